@@ -1,0 +1,141 @@
+#pragma once
+// A small XML document model over libxml2, shaped after what the program needs
+// of a DOM: elements with ordered string attributes, text, child elements,
+// cloning and importing. Handles are cheap to copy; a handle keeps its document
+// alive, so an element removed from the tree (or never attached) stays usable
+// for as long as something refers to it.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct _xmlNode;
+
+namespace tavolin {
+
+namespace detail {
+struct XmlDocData;
+}
+
+class XmlDocument;
+
+struct XmlParseError {
+  int code = 0;       // libxml2 error code, 0 when none
+  QString message;    // the parser's message, one line
+  int line = 0;       // 1-based
+  int column = 0;     // 1-based
+  bool isError() const { return code != 0 || !message.isEmpty(); }
+  // "message (line L, column C)"
+  QString toString() const;
+};
+
+class XmlElement {
+ public:
+  XmlElement() = default;
+
+  bool isNull() const { return node_ == nullptr; }
+  explicit operator bool() const { return node_ != nullptr; }
+  bool operator==(const XmlElement& o) const { return node_ == o.node_; }
+  bool operator!=(const XmlElement& o) const { return node_ != o.node_; }
+
+  QString tagName() const;
+
+  // Attributes: a missing one (or a null element) reads as "".
+  QString attribute(const QString& name) const;
+  QString attribute(const QString& name, const QString& defaultValue) const;
+  bool hasAttribute(const QString& name) const;
+  // Sets or adds; a new attribute goes after the existing ones. No-op on null.
+  void setAttribute(const QString& name, const QString& value);
+  void removeAttribute(const QString& name);
+  // Names in document order.
+  QStringList attributeNames() const;
+  int attributeCount() const;
+
+  // Concatenated text of all descendant text and CDATA nodes.
+  QString text() const;
+  // Replaces all children by one text node.
+  void setText(const QString& text);
+
+  // Tree navigation; only element nodes are visited.
+  XmlElement parentElement() const;
+  XmlElement firstChildElement(const QString& tag = QString()) const;
+  XmlElement lastChildElement(const QString& tag = QString()) const;
+  XmlElement nextSiblingElement(const QString& tag = QString()) const;
+  XmlElement previousSiblingElement(const QString& tag = QString()) const;
+  QList<XmlElement> childElements(const QString& tag = QString()) const;
+  int childElementCount() const;
+  // First element below this one (depth first) with the tag.
+  XmlElement firstDescendant(const QString& tag) const;
+  // All descendants with the tag ("*" for all), in document order.
+  QList<XmlElement> elementsByTagName(const QString& tag) const;
+  bool isAttached() const;  // has a parent (element or document)
+
+  // Tree changes. A child from another document must be imported first.
+  // An attached child is moved. Each returns the child (null on failure).
+  XmlElement appendChild(const XmlElement& child);
+  XmlElement insertBefore(const XmlElement& child, const XmlElement& ref);  // null ref appends
+  XmlElement removeChild(const XmlElement& child);
+  XmlElement replaceChild(const XmlElement& newChild, const XmlElement& oldChild);
+  // Detaches this element from its parent; it stays valid.
+  void remove();
+
+  // Copy within the same document, detached.
+  XmlElement cloneElement(bool deep = true) const;
+
+  XmlDocument ownerDocument() const;
+
+  // Outer XML of the element, UTF-8, no declaration.
+  QByteArray toXml() const;
+
+  _xmlNode* rawNode() const { return node_; }
+
+ private:
+  friend class XmlDocument;
+  XmlElement(std::shared_ptr<detail::XmlDocData> doc, _xmlNode* node)
+      : doc_(std::move(doc)), node_(node) {}
+  std::shared_ptr<detail::XmlDocData> doc_;
+  _xmlNode* node_ = nullptr;
+};
+
+class XmlDocument {
+ public:
+  // An empty document (no root element).
+  XmlDocument();
+
+  // Parsing never loads DTDs, external entities or anything from the network.
+  // Any declared encoding is read. On failure the document is left empty.
+  bool loadFile(const QString& path, XmlParseError* error = nullptr);
+  bool loadXml(const QByteArray& data, XmlParseError* error = nullptr);
+  bool loadXml(const QString& text, XmlParseError* error = nullptr);
+
+  // UTF-8 with an XML declaration. Line breaks and tabs inside attribute values
+  // are written as character references so they survive a reload.
+  QByteArray toXml() const;
+  // Writes through a temporary file renamed over the old one; on failure the
+  // old file stays whole and errorMessage says why.
+  bool saveFile(const QString& path, QString* errorMessage = nullptr) const;
+
+  XmlElement documentElement() const;
+  void setDocumentElement(const XmlElement& root);
+
+  XmlElement createElement(const QString& tag);
+  // Copies an element of any document into this one, detached.
+  XmlElement importElement(const XmlElement& other, bool deep = true);
+
+  bool isNull() const { return !d_; }
+  bool operator==(const XmlDocument& o) const { return d_ == o.d_; }
+
+ private:
+  friend class XmlElement;
+  explicit XmlDocument(std::shared_ptr<detail::XmlDocData> d) : d_(std::move(d)) {}
+  std::shared_ptr<detail::XmlDocData> d_;
+};
+
+// The Part's attribute helpers: empty for a missing element or attribute.
+QString GetXmlAttr(const XmlElement& e, const QString& name);
+void SetXmlAttr(XmlElement e, const QString& name, const QString& value);
+
+}  // namespace tavolin

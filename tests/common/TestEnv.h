@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+namespace tavolin::test {
+
+// Root of the private folder that HOME, XDG_* and TMPDIR point at for this run.
+QString sandboxRoot();
+// A fresh empty folder inside the sandbox, ending in "/".
+QString makeTempDir(const QString& hint = QString());
+// Path of a file in tests/fixtures.
+QString fixturePath(const QString& relative);
+// Path of the program's data folder (data/).
+QString dataPath(const QString& relative = QString());
+
+}  // namespace tavolin::test

@@ -1,0 +1,36 @@
+// Test entry point: every test program runs with HOME, XDG folders and TMPDIR
+// inside a private temporary folder, so no test touches the real user's files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/tavolin-test-XXXXXX"));
+  sandbox.setAutoRemove(true);
+  const QByteArray root = sandbox.path().toLocal8Bit();
+  const auto sub = [&](const char* s) {
+    QByteArray p = root + "/" + s;
+    QDir().mkpath(QString::fromLocal8Bit(p));
+    return p;
+  };
+  setenv("TAVOLIN_TEST_SANDBOX", root.constData(), 1);
+  setenv("HOME", sub("home").constData(), 1);
+  setenv("XDG_CONFIG_HOME", sub("home/.config").constData(), 1);
+  setenv("XDG_DATA_HOME", sub("home/.local/share").constData(), 1);
+  setenv("XDG_CACHE_HOME", sub("home/.cache").constData(), 1);
+  setenv("XDG_RUNTIME_DIR", sub("runtime").constData(), 1);
+  QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  setenv("TMPDIR", sub("tmp").constData(), 1);
+  if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
