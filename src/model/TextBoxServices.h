@@ -1,0 +1,35 @@
+#pragma once
+// What the model asks of the text-box editor (a higher layer). The editor
+// registers its implementation at start-up; until then the model leaves text
+// objects stored in the older form untouched.
+
+#include <QString>
+
+#include "model/gwGlobal.h"  // TColor
+
+namespace tavolin {
+
+class TXMLWebComponent;
+
+class TextBoxServices {
+ public:
+  virtual ~TextBoxServices() = default;
+  // Default text colour used by the next conversion.
+  virtual void SetDefaultTextColor(TColor color) = 0;
+  // Rebuilds a text, marquee or table object stored in the older form into
+  // the current one (document, design-view and export HTML). Never throws.
+  virtual void ConvertOldComponent(TXMLWebComponent* component) = 0;
+  // Turns a piece of HTML into the object's rich-text document; false on error.
+  virtual bool ImportHtml(TXMLWebComponent* component, const QString& html) = 0;
+};
+
+// The registered services, or null while no editor exists.
+TextBoxServices* GetTextBoxServices();
+// Registers (or, with null, removes) the services; the caller keeps ownership.
+void SetTextBoxServices(TextBoxServices* services);
+
+// Converts an old text object when the editor is there: sets the default text
+// colour and rebuilds the object. Returns false (object unchanged) without it.
+bool ConvertOldTextComponent(TXMLWebComponent* component, TColor defaultTextColor);
+
+}  // namespace tavolin

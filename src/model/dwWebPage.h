@@ -1,0 +1,179 @@
+#pragma once
+// One page of a site: a wrapper over a `page` element and its `body` child.
+// Holds the wrappers of the page's objects, keeps their stacking order
+// ("zorder", always a permutation of 0 .. count - 1), links placeholders of
+// shared objects to the site's masters, and owns the page's undo list.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/XmlDom.h"
+
+namespace tavolin {
+
+class TXMLWebComponent;
+class TXMLWebSite;
+class WUndoRedoList;
+
+// Writes one object's HTML for a page (the object HTML writer of the publish
+// layer registers itself here; GetFormFieldsHtml uses it).
+using ComponentHtmlWriter = std::function<QString(TXMLWebComponent* component, bool publishing)>;
+void SetComponentHtmlWriter(ComponentHtmlWriter writer);
+
+class TXMLWebPage {
+ public:
+  explicit TXMLWebPage(TXMLWebSite* site);
+  ~TXMLWebPage();
+  TXMLWebPage(const TXMLWebPage&) = delete;
+  TXMLWebPage& operator=(const TXMLWebPage&) = delete;
+
+  TXMLWebSite* GetSite() const { return site_; }
+
+  // The `page` element; throws "Component is NULL." when unset.
+  XmlElement GetNode() const;
+  // Throws "Empty Page Node" for null; the body is its first `body` child.
+  void SetNode(const XmlElement& node);
+  bool HasNode() const { return !node_.isNull(); }
+  XmlElement GetBodyNode() const { return body_; }
+  // A `page` element with an empty `body`, in the site document, not attached.
+  void CreateNodes();
+
+  // ---- attributes -------------------------------------------------------------
+  QString GetPageAttr(const QString& name) const;
+  void SetPageAttr(const QString& name, const QString& value);
+  int GetPageAttrInt(const QString& name) const;  // 0 default
+  void SetPageAttrInt(const QString& name, int value);
+  QString GetBodyAttr(const QString& name) const;
+  void SetBodyAttr(const QString& name, const QString& value);
+  int GetBodyAttrInt(const QString& name) const;
+  void SetBodyAttrInt(const QString& name, int value);
+
+  QString GetId() const;
+  void SetId(const QString& id);
+  QString GetName() const;
+  // A name that is not one plain path component is replaced by a generated one.
+  void SetName(const QString& name);
+  // "ext"; the DefaultExt setting when empty.
+  QString GetExt() const;
+  // Must be empty or "." + a plain name; anything else stores "".
+  void SetExt(const QString& ext);
+  QString GetFileName() const;  // name + extension
+  int GetPageIndex() const;     // -1 when missing
+  void SetPageIndex(int index);
+
+  // ---- objects -----------------------------------------------------------------
+  int GetComponentCount() const { return int(components_.size()); }
+  // Throws "Invalid Component Node" for an index outside the list.
+  TXMLWebComponent* GetComponent(int index) const;
+  int IndexOfComponent(const TXMLWebComponent* component) const;
+  TXMLWebComponent* FindComponent(const QString& id) const;  // case-insensitive
+  void LoadComponents();
+  void EnsureComponents();
+  bool ComponentsLoaded() const { return loaded_; }
+
+  // A new object of the kind: id, zorder = count, filename; not yet added.
+  std::unique_ptr<TXMLWebComponent> NewComponent(int kind);
+  // Appends element and wrapper; returns the list index, -1 for null.
+  int AddComponent(std::unique_ptr<TXMLWebComponent> component);
+  // Makes room at the object's zorder (clamped to the count), then adds.
+  int InsertComponent(std::unique_ptr<TXMLWebComponent> component);
+  // Removes element and wrapper (freed); former index, -1 for null or foreign.
+  // Callers move the object to the top first so that zorders stay dense.
+  int RemoveComponent(TXMLWebComponent* component);
+  // Removes element and wrapper from the page and hands the wrapper back
+  // (owner cleared); null when the object is not on this page.
+  std::unique_ptr<TXMLWebComponent> TakeComponent(TXMLWebComponent* component);
+
+  QString NewComponentId(int kind) const;
+  QString NewFormFieldId(int formType) const;
+  int NextZOrder() const { return GetComponentCount(); }
+  void SortByZOrder();
+  void MoveToTop(TXMLWebComponent* component);
+  void MoveZOrder(int from, int to);
+
+  // Appends id and "formname" of every form (kind 14, formtype 1), alternately.
+  void GetFormList(QStringList& list) const;
+  QString GetFormFieldsHtml(const QString& formId, bool publishing) const;
+  // Appends "bookname" of every bookmark object.
+  void GetBookmarks(QStringList& list) const;
+
+  // ---- shared objects -------------------------------------------------------
+  void ResolveGlobals();
+  // Turns an own object into a placeholder; returns the new master (not yet
+  // in the site: the caller gives it its id and "include" and adds it).
+  std::unique_ptr<TXMLWebComponent> MakeGlobal(TXMLWebComponent* component);
+  // Turns a placeholder into an own copy; returns its former master (still
+  // owned by the site), null when it had none.
+  TXMLWebComponent* MakeLocal(TXMLWebComponent* component);
+  bool HasGlobalId(const QString& id) const;
+  void LocalizeGlobals();
+  void AfterDuplicate();
+
+  // ---- extra HTML -------------------------------------------------------------
+  QString GetExtraCode(const QString& name) const;
+  void SetExtraCode(const QString& name, const QString& text);
+  QString GetBeforeHtml() const { return GetExtraCode(QStringLiteral("beforehtml")); }
+  QString GetAfterHtml() const { return GetExtraCode(QStringLiteral("afterhtml")); }
+  QString GetBeforeBody() const { return GetExtraCode(QStringLiteral("beforebody")); }
+  QString GetAfterBody() const { return GetExtraCode(QStringLiteral("afterbody")); }
+  int GetNoDocType() const { return GetPageAttrInt(QStringLiteral("disdoctype")); }
+
+  // ---- publication -------------------------------------------------------------
+  int GetHtmlPublished() const;  // "pp"
+  void SetHtmlPublished(int value);
+  int GetFilesPublished() const;  // "cp"
+  void SetFilesPublished(int value);
+  int GetBgImagePublished() const;  // body "bgp"
+  void SetBgImagePublished(int value);
+  int GetBgSoundPublished() const;  // body "bsp"
+  void SetBgSoundPublished(int value);
+  bool GetChanged() const { return changed_; }
+  void SetChanged(bool value) { changed_ = value; }
+  bool GetBgImageChanged() const { return bgImageChanged_; }
+  void SetBgImageChanged(bool value) { bgImageChanged_ = value; }
+  bool GetBgSoundChanged() const { return bgSoundChanged_; }
+  void SetBgSoundChanged(bool value) { bgSoundChanged_ = value; }
+  bool NeedsPublish() const;
+  bool NeedsHtmlPublish() const;
+  // Before each save: writes 0 into the flags of what changed since.
+  void UpdatePublishFlags();
+  // After a publication; filesSent: the job also sent the page's files.
+  void MarkPublished(bool filesSent);
+
+  // Drawn pictures must be made again before the page is shown or published.
+  bool GetPreviewsStale() const { return previewsStale_; }
+  void SetPreviewsStale(bool value) { previewsStale_ = value; }
+
+  WUndoRedoList* GetUndoList() const { return undo_.get(); }
+
+  // ---- resource folder (dwResource.cpp) ---------------------------------------
+  // Rewrites the page's file references into "ZAZ://" + folderName + "\\" +
+  // name and collects (source, name) pairs in pairs.
+  void CollectResources(const QString& siteFolder, const QString& folderName, QStringList& pairs);
+  // Turns "ZAZ://" references back into paths inside siteFolder.
+  void ExpandResourcePaths(const QString& siteFolder);
+
+ private:
+  friend class TXMLWebSite;
+  void clampAndShift(int from, int to);
+  void sanitizeLoadedNames(QSet<QString>& usedFileNames);
+
+  TXMLWebSite* site_;
+  XmlElement node_;
+  XmlElement body_;
+  std::vector<std::unique_ptr<TXMLWebComponent>> components_;
+  QStringList globalIds_;
+  bool loaded_ = false;
+  bool previewsStale_ = true;
+  bool changed_ = false;
+  bool bgImageChanged_ = false;
+  bool bgSoundChanged_ = false;
+  std::unique_ptr<WUndoRedoList> undo_;
+};
+
+}  // namespace tavolin

@@ -1,0 +1,165 @@
+#pragma once
+// The open web site: one XML document with the link styles, the pages and the
+// objects several pages share. Creates a new site, reads and writes ".wss"
+// files, keeps the pages' order, ids and names, and the shared masters.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "platform/XmlDom.h"
+
+namespace tavolin {
+
+class TXMLWebComponent;
+class TXMLWebCssStyle;
+class TXMLWebPage;
+
+// Link kinds as ParseLink returns them.
+enum TLinkKind : int {
+  lkOther = 0,
+  lkPage = 1,
+  lkHttp = 2,
+  lkMailto = 3,
+  lkFtp = 4,
+  lkDownload = 5,
+};
+
+// Load results of LoadFromFile.
+enum TSiteLoadResult : int {
+  slFailed = 0,
+  slSite = 1,
+  slOldPage = 2,  // an older single-page ".tvl" file: the caller imports it
+};
+
+class TXMLWebSite {
+ public:
+  TXMLWebSite();
+  ~TXMLWebSite();
+  TXMLWebSite(const TXMLWebSite&) = delete;
+  TXMLWebSite& operator=(const TXMLWebSite&) = delete;
+
+  XmlDocument GetDocument() const { return doc_; }
+  XmlElement GetRoot() const { return root_; }
+  XmlElement GetComponentsNode() const { return componentsNode_; }
+  TXMLWebCssStyle* GetCssStyle() const { return css_.get(); }
+
+  QString GetAttr(const QString& name) const;
+  void SetAttr(const QString& name, const QString& value);
+
+  QString GetSiteName() const { return name_; }
+  void SetSiteName(const QString& name) { name_ = name; }
+  QString GetFileName() const { return fileName_; }
+  void SetFileName(const QString& fileName) { fileName_ = fileName; }
+  bool GetModified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+  // Modified, or any page's undo list away from its saved position.
+  bool IsChanged() const;
+  int GetCurrentPage() const { return currentPage_; }
+  void SetCurrentPage(int pageIndex) { currentPage_ = pageIndex; }
+
+  // ---- document ------------------------------------------------------------
+  void NewSite();
+  // 0 failure (message shown, nothing changed), 1 site, 2 older page file.
+  int LoadFromFile(const QString& path);
+  // Writes "version" 3.0 and the publication flags, then the file through a
+  // temporary file; false (box "Save Failed! " with the reason) on failure,
+  // the old file left whole.
+  bool SaveToFile(const QString& path);
+  // Save with files: see dwResource.h. folderName ".files" means the site
+  // file's base name + ".files". false when a file could not be copied or the
+  // save failed (a box says which).
+  bool SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
+                         QStringList& pairs);
+  void MarkSaved(const QString& path);
+  // This site becomes a copy of source (document, pages, masters, styles);
+  // name, file name, current page and counters are kept. Null does nothing.
+  void Assign(const TXMLWebSite* source);
+  void LoadCss();
+  void LoadPages();
+  void LoadGlobalComponents();
+
+  // ---- pages ----------------------------------------------------------------
+  int GetPageCount() const { return int(pages_.size()); }
+  // The page whose "pageindex" is i; null when none.
+  TXMLWebPage* GetPage(int pageIndex) const;
+  // The page at a list position (document order); null outside.
+  TXMLWebPage* GetPageAt(int listIndex) const;
+  int IndexOfPage(const TXMLWebPage* page) const;
+  std::unique_ptr<TXMLWebPage> NewPage();
+  int AddPage(std::unique_ptr<TXMLWebPage> page);
+  int RemovePage(TXMLWebPage* page);
+  std::unique_ptr<TXMLWebPage> DuplicatePage(TXMLWebPage* page);
+  QString NewPageId() const;
+  TXMLWebPage* FindPageById(const QString& id) const;
+  TXMLWebPage* FindPageByName(const QString& name) const;
+  QString NewPageName();
+  QString NewUniqueName(const QString& prefix);
+  // Name + extension of the page with that id on this site; "#" when none.
+  QString GetPageFileName(const QString& pageId) const;
+  int GetPageIndexOf(const TXMLWebPage* page) const;
+  int NextPageIndex() const { return GetPageCount(); }
+  void RenumberPages();
+  void MovePageToEnd(TXMLWebPage* page);
+  void MovePageUp(TXMLWebPage* page);
+  void MovePageDown(TXMLWebPage* page);
+  void MovePage(int from, int to);
+  void SortPagesByName();
+
+  // ---- shared objects ---------------------------------------------------------
+  TXMLWebComponent* FindGlobalComponent(const QString& id) const;
+  QString NewGlobalId(int kind);
+  int GetGlobalCount() const { return int(globals_.size()); }
+  // Throws "Invalid Component Node" outside the list.
+  TXMLWebComponent* GetGlobalComponent(int index) const;
+  int AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master);
+  void RemoveGlobalComponent(TXMLWebComponent* master);
+
+  // ---- generated file names -----------------------------------------------------
+  // Every "filename" the site's objects use (lower-cased).
+  QSet<QString> UsedFileNames() const;
+  // kind name + tick count, not in used (which receives it).
+  static QString NewFileName(int kind, QSet<QString>& used);
+  QString NewFileName(int kind) const;
+
+  // ---- link styles and site attributes ------------------------------------------
+  QString GetCssText() const;
+  void MergeCss(const XmlElement& css);
+  void SetTemplatePreview(const QString& base64);
+  int GetSitemap() const;
+  void SetSitemap(int value);
+  QString GetSiteUrl() const;
+  void SetSiteUrl(const QString& url);
+  void UpdatePublishFlags();
+
+  // ---- links ----------------------------------------------------------------------
+  // Splits a stored link; page links are looked up on this site.
+  int ParseLink(const QString& link, QString& target, QString& bookmark) const;
+  QString MakeLink(const QString& target, const QString& bookmark, int kind) const;
+
+ private:
+  void attachDocument(const XmlDocument& doc);
+  void sanitizeNames();
+
+  XmlDocument doc_;
+  XmlElement root_;
+  XmlElement componentsNode_;
+  std::unique_ptr<TXMLWebCssStyle> css_;
+  int currentPage_ = -1;
+  std::vector<std::unique_ptr<TXMLWebPage>> pages_;
+  std::vector<std::unique_ptr<TXMLWebComponent>> globals_;
+  int nameCounter_ = 0;
+  int globalCounters_[25] = {};
+  QString name_;
+  QString fileName_;
+  bool modified_ = false;
+};
+
+// The same on CurrentSite (empty target / link unchanged without one).
+int ParseLink(const QString& link, QString& target, QString& bookmark);
+QString MakeLink(const QString& target, const QString& bookmark, int kind);
+
+}  // namespace tavolin
