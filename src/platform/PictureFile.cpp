@@ -1,0 +1,414 @@
+#include "platform/PictureFile.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace tavolin {
+
+namespace {
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+PictureFormat fromQtName(const QByteArray& name) {
+  const QByteArray n = name.toLower();
+  if (n == "bmp" || n == "dib") return PictureFormat::Bmp;
+  if (n == "gif") return PictureFormat::Gif;
+  if (n == "png") return PictureFormat::Png;
+  if (n == "jpeg" || n == "jpg") return PictureFormat::Jpeg;
+  if (n == "ico" || n == "cur") return PictureFormat::Ico;
+  return PictureFormat::Unknown;
+}
+
+bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format) {
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);
+  const PictureFormat detected = fromQtName(reader.format());
+  QImage img;
+  if (!reader.read(&img) || img.isNull()) {
+    setError(error, reader.errorString().isEmpty() ? QStringLiteral("Unreadable picture")
+                                                   : reader.errorString());
+    if (image) *image = QImage();
+    return false;
+  }
+  if (format) *format = detected;
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  img.setDotsPerMeterX(kDotsPerMeter96);
+  img.setDotsPerMeterY(kDotsPerMeter96);
+  if (image) *image = img;
+  return true;
+}
+
+// Writes through a temporary file beside the target that replaces it on commit.
+template <typename Fn>
+bool writeAtomically(const QString& path, QString* error, Fn&& write) {
+  if (path.isEmpty()) {
+    setError(error, QStringLiteral("Empty file name"));
+    return false;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    setError(error, file.errorString());
+    return false;
+  }
+  QString why;
+  if (!write(file, &why)) {
+    file.cancelWriting();
+    setError(error, why.isEmpty() ? QStringLiteral("Cannot write picture") : why);
+    return false;
+  }
+  if (!file.commit()) {
+    setError(error, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int quality,
+                QString* error) {
+  if (image.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  QImage img = image;
+  img.setDotsPerMeterX(kDotsPerMeter96);
+  img.setDotsPerMeterY(kDotsPerMeter96);
+  return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
+    QImageWriter writer(&file, fmt);
+    if (quality >= 0) writer.setQuality(quality);
+    if (!writer.write(img)) {
+      *why = writer.errorString();
+      return false;
+    }
+    return true;
+  });
+}
+
+// ---- GIF palette ---------------------------------------------------------
+
+struct ColorCount {
+  QRgb rgb;
+  int count;
+};
+
+// Median cut over the distinct colours; returns the palette and, per input
+// colour, the index of its box.
+std::vector<QRgb> medianCut(std::vector<ColorCount>& colors, int maxColors,
+                            QHash<QRgb, int>* indexOf) {
+  struct Box {
+    int begin, end;  // range in `colors`
+  };
+  std::vector<Box> boxes{{0, int(colors.size())}};
+  auto channel = [](QRgb c, int ch) {
+    return ch == 0 ? qRed(c) : ch == 1 ? qGreen(c) : qBlue(c);
+  };
+  auto spread = [&](const Box& b, int* widest) {
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (int i = b.begin; i < b.end; ++i)
+      for (int ch = 0; ch < 3; ++ch) {
+        const int v = channel(colors[i].rgb, ch);
+        lo[ch] = std::min(lo[ch], v);
+        hi[ch] = std::max(hi[ch], v);
+      }
+    int best = 0;
+    for (int ch = 1; ch < 3; ++ch)
+      if (hi[ch] - lo[ch] > hi[best] - lo[best]) best = ch;
+    *widest = best;
+    return hi[best] - lo[best];
+  };
+  while (int(boxes.size()) < maxColors) {
+    // Split the box with the widest range, weighted by its pixel count.
+    int pick = -1, pickCh = 0;
+    long long pickScore = 0;
+    for (int b = 0; b < int(boxes.size()); ++b) {
+      if (boxes[b].end - boxes[b].begin < 2) continue;
+      int ch = 0;
+      const int range = spread(boxes[b], &ch);
+      long long pixels = 0;
+      for (int i = boxes[b].begin; i < boxes[b].end; ++i) pixels += colors[i].count;
+      const long long score = (long long)(range + 1) * (range + 1) * pixels;
+      if (range > 0 && score > pickScore) {
+        pickScore = score;
+        pick = b;
+        pickCh = ch;
+      }
+    }
+    if (pick < 0) break;
+    Box box = boxes[pick];
+    std::sort(colors.begin() + box.begin, colors.begin() + box.end,
+              [&](const ColorCount& a, const ColorCount& b) {
+                return channel(a.rgb, pickCh) < channel(b.rgb, pickCh);
+              });
+    long long total = 0;
+    for (int i = box.begin; i < box.end; ++i) total += colors[i].count;
+    long long acc = 0;
+    int cut = box.begin + 1;
+    for (int i = box.begin; i < box.end - 1; ++i) {
+      acc += colors[i].count;
+      cut = i + 1;
+      if (acc * 2 >= total) break;
+    }
+    boxes[pick] = {box.begin, cut};
+    boxes.push_back({cut, box.end});
+  }
+  std::vector<QRgb> palette;
+  for (const Box& b : boxes) {
+    long long r = 0, g = 0, bl = 0, n = 0;
+    for (int i = b.begin; i < b.end; ++i) {
+      r += (long long)qRed(colors[i].rgb) * colors[i].count;
+      g += (long long)qGreen(colors[i].rgb) * colors[i].count;
+      bl += (long long)qBlue(colors[i].rgb) * colors[i].count;
+      n += colors[i].count;
+    }
+    const int idx = int(palette.size());
+    palette.push_back(qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((bl + n / 2) / n)));
+    for (int i = b.begin; i < b.end; ++i) indexOf->insert(colors[i].rgb, idx);
+  }
+  return palette;
+}
+
+int gifWrite(GifFileType* gif, const GifByteType* data, int len) {
+  auto* dev = static_cast<QIODevice*>(gif->UserData);
+  return int(dev->write(reinterpret_cast<const char*>(data), len));
+}
+
+bool writeGif(const QImage& src, QIODevice* dev, QString* why) {
+  const QImage img = src.convertToFormat(QImage::Format_ARGB32);
+  const int w = img.width(), h = img.height();
+  if (w > 65535 || h > 65535) {
+    *why = QStringLiteral("Picture too large for GIF");
+    return false;
+  }
+  bool hasTransparent = false;
+  QRgb transparentRgb = 0;
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < h; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      if (qAlpha(line[x]) < 128) {
+        if (!hasTransparent) transparentRgb = line[x] & 0xFFFFFF;
+        hasTransparent = true;
+      } else {
+        ++counts[line[x] | 0xFF000000u];
+      }
+    }
+  }
+  std::vector<QRgb> palette;
+  QHash<QRgb, int> indexOf;
+  const int freeSlots = hasTransparent ? 255 : 256;
+  if (counts.size() <= qsizetype(freeSlots)) {
+    std::vector<QRgb> keys(counts.keyBegin(), counts.keyEnd());
+    std::sort(keys.begin(), keys.end());  // stable output for equal pictures
+    for (QRgb c : keys) {
+      indexOf.insert(c, int(palette.size()));
+      palette.push_back(c);
+    }
+  } else {
+    std::vector<ColorCount> colors;
+    colors.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) colors.push_back({it.key(), it.value()});
+    std::sort(colors.begin(), colors.end(),
+              [](const ColorCount& a, const ColorCount& b) { return a.rgb < b.rgb; });
+    palette = medianCut(colors, 255, &indexOf);
+  }
+  int transparentIndex = -1;
+  if (hasTransparent) {
+    transparentIndex = int(palette.size());
+    palette.push_back(transparentRgb | 0xFF000000u);
+  }
+  int bits = 1;
+  while ((1 << bits) < int(palette.size())) ++bits;
+  const int mapSize = 1 << bits;
+
+  ColorMapObject* map = GifMakeMapObject(mapSize, nullptr);
+  if (!map) {
+    *why = QStringLiteral("Out of memory");
+    return false;
+  }
+  for (int i = 0; i < mapSize; ++i) {
+    const QRgb c = i < int(palette.size()) ? palette[i] : 0;
+    map->Colors[i].Red = GifByteType(qRed(c));
+    map->Colors[i].Green = GifByteType(qGreen(c));
+    map->Colors[i].Blue = GifByteType(qBlue(c));
+  }
+  int err = 0;
+  GifFileType* gif = EGifOpen(dev, gifWrite, &err);
+  if (!gif) {
+    GifFreeMapObject(map);
+    *why = QString::fromUtf8(GifErrorString(err));
+    return false;
+  }
+  EGifSetGifVersion(gif, true);
+  bool ok = EGifPutScreenDesc(gif, w, h, bits, 0, map) != GIF_ERROR;
+  if (ok && transparentIndex >= 0) {
+    const GifByteType gce[4] = {0x01, 0, 0, GifByteType(transparentIndex)};
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) != GIF_ERROR;
+  }
+  if (ok) ok = EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
+  std::vector<GifPixelType> row(static_cast<size_t>(w));
+  for (int y = 0; ok && y < h; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      row[size_t(x)] = GifPixelType(qAlpha(line[x]) < 128 ? transparentIndex
+                                                          : indexOf.value(line[x] | 0xFF000000u));
+    ok = EGifPutLine(gif, row.data(), w) != GIF_ERROR;
+  }
+  if (!ok) *why = QString::fromUtf8(GifErrorString(gif->Error));
+  int closeErr = 0;
+  if (EGifCloseFile(gif, &closeErr) == GIF_ERROR && ok) {
+    ok = false;
+    *why = QString::fromUtf8(GifErrorString(closeErr));
+  }
+  GifFreeMapObject(map);
+  return ok;
+}
+
+}  // namespace
+
+PictureFormat PictureFormatFromExt(const QString& path) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  if (ext == u"gif") return PictureFormat::Gif;
+  if (ext == u"png") return PictureFormat::Png;
+  if (ext == u"jpg" || ext == u"jpeg" || ext == u"jpe") return PictureFormat::Jpeg;
+  if (ext == u"bmp" || ext == u"dib") return PictureFormat::Bmp;
+  if (ext == u"ico") return PictureFormat::Ico;
+  return PictureFormat::Unknown;
+}
+
+PictureFormat PictureFormatFromData(const QByteArray& head) {
+  if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return PictureFormat::Gif;
+  if (head.startsWith("\x89PNG\r\n\x1a\n")) return PictureFormat::Png;
+  if (head.startsWith("\xFF\xD8\xFF")) return PictureFormat::Jpeg;
+  if (head.startsWith("BM")) return PictureFormat::Bmp;
+  if (head.size() >= 4 && head[0] == 0 && head[1] == 0 && head[2] == 1 && head[3] == 0)
+    return PictureFormat::Ico;
+  return PictureFormat::Unknown;
+}
+
+PictureFormat PictureFormatOfFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return PictureFormat::Unknown;
+  return PictureFormatFromData(f.read(16));
+}
+
+QString PictureFormatExt(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Bmp: return QStringLiteral(".bmp");
+    case PictureFormat::Gif: return QStringLiteral(".gif");
+    case PictureFormat::Png: return QStringLiteral(".png");
+    case PictureFormat::Jpeg: return QStringLiteral(".jpg");
+    case PictureFormat::Ico: return QStringLiteral(".ico");
+    default: return QString();
+  }
+}
+
+bool LoadPicture(const QString& path, QImage* image, QString* error, PictureFormat* format) {
+  if (!QFileInfo(path).isFile()) {
+    setError(error, QStringLiteral("File not found: %1").arg(path));
+    if (image) *image = QImage();
+    return false;
+  }
+  QImageReader reader(path);
+  return readImage(reader, image, error, format);
+}
+
+bool LoadPictureData(const QByteArray& data, QImage* image, QString* error,
+                     PictureFormat* format) {
+  QByteArray copy = data;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return readImage(reader, image, error, format);
+}
+
+bool ReadPictureSize(const QString& path, int* width, int* height, QString* error) {
+  QImageReader reader(path);
+  reader.setDecideFormatFromContent(true);
+  const QSize s = reader.size();
+  if (!s.isValid()) {
+    // Some handlers only know the size after decoding.
+    QImage img;
+    if (!LoadPicture(path, &img, error)) return false;
+    if (width) *width = img.width();
+    if (height) *height = img.height();
+    return true;
+  }
+  if (width) *width = s.width();
+  if (height) *height = s.height();
+  return true;
+}
+
+bool SaveGif(const QImage& image, const QString& path, QString* error) {
+  if (image.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  return writeAtomically(path, error,
+                         [&](QSaveFile& file, QString* why) { return writeGif(image, &file, why); });
+}
+
+bool SavePng(const QImage& image, const QString& path, QString* error) {
+  return saveWithQt(image.isNull() ? image : image.convertToFormat(
+                        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32),
+                    path, "png", -1, error);
+}
+
+bool SaveJpeg(const QImage& image, const QString& path, int quality, QString* error) {
+  if (image.isNull()) return saveWithQt(image, path, "jpeg", quality, error);
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  {
+    QPainter p(&flat);
+    p.drawImage(0, 0, image);
+  }
+  return saveWithQt(flat, path, "jpeg", std::clamp(quality, 0, 100), error);
+}
+
+bool SaveBmp(const QImage& image, const QString& path, QString* error) {
+  return saveWithQt(image, path, "bmp", -1, error);
+}
+
+bool SavePicture(const QImage& image, const QString& path, PictureFormat format, QString* error,
+                 int jpegQuality) {
+  switch (format) {
+    case PictureFormat::Gif: return SaveGif(image, path, error);
+    case PictureFormat::Png: return SavePng(image, path, error);
+    case PictureFormat::Jpeg: return SaveJpeg(image, path, jpegQuality, error);
+    case PictureFormat::Bmp: return SaveBmp(image, path, error);
+    default:
+      setError(error, QStringLiteral("Unsupported picture format for saving: %1").arg(path));
+      return false;
+  }
+}
+
+bool SavePictureByExt(const QImage& image, const QString& path, QString* error, int jpegQuality) {
+  return SavePicture(image, path, PictureFormatFromExt(path), error, jpegQuality);
+}
+
+QImage ApplyKeyColor(const QImage& image, unsigned int keyRgb) {
+  QImage img = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = keyRgb & 0xFFFFFF;
+  for (int y = 0; y < img.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == key) line[x] = key;  // alpha 0, RGB kept
+  }
+  return img;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,64 @@
+#pragma once
+// Picture files: loading any supported format into 32-bit ARGB and saving
+// PNG, JPEG, BMP (through Qt) and GIF (through giflib, with an exact or a
+// quantised palette and one transparent index). Every save goes through a
+// temporary file that is renamed over the target, so a failed save leaves the
+// old file whole. Nothing here throws; failures come back as false plus text.
+
+#include <QString>
+
+class QImage;
+class QByteArray;
+
+namespace tavolin {
+
+enum class PictureFormat { Unknown, Bmp, Gif, Png, Jpeg, Ico };
+
+// Format named by a file's extension (case-insensitive): ".gif", ".png",
+// ".jpg"/".jpeg"/".jpe", ".bmp"/".dib", ".ico"; anything else is Unknown.
+PictureFormat PictureFormatFromExt(const QString& path);
+// Format read from the first bytes of the data/file; Unknown when not a picture.
+PictureFormat PictureFormatFromData(const QByteArray& head);
+PictureFormat PictureFormatOfFile(const QString& path);
+// ".gif", ".png", ".jpg", ".bmp", ".ico" or empty for Unknown.
+QString PictureFormatExt(PictureFormat format);
+
+// Loads a picture file into QImage::Format_ARGB32 (not premultiplied), 96 dpi.
+// The format is taken from the content, whatever the extension says.
+// On failure `image` is left null and `error` gets the reason.
+bool LoadPicture(const QString& path, QImage* image, QString* error = nullptr,
+                 PictureFormat* format = nullptr);
+bool LoadPictureData(const QByteArray& data, QImage* image, QString* error = nullptr,
+                     PictureFormat* format = nullptr);
+// Width and height of a picture file without decoding it; false when unreadable.
+bool ReadPictureSize(const QString& path, int* width, int* height, QString* error = nullptr);
+
+// GIF through giflib. Pixels less than half opaque become the transparent
+// index; all others are written opaque. When the opaque colours (plus the
+// transparent slot) fit in 256 entries the palette is exact, else the opaque
+// pixels are reduced to 255 colours by median cut. The transparent slot keeps
+// the RGB of the first transparent pixel, so a keyed picture keeps its key.
+bool SaveGif(const QImage& image, const QString& path, QString* error = nullptr);
+
+bool SavePng(const QImage& image, const QString& path, QString* error = nullptr);
+// JPEG has no alpha: transparent parts are laid over white first.
+bool SaveJpeg(const QImage& image, const QString& path, int quality = 90,
+              QString* error = nullptr);
+bool SaveBmp(const QImage& image, const QString& path, QString* error = nullptr);
+
+// Saves in the given format (Unknown and Ico fail).
+bool SavePicture(const QImage& image, const QString& path, PictureFormat format,
+                 QString* error = nullptr, int jpegQuality = 90);
+// Saves in the format that the path's extension names.
+bool SavePictureByExt(const QImage& image, const QString& path, QString* error = nullptr,
+                      int jpegQuality = 90);
+
+// Returns a copy in Format_ARGB32 where every pixel of colour `key` (RGB only)
+// is fully transparent, keeping the key's RGB so that SaveGif writes it as
+// the transparent colour.
+QImage ApplyKeyColor(const QImage& image, unsigned int keyRgb);
+
+// Dots per metre for 96 dpi, stamped on every picture we write.
+constexpr int kDotsPerMeter96 = 3780;
+
+}  // namespace tavolin
