@@ -1,0 +1,697 @@
+#include "platform/XmlDom.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tavolin {
+
+namespace {
+
+// Nodes that were taken out of a tree (or never put into one). libxml2 frees
+// only what hangs below the document, so these are freed when the document
+// goes; a node that was put back into a tree since is freed with that tree.
+struct DetachedNodes {
+  std::unordered_set<xmlNodePtr> nodes;
+};
+
+DetachedNodes* detachedOf(xmlDocPtr doc) { return static_cast<DetachedNodes*>(doc->_private); }
+
+void trackDetached(xmlNodePtr node) {
+  if (node && node->doc && node->parent == nullptr) detachedOf(node->doc)->nodes.insert(node);
+}
+
+void untrackDetached(xmlNodePtr node) {
+  if (node && node->doc) detachedOf(node->doc)->nodes.erase(node);
+}
+
+// Documents are always written as UTF-8; with that as the document's own
+// encoding libxml2 also writes non-ASCII attribute text of single elements
+// as it is instead of as character references.
+void adoptDoc(xmlDocPtr doc) {
+  if (!doc->_private) doc->_private = new DetachedNodes;
+  if (doc->encoding) xmlFree(const_cast<xmlChar*>(doc->encoding));
+  doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+}
+
+xmlDocPtr newTrackedDoc() {
+  xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+  adoptDoc(doc);
+  return doc;
+}
+
+void freeTrackedDoc(xmlDocPtr doc) {
+  if (!doc) return;
+  auto* det = detachedOf(doc);
+  if (det) {
+    // Collect first: freeing one detached tree must not be followed by a look
+    // at a node that lived inside it.
+    std::vector<xmlNodePtr> roots;
+    roots.reserve(det->nodes.size());
+    for (xmlNodePtr n : det->nodes)
+      if (n->parent == nullptr) roots.push_back(n);
+    for (xmlNodePtr n : roots) xmlFreeNode(n);
+    delete det;
+    doc->_private = nullptr;
+  }
+  xmlFreeDoc(doc);
+}
+
+// A name as libxml2 wants it; short ASCII names (nearly all of ours) avoid
+// the heap.
+class Utf8 {
+ public:
+  explicit Utf8(const QString& s) {
+    const qsizetype n = s.size();
+    const QChar* u = s.constData();
+    if (n < qsizetype(sizeof(buf_))) {
+      bool ascii = true;
+      for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i].unicode();
+        if (c >= 0x80 || c == 0) {
+          ascii = false;
+          break;
+        }
+        buf_[i] = char(c);
+      }
+      if (ascii) {
+        buf_[n] = '\0';
+        ptr_ = buf_;
+        len_ = int(n);
+        return;
+      }
+    }
+    heap_ = s.toUtf8();
+    ptr_ = heap_.constData();
+    len_ = int(heap_.size());
+  }
+  const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(ptr_); }
+  int size() const { return len_; }
+  bool isEmpty() const { return len_ == 0; }
+
+ private:
+  char buf_[64];
+  QByteArray heap_;
+  const char* ptr_ = nullptr;
+  int len_ = 0;
+};
+
+QString fromX(const xmlChar* s) {
+  return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+QString takeX(xmlChar* s) {
+  QString r = fromX(s);
+  if (s) xmlFree(s);
+  return r;
+}
+
+// Characters XML 1.0 cannot carry at all; a value holding them would make the
+// saved file unreadable, so they are dropped.
+QByteArray toXmlText(const QString& s) {
+  bool clean = true;
+  for (QChar c : s) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF) {
+      clean = false;
+      break;
+    }
+  }
+  if (clean) return s.toUtf8();
+  QString t;
+  t.reserve(s.size());
+  for (QChar c : s) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF) continue;
+    t.append(c);
+  }
+  return t.toUtf8();
+}
+
+bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+
+// Tag test; an empty tag matches every element, as does "*".
+bool tagMatches(const xmlNode* n, const Utf8& tag) {
+  if (tag.isEmpty()) return true;
+  const xmlChar* t = tag.x();
+  if (t[0] == '*' && t[1] == '\0') return true;
+  if (n->ns && n->ns->prefix) {
+    const int pl = xmlStrlen(n->ns->prefix);
+    return xmlStrncmp(t, n->ns->prefix, pl) == 0 && t[pl] == ':' && xmlStrEqual(t + pl + 1, n->name);
+  }
+  return xmlStrEqual(t, n->name);
+}
+
+bool isAncestorOrSelf(const xmlNode* maybeAncestor, const xmlNode* n) {
+  for (; n; n = n->parent)
+    if (n == maybeAncestor) return true;
+  return false;
+}
+
+// Error capture for one parse.
+struct ParseErrorSink {
+  XmlParseError first;
+  int level = 0;
+};
+
+void structuredError(void* userData, xmlErrorPtr err) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  if (!ctxt || !err) return;
+  auto* sink = static_cast<ParseErrorSink*>(ctxt->_private);
+  if (!sink || err->level < XML_ERR_ERROR) return;
+  // Keep the first fatal error; an earlier plain error gives way to it.
+  if (sink->level >= int(XML_ERR_FATAL) || (sink->level != 0 && err->level <= sink->level)) return;
+  sink->level = err->level;
+  sink->first.code = err->code;
+  sink->first.message = QString::fromUtf8(err->message ? err->message : "XML error").trimmed();
+  sink->first.line = err->line;
+  sink->first.column = err->int2;
+}
+
+void silentGenericError(void*, const char*, ...) {}
+
+// Errors raised without a parser context (encoding conversion, I/O) would go
+// to the thread's global handlers and so to stderr; during a parse they are
+// routed to the same sink.
+class ErrorHandlerScope {
+ public:
+  explicit ErrorHandlerScope(xmlParserCtxtPtr ctxt)
+      : oldStructured_(xmlStructuredError),
+        oldStructuredCtx_(xmlStructuredErrorContext),
+        oldGeneric_(xmlGenericError),
+        oldGenericCtx_(xmlGenericErrorContext) {
+    xmlSetStructuredErrorFunc(ctxt, structuredError);
+    xmlSetGenericErrorFunc(nullptr, silentGenericError);
+  }
+  ~ErrorHandlerScope() {
+    xmlSetStructuredErrorFunc(oldStructuredCtx_, oldStructured_);
+    xmlSetGenericErrorFunc(oldGenericCtx_, oldGeneric_);
+  }
+  ErrorHandlerScope(const ErrorHandlerScope&) = delete;
+  ErrorHandlerScope& operator=(const ErrorHandlerScope&) = delete;
+
+ private:
+  xmlStructuredErrorFunc oldStructured_;
+  void* oldStructuredCtx_;
+  xmlGenericErrorFunc oldGeneric_;
+  void* oldGenericCtx_;
+};
+
+xmlExternalEntityLoader g_defaultLoader = nullptr;
+
+// Documents are read from memory; anything the parser would fetch beyond them
+// (external entities, external DTD subsets) is refused outright.
+xmlParserInputPtr refusingLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  if (ctxt && ctxt->_private) return nullptr;
+  return g_defaultLoader ? g_defaultLoader(url, id, ctxt) : nullptr;
+}
+
+void initLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    g_defaultLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(refusingLoader);
+  });
+}
+
+QByteArray dumpNode(xmlNodePtr node, bool asDocument) {
+  xmlBufferPtr buf = xmlBufferCreate();
+  int options = 0;
+  if (!asDocument) options |= XML_SAVE_NO_DECL;
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", options);
+  if (!save) {
+    xmlBufferFree(buf);
+    return {};
+  }
+  if (asDocument)
+    xmlSaveDoc(save, reinterpret_cast<xmlDocPtr>(node));
+  else
+    xmlSaveTree(save, node);
+  xmlSaveClose(save);
+  QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+  xmlBufferFree(buf);
+  return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+struct XmlDocData {
+  xmlDocPtr doc = nullptr;
+  // Earlier trees of a document that was loaded again while handles into
+  // them may still exist; they go with the document.
+  std::vector<xmlDocPtr> retired;
+
+  XmlDocData() {
+    initLibxml();
+    doc = newTrackedDoc();
+  }
+  ~XmlDocData() {
+    freeTrackedDoc(doc);
+    for (xmlDocPtr d : retired) freeTrackedDoc(d);
+  }
+  XmlDocData(const XmlDocData&) = delete;
+  XmlDocData& operator=(const XmlDocData&) = delete;
+};
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+
+QString XmlParseError::toString() const {
+  return QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+}
+
+// ---------------------------------------------------------------------------
+// XmlElement
+
+QString XmlElement::tagName() const {
+  if (!node_) return {};
+  if (node_->ns && node_->ns->prefix) return fromX(node_->ns->prefix) + QLatin1Char(':') + fromX(node_->name);
+  return fromX(node_->name);
+}
+
+QString XmlElement::attribute(const QString& name) const {
+  if (!node_) return {};
+  const Utf8 n(name);
+  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  if (!a) return {};
+  if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetProp(node_, n.x()));  // declared default
+  const xmlNode* c = a->children;
+  if (!c) return {};
+  if (c->next == nullptr && c->type == XML_TEXT_NODE) return fromX(c->content);
+  return takeX(xmlNodeListGetString(node_->doc, a->children, 1));
+}
+
+QString XmlElement::attribute(const QString& name, const QString& defaultValue) const {
+  return hasAttribute(name) ? attribute(name) : defaultValue;
+}
+
+bool XmlElement::hasAttribute(const QString& name) const {
+  if (!node_) return false;
+  const Utf8 n(name);
+  return xmlHasProp(node_, n.x()) != nullptr;
+}
+
+void XmlElement::setAttribute(const QString& name, const QString& value) {
+  if (!node_ || name.isEmpty()) return;
+  const Utf8 n(name);
+  const QByteArray v = toXmlText(value);
+  xmlSetProp(node_, n.x(), reinterpret_cast<const xmlChar*>(v.constData()));
+}
+
+void XmlElement::removeAttribute(const QString& name) {
+  if (!node_) return;
+  const Utf8 n(name);
+  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  if (a && a->type == XML_ATTRIBUTE_NODE) xmlRemoveProp(a);
+}
+
+QStringList XmlElement::attributeNames() const {
+  QStringList out;
+  if (!node_) return out;
+  for (xmlAttrPtr a = node_->properties; a; a = a->next) {
+    if (a->ns && a->ns->prefix)
+      out << fromX(a->ns->prefix) + QLatin1Char(':') + fromX(a->name);
+    else
+      out << fromX(a->name);
+  }
+  return out;
+}
+
+int XmlElement::attributeCount() const {
+  int n = 0;
+  if (node_)
+    for (xmlAttrPtr a = node_->properties; a; a = a->next) ++n;
+  return n;
+}
+
+QString XmlElement::text() const {
+  if (!node_) return {};
+  const xmlNode* c = node_->children;
+  if (!c) return {};
+  if (c->next == nullptr && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
+    return fromX(c->content);
+  return takeX(xmlNodeGetContent(node_));
+}
+
+void XmlElement::setText(const QString& text) {
+  if (!node_) return;
+  xmlNodePtr c = node_->children;
+  while (c) {
+    xmlNodePtr next = c->next;
+    xmlUnlinkNode(c);
+    // Child elements may still be referred to by handles: keep them.
+    if (c->type == XML_ELEMENT_NODE)
+      trackDetached(c);
+    else
+      xmlFreeNode(c);
+    c = next;
+  }
+  if (text.isEmpty()) return;
+  const QByteArray v = toXmlText(text);
+  xmlNodePtr t = xmlNewDocTextLen(node_->doc, reinterpret_cast<const xmlChar*>(v.constData()), int(v.size()));
+  xmlAddChild(node_, t);
+}
+
+XmlElement XmlElement::parentElement() const {
+  if (!node_ || !isElement(node_->parent)) return {};
+  return XmlElement(doc_, node_->parent);
+}
+
+XmlElement XmlElement::firstChildElement(const QString& tag) const {
+  if (!node_) return {};
+  const Utf8 t(tag);
+  for (xmlNodePtr c = node_->children; c; c = c->next)
+    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
+  return {};
+}
+
+XmlElement XmlElement::lastChildElement(const QString& tag) const {
+  if (!node_) return {};
+  const Utf8 t(tag);
+  for (xmlNodePtr c = node_->last; c; c = c->prev)
+    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
+  return {};
+}
+
+XmlElement XmlElement::nextSiblingElement(const QString& tag) const {
+  if (!node_) return {};
+  const Utf8 t(tag);
+  for (xmlNodePtr c = node_->next; c; c = c->next)
+    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
+  return {};
+}
+
+XmlElement XmlElement::previousSiblingElement(const QString& tag) const {
+  if (!node_) return {};
+  const Utf8 t(tag);
+  for (xmlNodePtr c = node_->prev; c; c = c->prev)
+    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
+  return {};
+}
+
+QList<XmlElement> XmlElement::childElements(const QString& tag) const {
+  QList<XmlElement> out;
+  if (!node_) return out;
+  const Utf8 t(tag);
+  for (xmlNodePtr c = node_->children; c; c = c->next)
+    if (isElement(c) && tagMatches(c, t)) out.append(XmlElement(doc_, c));
+  return out;
+}
+
+int XmlElement::childElementCount() const {
+  int n = 0;
+  if (node_)
+    for (xmlNodePtr c = node_->children; c; c = c->next)
+      if (isElement(c)) ++n;
+  return n;
+}
+
+namespace {
+
+// Next element after n in document order, staying below root.
+xmlNodePtr nextInTree(xmlNodePtr n, xmlNodePtr root) {
+  if (n->children && n->type == XML_ELEMENT_NODE) {
+    for (xmlNodePtr c = n->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) return c;
+  }
+  while (n && n != root) {
+    for (xmlNodePtr s = n->next; s; s = s->next)
+      if (s->type == XML_ELEMENT_NODE) return s;
+    n = n->parent;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+XmlElement XmlElement::firstDescendant(const QString& tag) const {
+  if (!node_) return {};
+  const Utf8 t(tag);
+  for (xmlNodePtr n = nextInTree(node_, node_); n; n = nextInTree(n, node_))
+    if (tagMatches(n, t)) return XmlElement(doc_, n);
+  return {};
+}
+
+QList<XmlElement> XmlElement::elementsByTagName(const QString& tag) const {
+  QList<XmlElement> out;
+  if (!node_) return out;
+  const Utf8 t(tag);
+  for (xmlNodePtr n = nextInTree(node_, node_); n; n = nextInTree(n, node_))
+    if (tagMatches(n, t)) out.append(XmlElement(doc_, n));
+  return out;
+}
+
+bool XmlElement::isAttached() const { return node_ && node_->parent != nullptr; }
+
+XmlElement XmlElement::appendChild(const XmlElement& child) {
+  return insertBefore(child, XmlElement());
+}
+
+XmlElement XmlElement::insertBefore(const XmlElement& child, const XmlElement& ref) {
+  xmlNodePtr c = child.node_;
+  if (!node_ || !c || c->doc != node_->doc || isAncestorOrSelf(c, node_)) return {};
+  xmlNodePtr r = ref.node_;
+  if (r && r->parent != node_) return {};
+  if (r == c) return child;
+  xmlUnlinkNode(c);
+  untrackDetached(c);
+  if (r)
+    xmlAddPrevSibling(r, c);
+  else
+    xmlAddChild(node_, c);
+  return XmlElement(doc_, c);
+}
+
+XmlElement XmlElement::removeChild(const XmlElement& child) {
+  xmlNodePtr c = child.node_;
+  if (!node_ || !c || c->parent != node_) return {};
+  xmlUnlinkNode(c);
+  trackDetached(c);
+  return XmlElement(doc_, c);
+}
+
+XmlElement XmlElement::replaceChild(const XmlElement& newChild, const XmlElement& oldChild) {
+  xmlNodePtr n = newChild.node_;
+  xmlNodePtr o = oldChild.node_;
+  if (!node_ || !n || !o || o->parent != node_ || n->doc != node_->doc) return {};
+  if (n == o) return newChild;
+  if (isAncestorOrSelf(n, node_)) return {};
+  xmlUnlinkNode(n);
+  untrackDetached(n);
+  xmlReplaceNode(o, n);
+  trackDetached(o);
+  return XmlElement(doc_, n);
+}
+
+void XmlElement::remove() {
+  if (!node_ || !node_->parent) return;
+  xmlUnlinkNode(node_);
+  trackDetached(node_);
+}
+
+XmlElement XmlElement::cloneElement(bool deep) const {
+  if (!node_) return {};
+  xmlNodePtr copy = xmlDocCopyNode(node_, node_->doc, deep ? 1 : 2);
+  if (!copy) return {};
+  trackDetached(copy);
+  return XmlElement(doc_, copy);
+}
+
+XmlDocument XmlElement::ownerDocument() const {
+  if (!doc_) return XmlDocument(std::shared_ptr<detail::XmlDocData>());
+  return XmlDocument(doc_);
+}
+
+QByteArray XmlElement::toXml() const {
+  if (!node_) return {};
+  return dumpNode(node_, false);
+}
+
+// ---------------------------------------------------------------------------
+// XmlDocument
+
+XmlDocument::XmlDocument() : d_(std::make_shared<detail::XmlDocData>()) {}
+
+namespace {
+
+xmlDocPtr parseBytes(const char* data, int size, int extraOptions, const char* encoding,
+                     XmlParseError* error) {
+  initLibxml();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) {
+    if (error) {
+      error->code = XML_ERR_NO_MEMORY;
+      error->message = QStringLiteral("Out of memory");
+    }
+    return nullptr;
+  }
+  ParseErrorSink sink;
+  ctxt->_private = &sink;
+  ctxt->sax->serror = structuredError;
+  ctxt->sax->error = nullptr;
+  ctxt->sax->warning = nullptr;
+  ctxt->vctxt.error = nullptr;
+  ctxt->vctxt.warning = nullptr;
+  // Never XML_PARSE_NOENT or XML_PARSE_DTDLOAD: nothing outside the bytes is read.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOWARNING | extraOptions;
+  xmlDocPtr doc = nullptr;
+  bool ok = false;
+  {
+    ErrorHandlerScope scope(ctxt);
+    doc = xmlCtxtReadMemory(ctxt, data, size, nullptr, encoding, options);
+    ok = doc && ctxt->wellFormed;
+    xmlFreeParserCtxt(ctxt);
+  }
+  if (!ok) {
+    if (doc) xmlFreeDoc(doc);
+    doc = nullptr;
+    if (!sink.first.isError()) {
+      sink.first.code = XML_ERR_DOCUMENT_EMPTY;
+      sink.first.message = QStringLiteral("Document is empty");
+      sink.first.line = 1;
+      sink.first.column = 1;
+    }
+    if (sink.first.code == 0) sink.first.code = XML_ERR_INTERNAL_ERROR;
+    if (error) *error = sink.first;
+    return nullptr;
+  }
+  if (error) *error = XmlParseError();
+  adoptDoc(doc);
+  return doc;
+}
+
+void installDoc(detail::XmlDocData& d, xmlDocPtr doc, bool othersMayReferToOld) {
+  if (othersMayReferToOld)
+    d.retired.push_back(d.doc);
+  else
+    freeTrackedDoc(d.doc);
+  d.doc = doc;
+}
+
+}  // namespace
+
+bool XmlDocument::loadXml(const QByteArray& data, XmlParseError* error) {
+  if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+  xmlDocPtr doc = parseBytes(data.constData(), int(data.size()), 0, nullptr, error);
+  const bool shared = d_.use_count() > 1;
+  if (!doc) {
+    // On failure the document is left empty.
+    installDoc(*d_, newTrackedDoc(), shared);
+    return false;
+  }
+  installDoc(*d_, doc, shared);
+  return true;
+}
+
+bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
+  if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+  // The text is already decoded: whatever encoding it declares no longer applies.
+  const QByteArray utf8 = text.toUtf8();
+  xmlDocPtr doc = parseBytes(utf8.constData(), int(utf8.size()), XML_PARSE_IGNORE_ENC, "UTF-8", error);
+  const bool shared = d_.use_count() > 1;
+  if (!doc) {
+    installDoc(*d_, newTrackedDoc(), shared);
+    return false;
+  }
+  installDoc(*d_, doc, shared);
+  return true;
+}
+
+bool XmlDocument::loadFile(const QString& path, XmlParseError* error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+    installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);
+    if (error) {
+      *error = XmlParseError();
+      error->code = XML_IO_LOAD_ERROR;
+      error->message = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+    }
+    return false;
+  }
+  return loadXml(f.readAll(), error);
+}
+
+QByteArray XmlDocument::toXml() const {
+  if (!d_) return {};
+  return dumpNode(reinterpret_cast<xmlNodePtr>(d_->doc), true);
+}
+
+bool XmlDocument::saveFile(const QString& path, QString* errorMessage) const {
+  const QByteArray bytes = toXml();
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    if (errorMessage) *errorMessage = f.errorString();
+    return false;
+  }
+  if (f.write(bytes) != bytes.size()) {
+    if (errorMessage) *errorMessage = f.errorString();
+    f.cancelWriting();
+    return false;
+  }
+  if (!f.commit()) {
+    if (errorMessage) *errorMessage = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+XmlElement XmlDocument::documentElement() const {
+  if (!d_) return {};
+  xmlNodePtr root = xmlDocGetRootElement(d_->doc);
+  return root ? XmlElement(d_, root) : XmlElement();
+}
+
+void XmlDocument::setDocumentElement(const XmlElement& root) {
+  if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+  xmlNodePtr r = root.node_;
+  if (!r || r->doc != d_->doc) return;
+  if (r->parent == reinterpret_cast<xmlNodePtr>(d_->doc)) return;  // already the root
+  xmlUnlinkNode(r);
+  untrackDetached(r);
+  xmlNodePtr old = xmlDocSetRootElement(d_->doc, r);
+  if (old) trackDetached(old);
+}
+
+XmlElement XmlDocument::createElement(const QString& tag) {
+  if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+  const Utf8 t(tag);
+  if (t.isEmpty()) return {};
+  xmlNodePtr n = xmlNewDocNode(d_->doc, nullptr, t.x(), nullptr);
+  if (!n) return {};
+  trackDetached(n);
+  return XmlElement(d_, n);
+}
+
+XmlElement XmlDocument::importElement(const XmlElement& other, bool deep) {
+  if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+  if (!other.node_) return {};
+  xmlNodePtr copy = xmlDocCopyNode(other.node_, d_->doc, deep ? 1 : 2);
+  if (!copy) return {};
+  trackDetached(copy);
+  return XmlElement(d_, copy);
+}
+
+// ---------------------------------------------------------------------------
+
+QString GetXmlAttr(const XmlElement& e, const QString& name) { return e.attribute(name); }
+
+void SetXmlAttr(XmlElement e, const QString& name, const QString& value) { e.setAttribute(name, value); }
+
+}  // namespace tavolin

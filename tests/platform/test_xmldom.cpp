@@ -1,0 +1,411 @@
+#include "platform/XmlDom.h"
+
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace tavolin;
+
+namespace {
+
+XmlDocument parse(const char* xml) {
+  XmlDocument doc;
+  XmlParseError err;
+  EXPECT_TRUE(doc.loadXml(QByteArray(xml), &err)) << err.toString().toStdString();
+  return doc;
+}
+
+XmlDocument reparse(const XmlDocument& doc) {
+  XmlDocument again;
+  XmlParseError err;
+  EXPECT_TRUE(again.loadXml(doc.toXml(), &err)) << err.toString().toStdString();
+  return again;
+}
+
+}  // namespace
+
+TEST(XmlDom, EmptyDocumentAndNullElement) {
+  XmlDocument doc;
+  EXPECT_FALSE(doc.isNull());
+  EXPECT_TRUE(doc.documentElement().isNull());
+  XmlElement none;
+  EXPECT_EQ(none.attribute("x"), QString());
+  EXPECT_EQ(GetXmlAttr(none, "x"), QString());
+  SetXmlAttr(none, "x", "1");  // no effect, no crash
+  EXPECT_FALSE(none.hasAttribute("x"));
+  EXPECT_TRUE(none.firstChildElement().isNull());
+  EXPECT_TRUE(none.elementsByTagName("*").isEmpty());
+  EXPECT_TRUE(none.toXml().isEmpty());
+}
+
+TEST(XmlDom, AttributesKeepOrderThroughSaveAndReload) {
+  XmlDocument doc;
+  XmlElement root = doc.createElement("site");
+  doc.setDocumentElement(root);
+  const QStringList names = {"zeta", "alpha", "middle", "b", "a"};
+  for (const QString& n : names) root.setAttribute(n, n + "-v");
+  root.setAttribute("alpha", "changed");  // existing keeps its place
+  EXPECT_EQ(root.attributeNames(), names);
+
+  XmlDocument again = reparse(doc);
+  XmlElement r2 = again.documentElement();
+  EXPECT_EQ(r2.tagName(), "site");
+  EXPECT_EQ(r2.attributeNames(), names);
+  EXPECT_EQ(r2.attribute("alpha"), "changed");
+  EXPECT_EQ(r2.attributeCount(), 5);
+
+  r2.removeAttribute("middle");
+  EXPECT_EQ(r2.attributeNames(), (QStringList{"zeta", "alpha", "b", "a"}));
+  EXPECT_FALSE(r2.hasAttribute("middle"));
+  EXPECT_EQ(r2.attribute("middle", "dflt"), "dflt");
+  EXPECT_EQ(r2.attribute("zeta", "dflt"), "zeta-v");
+  r2.setAttribute("middle", "back");  // a new one goes last
+  EXPECT_EQ(r2.attributeNames().last(), "middle");
+}
+
+TEST(XmlDom, ControlCharactersSurviveSaveAndReload) {
+  struct Case {
+    const char* name;
+    QString value;
+  };
+  const Case cases[] = {
+      {"crlf", QStringLiteral("line1\r\nline2")},
+      {"cr", QStringLiteral("a\rb")},
+      {"lf", QStringLiteral("a\nb\n")},
+      {"tab", QStringLiteral("\ta\tb\t")},
+      {"spaces", QStringLiteral("  lead and trail  ")},
+      {"markup", QStringLiteral("<b>\"x\" & 'y'</b>")},
+      {"unicode", QStringLiteral("caf\u00e9 \u20ac \u4e2d")},
+      {"empty", QString()},
+  };
+  XmlDocument doc;
+  XmlElement root = doc.createElement("site");
+  doc.setDocumentElement(root);
+  for (const Case& c : cases) {
+    XmlElement e = doc.createElement("item");
+    e.setAttribute("name", c.name);
+    e.setAttribute("value", c.value);
+    e.setText(c.value);
+    root.appendChild(e);
+  }
+  const QByteArray bytes = doc.toXml();
+  EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes.left(60).constData();
+
+  XmlDocument again = reparse(doc);
+  const QList<XmlElement> items = again.documentElement().childElements("item");
+  ASSERT_EQ(items.size(), int(std::size(cases)));
+  for (int i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(items[i].attribute("value"), cases[i].value);
+    EXPECT_EQ(items[i].text(), cases[i].value);
+  }
+}
+
+TEST(XmlDom, CharactersXmlCannotHoldAreDroppedSoTheFileStaysReadable) {
+  XmlDocument doc;
+  XmlElement root = doc.createElement("r");
+  doc.setDocumentElement(root);
+  root.setAttribute("v", QString::fromUtf16(u"a\u0001b\u0008c"));
+  root.setText(QString::fromUtf16(u"x\u001fy"));
+  XmlDocument again = reparse(doc);
+  EXPECT_EQ(again.documentElement().attribute("v"), "abc");
+  EXPECT_EQ(again.documentElement().text(), "xy");
+}
+
+TEST(XmlDom, NavigationAndSearch) {
+  XmlDocument doc = parse(
+      "<site><css><a n='1'/></css><components/>"
+      "<page id='p1'><body><Component id='c1'><Component id='c1a'/></Component>"
+      "<Component id='c2'/></body></page>"
+      "<page id='p2'><body/></page></site>");
+  XmlElement root = doc.documentElement();
+  EXPECT_EQ(root.childElementCount(), 4);
+  EXPECT_EQ(root.firstChildElement().tagName(), "css");
+  EXPECT_EQ(root.firstChildElement("page").attribute("id"), "p1");
+  EXPECT_EQ(root.lastChildElement("page").attribute("id"), "p2");
+  EXPECT_EQ(root.lastChildElement().attribute("id"), "p2");
+  EXPECT_EQ(root.firstChildElement("page").nextSiblingElement("page").attribute("id"), "p2");
+  EXPECT_EQ(root.lastChildElement().previousSiblingElement().tagName(), "page");
+  EXPECT_EQ(root.lastChildElement().previousSiblingElement("css").tagName(), "css");
+  EXPECT_TRUE(root.firstChildElement("nothing").isNull());
+
+  QStringList ids;
+  for (const XmlElement& e : root.elementsByTagName("Component")) ids << e.attribute("id");
+  EXPECT_EQ(ids, (QStringList{"c1", "c1a", "c2"}));
+  EXPECT_EQ(root.elementsByTagName("*").size(), 10);
+  EXPECT_EQ(root.firstDescendant("Component").attribute("id"), "c1");
+  EXPECT_EQ(root.firstDescendant("a").attribute("n"), "1");
+  EXPECT_TRUE(root.firstDescendant("site").isNull());  // not itself
+  // The search stays below the element it starts from.
+  XmlElement body1 = root.firstChildElement("page").firstChildElement("body");
+  EXPECT_EQ(body1.elementsByTagName("Component").size(), 3);
+  XmlElement c2 = body1.lastChildElement();
+  EXPECT_TRUE(c2.firstDescendant("Component").isNull());
+  EXPECT_TRUE(c2.elementsByTagName("*").isEmpty());
+  EXPECT_EQ(c2.parentElement(), body1);
+  EXPECT_TRUE(root.parentElement().isNull());
+  EXPECT_TRUE(root.isAttached());
+  EXPECT_EQ(c2.ownerDocument(), doc);
+}
+
+TEST(XmlDom, TextOfMixedContent) {
+  XmlDocument doc = parse("<r>a<b>b<![CDATA[<c>]]></b>d<!-- no --></r>");
+  EXPECT_EQ(doc.documentElement().text(), "ab<c>d");
+  XmlElement r = doc.documentElement();
+  XmlElement b = r.firstChildElement("b");
+  r.setText("new");
+  EXPECT_EQ(r.text(), "new");
+  EXPECT_EQ(r.childElementCount(), 0);
+  // The child element that was replaced is still usable.
+  EXPECT_EQ(b.text(), "b<c>");
+  EXPECT_FALSE(b.isAttached());
+  r.appendChild(b);
+  EXPECT_EQ(r.toXml(), QByteArray("<r>new<b>b<![CDATA[<c>]]></b></r>"));
+}
+
+TEST(XmlDom, RemovedElementStaysUsableAndCanBeReinserted) {
+  XmlElement kept;
+  XmlDocument doc = parse("<site><page id='a'><body x='1'/></page><page id='b'/></site>");
+  {
+    XmlElement root = doc.documentElement();
+    kept = root.removeChild(root.firstChildElement("page"));
+  }
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_FALSE(kept.isAttached());
+  EXPECT_EQ(doc.documentElement().childElementCount(), 1);
+  EXPECT_EQ(kept.firstChildElement("body").attribute("x"), "1");
+  kept.setAttribute("restored", "1");
+
+  XmlElement root = doc.documentElement();
+  EXPECT_EQ(root.insertBefore(kept, root.firstChildElement()), kept);
+  EXPECT_TRUE(kept.isAttached());
+  EXPECT_EQ(root.firstChildElement().attribute("id"), "a");
+  EXPECT_EQ(root.firstChildElement().attribute("restored"), "1");
+
+  // remove() and a second removal and reinsertion of the same node.
+  kept.remove();
+  kept.remove();
+  EXPECT_EQ(root.childElementCount(), 1);
+  root.appendChild(kept);
+  EXPECT_EQ(root.lastChildElement().attribute("id"), "a");
+  EXPECT_EQ(reparse(doc).documentElement().childElementCount(), 2);
+}
+
+TEST(XmlDom, DetachedElementOutlivesItsDocumentHandle) {
+  XmlElement orphan;
+  XmlElement inner;
+  {
+    XmlDocument doc = parse("<r><a><b v='x'/></a></r>");
+    orphan = doc.documentElement().firstChildElement("a");
+    inner = orphan.firstChildElement("b");
+    orphan.remove();
+    // Element never attached at all.
+    XmlElement loose = doc.createElement("loose");
+    loose.appendChild(doc.createElement("child"));
+  }
+  EXPECT_EQ(orphan.tagName(), "a");
+  EXPECT_EQ(inner.attribute("v"), "x");
+  XmlDocument owner = orphan.ownerDocument();
+  EXPECT_EQ(owner.documentElement().childElementCount(), 0);
+}
+
+TEST(XmlDom, DetachedTreesNestedAndReattachedAreFreedOnce) {
+  // Run under a leak or address checker, this catches double frees.
+  XmlDocument doc = parse("<r><a/><b/><c/></r>");
+  XmlElement root = doc.documentElement();
+  XmlElement a = root.firstChildElement("a");
+  XmlElement b = root.firstChildElement("b");
+  XmlElement c = root.firstChildElement("c");
+  a.remove();
+  b.remove();
+  a.appendChild(b);  // detached into detached
+  XmlElement clone = c.cloneElement();
+  clone.appendChild(a);
+  root.appendChild(clone);  // all back in the tree
+  c.remove();
+  EXPECT_EQ(root.toXml(), QByteArray("<r><c><a><b/></a></c></r>"));
+  // A node cannot be appended into itself or below itself.
+  EXPECT_TRUE(a.appendChild(clone).isNull());
+  EXPECT_TRUE(a.appendChild(a).isNull());
+  EXPECT_EQ(root.toXml(), QByteArray("<r><c><a><b/></a></c></r>"));
+}
+
+TEST(XmlDom, ReplaceChildAndDocumentElement) {
+  XmlDocument doc = parse("<r><a/><b/></r>");
+  XmlElement root = doc.documentElement();
+  XmlElement a = root.firstChildElement("a");
+  XmlElement n = doc.createElement("n");
+  EXPECT_EQ(root.replaceChild(n, a), n);
+  EXPECT_EQ(root.toXml(), QByteArray("<r><n/><b/></r>"));
+  EXPECT_FALSE(a.isAttached());
+  // Replace with an element that is already in the tree: it moves.
+  XmlElement b = root.firstChildElement("b");
+  EXPECT_EQ(root.replaceChild(b, n), b);
+  EXPECT_EQ(root.toXml(), QByteArray("<r><b/></r>"));
+  // Wrong parent.
+  EXPECT_TRUE(root.replaceChild(a, n).isNull());
+
+  XmlElement newRoot = doc.createElement("site");
+  doc.setDocumentElement(newRoot);
+  EXPECT_EQ(doc.documentElement().tagName(), "site");
+  EXPECT_FALSE(root.isAttached());
+  EXPECT_EQ(root.toXml(), QByteArray("<r><b/></r>"));
+}
+
+TEST(XmlDom, CloneAndImportAcrossDocuments) {
+  XmlDocument src = parse("<site><page id='p' t='a&#10;b'><body><x>t</x></body></page></site>");
+  XmlElement page = src.documentElement().firstChildElement("page");
+
+  XmlElement shallow = page.cloneElement(false);
+  EXPECT_EQ(shallow.attribute("id"), "p");
+  EXPECT_EQ(shallow.childElementCount(), 0);
+  XmlElement deep = page.cloneElement();
+  EXPECT_EQ(deep.firstDescendant("x").text(), "t");
+  EXPECT_FALSE(deep.isAttached());
+  EXPECT_EQ(deep.ownerDocument(), src);
+
+  XmlDocument dst = parse("<site/>");
+  // Not imported yet: refused.
+  EXPECT_TRUE(dst.documentElement().appendChild(page).isNull());
+  XmlElement imported = dst.importElement(page);
+  EXPECT_EQ(imported.ownerDocument(), dst);
+  EXPECT_TRUE(dst.documentElement().appendChild(imported) == imported);
+  src = XmlDocument();  // the source goes away; the copy is independent
+  page = XmlElement();
+  deep = XmlElement();
+  shallow = XmlElement();
+  EXPECT_EQ(dst.documentElement().firstChildElement("page").attribute("t"), "a\nb");
+  EXPECT_EQ(dst.toXml().count("<x>t</x>"), 1);
+}
+
+TEST(XmlDom, ParseErrorsGiveLineAndColumn) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    int line;
+  };
+  const Case cases[] = {
+      {"mismatched tag", "<site>\n  <page>\n  </pagex>\n</site>", 3},
+      {"bad attribute", "<site>\n<page id=1/>\n</site>", 2},
+      {"unclosed", "<site>\n<page>", 2},
+      {"empty", "", 1},
+      {"two roots", "<a/>\n<b/>", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlDocument doc = parse("<old/>");
+    XmlParseError err;
+    EXPECT_FALSE(doc.loadXml(QByteArray(c.xml), &err));
+    EXPECT_TRUE(err.isError());
+    EXPECT_NE(err.code, 0);
+    EXPECT_FALSE(err.message.isEmpty());
+    EXPECT_FALSE(err.message.contains('\n'));
+    EXPECT_EQ(err.line, c.line);
+    EXPECT_GT(err.column, 0);
+    EXPECT_TRUE(err.toString().contains(QStringLiteral("line %1").arg(err.line)));
+    EXPECT_TRUE(doc.documentElement().isNull()) << "a failed load leaves the document empty";
+  }
+  XmlDocument ok;
+  XmlParseError err;
+  err.code = 5;
+  EXPECT_TRUE(ok.loadXml(QByteArray("<a/>"), &err));
+  EXPECT_FALSE(err.isError());
+}
+
+TEST(XmlDom, ExactColumnOfAnError) {
+  XmlDocument doc;
+  XmlParseError err;
+  EXPECT_FALSE(doc.loadXml(QByteArray("<a>\n<b></c></a>"), &err));
+  EXPECT_EQ(err.line, 2);
+  EXPECT_GE(err.column, 6);
+  EXPECT_LE(err.column, 9);
+}
+
+TEST(XmlDom, DeclaredEncodingIsRead) {
+  XmlDocument doc;
+  XmlParseError err;
+  ASSERT_TRUE(doc.loadFile(test::fixturePath("xml/cp1252.xml"), &err)) << err.toString().toStdString();
+  EXPECT_EQ(doc.documentElement().attribute("name"), QString::fromUtf16(u"caf\u00e9"));
+  EXPECT_EQ(doc.documentElement().text(), QString::fromUtf16(u"Cr\u00e8me \u20ac"));
+  // Written back as UTF-8 with that declaration.
+  const QByteArray out = doc.toXml();
+  EXPECT_TRUE(out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << out.constData();
+  EXPECT_TRUE(out.contains("caf\xc3\xa9"));
+  EXPECT_EQ(reparse(doc).documentElement().text(), QString::fromUtf16(u"Cr\u00e8me \u20ac"));
+}
+
+TEST(XmlDom, TextInputIgnoresItsEncodingDeclaration) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.loadXml(QString::fromUtf16(u"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a v=\"\u00e9\u4e2d\"/>")));
+  EXPECT_EQ(doc.documentElement().attribute("v"), QString::fromUtf16(u"\u00e9\u4e2d"));
+}
+
+TEST(XmlDom, ExternalEntitiesAreNeverLoaded) {
+  const QString dir = test::makeTempDir("xxe");
+  const QString secret = dir + "secret.txt";
+  {
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TOPSECRET");
+  }
+  const QString dtd = dir + "ext.dtd";
+  {
+    QFile f(dtd);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<!ENTITY fromdtd \"DTDWASREAD\">");
+  }
+  const QString url = "file://" + secret;
+  const QByteArray cases[] = {
+      ("<!DOCTYPE site [<!ENTITY ext SYSTEM \"" + url + "\">]><site>&ext;</site>").toUtf8(),
+      ("<!DOCTYPE site [<!ENTITY ext SYSTEM \"" + secret + "\">]><site>&ext;</site>").toUtf8(),
+      ("<!DOCTYPE site [<!ENTITY % p SYSTEM \"" + dtd + "\"> %p;]><site>&fromdtd;</site>").toUtf8(),
+      ("<!DOCTYPE site SYSTEM \"" + dtd + "\"><site>&fromdtd;</site>").toUtf8(),
+  };
+  for (const QByteArray& xml : cases) {
+    SCOPED_TRACE(xml.constData());
+    XmlDocument doc;
+    XmlParseError err;
+    doc.loadXml(xml, &err);
+    EXPECT_FALSE(doc.toXml().contains("TOPSECRET"));
+    EXPECT_FALSE(doc.toXml().contains("DTDWASREAD"));
+    EXPECT_FALSE(doc.documentElement().text().contains("TOPSECRET"));
+    EXPECT_FALSE(doc.documentElement().text().contains("DTDWASREAD"));
+  }
+}
+
+TEST(XmlDom, SaveAndLoadFile) {
+  const QString dir = test::makeTempDir("xmlfile");
+  XmlDocument doc = parse("<site version='3.0'><page/></site>");
+  QString msg;
+  ASSERT_TRUE(doc.saveFile(dir + "a.wss", &msg)) << msg.toStdString();
+  XmlDocument back;
+  ASSERT_TRUE(back.loadFile(dir + "a.wss"));
+  EXPECT_EQ(back.documentElement().attribute("version"), "3.0");
+
+  // A folder that does not exist: failure with a reason.
+  EXPECT_FALSE(doc.saveFile(dir + "missing/a.wss", &msg));
+  EXPECT_FALSE(msg.isEmpty());
+  XmlParseError err;
+  EXPECT_FALSE(back.loadFile(dir + "nothing.wss", &err));
+  EXPECT_TRUE(err.isError());
+}
+
+TEST(XmlDom, ReloadKeepsOldHandlesValid) {
+  XmlDocument doc = parse("<old><x a='1'/></old>");
+  XmlElement x = doc.documentElement().firstChildElement();
+  ASSERT_TRUE(doc.loadXml(QByteArray("<new/>")));
+  EXPECT_EQ(doc.documentElement().tagName(), "new");
+  EXPECT_EQ(x.attribute("a"), "1");
+  // An element of the earlier tree is not part of this one any more.
+  EXPECT_TRUE(doc.documentElement().appendChild(x).isNull());
+}
+
+TEST(XmlDom, ElementToXmlKeepsUnicodeAndEscapes) {
+  XmlDocument doc;
+  XmlElement e = doc.createElement("a");
+  e.setAttribute("t", QString::fromUtf16(u"\u00e9<&\">\n"));
+  e.setText(QString::fromUtf16(u"\u00e9<&>"));
+  EXPECT_EQ(e.toXml(), QByteArray("<a t=\"\xc3\xa9&lt;&amp;&quot;&gt;&#10;\">\xc3\xa9&lt;&amp;&gt;</a>"));
+}
