@@ -1,0 +1,299 @@
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <climits>
+#include <vector>
+
+namespace tavolin {
+
+namespace {
+
+// One line of a section: a key and its value, or a line kept as it was
+// (a comment or anything else the program does not read).
+struct Entry {
+  QString key;  // empty for a kept line
+  QString value;
+  QString raw;
+  bool isKey() const { return !key.isEmpty(); }
+};
+
+struct Section {
+  QString name;
+  std::vector<Entry> entries;
+};
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Files written by older versions on Windows are in code page 1252.
+QString decodeCp1252(const QByteArray& bytes) {
+  static const char16_t high[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  QString out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const unsigned char b = static_cast<unsigned char>(ch);
+    out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
+  }
+  return out;
+}
+
+QString decodeFile(QByteArray bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
+  return decodeCp1252(bytes);
+}
+
+// Values are one line each; a line break would end the value early on reading.
+QString oneLine(const QString& s) {
+  if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r'))) return s;
+  QString t = s;
+  t.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return t;
+}
+
+// Integer text as the classic reader takes it: decimal with an optional sign,
+// or hexadecimal with "$" or "0x".
+bool parseInt(QString s, int* out) {
+  s = s.trimmed();
+  if (s.isEmpty()) return false;
+  bool neg = false;
+  if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+    neg = s.startsWith(QLatin1Char('-'));
+    s.remove(0, 1);
+  }
+  int base = 10;
+  if (s.startsWith(QLatin1Char('$'))) {
+    base = 16;
+    s.remove(0, 1);
+  } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    s.remove(0, 2);
+  }
+  if (s.isEmpty()) return false;
+  for (QChar c : s)
+    if (!(c.isDigit() || (base == 16 && QStringLiteral("abcdefABCDEF").contains(c)))) return false;
+  bool ok = false;
+  const qlonglong v = s.toLongLong(&ok, base);
+  if (!ok) return false;
+  const qlonglong signedV = neg ? -v : v;
+  if (base == 16 && !neg && v <= 0xFFFFFFFFLL) {
+    *out = int(quint32(v));  // "$FFFFFFFF" is -1, as a 32-bit value
+    return true;
+  }
+  if (signedV < INT_MIN || signedV > INT_MAX) return false;
+  *out = int(signedV);
+  return true;
+}
+
+}  // namespace
+
+struct IniFile::Data {
+  QString fileName;
+  std::vector<Entry> preamble;  // lines before the first section
+  std::vector<Section> sections;
+
+  Section* find(const QString& name) {
+    for (Section& s : sections)
+      if (sameName(s.name, name)) return &s;
+    return nullptr;
+  }
+  const Section* find(const QString& name) const {
+    for (const Section& s : sections)
+      if (sameName(s.name, name)) return &s;
+    return nullptr;
+  }
+  static const Entry* findKey(const Section* s, const QString& key) {
+    if (!s) return nullptr;
+    for (const Entry& e : s->entries)
+      if (e.isKey() && sameName(e.key, key)) return &e;
+    return nullptr;
+  }
+};
+
+IniFile::IniFile(const QString& fileName) : d_(std::make_unique<Data>()) {
+  d_->fileName = fileName;
+  QFile f(fileName);
+  if (!fileName.isEmpty() && f.open(QIODevice::ReadOnly)) loadText(decodeFile(f.readAll()));
+}
+
+IniFile::~IniFile() = default;
+
+QString IniFile::fileName() const { return d_->fileName; }
+
+void IniFile::loadText(const QString& text) {
+  Clear();
+  Section* current = nullptr;
+  QStringView body(text);
+  if (body.startsWith(QChar(0xFEFF))) body = body.mid(1);
+  const QStringList lines = body.toString().split(QLatin1Char('\n'));
+  for (QString line : lines) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QString t = line.trimmed();
+    if (t.isEmpty()) continue;  // blank lines are written between sections
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+      const QString name = t.mid(1, t.size() - 2).trimmed();
+      current = d_->find(name);  // a repeated section continues the first
+      if (!current) {
+        d_->sections.push_back(Section{name, {}});
+        current = &d_->sections.back();
+      }
+      continue;
+    }
+    std::vector<Entry>& target = current ? current->entries : d_->preamble;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (current && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
+      Entry e;
+      e.key = t.left(eq).trimmed();
+      e.value = t.mid(eq + 1).trimmed();
+      if (!e.key.isEmpty()) {
+        target.push_back(std::move(e));
+        continue;
+      }
+    }
+    target.push_back(Entry{QString(), QString(), t});
+  }
+}
+
+QString IniFile::toText() const {
+  QString out;
+  for (const Entry& e : d_->preamble) out += e.raw + QLatin1Char('\n');
+  bool first = d_->preamble.empty();
+  for (const Section& s : d_->sections) {
+    if (!first) out += QLatin1Char('\n');
+    first = false;
+    out += QLatin1Char('[') + s.name + QLatin1String("]\n");
+    for (const Entry& e : s.entries) {
+      if (e.isKey())
+        out += e.key + QLatin1Char('=') + e.value + QLatin1Char('\n');
+      else
+        out += e.raw + QLatin1Char('\n');
+    }
+  }
+  return out;
+}
+
+bool IniFile::UpdateFile(QString* errorMessage) const {
+  const QByteArray bytes = toText().toUtf8();
+  QSaveFile f(d_->fileName);
+  if (!f.open(QIODevice::WriteOnly)) {
+    if (errorMessage) *errorMessage = f.errorString();
+    return false;
+  }
+  if (f.write(bytes) != bytes.size()) {
+    if (errorMessage) *errorMessage = f.errorString();
+    f.cancelWriting();
+    return false;
+  }
+  if (!f.commit()) {
+    if (errorMessage) *errorMessage = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+  const Entry* e = Data::findKey(d_->find(section), key);
+  return e ? e->value : def;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
+  const Entry* e = Data::findKey(d_->find(section), key);
+  int v = 0;
+  return e && parseInt(e->value, &v) ? v : def;
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  const QString k = oneLine(key).trimmed();
+  if (k.isEmpty() || k.contains(QLatin1Char('='))) return;
+  Section* s = d_->find(section);
+  if (!s) {
+    d_->sections.push_back(Section{oneLine(section).trimmed(), {}});
+    s = &d_->sections.back();
+  }
+  // Surrounding blanks would be lost on reading anyway.
+  const QString v = oneLine(value).trimmed();
+  for (Entry& e : s->entries) {
+    if (e.isKey() && sameName(e.key, k)) {
+      e.value = v;
+      return;
+    }
+  }
+  s->entries.push_back(Entry{k, v, QString()});
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::SectionExists(const QString& section) const { return d_->find(section) != nullptr; }
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const {
+  return Data::findKey(d_->find(section), key) != nullptr;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const {
+  QStringList out;
+  if (const Section* s = d_->find(section))
+    for (const Entry& e : s->entries)
+      if (e.isKey()) out << e.key;
+  return out;
+}
+
+QStringList IniFile::ReadSections() const {
+  QStringList out;
+  for (const Section& s : d_->sections) out << s.name;
+  return out;
+}
+
+QStringList IniFile::ReadSectionValues(const QString& section) const {
+  QStringList out;
+  if (const Section* s = d_->find(section))
+    for (const Entry& e : s->entries)
+      if (e.isKey()) out << e.key + QLatin1Char('=') + e.value;
+  return out;
+}
+
+void IniFile::EraseSection(const QString& section) {
+  auto& v = d_->sections;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (sameName(it->name, section)) {
+      v.erase(it);
+      return;
+    }
+  }
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key) {
+  Section* s = d_->find(section);
+  if (!s) return;
+  for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+    if (it->isKey() && sameName(it->key, key)) {
+      s->entries.erase(it);
+      return;
+    }
+  }
+}
+
+void IniFile::Clear() {
+  d_->preamble.clear();
+  d_->sections.clear();
+}
+
+}  // namespace tavolin

@@ -1,0 +1,157 @@
+#include "platform/IniFile.h"
+
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace tavolin;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(IniFile, RoundTripThroughFile) {
+  const QString path = test::makeTempDir("ini") + "Config.Dat";
+  {
+    IniFile ini(path);
+    EXPECT_EQ(ini.fileName(), path);
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    ini.WriteString("Options", "Language", QString::fromUtf16(u"Fran\u00e7ais \u4e2d"));
+    ini.WriteInteger("Options", "GridSize", -12);
+    ini.WriteBool("Options", "ShowGrid", true);
+    ini.WriteBool("Options", "Snap", false);
+    ini.WriteString("Recent", "File1", "/a/b.wss");
+    QString err;
+    ASSERT_TRUE(ini.UpdateFile(&err)) << err.toStdString();
+  }
+  EXPECT_EQ(readAll(path),
+            QByteArray("[Options]\nLanguage=Fran\xc3\xa7" "ais \xe4\xb8\xad\nGridSize=-12\nShowGrid=1\nSnap=0\n"
+                       "\n[Recent]\nFile1=/a/b.wss\n"));
+  IniFile back(path);
+  EXPECT_EQ(back.ReadString("Options", "Language", ""), QString::fromUtf16(u"Fran\u00e7ais \u4e2d"));
+  EXPECT_EQ(back.ReadInteger("Options", "GridSize", 0), -12);
+  EXPECT_TRUE(back.ReadBool("Options", "ShowGrid", false));
+  EXPECT_FALSE(back.ReadBool("Options", "Snap", true));
+  EXPECT_EQ(back.ReadSections(), (QStringList{"Options", "Recent"}));
+  EXPECT_EQ(back.ReadSection("Options"), (QStringList{"Language", "GridSize", "ShowGrid", "Snap"}));
+  EXPECT_EQ(back.toText(), QString::fromUtf8(readAll(path)));
+}
+
+TEST(IniFile, MissingValuesGiveDefaults) {
+  IniFile ini(test::makeTempDir("ini") + "none.dat");  // file does not exist
+  ini.loadText("[S]\nempty=\nword=abc\n");
+  EXPECT_EQ(ini.ReadString("S", "missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("Nope", "word", "dflt"), "dflt");
+  EXPECT_EQ(ini.ReadString("S", "empty", "dflt"), "");  // present but empty
+  EXPECT_EQ(ini.ReadInteger("S", "empty", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("S", "word", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("S", "missing", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("S", "missing", true));
+  EXPECT_FALSE(ini.ReadBool("S", "missing", false));
+  EXPECT_TRUE(ini.ValueExists("S", "empty"));
+  EXPECT_FALSE(ini.ValueExists("S", "missing"));
+  EXPECT_FALSE(ini.SectionExists("Nope"));
+}
+
+TEST(IniFile, IntegerAndBoolTexts) {
+  struct Case {
+    const char* text;
+    int asInt;       // with default 99
+    bool asBoolDefFalse;
+    bool asBoolDefTrue;
+  };
+  const Case cases[] = {
+      {"1", 1, true, true},
+      {"0", 0, false, false},
+      {"2", 2, true, true},
+      {"-1", -1, true, true},
+      {" 42 ", 42, true, true},
+      {"+5", 5, true, true},
+      {"$1F", 31, true, true},
+      {"0x10", 16, true, true},
+      {"$FFFFFFFF", -1, true, true},
+      {"true", 99, false, true},
+      {"false", 99, false, true},
+      {"", 99, false, true},
+      {"12abc", 99, false, true},
+      {"99999999999", 99, false, true},
+      {"-", 99, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    IniFile ini(QString{});
+    ini.loadText(QStringLiteral("[s]\nk=") + QString::fromLatin1(c.text) + "\n");
+    EXPECT_EQ(ini.ReadInteger("s", "k", 99), c.asInt);
+    EXPECT_EQ(ini.ReadBool("s", "k", false), c.asBoolDefFalse);
+    EXPECT_EQ(ini.ReadBool("s", "k", true), c.asBoolDefTrue);
+  }
+}
+
+TEST(IniFile, SectionsAndKeysIgnoreCase) {
+  IniFile ini(QString{});
+  ini.loadText("[Options]\nShowGrid=1\n[options]\nExtra=2\n");
+  EXPECT_EQ(ini.ReadSections(), QStringList{"Options"});  // a repeated section continues the first
+  EXPECT_EQ(ini.ReadString("OPTIONS", "showgrid", ""), "1");
+  EXPECT_EQ(ini.ReadString("options", "EXTRA", ""), "2");
+  ini.WriteString("oPtIoNs", "SHOWGRID", "0");
+  EXPECT_EQ(ini.ReadSection("Options"), (QStringList{"ShowGrid", "Extra"}));  // spelling kept
+  EXPECT_EQ(ini.ReadString("Options", "ShowGrid", ""), "0");
+  ini.DeleteKey("OPTIONS", "extra");
+  EXPECT_FALSE(ini.ValueExists("Options", "Extra"));
+  EXPECT_TRUE(ini.SectionExists("OPTIONS"));
+  ini.EraseSection("options");
+  EXPECT_FALSE(ini.SectionExists("Options"));
+  ini.EraseSection("never");  // nothing to do
+  ini.DeleteKey("never", "x");
+}
+
+TEST(IniFile, UnknownLinesAndOrderAreKept) {
+  IniFile ini(test::fixturePath("ini/cp1252.dat"));
+  // Read from an older file in code page 1252, with CR LF line ends.
+  EXPECT_EQ(ini.ReadString("Recent", "Name", ""), QString::fromUtf16(u"Caf\u00e9"));
+  EXPECT_EQ(ini.ReadInteger("Options", "GridSize", 0), 12);
+  ini.WriteBool("Options", "ShowGrid", false);
+  ini.WriteString("Options", "New", "n");
+  EXPECT_EQ(ini.ReadSectionValues("Options"),
+            (QStringList{"ShowGrid=0", "GridSize=12", "UserAdded=keep me", "New=n"}));
+  EXPECT_EQ(ini.toText(),
+            QString::fromUtf16(u"; settings\n\n[Options]\nShowGrid=0\nGridSize=12\nUserAdded=keep me\nNew=n\n"
+                               u"\n[Recent]\nFile1=/home/a/site.wss\nName=Caf\u00e9\n"));
+}
+
+TEST(IniFile, CommentsAndOddLinesInSectionsStay) {
+  IniFile ini(QString{});
+  ini.loadText("\xEF\xBB\xBF[A]\n;note=not a key\nnoequals\n=novalue\nk = v = w \n");
+  EXPECT_EQ(ini.ReadSection("A"), QStringList{"k"});
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "v = w");
+  EXPECT_EQ(ini.ReadString("A", ";note", "none"), "none");
+  EXPECT_EQ(ini.toText(), QString("[A]\n;note=not a key\nnoequals\n=novalue\nk=v = w\n"));
+}
+
+TEST(IniFile, ValuesWithLineBreaksStayOnOneLine) {
+  IniFile ini(QString{});
+  ini.WriteString("S", "k", "a\r\nb\nc");
+  ini.WriteString("S", "bad=key", "x");  // cannot be read back: refused
+  IniFile back(QString{});
+  back.loadText(ini.toText());
+  EXPECT_EQ(back.ReadSectionValues("S"), QStringList{"k=a b c"});
+}
+
+TEST(IniFile, ClearAndFailedUpdate) {
+  const QString dir = test::makeTempDir("ini");
+  IniFile ini(dir + "missing-folder/x.dat");
+  ini.WriteString("S", "k", "v");
+  QString err;
+  EXPECT_FALSE(ini.UpdateFile(&err));
+  EXPECT_FALSE(err.isEmpty());
+  ini.Clear();
+  EXPECT_TRUE(ini.ReadSections().isEmpty());
+  EXPECT_EQ(ini.toText(), "");
+}
