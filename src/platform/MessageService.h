@@ -66,6 +66,12 @@ class RecordingMessageService : public MessageService {
   QStringList texts() const;
 };
 
+// The answer a box gives when it is closed on its default button (the first
+// button, or the one MB_DEFBUTTON2/3 names).
+int DefaultMessageAnswer(unsigned flags);
+// The answers a box with these flags can give, in button order.
+QList<int> MessageButtons(unsigned flags);
+
 // The caption every box carries.
 inline constexpr const char* kMessageCaption = "Tavolin";
 
