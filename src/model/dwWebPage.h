@@ -159,10 +159,6 @@ class TXMLWebPage {
   void ExpandResourcePaths(const QString& siteFolder);
 
  private:
-  friend class TXMLWebSite;
-  void clampAndShift(int from, int to);
-  void sanitizeLoadedNames(QSet<QString>& usedFileNames);
-
   TXMLWebSite* site_;
   XmlElement node_;
   XmlElement body_;

@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers the site model units share.
+
+#include <QString>
+#include <QStringList>
+
+namespace tavolin {
+
+// One plain path component: not empty, no "/", "\\" or NUL, not "." or "..".
+bool IsPlainName(const QString& name);
+// Comma text as the program stores lists ("include", "files"): entries split at
+// commas, an entry in double quotes may hold commas ("" is one quote).
+QStringList SplitCommaText(const QString& text);
+// The reverse: entries holding a comma, quote or space are quoted.
+QString JoinCommaText(const QStringList& entries);
+// A stored path as a local one: "\\" becomes "/".
+QString LocalPathOf(const QString& stored);
+// Both files exist and hold the same bytes.
+bool SameFileBytes(const QString& a, const QString& b);
+
+}  // namespace tavolin

@@ -1,0 +1,427 @@
+#include "model/dwResource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cstdio>
+#include <functional>
+
+#include "model/dwModelUtil.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+
+namespace tavolin {
+
+// ---- small shared helpers ----------------------------------------------------
+
+bool IsPlainName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
+         !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
+         name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QStringList SplitCommaText(const QString& text) {
+  QStringList out;
+  const int n = text.size();
+  int i = 0;
+  while (i < n) {
+    QString entry;
+    if (text[i] == QLatin1Char('"')) {
+      ++i;
+      while (i < n) {
+        if (text[i] == QLatin1Char('"')) {
+          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+            entry += QLatin1Char('"');
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        entry += text[i++];
+      }
+      while (i < n && text[i] != QLatin1Char(',')) ++i;
+    } else {
+      const int c = text.indexOf(QLatin1Char(','), i);
+      const int end = c < 0 ? n : c;
+      entry = text.mid(i, end - i).trimmed();
+      i = end;
+    }
+    out << entry;
+    if (i < n && text[i] == QLatin1Char(',')) {
+      ++i;
+      if (i == n) out << QString();
+    }
+  }
+  return out;
+}
+
+QString JoinCommaText(const QStringList& entries) {
+  QStringList parts;
+  for (const QString& e : entries) {
+    if (e.contains(QLatin1Char(',')) || e.contains(QLatin1Char('"')) ||
+        e.contains(QLatin1Char(' ')) || e.isEmpty()) {
+      QString q = e;
+      q.replace(QLatin1String("\""), QLatin1String("\"\""));
+      parts << QLatin1Char('"') + q + QLatin1Char('"');
+    } else {
+      parts << e;
+    }
+  }
+  return parts.join(QLatin1Char(','));
+}
+
+QString LocalPathOf(const QString& stored) {
+  QString p = stored;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return p;
+}
+
+bool SameFileBytes(const QString& a, const QString& b) {
+  QFileInfo ia(a), ib(b);
+  if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size()) return false;
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  while (!fa.atEnd()) {
+    if (fa.read(1 << 16) != fb.read(1 << 16)) return false;
+  }
+  return true;
+}
+
+// ---- references ---------------------------------------------------------------
+
+QString ResourceFolderName(const QString& sitePath, const QString& folderName) {
+  if (folderName == QLatin1String(".files"))
+    return QFileInfo(sitePath).completeBaseName() + QStringLiteral(".files");
+  return folderName;
+}
+
+static bool isResourceRef(const QString& r) { return r.startsWith(QLatin1String(ResourcePrefix)); }
+
+QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs) {
+  if (!IsLocalPath(r) || isResourceRef(r)) return r;
+  const QString source = LocalPathOf(r);
+  const bool exists = IsExistingFile(source);
+  if (!ForceRelative && !exists) return r;
+  QString name = ExtractLastSegment(r);
+  if (!IsPlainName(name)) return r;
+  if (exists) {
+    bool collected = false;
+    for (;;) {
+      int found = -1;
+      for (int k = 1; k < pairs.size(); k += 2)
+        if (pairs[k].compare(name, Qt::CaseInsensitive) == 0) {
+          found = k;
+          break;
+        }
+      if (found < 0) break;
+      const QString other = pairs[found - 1];
+      // The same file, or one with the same bytes, is copied once.
+      if (other == source || SameFileBytes(other, source)) {
+        collected = true;
+        break;
+      }
+      name = NextNumberedFileName(name);
+    }
+    if (!collected) pairs << source << name;
+  }
+  return QLatin1String(ResourcePrefix) + folderName + QLatin1Char('\\') + name;
+}
+
+QString ExpandResourceReference(const QString& r, const QString& siteFolder) {
+  if (!isResourceRef(r)) return r;
+  const QString rest = LocalPathOf(r.mid(int(qstrlen(ResourcePrefix))));
+  const QStringList parts = rest.split(QLatin1Char('/'));
+  for (const QString& part : parts)
+    if (!IsPlainName(part)) return r;  // would leave the site's folder
+  return IncludeTrailingSlash(siteFolder) + parts.join(QLatin1Char('/'));
+}
+
+static bool continuesPath(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') ||
+         c == QLatin1Char('-') || c == QLatin1Char('~') || c == QLatin1Char('%') ||
+         c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+int ReplaceWholeReferences(QString& text, const QString& what, const QString& with) {
+  if (what.isEmpty()) return 0;
+  int count = 0;
+  int from = 0;
+  for (;;) {
+    const int at = text.indexOf(what, from);
+    if (at < 0) break;
+    const int end = at + what.size();
+    if (end < text.size() && continuesPath(text[end])) {
+      from = at + 1;
+      continue;
+    }
+    text.replace(at, what.size(), with);
+    from = at + with.size();
+    ++count;
+  }
+  return count;
+}
+
+// ---- walking one page's references ------------------------------------------------
+
+namespace {
+
+// mode Collect: map gives the saved reference, the second attribute gets the
+// same value. mode Expand: every listed attribute and its second that hold a
+// resource reference are mapped.
+enum class Walk { Collect, Expand };
+
+using RefMap = std::function<QString(const QString&)>;
+
+void walkAttr(TXMLWebComponent* c, const QString& attr, const QString& second, Walk mode,
+              const RefMap& map) {
+  const QString v = c->GetAttr(attr);
+  if (mode == Walk::Collect) {
+    const QString w = map(v);
+    if (w == v) return;
+    c->SetAttr(attr, w);
+    if (!second.isEmpty()) c->SetAttr(second, w);
+    return;
+  }
+  if (isResourceRef(v)) c->SetAttr(attr, map(v));
+  if (!second.isEmpty()) {
+    const QString s = c->GetAttr(second);
+    if (isResourceRef(s)) c->SetAttr(second, map(s));
+  }
+}
+
+void walkList(TXMLWebComponent* c, const QString& attr, bool firstIsPreview, Walk mode,
+              const RefMap& map) {
+  const QString v = c->GetAttr(attr);
+  if (v.isEmpty()) return;
+  QStringList entries = SplitCommaText(v);
+  bool changed = false;
+  for (QString& e : entries) {
+    if (mode == Walk::Expand && !isResourceRef(e)) continue;
+    const QString w = map(e);
+    if (w != e) {
+      e = w;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  c->SetAttr(attr, JoinCommaText(entries));
+  if (firstIsPreview && !entries.isEmpty())
+    c->SetAttr(QStringLiteral("previewfile"), entries.first());
+}
+
+QString slashed(const QString& s) { return LocalPathOf(s); }
+
+void walkText(TXMLWebComponent* c, Walk mode, const RefMap& map) {
+  if (mode == Walk::Collect)
+    c->SetAttrInt(QStringLiteral("backup"), 1);
+  else if (c->GetAttrInt(QStringLiteral("backup")) != 1)
+    return;
+  const int count = c->GetAttrInt(QStringLiteral("imgcount"));
+  if (count <= 0) return;
+  QString html = c->GetHtmlCode();
+  QString exportHtml = c->GetExportHtml();
+  bool htmlChanged = false, exportChanged = false;
+  for (int n = 0; n < count; ++n) {
+    const QString attr = QStringLiteral("imgsource") + QString::number(n);
+    const QString v = c->GetAttr(attr);
+    if (mode == Walk::Expand && !isResourceRef(v)) continue;
+    const QString w = map(v);
+    if (w == v) continue;
+    c->SetAttr(attr, w);
+    if (mode == Walk::Collect) {
+      const QString p = slashed(v), ref = slashed(w);
+      htmlChanged |= ReplaceWholeReferences(html, QStringLiteral("file:///") + p, ref) > 0;
+      exportChanged |= ReplaceWholeReferences(exportHtml, QStringLiteral("images:///") + p, ref) > 0;
+    } else {
+      const QString ref = slashed(v), p = slashed(w);
+      htmlChanged |= ReplaceWholeReferences(html, ref, QStringLiteral("file:///") + p) > 0;
+      exportChanged |= ReplaceWholeReferences(exportHtml, ref, QStringLiteral("images:///") + p) > 0;
+    }
+  }
+  if (htmlChanged) c->SetHtmlCode(html);
+  if (exportChanged) c->SetExportHtml(exportHtml);
+}
+
+void walkComponent(TXMLWebComponent* c, Walk mode, const RefMap& map) {
+  const QString src = QStringLiteral("src"), preview = QStringLiteral("previewfile");
+  switch (c->GetType()) {
+    case ckText:
+    case ckMarquee:
+    case ckTable:
+      walkText(c, mode, map);
+      break;
+    case ckImage:
+      walkAttr(c, src, preview, mode, map);
+      break;
+    case ckShape:
+    case ckRoundRect:
+    case ckEllipse:
+      if (c->GetAttrInt(QStringLiteral("fillstyle")) < 0)
+        walkAttr(c, QStringLiteral("fillimage"), QString(), mode, map);
+      break;
+    case ckNavBar:
+      walkAttr(c, QStringLiteral("normalimage"), QString(), mode, map);
+      walkAttr(c, QStringLiteral("mouseoverimage"), QString(), mode, map);
+      walkAttr(c, QStringLiteral("mouseoversound"), QString(), mode, map);
+      break;
+    case ckFlash:
+    case ckEmbed:
+      walkAttr(c, src, QString(), mode, map);
+      break;
+    case ckJavaScript: {
+      const int kind = c->GetAttrInt(QStringLiteral("jspaser"));
+      if (kind == 2 || kind == 4)
+        walkAttr(c, QStringLiteral("jsimagesrc"), QStringLiteral("jspreview"), mode, map);
+      else if (kind == 5)
+        walkList(c, QStringLiteral("files"), false, mode, map);
+      break;
+    }
+    case ckHr:
+      if (c->GetAttrInt(QStringLiteral("usimage")) == 1) walkAttr(c, src, preview, mode, map);
+      break;
+    case ckRollImage:
+      walkAttr(c, src, preview, mode, map);
+      walkAttr(c, QStringLiteral("preloadimg"), QStringLiteral("preloadpreviewfile"), mode, map);
+      walkAttr(c, QStringLiteral("mouseoversound"), QString(), mode, map);
+      break;
+    case ckForm:
+      if (c->GetAttrInt(QStringLiteral("formtype")) == ffImage) walkAttr(c, src, preview, mode, map);
+      break;
+    case ckSlideShow:
+    case ckGallery:
+      walkList(c, QStringLiteral("files"), true, mode, map);
+      break;
+    case ckPaypal:
+      if (c->GetAttrInt(QStringLiteral("imagetype")) == 0)
+        walkAttr(c, QStringLiteral("image"), QString(), mode, map);
+      break;
+    default:
+      break;
+  }
+}
+
+void walkBody(TXMLWebPage* page, Walk mode, const RefMap& map) {
+  auto one = [&](const QString& attr, const QString& second) {
+    const QString v = page->GetBodyAttr(attr);
+    if (mode == Walk::Collect) {
+      const QString w = map(v);
+      if (w == v) return;
+      page->SetBodyAttr(attr, w);
+      if (!second.isEmpty()) page->SetBodyAttr(second, w);
+      return;
+    }
+    if (isResourceRef(v)) page->SetBodyAttr(attr, map(v));
+  };
+  one(QStringLiteral("bgimage"), QStringLiteral("bgpreview"));
+  if (mode == Walk::Expand) one(QStringLiteral("bgpreview"), QString());
+  one(QStringLiteral("bgsound"), QString());
+}
+
+void walkPage(TXMLWebPage* page, Walk mode, const RefMap& map) {
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    walkComponent(page->GetComponent(i), mode, map);
+  walkBody(page, mode, map);
+}
+
+}  // namespace
+
+void TXMLWebPage::CollectResources(const QString& siteFolder, const QString& folderName,
+                                   QStringList& pairs) {
+  Q_UNUSED(siteFolder);
+  walkPage(this, Walk::Collect,
+           [&](const QString& r) { return CollectResourceReference(r, folderName, pairs); });
+}
+
+void TXMLWebPage::ExpandResourcePaths(const QString& siteFolder) {
+  const QString folder = IncludeTrailingSlash(siteFolder);
+  walkPage(this, Walk::Expand,
+           [&](const QString& r) { return ExpandResourceReference(r, folder); });
+}
+
+// Copies source to target through a temporary file, so that a failed copy
+// never leaves half a file. An identical file already there is kept.
+static bool copyReplacing(const QString& source, const QString& target, QString* why) {
+  const QFileInfo si(source), ti(target);
+  if (si.exists() && ti.exists() && si.canonicalFilePath() == ti.canonicalFilePath()) return true;
+  if (SameFileBytes(source, target)) return true;
+  const QString temp = target + QStringLiteral(".part");
+  QFile::remove(temp);
+  QFile in(source);
+  if (!QFile::copy(source, temp)) {
+    if (why) *why = in.open(QIODevice::ReadOnly) ? QStringLiteral("cannot write") : in.errorString();
+    QFile::remove(temp);
+    return false;
+  }
+  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (why) *why = QStringLiteral("cannot replace the file");
+    QFile::remove(temp);
+    return false;
+  }
+  return true;
+}
+
+bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
+                                    QStringList& pairs) {
+  const QString siteFolder = IncludeTrailingSlash(QFileInfo(path).absolutePath());
+  const QString folder = ResourceFolderName(path, folderName);
+  pairs.clear();
+  const QStringList folderParts = LocalPathOf(folder).split(QLatin1Char('/'));
+  for (const QString& part : folderParts) {
+    if (!IsPlainName(part)) {
+      ShowInfoMessage(QStringLiteral("Save Failed! ") +
+                      QStringLiteral("The resource folder name \"%1\" is not valid.").arg(folder));
+      return false;
+    }
+  }
+
+  // Every rewrite is remembered, so that a failed save can put the open
+  // site's references back as they were.
+  QHash<QString, QString> original;
+  auto collect = [&](const QString& r) {
+    const QString w = CollectResourceReference(r, folder, pairs);
+    if (w != r && !original.contains(w)) original.insert(w, r);
+    return w;
+  };
+  for (const auto& page : pages_) {
+    if (page->GetPageIndex() != currentPage_) page->EnsureComponents();
+    walkPage(page.get(), Walk::Collect, collect);
+  }
+  auto restore = [&]() {
+    const RefMap back = [&](const QString& r) { return original.value(r, r); };
+    for (const auto& page : pages_) walkPage(page.get(), Walk::Expand, back);
+  };
+
+  if (copyFiles && !pairs.isEmpty()) {
+    const QString target = siteFolder + LocalPathOf(folder) + QLatin1Char('/');
+    if (!ForceFolder(target)) {
+      ShowInfoMessage(QStringLiteral("Save Failed! ") +
+                      QStringLiteral("Cannot create the folder %1").arg(target));
+      restore();
+      return false;
+    }
+    for (int k = 0; k + 1 < pairs.size(); k += 2) {
+      QString why;
+      if (!copyReplacing(pairs[k], target + pairs[k + 1], &why)) {
+        ShowInfoMessage(QStringLiteral("Save Failed! ") +
+                        QStringLiteral("Cannot copy %1 to %2: %3")
+                            .arg(pairs[k], target + pairs[k + 1], why));
+        restore();
+        return false;
+      }
+    }
+  }
+  if (!SaveToFile(path)) {
+    restore();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavolin

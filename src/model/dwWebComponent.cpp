@@ -1,0 +1,296 @@
+#include "model/dwWebComponent.h"
+
+#include <QImage>
+#include <QRect>
+
+#include "model/ModelAssert.h"
+#include "model/dwModelUtil.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+
+namespace tavolin {
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kZOrder = QStringLiteral("zorder");
+const QString kGlobal = QStringLiteral("global");
+
+// Attributes that stay on a placeholder's own element.
+bool isOwnOnly(const QString& name) { return name == kId || name == kZOrder || name == kGlobal; }
+
+int toInt(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : 0;
+}
+
+}  // namespace
+
+QString ComponentKindName(int kind) {
+  if (kind < 0 || kind >= ComponentKindCount) return QString::fromLatin1(ComponentKindNames[0]);
+  return QString::fromLatin1(ComponentKindNames[kind]);
+}
+
+QString FormFieldKindName(int formType) {
+  if (formType < 1 || formType >= FormFieldKindCount) return QString();
+  return QString::fromLatin1(FormFieldKindNames[formType]);
+}
+
+TXMLWebComponent::TXMLWebComponent(TXMLWebPage* owner) : owner_(owner) {}
+
+TXMLWebComponent::~TXMLWebComponent() = default;
+
+XmlElement TXMLWebComponent::GetNode() const {
+  if (node_.isNull()) ModelAssert("Component is NULL.", "dwWebComponent");
+  return node_;
+}
+
+void TXMLWebComponent::SetNode(const XmlElement& node) {
+  if (node.isNull()) ModelAssert("Empty Component Node", "dwWebComponent");
+  node_ = node;
+}
+
+void TXMLWebComponent::Assign(const TXMLWebComponent* source) {
+  if (!source || source->node_.isNull()) return;
+  node_ = source->node_.cloneElement(true);
+}
+
+TXMLWebSite* TXMLWebComponent::GetSite() const { return owner_ ? owner_->GetSite() : nullptr; }
+
+bool TXMLWebComponent::IsRedirected() const { return master_ && IsGlobal(); }
+
+XmlElement TXMLWebComponent::GetAttrNode() const {
+  if (IsRedirected()) return master_->node_;
+  return node_;
+}
+
+QString TXMLWebComponent::GetAttr(const QString& name) const {
+  if (isOwnOnly(name)) return node_.attribute(name);
+  return GetAttrNode().attribute(name);
+}
+
+QString TXMLWebComponent::checkedPathName(const QString& name, const QString& value) const {
+  if (value.isEmpty() || IsPlainName(value)) return value;
+  if (name == QLatin1String("filename")) {
+    if (TXMLWebSite* site = GetSite()) return site->NewFileName(GetType());
+    QSet<QString> used;
+    return TXMLWebSite::NewFileName(GetType(), used);
+  }
+  return QString();
+}
+
+void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
+  if (isOwnOnly(name)) {
+    node_.setAttribute(name, value);
+    return;
+  }
+  XmlElement target = GetAttrNode();
+  if (target.isNull()) return;
+  if (name == QLatin1String("filename") || name == QLatin1String("exportfilename") ||
+      name == QLatin1String("dlfilename"))
+    target.setAttribute(name, checkedPathName(name, value));
+  else
+    target.setAttribute(name, value);
+}
+
+int TXMLWebComponent::GetAttrInt(const QString& name) const { return toInt(GetAttr(name)); }
+
+void TXMLWebComponent::SetAttrInt(const QString& name, int value) {
+  SetAttr(name, QString::number(value));
+}
+
+QString TXMLWebComponent::GetOwnAttr(const QString& name) const { return node_.attribute(name); }
+
+void TXMLWebComponent::SetOwnAttr(const QString& name, const QString& value) {
+  node_.setAttribute(name, value);
+}
+
+void TXMLWebComponent::RemoveAttr(const QString& name) {
+  if (node_.isNull()) return;
+  if (IsGlobal()) {
+    if (master_) master_->node_.removeAttribute(name);
+    return;
+  }
+  node_.removeAttribute(name);
+}
+
+int TXMLWebComponent::GetLeft() const { return GetAttrInt(QStringLiteral("left")); }
+void TXMLWebComponent::SetLeft(int value) { SetAttrInt(QStringLiteral("left"), value); }
+int TXMLWebComponent::GetTop() const { return GetAttrInt(QStringLiteral("top")); }
+void TXMLWebComponent::SetTop(int value) { SetAttrInt(QStringLiteral("top"), value); }
+int TXMLWebComponent::GetWidth() const { return GetAttrInt(QStringLiteral("width")); }
+void TXMLWebComponent::SetWidth(int value) { SetAttrInt(QStringLiteral("width"), value); }
+int TXMLWebComponent::GetHeight() const { return GetAttrInt(QStringLiteral("height")); }
+void TXMLWebComponent::SetHeight(int value) { SetAttrInt(QStringLiteral("height"), value); }
+
+QRect TXMLWebComponent::GetBounds() const {
+  return QRect(QPoint(GetLeft(), GetTop()), QSize(GetWidth(), GetHeight()));
+}
+
+int TXMLWebComponent::GetZOrder() const { return toInt(node_.attribute(kZOrder)); }
+void TXMLWebComponent::SetZOrder(int value) { node_.setAttribute(kZOrder, QString::number(value)); }
+QString TXMLWebComponent::GetId() const { return node_.attribute(kId); }
+void TXMLWebComponent::SetId(const QString& id) { node_.setAttribute(kId, id); }
+int TXMLWebComponent::GetType() const { return GetAttrInt(QStringLiteral("type")); }
+void TXMLWebComponent::SetType(int kind) { SetAttrInt(QStringLiteral("type"), kind); }
+int TXMLWebComponent::GetLock() const { return GetAttrInt(QStringLiteral("lock")); }
+void TXMLWebComponent::SetLock(int value) { SetAttrInt(QStringLiteral("lock"), value); }
+int TXMLWebComponent::GetGroup() const { return GetAttrInt(QStringLiteral("group")); }
+void TXMLWebComponent::SetGroup(int value) { SetAttrInt(QStringLiteral("group"), value); }
+QString TXMLWebComponent::GetGroupName() const { return GetAttr(QStringLiteral("groupname")); }
+void TXMLWebComponent::SetGroupName(const QString& value) {
+  SetAttr(QStringLiteral("groupname"), value);
+}
+QString TXMLWebComponent::GetFileName() const { return GetAttr(QStringLiteral("filename")); }
+void TXMLWebComponent::SetFileName(const QString& value) {
+  SetAttr(QStringLiteral("filename"), value);
+}
+QString TXMLWebComponent::GetExportFileName() const {
+  return GetAttr(QStringLiteral("exportfilename"));
+}
+void TXMLWebComponent::SetExportFileName(const QString& value) {
+  SetAttr(QStringLiteral("exportfilename"), value);
+}
+QString TXMLWebComponent::GetDlFileName() const { return GetAttr(QStringLiteral("dlfilename")); }
+void TXMLWebComponent::SetDlFileName(const QString& value) {
+  SetAttr(QStringLiteral("dlfilename"), value);
+}
+
+bool TXMLWebComponent::IsGlobal() const { return node_.attribute(kGlobal) == QLatin1String("1"); }
+
+void TXMLWebComponent::SetGlobal(bool value) {
+  node_.setAttribute(kGlobal, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList TXMLWebComponent::GetIncludeList() const {
+  return SplitCommaText(GetAttr(QStringLiteral("include")));
+}
+
+void TXMLWebComponent::SetIncludeList(const QStringList& pageIds) {
+  SetAttr(QStringLiteral("include"), JoinCommaText(pageIds));
+}
+
+bool TXMLWebComponent::IsIncludedOn(const QString& pageId) const {
+  const QString include = GetAttr(QStringLiteral("include"));
+  if (include.isEmpty()) return false;
+  for (const QString& id : SplitCommaText(include))
+    if (id.compare(pageId, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// ---- contents -------------------------------------------------------------
+
+XmlElement TXMLWebComponent::contentChild(const char* marker, const char* child) const {
+  const XmlElement holder = GetAttrNode();
+  if (toInt(holder.attribute(QLatin1String(marker))) != 1) return XmlElement();
+  return holder.firstChildElement(QLatin1String(child));
+}
+
+void TXMLWebComponent::setContent(const char* marker, const char* child, const char* old1,
+                                  const char* old2, const QString& text) {
+  XmlElement holder = GetAttrNode();
+  if (holder.isNull()) return;
+  XmlElement e;
+  if (toInt(holder.attribute(QLatin1String(marker))) == 1)
+    e = holder.firstChildElement(QLatin1String(child));
+  if (e.isNull()) {
+    e = holder.ownerDocument().createElement(QLatin1String(child));
+    holder.appendChild(e);
+    holder.setAttribute(QLatin1String(marker), QStringLiteral("1"));
+    for (const char* old : {old1, old2})
+      if (old && holder.hasAttribute(QLatin1String(old)))
+        holder.setAttribute(QLatin1String(old), QString());
+  }
+  e.setText(text);
+}
+
+QString TXMLWebComponent::GetRvf() const {
+  if (toInt(GetAttr(QStringLiteral("newcode"))) == 1)
+    return contentChild("newcode", "rvf").text();
+  return GetAttr(GetType() == ckTable ? QStringLiteral("editcode") : QStringLiteral("rvf"));
+}
+
+void TXMLWebComponent::SetRvf(const QString& text) {
+  setContent("newcode", "rvf", "editcode", "rvf", text);
+}
+
+QString TXMLWebComponent::GetHtmlCode() const {
+  if (toInt(GetAttr(QStringLiteral("newhtml"))) == 1)
+    return contentChild("newhtml", "htmlcode").text();
+  return GetAttr(GetType() == ckTable ? QStringLiteral("htmlcode") : QStringLiteral("html"));
+}
+
+void TXMLWebComponent::SetHtmlCode(const QString& text) {
+  setContent("newhtml", "htmlcode", "htmlcode", "html", text);
+}
+
+QString TXMLWebComponent::GetExportHtml() const {
+  if (toInt(GetAttr(QStringLiteral("newexhtml"))) == 1)
+    return contentChild("newexhtml", "exportcode").text();
+  return GetAttr(QStringLiteral("exporthtml"));
+}
+
+void TXMLWebComponent::SetExportHtml(const QString& text) {
+  setContent("newexhtml", "exportcode", "exporthtml", nullptr, text);
+}
+
+QString TXMLWebComponent::GetNodeText() const { return node_.isNull() ? QString() : node_.text(); }
+
+void TXMLWebComponent::SetNodeText(const QString& text) {
+  if (!node_.isNull()) node_.setText(text);
+}
+
+// ---- picture ----------------------------------------------------------------
+
+const QImage* TXMLWebComponent::GetPicture() {
+  const QString src = GetAttr(QStringLiteral("src"));
+  // A picture cached for another "src" is stale.
+  if (pictureLoaded_ && src != pictureSrc_) {
+    picture_.reset();
+    pictureLoaded_ = false;
+  }
+  if (!pictureLoaded_) {
+    pictureLoaded_ = true;
+    pictureSrc_ = src;
+    auto image = std::make_unique<QImage>();
+    if (!src.isEmpty() && image->load(LocalPathOf(src)) && !image->isNull())
+      picture_ = std::move(image);
+    else
+      picture_.reset();
+  }
+  return picture_.get();
+}
+
+void TXMLWebComponent::SetPicture(std::unique_ptr<QImage> picture) {
+  if (picture) {
+    picture_ = std::move(picture);
+    pictureLoaded_ = true;
+    pictureSrc_ = GetAttr(QStringLiteral("src"));
+  } else {
+    picture_.reset();
+    pictureLoaded_ = false;
+  }
+}
+
+bool TXMLWebComponent::IsTransformed() const {
+  return GetAttrInt(QStringLiteral("angle")) != 0 || GetAttrInt(QStringLiteral("mirror")) != 0;
+}
+
+bool TXMLWebComponent::IsResized() const {
+  int w = GetAttrInt(QStringLiteral("originwidth"));
+  int h = GetAttrInt(QStringLiteral("originheight"));
+  if (GetAttrInt(QStringLiteral("borderstyle")) != 0) {
+    const int b = GetAttrInt(QStringLiteral("borderwidth"));
+    w += 2 * b;
+    h += 2 * b;
+  }
+  return !(w == GetWidth() && h == GetHeight());
+}
+
+int TXMLWebComponent::GetFilesPublished() const { return GetAttrInt(QStringLiteral("fp")); }
+void TXMLWebComponent::SetFilesPublished(int value) { SetAttrInt(QStringLiteral("fp"), value); }
+int TXMLWebComponent::GetLinksPublished() const { return GetAttrInt(QStringLiteral("lp")); }
+void TXMLWebComponent::SetLinksPublished(int value) { SetAttrInt(QStringLiteral("lp"), value); }
+
+}  // namespace tavolin

@@ -1,0 +1,459 @@
+#include "model/dwWebPage.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include "model/ModelAssert.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwModelUtil.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+
+namespace tavolin {
+
+namespace {
+
+ComponentHtmlWriter& htmlWriter() {
+  static ComponentHtmlWriter writer;
+  return writer;
+}
+
+int toInt(const QString& text, int def = 0) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : def;
+}
+
+bool isValidExt(const QString& ext) {
+  return !ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('\\')) &&
+         !ext.contains(QChar(0));
+}
+
+}  // namespace
+
+void SetComponentHtmlWriter(ComponentHtmlWriter writer) { htmlWriter() = std::move(writer); }
+
+TXMLWebPage::TXMLWebPage(TXMLWebSite* site)
+    : site_(site), undo_(std::make_unique<WUndoRedoList>()) {}
+
+TXMLWebPage::~TXMLWebPage() = default;
+
+XmlElement TXMLWebPage::GetNode() const {
+  if (node_.isNull()) ModelAssert("Component is NULL.", "dwWebPage");
+  return node_;
+}
+
+void TXMLWebPage::SetNode(const XmlElement& node) {
+  if (node.isNull()) ModelAssert("Empty Page Node", "dwWebPage");
+  node_ = node;
+  body_ = node_.firstChildElement(QStringLiteral("body"));
+}
+
+void TXMLWebPage::CreateNodes() {
+  XmlDocument doc = site_->GetDocument();
+  node_ = doc.createElement(QStringLiteral("page"));
+  body_ = doc.createElement(QStringLiteral("body"));
+  node_.appendChild(body_);
+}
+
+// ---- attributes -------------------------------------------------------------
+
+QString TXMLWebPage::GetPageAttr(const QString& name) const { return node_.attribute(name); }
+void TXMLWebPage::SetPageAttr(const QString& name, const QString& value) {
+  node_.setAttribute(name, value);
+}
+int TXMLWebPage::GetPageAttrInt(const QString& name) const { return toInt(GetPageAttr(name)); }
+void TXMLWebPage::SetPageAttrInt(const QString& name, int value) {
+  SetPageAttr(name, QString::number(value));
+}
+QString TXMLWebPage::GetBodyAttr(const QString& name) const { return body_.attribute(name); }
+void TXMLWebPage::SetBodyAttr(const QString& name, const QString& value) {
+  body_.setAttribute(name, value);
+}
+int TXMLWebPage::GetBodyAttrInt(const QString& name) const { return toInt(GetBodyAttr(name)); }
+void TXMLWebPage::SetBodyAttrInt(const QString& name, int value) {
+  SetBodyAttr(name, QString::number(value));
+}
+
+QString TXMLWebPage::GetId() const { return GetPageAttr(QStringLiteral("id")); }
+void TXMLWebPage::SetId(const QString& id) { SetPageAttr(QStringLiteral("id"), id); }
+QString TXMLWebPage::GetName() const { return GetPageAttr(QStringLiteral("name")); }
+
+void TXMLWebPage::SetName(const QString& name) {
+  // The name is the page's file name: it must stay inside the export folder.
+  SetPageAttr(QStringLiteral("name"), IsPlainName(name) ? name : site_->NewPageName());
+}
+
+QString TXMLWebPage::GetExt() const {
+  const QString ext = GetPageAttr(QStringLiteral("ext"));
+  return ext.isEmpty() ? DefaultExt : ext;
+}
+
+void TXMLWebPage::SetExt(const QString& ext) {
+  SetPageAttr(QStringLiteral("ext"), isValidExt(ext) ? ext : QString());
+}
+
+QString TXMLWebPage::GetFileName() const { return GetName() + GetExt(); }
+
+int TXMLWebPage::GetPageIndex() const { return toInt(GetPageAttr(QStringLiteral("pageindex")), -1); }
+void TXMLWebPage::SetPageIndex(int index) { SetPageAttrInt(QStringLiteral("pageindex"), index); }
+
+// ---- objects ------------------------------------------------------------------
+
+TXMLWebComponent* TXMLWebPage::GetComponent(int index) const {
+  if (index < 0 || index >= GetComponentCount()) ModelAssert("Invalid Component Node", "dwWebPage");
+  return components_[size_t(index)].get();
+}
+
+int TXMLWebPage::IndexOfComponent(const TXMLWebComponent* component) const {
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (components_[i].get() == component) return int(i);
+  return -1;
+}
+
+TXMLWebComponent* TXMLWebPage::FindComponent(const QString& id) const {
+  for (const auto& c : components_)
+    if (c->GetId().compare(id, Qt::CaseInsensitive) == 0) return c.get();
+  return nullptr;
+}
+
+void TXMLWebPage::LoadComponents() {
+  components_.clear();
+  loaded_ = true;
+  if (body_.isNull()) return;
+  for (const XmlElement& e : body_.childElements()) {
+    auto c = std::make_unique<TXMLWebComponent>(this);
+    c->SetNode(e);
+    components_.push_back(std::move(c));
+  }
+}
+
+void TXMLWebPage::EnsureComponents() {
+  if (!loaded_) LoadComponents();
+  ResolveGlobals();
+}
+
+std::unique_ptr<TXMLWebComponent> TXMLWebPage::NewComponent(int kind) {
+  auto c = std::make_unique<TXMLWebComponent>(this);
+  c->SetNode(site_->GetDocument().createElement(QStringLiteral("Component")));
+  c->SetType(kind);
+  c->SetId(NewComponentId(kind));
+  c->SetZOrder(GetComponentCount());
+  c->SetFileName(site_->NewFileName(kind));
+  return c;
+}
+
+int TXMLWebPage::AddComponent(std::unique_ptr<TXMLWebComponent> component) {
+  if (!component) return -1;
+  if (body_.isNull()) ModelAssert("Component is NULL.", "dwWebPage");
+  body_.appendChild(component->GetNode());
+  component->SetOwnerPage(this);
+  components_.push_back(std::move(component));
+  return GetComponentCount() - 1;
+}
+
+int TXMLWebPage::InsertComponent(std::unique_ptr<TXMLWebComponent> component) {
+  if (!component) return -1;
+  const int count = GetComponentCount();
+  int z = component->GetZOrder();
+  // Clamped, so that the stacking order stays a permutation of 0 .. count.
+  if (z < 0) z = 0;
+  if (z >= count) {
+    z = count;
+  } else {
+    for (const auto& c : components_) {
+      const int cz = c->GetZOrder();
+      if (cz >= z && cz < count) c->SetZOrder(cz + 1);
+    }
+  }
+  component->SetZOrder(z);
+  return AddComponent(std::move(component));
+}
+
+int TXMLWebPage::RemoveComponent(TXMLWebComponent* component) {
+  const int index = IndexOfComponent(component);
+  if (index < 0) return -1;
+  component->GetNode().remove();
+  components_.erase(components_.begin() + index);
+  return index;
+}
+
+std::unique_ptr<TXMLWebComponent> TXMLWebPage::TakeComponent(TXMLWebComponent* component) {
+  const int index = IndexOfComponent(component);
+  if (index < 0) return nullptr;
+  component->GetNode().remove();
+  std::unique_ptr<TXMLWebComponent> taken = std::move(components_[size_t(index)]);
+  components_.erase(components_.begin() + index);
+  taken->SetOwnerPage(nullptr);
+  return taken;
+}
+
+static QString smallestFreeId(const std::vector<std::unique_ptr<TXMLWebComponent>>& list,
+                              const QString& prefix) {
+  QSet<QString> used;
+  for (const auto& c : list) used.insert(c->GetId().toLower());
+  const QString lower = prefix.toLower();
+  for (int n = 1;; ++n)
+    if (!used.contains(lower + QString::number(n))) return prefix + QString::number(n);
+}
+
+QString TXMLWebPage::NewComponentId(int kind) const {
+  return smallestFreeId(components_, ComponentKindName(kind));
+}
+
+QString TXMLWebPage::NewFormFieldId(int formType) const {
+  return smallestFreeId(components_, FormFieldKindName(formType));
+}
+
+void TXMLWebPage::SortByZOrder() {
+  std::stable_sort(components_.begin(), components_.end(),
+                   [](const auto& a, const auto& b) { return a->GetZOrder() < b->GetZOrder(); });
+}
+
+void TXMLWebPage::MoveToTop(TXMLWebComponent* component) {
+  if (!component) return;
+  const int z = component->GetZOrder();
+  for (const auto& c : components_) {
+    if (c.get() == component) continue;
+    const int cz = c->GetZOrder();
+    if (cz > z) c->SetZOrder(cz - 1);
+  }
+  component->SetZOrder(GetComponentCount() - 1);
+}
+
+void TXMLWebPage::MoveZOrder(int from, int to) {
+  for (const auto& c : components_) {
+    const int z = c->GetZOrder();
+    if (z == from)
+      c->SetZOrder(to);
+    else if (to < from && z >= to && z < from)
+      c->SetZOrder(z + 1);
+    else if (to > from && z > from && z <= to)
+      c->SetZOrder(z - 1);
+  }
+}
+
+void TXMLWebPage::GetFormList(QStringList& list) const {
+  for (const auto& c : components_) {
+    if (c->GetType() == ckForm && c->GetAttrInt(QStringLiteral("formtype")) == ffForm) {
+      list << c->GetId() << c->GetAttr(QStringLiteral("formname"));
+    }
+  }
+}
+
+QString TXMLWebPage::GetFormFieldsHtml(const QString& formId, bool publishing) const {
+  QString html;
+  const ComponentHtmlWriter& writer = htmlWriter();
+  for (const auto& c : components_) {
+    if (c->GetType() == ckForm && c->GetAttr(QStringLiteral("parentform")) == formId) {
+      if (writer) html += writer(c.get(), publishing);
+      html += QStringLiteral("\r\n");
+    }
+  }
+  return html;
+}
+
+void TXMLWebPage::GetBookmarks(QStringList& list) const {
+  for (const auto& c : components_)
+    if (c->GetType() == ckBookmark) list << c->GetAttr(QStringLiteral("bookname"));
+}
+
+// ---- shared objects --------------------------------------------------------------
+
+bool TXMLWebPage::HasGlobalId(const QString& id) const {
+  return globalIds_.contains(id, Qt::CaseInsensitive);
+}
+
+void TXMLWebPage::ResolveGlobals() {
+  globalIds_.clear();
+  for (int i = GetComponentCount() - 1; i >= 0; --i) {
+    if (i >= GetComponentCount()) continue;
+    TXMLWebComponent* c = components_[size_t(i)].get();
+    if (!c->IsGlobal()) continue;
+    TXMLWebComponent* master = site_->FindGlobalComponent(c->GetId());
+    c->SetMaster(master);
+    if (master) {
+      globalIds_ << c->GetId();
+    } else {
+      MoveToTop(c);
+      RemoveComponent(c);
+    }
+  }
+  const QString pageId = GetId();
+  for (int g = site_->GetGlobalCount() - 1; g >= 0; --g) {
+    TXMLWebComponent* master = site_->GetGlobalComponent(g);
+    const QString id = master->GetId();
+    if (HasGlobalId(id)) {
+      if (!master->IsIncludedOn(pageId)) {
+        // No longer shown on this page.
+        for (int i = GetComponentCount() - 1; i >= 0; --i) {
+          TXMLWebComponent* c = components_[size_t(i)].get();
+          if (c->IsGlobal() && c->GetId().compare(id, Qt::CaseInsensitive) == 0) {
+            MoveToTop(c);
+            RemoveComponent(c);
+          }
+        }
+        for (int k = globalIds_.size() - 1; k >= 0; --k)
+          if (globalIds_[k].compare(id, Qt::CaseInsensitive) == 0) globalIds_.removeAt(k);
+      }
+    } else if (master->IsIncludedOn(pageId)) {
+      auto c = std::make_unique<TXMLWebComponent>(this);
+      c->SetNode(site_->GetDocument().createElement(QStringLiteral("Component")));
+      c->SetId(id);
+      c->SetZOrder(GetComponentCount());
+      c->SetOwnAttr(QStringLiteral("global"), QStringLiteral("1"));
+      c->SetMaster(master);
+      globalIds_ << id;
+      AddComponent(std::move(c));
+    }
+  }
+}
+
+std::unique_ptr<TXMLWebComponent> TXMLWebPage::MakeGlobal(TXMLWebComponent* component) {
+  if (!component || IndexOfComponent(component) < 0) return nullptr;
+  auto master = std::make_unique<TXMLWebComponent>(nullptr);
+  XmlElement old = component->GetNode();
+  XmlElement fresh = site_->GetDocument().createElement(QStringLiteral("Component"));
+  body_.replaceChild(fresh, old);
+  master->SetNode(old);
+  component->SetNode(fresh);
+  component->SetId(master->GetId());
+  component->SetZOrder(master->GetZOrder());
+  component->SetOwnAttr(QStringLiteral("global"), QStringLiteral("1"));
+  component->SetMaster(master.get());
+  return master;
+}
+
+TXMLWebComponent* TXMLWebPage::MakeLocal(TXMLWebComponent* component) {
+  if (!component) return nullptr;
+  TXMLWebComponent* master = component->GetMaster();
+  if (!master) return nullptr;
+  const QString sharedId = component->GetId();
+  const int z = component->GetZOrder();
+  XmlElement clone = master->GetNode().cloneElement(true);
+  body_.replaceChild(clone, component->GetNode());
+  component->SetMaster(nullptr);
+  component->SetNode(clone);
+  component->SetZOrder(z);
+  component->SetOwnAttr(QStringLiteral("global"), QString());
+  component->GetNode().removeAttribute(QStringLiteral("include"));
+  component->SetId(NewComponentId(component->GetType()));
+  for (int k = globalIds_.size() - 1; k >= 0; --k)
+    if (globalIds_[k].compare(sharedId, Qt::CaseInsensitive) == 0) globalIds_.removeAt(k);
+  return master;
+}
+
+void TXMLWebPage::LocalizeGlobals() {
+  for (int i = GetComponentCount() - 1; i >= 0; --i) {
+    if (i >= GetComponentCount()) continue;
+    TXMLWebComponent* c = components_[size_t(i)].get();
+    if (!c->IsGlobal()) continue;
+    if (c->GetMaster()) {
+      MakeLocal(c);
+    } else {
+      MoveToTop(c);
+      RemoveComponent(c);
+    }
+  }
+  globalIds_.clear();
+}
+
+void TXMLWebPage::AfterDuplicate() {
+  LoadComponents();
+  globalIds_.clear();
+  QSet<QString> used = site_->UsedFileNames();
+  const QString pageId = GetId();
+  for (int i = GetComponentCount() - 1; i >= 0; --i) {
+    if (i >= GetComponentCount()) continue;
+    TXMLWebComponent* c = components_[size_t(i)].get();
+    if (!c->IsGlobal()) {
+      if (!c->GetFileName().isEmpty())
+        c->SetFileName(TXMLWebSite::NewFileName(c->GetType(), used));
+      continue;
+    }
+    TXMLWebComponent* master = site_->FindGlobalComponent(c->GetId());
+    c->SetMaster(master);
+    if (master) {
+      if (!master->IsIncludedOn(pageId)) {
+        QStringList include = master->GetIncludeList();
+        include << pageId;
+        master->SetIncludeList(include);
+      }
+      globalIds_ << c->GetId();
+    } else {
+      MoveToTop(c);
+      RemoveComponent(c);
+    }
+  }
+}
+
+// ---- extra HTML -------------------------------------------------------------------
+
+QString TXMLWebPage::GetExtraCode(const QString& name) const {
+  return node_.firstChildElement(QStringLiteral("ExtraCode")).firstChildElement(name).text();
+}
+
+void TXMLWebPage::SetExtraCode(const QString& name, const QString& text) {
+  XmlDocument doc = node_.ownerDocument();
+  XmlElement extra = node_.firstChildElement(QStringLiteral("ExtraCode"));
+  if (extra.isNull()) extra = node_.appendChild(doc.createElement(QStringLiteral("ExtraCode")));
+  XmlElement child = extra.firstChildElement(name);
+  if (child.isNull()) child = extra.appendChild(doc.createElement(name));
+  child.setText(text);
+}
+
+// ---- publication ----------------------------------------------------------------------
+
+int TXMLWebPage::GetHtmlPublished() const { return GetPageAttrInt(QStringLiteral("pp")); }
+void TXMLWebPage::SetHtmlPublished(int value) { SetPageAttrInt(QStringLiteral("pp"), value); }
+int TXMLWebPage::GetFilesPublished() const { return GetPageAttrInt(QStringLiteral("cp")); }
+void TXMLWebPage::SetFilesPublished(int value) { SetPageAttrInt(QStringLiteral("cp"), value); }
+int TXMLWebPage::GetBgImagePublished() const { return GetBodyAttrInt(QStringLiteral("bgp")); }
+void TXMLWebPage::SetBgImagePublished(int value) { SetBodyAttrInt(QStringLiteral("bgp"), value); }
+int TXMLWebPage::GetBgSoundPublished() const { return GetBodyAttrInt(QStringLiteral("bsp")); }
+void TXMLWebPage::SetBgSoundPublished(int value) { SetBodyAttrInt(QStringLiteral("bsp"), value); }
+
+bool TXMLWebPage::NeedsPublish() const {
+  const bool clean = undo_->IsAtHtmlPublished() && undo_->IsAtFilesPublished() &&
+                     GetHtmlPublished() != 0 && GetFilesPublished() != 0 && !changed_;
+  return !clean;
+}
+
+bool TXMLWebPage::NeedsHtmlPublish() const {
+  const bool clean = undo_->IsAtHtmlPublished() && GetHtmlPublished() != 0 && !changed_;
+  return !clean;
+}
+
+void TXMLWebPage::UpdatePublishFlags() {
+  if (!undo_->IsAtHtmlPublished()) SetHtmlPublished(0);
+  if (!undo_->IsAtFilesPublished()) SetFilesPublished(0);
+  if (bgImageChanged_) SetBgImagePublished(0);
+  if (bgSoundChanged_) SetBgSoundPublished(0);
+  for (const auto& c : components_) {
+    if (c->GetFilesChanged()) c->SetFilesPublished(0);
+    if (c->GetLinksChanged()) c->SetLinksPublished(0);
+  }
+}
+
+void TXMLWebPage::MarkPublished(bool filesSent) {
+  undo_->MarkHtmlPublished();
+  changed_ = false;
+  SetHtmlPublished(1);
+  if (!filesSent) return;
+  undo_->MarkFilesPublished();
+  SetFilesPublished(1);
+  SetBgImagePublished(1);
+  bgImageChanged_ = false;
+  SetBgSoundPublished(1);
+  bgSoundChanged_ = false;
+  for (const auto& c : components_) {
+    c->SetFilesPublished(1);
+    c->SetLinksPublished(1);
+    c->SetFilesChanged(false);
+    c->SetLinksChanged(false);
+  }
+}
+
+}  // namespace tavolin

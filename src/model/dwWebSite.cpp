@@ -1,0 +1,560 @@
+#include "model/dwWebSite.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "model/ModelAssert.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwModelUtil.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebCssStyle.h"
+#include "model/dwWebPage.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwConst.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+
+namespace tavolin {
+
+namespace {
+
+int toInt(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : 0;
+}
+
+QString folderOf(const QString& path) {
+  return IncludeTrailingSlash(QFileInfo(path).absolutePath());
+}
+
+}  // namespace
+
+TXMLWebSite::TXMLWebSite() : css_(std::make_unique<TXMLWebCssStyle>()) {}
+
+TXMLWebSite::~TXMLWebSite() {
+  // Pages first: their placeholders point at the masters.
+  pages_.clear();
+  globals_.clear();
+}
+
+QString TXMLWebSite::GetAttr(const QString& name) const { return root_.attribute(name); }
+void TXMLWebSite::SetAttr(const QString& name, const QString& value) {
+  root_.setAttribute(name, value);
+}
+
+bool TXMLWebSite::IsChanged() const {
+  if (modified_) return true;
+  for (const auto& p : pages_)
+    if (!p->GetUndoList()->IsAtSaved()) return true;
+  return false;
+}
+
+// ---- document ------------------------------------------------------------------
+
+void TXMLWebSite::attachDocument(const XmlDocument& doc) {
+  pages_.clear();
+  globals_.clear();
+  doc_ = doc;
+  root_ = doc_.documentElement();
+}
+
+void TXMLWebSite::NewSite() {
+  XmlDocument doc;
+  doc.loadXml(QByteArrayLiteral("<site></site>"));
+  attachDocument(doc);
+  name_ = QStringLiteral("New Site");
+  fileName_.clear();
+  root_.appendChild(doc_.createElement(QStringLiteral("css")));
+  LoadCss();
+  componentsNode_ = root_.appendChild(doc_.createElement(QStringLiteral("components")));
+  auto page = NewPage();
+  page->SetName(NewPageName());
+  AddPage(std::move(page));
+}
+
+int TXMLWebSite::LoadFromFile(const QString& path) {
+  XmlDocument doc;
+  XmlParseError error;
+  if (!doc.loadFile(path, &error)) {
+    const QString code =
+        QString::number(uint(error.code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    ShowInfoMessage(QStringLiteral("Error Code : 0X") + code + QStringLiteral("\n") +
+                    error.toString());
+    return slFailed;
+  }
+  const XmlElement root = doc.documentElement();
+  if (root.isNull()) return slFailed;
+  if (root.tagName() == QLatin1String("site")) {
+    attachDocument(doc);
+    root_.removeAttribute(QStringLiteral("FullPath"));
+    root_.removeAttribute(QStringLiteral("templatepreview"));
+    fileName_ = path;
+    LoadGlobalComponents();
+    LoadCss();
+    LoadPages();
+    sanitizeNames();
+    const QString folder = folderOf(path);
+    for (const auto& p : pages_) p->ExpandResourcePaths(folder);
+    return slSite;
+  }
+  if (root.tagName() == QLatin1String("document") &&
+      QFileInfo(path).suffix().compare(QLatin1String("tvl"), Qt::CaseInsensitive) == 0)
+    return slOldPage;
+  return slFailed;
+}
+
+// Names read from a file become file names when the site is exported: each
+// must be one plain path component, and page names must stay unique.
+void TXMLWebSite::sanitizeNames() {
+  QSet<QString> seen;
+  std::vector<TXMLWebPage*> bad;
+  for (const auto& p : pages_) {
+    const QString name = p->GetName();
+    const QString lower = name.toLower();
+    if (!IsPlainName(name) || seen.contains(lower))
+      bad.push_back(p.get());
+    else
+      seen.insert(lower);
+    const QString ext = p->GetPageAttr(QStringLiteral("ext"));
+    p->SetExt(ext);
+  }
+  for (TXMLWebPage* p : bad) {
+    p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
+    p->SetName(NewPageName());
+  }
+  QSet<QString> used = UsedFileNames();
+  for (XmlElement e : root_.elementsByTagName(QStringLiteral("Component"))) {
+    const QString fileName = e.attribute(QStringLiteral("filename"));
+    if (!fileName.isEmpty() && !IsPlainName(fileName))
+      e.setAttribute(QStringLiteral("filename"),
+                     NewFileName(toInt(e.attribute(QStringLiteral("type"))), used));
+    for (const QString& attr : {QStringLiteral("exportfilename"), QStringLiteral("dlfilename")}) {
+      const QString v = e.attribute(attr);
+      if (!v.isEmpty() && !IsPlainName(v)) e.setAttribute(attr, QString());
+    }
+  }
+}
+
+bool TXMLWebSite::SaveToFile(const QString& path) {
+  SetAttr(QStringLiteral("version"), QStringLiteral("3.0"));
+  UpdatePublishFlags();
+  QString error;
+  if (!doc_.saveFile(path, &error)) {
+    ShowInfoMessage(QStringLiteral("Save Failed! ") + error);
+    return false;
+  }
+  return true;
+}
+
+void TXMLWebSite::MarkSaved(const QString& path) {
+  fileName_ = path;
+  name_ = QFileInfo(path).completeBaseName();
+  modified_ = false;
+  for (const auto& p : pages_) p->GetUndoList()->MarkSaved();
+  if (SaveRelative) {
+    const QString folder = folderOf(path);
+    for (const auto& p : pages_) p->ExpandResourcePaths(folder);
+  }
+}
+
+void TXMLWebSite::Assign(const TXMLWebSite* source) {
+  if (!source || source == this || source->root_.isNull()) return;
+  XmlDocument doc;
+  doc.setDocumentElement(doc.importElement(source->root_, true));
+  attachDocument(doc);
+  LoadGlobalComponents();
+  LoadPages();
+  LoadCss();
+}
+
+void TXMLWebSite::LoadCss() {
+  XmlElement css = root_.firstChildElement(QStringLiteral("css"));
+  // A site without link styles still needs the element new styles go to.
+  if (css.isNull() && !root_.isNull()) {
+    css = doc_.createElement(QStringLiteral("css"));
+    XmlElement first = root_.firstChildElement();
+    root_.insertBefore(css, first);
+  }
+  css_->SetNode(css);
+  css_->LoadItems();
+}
+
+void TXMLWebSite::LoadGlobalComponents() {
+  globals_.clear();
+  componentsNode_ = root_.firstChildElement(QStringLiteral("components"));
+  if (componentsNode_.isNull())
+    componentsNode_ = root_.appendChild(doc_.createElement(QStringLiteral("components")));
+  for (const XmlElement& e : componentsNode_.childElements()) {
+    auto master = std::make_unique<TXMLWebComponent>(nullptr);
+    master->SetNode(e);
+    globals_.push_back(std::move(master));
+  }
+}
+
+void TXMLWebSite::LoadPages() {
+  pages_.clear();
+  for (const XmlElement& e : root_.childElements(QStringLiteral("page"))) {
+    auto page = std::make_unique<TXMLWebPage>(this);
+    page->SetNode(e);
+    page->EnsureComponents();
+    pages_.push_back(std::move(page));
+  }
+  // Renumber when any index is missing, and also when the indexes are not a
+  // permutation (a hand-edited file), so that every page can be reached.
+  const int n = GetPageCount();
+  std::vector<bool> seen(size_t(n), false);
+  bool renumber = false;
+  for (const auto& p : pages_) {
+    const int i = p->GetPageIndex();
+    if (i < 0 || i >= n || seen[size_t(i)]) {
+      renumber = true;
+      break;
+    }
+    seen[size_t(i)] = true;
+  }
+  if (renumber) RenumberPages();
+}
+
+// ---- pages ---------------------------------------------------------------------------
+
+TXMLWebPage* TXMLWebSite::GetPage(int pageIndex) const {
+  const int n = GetPageCount();
+  if (pageIndex < 0 || pageIndex >= n) return nullptr;
+  for (int k = 0; k < n; ++k) {
+    TXMLWebPage* p = pages_[size_t((pageIndex + k) % n)].get();
+    if (p->GetPageIndex() == pageIndex) return p;
+  }
+  return nullptr;
+}
+
+TXMLWebPage* TXMLWebSite::GetPageAt(int listIndex) const {
+  if (listIndex < 0 || listIndex >= GetPageCount()) return nullptr;
+  return pages_[size_t(listIndex)].get();
+}
+
+int TXMLWebSite::IndexOfPage(const TXMLWebPage* page) const {
+  for (size_t i = 0; i < pages_.size(); ++i)
+    if (pages_[i].get() == page) return int(i);
+  return -1;
+}
+
+std::unique_ptr<TXMLWebPage> TXMLWebSite::NewPage() {
+  auto page = std::make_unique<TXMLWebPage>(this);
+  page->CreateNodes();
+  page->SetId(NewPageId());
+  page->SetPageIndex(GetPageCount());
+  return page;
+}
+
+int TXMLWebSite::AddPage(std::unique_ptr<TXMLWebPage> page) {
+  if (!page) return -1;
+  root_.appendChild(page->GetNode());
+  pages_.push_back(std::move(page));
+  return GetPageCount() - 1;
+}
+
+int TXMLWebSite::RemovePage(TXMLWebPage* page) {
+  const int index = IndexOfPage(page);
+  if (index < 0) return -1;
+  page->GetNode().remove();
+  pages_.erase(pages_.begin() + index);
+  return index;
+}
+
+std::unique_ptr<TXMLWebPage> TXMLWebSite::DuplicatePage(TXMLWebPage* page) {
+  if (!page) return nullptr;
+  auto copy = std::make_unique<TXMLWebPage>(this);
+  copy->SetNode(page->GetNode().cloneElement(true));
+  copy->SetId(NewPageId());
+  copy->SetName(NewPageName());
+  copy->SetPageIndex(GetPageCount());
+  copy->SetHtmlPublished(0);
+  copy->SetFilesPublished(0);
+  copy->AfterDuplicate();
+  return copy;
+}
+
+QString TXMLWebSite::NewPageId() const {
+  QString id;
+  do {
+    id = TickCountName(QStringLiteral("p"), QString());
+  } while (FindPageById(id));
+  return id;
+}
+
+TXMLWebPage* TXMLWebSite::FindPageById(const QString& id) const {
+  for (const auto& p : pages_)
+    if (p->GetId().compare(id, Qt::CaseInsensitive) == 0) return p.get();
+  return nullptr;
+}
+
+TXMLWebPage* TXMLWebSite::FindPageByName(const QString& name) const {
+  for (const auto& p : pages_)
+    if (p->GetName().compare(name, Qt::CaseInsensitive) == 0) return p.get();
+  return nullptr;
+}
+
+QString TXMLWebSite::NewPageName() { return NewUniqueName(QStringLiteral("page")); }
+
+QString TXMLWebSite::NewUniqueName(const QString& prefix) {
+  nameCounter_ = 0;
+  if (pages_.empty()) return QStringLiteral("index");
+  QString name;
+  do {
+    ++nameCounter_;
+    name = prefix + QString::number(nameCounter_ + 1);
+  } while (FindPageByName(name));
+  return name;
+}
+
+QString TXMLWebSite::GetPageFileName(const QString& pageId) const {
+  const TXMLWebPage* page = FindPageById(pageId);
+  return page ? page->GetFileName() : QStringLiteral("#");
+}
+
+int TXMLWebSite::GetPageIndexOf(const TXMLWebPage* page) const {
+  return page ? page->GetPageIndex() : -1;
+}
+
+void TXMLWebSite::RenumberPages() {
+  for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->SetPageIndex(int(i));
+}
+
+void TXMLWebSite::MovePageToEnd(TXMLWebPage* page) {
+  if (!page) return;
+  const int z = page->GetPageIndex();
+  for (const auto& p : pages_) {
+    if (p.get() == page) continue;
+    const int i = p->GetPageIndex();
+    if (i > z) p->SetPageIndex(i - 1);
+  }
+  page->SetPageIndex(GetPageCount() - 1);
+}
+
+void TXMLWebSite::MovePageUp(TXMLWebPage* page) {
+  if (!page) return;
+  const int i = page->GetPageIndex();
+  TXMLWebPage* other = GetPage(i - 1);
+  if (!other) return;
+  other->SetPageIndex(i);
+  page->SetPageIndex(i - 1);
+}
+
+void TXMLWebSite::MovePageDown(TXMLWebPage* page) {
+  if (!page) return;
+  const int i = page->GetPageIndex();
+  TXMLWebPage* other = GetPage(i + 1);
+  if (!other) return;
+  other->SetPageIndex(i);
+  page->SetPageIndex(i + 1);
+}
+
+void TXMLWebSite::MovePage(int from, int to) {
+  for (const auto& p : pages_) {
+    const int i = p->GetPageIndex();
+    if (i == from)
+      p->SetPageIndex(to);
+    else if (to < from && i >= to && i < from)
+      p->SetPageIndex(i + 1);
+    else if (to > from && i > from && i <= to)
+      p->SetPageIndex(i - 1);
+  }
+}
+
+void TXMLWebSite::SortPagesByName() {
+  std::stable_sort(pages_.begin(), pages_.end(), [](const auto& a, const auto& b) {
+    return QString::compare(a->GetName(), b->GetName(), Qt::CaseSensitive) < 0;
+  });
+  RenumberPages();
+}
+
+// ---- shared objects ------------------------------------------------------------------
+
+TXMLWebComponent* TXMLWebSite::FindGlobalComponent(const QString& id) const {
+  for (const auto& m : globals_)
+    if (m->GetId().compare(id, Qt::CaseInsensitive) == 0) return m.get();
+  return nullptr;
+}
+
+QString TXMLWebSite::NewGlobalId(int kind) {
+  const int k = (kind >= 0 && kind < ComponentKindCount) ? kind : 0;
+  QString id;
+  do {
+    ++globalCounters_[k];
+    id = QStringLiteral("g_") + ComponentKindName(k) + QString::number(globalCounters_[k]);
+  } while (FindGlobalComponent(id));
+  return id;
+}
+
+TXMLWebComponent* TXMLWebSite::GetGlobalComponent(int index) const {
+  if (index < 0 || index >= GetGlobalCount()) ModelAssert("Invalid Component Node", "dwWebSite");
+  return globals_[size_t(index)].get();
+}
+
+int TXMLWebSite::AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master) {
+  if (!master) return -1;
+  componentsNode_.appendChild(master->GetNode());
+  master->SetOwnerPage(nullptr);
+  globals_.push_back(std::move(master));
+  return GetGlobalCount() - 1;
+}
+
+void TXMLWebSite::RemoveGlobalComponent(TXMLWebComponent* master) {
+  for (size_t i = 0; i < globals_.size(); ++i) {
+    if (globals_[i].get() != master) continue;
+    if (master->HasNode()) master->GetNode().remove();
+    // Placeholders must not keep pointing at the freed wrapper.
+    for (const auto& p : pages_)
+      for (int c = 0; c < p->GetComponentCount(); ++c)
+        if (p->GetComponent(c)->GetMaster() == master) p->GetComponent(c)->SetMaster(nullptr);
+    globals_.erase(globals_.begin() + long(i));
+    return;
+  }
+}
+
+// ---- generated file names ---------------------------------------------------------------
+
+QSet<QString> TXMLWebSite::UsedFileNames() const {
+  QSet<QString> used;
+  if (root_.isNull()) return used;
+  for (const XmlElement& e : root_.elementsByTagName(QStringLiteral("Component"))) {
+    const QString f = e.attribute(QStringLiteral("filename"));
+    if (!f.isEmpty()) used.insert(f.toLower());
+  }
+  return used;
+}
+
+QString TXMLWebSite::NewFileName(int kind, QSet<QString>& used) {
+  QString name;
+  do {
+    name = TickCountName(ComponentKindName(kind), QString());
+  } while (used.contains(name.toLower()));
+  used.insert(name.toLower());
+  return name;
+}
+
+QString TXMLWebSite::NewFileName(int kind) const {
+  QSet<QString> used = UsedFileNames();
+  return NewFileName(kind, used);
+}
+
+// ---- link styles and site attributes ------------------------------------------------------
+
+QString TXMLWebSite::GetCssText() const { return css_->GetStyleText(); }
+
+void TXMLWebSite::MergeCss(const XmlElement& css) {
+  if (css.isNull()) return;
+  XmlElement target = css_->GetNode();
+  if (target.isNull()) return;
+  TXMLWebCssStyle incoming;
+  incoming.SetNode(css);
+  incoming.LoadItems();
+  for (int i = 0; i < incoming.GetCount(); ++i) {
+    const TXMLWebCssObject* style = incoming.GetItem(i);
+    QString name = style->GetCssName();
+    bool skip = false;
+    while (const TXMLWebCssObject* existing = css_->FindByName(name)) {
+      if (existing->SameAs(style)) {
+        skip = true;
+        break;
+      }
+      name = IncTrailingNumber(name);
+    }
+    if (skip) continue;
+    XmlElement copy = doc_.importElement(style->GetNode(), true);
+    copy.setAttribute(QStringLiteral("cssname"), name);
+    target.appendChild(copy);
+    css_->LoadItems();
+  }
+  css_->LoadItems();
+}
+
+void TXMLWebSite::SetTemplatePreview(const QString& base64) {
+  SetAttr(QStringLiteral("templatepreview"), base64);
+}
+
+int TXMLWebSite::GetSitemap() const { return toInt(GetAttr(QStringLiteral("sitemap"))); }
+void TXMLWebSite::SetSitemap(int value) {
+  SetAttr(QStringLiteral("sitemap"), QString::number(value));
+}
+QString TXMLWebSite::GetSiteUrl() const { return GetAttr(QStringLiteral("siteurl")); }
+void TXMLWebSite::SetSiteUrl(const QString& url) { SetAttr(QStringLiteral("siteurl"), url); }
+
+void TXMLWebSite::UpdatePublishFlags() {
+  for (const auto& p : pages_) p->UpdatePublishFlags();
+}
+
+// ---- links ----------------------------------------------------------------------------------
+
+static int parseLinkOn(const TXMLWebSite* site, const QString& link, QString& target,
+                       QString& bookmark) {
+  const QString lower = link.toLower();
+  target.clear();
+  bookmark.clear();
+  auto afterHash = [&](const QString& text) {
+    const int h = text.indexOf(QLatin1Char('#'));
+    return h < 0 ? QString() : text.mid(h + 1);
+  };
+  for (int k = 0; k < LinkSchemeCount; ++k) {
+    const QLatin1String scheme(LinkSchemes[k]);
+    if (!lower.startsWith(scheme)) continue;
+    const QString rest = link.mid(scheme.size());
+    switch (k + 1) {
+      case lkPage: {
+        const int h = rest.indexOf(QLatin1Char('#'));
+        const QString id = h < 0 ? rest : rest.left(h);
+        bookmark = h < 0 ? QString() : rest.mid(h + 1);
+        const TXMLWebPage* page = site ? site->FindPageById(id) : nullptr;
+        if (page) target = page->GetName();
+        return lkPage;
+      }
+      case lkHttp:
+        target = link;
+        bookmark = afterHash(link);
+        return lkHttp;
+      case lkMailto:
+      case lkFtp:
+        target = link;
+        return k + 1;
+      case lkDownload:
+        target = rest;
+        return lkDownload;
+    }
+  }
+  target = link;
+  bookmark = afterHash(link);
+  return lkOther;
+}
+
+static QString makeLinkOn(const TXMLWebSite* site, const QString& target, const QString& bookmark,
+                          int kind) {
+  if (kind == lkPage) {
+    const TXMLWebPage* page = site ? site->FindPageByName(target) : nullptr;
+    if (!page) return target;
+    QString link = QStringLiteral("page://") + page->GetId();
+    if (!bookmark.isEmpty()) link += QLatin1Char('#') + bookmark;
+    return link;
+  }
+  if (kind == lkDownload) return QStringLiteral("download://") + target;
+  return target;
+}
+
+int TXMLWebSite::ParseLink(const QString& link, QString& target, QString& bookmark) const {
+  return parseLinkOn(this, link, target, bookmark);
+}
+
+QString TXMLWebSite::MakeLink(const QString& target, const QString& bookmark, int kind) const {
+  return makeLinkOn(this, target, bookmark, kind);
+}
+
+int ParseLink(const QString& link, QString& target, QString& bookmark) {
+  return parseLinkOn(CurrentSite, link, target, bookmark);
+}
+
+QString MakeLink(const QString& target, const QString& bookmark, int kind) {
+  return makeLinkOn(CurrentSite, target, bookmark, kind);
+}
+
+}  // namespace tavolin
