@@ -9,8 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <chrono>
@@ -22,6 +20,8 @@
 #include <unistd.h>
 
 #include "model/wCommonMessage.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "platform/PictureFile.h"
 
 namespace tavolin {
@@ -48,44 +48,6 @@ QString readWholeText(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return QString();
   return QString::fromUtf8(f.readAll());
-}
-
-bool writeWholeFile(const QString& fileName, const QByteArray& bytes) {
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (!bytes.isEmpty() && f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
-}
-
-bool sameContents(const QString& a, const QString& b) {
-  QFile fa(a), fb(b);
-  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-  if (fa.size() != fb.size()) return false;
-  constexpr qint64 kChunk = 64 * 1024;
-  while (!fa.atEnd()) {
-    const QByteArray ca = fa.read(kChunk);
-    const QByteArray cb = fb.read(kChunk);
-    if (ca != cb) return false;
-    if (ca.isEmpty()) break;
-  }
-  return fb.atEnd();
-}
-
-// A private folder for this user: created 0700, refused when it is a link,
-// not a folder or somebody else's.
-bool usablePrivateFolder(const QString& path) {
-  const QByteArray p = QFile::encodeName(path);
-  struct stat st;
-  if (::lstat(p.constData(), &st) != 0) {
-    if (::mkdir(p.constData(), 0700) != 0) return false;
-    if (::lstat(p.constData(), &st) != 0) return false;
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-  if ((st.st_mode & 0777) != 0700 && ::chmod(p.constData(), 0700) != 0) return false;
-  return true;
 }
 
 std::function<bool(const QUrl&)>& urlOpener() {
@@ -148,27 +110,23 @@ bool ForceFolder(const QString& path) {
 }
 
 QString GetTempFolder() {
-  static QString folder;
-  if (!folder.isEmpty() && IsExistingFolder(folder)) return folder;
+  // When the usual name is taken by someone else, a fresh private folder is
+  // made and kept for the run, for as long as $TMPDIR stays the same.
+  static QString fallbackBase, fallback;
+  const QString folder = PrivateTempFolder();
+  if (!folder.isEmpty()) return folder;
   const QString base = QDir::tempPath();
-  QString candidate = base + QStringLiteral("/Tavolin-") + QString::number(::getuid());
-  if (!usablePrivateFolder(candidate)) {
-    // Somebody else holds the usual name: take a fresh one for this run.
-    QByteArray templ = QFile::encodeName(candidate + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(templ.data())) return IncludeTrailingSlash(base);
-    candidate = QFile::decodeName(templ);
-  }
-  folder = candidate + u'/';
-  return folder;
+  if (fallbackBase == base && !fallback.isEmpty() && IsExistingFolder(fallback)) return fallback;
+  fallback = MakeUniqueWorkFolder(WithTrailingSlash(base),
+                                  QStringLiteral("Tavolin-") + QString::number(::getuid()) + u'-');
+  fallbackBase = base;
+  return fallback;
 }
 
 bool DeleteFolderTree(const QString& folder) {
   const QString p = StripTrailingBackslash(folder);
   if (p.isEmpty() || p == QStringLiteral("/")) return false;
-  QFileInfo fi(p);
-  if (fi.isSymLink() || !fi.isDir()) return false;
-  QDir(p).removeRecursively();
-  return !occupied(p);
+  return RemoveFolderTree(p);
 }
 
 QString IncludeTrailingSlash(const QString& text) {
@@ -237,10 +195,10 @@ qint64 FileSizeByName(const QString& fileName) {
 bool CopyFileUnique(const QString& source, QString& target) {
   if (!IsExistingFile(source)) return false;
   if (occupied(target)) {
-    if (IsExistingFile(target) && sameContents(source, target)) return true;
+    if (IsExistingFile(target) && SameFileContents(source, target)) return true;
     target = InsertBeforeExt(target, QStringLiteral("d"));
     while (occupied(target)) {
-      if (IsExistingFile(target) && sameContents(source, target)) return true;
+      if (IsExistingFile(target) && SameFileContents(source, target)) return true;
       target = NextNumberedFileName(target);
     }
   }
@@ -268,7 +226,7 @@ QString LoadTextFile(const QString& fileName) {
 }
 
 bool SaveTextFile(const QString& fileName, const QString& text) {
-  return writeWholeFile(fileName, text.toUtf8());
+  return WriteFileAtomic(fileName, text.toUtf8());
 }
 
 void ListSubFolders(const QString& folder, QStringList& list, bool fullPaths) {
@@ -334,24 +292,13 @@ bool CreateGridImage(int size, TColor color) {
 
 // ---- special folders -------------------------------------------------------
 
-namespace {
-QString standardFolder(QStandardPaths::StandardLocation location) {
-  const QString path = QStandardPaths::writableLocation(location);
-  if (path.isEmpty() || !ForceFolder(path)) return QString();
-  return IncludeTrailingSlash(path);
-}
-}  // namespace
+QString GetMyPicturesFolder() { return PicturesFolder(); }
 
-QString GetMyPicturesFolder() { return standardFolder(QStandardPaths::PicturesLocation); }
-
-QString GetMyDocumentsFolder() { return standardFolder(QStandardPaths::DocumentsLocation); }
+QString GetMyDocumentsFolder() { return DocumentsFolder(); }
 
 QString GetUserDataFolder() {
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (!config.isEmpty()) {
-    const QString folder = IncludeTrailingSlash(config) + QStringLiteral("Tavolin/");
-    if (ForceFolder(folder)) return folder;
-  }
+  const QString folder = UserConfigFolder();
+  if (!folder.isEmpty()) return folder;
   ShowInfoMessage(QStringLiteral("Can not find user AppData path! "));
   return AppFolder;
 }
@@ -361,15 +308,11 @@ QString GetCommonDataFolder() {
   return AppFolder;
 }
 
-QString GetAppFolder() {
-  const QString env = qEnvironmentVariable("TAVOLIN_APPDIR");
-  if (!env.isEmpty()) return IncludeTrailingSlash(QDir::cleanPath(QDir(env).absolutePath()));
+QString GetAppFolder(const QString& builtInDataDir) {
+  const QString folder = ResolveAppFolder(builtInDataDir);
+  if (!folder.isEmpty()) return folder;
   const QString bin = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                    : QDir::currentPath();
-  const QStringList candidates = {bin + QStringLiteral("/../share/tavolin"), bin + QStringLiteral("/data"),
-                                  bin + QStringLiteral("/../data"), bin + QStringLiteral("/../../data")};
-  for (const QString& c : candidates)
-    if (QFileInfo(c + QStringLiteral("/Component")).isDir()) return IncludeTrailingSlash(QDir::cleanPath(c));
   return IncludeTrailingSlash(bin);
 }
 
@@ -694,7 +637,7 @@ QString FileToBase64(const QString& fileName) {
 }
 
 bool Base64ToFile(const QString& text, const QString& fileName) {
-  return writeWholeFile(fileName, Base64LinesToBytes(text));
+  return WriteFileAtomic(fileName, Base64LinesToBytes(text));
 }
 
 QString EncodePassword(const QString& value) {

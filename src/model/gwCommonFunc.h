@@ -43,7 +43,8 @@ bool PathExists(const QString& path);
 bool ForceFolder(const QString& path);
 // The private temporary folder ($TMPDIR/Tavolin-<uid>/), ending in "/".
 QString GetTempFolder();
-// Deletes the folder and everything in it; false when something stays.
+// Deletes the folder and everything in it (links removed, not followed);
+// true when nothing is left there.
 bool DeleteFolderTree(const QString& folder);
 
 QString IncludeTrailingSlash(const QString& text);  // "/" unless empty or already there
@@ -95,8 +96,9 @@ QString GetMyDocumentsFolder();  // created if missing; empty when none
 QString GetUserDataFolder();
 // A shared data folder when one exists, else AppFolder.
 QString GetCommonDataFolder();
-// The folder of the program's data (TAVOLIN_APPDIR overrides).
-QString GetAppFolder();
+// The folder of the program's data: TAVOLIN_APPDIR, else the installed
+// share/tavolin, else builtInDataDir (the data folder of a build).
+QString GetAppFolder(const QString& builtInDataDir = QString());
 
 // ---- numbers, lists, colours ----------------------------------------------
 

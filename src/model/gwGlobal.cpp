@@ -80,8 +80,8 @@ QString ensureFolder(const QString& folder) {
 }
 }  // namespace
 
-void InitPaths() {
-  AppFolder = GetAppFolder();
+void InitPaths(const QString& builtInDataDir) {
+  AppFolder = GetAppFolder(builtInDataDir);
   ComponentFolder = AppFolder + QStringLiteral("Component/");
   ResourceFolder = AppFolder + QStringLiteral("Resource/");
   TemplatesFolder = AppFolder + QStringLiteral("Templates/");

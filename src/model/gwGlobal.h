@@ -126,7 +126,9 @@ extern TXMLWebSite* CurrentSite;
 // ---- start-up ----------------------------------------------------------------
 
 // Fills the folder values and creates the folders the program writes to.
-void InitPaths();
+// builtInDataDir: the data folder of the build, used when neither
+// TAVOLIN_APPDIR nor an installed share/tavolin is there.
+void InitPaths(const QString& builtInDataDir = QString());
 
 // Every settings value back to its default (PictureExt follows UsePng).
 void ResetSettingsToDefaults();
