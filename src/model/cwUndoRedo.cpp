@@ -1,5 +1,12 @@
 #include "model/cwUndoRedo.h"
 
+#include <QStringList>
+
+#include "model/ViewOperations.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+
 namespace tavolin {
 
 // ---- WUndoRedoList ----------------------------------------------------------
@@ -59,6 +66,424 @@ void WUndoRedoList::Add(std::unique_ptr<WUndoRedoItem> item) {
   // A mark at or after the new index recorded a state that is now cut off.
   for (int* mark : {&savedMark_, &htmlPublishedMark_, &filesPublishedMark_})
     if (*mark >= position_) *mark = LostMark;
+}
+
+// ---- helpers ---------------------------------------------------------------
+
+namespace {
+
+// Replaying back to the state of the last file publication makes what the
+// item touches unchanged again.
+void clearChangeFlags(TXMLWebComponent* component) {
+  if (!component) return;
+  component->SetFilesChanged(false);
+  component->SetLinksChanged(false);
+}
+
+QStringList splitIds(const QString& commaText) {
+  QStringList ids;
+  for (const QString& part : commaText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString id = part.trimmed();
+    if (!id.isEmpty()) ids << id;
+  }
+  return ids;
+}
+
+void removeIncludedPage(TXMLWebComponent* master, const QString& pageId) {
+  QStringList ids = splitIds(master->GetAttr(QStringLiteral("include")));
+  ids.removeIf([&](const QString& id) { return id.compare(pageId, Qt::CaseInsensitive) == 0; });
+  master->SetAttr(QStringLiteral("include"), ids.join(QLatin1Char(',')));
+}
+
+void addIncludedPage(TXMLWebComponent* master, const QString& pageId) {
+  QStringList ids = splitIds(master->GetAttr(QStringLiteral("include")));
+  for (const QString& id : ids)
+    if (id.compare(pageId, Qt::CaseInsensitive) == 0) return;
+  ids << pageId;
+  master->SetAttr(QStringLiteral("include"), ids.join(QLatin1Char(',')));
+}
+
+TXMLWebComponent* findOnPage(TXMLWebPage* page, const QString& id) {
+  if (!page || id.isEmpty()) return nullptr;
+  return page->FindComponent(id);
+}
+
+int bodyIndexOf(const TXMLWebComponent* component) {
+  if (!component || !component->HasNode()) return -1;
+  const XmlElement node = component->GetNode();
+  const XmlElement parent = node.parentElement();
+  if (parent.isNull()) return -1;
+  int index = 0;
+  for (XmlElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++index)
+    if (e == node) return index;
+  return -1;
+}
+
+void moveToBodyIndex(TXMLWebPage* page, TXMLWebComponent* component, int index) {
+  if (!page || !component || index < 0) return;
+  XmlElement body = page->GetBodyNode();
+  XmlElement node = component->GetNode();
+  if (body.isNull() || node.parentElement() != body) return;
+  XmlElement ref = body.firstChildElement();
+  for (int i = 0; i < index && !ref.isNull(); ++i) ref = ref.nextSiblingElement();
+  if (ref.isNull() || ref == node) return;
+  body.insertBefore(node, ref);
+}
+
+}  // namespace
+
+// ---- WGeneralUndoRedoItem ---------------------------------------------------
+
+WGeneralUndoRedoItem::WGeneralUndoRedoItem() : Copy(std::make_unique<TXMLWebComponent>(nullptr)) {
+  Kind = ukGeneral;
+}
+
+WGeneralUndoRedoItem::~WGeneralUndoRedoItem() = default;
+
+void WGeneralUndoRedoItem::SetCopyFrom(const TXMLWebComponent* component) { Copy->Assign(component); }
+
+QString WGeneralUndoRedoItem::CopyId() const { return Copy->HasNode() ? Copy->GetId() : QString(); }
+
+std::unique_ptr<TXMLWebComponent> WGeneralUndoRedoItem::newFromCopy(TXMLWebPage* page) const {
+  if (!Copy->HasNode()) return nullptr;
+  auto component = std::make_unique<TXMLWebComponent>(page);
+  component->Assign(Copy.get());
+  if (!component->HasNode()) return nullptr;
+  return component;
+}
+
+// ---- WItemInsert --------------------------------------------------------------
+
+WItemInsert::WItemInsert() { Kind = ukInsert; }
+
+void WItemInsert::Redo(TXMLWebPage* page) {
+  const QString id = CopyId();
+  // An object of that id already on the page would be doubled.
+  if (!page || id.isEmpty() || page->FindComponent(id)) return;
+  auto component = newFromCopy(page);
+  if (!component) return;
+  TXMLWebComponent* placed =
+      GetViewOperations().ApplyInsert(page, std::move(component), nullptr, ClearSelection, false);
+  if (AtFilesPublished) clearChangeFlags(placed);
+}
+
+void WItemInsert::Undo(TXMLWebPage* page) {
+  TXMLWebComponent* component = findOnPage(page, CopyId());
+  if (!component) return;
+  GetViewOperations().ApplyDelete(page, component, true, true);
+}
+
+// ---- WItemDelete ----------------------------------------------------------------
+
+WItemDelete::WItemDelete() : MasterCopy(std::make_unique<TXMLWebComponent>(nullptr)) { Kind = ukDelete; }
+
+WItemDelete::~WItemDelete() = default;
+
+void WItemDelete::SetCopiesFrom(const TXMLWebComponent* component) {
+  SetCopyFrom(component);
+  if (component && component->IsGlobal() && component->GetMaster())
+    MasterCopy->Assign(component->GetMaster());
+  BodyIndex = bodyIndexOf(component);
+}
+
+void WItemDelete::Redo(TXMLWebPage* page) {
+  TXMLWebComponent* component = findOnPage(page, CopyId());
+  if (!component) return;
+  if (ThisPageOnly && component->IsGlobal() && component->GetMaster())
+    removeIncludedPage(component->GetMaster(), page->GetId());
+  BodyIndex = bodyIndexOf(component);
+  GetViewOperations().ApplyDelete(page, component, RefreshZOrders, !ThisPageOnly);
+}
+
+void WItemDelete::Undo(TXMLWebPage* page) {
+  const QString id = CopyId();
+  if (!page || id.isEmpty() || page->FindComponent(id)) return;
+  auto component = newFromCopy(page);
+  if (!component) return;
+  TXMLWebSite* site = page->GetSite();
+  TXMLWebComponent* master = nullptr;
+  if (ThisPageOnly && component->IsGlobal() && site) master = site->FindGlobalComponent(id);
+  TXMLWebComponent* placed = nullptr;
+  if (master) {
+    addIncludedPage(master, page->GetId());
+    component->SetMaster(master);
+    placed = GetViewOperations().ApplyInsert(page, std::move(component), nullptr, false, RefreshZOrders);
+  } else {
+    const TXMLWebComponent* masterCopy = MasterCopy->HasNode() ? MasterCopy.get() : nullptr;
+    placed = GetViewOperations().ApplyInsert(page, std::move(component), masterCopy, false, RefreshZOrders);
+  }
+  moveToBodyIndex(page, placed, BodyIndex);
+  if (AtFilesPublished) clearChangeFlags(placed);
+}
+
+// ---- WItemBody ----------------------------------------------------------------
+
+WItemBody::WItemBody() { Kind = ukBody; }
+
+void WItemBody::AddItem(const QString& name, const QString& oldValue, const QString& newValue) {
+  Items.append(TAttributeItem{name, oldValue, newValue});
+}
+
+void WItemBody::Redo(TXMLWebPage* page) {
+  if (!page) return;
+  GetViewOperations().ApplyBodyItem(page, *this, true);
+  if (AtFilesPublished) {
+    page->SetBgImageChanged(false);
+    page->SetBgSoundChanged(false);
+  }
+}
+
+void WItemBody::Undo(TXMLWebPage* page) {
+  if (!page) return;
+  GetViewOperations().ApplyBodyItem(page, *this, false);
+  if (AtFilesPublished) {
+    page->SetBgImageChanged(false);
+    page->SetBgSoundChanged(false);
+  }
+}
+
+// ---- WItemComponent ---------------------------------------------------------------
+
+WItemComponent::WItemComponent() { Kind = ukComponent; }
+
+WItemComponent::WItemComponent(const QString& componentId) : ComponentId(componentId) {
+  Kind = ukComponent;
+}
+
+void WItemComponent::AddItem(const TXMLWebComponent* component, const QString& name,
+                             const QString& newValue) {
+  QString oldValue;
+  if (component && component->HasNode()) {
+    if (name == QLatin1String("html"))
+      oldValue = component->GetHtmlCode();
+    else if (name == QLatin1String("rvf"))
+      oldValue = component->GetRvf();
+    else if (name == QLatin1String("exporthtml"))
+      oldValue = component->GetExportHtml();
+    else
+      oldValue = component->GetAttr(name);
+  }
+  Items.append(TAttributeItem{name, oldValue, newValue});
+}
+
+void WItemComponent::Redo(TXMLWebPage* page) {
+  if (Items.isEmpty()) return;
+  TXMLWebComponent* component = findOnPage(page, ComponentId);
+  if (!component) return;
+  GetViewOperations().ApplyComponentAttrs(page, component, Items, Refresh, FilesChanged, LinksChanged,
+                                          true);
+  if (AtFilesPublished) clearChangeFlags(component);
+}
+
+void WItemComponent::Undo(TXMLWebPage* page) {
+  if (Items.isEmpty()) return;
+  TXMLWebComponent* component = findOnPage(page, ComponentId);
+  if (!component) return;
+  GetViewOperations().ApplyComponentAttrs(page, component, Items, Refresh, FilesChanged, LinksChanged,
+                                          false);
+  if (AtFilesPublished) clearChangeFlags(component);
+}
+
+// ---- WItemRename ------------------------------------------------------------------
+
+WItemRename::WItemRename() { Kind = ukRename; }
+
+WItemRename::WItemRename(const QString& oldId, const QString& newId) : OldId(oldId), NewId(newId) {
+  Kind = ukRename;
+}
+
+namespace {
+void renameOnPage(TXMLWebPage* page, const QString& from, const QString& to, bool atFilesPublished) {
+  TXMLWebComponent* component = findOnPage(page, from);
+  if (!component || to.isEmpty()) return;
+  // Never give two objects of the page the same id.
+  TXMLWebComponent* other = page->FindComponent(to);
+  if (other && other != component) return;
+  GetViewOperations().ApplyRename(page, component, from, to, true);
+  if (atFilesPublished) clearChangeFlags(component);
+}
+}  // namespace
+
+void WItemRename::Redo(TXMLWebPage* page) { renameOnPage(page, OldId, NewId, AtFilesPublished); }
+
+void WItemRename::Undo(TXMLWebPage* page) { renameOnPage(page, NewId, OldId, AtFilesPublished); }
+
+// ---- WItemGroup -----------------------------------------------------------------
+
+WItemGroup::WItemGroup() { Kind = ukGroup; }
+
+WItemGroup::~WItemGroup() = default;
+
+int WItemGroup::Add(WUndoRedoItem* item) { return Add(std::unique_ptr<WUndoRedoItem>(item)); }
+
+int WItemGroup::Add(std::unique_ptr<WUndoRedoItem> item) {
+  if (!item) return -1;
+  Items.push_back(std::move(item));
+  return Count() - 1;
+}
+
+WUndoRedoItem* WItemGroup::Item(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return Items[static_cast<size_t>(index)].get();
+}
+
+// The members reach the same position as the group, so they share its flags.
+void WItemGroup::Redo(TXMLWebPage* page) {
+  for (auto& item : Items) {
+    item->AtHtmlPublished = AtHtmlPublished;
+    item->AtFilesPublished = AtFilesPublished;
+    item->Redo(page);
+  }
+}
+
+void WItemGroup::Undo(TXMLWebPage* page) {
+  for (auto it = Items.rbegin(); it != Items.rend(); ++it) {
+    (*it)->AtHtmlPublished = AtHtmlPublished;
+    (*it)->AtFilesPublished = AtFilesPublished;
+    (*it)->Undo(page);
+  }
+}
+
+// ---- WItemChangeZOrder ----------------------------------------------------------
+
+WItemChangeZOrder::WItemChangeZOrder() { Kind = ukChangeZOrder; }
+
+WItemChangeZOrder::WItemChangeZOrder(const QString& componentId, int newZOrder, int oldZOrder)
+    : ComponentId(componentId), NewZOrder(newZOrder), OldZOrder(oldZOrder) {
+  Kind = ukChangeZOrder;
+}
+
+namespace {
+void moveInStack(TXMLWebPage* page, const QString& id, int from, int to, bool atFilesPublished) {
+  TXMLWebComponent* component = findOnPage(page, id);
+  // The object must stand where the history says, or the move would shift
+  // some other object.
+  if (!component || component->GetZOrder() != from) return;
+  const int count = page->GetComponentCount();
+  if (to < 0 || to >= count) return;
+  GetViewOperations().ApplyZOrder(page, from, to);
+  if (atFilesPublished) clearChangeFlags(component);
+}
+}  // namespace
+
+void WItemChangeZOrder::Redo(TXMLWebPage* page) {
+  moveInStack(page, ComponentId, OldZOrder, NewZOrder, AtFilesPublished);
+}
+
+void WItemChangeZOrder::Undo(TXMLWebPage* page) {
+  moveInStack(page, ComponentId, NewZOrder, OldZOrder, AtFilesPublished);
+}
+
+// ---- WItemGlobal ------------------------------------------------------------------
+
+WItemGlobal::WItemGlobal() { Kind = ukGlobal; }
+
+void WItemGlobal::makeGlobal(TXMLWebPage* page) {
+  TXMLWebComponent* component = findOnPage(page, OwnId);
+  if (!component || component->IsGlobal()) return;
+  TXMLWebSite* site = page->GetSite();
+  if (!site) return;
+  // Another shared object may have taken the id since: take the next free one.
+  while (GlobalId.isEmpty() || site->FindGlobalComponent(GlobalId))
+    GlobalId = site->NewGlobalId(component->GetType());
+  GetViewOperations().ApplyMakeGlobal(page, component, GlobalId, IncludeList, true);
+}
+
+void WItemGlobal::makeLocal(TXMLWebPage* page) {
+  TXMLWebComponent* component = findOnPage(page, GlobalId);
+  if (!component || !component->IsGlobal() || !component->GetMaster()) return;
+  while (OwnId.isEmpty() || page->FindComponent(OwnId))
+    OwnId = page->NewComponentId(component->GetType());
+  GetViewOperations().ApplyMakeLocal(page, component, OwnId, true);
+}
+
+void WItemGlobal::Redo(TXMLWebPage* page) {
+  if (Direction)
+    makeGlobal(page);
+  else
+    makeLocal(page);
+}
+
+void WItemGlobal::Undo(TXMLWebPage* page) {
+  if (Direction)
+    makeLocal(page);
+  else
+    makeGlobal(page);
+}
+
+// ---- WItemPageAttr ------------------------------------------------------------------
+
+WItemPageAttr::WItemPageAttr() { Kind = ukPageAttr; }
+
+void WItemPageAttr::AddItem(const QString& name, const QString& oldValue, const QString& newValue) {
+  Items.append(TAttributeItem{name, oldValue, newValue});
+}
+
+void WItemPageAttr::Redo(TXMLWebPage* page) {
+  if (page) GetViewOperations().ApplyPageAttrItem(page, *this, true);
+}
+
+void WItemPageAttr::Undo(TXMLWebPage* page) {
+  if (page) GetViewOperations().ApplyPageAttrItem(page, *this, false);
+}
+
+// ---- WItemInclude ---------------------------------------------------------------------
+
+WItemInclude::WItemInclude() { Kind = ukGeneral; }
+
+void WItemInclude::Redo(TXMLWebPage* page) {
+  TXMLWebComponent* component = findOnPage(page, MasterId);
+  if (!component) return;
+  GetViewOperations().ApplyDelete(page, component, true, false);
+}
+
+void WItemInclude::Undo(TXMLWebPage* page) {
+  if (!page || !page->GetSite() || MasterId.isEmpty()) return;
+  TXMLWebComponent* master = page->GetSite()->FindGlobalComponent(MasterId);
+  if (!master || page->FindComponent(master->GetId())) return;
+  auto placeholder = page->NewComponent(master->GetType());
+  if (!placeholder) return;
+  placeholder->SetGlobal(true);
+  placeholder->SetId(master->GetId());
+  placeholder->SetZOrder(ZOrder);
+  placeholder->SetMaster(master);
+  GetViewOperations().ApplyInsert(page, std::move(placeholder), nullptr, true, false);
+}
+
+// ---- WItemAddPage -----------------------------------------------------------------------
+
+WItemAddPage::WItemAddPage() { Kind = ukGeneral; }
+
+namespace {
+TXMLWebSite* siteOf(TXMLWebPage* page) { return page ? page->GetSite() : CurrentSite; }
+}  // namespace
+
+void WItemAddPage::Redo(TXMLWebPage* page) {
+  TXMLWebSite* site = siteOf(page);
+  if (!site || TargetPageId.isEmpty()) return;
+  TXMLWebPage* target = site->FindPageById(TargetPageId);
+  if (!target) return;
+  auto component = newFromCopy(target);
+  if (!component) return;
+  const int kind = component->GetType();
+  NewId = target->NewComponentId(kind);
+  component->SetId(NewId);
+  component->SetZOrder(target->GetComponentCount());
+  component->SetFileName(site->NewFileName(kind));
+  target->AddComponent(std::move(component));
+  target->SetChanged(true);
+}
+
+void WItemAddPage::Undo(TXMLWebPage* page) {
+  TXMLWebSite* site = siteOf(page);
+  if (!site || TargetPageId.isEmpty()) return;
+  TXMLWebPage* target = site->FindPageById(TargetPageId);
+  if (!target) return;
+  TXMLWebComponent* component = findOnPage(target, NewId);
+  if (!component) return;
+  target->MoveToTop(component);
+  target->RemoveComponent(component);
+  target->SetChanged(true);
 }
 
 }  // namespace tavolin

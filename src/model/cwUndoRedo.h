@@ -3,12 +3,31 @@
 // positions at the last save and the last publications, from which the site
 // knows whether a page changed since.
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
+#include "model/gwGlobal.h"
+
 namespace tavolin {
 
+class TXMLWebComponent;
 class TXMLWebPage;
+
+// Kind codes of the items.
+enum TUndoItemKind : unsigned char {
+  ukGeneral = 0,
+  ukInsert = 1,
+  ukDelete = 2,
+  ukBody = 3,
+  ukComponent = 4,
+  ukRename = 5,
+  ukGroup = 6,
+  ukChangeZOrder = 7,
+  ukGlobal = 8,
+  ukPageAttr = 10,
+};
 
 class WUndoRedoItem {
  public:
@@ -76,6 +95,176 @@ class WUndoRedoList {
   int htmlPublishedMark_ = -1;
   int filesPublishedMark_ = -1;
   std::vector<std::unique_ptr<WUndoRedoItem>> items_;
+};
+
+// ---- items -------------------------------------------------------------------
+// Every item looks its object up by id on the page it is replayed on and does
+// nothing when the object (or the master, or the target page) is missing, so
+// an inconsistent history degrades to no-ops. The change itself goes through
+// the registered view operations (model/ViewOperations.h).
+
+// An item that keeps a page-less deep copy of an object's element.
+class WGeneralUndoRedoItem : public WUndoRedoItem {
+ public:
+  WGeneralUndoRedoItem();
+  ~WGeneralUndoRedoItem() override;
+
+  TXMLWebComponent* GetCopy() const { return Copy.get(); }
+  // The copy's element := a deep clone of the object's own element.
+  void SetCopyFrom(const TXMLWebComponent* component);
+  // The id of the copied object ("" without element).
+  QString CopyId() const;
+
+  std::unique_ptr<TXMLWebComponent> Copy;
+
+ protected:
+  // A new wrapper owned by page whose element is a deep copy of the copy;
+  // null when the copy has no element.
+  std::unique_ptr<TXMLWebComponent> newFromCopy(TXMLWebPage* page) const;
+};
+
+class WItemInsert : public WGeneralUndoRedoItem {
+ public:
+  WItemInsert();
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+
+  bool ClearSelection = false;
+};
+
+class WItemDelete : public WGeneralUndoRedoItem {
+ public:
+  WItemDelete();
+  ~WItemDelete() override;
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+  // Copies the object and, for a linked placeholder, its master.
+  void SetCopiesFrom(const TXMLWebComponent* component);
+
+  // For a placeholder: a deep copy of its master.
+  std::unique_ptr<TXMLWebComponent> MasterCopy;
+  bool RefreshZOrders = false;
+  // Only this page's placeholder of a shared object goes (Cut); clear for
+  // Delete, which removes the shared object from all pages.
+  bool ThisPageOnly = false;
+  // Place of the object's element among the body's children, so that undo
+  // puts it back where it was; -1 when unknown (it is then appended).
+  int BodyIndex = -1;
+};
+
+class WItemBody : public WUndoRedoItem {
+ public:
+  WItemBody();
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+  void AddItem(const QString& name, const QString& oldValue, const QString& newValue);
+
+  TAttributeList Items;
+  bool Refresh = false;
+};
+
+class WItemComponent : public WUndoRedoItem {
+ public:
+  WItemComponent();
+  explicit WItemComponent(const QString& componentId);
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+  // The old value is the object's current one; "html", "rvf" and
+  // "exporthtml" are read through the content getters, as they are written.
+  void AddItem(const TXMLWebComponent* component, const QString& name, const QString& newValue);
+
+  QString ComponentId;
+  TAttributeList Items;
+  bool Refresh = false;
+  bool FilesChanged = false;
+  bool LinksChanged = false;
+};
+
+class WItemRename : public WUndoRedoItem {
+ public:
+  WItemRename();
+  WItemRename(const QString& oldId, const QString& newId);
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+
+  QString OldId;
+  QString NewId;
+};
+
+class WItemGroup : public WUndoRedoItem {
+ public:
+  WItemGroup();
+  ~WItemGroup() override;
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+  // The group takes the item; returns its index (-1 for null).
+  int Add(WUndoRedoItem* item);
+  int Add(std::unique_ptr<WUndoRedoItem> item);
+  int Count() const { return static_cast<int>(Items.size()); }
+  WUndoRedoItem* Item(int index) const;
+
+  std::vector<std::unique_ptr<WUndoRedoItem>> Items;
+};
+
+class WItemChangeZOrder : public WUndoRedoItem {
+ public:
+  WItemChangeZOrder();
+  WItemChangeZOrder(const QString& componentId, int newZOrder, int oldZOrder);
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+
+  QString ComponentId;
+  int NewZOrder = 0;
+  int OldZOrder = 0;
+};
+
+class WItemGlobal : public WGeneralUndoRedoItem {
+ public:
+  WItemGlobal();
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+
+  QString OwnId;
+  QString GlobalId;
+  QString IncludeList;  // comma text of page ids
+  bool Direction = true;  // redo makes the object shared
+
+ private:
+  void makeGlobal(TXMLWebPage* page);
+  void makeLocal(TXMLWebPage* page);
+};
+
+class WItemPageAttr : public WUndoRedoItem {
+ public:
+  WItemPageAttr();
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+  void AddItem(const QString& name, const QString& oldValue, const QString& newValue);
+
+  TAttributeList Items;  // beforehtml, afterhtml, beforebody, afterbody
+};
+
+// Hides a shared object on one page (redo removes the page's placeholder,
+// keeping the master).
+class WItemInclude : public WGeneralUndoRedoItem {
+ public:
+  WItemInclude();
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+
+  int ZOrder = 0;
+  QString MasterId;
+};
+
+// Adds a copy of an object to another page.
+class WItemAddPage : public WGeneralUndoRedoItem {
+ public:
+  WItemAddPage();
+  void Redo(TXMLWebPage* page) override;
+  void Undo(TXMLWebPage* page) override;
+
+  QString TargetPageId;
+  QString NewId;  // the id the copy got on the target page
 };
 
 }  // namespace tavolin
