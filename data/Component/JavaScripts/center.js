@@ -1,0 +1,3 @@
+<style type="text/css">
+#container{position:relative; width:%dpx; margin-left:auto; margin-right:auto}
+</style>

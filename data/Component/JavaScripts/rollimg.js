@@ -1,0 +1,30 @@
+/* Rollover pictures and mouse-over sounds of navigation bars and rollover images. */
+function MM_findObj(n, d) {
+  d = d || document;
+  var x = d.getElementById ? d.getElementById(n) : null;
+  if (!x && d.images) x = d.images[n];
+  if (!x && d.getElementsByName) { var l = d.getElementsByName(n); if (l.length) x = l[0]; }
+  return x;
+}
+function MM_preloadImages() {
+  var d = document; if (!d.MM_p) d.MM_p = [];
+  for (var i = 0; i < arguments.length; i++) {
+    var img = new Image(); img.src = arguments[i]; d.MM_p.push(img);
+  }
+}
+function MM_swapImgRestore() {
+  var a = document.MM_sr; if (!a) return;
+  for (var i = 0; i < a.length; i++) if (a[i] && a[i].oSrc) a[i].src = a[i].oSrc;
+  document.MM_sr = [];
+}
+function MM_swapImage() {
+  var a = arguments; document.MM_sr = [];
+  for (var i = 0; i + 2 < a.length; i += 3) {
+    var x = MM_findObj(a[i]);
+    if (x) { document.MM_sr.push(x); if (!x.oSrc) x.oSrc = x.src; x.src = a[i + 2]; }
+  }
+}
+function jsPlay(id) {
+  var s = document.getElementById(id);
+  if (s && s.play) { try { s.currentTime = 0; } catch (e) {} var p = s.play(); if (p && p.catch) p.catch(function () {}); }
+}

@@ -1,0 +1,392 @@
+#include "publish/ComponentHtml.h"
+
+#include <QFileInfo>
+
+#include "model/dwResource.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwConst.h"
+#include "model/gwGlobal.h"
+#include "publish/ComponentHtmlParts.h"
+#include "publish/PublishUtil.h"
+
+namespace tavolin {
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+QString S(const char* s) { return QString::fromLatin1(s); }
+}  // namespace
+
+ComponentWriter::ComponentWriter(TXMLWebComponent* component, bool publishing)
+    : c_(component), publishing_(publishing) {}
+
+TXMLWebSite* ComponentWriter::Site() const {
+  TXMLWebSite* site = c_ ? c_->GetSite() : nullptr;
+  return site ? site : CurrentSite;
+}
+
+QString ComponentWriter::Attr(const char* name) const { return c_->GetAttr(S(name)); }
+int ComponentWriter::AttrInt(const char* name) const { return c_->GetAttrInt(S(name)); }
+QString ComponentWriter::AttrHtml(const char* name) const { return HtmlEscape(Attr(name)); }
+
+QString ComponentWriter::PlainDiv(bool withBackground, bool closed) const {
+  QString s = QStringLiteral(
+                  "<div id=\"%1\" style=\"position:absolute; overflow:hidden; left:%2px; "
+                  "top:%3px; width:%4px; height:%5px; z-index:%6")
+                  .arg(HtmlEscape(c_->GetId()))
+                  .arg(c_->GetLeft())
+                  .arg(c_->GetTop())
+                  .arg(c_->GetWidth())
+                  .arg(c_->GetHeight())
+                  .arg(c_->GetZOrder());
+  if (withBackground && !Attr("bgcolor").isEmpty())
+    s += QStringLiteral("; background-color:") + AttrHtml("bgcolor");
+  if (closed) s += QStringLiteral("\">");
+  return s;
+}
+
+QString ComponentWriter::BorderStyleName() const {
+  const QString name = ConstName(BorderStyleNames, AttrInt("borderstyle"));
+  return name.isEmpty() ? QStringLiteral("solid") : name;
+}
+
+QString ComponentWriter::BorderedDiv() const {
+  if (AttrInt("borderstyle") == 0) return PlainDiv(true, true);
+  const QString border = QStringLiteral("; border:") + AttrHtml("bordercolor") + S(" ") +
+                         AttrHtml("borderwidth") + S("px ") + BorderStyleName();
+  const QString bg = Attr("bgcolor").isEmpty()
+                         ? QString()
+                         : QStringLiteral("; background-color:") + AttrHtml("bgcolor");
+  const auto tag = [&](int w, int h) {
+    return QStringLiteral(
+               "<div id=\"%1\" style=\"position:absolute; overflow:hidden; left:%2px; top:%3px; "
+               "width:%4px; height:%5px; z-index:%6")
+               .arg(HtmlEscape(c_->GetId()))
+               .arg(c_->GetLeft())
+               .arg(c_->GetTop())
+               .arg(w)
+               .arg(h)
+               .arg(c_->GetZOrder()) +
+           border + bg + S("\">");
+  };
+  const int bw = AttrInt("borderwidth");
+  return S("<!--[if IE]>") + tag(c_->GetWidth(), c_->GetHeight()) + S("<![endif]-->") + CRLF +
+         S("<!--[if !IE]>-->") + tag(c_->GetWidth() - 2 * bw, c_->GetHeight() - 2 * bw) +
+         S("<!--<![endif]-->") + CRLF;
+}
+
+QString ComponentWriter::PositionDiv(const QString& id) const {
+  return PositionDiv(id, c_->GetLeft(), c_->GetTop());
+}
+
+QString ComponentWriter::PositionDiv(const QString& id, int left, int top) const {
+  return QStringLiteral("<div id=\"%1\" style=\"position:absolute; left:%2px; top:%3px; z-index:%4")
+      .arg(HtmlEscape(id))
+      .arg(left)
+      .arg(top)
+      .arg(c_->GetZOrder());
+}
+
+QString ComponentWriter::ResolveLink(const QString& link, const QString& downloadName) const {
+  static const QString pagePrefix = QStringLiteral("page://");
+  static const QString dlPrefix = QStringLiteral("download://");
+  if (link.startsWith(pagePrefix)) {
+    const QString rest = link.mid(pagePrefix.size());
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    const QString id = hash < 0 ? rest : rest.left(hash);
+    TXMLWebSite* site = Site();
+    const QString file = site ? site->GetPageFileName(id) : QStringLiteral("#");
+    return hash < 0 ? file : file + rest.mid(hash);
+  }
+  if (link.startsWith(dlPrefix)) {
+    if (publishing_) return RelativeUrl(downloadName);
+    return LocalFileUrl(link.mid(dlPrefix.size()), true);
+  }
+  return link;
+}
+
+QString ComponentWriter::WrapLink(const QString& fragment) const {
+  const QString url = Attr("linkurl");
+  if (url.isEmpty()) return fragment;
+  QString s = S("<a href=\"") + HtmlEscape(ResolveLink(url, Attr("dlfilename"))) + S("\"");
+  if (!Attr("linktitle").isEmpty()) s += S(" title=\"") + AttrHtml("linktitle") + S("\"");
+  if (!Attr("linktype").isEmpty()) s += S(" target=\"") + AttrHtml("linktype") + S("\"");
+  if (!Attr("linkstyle").isEmpty()) s += S(" class=\"") + AttrHtml("linkstyle") + S("\"");
+  return s + S(">") + fragment + S("</a>");
+}
+
+// The local path a "images:///" or "download://" reference names: the rest as
+// written, or with a leading "/" when only that exists.
+static QString referencedPath(const QString& rest) {
+  const QString p = NormalizeLocalPath(rest);
+  if (QFileInfo(p).isFile()) return p;
+  if (!p.startsWith(QLatin1Char('/')) && QFileInfo(QLatin1Char('/') + p).isFile())
+    return QLatin1Char('/') + p;
+  return p;
+}
+
+// Replaces every quote + prefix + path (up to the closing quote) by quote +
+// file URL of the path.
+static void previewReferences(QString& text, const QString& prefix, QChar quote,
+                              const QString& keepPrefixWhenMissing) {
+  const QString open = QString(quote) + prefix;
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype at = text.indexOf(open, from);
+    if (at < 0) break;
+    const qsizetype start = at + open.size();
+    const qsizetype end = text.indexOf(quote, start);
+    if (end < 0) break;
+    const QString rest = text.mid(start, end - start);
+    const QString path = referencedPath(rest);
+    QString url = LocalFileUrl(path, true);
+    if (url == path) url = keepPrefixWhenMissing + rest;  // missing file: as the plain rule does
+    text.replace(start - prefix.size(), prefix.size() + rest.size(), url);
+    from = start - prefix.size() + url.size();
+  }
+}
+
+QString ComponentWriter::RewriteTextLinks(const QString& html) const {
+  QString text = html;
+  TXMLWebSite* site = Site();
+  static const QString quotedPage = QStringLiteral("\"page://");
+  if (site && text.contains(quotedPage, Qt::CaseInsensitive)) {
+    for (int i = 0; i < site->GetPageCount(); ++i) {
+      TXMLWebPage* p = site->GetPageAt(i);
+      if (!p) continue;
+      const QString id = p->GetId();
+      if (id.isEmpty()) continue;
+      ReplaceWholeId(text, QStringLiteral("page://"), id, p->GetFileName());
+    }
+  }
+  // Links to pages that are gone.
+  for (;;) {
+    const qsizetype at = text.indexOf(quotedPage, 0, Qt::CaseInsensitive);
+    if (at < 0) break;
+    const qsizetype end = text.indexOf(QLatin1Char('"'), at + 1);
+    if (end < 0) break;
+    const QString dead = text.mid(at + 1, end - at - 1);
+    if (ReplaceWholeId(text, QString(), dead, QStringLiteral("#")) == 0) break;
+  }
+  if (publishing_) {
+    const int dlCount = AttrInt("dlcount");
+    for (int i = 0; i < dlCount; ++i) {
+      const QString src = c_->GetAttr(QStringLiteral("dlsrc") + QString::number(i));
+      if (src.isEmpty()) continue;
+      const QString to = HtmlEscape(RelativeUrl(c_->GetAttr(QStringLiteral("dllink") + QString::number(i))));
+      ReplaceWholeReferences(text, QStringLiteral("download://") + src, to);
+      ReplaceWholeReferences(text, QStringLiteral("download://") + HtmlEscape(src), to);
+    }
+    const int imgCount = AttrInt("imgcount");
+    for (int i = 0; i < imgCount; ++i) {
+      QString src = c_->GetAttr(QStringLiteral("imgsource") + QString::number(i));
+      if (src.isEmpty()) continue;
+      src.replace(QLatin1Char('\\'), QLatin1Char('/'));
+      const QString to = HtmlEscape(RelativeUrl(c_->GetAttr(QStringLiteral("imgsrc") + QString::number(i))));
+      ReplaceWholeReferences(text, QStringLiteral("images:///") + src, to);
+      ReplaceWholeReferences(text, QStringLiteral("images:///") + HtmlEscape(src), to);
+    }
+  } else {
+    previewReferences(text, QStringLiteral("download://"), QLatin1Char('"'), QString());
+    previewReferences(text, QStringLiteral("images:///"), QLatin1Char('"'), QStringLiteral("file:///"));
+    previewReferences(text, QStringLiteral("images:///"), QLatin1Char('\''), QStringLiteral("file:///"));
+  }
+  return text;
+}
+
+QString ComponentWriter::AttrIfSet(const char* name, const QString& value) const {
+  if (value.isEmpty()) return QString();
+  return S(name) + S("=\"") + HtmlEscape(value) + S("\"");
+}
+
+QString ComponentWriter::SourceOfPath(const QString& exportName, const QString& localPath) const {
+  if (publishing_) return HtmlEscape(RelativeUrl(exportName));
+  return HtmlEscape(LocalFileUrl(localPath, true));
+}
+
+QString ComponentWriter::Source(const char* exportAttr, const char* localAttr) const {
+  return SourceOfPath(Attr(exportAttr), Attr(localAttr));
+}
+
+QString ComponentWriter::ImageBorderStyle() const {
+  return S(" style=\"border:") + AttrHtml("bordercolor") + S(" ") + AttrHtml("borderwidth") +
+         S("px ") + BorderStyleName() + S("\"");
+}
+
+// ---- kinds of this file ------------------------------------------------------
+
+namespace {
+
+QString textHtml(const ComponentWriter& w) {
+  TXMLWebComponent* c = w.Component();
+  QString s = w.BorderedDiv() + CRLF;
+  if (w.AttrInt("savetopic") != 0) {
+    const QString src =
+        w.SourceOfPath(w.Attr("exportfilename"), TempFolder + w.Attr("filename") + S(".gif"));
+    s += w.WrapLink(S("<img border=0 src=\"") + src + S("\" alt=\"") + w.AttrHtml("alt") +
+                    S("\" title=\"") + w.AttrHtml("alt") + S("\">"));
+    return s + S("</div>") + CRLF;
+  }
+  s += w.WrapLink(c->GetExportHtml()) + S("</div>") + CRLF;
+  return w.RewriteTextLinks(s);
+}
+
+QString imageHtml(const ComponentWriter& w) {
+  TXMLWebComponent* c = w.Component();
+  const bool useTemp =
+      c->IsResized() && (w.AttrInt("resample") == 1 || c->IsTransformed());
+  const QString src = w.Source("exportfilename", useTemp ? "tempfile" : "previewfile");
+  QString img = S("<img src=\"") + src + S("\" alt=\"") + w.AttrHtml("alt") + S("\" title=\"") +
+                w.AttrHtml("alt") + S("\" border=0");
+  if (w.AttrInt("borderstyle") != 0) {
+    const int bw = w.AttrInt("borderwidth");
+    img += QStringLiteral(" width=%1 height=%2").arg(c->GetWidth() - 2 * bw).arg(c->GetHeight() - 2 * bw);
+    img += w.ImageBorderStyle();
+  } else {
+    img += S(" width=") + w.AttrHtml("width") + S(" height=") + w.AttrHtml("height");
+  }
+  img += S(">");
+  QString inner;
+  if (w.AttrInt("thumbnail") == 1) {
+    const QString full = w.Source("thumbexport", "previewfile");
+    inner = S("<a href=\"") + full + S("\" target=\"_blank\">") + img + S("</a>");
+  } else {
+    inner = w.WrapLink(img);
+  }
+  return w.PlainDiv(true, true) + inner + S("</div>") + CRLF;
+}
+
+QString pictureFillShapeHtml(const ComponentWriter& w) {
+  TXMLWebComponent* c = w.Component();
+  const QString src = w.Source("exportfilename", "fillimage");
+  const bool border = w.AttrInt("borderstyle") != 0;
+  const bool hasImage = !w.Attr("fillimage").isEmpty();
+  QString s = w.PlainDiv(false, false);
+  const int mode = w.AttrInt("fillmode");
+  if (mode == 0) {
+    if (border) {
+      s += S("\">") + S("<table width=100% height=100% style=\"border:") + w.AttrHtml("bordercolor") +
+           S(" ") + w.AttrHtml("borderwidth") + S("px ") + w.BorderStyleName();
+    }
+    if (hasImage) s += S("; background-image:url('") + src + S("')");
+    s += S("\">");
+    if (border) s += S("<tr><td></td></tr></table>");
+    s += S("</div>");
+    return w.WrapLink(s) + CRLF;
+  }
+  // Stretched, and any other mode: the box with the picture filling it.
+  s += S("\">");
+  if (mode == 1 && hasImage) {
+    QString img = S("<img src=\"") + src + S("\" alt=\"\" border=0");
+    if (border) {
+      const int bw = w.AttrInt("borderwidth");
+      img += QStringLiteral(" width=%1 height=%2").arg(c->GetWidth() - 2 * bw).arg(c->GetHeight() - 2 * bw);
+      img += w.ImageBorderStyle();
+    } else {
+      img += S(" width=\"100%\" height=\"100%\"");
+    }
+    s += w.WrapLink(img + S(">"));
+  }
+  return s + S("</div>") + CRLF;
+}
+
+QString drawnPictureHtml(const ComponentWriter& w) {
+  const QString src = w.Source("exportfilename", "previewfile");
+  return w.PlainDiv(false, true) +
+         w.WrapLink(S("<img border=0 width=\"100%\" height=\"100%\" alt=\"\" src=\"") + src + S("\">")) +
+         S("</div>") + CRLF;
+}
+
+QString marqueeHtml(const ComponentWriter& w) {
+  QString s = w.BorderedDiv() + CRLF + S("<marquee");
+  static const char* const names[] = {"width", "height", "behavior", "direction",
+                                      "scrollamount", "scrolldelay", "loop"};
+  for (const char* n : names) s += w.AttrIfSet((std::string(" ") + n).c_str(), w.Attr(n));
+  s += S(">") + CRLF + w.WrapLink(w.Component()->GetExportHtml()) + S("</marquee>") + CRLF +
+       S("</div>") + CRLF;
+  return w.RewriteTextLinks(s);
+}
+
+QString hrHtml(const ComponentWriter& w) {
+  QString s = w.PlainDiv(true, true) + CRLF;
+  if (w.AttrInt("usimage") == 1) {
+    s += S("<img border=0 alt=\"hr\" src=\"") + w.Source("exportfilename", "previewfile") + S("\">") + CRLF;
+  } else {
+    s += S("<hr size=") + w.AttrHtml("hrsize") + S(" width=") + w.AttrHtml("width");
+    const QString noshade = w.Attr("noshade");
+    if (!noshade.isEmpty() && noshade != QLatin1String("false"))
+      s += S(" NOSHADE=") + HtmlEscape(noshade);
+    if (!w.Attr("hrcolor").isEmpty()) s += S(" color=\"") + w.AttrHtml("hrcolor") + S("\"");
+    s += S(">") + CRLF;
+  }
+  return s + S("</div>") + CRLF;
+}
+
+QString htmlCodeHtml(const ComponentWriter& w) {
+  // The user's own code, written as it is.
+  const QString code = w.Attr("script");
+  if (w.AttrInt("notlimitsize") != 0) return CRLF + code;
+  return w.PlainDiv(false, true) + CRLF + code + S("</div>") + CRLF;
+}
+
+QString bookmarkHtml(const ComponentWriter& w) {
+  return w.PositionDiv(w.Component()->GetId()) + S("\">") + CRLF + S("<a name=\"") +
+         w.AttrHtml("bookname") + S("\">&nbsp;</a>") + CRLF + S("</div>") + CRLF;
+}
+
+QString artTextHtml(const ComponentWriter& w) {
+  const QString src = w.Source("exportfilename", "previewfile");
+  return w.PlainDiv(true, true) +
+         w.WrapLink(S("<img border=0 alt=\"") + w.AttrHtml("text") + S("\" src=\"") + src + S("\">")) +
+         S("</div>") + CRLF;
+}
+
+}  // namespace
+
+QString ComponentToHtml(TXMLWebComponent* component, bool publishing) {
+  if (!component || !component->HasNode()) return QString();
+  const ComponentWriter w(component, publishing);
+  const int kind = component->GetType() & 0x7F;
+  QString s;
+  switch (kind) {
+    case ckText:
+    case ckTable: s = textHtml(w); break;
+    case ckImage: s = imageHtml(w); break;
+    case ckShape:
+      s = w.AttrInt("fillstyle") == -1 ? pictureFillShapeHtml(w) : drawnPictureHtml(w);
+      break;
+    case ckRoundRect:
+    case ckEllipse: s = drawnPictureHtml(w); break;
+    case ckMarquee: s = marqueeHtml(w); break;
+    case ckHr: s = hrHtml(w); break;
+    case ckHtml: s = htmlCodeHtml(w); break;
+    case ckBookmark: s = bookmarkHtml(w); break;
+    case ckArtText: s = artTextHtml(w); break;
+    case ckNavBar: s = NavBarHtml(w); break;
+    case ckRollImage: s = RollImageHtml(w); break;
+    case ckJavaScript: s = JavaScriptHtml(w); break;
+    case ckFlash: s = FlashHtml(w); break;
+    case ckFlv: s = VideoPlayerHtml(w); break;
+    case ckEmbed: s = MediaHtml(w); break;
+    case ckSlideShow: s = SlideShowHtml(w); break;
+    case ckIFrame: s = IFrameHtml(w); break;
+    case ckForm: s = FormHtml(w); break;
+    case ckPaypal: s = PaypalHtml(w); break;
+    case ckGallery: s = GalleryHtml(w); break;
+    default: return QString();  // 0, 1, publishing files (only uploaded) and unknown kinds
+  }
+  if (s.isEmpty()) return s;
+  // Code before and after is the user's own HTML: written as it is.
+  return w.Attr("codebefore") + s + w.Attr("codeafter");
+}
+
+void RegisterComponentHtmlWriter() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SetComponentHtmlWriter(
+      [](TXMLWebComponent* c, bool publishing) { return ComponentToHtml(c, publishing); });
+}
+
+}  // namespace tavolin

@@ -1,0 +1,164 @@
+// The design view's inner HTML of an object. Local files are written as file
+// URLs: the design view is a web page and cannot load plain paths.
+#include <QUrl>
+
+#include "model/dwWebComponent.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "publish/ComponentHtml.h"
+#include "publish/ComponentHtmlParts.h"
+#include "publish/PublishUtil.h"
+
+namespace tavolin {
+
+namespace {
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+QString fileRef(const QString& path) { return HtmlEscape(LocalFileUrl(path, false)); }
+
+QString icon(const char* name) {
+  const QString folder = ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
+  return fileRef(folder + S(name));
+}
+
+QString inTable(const QString& cell) {
+  return S("<table border=0 cellspacing=0 cellpadding=0 width=100% height=100%><tr>") + cell +
+         S("</tr></table>");
+}
+
+QString placeholderCell(const QString& iconRef, const QString& src) {
+  return inTable(S("<TD align=center valign=center bgcolor=\"#f7f7f7\" style=\"border:1px solid #c0c0c0\"><img src=\"") +
+                 iconRef + S("\"> ") + HtmlEscape(ExtractLastSegment(src)) + S("</td>"));
+}
+
+const char* const ButtonTypes[] = {"button", "submit", "reset"};
+const char* const TextFieldTypes[] = {"text", "password", "file"};
+
+QString word(const char* const* table, int count, int index) {
+  return index >= 0 && index < count ? S(table[index]) : S(table[0]);
+}
+
+}  // namespace
+
+QString ComponentToDesignHtml(TXMLWebComponent* c) {
+  if (!c || !c->HasNode()) return QString();
+  const auto attr = [&](const char* n) { return c->GetAttr(S(n)); };
+  const auto attrInt = [&](const char* n) { return c->GetAttrInt(S(n)); };
+  const auto attrHtml = [&](const char* n) { return HtmlEscape(c->GetAttr(S(n))); };
+  const auto img = [&](const char* before, const QString& path) {
+    return S(before) + fileRef(path) + S("\">");
+  };
+  switch (c->GetType() & 0x7F) {
+    case ckText:
+    case ckTable: return c->GetHtmlCode();
+    case ckShape: {
+      const int fill = attrInt("fillstyle");
+      if (fill > 0) return img("<img border=0 src=\"", attr("previewfile"));
+      if (fill < 0) {
+        if (attrInt("fillmode") == 1) return img("<img width=100% height=100% border=0 src=\"", attr("fillimage"));
+        return inTable(S("<TD background=\"") + fileRef(attr("fillimage")) + S("\">&nbsp;</TD>"));
+      }
+      return QString();
+    }
+    case ckNavBar: {
+      QString s;
+      const int n = attrInt("navcount");
+      const bool vertical = attrInt("navstyle") != 0;
+      for (int i = 0; i < n; ++i) {
+        const int x = vertical ? 0 : i * (attrInt("navwidth") + attrInt("navspace"));
+        const int y = vertical ? i * (attrInt("navheight") + attrInt("navspace")) : 0;
+        s += QStringLiteral("<div style=\"position:absolute; left:%1px; top:%2px;\"><img border=\"0\" src=\"%3\"></div>")
+                 .arg(x)
+                 .arg(y)
+                 .arg(fileRef(attr("preview") + QString::number(i) + S("i.gif")));
+      }
+      return s;
+    }
+    case ckMarquee: {
+      QString s = S("<marquee");
+      for (const char* n : {"behavior", "direction", "scrollamount", "scrolldelay", "loop"})
+        if (!attr(n).isEmpty()) s += S(" ") + S(n) + S("=") + attrHtml(n);
+      return s + S(" width=100% height=100%>") + c->GetHtmlCode() + S("</marquee>");
+    }
+    case ckJavaScript: {
+      const int parser = attrInt("jspaser");
+      if (parser == 4) return img("<img width=100% height=100% src=\"", attr("jspreview"));
+      if (parser == 5) {
+        const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (files.isEmpty()) return QString();
+        QString pics;
+        const bool across = attrInt("direction") >= 2;
+        for (const QString& f : files)
+          pics += S("<img border=\"0\" src=\"") + fileRef(f.trimmed()) +
+                  (across ? S("\" hspace=\"5\">") : S("\" vspace=\"5\">")) + S("<br>\r\n");
+        return inTable(S("<TD valign=\"middle\" align=\"center\">") + pics + S("</td>"));
+      }
+      return img("<img src=\"", attr("previewfile"));
+    }
+    case ckHr: {
+      if (attrInt("usimage") == 1) return img("<img src=\"", attr("previewfile"));
+      QString s = S("<hr size=") + attrHtml("hrsize");
+      if (!attr("noshade").isEmpty() && attr("noshade") != QLatin1String("false"))
+        s += S(" NOSHADE=") + attrHtml("noshade");
+      if (!attr("hrcolor").isEmpty()) s += S(" color=\"") + attrHtml("hrcolor") + S("\"");
+      return s + S(">");
+    }
+    case ckRoundRect:
+    case ckEllipse:
+    case ckArtText: return img("<img border=0 src=\"", attr("previewfile"));
+    case ckHtml:
+      return inTable(S("<TD align=center valign=center style=\"border:1px solid #c0c0c0\">") +
+                     HtmlEscape(c->GetId()) + S("</td>"));
+    case ckForm: {
+      const QString value = attr("formvalue").isEmpty() ? QString() : S(" value=\"") + attrHtml("formvalue") + S("\"");
+      switch (attrInt("formtype")) {
+        case ffForm: return S("<img src=\"") + icon("form.gif") + S("\">");
+        case ffButton:
+          return S("<input type=\"") + word(ButtonTypes, 3, attrInt("buttontype")) + S("\"") + value + S(">");
+        case ffText: {
+          QString s = S("<input type=\"") + word(TextFieldTypes, 3, attrInt("inputtype")) + S("\"") + value;
+          if (attrInt("maxlength") != 0) s += S(" maxlength=") + QString::number(attrInt("maxlength"));
+          return s + S(" style=\"width:100%\">");
+        }
+        case ffTextArea:
+          return S("<textarea style=\"width:100%;height:100%\">") + attrHtml("formvalue") + S("</textarea>");
+        case ffCheckBox:
+          return S("<input type=\"checkbox\"") + (attrInt("checked") > 0 ? S(" checked") : QString()) + S(">");
+        case ffRadio:
+          return S("<input type=\"radio\"") + (attrInt("radiostate") > 0 ? S(" checked") : QString()) + S(">");
+        case ffImage: return img("<img width=100% height=100% src=\"", attr("previewfile"));
+        case ffHidden: return S("<img src=\"") + icon("hidden.gif") + S("\">");
+        case ffSelect:
+          return S("<table width=100% height=21 CELLSPACING=0 CELLPADDING=0 style=\"position:relative;top:1;\">"
+                   "<TR><TD align=right style=\"border-left:2px solid gray;border-right:1px solid silver;"
+                   "border-top:2px solid gray;border-bottom:1px solid silver;\"><img src=\"") +
+                 icon("arrow.jpg") + S("\"></td></tr></table>");
+        default: return QString();
+      }
+    }
+    case ckBookmark: return S("<img src=\"") + icon("mark.gif") + S("\">");
+    case ckEmbed: {
+      static const char* const icons[] = {"", "audio.gif", "mplayer.gif", "real.gif", "qtime.gif"};
+      const int t = attrInt("embedtype");
+      const QString ref = t == 0 ? QString() : icon(t > 0 && t < 5 ? icons[t] : "html.gif");
+      return placeholderCell(ref, attr("src"));
+    }
+    case ckIFrame:
+      return S("<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=0 WIDTH=100% Height=100%><TR><TD height=25 align=center>") +
+             HtmlEscape(c->GetId()) + S("</TD></TR></TD></TR></TABLE>");
+    case ckPublishFile:
+      return S("<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=0 WIDTH=100% Height=100%><TR><TD height=25 align=center "
+               "valign=middle>Publish File</TD></TR></TD></TR></TABLE>");
+    case ckPaypal: return img("<img border=0 src=\"", attr("image"));
+    case ckFlv: return placeholderCell(icon("flv.gif"), attr("src"));
+    case ckGallery: return GalleryDesignHtml(c);
+    case ckImage:
+    case ckFlash:
+    case ckRollImage:
+    case ckSlideShow: return img("<img width=100% height=100% border=0 src=\"", attr("previewfile"));
+    default: return QString();
+  }
+}
+
+}  // namespace tavolin

@@ -1,0 +1,327 @@
+#include "publish/PageHtml.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <climits>
+
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwConst.h"
+#include "model/gwGlobal.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PublishFiles.h"
+#include "publish/PublishUtil.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+QString componentFolder() {
+  return ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
+}
+
+QString nameMeta(const QString& name, const QString& value) {
+  return S("<meta name=\"") + HtmlEscape(name) + S("\" content=\"") + HtmlEscape(value) + S("\">") + CRLF;
+}
+
+QString equivMeta(const QString& name, const QString& value) {
+  return S("<meta http-equiv=\"") + HtmlEscape(name) + S("\" content=\"") + HtmlEscape(value) +
+         S("\">") + CRLF;
+}
+
+// A data file's text; a missing file is reported to the job and left out.
+QString dataText(const QString& relative, TSitePublishInfo* job) {
+  bool ok = false;
+  const QString text = LoadComponentText(relative, &ok);
+  if (!ok && job) job->AddError(S("Cannot open file ") + componentFolder() + relative);
+  return text;
+}
+
+// A side file's text placed inside the page: pure script or style text gets
+// its element around it.
+QString inlined(const QString& text, const char* tag, const char* type) {
+  if (text.isEmpty() || text.contains(S("<") + S(tag), Qt::CaseInsensitive)) return text;
+  QString t = text;
+  if (!t.endsWith(QLatin1Char('\n'))) t += CRLF;
+  return S("<") + S(tag) + S(" type=\"") + S(type) + S("\">") + CRLF + t + S("</") + S(tag) + S(">");
+}
+
+// A file address for a script or sound value: quotes and blanks encoded, so
+// the value is safe inside an attribute and a JavaScript string.
+QString scriptSafeUrl(const QString& url) {
+  QString u = RelativeUrl(url);
+  u.replace(QLatin1Char('\''), S("%27"));
+  u.replace(QLatin1Char('"'), S("%22"));
+  u.replace(QLatin1Char('<'), S("%3C"));
+  u.replace(QLatin1Char('>'), S("%3E"));
+  u.replace(QLatin1Char(' '), S("%20"));
+  return u;
+}
+
+bool parentFormIsSet(TXMLWebComponent* c) { return !c->GetAttr(S("parentform")).isEmpty(); }
+
+}  // namespace
+
+QString ScriptFolder() { return componentFolder() + S("JavaScripts/"); }
+
+QString ProtectPasswordHash(const QString& password, const QString& salt) {
+  QString s = salt;
+  if (s.isEmpty()) {
+    const quint64 a = QRandomGenerator::system()->generate64();
+    const quint64 b = QRandomGenerator::system()->generate64();
+    s = QString::number(a, 16).rightJustified(16, QLatin1Char('0')) +
+        QString::number(b, 16).rightJustified(16, QLatin1Char('0'));
+  }
+  const QByteArray digest =
+      QCryptographicHash::hash((s + password).toUtf8(), QCryptographicHash::Sha256).toHex();
+  return s + QLatin1Char(':') + QString::fromLatin1(digest);
+}
+
+QString PageFileCharset(const TXMLWebPage* page, bool publishing) {
+  if (!publishing) return S("us-ascii");
+  return PageCharset(page->GetBodyAttr(S("charsetcode")));
+}
+
+bool SavePageFile(const TXMLWebPage* page, const QString& html, const QString& path,
+                  bool publishing, QString* error) {
+  return SaveLinesToFile(path, html, PageFileCharset(page, publishing), error);
+}
+
+QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
+  if (!page) return QString();
+  RegisterComponentHtmlWriter();
+  TXMLWebSite* site = page->GetSite() ? page->GetSite() : CurrentSite;
+  const auto body = [&](const char* n) { return page->GetBodyAttr(S(n)); };
+  const auto bodyInt = [&](const char* n) { return page->GetBodyAttrInt(S(n)); };
+
+  // 1. Document start.
+  QString head;
+  const QString beforeHtml = page->GetBeforeHtml();
+  if (!beforeHtml.isEmpty()) head += beforeHtml + CRLF;
+  if (!page->GetNoDocType())
+    head += S("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">") + CRLF;
+  head += S("<html>\r\n<head>\r\n");
+
+  // 2. Head lines.
+  const QString headCode = body("headcode");
+  const QString title = body("title");
+  if (!title.isEmpty())
+    head += S("<title>") + HtmlEscape(title) + S("</title>") + CRLF;
+  else if (!headCode.toLower().contains(S("<title>")))
+    head += S("<title>Untitled</title>") + CRLF;
+  if (!body("description").isEmpty()) head += nameMeta(S("description"), body("description"));
+  if (!body("keywords").isEmpty()) head += nameMeta(S("keywords"), body("keywords"));
+  if (publishing)
+    head += equivMeta(S("content-type"), S("text/html; charset=") + PageCharset(body("charsetcode")));
+  if (!body("author").isEmpty()) head += nameMeta(S("author"), body("author"));
+  if (bodyInt("generator") == 0) head += nameMeta(S("generator"), S("Tavolin"));
+  if (bodyInt("imagetoolbar") != 0) head += equivMeta(S("imagetoolbar"), S("no"));
+  for (int n = 3; n >= 0; --n) {
+    const int style = page->GetBodyAttrInt(S("effectstyle") + QString::number(n));
+    if (style > 0)
+      head += equivMeta(ConstName(TransitionEventNames, n),
+                        S("revealTrans(Duration=") +
+                            page->GetBodyAttr(S("effectduration") + QString::number(n)) +
+                            S(",Transition=") + QString::number(style - 1) + S(")"));
+  }
+  if (!headCode.isEmpty()) head += CRLF + headCode + CRLF;  // the user's own code
+  if (body("enableprotect") == QLatin1String("1")) {
+    // The page carries a salted hash, never the password itself.
+    const QString pattern = dataText(S("JavaScripts/protect.js"), job);
+    if (!pattern.isEmpty())
+      head += FormatPattern(pattern, {ProtectPasswordHash(body("protectpassword")),
+                                      JsEscape(body("protectfailed"))}) +
+              CRLF;
+  }
+
+  // 3. Background files.
+  if (job) CollectPublishFiles(page, job, nullptr);
+
+  // 4. Body start tag.
+  QString bodyStart = S("<body");
+  QString style;
+  if (!body("bgpreview").isEmpty()) {
+    const QString bg = publishing ? RelativeUrl(body("bgoutput")) : LocalFileUrl(body("bgpreview"), true);
+    bodyStart += S(" background=\"") + HtmlEscape(bg) + S("\"");
+    if (!body("bgfixed").isEmpty()) {
+      bodyStart += S(" bgProperties=\"") + HtmlEscape(body("bgfixed")) + S("\"");
+      style += S("background-attachment:fixed;");
+    }
+    const int repeat = bodyInt("repeat");
+    if (repeat != 0) {
+      style += S("background-repeat:") + ConstName(BgRepeatNames, repeat) + S(";");
+      if (bodyInt("halign") != 0 || bodyInt("valign") != 0)
+        style += S("background-position:") + ConstName(VertPositionNames, bodyInt("valign")) + S(" ") +
+                 ConstName(HorzPositionNames, bodyInt("halign")) + S(";");
+    }
+  }
+  static const char* const colours[][2] = {{" Text", "textcolor"},
+                                            {" bgColor", "backgroundcolor"},
+                                            {" Link", "hyperlinkcolor"},
+                                            {" VLink", "visitlinkcolor"},
+                                            {" ALink", "activelinkcolor"}};
+  for (const auto& c : colours)
+    if (!body(c[1]).isEmpty()) bodyStart += S(c[0]) + S("=\"") + HtmlEscape(body(c[1])) + S("\"");
+  if (!body("bodycode").isEmpty()) bodyStart += S(" ") + body("bodycode");
+  if (!style.isEmpty()) bodyStart += S(" style=\"") + style + S("\"");
+  bodyStart += S(">") + CRLF;
+  const QString afterBody = page->GetAfterBody();
+  if (!afterBody.isEmpty()) bodyStart += afterBody + CRLF;
+  if (!body("bgsound").isEmpty()) {
+    // Only the template's placeholders are filled: the user's code stays as written.
+    QString sound = BgSoundScript.isEmpty() ? LoadBgSoundScript() : BgSoundScript;
+    const QString file =
+        publishing ? scriptSafeUrl(body("bgsoutput")) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true));
+    bool numeric = false;
+    const int loop = body("bgsoundloop").toInt(&numeric);
+    sound.replace(S("%s"), file);
+    sound.replace(S("%f"), numeric ? QString::number(loop) : S("true"));
+    sound.replace(S("%d"), numeric ? QString::number(loop) : S("-1"));
+    bodyStart += sound;
+  }
+
+  // 5. Objects, in stacking order.
+  const bool centring = bodyInt("align") != 0;
+  page->SortByZOrder();
+  bool needCss = false, needRoll = false, needAc = false, anyLinkStyle = false;
+  bool counted = false;
+  int minLeft = 0, maxRight = 0, maxBottom = 0;
+  QString content;
+  const int count = page->GetComponentCount();
+  for (int i = 0; i < count; ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    const int kind = c->GetType() & 0x7F;
+    const auto attrInt = [&](const char* n) { return c->GetAttrInt(S(n)); };
+    const bool freeScript = kind == ckJavaScript && attrInt("usediv") == 0 && attrInt("jspaser") != 5;
+    const bool freeCode = kind == ckHtml && attrInt("notlimitsize") != 0;
+    if (centring) {
+      const bool skip = kind == ckBookmark || kind == ckPublishFile || freeCode || freeScript ||
+                        (kind == ckForm && (attrInt("formtype") == ffForm || attrInt("formtype") == ffHidden));
+      if (!skip) {
+        const int l = c->GetLeft(), r = l + c->GetWidth(), b = c->GetTop() + c->GetHeight();
+        if (!counted) {
+          minLeft = l, maxRight = r, maxBottom = b, counted = true;
+        } else {
+          minLeft = qMin(minLeft, l), maxRight = qMax(maxRight, r), maxBottom = qMax(maxBottom, b);
+        }
+      }
+    }
+    if (!c->GetAttr(S("linkstyle")).isEmpty()) anyLinkStyle = true;
+    if (publishing && job) CollectPublishFiles(page, job, c);
+    const auto append = [&] { content += ComponentToHtml(c, publishing) + CRLF; };
+    switch (kind) {
+      case ckText:
+      case ckMarquee:
+      case ckTable:
+        append();
+        needCss = true;
+        break;
+      case ckNavBar:
+      case ckRollImage:
+        append();
+        needRoll = true;
+        break;
+      case ckFlash:
+      case ckSlideShow:
+      case ckFlv:
+        append();
+        needAc = true;
+        break;
+      case ckEmbed:
+        if (attrInt("embedtype") == 5) break;
+        append();
+        needAc = true;
+        break;
+      case ckJavaScript:
+      case ckHtml:
+        if (centring && (freeScript || freeCode))
+          content += S("</div>") + CRLF + ComponentToHtml(c, publishing) + CRLF +
+                     S("<div id=\"container\">") + CRLF;
+        else
+          append();
+        break;
+      case ckForm:
+        if (attrInt("formtype") == ffForm) {
+          const QString formId = c->GetId();
+          // The fields first get their export names, then the form is written.
+          if (publishing && job)
+            for (int j = 0; j < count; ++j) {
+              TXMLWebComponent* f = page->GetComponent(j);
+              if ((f->GetType() & 0x7F) == ckForm && f->GetAttr(S("parentform")) == formId)
+                CollectPublishFiles(page, job, f);
+            }
+          content += ComponentToHtml(c, publishing) + CRLF + page->GetFormFieldsHtml(formId, publishing) +
+                     S("</form>") + CRLF + CRLF;
+        } else if (!parentFormIsSet(c)) {
+          append();
+        }
+        break;
+      case ckPublishFile: break;
+      default: append();
+    }
+  }
+
+  // 6. Style sheets and scripts the objects need.
+  const QString scriptFolder =
+      publishing ? QString() : QString::fromLatin1(QUrl::fromLocalFile(ScriptFolder()).toEncoded());
+  const bool changedOnly = job && job->IsChangedOnly();
+  const auto siteFlag = [&](const char* n) { return site && site->GetAttr(S(n)) == QLatin1String("1"); };
+  if (needCss) {
+    if (InlineCss) {
+      head += inlined(dataText(S("default.css"), job), "style", "text/css") + CRLF;
+    } else if (publishing) {
+      head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"default.css\" />") + CRLF;
+      if (job && !(changedOnly && siteFlag("pd")))
+        job->AddRootFile(componentFolder() + S("default.css"), S("default.css"));
+    } else {
+      head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
+              HtmlEscape(QString::fromLatin1(QUrl::fromLocalFile(componentFolder() + S("default.css")).toEncoded())) +
+              S("\" />") + CRLF;
+    }
+  }
+  // Link styles also dress the links of pictures and shapes.
+  if ((needCss || anyLinkStyle) && site) {
+    const QString css = site->GetCssText();
+    if (!css.isEmpty()) head += css + CRLF;
+  }
+  if (needAc && EnableIEAcFix) {
+    head += S("<script src=\"") + HtmlEscape(scriptFolder) + S("ac_activex.js\" type=\"text/javascript\"></script>") +
+            CRLF + CRLF;
+    if (job && !(changedOnly && siteFlag("pa")))
+      job->AddRootFile(ScriptFolder() + S("ac_activex.js"), S("ac_activex.js"));
+  }
+  if (needRoll) {
+    if (InlineRollJs) {
+      head += inlined(dataText(S("JavaScripts/rollimg.js"), job), "script", "text/javascript") + CRLF;
+    } else {
+      head += S("<script src=\"") + HtmlEscape(scriptFolder) + S("rollimg.js\" type=\"text/javascript\"></script>") + CRLF;
+      if (job && !(changedOnly && siteFlag("pi")))
+        job->AddRootFile(ScriptFolder() + S("rollimg.js"), S("rollimg.js"));
+    }
+  }
+  if (centring) {
+    const QString pattern = dataText(S("JavaScripts/center.js"), job);
+    if (!pattern.isEmpty()) head += FormatPattern(pattern, {QString::number(minLeft + maxRight)}) + CRLF;
+    content = S("<div id=\"container\">") + CRLF + content + S("</div>") + CRLF;
+  }
+  Q_UNUSED(maxBottom);
+
+  // 8. Document end.
+  QString html = head + S("</head>") + CRLF + bodyStart + content;
+  const QString beforeBody = page->GetBeforeBody();
+  if (!beforeBody.isEmpty()) html += CRLF + beforeBody;
+  html += CRLF + S("</body>") + CRLF + S("</html>");
+  const QString afterHtml = page->GetAfterHtml();
+  if (!afterHtml.isEmpty()) html += CRLF + afterHtml;
+  return html;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,399 @@
+#include "publish/PublishFiles.h"
+
+#include <QFileInfo>
+
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "publish/PublishUtil.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin {
+
+namespace {
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+QString componentFolder() {
+  return ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
+}
+
+// The extension of a path's name part, with its dot; empty when none.
+QString extOf(const QString& path) {
+  const QString name = ExtractLastSegment(path);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot <= 0 ? QString() : name.mid(dot);
+}
+
+// A name that can be written as one file: a name part that is no plain
+// component becomes "file" + extension.
+QString plainName(const QString& name, const QString& ext = QString()) {
+  if (IsPlainComponent(name)) return name;
+  return S("file") + ext;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+  const QString x = NormalizeLocalPath(a), y = NormalizeLocalPath(b);
+  if (x == y) return true;
+  return SameFileContent(x, y);
+}
+
+class Collector {
+ public:
+  Collector(TXMLWebPage* page, TSitePublishInfo* job, TXMLWebComponent* c)
+      : page_(page), job_(job), c_(c) {
+    P_ = job->PicturePrefix();
+    L_ = job->LinkPrefix();
+    if (!c) return;
+    const int mode = job->Mode;
+    fileFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetFilesChanged() || c->GetFilesPublished() != 1));
+    linkFlag_ = mode == pmAll || (mode == pmChangedOnly && (c->GetLinksChanged() || c->GetLinksPublished() != 1));
+  }
+
+  QString attr(const QString& n) const { return c_->GetAttr(n); }
+  QString attr(const char* n) const { return c_->GetAttr(S(n)); }
+  int attrInt(const char* n) const { return c_->GetAttrInt(S(n)); }
+  void setExport(const QString& n, const QString& v) const { SetExportAttr(c_, n, v); }
+  void setExport(const char* n, const QString& v) const { SetExportAttr(c_, S(n), v); }
+
+  // Finds the name under which local can go into the list: true when it is
+  // already there (nothing to add). A different file under the same name
+  // moves this one to the next numbered name.
+  bool resolveNameClash(TPublishList list, QString& target, const QString& local) const {
+    if (local.isEmpty() || target.isEmpty()) return true;
+    for (int guard = 0; guard < 100000; ++guard) {
+      const int at = job_->FindTarget(list, target);
+      if (at < 0) return false;
+      if (sameFile(job_->Pairs(list).at(at).local, local)) {
+        target = job_->Pairs(list).at(at).target;
+        return true;
+      }
+      target = NextNumberedFileName(target);
+    }
+    return true;
+  }
+
+  // Adds a file to a list when the flag allows; returns the name used.
+  QString collect(TPublishList list, const QString& local, QString name, bool flag) const {
+    if (local.isEmpty() || name.isEmpty()) return name;
+    const bool listed = resolveNameClash(list, name, local);
+    if (flag) {
+      if (!listed) job_->Add(list, NormalizeLocalPath(local), name);
+      job_->AddUser(list, name, page_, c_);
+    }
+    return name;
+  }
+  QString collectPicture(const QString& local, const QString& name) const {
+    return collect(TPublishList::Pictures, local, name, fileFlag_);
+  }
+  // A download: its published address (link prefix + name).
+  QString collectLink(const QString& local) const {
+    QString name = plainName(ExtractLastSegment(local), extOf(local));
+    if (local.isEmpty()) return QString();
+    name = collect(TPublishList::Links, local, name, linkFlag_);
+    return L_ + name;
+  }
+
+  void collectAttributeFile(const char* srcAttr, const char* exportAttr, bool nameFromFilename,
+                            bool alwaysLocal) const {
+    const QString local = attr(srcAttr);
+    if (!alwaysLocal && !IsLocalPath(local)) {
+      setExport(exportAttr, local);  // a web address stays as it is
+      return;
+    }
+    QString name;
+    const QString ext = extOf(local);
+    if (nameFromFilename) {
+      name = ExtractLastSegment(attr("filename"));
+      if (!name.endsWith(ext, Qt::CaseInsensitive)) name += ext;
+    } else {
+      name = ExtractLastSegment(local);
+    }
+    name = collectPicture(local, plainName(name, ext));
+    setExport(exportAttr, P_ + name);
+  }
+
+  void ensureFileName() const {
+    if (!attr("filename").isEmpty()) return;
+    TXMLWebSite* site = c_->GetSite() ? c_->GetSite() : CurrentSite;
+    const int kind = c_->GetType() & 0x7F;
+    c_->SetFileName(site ? site->NewFileName(kind) : TickCountName(ComponentKindName(kind), QString()));
+  }
+
+  // Pictures of a comma list of files: their published names, in order.
+  void collectFileList(const char* filesAttr, bool flag) const {
+    const QStringList files = attr(filesAttr).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList names;
+    for (const QString& f : files) {
+      const QString local = f.trimmed();
+      names << collect(TPublishList::Pictures, local, plainName(ExtractLastSegment(local), extOf(local)), flag);
+    }
+    setExport("exportfiles", names.join(QLatin1Char(',')));
+  }
+
+  void collectListLinks() const {
+    const QStringList links = attr("links").split(QLatin1Char(','));
+    for (int i = 0; i < links.size(); ++i)
+      if (links[i].startsWith(S("download://")))
+        setExport(S("dlfilename") + QString::number(i), collectLink(links[i].mid(11)));
+  }
+
+  void run();
+  void background();
+
+ private:
+  TXMLWebPage* page_;
+  TSitePublishInfo* job_;
+  TXMLWebComponent* c_;
+  QString P_, L_;
+  bool fileFlag_ = false;
+  bool linkFlag_ = false;
+};
+
+void Collector::run() {
+  const int kind = c_->GetType() & 0x7F;
+  const QString link = attr("linkurl");
+  if (link.startsWith(S("download://"))) setExport("dlfilename", collectLink(link.mid(11)));
+
+  switch (kind) {
+    case ckText:
+    case ckMarquee:
+    case ckTable:
+      if (attrInt("savetopic") != 0) {
+        ensureFileName();
+        const QString local = TempFolder + attr("filename") + job_->PictureExt;
+        setExport("exportfilename", P_ + collectPicture(local, plainName(ExtractLastSegment(local))));
+      } else {
+        const int dl = attrInt("dlcount");
+        for (int i = 0; i < dl; ++i)
+          setExport(S("dllink") + QString::number(i), collectLink(attr(S("dlsrc") + QString::number(i))));
+        const int img = attrInt("imgcount");
+        for (int i = 0; i < img; ++i) {
+          const QByteArray src = (S("imgsource") + QString::number(i)).toLatin1();
+          const QByteArray dst = (S("imgsrc") + QString::number(i)).toLatin1();
+          collectAttributeFile(src.constData(), dst.constData(), false, false);
+        }
+      }
+      break;
+    case ckImage: {
+      if (attr("thumbname").isEmpty()) c_->SetAttr(S("thumbname"), TickCountName(S("thumb"), QString()));
+      if (attr("resamplename").isEmpty()) c_->SetAttr(S("resamplename"), TickCountName(S("img"), QString()));
+      const bool resized = c_->IsResized();
+      const bool transformed = c_->IsTransformed();
+      const QString local =
+          resized && (attrInt("resample") == 1 || transformed) ? attr("tempfile") : attr("previewfile");
+      if (IsLocalPath(local)) {
+        QString base;
+        if (attrInt("changefilename") != 0)
+          base = RemoveFileExt(ExtractLastSegment(attr("filename")));
+        else if (!transformed && (attrInt("resample") != 1 || !resized))
+          base = RemoveFileExt(ExtractLastSegment(attr("src")));
+        else if (attrInt("thumbnail") == 1)
+          base = attr("thumbname");
+        else
+          base = attr("resamplename");
+        const QString ext = extOf(local);
+        if (base.isEmpty()) base = RemoveFileExt(ExtractLastSegment(local));
+        if (base.isEmpty()) base = ExtractLastSegment(local);
+        setExport("exportfilename", P_ + collectPicture(local, plainName(base + ext, ext)));
+      } else {
+        setExport("exportfilename", attr("src"));
+      }
+      if (attrInt("thumbnail") == 1) {
+        const QString full = attr("previewfile");
+        const QString ext = extOf(full);
+        QString base = transformed ? attr("resamplename") : RemoveFileExt(ExtractLastSegment(attr("src")));
+        if (base.isEmpty()) base = RemoveFileExt(ExtractLastSegment(full));
+        setExport("thumbexport", P_ + collectPicture(full, plainName(base + ext, ext)));
+      }
+      break;
+    }
+    case ckShape:
+      if (attrInt("fillstyle") == -1) {
+        collectAttributeFile("fillimage", "exportfilename", false, false);
+      } else {
+        ensureFileName();
+        collectAttributeFile("previewfile", "exportfilename", true, true);
+      }
+      break;
+    case ckNavBar: {
+      ensureFileName();
+      const int n = attrInt("navcount");
+      const QString ext = job_->PictureExt;
+      const QString preview = attr("preview");
+      // All buttons share one name prefix: a clash with another file moves them all.
+      QString prefix = attr("filename");
+      for (int k = 1; k < 1000; ++k) {
+        bool free = true;
+        for (int i = 0; i < n && free; ++i)
+          for (const char* st : {"i", "a"}) {
+            const QString target = prefix + QString::number(i) + S(st) + ext;
+            const int at = job_->FindTarget(TPublishList::Pictures, target);
+            if (at >= 0 && !sameFile(job_->Pictures().at(at).local, preview + QString::number(i) + S(st) + ext))
+              free = false;
+          }
+        if (free) break;
+        prefix = attr("filename") + S("_") + QString::number(k);
+      }
+      for (int i = 0; i < n; ++i) {
+        for (const char* st : {"i", "a"})
+          collectPicture(preview + QString::number(i) + S(st) + ext, prefix + QString::number(i) + S(st) + ext);
+        const QString url = attr(S("navurl") + QString::number(i));
+        if (url.startsWith(S("download://")))
+          setExport(S("navdl") + QString::number(i), collectLink(url.mid(11)));
+      }
+      setExport("exportfilename", P_ + prefix);
+      collectAttributeFile("mouseoversound", "exportsound", false, false);
+      break;
+    }
+    case ckFlv:
+      collectPicture(componentFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"));
+      setExport("flvplayer", P_ + S("tvlplayer.swf"));
+      [[fallthrough]];
+    case ckFlash:
+    case ckEmbed:
+      collectAttributeFile("src", "exportfilename", attrInt("changefilename") != 0, false);
+      break;
+    case ckJavaScript: {
+      const int parser = attrInt("jspaser");
+      if (parser == 2 || parser == 4) {
+        ensureFileName();
+        if (!attr("jsimagesrc").isEmpty()) {
+          collectAttributeFile("jsimagesrc", "exportfilename", false, false);
+        } else {
+          setExport("exportfilename", P_ + collectPicture(attr("jspreview"), attr("filename") + S(".gif")));
+        }
+      } else if (parser == 5) {
+        setExport("subfolder", P_);
+        collectFileList("files", fileFlag_);
+        if (linkFlag_) collectListLinks();
+      }
+      break;
+    }
+    case ckHr:
+      if (attrInt("usimage") == 1) collectAttributeFile("previewfile", "exportfilename", false, false);
+      break;
+    case ckRoundRect:
+    case ckEllipse:
+    case ckArtText:
+      ensureFileName();
+      collectAttributeFile("previewfile", "exportfilename", true, true);
+      break;
+    case ckRollImage:
+      collectAttributeFile("previewfile", "exportfilename", false, false);
+      collectAttributeFile("preloadpreviewfile", "exportfilename2", false, false);
+      collectAttributeFile("mouseoversound", "exportsound", false, false);
+      break;
+    case ckForm:
+      if (attrInt("formtype") == ffImage)
+        collectAttributeFile("previewfile", "exportfilename", attrInt("changefilename") != 0, false);
+      break;
+    case ckIFrame:
+      if (attrInt("frametype") == 1)
+        collectAttributeFile("src", "exportfilename", attrInt("changefilename") != 0, false);
+      if (fileFlag_ && attrInt("auto") == 1) {
+        setExport("subfolder", P_);
+        const bool vertical = attrInt("direction") == 1;
+        for (const char* a : vertical ? std::initializer_list<const char*>{"image1", "image2"}
+                                      : std::initializer_list<const char*>{"image3", "image4"}) {
+          const QString local = attr(a);
+          collectPicture(local, plainName(ExtractLastSegment(local), extOf(local)));
+        }
+      }
+      break;
+    case ckPublishFile:
+      if (fileFlag_) {
+        const int dest = attrInt("destination");
+        const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& f : files) {
+          const QString local = f.trimmed();
+          const QString name = plainName(ExtractLastSegment(local), extOf(local));
+          if (dest == 2)
+            collect(TPublishList::Root, local, name, true);
+          else if (dest == 3)
+            collectPicture(local, name);
+          else if (dest == 4)
+            collect(TPublishList::Links, local, name, true);  // sent whatever the link flag
+        }
+      }
+      break;
+    case ckSlideShow: {
+      setExport("subfolder", P_);
+      setExport("configfilename", page_->GetName() + c_->GetId());
+      if (linkFlag_) collectListLinks();
+      collectFileList("files", fileFlag_);
+      if (fileFlag_) {
+        ensureFileName();
+        collectPicture(componentFolder() + SlideShowName, SlideShowName);
+        collectPicture(TempFolder + attr("filename") + S(".xml"), attr("filename") + S(".xml"));
+      }
+      break;
+    }
+    case ckPaypal:
+      if (attrInt("imagetype") == 0) collectAttributeFile("image", "exportfilename", false, false);
+      break;
+    case ckGallery: {
+      setExport("subfolder", P_);
+      if (fileFlag_ && attrInt("shadow") == 1)
+        collectPicture(componentFolder() + S("shadow.png"), S("shadow.png"));
+      collectFileList("files", fileFlag_);
+      if (fileFlag_ && attrInt("thumb") == 1) {
+        const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QStringList thumbs;
+        for (const QString& f : files) {
+          const QString name = attr("prefix") + ExtractLastSegment(f.trimmed());
+          thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
+        }
+        setExport("exportthumbs", thumbs.join(QLatin1Char(',')));
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void Collector::background() {
+  const int mode = job_->Mode;
+  const QString bg = page_->GetBodyAttr(S("bgpreview"));
+  if (IsLocalPath(bg)) {
+    const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgImageChanged() ||
+                                                                    page_->GetBgImagePublished() != 1));
+    QString name = ExtractLastSegment(page_->GetBodyAttr(S("bgimage")));
+    if (name.isEmpty()) name = ExtractLastSegment(bg);
+    name = collect(TPublishList::Pictures, bg, plainName(name, extOf(bg)), flag);
+    page_->SetBodyAttr(S("bgoutput"), P_ + name);
+  } else {
+    page_->SetBodyAttr(S("bgoutput"), page_->GetBodyAttr(S("bgimage")));
+  }
+  const QString sound = page_->GetBodyAttr(S("bgsound"));
+  if (IsLocalPath(sound)) {
+    const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgSoundChanged() ||
+                                                                    page_->GetBgSoundPublished() != 1));
+    const QString name =
+        collect(TPublishList::Pictures, sound, plainName(ExtractLastSegment(sound), extOf(sound)), flag);
+    page_->SetBodyAttr(S("bgsoutput"), P_ + name);
+  } else {
+    page_->SetBodyAttr(S("bgsoutput"), sound);
+  }
+}
+
+}  // namespace
+
+void SetExportAttr(TXMLWebComponent* component, const QString& name, const QString& value) {
+  XmlElement e = component->GetAttrNode();
+  if (e.isNull()) return;
+  e.setAttribute(name, value);
+}
+
+void CollectPublishFiles(TXMLWebPage* page, TSitePublishInfo* job, TXMLWebComponent* component) {
+  if (!job || !page) return;
+  Collector c(page, job, component);
+  if (component)
+    c.run();
+  else
+    c.background();
+}
+
+}  // namespace tavolin

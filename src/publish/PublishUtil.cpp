@@ -1,0 +1,358 @@
+#include "publish/PublishUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+
+namespace tavolin {
+
+QString HtmlEscape(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case '&': out += QLatin1String("&amp;"); break;
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      case '"': out += QLatin1String("&quot;"); break;
+      case '\'': out += QLatin1String("&#39;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString JsEscape(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (QChar c : text) {
+    const ushort u = c.unicode();
+    switch (u) {
+      case '\\': out += QLatin1String("\\\\"); break;
+      case '"': out += QLatin1String("\\x22"); break;
+      case '\'': out += QLatin1String("\\x27"); break;
+      case '\n': out += QLatin1String("\\n"); break;
+      case '\r': out += QLatin1String("\\r"); break;
+      case '\t': out += QLatin1String("\\t"); break;
+      // "<", ">" and "&" would end a script element or start an entity in an attribute.
+      case '<': out += QLatin1String("\\x3C"); break;
+      case '>': out += QLatin1String("\\x3E"); break;
+      case '&': out += QLatin1String("\\x26"); break;
+      case 0x2028: out += QLatin1String("\\u2028"); break;
+      case 0x2029: out += QLatin1String("\\u2029"); break;
+      default:
+        if (u < 0x20)
+          out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
+QString XmlEscape(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 8);
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case '&': out += QLatin1String("&amp;"); break;
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      case '"': out += QLatin1String("&quot;"); break;
+      case '\'': out += QLatin1String("&apos;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+QString FormatPattern(const QString& pattern, const QStringList& args) {
+  QString out;
+  out.reserve(pattern.size() + 64);
+  int next = 0;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern.at(i);
+    if (c == QLatin1Char('%') && i + 1 < pattern.size()) {
+      const QChar k = pattern.at(i + 1);
+      if (k == QLatin1Char('%')) {
+        out += QLatin1Char('%');
+        ++i;
+        continue;
+      }
+      if ((k == QLatin1Char('s') || k == QLatin1Char('d') || k == QLatin1Char('f')) &&
+          next < args.size()) {
+        out += args.at(next++);
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+static bool continuesId(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+         c == QLatin1Char('.');
+}
+
+int ReplaceWholeId(QString& text, const QString& prefix, const QString& id, const QString& with) {
+  const QString what = prefix + id;
+  if (what.isEmpty()) return 0;
+  int count = 0;
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype at = text.indexOf(what, from, Qt::CaseInsensitive);
+    if (at < 0) break;
+    const qsizetype end = at + what.size();
+    if (end < text.size() && continuesId(text.at(end))) {
+      from = end;
+      continue;
+    }
+    text.replace(at, what.size(), with);
+    from = at + with.size();
+    ++count;
+  }
+  return count;
+}
+
+int ReplaceAllExact(QString& text, const QString& what, const QString& with) {
+  if (what.isEmpty()) return 0;
+  const int count = int(text.count(what));
+  if (count) text.replace(what, with);
+  return count;
+}
+
+QString NormalizeLocalPath(const QString& path) {
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return p;
+}
+
+QString LocalFileUrl(const QString& path, bool onlyExisting) {
+  if (path.isEmpty()) return path;
+  const QString local = NormalizeLocalPath(path);
+  if (onlyExisting && !QFileInfo(local).isFile()) return path;
+  if (!QDir::isAbsolutePath(local)) return QStringLiteral("file:///") + local;
+  return QString::fromLatin1(QUrl::fromLocalFile(local).toEncoded());
+}
+
+static bool hasScheme(const QString& s) {
+  if (s.isEmpty() || !s.at(0).isLetter()) return false;
+  for (qsizetype i = 1; i < s.size(); ++i) {
+    const QChar c = s.at(i);
+    if (c == QLatin1Char(':')) return i > 1;  // "c:" is a drive, not a scheme
+    if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+          c == QLatin1Char('.')))
+      return false;
+  }
+  return false;
+}
+
+QString RelativeUrl(const QString& name) {
+  if (name.isEmpty() || hasScheme(name) || name.startsWith(QLatin1Char('#'))) return name;
+  QString out;
+  out.reserve(name.size() + 8);
+  for (QChar c : name) {
+    const ushort u = c.unicode();
+    if (u == '%' || u == '#' || u == '?' || u == ' ' || u == '"' || u == '<' || u == '>' ||
+        u == '\\' || u < 0x20)
+      out += QStringLiteral("%%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+    else
+      out += c;
+  }
+  return out;
+}
+
+bool IsPlainComponent(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  for (QChar c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) return false;
+  return true;
+}
+
+bool IsPlainRelativePath(const QString& path) {
+  if (path.isEmpty()) return true;
+  const QStringList parts = path.split(QLatin1Char('/'));
+  for (const QString& p : parts)
+    if (!IsPlainComponent(p)) return false;
+  return true;
+}
+
+QString SafeJoin(const QString& folder, const QString& relative) {
+  if (relative.isEmpty() || !IsPlainRelativePath(relative)) return QString();
+  const QString base = QDir::cleanPath(folder);
+  const QString joined = QDir::cleanPath(base + QLatin1Char('/') + relative);
+  if (!joined.startsWith(base + QLatin1Char('/'))) return QString();
+  return joined;
+}
+
+QString PageCharset(const QString& charsetCode) {
+  return charsetCode.trimmed().isEmpty() ? QStringLiteral("iso-8859-1") : charsetCode.trimmed();
+}
+
+namespace {
+
+enum class CharsetKind { Utf8, Latin1, Ascii, Iconv };
+
+CharsetKind charsetKind(const QString& charset) {
+  const QString c = charset.trimmed().toLower().remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+  if (c == QLatin1String("utf8")) return CharsetKind::Utf8;
+  if (c == QLatin1String("iso88591") || c == QLatin1String("latin1") ||
+      c == QLatin1String("l1"))
+    return CharsetKind::Latin1;
+  if (c == QLatin1String("usascii") || c == QLatin1String("ascii") || c.isEmpty())
+    return CharsetKind::Ascii;
+  return CharsetKind::Iconv;
+}
+
+void appendRef(QByteArray& out, char32_t cp) {
+  out += "&#";
+  out += QByteArray::number(quint32(cp));
+  out += ';';
+}
+
+// Converts one code point with iconv; empty when the charset cannot hold it.
+class IconvEncoder {
+ public:
+  explicit IconvEncoder(const QString& charset) {
+    cd_ = iconv_open(charset.toLatin1().constData(), "UTF-32LE");
+    if (cd_ == iconv_t(-1)) return;
+    // Only ASCII-compatible charsets are used directly: the markup is ASCII.
+    ok_ = convert(U'A') == "A" && convert(U'<') == "<";
+  }
+  ~IconvEncoder() {
+    if (cd_ != iconv_t(-1)) iconv_close(cd_);
+  }
+  bool ok() const { return ok_; }
+  QByteArray convert(char32_t cp) {
+    auto it = cache_.constFind(cp);
+    if (it != cache_.constEnd()) return *it;
+    char in[4] = {char(cp & 0xFF), char((cp >> 8) & 0xFF), char((cp >> 16) & 0xFF),
+                  char((cp >> 24) & 0xFF)};
+    char outBuf[16];
+    char* ip = in;
+    char* op = outBuf;
+    size_t il = 4, ol = sizeof outBuf;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    QByteArray r;
+    if (iconv(cd_, &ip, &il, &op, &ol) != size_t(-1)) {
+      char* op2 = op;
+      size_t ol2 = ol;
+      iconv(cd_, nullptr, nullptr, &op2, &ol2);  // shift back to the initial state
+      r = QByteArray(outBuf, int(op2 - outBuf));
+    }
+    cache_.insert(cp, r);
+    return r;
+  }
+
+ private:
+  iconv_t cd_ = iconv_t(-1);
+  bool ok_ = false;
+  QHash<char32_t, QByteArray> cache_;
+};
+
+}  // namespace
+
+QByteArray EncodePageText(const QString& text, const QString& charset) {
+  const CharsetKind kind = charsetKind(charset);
+  if (kind == CharsetKind::Utf8) return text.toUtf8();
+  std::unique_ptr<IconvEncoder> enc;
+  char32_t limit = kind == CharsetKind::Latin1 ? 0xFF : 0x7F;
+  if (kind == CharsetKind::Iconv) {
+    enc = std::make_unique<IconvEncoder>(charset);
+    if (!enc->ok()) enc.reset();  // unknown: plain ASCII with references works everywhere
+  }
+  QByteArray out;
+  out.reserve(text.size() + 16);
+  const QList<uint> cps = text.toUcs4();
+  for (uint u : cps) {
+    const char32_t cp = u;
+    if (cp < 0x80) {
+      out += char(cp);
+    } else if (enc) {
+      const QByteArray b = enc->convert(cp);
+      if (b.isEmpty())
+        appendRef(out, cp);
+      else
+        out += b;
+    } else if (cp <= limit) {
+      out += char(cp);
+    } else {
+      appendRef(out, cp);
+    }
+  }
+  return out;
+}
+
+QString ToCrLfLines(const QString& text) {
+  if (text.isEmpty()) return text;
+  QString out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r')) {
+      if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+      out += QLatin1String("\r\n");
+    } else if (c == QLatin1Char('\n')) {
+      out += QLatin1String("\r\n");
+    } else {
+      out += c;
+    }
+  }
+  if (!out.endsWith(QLatin1String("\r\n"))) out += QLatin1String("\r\n");
+  return out;
+}
+
+bool SaveLinesToFile(const QString& path, const QString& text, const QString& charset,
+                     QString* error) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  f.write(EncodePageText(ToCrLfLines(text), charset));
+  if (!f.commit()) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool SameFileContent(const QString& a, const QString& b) {
+  QFile fa(NormalizeLocalPath(a)), fb(NormalizeLocalPath(b));
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  if (fa.size() != fb.size()) return false;
+  constexpr qint64 chunk = 1 << 16;
+  while (!fa.atEnd()) {
+    const QByteArray x = fa.read(chunk);
+    const QByteArray y = fb.read(chunk);
+    if (x != y) return false;
+    if (x.isEmpty()) break;
+  }
+  return true;
+}
+
+QString LoadComponentText(const QString& relative, bool* ok) {
+  QString folder = ComponentFolder;
+  if (folder.isEmpty()) folder = GetAppFolder() + QStringLiteral("Component/");
+  QFile f(folder + relative);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (ok) *ok = false;
+    return QString();
+  }
+  if (ok) *ok = true;
+  return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace tavolin

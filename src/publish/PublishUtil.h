@@ -1,0 +1,67 @@
+#pragma once
+// Small text and file helpers of page generation: escaping for the place a
+// value goes, the pattern formatting of the data-file templates, file
+// addresses, page-text encoding and checked output paths.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tavolin {
+
+// Plain text for an HTML attribute value or element content: & < > " '.
+QString HtmlEscape(const QString& text);
+// Plain text inside a JavaScript string literal (either quote), safe inside
+// an HTML attribute and a script element as well.
+QString JsEscape(const QString& text);
+// Plain text for XML element content.
+QString XmlEscape(const QString& text);
+
+// The data files' pattern formatting: %s, %d (and %f) take the arguments in
+// order, %% gives %. A placeholder without argument stays as written.
+QString FormatPattern(const QString& pattern, const QStringList& args);
+
+// Replaces every whole "<scheme><id>" occurrence, compared without regard to
+// case: the id counts only when the next character cannot continue it (a
+// quote, "#", whitespace, ">" or the end). Returns the count replaced.
+int ReplaceWholeId(QString& text, const QString& prefix, const QString& id,
+                   const QString& with);
+// Replaces every occurrence (exact case) of what by with; the count.
+int ReplaceAllExact(QString& text, const QString& what, const QString& with);
+
+// A stored path ("\\" separators allowed) as a local POSIX path.
+QString NormalizeLocalPath(const QString& path);
+// The preview address of a local file: a proper file URL when the file
+// exists; otherwise (onlyExisting) the path unchanged.
+QString LocalFileUrl(const QString& path, bool onlyExisting = true);
+// An export name ("images/a b.gif") or a web address for a src/href value:
+// relative names get the characters a URL cannot hold percent-encoded
+// ("#", "?", "%", blanks); addresses with a scheme stay as they are.
+QString RelativeUrl(const QString& name);
+
+// One plain path component: not empty, no "/", "\\" or NUL, not "." or "..".
+bool IsPlainComponent(const QString& name);
+// A relative path of plain components separated by "/" (empty allowed).
+bool IsPlainRelativePath(const QString& path);
+// folder + relative, when every component is plain and the result lies
+// inside folder; empty otherwise.
+QString SafeJoin(const QString& folder, const QString& relative);
+
+// The character set a page declares ("" means the default iso-8859-1).
+QString PageCharset(const QString& charsetCode);
+// Page text as bytes of the charset; characters it cannot hold become
+// numeric character references. Unknown charsets are written as UTF-8.
+QByteArray EncodePageText(const QString& text, const QString& charset);
+// Line breaks of any kind as CR LF, the last line ended too.
+QString ToCrLfLines(const QString& text);
+// Saves text as CR LF lines in the charset through a temporary file.
+bool SaveLinesToFile(const QString& path, const QString& text, const QString& charset,
+                     QString* error = nullptr);
+
+// Two files with the same bytes (a missing file equals nothing).
+bool SameFileContent(const QString& a, const QString& b);
+
+// Contents of a data file of the Component folder; empty when missing.
+QString LoadComponentText(const QString& relative, bool* ok = nullptr);
+
+}  // namespace tavolin

@@ -1,0 +1,282 @@
+#include "publish/SitePublish.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "publish/PageHtml.h"
+#include "publish/PublishRenderers.h"
+#include "publish/PublishUtil.h"
+#include "publish/cwPublishInfo.h"
+#include "publish/cwSiteMap.h"
+
+namespace tavolin {
+
+namespace {
+
+PublishRenderer* g_renderer = nullptr;
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+QString extOf(const QString& path) {
+  const QString name = ExtractLastSegment(path);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot <= 0 ? QString() : name.mid(dot);
+}
+
+// Copies source over dest through a temporary file; false with error.
+bool copyOver(const QString& source, const QString& dest, QString& error) {
+  const QString src = NormalizeLocalPath(source);
+  if (QFileInfo(src).absoluteFilePath() == QFileInfo(dest).absoluteFilePath()) return true;
+  QFile in(src);
+  if (!in.open(QIODevice::ReadOnly)) {
+    error = S("Cannot read ") + src + S(": ") + in.errorString();
+    return false;
+  }
+  QSaveFile out(dest);
+  if (!out.open(QIODevice::WriteOnly)) {
+    error = S("Cannot write ") + dest + S(": ") + out.errorString();
+    return false;
+  }
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    if (chunk.isEmpty() && in.error() != QFile::NoError) break;
+    if (out.write(chunk) != chunk.size()) break;
+  }
+  if (in.error() != QFile::NoError || !out.commit()) {
+    error = S("Cannot write ") + dest + S(": ") + out.errorString();
+    return false;
+  }
+  return true;
+}
+
+// Pages in their display order.
+QList<TXMLWebPage*> pagesInOrder(TXMLWebSite* site) {
+  QList<TXMLWebPage*> pages;
+  for (int i = 0; i < site->GetPageCount(); ++i)
+    if (TXMLWebPage* p = site->GetPage(i)) pages << p;
+  if (pages.size() != site->GetPageCount()) {
+    pages.clear();
+    for (int i = 0; i < site->GetPageCount(); ++i) pages << site->GetPageAt(i);
+  }
+  return pages;
+}
+
+bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
+  const int mode = job->Mode;
+  const QString html = PageToHtml(page, job, true);
+  if (mode == pmChangedOnly && !page->NeedsHtmlPublish()) return true;
+  const QString fileName = page->GetFileName();
+  const QString path = IsPlainComponent(fileName) ? SafeJoin(job->OutputFolder, fileName) : QString();
+  QString error;
+  if (path.isEmpty()) {
+    error = S("Page file name is not valid: ") + fileName;
+  } else if (SavePageFile(page, html, path, true, &error)) {
+    job->AddWrittenPage(page);
+    if (!localExport) job->AddRootFile(path, fileName);
+    return true;
+  }
+  job->MarkPageFailed(page);
+  job->AddError(S("Cannot save page ") + fileName + S(": ") + error);
+  return false;
+}
+
+void copyList(TSitePublishInfo* job, TPublishList list, const QString& folder) {
+  const QList<TPublishPair> pairs = job->Pairs(list);
+  if (pairs.isEmpty()) return;
+  if (!ForceFolder(folder)) {
+    for (const TPublishPair& p : pairs)
+      job->MarkFailed(list, p.target, S("Cannot create folder ") + folder);
+    return;
+  }
+  for (const TPublishPair& p : pairs) {
+    if (job->IsFailed(list, p.target)) continue;
+    const QString dest = SafeJoin(folder, p.target);
+    QString error;
+    if (dest.isEmpty())
+      error = S("Not a valid file name: ") + p.target;
+    else if (copyOver(p.local, dest, error))
+      continue;
+    job->MarkFailed(list, p.target, error);
+  }
+}
+
+}  // namespace
+
+PublishRenderer* GetPublishRenderer() { return g_renderer; }
+void SetPublishRenderer(PublishRenderer* renderer) { g_renderer = renderer; }
+
+void PrepareForPublish(TXMLWebPage* page, bool render) {
+  if (!page) return;
+  PublishRenderer* r = g_renderer;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    const int kind = c->GetType() & 0x7F;
+    const auto attr = [&](const char* n) { return c->GetAttr(S(n)); };
+    const auto attrInt = [&](const char* n) { return c->GetAttrInt(S(n)); };
+    switch (kind) {
+      case ckText:
+      case ckTable:
+        if (attrInt("savetopic") != 0 && r) r->SaveTextAsImage(c, TempFolder + attr("filename") + S(".gif"));
+        break;
+      case ckImage:
+        if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
+          const QString preview = attr("previewfile");
+          QString temp = preview;
+          if (render && r && IsExistingFile(preview)) {
+            const QString made = GenerateName(TempFolder, S("img"), extOf(attr("src")));
+            if (r->ResamplePicture(preview, c->GetWidth(), c->GetHeight(), made)) temp = made;
+          }
+          c->SetAttr(S("tempfile"), temp);
+        }
+        break;
+      case ckShape:
+        // Without a renderer the shape keeps the picture it already names.
+        if (attrInt("fillstyle") == 0 && r) {
+          const QString made = GenerateName(TempFolder, S("shape"), PictureExt);
+          if (!render || r->RenderShape(c, made)) c->SetAttr(S("previewfile"), made);
+        }
+        break;
+      case ckGallery:
+        if (render && attrInt("thumb") == 1) {
+          const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+          const QStringList widths = attr("imgwidths").split(QLatin1Char(','));
+          const QStringList heights = attr("imgheights").split(QLatin1Char(','));
+          const int tw = attrInt("thumbwidth"), th = attrInt("thumbheight");
+          for (int j = 0; j < files.size(); ++j) {
+            const QString file = files[j].trimmed();
+            const QString name = attr("prefix") + ExtractLastSegment(file);
+            if (!IsPlainComponent(name) || !IsExistingFile(file)) continue;
+            const QString thumb = TempFolder + name;
+            const int w = j < widths.size() ? widths[j].toInt() : 0;
+            const int h = j < heights.size() ? heights[j].toInt() : 0;
+            if ((tw < w || th < h) && r) {
+              int ow = tw, oh = th;
+              if (attrInt("maintain") == 1 && w > 0 && h > 0) {
+                const double s = qMin(double(tw) / w, double(th) / h);
+                ow = qMax(1, qRound(w * s));
+                oh = qMax(1, qRound(h * s));
+              }
+              r->ResamplePicture(file, ow, oh, thumb);
+            } else if (!(tw < w || th < h)) {
+              QString error;
+              copyOver(file, thumb, error);
+            }
+          }
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
+  if (!site || !job) return false;
+  if (!IsPlainRelativePath(job->PictureSubFolder) || !IsPlainRelativePath(job->LinkSubFolder)) {
+    job->AddError(S("The picture and file folders must be plain folder names."));
+    return false;
+  }
+  QString out = job->OutputFolder;
+  if (out.isEmpty() || !ForceFolder(out)) {
+    job->AddError(S("Cannot create folder ") + out);
+    return false;
+  }
+  if (!out.endsWith(QLatin1Char('/'))) job->OutputFolder = out + QLatin1Char('/');
+  const int mode = job->Mode;
+  const int current = site->GetCurrentPage();
+  if (job->WholeSite) {
+    for (TXMLWebPage* page : pagesInOrder(site)) {
+      if (mode == pmChangedOnly && !page->NeedsPublish()) continue;
+      if (page->GetPageIndex() != current) page->EnsureComponents();
+      if (mode != pmPagesOnly && page->GetPreviewsStale() && g_renderer) {
+        g_renderer->BuildPreviews(page, TempFolder);
+        page->SetPreviewsStale(false);
+      }
+      PrepareForPublish(page, mode != pmPagesOnly);
+      writePage(page, job, localExport);
+    }
+  } else if (TXMLWebPage* page = site->GetPage(current)) {
+    PrepareForPublish(page, mode != pmPagesOnly);
+    writePage(page, job, localExport);
+  }
+
+  if (site->GetSitemap() == 1 &&
+      (mode == pmAll || (mode == pmChangedOnly && job->WrittenPageCount() > 0))) {
+    TTVLSiteMap map(site);
+    map.Build();
+    const QString path = TempFolder + S("sitemap.xml");
+    QString error;
+    if (map.SaveToFile(path, &error))
+      job->AddRootFile(path, S("sitemap.xml"));
+    else
+      job->AddError(S("Cannot save sitemap.xml: ") + error);
+  }
+
+  // A file that is not there can be neither copied nor uploaded.
+  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links})
+    for (const TPublishPair& p : job->Pairs(list))
+      if (!QFileInfo(NormalizeLocalPath(p.local)).isFile())
+        job->MarkFailed(list, p.target, S("File not found: ") + p.local);
+
+  if (localExport) {
+    copyList(job, TPublishList::Root, job->OutputFolder);
+    copyList(job, TPublishList::Pictures, job->OutputFolder + job->PicturePrefix());
+    copyList(job, TPublishList::Links, job->OutputFolder + job->LinkPrefix());
+  }
+  return job->Errors().isEmpty();
+}
+
+void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {
+  if (!site || !job) return;
+  const auto sent = [&](const char* name) {
+    return job->HasTarget(TPublishList::Root, S(name)) && !job->IsFailed(TPublishList::Root, S(name));
+  };
+  if (!job->RootFiles().isEmpty()) {
+    if (sent("rollimg.js")) site->SetAttr(S("pi"), S("1"));
+    if (sent("default.css")) site->SetAttr(S("pd"), S("1"));
+    if (sent("ac_activex.js")) site->SetAttr(S("pa"), S("1"));
+  }
+  QList<TXMLWebPage*> pages;
+  if (job->WholeSite)
+    pages = pagesInOrder(site);
+  else if (TXMLWebPage* p = site->GetPage(site->GetCurrentPage()))
+    pages << p;
+  for (TXMLWebPage* page : pages) {
+    if (job->PageFailed(page)) continue;
+    const bool files = job->Mode != pmPagesOnly;
+    if (!files || !job->PageFilesFailed(page)) {
+      page->MarkPublished(files);
+      continue;
+    }
+    // Some files failed: the HTML is marked, and each object that got all its files.
+    page->MarkPublished(false);
+    page->SetFilesPublished(0);
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = page->GetComponent(i);
+      const bool ok = !job->ComponentFilesFailed(page, c);
+      c->SetFilesPublished(ok ? 1 : 0);
+      c->SetLinksPublished(ok ? 1 : 0);
+      if (ok) {
+        c->SetFilesChanged(false);
+        c->SetLinksChanged(false);
+      }
+    }
+    if (!job->ComponentFilesFailed(page, nullptr)) {
+      page->SetBgImagePublished(1);
+      page->SetBgSoundPublished(1);
+      page->SetBgImageChanged(false);
+      page->SetBgSoundChanged(false);
+    } else {
+      page->SetBgImagePublished(0);
+      page->SetBgSoundPublished(0);
+    }
+  }
+}
+
+}  // namespace tavolin

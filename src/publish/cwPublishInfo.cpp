@@ -1,0 +1,98 @@
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin {
+
+TSitePublishInfo::TSitePublishInfo() = default;
+
+static QString withSlash(const QString& folder) {
+  if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder;
+  return folder + QLatin1Char('/');
+}
+
+QString TSitePublishInfo::PicturePrefix() const { return withSlash(PictureSubFolder); }
+QString TSitePublishInfo::LinkPrefix() const { return withSlash(LinkSubFolder); }
+
+QStringList TSitePublishInfo::FlatList(TPublishList list) const {
+  QStringList out;
+  for (const TPublishPair& p : Pairs(list)) out << p.local << p.target;
+  return out;
+}
+
+bool TSitePublishInfo::Add(TPublishList list, const QString& local, const QString& target) {
+  const QString k = target.toLower();
+  QSet<QString>& set = targets_[index(list)];
+  if (target.isEmpty() || set.contains(k)) return false;
+  set.insert(k);
+  lists_[index(list)].append({local, target});
+  return true;
+}
+
+int TSitePublishInfo::FindTarget(TPublishList list, const QString& target) const {
+  if (!targets_[index(list)].contains(target.toLower())) return -1;
+  const QList<TPublishPair>& l = lists_[index(list)];
+  for (int i = 0; i < l.size(); ++i)
+    if (l[i].target.compare(target, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+int TSitePublishInfo::FileCount() const {
+  return 2 * int(lists_[0].size() + lists_[1].size() + lists_[2].size());
+}
+
+void TSitePublishInfo::Clear() {
+  for (int i = 0; i < 3; ++i) {
+    lists_[i].clear();
+    targets_[i].clear();
+  }
+  users_.clear();
+  failed_.clear();
+  writtenPages_.clear();
+  failedPages_.clear();
+  errors_.clear();
+}
+
+QString TSitePublishInfo::key(TPublishList list, const QString& target) {
+  return QString::number(int(list)) + QLatin1Char(':') + target.toLower();
+}
+
+void TSitePublishInfo::AddUser(TPublishList list, const QString& target, const TXMLWebPage* page,
+                               const TXMLWebComponent* component) {
+  if (target.isEmpty()) return;
+  QList<User>& users = users_[key(list, target)];
+  for (const User& u : users)
+    if (u.page == page && u.component == component) return;
+  users.append({page, component});
+}
+
+void TSitePublishInfo::MarkFailed(TPublishList list, const QString& target,
+                                  const QString& reason) {
+  failed_.insert(key(list, target));
+  if (!reason.isEmpty()) errors_ << reason;
+}
+
+bool TSitePublishInfo::IsFailed(TPublishList list, const QString& target) const {
+  return failed_.contains(key(list, target));
+}
+
+bool TSitePublishInfo::ComponentFilesFailed(const TXMLWebPage* page,
+                                            const TXMLWebComponent* component) const {
+  for (const QString& k : failed_) {
+    const auto it = users_.constFind(k);
+    if (it == users_.constEnd()) continue;
+    for (const User& u : *it)
+      if (u.component == component && (component || u.page == page)) return true;
+  }
+  return false;
+}
+
+bool TSitePublishInfo::PageFilesFailed(const TXMLWebPage* page) const {
+  for (const QString& k : failed_) {
+    const auto it = users_.constFind(k);
+    if (it == users_.constEnd()) continue;
+    for (const User& u : *it)
+      if (u.page == page) return true;
+  }
+  return false;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,117 @@
+#pragma once
+// One publication, export or preview job: where the pages go and which local
+// files must be sent under which names. The three lists hold (local file,
+// target name) pairs; a target name occurs once per list (compared without
+// regard to case). The upload walks the lists; a local export copies them.
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tavolin {
+
+class TXMLWebComponent;
+class TXMLWebPage;
+
+// What a publication sends (the "mode").
+enum TPublishMode : int {
+  pmPagesOnly = 0,    // HTML only, no object or background files
+  pmAll = 1,          // everything
+  pmChangedOnly = 2,  // only what changed since the last publication
+};
+
+// The three lists of a job.
+enum class TPublishList { Root, Links, Pictures };
+
+struct TPublishPair {
+  QString local;   // file on this computer
+  QString target;  // name on the server, relative to the list's folder
+};
+
+class TSitePublishInfo {
+ public:
+  TSitePublishInfo();
+
+  // ---- settings --------------------------------------------------------------
+  QString PictureExt = QStringLiteral(".gif");  // pictures the program names
+  QString LinkSubFolder = QStringLiteral("files");
+  QString PictureSubFolder = QStringLiteral("images");
+  QString OutputFolder;  // receives the page files; ends with "/"
+  bool WholeSite = true;
+  int Mode = pmAll;
+  bool Backup = false;
+
+  bool IsAllFiles() const { return Mode == pmAll; }
+  bool IsChangedOnly() const { return Mode == pmChangedOnly; }
+  bool IsPagesOnly() const { return Mode == pmPagesOnly; }
+
+  // Picture and link prefixes: subfolder + "/" (empty for an empty subfolder).
+  QString PicturePrefix() const;
+  QString LinkPrefix() const;
+
+  // ---- lists -------------------------------------------------------------------
+  const QList<TPublishPair>& Pairs(TPublishList list) const { return lists_[index(list)]; }
+  const QList<TPublishPair>& RootFiles() const { return Pairs(TPublishList::Root); }
+  const QList<TPublishPair>& LinkedFiles() const { return Pairs(TPublishList::Links); }
+  const QList<TPublishPair>& Pictures() const { return Pairs(TPublishList::Pictures); }
+  // The flat form: local path at even positions, target name after it.
+  QStringList FlatList(TPublishList list) const;
+
+  // Adds the pair unless the target is already listed; true when added.
+  bool Add(TPublishList list, const QString& local, const QString& target);
+  bool AddRootFile(const QString& local, const QString& target) {
+    return Add(TPublishList::Root, local, target);
+  }
+  // Index of the pair with that target (case-insensitive); -1 when none.
+  int FindTarget(TPublishList list, const QString& target) const;
+  bool HasTarget(TPublishList list, const QString& target) const {
+    return FindTarget(list, target) >= 0;
+  }
+  // Strings in the three lists together (two per pair).
+  int FileCount() const;
+  void Clear();
+
+  // ---- who needs a file ----------------------------------------------------------
+  // Records that an object (or a page background, component null) refers to
+  // a listed file, so that a failed transfer keeps exactly those unpublished.
+  void AddUser(TPublishList list, const QString& target, const TXMLWebPage* page,
+               const TXMLWebComponent* component);
+  // Marks a listed file as not sent (a failed copy or upload).
+  void MarkFailed(TPublishList list, const QString& target, const QString& reason);
+  bool IsFailed(TPublishList list, const QString& target) const;
+  // True when a file the object (or, for null, the page background) needs failed.
+  bool ComponentFilesFailed(const TXMLWebPage* page, const TXMLWebComponent* component) const;
+  // True when any file of the page failed (its objects' or background).
+  bool PageFilesFailed(const TXMLWebPage* page) const;
+
+  // ---- pages written ---------------------------------------------------------------
+  void AddWrittenPage(const TXMLWebPage* page) { writtenPages_.insert(page); }
+  bool PageWritten(const TXMLWebPage* page) const { return writtenPages_.contains(page); }
+  void MarkPageFailed(const TXMLWebPage* page) { failedPages_.insert(page); }
+  bool PageFailed(const TXMLWebPage* page) const { return failedPages_.contains(page); }
+  int WrittenPageCount() const { return int(writtenPages_.size()); }
+
+  // Messages of everything that could not be written or sent.
+  const QStringList& Errors() const { return errors_; }
+  void AddError(const QString& message) { errors_ << message; }
+
+ private:
+  static int index(TPublishList l) { return int(l); }
+  static QString key(TPublishList list, const QString& target);
+
+  QList<TPublishPair> lists_[3];
+  QSet<QString> targets_[3];  // lower-cased targets, for the look-up
+  struct User {
+    const TXMLWebPage* page;
+    const TXMLWebComponent* component;
+  };
+  QHash<QString, QList<User>> users_;  // key(list, target) -> users
+  QSet<QString> failed_;               // key(list, target)
+  QSet<const TXMLWebPage*> writtenPages_;
+  QSet<const TXMLWebPage*> failedPages_;
+  QStringList errors_;
+};
+
+}  // namespace tavolin
