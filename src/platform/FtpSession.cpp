@@ -1,0 +1,411 @@
+#include "platform/FtpSession.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace tavolin {
+
+bool IsPlainRemoteName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  for (const QChar c : name) {
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+      return false;
+  }
+  return true;
+}
+
+QString MaskFtpLogLine(const QString& line, const QString& password) {
+  // The command itself, whatever the server's case conventions.
+  QString body = line;
+  QString prefix;
+  if (body.startsWith(QLatin1String("> "))) {
+    prefix = QStringLiteral("> ");
+    body = body.mid(2);
+  }
+  if (body.startsWith(QLatin1String("PASS"), Qt::CaseInsensitive) &&
+      (body.size() == 4 || body.at(4) == QLatin1Char(' ')))
+    return prefix + QStringLiteral("PASS ****");
+  QString out = line;
+  if (!password.isEmpty()) out.replace(password, QStringLiteral("****"));
+  return out;
+}
+
+namespace {
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isPlainHost(const QString& host) {
+  if (host.isEmpty()) return false;
+  for (const QChar c : host) {
+    if (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+        c == QLatin1Char('_') || c == QLatin1Char(':') || c == QLatin1Char('[') ||
+        c == QLatin1Char(']'))
+      continue;
+    return false;
+  }
+  return true;
+}
+
+class CurlFtpSession final : public FtpSession {
+ public:
+  CurlFtpSession() { globalInit(); }
+  ~CurlFtpSession() override { closeHandle(false); }
+
+  void setLogHandler(LogHandler handler) override { log_ = std::move(handler); }
+  void setProgressHandler(ProgressHandler handler) override { progress_ = std::move(handler); }
+
+  bool open(const FtpSettings& settings) override;
+  bool isOpen() const override { return curl_ != nullptr; }
+  bool isEncrypted() const override { return encrypted_; }
+  bool changeDir(const QString& path) override;
+  bool changeDirUp() override;
+  QString currentDir() const override {
+    return (absolute_ ? QStringLiteral("/") : QString()) + dir_.join(QLatin1Char('/'));
+  }
+  bool makeDir(const QString& name) override;
+  bool putFile(const QString& localPath, const QString& remoteName, FtpTransferType type) override;
+  bool list(QStringList* names) override;
+  void quit() override { closeHandle(true); }
+  void abort() override { abortRequested_ = true; }
+  bool wasAborted() const override { return aborted_; }
+  QString lastError() const override { return lastError_; }
+
+ private:
+  enum class Op { Probe, Upload, List };
+
+  void note(const QString& text) {
+    if (log_) log_(text);
+  }
+  void closeHandle(bool sayGoodbye);
+  bool checkReady();
+  QByteArray dirUrl(const QStringList& dir, bool absolute) const;
+  bool perform(Op op, const QByteArray& url);
+  bool fail(const QString& message) {
+    lastError_ = message;
+    return false;
+  }
+  void takeLine(bool incoming, const QByteArray& line);
+
+  static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self);
+  static int progressCallback(void* self, curl_off_t, curl_off_t, curl_off_t ultotal,
+                              curl_off_t ulnow);
+  static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
+  static size_t writeCallback(char* data, size_t size, size_t count, void* self);
+
+  CURL* curl_ = nullptr;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  FtpSettings settings_;
+  QStringList dir_;
+  bool absolute_ = false;
+  bool encrypted_ = false;
+  bool authSent_ = false;
+  int lastReply_ = 0;
+  std::atomic<bool> abortRequested_{false};
+  bool aborted_ = false;
+  QString lastError_;
+  LogHandler log_;
+  ProgressHandler progress_;
+  QByteArray pendingIn_, pendingOut_;
+  // Per request.
+  QIODevice* upload_ = nullptr;
+  qint64 uploadSize_ = 0;
+  QByteArray received_;
+  curl_slist* postQuote_ = nullptr;
+};
+
+int CurlFtpSession::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* p) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
+  QByteArray& pending = type == CURLINFO_HEADER_IN ? self->pendingIn_ : self->pendingOut_;
+  pending.append(data, qsizetype(size));
+  qsizetype nl;
+  while ((nl = pending.indexOf('\n')) >= 0) {
+    QByteArray line = pending.left(nl);
+    pending.remove(0, nl + 1);
+    if (line.endsWith('\r')) line.chop(1);
+    self->takeLine(type == CURLINFO_HEADER_IN, line);
+  }
+  return 0;
+}
+
+void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
+  const QString line = QString::fromUtf8(raw);
+  if (incoming) {
+    if (raw.size() >= 4 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) &&
+        std::isdigit(uchar(raw[2])) && raw[3] == ' ') {
+      lastReply_ = raw.left(3).toInt();
+      if (authSent_) {
+        authSent_ = false;
+        if (lastReply_ == 234) encrypted_ = true;
+      }
+    }
+  } else if (raw.startsWith("AUTH ")) {
+    authSent_ = true;
+  }
+  note(MaskFtpLogLine((incoming ? QStringLiteral("< ") : QStringLiteral("> ")) + line,
+                      settings_.password));
+}
+
+int CurlFtpSession::progressCallback(void* p, curl_off_t, curl_off_t, curl_off_t ultotal,
+                                     curl_off_t ulnow) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  if (self->upload_ && self->progress_)
+    self->progress_(qMin(qint64(ulnow), self->uploadSize_), self->uploadSize_);
+  return self->abortRequested_ ? 1 : 0;
+}
+
+size_t CurlFtpSession::readCallback(char* buffer, size_t size, size_t count, void* p) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  if (!self->upload_) return 0;
+  const qint64 got = self->upload_->read(buffer, qint64(size * count));
+  return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
+}
+
+size_t CurlFtpSession::writeCallback(char* data, size_t size, size_t count, void* p) {
+  auto* self = static_cast<CurlFtpSession*>(p);
+  self->received_.append(data, qsizetype(size * count));
+  return size * count;
+}
+
+void CurlFtpSession::closeHandle(bool sayGoodbye) {
+  if (!curl_) return;
+  if (!sayGoodbye) {
+    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 0L);
+  }
+  // Closing the handle closes its connection; a live FTP connection says QUIT.
+  curl_easy_cleanup(curl_);
+  curl_ = nullptr;
+  if (postQuote_) {
+    curl_slist_free_all(postQuote_);
+    postQuote_ = nullptr;
+  }
+  pendingIn_.clear();
+  pendingOut_.clear();
+}
+
+bool CurlFtpSession::checkReady() {
+  if (abortRequested_) {
+    aborted_ = true;
+    closeHandle(false);
+    return fail(QStringLiteral("Aborted"));
+  }
+  if (!curl_) return fail(QStringLiteral("Not connected"));
+  return true;
+}
+
+QByteArray CurlFtpSession::dirUrl(const QStringList& dir, bool absolute) const {
+  QByteArray url = "ftp://";
+  const QString host = settings_.host;
+  if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+    url += '[' + host.toUtf8() + ']';
+  else
+    url += host.toUtf8();
+  url += ':' + QByteArray::number(settings_.port) + '/';
+  // "%2F" is how a URL says the path starts at the server's root.
+  if (absolute) url += "%2F";
+  for (const QString& part : dir) url += QUrl::toPercentEncoding(part) + '/';
+  return url;
+}
+
+bool CurlFtpSession::perform(Op op, const QByteArray& url) {
+  curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl_, CURLOPT_DIRLISTONLY, op == Op::List ? 1L : 0L);
+  if (op == Op::Upload) {
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+  } else {
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, op == Op::Probe ? 1L : 0L);
+  }
+  curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, postQuote_);
+  errorBuffer_[0] = 0;
+  lastReply_ = 0;
+  received_.clear();
+  const CURLcode rc = curl_easy_perform(curl_);
+  curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
+  if (postQuote_) {
+    curl_slist_free_all(postQuote_);
+    postQuote_ = nullptr;
+  }
+  if (rc == CURLE_OK) return true;
+  if (rc == CURLE_ABORTED_BY_CALLBACK && abortRequested_) {
+    aborted_ = true;
+    closeHandle(false);
+    return fail(QStringLiteral("Aborted"));
+  }
+  lastError_ = QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
+  return false;
+}
+
+bool CurlFtpSession::open(const FtpSettings& settings) {
+  closeHandle(false);
+  abortRequested_ = false;
+  aborted_ = false;
+  encrypted_ = false;
+  authSent_ = false;
+  lastError_.clear();
+  settings_ = settings;
+  dir_.clear();
+  absolute_ = false;
+  if (!isPlainHost(settings.host)) return fail(QStringLiteral("Invalid host name"));
+  if (settings.port < 1 || settings.port > 65535) return fail(QStringLiteral("Invalid port"));
+
+  curl_ = curl_easy_init();
+  if (!curl_) return fail(QStringLiteral("Out of memory"));
+  CURL* c = curl_;
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &CurlFtpSession::debugCallback);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CurlFtpSession::progressCallback);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, &CurlFtpSession::readCallback);
+  curl_easy_setopt(c, CURLOPT_READDATA, this);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlFtpSession::writeCallback);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+
+  const QByteArray user = settings.userName.toUtf8();
+  const QByteArray pass = settings.password.toUtf8();
+  curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());  // libcurl copies strings
+  curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
+
+  // Explicit TLS whenever the server offers it; the certificate must check out.
+  curl_easy_setopt(c, CURLOPT_USE_SSL,
+                   settings.requireEncryption ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+  curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.caFile.isEmpty()) {
+    const QByteArray ca = QFile::encodeName(settings.caFile);
+    curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
+  }
+
+  // A passive reply may name another host; the data connection goes only to
+  // the server we are talking to.
+  curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+  curl_easy_setopt(c, CURLOPT_FTPPORT, settings.passive ? nullptr : "-");
+  curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+  curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, 0L);
+
+  const long timeout = settings.timeoutSeconds > 0 ? settings.timeoutSeconds : 60;
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+  curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, timeout * 1000);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+
+  if (!perform(Op::Probe, dirUrl({}, false))) {
+    closeHandle(false);
+    return false;
+  }
+  if (encrypted_)
+    note(QStringLiteral("The connection is encrypted (TLS)."));
+  else
+    note(QStringLiteral("The connection is not encrypted: the password and the files are sent as plain text."));
+  return true;
+}
+
+bool CurlFtpSession::changeDir(const QString& path) {
+  if (!checkReady()) return false;
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QStringList dir = dir_;
+  bool absolute = absolute_;
+  if (p.startsWith(QLatin1Char('/'))) {
+    absolute = true;
+    dir.clear();
+  }
+  for (const QString& part : p.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..") && !dir.isEmpty() && dir.last() != QLatin1String("..")) {
+      dir.removeLast();
+      continue;
+    }
+    if (part != QLatin1String("..") && !IsPlainRemoteName(part))
+      return fail(QStringLiteral("Invalid folder name: %1").arg(part));
+    dir.append(part);
+  }
+  if (!perform(Op::Probe, dirUrl(dir, absolute))) return false;
+  dir_ = dir;
+  absolute_ = absolute;
+  return true;
+}
+
+bool CurlFtpSession::changeDirUp() { return changeDir(QStringLiteral("..")); }
+
+bool CurlFtpSession::makeDir(const QString& name) {
+  if (!checkReady()) return false;
+  if (!IsPlainRemoteName(name)) return fail(QStringLiteral("Invalid folder name: %1").arg(name));
+  // "*": a refused MKD must not make libcurl drop the control connection.
+  postQuote_ = curl_slist_append(nullptr, ("*MKD " + name.toUtf8()).constData());
+  if (!perform(Op::Probe, dirUrl(dir_, absolute_))) return false;
+  if (lastReply_ == 0 || lastReply_ >= 400)
+    return fail(QStringLiteral("Could not make the folder %1").arg(name));
+  return true;
+}
+
+bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName,
+                             FtpTransferType type) {
+  if (!checkReady()) return false;
+  if (!IsPlainRemoteName(remoteName))
+    return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
+  QFile file(localPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
+  uploadSize_ = file.size();
+  QBuffer text;
+  if (type == FtpTransferType::Ascii) {
+    // In text mode libcurl puts a CR before every LF itself; our files already
+    // end their lines with CR LF, so give it bare LFs to send exactly one CR.
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    text.setData(bytes);
+    text.open(QIODevice::ReadOnly);
+    upload_ = &text;
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+  } else {
+    upload_ = &file;
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(uploadSize_));
+  }
+  curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L);
+  const bool ok = perform(Op::Upload, dirUrl(dir_, absolute_) + QUrl::toPercentEncoding(remoteName));
+  if (ok && progress_) progress_(uploadSize_, uploadSize_);
+  upload_ = nullptr;
+  uploadSize_ = 0;
+  return ok;
+}
+
+bool CurlFtpSession::list(QStringList* names) {
+  if (!checkReady()) return false;
+  curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
+  if (!perform(Op::List, dirUrl(dir_, absolute_))) return false;
+  if (names) {
+    names->clear();
+    for (QByteArray line : received_.split('\n')) {
+      if (line.endsWith('\r')) line.chop(1);
+      if (!line.isEmpty()) names->append(QString::fromUtf8(line));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FtpSession> createFtpSession() { return std::make_unique<CurlFtpSession>(); }
+
+}  // namespace tavolin

@@ -1,0 +1,83 @@
+#pragma once
+// A blocking FTP client session: one control connection, kept open from
+// open() to quit(), so a whole publication logs in once. Every call blocks
+// until the server has answered; run it on a worker thread. abort() may be
+// called from any thread and ends the call in progress.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tavolin {
+
+struct FtpSettings {
+  QString host;          // name or address, without "ftp://"
+  int port = 21;
+  QString userName;
+  QString password;
+  bool passive = true;
+  // Encryption: explicit TLS (AUTH TLS) whenever the server offers it, with
+  // certificate checks. requireEncryption refuses servers without it.
+  bool requireEncryption = false;
+  QString caFile;        // extra trusted certificates (PEM); empty: the system's
+  int timeoutSeconds = 60;
+};
+
+enum class FtpTransferType { Binary, Ascii };
+
+class FtpSession {
+ public:
+  virtual ~FtpSession() = default;
+
+  // Conversation lines: commands as "> ...", replies as "< ...", notes plain.
+  // The password never appears. Called on the thread that runs the session.
+  using LogHandler = std::function<void(const QString& line)>;
+  // Bytes of the current upload sent so far, and its size.
+  using ProgressHandler = std::function<void(qint64 sent, qint64 total)>;
+  virtual void setLogHandler(LogHandler handler) = 0;
+  virtual void setProgressHandler(ProgressHandler handler) = 0;
+
+  // Connects and logs in. The current folder is the login folder.
+  virtual bool open(const FtpSettings& settings) = 0;
+  virtual bool isOpen() const = 0;
+  // True when the control connection is protected by TLS (after open()).
+  virtual bool isEncrypted() const = 0;
+  // Changes into path, relative to the current folder ("/" at the start
+  // makes it absolute). Fails, leaving the folder as it was, when the server
+  // refuses it.
+  virtual bool changeDir(const QString& path) = 0;
+  virtual bool changeDirUp() = 0;
+  virtual QString currentDir() const = 0;  // relative to the login folder, "" there
+  // Makes one folder inside the current folder.
+  virtual bool makeDir(const QString& name) = 0;
+  // Stores a local file in the current folder under remoteName (one plain
+  // name). ASCII sends TYPE A first (when not in force already).
+  virtual bool putFile(const QString& localPath, const QString& remoteName,
+                       FtpTransferType type) = 0;
+  // Names in the current folder.
+  virtual bool list(QStringList* names) = 0;
+  // Says goodbye and closes the connection.
+  virtual void quit() = 0;
+  // Ends the call in progress (thread-safe) and closes the connection; the
+  // session can be opened again afterwards.
+  virtual void abort() = 0;
+  virtual bool wasAborted() const = 0;
+
+  // Text of the last failure, for the log.
+  virtual QString lastError() const = 0;
+};
+
+// The libcurl implementation.
+std::unique_ptr<FtpSession> createFtpSession();
+
+// True when name can be used as one remote file or folder name: not empty,
+// not "." or "..", no "/", "\\" or control characters.
+bool IsPlainRemoteName(const QString& name);
+
+// Replaces the password in a conversation line (a PASS command or any text
+// that contains it) by "****".
+QString MaskFtpLogLine(const QString& line, const QString& password);
+
+}  // namespace tavolin

@@ -1,0 +1,328 @@
+#include "platform/FtpSession.h"
+
+#include "common/FtpTestServer.h"
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tavolin {
+namespace {
+
+using test::FtpTestServer;
+
+const QString kPassword = QStringLiteral("Zq7-secret-pw");
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(bytes);
+  return path;
+}
+
+FtpTestServer::Options serverOptions(FtpTestServer::Security security = FtpTestServer::Security::Plain) {
+  FtpTestServer::Options o;
+  o.security = security;
+  o.password = kPassword;
+  return o;
+}
+
+FtpSettings settingsFor(const FtpTestServer& server, bool passive = true) {
+  FtpSettings s;
+  s.host = QStringLiteral("127.0.0.1");
+  s.port = server.port();
+  s.userName = server.user();
+  s.password = server.password();
+  s.passive = passive;
+  s.timeoutSeconds = 10;
+  return s;
+}
+
+#define REQUIRE_SERVER(server) \
+  if (!(server).problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << (server).problem().toStdString()
+
+struct Logged {
+  QStringList lines;
+  void attach(FtpSession& s) {
+    s.setLogHandler([this](const QString& l) { lines << l; });
+  }
+  QString text() const { return lines.join(QLatin1Char('\n')); }
+};
+
+TEST(FtpNames, PlainRemoteNames) {
+  const struct {
+    const char* name;
+    bool ok;
+  } cases[] = {{"index.html", true}, {"a b.txt", true}, {"", false},  {".", false},
+               {"..", false},        {"a/b", false},   {"a\\b", false}, {"a\r\nDELE x", false},
+               {"...", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPlainRemoteName(QString::fromUtf8(c.name)), c.ok) << c.name;
+}
+
+TEST(FtpNames, LogLinesHideThePassword) {
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {{"> PASS hunter2", "> PASS ****"},
+               {"> pass hunter2", "> PASS ****"},
+               {"> PASS", "> PASS ****"},
+               {"< 530 bad password hunter2", "< 530 bad password ****"},
+               {"> USER bob", "> USER bob"},
+               {"> PASSIVE", "> PASSIVE"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MaskFtpLogLine(QString::fromUtf8(c.line), QStringLiteral("hunter2")),
+              QString::fromUtf8(c.shown))
+        << c.line;
+}
+
+class FtpSessionModes : public ::testing::TestWithParam<bool> {};
+
+// Folders, both transfer types and a listing over one login, passive and active.
+TEST_P(FtpSessionModes, UploadsOverOneConnection) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  const QString local = test::makeTempDir(QStringLiteral("ftplocal"));
+  const QByteArray binary("GIF89a\r\n\0\x01\xff\r\nend", 17);
+  const QByteArray text("line one\r\nline two\r\n");
+  writeFile(local + QStringLiteral("pic.gif"), binary);
+  writeFile(local + QStringLiteral("page.html"), text);
+
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  ASSERT_TRUE(session->open(settingsFor(server, GetParam()))) << session->lastError().toStdString();
+  EXPECT_FALSE(session->isEncrypted());
+  EXPECT_TRUE(session->makeDir(QStringLiteral("images")));
+  ASSERT_TRUE(session->changeDir(QStringLiteral("images")));
+  EXPECT_EQ(session->currentDir(), QStringLiteral("images"));
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("pic.gif"), QStringLiteral("pic.gif"),
+                               FtpTransferType::Binary))
+      << session->lastError().toStdString();
+  ASSERT_TRUE(session->changeDirUp());
+  EXPECT_EQ(session->currentDir(), QString());
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("page.html"), QStringLiteral("index.html"),
+                               FtpTransferType::Ascii))
+      << session->lastError().toStdString();
+  QStringList names;
+  ASSERT_TRUE(session->list(&names));
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("images"), QStringLiteral("index.html")}));
+  session->quit();
+  EXPECT_FALSE(session->isOpen());
+
+  EXPECT_EQ(server.fileContent(QStringLiteral("images/pic.gif")), binary);
+  // The server stores text-mode uploads with its own line ends: proof of TYPE A.
+  EXPECT_EQ(server.fileContent(QStringLiteral("index.html")), QByteArray("line one\nline two\n")) << log.text().toStdString();
+  EXPECT_EQ(server.events().count(QStringLiteral("connect")), 1) << server.events().join(',').toStdString();
+
+  const QString all = log.text();
+  EXPECT_TRUE(all.contains(QStringLiteral("> USER user")));
+  EXPECT_TRUE(all.contains(QStringLiteral("> PASS ****")));
+  EXPECT_FALSE(all.contains(kPassword));
+  EXPECT_TRUE(all.contains(QStringLiteral("not encrypted")));
+  EXPECT_TRUE(all.contains(QStringLiteral("> TYPE I")));
+  EXPECT_TRUE(all.contains(QStringLiteral("> TYPE A")));
+  EXPECT_TRUE(all.contains(QStringLiteral("> MKD images")));
+  EXPECT_TRUE(all.contains(GetParam() ? QStringLiteral("> EPSV") : QStringLiteral("> EPRT")));
+}
+
+INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpSessionModes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+TEST(FtpSession, RefusalsKeepTheConnection) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  QDir().mkpath(server.root() + QStringLiteral("exists"));
+  auto session = createFtpSession();
+  ASSERT_TRUE(session->open(settingsFor(server)));
+  EXPECT_FALSE(session->makeDir(QStringLiteral("exists")));
+  EXPECT_FALSE(session->putFile(QStringLiteral("/nonexistent/file"), QStringLiteral("x"),
+                                FtpTransferType::Binary));
+  EXPECT_FALSE(session->putFile(QStringLiteral("/etc/hostname"), QStringLiteral("../x"),
+                                FtpTransferType::Binary));
+  EXPECT_TRUE(session->changeDir(QStringLiteral("exists")));
+  session->quit();
+  EXPECT_EQ(server.events().count(QStringLiteral("connect")), 1);
+  EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("../x")));
+}
+
+TEST(FtpSession, MissingFolderLeavesCurrentFolder) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  auto session = createFtpSession();
+  ASSERT_TRUE(session->open(settingsFor(server)));
+  ASSERT_TRUE(session->makeDir(QStringLiteral("a")));
+  ASSERT_TRUE(session->changeDir(QStringLiteral("a")));
+  EXPECT_FALSE(session->changeDir(QStringLiteral("missing")));
+  EXPECT_FALSE(session->lastError().isEmpty());
+  EXPECT_EQ(session->currentDir(), QStringLiteral("a"));
+  const QString local = test::makeTempDir();
+  writeFile(local + QStringLiteral("f.bin"), "x");
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("f.bin"), QStringLiteral("f.bin"),
+                               FtpTransferType::Binary));
+  EXPECT_EQ(server.fileContent(QStringLiteral("a/f.bin")), QByteArray("x"));
+}
+
+TEST(FtpSession, WrongPasswordFailsCleanly) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  FtpSettings s = settingsFor(server);
+  s.password = QStringLiteral("wrong-Pw-991");
+  EXPECT_FALSE(session->open(s));
+  EXPECT_FALSE(session->isOpen());
+  EXPECT_FALSE(session->lastError().isEmpty());
+  EXPECT_FALSE(log.text().contains(QStringLiteral("wrong-Pw-991")));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("> PASS ****")));
+  EXPECT_FALSE(session->makeDir(QStringLiteral("x")));
+}
+
+TEST(FtpSession, NoServerFailsCleanly) {
+  // A port that was free a moment ago: nothing listens there.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ::close(fd);
+  const int port = ntohs(addr.sin_port);
+  auto session = createFtpSession();
+  FtpSettings s;
+  s.host = QStringLiteral("127.0.0.1");
+  s.port = port;
+  s.timeoutSeconds = 5;
+  EXPECT_FALSE(session->open(s));
+  EXPECT_FALSE(session->lastError().isEmpty());
+  s.host = QStringLiteral("evil/host@x");
+  EXPECT_FALSE(session->open(s));
+}
+
+TEST(FtpSession, AbortEndsTheUploadAndAllowsANewStart) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  const QString local = test::makeTempDir();
+  writeFile(local + QStringLiteral("big.bin"), QByteArray(8 * 1024 * 1024, 'z'));
+  writeFile(local + QStringLiteral("small.bin"), "ok");
+  auto session = createFtpSession();
+  ASSERT_TRUE(session->open(settingsFor(server)));
+  FtpSession* raw = session.get();
+  qint64 lastSent = -1;
+  session->setProgressHandler([&](qint64 sent, qint64 total) {
+    lastSent = sent;
+    if (sent > 0) raw->abort();
+  });
+  EXPECT_FALSE(session->putFile(local + QStringLiteral("big.bin"), QStringLiteral("big.bin"),
+                                FtpTransferType::Binary));
+  EXPECT_TRUE(session->wasAborted());
+  EXPECT_FALSE(session->isOpen());
+  EXPECT_GT(lastSent, 0);
+  EXPECT_LT(lastSent, 8 * 1024 * 1024);
+  EXPECT_FALSE(session->putFile(local + QStringLiteral("small.bin"), QStringLiteral("s"),
+                                FtpTransferType::Binary));
+
+  session->setProgressHandler({});
+  ASSERT_TRUE(session->open(settingsFor(server)));
+  EXPECT_FALSE(session->wasAborted());
+  EXPECT_TRUE(session->putFile(local + QStringLiteral("small.bin"), QStringLiteral("small.bin"),
+                               FtpTransferType::Binary));
+  EXPECT_EQ(server.fileContent(QStringLiteral("small.bin")), QByteArray("ok"));
+}
+
+TEST(FtpSession, AbortBeforeACallFailsIt) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  auto session = createFtpSession();
+  ASSERT_TRUE(session->open(settingsFor(server)));
+  session->abort();
+  EXPECT_FALSE(session->makeDir(QStringLiteral("never")));
+  EXPECT_TRUE(session->wasAborted());
+  EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("never")));
+}
+
+TEST(FtpSession, PassiveUsesOnlyTheServersAddress) {
+  FtpTestServer::Options o = serverOptions();
+  o.pasvNamesOtherAddress = true;
+  FtpTestServer server(o);
+  REQUIRE_SERVER(server);
+  const QString local = test::makeTempDir();
+  writeFile(local + QStringLiteral("a.txt"), "abc");
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  ASSERT_TRUE(session->open(settingsFor(server, true)));
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("a.txt"), QStringLiteral("a.txt"),
+                               FtpTransferType::Binary))
+      << session->lastError().toStdString();
+  EXPECT_TRUE(log.text().contains(QStringLiteral("127,0,0,2")));  // the reply named it
+  EXPECT_EQ(server.fileContent(QStringLiteral("a.txt")), QByteArray("abc"));
+}
+
+TEST(FtpSession, RequiredEncryptionRefusesAPlainServer) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  FtpSettings s = settingsFor(server);
+  s.requireEncryption = true;
+  EXPECT_FALSE(session->open(s));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("> PASS")));  // never sent in the clear
+  EXPECT_FALSE(log.text().contains(kPassword));
+}
+
+// The login, password and commands go over TLS. (Data connections are not
+// exercised here: the libcurl of this system and the test server disagree on
+// when the data connection's TLS handshake starts.)
+TEST(FtpSessionTls, EncryptsWhenTheServerOffersIt) {
+  FtpTestServer server(serverOptions(FtpTestServer::Security::Tls));
+  REQUIRE_SERVER(server);
+  for (const bool require : {false, true}) {
+    auto session = createFtpSession();
+    Logged log;
+    log.attach(*session);
+    FtpSettings s = settingsFor(server);
+    s.requireEncryption = require;
+    s.caFile = server.certFile();
+    ASSERT_TRUE(session->open(s)) << session->lastError().toStdString() << log.text().toStdString();
+    EXPECT_TRUE(session->isEncrypted());
+    const QString all = log.text();
+    EXPECT_TRUE(all.contains(QStringLiteral("> AUTH TLS")));
+    EXPECT_TRUE(all.contains(QStringLiteral("is encrypted")));
+    EXPECT_FALSE(all.contains(QStringLiteral("not encrypted")));
+    EXPECT_LT(all.indexOf(QStringLiteral("< 234")), all.indexOf(QStringLiteral("> USER")));
+    EXPECT_FALSE(all.contains(kPassword));
+    const QString folder = require ? QStringLiteral("b") : QStringLiteral("a");
+    EXPECT_TRUE(session->makeDir(folder));
+    EXPECT_TRUE(session->changeDir(folder));
+    session->quit();
+    EXPECT_TRUE(QFileInfo(server.root() + folder).isDir());
+  }
+}
+
+TEST(FtpSessionTlsChecks, UntrustedCertificateIsRefused) {
+  FtpTestServer server(serverOptions(FtpTestServer::Security::Tls));
+  REQUIRE_SERVER(server);
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  EXPECT_FALSE(session->open(settingsFor(server)));  // self-signed, not trusted
+  EXPECT_FALSE(session->isOpen());
+  EXPECT_FALSE(log.text().contains(QStringLiteral("> PASS")));
+}
+
+}  // namespace
+}  // namespace tavolin
