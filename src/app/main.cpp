@@ -1,6 +1,39 @@
-#include <cstdio>
+// Tavolin: starts the frame window, which opens the site named by the first
+// argument or a new site, and runs until the frame window closes.
+#include <QApplication>
+#include <QStringList>
 
-int main(int, char**) {
-  std::puts("Tavolin: the editor window is not built yet.");
-  return 0;
+#include <memory>
+
+#include "editor/FileDialogs.h"
+#include "editor/wMain.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+
+int main(int argc, char** argv) {
+  // The design view shares its GL context with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (!qEnvironmentVariableIsSet("TAVOLIN_APPDIR"))
+    qputenv("TAVOLIN_APPDIR", QByteArray(TAVOLIN_DATA_DIR));
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tavolin"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
+  tavolin::installQtMessageService();
+
+  tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
+  if (tavolin::IEMajorVersion <= 4) {
+    tavolin::ShowInfoMessage(QStringLiteral("Tavolin need Internet Explorer 5.0 or higher."));
+    return 0;
+  }
+
+  const QStringList args = QCoreApplication::arguments();
+  const QString siteFile = args.size() > 1 ? args.at(1) : QString();
+  int result = 0;
+  {
+    auto frame = std::make_unique<tavolin::TfrmMain>(siteFile);
+    frame->showAsSettingsSay();
+    result = app.exec();
+  }
+  return result;
 }

@@ -1,0 +1,259 @@
+#include "editor/DesignDocument.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace tavolin {
+
+namespace {
+
+// Length properties take plain numbers as pixels.
+bool isLengthProperty(const QString& name) {
+  static const QStringList names = {
+      QStringLiteral("borderWidth"), QStringLiteral("width"),  QStringLiteral("height"),
+      QStringLiteral("left"),        QStringLiteral("top"),    QStringLiteral("margin"),
+      QStringLiteral("padding")};
+  return names.contains(name);
+}
+
+QString normalizeStyleValue(const QString& name, const QString& value) {
+  static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+  const QString v = value.trimmed();
+  if (isLengthProperty(name) && number.match(v).hasMatch()) return v + QStringLiteral("px");
+  return v;
+}
+
+QJsonObject toJson(const QMap<QString, QString>& map) {
+  QJsonObject o;
+  for (auto it = map.begin(); it != map.end(); ++it) o.insert(it.key(), it.value());
+  return o;
+}
+
+}  // namespace
+
+// ---- elements ------------------------------------------------------------------
+
+void DesignElement::setId(const QString& id) {
+  if (id_ == id) return;
+  id_ = id;
+  if (attached_) doc_->queue({QStringLiteral("id"), key_, id});
+}
+
+void DesignElement::setBounds(int left, int top, int width, int height) {
+  if (left_ == left && top_ == top && width_ == width && height_ == height) return;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (attached_) doc_->queue({QStringLiteral("pos"), key_, left, top, width, height});
+}
+
+void DesignElement::setPosLeft(int v) { setBounds(v, top_, width_, height_); }
+void DesignElement::setPosTop(int v) { setBounds(left_, v, width_, height_); }
+void DesignElement::setPosWidth(int v) { setBounds(left_, top_, v, height_); }
+void DesignElement::setPosHeight(int v) { setBounds(left_, top_, width_, v); }
+
+void DesignElement::setStyle(const QString& name, const QString& value) {
+  const QString v = normalizeStyleValue(name, value);
+  if (v.isEmpty()) {
+    if (!styles_.contains(name)) return;
+    styles_.remove(name);
+  } else {
+    if (styles_.value(name) == v && styles_.contains(name)) return;
+    styles_.insert(name, v);
+  }
+  if (attached_) doc_->queue({QStringLiteral("style"), key_, name, v});
+}
+
+void DesignElement::setAttribute(const QString& name, const QString& value) {
+  if (attrs_.contains(name) && attrs_.value(name) == value) return;
+  attrs_.insert(name, value);
+  if (attached_) doc_->queue({QStringLiteral("attr"), key_, name, value});
+}
+
+void DesignElement::removeAttribute(const QString& name) {
+  if (!attrs_.remove(name)) return;
+  if (attached_) doc_->queue({QStringLiteral("attr"), key_, name, QJsonValue()});
+}
+
+void DesignElement::setInnerHTML(const QString& html) {
+  if (html_ == html) return;
+  html_ = html;
+  if (attached_) doc_->queue({QStringLiteral("html"), key_, html});
+}
+
+// ---- document ------------------------------------------------------------------
+
+DesignDocument::DesignDocument(QObject* parent) : QObject(parent) {}
+DesignDocument::~DesignDocument() = default;
+
+void DesignDocument::queue(const QJsonArray& op) {
+  const bool first = ops_.isEmpty();
+  ops_.append(op);
+  if (first) emit operationsPending();
+}
+
+void DesignDocument::clearAll() {
+  for (DesignElement* e : order_) e->attached_ = false;
+  order_.clear();
+  all_.clear();
+  body_ = DesignBody();
+  sheets_.clear();
+  gridOn_ = false;
+  // Whatever was queued is moot now.
+  ops_ = QJsonArray();
+  queue({QStringLiteral("clear")});
+}
+
+void DesignDocument::resetBody() {
+  for (DesignElement* e : order_) e->attached_ = false;
+  order_.clear();
+  // Elements out of the document are no longer referenced once the page is
+  // rebuilt; free them so page switches do not pile them up.
+  all_.clear();
+  body_.background.clear();
+  body_.bgColor.clear();
+  queue({QStringLiteral("reset")});
+}
+
+DesignElement* DesignDocument::createElement(const QString& tag, DesignElementKind kind,
+                                             const QString& id, const QString& className) {
+  auto e = std::make_unique<DesignElement>();
+  e->doc_ = this;
+  e->key_ = QStringLiteral("k%1").arg(nextKey_++);
+  e->kind_ = kind;
+  e->tag_ = tag.toUpper();
+  e->id_ = id;
+  e->className_ = className;
+  DesignElement* raw = e.get();
+  all_.push_back(std::move(e));
+  return raw;
+}
+
+QJsonArray DesignDocument::createOp(const DesignElement* e, const QString& where) const {
+  return {QStringLiteral("add"),
+          e->key_,
+          where,
+          e->tag_,
+          e->id_,
+          e->className_,
+          toJson(e->styles_),
+          toJson(e->attrs_),
+          e->html_,
+          QJsonArray{e->left_, e->top_, e->width_, e->height_}};
+}
+
+void DesignDocument::insertAdjacent(DesignElement* e, const QString& where) {
+  if (!e || e->doc_ != this) return;
+  if (e->attached_) order_.removeOne(e);
+  const bool atBegin = where.compare(QLatin1String("afterBegin"), Qt::CaseInsensitive) == 0;
+  if (atBegin)
+    order_.prepend(e);
+  else
+    order_.append(e);
+  e->attached_ = true;
+  queue(createOp(e, atBegin ? QStringLiteral("afterBegin") : QStringLiteral("beforeEnd")));
+}
+
+void DesignDocument::removeElement(DesignElement* e) {
+  if (!e || !e->attached_) return;
+  order_.removeOne(e);
+  e->attached_ = false;
+  queue({QStringLiteral("remove"), e->key_});
+}
+
+DesignElement* DesignDocument::getElementById(const QString& id) const {
+  if (id.isEmpty()) return nullptr;
+  for (DesignElement* e : order_)
+    if (e->id_ == id) return e;
+  return nullptr;
+}
+
+DesignElement* DesignDocument::elementByKey(const QString& key) const {
+  for (const auto& e : all_)
+    if (e->key_ == key) return e.get();
+  return nullptr;
+}
+
+QList<DesignElement*> DesignDocument::children() const { return order_; }
+
+QJsonArray DesignDocument::bodyOp() const {
+  QJsonObject attrs{{QStringLiteral("text"), body_.text},
+                    {QStringLiteral("bgcolor"), body_.bgColor},
+                    {QStringLiteral("link"), body_.link},
+                    {QStringLiteral("vlink"), body_.vLink},
+                    {QStringLiteral("alink"), body_.aLink},
+                    {QStringLiteral("background"), body_.background}};
+  QJsonObject style{{QStringLiteral("backgroundRepeat"), body_.backgroundRepeat},
+                    {QStringLiteral("backgroundPositionX"), body_.backgroundPositionX},
+                    {QStringLiteral("backgroundPositionY"), body_.backgroundPositionY}};
+  return {QStringLiteral("body"), attrs, style};
+}
+
+void DesignDocument::setBody(const DesignBody& body) {
+  body_ = body;
+  queue(bodyOp());
+}
+
+void DesignDocument::setStyleSheet(int index, const QString& cssText) {
+  if (index < 0) return;
+  if (index >= sheets_.size()) {
+    index = int(sheets_.size());
+    sheets_.append(cssText);
+  } else {
+    sheets_[index] = cssText;
+  }
+  queue({QStringLiteral("sheet"), index, cssText});
+}
+
+int DesignDocument::applyStyleSheets(const QStringList& cssTexts) {
+  int k = 0;
+  for (const QString& css : cssTexts) {
+    if (css.isEmpty()) continue;
+    if (k >= MaxStyleSheets) break;
+    setStyleSheet(k, css);
+    ++k;
+  }
+  for (int i = k; i < sheets_.size(); ++i)
+    if (!sheets_[i].isEmpty()) setStyleSheet(i, QString());
+  return k;
+}
+
+void DesignDocument::setGrid(bool on, int size, const QString& color) {
+  // A grid finer than 2 pixels would paint the page solid.
+  if (size < 2) size = 2;
+  if (gridOn_ == on && gridSize_ == size && gridColor_ == color) return;
+  gridOn_ = on;
+  gridSize_ = size;
+  gridColor_ = color;
+  queue({QStringLiteral("grid"), on, size, color});
+}
+
+void DesignDocument::setViewState(int scrollLeft, int scrollTop, int clientWidth,
+                                  int clientHeight) {
+  if (scrollLeft_ == scrollLeft && scrollTop_ == scrollTop && clientWidth_ == clientWidth &&
+      clientHeight_ == clientHeight)
+    return;
+  scrollLeft_ = scrollLeft;
+  scrollTop_ = scrollTop;
+  clientWidth_ = clientWidth;
+  clientHeight_ = clientHeight;
+  emit viewStateChanged();
+}
+
+QJsonArray DesignDocument::takePendingOperations() {
+  QJsonArray out = ops_;
+  ops_ = QJsonArray();
+  return out;
+}
+
+void DesignDocument::requeueAll() {
+  ops_ = QJsonArray();
+  queue({QStringLiteral("clear")});
+  queue(bodyOp());
+  for (int i = 0; i < sheets_.size(); ++i) queue({QStringLiteral("sheet"), i, sheets_[i]});
+  if (gridOn_) queue({QStringLiteral("grid"), true, gridSize_, gridColor_});
+  for (DesignElement* e : order_) queue(createOp(e, QStringLiteral("beforeEnd")));
+}
+
+}  // namespace tavolin

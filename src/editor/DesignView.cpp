@@ -1,0 +1,299 @@
+#include "editor/DesignView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include "editor/DesignDocument.h"
+
+namespace tavolin {
+
+namespace {
+
+constexpr char kViewPrefix[] = "tavolin-view:";
+
+// The program's side of the page: applies operation batches and reports the
+// scroll position and the client size. It lives in the program's own script
+// world, so the page cannot see or call it.
+const char kRuntime[] = R"JS(
+(function () {
+  if (window.__tv) return;
+  const els = new Map();
+  const sheets = [];
+  let grid = null;
+  let last = '';
+  function body() { return document.body; }
+  function report() {
+    const d = document.documentElement;
+    const s = JSON.stringify([Math.round(window.scrollX), Math.round(window.scrollY),
+                              d.clientWidth, d.clientHeight]);
+    if (s !== last) { last = s; console.log('tavolin-view:' + s); }
+  }
+  function sizeGrid() {
+    if (!grid) return;
+    grid.style.width = '0px';
+    grid.style.height = '0px';
+    const d = document.documentElement;
+    grid.style.width = (Math.max(d.scrollWidth, d.clientWidth) - 1) + 'px';
+    grid.style.height = (Math.max(d.scrollHeight, d.clientHeight) - 1) + 'px';
+  }
+  function setGrid(on, size, color) {
+    if (!on) { if (grid) { grid.remove(); grid = null; } return; }
+    if (!grid) {
+      grid = document.createElement('div');
+      grid.style.cssText = 'position:absolute;left:1px;top:1px;z-index:-2147483647;' +
+                           'pointer-events:none;margin:0;padding:0;border:0';
+      document.documentElement.appendChild(grid);
+    }
+    // The tile starts one pixel in, so its last column falls on size, 2*size...
+    // and no line is drawn along the left or top edge.
+    const v = 'linear-gradient(to right, transparent ' + (size - 1) + 'px, ' + color + ' ' +
+              (size - 1) + 'px)';
+    const h = 'linear-gradient(to bottom, transparent ' + (size - 1) + 'px, ' + color + ' ' +
+              (size - 1) + 'px)';
+    grid.style.backgroundImage = v + ', ' + h;
+    grid.style.backgroundSize = size + 'px ' + size + 'px';
+  }
+  function clearBody() {
+    const b = body();
+    while (b.firstChild) b.removeChild(b.firstChild);
+    els.clear();
+  }
+  function setStyle(e, name, value) {
+    if (value === '' || value === null) e.style.removeProperty(
+        name.replace(/[A-Z]/g, m => '-' + m.toLowerCase()));
+    else e.style[name] = value;
+  }
+  function pos(e, l, t, w, h) {
+    e.style.left = l + 'px'; e.style.top = t + 'px';
+    e.style.width = w + 'px'; e.style.height = h + 'px';
+  }
+  const run = {
+    clear() {
+      clearBody();
+      for (const s of sheets) s.remove();
+      sheets.length = 0;
+      setGrid(false);
+      const b = body();
+      for (const a of ['text', 'bgcolor', 'link', 'vlink', 'alink', 'background'])
+        b.removeAttribute(a);
+    },
+    reset() {
+      clearBody();
+      body().removeAttribute('background');
+      body().removeAttribute('bgcolor');
+    },
+    add(key, where, tag, id, cls, styles, attrs, html, r) {
+      const e = document.createElement(tag);
+      if (id) e.id = id;
+      if (cls) e.className = cls;
+      pos(e, r[0], r[1], r[2], r[3]);
+      for (const k in styles) setStyle(e, k, styles[k]);
+      for (const k in attrs) e.setAttribute(k, attrs[k]);
+      e.innerHTML = html;
+      els.set(key, e);
+      body().insertAdjacentElement(where, e);
+    },
+    pos(key, l, t, w, h) { const e = els.get(key); if (e) pos(e, l, t, w, h); },
+    style(key, name, value) { const e = els.get(key); if (e) setStyle(e, name, value); },
+    attr(key, name, value) {
+      const e = els.get(key);
+      if (!e) return;
+      if (value === null) e.removeAttribute(name); else e.setAttribute(name, value);
+    },
+    html(key, html) { const e = els.get(key); if (e) e.innerHTML = html; },
+    id(key, id) { const e = els.get(key); if (e) { if (id) e.id = id; else e.removeAttribute('id'); } },
+    remove(key) { const e = els.get(key); if (e) { e.remove(); els.delete(key); } },
+    body(attrs, style) {
+      const b = body();
+      for (const k in attrs) {
+        if (attrs[k]) b.setAttribute(k, attrs[k]); else b.removeAttribute(k);
+      }
+      for (const k in style) setStyle(b, k, style[k]);
+      b.style.margin = '0';
+      b.style.borderWidth = '1px';
+    },
+    sheet(index, text) {
+      while (sheets.length <= index) {
+        const s = document.createElement('style');
+        document.head.appendChild(s);
+        sheets.push(s);
+      }
+      sheets[index].textContent = text;
+    },
+    grid(on, size, color) { setGrid(on, size, color); }
+  };
+  window.__tv = {
+    apply(ops) {
+      for (const op of ops) {
+        try { run[op[0]].apply(null, op.slice(1)); } catch (e) { console.log('tavolin-error:' + e); }
+      }
+      sizeGrid();
+      report();
+      return ops.length;
+    },
+    key(e) { for (const [k, v] of els) if (v === e) return k; return ''; }
+  };
+  window.addEventListener('scroll', report, {passive: true});
+  window.addEventListener('resize', () => { sizeGrid(); report(); });
+  report();
+})();
+)JS";
+
+// Lets only local files and inline data load.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const QString scheme = info.requestUrl().scheme();
+    if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
+        scheme != QLatin1String("about") && scheme != QLatin1String("blob"))
+      info.block(true);
+  }
+};
+
+}  // namespace
+
+class DesignPage : public QWebEnginePage {
+ public:
+  DesignPage(QWebEngineProfile* profile, DesignDocument* doc, QObject* parent)
+      : QWebEnginePage(profile, parent), doc_(doc) {}
+
+  bool allowNavigation = false;
+  int refused = 0;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    Q_UNUSED(url);
+    Q_UNUSED(type);
+    if (isMainFrame && allowNavigation) {
+      allowNavigation = false;
+      return true;
+    }
+    ++refused;
+    return false;
+  }
+  QWebEnginePage* createWindow(WebWindowType) override {
+    ++refused;
+    return nullptr;
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                const QString&) override {
+    if (!message.startsWith(QLatin1String(kViewPrefix))) return;
+    const QJsonArray a =
+        QJsonDocument::fromJson(message.mid(int(sizeof(kViewPrefix)) - 1).toUtf8()).array();
+    if (a.size() == 4)
+      doc_->setViewState(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
+  }
+
+ private:
+  DesignDocument* doc_;
+};
+
+DesignView::DesignView(QWidget* parent) : QWebEngineView(parent) {
+  doc_ = new DesignDocument(this);
+  // A private in-memory profile: no cookies or cache on disk, and its own
+  // request filter.
+  profile_ = new QWebEngineProfile(this);
+  profile_->setUrlRequestInterceptor(new LocalOnlyInterceptor(profile_));
+  page_ = new DesignPage(profile_, doc_, this);
+  QWebEngineSettings* s = page_->settings();
+  s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+  s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+
+  QWebEngineScript runtime;
+  runtime.setName(QStringLiteral("tavolin-runtime"));
+  runtime.setSourceCode(QString::fromUtf8(kRuntime));
+  runtime.setWorldId(QWebEngineScript::ApplicationWorld);
+  runtime.setInjectionPoint(QWebEngineScript::DocumentReady);
+  runtime.setRunsOnSubFrames(false);
+  page_->scripts().insert(runtime);
+  setPage(page_);
+  setContextMenuPolicy(Qt::NoContextMenu);
+
+  loadTimer_ = new QTimer(this);
+  loadTimer_->setSingleShot(true);
+  connect(loadTimer_, &QTimer::timeout, this, [this] {
+    if (!ready_) emit loadTimedOut();
+  });
+  connect(page_, &QWebEnginePage::loadFinished, this, &DesignView::onLoadFinished);
+  connect(doc_, &DesignDocument::operationsPending, this, &DesignView::scheduleFlush);
+  reload();
+}
+
+DesignView::~DesignView() {
+  // The page must go before its profile.
+  setPage(nullptr);
+  delete page_;
+  page_ = nullptr;
+}
+
+int DesignView::refusedNavigations() const { return page_->refused; }
+
+bool DesignView::hasPendingWork() const {
+  return !ready_ || inFlight_ > 0 || doc_->hasPendingOperations();
+}
+
+void DesignView::reload() {
+  ready_ = false;
+  page_->allowNavigation = true;
+  // A document in quirks mode, like the blank document the design HTML was
+  // written for; its base is the file root so that stored paths resolve.
+  page_->setHtml(QStringLiteral("<html><head></head><body></body></html>"),
+                 QUrl(QStringLiteral("file:///")));
+  loadTimer_->start(LoadTimeoutMs);
+}
+
+void DesignView::onLoadFinished(bool ok) {
+  Q_UNUSED(ok);
+  loadTimer_->stop();
+  ready_ = true;
+  doc_->requeueAll();
+  scheduleFlush();
+  emit ready();
+}
+
+void DesignView::scheduleFlush() {
+  if (flushScheduled_) return;
+  flushScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    flushScheduled_ = false;
+    flush();
+  });
+}
+
+void DesignView::flush() {
+  if (!ready_ || !doc_->hasPendingOperations()) return;
+  const QJsonArray ops = doc_->takePendingOperations();
+  const QString script =
+      QString::fromUtf8(kRuntime) + QStringLiteral("\nwindow.__tv.apply(") +
+      QString::fromUtf8(QJsonDocument(ops).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
+  ++inFlight_;
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [this](const QVariant&) {
+                         --inFlight_;
+                         emit batchApplied();
+                       });
+}
+
+void DesignView::runInProgramWorld(const QString& script,
+                                   std::function<void(const QVariant&)> done) {
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [done](const QVariant& v) {
+                         if (done) done(v);
+                       });
+}
+
+}  // namespace tavolin

@@ -1,0 +1,1021 @@
+#include "editor/wEditMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "editor/DesignDocument.h"
+#include "editor/DesignHtml.h"
+#include "editor/DesignView.h"
+#include "editor/FileDialogs.h"
+#include "model/cwMruManager.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebCssStyle.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwConst.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+#include "platform/MessageService.h"
+
+namespace tavolin {
+
+TfrmEditMain* EditMain = nullptr;
+
+namespace {
+
+const char kSiteFilter[] = "Tavolin Files (*.wss);;All Files (*)";
+constexpr int kComponentRole = Qt::UserRole + 1;
+
+QString tableName(const char* const* names, int count, int index, const char* fallback) {
+  if (index >= 0 && index < count) return QString::fromLatin1(names[index]);
+  return QString::fromLatin1(fallback);
+}
+
+QString folderOf(const QString& file) {
+  return IncludeTrailingSlash(QFileInfo(file).absolutePath());
+}
+
+}  // namespace
+
+// ---- creation --------------------------------------------------------------------
+
+TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
+  setWindowFlags(Qt::Widget);
+  setObjectName(QStringLiteral("frmEditMain"));
+  EditMain = this;
+
+  // The working folder for rendered pictures; it takes the place of the
+  // temporary folder from now on and goes with it at shut-down.
+  if (!TempFolder.isEmpty()) {
+    try {
+      workingFolder_ = GenerateName(TempFolder, QStringLiteral("doc"), QString()) + QLatin1Char('/');
+      ForceFolder(workingFolder_);
+      TempFolder = workingFolder_;
+    } catch (const std::exception&) {
+      workingFolder_ = TempFolder;
+    }
+  }
+
+  wbEditor_ = new DesignView(this);
+  setCentralWidget(wbEditor_);
+  hintLabel_ = new QLabel(this);
+  hintLabel_->setMinimumWidth(400);
+  statusBar()->addWidget(hintLabel_);
+
+  createActions();
+  createDock();
+  createMenus();
+
+  action("actSnapToGrid")->setChecked(SnapToGrid);
+  action("actShowGrid")->setChecked(ShowGrid);
+  action("actGuideBorder")->setChecked(ShowGuide);
+}
+
+TfrmEditMain::~TfrmEditMain() {
+  ClearSelection();
+  if (EditMain == this) EditMain = nullptr;
+}
+
+QAction* TfrmEditMain::action(const QString& name) const { return actions_.value(name); }
+
+void TfrmEditMain::createActions() {
+  auto add = [this](const char* name, const QString& caption, const QKeySequence& key,
+                    const QString& hint, void (TfrmEditMain::*slot)()) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (!hint.isEmpty()) {
+      a->setToolTip(hint);
+      a->setStatusTip(hint);
+    }
+    if (slot) connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    actions_.insert(QString::fromLatin1(name), a);
+    addAction(a);
+    return a;
+  };
+  add("actFileNew", QStringLiteral("&New Site"), {}, QStringLiteral("New Site"),
+      &TfrmEditMain::actFileNewExecute);
+  add("actFileTemplate", QStringLiteral("New Site from &Template..."), {}, {},
+      &TfrmEditMain::actFileTemplateExecute);
+  add("actFileLoad", QStringLiteral("&Open..."), QKeySequence(QStringLiteral("Ctrl+O")),
+      QStringLiteral("Open Site"), &TfrmEditMain::actFileLoadExecute);
+  add("actFileSave", QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")),
+      QStringLiteral("Save"), &TfrmEditMain::actFileSaveExecute);
+  add("actFileSaveAs", QStringLiteral("Save &As..."), {}, {}, &TfrmEditMain::actFileSaveAsExecute);
+  add("actFileSaveAsBackup", QStringLiteral("Save as &Backup..."), {}, {},
+      &TfrmEditMain::actFileSaveAsBackupExecute);
+  QAction* exitAction = add("actFileExit", QStringLiteral("&Exit"), {}, {}, nullptr);
+  connect(exitAction, &QAction::triggered, this, &TfrmEditMain::exitRequested);
+
+  add("actPageAdd", QStringLiteral("&Add New Page"), {}, QStringLiteral("Add New Page"),
+      &TfrmEditMain::actPageAddExecute);
+  add("actPageClone", QStringLiteral("&Clone Page"), {}, QStringLiteral("Clone Page"),
+      &TfrmEditMain::actPageCloneExecute);
+  add("actPageRemove", QStringLiteral("&Remove Page"), {}, QStringLiteral("Remove Selected Page"),
+      &TfrmEditMain::actPageRemoveExecute);
+  add("actPageRename", QStringLiteral("&Rename Page"), {}, QStringLiteral("Page Rename"),
+      &TfrmEditMain::actPageRenameExecute);
+  add("actPageUp", QStringLiteral("Move Up"), {}, {}, &TfrmEditMain::actPageUpExecute);
+  add("actPageDown", QStringLiteral("Move Down"), {}, {}, &TfrmEditMain::actPageDownExecute);
+  add("actSortPage", QStringLiteral("Sort Alphabetically"), {}, {},
+      &TfrmEditMain::actSortPageExecute);
+  QAction* content = add("actViewContent", QStringLiteral("Site Contents"),
+                         QKeySequence(Qt::Key_F8), {}, &TfrmEditMain::actViewContentExecute);
+  content->setCheckable(true);
+  content->setChecked(true);
+
+  add("actShowGrid", QStringLiteral("Show &Grid"), {}, {}, &TfrmEditMain::actShowGridExecute)
+      ->setCheckable(true);
+  add("actSnapToGrid", QStringLiteral("S&nap to Grid"), {}, {},
+      &TfrmEditMain::actSnapToGridExecute)
+      ->setCheckable(true);
+  add("actGuideBorder", QStringLiteral("Show Guide &Border"), {}, {},
+      &TfrmEditMain::actGuideBorderExecute)
+      ->setCheckable(true);
+
+  // Shortcuts that belong to one tree only: they act while that tree has the focus.
+  action("actPageRename")->setShortcut(Qt::Key_F2);
+  action("actPageRename")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action("actPageUp")->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
+  action("actPageUp")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action("actPageDown")->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+  action("actPageDown")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+}
+
+void TfrmEditMain::createDock() {
+  DockPanel_ = new QDockWidget(QStringLiteral("Site Contents"), this);
+  DockPanel_->setObjectName(QStringLiteral("DockPanel"));
+  DockPanel_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  FloatPageControl_ = new QTabWidget(DockPanel_);
+
+  auto* pagesTab = new QWidget;
+  auto* pl = new QVBoxLayout(pagesTab);
+  pl->setContentsMargins(0, 0, 0, 0);
+  auto* pageBar = new QToolBar(pagesTab);
+  pageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  pageBar->addAction(action("actPageAdd"));
+  pageBar->addAction(action("actPageClone"));
+  pageBar->addSeparator();
+  pageBar->addAction(action("actPageRemove"));
+  pageBar->addSeparator();
+  pageBar->addAction(action("actPageUp"));
+  pageBar->addAction(action("actPageDown"));
+  tvPages_ = new QTreeWidget(pagesTab);
+  tvPages_->setObjectName(QStringLiteral("tvPages"));
+  tvPages_->setHeaderHidden(true);
+  tvPages_->setIndentation(19);
+  tvPages_->setItemsExpandable(false);
+  tvPages_->setRootIsDecorated(false);
+  tvPages_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvPages_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tvPages_->addAction(action("actPageRename"));
+  tvPages_->addAction(action("actPageUp"));
+  tvPages_->addAction(action("actPageDown"));
+  pl->addWidget(pageBar);
+  pl->addWidget(tvPages_);
+  FloatPageControl_->addTab(pagesTab, QStringLiteral(" Pages"));
+
+  auto* objTab = new QWidget;
+  auto* ol = new QVBoxLayout(objTab);
+  ol->setContentsMargins(0, 0, 0, 0);
+  tvComponents_ = new QTreeWidget(objTab);
+  tvComponents_->setObjectName(QStringLiteral("tvComponents"));
+  tvComponents_->setHeaderHidden(true);
+  tvComponents_->setIndentation(19);
+  tvComponents_->setItemsExpandable(false);
+  tvComponents_->setRootIsDecorated(false);
+  ol->addWidget(tvComponents_);
+  FloatPageControl_->addTab(objTab, QStringLiteral(" Elements"));
+
+  DockPanel_->setWidget(FloatPageControl_);
+  addDockWidget(Qt::RightDockWidgetArea, DockPanel_);
+  resizeDocks({DockPanel_}, {200}, Qt::Horizontal);
+
+  connect(tvPages_, &QTreeWidget::currentItemChanged, this, &TfrmEditMain::onPageItemChanged);
+  connect(tvPages_, &QTreeWidget::itemChanged, this, &TfrmEditMain::onPageItemEdited);
+  connect(tvPages_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    QMenu menu(this);
+    menu.addAction(action("actPageUp"));
+    menu.addAction(action("actPageDown"));
+    menu.addAction(action("actSortPage"));
+    menu.addSeparator();
+    menu.addAction(action("actPageAdd"));
+    menu.addAction(action("actPageClone"));
+    menu.addAction(action("actPageRemove"));
+    menu.addSeparator();
+    menu.addAction(action("actPageRename"));
+    actPageUpdate();
+    menu.exec(tvPages_->viewport()->mapToGlobal(p));
+  });
+  connect(tvComponents_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+            if (treeUpdate_ || !current || !current->parent()) return;
+            ClearSelection();
+            DesignElement* outline =
+                wbEditor_->document()->getElementById(QStringLiteral("CMP-") + current->text(0));
+            if (outline) {
+              outline->setAttribute(QStringLiteral("selstate"), QStringLiteral("true"));
+              outline->setStyle(QStringLiteral("borderStyle"), QStringLiteral("solid"));
+              outline->setStyle(QStringLiteral("borderWidth"), QStringLiteral("2"));
+            }
+          });
+  // Closing the floating panel with its own button unchecks the command.
+  connect(DockPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible && DockPanel_->isHidden() && !isMinimized()) {
+      ShowContent = false;
+      action("actViewContent")->setChecked(false);
+    }
+  });
+}
+
+void TfrmEditMain::createMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu(QStringLiteral("&File"));
+  file->addAction(action("actFileNew"));
+  file->addAction(action("actFileTemplate"));
+  file->addSeparator();
+  file->addAction(action("actFileLoad"));
+  mRecent_ = file->addMenu(QStringLiteral("&Recent Files"));
+  file->addSeparator();
+  file->addAction(action("actFileSave"));
+  file->addAction(action("actFileSaveAs"));
+  file->addAction(action("actFileSaveAsBackup"));
+  file->addSeparator();
+  file->addAction(action("actFileExit"));
+
+  QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+  edit->addAction(action("actShowGrid"));
+  edit->addAction(action("actSnapToGrid"));
+  edit->addAction(action("actGuideBorder"));
+
+  mPage_ = bar->addMenu(QStringLiteral("&Page"));
+  mPage_->addAction(action("actPageAdd"));
+  mPage_->addAction(action("actPageClone"));
+  mPage_->addAction(action("actPageRemove"));
+  mPage_->addAction(action("actViewContent"));
+  mPageFirst_ = mPage_->addSeparator();
+  mPageEnd_ = mPage_->addSeparator();
+  connect(mPage_, &QMenu::aboutToShow, this, &TfrmEditMain::showPageMenu);
+
+  QToolBar* tb = addToolBar(QStringLiteral("Main Toolbar"));
+  tb->setObjectName(QStringLiteral("tbxMainToolBar"));
+  tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tb->addAction(action("actFileNew"));
+  tb->addAction(action("actFileLoad"));
+  tb->addAction(action("actFileSave"));
+}
+
+void TfrmEditMain::showPageMenu() {
+  actPageUpdate();
+  // Drop the page items of the last opening.
+  const QList<QAction*> all = mPage_->actions();
+  bool inside = false;
+  for (QAction* a : all) {
+    if (a == mPageFirst_) {
+      inside = true;
+      continue;
+    }
+    if (a == mPageEnd_) break;
+    if (inside) {
+      mPage_->removeAction(a);
+      a->deleteLater();
+    }
+  }
+  if (!CurrentSite || CurrentSite->GetPageCount() == 0) return;
+  for (int n = 0; n < CurrentSite->GetPageCount(); ++n) {
+    TXMLWebPage* p = CurrentSite->GetPage(n);
+    if (!p) continue;
+    auto* item = new QAction(p->GetName(), mPage_);
+    // The name is shown as it is: "&" in a page name is no access key.
+    item->setText(p->GetName().replace(QLatin1Char('&'), QLatin1String("&&")));
+    item->setCheckable(true);
+    item->setChecked(p == currentPage_);
+    connect(item, &QAction::triggered, this, [this, n] { SelectPageNode(n); });
+    mPage_->insertAction(mPageEnd_, item);
+  }
+}
+
+void TfrmEditMain::PlaceDockPanel() {
+  if (PanelLeft == -1 && PanelTop == -1)
+    DockPanel_->move(width() - 240 - 50, 100);
+  else
+    DockPanel_->move(PanelLeft, PanelTop);
+  addDockWidget(LastDock ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, DockPanel_);
+  if (PanelFloat) {
+    DockPanel_->setFloating(true);
+    DockPanel_->resize(240, 350);
+    if (PanelLeft != -1 || PanelTop != -1) DockPanel_->move(PanelLeft, PanelTop);
+  }
+  FloatPageControl_->setCurrentIndex(0);
+  DockPanel_->setVisible(ShowContent);
+  action("actViewContent")->setChecked(ShowContent);
+  RebuildRecentMenu();
+}
+
+// ---- window life ---------------------------------------------------------------------
+
+void TfrmEditMain::FormShow(const QString& fileName) {
+  if (!fileName.isEmpty())
+    OpenSite(fileName, false);
+  else
+    NewSite();
+}
+
+void TfrmEditMain::FormClose() {
+  CloseSite();
+  PanelFloat = DockPanel_->isFloating();
+  if (PanelFloat) {
+    PanelLeft = DockPanel_->x();
+    PanelTop = DockPanel_->y();
+  }
+  LastDock = dockWidgetArea(DockPanel_) == Qt::LeftDockWidgetArea;
+}
+
+void TfrmEditMain::setCaption(const QString& caption) {
+  if (caption_ == caption) return;
+  caption_ = caption;
+  setWindowTitle(caption);
+  emit captionChanged(caption);
+}
+
+// ---- site commands -----------------------------------------------------------------
+
+void TfrmEditMain::NewSite() {
+  auto* site = new TXMLWebSite();
+  CurrentSite = site;
+  site->NewSite();
+  RebuildPageTree();
+}
+
+void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
+  auto* site = new TXMLWebSite();
+  CurrentSite = site;
+  const int result = site->LoadFromFile(fileName);
+  if (result == slSite) {
+    if (asTemplate) {
+      site->SetSiteName(QStringLiteral("New Site"));
+      site->SetFileName(QString());
+    } else {
+      site->SetFileName(QFileInfo(fileName).absoluteFilePath());
+      site->SetSiteName(QFileInfo(fileName).completeBaseName());
+      if (RecentFiles) RecentFiles->Add(site->GetFileName());
+    }
+    site->SetModified(false);
+    RefreshStyleSheets();
+    RebuildPageTree();
+    return;
+  }
+  CurrentSite = nullptr;
+  delete site;
+  if (result == slOldPage) {
+    NewSite();
+    if (ShowMessageBox(this,
+                       QStringLiteral("This is an old version Tavolin file, \r\nimport it to "
+                                      "current site now? "),
+                       MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+      ShowInfoMessageFor(this, QStringLiteral("Importing pages of older files is not available "
+                                              "in this version."));
+    return;
+  }
+  ShowInfoMessage(QStringLiteral("Invalid Tavolin File! Load Failed!  "));
+  NewSite();
+}
+
+bool TfrmEditMain::QuerySaveChanges() {
+  if (!CurrentSite) return true;
+  if (!CurrentSite->IsChanged()) return true;
+  const bool named = !CurrentSite->GetFileName().isEmpty();
+  const QString name = named ? CurrentSite->GetSiteName() : QStringLiteral("untitled");
+  const int answer = ShowMessageBox(this, QStringLiteral("Save changes to %1? ").arg(name),
+                                    MB_YESNOCANCEL | MB_ICONWARNING);
+  if (answer == IDNO) return true;
+  if (answer != IDYES) return false;
+  // A save that fails keeps the site open: the user must not lose it.
+  if (named) return SaveSiteTo(CurrentSite->GetFileName());
+  return SaveSiteWithDialog();
+}
+
+void TfrmEditMain::CloseSite() {
+  ClearSelection();
+  treeUpdate_ = true;
+  tvComponents_->clear();
+  treeUpdate_ = false;
+  pageTreeFilling_ = true;
+  tvPages_->clear();
+  pageTreeFilling_ = false;
+  // A fresh document: no elements, no style sheets, no grid.
+  wbEditor_->document()->clearAll();
+  RebuildRecentMenu();
+  currentPage_ = nullptr;
+  delete CurrentSite;
+  CurrentSite = nullptr;
+  setCaption(QString());
+}
+
+bool TfrmEditMain::SaveSiteTo(const QString& fileName) {
+  if (!CurrentSite) return false;
+  bool ok;
+  if (SaveRelative) {
+    QStringList pairs;
+    ok = CurrentSite->SaveWithResources(fileName, RelPath, true, pairs);
+  } else {
+    ok = CurrentSite->SaveToFile(fileName);
+  }
+  // The model has said why; the site stays unsaved.
+  if (!ok) return false;
+  CurrentSite->MarkSaved(fileName);
+  if (QTreeWidgetItem* root = pageRoot()) {
+    pageTreeFilling_ = true;
+    root->setText(0, CurrentSite->GetSiteName());
+    pageTreeFilling_ = false;
+  }
+  UpdateTitle();
+  return true;
+}
+
+bool TfrmEditMain::SaveSiteWithDialog() {
+  const QString file = fileDialogService().getSaveFileName(
+      this, QStringLiteral("Save As"), SavePath, QString::fromLatin1(kSiteFilter),
+      QStringLiteral("wss"));
+  if (file.isEmpty()) return false;
+  SavePath = folderOf(file);
+  if (!SaveSiteTo(file)) return false;
+  if (RecentFiles) RecentFiles->Add(file);
+  return true;
+}
+
+void TfrmEditMain::UpdateTitle() {
+  if (!CurrentSite || !currentPage_) return;
+  const QString site = CurrentSite->GetFileName().isEmpty() ? QStringLiteral("Untitled")
+                                                            : CurrentSite->GetSiteName();
+  setCaption(QStringLiteral("%1 - %2").arg(site, currentPage_->GetName()));
+}
+
+void TfrmEditMain::actFileNewExecute() {
+  if (!QuerySaveChanges()) return;
+  CloseSite();
+  NewSite();
+}
+
+void TfrmEditMain::actFileLoadExecute() {
+  const QString file = fileDialogService().getOpenFileName(
+      this, QStringLiteral("Open"), OpenPath, QString::fromLatin1(kSiteFilter));
+  if (file.isEmpty() || !QuerySaveChanges()) return;
+  CloseSite();
+  OpenPath = folderOf(file);
+  OpenSite(file, false);
+}
+
+void TfrmEditMain::actFileTemplateExecute() {
+  // Until the template chooser exists, a template site file is picked directly.
+  const QString file = fileDialogService().getOpenFileName(
+      this, QStringLiteral("New Site from Template"), TemplatesFolder,
+      QString::fromLatin1(kSiteFilter));
+  if (file.isEmpty() || !QuerySaveChanges()) return;
+  CloseSite();
+  OpenSite(file, true);
+}
+
+void TfrmEditMain::actFileSaveExecute() {
+  if (!CurrentSite) return;
+  if (!CurrentSite->GetFileName().isEmpty())
+    SaveSiteTo(CurrentSite->GetFileName());
+  else
+    SaveSiteWithDialog();
+}
+
+void TfrmEditMain::actFileSaveAsExecute() {
+  if (CurrentSite) SaveSiteWithDialog();
+}
+
+void TfrmEditMain::actFileSaveAsBackupExecute() {
+  if (!CurrentSite) return;
+  static QString lastBackup;  // the dialog keeps its last name and folder
+  const QString file = fileDialogService().getSaveFileName(
+      this, QStringLiteral("Save as Backup"), lastBackup.isEmpty() ? SavePath : lastBackup,
+      QString::fromLatin1(kSiteFilter), QStringLiteral("wss"));
+  if (file.isEmpty()) return;
+  lastBackup = file;
+  TXMLWebSite copy;
+  copy.Assign(CurrentSite);
+  QStringList pairs;
+  copy.SaveWithResources(file, SubDir, true, pairs);
+}
+
+// ---- recent files -----------------------------------------------------------------
+
+void TfrmEditMain::RebuildRecentMenu() {
+  mRecent_->clear();
+  if (!RecentFiles) return;
+  for (const QString& entry : RecentFiles->Items()) {
+    if (!entry.endsWith(QLatin1String(".wss"), Qt::CaseInsensitive)) continue;
+    if (!entry.startsWith(QLatin1String("\\\\")) && !QFileInfo(entry).isFile()) continue;
+    QString shown = entry;
+    // The path is data, not an access key.
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    QAction* a = mRecent_->addAction(shown);
+    a->setData(entry);
+    connect(a, &QAction::triggered, this, [this, a] { RecentItemClick(a->data().toString()); });
+  }
+  mRecent_->setEnabled(!mRecent_->isEmpty());
+}
+
+void TfrmEditMain::RecentItemClick(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    ShowInfoMessageFor(this, QStringLiteral("File not exists!   "));
+    if (RecentFiles) RecentFiles->Remove(path);
+    RebuildRecentMenu();
+    return;
+  }
+  if (!QuerySaveChanges()) return;
+  CloseSite();
+  OpenSite(path, false);
+}
+
+// ---- page tree ------------------------------------------------------------------------
+
+QTreeWidgetItem* TfrmEditMain::pageRoot() const { return tvPages_->topLevelItem(0); }
+QTreeWidgetItem* TfrmEditMain::objectRoot() const { return tvComponents_->topLevelItem(0); }
+
+int TfrmEditMain::selectedPagePosition() const {
+  QTreeWidgetItem* item = tvPages_->currentItem();
+  if (!item || !item->parent()) return -1;
+  return item->parent()->indexOfChild(item);
+}
+
+void TfrmEditMain::fillPageTree() {
+  pageTreeFilling_ = true;
+  tvPages_->clear();
+  auto* root = new QTreeWidgetItem(tvPages_, {CurrentSite->GetSiteName()});
+  root->setFlags(Qt::ItemIsEnabled);
+  for (int i = 0; i < CurrentSite->GetPageCount(); ++i) {
+    TXMLWebPage* page = CurrentSite->GetPage(i);
+    auto* item = new QTreeWidgetItem(root, {page ? page->GetName() : QString()});
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  }
+  root->setExpanded(true);
+  pageTreeFilling_ = false;
+}
+
+void TfrmEditMain::RebuildPageTree() {
+  if (!CurrentSite) return;
+  for (;;) {
+    bool gap = false;
+    for (int i = 0; i < CurrentSite->GetPageCount(); ++i)
+      if (!CurrentSite->GetPage(i)) gap = true;
+    if (!gap) break;
+    ShowInfoMessage(QStringLiteral("Invalid page index error! All page index will be reset"));
+    CurrentSite->RenumberPages();
+  }
+  fillPageTree();
+  if (CurrentSite->GetPageCount() > 0) SelectPageNode(0);
+}
+
+void TfrmEditMain::SelectPageNode(int position) {
+  QTreeWidgetItem* root = pageRoot();
+  if (!root || position < 0 || position >= root->childCount()) return;
+  QTreeWidgetItem* item = root->child(position);
+  if (tvPages_->currentItem() == item)
+    SwitchToPage(position);
+  else
+    tvPages_->setCurrentItem(item);
+}
+
+void TfrmEditMain::onPageItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  if (pageTreeFilling_ || !current) return;
+  // The root cannot be selected, and nothing changes while a page is built.
+  if (!current->parent() || pageSwitchLock_) {
+    pageTreeFilling_ = true;
+    tvPages_->setCurrentItem(previous);
+    pageTreeFilling_ = false;
+    return;
+  }
+  SwitchToPage(current->parent()->indexOfChild(current));
+}
+
+void TfrmEditMain::SwitchToPage(int pageIndex) {
+  if (!CurrentSite) return;
+  TXMLWebPage* page = CurrentSite->GetPage(pageIndex);
+  if (!page) return;
+  CurrentSite->SetCurrentPage(pageIndex);
+  if (!currentPage_ || currentPage_->GetId() != page->GetId()) {
+    currentPage_ = page;
+    ShowPage();
+  }
+}
+
+void TfrmEditMain::RemoveObjectNode(const QString& id) {
+  QTreeWidgetItem* root = objectRoot();
+  if (!root) return;
+  treeUpdate_ = true;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == id) {
+      delete root->takeChild(i);
+      break;
+    }
+  treeUpdate_ = false;
+}
+
+void TfrmEditMain::RenameObjectNode(TXMLWebComponent*, const QString& oldId,
+                                    const QString& newId) {
+  QTreeWidgetItem* root = objectRoot();
+  if (!root) return;
+  treeUpdate_ = true;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == oldId) {
+      root->child(i)->setText(0, newId);
+      break;
+    }
+  treeUpdate_ = false;
+}
+
+void TfrmEditMain::actPageAddExecute() {
+  if (!CurrentSite) return;
+  std::unique_ptr<TXMLWebPage> page = CurrentSite->NewPage();
+  page->SetName(CurrentSite->NewPageName());
+  const QString name = page->GetName();
+  CurrentSite->AddPage(std::move(page));
+  CurrentSite->SetModified(true);
+  QTreeWidgetItem* root = pageRoot();
+  if (!root) return;
+  pageTreeFilling_ = true;
+  auto* item = new QTreeWidgetItem(root, {name});
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  pageTreeFilling_ = false;
+  SelectPageNode(root->childCount() - 1);
+}
+
+void TfrmEditMain::actPageCloneExecute() {
+  if (!CurrentSite || !currentPage_) return;
+  std::unique_ptr<TXMLWebPage> copy = CurrentSite->DuplicatePage(currentPage_);
+  if (!copy) return;
+  copy->SetHtmlPublished(0);
+  copy->SetFilesPublished(0);
+  const QString name = copy->GetName();
+  CurrentSite->AddPage(std::move(copy));
+  CurrentSite->SetModified(true);
+  QTreeWidgetItem* root = pageRoot();
+  if (!root) return;
+  pageTreeFilling_ = true;
+  auto* item = new QTreeWidgetItem(root, {name});
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  pageTreeFilling_ = false;
+  SelectPageNode(root->childCount() - 1);
+}
+
+void TfrmEditMain::actPageRemoveExecute() {
+  const int pos = selectedPagePosition();
+  if (!CurrentSite || !currentPage_ || pos < 0) return;
+  // The last page is never removed.
+  if (CurrentSite->GetPageCount() < 2) return;
+  if (ShowMessageBox(this,
+                     QStringLiteral("Are you sure you want to remove the selected page?  \r\n\r\n"
+                                    "Warning: this cannot be undone."),
+                     MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+    return;
+  ClearSelection();
+  TXMLWebPage* page = currentPage_;
+  CurrentSite->MovePageToEnd(page);
+  if (CurrentSite->RemovePage(page) == -1) return;
+  currentPage_ = nullptr;
+  QTreeWidgetItem* root = pageRoot();
+  pageTreeFilling_ = true;
+  delete root->takeChild(pos);
+  pageTreeFilling_ = false;
+  CurrentSite->SetModified(true);
+  const int next = std::min(pos, root->childCount() - 1);
+  // The current item may already sit on the next node; show it either way.
+  tvPages_->setCurrentItem(nullptr);
+  SelectPageNode(next);
+}
+
+void TfrmEditMain::actPageRenameExecute() {
+  QTreeWidgetItem* item = tvPages_->currentItem();
+  if (!item || !item->parent()) return;
+  editingOldName_ = item->text(0);
+  tvPages_->editItem(item, 0);
+}
+
+void TfrmEditMain::onPageItemEdited(QTreeWidgetItem* item, int column) {
+  if (pageTreeFilling_ || column != 0 || !item || !item->parent()) return;
+  PageRenamed(item->parent()->indexOfChild(item), item->text(0));
+}
+
+void TfrmEditMain::PageRenamed(int position, const QString& newText) {
+  if (!CurrentSite) return;
+  TXMLWebPage* page = CurrentSite->GetPage(position);
+  QTreeWidgetItem* root = pageRoot();
+  if (!page || !root || position >= root->childCount()) return;
+  QTreeWidgetItem* item = root->child(position);
+  const QString oldName = page->GetName();
+  auto putBack = [&] {
+    pageTreeFilling_ = true;
+    item->setText(0, oldName);
+    pageTreeFilling_ = false;
+  };
+  const QString name = newText.trimmed();
+  if (name.isEmpty()) {
+    putBack();
+    UpdateTitle();
+    return;
+  }
+  if (!IsValidFileName(name)) {
+    ShowMessageBox(this,
+                   QStringLiteral("You can not use these character in page name :\r\n"
+                                  "    \\ / : * ? \" < > |"),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  TXMLWebPage* other = CurrentSite->FindPageByName(name);
+  if (other && other != page) {
+    ShowMessageBox(this,
+                   QStringLiteral("The new %1 name you selected is already in use.\r\n"
+                                  "Please try a different name.")
+                       .arg(QStringLiteral("page")),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  page->SetName(name);
+  pageTreeFilling_ = true;
+  item->setText(0, page->GetName());
+  pageTreeFilling_ = false;
+  // A renamed page changes the site file; closing must offer to save it.
+  if (page->GetName() != oldName) CurrentSite->SetModified(true);
+  if (page == currentPage_ && objectRoot()) {
+    treeUpdate_ = true;
+    objectRoot()->setText(0, page->GetName());
+    treeUpdate_ = false;
+  }
+  UpdateTitle();
+}
+
+void TfrmEditMain::actPageUpExecute() {
+  const int pos = selectedPagePosition();
+  if (!CurrentSite || !currentPage_ || pos <= 0) return;
+  QTreeWidgetItem* root = pageRoot();
+  QTreeWidgetItem* a = root->child(pos);
+  QTreeWidgetItem* b = root->child(pos - 1);
+  pageTreeFilling_ = true;
+  const QString t = a->text(0);
+  a->setText(0, b->text(0));
+  b->setText(0, t);
+  CurrentSite->MovePageUp(currentPage_);
+  CurrentSite->SetModified(true);
+  CurrentSite->SetCurrentPage(pos - 1);
+  tvPages_->setCurrentItem(b);
+  pageTreeFilling_ = false;
+}
+
+void TfrmEditMain::actPageDownExecute() {
+  const int pos = selectedPagePosition();
+  QTreeWidgetItem* root = pageRoot();
+  if (!CurrentSite || !currentPage_ || pos < 0 || pos >= root->childCount() - 1) return;
+  QTreeWidgetItem* a = root->child(pos);
+  QTreeWidgetItem* b = root->child(pos + 1);
+  pageTreeFilling_ = true;
+  const QString t = a->text(0);
+  a->setText(0, b->text(0));
+  b->setText(0, t);
+  CurrentSite->MovePageDown(currentPage_);
+  CurrentSite->SetModified(true);
+  CurrentSite->SetCurrentPage(pos + 1);
+  tvPages_->setCurrentItem(b);
+  pageTreeFilling_ = false;
+}
+
+void TfrmEditMain::actSortPageExecute() {
+  if (!CurrentSite) return;
+  QTreeWidgetItem* sel = tvPages_->currentItem();
+  const QString remembered = sel ? sel->text(0) : QString();
+  CurrentSite->SortPagesByName();
+  fillPageTree();
+  CurrentSite->SetModified(true);
+  QTreeWidgetItem* root = pageRoot();
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == remembered) {
+      pageTreeFilling_ = true;
+      tvPages_->setCurrentItem(root->child(i));
+      pageTreeFilling_ = false;
+      if (currentPage_) CurrentSite->SetCurrentPage(i);
+      break;
+    }
+}
+
+void TfrmEditMain::actPageUpdate() {
+  const bool hasPage = currentPage_ != nullptr;
+  QTreeWidgetItem* root = pageRoot();
+  const int nodes = root ? root->childCount() + 1 : 0;
+  action("actPageRemove")->setEnabled(hasPage && nodes > 2);
+  action("actPageClone")->setEnabled(hasPage);
+}
+
+void TfrmEditMain::actViewContentExecute() {
+  QAction* a = action("actViewContent");
+  ShowContent = a->isChecked();
+  DockPanel_->setVisible(ShowContent);
+}
+
+// ---- design view ----------------------------------------------------------------------
+
+void TfrmEditMain::ClearSelection() {
+  if (!wbEditor_) return;
+  for (DesignElement* e : wbEditor_->document()->children()) {
+    if (e->kind() != DesignElementKind::Outline) continue;
+    if (e->attribute(QStringLiteral("selstate")) != QLatin1String("true")) continue;
+    e->setAttribute(QStringLiteral("selstate"), QStringLiteral("false"));
+    e->setStyle(QStringLiteral("borderWidth"), QStringLiteral("0"));
+  }
+}
+
+void TfrmEditMain::ShowPage() {
+  if (!currentPage_) return;
+  pageSwitchLock_ = true;
+  ClearSelection();
+  ResetDocument();
+  currentPage_->EnsureComponents();
+  ApplyBodyAttributes();
+
+  treeUpdate_ = true;
+  tvComponents_->clear();
+  auto* root = new QTreeWidgetItem(tvComponents_, {currentPage_->GetName()});
+  root->setFlags(Qt::ItemIsEnabled);
+  QList<TXMLWebComponent*> objects;
+  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = currentPage_->GetComponent(i);
+    objects << c;
+    AddComponentElements(c);
+  }
+  // The topmost object first.
+  std::stable_sort(objects.begin(), objects.end(), [](TXMLWebComponent* a, TXMLWebComponent* b) {
+    return a->GetZOrder() > b->GetZOrder();
+  });
+  for (TXMLWebComponent* c : objects) {
+    auto* item = new QTreeWidgetItem(root, {c->GetId()});
+    item->setData(0, kComponentRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
+    if (c->IsGlobal()) item->setForeground(0, QBrush(Qt::darkGreen));
+  }
+  root->setExpanded(true);
+  treeUpdate_ = false;
+
+  UpdateTitle();
+  pageSwitchLock_ = false;
+  actPageUpdate();
+}
+
+void TfrmEditMain::ResetDocument() {
+  wbEditor_->document()->resetBody();
+  AddScrollSpacer();
+  UpdateGuide();
+  SetGridVisible(ShowGrid);
+}
+
+void TfrmEditMain::ApplyBodyAttributes() {
+  if (!currentPage_) return;
+  DesignBody b;
+  b.text = currentPage_->GetBodyAttr(QStringLiteral("textcolor"));
+  b.bgColor = currentPage_->GetBodyAttr(QStringLiteral("backgroundcolor"));
+  b.link = currentPage_->GetBodyAttr(QStringLiteral("hyperlinkcolor"));
+  b.vLink = currentPage_->GetBodyAttr(QStringLiteral("visitlinkcolor"));
+  b.aLink = currentPage_->GetBodyAttr(QStringLiteral("activelinkcolor"));
+  b.background = currentPage_->GetBodyAttr(QStringLiteral("bgpreview"));
+  // Values outside the tables fall back to the first entry.
+  b.backgroundRepeat = tableName(BgRepeatNames, BgRepeatCount,
+                                 currentPage_->GetBodyAttrInt(QStringLiteral("repeat")), "repeat");
+  b.backgroundPositionX =
+      tableName(HorzPositionNames, int(std::size(HorzPositionNames)),
+                currentPage_->GetBodyAttrInt(QStringLiteral("halign")), "left");
+  b.backgroundPositionY =
+      tableName(VertPositionNames, int(std::size(VertPositionNames)),
+                currentPage_->GetBodyAttrInt(QStringLiteral("valign")), "top");
+  wbEditor_->document()->setBody(b);
+}
+
+DesignElement* TfrmEditMain::AddComponentElements(TXMLWebComponent* c) {
+  DesignDocument* doc = wbEditor_->document();
+  const QString id = c->GetId();
+  const QString z = QString::number(c->GetZOrder());
+
+  DesignElement* content =
+      doc->createElement(QStringLiteral("DIV"), DesignElementKind::Content, id,
+                         QStringLiteral("SBCOMPONENT"));
+  content->setBounds(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
+  content->setStyle(QStringLiteral("cursor"), QStringLiteral("default"));
+  content->setStyle(QStringLiteral("overflow"), QStringLiteral("hidden"));
+  content->setStyle(QStringLiteral("zIndex"), z);
+  content->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
+  // The rendered box must equal the rectangle, borders included.
+  content->setStyle(QStringLiteral("boxSizing"), QStringLiteral("border-box"));
+  content->setInnerHTML(DesignViewHtml(c));
+  const QString bg = c->GetAttr(QStringLiteral("bgcolor"));
+  if (!bg.isEmpty()) content->setStyle(QStringLiteral("backgroundColor"), bg);
+  const int bs = c->GetAttrInt(QStringLiteral("borderstyle"));
+  if (bs > 0 && bs < BorderStyleCount) {
+    content->setStyle(QStringLiteral("borderWidth"), c->GetAttr(QStringLiteral("borderwidth")));
+    content->setStyle(QStringLiteral("borderStyle"), QString::fromLatin1(BorderStyleNames[bs]));
+    content->setStyle(QStringLiteral("borderColor"), c->GetAttr(QStringLiteral("bordercolor")));
+  }
+
+  DesignElement* outline =
+      doc->createElement(QStringLiteral("DIV"), DesignElementKind::Outline,
+                         QStringLiteral("CMP-") + id, QStringLiteral("COMPARTNER"));
+  outline->setBounds(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
+  outline->setStyle(QStringLiteral("zIndex"), z);
+  outline->setStyle(QStringLiteral("cursor"), QStringLiteral("default"));
+  outline->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
+  outline->setStyle(QStringLiteral("boxSizing"), QStringLiteral("border-box"));
+  outline->setAttribute(QStringLiteral("leader"), id);
+  outline->setStyle(QStringLiteral("overflow"), QStringLiteral("hidden"));
+  if (c->GetLock() != 0) outline->setAttribute(QStringLiteral("locked"), QStringLiteral("true"));
+  outline->setStyle(QStringLiteral("borderStyle"), QStringLiteral("solid"));
+  outline->setStyle(QStringLiteral("borderWidth"), QStringLiteral("0"));
+  outline->setStyle(QStringLiteral("borderColor"), QStringLiteral("#DDA0DD"));
+
+  doc->insertAdjacent(content, QStringLiteral("beforeEnd"));
+  doc->insertAdjacent(outline, QStringLiteral("beforeEnd"));
+  return outline;
+}
+
+void TfrmEditMain::AddScrollSpacer() {
+  DesignDocument* doc = wbEditor_->document();
+  DesignElement* s = doc->createElement(QStringLiteral("SPAN"), DesignElementKind::Spacer,
+                                        QString(), QString());
+  s->setBounds(1, 3000, 1, 1);
+  s->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
+  doc->insertAdjacent(s, QStringLiteral("beforeEnd"));
+}
+
+void TfrmEditMain::UpdateGuide() {
+  DesignDocument* doc = wbEditor_->document();
+  const int w = std::max(10, GuideWidth);
+  const int h = std::max(10, GuideHeight);
+  DesignElement* guide = doc->getElementById(QStringLiteral("Guide"));
+  if (ShowGuide) {
+    if (!guide) {
+      guide = doc->createElement(QStringLiteral("SPAN"), DesignElementKind::Guide,
+                                 QStringLiteral("Guide"), QString());
+      guide->setBounds(1, 1, w, h);
+      guide->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
+      guide->setStyle(QStringLiteral("borderStyle"), QStringLiteral("dashed"));
+      guide->setStyle(QStringLiteral("borderWidth"), QStringLiteral("1"));
+      guide->setStyle(QStringLiteral("borderColor"), QStringLiteral("#A0DDDD"));
+      doc->insertAdjacent(guide, QStringLiteral("afterBegin"));
+    } else {
+      guide->setPosWidth(w);
+      guide->setPosHeight(h);
+    }
+  } else if (guide) {
+    doc->removeElement(guide);
+  }
+}
+
+void TfrmEditMain::SetGridVisible(bool on) {
+  wbEditor_->document()->setGrid(on, GridSize, ColorToHtml(GridColor));
+}
+
+void TfrmEditMain::RefreshStyleSheets() {
+  if (!CurrentSite) return;
+  QStringList texts;
+  if (TXMLWebCssStyle* css = CurrentSite->GetCssStyle())
+    for (int i = 0; i < css->GetCount(); ++i)
+      if (TXMLWebCssObject* item = css->GetItem(i)) texts << item->GetCssText();
+  wbEditor_->document()->applyStyleSheets(texts);
+}
+
+void TfrmEditMain::actShowGridExecute() {
+  ShowGrid = !ShowGrid;
+  SetGridVisible(ShowGrid);
+  action("actShowGrid")->setChecked(ShowGrid);
+}
+
+void TfrmEditMain::actSnapToGridExecute() {
+  SnapToGrid = !SnapToGrid;
+  action("actSnapToGrid")->setChecked(SnapToGrid);
+}
+
+void TfrmEditMain::actGuideBorderExecute() {
+  ShowGuide = !ShowGuide;
+  action("actGuideBorder")->setChecked(ShowGuide);
+  UpdateGuide();
+}
+
+}  // namespace tavolin

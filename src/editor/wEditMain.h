@@ -1,0 +1,149 @@
+#pragma once
+// The editor window: menus and toolbar, the design view, the "Site Contents"
+// panel with the page and object trees, and the commands on the site as a
+// whole. Exactly one site is open while the window lives.
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPoint>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tavolin {
+
+class DesignElement;
+class DesignView;
+class TXMLWebComponent;
+class TXMLWebPage;
+
+class TfrmEditMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmEditMain(QWidget* parent = nullptr);
+  ~TfrmEditMain() override;
+
+  // The window's first showing: opens the site named by fileName, or a new site.
+  void FormShow(const QString& fileName);
+  // The site is closed and the panel's state kept for the settings.
+  void FormClose();
+
+  // ---- site commands -----------------------------------------------------------
+  void NewSite();
+  void OpenSite(const QString& fileName, bool asTemplate);
+  // True when the open site may be discarded.
+  bool QuerySaveChanges();
+  void CloseSite();
+  // False (site left unsaved) when the file could not be written.
+  bool SaveSiteTo(const QString& fileName);
+  bool SaveSiteWithDialog();
+  void UpdateTitle();
+  QString Caption() const { return caption_; }
+
+  void actFileNewExecute();
+  void actFileLoadExecute();
+  void actFileTemplateExecute();
+  void actFileSaveExecute();
+  void actFileSaveAsExecute();
+  void actFileSaveAsBackupExecute();
+
+  // ---- recent files ------------------------------------------------------------
+  void RebuildRecentMenu();
+  void RecentItemClick(const QString& path);
+  QMenu* recentMenu() const { return mRecent_; }
+
+  // ---- trees and pages -----------------------------------------------------------
+  void RebuildPageTree();
+  void SwitchToPage(int pageIndex);
+  // Selects the page node at that position (the page is shown when allowed).
+  void SelectPageNode(int position);
+  void RemoveObjectNode(const QString& id);
+  void RenameObjectNode(TXMLWebComponent* component, const QString& oldId, const QString& newId);
+  void actPageAddExecute();
+  void actPageCloneExecute();
+  void actPageRemoveExecute();
+  void actPageRenameExecute();
+  // The end of a page-name edit: checks and applies the new name.
+  void PageRenamed(int position, const QString& newText);
+  void actPageUpExecute();
+  void actPageDownExecute();
+  void actSortPageExecute();
+  void actPageUpdate();
+  void actViewContentExecute();
+
+  // ---- design view -----------------------------------------------------------------
+  void ShowPage();
+  void ResetDocument();
+  void ApplyBodyAttributes();
+  DesignElement* AddComponentElements(TXMLWebComponent* component);
+  void AddScrollSpacer();
+  void UpdateGuide();
+  void SetGridVisible(bool on);
+  void RefreshStyleSheets();
+  void ClearSelection();
+  void actShowGridExecute();
+  void actSnapToGridExecute();
+  void actGuideBorderExecute();
+
+  TXMLWebPage* CurrentPage() const { return currentPage_; }
+  DesignView* designView() const { return wbEditor_; }
+  QTreeWidget* pageTree() const { return tvPages_; }
+  QTreeWidget* objectTree() const { return tvComponents_; }
+  QDockWidget* dockPanel() const { return DockPanel_; }
+  QAction* action(const QString& name) const;
+  bool pageSwitchLocked() const { return pageSwitchLock_; }
+  QString workingFolder() const { return workingFolder_; }
+
+  // Places the "Site Contents" panel from the settings.
+  void PlaceDockPanel();
+
+ signals:
+  void captionChanged(const QString& caption);
+  // Exit: the frame window should close.
+  void exitRequested();
+
+ private:
+  void createActions();
+  void createMenus();
+  void createDock();
+  void onPageItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void onPageItemEdited(QTreeWidgetItem* item, int column);
+  void fillPageTree();
+  QTreeWidgetItem* pageRoot() const;
+  QTreeWidgetItem* objectRoot() const;
+  int selectedPagePosition() const;
+  void showPageMenu();
+  void setCaption(const QString& caption);
+
+  QHash<QString, QAction*> actions_;
+  DesignView* wbEditor_ = nullptr;
+  QDockWidget* DockPanel_ = nullptr;
+  QTabWidget* FloatPageControl_ = nullptr;
+  QTreeWidget* tvPages_ = nullptr;
+  QTreeWidget* tvComponents_ = nullptr;
+  QLabel* hintLabel_ = nullptr;
+  QMenu* mRecent_ = nullptr;
+  QMenu* mPage_ = nullptr;
+  QAction* mPageFirst_ = nullptr;
+  QAction* mPageEnd_ = nullptr;
+
+  TXMLWebPage* currentPage_ = nullptr;
+  bool pageSwitchLock_ = false;
+  bool treeUpdate_ = false;
+  bool pageTreeFilling_ = false;
+  QString editingOldName_;
+  QString workingFolder_;
+  QString caption_;
+  QPoint lastClick_{250, 200};
+  int mouseMode_ = 0;
+};
+
+// The program-wide editor window (null when none exists).
+extern TfrmEditMain* EditMain;
+
+}  // namespace tavolin

@@ -1,0 +1,136 @@
+#include "editor/wMain.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+#include "editor/cwClipBoard.h"
+#include "editor/wEditMain.h"
+#include "model/cwMruManager.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/IniFile.h"
+
+namespace tavolin {
+
+namespace {
+
+QString recentFileList() { return UserDataFolder + QStringLiteral("RecentFile.Dat"); }
+QString recentUrlList() { return UserDataFolder + QStringLiteral("RecentUrl.Dat"); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(const QString& siteFile, QWidget* parent)
+    : QMainWindow(parent), siteFile_(siteFile) {
+  setWindowTitle(QStringLiteral("Main"));
+  bounds_ = QRect(0, 0, 800, 600);
+  InitPaths();
+  ReadSettings();
+
+  delete RecentFiles;
+  RecentFiles = new TMRUManager(20);
+  RecentFiles->LoadFromFile(recentFileList());
+  delete RecentUrls;
+  RecentUrls = new TMRUManager(20);
+  RecentUrls->LoadFromFile(recentUrlList());
+
+  delete TavolinClipBoard;
+  TavolinClipBoard = new TTavolinClipBoard();
+  BgSoundScript = LoadBgSoundScript();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::ReadSettings() {
+  IniFile ini(SettingsFileName());
+  tavolin::ReadSettings(ini);
+  const QString e = QStringLiteral("Editor");
+  FormLeft = ini.ReadInteger(e, QStringLiteral("FormLeft"), 0);
+  FormTop = ini.ReadInteger(e, QStringLiteral("FormTop"), 0);
+  FormWidth = ini.ReadInteger(e, QStringLiteral("FormWidth"), 800);
+  FormHeight = ini.ReadInteger(e, QStringLiteral("FormHeight"), 600);
+  FormState = ini.ReadBool(e, QStringLiteral("FormState"), true);
+  bounds_ = QRect(FormLeft, FormTop, FormWidth, FormHeight);
+  // A window too small to use would be lost on screen.
+  setGeometry(FormLeft, FormTop, std::max(FormWidth, 200), std::max(FormHeight, 150));
+}
+
+bool TfrmMain::WriteSettings() {
+  // The file is read again now, so keys other windows wrote while the
+  // program ran stay; one update writes everything.
+  IniFile ini(SettingsFileName());
+  tavolin::WriteSettings(ini);
+  const QString e = QStringLiteral("Editor");
+  ini.WriteBool(e, QStringLiteral("FormState"), isMaximized());
+  ini.WriteInteger(e, QStringLiteral("FormTop"), bounds_.top());
+  ini.WriteInteger(e, QStringLiteral("FormLeft"), bounds_.left());
+  ini.WriteInteger(e, QStringLiteral("FormWidth"), bounds_.width());
+  ini.WriteInteger(e, QStringLiteral("FormHeight"), bounds_.height());
+  return ini.UpdateFile();
+}
+
+void TfrmMain::showAsSettingsSay() {
+  if (FormState)
+    showMaximized();
+  else
+    show();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TfrmMain::FormShow() {
+  editor_ = new TfrmEditMain(this);
+  setCentralWidget(editor_);
+  connect(editor_, &TfrmEditMain::captionChanged, this, &TfrmMain::updateCaption);
+  connect(editor_, &TfrmEditMain::exitRequested, this, &QWidget::close);
+  editor_->PlaceDockPanel();
+  setWindowTitle(QStringLiteral("Tavolin"));
+  editor_->show();
+  editor_->FormShow(siteFile_);
+}
+
+void TfrmMain::updateCaption(const QString& editorCaption) {
+  setWindowTitle(editorCaption.isEmpty() ? QStringLiteral("Tavolin")
+                                         : QStringLiteral("Tavolin - [%1]").arg(editorCaption));
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (editor_ && !editor_->QuerySaveChanges()) {
+    event->ignore();
+    return;
+  }
+  if (editor_) editor_->FormClose();
+  event->accept();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Only a resize in the normal state changes the remembered bounds.
+  if (windowState() == Qt::WindowNoState && isVisible()) bounds_ = geometry();
+}
+
+void TfrmMain::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  FreeTransferModeList();
+  if (RecentFiles) {
+    RecentFiles->SaveToFile(recentFileList());
+    delete RecentFiles;
+    RecentFiles = nullptr;
+  }
+  if (RecentUrls) {
+    RecentUrls->SaveToFile(recentUrlList());
+    delete RecentUrls;
+    RecentUrls = nullptr;
+  }
+  WriteSettings();
+  delete TavolinClipBoard;
+  TavolinClipBoard = nullptr;
+  if (!TempFolder.isEmpty()) DeleteFolderTree(StripTrailingBackslash(TempFolder));
+}
+
+}  // namespace tavolin

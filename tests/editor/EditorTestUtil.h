@@ -1,0 +1,43 @@
+#pragma once
+// Waiting helpers for editor tests: pump events until a condition holds.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QVariant>
+
+#include <functional>
+
+#include "editor/DesignView.h"
+
+namespace tavolin::test {
+
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// Every queued operation has run in the page.
+inline bool waitForView(DesignView* view, int timeoutMs = 20000) {
+  return waitFor([view] { return !view->hasPendingWork(); }, timeoutMs);
+}
+
+// Runs a script in the program's world and waits for its result.
+inline QVariant evalInView(DesignView* view, const QString& script, int timeoutMs = 20000) {
+  QVariant result;
+  bool done = false;
+  view->runInProgramWorld(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  waitFor([&] { return done; }, timeoutMs);
+  return result;
+}
+
+}  // namespace tavolin::test

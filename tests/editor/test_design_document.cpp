@@ -1,0 +1,129 @@
+// The design document mirror and its rendering in the browser.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "EditorTestUtil.h"
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+
+using namespace tavolin;
+
+TEST(DesignDocument, ElementsKeepDocumentOrderAndLookUpByIdAndKey) {
+  DesignDocument doc;
+  DesignElement* a = doc.createElement("div", DesignElementKind::Content, "x", "SBCOMPONENT");
+  DesignElement* b = doc.createElement("div", DesignElementKind::Outline, "CMP-x", "COMPARTNER");
+  DesignElement* g = doc.createElement("span", DesignElementKind::Guide, "Guide", "");
+  EXPECT_EQ(doc.getElementById("x"), nullptr);  // not inserted yet
+  doc.insertAdjacent(a, "beforeEnd");
+  doc.insertAdjacent(b, "beforeEnd");
+  doc.insertAdjacent(g, "afterBegin");
+  ASSERT_EQ(doc.children().size(), 3);
+  EXPECT_EQ(doc.children()[0], g);
+  EXPECT_EQ(doc.children()[2], b);
+  EXPECT_EQ(doc.getElementById("CMP-x"), b);
+  EXPECT_EQ(doc.elementByKey(a->key()), a);
+  EXPECT_NE(a->key(), b->key());
+  // An object named like another's outline does not change what a key finds.
+  DesignElement* c = doc.createElement("div", DesignElementKind::Content, "CMP-x", "SBCOMPONENT");
+  doc.insertAdjacent(c, "beforeEnd");
+  EXPECT_EQ(doc.getElementById("CMP-x"), b);  // the first in document order
+  EXPECT_EQ(doc.elementByKey(c->key()), c);
+  doc.removeElement(b);
+  EXPECT_EQ(doc.getElementById("CMP-x"), c);
+  EXPECT_FALSE(b->inDocument());
+}
+
+TEST(DesignDocument, StyleValuesAreNormalisedAndEmptyRemoves) {
+  DesignDocument doc;
+  DesignElement* e = doc.createElement("div", DesignElementKind::Content, "a", "");
+  e->setStyle("borderWidth", "2");
+  e->setStyle("borderColor", "#DDA0DD");
+  EXPECT_EQ(e->style("borderWidth"), "2px");
+  EXPECT_EQ(e->style("borderColor"), "#DDA0DD");
+  e->setStyle("borderColor", "");
+  EXPECT_FALSE(e->styles().contains("borderColor"));
+}
+
+TEST(DesignDocument, OnlyChangesOfAttachedElementsAreQueued) {
+  DesignDocument doc;
+  doc.takePendingOperations();
+  DesignElement* e = doc.createElement("div", DesignElementKind::Content, "a", "");
+  e->setBounds(1, 2, 3, 4);
+  e->setAttribute("leader", "a");
+  EXPECT_FALSE(doc.hasPendingOperations());
+  doc.insertAdjacent(e, "beforeEnd");
+  QJsonArray ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 1);
+  EXPECT_EQ(ops[0].toArray()[0].toString(), "add");
+  e->setBounds(1, 2, 3, 4);  // no change, nothing queued
+  EXPECT_FALSE(doc.hasPendingOperations());
+  e->setPosLeft(7);
+  e->setAttribute("selstate", "true");
+  ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 2);
+  EXPECT_EQ(ops[0].toArray()[0].toString(), "pos");
+  EXPECT_EQ(ops[1].toArray()[0].toString(), "attr");
+}
+
+TEST(DesignDocument, StyleSheetsAtMostThirtyAndLeftoversEmptied) {
+  struct Case {
+    int styles;
+    int emptyAmong;
+    int expectWritten;
+  };
+  const Case cases[] = {{0, 0, 0}, {3, 1, 2}, {30, 0, 30}, {31, 0, 30}, {33, 2, 30}};
+  for (const Case& c : cases) {
+    DesignDocument doc;
+    QStringList css;
+    for (int i = 0; i < c.styles; ++i)
+      css << (i < c.emptyAmong ? QString() : QStringLiteral("a.s%1{color:red}").arg(i));
+    EXPECT_EQ(doc.applyStyleSheets(css), c.expectWritten) << c.styles;
+    EXPECT_EQ(doc.styleSheetCount(), c.expectWritten);
+    if (c.expectWritten > 0) EXPECT_EQ(doc.styleSheet(0), css[c.emptyAmong]);
+  }
+  // Fewer styles later: the sheets stay but the extra ones are emptied;
+  // the same styles again land in the same sheets.
+  DesignDocument doc;
+  doc.applyStyleSheets({"a.x{}", "a.y{}", "a.z{}"});
+  doc.applyStyleSheets({"a.x{}"});
+  EXPECT_EQ(doc.styleSheetCount(), 3);
+  EXPECT_EQ(doc.styleSheet(0), "a.x{}");
+  EXPECT_EQ(doc.styleSheet(1), "");
+  EXPECT_EQ(doc.styleSheet(2), "");
+}
+
+TEST(DesignView, RendersTheMirrorRefusesNavigationAndReportsSize) {
+  DesignView view;
+  view.resize(640, 480);
+  view.show();
+  ASSERT_TRUE(test::waitFor([&] { return view.isReady(); }));
+  DesignDocument* doc = view.document();
+  DesignElement* e = doc->createElement("div", DesignElementKind::Content, "t1", "SBCOMPONENT");
+  e->setBounds(10, 20, 100, 50);
+  e->setStyle("position", "absolute");
+  e->setZIndex(3);
+  e->setInnerHTML("<a href=\"http://example.com/\" id=lnk>hello</a>");
+  doc->insertAdjacent(e, "beforeEnd");
+  doc->setGrid(true, 20, "#C0C0C0");
+  ASSERT_TRUE(test::waitForView(&view));
+  const QVariant r = test::evalInView(&view,
+      "(function(){const e=document.getElementById('t1');"
+      "return [e.style.left,e.style.top,e.style.width,e.style.zIndex,e.textContent,"
+      "document.body.children.length];})()");
+  const QVariantList l = r.toList();
+  ASSERT_EQ(l.size(), 6);
+  EXPECT_EQ(l[0].toString(), "10px");
+  EXPECT_EQ(l[1].toString(), "20px");
+  EXPECT_EQ(l[2].toString(), "100px");
+  EXPECT_EQ(l[3].toString(), "3");
+  EXPECT_EQ(l[4].toString(), "hello");
+  EXPECT_EQ(l[5].toInt(), 1);  // the grid is not a body child
+  // The browser pushed its client size.
+  ASSERT_TRUE(test::waitFor([&] { return doc->clientWidth() > 0; }));
+  // A click on a link inside the document must not leave it.
+  const int refusedBefore = view.refusedNavigations();
+  test::evalInView(&view, "document.getElementById('lnk').click(); 1");
+  ASSERT_TRUE(test::waitFor([&] { return view.refusedNavigations() > refusedBefore; }, 5000));
+  EXPECT_EQ(test::evalInView(&view, "document.getElementById('t1') ? 1 : 0").toInt(), 1);
+}
