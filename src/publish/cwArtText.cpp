@@ -1,0 +1,193 @@
+#include "publish/cwArtText.h"
+
+#include "model/dwWebComponent.h"
+#include "model/gwCommonFunc.h"
+#include "platform/FileUtil.h"
+#include "platform/PictureFile.h"
+#include "platform/XmlDom.h"
+#include "publish/RendererAttrs.h"
+#include "publish/gwGraphic.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+namespace tavolin {
+
+namespace {
+
+QFont MakeFont(const QString& name, int points, int style) {
+  QFont f(name.isEmpty() ? QStringLiteral("Tahoma") : name);
+  f.setPointSize(points > 0 ? points : 8);
+  f.setBold(style & fsBold);
+  f.setItalic(style & fsItalic);
+  f.setUnderline(style & fsUnderline);
+  f.setStrikeOut(style & fsStrikeOut);
+  return f;
+}
+
+QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}  // namespace
+
+TArtText::TArtText() : fontName_(QStringLiteral("Tahoma")), fontSize_(8) {}
+
+TArtText::~TArtText() = default;
+
+void TArtText::Assign(const TArtText* source) {
+  if (!source || source == this) return;
+  text_ = source->text_;
+  bgColor_ = source->bgColor_;
+  fontName_ = source->fontName_;
+  fontSize_ = source->fontSize_;
+  fontColor_ = source->fontColor_;
+  fontStyle_ = source->fontStyle_;
+  effect_ = source->effect_;
+  textureFile_ = source->textureFile_;
+}
+
+bool TArtText::SetTexturePicture(const QString& fileName, QString* error) {
+  textureFile_ = fileName;
+  effect_.TexturePicture.reset();
+  if (fileName.isEmpty()) return true;
+  auto img = std::make_shared<QImage>();
+  if (!LoadPicture(fileName, img.get(), error)) return false;
+  effect_.TexturePicture = img;
+  return true;
+}
+
+QSize TArtText::GetImageSize() const {
+  const TextEffectRenderer r(effect_, MakeFont(fontName_, fontSize_, fontStyle_),
+                             ColorToRgb(fontColor_));
+  return r.Measure(text_) + QSize(2, 2);
+}
+
+bool TArtText::SaveToFile(const QString& fileName) const {
+  const TextEffectRenderer r(effect_, MakeFont(fontName_, fontSize_, fontStyle_),
+                             ColorToRgb(fontColor_));
+  const QSize size = r.Measure(text_) + QSize(2, 2);
+  const QRgb bg = ColorToRgb(bgColor_);
+  QImage bmp(size, QImage::Format_RGB32);
+  bmp.fill(bg);
+  {
+    QPainter p(&bmp);
+    r.Draw(p, 1, 1, text_);
+  }
+  return SaveGif(ApplyKeyColor(bmp, bg), fileName);
+}
+
+bool TArtText::Draw(int x, int y, QPainter& canvas) const {
+  const TextEffectRenderer r(effect_, MakeFont(fontName_, fontSize_, fontStyle_),
+                             ColorToRgb(fontColor_));
+  r.Draw(canvas, x, y, text_);
+  return true;
+}
+
+bool TArtText::LoadFromComponent(const TXMLWebComponent* c) {
+  if (!c) return false;
+  auto has = [&](const char* n) { return !c->GetAttr(QLatin1String(n)).isEmpty(); };
+  auto num = [&](const char* n) { return c->GetAttrInt(QLatin1String(n)); };
+  auto color = [&](const char* n) { return ColorToRgb(TColor(c->GetAttr(QLatin1String(n)).toLongLong())); };
+  TextEffectSettings& e = effect_;
+  if (has("Alpha")) e.Alpha = num("Alpha");
+  e.Blur = num("Blur");
+  e.Noise = num("Noise");
+  e.Spray = num("Spray");
+  e.Angle = num("Angle");
+  e.Outline = num("Outline") != 0;
+  e.HorzMirror = num("HorzMirror") != 0;
+  e.VertMirror = num("VertMirror") != 0;
+  e.Shadow = num("Shadow") != 0;
+  if (has("ShadowAlpha")) e.ShadowAlpha = num("ShadowAlpha");
+  if (has("ShadowBlur")) e.ShadowBlur = num("ShadowBlur");
+  if (has("ShadowColor")) e.ShadowColor = color("ShadowColor");
+  if (has("ShadowOffsetX")) e.ShadowOffsetX = num("ShadowOffsetX");
+  if (has("ShadowOffsetY")) e.ShadowOffsetY = num("ShadowOffsetY");
+  e.Gradual = num("Gradual") != 0;
+  e.GradualStyle = num("GradualStyle");
+  if (has("GradualStartColor")) e.GradualStartColor = color("GradualStartColor");
+  if (has("GradualEndColor")) e.GradualEndColor = color("GradualEndColor");
+  e.Texture = num("Texture") != 0;
+  e.TextureMode = num("TextureMode");
+  bool ok = true;
+  QString file = c->GetAttr(QStringLiteral("TexturePicture"));
+  if (e.Texture && !file.isEmpty()) {
+    if (!QFileInfo::exists(file)) {
+      // Another machine: recreate the texture from its stored copy, under
+      // its own name in the working folder.
+      QString name = file;
+      name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+      name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+      if (!IsPlainPathComponent(name)) name = QFileInfo(GenerateName(TempFolder, QStringLiteral("arttext"), QString())).fileName();
+      file = TempFolder + name;
+      Base64ToFile(c->GetAttr(QStringLiteral("PictureData")), file);
+    }
+    ok = SetTexturePicture(file);
+  }
+  fontName_ = c->GetAttr(QStringLiteral("fontname"));
+  fontSize_ = num("fontsize");
+  fontColor_ = TColor(c->GetAttr(QStringLiteral("fontcolor")).toLongLong());
+  fontStyle_ = num("fontstyle");
+  bgColor_ = TColor(c->GetAttr(QStringLiteral("textbgcolor")).toLongLong());
+  text_ = c->GetAttr(QStringLiteral("text"));
+  return ok;
+}
+
+void TArtText::SaveToComponent(TXMLWebComponent* c, TAttributeList* undo, bool write) const {
+  if (!c) return;
+  const TextEffectSettings& e = effect_;
+  auto put = [&](const char* name, const QString& value) {
+    SaveRendererAttr(c, undo, write, QLatin1String(name), value);
+  };
+  auto num = [&](const char* name, qint64 v) { put(name, QString::number(v)); };
+  num("Alpha", e.Alpha);
+  num("Blur", e.Blur);
+  num("Noise", e.Noise);
+  num("Spray", e.Spray);
+  num("Angle", e.Angle);
+  put("Outline", Flag(e.Outline));
+  put("HorzMirror", Flag(e.HorzMirror));
+  put("VertMirror", Flag(e.VertMirror));
+  put("Shadow", Flag(e.Shadow));
+  num("ShadowAlpha", e.ShadowAlpha);
+  num("ShadowBlur", e.ShadowBlur);
+  num("ShadowColor", RgbToColor(e.ShadowColor));
+  num("ShadowOffsetX", e.ShadowOffsetX);
+  num("ShadowOffsetY", e.ShadowOffsetY);
+  put("Gradual", Flag(e.Gradual));
+  num("GradualStyle", e.GradualStyle);
+  num("GradualStartColor", RgbToColor(e.GradualStartColor));
+  num("GradualEndColor", RgbToColor(e.GradualEndColor));
+  put("Texture", Flag(e.Texture));
+  num("TextureMode", e.TextureMode);
+  if (e.Texture) {
+    put("TexturePicture", textureFile_);
+    put("PictureData", FileToBase64(textureFile_));
+  } else {
+    put("TexturePicture", QString());
+    put("PictureData", QString());
+  }
+  put("fontname", fontName_);
+  num("fontsize", fontSize_);
+  num("fontcolor", fontColor_);
+  num("fontstyle", fontStyle_);
+  num("textbgcolor", bgColor_);
+  put("text", text_);
+  const QSize size = GetImageSize();
+  num("width", size.width());
+  num("height", size.height());
+}
+
+bool TArtText::LoadFromStream(const QByteArray* data) {
+  if (!data) return true;
+  XmlDocument doc;
+  if (!doc.loadXml(*data)) return false;
+  if (doc.documentElement().isNull()) return false;
+  TXMLWebComponent wrapper;
+  wrapper.SetNode(doc.documentElement());
+  LoadFromComponent(&wrapper);
+  return true;
+}
+
+}  // namespace tavolin
