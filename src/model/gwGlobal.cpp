@@ -1,5 +1,7 @@
 #include "model/gwGlobal.h"
 
+#include <QDir>
+
 #include "model/gwCommonFunc.h"
 #include "platform/IniFile.h"
 
@@ -167,7 +169,9 @@ void ReadSettings(const IniFile& ini) {
   ExportPath = ini.ReadString(kPath, QStringLiteral("ExportPath"), QString());
   if (ExportPath.isEmpty()) {
     ExportPath = MyDocumentsFolder + QStringLiteral("Tavolin/My Sites/");
-    ForceFolder(ExportPath);
+    // Before InitPaths the documents folder is unknown: make nothing relative
+    // to wherever the program happens to run.
+    if (QDir::isAbsolutePath(ExportPath)) ForceFolder(ExportPath);
   }
   FlashPath = ini.ReadString(kPath, QStringLiteral("FlashPath"), QString());
   if (FlashPath.isEmpty()) FlashPath = AppFolder + QStringLiteral("flash");
