@@ -9,6 +9,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
+#include <libxml/dict.h>
 
 #include <cstring>
 #include <mutex>
@@ -48,6 +49,9 @@ void adoptDoc(xmlDocPtr doc) {
 
 xmlDocPtr newTrackedDoc() {
   xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+  // Names shared through a dictionary, as in parsed documents: one
+  // allocation per distinct name instead of one per element and attribute.
+  doc->dict = xmlDictCreate();
   adoptDoc(doc);
   return doc;
 }
@@ -227,22 +231,23 @@ void initLibxml() {
   });
 }
 
+int appendToByteArray(void* context, const char* buffer, int len) {
+  static_cast<QByteArray*>(context)->append(buffer, len);
+  return len;
+}
+
 QByteArray dumpNode(xmlNodePtr node, bool asDocument) {
-  xmlBufferPtr buf = xmlBufferCreate();
+  QByteArray out;
   int options = 0;
   if (!asDocument) options |= XML_SAVE_NO_DECL;
-  xmlSaveCtxtPtr save = xmlSaveToBuffer(buf, "UTF-8", options);
-  if (!save) {
-    xmlBufferFree(buf);
-    return {};
-  }
+  // Straight into the byte array, which grows geometrically.
+  xmlSaveCtxtPtr save = xmlSaveToIO(appendToByteArray, nullptr, &out, "UTF-8", options);
+  if (!save) return {};
   if (asDocument)
     xmlSaveDoc(save, reinterpret_cast<xmlDocPtr>(node));
   else
     xmlSaveTree(save, node);
   xmlSaveClose(save);
-  QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
-  xmlBufferFree(buf);
   return out;
 }
 
