@@ -434,6 +434,7 @@ WItemInclude::WItemInclude() { Kind = ukGeneral; }
 void WItemInclude::Redo(TXMLWebPage* page) {
   TXMLWebComponent* component = findOnPage(page, MasterId);
   if (!component) return;
+  BodyIndex = bodyIndexOf(component);
   GetViewOperations().ApplyDelete(page, component, true, false);
 }
 
@@ -447,7 +448,8 @@ void WItemInclude::Undo(TXMLWebPage* page) {
   placeholder->SetId(master->GetId());
   placeholder->SetZOrder(ZOrder);
   placeholder->SetMaster(master);
-  GetViewOperations().ApplyInsert(page, std::move(placeholder), nullptr, true, false);
+  TXMLWebComponent* placed = GetViewOperations().ApplyInsert(page, std::move(placeholder), nullptr, true, false);
+  moveToBodyIndex(page, placed, BodyIndex);
 }
 
 // ---- WItemAddPage -----------------------------------------------------------------------

@@ -254,6 +254,8 @@ class WItemInclude : public WGeneralUndoRedoItem {
 
   int ZOrder = 0;
   QString MasterId;
+  // Place of the placeholder among the body's children when redo removed it.
+  int BodyIndex = -1;
 };
 
 // Adds a copy of an object to another page.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace tavolin {
@@ -663,6 +664,105 @@ TEST_F(UndoItemsTest, SessionUndoesToTheLoadedPageAndRedoesToTheFinalState) {
     EXPECT_TRUE(pageIndexIsPermutation());
   }
   EXPECT_EQ(xml(), final);
+}
+
+// ---- commands made of several items ------------------------------------------------
+
+TEST_F(UndoItemsTest, MovingAnObjectToAnotherPageAndBack) {
+  auto* group = new WItemGroup;
+  auto* add = new WItemAddPage;
+  add->SetCopyFrom(find("shape1"));
+  add->TargetPageId = QStringLiteral("p2");
+  group->Add(add);
+  auto* del = new WItemDelete;
+  del->SetCopiesFrom(find("shape1"));
+  del->RefreshZOrders = true;
+  group->Add(del);
+  doItem(group);
+  const std::string after = xml();
+  list().Undo(page);
+  EXPECT_EQ(xml(), loaded);
+  list().Redo(page);
+  // Each redo gives the copy a fresh generated file name; all else is equal.
+  const std::regex shapeName("shape1[0-9]+\"");
+  EXPECT_NE(xml(), after);
+  EXPECT_EQ(std::regex_replace(xml(), shapeName, "N\""), std::regex_replace(after, shapeName, "N\""));
+  EXPECT_EQ(find("shape1"), nullptr);
+  ASSERT_NE(page2->FindComponent(QStringLiteral("shape1")), nullptr);
+  EXPECT_TRUE(zorderIsPermutation(page2));
+  list().Undo(page);
+  EXPECT_EQ(xml(), loaded);
+  EXPECT_TRUE(has(after, "<Component id=\"g_text1\" zorder=\"0\" global=\"1\"/><Component type=\"4\""));
+}
+
+TEST_F(UndoItemsTest, SharingAnObjectOnlyWithOtherPagesAndBack) {
+  // The include command for a local object whose new list lacks this page.
+  auto* group = new WItemGroup;
+  auto* share = new WItemGlobal;
+  share->OwnId = QStringLiteral("shape1");
+  share->GlobalId = site->NewGlobalId(ckShape);
+  share->IncludeList = QStringLiteral("p2");
+  group->Add(share);
+  auto* hide = new WItemInclude;
+  hide->MasterId = share->GlobalId;
+  hide->ZOrder = 1;
+  group->Add(hide);
+  roundTrip(group);
+  EXPECT_EQ(find("g_shape1"), nullptr);
+  EXPECT_EQ(find("shape1"), nullptr);
+  TXMLWebComponent* onPage2 = page2->FindComponent(QStringLiteral("g_shape1"));
+  ASSERT_NE(onPage2, nullptr);
+  EXPECT_EQ(onPage2->GetAttr(QStringLiteral("width")), QStringLiteral("60"));
+  EXPECT_TRUE(zorderIsPermutation(page2));
+  list().Undo(page);
+  EXPECT_EQ(xml(), loaded);
+  EXPECT_EQ(page2->FindComponent(QStringLiteral("g_shape1")), nullptr);
+  EXPECT_EQ(site->GetGlobalCount(), 1);
+  ASSERT_NE(find("shape1"), nullptr);
+  EXPECT_EQ(find("shape1")->GetZOrder(), 1);
+  EXPECT_FALSE(find("shape1")->IsGlobal());
+  EXPECT_TRUE(zorderIsPermutation(page));
+  EXPECT_TRUE(zorderIsPermutation(page2));
+}
+
+TEST_F(UndoItemsTest, GroupMembersShareTheGroupsPublicationFlags) {
+  page->MarkPublished(true);
+  auto* group = new WItemGroup;
+  for (const char* id : {"text1", "image1"}) {
+    auto* item = new WItemComponent(QString::fromLatin1(id));
+    item->AddItem(find(id), QStringLiteral("src"), QStringLiteral("n.png"));
+    item->FilesChanged = true;
+    group->Add(item);
+  }
+  doItem(group);
+  EXPECT_TRUE(find("text1")->GetFilesChanged());
+  EXPECT_TRUE(find("image1")->GetFilesChanged());
+  list().Undo(page);
+  EXPECT_FALSE(find("text1")->GetFilesChanged());
+  EXPECT_FALSE(find("image1")->GetFilesChanged());
+  EXPECT_TRUE(group->Item(0)->AtFilesPublished);
+}
+
+TEST(UndoItemKinds, EachClassCarriesItsKindCode) {
+  const struct {
+    std::unique_ptr<WUndoRedoItem> item;
+    int kind;
+  } cases[] = {
+      {std::make_unique<WItemInsert>(), 1},      {std::make_unique<WItemDelete>(), 2},
+      {std::make_unique<WItemBody>(), 3},        {std::make_unique<WItemComponent>(), 4},
+      {std::make_unique<WItemRename>(), 5},      {std::make_unique<WItemGroup>(), 6},
+      {std::make_unique<WItemChangeZOrder>(), 7}, {std::make_unique<WItemGlobal>(), 8},
+      {std::make_unique<WItemPageAttr>(), 10},   {std::make_unique<WItemInclude>(), 0},
+      {std::make_unique<WItemAddPage>(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(int(c.item->Kind), c.kind);
+  WItemGlobal global;
+  EXPECT_TRUE(global.Direction);
+  WItemInsert insert;
+  EXPECT_FALSE(insert.ClearSelection);
+  EXPECT_FALSE(insert.GetCopy()->HasNode());
+  WItemDelete del;
+  EXPECT_FALSE(del.MasterCopy->HasNode());
 }
 
 // ---- registration ---------------------------------------------------------------------
