@@ -56,6 +56,8 @@ void TXMLWebPage::CreateNodes() {
   node_ = doc.createElement(QStringLiteral("page"));
   body_ = doc.createElement(QStringLiteral("body"));
   node_.appendChild(body_);
+  components_.clear();
+  loaded_ = true;  // a fresh page's (empty) list is complete
 }
 
 // ---- attributes -------------------------------------------------------------
@@ -148,6 +150,8 @@ std::unique_ptr<TXMLWebComponent> TXMLWebPage::NewComponent(int kind) {
 int TXMLWebPage::AddComponent(std::unique_ptr<TXMLWebComponent> component) {
   if (!component) return -1;
   if (body_.isNull()) ModelAssert("Component is NULL.", "dwWebPage");
+  // Build the list first, so that a later load does not replace the wrappers.
+  if (!loaded_) LoadComponents();
   body_.appendChild(component->GetNode());
   component->SetOwnerPage(this);
   components_.push_back(std::move(component));
@@ -156,6 +160,7 @@ int TXMLWebPage::AddComponent(std::unique_ptr<TXMLWebComponent> component) {
 
 int TXMLWebPage::InsertComponent(std::unique_ptr<TXMLWebComponent> component) {
   if (!component) return -1;
+  if (!loaded_) LoadComponents();
   const int count = GetComponentCount();
   int z = component->GetZOrder();
   // Clamped, so that the stacking order stays a permutation of 0 .. count.

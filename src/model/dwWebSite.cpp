@@ -118,7 +118,7 @@ void TXMLWebSite::sanitizeNames() {
     else
       seen.insert(lower);
     const QString ext = p->GetPageAttr(QStringLiteral("ext"));
-    p->SetExt(ext);
+    if (!ext.isEmpty()) p->SetExt(ext);
   }
   for (TXMLWebPage* p : bad) {
     p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
