@@ -299,6 +299,11 @@ void renameOnPage(TXMLWebPage* page, const QString& from, const QString& to, boo
   // Never give two objects of the page the same id.
   TXMLWebComponent* other = page->FindComponent(to);
   if (other && other != component) return;
+  // Nor two shared objects of the site.
+  if (component->IsGlobal() && page->GetSite()) {
+    TXMLWebComponent* master = page->GetSite()->FindGlobalComponent(to);
+    if (master && master != component->GetMaster()) return;
+  }
   GetViewOperations().ApplyRename(page, component, from, to, true);
   if (atFilesPublished) clearChangeFlags(component);
 }

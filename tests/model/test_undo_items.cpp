@@ -341,9 +341,26 @@ TEST_F(UndoItemsTest, RenameChangesTheIdOnly) {
 }
 
 TEST_F(UndoItemsTest, RenameNeverDoublesAnId) {
-  WItemRename item(QStringLiteral("text1"), QStringLiteral("image1"));
-  item.Redo(page);
-  EXPECT_EQ(xml(), loaded);
+  // A shared image on the other page holds g_image1.
+  auto other = page2->NewComponent(ckImage);
+  TXMLWebComponent* o = other.get();
+  page2->AddComponent(std::move(other));
+  GetViewOperations().ApplyMakeGlobal(page2, o, QStringLiteral("g_image1"), QStringLiteral("p2"), false);
+  const std::string before = xml();
+  const struct {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"text1", "image1"},      // an object of the page
+      {"text1", "IMAGE1"},      // ids compare without regard to case
+      {"g_text1", "g_image1"},  // a shared object of the site
+      {"text1", ""},
+  };
+  for (const auto& c : cases) {
+    WItemRename item(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+    item.Redo(page);
+    EXPECT_EQ(xml(), before) << c.from << " -> " << c.to;
+  }
 }
 
 TEST_F(UndoItemsTest, RenameOfASharedObjectRenamesMasterAndEveryPlaceholder) {
