@@ -166,8 +166,7 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
     if (at < 0) break;
     const qsizetype end = text.indexOf(QLatin1Char('"'), at + 1);
     if (end < 0) break;
-    const QString dead = text.mid(at + 1, end - at - 1);
-    if (ReplaceWholeId(text, QString(), dead, QStringLiteral("#")) == 0) break;
+    text.replace(at + 1, end - at - 1, QStringLiteral("#"));
   }
   if (publishing_) {
     const int dlCount = AttrInt("dlcount");

@@ -167,7 +167,7 @@ QString RelativeUrl(const QString& name) {
     const ushort u = c.unicode();
     if (u == '%' || u == '#' || u == '?' || u == ' ' || u == '"' || u == '<' || u == '>' ||
         u == '\\' || u < 0x20)
-      out += QStringLiteral("%%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+      out += QLatin1Char('%') + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
     else
       out += c;
   }
