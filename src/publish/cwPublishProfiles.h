@@ -1,0 +1,50 @@
+#pragma once
+// FTP publishing profiles in "Publish.dat": one section per profile. The file
+// never holds a password: passwords live in the desktop keyring (key = the
+// profile's name) or, on a desktop without one, in memory for this session.
+
+#include "model/gwGlobal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavolin {
+
+struct TFTPProfile : TFTPSiteInfo {
+  // Refuse servers that do not offer TLS.
+  bool RequireEncryption = false;
+};
+
+// UserDataFolder + "Publish.dat".
+QString PublishProfilesFile();
+
+// Reads every section in file order, keys missing take their defaults. A
+// password left in the file by an older version (marked or plain) is moved
+// to the keyring (or kept for the session), put into the profile, and the
+// file is written again without it. notes (optional) tells what happened.
+QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* notes = nullptr);
+
+// Drops the file's content and writes each profile as one section: Host,
+// RemoteFolder, UserName, Port, Passive, RequireEncryption. No password.
+bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& profiles,
+                         QString* error = nullptr);
+
+// ---- passwords of profiles ---------------------------------------------------------
+
+enum class TPasswordPlace { Keyring, Session, Nowhere };
+
+// Keeps a profile's password: in the keyring when there is one, else for this
+// session only. An empty password forgets it.
+TPasswordPlace RememberProfilePassword(const QString& profile, const QString& password);
+// The session's copy first, then the keyring. False when neither knows it.
+bool RecallProfilePassword(const QString& profile, QString* password);
+void ForgetProfilePassword(const QString& profile);
+// Follows a profile's new name.
+void RenameProfilePassword(const QString& oldName, const QString& newName);
+// True when the last RememberProfilePassword could not reach a keyring.
+bool ProfilePasswordsSessionOnly();
+// Forgets the session's copies (tests).
+void ClearSessionProfilePasswords();
+
+}  // namespace tavolin
