@@ -1,0 +1,239 @@
+// The page writer: the document skeleton, head lines, style sheets and
+// scripts the objects need, body attributes, forms, centring, encoding.
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "publish/PageHtml.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/PublishUtil.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin::test {
+namespace {
+
+class PageHtmlTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    site_.NewSite();
+    page_ = site_.GetPageAt(0);
+    CurrentSite = &site_;
+  }
+  TXMLWebComponent* add(int kind, const QList<QPair<QString, QString>>& attrs = {}) {
+    auto c = page_->NewComponent(kind);
+    c->SetLeft(10), c->SetTop(10), c->SetWidth(50), c->SetHeight(20);
+    for (const auto& a : attrs) c->GetAttrNode().setAttribute(a.first, a.second);
+    TXMLWebComponent* raw = c.get();
+    page_->AddComponent(std::move(c));
+    return raw;
+  }
+  std::string html(bool publishing, TSitePublishInfo* job = nullptr) {
+    return PageToHtml(page_, job, publishing).toStdString();
+  }
+  TXMLWebSite site_;
+  TXMLWebPage* page_ = nullptr;
+};
+
+TEST_F(PageHtmlTest, EmptyPreviewPage) {
+  EXPECT_EQ(html(false),
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
+            "<title>Untitled</title>\r\n<meta name=\"generator\" content=\"Tavolin\">\r\n</head>\r\n"
+            "<body>\r\n\r\n</body>\r\n</html>");
+}
+
+TEST_F(PageHtmlTest, HeadLinesInOrder) {
+  page_->SetBodyAttr("title", "A & <B>");
+  page_->SetBodyAttr("description", "d\"q");
+  page_->SetBodyAttr("keywords", "k");
+  page_->SetBodyAttr("author", "me");
+  page_->SetBodyAttr("imagetoolbar", "1");
+  page_->SetBodyAttr("effectstyle0", "3");
+  page_->SetBodyAttr("effectduration0", "2");
+  page_->SetBodyAttr("effectstyle3", "1");
+  page_->SetBodyAttr("effectduration3", "5");
+  page_->SetPageAttr("disdoctype", "1");
+  page_->SetExtraCode("beforehtml", "<!-- before -->");
+  page_->SetExtraCode("afterhtml", "<!-- after -->");
+  page_->SetExtraCode("beforebody", "<p>end</p>");
+  page_->SetExtraCode("afterbody", "<p>start</p>");
+  EXPECT_EQ(html(true),
+            "<!-- before -->\r\n<html>\r\n<head>\r\n<title>A &amp; &lt;B&gt;</title>\r\n"
+            "<meta name=\"description\" content=\"d&quot;q\">\r\n<meta name=\"keywords\" content=\"k\">\r\n"
+            "<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+            "<meta name=\"author\" content=\"me\">\r\n<meta name=\"generator\" content=\"Tavolin\">\r\n"
+            "<meta http-equiv=\"imagetoolbar\" content=\"no\">\r\n"
+            "<meta http-equiv=\"Site-Exit\" content=\"revealTrans(Duration=5,Transition=0)\">\r\n"
+            "<meta http-equiv=\"Page-Enter\" content=\"revealTrans(Duration=2,Transition=2)\">\r\n"
+            "</head>\r\n<body>\r\n<p>start</p>\r\n\r\n<p>end</p>\r\n</body>\r\n</html>\r\n<!-- after -->");
+}
+
+TEST_F(PageHtmlTest, TitleInHeadCodeAndGeneratorOff) {
+  page_->SetBodyAttr("headcode", "<TITLE>Mine</TITLE>");
+  page_->SetBodyAttr("generator", "1");
+  page_->SetBodyAttr("charsetcode", "UTF8");
+  const std::string h = html(true);
+  EXPECT_EQ(h.find("<title>Untitled"), std::string::npos);
+  EXPECT_EQ(h.find("generator"), std::string::npos);
+  EXPECT_NE(h.find("\r\n<TITLE>Mine</TITLE>\r\n"), std::string::npos);
+  EXPECT_NE(h.find("charset=UTF8"), std::string::npos);
+}
+
+TEST_F(PageHtmlTest, BodyTagAttributes) {
+  page_->SetBodyAttr("bgpreview", "/gone/bg.gif");
+  page_->SetBodyAttr("bgoutput", "images/bg.gif");
+  page_->SetBodyAttr("bgfixed", "fixed");
+  page_->SetBodyAttr("repeat", "3");
+  page_->SetBodyAttr("halign", "1");
+  page_->SetBodyAttr("valign", "2");
+  page_->SetBodyAttr("textcolor", "#000000");
+  page_->SetBodyAttr("backgroundcolor", "#FFFFFF");
+  page_->SetBodyAttr("bodycode", "onload=\"go()\"");
+  const std::string h = html(true);
+  EXPECT_NE(h.find("<body background=\"images/bg.gif\" bgProperties=\"fixed\" Text=\"#000000\" "
+                   "bgColor=\"#FFFFFF\" onload=\"go()\" style=\"background-attachment:fixed;"
+                   "background-repeat:no-repeat;background-position:bottom center;\">\r\n"),
+            std::string::npos)
+      << h;
+}
+
+TEST_F(PageHtmlTest, SoundTemplateFillsOnlyTheTemplate) {
+  page_->SetBodyAttr("bgsound", "http://x.org/s.mp3");
+  page_->SetBodyAttr("bgsoutput", "http://x.org/s.mp3");
+  page_->SetBodyAttr("bodycode", "data-x=\"%s %d\"");
+  page_->SetExtraCode("afterbody", "<p>100%d sure</p>");
+  page_->SetBodyAttr("bgsoundloop", "3");
+  const QString h = PageToHtml(page_, nullptr, true);
+  EXPECT_TRUE(h.contains("data-x=\"%s %d\""));
+  EXPECT_TRUE(h.contains("<p>100%d sure</p>"));
+  EXPECT_TRUE(h.contains("src=\"http://x.org/s.mp3\""));
+  EXPECT_TRUE(h.contains("var left = 3;"));
+  page_->SetBodyAttr("bgsoundloop", "");
+  const QString endless = PageToHtml(page_, nullptr, true);
+  EXPECT_TRUE(endless.contains("var endless = (true === true);"));
+  EXPECT_TRUE(endless.contains("var left = -1;"));
+}
+
+TEST_F(PageHtmlTest, StyleSheetAndScriptsTheObjectsNeed) {
+  struct Case {
+    const char* name;
+    bool inlineCss, inlineRoll;
+    int kind;
+    const char* mustHave;
+    const char* rootFile;  // added to the job, or null
+  };
+  const QList<Case> cases = {
+      {"text, inline style", true, true, ckText, "<style type=\"text/css\">", nullptr},
+      {"text, linked style", false, true, ckText,
+       "<link rel=\"stylesheet\" type=\"text/css\" href=\"default.css\" />\r\n", "default.css"},
+      {"rollover, inline script", true, true, ckRollImage, "function MM_swapImage()", nullptr},
+      {"rollover, script file", true, false, ckNavBar,
+       "<script src=\"rollimg.js\" type=\"text/javascript\"></script>\r\n", "rollimg.js"},
+      {"flash needs the activation script", true, true, ckFlash,
+       "<script src=\"ac_activex.js\" type=\"text/javascript\"></script>\r\n\r\n", "ac_activex.js"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TXMLWebSite site;
+    site.NewSite();
+    page_ = site.GetPageAt(0);
+    InlineCss = tc.inlineCss;
+    InlineRollJs = tc.inlineRoll;
+    add(tc.kind);
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir();
+    const QString h = PageToHtml(page_, &job, true);
+    EXPECT_TRUE(h.contains(QString::fromLatin1(tc.mustHave))) << h.toStdString();
+    EXPECT_LT(h.indexOf(QString::fromLatin1(tc.mustHave)), h.indexOf("</head>"));
+    if (tc.rootFile) {
+      ASSERT_TRUE(job.HasTarget(TPublishList::Root, tc.rootFile));
+      EXPECT_TRUE(QFileInfo(job.RootFiles().first().local).isFile());
+    } else {
+      EXPECT_TRUE(job.RootFiles().isEmpty());
+    }
+    EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join('\n').toStdString();
+  }
+}
+
+TEST_F(PageHtmlTest, SharedFileSentAgainOnlyWhenNeeded) {
+  InlineCss = false;
+  add(ckText);
+  for (int mode : {1, 2}) {
+    for (const char* pd : {"", "1"}) {
+      site_.SetAttr("pd", pd);
+      TSitePublishInfo job;
+      job.Mode = mode;
+      PageToHtml(page_, &job, true);
+      const bool expected = !(mode == 2 && QLatin1String(pd) == QLatin1String("1"));
+      EXPECT_EQ(job.HasTarget(TPublishList::Root, "default.css"), expected) << mode << pd;
+    }
+  }
+}
+
+TEST_F(PageHtmlTest, MediaOfKindFiveAndPublishingFilesWriteNothing) {
+  add(ckEmbed, {{"embedtype", "5"}});
+  add(ckPublishFile, {{"codebefore", "X"}});
+  const std::string h = html(true);
+  EXPECT_EQ(h.find("ac_activex"), std::string::npos);
+  EXPECT_EQ(h.find("<div"), std::string::npos);
+}
+
+TEST_F(PageHtmlTest, FormFieldsInsideTheirForm) {
+  TXMLWebComponent* form = add(ckForm, {{"formtype", "1"}, {"formname", "f"}});
+  add(ckForm, {{"formtype", "3"}, {"formname", "name"}, {"parentform", form->GetId()}})->SetId("fld");
+  add(ckForm, {{"formtype", "3"}, {"formname", "orphan"}, {"parentform", "nosuchform"}})->SetId("orph");
+  const QString h = PageToHtml(page_, nullptr, true);
+  const qsizetype start = h.indexOf("<form name=\"f\"");
+  const qsizetype end = h.indexOf("</form>\r\n\r\n");
+  ASSERT_GE(start, 0);
+  ASSERT_GT(end, start);
+  EXPECT_FALSE(h.contains("<div id=\"orph"));  // the orphan is not written
+  EXPECT_EQ(h.count("<div id=\"fld"), 1);
+  EXPECT_GT(h.indexOf("<div id=\"fld"), start);
+  EXPECT_LT(h.indexOf("<div id=\"fld"), end);
+}
+
+TEST_F(PageHtmlTest, CentringWrapsTheContentAndSkipsFreeCode) {
+  page_->SetBodyAttr("align", "1");
+  TXMLWebComponent* a = add(ckText);
+  a->SetLeft(100), a->SetWidth(200);  // 100 .. 300
+  TXMLWebComponent* b = add(ckHtml, {{"script", "<b>free</b>"}, {"notlimitsize", "1"}});
+  b->SetLeft(1000), b->SetWidth(500);  // not counted
+  TXMLWebComponent* c = add(ckBookmark);
+  c->SetLeft(0);  // not counted
+  const QString h = PageToHtml(page_, nullptr, false);
+  EXPECT_TRUE(h.contains("width:400px")) << h.toStdString();  // 100 + 300
+  EXPECT_TRUE(h.contains("<div id=\"container\">\r\n"));
+  EXPECT_TRUE(h.contains("</div>\r\n\r\n<b>free</b>\r\n<div id=\"container\">\r\n"));
+}
+
+TEST_F(PageHtmlTest, ProtectionHoldsOnlyASaltedHash) {
+  page_->SetBodyAttr("enableprotect", "1");
+  page_->SetBodyAttr("protectpassword", "s3cret\"pw");
+  page_->SetBodyAttr("protectfailed", "bye.html?a=\"x\"");
+  const QString h = PageToHtml(page_, nullptr, true);
+  EXPECT_FALSE(h.contains("s3cret"));
+  const QRegularExpression re("var stored = \"([0-9a-f]+):([0-9a-f]{64})\", failed = \"([^\"]*)\"");
+  const auto m = re.match(h);
+  ASSERT_TRUE(m.hasMatch()) << h.toStdString();
+  const QByteArray expected =
+      QCryptographicHash::hash((m.captured(1) + "s3cret\"pw").toUtf8(), QCryptographicHash::Sha256).toHex();
+  EXPECT_EQ(m.captured(2).toLatin1(), expected);
+  EXPECT_EQ(m.captured(3), "bye.html?a=\\x22x\\x22");
+}
+
+TEST_F(PageHtmlTest, PageFileEncoding) {
+  const QString text = QStringLiteral("caf\u00e9 \u20ac \U0001F600\r\nnext");
+  EXPECT_EQ(EncodePageText(text, "iso-8859-1"), QByteArray("caf\xe9 &#8364; &#128512;\r\nnext"));
+  EXPECT_EQ(EncodePageText(text, "UTF8"), text.toUtf8());
+  EXPECT_EQ(EncodePageText(text, "us-ascii"), QByteArray("caf&#233; &#8364; &#128512;\r\nnext"));
+  EXPECT_EQ(EncodePageText(text, "windows-1252"), QByteArray("caf\xe9 \x80 &#128512;\r\nnext"));
+  EXPECT_EQ(EncodePageText(text, "no-such-charset"), QByteArray("caf&#233; &#8364; &#128512;\r\nnext"));
+  EXPECT_EQ(ToCrLfLines("a\nb\rc\r\n"), QString("a\r\nb\r\nc\r\n"));
+  EXPECT_EQ(ToCrLfLines("a"), QString("a\r\n"));
+}
+
+}  // namespace
+}  // namespace tavolin::test
