@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "editor/FileDialogs.h"
+#include "forms/QtMessageService.h"
 #include "editor/wMain.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
-  tavolin::installQtMessageService();
+  tavolin::setMessageService(std::make_unique<tavolin::QtMessageService>());
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

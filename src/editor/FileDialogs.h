@@ -25,7 +25,4 @@ FileDialogService& fileDialogService();
 // Installs a service (takes ownership); returns the previous one.
 std::unique_ptr<FileDialogService> setFileDialogService(std::unique_ptr<FileDialogService> s);
 
-// The message boxes of the program as Qt dialogs (caption "Tavolin").
-void installQtMessageService();
-
 }  // namespace tavolin

@@ -20,7 +20,6 @@
 #include <memory>
 
 #include "editor/DesignDocument.h"
-#include "editor/DesignHtml.h"
 #include "editor/DesignView.h"
 #include "editor/FileDialogs.h"
 #include "model/cwMruManager.h"
@@ -34,6 +33,8 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PublishRenderers.h"
 
 namespace tavolin {
 
@@ -853,6 +854,9 @@ void TfrmEditMain::ShowPage() {
   ClearSelection();
   ResetDocument();
   currentPage_->EnsureComponents();
+  // Drawn pictures are made again every time a page is shown.
+  if (PublishRenderer* renderer = GetPublishRenderer())
+    renderer->BuildPreviews(currentPage_, workingFolder_);
   ApplyBodyAttributes();
 
   treeUpdate_ = true;
@@ -925,7 +929,7 @@ DesignElement* TfrmEditMain::AddComponentElements(TXMLWebComponent* c) {
   content->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
   // The rendered box must equal the rectangle, borders included.
   content->setStyle(QStringLiteral("boxSizing"), QStringLiteral("border-box"));
-  content->setInnerHTML(DesignViewHtml(c));
+  content->setInnerHTML(ComponentToDesignHtml(c));
   const QString bg = c->GetAttr(QStringLiteral("bgcolor"));
   if (!bg.isEmpty()) content->setStyle(QStringLiteral("backgroundColor"), bg);
   const int bs = c->GetAttrInt(QStringLiteral("borderstyle"));

@@ -9,6 +9,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
+#include "publish/ComponentHtml.h"
 
 namespace tavolin {
 
@@ -24,6 +25,7 @@ TfrmMain::TfrmMain(const QString& siteFile, QWidget* parent)
   setWindowTitle(QStringLiteral("Main"));
   bounds_ = QRect(0, 0, 800, 600);
   InitPaths();
+  RegisterComponentHtmlWriter();
   ReadSettings();
 
   delete RecentFiles;

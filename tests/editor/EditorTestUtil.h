@@ -13,6 +13,13 @@
 
 namespace tavolin::test {
 
+// The browser's own sandbox cannot run as root in CI containers; the editor
+// tests need it off whichever way they are started.
+inline const bool kWebEngineSandboxOff = [] {
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  return true;
+}();
+
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
   QDeadlineTimer deadline(timeoutMs);
   while (!done()) {

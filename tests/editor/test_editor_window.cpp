@@ -1,0 +1,520 @@
+// The frame and editor windows: start-up and shut-down, the site file
+// commands with the save-changes question, the page tree and the design
+// view's document for a page.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "EditorTestUtil.h"
+#include "common/TestEnv.h"
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/FileDialogs.h"
+#include "editor/wEditMain.h"
+#include "editor/wMain.h"
+#include "model/cwMruManager.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+
+using namespace tavolin;
+
+namespace {
+
+// Answers file dialogs from a queue; counts how often it was asked.
+class FakeFileDialogs : public FileDialogService {
+ public:
+  QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    ++asked;
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  }
+  QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                          const QString&) override {
+    ++asked;
+    return answers.isEmpty() ? QString() : answers.takeFirst();
+  }
+  QStringList answers;
+  int asked = 0;
+};
+
+// Installs the recording boxes and the fake dialogs for one test.
+struct Doubles {
+  Doubles() {
+    auto m = std::make_unique<RecordingMessageService>();
+    boxes = m.get();
+    oldBoxes = setMessageService(std::move(m));
+    auto f = std::make_unique<FakeFileDialogs>();
+    dialogs = f.get();
+    oldDialogs = setFileDialogService(std::move(f));
+  }
+  ~Doubles() {
+    setMessageService(std::move(oldBoxes));
+    setFileDialogService(std::move(oldDialogs));
+  }
+  RecordingMessageService* boxes;
+  FakeFileDialogs* dialogs;
+  std::unique_ptr<MessageService> oldBoxes;
+  std::unique_ptr<FileDialogService> oldDialogs;
+};
+
+// An editor window on its own, with the program's folders and settings.
+struct EditorFixture {
+  EditorFixture() {
+    InitPaths();
+    ResetSettingsToDefaults();
+    RecentFiles = new TMRUManager(20);
+    editor = std::make_unique<TfrmEditMain>();
+  }
+  ~EditorFixture() {
+    editor->CloseSite();
+    editor.reset();
+    delete RecentFiles;
+    RecentFiles = nullptr;
+  }
+  QStringList pageNodes() const {
+    QStringList out;
+    QTreeWidgetItem* root = editor->pageTree()->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) out << root->child(i)->text(0);
+    return out;
+  }
+  QStringList modelPages() const {
+    QStringList out;
+    for (int i = 0; i < CurrentSite->GetPageCount(); ++i) out << CurrentSite->GetPage(i)->GetName();
+    return out;
+  }
+  std::unique_ptr<TfrmEditMain> editor;
+};
+
+// A copy of the fixture site in a fresh folder.
+QString copyDemoSite() {
+  const QString dir = test::makeTempDir("site");
+  QDir().mkpath(dir + "demo.files");
+  QFile::copy(test::fixturePath("editor/demo.wss"), dir + "demo.wss");
+  QFile::copy(test::fixturePath("editor/demo.files/pic.png"), dir + "demo.files/pic.png");
+  return dir + "demo.wss";
+}
+
+}  // namespace
+
+TEST(FrameWindow, StartAndShutDownWriteSettingsAndListsAndRemoveTheWorkingFolder) {
+  Doubles doubles;
+  const QString site = copyDemoSite();
+  QString workFolder;
+  {
+    TfrmMain frame(site);
+    frame.show();
+    ASSERT_NE(frame.editor(), nullptr);
+    workFolder = frame.editor()->workingFolder();
+    EXPECT_TRUE(QFileInfo(workFolder).isDir());
+    EXPECT_TRUE(workFolder.contains("/doc"));
+    ASSERT_NE(CurrentSite, nullptr);
+    EXPECT_EQ(CurrentSite->GetFileName(), QFileInfo(site).absoluteFilePath());
+    EXPECT_EQ(frame.windowTitle(), "Tavolin - [demo - index]");
+    EXPECT_EQ(RecentFiles->GetItem(0), QFileInfo(site).absoluteFilePath());
+    ASSERT_TRUE(test::waitForView(frame.editor()->designView()));
+    EXPECT_TRUE(frame.close());
+  }
+  EXPECT_EQ(CurrentSite, nullptr);
+  EXPECT_FALSE(QFileInfo::exists(workFolder));
+  IniFile ini(UserDataFolder + "Config.Dat");
+  EXPECT_EQ(ini.ReadInteger("Editor", "FormWidth", -1), 800);
+  EXPECT_EQ(ini.ReadInteger("Editor", "FormHeight", -1), 600);
+  EXPECT_TRUE(ini.ValueExists("Editor", "FormState"));
+  EXPECT_TRUE(ini.ValueExists("Path", "OpenPath"));
+  EXPECT_TRUE(ini.ValueExists("General", "RelPath"));
+  EXPECT_FALSE(ini.SectionExists("Export"));
+  QFile recent(UserDataFolder + "RecentFile.Dat");
+  ASSERT_TRUE(recent.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(recent.readAll()), QFileInfo(site).absoluteFilePath() + "\r\n");
+  EXPECT_TRUE(QFileInfo::exists(UserDataFolder + "RecentUrl.Dat"));
+  EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
+}
+
+TEST(FrameWindow, CancelInTheSaveQuestionKeepsTheProgramRunning) {
+  Doubles doubles;
+  TfrmMain frame;
+  frame.show();
+  ASSERT_NE(CurrentSite, nullptr);
+  CurrentSite->SetModified(true);
+  doubles.boxes->answers = {IDCANCEL};
+  EXPECT_FALSE(frame.close());
+  ASSERT_EQ(doubles.boxes->texts(), QStringList{"Save changes to untitled? "});
+  EXPECT_NE(CurrentSite, nullptr);
+  doubles.boxes->answers = {IDNO};
+  EXPECT_TRUE(frame.close());
+}
+
+TEST(EditorWindow, SaveChangesQuestionTable) {
+  struct Case {
+    bool changed;
+    bool named;
+    int answer;       // box answer
+    QString dialog;   // Save As answer ("" cancels; "x" = a fresh file)
+    bool result;
+    int boxes;
+    bool saved;       // the site is unchanged afterwards
+  };
+  const Case cases[] = {
+      {false, false, IDYES, "", true, 0, false},   {false, true, IDYES, "", true, 0, false},
+      {true, false, IDCANCEL, "", false, 1, false}, {true, true, IDCANCEL, "", false, 1, false},
+      {true, false, IDNO, "", true, 1, false},      {true, true, IDNO, "", true, 1, false},
+      {true, true, IDYES, "", true, 1, true},       {true, false, IDYES, "x", true, 1, true},
+      {true, false, IDYES, "", false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("changed %1 named %2 answer %3 dialog '%4'")
+                     .arg(c.changed).arg(c.named).arg(c.answer).arg(c.dialog).toStdString());
+    Doubles doubles;
+    EditorFixture f;
+    f.editor->NewSite();
+    const QString dir = test::makeTempDir("query");
+    if (c.named) ASSERT_TRUE(f.editor->SaveSiteTo(dir + "named.wss"));
+    if (c.changed) CurrentSite->SetModified(true);
+    doubles.boxes->answers = {c.answer};
+    if (!c.dialog.isEmpty()) doubles.dialogs->answers = {dir + "fresh.wss"};
+    EXPECT_EQ(f.editor->QuerySaveChanges(), c.result);
+    ASSERT_EQ(doubles.boxes->boxes.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(doubles.boxes->boxes[0].text,
+                QString("Save changes to %1? ").arg(c.named ? "named" : "untitled"));
+      EXPECT_EQ(doubles.boxes->boxes[0].flags & 0xF, unsigned(MB_YESNOCANCEL));
+    }
+    if (c.changed) EXPECT_EQ(!CurrentSite->IsChanged(), c.saved);
+    if (!c.dialog.isEmpty()) EXPECT_TRUE(QFileInfo::exists(dir + "fresh.wss"));
+  }
+}
+
+TEST(EditorWindow, AFailedSaveInTheQuestionKeepsTheSiteOpen) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  const QString dir = test::makeTempDir("fail");
+  ASSERT_TRUE(f.editor->SaveSiteTo(dir + "s.wss"));
+  CurrentSite->SetModified(true);
+  // The folder is gone, so the save cannot write the file.
+  QDir(dir).removeRecursively();
+  doubles.boxes->answers = {IDYES};
+  EXPECT_FALSE(f.editor->QuerySaveChanges());
+  EXPECT_TRUE(CurrentSite->IsChanged());
+  EXPECT_GE(doubles.boxes->boxes.size(), 2);  // the question, then why the save failed
+}
+
+TEST(EditorWindow, OpenSaveAsAndTemplateCommands) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  EXPECT_EQ(f.editor->Caption(), "Untitled - index");
+  // Open with the dialog cancelled asks nothing.
+  f.editor->actFileLoadExecute();
+  EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
+  const QString site = copyDemoSite();
+  doubles.dialogs->answers = {site};
+  f.editor->actFileLoadExecute();
+  EXPECT_EQ(f.modelPages(), (QStringList{"index", "about", "contact"}));
+  EXPECT_EQ(f.pageNodes(), f.modelPages());
+  EXPECT_EQ(f.editor->Caption(), "demo - index");
+  EXPECT_EQ(OpenPath, QFileInfo(site).absolutePath() + "/");
+  // Save As under a new name: recent list and caption follow.
+  const QString other = test::makeTempDir("saveas") + "copy.wss";
+  doubles.dialogs->answers = {other};
+  f.editor->actFileSaveAsExecute();
+  EXPECT_TRUE(QFileInfo::exists(other));
+  EXPECT_EQ(f.editor->Caption(), "copy - index");
+  EXPECT_EQ(RecentFiles->GetItem(0), other);
+  // A template opens nameless: its first save asks for a name.
+  doubles.dialogs->answers = {site};
+  f.editor->actFileTemplateExecute();
+  EXPECT_EQ(CurrentSite->GetSiteName(), "New Site");
+  EXPECT_EQ(f.editor->pageTree()->topLevelItem(0)->text(0), "New Site");
+  EXPECT_EQ(f.editor->Caption(), "Untitled - index");
+  const int asked = doubles.dialogs->asked;
+  f.editor->actFileSaveExecute();
+  EXPECT_EQ(doubles.dialogs->asked, asked + 1);
+  // A file that is no site: the box, then a new site.
+  const QString bad = test::makeTempDir("bad") + "bad.wss";
+  QFile b(bad);
+  ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+  b.write("<other/>");
+  b.close();
+  doubles.boxes->boxes.clear();
+  doubles.boxes->answers = {IDNO};
+  doubles.dialogs->answers = {bad};
+  CurrentSite->SetModified(false);
+  f.editor->actFileLoadExecute();
+  EXPECT_TRUE(doubles.boxes->texts().contains("Invalid Tavolin File! Load Failed!  "));
+  EXPECT_EQ(f.modelPages(), QStringList{"index"});
+  EXPECT_EQ(CurrentSite->GetSiteName(), "New Site");
+}
+
+TEST(EditorWindow, BackupLeavesTheOpenSiteAsItWas) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  CurrentSite->SetModified(true);
+  const QString before = f.editor->Caption();
+  const QString file = CurrentSite->GetFileName();
+  const QString recent = RecentFiles->GetItem(0);
+  const QString backup = test::makeTempDir("backup") + "b.wss";
+  doubles.dialogs->answers = {backup};
+  f.editor->actFileSaveAsBackupExecute();
+  EXPECT_TRUE(QFileInfo::exists(backup));
+  EXPECT_EQ(f.editor->Caption(), before);
+  EXPECT_EQ(CurrentSite->GetFileName(), file);
+  EXPECT_TRUE(CurrentSite->IsChanged());
+  EXPECT_EQ(RecentFiles->GetItem(0), recent);
+}
+
+TEST(EditorWindow, RecentMenuKeepsPathsAsDataAndSkipsMissingFiles) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  const QString dir = test::makeTempDir("R&D");
+  const QString site = dir + "a&b.wss";
+  QFile::copy(test::fixturePath("editor/demo.wss"), site);
+  RecentFiles->Add(dir + "missing.wss");
+  RecentFiles->Add(dir + "notes.txt");
+  RecentFiles->Add(site);
+  f.editor->RebuildRecentMenu();
+  const QList<QAction*> items = f.editor->recentMenu()->actions();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0]->data().toString(), site);
+  // Clicking a path whose file went away: the box, and the entry leaves the list.
+  RecentFiles->Add(dir + "gone.wss");
+  f.editor->RecentItemClick(dir + "gone.wss");
+  EXPECT_EQ(doubles.boxes->texts(), QStringList{"File not exists!   "});
+  EXPECT_EQ(RecentFiles->GetCount(), 3);
+  // Clicking an entry opens it.
+  items[0]->trigger();
+  EXPECT_EQ(CurrentSite->GetFileName(), site);
+}
+
+TEST(EditorWindow, PageTreeCommandsKeepTreeAndModelInStep) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  for (int i = 0; i < 4; ++i) f.editor->actPageAddExecute();
+  EXPECT_EQ(f.modelPages(), (QStringList{"index", "page2", "page3", "page4", "page5"}));
+  EXPECT_EQ(f.pageNodes(), f.modelPages());
+  EXPECT_EQ(f.editor->CurrentPage()->GetName(), "page5");
+  EXPECT_TRUE(CurrentSite->GetModified());
+
+  struct Removal {
+    int position;
+    bool confirm;
+    QStringList after;
+    QString shown;
+  };
+  const Removal removals[] = {
+      {0, false, {"index", "page2", "page3", "page4", "page5"}, "index"},
+      {0, true, {"page2", "page3", "page4", "page5"}, "page2"},     // first
+      {1, true, {"page2", "page4", "page5"}, "page4"},              // middle
+      {2, true, {"page2", "page4"}, "page4"},                       // last
+  };
+  for (const Removal& r : removals) {
+    SCOPED_TRACE(r.position);
+    f.editor->SelectPageNode(r.position);
+    doubles.boxes->answers = {r.confirm ? IDOK : IDCANCEL};
+    f.editor->actPageRemoveExecute();
+    EXPECT_EQ(f.modelPages(), r.after);
+    EXPECT_EQ(f.pageNodes(), r.after);
+    EXPECT_EQ(f.editor->CurrentPage()->GetName(), r.shown);
+    EXPECT_EQ(CurrentSite->GetCurrentPage(), r.after.indexOf(r.shown));
+  }
+  // The last page can never go.
+  f.editor->SelectPageNode(1);
+  doubles.boxes->answers = {IDOK};
+  f.editor->actPageRemoveExecute();
+  f.editor->SelectPageNode(0);
+  f.editor->actPageUpdate();
+  EXPECT_FALSE(f.editor->action("actPageRemove")->isEnabled());
+  EXPECT_EQ(f.modelPages().size(), 1);
+}
+
+TEST(EditorWindow, SortAndMovePages) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  f.editor->actPageAddExecute();
+  f.editor->actPageAddExecute();
+  // "A" and "a" cannot both come from renaming (names clash without regard
+  // to case); set them as an older file could hold them.
+  const char* names[] = {"b", "A", "a"};
+  for (int i = 0; i < 3; ++i) CurrentSite->GetPage(i)->SetPageAttr("name", names[i]);
+  f.editor->RebuildPageTree();
+  EXPECT_EQ(f.modelPages(), (QStringList{"b", "A", "a"}));
+  f.editor->SelectPageNode(0);  // "b"
+  f.editor->actSortPageExecute();
+  EXPECT_EQ(f.modelPages(), (QStringList{"A", "a", "b"}));
+  EXPECT_EQ(f.pageNodes(), f.modelPages());
+  EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), "b");
+  // Moving up from the top and down from the bottom does nothing.
+  f.editor->SelectPageNode(0);
+  f.editor->actPageUpExecute();
+  EXPECT_EQ(f.modelPages(), (QStringList{"A", "a", "b"}));
+  f.editor->actPageDownExecute();
+  EXPECT_EQ(f.modelPages(), (QStringList{"a", "A", "b"}));
+  EXPECT_EQ(f.pageNodes(), f.modelPages());
+  EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), "A");
+  EXPECT_EQ(f.editor->CurrentPage()->GetName(), "A");
+  f.editor->SelectPageNode(2);
+  f.editor->actPageDownExecute();
+  EXPECT_EQ(f.modelPages(), (QStringList{"a", "A", "b"}));
+}
+
+TEST(EditorWindow, RenamePageTable) {
+  struct Case {
+    QString text;
+    QString expectName;
+    QString box;  // start of the warning, empty for none
+  };
+  const Case cases[] = {
+      {"  home  ", "home", ""},
+      {"", "index", ""},
+      {"   ", "index", ""},
+      {"About", "index", "The new page name you selected is already in use."},
+      {"INDEX", "INDEX", ""},  // its own name in other letter case
+      {"a/b", "index", "You can not use these character in page name :"},
+      {"a:b", "index", "You can not use these character in page name :"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    Doubles doubles;
+    EditorFixture f;
+    f.editor->NewSite();
+    f.editor->actPageAddExecute();
+    f.editor->PageRenamed(1, "about");
+    f.editor->SelectPageNode(0);
+    CurrentSite->SetModified(false);
+    f.editor->PageRenamed(0, c.text);
+    EXPECT_EQ(CurrentSite->GetPage(0)->GetName(), c.expectName);
+    EXPECT_EQ(f.pageNodes()[0], c.expectName);
+    if (c.box.isEmpty()) {
+      EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
+    } else {
+      ASSERT_EQ(doubles.boxes->boxes.size(), 1);
+      EXPECT_TRUE(doubles.boxes->boxes[0].text.startsWith(c.box));
+    }
+    // A rename that took effect makes closing ask to save it.
+    EXPECT_EQ(CurrentSite->IsChanged(), c.expectName != "index");
+    EXPECT_EQ(f.editor->Caption(), "Untitled - " + c.expectName);
+  }
+}
+
+// Reads the design document back from the browser and compares it with the
+// mirror: one script collects every body child.
+TEST(DesignViewPage, ShowPageBuildsTheDocumentAndTheBrowserShowsTheSame) {
+  Doubles doubles;
+  EditorFixture f;
+  ShowGuide = true;
+  GuideWidth = 5;  // raised to 10
+  f.editor->OpenSite(copyDemoSite(), false);
+  ShowGuide = false;
+  DesignDocument* doc = f.editor->designView()->document();
+  const QList<DesignElement*> kids = doc->children();
+  // Guide first, then the spacer, then two elements per object.
+  ASSERT_EQ(kids.size(), 2 + 2 * 5);
+  EXPECT_EQ(kids[0]->id(), "Guide");
+  EXPECT_EQ(kids[0]->posWidth(), 10);
+  EXPECT_EQ(kids[1]->kind(), DesignElementKind::Spacer);
+  EXPECT_EQ(kids[1]->posTop(), 3000);
+  DesignElement* text = doc->getElementById("text1");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->className(), "SBCOMPONENT");
+  EXPECT_EQ(text->posLeft(), 40);
+  EXPECT_EQ(text->posWidth(), 300);
+  EXPECT_TRUE(text->innerHTML().contains("Welcome to Tavolin"));
+  EXPECT_FALSE(text->styles().contains("borderStyle"));  // borderstyle 0
+  DesignElement* outline = doc->getElementById("CMP-text1");
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->className(), "COMPARTNER");
+  EXPECT_EQ(outline->attribute("leader"), "text1");
+  EXPECT_FALSE(outline->hasAttribute("locked"));
+  EXPECT_EQ(doc->getElementById("CMP-image1")->attribute("locked"), "true");
+  DesignElement* shape = doc->getElementById("shape1");
+  EXPECT_EQ(shape->style("borderStyle"), "solid");
+  EXPECT_EQ(shape->style("borderWidth"), "3px");
+  EXPECT_EQ(shape->style("backgroundColor"), "#FFCC00");
+  EXPECT_EQ(shape->style("zIndex"), "1");
+  EXPECT_EQ(doc->body().bgColor, "#FFFFEE");
+  EXPECT_EQ(doc->body().backgroundRepeat, "no-repeat");
+  EXPECT_EQ(doc->body().backgroundPositionX, "center");
+  EXPECT_EQ(doc->body().backgroundPositionY, "bottom");
+  // Object tree: the page name, then the objects from the top of the stack down.
+  QTreeWidgetItem* root = f.editor->objectTree()->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), "index");
+  QStringList ids;
+  for (int i = 0; i < root->childCount(); ++i) ids << root->child(i)->text(0);
+  EXPECT_EQ(ids, (QStringList{"embed1", "html1", "image1", "shape1", "text1"}));
+
+  DesignView* view = f.editor->designView();
+  view->resize(800, 600);
+  view->show();
+  ASSERT_TRUE(test::waitForView(view));
+  const QString dump = test::evalInView(view, R"JS(
+    JSON.stringify(Array.from(document.body.children).map(e => {
+      const a = {};
+      for (const at of e.attributes) if (at.name !== 'style') a[at.name] = at.value;
+      const s = e.style;
+      return {tag: e.tagName, left: s.left, top: s.top, width: s.width, height: s.height,
+              z: s.zIndex, bw: s.borderWidth, bs: s.borderStyle, bc: s.borderColor,
+              bg: s.backgroundColor, box: e.getBoundingClientRect().width, attrs: a,
+              text: e.textContent, imgs: e.querySelectorAll('img').length};
+    }).concat([{bodyBg: document.body.getAttribute('bgcolor'),
+                sheets: document.querySelectorAll('style').length}]))
+  )JS").toString();
+  const QJsonArray got = QJsonDocument::fromJson(dump.toUtf8()).array();
+  ASSERT_EQ(got.size(), kids.size() + 1);
+  for (int i = 0; i < kids.size(); ++i) {
+    SCOPED_TRACE(kids[i]->id().toStdString());
+    const QJsonObject o = got[i].toObject();
+    const DesignElement* e = kids[i];
+    EXPECT_EQ(o["tag"].toString(), e->tagName());
+    EXPECT_EQ(o["left"].toString(), QString("%1px").arg(e->posLeft()));
+    EXPECT_EQ(o["top"].toString(), QString("%1px").arg(e->posTop()));
+    EXPECT_EQ(o["width"].toString(), QString("%1px").arg(e->posWidth()));
+    EXPECT_EQ(o["height"].toString(), QString("%1px").arg(e->posHeight()));
+    EXPECT_EQ(o["z"].toString(), e->style("zIndex"));
+    EXPECT_EQ(o["bw"].toString(), e->style("borderWidth"));
+    EXPECT_EQ(o["bs"].toString(), e->style("borderStyle"));
+    const QJsonObject attrs = o["attrs"].toObject();
+    EXPECT_EQ(attrs["id"].toString(), e->id());
+    EXPECT_EQ(attrs["class"].toString(), e->className());
+    EXPECT_EQ(attrs["leader"].toString(), e->attribute("leader"));
+    EXPECT_EQ(attrs.contains("locked"), e->hasAttribute("locked"));
+    if (e->kind() == DesignElementKind::Content || e->kind() == DesignElementKind::Outline)
+      // border-box: the rendered box is the mirror's rectangle, borders included.
+      EXPECT_EQ(o["box"].toDouble(), e->posWidth());
+  }
+  const auto byId = [&](const QString& id) {
+    for (const QJsonValue& v : got)
+      if (v.toObject()["attrs"].toObject()["id"].toString() == id) return v.toObject();
+    return QJsonObject();
+  };
+  EXPECT_EQ(byId("text1")["text"].toString(), "Welcome to Tavolin");
+  EXPECT_EQ(byId("image1")["imgs"].toInt(), 1);
+  EXPECT_EQ(byId("html1")["text"].toString(), "html1");
+  EXPECT_EQ(byId("CMP-text1")["text"].toString(), "");
+  EXPECT_EQ(got.last().toObject()["bodyBg"].toString(), "#FFFFEE");
+
+  // Switching pages rewrites the body only.
+  f.editor->SelectPageNode(1);
+  EXPECT_EQ(f.editor->CurrentPage()->GetName(), "about");
+  EXPECT_EQ(doc->children().size(), 1 + 2);
+  EXPECT_EQ(doc->body().bgColor, "#EEFFEE");
+  ASSERT_TRUE(test::waitForView(view));
+  EXPECT_EQ(test::evalInView(view, "document.body.children.length").toInt(), 3);
+}
