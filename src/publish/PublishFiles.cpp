@@ -65,23 +65,30 @@ class Collector {
     if (local.isEmpty() || target.isEmpty()) return true;
     for (int guard = 0; guard < 100000; ++guard) {
       const int at = job_->FindTarget(list, target);
-      if (at < 0) return false;
-      if (sameFile(job_->Pairs(list).at(at).local, local)) {
-        target = job_->Pairs(list).at(at).target;
-        return true;
+      if (at >= 0) {
+        if (sameFile(job_->Pairs(list).at(at).local, local)) {
+          target = job_->Pairs(list).at(at).target;
+          return true;
+        }
+      } else {
+        const QString reserved = job_->ReservedFile(list, target);
+        if (reserved.isEmpty() || sameFile(reserved, local)) return false;
       }
       target = NextNumberedFileName(target);
     }
     return true;
   }
 
-  // Adds a file to a list when the flag allows; returns the name used.
+  // Adds a file to a list when the flag allows (else only keeps its name
+  // taken); returns the name used.
   QString collect(TPublishList list, const QString& local, QString name, bool flag) const {
     if (local.isEmpty() || name.isEmpty()) return name;
     const bool listed = resolveNameClash(list, name, local);
     if (flag) {
       if (!listed) job_->Add(list, NormalizeLocalPath(local), name);
       job_->AddUser(list, name, page_, c_);
+    } else if (!listed) {
+      job_->Reserve(list, NormalizeLocalPath(local), name);
     }
     return name;
   }
@@ -230,9 +237,11 @@ void Collector::run() {
         for (int i = 0; i < n && free; ++i)
           for (const char* st : {"i", "a"}) {
             const QString target = prefix + QString::number(i) + S(st) + ext;
+            const QString local = preview + QString::number(i) + S(st) + ext;
             const int at = job_->FindTarget(TPublishList::Pictures, target);
-            if (at >= 0 && !sameFile(job_->Pictures().at(at).local, preview + QString::number(i) + S(st) + ext))
-              free = false;
+            const QString held = at >= 0 ? job_->Pictures().at(at).local
+                                         : job_->ReservedFile(TPublishList::Pictures, target);
+            if (!held.isEmpty() && !sameFile(held, local)) free = false;
           }
         if (free) break;
         prefix = attr("filename") + S("_") + QString::number(k);

@@ -11,6 +11,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "publish/PageHtml.h"
+#include "publish/PublishFiles.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwPublishInfo.h"
@@ -85,6 +86,14 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
   job->MarkPageFailed(page);
   job->AddError(S("Cannot save page ") + fileName + S(": ") + error);
   return false;
+}
+
+void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
+  const int mode = job->Mode;
+  job->Mode = pmPagesOnly;  // collects names only
+  CollectPublishFiles(page, job, nullptr);
+  for (int i = 0; i < page->GetComponentCount(); ++i) CollectPublishFiles(page, job, page->GetComponent(i));
+  job->Mode = mode;
 }
 
 void copyList(TSitePublishInfo* job, TPublishList list, const QString& folder) {
@@ -192,8 +201,12 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   const int current = site->GetCurrentPage();
   if (job->WholeSite) {
     for (TXMLWebPage* page : pagesInOrder(site)) {
-      if (mode == pmChangedOnly && !page->NeedsPublish()) continue;
       if (page->GetPageIndex() != current) page->EnsureComponents();
+      if (mode == pmChangedOnly && !page->NeedsPublish()) {
+        // Not sent, but its files keep the names they have on the server.
+        reserveNames(page, job);
+        continue;
+      }
       if (mode != pmPagesOnly && page->GetPreviewsStale() && g_renderer) {
         g_renderer->BuildPreviews(page, TempFolder);
         page->SetPreviewsStale(false);

@@ -46,6 +46,7 @@ void TSitePublishInfo::Clear() {
   }
   users_.clear();
   failed_.clear();
+  reserved_.clear();
   writtenPages_.clear();
   failedPages_.clear();
   errors_.clear();
@@ -53,6 +54,16 @@ void TSitePublishInfo::Clear() {
 
 QString TSitePublishInfo::key(TPublishList list, const QString& target) {
   return QString::number(int(list)) + QLatin1Char(':') + target.toLower();
+}
+
+void TSitePublishInfo::Reserve(TPublishList list, const QString& local, const QString& target) {
+  if (local.isEmpty() || target.isEmpty()) return;
+  const QString k = key(list, target);
+  if (!reserved_.contains(k)) reserved_.insert(k, local);
+}
+
+QString TSitePublishInfo::ReservedFile(TPublishList list, const QString& target) const {
+  return reserved_.value(key(list, target));
 }
 
 void TSitePublishInfo::AddUser(TPublishList list, const QString& target, const TXMLWebPage* page,

@@ -69,6 +69,11 @@ class TSitePublishInfo {
   bool HasTarget(TPublishList list, const QString& target) const {
     return FindTarget(list, target) >= 0;
   }
+  // Names a publication does not send but that the server already holds for
+  // a file (unchanged objects): another file never takes them.
+  void Reserve(TPublishList list, const QString& local, const QString& target);
+  // The file a reserved name stands for; empty when the name is free.
+  QString ReservedFile(TPublishList list, const QString& target) const;
   // Strings in the three lists together (two per pair).
   int FileCount() const;
   void Clear();
@@ -109,6 +114,7 @@ class TSitePublishInfo {
   };
   QHash<QString, QList<User>> users_;  // key(list, target) -> users
   QSet<QString> failed_;               // key(list, target)
+  QHash<QString, QString> reserved_;    // key(list, target) -> local file
   QSet<const TXMLWebPage*> writtenPages_;
   QSet<const TXMLWebPage*> failedPages_;
   QStringList errors_;

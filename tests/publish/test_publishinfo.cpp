@@ -1,0 +1,173 @@
+// The publishing job's lists and the collection of published files: unique
+// targets, clash renaming by content, what each mode lists.
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "publish/PublishFiles.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin::test {
+namespace {
+
+TEST(PublishInfo, ListsKeepEveryTargetOnce) {
+  TSitePublishInfo job;
+  EXPECT_EQ(job.Mode, 1);
+  EXPECT_TRUE(job.WholeSite);
+  EXPECT_FALSE(job.Backup);
+  EXPECT_EQ(job.PictureExt, ".gif");
+  EXPECT_TRUE(job.AddRootFile("/a/index.html", "index.html"));
+  EXPECT_FALSE(job.AddRootFile("/b/INDEX.HTML", "INDEX.html"));
+  EXPECT_FALSE(job.AddRootFile("/c/x", ""));
+  EXPECT_TRUE(job.Add(TPublishList::Pictures, "/a/p.png", "p.png"));
+  EXPECT_TRUE(job.Add(TPublishList::Links, "/a/p.png", "p.png"));  // lists are separate
+  EXPECT_EQ(job.FileCount(), 6);
+  EXPECT_EQ(job.FlatList(TPublishList::Root), QStringList({"/a/index.html", "index.html"}));
+  EXPECT_EQ(job.PicturePrefix(), "images/");
+  job.PictureSubFolder.clear();
+  EXPECT_EQ(job.PicturePrefix(), "");
+  EXPECT_TRUE(job.IsAllFiles());
+  job.Mode = 2;
+  EXPECT_TRUE(job.IsChangedOnly());
+}
+
+class CollectTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    site_.NewSite();
+    page_ = site_.GetPageAt(0);
+    CurrentSite = &site_;
+    dir_ = makeTempDir("files");
+  }
+  TXMLWebComponent* image(const QString& path) {
+    auto c = page_->NewComponent(ckImage);
+    c->SetAttr("src", path);
+    c->SetAttr("previewfile", path);
+    c->SetWidth(4), c->SetHeight(4);
+    c->SetAttr("originwidth", "4");
+    c->SetAttr("originheight", "4");
+    TXMLWebComponent* raw = c.get();
+    page_->AddComponent(std::move(c));
+    return raw;
+  }
+  TXMLWebSite site_;
+  TXMLWebPage* page_ = nullptr;
+  QString dir_;
+};
+
+TEST_F(CollectTest, SameNameDifferentFilesAreRenamedByContent) {
+  makePicture(dir_ + "a/photo.png", 4, 4, Qt::red);
+  makePicture(dir_ + "b/photo.png", 4, 4, Qt::blue);      // same size in bytes, other pixels
+  makePicture(dir_ + "c/photo.png", 4, 4, Qt::red);       // same bytes as a/
+  makePicture(dir_ + "d/photo1.png", 4, 4, Qt::green);    // takes the first numbered name
+  TSitePublishInfo job;
+  struct Step {
+    const char* file;
+    const char* exportName;
+  };
+  const QList<Step> steps = {{"a/photo.png", "images/photo.png"},
+                             {"d/photo1.png", "images/photo1.png"},
+                             {"b/photo.png", "images/photo2.png"},
+                             {"c/photo.png", "images/photo.png"},
+                             {"a/photo.png", "images/photo.png"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.file);
+    TXMLWebComponent* c = image(dir_ + s.file);
+    CollectPublishFiles(page_, &job, c);
+    EXPECT_EQ(c->GetAttr("exportfilename"), s.exportName);
+  }
+  ASSERT_EQ(job.Pictures().size(), 3);
+  EXPECT_EQ(job.Pictures()[2].local, dir_ + "b/photo.png");
+}
+
+TEST_F(CollectTest, DownloadsWithTheSameNameAreRenamedToo) {
+  writeFile(dir_ + "x/a.pdf", "one");
+  writeFile(dir_ + "y/a.pdf", "two");
+  TSitePublishInfo job;
+  auto* first = image(dir_ + "none.png");
+  first->SetAttr("linkurl", "download://" + dir_ + "x/a.pdf");
+  auto* second = image(dir_ + "none.png");
+  second->SetAttr("linkurl", "download://" + dir_ + "y/a.pdf");
+  CollectPublishFiles(page_, &job, first);
+  CollectPublishFiles(page_, &job, second);
+  EXPECT_EQ(first->GetAttr("dlfilename"), "files/a.pdf");
+  EXPECT_EQ(second->GetAttr("dlfilename"), "files/a1.pdf");
+  EXPECT_EQ(job.LinkedFiles().size(), 2);
+}
+
+TEST_F(CollectTest, WebAddressesStayAndAddNothing) {
+  TSitePublishInfo job;
+  TXMLWebComponent* c = image("http://example.com/a.png");
+  CollectPublishFiles(page_, &job, c);
+  EXPECT_EQ(c->GetAttr("exportfilename"), "http://example.com/a.png");
+  EXPECT_EQ(job.FileCount(), 0);
+}
+
+TEST_F(CollectTest, WhatEachModeLists) {
+  makePicture(dir_ + "p.png", 4, 4, Qt::red);
+  writeFile(dir_ + "d.zip", "z");
+  struct Case {
+    int mode;
+    const char* fp;
+    bool filesChanged;
+    const char* lp;
+    bool linksChanged;
+    bool picture, link;
+  };
+  const QList<Case> cases = {
+      {0, "0", true, "0", true, false, false},  {1, "1", false, "1", false, true, true},
+      {2, "1", false, "1", false, false, false}, {2, "0", false, "1", false, true, false},
+      {2, "1", true, "1", false, true, false},   {2, "1", false, "", false, false, true},
+      {2, "1", false, "1", true, false, true},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << tc.mode << " fp " << tc.fp << " lp " << tc.lp);
+    TSitePublishInfo job;
+    job.Mode = tc.mode;
+    TXMLWebComponent* c = image(dir_ + "p.png");
+    c->SetAttr("linkurl", "download://" + dir_ + "d.zip");
+    c->SetAttr("fp", tc.fp);
+    c->SetAttr("lp", tc.lp);
+    c->SetFilesChanged(tc.filesChanged);
+    c->SetLinksChanged(tc.linksChanged);
+    CollectPublishFiles(page_, &job, c);
+    EXPECT_EQ(job.Pictures().size(), tc.picture ? 1 : 0);
+    EXPECT_EQ(job.LinkedFiles().size(), tc.link ? 1 : 0);
+    // Export names are written in every mode.
+    EXPECT_EQ(c->GetAttr("exportfilename"), "images/p.png");
+    EXPECT_EQ(c->GetAttr("dlfilename"), "files/d.zip");
+  }
+}
+
+TEST_F(CollectTest, BackgroundPictureAndSound) {
+  makePicture(dir_ + "bg.png", 4, 4, Qt::red);
+  writeFile(dir_ + "s.mp3", "ID3");
+  page_->SetBodyAttr("bgpreview", dir_ + "bg.png");
+  page_->SetBodyAttr("bgimage", "C:\\pics\\bg.png");
+  page_->SetBodyAttr("bgsound", dir_ + "s.mp3");
+  TSitePublishInfo job;
+  CollectPublishFiles(page_, &job, nullptr);
+  EXPECT_EQ(page_->GetBodyAttr("bgoutput"), "images/bg.png");
+  EXPECT_EQ(page_->GetBodyAttr("bgsoutput"), "images/s.mp3");
+  EXPECT_EQ(job.Pictures().size(), 2);
+}
+
+TEST_F(CollectTest, ReservedNamesAreNotTakenByOtherFiles) {
+  makePicture(dir_ + "a/photo.png", 4, 4, Qt::red);
+  makePicture(dir_ + "b/photo.png", 4, 4, Qt::blue);
+  TSitePublishInfo job;
+  job.Mode = 2;
+  TXMLWebComponent* kept = image(dir_ + "a/photo.png");
+  kept->SetAttr("fp", "1");  // unchanged: not sent, its name stays taken
+  TXMLWebComponent* changed = image(dir_ + "b/photo.png");
+  CollectPublishFiles(page_, &job, kept);
+  CollectPublishFiles(page_, &job, changed);
+  EXPECT_EQ(kept->GetAttr("exportfilename"), "images/photo.png");
+  EXPECT_EQ(changed->GetAttr("exportfilename"), "images/photo1.png");
+  ASSERT_EQ(job.Pictures().size(), 1);
+  EXPECT_EQ(job.Pictures()[0].target, "photo1.png");
+}
+
+}  // namespace
+}  // namespace tavolin::test
