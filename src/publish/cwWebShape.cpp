@@ -193,7 +193,7 @@ QPainterPath OutlinePath(int kind, double w, double h, double r, double inset = 
   QPainterPath path;
   if (kind == skRoundRect) {
     const double d = std::max(0.0, r - 2 * inset);
-    const double rx = (w - 1.5) - r - 1 + inset, by = (h - 1.5) - r - 1 + inset;
+    const double rx = (w - 1.5) - r - 1, by = (h - 1.5) - r - 1;
     const double x0 = inset, y0 = inset;
     if (d <= 0) {
       path.addRect(QRectF(x0, y0, rx + r - inset - x0, by + r - inset - y0));

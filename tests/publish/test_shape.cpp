@@ -267,6 +267,17 @@ TEST(WebShapePng, PathGradientOnEllipseAndInsideBorder) {
   EXPECT_EQ(b.pixel(20, 0), qRgb(0, 255, 0));
   EXPECT_EQ(b.pixel(5, 15), qRgb(255, 255, 255));
   EXPECT_EQ(b.pixel(20, 15), qRgb(255, 255, 255));
+
+  // The rounded outline ends at width - 2.5; its border runs on every side.
+  const QImage rr = render("width=\"50\" height=\"40\" shapetype=\"1\" radius=\"20\" "
+                           "fromcolor=\"#FFFFFF\" spborder=\"1\" borderwidth=\"2\" "
+                           "bordercolor=\"#00FF00\"",
+                           "rrb.png");
+  for (QPoint p : {QPoint(0, 20), QPoint(1, 20), QPoint(46, 20), QPoint(25, 0), QPoint(25, 36)})
+    EXPECT_EQ(rr.pixel(p), qRgb(0, 255, 0)) << p.x() << "," << p.y();
+  EXPECT_EQ(rr.pixel(25, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(rr.pixel(43, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(qAlpha(rr.pixel(49, 20)), 0);
 }
 
 TEST(WebShape, ZeroSizeWritesNothingAndStylesOutsideRangePaintNothing) {
