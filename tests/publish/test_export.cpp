@@ -1,0 +1,181 @@
+// Export and publication of the fixture site: the exported folder is checked
+// with tools nobody here wrote (Python's HTML parser, tidy, xmllint), then
+// publishing only what changed, failed copies and the three modes.
+#include <QDir>
+#include <QFileInfo>
+
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/PublishUtil.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin::test {
+namespace {
+
+QStringList targets(const QList<TPublishPair>& pairs) {
+  QStringList t;
+  for (const TPublishPair& p : pairs) t << p.target;
+  return t;
+}
+
+class ExportTest : public PublishTest {
+ protected:
+  TXMLWebComponent* object(const QString& pageName, const QString& id) {
+    return site_.FindPageByName(pageName)->FindComponent(id);
+  }
+  TXMLWebSite site_;
+};
+
+TEST_F(ExportTest, FixtureSiteExportsAFolderThatWorks) {
+  const QString src = prepareFixtureSite(site_);
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString out = job.OutputFolder;
+  for (const char* f : {"index.html", "about.html", "sitemap.xml", "images/photo.png", "images/photo1.png",
+                        "images/shape100.png", "files/manual.pdf"})
+    EXPECT_TRUE(QFileInfo(out + f).isFile()) << f;
+  EXPECT_TRUE(SameFileContent(out + "images/photo1.png", src + "other/photo.png"));
+  EXPECT_TRUE(targets(job.RootFiles()) == QStringList{"sitemap.xml"});  // pages are already in place
+
+  const QString index = QString::fromUtf8(readFile(out + "index.html"));
+  EXPECT_TRUE(index.contains("<a href=\"about.html\">About</a>"));
+  EXPECT_TRUE(index.contains("<a href=\"#\">Gone</a>"));
+  EXPECT_EQ(index.count("href=\"files/manual.pdf\""), 3);  // two text links and the shape's link
+  EXPECT_TRUE(index.contains("<img src=\"images/photo.png\" width=40"));
+  EXPECT_TRUE(index.contains("<a href=\"about.html#top\" class=\"big\">"));
+  EXPECT_TRUE(index.contains("a.big:link{font-family:Arial;font-size:12px;}"));
+  EXPECT_TRUE(index.contains("alt=\"A &amp; B &quot;q&quot;\""));
+  EXPECT_FALSE(index.contains("page://") || index.contains("images:///") || index.contains("download://"));
+  const QByteArray about = readFile(out + "about.html");
+  EXPECT_TRUE(about.contains("<title>About &lt;us&gt; caf\xe9 &#8364;</title>"));  // iso-8859-1 page
+  EXPECT_TRUE(about.contains("charset=iso-8859-1"));
+
+  if (!have("python3")) GTEST_SKIP() << "python3 not installed";
+  QString report;
+  EXPECT_EQ(run("python3", {fixturePath("publish/check_export.py"), out}, &report), 0) << report.toStdString();
+  if (have("tidy")) {
+    for (const char* page : {"index.html", "about.html"}) {
+      // tidy exits with 2 when it finds errors (1 for warnings only).
+      EXPECT_LT(run("tidy", {"-e", "-q", out + page}, &report), 2) << page << report.toStdString();
+    }
+  }
+  if (have("xmllint")) {
+    EXPECT_EQ(run("xmllint", {"--noout", out + "sitemap.xml"}, &report), 0) << report.toStdString();
+    EXPECT_EQ(run("xmllint", {"--noout", "--schema", fixturePath("publish/sitemap.xsd"), out + "sitemap.xml"}, &report), 0)
+        << report.toStdString();
+  }
+}
+
+TEST_F(ExportTest, ChangedOnlyListsTheChangedPageAndObjectFiles) {
+  prepareFixtureSite(site_);
+  TSitePublishInfo first;
+  first.OutputFolder = makeTempDir("pub");
+  ASSERT_TRUE(PublishSite(&site_, &first, true));
+  MarkSitePublished(&site_, &first);
+
+  TXMLWebComponent* changed = object("index", "image1");
+  changed->SetAttr("alt", "new text");
+  changed->SetFilesChanged(true);
+  site_.FindPageByName("index")->SetChanged(true);
+
+  TSitePublishInfo job;
+  job.Mode = pmChangedOnly;
+  job.OutputFolder = makeTempDir("ftp");
+  ASSERT_TRUE(PublishSite(&site_, &job, false)) << job.Errors().join('\n').toStdString();
+  EXPECT_EQ(targets(job.RootFiles()), QStringList({"index.html", "sitemap.xml"}));
+  EXPECT_EQ(targets(job.Pictures()), QStringList({"photo.png"}));
+  EXPECT_TRUE(job.LinkedFiles().isEmpty());
+  EXPECT_FALSE(QFileInfo(job.OutputFolder + "about.html").exists());
+  EXPECT_TRUE(readFile(job.OutputFolder + "index.html").contains("alt=\"new text\""));
+
+  // Nothing changed since: nothing is sent, not even the site map.
+  MarkSitePublished(&site_, &job);
+  TSitePublishInfo again;
+  again.Mode = pmChangedOnly;
+  again.OutputFolder = makeTempDir("ftp2");
+  ASSERT_TRUE(PublishSite(&site_, &again, false));
+  EXPECT_EQ(again.FileCount(), 0);
+}
+
+TEST_F(ExportTest, WhatEachModeWrites) {
+  struct Case {
+    int mode;
+    QStringList root, pictures;
+  };
+  const QList<Case> cases = {
+      {pmPagesOnly, {"index.html", "about.html"}, {}},
+      {pmAll, {"index.html", "about.html", "sitemap.xml"}, {"photo.png", "shape100.png", "photo1.png"}},
+      {pmChangedOnly, {"index.html", "about.html", "sitemap.xml"}, {"photo.png", "shape100.png", "photo1.png"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.mode);
+    TXMLWebSite site;
+    prepareFixtureSite(site);
+    TSitePublishInfo job;
+    job.Mode = tc.mode;
+    job.OutputFolder = makeTempDir("m");
+    ASSERT_TRUE(PublishSite(&site, &job, false)) << job.Errors().join('\n').toStdString();
+    EXPECT_EQ(targets(job.RootFiles()), tc.root);
+    EXPECT_EQ(targets(job.Pictures()), tc.pictures);
+    // Export names are written in every mode.
+    EXPECT_EQ(site.FindPageByName("about")->FindComponent("image1")->GetAttr("exportfilename"), "images/photo1.png");
+  }
+}
+
+TEST_F(ExportTest, CurrentPageOnly) {
+  prepareFixtureSite(site_);
+  site_.SetCurrentPage(1);
+  TSitePublishInfo job;
+  job.WholeSite = false;
+  job.OutputFolder = makeTempDir("cur");
+  ASSERT_TRUE(PublishSite(&site_, &job, false));
+  EXPECT_TRUE(targets(job.RootFiles()).contains("about.html"));
+  EXPECT_FALSE(targets(job.RootFiles()).contains("index.html"));
+}
+
+TEST_F(ExportTest, FailedCopyIsReportedAndStaysUnpublished) {
+  const QString src = prepareFixtureSite(site_);
+  QFile::remove(src + "pics/shape100.png");
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("fail");
+  EXPECT_FALSE(PublishSite(&site_, &job, true));
+  EXPECT_TRUE(job.Errors().join('\n').contains("shape100.png"));
+  EXPECT_FALSE(QFileInfo(job.OutputFolder + "images/shape100.png").exists());
+  EXPECT_TRUE(QFileInfo(job.OutputFolder + "images/photo.png").exists());
+  MarkSitePublished(&site_, &job);
+  EXPECT_EQ(object("index", "shape1")->GetFilesPublished(), 0);
+  EXPECT_EQ(object("index", "image1")->GetFilesPublished(), 1);
+  EXPECT_EQ(object("about", "image1")->GetFilesPublished(), 1);
+  EXPECT_TRUE(site_.FindPageByName("index")->NeedsPublish());
+  EXPECT_FALSE(site_.FindPageByName("about")->NeedsPublish());
+
+  // Once the picture is back, publishing only what changed sends it.
+  makePicture(src + "pics/shape100.png", 64, 48, Qt::green);
+  TSitePublishInfo next;
+  next.Mode = pmChangedOnly;
+  next.OutputFolder = job.OutputFolder;
+  ASSERT_TRUE(PublishSite(&site_, &next, true)) << next.Errors().join('\n').toStdString();
+  EXPECT_EQ(targets(next.Pictures()), QStringList({"shape100.png"}));
+}
+
+TEST(OutputPaths, OnlyPlainNamesInsideTheFolder) {
+  struct Case {
+    const char* relative;
+    bool inside;
+  };
+  const QList<Case> cases = {{"a.html", true},      {"images/a.png", true}, {"../a.html", false},
+                             {"/etc/passwd", false}, {"a\\b", false},        {"", false},
+                             {"images/../../x", false}, {".", false}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.relative);
+    EXPECT_EQ(!SafeJoin("/out/site/", tc.relative).isEmpty(), tc.inside);
+  }
+  EXPECT_EQ(SafeJoin("/out/site/", "images/a.png"), "/out/site/images/a.png");
+}
+
+}  // namespace
+}  // namespace tavolin::test
