@@ -21,6 +21,7 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorViewOperations.h"
 #include "editor/FileDialogs.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
@@ -28,6 +29,7 @@
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/ViewOperations.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
@@ -88,9 +90,15 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   action("actSnapToGrid")->setChecked(SnapToGrid);
   action("actShowGrid")->setChecked(ShowGrid);
   action("actGuideBorder")->setChecked(ShowGuide);
+
+  // Undo items replay through this window from now on.
+  viewOps_ = std::make_unique<EditorViewOperations>(this);
+  RegisterViewOperations(viewOps_.get());
+  UpdateUndoActions();
 }
 
 TfrmEditMain::~TfrmEditMain() {
+  if (&GetViewOperations() == viewOps_.get()) RegisterViewOperations(nullptr);
   ClearSelection();
   if (EditMain == this) EditMain = nullptr;
 }
@@ -143,6 +151,11 @@ void TfrmEditMain::createActions() {
   content->setCheckable(true);
   content->setChecked(true);
 
+  add("actUndo", QStringLiteral("&Undo"), QKeySequence(QStringLiteral("Ctrl+Z")),
+      QStringLiteral("Undo"), &TfrmEditMain::actUndoExecute);
+  add("actRedo", QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")),
+      QStringLiteral("Redo"), &TfrmEditMain::actRedoExecute);
+  add("actLayerRename", QStringLiteral("Rename"), {}, {}, &TfrmEditMain::actLayerRenameExecute);
   add("actShowGrid", QStringLiteral("Show &Grid"), {}, {}, &TfrmEditMain::actShowGridExecute)
       ->setCheckable(true);
   add("actSnapToGrid", QStringLiteral("S&nap to Grid"), {}, {},
@@ -159,6 +172,8 @@ void TfrmEditMain::createActions() {
   action("actPageUp")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   action("actPageDown")->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
   action("actPageDown")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action("actLayerRename")->setShortcut(Qt::Key_F2);
+  action("actLayerRename")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void TfrmEditMain::createDock() {
@@ -203,6 +218,9 @@ void TfrmEditMain::createDock() {
   tvComponents_->setIndentation(19);
   tvComponents_->setItemsExpandable(false);
   tvComponents_->setRootIsDecorated(false);
+  tvComponents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvComponents_->addAction(action("actLayerRename"));
+  tvComponents_->setContextMenuPolicy(Qt::ActionsContextMenu);
   ol->addWidget(tvComponents_);
   FloatPageControl_->addTab(objTab, QStringLiteral(" Elements"));
 
@@ -230,14 +248,15 @@ void TfrmEditMain::createDock() {
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
             if (treeUpdate_ || !current || !current->parent()) return;
             ClearSelection();
-            DesignElement* outline =
-                wbEditor_->document()->getElementById(QStringLiteral("CMP-") + current->text(0));
-            if (outline) {
-              outline->setAttribute(QStringLiteral("selstate"), QStringLiteral("true"));
-              outline->setStyle(QStringLiteral("borderStyle"), QStringLiteral("solid"));
-              outline->setStyle(QStringLiteral("borderWidth"), QStringLiteral("2"));
-            }
+            SelectElement(
+                wbEditor_->document()->getElementById(QStringLiteral("CMP-") + current->text(0)));
           });
+  connect(tvComponents_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+    if (treeUpdate_ || !item || !item->parent() || editingObjectId_.isEmpty()) return;
+    const QString old = editingObjectId_;
+    editingObjectId_.clear();
+    ObjectRenamed(old, item->text(0));
+  });
   // Closing the floating panel with its own button unchecks the command.
   connect(DockPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (!visible && DockPanel_->isHidden() && !isMinimized()) {
@@ -263,6 +282,9 @@ void TfrmEditMain::createMenus() {
   file->addAction(action("actFileExit"));
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+  edit->addAction(action("actUndo"));
+  edit->addAction(action("actRedo"));
+  edit->addSeparator();
   edit->addAction(action("actShowGrid"));
   edit->addAction(action("actSnapToGrid"));
   edit->addAction(action("actGuideBorder"));
@@ -282,6 +304,9 @@ void TfrmEditMain::createMenus() {
   tb->addAction(action("actFileNew"));
   tb->addAction(action("actFileLoad"));
   tb->addAction(action("actFileSave"));
+  tb->addSeparator();
+  tb->addAction(action("actUndo"));
+  tb->addAction(action("actRedo"));
 }
 
 void TfrmEditMain::showPageMenu() {
@@ -429,6 +454,7 @@ void TfrmEditMain::CloseSite() {
   delete CurrentSite;
   CurrentSite = nullptr;
   setCaption(QString());
+  UpdateUndoActions();
 }
 
 bool TfrmEditMain::SaveSiteTo(const QString& fileName) {
@@ -876,6 +902,7 @@ void TfrmEditMain::ShowPage() {
   for (TXMLWebComponent* c : objects) {
     auto* item = new QTreeWidgetItem(root, {c->GetId()});
     item->setData(0, kComponentRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
     if (c->IsGlobal()) item->setForeground(0, QBrush(Qt::darkGreen));
   }
   root->setExpanded(true);
@@ -883,6 +910,7 @@ void TfrmEditMain::ShowPage() {
 
   UpdateTitle();
   pageSwitchLock_ = false;
+  UpdateUndoActions();
   actPageUpdate();
 }
 
@@ -1003,6 +1031,158 @@ void TfrmEditMain::RefreshStyleSheets() {
     for (int i = 0; i < css->GetCount(); ++i)
       if (TXMLWebCssObject* item = css->GetItem(i)) texts << item->GetCssText();
   wbEditor_->document()->applyStyleSheets(texts);
+}
+
+void TfrmEditMain::AddObjectNode(TXMLWebComponent* c) {
+  QTreeWidgetItem* root = objectRoot();
+  if (!root || !c) return;
+  treeUpdate_ = true;
+  auto* item = new QTreeWidgetItem({c->GetId()});
+  item->setData(0, kComponentRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  root->insertChild(0, item);
+  treeUpdate_ = false;
+}
+
+void TfrmEditMain::SelectElement(DesignElement* outline) {
+  if (!outline) return;
+  outline->setAttribute(QStringLiteral("selstate"), QStringLiteral("true"));
+  outline->setStyle(QStringLiteral("borderStyle"), QStringLiteral("solid"));
+  outline->setStyle(QStringLiteral("borderWidth"), QStringLiteral("2"));
+}
+
+void TfrmEditMain::RefreshZOrders() {
+  if (!currentPage_) return;
+  DesignDocument* doc = wbEditor_->document();
+  QHash<QString, int> zOf;
+  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = currentPage_->GetComponent(i);
+    const QString z = QString::number(c->GetZOrder());
+    zOf.insert(c->GetId(), c->GetZOrder());
+    if (DesignElement* e = doc->getElementById(c->GetId())) e->setStyle(QStringLiteral("zIndex"), z);
+    if (DesignElement* e = doc->getElementById(QStringLiteral("CMP-") + c->GetId()))
+      e->setStyle(QStringLiteral("zIndex"), z);
+  }
+  // The object tree lists the topmost object first.
+  QTreeWidgetItem* root = objectRoot();
+  if (!root) return;
+  treeUpdate_ = true;
+  QList<QTreeWidgetItem*> items = root->takeChildren();
+  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    return zOf.value(a->text(0)) > zOf.value(b->text(0));
+  });
+  root->addChildren(items);
+  treeUpdate_ = false;
+}
+
+void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChanged, bool refresh,
+                                        bool sizeChanged) {
+  DesignDocument* doc = wbEditor_->document();
+  DesignElement* content = doc->getElementById(c->GetId());
+  DesignElement* outline = doc->getElementById(QStringLiteral("CMP-") + c->GetId());
+  const QString z = QString::number(c->GetZOrder());
+  if (positionChanged || sizeChanged) {
+    for (DesignElement* e : {content, outline})
+      if (e) e->setBounds(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
+  }
+  const int kind = c->GetType() & 0x7F;
+  if (content && (refresh || (sizeChanged && (kind == ckShape || kind == ckRoundRect ||
+                                             kind == ckEllipse))))
+    content->setInnerHTML(ComponentToDesignHtml(c));
+  for (DesignElement* e : {content, outline})
+    if (e) e->setStyle(QStringLiteral("zIndex"), z);
+  if (content) {
+    const int bs = c->GetAttrInt(QStringLiteral("borderstyle"));
+    content->setStyle(QStringLiteral("borderWidth"), c->GetAttr(QStringLiteral("borderwidth")));
+    content->setStyle(QStringLiteral("borderStyle"),
+                      tableName(BorderStyleNames, BorderStyleCount, bs, "none"));
+    content->setStyle(QStringLiteral("borderColor"), c->GetAttr(QStringLiteral("bordercolor")));
+    content->setStyle(QStringLiteral("backgroundColor"), c->GetAttr(QStringLiteral("bgcolor")));
+  }
+}
+
+void TfrmEditMain::RenameElements(TXMLWebComponent* c, const QString& oldId,
+                                  const QString& newId) {
+  DesignDocument* doc = wbEditor_->document();
+  DesignElement* content = doc->getElementById(oldId);
+  DesignElement* outline = doc->getElementById(QStringLiteral("CMP-") + oldId);
+  if (content) content->setId(newId);
+  if (outline) {
+    outline->setId(QStringLiteral("CMP-") + newId);
+    outline->setAttribute(QStringLiteral("leader"), newId);
+  }
+  // Code objects and inline frames show their id.
+  const int kind = c->GetType() & 0x7F;
+  if (content && (kind == ckHtml || kind == ckIFrame))
+    content->setInnerHTML(ComponentToDesignHtml(c));
+}
+
+void TfrmEditMain::UpdateUndoActions() {
+  WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
+  action("actUndo")->setEnabled(list && list->CanUndo());
+  action("actRedo")->setEnabled(list && list->CanRedo());
+}
+
+void TfrmEditMain::actUndoExecute() {
+  WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
+  if (!list || !list->CanUndo()) return;
+  ClearSelection();
+  list->Undo(currentPage_);
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::actRedoExecute() {
+  WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
+  if (!list || !list->CanRedo()) return;
+  ClearSelection();
+  list->Redo(currentPage_);
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::actLayerRenameExecute() {
+  QTreeWidgetItem* item = tvComponents_->currentItem();
+  if (!item || !item->parent()) return;
+  editingObjectId_ = item->text(0);
+  tvComponents_->editItem(item, 0);
+}
+
+void TfrmEditMain::ObjectRenamed(const QString& oldText, const QString& newText) {
+  if (!currentPage_) return;
+  const QString id = newText.trimmed();
+  TXMLWebComponent* c = currentPage_->FindComponent(oldText);
+  // The edited node is the one holding the object (another node may show
+  // the typed text too).
+  auto putBack = [&] {
+    QTreeWidgetItem* root = objectRoot();
+    treeUpdate_ = true;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+      QTreeWidgetItem* n = root->child(i);
+      if (n->data(0, kComponentRole).value<quintptr>() == reinterpret_cast<quintptr>(c))
+        n->setText(0, oldText);
+    }
+    treeUpdate_ = false;
+  };
+  if (id.isEmpty() || !c) {
+    putBack();
+    return;
+  }
+  if (id == oldText) return;
+  TXMLWebComponent* other = currentPage_->FindComponent(id);
+  if (other && other != c) {
+    ShowMessageBox(this,
+                   QStringLiteral("The new %1 name you selected is already in use.\r\n"
+                                  "Please try a different name.")
+                       .arg(QStringLiteral("component")),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  // The node still shows the typed text; the rename puts the trimmed id there.
+  putBack();
+  auto item = std::make_unique<WItemRename>(oldText, id);
+  item->Redo(currentPage_);
+  currentPage_->GetUndoList()->Add(std::move(item));
+  UpdateUndoActions();
 }
 
 void TfrmEditMain::actShowGridExecute() {

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include <memory>
+
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -19,6 +21,7 @@ namespace tavolin {
 
 class DesignElement;
 class DesignView;
+class EditorViewOperations;
 class TXMLWebComponent;
 class TXMLWebPage;
 
@@ -86,6 +89,19 @@ class TfrmEditMain : public QMainWindow {
   void SetGridVisible(bool on);
   void RefreshStyleSheets();
   void ClearSelection();
+  // Object nodes and elements, as the view operations keep them in line.
+  void AddObjectNode(TXMLWebComponent* component);
+  void SelectElement(DesignElement* outline);
+  void RefreshZOrders();
+  void RefreshComponentView(TXMLWebComponent* component, bool positionChanged, bool refresh,
+                            bool sizeChanged);
+  void RenameElements(TXMLWebComponent* component, const QString& oldId, const QString& newId);
+  void UpdateUndoActions();
+  void actUndoExecute();
+  void actRedoExecute();
+  // Object tree "Rename": the end of the edit checks the id and renames with undo.
+  void actLayerRenameExecute();
+  void ObjectRenamed(const QString& oldText, const QString& newText);
   void actShowGridExecute();
   void actSnapToGridExecute();
   void actGuideBorderExecute();
@@ -121,6 +137,8 @@ class TfrmEditMain : public QMainWindow {
   void setCaption(const QString& caption);
 
   QHash<QString, QAction*> actions_;
+  std::unique_ptr<EditorViewOperations> viewOps_;
+  QString editingObjectId_;
   DesignView* wbEditor_ = nullptr;
   QDockWidget* DockPanel_ = nullptr;
   QTabWidget* FloatPageControl_ = nullptr;

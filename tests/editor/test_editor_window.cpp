@@ -518,3 +518,54 @@ TEST(DesignViewPage, ShowPageBuildsTheDocumentAndTheBrowserShowsTheSame) {
   ASSERT_TRUE(test::waitForView(view));
   EXPECT_EQ(test::evalInView(view, "document.body.children.length").toInt(), 3);
 }
+
+TEST(EditorWindow, RenamingAnObjectInTheTreeIsUndoable) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  DesignDocument* doc = f.editor->designView()->document();
+  const auto nodes = [&] {
+    QStringList ids;
+    QTreeWidgetItem* root = f.editor->objectTree()->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i) ids << root->child(i)->text(0);
+    return ids;
+  };
+  EXPECT_FALSE(f.editor->action("actUndo")->isEnabled());
+  f.editor->ObjectRenamed("html1", " code ");
+  EXPECT_NE(f.editor->CurrentPage()->FindComponent("code"), nullptr);
+  EXPECT_EQ(nodes(), (QStringList{"embed1", "code", "image1", "shape1", "text1"}));
+  ASSERT_NE(doc->getElementById("code"), nullptr);
+  EXPECT_EQ(doc->getElementById("html1"), nullptr);
+  EXPECT_EQ(doc->getElementById("CMP-code")->attribute("leader"), "code");
+  // A code object shows its id, so its content follows the rename.
+  EXPECT_TRUE(doc->getElementById("code")->innerHTML().contains(">code<"));
+  EXPECT_TRUE(f.editor->action("actUndo")->isEnabled());
+  EXPECT_TRUE(CurrentSite->IsChanged());
+
+  f.editor->actUndoExecute();
+  EXPECT_NE(f.editor->CurrentPage()->FindComponent("html1"), nullptr);
+  EXPECT_EQ(nodes(), (QStringList{"embed1", "html1", "image1", "shape1", "text1"}));
+  ASSERT_NE(doc->getElementById("CMP-html1"), nullptr);
+  EXPECT_EQ(doc->getElementById("CMP-html1")->attribute("leader"), "html1");
+  EXPECT_FALSE(CurrentSite->IsChanged());
+  f.editor->actRedoExecute();
+  EXPECT_NE(doc->getElementById("code"), nullptr);
+
+  struct Refused {
+    QString text;
+    int boxes;
+  };
+  const Refused refused[] = {{"", 0}, {"   ", 0}, {"SHAPE1", 1}, {"text1", 1}};
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.text.toStdString());
+    doubles.boxes->boxes.clear();
+    f.editor->ObjectRenamed("image1", r.text);
+    EXPECT_NE(f.editor->CurrentPage()->FindComponent("image1"), nullptr);
+    EXPECT_EQ(nodes(), (QStringList{"embed1", "code", "image1", "shape1", "text1"}));
+    ASSERT_EQ(doubles.boxes->boxes.size(), r.boxes);
+    if (r.boxes)
+      EXPECT_EQ(doubles.boxes->boxes[0].text,
+                "The new component name you selected is already in use.\r\n"
+                "Please try a different name.");
+  }
+}
