@@ -15,16 +15,13 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
 // ---- small shared helpers ----------------------------------------------------
 
-bool IsPlainName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
-         !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) &&
-         name != QLatin1String(".") && name != QLatin1String("..");
-}
+bool IsPlainName(const QString& name) { return IsPlainPathComponent(name); }
 
 QStringList SplitCommaText(const QString& text) {
   QStringList out;
@@ -84,14 +81,9 @@ QString LocalPathOf(const QString& stored) {
 }
 
 bool SameFileBytes(const QString& a, const QString& b) {
-  QFileInfo ia(a), ib(b);
+  const QFileInfo ia(a), ib(b);
   if (!ia.isFile() || !ib.isFile() || ia.size() != ib.size()) return false;
-  QFile fa(a), fb(b);
-  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-  while (!fa.atEnd()) {
-    if (fa.read(1 << 16) != fb.read(1 << 16)) return false;
-  }
-  return true;
+  return SameFileContents(a, b);
 }
 
 // ---- references ---------------------------------------------------------------
@@ -140,7 +132,11 @@ QString ExpandResourceReference(const QString& r, const QString& siteFolder) {
   const QStringList parts = rest.split(QLatin1Char('/'));
   for (const QString& part : parts)
     if (!IsPlainName(part)) return r;  // would leave the site's folder
-  return IncludeTrailingSlash(siteFolder) + parts.join(QLatin1Char('/'));
+  const QString folder = IncludeTrailingSlash(siteFolder);
+  const QString path = folder + parts.join(QLatin1Char('/'));
+  // Also when a linked folder would lead out of it.
+  if (!IsPathInside(folder, path)) return r;
+  return path;
 }
 
 static bool continuesPath(QChar c) {

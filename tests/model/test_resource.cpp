@@ -156,6 +156,15 @@ TEST_F(ResourceTest, ExpandingStaysInsideTheSiteFolder) {
   for (const Case& c : cases) EXPECT_EQ(ExpandResourceReference(c.r, f), c.expected) << c.r;
 }
 
+TEST_F(ResourceTest, ALinkedFolderDoesNotLeadOut) {
+  const QString site = makeTempDir("linked");
+  const QString outside = makeTempDir("outside");
+  ASSERT_TRUE(QFile::link(outside, site + "shop.files"));
+  EXPECT_EQ(ExpandResourceReference("ZAZ://shop.files\\a.gif", site), "ZAZ://shop.files\\a.gif");
+  QDir().mkpath(site + "real.files");
+  EXPECT_EQ(ExpandResourceReference("ZAZ://real.files\\a.gif", site), site + "real.files/a.gif");
+}
+
 TEST_F(ResourceTest, WholeReferencesOnly) {
   struct Case {
     QString text, what, with, expected;
