@@ -75,7 +75,11 @@ class CurlFtpSession final : public FtpSession {
   bool putFile(const QString& localPath, const QString& remoteName, FtpTransferType type) override;
   bool list(QStringList* names) override;
   void quit() override { closeHandle(true); }
-  void abort() override { abortRequested_ = true; }
+  void abort() override {
+    abortRequested_ = true;
+    std::lock_guard<std::mutex> lock(multiLock_);
+    if (multi_) curl_multi_wakeup(multi_);
+  }
   bool wasAborted() const override { return aborted_; }
   QString lastError() const override { return lastError_; }
 
@@ -101,7 +105,13 @@ class CurlFtpSession final : public FtpSession {
   static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
 
+  CURLcode run();
+
   CURL* curl_ = nullptr;
+  // The connection cache lives here, so the control connection survives
+  // from one request to the next.
+  CURLM* multi_ = nullptr;
+  std::mutex multiLock_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   FtpSettings settings_;
   QStringList dir_;
@@ -177,12 +187,17 @@ size_t CurlFtpSession::writeCallback(char* data, size_t size, size_t count, void
 }
 
 void CurlFtpSession::closeHandle(bool sayGoodbye) {
-  if (!curl_) return;
-  if (!sayGoodbye) {
+  if (!curl_ && !multi_) return;
+  if (!sayGoodbye && curl_) {
     curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, nullptr);
     curl_easy_setopt(curl_, CURLOPT_VERBOSE, 0L);
   }
-  // Closing the handle closes its connection; a live FTP connection says QUIT.
+  // Closing the handles closes the connection; a live FTP connection says QUIT.
+  {
+    std::lock_guard<std::mutex> lock(multiLock_);
+    curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+  }
   curl_easy_cleanup(curl_);
   curl_ = nullptr;
   if (postQuote_) {
@@ -217,6 +232,36 @@ QByteArray CurlFtpSession::dirUrl(const QStringList& dir, bool absolute) const {
   return url;
 }
 
+CURLcode CurlFtpSession::run() {
+  // Our own loop instead of curl_easy_perform: short waits, so a stop or a
+  // freshly connected data socket is noticed at once.
+  if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl_) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (abortRequested_) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+  }
+  curl_multi_remove_handle(multi_, curl_);
+  return result;
+}
+
 bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl_, CURLOPT_DIRLISTONLY, op == Op::List ? 1L : 0L);
@@ -231,7 +276,7 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   errorBuffer_[0] = 0;
   lastReply_ = 0;
   received_.clear();
-  const CURLcode rc = curl_easy_perform(curl_);
+  const CURLcode rc = run();
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
   if (postQuote_) {
     curl_slist_free_all(postQuote_);
@@ -261,7 +306,15 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
   if (settings.port < 1 || settings.port > 65535) return fail(QStringLiteral("Invalid port"));
 
   curl_ = curl_easy_init();
-  if (!curl_) return fail(QStringLiteral("Out of memory"));
+  {
+    std::lock_guard<std::mutex> lock(multiLock_);
+    multi_ = curl_multi_init();
+  }
+  if (!curl_ || !multi_) {
+    closeHandle(false);
+    return fail(QStringLiteral("Out of memory"));
+  }
+  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 1L);
   CURL* c = curl_;
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");

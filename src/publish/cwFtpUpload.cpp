@@ -1,0 +1,268 @@
+#include "publish/cwFtpUpload.h"
+
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "platform/FtpSession.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
+
+#include <QFileInfo>
+
+namespace tavolin {
+
+namespace {
+
+constexpr int kRoot = 0, kPictures = 1, kLinks = 2;
+
+TPublishList listOf(int list) {
+  switch (list) {
+    case kPictures:
+      return TPublishList::Pictures;
+    case kLinks:
+      return TPublishList::Links;
+    default:
+      return TPublishList::Root;
+  }
+}
+
+}  // namespace
+
+bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& tempFolder) {
+  if (!site || !job) return false;
+  job->OutputFolder = tempFolder;
+  bool ok = PublishSite(site, job, false);
+  if (job->Backup) {
+    const QString name = site->GetFileName().isEmpty()
+                             ? QStringLiteral("untitled.wss")
+                             : QFileInfo(site->GetFileName()).fileName();
+    const QString path = tempFolder + name;
+    TXMLWebSite copy;
+    copy.Assign(site);
+    QStringList pairs;
+    if (copy.SaveWithResources(path, job->PictureSubFolder, false, pairs)) {
+      job->AddRootFile(path, name);
+    } else {
+      job->AddError(QStringLiteral("Cannot save the backup ") + path);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+QString FtpHostName(const QString& host) {
+  const QString h = host.trimmed();
+  return h.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive) ? h.mid(6) : h;
+}
+
+TFtpUpload::TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session)
+    : job_(job), profile_(profile), session_(session) {
+  session_->setLogHandler([this](const QString& line) {
+    // Whatever mentions the password command shows no more than that.
+    log(line.contains(QLatin1String("PASS")) ? QStringLiteral("> PASS *******") : line);
+  });
+  session_->setProgressHandler([this](qint64 sent, qint64 size) {
+    if (OnFileProgress) OnFileProgress(sent, size);
+  });
+}
+
+int TFtpUpload::StepCount() const {
+  const int p = int(job_->RootFiles().size());
+  const int i = int(job_->Pictures().size());
+  const int l = int(job_->LinkedFiles().size());
+  return p + (i > 0 ? i + 6 : 4) + (l > 0 ? l + 2 : 0);
+}
+
+void TFtpUpload::Stop() {
+  stopRequested_ = true;
+  session_->abort();
+}
+
+bool TFtpUpload::fail(const QString& message, const QString& detail) {
+  if (finished_) return false;
+  if (stopRequested_ || session_->wasAborted()) {
+    log(QStringLiteral("Stopped."));
+  } else {
+    if (!detail.isEmpty()) log(detail);
+    log(message);
+  }
+  session_->abort();
+  finish();
+  return false;
+}
+
+void TFtpUpload::finish() {
+  finished_ = true;
+  ended_ = true;
+  log(QString());
+  log(succeeded_ ? QStringLiteral("Publishing Completed ! ") : QStringLiteral("Publishing Failed ! "));
+}
+
+TFtpUpload::Outcome TFtpUpload::Run() {
+  const bool resuming = started_;
+  stopRequested_ = false;
+  ended_ = false;
+  finished_ = false;
+  succeeded_ = false;
+  if (!resuming) {
+    started_ = true;
+    phase_ = 0;
+    position_ = -1;
+    step_ = 0;
+    if (job_->FileCount() == 0) {
+      finished_ = true;
+      log(QString());
+      log(QStringLiteral("No File Need Publish ! "));
+      log(QStringLiteral("Publishing Completed ! "));
+      return Outcome::NothingToPublish;
+    }
+  } else {
+    // Redo the interrupted file (or the subfolder step at position 0).
+    if (position_ >= 0) --position_;
+    log(QString());
+  }
+  for (const QString& sub : {job_->PictureSubFolder, job_->LinkSubFolder}) {
+    if (!sub.isEmpty() && !IsPlainRemoteName(sub)) {
+      fail(QStringLiteral("Change to Remote Folder failed"),
+           QStringLiteral("Not a plain folder name: ") + sub);
+      return Outcome::Failed;
+    }
+  }
+
+  log(QStringLiteral("Preparing to Connect ..."));
+  FtpSettings settings;
+  settings.host = FtpHostName(profile_.Host);
+  settings.port = profile_.Port;
+  settings.userName = profile_.UserName;
+  settings.password = profile_.Password;
+  settings.passive = profile_.Passive;
+  settings.requireEncryption = profile_.RequireEncryption;
+  settings.timeoutSeconds = TimeoutSeconds;
+  settings.caFile = CaFile;
+  const auto outcome = [this] {
+    if (succeeded_) return Outcome::Completed;
+    return stopRequested_ ? Outcome::Stopped : Outcome::Failed;
+  };
+
+  if (!session_->open(settings)) {
+    fail(QStringLiteral("Unable to establish a connection to server: ") + session_->lastError());
+    return outcome();
+  }
+  remoteDir_ = profile_.RemoteFolder;
+  if (!profile_.RemoteFolder.isEmpty() && !session_->changeDir(profile_.RemoteFolder)) {
+    fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+    return outcome();
+  }
+  if (resuming && (phase_ == kPictures || phase_ == kLinks) && position_ >= 1) {
+    const QString sub = phase_ == kPictures ? job_->PictureSubFolder : job_->LinkSubFolder;
+    if (!sub.isEmpty()) {
+      remoteDir_ = sub;
+      if (!session_->changeDir(sub)) {
+        fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+        return outcome();
+      }
+    }
+  }
+  while (uploadNext()) {
+  }
+  return outcome();
+}
+
+bool TFtpUpload::uploadNext() {
+  if (ended_) return false;
+  if (stopRequested_) return fail(QString());
+  ++step_;
+  if (OnStep) OnStep(step_, StepCount());
+
+  const int count[3] = {int(job_->RootFiles().size()), int(job_->Pictures().size()),
+                        int(job_->LinkedFiles().size())};
+  const auto enterSubfolder = [this](const QString& sub) {
+    if (sub.isEmpty()) return true;
+    session_->makeDir(sub);  // it may exist already
+    remoteDir_ = sub;
+    if (session_->changeDir(sub)) return true;
+    return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+  };
+  const auto complete = [this] {
+    phase_ = 0;
+    position_ = -1;
+    succeeded_ = true;
+    session_->quit();
+    finish();
+    return false;
+  };
+
+  switch (phase_) {
+    case kRoot:
+      if (position_ < 0) {
+        position_ = 0;
+        return true;
+      }
+      if (position_ < count[kRoot]) {
+        ++position_;
+        return uploadPair(kRoot, position_ - 1);
+      }
+      phase_ = kPictures;
+      position_ = -1;
+      return true;
+    case kPictures:
+      if (count[kPictures] == 0) {
+        phase_ = kLinks;
+        position_ = -1;
+        return true;
+      }
+      if (position_ < 0) {
+        position_ = 0;
+        return enterSubfolder(job_->PictureSubFolder);
+      }
+      if (position_ == 0) {
+        position_ = 1;
+        return true;
+      }
+      if (position_ <= count[kPictures]) {
+        ++position_;
+        return uploadPair(kPictures, position_ - 2);
+      }
+      phase_ = kLinks;
+      position_ = -1;
+      return true;
+    default:
+      if (count[kLinks] == 0) return complete();
+      if (position_ < 0) {
+        position_ = 0;
+        if (!job_->PictureSubFolder.isEmpty() && remoteDir_ == job_->PictureSubFolder) {
+          if (!session_->changeDirUp())
+            return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+          remoteDir_ = profile_.RemoteFolder;
+        }
+        return enterSubfolder(job_->LinkSubFolder);
+      }
+      if (position_ == 0) {
+        position_ = 1;
+        return true;
+      }
+      if (position_ <= count[kLinks]) {
+        ++position_;
+        return uploadPair(kLinks, position_ - 2);
+      }
+      return complete();
+  }
+}
+
+bool TFtpUpload::uploadPair(int list, int index) {
+  const TPublishPair pair = job_->Pairs(listOf(list)).at(index);
+  const QFileInfo info(pair.local);
+  if (!info.isFile()) {
+    log(QStringLiteral("File not exists : ") + pair.local);
+    job_->MarkFailed(listOf(list), pair.target, QStringLiteral("File not exists : ") + pair.local);
+    return true;
+  }
+  if (OnFileProgress) OnFileProgress(0, info.size());
+  const FtpTransferType type =
+      IsBinaryTransfer(pair.local) ? FtpTransferType::Binary : FtpTransferType::Ascii;
+  if (!session_->putFile(pair.local, pair.target, type))
+    return fail(QStringLiteral("Upload file failed"), session_->lastError());
+  if (OnFileProgress) OnFileProgress(info.size(), info.size());
+  return true;
+}
+
+}  // namespace tavolin

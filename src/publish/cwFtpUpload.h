@@ -1,0 +1,83 @@
+#pragma once
+// Uploads a publishing job to an FTP profile's server in three phases: the
+// files of the remote folder itself, then the pictures and the linked files,
+// each in its subfolder. Run() blocks (give it a worker thread); Stop() may
+// come from any thread; after a failure or a stop, Run() again resumes with
+// the interrupted file.
+
+#include "publish/cwPublishProfiles.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace tavolin {
+
+class FtpSession;
+class TSitePublishInfo;
+class TXMLWebSite;
+
+// Writes the pages of the job into tempFolder (the job's output folder) and
+// fills its lists; with the job's backup flag a copy of the site file (its
+// resources referred to in the picture subfolder) joins the root files.
+// Runs on the thread that owns the site. False when something could not be
+// written (the job's errors say what).
+bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& tempFolder);
+
+// "ftp://" at the start (any case) removed.
+QString FtpHostName(const QString& host);
+
+class TFtpUpload {
+ public:
+  enum class Outcome { Completed, Failed, Stopped, NothingToPublish };
+
+  // The job, the profile (password included) and the session are the
+  // caller's and must outlive this object.
+  TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session);
+
+  // Handlers run on the thread that runs Run().
+  std::function<void(const QString& line)> OnLog;
+  std::function<void(int step, int stepCount)> OnStep;
+  std::function<void(qint64 sent, qint64 size)> OnFileProgress;
+
+  // Steps of one run without interruption (the overall bar's maximum).
+  int StepCount() const;
+  // Starts, or resumes after a failure or stop, and returns when the job has
+  // ended. Logs "Publishing Completed ! " or "Publishing Failed ! " last.
+  Outcome Run();
+  void Stop();
+
+  bool Succeeded() const { return succeeded_; }
+  bool Finished() const { return finished_; }
+  int Phase() const { return phase_; }
+  int Position() const { return position_; }
+
+  // Timeout of every server answer, in seconds (tests shorten it).
+  int TimeoutSeconds = 60;
+  QString CaFile;  // extra trusted certificates, for tests and private servers
+
+ private:
+  bool uploadNext();  // false once the job has ended (any way)
+  bool uploadPair(int list, int index);
+  bool fail(const QString& message, const QString& detail = QString());
+  void finish();
+  void log(const QString& line) {
+    if (OnLog) OnLog(line);
+  }
+
+  TSitePublishInfo* job_;
+  TFTPProfile profile_;
+  FtpSession* session_;
+  int phase_ = 0;
+  int position_ = -1;
+  int step_ = 0;
+  bool started_ = false;
+  bool finished_ = false;
+  bool succeeded_ = false;
+  bool ended_ = false;  // the current run has ended
+  std::atomic<bool> stopRequested_{false};
+  QString remoteDir_;  // the folder the session is in, as the phases name it
+};
+
+}  // namespace tavolin
