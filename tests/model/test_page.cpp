@@ -329,6 +329,34 @@ TEST_F(PageTest, PublicationFollowsTheMarks) {
   EXPECT_FALSE(page->GetChanged());
 }
 
+// An item that changes nothing: only the list's positions matter here.
+class NoOpItem : public WUndoRedoItem {
+ public:
+  void Redo(TXMLWebPage*) override {}
+  void Undo(TXMLWebPage*) override {}
+};
+
+TEST_F(PageTest, LoadedPublishedPageIsCleanUntilAnEdit) {
+  TXMLWebSite s;
+  ASSERT_EQ(s.LoadFromFile(fixturePath("sites/full.wss")), 1);
+  TXMLWebPage* index = s.FindPageByName("index");  // pp = 1, cp = 1
+  TXMLWebPage* about = s.FindPageByName("about");  // pp = 0, cp = 0
+  EXPECT_FALSE(index->NeedsPublish());
+  EXPECT_TRUE(about->NeedsPublish());
+  EXPECT_FALSE(s.IsChanged());
+  index->GetUndoList()->Add(std::make_unique<NoOpItem>());
+  EXPECT_TRUE(index->NeedsPublish());
+  EXPECT_TRUE(index->NeedsHtmlPublish());
+  EXPECT_TRUE(s.IsChanged());
+  index->GetUndoList()->Undo(index);
+  EXPECT_FALSE(index->NeedsPublish());
+  EXPECT_FALSE(s.IsChanged());
+  index->GetUndoList()->Redo(index);
+  s.MarkSaved(s.GetFileName());
+  EXPECT_FALSE(s.IsChanged());
+  EXPECT_TRUE(index->NeedsPublish());
+}
+
 TEST_F(PageTest, UpdatePublishFlagsWritesZerosForChanges) {
   TXMLWebComponent* a = add(ckImage);
   TXMLWebComponent* b = add(ckImage);
