@@ -99,7 +99,8 @@ static bool isResourceRef(const QString& r) { return r.startsWith(QLatin1String(
 QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs) {
   if (!IsLocalPath(r) || isResourceRef(r)) return r;
   const QString source = LocalPathOf(r);
-  const bool exists = IsExistingFile(source);
+  // A Windows path (drive letter) cannot name a file here.
+  const bool exists = QFileInfo(source).isAbsolute() && IsExistingFile(source);
   if (!ForceRelative && !exists) return r;
   QString name = ExtractLastSegment(r);
   if (!IsPlainName(name)) return r;

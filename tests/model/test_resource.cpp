@@ -114,6 +114,8 @@ TEST_F(ResourceTest, OneReference) {
       {src + "missing.gif", false, src + "missing.gif", 0},
       {src + "d.gif", false, "ZAZ://site.files\\d.gif", 2},
       {"", true, "", 0},
+      {"C:\\Sites\\logo.gif", true, "ZAZ://site.files\\logo.gif", 0},
+      {"C:\\Sites\\logo.gif", false, "C:\\Sites\\logo.gif", 0},
   };
   for (const Case& c : cases) {
     ForceRelative = c.force;
