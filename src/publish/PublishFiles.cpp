@@ -34,6 +34,15 @@ QString plainName(const QString& name, const QString& ext = QString()) {
   return S("file") + ext;
 }
 
+// prefix + tick count, unique in this run without waiting for the clock.
+QString uniqueTickName(const QString& prefix) {
+  static qint64 last = 0;
+  qint64 v = GetTickCount32();
+  if (v <= last) v = last + 1;
+  last = v;
+  return prefix + QString::number(qint32(v));
+}
+
 bool sameFile(const QString& a, const QString& b) {
   const QString x = NormalizeLocalPath(a), y = NormalizeLocalPath(b);
   if (x == y) return true;
@@ -185,8 +194,8 @@ void Collector::run() {
       }
       break;
     case ckImage: {
-      if (attr("thumbname").isEmpty()) c_->SetAttr(S("thumbname"), TickCountName(S("thumb"), QString()));
-      if (attr("resamplename").isEmpty()) c_->SetAttr(S("resamplename"), TickCountName(S("img"), QString()));
+      if (attr("thumbname").isEmpty()) c_->SetAttr(S("thumbname"), uniqueTickName(S("thumb")));
+      if (attr("resamplename").isEmpty()) c_->SetAttr(S("resamplename"), uniqueTickName(S("img")));
       const bool resized = c_->IsResized();
       const bool transformed = c_->IsTransformed();
       const QString local =
