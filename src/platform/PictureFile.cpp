@@ -187,20 +187,23 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int len) {
   return int(dev->write(reinterpret_cast<const char*>(data), len));
 }
 
-bool writeGif(const QImage& src, QIODevice* dev, QString* why) {
+bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* forcedKey = nullptr) {
   const QImage img = src.convertToFormat(QImage::Format_ARGB32);
   const int w = img.width(), h = img.height();
   if (w > 65535 || h > 65535) {
     *why = QStringLiteral("Picture too large for GIF");
     return false;
   }
-  bool hasTransparent = false;
-  QRgb transparentRgb = 0;
+  bool hasTransparent = forcedKey != nullptr;
+  QRgb transparentRgb = forcedKey ? (*forcedKey & 0xFFFFFF) : 0;
+  auto isTransparent = [&](QRgb p) {
+    return qAlpha(p) < 128 || (forcedKey && (p & 0xFFFFFF) == transparentRgb);
+  };
   QHash<QRgb, int> counts;
   for (int y = 0; y < h; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < w; ++x) {
-      if (qAlpha(line[x]) < 128) {
+      if (isTransparent(line[x])) {
         if (!hasTransparent) transparentRgb = line[x] & 0xFFFFFF;
         hasTransparent = true;
       } else {
@@ -264,7 +267,7 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why) {
   for (int y = 0; ok && y < h; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < w; ++x)
-      row[size_t(x)] = GifPixelType(qAlpha(line[x]) < 128 ? transparentIndex
+      row[size_t(x)] = GifPixelType(isTransparent(line[x]) ? transparentIndex
                                                           : indexOf.value(line[x] | 0xFF000000u));
     ok = EGifPutLine(gif, row.data(), w) != GIF_ERROR;
   }
@@ -360,6 +363,16 @@ bool SaveGif(const QImage& image, const QString& path, QString* error) {
   }
   return writeAtomically(path, error,
                          [&](QSaveFile& file, QString* why) { return writeGif(image, &file, why); });
+}
+
+bool SaveGifKeyed(const QImage& image, QRgb key, const QString& path, QString* error) {
+  if (image.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
+    return writeGif(image, &file, why, &key);
+  });
 }
 
 bool SavePng(const QImage& image, const QString& path, QString* error) {

@@ -39,6 +39,11 @@ bool ReadPictureSize(const QString& path, int* width, int* height, QString* erro
 // pixels are reduced to 255 colours by median cut. The transparent slot keeps
 // the RGB of the first transparent pixel, so a keyed picture keeps its key.
 bool SaveGif(const QImage& image, const QString& path, QString* error = nullptr);
+// The same with a declared key colour: pixels of that colour (and those less
+// than half opaque) become the transparent index, which is written with the
+// key's RGB even when no pixel uses it.
+bool SaveGifKeyed(const QImage& image, unsigned int keyRgb, const QString& path,
+                  QString* error = nullptr);
 
 bool SavePng(const QImage& image, const QString& path, QString* error = nullptr);
 // JPEG has no alpha: transparent parts are laid over white first.

@@ -74,7 +74,7 @@ bool TArtText::SaveToFile(const QString& fileName) const {
     QPainter p(&bmp);
     r.Draw(p, 1, 1, text_);
   }
-  return SaveGif(ApplyKeyColor(bmp, bg), fileName);
+  return SaveGifKeyed(bmp, bg, fileName);
 }
 
 bool TArtText::Draw(int x, int y, QPainter& canvas) const {

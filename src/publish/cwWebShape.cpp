@@ -347,8 +347,8 @@ bool TWebShape::SaveGif(const QString& fileName) const {
       dst[x] = frame ? border : src[x];
     }
   }
-  const QImage out = key == clNone ? bmp : ApplyKeyColor(bmp, ColorToRgb(key));
-  return tavolin::SaveGif(out, fileName);
+  if (key == clNone) return tavolin::SaveGif(bmp, fileName);
+  return SaveGifKeyed(bmp, ColorToRgb(key), fileName);
 }
 
 bool TWebShape::SavePng(const QString& fileName) const {

@@ -290,3 +290,18 @@ TEST(PictureFileFormats, IconsLoad) {
   EXPECT_EQ(w, 16);
   EXPECT_EQ(h, 16);
 }
+
+TEST(PictureFileGif, DeclaredKeyIsWrittenEvenWhenUnused) {
+  const QString dir = test::makeTempDir("gifdecl");
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(qRgb(1, 2, 3));
+  ASSERT_TRUE(SaveGifKeyed(img, qRgb(255, 0, 255), dir + "u.gif"));
+  const GifInfo unused = inspectGif(dir + "u.gif");
+  EXPECT_EQ(unused.transparentIndex, 1);
+  img.setPixel(2, 2, qRgb(255, 0, 255));
+  ASSERT_TRUE(SaveGifKeyed(img, qRgb(255, 0, 255), dir + "k.gif"));
+  QImage back;
+  ASSERT_TRUE(LoadPicture(dir + "k.gif", &back));
+  EXPECT_EQ(qAlpha(back.pixel(2, 2)), 0);
+  EXPECT_EQ(back.pixel(1, 1), qRgb(1, 2, 3));
+}

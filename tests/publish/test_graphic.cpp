@@ -158,7 +158,9 @@ TEST(GraphicResample, EveryFilterKeepsFlatColourAndTransparency) {
       EXPECT_EQ(qAlpha(dest.pixel(size.width() - 1, size.height() / 2)), 0);
       for (int x = 0; x < size.width(); ++x) {
         const QRgb p = dest.pixel(x, size.height() / 2);
-        if (qAlpha(p) > 40) EXPECT_NEAR(qRed(p), 200, 12) << x;
+        if (qAlpha(p) > 40) {
+          EXPECT_NEAR(qRed(p), 200, 12) << x;
+        }
       }
     }
   }
