@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "common/TestEnv.h"
+#include "model/PreviewRenderer.h"
+#include "model/dwWebComponent.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/PictureFile.h"
+#include "platform/XmlDom.h"
+#include "publish/PreviewBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+using namespace tavolin;
+
+namespace {
+
+struct Obj {
+  XmlDocument doc;
+  TXMLWebComponent comp;
+  explicit Obj(const QByteArray& xml) {
+    doc.loadXml(xml);
+    comp.SetNode(doc.documentElement());
+  }
+};
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPreviewBuilder();
+    folder = test::makeTempDir("preview");
+    savedExt = PictureExt;
+    PictureExt = ".png";
+  }
+  void TearDown() override { PictureExt = savedExt; }
+  int fileCount() const { return int(QDir(folder).entryList(QDir::Files).size()); }
+  QString folder;
+  QString savedExt;
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(PreviewTest, UnturnedImageKeepsItsPreview) {
+  Obj o("<Component type=\"3\" angle=\"0\" mirror=\"0\" src=\"/x.png\" previewfile=\"keep.png\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  EXPECT_EQ(o.comp.GetAttr("previewfile"), "keep.png");
+  EXPECT_EQ(fileCount(), 0);
+}
+
+TEST_F(PreviewTest, TurnedImageIsDrawnInItsOwnFormat) {
+  const QString src = test::makeTempDir("previewsrc") + "photo.gif";
+  QImage img(30, 10, QImage::Format_RGB32);
+  img.fill(qRgb(0, 0, 255));
+  ASSERT_TRUE(SaveGif(img, src));
+  Obj o("<Component type=\"3\" angle=\"90\" mirror=\"1\" src=\"" + src.toUtf8() + "\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  const QString preview = o.comp.GetAttr("previewfile");
+  EXPECT_TRUE(preview.startsWith(folder + "img"));
+  EXPECT_TRUE(preview.endsWith(".gif"));
+  QImage out;
+  ASSERT_TRUE(LoadPicture(preview, &out));
+  EXPECT_EQ(out.size(), QSize(10, 30));
+  EXPECT_EQ(PictureFormatOfFile(preview), PictureFormat::Gif);
+}
+
+TEST_F(PreviewTest, ShapesByKindAndFillStyle) {
+  // A plain shape with fill style 0 points at its fill picture; nothing drawn.
+  Obj plain("<Component type=\"4\" width=\"20\" height=\"10\" fillstyle=\"0\" fillimage=\"/f.png\"/>");
+  BuildComponentPreview(&plain.comp, folder);
+  EXPECT_EQ(plain.comp.GetAttr("previewfile"), "/f.png");
+  EXPECT_EQ(fileCount(), 0);
+
+  // A rounded rectangle is drawn whatever its style, with the picture extension.
+  Obj round("<Component type=\"10\" width=\"40\" height=\"20\" fillstyle=\"0\" fromcolor=\"#FF0000\"/>");
+  BuildComponentPreview(&round.comp, folder);
+  const QString first = round.comp.GetAttr("previewfile");
+  EXPECT_TRUE(first.startsWith(folder + "shape"));
+  EXPECT_TRUE(first.endsWith(".png"));
+  QImage img;
+  ASSERT_TRUE(LoadPicture(first, &img));
+  EXPECT_EQ(img.size(), QSize(40, 20));
+  EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);  // rounded corner
+  EXPECT_EQ(img.pixel(20, 10), qRgb(255, 0, 0));
+
+  // Showing again makes a new file under a new name.
+  BuildComponentPreview(&round.comp, folder);
+  EXPECT_NE(round.comp.GetAttr("previewfile"), first);
+  EXPECT_TRUE(QFile::exists(first));
+
+  PictureExt = ".gif";
+  Obj grad("<Component type=\"4\" width=\"30\" height=\"10\" fillstyle=\"1\" bgcolor=\"#FFFFFF\"/>");
+  BuildComponentPreview(&grad.comp, folder);
+  EXPECT_TRUE(grad.comp.GetAttr("previewfile").endsWith(".gif"));
+  EXPECT_EQ(PictureFormatOfFile(grad.comp.GetAttr("previewfile")), PictureFormat::Gif);
+}
+
+TEST_F(PreviewTest, NavigationBarExportsButtons) {
+  Obj o("<Component type=\"5\" navwidth=\"60\" navheight=\"20\" navcount=\"2\" navtext0=\"A\" navtext1=\"B\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  const QString prefix = o.comp.GetAttr("preview");
+  EXPECT_TRUE(prefix.startsWith(folder + "Nav"));
+  for (const char* s : {"0i.gif", "0a.gif", "1i.gif", "1a.gif"}) EXPECT_TRUE(QFile::exists(prefix + s)) << s;
+}
+
+TEST_F(PreviewTest, FlashRestoresSnapshotAndMovie) {
+  const QByteArray snapshot = "GIF89a-not-really";
+  const QByteArray movieBytes = "FWS\x06movie-bytes";
+  Obj o("<Component type=\"6\" width=\"50\" height=\"40\" src=\"C:\\Movies\\intro.swf\" previewdata=\"" +
+        snapshot.toBase64() + "\" flashdata=\"" + movieBytes.toBase64() + "\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  const QString preview = o.comp.GetAttr("previewfile");
+  EXPECT_TRUE(preview.startsWith(folder + "swf"));
+  EXPECT_TRUE(preview.endsWith(".gif"));
+  EXPECT_EQ(fileBytes(preview), snapshot);
+  const QString src = o.comp.GetAttr("src");
+  EXPECT_TRUE(src.startsWith(folder + "swf"));
+  EXPECT_TRUE(src.endsWith(".swf"));
+  EXPECT_EQ(fileBytes(src), movieBytes);
+
+  // No stored snapshot: a stand-in of the object's size is drawn.
+  Obj bare("<Component type=\"6\" width=\"50\" height=\"40\" src=\"/no/movie.swf\"/>");
+  BuildComponentPreview(&bare.comp, folder);
+  QImage img;
+  ASSERT_TRUE(LoadPicture(bare.comp.GetAttr("previewfile"), &img));
+  EXPECT_EQ(img.size(), QSize(50, 40));
+}
+
+TEST_F(PreviewTest, JavaScriptPreviewAndScriptPicture) {
+  const QByteArray pic = "script-picture";
+  Obj o("<Component type=\"8\" jspaser=\"2\" filename=\"clock\" previewdata=\"" +
+        QByteArray("preview").toBase64() + "\" paramdata=\"" + pic.toBase64() + "\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  EXPECT_TRUE(o.comp.GetAttr("previewfile").startsWith(folder + "js"));
+  EXPECT_EQ(fileBytes(o.comp.GetAttr("previewfile")), "preview");
+  EXPECT_EQ(o.comp.GetAttr("jspreview"), folder + "clock.gif");
+  EXPECT_EQ(fileBytes(folder + "clock.gif"), pic);
+
+  // Kind 4 takes its size from the script picture when it has none.
+  QImage img(33, 17, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  const QString src = test::makeTempDir("jsimg") + "pic.png";
+  ASSERT_TRUE(SavePng(img, src));
+  Obj sized("<Component type=\"8\" jspaser=\"4\" width=\"0\" height=\"0\" jsimagesrc=\"" + src.toUtf8() + "\"/>");
+  BuildComponentPreview(&sized.comp, folder);
+  EXPECT_EQ(sized.comp.GetAttr("jspreview"), src);
+  EXPECT_EQ(sized.comp.GetWidth(), 33);
+  EXPECT_EQ(sized.comp.GetHeight(), 17);
+  EXPECT_EQ(sized.comp.GetAttr("previewfile"), "");
+}
+
+TEST_F(PreviewTest, ArtTextIsDrawnAsGif) {
+  Obj o("<Component type=\"19\" text=\"Hi\" fontname=\"DejaVu Sans\" fontsize=\"20\" textbgcolor=\"16777215\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  const QString preview = o.comp.GetAttr("previewfile");
+  EXPECT_TRUE(preview.startsWith(folder + "arttext"));
+  EXPECT_EQ(PictureFormatOfFile(preview), PictureFormat::Gif);
+}
+
+TEST_F(PreviewTest, NothingWithoutARegisteredRenderer) {
+  SetPreviewRenderer(nullptr);
+  Obj o("<Component type=\"19\" text=\"Hi\"/>");
+  BuildComponentPreview(&o.comp, folder);
+  EXPECT_EQ(o.comp.GetAttr("previewfile"), "");
+  EXPECT_EQ(fileCount(), 0);
+  Obj other("<Component type=\"2\"/>");
+  RegisterPreviewBuilder();
+  BuildComponentPreview(&other.comp, folder);
+  EXPECT_EQ(fileCount(), 0);
+}
