@@ -8,6 +8,9 @@ namespace tavolin {
 
 // One plain path component: not empty, no "/", "\\" or NUL, not "." or "..".
 bool IsPlainName(const QString& name);
+// A published name ("exportfilename", "dlfilename"): a relative address such as
+// "images/a.gif" or a web address, never absolute and never climbing out with "..".
+bool IsSafePublishedName(const QString& name);
 // Comma text as the program stores lists ("include", "files"): entries split at
 // commas, an entry in double quotes may hold commas ("" is one quote).
 QStringList SplitCommaText(const QString& text);

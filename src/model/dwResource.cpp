@@ -23,6 +23,13 @@ namespace tavolin {
 
 bool IsPlainName(const QString& name) { return IsPlainPathComponent(name); }
 
+bool IsSafePublishedName(const QString& name) {
+  if (name.contains(QChar(0)) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
+    return false;
+  const QStringList parts = name.split(QLatin1Char('/'));
+  return !parts.contains(QStringLiteral(".."));
+}
+
 QStringList SplitCommaText(const QString& text) {
   QStringList out;
   const int n = text.size();

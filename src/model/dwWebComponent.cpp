@@ -71,13 +71,12 @@ QString TXMLWebComponent::GetAttr(const QString& name) const {
 }
 
 QString TXMLWebComponent::checkedPathName(const QString& name, const QString& value) const {
-  if (value.isEmpty() || IsPlainName(value)) return value;
-  if (name == QLatin1String("filename")) {
-    if (TXMLWebSite* site = GetSite()) return site->NewFileName(GetType());
-    QSet<QString> used;
-    return TXMLWebSite::NewFileName(GetType(), used);
-  }
-  return QString();
+  if (value.isEmpty()) return value;
+  if (name != QLatin1String("filename")) return IsSafePublishedName(value) ? value : QString();
+  if (IsPlainName(value)) return value;
+  if (TXMLWebSite* site = GetSite()) return site->NewFileName(GetType());
+  QSet<QString> used;
+  return TXMLWebSite::NewFileName(GetType(), used);
 }
 
 void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {

@@ -132,7 +132,7 @@ void TXMLWebSite::sanitizeNames() {
                      NewFileName(toInt(e.attribute(QStringLiteral("type"))), used));
     for (const QString& attr : {QStringLiteral("exportfilename"), QStringLiteral("dlfilename")}) {
       const QString v = e.attribute(attr);
-      if (!v.isEmpty() && !IsPlainName(v)) e.setAttribute(attr, QString());
+      if (!v.isEmpty() && !IsSafePublishedName(v)) e.setAttribute(attr, QString());
     }
   }
 }

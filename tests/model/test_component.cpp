@@ -292,7 +292,12 @@ TEST_F(ComponentTest, PathNamesStayPlain) {
       {"filename", "image123", true},     {"filename", "", true},
       {"filename", "../x", false},        {"filename", "a\\b", false},
       {"exportfilename", "pic.gif", true}, {"exportfilename", "..", false},
-      {"dlfilename", "f/g.zip", false},   {"dlfilename", "g.zip", true},
+      {"exportfilename", "images/pic.gif", true},
+      {"exportfilename", "http://example.com/a.swf", true},
+      {"exportfilename", "images/../../etc/passwd", false},
+      {"exportfilename", "/etc/passwd", false},
+      {"dlfilename", "files/g.zip", true}, {"dlfilename", "g.zip", true},
+      {"dlfilename", "files\\g.zip", false},
   };
   for (const Case& c : cases) {
     o->SetAttr(c.attr, c.value);
@@ -301,7 +306,7 @@ TEST_F(ComponentTest, PathNamesStayPlain) {
     } else {
       const QString v = o->GetAttr(c.attr);
       EXPECT_NE(v, c.value);
-      EXPECT_FALSE(v.contains('/') || v.contains('\\') || v == "..") << v.toStdString();
+      EXPECT_FALSE(v.contains("..") || v.startsWith('/') || v.contains('\\')) << v.toStdString();
       if (QString(c.attr) == "filename") EXPECT_TRUE(v.startsWith("image")) << v.toStdString();
     }
   }
