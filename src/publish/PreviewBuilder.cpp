@@ -146,6 +146,28 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
   }
 }
 
+bool TPictureRenderer::ResamplePicture(const QString& source, int width, int height,
+                                       const QString& dest) {
+  return ResizeImageFile(source, dest, width, height);
+}
+
+bool TPictureRenderer::RenderShape(TXMLWebComponent* component, const QString& path) {
+  if (!component) return false;
+  TWebShape shape;
+  shape.LoadFromComponent(component);
+  const int kind = component->GetType();
+  if (component->GetAttr(QStringLiteral("shapetype")).isEmpty()) {
+    if (kind == ckRoundRect) shape.ShapeKind = skRoundRect;
+    else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
+  }
+  return shape.SaveToFile(path);
+}
+
+void TPictureRenderer::BuildPreviews(TXMLWebPage* page, const QString& folder) {
+  if (!GetPreviewRenderer()) RegisterPreviewBuilder();
+  BuildPagePreviews(page, folder);
+}
+
 void RegisterPreviewBuilder() {
   static TPreviewBuilder builder;
   SetPreviewRenderer(&builder);

@@ -175,3 +175,25 @@ TEST_F(PreviewTest, NothingWithoutARegisteredRenderer) {
   BuildComponentPreview(&other.comp, folder);
   EXPECT_EQ(fileCount(), 0);
 }
+
+namespace {
+// The text half is the text-box layer's; here it only reports.
+class TestRenderer : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+};
+}  // namespace
+
+TEST_F(PreviewTest, PictureRendererForPublishing) {
+  TestRenderer r;
+  Obj ellipse("<Component type=\"11\" width=\"30\" height=\"20\" fromcolor=\"#00FF00\"/>");
+  ASSERT_TRUE(r.RenderShape(&ellipse.comp, folder + "e.gif"));
+  QImage img;
+  ASSERT_TRUE(LoadPicture(folder + "e.gif", &img));
+  EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);  // drawn as an ellipse, not a rectangle
+  EXPECT_EQ(img.pixel(15, 10), qRgb(0, 255, 0));
+  ASSERT_TRUE(r.ResamplePicture(folder + "e.gif", 60, 40, folder + "big.gif"));
+  ASSERT_TRUE(LoadPicture(folder + "big.gif", &img));
+  EXPECT_EQ(img.size(), QSize(60, 40));
+  EXPECT_FALSE(r.RenderShape(nullptr, folder + "n.gif"));
+}
