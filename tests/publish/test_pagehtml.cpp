@@ -189,10 +189,10 @@ TEST_F(PageHtmlTest, FormFieldsInsideTheirForm) {
   const qsizetype end = h.indexOf("</form>\r\n\r\n");
   ASSERT_GE(start, 0);
   ASSERT_GT(end, start);
-  EXPECT_FALSE(h.contains("<div id=\"orph"));  // the orphan is not written
-  EXPECT_EQ(h.count("<div id=\"fld"), 1);
-  EXPECT_GT(h.indexOf("<div id=\"fld"), start);
-  EXPECT_LT(h.indexOf("<div id=\"fld"), end);
+  EXPECT_FALSE(h.contains("name=\"orphan\""));  // the orphan is not written
+  EXPECT_EQ(h.count("<input name=\"name\""), 1);
+  EXPECT_GT(h.indexOf("<input name=\"name\""), start);
+  EXPECT_LT(h.indexOf("<input name=\"name\""), end);
 }
 
 TEST_F(PageHtmlTest, CentringWrapsTheContentAndSkipsFreeCode) {

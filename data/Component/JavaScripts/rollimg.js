@@ -25,6 +25,14 @@ function MM_swapImage() {
   }
 }
 function jsPlay(id) {
-  var s = document.getElementById(id);
-  if (s && s.play) { try { s.currentTime = 0; } catch (e) {} var p = s.play(); if (p && p.catch) p.catch(function () {}); }
+  // The sound is an embed named id: browsers without a plug-in play its file
+  // through an audio element made once.
+  var s = MM_findObj(id);
+  if (!s) return;
+  if (!s.play) {
+    if (!s.tvlAudio) { var src = s.getAttribute("src"); if (!src || !window.Audio) return; s.tvlAudio = new Audio(src); }
+    s = s.tvlAudio;
+  }
+  try { s.currentTime = 0; } catch (e) {}
+  var p = s.play(); if (p && p.catch) p.catch(function () {});
 }

@@ -51,12 +51,9 @@
     clearTimeout(timer);
     timer = setTimeout(function () { show(current + 1); }, delay);
   }
-  function build(doc) {
-    var nodes = doc.getElementsByTagName("item");
-    for (var j = 0; j < nodes.length; j++) {
-      items.push({ url: nodes[j].getAttribute("item_url") || "",
-                   link: nodes[j].getAttribute("link") || "",
-                   title: nodes[j].getAttribute("itemtitle") || "" });
+  function build(list) {
+    for (var j = 0; j < list.length; j++) {
+      items.push(list[j]);
       var b = document.createElement("span");
       b.textContent = String(j + 1);
       b.style.cssText = "display:inline-block;min-width:14px;margin-left:2px;font:10px Arial;" +
@@ -66,13 +63,38 @@
     }
     show(0);
   }
-  var req = new XMLHttpRequest();
-  req.onreadystatechange = function () {
-    if (req.readyState !== 4) return;
-    var doc = req.responseXML;
-    if (!doc && req.responseText) doc = new DOMParser().parseFromString(req.responseText, "text/xml");
-    if (doc) build(doc);
-  };
-  try { req.open("GET", list, true); req.send(null); } catch (e) {}
+  function fromPlaylist(doc) {
+    var nodes = doc ? doc.getElementsByTagName("item") : [], list = [];
+    for (var j = 0; j < nodes.length; j++)
+      list.push({ url: nodes[j].getAttribute("item_url") || "",
+                  link: nodes[j].getAttribute("link") || "",
+                  title: nodes[j].getAttribute("itemtitle") || "" });
+    return list;
+  }
+  // The page also carries the pictures it was written with: a page opened
+  // from disk may not read the playlist beside it.
+  var written = #items#;
+  var done = false;
+  function finish(list) {
+    if (done) return;
+    done = true;
+    build(list && list.length ? list : written);
+  }
+  try {
+    var req = new XMLHttpRequest();
+    req.onreadystatechange = function () {
+      if (req.readyState !== 4) return;
+      var doc = null;
+      try {
+        doc = req.responseXML;
+        if ((!doc || !doc.getElementsByTagName("item").length) && req.responseText)
+          doc = new DOMParser().parseFromString(req.responseText, "text/xml");
+      } catch (e) { doc = null; }
+      finish(fromPlaylist(doc));
+    };
+    req.onerror = function () { finish(null); };
+    req.open("GET", list, true);
+    req.send(null);
+  } catch (e) { finish(null); }
 })();
 </script>
