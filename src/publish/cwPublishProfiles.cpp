@@ -108,6 +108,10 @@ void ForgetProfilePassword(const QString& profile) {
   passwordStore().remove(profile);
 }
 
+void KeepProfilePasswordForSession(const QString& profile, const QString& password) {
+  sessionPasswords().insert(profile, password);
+}
+
 void RenameProfilePassword(const QString& oldName, const QString& newName) {
   if (oldName == newName) return;
   QString password;

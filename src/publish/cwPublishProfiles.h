@@ -40,6 +40,8 @@ TPasswordPlace RememberProfilePassword(const QString& profile, const QString& pa
 // The session's copy first, then the keyring. False when neither knows it.
 bool RecallProfilePassword(const QString& profile, QString* password);
 void ForgetProfilePassword(const QString& profile);
+// Keeps a password typed for one publication in memory only.
+void KeepProfilePasswordForSession(const QString& profile, const QString& password);
 // Follows a profile's new name.
 void RenameProfilePassword(const QString& oldName, const QString& newName);
 // True when the last RememberProfilePassword could not reach a keyring.
