@@ -10,6 +10,20 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PreviewBuilder.h"
+
+namespace {
+
+// Draws what publishing needs. Text boxes as pictures need the rich-text
+// engine, which is not built yet: such a box keeps the picture it names and
+// the job reports the file as missing.
+class AppPictureRenderer : public tavolin::TPictureRenderer {
+ public:
+  bool SaveTextAsImage(tavolin::TXMLWebComponent*, const QString&) override { return false; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The design view shares its GL context with the widgets.
@@ -20,6 +34,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
   tavolin::setMessageService(std::make_unique<tavolin::QtMessageService>());
+  // The layers below cannot call up; these register the pieces they call.
+  tavolin::RegisterComponentHtmlWriter();
+  tavolin::RegisterPreviewBuilder();
+  AppPictureRenderer renderer;
+  tavolin::SetPublishRenderer(&renderer);
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {
@@ -35,5 +54,6 @@ int main(int argc, char** argv) {
     frame->showAsSettingsSay();
     result = app.exec();
   }
+  tavolin::SetPublishRenderer(nullptr);
   return result;
 }
