@@ -24,6 +24,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace tavolin {
 namespace {
 
@@ -294,6 +298,86 @@ TEST_F(PublishDialog, StateWindowWithNothingToPublish) {
   EXPECT_FALSE(w.Succeeded());
   EXPECT_TRUE(w.btnOK->isEnabled());
   EXPECT_FALSE(w.btnStop->isEnabled());
+}
+
+// A session whose uploads wait until they are aborted (at most 10 s), while
+// block is set; it records what it was asked.
+class BlockingSession : public FtpSession {
+ public:
+  std::atomic<bool> block{true};
+  std::atomic<int> opens{0}, puts{0};
+  void setLogHandler(LogHandler) override {}
+  void setProgressHandler(ProgressHandler) override {}
+  bool open(const FtpSettings&) override {
+    std::lock_guard<std::mutex> l(m_);
+    aborted_ = false;
+    ++opens;
+    return true;
+  }
+  bool isOpen() const override { return true; }
+  bool isEncrypted() const override { return false; }
+  bool changeDir(const QString&) override { return !aborted_; }
+  bool changeDirUp() override { return !aborted_; }
+  QString currentDir() const override { return {}; }
+  bool makeDir(const QString&) override { return true; }
+  bool putFile(const QString&, const QString&, FtpTransferType) override {
+    ++puts;
+    std::unique_lock<std::mutex> l(m_);
+    if (block) cv_.wait_for(l, std::chrono::seconds(10), [this] { return aborted_; });
+    return !aborted_;
+  }
+  bool list(QStringList*) override { return true; }
+  void quit() override {}
+  void abort() override {
+    std::lock_guard<std::mutex> l(m_);
+    aborted_ = true;
+    cv_.notify_all();
+  }
+  bool wasAborted() const override { return aborted_; }
+  QString lastError() const override { return QStringLiteral("aborted"); }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool aborted_ = false;
+};
+
+TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
+  TfrmPublishState w;
+  BlockingSession* session = nullptr;
+  w.SessionFactory = [&session] {
+    auto s = std::make_unique<BlockingSession>();
+    session = s.get();
+    return std::unique_ptr<FtpSession>(std::move(s));
+  };
+  TFTPProfile profile;
+  profile.Host = QStringLiteral("host.invalid");
+  w.SetProfile(profile);
+  w.SetSite(&site_);
+  w.Job()->Mode = pmAll;
+  int ended = 0;
+  QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+  w.StartPublish();
+  ASSERT_TRUE(waitFor([&] { return session && session->puts >= 1; }, 10000));
+  EXPECT_TRUE(w.Running());
+  EXPECT_FALSE(w.btnOK->isEnabled());
+  QElapsedTimer clock;
+  clock.start();
+  w.btnStop->click();
+  ASSERT_TRUE(waitFor([&] { return ended == 1; }, 10000));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(w.btnStop->text(), QStringLiteral("&Resume"));
+  EXPECT_TRUE(w.btnOK->isEnabled());
+  EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(QStringLiteral("Publishing Failed ! ")));
+  EXPECT_FALSE(w.Succeeded());
+
+  session->block = false;
+  w.btnStop->click();
+  ASSERT_TRUE(waitFor([&] { return ended == 2; }, 10000));
+  EXPECT_TRUE(w.Succeeded());
+  EXPECT_EQ(session->opens, 2);
+  EXPECT_FALSE(w.btnStop->isEnabled());
+  EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(QStringLiteral("Publishing Completed ! ")));
 }
 
 // Through the dialog to a real server: a wrong remote folder fails, Resume
