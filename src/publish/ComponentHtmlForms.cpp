@@ -96,9 +96,10 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
     if (style & 1) titleStart += S("<B>");
     if (style & 2) titleStart += S("<I>");
     if (style & 4) titleStart += S("<U>");
-    if (style & 1) titleEnd += S("</B>");
-    if (style & 2) titleEnd += S("</I>");
+    // Closed innermost first, so the tags nest.
     if (style & 4) titleEnd += S("</U>");
+    if (style & 2) titleEnd += S("</I>");
+    if (style & 1) titleEnd += S("</B>");
     titleEnd += S("</div>");
   }
 
