@@ -226,6 +226,7 @@ void TfrmPublish::loadProfiles() {
 }
 
 void TfrmPublish::saveProfiles() {
+  if (PublishProfilesFile().isEmpty()) return;
   QString error;
   if (!SavePublishProfiles(PublishProfilesFile(), profiles_, &error))
     ShowInfoMessageFor(this, QStringLiteral("Could not save %1: %2").arg(PublishProfilesFile(), error));

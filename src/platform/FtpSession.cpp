@@ -119,6 +119,7 @@ class CurlFtpSession final : public FtpSession {
   bool encrypted_ = false;
   bool authSent_ = false;
   int lastReply_ = 0;
+  CURLcode lastCode_ = CURLE_OK;
   std::atomic<bool> abortRequested_{false};
   bool aborted_ = false;
   QString lastError_;
@@ -277,6 +278,7 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   lastReply_ = 0;
   received_.clear();
   const CURLcode rc = run();
+  lastCode_ = rc;
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
   if (postQuote_) {
     curl_slist_free_all(postQuote_);
@@ -363,6 +365,8 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
 
   if (!perform(Op::Probe, dirUrl({}, false))) {
+    if (lastCode_ == CURLE_USE_SSL_FAILED)
+      lastError_ = QStringLiteral("The server does not offer encryption (TLS), which this profile requires.");
     closeHandle(false);
     return false;
   }

@@ -19,10 +19,15 @@ bool sessionOnly = false;
 
 }  // namespace
 
-QString PublishProfilesFile() { return UserDataFolder + QStringLiteral("Publish.dat"); }
+QString PublishProfilesFile() {
+  // Without a user data folder there is no place for the file (never the
+  // working directory).
+  return UserDataFolder.isEmpty() ? QString() : UserDataFolder + QStringLiteral("Publish.dat");
+}
 
 QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* notes) {
   QList<TFTPProfile> profiles;
+  if (fileName.isEmpty()) return profiles;
   IniFile ini(fileName);
   bool hadPassword = false;
   for (const QString& section : ini.ReadSections()) {
@@ -60,6 +65,10 @@ QList<TFTPProfile> LoadPublishProfiles(const QString& fileName, QStringList* not
 
 bool SavePublishProfiles(const QString& fileName, const QList<TFTPProfile>& profiles,
                          QString* error) {
+  if (fileName.isEmpty()) {
+    if (error) *error = QStringLiteral("No folder for the profiles");
+    return false;
+  }
   IniFile ini(fileName);
   ini.Clear();
   for (const TFTPProfile& p : profiles) {

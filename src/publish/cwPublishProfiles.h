@@ -16,7 +16,7 @@ struct TFTPProfile : TFTPSiteInfo {
   bool RequireEncryption = false;
 };
 
-// UserDataFolder + "Publish.dat".
+// UserDataFolder + "Publish.dat"; empty while the folder is not known.
 QString PublishProfilesFile();
 
 // Reads every section in file order, keys missing take their defaults. A

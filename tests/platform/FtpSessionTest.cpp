@@ -280,6 +280,7 @@ TEST(FtpSession, RequiredEncryptionRefusesAPlainServer) {
   FtpSettings s = settingsFor(server);
   s.requireEncryption = true;
   EXPECT_FALSE(session->open(s));
+  EXPECT_TRUE(session->lastError().contains(QStringLiteral("does not offer encryption")));
   EXPECT_FALSE(log.text().contains(QStringLiteral("> PASS")));  // never sent in the clear
   EXPECT_FALSE(log.text().contains(kPassword));
 }
