@@ -25,6 +25,16 @@ TPublishList listOf(int list) {
   }
 }
 
+// Plain names separated by "/" (empty allowed): stays below the remote folder.
+bool isPlainRemotePath(const QString& path) {
+  if (path.isEmpty()) return true;
+  for (const QString& part : path.split(QLatin1Char('/')))
+    if (!IsPlainRemoteName(part)) return false;
+  return true;
+}
+
+int depthOf(const QString& path) { return path.isEmpty() ? 0 : int(path.count(QLatin1Char('/'))) + 1; }
+
 }  // namespace
 
 bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& tempFolder) {
@@ -121,13 +131,12 @@ TFtpUpload::Outcome TFtpUpload::Run() {
     log(QString());
   }
   for (const QString& sub : {job_->PictureSubFolder, job_->LinkSubFolder}) {
-    if (!sub.isEmpty() && !IsPlainRemoteName(sub)) {
+    if (!isPlainRemotePath(sub)) {
       fail(QStringLiteral("Change to Remote Folder failed"),
            QStringLiteral("Not a plain folder name: ") + sub);
       return Outcome::Failed;
     }
   }
-
   log(QStringLiteral("Preparing to Connect ..."));
   FtpSettings settings;
   settings.host = FtpHostName(profile_.Host);
@@ -177,10 +186,13 @@ bool TFtpUpload::uploadNext() {
                         int(job_->LinkedFiles().size())};
   const auto enterSubfolder = [this](const QString& sub) {
     if (sub.isEmpty()) return true;
-    session_->makeDir(sub);  // it may exist already
     remoteDir_ = sub;
-    if (session_->changeDir(sub)) return true;
-    return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+    for (const QString& part : sub.split(QLatin1Char('/'))) {
+      session_->makeDir(part);  // it may exist already
+      if (!session_->changeDir(part))
+        return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+    }
+    return true;
   };
   const auto complete = [this] {
     phase_ = 0;
@@ -230,8 +242,9 @@ bool TFtpUpload::uploadNext() {
       if (position_ < 0) {
         position_ = 0;
         if (!job_->PictureSubFolder.isEmpty() && remoteDir_ == job_->PictureSubFolder) {
-          if (!session_->changeDirUp())
-            return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
+          for (int i = depthOf(job_->PictureSubFolder); i > 0; --i)
+            if (!session_->changeDirUp())
+              return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
           remoteDir_ = profile_.RemoteFolder;
         }
         return enterSubfolder(job_->LinkSubFolder);
@@ -256,11 +269,26 @@ bool TFtpUpload::uploadPair(int list, int index) {
     job_->MarkFailed(listOf(list), pair.target, QStringLiteral("File not exists : ") + pair.local);
     return true;
   }
+  if (job_->IsFailed(listOf(list), pair.target)) {
+    log(QStringLiteral("Skipped : ") + pair.target);  // it was not written
+    return true;
+  }
+  // A name such as "gallery/a.gif" goes into that folder below the current one.
+  QStringList folders = pair.target.split(QLatin1Char('/'));
+  const QString name = folders.takeLast();
+  if (!isPlainRemotePath(folders.join(QLatin1Char('/'))) || !IsPlainRemoteName(name))
+    return fail(QStringLiteral("Upload file failed"), QStringLiteral("Not a plain file name: ") + pair.target);
+  for (const QString& folder : folders) {
+    session_->makeDir(folder);
+    if (!session_->changeDir(folder)) return fail(QStringLiteral("Upload file failed"), session_->lastError());
+  }
   if (OnFileProgress) OnFileProgress(0, info.size());
   const FtpTransferType type =
       IsBinaryTransfer(pair.local) ? FtpTransferType::Binary : FtpTransferType::Ascii;
-  if (!session_->putFile(pair.local, pair.target, type))
+  if (!session_->putFile(pair.local, name, type))
     return fail(QStringLiteral("Upload file failed"), session_->lastError());
+  for (int i = int(folders.size()); i > 0; --i)
+    if (!session_->changeDirUp()) return fail(QStringLiteral("Upload file failed"), session_->lastError());
   if (OnFileProgress) OnFileProgress(info.size(), info.size());
   return true;
 }

@@ -266,6 +266,32 @@ TEST_F(FtpUpload, ResumeAfterAFailedSubfolderRedoesIt) {
                                          "cd images", "put a.gif I", "quit"}));
 }
 
+TEST_F(FtpUpload, NestedSubfoldersAndTargetsInFolders) {
+  job_.PictureSubFolder = QStringLiteral("media/pics");
+  addRoot(QStringLiteral("index.html"));
+  job_.Add(TPublishList::Pictures, file(QStringLiteral("x.gif")), QStringLiteral("gal/x.gif"));
+  addLink(QStringLiteral("d.zip"));
+  job_.Add(TPublishList::Links, file(QStringLiteral("e.zip")), QStringLiteral("../e.zip"));
+  TFtpUpload upload(&job_, profile_, &session_);
+  const Run r = run(upload);
+  EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed);  // the climb out is refused
+  EXPECT_EQ(session_.calls,
+            (QStringList{"open host.example:2121 u passive", "cd www", "put index.html A", "mkd media",
+                         "cd media", "mkd pics", "cd pics", "mkd gal", "cd gal", "put x.gif I", "up",
+                         "up", "up", "mkd files", "cd files", "put d.zip I"}));
+  EXPECT_TRUE(r.log.contains(QStringLiteral("Not a plain file name: ../e.zip")));
+}
+
+TEST_F(FtpUpload, FilesThatWereNotWrittenAreNotSent) {
+  addRoot(QStringLiteral("index.html"));
+  addRoot(QStringLiteral("broken.html"));
+  job_.MarkFailed(TPublishList::Root, QStringLiteral("broken.html"), QStringLiteral("disk full"));
+  TFtpUpload upload(&job_, profile_, &session_);
+  EXPECT_EQ(run(upload).outcome, TFtpUpload::Outcome::Completed);
+  EXPECT_TRUE(session_.calls.contains(QStringLiteral("put index.html A")));
+  EXPECT_FALSE(session_.calls.contains(QStringLiteral("put broken.html A")));
+}
+
 TEST(FtpHost, PrefixRemovedInAnyCase) {
   const struct {
     const char* in;
