@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "forms/QtMessageService.h"
+#include "forms/wPublish.h"
+#include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
   tavolin::RegisterPreviewBuilder();
   AppPictureRenderer renderer;
   tavolin::SetPublishRenderer(&renderer);
+  tavolin::TfrmEditMain::SetPublishDialogRunner([](QWidget* parent) {
+    tavolin::TfrmPublish dialog(parent);
+    const bool published = dialog.exec() == QDialog::Accepted;
+    return published || dialog.PageNamesChanged();
+  });
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

@@ -131,6 +131,8 @@ void TfrmEditMain::createActions() {
   add("actFileSaveAs", QStringLiteral("Save &As..."), {}, {}, &TfrmEditMain::actFileSaveAsExecute);
   add("actFileSaveAsBackup", QStringLiteral("Save as &Backup..."), {}, {},
       &TfrmEditMain::actFileSaveAsBackupExecute);
+  add("actFilePublish", QStringLiteral("Pu&blish..."), QKeySequence(Qt::Key_F4),
+      QStringLiteral("Publish"), &TfrmEditMain::actFilePublishExecute);
   QAction* exitAction = add("actFileExit", QStringLiteral("&Exit"), {}, {}, nullptr);
   connect(exitAction, &QAction::triggered, this, &TfrmEditMain::exitRequested);
 
@@ -174,6 +176,26 @@ void TfrmEditMain::createActions() {
   action("actPageDown")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   action("actLayerRename")->setShortcut(Qt::Key_F2);
   action("actLayerRename")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+}
+
+namespace {
+TfrmEditMain::PublishDialogRunner& publishRunner() {
+  static TfrmEditMain::PublishDialogRunner runner;
+  return runner;
+}
+}  // namespace
+
+void TfrmEditMain::SetPublishDialogRunner(PublishDialogRunner runner) {
+  publishRunner() = std::move(runner);
+}
+
+void TfrmEditMain::actFilePublishExecute() {
+  if (!CurrentSite || !publishRunner()) return;
+  if (!publishRunner()(this)) return;
+  // Publishing wrote its state into the site, and the dialog may rename pages.
+  CurrentSite->SetModified(true);
+  RebuildPageTree();
+  UpdateTitle();
 }
 
 void TfrmEditMain::createDock() {
@@ -279,6 +301,8 @@ void TfrmEditMain::createMenus() {
   file->addAction(action("actFileSaveAs"));
   file->addAction(action("actFileSaveAsBackup"));
   file->addSeparator();
+  file->addAction(action("actFilePublish"));
+  file->addSeparator();
   file->addAction(action("actFileExit"));
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
@@ -307,6 +331,8 @@ void TfrmEditMain::createMenus() {
   tb->addSeparator();
   tb->addAction(action("actUndo"));
   tb->addAction(action("actRedo"));
+  tb->addSeparator();
+  tb->addAction(action("actFilePublish"));
 }
 
 void TfrmEditMain::showPageMenu() {

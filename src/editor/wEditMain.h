@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -54,6 +55,13 @@ class TfrmEditMain : public QMainWindow {
   void actFileSaveExecute();
   void actFileSaveAsExecute();
   void actFileSaveAsBackupExecute();
+  void actFilePublishExecute();
+
+  // The publishing dialog lives beside the editor, so the program hands it
+  // in: it shows the dialog for the open site and returns whether anything
+  // was published or a page renamed.
+  using PublishDialogRunner = std::function<bool(QWidget* parent)>;
+  static void SetPublishDialogRunner(PublishDialogRunner runner);
 
   // ---- recent files ------------------------------------------------------------
   void RebuildRecentMenu();

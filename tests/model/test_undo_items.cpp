@@ -701,9 +701,9 @@ TEST_F(UndoItemsTest, MovingAnObjectToAnotherPageAndBack) {
   EXPECT_EQ(xml(), loaded);
   list().Redo(page);
   // Each redo gives the copy a fresh generated file name; all else is equal.
-  const std::regex shapeName("shape1[0-9]+\"");
+  const std::regex shapeName("filename=\"shape[0-9]+\"");
   EXPECT_NE(xml(), after);
-  EXPECT_EQ(std::regex_replace(xml(), shapeName, "N\""), std::regex_replace(after, shapeName, "N\""));
+  EXPECT_EQ(std::regex_replace(xml(), shapeName, "filename=N"), std::regex_replace(after, shapeName, "filename=N"));
   EXPECT_EQ(find("shape1"), nullptr);
   ASSERT_NE(page2->FindComponent(QStringLiteral("shape1")), nullptr);
   EXPECT_TRUE(zorderIsPermutation(page2));
