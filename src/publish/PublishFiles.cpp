@@ -4,6 +4,7 @@
 
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwModelUtil.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -138,9 +139,17 @@ class Collector {
     c_->SetFileName(site ? site->NewFileName(kind) : TickCountName(ComponentKindName(kind), QString()));
   }
 
+  // The entries of a comma list of files (quoted entries may hold commas and
+  // blanks), empty ones left out.
+  QStringList fileList(const char* filesAttr) const {
+    QStringList files = SplitCommaText(attr(filesAttr));
+    files.removeAll(QString());
+    return files;
+  }
+
   // Pictures of a comma list of files: their published names, in order.
   void collectFileList(const char* filesAttr, bool flag) const {
-    const QStringList files = attr(filesAttr).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList files = fileList(filesAttr);
     QStringList names;
     for (const QString& f : files) {
       const QString local = f.trimmed();
@@ -150,7 +159,7 @@ class Collector {
   }
 
   void collectListLinks() const {
-    const QStringList links = attr("links").split(QLatin1Char(','));
+    const QStringList links = SplitCommaText(attr("links"));
     for (int i = 0; i < links.size(); ++i)
       if (links[i].startsWith(S("download://")))
         setExport(S("dlfilename") + QString::number(i), collectLink(links[i].mid(11)));
@@ -317,14 +326,15 @@ void Collector::run() {
         for (const char* a : vertical ? std::initializer_list<const char*>{"image1", "image2"}
                                       : std::initializer_list<const char*>{"image3", "image4"}) {
           const QString local = attr(a);
-          collectPicture(local, plainName(ExtractLastSegment(local), extOf(local)));
+          // The button's published name, renumbered on a clash.
+          setExport(S("export") + S(a), P_ + collectPicture(local, plainName(ExtractLastSegment(local), extOf(local))));
         }
       }
       break;
     case ckPublishFile:
       if (fileFlag_) {
         const int dest = attrInt("destination");
-        const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList files = fileList("files");
         for (const QString& f : files) {
           const QString local = f.trimmed();
           const QString name = plainName(ExtractLastSegment(local), extOf(local));
@@ -355,10 +365,10 @@ void Collector::run() {
     case ckGallery: {
       setExport("subfolder", P_);
       if (fileFlag_ && attrInt("shadow") == 1)
-        collectPicture(componentFolder() + S("shadow.png"), S("shadow.png"));
+        setExport("exportshadow", P_ + collectPicture(componentFolder() + S("shadow.png"), S("shadow.png")));
       collectFileList("files", fileFlag_);
       if (fileFlag_ && attrInt("thumb") == 1) {
-        const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList files = fileList("files");
         QStringList thumbs;
         for (const QString& f : files) {
           const QString name = attr("prefix") + ExtractLastSegment(f.trimmed());
