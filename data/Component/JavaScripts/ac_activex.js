@@ -1,5 +1,7 @@
 /* Writes plug-in objects from name/value pairs: AC_RunFlashContent,
-   AC_AX_RunContent, AC_RunMMContent, AC_RunRealContent, AC_RunQTContent. */
+   AC_AX_RunContent, AC_RunMMContent, AC_RunRealContent, AC_RunQTContent.
+   Sound and video files a browser can play itself become audio and video
+   elements instead. */
 function AC_esc(v) {
   return String(v).replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
@@ -8,8 +10,32 @@ function AC_pairs(args) {
   for (var i = 0; i + 1 < args.length; i += 2) { p[args[i]] = args[i + 1]; order.push(args[i]); }
   return { map: p, order: order };
 }
+// Files a current browser plays by itself get an audio or video element, so
+// no plug-in is needed; anything else keeps the plug-in markup.
+function AC_NativeMedia(m) {
+  var src = String(m.src || ""), path = src.split("#")[0].split("?")[0];
+  var ext = path.substring(path.lastIndexOf(".") + 1).toLowerCase();
+  var audio = { mp3: 1, m4a: 1, aac: 1, oga: 1, ogg: 1, opus: 1, wav: 1, flac: 1 };
+  var video = { mp4: 1, m4v: 1, webm: 1, ogv: 1 };
+  var kind = audio[ext] ? "audio" : video[ext] ? "video" : "";
+  if (!kind || !document.createElement(kind).canPlayType) return "";
+  var yes = function (v) { return String(v).toLowerCase() === "true"; };
+  var style = "";
+  if (yes(m.hidden)) style = "display:none";
+  else if (m.width !== undefined && m.height !== undefined && kind === "video")
+    style = "width:" + parseInt(m.width, 10) + "px;height:" + parseInt(m.height, 10) + "px";
+  else if (m.width !== undefined) style = "width:" + parseInt(m.width, 10) + "px";
+  // No id: the object's container already carries it.
+  return "<" + kind + ' src="' + AC_esc(src) + '"' + " controls" +
+    (yes(m.autostart) || yes(m.autoplay) ? " autoplay" : "") + (yes(m.loop) || yes(m.autorewind) ? " loop" : "") +
+    (style ? ' style="' + style + '"' : "") + "></" + kind + ">";
+}
 function AC_Generate(args, classid, mime, srcName) {
   var a = AC_pairs(args), m = a.map, attrs = "", params = "", embed = "";
+  if (srcName !== "movie") {
+    var native = AC_NativeMedia(m);
+    if (native) { document.write(native); return; }
+  }
   var skip = { codebase: 1, pluginspage: 1, id: 1, width: 1, height: 1, src: 1 };
   if (m.width !== undefined) attrs += ' width="' + AC_esc(m.width) + '"';
   if (m.height !== undefined) attrs += ' height="' + AC_esc(m.height) + '"';
