@@ -215,6 +215,26 @@ TEST_F(SlideShowHtmlTest, PublishedNamesFollowRenamedFiles) {
   EXPECT_TRUE(list.contains("item_url=\"images/a1.png\"")) << list.toStdString();
 }
 
+// The slide show plays its pictures through its own script, without a
+// plug-in: from the playlist when the page can fetch it, else from the
+// pictures the page was written with.
+TEST_F(SlideShowHtmlTest, ScriptPlaysThePicturesWithoutAPlugIn) {
+  if (!have("node")) GTEST_SKIP() << "node is not installed";
+  TXMLWebComponent* c = add(ckSlideShow, {{"filename", "show1"}, {"subfolder", "images/"},
+                                          {"files", "/d/a.png,/d/b.png"}, {"duration", "3"}});
+  const QString fragment = makeTempDir("play") + "fragment.html";
+  ASSERT_TRUE(writeFile(fragment, ComponentToHtml(c, true).toUtf8()));
+  const QString runner = fixturePath("kinds/run_slideshow.js");
+  QString out;
+  ASSERT_EQ(run("node", {runner, fragment}, &out), 0) << out.toStdString();
+  EXPECT_EQ(out, "images/a.png 3000\nimages/b.png\n");
+  // With a playlist that differs from the written list, the playlist wins.
+  const QString list = makeTempDir("play2") + "list.xml";
+  ASSERT_TRUE(writeFile(list, "<bcaster><item item_url=\"x.png\" link=\"\" itemtitle=\"\" /></bcaster>"));
+  ASSERT_EQ(run("node", {runner, fragment, list}, &out), 0) << out.toStdString();
+  EXPECT_EQ(out, "x.png 3000\nx.png\n");
+}
+
 class FrameHtmlTest : public KindHtmlTest {};
 
 TEST_F(FrameHtmlTest, PlainFrames) {
