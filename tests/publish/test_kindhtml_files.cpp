@@ -184,7 +184,6 @@ TEST_F(KindFilesTest, ExportedPageParses) {
   const QString checker = fixturePath("kinds/check_html.py");
   QString out;
   EXPECT_EQ(run("python3", {checker, path}, &out), 0) << out.toStdString();
-  if (qEnvironmentVariableIsSet("KINDS_KEEP_PAGE")) QFile::copy(path, qEnvironmentVariable("KINDS_KEEP_PAGE"));
   // The slide show's script and the form's fields are there.
   EXPECT_TRUE(html.contains("<form name=\"f\""));
   EXPECT_TRUE(html.contains("var address = \"images/show1.xml"));
