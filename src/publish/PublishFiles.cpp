@@ -323,8 +323,9 @@ void Collector::run() {
       if (fileFlag_ && attrInt("auto") == 1) {
         setExport("subfolder", P_);
         const bool vertical = attrInt("direction") == 1;
-        for (const char* a : vertical ? std::initializer_list<const char*>{"image1", "image2"}
-                                      : std::initializer_list<const char*>{"image3", "image4"}) {
+        static const char* const kVertical[] = {"image1", "image2"};
+        static const char* const kHorizontal[] = {"image3", "image4"};
+        for (const char* a : vertical ? kVertical : kHorizontal) {
           const QString local = attr(a);
           // The button's published name, renumbered on a clash.
           setExport(S("export") + S(a), P_ + collectPicture(local, plainName(ExtractLastSegment(local), extOf(local))));
