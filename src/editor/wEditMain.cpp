@@ -576,7 +576,12 @@ void TfrmEditMain::actFileSaveAsBackupExecute() {
 // ---- recent files -----------------------------------------------------------------
 
 void TfrmEditMain::RebuildRecentMenu() {
-  mRecent_->clear();
+  // A click on an entry can rebuild the menu from inside that entry's own
+  // signal, so the old entries go later, not now.
+  for (QAction* old : mRecent_->actions()) {
+    mRecent_->removeAction(old);
+    old->deleteLater();
+  }
   if (!RecentFiles) return;
   for (const QString& entry : RecentFiles->Items()) {
     if (!entry.endsWith(QLatin1String(".wss"), Qt::CaseInsensitive)) continue;

@@ -296,8 +296,10 @@ TEST(EditorWindow, RecentMenuKeepsPathsAsDataAndSkipsMissingFiles) {
   f.editor->RecentItemClick(dir + "gone.wss");
   EXPECT_EQ(doubles.boxes->texts(), QStringList{"File not exists!   "});
   EXPECT_EQ(RecentFiles->GetCount(), 3);
-  // Clicking an entry opens it.
-  items[0]->trigger();
+  // Clicking an entry opens it (the menu was rebuilt since).
+  const QList<QAction*> now = f.editor->recentMenu()->actions();
+  ASSERT_EQ(now.size(), 1);
+  now[0]->trigger();
   EXPECT_EQ(CurrentSite->GetFileName(), site);
 }
 
