@@ -166,7 +166,22 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
     if (at < 0) break;
     const qsizetype end = text.indexOf(QLatin1Char('"'), at + 1);
     if (end < 0) break;
-    text.replace(at + 1, end - at - 1, QStringLiteral("#"));
+    // The dead address goes wherever it is written whole, quoted or not; a
+    // longer address (another id, a bookmark) is left for its own turn.
+    const QString dead = text.mid(at + 1, end - at - 1);
+    for (qsizetype from = 0;;) {
+      const qsizetype hit = text.indexOf(dead, from, Qt::CaseInsensitive);
+      if (hit < 0) break;
+      const qsizetype after = hit + dead.size();
+      const QChar next = after < text.size() ? text.at(after) : QChar();
+      if (next.isLetterOrNumber() || next == QLatin1Char('_') || next == QLatin1Char('-') ||
+          next == QLatin1Char('.') || next == QLatin1Char('#') || next == QLatin1Char('/')) {
+        from = after;
+        continue;
+      }
+      text.replace(hit, dead.size(), QStringLiteral("#"));
+      from = hit + 1;
+    }
   }
   if (publishing_) {
     const int dlCount = AttrInt("dlcount");

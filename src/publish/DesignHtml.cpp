@@ -2,6 +2,7 @@
 // URLs: the design view is a web page and cannot load plain paths.
 #include <QUrl>
 
+#include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -85,13 +86,15 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
       const int parser = attrInt("jspaser");
       if (parser == 4) return img("<img width=100% height=100% src=\"", attr("jspreview"));
       if (parser == 5) {
-        const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QStringList files = SplitCommaText(attr("files"));
+        files.removeAll(QString());
         if (files.isEmpty()) return QString();
         QString pics;
         const bool across = attrInt("direction") >= 2;
         for (const QString& f : files)
+          // Pictures scrolling across stand side by side; only a vertical list breaks lines.
           pics += S("<img border=\"0\" src=\"") + fileRef(f.trimmed()) +
-                  (across ? S("\" hspace=\"5\">") : S("\" vspace=\"5\">")) + S("<br>\r\n");
+                  (across ? S("\" hspace=\"5\">") : S("\" vspace=\"5\"><br>\r\n"));
         return inTable(S("<TD valign=\"middle\" align=\"center\">") + pics + S("</td>"));
       }
       return img("<img src=\"", attr("previewfile"));

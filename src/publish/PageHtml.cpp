@@ -180,11 +180,13 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
     QString sound = BgSoundScript.isEmpty() ? LoadBgSoundScript() : BgSoundScript;
     const QString file =
         publishing ? scriptSafeUrl(body("bgsoutput")) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true));
+    // A missing or unreadable count reads as -1: play without end.
     bool numeric = false;
-    const int loop = body("bgsoundloop").toInt(&numeric);
+    int loop = body("bgsoundloop").trimmed().toInt(&numeric);
+    if (!numeric) loop = -1;
     sound.replace(S("%s"), file);
-    sound.replace(S("%f"), numeric ? QString::number(loop) : S("true"));
-    sound.replace(S("%d"), numeric ? QString::number(loop) : S("-1"));
+    sound.replace(S("%f"), loop == -1 ? S("true") : QString::number(loop));
+    sound.replace(S("%d"), QString::number(loop));
     bodyStart += sound;
   }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -154,7 +155,8 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
         break;
       case ckGallery:
         if (render && attrInt("thumb") == 1) {
-          const QStringList files = attr("files").split(QLatin1Char(','), Qt::SkipEmptyParts);
+          QStringList files = SplitCommaText(attr("files"));
+          files.removeAll(QString());
           const QStringList widths = attr("imgwidths").split(QLatin1Char(','));
           const QStringList heights = attr("imgheights").split(QLatin1Char(','));
           const int tw = attrInt("thumbwidth"), th = attrInt("thumbheight");

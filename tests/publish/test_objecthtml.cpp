@@ -193,6 +193,8 @@ TEST_F(ObjectHtmlTest, LinksInsideTextHtml) {
        "<a href=\"#\">x</a><a href=\"#\">y</a>"},
       {"gone page whose id starts like another gone one", true,
        "<a href=\"page://p98\">x</a><a href=\"page://p987\">y</a>", "<a href=\"#\">x</a><a href=\"#\">y</a>"},
+      {"a gone page's address also where it is not quoted", true,
+       "<a href=\"page://p99\">page://P99</a> page://p99x", "<a href=\"#\">#</a> page://p99x"},
       {"unclosed quote stops the rewriting", true, "<a href=\"page://p99", "<a href=\"page://p99"},
       {"every download occurrence", true,
        "<a href=\"download://" + dir + "d.pdf\">1</a><a href=\"download://" + dir + "d.pdf\">2</a>",
@@ -242,6 +244,16 @@ TEST_F(ObjectHtmlTest, DesignViewHtml) {
       {"picture", ckImage, {{"previewfile", "/p/a b.png"}}, {},
        "<img width=100% height=100% border=0 src=\"file:///p/a%20b.png\">"},
       {"check box", ckForm, {{"formtype", "5"}, {"checked", "1"}}, {}, "<input type=\"checkbox\" checked>"},
+      {"scroller across: pictures side by side", ckJavaScript,
+       {{"jspaser", "5"}, {"direction", "3"}, {"files", "/p/a.png,\"/p/b,c.png\""}}, {},
+       "<table border=0 cellspacing=0 cellpadding=0 width=100% height=100%><tr><TD valign=\"middle\" "
+       "align=\"center\"><img border=\"0\" src=\"file:///p/a.png\" hspace=\"5\"><img border=\"0\" "
+       "src=\"file:///p/b,c.png\" hspace=\"5\"></td></tr></table>"},
+      {"scroller up: one picture a line", ckJavaScript, {{"jspaser", "5"}, {"direction", "0"}, {"files", "/p/a.png"}},
+       {},
+       "<table border=0 cellspacing=0 cellpadding=0 width=100% height=100%><tr><TD valign=\"middle\" "
+       "align=\"center\"><img border=\"0\" src=\"file:///p/a.png\" vspace=\"5\"><br>\r\n</td></tr></table>"},
+      {"scroller without pictures", ckJavaScript, {{"jspaser", "5"}, {"files", ""}}, {}, ""},
   };
   for (const ObjectCase& tc : cases) {
     SCOPED_TRACE(tc.name);

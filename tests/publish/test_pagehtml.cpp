@@ -110,10 +110,14 @@ TEST_F(PageHtmlTest, SoundTemplateFillsOnlyTheTemplate) {
   EXPECT_TRUE(h.contains("<p>100%d sure</p>"));
   EXPECT_TRUE(h.contains("src=\"http://x.org/s.mp3\""));
   EXPECT_TRUE(h.contains("var left = 3;"));
-  page_->SetBodyAttr("bgsoundloop", "");
-  const QString endless = PageToHtml(page_, nullptr, true);
-  EXPECT_TRUE(endless.contains("var endless = (true === true);"));
-  EXPECT_TRUE(endless.contains("var left = -1;"));
+  // Missing, not a number, or -1 itself: without end.
+  for (const char* loop : {"", "often", "-1"}) {
+    SCOPED_TRACE(loop);
+    page_->SetBodyAttr("bgsoundloop", loop);
+    const QString endless = PageToHtml(page_, nullptr, true);
+    EXPECT_TRUE(endless.contains("var endless = (true === true);"));
+    EXPECT_TRUE(endless.contains("var left = -1;"));
+  }
 }
 
 TEST_F(PageHtmlTest, StyleSheetAndScriptsTheObjectsNeed) {

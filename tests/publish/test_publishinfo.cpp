@@ -169,5 +169,93 @@ TEST_F(CollectTest, ReservedNamesAreNotTakenByOtherFiles) {
   EXPECT_EQ(job.Pictures()[0].target, "photo1.png");
 }
 
+TEST_F(CollectTest, PictureNamesOfImageObjects) {
+  // The shown picture is sent under the source's name, the user's name, or a
+  // made name when it was resampled or turned; the full picture of a
+  // thumbnail under the source's name (made name when turned).
+  makePicture(dir_ + "prev.png", 4, 4, Qt::red);
+  makePicture(dir_ + "temp.bmp", 8, 8, Qt::blue);
+  struct Case {
+    const char* name;
+    QList<QPair<QString, QString>> attrs;
+    int width;
+    QString exportName, thumbExport;
+  };
+  const QList<Case> cases = {
+      {"as it is: the source's name with the shown file's extension", {}, 4, "images/holiday.png", ""},
+      {"user's name", {{"changefilename", "1"}, {"filename", "mine.jpg"}}, 4, "images/mine.png", ""},
+      {"resized without resampling: the source's name", {{"resample", "0"}}, 8, "images/holiday.png", ""},
+      {"resampled: made name of the resampled file", {{"resample", "1"}}, 8, "images/img7.bmp", ""},
+      {"resampled thumbnail links the full picture", {{"resample", "1"}, {"thumbnail", "1"}}, 8,
+       "images/thumb7.bmp", "images/holiday.png"},
+      {"turned thumbnail: made name for the full picture too", {{"angle", "90"}, {"thumbnail", "1"}}, 8,
+       "images/thumb7.bmp", "images/img7.png"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TSitePublishInfo job;
+    TXMLWebComponent* c = image(dir_ + "prev.png");
+    c->SetAttr("src", "C:\\pictures\\holiday.jpg");
+    c->SetAttr("tempfile", dir_ + "temp.bmp");
+    c->SetAttr("thumbname", "thumb7");
+    c->SetAttr("resamplename", "img7");
+    c->SetWidth(tc.width);
+    for (const auto& a : tc.attrs) c->SetAttr(a.first, a.second);
+    CollectPublishFiles(page_, &job, c);
+    EXPECT_EQ(c->GetAttr("exportfilename"), tc.exportName);
+    EXPECT_EQ(c->GetAttr("thumbexport"), tc.thumbExport);
+  }
+}
+
+TEST_F(CollectTest, PublishingFileDestinations) {
+  writeFile(dir_ + "robots.txt", "r");
+  writeFile(dir_ + "pic.png", "p");
+  writeFile(dir_ + "doc.pdf", "d");
+  struct Case {
+    int destination, mode;
+    const char* fp;
+    QStringList root, pictures, links;
+  };
+  const QList<Case> cases = {
+      {2, 1, "", {"robots.txt", "pic.png", "doc.pdf"}, {}, {}},
+      {3, 1, "", {}, {"robots.txt", "pic.png", "doc.pdf"}, {}},
+      {4, 1, "", {}, {}, {"robots.txt", "pic.png", "doc.pdf"}},
+      // Links published before do not hold back a file sent to the link folder.
+      {4, 2, "0", {}, {}, {"robots.txt", "pic.png", "doc.pdf"}},
+      {4, 2, "1", {}, {}, {}},
+      {4, 0, "0", {}, {}, {}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(testing::Message() << "destination " << tc.destination << " mode " << tc.mode << " fp " << tc.fp);
+    TSitePublishInfo job;
+    job.Mode = tc.mode;
+    auto c = page_->NewComponent(ckPublishFile);
+    c->SetAttr("destination", QString::number(tc.destination));
+    c->SetAttr("files", dir_ + "robots.txt," + dir_ + "pic.png," + dir_ + "doc.pdf");
+    c->SetAttr("fp", tc.fp);
+    c->SetAttr("lp", "1");
+    CollectPublishFiles(page_, &job, c.get());
+    const auto targets = [](const QList<TPublishPair>& pairs) {
+      QStringList t;
+      for (const TPublishPair& p : pairs) t << p.target;
+      return t;
+    };
+    EXPECT_EQ(targets(job.RootFiles()), tc.root);
+    EXPECT_EQ(targets(job.Pictures()), tc.pictures);
+    EXPECT_EQ(targets(job.LinkedFiles()), tc.links);
+  }
+}
+
+TEST_F(CollectTest, TextBoxPublishedAsPicture) {
+  TSitePublishInfo job;
+  auto c = page_->NewComponent(ckText);
+  c->SetAttr("savetopic", "1");
+  c->SetFileName("text55");
+  CollectPublishFiles(page_, &job, c.get());
+  EXPECT_EQ(c->GetAttr("exportfilename"), "images/text55.gif");
+  ASSERT_EQ(job.Pictures().size(), 1);
+  EXPECT_EQ(job.Pictures()[0].local, TempFolder + "text55.gif");
+}
+
 }  // namespace
 }  // namespace tavolin::test
