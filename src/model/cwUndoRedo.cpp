@@ -449,6 +449,10 @@ void WItemInclude::Undo(TXMLWebPage* page) {
   if (!master || page->FindComponent(master->GetId())) return;
   auto placeholder = page->NewComponent(master->GetType());
   if (!placeholder) return;
+  // Kind and file name are read through the master: the placeholder element
+  // holds only id, zorder and global, as it did before it was hidden.
+  placeholder->GetNode().removeAttribute(QStringLiteral("type"));
+  placeholder->GetNode().removeAttribute(QStringLiteral("filename"));
   placeholder->SetGlobal(true);
   placeholder->SetId(master->GetId());
   placeholder->SetZOrder(ZOrder);

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "model/gwCommonFunc.h"
+#include "platform/FileUtil.h"
 #include "platform/IniFile.h"
 
 namespace tavolin {
@@ -75,6 +76,13 @@ const QString kExport = QStringLiteral("Export");
 const QString kPath = QStringLiteral("Path");
 const QString kEditor = QStringLiteral("Editor");
 const QString kPublish = QStringLiteral("Publish");
+
+// Text appended to a page name: no separators, so the name stays one component.
+bool isNameSuffix(const QString& text) {
+  for (QChar c : text)
+    if (c == u'/' || c == u'\\' || c.unicode() == 0) return false;
+  return true;
+}
 
 QString ensureFolder(const QString& folder) {
   ForceFolder(folder);
@@ -155,10 +163,14 @@ void ReadSettings(const IniFile& ini) {
   PreviewMode = ini.ReadInteger(kGeneral, QStringLiteral("PreviewMode"), 1);
   SlideShowName =
       ini.ReadString(kGeneral, QStringLiteral("SlideShowName"), QStringLiteral("bcastr31.swf"));
+  if (!IsPlainPathComponent(SlideShowName)) SlideShowName = QStringLiteral("bcastr31.swf");
   Resample = ini.ReadBool(kGeneral, QStringLiteral("Resample"), false);
   UsePng = ini.ReadBool(kGeneral, QStringLiteral("UsePng"), false);
 
   DefaultExt = ini.ReadString(kExport, QStringLiteral("DefaultExt"), QStringLiteral(".html"));
+  // Both end up in names of files we write: a hand-edited value must not
+  // lead out of the target folder.
+  if (!isNameSuffix(DefaultExt)) DefaultExt = QStringLiteral(".html");
   SubDir = ini.ReadString(kExport, QStringLiteral("SubDir"), QStringLiteral("images")).toLower();
   DlSubDir = ini.ReadString(kExport, QStringLiteral("DlSubDir"), QStringLiteral("files")).toLower();
 

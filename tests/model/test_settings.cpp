@@ -223,6 +223,28 @@ TEST_F(Settings, UnreadableNumbersFallBackToDefaults) {
   EXPECT_EQ(PreviewMode, 1);
 }
 
+TEST_F(Settings, NamesThatWouldLeaveTheirFolderFallBackToDefaults) {
+  const struct {
+    const char* ext;
+    const char* player;
+    const char* wantExt;
+    const char* wantPlayer;
+  } cases[] = {
+      {".htm", "player.swf", ".htm", "player.swf"},
+      {".php", "bcastr31.swf", ".php", "bcastr31.swf"},
+      {"/../../x", "../evil.swf", ".html", "bcastr31.swf"},
+      {".ht\\ml", "sub/player.swf", ".html", "bcastr31.swf"},
+      {".html", "..", ".html", "bcastr31.swf"},
+  };
+  for (const auto& c : cases) {
+    writeConfig(QByteArray("[Export]\nDefaultExt=") + c.ext + "\n[General]\nSlideShowName=" +
+                c.player + "\n");
+    ReadSettingsFile();
+    EXPECT_EQ(DefaultExt, c.wantExt) << c.ext;
+    EXPECT_EQ(SlideShowName, c.wantPlayer) << c.player;
+  }
+}
+
 TEST(StartUp, InitPathsFillsEveryFolder) {
   InitPaths();
   const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");

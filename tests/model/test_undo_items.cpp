@@ -456,6 +456,9 @@ TEST_F(UndoItemsTest, IncludeHidesThePlaceholderAndUndoRestoresIt) {
   EXPECT_EQ(back->GetZOrder(), 3);
   EXPECT_EQ(back->GetMaster(), site->FindGlobalComponent(QStringLiteral("g_text1")));
   EXPECT_EQ(back->GetAttr(QStringLiteral("left")), QStringLiteral("5"));
+  EXPECT_EQ(back->GetType(), ckText);
+  // The page is exactly as it was before the object was hidden.
+  EXPECT_EQ(xml(), loaded);
   list().Redo(page);
   EXPECT_EQ(xml(), hidden);
 }
