@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 
-#include <cstdio>
 #include <functional>
 
 #include "model/dwModelUtil.h"
@@ -222,6 +222,14 @@ void walkList(TXMLWebComponent* c, const QString& attr, bool firstIsPreview, Wal
 
 QString slashed(const QString& s) { return LocalPathOf(s); }
 
+// prefix + path, and for a POSIX path also the form with the path's own
+// leading "/" standing for the prefix's last one.
+QStringList referenceForms(const QString& prefix, const QString& path) {
+  QStringList forms{prefix + path};
+  if (path.startsWith(QLatin1Char('/'))) forms << prefix.chopped(1) + path;
+  return forms;
+}
+
 void walkText(TXMLWebComponent* c, Walk mode, const RefMap& map) {
   if (mode == Walk::Collect)
     c->SetAttrInt(QStringLiteral("backup"), 1);
@@ -241,11 +249,16 @@ void walkText(TXMLWebComponent* c, Walk mode, const RefMap& map) {
     c->SetAttr(attr, w);
     if (mode == Walk::Collect) {
       const QString p = slashed(v), ref = slashed(w);
-      htmlChanged |= ReplaceWholeReferences(html, QStringLiteral("file:///") + p, ref) > 0;
-      exportChanged |= ReplaceWholeReferences(exportHtml, QStringLiteral("images:///") + p, ref) > 0;
+      // "file:///" + a POSIX path may also have been written as the file URL
+      // of the path (one slash less); both name the same picture.
+      for (const QString& form : referenceForms(QStringLiteral("file:///"), p))
+        htmlChanged |= ReplaceWholeReferences(html, form, ref) > 0;
+      for (const QString& form : referenceForms(QStringLiteral("images:///"), p))
+        exportChanged |= ReplaceWholeReferences(exportHtml, form, ref) > 0;
     } else {
       const QString ref = slashed(v), p = slashed(w);
-      htmlChanged |= ReplaceWholeReferences(html, ref, QStringLiteral("file:///") + p) > 0;
+      htmlChanged |= ReplaceWholeReferences(html, ref, PathToFileUrl(p, false)) > 0;
+      // The page writer looks for "images:///" + the picture's path as it is.
       exportChanged |= ReplaceWholeReferences(exportHtml, ref, QStringLiteral("images:///") + p) > 0;
     }
   }
@@ -349,23 +362,38 @@ void TXMLWebPage::ExpandResourcePaths(const QString& siteFolder) {
            [&](const QString& r) { return ExpandResourceReference(r, folder); });
 }
 
-// Copies source to target through a temporary file, so that a failed copy
-// never leaves half a file. An identical file already there is kept.
+// Copies source to target through a temporary file of its own, so that a
+// failed copy never leaves half a file and never touches another file of the
+// folder. An identical file already there is kept.
 static bool copyReplacing(const QString& source, const QString& target, QString* why) {
   const QFileInfo si(source), ti(target);
   if (si.exists() && ti.exists() && si.canonicalFilePath() == ti.canonicalFilePath()) return true;
   if (SameFileBytes(source, target)) return true;
-  const QString temp = target + QStringLiteral(".part");
-  QFile::remove(temp);
   QFile in(source);
-  if (!QFile::copy(source, temp)) {
-    if (why) *why = in.open(QIODevice::ReadOnly) ? QStringLiteral("cannot write") : in.errorString();
-    QFile::remove(temp);
+  if (!in.open(QIODevice::ReadOnly)) {
+    if (why) *why = in.errorString();
     return false;
   }
-  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-    if (why) *why = QStringLiteral("cannot replace the file");
-    QFile::remove(temp);
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) {
+    if (why) *why = out.errorString();
+    return false;
+  }
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.write(chunk) != chunk.size()) {
+      if (why) *why = out.errorString();
+      out.cancelWriting();
+      return false;
+    }
+  }
+  if (in.error() != QFileDevice::NoError) {
+    if (why) *why = in.errorString();
+    out.cancelWriting();
+    return false;
+  }
+  if (!out.commit()) {
+    if (why) *why = out.errorString();
     return false;
   }
   return true;

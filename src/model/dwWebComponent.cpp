@@ -190,12 +190,14 @@ void TXMLWebComponent::setContent(const char* marker, const char* child, const c
                                   const char* old2, const QString& text) {
   XmlElement holder = GetAttrNode();
   if (holder.isNull()) return;
-  XmlElement e;
-  if (toInt(holder.attribute(QLatin1String(marker))) == 1)
-    e = holder.firstChildElement(QLatin1String(child));
-  if (e.isNull()) {
-    e = holder.ownerDocument().createElement(QLatin1String(child));
-    holder.appendChild(e);
+  // A child left over without its marker is reused: a second one would hide
+  // the new text behind the old (reading takes the first).
+  XmlElement e = holder.firstChildElement(QLatin1String(child));
+  if (toInt(holder.attribute(QLatin1String(marker))) != 1 || e.isNull()) {
+    if (e.isNull()) {
+      e = holder.ownerDocument().createElement(QLatin1String(child));
+      holder.appendChild(e);
+    }
     holder.setAttribute(QLatin1String(marker), QStringLiteral("1"));
     for (const char* old : {old1, old2})
       if (old && holder.hasAttribute(QLatin1String(old)))

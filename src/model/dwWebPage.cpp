@@ -49,6 +49,12 @@ void TXMLWebPage::SetNode(const XmlElement& node) {
   if (node.isNull()) ModelAssert("Empty Page Node", "dwWebPage");
   node_ = node;
   body_ = node_.firstChildElement(QStringLiteral("body"));
+  // A hand-made file may lack it: page properties and objects need a home,
+  // and a shared object included on the page is placed there at load.
+  if (body_.isNull()) {
+    XmlDocument doc = node_.ownerDocument();
+    if (!doc.isNull()) body_ = node_.appendChild(doc.createElement(QStringLiteral("body")));
+  }
 }
 
 void TXMLWebPage::CreateNodes() {
@@ -332,7 +338,7 @@ std::unique_ptr<TXMLWebComponent> TXMLWebPage::MakeGlobal(TXMLWebComponent* comp
 }
 
 TXMLWebComponent* TXMLWebPage::MakeLocal(TXMLWebComponent* component) {
-  if (!component) return nullptr;
+  if (!component || IndexOfComponent(component) < 0) return nullptr;
   TXMLWebComponent* master = component->GetMaster();
   if (!master) return nullptr;
   const QString sharedId = component->GetId();

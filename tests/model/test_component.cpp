@@ -197,6 +197,19 @@ TEST_F(ComponentTest, OldContentsMoveIntoChildElementsOnWrite) {
   EXPECT_EQ(old->GetRvf(), "R");
   EXPECT_EQ(old->GetExportHtml(), "X");
 
+  // A child element left without its marker is written, not hidden behind a
+  // second one.
+  TXMLWebComponent* stray =
+      fromXml("<Component type='2' html='old'><htmlcode>stale</htmlcode><rvf>S</rvf></Component>");
+  EXPECT_EQ(stray->GetHtmlCode(), "old");
+  stray->SetHtmlCode("<p>fresh</p>");
+  stray->SetRvf("F");
+  EXPECT_EQ(stray->GetNode().childElements("htmlcode").size(), 1);
+  EXPECT_EQ(stray->GetNode().childElements("rvf").size(), 1);
+  EXPECT_EQ(stray->GetHtmlCode(), "<p>fresh</p>");
+  EXPECT_EQ(stray->GetRvf(), "F");
+  EXPECT_EQ(stray->GetNode().attribute("html"), "");
+
   TXMLWebComponent* table = fromXml("<Component type='15' editcode='VEFC' rvf='R'/>");
   table->SetRvf("NEWDOC");
   EXPECT_EQ(table->GetNode().attribute("editcode"), "");

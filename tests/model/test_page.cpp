@@ -211,6 +211,42 @@ TEST_F(PageTest, MakeGlobalAndMakeLocal) {
   EXPECT_NE(image->GetNode(), m->GetNode());
   expectListMatchesBody();
   EXPECT_EQ(page->MakeLocal(image), nullptr);
+
+  // A placeholder of another page is not this page's to change.
+  auto p2 = site.NewPage();
+  p2->SetName(site.NewPageName());
+  TXMLWebPage* other = site.GetPageAt(site.AddPage(std::move(p2)));
+  site.FindGlobalComponent(gid)->SetIncludeList({other->GetId()});
+  other->EnsureComponents();
+  TXMLWebComponent* foreign = other->FindComponent(gid);
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(page->MakeLocal(foreign), nullptr);
+  EXPECT_TRUE(foreign->IsGlobal());
+  EXPECT_EQ(foreign->GetMaster(), m);
+  expectListMatchesBody();
+}
+
+// A page element without `body` (a hand-made file) gets one: its properties
+// are kept, and a shared object included on it is placed there on opening.
+TEST_F(PageTest, APageWithoutBodyGetsOne) {
+  const QString dir = tavolin::test::makeTempDir("nobody");
+  ASSERT_TRUE(writeFile(dir + "s.wss",
+                        "<site><components><Component type='3' id='g_image1' left='5' include='p1'/>"
+                        "</components><page id='p1' name='index' pageindex='0'/></site>"));
+  TXMLWebSite s;
+  ASSERT_EQ(s.LoadFromFile(dir + "s.wss"), 1);
+  TXMLWebPage* p = s.GetPage(0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->GetBodyNode().isNull());
+  EXPECT_EQ(p->GetBodyNode().parentElement(), p->GetNode());
+  ASSERT_NE(p->FindComponent("g_image1"), nullptr);
+  EXPECT_EQ(p->FindComponent("g_image1")->GetLeft(), 5);
+  p->SetBodyAttr("title", "kept");
+  ASSERT_TRUE(s.SaveToFile(dir + "t.wss"));
+  TXMLWebSite again;
+  ASSERT_EQ(again.LoadFromFile(dir + "t.wss"), 1);
+  EXPECT_EQ(again.GetPage(0)->GetBodyAttr("title"), "kept");
+  EXPECT_EQ(again.GetPage(0)->GetNode().childElements("body").size(), 1);
 }
 
 TEST_F(PageTest, LocalizeGlobals) {

@@ -228,7 +228,8 @@ TEST_F(ResourceTest, SaveWithFilesMoveTheFolderAndOpenAgain) {
   TXMLWebComponent* text = one->FindComponent("text1");
   const QString pic = dirB + "shop.files/pic.png";
   EXPECT_EQ(text->GetAttr("backup"), "1");
-  EXPECT_EQ(text->GetHtmlCode(), "<img src=\"file:///" + pic + "\"><img src=\"file:///" + pic +
+  // Design-view pictures come back as file URLs of the copies.
+  EXPECT_EQ(text->GetHtmlCode(), "<img src=\"file://" + pic + "\"><img src=\"file://" + pic +
                                      "\"><img src=\"file:///" + src + "pic.png2\">");
   EXPECT_EQ(text->GetExportHtml(),
             "<img src=\"images:///" + pic + "\"> <img src=\"images:///" + pic + "\">");
@@ -236,6 +237,56 @@ TEST_F(ResourceTest, SaveWithFilesMoveTheFolderAndOpenAgain) {
   EXPECT_EQ(show->GetAttr("previewfile"), dirB + "shop.files/s1.jpg");
   EXPECT_EQ(SplitCommaText(show->GetAttr("files")).value(1), dirB + "shop.files/s2 with space.jpg");
   EXPECT_EQ(one->GetBodyAttr("bgpreview"), dirB + "shop.files/bg.jpg");
+}
+
+// The text's HTML may name a picture by "file:///" + path or by the file URL
+// of the path; either form is rewritten, and the page-writer form of the
+// export HTML comes back as it was.
+TEST_F(ResourceTest, TextPicturesInEitherFileUrlForm) {
+  const QString dir = makeTempDir("urlforms");
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPage(0);
+  TXMLWebComponent* text = page->GetComponent(page->AddComponent(page->NewComponent(ckText)));
+  text->SetAttrInt("imgcount", 1);
+  text->SetAttr("imgsource0", src + "pic.png");
+  text->SetHtmlCode("<img src=\"file://" + src + "pic.png\"><img src='file:///" + src + "pic.png'>");
+  text->SetExportHtml("<img src=\"images://" + src + "pic.png\"><img src=\"images:///" + src + "pic.png\">");
+  QStringList pairs;
+  ASSERT_TRUE(site.SaveWithResources(dir + "u.wss", ".files", true, pairs));
+  EXPECT_EQ(text->GetHtmlCode(), "<img src=\"ZAZ://u.files/pic.png\"><img src='ZAZ://u.files/pic.png'>");
+  EXPECT_EQ(text->GetExportHtml(),
+            "<img src=\"ZAZ://u.files/pic.png\"><img src=\"ZAZ://u.files/pic.png\">");
+  EXPECT_FALSE(readFile(dir + "u.wss").contains(src.toUtf8()));
+
+  TXMLWebSite again;
+  ASSERT_EQ(again.LoadFromFile(dir + "u.wss"), 1);
+  TXMLWebComponent* back = again.GetPage(0)->FindComponent("text1");
+  const QString copy = dir + "u.files/pic.png";
+  EXPECT_EQ(back->GetAttr("imgsource0"), copy);
+  EXPECT_EQ(back->GetHtmlCode(), "<img src=\"file://" + copy + "\"><img src='file://" + copy + "'>");
+  EXPECT_EQ(back->GetExportHtml(),
+            "<img src=\"images:///" + copy + "\"><img src=\"images:///" + copy + "\">");
+}
+
+// Copies go through temporary files of their own: a collected file whose name
+// looks like another one's temporary name survives.
+TEST_F(ResourceTest, CopiesNeverClobberOtherCollectedFiles) {
+  const QString dir = makeTempDir("partnames");
+  ASSERT_TRUE(writeFile(src + "a/logo.gif.part", "PART-bytes"));
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPage(0);
+  for (const char* name : {"a/logo.gif.part", "a/logo.gif"}) {
+    TXMLWebComponent* c = page->GetComponent(page->AddComponent(page->NewComponent(ckImage)));
+    c->SetAttr("src", src + name);
+  }
+  QStringList pairs;
+  ASSERT_TRUE(site.SaveWithResources(dir + "p.wss", ".files", true, pairs));
+  EXPECT_EQ(pairs, QStringList({src + "a/logo.gif.part", "logo.gif.part", src + "a/logo.gif", "logo.gif"}));
+  EXPECT_EQ(readFile(dir + "p.files/logo.gif.part"), "PART-bytes");
+  EXPECT_EQ(readFile(dir + "p.files/logo.gif"), "GIF89a-first-logo");
+  EXPECT_EQ(QDir(dir + "p.files").entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(ResourceTest, SaveRelativeLeavesTheOpenSiteOnTheCopies) {
