@@ -2,6 +2,7 @@
 // scripts the objects need, body attributes, forms, centring, encoding.
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -211,6 +212,37 @@ TEST_F(PageHtmlTest, CentringWrapsTheContentAndSkipsFreeCode) {
   EXPECT_TRUE(h.contains("width:400px")) << h.toStdString();  // 100 + 300
   EXPECT_TRUE(h.contains("<div id=\"container\">\r\n"));
   EXPECT_TRUE(h.contains("</div>\r\n\r\n<b>free</b>\r\n<div id=\"container\">\r\n"));
+}
+
+TEST_F(PageHtmlTest, CentredObjectsKeepTheirPlaceBelowFreeCode) {
+  // Free-standing code is written between two parts of the centred content;
+  // it must not push the objects after it down the page.
+  page_->SetBodyAttr("align", "1");
+  page_->SetBodyAttr("backgroundcolor", "#FFFFFF");
+  add(ckHtml, {{"script", "<div style=\"height:300px\">free</div>"}, {"notlimitsize", "1"}})->SetZOrder(0);
+  TXMLWebComponent* box = add(ckText, {{"bgcolor", "#FF0000"}});
+  box->SetZOrder(1);
+  box->SetLeft(50), box->SetTop(40), box->SetWidth(100), box->SetHeight(50);
+  const QString h = PageToHtml(page_, nullptr, false);
+  EXPECT_TRUE(h.contains("width:200px")) << h.toStdString();  // 50 + 150
+  if (!have("chromium")) GTEST_SKIP() << "chromium not installed";
+  const QString dir = makeTempDir("centre");
+  ASSERT_TRUE(SavePageFile(page_, h, dir + "p.html", false));
+  QString report;
+  ASSERT_EQ(run("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                             "--disable-component-update", "--disable-sync", "--no-first-run",
+                             "--user-data-dir=" + makeTempDir("chromium"), "--hide-scrollbars",
+                             "--screenshot=" + dir + "p.png", "--window-size=400,300",
+                             QUrl::fromLocalFile(dir + "p.html").toString()},
+                &report),
+            0)
+      << report.toStdString();
+  const QImage shot(dir + "p.png");
+  ASSERT_FALSE(shot.isNull()) << report.toStdString();
+  // The 200 pixels of content centred in 400: the box spans 150..250 across, 40..90 down.
+  EXPECT_EQ(shot.pixelColor(200, 65), QColor(Qt::red));
+  EXPECT_NE(shot.pixelColor(200, 30), QColor(Qt::red));
+  EXPECT_NE(shot.pixelColor(140, 65), QColor(Qt::red));
 }
 
 TEST_F(PageHtmlTest, ProtectionHoldsOnlyASaltedHash) {
