@@ -77,7 +77,9 @@ void TfrmPublishState::StartPublish() {
   if (upload_) return;
   TimerPublish->stop();
   TXMLWebSite* site = site_ ? site_ : CurrentSite;
+  bool prepared = true;
   if (site && !PrepareFtpPublish(site, job_.get(), TempFolder)) {
+    prepared = false;
     for (const QString& e : job_->Errors()) Log(e);
   }
   session_ = SessionFactory();
@@ -109,6 +111,16 @@ void TfrmPublishState::StartPublish() {
         },
         Qt::QueuedConnection);
   };
+  if (job_->FileCount() == 0 && !prepared) {
+    // Nothing was written: that is a failure, not an empty publication.
+    Log(QString());
+    Log(QStringLiteral("Publishing Failed ! "));
+    pb1->setValue(0);
+    btnOK->setEnabled(true);
+    btnStop->setEnabled(false);
+    emit Ended();
+    return;
+  }
   if (job_->FileCount() == 0) {
     // Nothing to send: no connection at all.
     for (const QString& line : {QString(), QStringLiteral("No File Need Publish ! "),

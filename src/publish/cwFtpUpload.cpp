@@ -156,7 +156,9 @@ TFtpUpload::Outcome TFtpUpload::Run() {
     fail(QStringLiteral("Unable to establish a connection to server: ") + session_->lastError());
     return outcome();
   }
-  remoteDir_ = profile_.RemoteFolder;
+  // The phases' subfolder we are in; "" is the remote folder itself (even
+  // when it has the same name as the picture subfolder).
+  remoteDir_.clear();
   if (!profile_.RemoteFolder.isEmpty() && !session_->changeDir(profile_.RemoteFolder)) {
     fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
     return outcome();
@@ -245,7 +247,7 @@ bool TFtpUpload::uploadNext() {
           for (int i = depthOf(job_->PictureSubFolder); i > 0; --i)
             if (!session_->changeDirUp())
               return fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
-          remoteDir_ = profile_.RemoteFolder;
+          remoteDir_.clear();
         }
         return enterSubfolder(job_->LinkSubFolder);
       }

@@ -77,7 +77,7 @@ class TFtpUpload {
   bool succeeded_ = false;
   bool ended_ = false;  // the current run has ended
   std::atomic<bool> stopRequested_{false};
-  QString remoteDir_;  // the folder the session is in, as the phases name it
+  QString remoteDir_;  // the phase subfolder the session is in; "" for the remote folder
 };
 
 }  // namespace tavolin

@@ -300,6 +300,30 @@ TEST_F(PublishDialog, StateWindowWithNothingToPublish) {
   EXPECT_FALSE(w.btnStop->isEnabled());
 }
 
+// When the pages could not be written at all, the window says the
+// publication failed (not that there was nothing to do) and never connects.
+TEST_F(PublishDialog, StateWindowWhenNothingCouldBeWritten) {
+  TfrmPublishState w;
+  TFTPProfile profile;
+  profile.Host = QStringLiteral("host.invalid");
+  w.SetProfile(profile);
+  w.SetSite(&site_);
+  w.Job()->PictureSubFolder = QStringLiteral("../outside");
+  w.Job()->Backup = false;
+  int ended = 0;
+  QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+  w.StartPublish();
+  const QString log = w.MsgMemo->toPlainText();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(log.contains(QStringLiteral("plain folder names"))) << log.toStdString();
+  EXPECT_TRUE(log.endsWith(QStringLiteral("Publishing Failed ! "))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("No File Need Publish")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Preparing to Connect")));
+  EXPECT_FALSE(w.Succeeded());
+  EXPECT_TRUE(w.btnOK->isEnabled());
+  EXPECT_FALSE(w.btnStop->isEnabled());
+}
+
 // A session whose uploads wait until they are aborted (at most 10 s), while
 // block is set; it records what it was asked.
 class BlockingSession : public FtpSession {

@@ -170,6 +170,32 @@ TEST_F(FtpUpload, EmptySubfoldersAndRemoteFolder) {
                                          "put a.gif I", "mkd files", "cd files", "put z.zip I", "quit"}));
 }
 
+// A remote folder named like the picture subfolder is still the remote folder:
+// the linked files must not climb out of it.
+TEST_F(FtpUpload, RemoteFolderNamedLikeThePictureFolder) {
+  const struct {
+    bool pictures;
+    QStringList calls;
+  } cases[] = {
+      {false, {"open host.example:2121 u passive", "cd images", "put index.html A", "mkd files",
+               "cd files", "put z.zip I", "quit"}},
+      {true, {"open host.example:2121 u passive", "cd images", "put index.html A", "mkd images",
+              "cd images", "put a.gif I", "up", "mkd files", "cd files", "put z.zip I", "quit"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pictures);
+    job_.Clear();
+    FakeSession session;
+    profile_.RemoteFolder = QStringLiteral("images");
+    addRoot(QStringLiteral("index.html"));
+    if (c.pictures) addPicture(QStringLiteral("a.gif"));
+    addLink(QStringLiteral("z.zip"));
+    TFtpUpload upload(&job_, profile_, &session);
+    EXPECT_EQ(run(upload).outcome, TFtpUpload::Outcome::Completed);
+    EXPECT_EQ(session.calls, c.calls);
+  }
+}
+
 TEST_F(FtpUpload, NothingToPublishNeverConnects) {
   TFtpUpload upload(&job_, profile_, &session_);
   const Run r = run(upload);
