@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <functional>
 
@@ -223,10 +224,16 @@ void walkList(TXMLWebComponent* c, const QString& attr, bool firstIsPreview, Wal
 QString slashed(const QString& s) { return LocalPathOf(s); }
 
 // prefix + path, and for a POSIX path also the form with the path's own
-// leading "/" standing for the prefix's last one.
+// leading "/" standing for the prefix's last one; a file URL may also come
+// percent-encoded.
 QStringList referenceForms(const QString& prefix, const QString& path) {
   QStringList forms{prefix + path};
-  if (path.startsWith(QLatin1Char('/'))) forms << prefix.chopped(1) + path;
+  if (!path.startsWith(QLatin1Char('/'))) return forms;
+  forms << prefix.chopped(1) + path;
+  if (prefix == QLatin1String("file:///")) {
+    const QString encoded = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+    if (!forms.contains(encoded)) forms << encoded;
+  }
   return forms;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "model/ModelTestUtil.h"
 #include "model/dwModelUtil.h"
@@ -248,13 +249,18 @@ TEST_F(ResourceTest, TextPicturesInEitherFileUrlForm) {
   site.NewSite();
   TXMLWebPage* page = site.GetPage(0);
   TXMLWebComponent* text = page->GetComponent(page->AddComponent(page->NewComponent(ckText)));
-  text->SetAttrInt("imgcount", 1);
+  text->SetAttrInt("imgcount", 2);
   text->SetAttr("imgsource0", src + "pic.png");
-  text->SetHtmlCode("<img src=\"file://" + src + "pic.png\"><img src='file:///" + src + "pic.png'>");
+  text->SetAttr("imgsource1", src + "s2 with space.jpg");
+  const QString encoded = QString::fromLatin1(QUrl::fromLocalFile(src + "s2 with space.jpg").toEncoded());
+  ASSERT_TRUE(encoded.contains("%20"));
+  text->SetHtmlCode("<img src=\"file://" + src + "pic.png\"><img src='file:///" + src + "pic.png'><img src=\"" +
+                    encoded + "\">");
   text->SetExportHtml("<img src=\"images://" + src + "pic.png\"><img src=\"images:///" + src + "pic.png\">");
   QStringList pairs;
   ASSERT_TRUE(site.SaveWithResources(dir + "u.wss", ".files", true, pairs));
-  EXPECT_EQ(text->GetHtmlCode(), "<img src=\"ZAZ://u.files/pic.png\"><img src='ZAZ://u.files/pic.png'>");
+  EXPECT_EQ(text->GetHtmlCode(), "<img src=\"ZAZ://u.files/pic.png\"><img src='ZAZ://u.files/pic.png'>"
+                                 "<img src=\"ZAZ://u.files/s2 with space.jpg\">");
   EXPECT_EQ(text->GetExportHtml(),
             "<img src=\"ZAZ://u.files/pic.png\"><img src=\"ZAZ://u.files/pic.png\">");
   EXPECT_FALSE(readFile(dir + "u.wss").contains(src.toUtf8()));
@@ -264,7 +270,8 @@ TEST_F(ResourceTest, TextPicturesInEitherFileUrlForm) {
   TXMLWebComponent* back = again.GetPage(0)->FindComponent("text1");
   const QString copy = dir + "u.files/pic.png";
   EXPECT_EQ(back->GetAttr("imgsource0"), copy);
-  EXPECT_EQ(back->GetHtmlCode(), "<img src=\"file://" + copy + "\"><img src='file://" + copy + "'>");
+  EXPECT_EQ(back->GetHtmlCode(), "<img src=\"file://" + copy + "\"><img src='file://" + copy +
+                                     "'><img src=\"file://" + dir + "u.files/s2 with space.jpg\">");
   EXPECT_EQ(back->GetExportHtml(),
             "<img src=\"images:///" + copy + "\"><img src=\"images:///" + copy + "\">");
 }
