@@ -186,7 +186,9 @@ void Collector::run() {
     case ckText:
     case ckMarquee:
     case ckTable:
-      if (attrInt("savetopic") != 0) {
+      // Only text boxes and tables are drawn as pictures; a marquee always
+      // writes its text, whose links and pictures need their names.
+      if (attrInt("savetopic") != 0 && kind != ckMarquee) {
         ensureFileName();
         const QString local = TempFolder + attr("filename") + job_->PictureExt;
         setExport("exportfilename", P_ + collectPicture(local, plainName(ExtractLastSegment(local))));
@@ -355,8 +357,14 @@ void Collector::run() {
       collectFileList("files", fileFlag_);
       if (fileFlag_) {
         ensureFileName();
-        collectPicture(componentFolder() + SlideShowName, SlideShowName);
-        collectPicture(TempFolder + attr("filename") + S(".xml"), attr("filename") + S(".xml"));
+        // The page plays the pictures by its own script: the player movie
+        // goes along only when one is installed, so a missing one does not
+        // fail the publication.
+        if (QFileInfo(componentFolder() + SlideShowName).isFile())
+          collectPicture(componentFolder() + SlideShowName, SlideShowName);
+        // A show without pictures has no playlist to send.
+        if (!fileList("files").isEmpty())
+          collectPicture(TempFolder + attr("filename") + S(".xml"), attr("filename") + S(".xml"));
       }
       break;
     }

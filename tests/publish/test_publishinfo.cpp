@@ -246,15 +246,34 @@ TEST_F(CollectTest, PublishingFileDestinations) {
   }
 }
 
-TEST_F(CollectTest, TextBoxPublishedAsPicture) {
-  TSitePublishInfo job;
-  auto c = page_->NewComponent(ckText);
-  c->SetAttr("savetopic", "1");
-  c->SetFileName("text55");
-  CollectPublishFiles(page_, &job, c.get());
-  EXPECT_EQ(c->GetAttr("exportfilename"), "images/text55.gif");
-  ASSERT_EQ(job.Pictures().size(), 1);
-  EXPECT_EQ(job.Pictures()[0].local, TempFolder + "text55.gif");
+TEST_F(CollectTest, TextBoxPublishedAsPictureOrAsText) {
+  makePicture(dir_ + "in.png", 4, 4, Qt::red);
+  struct Case {
+    int kind;
+    const char* savetopic;
+    QString exportName, imgsrc, listed;
+  };
+  const QList<Case> cases = {
+      {ckText, "1", "images/text55.gif", "", TempFolder + "text55.gif"},
+      {ckTable, "1", "images/text55.gif", "", TempFolder + "text55.gif"},
+      {ckText, "0", "", "images/in.png", dir_ + "in.png"},
+      // A marquee is never drawn as a picture: its text's pictures are sent.
+      {ckMarquee, "1", "", "images/in.png", dir_ + "in.png"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << tc.kind << " savetopic " << tc.savetopic);
+    TSitePublishInfo job;
+    auto c = page_->NewComponent(tc.kind);
+    c->SetAttr("savetopic", tc.savetopic);
+    c->SetFileName("text55");
+    c->SetAttr("imgcount", "1");
+    c->SetAttr("imgsource0", dir_ + "in.png");
+    CollectPublishFiles(page_, &job, c.get());
+    EXPECT_EQ(c->GetAttr("exportfilename"), tc.exportName);
+    EXPECT_EQ(c->GetAttr("imgsrc0"), tc.imgsrc);
+    ASSERT_EQ(job.Pictures().size(), 1);
+    EXPECT_EQ(job.Pictures()[0].local, tc.listed);
+  }
 }
 
 }  // namespace
