@@ -201,20 +201,33 @@ void TXMLWebSite::LoadPages() {
     page->EnsureComponents();
     pages_.push_back(std::move(page));
   }
-  // Renumber when any index is missing, and also when the indexes are not a
-  // permutation (a hand-edited file), so that every page can be reached.
+  // Renumber when any index is missing. Indexes that are all there but not a
+  // permutation (gaps or repeats in a hand-edited file) are closed up in
+  // their order, so that every page can be reached and the order is kept.
   const int n = GetPageCount();
   std::vector<bool> seen(size_t(n), false);
-  bool renumber = false;
+  bool missing = false, broken = false;
   for (const auto& p : pages_) {
     const int i = p->GetPageIndex();
-    if (i < 0 || i >= n || seen[size_t(i)]) {
-      renumber = true;
+    if (i < 0) {
+      missing = true;
       break;
     }
-    seen[size_t(i)] = true;
+    if (i >= n || seen[size_t(i)])
+      broken = true;
+    else
+      seen[size_t(i)] = true;
   }
-  if (renumber) RenumberPages();
+  if (missing) {
+    RenumberPages();
+  } else if (broken) {
+    std::vector<TXMLWebPage*> order;
+    for (const auto& p : pages_) order.push_back(p.get());
+    std::stable_sort(order.begin(), order.end(), [](const TXMLWebPage* a, const TXMLWebPage* b) {
+      return a->GetPageIndex() < b->GetPageIndex();
+    });
+    for (size_t k = 0; k < order.size(); ++k) order[k]->SetPageIndex(int(k));
+  }
 }
 
 // ---- pages ---------------------------------------------------------------------------

@@ -207,6 +207,37 @@ TEST_F(SiteTest, MissingElementsAndIndexesAreSupplied) {
   EXPECT_EQ(site.GetCssStyle()->GetNode().childElementCount(), 1);
 }
 
+TEST_F(SiteTest, PageIndexesAreRepairedOnLoad) {
+  struct Case {
+    const char* indexes[4];  // nullptr: attribute missing
+    QStringList order;
+  };
+  const Case cases[] = {
+      {{"0", "1", "2", "3"}, {"a", "b", "c", "d"}},
+      {{"3", "2", "1", "0"}, {"d", "c", "b", "a"}},
+      {{"2", nullptr, "0", "1"}, {"a", "b", "c", "d"}},  // one missing: document order
+      {{"9", "4", "0", "7"}, {"c", "b", "d", "a"}},       // gaps closed in their order
+      {{"1", "0", "1", "0"}, {"b", "d", "a", "c"}},       // repeats: document order among equals
+      {{"-5", "0", "1", "2"}, {"a", "b", "c", "d"}},
+  };
+  const QString dir = makeTempDir("pageindexes");
+  for (const Case& c : cases) {
+    QByteArray xml = "<site>";
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) {
+      xml += QByteArray("<page id='p") + QByteArray::number(i) + "' name='" + names[i] + "'";
+      if (c.indexes[i]) xml += QByteArray(" pageindex='") + c.indexes[i] + "'";
+      xml += "><body/></page>";
+    }
+    xml += "</site>";
+    ASSERT_TRUE(writeFile(dir + "i.wss", xml));
+    TXMLWebSite site;
+    ASSERT_EQ(site.LoadFromFile(dir + "i.wss"), 1);
+    EXPECT_EQ(pageOrder(site), c.order) << xml.constData();
+    ASSERT_NO_FATAL_FAILURE(expectPermutation(site));
+  }
+}
+
 TEST_F(SiteTest, NamesThatWouldBePathsAreReplacedOnLoad) {
   TXMLWebSite site;
   ASSERT_EQ(site.LoadFromFile(fixturePath("sites/badnames.wss")), 1);
