@@ -8,6 +8,7 @@
 #include "publish/PageHtml.h"
 #include "publish/PublishFiles.h"
 #include "publish/PublishUtil.h"
+#include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
 namespace tavolin::test {
@@ -89,7 +90,9 @@ TEST_F(KindFilesTest, SlideShowPicturesPlayerAndPlaylist) {
   const QString h = publish(c, QString::fromUtf8(readFile(TempFolder + "show9.xml")));
   const QSet<QString> names = pictureNames();
   EXPECT_TRUE(names.contains("a.png") && names.contains("a1.png")) << QStringList(names.values()).join(",").toStdString();
-  EXPECT_TRUE(names.contains(SlideShowName));
+  // No player movie is installed: the page's script plays the pictures, and
+  // nothing missing is listed.
+  EXPECT_FALSE(names.contains(SlideShowName));
   EXPECT_TRUE(names.contains("show9.xml"));
   EXPECT_TRUE(h.contains("var address = \"images/show9.xml\";")) << h.toStdString();
   const QString list = QString::fromUtf8(readFile(TempFolder + "show9.xml"));
@@ -102,6 +105,37 @@ TEST_F(KindFilesTest, SlideShowPicturesPlayerAndPlaylist) {
   for (const TPublishPair& p : job_.Pictures())
     if (p.target == "show9.xml") sent = NormalizeLocalPath(p.local) == NormalizeLocalPath(TempFolder + "show9.xml");
   EXPECT_TRUE(sent);
+}
+
+// The player movie goes along only when one is installed; a show without
+// pictures sends no playlist (none is written).
+TEST_F(KindFilesTest, SlideShowSendsAnInstalledPlayerAndNoEmptyPlaylist) {
+  ComponentFolder = makeTempDir("component");
+  SlideShowName = "player.swf";
+  ASSERT_TRUE(writeFile(ComponentFolder + "player.swf", "FWS"));
+  TXMLWebComponent* c = add(ckSlideShow, {{"filename", "show3"}, {"files", pic("p/a.png")}});
+  CollectPublishFiles(page_, &job_, c);
+  EXPECT_EQ(pictureNames(), QSet<QString>({"a.png", "player.swf", "show3.xml"}));
+
+  TSitePublishInfo other;
+  other.Mode = pmAll;
+  TXMLWebComponent* empty = add(ckSlideShow, {{"filename", "show4"}}, "ss4");
+  CollectPublishFiles(page_, &other, empty);
+  EXPECT_FALSE(ComponentToHtml(empty, true).isEmpty());
+  QStringList names;
+  for (const TPublishPair& p : other.Pictures()) names << p.target;
+  EXPECT_EQ(names, QStringList({"player.swf"}));
+  EXPECT_FALSE(QFileInfo::exists(TempFolder + "show4.xml"));
+}
+
+// A site whose page holds a slide show exports whole: every file the page
+// names is there, and the publication reports no failure.
+TEST_F(KindFilesTest, SiteWithASlideShowExportsWithoutFailures) {
+  add(ckSlideShow, {{"filename", "show5"}, {"files", pic("q/a.png") + "," + pic("q/b.png", Qt::blue)}}, "ss5");
+  job_.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job_, true)) << job_.Errors().join('\n').toStdString();
+  for (const char* f : {"index.html", "images/a.png", "images/b.png", "images/show5.xml"})
+    EXPECT_TRUE(QFileInfo::exists(job_.OutputFolder + f)) << f;
 }
 
 TEST_F(KindFilesTest, GalleryPicturesThumbnailsAndShadow) {

@@ -154,12 +154,12 @@ TEST_F(SlideShowHtmlTest, PublishedShowWritesItsPlaylistAndAddress) {
                         {"titlecolor", "#FF0000"}, {"titlebgcolor", "#00ff00"}});
   const QString h = ComponentToHtml(c, true);
   EXPECT_TRUE(h.startsWith(box() + "\">\r\n<script type=\"text/javascript\">")) << h.toStdString();
-  EXPECT_TRUE(h.contains("</script>\n<noscript><object type=\"application/x-shockwave-flash\""));
+  // No player movie is shipped: the page names none.
+  EXPECT_FALSE(h.contains("shockwave") || h.contains("bcastr31"));
   EXPECT_EQ(scriptValue(h, "address"),
             "images/show1.xml&AutoPlayTime=5&TitleBgPosition=1&IsShowBtn=0&TitleTextColor=0xFF0000"
             "&TitleBgColor=0x00ff00");
   EXPECT_TRUE(h.contains("parseInt(\"200\", 10)"));
-  EXPECT_TRUE(h.contains("data=\"images/bcastr31.swf\" width=\"200\" height=\"100\""));
   EXPECT_TRUE(h.contains("var written = [{url:\"images/a.png\",link:\"second.html\",title:\"A \\x26 \\x3CB\\x3E\"},"
                          "{url:\"images/my%20b.png\",link:\"files/f.pdf\",title:\"\"}];"))
       << h.toStdString();

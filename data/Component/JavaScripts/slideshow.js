@@ -98,4 +98,3 @@
   } catch (e) { finish(null); }
 })();
 </script>
-<noscript><object type="application/x-shockwave-flash" data="#src#" width="#width#" height="#height#"><param name="movie" value="#src#" /><param name="flashvars" value="bcastr_xml_url=#xml#" /></object></noscript>
