@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
     qputenv("TAVOLIN_APPDIR", QByteArray(TAVOLIN_DATA_DIR));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tavolin"));
   tavolin::setMessageService(std::make_unique<tavolin::QtMessageService>());
   // The layers below cannot call up; these register the pieces they call.
   tavolin::RegisterComponentHtmlWriter();

@@ -162,6 +162,11 @@ void DesignDocument::removeElement(DesignElement* e) {
   queue({QStringLiteral("remove"), e->key_});
 }
 
+void DesignDocument::scrollIntoView(DesignElement* e, bool alignToTop) {
+  if (!e || !e->attached_) return;
+  queue({QStringLiteral("scroll"), e->key_, alignToTop});
+}
+
 DesignElement* DesignDocument::getElementById(const QString& id) const {
   if (id.isEmpty()) return nullptr;
   for (DesignElement* e : order_)

@@ -95,6 +95,9 @@ class DesignDocument : public QObject {
   // where: "beforeEnd" or "afterBegin".
   void insertAdjacent(DesignElement* e, const QString& where);
   void removeElement(DesignElement* e);
+  // Scrolls the view so that the element shows, its top or its bottom edge
+  // aligned with the view's.
+  void scrollIntoView(DesignElement* e, bool alignToTop);
 
   // First element in document order with that id; null when none.
   DesignElement* getElementById(const QString& id) const;

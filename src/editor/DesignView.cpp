@@ -110,6 +110,7 @@ const char kRuntime[] = R"JS(
     },
     html(key, html) { const e = els.get(key); if (e) e.innerHTML = html; },
     id(key, id) { const e = els.get(key); if (e) { if (id) e.id = id; else e.removeAttribute('id'); } },
+    scroll(key, top) { const e = els.get(key); if (e) e.scrollIntoView(top); },
     remove(key) { const e = els.get(key); if (e) { e.remove(); els.delete(key); } },
     body(attrs, style) {
       const b = body();

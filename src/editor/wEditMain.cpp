@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -46,6 +48,8 @@ namespace {
 
 const char kSiteFilter[] = "Tavolin Files (*.wss);;All Files (*)";
 constexpr int kComponentRole = Qt::UserRole + 1;
+constexpr Qt::ItemFlags kPageNodeFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                                         Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
 
 QString tableName(const char* const* names, int count, int index, const char* fallback) {
   if (index >= 0 && index < count) return QString::fromLatin1(names[index]);
@@ -176,6 +180,10 @@ void TfrmEditMain::createActions() {
   action("actPageDown")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   action("actLayerRename")->setShortcut(Qt::Key_F2);
   action("actLayerRename")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // On the window itself they would match wherever the focus is, and the two
+  // F2 commands would cancel each other out.
+  for (const char* name : {"actPageRename", "actPageUp", "actPageDown", "actLayerRename"})
+    removeAction(action(QString::fromLatin1(name)));
 }
 
 namespace {
@@ -194,7 +202,19 @@ void TfrmEditMain::actFilePublishExecute() {
   if (!publishRunner()(this)) return;
   // Publishing wrote its state into the site, and the dialog may rename pages.
   CurrentSite->SetModified(true);
-  RebuildPageTree();
+  // The dialog may have renamed pages: the nodes follow, the page shown stays.
+  QTreeWidgetItem* root = pageRoot();
+  if (root && currentPage_) {
+    pageTreeFilling_ = true;
+    for (int i = 0; i < root->childCount(); ++i)
+      if (TXMLWebPage* p = CurrentSite->GetPage(i)) root->child(i)->setText(0, p->GetName());
+    pageTreeFilling_ = false;
+    if (QTreeWidgetItem* objects = objectRoot()) {
+      treeUpdate_ = true;
+      objects->setText(0, currentPage_->GetName());
+      treeUpdate_ = false;
+    }
+  }
   UpdateTitle();
 }
 
@@ -208,7 +228,15 @@ void TfrmEditMain::createDock() {
   auto* pl = new QVBoxLayout(pagesTab);
   pl->setContentsMargins(0, 0, 0, 0);
   auto* pageBar = new QToolBar(pagesTab);
-  pageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The panel is narrow: icons, with the captions as tooltips.
+  const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+  action("actPageAdd")->setIcon(icon(QStyle::SP_FileIcon));
+  action("actPageClone")->setIcon(icon(QStyle::SP_FileLinkIcon));
+  action("actPageRemove")->setIcon(icon(QStyle::SP_TrashIcon));
+  action("actPageUp")->setIcon(icon(QStyle::SP_ArrowUp));
+  action("actPageDown")->setIcon(icon(QStyle::SP_ArrowDown));
+  pageBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  pageBar->setIconSize(QSize(16, 16));
   pageBar->addAction(action("actPageAdd"));
   pageBar->addAction(action("actPageClone"));
   pageBar->addSeparator();
@@ -224,6 +252,10 @@ void TfrmEditMain::createDock() {
   tvPages_->setRootIsDecorated(false);
   tvPages_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvPages_->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Dragging a node reorders the pages; the drop is ours (eventFilter).
+  tvPages_->setDragDropMode(QAbstractItemView::DragDrop);
+  tvPages_->setDefaultDropAction(Qt::CopyAction);
+  tvPages_->viewport()->installEventFilter(this);
   tvPages_->addAction(action("actPageRename"));
   tvPages_->addAction(action("actPageUp"));
   tvPages_->addAction(action("actPageDown"));
@@ -243,6 +275,9 @@ void TfrmEditMain::createDock() {
   tvComponents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvComponents_->addAction(action("actLayerRename"));
   tvComponents_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tvComponents_->setDragDropMode(QAbstractItemView::DragDrop);
+  tvComponents_->setDefaultDropAction(Qt::CopyAction);
+  tvComponents_->viewport()->installEventFilter(this);
   ol->addWidget(tvComponents_);
   FloatPageControl_->addTab(objTab, QStringLiteral(" Elements"));
 
@@ -267,12 +302,10 @@ void TfrmEditMain::createDock() {
     menu.exec(tvPages_->viewport()->mapToGlobal(p));
   });
   connect(tvComponents_, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-            if (treeUpdate_ || !current || !current->parent()) return;
-            ClearSelection();
-            SelectElement(
-                wbEditor_->document()->getElementById(QStringLiteral("CMP-") + current->text(0)));
-          });
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { objectNodeChosen(current); });
+  // A click on the node already current selects its object again.
+  connect(tvComponents_, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item, int) { objectNodeChosen(item); });
   connect(tvComponents_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     if (treeUpdate_ || !item || !item->parent() || editingObjectId_.isEmpty()) return;
     const QString old = editingObjectId_;
@@ -286,6 +319,16 @@ void TfrmEditMain::createDock() {
       action("actViewContent")->setChecked(false);
     }
   });
+}
+
+void TfrmEditMain::objectNodeChosen(QTreeWidgetItem* item) {
+  if (treeUpdate_ || !item || !item->parent()) return;
+  ClearSelection();
+  DesignElement* outline =
+      wbEditor_->document()->getElementById(QStringLiteral("CMP-") + item->text(0));
+  if (!outline) return;
+  SelectElement(outline);
+  wbEditor_->document()->scrollIntoView(outline, false);
 }
 
 void TfrmEditMain::createMenus() {
@@ -325,6 +368,7 @@ void TfrmEditMain::createMenus() {
   QToolBar* tb = addToolBar(QStringLiteral("Main Toolbar"));
   tb->setObjectName(QStringLiteral("tbxMainToolBar"));
   tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  action("actFileNew")->setIconText(QStringLiteral("&New "));
   tb->addAction(action("actFileNew"));
   tb->addAction(action("actFileLoad"));
   tb->addAction(action("actFileSave"));
@@ -366,15 +410,15 @@ void TfrmEditMain::showPageMenu() {
 }
 
 void TfrmEditMain::PlaceDockPanel() {
-  if (PanelLeft == -1 && PanelTop == -1)
-    DockPanel_->move(width() - 240 - 50, 100);
-  else
-    DockPanel_->move(PanelLeft, PanelTop);
+  const QPoint floatAt = PanelLeft == -1 && PanelTop == -1
+                             ? mapToGlobal(QPoint(width() - 240 - 50, 100))
+                             : QPoint(PanelLeft, PanelTop);
   addDockWidget(LastDock ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, DockPanel_);
+  resizeDocks({DockPanel_}, {200}, Qt::Horizontal);
   if (PanelFloat) {
     DockPanel_->setFloating(true);
     DockPanel_->resize(240, 350);
-    if (PanelLeft != -1 || PanelTop != -1) DockPanel_->move(PanelLeft, PanelTop);
+    DockPanel_->move(floatAt);
   }
   FloatPageControl_->setCurrentIndex(0);
   DockPanel_->setVisible(ShowContent);
@@ -509,6 +553,7 @@ bool TfrmEditMain::SaveSiteWithDialog() {
       this, QStringLiteral("Save As"), SavePath, QString::fromLatin1(kSiteFilter),
       QStringLiteral("wss"));
   if (file.isEmpty()) return false;
+  sdFileName_ = file;
   SavePath = folderOf(file);
   if (!SaveSiteTo(file)) return false;
   if (RecentFiles) RecentFiles->Add(file);
@@ -561,12 +606,12 @@ void TfrmEditMain::actFileSaveAsExecute() {
 
 void TfrmEditMain::actFileSaveAsBackupExecute() {
   if (!CurrentSite) return;
-  static QString lastBackup;  // the dialog keeps its last name and folder
+  // The save dialog is not reset: it starts from its last file.
   const QString file = fileDialogService().getSaveFileName(
-      this, QStringLiteral("Save as Backup"), lastBackup.isEmpty() ? SavePath : lastBackup,
+      this, QStringLiteral("Save as Backup"), sdFileName_.isEmpty() ? SavePath : sdFileName_,
       QString::fromLatin1(kSiteFilter), QStringLiteral("wss"));
   if (file.isEmpty()) return;
-  lastBackup = file;
+  sdFileName_ = file;
   TXMLWebSite copy;
   copy.Assign(CurrentSite);
   QStringList pairs;
@@ -627,7 +672,7 @@ void TfrmEditMain::fillPageTree() {
   for (int i = 0; i < CurrentSite->GetPageCount(); ++i) {
     TXMLWebPage* page = CurrentSite->GetPage(i);
     auto* item = new QTreeWidgetItem(root, {page ? page->GetName() : QString()});
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    item->setFlags(kPageNodeFlags);
   }
   root->setExpanded(true);
   pageTreeFilling_ = false;
@@ -705,6 +750,84 @@ void TfrmEditMain::RenameObjectNode(TXMLWebComponent*, const QString& oldId,
   treeUpdate_ = false;
 }
 
+void TfrmEditMain::PageDropped(int draggedPosition, int targetPosition) {
+  QTreeWidgetItem* root = pageRoot();
+  if (!CurrentSite || !root || draggedPosition == targetPosition) return;
+  if (draggedPosition < 0 || targetPosition < 0 || draggedPosition >= root->childCount() ||
+      targetPosition >= root->childCount())
+    return;
+  QTreeWidgetItem* target = root->child(targetPosition);
+  CurrentSite->MovePage(draggedPosition,
+                        targetPosition < draggedPosition ? targetPosition : targetPosition - 1);
+  pageTreeFilling_ = true;
+  QTreeWidgetItem* dragged = root->takeChild(draggedPosition);
+  root->insertChild(root->indexOfChild(target), dragged);
+  tvPages_->setCurrentItem(dragged);
+  pageTreeFilling_ = false;
+  if (currentPage_) CurrentSite->SetCurrentPage(currentPage_->GetPageIndex());
+  CurrentSite->SetModified(true);
+}
+
+void TfrmEditMain::ObjectDropped(int draggedRow, int targetRow) {
+  QTreeWidgetItem* root = objectRoot();
+  if (!currentPage_ || !root || draggedRow == targetRow) return;
+  if (draggedRow < 0 || targetRow < 0 || draggedRow >= root->childCount() ||
+      targetRow >= root->childCount())
+    return;
+  const auto componentOf = [](QTreeWidgetItem* n) {
+    return reinterpret_cast<TXMLWebComponent*>(n->data(0, kComponentRole).value<quintptr>());
+  };
+  TXMLWebComponent* dragged = componentOf(root->child(draggedRow));
+  TXMLWebComponent* target = componentOf(root->child(targetRow));
+  if (!dragged || !target) return;
+  const int oldZ = dragged->GetZOrder();
+  // The tree lists the topmost first: the object lands just above the target.
+  const int newZ = targetRow < draggedRow ? target->GetZOrder() : target->GetZOrder() + 1;
+  // Dropped on the node right below it: it already lies there.
+  if (newZ == oldZ) return;
+  auto item = std::make_unique<WItemChangeZOrder>(dragged->GetId(), newZ, oldZ);
+  // Moves the object, re-sorts the nodes and restacks the elements.
+  item->Redo(currentPage_);
+  currentPage_->GetUndoList()->Add(std::move(item));
+  UpdateUndoActions();
+  treeUpdate_ = true;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (componentOf(root->child(i)) == dragged) tvComponents_->setCurrentItem(root->child(i));
+  treeUpdate_ = false;
+}
+
+bool TfrmEditMain::eventFilter(QObject* watched, QEvent* event) {
+  QTreeWidget* tree = nullptr;
+  if (tvPages_ && watched == tvPages_->viewport()) tree = tvPages_;
+  if (tvComponents_ && watched == tvComponents_->viewport()) tree = tvComponents_;
+  const QEvent::Type type = event->type();
+  if (!tree || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+    return QMainWindow::eventFilter(watched, event);
+  auto* drop = static_cast<QDropEvent*>(event);
+  QTreeWidgetItem* over = tree->itemAt(drop->position().toPoint());
+  // Only nodes of the same tree, and only onto a page or object node.
+  const bool acceptable = drop->source() == tree && over && over->parent();
+  if (!acceptable) {
+    drop->ignore();
+    return true;
+  }
+  // A copy action, so the view does not remove the dragged row itself.
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (type == QEvent::Drop) {
+    QTreeWidgetItem* dragged = tree->currentItem();
+    if (dragged && dragged->parent() == over->parent() && dragged != over) {
+      const int from = dragged->parent()->indexOfChild(dragged);
+      const int to = over->parent()->indexOfChild(over);
+      if (tree == tvPages_)
+        PageDropped(from, to);
+      else
+        ObjectDropped(from, to);
+    }
+  }
+  return true;
+}
+
 void TfrmEditMain::actPageAddExecute() {
   if (!CurrentSite) return;
   std::unique_ptr<TXMLWebPage> page = CurrentSite->NewPage();
@@ -716,7 +839,7 @@ void TfrmEditMain::actPageAddExecute() {
   if (!root) return;
   pageTreeFilling_ = true;
   auto* item = new QTreeWidgetItem(root, {name});
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  item->setFlags(kPageNodeFlags);
   pageTreeFilling_ = false;
   SelectPageNode(root->childCount() - 1);
 }
@@ -734,7 +857,7 @@ void TfrmEditMain::actPageCloneExecute() {
   if (!root) return;
   pageTreeFilling_ = true;
   auto* item = new QTreeWidgetItem(root, {name});
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+  item->setFlags(kPageNodeFlags);
   pageTreeFilling_ = false;
   SelectPageNode(root->childCount() - 1);
 }
@@ -1071,6 +1194,7 @@ void TfrmEditMain::AddObjectNode(TXMLWebComponent* c) {
   auto* item = new QTreeWidgetItem({c->GetId()});
   item->setData(0, kComponentRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
   item->setFlags(item->flags() | Qt::ItemIsEditable);
+  if (c->IsGlobal()) item->setForeground(0, QBrush(Qt::darkGreen));
   root->insertChild(0, item);
   treeUpdate_ = false;
 }
@@ -1197,7 +1321,11 @@ void TfrmEditMain::ObjectRenamed(const QString& oldText, const QString& newText)
     putBack();
     return;
   }
-  if (id == oldText) return;
+  if (id == oldText) {
+    // Only blanks around it: the node shows the id again and nothing is recorded.
+    putBack();
+    return;
+  }
   TXMLWebComponent* other = currentPage_->FindComponent(id);
   if (other && other != c) {
     ShowMessageBox(this,

@@ -75,6 +75,12 @@ class TfrmEditMain : public QMainWindow {
   void SelectPageNode(int position);
   void RemoveObjectNode(const QString& id);
   void RenameObjectNode(TXMLWebComponent* component, const QString& oldId, const QString& newId);
+  // A page node dropped on another page node: the page moves to the
+  // target's place and its node goes before the target node.
+  void PageDropped(int draggedPosition, int targetPosition);
+  // An object node dropped on another object node: the object is restacked
+  // just above the target, with undo.
+  void ObjectDropped(int draggedRow, int targetRow);
   void actPageAddExecute();
   void actPageCloneExecute();
   void actPageRemoveExecute();
@@ -131,7 +137,12 @@ class TfrmEditMain : public QMainWindow {
   // Exit: the frame window should close.
   void exitRequested();
 
+ protected:
+  // Drags inside the page and object trees.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void objectNodeChosen(QTreeWidgetItem* item);
   void createActions();
   void createMenus();
   void createDock();
@@ -163,6 +174,8 @@ class TfrmEditMain : public QMainWindow {
   bool treeUpdate_ = false;
   bool pageTreeFilling_ = false;
   QString editingOldName_;
+  // The save dialog's last file: Save as Backup starts from it.
+  QString sdFileName_;
   QString workingFolder_;
   QString caption_;
   QPoint lastClick_{250, 200};

@@ -3,12 +3,15 @@
 // view's document for a page.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -22,6 +25,7 @@
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/cwMruManager.h"
+#include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -41,12 +45,14 @@ class FakeFileDialogs : public FileDialogService {
     ++asked;
     return answers.isEmpty() ? QString() : answers.takeFirst();
   }
-  QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+  QString getSaveFileName(QWidget*, const QString&, const QString& path, const QString&,
                           const QString&) override {
     ++asked;
+    paths << path;
     return answers.isEmpty() ? QString() : answers.takeFirst();
   }
   QStringList answers;
+  QStringList paths;  // where each save dialog started
   int asked = 0;
 };
 
@@ -115,7 +121,9 @@ TEST(FrameWindow, StartAndShutDownWriteSettingsAndListsAndRemoveTheWorkingFolder
   QString workFolder;
   {
     TfrmMain frame(site);
-    frame.show();
+    // A first start, with no settings file: maximised.
+    frame.showAsSettingsSay();
+    EXPECT_TRUE(frame.isMaximized());
     ASSERT_NE(frame.editor(), nullptr);
     workFolder = frame.editor()->workingFolder();
     EXPECT_TRUE(QFileInfo(workFolder).isDir());
@@ -132,7 +140,7 @@ TEST(FrameWindow, StartAndShutDownWriteSettingsAndListsAndRemoveTheWorkingFolder
   IniFile ini(UserDataFolder + "Config.Dat");
   EXPECT_EQ(ini.ReadInteger("Editor", "FormWidth", -1), 800);
   EXPECT_EQ(ini.ReadInteger("Editor", "FormHeight", -1), 600);
-  EXPECT_TRUE(ini.ValueExists("Editor", "FormState"));
+  EXPECT_EQ(ini.ReadString("Editor", "FormState", ""), "1");
   EXPECT_TRUE(ini.ValueExists("Path", "OpenPath"));
   EXPECT_TRUE(ini.ValueExists("General", "RelPath"));
   EXPECT_FALSE(ini.SectionExists("Export"));
@@ -271,6 +279,10 @@ TEST(EditorWindow, BackupLeavesTheOpenSiteAsItWas) {
   doubles.dialogs->answers = {backup};
   f.editor->actFileSaveAsBackupExecute();
   EXPECT_TRUE(QFileInfo::exists(backup));
+  // The dialog is not reset between uses: the next one starts at this file.
+  f.editor->actFileSaveAsBackupExecute();
+  ASSERT_EQ(doubles.dialogs->paths.size(), 2);
+  EXPECT_EQ(doubles.dialogs->paths[1], backup);
   EXPECT_EQ(f.editor->Caption(), before);
   EXPECT_EQ(CurrentSite->GetFileName(), file);
   EXPECT_TRUE(CurrentSite->IsChanged());
@@ -570,4 +582,187 @@ TEST(EditorWindow, RenamingAnObjectInTheTreeIsUndoable) {
                 "The new component name you selected is already in use.\r\n"
                 "Please try a different name.");
   }
+}
+
+TEST(EditorWindow, DraggingAPageNodeMovesThePage) {
+  struct Case {
+    int from, to;
+    QStringList after;
+  };
+  const Case cases[] = {
+      {3, 0, {"d", "a", "b", "c"}},  // onto a node above: takes its place
+      {0, 3, {"b", "c", "a", "d"}},  // onto a node below: lands before it
+      {2, 1, {"a", "c", "b", "d"}},
+      {1, 2, {"a", "b", "c", "d"}},  // right before its own place already
+  };
+  const QStringList start = {"a", "b", "c", "d"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 onto %2").arg(c.from).arg(c.to).toStdString());
+    Doubles doubles;
+    EditorFixture f;
+    f.editor->NewSite();
+    for (int i = 0; i < 3; ++i) f.editor->actPageAddExecute();
+    for (int i = 0; i < 4; ++i) f.editor->PageRenamed(i, start[i]);
+    const QStringList& expect = c.after;
+    // The drag starts by selecting the node, which shows its page.
+    f.editor->SelectPageNode(c.from);
+    TXMLWebPage* dragged = f.editor->CurrentPage();
+    CurrentSite->SetModified(false);
+    f.editor->PageDropped(c.from, c.to);
+    EXPECT_EQ(f.modelPages(), expect);
+    EXPECT_EQ(f.pageNodes(), expect);
+    EXPECT_EQ(f.editor->CurrentPage(), dragged);
+    const int at = expect.indexOf(dragged->GetName());
+    EXPECT_EQ(CurrentSite->GetCurrentPage(), at);
+    EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), dragged->GetName());
+    EXPECT_TRUE(CurrentSite->GetModified());
+  }
+}
+
+TEST(EditorWindow, DraggingAnObjectNodeRestacksWithUndo) {
+  struct Case {
+    int from, to;
+    QStringList after;  // node order, topmost first
+  };
+  const QStringList start = {"embed1", "html1", "image1", "shape1", "text1"};
+  const Case cases[] = {
+      {4, 0, {"text1", "embed1", "html1", "image1", "shape1"}},  // bottom onto top
+      {0, 2, {"html1", "embed1", "image1", "shape1", "text1"}},  // down, above the target
+      {3, 1, {"embed1", "shape1", "html1", "image1", "text1"}},
+      {0, 1, start},  // onto the node right below: nothing to do
+  };
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  DesignDocument* doc = f.editor->designView()->document();
+  const auto nodes = [&] {
+    QStringList ids;
+    QTreeWidgetItem* root = f.editor->objectTree()->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i) ids << root->child(i)->text(0);
+    return ids;
+  };
+  const auto stack = [&] {
+    QStringList ids;
+    for (int z = f.editor->CurrentPage()->GetComponentCount() - 1; z >= 0; --z)
+      for (int i = 0; i < f.editor->CurrentPage()->GetComponentCount(); ++i) {
+        TXMLWebComponent* c = f.editor->CurrentPage()->GetComponent(i);
+        if (c->GetZOrder() == z) ids << c->GetId();
+      }
+    return ids;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 onto %2").arg(c.from).arg(c.to).toStdString());
+    ASSERT_EQ(nodes(), start);
+    const bool moves = c.after != start;
+    f.editor->ObjectDropped(c.from, c.to);
+    EXPECT_EQ(stack(), c.after);
+    EXPECT_EQ(nodes(), c.after);
+    for (int i = 0; i < c.after.size(); ++i) {
+      const QString z = QString::number(c.after.size() - 1 - i);
+      EXPECT_EQ(doc->getElementById(c.after[i])->style("zIndex"), z);
+      EXPECT_EQ(doc->getElementById("CMP-" + c.after[i])->style("zIndex"), z);
+    }
+    EXPECT_EQ(f.editor->action("actUndo")->isEnabled(), moves);
+    if (moves) {
+      f.editor->actUndoExecute();
+      EXPECT_EQ(stack(), start);
+      EXPECT_EQ(nodes(), start);
+      EXPECT_EQ(doc->getElementById("embed1")->style("zIndex"), "4");
+      EXPECT_FALSE(CurrentSite->IsChanged());
+    }
+  }
+}
+
+TEST(EditorWindow, RenamingAnObjectToItsOwnIdWithBlanksShowsTheIdAgain) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  QTreeWidgetItem* node = f.editor->objectTree()->topLevelItem(0)->child(1);
+  ASSERT_EQ(node->text(0), "html1");
+  f.editor->objectTree()->setCurrentItem(node);
+  f.editor->actLayerRenameExecute();
+  node->setText(0, "  html1 ");  // what the edit ends with
+  EXPECT_EQ(node->text(0), "html1");
+  EXPECT_NE(f.editor->CurrentPage()->FindComponent("html1"), nullptr);
+  EXPECT_FALSE(f.editor->action("actUndo")->isEnabled());
+  EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
+}
+
+TEST(EditorWindow, ChoosingAnObjectNodeSelectsAndScrollsToItsObject) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  DesignDocument* doc = f.editor->designView()->document();
+  doc->takePendingOperations();
+  QTreeWidgetItem* root = f.editor->objectTree()->topLevelItem(0);
+  f.editor->objectTree()->setCurrentItem(root->child(3));  // shape1
+  EXPECT_EQ(doc->getElementById("CMP-shape1")->attribute("selstate"), "true");
+  const QJsonArray ops = doc->takePendingOperations();
+  ASSERT_FALSE(ops.isEmpty());
+  const QJsonArray last = ops.last().toArray();
+  EXPECT_EQ(last[0].toString(), "scroll");
+  EXPECT_EQ(last[1].toString(), doc->getElementById("CMP-shape1")->key());
+  EXPECT_FALSE(last[2].toBool());  // aligned to the bottom of the view
+  // Clicking the node again after the selection went elsewhere selects it again.
+  f.editor->ClearSelection();
+  emit f.editor->objectTree()->itemClicked(root->child(3), 0);
+  EXPECT_EQ(doc->getElementById("CMP-shape1")->attribute("selstate"), "true");
+}
+
+TEST(EditorWindow, PublishingKeepsThePageShownAndRenamesItsNodes) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  f.editor->SelectPageNode(2);
+  TXMLWebPage* shown = f.editor->CurrentPage();
+  struct Case {
+    bool published;
+    bool modified;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.published);
+    CurrentSite->SetModified(false);
+    TfrmEditMain::SetPublishDialogRunner([&](QWidget*) {
+      CurrentSite->GetPage(0)->SetName("home");
+      CurrentSite->GetPage(2)->SetName("mail");
+      return c.published;
+    });
+    f.editor->actFilePublishExecute();
+    EXPECT_EQ(CurrentSite->GetModified(), c.modified);
+    EXPECT_EQ(f.editor->CurrentPage(), shown);
+    EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), c.published ? "mail" : "contact");
+  }
+  TfrmEditMain::SetPublishDialogRunner(nullptr);
+  EXPECT_EQ(f.pageNodes(), (QStringList{"home", "about", "mail"}));
+  EXPECT_EQ(f.editor->objectTree()->topLevelItem(0)->text(0), "mail");
+  EXPECT_EQ(f.editor->Caption(), "demo - mail");
+}
+
+// The tree commands share keys (F2 in both trees): each acts in its own tree.
+TEST(EditorWindow, TreeShortcutsActInTheirOwnTree) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  f.editor->actPageAddExecute();
+  f.editor->show();
+  f.editor->activateWindow();
+  ASSERT_TRUE(test::waitFor([&] { return f.editor->isActiveWindow(); }, 5000));
+  QTreeWidget* tree = f.editor->pageTree();
+  tree->setFocus();
+  ASSERT_TRUE(test::waitFor([&] { return tree->hasFocus(); }, 5000));
+  const auto press = [&](int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent down(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(tree, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(tree, &up);
+  };
+  // Ctrl+U moves the page up.
+  press(Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(f.modelPages(), (QStringList{"page2", "index"}));
+  press(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(f.modelPages(), (QStringList{"index", "page2"}));
+  press(Qt::Key_F2, Qt::NoModifier);
+  // The node's editor has the focus now.
+  QWidget* editor = QApplication::focusWidget();
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(editor) && tree->isAncestorOf(editor));
 }
