@@ -104,7 +104,8 @@ QString ResourceFolderName(const QString& sitePath, const QString& folderName) {
 
 static bool isResourceRef(const QString& r) { return r.startsWith(QLatin1String(ResourcePrefix)); }
 
-QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs) {
+QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs,
+                                 QHash<QString, QString>* uncopied) {
   if (!IsLocalPath(r) || isResourceRef(r)) return r;
   const QString source = LocalPathOf(r);
   // A Windows path (drive letter) cannot name a file here.
@@ -112,15 +113,26 @@ QString CollectResourceReference(const QString& r, const QString& folderName, QS
   if (!ForceRelative && !exists) return r;
   QString name = ExtractLastSegment(r);
   if (!IsPlainName(name)) return r;
+  auto findPair = [&](const QString& n) {
+    for (int k = 1; k < pairs.size(); k += 2)
+      if (pairs[k].compare(n, Qt::CaseInsensitive) == 0) return k;
+    return -1;
+  };
+  // A name kept for a missing file must not come to stand for another file.
+  auto heldForMissing = [&](const QString& n) {
+    if (!uncopied) return false;
+    for (auto it = uncopied->cbegin(); it != uncopied->cend(); ++it)
+      if (it.value().compare(n, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
   if (exists) {
     bool collected = false;
     for (;;) {
-      int found = -1;
-      for (int k = 1; k < pairs.size(); k += 2)
-        if (pairs[k].compare(name, Qt::CaseInsensitive) == 0) {
-          found = k;
-          break;
-        }
+      if (heldForMissing(name)) {
+        name = NextNumberedFileName(name);
+        continue;
+      }
+      const int found = findPair(name);
       if (found < 0) break;
       const QString other = pairs[found - 1];
       // The same file, or one with the same bytes, is copied once.
@@ -131,6 +143,14 @@ QString CollectResourceReference(const QString& r, const QString& folderName, QS
       name = NextNumberedFileName(name);
     }
     if (!collected) pairs << source << name;
+  } else if (uncopied) {
+    // Nothing is copied for it, but its name stays its own.
+    if (uncopied->contains(source)) {
+      name = uncopied->value(source);
+    } else {
+      while (findPair(name) >= 0 || heldForMissing(name)) name = NextNumberedFileName(name);
+      uncopied->insert(source, name);
+    }
   }
   return QLatin1String(ResourcePrefix) + folderName + QLatin1Char('\\') + name;
 }
@@ -359,8 +379,10 @@ void walkPage(TXMLWebPage* page, Walk mode, const RefMap& map) {
 void TXMLWebPage::CollectResources(const QString& siteFolder, const QString& folderName,
                                    QStringList& pairs) {
   Q_UNUSED(siteFolder);
-  walkPage(this, Walk::Collect,
-           [&](const QString& r) { return CollectResourceReference(r, folderName, pairs); });
+  QHash<QString, QString> uncopied;
+  walkPage(this, Walk::Collect, [&](const QString& r) {
+    return CollectResourceReference(r, folderName, pairs, &uncopied);
+  });
 }
 
 void TXMLWebPage::ExpandResourcePaths(const QString& siteFolder) {
@@ -423,8 +445,9 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
   // Every rewrite is remembered, so that a failed save can put the open
   // site's references back as they were.
   QHash<QString, QString> original;
+  QHash<QString, QString> uncopied;
   auto collect = [&](const QString& r) {
-    const QString w = CollectResourceReference(r, folder, pairs);
+    const QString w = CollectResourceReference(r, folder, pairs, &uncopied);
     if (w != r && !original.contains(w)) original.insert(w, r);
     return w;
   };

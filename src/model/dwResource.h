@@ -6,6 +6,7 @@
 // The page-level rewriting is TXMLWebPage::CollectResources and
 // TXMLWebPage::ExpandResourcePaths; TXMLWebSite::SaveWithResources drives it.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,11 @@ QString ResourceFolderName(const QString& sitePath, const QString& folderName);
 
 // One reference when saving (steps of the rewriting): returns the new
 // reference, or r unchanged when it is not to be rewritten. Appends a
-// (source, name) pair when the file has to be copied.
-QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs);
+// (source, name) pair when the file has to be copied. uncopied (missing file
+// -> name) keeps the names of missing files that ForceRelative rewrites apart
+// from those of copied files, so that no reference comes to name another file.
+QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs,
+                                 QHash<QString, QString>* uncopied = nullptr);
 
 // "ZAZ://folder\\name" -> siteFolder + "folder/name". Only references whose
 // folder and name are plain path components and whose result lies inside

@@ -140,6 +140,53 @@ TEST_F(ResourceTest, SameNamesAreNumberedUnlessTheFileIsTheSame) {
   EXPECT_EQ(pairs.size(), 4);
 }
 
+// With ForceRelative on, a missing file keeps a name of its own: it must not
+// end up naming a copied file of the same name (in either order).
+TEST_F(ResourceTest, MissingFilesNeverShareACopiedFilesName) {
+  ForceRelative = true;
+  const QString gone = src + "gone/logo.gif";
+  struct Step {
+    QString r;
+    QString expected;
+  };
+  const std::vector<Step> missingFirst = {
+      {gone, "ZAZ://f\\logo.gif"},
+      {src + "a/logo.gif", "ZAZ://f\\logo1.gif"},
+      {gone, "ZAZ://f\\logo.gif"},
+      {src + "c/logo.gif", "ZAZ://f\\logo1.gif"},  // same bytes as a/
+      {src + "gone2/logo.gif", "ZAZ://f\\logo2.gif"},
+  };
+  const std::vector<Step> copiedFirst = {
+      {src + "a/logo.gif", "ZAZ://f\\logo.gif"},
+      {gone, "ZAZ://f\\logo1.gif"},
+      {src + "b/logo.gif", "ZAZ://f\\logo2.gif"},
+  };
+  for (const auto* steps : {&missingFirst, &copiedFirst}) {
+    QStringList pairs;
+    QHash<QString, QString> uncopied;
+    for (const Step& s : *steps)
+      EXPECT_EQ(CollectResourceReference(s.r, "f", pairs, &uncopied), s.expected) << s.r.toStdString();
+    for (int k = 0; k < pairs.size(); k += 2) EXPECT_TRUE(QFileInfo::exists(pairs[k]));
+  }
+
+  // Through a whole save: the copied picture is not the one the missing
+  // reference names.
+  const QString dir = makeTempDir("forcerel");
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPage(0);
+  for (const QString& file : {gone, src + "a/logo.gif"}) {
+    TXMLWebComponent* c = page->GetComponent(page->AddComponent(page->NewComponent(ckImage)));
+    c->SetAttr("src", file);
+  }
+  QStringList pairs;
+  ASSERT_TRUE(site.SaveWithResources(dir + "m.wss", ".files", true, pairs));
+  EXPECT_EQ(page->GetComponent(0)->GetAttr("src"), "ZAZ://m.files\\logo.gif");
+  EXPECT_EQ(page->GetComponent(1)->GetAttr("src"), "ZAZ://m.files\\logo1.gif");
+  EXPECT_FALSE(QFileInfo::exists(dir + "m.files/logo.gif"));
+  EXPECT_EQ(readFile(dir + "m.files/logo1.gif"), "GIF89a-first-logo");
+}
+
 TEST_F(ResourceTest, ExpandingStaysInsideTheSiteFolder) {
   const QString f = "/sites/shop/";
   struct Case {
