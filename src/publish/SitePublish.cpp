@@ -233,11 +233,22 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       job->AddError(S("Cannot save sitemap.xml: ") + error);
   }
 
-  // A file that is not there can be neither copied nor uploaded.
-  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links})
-    for (const TPublishPair& p : job->Pairs(list))
-      if (!QFileInfo(NormalizeLocalPath(p.local)).isFile())
+  // A file that is not there can be neither copied nor uploaded. The
+  // program's Flash players are not installed everywhere: without them the
+  // pages play what a browser can by itself, so they are left out quietly.
+  const QString components = ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
+  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
+    const QList<TPublishPair> pairs = job->Pairs(list);
+    for (const TPublishPair& p : pairs) {
+      const QString local = NormalizeLocalPath(p.local);
+      if (QFileInfo(local).isFile()) continue;
+      const QString name = QFileInfo(local).fileName();
+      if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
+        job->Remove(list, p.target);
+      else
         job->MarkFailed(list, p.target, S("File not found: ") + p.local);
+    }
+  }
 
   if (localExport) {
     copyList(job, TPublishList::Root, job->OutputFolder);

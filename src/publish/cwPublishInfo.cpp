@@ -35,6 +35,14 @@ int TSitePublishInfo::FindTarget(TPublishList list, const QString& target) const
   return -1;
 }
 
+bool TSitePublishInfo::Remove(TPublishList list, const QString& target) {
+  const int at = FindTarget(list, target);
+  if (at < 0) return false;
+  lists_[index(list)].removeAt(at);
+  targets_[index(list)].remove(target.toLower());
+  return true;
+}
+
 int TSitePublishInfo::FileCount() const {
   return 2 * int(lists_[0].size() + lists_[1].size() + lists_[2].size());
 }

@@ -74,6 +74,8 @@ class TSitePublishInfo {
   void Reserve(TPublishList list, const QString& local, const QString& target);
   // The file a reserved name stands for; empty when the name is free.
   QString ReservedFile(TPublishList list, const QString& target) const;
+  // Takes the pair with that target out of the list; true when there was one.
+  bool Remove(TPublishList list, const QString& target);
   // Strings in the three lists together (two per pair).
   int FileCount() const;
   void Clear();

@@ -7,6 +7,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/PublishUtil.h"
 #include "publish/SitePublish.h"
@@ -160,6 +161,36 @@ TEST_F(ExportTest, FailedCopyIsReportedAndStaysUnpublished) {
   next.OutputFolder = job.OutputFolder;
   ASSERT_TRUE(PublishSite(&site_, &next, true)) << next.Errors().join('\n').toStdString();
   EXPECT_EQ(targets(next.Pictures()), QStringList({"shape100.png"}));
+}
+
+TEST_F(ExportTest, FlashPlayersThatAreNotInstalledAreLeftOut) {
+  const QString src = prepareFixtureSite(site_);
+  writeFile(src + "media/clip.mp4", "not really a film");
+  TXMLWebPage* about = site_.FindPageByName("about");
+  about->EnsureComponents();
+  for (int kind : {ckFlv, ckSlideShow}) {
+    auto c = about->NewComponent(kind);
+    c->SetLeft(10), c->SetTop(100), c->SetWidth(200), c->SetHeight(150);
+    if (kind == ckFlv) c->SetAttr("src", src + "media/clip.mp4");
+    if (kind == ckSlideShow) c->SetAttr("files", src + "pics/photo.png");
+    about->AddComponent(std::move(c));
+  }
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("players");
+  EXPECT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  EXPECT_TRUE(QFileInfo(job.OutputFolder + "images/clip.mp4").isFile());
+  for (const QString& player : {QStringLiteral("tvlplayer.swf"), SlideShowName}) {
+    SCOPED_TRACE(player.toStdString());
+    const bool installed = QFileInfo(ComponentFolder + player).isFile();
+    EXPECT_EQ(targets(job.Pictures()).contains(player), installed);
+    EXPECT_EQ(QFileInfo(job.OutputFolder + "images/" + player).isFile(), installed);
+  }
+  // A file of the site that is missing is still reported.
+  QFile::remove(src + "media/clip.mp4");
+  TSitePublishInfo again;
+  again.OutputFolder = makeTempDir("players2");
+  EXPECT_FALSE(PublishSite(&site_, &again, true));
+  EXPECT_TRUE(again.Errors().join('\n').contains("clip.mp4"));
 }
 
 TEST(OutputPaths, OnlyPlainNamesInsideTheFolder) {
