@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 
@@ -68,6 +69,19 @@ class UndoItemsTest : public ::testing::Test {
   }
 
   std::string xml() const { return site->GetDocument().toXml().toStdString(); }
+  std::string pageXml() const { return page->GetNode().toXml().toStdString(); }
+  // Every placeholder of every page is linked to a master of the site.
+  bool placeholdersLinked() const {
+    for (int i = 0; i < site->GetPageCount(); ++i) {
+      TXMLWebPage* p = site->GetPageAt(i);
+      for (int j = 0; j < p->GetComponentCount(); ++j) {
+        TXMLWebComponent* c = p->GetComponent(j);
+        if (c->IsGlobal() && (!c->GetMaster() || site->FindGlobalComponent(c->GetId()) != c->GetMaster()))
+          return false;
+      }
+    }
+    return true;
+  }
   WUndoRedoList& list() const { return *page->GetUndoList(); }
   TXMLWebComponent* find(const char* id) const { return page->FindComponent(QString::fromLatin1(id)); }
 
@@ -684,6 +698,119 @@ TEST_F(UndoItemsTest, SessionUndoesToTheLoadedPageAndRedoesToTheFinalState) {
     EXPECT_TRUE(pageIndexIsPermutation());
   }
   EXPECT_EQ(xml(), final);
+}
+
+// Long mixed sessions from fixed seeds: undoing everything must give the
+// loaded document back, and redoing everything the final one.
+TEST_F(UndoItemsTest, MixedSessionsReplayBothWays) {
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    SetUp();
+    const std::string loadedPage = pageXml();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    int renames = 0;
+    for (int step = 0; step < 14; ++step) {
+      const int count = page->GetComponentCount();
+      TXMLWebComponent* any = count ? page->GetComponent(pick(count)) : nullptr;
+      switch (pick(10)) {
+        case 0: {
+          auto fresh = page->NewComponent(ckShape);
+          fresh->SetZOrder(pick(count + 1));
+          auto* item = new WItemInsert;
+          item->SetCopyFrom(fresh.get());
+          doItem(item);
+          break;
+        }
+        case 1:
+          if (any && !any->IsGlobal()) {
+            auto* item = new WItemDelete;
+            item->SetCopiesFrom(any);
+            item->RefreshZOrders = true;
+            doItem(item);
+          }
+          break;
+        case 2:
+          if (any && count > 1)
+            doItem(new WItemChangeZOrder(any->GetId(), pick(count), any->GetZOrder()));
+          break;
+        case 3:
+          if (any) {
+            auto* item = new WItemComponent(any->GetId());
+            item->AddItem(any, QStringLiteral("left"), QString::number(pick(500)));
+            item->AddItem(any, QStringLiteral("alt"), pick(2) ? QStringLiteral("x") : QString());
+            doItem(item);
+          }
+          break;
+        case 4:
+          if (any && !any->IsGlobal())
+            doItem(new WItemRename(any->GetId(), QStringLiteral("named%1").arg(++renames)));
+          break;
+        case 5:
+          if (any && !any->IsGlobal()) {
+            auto* item = new WItemGlobal;
+            item->OwnId = any->GetId();
+            item->GlobalId = site->NewGlobalId(any->GetType());
+            item->IncludeList = pick(2) ? QStringLiteral("p1") : QStringLiteral("p1,p2");
+            doItem(item);
+          }
+          break;
+        case 6:
+          if (any && count > 2) {
+            auto* group = new WItemGroup;
+            for (int k = 0; k < 2; ++k) {
+              TXMLWebComponent* c = page->GetComponent(pick(count));
+              auto* move = new WItemComponent(c->GetId());
+              move->AddItem(c, QStringLiteral("top"), QString::number(pick(400)));
+              group->Add(move);
+            }
+            doItem(group);
+          }
+          break;
+        case 7:
+          if (any && any->IsGlobal()) {
+            auto* item = new WItemDelete;
+            item->SetCopiesFrom(any);
+            item->ThisPageOnly = pick(2);
+            item->RefreshZOrders = true;
+            doItem(item);
+          }
+          break;
+        case 8:
+          if (any && any->IsGlobal()) {
+            auto* item = new WItemGlobal;
+            item->Direction = false;
+            item->GlobalId = any->GetId();
+            item->OwnId = page->NewComponentId(any->GetType());
+            doItem(item);
+          }
+          break;
+        case 9:
+          if (any && any->IsGlobal()) {
+            auto* item = new WItemInclude;
+            item->MasterId = any->GetId();
+            item->ZOrder = any->GetZOrder();
+            doItem(item);
+          }
+          break;
+      }
+      ASSERT_TRUE(zorderIsPermutation(page)) << seed << "/" << step;
+      ASSERT_TRUE(zorderIsPermutation(page2)) << seed << "/" << step;
+    }
+    const std::string final = pageXml();
+    while (list().CanUndo()) {
+      list().Undo(page);
+      ASSERT_TRUE(zorderIsPermutation(page)) << seed;
+    }
+    EXPECT_EQ(pageXml(), loadedPage) << seed;
+    EXPECT_TRUE(placeholdersLinked()) << seed;
+    while (list().CanRedo()) {
+      list().Redo(page);
+      ASSERT_TRUE(zorderIsPermutation(page)) << seed;
+    }
+    EXPECT_EQ(pageXml(), final) << seed;
+    EXPECT_TRUE(placeholdersLinked()) << seed;
+    TearDown();
+  }
 }
 
 // ---- commands made of several items ------------------------------------------------
