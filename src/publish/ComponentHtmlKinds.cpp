@@ -117,7 +117,7 @@ QString ColourValue(const QString& value) {
 
 QString PublishedNameAt(const ComponentWriter& w, const char* listAttr, int i,
                         const QString& fallback) {
-  const QStringList names = w.Attr(listAttr).split(QLatin1Char(','));
+  const QStringList names = SplitCommaText(w.Attr(listAttr));
   const QString name = EntryAt(names, i);
   return name.isEmpty() ? fallback : name;
 }

@@ -155,7 +155,8 @@ class Collector {
       const QString local = f.trimmed();
       names << collect(TPublishList::Pictures, local, plainName(ExtractLastSegment(local), extOf(local)), flag);
     }
-    setExport("exportfiles", names.join(QLatin1Char(',')));
+    // A comma text: published names may hold commas themselves.
+    setExport("exportfiles", JoinCommaText(names));
   }
 
   void collectListLinks() const {
@@ -383,7 +384,7 @@ void Collector::run() {
           const QString name = attr("prefix") + ExtractLastSegment(f.trimmed());
           thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
         }
-        setExport("exportthumbs", thumbs.join(QLatin1Char(',')));
+        setExport("exportthumbs", JoinCommaText(thumbs));
       }
       break;
     }

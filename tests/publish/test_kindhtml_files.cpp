@@ -162,6 +162,26 @@ TEST_F(KindFilesTest, GalleryShadowFollowsARenamedShadow) {
   EXPECT_TRUE(h.contains("url('images/shadow1.png')")) << h.toStdString();
 }
 
+// Names holding commas or blanks stay whole between the collection and the
+// HTML, so every later picture keeps its own name.
+TEST_F(KindFilesTest, PublishedNamesWithCommasStayWhole) {
+  const QString files = "\"" + pic("g/x,y.png") + "\",\"" + pic("h/my z.png", Qt::blue) + "\"";
+  makePicture(TempFolder + "tn_x,y.png", 4, 4, Qt::red);
+  makePicture(TempFolder + "tn_my z.png", 4, 4, Qt::blue);
+  QString h = publish(add(ckGallery, {{"files", files}, {"imgwidths", "8,8"}, {"imgheights", "8,8"},
+                                      {"thumbwidth", "50"}, {"thumbheight", "50"}, {"thumb", "1"},
+                                      {"prefix", "tn_"}}, "g1"));
+  EXPECT_TRUE(h.contains("<a href=\"images/x,y.png\"") && h.contains("src=\"images/tn_x,y.png\"")) << h.toStdString();
+  EXPECT_TRUE(h.contains("<a href=\"images/my%20z.png\"") && h.contains("src=\"images/tn_my%20z.png\""))
+      << h.toStdString();
+  h = publish(add(ckJavaScript, {{"jspaser", "5"}, {"script", "#content#"}, {"files", files}}, "js1"));
+  EXPECT_TRUE(h.contains("src=\"images/x,y.png\"") && h.contains("src=\"images/my%20z.png\"")) << h.toStdString();
+  publish(add(ckSlideShow, {{"filename", "show2"}, {"files", files}}, "ss1"));
+  const QString list = QString::fromUtf8(readFile(TempFolder + "show2.xml"));
+  EXPECT_TRUE(list.contains("item_url=\"images/x,y.png\"") && list.contains("item_url=\"images/my%20z.png\""))
+      << list.toStdString();
+}
+
 TEST_F(KindFilesTest, FrameScrollButtons) {
   const QString up = pic("btn/up.gif"), down = pic("btn/down.gif", Qt::blue);
   TXMLWebComponent* first = add(ckRollImage, {{"previewfile", pic("other/up.gif", Qt::green)}}, "r1");
