@@ -60,7 +60,7 @@ class TXMLWebPage {
   void SetName(const QString& name);
   // "ext"; the DefaultExt setting when empty.
   QString GetExt() const;
-  // Must be empty or "." + a plain name; anything else stores "".
+  // Part of the page's file name: one holding "/", "\\" or NUL stores "".
   void SetExt(const QString& ext);
   QString GetFileName() const;  // name + extension
   int GetPageIndex() const;     // -1 when missing
