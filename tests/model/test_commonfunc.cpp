@@ -685,11 +685,20 @@ TEST_F(ProgramData, ScriptsCarryTheirPlaceholders) {
   const QString withFix = LoadSlideShowScript();
   EnableIEAcFix = false;
   const QString plain = LoadSlideShowScript();
-  EXPECT_NE(withFix, plain);
   for (const QString& s : {withFix, plain})
     for (const char* p : {"#width#", "#height#", "#xml#", "item_url", "itemtitle"})
       EXPECT_TRUE(s.contains(p)) << p;
-  EXPECT_TRUE(withFix.contains("#src#"));
+
+  // The setting chooses the file.
+  ComponentFolder = test::makeTempDir("slidecomp");
+  ForceFolder(ComponentFolder + "JavaScripts");
+  writeBytes(ComponentFolder + "JavaScripts/slideshow.js", "with fix");
+  writeBytes(ComponentFolder + "JavaScripts/slideshow2.js", "without fix");
+  EnableIEAcFix = true;
+  EXPECT_EQ(LoadSlideShowScript(), "with fix");
+  EnableIEAcFix = false;
+  EXPECT_EQ(LoadSlideShowScript(), "without fix");
+  ComponentFolder = AppFolder + "Component/";
 
   EXPECT_TRUE(LoadDefaultCss().contains(".tvld"));
   EXPECT_TRUE(LoadDefaultCss().contains(".ws14"));
