@@ -193,6 +193,45 @@ TEST_F(ExportTest, FlashPlayersThatAreNotInstalledAreLeftOut) {
   EXPECT_TRUE(again.Errors().join('\n').contains("clip.mp4"));
 }
 
+TEST_F(ExportTest, PagesOnlyMarksTheHtmlAndLeavesTheFilesToSend) {
+  prepareFixtureSite(site_);
+  TSitePublishInfo job;
+  job.Mode = pmPagesOnly;
+  job.OutputFolder = makeTempDir("pages");
+  ASSERT_TRUE(PublishSite(&site_, &job, false));
+  MarkSitePublished(&site_, &job);
+  for (const char* name : {"index", "about"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(site_.FindPageByName(name)->GetHtmlPublished(), 1);
+    EXPECT_NE(site_.FindPageByName(name)->GetFilesPublished(), 1);
+  }
+  TSitePublishInfo next;
+  next.Mode = pmChangedOnly;
+  next.OutputFolder = makeTempDir("pages2");
+  ASSERT_TRUE(PublishSite(&site_, &next, false));
+  EXPECT_EQ(targets(next.Pictures()), QStringList({"photo.png", "shape100.png", "photo1.png"}));
+}
+
+TEST_F(ExportTest, SharedFilesAreRecordedOnlyWhenSent) {
+  struct Case {
+    bool inlineCss;
+    const char* pd;
+  };
+  for (const Case& tc : {Case{true, ""}, Case{false, "1"}}) {
+    SCOPED_TRACE(tc.inlineCss);
+    TXMLWebSite site;
+    prepareFixtureSite(site);
+    InlineCss = tc.inlineCss;
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("css");
+    ASSERT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join('\n').toStdString();
+    MarkSitePublished(&site, &job);
+    EXPECT_EQ(site.GetAttr("pd"), tc.pd);
+    EXPECT_EQ(QFileInfo(job.OutputFolder + "default.css").isFile(), !tc.inlineCss);
+    EXPECT_EQ(site.GetAttr("pi"), "");  // no rollovers
+  }
+}
+
 TEST(OutputPaths, OnlyPlainNamesInsideTheFolder) {
   struct Case {
     const char* relative;
