@@ -1,6 +1,8 @@
 // Object HTML of Flash movies, video players, media files, slide shows and
 // inline frames. Plug-in kinds come in two layers when the ActiveX fix is on:
 // a call into "ac_activex.js" and the plain markup inside <noscript>.
+#include <QFile>
+
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
@@ -223,7 +225,10 @@ QString SlideShowHtml(const ComponentWriter& w) {
   }
   const QString listName = c->GetFileName() + S(".xml");
   const QList<SlideItem> items = slideItems(w);
-  if (!items.isEmpty()) SaveLinesToFile(TempFolder + listName, playlistText(items), S("utf-8"));
+  if (!items.isEmpty())
+    SaveLinesToFile(TempFolder + listName, playlistText(items), S("utf-8"));
+  else
+    QFile::remove(TempFolder + listName);  // the pictures of an earlier list are gone
 
   QString address = w.Publishing() ? RelativeUrl(folder + listName) : LocalFileUrl(TempFolder + listName, false);
   if (w.AttrInt("duration") != 8) address += S("&AutoPlayTime=") + NumberText(w, "duration");

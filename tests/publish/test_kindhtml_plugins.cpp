@@ -180,6 +180,8 @@ TEST_F(SlideShowHtmlTest, PublishedShowWritesItsPlaylistAndAddress) {
 }
 
 TEST_F(SlideShowHtmlTest, DefaultsGiveTheBareAddressAndNoFilesNoPlaylist) {
+  // The list of an earlier state of the show, when it still had pictures.
+  ASSERT_TRUE(writeFile(TempFolder + "show1.xml", "<bcaster><item item_url=\"old.png\" /></bcaster>"));
   TXMLWebComponent* c = add(ckSlideShow, {{"filename", "show1"}, {"subfolder", "images"}, {"duration", "8"},
                                           {"showbutton", "1"}});
   const QString h = ComponentToHtml(c, true);
