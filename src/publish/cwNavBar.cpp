@@ -199,13 +199,21 @@ QString TNavBar::ExportImages(const QString& folder) const {
   const int w = std::max(1, GetNavWidth()), h = std::max(1, GetNavHeight());
   for (int i = 0; i < GetCount(); ++i) {
     for (int state : {0, 1}) {
-      QImage bmp(w, h, QImage::Format_RGB32);
-      bmp.fill(ColorToRgb(key));
+      // Drawn on a clear picture and then cut at half opacity: a soft edge of
+      // the button picture laid over the key would leave a key-coloured rim.
+      QImage bmp(w, h, QImage::Format_ARGB32_Premultiplied);
+      bmp.fill(Qt::transparent);
       {
         QPainter p(&bmp);
         DrawButton(p, 0, state, i, 0);
       }
-      SaveGifKeyed(bmp, ColorToRgb(key),
+      bmp = bmp.convertToFormat(QImage::Format_ARGB32);
+      const QRgb keyRgb = ColorToRgb(key);
+      for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(bmp.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = qAlpha(line[x]) >= 128 ? line[x] | 0xFF000000u : keyRgb;
+      }
+      SaveGifKeyed(bmp, keyRgb,
               prefix + QString::number(i) + (state == 0 ? QStringLiteral("i.gif")
                                                         : QStringLiteral("a.gif")));
     }

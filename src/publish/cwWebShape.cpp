@@ -182,6 +182,16 @@ QImage ShapeMask(int kind, int w, int h, int radius) {
   return mask;
 }
 
+bool HasClearPixel(const QImage& pic) {
+  const QImage img = pic.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(line[x]) < 128) return true;
+  }
+  return false;
+}
+
 bool Inside(const QImage& mask, int x, int y) {
   return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() &&
          mask.constScanLine(y)[x] != 0;
@@ -311,6 +321,8 @@ bool TWebShape::SaveGif(const QString& fileName) const {
   // which stands in for a clip region without soft edges.
   const QImage mask = ShapeMask(ShapeKind, W, H, Radius);
   QImage layer = bmp.copy();
+  QImage cover;  // the fill picture laid out, merged below
+  bool clearPic = false;
   {
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -320,18 +332,41 @@ bool TWebShape::SaveGif(const QString& fileName) const {
       const QString file = Attr("fillimage");
       QImage pic;
       if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
-        if (Attr("fillmode").toInt() != 0) {
-          p.drawImage(clip, pic);
-        } else {
-          const int rows = clip.height() / pic.height() + 1, cols = clip.width() / pic.width() + 1;
-          for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) p.drawImage(c * pic.width(), r * pic.height(), pic);
+        cover = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
+        cover.fill(Qt::transparent);
+        {
+          QPainter cp(&cover);
+          if (Attr("fillmode").toInt() != 0) {
+            cp.drawImage(clip, pic);
+          } else {
+            const int rows = clip.height() / pic.height() + 1,
+                      cols = clip.width() / pic.width() + 1;
+            for (int r = 0; r < rows; ++r)
+              for (int c = 0; c < cols; ++c) cp.drawImage(c * pic.width(), r * pic.height(), pic);
+          }
         }
+        // A rectangle shows the picture's own transparency instead of "bgcolor".
+        clearPic = ShapeKind == skRectangle && HasClearPixel(pic);
       }
     } else if (FillStyle >= 1 && FillStyle <= 18) {
       ShapeGradientFill(p, FillStyle, from, clip, ToColor);
     } else if (FillStyle == 0 && from != clNone && ShapeKind != skRectangle) {
       p.fillRect(clip, ColorToRgb(from));
+    }
+  }
+  if (!cover.isNull()) {
+    if (clearPic && key == clNone) key = BorderColor == clWhite ? kFuchsia : clWhite;
+    const QRgb keyRgb = ColorToRgb(key);
+    // Hard edges: a soft picture edge would otherwise mix with the key
+    // colour and show as a coloured fringe.
+    cover = cover.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < H; ++y) {
+      const QRgb* src = reinterpret_cast<const QRgb*>(cover.constScanLine(y));
+      QRgb* dst = reinterpret_cast<QRgb*>(layer.scanLine(y));
+      for (int x = 0; x < W; ++x) {
+        if (qAlpha(src[x]) >= 128) dst[x] = src[x] | 0xFF000000u;
+        else if (clearPic) dst[x] = keyRgb;
+      }
     }
   }
   const int bw = std::max(1, BorderWidth);
@@ -367,8 +402,11 @@ bool TWebShape::SavePng(const QString& fileName) const {
     QImage pic;
     if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
       brush = QBrush(pic);
+      // The painter works half a pixel off (below); the tiles stay on whole pixels.
+      QTransform t = QTransform::fromTranslate(-0.5, -0.5);
       if (Attr("fillmode").toInt() != 0)
-        brush.setTransform(QTransform::fromScale(double(W) / pic.width(), double(H) / pic.height()));
+        t = QTransform::fromScale(double(W) / pic.width(), double(H) / pic.height()) * t;
+      brush.setTransform(t);
     }
   } else if (FillStyle >= 1 && FillStyle <= 16) {
     QLinearGradient g;
@@ -423,11 +461,26 @@ bool TWebShape::SavePng(const QString& fileName) const {
     // on the outline counts as inside).
     const QPainterPath inner = OutlinePath(ShapeKind, W, H, Radius, BorderWidth);
     const QRgb border = ColorToRgb(BorderColor);
+    // Coverage of the outline, for the soft rim just outside the border: in
+    // the fill colour it would show as a fringe, so it takes the border's.
+    QImage cover(W, H, QImage::Format_Alpha8);
+    cover.fill(0);
+    {
+      QPainter cp(&cover);
+      cp.setRenderHint(QPainter::Antialiasing, true);
+      cp.translate(0.5, 0.5);
+      cp.fillPath(path, Qt::black);
+    }
     for (int y = 0; y < H; ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      const uchar* rim = cover.constScanLine(y);
       for (int x = 0; x < W; ++x) {
         const QPointF c(x + 1e-3, y + 1e-3);
-        if (path.contains(c) && !inner.contains(c)) line[x] = border;
+        if (path.contains(c)) {
+          if (!inner.contains(c)) line[x] = border;
+        } else if (rim[x] > 0) {
+          line[x] = qPremultiply(qRgba(qRed(border), qGreen(border), qBlue(border), rim[x]));
+        }
       }
     }
   }

@@ -227,3 +227,29 @@ TEST(NavBar, DrawButtonStatesAndExport) {
   EXPECT_NE(p2, prefix);
   EXPECT_EQ(gifKeyOfFile(p2 + "0i.gif"), 0xFFFFFF);
 }
+
+TEST(NavBar, ExportCutsSoftPictureEdgesInsteadOfMixingTheKey) {
+  const QString dir = test::makeTempDir("navsoft");
+  // Grey button whose first column is 30% and second column 80% opaque.
+  QImage pic(40, 16, QImage::Format_ARGB32);
+  pic.fill(qRgb(120, 120, 120));
+  for (int y = 0; y < 16; ++y) {
+    pic.setPixel(0, y, qRgba(120, 120, 120, 77));
+    pic.setPixel(1, y, qRgba(120, 120, 120, 204));
+  }
+  ASSERT_TRUE(SavePng(pic, dir + "soft.png"));
+  TNavBar bar;
+  bar.SetNormalImage(dir + "soft.png");
+  bar.SetMouseOverImage(dir + "soft.png");
+  bar.Add(button(""));
+  const QString prefix = bar.ExportImages(dir);
+  for (const char* suffix : {"0i.gif", "0a.gif"}) {
+    SCOPED_TRACE(suffix);
+    QImage img;
+    ASSERT_TRUE(LoadPicture(prefix + suffix, &img));
+    EXPECT_EQ(gifKeyOfFile(prefix + suffix), 0xFF00FF);
+    EXPECT_EQ(qAlpha(img.pixel(0, 8)), 0);
+    EXPECT_EQ(img.pixel(1, 8), qRgb(120, 120, 120));
+    EXPECT_EQ(img.pixel(20, 8), qRgb(120, 120, 120));
+  }
+}

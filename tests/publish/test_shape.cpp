@@ -202,6 +202,40 @@ TEST(WebShapeGif, PictureFillTiledAndStretched) {
   EXPECT_EQ(missing.pixel(5, 5), qRgb(0, 255, 0));
 }
 
+TEST(WebShapeGif, SoftPictureEdgesAreCutNotMixedWithTheKey) {
+  const QString dir = test::makeTempDir("softfill");
+  // Blue at full, 200 and 60 opacity, and one clear pixel.
+  QImage pic(2, 2, QImage::Format_ARGB32);
+  pic.setPixel(0, 0, qRgba(0, 0, 200, 255));
+  pic.setPixel(1, 0, qRgba(0, 0, 200, 200));
+  pic.setPixel(0, 1, qRgba(0, 0, 200, 60));
+  pic.setPixel(1, 1, qRgba(0, 0, 0, 0));
+  ASSERT_TRUE(SavePng(pic, dir + "soft.png"));
+  const QByteArray fill = "fillstyle=\"-1\" fillmode=\"0\" fillimage=\"" +
+                          (dir + "soft.png").toUtf8() + "\"";
+  struct Case {
+    const char* attrs;
+    qint64 key;
+  };
+  const Case cases[] = {
+      // A rounded rectangle keeps its fuchsia key.
+      {"width=\"20\" height=\"20\" shapetype=\"1\" radius=\"4\" ", 0xFF00FF},
+      // A rectangle shows the picture's clear parts even over "bgcolor".
+      {"width=\"20\" height=\"20\" bgcolor=\"#00FF00\" ", 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const QString file = renderFile(QByteArray(c.attrs) + fill, "soft.gif");
+    EXPECT_EQ(gifKeyOfFile(file), c.key);
+    QImage img;
+    ASSERT_TRUE(LoadPicture(file, &img));
+    EXPECT_EQ(img.pixel(8, 8), qRgb(0, 0, 200));
+    EXPECT_EQ(img.pixel(9, 8), qRgb(0, 0, 200));  // 200 of 255: opaque, unmixed
+    EXPECT_EQ(qAlpha(img.pixel(8, 9)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(9, 9)), 0);
+  }
+}
+
 TEST(WebShapePng, RoundedRectangleIsSmoothWithTransparentOutside) {
   const QImage img = render("width=\"80\" height=\"50\" shapetype=\"1\" radius=\"30\" "
                             "fromcolor=\"#2040C0\"",
@@ -318,4 +352,39 @@ TEST(WebShape, LoadsAttributesWithTheirRules) {
   EXPECT_EQ(shape.ShapeKind, skRoundRect);
   EXPECT_EQ(shape.FillStyle, 17);
   EXPECT_EQ(shape.Component, &s.comp);
+}
+
+TEST(WebShapePng, SoftRimOutsideTheBorderTakesTheBorderColour) {
+  const QImage img = render("width=\"60\" height=\"40\" shapetype=\"2\" fromcolor=\"#FF0000\" "
+                            "spborder=\"1\" borderwidth=\"2\" bordercolor=\"#00FF00\"",
+                            "rim.png");
+  int soft = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y);
+      if (qAlpha(p) == 0 || qAlpha(p) == 255) continue;
+      ++soft;
+      EXPECT_LT(qRed(p), 16) << x << "," << y;  // no fill colour outside the border
+    }
+  EXPECT_GT(soft, 10);
+  EXPECT_EQ(img.pixel(30, 20), qRgb(255, 0, 0));
+}
+
+TEST(WebShapePng, PictureFillStaysOnWholePixels) {
+  const QString dir = test::makeTempDir("pngfill");
+  QImage pic(2, 2, QImage::Format_RGB32);
+  pic.fill(qRgb(255, 0, 0));
+  pic.setPixel(1, 1, qRgb(0, 0, 255));
+  ASSERT_TRUE(SavePng(pic, dir + "p.png"));
+  const QByteArray base =
+      "width=\"12\" height=\"12\" fillstyle=\"-1\" fillimage=\"" + (dir + "p.png").toUtf8() + "\"";
+  const QImage tiled = render(base + " fillmode=\"0\"", "t.png");
+  EXPECT_EQ(tiled.pixel(2, 2), qRgb(255, 0, 0));
+  EXPECT_EQ(tiled.pixel(3, 3), qRgb(0, 0, 255));
+  EXPECT_EQ(tiled.pixel(4, 3), qRgb(255, 0, 0));
+  const QImage stretched = render(base + " fillmode=\"1\"", "s.png");
+  // Stretched smoothly: one copy over the shape, red at the top left, blue
+  // at the bottom right.
+  EXPECT_GT(qRed(stretched.pixel(2, 2)), 200);
+  EXPECT_GT(qBlue(stretched.pixel(9, 9)), 200);
 }
