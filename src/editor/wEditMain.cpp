@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -402,7 +403,8 @@ void TfrmEditMain::showPageMenu() {
     auto* item = new QAction(p->GetName(), mPage_);
     // The name is shown as it is: "&" in a page name is no access key.
     item->setText(p->GetName().replace(QLatin1Char('&'), QLatin1String("&&")));
-    item->setCheckable(true);
+    // Only the current page carries a check mark.
+    item->setCheckable(p == currentPage_);
     item->setChecked(p == currentPage_);
     connect(item, &QAction::triggered, this, [this, n] { SelectPageNode(n); });
     mPage_->insertAction(mPageEnd_, item);
@@ -414,7 +416,9 @@ void TfrmEditMain::PlaceDockPanel() {
                              ? mapToGlobal(QPoint(width() - 240 - 50, 100))
                              : QPoint(PanelLeft, PanelTop);
   addDockWidget(LastDock ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, DockPanel_);
+  // Docked 200 wide; the layout takes a width only once the window is laid out.
   resizeDocks({DockPanel_}, {200}, Qt::Horizontal);
+  QTimer::singleShot(0, this, [this] { resizeDocks({DockPanel_}, {200}, Qt::Horizontal); });
   if (PanelFloat) {
     DockPanel_->setFloating(true);
     DockPanel_->resize(240, 350);

@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDockWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
 
 #include <memory>
@@ -765,4 +767,66 @@ TEST(EditorWindow, TreeShortcutsActInTheirOwnTree) {
   // The node's editor has the focus now.
   QWidget* editor = QApplication::focusWidget();
   EXPECT_TRUE(qobject_cast<QLineEdit*>(editor) && tree->isAncestorOf(editor));
+}
+
+TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
+  struct Case {
+    bool lastDock, floating;
+    int left, top;
+  };
+  const Case cases[] = {
+      {false, false, -1, -1}, {true, false, -1, -1}, {false, true, 120, 80}, {true, true, 30, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("left dock %1 floating %2").arg(c.lastDock).arg(c.floating).toStdString());
+    Doubles doubles;
+    EditorFixture f;
+    LastDock = c.lastDock;
+    PanelFloat = c.floating;
+    PanelLeft = c.left;
+    PanelTop = c.top;
+    f.editor->resize(900, 700);
+    f.editor->PlaceDockPanel();
+    f.editor->show();
+    f.editor->NewSite();
+    QDockWidget* dock = f.editor->dockPanel();
+    EXPECT_EQ(dock->isFloating(), c.floating);
+    if (c.floating) EXPECT_EQ(dock->pos(), QPoint(c.left, c.top));
+    // Closing keeps the panel's state for the settings file.
+    LastDock = !c.lastDock;
+    PanelFloat = !c.floating;
+    f.editor->FormClose();
+    EXPECT_EQ(LastDock, c.lastDock);
+    EXPECT_EQ(PanelFloat, c.floating);
+    if (c.floating) EXPECT_EQ(QPoint(PanelLeft, PanelTop), QPoint(c.left, c.top));
+    ResetSettingsToDefaults();
+  }
+}
+
+TEST(EditorWindow, PageMenuListsThePagesAndChecksTheCurrentOne) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  f.editor->SelectPageNode(1);
+  QMenu* menu = nullptr;
+  for (QAction* a : f.editor->menuBar()->actions())
+    if (a->text() == "&Page") menu = a->menu();
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  QStringList pages, checked;
+  bool inside = false;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      if (inside) break;
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    pages << a->text();
+    if (a->isChecked()) checked << a->text();
+  }
+  EXPECT_EQ(pages, (QStringList{"index", "about", "contact"}));
+  EXPECT_EQ(checked, QStringList{"about"});
+  for (QAction* a : menu->actions())
+    if (a->text() == "contact") a->trigger();
+  EXPECT_EQ(f.editor->CurrentPage()->GetName(), "contact");
 }
