@@ -189,6 +189,13 @@ TEST_F(PageHtmlTest, FormFieldsInsideTheirForm) {
   TXMLWebComponent* form = add(ckForm, {{"formtype", "1"}, {"formname", "f"}});
   add(ckForm, {{"formtype", "3"}, {"formname", "name"}, {"parentform", form->GetId()}})->SetId("fld");
   add(ckForm, {{"formtype", "3"}, {"formname", "orphan"}, {"parentform", "nosuchform"}})->SetId("orph");
+  // Added last but lowest in the stack: written first.
+  TXMLWebComponent* low = add(ckForm, {{"formtype", "3"}, {"formname", "low"}, {"parentform", form->GetId()}});
+  low->SetId("low");
+  form->SetZOrder(1);
+  page_->FindComponent("fld")->SetZOrder(2);
+  page_->FindComponent("orph")->SetZOrder(3);
+  low->SetZOrder(0);
   const QString h = PageToHtml(page_, nullptr, true);
   const qsizetype start = h.indexOf("<form name=\"f\"");
   const qsizetype end = h.indexOf("</form>\r\n\r\n");
@@ -198,6 +205,8 @@ TEST_F(PageHtmlTest, FormFieldsInsideTheirForm) {
   EXPECT_EQ(h.count("<input name=\"name\""), 1);
   EXPECT_GT(h.indexOf("<input name=\"name\""), start);
   EXPECT_LT(h.indexOf("<input name=\"name\""), end);
+  EXPECT_GT(h.indexOf("<input name=\"low\""), start);
+  EXPECT_LT(h.indexOf("<input name=\"low\""), h.indexOf("<input name=\"name\""));
 }
 
 TEST_F(PageHtmlTest, CentringWrapsTheContentAndSkipsFreeCode) {
