@@ -168,6 +168,40 @@ TEST_F(KindFragmentTest, ColourScriptsFillOnlyMatchingPatterns) {
   });
 }
 
+// The rollover script swaps the pictures the fragments name, although a
+// rollover's container carries the picture's name as its id, and another
+// object's id may equal a button's name.
+TEST_F(KindFragmentTest, RolloverScriptSwapsThePicturesOfTheFragments) {
+  if (!have("node")) GTEST_SKIP() << "node is not installed";
+  struct SwapCase {
+    const char* name;
+    int kind;
+    Attrs attrs;
+    QString before;  // other objects of the page, written first
+    QString expected;
+  };
+  const QList<SwapCase> cases = {
+      {"rollover image", ckRollImage, {{"exportfilename", "images/a.png"}, {"exportfilename2", "images/b.png"}}, "",
+       "o1=images/b.png\no1=images/a.png\n"},
+      {"navigation bar beside an object named like its first button", ckNavBar,
+       {{"navcount", "2"}, {"exportfilename", "images/n"}}, "<div id=\"o10\"><img src=\"x.png\"></div>\r\n",
+       "o10=images/n0a.gif o11=images/n1i.gif\no10=images/n0i.gif o11=images/n1i.gif\n"},
+  };
+  const QString dir = makeTempDir("swap");
+  for (const SwapCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    while (page_->GetComponentCount() > 0) page_->RemoveComponent(page_->GetComponent(0));
+    const QString fragment = dir + "fragment.html";
+    ASSERT_TRUE(writeFile(fragment, (k.before + ComponentToHtml(add(k.kind, k.attrs), true)).toUtf8()));
+    QString out;
+    ASSERT_EQ(run("node", {fixturePath("kinds/run_rollover.js"), ComponentFolder + "JavaScripts/rollimg.js", fragment},
+                  &out),
+              0)
+        << out.toStdString();
+    EXPECT_EQ(out.toStdString(), k.expected.toStdString());
+  }
+}
+
 TEST_F(KindFragmentTest, PreviewUsesFileAddressesOfExistingFiles) {
   const QString dir = makeTempDir(QStringLiteral("roll"));
   makePicture(dir + "a b.png", 4, 4, Qt::red);

@@ -1,9 +1,11 @@
 /* Rollover pictures and mouse-over sounds of navigation bars and rollover images. */
 function MM_findObj(n, d) {
   d = d || document;
-  var x = d.getElementById ? d.getElementById(n) : null;
-  if (!x && d.images) x = d.images[n];
+  // Pictures by name first: a rollover's container has the picture's name as
+  // its id, and another object's id may equal a button's name.
+  var x = d.images ? d.images[n] : null;
   if (!x && d.getElementsByName) { var l = d.getElementsByName(n); if (l.length) x = l[0]; }
+  if (!x && d.getElementById) x = d.getElementById(n);
   return x;
 }
 function MM_preloadImages() {
