@@ -189,6 +189,9 @@ void TNavBar::DrawButton(QPainter& canvas, int left, int state, int index, int t
     text.setRight(text.right() - HorMargin);
     align = Qt::AlignRight;
   }
+  // A caption longer than its button is cut at the caption rectangle, not
+  // drawn over the next button.
+  canvas.setClipRect(text, Qt::IntersectClip);
   canvas.drawText(text, align | Qt::AlignVCenter | Qt::TextSingleLine, item->Caption);
   canvas.restore();
 }

@@ -253,3 +253,33 @@ TEST(NavBar, ExportCutsSoftPictureEdgesInsteadOfMixingTheKey) {
     EXPECT_EQ(img.pixel(20, 8), qRgb(120, 120, 120));
   }
 }
+
+TEST(NavBar, CaptionIsCutAtItsRectangle) {
+  TNavBar bar;
+  bar.FontName = "DejaVu Sans";
+  bar.FontSize = 12;
+  bar.FontColor = 0x000000;
+  bar.StoredWidth = 30;
+  bar.StoredHeight = 20;
+  bar.VerMargin = 2;
+  bar.TextAlign = 0;
+  bar.HorMargin = 4;
+  bar.Add(button("A caption far wider than its button"));
+  QImage img(100, 40, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    bar.DrawButton(p, 10, 0, 0, 10);
+  }
+  int inside = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (img.pixel(x, y) == qRgb(255, 255, 255)) continue;
+      // Caption rectangle: left + margin to the button's right, top and
+      // bottom moved in by the vertical margin.
+      const bool in = x >= 14 && x < 40 && y >= 12 && y < 28;
+      EXPECT_TRUE(in) << x << "," << y;
+      inside += in;
+    }
+  EXPECT_GT(inside, 10);
+}
