@@ -36,6 +36,11 @@ QString MaskFtpLogLine(const QString& line, const QString& password) {
   return out;
 }
 
+bool FtpActiveTlsUnsupported() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info && info->version_num >= 0x075700 && info->version_num < 0x080000;
+}
+
 namespace {
 
 void globalInit() {
@@ -370,9 +375,14 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
     closeHandle(false);
     return false;
   }
-  if (encrypted_)
+  if (encrypted_) {
     note(QStringLiteral("The connection is encrypted (TLS)."));
-  else
+    if (!settings.passive && FtpActiveTlsUnsupported()) {
+      // Active mode would send the files unprotected, or not at all.
+      curl_easy_setopt(c, CURLOPT_FTPPORT, static_cast<const char*>(nullptr));
+      note(QStringLiteral("Encrypted files are sent in passive mode: this libcurl cannot encrypt active data connections."));
+    }
+  } else
     note(QStringLiteral("The connection is not encrypted: the password and the files are sent as plain text."));
   return true;
 }

@@ -76,6 +76,11 @@ std::unique_ptr<FtpSession> createFtpSession();
 // not "." or "..", no "/", "\\" or control characters.
 bool IsPlainRemoteName(const QString& name);
 
+// True when the libcurl in use cannot encrypt an active data connection
+// (7.87 and 7.88 lost the TLS layer there): an encrypted session then opens
+// its data connections passively.
+bool FtpActiveTlsUnsupported();
+
 // Replaces the password in a conversation line (a PASS command or any text
 // that contains it) by "****".
 QString MaskFtpLogLine(const QString& line, const QString& password);

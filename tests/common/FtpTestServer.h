@@ -1,7 +1,10 @@
 #pragma once
-// A throw-away FTP server (pyftpdlib) for tests: listens on 127.0.0.1 on a
-// port the system picks, serves one folder for one user, and ends when the
-// object goes away (or at the latest after a few minutes, should a test die).
+// A throw-away FTP server for tests: listens on 127.0.0.1 on a free port,
+// serves one folder for one user, and ends when the object goes away (or at
+// the latest after a few minutes, should a test die). pyftpdlib by default;
+// vsftpd for encrypted file transfers (it needs root; the user is
+// "anonymous", and TLS is required on the login and on every data
+// connection).
 
 #include "common/TestEnv.h"
 
@@ -15,13 +18,20 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tavolin::test {
 
 class FtpTestServer {
  public:
   enum class Security { Plain, Tls };
+  enum class Engine { Pyftpdlib, Vsftpd };
   struct Options {
     Security security = Security::Plain;
+    Engine engine = Engine::Pyftpdlib;  // Vsftpd: always TLS, user "anonymous"
     QString user = QStringLiteral("user");
     QString password = QStringLiteral("pass");
     // Refuse EPSV and name another loopback address (where nothing listens)
@@ -38,6 +48,10 @@ class FtpTestServer {
     work_ = makeTempDir(QStringLiteral("ftp"));
     root_ = work_ + QStringLiteral("root/");
     QDir().mkpath(root_);
+    if (options.engine == Engine::Vsftpd) {
+      startVsftpd();
+      return;
+    }
     const QString script = work_ + QStringLiteral("server.py");
     {
       QFile f(script);
@@ -47,22 +61,8 @@ class FtpTestServer {
     QStringList args{script, root_, user, password, work_ + QStringLiteral("events.log"),
                      options.pasvNamesOtherAddress ? QStringLiteral("1") : QStringLiteral("0")};
     if (security == Security::Tls) {
-      certFile_ = work_ + QStringLiteral("cert.pem");
-      const QString key = work_ + QStringLiteral("key.pem");
-      QProcess ssl;
-      ssl.start(QStringLiteral("openssl"),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                 QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                 QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                 QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                 QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
-                 QStringLiteral("-out"), certFile_});
-      if (!ssl.waitForFinished(20000) || ssl.exitCode() != 0) {
-        problem_ = QStringLiteral("openssl could not make a test certificate");
-        return;
-      }
-      args << certFile_ << key;
+      if (!makeCertificate()) return;
+      args << certFile_ << work_ + QStringLiteral("key.pem");
     }
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -94,6 +94,9 @@ class FtpTestServer {
   QString problem() const { return port_ > 0 ? QString() : problem_; }
   int port() const { return port_; }
   QString root() const { return root_; }  // ends with "/"
+  // Where uploads may go, relative to the login folder ("" for the login
+  // folder itself); root() is that folder.
+  QString writableFolder() const { return writableFolder_; }
   QString certFile() const { return certFile_; }
   QString user() const { return user_; }
   QString password() const { return password_; }
@@ -111,7 +114,10 @@ class FtpTestServer {
 
   void stop() {
     if (!process_) return;
-    process_->closeWriteChannel();  // the server ends when its input closes
+    process_->closeWriteChannel();  // pyftpdlib ends when its input closes
+    // vsftpd runs under timeout(1), which passes the signal on to vsftpd and
+    // its session processes.
+    if (vsftpd_) process_->terminate();
     if (!process_->waitForFinished(3000)) {
       process_->kill();
       process_->waitForFinished(3000);
@@ -120,6 +126,120 @@ class FtpTestServer {
   }
 
  private:
+  bool makeCertificate() {
+    certFile_ = work_ + QStringLiteral("cert.pem");
+    const QString key = work_ + QStringLiteral("key.pem");
+    QProcess ssl;
+    ssl.start(QStringLiteral("openssl"),
+              {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+               QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+               QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+               QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+               QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+               QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+               QStringLiteral("-out"), certFile_});
+    if (!ssl.waitForFinished(20000) || ssl.exitCode() != 0) {
+      problem_ = QStringLiteral("openssl could not make a test certificate");
+      return false;
+    }
+    return true;
+  }
+
+  // A port that was free a moment ago (vsftpd cannot pick one itself).
+  static int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+  }
+
+  static bool accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(quint16(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  void startVsftpd() {
+    const QString program = QStringLiteral("/usr/sbin/vsftpd");
+    if (!QFileInfo(program).isExecutable()) {
+      problem_ = QStringLiteral("vsftpd is not installed");
+      return;
+    }
+    if (::geteuid() != 0) {
+      problem_ = QStringLiteral("vsftpd needs root");
+      return;
+    }
+    if (!makeCertificate()) return;
+    user_ = QStringLiteral("anonymous");
+    // require_ssl_reuse=NO below: with TLS 1.3 this libcurl's later data
+    // connections do not resume the session the way vsftpd insists on by
+    // default (it answers 522), which is not what these tests are about.
+    // vsftpd will not log anyone into a folder its unprivileged user could
+    // write to: the login folder stays closed, uploads go into "pub" below it.
+    const QString anonRoot = root_;
+    root_ = anonRoot + QStringLiteral("pub/");
+    writableFolder_ = QStringLiteral("pub");
+    QDir().mkpath(root_);
+    QFile::setPermissions(root_, QFileDevice::Permissions(0x7777));
+    const QString empty = work_ + QStringLiteral("empty/");
+    QDir().mkpath(empty);
+    for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
+      const int port = freePort();
+      if (port == 0) break;
+      const QString conf = work_ + QStringLiteral("vsftpd.conf");
+      {
+        QFile f(conf);
+        if (!f.open(QIODevice::WriteOnly)) break;
+        QTextStream out(&f);
+        out << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+            << "\nbackground=NO\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+               "anonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\nanon_upload_enable=YES\n"
+               "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
+               "anon_root="
+            << anonRoot << "\nsecure_chroot_dir=" << empty
+            << "\nssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+               "force_anon_data_ssl=YES\nrequire_ssl_reuse=NO\nrsa_cert_file="
+            << certFile_ << "\nrsa_private_key_file=" << work_ << "key.pem"
+            << "\nidle_session_timeout=60\ndata_connection_timeout=30\nvsftpd_log_file="
+            << work_ << "vsftpd.log\n";
+      }
+      process_ = std::make_unique<QProcess>();
+      process_->setProcessChannelMode(QProcess::MergedChannels);
+      process_->setStandardOutputFile(work_ + QStringLiteral("server.err"));
+      vsftpd_ = true;
+      process_->start(QStringLiteral("timeout"), {QStringLiteral("300"), program, conf});
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 5000 && process_->state() != QProcess::NotRunning) {
+        if (accepts(port)) {
+          port_ = port;
+          break;
+        }
+        process_->waitForFinished(50);
+      }
+      if (port_ == 0) stop();  // the port was taken meanwhile: another one
+    }
+    if (port_ == 0) {
+      QFile err(work_ + QStringLiteral("server.err"));
+      problem_ = QStringLiteral("vsftpd did not start: ") +
+                 QString::fromUtf8(err.open(QIODevice::ReadOnly) ? err.readAll().right(400) : QByteArray());
+    }
+  }
+
   static QString pythonProgram() {
     // The system interpreter has the Debian packages (pyftpdlib, OpenSSL).
     if (QFileInfo::exists(QStringLiteral("/usr/bin/python3"))) return QStringLiteral("/usr/bin/python3");
@@ -176,8 +296,9 @@ threading.Timer(300, lambda: os._exit(0)).start()
 server.serve_forever(timeout=0.2)
 )PY";
 
-  QString user_, password_, work_, root_, certFile_, problem_;
+  QString user_, password_, work_, root_, certFile_, problem_, writableFolder_;
   int port_ = 0;
+  bool vsftpd_ = false;
   std::unique_ptr<QProcess> process_;
 };
 

@@ -285,9 +285,9 @@ TEST(FtpSession, RequiredEncryptionRefusesAPlainServer) {
   EXPECT_FALSE(log.text().contains(kPassword));
 }
 
-// The login, password and commands go over TLS. (Data connections are not
-// exercised here: the libcurl of this system and the test server disagree on
-// when the data connection's TLS handshake starts.)
+// The login, password and commands go over TLS. (pyftpdlib and this libcurl
+// disagree on when a data connection's TLS handshake starts: files over TLS
+// are tested against vsftpd below.)
 TEST(FtpSessionTls, EncryptsWhenTheServerOffersIt) {
   FtpTestServer server(serverOptions(FtpTestServer::Security::Tls));
   REQUIRE_SERVER(server);
@@ -313,6 +313,61 @@ TEST(FtpSessionTls, EncryptsWhenTheServerOffersIt) {
     EXPECT_TRUE(QFileInfo(server.root() + folder).isDir());
   }
 }
+
+// Files over TLS: this server refuses a login or a data connection that is
+// not encrypted, so arriving files prove both were.
+class FtpSessionTlsFiles : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
+  FtpTestServer::Options o = serverOptions(FtpTestServer::Security::Tls);
+  o.engine = FtpTestServer::Engine::Vsftpd;
+  FtpTestServer server(o);
+  REQUIRE_SERVER(server);
+  const QString local = test::makeTempDir(QStringLiteral("ftplocal"));
+  const QByteArray binary("GIF89a\r\n\0\x01\xff\r\nend", 17);
+  writeFile(local + QStringLiteral("pic.gif"), binary);
+  writeFile(local + QStringLiteral("page.html"), "one\r\ntwo\r\n");
+
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  FtpSettings s = settingsFor(server, GetParam());
+  s.requireEncryption = true;
+  s.caFile = server.certFile();
+  ASSERT_TRUE(session->open(s)) << session->lastError().toStdString() << log.text().toStdString();
+  EXPECT_TRUE(session->isEncrypted());
+  ASSERT_TRUE(session->changeDir(server.writableFolder()));
+  EXPECT_TRUE(session->makeDir(QStringLiteral("images")));
+  ASSERT_TRUE(session->changeDir(QStringLiteral("images")));
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("pic.gif"), QStringLiteral("pic.gif"),
+                               FtpTransferType::Binary))
+      << session->lastError().toStdString() << log.text().toStdString();
+  ASSERT_TRUE(session->changeDirUp());
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("page.html"), QStringLiteral("index.html"),
+                               FtpTransferType::Ascii))
+      << session->lastError().toStdString();
+  QStringList names;
+  ASSERT_TRUE(session->list(&names)) << session->lastError().toStdString();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("images"), QStringLiteral("index.html")}));
+  session->quit();
+
+  EXPECT_EQ(server.fileContent(QStringLiteral("images/pic.gif")), binary);
+  // This server stores text uploads as they came: one CR per line end.
+  EXPECT_EQ(server.fileContent(QStringLiteral("index.html")), QByteArray("one\r\ntwo\r\n"));
+  const QString all = log.text();
+  EXPECT_TRUE(all.contains(QStringLiteral("> PROT P")));
+  EXPECT_TRUE(all.contains(QStringLiteral("> PASS ****")));
+  EXPECT_FALSE(all.contains(kPassword));
+  EXPECT_TRUE(all.contains(QStringLiteral("> TYPE A")));
+  const bool passive = GetParam() || FtpActiveTlsUnsupported();
+  EXPECT_EQ(all.contains(QStringLiteral("> EPSV")), passive);
+  EXPECT_EQ(all.contains(QStringLiteral("> EPRT")), !passive);
+  EXPECT_EQ(all.contains(QStringLiteral("passive mode")), !GetParam() && FtpActiveTlsUnsupported());
+}
+
+INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpSessionTlsFiles, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
 TEST(FtpSessionTlsChecks, UntrustedCertificateIsRefused) {
   FtpTestServer server(serverOptions(FtpTestServer::Security::Tls));

@@ -368,5 +368,39 @@ TEST_F(FtpUpload, PublishesToAServer) {
                                 "> STOR n.txt", "> TYPE I", "> STOR b.gif", "> STOR d.zip"}));
 }
 
+// A profile that requires encryption, against a server that refuses anything
+// unencrypted; the profile's active mode (the old default) still gets through.
+TEST_F(FtpUpload, PublishesOverTls) {
+  test::FtpTestServer::Options o;
+  o.security = test::FtpTestServer::Security::Tls;
+  o.engine = test::FtpTestServer::Engine::Vsftpd;
+  o.password = QStringLiteral("Tls-pass-52");
+  test::FtpTestServer server(o);
+  if (!server.problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << server.problem().toStdString();
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
+  job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), QByteArray("GIF\r\n\0", 6)), QStringLiteral("a.gif"));
+  job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK"), QStringLiteral("d.zip"));
+  profile_.Host = QStringLiteral("127.0.0.1");
+  profile_.Port = server.port();
+  profile_.UserName = server.user();
+  profile_.Password = server.password();
+  profile_.RemoteFolder = server.writableFolder();
+  profile_.Passive = false;
+  profile_.RequireEncryption = true;
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  upload.CaFile = server.certFile();
+  const Run r = run(upload);
+  const QString log = r.log.join(QLatin1Char('\n'));
+  ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_EQ(server.fileContent(QStringLiteral("index.html")), QByteArray("<p>a</p>\r\n"));
+  EXPECT_EQ(server.fileContent(QStringLiteral("images/a.gif")), QByteArray("GIF\r\n\0", 6));
+  EXPECT_EQ(server.fileContent(QStringLiteral("files/d.zip")), QByteArray("PK"));
+  EXPECT_TRUE(log.contains(QStringLiteral("The connection is encrypted (TLS).")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Tls-pass-52")));
+  EXPECT_TRUE(log.contains(QStringLiteral("> PASS *******")));
+}
+
 }  // namespace
 }  // namespace tavolin
