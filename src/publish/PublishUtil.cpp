@@ -48,11 +48,11 @@ QString JsEscape(const QString& text) {
       case '<': out += QLatin1String("\\x3C"); break;
       case '>': out += QLatin1String("\\x3E"); break;
       case '&': out += QLatin1String("\\x26"); break;
-      case 0x2028: out += QLatin1String("\\u2028"); break;
-      case 0x2029: out += QLatin1String("\\u2029"); break;
       default:
         if (u < 0x20)
           out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if (u >= 0x7F)  // whatever the page's charset: references are not read inside scripts
+          out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
         else
           out += c;
     }

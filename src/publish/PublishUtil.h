@@ -12,7 +12,8 @@ namespace tavolin {
 // Plain text for an HTML attribute value or element content: & < > " '.
 QString HtmlEscape(const QString& text);
 // Plain text inside a JavaScript string literal (either quote), safe inside
-// an HTML attribute and a script element as well.
+// an HTML attribute and a script element as well; characters outside ASCII
+// as \u escapes, so they survive a page charset that cannot hold them.
 QString JsEscape(const QString& text);
 // Plain text for XML element content.
 QString XmlEscape(const QString& text);

@@ -269,6 +269,28 @@ TEST_F(PageHtmlTest, ProtectionHoldsOnlyASaltedHash) {
   EXPECT_EQ(m.captured(3), "bye.html?a=\\x22x\\x22");
 }
 
+TEST(ScriptText, EscapedForAStringLiteralInAnyPage) {
+  const QList<QPair<QString, QString>> cases = {
+      {"a'b\"c", "a\\x27b\\x22c"},
+      {"</script>&", "\\x3C/script\\x3E\\x26"},
+      {"a\\b\n\t", "a\\\\b\\n\\t"},
+      {QStringLiteral("caf\u00e9 \u20ac"), "caf\\u00e9 \\u20ac"},
+      {QStringLiteral("\U0001F600"), "\\ud83d\\ude00"},
+      {QStringLiteral("\u2028"), "\\u2028"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsEscape(c.first), c.second) << c.first.toStdString();
+}
+
+TEST_F(PageHtmlTest, ScriptValuesSurviveThePageCharset) {
+  page_->SetBodyAttr("enableprotect", "1");
+  page_->SetBodyAttr("protectfailed", QStringLiteral("d\u00e9j\u00e0-\u20ac.html"));
+  const QString path = makeTempDir("charset") + "p.html";
+  ASSERT_TRUE(SavePageFile(page_, PageToHtml(page_, nullptr, true), path, true));
+  const QByteArray bytes = readFile(path);
+  // A character reference would be read literally inside the script.
+  EXPECT_TRUE(bytes.contains("failed = \"d\\u00e9j\\u00e0-\\u20ac.html\"")) << bytes.toStdString();
+}
+
 TEST_F(PageHtmlTest, PageFileEncoding) {
   const QString text = QStringLiteral("caf\u00e9 \u20ac \U0001F600\r\nnext");
   EXPECT_EQ(EncodePageText(text, "iso-8859-1"), QByteArray("caf\xe9 &#8364; &#128512;\r\nnext"));
