@@ -220,6 +220,9 @@ TfrmPublish::~TfrmPublish() { saveProfiles(); }
 void TfrmPublish::loadProfiles() {
   QStringList notes;
   profiles_ = LoadPublishProfiles(PublishProfilesFile(), &notes);
+  // Passwords an older version kept in the file have just left it: say
+  // where they went (once; the file no longer holds them).
+  if (!notes.isEmpty()) ShowInfoMessageFor(this, notes.join(QStringLiteral("\r\n")));
   lstProfiles->clear();
   for (const TFTPProfile& p : profiles_) lstProfiles->addItem(p.Name);
   if (!profiles_.isEmpty()) lstProfiles->setCurrentRow(0);

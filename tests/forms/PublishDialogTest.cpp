@@ -211,6 +211,40 @@ TEST_F(PublishDialog, PasswordGoesToTheKeyringNotTheFile) {
   EXPECT_EQ(keyring_->entries().value(QStringLiteral("Renamed")), QStringLiteral("Top-Secret-9"));
 }
 
+// A password an older version left in the file moves out when the dialog
+// opens, and the user is told where it went: without a keyring it is gone
+// after this session.
+TEST_F(PublishDialog, OldPasswordInTheFileIsMovedAndTold) {
+  for (const bool keyring : {true, false}) {
+    SCOPED_TRACE(keyring);
+    ClearSessionProfilePasswords();
+    auto store = std::make_unique<MemoryPasswordStore>(keyring);
+    MemoryPasswordStore* current = store.get();
+    setPasswordStore(std::move(store));
+    {
+      QFile f(UserDataFolder + QStringLiteral("Publish.dat"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("[Old]\r\nHost=h\r\nUserName=u\r\nPassword=Plain-Old-7\r\n");
+    }
+    const int before = int(boxes().boxes.size());
+    {
+      TfrmPublish dlg;
+      ASSERT_EQ(dlg.lstProfiles->count(), 1);
+    }
+    ASSERT_EQ(int(boxes().boxes.size()), before + 1);
+    EXPECT_EQ(boxes().texts().last(),
+              keyring ? QStringLiteral("The password of \"Old\" was moved to the keyring.")
+                      : QStringLiteral("The password of \"Old\" is kept for this session only."));
+    EXPECT_EQ(current->entries().value(QStringLiteral("Old")), keyring ? QStringLiteral("Plain-Old-7") : QString());
+    QFile f(UserDataFolder + QStringLiteral("Publish.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("Plain-Old-7"));
+    // Opened again: nothing left to move, nothing to say.
+    { TfrmPublish again; }
+    EXPECT_EQ(int(boxes().boxes.size()), before + 1);
+  }
+}
+
 TEST_F(PublishDialog, ExtensionAndPageNames) {
   TfrmPublish dlg;
   TXMLWebPage* index = site_.GetPage(0);
