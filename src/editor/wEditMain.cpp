@@ -930,8 +930,14 @@ void TfrmEditMain::PageRenamed(int position, const QString& newText) {
     putBack();
     return;
   }
-  TXMLWebPage* other = CurrentSite->FindPageByName(name);
-  if (other && other != page) {
+  // Every other page counts: a file may hold names that differ only in case.
+  bool taken = false;
+  for (int i = 0; i < CurrentSite->GetPageCount(); ++i) {
+    TXMLWebPage* other = CurrentSite->GetPage(i);
+    if (other && other != page && other->GetName().compare(name, Qt::CaseInsensitive) == 0)
+      taken = true;
+  }
+  if (taken) {
     ShowMessageBox(this,
                    QStringLiteral("The new %1 name you selected is already in use.\r\n"
                                   "Please try a different name.")

@@ -830,3 +830,68 @@ TEST(EditorWindow, PageMenuListsThePagesAndChecksTheCurrentOne) {
     if (a->text() == "contact") a->trigger();
   EXPECT_EQ(f.editor->CurrentPage()->GetName(), "contact");
 }
+
+TEST(EditorWindow, AFileOfTheOlderFormatIsOfferedForImport) {
+  Doubles doubles;
+  EditorFixture f;
+  const QString old = test::makeTempDir("old") + "page.tvl";
+  QFile file(old);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<?xml version=\"1.0\"?><document/>");
+  file.close();
+  doubles.boxes->answers = {IDCANCEL};
+  f.editor->FormShow(old);
+  ASSERT_EQ(doubles.boxes->boxes.size(), 1);
+  EXPECT_EQ(doubles.boxes->boxes[0].text,
+            "This is an old version Tavolin file, \r\nimport it to current site now? ");
+  EXPECT_EQ(doubles.boxes->boxes[0].flags, unsigned(MB_OKCANCEL | MB_ICONQUESTION));
+  // Cancel leaves the new empty site.
+  ASSERT_NE(CurrentSite, nullptr);
+  EXPECT_EQ(CurrentSite->GetSiteName(), "New Site");
+  EXPECT_EQ(f.modelPages(), QStringList{"index"});
+  EXPECT_EQ(RecentFiles->GetCount(), 0);
+}
+
+// Opening another site while this one changed: the question comes after the
+// file was chosen, and Cancel keeps everything as it was.
+TEST(EditorWindow, CancelWhenOpeningAnotherSiteKeepsTheOpenOne) {
+  for (const bool viaRecent : {false, true}) {
+    SCOPED_TRACE(viaRecent ? "recent menu" : "Open");
+    Doubles doubles;
+    EditorFixture f;
+    f.editor->NewSite();
+    f.editor->actPageAddExecute();
+    const QString site = copyDemoSite();
+    RecentFiles->Add(site);
+    const QStringList recentBefore = RecentFiles->Items();
+    doubles.boxes->answers = {IDCANCEL};
+    if (viaRecent) {
+      f.editor->RecentItemClick(site);
+    } else {
+      doubles.dialogs->answers = {site};
+      f.editor->actFileLoadExecute();
+      EXPECT_EQ(doubles.dialogs->asked, 1);
+    }
+    EXPECT_EQ(doubles.boxes->texts(), QStringList{"Save changes to untitled? "});
+    EXPECT_EQ(f.modelPages(), (QStringList{"index", "page2"}));
+    EXPECT_TRUE(CurrentSite->IsChanged());
+    EXPECT_EQ(RecentFiles->Items(), recentBefore);
+    EXPECT_EQ(f.editor->Caption(), "Untitled - page2");
+  }
+}
+
+TEST(EditorWindow, RenamingAPageChecksEveryOtherPageName) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  f.editor->actPageAddExecute();
+  // Names that differ only in case, as an older file may hold them.
+  CurrentSite->GetPage(0)->SetPageAttr("name", "A");
+  CurrentSite->GetPage(1)->SetPageAttr("name", "a");
+  f.editor->RebuildPageTree();
+  f.editor->PageRenamed(0, "a");
+  EXPECT_EQ(f.modelPages(), (QStringList{"A", "a"}));
+  EXPECT_EQ(f.pageNodes(), f.modelPages());
+  ASSERT_EQ(doubles.boxes->boxes.size(), 1);
+  EXPECT_TRUE(doubles.boxes->boxes[0].text.startsWith("The new page name you selected"));
+}
