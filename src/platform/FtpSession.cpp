@@ -338,10 +338,14 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlFtpSession::writeCallback);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
 
-  const QByteArray user = settings.userName.toUtf8();
-  const QByteArray pass = settings.password.toUtf8();
-  curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());  // libcurl copies strings
-  curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
+  // No user name: an anonymous login (libcurl's default) rather than an
+  // empty USER that every server refuses.
+  if (!settings.userName.isEmpty()) {
+    const QByteArray user = settings.userName.toUtf8();
+    const QByteArray pass = settings.password.toUtf8();
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());  // libcurl copies strings
+    curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
+  }
 
   // Explicit TLS whenever the server offers it; the certificate must check out.
   curl_easy_setopt(c, CURLOPT_USE_SSL,

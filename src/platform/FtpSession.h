@@ -15,7 +15,7 @@ namespace tavolin {
 struct FtpSettings {
   QString host;          // name or address, without "ftp://"
   int port = 21;
-  QString userName;
+  QString userName;      // empty: anonymous login
   QString password;
   bool passive = true;
   // Encryption: explicit TLS (AUTH TLS) whenever the server offers it, with

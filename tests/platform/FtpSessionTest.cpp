@@ -188,6 +188,25 @@ TEST(FtpSession, WrongPasswordFailsCleanly) {
   EXPECT_FALSE(session->makeDir(QStringLiteral("x")));
 }
 
+TEST(FtpSession, EmptyUserNameLogsInAnonymously) {
+  FtpTestServer::Options o;
+  o.user = QStringLiteral("anonymous");
+  o.password = QStringLiteral("ftp@example.com");  // what anonymous logins send
+  FtpTestServer server(o);
+  REQUIRE_SERVER(server);
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  FtpSettings s = settingsFor(server);
+  s.userName.clear();
+  s.password.clear();
+  ASSERT_TRUE(session->open(s)) << session->lastError().toStdString() << log.text().toStdString();
+  EXPECT_TRUE(log.text().contains(QStringLiteral("> USER anonymous")));
+  EXPECT_TRUE(session->makeDir(QStringLiteral("in")));
+  session->quit();
+  EXPECT_TRUE(QFileInfo(server.root() + QStringLiteral("in")).isDir());
+}
+
 TEST(FtpSession, NoServerFailsCleanly) {
   // A port that was free a moment ago: nothing listens there.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
