@@ -136,6 +136,16 @@ TEST_F(ExportTest, CurrentPageOnly) {
   ASSERT_TRUE(PublishSite(&site_, &job, false));
   EXPECT_TRUE(targets(job.RootFiles()).contains("about.html"));
   EXPECT_FALSE(targets(job.RootFiles()).contains("index.html"));
+
+  // Unchanged since: only what changed is sent, and here nothing did, site map included.
+  MarkSitePublished(&site_, &job);
+  TSitePublishInfo unchanged;
+  unchanged.WholeSite = false;
+  unchanged.Mode = pmChangedOnly;
+  unchanged.OutputFolder = makeTempDir("cur2");
+  ASSERT_TRUE(PublishSite(&site_, &unchanged, false));
+  EXPECT_EQ(unchanged.FileCount(), 0);
+  EXPECT_FALSE(QFileInfo(unchanged.OutputFolder + "about.html").exists());
 }
 
 TEST_F(ExportTest, FailedCopyIsReportedAndStaysUnpublished) {

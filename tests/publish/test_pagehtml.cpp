@@ -7,6 +7,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "publish/ComponentHtml.h"
 #include "publish/PageHtml.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/PublishUtil.h"
@@ -217,10 +218,17 @@ TEST_F(PageHtmlTest, CentringWrapsTheContentAndSkipsFreeCode) {
   b->SetLeft(1000), b->SetWidth(500);  // not counted
   TXMLWebComponent* c = add(ckBookmark);
   c->SetLeft(0);  // not counted
+  TXMLWebComponent* js = add(ckJavaScript, {{"usediv", "0"}, {"jspaser", "0"}, {"script", "var x = 1;"}});
+  js->SetLeft(2000), js->SetWidth(100);  // not counted: no container of its own
+  TXMLWebComponent* hidden = add(ckForm, {{"formtype", "8"}});
+  hidden->SetLeft(3000);  // not counted
   const QString h = PageToHtml(page_, nullptr, false);
   EXPECT_TRUE(h.contains("width:400px")) << h.toStdString();  // 100 + 300
   EXPECT_TRUE(h.contains("<div id=\"container\">\r\n"));
   EXPECT_TRUE(h.contains("</div>\r\n\r\n<b>free</b>\r\n<div id=\"container\">\r\n"));
+  const QString script = ComponentToHtml(js, false);
+  ASSERT_FALSE(script.isEmpty());
+  EXPECT_TRUE(h.contains("</div>\r\n" + script + "\r\n<div id=\"container\">\r\n")) << h.toStdString();
 }
 
 TEST_F(PageHtmlTest, CentredObjectsKeepTheirPlaceBelowFreeCode) {
