@@ -320,6 +320,15 @@ void TfrmEditMain::createDock() {
       action("actViewContent")->setChecked(false);
     }
   });
+  // Docked, the panel has no close button; F8 hides it.
+  const auto closable = [this](bool floating) {
+    QDockWidget::DockWidgetFeatures f =
+        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    if (floating) f |= QDockWidget::DockWidgetClosable;
+    DockPanel_->setFeatures(f);
+  };
+  closable(false);
+  connect(DockPanel_, &QDockWidget::topLevelChanged, this, closable);
 }
 
 void TfrmEditMain::objectNodeChosen(QTreeWidgetItem* item) {

@@ -791,6 +791,8 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     QDockWidget* dock = f.editor->dockPanel();
     EXPECT_EQ(dock->isFloating(), c.floating);
     if (c.floating) EXPECT_EQ(dock->pos(), QPoint(c.left, c.top));
+    // Only the floating panel has a close button.
+    EXPECT_EQ(dock->features().testFlag(QDockWidget::DockWidgetClosable), c.floating);
     // Closing keeps the panel's state for the settings file.
     LastDock = !c.lastDock;
     PanelFloat = !c.floating;
@@ -894,4 +896,36 @@ TEST(EditorWindow, RenamingAPageChecksEveryOtherPageName) {
   EXPECT_EQ(f.pageNodes(), f.modelPages());
   ASSERT_EQ(doubles.boxes->boxes.size(), 1);
   EXPECT_TRUE(doubles.boxes->boxes[0].text.startsWith("The new page name you selected"));
+}
+
+TEST(EditorWindow, GridAndGuideCommandsFollowTheSettingsAcrossPages) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  DesignDocument* doc = f.editor->designView()->document();
+  EXPECT_FALSE(doc->gridVisible());
+  f.editor->actShowGridExecute();
+  EXPECT_TRUE(ShowGrid);
+  EXPECT_TRUE(f.editor->action("actShowGrid")->isChecked());
+  EXPECT_TRUE(doc->gridVisible());
+  EXPECT_EQ(doc->gridSize(), 20);
+  EXPECT_EQ(doc->gridColor().toUpper(), "#C0C0C0");  // 12632256 is silver
+  f.editor->actGuideBorderExecute();
+  EXPECT_TRUE(ShowGuide);
+  ASSERT_NE(doc->getElementById("Guide"), nullptr);
+  EXPECT_EQ(doc->children().first()->id(), "Guide");
+  EXPECT_EQ(doc->getElementById("Guide")->posWidth(), 800);
+  // Both stay on when another page is shown.
+  f.editor->SelectPageNode(1);
+  EXPECT_TRUE(doc->gridVisible());
+  EXPECT_NE(doc->getElementById("Guide"), nullptr);
+  f.editor->actShowGridExecute();
+  f.editor->actGuideBorderExecute();
+  EXPECT_FALSE(doc->gridVisible());
+  EXPECT_EQ(doc->getElementById("Guide"), nullptr);
+  EXPECT_FALSE(f.editor->action("actGuideBorder")->isChecked());
+  f.editor->actSnapToGridExecute();
+  EXPECT_TRUE(SnapToGrid);
+  EXPECT_TRUE(f.editor->action("actSnapToGrid")->isChecked());
+  ResetSettingsToDefaults();
 }
