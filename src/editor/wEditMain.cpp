@@ -421,8 +421,11 @@ void TfrmEditMain::showPageMenu() {
 }
 
 void TfrmEditMain::PlaceDockPanel() {
+  // Not yet placed: near the right edge of the window (laid out or not, the
+  // top-level window already has its size).
+  const QRect area = window()->geometry();
   const QPoint floatAt = PanelLeft == -1 && PanelTop == -1
-                             ? mapToGlobal(QPoint(width() - 240 - 50, 100))
+                             ? QPoint(area.x() + area.width() - 240 - 50, area.y() + 100)
                              : QPoint(PanelLeft, PanelTop);
   addDockWidget(LastDock ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, DockPanel_);
   // Docked 200 wide; the layout takes a width only once the window is laid out.

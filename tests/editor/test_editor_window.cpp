@@ -775,7 +775,8 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     int left, top;
   };
   const Case cases[] = {
-      {false, false, -1, -1}, {true, false, -1, -1}, {false, true, 120, 80}, {true, true, 30, 40}};
+      {false, false, -1, -1}, {true, false, -1, -1}, {false, true, 120, 80}, {true, true, 30, 40},
+      {false, true, -1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("left dock %1 floating %2").arg(c.lastDock).arg(c.floating).toStdString());
     Doubles doubles;
@@ -784,13 +785,15 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     PanelFloat = c.floating;
     PanelLeft = c.left;
     PanelTop = c.top;
-    f.editor->resize(900, 700);
+    f.editor->setGeometry(10, 20, 900, 700);
     f.editor->PlaceDockPanel();
     f.editor->show();
     f.editor->NewSite();
     QDockWidget* dock = f.editor->dockPanel();
     EXPECT_EQ(dock->isFloating(), c.floating);
-    if (c.floating) EXPECT_EQ(dock->pos(), QPoint(c.left, c.top));
+    // Never placed: 50 pixels in from the window's right edge, 100 down.
+    const QPoint at = c.left == -1 ? QPoint(10 + 900 - 240 - 50, 20 + 100) : QPoint(c.left, c.top);
+    if (c.floating) EXPECT_EQ(dock->pos(), at);
     // Only the floating panel has a close button.
     EXPECT_EQ(dock->features().testFlag(QDockWidget::DockWidgetClosable), c.floating);
     // Closing keeps the panel's state for the settings file.
@@ -799,7 +802,7 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     f.editor->FormClose();
     EXPECT_EQ(LastDock, c.lastDock);
     EXPECT_EQ(PanelFloat, c.floating);
-    if (c.floating) EXPECT_EQ(QPoint(PanelLeft, PanelTop), QPoint(c.left, c.top));
+    if (c.floating) EXPECT_EQ(QPoint(PanelLeft, PanelTop), at);
     ResetSettingsToDefaults();
   }
 }
@@ -927,5 +930,32 @@ TEST(EditorWindow, GridAndGuideCommandsFollowTheSettingsAcrossPages) {
   f.editor->actSnapToGridExecute();
   EXPECT_TRUE(SnapToGrid);
   EXPECT_TRUE(f.editor->action("actSnapToGrid")->isChecked());
+  ResetSettingsToDefaults();
+}
+
+TEST(FrameWindow, AFloatingPanelNeverPlacedStartsNearTheFramesRightEdge) {
+  Doubles doubles;
+  InitPaths();
+  const QString config = UserDataFolder + "Config.Dat";
+  {
+    IniFile ini(config);
+    ini.WriteBool("Editor", "PanelFloat", true);
+    ini.WriteBool("Editor", "FormState", false);
+    ini.WriteInteger("Editor", "FormLeft", 30);
+    ini.WriteInteger("Editor", "FormTop", 40);
+    ini.WriteInteger("Editor", "FormWidth", 1000);
+    ini.WriteInteger("Editor", "FormHeight", 700);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  {
+    TfrmMain frame;
+    frame.showAsSettingsSay();
+    ASSERT_NE(frame.editor(), nullptr);
+    QDockWidget* dock = frame.editor()->dockPanel();
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_EQ(dock->pos(), QPoint(30 + 1000 - 240 - 50, 40 + 100));
+    EXPECT_TRUE(frame.close());
+  }
+  QFile::remove(config);
   ResetSettingsToDefaults();
 }
