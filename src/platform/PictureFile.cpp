@@ -187,7 +187,8 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int len) {
   return int(dev->write(reinterpret_cast<const char*>(data), len));
 }
 
-bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* forcedKey = nullptr) {
+bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* forcedKey = nullptr,
+              bool keyByColour = true) {
   const QImage img = src.convertToFormat(QImage::Format_ARGB32);
   const int w = img.width(), h = img.height();
   if (w > 65535 || h > 65535) {
@@ -197,7 +198,7 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
   bool hasTransparent = forcedKey != nullptr;
   QRgb transparentRgb = forcedKey ? (*forcedKey & 0xFFFFFF) : 0;
   auto isTransparent = [&](QRgb p) {
-    return qAlpha(p) < 128 || (forcedKey && (p & 0xFFFFFF) == transparentRgb);
+    return qAlpha(p) < 128 || (forcedKey && keyByColour && (p & 0xFFFFFF) == transparentRgb);
   };
   QHash<QRgb, int> counts;
   for (int y = 0; y < h; ++y) {
@@ -372,6 +373,16 @@ bool SaveGifKeyed(const QImage& image, QRgb key, const QString& path, QString* e
   }
   return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
     return writeGif(image, &file, why, &key);
+  });
+}
+
+bool SaveGifWithKey(const QImage& image, QRgb key, const QString& path, QString* error) {
+  if (image.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
+    return writeGif(image, &file, why, &key, false);
   });
 }
 

@@ -44,6 +44,10 @@ bool SaveGif(const QImage& image, const QString& path, QString* error = nullptr)
 // key's RGB even when no pixel uses it.
 bool SaveGifKeyed(const QImage& image, unsigned int keyRgb, const QString& path,
                   QString* error = nullptr);
+// The same, but only pixels less than half opaque become transparent: an
+// opaque pixel of the key's colour stays visible.
+bool SaveGifWithKey(const QImage& image, unsigned int keyRgb, const QString& path,
+                    QString* error = nullptr);
 
 bool SavePng(const QImage& image, const QString& path, QString* error = nullptr);
 // JPEG has no alpha: transparent parts are laid over white first.

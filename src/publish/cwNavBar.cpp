@@ -214,9 +214,12 @@ QString TNavBar::ExportImages(const QString& folder) const {
       const QRgb keyRgb = ColorToRgb(key);
       for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(bmp.scanLine(y));
-        for (int x = 0; x < w; ++x) line[x] = qAlpha(line[x]) >= 128 ? line[x] | 0xFF000000u : keyRgb;
+        for (int x = 0; x < w; ++x)
+          line[x] = qAlpha(line[x]) >= 128 ? line[x] | 0xFF000000u : keyRgb & 0x00FFFFFFu;
       }
-      SaveGifKeyed(bmp, keyRgb,
+      // Only the clear pixels are transparent: a picture pixel of the key's
+      // colour stays.
+      SaveGifWithKey(bmp, keyRgb,
               prefix + QString::number(i) + (state == 0 ? QStringLiteral("i.gif")
                                                         : QStringLiteral("a.gif")));
     }

@@ -302,19 +302,27 @@ bool TWebShape::SaveGif(const QString& fileName) const {
   const TColor bgColor = HtmlToColor(Attr("bgcolor"));
   TColor from = FromColor;
   TColor key = clNone;
-  QImage bmp(W, H, QImage::Format_RGB32);
+  bool fromIsKey = false;
+  // Clear pixels hold the key's RGB with alpha 0 and only they become the
+  // GIF's transparent index, so a fill or picture colour that happens to equal
+  // the key stays visible.
+  auto clear = [](TColor c) { return ColorToRgb(c) & 0x00FFFFFFu; };
+  QImage bmp(W, H, QImage::Format_ARGB32);
   if (ShapeKind == skRectangle) {
     if (bgColor == clNone) {
       key = BorderColor == clWhite ? kFuchsia : clWhite;
-      bmp.fill(ColorToRgb(key));
+      bmp.fill(clear(key));
     } else {
       bmp.fill(ColorToRgb(bgColor));
     }
   } else {
     key = from == kFuchsia ? kBlue : kFuchsia;
     if (key == BorderColor) key = clWhite;
-    if (from == clNone) from = key;  // the inside stays transparent
-    bmp.fill(ColorToRgb(key));
+    if (from == clNone) {  // the inside stays transparent
+      from = key;
+      fromIsKey = true;
+    }
+    bmp.fill(clear(key));
   }
 
   // Everything is painted on a layer and copied through the shape's mask,
@@ -350,13 +358,22 @@ bool TWebShape::SaveGif(const QString& fileName) const {
       }
     } else if (FillStyle >= 1 && FillStyle <= 18) {
       ShapeGradientFill(p, FillStyle, from, clip, ToColor);
-    } else if (FillStyle == 0 && from != clNone && ShapeKind != skRectangle) {
+    } else if (FillStyle == 0 && from != clNone && ShapeKind != skRectangle && !fromIsKey) {
       p.fillRect(clip, ColorToRgb(from));
+    }
+  }
+  // A gradient from no colour starts in the key colour, which stays clear.
+  if (fromIsKey && FillStyle >= 1 && FillStyle <= 18) {
+    const QRgb keyRgb = ColorToRgb(key);
+    for (int y = 0; y < H; ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+      for (int x = 0; x < W; ++x)
+        if (line[x] == keyRgb) line[x] = keyRgb & 0x00FFFFFFu;
     }
   }
   if (!cover.isNull()) {
     if (clearPic && key == clNone) key = BorderColor == clWhite ? kFuchsia : clWhite;
-    const QRgb keyRgb = ColorToRgb(key);
+    const QRgb keyRgb = clear(key);
     // Hard edges: a soft picture edge would otherwise mix with the key
     // colour and show as a coloured fringe.
     cover = cover.convertToFormat(QImage::Format_ARGB32);
@@ -383,7 +400,7 @@ bool TWebShape::SaveGif(const QString& fileName) const {
     }
   }
   if (key == clNone) return tavolin::SaveGif(bmp, fileName);
-  return SaveGifKeyed(bmp, ColorToRgb(key), fileName);
+  return SaveGifWithKey(bmp, ColorToRgb(key), fileName);
 }
 
 bool TWebShape::SavePng(const QString& fileName) const {

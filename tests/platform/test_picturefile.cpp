@@ -305,3 +305,29 @@ TEST(PictureFileGif, DeclaredKeyIsWrittenEvenWhenUnused) {
   EXPECT_EQ(qAlpha(back.pixel(2, 2)), 0);
   EXPECT_EQ(back.pixel(1, 1), qRgb(1, 2, 3));
 }
+
+TEST(PictureFileGif, KeyByAlphaKeepsOpaquePixelsOfTheKeyColour) {
+  const QString dir = test::makeTempDir("gifalphakey");
+  QImage img(4, 4, QImage::Format_ARGB32);
+  img.fill(qRgb(1, 2, 3));
+  img.setPixel(1, 1, qRgb(255, 0, 255));        // opaque, the key's colour
+  img.setPixel(2, 2, qRgba(255, 0, 255, 0));    // clear
+  img.setPixel(3, 3, qRgba(9, 9, 9, 100));      // less than half opaque
+  ASSERT_TRUE(SaveGifWithKey(img, qRgb(255, 0, 255), dir + "a.gif"));
+  QImage back;
+  ASSERT_TRUE(LoadPicture(dir + "a.gif", &back));
+  EXPECT_EQ(back.pixel(1, 1), qRgb(255, 0, 255));
+  EXPECT_EQ(qAlpha(back.pixel(2, 2)), 0);
+  EXPECT_EQ(qAlpha(back.pixel(3, 3)), 0);
+  EXPECT_EQ(back.pixel(0, 0), qRgb(1, 2, 3));
+  const GifInfo info = inspectGif(dir + "a.gif");
+  ASSERT_GE(info.transparentIndex, 0);
+  // Declared with the key's colour even with nothing of that colour clear.
+  img.setPixel(2, 2, qRgb(1, 2, 3));
+  img.setPixel(3, 3, qRgb(1, 2, 3));
+  ASSERT_TRUE(SaveGifWithKey(img, qRgb(255, 0, 255), dir + "b.gif"));
+  const GifInfo unused = inspectGif(dir + "b.gif");
+  EXPECT_EQ(unused.transparentIndex, 2);
+  ASSERT_TRUE(LoadPicture(dir + "b.gif", &back));
+  EXPECT_EQ(back.pixel(1, 1), qRgb(255, 0, 255));
+}

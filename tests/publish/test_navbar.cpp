@@ -236,6 +236,7 @@ TEST(NavBar, ExportCutsSoftPictureEdgesInsteadOfMixingTheKey) {
   for (int y = 0; y < 16; ++y) {
     pic.setPixel(0, y, qRgba(120, 120, 120, 77));
     pic.setPixel(1, y, qRgba(120, 120, 120, 204));
+    pic.setPixel(30, y, qRgb(255, 0, 255));  // the key's colour, opaque
   }
   ASSERT_TRUE(SavePng(pic, dir + "soft.png"));
   TNavBar bar;
@@ -251,6 +252,7 @@ TEST(NavBar, ExportCutsSoftPictureEdgesInsteadOfMixingTheKey) {
     EXPECT_EQ(qAlpha(img.pixel(0, 8)), 0);
     EXPECT_EQ(img.pixel(1, 8), qRgb(120, 120, 120));
     EXPECT_EQ(img.pixel(20, 8), qRgb(120, 120, 120));
+    EXPECT_EQ(img.pixel(30, 8), qRgb(255, 0, 255));
   }
 }
 

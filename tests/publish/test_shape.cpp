@@ -202,6 +202,34 @@ TEST(WebShapeGif, PictureFillTiledAndStretched) {
   EXPECT_EQ(missing.pixel(5, 5), qRgb(0, 255, 0));
 }
 
+TEST(WebShapeGif, FillOfTheKeyColourStaysVisible) {
+  // A rectangle without "bgcolor" keys on white; its gradient ends in white.
+  const QString file = renderFile("width=\"300\" height=\"10\" fillstyle=\"1\" "
+                                  "fromcolor=\"#FF0000\" tocolor=\"#FFFFFF\"",
+                                  "tokey.gif");
+  EXPECT_EQ(gifKeyOfFile(file), 0xFFFFFF);
+  QImage img;
+  ASSERT_TRUE(LoadPicture(file, &img));
+  EXPECT_EQ(img.pixel(299, 5), qRgb(255, 255, 255));
+  EXPECT_EQ(img.pixel(0, 5), qRgb(255, 0, 0));
+  // An ellipse keyed on fuchsia, from red at the sides to fuchsia in the middle.
+  const QImage e = render("width=\"60\" height=\"40\" shapetype=\"2\" fillstyle=\"3\" "
+                          "fromcolor=\"#FF0000\" tocolor=\"#FF00FF\"",
+                          "tofuchsia.gif");
+  EXPECT_EQ(qAlpha(e.pixel(0, 0)), 0);
+  EXPECT_EQ(e.pixel(2, 20), qRgb(255, 0, 17));
+  for (int y = 5; y < 35; ++y) {
+    EXPECT_EQ(e.pixel(29, y), qRgb(255, 0, 255)) << y;
+    EXPECT_EQ(e.pixel(30, y), qRgb(255, 0, 255)) << y;
+  }
+  // A gradient from no colour starts in the key colour, which stays clear.
+  const QImage fromNone = render("width=\"60\" height=\"40\" shapetype=\"2\" fillstyle=\"5\" "
+                                 "fromcolor=\"\" tocolor=\"#0000FF\"",
+                                 "fromnone.gif");
+  EXPECT_EQ(qAlpha(fromNone.pixel(30, 0)), 0);
+  EXPECT_EQ(qAlpha(fromNone.pixel(30, 20)), 255);
+}
+
 TEST(WebShapeGif, SoftPictureEdgesAreCutNotMixedWithTheKey) {
   const QString dir = test::makeTempDir("softfill");
   // Blue at full, 200 and 60 opacity, and one clear pixel.
