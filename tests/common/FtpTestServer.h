@@ -98,6 +98,8 @@ class FtpTestServer {
   // folder itself); root() is that folder.
   QString writableFolder() const { return writableFolder_; }
   QString certFile() const { return certFile_; }
+  // The server's process (tests that freeze it), 0 when none runs.
+  qint64 processId() const { return process_ ? process_->processId() : 0; }
   QString user() const { return user_; }
   QString password() const { return password_; }
 

@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QElapsedTimer>
+
+#include <future>
+
 #include <arpa/inet.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -259,6 +264,38 @@ TEST(FtpSession, AbortEndsTheUploadAndAllowsANewStart) {
   EXPECT_TRUE(session->putFile(local + QStringLiteral("small.bin"), QStringLiteral("small.bin"),
                                FtpTransferType::Binary));
   EXPECT_EQ(server.fileContent(QStringLiteral("small.bin")), QByteArray("ok"));
+}
+
+// Stop must not wait for a server that no longer answers (not even for
+// the reply to the goodbye).
+TEST(FtpSession, AbortReturnsAtOnceWhenTheServerHangs) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  const QString local = test::makeTempDir();
+  writeFile(local + QStringLiteral("a.bin"), "abc");
+  auto session = createFtpSession();
+  FtpSettings s = settingsFor(server);
+  s.timeoutSeconds = 30;
+  ASSERT_TRUE(session->open(s));
+  const pid_t pid = pid_t(server.processId());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  FtpSession* raw = session.get();
+  auto put = std::async(std::launch::async, [&] {
+    return raw->putFile(local + QStringLiteral("a.bin"), QStringLiteral("a.bin"), FtpTransferType::Binary);
+  });
+  // The request is out and waits for its answer.
+  EXPECT_EQ(put.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  QElapsedTimer clock;
+  clock.start();
+  session->abort();
+  const bool returned = put.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  ::kill(pid, SIGCONT);
+  ASSERT_TRUE(returned);
+  EXPECT_FALSE(put.get());
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_TRUE(session->wasAborted());
+  EXPECT_FALSE(session->isOpen());
 }
 
 TEST(FtpSession, AbortBeforeACallFailsIt) {
