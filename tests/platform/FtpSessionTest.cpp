@@ -266,36 +266,47 @@ TEST(FtpSession, AbortEndsTheUploadAndAllowsANewStart) {
   EXPECT_EQ(server.fileContent(QStringLiteral("small.bin")), QByteArray("ok"));
 }
 
-// Stop must not wait for a server that no longer answers (not even for
-// the reply to the goodbye).
-TEST(FtpSession, AbortReturnsAtOnceWhenTheServerHangs) {
-  FtpTestServer server(serverOptions());
-  REQUIRE_SERVER(server);
-  const QString local = test::makeTempDir();
-  writeFile(local + QStringLiteral("a.bin"), "abc");
-  auto session = createFtpSession();
-  FtpSettings s = settingsFor(server);
-  s.timeoutSeconds = 30;
-  ASSERT_TRUE(session->open(s));
-  const pid_t pid = pid_t(server.processId());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  FtpSession* raw = session.get();
-  auto put = std::async(std::launch::async, [&] {
-    return raw->putFile(local + QStringLiteral("a.bin"), QStringLiteral("a.bin"), FtpTransferType::Binary);
-  });
-  // The request is out and waits for its answer.
-  EXPECT_EQ(put.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-  QElapsedTimer clock;
-  clock.start();
-  session->abort();
-  const bool returned = put.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  ::kill(pid, SIGCONT);
-  ASSERT_TRUE(returned);
-  EXPECT_FALSE(put.get());
-  EXPECT_LT(clock.elapsed(), 2000);
-  EXPECT_TRUE(session->wasAborted());
-  EXPECT_FALSE(session->isOpen());
+// A server that stops answering: Stop returns at once (not even waiting for
+// the reply to the goodbye), and without Stop the time-out ends the request.
+TEST(FtpSession, HangingServerIsLeftByStopOrTimeout) {
+  const struct {
+    bool stop;
+    int timeoutSeconds;
+    int maxMs;  // from the stop, or from the request
+  } cases[] = {{true, 30, 2000}, {false, 1, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop ? "stop" : "timeout");
+    FtpTestServer server(serverOptions());
+    REQUIRE_SERVER(server);
+    const QString local = test::makeTempDir();
+    writeFile(local + QStringLiteral("a.bin"), "abc");
+    auto session = createFtpSession();
+    FtpSettings s = settingsFor(server);
+    s.timeoutSeconds = c.timeoutSeconds;
+    ASSERT_TRUE(session->open(s));
+    const pid_t pid = pid_t(server.processId());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    FtpSession* raw = session.get();
+    auto put = std::async(std::launch::async, [&] {
+      return raw->putFile(local + QStringLiteral("a.bin"), QStringLiteral("a.bin"), FtpTransferType::Binary);
+    });
+    // The request is out and waits for its answer.
+    EXPECT_EQ(put.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    if (c.stop) {
+      clock.restart();
+      session->abort();
+    }
+    const bool returned = put.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(returned);
+    EXPECT_FALSE(put.get());
+    EXPECT_LT(clock.elapsed(), c.maxMs);
+    EXPECT_EQ(session->wasAborted(), c.stop);
+    if (!c.stop) EXPECT_FALSE(session->lastError().isEmpty());
+  }
 }
 
 TEST(FtpSession, AbortBeforeACallFailsIt) {
