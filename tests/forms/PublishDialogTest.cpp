@@ -245,6 +245,58 @@ TEST_F(PublishDialog, OldPasswordInTheFileIsMovedAndTold) {
   }
 }
 
+// What the dialog shows for the settings it saved last time.
+TEST_F(PublishDialog, SettingsChooseTheControls) {
+  TFTPProfile a, b;
+  a.Name = QStringLiteral("Alpha");
+  a.Host = QStringLiteral("a.example");
+  b.Name = QStringLiteral("Beta");
+  b.Host = QStringLiteral("b.example");
+  b.Port = 2100;
+  const struct {
+    const char* lastChoice;
+    const char* sitePublish;
+    const char* publishAll;
+    const char* backup;
+    int selected;  // -1: none
+    bool allPages;
+    QRadioButton* TfrmPublish::*mode;
+  } cases[] = {
+      {"Beta", "1", "0", "0", 1, true, &TfrmPublish::rbHtmlOnly},
+      {"", "1", "2", "1", 0, true, &TfrmPublish::rbChangedFiles},
+      {"Gone", "0", "1", "1", -1, false, &TfrmPublish::rbAllFiles},
+      {"beta", "1", "7", "1", -1, true, &TfrmPublish::rbChangedFiles},  // names match exactly; 7 keeps the form's choice
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastChoice);
+    ASSERT_TRUE(SavePublishProfiles(PublishProfilesFile(), {a, b}));
+    {
+      IniFile ini(SettingsFileName());
+      ini.WriteString(QStringLiteral("Publish"), QStringLiteral("PublishType"), QStringLiteral("1"));
+      ini.WriteString(QStringLiteral("Publish"), QStringLiteral("LastChoice"), QString::fromUtf8(c.lastChoice));
+      ini.WriteString(QStringLiteral("Publish"), QStringLiteral("SitePublish"), QString::fromUtf8(c.sitePublish));
+      ini.WriteString(QStringLiteral("Publish"), QStringLiteral("PublishAll"), QString::fromUtf8(c.publishAll));
+      ini.WriteString(QStringLiteral("Publish"), QStringLiteral("Backup"), QString::fromUtf8(c.backup));
+      ASSERT_TRUE(ini.UpdateFile());
+    }
+    TfrmPublish dlg;
+    EXPECT_TRUE(dlg.rbRemote->isChecked());
+    EXPECT_EQ(dlg.SelectedProfile(), c.selected);
+    EXPECT_EQ(dlg.btnPublish->isEnabled(), c.selected >= 0);
+    EXPECT_EQ(dlg.btnModify->isEnabled(), c.selected >= 0);
+    EXPECT_EQ(dlg.lblHost->text(), c.selected == 1 ? QStringLiteral("b.example")
+                                   : c.selected == 0 ? QStringLiteral("a.example") : QString());
+    EXPECT_EQ(dlg.lblPort->text(), c.selected == 1 ? QStringLiteral("2100")
+                                   : c.selected == 0 ? QStringLiteral("21") : QString());
+    EXPECT_EQ(dlg.rbAllPages->isChecked(), c.allPages);
+    EXPECT_EQ(dlg.cbPageName->count(), c.allPages ? 3 : 1);
+    EXPECT_TRUE((dlg.*c.mode)->isChecked());
+    // The saved choice wins over the range's clearing of the box.
+    EXPECT_EQ(dlg.chkBackup->isChecked(), QByteArray(c.backup) == "1");
+    EXPECT_FALSE(dlg.edtFolder->isEnabled());
+  }
+}
+
 TEST_F(PublishDialog, ExtensionAndPageNames) {
   TfrmPublish dlg;
   TXMLWebPage* index = site_.GetPage(0);
