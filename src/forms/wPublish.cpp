@@ -442,6 +442,14 @@ void TfrmPublish::pageNameEdited(const QString& text) {
     return;
   }
   if (text.isEmpty() || text == selectedPage_->GetName()) return;
+  // The name becomes the page's file name: refused as the page tree refuses it.
+  if (!IsValidFileName(text)) {
+    ShowMessageBox(this,
+                   QStringLiteral("You can not use these character in page name :\r\n"
+                                  "    \\ / : * ? \" < > |"),
+                   MB_OK | MB_ICONWARNING);
+    return;
+  }
   for (int i = 0; i < site_->GetPageCount(); ++i) {
     TXMLWebPage* other = site_->GetPageAt(i);
     if (other && other != selectedPage_ && other->GetName().compare(text, Qt::CaseInsensitive) == 0) {

@@ -312,6 +312,16 @@ TEST_F(PublishDialog, ExtensionAndPageNames) {
   EXPECT_EQ(boxes().texts().last(),
             QStringLiteral("The new page name you selected is already in use.\r\nPlease try a different name."));
   EXPECT_FALSE(dlg.PageNamesChanged());
+  // A name that cannot be a file name is refused as the page tree refuses it.
+  for (const char* bad : {"a/b", "..\\up", "x:y", "q?"}) {
+    SCOPED_TRACE(bad);
+    dlg.cbPageName->setEditText(QString::fromUtf8(bad));
+    EXPECT_EQ(index->GetName(), QStringLiteral("index"));
+    EXPECT_EQ(boxes().texts().last(),
+              QStringLiteral("You can not use these character in page name :\r\n    \\ / : * ? \" < > |"));
+    EXPECT_EQ(boxes().boxes.last().flags, unsigned(MB_OK | MB_ICONWARNING));
+  }
+  EXPECT_FALSE(dlg.PageNamesChanged());
   dlg.cbPageName->setEditText(QStringLiteral("home"));
   EXPECT_EQ(index->GetName(), QStringLiteral("home"));
   EXPECT_TRUE(dlg.PageNamesChanged());
