@@ -313,13 +313,10 @@ void TfrmEditMain::createDock() {
     editingObjectId_.clear();
     ObjectRenamed(old, item->text(0));
   });
-  // Closing the floating panel with its own button unchecks the command.
-  connect(DockPanel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-    if (!visible && DockPanel_->isHidden() && !isMinimized()) {
-      ShowContent = false;
-      action("actViewContent")->setChecked(false);
-    }
-  });
+  // Closing the floating panel with its own button unchecks the command. Only
+  // that button closes it: docking, undocking and the frame's closing merely
+  // hide and show it.
+  DockPanel_->installEventFilter(this);
   // Docked, the panel has no close button; F8 hides it.
   const auto closable = [this](bool floating) {
     QDockWidget::DockWidgetFeatures f =
@@ -813,6 +810,11 @@ void TfrmEditMain::ObjectDropped(int draggedRow, int targetRow) {
 }
 
 bool TfrmEditMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DockPanel_ && event->type() == QEvent::Close) {
+    ShowContent = false;
+    action("actViewContent")->setChecked(false);
+    return false;
+  }
   QTreeWidget* tree = nullptr;
   if (tvPages_ && watched == tvPages_->viewport()) tree = tvPages_;
   if (tvComponents_ && watched == tvComponents_->viewport()) tree = tvComponents_;

@@ -138,7 +138,7 @@ class TfrmEditMain : public QMainWindow {
   void exitRequested();
 
  protected:
-  // Drags inside the page and object trees.
+  // Drags inside the page and object trees; the panel's close button.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

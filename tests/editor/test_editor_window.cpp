@@ -796,6 +796,8 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     if (c.floating) EXPECT_EQ(dock->pos(), at);
     // Only the floating panel has a close button.
     EXPECT_EQ(dock->features().testFlag(QDockWidget::DockWidgetClosable), c.floating);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(ShowContent);
     // Closing keeps the panel's state for the settings file.
     LastDock = !c.lastDock;
     PanelFloat = !c.floating;
@@ -803,6 +805,12 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     EXPECT_EQ(LastDock, c.lastDock);
     EXPECT_EQ(PanelFloat, c.floating);
     if (c.floating) EXPECT_EQ(QPoint(PanelLeft, PanelTop), at);
+    // Docking and undocking keep it shown.
+    dock->setFloating(!c.floating);
+    dock->setFloating(c.floating);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(ShowContent);
+    EXPECT_TRUE(f.editor->action("actViewContent")->isChecked());
     ResetSettingsToDefaults();
   }
 }
@@ -954,8 +962,20 @@ TEST(FrameWindow, AFloatingPanelNeverPlacedStartsNearTheFramesRightEdge) {
     QDockWidget* dock = frame.editor()->dockPanel();
     EXPECT_TRUE(dock->isFloating());
     EXPECT_EQ(dock->pos(), QPoint(30 + 1000 - 240 - 50, 40 + 100));
+    EXPECT_TRUE(ShowContent);
+    EXPECT_TRUE(dock->isVisible());
+    // Its own close button unchecks the command; F8 brings it back.
+    dock->close();
+    EXPECT_FALSE(ShowContent);
+    EXPECT_FALSE(frame.editor()->action("actViewContent")->isChecked());
+    frame.editor()->action("actViewContent")->trigger();
+    EXPECT_TRUE(ShowContent);
+    EXPECT_TRUE(dock->isVisible());
     EXPECT_TRUE(frame.close());
   }
+  // Going with the frame does not count as closing the panel.
+  EXPECT_EQ(IniFile(config).ReadString("Editor", "ShowContent", ""), "1");
+  EXPECT_EQ(IniFile(config).ReadString("Editor", "PanelFloat", ""), "1");
   QFile::remove(config);
   ResetSettingsToDefaults();
 }
