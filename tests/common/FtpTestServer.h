@@ -21,6 +21,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace tavolin::test {
@@ -163,16 +164,28 @@ class FtpTestServer {
     return port;
   }
 
-  static bool accepts(int port) {
+  // True when vsftpd greets on the port (not some other test's server that
+  // took the port meanwhile).
+  static bool greets(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return false;
+    timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(quint16(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    QByteArray got;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      char buffer[128];
+      while (!got.contains('\n')) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, qsizetype(n));
+      }
+    }
     ::close(fd);
-    return ok;
+    return got.startsWith("220") && got.contains("vsFTPd");
   }
 
   void startVsftpd() {
@@ -227,7 +240,7 @@ class FtpTestServer {
       QElapsedTimer clock;
       clock.start();
       while (clock.elapsed() < 5000 && process_->state() != QProcess::NotRunning) {
-        if (accepts(port)) {
+        if (greets(port)) {
           port_ = port;
           break;
         }
