@@ -225,17 +225,23 @@ QPainterPath OutlinePath(int kind, double w, double h, double r, double inset = 
 
 // Path gradient: the first colour on the outline, the second in the centre,
 // with iso-lines that are the outline scaled about its centre.
-QImage PathGradient(const QPainterPath& outline, int w, int h, QRgb edge, QRgb centre) {
+QImage PathGradient(int kind, const QPainterPath& outline, int w, int h, QRgb edge,
+                    QRgb centre) {
   QImage img(w, h, QImage::Format_ARGB32);
   const QRectF box = outline.boundingRect();
   const QPointF c = box.center();
+  const double ax = std::max(box.width() / 2, 1e-9), ay = std::max(box.height() / 2, 1e-9);
   for (int y = 0; y < h; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < w; ++x) {
-      // Smallest scale s (0 to 1) whose scaled outline holds the point.
-      const QPointF d(x - c.x(), y - c.y());
+      // Smallest scale s (0 to 1) whose scaled outline holds the pixel's centre.
+      const QPointF d(x + 0.5 - c.x(), y + 0.5 - c.y());
       double lo = 0, hi = 1;
-      if (!outline.contains(c + d)) {
+      if (kind == skEllipse) {
+        hi = std::hypot(d.x() / ax, d.y() / ay);
+      } else if (kind == skRectangle) {
+        hi = std::max(std::fabs(d.x()) / ax, std::fabs(d.y()) / ay);
+      } else if (!outline.contains(c + d)) {
         lo = 1;
       } else {
         for (int i = 0; i < 12; ++i) {
@@ -453,7 +459,7 @@ bool TWebShape::SavePng(const QString& fileName) const {
     }
     brush = QBrush(g);
   } else if (FillStyle == 17 || FillStyle == 18) {
-    brushImage = PathGradient(path.translated(0.5, 0.5), W, H, first, second);
+    brushImage = PathGradient(ShapeKind, path.translated(0.5, 0.5), W, H, first, second);
     brush = QBrush(brushImage);
   } else if (FillStyle == 0) {
     const TColor solid = ShapeKind == skRectangle ? HtmlToColor(Attr("bgcolor")) : FromColor;

@@ -382,6 +382,29 @@ TEST(WebShape, LoadsAttributesWithTheirRules) {
   EXPECT_EQ(shape.Component, &s.comp);
 }
 
+TEST(WebShapePng, PathGradientLinesFollowTheOutline) {
+  // Style 17: from colour (red) on the outline, to colour (blue) in the centre.
+  struct Case {
+    int kind;
+    QPoint p;
+    int red;  // about half way between centre and outline
+  };
+  const Case cases[] = {
+      {0, {74, 30}, 126}, {0, {50, 44}, 125}, {0, {26, 16}, 121},
+      {2, {74, 30}, 125}, {2, {26, 30}, 125}, {2, {50, 44}, 123},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("%1 %2,%3").arg(c.kind).arg(c.p.x()).arg(c.p.y()).toStdString());
+    const QImage img = render("width=\"100\" height=\"60\" fillstyle=\"17\" fromcolor=\"#FF0000\" "
+                              "tocolor=\"#0000FF\" bgcolor=\"#FFFFFF\" shapetype=\"" +
+                                  QByteArray::number(c.kind) + "\"",
+                              "pg17.png");
+    const QRgb got = img.pixel(c.p);
+    EXPECT_NEAR(qRed(got), c.red, 4);
+    EXPECT_NEAR(qBlue(got), 255 - c.red, 4);
+  }
+}
+
 TEST(WebShapePng, SoftRimOutsideTheBorderTakesTheBorderColour) {
   const QImage img = render("width=\"60\" height=\"40\" shapetype=\"2\" fromcolor=\"#FF0000\" "
                             "spborder=\"1\" borderwidth=\"2\" bordercolor=\"#00FF00\"",
