@@ -315,6 +315,18 @@ TEST(EditorWindow, RecentMenuKeepsPathsAsDataAndSkipsMissingFiles) {
   ASSERT_EQ(now.size(), 1);
   now[0]->trigger();
   EXPECT_EQ(CurrentSite->GetFileName(), site);
+  // A network path is listed unchecked; unreachable, a click drops it.
+  const QString share = "\\\\server\\share\\site.wss";
+  RecentFiles->Add(share);
+  f.editor->RebuildRecentMenu();
+  QList<QAction*> listed = f.editor->recentMenu()->actions();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(listed[0]->data().toString(), share);
+  doubles.boxes->boxes.clear();
+  listed[0]->trigger();
+  EXPECT_EQ(doubles.boxes->texts(), QStringList{"File not exists!   "});
+  EXPECT_FALSE(RecentFiles->Items().contains(share));
+  EXPECT_EQ(f.editor->recentMenu()->actions().size(), 1);
 }
 
 TEST(EditorWindow, PageTreeCommandsKeepTreeAndModelInStep) {
