@@ -1,12 +1,12 @@
 #include "platform/FtpSession.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace tavolin {
@@ -59,6 +59,46 @@ bool isPlainHost(const QString& host) {
   }
   return true;
 }
+
+// Reads a file with every CR LF turned into LF, a piece at a time (text
+// files may be large).
+class CrLfToLfReader final : public QIODevice {
+ public:
+  explicit CrLfToLfReader(QIODevice* source) : source_(source) {}
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    while (at_ >= chunk_.size()) {
+      chunk_ = source_->read(64 * 1024);
+      at_ = 0;
+      if (chunk_.isEmpty()) {
+        if (auto* file = qobject_cast<QFileDevice*>(source_); file && file->error() != QFileDevice::NoError)
+          return -1;
+        if (!heldCr_) return 0;  // the end
+        chunk_ = "\r";
+        heldCr_ = false;
+        break;
+      }
+      if (heldCr_) chunk_.prepend('\r');
+      // A CR at the end may be the first half of a CR LF.
+      heldCr_ = chunk_.endsWith('\r');
+      if (heldCr_) chunk_.chop(1);
+      chunk_.replace("\r\n", "\n");
+    }
+    const qint64 n = qMin<qint64>(maxSize, chunk_.size() - at_);
+    std::memcpy(data, chunk_.constData() + at_, size_t(n));
+    at_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QIODevice* source_;
+  QByteArray chunk_;
+  qint64 at_ = 0;
+  bool heldCr_ = false;
+};
 
 class CurlFtpSession final : public FtpSession {
  public:
@@ -439,13 +479,10 @@ bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName
   if (!file.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
   uploadSize_ = file.size();
-  QBuffer text;
+  CrLfToLfReader text(&file);
   if (type == FtpTransferType::Ascii) {
     // In text mode libcurl puts a CR before every LF itself; our files already
     // end their lines with CR LF, so give it bare LFs to send exactly one CR.
-    QByteArray bytes = file.readAll();
-    bytes.replace("\r\n", "\n");
-    text.setData(bytes);
     text.open(QIODevice::ReadOnly);
     upload_ = &text;
     curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));

@@ -393,7 +393,10 @@ TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
   const QString local = test::makeTempDir(QStringLiteral("ftplocal"));
   const QByteArray binary("GIF89a\r\n\0\x01\xff\r\nend", 17);
   writeFile(local + QStringLiteral("pic.gif"), binary);
-  writeFile(local + QStringLiteral("page.html"), "one\r\ntwo\r\n");
+  // Larger than one piece of the reading, a CR LF across the pieces' border,
+  // lone CRs in the middle and at the very end.
+  const QByteArray text = QByteArray(64 * 1024 - 1, 'a') + "\r\nb\rc\r\n" + QByteArray(70000, 'd') + "\r\nend\r";
+  writeFile(local + QStringLiteral("page.html"), text);
 
   auto session = createFtpSession();
   Logged log;
@@ -420,8 +423,11 @@ TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
   session->quit();
 
   EXPECT_EQ(server.fileContent(QStringLiteral("images/pic.gif")), binary);
-  // This server stores text uploads as they came: one CR per line end.
-  EXPECT_EQ(server.fileContent(QStringLiteral("index.html")), QByteArray("one\r\ntwo\r\n"));
+  // This server stores text uploads as they came: one CR per line end, so
+  // the file arrives unchanged.
+  const QByteArray stored = server.fileContent(QStringLiteral("index.html"));
+  EXPECT_EQ(stored.size(), text.size());
+  EXPECT_TRUE(stored == text);
   const QString all = log.text();
   EXPECT_TRUE(all.contains(QStringLiteral("> PROT P")));
   EXPECT_TRUE(all.contains(QStringLiteral("> PASS ****")));
