@@ -40,6 +40,7 @@
 #include "platform/MessageService.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PublishRenderers.h"
+#include "publish/PublishUtil.h"
 
 namespace tavolin {
 
@@ -1107,7 +1108,9 @@ void TfrmEditMain::ApplyBodyAttributes() {
   b.link = currentPage_->GetBodyAttr(QStringLiteral("hyperlinkcolor"));
   b.vLink = currentPage_->GetBodyAttr(QStringLiteral("visitlinkcolor"));
   b.aLink = currentPage_->GetBodyAttr(QStringLiteral("activelinkcolor"));
-  b.background = currentPage_->GetBodyAttr(QStringLiteral("bgpreview"));
+  // A file URL: a path holding "#", "%" or blanks would not resolve as it is.
+  const QString bg = currentPage_->GetBodyAttr(QStringLiteral("bgpreview"));
+  if (!bg.isEmpty()) b.background = LocalFileUrl(bg, false);
   // Values outside the tables fall back to the first entry.
   b.backgroundRepeat = tableName(BgRepeatNames, BgRepeatCount,
                                  currentPage_->GetBodyAttrInt(QStringLiteral("repeat")), "repeat");

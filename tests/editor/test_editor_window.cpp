@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QDockWidget>
+#include <QImage>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeWidget>
@@ -990,4 +992,17 @@ TEST(FrameWindow, AFloatingPanelNeverPlacedStartsNearTheFramesRightEdge) {
   EXPECT_EQ(IniFile(config).ReadString("Editor", "PanelFloat", ""), "1");
   QFile::remove(config);
   ResetSettingsToDefaults();
+}
+
+TEST(EditorWindow, ThePageBackgroundReachesTheViewAsAFileUrl) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  const QString picture = test::makeTempDir("bg") + "a b#1%.png";
+  QImage(4, 4, QImage::Format_RGB32).save(picture, "PNG");
+  CurrentSite->GetPage(0)->SetBodyAttr("bgpreview", picture);
+  f.editor->ShowPage();
+  const QString url = f.editor->designView()->document()->body().background;
+  EXPECT_TRUE(url.startsWith("file:///"));
+  EXPECT_EQ(QUrl(url).toLocalFile(), picture);
 }
