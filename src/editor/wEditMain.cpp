@@ -751,7 +751,7 @@ void TfrmEditMain::RemoveObjectNode(const QString& id) {
   treeUpdate_ = false;
 }
 
-void TfrmEditMain::RenameObjectNode(TXMLWebComponent*, const QString& oldId,
+void TfrmEditMain::RenameObjectNode(TXMLWebComponent* component, const QString& oldId,
                                     const QString& newId) {
   QTreeWidgetItem* root = objectRoot();
   if (!root) return;
@@ -759,6 +759,10 @@ void TfrmEditMain::RenameObjectNode(TXMLWebComponent*, const QString& oldId,
   for (int i = 0; i < root->childCount(); ++i)
     if (root->child(i)->text(0) == oldId) {
       root->child(i)->setText(0, newId);
+      // Sharing an object on all pages renames it: its node turns green.
+      if (component)
+        root->child(i)->setForeground(
+            0, component->IsGlobal() ? QBrush(Qt::darkGreen) : QBrush());
       break;
     }
   treeUpdate_ = false;

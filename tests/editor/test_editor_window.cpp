@@ -1006,3 +1006,24 @@ TEST(EditorWindow, ThePageBackgroundReachesTheViewAsAFileUrl) {
   EXPECT_TRUE(url.startsWith("file:///"));
   EXPECT_EQ(QUrl(url).toLocalFile(), picture);
 }
+
+TEST(EditorWindow, NodesOfSharedObjectsAreGreen) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  QTreeWidgetItem* root = f.editor->objectTree()->topLevelItem(0);
+  TXMLWebComponent* shape = f.editor->CurrentPage()->FindComponent("shape1");
+  ASSERT_NE(shape, nullptr);
+  const auto color = [&](const QString& id) {
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == id) return root->child(i)->foreground(0).color();
+    return QColor();
+  };
+  const QColor plain = color("shape1");
+  shape->SetGlobal(true);
+  f.editor->RenameObjectNode(shape, "shape1", "shape1");
+  EXPECT_EQ(color("shape1"), QColor(0, 128, 0));
+  shape->SetGlobal(false);
+  f.editor->RenameObjectNode(shape, "shape1", "shape1");
+  EXPECT_EQ(color("shape1"), plain);
+}
