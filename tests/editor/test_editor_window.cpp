@@ -1027,3 +1027,18 @@ TEST(EditorWindow, NodesOfSharedObjectsAreGreen) {
   f.editor->RenameObjectNode(shape, "shape1", "shape1");
   EXPECT_EQ(color("shape1"), plain);
 }
+
+TEST(EditorWindow, SavingWithRelativeFilesCopiesThemBesideTheSiteFile) {
+  Doubles doubles;
+  EditorFixture f;
+  SaveRelative = true;
+  f.editor->OpenSite(copyDemoSite(), false);
+  const QString dir = test::makeTempDir("relative");
+  doubles.dialogs->answers = {dir + "moved.wss"};
+  f.editor->actFileSaveAsExecute();
+  SaveRelative = false;
+  EXPECT_TRUE(QFileInfo::exists(dir + "moved.wss"));
+  EXPECT_TRUE(QFileInfo::exists(dir + "moved.files/pic.png"));
+  EXPECT_EQ(f.editor->Caption(), "moved - index");
+  EXPECT_FALSE(CurrentSite->IsChanged());
+}
