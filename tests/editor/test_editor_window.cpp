@@ -1042,3 +1042,18 @@ TEST(EditorWindow, SavingWithRelativeFilesCopiesThemBesideTheSiteFile) {
   EXPECT_EQ(f.editor->Caption(), "moved - index");
   EXPECT_FALSE(CurrentSite->IsChanged());
 }
+
+TEST(EditorWindow, AGapInThePageIndexesIsRepairedWithAMessage) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  // Loading repairs the indexes of a file; a gap can still arise while the site is open.
+  CurrentSite->GetPage(1)->SetPageIndex(7);
+  f.editor->RebuildPageTree();
+  EXPECT_EQ(doubles.boxes->texts(),
+            QStringList{"Invalid page index error! All page index will be reset"});
+  ASSERT_EQ(CurrentSite->GetPageCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(CurrentSite->GetPage(i), nullptr);
+  EXPECT_EQ(f.pageNodes(), f.modelPages());
+  EXPECT_EQ(f.editor->CurrentPage(), CurrentSite->GetPage(0));
+}
