@@ -151,6 +151,9 @@ class CurlFtpSession final : public FtpSession {
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
 
   CURLcode run();
+  bool dataRefusedForTls() const;
+  // Logs in again and goes back to the current folder.
+  bool reconnect();
 
   CURL* curl_ = nullptr;
   // The connection cache lives here, so the control connection survives
@@ -470,38 +473,66 @@ bool CurlFtpSession::makeDir(const QString& name) {
   return true;
 }
 
+bool CurlFtpSession::dataRefusedForTls() const {
+  // 522: the server would not take this data connection's TLS, typically a
+  // session it does not count as resuming the control connection's (vsftpd
+  // by default; this libcurl may offer it an already used TLS 1.3 ticket).
+  // While a larger file is still being sent, that shows as the data
+  // connection closing under us (or 426, the server's side of it) instead.
+  if (!encrypted_ || abortRequested_ || !curl_) return false;
+  return lastReply_ == 522 || lastReply_ == 426 || lastCode_ == CURLE_SEND_ERROR ||
+         lastCode_ == CURLE_RECV_ERROR || lastCode_ == CURLE_SSL_CONNECT_ERROR;
+}
+
+bool CurlFtpSession::reconnect() {
+  note(QStringLiteral("The server refused the encrypted data connection: logging in again."));
+  const QStringList dir = dir_;
+  const bool absolute = absolute_;
+  const FtpSettings settings = settings_;
+  if (!open(settings)) return false;
+  if (dir.isEmpty() && !absolute) return true;
+  return changeDir((absolute ? QStringLiteral("/") : QString()) + dir.join(QLatin1Char('/')));
+}
+
 bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName,
                              FtpTransferType type) {
   if (!checkReady()) return false;
   if (!IsPlainRemoteName(remoteName))
     return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
-  QFile file(localPath);
-  if (!file.open(QIODevice::ReadOnly))
-    return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
-  uploadSize_ = file.size();
-  CrLfToLfReader text(&file);
-  if (type == FtpTransferType::Ascii) {
-    // In text mode libcurl puts a CR before every LF itself; our files already
-    // end their lines with CR LF, so give it bare LFs to send exactly one CR.
-    text.open(QIODevice::ReadOnly);
-    upload_ = &text;
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
-  } else {
-    upload_ = &file;
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(uploadSize_));
+  for (int attempt = 0;; ++attempt) {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+      return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
+    uploadSize_ = file.size();
+    CrLfToLfReader text(&file);
+    if (type == FtpTransferType::Ascii) {
+      // In text mode libcurl puts a CR before every LF itself; our files already
+      // end their lines with CR LF, so give it bare LFs to send exactly one CR.
+      text.open(QIODevice::ReadOnly);
+      upload_ = &text;
+      curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+    } else {
+      upload_ = &file;
+      curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(uploadSize_));
+    }
+    curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L);
+    const bool ok = perform(Op::Upload, dirUrl(dir_, absolute_) + QUrl::toPercentEncoding(remoteName));
+    if (ok && progress_) progress_(uploadSize_, uploadSize_);
+    upload_ = nullptr;
+    uploadSize_ = 0;
+    if (ok || attempt > 0 || !dataRefusedForTls()) return ok;
+    // A fresh login brings fresh TLS sessions; the file is sent once more.
+    if (!reconnect()) return false;
   }
-  curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, type == FtpTransferType::Ascii ? 1L : 0L);
-  const bool ok = perform(Op::Upload, dirUrl(dir_, absolute_) + QUrl::toPercentEncoding(remoteName));
-  if (ok && progress_) progress_(uploadSize_, uploadSize_);
-  upload_ = nullptr;
-  uploadSize_ = 0;
-  return ok;
 }
 
 bool CurlFtpSession::list(QStringList* names) {
   if (!checkReady()) return false;
-  curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
-  if (!perform(Op::List, dirUrl(dir_, absolute_))) return false;
+  for (int attempt = 0;; ++attempt) {
+    curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
+    if (perform(Op::List, dirUrl(dir_, absolute_))) break;
+    if (attempt > 0 || !dataRefusedForTls() || !reconnect()) return false;
+  }
   if (names) {
     names->clear();
     for (QByteArray line : received_.split('\n')) {

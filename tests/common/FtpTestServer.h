@@ -35,6 +35,9 @@ class FtpTestServer {
     Engine engine = Engine::Pyftpdlib;  // Vsftpd: always TLS, user "anonymous"
     QString user = QStringLiteral("user");
     QString password = QStringLiteral("pass");
+    // vsftpd: data connections must resume the control connection's TLS
+    // session (vsftpd's default).
+    bool requireTlsReuse = false;
     // Refuse EPSV and name another loopback address (where nothing listens)
     // in PASV replies: a client must still use the server's own address.
     bool pasvNamesOtherAddress = false;
@@ -50,7 +53,7 @@ class FtpTestServer {
     root_ = work_ + QStringLiteral("root/");
     QDir().mkpath(root_);
     if (options.engine == Engine::Vsftpd) {
-      startVsftpd();
+      startVsftpd(options.requireTlsReuse);
       return;
     }
     const QString script = work_ + QStringLiteral("server.py");
@@ -188,7 +191,7 @@ class FtpTestServer {
     return got.startsWith("220") && got.contains("vsFTPd");
   }
 
-  void startVsftpd() {
+  void startVsftpd(bool requireTlsReuse) {
     const QString program = QStringLiteral("/usr/sbin/vsftpd");
     if (!QFileInfo(program).isExecutable()) {
       problem_ = QStringLiteral("vsftpd is not installed");
@@ -200,9 +203,6 @@ class FtpTestServer {
     }
     if (!makeCertificate()) return;
     user_ = QStringLiteral("anonymous");
-    // require_ssl_reuse=NO below: with TLS 1.3 this libcurl's later data
-    // connections do not resume the session the way vsftpd insists on by
-    // default (it answers 522), which is not what these tests are about.
     // vsftpd will not log anyone into a folder its unprivileged user could
     // write to: the login folder stays closed, uploads go into "pub" below it.
     const QString anonRoot = root_;
@@ -227,7 +227,8 @@ class FtpTestServer {
                "anon_root="
             << anonRoot << "\nsecure_chroot_dir=" << empty
             << "\nssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
-               "force_anon_data_ssl=YES\nrequire_ssl_reuse=NO\nrsa_cert_file="
+               "force_anon_data_ssl=YES\nrequire_ssl_reuse="
+            << (requireTlsReuse ? "YES" : "NO") << "\nrsa_cert_file="
             << certFile_ << "\nrsa_private_key_file=" << work_ << "key.pem"
             << "\nidle_session_timeout=60\ndata_connection_timeout=30\nvsftpd_log_file="
             << work_ << "vsftpd.log\n";

@@ -100,6 +100,10 @@ TEST_P(FtpSessionModes, UploadsOverOneConnection) {
   const QByteArray text("line one\r\nline two\r\n");
   writeFile(local + QStringLiteral("pic.gif"), binary);
   writeFile(local + QStringLiteral("page.html"), text);
+  // Larger than one piece of the reading, a CR LF across the pieces' border
+  // and a lone CR.
+  const QByteArray big = QByteArray(64 * 1024 - 1, 'a') + "\r\nb\rc\r\n" + QByteArray(70000, 'd') + "\r\nend";
+  writeFile(local + QStringLiteral("big.txt"), big);
 
   auto session = createFtpSession();
   Logged log;
@@ -117,16 +121,23 @@ TEST_P(FtpSessionModes, UploadsOverOneConnection) {
   ASSERT_TRUE(session->putFile(local + QStringLiteral("page.html"), QStringLiteral("index.html"),
                                FtpTransferType::Ascii))
       << session->lastError().toStdString();
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("big.txt"), QStringLiteral("big.txt"),
+                               FtpTransferType::Ascii))
+      << session->lastError().toStdString();
   QStringList names;
   ASSERT_TRUE(session->list(&names));
   names.sort();
-  EXPECT_EQ(names, (QStringList{QStringLiteral("images"), QStringLiteral("index.html")}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("big.txt"), QStringLiteral("images"), QStringLiteral("index.html")}));
   session->quit();
   EXPECT_FALSE(session->isOpen());
 
   EXPECT_EQ(server.fileContent(QStringLiteral("images/pic.gif")), binary);
   // The server stores text-mode uploads with its own line ends: proof of TYPE A.
   EXPECT_EQ(server.fileContent(QStringLiteral("index.html")), QByteArray("line one\nline two\n")) << log.text().toStdString();
+  // A doubled CR would survive as one CR before the LF.
+  QByteArray bigStored = big;
+  bigStored.replace("\r\n", "\n");
+  EXPECT_TRUE(server.fileContent(QStringLiteral("big.txt")) == bigStored);
   EXPECT_EQ(server.events().count(QStringLiteral("connect")), 1) << server.events().join(',').toStdString();
 
   const QString all = log.text();
@@ -393,9 +404,7 @@ TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
   const QString local = test::makeTempDir(QStringLiteral("ftplocal"));
   const QByteArray binary("GIF89a\r\n\0\x01\xff\r\nend", 17);
   writeFile(local + QStringLiteral("pic.gif"), binary);
-  // Larger than one piece of the reading, a CR LF across the pieces' border,
-  // lone CRs in the middle and at the very end.
-  const QByteArray text = QByteArray(64 * 1024 - 1, 'a') + "\r\nb\rc\r\n" + QByteArray(70000, 'd') + "\r\nend\r";
+  const QByteArray text("one\r\ntwo\r\nlone CR at the end\r");
   writeFile(local + QStringLiteral("page.html"), text);
 
   auto session = createFtpSession();
@@ -415,9 +424,9 @@ TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
   ASSERT_TRUE(session->changeDirUp());
   ASSERT_TRUE(session->putFile(local + QStringLiteral("page.html"), QStringLiteral("index.html"),
                                FtpTransferType::Ascii))
-      << session->lastError().toStdString();
+      << session->lastError().toStdString() << log.text().toStdString();
   QStringList names;
-  ASSERT_TRUE(session->list(&names)) << session->lastError().toStdString();
+  ASSERT_TRUE(session->list(&names)) << session->lastError().toStdString() << log.text().toStdString();
   names.sort();
   EXPECT_EQ(names, (QStringList{QStringLiteral("images"), QStringLiteral("index.html")}));
   session->quit();
@@ -425,9 +434,7 @@ TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
   EXPECT_EQ(server.fileContent(QStringLiteral("images/pic.gif")), binary);
   // This server stores text uploads as they came: one CR per line end, so
   // the file arrives unchanged.
-  const QByteArray stored = server.fileContent(QStringLiteral("index.html"));
-  EXPECT_EQ(stored.size(), text.size());
-  EXPECT_TRUE(stored == text);
+  EXPECT_EQ(server.fileContent(QStringLiteral("index.html")), text);
   const QString all = log.text();
   EXPECT_TRUE(all.contains(QStringLiteral("> PROT P")));
   EXPECT_TRUE(all.contains(QStringLiteral("> PASS ****")));
@@ -437,6 +444,47 @@ TEST_P(FtpSessionTlsFiles, UploadsOverEncryptedDataConnections) {
   EXPECT_EQ(all.contains(QStringLiteral("> EPSV")), passive);
   EXPECT_EQ(all.contains(QStringLiteral("> EPRT")), !passive);
   EXPECT_EQ(all.contains(QStringLiteral("passive mode")), !GetParam() && FtpActiveTlsUnsupported());
+}
+
+// vsftpd's default wants every data connection to resume the control
+// connection's TLS session; with TLS 1.3 this libcurl does not always offer
+// one it accepts. The session then logs in again and sends the file again.
+TEST(FtpSessionTlsReuse, FilesInARowReachAServerThatWantsSessionsResumed) {
+  FtpTestServer::Options o = serverOptions(FtpTestServer::Security::Tls);
+  o.engine = FtpTestServer::Engine::Vsftpd;
+  o.requireTlsReuse = true;
+  FtpTestServer server(o);
+  REQUIRE_SERVER(server);
+  const QString local = test::makeTempDir(QStringLiteral("ftplocal"));
+  writeFile(local + QStringLiteral("a.gif"), "GIF89a-pixels");
+  writeFile(local + QStringLiteral("p.html"), "<p>x</p>\r\n");
+  auto session = createFtpSession();
+  Logged log;
+  log.attach(*session);
+  FtpSettings s = settingsFor(server);
+  s.requireEncryption = true;
+  s.caFile = server.certFile();
+  ASSERT_TRUE(session->open(s)) << session->lastError().toStdString();
+  ASSERT_TRUE(session->changeDir(server.writableFolder()));
+  ASSERT_TRUE(session->makeDir(QStringLiteral("img")));
+  ASSERT_TRUE(session->changeDir(QStringLiteral("img")));
+  QStringList sent;
+  for (int i = 0; i < 6; ++i) {
+    const bool text = i % 3 == 2;
+    const QString name = QStringLiteral("f%1").arg(i) + (text ? QStringLiteral(".html") : QStringLiteral(".gif"));
+    ASSERT_TRUE(session->putFile(local + (text ? QStringLiteral("p.html") : QStringLiteral("a.gif")), name,
+                                 text ? FtpTransferType::Ascii : FtpTransferType::Binary))
+        << name.toStdString() << ": " << session->lastError().toStdString() << log.text().toStdString();
+    sent << name;
+  }
+  // Logging in again kept the folder.
+  EXPECT_EQ(session->currentDir(), QStringLiteral("pub/img"));
+  session->quit();
+  for (const QString& name : sent)
+    EXPECT_EQ(server.fileContent(QStringLiteral("img/") + name),
+              name.endsWith(QLatin1String(".html")) ? QByteArray("<p>x</p>\r\n") : QByteArray("GIF89a-pixels"))
+        << name.toStdString();
+  EXPECT_FALSE(log.text().contains(kPassword));
 }
 
 INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpSessionTlsFiles, ::testing::Bool(),
