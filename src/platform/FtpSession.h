@@ -53,7 +53,9 @@ class FtpSession {
   // Makes one folder inside the current folder.
   virtual bool makeDir(const QString& name) = 0;
   // Stores a local file in the current folder under remoteName (one plain
-  // name). ASCII sends TYPE A first (when not in force already).
+  // name). ASCII sends TYPE A first (when not in force already). When a
+  // server refuses an encrypted data connection, the session logs in again
+  // (same folder) and tries the file once more.
   virtual bool putFile(const QString& localPath, const QString& remoteName,
                        FtpTransferType type) = 0;
   // Names in the current folder.
