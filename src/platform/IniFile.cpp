@@ -1,7 +1,8 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileUtil.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <climits>
@@ -182,22 +183,7 @@ QString IniFile::toText() const {
 }
 
 bool IniFile::UpdateFile(QString* errorMessage) const {
-  const QByteArray bytes = toText().toUtf8();
-  QSaveFile f(d_->fileName);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (errorMessage) *errorMessage = f.errorString();
-    return false;
-  }
-  if (f.write(bytes) != bytes.size()) {
-    if (errorMessage) *errorMessage = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    if (errorMessage) *errorMessage = f.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomic(d_->fileName, toText().toUtf8(), errorMessage);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {

@@ -1,7 +1,8 @@
 #include "platform/XmlDom.h"
 
+#include "platform/FileUtil.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -639,22 +640,7 @@ QByteArray XmlDocument::toXml() const {
 }
 
 bool XmlDocument::saveFile(const QString& path, QString* errorMessage) const {
-  const QByteArray bytes = toXml();
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (errorMessage) *errorMessage = f.errorString();
-    return false;
-  }
-  if (f.write(bytes) != bytes.size()) {
-    if (errorMessage) *errorMessage = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    if (errorMessage) *errorMessage = f.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomic(path, toXml(), errorMessage);
 }
 
 XmlElement XmlDocument::documentElement() const {

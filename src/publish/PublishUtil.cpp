@@ -1,5 +1,7 @@
 #include "publish/PublishUtil.h"
 
+#include "platform/FileUtil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -330,17 +332,7 @@ bool SaveLinesToFile(const QString& path, const QString& text, const QString& ch
 }
 
 bool SameFileContent(const QString& a, const QString& b) {
-  QFile fa(NormalizeLocalPath(a)), fb(NormalizeLocalPath(b));
-  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-  if (fa.size() != fb.size()) return false;
-  constexpr qint64 chunk = 1 << 16;
-  while (!fa.atEnd()) {
-    const QByteArray x = fa.read(chunk);
-    const QByteArray y = fb.read(chunk);
-    if (x != y) return false;
-    if (x.isEmpty()) break;
-  }
-  return true;
+  return SameFileContents(NormalizeLocalPath(a), NormalizeLocalPath(b));
 }
 
 QString LoadComponentText(const QString& relative, bool* ok) {
