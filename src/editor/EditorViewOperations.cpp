@@ -37,6 +37,7 @@ void EditorViewOperations::ApplyDelete(TXMLWebPage* page, TXMLWebComponent* comp
     DesignDocument* doc = w_->designView()->document();
     doc->removeElement(doc->getElementById(id));
     doc->removeElement(doc->getElementById(QStringLiteral("CMP-") + id));
+    w_->DropSelectionRecords(id);
     w_->RemoveObjectNode(id);
   }
   TModelViewOperations::ApplyDelete(page, component, refreshZOrders, removeMaster);

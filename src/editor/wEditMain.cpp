@@ -88,6 +88,17 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   hintLabel_ = new QLabel(this);
   hintLabel_->setMinimumWidth(400);
   statusBar()->addWidget(hintLabel_);
+  posLabel_ = new QLabel(this);
+  posLabel_->setMinimumWidth(90);
+  statusBar()->addWidget(posLabel_);
+  sizeLabel_ = new QLabel(this);
+  sizeLabel_->setMinimumWidth(90);
+  statusBar()->addWidget(sizeLabel_);
+  // Mouse and keys of the design view are ours: they arrive at the widget
+  // the browser renders into, once it exists.
+  wbEditor_->installEventFilter(this);
+  connect(wbEditor_, &DesignView::ready, this, &TfrmEditMain::watchDesignInput);
+  watchDesignInput();
 
   createActions();
   createDock();
@@ -163,6 +174,9 @@ void TfrmEditMain::createActions() {
       QStringLiteral("Undo"), &TfrmEditMain::actUndoExecute);
   add("actRedo", QStringLiteral("&Redo"), QKeySequence(QStringLiteral("Ctrl+Y")),
       QStringLiteral("Redo"), &TfrmEditMain::actRedoExecute);
+  add("actSelectAll", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), {},
+      &TfrmEditMain::actSelectAllExecute);
+  add("actDelete", QStringLiteral("&Delete"), {}, {}, &TfrmEditMain::actDeleteExecute);
   add("actLayerRename", QStringLiteral("Rename"), {}, {}, &TfrmEditMain::actLayerRenameExecute);
   add("actShowGrid", QStringLiteral("Show &Grid"), {}, {}, &TfrmEditMain::actShowGridExecute)
       ->setCheckable(true);
@@ -359,6 +373,9 @@ void TfrmEditMain::createMenus() {
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
   edit->addAction(action("actUndo"));
   edit->addAction(action("actRedo"));
+  edit->addSeparator();
+  edit->addAction(action("actDelete"));
+  edit->addAction(action("actSelectAll"));
   edit->addSeparator();
   edit->addAction(action("actShowGrid"));
   edit->addAction(action("actSnapToGrid"));
@@ -815,6 +832,12 @@ void TfrmEditMain::ObjectDropped(int draggedRow, int targetRow) {
 }
 
 bool TfrmEditMain::eventFilter(QObject* watched, QEvent* event) {
+  if (inputProxy_ && watched == inputProxy_) return designInput(event);
+  if (watched == wbEditor_) {
+    if (event->type() == QEvent::ChildAdded)
+      QTimer::singleShot(0, this, &TfrmEditMain::watchDesignInput);
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (watched == DockPanel_ && event->type() == QEvent::Close) {
     ShowContent = false;
     action("actViewContent")->setChecked(false);
@@ -1047,16 +1070,6 @@ void TfrmEditMain::actViewContentExecute() {
 
 // ---- design view ----------------------------------------------------------------------
 
-void TfrmEditMain::ClearSelection() {
-  if (!wbEditor_) return;
-  for (DesignElement* e : wbEditor_->document()->children()) {
-    if (e->kind() != DesignElementKind::Outline) continue;
-    if (e->attribute(QStringLiteral("selstate")) != QLatin1String("true")) continue;
-    e->setAttribute(QStringLiteral("selstate"), QStringLiteral("false"));
-    e->setStyle(QStringLiteral("borderWidth"), QStringLiteral("0"));
-  }
-}
-
 void TfrmEditMain::ShowPage() {
   if (!currentPage_) return;
   pageSwitchLock_ = true;
@@ -1230,13 +1243,6 @@ void TfrmEditMain::AddObjectNode(TXMLWebComponent* c) {
   treeUpdate_ = false;
 }
 
-void TfrmEditMain::SelectElement(DesignElement* outline) {
-  if (!outline) return;
-  outline->setAttribute(QStringLiteral("selstate"), QStringLiteral("true"));
-  outline->setStyle(QStringLiteral("borderStyle"), QStringLiteral("solid"));
-  outline->setStyle(QStringLiteral("borderWidth"), QStringLiteral("2"));
-}
-
 void TfrmEditMain::RefreshZOrders() {
   if (!currentPage_) return;
   DesignDocument* doc = wbEditor_->document();
@@ -1270,6 +1276,15 @@ void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChange
   if (positionChanged || sizeChanged) {
     for (DesignElement* e : {content, outline})
       if (e) e->setBounds(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
+    // The next gesture starts from where the object now is.
+    for (const SelectionList* list : {&selection_, &groupMates_}) {
+      TSelectObject* r = findRecord(*list, c->GetId());
+      if (!r || !content) continue;
+      r->left = content->posLeft();
+      r->top = content->posTop();
+      r->width = content->posWidth();
+      r->height = content->posHeight();
+    }
   }
   const int kind = c->GetType() & 0x7F;
   if (content && (refresh || (sizeChanged && (kind == ckShape || kind == ckRoundRect ||
@@ -1292,6 +1307,8 @@ void TfrmEditMain::RenameElements(TXMLWebComponent* c, const QString& oldId,
   DesignDocument* doc = wbEditor_->document();
   DesignElement* content = doc->getElementById(oldId);
   DesignElement* outline = doc->getElementById(QStringLiteral("CMP-") + oldId);
+  for (const SelectionList* list : {&selection_, &groupMates_})
+    if (TSelectObject* r = findRecord(*list, oldId)) r->id = newId;
   if (content) content->setId(newId);
   if (outline) {
     outline->setId(QStringLiteral("CMP-") + newId);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDockWidget;
@@ -25,6 +26,20 @@ class DesignView;
 class EditorViewOperations;
 class TXMLWebComponent;
 class TXMLWebPage;
+
+// One selected object of the design view. Its geometry is what its elements
+// showed when it was selected or last refreshed: the reference for moves and
+// resizes. Elements are held by key, so a record never points at an element
+// the document has freed.
+struct TSelectObject {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool locked = false;
+  TXMLWebComponent* object = nullptr;
+  QString contentKey;
+  QString outlineKey;
+  QString id;
+  QString tagName;
+};
 
 class TfrmEditMain : public QMainWindow {
   Q_OBJECT
@@ -102,10 +117,50 @@ class TfrmEditMain : public QMainWindow {
   void UpdateGuide();
   void SetGridVisible(bool on);
   void RefreshStyleSheets();
-  void ClearSelection();
   // Object nodes and elements, as the view operations keep them in line.
   void AddObjectNode(TXMLWebComponent* component);
+
+  // ---- selection and mouse ------------------------------------------------------
+  using SelectionList = std::vector<std::unique_ptr<TSelectObject>>;
+  const SelectionList& Selection() const { return selection_; }
+  const SelectionList& GroupMates() const { return groupMates_; }
+  bool IsSelected(const QString& id) const;
   void SelectElement(DesignElement* outline);
+  void DeselectElement(DesignElement* outline);
+  void ClearSelection();
+  void AddGroupMates(TXMLWebComponent* component);
+  void AddGroupMate(TXMLWebComponent* component);
+  void RemoveGroupMate(TXMLWebComponent* component);
+  void ClearGroupMates();
+  // The records of an object whose elements have gone (deletion).
+  void DropSelectionRecords(const QString& id);
+  void SelectTreeNode(TXMLWebComponent* component);
+  // The outline element of the topmost object at a page point; null for the body.
+  DesignElement* HitTestObject(int x, int y) const;
+  // The edge or corner band (5 pixels inside) under a page point: "N", "SE"... or "".
+  static QString HitTestEdge(int x, int y, const DesignElement* element);
+  void TakeMoveReference();
+  static void SnapPoint(int& x, int& y);
+  static void KeepAspect(int& width, int& height, const TSelectObject& record);
+  void StartRubberBand(int x, int y);
+  void EndRubberBand(int x, int y);
+  // Commits the elements' geometry of the selection and group mates as one undo entry.
+  void RecordSelectionGeometry(bool resized);
+  void SetMouseMode(int mode) { mouseMode_ = mode; }
+  int MouseMode() const { return mouseMode_; }
+  QPoint PressPoint() const { return lastClick_; }
+  // Input of the design view, in client coordinates of the page. Mouse down
+  // returns false when the press is not the page's (a scroll bar).
+  bool DesignMouseDown(QPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void DesignMouseMove(QPoint client, Qt::MouseButtons buttons);
+  void DesignMouseUp(QPoint client);
+  // Returns whether the key was the design view's.
+  bool DesignKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void DesignKeyUp();
+  // Status bar panels: 0 hint, 1 pointer position, 2 selection size.
+  QString StatusText(int panel) const;
+  void actSelectAllExecute();
+  void actDeleteExecute();
   void RefreshZOrders();
   void RefreshComponentView(TXMLWebComponent* component, bool positionChanged, bool refresh,
                             bool sizeChanged);
@@ -154,6 +209,14 @@ class TfrmEditMain : public QMainWindow {
   int selectedPagePosition() const;
   void showPageMenu();
   void setCaption(const QString& caption);
+  void watchDesignInput();
+  bool designInput(QEvent* event);
+  DesignElement* elementOf(const QString& key) const;
+  TSelectObject* findRecord(const SelectionList& list, const QString& id) const;
+  void resetRecordElements(const TSelectObject& record, bool group);
+  void setCursorOf(DesignElement* e, const QString& cursor);
+  void showSelectionSize();
+  QPoint pagePoint(QPoint client) const;
 
   QHash<QString, QAction*> actions_;
   std::unique_ptr<EditorViewOperations> viewOps_;
@@ -180,6 +243,20 @@ class TfrmEditMain : public QMainWindow {
   QString caption_;
   QPoint lastClick_{250, 200};
   int mouseMode_ = 0;
+  SelectionList selection_;
+  SelectionList groupMates_;
+  bool buttonHeld_ = false;
+  QPoint moveReference_;
+  QString resizeEdge_;
+  QString rubberBandKey_;
+  bool keyResized_ = false;
+  bool keyMoved_ = false;
+  QLabel* posLabel_ = nullptr;
+  QLabel* sizeLabel_ = nullptr;
+  QWidget* inputProxy_ = nullptr;
+  // A press the page did not take (its scroll bars): the browser gets the
+  // rest of that gesture.
+  bool passThrough_ = false;
 };
 
 // The program-wide editor window (null when none exists).
