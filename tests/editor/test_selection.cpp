@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QRect>
 #include <QRegularExpression>
@@ -24,9 +25,12 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/ViewOperations.h"
 #include "model/gwCommonFunc.h"
+#include "model/gwConst.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
+#include "publish/PublishRenderers.h"
 
 using namespace tavolin;
 
@@ -525,4 +529,114 @@ TEST(DesignSelection, ADragThroughTheViewLandsWhereTheMirrorSays) {
     })()
   )JS").toString();
   EXPECT_EQ(box, "190,180,100,100,true");
+}
+
+namespace {
+
+// Records the shapes drawn and writes a small file for each.
+class FakeRenderer : public PublishRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+  bool ResamplePicture(const QString&, int, int, const QString&) override { return false; }
+  bool RenderShape(TXMLWebComponent* c, const QString& path) override {
+    drawn << QString("%1 %2x%3").arg(c->GetId()).arg(c->GetWidth()).arg(c->GetHeight());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("shape") == 5;
+  }
+  void BuildPreviews(TXMLWebPage*, const QString&) override {}
+  QStringList drawn;
+};
+
+}  // namespace
+
+TEST(DesignSelection, ResizingADrawnShapeDrawsItAgainIntoANewFile) {
+  SelectFixture f;
+  FakeRenderer renderer;
+  SetPublishRenderer(&renderer);
+  struct Case {
+    int kind;
+    int fillstyle;
+    bool resize;
+    bool drawn;
+    bool filesChanged;
+  };
+  // s is 37,400 40x40.
+  const Case cases[] = {{ckEllipse, 0, true, true, true},   {ckRoundRect, 0, true, true, true},
+                        {ckShape, 1, true, true, true},     {ckShape, 0, true, false, true},
+                        {ckEllipse, 0, false, false, false}, {ckHtml, 0, true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("kind %1 fill %2 resize %3").arg(c.kind).arg(c.fillstyle).arg(c.resize)
+                     .toStdString());
+    TXMLWebComponent* s = f.page()->FindComponent("s");
+    s->SetType(c.kind);
+    s->SetAttrInt("fillstyle", c.fillstyle);
+    const QByteArray before = f.xml();
+    renderer.drawn.clear();
+    f.click({50, 410});
+    if (c.resize)
+      f.drag({76, 439}, {96, 459});  // south-east corner
+    else
+      f.drag({50, 410}, {60, 420});
+    ASSERT_EQ(f.undo()->Count(), 1);
+    auto* item = dynamic_cast<WItemComponent*>(f.undo()->Item(0));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->FilesChanged, c.filesChanged);
+    EXPECT_EQ(s->GetFilesChanged(), c.filesChanged);
+    if (c.drawn) {
+      EXPECT_EQ(renderer.drawn, QStringList{"s 60x60"});
+      ASSERT_EQ(item->Items.size(), 5);
+      const QString file = s->GetAttr("previewfile");
+      EXPECT_TRUE(file.startsWith(f.editor->workingFolder() + "shape")) << file.toStdString();
+      EXPECT_TRUE(QFile::exists(file));
+      // The view shows the new picture.
+      EXPECT_TRUE(f.doc->getElementById("s")->innerHTML().contains(QFileInfo(file).fileName()));
+    } else {
+      EXPECT_TRUE(renderer.drawn.isEmpty());
+      EXPECT_EQ(item->Items.size(), 4);
+    }
+    f.editor->actUndoExecute();
+    EXPECT_EQ(f.xml(), before);
+    EXPECT_EQ(f.shown("s"), QRect(37, 400, 40, 40));
+    f.undo()->Clear();
+    s->SetFilesChanged(false);
+  }
+  SetPublishRenderer(nullptr);
+}
+
+TEST(DesignSelection, DeletingASharedObjectAsksFirst) {
+  SelectFixture f;
+  GetViewOperations().ApplyMakeGlobal(f.page(), f.page()->FindComponent("c"), "g_html1", "p2001",
+                                      true);
+  ASSERT_TRUE(f.page()->FindComponent("g_html1")->IsGlobal());
+  const QByteArray before = f.xml();
+  f.click({210, 130});
+  ASSERT_EQ(f.selected(), QStringList{"g_html1"});
+  f.boxes->answers = {IDCANCEL};
+  f.editor->actDeleteExecute();
+  ASSERT_EQ(f.boxes->boxes.size(), 1);
+  EXPECT_EQ(f.boxes->boxes[0].text,
+            "This operation will permanently DELETE the included object   \r\nfrom all pages. To "
+            "remove it from the current page only, \r\nselect Edit > Cut.\r\n\r\nAre you sure you "
+            "want to delete the object from all pages?  ");
+  EXPECT_EQ(f.boxes->boxes[0].flags, unsigned(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_EQ(f.xml(), before);
+  EXPECT_EQ(f.selected(), QStringList{"g_html1"});
+  EXPECT_EQ(f.undo()->Count(), 0);
+
+  f.boxes->answers = {IDOK};
+  f.editor->actDeleteExecute();
+  EXPECT_EQ(f.page()->FindComponent("g_html1"), nullptr);
+  EXPECT_EQ(CurrentSite->FindGlobalComponent("g_html1"), nullptr);
+  f.editor->actUndoExecute();
+  EXPECT_NE(f.page()->FindComponent("g_html1"), nullptr);
+  EXPECT_NE(CurrentSite->FindGlobalComponent("g_html1"), nullptr);
+  // The restored object is selected again.
+  EXPECT_EQ(f.selected(), QStringList{"g_html1"});
+  // A plain object asks nothing.
+  f.boxes->boxes.clear();
+  f.click({700, 700});
+  f.click({120, 110});
+  f.editor->actDeleteExecute();
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+  EXPECT_EQ(f.page()->FindComponent("a"), nullptr);
 }
