@@ -98,6 +98,7 @@ void DesignDocument::clearAll() {
   order_.clear();
   all_.clear();
   body_ = DesignBody();
+  bodyCursor_.clear();
   sheets_.clear();
   gridOn_ = false;
   // Whatever was queued is moot now.
@@ -195,6 +196,12 @@ QJsonArray DesignDocument::bodyOp() const {
   return {QStringLiteral("body"), attrs, style};
 }
 
+void DesignDocument::setBodyCursor(const QString& cursor) {
+  if (cursor == bodyCursor_) return;
+  bodyCursor_ = cursor;
+  queue({QStringLiteral("cursor"), cursor});
+}
+
 void DesignDocument::setBody(const DesignBody& body) {
   body_ = body;
   queue(bodyOp());
@@ -256,6 +263,7 @@ void DesignDocument::requeueAll() {
   ops_ = QJsonArray();
   queue({QStringLiteral("clear")});
   queue(bodyOp());
+  if (!bodyCursor_.isEmpty()) queue({QStringLiteral("cursor"), bodyCursor_});
   for (int i = 0; i < sheets_.size(); ++i) queue({QStringLiteral("sheet"), i, sheets_[i]});
   if (gridOn_) queue({QStringLiteral("grid"), true, gridSize_, gridColor_});
   for (DesignElement* e : order_) queue(createOp(e, QStringLiteral("beforeEnd")));

@@ -107,6 +107,9 @@ class DesignDocument : public QObject {
 
   const DesignBody& body() const { return body_; }
   void setBody(const DesignBody& body);
+  // The pointer shown over the page where no element sets its own.
+  QString bodyCursor() const { return bodyCursor_; }
+  void setBodyCursor(const QString& cursor);
 
   // Style sheets, one text each; setStyleSheet past the end appends one.
   int styleSheetCount() const { return int(sheets_.size()); }
@@ -149,6 +152,7 @@ class DesignDocument : public QObject {
   std::vector<std::unique_ptr<DesignElement>> all_;  // owned, any state
   QList<DesignElement*> order_;                      // in the body, document order
   DesignBody body_;
+  QString bodyCursor_;
   QStringList sheets_;
   bool gridOn_ = false;
   int gridSize_ = 20;

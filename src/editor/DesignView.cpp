@@ -81,6 +81,7 @@ const char kRuntime[] = R"JS(
       for (const s of sheets) s.remove();
       sheets.length = 0;
       setGrid(false);
+      document.documentElement.style.removeProperty('cursor');
       const b = body();
       for (const a of ['text', 'bgcolor', 'link', 'vlink', 'alink', 'background'])
         b.removeAttribute(a);
@@ -129,7 +130,10 @@ const char kRuntime[] = R"JS(
       }
       sheets[index].textContent = text;
     },
-    grid(on, size, color) { setGrid(on, size, color); }
+    grid(on, size, color) { setGrid(on, size, color); },
+    // The body is as high as nothing (its children are all positioned): the
+    // root element covers the whole view.
+    cursor(v) { setStyle(document.documentElement, 'cursor', v); }
   };
   window.__tv = {
     apply(ops) {

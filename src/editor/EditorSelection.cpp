@@ -447,7 +447,11 @@ void TfrmEditMain::DesignMouseMove(QPoint client, Qt::MouseButtons buttons) {
 
   if (!buttonHeld_ && (mouseMode_ == 0 || mouseMode_ == 2 || mouseMode_ == 3 || mouseMode_ == 5)) {
     DesignElement* target = HitTestObject(x, y);
-    if (!target || selection_.empty() || target->attribute(kSelState) != kTrue) return;
+    if (!target) {
+      doc->setBodyCursor(QStringLiteral("default"));
+      return;
+    }
+    if (selection_.empty() || target->attribute(kSelState) != kTrue) return;
     DesignElement* content = doc->getElementById(target->attribute(QStringLiteral("leader")));
     const bool locked = target->attribute(QStringLiteral("locked")) == kTrue;
     QString cursor = QStringLiteral("move");
@@ -455,7 +459,10 @@ void TfrmEditMain::DesignMouseMove(QPoint client, Qt::MouseButtons buttons) {
       cursor = kLockedCursor;
     } else if (selection_.size() == 1) {
       const QString edge = HitTestEdge(x, y, content);
-      if (!edge.isEmpty()) cursor = edge + QStringLiteral("-resize");
+      if (!edge.isEmpty()) {
+        cursor = edge + QStringLiteral("-resize");
+        doc->setBodyCursor(cursor);
+      }
     }
     setCursorOf(content, cursor);
     setCursorOf(target, cursor);
@@ -468,6 +475,7 @@ void TfrmEditMain::DesignMouseMove(QPoint client, Qt::MouseButtons buttons) {
       band->setBounds(std::min(x, lastClick_.x()), std::min(y, lastClick_.y()),
                       std::abs(x - lastClick_.x()), std::abs(y - lastClick_.y()));
   } else if (mouseMode_ == 2 || mouseMode_ == 5) {
+    if (mouseMode_ == 2) doc->setBodyCursor(QStringLiteral("move"));
     int rx = moveReference_.x() + (x - lastClick_.x());
     int ry = moveReference_.y() + (y - lastClick_.y());
     if (SnapToGrid) SnapPoint(rx, ry);

@@ -217,8 +217,16 @@ TEST(DesignSelection, SelectionShowsInTreeStatusAndCursors) {
   EXPECT_EQ(f.editor->StatusText(1), "298 : 150");
   EXPECT_EQ(f.doc->getElementById("a")->style("cursor"), "E-resize");
   EXPECT_EQ(f.doc->getElementById("CMP-a")->style("cursor"), "E-resize");
+  EXPECT_EQ(f.doc->bodyCursor(), "E-resize");  // kept while the pointer leaves the edge
   f.editor->DesignMouseMove({120, 75}, Qt::NoButton);
   EXPECT_EQ(f.doc->getElementById("a")->style("cursor"), "move");
+  f.editor->DesignMouseMove({700, 600}, Qt::NoButton);
+  EXPECT_EQ(f.doc->bodyCursor(), "default");
+  // Dragging one object shows the move pointer wherever it goes.
+  f.down({120, 75});
+  f.move({700, 600});
+  EXPECT_EQ(f.doc->bodyCursor(), "move");
+  f.up({700, 600});
 }
 
 TEST(DesignSelection, ScrollBarAndScrolledClicks) {
@@ -525,10 +533,10 @@ TEST(DesignSelection, ADragThroughTheViewLandsWhereTheMirrorSays) {
       const e = document.getElementById('CMP-b');
       const r = e.getBoundingClientRect();
       return [r.left + window.scrollX, r.top + window.scrollY, r.width, r.height,
-              e.getAttribute('selstate')].join(',');
+              e.getAttribute('selstate'), document.documentElement.style.cursor].join(',');
     })()
   )JS").toString();
-  EXPECT_EQ(box, "190,180,100,100,true");
+  EXPECT_EQ(box, "190,180,100,100,true,move");
 }
 
 namespace {
