@@ -19,6 +19,7 @@
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
@@ -652,6 +653,29 @@ void TfrmEditMain::actDeleteExecute() {
   group->Redo(currentPage_);
   currentPage_->GetUndoList()->Add(std::move(group));
   UpdateUndoActions();
+}
+
+void TfrmEditMain::GroupSelection() {
+  if (selection_.empty() || !CurrentSite || !currentPage_) return;
+  const QString name = TickCountName(QStringLiteral("gp"), QString());
+  for (const SelectionList* list : {&selection_, &groupMates_})
+    for (const auto& r : *list)
+      if (TXMLWebComponent* c = currentPage_->FindComponent(r->id)) {
+        c->SetGroup(1);
+        c->SetGroupName(name);
+      }
+  // No undo entry holds the change: the site must still be saved.
+  CurrentSite->SetModified(true);
+}
+
+void TfrmEditMain::UngroupMates() {
+  if (groupMates_.empty() || !CurrentSite || !currentPage_) return;
+  for (const auto& r : groupMates_)
+    if (TXMLWebComponent* c = currentPage_->FindComponent(r->id)) {
+      c->SetGroup(0);
+      c->SetGroupName(QString());
+    }
+  CurrentSite->SetModified(true);
 }
 
 // ---- input from the view ------------------------------------------------------------------

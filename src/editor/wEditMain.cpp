@@ -177,6 +177,9 @@ void TfrmEditMain::createActions() {
   add("actSelectAll", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), {},
       &TfrmEditMain::actSelectAllExecute);
   add("actDelete", QStringLiteral("&Delete"), {}, {}, &TfrmEditMain::actDeleteExecute);
+  add("actGroup", QStringLiteral("&Group"), {}, QStringLiteral("Group Components"),
+      &TfrmEditMain::actGroupExecute);
+  add("actUnGroup", QStringLiteral("&UnGroup"), {}, {}, &TfrmEditMain::actUnGroupExecute);
   add("actLayerRename", QStringLiteral("Rename"), {}, {}, &TfrmEditMain::actLayerRenameExecute);
   add("actShowGrid", QStringLiteral("Show &Grid"), {}, {}, &TfrmEditMain::actShowGridExecute)
       ->setCheckable(true);
@@ -380,6 +383,10 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actShowGrid"));
   edit->addAction(action("actSnapToGrid"));
   edit->addAction(action("actGuideBorder"));
+
+  QMenu* arrange = bar->addMenu(QStringLiteral("&Arrange"));
+  arrange->addAction(action("actGroup"));
+  arrange->addAction(action("actUnGroup"));
 
   mPage_ = bar->addMenu(QStringLiteral("&Page"));
   mPage_->addAction(action("actPageAdd"));

@@ -161,6 +161,11 @@ class TfrmEditMain : public QMainWindow {
   QString StatusText(int panel) const;
   void actSelectAllExecute();
   void actDeleteExecute();
+  // Grouping is not undoable; the outlines change at the next selection.
+  void GroupSelection();
+  void UngroupMates();
+  void actGroupExecute() { GroupSelection(); }
+  void actUnGroupExecute() { UngroupMates(); }
   void RefreshZOrders();
   void RefreshComponentView(TXMLWebComponent* component, bool positionChanged, bool refresh,
                             bool sizeChanged);

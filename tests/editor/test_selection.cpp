@@ -648,3 +648,42 @@ TEST(DesignSelection, DeletingASharedObjectAsksFirst) {
   EXPECT_TRUE(f.boxes->boxes.isEmpty());
   EXPECT_EQ(f.page()->FindComponent("a"), nullptr);
 }
+
+TEST(DesignSelection, GroupingJoinsTheSelectionAndUngroupingFreesTheMates) {
+  SelectFixture f;
+  CurrentSite->SetModified(false);
+  f.click({120, 110});
+  f.click({210, 130}, Qt::ShiftModifier);
+  f.click({410, 110}, Qt::ShiftModifier);  // a, c, lk
+  f.editor->actGroupExecute();
+  const QString name = f.page()->FindComponent("a")->GetGroupName();
+  EXPECT_TRUE(QRegularExpression("^gp-?\\d+$").match(name).hasMatch()) << name.toStdString();
+  for (const char* id : {"a", "c", "lk"}) {
+    EXPECT_EQ(f.page()->FindComponent(id)->GetGroup(), 1) << id;
+    EXPECT_EQ(f.page()->FindComponent(id)->GetGroupName(), name) << id;
+  }
+  EXPECT_EQ(f.undo()->Count(), 0);
+  EXPECT_TRUE(CurrentSite->IsChanged());
+
+  // Selecting one now brings the others as mates, and moving moves them all.
+  f.click({700, 700});
+  f.drag({120, 110}, {130, 115});
+  EXPECT_EQ(f.selected(), QStringList{"a"});
+  EXPECT_EQ(f.mates(), (QStringList{"c", "lk"}));
+  EXPECT_EQ(f.model("a"), QRect(110, 105, 200, 100));
+  EXPECT_EQ(f.model("c"), QRect(210, 125, 50, 50));
+  EXPECT_EQ(f.model("lk"), QRect(400, 100, 60, 40));  // locked: stays
+  ASSERT_EQ(f.undo()->Count(), 1);
+  EXPECT_NE(dynamic_cast<WItemGroup*>(f.undo()->Item(0)), nullptr);
+
+  // Ungrouping frees the mates; the one selected keeps its group.
+  f.editor->actUnGroupExecute();
+  EXPECT_EQ(f.page()->FindComponent("a")->GetGroupName(), name);
+  for (const char* id : {"c", "lk"}) {
+    EXPECT_EQ(f.page()->FindComponent(id)->GetGroup(), 0) << id;
+    EXPECT_EQ(f.page()->FindComponent(id)->GetGroupName(), "") << id;
+  }
+  f.click({700, 700});
+  f.click({120, 110});
+  EXPECT_TRUE(f.mates().isEmpty());
+}
