@@ -720,16 +720,18 @@ bool TfrmEditMain::designInput(QEvent* event) {
       return true;
     }
     case QEvent::ShortcutOverride: {
-      // Arrows and Delete belong to the selection, not to a shortcut.
+      // Arrows and Delete belong to the selection. Any other key is left to
+      // the window's shortcuts (Undo, Save...): the browser must not claim
+      // them for its own editing commands.
       auto* k = static_cast<QKeyEvent*>(event);
       const int key = k->key();
       if (!selection_.empty() && !(k->modifiers() & Qt::ControlModifier) &&
           (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
-           key == Qt::Key_Down || key == Qt::Key_Delete)) {
+           key == Qt::Key_Down || key == Qt::Key_Delete))
         event->accept();
-        return true;
-      }
-      return false;
+      else
+        event->ignore();
+      return true;
     }
     case QEvent::KeyPress: {
       auto* k = static_cast<QKeyEvent*>(event);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRect>
 #include <QRegularExpression>
@@ -537,6 +538,23 @@ TEST(DesignSelection, ADragThroughTheViewLandsWhereTheMirrorSays) {
     })()
   )JS").toString();
   EXPECT_EQ(box, "190,180,100,100,true,move");
+
+  // Keys: arrows are the selection's, other keys stay the window's shortcuts.
+  const auto override = [&](int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(QEvent::ShortcutOverride, key, mods);
+    e.ignore();
+    QApplication::sendEvent(proxy, &e);
+    return e.isAccepted();
+  };
+  EXPECT_TRUE(override(Qt::Key_Right, Qt::NoModifier));
+  EXPECT_FALSE(override(Qt::Key_Z, Qt::ControlModifier));
+  EXPECT_FALSE(override(Qt::Key_A, Qt::ControlModifier));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(proxy, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(proxy, &release);
+  EXPECT_EQ(f.model("b"), QRect(191, 180, 100, 100));
+  EXPECT_EQ(f.undo()->Count(), 2);
 }
 
 namespace {
