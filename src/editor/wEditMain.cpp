@@ -177,6 +177,8 @@ void TfrmEditMain::createActions() {
   add("actSelectAll", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), {},
       &TfrmEditMain::actSelectAllExecute);
   add("actDelete", QStringLiteral("&Delete"), {}, {}, &TfrmEditMain::actDeleteExecute);
+  add("actRemoveLayer", QStringLiteral("&Remove"), {}, QStringLiteral("Delete"),
+      &TfrmEditMain::actDeleteExecute);
   add("actGroup", QStringLiteral("&Group"), {}, QStringLiteral("Group Components"),
       &TfrmEditMain::actGroupExecute);
   add("actUnGroup", QStringLiteral("&UnGroup"), {}, {}, &TfrmEditMain::actUnGroupExecute);
@@ -199,9 +201,12 @@ void TfrmEditMain::createActions() {
   action("actPageDown")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   action("actLayerRename")->setShortcut(Qt::Key_F2);
   action("actLayerRename")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action("actRemoveLayer")->setShortcut(Qt::Key_Delete);
+  action("actRemoveLayer")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   // On the window itself they would match wherever the focus is, and the two
   // F2 commands would cancel each other out.
-  for (const char* name : {"actPageRename", "actPageUp", "actPageDown", "actLayerRename"})
+  for (const char* name :
+       {"actPageRename", "actPageUp", "actPageDown", "actLayerRename", "actRemoveLayer"})
     removeAction(action(QString::fromLatin1(name)));
 }
 
@@ -292,6 +297,7 @@ void TfrmEditMain::createDock() {
   tvComponents_->setItemsExpandable(false);
   tvComponents_->setRootIsDecorated(false);
   tvComponents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvComponents_->addAction(action("actRemoveLayer"));
   tvComponents_->addAction(action("actLayerRename"));
   tvComponents_->setContextMenuPolicy(Qt::ActionsContextMenu);
   tvComponents_->setDragDropMode(QAbstractItemView::DragDrop);

@@ -705,3 +705,25 @@ TEST(DesignSelection, GroupingJoinsTheSelectionAndUngroupingFreesTheMates) {
   f.click({120, 110});
   EXPECT_TRUE(f.mates().isEmpty());
 }
+
+TEST(DesignSelection, TheObjectTreeFollowsAndItsRemoveDeletes) {
+  SelectFixture f;
+  QTreeWidget* tree = f.editor->objectTree();
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  // The rubber band's last object is the tree's current node.
+  f.drag({90, 90}, {180, 180});
+  EXPECT_EQ(tree->currentItem()->text(0), "b");
+  // Choosing a node selects its object alone.
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == "c") tree->setCurrentItem(root->child(i));
+  EXPECT_EQ(f.selected(), QStringList{"c"});
+  QAction* remove = nullptr;
+  for (QAction* a : tree->actions())
+    if (a->text() == "&Remove") remove = a;
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->shortcut(), QKeySequence(Qt::Key_Delete));
+  remove->trigger();
+  EXPECT_EQ(f.page()->FindComponent("c"), nullptr);
+  EXPECT_EQ(root->childCount(), 7);
+  EXPECT_EQ(f.undo()->Count(), 1);
+}
