@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -258,7 +259,7 @@ class TfrmEditMain : public QMainWindow {
   bool keyMoved_ = false;
   QLabel* posLabel_ = nullptr;
   QLabel* sizeLabel_ = nullptr;
-  QWidget* inputProxy_ = nullptr;
+  QPointer<QWidget> inputProxy_;
   // A press the page did not take (its scroll bars): the browser gets the
   // rest of that gesture.
   bool passThrough_ = false;
