@@ -138,7 +138,9 @@ TEST(DesignSelection, HitTestFindsTheTopmostObjectLockedOnesIncluded) {
     SCOPED_TRACE(QString("%1,%2").arg(c.at.x()).arg(c.at.y()).toStdString());
     DesignElement* hit = f.editor->HitTestObject(c.at.x(), c.at.y());
     EXPECT_EQ(hit ? hit->attribute("leader") : QString(), QString(c.id));
-    if (hit) EXPECT_EQ(hit->className(), "COMPARTNER");
+    if (hit) {
+      EXPECT_EQ(hit->className(), "COMPARTNER");
+    }
   }
 }
 
@@ -187,8 +189,7 @@ TEST(DesignSelection, ClicksSelectAddAndRemove) {
       const bool in = s.expected.contains(id);
       const DesignElement* o = f.doc->getElementById(QString("CMP-") + id);
       EXPECT_EQ(o->style("borderWidth"), in ? "2px" : "0px") << id;
-      if (in) EXPECT_EQ(o->attribute("selstate"), "true") << id;
-      else EXPECT_NE(o->attribute("selstate"), "true") << id;
+      EXPECT_EQ(o->attribute("selstate") == "true", in) << id;
     }
   }
   EXPECT_EQ(f.selstate("a"), "false");  // deselected, not just never selected
