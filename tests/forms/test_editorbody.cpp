@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -564,6 +565,25 @@ TEST_F(EditorBodyTest, OkPushesOneStepThatUndoesExactly) {
   undo->Redo(page());
   EXPECT_EQ(bodyXml(page()), after);
   RegisterViewOperations(nullptr);
+}
+
+TEST_F(EditorBodyTest, UndoOfClearedValuesRestoresThem) {
+  setAttrs(page(), kFullPage);
+  std::map<QString, QString> before;
+  for (const QString& name : page()->GetBodyNode().attributeNames()) before[name] = page()->GetBodyAttr(name);
+  ASSERT_TRUE(RunPagePropertiesDialog(nullptr, page(), [](TfrmEditorBody& dlg) {
+    dlg.EditTitle->clear();
+    dlg.cbBgImage->setChecked(false);
+    dlg.SetColor(TfrmEditorBody::bcText, clNone);
+    dlg.edtPassword->clear();
+    return true;
+  }));
+  for (const char* name : {"title", "bgimage", "bgpreview", "textcolor", "protectpassword"})
+    EXPECT_FALSE(page()->GetBodyNode().hasAttribute(QString::fromLatin1(name))) << name;
+  page()->GetUndoList()->Undo(page());
+  std::map<QString, QString> after;
+  for (const QString& name : page()->GetBodyNode().attributeNames()) after[name] = page()->GetBodyAttr(name);
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(EditorBodyTest, CancelOrNoChangeLeavesNoStep) {
