@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "forms/QtMessageService.h"
+#include "forms/wEditorBody.h"
 #include "forms/wPublish.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     tavolin::TfrmPublish dialog(parent);
     const bool published = dialog.exec() == QDialog::Accepted;
     return published || dialog.PageNamesChanged();
+  });
+  tavolin::TfrmEditMain::SetPagePropertiesRunner([](QWidget* parent, tavolin::TXMLWebPage* page) {
+    return tavolin::RunPagePropertiesDialog(parent, page);
   });
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();

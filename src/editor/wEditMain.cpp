@@ -1,5 +1,7 @@
 #include "editor/wEditMain.h"
 
+#include "editor/EditorSiteOutput.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -165,6 +167,8 @@ void TfrmEditMain::createActions() {
   add("actPageDown", QStringLiteral("Move Down"), {}, {}, &TfrmEditMain::actPageDownExecute);
   add("actSortPage", QStringLiteral("Sort Alphabetically"), {}, {},
       &TfrmEditMain::actSortPageExecute);
+  add("actDocumentProperties", QStringLiteral("&Page Properties..."), {}, {},
+      &TfrmEditMain::actDocumentPropertiesExecute);
   QAction* content = add("actViewContent", QStringLiteral("Site Contents"),
                          QKeySequence(Qt::Key_F8), {}, &TfrmEditMain::actViewContentExecute);
   content->setCheckable(true);
@@ -219,6 +223,23 @@ TfrmEditMain::PublishDialogRunner& publishRunner() {
 
 void TfrmEditMain::SetPublishDialogRunner(PublishDialogRunner runner) {
   publishRunner() = std::move(runner);
+}
+
+namespace {
+TfrmEditMain::PagePropertiesRunner& pagePropertiesRunner() {
+  static TfrmEditMain::PagePropertiesRunner runner;
+  return runner;
+}
+}  // namespace
+
+void TfrmEditMain::SetPagePropertiesRunner(PagePropertiesRunner runner) {
+  pagePropertiesRunner() = std::move(runner);
+}
+
+void TfrmEditMain::actDocumentPropertiesExecute() {
+  if (!currentPage_ || !pagePropertiesRunner()) return;
+  // The runner pushes the undo step and applies it through the view operations.
+  if (pagePropertiesRunner()(this, currentPage_)) UpdateUndoActions();
 }
 
 void TfrmEditMain::actFilePublishExecute() {
@@ -390,6 +411,9 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actSnapToGrid"));
   edit->addAction(action("actGuideBorder"));
 
+  QMenu* format = bar->addMenu(QStringLiteral("For&mat"));
+  format->addAction(action("actDocumentProperties"));
+
   QMenu* arrange = bar->addMenu(QStringLiteral("&Arrange"));
   arrange->addAction(action("actGroup"));
   arrange->addAction(action("actUnGroup"));
@@ -415,6 +439,11 @@ void TfrmEditMain::createMenus() {
   tb->addAction(action("actRedo"));
   tb->addSeparator();
   tb->addAction(action("actFilePublish"));
+
+  // Export, preview and e-mail take their places around Publish.
+  InstallSiteOutputCommands(this, file, tb, [this] {
+    return EditorContext{CurrentSite, CurrentPage(), workingFolder()};
+  });
 }
 
 void TfrmEditMain::showPageMenu() {

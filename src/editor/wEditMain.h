@@ -78,6 +78,11 @@ class TfrmEditMain : public QMainWindow {
   // was published or a page renamed.
   using PublishDialogRunner = std::function<bool(QWidget* parent)>;
   static void SetPublishDialogRunner(PublishDialogRunner runner);
+  // Likewise the page properties dialog: runs it for the page, records its
+  // undo step, and returns whether anything changed.
+  using PagePropertiesRunner = std::function<bool(QWidget* parent, TXMLWebPage* page)>;
+  static void SetPagePropertiesRunner(PagePropertiesRunner runner);
+  void actDocumentPropertiesExecute();
 
   // ---- recent files ------------------------------------------------------------
   void RebuildRecentMenu();

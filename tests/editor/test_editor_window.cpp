@@ -29,6 +29,7 @@
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/cwMruManager.h"
+#include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -1056,4 +1057,38 @@ TEST(EditorWindow, AGapInThePageIndexesIsRepairedWithAMessage) {
   for (int i = 0; i < 3; ++i) EXPECT_NE(CurrentSite->GetPage(i), nullptr);
   EXPECT_EQ(f.pageNodes(), f.modelPages());
   EXPECT_EQ(f.editor->CurrentPage(), CurrentSite->GetPage(0));
+}
+
+TEST(EditorWindow, PagePropertiesRunForTheCurrentPageAndCanBeUndone) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  TXMLWebPage* page = f.editor->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  const QString oldTitle = page->GetBodyAttr("title");
+
+  // Without a dialog installed the command does nothing.
+  TfrmEditMain::SetPagePropertiesRunner(nullptr);
+  f.editor->action("actDocumentProperties")->trigger();
+  EXPECT_FALSE(f.editor->action("actUndo")->isEnabled());
+
+  TXMLWebPage* asked = nullptr;
+  TfrmEditMain::SetPagePropertiesRunner([&](QWidget* parent, TXMLWebPage* p) {
+    asked = p;
+    EXPECT_EQ(parent, f.editor.get());
+    auto item = std::make_unique<WItemBody>();
+    item->AddItem("title", oldTitle, "New title");
+    item->Refresh = true;
+    GetViewOperations().ApplyBodyItem(p, *item, true);
+    p->GetUndoList()->Add(std::move(item));
+    return true;
+  });
+  f.editor->action("actDocumentProperties")->trigger();
+  TfrmEditMain::SetPagePropertiesRunner(nullptr);
+
+  EXPECT_EQ(asked, page);
+  EXPECT_EQ(page->GetBodyAttr("title"), "New title");
+  ASSERT_TRUE(f.editor->action("actUndo")->isEnabled());
+  f.editor->action("actUndo")->trigger();
+  EXPECT_EQ(page->GetBodyAttr("title"), oldTitle);
 }
