@@ -916,12 +916,8 @@ bool TfrmEditMain::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void TfrmEditMain::actPageAddExecute() {
-  if (!CurrentSite) return;
-  std::unique_ptr<TXMLWebPage> page = CurrentSite->NewPage();
-  page->SetName(CurrentSite->NewPageName());
-  const QString name = page->GetName();
-  CurrentSite->AddPage(std::move(page));
+// A page just added to the site gets its node at the end, selected.
+void TfrmEditMain::AppendPageNode(const QString& name) {
   CurrentSite->SetModified(true);
   QTreeWidgetItem* root = pageRoot();
   if (!root) return;
@@ -932,6 +928,15 @@ void TfrmEditMain::actPageAddExecute() {
   SelectPageNode(root->childCount() - 1);
 }
 
+void TfrmEditMain::actPageAddExecute() {
+  if (!CurrentSite) return;
+  std::unique_ptr<TXMLWebPage> page = CurrentSite->NewPage();
+  page->SetName(CurrentSite->NewPageName());
+  const QString name = page->GetName();
+  CurrentSite->AddPage(std::move(page));
+  AppendPageNode(name);
+}
+
 void TfrmEditMain::actPageCloneExecute() {
   if (!CurrentSite || !currentPage_) return;
   std::unique_ptr<TXMLWebPage> copy = CurrentSite->DuplicatePage(currentPage_);
@@ -940,14 +945,7 @@ void TfrmEditMain::actPageCloneExecute() {
   copy->SetFilesPublished(0);
   const QString name = copy->GetName();
   CurrentSite->AddPage(std::move(copy));
-  CurrentSite->SetModified(true);
-  QTreeWidgetItem* root = pageRoot();
-  if (!root) return;
-  pageTreeFilling_ = true;
-  auto* item = new QTreeWidgetItem(root, {name});
-  item->setFlags(kPageNodeFlags);
-  pageTreeFilling_ = false;
-  SelectPageNode(root->childCount() - 1);
+  AppendPageNode(name);
 }
 
 void TfrmEditMain::actPageRemoveExecute() {

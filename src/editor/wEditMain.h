@@ -102,6 +102,7 @@ class TfrmEditMain : public QMainWindow {
   // An object node dropped on another object node: the object is restacked
   // just above the target, with undo.
   void ObjectDropped(int draggedRow, int targetRow);
+  void AppendPageNode(const QString& name);
   void actPageAddExecute();
   void actPageCloneExecute();
   void actPageRemoveExecute();

@@ -63,19 +63,8 @@ QString JsEscape(const QString& text) {
 }
 
 QString XmlEscape(const QString& text) {
-  QString out;
-  out.reserve(text.size() + 8);
-  for (QChar c : text) {
-    switch (c.unicode()) {
-      case '&': out += QLatin1String("&amp;"); break;
-      case '<': out += QLatin1String("&lt;"); break;
-      case '>': out += QLatin1String("&gt;"); break;
-      case '"': out += QLatin1String("&quot;"); break;
-      case '\'': out += QLatin1String("&apos;"); break;
-      default: out += c;
-    }
-  }
-  return out;
+  // As for HTML, with the apostrophe XML names.
+  return HtmlEscape(text).replace(QLatin1String("&#39;"), QLatin1String("&apos;"));
 }
 
 QString FormatPattern(const QString& pattern, const QStringList& args) {
