@@ -397,6 +397,16 @@ bool TfrmEditMain::DesignMouseDown(QPoint client, Qt::MouseButton button,
     mouseMode_ = 0;
     return true;
   }
+  if (mouseMode_ == 4) {
+    // A drawing whose release was lost ends here with the default size.
+    if (drawingStarted_) {
+      FinishDrawing(x, y);
+      mouseMode_ = 0;
+    } else {
+      StartDrawing(x, y);
+    }
+    return true;
+  }
   if (mouseMode_ != 0) return true;
 
   const bool left = button == Qt::LeftButton;
@@ -469,9 +479,17 @@ void TfrmEditMain::DesignMouseMove(QPoint client, Qt::MouseButtons buttons) {
     setCursorOf(target, cursor);
     return;
   }
+  if (mouseMode_ == 4) doc->setBodyCursor(QStringLiteral("crosshair"));
   if (!buttonHeld_) return;
 
-  if (mouseMode_ == 1) {
+  if (mouseMode_ == 4) {
+    DesignElement* frame = elementOf(drawFrameKey_);
+    if (drawingStarted_ && frame) {
+      dragged_ = true;
+      frame->setPosWidth(std::max(MinWidth, x - lastClick_.x()));
+      frame->setPosHeight(std::max(MinHeight, y - lastClick_.y()));
+    }
+  } else if (mouseMode_ == 1) {
     if (DesignElement* band = elementOf(rubberBandKey_))
       band->setBounds(std::min(x, lastClick_.x()), std::min(y, lastClick_.y()),
                       std::abs(x - lastClick_.x()), std::abs(y - lastClick_.y()));
@@ -533,6 +551,9 @@ void TfrmEditMain::DesignMouseUp(QPoint client) {
   switch (mouseMode_) {
     case 1:
       EndRubberBand(p.x(), p.y());
+      break;
+    case 4:
+      FinishDrawing(p.x(), p.y());
       break;
     case 2:
     case 3:

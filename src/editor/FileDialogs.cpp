@@ -15,6 +15,10 @@ class QtFileDialogService : public FileDialogService {
                           const QString& filter) override {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
   }
+  QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                               const QString& filter) override {
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+  }
   QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
                           const QString& filter, const QString& defaultSuffix) override {
     QFileDialog dlg(parent, caption, path, filter);

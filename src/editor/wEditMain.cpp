@@ -196,6 +196,8 @@ void TfrmEditMain::createActions() {
       &TfrmEditMain::actGuideBorderExecute)
       ->setCheckable(true);
 
+  createInsertActions();
+
   // Shortcuts that belong to one tree only: they act while that tree has the focus.
   action("actPageRename")->setShortcut(Qt::Key_F2);
   action("actPageRename")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -439,6 +441,7 @@ void TfrmEditMain::createMenus() {
   tb->addAction(action("actRedo"));
   tb->addSeparator();
   tb->addAction(action("actFilePublish"));
+  createInsertMenu(format, tb);
 
   // Export, preview and e-mail take their places around Publish.
   InstallSiteOutputCommands(this, file, tb, [this] {

@@ -17,6 +17,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -24,6 +25,7 @@ namespace tavolin {
 
 class DesignElement;
 class DesignView;
+struct TwImageInfo;
 class EditorViewOperations;
 class TXMLWebComponent;
 class TXMLWebPage;
@@ -187,6 +189,43 @@ class TfrmEditMain : public QMainWindow {
   void actSnapToGridExecute();
   void actGuideBorderExecute();
 
+  // ---- inserting objects ----------------------------------------------------------
+  // Records a new object as one undo step, shows it and selects it alone;
+  // returns the object now on the page (null when there is no page).
+  TXMLWebComponent* InsertNewComponent(std::unique_ptr<TXMLWebComponent> component);
+  // A random place near the visible top-left corner, then InsertNewComponent.
+  TXMLWebComponent* PlaceAndInsert(std::unique_ptr<TXMLWebComponent> component);
+  // A picture at (x, y) of the visible part of the page, or the page's
+  // background picture.
+  void InsertLibraryImage(int x, int y, bool asBackground, const TwImageInfo& info);
+  // Kind 4, 10 or 11, with its picture drawn into the working folder.
+  void InsertShape(int kind);
+  // A new form field of the kind (1 to 9) with its defaults, not yet on the
+  // page; null when the image button's picture dialog was cancelled.
+  std::unique_ptr<TXMLWebComponent> NewFormField(int kind);
+  void actInserTextExecute();
+  void actInsertMarqueeExecute();
+  void actInsertImageExecute();
+  void actInsertRectExecute();
+  void actInsertRoundRectExecute();
+  void actInsertEllipseExecute();
+  void actInsertHRExecute();
+  void actInsertBookmarkExecute();
+  void actFormExecute(int kind);
+  // Toolbar: draw a text box, draw the last shape, pictures from files.
+  void tbInsertTextClick();
+  void tbInsertShapeSubClick();
+  void tbsImageSubmenuClick();
+  int LastShapeKind() const { return lastShapeKind_; }
+  int PendingDrawKind() const { return pendingKind_; }
+  void StartDrawing(int x, int y);
+  void FinishDrawing(int x, int y);
+  // Picture files dropped at a client point of the design view: only
+  // readable pictures are inserted, each on top of the one before.
+  int DropPictureFiles(const QStringList& files, QPoint client);
+  // Whether a drag of these files may drop: one file must be a picture.
+  static bool AcceptsDroppedFiles(const QStringList& files);
+
   TXMLWebPage* CurrentPage() const { return currentPage_; }
   DesignView* designView() const { return wbEditor_; }
   QTreeWidget* pageTree() const { return tvPages_; }
@@ -212,6 +251,11 @@ class TfrmEditMain : public QMainWindow {
   void objectNodeChosen(QTreeWidgetItem* item);
   void createActions();
   void createMenus();
+  void createInsertActions();
+  void createInsertMenu(QMenu* before, QToolBar* toolBar);
+  void releaseDrawButtons();
+  std::unique_ptr<TXMLWebComponent> newTextObject(int kind, int width, int height);
+  std::unique_ptr<TXMLWebComponent> newShapeObject(int kind, int width, int height);
   void createDock();
   void onPageItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void onPageItemEdited(QTreeWidgetItem* item, int column);
@@ -269,6 +313,12 @@ class TfrmEditMain : public QMainWindow {
   // A press the page did not take (its scroll bars): the browser gets the
   // rest of that gesture.
   bool passThrough_ = false;
+  // Draw-to-insert: the kind the Text and Shape buttons set, and the frame.
+  int lastShapeKind_ = 4;
+  int pendingKind_ = 0;
+  bool drawingStarted_ = false;
+  bool dragged_ = false;
+  QString drawFrameKey_;
 };
 
 // The program-wide editor window (null when none exists).

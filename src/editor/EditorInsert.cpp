@@ -1,0 +1,504 @@
+// Commands that put new objects on the current page: the Insert menu's
+// kinds that need no dialog of their own, pictures from files and drops,
+// form fields, and drawing a text box or shape with the mouse.
+#include <QAction>
+#include <QActionGroup>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/EditorViewOperations.h"
+#include "editor/FileDialogs.h"
+#include "editor/wEditMain.h"
+#include "model/ViewOperations.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "publish/cwWebShape.h"
+
+namespace tavolin {
+
+namespace {
+
+const QString kNewText = QStringLiteral("Double click to edit text");
+const QString kPictureFilter = QStringLiteral(
+    "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;CompuServe GIF Image (*.gif);;"
+    "Portable Network Graphics (*.png);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
+    "Bitmaps (*.bmp);;Icons (*.ico)");
+
+// Re-seeded from the clock for every command.
+QRandomGenerator clockRandom() {
+  return QRandomGenerator(quint32(QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFFF));
+}
+
+bool isDrawnShape(int kind) { return kind == ckShape || kind == ckRoundRect || kind == ckEllipse; }
+
+// Extensions (lower case, no dot) of every picture format we can read.
+const QSet<QString>& pictureExtensions() {
+  static const QSet<QString> set = [] {
+    QSet<QString> s;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+      s.insert(QString::fromLatin1(f).toLower());
+    s.insert(QStringLiteral("jpg"));
+    s.insert(QStringLiteral("jpeg"));
+    return s;
+  }();
+  return set;
+}
+
+bool isPictureName(const QString& file) {
+  const QString ext = QFileInfo(file).suffix().toLower();
+  return !ext.isEmpty() && pictureExtensions().contains(ext);
+}
+
+}  // namespace
+
+// ---- recording a new object ------------------------------------------------------------------
+
+void TfrmEditMain::releaseDrawButtons() {
+  if (QAction* a = action(QStringLiteral("tbInsertText"))) a->setChecked(false);
+  if (QAction* a = action(QStringLiteral("tbInsertShapeSub"))) a->setChecked(false);
+}
+
+TXMLWebComponent* TfrmEditMain::InsertNewComponent(std::unique_ptr<TXMLWebComponent> component) {
+  mouseMode_ = 0;
+  releaseDrawButtons();
+  if (!component || !currentPage_) return nullptr;
+  auto item = std::make_unique<WItemInsert>();
+  item->SetCopyFrom(component.get());
+  item->ClearSelection = true;
+  currentPage_->GetUndoList()->Add(std::move(item));
+  TXMLWebComponent* placed =
+      viewOps_->ApplyInsert(currentPage_, std::move(component), nullptr, true, false);
+  UpdateUndoActions();
+  return placed;
+}
+
+TXMLWebComponent* TfrmEditMain::PlaceAndInsert(std::unique_ptr<TXMLWebComponent> component) {
+  if (!component) return nullptr;
+  QRandomGenerator random = clockRandom();
+  const DesignDocument* doc = wbEditor_->document();
+  component->SetLeft(doc->scrollLeft() + int(random.bounded(400)));
+  component->SetTop(doc->scrollTop() + int(random.bounded(300)));
+  return InsertNewComponent(std::move(component));
+}
+
+// ---- kinds without a dialog -----------------------------------------------------------------
+
+std::unique_ptr<TXMLWebComponent> TfrmEditMain::newTextObject(int kind, int width, int height) {
+  auto c = currentPage_->NewComponent(kind);
+  c->SetWidth(width);
+  c->SetHeight(height);
+  c->SetAttr(QStringLiteral("html"), kNewText);
+  return c;
+}
+
+std::unique_ptr<TXMLWebComponent> TfrmEditMain::newShapeObject(int kind, int width, int height) {
+  auto c = currentPage_->NewComponent(kind);
+  c->SetWidth(width);
+  c->SetHeight(height);
+  if (kind == ckShape) {
+    c->SetAttr(QStringLiteral("bgcolor"), ColorToHtml(0xC0C0C0));
+  } else {
+    c->SetAttrInt(QStringLiteral("fillstyle"), 5);
+    c->SetAttrInt(QStringLiteral("spborder"), 0);
+    c->SetAttr(QStringLiteral("fromcolor"), QStringLiteral("#FFFFFF"));
+    c->SetAttrInt(QStringLiteral("shapetype"), kind == ckRoundRect ? 1 : 2);
+    if (kind == ckRoundRect) c->SetAttrInt(QStringLiteral("radius"), 20);
+  }
+  return c;
+}
+
+namespace {
+
+// Draws the shape's picture into a fresh file of the folder and names it as
+// the object's preview, so the design view shows it at once.
+void renderShapePreview(TXMLWebComponent* c, const QString& folder) {
+  const QString file = GenerateName(folder, QStringLiteral("shape"), PictureExt);
+  c->SetAttr(QStringLiteral("previewfile"), file);
+  TWebShape shape;
+  shape.LoadFromComponent(c);
+  shape.SaveToFile(file);
+}
+
+}  // namespace
+
+void TfrmEditMain::actInserTextExecute() {
+  if (!currentPage_) return;
+  PlaceAndInsert(newTextObject(ckText, 150, 90));
+}
+
+void TfrmEditMain::actInsertMarqueeExecute() {
+  if (!currentPage_) return;
+  PlaceAndInsert(newTextObject(ckMarquee, 150, 90));
+}
+
+void TfrmEditMain::InsertShape(int kind) {
+  if (!currentPage_ || !isDrawnShape(kind)) return;
+  auto c = newShapeObject(kind, 130, 90);
+  renderShapePreview(c.get(), workingFolder_);
+  PlaceAndInsert(std::move(c));
+}
+
+void TfrmEditMain::actInsertRectExecute() {
+  lastShapeKind_ = ckShape;
+  InsertShape(ckShape);
+}
+
+void TfrmEditMain::actInsertRoundRectExecute() {
+  lastShapeKind_ = ckRoundRect;
+  InsertShape(ckRoundRect);
+}
+
+void TfrmEditMain::actInsertEllipseExecute() {
+  lastShapeKind_ = ckEllipse;
+  InsertShape(ckEllipse);
+}
+
+void TfrmEditMain::actInsertHRExecute() {
+  if (!currentPage_) return;
+  auto c = currentPage_->NewComponent(ckHr);
+  const int hrsize = 2;
+  c->SetAttrInt(QStringLiteral("hrsize"), hrsize);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int screenWidth = screen ? screen->geometry().width() : 1024;
+  c->SetWidth(screenWidth * 3 / 5);
+  c->SetHeight(hrsize + 15);
+  PlaceAndInsert(std::move(c));
+}
+
+void TfrmEditMain::actInsertBookmarkExecute() {
+  if (!currentPage_) return;
+  auto c = currentPage_->NewComponent(ckBookmark);
+  c->SetAttr(QStringLiteral("bookname"), c->GetId());
+  c->SetWidth(29);
+  c->SetHeight(29);
+  PlaceAndInsert(std::move(c));
+}
+
+// ---- pictures ----------------------------------------------------------------------------------
+
+void TfrmEditMain::InsertLibraryImage(int x, int y, bool asBackground, const TwImageInfo& info) {
+  if (!currentPage_) return;
+  if (asBackground) {
+    const QString old = currentPage_->GetBodyAttr(QStringLiteral("bgimage"));
+    if (old == info.FileName) return;
+    auto item = std::make_unique<WItemBody>();
+    item->Refresh = true;
+    item->AddItem(QStringLiteral("bgimage"), old, info.FileName);
+    item->AddItem(QStringLiteral("bgpreview"), currentPage_->GetBodyAttr(QStringLiteral("bgpreview")),
+                  info.FileName);
+    WItemBody* raw = item.get();
+    currentPage_->GetUndoList()->Add(std::move(item));
+    viewOps_->ApplyBodyItem(currentPage_, *raw, true);
+    UpdateUndoActions();
+    return;
+  }
+  const DesignDocument* doc = wbEditor_->document();
+  auto c = currentPage_->NewComponent(ckImage);
+  c->SetLeft(doc->scrollLeft() + x);
+  c->SetTop(doc->scrollTop() + y);
+  c->SetWidth(info.Width);
+  c->SetAttrInt(QStringLiteral("originwidth"), info.Width);
+  c->SetHeight(info.Height);
+  c->SetAttrInt(QStringLiteral("originheight"), info.Height);
+  c->SetAttr(QStringLiteral("src"), info.FileName);
+  static const QStringList resampled = {QStringLiteral("bmp"), QStringLiteral("jpg"),
+                                        QStringLiteral("jpeg"), QStringLiteral("png")};
+  if (Resample && resampled.contains(QFileInfo(info.FileName).suffix().toLower()))
+    c->SetAttrInt(QStringLiteral("resample"), 1);
+  c->SetAttr(QStringLiteral("previewfile"), info.FileName);
+  InsertNewComponent(std::move(c));
+}
+
+void TfrmEditMain::actInsertImageExecute() {
+  if (!currentPage_) return;
+  const QStringList files =
+      fileDialogService().getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
+  if (files.isEmpty()) return;
+  ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
+  for (const QString& file : files) {
+    TwImageInfo info;
+    if (!GetPictureSize(file, info.Width, info.Height)) continue;
+    info.FileName = file;
+    QRandomGenerator random = clockRandom();
+    const int x = int(random.bounded(200));
+    const int y = int(random.bounded(200));
+    InsertLibraryImage(x, y, false, info);
+  }
+}
+
+void TfrmEditMain::tbsImageSubmenuClick() {
+  mouseMode_ = 0;
+  actInsertImageExecute();
+}
+
+bool TfrmEditMain::AcceptsDroppedFiles(const QStringList& files) {
+  if (files.isEmpty()) return false;
+  // Several files are only sorted out on the drop.
+  return files.size() > 1 || isPictureName(files.first());
+}
+
+int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
+  if (!currentPage_) return 0;
+  int inserted = 0;
+  for (const QString& file : files) {
+    if (!isPictureName(file)) continue;
+    TwImageInfo info;
+    if (!GetPictureSize(file, info.Width, info.Height)) continue;
+    info.FileName = file;
+    InsertLibraryImage(client.x(), client.y(), false, info);
+    ++inserted;
+  }
+  return inserted;
+}
+
+// ---- form fields ---------------------------------------------------------------------------------
+
+std::unique_ptr<TXMLWebComponent> TfrmEditMain::NewFormField(int kind) {
+  if (!currentPage_ || kind < ffForm || kind > ffSelect) return nullptr;
+  int pictureWidth = 50, pictureHeight = 50;
+  QString pictureFile;
+  if (kind == ffImage) {
+    const QString file =
+        fileDialogService().getOpenFileName(this, QString(), ImagePath, kPictureFilter);
+    if (file.isEmpty()) return nullptr;
+    ImagePath = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    if (GetPictureSize(file, pictureWidth, pictureHeight))
+      pictureFile = file;
+    else
+      pictureWidth = pictureHeight = 50;
+  }
+  auto c = currentPage_->NewComponent(ckForm);
+  c->SetAttrInt(QStringLiteral("formtype"), kind);
+  const QString id = currentPage_->NewFormFieldId(kind);
+  c->SetId(id);
+  c->SetAttr(QStringLiteral("formname"), id);
+  if (kind != ffForm) {
+    QStringList forms;
+    currentPage_->GetFormList(forms);
+    if (forms.size() >= 2) {
+      c->SetAttr(QStringLiteral("parentform"), forms.at(forms.size() - 2));
+      c->SetAttr(QStringLiteral("parentformname"), forms.last());
+    }
+  }
+  struct Size {
+    int w, h;
+  };
+  static const Size sizes[] = {{0, 0},     {104, 31}, {120, 25}, {200, 25}, {200, 125},
+                               {25, 25},   {25, 25},  {0, 0},    {104, 31}, {200, 25}};
+  if (kind == ffImage) {
+    c->SetWidth(pictureWidth);
+    c->SetHeight(pictureHeight);
+    if (!pictureFile.isEmpty()) {
+      c->SetAttr(QStringLiteral("src"), pictureFile);
+      c->SetAttr(QStringLiteral("previewfile"), pictureFile);
+    }
+    c->SetAttrInt(QStringLiteral("originwidth"), pictureWidth);
+    c->SetAttrInt(QStringLiteral("originheight"), pictureHeight);
+  } else {
+    c->SetWidth(sizes[kind].w);
+    c->SetHeight(sizes[kind].h);
+  }
+  if (kind == ffButton) c->SetAttrInt(QStringLiteral("buttontype"), 1);
+  // New radio buttons form one group.
+  if (kind == ffRadio) c->SetAttr(QStringLiteral("formname"), QStringLiteral("formradio1"));
+  return c;
+}
+
+void TfrmEditMain::actFormExecute(int kind) {
+  if (!currentPage_) return;
+  QRandomGenerator random = clockRandom();
+  const DesignDocument* doc = wbEditor_->document();
+  const int left = doc->scrollLeft() + int(random.bounded(200));
+  const int top = doc->scrollTop() + int(random.bounded(200));
+  auto c = NewFormField(kind);
+  if (!c) return;
+  c->SetLeft(left);
+  c->SetTop(top);
+  InsertNewComponent(std::move(c));
+}
+
+// ---- drawing a new object ------------------------------------------------------------------------
+
+void TfrmEditMain::tbInsertTextClick() {
+  if (!currentPage_) return;
+  mouseMode_ = 4;
+  pendingKind_ = ckText;
+  action(QStringLiteral("tbInsertText"))->setChecked(true);
+}
+
+void TfrmEditMain::tbInsertShapeSubClick() {
+  if (!currentPage_) return;
+  mouseMode_ = 4;
+  pendingKind_ = lastShapeKind_;
+  action(QStringLiteral("tbInsertShapeSub"))->setChecked(true);
+}
+
+void TfrmEditMain::StartDrawing(int x, int y) {
+  if (pendingKind_ != ckText && !isDrawnShape(pendingKind_)) return;
+  DesignDocument* doc = wbEditor_->document();
+  DesignElement* frame =
+      doc->createElement(QStringLiteral("DIV"), DesignElementKind::Other, QString(), QString());
+  frame->setBounds(x, y, MinWidth, MinHeight);
+  frame->setZIndex(9999);
+  frame->setStyle(QStringLiteral("cursor"), QStringLiteral("default"));
+  frame->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
+  frame->setStyle(QStringLiteral("borderStyle"), QStringLiteral("solid"));
+  frame->setStyle(QStringLiteral("borderWidth"), QStringLiteral("2"));
+  frame->setStyle(QStringLiteral("borderColor"), QStringLiteral("#DDA0DD"));
+  frame->setStyle(QStringLiteral("overflow"), QStringLiteral("hidden"));
+  doc->insertAdjacent(frame, QStringLiteral("beforeEnd"));
+  drawFrameKey_ = frame->key();
+  drawingStarted_ = true;
+}
+
+void TfrmEditMain::FinishDrawing(int x, int y) {
+  if (drawingStarted_) {
+    drawingStarted_ = false;
+    if (DesignElement* frame = elementOf(drawFrameKey_))
+      wbEditor_->document()->removeElement(frame);
+    drawFrameKey_.clear();
+  }
+  const int kind = pendingKind_;
+  int width = isDrawnShape(kind) ? 130 : 150, height = 90;
+  const int dx = x - lastClick_.x(), dy = y - lastClick_.y();
+  if (dragged_ && (dx >= 2 || dy >= 2)) {
+    width = std::max(MinWidth, dx);
+    height = std::max(MinHeight, dy);
+  }
+  if (currentPage_ && (kind == ckText || isDrawnShape(kind))) {
+    std::unique_ptr<TXMLWebComponent> c =
+        kind == ckText ? newTextObject(kind, width, height) : newShapeObject(kind, width, height);
+    c->SetLeft(lastClick_.x());
+    c->SetTop(lastClick_.y());
+    // A plain rectangle is drawn by the page itself unless it has a fill.
+    if (kind != ckShape || c->GetAttrInt(QStringLiteral("fillstyle")) > 0)
+      renderShapePreview(c.get(), workingFolder_);
+    InsertNewComponent(std::move(c));
+  }
+  releaseDrawButtons();
+  dragged_ = false;
+}
+
+// ---- commands, menu and toolbar ------------------------------------------------------------
+
+void TfrmEditMain::createInsertActions() {
+  auto add = [this](const char* name, const QString& caption, const QString& hint,
+                    std::function<void()> run) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) {
+      a->setToolTip(hint);
+      a->setStatusTip(hint);
+    }
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    actions_.insert(QString::fromLatin1(name), a);
+    addAction(a);
+    return a;
+  };
+  add("actInserText", QStringLiteral("&Text"), QStringLiteral("Text"),
+      [this] { actInserTextExecute(); });
+  add("actInsertImage", QStringLiteral("From &files..."), QStringLiteral("Image"),
+      [this] { actInsertImageExecute(); });
+  add("actInsertRect", QStringLiteral("&Rectangle"), {}, [this] { actInsertRectExecute(); });
+  add("actInsertRoundRect", QStringLiteral("R&ound Rectangle"), {},
+      [this] { actInsertRoundRectExecute(); });
+  add("actInsertEllipse", QStringLiteral("&Ellipse"), {}, [this] { actInsertEllipseExecute(); });
+  add("actInsertMarquee", QStringLiteral("Mar&quee"), {}, [this] { actInsertMarqueeExecute(); });
+  add("actInsertHR", QStringLiteral("Horizontal &Line"), {}, [this] { actInsertHRExecute(); });
+  add("actInsertBookmark", QStringLiteral("&Bookmark"), {}, [this] { actInsertBookmarkExecute(); });
+  struct Field {
+    const char* name;
+    const char* caption;
+    int kind;
+  };
+  static const Field fields[] = {
+      {"actForm", "Form", ffForm},
+      {"actFormPushButton", "Push Button", ffButton},
+      {"actFormOneLine", "One-Line Text Box", ffText},
+      {"actFormMultiLine", "Multi-Line Text Box", ffTextArea},
+      {"actFormCheckBox", "Check Box", ffCheckBox},
+      {"actFormRadioButton", "Radio Button", ffRadio},
+      {"actFormImageButton", "Image Button", ffImage},
+      {"actFormHiddenField", "Hidden Form Field", ffHidden},
+      {"actFormDropMenu", "Drop-Down List", ffSelect},
+  };
+  for (const Field& f : fields) {
+    const int kind = f.kind;
+    add(f.name, QString::fromLatin1(f.caption), {}, [this, kind] { actFormExecute(kind); })
+        ->setData(kind);
+  }
+  // The two drawing buttons are one group: at most one is down.
+  QAction* text = add("tbInsertText", QStringLiteral("Text"), QStringLiteral("Text"),
+                      [this] { tbInsertTextClick(); });
+  QAction* shape = add("tbInsertShapeSub", QStringLiteral("&Shape"), QStringLiteral("Shape"),
+                       [this] { tbInsertShapeSubClick(); });
+  text->setCheckable(true);
+  shape->setCheckable(true);
+  add("tbsImageSubmenu", QStringLiteral("Image"), QStringLiteral("Image"),
+      [this] { tbsImageSubmenuClick(); });
+}
+
+void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
+  auto* insert = new QMenu(QStringLiteral("&Insert"), this);
+  insert->setObjectName(QStringLiteral("mInsert"));
+  menuBar()->insertMenu(before->menuAction(), insert);
+  insert->addAction(action("actInserText"));
+  QMenu* image = insert->addMenu(QStringLiteral("&Image"));
+  image->addAction(action("actInsertImage"));
+  QMenu* shapes = insert->addMenu(QStringLiteral("&Shape"));
+  for (const char* name : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"})
+    shapes->addAction(action(QString::fromLatin1(name)));
+  insert->addAction(action("actInsertHR"));
+  insert->addSeparator();
+  insert->addAction(action("actInsertBookmark"));
+  insert->addSeparator();
+  insert->addAction(action("actInsertMarquee"));
+  QMenu* form = insert->addMenu(QStringLiteral("Fo&rm"));
+  form->addAction(action("actForm"));
+  form->addSeparator();
+  for (const char* name : {"actFormOneLine", "actFormMultiLine", "actFormCheckBox",
+                           "actFormRadioButton", "actFormDropMenu", "actFormPushButton",
+                           "actFormImageButton", "actFormHiddenField"})
+    form->addAction(action(QString::fromLatin1(name)));
+
+  // Toolbar: after Undo and Redo.
+  QAction* anchor = nullptr;
+  const QList<QAction*> items = toolBar->actions();
+  for (int i = 0; i < items.size(); ++i)
+    if (items[i] == action("actRedo") && i + 1 < items.size()) anchor = items[i + 1];
+  toolBar->insertSeparator(anchor);
+  toolBar->insertAction(anchor, action("tbInsertText"));
+  toolBar->insertAction(anchor, action("tbsImageSubmenu"));
+  if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action("tbsImageSubmenu")))) {
+    auto* menu = new QMenu(b);
+    menu->addAction(action("actInsertImage"));
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  toolBar->insertAction(anchor, action("tbInsertShapeSub"));
+  if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action("tbInsertShapeSub")))) {
+    auto* menu = new QMenu(b);
+    for (const char* name : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"})
+      menu->addAction(action(QString::fromLatin1(name)));
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+}
+
+}  // namespace tavolin
