@@ -4,7 +4,10 @@
 // gesture runs only the elements move; the model changes when it is
 // committed, as one undo entry, through the view operations.
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -699,6 +702,57 @@ void TfrmEditMain::UngroupMates() {
   CurrentSite->SetModified(true);
 }
 
+// ---- files dropped on the view ----------------------------------------------------------------
+
+namespace {
+
+QStringList droppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
+}  // namespace
+
+bool TfrmEditMain::DesignDragEvent(QEvent* event) {
+  const qreal zoom = wbEditor_->zoomFactor() > 0 ? wbEditor_->zoomFactor() : 1.0;
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* d = static_cast<QDragMoveEvent*>(event);
+      const QStringList files = droppedFiles(d->mimeData());
+      // Only files are the page's; the browser never gets a drag to open.
+      if (files.isEmpty() && !(d->mimeData() && d->mimeData()->hasUrls())) return false;
+      if (currentPage_ && (d->possibleActions() & Qt::CopyAction) && AcceptsDroppedFiles(files)) {
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+      } else {
+        d->ignore();
+      }
+      return true;
+    }
+    case QEvent::DragLeave:
+      return true;
+    case QEvent::Drop: {
+      auto* d = static_cast<QDropEvent*>(event);
+      const QStringList files = droppedFiles(d->mimeData());
+      if (files.isEmpty() && !(d->mimeData() && d->mimeData()->hasUrls())) return false;
+      if (currentPage_ && (d->possibleActions() & Qt::CopyAction) && !files.isEmpty()) {
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        DropPictureFiles(files, (d->position() / zoom).toPoint());
+      } else {
+        d->ignore();
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // ---- input from the view ------------------------------------------------------------------
 
 void TfrmEditMain::watchDesignInput() {
@@ -765,6 +819,11 @@ bool TfrmEditMain::designInput(QEvent* event) {
       if (!k->isAutoRepeat()) DesignKeyUp();
       return true;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      return DesignDragEvent(event);
     default:
       return false;
   }

@@ -14,6 +14,7 @@
 
 class QAction;
 class QDockWidget;
+class QEvent;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -225,6 +226,9 @@ class TfrmEditMain : public QMainWindow {
   int DropPictureFiles(const QStringList& files, QPoint client);
   // Whether a drag of these files may drop: one file must be a picture.
   static bool AcceptsDroppedFiles(const QStringList& files);
+  // Drag and drop of files over the design view (enter, move, leave, drop);
+  // returns whether the event was the page's.
+  bool DesignDragEvent(QEvent* event);
 
   TXMLWebPage* CurrentPage() const { return currentPage_; }
   DesignView* designView() const { return wbEditor_; }

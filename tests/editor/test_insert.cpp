@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -569,4 +572,55 @@ TEST(InsertCommands, InsertMenuAndToolbarCarryTheCommands) {
   EXPECT_TRUE(f.editor->action("tbInsertText")->isCheckable());
   EXPECT_TRUE(f.editor->action("tbInsertShapeSub")->isCheckable());
   EXPECT_EQ(f.editor->action("tbInsertShapeSub")->text(), "&Shape");
+}
+
+TEST(InsertCommands, FileDragsOverTheDesignViewAreCopiesOfPicturesOnly) {
+  InsertFixture f;
+  f.doc->setViewState(0, 0, 800, 600);
+  const QString gif = f.picture("dragged.gif", 16, 12, "GIF");
+  const QString txt = f.dir + "dragged.txt";
+  QFile t(txt);
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+  t.write("x");
+  t.close();
+  auto mime = [](const QStringList& files) {
+    auto* m = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+    m->setUrls(urls);
+    return m;
+  };
+  struct Case {
+    QStringList files;
+    Qt::DropActions actions;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{txt}, Qt::CopyAction, false},
+      {{gif}, Qt::CopyAction, true},
+      {{gif}, Qt::MoveAction, false},
+      {{txt, gif}, Qt::CopyAction | Qt::MoveAction, true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QMimeData> data(mime(c.files));
+    QDragEnterEvent enter(QPoint(5, 5), c.actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    EXPECT_TRUE(f.editor->DesignDragEvent(&enter));
+    EXPECT_EQ(enter.isAccepted(), c.accepted) << c.files.join(",").toStdString();
+  }
+  const int count = f.page()->GetComponentCount();
+  std::unique_ptr<QMimeData> data(mime({txt, gif}));
+  QDropEvent drop(QPointF(120, 45), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(f.editor->DesignDragEvent(&drop));
+  ASSERT_EQ(f.page()->GetComponentCount(), count + 1);
+  EXPECT_EQ(f.newest()->GetAttr("src"), gif);
+  EXPECT_EQ(f.newest()->GetLeft(), int(120 / (f.editor->designView()->zoomFactor() > 0
+                                                  ? f.editor->designView()->zoomFactor()
+                                                  : 1.0)));
+  // A drag that carries no files is the browser's business.
+  QMimeData plain;
+  plain.setText("words");
+  QDropEvent textDrop(QPointF(1, 1), Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_FALSE(f.editor->DesignDragEvent(&textDrop));
+  EXPECT_EQ(f.page()->GetComponentCount(), count + 1);
 }
