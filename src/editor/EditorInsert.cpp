@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -333,6 +334,68 @@ void TfrmEditMain::actFormExecute(int kind) {
   InsertNewComponent(std::move(c));
 }
 
+// A ready-made e-mail form: a form, its fields and their label text, as one
+// undo step with all six selected.
+void TfrmEditMain::mFormExampleClick() {
+  if (!currentPage_) return;
+  ClearSelection();
+  mouseMode_ = 0;
+  releaseDrawButtons();
+  auto group = std::make_unique<WItemGroup>();
+  QRandomGenerator random = clockRandom();
+  const DesignDocument* doc = wbEditor_->document();
+  const int a = doc->scrollLeft() + int(random.bounded(400));
+  const int b = doc->scrollTop() + int(random.bounded(100));
+  bool first = true;
+  auto add = [&](std::unique_ptr<TXMLWebComponent> c, int x, int y) {
+    c->SetLeft(x);
+    c->SetTop(y);
+    auto item = std::make_unique<WItemInsert>();
+    item->SetCopyFrom(c.get());
+    item->ClearSelection = first;
+    viewOps_->ApplyInsert(currentPage_, std::move(c), nullptr, first, false);
+    group->Add(std::move(item));
+    first = false;
+  };
+  auto form = NewFormField(ffForm);
+  form->SetAttr(QStringLiteral("action"), QStringLiteral("mailto:you@example.com"));
+  form->SetAttr(QStringLiteral("method"), QStringLiteral("post"));
+  form->SetAttr(QStringLiteral("enctype"), QStringLiteral("text/plain"));
+  add(std::move(form), a + 100, b + 60);
+  struct Field {
+    int kind, dy, width, height;
+    const char* name;
+  };
+  static const Field fields[] = {{ffText, 100, 150, 23, "name"},
+                                 {ffText, 131, 150, 23, "subject"},
+                                 {ffTextArea, 162, 200, 100, "message"},
+                                 {ffButton, 271, 100, 25, "submit"}};
+  for (const Field& f : fields) {
+    auto c = NewFormField(f.kind);
+    c->SetWidth(f.width);
+    c->SetHeight(f.height);
+    c->SetAttr(QStringLiteral("formname"), QString::fromLatin1(f.name));
+    if (f.kind == ffButton) c->SetAttr(QStringLiteral("formvalue"), QStringLiteral("submit"));
+    add(std::move(c), a + 100, b + f.dy);
+  }
+  auto label = currentPage_->NewComponent(ckText);
+  label->SetWidth(67);
+  label->SetHeight(114);
+  // The label's stored document, when the program folder provides one.
+  QFile rvf(ComponentFolder + QStringLiteral("form.dat"));
+  if (rvf.open(QIODevice::ReadOnly))
+    label->SetAttr(QStringLiteral("rvf"), QString::fromLatin1(rvf.readAll()));
+  const QString html = QStringLiteral(
+      "<font style=\"font-size:13px\" face=\"Arial\" color=#000000><div>Name</div><div><BR></div>"
+      "<div>Subject</div><div><BR></div><div><BR></div><div>Message</div><div><BR></div>"
+      "<div><BR></div></font>");
+  label->SetAttr(QStringLiteral("html"), html);
+  label->SetAttr(QStringLiteral("exporthtml"), html);
+  add(std::move(label), a + 29, b + 102);
+  currentPage_->GetUndoList()->Add(std::move(group));
+  UpdateUndoActions();
+}
+
 // ---- drawing a new object ------------------------------------------------------------------------
 
 void TfrmEditMain::tbInsertTextClick() {
@@ -443,6 +506,7 @@ void TfrmEditMain::createInsertActions() {
     add(f.name, QString::fromLatin1(f.caption), {}, [this, kind] { actFormExecute(kind); })
         ->setData(kind);
   }
+  add("mFormExample", QStringLiteral("Example - Email Form"), {}, [this] { mFormExampleClick(); });
   // The two drawing buttons are one group: at most one is down.
   QAction* text = add("tbInsertText", QStringLiteral("Text"), QStringLiteral("Text"),
                       [this] { tbInsertTextClick(); });
@@ -476,6 +540,8 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
                            "actFormRadioButton", "actFormDropMenu", "actFormPushButton",
                            "actFormImageButton", "actFormHiddenField"})
     form->addAction(action(QString::fromLatin1(name)));
+  form->addSeparator();
+  form->addAction(action("mFormExample"));
 
   // Toolbar: after Undo and Redo.
   QAction* anchor = nullptr;

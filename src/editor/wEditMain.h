@@ -213,6 +213,7 @@ class TfrmEditMain : public QMainWindow {
   void actInsertHRExecute();
   void actInsertBookmarkExecute();
   void actFormExecute(int kind);
+  void mFormExampleClick();
   // Toolbar: draw a text box, draw the last shape, pictures from files.
   void tbInsertTextClick();
   void tbInsertShapeSubClick();

@@ -624,3 +624,56 @@ TEST(InsertCommands, FileDragsOverTheDesignViewAreCopiesOfPicturesOnly) {
   EXPECT_FALSE(f.editor->DesignDragEvent(&textDrop));
   EXPECT_EQ(f.page()->GetComponentCount(), count + 1);
 }
+
+TEST(InsertCommands, TheSampleEmailFormIsSixObjectsSelectedTogetherAndOneUndoStep) {
+  InsertFixture f;
+  f.doc->setViewState(0, 0, 800, 600);
+  const int count = f.page()->GetComponentCount();
+  const int undoCount = f.undo()->Count();
+  const QByteArray before = f.xml();
+  f.editor->action("mFormExample")->trigger();
+  ASSERT_EQ(f.page()->GetComponentCount(), count + 6);
+  EXPECT_EQ(f.undo()->Count(), undoCount + 1);
+  EXPECT_EQ(f.selected().size(), 6);
+  TXMLWebComponent* form = f.page()->GetComponent(count);
+  EXPECT_EQ(form->GetId(), "form1");
+  EXPECT_EQ(form->GetAttr("method"), "post");
+  EXPECT_EQ(form->GetAttr("enctype"), "text/plain");
+  EXPECT_TRUE(form->GetAttr("action").startsWith("mailto:"));
+  const int a = form->GetLeft() - 100, b = form->GetTop() - 60;
+  EXPECT_GE(a, 0);
+  EXPECT_LT(a, 400);
+  EXPECT_GE(b, 0);
+  EXPECT_LT(b, 100);
+  struct Expect {
+    QString id, formname;
+    int dx, dy, w, h;
+  };
+  const Expect expected[] = {{"formtext1", "name", 100, 100, 150, 23},
+                             {"formtext2", "subject", 100, 131, 150, 23},
+                             {"textarea1", "message", 100, 162, 200, 100},
+                             {"formbutton1", "submit", 100, 271, 100, 25},
+                             {"text1", "", 29, 102, 67, 114}};
+  for (int i = 0; i < 5; ++i) {
+    TXMLWebComponent* c = f.page()->GetComponent(count + 1 + i);
+    SCOPED_TRACE(expected[i].id.toStdString());
+    EXPECT_EQ(c->GetId(), expected[i].id);
+    EXPECT_EQ(c->GetAttr("formname"), expected[i].formname);
+    EXPECT_EQ(QRect(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight()),
+              QRect(a + expected[i].dx, b + expected[i].dy, expected[i].w, expected[i].h));
+    if (i < 4) EXPECT_EQ(c->GetAttr("parentform"), "form1");
+    EXPECT_EQ(c->GetZOrder(), count + 1 + i);
+  }
+  EXPECT_EQ(f.page()->FindComponent("formbutton1")->GetAttr("formvalue"), "submit");
+  const QString label = f.page()->FindComponent("text1")->GetAttr("html");
+  EXPECT_TRUE(label.contains("<div>Subject</div>"));
+  EXPECT_EQ(f.page()->FindComponent("text1")->GetAttr("exporthtml"), label);
+
+  const QByteArray after = f.xml();
+  f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), count);
+  EXPECT_EQ(f.xml(), before);
+  f.editor->actRedoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), count + 6);
+  EXPECT_EQ(f.xml(), after);
+}
