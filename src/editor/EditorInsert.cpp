@@ -2,7 +2,6 @@
 // kinds that need no dialog of their own, pictures from files and drops,
 // form fields, and drawing a text box or shape with the mouse.
 #include <QAction>
-#include <QActionGroup>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -402,6 +401,7 @@ void TfrmEditMain::tbInsertTextClick() {
   if (!currentPage_) return;
   mouseMode_ = 4;
   pendingKind_ = ckText;
+  action(QStringLiteral("tbInsertShapeSub"))->setChecked(false);
   action(QStringLiteral("tbInsertText"))->setChecked(true);
 }
 
@@ -409,6 +409,7 @@ void TfrmEditMain::tbInsertShapeSubClick() {
   if (!currentPage_) return;
   mouseMode_ = 4;
   pendingKind_ = lastShapeKind_;
+  action(QStringLiteral("tbInsertText"))->setChecked(false);
   action(QStringLiteral("tbInsertShapeSub"))->setChecked(true);
 }
 

@@ -294,6 +294,9 @@ TEST(InsertCommands, TheShapeButtonDrawsTheLastShapeChosen) {
   EXPECT_TRUE(f.editor->action("tbInsertShapeSub")->isChecked());
   f.editor->action("tbInsertText")->trigger();
   EXPECT_EQ(f.editor->PendingDrawKind(), ckText);
+  // One of the two drawing buttons is down at a time.
+  EXPECT_TRUE(f.editor->action("tbInsertText")->isChecked());
+  EXPECT_FALSE(f.editor->action("tbInsertShapeSub")->isChecked());
 }
 
 TEST(InsertCommands, FormFieldsJoinTheLastFormAndRadioButtonsShareOneGroup) {
