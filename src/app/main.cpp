@@ -7,6 +7,8 @@
 
 #include "forms/QtMessageService.h"
 #include "forms/wEditorBody.h"
+#include "forms/wEditorExtractHtml.h"
+#include "forms/wEditorHtmlCode.h"
 #include "forms/wPublish.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
@@ -48,6 +50,12 @@ int main(int argc, char** argv) {
   });
   tavolin::TfrmEditMain::SetPagePropertiesRunner([](QWidget* parent, tavolin::TXMLWebPage* page) {
     return tavolin::RunPagePropertiesDialog(parent, page);
+  });
+  tavolin::TfrmEditMain::SetExtraPageHtmlRunner([](QWidget* parent, tavolin::TXMLWebPage* page) {
+    return tavolin::RunExtraPageHtmlDialog(parent, page);
+  });
+  tavolin::TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget* parent, QString* code) {
+    return tavolin::RunHtmlCodeInsertDialog(parent, code);
   });
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();

@@ -543,6 +543,7 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
     form->addAction(action(QString::fromLatin1(name)));
   form->addSeparator();
   form->addAction(action("mFormExample"));
+  insert->addAction(action("actInsertScript"));
 
   // Toolbar: after Undo and Redo.
   QAction* anchor = nullptr;

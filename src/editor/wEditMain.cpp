@@ -169,6 +169,9 @@ void TfrmEditMain::createActions() {
       &TfrmEditMain::actSortPageExecute);
   add("actDocumentProperties", QStringLiteral("&Page Properties..."), {}, {},
       &TfrmEditMain::actDocumentPropertiesExecute);
+  add("mExtraCode", QStringLiteral("Extra Page Html..."), {}, {}, &TfrmEditMain::mExtraCodeClick);
+  add("actInsertScript", QStringLiteral("Html &code or Script code..."), {}, {},
+      &TfrmEditMain::actInsertScriptExecute);
   QAction* content = add("actViewContent", QStringLiteral("Site Contents"),
                          QKeySequence(Qt::Key_F8), {}, &TfrmEditMain::actViewContentExecute);
   content->setCheckable(true);
@@ -236,6 +239,42 @@ TfrmEditMain::PagePropertiesRunner& pagePropertiesRunner() {
 
 void TfrmEditMain::SetPagePropertiesRunner(PagePropertiesRunner runner) {
   pagePropertiesRunner() = std::move(runner);
+}
+
+namespace {
+TfrmEditMain::PagePropertiesRunner& extraHtmlRunner() {
+  static TfrmEditMain::PagePropertiesRunner runner;
+  return runner;
+}
+TfrmEditMain::HtmlCodeRunner& htmlCodeRunner() {
+  static TfrmEditMain::HtmlCodeRunner runner;
+  return runner;
+}
+}  // namespace
+
+void TfrmEditMain::SetExtraPageHtmlRunner(PagePropertiesRunner runner) {
+  extraHtmlRunner() = std::move(runner);
+}
+
+void TfrmEditMain::mExtraCodeClick() {
+  if (!currentPage_ || !extraHtmlRunner()) return;
+  extraHtmlRunner()(this, currentPage_);
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::SetHtmlCodeInsertRunner(HtmlCodeRunner runner) {
+  htmlCodeRunner() = std::move(runner);
+}
+
+void TfrmEditMain::actInsertScriptExecute() {
+  if (!currentPage_ || !htmlCodeRunner()) return;
+  QString code;
+  if (!htmlCodeRunner()(this, &code)) return;
+  auto c = currentPage_->NewComponent(ckHtml);
+  c->SetAttr(QStringLiteral("script"), code);
+  c->SetWidth(200);
+  c->SetHeight(125);
+  PlaceAndInsert(std::move(c));
 }
 
 void TfrmEditMain::actDocumentPropertiesExecute() {
@@ -415,6 +454,7 @@ void TfrmEditMain::createMenus() {
 
   QMenu* format = bar->addMenu(QStringLiteral("For&mat"));
   format->addAction(action("actDocumentProperties"));
+  format->addAction(action("mExtraCode"));
 
   QMenu* arrange = bar->addMenu(QStringLiteral("&Arrange"));
   arrange->addAction(action("actGroup"));

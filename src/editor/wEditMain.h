@@ -86,6 +86,13 @@ class TfrmEditMain : public QMainWindow {
   using PagePropertiesRunner = std::function<bool(QWidget* parent, TXMLWebPage* page)>;
   static void SetPagePropertiesRunner(PagePropertiesRunner runner);
   void actDocumentPropertiesExecute();
+  // The page's extra HTML dialog: records its undo step itself.
+  static void SetExtraPageHtmlRunner(PagePropertiesRunner runner);
+  void mExtraCodeClick();
+  // The HTML code dialog for a new object: true with the code on OK.
+  using HtmlCodeRunner = std::function<bool(QWidget* parent, QString* code)>;
+  static void SetHtmlCodeInsertRunner(HtmlCodeRunner runner);
+  void actInsertScriptExecute();
 
   // ---- recent files ------------------------------------------------------------
   void RebuildRecentMenu();

@@ -1092,3 +1092,45 @@ TEST(EditorWindow, PagePropertiesRunForTheCurrentPageAndCanBeUndone) {
   f.editor->action("actUndo")->trigger();
   EXPECT_EQ(page->GetBodyAttr("title"), oldTitle);
 }
+
+TEST(EditorWindow, HtmlCodeInsertAndExtraHtmlGoThroughTheirDialogs) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->OpenSite(copyDemoSite(), false);
+  TXMLWebPage* page = f.editor->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  const int before = page->GetComponentCount();
+
+  // Cancel inserts nothing.
+  TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget*, QString*) { return false; });
+  f.editor->action("actInsertScript")->trigger();
+  EXPECT_EQ(page->GetComponentCount(), before);
+
+  TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget*, QString* code) {
+    *code = "<b>hi</b>\r\n<i>there</i>";
+    return true;
+  });
+  f.editor->action("actInsertScript")->trigger();
+  TfrmEditMain::SetHtmlCodeInsertRunner(nullptr);
+  ASSERT_EQ(page->GetComponentCount(), before + 1);
+  TXMLWebComponent* added = nullptr;
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    if (page->GetComponent(i)->GetType() == ckHtml && page->GetComponent(i)->GetAttr("script").startsWith("<b>"))
+      added = page->GetComponent(i);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetAttr("script"), "<b>hi</b>\r\n<i>there</i>");
+  EXPECT_EQ(added->GetWidth(), 200);
+  EXPECT_EQ(added->GetHeight(), 125);
+  ASSERT_TRUE(f.editor->action("actUndo")->isEnabled());
+  f.editor->action("actUndo")->trigger();
+  EXPECT_EQ(page->GetComponentCount(), before);
+
+  TXMLWebPage* asked = nullptr;
+  TfrmEditMain::SetExtraPageHtmlRunner([&](QWidget*, TXMLWebPage* p) {
+    asked = p;
+    return false;
+  });
+  f.editor->action("mExtraCode")->trigger();
+  TfrmEditMain::SetExtraPageHtmlRunner(nullptr);
+  EXPECT_EQ(asked, page);
+}
