@@ -144,6 +144,7 @@ void TfrmEditMain::ClearSelection() {
   selection_.clear();
   ClearGroupMates();
   if (sizeLabel_) sizeLabel_->clear();
+  actClipboardUpdate();
 }
 
 void TfrmEditMain::ClearGroupMates() {
@@ -369,6 +370,7 @@ QPoint TfrmEditMain::pagePoint(QPoint client) const {
 }
 
 void TfrmEditMain::showSelectionSize() {
+  actClipboardUpdate();
   if (!sizeLabel_) return;
   DesignElement* content = selection_.size() == 1 ? elementOf(selection_[0]->contentKey) : nullptr;
   if (content)
@@ -581,6 +583,18 @@ bool TfrmEditMain::DesignKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       actSelectAllExecute();
       return true;
     }
+    if (key == Qt::Key_C) {
+      actCopyExecute();
+      return true;
+    }
+    if (key == Qt::Key_X) {
+      actCutExecute();
+      return true;
+    }
+    if (key == Qt::Key_V) {
+      actPasteExecute();
+      return true;
+    }
     return false;  // the window's own shortcuts
   }
   if (selection_.empty()) return false;
@@ -643,7 +657,9 @@ void TfrmEditMain::actSelectAllExecute() {
   }
 }
 
-void TfrmEditMain::actDeleteExecute() {
+void TfrmEditMain::actDeleteExecute() { DeleteSelection(false); }
+
+void TfrmEditMain::DeleteSelection(bool cut) {
   if (!currentPage_ || mouseMode_ == 6 || selection_.empty()) return;
   auto group = std::make_unique<WItemGroup>();
   bool shared = false;
@@ -654,11 +670,12 @@ void TfrmEditMain::actDeleteExecute() {
       if (!c) continue;
       auto item = std::make_unique<WItemDelete>();
       item->SetCopiesFrom(c);
+      item->ThisPageOnly = cut;
       if (c->IsGlobal()) shared = true;
       items.push_back(std::move(item));
     }
   if (items.empty()) return;
-  if (shared &&
+  if (shared && !cut &&
       ShowMessageBox(this,
                      QStringLiteral("This operation will permanently DELETE the included object   "
                                     "\r\nfrom all pages. To remove it from the current page only, "

@@ -5,26 +5,41 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/XmlDom.h"
+
 namespace tavolin {
 
 class TTavolinClipBoard {
  public:
+  // The MIME type that stands for the registered format "ZAZData".
   static constexpr const char* MimeType = "application/x-tavolin-zazdata";
 
   // Empties the buffer and the system clipboard.
   void Clear();
-  // Appends one element's XML text.
+  // Appends the element's XML text (with its children).
+  void AddNode(const XmlElement& node);
   void AddText(const QString& xml);
-  // Wraps the buffer with the source page id and puts it on the clipboard.
+  // Wraps the buffer as <clipboard PID="id">...</clipboard> plus one NUL byte
+  // and puts it on the clipboard as the only format.
   void CopyToClipboard(const QString& pageId);
   // No data of the program's format on the clipboard.
   bool IsEmpty() const;
-  // The wrapped text on the clipboard (empty when there is none).
-  QString LoadText() const;
-  QString Buffer() const { return QString::fromUtf8(buffer_); }
+  // Reads and parses the clipboard's data. Data that is not well-formed XML
+  // with a "clipboard" root counts as holding no objects.
+  void LoadFromClipboard();
+  int GetCount() const { return count_; }
+  // Null outside 0 .. count - 1.
+  XmlElement GetNode(int index) const;
+  // "0" when the data carry none.
+  QString GetPageId() const { return pageId_; }
+  // The bytes last written or read.
+  QByteArray Buffer() const { return buffer_; }
 
  private:
+  XmlDocument doc_;
   QByteArray buffer_;
+  int count_ = 0;
+  QString pageId_ = QStringLiteral("0");
 };
 
 // The program-wide instance (created by the frame window).

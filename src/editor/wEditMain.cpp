@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -114,6 +115,7 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   viewOps_ = std::make_unique<EditorViewOperations>(this);
   RegisterViewOperations(viewOps_.get());
   UpdateUndoActions();
+  actClipboardUpdate();
 }
 
 TfrmEditMain::~TfrmEditMain() {
@@ -184,6 +186,12 @@ void TfrmEditMain::createActions() {
   add("actSelectAll", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), {},
       &TfrmEditMain::actSelectAllExecute);
   add("actDelete", QStringLiteral("&Delete"), {}, {}, &TfrmEditMain::actDeleteExecute);
+  add("actCut", QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), {},
+      &TfrmEditMain::actCutExecute);
+  add("actCopy", QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), {},
+      &TfrmEditMain::actCopyExecute);
+  add("actPaste", QStringLiteral("&Paste"), QKeySequence(QStringLiteral("Ctrl+V")), {},
+      &TfrmEditMain::actPasteExecute);
   add("actRemoveLayer", QStringLiteral("&Remove"), {}, QStringLiteral("Delete"),
       &TfrmEditMain::actDeleteExecute);
   add("actGroup", QStringLiteral("&Group"), {}, QStringLiteral("Group Components"),
@@ -445,12 +453,19 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actUndo"));
   edit->addAction(action("actRedo"));
   edit->addSeparator();
+  edit->addAction(action("actCut"));
+  edit->addAction(action("actCopy"));
+  edit->addAction(action("actPaste"));
   edit->addAction(action("actDelete"));
   edit->addAction(action("actSelectAll"));
   edit->addSeparator();
   edit->addAction(action("actShowGrid"));
   edit->addAction(action("actSnapToGrid"));
   edit->addAction(action("actGuideBorder"));
+
+  connect(edit, &QMenu::aboutToShow, this, &TfrmEditMain::actClipboardUpdate);
+  if (QClipboard* cb = QGuiApplication::clipboard())
+    connect(cb, &QClipboard::dataChanged, this, &TfrmEditMain::actClipboardUpdate);
 
   QMenu* format = bar->addMenu(QStringLiteral("For&mat"));
   format->addAction(action("actDocumentProperties"));

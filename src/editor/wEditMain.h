@@ -178,6 +178,23 @@ class TfrmEditMain : public QMainWindow {
   QString StatusText(int panel) const;
   void actSelectAllExecute();
   void actDeleteExecute();
+  // Removes the selection and its group mates as one undo step; a cut takes
+  // a shared object off this page only, without asking.
+  void DeleteSelection(bool cut);
+
+  // ---- program clipboard ----------------------------------------------------------
+  void actCopyExecute();
+  void actCutExecute();
+  void actPasteExecute();
+  // Paste from the design view's context menu: a single object lands at the
+  // point where the menu was opened.
+  void pmPasteClick();
+  // Text and a picture of other programs become a new text box and picture.
+  void PasteText();
+  void PasteBitmap();
+  static bool CanPaste();
+  // Enables Cut, Copy, Delete and Paste.
+  void actClipboardUpdate();
   // Grouping is not undoable; the outlines change at the next selection.
   void GroupSelection();
   void UngroupMates();
@@ -311,6 +328,7 @@ class TfrmEditMain : public QMainWindow {
   QString caption_;
   QPoint lastClick_{250, 200};
   int mouseMode_ = 0;
+  bool pasteFromMenu_ = false;
   SelectionList selection_;
   SelectionList groupMates_;
   bool buttonHeld_ = false;
