@@ -444,3 +444,46 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     EXPECT_EQ(f.undo()->Count(), undoCount + 1);
   }
 }
+
+TEST(ProgramClipboard, ContextMenuPastePutsASingleObjectAtTheClickPoint) {
+  struct Case {
+    QStringList copied;
+    bool atClick;
+  };
+  const Case cases[] = {{{"text1"}, true}, {{"text1", "html2"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copied.join(",").toStdString());
+    ClipFixture f;
+    f.select(c.copied);
+    f.editor->actCopyExecute();
+    const int count = f.page()->GetComponentCount();
+    f.editor->pmPasteClick();
+    const QStringList pasted = f.idsFrom(count);
+    ASSERT_EQ(pasted.size(), c.copied.size());
+    TXMLWebComponent* text = f.obj(pasted[0]);
+    ASSERT_EQ(text->GetType(), int(ckText));
+    const QPoint click = f.editor->PressPoint();
+    ASSERT_NE(click, QPoint(110, 110));
+    EXPECT_EQ(text->GetLeft(), c.atClick ? click.x() : 110);
+    EXPECT_EQ(text->GetTop(), c.atClick ? click.y() : 110);
+    // The menu's flag lasts for that one command only.
+    f.editor->actPasteExecute();
+    EXPECT_EQ(f.obj(f.idsFrom(count + c.copied.size()).first())->GetLeft(), 110);
+  }
+}
+
+TEST(ProgramClipboard, RedoOfAPasteSelectsExactlyThePastedObjects) {
+  ClipFixture f;
+  f.select({"html1", "html2"});
+  f.editor->actCopyExecute();
+  const int count = f.page()->GetComponentCount();
+  f.editor->actPasteExecute();
+  QStringList pasted = f.idsFrom(count);
+  f.editor->actUndoExecute();
+  f.select({"bookmark1"});
+  f.editor->actRedoExecute();
+  QStringList sel = f.selected();
+  sel.sort();
+  pasted.sort();
+  EXPECT_EQ(sel, pasted);
+}
