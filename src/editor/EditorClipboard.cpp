@@ -218,10 +218,14 @@ bool TfrmEditMain::CanPaste() {
   return d && (d->hasText() || d->hasImage());
 }
 
-void TfrmEditMain::actClipboardUpdate() {
+void TfrmEditMain::updateSelectionActions() {
   const bool selected = !selection_.empty();
   for (const char* name : {"actCut", "actCopy", "actDelete"})
     if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(selected);
+}
+
+void TfrmEditMain::actClipboardUpdate() {
+  updateSelectionActions();
   if (QAction* a = action(QStringLiteral("actPaste"))) a->setEnabled(currentPage_ && CanPaste());
 }
 

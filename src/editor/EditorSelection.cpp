@@ -144,7 +144,7 @@ void TfrmEditMain::ClearSelection() {
   selection_.clear();
   ClearGroupMates();
   if (sizeLabel_) sizeLabel_->clear();
-  actClipboardUpdate();
+  updateSelectionActions();
 }
 
 void TfrmEditMain::ClearGroupMates() {
@@ -370,7 +370,7 @@ QPoint TfrmEditMain::pagePoint(QPoint client) const {
 }
 
 void TfrmEditMain::showSelectionSize() {
-  actClipboardUpdate();
+  updateSelectionActions();
   if (!sizeLabel_) return;
   DesignElement* content = selection_.size() == 1 ? elementOf(selection_[0]->contentKey) : nullptr;
   if (content)

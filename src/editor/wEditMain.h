@@ -279,6 +279,9 @@ class TfrmEditMain : public QMainWindow {
  private:
   void objectNodeChosen(QTreeWidgetItem* item);
   void createActions();
+  // Cut, Copy and Delete follow the selection; asking the clipboard whether
+  // it can paste may wait on another program, so selection changes don't.
+  void updateSelectionActions();
   void createMenus();
   void createInsertActions();
   void createInsertMenu(QMenu* before, QToolBar* toolBar);
