@@ -137,8 +137,9 @@ void TfrmEditMain::actPasteExecute() {
     c->SetId(currentPage_->NewComponentId(kind));
     c->SetZOrder(currentPage_->NextZOrder());
     if (kind == ckBookmark) c->SetAttr(QStringLiteral("bookname"), c->GetId());
-    if (kind == ckForm) {
-      const int formType = c->GetAttrInt(QStringLiteral("formtype"));
+    const int formType = c->GetAttrInt(QStringLiteral("formtype"));
+    // A field of no kind we know keeps the plain object id.
+    if (kind == ckForm && !FormFieldKindName(formType).isEmpty()) {
       const QString id = currentPage_->NewFormFieldId(formType);
       c->SetId(id);
       if (formType != ffRadio) c->SetAttr(QStringLiteral("formname"), id);

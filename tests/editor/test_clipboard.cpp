@@ -397,6 +397,7 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     const char* name;
     QByteArray data;
     int added;
+    QString id;
   };
   const Case cases[] = {
       {"not xml", QByteArray("<clipboard PID=\"p3001\"><Component type=\"2\"") + '\0', 0},
@@ -410,7 +411,10 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
                  "<Component type=\"12\" code=\"&e;\"/></clipboard>", -1},
       {"bad names", "<clipboard PID=\"x\"><Component type=\"12\" id=\"../x\" "
                     "filename=\"../../evil\" exportfilename=\"../out.html\" dlfilename=\"/etc/x\" "
-                    "global=\"1\" include=\"p3001\" group=\"1\" groupname=\"g\"/></clipboard>", 1},
+                    "global=\"1\" include=\"p3001\" group=\"1\" groupname=\"g\"/></clipboard>", 1,
+       "html3"},
+      {"form field of no kind", "<clipboard><Component type=\"14\" formtype=\"99\" "
+                                "formname=\"f\"/></clipboard>", 1, "form1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -434,7 +438,7 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     const QStringList pasted = f.idsFrom(count);
     ASSERT_EQ(pasted.size(), c.added);
     TXMLWebComponent* o = f.obj(pasted[0]);
-    EXPECT_EQ(o->GetId(), "html3");
+    EXPECT_EQ(o->GetId(), c.id);
     EXPECT_TRUE(IsPlainPathComponent(o->GetFileName())) << o->GetFileName().toStdString();
     EXPECT_EQ(o->GetAttr("exportfilename"), "");
     EXPECT_EQ(o->GetAttr("dlfilename"), "");
