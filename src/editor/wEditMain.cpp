@@ -208,6 +208,7 @@ void TfrmEditMain::createActions() {
       ->setCheckable(true);
 
   createInsertActions();
+  createArrangeActions();
 
   // Shortcuts that belong to one tree only: they act while that tree has the focus.
   action("actPageRename")->setShortcut(Qt::Key_F2);
@@ -472,6 +473,13 @@ void TfrmEditMain::createMenus() {
   format->addAction(action("mExtraCode"));
 
   QMenu* arrange = bar->addMenu(QStringLiteral("&Arrange"));
+  for (const char* name : {"ActMoveFront", "ActMoveBack", "ActMoveAllFront", "ActMoveAllBack"})
+    arrange->addAction(action(QString::fromLatin1(name)));
+  arrange->addSeparator();
+  for (const char* name :
+       {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom", "actAlignAll"})
+    arrange->addAction(action(QString::fromLatin1(name)));
+  arrange->addSeparator();
   arrange->addAction(action("actGroup"));
   arrange->addAction(action("actUnGroup"));
 

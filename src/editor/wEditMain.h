@@ -21,6 +21,7 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QSize;
 
 namespace tavolin {
 
@@ -182,6 +183,35 @@ class TfrmEditMain : public QMainWindow {
   // a shared object off this page only, without asking.
   void DeleteSelection(bool cut);
 
+  // ---- stacking, locks and alignment ---------------------------------------------
+  // One step up or down, or to the top or bottom; only a single selected
+  // object moves, as one undo step.
+  void ActMoveFrontExecute();
+  void ActMoveBackExecute();
+  void ActMoveAllFrontExecute();
+  void ActMoveAllBackExecute();
+  // Locks are not undoable and don't mark the page changed.
+  void actLockExecute() { SetSelectionLocks(true); }
+  void actUnlockExecute() { SetSelectionLocks(false); }
+  void actLockAllExecute() { SetAllLocks(true); }
+  void actUnlockAllExecute() { SetAllLocks(false); }
+  void SetSelectionLocks(bool lock);
+  void SetAllLocks(bool lock);
+  // Lines the selection up on its first-selected object: horizontal and
+  // vertical choices 0 (no change), 1 left/top, 2 centres, 3 right/bottom,
+  // 4 space equally. One undo step.
+  void AlignSelection(int horizontal, int vertical);
+  void actAlignLeftExecute();
+  void actAlignRightExecute();
+  void actAlignTopExecute();
+  void actAlignBottomExecute();
+  // The "Alignment" dialog: true on OK with both choices.
+  using AlignmentRunner = std::function<bool(QWidget* parent, int* horizontal, int* vertical)>;
+  static void SetAlignmentDialogRunner(AlignmentRunner runner);
+  void actAlignAllExecute();
+  // The screen the single-object Right and Bottom aligns measure against.
+  static void SetAlignScreenSize(const QSize& size);
+
   // ---- program clipboard ----------------------------------------------------------
   void actCopyExecute();
   void actCutExecute();
@@ -284,6 +314,8 @@ class TfrmEditMain : public QMainWindow {
   void updateSelectionActions();
   void createMenus();
   void createInsertActions();
+  void createArrangeActions();
+  void moveZOrder(int target);
   void createInsertMenu(QMenu* before, QToolBar* toolBar);
   void releaseDrawButtons();
   std::unique_ptr<TXMLWebComponent> newTextObject(int kind, int width, int height);

@@ -1,0 +1,262 @@
+// Stacking, locks and alignment of the selected objects.
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSize>
+
+#include <algorithm>
+
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/wEditMain.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+
+namespace tavolin {
+
+namespace {
+
+TfrmEditMain::AlignmentRunner& alignmentRunner() {
+  static TfrmEditMain::AlignmentRunner runner;
+  return runner;
+}
+
+QSize& alignScreenOverride() {
+  static QSize size;
+  return size;
+}
+
+QSize alignScreenSize() {
+  if (alignScreenOverride().isValid()) return alignScreenOverride();
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->size();
+  return {1024, 768};
+}
+
+}  // namespace
+
+void TfrmEditMain::SetAlignmentDialogRunner(AlignmentRunner runner) {
+  alignmentRunner() = std::move(runner);
+}
+
+void TfrmEditMain::SetAlignScreenSize(const QSize& size) { alignScreenOverride() = size; }
+
+void TfrmEditMain::createArrangeActions() {
+  auto add = [this](const char* name, const QString& caption, const QKeySequence& key,
+                    void (TfrmEditMain::*slot)()) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    actions_.insert(QString::fromLatin1(name), a);
+    addAction(a);
+    return a;
+  };
+  add("ActMoveFront", QStringLiteral("Bring to &Front"), {}, &TfrmEditMain::ActMoveFrontExecute);
+  add("ActMoveBack", QStringLiteral("Send to &Back"), {}, &TfrmEditMain::ActMoveBackExecute);
+  add("ActMoveAllFront", QStringLiteral("Bring to All Front"), {},
+      &TfrmEditMain::ActMoveAllFrontExecute);
+  add("ActMoveAllBack", QStringLiteral("Send to All Back"), {},
+      &TfrmEditMain::ActMoveAllBackExecute);
+  // Lock and Unlock share Ctrl+L; only one of them is offered at a time, so
+  // the key goes to Lock and Unlock is reached from the menu.
+  add("actLock", QStringLiteral("&Lock"), QKeySequence(QStringLiteral("Ctrl+L")),
+      &TfrmEditMain::actLockExecute);
+  add("actUnlock", QStringLiteral("&Unlock"), {}, &TfrmEditMain::actUnlockExecute);
+  add("actLockAll", QStringLiteral("Lock &All"), {}, &TfrmEditMain::actLockAllExecute);
+  add("actUnlockAll", QStringLiteral("Unloc&k All"), {}, &TfrmEditMain::actUnlockAllExecute);
+  add("actAlignLeft", QStringLiteral("&Left Align"), {}, &TfrmEditMain::actAlignLeftExecute);
+  add("actAlignRight", QStringLiteral("&Right Align"), {}, &TfrmEditMain::actAlignRightExecute);
+  add("actAlignTop", QStringLiteral("&Top Align"), {}, &TfrmEditMain::actAlignTopExecute);
+  add("actAlignBottom", QStringLiteral("B&ottom Align"), {},
+      &TfrmEditMain::actAlignBottomExecute);
+  add("actAlignAll", QStringLiteral("Align..."), {}, &TfrmEditMain::actAlignAllExecute);
+}
+
+// ---- stacking ---------------------------------------------------------------------------
+
+void TfrmEditMain::moveZOrder(int target) {
+  if (!currentPage_ || selection_.size() != 1) return;
+  TXMLWebComponent* c = currentPage_->FindComponent(selection_.front()->id);
+  if (!c) return;
+  const int count = currentPage_->GetComponentCount();
+  const int oldZ = c->GetZOrder();
+  target = std::clamp(target, 0, std::max(0, count - 1));
+  if (target == oldZ) return;
+  auto item = std::make_unique<WItemChangeZOrder>(c->GetId(), target, oldZ);
+  item->Redo(currentPage_);
+  currentPage_->GetUndoList()->Add(std::move(item));
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::ActMoveFrontExecute() {
+  if (!currentPage_ || selection_.size() != 1) return;
+  if (TXMLWebComponent* c = currentPage_->FindComponent(selection_.front()->id))
+    moveZOrder(c->GetZOrder() + 1);
+}
+
+void TfrmEditMain::ActMoveBackExecute() {
+  if (!currentPage_ || selection_.size() != 1) return;
+  if (TXMLWebComponent* c = currentPage_->FindComponent(selection_.front()->id))
+    moveZOrder(c->GetZOrder() - 1);
+}
+
+void TfrmEditMain::ActMoveAllFrontExecute() {
+  if (currentPage_) moveZOrder(currentPage_->GetComponentCount() - 1);
+}
+
+void TfrmEditMain::ActMoveAllBackExecute() { moveZOrder(0); }
+
+// ---- locks ------------------------------------------------------------------------------
+
+void TfrmEditMain::SetSelectionLocks(bool lock) {
+  if (!currentPage_) return;
+  for (const auto& r : selection_) {
+    r->locked = lock;
+    if (TXMLWebComponent* c = currentPage_->FindComponent(r->id)) c->SetLock(lock ? 1 : 0);
+    if (DesignElement* outline = elementOf(r->outlineKey))
+      outline->setAttribute(QStringLiteral("locked"),
+                            lock ? QStringLiteral("true") : QStringLiteral("false"));
+  }
+  if (QAction* a = action(QStringLiteral("actLockAll")))
+    a->setEnabled(currentPage_->GetComponentCount() > 0);
+}
+
+void TfrmEditMain::SetAllLocks(bool lock) {
+  if (!currentPage_ || currentPage_->GetComponentCount() == 0) return;
+  DesignDocument* doc = wbEditor_->document();
+  if (!doc) return;
+  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = currentPage_->GetComponent(i);
+    if (!c) continue;
+    c->SetLock(lock ? 1 : 0);
+    if (DesignElement* outline = doc->getElementById(QStringLiteral("CMP-") + c->GetId()))
+      outline->setAttribute(QStringLiteral("locked"),
+                            lock ? QStringLiteral("true") : QStringLiteral("false"));
+  }
+  for (const auto& r : selection_) r->locked = lock;
+}
+
+// ---- alignment --------------------------------------------------------------------------
+
+void TfrmEditMain::AlignSelection(int horizontal, int vertical) {
+  if (!currentPage_ || selection_.empty()) return;
+  if (horizontal == 0 && vertical == 0) return;
+  const TSelectObject& ref = *selection_.front();
+  const int count = int(selection_.size());
+  // Both elements of a record show the same box.
+  const auto place = [this](const TSelectObject& r, bool horz, int value) {
+    for (const QString& key : {r.contentKey, r.outlineKey})
+      if (DesignElement* e = elementOf(key)) {
+        if (horz)
+          e->setPosLeft(value);
+        else
+          e->setPosTop(value);
+      }
+  };
+  const auto alignAxis = [&](int choice, bool horz) {
+    const int refPos = horz ? ref.left : ref.top;
+    const int refSize = horz ? ref.width : ref.height;
+    const auto pos = [horz](const TSelectObject& r) { return horz ? r.left : r.top; };
+    const auto size = [horz](const TSelectObject& r) { return horz ? r.width : r.height; };
+    switch (choice) {
+      case 1:
+        for (const auto& r : selection_) place(*r, horz, refPos);
+        break;
+      case 2: {
+        const int centre = refPos + refSize / 2;
+        for (const auto& r : selection_) place(*r, horz, centre - size(*r) / 2);
+        break;
+      }
+      case 3:
+        for (const auto& r : selection_) place(*r, horz, refPos + refSize - size(*r));
+        break;
+      case 4: {
+        if (count <= 2) break;
+        std::vector<const TSelectObject*> sorted;
+        for (const auto& r : selection_) sorted.push_back(r.get());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const TSelectObject* a, const TSelectObject* b) {
+                           return pos(*a) < pos(*b);
+                         });
+        const int first = pos(*sorted.front());
+        const int last = pos(*sorted.back());
+        const float step = float(last - first) / float(count - 1);
+        for (int i = 1; i < count - 1; ++i)
+          place(*sorted[size_t(i)], horz, qRound(float(first) + float(i) * step));
+        break;
+      }
+      default:
+        break;
+    }
+  };
+  alignAxis(horizontal, true);
+  alignAxis(vertical, false);
+  RecordSelectionGeometry(false);
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::actAlignLeftExecute() {
+  if (selection_.empty()) return;
+  if (selection_.size() == 1) {
+    const TSelectObject& r = *selection_.front();
+    for (const QString& key : {r.contentKey, r.outlineKey})
+      if (DesignElement* e = elementOf(key)) e->setPosLeft(0);
+    RecordSelectionGeometry(false);
+    UpdateUndoActions();
+    return;
+  }
+  AlignSelection(1, 0);
+}
+
+void TfrmEditMain::actAlignRightExecute() {
+  if (selection_.empty()) return;
+  if (selection_.size() == 1) {
+    const TSelectObject& r = *selection_.front();
+    const int edge = alignScreenSize().width();
+    for (const QString& key : {r.contentKey, r.outlineKey})
+      if (DesignElement* e = elementOf(key)) e->setPosLeft(edge - r.width);
+    RecordSelectionGeometry(false);
+    UpdateUndoActions();
+    return;
+  }
+  AlignSelection(3, 0);
+}
+
+void TfrmEditMain::actAlignTopExecute() {
+  if (selection_.empty()) return;
+  if (selection_.size() == 1) {
+    const TSelectObject& r = *selection_.front();
+    for (const QString& key : {r.contentKey, r.outlineKey})
+      if (DesignElement* e = elementOf(key)) e->setPosTop(0);
+    RecordSelectionGeometry(false);
+    UpdateUndoActions();
+    return;
+  }
+  AlignSelection(0, 1);
+}
+
+void TfrmEditMain::actAlignBottomExecute() {
+  if (selection_.empty()) return;
+  if (selection_.size() == 1) {
+    const TSelectObject& r = *selection_.front();
+    const int edge = alignScreenSize().height();
+    for (const QString& key : {r.contentKey, r.outlineKey})
+      if (DesignElement* e = elementOf(key)) e->setPosTop(edge - r.height);
+    RecordSelectionGeometry(false);
+    UpdateUndoActions();
+    return;
+  }
+  AlignSelection(0, 3);
+}
+
+void TfrmEditMain::actAlignAllExecute() {
+  if (selection_.size() < 2 || !alignmentRunner()) return;
+  int h = 0, v = 0;
+  if (!alignmentRunner()(this, &h, &v)) return;
+  AlignSelection(h, v);
+}
+
+}  // namespace tavolin

@@ -1,0 +1,351 @@
+// Stacking, locks and alignment of the selection: each command that moves
+// something is one undo step that brings the page XML back exactly.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QRect>
+#include <QSize>
+
+#include <algorithm>
+#include <memory>
+
+#include "EditorTestUtil.h"
+#include "common/TestEnv.h"
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/wEditMain.h"
+#include "model/cwMruManager.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/gwGlobal.h"
+#include "platform/MessageService.h"
+
+using namespace tavolin;
+
+namespace {
+
+// Fixture page (left, top, width, height, z):
+//   a 100,100 200x100 z0; c 200,120 50x50 z1; b 150,150 100x100 z2;
+//   lk 400,100 60x40 z3 locked; g1 z4, g2 z5 (group gpA); s 37,400 40x40 z6;
+//   thin 600,100 1x30 z7.
+struct ArrangeFixture {
+  ArrangeFixture() {
+    auto m = std::make_unique<RecordingMessageService>();
+    oldBoxes = setMessageService(std::move(m));
+    InitPaths();
+    ResetSettingsToDefaults();
+    RecentFiles = new TMRUManager(20);
+    editor = std::make_unique<TfrmEditMain>();
+    const QString dir = test::makeTempDir("arrange");
+    QFile::copy(test::fixturePath("editor/select.wss"), dir + "select.wss");
+    editor->OpenSite(dir + "select.wss", false);
+    doc = editor->designView()->document();
+  }
+  ~ArrangeFixture() {
+    TfrmEditMain::SetAlignmentDialogRunner({});
+    TfrmEditMain::SetAlignScreenSize({});
+    editor->CloseSite();
+    editor.reset();
+    delete RecentFiles;
+    RecentFiles = nullptr;
+    setMessageService(std::move(oldBoxes));
+  }
+  TXMLWebPage* page() const { return editor->CurrentPage(); }
+  WUndoRedoList* undo() const { return page()->GetUndoList(); }
+  void select(const QStringList& ids) {
+    editor->ClearSelection();
+    for (const QString& id : ids) editor->SelectElement(doc->getElementById("CMP-" + id));
+  }
+  void run(const char* name) { editor->action(QString::fromLatin1(name))->trigger(); }
+  int z(const QString& id) const { return page()->FindComponent(id)->GetZOrder(); }
+  QRect model(const QString& id) const {
+    const TXMLWebComponent* c = page()->FindComponent(id);
+    return QRect(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight());
+  }
+  QRect shown(const QString& id) const {
+    const DesignElement* c = doc->getElementById(id);
+    const DesignElement* o = doc->getElementById("CMP-" + id);
+    if (!c || !o) return {};
+    const QRect rc(c->posLeft(), c->posTop(), c->posWidth(), c->posHeight());
+    const QRect ro(o->posLeft(), o->posTop(), o->posWidth(), o->posHeight());
+    return rc == ro ? rc : QRect();
+  }
+  QByteArray xml() const { return page()->GetNode().toXml(); }
+  // Undoes one step and checks that it was the only one.
+  void undoOnce(const QByteArray& before) {
+    ASSERT_TRUE(undo()->CanUndo());
+    editor->actUndoExecute();
+    EXPECT_FALSE(undo()->CanUndo()) << "more than one undo step";
+    EXPECT_EQ(xml(), before);
+  }
+
+  std::unique_ptr<MessageService> oldBoxes;
+  std::unique_ptr<TfrmEditMain> editor;
+  DesignDocument* doc = nullptr;
+};
+
+const QStringList kIds = {"a", "c", "b", "lk", "g1", "g2", "s", "thin"};
+
+// ---- stacking ---------------------------------------------------------------------------
+
+struct ZCase {
+  const char* id;
+  const char* command;
+  // Z-orders of kIds afterwards; empty when nothing may change.
+  std::vector<int> after;
+};
+
+TEST(ArrangeStacking, OneObjectMovesAndTheOthersCloseUp) {
+  const ZCase cases[] = {
+      {"b", "ActMoveFront", {0, 1, 3, 2, 4, 5, 6, 7}},
+      {"b", "ActMoveAllFront", {0, 1, 7, 2, 3, 4, 5, 6}},
+      {"b", "ActMoveBack", {0, 2, 1, 3, 4, 5, 6, 7}},
+      {"b", "ActMoveAllBack", {1, 2, 0, 3, 4, 5, 6, 7}},
+      {"a", "ActMoveFront", {1, 0, 2, 3, 4, 5, 6, 7}},
+      {"thin", "ActMoveAllBack", {1, 2, 3, 4, 5, 6, 7, 0}},
+      // Already at the end it would move towards: nothing happens.
+      {"thin", "ActMoveFront", {}},
+      {"thin", "ActMoveAllFront", {}},
+      {"a", "ActMoveBack", {}},
+      {"a", "ActMoveAllBack", {}},
+  };
+  for (const ZCase& tc : cases) {
+    SCOPED_TRACE(std::string(tc.id) + " " + tc.command);
+    ArrangeFixture f;
+    const QByteArray before = f.xml();
+    f.select({tc.id});
+    f.run(tc.command);
+    std::vector<int> got;
+    for (const QString& id : kIds) got.push_back(f.z(id));
+    if (tc.after.empty()) {
+      EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+      EXPECT_FALSE(f.undo()->CanUndo());
+      EXPECT_EQ(f.xml(), before);
+      continue;
+    }
+    EXPECT_EQ(got, tc.after);
+    std::vector<int> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "not a permutation";
+    EXPECT_TRUE(f.editor->action("actUndo")->isEnabled());
+    f.undoOnce(before);
+    // Redo gives the same stacking again.
+    f.editor->actRedoExecute();
+    std::vector<int> again;
+    for (const QString& id : kIds) again.push_back(f.z(id));
+    EXPECT_EQ(again, tc.after);
+  }
+}
+
+TEST(ArrangeStacking, NeedsExactlyOneSelectedObject) {
+  for (const char* command : {"ActMoveFront", "ActMoveBack", "ActMoveAllFront", "ActMoveAllBack"}) {
+    SCOPED_TRACE(command);
+    ArrangeFixture f;
+    const QByteArray before = f.xml();
+    f.select({"c", "b"});
+    f.run(command);
+    f.select({});
+    f.run(command);
+    EXPECT_EQ(f.xml(), before);
+    EXPECT_FALSE(f.undo()->CanUndo());
+  }
+}
+
+// ---- locks ------------------------------------------------------------------------------
+
+TEST(ArrangeLocks, LockAndUnlockTheSelectionWithoutUndo) {
+  ArrangeFixture f;
+  f.select({"a", "lk"});
+  f.run("actLock");
+  for (const char* id : {"a", "lk"}) {
+    EXPECT_EQ(f.page()->FindComponent(id)->GetLock(), 1) << id;
+    EXPECT_EQ(f.doc->getElementById(QString("CMP-") + id)->attribute("locked"), "true") << id;
+  }
+  for (const auto& r : f.editor->Selection()) EXPECT_TRUE(r->locked) << r->id.toStdString();
+  EXPECT_EQ(f.page()->FindComponent("b")->GetLock(), 0);
+
+  f.run("actUnlock");
+  for (const char* id : {"a", "lk"}) {
+    EXPECT_EQ(f.page()->FindComponent(id)->GetLock(), 0) << id;
+    EXPECT_EQ(f.doc->getElementById(QString("CMP-") + id)->attribute("locked"), "false") << id;
+  }
+  for (const auto& r : f.editor->Selection()) EXPECT_FALSE(r->locked);
+  EXPECT_FALSE(f.undo()->CanUndo());
+  EXPECT_FALSE(f.page()->GetChanged());
+}
+
+TEST(ArrangeLocks, GroupMatesKeepTheirLock) {
+  ArrangeFixture f;
+  f.select({"g1"});
+  ASSERT_FALSE(f.editor->GroupMates().empty());
+  f.run("actLock");
+  EXPECT_EQ(f.page()->FindComponent("g1")->GetLock(), 1);
+  EXPECT_EQ(f.page()->FindComponent("g2")->GetLock(), 0);
+}
+
+TEST(ArrangeLocks, LockAllAndUnlockAllCoverEveryObject) {
+  ArrangeFixture f;
+  f.select({"b"});
+  f.run("actLockAll");
+  for (const QString& id : kIds) {
+    EXPECT_EQ(f.page()->FindComponent(id)->GetLock(), 1) << id.toStdString();
+    EXPECT_EQ(f.doc->getElementById("CMP-" + id)->attribute("locked"), "true");
+  }
+  EXPECT_TRUE(f.editor->Selection().front()->locked);
+  f.run("actUnlockAll");
+  for (const QString& id : kIds) {
+    EXPECT_EQ(f.page()->FindComponent(id)->GetLock(), 0) << id.toStdString();
+    EXPECT_EQ(f.doc->getElementById("CMP-" + id)->attribute("locked"), "false");
+  }
+  EXPECT_FALSE(f.editor->Selection().front()->locked);
+  EXPECT_FALSE(f.undo()->CanUndo());
+}
+
+// ---- alignment --------------------------------------------------------------------------
+
+struct AlignCase {
+  const char* name;
+  QStringList selection;  // the first is the reference
+  int h, v;
+  std::vector<std::pair<const char*, QRect>> after;
+};
+
+TEST(ArrangeAlign, ChoicesLineTheSelectionUpOnItsFirstObject) {
+  const AlignCase cases[] = {
+      {"lefts", {"a", "b", "c"}, 1, 0,
+       {{"a", {100, 100, 200, 100}}, {"b", {100, 150, 100, 100}}, {"c", {100, 120, 50, 50}}}},
+      // The reference is the first selected, not the leftmost.
+      {"lefts on the rightmost", {"c", "a", "b"}, 1, 0,
+       {{"a", {200, 100, 200, 100}}, {"b", {200, 150, 100, 100}}, {"c", {200, 120, 50, 50}}}},
+      {"centres", {"a", "b", "c"}, 2, 0,
+       {{"a", {100, 100, 200, 100}}, {"b", {150, 150, 100, 100}}, {"c", {175, 120, 50, 50}}}},
+      {"right sides", {"a", "b", "c"}, 3, 0,
+       {{"a", {100, 100, 200, 100}}, {"b", {200, 150, 100, 100}}, {"c", {250, 120, 50, 50}}}},
+      // Lefts 37, 100, 150: step 56.5, the middle one lands on 93.5, rounded.
+      {"space lefts", {"b", "s", "a"}, 4, 0,
+       {{"s", {37, 400, 40, 40}}, {"a", {94, 100, 200, 100}}, {"b", {150, 150, 100, 100}}}},
+      {"tops", {"a", "b", "c"}, 0, 1,
+       {{"a", {100, 100, 200, 100}}, {"b", {150, 100, 100, 100}}, {"c", {200, 100, 50, 50}}}},
+      {"vertical centres", {"a", "b", "c"}, 0, 2,
+       {{"b", {150, 100, 100, 100}}, {"c", {200, 125, 50, 50}}}},
+      {"bottoms", {"a", "b", "c"}, 0, 3,
+       {{"b", {150, 100, 100, 100}}, {"c", {200, 150, 50, 50}}}},
+      // Tops 100, 120, 150: the middle (c) goes to 125.
+      {"space tops", {"a", "b", "c"}, 0, 4,
+       {{"a", {100, 100, 200, 100}}, {"b", {150, 150, 100, 100}}, {"c", {200, 125, 50, 50}}}},
+      {"both", {"a", "c"}, 3, 3, {{"a", {100, 100, 200, 100}}, {"c", {250, 150, 50, 50}}}},
+      // Locks are not consulted.
+      {"locked object", {"a", "lk"}, 1, 0, {{"lk", {100, 100, 60, 40}}}},
+  };
+  for (const AlignCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    ArrangeFixture f;
+    const QByteArray before = f.xml();
+    f.select(tc.selection);
+    f.editor->AlignSelection(tc.h, tc.v);
+    for (const auto& [id, rect] : tc.after) {
+      EXPECT_EQ(f.model(id), rect) << id;
+      EXPECT_EQ(f.shown(id), rect) << id;
+    }
+    EXPECT_TRUE(f.editor->action("actUndo")->isEnabled());
+    f.undoOnce(before);
+  }
+}
+
+TEST(ArrangeAlign, SpaceEquallyNeedsThreeObjects) {
+  ArrangeFixture f;
+  f.select({"a", "s"});
+  f.editor->AlignSelection(4, 4);
+  EXPECT_EQ(f.model("a"), QRect(100, 100, 200, 100));
+  EXPECT_EQ(f.model("s"), QRect(37, 400, 40, 40));
+}
+
+struct SimpleCase {
+  const char* command;
+  QStringList selection;
+  std::vector<std::pair<const char*, QRect>> after;
+};
+
+TEST(ArrangeAlign, MenuCommandsAndTheSingleObjectEdges) {
+  const SimpleCase cases[] = {
+      {"actAlignLeft", {"b", "c"}, {{"c", {150, 120, 50, 50}}}},
+      {"actAlignRight", {"b", "c"}, {{"c", {200, 120, 50, 50}}}},
+      {"actAlignTop", {"b", "c"}, {{"c", {200, 150, 50, 50}}}},
+      {"actAlignBottom", {"b", "c"}, {{"c", {200, 200, 50, 50}}}},
+      // One object alone goes to the page's edge or the screen's.
+      {"actAlignLeft", {"b"}, {{"b", {0, 150, 100, 100}}}},
+      {"actAlignRight", {"b"}, {{"b", {924, 150, 100, 100}}}},
+      {"actAlignTop", {"b"}, {{"b", {150, 0, 100, 100}}}},
+      {"actAlignBottom", {"b"}, {{"b", {150, 668, 100, 100}}}},
+  };
+  for (const SimpleCase& tc : cases) {
+    SCOPED_TRACE(std::string(tc.command) + " " + tc.selection.join(',').toStdString());
+    ArrangeFixture f;
+    TfrmEditMain::SetAlignScreenSize(QSize(1024, 768));
+    const QByteArray before = f.xml();
+    f.select(tc.selection);
+    f.run(tc.command);
+    for (const auto& [id, rect] : tc.after) {
+      EXPECT_EQ(f.model(id), rect) << id;
+      EXPECT_EQ(f.shown(id), rect) << id;
+    }
+    f.undoOnce(before);
+  }
+}
+
+TEST(ArrangeAlign, NothingSelectedChangesNothing) {
+  for (const char* command : {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom"}) {
+    SCOPED_TRACE(command);
+    ArrangeFixture f;
+    const QByteArray before = f.xml();
+    f.select({});
+    f.run(command);
+    EXPECT_EQ(f.xml(), before);
+    EXPECT_FALSE(f.undo()->CanUndo());
+  }
+}
+
+TEST(ArrangeAlign, AlignDialogChoicesAndCancel) {
+  ArrangeFixture f;
+  const QByteArray before = f.xml();
+  int asked = 0;
+  bool ok = false;
+  TfrmEditMain::SetAlignmentDialogRunner([&](QWidget*, int* h, int* v) {
+    ++asked;
+    *h = 2;
+    *v = 3;
+    return ok;
+  });
+  // One object: the dialog is not even shown.
+  f.select({"a"});
+  f.run("actAlignAll");
+  EXPECT_EQ(asked, 0);
+  f.select({"a", "c"});
+  f.run("actAlignAll");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(f.xml(), before);
+  EXPECT_FALSE(f.undo()->CanUndo());
+  ok = true;
+  f.run("actAlignAll");
+  EXPECT_EQ(f.model("c"), QRect(175, 150, 50, 50));
+  f.undoOnce(before);
+}
+
+TEST(ArrangeMenu, ArrangeMenuListsTheCommandsInOrder) {
+  ArrangeFixture f;
+  QStringList texts;
+  QMenu* arrange = nullptr;
+  for (QMenu* m : f.editor->findChildren<QMenu*>())
+    if (m->title() == "&Arrange") arrange = m;
+  ASSERT_NE(arrange, nullptr);
+  for (QAction* a : arrange->actions()) texts << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(texts, (QStringList{"Bring to &Front", "Send to &Back", "Bring to All Front",
+                                "Send to All Back", "-", "&Left Align", "&Right Align",
+                                "&Top Align", "B&ottom Align", "Align...", "-", "&Group",
+                                "&UnGroup"}));
+}
+
+}  // namespace
