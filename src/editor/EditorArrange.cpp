@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "editor/ArrangeDialogs.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/wEditMain.h"
@@ -22,6 +23,31 @@ namespace {
 TfrmEditMain::AlignmentRunner& alignmentRunner() {
   static TfrmEditMain::AlignmentRunner runner;
   return runner;
+}
+
+TfrmEditMain::SizeRunner& sizeRunner() {
+  static TfrmEditMain::SizeRunner runner;
+  return runner;
+}
+
+bool runAlignmentDialog(QWidget* parent, int* h, int* v) {
+  if (alignmentRunner()) return alignmentRunner()(parent, h, v);
+  TfrmAlignment dialog(parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *h = dialog.GetHorzAlignment();
+  *v = dialog.GetVertAlignment();
+  return true;
+}
+
+bool runSizeDialog(QWidget* parent, TfrmEditMain::SizeChoice* choice) {
+  if (sizeRunner()) return sizeRunner()(parent, choice);
+  TfrmSize dialog(parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice->widthMode = dialog.GetWidthMode();
+  choice->heightMode = dialog.GetHeightMode();
+  choice->width = dialog.GetWidth();
+  choice->height = dialog.GetHeight();
+  return true;
 }
 
 QSize& alignScreenOverride() {
@@ -73,6 +99,7 @@ void TfrmEditMain::createArrangeActions() {
   add("actAlignBottom", QStringLiteral("B&ottom Align"), {},
       &TfrmEditMain::actAlignBottomExecute);
   add("actAlignAll", QStringLiteral("Align..."), {}, &TfrmEditMain::actAlignAllExecute);
+  add("actSize", QStringLiteral("Size..."), {}, &TfrmEditMain::actSizeExecute);
 }
 
 // ---- stacking ---------------------------------------------------------------------------
@@ -253,10 +280,53 @@ void TfrmEditMain::actAlignBottomExecute() {
 }
 
 void TfrmEditMain::actAlignAllExecute() {
-  if (selection_.size() < 2 || !alignmentRunner()) return;
+  if (selection_.size() < 2) return;
   int h = 0, v = 0;
-  if (!alignmentRunner()(this, &h, &v)) return;
+  if (!runAlignmentDialog(this, &h, &v)) return;
   AlignSelection(h, v);
+}
+
+// ---- common size ------------------------------------------------------------------------
+
+void TfrmEditMain::SetSizeDialogRunner(SizeRunner runner) { sizeRunner() = std::move(runner); }
+
+void TfrmEditMain::SizeSelection(int widthMode, int heightMode, int width, int height) {
+  if (!currentPage_ || selection_.size() < 2) return;
+  const auto common = [this](int mode, int typed, bool horz) {
+    int value = typed;
+    if (mode != 3) {
+      const auto size = [horz](const auto& r) { return horz ? r->width : r->height; };
+      value = size(selection_.front());
+      for (const auto& r : selection_)
+        value = mode == 1 ? std::min(value, size(r)) : std::max(value, size(r));
+    }
+    // An element is never narrower than a pixel.
+    return std::max(1, value);
+  };
+  const auto apply = [this](int value, bool horz) {
+    for (const auto& r : selection_)
+      for (const QString& key : {r->contentKey, r->outlineKey})
+        if (DesignElement* e = elementOf(key)) {
+          if (horz)
+            e->setPosWidth(value);
+          else
+            e->setPosHeight(value);
+        }
+  };
+  const bool widthValid = widthMode >= 1 && widthMode <= 3;
+  const bool heightValid = heightMode >= 1 && heightMode <= 3;
+  if (widthValid) apply(common(widthMode, width, true), true);
+  if (heightValid) apply(common(heightMode, height, false), false);
+  if (!widthValid && !heightValid) return;
+  RecordSelectionGeometry(true);
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::actSizeExecute() {
+  if (selection_.size() < 2) return;
+  SizeChoice choice;
+  if (!runSizeDialog(this, &choice)) return;
+  SizeSelection(choice.widthMode, choice.heightMode, choice.width, choice.height);
 }
 
 }  // namespace tavolin

@@ -460,6 +460,9 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actDelete"));
   edit->addAction(action("actSelectAll"));
   edit->addSeparator();
+  for (const char* name : {"actLock", "actLockAll", "actUnlockAll"})
+    edit->addAction(action(QString::fromLatin1(name)));
+  edit->addSeparator();
   edit->addAction(action("actShowGrid"));
   edit->addAction(action("actSnapToGrid"));
   edit->addAction(action("actGuideBorder"));
@@ -482,6 +485,8 @@ void TfrmEditMain::createMenus() {
   arrange->addSeparator();
   arrange->addAction(action("actGroup"));
   arrange->addAction(action("actUnGroup"));
+  arrange->addSeparator();
+  arrange->addAction(action("actSize"));
 
   mPage_ = bar->addMenu(QStringLiteral("&Page"));
   mPage_->addAction(action("actPageAdd"));

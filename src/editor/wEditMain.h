@@ -209,6 +209,16 @@ class TfrmEditMain : public QMainWindow {
   using AlignmentRunner = std::function<bool(QWidget* parent, int* horizontal, int* vertical)>;
   static void SetAlignmentDialogRunner(AlignmentRunner runner);
   void actAlignAllExecute();
+  // Common size of two or more selected objects: per direction a mode (0 no
+  // change, 1 smallest, 2 largest, 3 the given size). One undo step.
+  void SizeSelection(int widthMode, int heightMode, int width, int height);
+  // The "Size" dialog: true on OK with both modes and the typed sizes.
+  struct SizeChoice {
+    int widthMode = 0, heightMode = 0, width = 1, height = 1;
+  };
+  using SizeRunner = std::function<bool(QWidget* parent, SizeChoice* choice)>;
+  static void SetSizeDialogRunner(SizeRunner runner);
+  void actSizeExecute();
   // The screen the single-object Right and Bottom aligns measure against.
   static void SetAlignScreenSize(const QSize& size);
 

@@ -13,6 +13,7 @@
 
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
+#include "editor/ArrangeDialogs.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/wEditMain.h"
@@ -46,6 +47,7 @@ struct ArrangeFixture {
   }
   ~ArrangeFixture() {
     TfrmEditMain::SetAlignmentDialogRunner({});
+    TfrmEditMain::SetSizeDialogRunner({});
     TfrmEditMain::SetAlignScreenSize({});
     editor->CloseSite();
     editor.reset();
@@ -345,7 +347,123 @@ TEST(ArrangeMenu, ArrangeMenuListsTheCommandsInOrder) {
   EXPECT_EQ(texts, (QStringList{"Bring to &Front", "Send to &Back", "Bring to All Front",
                                 "Send to All Back", "-", "&Left Align", "&Right Align",
                                 "&Top Align", "B&ottom Align", "Align...", "-", "&Group",
-                                "&UnGroup"}));
+                                "&UnGroup", "-", "Size..."}));
+}
+
+TEST(ArrangeMenu, EditMenuHoldsTheLockCommands) {
+  ArrangeFixture f;
+  QMenu* edit = nullptr;
+  for (QMenu* m : f.editor->findChildren<QMenu*>())
+    if (m->title() == "&Edit") edit = m;
+  ASSERT_NE(edit, nullptr);
+  QStringList texts;
+  for (QAction* a : edit->actions()) texts << (a->isSeparator() ? "-" : a->text());
+  const qsizetype at = texts.indexOf("&Lock");
+  ASSERT_GE(at, 1);
+  EXPECT_EQ(texts[at - 1], "-");
+  EXPECT_EQ(texts.mid(at, 4), (QStringList{"&Lock", "Lock &All", "Unloc&k All", "-"}));
+  EXPECT_EQ(f.editor->action("actLock")->shortcut(), QKeySequence("Ctrl+L"));
+}
+
+// ---- common size ------------------------------------------------------------------------
+
+struct SizeCase {
+  const char* name;
+  int widthMode, heightMode, width, height;
+  // Sizes of a (200x100), b (100x100) and c (50x50) afterwards.
+  QSize a, b, c;
+};
+
+TEST(ArrangeSize, ModesGiveTheSelectionOneSize) {
+  const SizeCase cases[] = {
+      {"smallest width", 1, 0, 0, 0, {50, 100}, {50, 100}, {50, 50}},
+      {"largest width", 2, 0, 0, 0, {200, 100}, {200, 100}, {200, 50}},
+      {"typed width", 3, 0, 70, 0, {70, 100}, {70, 100}, {70, 50}},
+      {"smallest height", 0, 1, 0, 0, {200, 50}, {100, 50}, {50, 50}},
+      {"largest height", 0, 2, 0, 0, {200, 100}, {100, 100}, {50, 100}},
+      {"typed height", 0, 3, 0, 33, {200, 33}, {100, 33}, {50, 33}},
+      {"both", 1, 2, 0, 0, {50, 100}, {50, 100}, {50, 100}},
+      // A typed size below a pixel is held at one.
+      {"typed zero", 3, 3, 0, -5, {1, 1}, {1, 1}, {1, 1}},
+  };
+  for (const SizeCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    ArrangeFixture f;
+    const QByteArray before = f.xml();
+    f.select({"b", "a", "c"});
+    f.editor->SizeSelection(tc.widthMode, tc.heightMode, tc.width, tc.height);
+    const std::pair<const char*, QSize> want[] = {{"a", tc.a}, {"b", tc.b}, {"c", tc.c}};
+    for (const auto& [id, size] : want) {
+      EXPECT_EQ(f.model(id).size(), size) << id;
+      EXPECT_EQ(f.shown(id).size(), size) << id;
+    }
+    // Positions stay.
+    EXPECT_EQ(f.model("a").topLeft(), QPoint(100, 100));
+    EXPECT_EQ(f.model("c").topLeft(), QPoint(200, 120));
+    f.undoOnce(before);
+  }
+}
+
+TEST(ArrangeSize, DialogIsAskedOnlyForTwoOrMoreAndCancelKeepsAll) {
+  ArrangeFixture f;
+  const QByteArray before = f.xml();
+  int asked = 0;
+  bool ok = false;
+  TfrmEditMain::SetSizeDialogRunner([&](QWidget*, TfrmEditMain::SizeChoice* choice) {
+    ++asked;
+    choice->widthMode = 1;
+    return ok;
+  });
+  f.select({"a"});
+  f.run("actSize");
+  EXPECT_EQ(asked, 0);
+  f.select({"a", "c"});
+  f.run("actSize");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(f.xml(), before);
+  ok = true;
+  f.run("actSize");
+  EXPECT_EQ(f.model("a").width(), 50);
+  f.undoOnce(before);
+  // No mode chosen: nothing to record.
+  TfrmEditMain::SetSizeDialogRunner([](QWidget*, TfrmEditMain::SizeChoice*) { return true; });
+  f.run("actSize");
+  EXPECT_EQ(f.xml(), before);
+  EXPECT_FALSE(f.undo()->CanUndo());
+}
+
+// ---- the dialogs ------------------------------------------------------------------------
+
+TEST(ArrangeDialogs, AlignmentReportsTheCheckedTags) {
+  TfrmAlignment d;
+  EXPECT_EQ(d.windowTitle(), "Alignment");
+  EXPECT_EQ(d.GetHorzAlignment(), 0);
+  EXPECT_EQ(d.GetVertAlignment(), 0);
+  for (int h = 0; h <= 4; ++h)
+    for (int v = 0; v <= 4; ++v) {
+      d.SetAlignment(h, v);
+      EXPECT_EQ(d.GetHorzAlignment(), h);
+      EXPECT_EQ(d.GetVertAlignment(), v);
+    }
+}
+
+TEST(ArrangeDialogs, SizeReadsModesAndTypedValues) {
+  struct Case {
+    QString width, height;
+    int w, h;
+  };
+  const Case cases[] = {{"40", "60", 40, 60}, {"x", "", 1, 1}, {" 12 ", "3.5", 12, 1}};
+  for (const Case& tc : cases) {
+    TfrmSize d;
+    EXPECT_EQ(d.windowTitle(), "Size");
+    EXPECT_EQ(d.GetWidthMode(), 0);
+    d.SetModes(3, 2);
+    d.SetSizeText(tc.width, tc.height);
+    EXPECT_EQ(d.GetWidthMode(), 3);
+    EXPECT_EQ(d.GetHeightMode(), 2);
+    EXPECT_EQ(d.GetWidth(), tc.w) << tc.width.toStdString();
+    EXPECT_EQ(d.GetHeight(), tc.h) << tc.height.toStdString();
+  }
 }
 
 }  // namespace

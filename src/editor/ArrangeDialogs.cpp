@@ -1,0 +1,116 @@
+#include "editor/ArrangeDialogs.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavolin {
+
+namespace {
+
+QButtonGroup* radioGroup(QWidget* owner, QLayout* into, const QString& title,
+                         const QStringList& captions) {
+  auto* box = new QGroupBox(title, owner);
+  auto* layout = new QVBoxLayout(box);
+  auto* group = new QButtonGroup(owner);
+  for (int i = 0; i < captions.size(); ++i) {
+    auto* b = new QRadioButton(captions[i], box);
+    group->addButton(b, i);
+    layout->addWidget(b);
+  }
+  group->button(0)->setChecked(true);
+  into->addWidget(box);
+  return group;
+}
+
+int checkedTag(const QButtonGroup* group) { return std::max(0, group->checkedId()); }
+
+void checkTag(QButtonGroup* group, int tag) {
+  if (QAbstractButton* b = group->button(tag)) b->setChecked(true);
+}
+
+int typedSize(const QLineEdit* edit) {
+  bool ok = false;
+  const int v = edit->text().trimmed().toInt(&ok);
+  return ok ? v : 1;
+}
+
+QDialogButtonBox* okCancel(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
+}  // namespace
+
+TfrmAlignment::TfrmAlignment(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Alignment"));
+  auto* main = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  horz_ = radioGroup(this, row, QStringLiteral(" Horizontal  "),
+                     {QStringLiteral("&No Change"), QStringLiteral("&Left Sides"),
+                      QStringLiteral("&Centers"), QStringLiteral("&Right Sides"),
+                      QStringLiteral("&Space Equally")});
+  vert_ = radioGroup(this, row, QStringLiteral(" Vertical "),
+                     {QStringLiteral("No Chan&ge"), QStringLiteral("&Tops"),
+                      QStringLiteral("C&enters"), QStringLiteral("&Bottoms"),
+                      QStringLiteral("Space E&qually")});
+  main->addLayout(row);
+  main->addWidget(okCancel(this));
+}
+
+int TfrmAlignment::GetHorzAlignment() const { return checkedTag(horz_); }
+int TfrmAlignment::GetVertAlignment() const { return checkedTag(vert_); }
+
+void TfrmAlignment::SetAlignment(int horizontal, int vertical) {
+  checkTag(horz_, horizontal);
+  checkTag(vert_, vertical);
+}
+
+TfrmSize::TfrmSize(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Size"));
+  auto* main = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  widthMode_ = radioGroup(this, row, QStringLiteral(" Width "),
+                          {QStringLiteral("&No Change"), QStringLiteral("Shrink to &Smallest"),
+                           QStringLiteral("Grow to &Largest"), QStringLiteral("&Width:")});
+  heightMode_ = radioGroup(this, row, QStringLiteral(" Height "),
+                           {QStringLiteral("No Chan&ge"), QStringLiteral("Shrink to S&mallest"),
+                            QStringLiteral("Grow to L&argest"), QStringLiteral("&Height:")});
+  main->addLayout(row);
+  auto* typed = new QHBoxLayout;
+  width_ = new QLineEdit(this);
+  height_ = new QLineEdit(this);
+  typed->addWidget(width_);
+  typed->addWidget(height_);
+  main->addLayout(typed);
+  main->addWidget(okCancel(this));
+  // Typing a size chooses the typed mode.
+  connect(width_, &QLineEdit::textEdited, this, [this] { checkTag(widthMode_, 3); });
+  connect(height_, &QLineEdit::textEdited, this, [this] { checkTag(heightMode_, 3); });
+}
+
+int TfrmSize::GetWidthMode() const { return checkedTag(widthMode_); }
+int TfrmSize::GetHeightMode() const { return checkedTag(heightMode_); }
+int TfrmSize::GetWidth() const { return typedSize(width_); }
+int TfrmSize::GetHeight() const { return typedSize(height_); }
+
+void TfrmSize::SetModes(int widthMode, int heightMode) {
+  checkTag(widthMode_, widthMode);
+  checkTag(heightMode_, heightMode);
+}
+
+void TfrmSize::SetSizeText(const QString& width, const QString& height) {
+  width_->setText(width);
+  height_->setText(height);
+}
+
+}  // namespace tavolin
