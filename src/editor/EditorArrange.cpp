@@ -15,6 +15,10 @@
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "model/ViewOperations.h"
+#include "publish/ComponentHtml.h"
 
 namespace tavolin {
 
@@ -100,6 +104,8 @@ void TfrmEditMain::createArrangeActions() {
       &TfrmEditMain::actAlignBottomExecute);
   add("actAlignAll", QStringLiteral("Align..."), {}, &TfrmEditMain::actAlignAllExecute);
   add("actSize", QStringLiteral("Size..."), {}, &TfrmEditMain::actSizeExecute);
+  add("actIncludeAll", QStringLiteral("&Include on all pages"), {},
+      &TfrmEditMain::actIncludeAllExecute);
 }
 
 // ---- stacking ---------------------------------------------------------------------------
@@ -327,6 +333,58 @@ void TfrmEditMain::actSizeExecute() {
   SizeChoice choice;
   if (!runSizeDialog(this, &choice)) return;
   SizeSelection(choice.widthMode, choice.heightMode, choice.width, choice.height);
+}
+
+// ---- shared objects ---------------------------------------------------------------------
+
+void TfrmEditMain::actIncludeAllExecute() {
+  TXMLWebSite* site = CurrentSite;
+  if (!currentPage_ || !site || site->GetPageCount() < 2 || selection_.empty()) return;
+  QStringList pageIds;
+  for (int i = 0; i < site->GetPageCount(); ++i)
+    if (TXMLWebPage* p = site->GetPage(i)) pageIds << p->GetId();
+  const QString all = pageIds.join(QLatin1Char(','));
+
+  std::vector<TSelectObject*> records;
+  for (const SelectionList* list : {&selection_, &groupMates_})
+    for (const auto& r : *list) records.push_back(r.get());
+  const auto zOf = [this](const TSelectObject* r) {
+    const TXMLWebComponent* c = currentPage_->FindComponent(r->id);
+    return c ? c->GetZOrder() : -1;
+  };
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const TSelectObject* a, const TSelectObject* b) { return zOf(a) > zOf(b); });
+
+  auto group = std::make_unique<WItemGroup>();
+  DesignDocument* doc = wbEditor_->document();
+  for (TSelectObject* r : records) {
+    TXMLWebComponent* c = currentPage_->FindComponent(r->id);
+    if (!c) continue;
+    if (c->IsRedirected()) {
+      auto item = std::make_unique<WItemComponent>(c->GetId());
+      item->AddItem(c, QStringLiteral("include"), all);
+      c->SetAttr(QStringLiteral("include"), all);
+      group->Add(std::move(item));
+      continue;
+    }
+    const QString oldId = c->GetId();
+    const QString globalId = site->NewGlobalId(c->GetType());
+    auto item = std::make_unique<WItemGlobal>();
+    item->OwnId = oldId;
+    item->GlobalId = globalId;
+    item->IncludeList = all;
+    item->Direction = true;
+    GetViewOperations().ApplyMakeGlobal(currentPage_, c, globalId, all, false);
+    // The elements follow the new id and show the object as a shared one.
+    RenameElements(c, oldId, c->GetId());
+    if (DesignElement* content = doc ? doc->getElementById(c->GetId()) : nullptr)
+      content->setInnerHTML(ComponentToDesignHtml(c));
+    r->id = c->GetId();
+    group->Add(std::move(item));
+  }
+  // Everything is applied already: the group is pushed without a redo.
+  currentPage_->GetUndoList()->Add(std::move(group));
+  UpdateUndoActions();
 }
 
 }  // namespace tavolin

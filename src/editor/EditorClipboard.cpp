@@ -223,6 +223,8 @@ void TfrmEditMain::updateSelectionActions() {
   const bool selected = !selection_.empty();
   for (const char* name : {"actCut", "actCopy", "actDelete"})
     if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(selected);
+  if (QAction* a = action(QStringLiteral("actIncludeAll")))
+    a->setEnabled(selected && CurrentSite && CurrentSite->GetPageCount() >= 2);
 }
 
 void TfrmEditMain::actClipboardUpdate() {

@@ -460,6 +460,8 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actDelete"));
   edit->addAction(action("actSelectAll"));
   edit->addSeparator();
+  edit->addAction(action("actIncludeAll"));
+  edit->addSeparator();
   for (const char* name : {"actLock", "actLockAll", "actUnlockAll"})
     edit->addAction(action(QString::fromLatin1(name)));
   edit->addSeparator();

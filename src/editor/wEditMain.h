@@ -219,6 +219,9 @@ class TfrmEditMain : public QMainWindow {
   using SizeRunner = std::function<bool(QWidget* parent, SizeChoice* choice)>;
   static void SetSizeDialogRunner(SizeRunner runner);
   void actSizeExecute();
+  // Turns the selection and its group mates into shared objects shown on
+  // every page (placeholders just widen their list). One undo step.
+  void actIncludeAllExecute();
   // The screen the single-object Right and Bottom aligns measure against.
   static void SetAlignScreenSize(const QSize& size);
 

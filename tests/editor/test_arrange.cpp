@@ -21,6 +21,7 @@
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
 
@@ -359,8 +360,8 @@ TEST(ArrangeMenu, EditMenuHoldsTheLockCommands) {
   QStringList texts;
   for (QAction* a : edit->actions()) texts << (a->isSeparator() ? "-" : a->text());
   const qsizetype at = texts.indexOf("&Lock");
-  ASSERT_GE(at, 1);
-  EXPECT_EQ(texts[at - 1], "-");
+  ASSERT_GE(at, 3);
+  EXPECT_EQ(texts.mid(at - 4, 4), (QStringList{"Select All", "-", "&Include on all pages", "-"}));
   EXPECT_EQ(texts.mid(at, 4), (QStringList{"&Lock", "Lock &All", "Unloc&k All", "-"}));
   EXPECT_EQ(f.editor->action("actLock")->shortcut(), QKeySequence("Ctrl+L"));
 }
@@ -464,6 +465,65 @@ TEST(ArrangeDialogs, SizeReadsModesAndTypedValues) {
     EXPECT_EQ(d.GetWidth(), tc.w) << tc.width.toStdString();
     EXPECT_EQ(d.GetHeight(), tc.h) << tc.height.toStdString();
   }
+}
+
+// ---- include on all pages ----------------------------------------------------------------
+
+TEST(ArrangeInclude, IncludeOnAllPagesSharesTheObjectAndUndoesInOneStep) {
+  ArrangeFixture f;
+  const QByteArray before = f.xml();
+  const int globalsBefore = CurrentSite->GetGlobalCount();
+  f.select({"b"});
+  EXPECT_TRUE(f.editor->action("actIncludeAll")->isEnabled());
+  f.run("actIncludeAll");
+  ASSERT_EQ(f.editor->Selection().size(), 1u);
+  const QString gid = f.editor->Selection().front()->id;
+  EXPECT_TRUE(gid.startsWith("g_")) << gid.toStdString();
+  EXPECT_EQ(f.page()->FindComponent("b"), nullptr);
+  TXMLWebComponent* c = f.page()->FindComponent(gid);
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsRedirected());
+  EXPECT_EQ(c->GetAttr("include"), "p2001,p2002");
+  EXPECT_EQ(c->GetZOrder(), 2);
+  EXPECT_EQ(CurrentSite->GetGlobalCount(), globalsBefore + 1);
+  ASSERT_NE(f.doc->getElementById(gid), nullptr);
+  EXPECT_EQ(f.doc->getElementById("b"), nullptr);
+  EXPECT_EQ(f.doc->getElementById("CMP-" + gid)->attribute("leader"), gid);
+  f.undoOnce(before);
+  EXPECT_NE(f.page()->FindComponent("b"), nullptr);
+  EXPECT_EQ(CurrentSite->GetGlobalCount(), globalsBefore);
+}
+
+TEST(ArrangeInclude, GroupMatesGoAlongAndAPlaceholderOnlyWidensItsList) {
+  ArrangeFixture f;
+  f.select({"g1"});
+  ASSERT_EQ(f.editor->GroupMates().size(), 1u);
+  f.run("actIncludeAll");
+  for (const auto& r : f.editor->Selection()) EXPECT_TRUE(r->id.startsWith("g_"));
+  for (const auto& r : f.editor->GroupMates()) EXPECT_TRUE(r->id.startsWith("g_"));
+  EXPECT_EQ(f.page()->FindComponent("g1"), nullptr);
+  EXPECT_EQ(f.page()->FindComponent("g2"), nullptr);
+  const QByteArray shared = f.xml();
+  const int globals = CurrentSite->GetGlobalCount();
+  // Narrow one placeholder's list, then include it again: no new master.
+  TXMLWebComponent* c = f.page()->FindComponent(f.editor->Selection().front()->id);
+  c->SetAttr("include", "p2001");
+  f.select({c->GetId()});
+  f.run("actIncludeAll");
+  EXPECT_EQ(c->GetAttr("include"), "p2001,p2002");
+  EXPECT_EQ(CurrentSite->GetGlobalCount(), globals);
+  f.editor->actUndoExecute();
+  EXPECT_EQ(c->GetAttr("include"), "p2001");
+}
+
+TEST(ArrangeInclude, NeedsASelectionOnASiteOfTwoPages) {
+  ArrangeFixture f;
+  const QByteArray before = f.xml();
+  f.select({});
+  EXPECT_FALSE(f.editor->action("actIncludeAll")->isEnabled());
+  f.editor->actIncludeAllExecute();
+  EXPECT_EQ(f.xml(), before);
+  EXPECT_FALSE(f.undo()->CanUndo());
 }
 
 }  // namespace
