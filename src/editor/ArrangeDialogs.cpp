@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -111,6 +112,39 @@ void TfrmSize::SetModes(int widthMode, int heightMode) {
 void TfrmSize::SetSizeText(const QString& width, const QString& height) {
   width_->setText(width);
   height_->setText(height);
+}
+
+TfrmInclude::TfrmInclude(const QList<QPair<QString, QString>>& pages, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Include on"));
+  auto* main = new QVBoxLayout(this);
+  list_ = new QListWidget(this);
+  for (const auto& [id, name] : pages) {
+    auto* item = new QListWidgetItem(name, list_);
+    item->setData(Qt::UserRole, id);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  main->addWidget(list_);
+  main->addWidget(okCancel(this));
+}
+
+void TfrmInclude::SetIncludeList(const QString& ids) {
+  const QStringList wanted = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (int i = 0; i < list_->count(); ++i) {
+    QListWidgetItem* item = list_->item(i);
+    const bool on = wanted.contains(item->data(Qt::UserRole).toString(), Qt::CaseInsensitive);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+int TfrmInclude::GetIncludeList(QString* ids) const {
+  QStringList ticked;
+  for (int i = 0; i < list_->count(); ++i)
+    if (list_->item(i)->checkState() == Qt::Checked)
+      ticked << list_->item(i)->data(Qt::UserRole).toString();
+  if (ids) *ids = ticked.join(QLatin1Char(','));
+  return int(ticked.size());
 }
 
 }  // namespace tavolin

@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class QListWidget;
 
 namespace tavolin {
 
@@ -44,6 +45,22 @@ class TfrmSize : public QDialog {
   QButtonGroup* heightMode_ = nullptr;
   QLineEdit* width_ = nullptr;
   QLineEdit* height_ = nullptr;
+};
+
+// "Include on": every page of the site with a check box.
+class TfrmInclude : public QDialog {
+  Q_OBJECT
+ public:
+  // Pages as (id, name) in page order.
+  TfrmInclude(const QList<QPair<QString, QString>>& pages, QWidget* parent = nullptr);
+  // Ticks the pages whose ids the comma list names.
+  void SetIncludeList(const QString& ids);
+  // The number of ticked pages; their ids, in page order, as a comma list.
+  int GetIncludeList(QString* ids) const;
+  QListWidget* pageList() const { return list_; }
+
+ private:
+  QListWidget* list_ = nullptr;
 };
 
 }  // namespace tavolin

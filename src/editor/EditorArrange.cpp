@@ -54,6 +54,23 @@ bool runSizeDialog(QWidget* parent, TfrmEditMain::SizeChoice* choice) {
   return true;
 }
 
+TfrmEditMain::IncludeRunner& includeRunner() {
+  static TfrmEditMain::IncludeRunner runner;
+  return runner;
+}
+
+bool runIncludeDialog(QWidget* parent, TXMLWebSite* site, const QString& ticked, QString* result) {
+  if (includeRunner()) return includeRunner()(parent, ticked, result);
+  QList<QPair<QString, QString>> pages;
+  for (int i = 0; i < site->GetPageCount(); ++i)
+    if (TXMLWebPage* p = site->GetPage(i)) pages.append({p->GetId(), p->GetName()});
+  TfrmInclude dialog(pages, parent);
+  dialog.SetIncludeList(ticked);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  dialog.GetIncludeList(result);
+  return true;
+}
+
 QSize& alignScreenOverride() {
   static QSize size;
   return size;
@@ -106,6 +123,7 @@ void TfrmEditMain::createArrangeActions() {
   add("actSize", QStringLiteral("Size..."), {}, &TfrmEditMain::actSizeExecute);
   add("actIncludeAll", QStringLiteral("&Include on all pages"), {},
       &TfrmEditMain::actIncludeAllExecute);
+  add("actIncludeOn", QStringLiteral("Include on..."), {}, &TfrmEditMain::actIncludeOnExecute);
 }
 
 // ---- stacking ---------------------------------------------------------------------------
@@ -384,6 +402,115 @@ void TfrmEditMain::actIncludeAllExecute() {
   }
   // Everything is applied already: the group is pushed without a redo.
   currentPage_->GetUndoList()->Add(std::move(group));
+  UpdateUndoActions();
+}
+
+void TfrmEditMain::SetIncludeDialogRunner(IncludeRunner runner) {
+  includeRunner() = std::move(runner);
+}
+
+void TfrmEditMain::ClearAllUndo() {
+  if (!CurrentSite) return;
+  for (int i = 0; i < CurrentSite->GetPageCount(); ++i)
+    if (TXMLWebPage* p = CurrentSite->GetPage(i)) p->GetUndoList()->Clear();
+}
+
+void TfrmEditMain::actIncludeOnExecute() {
+  TXMLWebSite* site = CurrentSite;
+  if (!currentPage_ || !site || site->GetPageCount() < 2 || selection_.size() != 1) return;
+  TXMLWebComponent* c = currentPage_->FindComponent(selection_.front()->id);
+  if (!c) return;
+  const QString pageId = currentPage_->GetId();
+  const bool placeholder = c->IsRedirected();
+  const QString given = placeholder ? c->GetAttr(QStringLiteral("include")) : pageId;
+  QString list;
+  if (!runIncludeDialog(this, site, given, &list)) return;
+  if (list == given) return;
+  const QStringList ticked = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  const int n = int(ticked.size());
+  if (n == 0) {
+    DeleteSelection(false);
+    UpdateUndoActions();
+    return;
+  }
+  WUndoRedoList* undo = currentPage_->GetUndoList();
+  // The elements follow an object's new id.
+  const auto renamed = [this](TXMLWebComponent* object, const QString& oldId) {
+    RenameElements(object, oldId, object->GetId());
+  };
+  const auto widen = [&] {
+    auto item = std::make_unique<WItemComponent>(c->GetId());
+    item->AddItem(c, QStringLiteral("include"), list);
+    item->Redo(currentPage_);
+    return item;
+  };
+  const auto hide = [&](const QString& masterId) {
+    auto item = std::make_unique<WItemInclude>();
+    item->MasterId = masterId;
+    item->ZOrder = c->GetZOrder();
+    ClearSelection();
+    item->Redo(currentPage_);
+    return item;
+  };
+  if (n == 1) {
+    auto group = std::make_unique<WItemGroup>();
+    if (placeholder) {
+      group->Add(widen());
+      const QString globalId = c->GetId();
+      auto item = std::make_unique<WItemGlobal>();
+      item->OwnId = currentPage_->NewComponentId(c->GetType());
+      item->IncludeList = list;
+      item->GlobalId = globalId;
+      item->Direction = false;
+      GetViewOperations().ApplyMakeLocal(currentPage_, c, item->OwnId, false);
+      renamed(c, globalId);
+      group->Add(std::move(item));
+    }
+    if (ticked.front().compare(pageId, Qt::CaseInsensitive) != 0) {
+      auto add = std::make_unique<WItemAddPage>();
+      add->TargetPageId = ticked.front();
+      add->SetCopyFrom(c);
+      add->Redo(currentPage_);
+      group->Add(std::move(add));
+      auto del = std::make_unique<WItemDelete>();
+      del->SetCopiesFrom(c);
+      del->RefreshZOrders = true;
+      ClearSelection();
+      del->Redo(currentPage_);
+      group->Add(std::move(del));
+    }
+    undo->Add(std::move(group));
+  } else if (placeholder) {
+    auto item = widen();
+    if (c->IsIncludedOn(pageId)) {
+      undo->Add(std::move(item));
+    } else {
+      auto group = std::make_unique<WItemGroup>();
+      group->Add(std::move(item));
+      group->Add(hide(c->GetId()));
+      undo->Add(std::move(group));
+    }
+  } else {
+    const QString oldId = c->GetId();
+    auto item = std::make_unique<WItemGlobal>();
+    item->OwnId = oldId;
+    item->GlobalId = site->NewGlobalId(c->GetType());
+    item->IncludeList = list;
+    item->Direction = true;
+    GetViewOperations().ApplyMakeGlobal(currentPage_, c, item->GlobalId, list, false);
+    renamed(c, oldId);
+    if (ticked.contains(pageId, Qt::CaseInsensitive)) {
+      undo->Add(std::move(item));
+    } else {
+      auto group = std::make_unique<WItemGroup>();
+      const QString globalId = c->GetId();
+      group->Add(std::move(item));
+      group->Add(hide(globalId));
+      undo->Add(std::move(group));
+    }
+  }
+  // Other pages changed with this one: no undo list can go back past it.
+  ClearAllUndo();
   UpdateUndoActions();
 }
 

@@ -461,6 +461,7 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actSelectAll"));
   edit->addSeparator();
   edit->addAction(action("actIncludeAll"));
+  edit->addAction(action("actIncludeOn"));
   edit->addSeparator();
   for (const char* name : {"actLock", "actLockAll", "actUnlockAll"})
     edit->addAction(action(QString::fromLatin1(name)));

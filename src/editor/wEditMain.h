@@ -222,6 +222,14 @@ class TfrmEditMain : public QMainWindow {
   // Turns the selection and its group mates into shared objects shown on
   // every page (placeholders just widen their list). One undo step.
   void actIncludeAllExecute();
+  // "Include on...": the pages a single selected object is shown on. The
+  // dialog gets the comma list of ticked page ids and returns the new one.
+  using IncludeRunner =
+      std::function<bool(QWidget* parent, const QString& ticked, QString* result)>;
+  static void SetIncludeDialogRunner(IncludeRunner runner);
+  void actIncludeOnExecute();
+  // Empties the undo list of every page of the site.
+  void ClearAllUndo();
   // The screen the single-object Right and Bottom aligns measure against.
   static void SetAlignScreenSize(const QSize& size);
 

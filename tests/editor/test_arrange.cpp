@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QRect>
 #include <QSize>
@@ -49,6 +50,7 @@ struct ArrangeFixture {
   ~ArrangeFixture() {
     TfrmEditMain::SetAlignmentDialogRunner({});
     TfrmEditMain::SetSizeDialogRunner({});
+    TfrmEditMain::SetIncludeDialogRunner({});
     TfrmEditMain::SetAlignScreenSize({});
     editor->CloseSite();
     editor.reset();
@@ -360,8 +362,9 @@ TEST(ArrangeMenu, EditMenuHoldsTheLockCommands) {
   QStringList texts;
   for (QAction* a : edit->actions()) texts << (a->isSeparator() ? "-" : a->text());
   const qsizetype at = texts.indexOf("&Lock");
-  ASSERT_GE(at, 3);
-  EXPECT_EQ(texts.mid(at - 4, 4), (QStringList{"Select All", "-", "&Include on all pages", "-"}));
+  ASSERT_GE(at, 5);
+  EXPECT_EQ(texts.mid(at - 5, 5), (QStringList{"Select All", "-", "&Include on all pages",
+                                               "Include on...", "-"}));
   EXPECT_EQ(texts.mid(at, 4), (QStringList{"&Lock", "Lock &All", "Unloc&k All", "-"}));
   EXPECT_EQ(f.editor->action("actLock")->shortcut(), QKeySequence("Ctrl+L"));
 }
@@ -524,6 +527,118 @@ TEST(ArrangeInclude, NeedsASelectionOnASiteOfTwoPages) {
   f.editor->actIncludeAllExecute();
   EXPECT_EQ(f.xml(), before);
   EXPECT_FALSE(f.undo()->CanUndo());
+}
+
+// ---- include on chosen pages ------------------------------------------------------------
+
+struct IncludeOnCase {
+  const char* name;
+  bool shareFirst;       // b is made a shared object on both pages first
+  QString answer;        // the pages ticked in the dialog
+  bool changed;          // anything happened
+  bool onThisPage;       // b (or its successor) still on this page
+  bool shared;           // ... as a shared object
+  int otherPageObjects;  // objects on the other page afterwards (a moved copy or a placeholder)
+  bool undoLeft;         // the current page can still undo
+};
+
+TEST(ArrangeInclude, IncludeOnMovesSharesOrUnsharesTheObject) {
+  const IncludeOnCase cases[] = {
+      {"only this page", false, "p2001", false, true, false, 0, false},
+      {"only the other page", false, "p2002", true, false, false, 1, false},
+      // The other page shows the shared object through a placeholder.
+      {"both pages", false, "p2001,p2002", true, true, true, 1, false},
+      {"no page deletes", false, "", true, false, false, 0, true},
+      // A shared object: the dialog starts from its own list.
+      {"shared, unchanged", true, "p2001,p2002", false, true, true, 0, true},
+      {"shared, this page only", true, "p2001", true, true, false, 0, false},
+      {"shared, other page only", true, "p2002", true, false, false, 1, false},
+  };
+  for (const IncludeOnCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    ArrangeFixture f;
+    TXMLWebPage* other = CurrentSite->FindPageById("p2002");
+    ASSERT_NE(other, nullptr);
+    f.select({"b"});
+    if (tc.shareFirst) f.run("actIncludeAll");
+    const QString id = f.editor->Selection().front()->id;
+    const QByteArray before = f.xml();
+    const int zBefore = f.page()->FindComponent(id)->GetZOrder();
+    QString offered;
+    TfrmEditMain::SetIncludeDialogRunner([&](QWidget*, const QString& ticked, QString* result) {
+      offered = ticked;
+      *result = tc.answer;
+      return true;
+    });
+    f.select({id});
+    EXPECT_TRUE(f.editor->action("actIncludeOn")->isEnabled());
+    f.run("actIncludeOn");
+    EXPECT_EQ(offered, tc.shareFirst ? "p2001,p2002" : "p2001");
+    if (!tc.changed) {
+      EXPECT_EQ(f.xml(), before);
+      EXPECT_EQ(f.undo()->CanUndo(), tc.undoLeft);
+      continue;
+    }
+    // The object keeps its place in the stacking whatever its id became.
+    TXMLWebComponent* now = nullptr;
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i)
+      if (f.page()->GetComponent(i)->GetZOrder() == zBefore &&
+          f.page()->GetComponent(i)->GetLeft() == 150 && f.page()->GetComponent(i)->GetTop() == 150)
+        now = f.page()->GetComponent(i);
+    EXPECT_EQ(now != nullptr, tc.onThisPage);
+    if (now) {
+      EXPECT_EQ(now->IsRedirected(), tc.shared);
+      EXPECT_EQ(now->GetId().startsWith("g_"), tc.shared) << now->GetId().toStdString();
+      EXPECT_NE(f.doc->getElementById("CMP-" + now->GetId()), nullptr);
+    }
+    EXPECT_EQ(other->GetComponentCount(), tc.otherPageObjects);
+    if (tc.otherPageObjects > 0) {
+      EXPECT_EQ(other->GetComponent(0)->GetLeft(), 150);
+      EXPECT_EQ(other->GetComponent(0)->IsRedirected(), tc.shared);
+    }
+    EXPECT_EQ(f.undo()->CanUndo(), tc.undoLeft);
+    EXPECT_FALSE(other->GetUndoList()->CanUndo());
+    // Permutation kept on this page.
+    std::vector<int> zs;
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i)
+      zs.push_back(f.page()->GetComponent(i)->GetZOrder());
+    std::sort(zs.begin(), zs.end());
+    for (int i = 0; i < int(zs.size()); ++i) EXPECT_EQ(zs[size_t(i)], i);
+  }
+}
+
+TEST(ArrangeInclude, IncludeOnWantsOneObjectAndCancelKeepsAll) {
+  ArrangeFixture f;
+  const QByteArray before = f.xml();
+  int asked = 0;
+  TfrmEditMain::SetIncludeDialogRunner([&](QWidget*, const QString&, QString* result) {
+    ++asked;
+    *result = "p2002";
+    return false;
+  });
+  f.select({"a", "b"});
+  EXPECT_FALSE(f.editor->action("actIncludeOn")->isEnabled());
+  f.run("actIncludeOn");
+  EXPECT_EQ(asked, 0);
+  f.select({"a"});
+  f.run("actIncludeOn");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(f.xml(), before);
+  EXPECT_EQ(CurrentSite->FindPageById("p2002")->GetComponentCount(), 0);
+}
+
+TEST(ArrangeDialogs, IncludeTicksAndReportsPagesInOrder) {
+  TfrmInclude d({{"p1", "index"}, {"p2", "about"}, {"p3", "contact"}});
+  EXPECT_EQ(d.windowTitle(), "Include on");
+  QString ids = "x";
+  EXPECT_EQ(d.GetIncludeList(&ids), 0);
+  EXPECT_EQ(ids, "");
+  d.SetIncludeList("p3,P1");
+  EXPECT_EQ(d.GetIncludeList(&ids), 2);
+  EXPECT_EQ(ids, "p1,p3");
+  d.pageList()->item(1)->setCheckState(Qt::Checked);
+  EXPECT_EQ(d.GetIncludeList(&ids), 3);
+  EXPECT_EQ(ids, "p1,p2,p3");
 }
 
 }  // namespace
