@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSize>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -107,6 +108,10 @@ void TfrmEditMain::createArrangeActions() {
       &TfrmEditMain::ActMoveAllFrontExecute);
   add("ActMoveAllBack", QStringLiteral("Send to All Back"), {},
       &TfrmEditMain::ActMoveAllBackExecute);
+  add("actLayerUp", QStringLiteral("Move Up"), {}, &TfrmEditMain::actLayerUpExecute)
+      ->setToolTip(QStringLiteral("Move Up"));
+  add("actLayerDown", QStringLiteral("Move Down"), {}, &TfrmEditMain::actLayerDownExecute)
+      ->setToolTip(QStringLiteral("Move Down"));
   // Lock and Unlock share Ctrl+L; only one of them is offered at a time, so
   // the key goes to Lock and Unlock is reached from the menu.
   add("actLock", QStringLiteral("&Lock"), QKeySequence(QStringLiteral("Ctrl+L")),
@@ -159,6 +164,23 @@ void TfrmEditMain::ActMoveAllFrontExecute() {
 }
 
 void TfrmEditMain::ActMoveAllBackExecute() { moveZOrder(0); }
+
+void TfrmEditMain::actLayerUpdate() {
+  const QTreeWidgetItem* node = tvComponents_ ? tvComponents_->currentItem() : nullptr;
+  const bool on = node && node->parent() && selection_.size() == 1;
+  for (const char* name : {"actLayerUp", "actLayerDown"})
+    if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
+}
+
+void TfrmEditMain::actLayerUpExecute() {
+  const QTreeWidgetItem* node = tvComponents_ ? tvComponents_->currentItem() : nullptr;
+  if (node && node->parent()) ActMoveFrontExecute();
+}
+
+void TfrmEditMain::actLayerDownExecute() {
+  const QTreeWidgetItem* node = tvComponents_ ? tvComponents_->currentItem() : nullptr;
+  if (node && node->parent()) ActMoveBackExecute();
+}
 
 // ---- locks ------------------------------------------------------------------------------
 

@@ -225,6 +225,7 @@ void TfrmEditMain::updateSelectionActions() {
     if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(selected);
   if (QAction* a = action(QStringLiteral("actIncludeAll")))
     a->setEnabled(selected && CurrentSite && CurrentSite->GetPageCount() >= 2);
+  actLayerUpdate();
   if (QAction* a = action(QStringLiteral("actIncludeOn")))
     a->setEnabled(selection_.size() == 1 && CurrentSite && CurrentSite->GetPageCount() >= 2);
 }

@@ -368,6 +368,11 @@ void TfrmEditMain::createDock() {
   tvComponents_->setItemsExpandable(false);
   tvComponents_->setRootIsDecorated(false);
   tvComponents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvComponents_->addAction(action("actLayerUp"));
+  tvComponents_->addAction(action("actLayerDown"));
+  auto* layerSeparator = new QAction(tvComponents_);
+  layerSeparator->setSeparator(true);
+  tvComponents_->addAction(layerSeparator);
   tvComponents_->addAction(action("actRemoveLayer"));
   tvComponents_->addAction(action("actLayerRename"));
   tvComponents_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -399,6 +404,7 @@ void TfrmEditMain::createDock() {
   });
   connect(tvComponents_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { objectNodeChosen(current); });
+  connect(tvComponents_, &QTreeWidget::currentItemChanged, this, [this] { actLayerUpdate(); });
   // A click on the node already current selects its object again.
   connect(tvComponents_, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item, int) { objectNodeChosen(item); });

@@ -190,6 +190,11 @@ class TfrmEditMain : public QMainWindow {
   void ActMoveBackExecute();
   void ActMoveAllFrontExecute();
   void ActMoveAllBackExecute();
+  // Object tree "Move Up" and "Move Down": one step, for the object of the
+  // selected node.
+  void actLayerUpExecute();
+  void actLayerDownExecute();
+  void actLayerUpdate();
   // Locks are not undoable and don't mark the page changed.
   void actLockExecute() { SetSelectionLocks(true); }
   void actUnlockExecute() { SetSelectionLocks(false); }

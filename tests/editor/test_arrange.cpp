@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QTreeWidget>
 #include <QRect>
 #include <QSize>
 
@@ -639,6 +640,47 @@ TEST(ArrangeDialogs, IncludeTicksAndReportsPagesInOrder) {
   d.pageList()->item(1)->setCheckState(Qt::Checked);
   EXPECT_EQ(d.GetIncludeList(&ids), 3);
   EXPECT_EQ(ids, "p1,p2,p3");
+}
+
+// ---- object tree ------------------------------------------------------------------------
+
+TEST(ArrangeTree, MoveUpAndDownStepTheObjectOfTheSelectedNode) {
+  ArrangeFixture f;
+  QTreeWidget* tree = f.editor->objectTree();
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  const auto nodeOf = [&](const QString& id) -> QTreeWidgetItem* {
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == id) return root->child(i);
+    return nullptr;
+  };
+  // The page node: no object to move.
+  tree->setCurrentItem(root);
+  EXPECT_FALSE(f.editor->action("actLayerUp")->isEnabled());
+  f.run("actLayerUp");
+  EXPECT_FALSE(f.undo()->CanUndo());
+
+  const QByteArray before = f.xml();
+  tree->setCurrentItem(nodeOf("b"));
+  ASSERT_EQ(f.editor->Selection().size(), 1u);
+  EXPECT_TRUE(f.editor->action("actLayerUp")->isEnabled());
+  f.run("actLayerUp");
+  EXPECT_EQ(f.z("b"), 3);
+  EXPECT_EQ(f.z("lk"), 2);
+  f.undoOnce(before);
+  tree->setCurrentItem(nodeOf("b"));
+  f.run("actLayerDown");
+  EXPECT_EQ(f.z("b"), 1);
+  EXPECT_EQ(f.z("c"), 2);
+  // The tree lists the topmost first: b now sits right above a.
+  const int rowB = root->indexOfChild(nodeOf("b"));
+  EXPECT_EQ(root->child(rowB + 1)->text(0), "a");
+  const QStringList popup = [&] {
+    QStringList t;
+    for (QAction* a : tree->actions()) t << (a->isSeparator() ? "-" : a->text());
+    return t;
+  }();
+  EXPECT_EQ(popup.mid(0, 4), (QStringList{"Move Up", "Move Down", "-", "&Remove"}));
 }
 
 }  // namespace
