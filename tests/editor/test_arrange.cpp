@@ -136,6 +136,12 @@ TEST(ArrangeStacking, OneObjectMovesAndTheOthersCloseUp) {
     std::vector<int> sorted = got;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "not a permutation";
+    // The view stacks both elements of every object the same way.
+    for (qsizetype i = 0; i < kIds.size(); ++i) {
+      const QString z = QString::number(got[size_t(i)]);
+      EXPECT_EQ(f.doc->getElementById(kIds[i])->style("zIndex"), z) << kIds[i].toStdString();
+      EXPECT_EQ(f.doc->getElementById("CMP-" + kIds[i])->style("zIndex"), z);
+    }
     EXPECT_TRUE(f.editor->action("actUndo")->isEnabled());
     f.undoOnce(before);
     // Redo gives the same stacking again.
