@@ -4,6 +4,7 @@
 // gesture runs only the elements move; the model changes when it is
 // committed, as one undo entry, through the view operations.
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -736,6 +737,12 @@ QStringList droppedFiles(const QMimeData* data) {
 bool TfrmEditMain::DesignDragEvent(QEvent* event) {
   const qreal zoom = wbEditor_->zoomFactor() > 0 ? wbEditor_->zoomFactor() : 1.0;
   switch (event->type()) {
+    case QEvent::ContextMenu: {
+      // The browser's own menu never shows; a press on a scroll bar opens none.
+      auto* c = static_cast<QContextMenuEvent*>(event);
+      if (!passThrough_ && currentPage_) ShowContextMenu(c->globalPos());
+      return true;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDragMoveEvent*>(event);

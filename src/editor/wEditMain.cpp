@@ -106,6 +106,7 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   createActions();
   createDock();
   createMenus();
+  createContextMenu();
 
   action("actSnapToGrid")->setChecked(SnapToGrid);
   action("actShowGrid")->setChecked(ShowGrid);

@@ -249,6 +249,15 @@ class TfrmEditMain : public QMainWindow {
   void PasteText();
   void PasteBitmap();
   static bool CanPaste();
+
+  // ---- context menu of the design view ----------------------------------------------
+  // Shows, hides, enables and binds the menu's items for the selection.
+  void PrepareContextMenu();
+  // Right-click in the design view: prepares the menu and pops it up.
+  void ShowContextMenu(const QPoint& globalPos);
+  QMenu* ContextPopUpMenu() const { return ContextPopUpMenu_; }
+  // The command the lock item runs now: "actLock" or "actUnlock".
+  QString LockItemAction() const { return lockBinding_; }
   // Enables Cut, Copy, Delete and Paste.
   void actClipboardUpdate();
   // Grouping is not undoable; the outlines change at the next selection.
@@ -339,6 +348,8 @@ class TfrmEditMain : public QMainWindow {
   // it can paste may wait on another program, so selection changes don't.
   void updateSelectionActions();
   void createMenus();
+  void createContextMenu();
+  void bindLockItem(const QString& name);
   void createInsertActions();
   void createArrangeActions();
   void moveZOrder(int target);
@@ -377,6 +388,15 @@ class TfrmEditMain : public QMainWindow {
   QMenu* mPage_ = nullptr;
   QAction* mPageFirst_ = nullptr;
   QAction* mPageEnd_ = nullptr;
+  QMenu* ContextPopUpMenu_ = nullptr;
+  // Items of the context menu that are shown, hidden or rebound there only;
+  // the menu bar's items of the same commands stay as they are.
+  QAction* pmPaste_ = nullptr;
+  QAction* pmLock_ = nullptr;
+  QAction* pmIncludeAll_ = nullptr;
+  QAction* pmIncludeOn_ = nullptr;
+  QAction* pmSize_ = nullptr;
+  QString lockBinding_;
 
   TXMLWebPage* currentPage_ = nullptr;
   bool pageSwitchLock_ = false;
