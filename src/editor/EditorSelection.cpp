@@ -737,12 +737,6 @@ QStringList droppedFiles(const QMimeData* data) {
 bool TfrmEditMain::DesignDragEvent(QEvent* event) {
   const qreal zoom = wbEditor_->zoomFactor() > 0 ? wbEditor_->zoomFactor() : 1.0;
   switch (event->type()) {
-    case QEvent::ContextMenu: {
-      // The browser's own menu never shows; a press on a scroll bar opens none.
-      auto* c = static_cast<QContextMenuEvent*>(event);
-      if (!passThrough_ && currentPage_) ShowContextMenu(c->globalPos());
-      return true;
-    }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* d = static_cast<QDragMoveEvent*>(event);
@@ -841,6 +835,12 @@ bool TfrmEditMain::designInput(QEvent* event) {
     case QEvent::KeyRelease: {
       auto* k = static_cast<QKeyEvent*>(event);
       if (!k->isAutoRepeat()) DesignKeyUp();
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      // The browser's own menu never shows; a press on a scroll bar opens none.
+      auto* c = static_cast<QContextMenuEvent*>(event);
+      if (!passThrough_ && currentPage_) ShowContextMenu(c->globalPos());
       return true;
     }
     case QEvent::DragEnter:

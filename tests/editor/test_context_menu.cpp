@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -221,6 +224,32 @@ TEST(ContextMenu, PasteLandsWhereTheMenuWasOpened) {
   EXPECT_NE(pasted->GetId(), "s");
   EXPECT_EQ(pasted->GetLeft(), 520);
   EXPECT_EQ(pasted->GetTop(), 330);
+}
+
+// A right press on an object sent to the widget the browser renders into
+// selects it, and the menu event that follows opens the prepared menu.
+TEST(ContextMenu, ARightClickInTheViewSelectsAndOpensTheMenu) {
+  MenuFixture f;
+  DesignView* view = f.editor->designView();
+  f.editor->resize(1000, 800);
+  f.editor->show();
+  ASSERT_TRUE(test::waitForView(view));
+  ASSERT_TRUE(test::waitFor([&] { return view->focusProxy() != nullptr; }));
+  ASSERT_TRUE(test::waitFor([&] { return f.doc->clientWidth() > 600; }));
+  QApplication::processEvents();
+  QWidget* proxy = view->focusProxy();
+  const QPoint p(420, 110);  // on the locked object lk
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), proxy->mapToGlobal(QPointF(p)),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(proxy, &press);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, p, proxy->mapToGlobal(p));
+  QApplication::sendEvent(proxy, &event);
+  ASSERT_EQ(f.editor->Selection().size(), 1u);
+  EXPECT_EQ(f.editor->Selection().front()->id, "lk");
+  EXPECT_EQ(f.editor->LockItemAction(), "actUnlock");
+  EXPECT_TRUE(f.editor->ContextPopUpMenu()->isVisible());
+  f.editor->ContextPopUpMenu()->close();
+  EXPECT_FALSE(f.editor->ContextPopUpMenu()->isVisible());
 }
 
 }  // namespace
