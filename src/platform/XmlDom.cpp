@@ -374,41 +374,33 @@ void XmlElement::setText(const QString& text) {
   xmlAddChild(node_, t);
 }
 
+// The first element from start on, walking by link, whose tag matches.
+static xmlNodePtr findElement(xmlNodePtr start, xmlNodePtr xmlNode::*link, const QString& tag) {
+  const Utf8 t(tag);
+  for (xmlNodePtr c = start; c; c = c->*link)
+    if (isElement(c) && tagMatches(c, t)) return c;
+  return nullptr;
+}
+
 XmlElement XmlElement::parentElement() const {
   if (!node_ || !isElement(node_->parent)) return {};
   return XmlElement(doc_, node_->parent);
 }
 
 XmlElement XmlElement::firstChildElement(const QString& tag) const {
-  if (!node_) return {};
-  const Utf8 t(tag);
-  for (xmlNodePtr c = node_->children; c; c = c->next)
-    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
-  return {};
+  return node_ ? XmlElement(doc_, findElement(node_->children, &xmlNode::next, tag)) : XmlElement();
 }
 
 XmlElement XmlElement::lastChildElement(const QString& tag) const {
-  if (!node_) return {};
-  const Utf8 t(tag);
-  for (xmlNodePtr c = node_->last; c; c = c->prev)
-    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
-  return {};
+  return node_ ? XmlElement(doc_, findElement(node_->last, &xmlNode::prev, tag)) : XmlElement();
 }
 
 XmlElement XmlElement::nextSiblingElement(const QString& tag) const {
-  if (!node_) return {};
-  const Utf8 t(tag);
-  for (xmlNodePtr c = node_->next; c; c = c->next)
-    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
-  return {};
+  return node_ ? XmlElement(doc_, findElement(node_->next, &xmlNode::next, tag)) : XmlElement();
 }
 
 XmlElement XmlElement::previousSiblingElement(const QString& tag) const {
-  if (!node_) return {};
-  const Utf8 t(tag);
-  for (xmlNodePtr c = node_->prev; c; c = c->prev)
-    if (isElement(c) && tagMatches(c, t)) return XmlElement(doc_, c);
-  return {};
+  return node_ ? XmlElement(doc_, findElement(node_->prev, &xmlNode::prev, tag)) : XmlElement();
 }
 
 QList<XmlElement> XmlElement::childElements(const QString& tag) const {
