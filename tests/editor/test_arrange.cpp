@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/ArrangeDialogs.h"
@@ -35,35 +36,13 @@ namespace {
 //   a 100,100 200x100 z0; c 200,120 50x50 z1; b 150,150 100x100 z2;
 //   lk 400,100 60x40 z3 locked; g1 z4, g2 z5 (group gpA); s 37,400 40x40 z6;
 //   thin 600,100 1x30 z7.
-struct ArrangeFixture {
-  ArrangeFixture() {
-    auto m = std::make_unique<RecordingMessageService>();
-    oldBoxes = setMessageService(std::move(m));
-    InitPaths();
-    ResetSettingsToDefaults();
-    RecentFiles = new TMRUManager(20);
-    editor = std::make_unique<TfrmEditMain>();
-    const QString dir = test::makeTempDir("arrange");
-    QFile::copy(test::fixturePath("editor/select.wss"), dir + "select.wss");
-    editor->OpenSite(dir + "select.wss", false);
-    doc = editor->designView()->document();
-  }
+struct ArrangeFixture : test::EditorSiteFixture {
+  ArrangeFixture() : EditorSiteFixture(QStringLiteral("select.wss")) {}
   ~ArrangeFixture() {
     TfrmEditMain::SetAlignmentDialogRunner({});
     TfrmEditMain::SetSizeDialogRunner({});
     TfrmEditMain::SetIncludeDialogRunner({});
     TfrmEditMain::SetAlignScreenSize({});
-    editor->CloseSite();
-    editor.reset();
-    delete RecentFiles;
-    RecentFiles = nullptr;
-    setMessageService(std::move(oldBoxes));
-  }
-  TXMLWebPage* page() const { return editor->CurrentPage(); }
-  WUndoRedoList* undo() const { return page()->GetUndoList(); }
-  void select(const QStringList& ids) {
-    editor->ClearSelection();
-    for (const QString& id : ids) editor->SelectElement(doc->getElementById("CMP-" + id));
   }
   void run(const char* name) { editor->action(QString::fromLatin1(name))->trigger(); }
   int z(const QString& id) const { return page()->FindComponent(id)->GetZOrder(); }
@@ -88,9 +67,6 @@ struct ArrangeFixture {
     EXPECT_EQ(xml(), before);
   }
 
-  std::unique_ptr<MessageService> oldBoxes;
-  std::unique_ptr<TfrmEditMain> editor;
-  DesignDocument* doc = nullptr;
 };
 
 const QStringList kIds = {"a", "c", "b", "lk", "g1", "g2", "s", "thin"};

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
@@ -38,32 +39,8 @@ namespace {
 
 const QString kMime = QString::fromLatin1(TTavolinClipBoard::MimeType);
 
-struct ClipFixture {
-  ClipFixture() {
-    oldBoxes = setMessageService(std::make_unique<RecordingMessageService>());
-    InitPaths();
-    ResetSettingsToDefaults();
-    RecentFiles = new TMRUManager(20);
-    TavolinClipBoard = new TTavolinClipBoard();
-    QGuiApplication::clipboard()->clear();
-    editor = std::make_unique<TfrmEditMain>();
-    dir = test::makeTempDir("clip");
-    QFile::copy(test::fixturePath("editor/clip.wss"), dir + "clip.wss");
-    editor->OpenSite(dir + "clip.wss", false);
-    doc = editor->designView()->document();
-  }
-  ~ClipFixture() {
-    editor->CloseSite();
-    editor.reset();
-    delete TavolinClipBoard;
-    TavolinClipBoard = nullptr;
-    delete RecentFiles;
-    RecentFiles = nullptr;
-    QGuiApplication::clipboard()->clear();
-    setMessageService(std::move(oldBoxes));
-  }
-  TXMLWebPage* page() const { return editor->CurrentPage(); }
-  WUndoRedoList* undo() const { return page()->GetUndoList(); }
+struct ClipFixture : test::EditorSiteFixture {
+  ClipFixture() : EditorSiteFixture(QStringLiteral("clip.wss"), true) {}
   QByteArray xml() const { return page()->GetNode().toXml(); }
   // Every object element in body order, with all attributes and content;
   // the layout whitespace between them does not count.
@@ -99,10 +76,6 @@ struct ClipFixture {
     return ids;
   }
 
-  std::unique_ptr<MessageService> oldBoxes;
-  std::unique_ptr<TfrmEditMain> editor;
-  DesignDocument* doc = nullptr;
-  QString dir;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
@@ -30,39 +31,9 @@ using namespace tavolin;
 namespace {
 
 // select.wss: a, b, c, g1, g2, s, thin unlocked, lk locked; the site has two pages.
-struct MenuFixture {
-  MenuFixture() {
-    oldBoxes = setMessageService(std::make_unique<RecordingMessageService>());
-    InitPaths();
-    ResetSettingsToDefaults();
-    RecentFiles = new TMRUManager(20);
-    TavolinClipBoard = new TTavolinClipBoard();
-    QGuiApplication::clipboard()->clear();
-    editor = std::make_unique<TfrmEditMain>();
-    const QString dir = test::makeTempDir("ctxmenu");
-    QFile::copy(test::fixturePath("editor/select.wss"), dir + "select.wss");
-    editor->OpenSite(dir + "select.wss", false);
-    doc = editor->designView()->document();
-  }
-  ~MenuFixture() {
-    editor->CloseSite();
-    editor.reset();
-    delete TavolinClipBoard;
-    TavolinClipBoard = nullptr;
-    delete RecentFiles;
-    RecentFiles = nullptr;
-    QGuiApplication::clipboard()->clear();
-    setMessageService(std::move(oldBoxes));
-  }
-  void select(const QStringList& ids) {
-    editor->ClearSelection();
-    for (const QString& id : ids) editor->SelectElement(doc->getElementById("CMP-" + id));
-  }
-  TXMLWebPage* page() const { return editor->CurrentPage(); }
+struct MenuFixture : test::EditorSiteFixture {
+  MenuFixture() : EditorSiteFixture(QStringLiteral("select.wss"), true) {}
 
-  std::unique_ptr<MessageService> oldBoxes;
-  std::unique_ptr<TfrmEditMain> editor;
-  DesignDocument* doc = nullptr;
 };
 
 // The menu as it shows: visible items only, disabled ones marked, submenus

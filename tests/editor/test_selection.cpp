@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
@@ -41,29 +42,8 @@ namespace {
 //   a 100,100 200x100 z0; b 150,150 100x100 z2; c 200,120 50x50 z1;
 //   lk 400,100 60x40 z3 locked; g1 3,300 and g2 100,310 (50x50, group "gpA");
 //   s 37,400 40x40; thin 600,100 1x30.
-struct SelectFixture {
-  SelectFixture() {
-    auto m = std::make_unique<RecordingMessageService>();
-    boxes = m.get();
-    oldBoxes = setMessageService(std::move(m));
-    InitPaths();
-    ResetSettingsToDefaults();
-    RecentFiles = new TMRUManager(20);
-    editor = std::make_unique<TfrmEditMain>();
-    const QString dir = test::makeTempDir("select");
-    QFile::copy(test::fixturePath("editor/select.wss"), dir + "select.wss");
-    editor->OpenSite(dir + "select.wss", false);
-    doc = editor->designView()->document();
-  }
-  ~SelectFixture() {
-    editor->CloseSite();
-    editor.reset();
-    delete RecentFiles;
-    RecentFiles = nullptr;
-    setMessageService(std::move(oldBoxes));
-  }
-  TXMLWebPage* page() const { return editor->CurrentPage(); }
-  WUndoRedoList* undo() const { return page()->GetUndoList(); }
+struct SelectFixture : test::EditorSiteFixture {
+  SelectFixture() : EditorSiteFixture(QStringLiteral("select.wss")) {}
   void down(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier,
             Qt::MouseButton button = Qt::LeftButton) {
     editor->DesignMouseDown(p, button, mods);
@@ -114,10 +94,6 @@ struct SelectFixture {
     return doc->getElementById("CMP-" + id)->attribute("selstate");
   }
 
-  RecordingMessageService* boxes;
-  std::unique_ptr<MessageService> oldBoxes;
-  std::unique_ptr<TfrmEditMain> editor;
-  DesignDocument* doc = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// An editor window with the program's folders and settings, showing a copy
+// of a fixture site; message boxes are recorded.
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <memory>
+
+#include "common/TestEnv.h"
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/cwClipBoard.h"
+#include "editor/wEditMain.h"
+#include "model/cwMruManager.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwWebPage.h"
+#include "model/gwGlobal.h"
+#include "platform/MessageService.h"
+
+namespace tavolin::test {
+
+struct EditorSiteFixture {
+  // site: a file of tests/fixtures/editor; withClipboard: the program
+  // clipboard exists and the system clipboard starts empty.
+  explicit EditorSiteFixture(const QString& site, bool withClipboard = false)
+      : withClipboard_(withClipboard) {
+    auto m = std::make_unique<RecordingMessageService>();
+    boxes = m.get();
+    oldBoxes = setMessageService(std::move(m));
+    InitPaths();
+    ResetSettingsToDefaults();
+    RecentFiles = new TMRUManager(20);
+    if (withClipboard_) {
+      TavolinClipBoard = new TTavolinClipBoard();
+      QGuiApplication::clipboard()->clear();
+    }
+    editor = std::make_unique<TfrmEditMain>();
+    dir = makeTempDir("site");
+    QFile::copy(fixturePath("editor/" + site), dir + site);
+    editor->OpenSite(dir + site, false);
+    doc = editor->designView()->document();
+  }
+  ~EditorSiteFixture() {
+    editor->CloseSite();
+    editor.reset();
+    if (withClipboard_) {
+      delete TavolinClipBoard;
+      TavolinClipBoard = nullptr;
+      QGuiApplication::clipboard()->clear();
+    }
+    delete RecentFiles;
+    RecentFiles = nullptr;
+    setMessageService(std::move(oldBoxes));
+  }
+  EditorSiteFixture(const EditorSiteFixture&) = delete;
+  EditorSiteFixture& operator=(const EditorSiteFixture&) = delete;
+
+  TXMLWebPage* page() const { return editor->CurrentPage(); }
+  WUndoRedoList* undo() const { return page()->GetUndoList(); }
+  void select(const QStringList& ids) {
+    editor->ClearSelection();
+    for (const QString& id : ids) editor->SelectElement(doc->getElementById("CMP-" + id));
+  }
+
+  RecordingMessageService* boxes = nullptr;
+  std::unique_ptr<MessageService> oldBoxes;
+  std::unique_ptr<TfrmEditMain> editor;
+  DesignDocument* doc = nullptr;
+  QString dir;
+
+ private:
+  bool withClipboard_;
+};
+
+}  // namespace tavolin::test
