@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "forms/QtMessageService.h"
+#include "forms/wCssEditor.h"
+#include "forms/wEditorSiteMap.h"
 #include "forms/wEditorBody.h"
 #include "forms/wEditorExtractHtml.h"
 #include "forms/wEditorHtmlCode.h"
 #include "forms/wPublish.h"
+#include "editor/EditorTools.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/gwCommonFunc.h"
@@ -57,6 +60,16 @@ int main(int argc, char** argv) {
   tavolin::TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget* parent, QString* code) {
     return tavolin::RunHtmlCodeInsertDialog(parent, code);
   });
+  {
+    tavolin::SiteDialogRunners dialogs;
+    dialogs.linkStyles = [](QWidget* parent, tavolin::TXMLWebSite* site) {
+      return tavolin::RunLinkStyleDialog(parent, site);
+    };
+    dialogs.siteMap = [](QWidget* parent, tavolin::TXMLWebSite* site) {
+      return tavolin::RunSiteMapDialog(parent, site);
+    };
+    tavolin::SetSiteDialogRunners(std::move(dialogs));
+  }
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

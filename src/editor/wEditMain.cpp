@@ -1,6 +1,7 @@
 #include "editor/wEditMain.h"
 
 #include "editor/EditorSiteOutput.h"
+#include "editor/EditorTools.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +126,11 @@ TfrmEditMain::~TfrmEditMain() {
   if (EditMain == this) EditMain = nullptr;
 }
 
-QAction* TfrmEditMain::action(const QString& name) const { return actions_.value(name); }
+QAction* TfrmEditMain::action(const QString& name) const {
+  if (QAction* a = actions_.value(name)) return a;
+  // Commands installed by the menu families' own units.
+  return findChild<QAction*>(name);
+}
 
 void TfrmEditMain::createActions() {
   auto add = [this](const char* name, const QString& caption, const QKeySequence& key,
@@ -525,6 +530,7 @@ void TfrmEditMain::createMenus() {
   InstallSiteOutputCommands(this, file, tb, [this] {
     return EditorContext{CurrentSite, CurrentPage(), workingFolder()};
   });
+  tools_ = InstallToolsCommands(this, bar, edit, format);
 }
 
 void TfrmEditMain::showPageMenu() {

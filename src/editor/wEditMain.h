@@ -31,6 +31,7 @@ struct TwImageInfo;
 class EditorViewOperations;
 class TXMLWebComponent;
 class TXMLWebPage;
+class ToolsCommands;
 
 // One selected object of the design view. Its geometry is what its elements
 // showed when it was selected or last refreshed: the reference for moves and
@@ -328,6 +329,7 @@ class TfrmEditMain : public QMainWindow {
   QAction* action(const QString& name) const;
   bool pageSwitchLocked() const { return pageSwitchLock_; }
   QString workingFolder() const { return workingFolder_; }
+  ToolsCommands* tools() const { return tools_; }
 
   // Places the "Site Contents" panel from the settings.
   void PlaceDockPanel();
@@ -430,6 +432,7 @@ class TfrmEditMain : public QMainWindow {
   bool drawingStarted_ = false;
   bool dragged_ = false;
   QString drawFrameKey_;
+  ToolsCommands* tools_ = nullptr;
 };
 
 // The program-wide editor window (null when none exists).

@@ -1,0 +1,64 @@
+#pragma once
+// The site-wide dialogs of the editor window: link styles (Format menu), the
+// site map and the options (Tools menu), grid preferences (Edit menu). The
+// dialogs live beside the editor; the program hands them in, and a command
+// whose dialog is missing stays disabled.
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace tavolin {
+
+class TXMLWebSite;
+class TfrmEditMain;
+
+struct SiteDialogRunners {
+  // Each returns whether the dialog's OK changed something.
+  std::function<bool(QWidget* parent, TXMLWebSite* site)> linkStyles;
+  std::function<bool(QWidget* parent, TXMLWebSite* site)> siteMap;
+  std::function<bool(QWidget* parent)> options;
+  std::function<bool(QWidget* parent)> gridPreferences;
+};
+void SetSiteDialogRunners(SiteDialogRunners runners);
+const SiteDialogRunners& GetSiteDialogRunners();
+
+class ToolsCommands : public QObject {
+ public:
+  explicit ToolsCommands(TfrmEditMain* window);
+
+  // "Text Link &Style Sheet..." first in the Format menu, "Settings..."
+  // (grid preferences) at the end of the Edit menu, and the Tools menu.
+  void install(QMenuBar* bar, QMenu* editMenu, QMenu* formatMenu);
+
+  void actTextLinkExecute();
+  void mSiteMapClick();
+  void mOptionsClick();
+  void actGridPrefExecute();
+  // Enables the commands whose dialogs are there (and that have a site).
+  void updateActions();
+
+  QAction* textLinkAction() const { return actTextLink_; }
+  QAction* siteMapAction() const { return mSiteMap_; }
+  QAction* optionsAction() const { return mOptions_; }
+  QAction* gridPrefAction() const { return actGridPref_; }
+  QMenu* toolsMenu() const { return tools_; }
+
+ private:
+  TfrmEditMain* window_;
+  QAction* actTextLink_ = nullptr;
+  QAction* mSiteMap_ = nullptr;
+  QAction* mOptions_ = nullptr;
+  QAction* actGridPref_ = nullptr;
+  QMenu* tools_ = nullptr;
+};
+
+ToolsCommands* InstallToolsCommands(TfrmEditMain* window, QMenuBar* bar, QMenu* editMenu,
+                                    QMenu* formatMenu);
+
+}  // namespace tavolin
