@@ -1,0 +1,69 @@
+#pragma once
+// Routines that every HTML writer of the engine shares: colours, escaping,
+// character references for Symbol-font text, titles from hints, character-set
+// names, the font tags of text styles and list markers, and recognising
+// addresses in typed text. All strings are 8-bit HTML text.
+
+#include "platform/PlatformColors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <bitset>
+#include <cstdint>
+
+namespace tavolin {
+
+class TFontInfo;
+class TRVMarkerFont;
+
+// "#RRGGBB" in upper case (window text counts as black); empty for clNone;
+// in double quotes when Quoted.
+QByteArray HtmlColorString(TColor color, bool quoted = false);
+// "transparent" for clNone, else HtmlColorString unquoted.
+QByteArray HtmlBackColorString(TColor color);
+
+// Kind 1 (HTML) and a hint: title="hint" with double quotes made apostrophes
+// and & < > escaped; otherwise the hint itself.
+QByteArray GetHTMLTitleAttr(int kind, const QByteArray& hint);
+QByteArray ConvertBackslashes(const QByteArray& s);
+void AddWithSpace(QByteArray& s, const QByteArray& part);
+int PointsToHTMLFontSize(int points);
+// & < > escaped and runs of blanks kept visible ("&nbsp; "); unchanged when NoEscape.
+QByteArray EscapeHTML(const QByteArray& s, bool noEscape = false);
+// An attribute value: & < > and the double quote escaped.
+QByteArray EscapeHTMLAttr(const QByteArray& s);
+QByteArray EscapeHTMLAttr(const QString& s);  // UTF-8, characters beyond ASCII as numeric references
+// Symbol-font text to HTML names ("&alpha;"): bytes 32..254.
+QByteArray MakeHTMLCharRefsA(const QByteArray& s);
+// The same for 2-byte text; private-use codes above 0xEFFF are moved down by 0xF000.
+QByteArray MakeHTMLCharRefsW(const QString& s);
+QByteArray GetHTMLCharsetName(int charset);
+QByteArray ReplaceTabs(const QByteArray& s, int spacesInTab);
+QString ReplaceTabsW(const QString& s, int spacesInTab);
+// Every byte in the set becomes Ch.
+void ReplaceCharSet(QByteArray& s, char ch, const std::bitset<256>& set);
+// 1-based position of the first Ch in the first Count bytes; 0 when absent.
+int FindCharInBuffer(const char* buffer, char ch, int count);
+bool IsURL(const QString& word);
+bool IsEmailAddress(const QString& word);
+// Numeric character references of a UTF-16 text: one reference per code point,
+// so characters beyond the BMP are not split into their surrogate halves.
+QByteArray HtmlCharRef(char32_t codePoint);
+
+// FONT tags of a text style S against a base D (relative: only differences).
+QByteArray GetHTMLFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool relative);
+QByteArray GetHTMLFontCloseTags(const TFontInfo& s, const TFontInfo& d, bool relative);
+QByteArray GetMarkerFontOpenTags(const TRVMarkerFont& font, const TFontInfo& d, bool withFace);
+QByteArray GetMarkerFontCloseTags(const TRVMarkerFont& font, const TFontInfo& d, bool withFace);
+QByteArray GetMarkerFontCSS(const TRVMarkerFont& font, bool withFamily);
+
+// Pixels at 96 dpi of a point size, halves to even.
+int PointsToPixels(int points);
+// The body-only writer's wrapper (style 0) and run tags (style S against style 0).
+QByteArray GetBodyOnlyFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool pxMode);
+QByteArray GetBodyOnlyFontCloseTags(const TFontInfo& s, const TFontInfo& d, bool pxMode);
+QByteArray GetBodyOnlyRunFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool pxMode);
+QByteArray GetBodyOnlyRunFontCloseTags(const TFontInfo& s, const TFontInfo& d);
+
+}  // namespace tavolin
