@@ -61,7 +61,15 @@ void appendSymbol(QByteArray& out, int b) {
   if (b < 32 || b > 254) return;
   const char* e = symbolEntry(b);
   if (!e) {
-    out.append(char(b));
+    // stands for itself, but never as markup
+    if (b == '&')
+      out.append("&amp;");
+    else if (b == '<')
+      out.append("&lt;");
+    else if (b == '>')
+      out.append("&gt;");
+    else
+      out.append(char(b));
     return;
   }
   const size_t len = std::strlen(e);
