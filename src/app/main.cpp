@@ -8,6 +8,9 @@
 #include "forms/QtMessageService.h"
 #include "forms/wCssEditor.h"
 #include "forms/wEditorSiteMap.h"
+#include "forms/wImageRotate.h"
+#include "forms/wOption.h"
+#include "forms/wSettingGrid.h"
 #include "forms/wEditorBody.h"
 #include "forms/wEditorExtractHtml.h"
 #include "forms/wEditorHtmlCode.h"
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
     dialogs.siteMap = [](QWidget* parent, tavolin::TXMLWebSite* site) {
       return tavolin::RunSiteMapDialog(parent, site);
     };
+    dialogs.options = [](QWidget* parent) { return tavolin::RunOptionsDialog(parent); };
+    dialogs.gridPreferences = [](QWidget* parent, bool* gridChanged, bool* showGrid) {
+      return tavolin::RunGridSettingsDialog(parent, gridChanged, showGrid);
+    };
+    dialogs.imageRotate = [](QWidget* parent, int* angle) { return tavolin::RunImageRotateDialog(parent, angle); };
     tavolin::SetSiteDialogRunners(std::move(dialogs));
   }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "editor/EditorImage.h"
 #include "editor/wEditMain.h"
 
 namespace tavolin {
@@ -63,6 +64,8 @@ void TfrmEditMain::createContextMenu() {
   for (const char* name : {"ActMoveFront", "ActMoveBack", "ActMoveAllFront", "ActMoveAllBack"})
     layer->addAction(action(QString::fromLatin1(name)));
   pmSize_ = mirrorItem(m, action("actSize"));
+  // "Image Transform", shown for a single picture.
+  InstallImageCommands(this, m);
 }
 
 void TfrmEditMain::bindLockItem(const QString& name) {

@@ -92,14 +92,22 @@ void ToolsCommands::mOptionsClick() {
 void ToolsCommands::actGridPrefExecute() {
   updateActions();
   if (!actGridPref_->isEnabled()) return;
-  if (runners().gridPreferences(window_)) {
-    // The grid and guide follow the new settings at once.
-    window_->SetGridVisible(ShowGrid);
-    window_->UpdateGuide();
-    window_->action(QStringLiteral("actShowGrid"))->setChecked(ShowGrid);
-    window_->action(QStringLiteral("actSnapToGrid"))->setChecked(SnapToGrid);
-    window_->action(QStringLiteral("actGuideBorder"))->setChecked(ShowGuide);
+  bool gridChanged = false;
+  bool showGrid = ShowGrid;
+  if (!runners().gridPreferences(window_, &gridChanged, &showGrid)) return;
+  // A new size or colour: the grid is drawn again.
+  if (gridChanged) {
+    window_->SetGridVisible(false);
+    if (ShowGrid) window_->SetGridVisible(true);
   }
+  if (showGrid != ShowGrid) {
+    ShowGrid = showGrid;
+    window_->SetGridVisible(ShowGrid);
+    window_->action(QStringLiteral("actShowGrid"))->setChecked(ShowGrid);
+  }
+  window_->action(QStringLiteral("actGuideBorder"))->setChecked(ShowGuide);
+  window_->UpdateGuide();
+  window_->action(QStringLiteral("actSnapToGrid"))->setChecked(SnapToGrid);
 }
 
 ToolsCommands* InstallToolsCommands(TfrmEditMain* window, QMenuBar* bar, QMenu* editMenu, QMenu* formatMenu) {

@@ -1,6 +1,7 @@
 #pragma once
 // The site-wide dialogs of the editor window: link styles (Format menu), the
-// site map and the options (Tools menu), grid preferences (Edit menu). The
+// site map and the options (Tools menu), grid preferences (Edit menu), and
+// the small dialogs other commands ask (the rotation angle). The
 // dialogs live beside the editor; the program hands them in, and a command
 // whose dialog is missing stays disabled.
 
@@ -23,7 +24,11 @@ struct SiteDialogRunners {
   std::function<bool(QWidget* parent, TXMLWebSite* site)> linkStyles;
   std::function<bool(QWidget* parent, TXMLWebSite* site)> siteMap;
   std::function<bool(QWidget* parent)> options;
-  std::function<bool(QWidget* parent)> gridPreferences;
+  // The grid settings store what they change themselves; the display choice
+  // and whether size or colour changed come back for the design view.
+  std::function<bool(QWidget* parent, bool* gridChanged, bool* showGrid)> gridPreferences;
+  // "Rotate": true on OK with the angle in degrees clockwise.
+  std::function<bool(QWidget* parent, int* angle)> imageRotate;
 };
 void SetSiteDialogRunners(SiteDialogRunners runners);
 const SiteDialogRunners& GetSiteDialogRunners();
