@@ -14,10 +14,13 @@
 #include "forms/wEditorBody.h"
 #include "forms/wEditorExtractHtml.h"
 #include "forms/wEditorHtmlCode.h"
+#include "forms/wEditorNavBar.h"
 #include "forms/wPublish.h"
 #include "editor/EditorTools.h"
+#include "editor/InsertDialogs.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
+#include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
@@ -78,6 +81,10 @@ int main(int argc, char** argv) {
     dialogs.imageRotate = [](QWidget* parent, int* angle) { return tavolin::RunImageRotateDialog(parent, angle); };
     tavolin::SetSiteDialogRunners(std::move(dialogs));
   }
+  tavolin::InsertDialogs::Set(tavolin::ckNavBar, [](QWidget* parent, tavolin::TXMLWebPage*,
+                                                   tavolin::TXMLWebComponent* c) {
+    return tavolin::RunNavBarInsertDialog(parent, c);
+  });
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

@@ -21,6 +21,7 @@
 #include "editor/DesignView.h"
 #include "editor/EditorViewOperations.h"
 #include "editor/FileDialogs.h"
+#include "editor/InsertDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
@@ -28,7 +29,10 @@
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+#include "publish/cwNavBar.h"
 #include "publish/cwWebShape.h"
+#include "publish/gwFlash.h"
 
 namespace tavolin {
 
@@ -58,6 +62,22 @@ const QSet<QString>& pictureExtensions() {
     return s;
   }();
   return set;
+}
+
+// A filter of the form "Text (*.a;*.b)|*.a;*.b|..." in Qt's form.
+QString qtFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString text = parts[i];
+    const int paren = text.indexOf(QLatin1Char('('));
+    if (paren >= 0) text.truncate(paren);
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (patterns == QLatin1String("*.*")) patterns = QStringLiteral("*");
+    out << text.trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
 }
 
 bool isPictureName(const QString& file) {
@@ -395,6 +415,139 @@ void TfrmEditMain::mFormExampleClick() {
   UpdateUndoActions();
 }
 
+// ---- kinds filled by their dialog ------------------------------------------------------------
+
+void TfrmEditMain::InsertByDialog(int kind, int buttonType) {
+  mouseMode_ = 0;
+  if (!currentPage_) return;
+  const InsertDialogRunner& run = InsertDialogs::Get(kind);
+  if (!run) return;
+  auto c = currentPage_->NewComponent(kind);
+  if (kind == ckPaypal) {
+    c->SetAttrInt(QStringLiteral("pptype"), buttonType);
+    c->SetWidth(120);
+    c->SetHeight(50);
+  }
+  if (!run(this, currentPage_, c.get())) return;
+  switch (kind) {
+    case ckNavBar: {
+      // The buttons' pictures, drawn once for the design view and the pages.
+      TNavBar bar;
+      bar.LoadFromComponent(c.get());
+      try {
+        c->SetAttr(QStringLiteral("preview"), bar.ExportImages(workingFolder_));
+      } catch (const std::exception& e) {
+        ShowInfoMessage(QString::fromUtf8(e.what()));
+        return;
+      }
+      break;
+    }
+    case ckIFrame:
+      c->SetWidth(300);
+      c->SetHeight(200);
+      break;
+    case ckPublishFile:
+      c->SetWidth(150);
+      c->SetHeight(35);
+      break;
+    case ckGallery:
+      c->SetWidth(400);
+      c->SetHeight(325);
+      break;
+    default:
+      break;
+  }
+  PlaceAndInsert(std::move(c));
+}
+
+void TfrmEditMain::InsertPayPalButton(int type) {
+  if (type >= 0 && type <= 3) InsertByDialog(ckPaypal, type);
+}
+
+// ---- Flash and media -------------------------------------------------------------------------
+
+void TfrmEditMain::actInsertFlashExecute() {
+  mouseMode_ = 0;
+  if (!currentPage_) return;
+  const QString file = fileDialogService().getOpenFileName(
+      this, QString(), FlashPath, QStringLiteral("Flash Movies (*.swf);;All Files (*)"));
+  if (file.isEmpty()) return;
+  FlashPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
+  int width = 0, height = 0;
+  if (!GetSwfSize(file, &width, &height)) {
+    ShowInfoMessageFor(this, QStringLiteral("Invalid Flash File!"));
+    return;
+  }
+  auto c = currentPage_->NewComponent(ckFlash);
+  c->SetWidth(width);
+  c->SetHeight(height);
+  c->SetAttrInt(QStringLiteral("loop"), 1);
+  c->SetAttrInt(QStringLiteral("autoplay"), 1);
+  c->SetAttr(QStringLiteral("src"), file);
+  QString preview;
+  try {
+    preview = GenerateName(PreviewFolder, QStringLiteral("swf"), QStringLiteral(".gif"));
+  } catch (const std::exception&) {
+    return;
+  }
+  // A movie whose stand-in picture cannot be drawn is dropped.
+  if (!SaveFlashPreview(file, preview, width, height)) return;
+  c->SetAttr(QStringLiteral("previewfile"), preview);
+  c->SetAttr(QStringLiteral("previewdata"), FileToBase64(preview));
+  PlaceAndInsert(std::move(c));
+}
+
+void TfrmEditMain::actInsertFlashVideoExecute() {
+  mouseMode_ = 0;
+  if (!currentPage_) return;
+  const QString file = fileDialogService().getOpenFileName(
+      this, QString(), FlashPath,
+      qtFilter(QStringLiteral("Flash Viewo Files(*.flv;*.f4v)|*.flv;*.f4v|All Files(*.*)|*.*")));
+  if (file.isEmpty()) return;
+  auto c = currentPage_->NewComponent(ckFlv);
+  c->SetWidth(400);
+  c->SetHeight(325);
+  c->SetAttrInt(QStringLiteral("vautoplay"), 0);
+  c->SetAttrInt(QStringLiteral("vrewind"), 0);
+  c->SetAttr(QStringLiteral("src"), file);
+  PlaceAndInsert(std::move(c));
+}
+
+void TfrmEditMain::InsertMedia(int mediaKind) {
+  mouseMode_ = 0;
+  if (!currentPage_ || mediaKind < 1 || mediaKind > 4) return;
+  struct Media {
+    const char* filter;
+    int width, height;
+    const char* plugin;
+  };
+  static const Media media[] = {
+      {"All Sounds (*.wav;*.mid;*.midi;*.rmi;*.ra;*.ram;*.au;*.snd;*.aif;*.aiff;*.mp3)|*.wav;*.mid;*.midi;*.rmi;"
+       "*.ra;*.ram;*.au;*.snd;*.aif;*.aiff;*.mp3|Wave Sounds (*.wav)|*.wav|MIDI Sounds (*.mid;*.midi;*.rmi)|*.mid;"
+       "*.midi;*.rmi|Real Audio Sounds (*.ra;*.ram)|*.ra;*.ram|Audio Sounds (*.au;*.snd)|*.au;*.snd|Aiff Sounds "
+       "(*.aif;*.aiff)|*.aif;*.aiff|Mp3 Sounds (*.mp3)|*.mp3|All Files(*.*)|*.*",
+       300, 70, nullptr},
+      {"Windows Media Files(*.avi;*.asf;*.asx;*.wmv;*.wmx)|*.avi;*.asf;*.asx;*.wmv;*.wmx|All Files(*.*)|*.*", 300,
+       200, "http://activex.microsoft.com/activex/controls/mplayer/en/nsmp2inf.cab#Version=6,4,7,1112"},
+      {"Real Media Files(*.ra;*.rm;*.ram)|*.ra;*.rm;*.ram|All Files(*.*)|*.*", 300, 200, nullptr},
+      {"QuickTime Media Files(*.qt;*.mov;*.movie)|*.qt;*.mov;*.movie|All Files(*.*)|*.*", 300, 200,
+       "http://www.apple.com/qtactivex/qtplugin.cab"},
+  };
+  const Media& m = media[mediaKind - 1];
+  const QString file =
+      fileDialogService().getOpenFileName(this, QString(), SoundPath, qtFilter(QString::fromLatin1(m.filter)));
+  if (file.isEmpty()) return;
+  SoundPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
+  auto c = currentPage_->NewComponent(ckEmbed);
+  c->SetWidth(m.width);
+  c->SetHeight(m.height);
+  c->SetAttrInt(QStringLiteral("embedtype"), mediaKind);
+  c->SetAttrInt(QStringLiteral("autostart"), 1);
+  c->SetAttr(QStringLiteral("src"), file);
+  if (m.plugin) c->SetAttr(QStringLiteral("pluginaddress"), QString::fromLatin1(m.plugin));
+  PlaceAndInsert(std::move(c));
+}
+
 // ---- drawing a new object ------------------------------------------------------------------------
 
 void TfrmEditMain::tbInsertTextClick() {
@@ -508,6 +661,44 @@ void TfrmEditMain::createInsertActions() {
         ->setData(kind);
   }
   add("mFormExample", QStringLiteral("Example - Email Form"), {}, [this] { mFormExampleClick(); });
+  // Kinds whose dialog fills the new object: without the dialog the command is off.
+  struct ByDialog {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    int kind, type;
+  };
+  static const ByDialog byDialog[] = {
+      {"actInsertNavBar", "&Navigation Bar...", "Navigation Bar", ckNavBar, -1},
+      {"actInsertFrame", "iFrame...", "", ckIFrame, -1},
+      {"actInsertPublishFile", "&Publish File...", "", ckPublishFile, -1},
+      {"actInsertGallery", "&Photo Gallery...", "", ckGallery, -1},
+      {"actInsertPPBuyNow", "&Buy Now...", "", ckPaypal, 0},
+      {"actInsertPPAddCart", "&Add to Cart...", "", ckPaypal, 1},
+      {"actInsertPPViewCart", "&View Cart...", "", ckPaypal, 2},
+      {"actInsertPPDonate", "&Donations...", "", ckPaypal, 3},
+  };
+  for (const ByDialog& d : byDialog) {
+    const int kind = d.kind, type = d.type;
+    add(d.name, QString::fromLatin1(d.caption), QString::fromLatin1(d.hint),
+        [this, kind, type] { InsertByDialog(kind, type); })
+        ->setEnabled(bool(InsertDialogs::Get(kind)));
+  }
+  add("actInsertFlash", QStringLiteral("&Flash Movie..."), {}, [this] { actInsertFlashExecute(); });
+  add("actInsertFlashVideo", QStringLiteral("Flash &Video..."), {}, [this] { actInsertFlashVideoExecute(); });
+  struct MediaCommand {
+    const char* name;
+    const char* caption;
+    int kind;
+  };
+  static const MediaCommand mediaCommands[] = {{"actInsertAudio", "&Audio...", 1},
+                                               {"actInsertWinVideo", "&Windows Media Video...", 2},
+                                               {"actInsertRealVideo", "&Real Media Video...", 3},
+                                               {"actInsertQuickTime", "&QuickTime...", 4}};
+  for (const MediaCommand& m : mediaCommands) {
+    const int kind = m.kind;
+    add(m.name, QString::fromLatin1(m.caption), {}, [this, kind] { InsertMedia(kind); });
+  }
   // The two drawing buttons are one group: at most one is down.
   QAction* text = add("tbInsertText", QStringLiteral("Text"), QStringLiteral("Text"),
                       [this] { tbInsertTextClick(); });
@@ -526,14 +717,25 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   insert->addAction(action("actInserText"));
   QMenu* image = insert->addMenu(QStringLiteral("&Image"));
   image->addAction(action("actInsertImage"));
+  QMenu* imageObjects = insert->addMenu(QStringLiteral("Image Objects"));
+  imageObjects->addAction(action("actInsertGallery"));
   QMenu* shapes = insert->addMenu(QStringLiteral("&Shape"));
   for (const char* name : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"})
     shapes->addAction(action(QString::fromLatin1(name)));
+  insert->addAction(action("actInsertNavBar"));
   insert->addAction(action("actInsertHR"));
   insert->addSeparator();
   insert->addAction(action("actInsertBookmark"));
   insert->addSeparator();
   insert->addAction(action("actInsertMarquee"));
+  QMenu* flash = insert->addMenu(QStringLiteral("&Flash"));
+  flash->addAction(action("actInsertFlash"));
+  flash->addAction(action("actInsertFlashVideo"));
+  QMenu* media = insert->addMenu(QStringLiteral("&Media"));
+  media->addAction(action("actInsertAudio"));
+  media->addSeparator();
+  for (const char* name : {"actInsertWinVideo", "actInsertRealVideo", "actInsertQuickTime"})
+    media->addAction(action(QString::fromLatin1(name)));
   QMenu* form = insert->addMenu(QStringLiteral("Fo&rm"));
   form->addAction(action("actForm"));
   form->addSeparator();
@@ -543,7 +745,14 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
     form->addAction(action(QString::fromLatin1(name)));
   form->addSeparator();
   form->addAction(action("mFormExample"));
+  QMenu* addOns = insert->addMenu(QStringLiteral("Add-&ons"));
+  QMenu* payPal = addOns->addMenu(QStringLiteral("PayPal &Buttons"));
+  for (const char* name : {"actInsertPPBuyNow", "actInsertPPDonate", "actInsertPPAddCart", "actInsertPPViewCart"})
+    payPal->addAction(action(QString::fromLatin1(name)));
+  addOns->addAction(action("actInsertPublishFile"));
   insert->addAction(action("actInsertScript"));
+  insert->addSeparator();
+  insert->addAction(action("actInsertFrame"));
 
   // Toolbar: after Undo and Redo.
   QAction* anchor = nullptr;

@@ -304,6 +304,14 @@ class TfrmEditMain : public QMainWindow {
   void actInsertBookmarkExecute();
   void actFormExecute(int kind);
   void mFormExampleClick();
+  // Kinds whose dialog fills the new object (navigation bar, inline frame,
+  // publishing file, gallery, payment button of type 0 to 3).
+  void InsertByDialog(int kind, int buttonType = -1);
+  void InsertPayPalButton(int type);
+  void actInsertFlashExecute();
+  void actInsertFlashVideoExecute();
+  // Media kind 1 audio, 2 Windows Media, 3 Real Media, 4 QuickTime.
+  void InsertMedia(int mediaKind);
   // Toolbar: draw a text box, draw the last shape, pictures from files.
   void tbInsertTextClick();
   void tbInsertShapeSubClick();

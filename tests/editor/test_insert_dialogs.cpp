@@ -1,0 +1,233 @@
+// Insert commands whose dialog fills the new object, driven through the
+// editor window with the real dialogs: the object arrives with what the
+// dialog wrote and the command's sizes, shows in the design view, exports,
+// and one Undo takes it away again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <functional>
+#include <memory>
+
+#include "EditorSiteFixture.h"
+#include "EditorTestUtil.h"
+#include "common/TestEnv.h"
+#include "editor/EditorSiteOutput.h"
+#include "editor/FileDialogs.h"
+#include "editor/InsertDialogs.h"
+#include "forms/wEditorNavBar.h"
+#include "forms/wNavbarTemplate.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "platform/MessageService.h"
+
+using namespace tavolin;
+
+namespace {
+
+QString readText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Answers file dialogs with one prepared file and records the folder asked.
+class OneFileDialog : public FileDialogService {
+ public:
+  QString getOpenFileName(QWidget*, const QString&, const QString& folder, const QString& filter) override {
+    askedFolder = folder;
+    askedFilter = filter;
+    return answer;
+  }
+  QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QString answer, askedFolder, askedFilter;
+};
+
+// Hands the window the dialog runners before it is built, and takes them away after.
+struct DialogsInstalled {
+  explicit DialogsInstalled(const std::function<void()>& install) { install(); }
+  ~DialogsInstalled() { InsertDialogs::Clear(); }
+};
+
+}  // namespace
+
+TEST(InsertByDialog, NavigationBarFromChooserToDesignViewExportAndUndo) {
+  std::function<bool(TfrmSelectNav&)> chooser = [](TfrmSelectNav& s) {
+    s.SelectTemplate("Glass", "glass_blue");
+    return true;
+  };
+  int editorButtons = -1;
+  std::function<bool(TfrmEditorNavBar&)> editor = [&](TfrmEditorNavBar& d) {
+    editorButtons = d.lbBars->count();
+    return true;
+  };
+  DialogsInstalled installed([&] {
+    InsertDialogs::Set(ckNavBar, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return RunNavBarInsertDialog(parent, c, chooser, editor);
+    });
+  });
+  test::EditorSiteFixture f("select.wss");
+  ASSERT_GE(CurrentSite->GetPageCount(), 2);
+  QAction* command = f.editor->action("actInsertNavBar");
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->isEnabled());
+  EXPECT_EQ(command->text(), "&Navigation Bar...");
+  const int before = f.page()->GetComponentCount();
+  const int undoBefore = f.undo()->Count();
+
+  // Cancel in the chooser inserts nothing.
+  chooser = [](TfrmSelectNav&) { return false; };
+  command->trigger();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+  EXPECT_EQ(editorButtons, -1);
+
+  chooser = [](TfrmSelectNav& s) {
+    s.SelectTemplate("Glass", "glass_blue");
+    return true;
+  };
+  command->trigger();
+  EXPECT_EQ(editorButtons, CurrentSite->GetPageCount());
+  ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+  EXPECT_EQ(f.undo()->Count(), undoBefore + 1);
+  TXMLWebComponent* bar = f.page()->GetComponent(f.page()->GetComponentCount() - 1);
+  ASSERT_EQ(bar->GetType(), ckNavBar);
+  const QString id = bar->GetId();
+  EXPECT_EQ(bar->GetAttrInt("navcount"), CurrentSite->GetPageCount());
+  EXPECT_EQ(bar->GetAttr("navtext0"), CurrentSite->GetPage(0)->GetName());
+  const QString preview = bar->GetAttr("preview");
+  ASSERT_FALSE(preview.isEmpty());
+  for (int i = 0; i < bar->GetAttrInt("navcount"); ++i)
+    for (const char* state : {"i.gif", "a.gif"})
+      EXPECT_TRUE(QFileInfo(preview + QString::number(i) + state).isFile()) << i << state;
+  // The design view shows one picture per button.
+  const DesignElement* shown = f.doc->getElementById("CMP-" + id);
+  ASSERT_NE(shown, nullptr);
+  const DesignElement* inner = f.doc->getElementById(id);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->innerHTML().count("<img"), CurrentSite->GetPageCount());
+  EXPECT_TRUE(inner->innerHTML().contains(QFileInfo(preview).fileName() + "0i.gif"));
+
+  // An exported page shows the buttons with their mouse-over pictures in images/.
+  const QString out = test::makeTempDir("navexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  const QString html = readText(out + f.page()->GetName() + DefaultExt);
+  int overPictures = 0;
+  for (const QString& name : QDir(out + "images").entryList(QDir::Files))
+    if (name.endsWith("a.gif") && html.contains("images/" + name)) ++overPictures;
+  EXPECT_EQ(overPictures, CurrentSite->GetPageCount()) << html.toStdString();
+
+  // One Undo takes the bar away.
+  f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+  EXPECT_EQ(f.page()->FindComponent(id), nullptr);
+  EXPECT_EQ(f.doc->getElementById("CMP-" + id), nullptr);
+}
+
+TEST(InsertByDialog, CommandsWithoutTheirDialogAreOff) {
+  InsertDialogs::Clear();
+  test::EditorSiteFixture f("select.wss");
+  for (const char* name : {"actInsertNavBar", "actInsertFrame", "actInsertPublishFile", "actInsertGallery",
+                           "actInsertPPBuyNow", "actInsertPPAddCart", "actInsertPPViewCart", "actInsertPPDonate"}) {
+    QAction* a = f.editor->action(name);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_FALSE(a->isEnabled()) << name;
+  }
+}
+
+TEST(InsertByDialog, FlashAndMediaCommandsTakeTheChosenFile) {
+  auto files = std::make_unique<OneFileDialog>();
+  OneFileDialog* dialogs = files.get();
+  auto old = setFileDialogService(std::move(files));
+  test::EditorSiteFixture f("select.wss");
+  const int before = f.page()->GetComponentCount();
+
+  // Not a movie: told so, nothing inserted.
+  const QString dir = test::makeTempDir("media");
+  QFile bad(dir + "bad.swf");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a movie at all");
+  bad.close();
+  dialogs->answer = dir + "bad.swf";
+  f.editor->action("actInsertFlash")->trigger();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  EXPECT_EQ(f.boxes->texts().last(), "Invalid Flash File!");
+  EXPECT_EQ(FlashPath, dir);
+
+  // A plain movie header: 8-bit frame of 0..2000 x 0..1000 twips (100 x 50 pixels).
+  QByteArray swf("FWS");
+  swf.append(char(6));
+  QByteArray rect;
+  {
+    // nbits = 12: 5 + 4 * 12 = 53 bits.
+    quint64 bits = 12;
+    quint64 v = bits;
+    for (quint64 field : {quint64(0), quint64(2000), quint64(0), quint64(1000)}) v = (v << 12) | field;
+    v <<= (64 - 53);
+    for (int i = 0; i < 7; ++i) rect.append(char((v >> (56 - 8 * i)) & 0xFF));
+  }
+  QByteArray body = rect + QByteArray("\x00\x0C\x01\x00", 4);
+  quint32 length = quint32(8 + body.size());
+  for (int i = 0; i < 4; ++i) swf.append(char((length >> (8 * i)) & 0xFF));
+  swf += body;
+  QFile movie(dir + "movie.swf");
+  ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+  movie.write(swf);
+  movie.close();
+  dialogs->answer = dir + "movie.swf";
+  f.editor->action("actInsertFlash")->trigger();
+  ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+  TXMLWebComponent* flash = f.page()->GetComponent(before);
+  EXPECT_EQ(flash->GetType(), ckFlash);
+  EXPECT_EQ(flash->GetWidth(), 100);
+  EXPECT_EQ(flash->GetHeight(), 50);
+  EXPECT_EQ(flash->GetAttr("src"), dir + "movie.swf");
+  EXPECT_EQ(flash->GetAttr("loop"), "1");
+  EXPECT_TRUE(QFileInfo(flash->GetAttr("previewfile")).isFile());
+  EXPECT_FALSE(flash->GetAttr("previewdata").isEmpty());
+
+  struct Case {
+    const char* action;
+    int kind, width, height;
+    const char* extra;
+    const char* filterStart;
+  };
+  const Case cases[] = {
+      {"actInsertFlashVideo", ckFlv, 400, 325, "vautoplay", "Flash Viewo Files (*.flv *.f4v)"},
+      {"actInsertAudio", ckEmbed, 300, 70, "embedtype", "All Sounds (*.wav *.mid"},
+      {"actInsertWinVideo", ckEmbed, 300, 200, "pluginaddress", "Windows Media Files (*.avi"},
+      {"actInsertRealVideo", ckEmbed, 300, 200, "embedtype", "Real Media Files (*.ra *.rm *.ram)"},
+      {"actInsertQuickTime", ckEmbed, 300, 200, "pluginaddress", "QuickTime Media Files (*.qt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const int count = f.page()->GetComponentCount();
+    dialogs->answer.clear();
+    f.editor->action(c.action)->trigger();
+    EXPECT_EQ(f.page()->GetComponentCount(), count);  // cancelled
+    dialogs->answer = dir + "clip.bin";
+    f.editor->action(c.action)->trigger();
+    ASSERT_EQ(f.page()->GetComponentCount(), count + 1);
+    EXPECT_TRUE(dialogs->askedFilter.startsWith(c.filterStart)) << dialogs->askedFilter.toStdString();
+    TXMLWebComponent* obj = f.page()->GetComponent(count);
+    EXPECT_EQ(obj->GetType(), c.kind);
+    EXPECT_EQ(obj->GetWidth(), c.width);
+    EXPECT_EQ(obj->GetHeight(), c.height);
+    EXPECT_EQ(obj->GetAttr("src"), dir + "clip.bin");
+    EXPECT_TRUE(obj->GetNode().hasAttribute(c.extra));
+  }
+  EXPECT_EQ(f.page()->GetComponent(before + 3)->GetAttr("embedtype"), "2");
+  EXPECT_EQ(SoundPath, dir);
+  setFileDialogService(std::move(old));
+}
