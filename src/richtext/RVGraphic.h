@@ -1,0 +1,52 @@
+#pragma once
+// A picture as the engine stores it: the name of its picture class and the
+// picture's own stream data, kept byte for byte so that a document written
+// back holds the same picture. Decoding (for sizes and drawing) goes through
+// QImage on demand.
+
+#include <QByteArray>
+#include <QSize>
+
+#include <memory>
+
+namespace tavolin {
+
+class TRVGraphic {
+ public:
+  TRVGraphic() = default;
+  TRVGraphic(const QByteArray& className, const QByteArray& data)
+      : ClassName(className), Data(data) {}
+
+  // The classes the engine knows by name: "TBitmap", "TIcon", "TMetafile",
+  // "TJPEGImage".
+  static bool IsRegisteredClass(const QByteArray& className);
+  // GIF and PNG bodies are recognised by their signature whatever class
+  // name stands before them.
+  static bool HasKnownSignature(const QByteArray& data);
+
+  bool IsBitmap() const { return ClassName == "TBitmap"; }
+  bool IsIcon() const { return ClassName == "TIcon"; }
+  bool IsMetafile() const { return ClassName == "TMetafile"; }
+  bool IsEmpty() const { return Data.isEmpty(); }
+  // Whether the data decodes as a picture of a kind we can show. Metafiles
+  // are kept as they are and count as loadable when not empty.
+  bool CanDecode() const;
+  // Pixel size (0 x 0 when it cannot be decoded).
+  QSize Size() const;
+  int Width() const { return Size().width(); }
+  int Height() const { return Size().height(); }
+  std::unique_ptr<TRVGraphic> Clone() const { return std::make_unique<TRVGraphic>(*this); }
+
+  QByteArray ClassName;
+  QByteArray Data;
+  // Bitmaps only: drawn with a transparent colour (automatic or fixed).
+  bool Transparent = false;
+  int TransparentMode = 0;  // 0 automatic, 1 fixed colour
+  qint32 TransparentColor = 0;
+
+ private:
+  mutable bool sizeKnown_ = false;
+  mutable QSize size_;
+};
+
+}  // namespace tavolin

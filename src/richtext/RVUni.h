@@ -1,0 +1,56 @@
+#pragma once
+// Text services for the engine's two kinds of item text: 8-bit text in a code
+// page and UTF-16 text, both held in byte strings (a Unicode item holds two
+// bytes per code unit, low byte first; item option bit 3 says which).
+// Character indices are 1-based.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavolin {
+
+inline constexpr int rvioUnicode = 8;  // item option bit 3
+
+// Code page used for 8-bit text of DEFAULT_CHARSET (and as the fallback of
+// every conversion). 1252 unless the program sets another.
+int RVDefaultAnsiCodePage();
+void SetRVDefaultAnsiCodePage(int codePage);
+
+// Raises ERichTextError "Can't perform Unicode operation" for an odd length.
+void CheckUnicodeByteLength(qsizetype byteLength);
+
+int CharLength(const QByteArray& s, int itemOptions);
+QByteArray CopyCharacters(const QByteArray& s, int from, int count, int itemOptions);
+void DeleteCharacters(QByteArray& s, int index, int count, int itemOptions);
+void InsertCharacters(const QByteArray& sub, QByteArray& s, int index, int itemOptions);
+bool IsSpaceAt(const QByteArray& s, int index, int itemOptions);
+// Index (0-based, in code units) of the first of count units equal to ch, -1 when none.
+int FindWideChar(const QByteArray& s, int startUnit, char16_t ch, int count);
+
+// Font character set to code page; 0 stands for the system default.
+int CharsetToCodePage(int charset);
+int CharsetToLanguage(int charset);
+
+// 8-bit text of a code page to UTF-16 bytes. Code page 0 is the default
+// setting; an unknown code page falls back to it; when that fails too, every
+// byte becomes "?".
+QByteArray AnsiToUnicode(int codePage, const QByteArray& s);
+// UTF-16 bytes to 8-bit text; characters the code page lacks become "?".
+QByteArray UnicodeToAnsi(int codePage, const QByteArray& s);
+// UTF-16 bytes of a QString, and back.
+QByteArray WideToRawString(const QString& w);
+QString RawToWideString(const QByteArray& raw);
+// Drops a leading FEFF; a leading FFFE is dropped and the rest byte-swapped.
+void SkipByteOrderMark(QByteArray& unicodeBytes);
+
+// Unicode text as HTML: code units of 128 and above as numeric references
+// (a surrogate pair as one reference of the whole code point); & < > escaped
+// and blanks at the start, end and after a blank as &nbsp; unless htmlCode.
+QByteArray UnicodeToHTML(const QByteArray& unicodeBytes, bool htmlCode);
+
+// Line breaking: the class of a code unit (0..19) and the search for the last
+// place before code unit index (0-based) where a line may break, -1 for none.
+int GetLineBreakClass(char16_t ch);
+int FindLineBreakBefore(const QByteArray& unicodeBytes, int index, bool skipTrailingBlank);
+
+}  // namespace tavolin

@@ -1,0 +1,616 @@
+// RVF reader and writer: the format's fixtures, object records, round trips
+// of generated documents, and hostile input.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
+#include "RVDocTestUtil.h"
+#include "richtext/RVClasses.h"
+#include "richtext/RVFMisc.h"
+#include "richtext/RVGraphic.h"
+#include "richtext/RVMarker.h"
+#include "richtext/RVUni.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QByteArray U(const QString& s) { return WideToRawString(s); }
+
+QByteArray pngBytes(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QByteArray save(const TCustomRVData& doc) {
+  QByteArray out;
+  EXPECT_TRUE(doc.SaveRVF(out));
+  return out;
+}
+
+// Reads RVF into a fresh document with its own copy of the test styles.
+struct Loaded : TestDoc {
+  bool ok = false;
+  Loaded(const QByteArray& rvf, bool stringTags = true, quint32 opts = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties | rvfoLoadDocProperties)
+      : TestDoc(stringTags, opts) {
+    ok = doc.LoadRVF(rvf);
+  }
+};
+
+// A document with every kind of item this engine keeps.
+void fillEverything(TCustomRVData& d) {
+  d.AppendCheckpoint("top", true, StrTag("cp tag"));
+  d.AddTextItem("Plain \"quoted\" text", 0, 0);
+  d.AddTextItem(" bold", 1, -1);
+  d.SetItemTag(1, StrTag("link \"props\""));
+  d.GetItem(1)->Hint = "a hint";
+  d.AddTextW(QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600 \u20AC"), 2, -1);
+  d.AddTextItem("\xC0\xE1\xE2", 4, 0);  // 8-bit Cyrillic
+  d.AddTextItem("default style", rvsDefStyle, 1);
+  d.AddTextItem("second line", 0, 1);
+  d.GetItem(d.ItemCount() - 1)->SetBR(true);
+  d.AppendBreakEx(3, 1, StrTag("hr"), 0x00FF00);
+  for (int i = 0; i < 3; ++i) d.AddTextItem("same", 0, 0);  // joined into one record
+  auto* tab = new TRVTabItemInfo(&d);
+  tab->StyleNo = rvsTab;
+  tab->TextStyleNo = 1;
+  tab->ParaNo = -1;
+  d.AppendItem(QByteArray(), tab);
+  d.AddTextItem("after tab", 0, -1);
+  auto pic = std::make_unique<TRVGraphic>("TBitmap", QByteArray());
+  auto* g = new TRVGraphicItemInfo(&d, std::move(pic), 1);
+  g->ParaNo = -1;
+  g->ImageWidth = 40;
+  g->Alt = "alt text";
+  g->ImageFileName = "pic.png";
+  g->Spacing = 3;
+  g->VShift = -20;
+  g->DeleteProtected = true;
+  d.AppendItem("/home/u/pic.png", g);
+  auto* hot = new TRVHotGraphicItemInfo(&d, std::make_unique<TRVGraphic>("TPNGObject", pngBytes(3, 2)), 0);
+  hot->StyleNo = rvsHotPicture;
+  hot->ParaNo = -1;
+  hot->Tag = StrTag("http://x");
+  d.AppendItem("hot.png", hot);
+  d.SetParaListMarker(-1, 0, false, 0, 1, 0);
+  d.AddTextItem("one", 0, -1);
+  d.SetParaListMarker(-1, 0, true, 0, 4, 1);
+  d.AddTextItem("nested", 0, -1);
+  d.SetParaListMarker(-1, 1, false, 1, 1, 0);
+  d.AddTextW(QStringLiteral("bullet \u00E9"), 2, -1);
+  auto* table = new TRVRawRecordItemInfo(&d, rvsTable);
+  table->ParaNo = 0;
+  table->RecordReadMode = 2;
+  table->Lines = {{false, "rows=2"}, {false, "1"}, {true, QByteArray("\x0E\x01\x00\x00\r\n\x29\x20", 8)}};
+  d.AppendItem("table1", table);
+  auto* control = new TRVRawRecordItemInfo(&d, rvsComponent);
+  control->ParaNo = 0;
+  control->HeaderTail = "1";
+  control->RecordReadMode = 1;
+  control->Lines = {{false, "spacing=2"}};
+  d.AppendItem("Button1", control);
+  d.AddTextItem("end", 3, -1);
+  d.AppendCheckpoint("end", false, TRVTag());
+  d.DocProperties = {"title=Test", QByteArray("multi\r\nline")};
+}
+
+std::unique_ptr<TRVGraphic> placeholderPicture(const QByteArray&, const TRVTag&) {
+  return std::make_unique<TRVGraphic>("TBitmap", QByteArray());
+}
+
+}  // namespace
+
+// ---- the format's fixtures --------------------------------------------------------
+
+TEST(RVFReader, ZeroBytesSucceedWithNothing) {
+  Loaded l("");
+  EXPECT_TRUE(l.ok);
+  EXPECT_EQ(l.doc.ItemCount(), 0);
+}
+
+TEST(RVFReader, StreamWithoutVersionIsVersionOne) {
+  // Version 1.0: no ItemOptions field, tags are plain words.
+  Loaded l("0 1 0 0 0\r\nold text\r\n1 1 -1 0 0\r\nmore\r\n");
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.doc.ItemCount(), 2);
+  EXPECT_EQ(l.doc.GetItemTextRaw(0), QByteArray("old text"));
+  EXPECT_TRUE(l.doc.GetItem(1)->GetSameAsPrev());
+  EXPECT_EQ(l.doc.GetItem(1)->StyleNo, 1);
+}
+
+TEST(RVFReader, TextRecordLinesAreParagraphsOrOneParagraph) {
+  struct Case {
+    const char* rvf;
+    int items;
+    int paragraphs;
+  } cases[] = {
+      {"-8 1 3\r\n0 3 1 0 0 0\r\na\r\nb\r\nc\r\n", 3, 3},
+      {"-8 1 3\r\n0 1 0 0 0 0\r\nx\r\n0 3 -1 1 0 0\r\na\r\nb\r\nc\r\n", 4, 1},
+  };
+  for (const Case& c : cases) {
+    Loaded l(c.rvf);
+    ASSERT_TRUE(l.ok) << c.rvf;
+    ASSERT_EQ(l.doc.ItemCount(), c.items);
+    int paras = 0;
+    for (int i = 0; i < l.doc.ItemCount(); ++i) paras += l.doc.IsParaStart(i) ? 1 : 0;
+    EXPECT_EQ(paras, c.paragraphs) << c.rvf;
+  }
+  Loaded l(cases[0].rvf);
+  EXPECT_EQ(l.doc.GetItemPara(2), 1);
+}
+
+TEST(RVFReader, UnicodeTextKeptOrConvertedToTheStyle) {
+  TestDoc t;
+  t.doc.AddTextW(QStringLiteral("\u20AC\u0416"), 2, 0);
+  const QByteArray rvf = save(t.doc);
+  Loaded same(rvf);
+  ASSERT_TRUE(same.ok);
+  EXPECT_EQ(same.doc.GetItemTextRaw(0), t.doc.GetItemTextRaw(0));
+  EXPECT_EQ(same.doc.GetRVFWarnings(), 0);
+
+  // The same item in a style that is not Unicode: 8-bit text, warning 0x20.
+  const QByteArray body = "-8 1 3\r\n0 1 0 8 0 0\r\n" + U(QStringLiteral("\u20AC\u0416")) + "\x29\x20";
+  TestDoc d;
+  ASSERT_TRUE(d.doc.LoadRVF(body));
+  EXPECT_FALSE(d.doc.GetItem(0)->IsUnicode());
+  EXPECT_EQ(d.doc.GetItemTextRaw(0), QByteArray("\x80?"));
+  EXPECT_EQ(d.doc.GetRVFWarnings(), rvfwConvFromUnicode);
+  // 8-bit text in a Unicode style: converted, warning 0x10.
+  TestDoc e;
+  ASSERT_TRUE(e.doc.LoadRVF("-8 1 3\r\n2 1 0 0 0 0\r\n\x80\r\n"));
+  EXPECT_EQ(RawToWideString(e.doc.GetItemTextRaw(0)), QStringLiteral("\u20AC"));
+  EXPECT_EQ(e.doc.GetRVFWarnings(), rvfwConvToUnicode);
+}
+
+TEST(RVFReader, StringTagsWithQuotesAndEmptyTags) {
+  TestDoc t;
+  t.doc.AppendTextRawTag("a", 0, StrTag("x\"y"), 0);
+  t.doc.AppendTextRawTag("b", 0, TRVTag(), 0);
+  const QByteArray rvf = save(t.doc);
+  EXPECT_TRUE(rvf.contains("\"x\"\"y\""));
+  Loaded l(rvf);
+  ASSERT_TRUE(l.ok);
+  EXPECT_EQ(l.doc.GetItemTag(0).Str, QByteArray("x\"y"));
+  EXPECT_TRUE(l.doc.GetItemTag(1).Str.isEmpty());
+}
+
+TEST(RVFReader, StyleBeyondTheSheetFailsOrBecomesZero) {
+  const QByteArray rvf = "-8 1 3\r\n9 1 0 0 0 0\r\nx\r\n";
+  Loaded strict(rvf);
+  EXPECT_FALSE(strict.ok);
+  EXPECT_EQ(strict.doc.GetRVFWarnings() & rvfwConvUnknownStyles, rvfwConvUnknownStyles);
+  Loaded lenient(rvf, true, rvfoConvUnknownStylesToZero);
+  ASSERT_TRUE(lenient.ok);
+  EXPECT_EQ(lenient.doc.GetItem(0)->StyleNo, 0);
+  EXPECT_EQ(lenient.doc.GetRVFWarnings() & rvfwConvUnknownStyles, rvfwConvUnknownStyles);
+  Loaded para("-8 1 3\r\n0 1 7 0 0 0\r\nx\r\n");
+  EXPECT_FALSE(para.ok);
+}
+
+TEST(RVFReader, StylesByName) {
+  Loaded l("-8 1 3\r\n\"Strong \"\"red\"\"\" 1 \"Centered\" 0 0 0\r\nx\r\n\"nope\" 1 0 0 0 0\r\ny\r\n");
+  ASSERT_TRUE(l.ok);
+  EXPECT_EQ(l.doc.GetItem(0)->StyleNo, 1);
+  EXPECT_EQ(l.doc.GetItemPara(0), 1);
+  EXPECT_EQ(l.doc.GetItem(1)->StyleNo, 0);
+  TestDoc t(true, rvfoUseStyleNames);
+  t.doc.AddTextItem("x", 1, 1);
+  EXPECT_TRUE(save(t.doc).contains("\"Strong \"\"red\"\"\" 1 \"Centered\""));
+}
+
+TEST(RVFReader, DocumentEndingInAMarkerGetsATextItem) {
+  Loaded l("-8 1 3\r\n0 1 0 0 0 0\r\nx\r\n-11 0 0 0 0 0 0 0 1 0\r\n");
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.doc.ItemCount(), 3);
+  EXPECT_EQ(l.doc.GetItem(1)->StyleNo, rvsListMarker);
+  EXPECT_EQ(l.doc.GetItem(2)->StyleNo, 0);
+  EXPECT_TRUE(l.doc.GetItem(2)->GetSameAsPrev());
+  // Mid-stream too: a marker followed by a new paragraph.
+  Loaded mid("-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n0 1 0 0 0 0\r\nx\r\n");
+  ASSERT_TRUE(mid.ok);
+  ASSERT_EQ(mid.doc.ItemCount(), 3);
+  EXPECT_EQ(mid.doc.GetItemTextRaw(1), QByteArray());
+  EXPECT_TRUE(mid.doc.IsParaStart(2));
+}
+
+TEST(RVFReader, LayoutBlockSizes) {
+  TRVLayoutInfo layout;
+  layout.LeftMargin = 11;
+  layout.MaxTextWidth = 600;
+  layout.FirstParaPartial = true;
+  layout.FirstListNo = 1;
+  const QByteArray block = layout.SaveToBytes();
+  ASSERT_EQ(qFromLittleEndian<qint32>(block.constData() + 4), 41);
+  auto rvfWith = [](const QByteArray& b) {
+    return "-8 1 3\r\n-9 2 0 0 0 0 3\r\n\r\n" + RVFStringToHex(b) + "\r\n0 1 0 0 0 0\r\nx\r\n";
+  };
+  TestDoc t(true, rvfoLoadLayout);
+  TRVLayoutInfo read;
+  ASSERT_TRUE(t.doc.LoadRVF(rvfWith(block), nullptr, nullptr, &read));
+  EXPECT_TRUE(read.Loaded);
+  EXPECT_EQ(read.LeftMargin, 11);
+  EXPECT_EQ(read.MaxTextWidth, 600);
+  EXPECT_TRUE(read.FirstParaPartial);
+  EXPECT_EQ(read.FirstListNo, 1);
+  QByteArray small = block.left(33);
+  qToLittleEndian<qint32>(24, small.data() + 4);
+  TRVLayoutInfo bad;
+  EXPECT_FALSE(t.doc.LoadRVF(rvfWith(small), nullptr, nullptr, &bad));
+}
+
+TEST(RVFReader, BackgroundRecord) {
+  TestDoc t(true, rvfoSaveBack | rvfoLoadBack);
+  t.doc.AddTextItem("x", 0, 0);
+  QByteArray out;
+  ASSERT_TRUE(t.doc.SaveRVF(out, 0x123456));
+  EXPECT_TRUE(out.startsWith("-8 1 3\r\n-7 0 -1 0 0 0 0 1193046\r\n"));
+  TRVBackground bg;
+  bg.Style = bsTiled;
+  bg.Image = std::make_unique<TRVGraphic>("TBitmap", QByteArray("BMdata"));
+  QByteArray withPicture;
+  ASSERT_TRUE(t.doc.SaveRVF(withPicture, 5, &bg));
+  TestDoc r(true, rvfoLoadBack);
+  qint32 color = 0;
+  TRVBackground read;
+  ASSERT_TRUE(r.doc.LoadRVF(withPicture, &color, &read));
+  EXPECT_EQ(color, 5);
+  EXPECT_EQ(read.Style, bsTiled);
+  ASSERT_NE(read.Image, nullptr);
+  EXPECT_EQ(read.Image->Data, QByteArray("BMdata"));
+}
+
+// ---- the writer's fixtures ---------------------------------------------------------
+
+TEST(RVFWriter, EmptyDocumentWritesNothing) {
+  TestDoc t;
+  QByteArray out;
+  EXPECT_TRUE(t.doc.SaveRVF(out));
+  EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(RVFWriter, LikeParagraphsShareOneRecord) {
+  TestDoc t(true, 0);
+  for (int i = 0; i < 3; ++i) t.doc.AddTextItem("p" + QByteArray::number(i), 1, 1);
+  EXPECT_EQ(save(t.doc), QByteArray("-8 1 3\r\n1 3 1 0 0 0\r\np0\r\np1\r\np2\r\n"));
+}
+
+TEST(RVFWriter, CheckpointRecordStandsBeforeItsItem) {
+  TestDoc t(true, 0);
+  t.doc.AddTextItem("a", 0, 0);
+  t.doc.AppendCheckpoint("mark", true, TRVTag());
+  t.doc.AddTextItem("b", 0, -1);
+  EXPECT_EQ(save(t.doc), QByteArray("-8 1 3\r\n0 1 0 0 0 0\r\na\r\n-2 1 0 0 0 0 1 0\r\nmark\r\n"
+                                    "0 1 -1 1 0 0\r\nb\r\n"));
+}
+
+TEST(RVFWriter, UnicodeIsRawInBinaryAndHexInText) {
+  TestDoc bin(true, rvfoSaveBinary);
+  bin.doc.AddTextW(QStringLiteral("A"), 2, 0);
+  EXPECT_EQ(save(bin.doc), QByteArray("-8 1 3\r\n2 1 0 8 0 0\r\nA\x00\x29\x20", 25));
+  TestDoc text(true, 0);
+  text.doc.AddTextW(QStringLiteral("A"), 2, 0);
+  EXPECT_EQ(save(text.doc), QByteArray("-8 1 3\r\n2 1 0 8 3 0\r\n4100\r\n"));
+  Loaded back(save(text.doc));
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.doc.GetItemTextRaw(0), U(QStringLiteral("A")));
+}
+
+// ---- object records -----------------------------------------------------------------
+
+TEST(RVFObjectRecords, PictureRecordsWithAndWithoutBody) {
+  TestDoc t(true, 0);
+  auto* g = new TRVGraphicItemInfo(&t.doc, std::make_unique<TRVGraphic>("TBitmap", QByteArray("\x01\x02", 2)), 0);
+  g->ParaNo = 0;
+  t.doc.AppendItem("name", g);
+  EXPECT_EQ(save(t.doc), QByteArray("-8 1 3\r\n-3 1 0 0 1 0 0\r\nname\r\n"));
+  t.doc.SetRVFOptions(rvfoSavePicturesBody);
+  EXPECT_EQ(save(t.doc), QByteArray("-8 1 3\r\n-3 3 0 0 0 0 0\r\nname\r\nTBitmap\r\n0102\r\n"));
+  g->Image->Transparent = true;
+  g->Image->TransparentMode = 1;
+  g->Image->TransparentColor = 255;
+  EXPECT_EQ(save(t.doc), QByteArray("-8 1 3\r\n-3 6 0 0 0 0 0\r\nname\r\nTBitmap\r\ntransparent=1\r\n"
+                                    "tmode=1\r\ntcolor=255\r\n0102\r\n"));
+  g->Image->TransparentMode = 0;
+  EXPECT_TRUE(save(t.doc).contains("transparent=1\r\ntmode=0\r\n0102"));
+}
+
+TEST(RVFObjectRecords, BreakTailAndDefaults) {
+  TestDoc t(true, 0);
+  t.doc.AppendBreak();
+  EXPECT_EQ(save(t.doc), QByteArray("-8 1 3\r\n-1 0 0 0 0 0 536870911 0 1\r\n"));
+  Loaded l("-8 1 3\r\n-1 0 0 0 0 0\r\n");
+  ASSERT_TRUE(l.ok);
+  auto* b = static_cast<TRVBreakItemInfo*>(l.doc.GetItem(0));
+  EXPECT_EQ(b->LineColor, rvclNone);
+  EXPECT_EQ(b->LineStyle, 0);
+  EXPECT_EQ(b->LineWidth, 1);
+  Loaded partial("-8 1 3\r\n-1 0 0 0 0 0 5 1\r\n");
+  EXPECT_FALSE(partial.ok);  // all three numbers are required
+}
+
+TEST(RVFObjectRecords, ImageListItems) {
+  TRVImageList list;
+  list.Tag = 7;
+  list.Count = 3;
+  auto read = [&](const QByteArray& rvf, quint32 opts) {
+    auto t = std::make_unique<TestDoc>(true, opts);
+    t->doc.OnRVFImageListNeeded = [&](int tag) { return tag == 7 ? &list : nullptr; };
+    const bool ok = t->doc.LoadRVF(rvf);
+    return std::make_pair(ok, std::move(t));
+  };
+  auto [ok1, d1] = read("-8 1 3\r\n-4 1 0 0 0 0 7 2\r\nspot\r\n", 0);
+  ASSERT_TRUE(ok1);
+  auto* hs = static_cast<TRVHotspotItemInfo*>(d1->doc.GetItem(0));
+  EXPECT_EQ(hs->HotImageIndex, 2);  // missing last number: the image index
+  auto [ok2, d2] = read("-8 1 3\r\n-6 1 0 0 0 0 7 9\r\nb\r\n", 0);
+  EXPECT_FALSE(ok2);
+  EXPECT_EQ(d2->doc.GetRVFWarnings(), rvfwConvLargeImageIdx);
+  auto [ok3, d3] = read("-8 1 3\r\n-6 1 0 0 0 0 7 9\r\nb\r\n", rvfoConvLargeImageIdxToZero);
+  ASSERT_TRUE(ok3);
+  EXPECT_EQ(static_cast<TRVBulletItemInfo*>(d3->doc.GetItem(0))->ImageIndex, 0);
+  auto [ok4, d4] = read("-8 1 3\r\n-6 1 0 0 0 0 8 1\r\nb\r\n", 0);
+  ASSERT_TRUE(ok4);
+  EXPECT_EQ(d4->doc.ItemCount(), 0);  // no image list: dropped
+}
+
+TEST(RVFObjectRecords, ExtraPropertyLines) {
+  TestDoc t;
+  t.doc.OnRVFPictureNeeded = placeholderPicture;
+  ASSERT_TRUE(t.doc.LoadRVF("-8 1 3\r\n-3 5 0 0 1 0 0\r\np\r\nspacing=-3\r\nbogus=1\r\nno equals\r\nwidth=x\r\n"));
+  auto* g = static_cast<TRVGraphicItemInfo*>(t.doc.GetItem(0));
+  EXPECT_EQ(g->Spacing, 0);
+  EXPECT_EQ(g->ImageWidth, 0);
+  TRVGraphicItemInfo pic;
+  pic.ReadExtraPropertyLine("unremovable=7");
+  EXPECT_TRUE(pic.DeleteProtected);
+  pic.ReadExtraPropertyLine("transparent=1");  // no bitmap: not taken
+  EXPECT_EQ(pic.GetRVFExtraPropertyCount(), 1);
+  EXPECT_EQ(GetRVFIntPropId("resizable"), 10);
+  EXPECT_EQ(GetRVFIntPropId("Resizable"), 0);
+  EXPECT_EQ(GetRVFStrPropId("filename"), 3);
+}
+
+TEST(RVFObjectRecords, PictureBodiesByClassOrSignature) {
+  const QByteArray png = pngBytes(5, 4);
+  auto rvf = [&](const QByteArray& cls, const QByteArray& body) {
+    QByteArray r = "-8 1 3\r\n-3 3 0 0 2 0 0\r\nn\r\n" + cls + "\r\n";
+    char len[4];
+    qToLittleEndian<quint32>(body.size(), len);
+    return r + QByteArray(len, 4) + body;
+  };
+  Loaded known(rvf("TBitmap", png));  // decodes whatever the class says
+  ASSERT_TRUE(known.ok);
+  Loaded bySignature(rvf("TPNGObject", png));
+  ASSERT_TRUE(bySignature.ok);
+  auto* g = static_cast<TRVGraphicItemInfo*>(bySignature.doc.GetItem(0));
+  EXPECT_EQ(g->Image->ClassName, QByteArray("TPNGObject"));
+  EXPECT_EQ(g->GetWidth(), 7);  // 5 + 2 x spacing 1
+  Loaded unknown(rvf("TStrange", "abc"));
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.doc.GetRVFWarnings(), rvfwUnknownPicFmt);
+  Loaded ignored(rvf("TStrange", "abc"), true, rvfoIgnoreUnknownPicFmt);
+  EXPECT_TRUE(ignored.ok);
+  EXPECT_EQ(ignored.doc.ItemCount(), 0);
+  Loaded broken(rvf("TJPEGImage", "not a jpeg"));
+  ASSERT_TRUE(broken.ok);
+  EXPECT_EQ(broken.doc.GetRVFWarnings(), rvfwInvalidPicture);
+  auto* b = static_cast<TRVGraphicItemInfo*>(broken.doc.GetItem(0));
+  EXPECT_TRUE(b->Image->CanDecode());  // replaced by the invalid-picture image
+}
+
+// ---- round trips -----------------------------------------------------------------------
+
+TEST(RVFRoundTrip, EveryItemKindBinaryAndText) {
+  for (const quint32 binary : {quint32(rvfoSaveBinary), 0u}) {
+    TestDoc t(true, binary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
+                        rvfoLoadDocProperties | rvfoSavePicturesBody | rvfoSaveControlsBody);
+    fillEverything(t.doc);
+    const QByteArray first = save(t.doc);
+    // Loading into a sheet with other styles: the stored styles replace them.
+    TestDoc r(true, t.doc.GetRVFOptions());
+    r.style->TextStyles().Clear();
+    r.style->TextStyles().Add();
+    r.doc.OnRVFPictureNeeded = placeholderPicture;
+    ASSERT_TRUE(r.doc.LoadRVF(first)) << binary;
+    EXPECT_EQ(r.doc.GetRVFWarnings(), 0);
+    EXPECT_EQ(r.Dump(), t.Dump()) << binary;
+    const QByteArray second = save(r.doc);
+    EXPECT_EQ(second, first) << binary;
+    TestDoc r2(true, t.doc.GetRVFOptions());
+    r2.doc.OnRVFPictureNeeded = placeholderPicture;
+    ASSERT_TRUE(r2.doc.LoadRVF(second));
+    EXPECT_EQ(r2.Dump(), r.Dump());
+    EXPECT_EQ(save(r2.doc), second);
+  }
+}
+
+TEST(RVFRoundTrip, IntegerTagsAndPicturesByName) {
+  TestDoc t(false, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  t.doc.AppendTextRawTag("x", 0, IntTag(-5), 0);
+  auto* g = new TRVGraphicItemInfo(&t.doc, std::make_unique<TRVGraphic>("TBitmap", pngBytes(2, 2)), 0);
+  g->ParaNo = -1;
+  g->Tag = IntTag(12);
+  t.doc.AppendItem("/pics/a.png", g);
+  const QByteArray rvf = save(t.doc);
+  EXPECT_TRUE(rvf.contains("-3 1 -1 1 1 12 0\r\n/pics/a.png\r\n"));
+  QByteArray askedName;
+  TestDoc r(false);
+  r.doc.OnRVFPictureNeeded = [&](const QByteArray& name, const TRVTag& tag) {
+    askedName = name + ":" + QByteArray::number(tag.Int);
+    return placeholderPicture(name, tag);
+  };
+  ASSERT_TRUE(r.doc.LoadRVF(rvf));
+  EXPECT_EQ(askedName, QByteArray("/pics/a.png:12"));
+  EXPECT_EQ(r.doc.GetItemTag(0).Int, -5);
+  EXPECT_EQ(save(r.doc), rvf);
+  // Without a picture supplier the picture item is dropped.
+  TestDoc none(false);
+  ASSERT_TRUE(none.doc.LoadRVF(rvf));
+  EXPECT_EQ(none.doc.ItemCount(), 1);
+}
+
+// ---- the writer never breaks its own stream ----------------------------------------------
+
+TEST(RVFMends, LineBreaksInsideTextHintsAndTagsReadBackWhole) {
+  TestDoc t;
+  t.doc.AddTextItem(QByteArray("a\r\nb\0c", 6), 0, 0);
+  t.doc.AddTextW(QStringLiteral("x\u2029y") + QChar(0) + QStringLiteral("z"), 2, -1);
+  t.doc.AppendTextRawTag("t", 0, StrTag("tag\r\nline"), -1);
+  t.doc.GetItem(2)->Hint = "hint\nline";
+  t.doc.AppendCheckpoint("cp\r\nname", false, TRVTag());
+  t.doc.AddTextItem("after", 0, 0);
+  const QByteArray rvf = save(t.doc);
+  Loaded l(rvf);
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.doc.ItemCount(), 4);
+  EXPECT_EQ(l.doc.GetItemTextRaw(0), QByteArray("a  b c"));
+  EXPECT_EQ(RawToWideString(l.doc.GetItemTextRaw(1)), QStringLiteral("x y z"));
+  EXPECT_EQ(l.doc.GetItemTag(2).Str, QByteArray("tag  line"));
+  EXPECT_EQ(l.doc.GetItem(2)->Hint, QByteArray("hint line"));
+  EXPECT_EQ(l.doc.GetItemTextRaw(3), QByteArray("after"));
+  EXPECT_EQ(save(l.doc), rvf);
+}
+
+// ---- hostile input ---------------------------------------------------------------------
+
+TEST(RVFHostile, LengthsAndCountsBeyondTheData) {
+  const char* cases[] = {
+      "-8 1 3\r\n0 2000000000 0 0 0 0\r\nonly\r\n",          // more lines than data
+      "-8 1 3\r\n-3 3 0 0 2 0 0\r\nn\r\nTBitmap\r\n\xFF\xFF\xFF\x7F" "abc",  // block beyond the end
+      "-8 1 3\r\n-3 3 0 0 2 0 0\r\nn\r\nTBitmap\n\x01\x00\x00\x00" "a",  // block without CR LF
+      "-8 1 3\r\n0 1 0 0 0 0 \"unterminated\r\nx\r\n",
+      "-8 1 3\r\n0 -1 0 0 0 0\r\n",
+      "-8 1 3\r\n0 1 0 8 0 0\nA\x00\x29\x20",                 // Unicode line without CR LF
+      "-8 1 3\r\n-11 0 0 0 0 0 0\r\n",                       // marker header too short
+      "-8 1 3\r\n-9 2 0 0 0 0 1\r\nRVStyle1\r\n0E01\r\n",     // collection cut short
+      "-8 1 3\r\n-9 2 0 0 0 0 1\r\nRVStyle1\r\nZZ\r\n",
+  };
+  for (const char* c : cases) {
+    Loaded l{QByteArray(c)};
+    EXPECT_FALSE(l.ok) << c;
+  }
+}
+
+TEST(RVFHostile, TruncatedStreamsNeverReadPastTheEnd) {
+  TestDoc t(true, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody |
+                      rvfoSaveDocProperties | rvfoLoadDocProperties);
+  fillEverything(t.doc);
+  const QByteArray full = save(t.doc);
+  for (qsizetype n = 0; n < full.size(); n += 7) {
+    TestDoc r;
+    r.doc.OnRVFPictureNeeded = placeholderPicture;
+    r.doc.LoadRVF(full.left(n));  // any answer, but no crash and a whole document
+    for (int i = 0; i < r.doc.ItemCount(); ++i) {
+      if (r.doc.GetItem(i)->StyleNo == rvsListMarker) {
+        ASSERT_LT(i + 1, r.doc.ItemCount());
+        EXPECT_TRUE(r.doc.GetItem(i + 1)->GetSameAsPrev());
+      }
+    }
+  }
+}
+
+TEST(RVFRoundTrip, EveryStylePropertyThroughTheStoredSheet) {
+  for (const quint32 binary : {quint32(rvfoSaveBinary), 0u}) {
+    TestDoc t(true, binary | rvfoSaveTextStyles | rvfoSaveParaStyles);
+    TFontInfo* f = t.style->TextStyles().Add();
+    f->StyleName = QStringLiteral("Every \u00E9");
+    f->Standard = false;
+    f->BaseStyleNo = 1;
+    f->FontName = QStringLiteral("Courier New");
+    f->Size = 17;
+    f->Charset = 238;
+    f->Style = fsBold | fsItalic | fsUnderline | fsStrikeOut;
+    f->StyleEx = rvfsOverline | rvfsAllCaps;
+    f->VShift = -33;
+    f->Color = 0x123456;
+    f->BackColor = 0x654321;
+    f->HoverColor = 0x0000FE;
+    f->HoverBackColor = 0x00FE00;
+    f->Jump = true;
+    f->JumpCursor = 7;
+    f->CharScale = 150;
+    f->CharSpacing = 3;
+    f->NextStyleNo = 0;
+    f->BiDiMode = rvbdRightToLeft;
+    f->Unicode = true;
+    f->Protection = rvprModifyProtect | rvprConcateProtect | rvprSticking;
+    f->Options = rvteoHTMLCode | rvteoRTFCode;
+    TParaInfo* p = t.style->ParaStyles().Add();
+    p->StyleName = QStringLiteral("Every para");
+    p->Standard = false;
+    p->BaseStyleNo = 0;
+    p->FirstIndent = -12;
+    p->LeftIndent = 24;
+    p->RightIndent = 6;
+    p->SpaceBefore = 4;
+    p->SpaceAfter = 8;
+    p->Alignment = rvaJustify;
+    p->Border.Style = rvbDouble;
+    p->Border.Color = 0x0000AA;
+    p->Border.Width = 3;
+    p->Border.InternalWidth = 2;
+    p->Border.VisibleBorders.SetValues(true, false, true, false);
+    p->Border.BorderOffsets.SetAll(5);
+    p->Background.Color = 0xEEEEEE;
+    p->Background.BorderOffsets.Left = 2;
+    p->NextParaNo = 1;
+    p->DefStyleNo = 5;
+    p->LineSpacing = 150;
+    p->LineSpacingType = rvlsSpaceBetween;
+    p->Options = rvpaoNoWrap | rvpaoReadOnly | rvpaoKeepWithNext;
+    p->BiDiMode = rvbdLeftToRight;
+    p->Tabs.Add(48, rvtaRight, QStringLiteral("."));
+    p->Tabs.Add(96, rvtaCenter);
+    TRVListInfo* l = t.style->ListStyles().Add();
+    l->StyleName = QStringLiteral("Every list");
+    l->Standard = false;
+    l->OneLevelPreview = true;
+    TRVListLevel* lv = l->Levels.Add();
+    lv->ListType = rvlstUpperRoman;
+    lv->StartFrom = 3;
+    lv->ImageIndex = 2;
+    lv->FormatString = "(%0:s)";
+    lv->FormatStringW = QStringLiteral("\u2022");
+    lv->LeftIndent = 30;
+    lv->FirstIndent = -10;
+    lv->MarkerIndent = 4;
+    lv->MarkerAlignment = rvmaRight;
+    lv->Options = rvloLegalStyleNumbering;
+    lv->Font().Name = QStringLiteral("Symbol");
+    lv->Font().Size = 11;
+    lv->Picture().GraphicClass = "TPNGObject";
+    lv->Picture().Data = pngBytes(2, 2);
+    t.doc.AddTextW(QStringLiteral("x"), 5, 2);
+    t.doc.SetParaListMarker(-1, 2, false, 2, 1, 0);
+    t.doc.AddTextItem("y", 0, -1);
+    const QByteArray first = save(t.doc);
+    TestDoc r(true, t.doc.GetRVFOptions());
+    ASSERT_TRUE(r.doc.LoadRVF(first));
+    EXPECT_EQ(r.doc.GetRVFWarnings(), 0);
+    const TFontInfos& ft = r.style->TextStyles();
+    ASSERT_EQ(ft.Count(), t.style->TextStyles().Count());
+    for (int i = 0; i < ft.Count(); ++i) {
+      EXPECT_TRUE(ft.At(i)->IsEqual(*t.style->TextStyles().At(i), 0)) << i;
+      EXPECT_EQ(ft.At(i)->StyleName, t.style->TextStyles().At(i)->StyleName);
+    }
+    const TParaInfos& pt = r.style->ParaStyles();
+    ASSERT_EQ(pt.Count(), t.style->ParaStyles().Count());
+    for (int i = 0; i < pt.Count(); ++i)
+      EXPECT_TRUE(pt.At(i)->IsEqual(*t.style->ParaStyles().At(i), 0)) << i;
+    const TRVListInfos& lt = r.style->ListStyles();
+    ASSERT_EQ(lt.Count(), t.style->ListStyles().Count());
+    for (int i = 0; i < lt.Count(); ++i)
+      EXPECT_TRUE(lt.Items(i)->SameProperties(*t.style->ListStyles().Items(i), false, true)) << i;
+    EXPECT_EQ(r.Dump(), t.Dump());
+    EXPECT_EQ(save(r.doc), first);
+  }
+}

@@ -1,0 +1,47 @@
+# Runs tavolin-rvf on the text-box fixtures: cmake -DTOOL=... -DFIXTURES=... -DWORK=... -P check_tool.cmake
+function(run_tool expected_rc out_var err_var)
+  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL expected_rc)
+    message(FATAL_ERROR "tavolin-rvf ${ARGN}: exit ${rc}, expected ${expected_rc}\n${out}\n${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+  set(${err_var} "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_contains text needle)
+  string(FIND "${text}" "${needle}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing \"${needle}\" in:\n${text}")
+  endif()
+endfunction()
+
+file(MAKE_DIRECTORY ${WORK})
+
+# A site whose documents all load.
+run_tool(0 out err dump ${FIXTURES}/textboxes_ok.wss)
+expect_contains("${out}" "object g_text1 (text, shared)")
+expect_contains("${out}" "item 2 text style 4 ansi \" and a link\" tag \"link props\" hint \"tip\"")
+expect_contains("${out}" "item 0 table \"table1\" kept 3 lines")
+expect_contains("${out}" "object text2 (text, page index)\n  empty")
+
+# One broken document: its id and the reason, exit status 1.
+run_tool(1 out err dump ${FIXTURES}/textboxes.wss)
+expect_contains("${err}" "marquee1: record of kind 0 at byte 8")
+
+# Resave: the new site lists the same documents, and saving it again gives
+# the same file.
+run_tool(0 out err resave ${FIXTURES}/textboxes_ok.wss ${WORK}/once.wss)
+run_tool(0 dump_in err dump ${FIXTURES}/textboxes_ok.wss)
+run_tool(0 dump_once err dump ${WORK}/once.wss)
+if(NOT dump_in STREQUAL dump_once)
+  message(FATAL_ERROR "resaved documents differ:\n${dump_in}\n---\n${dump_once}")
+endif()
+run_tool(0 out err resave ${WORK}/once.wss ${WORK}/twice.wss)
+file(READ ${WORK}/once.wss once)
+file(READ ${WORK}/twice.wss twice)
+if(NOT once STREQUAL twice)
+  message(FATAL_ERROR "a second resave changed the site file")
+endif()
+run_tool(1 out err resave ${FIXTURES}/textboxes.wss ${WORK}/broken.wss)
+expect_contains("${err}" "marquee1:")
+run_tool(2 out err dump)

@@ -1,0 +1,119 @@
+// tavolin-rvf: lists the rich-text documents of a site file, or loads each
+// one into the engine and writes it back into a new site file.
+//
+//   tavolin-rvf dump SITE.wss
+//   tavolin-rvf resave IN.wss OUT.wss
+//
+// Exit status 0 when every document loaded; 1 (with the object's id and the
+// reason on stderr) otherwise; 2 for a wrong command line or a site that
+// cannot be opened or saved.
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "TextBoxDocuments.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+
+using namespace tavolin;
+
+namespace {
+
+// A text object (text box, marquee, table) and where it stands.
+struct TextObjectRef {
+  TXMLWebComponent* component = nullptr;
+  QString id;
+  QString place;  // "page NAME" or "shared"
+};
+
+void addIfText(QList<TextObjectRef>& out, TXMLWebComponent* c, const QString& place) {
+  if (c && IsTextKind(c->GetType())) out.append({c, c->GetId(), place});
+}
+
+// Every text object, masters of shared objects once.
+QList<TextObjectRef> FindTextObjects(const TXMLWebSite& site) {
+  QList<TextObjectRef> out;
+  for (int i = 0; i < site.GetGlobalCount(); ++i)
+    addIfText(out, site.GetGlobalComponent(i), QStringLiteral("shared"));
+  for (int p = 0; p < site.GetPageCount(); ++p) {
+    TXMLWebPage* page = site.GetPageAt(p);
+    if (!page) continue;
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = page->GetComponent(i);
+      if (c && c->IsGlobal()) continue;  // a placeholder: its master is listed
+      addIfText(out, c, QStringLiteral("page ") + page->GetName());
+    }
+  }
+  return out;
+}
+
+int usage() {
+  std::fputs("usage: tavolin-rvf dump SITE.wss\n       tavolin-rvf resave IN.wss OUT.wss\n", stderr);
+  return 2;
+}
+
+void fail(const TextObjectRef& ref, const QString& reason) {
+  QTextStream(stderr) << ref.id << ": " << reason << "\n";
+}
+
+// The design-view HTML (options 0x424) and the export HTML (options 0x24) of
+// a text box come from the engine's body-only HTML writer. Until that writer
+// is part of the engine the stored HTML of each object is kept unchanged.
+void WriteTextBoxHtml(const LoadedTextBox& /*box*/, TXMLWebComponent& /*component*/) {}
+
+int dump(const QString& path) {
+  TXMLWebSite site;
+  if (site.LoadFromFile(path) != slSite) return 2;
+  QTextStream out(stdout);
+  int failures = 0;
+  for (const TextObjectRef& ref : FindTextObjects(site)) {
+    out << "object " << ref.id << " (" << ComponentKindName(ref.component->GetType()) << ", "
+        << ref.place << ")\n";
+    LoadedTextBox box = LoadTextBoxDocument(ref.component->GetRvf());
+    if (box.empty) {
+      out << "  empty\n";
+      continue;
+    }
+    if (!box.ok) {
+      ++failures;
+      fail(ref, box.reason);
+      out << "  not loaded: " << box.reason << "\n";
+    }
+    // Of a document that did not load only what was read is listed.
+    const QString listing = box.ok ? DumpTextBoxDocument(*box.doc) : DumpTextBoxItems(*box.doc);
+    for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) out << "  " << line << "\n";
+  }
+  return failures ? 1 : 0;
+}
+
+int resave(const QString& in, const QString& outPath) {
+  TXMLWebSite site;
+  if (site.LoadFromFile(in) != slSite) return 2;
+  int failures = 0;
+  for (const TextObjectRef& ref : FindTextObjects(site)) {
+    LoadedTextBox box = LoadTextBoxDocument(ref.component->GetRvf());
+    if (box.empty) continue;
+    if (!box.ok) {
+      ++failures;
+      fail(ref, box.reason);
+      continue;  // a document that did not load whole is left as it was
+    }
+    ref.component->SetRvf(SaveTextBoxDocument(*box.doc));
+    WriteTextBoxHtml(box, *ref.component);
+  }
+  if (!site.SaveToFile(outPath)) return 2;
+  return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() == 3 && args[1] == QLatin1String("dump")) return dump(args[2]);
+  if (args.size() == 4 && args[1] == QLatin1String("resave")) return resave(args[2], args[3]);
+  return usage();
+}
