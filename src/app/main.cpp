@@ -14,7 +14,11 @@
 #include "forms/wEditorBody.h"
 #include "forms/wEditorExtractHtml.h"
 #include "forms/wEditorHtmlCode.h"
+#include "forms/wEditorFrame.h"
 #include "forms/wEditorNavBar.h"
+#include "forms/wEditorPayPal.h"
+#include "forms/wEditorPhotoGallery.h"
+#include "forms/wEditorPublishFile.h"
 #include "forms/wPublish.h"
 #include "editor/EditorTools.h"
 #include "editor/InsertDialogs.h"
@@ -81,10 +85,26 @@ int main(int argc, char** argv) {
     dialogs.imageRotate = [](QWidget* parent, int* angle) { return tavolin::RunImageRotateDialog(parent, angle); };
     tavolin::SetSiteDialogRunners(std::move(dialogs));
   }
-  tavolin::InsertDialogs::Set(tavolin::ckNavBar, [](QWidget* parent, tavolin::TXMLWebPage*,
-                                                   tavolin::TXMLWebComponent* c) {
-    return tavolin::RunNavBarInsertDialog(parent, c);
-  });
+  {
+    using tavolin::InsertDialogs;
+    using tavolin::TXMLWebComponent;
+    using tavolin::TXMLWebPage;
+    InsertDialogs::Set(tavolin::ckNavBar, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunNavBarInsertDialog(parent, c);
+    });
+    InsertDialogs::Set(tavolin::ckIFrame, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c) {
+      return tavolin::RunFrameInsertDialog(parent, page, c);
+    });
+    InsertDialogs::Set(tavolin::ckPaypal, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunPayPalInsertDialog(parent, c);
+    });
+    InsertDialogs::Set(tavolin::ckPublishFile, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunPublishFileInsertDialog(parent, c);
+    });
+    InsertDialogs::Set(tavolin::ckGallery, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunGalleryInsertDialog(parent, c);
+    });
+  }
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

@@ -13,6 +13,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -23,12 +29,19 @@
 #include "editor/EditorSiteOutput.h"
 #include "editor/FileDialogs.h"
 #include "editor/InsertDialogs.h"
+#include "forms/wEditorFrame.h"
 #include "forms/wEditorNavBar.h"
+#include "forms/wEditorPayPal.h"
+#include "forms/wEditorPhotoGallery.h"
+#include "forms/wEditorPublishFile.h"
 #include "forms/wNavbarTemplate.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
+#include "platform/PictureFile.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
 
 using namespace tavolin;
 
@@ -230,4 +243,157 @@ TEST(InsertByDialog, FlashAndMediaCommandsTakeTheChosenFile) {
   EXPECT_EQ(f.page()->GetComponent(before + 3)->GetAttr("embedtype"), "2");
   EXPECT_EQ(SoundPath, dir);
   setFileDialogService(std::move(old));
+}
+
+namespace {
+
+QString gifPicture(const QString& path, int w, int h, QRgb colour) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(colour);
+  EXPECT_TRUE(SaveGif(img, path));
+  return path;
+}
+
+// The program's picture drawing for publishing; text boxes are not drawn here.
+class PictureRenderer : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+};
+
+struct RendererInstalled {
+  explicit RendererInstalled(PublishRenderer* r) { SetPublishRenderer(r); }
+  ~RendererInstalled() { SetPublishRenderer(nullptr); }
+};
+
+// Runs the page in a headless Chromium with a check added at its end: the
+// title becomes the number of pictures that loaded, the pictures that did
+// not, and the script errors. Empty when no Chromium is installed.
+QString chromiumCheck(const QString& folder, const QString& page) {
+  const QString browser = QStandardPaths::findExecutable("chromium");
+  if (browser.isEmpty()) return QString();
+  QString html = readText(folder + page);
+  const QString check = QStringLiteral(
+      "<script>var errors=0;window.onerror=function(){errors++;};"
+      "window.addEventListener('load',function(){var ok=0,bad=0;for(var i=0;i<document.images.length;i++){"
+      "var m=document.images[i];if(m.complete&&m.naturalWidth>0)ok++;else bad++;}"
+      "document.title='loaded '+ok+' broken '+bad+' errors '+errors;});</script>");
+  html.replace("<head>", "<head>" + check, Qt::CaseInsensitive);
+  QFile out(folder + "check.html");
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(html.toUtf8());
+  out.close();
+  QProcess p;
+  // Nothing leaves this machine: every host name fails to resolve.
+  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                    "--host-resolver-rules=MAP * ~NOTFOUND", "--virtual-time-budget=1000", "--dump-dom", QUrl::fromLocalFile(folder + "check.html").toString()});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    return QStringLiteral("timeout");
+  }
+  const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+  const int a = dom.indexOf("<title>"), b = dom.indexOf("</title>");
+  return a >= 0 && b > a ? dom.mid(a + 7, b - a - 7) : dom.left(200);
+}
+
+}  // namespace
+
+TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
+  const QString pics = test::makeTempDir("gallerypics");
+  const QStringList pictures = {gifPicture(pics + "red.gif", 120, 80, qRgb(200, 0, 0)),
+                                gifPicture(pics + "green.gif", 60, 90, qRgb(0, 160, 0)),
+                                gifPicture(pics + "blue.gif", 200, 50, qRgb(0, 0, 200))};
+  const QString extra = gifPicture(pics + "extra.gif", 5, 5, qRgb(1, 1, 1));
+  DialogsInstalled installed([&] {
+    InsertDialogs::Set(ckIFrame, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c) {
+      return RunFrameInsertDialog(parent, page, c, [](TfrmEditorFrame& d) {
+        d.rbInternal->click();
+        d.cbInnerPageList->setCurrentIndex(0);
+        return true;
+      });
+    });
+    InsertDialogs::Set(ckPaypal, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return RunPayPalInsertDialog(parent, c, [](TfrmEditorPaypal& d) {
+        d.EmailBox()->setText("seller@example.com");
+        d.edtItemname->setText("Tea & cake");
+        d.edtPrice->setText("4.50");
+        return true;
+      });
+    });
+    InsertDialogs::Set(ckPublishFile, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return RunPublishFileInsertDialog(parent, c, [&](TfrmEditorFile& d) {
+        d.ChooseFiles = [&] { return QStringList{extra}; };
+        d.btnAddClick();
+        d.SetDestination(4);
+        return true;
+      });
+    });
+    InsertDialogs::Set(ckGallery, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return RunGalleryInsertDialog(parent, c, [&](TfrmEditorGallery& d) {
+        d.ChooseFiles = [&](const QString&, const QString&) { return pictures; };
+        d.btnAddClick();
+        d.chkThumb->setChecked(true);
+        d.chkTitle->setChecked(true);
+        return true;
+      });
+    });
+  });
+  PictureRenderer renderer;
+  RendererInstalled withRenderer(&renderer);
+  test::EditorSiteFixture f("select.wss");
+  const int before = f.page()->GetComponentCount();
+  struct Step {
+    const char* action;
+    int kind, width, height;
+  };
+  const Step steps[] = {{"actInsertFrame", ckIFrame, 300, 200},
+                        {"actInsertPPBuyNow", ckPaypal, 120, 50},
+                        {"actInsertPublishFile", ckPublishFile, 150, 35},
+                        {"actInsertGallery", ckGallery, 400, 325}};
+  QStringList ids;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    const int count = f.page()->GetComponentCount();
+    f.editor->action(s.action)->trigger();
+    ASSERT_EQ(f.page()->GetComponentCount(), count + 1);
+    TXMLWebComponent* c = f.page()->GetComponent(count);
+    EXPECT_EQ(c->GetType(), s.kind);
+    EXPECT_EQ(c->GetWidth(), s.width);
+    EXPECT_EQ(c->GetHeight(), s.height);
+    EXPECT_NE(f.doc->getElementById("CMP-" + c->GetId()), nullptr);
+    ids << c->GetId();
+  }
+  TXMLWebComponent* frame = f.page()->FindComponent(ids[0]);
+  EXPECT_EQ(frame->GetAttr("src"), CurrentSite->GetPage(1)->GetId());
+  EXPECT_EQ(f.page()->FindComponent(ids[1])->GetAttr("pptype"), "0");
+  EXPECT_EQ(f.page()->FindComponent(ids[2])->GetAttr("destination"), "4");
+
+  const QString out = test::makeTempDir("objexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  const QString page = f.page()->GetName() + DefaultExt;
+  const QString html = readText(out + page);
+  // The frame shows the other page's file; the button posts its order form.
+  EXPECT_TRUE(html.contains("<iframe")) << html.toStdString();
+  EXPECT_TRUE(html.contains("src=\"" + CurrentSite->GetPage(1)->GetName() + DefaultExt + "\""));
+  EXPECT_TRUE(html.contains("name=\"business\" value=\"seller@example.com\""));
+  EXPECT_TRUE(html.contains("name=\"item_name\" value=\"Tea &amp; cake\""));
+  EXPECT_TRUE(html.contains("name=\"amount\" value=\"4.50\""));
+  EXPECT_TRUE(QFileInfo(out + DlSubDir + "/extra.gif").isFile());
+  for (const char* name : {"red.gif", "green.gif", "blue.gif", "tn_red.gif", "tn_green.gif", "tn_blue.gif"})
+    EXPECT_TRUE(QFileInfo(out + SubDir + "/" + name).isFile()) << name;
+  EXPECT_TRUE(html.contains("src=\"" + SubDir + "/tn_red.gif\""));
+  // Each thumbnail links to its full picture.
+  for (const char* name : {"red.gif", "green.gif", "blue.gif"})
+    EXPECT_TRUE(html.contains("href=\"" + SubDir + "/" + name + "\"")) << name;
+
+  const QString result = chromiumCheck(out, page);
+  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to open the exported gallery";
+  // Every picture of the page loads: three thumbnails and the stock button.
+  EXPECT_TRUE(result.startsWith("loaded ")) << result.toStdString();
+  EXPECT_TRUE(result.contains(" broken 0 errors 0")) << result.toStdString();
+  EXPECT_GE(result.section(' ', 1, 1).toInt(), 3) << result.toStdString();
+
+  // Undo takes the objects away one by one.
+  for (int i = 0; i < 4; ++i) f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
 }
