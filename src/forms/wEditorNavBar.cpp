@@ -193,6 +193,7 @@ void TfrmEditorNavBar::buildOptionsPage() {
   dl->addWidget(btnBrowse);
   nb1->addWidget(normal);
   nb1->addWidget(download);
+  nb1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {btnNew, btnRemove, btnUp, btnDown}) buttons->addWidget(b);
@@ -472,7 +473,13 @@ void TfrmEditorNavBar::ShowBar() {
 
 void TfrmEditorNavBar::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  UpdatePreview(true);
   lbBarsClick();
+}
+
+void TfrmEditorNavBar::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  UpdatePreview(true);
 }
 
 void TfrmEditorNavBar::refreshColorButtons() {

@@ -123,6 +123,7 @@ class TfrmEditorNavBar : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void buildOptionsPage();

@@ -227,6 +227,8 @@ TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
   connect(cbTarget, &QComboBox::currentIndexChanged, this,
           [this](int i) { edtFrameName->setVisible(i == 3); });
   connect(chkTitle, &QCheckBox::toggled, this, [this] { chkTitleClick(); });
+  // The border colour can be chosen as soon as the border has a width.
+  connect(SpinEdit_BorderWidth, &QSpinBox::valueChanged, this, [this] { rseBorderWidthChange(); });
   for (QToolButton* b : {sBtnBold, sBtnItalic, sBtnUnderLine})
     connect(b, &QToolButton::toggled, this, [this] { styleClicked(); });
   // Closes only with at least one picture.

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <map>
 #include <string>
@@ -476,7 +477,13 @@ TEST_F(ObjectDialogTest, GalleryLoadKeepsTitlesWithTheirPicturesAndOddValues) {
   d.btnUpClick();
   EXPECT_EQ(d.Heights(), (QStringList{"40", "20", "5"}));
   d.edtFrameName->clear();
+  EXPECT_FALSE(d.tbiBorderColor->isEnabled());
+  d.SpinEdit_BorderWidth->setValue(2);
+  EXPECT_TRUE(d.tbiBorderColor->isEnabled());
+  d.SetBorderColor(0x0000FF);
   d.SaveToComponent(c, nullptr, true);
+  EXPECT_EQ(c->GetAttr("border"), "1");
+  EXPECT_EQ(c->GetAttr("bordercolor"), "#FF0000");
   EXPECT_EQ(c->GetAttr("titlesize"), "10");
   EXPECT_EQ(c->GetAttr("titlefont"), "No Such Face 123");
   EXPECT_EQ(c->GetAttr("targetframe"), "");
