@@ -11,6 +11,8 @@
 #include "forms/wImageRotate.h"
 #include "forms/wOption.h"
 #include "forms/wSettingGrid.h"
+#include "forms/wTemplateSave.h"
+#include "forms/wTemplateSelect.h"
 #include "forms/wEditorBody.h"
 #include "forms/wEditorExtractHtml.h"
 #include "forms/wEditorHtmlCode.h"
@@ -83,6 +85,11 @@ int main(int argc, char** argv) {
       return tavolin::RunGridSettingsDialog(parent, gridChanged, showGrid);
     };
     dialogs.imageRotate = [](QWidget* parent, int* angle) { return tavolin::RunImageRotateDialog(parent, angle); };
+    dialogs.templateChooser = [](QWidget* parent) { return tavolin::RunTemplateChooser(parent); };
+    dialogs.templateSave = [](QWidget* parent, const QImage& snapshot, const QString& name, QString* folder,
+                              QString* preview) {
+      return tavolin::RunTemplateSaveDialog(parent, snapshot, name, folder, preview);
+    };
     tavolin::SetSiteDialogRunners(std::move(dialogs));
   }
   {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QImage;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -29,6 +30,13 @@ struct SiteDialogRunners {
   std::function<bool(QWidget* parent, bool* gridChanged, bool* showGrid)> gridPreferences;
   // "Rotate": true on OK with the angle in degrees clockwise.
   std::function<bool(QWidget* parent, int* angle)> imageRotate;
+  // "Select a Template": the chosen template's site file, empty when cancelled.
+  std::function<QString(QWidget* parent)> templateChooser;
+  // "Save as Template" for a snapshot of the page and a proposed name: true
+  // on OK with the template's folder and the encoded preview.
+  std::function<bool(QWidget* parent, const QImage& snapshot, const QString& name, QString* folder,
+                     QString* preview)>
+      templateSave;
 };
 void SetSiteDialogRunners(SiteDialogRunners runners);
 const SiteDialogRunners& GetSiteDialogRunners();

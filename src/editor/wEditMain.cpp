@@ -1,6 +1,7 @@
 #include "editor/wEditMain.h"
 
 #include "editor/EditorSiteOutput.h"
+#include "editor/EditorTemplates.h"
 #include "editor/EditorTools.h"
 
 #include <QAction>
@@ -531,6 +532,7 @@ void TfrmEditMain::createMenus() {
     return EditorContext{CurrentSite, CurrentPage(), workingFolder()};
   });
   tools_ = InstallToolsCommands(this, bar, edit, format);
+  InstallTemplateCommands(this, file);
 }
 
 void TfrmEditMain::showPageMenu() {
@@ -743,10 +745,12 @@ void TfrmEditMain::actFileLoadExecute() {
 }
 
 void TfrmEditMain::actFileTemplateExecute() {
-  // Until the template chooser exists, a template site file is picked directly.
-  const QString file = fileDialogService().getOpenFileName(
-      this, QStringLiteral("New Site from Template"), TemplatesFolder,
-      QString::fromLatin1(kSiteFilter));
+  // The template chooser; without one, a template site file is picked directly.
+  const auto& chooser = GetSiteDialogRunners().templateChooser;
+  const QString file = chooser ? chooser(this)
+                               : fileDialogService().getOpenFileName(
+                                     this, QStringLiteral("New Site from Template"), TemplatesFolder,
+                                     QString::fromLatin1(kSiteFilter));
   if (file.isEmpty() || !QuerySaveChanges()) return;
   CloseSite();
   OpenSite(file, true);
