@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/RegisterObjectDialogs.h"
 #include "forms/QtMessageService.h"
 #include "forms/wCssEditor.h"
 #include "forms/wEditorSiteMap.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
       return tavolin::RunGalleryInsertDialog(parent, c);
     });
   }
+  tavolin::RegisterObjectDialogs();
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

@@ -228,6 +228,7 @@ void TfrmEditMain::updateSelectionActions() {
   actLayerUpdate();
   if (QAction* a = action(QStringLiteral("actIncludeOn")))
     a->setEnabled(selection_.size() == 1 && CurrentSite && CurrentSite->GetPageCount() >= 2);
+  updateEditActions();
 }
 
 void TfrmEditMain::actClipboardUpdate() {

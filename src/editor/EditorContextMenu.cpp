@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "editor/EditorImage.h"
+#include "editor/gwDataModule.h"
 #include "editor/wEditMain.h"
+#include "model/dwWebComponent.h"
 
 namespace tavolin {
 
@@ -66,6 +68,10 @@ void TfrmEditMain::createContextMenu() {
   pmSize_ = mirrorItem(m, action("actSize"));
   // "Image Transform", shown for a single picture.
   InstallImageCommands(this, m);
+  pmHyperLink_ = mirrorItem(m, action("actHyperLink"));
+  m->addSeparator();
+  pmEditComponent_ = mirrorItem(m, action("actEditComponent"));
+  m->addAction(action("actProperties"));
 }
 
 void TfrmEditMain::bindLockItem(const QString& name) {
@@ -84,6 +90,8 @@ void TfrmEditMain::PrepareContextMenu() {
   bindLockItem(QStringLiteral("actLock"));
   pmLock_->setEnabled(any);
   pmSize_->setVisible(false);
+  pmHyperLink_->setVisible(false);
+  pmEditComponent_->setVisible(false);
   pmIncludeAll_->setVisible(any);
   pmIncludeOn_->setVisible(any);
   if (!any) return;
@@ -92,6 +100,11 @@ void TfrmEditMain::PrepareContextMenu() {
   const bool allLocked =
       std::all_of(selection_.begin(), selection_.end(), [](const auto& r) { return r->locked; });
   bindLockItem(allLocked ? QStringLiteral("actUnlock") : QStringLiteral("actLock"));
+  if (selection_.size() != 1) return;
+  // One object: its link and its own editor, captioned by kind.
+  const int kind = selection_.front()->object ? selection_.front()->object->GetType() & 0x7F : 0;
+  pmHyperLink_->setVisible(IsLinkableKind(kind));
+  pmEditComponent_->setVisible(!EditCommandCaption(kind).isEmpty());
 }
 
 void TfrmEditMain::ShowContextMenu(const QPoint& globalPos) {

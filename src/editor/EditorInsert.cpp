@@ -39,10 +39,7 @@ namespace tavolin {
 namespace {
 
 const QString kNewText = QStringLiteral("Double click to edit text");
-const QString kPictureFilter = QStringLiteral(
-    "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;CompuServe GIF Image (*.gif);;"
-    "Portable Network Graphics (*.png);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
-    "Bitmaps (*.bmp);;Icons (*.ico)");
+const QString kPictureFilter = PictureFileFilter();
 
 // Re-seeded from the clock for every command.
 QRandomGenerator clockRandom() {

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -599,6 +600,10 @@ bool TfrmEditMain::DesignKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     return false;  // the window's own shortcuts
   }
   if (selection_.empty()) return false;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    EditObjectOrPage(selection_.front().get());
+    return true;
+  }
   if (key == Qt::Key_Delete) {
     actDeleteExecute();
     return true;
@@ -795,6 +800,9 @@ bool TfrmEditMain::designInput(QEvent* event) {
         passThrough_ = true;
         return false;
       }
+      // The editor opens once this gesture's events are through.
+      if (event->type() == QEvent::MouseButtonDblClick && m->button() == Qt::LeftButton)
+        QTimer::singleShot(0, this, &TfrmEditMain::DesignDoubleClick);
       return true;
     }
     case QEvent::MouseMove: {

@@ -7,6 +7,13 @@
 
 namespace tavolin {
 
+QString PictureFileFilter() {
+  return QStringLiteral(
+      "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;CompuServe GIF Image (*.gif);;"
+      "Portable Network Graphics (*.png);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
+      "Bitmaps (*.bmp);;Icons (*.ico)");
+}
+
 namespace {
 
 class QtFileDialogService : public FileDialogService {

@@ -30,6 +30,8 @@ class FileDialogService {
 };
 
 FileDialogService& fileDialogService();
+// The filter of the picture file dialogs.
+QString PictureFileFilter();
 // Installs a service (takes ownership); returns the previous one.
 std::unique_ptr<FileDialogService> setFileDialogService(std::unique_ptr<FileDialogService> s);
 

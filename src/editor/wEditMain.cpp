@@ -1,4 +1,5 @@
 #include "editor/wEditMain.h"
+#include "editor/gwDataModule.h"
 
 #include "editor/EditorSiteOutput.h"
 #include "editor/EditorTemplates.h"
@@ -216,6 +217,7 @@ void TfrmEditMain::createActions() {
 
   createInsertActions();
   createArrangeActions();
+  createEditActions();
 
   // Shortcuts that belong to one tree only: they act while that tree has the focus.
   action("actPageRename")->setShortcut(Qt::Key_F2);
@@ -291,6 +293,7 @@ void TfrmEditMain::actInsertScriptExecute() {
   c->SetWidth(200);
   c->SetHeight(125);
   PlaceAndInsert(std::move(c));
+  ShowOnceHint(0, this);
 }
 
 void TfrmEditMain::actDocumentPropertiesExecute() {
@@ -526,6 +529,7 @@ void TfrmEditMain::createMenus() {
   tb->addSeparator();
   tb->addAction(action("actFilePublish"));
   createInsertMenu(format, tb);
+  installEditCommands(format, tb);
 
   // Export, preview and e-mail take their places around Publish.
   InstallSiteOutputCommands(this, file, tb, [this] {

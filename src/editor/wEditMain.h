@@ -32,6 +32,7 @@ class EditorViewOperations;
 class TXMLWebComponent;
 class TXMLWebPage;
 class ToolsCommands;
+class WItemComponent;
 
 // One selected object of the design view. Its geometry is what its elements
 // showed when it was selected or last refreshed: the reference for moves and
@@ -239,6 +240,29 @@ class TfrmEditMain : public QMainWindow {
   // The screen the single-object Right and Bottom aligns measure against.
   static void SetAlignScreenSize(const QSize& size);
 
+  // ---- editing objects ------------------------------------------------------------
+  // The editor of the object's kind, or the Properties dialog; true when a
+  // change was recorded (one undo step).
+  bool EditComponent(TXMLWebComponent* component);
+  // The Properties dialog, on "Colors and Borders" when asked; its step is
+  // pushed even when nothing changed.
+  bool EditProperties(TXMLWebComponent* component, bool bordersPage);
+  // Double-click, Enter and "&Edit Component": the record's object, or the
+  // page's properties without one.
+  void EditObjectOrPage(TSelectObject* record);
+  void actEditComponentExecute();
+  void actPropertiesExecute();
+  void mColorAndBorderClick();
+  void actHyperLinkExecute();
+  // Whether the kind can be edited in this build (its dialog is there).
+  static bool CanEditKind(int kind);
+  // The edit command's caption for a kind ("" where it is not offered).
+  static QString EditCommandCaption(int kind);
+  // At least one object, and more than one or a kind that carries a link.
+  bool CanLinkSelection() const;
+  // Design view double-click: the first selected object or the page.
+  void DesignDoubleClick();
+
   // ---- program clipboard ----------------------------------------------------------
   void actCopyExecute();
   void actCutExecute();
@@ -362,6 +386,11 @@ class TfrmEditMain : public QMainWindow {
   void bindLockItem(const QString& name);
   void createInsertActions();
   void createArrangeActions();
+  void createEditActions();
+  void installEditCommands(QMenu* format, QToolBar* toolBar);
+  void updateEditActions();
+  bool changePicture(TXMLWebComponent* component);
+  void commitComponentItem(std::unique_ptr<WItemComponent> item);
   void moveZOrder(int target);
   void createInsertMenu(QMenu* before, QToolBar* toolBar);
   void releaseDrawButtons();
@@ -406,6 +435,8 @@ class TfrmEditMain : public QMainWindow {
   QAction* pmIncludeAll_ = nullptr;
   QAction* pmIncludeOn_ = nullptr;
   QAction* pmSize_ = nullptr;
+  QAction* pmHyperLink_ = nullptr;
+  QAction* pmEditComponent_ = nullptr;
   QString lockBinding_;
 
   TXMLWebPage* currentPage_ = nullptr;

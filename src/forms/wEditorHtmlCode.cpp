@@ -1,5 +1,6 @@
 #include "forms/wEditorHtmlCode.h"
 
+#include "forms/AttrUpdate.h"
 #include "forms/HtmlHighlighter.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -132,6 +133,17 @@ bool RunHtmlCodeInsertDialog(QWidget* parent, QString* code,
   const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
   if (!ok) return false;
   if (code) dialog.GetCode(*code);
+  return true;
+}
+
+bool RunHtmlCodeRecordDialog(QWidget* parent, TXMLWebComponent* component, TAttributeList* list,
+                             const std::function<bool(TfrmEditorHtmlCode&)>& exec) {
+  if (!component) return false;
+  TfrmEditorHtmlCode dialog(parent);
+  dialog.SetCode(component->GetAttr(QStringLiteral("script")));
+  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
+  if (!ok) return false;
+  TAttrUpdater(component, list, false).UpdateAttr(QStringLiteral("script"), dialog.GetCode());
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "model/gwGlobal.h"
+
 class QMenu;
 class QPushButton;
 class QToolBar;
@@ -60,5 +62,9 @@ bool RunHtmlCodeInsertDialog(QWidget* parent, QString* code,
 // Returns whether anything changed.
 bool RunHtmlCodeEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                            const std::function<bool(TfrmEditorHtmlCode&)>& exec = {});
+// Edit for the editor window's edit command: on OK a changed text is
+// recorded as "script" in list (nothing written). False when cancelled.
+bool RunHtmlCodeRecordDialog(QWidget* parent, TXMLWebComponent* component, TAttributeList* list,
+                             const std::function<bool(TfrmEditorHtmlCode&)>& exec = {});
 
 }  // namespace tavolin

@@ -13,6 +13,7 @@
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/cwClipBoard.h"
+#include "editor/gwDataModule.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
@@ -37,6 +38,11 @@ struct EditorSiteFixture {
       TavolinClipBoard = new TTavolinClipBoard();
       QGuiApplication::clipboard()->clear();
     }
+    // Hints are answered, never shown.
+    SetHintRunner([this](QWidget*, const QString&) {
+      ++hints;
+      return false;
+    });
     editor = std::make_unique<TfrmEditMain>();
     dir = makeTempDir("site");
     QFile::copy(fixturePath("editor/" + site), dir + site);
@@ -53,6 +59,7 @@ struct EditorSiteFixture {
     }
     delete RecentFiles;
     RecentFiles = nullptr;
+    SetHintRunner(nullptr);
     setMessageService(std::move(oldBoxes));
   }
   EditorSiteFixture(const EditorSiteFixture&) = delete;
@@ -66,6 +73,7 @@ struct EditorSiteFixture {
   }
 
   RecordingMessageService* boxes = nullptr;
+  int hints = 0;
   std::unique_ptr<MessageService> oldBoxes;
   std::unique_ptr<TfrmEditMain> editor;
   DesignDocument* doc = nullptr;

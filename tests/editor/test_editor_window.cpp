@@ -26,6 +26,7 @@
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/FileDialogs.h"
+#include "editor/gwDataModule.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/cwMruManager.h"
@@ -70,11 +71,18 @@ struct Doubles {
     auto f = std::make_unique<FakeFileDialogs>();
     dialogs = f.get();
     oldDialogs = setFileDialogService(std::move(f));
+    // The hint after inserting HTML code is answered, never shown.
+    SetHintRunner([this](QWidget*, const QString&) {
+      ++hints;
+      return false;
+    });
   }
   ~Doubles() {
+    SetHintRunner(nullptr);
     setMessageService(std::move(oldBoxes));
     setFileDialogService(std::move(oldDialogs));
   }
+  int hints = 0;
   RecordingMessageService* boxes;
   FakeFileDialogs* dialogs;
   std::unique_ptr<MessageService> oldBoxes;
