@@ -7,6 +7,7 @@
 
 #include "editor/ObjectDialogs.h"
 #include "forms/wEditorHtmlCode.h"
+#include "forms/wEditorNavBar.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 
@@ -16,6 +17,10 @@ inline void RegisterObjectDialogs() {
   ObjectDialogs::SetEditor(ckHtml, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* component,
                                       WItemComponent* item) {
     return RunHtmlCodeRecordDialog(parent, component, &item->Items);
+  });
+  ObjectDialogs::SetEditor(ckNavBar, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                        WItemComponent* item) {
+    return RunNavBarEditDialog(parent, page, component, item);
   });
 }
 
