@@ -6,8 +6,12 @@
 #include <QWidget>
 
 #include "editor/ObjectDialogs.h"
+#include "forms/wEditorFrame.h"
 #include "forms/wEditorHtmlCode.h"
 #include "forms/wEditorNavBar.h"
+#include "forms/wEditorPayPal.h"
+#include "forms/wEditorPhotoGallery.h"
+#include "forms/wEditorPublishFile.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 
@@ -18,9 +22,26 @@ inline void RegisterObjectDialogs() {
                                       WItemComponent* item) {
     return RunHtmlCodeRecordDialog(parent, component, &item->Items);
   });
+  // These editors record into the item themselves (write flag off).
   ObjectDialogs::SetEditor(ckNavBar, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                                         WItemComponent* item) {
     return RunNavBarEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckIFrame, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                        WItemComponent* item) {
+    return RunFrameEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckPaypal, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                        WItemComponent* item) {
+    return RunPayPalEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckGallery, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                         WItemComponent* item) {
+    return RunGalleryEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckPublishFile, [](QWidget* parent, TXMLWebPage* page,
+                                             TXMLWebComponent* component, WItemComponent* item) {
+    return RunPublishFileEditDialog(parent, page, component, item);
   });
 }
 
