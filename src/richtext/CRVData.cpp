@@ -1,5 +1,6 @@
 #include "richtext/CRVData.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -179,6 +180,55 @@ bool TCustomRVData::PageBreaksBeforeItem(int itemNo) const {
   if (itemNo > 0 && items_[itemNo - 1].item->StyleNo == rvsListMarker)
     return items_[itemNo - 1].item->GetPageBreakBefore();
   return items_[itemNo].item->GetPageBreakBefore();
+}
+
+namespace {
+
+bool isSurrogate(const QByteArray& s, int charIndex, bool high) {
+  if (charIndex < 1 || charIndex * 2 > s.size()) return false;
+  const auto u = static_cast<char16_t>(static_cast<unsigned char>(s[(charIndex - 1) * 2]) |
+                                       (static_cast<unsigned char>(s[(charIndex - 1) * 2 + 1]) << 8));
+  return high ? (u >= 0xD800 && u < 0xDC00) : (u >= 0xDC00 && u < 0xE000);
+}
+
+}  // namespace
+
+int TCustomRVData::GetPrevCharOffset(int itemNo, int offset) const {
+  const Entry& e = items_[itemNo];
+  if (e.item->IsUnicode() && offset > 2 && isSurrogate(e.text, offset - 1, false) &&
+      isSurrogate(e.text, offset - 2, true))
+    return offset - 2;
+  return offset - 1;
+}
+
+int TCustomRVData::GetNextCharOffset(int itemNo, int offset) const {
+  const Entry& e = items_[itemNo];
+  if (e.item->IsUnicode() && isSurrogate(e.text, offset, true) &&
+      isSurrogate(e.text, offset + 1, false))
+    return offset + 2;
+  return offset + 1;
+}
+
+int TCustomRVData::GetParaBiDiMode(int paraNo) const {
+  const TRVStyle* style = GetRVStyle();
+  if (style && paraNo >= 0 && paraNo < style->ParaStyles().Count()) {
+    const int m = style->ParaStyles().At(paraNo)->BiDiMode;
+    if (m != rvbdUnspecified) return m;
+  }
+  return GetBiDiMode();
+}
+
+int TCustomRVData::GetItemBiDiMode(int itemNo) const {
+  const TCustomRVItemInfo* item = items_[itemNo].item;
+  const TRVStyle* style = GetRVStyle();
+  if (item->StyleNo >= 0 && style) {
+    const int s = GetActualStyle(item);
+    if (s < style->TextStyles().Count()) {
+      const int m = style->TextStyles().At(s)->BiDiMode;
+      if (m != rvbdUnspecified) return m;
+    }
+  }
+  return GetParaBiDiMode(item->ParaNo);
 }
 
 bool TCustomRVData::IsWordDelimiter(const QByteArray& s, int index, int itemOptions) const {
@@ -665,6 +715,20 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
   return out;
 }
 
+QString TCustomRVData::GetNextFileName(const QString& imagePrefix, const QString& path,
+                                      bool overrideFiles, int& imageSaveNo,
+                                      const QString& extension) {
+  const bool absolute = imagePrefix.contains(QLatin1Char(':')) || imagePrefix.startsWith(QLatin1Char('/'));
+  const QString base = absolute ? imagePrefix : path + imagePrefix;
+  while (true) {
+    ++imageSaveNo;
+    const QString name = base + QString::number(imageSaveNo) + extension;
+    const QFileInfo info(name);
+    if (!info.exists() && !info.isSymLink()) return name;
+    if (overrideFiles && info.isFile() && !info.isSymLink() && info.isWritable()) return name;
+  }
+}
+
 // ---- list markers ------------------------------------------------------------------
 
 TRVMarkerList* TCustomRVData::GetMarkers(bool allowCreate) {
@@ -683,7 +747,8 @@ TRVMarkerItemInfo* TCustomRVData::FindMarkerBefore(int itemNo) const {
 void TCustomRVData::AddMarkerInList(int itemNo) {
   auto* marker = static_cast<TRVMarkerItemInfo*>(items_[itemNo].item);
   TRVMarkerList* list = GetMarkers(true);
-  if (IndexOfMarker(marker, list) >= 0) return;
+  // A marker not yet listed has no index; a listed one is found by its cache.
+  if (marker->MarkerIndex >= 0 && IndexOfMarker(marker, list) >= 0) return;
   // Appending at the end (the common case while reading) needs no search.
   TRVMarkerItemInfo* before = nullptr;
   if (itemNo == ItemCount() - 1 && list->Count() > 0) {

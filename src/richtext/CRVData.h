@@ -186,6 +186,14 @@ class TCustomRVData {
   void ExpandToPara(int itemNo1, int itemNo2, int& first, int& last) const;
   void ExpandToParaSection(int itemNo1, int itemNo2, int& first, int& last) const;
   bool PageBreaksBeforeItem(int itemNo) const;
+  // One character back or forward from Offset; in Unicode text a surrogate
+  // pair counts as one character.
+  int GetPrevCharOffset(int itemNo, int offset) const;
+  int GetNextCharOffset(int itemNo, int offset) const;
+  // The text style's direction, else the paragraph style's, else the document's.
+  int GetItemBiDiMode(int itemNo) const;
+  int GetParaBiDiMode(int paraNo) const;
+  virtual int GetBiDiMode() const { return 0; }
   bool IsWordDelimiter(const QByteArray& s, int index, int itemOptions) const;
   int GetStyleCodePage(int styleNo) const;
   int GetDefaultCodePage() const;
@@ -230,6 +238,11 @@ class TCustomRVData {
                     const TRVIntegerList& listMap);
   // Deletes the styles of the chosen kinds that nothing uses and renumbers.
   void RemoveUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
+  // The next free picture file name: base (Path + ImagePrefix, or the prefix
+  // alone when it is absolute) + counter + extension; the counter goes up
+  // while the file exists, unless OverrideFiles lets a writable one be taken.
+  static QString GetNextFileName(const QString& imagePrefix, const QString& path,
+                                 bool overrideFiles, int& imageSaveNo, const QString& extension);
   // Plain text; Unicode output as UTF-16 bytes (with a byte-order mark when asked).
   QByteArray SaveTextToBytes(int lineWidth, bool textOnly, bool unicode, bool writeHeader) const;
 

@@ -8,7 +8,11 @@
 #include "richtext/RVMarker.h"
 #include "richtext/RVUni.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+#include "richtext/RVRTFProps.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -388,4 +392,59 @@ TEST(RVListMarkers, HugeLevelIsSilentAndCheap) {
   t.doc.AddTextItem("x", 0, -1);
   auto* m = static_cast<TRVMarkerItemInfo*>(t.doc.GetItem(0));
   EXPECT_EQ(m->DisplayString, QByteArray("1.a"));  // the last level; levels in between at their start
+}
+
+TEST(RVDocument, NextPictureFileName) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QLatin1Char('/');
+  QFile existing(folder + QStringLiteral("img1.jpg"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  int counter = 0;
+  EXPECT_EQ(TCustomRVData::GetNextFileName(QStringLiteral("img"), folder, false, counter,
+                                           QStringLiteral(".jpg")),
+            folder + QStringLiteral("img2.jpg"));
+  EXPECT_EQ(counter, 2);
+  counter = 0;
+  EXPECT_EQ(TCustomRVData::GetNextFileName(QStringLiteral("img"), folder, true, counter,
+                                           QStringLiteral(".jpg")),
+            folder + QStringLiteral("img1.jpg"));
+  // An absolute prefix stands alone.
+  counter = 5;
+  EXPECT_EQ(TCustomRVData::GetNextFileName(folder + QStringLiteral("p"), QStringLiteral("/elsewhere/"),
+                                           false, counter, QStringLiteral(".bmp")),
+            folder + QStringLiteral("p6.bmp"));
+}
+
+TEST(RVRTFReaderProperties, NegativeStyleNumbersAreRefusedAndAssignCopies) {
+  TRVRTFReaderProperties p;
+  EXPECT_EQ(p.UnicodeMode, rvruNoUnicode);
+  EXPECT_TRUE(p.SkipHiddenText);
+  EXPECT_THROW(p.SetTextStyleNo(-1), ERichTextError);
+  EXPECT_EQ(p.TextStyleNo(), 0);
+  p.SetParaStyleNo(3);
+  p.UnicodeMode = rvruMixed;
+  p.TextStyleMode = rvrsAddIfNeeded;
+  p.SkipHiddenText = false;
+  TRVRTFReaderProperties q;
+  q.Assign(p);
+  EXPECT_EQ(q.ParaStyleNo(), 3);
+  EXPECT_EQ(q.UnicodeMode, rvruMixed);
+  EXPECT_EQ(q.TextStyleMode, rvrsAddIfNeeded);
+  EXPECT_TRUE(q.SkipHiddenText);  // not one of the copied options
+}
+
+TEST(RVDocument, CharacterStepsAndDirection) {
+  TestDoc t;
+  t.doc.AddTextW(QStringLiteral("a\U0001F600b"), 2, 0);
+  EXPECT_EQ(t.doc.GetNextCharOffset(0, 1), 2);
+  EXPECT_EQ(t.doc.GetNextCharOffset(0, 2), 4);  // over the whole pair
+  EXPECT_EQ(t.doc.GetPrevCharOffset(0, 4), 2);
+  EXPECT_EQ(t.doc.GetPrevCharOffset(0, 5), 4);
+  t.doc.AddTextItem("x", 0, 1);
+  EXPECT_EQ(t.doc.GetItemBiDiMode(1), rvbdUnspecified);
+  t.style->ParaStyles().Items(1)->BiDiMode = rvbdRightToLeft;
+  EXPECT_EQ(t.doc.GetItemBiDiMode(1), rvbdRightToLeft);
+  t.style->TextStyles().Items(0)->BiDiMode = rvbdLeftToRight;
+  EXPECT_EQ(t.doc.GetItemBiDiMode(1), rvbdLeftToRight);
 }

@@ -614,3 +614,36 @@ TEST(RVFRoundTrip, EveryStylePropertyThroughTheStoredSheet) {
     EXPECT_EQ(save(r.doc), first);
   }
 }
+
+TEST(RVFWriter, LayoutRecordAndNestedSizedForm) {
+  TestDoc t(true, rvfoSaveLayout | rvfoLoadLayout | rvfoSaveBack);
+  t.doc.AddTextItem("cell text", 1, 0);
+  TRVLayoutInfo layout;
+  layout.TopMargin = 9;
+  layout.BiDiMode = 2;
+  QByteArray out;
+  ASSERT_TRUE(t.doc.SaveRVF(out, rvclNone, nullptr, &layout));
+  TestDoc r(true, rvfoLoadLayout);
+  TRVLayoutInfo read;
+  ASSERT_TRUE(r.doc.LoadRVF(out, nullptr, nullptr, &read));
+  EXPECT_TRUE(read.Loaded);
+  EXPECT_EQ(read.TopMargin, 9);
+  EXPECT_EQ(read.BiDiMode, 2);
+  EXPECT_EQ(read.FirstListNo, -1);
+
+  // The sized form: a length, the RVF without a background record, and the
+  // stream left right after it.
+  QByteArray nested("head");
+  ASSERT_TRUE(t.doc.SaveRVFToStreamSized(nested));
+  nested += "tail";
+  EXPECT_FALSE(nested.contains("-7 "));
+  EXPECT_EQ(t.doc.GetRVFOptions() & rvfoSaveBack, rvfoSaveBack);  // switched back on
+  qsizetype pos = 4;
+  TestDoc cell;
+  ASSERT_TRUE(cell.doc.LoadRVFFromStreamSized(nested, pos));
+  EXPECT_EQ(nested.mid(pos), QByteArray("tail"));
+  ASSERT_EQ(cell.doc.ItemCount(), 1);
+  EXPECT_EQ(cell.doc.GetItemTextRaw(0), QByteArray("cell text"));
+  qsizetype bad = 0;
+  EXPECT_FALSE(cell.doc.LoadRVFFromStreamSized(QByteArray("\xFF\xFF\x00\x00" "ab", 6), bad));
+}
