@@ -136,6 +136,9 @@ TfrmEditorNavBar::TfrmEditorNavBar(QWidget* parent) : QDialog(parent), bar_(std:
   layout->addLayout(buttons);
   resize(490, 520);
 
+  // Without a design's pictures the buttons keep a size that can be seen and clicked.
+  bar_->StoredWidth = 120;
+  bar_->StoredHeight = 24;
   // Default buttons: one per page, or four placeholders for a site of one page.
   if (pageNames_.size() < 2) {
     for (int i = 0; i < 4; ++i) bar_->Add(TNavBarRecord{kDefaultCaption, QString(), QString(), 0, 0});

@@ -165,6 +165,10 @@ TEST_F(NavBarDialogTest, EditorStartsWithOneButtonPerPageOrFourPlaceholders) {
       EXPECT_EQ(editor.Bar()->GetItem(i)->Caption, "Tavolin");
       EXPECT_TRUE(editor.Bar()->GetItem(i)->Link.isEmpty());
     }
+    // No design chosen: plain buttons of a usable size.
+    editor.ApplyTemplate(XmlElement());
+    EXPECT_GE(editor.Bar()->GetNavWidth(), 60);
+    EXPECT_GE(editor.Bar()->GetNavHeight(), 16);
   }
   TXMLWebPage* two = addPage("about");
   TXMLWebPage* three = addPage("contact");
