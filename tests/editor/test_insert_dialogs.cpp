@@ -29,6 +29,7 @@
 #include "editor/EditorSiteOutput.h"
 #include "editor/FileDialogs.h"
 #include "editor/InsertDialogs.h"
+#include "editor/ObjectDialogs.h"
 #include "forms/wEditorFrame.h"
 #include "forms/wEditorNavBar.h"
 #include "forms/wEditorPayPal.h"
@@ -69,7 +70,10 @@ class OneFileDialog : public FileDialogService {
 // Hands the window the dialog runners before it is built, and takes them away after.
 struct DialogsInstalled {
   explicit DialogsInstalled(const std::function<void()>& install) { install(); }
-  ~DialogsInstalled() { InsertDialogs::Clear(); }
+  ~DialogsInstalled() {
+    InsertDialogs::Clear();
+    ObjectDialogs::Clear();
+  }
 };
 
 }  // namespace
@@ -84,9 +88,14 @@ TEST(InsertByDialog, NavigationBarFromChooserToDesignViewExportAndUndo) {
     editorButtons = d.lbBars->count();
     return true;
   };
+  std::function<bool(TfrmEditorNavBar&)> reopened;
   DialogsInstalled installed([&] {
     InsertDialogs::Set(ckNavBar, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return RunNavBarInsertDialog(parent, c, chooser, editor);
+    });
+    ObjectDialogs::SetEditor(ckNavBar, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                           WItemComponent* item) {
+      return RunNavBarEditDialog(parent, page, c, item, reopened);
     });
   });
   test::EditorSiteFixture f("select.wss");
@@ -140,7 +149,32 @@ TEST(InsertByDialog, NavigationBarFromChooserToDesignViewExportAndUndo) {
     if (name.endsWith("a.gif") && html.contains("images/" + name)) ++overPictures;
   EXPECT_EQ(overPictures, CurrentSite->GetPageCount()) << html.toStdString();
 
-  // One Undo takes the bar away.
+  // Double-click reopens the editor with the same buttons; a new caption
+  // draws the buttons afresh, and Undo brings the old ones back.
+  ASSERT_EQ(f.editor->Selection().size(), 1u);
+  QStringList captions;
+  reopened = [&](TfrmEditorNavBar& d) {
+    for (int i = 0; i < d.lbBars->count(); ++i) captions << d.lbBars->item(i)->text();
+    d.lbBars->setCurrentRow(0);
+    d.EditNavCaption->setText("Start");
+    return true;
+  };
+  f.editor->DesignDoubleClick();
+  QStringList pageNames;
+  for (int i = 0; i < CurrentSite->GetPageCount(); ++i) pageNames << CurrentSite->GetPage(i)->GetName();
+  EXPECT_EQ(captions, pageNames);
+  EXPECT_EQ(bar->GetAttr("navtext0"), "Start");
+  const QString redrawn = bar->GetAttr("preview");
+  EXPECT_NE(redrawn, preview);
+  EXPECT_TRUE(QFileInfo(redrawn + "0i.gif").isFile());
+  EXPECT_EQ(f.undo()->Count(), undoBefore + 2);
+  EXPECT_TRUE(f.doc->getElementById(id)->innerHTML().contains(QFileInfo(redrawn).fileName() + "0i.gif"));
+  f.editor->actUndoExecute();
+  EXPECT_EQ(bar->GetAttr("navtext0"), CurrentSite->GetPage(0)->GetName());
+  EXPECT_EQ(bar->GetAttr("preview"), preview);
+  EXPECT_TRUE(f.doc->getElementById(id)->innerHTML().contains(QFileInfo(preview).fileName() + "0i.gif"));
+
+  // The next Undo takes the bar away.
   f.editor->actUndoExecute();
   EXPECT_EQ(f.page()->GetComponentCount(), before);
   EXPECT_EQ(f.page()->FindComponent(id), nullptr);
@@ -367,6 +401,31 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   EXPECT_EQ(f.page()->FindComponent(ids[1])->GetAttr("pptype"), "0");
   EXPECT_EQ(f.page()->FindComponent(ids[2])->GetAttr("destination"), "4");
 
+  // Double-click edits: the frame shows no scroll bars, the button a new price.
+  ObjectDialogs::SetEditor(ckIFrame, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                        WItemComponent* item) {
+    return RunFrameEditDialog(parent, page, c, item, [](TfrmEditorFrame& d) {
+      d.cbbScrolling->setCurrentIndex(d.cbbScrolling->findText("no"));
+      return true;
+    });
+  });
+  ObjectDialogs::SetEditor(ckPaypal, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                        WItemComponent* item) {
+    return RunPayPalEditDialog(parent, page, c, item, [](TfrmEditorPaypal& d) {
+      EXPECT_EQ(d.edtPrice->text(), "4.50");
+      d.edtPrice->setText("5.00");
+      return true;
+    });
+  });
+  const int undoBeforeEdits = f.undo()->Count();
+  f.select({ids[0]});
+  f.editor->DesignDoubleClick();
+  EXPECT_EQ(frame->GetAttr("scroll"), "no");
+  f.select({ids[1]});
+  f.editor->DesignDoubleClick();
+  EXPECT_EQ(f.page()->FindComponent(ids[1])->GetAttr("amount"), "5.00");
+  EXPECT_EQ(f.undo()->Count(), undoBeforeEdits + 2);
+
   const QString out = test::makeTempDir("objexport");
   QString report;
   ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
@@ -377,7 +436,8 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   EXPECT_TRUE(html.contains("src=\"" + CurrentSite->GetPage(1)->GetName() + DefaultExt + "\""));
   EXPECT_TRUE(html.contains("name=\"business\" value=\"seller@example.com\""));
   EXPECT_TRUE(html.contains("name=\"item_name\" value=\"Tea &amp; cake\""));
-  EXPECT_TRUE(html.contains("name=\"amount\" value=\"4.50\""));
+  EXPECT_TRUE(html.contains("name=\"amount\" value=\"5.00\""));
+  EXPECT_TRUE(html.contains("scrolling=\"no\"")) << html.toStdString();
   EXPECT_TRUE(QFileInfo(out + DlSubDir + "/extra.gif").isFile());
   for (const char* name : {"red.gif", "green.gif", "blue.gif", "tn_red.gif", "tn_green.gif", "tn_blue.gif"})
     EXPECT_TRUE(QFileInfo(out + SubDir + "/" + name).isFile()) << name;
@@ -386,6 +446,10 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   for (const char* name : {"red.gif", "green.gif", "blue.gif"})
     EXPECT_TRUE(html.contains("href=\"" + SubDir + "/" + name + "\"")) << name;
 
+  // Undo takes the edits and then the objects away one by one.
+  for (int i = 0; i < 6; ++i) f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+
   const QString result = chromiumCheck(out, page);
   if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to open the exported gallery";
   // Every picture of the page loads: three thumbnails and the stock button.
@@ -393,7 +457,4 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   EXPECT_TRUE(result.contains(" broken 0 errors 0")) << result.toStdString();
   EXPECT_GE(result.section(' ', 1, 1).toInt(), 3) << result.toStdString();
 
-  // Undo takes the objects away one by one.
-  for (int i = 0; i < 4; ++i) f.editor->actUndoExecute();
-  EXPECT_EQ(f.page()->GetComponentCount(), before);
 }
