@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
+
+#include "richtext/RVFMisc.h"
 
 namespace tavolin {
 
@@ -40,6 +43,33 @@ QSize TRVGraphic::Size() const {
     }
   }
   return size_;
+}
+
+QByteArray RVFSavePicture(const TRVGraphic& graphic) { return RVFStringToHex(graphic.Data); }
+
+bool RVFLoadPicture(const QByteArray& hex, TRVGraphic& graphic) {
+  QByteArray data;
+  const bool ok = RVFHexToStream(hex, data);
+  graphic.Data = data;
+  graphic.sizeKnown_ = false;
+  return ok;
+}
+
+void RVFSavePictureBinary(QByteArray& stream, const TRVGraphic& graphic) {
+  char len[4];
+  qToLittleEndian<quint32>(static_cast<quint32>(graphic.Data.size()), len);
+  stream.append(len, 4);
+  stream += graphic.Data;
+}
+
+bool RVFLoadPictureBinary(const QByteArray& stream, qsizetype& pos, TRVGraphic& graphic) {
+  if (pos < 0 || stream.size() - pos < 4) return false;
+  const quint32 n = qFromLittleEndian<quint32>(stream.constData() + pos);
+  if (n > static_cast<quint64>(stream.size() - pos - 4)) return false;
+  graphic.Data = stream.mid(pos + 4, n);
+  graphic.sizeKnown_ = false;
+  pos += 4 + n;
+  return true;
 }
 
 }  // namespace tavolin

@@ -45,8 +45,19 @@ class TRVGraphic {
   qint32 TransparentColor = 0;
 
  private:
+  friend bool RVFLoadPicture(const QByteArray&, TRVGraphic&);
+  friend bool RVFLoadPictureBinary(const QByteArray&, qsizetype&, TRVGraphic&);
   mutable bool sizeKnown_ = false;
   mutable QSize size_;
 };
+
+// A picture as hexadecimal text (one RVF line), and back; false for text
+// that is not valid hexadecimal (the picture then holds what was decoded).
+QByteArray RVFSavePicture(const TRVGraphic& graphic);
+bool RVFLoadPicture(const QByteArray& hex, TRVGraphic& graphic);
+// A 32-bit length and the picture's data, appended; and read back from pos,
+// which is left right after the data. False when the length runs past the end.
+void RVFSavePictureBinary(QByteArray& stream, const TRVGraphic& graphic);
+bool RVFLoadPictureBinary(const QByteArray& stream, qsizetype& pos, TRVGraphic& graphic);
 
 }  // namespace tavolin

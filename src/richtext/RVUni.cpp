@@ -218,6 +218,28 @@ void SkipByteOrderMark(QByteArray& s) {
   }
 }
 
+int KeyboardCodePage() { return g_defaultCodePage; }
+
+QByteArray KeyboardAnsiToUnicode(const QByteArray& s) { return AnsiToUnicode(KeyboardCodePage(), s); }
+
+QByteArray GetDisplayText(const QByteArray& s, int itemOptions, bool allCaps, int codePage,
+                          bool lastPart, bool removeZeroWidth, bool showSoftHyphens) {
+  const bool unicode = itemOptions & rvioUnicode;
+  if (!unicode) {
+    if (!allCaps) return s;
+    return UnicodeToAnsi(codePage, WideToRawString(RawToWideString(AnsiToUnicode(codePage, s)).toUpper()));
+  }
+  QString w = RawToWideString(s);
+  if (allCaps) w = w.toUpper();
+  for (qsizetype i = 0; i < w.size(); ++i) {
+    if (w[i] != QChar(0xAD)) continue;
+    if (showSoftHyphens) w[i] = QChar(0xAC);
+    else if (!(lastPart && i == w.size() - 1)) w[i] = QChar(0x200B);
+  }
+  if (removeZeroWidth) w.remove(QChar(0x200B));
+  return WideToRawString(w);
+}
+
 QByteArray UnicodeToHTML(const QByteArray& s, bool htmlCode) {
   CheckUnicodeByteLength(s.size());
   const int n = static_cast<int>(s.size() / 2);

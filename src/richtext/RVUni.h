@@ -43,6 +43,17 @@ QString RawToWideString(const QByteArray& raw);
 // Drops a leading FEFF; a leading FFFE is dropped and the rest byte-swapped.
 void SkipByteOrderMark(QByteArray& unicodeBytes);
 
+// The code page of the keyboard's language: the default setting here.
+int KeyboardCodePage();
+QByteArray KeyboardAnsiToUnicode(const QByteArray& s);
+
+// Text as drawn: upper case with allCaps (8-bit text through its code page);
+// in Unicode text soft hyphens become the not sign when shown, else a
+// zero-width space (the last character is left alone for the last part of an
+// item), and with removeZeroWidth zero-width spaces are dropped.
+QByteArray GetDisplayText(const QByteArray& s, int itemOptions, bool allCaps, int codePage,
+                          bool lastPart, bool removeZeroWidth, bool showSoftHyphens);
+
 // Unicode text as HTML: code units of 128 and above as numeric references
 // (a surrogate pair as one reference of the whole code point); & < > escaped
 // and blanks at the start, end and after a blank as &nbsp; unless htmlCode.

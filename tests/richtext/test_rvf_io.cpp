@@ -647,3 +647,24 @@ TEST(RVFWriter, LayoutRecordAndNestedSizedForm) {
   qsizetype bad = 0;
   EXPECT_FALSE(cell.doc.LoadRVFFromStreamSized(QByteArray("\xFF\xFF\x00\x00" "ab", 6), bad));
 }
+
+TEST(RVFPictures, HexAndBinaryFormsLeaveTheStreamAfterTheData) {
+  TRVGraphic picture("TPNGObject", pngBytes(3, 3));
+  TRVGraphic back;
+  EXPECT_TRUE(RVFLoadPicture(RVFSavePicture(picture), back));
+  EXPECT_EQ(back.Data, picture.Data);
+  EXPECT_EQ(back.Width(), 3);
+  EXPECT_FALSE(RVFLoadPicture("0G", back));
+  QByteArray stream("<<");
+  RVFSavePictureBinary(stream, picture);
+  const qsizetype end = stream.size();
+  stream += ">>";
+  qsizetype pos = 2;
+  TRVGraphic read;
+  ASSERT_TRUE(RVFLoadPictureBinary(stream, pos, read));
+  EXPECT_EQ(pos, end);
+  EXPECT_EQ(read.Data, picture.Data);
+  qsizetype cut = 2;
+  EXPECT_FALSE(RVFLoadPictureBinary(stream.left(20), cut, read));
+  EXPECT_EQ(cut, 2);
+}

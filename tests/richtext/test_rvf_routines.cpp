@@ -213,3 +213,16 @@ TEST(DrawLines, SubStringIsCutAtThePieceEnd) {
   EXPECT_EQ(lines.GetSubString(0, U(QString::fromLatin1(text)), rvioUnicode, 2, 2),
             U(QStringLiteral("de")));
 }
+
+TEST(RVUni, DisplayText) {
+  const QByteArray soft = U(QStringLiteral("ab\u00ADcd\u00AD"));
+  EXPECT_EQ(GetDisplayText(soft, rvioUnicode, false, 1252, false, false, false),
+            U(QStringLiteral("ab\u200Bcd\u200B")));
+  EXPECT_EQ(GetDisplayText(soft, rvioUnicode, false, 1252, true, true, false),
+            U(QStringLiteral("abcd\u00AD")));
+  EXPECT_EQ(GetDisplayText(soft, rvioUnicode, true, 1252, false, false, true),
+            U(QStringLiteral("AB\u00ACCD\u00AC")));
+  EXPECT_EQ(GetDisplayText("caf\xE9", 0, true, 1252, false, false, false), QByteArray("CAF\xC9"));
+  EXPECT_EQ(GetDisplayText("\xE0", 0, true, 1251, false, false, false), QByteArray("\xC0"));
+  EXPECT_EQ(GetDisplayText("x\xAD", 0, false, 1252, false, true, false), QByteArray("x\xAD"));
+}
