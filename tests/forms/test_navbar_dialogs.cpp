@@ -208,6 +208,21 @@ TEST_F(NavBarDialogTest, EditorLinkKindsRewriteTheSchemeAndBookmark) {
   editor.cbSchema->setCurrentIndex(lkHttp);
   editor.cbTarget->setEditText("_blank");
   EXPECT_EQ(editor.Bar()->GetItem(1)->Target, "_blank");
+  // A page of the site: chosen from the fixed list of page names, with a bookmark.
+  TXMLWebPage* about = addPage("about");
+  {
+    TfrmEditorNavBar pages;
+    pages.lbBars->setCurrentRow(1);
+    pages.cbSchema->setCurrentIndex(lkPage);
+    EXPECT_FALSE(pages.cbbLink->isEditable());
+    pages.cbbLink->setCurrentIndex(pages.cbbLink->findText("about"));
+    EXPECT_EQ(pages.Bar()->GetItem(1)->Link, "page://" + about->GetId());
+    pages.cbBookmark->setEditText("team");
+    EXPECT_EQ(pages.Bar()->GetItem(1)->Link, "page://" + about->GetId() + "#team");
+    EXPECT_EQ(pages.cbbLink->currentText(), "about");
+    pages.cbSchema->setCurrentIndex(lkHttp);
+    EXPECT_TRUE(pages.cbbLink->isEditable());
+  }
   // Reselecting shows the stored link without rewriting it.
   editor.lbBars->setCurrentRow(0);
   editor.lbBars->setCurrentRow(1);
