@@ -268,6 +268,13 @@ class TCustomRVData {
                              bool& aborted, bool& merged);
   bool SaveRVF(QByteArray& out, qint32 color = rvclNone, const TRVBackground* background = nullptr,
                const TRVLayoutInfo* layout = nullptr) const;
+  // The selection (GetSelBounds) as a document of its own: no background or
+  // layout; a list marker of the first paragraph first; text items cut to
+  // the selection.
+  bool SaveRVFSelection(QByteArray& out) const;
+  // The selection in item coordinates; the whole document here.
+  virtual void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                            bool normalize) const;
   bool SaveRVFToStream(QIODevice& stream, qint32 color = rvclNone,
                        const TRVBackground* background = nullptr,
                        const TRVLayoutInfo* layout = nullptr) const;
@@ -295,7 +302,7 @@ class TCustomRVData {
   void unlinkCheckpoint(TRVCPInfo* cp, bool decCount);
   void removeMarkerFromList(TRVMarkerItemInfo* marker, bool clearing);
   bool saveRVFBody(QByteArray& out, qint32 color, const TRVBackground* background,
-                   const TRVLayoutInfo* layout) const;
+                   const TRVLayoutInfo* layout, bool selection) const;
 
   std::vector<Entry> items_;
   TRVCPInfo* firstCP_ = nullptr;

@@ -734,16 +734,79 @@ QByteArray checkpointRecord(const TRVCPInfo* cp, bool tagsArePChars) {
 
 }  // namespace
 
+void TCustomRVData::GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                                 bool) const {
+  if (ItemCount() == 0) {
+    startItemNo = endItemNo = -1;
+    startOffs = endOffs = 0;
+    return;
+  }
+  startItemNo = 0;
+  startOffs = GetOffsBeforeItem(0);
+  endItemNo = ItemCount() - 1;
+  endOffs = GetOffsAfterItem(endItemNo);
+}
+
+namespace {
+
+// One item as the writer puts it out: possibly cut to a selection, possibly
+// made to continue the paragraph it is pasted into.
+struct WriteItem {
+  int index;
+  QByteArray text;
+  bool forceContinue = false;
+  bool noCheckpoint = false;
+};
+
+}  // namespace
+
 bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackground* background,
-                                const TRVLayoutInfo* layout) const {
+                                const TRVLayoutInfo* layout, bool selection) const {
   if (ItemCount() == 0) return true;
+  // The items of the scope.
+  std::vector<WriteItem> list;
+  bool reachesEnd = true;
+  if (!selection) {
+    list.reserve(items_.size());
+    for (int i = 0; i < ItemCount(); ++i) list.push_back({i, items_[i].text});
+  } else {
+    int sNo = -1, sOffs = 0, eNo = -1, eOffs = 0;
+    GetSelBounds(sNo, sOffs, eNo, eOffs, true);
+    if (sNo < 0 || eNo < 0 || sNo >= ItemCount() || eNo >= ItemCount() || eNo < sNo ||
+        (sNo == eNo && sOffs >= eOffs))
+      return true;  // nothing selected
+    reachesEnd = eNo == ItemCount() - 1 && eOffs >= GetOffsAfterItem(eNo);
+    const int first = GetFirstParaItem(sNo);
+    if (items_[first].item->StyleNo == rvsListMarker && first != sNo)
+      list.push_back({first, items_[first].text, false, true});
+    for (int i = sNo; i <= eNo; ++i) {
+      const TCustomRVItemInfo* item = items_[i].item;
+      const bool text = item->StyleNo >= 0;
+      if (!text) {
+        if (i == sNo && sOffs >= 1) continue;  // starts after the object
+        if (i == eNo && eOffs < 1) continue;   // ends before it
+        list.push_back({i, items_[i].text});
+        continue;
+      }
+      const int opts = item->ItemOptions;
+      const int from = i == sNo ? sOffs : 1;
+      const int to = i == eNo ? eOffs : ItemLength(i) + 1;
+      WriteItem w{i, CopyCharacters(items_[i].text, from, to - from, opts)};
+      if (i == sNo && from > 1) {
+        w.forceContinue = true;
+        w.noCheckpoint = true;
+      }
+      list.push_back(w);
+    }
+  }
+
   const quint32 opts = GetRVFOptions();
   const bool binary = opts & rvfoSaveBinary;
   const int rm = binary ? 2 : 0;
   const bool tagsArePChars = TagsArePChars();
   const TRVStyle* style = GetRVStyle();
   RVFWriteLine(out, "-8 1 3");
-  if (opts & rvfoSaveBack) {
+  if ((opts & rvfoSaveBack) && !selection) {
     const int bstyle = background ? background->Style : 0;
     if (background && background->Image && !background->Image->IsEmpty() && bstyle != bsNoBitmap) {
       RVFWriteLine(out, "-7 2 0 0 " + QByteArray::number(rm) + " 0 " + QByteArray::number(bstyle) +
@@ -756,7 +819,7 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     }
   }
   const bool topLevel = GetParentData() == nullptr;
-  if ((GetFlags() & rvflRoot) && style) {
+  if (((GetFlags() & rvflRoot) || selection) && style) {
     const QByteArray sheetName = RVFSafeLine(styleNameBytes(style->Name));
     auto writeStyles = [&](int subType, const TCustomRVInfos& c) {
       RVFWriteLine(out, "-9 2 0 0 " + QByteArray::number(rm) + " 0 " + QByteArray::number(subType));
@@ -769,38 +832,44 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
       writeStyles(4, style->ListStyles());
     }
   }
-  if ((GetFlags() & rvflRoot) && (opts & rvfoSaveDocProperties) && !DocProperties.isEmpty()) {
+  if (((GetFlags() & rvflRoot) || selection) && (opts & rvfoSaveDocProperties) &&
+      !DocProperties.isEmpty()) {
     RVFWriteLine(out, "-9 " + QByteArray::number(DocProperties.size()) + " 0 0 " +
                           QByteArray::number(rm) + " 0 5");
     for (const QByteArray& p : DocProperties) RVFWriteLine(out, RVFEncodePropertyLine(p));
   }
-  if ((opts & rvfoSaveLayout) && topLevel && layout) {
+  if ((opts & rvfoSaveLayout) && topLevel && layout && !selection) {
     RVFWriteLine(out, "-9 2 0 0 " + QByteArray::number(rm) + " 0 3");
     RVFWriteLine(out, QByteArray());
     writeBlock(out, layout->SaveToBytes(), binary);
   }
-  const int n = ItemCount();
+  const int n = static_cast<int>(list.size());
   for (int i = 0; i < n;) {
-    const Entry& e = items_[i];
-    const TCustomRVItemInfo* item = e.item;
-    if (item->Checkpoint) RVFWriteLine(out, checkpointRecord(item->Checkpoint, tagsArePChars)),
-                          RVFWriteLine(out, RVFSafeLine(item->Checkpoint->Name));
-    const QByteArray paraText =
-        item->GetSameAsPrev() ? QByteArray("-1") : RVFParaStyleText(item->ParaNo);
+    const WriteItem& w = list[i];
+    const TCustomRVItemInfo* item = items_[w.index].item;
+    if (item->Checkpoint && !w.noCheckpoint) {
+      RVFWriteLine(out, checkpointRecord(item->Checkpoint, tagsArePChars));
+      RVFWriteLine(out, RVFSafeLine(item->Checkpoint->Name));
+    }
+    const bool continues = w.forceContinue || item->GetSameAsPrev();
+    const QByteArray paraText = continues ? QByteArray("-1") : RVFParaStyleText(item->ParaNo);
     if (item->StyleNo < 0 && item->StyleNo != rvsDefStyle) {
-      item->SaveRVF(out, this, i, paraText, e.text, false);
+      item->SaveRVF(out, this, w.index, paraText, w.text, w.forceContinue);
       ++i;
       continue;
     }
+    int flags = item->ItemOptions & 15;
+    if (w.forceContinue) flags = (flags | rvioSameAsPrev) & ~(rvioPageBreakBefore | rvioBR);
     // A text record: following paragraph-starting items alike in every
     // written field share it, one line each.
     int last = i;
-    if (item->IsParaStart()) {
+    if (!continues && item->IsParaStart()) {
       while (last + 1 < n) {
-        const TCustomRVItemInfo* next = items_[last + 1].item;
-        if (next->StyleNo != item->StyleNo || !next->IsParaStart() || next->Checkpoint ||
-            next->ParaNo != item->ParaNo || (next->ItemOptions & 15) != (item->ItemOptions & 15) ||
-            next->Hint != item->Hint ||
+        const WriteItem& nw = list[last + 1];
+        const TCustomRVItemInfo* next = items_[nw.index].item;
+        if (nw.forceContinue || next->StyleNo != item->StyleNo || !next->IsParaStart() ||
+            next->Checkpoint || next->ParaNo != item->ParaNo ||
+            (next->ItemOptions & 15) != (item->ItemOptions & 15) || next->Hint != item->Hint ||
             (tagsArePChars ? next->Tag.Str != item->Tag.Str : next->Tag.Int != item->Tag.Int))
           break;
         ++last;
@@ -814,7 +883,7 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     h += ' ';
     h += paraText;
     h += ' ';
-    h += QByteArray::number(item->ItemOptions & 15);
+    h += QByteArray::number(flags);
     h += ' ';
     h += QByteArray::number(readMode);
     h += ' ';
@@ -824,10 +893,10 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
       h += RVFQuote(item->Hint);
     }
     RVFWriteLine(out, h);
-    for (int k = i; k <= last; ++k) RVFWriteTextLine(out, items_[k].text, unicode, !binary);
+    for (int k = i; k <= last; ++k) RVFWriteTextLine(out, list[k].text, unicode, !binary);
     i = last + 1;
   }
-  if (pendingCP_) {
+  if (pendingCP_ && reachesEnd) {
     RVFWriteLine(out, checkpointRecord(pendingCP_, tagsArePChars));
     RVFWriteLine(out, RVFSafeLine(pendingCP_->Name));
   }
@@ -837,7 +906,15 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
 bool TCustomRVData::SaveRVF(QByteArray& out, qint32 color, const TRVBackground* background,
                             const TRVLayoutInfo* layout) const {
   try {
-    return saveRVFBody(out, color, background, layout);
+    return saveRVFBody(out, color, background, layout, false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TCustomRVData::SaveRVFSelection(QByteArray& out) const {
+  try {
+    return saveRVFBody(out, rvclNone, nullptr, nullptr, true);
   } catch (const std::exception&) {
     return false;
   }

@@ -668,3 +668,68 @@ TEST(RVFPictures, HexAndBinaryFormsLeaveTheStreamAfterTheData) {
   EXPECT_FALSE(RVFLoadPictureBinary(stream.left(20), cut, read));
   EXPECT_EQ(cut, 2);
 }
+
+namespace {
+
+// A document with a selection of its own.
+class SelectedDoc : public TCustomRVData {
+ public:
+  int sNo = 0, sOffs = 0, eNo = 0, eOffs = 0;
+  void GetSelBounds(int& a, int& b, int& c, int& d, bool) const override {
+    a = sNo;
+    b = sOffs;
+    c = eNo;
+    d = eOffs;
+  }
+};
+
+}  // namespace
+
+TEST(RVFWriter, SelectionIsWrittenAsADocumentOfItsOwn) {
+  auto style = MakeStyleSheet();
+  SelectedDoc d;
+  d.SetRVStyle(style.get());
+  d.SetRVFOptions(0);
+  d.SetParaListMarker(-1, 0, false, 0, 1, 0);  // 0: marker
+  d.AddTextItem("first part", 0, -1);          // 1
+  d.AddTextItem("second", 1, -1);              // 2
+  d.AddTextItem("next para", 0, 0);            // 3
+  d.AppendBreak();                             // 4
+  d.AppendCheckpoint("end", false, TRVTag());
+
+  struct Case {
+    int sNo, sOffs, eNo, eOffs;
+    const char* rvf;
+  } cases[] = {
+      // Inside one text item: only the characters, continuing the paragraph
+      // (the marker of the paragraph first).
+      {1, 7, 1, 11, "-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n0 1 -1 1 0 0\r\npart\r\n"},
+      // From inside the first item to inside the next paragraph.
+      {2, 4, 3, 5, "-8 1 3\r\n-11 0 0 0 0 0 0 0 1 0\r\n1 1 -1 1 0 0\r\nond\r\n0 1 0 0 0 0\r\nnext\r\n"},
+      // Ending before the line leaves it out; ending after it takes it and the end checkpoint.
+      {3, 1, 4, 0, "-8 1 3\r\n0 1 0 0 0 0\r\nnext para\r\n"},
+      {3, 1, 4, 1, "-8 1 3\r\n0 1 0 0 0 0\r\nnext para\r\n-1 0 0 0 0 0 536870911 0 1\r\n"
+                   "-2 1 0 0 0 0 0 0\r\nend\r\n"},
+  };
+  for (const Case& c : cases) {
+    d.sNo = c.sNo;
+    d.sOffs = c.sOffs;
+    d.eNo = c.eNo;
+    d.eOffs = c.eOffs;
+    QByteArray out;
+    ASSERT_TRUE(d.SaveRVFSelection(out));
+    EXPECT_EQ(out, QByteArray(c.rvf)) << c.sNo << " " << c.sOffs;
+  }
+  d.sNo = d.eNo = 1;
+  d.sOffs = d.eOffs = 3;  // empty selection
+  QByteArray none;
+  ASSERT_TRUE(d.SaveRVFSelection(none));
+  EXPECT_TRUE(none.isEmpty());
+  // The whole document through the base bounds is the document itself.
+  TestDoc t(true, 0);
+  t.doc.AddTextItem("a", 0, 0);
+  QByteArray whole, sel;
+  t.doc.SaveRVF(whole);
+  t.doc.SaveRVFSelection(sel);
+  EXPECT_EQ(sel, whole);
+}
