@@ -1,6 +1,12 @@
 #include "TextBoxDocuments.h"
 
+#include <QRegularExpression>
+
 #include "richtext/CRVData.h"
+#include "richtext/CRVDataHTML.h"
+#include "richtext/RVFuncs.h"
+#include "richtext/RVMarker.h"
+#include "richtext/RVUni.h"
 #include "richtext/RVDocDump.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVStyle.h"
@@ -66,6 +72,55 @@ QString SaveTextBoxDocument(const TCustomRVData& doc) {
   QByteArray rvf;
   doc.SaveRVF(rvf);
   return base64Lines(rvf);
+}
+
+QString TextBoxHtml(const LoadedTextBox& box, bool exportPass, const LinkPropsDecoder& decodeLink) {
+  const TCustomRVData& doc = *box.doc;
+  TRVHTMLSaveParams params;
+  params.Options = exportPass ? rvhtmlTextBoxExport : rvhtmlTextBoxDesign;
+  // Pictures are never saved by the engine: the page refers to their files.
+  params.Events.SaveImage = [exportPass](const TCustomRVData& data, int itemNo, const QString&, TColor,
+                                         QByteArray& location, bool& doDefault) {
+    doDefault = false;
+    const TCustomRVItemInfo* item = data.GetItem(itemNo);
+    QByteArray path;
+    if (item->StyleNo == rvsListMarker) {
+      const auto* marker = static_cast<const TRVMarkerItemInfo*>(item);
+      if (const TRVListLevel* level = marker->GetLevelInfo(data.GetRVStyle())) path = level->FormatString;
+    } else {
+      path = data.GetItemTextRaw(itemNo);
+    }
+    const QString p = RawToWideString(AnsiToUnicode(0, path));
+    QString slashed = p;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (exportPass)
+      location = (QStringLiteral("images:///") + (item->StyleNo == rvsListMarker ? slashed : p)).toUtf8();
+    else
+      location = (QStringLiteral("file:///") + slashed).toUtf8();
+  };
+  params.Events.WriteHyperlink = [&decodeLink](const TCustomRVData& data, int itemNo, int,
+                                               QByteArray& target, QByteArray& extras) {
+    const QByteArray tag = data.GetItemTag(itemNo).Str;
+    if (tag.isEmpty() || !decodeLink) return;
+    QString url, frame, title, linkStyle;
+    decodeLink(RawToWideString(AnsiToUnicode(0, tag)), url, frame, title, linkStyle);
+    target = url.toUtf8();
+    if (!extras.isEmpty()) extras += ' ';
+    extras += "title=\"" + EscapeHTMLAttr(title) + "\"";
+    if (!frame.isEmpty()) extras += " target=\"" + EscapeHTMLAttr(frame) + "\"";
+    if (!linkStyle.isEmpty()) extras += " class=\"" + EscapeHTMLAttr(linkStyle) + "\"";
+  };
+  QByteArray out;
+  SaveHTMLBodyToStream(doc, out, params);
+  // Stored as the text of a string list: lines ended by CR LF.
+  const QStringList lines =
+      QString::fromUtf8(out).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+  QString text;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i == lines.size() - 1 && lines[i].isEmpty()) break;
+    text += lines[i] + QStringLiteral("\r\n");
+  }
+  return text;
 }
 
 QString DumpTextBoxDocument(const TCustomRVData& doc) { return DumpStyles(doc) + DumpItems(doc); }

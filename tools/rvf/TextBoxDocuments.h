@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tavolin {
@@ -27,6 +28,16 @@ struct LoadedTextBox {
 LoadedTextBox LoadTextBoxDocument(const QString& rvfText);
 // The RVF bytes with the text-box editor's options, base64 in lines of 76.
 QString SaveTextBoxDocument(const TCustomRVData& doc);
+// A hyperlink tag's properties (url, target frame, title, link style).
+using LinkPropsDecoder =
+    std::function<void(const QString& tag, QString& url, QString& target, QString& title, QString& style)>;
+
+// The two HTML forms of a text box, as the text-box editor writes them:
+// design-view HTML (options 0x424, pictures as "file:///" addresses) or
+// export HTML (options 0x24, pictures as "images:///" addresses); lines
+// ended by CR LF.
+QString TextBoxHtml(const LoadedTextBox& box, bool exportPass, const LinkPropsDecoder& decodeLink);
+
 // Styles, paragraphs and items, one line each.
 QString DumpTextBoxDocument(const TCustomRVData& doc);
 QString DumpTextBoxItems(const TCustomRVData& doc);

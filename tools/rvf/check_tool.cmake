@@ -20,7 +20,7 @@ file(MAKE_DIRECTORY ${WORK})
 # A site whose documents all load.
 run_tool(0 out err dump ${FIXTURES}/textboxes_ok.wss)
 expect_contains("${out}" "object g_text1 (text, shared)")
-expect_contains("${out}" "item 2 text style 4 ansi \" and a link\" tag \"link props\" hint \"tip\"")
+expect_contains("${out}" "item 2 text style 4 ansi \" and a link\" tag \"url=http://www.example.org/a&20b,linktarget=_blank,title=More\" hint \"tip\"")
 expect_contains("${out}" "item 0 table \"table1\" kept 3 lines")
 expect_contains("${out}" "object text2 (text, page index)\n  empty")
 
@@ -31,6 +31,13 @@ expect_contains("${err}" "marquee1: record of kind 0 at byte 8")
 # Resave: the new site lists the same documents, and saving it again gives
 # the same file.
 run_tool(0 out err resave ${FIXTURES}/textboxes_ok.wss ${WORK}/once.wss)
+# Both HTML forms are written again from the document.
+file(READ ${WORK}/once.wss site)
+expect_contains("${site}" "&lt;FONT style=\"font-size:13px\" color=\"#000000\" face=\"Arial\"&gt;")
+expect_contains("${site}" "&lt;div class=\"tvld\"&gt;")
+expect_contains("${site}" "&lt;a href=\"http://www.example.org/a b\" title=\"More\" target=\"_blank\"&gt;")
+expect_contains("${site}" "src=\"file:////home/user/pic.png\"")
+expect_contains("${site}" "src=\"images:////home/user/pic.png\"")
 run_tool(0 dump_in err dump ${FIXTURES}/textboxes_ok.wss)
 run_tool(0 dump_once err dump ${WORK}/once.wss)
 if(NOT dump_in STREQUAL dump_once)

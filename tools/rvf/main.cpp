@@ -17,6 +17,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
 
 using namespace tavolin;
 
@@ -60,9 +61,13 @@ void fail(const TextObjectRef& ref, const QString& reason) {
 }
 
 // The design-view HTML (options 0x424) and the export HTML (options 0x24) of
-// a text box come from the engine's body-only HTML writer. Until that writer
-// is part of the engine the stored HTML of each object is kept unchanged.
-void WriteTextBoxHtml(const LoadedTextBox& /*box*/, TXMLWebComponent& /*component*/) {}
+// a text box, as the text-box editor stores them.
+void WriteTextBoxHtml(const LoadedTextBox& box, TXMLWebComponent& component) {
+  const LinkPropsDecoder decode = [](const QString& tag, QString& url, QString& target, QString& title,
+                                     QString& style) { DecodeLinkProps(tag, url, target, title, style); };
+  component.SetHtmlCode(TextBoxHtml(box, false, decode));
+  component.SetExportHtml(TextBoxHtml(box, true, decode));
+}
 
 int dump(const QString& path) {
   TXMLWebSite site;
