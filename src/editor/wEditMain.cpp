@@ -783,7 +783,8 @@ void TfrmEditMain::actFileSaveAsBackupExecute() {
   TXMLWebSite copy;
   copy.Assign(CurrentSite);
   QStringList pairs;
-  copy.SaveWithResources(file, SubDir, true, pairs);
+  // Its own resource folder: backups of other sites in the same folder keep their pictures.
+  copy.SaveWithResources(file, QStringLiteral(".files"), true, pairs);
 }
 
 // ---- recent files -----------------------------------------------------------------

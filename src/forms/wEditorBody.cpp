@@ -717,7 +717,15 @@ void TfrmEditorBody::saveHeader(TXMLWebPage* page, TAttributeList* list, bool wr
   updateBodyAttr(page, list, write, QStringLiteral("headcode"),
                  memoText(MemoHead, loadedMemo_[2], loadedMemoShown_[2]));
   updateBodyAttr(page, list, write, QStringLiteral("bodycode"), edtBodyTag->text());
-  updateBodyAttr(page, list, write, QStringLiteral("protectpassword"), edtPassword->text());
+  // The page keeps only a salted hash: the stored hash shown back, or the same
+  // password typed again, is no change; a new password is recorded hashed.
+  const QString stored = page->GetBodyAttr(QStringLiteral("protectpassword"));
+  QString password = edtPassword->text();
+  if (password == stored || PagePasswordMatches(stored, password))
+    password = stored;
+  else if (!password.isEmpty())
+    password = HashPagePassword(password);
+  updateBodyAttr(page, list, write, QStringLiteral("protectpassword"), password);
   updateBodyAttr(page, list, write, QStringLiteral("protectfailed"), cbbLink->currentText());
   updateBodyAttr(page, list, write, QStringLiteral("enableprotect"),
                  chkProtect->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));

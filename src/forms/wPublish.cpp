@@ -124,8 +124,13 @@ TfrmPublish::TfrmPublish(QWidget* parent, TXMLWebSite* site)
   modeLayout->addWidget(rbChangedFiles);
   optsLayout->addWidget(mode);
   chkBackup = new QCheckBox(QStringLiteral("Auto backup .wss file when publishing"), opts);
-  chkBackup->setChecked(true);
+  // Off until the user turns it on; the backup goes into a folder of its own.
+  chkBackup->setChecked(false);
   optsLayout->addWidget(chkBackup);
+  auto* backupRow = new QFormLayout;
+  edtBackupFolder = new QLineEdit(opts);
+  backupRow->addRow(QStringLiteral("Backup folder (on this computer):"), edtBackupFolder);
+  optsLayout->addLayout(backupRow);
   auto* sub = new QFormLayout;
   edtImages = new QLineEdit(opts);
   edtFiles = new QLineEdit(opts);
@@ -352,7 +357,8 @@ void TfrmPublish::loadSettings() {
     default:
       break;
   }
-  chkBackup->setChecked(ini.ReadBool(kSection, QStringLiteral("Backup"), true));
+  chkBackup->setChecked(ini.ReadBool(kSection, QStringLiteral("Backup"), false));
+  edtBackupFolder->setText(ini.ReadString(kSection, QStringLiteral("BackupFolder"), QString()));
   lastChoice_ = ini.ReadString(kSection, QStringLiteral("LastChoice"), QString());
   edtFolder->setText(ini.ReadString(kSection, QStringLiteral("LastPath"), QString()));
   destination_ = ini.ReadInteger(kSection, QStringLiteral("PublishType"), 1) == 0 ? 0 : 1;
@@ -368,6 +374,7 @@ void TfrmPublish::saveSettings() {
                   destination_ == 1 ? (sel >= 0 ? profiles_.at(sel).Name : QString()) : edtFolder->text());
   ini.WriteString(kSection, QStringLiteral("LastPath"), edtFolder->text());
   ini.WriteBool(kSection, QStringLiteral("Backup"), chkBackup->isChecked());
+  ini.WriteString(kSection, QStringLiteral("BackupFolder"), edtBackupFolder->text());
   ini.WriteBool(kSection, QStringLiteral("SitePublish"), rbAllPages->isChecked());
   ini.WriteInteger(kSection, QStringLiteral("PublishAll"),
                    rbChangedFiles->isChecked() ? 2 : rbAllFiles->isChecked() ? 1 : 0);
@@ -492,6 +499,7 @@ void TfrmPublish::FillJob(TSitePublishInfo* job) const {
   job->WholeSite = rbAllPages->isChecked();
   job->Mode = rbChangedFiles->isChecked() ? pmChangedOnly : rbAllFiles->isChecked() ? pmAll : pmPagesOnly;
   job->Backup = chkBackup->isChecked();
+  job->BackupFolder = edtBackupFolder->text().trimmed();
 }
 
 void TfrmPublish::Browse() {
@@ -564,12 +572,9 @@ void TfrmPublish::publishLocal() {
     if (!job.Errors().isEmpty()) ShowInfoMessageFor(this, job.Errors().join(QStringLiteral("\r\n")));
   }
   if (chkBackup->isChecked()) {
-    const QString name = site_->GetFileName().isEmpty() ? QStringLiteral("untitled.wss")
-                                                        : QFileInfo(site_->GetFileName()).fileName();
-    TXMLWebSite copy;
-    copy.Assign(site_);
-    QStringList pairs;
-    copy.SaveWithResources(path + name, ExcludeTrailingBackslash(edtImages->text()), true, pairs);
+    QString error;
+    if (!SaveSiteBackup(site_, edtBackupFolder->text().trimmed(), path, &error))
+      ShowInfoMessageFor(this, error);
   }
   accept();
 }

@@ -75,6 +75,7 @@ class TfrmPublish : public QDialog {
   QRadioButton* rbAllFiles = nullptr;
   QRadioButton* rbChangedFiles = nullptr;
   QCheckBox* chkBackup = nullptr;
+  QLineEdit* edtBackupFolder = nullptr;
   QLineEdit* edtImages = nullptr;
   QLineEdit* edtFiles = nullptr;
   QComboBox* cbPageName = nullptr;

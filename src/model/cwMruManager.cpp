@@ -1,7 +1,7 @@
 #include "model/cwMruManager.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
@@ -50,15 +50,9 @@ void TMRUManager::LoadFromFile(const QString& fileName) {
 }
 
 bool TMRUManager::SaveToFile(const QString& fileName) const {
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
   QByteArray data;
   for (const QString& s : items_) data += s.toUtf8() + "\r\n";
-  if (f.write(data) != data.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return WriteFileAtomic(fileName, data, nullptr, WriteMode::Synced);
 }
 
 QString TMRUManager::GetItem(int index) const {

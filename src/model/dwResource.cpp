@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <functional>
@@ -109,7 +108,7 @@ QString CollectResourceReference(const QString& r, const QString& folderName, QS
   if (!IsLocalPath(r) || isResourceRef(r)) return r;
   const QString source = LocalPathOf(r);
   // A Windows path (drive letter) cannot name a file here.
-  const bool exists = QFileInfo(source).isAbsolute() && IsExistingFile(source);
+  const bool exists = QFileInfo(source).isAbsolute() && IsRegularFile(source);
   if (!ForceRelative && !exists) return r;
   QString name = ExtractLastSegment(r);
   if (!IsPlainName(name)) return r;
@@ -398,34 +397,7 @@ static bool copyReplacing(const QString& source, const QString& target, QString*
   const QFileInfo si(source), ti(target);
   if (si.exists() && ti.exists() && si.canonicalFilePath() == ti.canonicalFilePath()) return true;
   if (SameFileBytes(source, target)) return true;
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    if (why) *why = in.errorString();
-    return false;
-  }
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) {
-    if (why) *why = out.errorString();
-    return false;
-  }
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty()) {
-    if (out.write(chunk) != chunk.size()) {
-      if (why) *why = out.errorString();
-      out.cancelWriting();
-      return false;
-    }
-  }
-  if (in.error() != QFileDevice::NoError) {
-    if (why) *why = in.errorString();
-    out.cancelWriting();
-    return false;
-  }
-  if (!out.commit()) {
-    if (why) *why = out.errorString();
-    return false;
-  }
-  return true;
+  return CopyFileAtomic(source, target, why);
 }
 
 bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
@@ -462,6 +434,13 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
 
   if (copyFiles && !pairs.isEmpty()) {
     const QString target = siteFolder + LocalPathOf(folder) + QLatin1Char('/');
+    // A resource folder that is a link leading elsewhere is not written through.
+    if (!IsPathInside(siteFolder, target + QStringLiteral("."))) {
+      ShowInfoMessage(QStringLiteral("Save Failed! ") +
+                      QStringLiteral("The folder %1 lies outside the site's folder.").arg(target));
+      restore();
+      return false;
+    }
     if (!ForceFolder(target)) {
       ShowInfoMessage(QStringLiteral("Save Failed! ") +
                       QStringLiteral("Cannot create the folder %1").arg(target));

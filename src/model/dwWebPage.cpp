@@ -9,6 +9,7 @@
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
@@ -78,7 +79,17 @@ void TXMLWebPage::SetPageAttrInt(const QString& name, int value) {
 }
 QString TXMLWebPage::GetBodyAttr(const QString& name) const { return body_.attribute(name); }
 void TXMLWebPage::SetBodyAttr(const QString& name, const QString& value) {
+  // A page password is kept only as the salted hash the page needs.
+  if (name == QLatin1String("protectpassword") && !value.isEmpty() && !IsHashedPagePassword(value)) {
+    body_.setAttribute(name, HashPagePassword(value));
+    return;
+  }
   body_.setAttribute(name, value);
+}
+
+void TXMLWebPage::HashStoredPassword() {
+  const QString value = GetBodyAttr(QStringLiteral("protectpassword"));
+  if (!value.isEmpty() && !IsHashedPagePassword(value)) SetBodyAttr(QStringLiteral("protectpassword"), value);
 }
 int TXMLWebPage::GetBodyAttrInt(const QString& name) const { return toInt(GetBodyAttr(name)); }
 void TXMLWebPage::SetBodyAttrInt(const QString& name, int value) {

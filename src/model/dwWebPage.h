@@ -74,6 +74,8 @@ class TXMLWebPage {
   TXMLWebComponent* FindComponent(const QString& id) const;  // case-insensitive
   void LoadComponents();
   void EnsureComponents();
+  // Replaces a page password stored as typed (older files) by its salted hash.
+  void HashStoredPassword();
   bool ComponentsLoaded() const { return loaded_; }
 
   // A new object of the kind: id, zorder = count, filename; not yet added.

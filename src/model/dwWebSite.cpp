@@ -96,7 +96,10 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
     LoadPages();
     sanitizeNames();
     const QString folder = folderOf(path);
-    for (const auto& p : pages_) p->ExpandResourcePaths(folder);
+    for (const auto& p : pages_) {
+      p->ExpandResourcePaths(folder);
+      p->HashStoredPassword();
+    }
     return slSite;
   }
   if (root.tagName() == QLatin1String("document") &&

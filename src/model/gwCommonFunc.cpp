@@ -1,6 +1,8 @@
 #include "model/gwCommonFunc.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/dwWebSite.h"
 #include "model/wCommonMessage.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
@@ -517,6 +520,74 @@ QString FileUrlToPath(const QString& url) {
   const QUrl u(url, QUrl::TolerantMode);
   if (!u.isValid() || !u.isLocalFile()) return QString();
   return u.toLocalFile();
+}
+
+namespace {
+thread_local QString g_referenceFolder;
+thread_local bool g_referenceFolderSet = false;
+}  // namespace
+
+ReferenceFolderScope::ReferenceFolderScope(const QString& siteFolder)
+    : previous_(g_referenceFolder), hadPrevious_(g_referenceFolderSet) {
+  g_referenceFolder = siteFolder.isEmpty() ? QString() : IncludeTrailingSlash(siteFolder);
+  g_referenceFolderSet = true;
+}
+
+ReferenceFolderScope::~ReferenceFolderScope() {
+  g_referenceFolder = previous_;
+  g_referenceFolderSet = hadPrevious_;
+}
+
+QString ReferenceFolder() {
+  if (g_referenceFolderSet) return g_referenceFolder;
+  if (CurrentSite && !CurrentSite->GetFileName().isEmpty())
+    return IncludeTrailingSlash(QFileInfo(CurrentSite->GetFileName()).absolutePath());
+  return QString();
+}
+
+QString ResolveSiteReference(const QString& stored, const QString& siteFolder) {
+  if (stored.isEmpty() || stored.contains(QChar(0))) return QString();
+  // A resource reference that loading did not resolve climbed out of its folder.
+  if (stored.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return QString();
+  QString p = stored;
+  p.replace(u'\\', u'/');
+  if (p.size() >= 2 && p[1] == u':' && p[0].isLetter()) return QString();  // a Windows drive
+  if (p.startsWith(QLatin1String("//"))) return QString();                // a network share
+  if (p.startsWith(u'/')) return QDir::cleanPath(p);
+  if (siteFolder.isEmpty()) return QString();
+  const QString folder = QDir::cleanPath(siteFolder);
+  const QString joined = QDir::cleanPath(folder + u'/' + p);
+  if (!joined.startsWith(folder + u'/')) return QString();
+  // Also when a linked folder inside would lead out of it.
+  if (!IsPathInside(folder, joined)) return QString();
+  // A link at the name itself is read through: where it leads counts.
+  const QString real = QFileInfo(joined).canonicalFilePath();
+  if (!real.isEmpty()) {
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (!real.startsWith(realFolder + u'/')) return QString();
+  }
+  return joined;
+}
+
+QString HashPagePassword(const QString& password, const QString& salt) {
+  QString s = salt;
+  if (s.isEmpty()) {
+    const quint64 a = QRandomGenerator::system()->generate64();
+    const quint64 b = QRandomGenerator::system()->generate64();
+    s = QString::number(a, 16).rightJustified(16, u'0') + QString::number(b, 16).rightJustified(16, u'0');
+  }
+  const QByteArray digest =
+      QCryptographicHash::hash((s + password).toUtf8(), QCryptographicHash::Sha256).toHex();
+  return QStringLiteral("sha256:") + s + u':' + QString::fromLatin1(digest);
+}
+
+bool IsHashedPagePassword(const QString& value) {
+  static const QRegularExpression form(QStringLiteral("^sha256:[0-9a-f]{32}:[0-9a-f]{64}$"));
+  return form.match(value).hasMatch();
+}
+
+bool PagePasswordMatches(const QString& stored, const QString& password) {
+  return IsHashedPagePassword(stored) && HashPagePassword(password, stored.mid(7, 32)) == stored;
 }
 
 QString PathToFileUrl(const QString& path, bool onlyExisting) {

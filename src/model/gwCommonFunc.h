@@ -148,6 +148,29 @@ QString FileUrlToPath(const QString& url);
 // "file:///" + path with "\\" as "/"; with onlyExisting and no file there, the path unchanged.
 QString PathToFileUrl(const QString& path, bool onlyExisting);
 bool IsLocalPath(const QString& text);
+
+// A file reference stored in a site as the local file it names, or "" when it
+// names none that may be read: "\\" becomes "/"; a relative reference
+// resolves against siteFolder (never the working folder) and must stay
+// inside it, links included; an unresolved "ZAZ://" reference, a Windows
+// drive or network path and a relative one without a site folder name none.
+// POSIX absolute paths come back cleaned.
+QString ResolveSiteReference(const QString& stored, const QString& siteFolder);
+// The folder relative references resolve against: the one a
+// ReferenceFolderScope of this thread sets, else the current site's folder;
+// "" when neither is known. Ends with "/".
+QString ReferenceFolder();
+class ReferenceFolderScope {
+ public:
+  explicit ReferenceFolderScope(const QString& siteFolder);
+  ~ReferenceFolderScope();
+  ReferenceFolderScope(const ReferenceFolderScope&) = delete;
+  ReferenceFolderScope& operator=(const ReferenceFolderScope&) = delete;
+
+ private:
+  QString previous_;
+  bool hadPrevious_;
+};
 // base joined with a relative address; empty on failure.
 QString CombineUrl(const QString& base, const QString& relative);
 
@@ -177,6 +200,15 @@ QByteArray Base64LinesToBytes(const QString& text);
 // Old "[tvl]" marking of stored passwords; kept to read old values only.
 QString EncodePassword(const QString& value);
 QString DecodePassword(const QString& text);
+
+// The stored form of a page password: "sha256:" + salt (32 hex digits) + ":"
+// + the hexadecimal SHA-256 of salt + password (UTF-8). A random salt when
+// none is given.
+QString HashPagePassword(const QString& password, const QString& salt = QString());
+// The value has exactly that form.
+bool IsHashedPagePassword(const QString& value);
+// The stored hash is that of password (with the stored salt).
+bool PagePasswordMatches(const QString& stored, const QString& password);
 
 // ---- program data texts and browser ------------------------------------------
 

@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace tavolin {
 
@@ -63,51 +66,299 @@ bool IsPathInside(const QString& folder, const QString& path) {
   return parent == f || textInside(f, parent);
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  if (f.write(bytes) != bytes.size()) {
-    if (error) *error = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
+namespace {
+
+thread_local int g_bulkDepth = 0;
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+constexpr const char* kTempMark = ".tvtmp-";
+
+// The temporary name's part before the random letters; long names are cut so
+// that the temporary name stays within the system's name length.
+QByteArray tempPrefix(const QByteArray& name) {
+  return QByteArray(".") + name.left(200) + kTempMark;
+}
+
+bool writeAll(int fd, const char* data, qint64 size, int* err) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, qint64(1) << 30)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    if (n == 0) {
+      *err = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= n;
   }
   return true;
 }
 
+// Opens a regular file for reading without blocking on a pipe or device and
+// without reading anything from what is not a regular file.
+int openRegular(const QString& path, QString* error, struct stat* st = nullptr) {
+  const QByteArray native = QFile::encodeName(path);
+  if (native.isEmpty()) {
+    setError(error, QStringLiteral("No file name"));
+    return -1;
+  }
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    setError(error, errnoText(errno));
+    return -1;
+  }
+  struct stat s {};
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    ::close(fd);
+    setError(error, QStringLiteral("Not a regular file"));
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (st) *st = s;
+  return fd;
+}
+
+// Reads up to size bytes; fewer only at the end of the file. -1 on error.
+qint64 readFull(int fd, char* buf, qint64 size) {
+  qint64 got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buf + got, size_t(size - got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+// One write of a file through its temporary twin.
+class AtomicWriter {
+ public:
+  AtomicWriter(const QString& path, WriteMode mode) {
+    if (mode == WriteMode::Auto) mode = g_bulkDepth > 0 ? WriteMode::Bulk : WriteMode::Synced;
+    synced_ = mode == WriteMode::Synced;
+    QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const qsizetype slash = abs.lastIndexOf(QLatin1Char('/'));
+    dir_ = QFile::encodeName(slash <= 0 ? QStringLiteral("/") : abs.left(slash));
+    name_ = QFile::encodeName(abs.mid(slash + 1));
+    target_ = QFile::encodeName(abs);
+  }
+  ~AtomicWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());
+  }
+
+  bool open(QString* error) {
+    if (name_.isEmpty() || name_ == "." || name_ == "..") {
+      setError(error, QStringLiteral("Not a file name"));
+      return false;
+    }
+    struct stat st {};
+    mode_t keepMode = 0;
+    if (::lstat(target_.constData(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        setError(error, errnoText(EISDIR));
+        return false;
+      }
+      // A regular file keeps its permissions; a link is replaced by a new file.
+      if (S_ISREG(st.st_mode)) keepMode = st.st_mode & 07777;
+    }
+    if (synced_) RemoveStaleTempFiles(QFile::decodeName(target_));
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray prefix = dir_ + (dir_.endsWith('/') ? "" : "/") + tempPrefix(name_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      QByteArray candidate = prefix;
+      for (int i = 0; i < 6; ++i) candidate += kLetters[QRandomGenerator::global()->bounded(36)];
+      fd_ = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd_ >= 0) {
+        temp_ = candidate;
+        break;
+      }
+      if (errno != EEXIST) {
+        setError(error, errnoText(errno));
+        return false;
+      }
+    }
+    if (fd_ < 0) {
+      setError(error, errnoText(EEXIST));
+      return false;
+    }
+    if (keepMode) ::fchmod(fd_, keepMode);
+    return true;
+  }
+
+  bool write(const char* data, qint64 size, QString* error) {
+    int err = 0;
+    if (writeAll(fd_, data, size, &err)) return true;
+    setError(error, errnoText(err));
+    return false;
+  }
+
+  bool commit(QString* error) {
+    if (synced_ && ::fsync(fd_) != 0) {
+      setError(error, errnoText(errno));
+      return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      setError(error, errnoText(errno));
+      return false;
+    }
+    // rename replaces whatever stands at the name, a link included.
+    if (::rename(temp_.constData(), target_.constData()) != 0) {
+      setError(error, errnoText(errno));
+      return false;
+    }
+    temp_.clear();
+    if (synced_) {
+      const int dfd = ::open(dir_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool synced_ = true;
+  QByteArray dir_, name_, target_, temp_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+BulkWriteScope::BulkWriteScope() { ++g_bulkDepth; }
+BulkWriteScope::~BulkWriteScope() { --g_bulkDepth; }
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WriteMode mode) {
+  AtomicWriter w(path, mode);
+  return w.open(error) && w.write(bytes.constData(), bytes.size(), error) && w.commit(error);
+}
+
+bool CopyFileAtomic(const QString& source, const QString& dest, QString* error, WriteMode mode) {
+  struct stat st {};
+  const int in = openRegular(source, error, &st);
+  if (in < 0) return false;
+  AtomicWriter w(dest, mode);
+  bool ok = w.open(error);
+  if (ok) {
+    std::vector<char> buf(size_t(1) << 20);
+    for (;;) {
+      const qint64 n = readFull(in, buf.data(), qint64(buf.size()));
+      if (n < 0) {
+        setError(error, errnoText(errno));
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      if (!w.write(buf.data(), n, error)) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  ::close(in);
+  return ok && w.commit(error);
+}
+
+int RemoveStaleTempFiles(const QString& path) {
+  const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  const qsizetype slash = abs.lastIndexOf(QLatin1Char('/'));
+  const QByteArray dir = QFile::encodeName(slash <= 0 ? QStringLiteral("/") : abs.left(slash));
+  const QByteArray prefix = tempPrefix(QFile::encodeName(abs.mid(slash + 1)));
+  const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return 0;
+  }
+  int removed = 0;
+  while (dirent* e = ::readdir(d)) {
+    const size_t len = std::strlen(e->d_name);
+    if (len != size_t(prefix.size()) + 6 || std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+      continue;
+    struct stat st {};
+    // Only regular files of our own: never a link, a folder or someone else's file.
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+bool IsRegularFile(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = f.errorString();
-    return false;
+  struct stat st {};
+  const int fd = openRegular(path, error, &st);
+  if (fd < 0) return false;
+  QByteArray all;
+  qint64 size = st.st_size;
+  all.resize(size + 1);  // one more: notices a file that grew
+  qint64 got = 0;
+  for (;;) {
+    if (got == all.size()) all.resize(all.size() * 2 + 4096);
+    const qint64 n = readFull(fd, all.data() + got, all.size() - got);
+    if (n < 0) {
+      setError(error, errnoText(errno));
+      ::close(fd);
+      return false;
+    }
+    got += n;
+    if (got < all.size()) break;
   }
-  QByteArray all = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    if (error) *error = f.errorString();
-    return false;
-  }
+  ::close(fd);
+  all.resize(got);
   if (bytes) *bytes = std::move(all);
   return true;
 }
 
 bool SameFileContents(const QString& a, const QString& b) {
-  QFile fa(a);
-  QFile fb(b);
-  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-  if (fa.size() != fb.size()) return false;
-  constexpr qint64 kChunk = 64 * 1024;
-  while (true) {
-    const QByteArray ba = fa.read(kChunk);
-    const QByteArray bb = fb.read(kChunk);
-    if (ba != bb) return false;
-    if (ba.isEmpty()) return fa.atEnd() && fb.atEnd();
+  struct stat sa {}, sb {};
+  const int fa = openRegular(a, nullptr, &sa);
+  if (fa < 0) return false;
+  const int fb = openRegular(b, nullptr, &sb);
+  if (fb < 0) {
+    ::close(fa);
+    return false;
   }
+  bool same = sa.st_size == sb.st_size;
+  if (same && !(sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)) {
+    constexpr qint64 kChunk = 64 * 1024;
+    std::vector<char> ba(kChunk), bb(kChunk);
+    for (;;) {
+      const qint64 na = readFull(fa, ba.data(), kChunk);
+      const qint64 nb = readFull(fb, bb.data(), kChunk);
+      if (na < 0 || nb < 0 || na != nb || std::memcmp(ba.data(), bb.data(), size_t(na)) != 0) {
+        same = false;
+        break;
+      }
+      if (na < kChunk) break;
+    }
+  }
+  ::close(fa);
+  ::close(fb);
+  return same;
 }
 
 namespace {

@@ -18,14 +18,49 @@ bool IsPlainPathComponent(const QString& name);
 // write through it.
 bool IsPathInside(const QString& folder, const QString& path);
 
-// Writes through a temporary file renamed over the old one; on failure the
-// old file stays whole and *error says why.
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// How a file is made durable. Synced: the data and then the rename are
+// flushed to the disk (site files, settings, lists, profiles). Bulk: renamed
+// into place without a sync (the many files of an export or a publication,
+// which can be written again). Auto: Bulk inside a BulkWriteScope of this
+// thread, Synced elsewhere.
+enum class WriteMode { Auto, Synced, Bulk };
 
-// The whole file; false (and *error) when it cannot be read.
+// While one lives, Auto writes of this thread are bulk writes.
+class BulkWriteScope {
+ public:
+  BulkWriteScope();
+  ~BulkWriteScope();
+  BulkWriteScope(const BulkWriteScope&) = delete;
+  BulkWriteScope& operator=(const BulkWriteScope&) = delete;
+};
+
+// Writes through a temporary file beside the target (".<name>.tvtmp-XXXXXX")
+// renamed over the old one. Every byte is checked to be written (a full disk
+// or a file-size limit fails the write instead of committing a short file);
+// on failure the old file stays whole and *error says why. A symbolic link at
+// path is replaced by the file, never written through. A synced write first
+// removes temporary files that earlier, interrupted writes of the same path
+// left behind.
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                     WriteMode mode = WriteMode::Auto);
+
+// Copies a regular file into place the same way. Anything but a regular file
+// (a device, a pipe, a folder) is refused without being read.
+bool CopyFileAtomic(const QString& source, const QString& dest, QString* error = nullptr,
+                    WriteMode mode = WriteMode::Auto);
+
+// Removes the temporary files an interrupted write of path left beside it;
+// the number removed.
+int RemoveStaleTempFiles(const QString& path);
+
+// A regular file (after following links): what the program may read, compare
+// or copy. Devices, pipes and sockets are not.
+bool IsRegularFile(const QString& path);
+
+// The whole of a regular file; false (and *error) when it cannot be read.
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error = nullptr);
 
-// Both files readable and byte for byte the same.
+// Both regular files, readable and byte for byte the same.
 bool SameFileContents(const QString& a, const QString& b);
 
 // Removes the folder and everything in it. Symbolic links inside are removed

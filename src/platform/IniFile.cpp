@@ -43,9 +43,12 @@ QString decodeCp1252(const QByteArray& bytes) {
   return out;
 }
 
+// Exactly one byte-order mark at the start is the file's encoding mark;
+// anything after it, another mark included, is text.
 QString decodeFile(QByteArray bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QStringDecoder utf8(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString text = utf8.decode(bytes);
   if (!utf8.hasError()) return text;
   return decodeCp1252(bytes);
@@ -122,20 +125,24 @@ struct IniFile::Data {
 
 IniFile::IniFile(const QString& fileName) : d_(std::make_unique<Data>()) {
   d_->fileName = fileName;
-  QFile f(fileName);
-  if (!fileName.isEmpty() && f.open(QIODevice::ReadOnly)) loadText(decodeFile(f.readAll()));
+  QByteArray bytes;
+  if (!fileName.isEmpty() && ReadWholeFile(fileName, &bytes)) loadBytes(bytes);
 }
 
 IniFile::~IniFile() = default;
 
 QString IniFile::fileName() const { return d_->fileName; }
 
+void IniFile::loadBytes(const QByteArray& bytes) { loadLines(decodeFile(bytes)); }
+
 void IniFile::loadText(const QString& text) {
+  loadLines(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
+}
+
+void IniFile::loadLines(const QString& text) {
   Clear();
   Section* current = nullptr;
-  QStringView body(text);
-  if (body.startsWith(QChar(0xFEFF))) body = body.mid(1);
-  const QStringList lines = body.toString().split(QLatin1Char('\n'));
+  const QStringList lines = text.split(QLatin1Char('\n'));
   for (QString line : lines) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QString t = line.trimmed();
@@ -160,7 +167,8 @@ void IniFile::loadText(const QString& text) {
         continue;
       }
     }
-    target.push_back(Entry{QString(), QString(), t});
+    // Kept exactly as read: trimmed, it could read as something else.
+    target.push_back(Entry{QString(), QString(), line});
   }
 }
 
@@ -179,11 +187,14 @@ QString IniFile::toText() const {
         out += e.raw + QLatin1Char('\n');
     }
   }
+  // A kept line that starts with U+FEFF would be written as the file's
+  // encoding mark and lost on reading: a blank line goes first.
+  if (out.startsWith(QChar(0xFEFF))) out.prepend(QLatin1Char('\n'));
   return out;
 }
 
 bool IniFile::UpdateFile(QString* errorMessage) const {
-  return WriteFileAtomic(d_->fileName, toText().toUtf8(), errorMessage);
+  return WriteFileAtomic(d_->fileName, toText().toUtf8(), errorMessage, WriteMode::Synced);
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
@@ -203,7 +214,10 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
   const QString k = oneLine(key).trimmed();
-  if (k.isEmpty() || k.contains(QLatin1Char('='))) return;
+  // A key that would read back as a comment or a section is not written.
+  if (k.isEmpty() || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char(';')) ||
+      k.startsWith(QLatin1Char('[')))
+    return;
   Section* s = d_->find(section);
   if (!s) {
     d_->sections.push_back(Section{oneLine(section).trimmed(), {}});

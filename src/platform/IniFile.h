@@ -3,6 +3,7 @@
 // without regard to case, the whole file is read on construction and written
 // back only by UpdateFile. Lines and keys the program does not know are kept.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +41,14 @@ class IniFile {
   bool UpdateFile(QString* errorMessage = nullptr) const;
   // The text UpdateFile would write.
   QString toText() const;
+  // Text as read from a file: one leading U+FEFF is the encoding mark.
   void loadText(const QString& text);
+  // The bytes of a file: UTF-8 (one leading byte-order mark skipped), or
+  // code page 1252 when they are not UTF-8.
+  void loadBytes(const QByteArray& bytes);
 
  private:
+  void loadLines(const QString& text);
   struct Data;
   std::unique_ptr<Data> d_;
 };

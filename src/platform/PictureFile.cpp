@@ -1,5 +1,7 @@
 #include "platform/PictureFile.h"
 
+#include "platform/FileUtil.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -9,7 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <gif_lib.h>
 
@@ -61,22 +63,16 @@ bool writeAtomically(const QString& path, QString* error, Fn&& write) {
     setError(error, QStringLiteral("Empty file name"));
     return false;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    setError(error, file.errorString());
-    return false;
-  }
+  // Encoded in memory first, so the file writer sees every byte it must write.
+  QBuffer file;
+  file.open(QIODevice::WriteOnly);
   QString why;
   if (!write(file, &why)) {
-    file.cancelWriting();
     setError(error, why.isEmpty() ? QStringLiteral("Cannot write picture") : why);
     return false;
   }
-  if (!file.commit()) {
-    setError(error, file.errorString());
-    return false;
-  }
-  return true;
+  file.close();
+  return WriteFileAtomic(path, file.data(), error);
 }
 
 bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int quality,
@@ -88,7 +84,7 @@ bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int q
   QImage img = image;
   img.setDotsPerMeterX(kDotsPerMeter96);
   img.setDotsPerMeterY(kDotsPerMeter96);
-  return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
+  return writeAtomically(path, error, [&](QBuffer& file, QString* why) {
     QImageWriter writer(&file, fmt);
     if (quality >= 0) writer.setQuality(quality);
     if (!writer.write(img)) {
@@ -363,7 +359,7 @@ bool SaveGif(const QImage& image, const QString& path, QString* error) {
     return false;
   }
   return writeAtomically(path, error,
-                         [&](QSaveFile& file, QString* why) { return writeGif(image, &file, why); });
+                         [&](QBuffer& file, QString* why) { return writeGif(image, &file, why); });
 }
 
 bool SaveGifKeyed(const QImage& image, QRgb key, const QString& path, QString* error) {
@@ -371,7 +367,7 @@ bool SaveGifKeyed(const QImage& image, QRgb key, const QString& path, QString* e
     setError(error, QStringLiteral("Empty picture"));
     return false;
   }
-  return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
+  return writeAtomically(path, error, [&](QBuffer& file, QString* why) {
     return writeGif(image, &file, why, &key);
   });
 }
@@ -381,7 +377,7 @@ bool SaveGifWithKey(const QImage& image, QRgb key, const QString& path, QString*
     setError(error, QStringLiteral("Empty picture"));
     return false;
   }
-  return writeAtomically(path, error, [&](QSaveFile& file, QString* why) {
+  return writeAtomically(path, error, [&](QBuffer& file, QString* why) {
     return writeGif(image, &file, why, &key, false);
   });
 }

@@ -632,7 +632,7 @@ QByteArray XmlDocument::toXml() const {
 }
 
 bool XmlDocument::saveFile(const QString& path, QString* errorMessage) const {
-  return WriteFileAtomic(path, toXml(), errorMessage);
+  return WriteFileAtomic(path, toXml(), errorMessage, WriteMode::Synced);
 }
 
 XmlElement XmlDocument::documentElement() const {

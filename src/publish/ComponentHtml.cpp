@@ -10,6 +10,7 @@
 #include "model/gwGlobal.h"
 #include "publish/ComponentHtmlParts.h"
 #include "publish/PublishUtil.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
@@ -120,9 +121,11 @@ QString ComponentWriter::WrapLink(const QString& fragment) const {
 // written, or with a leading "/" when only that exists.
 static QString referencedPath(const QString& rest) {
   const QString p = NormalizeLocalPath(rest);
-  if (QFileInfo(p).isFile()) return p;
-  if (!p.startsWith(QLatin1Char('/')) && QFileInfo(QLatin1Char('/') + p).isFile())
-    return QLatin1Char('/') + p;
+  if (IsRegularFile(p)) return p;
+  if (!rest.startsWith(QLatin1Char('/')) && !rest.startsWith(QLatin1Char('\\'))) {
+    const QString rooted = NormalizeLocalPath(QLatin1Char('/') + rest);
+    if (IsRegularFile(rooted)) return rooted;
+  }
   return p;
 }
 
@@ -258,7 +261,10 @@ QString imageHtml(const ComponentWriter& w) {
     img += QStringLiteral(" width=%1 height=%2").arg(c->GetWidth() - 2 * bw).arg(c->GetHeight() - 2 * bw);
     img += w.ImageBorderStyle();
   } else {
-    img += S(" width=") + w.AttrHtml("width") + S(" height=") + w.AttrHtml("height");
+    // Numbers only: a site value cannot add attributes of its own.
+    const QString width = HtmlNumber(w.Attr("width"), true), height = HtmlNumber(w.Attr("height"), true);
+    img += S(" width=") + (width.isEmpty() ? QString::number(c->GetWidth()) : width) + S(" height=") +
+           (height.isEmpty() ? QString::number(c->GetHeight()) : height);
   }
   img += S(">");
   QString inner;
@@ -314,9 +320,7 @@ QString drawnPictureHtml(const ComponentWriter& w) {
 
 QString marqueeHtml(const ComponentWriter& w) {
   QString s = w.BorderedDiv() + CRLF + S("<marquee");
-  static const char* const names[] = {"width", "height", "behavior", "direction",
-                                      "scrollamount", "scrolldelay", "loop"};
-  for (const char* n : names) s += w.AttrIfSet((std::string(" ") + n).c_str(), w.Attr(n));
+  s += MarqueeAttributes(w.Component(), true);
   s += S(">") + CRLF + w.WrapLink(w.Component()->GetExportHtml()) + S("</marquee>") + CRLF +
        S("</div>") + CRLF;
   return w.RewriteTextLinks(s);
@@ -327,10 +331,12 @@ QString hrHtml(const ComponentWriter& w) {
   if (w.AttrInt("usimage") == 1) {
     s += S("<img border=0 alt=\"hr\" src=\"") + w.Source("exportfilename", "previewfile") + S("\">") + CRLF;
   } else {
-    s += S("<hr size=") + w.AttrHtml("hrsize") + S(" width=") + w.AttrHtml("width");
+    const QString size = HtmlNumber(w.Attr("hrsize")), width = HtmlNumber(w.Attr("width"), true);
+    s += S("<hr") + (size.isEmpty() ? QString() : S(" size=") + size) + S(" width=") +
+         (width.isEmpty() ? QString::number(w.Component()->GetWidth()) : width);
     const QString noshade = w.Attr("noshade");
     if (!noshade.isEmpty() && noshade != QLatin1String("false"))
-      s += S(" NOSHADE=") + HtmlEscape(noshade);
+      s += S(" NOSHADE=\"") + HtmlEscape(noshade) + S("\"");
     if (!w.Attr("hrcolor").isEmpty()) s += S(" color=\"") + w.AttrHtml("hrcolor") + S("\"");
     s += S(">") + CRLF;
   }

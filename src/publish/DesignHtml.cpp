@@ -77,9 +77,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
       return s;
     }
     case ckMarquee: {
-      QString s = S("<marquee");
-      for (const char* n : {"behavior", "direction", "scrollamount", "scrolldelay", "loop"})
-        if (!attr(n).isEmpty()) s += S(" ") + S(n) + S("=") + attrHtml(n);
+      const QString s = S("<marquee") + MarqueeAttributes(c, false);
       return s + S(" width=100% height=100%>") + c->GetHtmlCode() + S("</marquee>");
     }
     case ckJavaScript: {
@@ -101,9 +99,10 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
     }
     case ckHr: {
       if (attrInt("usimage") == 1) return img("<img src=\"", attr("previewfile"));
-      QString s = S("<hr size=") + attrHtml("hrsize");
+      const QString size = HtmlNumber(attr("hrsize"));
+      QString s = S("<hr") + (size.isEmpty() ? QString() : S(" size=") + size);
       if (!attr("noshade").isEmpty() && attr("noshade") != QLatin1String("false"))
-        s += S(" NOSHADE=") + attrHtml("noshade");
+        s += S(" NOSHADE=\"") + attrHtml("noshade") + S("\"");
       if (!attr("hrcolor").isEmpty()) s += S(" color=\"") + attrHtml("hrcolor") + S("\"");
       return s + S(">");
     }

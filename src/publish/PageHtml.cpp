@@ -73,16 +73,9 @@ bool parentFormIsSet(TXMLWebComponent* c) { return !c->GetAttr(S("parentform")).
 QString ScriptFolder() { return componentFolder() + S("JavaScripts/"); }
 
 QString ProtectPasswordHash(const QString& password, const QString& salt) {
-  QString s = salt;
-  if (s.isEmpty()) {
-    const quint64 a = QRandomGenerator::system()->generate64();
-    const quint64 b = QRandomGenerator::system()->generate64();
-    s = QString::number(a, 16).rightJustified(16, QLatin1Char('0')) +
-        QString::number(b, 16).rightJustified(16, QLatin1Char('0'));
-  }
-  const QByteArray digest =
-      QCryptographicHash::hash((s + password).toUtf8(), QCryptographicHash::Sha256).toHex();
-  return s + QLatin1Char(':') + QString::fromLatin1(digest);
+  // The site keeps the hash already; the page gets it without the mark.
+  const QString stored = IsHashedPagePassword(password) ? password : HashPagePassword(password, salt);
+  return stored.mid(7);
 }
 
 QString PageFileCharset(const TXMLWebPage* page, bool publishing) {

@@ -27,7 +27,8 @@ bool SavePageFile(const TXMLWebPage* page, const QString& html, const QString& p
                   bool publishing, QString* error = nullptr);
 
 // The value the protection script receives for a password: a random salt,
-// ":" and the hexadecimal SHA-256 of salt + password (UTF-8).
+// ":" and the hexadecimal SHA-256 of salt + password (UTF-8). A password the
+// site stores hashed (HashPagePassword) gives its own salt and hash.
 QString ProtectPasswordHash(const QString& password, const QString& salt = QString());
 
 // The folder of the program's scripts ("JavaScripts/" in the Component folder).

@@ -95,7 +95,13 @@ class Collector {
     if (local.isEmpty() || name.isEmpty()) return name;
     const bool listed = resolveNameClash(list, name, local);
     if (flag) {
-      if (!listed) job_->Add(list, NormalizeLocalPath(local), name);
+      if (!listed) {
+        // A reference that names no readable file (outside the site's
+        // folder, an unresolved resource) is listed as a missing file.
+        const QString resolved = NormalizeLocalPath(local);
+        job_->Add(list, resolved, name);
+        if (resolved.isEmpty()) job_->MarkFailed(list, name, S("File not found: ") + local);
+      }
       job_->AddUser(list, name, page_, c_);
     } else if (!listed) {
       job_->Reserve(list, NormalizeLocalPath(local), name);

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <iconv.h>
 
 #include <cerrno>
 
+#include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 
@@ -59,6 +59,49 @@ QString JsEscape(const QString& text) {
           out += c;
     }
   }
+  return out;
+}
+
+QString HtmlNumber(const QString& text, bool percent) {
+  const QString t = text.trimmed();
+  qsizetype i = 0;
+  QString out;
+  if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
+    if (t[i] == QLatin1Char('-')) out += QLatin1Char('-');
+    ++i;
+  }
+  const qsizetype digits = i;
+  while (i < t.size() && t[i].unicode() >= '0' && t[i].unicode() <= '9' && i - digits < 9) out += t[i++];
+  if (i == digits) return QString();
+  if (percent && i < t.size() && t[i] == QLatin1Char('%')) out += QLatin1Char('%');
+  return out;
+}
+
+QString HtmlWord(const QString& text, const QStringList& words) {
+  const QString t = text.trimmed();
+  for (const QString& w : words)
+    if (t.compare(w, Qt::CaseInsensitive) == 0) return w;
+  return QString();
+}
+
+QString MarqueeAttributes(const TXMLWebComponent* marquee, bool withSize) {
+  QString out;
+  const auto add = [&](const char* name, const QString& value) {
+    if (!value.isEmpty()) out += QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"") + value + QLatin1Char('"');
+  };
+  const auto attr = [&](const char* name) { return marquee->GetAttr(QLatin1String(name)); };
+  if (withSize) {
+    add("width", HtmlNumber(attr("width"), true));
+    add("height", HtmlNumber(attr("height"), true));
+  }
+  add("behavior", HtmlWord(attr("behavior"), {QStringLiteral("scroll"), QStringLiteral("slide"),
+                                               QStringLiteral("alternate")}));
+  add("direction", HtmlWord(attr("direction"), {QStringLiteral("left"), QStringLiteral("right"),
+                                                 QStringLiteral("up"), QStringLiteral("down")}));
+  add("scrollamount", HtmlNumber(attr("scrollamount")));
+  add("scrolldelay", HtmlNumber(attr("scrolldelay")));
+  const QString loop = HtmlWord(attr("loop"), {QStringLiteral("infinite")});
+  add("loop", loop.isEmpty() ? HtmlNumber(attr("loop")) : loop);
   return out;
 }
 
@@ -125,16 +168,13 @@ int ReplaceAllExact(QString& text, const QString& what, const QString& with) {
 }
 
 QString NormalizeLocalPath(const QString& path) {
-  QString p = path;
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return p;
+  return ResolveSiteReference(path, ReferenceFolder());
 }
 
 QString LocalFileUrl(const QString& path, bool onlyExisting) {
   if (path.isEmpty()) return path;
   const QString local = NormalizeLocalPath(path);
-  if (onlyExisting && !QFileInfo(local).isFile()) return path;
-  if (!QDir::isAbsolutePath(local)) return QStringLiteral("file:///") + local;
+  if (local.isEmpty() || (onlyExisting && !IsRegularFile(local))) return path;
   return QString::fromLatin1(QUrl::fromLocalFile(local).toEncoded());
 }
 
@@ -185,6 +225,8 @@ QString SafeJoin(const QString& folder, const QString& relative) {
   const QString base = QDir::cleanPath(folder);
   const QString joined = QDir::cleanPath(base + QLatin1Char('/') + relative);
   if (!joined.startsWith(base + QLatin1Char('/'))) return QString();
+  // Nor may a linked folder on the way lead out of it.
+  if (!IsPathInside(base, joined)) return QString();
   return joined;
 }
 
@@ -307,17 +349,7 @@ QString ToCrLfLines(const QString& text) {
 
 bool SaveLinesToFile(const QString& path, const QString& text, const QString& charset,
                      QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  f.write(EncodePageText(ToCrLfLines(text), charset));
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  return WriteFileAtomic(path, EncodePageText(ToCrLfLines(text), charset), error);
 }
 
 bool SameFileContent(const QString& a, const QString& b) {

@@ -9,12 +9,24 @@
 
 namespace tavolin {
 
+class TXMLWebComponent;
+
 // Plain text for an HTML attribute value or element content: & < > " '.
 QString HtmlEscape(const QString& text);
 // Plain text inside a JavaScript string literal (either quote), safe inside
 // an HTML attribute and a script element as well; characters outside ASCII
 // as \u escapes, so they survive a page charset that cannot hold them.
 QString JsEscape(const QString& text);
+// A value for a number attribute: the whole number text starts with (blanks
+// and a sign allowed), and with percent a "%" right after it; "" when the
+// text starts with no number. Nothing else of the text reaches the page.
+QString HtmlNumber(const QString& text, bool percent = false);
+// The value when it is one of the words (compared without regard to case),
+// written as the list spells it; "" otherwise.
+QString HtmlWord(const QString& text, const QStringList& words);
+// The marquee's own attributes (with size: width and height first), each
+// quoted and only when it holds a number or a word a marquee knows.
+QString MarqueeAttributes(const TXMLWebComponent* marquee, bool withSize);
 // Plain text for XML element content.
 QString XmlEscape(const QString& text);
 
@@ -30,7 +42,8 @@ int ReplaceWholeId(QString& text, const QString& prefix, const QString& id,
 // Replaces every occurrence (exact case) of what by with; the count.
 int ReplaceAllExact(QString& text, const QString& what, const QString& with);
 
-// A stored path ("\\" separators allowed) as a local POSIX path.
+// A stored file reference as the local file it names (ResolveSiteReference
+// against ReferenceFolder()); "" when it names no file that may be read.
 QString NormalizeLocalPath(const QString& path);
 // The preview address of a local file: a proper file URL when the file
 // exists; otherwise (onlyExisting) the path unchanged.
@@ -45,7 +58,8 @@ bool IsPlainComponent(const QString& name);
 // A relative path of plain components separated by "/" (empty allowed).
 bool IsPlainRelativePath(const QString& path);
 // folder + relative, when every component is plain and the result lies
-// inside folder; empty otherwise.
+// inside folder, also after following links of the folders on the way (the
+// last component is not followed: writers replace it); empty otherwise.
 QString SafeJoin(const QString& folder, const QString& relative);
 
 // The character set a page declares ("" means the default iso-8859-1).

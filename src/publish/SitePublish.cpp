@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -11,6 +10,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
 #include "publish/PageHtml.h"
 #include "publish/PublishFiles.h"
 #include "publish/PublishRenderers.h"
@@ -35,24 +35,14 @@ QString extOf(const QString& path) {
 // Copies source over dest through a temporary file; false with error.
 bool copyOver(const QString& source, const QString& dest, QString& error) {
   const QString src = NormalizeLocalPath(source);
+  if (src.isEmpty() || !IsRegularFile(src)) {
+    error = S("File not found: ") + source;
+    return false;
+  }
   if (QFileInfo(src).absoluteFilePath() == QFileInfo(dest).absoluteFilePath()) return true;
-  QFile in(src);
-  if (!in.open(QIODevice::ReadOnly)) {
-    error = S("Cannot read ") + src + S(": ") + in.errorString();
-    return false;
-  }
-  QSaveFile out(dest);
-  if (!out.open(QIODevice::WriteOnly)) {
-    error = S("Cannot write ") + dest + S(": ") + out.errorString();
-    return false;
-  }
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(1 << 20);
-    if (chunk.isEmpty() && in.error() != QFile::NoError) break;
-    if (out.write(chunk) != chunk.size()) break;
-  }
-  if (in.error() != QFile::NoError || !out.commit()) {
-    error = S("Cannot write ") + dest + S(": ") + out.errorString();
+  QString why;
+  if (!CopyFileAtomic(src, dest, &why)) {
+    error = S("Cannot write ") + dest + S(": ") + why;
     return false;
   }
   return true;
@@ -75,6 +65,7 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
   const QString html = PageToHtml(page, job, true);
   if (mode == pmChangedOnly && !page->NeedsHtmlPublish()) return true;
   const QString fileName = page->GetFileName();
+  // SafeJoin also refuses a name whose folder leads out of the output folder.
   const QString path = IsPlainComponent(fileName) ? SafeJoin(job->OutputFolder, fileName) : QString();
   QString error;
   if (path.isEmpty()) {
@@ -97,9 +88,18 @@ void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
   job->Mode = mode;
 }
 
-void copyList(TSitePublishInfo* job, TPublishList list, const QString& folder) {
+// Copies a list's files into prefix (a subfolder ending in "/", or "") of the
+// output folder. Nothing is written where a link would lead out of it.
+void copyList(TSitePublishInfo* job, TPublishList list, const QString& prefix) {
   const QList<TPublishPair> pairs = job->Pairs(list);
   if (pairs.isEmpty()) return;
+  const QString folder = job->OutputFolder + prefix;
+  if (!prefix.isEmpty() && !IsPathInside(job->OutputFolder, folder + S("."))) {
+    for (const TPublishPair& p : pairs)
+      if (!job->IsFailed(list, p.target))
+        job->MarkFailed(list, p.target, S("The folder ") + folder + S(" lies outside the output folder"));
+    return;
+  }
   if (!ForceFolder(folder)) {
     for (const TPublishPair& p : pairs)
       job->MarkFailed(list, p.target, S("Cannot create folder ") + folder);
@@ -107,7 +107,7 @@ void copyList(TSitePublishInfo* job, TPublishList list, const QString& folder) {
   }
   for (const TPublishPair& p : pairs) {
     if (job->IsFailed(list, p.target)) continue;
-    const QString dest = SafeJoin(folder, p.target);
+    const QString dest = SafeJoin(job->OutputFolder, prefix + p.target);
     QString error;
     if (dest.isEmpty())
       error = S("Not a valid file name: ") + p.target;
@@ -137,9 +137,9 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
         break;
       case ckImage:
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
-          const QString preview = attr("previewfile");
-          QString temp = preview;
-          if (render && r && IsExistingFile(preview)) {
+          const QString preview = NormalizeLocalPath(attr("previewfile"));
+          QString temp = attr("previewfile");
+          if (render && r && IsRegularFile(preview)) {
             const QString made = GenerateName(TempFolder, S("img"), extOf(attr("src")));
             if (r->ResamplePicture(preview, c->GetWidth(), c->GetHeight(), made)) temp = made;
           }
@@ -161,9 +161,9 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
           const QStringList heights = attr("imgheights").split(QLatin1Char(','));
           const int tw = attrInt("thumbwidth"), th = attrInt("thumbheight");
           for (int j = 0; j < files.size(); ++j) {
-            const QString file = files[j].trimmed();
-            const QString name = attr("prefix") + ExtractLastSegment(file);
-            if (!IsPlainComponent(name) || !IsExistingFile(file)) continue;
+            const QString file = NormalizeLocalPath(files[j].trimmed());
+            const QString name = attr("prefix") + ExtractLastSegment(files[j].trimmed());
+            if (!IsPlainComponent(name) || !IsRegularFile(file)) continue;
             const QString thumb = TempFolder + name;
             const int w = j < widths.size() ? widths[j].toInt() : 0;
             const int h = j < heights.size() ? heights[j].toInt() : 0;
@@ -189,6 +189,11 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
 
 bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   if (!site || !job) return false;
+  // Relative references are the site's own; the many output files are
+  // written without a sync each (they can be written again).
+  const ReferenceFolderScope references(
+      site->GetFileName().isEmpty() ? QString() : QFileInfo(site->GetFileName()).absolutePath());
+  const BulkWriteScope bulk;
   if (!IsPlainRelativePath(job->PictureSubFolder) || !IsPlainRelativePath(job->LinkSubFolder)) {
     job->AddError(S("The picture and file folders must be plain folder names."));
     return false;
@@ -240,8 +245,9 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
     const QList<TPublishPair> pairs = job->Pairs(list);
     for (const TPublishPair& p : pairs) {
+      if (job->IsFailed(list, p.target)) continue;
       const QString local = NormalizeLocalPath(p.local);
-      if (QFileInfo(local).isFile()) continue;
+      if (IsRegularFile(local)) continue;
       const QString name = QFileInfo(local).fileName();
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
         job->Remove(list, p.target);
@@ -251,11 +257,38 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   }
 
   if (localExport) {
-    copyList(job, TPublishList::Root, job->OutputFolder);
-    copyList(job, TPublishList::Pictures, job->OutputFolder + job->PicturePrefix());
-    copyList(job, TPublishList::Links, job->OutputFolder + job->LinkPrefix());
+    copyList(job, TPublishList::Root, QString());
+    copyList(job, TPublishList::Pictures, job->PicturePrefix());
+    copyList(job, TPublishList::Links, job->LinkPrefix());
   }
   return job->Errors().isEmpty();
+}
+
+bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& publishedFolder,
+                    QString* error) {
+  const auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!site) return fail(S("No site to back up."));
+  if (folder.trimmed().isEmpty()) return fail(S("Choose a folder for the backup of the site file."));
+  const QString target = IncludeTrailingSlash(QDir::cleanPath(QDir(folder).absolutePath()));
+  if (!publishedFolder.isEmpty()) {
+    const QString published = IncludeTrailingSlash(QDir::cleanPath(QDir(publishedFolder).absolutePath()));
+    if (target == published || target.startsWith(published) || IsPathInside(published, target + S("backup.wss")))
+      return fail(S("The backup of the site file cannot go into the published folder ") + published);
+  }
+  if (!ForceFolder(target)) return fail(S("Cannot create folder ") + target);
+  const QString name = site->GetFileName().isEmpty() ? S("untitled.wss") : QFileInfo(site->GetFileName()).fileName();
+  TXMLWebSite copy;
+  copy.Assign(site);
+  QStringList pairs;
+  // Relative references of the copy are still the open site's.
+  const ReferenceFolderScope references(
+      site->GetFileName().isEmpty() ? QString() : QFileInfo(site->GetFileName()).absolutePath());
+  if (!copy.SaveWithResources(target + name, S(".files"), true, pairs))
+    return fail(S("Cannot save the backup ") + target + name);
+  return true;
 }
 
 void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {

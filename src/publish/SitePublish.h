@@ -3,6 +3,8 @@
 // prepares the pictures pages need, writes each page file, fills the job's
 // lists and, for a local export, copies the listed files beside the pages.
 
+#include <QString>
+
 namespace tavolin {
 
 class TSitePublishInfo;
@@ -23,5 +25,13 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport);
 // file failed stays unpublished, an object whose file failed keeps needing
 // publication.
 void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job);
+
+// Saves a copy of the site file into folder with its files in the copy's own
+// resource folder (its name + ".files"), so backups of different sites in one
+// folder keep their own pictures. A folder that is (or lies inside) the
+// published folder is refused: the backup is not published. False with
+// *error when nothing was saved.
+bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& publishedFolder,
+                    QString* error);
 
 }  // namespace tavolin

@@ -41,18 +41,12 @@ bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& 
   if (!site || !job) return false;
   job->OutputFolder = tempFolder;
   bool ok = PublishSite(site, job, false);
+  // The backup stays on this computer: uploaded beside the pages, anyone
+  // could download the site file.
   if (job->Backup) {
-    const QString name = site->GetFileName().isEmpty()
-                             ? QStringLiteral("untitled.wss")
-                             : QFileInfo(site->GetFileName()).fileName();
-    const QString path = tempFolder + name;
-    TXMLWebSite copy;
-    copy.Assign(site);
-    QStringList pairs;
-    if (copy.SaveWithResources(path, job->PictureSubFolder, false, pairs)) {
-      job->AddRootFile(path, name);
-    } else {
-      job->AddError(QStringLiteral("Cannot save the backup ") + path);
+    QString error;
+    if (!SaveSiteBackup(site, job->BackupFolder, tempFolder, &error)) {
+      job->AddError(error);
       ok = false;
     }
   }

@@ -19,8 +19,8 @@ class TSitePublishInfo;
 class TXMLWebSite;
 
 // Writes the pages of the job into tempFolder (the job's output folder) and
-// fills its lists; with the job's backup flag a copy of the site file (its
-// resources referred to in the picture subfolder) joins the root files.
+// fills its lists; with the job's backup flag a copy of the site file is
+// saved into the job's local backup folder (it is never uploaded).
 // Runs on the thread that owns the site. False when something could not be
 // written (the job's errors say what).
 bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& tempFolder);

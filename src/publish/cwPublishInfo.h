@@ -42,6 +42,9 @@ class TSitePublishInfo {
   bool WholeSite = true;
   int Mode = pmAll;
   bool Backup = false;
+  // The local folder that receives the backup of the site file; never the
+  // published folder, so the site file (and what it holds) is not published.
+  QString BackupFolder;
 
   bool IsAllFiles() const { return Mode == pmAll; }
   bool IsChangedOnly() const { return Mode == pmChangedOnly; }

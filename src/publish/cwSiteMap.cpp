@@ -1,7 +1,7 @@
 #include "publish/cwSiteMap.h"
 
 #include <QDate>
-#include <QSaveFile>
+#include "platform/FileUtil.h"
 #include <QUrl>
 
 #include "model/dwWebPage.h"
@@ -60,17 +60,9 @@ void TTVLSiteMap::Build() {
 }
 
 bool TTVLSiteMap::SaveToFile(const QString& path, QString* error) const {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  for (const QString& line : lines_) f.write((line + S("\r\n")).toUtf8());
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  QByteArray bytes;
+  for (const QString& line : lines_) bytes += (line + S("\r\n")).toUtf8();
+  return WriteFileAtomic(path, bytes, error);
 }
 
 }  // namespace tavolin

@@ -1,5 +1,8 @@
 #include "publish/cwWebShape.h"
 
+#include "platform/FileUtil.h"
+#include "publish/PublishUtil.h"
+
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "platform/PictureFile.h"
@@ -343,7 +346,7 @@ bool TWebShape::SaveGif(const QString& fileName) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRect clip(0, 0, W, H);
     if (FillStyle == -1) {
-      const QString file = Attr("fillimage");
+      const QString file = NormalizeLocalPath(Attr("fillimage"));
       QImage pic;
       if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
         cover = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -421,7 +424,7 @@ bool TWebShape::SavePng(const QString& fileName) const {
   const QRgb first = ColorToRgb(even ? ToColor : FromColor);
   const QRgb second = ColorToRgb(even ? FromColor : ToColor);
   if (FillStyle == -1) {
-    const QString file = Attr("fillimage");
+    const QString file = NormalizeLocalPath(Attr("fillimage"));
     QImage pic;
     if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
       brush = QBrush(pic);

@@ -1,5 +1,8 @@
 #include "publish/gwFlash.h"
 
+#include "platform/FileUtil.h"
+#include "publish/PublishUtil.h"
+
 #include "platform/PictureFile.h"
 
 #include <QByteArray>
@@ -74,9 +77,9 @@ bool GetSwfSizeFromData(const QByteArray& data, int* width, int* height) {
 }
 
 bool GetSwfSize(const QString& fileName, int* width, int* height) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return GetSwfSizeFromData(f.readAll(), width, height);
+  QByteArray data;
+  if (!ReadWholeFile(NormalizeLocalPath(fileName), &data)) return false;
+  return GetSwfSizeFromData(data, width, height);
 }
 
 bool SaveFlashPreview(const QString& movieFile, const QString& pictureFile, int width,

@@ -329,7 +329,9 @@ TEST_F(PublishDialog, ExtensionAndPageNames) {
 
 TEST_F(PublishDialog, CurrentPageRangeClearsBackup) {
   TfrmPublish dlg;
-  EXPECT_TRUE(dlg.chkBackup->isChecked());
+  // Off until the user turns it on.
+  EXPECT_FALSE(dlg.chkBackup->isChecked());
+  dlg.chkBackup->setChecked(true);
   dlg.rbCurrentPage->click();
   EXPECT_FALSE(dlg.chkBackup->isChecked());
   EXPECT_EQ(dlg.cbPageName->count(), 1);
@@ -367,7 +369,8 @@ TEST_F(PublishDialog, LocalFolderMissingAndDeclined) {
   dlg.Publish();
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/index.html")));
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/about.html")));
-  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/untitled.wss")));
+  // The backup of the site file is off until turned on, and never goes into the published folder.
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/untitled.wss")));
   EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
   EXPECT_EQ(site_.GetPage(0)->GetHtmlPublished(), 1);
 
@@ -549,6 +552,9 @@ TEST_F(PublishDialog, FtpPublishFailsThenResumes) {
     w.btnOK->click();
   };
   dlg.rbAllFiles->setChecked(true);
+  const QString backups = test::makeTempDir("backups");
+  dlg.chkBackup->setChecked(true);
+  dlg.edtBackupFolder->setText(backups);
   dlg.Publish();
   EXPECT_EQ(asked, QStringLiteral("New Server"));
   EXPECT_FALSE(recordedDuringRun);
@@ -558,7 +564,9 @@ TEST_F(PublishDialog, FtpPublishFailsThenResumes) {
   EXPECT_FALSE(log.contains(QStringLiteral("Srv-pw-31")));
   EXPECT_TRUE(server.fileContent(QStringLiteral("www/index.html")).contains("<html"));
   EXPECT_FALSE(server.fileContent(QStringLiteral("www/contact.html")).isEmpty());
-  EXPECT_FALSE(server.fileContent(QStringLiteral("www/untitled.wss")).isEmpty());
+  // The backup stays on this computer: the site file is not uploaded.
+  EXPECT_TRUE(server.fileContent(QStringLiteral("www/untitled.wss")).isEmpty());
+  EXPECT_TRUE(QFileInfo(backups + QStringLiteral("untitled.wss")).isFile());
   EXPECT_EQ(site_.GetPage(0)->GetHtmlPublished(), 1);
   EXPECT_EQ(configValue(QStringLiteral("LastChoice")), QStringLiteral("New Server"));
 }

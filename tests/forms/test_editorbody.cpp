@@ -5,6 +5,7 @@
 #include "model/cwUndoRedo.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,19 @@ namespace {
 std::string str(const QString& s) { return s.toStdString(); }
 
 // name=old>new, one line per record, for readable comparisons.
+// Page passwords are recorded as salted hashes: a hash shows as "#" and the
+// password it verifies when that is one of the test's passwords.
+QString shownValue(const QString& name, const QString& value) {
+  if (name != QLatin1String("protectpassword") || !IsHashedPagePassword(value)) return value;
+  for (const char* p : {"secret", "Secret"})
+    if (PagePasswordMatches(value, QString::fromLatin1(p))) return QLatin1Char('#') + QString::fromLatin1(p);
+  return QStringLiteral("#?");
+}
+
 std::vector<std::string> describe(const TAttributeList& list) {
   std::vector<std::string> out;
-  for (const TAttributeItem& a : list) out.push_back(str(a.Name + u'=' + a.OldValue + u'>' + a.NewValue));
+  for (const TAttributeItem& a : list)
+    out.push_back(str(a.Name + u'=' + shownValue(a.Name, a.OldValue) + u'>' + shownValue(a.Name, a.NewValue)));
   return out;
 }
 
@@ -157,7 +168,10 @@ TEST_F(EditorBodyTest, LoadShowsEveryAttribute) {
 
   EXPECT_EQ(str(dlg.MemoHead->toPlainText()), "<meta name=\"x\">\n<script></script>");
   EXPECT_EQ(str(dlg.edtBodyTag->text()), "onload=\"go()\"");
-  EXPECT_EQ(str(dlg.edtPassword->text()), "secret");
+  // Only the salted hash is stored; the password field shows it back (as dots).
+  const QString stored = page()->GetBodyAttr(QStringLiteral("protectpassword"));
+  EXPECT_TRUE(PagePasswordMatches(stored, QStringLiteral("secret")));
+  EXPECT_EQ(dlg.edtPassword->text(), stored);
   EXPECT_EQ(str(dlg.cbbLink->currentText()), "http://example.org/");
   EXPECT_TRUE(dlg.chkProtect->isChecked());
   EXPECT_TRUE(dlg.edtPassword->isEnabled());
@@ -259,7 +273,7 @@ TEST_F(EditorBodyTest, SaveRecordsChangedValuesInOrderWithoutWriting) {
       "charsetcode=windows-1250>UTF8",
       "effectstyle0=5>0",
       "imagetoolbar=1>0",
-      "protectpassword=secret>Secret",
+      "protectpassword=#secret>#Secret",
       "enableprotect=1>0"};
   EXPECT_EQ(describe(save(dlg, page())), expected);
   EXPECT_EQ(bodyXml(page()), before);  // recording alone writes nothing

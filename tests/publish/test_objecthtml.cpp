@@ -125,7 +125,7 @@ TEST_F(ObjectHtmlTest, PublishedFragmentPerKind) {
       {"rule with noshade false", ckHr, {{"hrsize", "2"}, {"noshade", "false"}}, {},
        box() + "\">" + CRLF + "<hr size=2 width=200>" + CRLF + "</div>" + CRLF},
       {"rule with noshade true and colour", ckHr, {{"hrsize", "2"}, {"noshade", "true"}, {"hrcolor", "#123456"}}, {},
-       box() + "\">" + CRLF + "<hr size=2 width=200 NOSHADE=true color=\"#123456\">" + CRLF + "</div>" + CRLF},
+       box() + "\">" + CRLF + "<hr size=2 width=200 NOSHADE=\"true\" color=\"#123456\">" + CRLF + "</div>" + CRLF},
       {"picture rule", ckHr, {{"usimage", "1"}, {"exportfilename", "images/hr.gif"}}, {},
        box() + "\">" + CRLF + "<img border=0 alt=\"hr\" src=\"images/hr.gif\">" + CRLF + "</div>" + CRLF},
       {"HTML code stays as written", ckHtml, {{"script", "<b>raw & code</b>"}}, {},
@@ -240,7 +240,7 @@ TEST_F(ObjectHtmlTest, DesignViewHtml) {
       {"inline frame placeholder", ckIFrame, {}, {},
        "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=0 WIDTH=100% Height=100%><TR><TD height=25 align=center>o1"
        "</TD></TR></TD></TR></TABLE>"},
-      {"rule", ckHr, {{"hrsize", "3"}, {"noshade", "1"}}, {}, "<hr size=3 NOSHADE=1>"},
+      {"rule", ckHr, {{"hrsize", "3"}, {"noshade", "1"}}, {}, "<hr size=3 NOSHADE=\"1\">"},
       {"picture", ckImage, {{"previewfile", "/p/a b.png"}}, {},
        "<img width=100% height=100% border=0 src=\"file:///p/a%20b.png\">"},
       {"check box", ckForm, {{"formtype", "5"}, {"checked", "1"}}, {}, "<input type=\"checkbox\" checked>"},

@@ -1,0 +1,192 @@
+// Site files made by others: page passwords, references that climb out of
+// the site's folder, resource references that were refused, and saves that
+// run out of room or were interrupted.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "model/ModelTestUtil.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
+
+using namespace tavolin;
+using tavolin::test::makeTempDir;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class HostileSiteTest : public tavolin::test::ModelTest {};
+
+const QByteArray kProtectedSite =
+    "<?xml version=\"1.0\"?>\n<site>\n"
+    "  <page id=\"p1\" name=\"index\"><body enableprotect=\"1\" protectpassword=\"Open Sesame\"/></page>\n"
+    "  <page id=\"p2\" name=\"two\"><body/></page>\n"
+    "</site>\n";
+
+TEST_F(HostileSiteTest, APagePasswordIsStoredOnlyAsItsSaltedHash) {
+  const QString dir = makeTempDir("pw");
+  writeRaw(dir + "old.wss", kProtectedSite);
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "old.wss"), slSite);
+  // The old plain value is replaced as it is read.
+  const QString stored = site.GetPage(0)->GetBodyAttr("protectpassword");
+  EXPECT_TRUE(IsHashedPagePassword(stored)) << stored.toStdString();
+  EXPECT_TRUE(PagePasswordMatches(stored, "Open Sesame"));
+  EXPECT_FALSE(PagePasswordMatches(stored, "open sesame"));
+
+  // A password set later is hashed too; an empty one stays empty.
+  site.GetPage(1)->SetBodyAttr("protectpassword", "second secret");
+  EXPECT_TRUE(PagePasswordMatches(site.GetPage(1)->GetBodyAttr("protectpassword"), "second secret"));
+  ASSERT_TRUE(site.SaveToFile(dir + "new.wss"));
+  const QByteArray saved = readAll(dir + "new.wss");
+  EXPECT_FALSE(saved.contains("Open Sesame"));
+  EXPECT_FALSE(saved.contains("second secret"));
+
+  // Read again, the hashes are kept as they are (not hashed twice).
+  TXMLWebSite again;
+  ASSERT_EQ(again.LoadFromFile(dir + "new.wss"), slSite);
+  EXPECT_EQ(again.GetPage(0)->GetBodyAttr("protectpassword"), stored);
+  EXPECT_TRUE(PagePasswordMatches(again.GetPage(1)->GetBodyAttr("protectpassword"), "second secret"));
+}
+
+TEST_F(HostileSiteTest, StoredReferencesResolveInsideTheSitesFolderOnly) {
+  const QString root = makeTempDir("refs");
+  const QString site = root + "site/";
+  writeRaw(site + "pics/a.gif", "GIF89a");
+  writeRaw(root + "outside/secret.gif", "GIF89a secret");
+  QDir().mkpath(site + "linked");
+  ASSERT_TRUE(QFile::link(root + "outside", site + "pics/out"));
+  ASSERT_TRUE(QFile::link(root + "outside/secret.gif", site + "pics/secret.gif"));
+  struct Case {
+    QString stored;
+    QString resolved;  // "" names no file
+  };
+  const Case cases[] = {
+      {"pics\\a.gif", site + "pics/a.gif"},
+      {".\\pics\\a.gif", site + "pics/a.gif"},
+      {"pics/a.gif", site + "pics/a.gif"},
+      {"missing\\b.gif", site + "missing/b.gif"},  // inside: reported missing later
+      {"..\\outside\\secret.gif", ""},
+      {"pics\\..\\..\\outside\\secret.gif", ""},
+      {"pics\\out\\secret.gif", ""},  // a linked folder leading out
+      {"pics\\secret.gif", ""},       // a link at the name leading out
+      {"ZAZ://..\\secret.gif", ""},
+      {"zaz://site.files\\a.gif", ""},
+      {"C:\\Pictures\\a.gif", ""},
+      {"\\\\server\\share\\a.gif", ""},
+      {root + "outside/secret.gif", root + "outside/secret.gif"},  // absolute paths are the user's own
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.toStdString());
+    EXPECT_EQ(ResolveSiteReference(c.stored, site), c.resolved.isEmpty() ? QString() : QDir::cleanPath(c.resolved));
+  }
+  // Without a site folder a relative reference names nothing: never the working folder.
+  EXPECT_EQ(ResolveSiteReference("pics\\a.gif", QString()), QString());
+}
+
+TEST_F(HostileSiteTest, TheReferenceFolderIsTheSitesUnlessAScopeSetsIt) {
+  const QString dir = makeTempDir("scope");
+  writeRaw(dir + "s.wss", "<?xml version=\"1.0\"?>\n<site><page id=\"p1\" name=\"index\"><body/></page></site>\n");
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "s.wss"), slSite);
+  CurrentSite = &site;
+  EXPECT_EQ(ReferenceFolder(), QDir::cleanPath(dir) + "/");
+  {
+    const ReferenceFolderScope scope("/srv/other");
+    EXPECT_EQ(ReferenceFolder(), QStringLiteral("/srv/other/"));
+  }
+  EXPECT_EQ(ReferenceFolder(), QDir::cleanPath(dir) + "/");
+  CurrentSite = nullptr;
+  EXPECT_EQ(ReferenceFolder(), QString());
+}
+
+TEST_F(HostileSiteTest, ARefusedResourceReferenceStaysUnresolved) {
+  const QString root = makeTempDir("zaz");
+  const QString dir = root + "site/";
+  writeRaw(root + "secret.gif", "GIF89a secret");
+  writeRaw(dir + "s.files/ok.gif", "GIF89a");
+  writeRaw(dir + "s.wss",
+           "<?xml version=\"1.0\"?>\n<site><page id=\"p1\" name=\"index\"><body>"
+           "<Component type=\"3\" id=\"i1\" src=\"ZAZ://..\\secret.gif\" previewfile=\"ZAZ://..\\secret.gif\"/>"
+           "<Component type=\"3\" id=\"i2\" src=\"ZAZ://s.files\\ok.gif\" previewfile=\"ZAZ://s.files\\ok.gif\"/>"
+           "</body></page></site>\n");
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "s.wss"), slSite);
+  site.GetPage(0)->EnsureComponents();
+  const QString refused = site.GetPage(0)->FindComponent("i1")->GetAttr("src");
+  const QString resolved = site.GetPage(0)->FindComponent("i2")->GetAttr("src");
+  EXPECT_EQ(resolved, dir + "s.files/ok.gif");
+  EXPECT_TRUE(refused.startsWith("ZAZ://")) << refused.toStdString();
+  // Whatever reads it later finds no file, wherever the program was started.
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir + "s.files"));
+  EXPECT_EQ(ResolveSiteReference(refused, dir), QString());
+  QDir::setCurrent(cwd);
+}
+
+int runUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl {limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
+    ::_exit(fn() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(HostileSiteTest, ASaveBeyondTheFileSizeLimitKeepsTheOldSiteFileAndSaysSo) {
+  const QString dir = makeTempDir("limit");
+  writeRaw(dir + "s.wss", kProtectedSite);
+  const QByteArray before = readAll(dir + "s.wss");
+  ASSERT_LT(before.size(), 2048);
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "s.wss"), slSite);
+  site.GetPage(1)->SetBodyAttr("description", QString(7000, 'x'));
+  const int code = runUnderFileSizeLimit(2048, [&] {
+    const bool saved = site.SaveToFile(dir + "s.wss");
+    const QStringList shown = boxes();
+    // The child reports through its exit code: 0 when the save failed and said why.
+    return !saved && shown.size() == 1 && shown.first().startsWith("Save Failed! ") &&
+           shown.first().size() > QStringLiteral("Save Failed! ").size();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readAll(dir + "s.wss"), before);
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"s.wss"}));
+}
+
+TEST_F(HostileSiteTest, SavingASiteRemovesTheTemporaryCopyOfAKilledSave) {
+  const QString dir = makeTempDir("killed");
+  writeRaw(dir + "s.wss", kProtectedSite);
+  writeRaw(dir + ".s.wss.tvtmp-a1b2c3", "<?xml version=\"1.0\"?>\n<site>");  // left by a killed save
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "s.wss"), slSite);
+  ASSERT_TRUE(site.SaveToFile(dir + "s.wss"));
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"s.wss"}));
+}
+
+}  // namespace

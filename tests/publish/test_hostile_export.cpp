@@ -1,0 +1,290 @@
+// Export and publication of site files made by others into folders prepared
+// by others: nothing outside the output folder changes, nothing outside the
+// site's folder is read, no site value becomes markup, device files end as
+// missing files, page passwords and backups stay private.
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/PublishUtil.h"
+#include "publish/SitePublish.h"
+#include "publish/cwFtpUpload.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin::test {
+namespace {
+
+class HostileExportTest : public PublishTest {
+ protected:
+  // Writes the site file (with @DIR@ standing for its folder) and opens it.
+  void openSite(const QString& dir, const QByteArray& body, const char* fileName = "site.wss",
+                const QByteArray& siteAttrs = QByteArray()) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"" + siteAttrs +
+                     "><css/><components/>\n" + body + "\n</site>\n";
+    xml.replace("@DIR@", QDir::cleanPath(dir).toUtf8());
+    ASSERT_TRUE(writeFile(dir + fileName, xml));
+    ASSERT_EQ(site_.LoadFromFile(dir + fileName), 1);
+    CurrentSite = &site_;
+  }
+  static QStringList allFiles(const QString& folder) {
+    QStringList out;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << root.relativeFilePath(it.next());
+    out.sort();
+    return out;
+  }
+  static bool anyFileContains(const QString& folder, const QByteArray& needle) {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+      if (readFile(it.next()).contains(needle)) return true;
+    return false;
+  }
+  TXMLWebSite site_;
+};
+
+TEST_F(HostileExportTest, LinksInTheOutputFolderNeverLeadAWriteOutsideIt) {
+  const QString dir = makeTempDir("site");
+  makePicture(dir + "pics/photo.png", 8, 8, Qt::red);
+  writeFile(dir + "docs/manual.pdf", "%PDF-1.1\n");
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"@DIR@/pics/photo.png\" previewfile=\"@DIR@/pics/photo.png\" "
+           "filename=\"image100\" linkurl=\"download://@DIR@/docs/manual.pdf\"/>"
+           "</body></page>",
+           "site.wss", " sitemap=\"1\" siteurl=\"http://example.com/\"");
+  const QString elsewhere = makeTempDir("elsewhere");
+  writeFile(elsewhere + "victim.txt", "precious");
+  const QString out = makeTempDir("out");
+  // Links prepared at the page's name, the site map's, and the two folders.
+  ASSERT_TRUE(QFile::link(elsewhere + "victim.txt", out + "index.html"));
+  ASSERT_TRUE(QFile::link(elsewhere + "victim.txt", out + "sitemap.xml"));
+  ASSERT_TRUE(QFile::link(elsewhere, out + "images"));
+  ASSERT_TRUE(QFile::link(elsewhere, out + "files"));
+  // And one in the working folder, where the site map is made.
+  ASSERT_TRUE(QFile::link(elsewhere + "victim.txt", TempFolder + "sitemap.xml"));
+
+  TSitePublishInfo job;
+  job.OutputFolder = out;
+  EXPECT_FALSE(PublishSite(&site_, &job, true));
+  const QString errors = job.Errors().join('\n');
+  EXPECT_TRUE(errors.contains("lies outside the output folder")) << errors.toStdString();
+
+  EXPECT_EQ(allFiles(elsewhere), QStringList({"victim.txt"}));
+  EXPECT_EQ(readFile(elsewhere + "victim.txt"), QByteArray("precious"));
+  for (const char* name : {"index.html", "sitemap.xml"}) {
+    EXPECT_FALSE(QFileInfo(out + name).isSymLink()) << name;
+    EXPECT_TRUE(QFileInfo(out + name).isFile()) << name;
+  }
+  EXPECT_TRUE(readFile(out + "index.html").contains("<html"));
+
+  // The backup of the site file does not go into the published folder either.
+  QString error;
+  EXPECT_FALSE(SaveSiteBackup(&site_, out, out, &error));
+  EXPECT_FALSE(SaveSiteBackup(&site_, out + "images", out, &error));
+  EXPECT_FALSE(QFileInfo::exists(out + "site.wss"));
+  EXPECT_EQ(allFiles(elsewhere), QStringList({"victim.txt"}));
+}
+
+TEST_F(HostileExportTest, SiteValuesNeverBecomeAttributesOfTheExportedPage) {
+  const QString dir = makeTempDir("site");
+  makePicture(dir + "pics/photo.png", 8, 8, Qt::red);
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"@DIR@/pics/photo.png\" previewfile=\"@DIR@/pics/photo.png\" "
+           "filename=\"image100\"/>"
+           "<Component type=\"9\" id=\"hr1\" zorder=\"1\" left=\"1\" top=\"20\" width=\"200\" height=\"10\" "
+           "hrsize=\"2 onclick=alert(2)\" noshade=\"1 onmouseover=alert(3)\"/>"
+           "<Component type=\"7\" id=\"marquee1\" zorder=\"2\" left=\"1\" top=\"40\" width=\"100\" height=\"20\" "
+           "behavior=\"scroll onfocus=alert(4)\" direction=\"left onblur=alert(5)\" scrollamount=\"6 onerror=alert(6)\" "
+           "scrolldelay=\"85 onkeyup=alert(7)\" loop=\"-1 onscroll=alert(8)\"><exportcode>moving</exportcode></Component>"
+           "</body></page>");
+  // The picture's size as the site holds it after a hostile edit.
+  TXMLWebComponent* image = site_.GetPage(0)->FindComponent("image1");
+  image->SetAttr("width", "1 onload=alert(1)");
+  image->SetAttr("height", "8\" onload=\"alert(1)");
+
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString page = QString::fromLatin1(readFile(job.OutputFolder + "index.html"));
+  EXPECT_TRUE(page.contains("width=1 height=8>")) << page.toStdString();
+  EXPECT_TRUE(page.contains("<hr size=2 width=200 NOSHADE=\"1 onmouseover=alert(3)\">")) << page.toStdString();
+  EXPECT_TRUE(page.contains("scrollamount=\"6\" scrolldelay=\"85\" loop=\"-1\">")) << page.toStdString();
+
+  // The design view's HTML of the same objects.
+  for (const char* id : {"hr1", "marquee1"}) {
+    const QString design = ComponentToDesignHtml(site_.GetPage(0)->FindComponent(id));
+    EXPECT_FALSE(design.contains("alert(2)") || design.contains("onfocus") || design.contains("onerror"))
+        << design.toStdString();
+  }
+
+  if (!have("python3")) GTEST_SKIP() << "python3 not installed";
+  QString report;
+  EXPECT_EQ(run("python3", {fixturePath("hostile/check_attributes.py"), job.OutputFolder, "onload", "onclick",
+                            "onmouseover", "onfocus", "onblur", "onerror", "onkeyup", "onscroll"},
+                &report),
+            0)
+      << report.toStdString();
+}
+
+TEST_F(HostileExportTest, RelativeReferencesAreReadFromTheSitesFolderAndNeverFromOutsideIt) {
+  const QString root = makeTempDir("home");
+  const QString dir = root + "site/";
+  // What a site could reach from the folder the program was started in.
+  writeFile(root + "outside/secret.gif", "GIF89a SECRET-PICTURE");
+  writeFile(root + "outside/secret.mid", "MThd SECRET-SOUND");
+  writeFile(root + "outside/secret.pdf", "%PDF SECRET-DOWNLOAD");
+  writeFile(root + "outside/secret.swf", "FWS SECRET-MOVIE");
+  makePicture(dir + "pics/own.png", 8, 8, Qt::blue);
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body bgsound=\"..\\outside\\secret.mid\">"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"..\\outside\\secret.gif\" previewfile=\"..\\outside\\secret.gif\" "
+           "filename=\"image100\" linkurl=\"download://..\\outside\\secret.pdf\"/>"
+           "<Component type=\"3\" id=\"image2\" zorder=\"1\" left=\"1\" top=\"20\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\".\\pics\\own.png\" previewfile=\".\\pics\\own.png\" filename=\"image101\"/>"
+           "<Component type=\"6\" id=\"flash1\" zorder=\"2\" left=\"1\" top=\"40\" width=\"8\" height=\"8\" "
+           "src=\"..\\outside\\secret.swf\" filename=\"flash100\"/>"
+           "<Component type=\"24\" id=\"gallery1\" zorder=\"3\" left=\"1\" top=\"60\" width=\"80\" height=\"80\" "
+           "files=\"..\\outside\\secret.gif\" filename=\"gallery100\"/>"
+           "<Component type=\"20\" id=\"pub1\" zorder=\"4\" left=\"1\" top=\"150\" width=\"8\" height=\"8\" "
+           "destination=\"2\" files=\"..\\outside\\secret.pdf\"/>"
+           "<Component type=\"2\" id=\"text1\" zorder=\"5\" left=\"1\" top=\"170\" width=\"100\" height=\"20\" "
+           "dlcount=\"1\" dlsrc0=\"..\\outside\\secret.pdf\" newexhtml=\"1\"><exportcode>&lt;p&gt;text&lt;/p&gt;</exportcode></Component>"
+           "</body></page>");
+  // Started from a folder where every one of the references would name a file.
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir + "pics"));
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  EXPECT_FALSE(PublishSite(&site_, &job, true));
+  QDir::setCurrent(cwd);
+
+  const QString errors = job.Errors().join('\n');
+  EXPECT_TRUE(errors.contains("File not found: ..\\outside\\secret.gif")) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("File not found: ..\\outside\\secret.pdf")) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("File not found: ..\\outside\\secret.mid")) << errors.toStdString();
+  for (const char* secret : {"SECRET-PICTURE", "SECRET-SOUND", "SECRET-DOWNLOAD", "SECRET-MOVIE"})
+    EXPECT_FALSE(anyFileContains(job.OutputFolder, secret)) << secret;
+  // The site's own relative picture is found in its folder.
+  EXPECT_TRUE(SameFileContent(job.OutputFolder + "images/own.png", dir + "pics/own.png"));
+  EXPECT_TRUE(readFile(job.OutputFolder + "index.html").contains("images/own.png"));
+}
+
+TEST_F(HostileExportTest, ARefusedResourceReferenceIsAMissingFileWhereverTheProgramRuns) {
+  const QString root = makeTempDir("zaz");
+  const QString dir = root + "site/";
+  writeFile(root + "secret.gif", "GIF89a SECRET-PICTURE");
+  writeFile(root + "other.gif", "GIF89a SECRET-PICTURE");
+  // A folder named like the scheme, where a plain-path reading would look.
+  writeFile(dir + "ZAZ:/x/secret.gif", "GIF89a SECRET-PICTURE");
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"ZAZ://..\\secret.gif\" previewfile=\"ZAZ://..\\secret.gif\" "
+           "filename=\"image100\"/>"
+           "<Component type=\"3\" id=\"image2\" zorder=\"1\" left=\"1\" top=\"20\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"ZAZ://x\\..\\..\\other.gif\" previewfile=\"ZAZ://x\\..\\..\\other.gif\" "
+           "filename=\"image101\"/>"
+           "</body></page>");
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir));
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  EXPECT_FALSE(PublishSite(&site_, &job, true));
+  QDir::setCurrent(cwd);
+  EXPECT_EQ(job.Errors().filter("File not found: ZAZ://").size(), 2) << job.Errors().join('\n').toStdString();
+  EXPECT_FALSE(anyFileContains(job.OutputFolder, "SECRET-PICTURE"));
+}
+
+TEST_F(HostileExportTest, DeviceFilesEndAsMissingFiles) {
+  const QString dir = makeTempDir("site");
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"/dev/zero\" previewfile=\"/dev/zero\" filename=\"zero\"/>"
+           "<Component type=\"3\" id=\"image2\" zorder=\"1\" left=\"1\" top=\"20\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"\\dev\\..\\dev\\zero\" previewfile=\"\\dev\\..\\dev\\zero\" "
+           "filename=\"zero\"/>"
+           "</body></page>");
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  EXPECT_FALSE(PublishSite(&site_, &job, true));  // returns: no hang on comparing the two
+  const QString errors = job.Errors().join('\n');
+  EXPECT_TRUE(errors.contains("File not found: ")) << errors.toStdString();
+  EXPECT_TRUE(QFileInfo(job.OutputFolder + "index.html").isFile());
+  EXPECT_FALSE(QFileInfo::exists(job.OutputFolder + "images/zero"));
+}
+
+TEST_F(HostileExportTest, PublishingNeverSendsTheSiteFileOrAPagePassword) {
+  const QString dir = makeTempDir("site");
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\">"
+           "<body enableprotect=\"1\" protectpassword=\"Open Sesame\" protectfailed=\"http://example.com/\"/></page>");
+  TSitePublishInfo job;
+  job.Backup = true;
+  job.BackupFolder = makeTempDir("backups");
+  const QString upload = makeTempDir("upload");
+  ASSERT_TRUE(PrepareFtpPublish(&site_, &job, upload)) << job.Errors().join('\n').toStdString();
+  for (const TPublishPair& p : job.RootFiles()) EXPECT_FALSE(p.target.endsWith(".wss")) << p.target.toStdString();
+  EXPECT_FALSE(anyFileContains(upload, "Open Sesame"));
+  const QByteArray page = readFile(upload + "index.html");
+  EXPECT_FALSE(page.contains("Open Sesame"));
+  // The page checks what a visitor types against the stored hash.
+  const QString stored = site_.GetPage(0)->GetBodyAttr("protectpassword");
+  EXPECT_TRUE(page.contains(stored.mid(7).toLatin1())) << page.toStdString();
+
+  // The backup is on this computer, and holds no password either.
+  const QByteArray backup = readFile(job.BackupFolder + "site.wss");
+  ASSERT_FALSE(backup.isEmpty());
+  EXPECT_FALSE(backup.contains("Open Sesame"));
+  // Without a folder there is no backup, and the job says so.
+  TSitePublishInfo noFolder;
+  noFolder.Backup = true;
+  EXPECT_FALSE(PrepareFtpPublish(&site_, &noFolder, makeTempDir("upload2")));
+  EXPECT_FALSE(noFolder.Errors().isEmpty());
+}
+
+TEST_F(HostileExportTest, BackupsOfTwoSitesInOneFolderKeepTheirOwnPictures) {
+  const QString backups = makeTempDir("backups");
+  const QString dirA = makeTempDir("a"), dirB = makeTempDir("b");
+  makePicture(dirA + "photo.png", 8, 8, Qt::red);
+  makePicture(dirB + "photo.png", 9, 9, Qt::green);
+  const char* body =
+      "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+      "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+      "originwidth=\"8\" originheight=\"8\" src=\"@DIR@/photo.png\" previewfile=\"@DIR@/photo.png\" filename=\"image100\"/>"
+      "</body></page>";
+  QString error;
+  openSite(dirA, body, "alpha.wss");
+  ASSERT_TRUE(SaveSiteBackup(&site_, backups, QString(), &error)) << error.toStdString();
+  TXMLWebSite second;
+  QByteArray xml = readFile(dirA + "alpha.wss");
+  xml.replace(QDir::cleanPath(dirA).toUtf8(), QDir::cleanPath(dirB).toUtf8());
+  ASSERT_TRUE(writeFile(dirB + "beta.wss", xml));
+  ASSERT_EQ(second.LoadFromFile(dirB + "beta.wss"), 1);
+  ASSERT_TRUE(SaveSiteBackup(&second, backups, QString(), &error)) << error.toStdString();
+
+  EXPECT_TRUE(SameFileContent(backups + "alpha.files/photo.png", dirA + "photo.png"));
+  EXPECT_TRUE(SameFileContent(backups + "beta.files/photo.png", dirB + "photo.png"));
+  // Each backup opens with its own picture.
+  for (const char* name : {"alpha", "beta"}) {
+    TXMLWebSite copy;
+    ASSERT_EQ(copy.LoadFromFile(backups + name + ".wss"), 1);
+    copy.GetPage(0)->EnsureComponents();
+    EXPECT_EQ(copy.GetPage(0)->FindComponent("image1")->GetAttr("src"),
+              backups + name + ".files/photo.png");
+  }
+}
+
+}  // namespace
+}  // namespace tavolin::test
