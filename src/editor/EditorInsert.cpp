@@ -765,6 +765,13 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
     b->setMenu(menu);
     b->setPopupMode(QToolButton::MenuButtonPopup);
   }
+  // The toolbar's own caption for the navigation-bar command.
+  auto* navBar = new QAction(QStringLiteral("&Navigation Bar"), toolBar);
+  navBar->setObjectName(QStringLiteral("tbInsertNavBar"));
+  navBar->setToolTip(QStringLiteral("Navigation Bar"));
+  navBar->setEnabled(action("actInsertNavBar")->isEnabled());
+  connect(navBar, &QAction::triggered, action("actInsertNavBar"), &QAction::trigger);
+  toolBar->insertAction(anchor, navBar);
   toolBar->insertAction(anchor, action("tbInsertShapeSub"));
   if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action("tbInsertShapeSub")))) {
     auto* menu = new QMenu(b);

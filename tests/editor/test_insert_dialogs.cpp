@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -104,6 +105,14 @@ TEST(InsertByDialog, NavigationBarFromChooserToDesignViewExportAndUndo) {
   ASSERT_NE(command, nullptr);
   EXPECT_TRUE(command->isEnabled());
   EXPECT_EQ(command->text(), "&Navigation Bar...");
+  // The main toolbar offers it between Image and Shape.
+  QToolBar* toolBar = f.editor->findChild<QToolBar*>();
+  ASSERT_NE(toolBar, nullptr);
+  QStringList tools;
+  for (QAction* a : toolBar->actions()) tools << a->text();
+  const int image = tools.indexOf("Image"), nav = tools.indexOf("&Navigation Bar");
+  EXPECT_EQ(nav, image + 1) << tools.join('|').toStdString();
+  EXPECT_EQ(tools.value(nav + 1), "&Shape");
   const int before = f.page()->GetComponentCount();
   const int undoBefore = f.undo()->Count();
 
