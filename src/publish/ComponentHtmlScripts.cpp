@@ -6,6 +6,7 @@
 #include "model/gwCommonFunc.h"
 #include "publish/ComponentHtmlKinds.h"
 #include "publish/ComponentHtmlParts.h"
+#include "publish/cwNavBar.h"
 #include "publish/PublishUtil.h"
 
 namespace tavolin {
@@ -60,7 +61,7 @@ QString scrollerImages(const ComponentWriter& w, const QString& folder) {
 QString NavBarHtml(const ComponentWriter& w) {
   TXMLWebComponent* c = w.Component();
   const QString id = c->GetId();
-  const int count = w.AttrInt("navcount");
+  const int count = NavButtonCount(c);
   const bool vertical = w.AttrInt("navstyle") != 0;
   const int bw = w.AttrInt("navwidth"), bh = w.AttrInt("navheight"), space = w.AttrInt("navspace");
   const bool sound = !w.Attr("mouseoversound").isEmpty();

@@ -8,6 +8,7 @@
 #include "model/gwGlobal.h"
 #include "publish/ComponentHtml.h"
 #include "publish/ComponentHtmlParts.h"
+#include "publish/cwNavBar.h"
 #include "publish/PublishUtil.h"
 
 namespace tavolin {
@@ -64,7 +65,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
     }
     case ckNavBar: {
       QString s;
-      const int n = attrInt("navcount");
+      const int n = NavButtonCount(c);
       const bool vertical = attrInt("navstyle") != 0;
       for (int i = 0; i < n; ++i) {
         const int x = vertical ? 0 : i * (attrInt("navwidth") + attrInt("navspace"));

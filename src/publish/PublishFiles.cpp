@@ -9,6 +9,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "publish/PublishUtil.h"
+#include "publish/cwNavBar.h"
 #include "publish/cwPublishInfo.h"
 
 namespace tavolin {
@@ -254,7 +255,7 @@ void Collector::run() {
       break;
     case ckNavBar: {
       ensureFileName();
-      const int n = attrInt("navcount");
+      const int n = NavButtonCount(c_);
       const QString ext = job_->PictureExt;
       const QString preview = attr("preview");
       // All buttons share one name prefix: a clash with another file moves them all.

@@ -30,6 +30,14 @@ QString Num(qint64 v) { return QString::number(v); }
 
 }  // namespace
 
+int NavButtonCount(const TXMLWebComponent* c) {
+  if (!c) return 0;
+  const int n = c->GetAttrInt(QStringLiteral("navcount"));
+  if (n <= 0) return 0;
+  const XmlElement node = c->GetAttrNode();
+  return node.isNull() ? 0 : std::min(n, node.attributeCount());
+}
+
 TNavBar::TNavBar() = default;
 TNavBar::~TNavBar() = default;
 
@@ -106,7 +114,7 @@ void TNavBar::LoadFromComponent(const TXMLWebComponent* c) {
   SetMouseOverImage(text(QStringLiteral("mouseoverimage")));
   MouseOverSound = text(QStringLiteral("mouseoversound"));
   Clear();
-  const int count = num("navcount");
+  const int count = NavButtonCount(c);
   for (int i = 0; i < count; ++i) {
     const QString n = QString::number(i);
     TNavBarRecord r;
@@ -124,7 +132,7 @@ void TNavBar::SaveToComponent(TXMLWebComponent* c, TAttributeList* undo, bool wr
   auto put = [&](const QString& name, const QString& value) {
     SaveRendererAttr(c, undo, write, name, value);
   };
-  const int oldCount = c->GetAttrInt(QStringLiteral("navcount"));
+  const int oldCount = NavButtonCount(c);
   put(QStringLiteral("fontname"), FontName);
   put(QStringLiteral("fontsize"), Num(FontSize));
   put(QStringLiteral("fontcolor"), Num(FontColor));

@@ -25,6 +25,10 @@ struct TNavBarRecord {
   int PreviewState = 0;  // the state the editor shows
 };
 
+// The object's "navcount", never more than its element has attributes: a
+// count from a hostile file cannot make the writers loop for ever.
+int NavButtonCount(const TXMLWebComponent* component);
+
 class TNavBar {
  public:
   TNavBar();

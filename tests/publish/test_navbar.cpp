@@ -4,6 +4,7 @@
 #include "model/dwWebComponent.h"
 #include "platform/PictureFile.h"
 #include "platform/XmlDom.h"
+#include "publish/ComponentHtml.h"
 #include "publish/cwNavBar.h"
 
 #include <QDir>
@@ -284,4 +285,33 @@ TEST(NavBar, CaptionIsCutAtItsRectangle) {
       inside += in;
     }
   EXPECT_GT(inside, 10);
+}
+
+// A hostile "navcount" cannot make the bar, its design view or its page HTML
+// loop for ever: a bar never has more buttons than its element has attributes.
+TEST(NavBar, HugeButtonCountIsBoundedByTheAttributes) {
+  Nav n("navcount=\"2000000000\" navwidth=\"10\" navheight=\"10\" navtext0=\"a\" navtext1=\"b\"");
+  const int attributes = n.comp.GetNode().attributeCount();
+  EXPECT_EQ(NavButtonCount(&n.comp), attributes);
+  TNavBar bar;
+  bar.LoadFromComponent(&n.comp);
+  EXPECT_EQ(bar.GetCount(), attributes);
+  EXPECT_EQ(bar.GetItem(1)->Caption, "b");
+  const QString design = ComponentToDesignHtml(&n.comp);
+  EXPECT_EQ(design.count("<img"), attributes);
+  // Saving a shorter bar clears only what can exist.
+  TNavBar shorter;
+  shorter.Add(button("x"));
+  TAttributeList changes;
+  shorter.SaveToComponent(&n.comp, &changes, true);
+  EXPECT_EQ(n.comp.GetAttr("navcount"), "1");
+  EXPECT_LT(n.comp.GetNode().attributeCount(), 100);
+  struct Case {
+    const char* count;
+    int expected;
+  };
+  for (const Case& c : {Case{"0", 0}, Case{"-5", 0}, Case{"x", 0}, Case{"2", 2}}) {
+    Nav small(QByteArray("navcount=\"") + c.count + "\"");
+    EXPECT_EQ(NavButtonCount(&small.comp), c.expected) << c.count;
+  }
 }
