@@ -254,6 +254,19 @@ int TCustomRVData::GetStyleCodePage(int styleNo) const {
   return cp > 0 ? cp : def;
 }
 
+int TCustomRVData::GetTextStyleLocale(int styleNo) const {
+  const TRVStyle* style = GetRVStyle();
+  if (!style || styleNo < 0 || styleNo >= style->TextStyles().Count()) return 0;
+  // Primary language in the low ten bits, sublanguage 1 (default) above them.
+  return (1 << 10) | (CharsetToLanguage(style->TextStyles().At(styleNo)->Charset) & 0x3FF);
+}
+
+bool TCustomRVData::ForEachItem(const std::function<bool(TCustomRVData&, int)>& callback) {
+  for (int i = 0; i < ItemCount(); ++i)
+    if (!callback(*this, i)) return false;
+  return true;
+}
+
 int TCustomRVData::GetDefaultCodePage() const {
   const TRVStyle* style = GetRVStyle();
   if (!style) return 0;

@@ -194,6 +194,29 @@ class TCustomRVData {
   int GetItemBiDiMode(int itemNo) const;
   int GetParaBiDiMode(int paraNo) const;
   virtual int GetBiDiMode() const { return 0; }
+  // Raises ERichTextError "Can't get or set this kind of information for
+  // this item" unless the item is a T.
+  template <typename T>
+  T* CheckItemClass(int itemNo) const {
+    auto* item = dynamic_cast<T*>(items_[itemNo].item);
+    if (!item) throw ERichTextError("Can't get or set this kind of information for this item");
+    return item;
+  }
+  bool SetItemIntProperty(int itemNo, int prop, qint32 value) {
+    return items_[itemNo].item->SetExtraIntProperty(prop, value);
+  }
+  bool GetItemIntProperty(int itemNo, int prop, qint32& value) const {
+    return items_[itemNo].item->GetExtraIntProperty(prop, value);
+  }
+  bool SetItemStrProperty(int itemNo, int prop, const QByteArray& value) {
+    return items_[itemNo].item->SetExtraStrProperty(prop, value);
+  }
+  // Embedded controls are kept as stored bytes: no item owns a live control.
+  int FindControlItemNo(const void* /*control*/) const { return -1; }
+  // The locale of a text style's character set (language, default sublanguage).
+  int GetTextStyleLocale(int styleNo) const;
+  // Calls back for every item in order until the callback answers false.
+  bool ForEachItem(const std::function<bool(TCustomRVData&, int)>& callback);
   bool IsWordDelimiter(const QByteArray& s, int index, int itemOptions) const;
   int GetStyleCodePage(int styleNo) const;
   int GetDefaultCodePage() const;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "richtext/RVGraphic.h"
 #include "richtext/RVRTFProps.h"
 
 using namespace tavolin;
@@ -447,4 +448,26 @@ TEST(RVDocument, CharacterStepsAndDirection) {
   EXPECT_EQ(t.doc.GetItemBiDiMode(1), rvbdRightToLeft);
   t.style->TextStyles().Items(0)->BiDiMode = rvbdLeftToRight;
   EXPECT_EQ(t.doc.GetItemBiDiMode(1), rvbdLeftToRight);
+}
+
+TEST(RVDocument, ItemClassChecksAndExtraProperties) {
+  TestDoc t;
+  t.doc.AddTextItem("x", 0, 0);
+  auto* g = new TRVGraphicItemInfo(&t.doc, std::make_unique<TRVGraphic>("TBitmap", QByteArray()), 0);
+  g->ParaNo = -1;
+  t.doc.AppendItem("p", g);
+  EXPECT_THROW(t.doc.CheckItemClass<TRVGraphicItemInfo>(0), ERichTextError);
+  EXPECT_EQ(t.doc.CheckItemClass<TRVGraphicItemInfo>(1), g);
+  EXPECT_TRUE(t.doc.SetItemIntProperty(1, rvepImageWidth, 33));
+  qint32 v = 0;
+  EXPECT_TRUE(t.doc.GetItemIntProperty(1, rvepImageWidth, v));
+  EXPECT_EQ(v, 33);
+  EXPECT_FALSE(t.doc.SetItemIntProperty(0, rvepImageWidth, 1));  // text has none
+  EXPECT_TRUE(t.doc.SetItemStrProperty(1, rvespAlt, "alt"));
+  EXPECT_EQ(g->Alt, QByteArray("alt"));
+  int visited = 0;
+  EXPECT_FALSE(t.doc.ForEachItem([&](TCustomRVData&, int) { return ++visited < 1; }));
+  EXPECT_EQ(visited, 1);
+  EXPECT_EQ(t.doc.GetTextStyleLocale(4), 1049);  // charset 204: Russian
+  EXPECT_EQ(t.doc.GetTextStyleLocale(-1), 0);
 }
