@@ -467,7 +467,7 @@ void TfrmEditMain::actInsertFlashExecute() {
   mouseMode_ = 0;
   if (!currentPage_) return;
   const QString file = fileDialogService().getOpenFileName(
-      this, QString(), FlashPath, QStringLiteral("Flash Movies (*.swf);;All Files (*)"));
+      this, QString(), FlashPath, QStringLiteral("Flash Files (*.swf)"));
   if (file.isEmpty()) return;
   FlashPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
   int width = 0, height = 0;

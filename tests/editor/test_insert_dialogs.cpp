@@ -220,6 +220,7 @@ TEST(InsertByDialog, FlashAndMediaCommandsTakeTheChosenFile) {
   ASSERT_FALSE(f.boxes->texts().isEmpty());
   EXPECT_EQ(f.boxes->texts().last(), "Invalid Flash File!");
   EXPECT_EQ(FlashPath, dir);
+  EXPECT_EQ(dialogs->askedFilter, "Flash Files (*.swf)");
 
   // A plain movie header: 8-bit frame of 0..2000 x 0..1000 twips (100 x 50 pixels).
   QByteArray swf("FWS");
