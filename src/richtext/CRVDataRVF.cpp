@@ -286,31 +286,26 @@ bool RVFReader::readDataLine(bool binary, bool unicode, QByteArray& line) {
   return lines_.TextLine(line);
 }
 
-void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* item) {
+void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* rawItem) {
+  // Owned here until the document takes it.
+  std::unique_ptr<TCustomRVItemInfo> owner(rawItem);
+  TCustomRVItemInfo* item = rawItem;
   // Items tied to a text style (tabs) have it mapped like text.
   const int assoc = item->GetAssociatedTextStyleNo();
   if (assoc >= 0) {
     qint32 s = assoc;
-    if (!mapTextStyle(s)) {
-      delete item;
-      return;
-    }
+    if (!mapTextStyle(s)) return;
     item->SetAssociatedTextStyleNo(s);
   }
-  if (!item->GetBoolValue(rvbpValid)) {
-    delete item;
-    return;
-  }
+  if (!item->GetBoolValue(rvbpValid)) return;
   if (item->StyleNo >= 0 || item->StyleNo == rvsDefStyle) {
     const int s = doc_.GetActualStyleNo(item->StyleNo, std::max<qint32>(item->ParaNo, 0));
     const TFontInfo* fi = style_ ? style_->TextStyles().At(s) : nullptr;
-    if (editFlag_ && fi && (fi->Protection & rvprRVFInsertProtect)) {
-      delete item;
-      return;
-    }
+    if (editFlag_ && fi && (fi->Protection & rvprRVFInsertProtect)) return;
+    // Unicode text of odd length cannot be whole: its last byte is dropped.
+    if (item->IsUnicode() && (text.size() & 1)) text.chop(1);
     const bool styleUnicode = fi && fi->Unicode;
     if (item->IsUnicode() && !styleUnicode && fi) {
-      CheckUnicodeByteLength(text.size());
       text = UnicodeToAnsi(doc_.GetStyleCodePage(s), text);
       item->ItemOptions &= ~rvioUnicodeText;
       doc_.AddRVFWarning(rvfwConvFromUnicode);
@@ -318,8 +313,6 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* item) {
       text = AnsiToUnicode(doc_.GetStyleCodePage(s), text);
       item->ItemOptions |= rvioUnicodeText;
       doc_.AddRVFWarning(rvfwConvToUnicode);
-    } else if (item->IsUnicode() && (text.size() & 1)) {
-      text.chop(1);  // a Unicode text of odd length cannot be whole
     }
   }
   if (item->StyleNo == rvsListMarker) {
@@ -375,6 +368,7 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* item) {
     TRVCPInfo* after = index_ >= doc_.ItemCount() ? doc_.lastCP_ : doc_.FindCheckpointBefore(index_);
     doc_.linkCheckpoint(item, after, cp);
   }
+  owner.release();  // the document owns it from here
   if (inserted_ == 0) {
     merged_ = doc_.InsertRVFItem(index_, text, item, editFlag_);
     if (!merged_) {
@@ -489,27 +483,18 @@ bool RVFReader::readBackground(const Header& h) {
 }
 
 bool RVFReader::readTextRecord(const Header& h, TCustomRVItemInfo* proto) {
+  std::unique_ptr<TCustomRVItemInfo> owner(proto);
   const bool unicode = (proto->ItemOptions & rvioUnicodeText) && h.ReadMode != 3;
-  if (unicode && !lines_.LastEndedWithCRLF()) {
-    delete proto;
-    return false;
-  }
+  if (unicode && !lines_.LastEndedWithCRLF()) return false;
   for (int i = 0; i < h.DataCount; ++i) {
     QByteArray line;
-    if (!readDataLine(false, unicode, line)) {
-      delete proto;
-      return false;
-    }
+    if (!readDataLine(false, unicode, line)) return false;
     if (h.ReadMode == 3) {
       QByteArray bytes;
-      if (!RVFHexToStream(line, bytes)) {
-        delete proto;
-        return false;
-      }
+      if (!RVFHexToStream(line, bytes)) return false;
       line = bytes;
     }
-    TCustomRVItemInfo* item = (i == h.DataCount - 1) ? proto : DuplicateItem(*proto, &doc_, false);
-    insertItem(line, item);
+    insertItem(line, i == h.DataCount - 1 ? owner.release() : DuplicateItem(*proto, &doc_, false));
   }
   return true;
 }
@@ -541,39 +526,29 @@ bool RVFReader::readRecord(const Header& h, TCustomRVItemInfo* item) {
     }
     return true;
   }
+  std::unique_ptr<TCustomRVItemInfo> owner(item);
   if (item->StyleNo >= 0) {
-    if (h.DataCount == 0) {
-      delete item;
-      return true;
-    }
-    return readTextRecord(h, item);
+    if (h.DataCount == 0) return true;
+    return readTextRecord(h, owner.release());
   }
   QByteArray name;
   if (!item->GetBoolValue(rvbpRequiresRVFLines)) {
     for (int i = 0; i < h.DataCount; ++i) {
       QByteArray line;
-      if (!readDataLine(h.ReadMode == 2 && i == h.DataCount - 1, false, line)) {
-        delete item;
-        return false;
-      }
+      if (!readDataLine(h.ReadMode == 2 && i == h.DataCount - 1, false, line)) return false;
     }
   } else {
     int nextMode = 0;
     int readState = 0;
     for (int i = 0; i < h.DataCount; ++i) {
       QByteArray line;
-      if (!readDataLine(nextMode == 1, false, line)) {
-        delete item;
-        return false;
-      }
+      if (!readDataLine(nextMode == 1, false, line)) return false;
       nextMode = 0;
-      if (!item->ReadRVFLine(line, &doc_, h.ReadMode, i, h.DataCount, name, nextMode, readState)) {
-        delete item;
+      if (!item->ReadRVFLine(line, &doc_, h.ReadMode, i, h.DataCount, name, nextMode, readState))
         return false;
-      }
     }
   }
-  insertItem(name, item);
+  insertItem(name, owner.release());
   return true;
 }
 

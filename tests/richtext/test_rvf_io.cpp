@@ -733,3 +733,11 @@ TEST(RVFWriter, SelectionIsWrittenAsADocumentOfItsOwn) {
   t.doc.SaveRVFSelection(sel);
   EXPECT_EQ(sel, whole);
 }
+
+TEST(RVFHostile, UnicodeTextOfOddLengthLosesItsLastByte) {
+  // Hexadecimal Unicode text of three bytes, in a style that is not Unicode.
+  Loaded l("-8 1 3\r\n0 1 0 8 3 0\r\n410042\r\n0 1 0 8 0 0\r\nB\x00" "C\x29\x20");
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.doc.ItemCount(), 2);
+  EXPECT_EQ(l.doc.GetItemTextRaw(0), QByteArray("A"));
+}
