@@ -112,7 +112,8 @@ QString DumpItems(const TCustomRVData& doc) {
         case rvsHotspot: {
           auto* b = static_cast<const TRVBulletItemInfo*>(item);
           ts << (item->StyleNo == rvsBullet ? "bullet " : "hotspot ") << bytesText(text)
-             << " list " << b->ImageListTag << " image " << b->ImageIndex;
+             << " list " << (b->ImageList ? b->ImageList->Tag : b->ImageListTag) << " image "
+             << b->ImageIndex;
           if (item->StyleNo == rvsHotspot)
             ts << " hot " << static_cast<const TRVHotspotItemInfo*>(item)->HotImageIndex;
           break;

@@ -46,6 +46,13 @@ struct Loaded : TestDoc {
   }
 };
 
+TRVImageList& testImageList() {
+  static TRVImageList list;
+  list.Tag = 9;
+  list.Count = 4;
+  return list;
+}
+
 // A document with every kind of item this engine keeps.
 void fillEverything(TCustomRVData& d) {
   d.AppendCheckpoint("top", true, StrTag("cp tag"));
@@ -81,6 +88,21 @@ void fillEverything(TCustomRVData& d) {
   hot->ParaNo = -1;
   hot->Tag = StrTag("http://x");
   d.AppendItem("hot.png", hot);
+  auto* bullet = new TRVBulletItemInfo(&d);
+  bullet->StyleNo = rvsBullet;
+  bullet->ParaNo = -1;
+  bullet->ImageList = &testImageList();
+  bullet->ImageIndex = 2;
+  bullet->NoHTMLImageSize = true;
+  d.AppendItem("bullet", bullet);
+  auto* spot = new TRVHotspotItemInfo(&d);
+  spot->StyleNo = rvsHotspot;
+  spot->ParaNo = -1;
+  spot->ImageList = &testImageList();
+  spot->ImageIndex = 1;
+  spot->HotImageIndex = 3;
+  spot->Tag = StrTag("spot link");
+  d.AppendItem("spot", spot);
   d.SetParaListMarker(-1, 0, false, 0, 1, 0);
   d.AddTextItem("one", 0, -1);
   d.SetParaListMarker(-1, 0, true, 0, 4, 1);
@@ -420,13 +442,15 @@ TEST(RVFRoundTrip, EveryItemKindBinaryAndText) {
     r.style->TextStyles().Clear();
     r.style->TextStyles().Add();
     r.doc.OnRVFPictureNeeded = placeholderPicture;
+    r.doc.OnRVFImageListNeeded = [](int tag) { return tag == 9 ? &testImageList() : nullptr; };
     ASSERT_TRUE(r.doc.LoadRVF(first)) << binary;
     EXPECT_EQ(r.doc.GetRVFWarnings(), 0);
-    EXPECT_EQ(r.Dump(), t.Dump()) << binary;
+    EXPECT_EQ(r.Dump().toStdString(), t.Dump().toStdString()) << binary;
     const QByteArray second = save(r.doc);
     EXPECT_EQ(second, first) << binary;
     TestDoc r2(true, t.doc.GetRVFOptions());
     r2.doc.OnRVFPictureNeeded = placeholderPicture;
+    r2.doc.OnRVFImageListNeeded = [](int tag) { return tag == 9 ? &testImageList() : nullptr; };
     ASSERT_TRUE(r2.doc.LoadRVF(second));
     EXPECT_EQ(r2.Dump(), r.Dump());
     EXPECT_EQ(save(r2.doc), second);
