@@ -765,3 +765,46 @@ TEST(RVFHostile, UnicodeTextOfOddLengthLosesItsLastByte) {
   ASSERT_EQ(l.doc.ItemCount(), 2);
   EXPECT_EQ(l.doc.GetItemTextRaw(0), QByteArray("A"));
 }
+
+TEST(RVFReader, InsertingMergesTheStoredStylesIntoTheSheet) {
+  TestDoc source(true, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  source.doc.AddTextItem("bold red", 1, 1);
+  source.doc.SetParaListMarker(-1, 1, false, 0, 1, 0);
+  source.doc.AddTextItem("cyrillic \xC0", 4, -1);
+  const QByteArray rvf = save(source.doc);
+
+  for (const int mode : {int(rvf_sInsertMerge), int(rvf_sInsertMap), int(rvf_sIgnore)}) {
+    TestDoc target;
+    // The target's sheet: only its first text style and paragraph style, no lists.
+    while (target.style->TextStyles().Count() > 1) target.style->TextStyles().Delete(1);
+    while (target.style->ParaStyles().Count() > 1) target.style->ParaStyles().Delete(1);
+    target.style->ListStyles().Clear();
+    target.doc.SetRVFTextStylesReadMode(mode);
+    target.doc.SetRVFParaStylesReadMode(mode);
+    target.doc.SetRVFOptions(target.doc.GetRVFOptions() | rvfoConvUnknownStylesToZero);
+    target.doc.AddTextItem("existing", 0, 0);
+    ASSERT_TRUE(target.doc.InsertRVFFromStream(rvf, 1, nullptr, nullptr, nullptr, false)) << mode;
+    ASSERT_EQ(target.doc.ItemCount(), 4) << mode;
+    EXPECT_EQ(target.doc.GetItemTextRaw(0), QByteArray("existing"));
+    const TFontInfos& texts = target.style->TextStyles();
+    const int bold = target.doc.GetItem(1)->StyleNo;
+    ASSERT_LT(bold, texts.Count());
+    if (mode == rvf_sInsertMerge) {
+      // Styles that the sheet lacks are appended; equal ones are shared.
+      EXPECT_TRUE(texts.At(bold)->IsEqual(*source.style->TextStyles().At(1), 0));
+      EXPECT_TRUE(target.style->ParaStyles().At(target.doc.GetItemPara(1))->IsEqual(
+          *source.style->ParaStyles().At(1), 0));
+      const int listNo = static_cast<TRVMarkerItemInfo*>(target.doc.GetItem(2))->ListNo;
+      ASSERT_GE(listNo, 0);
+      ASSERT_LT(listNo, target.style->ListStyles().Count());
+      EXPECT_TRUE(target.style->ListStyles().Items(listNo)->SameProperties(
+          *source.style->ListStyles().Items(1), false, true));
+      EXPECT_EQ(texts.At(target.doc.GetItem(3)->StyleNo)->Charset, 204);
+    } else {
+      // Mapped or ignored: every reference stays inside the sheet.
+      EXPECT_EQ(texts.Count(), 1);
+      EXPECT_EQ(bold, 0);
+      EXPECT_EQ(target.doc.GetItemPara(1), 0);
+    }
+  }
+}
