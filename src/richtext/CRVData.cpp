@@ -705,24 +705,47 @@ void TCustomRVData::RemoveUnusedStyles(bool textStyles, bool paraStyles, bool li
 }
 
 QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool unicode,
-                                          bool writeHeader) const {
+                                          bool writeHeader, bool selectionOnly) const {
   QByteArray out;
   if (unicode && writeHeader) out.append("\xFF\xFE", 2);
   const QByteArray crlf = unicode ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n");
-  for (int i = 0; i < ItemCount(); ++i) {
+  int first = 0, firstOffs = 0, last = ItemCount() - 1, lastOffs = 0;
+  if (ItemCount() == 0) return out;
+  lastOffs = GetOffsAfterItem(last);
+  if (selectionOnly) {
+    GetSelBounds(first, firstOffs, last, lastOffs, true);
+    if (first < 0 || last < first || last >= ItemCount()) return out;
+  } else {
+    firstOffs = GetOffsBeforeItem(0);
+  }
+  auto nonText = [&](int i) {
     const Entry& e = items_[i];
-    if (i > 0 && e.item->IsParaStart()) out += crlf;
+    if (textOnly && !e.item->GetBoolValue(rvbpAlwaysInText)) return;
+    QByteArray t = e.item->AsText(lineWidth, const_cast<TCustomRVData*>(this), e.text, textOnly,
+                                  unicode);
+    if (unicode && !e.item->GetBoolValue(rvbpCanSaveUnicode)) t = AnsiToUnicode(GetDefaultCodePage(), t);
+    out += t;
+  };
+  // A selection that starts inside a list paragraph starts with its marker.
+  if (selectionOnly) {
+    const int paraStart = GetFirstParaItem(first);
+    if (paraStart != first && items_[paraStart].item->StyleNo == rvsListMarker) nonText(paraStart);
+  }
+  for (int i = first; i <= last; ++i) {
+    const Entry& e = items_[i];
+    if (i > first && e.item->IsParaStart()) out += crlf;
     if (e.item->StyleNo >= 0) {
-      if (unicode == e.item->IsUnicode()) out += e.text;
-      else if (unicode) out += AnsiToUnicode(GetStyleCodePage(GetActualStyle(e.item)), e.text);
-      else out += UnicodeToAnsi(GetDefaultCodePage(), e.text);
+      const int opts = e.item->ItemOptions;
+      const int from = i == first ? firstOffs : 1;
+      const int to = i == last ? lastOffs : ItemLength(i) + 1;
+      const QByteArray text = CopyCharacters(e.text, from, to - from, opts);
+      if (unicode == e.item->IsUnicode()) out += text;
+      else if (unicode) out += AnsiToUnicode(GetStyleCodePage(GetActualStyle(e.item)), text);
+      else out += UnicodeToAnsi(GetDefaultCodePage(), text);
     } else {
-      if (textOnly && !e.item->GetBoolValue(rvbpAlwaysInText)) continue;
-      QByteArray t = e.item->AsText(lineWidth, const_cast<TCustomRVData*>(this), e.text, textOnly,
-                                    unicode);
-      if (unicode && !e.item->GetBoolValue(rvbpCanSaveUnicode))
-        t = AnsiToUnicode(GetDefaultCodePage(), t);
-      out += t;
+      if (i == first && firstOffs >= 1) continue;  // the selection starts after it
+      if (i == last && lastOffs < 1) continue;     // and ends before it
+      nonText(i);
     }
   }
   return out;

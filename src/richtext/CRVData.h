@@ -267,7 +267,8 @@ class TCustomRVData {
   static QString GetNextFileName(const QString& imagePrefix, const QString& path,
                                  bool overrideFiles, int& imageSaveNo, const QString& extension);
   // Plain text; Unicode output as UTF-16 bytes (with a byte-order mark when asked).
-  QByteArray SaveTextToBytes(int lineWidth, bool textOnly, bool unicode, bool writeHeader) const;
+  QByteArray SaveTextToBytes(int lineWidth, bool textOnly, bool unicode, bool writeHeader,
+                             bool selectionOnly = false) const;
 
   // ---- list markers -------------------------------------------------------------
   TRVMarkerList* GetMarkers(bool allowCreate);

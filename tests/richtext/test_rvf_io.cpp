@@ -808,3 +808,20 @@ TEST(RVFReader, InsertingMergesTheStoredStylesIntoTheSheet) {
     }
   }
 }
+
+TEST(RVDocumentText, SelectionInAListParagraphStartsWithItsMarker) {
+  auto style = MakeStyleSheet();
+  SelectedDoc d;
+  d.SetRVStyle(style.get());
+  d.SetParaListMarker(-1, 0, false, 0, 1, 0);
+  d.AddTextItem("first", 0, -1);
+  d.AddTextItem("second", 0, 0);
+  d.sNo = 1;
+  d.sOffs = 3;
+  d.eNo = 2;
+  d.eOffs = 4;
+  EXPECT_EQ(d.SaveTextToBytes(80, false, false, false, true), QByteArray("1. rst\r\nsec"));
+  EXPECT_EQ(RawToWideString(d.SaveTextToBytes(80, false, true, false, true)),
+            QStringLiteral("1. rst\r\nsec"));
+  EXPECT_EQ(d.SaveTextToBytes(80, false, false, false, false), QByteArray("1. first\r\nsecond"));
+}
