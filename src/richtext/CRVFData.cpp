@@ -1,0 +1,938 @@
+#include "richtext/CRVFData.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QTextBoundaryFinder>
+
+#include <memory>
+
+#include "richtext/RVDrawer.h"
+#include "richtext/RVGraphic.h"
+#include "richtext/RVMarker.h"
+#include "richtext/RVStyle.h"
+#include "richtext/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+constexpr char16_t kSoftHyphen = 0x00AD;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+
+bool isFullLine(const TCustomRVItemInfo* item) { return item->GetBoolValue(rvbpFullWidth); }
+
+// The characters as measured: hidden soft hyphens take no room.
+QString measuredText(const QString& s) {
+  if (!s.contains(QChar(kSoftHyphen))) return s;
+  QString out = s;
+  out.replace(QChar(kSoftHyphen), QChar(kZeroWidthSpace));
+  return out;
+}
+
+}  // namespace
+
+struct TCustomRVFormattedData::LineFormatState {
+  int X = 0;
+  int Baseline = 0;
+  int Descent = 0;
+  int Ascent = 0;
+  bool NewPara = true;
+  int AvailWidth = 0;
+  int LineLeft = 0;
+  int VShift = 0;
+  int LeftIndent = 0, RightIndent = 0;
+  int CurStyleNo = -1;
+  int FontAscent = 0, FontDescent = 0, FontHeight = 0;
+  int ParaStartItemNo = -1;
+  bool SkipFinish = true;
+  int PendingTab = -1, PendingTabAlign = 0, PendingTabPos = 0;
+  bool SpaceConsumed = false;
+  int PendingGap = 0;  // line gap of the finished line, added when the next starts
+  // The search for break opportunities of the item being laid out.
+  int BreakItemNo = -1;
+  std::unique_ptr<QTextBoundaryFinder> Breaks;
+};
+
+TCustomRVFormattedData::TCustomRVFormattedData() = default;
+TCustomRVFormattedData::~TCustomRVFormattedData() { ClearFormatting(); }
+
+void TCustomRVFormattedData::ClearFormatting() {
+  DrawItems.Clear();
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
+  NextJumpID = 0;
+  LastFormattedItemNo = -1;
+  DocumentHeight = TopMargin + BottomMargin;
+}
+
+void TCustomRVFormattedData::Clear() {
+  ClearFormatting();
+  texts_.clear();
+  TCustomRVData::Clear();
+}
+
+QString TCustomRVFormattedData::GetDisplayText(int itemNo) const {
+  if (itemNo >= 0 && itemNo < int(texts_.size())) return texts_[size_t(itemNo)];
+  return {};
+}
+
+void TCustomRVFormattedData::buildDisplayTexts() {
+  texts_.assign(size_t(ItemCount()), QString());
+  const TRVStyle* style = GetRVStyle();
+  for (int i = 0; i < ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = GetItem(i);
+    if (item->StyleNo < 0) continue;
+    const QByteArray& raw = GetItemTextRaw(i);
+    const int styleNo = GetActualStyle(item);
+    QString s;
+    if (item->IsUnicode()) {
+      s = RawToWideString(raw);
+    } else {
+      s = RawToWideString(AnsiToUnicode(GetStyleCodePage(styleNo), raw));
+      // Offsets count stored characters: a multi-byte code page that does
+      // not give one character per byte is shown byte by byte.
+      if (s.size() != raw.size()) s = QString::fromLatin1(raw);
+    }
+    const TFontInfo* fi = style ? style->TextStyles().At(styleNo) : nullptr;
+    if (fi && (fi->StyleEx & rvfsAllCaps))
+      for (QChar& ch : s) ch = ch.toUpper();  // one character for one
+    texts_[size_t(i)] = s;
+  }
+}
+
+// ----------------------------------------------------------------- helpers
+
+int TCustomRVFormattedData::spaceAfter(int itemNo) const {
+  TRVStyle* st = GetRVStyle();
+  return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceAfter;
+}
+
+int TCustomRVFormattedData::spaceBefore(int itemNo) const {
+  TRVStyle* st = GetRVStyle();
+  return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceBefore;
+}
+
+int TCustomRVFormattedData::lineStartIndex() const {
+  for (int i = DrawItems.Count() - 1; i >= 0; --i)
+    if (DrawItems.GetItem(i)->FromNewLine) return i;
+  return 0;
+}
+
+const TRVListLevel* TCustomRVFormattedData::markerLevel(int itemNo) const {
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->StyleNo != rvsListMarker) return nullptr;
+  return static_cast<const TRVMarkerItemInfo*>(GetItem(itemNo))->GetLevelInfo(GetRVStyle());
+}
+
+int TCustomRVFormattedData::measureText(int itemNo, int from, int count) const {
+  TRVDrawer aux;
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(GetItem(itemNo))));
+  return aux.TextWidth(measuredText(texts_[size_t(itemNo)].mid(from, count)));
+}
+
+void TCustomRVFormattedData::insertDrawItem(TRVDrawLineInfo* di, LineFormatState&) {
+  TCustomRVItemInfo* item = GetItem(di->ItemNo);
+  if (item->DrawItemNo < 0 || DrawItems.GetItem(item->DrawItemNo)->ItemNo != di->ItemNo)
+    item->DrawItemNo = DrawItems.Count();
+  DrawItems.Add(di);
+}
+
+// Places a draw item at the start of a new line.
+void TCustomRVFormattedData::startLine(TRVDrawLineInfo* di, int ascent, int descent,
+                                       LineFormatState& s) {
+  di->FromNewLine = true;
+  s.Baseline += s.PendingGap;
+  s.PendingGap = 0;
+  di->Top = s.Baseline + s.Descent;
+  s.Ascent = ascent;
+  s.Baseline += s.Descent + s.Ascent;
+  s.Descent = descent;
+}
+
+void TCustomRVFormattedData::raiseAscent(int value, LineFormatState& s) {
+  if (value <= s.Ascent) return;
+  const int diff = value - s.Ascent;
+  for (int i = lineStartIndex(); i < DrawItems.Count(); ++i) DrawItems.GetItem(i)->Top += diff;
+  s.Baseline += diff;
+  s.Ascent = value;
+}
+
+// ----------------------------------------------------------------- the pass
+
+int TCustomRVFormattedData::GetDocumentMinWidth() const {
+  const TRVStyle* st = GetRVStyle();
+  if (!st) return 0;
+  auto& self = const_cast<TCustomRVFormattedData&>(*this);
+  if (int(texts_.size()) != ItemCount()) self.buildDisplayTexts();
+  TRVDrawer dr;
+  int result = 0;
+  int lineWidth = 0;  // no-wrap paragraphs: the running line
+  for (int i = 0; i < ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = GetItem(i);
+    const TParaInfo* para = self.GetRVStyle()->ParaStyles().Items(item->ParaNo);
+    int indent = para->LeftIndent + para->RightIndent + std::max(0, int(para->FirstIndent));
+    const TRVListLevel* level = markerLevel(GetFirstParaItem(i));
+    if (level) indent = level->LeftIndent + std::max(0, int(level->FirstIndent)) + para->RightIndent;
+    if (!item->GetSameAsPrev()) lineWidth = 0;
+    int w = 0;
+    if (item->StyleNo >= 0) {
+      dr.ApplyStyle(*self.GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+      const QString t = measuredText(texts_[size_t(i)]);
+      if (para->Options & rvpaoNoWrap) {
+        w = dr.TextWidth(t);
+      } else {
+        for (const QString& word : t.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+          w = std::max(w, dr.TextWidth(word));
+      }
+    } else if (isFullLine(item)) {
+      indent = 0;
+    } else if (auto* rect = dynamic_cast<const TRVNonTextItemInfo*>(item)) {
+      if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker) w = rect->GetWidth();
+    }
+    if (para->Options & rvpaoNoWrap) {
+      lineWidth += w;
+      w = lineWidth;
+    }
+    result = std::max(result, w + indent);
+  }
+  return result;
+}
+
+void TCustomRVFormattedData::Format() {
+  ClearFormatting();
+  TRVStyle* st = GetRVStyle();
+  if (!st) return;
+  buildDisplayTexts();
+  const int minWidth = GetDocumentMinWidth();
+  DocumentWidth = std::max({GetAreaWidth() - LeftMargin - RightMargin, minWidth, MinTextWidth});
+  if (GetOptions() & rvoClientTextWidth)
+    TextWidth = std::max(GetAreaWidth() - LeftMargin - RightMargin, MinTextWidth);
+  else if (MaxTextWidth >= 1 && MaxTextWidth < DocumentWidth)
+    TextWidth = MaxTextWidth;
+  else
+    TextWidth = DocumentWidth;
+
+  LineFormatState s;
+  s.Baseline = TopMargin;
+  TRVDrawer dr;
+  for (int i = 0; i < ItemCount(); ++i) formatItem(i, s, dr);
+  resolvePendingTab(s);
+  const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
+  DocumentHeight = s.Baseline + s.Descent + gap + BottomMargin;
+  if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
+  LastFormattedItemNo = ItemCount() - 1;
+}
+
+void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  item->DrawItemNo = -1;
+  if (!item->GetSameAsPrev()) {
+    s.NewPara = true;
+    s.SpaceConsumed = false;
+  }
+  if (item->IsParaStart()) s.ParaStartItemNo = itemNo;
+  if (item->StyleNo >= 0) formatText(itemNo, s, dr);
+  else if (isFullLine(item)) formatFullLine(itemNo, s, dr);
+  else if (dynamic_cast<TRVRectItemInfo*>(item)) formatInline(itemNo, s, dr);
+  // Checkpoints and unknown kinds take no room.
+}
+
+void TCustomRVFormattedData::applyTextStyle(int styleNo, int itemNo, LineFormatState& s,
+                                            TRVDrawer& dr) {
+  if (s.CurStyleNo == styleNo) return;
+  const TFontInfo* fi = GetRVStyle()->TextStyles().Items(styleNo);
+  dr.ApplyStyle(*fi);
+  s.FontAscent = dr.Ascent() + (UseExternalLeading ? dr.ExternalLeading() : 0);
+  s.FontDescent = dr.Descent();
+  s.FontHeight = dr.Height();
+  s.VShift = s.FontHeight * fi->VShift / 100;
+  s.CurStyleNo = styleNo;
+  (void)itemNo;
+}
+
+void TCustomRVFormattedData::formatText(int itemNo, LineFormatState& s, TRVDrawer& dr) {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  applyTextStyle(GetActualStyle(item), itemNo, s, dr);
+  const QString& text = texts_[size_t(itemNo)];
+  const int len = int(text.size());
+  if (len == 0) {
+    // An empty paragraph or run: a line as high as a blank in its font.
+    auto* di = new TRVDrawLineInfo(0, 0, 0, s.FontHeight, itemNo, false);
+    if (item->GetSameAsPrev()) {
+      raiseAscent(s.FontAscent + s.VShift, s);
+      di->Top = s.Baseline - s.FontAscent - s.VShift;
+      s.Descent = std::max(s.Descent, s.FontDescent - s.VShift);
+    } else {
+      finishLine(itemNo, false, s);
+      s.X = 0;
+      startLine(di, s.FontAscent + s.VShift, s.FontDescent - s.VShift, s);
+    }
+    di->Left = s.X + s.LineLeft;
+    di->Offs = 1;
+    di->Length = 0;
+    insertDrawItem(di, s);
+    if (GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) GetItem(itemNo)->JumpIndex = -3;
+    return;
+  }
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+  const bool justify = para->Alignment == rvaJustify && para->BiDiMode == rvbdUnspecified;
+  if (!justify) {
+    formatRun(itemNo, 0, len, s, dr);
+  } else {
+    // Word by word: each run starts at its space.
+    int start = 0;
+    while (start < len) {
+      int end = start + (text[start] == QLatin1Char(' ') ? 1 : 0);
+      while (end < len && text[end] != QLatin1Char(' ')) ++end;
+      formatRun(itemNo, start, end - start, s, dr);
+      start = end;
+    }
+  }
+  if (GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) {
+    GetItem(itemNo)->JumpIndex = NextJumpID;
+    ++NextJumpID;
+  }
+}
+
+int TCustomRVFormattedData::findBreak(int itemNo, int pos, int count, int fit) const {
+  const QString& text = texts_[size_t(itemNo)];
+  const int end = pos + count;
+  QTextBoundaryFinder bf(QTextBoundaryFinder::Line, text);
+  // A space the line may break at: the last one at or before the fit
+  // (it is swallowed, so it may stand just past the fitting part) whose run
+  // of spaces ends where the line may break.
+  int spaceBreak = -1;
+  for (int b = std::min(fit, count - 1); b >= 0; --b) {
+    if (text[pos + b] != QLatin1Char(' ')) continue;
+    int after = pos + b + 1;
+    while (after < int(text.size()) && text[after] == QLatin1Char(' ')) ++after;
+    bf.setPosition(after);
+    if (after >= int(text.size()) || bf.isAtBoundary()) {
+      spaceBreak = b;
+      break;
+    }
+  }
+  // Otherwise a break after a character (a hyphen, a soft hyphen, between
+  // ideographs): the latest opportunity p whose piece fits.
+  int p = std::min(pos + fit, end);
+  bf.setPosition(p);
+  if (!bf.isAtBoundary()) p = int(bf.toPreviousBoundary());
+  while (p > pos && p - 1 - pos > spaceBreak) {
+    if (text[p - 1] != QLatin1Char(' ')) return p - 1 - pos;
+    bf.setPosition(p);
+    p = int(bf.toPreviousBoundary());
+  }
+  return spaceBreak;
+}
+
+void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, LineFormatState& s,
+                                       TRVDrawer& dr) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  const QString& text = texts_[size_t(itemNo)];
+  const QString shown = measuredText(text);
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+  const bool noWrap = para->Options & rvpaoNoWrap;
+  const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rvsListMarker;
+  const bool nextContinues = itemNo + 1 < ItemCount() && GetItem(itemNo + 1)->GetSameAsPrev();
+  bool newLine = start == 0 && !item->GetSameAsPrev();
+  bool firstPiece = start == 0;
+  int pos = start;
+  int n = count;
+  while (n > 0) {
+    if (newLine) {
+      finishLine(itemNo, !s.NewPara, s);
+      s.X = 0;
+      if (!s.NewPara && !s.SpaceConsumed && n > 1 && text[pos] == QLatin1Char(' ')) {
+        ++pos;
+        --n;
+      }
+      s.SpaceConsumed = false;
+    }
+    int fit = noWrap ? n : dr.GetTextFit(shown, pos, n, std::max(0, s.AvailWidth - s.X));
+    if (fit == 0) {
+      if (newLine || (firstPiece && afterMarker)) {
+        fit = 1;  // one whole character at least
+        if (n > 1 && text[pos].isHighSurrogate() && text[pos + 1].isLowSurrogate()) fit = 2;
+        while (pos + fit < pos + n && text[pos + fit].category() >= QChar::Mark_NonSpacing &&
+               text[pos + fit].category() <= QChar::Mark_Enclosing)
+          ++fit;
+      } else {
+        s.X = 0;
+        s.NewPara = false;
+        newLine = true;
+        continue;
+      }
+    }
+    int piece = fit;
+    bool swallow = false;
+    if (fit < n) {
+      int b = findBreak(itemNo, pos, n, fit);
+      if (b < 0 && (n - fit > 1 || nextContinues) && text[pos + fit] == QLatin1Char(' ')) b = fit;
+      if (b >= 0) {
+        if (text[pos + b] == QLatin1Char(' ')) {
+          if (b == 0) piece = 1;
+          else {
+            piece = b;
+            swallow = true;
+          }
+        } else {
+          piece = b + 1;
+        }
+      } else if (!newLine && !(firstPiece && afterMarker)) {
+        s.NewPara = false;
+        newLine = true;
+        continue;  // the word moves to the next line
+      }
+    }
+    auto* di = new TRVDrawLineInfo(0, 0, dr.TextWidth(shown, pos, piece), s.FontHeight, itemNo, false);
+    di->Offs = pos + 1;
+    di->Length = piece;
+    pos += piece;
+    n -= piece;
+    if (swallow) {
+      ++pos;
+      --n;
+    }
+    // A swallowed space stays consumed only when it ended the run.
+    s.SpaceConsumed = swallow && n == 0;
+    if (newLine) {
+      startLine(di, s.FontAscent + s.VShift, s.FontDescent - s.VShift, s);
+    } else {
+      raiseAscent(s.FontAscent + s.VShift, s);
+      di->Top = s.Baseline - s.FontAscent - s.VShift;
+      s.Descent = std::max(s.Descent, s.FontDescent - s.VShift);
+    }
+    di->Left = s.X + s.LineLeft;
+    insertDrawItem(di, s);
+    s.X += di->Width;
+    newLine = true;
+    s.NewPara = false;
+    firstPiece = false;
+  }
+}
+
+void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVDrawer&) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  resolvePendingTab(s);
+  s.Baseline += alignLine(s.LineLeft + s.AvailWidth, true, s);
+  s.PendingGap = 0;
+  s.Descent += (itemNo > 0 ? spaceAfter(itemNo - 1) : 0) + spaceBefore(itemNo);
+  if (item->StyleNo == rvsBreak) {
+    s.Descent += GetRVStyle()->ParaStyles().Items(0)->SpaceBefore;
+    const int a = 5;
+    auto* di = new TRVDrawLineInfo(LeftMargin, s.Baseline + s.Descent, TextWidth, 2 * a + 1, itemNo, true);
+    insertDrawItem(di, s);
+    s.Baseline += s.Descent + a + 1;
+    s.Descent = a;
+    s.Ascent = a;
+  } else {
+    // Other full-width objects (tables) keep their own size here.
+    const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+    s.AvailWidth = TextWidth - para->LeftIndent - para->RightIndent;
+    int x = LeftMargin + para->LeftIndent;
+    auto* rect = dynamic_cast<TRVNonTextItemInfo*>(item);
+    const int w = rect ? rect->GetWidth() : 0, h = rect ? rect->GetHeight() : 0;
+    if (para->Alignment == rvaRight) x += s.AvailWidth - w;
+    else if (para->Alignment == rvaCenter) x = std::max(0, x + (s.AvailWidth - w) / 2);
+    auto* di = new TRVDrawLineInfo(x, s.Baseline + s.Descent, w, h, itemNo, true);
+    insertDrawItem(di, s);
+    s.Baseline += s.Descent + h;
+    s.Ascent = h;
+    s.Descent = 0;
+  }
+}
+
+void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
+  auto* marker = static_cast<TRVMarkerItemInfo*>(GetItem(itemNo));
+  const TRVListLevel* level = marker->GetLevelInfo(GetRVStyle());
+  marker->Width = marker->Height = marker->Descent = marker->Overhang = 0;
+  if (!level || marker->ListNo < 0 || marker->Level < 0) return;
+  int w = 0;
+  if (level->ListType == rvlstPicture) {
+    const QImage img = level->PictureOrNull() ? level->PictureOrNull()->ToImage() : QImage();
+    w = img.width();
+    marker->Height = img.height();
+  } else if (level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) {
+    if (level->ImageList) {
+      w = level->ImageList->Width;
+      marker->Height = level->ImageList->Height;
+    }
+  } else {
+    TRVMarkerFont font;
+    if (const TRVMarkerFont* f = level->FontOrNull()) font = *f;
+    dr.ApplyMarkerFont(font);
+    const QString text = level->ListType == rvlstUnicodeBullet
+                             ? level->FormatStringW
+                             : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
+    w = dr.TextWidth(text);
+    marker->Height = dr.Height();
+    marker->Descent = dr.Descent();
+  }
+  int left = 0, right = w;
+  if (level->MarkerAlignment == rvmaRight) {
+    left = w;
+    right = 0;
+  } else if (level->MarkerAlignment == rvmaCenter) {
+    left = w - w / 2;
+    right = w / 2;
+  }
+  right = std::max(right, level->LeftIndent + level->FirstIndent - level->MarkerIndent);
+  marker->Width = left + right;
+  marker->Overhang = -left;
+}
+
+void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDrawer& dr) {
+  auto* item = static_cast<TRVRectItemInfo*>(GetItem(itemNo));
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+  int hShift = 0;
+  if (item->StyleNo == rvsListMarker) {
+    measureMarker(itemNo, dr);
+    hShift = item->GetLeftOverhang();
+    s.CurStyleNo = -1;
+  }
+  int width = item->GetWidth(), height = item->GetHeight(), descent = item->GetDescent();
+  int shift = 0;
+  const bool isTab = item->StyleNo == rvsTab;
+  if (isTab) {
+    const int styleNo = static_cast<TRVTabItemInfo*>(item)->TextStyleNo;
+    applyTextStyle(GetActualStyleNo(styleNo, item->ParaNo), itemNo, s, dr);
+    height = s.FontHeight;
+    descent = s.FontDescent;
+    shift = height * GetRVStyle()->TextStyles().Items(s.CurStyleNo)->VShift / 100;
+  } else {
+    shift = item->VShiftAbs ? item->VShift : height * item->VShift / 100;
+  }
+  int stop = 0, tabAlign = rvtaLeft;
+  if (isTab) {
+    resolvePendingTab(s);
+    // The next stop after the current x, counted from the left margin:
+    // the paragraph's own stops, then the default ones.
+    const int x = s.LineLeft + s.X - LeftMargin;
+    int rel = -1;
+    for (int i = 0; i < para->Tabs.Count(); ++i)
+      if (para->Tabs[i]->Position() > x) {
+        rel = para->Tabs[i]->Position();
+        tabAlign = para->Tabs[i]->Align;
+        static_cast<TRVTabItemInfo*>(item)->Leader = para->Tabs[i]->Leader.toLatin1();
+        break;
+      }
+    if (rel < 0) {
+      const int def = std::max(1, int(GetRVStyle()->DefTabWidth));
+      rel = (x / def + 1) * def;
+    }
+    stop = LeftMargin + rel;
+    width = stop - (s.LineLeft + s.X);
+    if (stop <= s.LineLeft + s.AvailWidth) {
+      if (tabAlign == rvtaRight) width = 0;
+      else if (tabAlign == rvtaCenter) width = std::max(0, width - (s.LineLeft + s.AvailWidth - stop));
+    }
+  }
+  const bool prevMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rvsListMarker;
+  const int e = item->VAlign == 1 ? height / 2 : height - descent;
+  auto* di = new TRVDrawLineInfo(0, 0, width, height, itemNo, false);
+  if (item->GetSameAsPrev() &&
+      (s.AvailWidth >= s.X + width || (para->Options & rvpaoNoWrap) || prevMarker)) {
+    raiseAscent(e + shift, s);
+    di->Top = s.Baseline - e - shift;
+    s.Descent = std::max(s.Descent, height - e - shift);
+  } else {
+    if (item->GetSameAsPrev()) s.NewPara = false;
+    finishLine(itemNo, item->GetSameAsPrev(), s);
+    s.X = 0;
+    startLine(di, e + shift, 0, s);
+    s.Descent = height - s.Ascent;
+    if (isTab) {  // the stop is measured again on the fresh line
+      width = std::max(0, stop - s.LineLeft);
+      if (tabAlign != rvtaLeft) width = 0;
+    }
+  }
+  di->Left = s.X + s.LineLeft + hShift;
+  if (isTab) {
+    width = std::max(0, stop - di->Left);
+    if (tabAlign != rvtaLeft) {
+      width = 0;
+      s.PendingTab = DrawItems.Count();
+      s.PendingTabAlign = tabAlign;
+      s.PendingTabPos = stop;
+    }
+    di->Width = width;
+  }
+  insertDrawItem(di, s);
+  s.X += width + hShift;
+  if (item->GetBoolValueEx(rvbpDrawingChangesFont, GetRVStyle()) || isTab) s.CurStyleNo = -1;
+  if (item->StyleNo == rvsHotspot || item->StyleNo == rvsHotPicture) {
+    item->JumpIndex = NextJumpID;
+    ++NextJumpID;
+  }
+}
+
+// ----------------------------------------------------------------- finishing
+
+void TCustomRVFormattedData::resolvePendingTab(LineFormatState& s) {
+  if (s.PendingTab < 0 || s.PendingTab >= DrawItems.Count()) {
+    s.PendingTab = -1;
+    return;
+  }
+  const int stop = std::min(s.PendingTabPos, s.LineLeft + s.AvailWidth);
+  TRVDrawLineInfo* last = DrawItems.GetItem(DrawItems.Count() - 1);
+  TRVDrawLineInfo* tab = DrawItems.GetItem(s.PendingTab);
+  int f = s.PendingTabAlign == rvtaRight
+              ? stop - (last->Left + last->Width)
+              : (2 * stop - tab->Left - tab->Width - last->Left - last->Width) / 2;
+  f = std::max(0, f);
+  tab->Width += f;
+  for (int i = s.PendingTab + 1; i < DrawItems.Count(); ++i) DrawItems.GetItem(i)->Left += f;
+  s.X += f;
+  s.PendingTab = -1;
+}
+
+void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState& s) {
+  const int count = DrawItems.Count();
+  if (isWrap && !s.SpaceConsumed && count > 0) {
+    TRVDrawLineInfo* last = DrawItems.GetItem(count - 1);
+    const int lastItem = last->ItemNo;
+    const bool afterMarker = count > 1 && DrawItems.GetItem(count - 2)->FromNewLine &&
+                             GetItem(DrawItems.GetItem(count - 2)->ItemNo)->StyleNo == rvsListMarker;
+    if (GetItem(lastItem)->StyleNo >= 0 && last->Length > 0 && !last->FromNewLine && !afterMarker &&
+        texts_[size_t(lastItem)][last->Offs + last->Length - 2] == QLatin1Char(' ')) {
+      const bool firstOfItem = count < 2 || DrawItems.GetItem(count - 2)->ItemNo != lastItem;
+      if (last->Length > 1 || firstOfItem) {
+        --last->Length;
+        last->Width = measureText(lastItem, last->Offs - 1, last->Length);
+      } else {
+        if (GetItem(lastItem)->DrawItemNo == count - 1) GetItem(lastItem)->DrawItemNo = -1;
+        DrawItems.Delete(count - 1);
+      }
+      s.SpaceConsumed = true;
+    }
+  }
+  if (isWrap && !(GetOptions() & rvoShowSpecialCharacters) && DrawItems.Count() > 0) {
+    TRVDrawLineInfo* last = DrawItems.GetItem(DrawItems.Count() - 1);
+    if (GetItem(last->ItemNo)->StyleNo >= 0 && last->Length > 0 &&
+        texts_[size_t(last->ItemNo)][last->Offs + last->Length - 2] == QChar(kSoftHyphen)) {
+      TRVDrawer aux;
+      aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(GetItem(last->ItemNo))));
+      last->Width += aux.TextWidth(QStringLiteral("-"));
+    }
+  }
+  resolvePendingTab(s);
+  s.PendingGap = alignLine(s.LineLeft + s.AvailWidth, s.NewPara, s);
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  const bool breakItem = item->GetBR();
+  setupIndents(itemNo, s.NewPara && !breakItem && !isFullLine(item), s);
+  if (s.NewPara && !breakItem)
+    s.Descent += (itemNo > 0 ? spaceAfter(itemNo - 1) : 0) + spaceBefore(itemNo);
+}
+
+void TCustomRVFormattedData::setupIndents(int itemNo, bool firstLine, LineFormatState& s) {
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(itemNo));
+  int lineIndent;
+  const TRVListLevel* own = firstLine ? markerLevel(itemNo) : nullptr;
+  const TRVListLevel* start = s.ParaStartItemNo != itemNo ? markerLevel(s.ParaStartItemNo) : nullptr;
+  if (own) {
+    lineIndent = s.LeftIndent = own->MarkerIndent;
+    s.RightIndent = para->RightIndent;
+  } else if (start) {
+    lineIndent = s.LeftIndent = start->LeftIndent;
+    s.RightIndent = para->RightIndent;
+  } else {
+    s.LeftIndent = para->LeftIndent;
+    s.RightIndent = para->RightIndent;
+    lineIndent = para->LeftIndent + (firstLine ? para->FirstIndent : 0);
+  }
+  s.AvailWidth = ((para->Options & rvpaoNoWrap) ? DocumentWidth : TextWidth) - s.RightIndent - lineIndent;
+  s.LineLeft = LeftMargin + lineIndent;
+}
+
+int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineFormatState& s) {
+  if (s.SkipFinish) {
+    s.SkipFinish = false;
+    return 0;
+  }
+  const int count = DrawItems.Count();
+  if (count == 0 || isFullLine(GetItem(DrawItems.GetItem(count - 1)->ItemNo))) return 0;
+  const int first = lineStartIndex();
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(DrawItems.GetItem(count - 1)->ItemNo));
+  TRVAlignment align = para->Alignment;
+  if (align == rvaJustify && para->BiDiMode != rvbdUnspecified) align = rvaLeft;
+  const TRVDrawLineInfo* last = DrawItems.GetItem(count - 1);
+  int f = 0;
+  if (align == rvaRight || align == rvaCenter || (align == rvaJustify && !lastOfPara))
+    f = rightLimit - (last->Left + last->Width);
+  if (align == rvaCenter) f = std::max(0, f / 2);
+
+  int gap = 0;
+  if (para->LineSpacingType == rvlsSpaceBetween && para->LineSpacing >= 0) {
+    gap = para->LineSpacing;
+  } else if (para->LineSpacingType == rvlsPercent && para->LineSpacing >= 50) {
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int i = first; i < count; ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      if (GetItem(d->ItemNo)->StyleNo < 0) continue;
+      top = std::min(top, d->Top);
+      bottom = std::max(bottom, d->Top + d->Height);
+    }
+    if (top != INT_MAX) gap = (bottom - top) * (para->LineSpacing - 100) / 100;
+  }
+  if (gap != 0)
+    for (int i = first; i < count; ++i) DrawItems.GetItem(i)->LineGap = gap;
+
+  if (!(align == rvaJustify && !lastOfPara)) {
+    if (f != 0)
+      for (int i = first; i < count; ++i) DrawItems.GetItem(i)->Left += f;
+    return gap;
+  }
+  if (count - first < 2) return gap;
+  // Justify: spread f over the pieces after the last tab that start with a space.
+  int from = first + 1;
+  for (int i = first; i < count; ++i)
+    if (GetItem(DrawItems.GetItem(i)->ItemNo)->StyleNo == rvsTab) from = std::max(from, i + 1);
+  auto startsWithSpace = [&](const TRVDrawLineInfo* d) {
+    return GetItem(d->ItemNo)->StyleNo >= 0 && d->Length > 0 &&
+           texts_[size_t(d->ItemNo)][d->Offs - 1] == QLatin1Char(' ');
+  };
+  int spaces = 0, firstSpaced = -1;
+  for (int i = from; i < count; ++i)
+    if (startsWithSpace(DrawItems.GetItem(i))) {
+      if (firstSpaced < 0) firstSpaced = i;
+      ++spaces;
+    }
+  if (spaces == 0) return gap;
+  for (int i = firstSpaced; i < count; ++i) {
+    TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    if (startsWithSpace(d)) {
+      const int share = f / spaces;
+      d->SpaceBefore = share;
+      d->Width += share;
+      f -= share;
+      --spaces;
+    }
+    if (!d->FromNewLine) {
+      const TRVDrawLineInfo* prev = DrawItems.GetItem(i - 1);
+      d->Left = prev->Left + prev->Width;
+    }
+  }
+  return gap;
+}
+
+// ----------------------------------------------------------------- queries
+
+int TCustomRVFormattedData::GetLineStart(int drawItemNo) const {
+  if (DrawItems.Count() == 0) return -1;
+  drawItemNo = std::clamp(drawItemNo, 0, DrawItems.Count() - 1);
+  while (drawItemNo > 0 && !DrawItems.GetItem(drawItemNo)->FromNewLine) --drawItemNo;
+  return drawItemNo;
+}
+
+int TCustomRVFormattedData::GetLineEnd(int drawItemNo) const {
+  if (DrawItems.Count() == 0) return -1;
+  drawItemNo = std::clamp(drawItemNo, 0, DrawItems.Count() - 1);
+  while (drawItemNo + 1 < DrawItems.Count() && !DrawItems.GetItem(drawItemNo + 1)->FromNewLine)
+    ++drawItemNo;
+  return drawItemNo;
+}
+
+int TCustomRVFormattedData::FindDrawItemAtY(int y) const {
+  const int count = DrawItems.Count();
+  if (count == 0) return -1;
+  // Binary search on the tops of draw items, then back to the line start.
+  int lo = 0, hi = count - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (DrawItems.GetItem(mid)->Top <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  return GetLineStart(lo);
+}
+
+int TCustomRVFormattedData::ItemToFirstDrawItem(int itemNo) const {
+  if (itemNo < 0 || itemNo >= ItemCount()) return -1;
+  return GetItem(itemNo)->DrawItemNo;
+}
+
+// ----------------------------------------------------------------- painting
+
+QString TCustomRVFormattedData::pieceDrawText(const TRVDrawLineInfo& di) const {
+  const QString& text = texts_[size_t(di.ItemNo)];
+  QString s = text.mid(di.Offs - 1, di.Length);
+  const bool showSpecial = GetOptions() & rvoShowSpecialCharacters;
+  // A piece that ends a wrapped line on a soft hyphen shows a hyphen.
+  const bool endsItem = di.Offs - 1 + di.Length >= text.size();
+  if (!s.isEmpty() && s.back() == QChar(kSoftHyphen) && !endsItem && !showSpecial) s.back() = u'-';
+  if (showSpecial) s.replace(QChar(kSoftHyphen), QChar(172));
+  else s.remove(QChar(kSoftHyphen));
+  return s;
+}
+
+void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first,
+                                                  int last) {
+  TRVStyle* st = GetRVStyle();
+  int i = GetLineStart(first);
+  // Back to the first draw item of the paragraph.
+  while (i > 0 && !(DrawItems.GetItem(i)->FromNewLine && GetItem(DrawItems.GetItem(i)->ItemNo)->IsParaStart() &&
+                    DrawItems.GetItem(i)->ItemNo != DrawItems.GetItem(i - 1)->ItemNo))
+    --i;
+  while (i <= last && i < DrawItems.Count()) {
+    int j = i + 1;
+    while (j < DrawItems.Count() &&
+           !(DrawItems.GetItem(j)->FromNewLine && GetItem(DrawItems.GetItem(j)->ItemNo)->IsParaStart() &&
+             DrawItems.GetItem(j)->ItemNo != DrawItems.GetItem(j - 1)->ItemNo))
+      ++j;
+    const TCustomRVItemInfo* item = GetItem(DrawItems.GetItem(i)->ItemNo);
+    const TParaInfo* para = st->ParaStyles().Items(item->ParaNo);
+    const bool border = para->Border.Style != rvbNone && para->Border.Width > 0 && para->Border.Color != clNone;
+    if (item->StyleNo != rvsBreak && (border || para->Background.Color != clNone)) {
+      int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
+      int right;
+      if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin - para->RightIndent;
+      else if (MaxTextWidth < 1) right = GetDocumentWidth() - RightMargin - para->RightIndent;
+      else right = LeftMargin + MaxTextWidth - para->RightIndent;
+      int top = INT_MAX, bottom = INT_MIN;
+      for (int k = i; k < j; ++k) {
+        const TRVDrawLineInfo* d = DrawItems.GetItem(k);
+        right = std::max(right, d->Left + d->Width);
+        top = std::min(top, d->Top);
+        bottom = std::max(bottom, d->Top + d->Height + d->LineGap);
+      }
+      TRVRect::Box box{left - hShift, top - vShift, right - hShift, bottom - vShift};
+      TRVRect::Box back = box;
+      para->Background.PrepareDraw(back);
+      dr.FillRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top, para->Background.Color);
+      if (border) {
+        TRVRect::Box b = box;
+        para->Border.BorderOffsets.InflateRect(b);
+        const int w = para->Border.GetTotalWidth();
+        const auto& v = para->Border.VisibleBorders;
+        const TColor c = para->Border.Color;
+        if (v.Top) dr.FillRect(b.Left, b.Top, b.Right - b.Left, w, c);
+        if (v.Bottom) dr.FillRect(b.Left, b.Bottom - w, b.Right - b.Left, w, c);
+        if (v.Left) dr.FillRect(b.Left, b.Top, w, b.Bottom - b.Top, c);
+        if (v.Right) dr.FillRect(b.Right - w, b.Top, w, b.Bottom - b.Top, c);
+      }
+    }
+    i = j;
+  }
+}
+
+void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo& di, int hShift,
+                                           int vShift, int& curStyle) {
+  TRVStyle* st = GetRVStyle();
+  TCustomRVItemInfo* item = GetItem(di.ItemNo);
+  const int x = di.Left - hShift, y = di.Top - vShift;
+  if (item->StyleNo >= 0) {
+    const int styleNo = GetActualStyle(item);
+    const TFontInfo* fi = st->TextStyles().Items(styleNo);
+    if (curStyle != styleNo) {
+      dr.ApplyStyle(*fi);
+      curStyle = styleNo;
+    }
+    dr.FillRect(x, y, di.Width, di.Height, fi->BackColor);
+    const QString s = pieceDrawText(di);
+    dr.DrawText(x + di.SpaceBefore, y, s, fi->Color);
+    if ((fi->Style & fsUnderline) && di.SpaceBefore > 0 && dr.Painter()) {
+      // The gap a justified piece starts with is underlined too.
+      const QFontMetricsF m(dr.Font());
+      const int uy = y + int(m.ascent() + m.underlinePos());
+      dr.DrawLine(x, uy, x + di.SpaceBefore + 1, uy, fi->Color, std::max(1, int(m.lineWidth())));
+    }
+    if (fi->StyleEx & rvfsOverline) dr.DrawLine(x, y, x + di.Width, y, fi->Color, 1);
+    return;
+  }
+  curStyle = -1;
+  switch (item->StyleNo) {
+    case rvsBreak: {
+      auto* br = static_cast<TRVBreakItemInfo*>(item);
+      int right = GetDocumentWidth() - RightMargin;
+      if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin;
+      else if (MaxTextWidth > 0) right = std::min(right, LeftMargin + MaxTextWidth);
+      const TColor color = br->LineColor == rvclNone ? st->TextStyles().Items(0)->Color : br->LineColor;
+      const int w = std::max(1, int(br->LineWidth));
+      const int mid = y + di.Height / 2;
+      if (br->LineStyle == 2) {  // sunken 3-D line
+        dr.FillRect(x, mid - w, right - hShift - x, w, clBtnShadow);
+        dr.FillRect(x, mid, right - hShift - x, w, clBtnHighlight);
+      } else if (br->LineStyle == 1) {
+        dr.FrameRect(x, mid - w, right - hShift - x, 2 * w, color, 1);
+      } else {
+        dr.FillRect(x, mid - w / 2, right - hShift - x, w, color);
+      }
+      break;
+    }
+    case rvsPicture:
+    case rvsHotPicture: {
+      auto* pic = static_cast<TRVGraphicItemInfo*>(item);
+      if (!pic->Image || !dr.Painter()) break;
+      QImage img = QImage::fromData(pic->Image->Data);
+      if (img.isNull()) img = st->InvalidPicture();
+      const QRect target(x + pic->Spacing, y + pic->Spacing, pic->GetImageWidth(), pic->GetImageHeight());
+      dr.Painter()->drawImage(target, img);
+      break;
+    }
+    case rvsListMarker: {
+      auto* marker = static_cast<TRVMarkerItemInfo*>(item);
+      const TRVListLevel* level = marker->GetLevelInfo(st);
+      if (!level || marker->ListNo < 0 || marker->Level < 0) break;
+      if (level->ListType == rvlstPicture) {
+        if (level->PictureOrNull() && dr.Painter()) dr.Painter()->drawImage(QPoint(x, y), level->PictureOrNull()->ToImage());
+      } else if (level->ListType != rvlstImageList && level->ListType != rvlstImageListCounter) {
+        TRVMarkerFont font;
+        if (const TRVMarkerFont* f = level->FontOrNull()) font = *f;
+        dr.ApplyMarkerFont(font);
+        const QString text = level->ListType == rvlstUnicodeBullet
+                                 ? level->FormatStringW
+                                 : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
+        dr.DrawText(x, y, text, font.Color);
+      }
+      break;
+    }
+    case rvsTab: {
+      auto* tab = static_cast<TRVTabItemInfo*>(item);
+      if (tab->Leader.isEmpty() || di.Width <= 0) break;
+      const TFontInfo* fi = st->TextStyles().Items(GetActualStyleNo(tab->TextStyleNo, tab->ParaNo));
+      dr.ApplyStyle(*fi);
+      const QString leader = QString::fromLatin1(tab->Leader);
+      const int lw = std::max(1, dr.TextWidth(leader));
+      QString fill;
+      while ((fill.size() / leader.size() + 1) * lw <= di.Width) fill += leader;
+      dr.DrawText(x + di.Width - dr.TextWidth(fill), y, fill, fi->Color);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int vShift, int first,
+                                            int last) {
+  if (!GetRVStyle() || DrawItems.Count() == 0) return;
+  first = std::max(0, first);
+  last = std::min(last, DrawItems.Count() - 1);
+  if (first > last) return;
+  TRVDrawer dr(&painter);
+  painter.save();
+  paintParaBackgrounds(dr, hShift, vShift, first, last);
+  int curStyle = -1;
+  for (int i = first; i <= last; ++i) paintDrawItem(dr, *DrawItems.GetItem(i), hShift, vShift, curStyle);
+  painter.restore();
+}
+
+void TCustomRVFormattedData::PaintTo(QPainter& painter, int hShift, int vShift, const QRect& clip,
+                                     bool drawBackground) {
+  if (drawBackground && Color != clNone) painter.fillRect(clip, RVQColor(Color));
+  if (DrawItems.Count() == 0) return;
+  // The lines that meet the rectangle: from one line above its top to the
+  // first line that starts below its bottom.
+  int first = FindDrawItemAtY(clip.top() + vShift);
+  if (first > 0) first = GetLineStart(first - 1);
+  int last = DrawItems.Count() - 1;
+  for (int i = first; i < DrawItems.Count(); ++i)
+    if (DrawItems.GetItem(i)->FromNewLine && DrawItems.GetItem(i)->Top > clip.bottom() + vShift) {
+      last = i - 1;
+      break;
+    }
+  painter.save();
+  painter.setClipRect(clip);
+  PaintDrawItems(painter, hShift, vShift, first, last);
+  painter.restore();
+}
+
+}  // namespace tavolin

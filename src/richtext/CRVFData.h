@@ -1,0 +1,113 @@
+#pragma once
+// A rich-text document laid out for a width: its draw items (one per part
+// of an item standing on one line), the formatting pass that makes them
+// (line breaking, line finishing, alignment, justification, line spacing,
+// tabs and list indents) and the painter that draws them through the
+// engine's drawing layer.
+
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+#include "richtext/CRVData.h"
+#include "richtext/DLines.h"
+#include "platform/PlatformColors.h"
+
+class QPainter;
+class QRect;
+
+namespace tavolin {
+
+class TRVDrawer;
+class TFontInfo;
+class TParaInfo;
+class TRVListLevel;
+
+class TCustomRVFormattedData : public TCustomRVData {
+ public:
+  TCustomRVFormattedData();
+  ~TCustomRVFormattedData() override;
+
+  TRVDrawLines DrawItems;
+  // Laid-out sizes: width of the text area without margins, height with them.
+  int DocumentWidth = -1;
+  int DocumentHeight = 0;
+  int TextWidth = -1;
+  int LastFormattedItemNo = -1;
+  int NextJumpID = 0;
+
+  // Layout settings of the owner (pixels).
+  int LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
+  int MinTextWidth = 0, MaxTextWidth = 0;
+  int AreaWidth = 0, AreaHeight = 0;
+  // The colour behind the text (clNone: nothing is filled).
+  TColor Color = clNone;
+  // The document's last line is justified like any other (continued parts).
+  bool JustifyLastLine = false;
+  // A line's ascent includes the font's external leading.
+  bool UseExternalLeading = false;
+
+  virtual int GetAreaWidth() const { return AreaWidth; }
+  virtual int GetAreaHeight() const { return AreaHeight; }
+  // Width of the whole laid-out document, margins included.
+  int GetDocumentWidth() const { return LeftMargin + std::max(DocumentWidth, 0) + RightMargin; }
+
+  // The full pass.
+  void Format();
+  // Frees every draw item; the height becomes the two margins.
+  void ClearFormatting();
+  void Clear() override;
+  // Minimal width of the text area: the widest word, object or no-wrap line
+  // with its indents.
+  int GetDocumentMinWidth() const;
+
+  // Paints the document with the point (hShift, vShift) of the document at
+  // the painter's origin, only the lines that meet clip (painter coordinates).
+  void PaintTo(QPainter& painter, int hShift, int vShift, const QRect& clip,
+               bool drawBackground = true);
+  // Draw items from..to (inclusive) only, shifted likewise (pages).
+  void PaintDrawItems(QPainter& painter, int hShift, int vShift, int first, int last);
+
+  // Queries on the laid-out document. Every search answers a draw item
+  // inside the list (never before the first) or -1 when there is none.
+  int FindDrawItemAtY(int y) const;      // first draw item of the line at y
+  int GetLineStart(int drawItemNo) const;  // first draw item of its line
+  int GetLineEnd(int drawItemNo) const;    // last draw item of its line
+  int ItemToFirstDrawItem(int itemNo) const;
+  // The characters of an item as laid out (text items).
+  QString GetDisplayText(int itemNo) const;
+
+ private:
+  struct LineFormatState;
+  void formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr);
+  void formatText(int itemNo, LineFormatState& s, TRVDrawer& dr);
+  void formatRun(int itemNo, int start, int count, LineFormatState& s, TRVDrawer& dr);
+  void formatFullLine(int itemNo, LineFormatState& s, TRVDrawer& dr);
+  void formatInline(int itemNo, LineFormatState& s, TRVDrawer& dr);
+  void applyTextStyle(int styleNo, int itemNo, LineFormatState& s, TRVDrawer& dr);
+  void startLine(TRVDrawLineInfo* di, int ascent, int descent, LineFormatState& s);
+  void raiseAscent(int value, LineFormatState& s);
+  void finishLine(int itemNo, bool isWrap, LineFormatState& s);
+  int alignLine(int rightLimit, bool lastOfPara, LineFormatState& s);
+  void setupIndents(int itemNo, bool firstLine, LineFormatState& s);
+  void resolvePendingTab(LineFormatState& s);
+  void insertDrawItem(TRVDrawLineInfo* di, LineFormatState& s);
+  int findBreak(int itemNo, int pos, int count, int fit) const;
+  int measureText(int itemNo, int from, int count) const;
+  const TRVListLevel* markerLevel(int itemNo) const;
+  void measureMarker(int itemNo, TRVDrawer& dr);
+  int spaceAfter(int itemNo) const;
+  int spaceBefore(int itemNo) const;
+  int lineStartIndex() const;
+  void buildDisplayTexts();
+  QString pieceDrawText(const TRVDrawLineInfo& di) const;
+  void paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo& di, int hShift, int vShift, int& curStyle);
+  void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last);
+
+  // Characters of each item as laid out (empty for objects); soft hyphens
+  // kept, so that breaks and hyphen marks can see them.
+  std::vector<QString> texts_;
+};
+
+}  // namespace tavolin

@@ -1,0 +1,216 @@
+#include "richtext/RVDrawer.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPen>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+#include "richtext/RVStyle.h"
+
+namespace tavolin {
+
+namespace {
+
+// The face symbol fonts draw with: it holds the arrows, boxes and Greek
+// letters both tables name.
+const QString kSymbolFallbackFace = QStringLiteral("DejaVu Sans");
+
+struct SymbolEntry {
+  unsigned char code;
+  char16_t uni;
+};
+
+// Symbol: Greek letters and the mathematical signs.
+constexpr char16_t kSymbolUpper[] = u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ";
+constexpr char16_t kSymbolLower[] = u"αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
+constexpr SymbolEntry kSymbolTable[] = {
+    {0x22, u'∀'}, {0x24, u'∃'}, {0x27, u'∋'}, {0x2A, u'∗'}, {0x2D, u'−'}, {0x40, u'≅'},
+    {0x5C, u'∴'}, {0x5E, u'⊥'}, {0x60, u'‾'}, {0x7E, u'∼'}, {0xA1, u'ϒ'}, {0xA2, u'′'},
+    {0xA3, u'≤'}, {0xA4, u'⁄'}, {0xA5, u'∞'}, {0xA6, u'ƒ'}, {0xA7, u'♣'}, {0xA8, u'♦'},
+    {0xA9, u'♥'}, {0xAA, u'♠'}, {0xAB, u'↔'}, {0xAC, u'←'}, {0xAD, u'↑'}, {0xAE, u'→'},
+    {0xAF, u'↓'}, {0xB0, u'°'}, {0xB1, u'±'}, {0xB2, u'″'}, {0xB3, u'≥'}, {0xB4, u'×'},
+    {0xB5, u'∝'}, {0xB6, u'∂'}, {0xB7, u'•'}, {0xB8, u'÷'}, {0xB9, u'≠'}, {0xBA, u'≡'},
+    {0xBB, u'≈'}, {0xBC, u'…'}, {0xBF, u'↵'}, {0xC0, u'ℵ'}, {0xC5, u'⊕'}, {0xC6, u'∅'},
+    {0xC7, u'∩'}, {0xC8, u'∪'}, {0xD0, u'∠'}, {0xD1, u'∇'}, {0xD2, u'®'}, {0xD3, u'©'},
+    {0xD4, u'™'}, {0xD5, u'∏'}, {0xD6, u'√'}, {0xD7, u'⋅'}, {0xD8, u'¬'}, {0xD9, u'∧'},
+    {0xDA, u'∨'}, {0xDB, u'⇔'}, {0xDC, u'⇐'}, {0xDD, u'⇑'}, {0xDE, u'⇒'}, {0xDF, u'⇓'},
+    {0xE0, u'◊'}, {0xE5, u'∑'}, {0xF2, u'∫'}};
+
+// Wingdings: the bullets, boxes, arrows and marks lists and text use.
+constexpr SymbolEntry kWingdingsTable[] = {
+    {0x21, u'✏'}, {0x22, u'✂'}, {0x28, u'☎'}, {0x2A, u'✉'}, {0x36, u'⌛'}, {0x4A, u'☺'},
+    {0x4C, u'☹'}, {0x4E, u'☠'}, {0x52, u'☼'}, {0x54, u'❄'}, {0x58, u'✠'},
+    {0x5B, u'☯'}, {0x6C, u'●'}, {0x6D, u'○'}, {0x6E, u'■'}, {0x6F, u'□'}, {0x70, u'◻'},
+    {0x71, u'❑'}, {0x72, u'❒'}, {0x73, u'⬧'}, {0x74, u'⧫'}, {0x75, u'◆'}, {0x76, u'❖'},
+    {0x77, u'⬥'}, {0x80, u'⓪'}, {0x81, u'①'}, {0x82, u'②'}, {0x83, u'③'}, {0x84, u'④'},
+    {0x85, u'⑤'}, {0x86, u'⑥'}, {0x87, u'⑦'}, {0x88, u'⑧'}, {0x89, u'⑨'}, {0x8A, u'⑩'},
+    {0x9F, u'•'}, {0xA1, u'○'}, {0xA4, u'◉'}, {0xA7, u'▪'}, {0xA8, u'◻'}, {0xAB, u'★'},
+    {0xD8, u'➢'}, {0xE0, u'→'}, {0xE8, u'➔'}, {0xEF, u'⇦'}, {0xF0, u'⇨'}, {0xF1, u'⇧'},
+    {0xF2, u'⇩'}, {0xFB, u'✗'}, {0xFC, u'✓'}, {0xFD, u'☒'}, {0xFE, u'☑'}};
+
+template <size_t N>
+char16_t lookup(const SymbolEntry (&table)[N], unsigned code) {
+  for (const SymbolEntry& e : table)
+    if (e.code == code) return e.uni;
+  return 0;
+}
+
+}  // namespace
+
+int RVSymbolFaceKind(const QString& face, int charset) {
+  if (face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0) return 1;
+  if (face.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive)) return 2;
+  if (charset == SYMBOL_CHARSET) return 2;
+  return 0;
+}
+
+QString RVMapSymbolText(int symbolKind, const QString& text) {
+  if (symbolKind == 0) return text;
+  QString out = text;
+  for (QChar& ch : out) {
+    unsigned code = ch.unicode();
+    // Symbol fonts' Unicode text uses the private area F020..F0FF.
+    if (code >= 0xF020 && code <= 0xF0FF) code -= 0xF000;
+    if (code < 0x20 || code > 0xFF) continue;
+    char16_t mapped = 0;
+    if (symbolKind == 1) {
+      if (code >= 0x41 && code <= 0x5A) mapped = kSymbolUpper[code - 0x41];
+      else if (code >= 0x61 && code <= 0x7A) mapped = kSymbolLower[code - 0x61];
+      else mapped = lookup(kSymbolTable, code);
+    } else {
+      mapped = lookup(kWingdingsTable, code);
+    }
+    if (mapped) ch = QChar(mapped);
+    else if (code != ch.unicode()) ch = QChar(char16_t(code));
+  }
+  return out;
+}
+
+QColor RVQColor(TColor color) { return QColor::fromRgb(ColorToQRgb(color)); }
+
+QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale, int charSpacing,
+                 int charset) {
+  const int kind = RVSymbolFaceKind(face, charset);
+  QFont f(kind ? kSymbolFallbackFace : face);
+  // A point size as the pixel height of a 96-dpi screen (rounded as the
+  // platform's multiply-divide does).
+  const int px = std::max(1, (std::abs(points) * kRVLogicalDpi + 36) / 72);
+  f.setPixelSize(px);
+  f.setBold(fontStyles & fsBold);
+  f.setItalic(fontStyles & fsItalic);
+  f.setUnderline(fontStyles & fsUnderline);
+  f.setStrikeOut(fontStyles & fsStrikeOut);
+  // The same shapes and advances on every device.
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
+  if (charScale != 100 && charScale > 0) f.setStretch(std::clamp(charScale, 1, 4000));
+  if (charSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, charSpacing);
+  return f;
+}
+
+QFont RVFontForStyle(const TFontInfo& style) {
+  return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, style.CharSpacing,
+                    style.Charset);
+}
+
+void TRVDrawer::ApplyStyle(const TFontInfo& style) {
+  SetFont(RVFontForStyle(style), RVSymbolFaceKind(style.FontName, style.Charset));
+}
+
+void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {
+  SetFont(RVMakeFont(font.Name, font.Size, font.Style, 100, 0, font.Charset),
+          RVSymbolFaceKind(font.Name, font.Charset));
+}
+
+void TRVDrawer::SetFont(const QFont& font, int symbolKind) {
+  font_ = font;
+  symbolKind_ = symbolKind;
+  metrics_ = QFontMetricsF(font_);
+  ascent_ = int(std::ceil(metrics_.ascent() - 0.01));
+  descent_ = int(std::ceil(metrics_.descent() - 0.01));
+  leading_ = std::max(0, int(std::lround(metrics_.leading())));
+  if (painter_) painter_->setFont(font_);
+}
+
+int TRVDrawer::TextWidth(const QString& s) const {
+  if (s.isEmpty()) return 0;
+  return int(std::lround(metrics_.horizontalAdvance(Shown(s))));
+}
+
+int TRVDrawer::TextWidth(const QString& s, int from, int count) const {
+  return TextWidth(s.mid(from, count));
+}
+
+int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) const {
+  count = std::clamp(count, 0, std::max(0, int(s.size()) - from));
+  if (count == 0 || maxWidth < 0) return 0;
+  // Probe forward by doubling, then bisect: the cost follows the length of
+  // the line, not of the whole run.
+  int lo = 0, hi = 0;
+  int probe = std::min(count, 32);
+  while (true) {
+    if (TextWidth(s, from, probe) <= maxWidth) {
+      lo = probe;
+      if (probe == count) return count;
+      probe = std::min(count, probe * 2);
+    } else {
+      hi = probe;
+      break;
+    }
+  }
+  while (lo + 1 < hi) {
+    const int mid = (lo + hi) / 2;
+    if (TextWidth(s, from, mid) <= maxWidth) lo = mid;
+    else hi = mid;
+  }
+  // Never end inside a surrogate pair or a character cluster.
+  if (lo > 0 && lo < count) {
+    QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, s);
+    bf.setPosition(from + lo);
+    if (!bf.isAtBoundary()) {
+      const int prev = int(bf.toPreviousBoundary());
+      lo = prev > from ? prev - from : 0;
+    }
+  }
+  return lo;
+}
+
+QVector<int> TRVDrawer::CharExtents(const QString& s) const {
+  QVector<int> out(s.size());
+  for (int i = 0; i < s.size(); ++i) out[i] = TextWidth(s, 0, i + 1);
+  return out;
+}
+
+void TRVDrawer::DrawText(int x, int y, const QString& s, TColor color) {
+  if (!painter_ || s.isEmpty() || color == clNone) return;
+  painter_->setFont(font_);
+  painter_->setPen(RVQColor(color));
+  painter_->drawText(QPointF(x, y + metrics_.ascent()), Shown(s));
+}
+
+void TRVDrawer::FillRect(int left, int top, int width, int height, TColor color) {
+  if (!painter_ || color == clNone || width <= 0 || height <= 0) return;
+  painter_->fillRect(QRect(left, top, width, height), RVQColor(color));
+}
+
+void TRVDrawer::DrawLine(int x1, int y1, int x2, int y2, TColor color, int width) {
+  if (!painter_ || color == clNone) return;
+  QPen pen(RVQColor(color));
+  pen.setWidth(std::max(1, width));
+  pen.setCapStyle(Qt::FlatCap);
+  painter_->setPen(pen);
+  painter_->drawLine(x1, y1, x2, y2);
+}
+
+void TRVDrawer::FrameRect(int left, int top, int width, int height, TColor color, int penWidth) {
+  if (!painter_ || color == clNone || width <= 0 || height <= 0) return;
+  const int w = std::max(1, penWidth);
+  FillRect(left, top, width, w, color);
+  FillRect(left, top + height - w, width, w, color);
+  FillRect(left, top, w, height, color);
+  FillRect(left + width - w, top, w, height, color);
+}
+
+}  // namespace tavolin

@@ -1,0 +1,86 @@
+#pragma once
+// The engine's one drawing layer: fonts of text styles, measuring text
+// pieces, fitting text into a width, character positions, and painting text
+// and rectangles. Everything works in pixels at 96 dpi logical, so a
+// document lays out the same on a widget, off screen and in a QImage.
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <QVector>
+
+#include "platform/PlatformColors.h"
+
+class QPainter;
+class QColor;
+
+namespace tavolin {
+
+class TFontInfo;
+class TRVMarkerFont;
+
+// The logical resolution of every layout.
+inline constexpr int kRVLogicalDpi = 96;
+
+// A Qt font for a face, a size in points and font styles: the size becomes
+// pixels at 96 dpi, faces named after Windows fonts resolve through
+// fontconfig's metric-compatible aliases, and symbol faces draw through a
+// Unicode face (their text goes through RVMapSymbolText).
+QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale = 100,
+                 int charSpacing = 0, int charset = 1);
+QFont RVFontForStyle(const TFontInfo& style);
+// The symbol table a face draws with: 0 none, 1 Symbol, 2 Wingdings.
+int RVSymbolFaceKind(const QString& face, int charset);
+// Symbol and Wingdings code points as the Unicode characters they show;
+// one UTF-16 unit in, one out, so character offsets stay the same.
+QString RVMapSymbolText(int symbolKind, const QString& text);
+// A colour number as a Qt colour (system colours from the fixed table).
+QColor RVQColor(TColor color);
+
+class TRVDrawer {
+ public:
+  TRVDrawer() { SetFont(QFont()); }
+  explicit TRVDrawer(QPainter* painter) : painter_(painter) { SetFont(QFont()); }
+
+  QPainter* Painter() const { return painter_; }
+  void SetPainter(QPainter* painter) { painter_ = painter; }
+
+  // The font of a text style or a marker font; symbol faces map their text.
+  void ApplyStyle(const TFontInfo& style);
+  void ApplyMarkerFont(const TRVMarkerFont& font);
+  void SetFont(const QFont& font, int symbolKind = 0);
+  const QFont& Font() const { return font_; }
+  int SymbolKind() const { return symbolKind_; }
+
+  // Metrics of the current font in whole pixels.
+  int Ascent() const { return ascent_; }
+  int Descent() const { return descent_; }
+  int Height() const { return ascent_ + descent_; }
+  int ExternalLeading() const { return leading_; }
+
+  // The text as the current font shows it (symbol faces mapped).
+  QString Shown(const QString& s) const { return symbolKind_ ? RVMapSymbolText(symbolKind_, s) : s; }
+  // Width in whole pixels of the characters of s.
+  int TextWidth(const QString& s) const;
+  int TextWidth(const QString& s, int from, int count) const;
+  // The largest count of characters of s from `from` (at most count) whose
+  // width is at most maxWidth; never splits a surrogate pair or a cluster.
+  int GetTextFit(const QString& s, int from, int count, int maxWidth) const;
+  // Cumulative widths: entry i is the width of the first i + 1 characters.
+  QVector<int> CharExtents(const QString& s) const;
+
+  // Painting (nothing without a painter). Text stands with its top at y.
+  void DrawText(int x, int y, const QString& s, TColor color);
+  void FillRect(int left, int top, int width, int height, TColor color);
+  void DrawLine(int x1, int y1, int x2, int y2, TColor color, int width = 1);
+  void FrameRect(int left, int top, int width, int height, TColor color, int width2 = 1);
+
+ private:
+  QPainter* painter_ = nullptr;
+  QFont font_;
+  QFontMetricsF metrics_{QFont()};
+  int symbolKind_ = 0;
+  int ascent_ = 0, descent_ = 0, leading_ = 0;
+};
+
+}  // namespace tavolin
