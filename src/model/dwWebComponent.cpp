@@ -7,6 +7,8 @@
 #include "model/dwModelUtil.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
@@ -255,7 +257,9 @@ const QImage* TXMLWebComponent::GetPicture() {
     pictureLoaded_ = true;
     pictureSrc_ = src;
     auto image = std::make_unique<QImage>();
-    if (!src.isEmpty() && image->load(LocalPathOf(src)) && !image->isNull())
+    // Read from the site's folder (never the working folder), and only a regular file.
+    const QString path = ResolveSiteReference(src, ReferenceFolder());
+    if (!path.isEmpty() && IsRegularFile(path) && image->load(path) && !image->isNull())
       picture_ = std::move(image);
     else
       picture_.reset();

@@ -144,7 +144,7 @@ void IniFile::loadLines(const QString& text) {
   Section* current = nullptr;
   const QStringList lines = text.split(QLatin1Char('\n'));
   for (QString line : lines) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    while (line.endsWith(QLatin1Char('\r'))) line.chop(1);  // end-of-line marks, also doubled
     const QString t = line.trimmed();
     if (t.isEmpty()) continue;  // blank lines are written between sections
     if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {

@@ -4,6 +4,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
+#include "publish/PublishUtil.h"
 #include "platform/PictureFile.h"
 #include "publish/cwArtText.h"
 #include "publish/cwNavBar.h"
@@ -50,7 +51,7 @@ void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
     if (!IsPlainPathComponent(base + QStringLiteral(".gif")))
       base = ExtractLastSegment(GenerateName(folder, QStringLiteral("js"), QString()));
     target = IncludeTrailingSlash(folder) + base + QStringLiteral(".gif");
-  } else if (IsExistingFile(imageSrc)) {
+  } else if (IsRegularFile(NormalizeLocalPath(imageSrc))) {
     c->SetAttr(QStringLiteral("jspreview"), imageSrc);
     return;
   } else {
@@ -70,7 +71,7 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       const int angle = c->GetAttrInt(QStringLiteral("angle"));
       const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
       const QString src = Attr(c, "src");
-      if ((angle == 0 && mirror == 0) || !IsExistingFile(src)) break;
+      if ((angle == 0 && mirror == 0) || !IsRegularFile(NormalizeLocalPath(src))) break;
       const QString name = GenerateName(folder, QStringLiteral("img"), DotExt(src));
       c->SetAttr(QStringLiteral("previewfile"), name);
       if (const QImage* pic = c->GetPicture()) {
@@ -101,7 +102,7 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       const QString data = Attr(c, "previewdata");
       QString src = Attr(c, "src");
       if (!data.isEmpty()) Base64ToFile(data, name);
-      if (!IsExistingFile(src)) {
+      if (!IsRegularFile(NormalizeLocalPath(src))) {
         const QString movie = Attr(c, "flashdata");
         if (!movie.isEmpty()) {
           src = GenerateName(folder, QStringLiteral("swf"), QString()) + DotExt(src);

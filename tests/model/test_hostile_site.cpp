@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -144,6 +145,37 @@ TEST_F(HostileSiteTest, ARefusedResourceReferenceStaysUnresolved) {
   ASSERT_TRUE(QDir::setCurrent(dir + "s.files"));
   EXPECT_EQ(ResolveSiteReference(refused, dir), QString());
   QDir::setCurrent(cwd);
+}
+
+TEST_F(HostileSiteTest, PicturesOfObjectsAreReadFromTheSitesFolderOnly) {
+  const QString root = makeTempDir("pics");
+  const QString dir = root + "site/";
+  QDir().mkpath(dir + "pics");
+  QImage red(4, 3, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(dir + "pics/own.png"));
+  QDir().mkpath(root + "outside");
+  ASSERT_TRUE(red.save(root + "outside/secret.png"));
+  writeRaw(dir + "s.wss",
+           "<?xml version=\"1.0\"?>\n<site><page id=\"p1\" name=\"index\"><body>"
+           "<Component type=\"3\" id=\"own\" src=\"pics\\own.png\"/>"
+           "<Component type=\"3\" id=\"out\" src=\"..\\outside\\secret.png\"/>"
+           "<Component type=\"3\" id=\"dev\" src=\"/dev/zero\"/>"
+           "</body></page></site>\n");
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "s.wss"), slSite);
+  CurrentSite = &site;
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir));  // where "..\\outside" would name the file
+  TXMLWebPage* page = site.GetPage(0);
+  page->EnsureComponents();
+  const QImage* own = page->FindComponent("own")->GetPicture();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->size(), QSize(4, 3));
+  EXPECT_EQ(page->FindComponent("out")->GetPicture(), nullptr);
+  EXPECT_EQ(page->FindComponent("dev")->GetPicture(), nullptr);
+  QDir::setCurrent(cwd);
+  CurrentSite = nullptr;
 }
 
 int runUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& fn) {

@@ -184,6 +184,7 @@ TEST(HostileFiles, SettingsFilesReadTheSameAfterBeingWrittenBack) {
       {"indented comment", "   ;  spaced comment  \r\n[Main]\r\nkey=1\r\n  odd line  \r\n"},
       {"blank first line", "\r\n\r\n[Main]\r\nkey=1\r\n"},
       {"mark alone", bom + bom + "\r\n[Main]\r\nkey=1\r\n"},
+      {"doubled line ends", "[Main]\r\nkey=1\r\r\n]\r\r\nodd\r"},
   };
   const QString dir = test::makeTempDir("ini");
   for (const Case& c : cases) {

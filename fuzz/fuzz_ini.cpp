@@ -1,0 +1,50 @@
+// Settings files (Config.Dat, Publish.dat, profiles) as read from disk: any
+// bytes read without a crash, and what is written back reads the same.
+#include <cstdint>
+#include <cstdlib>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/IniFile.h"
+
+using tavolin::IniFile;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  IniFile first{QString()};
+  first.loadBytes(bytes);
+  const QString text = first.toText();
+  const QStringList sections = first.ReadSections();
+  for (const QString& s : sections) {
+    for (const QString& key : first.ReadSection(s)) {
+      (void)first.ReadInteger(s, key, 0);
+      (void)first.ReadBool(s, key, false);
+    }
+  }
+  // What UpdateFile writes: UTF-8, never starting with a byte-order mark.
+  const QByteArray written = text.toUtf8();
+  if (written.startsWith("\xEF\xBB\xBF")) std::abort();
+  IniFile second{QString()};
+  second.loadBytes(written);
+  if (second.toText() != text || second.ReadSections() != sections) std::abort();
+  for (const QString& s : sections)
+    for (const QString& key : first.ReadSection(s))
+      if (second.ReadString(s, key, QStringLiteral("\x01missing")) != first.ReadString(s, key, QString()))
+        std::abort();
+
+  // Values written by the program read back as written (blanks trimmed, one line).
+  if (!sections.isEmpty()) {
+    const QString value = QString::fromUtf8(bytes.left(64));
+    second.WriteString(sections.first(), QStringLiteral("FuzzKey"), value);
+    IniFile third{QString()};
+    third.loadBytes(second.toText().toUtf8());
+    QString expected = value;
+    expected.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    expected.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    expected.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (third.ReadString(sections.first(), QStringLiteral("FuzzKey"), QString()) != expected.trimmed())
+      std::abort();
+  }
+  return 0;
+}

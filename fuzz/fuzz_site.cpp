@@ -1,0 +1,53 @@
+// Site files as a download or a colleague's backup brings them: any bytes
+// open (or are refused) without a crash, and every page of a site that
+// opens is written as the exported and the design-view HTML.
+#include <cstdint>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+
+#include "FuzzEnv.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PageHtml.h"
+#include "publish/cwPublishInfo.h"
+
+using namespace tavolin;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static QCoreApplication app(*argc, *argv);
+  fuzz::SetUpProgramState();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString path = TempFolder + QStringLiteral("site/fuzz.wss");
+  static const bool made = QDir().mkpath(TempFolder + QStringLiteral("site"));
+  (void)made;
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+  }
+  TXMLWebSite site;
+  if (site.LoadFromFile(path) != slSite) return 0;
+  CurrentSite = &site;
+  // Not too much work per input: the first pages and their first objects.
+  const int pages = std::min(site.GetPageCount(), 8);
+  for (int i = 0; i < pages; ++i) {
+    TXMLWebPage* page = site.GetPageAt(i);
+    if (!page) continue;
+    page->EnsureComponents();
+    TSitePublishInfo job;
+    job.OutputFolder = TempFolder + QStringLiteral("out/");
+    (void)PageToHtml(page, &job, true);
+    (void)PageToHtml(page, nullptr, false);
+    const int objects = std::min(page->GetComponentCount(), 64);
+    for (int k = 0; k < objects; ++k) (void)ComponentToDesignHtml(page->GetComponent(k));
+  }
+  CurrentSite = nullptr;
+  return 0;
+}
