@@ -1,0 +1,242 @@
+#include "richtext/RVHtmlTokenizer.h"
+
+#include <QHash>
+#include <QString>
+
+#include "richtext/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+// The named references the importer knows: four markup characters, the blank
+// and the Latin-1 names for the codes 161 to 255 in code order.
+const QHash<QByteArray, int>& namedReferences() {
+  static const QHash<QByteArray, int> table = [] {
+    QHash<QByteArray, int> t;
+    t.insert("nbsp", 32);
+    t.insert("quot", 34);
+    t.insert("amp", 38);
+    t.insert("lt", 60);
+    t.insert("gt", 62);
+    static const char* const latin1[] = {
+        "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+        "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",
+        "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",
+        "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",
+        "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute",
+        "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+        "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
+        "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave",
+        "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
+        "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
+        "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+    static_assert(sizeof(latin1) / sizeof(latin1[0]) == 95);
+    for (int i = 0; i < 95; ++i) t.insert(latin1[i], 161 + i);
+    return t;
+  }();
+  return table;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) {
+  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Longest reference name looked for between "&" and ";".
+constexpr int kMaxReferenceLength = 32;
+
+// The length of a complete reference name starting at s[i] (after "&") and
+// ended by ";", or -1 when s[i...] is no reference: a letter followed by
+// letters and digits, or "#" with decimal digits, or "#x" with hex digits.
+int referenceNameLength(const QByteArray& s, qsizetype i) {
+  const qsizetype n = s.size();
+  qsizetype j = i;
+  if (j < n && isAsciiAlpha(s[j])) {
+    while (j < n && (isAsciiAlpha(s[j]) || isAsciiDigit(s[j]))) ++j;
+  } else if (j < n && s[j] == '#') {
+    ++j;
+    if (j < n && (s[j] == 'x' || s[j] == 'X')) {
+      ++j;
+      const qsizetype start = j;
+      while (j < n && isHexDigit(s[j])) ++j;
+      if (j == start) return -1;
+    } else {
+      const qsizetype start = j;
+      while (j < n && isAsciiDigit(s[j])) ++j;
+      if (j == start) return -1;
+    }
+  } else {
+    return -1;
+  }
+  if (j >= n || s[j] != ';' || j - i > kMaxReferenceLength) return -1;
+  return static_cast<int>(j - i);
+}
+
+void appendUtf8(QByteArray& out, char32_t code) {
+  const QString s = QString::fromUcs4(&code, 1);
+  out += s.toUtf8();
+}
+
+}  // namespace
+
+THtmlParser::THtmlParser(const QByteArray& text) : text_(text) {
+  const qsizetype nul = text_.indexOf('\0');
+  if (nul >= 0) text_.truncate(nul);
+}
+
+QByteArray THtmlParser::Attr(const QByteArray& name) const {
+  for (const QByteArray& a : Attributes) {
+    const qsizetype eq = a.indexOf('=');
+    const QByteArray n = eq < 0 ? a : a.left(eq);
+    if (n.compare(name, Qt::CaseInsensitive) == 0) return eq < 0 ? QByteArray() : a.mid(eq + 1);
+  }
+  return QByteArray();
+}
+
+bool THtmlParser::HasAttr(const QByteArray& name) const {
+  for (const QByteArray& a : Attributes) {
+    const qsizetype eq = a.indexOf('=');
+    if ((eq < 0 ? a : a.left(eq)).compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
+  const auto& table = namedReferences();
+  const auto it = table.constFind(name);
+  if (it != table.constEnd()) {
+    QByteArray out;
+    if (Encoding == rvhtmleUTF8) appendUtf8(out, static_cast<char32_t>(*it));
+    else out.append(static_cast<char>(*it));
+    return out;
+  }
+  if (name.startsWith('#')) {
+    bool ok = false;
+    qint64 code = 0;
+    if (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) code = name.mid(2).toLongLong(&ok, 16);
+    else code = name.mid(1).toLongLong(&ok, 10);
+    // Surrogate halves are no characters; beyond the basic plane only
+    // UTF-8 can carry the character.
+    const qint64 maxCode = Encoding == rvhtmleUTF8 ? 0x10FFFF : 0xFFFF;
+    if (!ok || code < 1 || code > maxCode || (code >= 0xD800 && code <= 0xDFFF)) return QByteArray();
+    QByteArray out;
+    if (Encoding == rvhtmleUTF8) {
+      appendUtf8(out, static_cast<char32_t>(code));
+    } else {
+      const QString w(QChar(static_cast<char16_t>(code)));
+      out = UnicodeToAnsi(CodePage, WideToRawString(w));
+    }
+    return out;
+  }
+  return "&" + name + ";";
+}
+
+void THtmlParser::Next() {
+  Attributes.clear();
+  if (AtEnd()) {
+    Kind = htkText;
+    Text.clear();
+    return;
+  }
+  if (text_[pos_] == '<') {
+    if (text_.mid(pos_ + 1, 3) == "!--") readComment();
+    else readTag();
+  } else {
+    readText();
+  }
+}
+
+void THtmlParser::readComment() {
+  Kind = htkComment;
+  const qsizetype end = text_.indexOf("-->", pos_ + 4);
+  // An unclosed comment runs to the end of the text, as in a browser.
+  const qsizetype stop = end < 0 ? text_.size() : end + 3;
+  Text = text_.mid(pos_, stop - pos_);
+  pos_ = stop;
+}
+
+void THtmlParser::readTag() {
+  Kind = htkTag;
+  const qsizetype n = text_.size();
+  qsizetype i = pos_ + 1;
+  const qsizetype nameStart = i;
+  if (i < n) ++i;  // the name has at least one character, so "</p" keeps its "/"
+  while (i < n && !isBlank(text_[i]) && text_[i] != '/' && text_[i] != '>') ++i;
+  Text = text_.mid(nameStart, i - nameStart);
+  if (i < n && isBlank(text_[i])) {
+    while (i < n && text_[i] != '>') {
+      while (i < n && isBlank(text_[i])) ++i;
+      if (i >= n || text_[i] == '>') break;
+      const qsizetype an = i;
+      while (i < n && !isBlank(text_[i]) && text_[i] != '=' && text_[i] != '>') ++i;
+      QByteArray entry = text_.mid(an, i - an);
+      while (i < n && isBlank(text_[i])) ++i;
+      if (i < n && text_[i] == '=') {
+        ++i;
+        while (i < n && isBlank(text_[i])) ++i;
+        QByteArray value;
+        if (i < n && text_[i] == '"') {
+          ++i;
+          qsizetype q = text_.indexOf('"', i);
+          if (q < 0) q = n;
+          value = text_.mid(i, q - i);
+          i = q < n ? q + 1 : n;
+        } else {
+          const qsizetype vs = i;
+          while (i < n && !isBlank(text_[i]) && text_[i] != '>') ++i;
+          value = text_.mid(vs, i - vs);
+        }
+        if (i < n && text_[i] == ' ') ++i;
+        entry += '=';
+        entry += value;
+      }
+      Attributes.append(entry);
+    }
+  }
+  if (i < n && text_[i] == '/') ++i;
+  if (i < n && text_[i] == '>') ++i;
+  pos_ = i;
+}
+
+void THtmlParser::readText() {
+  Kind = htkText;
+  const qsizetype n = text_.size();
+  qsizetype end = pos_;
+  while (end < n && text_[end] != '<' && text_[end] != '\n') ++end;
+  if (end < n && text_[end] == '\n') {
+    ++end;
+    ++Line;
+  }
+  const QByteArray raw = text_.mid(pos_, end - pos_);
+  pos_ = end;
+  QByteArray out;
+  out.reserve(raw.size());
+  for (qsizetype i = 0; i < raw.size();) {
+    const char c = raw[i];
+    if (CollapseSpaces && isBlank(c)) {
+      out += ' ';
+      while (i < raw.size() && isBlank(raw[i])) ++i;
+      continue;
+    }
+    if (c == '&') {
+      const int len = referenceNameLength(raw, i + 1);
+      if (len > 0) {
+        out += DecodeReference(raw.mid(i + 1, len));
+        i += len + 2;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  if (CollapseSpaces && PrevSpace && !out.isEmpty() && !raw.isEmpty() && isBlank(raw[0]))
+    out.remove(0, 1);
+  if (!out.isEmpty()) PrevSpace = out.endsWith(' ');
+  if (!CollapseSpaces) out.replace("\r\n", "\r");
+  Text = out;
+}
+
+}  // namespace tavolin

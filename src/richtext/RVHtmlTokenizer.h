@@ -1,0 +1,55 @@
+#pragma once
+// Reads HTML as a flat run of tokens (comments, text, tags with their
+// attributes) for the HTML importer. Builds no tree and knows no tag names;
+// a closing tag is a tag whose name starts with "/". White space outside
+// preformatted text collapses the way a browser shows it, and complete
+// character references are decoded.
+
+#include <QByteArray>
+#include <QList>
+
+namespace tavolin {
+
+enum TRVHTMLEncoding { rvhtmleANSI, rvhtmleUTF8 };
+
+enum THtmlTokenKind { htkComment = 0, htkText = 1, htkTag = 2 };
+
+class THtmlParser {
+ public:
+  // The text ends at its first NUL byte, if any.
+  explicit THtmlParser(const QByteArray& text);
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  qsizetype Position() const { return pos_; }
+  // Reads the token at the current position and moves past it.
+  void Next();
+
+  THtmlTokenKind Kind = htkText;
+  // The comment (whole, with its markers), the decoded text, or the tag
+  // name as written.
+  QByteArray Text;
+  // "name=value" entries, or "name" for an attribute without a value.
+  QList<QByteArray> Attributes;
+  int Line = 1;
+  bool CollapseSpaces = true;
+  bool PrevSpace = false;
+  TRVHTMLEncoding Encoding = rvhtmleANSI;
+  int CodePage = 0;
+
+  // The value of an attribute (name compared without regard to case); empty
+  // when missing.
+  QByteArray Attr(const QByteArray& name) const;
+  bool HasAttr(const QByteArray& name) const;
+  // A character reference's text (the name without "&" and ";"): its
+  // character, nothing for an unusable number, or "&name;" unchanged.
+  QByteArray DecodeReference(const QByteArray& name) const;
+
+ private:
+  void readComment();
+  void readTag();
+  void readText();
+  QByteArray text_;
+  qsizetype pos_ = 0;
+};
+
+}  // namespace tavolin
