@@ -33,15 +33,17 @@
 #include "model/wCommonMessage.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
+#include "richtext/RVTextBoxPicture.h"
 
 namespace {
 
-// Draws what publishing needs. Text boxes as pictures need the rich-text
-// engine, which is not built yet: such a box keeps the picture it names and
-// the job reports the file as missing.
+// Draws what publishing needs; text boxes published as pictures go
+// through the rich-text engine's off-screen renderer.
 class AppPictureRenderer : public tavolin::TPictureRenderer {
  public:
-  bool SaveTextAsImage(tavolin::TXMLWebComponent*, const QString&) override { return false; }
+  bool SaveTextAsImage(tavolin::TXMLWebComponent* component, const QString& path) override {
+    return tavolin::SaveTextBoxAsImage(component, path);
+  }
 };
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "model/dwWebComponent.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "richtext/RVTextBoxPicture.h"
+
+namespace tavolin {
+
+bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& pathIn) {
+  if (!component) return false;
+  QByteArray base64 = component->GetRvf().toLatin1();
+  base64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
+  const int width = component->GetWidth(), height = component->GetHeight();
+  if (base64.isEmpty() || width <= 0 || height <= 0) return false;
+  QString path = pathIn;
+  if (path.isEmpty()) {
+    if (component->GetAttr(QStringLiteral("filename")).isEmpty())
+      component->SetFileName(TickCountName(QStringLiteral("text"), QString()));
+    path = TempFolder + component->GetAttr(QStringLiteral("filename")) + QStringLiteral(".gif");
+  }
+  // The key: white unless the editor's background colour was set.
+  QRgb key = qRgb(255, 255, 255);
+  const QString editorBg = component->GetAttr(QStringLiteral("editorbgcolor")).trimmed();
+  bool ok = false;
+  const qlonglong bgValue = editorBg.toLongLong(&ok);
+  if (ok && bgValue != 536870911 && bgValue >= 0 && bgValue <= 0xFFFFFF)
+    key = qRgb(int(bgValue & 0xFF), int((bgValue >> 8) & 0xFF), int((bgValue >> 16) & 0xFF));
+  QRgb fill = key;
+  const QString bg = component->GetAttr(QStringLiteral("bgcolor"));
+  if (!bg.isEmpty()) {
+    const TColor c = HtmlToColor(bg);
+    if (c != clNone) fill = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+  }
+  // An undecodable document draws as an empty one.
+  const auto decoded = QByteArray::fromBase64Encoding(base64);
+  return DrawTextBoxPicture(decoded ? *decoded : QByteArray(), width, height, fill, key, path);
+}
+
+}  // namespace tavolin

@@ -1,0 +1,227 @@
+// Drawing laid-out documents into pictures: alignment, backgrounds,
+// borders, pictures, list markers and hyperlink colours, the off-screen
+// renderer's pages, and text boxes published as GIF pictures.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QList>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "richtext/CRVFData.h"
+#include "richtext/RVDrawer.h"
+#include "richtext/RVGraphic.h"
+#include "richtext/RVItem.h"
+#include "richtext/RVMarker.h"
+#include "richtext/RVReport.h"
+#include "richtext/RVStyle.h"
+
+using namespace tavolin;
+
+namespace {
+
+struct PDoc {
+  std::unique_ptr<TRVStyle> style = std::make_unique<TRVStyle>();
+  TCustomRVFormattedData doc;
+  explicit PDoc(int width = 200) {
+    style->TextStyles().Clear();
+    style->TextStyles().Add()->Size = 12;
+    style->ParaStyles().Clear();
+    style->ParaStyles().Add();
+    doc.SetRVStyle(style.get());
+    doc.AreaWidth = width;
+    doc.Color = clWhite;
+  }
+  QImage paint(int w, int h) {
+    doc.Format();
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    doc.PaintTo(p, 0, 0, QRect(0, 0, w, h));
+    return img;
+  }
+};
+
+// Pixels in a rectangle that are not white / that have a colour near rgb.
+int ink(const QImage& img, const QRect& r) {
+  int n = 0;
+  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x)
+      if (qGray(img.pixel(x, y)) < 160) ++n;
+  return n;
+}
+int near(const QImage& img, const QRect& r, QRgb rgb, int tolerance = 40) {
+  int n = 0;
+  for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+    for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (std::abs(qRed(c) - qRed(rgb)) + std::abs(qGreen(c) - qGreen(rgb)) + std::abs(qBlue(c) - qBlue(rgb)) <=
+          tolerance)
+        ++n;
+    }
+  return n;
+}
+
+QByteArray pngOf(int w, int h, QColor color) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(color);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes;
+}
+
+}  // namespace
+
+TEST(RVPaint, AlignmentPutsInkWhereTheLineStands) {
+  const struct {
+    TRVAlignment align;
+    QRect inked, blank;
+  } cases[] = {{rvaLeft, QRect(0, 0, 60, 30), QRect(140, 0, 60, 30)},
+               {rvaRight, QRect(140, 0, 60, 30), QRect(0, 0, 60, 30)},
+               {rvaCenter, QRect(80, 0, 40, 30), QRect(0, 0, 40, 30)}};
+  for (const auto& c : cases) {
+    PDoc d;
+    d.style->ParaStyles().Items(0)->Alignment = c.align;
+    d.doc.AddTextItem("Wide word", 0, 0);
+    const QImage img = d.paint(200, 30);
+    SCOPED_TRACE(int(c.align));
+    EXPECT_GT(ink(img, c.inked), 20);
+    EXPECT_EQ(ink(img, c.blank), 0);
+  }
+}
+
+TEST(RVPaint, ParagraphBackgroundAndBorder) {
+  PDoc d;
+  TParaInfo* p = d.style->ParaStyles().Items(0);
+  p->Background.Color = clYellow;
+  p->Border.Style = rvbSingle;
+  p->Border.Width = 2;
+  p->Border.Color = clBlue;
+  p->Border.BorderOffsets.SetAll(3);
+  d.doc.LeftMargin = d.doc.TopMargin = 10;
+  d.doc.AddTextItem("text", 0, 0);
+  const QImage img = d.paint(200, 60);
+  // The background fills the paragraph's width right of the text.
+  EXPECT_EQ(img.pixel(150, 15) & 0xFFFFFF, 0xFFFF00u);
+  // The border stands 3 pixels outside the text area, 2 pixels wide, in blue.
+  EXPECT_EQ(img.pixel(100, 7) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(img.pixel(7, 20) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(img.pixel(100, 3) & 0xFFFFFF, 0xFFFFFFu);  // above the border: the document's colour
+}
+
+TEST(RVPaint, PictureIsDrawnAtItsPlace) {
+  PDoc d;
+  d.doc.AddTextItem("ab", 0, 0);
+  auto* pic = new TRVGraphicItemInfo(&d.doc, std::make_unique<TRVGraphic>("TPNGObject", pngOf(20, 10, Qt::red)), 0);
+  pic->StyleNo = rvsPicture;
+  pic->ParaNo = -1;
+  d.doc.AppendItem(QByteArray(), pic);
+  const QImage img = d.paint(200, 40);
+  const TRVDrawLineInfo* di = d.doc.DrawItems.GetItem(1);
+  const QRect r(di->Left + pic->Spacing, di->Top + pic->Spacing, 20, 10);
+  EXPECT_EQ(near(img, r, qRgb(255, 0, 0), 0), 200);
+  EXPECT_EQ(near(img, QRect(r.right() + 2, 0, 50, 40), qRgb(255, 0, 0), 60), 0);
+}
+
+TEST(RVPaint, BulletMarkerAndHyperlinkColour) {
+  PDoc d;
+  TFontInfo* link = d.style->TextStyles().Add();
+  link->Size = 12;
+  link->Jump = true;
+  link->Color = clBlue;
+  link->Style = fsUnderline;
+  TRVListLevel* level = d.style->ListStyles().Add()->Levels.Add();
+  level->ListType = rvlstBullet;
+  level->FormatString = "\xB7";
+  level->Font().Name = QStringLiteral("Symbol");
+  level->Font().Size = 12;
+  level->MarkerIndent = 4;
+  level->LeftIndent = 40;
+  level->FirstIndent = 0;
+  d.doc.LeftMargin = 0;
+  d.doc.SetParaListMarker(-1, 0, false, 0, 1, 0);
+  d.doc.AddTextItem("link", 1, -1);
+  const QImage img = d.paint(200, 30);
+  // The bullet stands between the marker indent and the text.
+  EXPECT_GT(ink(img, QRect(4, 0, 30, 30)), 5);
+  // The hyperlink text is drawn in its style's blue from the list's text indent.
+  EXPECT_GT(near(img, QRect(40, 0, 60, 30), qRgb(0, 0, 255), 120), 10);
+  EXPECT_EQ(ink(img, QRect(100, 0, 100, 30)), 0);
+}
+
+TEST(RVReport, PagesFollowThePageHeight) {
+  TRVStyle style;
+  TRVReportHelper helper;
+  TReportRVData& doc = helper.RichText();
+  doc.SetRVStyle(&style);
+  for (int i = 0; i < 10; ++i) doc.AddTextItem("line", 0, 0);
+  helper.Init(100);
+  ASSERT_EQ(doc.DrawItems.Count(), 10);
+  const int lineHeight = doc.DrawItems.GetItem(1)->Top - doc.DrawItems.GetItem(0)->Top;
+  // Three lines a page: four pages, the last with one line.
+  int pages = 0;
+  while (helper.FormatNextPage(3 * lineHeight + 1)) ++pages;
+  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(helper.PagesCount(), 4);
+  EXPECT_EQ(helper.LastPageHeight, lineHeight);
+  EXPECT_FALSE(helper.FormatNextPage(1000));
+  // A page smaller than a line still takes one line.
+  helper.Init(100);
+  EXPECT_TRUE(helper.FormatNextPage(1));
+  EXPECT_EQ(doc.Pages[0].LastDrawItem, 0);
+  // An empty document has no page; a missing page draws nothing.
+  TRVReportHelper empty;
+  empty.RichText().SetRVStyle(&style);
+  empty.Init(100);
+  EXPECT_FALSE(empty.FormatNextPage(100));
+  QImage img(50, 50, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  helper.DrawPage(7, p, true, 50);
+  p.end();
+  EXPECT_EQ(ink(img, img.rect()), 0);
+  for (int i = 0; i < 10000; ++i) helper.Init(10);
+  EXPECT_EQ(helper.PassCounter, 2);  // 2 before, wrapped once after 9999
+}
+
+TEST(RVReport, OffScreenPageMatchesTheDocumentDrawing) {
+  TRVStyle style;
+  TRVReportHelper helper;
+  TReportRVData& doc = helper.RichText();
+  doc.SetRVStyle(&style);
+  doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+  doc.AddTextItem("The same picture on both paths, wrapped over lines.", 0, 0);
+  helper.Init(120);
+  ASSERT_TRUE(helper.FormatNextPage(1000));
+  QImage a(120, 80, QImage::Format_RGB32), b(120, 80, QImage::Format_RGB32);
+  a.fill(Qt::white);
+  b.fill(Qt::white);
+  {
+    QPainter p(&a);
+    helper.DrawPage(1, p, true, 80);
+  }
+  {
+    QPainter p(&b);
+    doc.PaintTo(p, 0, 0, QRect(0, 0, 120, 80), false);
+  }
+  EXPECT_GT(ink(a, a.rect()), 50);
+  EXPECT_EQ(a, b);
+}
+
+// RVF as the text-box editor stores it: the given paragraphs in the default style.
+QByteArray MakeTextBoxRvf(const QList<QByteArray>& paragraphs) {
+  TRVStyle style;
+  TCustomRVData src;
+  src.SetRVStyle(&style);
+  src.SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  for (const QByteArray& p : paragraphs) src.AddTextItem(p, 0, 0);
+  QByteArray rvf;
+  src.SaveRVF(rvf);
+  return rvf;
+}
