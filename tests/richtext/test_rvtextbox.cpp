@@ -118,3 +118,69 @@ TEST(RVTextBoxPicture, UndecodableDocumentGivesAnEmptyPicture) {
   ASSERT_TRUE(SaveTextBoxAsImage(&box, path));
   EXPECT_EQ(inkOf(QImage(path)), 0);
 }
+
+// ------------------------------------------------------------- through an export
+
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
+
+namespace tavolin::test {
+namespace {
+
+class TextBoxRenderer : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent* component, const QString& path) override {
+    return SaveTextBoxAsImage(component, path);
+  }
+};
+
+class TextBoxExportTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    SetPublishRenderer(&renderer_);
+  }
+  void TearDown() override {
+    SetPublishRenderer(nullptr);
+    PublishTest::TearDown();
+  }
+  TextBoxRenderer renderer_;
+};
+
+TEST_F(TextBoxExportTest, PageShowsTheTextBoxAsItsPicture) {
+  TXMLWebSite site;
+  site.NewSite();
+  CurrentSite = &site;
+  TXMLWebPage* page = site.GetPageAt(0);
+  auto made = page->NewComponent(ckText);
+  TXMLWebComponent* box = made.get();
+  box->SetId(QStringLiteral("t1"));
+  box->SetLeft(10);
+  box->SetTop(10);
+  box->SetWidth(120);
+  box->SetHeight(30);
+  box->SetAttr(QStringLiteral("savetopic"), QStringLiteral("1"));
+  box->SetAttr(QStringLiteral("filename"), QStringLiteral("textpic"));
+  box->SetRvf(QString::fromLatin1(MakeTextBoxRvf({"Published as a picture"}).toBase64()));
+  page->AddComponent(std::move(made));
+
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir(QStringLiteral("out"));
+  ASSERT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString html = QString::fromUtf8(readFile(job.OutputFolder + page->GetFileName()));
+  const qsizetype at = html.indexOf(QStringLiteral("textpic"));
+  ASSERT_GE(at, 0) << html.toStdString();
+  const qsizetype start = html.lastIndexOf(QLatin1Char('"'), at) + 1;
+  const QString src = html.mid(start, html.indexOf(QLatin1Char('"'), at) - start);
+  EXPECT_TRUE(src.endsWith(QStringLiteral(".gif"))) << src.toStdString();
+  const QImage gif(job.OutputFolder + src);
+  ASSERT_FALSE(gif.isNull()) << src.toStdString();
+  EXPECT_EQ(gif.size(), QSize(120, 30));
+  EXPECT_GT(inkOf(gif), 30);
+}
+
+}  // namespace
+}  // namespace tavolin::test
