@@ -76,28 +76,30 @@ QString TCustomRVFormattedData::GetDisplayText(int itemNo) const {
   return {};
 }
 
+QString TCustomRVFormattedData::displayTextOf(int itemNo) const {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0) return {};
+  const QByteArray& raw = GetItemTextRaw(itemNo);
+  const int styleNo = GetActualStyle(item);
+  QString s;
+  if (item->IsUnicode()) {
+    s = RawToWideString(raw);
+  } else {
+    s = RawToWideString(AnsiToUnicode(GetStyleCodePage(styleNo), raw));
+    // Offsets count stored characters: a multi-byte code page that does
+    // not give one character per byte is shown byte by byte.
+    if (s.size() != raw.size()) s = QString::fromLatin1(raw);
+  }
+  const TRVStyle* style = GetRVStyle();
+  const TFontInfo* fi = style ? style->TextStyles().At(styleNo) : nullptr;
+  if (fi && (fi->StyleEx & rvfsAllCaps))
+    for (QChar& ch : s) ch = ch.toUpper();  // one character for one
+  return s;
+}
+
 void TCustomRVFormattedData::buildDisplayTexts() {
   texts_.assign(size_t(ItemCount()), QString());
-  const TRVStyle* style = GetRVStyle();
-  for (int i = 0; i < ItemCount(); ++i) {
-    const TCustomRVItemInfo* item = GetItem(i);
-    if (item->StyleNo < 0) continue;
-    const QByteArray& raw = GetItemTextRaw(i);
-    const int styleNo = GetActualStyle(item);
-    QString s;
-    if (item->IsUnicode()) {
-      s = RawToWideString(raw);
-    } else {
-      s = RawToWideString(AnsiToUnicode(GetStyleCodePage(styleNo), raw));
-      // Offsets count stored characters: a multi-byte code page that does
-      // not give one character per byte is shown byte by byte.
-      if (s.size() != raw.size()) s = QString::fromLatin1(raw);
-    }
-    const TFontInfo* fi = style ? style->TextStyles().At(styleNo) : nullptr;
-    if (fi && (fi->StyleEx & rvfsAllCaps))
-      for (QChar& ch : s) ch = ch.toUpper();  // one character for one
-    texts_[size_t(i)] = s;
-  }
+  for (int i = 0; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
 }
 
 // ----------------------------------------------------------------- helpers
@@ -219,6 +221,75 @@ void TCustomRVFormattedData::Format() {
   const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
   DocumentHeight = s.Baseline + s.Descent + gap + BottomMargin;
   if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
+  LastFormattedItemNo = ItemCount() - 1;
+}
+
+void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted) {
+  if (!GetRVStyle() || DrawItems.Count() == 0 || int(texts_.size()) + itemsInserted != ItemCount()) {
+    Format();
+    return;
+  }
+  firstDrawItemNo = std::clamp(firstDrawItemNo, 0, DrawItems.Count() - 1);
+  lastDrawItemNo = std::clamp(lastDrawItemNo, firstDrawItemNo, DrawItems.Count() - 1);
+  int firstItem = std::clamp(DrawItems.GetItem(firstDrawItemNo)->ItemNo, 0, std::max(0, ItemCount() - 1));
+  int lastItem = std::clamp(DrawItems.GetItem(lastDrawItemNo)->ItemNo + itemsInserted, 0, std::max(0, ItemCount() - 1));
+  lastItem = std::max(lastItem, firstItem);
+  // The item texts follow the insertion or deletion, then the range's are read again.
+  if (itemsInserted > 0) texts_.insert(texts_.begin() + firstItem, size_t(itemsInserted), QString());
+  else if (itemsInserted < 0) texts_.erase(texts_.begin() + firstItem, texts_.begin() + firstItem - itemsInserted);
+  if (ItemCount() == 0) {
+    Format();
+    return;
+  }
+  for (int i = firstItem; i <= lastItem; ++i) texts_[size_t(i)] = displayTextOf(i);
+
+  // The bottom of the line above and the top of the line below the range.
+  int top = TopMargin;
+  if (firstDrawItemNo > 0)
+    for (int i = GetLineStart(firstDrawItemNo - 1); i < firstDrawItemNo; ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      top = std::max(top, d->Top + d->Height + d->LineGap);
+    }
+  int oldNextTop = -1;
+  if (lastDrawItemNo + 1 < DrawItems.Count()) {
+    oldNextTop = INT_MAX;
+    for (int i = lastDrawItemNo + 1; i <= GetLineEnd(lastDrawItemNo + 1); ++i)
+      oldNextTop = std::min(oldNextTop, DrawItems.GetItem(i)->Top);
+  }
+  // Take the draw items after the range off the list, free the range's.
+  std::vector<TRVDrawLineInfo*> tail;
+  for (int i = DrawItems.Count() - 1; i > lastDrawItemNo; --i) {
+    tail.push_back(DrawItems.GetItem(i));
+    DrawItems.SetItem(i, nullptr);
+    DrawItems.Delete(i);
+  }
+  std::reverse(tail.begin(), tail.end());
+  for (int i = DrawItems.Count() - 1; i >= firstDrawItemNo; --i) DrawItems.Delete(i);
+
+  LineFormatState s;
+  s.Baseline = top;
+  TRVDrawer dr;
+  for (int i = firstItem; i <= lastItem; ++i) formatItem(i, s, dr);
+  resolvePendingTab(s);
+  const int gap = alignLine(s.LineLeft + s.AvailWidth, true, s);
+  const int newBottom = s.Baseline + s.Descent + gap;
+  int spacing = 0;
+  const bool hasNext = lastItem + 1 < ItemCount();
+  if (!hasNext || IsParaStart(lastItem + 1)) spacing += spaceAfter(lastItem);
+  if (hasNext && IsParaStart(lastItem + 1)) spacing += spaceBefore(lastItem + 1);
+
+  const int shift = oldNextTop < 0 ? 0 : newBottom + spacing - oldNextTop;
+  int contentBottom = newBottom;
+  for (TRVDrawLineInfo* d : tail) {
+    d->Top += shift;
+    d->ItemNo += itemsInserted;
+    TCustomRVItemInfo* item = GetItem(d->ItemNo);
+    if (DrawItems.Count() == 0 || DrawItems.GetItem(DrawItems.Count() - 1)->ItemNo != d->ItemNo)
+      item->DrawItemNo = DrawItems.Count();
+    DrawItems.Add(d);
+    contentBottom = std::max(contentBottom, d->Top + d->Height + d->LineGap);
+  }
+  DocumentHeight = contentBottom + BottomMargin + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
 }
 

@@ -55,6 +55,11 @@ class TCustomRVFormattedData : public TCustomRVData {
 
   // The full pass.
   void Format();
+  // The partial pass after an edit: the draw items first..last cover whole
+  // paragraphs as they were laid out; itemsInserted items were inserted
+  // (negative: deleted) among their items since. Lays those paragraphs out
+  // again and moves the draw items after them.
+  void ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted);
   // Frees every draw item; the height becomes the two margins.
   void ClearFormatting();
   void Clear() override;
@@ -101,6 +106,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   int spaceBefore(int itemNo) const;
   int lineStartIndex() const;
   void buildDisplayTexts();
+  QString displayTextOf(int itemNo) const;
   QString pieceDrawText(const TRVDrawLineInfo& di) const;
   void paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo& di, int hShift, int vShift, int& curStyle);
   void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last);

@@ -520,3 +520,106 @@ TEST(RVFormat, MaxTextWidthWrapsNarrowerThanTheDocument) {
   EXPECT_EQ(f.doc.DocumentWidth, 400 - f.doc.LeftMargin - f.doc.RightMargin);
   for (int i = 0; i < f.count(); ++i) EXPECT_LE(f.di(i)->Left + f.di(i)->Width, f.doc.LeftMargin + 150);
 }
+
+// ------------------------------------------------------------- partial reformat
+
+namespace {
+
+struct DrawItemRecord {
+  int left, top, width, height, itemNo, offs, length, gap, spaceBefore;
+  bool fromNewLine;
+  bool operator==(const DrawItemRecord&) const = default;
+};
+
+std::vector<DrawItemRecord> records(const TCustomRVFormattedData& d) {
+  std::vector<DrawItemRecord> out;
+  for (int i = 0; i < d.DrawItems.Count(); ++i) {
+    const TRVDrawLineInfo* p = d.DrawItems.GetItem(i);
+    out.push_back({p->Left, p->Top, p->Width, p->Height, p->ItemNo, p->Offs, p->Length, p->LineGap,
+                   p->SpaceBefore, p->FromNewLine});
+  }
+  return out;
+}
+
+// The draw items of paragraphs first..last (paragraph indexes by start item).
+std::pair<int, int> paraDrawRange(const TCustomRVFormattedData& d, const std::vector<int>& paraStarts, int first,
+                                  int last) {
+  const int firstItem = paraStarts[size_t(first)];
+  const int endItem = last + 1 < int(paraStarts.size()) ? paraStarts[size_t(last + 1)] : d.ItemCount();
+  int a = -1, b = -1;
+  for (int i = 0; i < d.DrawItems.Count(); ++i) {
+    const int it = d.DrawItems.GetItem(i)->ItemNo;
+    if (it >= firstItem && it < endItem) {
+      if (a < 0) a = i;
+      b = i;
+    }
+  }
+  return {a, b};
+}
+
+}  // namespace
+
+TEST(RVFormat, PartialReformatEqualsAFullFormat) {
+  const char* words[] = {"alpha", "be", "gamma-delta", "epsilon", "z", "longerwordhere", "mid"};
+  QRandomGenerator rng(77);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    FDoc f(120 + int(rng.bounded(300)));
+    f.para(1)->Alignment = rvaJustify;
+    f.para(1)->SpaceBefore = 6;
+    f.para(2)->Alignment = rvaCenter;
+    f.para(2)->SpaceAfter = 9;
+    f.para(2)->LineSpacing = 150;
+    f.style->TextStyles().Add()->Size = 16;
+    auto randomText = [&] {
+      QByteArray t;
+      const int n = int(rng.bounded(25));
+      for (int w = 0; w < n; ++w) {
+        t += words[rng.bounded(int(std::size(words)))];
+        t += " ";
+      }
+      return t;
+    };
+    const int paras = 3 + int(rng.bounded(5));
+    for (int p = 0; p < paras; ++p) {
+      f.doc.AddTextItem(randomText(), int(rng.bounded(2)), int(rng.bounded(3)));
+      if (rng.bounded(2)) f.doc.AddTextItem(randomText(), int(rng.bounded(2)), -1);
+    }
+    f.doc.Format();
+    std::vector<int> starts;
+    for (int i = 0; i < f.doc.ItemCount(); ++i)
+      if (f.doc.IsParaStart(i)) starts.push_back(i);
+    const int p = int(rng.bounded(int(starts.size())));
+    const int lo = std::max(0, p - 1), hi = std::min(int(starts.size()) - 1, p + 1);
+    const auto [a, b] = paraDrawRange(f.doc, starts, lo, hi);
+    int inserted = 0;
+    switch (rng.bounded(3)) {
+      case 0:  // new text in the paragraph's first item
+        f.doc.SetItemTextRaw(starts[size_t(p)], randomText());
+        break;
+      case 1: {  // the paragraph deleted
+        const int end = p + 1 < int(starts.size()) ? starts[size_t(p) + 1] : f.doc.ItemCount();
+        if (starts.size() < 2) continue;
+        f.doc.DeleteItems(starts[size_t(p)], end - starts[size_t(p)]);
+        inserted = -(end - starts[size_t(p)]);
+        if (p == 0 && f.doc.ItemCount() > 0) f.doc.GetItem(0)->SetSameAsPrev(false);
+        break;
+      }
+      default:  // another paragraph style
+        for (int i = starts[size_t(p)]; i < f.doc.ItemCount() && (i == starts[size_t(p)] || !f.doc.IsParaStart(i)); ++i)
+          f.doc.GetItem(i)->ParaNo = 2;
+        break;
+    }
+    f.doc.ReformatParas(a, b, inserted);
+    const auto partial = records(f.doc);
+    const int partialHeight = f.doc.DocumentHeight;
+    std::vector<int> firstDrawItems;
+    for (int i = 0; i < f.doc.ItemCount(); ++i) firstDrawItems.push_back(f.doc.ItemToFirstDrawItem(i));
+    f.doc.Format();
+    ASSERT_EQ(partial.size(), records(f.doc).size());
+    EXPECT_TRUE(partial == records(f.doc));
+    EXPECT_EQ(partialHeight, f.doc.DocumentHeight);
+    for (int i = 0; i < f.doc.ItemCount(); ++i) EXPECT_EQ(firstDrawItems[size_t(i)], f.doc.ItemToFirstDrawItem(i)) << i;
+    if (HasFailure()) return;
+  }
+}
