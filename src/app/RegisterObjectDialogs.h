@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "editor/ObjectDialogs.h"
+#include "forms/wComProperty.h"
 #include "forms/wEditorFrame.h"
 #include "forms/wEditorHtmlCode.h"
 #include "forms/wEditorNavBar.h"
@@ -18,6 +19,18 @@
 namespace tavolin {
 
 inline void RegisterObjectDialogs() {
+  ObjectDialogs::SetProperties([](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                  bool bordersPage, WItemComponent* item, PropertiesOutcome* outcome) {
+    TComPropertyResult result;
+    if (!RunComPropertyDialog(parent, page, component, bordersPage, item, &result)) return false;
+    if (outcome) {
+      outcome->filesChanged = result.filesChanged;
+      outcome->outerWidth = result.outerWidth;
+      outcome->outerHeight = result.outerHeight;
+      outcome->flashSource = result.flashSource;
+    }
+    return true;
+  });
   ObjectDialogs::SetEditor(ckHtml, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* component,
                                       WItemComponent* item) {
     return RunHtmlCodeRecordDialog(parent, component, &item->Items);

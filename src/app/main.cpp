@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/RegisterObjectDialogs.h"
+#include "forms/QtColorChooser.h"
 #include "forms/QtMessageService.h"
 #include "forms/wCssEditor.h"
 #include "forms/wEditorSiteMap.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     });
   }
   tavolin::RegisterObjectDialogs();
+  tavolin::InstallQtColorChooser();
 
   tavolin::IEMajorVersion = tavolin::GetIEMajorVersion();
   if (tavolin::IEMajorVersion <= 4) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "editor/EditorImage.h"
-#include "editor/gwDataModule.h"
+#include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/dwWebComponent.h"
 

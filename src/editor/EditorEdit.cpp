@@ -14,7 +14,7 @@
 
 #include "editor/FileDialogs.h"
 #include "editor/ObjectDialogs.h"
-#include "editor/gwDataModule.h"
+#include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"

@@ -1,5 +1,5 @@
 #include "editor/wEditMain.h"
-#include "editor/gwDataModule.h"
+#include "editor/wHint.h"
 
 #include "editor/EditorSiteOutput.h"
 #include "editor/EditorTemplates.h"

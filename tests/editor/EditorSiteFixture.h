@@ -13,7 +13,7 @@
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/cwClipBoard.h"
-#include "editor/gwDataModule.h"
+#include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"

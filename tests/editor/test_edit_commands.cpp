@@ -18,9 +18,10 @@
 #include "EditorTestUtil.h"
 #include "editor/FileDialogs.h"
 #include "editor/ObjectDialogs.h"
-#include "editor/gwDataModule.h"
+#include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
+#include "model/gwDataModule.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "platform/IniFile.h"
@@ -388,7 +389,7 @@ TEST(EditCommands, CustomColoursCarryOverAndAreKeptInTheSettings) {
   EXPECT_EQ(data.GetCustomColors().split(',').size(), 16);
   EXPECT_TRUE(data.GetCustomColors().startsWith("ColorA=FFFFFF,ColorB=FFFFFF"));
   QStringList seen;
-  TGlobalData::SetColorChooser([&](QWidget*, TColor initial, TColor* chosen, QStringList* custom) {
+  TGlobalData::SetColorChooser([&](QObject*, TColor initial, TColor* chosen, QStringList* custom) {
     seen = *custom;
     (*custom)[1] = "ColorB=123456";
     *chosen = initial ^ 0xFF;
@@ -403,9 +404,10 @@ TEST(EditCommands, CustomColoursCarryOverAndAreKeptInTheSettings) {
   again.SetCustomColors("ColorA=zz,,x");
   EXPECT_EQ(again.GetCustomColors().split(',').size(), 16);
   EXPECT_TRUE(again.GetCustomColors().startsWith("ColorA=FFFFFF,"));
-  TGlobalData::SetColorChooser([](QWidget*, TColor, TColor*, QStringList*) { return false; });
+  TGlobalData::SetColorChooser([](QObject*, TColor, TColor*, QStringList*) { return false; });
   EXPECT_FALSE(again.SelectColor(0, &c));
   TGlobalData::SetColorChooser(nullptr);
+  EXPECT_FALSE(again.SelectColor(0, &c));  // no dialog registered
 }
 
 }  // namespace

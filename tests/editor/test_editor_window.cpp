@@ -26,7 +26,7 @@
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/FileDialogs.h"
-#include "editor/gwDataModule.h"
+#include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/cwMruManager.h"

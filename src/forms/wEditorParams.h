@@ -1,0 +1,30 @@
+#pragma once
+// "Add Param": one name and value of a plug-in's parameters or of a
+// selection list's options.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tavolin {
+
+class TfrmAddParam : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmAddParam(QWidget* parent = nullptr);
+
+  void SetParamName(const QString& name);
+  void SetParamValue(const QString& value);
+  QString GetParamName() const;
+  QString GetParamValue() const;
+
+  QLabel* lbName = nullptr;
+  QLineEdit* EditName = nullptr;
+  QLineEdit* EditValue = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+};
+
+}  // namespace tavolin
