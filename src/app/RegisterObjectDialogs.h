@@ -13,12 +13,24 @@
 #include "forms/wEditorPayPal.h"
 #include "forms/wEditorPhotoGallery.h"
 #include "forms/wEditorPublishFile.h"
+#include "forms/wLinkBrowser.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 
 namespace tavolin {
 
 inline void RegisterObjectDialogs() {
+  ObjectDialogs::SetHyperlink([](QWidget* parent, TXMLWebComponent* component, LinkChoice* link) {
+    TfrmBrowseLink dialog(parent);
+    dialog.LoadFromComponent(component);
+    dialog.SetStyleVisible(false);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    link->url = dialog.GetLinkUrl();
+    link->target = dialog.GetLinkTarget();
+    link->style = dialog.GetLinkStyle();
+    link->title = dialog.GetLinkTitle();
+    return true;
+  });
   ObjectDialogs::SetProperties([](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                                   bool bordersPage, WItemComponent* item, PropertiesOutcome* outcome) {
     TComPropertyResult result;

@@ -16,6 +16,7 @@
 #include "editor/EditorSiteFixture.h"
 #include "forms/HtmlHighlighter.h"
 #include "forms/wComProperty.h"
+#include "forms/wLinkBrowser.h"
 #include "forms/wShapeFillEffect.h"
 #include "publish/ComponentHtml.h"
 #include "publish/SitePublish.h"
@@ -164,6 +165,35 @@ TEST(EditWindowDialogs, FormFieldPropertiesShowItsFormAndMaxLengthIsExported) {
   f.editor->action("actProperties")->trigger();
   EXPECT_EQ(f.undo()->Count(), 1);
   EXPECT_EQ(f.find("field1")->GetAttr("maxlength"), "64");
+}
+
+TEST(EditWindowDialogs, LinkToGivesAPictureALinkToAnotherPageAndTheExportLinksItsFile) {
+  WindowFixture f(QStringLiteral("objects.wss"));
+  f.select({"img1"});
+  ASSERT_TRUE(f.editor->action("actHyperLink")->isEnabled());
+  bool styleShown = true;
+  test::answerNextDialog<TfrmBrowseLink>([&](TfrmBrowseLink* d) {
+    styleShown = d->StyleVisible();
+    d->SetLinkKind(1);
+    d->cbbLink->setCurrentIndex(d->cbbLink->findText("about"));
+    d->SetLinkTitle("About us");
+    d->accept();
+  });
+  f.editor->action("actHyperLink")->trigger();
+  EXPECT_FALSE(styleShown);
+  TXMLWebComponent* img = f.find("img1");
+  EXPECT_EQ(img->GetAttr("linkurl"), "page://p3002");
+  EXPECT_EQ(img->GetAttr("linktitle"), "About us");
+  ASSERT_EQ(f.undo()->Count(), 1);
+  const QString html = exportSite(test::makeTempDir("export"));
+  EXPECT_TRUE(QRegularExpression("<a [^>]*href=\"about\\.html\"").match(html).hasMatch()) << html.toStdString();
+
+  // Cancel changes nothing; undo takes the link away.
+  test::answerNextDialog<TfrmBrowseLink>([](TfrmBrowseLink* d) { d->reject(); });
+  f.editor->action("actHyperLink")->trigger();
+  EXPECT_EQ(f.undo()->Count(), 1);
+  f.editor->action("actUndo")->trigger();
+  EXPECT_EQ(img->GetAttr("linkurl"), "");
 }
 
 }  // namespace
