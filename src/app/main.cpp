@@ -10,6 +10,7 @@
 #include "forms/QtMessageService.h"
 #include "forms/wCssEditor.h"
 #include "forms/wEditorSiteMap.h"
+#include "forms/wImageBrowser.h"
 #include "forms/wImageRotate.h"
 #include "forms/wOption.h"
 #include "forms/wSettingGrid.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
     dialogs.templateSave = [](QWidget* parent, const QImage& snapshot, const QString& name, QString* folder,
                               QString* preview) {
       return tavolin::RunTemplateSaveDialog(parent, snapshot, name, folder, preview);
+    };
+    dialogs.imageLibrary = [](QWidget* parent, tavolin::SiteDialogRunners::LibraryInsert insert) {
+      return tavolin::CreateImageLibraryWindow(parent, std::move(insert));
     };
     tavolin::SetSiteDialogRunners(std::move(dialogs));
   }

@@ -19,6 +19,7 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorLibrary.h"
 #include "editor/wEditMain.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
@@ -765,7 +766,9 @@ bool TfrmEditMain::DesignDragEvent(QEvent* event) {
       if (currentPage_ && (d->possibleActions() & Qt::CopyAction) && !files.isEmpty()) {
         d->setDropAction(Qt::CopyAction);
         d->accept();
-        DropPictureFiles(files, (d->position() / zoom).toPoint());
+        // A picture of the image library may become the page background.
+        if (!DropLibraryPicture(this, d->mimeData(), (d->position() / zoom).toPoint()))
+          DropPictureFiles(files, (d->position() / zoom).toPoint());
       } else {
         d->ignore();
       }

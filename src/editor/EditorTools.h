@@ -11,6 +11,7 @@
 
 class QAction;
 class QImage;
+class QMimeData;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -19,6 +20,7 @@ namespace tavolin {
 
 class TXMLWebSite;
 class TfrmEditMain;
+struct TwImageInfo;
 
 struct SiteDialogRunners {
   // Each returns whether the dialog's OK changed something.
@@ -37,6 +39,10 @@ struct SiteDialogRunners {
   std::function<bool(QWidget* parent, const QImage& snapshot, const QString& name, QString* folder,
                      QString* preview)>
       templateSave;
+  // Builds the "Image Library" window, which calls insert for a picture it
+  // places; the editor keeps the window for the rest of the run.
+  using LibraryInsert = std::function<void(int x, int y, bool asBackground, const TwImageInfo& info)>;
+  std::function<QWidget*(QWidget* parent, LibraryInsert insert)> imageLibrary;
 };
 void SetSiteDialogRunners(SiteDialogRunners runners);
 const SiteDialogRunners& GetSiteDialogRunners();

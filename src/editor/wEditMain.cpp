@@ -2,6 +2,7 @@
 #include "editor/wHint.h"
 
 #include "editor/EditorSiteOutput.h"
+#include "editor/EditorLibrary.h"
 #include "editor/EditorTemplates.h"
 #include "editor/EditorTools.h"
 
@@ -537,6 +538,7 @@ void TfrmEditMain::createMenus() {
   });
   tools_ = InstallToolsCommands(this, bar, edit, format);
   InstallTemplateCommands(this, file);
+  InstallLibraryCommands(this, findChild<QMenu*>(QStringLiteral("mInsert")), tb);
 }
 
 void TfrmEditMain::showPageMenu() {
