@@ -8,6 +8,7 @@
 #include "app/RegisterObjectDialogs.h"
 #include "forms/QtColorChooser.h"
 #include "forms/QtMessageService.h"
+#include "forms/wAbout.h"
 #include "forms/wCssEditor.h"
 #include "forms/wEditorSiteMap.h"
 #include "forms/wImageBrowser.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     dialogs.imageLibrary = [](QWidget* parent, tavolin::SiteDialogRunners::LibraryInsert insert) {
       return tavolin::CreateImageLibraryWindow(parent, std::move(insert));
     };
+    dialogs.about = [](QWidget* parent) { tavolin::RunAboutBox(parent); };
     tavolin::SetSiteDialogRunners(std::move(dialogs));
   }
   {

@@ -43,6 +43,8 @@ struct SiteDialogRunners {
   // places; the editor keeps the window for the rest of the run.
   using LibraryInsert = std::function<void(int x, int y, bool asBackground, const TwImageInfo& info)>;
   std::function<QWidget*(QWidget* parent, LibraryInsert insert)> imageLibrary;
+  // The About box.
+  std::function<void(QWidget* parent)> about;
 };
 void SetSiteDialogRunners(SiteDialogRunners runners);
 const SiteDialogRunners& GetSiteDialogRunners();

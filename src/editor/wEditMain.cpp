@@ -2,6 +2,7 @@
 #include "editor/wHint.h"
 
 #include "editor/EditorSiteOutput.h"
+#include "editor/EditorHelp.h"
 #include "editor/EditorLibrary.h"
 #include "editor/EditorTemplates.h"
 #include "editor/EditorTools.h"
@@ -539,6 +540,8 @@ void TfrmEditMain::createMenus() {
   tools_ = InstallToolsCommands(this, bar, edit, format);
   InstallTemplateCommands(this, file);
   InstallLibraryCommands(this, findChild<QMenu*>(QStringLiteral("mInsert")), tb);
+  InstallHelpCommands(this, bar);
+  InstallToolbarIcons(this, tb);
 }
 
 void TfrmEditMain::showPageMenu() {
