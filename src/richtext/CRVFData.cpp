@@ -1,5 +1,6 @@
 #include "richtext/CRVFData.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -166,6 +167,7 @@ int TCustomRVFormattedData::GetDocumentMinWidth() const {
   auto& self = const_cast<TCustomRVFormattedData&>(*this);
   if (int(texts_.size()) != ItemCount()) self.buildDisplayTexts();
   TRVDrawer dr;
+  QHash<int, QHash<QString, int>> wordWidths;
   int result = 0;
   int lineWidth = 0;  // no-wrap paragraphs: the running line
   for (int i = 0; i < ItemCount(); ++i) {
@@ -182,8 +184,13 @@ int TCustomRVFormattedData::GetDocumentMinWidth() const {
       if (para->Options & rvpaoNoWrap) {
         w = dr.TextWidth(t);
       } else {
-        for (const QString& word : t.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-          w = std::max(w, dr.TextWidth(word));
+        // Words repeat: each distinct word of a style is measured once.
+        QHash<QString, int>& seen = wordWidths[GetActualStyle(item)];
+        for (const QString& word : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+          auto it = seen.constFind(word);
+          if (it == seen.cend()) it = seen.insert(word, dr.TextWidth(word));
+          w = std::max(w, *it);
+        }
       }
     } else if (isFullLine(item)) {
       indent = 0;

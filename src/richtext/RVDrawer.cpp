@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QPainter>
 #include <QPen>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -146,34 +145,29 @@ int TRVDrawer::TextWidth(const QString& s, int from, int count) const {
 int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) const {
   count = std::clamp(count, 0, std::max(0, int(s.size()) - from));
   if (count == 0 || maxWidth < 0) return 0;
-  // Probe forward by doubling, then bisect: the cost follows the length of
-  // the line, not of the whole run.
-  int lo = 0, hi = 0;
-  int probe = std::min(count, 32);
-  while (true) {
-    if (TextWidth(s, from, probe) <= maxWidth) {
-      lo = probe;
-      if (probe == count) return count;
-      probe = std::min(count, probe * 2);
-    } else {
-      hi = probe;
-      break;
-    }
+  // Guess from the sum of single-character advances (cheap: Qt caches
+  // them), then settle with whole-string measures, which see kerning and
+  // shaping: the cost follows the length of the line, not of the run.
+  const QString shown = Shown(s.mid(from, std::min(count, 4 * std::max(1, maxWidth) + 8)));
+  int guess = 0;
+  qreal sum = 0;
+  while (guess < shown.size() && guess < count) {
+    sum += metrics_.horizontalAdvance(shown[guess]);
+    if (sum > maxWidth + 0.5) break;
+    ++guess;
   }
-  while (lo + 1 < hi) {
-    const int mid = (lo + hi) / 2;
-    if (TextWidth(s, from, mid) <= maxWidth) lo = mid;
-    else hi = mid;
+  auto width = [&](int n) { return n == 0 ? 0 : TextWidth(s, from, n); };
+  int lo = guess;
+  if (width(lo) > maxWidth) {
+    while (lo > 0 && width(lo) > maxWidth) --lo;
+  } else {
+    while (lo < count && width(lo + 1) <= maxWidth) ++lo;
   }
-  // Never end inside a surrogate pair or a character cluster.
-  if (lo > 0 && lo < count) {
-    QTextBoundaryFinder bf(QTextBoundaryFinder::Grapheme, s);
-    bf.setPosition(from + lo);
-    if (!bf.isAtBoundary()) {
-      const int prev = int(bf.toPreviousBoundary());
-      lo = prev > from ? prev - from : 0;
-    }
-  }
+  // Never end inside a surrogate pair or before a combining mark.
+  while (lo > 0 && lo < count &&
+         (s[from + lo].isLowSurrogate() || (s[from + lo].category() >= QChar::Mark_NonSpacing &&
+                                            s[from + lo].category() <= QChar::Mark_Enclosing)))
+    --lo;
   return lo;
 }
 

@@ -1,0 +1,122 @@
+// Laying out and painting a long rich-text document (about 150,000
+// characters, 600 pixels wide), with QTextLayout laying out the same text
+// in the same run as the reference. Run with QT_QPA_PLATFORM=offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <memory>
+
+#include "richtext/CRVFData.h"
+#include "richtext/RVStyle.h"
+
+using namespace tavolin;
+
+namespace {
+
+const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,",
+                        "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "magna."};
+
+struct LongDoc {
+  TRVStyle style;
+  TCustomRVFormattedData doc;
+  QList<QString> paragraphs;
+  LongDoc() {
+    style.TextStyles().Clear();
+    style.TextStyles().Add();
+    style.TextStyles().Add()->Style = fsBold;
+    style.ParaStyles().Clear();
+    style.ParaStyles().Add();
+    style.ParaStyles().Add()->Alignment = rvaJustify;
+    doc.SetRVStyle(&style);
+    doc.AreaWidth = 600 + doc.LeftMargin + doc.RightMargin;
+    int chars = 0, w = 0;
+    for (int p = 0; chars < 150000; ++p) {
+      QByteArray a, b;
+      for (int i = 0; i < 30; ++i) a += QByteArray(kWords[(w++ * 7) % 17]) + ' ';
+      for (int i = 0; i < 20; ++i) b += QByteArray(kWords[(w++ * 5) % 17]) + ' ';
+      doc.AddTextItem(a, 0, p % 2);
+      doc.AddTextItem(b, 1, -1);
+      paragraphs << QString::fromLatin1(a + b);
+      chars += int(a.size() + b.size());
+    }
+  }
+};
+
+LongDoc& longDoc() {
+  static LongDoc d;
+  return d;
+}
+
+void BM_FullFormat(benchmark::State& state) {
+  LongDoc& d = longDoc();
+  for (auto _ : state) {
+    d.doc.Format();
+    benchmark::DoNotOptimize(d.doc.DocumentHeight);
+  }
+  state.counters["draw_items"] = d.doc.DrawItems.Count();
+}
+BENCHMARK(BM_FullFormat)->Unit(benchmark::kMillisecond);
+
+void BM_ReformatOneParagraph(benchmark::State& state) {
+  LongDoc& d = longDoc();
+  d.doc.Format();
+  // The middle paragraph: its two items.
+  const int item = (d.doc.ItemCount() / 4) * 2;
+  for (auto _ : state) {
+    const int first = d.doc.ItemToFirstDrawItem(item);
+    const int last = d.doc.ItemToFirstDrawItem(item + 2) - 1;
+    d.doc.ReformatParas(first, last, 0);
+    benchmark::DoNotOptimize(d.doc.DocumentHeight);
+  }
+}
+BENCHMARK(BM_ReformatOneParagraph)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintOneScreen(benchmark::State& state) {
+  LongDoc& d = longDoc();
+  d.doc.Format();
+  QImage img(610, 800, QImage::Format_RGB32);
+  const int y = d.doc.DocumentHeight / 2;
+  for (auto _ : state) {
+    QPainter p(&img);
+    d.doc.PaintTo(p, 0, y, QRect(0, 0, 610, 800));
+  }
+}
+BENCHMARK(BM_PaintOneScreen)->Unit(benchmark::kMillisecond);
+
+// The reference: Qt's own layout of the same paragraphs at the same width.
+void BM_QTextLayoutReference(benchmark::State& state) {
+  LongDoc& d = longDoc();
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(13);
+  for (auto _ : state) {
+    qreal y = 0;
+    for (const QString& p : d.paragraphs) {
+      QTextLayout layout(p, font);
+      layout.beginLayout();
+      while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(600);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+      }
+      layout.endLayout();
+    }
+    benchmark::DoNotOptimize(y);
+  }
+}
+BENCHMARK(BM_QTextLayoutReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
