@@ -1,7 +1,6 @@
 #include "forms/fwCssEditor.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,20 +12,11 @@
 #include <QToolButton>
 
 #include "model/gwCommonFunc.h"
+#include "model/gwDataModule.h"
 
 namespace tavolin {
 
 namespace {
-
-bool qtColorPicker(QWidget* parent, TColor initial, TColor* chosen) {
-  const QColor start = initial == clNone ? QColor(Qt::white) : QColor(ColorToHtml(initial));
-  const QColor c = QColorDialog::getColor(start, parent);
-  if (!c.isValid()) return false;
-  *chosen = HtmlToColor(c.name());
-  return true;
-}
-
-LinkColorPicker gPicker = &qtColorPicker;
 
 // The palette offered under each colour button.
 constexpr const char* kPalette[] = {"#000000", "#800000", "#008000", "#808000", "#000080", "#800080",
@@ -44,8 +34,6 @@ QPixmap swatch(TColor color) {
 }
 
 }  // namespace
-
-void SetLinkColorPicker(LinkColorPicker picker) { gPicker = picker ? picker : &qtColorPicker; }
 
 TFrameCssEditor::TFrameCssEditor(QWidget* parent) : QWidget(parent) {
   auto* grid = new QGridLayout(this);
@@ -121,7 +109,8 @@ void TFrameCssEditor::buildColorButton(QToolButton* button, const QString& noCha
   menu->addSeparator();
   menu->addAction(QStringLiteral("More Colors .."), this, [this, font, set] {
     TColor chosen = clNone;
-    if (gPicker(this, font ? info_.FontColor : info_.BgColor, &chosen)) set(chosen);
+    // The program's shared colour dialog, with its custom colours.
+    if (GlobalData().SelectColor(font ? info_.FontColor : info_.BgColor, &chosen, this)) set(chosen);
   });
   button->setMenu(menu);
 }

@@ -14,11 +14,6 @@ class QToolButton;
 
 namespace tavolin {
 
-// Colour of a link-style choice: "No Change", a palette colour or "More
-// Colors ..". The dialog that picks a free colour can be replaced (tests).
-using LinkColorPicker = bool (*)(QWidget* parent, TColor initial, TColor* chosen);
-void SetLinkColorPicker(LinkColorPicker picker);
-
 class TFrameCssEditor : public QWidget {
   Q_OBJECT
  public:

@@ -1,7 +1,6 @@
 #include "forms/wSettingGrid.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "model/gwCommonFunc.h"
+#include "model/gwDataModule.h"
 
 namespace tavolin {
 
@@ -48,9 +48,8 @@ TfrmSettingGrid::TfrmSettingGrid(QWidget* parent) : QDialog(parent) {
   }
   menu->addSeparator();
   menu->addAction(QStringLiteral("More Colors .."), this, [this] {
-    const QColor start(ColorToHtml(color_ == clNone ? clSilver : color_));
-    const QColor c = QColorDialog::getColor(start, this);
-    if (c.isValid()) SetGridColor(HtmlToColor(c.name()));
+    TColor chosen = clNone;
+    if (GlobalData().SelectColor(color_ == clNone ? clSilver : color_, &chosen, this)) SetGridColor(chosen);
   });
   tbiGridColor->setMenu(menu);
   grid->addWidget(lblColor_, 3, 0);

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -20,6 +22,7 @@
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
+#include "model/gwDataModule.h"
 
 namespace tavolin {
 namespace {
@@ -273,6 +276,28 @@ TEST(LinkStyleItemDialog, StatesRoundTripAndUnsetStateStaysUnset) {
   EXPECT_EQ(hover.BgColor, clNone);
   EXPECT_TRUE(hover.FontName.isEmpty());
   EXPECT_TRUE(hover.FontStyle.isEmpty());
+}
+
+TEST(LinkStyleItemDialog, MoreColorsUsesTheSharedColourDialog) {
+  TColor offered = 0;
+  TGlobalData::SetColorChooser([&](QObject*, TColor initial, TColor* chosen, QStringList*) {
+    offered = initial;
+    *chosen = HtmlToColor("#336699");
+    return true;
+  });
+  TfrmCssEditorItem item;
+  item.HoverFrame->SetFontColor(HtmlToColor("#FF0000"));
+  QAction* more = nullptr;
+  for (QAction* a : item.HoverFrame->btnFontColor->menu()->actions())
+    if (a->text() == "More Colors ..") more = a;
+  ASSERT_NE(more, nullptr);
+  more->trigger();
+  TGlobalData::SetColorChooser({});
+  EXPECT_EQ(ColorToHtml(offered), "#FF0000");
+  EXPECT_EQ(ColorToHtml(item.HoverFrame->GetFontInfo().FontColor), "#336699");
+  // "No Change" clears it again.
+  item.HoverFrame->btnFontColor->menu()->actions().first()->trigger();
+  EXPECT_EQ(item.HoverFrame->GetFontInfo().FontColor, clNone);
 }
 
 TEST(LinkStyleNames, IdentifierRules) {
