@@ -6,17 +6,14 @@
 #include <QList>
 #include <QString>
 
+#include "platform/PlatformColors.h"
+
 namespace tavolin {
 
 class IniFile;
 class TXMLWebSite;
 
-// Colour with red in the low byte, green in the next, blue in the third.
-using TColor = quint32;
-inline constexpr TColor clNone = 0x1FFFFFFF;
-inline constexpr TColor clSilver = 0xC0C0C0;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clBlack = 0x000000;
+// Colours (TColor, clNone, clWhite ...) come from platform/PlatformColors.h.
 
 // ---- records ---------------------------------------------------------------
 

@@ -12,7 +12,12 @@ struct NamedValue {
   std::int32_t value;
 };
 
-constexpr NamedValue kColors[] = {
+struct NamedColor {
+  const char* name;
+  TColor value;
+};
+
+constexpr NamedColor kColors[] = {
     {"clBlack", clBlack},
     {"clMaroon", clMaroon},
     {"clGreen", clGreen},
@@ -121,16 +126,16 @@ constexpr std::array<std::int32_t, 31> kSystemColors = {
     0xF0F0F0,  // 30 menu bar
 };
 
-template <size_t N>
-const char* nameOf(const NamedValue (&table)[N], std::int32_t value) {
-  for (const NamedValue& nv : table)
+template <class Entry, size_t N, class V>
+const char* nameOf(const Entry (&table)[N], V value) {
+  for (const Entry& nv : table)
     if (nv.value == value) return nv.name;
   return nullptr;
 }
 
-template <size_t N>
-bool valueOf(const NamedValue (&table)[N], const QByteArray& name, std::int32_t& value) {
-  for (const NamedValue& nv : table) {
+template <class Entry, size_t N, class V>
+bool valueOf(const Entry (&table)[N], const QByteArray& name, V& value) {
+  for (const Entry& nv : table) {
     if (qstricmp(nv.name, name.constData()) == 0) {
       value = nv.value;
       return true;
@@ -141,8 +146,7 @@ bool valueOf(const NamedValue (&table)[N], const QByteArray& name, std::int32_t&
 
 // Reads values with the high byte 0x80 as system colours too.
 TColor normalise(TColor color) {
-  const auto u = static_cast<std::uint32_t>(color);
-  if ((u & 0xFF000000u) == 0x80000000u) return static_cast<TColor>(0xFF000000u | (u & 0x00FFFFFFu));
+  if ((color & 0xFF000000u) == 0x80000000u) return 0xFF000000u | (color & 0x00FFFFFFu);
   return color;
 }
 
@@ -160,7 +164,7 @@ std::int32_t ColorToRGB(TColor color) {
     const auto index = static_cast<std::uint32_t>(color) & 0xFFu;
     return index < kSystemColors.size() ? kSystemColors[index] : 0;
   }
-  return color & 0x00FFFFFF;
+  return static_cast<std::int32_t>(color & 0x00FFFFFFu);
 }
 
 QRgb ColorToQRgb(TColor color) {
@@ -173,12 +177,7 @@ QByteArray ColorToIdent(TColor color) {
   return n ? QByteArray(n) : QByteArray();
 }
 
-bool IdentToColor(const QByteArray& ident, TColor& color) {
-  std::int32_t v = 0;
-  if (!valueOf(kColors, ident, v)) return false;
-  color = v;
-  return true;
-}
+bool IdentToColor(const QByteArray& ident, TColor& color) { return valueOf(kColors, ident, color); }
 
 QByteArray ColorToString(TColor color) {
   const QByteArray name = ColorToIdent(color);
@@ -199,7 +198,7 @@ bool StringToColor(const QByteArray& text, TColor& color) {
   else
     v = t.toLongLong(&ok, 10);
   if (!ok || v < INT32_MIN || v > 0xFFFFFFFFll) return false;
-  color = normalise(static_cast<TColor>(static_cast<std::uint32_t>(v)));
+  color = normalise(static_cast<TColor>(v));
   return true;
 }
 

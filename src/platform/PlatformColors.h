@@ -12,63 +12,64 @@
 
 namespace tavolin {
 
-using TColor = std::int32_t;
+// Unsigned as the rest of the program keeps it; system colours are 0xFF000000 + index.
+using TColor = std::uint32_t;
 
-constexpr TColor MakeSysColor(int index) { return static_cast<TColor>(0xFF000000u | static_cast<unsigned>(index)); }
+constexpr TColor MakeSysColor(int index) { return 0xFF000000u | static_cast<TColor>(index); }
 
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clMaroon = 0x000080;
-constexpr TColor clGreen = 0x008000;
-constexpr TColor clOlive = 0x008080;
-constexpr TColor clNavy = 0x800000;
-constexpr TColor clPurple = 0x800080;
-constexpr TColor clTeal = 0x808000;
-constexpr TColor clGray = 0x808080;
-constexpr TColor clSilver = 0xC0C0C0;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clYellow = 0x00FFFF;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clFuchsia = 0xFF00FF;
-constexpr TColor clAqua = 0xFFFF00;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clMoneyGreen = 0xC0DCC0;
-constexpr TColor clSkyBlue = 0xF0CAA6;
-constexpr TColor clCream = 0xF0FBFF;
-constexpr TColor clMedGray = 0xA4A0A0;
-constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clDefault = 0x20000000;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clAqua = 0xFFFF00;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clMoneyGreen = 0xC0DCC0;
+inline constexpr TColor clSkyBlue = 0xF0CAA6;
+inline constexpr TColor clCream = 0xF0FBFF;
+inline constexpr TColor clMedGray = 0xA4A0A0;
+inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clDefault = 0x20000000;
 
-constexpr TColor clScrollBar = MakeSysColor(0);
-constexpr TColor clBackground = MakeSysColor(1);
-constexpr TColor clActiveCaption = MakeSysColor(2);
-constexpr TColor clInactiveCaption = MakeSysColor(3);
-constexpr TColor clMenu = MakeSysColor(4);
-constexpr TColor clWindow = MakeSysColor(5);
-constexpr TColor clWindowFrame = MakeSysColor(6);
-constexpr TColor clMenuText = MakeSysColor(7);
-constexpr TColor clWindowText = MakeSysColor(8);
-constexpr TColor clCaptionText = MakeSysColor(9);
-constexpr TColor clActiveBorder = MakeSysColor(10);
-constexpr TColor clInactiveBorder = MakeSysColor(11);
-constexpr TColor clAppWorkSpace = MakeSysColor(12);
-constexpr TColor clHighlight = MakeSysColor(13);
-constexpr TColor clHighlightText = MakeSysColor(14);
-constexpr TColor clBtnFace = MakeSysColor(15);
-constexpr TColor clBtnShadow = MakeSysColor(16);
-constexpr TColor clGrayText = MakeSysColor(17);
-constexpr TColor clBtnText = MakeSysColor(18);
-constexpr TColor clInactiveCaptionText = MakeSysColor(19);
-constexpr TColor clBtnHighlight = MakeSysColor(20);
-constexpr TColor cl3DDkShadow = MakeSysColor(21);
-constexpr TColor cl3DLight = MakeSysColor(22);
-constexpr TColor clInfoText = MakeSysColor(23);
-constexpr TColor clInfoBk = MakeSysColor(24);
-constexpr TColor clHotLight = MakeSysColor(26);
-constexpr TColor clGradientActiveCaption = MakeSysColor(27);
-constexpr TColor clGradientInactiveCaption = MakeSysColor(28);
-constexpr TColor clMenuHighlight = MakeSysColor(29);
-constexpr TColor clMenuBar = MakeSysColor(30);
+inline constexpr TColor clScrollBar = MakeSysColor(0);
+inline constexpr TColor clBackground = MakeSysColor(1);
+inline constexpr TColor clActiveCaption = MakeSysColor(2);
+inline constexpr TColor clInactiveCaption = MakeSysColor(3);
+inline constexpr TColor clMenu = MakeSysColor(4);
+inline constexpr TColor clWindow = MakeSysColor(5);
+inline constexpr TColor clWindowFrame = MakeSysColor(6);
+inline constexpr TColor clMenuText = MakeSysColor(7);
+inline constexpr TColor clWindowText = MakeSysColor(8);
+inline constexpr TColor clCaptionText = MakeSysColor(9);
+inline constexpr TColor clActiveBorder = MakeSysColor(10);
+inline constexpr TColor clInactiveBorder = MakeSysColor(11);
+inline constexpr TColor clAppWorkSpace = MakeSysColor(12);
+inline constexpr TColor clHighlight = MakeSysColor(13);
+inline constexpr TColor clHighlightText = MakeSysColor(14);
+inline constexpr TColor clBtnFace = MakeSysColor(15);
+inline constexpr TColor clBtnShadow = MakeSysColor(16);
+inline constexpr TColor clGrayText = MakeSysColor(17);
+inline constexpr TColor clBtnText = MakeSysColor(18);
+inline constexpr TColor clInactiveCaptionText = MakeSysColor(19);
+inline constexpr TColor clBtnHighlight = MakeSysColor(20);
+inline constexpr TColor cl3DDkShadow = MakeSysColor(21);
+inline constexpr TColor cl3DLight = MakeSysColor(22);
+inline constexpr TColor clInfoText = MakeSysColor(23);
+inline constexpr TColor clInfoBk = MakeSysColor(24);
+inline constexpr TColor clHotLight = MakeSysColor(26);
+inline constexpr TColor clGradientActiveCaption = MakeSysColor(27);
+inline constexpr TColor clGradientInactiveCaption = MakeSysColor(28);
+inline constexpr TColor clMenuHighlight = MakeSysColor(29);
+inline constexpr TColor clMenuBar = MakeSysColor(30);
 
 // True for a system colour (high byte 0xFF or 0x80).
 bool IsSysColor(TColor color);

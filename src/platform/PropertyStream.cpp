@@ -171,7 +171,7 @@ void PropertyWriter::WriteColor(TColor color) {
   if (!name.isEmpty())
     WriteIdent(name);
   else
-    WriteInteger(color);
+    WriteInteger(static_cast<std::int32_t>(color));  // system colours as negative numbers
 }
 
 void PropertyWriter::WriteCharset(int charset) {

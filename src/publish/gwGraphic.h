@@ -26,8 +26,7 @@ class EBitmapError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Stands for "the bitmap's bottom-left pixel" as a key colour.
-inline constexpr TColor clDefault = 0x20000000;
+// clDefault (from the platform colours) stands for the bitmap's bottom-left pixel as a key colour.
 
 // TColor (red in the low byte) <-> QRgb (opaque).
 inline QRgb ColorToRgb(TColor c) {
