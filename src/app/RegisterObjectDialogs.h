@@ -14,12 +14,20 @@
 #include "forms/wEditorPhotoGallery.h"
 #include "forms/wEditorPublishFile.h"
 #include "forms/wLinkBrowser.h"
+#include "forms/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 
 namespace tavolin {
 
 inline void RegisterObjectDialogs() {
+  ObjectDialogs::SetFillEffects([](QWidget* parent, TXMLWebComponent* component, TAttributeList* list) {
+    TfrmFillShape dialog(parent);
+    dialog.LoadFromComponent(component);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    dialog.SaveToComponent(component, list, true);
+    return true;
+  });
   ObjectDialogs::SetHyperlink([](QWidget* parent, TXMLWebComponent* component, LinkChoice* link) {
     TfrmBrowseLink dialog(parent);
     dialog.LoadFromComponent(component);

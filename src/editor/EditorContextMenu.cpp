@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QToolBar>
 
 #include <algorithm>
 
+#include "editor/EditorColor.h"
 #include "editor/EditorImage.h"
 #include "editor/wHint.h"
 #include "editor/wEditMain.h"
@@ -68,6 +70,8 @@ void TfrmEditMain::createContextMenu() {
   pmSize_ = mirrorItem(m, action("actSize"));
   // "Image Transform", shown for a single picture.
   InstallImageCommands(this, m);
+  colors_ = new TColorCommands(this);
+  colors_->Install(findChild<QToolBar*>(QStringLiteral("tbxMainToolBar")), m);
   pmHyperLink_ = mirrorItem(m, action("actHyperLink"));
   m->addSeparator();
   pmEditComponent_ = mirrorItem(m, action("actEditComponent"));
@@ -92,6 +96,7 @@ void TfrmEditMain::PrepareContextMenu() {
   pmSize_->setVisible(false);
   pmHyperLink_->setVisible(false);
   pmEditComponent_->setVisible(false);
+  colors_->ThumbnailUpdate();
   pmIncludeAll_->setVisible(any);
   pmIncludeOn_->setVisible(any);
   if (!any) return;

@@ -12,6 +12,7 @@ struct Registry {
   std::array<ObjectEditRunner, kKinds> editors;
   PropertiesRunner properties;
   HyperlinkRunner hyperlink;
+  FillEffectsRunner fillEffects;
 };
 
 Registry& registry() {
@@ -36,6 +37,9 @@ void ObjectDialogs::SetProperties(PropertiesRunner runner) { registry().properti
 const PropertiesRunner& ObjectDialogs::Properties() { return registry().properties; }
 void ObjectDialogs::SetHyperlink(HyperlinkRunner runner) { registry().hyperlink = std::move(runner); }
 const HyperlinkRunner& ObjectDialogs::Hyperlink() { return registry().hyperlink; }
+
+void ObjectDialogs::SetFillEffects(FillEffectsRunner runner) { registry().fillEffects = std::move(runner); }
+const FillEffectsRunner& ObjectDialogs::FillEffects() { return registry().fillEffects; }
 
 void ObjectDialogs::Clear() { registry() = Registry(); }
 

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "model/gwGlobal.h"
+
 class QWidget;
 
 namespace tavolin {
@@ -51,6 +53,11 @@ struct LinkChoice {
 using HyperlinkRunner =
     std::function<bool(QWidget* parent, TXMLWebComponent* component, LinkChoice* choice)>;
 
+// The shape fill dialog, loaded from the shape; on OK it records and
+// writes the fill attributes that change (write flag on).
+using FillEffectsRunner =
+    std::function<bool(QWidget* parent, TXMLWebComponent* component, TAttributeList* list)>;
+
 class ObjectDialogs {
  public:
   // kind 2 to 24; an empty runner takes the kind's editor away.
@@ -60,6 +67,8 @@ class ObjectDialogs {
   static const PropertiesRunner& Properties();
   static void SetHyperlink(HyperlinkRunner runner);
   static const HyperlinkRunner& Hyperlink();
+  static void SetFillEffects(FillEffectsRunner runner);
+  static const FillEffectsRunner& FillEffects();
   // Every runner gone (tests).
   static void Clear();
 };

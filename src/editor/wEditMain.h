@@ -33,6 +33,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class ToolsCommands;
 class WItemComponent;
+class TColorCommands;
 
 // One selected object of the design view. Its geometry is what its elements
 // showed when it was selected or last refreshed: the reference for moves and
@@ -262,6 +263,7 @@ class TfrmEditMain : public QMainWindow {
   bool CanLinkSelection() const;
   // Design view double-click: the first selected object or the page.
   void DesignDoubleClick();
+  TColorCommands* colorCommands() const { return colors_; }
 
   // ---- program clipboard ----------------------------------------------------------
   void actCopyExecute();
@@ -436,6 +438,8 @@ class TfrmEditMain : public QMainWindow {
   QAction* pmIncludeOn_ = nullptr;
   QAction* pmSize_ = nullptr;
   QAction* pmHyperLink_ = nullptr;
+  // The colour picker of the toolbar and the thumbnail toggle.
+  TColorCommands* colors_ = nullptr;
   QAction* pmEditComponent_ = nullptr;
   QString lockBinding_;
 
