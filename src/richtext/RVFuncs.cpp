@@ -510,4 +510,91 @@ QByteArray GetBodyOnlyRunFontCloseTags(const TFontInfo& s, const TFontInfo& d) {
   return t;
 }
 
+// ---- screen, device and colour routines of the drawing code
+
+int RVMulDiv(int n, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const qint64 p = qint64(n) * numerator;
+  const qint64 half = std::abs(qint64(denominator)) / 2;
+  const bool negative = (p < 0) != (denominator < 0);
+  const qint64 q = (std::abs(p) + half) / std::abs(qint64(denominator));
+  return int(negative ? -q : q);
+}
+
+void InitDeviceResolutions(TRVDeviceResolutions& sad, int deviceDpiX, int deviceDpiY) {
+  sad.ppixScreen = sad.ppiyScreen = 96;
+  sad.ppixDevice = deviceDpiX > 0 ? deviceDpiX : 96;
+  sad.ppiyDevice = deviceDpiY > 0 ? deviceDpiY : 96;
+}
+
+int ScreenToDeviceX(int n, const TRVDeviceResolutions& sad) { return RVMulDiv(n, sad.ppixDevice, sad.ppixScreen); }
+int ScreenToDeviceY(int n, const TRVDeviceResolutions& sad) { return RVMulDiv(n, sad.ppiyDevice, sad.ppiyScreen); }
+int DeviceToScreenX(int n, const TRVDeviceResolutions& sad) { return RVMulDiv(n, sad.ppixScreen, sad.ppixDevice); }
+int DeviceToScreenY(int n, const TRVDeviceResolutions& sad) { return RVMulDiv(n, sad.ppiyScreen, sad.ppiyDevice); }
+
+bool PointInRect(int x, int y, int left, int top, int width, int height) {
+  return x >= left && x < left + width && y >= top && y < top + height;
+}
+
+int GetGrayLevel(TColor color) {
+  const std::int32_t rgb = ColorToRGB(color);
+  const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
+  return int(std::lround(0.30 * r + 0.59 * g + 0.11 * b));
+}
+
+TColor GetGrayColor(TColor color) {
+  if (color == clNone) return clNone;
+  const int level = std::min(255, GetGrayLevel(color));
+  return TColor(level | (level << 8) | (level << 16));
+}
+
+TColor GetPrinterColor(TColor color) {
+  switch (NormalizeColor(color)) {
+    case clScrollBar:
+    case clBtnFace:
+      return 0xC0C0C0;
+    case clWindow:
+    case clBtnHighlight:
+      return clWhite;
+    case clWindowText:
+      return clBlack;
+    case clBtnShadow:
+      return 0x808080;
+    default:
+      return color;
+  }
+}
+
+TColor GetColorForColorMode(TColor color, TRVColorMode mode) {
+  if (color == clNone) return clNone;
+  switch (mode) {
+    case rvcmColor:
+      return color;
+    case rvcmPrinterColor:
+      return GetPrinterColor(color);
+    case rvcmGrayScale:
+      return GetGrayColor(GetPrinterColor(color));
+    case rvcmBlackAndWhite:
+    case rvcmBlackOnWhite:
+      return (ColorToRGB(GetPrinterColor(color)) & 0xFFFFFF) == 0xFFFFFF ? clWhite : clBlack;
+  }
+  return color;
+}
+
+TColor GetBackColorForColorMode(TColor color, TRVColorMode mode) {
+  if (color == clNone) return clNone;
+  switch (mode) {
+    case rvcmColor:
+      return color;
+    case rvcmPrinterColor:
+      return GetPrinterColor(color);
+    case rvcmGrayScale:
+      return GetGrayColor(GetPrinterColor(color));
+    case rvcmBlackAndWhite:
+    case rvcmBlackOnWhite:
+      return clWhite;
+  }
+  return color;
+}
+
 }  // namespace tavolin

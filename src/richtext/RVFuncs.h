@@ -66,4 +66,34 @@ QByteArray GetBodyOnlyFontCloseTags(const TFontInfo& s, const TFontInfo& d, bool
 QByteArray GetBodyOnlyRunFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool pxMode);
 QByteArray GetBodyOnlyRunFontCloseTags(const TFontInfo& s, const TFontInfo& d);
 
+// ---- screen, device and colour routines of the drawing code
+
+// Resolutions a document is measured and drawn with: screen and device
+// pixels per inch (horizontal, vertical) and two values these routines
+// leave alone.
+struct TRVDeviceResolutions {
+  int ppixScreen = 96, ppiyScreen = 96, ppixDevice = 96, ppiyDevice = 96;
+  int Extra1 = 0, Extra2 = 0;
+};
+enum TRVColorMode { rvcmColor, rvcmPrinterColor, rvcmGrayScale, rvcmBlackAndWhite, rvcmBlackOnWhite };
+
+// n * numerator / denominator rounded, halves away from zero; -1 for a zero denominator.
+int RVMulDiv(int n, int numerator, int denominator);
+// Device values from a device's logical resolution; screen values are the
+// engine's 96 dpi.
+void InitDeviceResolutions(TRVDeviceResolutions& sad, int deviceDpiX, int deviceDpiY);
+int ScreenToDeviceX(int n, const TRVDeviceResolutions& sad);
+int ScreenToDeviceY(int n, const TRVDeviceResolutions& sad);
+int DeviceToScreenX(int n, const TRVDeviceResolutions& sad);
+int DeviceToScreenY(int n, const TRVDeviceResolutions& sad);
+// Left <= X < Left + Width and Top <= Y < Top + Height.
+bool PointInRect(int x, int y, int left, int top, int width, int height);
+int GetGrayLevel(TColor color);
+TColor GetGrayColor(TColor color);
+// System colours as fixed printer colours; others unchanged.
+TColor GetPrinterColor(TColor color);
+// Colours of text and lines, and of backgrounds, for a colour mode.
+TColor GetColorForColorMode(TColor color, TRVColorMode mode);
+TColor GetBackColorForColorMode(TColor color, TRVColorMode mode);
+
 }  // namespace tavolin

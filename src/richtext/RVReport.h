@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "richtext/CRVFData.h"
+#include "richtext/RVFuncs.h"
 
 class QPainter;
 
 namespace tavolin {
-
-enum TRVColorMode { rvcmColor, rvcmPrinterColor, rvcmGrayScale, rvcmBlackAndWhite, rvcmBlackOnWhite };
 
 // The document the renderer lays out, with its pages.
 class TReportRVData : public TCustomRVFormattedData {

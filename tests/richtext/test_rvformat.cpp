@@ -11,6 +11,7 @@
 
 #include "richtext/CRVFData.h"
 #include "richtext/RVDrawer.h"
+#include "richtext/RVFuncs.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
@@ -622,4 +623,47 @@ TEST(RVFormat, PartialReformatEqualsAFullFormat) {
     for (int i = 0; i < f.doc.ItemCount(); ++i) EXPECT_EQ(firstDrawItems[size_t(i)], f.doc.ItemToFirstDrawItem(i)) << i;
     if (HasFailure()) return;
   }
+}
+
+// ------------------------------------------------------------- screen, device and colours
+
+TEST(RVScreenAndDevice, ConversionsAndHitTests) {
+  TRVDeviceResolutions sad;
+  InitDeviceResolutions(sad, 600, 300);
+  EXPECT_EQ(ScreenToDeviceX(20, sad), 125);
+  EXPECT_EQ(DeviceToScreenX(125, sad), 20);
+  EXPECT_EQ(ScreenToDeviceY(20, sad), 63);  // 62.5 rounds away from zero
+  EXPECT_EQ(ScreenToDeviceX(-20, sad), -125);
+  EXPECT_EQ(ScreenToDeviceX(100, sad), 625);
+  EXPECT_EQ(RVMulDiv(5, 1, 0), -1);
+  InitDeviceResolutions(sad, 96, 96);
+  EXPECT_EQ(ScreenToDeviceX(37, sad), 37);
+  EXPECT_TRUE(PointInRect(10, 10, 10, 10, 5, 5));
+  EXPECT_FALSE(PointInRect(15, 12, 10, 10, 5, 5));  // right edge
+  EXPECT_FALSE(PointInRect(12, 15, 10, 10, 5, 5));  // bottom edge
+}
+
+TEST(RVScreenAndDevice, ColoursForColourModes) {
+  const struct {
+    TColor in;
+    TRVColorMode mode;
+    TColor text, back;
+  } cases[] = {
+      {clBtnFace, rvcmGrayScale, 0xC0C0C0, 0xC0C0C0},
+      {clBtnFace, rvcmColor, clBtnFace, clBtnFace},
+      {clWindow, rvcmPrinterColor, clWhite, clWhite},
+      {clWindowText, rvcmPrinterColor, clBlack, clBlack},
+      {clRed, rvcmBlackOnWhite, clBlack, clWhite},
+      {clWhite, rvcmBlackAndWhite, clWhite, clWhite},
+      {clYellow, rvcmBlackAndWhite, clBlack, clWhite},
+      {clRed, rvcmGrayScale, 0x4D4D4D, 0x4D4D4D},  // 0.30 x 255 = 76.5 rounds up
+      {clNone, rvcmBlackOnWhite, clNone, clNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.in << " mode " << int(c.mode));
+    EXPECT_EQ(GetColorForColorMode(c.in, c.mode), c.text);
+    EXPECT_EQ(GetBackColorForColorMode(c.in, c.mode), c.back);
+  }
+  EXPECT_EQ(GetGrayLevel(clWhite), 255);
+  EXPECT_EQ(GetGrayColor(clNone), clNone);
 }
