@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "richtext/RVBack.h"
 #include "richtext/RVDrawer.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVMarker.h"
@@ -995,7 +996,12 @@ void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int v
 
 void TCustomRVFormattedData::PaintTo(QPainter& painter, int hShift, int vShift, const QRect& clip,
                                      bool drawBackground) {
-  if (drawBackground && Color != clNone) painter.fillRect(clip, RVQColor(Color));
+  if (drawBackground) {
+    if (Background)
+      DrawRVBackground(*Background, painter, clip, Color, GetAreaHeight(), GetAreaWidth(), 0, 0, vShift, hShift);
+    else if (Color != clNone)
+      painter.fillRect(clip, RVQColor(Color));
+  }
   if (DrawItems.Count() == 0) return;
   // The lines that meet the rectangle: from one line above its top to the
   // first line that starts below its bottom.

@@ -41,8 +41,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   int LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
   int MinTextWidth = 0, MaxTextWidth = 0;
   int AreaWidth = 0, AreaHeight = 0;
-  // The colour behind the text (clNone: nothing is filled).
+  // The colour behind the text (clNone: nothing is filled) and the
+  // background picture (not owned; none when null).
   TColor Color = clNone;
+  const TRVBackground* Background = nullptr;
   // The document's last line is justified like any other (continued parts).
   bool JustifyLastLine = false;
   // A line's ascent includes the font's external leading.

@@ -225,3 +225,87 @@ QByteArray MakeTextBoxRvf(const QList<QByteArray>& paragraphs) {
   src.SaveRVF(rvf);
   return rvf;
 }
+
+// ------------------------------------------------------------- backgrounds
+
+#include "richtext/RVBack.h"
+
+namespace {
+
+// A 10 x 10 picture: red with a blue top-left pixel, so tiles can be found.
+std::unique_ptr<TRVGraphic> tilePicture() {
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  img.setPixel(0, 0, qRgb(0, 0, 255));
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return std::make_unique<TRVGraphic>("TPNGObject", bytes);
+}
+
+QImage drawBackground(TBackgroundStyle style, TColor color, int vOffs) {
+  TRVBackground bg;
+  bg.Style = style;
+  bg.Image = tilePicture();
+  QImage out(40, 40, QImage::Format_RGB32);
+  out.fill(Qt::white);
+  QPainter p(&out);
+  DrawRVBackground(bg, p, QRect(0, 0, 40, 40), color, 40, 40, 0, 0, vOffs, 0);
+  return out;
+}
+
+}  // namespace
+
+TEST(RVBackgroundDraw, StylesPlaceThePicture) {
+  const QRgb blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+  // Tiled: tiles fixed to the area, whatever the scroll offset.
+  for (int v : {0, 3}) {
+    const QImage tiled = drawBackground(bsTiled, clNone, v);
+    EXPECT_EQ(tiled.pixel(0, 0), blue);
+    EXPECT_EQ(tiled.pixel(30, 20), blue);
+    EXPECT_EQ(tiled.pixel(31, 20), red);
+  }
+  // Tiled and scrolled: the tiles move with the text.
+  const QImage scrolled = drawBackground(bsTiledAndScrolled, clNone, 3);
+  EXPECT_EQ(scrolled.pixel(0, 7), blue);
+  EXPECT_EQ(scrolled.pixel(0, 0), red);
+  // Stretched over the whole area: the blue pixel becomes a 4 x 4 block.
+  const QImage stretched = drawBackground(bsStretched, clNone, 0);
+  EXPECT_EQ(stretched.pixel(3, 3), blue);
+  EXPECT_EQ(stretched.pixel(39, 39), red);
+  // Centred with a colour: the colour fills the area, the picture stands once in the middle.
+  const QImage centred = drawBackground(bsCentered, clLime, 0);
+  EXPECT_EQ(centred.pixel(2, 2), green);
+  EXPECT_EQ(centred.pixel(15, 15), blue);
+  EXPECT_EQ(centred.pixel(20, 20), red);
+  EXPECT_EQ(centred.pixel(35, 35), green);
+  // No picture style: only the colour.
+  const QImage plain = drawBackground(bsNoBitmap, clLime, 0);
+  EXPECT_EQ(plain.pixel(0, 0), green);
+  EXPECT_EQ(plain.pixel(39, 39), green);
+}
+
+TEST(RVBackgroundDraw, VisibilityAndRedrawOnScroll) {
+  TRVBackground bg;
+  EXPECT_FALSE(RVBackgroundVisible(bg));
+  EXPECT_FALSE(RVBackgroundScrollRequiresFullRedraw(bg));
+  bg.Image = tilePicture();
+  EXPECT_FALSE(RVBackgroundVisible(bg));  // no style
+  const struct {
+    TBackgroundStyle style;
+    bool fullRedraw;
+  } cases[] = {{bsNoBitmap, false}, {bsTiledAndScrolled, false}, {bsStretched, true}, {bsTiled, true}, {bsCentered, true}};
+  for (const auto& c : cases) {
+    bg.Style = c.style;
+    EXPECT_EQ(RVBackgroundScrollRequiresFullRedraw(bg), c.fullRedraw) << int(c.style);
+  }
+  bg.Style = bsTiled;
+  EXPECT_TRUE(RVBackgroundVisible(bg));
+  // A document paints its background picture behind the text.
+  PDoc d(40);
+  d.doc.Background = &bg;
+  d.doc.Color = clNone;
+  const QImage img = d.paint(40, 40);
+  EXPECT_EQ(img.pixel(30, 30), qRgb(0, 0, 255));
+}
