@@ -36,6 +36,7 @@
 #include "model/wCommonMessage.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
+#include "richtext/RVTextBoxServices.h"
 #include "richtext/RVTextBoxPicture.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   // The layers below cannot call up; these register the pieces they call.
   tavolin::RegisterComponentHtmlWriter();
   tavolin::RegisterPreviewBuilder();
+  tavolin::RegisterRichTextBoxServices();
   AppPictureRenderer renderer;
   tavolin::SetPublishRenderer(&renderer);
   tavolin::TfrmEditMain::SetPublishDialogRunner([](QWidget* parent) {

@@ -19,6 +19,9 @@ class TextBoxServices {
   // Rebuilds a text, marquee or table object stored in the older form into
   // the current one (document, design-view and export HTML). Never throws.
   virtual void ConvertOldComponent(TXMLWebComponent* component) = 0;
+  // False while only the rich-text engine is there (it imports HTML but
+  // cannot rebuild older objects): old objects then stay untouched.
+  virtual bool CanConvertOldComponents() const { return true; }
   // Turns a piece of HTML into the object's rich-text document; false on error.
   virtual bool ImportHtml(TXMLWebComponent* component, const QString& html) = 0;
 };

@@ -415,3 +415,19 @@ TEST(HtmlImport, EngineHtmlReadsBack) {
             std::string("center|\"red & <b>\"{Tahoma 10 b #0000ff}\" it\"{Courier New 10 i u #000000}\n"
                         "left|\"plain \xC3\xA9\"{Tahoma 10 #000000}"));
 }
+
+// The paragraphs of a text box's stored document (base64 RVF), as the
+// import tables show them; "error" when it does not load.
+QString DumpTextBoxRvf(const QString& rvf) {
+  Imported im;
+  im.doc.SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
+                       rvfoLoadDocProperties);
+  // Text boxes store pictures by name only.
+  im.doc.OnRVFPictureNeeded = [](const QByteArray&, const TRVTag&) {
+    return std::make_unique<TRVGraphic>("TBitmap", QByteArray());
+  };
+  QByteArray b64 = rvf.toLatin1();
+  b64.replace("\r", "").replace("\n", "");
+  if (!im.doc.LoadRVF(QByteArray::fromBase64(b64))) return QStringLiteral("error");
+  return im.dump();
+}
