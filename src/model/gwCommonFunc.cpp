@@ -196,7 +196,8 @@ qint64 FileSizeByName(const QString& fileName) {
 }
 
 bool CopyFileUnique(const QString& source, QString& target) {
-  if (!IsExistingFile(source)) return false;
+  // A device or a pipe would be copied without end.
+  if (!IsRegularFile(source)) return false;
   if (occupied(target)) {
     if (IsExistingFile(target) && SameFileContents(source, target)) return true;
     target = InsertBeforeExt(target, QStringLiteral("d"));
@@ -205,8 +206,8 @@ bool CopyFileUnique(const QString& source, QString& target) {
       target = NextNumberedFileName(target);
     }
   }
-  // QFile::copy never overwrites.
-  return QFile::copy(source, target);
+  // The name is free (a dangling link counts as free: it is replaced, never followed).
+  return CopyFileAtomic(source, target, nullptr, WriteMode::Bulk);
 }
 
 QString LoadTextFile(const QString& fileName) {

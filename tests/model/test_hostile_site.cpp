@@ -178,6 +178,23 @@ TEST_F(HostileSiteTest, PicturesOfObjectsAreReadFromTheSitesFolderOnly) {
   CurrentSite = nullptr;
 }
 
+TEST_F(HostileSiteTest, CopyingAFileIntoAFolderNeitherFollowsALinkNorReadsADevice) {
+  const QString dir = makeTempDir("copy");
+  const QString elsewhere = makeTempDir("elsewhere");
+  writeRaw(dir + "src.gif", "GIF89a");
+  // A dangling link at the free name: it would create a file where it points.
+  ASSERT_TRUE(QFile::link(elsewhere + "planted.gif", dir + "copy.gif"));
+  QString target = dir + "copy.gif";
+  ASSERT_TRUE(CopyFileUnique(dir + "src.gif", target));  // under this name or a numbered one
+  EXPECT_FALSE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(readAll(target), QByteArray("GIF89a"));
+  EXPECT_FALSE(QFileInfo::exists(elsewhere + "planted.gif"));
+
+  QString fromDevice = dir + "zero.gif";
+  EXPECT_FALSE(CopyFileUnique("/dev/zero", fromDevice));
+  EXPECT_FALSE(QFileInfo::exists(dir + "zero.gif"));
+}
+
 int runUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& fn) {
   const pid_t pid = ::fork();
   if (pid == 0) {
