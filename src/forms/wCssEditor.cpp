@@ -20,28 +20,9 @@ namespace tavolin {
 
 namespace {
 
-bool identStart(QChar c) { return c == QLatin1Char('_') || c.isLetter(); }
-bool identPart(QChar c) { return identStart(c) || c.isDigit() || c == QLatin1Char('-'); }
-
 void info(QObject* owner, const QString& text) { ShowMessageBox(owner, text, MB_OK | MB_ICONINFORMATION); }
 
 }  // namespace
-
-bool IsCssIdentifier(const QString& name) {
-  if (name.isEmpty() || !identStart(name.at(0))) return false;
-  for (QChar c : name)
-    if (!identPart(c) || c.unicode() < 0x20) return false;
-  return true;
-}
-
-QString CssIdentifierFrom(const QString& name) {
-  QString out;
-  for (QChar c : name)
-    if (identPart(c)) out += c;
-  if (out.isEmpty()) return QStringLiteral("style");
-  if (!identStart(out.at(0))) out.prepend(QLatin1Char('_'));
-  return out;
-}
 
 TfrmCssEditor::TfrmCssEditor(QWidget* parent) : QDialog(parent), styles_(std::make_unique<TXMLWebCssStyle>()) {
   setWindowTitle(QStringLiteral("Text Link Style Sheet"));

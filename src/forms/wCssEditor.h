@@ -19,13 +19,6 @@ class TXMLWebCssStyle;
 class TXMLWebSite;
 class TfrmCssEditorItem;
 
-// A style name goes into the page's style block as a class name: only CSS
-// identifiers (a letter or "_", then letters, digits, "-" and "_") are taken.
-bool IsCssIdentifier(const QString& name);
-// The identifier made of a foreign name: other characters dropped, a
-// leading digit or "-" prefixed; "style" when nothing is left.
-QString CssIdentifierFrom(const QString& name);
-
 class TfrmCssEditor : public QDialog {
   Q_OBJECT
  public:

@@ -1,5 +1,7 @@
 #include "model/dwWebCssStyle.h"
 
+#include <QStringList>
+
 #include "model/ModelAssert.h"
 #include "model/gwCommonFunc.h"
 
@@ -23,7 +25,75 @@ bool sameState(const TCssFontInfo& a, const TCssFontInfo& b) {
          a.FontColor == b.FontColor && a.BgColor == b.BgColor;
 }
 
+bool identStart(QChar c) { return c == QLatin1Char('_') || c.isLetter(); }
+bool identPart(QChar c) { return identStart(c) || c.isDigit() || c == QLatin1Char('-'); }
+
+// Characters a family name may hold unquoted: nothing that ends the
+// declaration, the rule or the style element.
+bool plainFontChar(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+bool isPlainFamily(const QString& family) {
+  for (QChar c : family)
+    if (!plainFontChar(c)) return false;
+  return true;
+}
+
+// One family as a double-quoted CSS string. "<" and ">" are escaped too, so
+// the text never closes the style element it stands in.
+QString quotedFamily(QString family) {
+  if (family.size() >= 2 && (family.front() == QLatin1Char('"') || family.front() == QLatin1Char('\'')) &&
+      family.back() == family.front())
+    family = family.mid(1, family.size() - 2);
+  QString out = QStringLiteral("\"");
+  for (QChar c : family) {
+    const ushort u = c.unicode();
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+      out += QLatin1Char('\\') + c;
+    else if (u < 0x20 || u == 0x7F || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&'))
+      out += QLatin1Char('\\') + QString::number(u, 16) + QLatin1Char(' ');
+    else
+      out += c;
+  }
+  return out + QLatin1Char('"');
+}
+
 }  // namespace
+
+bool IsCssIdentifier(const QString& name) {
+  if (name.isEmpty() || !identStart(name.at(0))) return false;
+  for (QChar c : name)
+    if (!identPart(c)) return false;
+  return true;
+}
+
+QString CssIdentifierFrom(const QString& name) {
+  QString out;
+  for (QChar c : name)
+    if (identPart(c)) out += c;
+  if (out.isEmpty()) return QStringLiteral("style");
+  if (!identStart(out.at(0))) out.prepend(QLatin1Char('_'));
+  return out;
+}
+
+QString CssClassName(const QString& name) {
+  if (name.isEmpty() || IsCssIdentifier(name)) return name;
+  return CssIdentifierFrom(name);
+}
+
+QString CssFontFamily(const QString& fontName) {
+  QString list = fontName;
+  list.remove(QLatin1Char(','));
+  if (isPlainFamily(list)) return fontName;
+  QStringList families;
+  for (const QString& part : fontName.split(QLatin1Char(','))) {
+    const QString family = part.trimmed();
+    if (family.isEmpty()) continue;
+    families << (isPlainFamily(family) ? family : quotedFamily(family));
+  }
+  return families.join(QLatin1Char(','));
+}
 
 void ClearCssFontInfo(TCssFontInfo& info) { info = TCssFontInfo(); }
 
@@ -83,7 +153,7 @@ void TXMLWebCssObject::SetStateFont(int state, const TCssFontInfo& info) {
 
 QString TXMLWebCssObject::GetCssText() const {
   QString text;
-  const QString name = GetCssName();
+  const QString name = CssClassName(GetCssName());
   for (int state : {csLink, csVisited, csHover, csActive}) {
     TCssFontInfo f;
     GetStateFont(state, f);
@@ -91,7 +161,7 @@ QString TXMLWebCssObject::GetCssText() const {
     text += QStringLiteral("a");
     if (!name.isEmpty()) text += QLatin1Char('.') + name;
     text += QLatin1Char(':') + QLatin1String(CssStateNames[state]) + QLatin1Char('{');
-    if (!f.FontName.isEmpty()) text += QStringLiteral("font-family:") + f.FontName + QLatin1Char(';');
+    if (!f.FontName.isEmpty()) text += QStringLiteral("font-family:") + CssFontFamily(f.FontName) + QLatin1Char(';');
     if (f.Size != 0) text += QStringLiteral("font-size:") + QString::number(f.Size) + QStringLiteral("px;");
     if (f.FontColor != clNone) text += QStringLiteral("color:") + ColorToHtml(f.FontColor) + QLatin1Char(';');
     if (f.BgColor != clNone)

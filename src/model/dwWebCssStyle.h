@@ -25,6 +25,21 @@ struct TCssFontInfo {
 };
 void ClearCssFontInfo(TCssFontInfo& info);
 
+// A style name goes into the page's style block as a class name: only CSS
+// identifiers (a letter or "_", then letters, digits, "-" and "_") are taken.
+bool IsCssIdentifier(const QString& name);
+// The identifier made of a foreign name: other characters dropped, a
+// leading digit or "-" prefixed; "style" when nothing is left. An identifier
+// comes back unchanged.
+QString CssIdentifierFrom(const QString& name);
+// The class name a style's name is written as: empty stays empty (the plain
+// link style), anything else as CssIdentifierFrom. Styles and the links that
+// name them both go through this, so they keep matching.
+QString CssClassName(const QString& name);
+// A font name (or a comma list of them) as the value of font-family: plain
+// names as they are, any other family as an escaped CSS string.
+QString CssFontFamily(const QString& fontName);
+
 // State numbers.
 enum TCssState : int { csLink = 0, csHover = 1, csActive = 2, csVisited = 3 };
 inline constexpr const char* CssStateNames[4] = {"link", "hover", "active", "visited"};

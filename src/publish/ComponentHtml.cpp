@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "model/dwResource.h"
+#include "model/dwWebCssStyle.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -113,7 +114,10 @@ QString ComponentWriter::WrapLink(const QString& fragment) const {
   QString s = S("<a href=\"") + HtmlEscape(ResolveLink(url, Attr("dlfilename"))) + S("\"");
   if (!Attr("linktitle").isEmpty()) s += S(" title=\"") + AttrHtml("linktitle") + S("\"");
   if (!Attr("linktype").isEmpty()) s += S(" target=\"") + AttrHtml("linktype") + S("\"");
-  if (!Attr("linkstyle").isEmpty()) s += S(" class=\"") + AttrHtml("linkstyle") + S("\"");
+  // The class name as the style block writes it, so a style whose stored
+  // name is no identifier still dresses its links.
+  const QString cls = CssClassName(Attr("linkstyle"));
+  if (!cls.isEmpty()) s += S(" class=\"") + HtmlEscape(cls) + S("\"");
   return s + S(">") + fragment + S("</a>");
 }
 

@@ -200,4 +200,41 @@ TEST_F(CssTest, AssignReplacesTheCssElement) {
   EXPECT_EQ(css->GetCount(), 1);
 }
 
+TEST_F(CssTest, ForeignNamesAndFontsStayInsideTheirRule) {
+  // Names made by the program's own dialog are written as they are.
+  for (const char* ok : {"a", "_x", "style2", "nav-bar", "\xc3\x9c" "ber"}) {
+    EXPECT_TRUE(IsCssIdentifier(QString::fromUtf8(ok))) << ok;
+    EXPECT_EQ(CssClassName(QString::fromUtf8(ok)), QString::fromUtf8(ok)) << ok;
+  }
+  EXPECT_EQ(CssClassName(""), "");
+  EXPECT_EQ(CssClassName("x{}</style>"), "xstyle");
+  EXPECT_EQ(CssClassName("9lives"), "_9lives");
+  EXPECT_EQ(CssClassName("{}"), "style");
+  EXPECT_EQ(CssClassName("a b"), "ab");
+
+  struct Case {
+    const char* font;
+    const char* family;
+  };
+  const Case fonts[] = {
+      {"Arial", "Arial"},
+      {"Times New Roman", "Times New Roman"},
+      {"Arial, Helvetica", "Arial, Helvetica"},
+      {"Arial;}", "\"Arial;}\""},
+      {"'Comic Sans MS', x</style>", "\"Comic Sans MS\",\"x\\3c /style\\3e \""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"line\nbreak", "\"line\\a break\""},
+  };
+  for (const Case& c : fonts) EXPECT_EQ(CssFontFamily(QString::fromUtf8(c.font)), c.family) << c.font;
+
+  TXMLWebCssObject* s = addStyle("x{}</style><script>alert(1)</script>");
+  s->SetStateFont(csLink, font("Arial;}</style><script>alert(2)</script>", 12, 0x0000FF, clNone, "U;}</style>"));
+  const QString text = s->GetCssText();
+  EXPECT_EQ(text,
+            "a.xstylescriptalert1script:link{font-family:\"Arial;}\\3c /style\\3e \\3c script\\3e alert(2)\\3c "
+            "/script\\3e \";font-size:12px;color:#FF0000;text-decoration: underline;}\r\n");
+  EXPECT_FALSE(site.GetCssText().contains("<script")) << site.GetCssText().toStdString();
+  EXPECT_EQ(site.GetCssText().count("</style>"), 1);
+}
+
 }  // namespace

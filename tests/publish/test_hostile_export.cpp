@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include "model/dwWebCssStyle.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -16,6 +17,7 @@
 #include "publish/SitePublish.h"
 #include "publish/cwFtpUpload.h"
 #include "publish/cwPublishInfo.h"
+#include "platform/XmlDom.h"
 
 namespace tavolin::test {
 namespace {
@@ -133,6 +135,60 @@ TEST_F(HostileExportTest, SiteValuesNeverBecomeAttributesOfTheExportedPage) {
                             "onmouseover", "onfocus", "onblur", "onerror", "onkeyup", "onscroll"},
                 &report),
             0)
+      << report.toStdString();
+}
+
+TEST_F(HostileExportTest, LinkStylesNeverCloseTheStyleBlock) {
+  const QString dir = makeTempDir("site");
+  makePicture(dir + "pics/photo.png", 8, 8, Qt::red);
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"@DIR@/pics/photo.png\" previewfile=\"@DIR@/pics/photo.png\" "
+           "filename=\"image100\" linkurl=\"http://example.com/\" "
+           "linkstyle=\"x{}&lt;/style&gt;&lt;script&gt;alert(1)&lt;/script&gt;\"/>"
+           "<Component type=\"3\" id=\"image2\" zorder=\"1\" left=\"1\" top=\"20\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"@DIR@/pics/photo.png\" previewfile=\"@DIR@/pics/photo.png\" "
+           "filename=\"image101\" linkurl=\"http://example.com/\" linkstyle=\"plain\"/>"
+           "</body></page>");
+  // The css element as a downloaded template may carry it.
+  XmlDocument doc;
+  ASSERT_TRUE(doc.loadXml(QByteArray(
+      "<css>"
+      "<a cssname=\"plain\"><link fontname=\"Arial\" fontsize=\"12\" fontcolor=\"#FF0000\" fontstyle=\"U\"/>"
+      "<hover/><active/><visited/></a>"
+      "<a cssname=\"x{}&lt;/style&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">"
+      "<link fontname=\"Arial;}&lt;/style&gt;&lt;script&gt;alert(2)&lt;/script&gt;\" fontsize=\"9\" "
+      "fontstyle=\"N;}&lt;/style&gt;&lt;script&gt;alert(3)&lt;/script&gt;\"/>"
+      "<hover/><active/><visited/></a>"
+      "</css>")));
+  site_.MergeCss(doc.documentElement());
+  ASSERT_EQ(site_.GetCssStyle()->GetCount(), 2);
+
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString page = QString::fromUtf8(readFile(job.OutputFolder + "index.html"));
+  EXPECT_FALSE(page.contains("<script")) << page.toStdString();
+  // The plain style reads as it always did; the foreign one keeps its rule,
+  // under the class name its link is written with.
+  EXPECT_TRUE(page.contains("<style type=\"text/css\">\r\n"
+                            "a.plain:link{font-family:Arial;font-size:12px;color:#FF0000;text-decoration: underline;}\r\n"
+                            "a.xstylescriptalert1script:link{font-family:\"Arial;}\\3c /style\\3e \\3c script\\3e "
+                            "alert(2)\\3c /script\\3e \";font-size:9px;text-decoration: none;}\r\n"
+                            "</style>\r\n"))
+      << page.toStdString();
+  EXPECT_TRUE(page.contains("class=\"xstylescriptalert1script\"")) << page.toStdString();
+  EXPECT_TRUE(page.contains("class=\"plain\"")) << page.toStdString();
+
+  if (!have("python3")) GTEST_SKIP() << "python3 not installed";
+  QString report;
+  EXPECT_EQ(run("python3", {fixturePath("hostile/check_style_blocks.py"), job.OutputFolder + "index.html"}, &report),
+            0)
+      << report.toStdString();
+  // One style block, holding both rules and nothing after them.
+  EXPECT_EQ(report.count("a.plain:link{"), 1) << report.toStdString();
+  EXPECT_TRUE(report.contains("alert(2)\\\\3c /script\\\\3e \";font-size:9px;text-decoration: none;}\\r\\n'"))
       << report.toStdString();
 }
 
