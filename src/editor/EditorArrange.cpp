@@ -112,11 +112,18 @@ void TfrmEditMain::createArrangeActions() {
       ->setToolTip(QStringLiteral("Move Up"));
   add("actLayerDown", QStringLiteral("Move Down"), {}, &TfrmEditMain::actLayerDownExecute)
       ->setToolTip(QStringLiteral("Move Down"));
-  // Lock and Unlock share Ctrl+L; only one of them is offered at a time, so
-  // the key goes to Lock and Unlock is reached from the menu.
-  add("actLock", QStringLiteral("&Lock"), QKeySequence(QStringLiteral("Ctrl+L")),
-      &TfrmEditMain::actLockExecute);
+  add("actLock", QStringLiteral("&Lock"), {}, &TfrmEditMain::actLockExecute);
   add("actUnlock", QStringLiteral("&Unlock"), {}, &TfrmEditMain::actUnlockExecute);
+  // Lock and Unlock share Ctrl+L: the Edit menu's item holds the key and runs
+  // whichever of the two the selection calls for, so the key toggles.
+  mLock_ = new QAction(QStringLiteral("&Lock"), this);
+  mLock_->setObjectName(QStringLiteral("mLock"));
+  mLock_->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+  connect(mLock_, &QAction::triggered, this, [this] {
+    updateEditLockItem();
+    if (QAction* a = action(editLockBinding_); a && mLock_->isEnabled()) a->trigger();
+  });
+  addAction(mLock_);
   add("actLockAll", QStringLiteral("Lock &All"), {}, &TfrmEditMain::actLockAllExecute);
   add("actUnlockAll", QStringLiteral("Unloc&k All"), {}, &TfrmEditMain::actUnlockAllExecute);
   add("actAlignLeft", QStringLiteral("&Left Align"), {}, &TfrmEditMain::actAlignLeftExecute);
@@ -145,6 +152,39 @@ void TfrmEditMain::moveZOrder(int target) {
   item->Redo(currentPage_);
   currentPage_->GetUndoList()->Add(std::move(item));
   UpdateUndoActions();
+  updateArrangeActions();
+}
+
+void TfrmEditMain::updateArrangeActions() {
+  const int count = int(selection_.size());
+  const TXMLWebComponent* single =
+      count == 1 && currentPage_ ? currentPage_->FindComponent(selection_.front()->id) : nullptr;
+  const int objects = currentPage_ ? currentPage_->GetComponentCount() : 0;
+  const bool up = single && single->GetZOrder() + 1 < objects;
+  const bool down = single && single->GetZOrder() > 0;
+  const auto enable = [this](const char* name, bool on) {
+    if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(on);
+  };
+  enable("ActMoveFront", up);
+  enable("ActMoveAllFront", up);
+  enable("ActMoveBack", down);
+  enable("ActMoveAllBack", down);
+  for (const char* name : {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom"})
+    enable(name, count > 0);
+  // Aligning on the first object and a common size need two objects at least.
+  enable("actAlignAll", count >= 2);
+  enable("actSize", count >= 2);
+  updateEditLockItem();
+}
+
+void TfrmEditMain::updateEditLockItem() {
+  if (!mLock_) return;
+  const bool any = !selection_.empty();
+  const bool allLocked =
+      any && std::all_of(selection_.begin(), selection_.end(), [](const auto& r) { return r->locked; });
+  editLockBinding_ = allLocked ? QStringLiteral("actUnlock") : QStringLiteral("actLock");
+  if (QAction* a = action(editLockBinding_)) mLock_->setText(a->text());
+  mLock_->setEnabled(any);
 }
 
 void TfrmEditMain::ActMoveFrontExecute() {
@@ -195,6 +235,8 @@ void TfrmEditMain::SetSelectionLocks(bool lock) {
   }
   if (QAction* a = action(QStringLiteral("actLockAll")))
     a->setEnabled(currentPage_->GetComponentCount() > 0);
+  updateEditLockItem();
+  updateStatusHint();
 }
 
 void TfrmEditMain::SetAllLocks(bool lock) {
@@ -210,6 +252,8 @@ void TfrmEditMain::SetAllLocks(bool lock) {
                             lock ? QStringLiteral("true") : QStringLiteral("false"));
   }
   for (const auto& r : selection_) r->locked = lock;
+  updateEditLockItem();
+  updateStatusHint();
 }
 
 // ---- alignment --------------------------------------------------------------------------

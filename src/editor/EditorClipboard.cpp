@@ -229,6 +229,8 @@ void TfrmEditMain::updateSelectionActions() {
   if (QAction* a = action(QStringLiteral("actIncludeOn")))
     a->setEnabled(selection_.size() == 1 && CurrentSite && CurrentSite->GetPageCount() >= 2);
   updateEditActions();
+  updateArrangeActions();
+  updateStatusHint();
 }
 
 void TfrmEditMain::actClipboardUpdate() {

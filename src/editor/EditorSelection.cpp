@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -113,8 +114,6 @@ void TfrmEditMain::SelectElement(DesignElement* outline) {
   const QString cursor = rec->locked ? kLockedCursor : QStringLiteral("move");
   setCursorOf(content, cursor);
   setCursorOf(outline, cursor);
-  hintLabel_->setText(rec->locked ? QStringLiteral("Component Locked") : moveHint());
-
   selection_.push_back(std::move(rec));
   if (object->GetGroup() != 0) AddGroupMates(object);
   SelectTreeNode(object);
@@ -139,6 +138,11 @@ void TfrmEditMain::DeselectElement(DesignElement* outline) {
     selection_.erase(std::next(it).base());
     break;
   }
+  if (QTreeWidgetItem* node = findRecord(selection_, id) ? nullptr : objectNode(id)) {
+    treeUpdate_ = true;
+    node->setSelected(false);
+    treeUpdate_ = false;
+  }
   showSelectionSize();
 }
 
@@ -147,6 +151,11 @@ void TfrmEditMain::ClearSelection() {
   selection_.clear();
   ClearGroupMates();
   if (sizeLabel_) sizeLabel_->clear();
+  if (tvComponents_) {
+    treeUpdate_ = true;
+    tvComponents_->clearSelection();
+    treeUpdate_ = false;
+  }
   updateSelectionActions();
 }
 
@@ -206,16 +215,49 @@ void TfrmEditMain::DropSelectionRecords(const QString& id) {
   showSelectionSize();
 }
 
-void TfrmEditMain::SelectTreeNode(TXMLWebComponent* c) {
+QTreeWidgetItem* TfrmEditMain::objectNode(const QString& id) const {
   QTreeWidgetItem* root = tvComponents_ ? tvComponents_->topLevelItem(0) : nullptr;
-  if (!root || !c) return;
-  treeUpdate_ = true;
+  if (!root) return nullptr;
   for (int i = 0; i < root->childCount(); ++i)
-    if (root->child(i)->text(0) == c->GetId()) {
-      tvComponents_->setCurrentItem(root->child(i));
-      break;
-    }
+    if (root->child(i)->text(0) == id) return root->child(i);
+  return nullptr;
+}
+
+void TfrmEditMain::SelectTreeNode(TXMLWebComponent* c) {
+  QTreeWidgetItem* node = c ? objectNode(c->GetId()) : nullptr;
+  if (!node) return;
+  treeUpdate_ = true;
+  // The node becomes current without taking the other selected nodes' highlight.
+  tvComponents_->selectionModel()->setCurrentIndex(tvComponents_->indexFromItem(node),
+                                                   QItemSelectionModel::NoUpdate);
+  node->setSelected(true);
   treeUpdate_ = false;
+}
+
+void TfrmEditMain::syncObjectTree() {
+  QTreeWidgetItem* root = tvComponents_ ? tvComponents_->topLevelItem(0) : nullptr;
+  if (!root) return;
+  treeUpdate_ = true;
+  tvComponents_->clearSelection();
+  QTreeWidgetItem* last = nullptr;
+  for (const auto& r : selection_)
+    if (QTreeWidgetItem* node = objectNode(r->id)) {
+      node->setSelected(true);
+      last = node;
+    }
+  if (last)
+    tvComponents_->selectionModel()->setCurrentIndex(tvComponents_->indexFromItem(last),
+                                                     QItemSelectionModel::NoUpdate);
+  treeUpdate_ = false;
+}
+
+void TfrmEditMain::updateStatusHint() {
+  if (!hintLabel_) return;
+  if (selection_.empty()) {
+    hintLabel_->clear();
+    return;
+  }
+  hintLabel_->setText(selection_.back()->locked ? QStringLiteral("Component Locked") : moveHint());
 }
 
 // ---- hit testing and geometry -------------------------------------------------------
@@ -598,7 +640,8 @@ bool TfrmEditMain::DesignKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       actPasteExecute();
       return true;
     }
-    return false;  // the window's own shortcuts
+    // Every other key goes on: Ctrl+arrows move and Ctrl+Delete deletes like
+    // the plain keys; the window's own shortcuts never reach this point.
   }
   if (selection_.empty()) return false;
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -824,14 +867,15 @@ bool TfrmEditMain::designInput(QEvent* event) {
       return true;
     }
     case QEvent::ShortcutOverride: {
-      // Arrows and Delete belong to the selection. Any other key is left to
+      // Arrows (with or without Ctrl) and Delete belong to the selection. Any other key is left to
       // the window's shortcuts (Undo, Save...): the browser must not claim
       // them for its own editing commands.
       auto* k = static_cast<QKeyEvent*>(event);
       const int key = k->key();
-      if (!selection_.empty() && !(k->modifiers() & Qt::ControlModifier) &&
-          (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
-           key == Qt::Key_Down || key == Qt::Key_Delete))
+      const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                         key == Qt::Key_Down;
+      if (!selection_.empty() &&
+          (arrow || (key == Qt::Key_Delete && !(k->modifiers() & Qt::ControlModifier))))
         event->accept();
       else
         event->ignore();

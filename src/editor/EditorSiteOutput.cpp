@@ -139,6 +139,9 @@ bool ExportSiteToFolder(TXMLWebSite* site, const QString& folder, QString* repor
   }
   if (!ok) {
     QStringList errors = job.Errors();
+    // One cause can stop several files (a folder that cannot be written):
+    // each is told once.
+    errors.removeDuplicates();
     if (errors.isEmpty()) errors << S("The site could not be exported to ") + job.OutputFolder;
     setText(report, errors.join(QLatin1Char('\n')));
   }
@@ -190,8 +193,54 @@ QString PreviewPages(TXMLWebSite* site, TXMLWebPage* currentPage, bool allPages,
   return currentFile;
 }
 
+namespace {
+
+// What the exit codes of xdg-open mean.
+QString openerExitText(int code) {
+  switch (code) {
+    case 2: return S("the page file could not be found");
+    case 3: return S("no web browser is set up on this desktop");
+    case 4: return S("the browser could not open the page");
+    default: return S("it ended with code %1").arg(code);
+  }
+}
+
+QString previewNotShownText(const QString& file, const QString& why) {
+  return S("The preview could not be shown in a browser (%1).\n\nThe preview pages are in %2\n"
+           "Open %3 in a web browser to see them; they stay there while Tavolin runs.")
+      .arg(why, QFileInfo(file).absolutePath(), file);
+}
+
+}  // namespace
+
 bool OpenPreviewInBrowser(const QString& file) {
-  return OpenUrlInBrowser(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString());
+  // The desktop's opener is asked directly: it says when no browser is set
+  // up, where a hand-over that merely starts it would never know.
+  const QString exe = QStandardPaths::findExecutable(S("xdg-open"));
+  if (exe.isEmpty()) return false;
+  // The opener may wait for the browser; it lives on its own and tells of a
+  // failure when it ends. It is not killed with the editor.
+  auto* process = new QProcess;
+  process->setProgram(exe);
+  process->setArguments({QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString()});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, file](int code, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || code != 0) {
+                       const QString why = status == QProcess::NormalExit
+                                               ? openerExitText(code)
+                                               : S("the browser's opener stopped unexpectedly");
+                       ShowMessageBox(nullptr, previewNotShownText(file, why), MB_OK | MB_ICONWARNING);
+                     }
+                     process->deleteLater();
+                   });
+  process->start();
+  if (!process->waitForStarted(10000)) {
+    delete process;
+    return false;
+  }
+  return true;
 }
 
 // ---- e-mail ----------------------------------------------------------------------------
@@ -406,7 +455,10 @@ void SiteOutputCommands::previewPages(bool allPages) {
                    MB_OK | MB_ICONWARNING);
   const bool opened = opener_ ? opener_(file) : OpenPreviewInBrowser(file);
   if (!opened)
-    ShowInfoMessageFor(window_, S("The browser could not be started. The preview is in %1").arg(file));
+    ShowMessageBox(window_,
+                   previewNotShownText(file, S("no web browser could be started; the desktop's "
+                                               "opener \"xdg-open\" comes with the xdg-utils package")),
+                   MB_OK | MB_ICONWARNING);
 }
 
 void SiteOutputCommands::actFilePreviewExecute() { previewPages(PreviewMode != 0); }

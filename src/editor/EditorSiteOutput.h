@@ -47,7 +47,9 @@ QString PreviewPages(TXMLWebSite* site, TXMLWebPage* currentPage, bool allPages,
 
 // Shows a local file in the desktop's browser; false when nothing took it.
 using PreviewOpener = std::function<bool(const QString& file)>;
-// The default: the file's URL through OpenUrlInBrowser.
+// The default: the file's URL handed to the desktop's opener (xdg-open);
+// false when it cannot be started. When it ends without showing the page (no
+// browser set up), a message says so and where the preview pages are.
 bool OpenPreviewInBrowser(const QString& file);
 
 // ---- e-mail ---------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -380,6 +381,8 @@ void TfrmEditMain::createDock() {
   tvComponents_->setItemsExpandable(false);
   tvComponents_->setRootIsDecorated(false);
   tvComponents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Several selected objects show as several highlighted nodes.
+  tvComponents_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tvComponents_->addAction(action("actLayerUp"));
   tvComponents_->addAction(action("actLayerDown"));
   auto* layerSeparator = new QAction(tvComponents_);
@@ -419,7 +422,7 @@ void TfrmEditMain::createDock() {
   connect(tvComponents_, &QTreeWidget::currentItemChanged, this, [this] { actLayerUpdate(); });
   // A click on the node already current selects its object again.
   connect(tvComponents_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item, int) { objectNodeChosen(item); });
+          [this](QTreeWidgetItem* item, int) { objectNodeClicked(item); });
   connect(tvComponents_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     if (treeUpdate_ || !item || !item->parent() || editingObjectId_.isEmpty()) return;
     const QString old = editingObjectId_;
@@ -441,8 +444,30 @@ void TfrmEditMain::createDock() {
   connect(DockPanel_, &QDockWidget::topLevelChanged, this, closable);
 }
 
+void TfrmEditMain::objectNodeClicked(QTreeWidgetItem* item) {
+  // The press's keys count for this click only.
+  const bool extending = treePressExtends_;
+  treePressExtends_ = false;
+  if (treeUpdate_ || !item || !item->parent()) return;
+  if (!extending) {
+    objectNodeChosen(item);
+    return;
+  }
+  // Ctrl or Shift: the object joins the selection or leaves it.
+  DesignElement* outline =
+      wbEditor_->document()->getElementById(QStringLiteral("CMP-") + item->text(0));
+  if (!outline) return;
+  if (findRecord(selection_, item->text(0)))
+    DeselectElement(outline);
+  else
+    SelectElement(outline);
+  syncObjectTree();
+}
+
 void TfrmEditMain::objectNodeChosen(QTreeWidgetItem* item) {
   if (treeUpdate_ || !item || !item->parent()) return;
+  // A click with Ctrl or Shift is taken by the click handler alone.
+  if (treePressExtends_) return;
   ClearSelection();
   DesignElement* outline =
       wbEditor_->document()->getElementById(QStringLiteral("CMP-") + item->text(0));
@@ -481,7 +506,8 @@ void TfrmEditMain::createMenus() {
   edit->addAction(action("actIncludeAll"));
   edit->addAction(action("actIncludeOn"));
   edit->addSeparator();
-  for (const char* name : {"actLock", "actLockAll", "actUnlockAll"})
+  edit->addAction(mLock_);
+  for (const char* name : {"actLockAll", "actUnlockAll"})
     edit->addAction(action(QString::fromLatin1(name)));
   edit->addSeparator();
   edit->addAction(action("actShowGrid"));
@@ -990,6 +1016,9 @@ bool TfrmEditMain::eventFilter(QObject* watched, QEvent* event) {
   if (tvPages_ && watched == tvPages_->viewport()) tree = tvPages_;
   if (tvComponents_ && watched == tvComponents_->viewport()) tree = tvComponents_;
   const QEvent::Type type = event->type();
+  if (tree == tvComponents_ && type == QEvent::MouseButtonPress)
+    treePressExtends_ = static_cast<QMouseEvent*>(event)->modifiers() &
+                        (Qt::ControlModifier | Qt::ShiftModifier);
   if (!tree || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
     return QMainWindow::eventFilter(watched, event);
   auto* drop = static_cast<QDropEvent*>(event);
@@ -1109,6 +1138,23 @@ void TfrmEditMain::PageRenamed(int position, const QString& newText) {
     ShowMessageBox(this,
                    QStringLiteral("You can not use these character in page name :\r\n"
                                   "    \\ / : * ? \" < > |"),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  // The name is the page's file name: "." and ".." name folders, and a name
+  // too long for the file system would only fail at the export.
+  if (name == QLatin1String(".") || name == QLatin1String("..")) {
+    ShowMessageBox(this, QStringLiteral("A page can not be named \".\" or \"..\"."),
+                   MB_OK | MB_ICONWARNING);
+    putBack();
+    return;
+  }
+  if (!PageNameFits(name, page->GetExt())) {
+    ShowMessageBox(this,
+                   QStringLiteral("The page name is too long.\r\nA page name can have at most %1 "
+                                  "characters.")
+                       .arg(MaxPageNameBytes(page->GetExt())),
                    MB_OK | MB_ICONWARNING);
     putBack();
     return;
@@ -1406,6 +1452,8 @@ void TfrmEditMain::RefreshZOrders() {
   });
   root->addChildren(items);
   treeUpdate_ = false;
+  // Nodes taken out and put back lose their highlight.
+  syncObjectTree();
 }
 
 void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChanged, bool refresh,

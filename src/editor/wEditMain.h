@@ -285,6 +285,10 @@ class TfrmEditMain : public QMainWindow {
   QMenu* ContextPopUpMenu() const { return ContextPopUpMenu_; }
   // The command the lock item runs now: "actLock" or "actUnlock".
   QString LockItemAction() const { return lockBinding_; }
+  // The Edit menu's lock item (Ctrl+L): the command it runs follows the
+  // selection, "actUnlock" when every selected object is locked.
+  QString EditLockAction() const { return editLockBinding_; }
+  QAction* EditLockItem() const { return mLock_; }
   // Enables Cut, Copy, Delete and Paste.
   void actClipboardUpdate();
   // Grouping is not undoable; the outlines change at the next selection.
@@ -383,6 +387,16 @@ class TfrmEditMain : public QMainWindow {
   // Cut, Copy and Delete follow the selection; asking the clipboard whether
   // it can paste may wait on another program, so selection changes don't.
   void updateSelectionActions();
+  // Arrange commands are enabled only where they can act on the selection.
+  void updateArrangeActions();
+  void updateEditLockItem();
+  // Status panel 0 for the selection as it is now.
+  void updateStatusHint();
+  // The object tree highlights every selected object; the current node is
+  // the last one selected.
+  void syncObjectTree();
+  QTreeWidgetItem* objectNode(const QString& id) const;
+  void objectNodeClicked(QTreeWidgetItem* item);
   void createMenus();
   void createContextMenu();
   void bindLockItem(const QString& name);
@@ -442,6 +456,10 @@ class TfrmEditMain : public QMainWindow {
   TColorCommands* colors_ = nullptr;
   QAction* pmEditComponent_ = nullptr;
   QString lockBinding_;
+  QAction* mLock_ = nullptr;
+  QString editLockBinding_;
+  // The last press in the object tree held Ctrl or Shift.
+  bool treePressExtends_ = false;
 
   TXMLWebPage* currentPage_ = nullptr;
   bool pageSwitchLock_ = false;

@@ -1,7 +1,11 @@
 #include "editor/wMain.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "editor/cwClipBoard.h"
 #include "editor/wEditMain.h"
@@ -52,8 +56,35 @@ void TfrmMain::ReadSettings() {
   FormHeight = ini.ReadInteger(e, QStringLiteral("FormHeight"), 600);
   FormState = ini.ReadBool(e, QStringLiteral("FormState"), true);
   bounds_ = QRect(FormLeft, FormTop, FormWidth, FormHeight);
-  // A window too small to use would be lost on screen.
-  setGeometry(FormLeft, FormTop, std::max(FormWidth, 200), std::max(FormHeight, 150));
+  // A window too small to use would be lost on screen; one whose title bar
+  // lies on no screen (a screen that went, bounds from another desktop)
+  // could not be moved back.
+  const QRect placed = VisibleFrameBounds(
+      QRect(FormLeft, FormTop, std::max(FormWidth, 200), std::max(FormHeight, 150)));
+  // The position is the frame's, title bar included; the size the client's.
+  resize(placed.size());
+  move(placed.topLeft());
+}
+
+QRect TfrmMain::VisibleFrameBounds(const QRect& wanted) {
+  QList<QRect> areas;
+  for (const QScreen* s : QGuiApplication::screens()) areas << s->availableGeometry();
+  if (areas.isEmpty()) return wanted;
+  // The title bar must be on a screen: a point a little inside its top edge.
+  const QPoint grip(wanted.left() + std::min(100, wanted.width() / 2), wanted.top() + 10);
+  for (const QRect& area : areas) {
+    if (!area.contains(grip)) continue;
+    QRect r = wanted;
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    if (r.top() < area.top()) r.moveTop(area.top());
+    return r;
+  }
+  const QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                      : areas.first();
+  QRect r(QPoint(0, 0), wanted.size().boundedTo(area.size()));
+  r.moveCenter(area.center());
+  return r;
 }
 
 bool TfrmMain::WriteSettings() {
@@ -71,6 +102,10 @@ bool TfrmMain::WriteSettings() {
 }
 
 void TfrmMain::showAsSettingsSay() {
+  // The design view is a browser view: made after the first showing, it
+  // makes the platform create the window again, which forgets that it was
+  // maximised. So the editor window exists before the frame is shown.
+  createEditor();
   if (FormState)
     showMaximized();
   else
@@ -84,11 +119,16 @@ void TfrmMain::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TfrmMain::FormShow() {
+void TfrmMain::createEditor() {
+  if (editor_) return;
   editor_ = new TfrmEditMain(this);
   setCentralWidget(editor_);
   connect(editor_, &TfrmEditMain::captionChanged, this, &TfrmMain::updateCaption);
   connect(editor_, &TfrmEditMain::exitRequested, this, &QWidget::close);
+}
+
+void TfrmMain::FormShow() {
+  createEditor();
   editor_->PlaceDockPanel();
   setWindowTitle(QStringLiteral("Tavolin"));
   editor_->show();
@@ -112,7 +152,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Only a resize in the normal state changes the remembered bounds.
-  if (windowState() == Qt::WindowNoState && isVisible()) bounds_ = geometry();
+  // The position is the frame's (as it is placed at the next start), the
+  // size the client area's.
+  if (windowState() == Qt::WindowNoState && isVisible()) bounds_ = QRect(pos(), size());
 }
 
 void TfrmMain::FormDestroy() {

@@ -24,6 +24,9 @@ class TfrmMain : public QMainWindow {
   void showAsSettingsSay();
   // Writes the settings keys, the window bounds included, in one update.
   bool WriteSettings();
+  // Stored frame bounds moved onto a screen when their title bar would lie
+  // on none, and no larger than the screen's free area.
+  static QRect VisibleFrameBounds(const QRect& wanted);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -32,6 +35,7 @@ class TfrmMain : public QMainWindow {
 
  private:
   void ReadSettings();
+  void createEditor();
   void FormShow();
   void FormDestroy();
   void updateCaption(const QString& editorCaption);

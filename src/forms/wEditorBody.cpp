@@ -751,9 +751,7 @@ void TfrmEditorBody::ApplyToAllPages() {
     if (!page) continue;
     auto item = std::make_unique<WItemBody>();
     SaveToPage(page, &item->Items, true, tab);
-    // A page the settings do not change gets no step of its own: an empty
-    // step would only mark the page as changed.
-    if (item->Items.isEmpty()) continue;
+    // Every page gets its step, also one the settings did not change.
     bool image = false, sound = false;
     for (const TAttributeItem& a : item->Items) {
       image |= a.Name == QLatin1String("bgimage");
@@ -761,7 +759,7 @@ void TfrmEditorBody::ApplyToAllPages() {
     }
     if (image) page->SetBgImageChanged(true);
     if (sound) page->SetBgSoundChanged(true);
-    if (tab == btBackground || tab == btAppearance) item->Refresh = true;
+    if ((tab == btBackground || tab == btAppearance) && !item->Items.isEmpty()) item->Refresh = true;
     WItemBody* raw = item.get();
     if (WUndoRedoList* undo = page->GetUndoList()) undo->Add(std::move(item));
     else continue;
@@ -775,8 +773,7 @@ bool CommitPageProperties(TfrmEditorBody& dialog, TXMLWebPage* page) {
   if (!page || !page->GetUndoList()) return false;
   auto item = std::make_unique<WItemBody>();
   dialog.SaveToPage(page, &item->Items, false, TfrmEditorBody::btAll);
-  // Nothing changed: no step, so the page does not count as edited.
-  if (item->Items.isEmpty()) return false;
+  // OK always records a step, also one that changes nothing.
   item->Refresh = true;
   WItemBody* raw = item.get();
   page->GetUndoList()->Add(std::move(item));

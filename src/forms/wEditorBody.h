@@ -167,12 +167,12 @@ class TfrmEditorBody : public QDialog {
 
 // Runs the dialog for the page. On OK the changes become one body undo step,
 // pushed on the page's undo list and applied through the registered view
-// operations; returns whether anything changed. exec replaces the modal run
-// in tests (true = OK).
+// operations, also when nothing changed; returns whether a step was pushed.
+// exec replaces the modal run in tests (true = OK).
 bool RunPagePropertiesDialog(QWidget* parent, TXMLWebPage* page,
                              const std::function<bool(TfrmEditorBody&)>& exec = {});
-// The OK part of the above: records the dialog into a new body item, and
-// pushes and applies it when it holds anything. Returns whether it did.
+// The OK part of the above: records the dialog into a new body item, pushes
+// and applies it (an empty one too). Returns whether it did.
 bool CommitPageProperties(TfrmEditorBody& dialog, TXMLWebPage* page);
 
 }  // namespace tavolin

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include "model/ViewOperations.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -132,6 +134,48 @@ void moveToBodyIndex(TXMLWebPage* page, TXMLWebComponent* component, int index) 
 
 }  // namespace
 
+// ---- TOtherPlaceholders ------------------------------------------------------
+
+void TOtherPlaceholders::Take(TXMLWebPage* current, const QString& id) {
+  Places.clear();
+  Taken = false;
+  TXMLWebSite* site = current ? current->GetSite() : nullptr;
+  if (!site || id.isEmpty()) return;
+  for (int i = 0; i < site->GetPageCount(); ++i) {
+    TXMLWebPage* other = site->GetPageAt(i);
+    if (!other || other == current || !other->ComponentsLoaded()) continue;
+    const TXMLWebComponent* c = other->FindComponent(id);
+    if (c && c->IsGlobal()) Places.push_back(Place{other->GetId(), c->GetZOrder(), bodyIndexOf(c)});
+  }
+  Taken = true;
+}
+
+void TOtherPlaceholders::Restore(TXMLWebPage* current, const QString& id) const {
+  TXMLWebSite* site = current ? current->GetSite() : nullptr;
+  if (!Taken || !site || id.isEmpty()) return;
+  for (int i = 0; i < site->GetPageCount(); ++i) {
+    TXMLWebPage* other = site->GetPageAt(i);
+    if (!other || other == current || !other->ComponentsLoaded()) continue;
+    TXMLWebComponent* c = other->FindComponent(id);
+    if (c && !c->IsGlobal()) continue;
+    const auto place = std::find_if(Places.begin(), Places.end(), [&](const Place& p) {
+      return p.PageId == other->GetId();
+    });
+    if (place == Places.end()) {
+      // Not there before: the page no longer shows it.
+      if (c) {
+        other->MoveToTop(c);
+        other->RemoveComponent(c);
+      }
+      continue;
+    }
+    if (!c) continue;
+    const int z = std::clamp(place->ZOrder, 0, other->GetComponentCount() - 1);
+    if (c->GetZOrder() != z) other->MoveZOrder(c->GetZOrder(), z);
+    moveToBodyIndex(other, c, place->BodyIndex);
+  }
+}
+
 // ---- WGeneralUndoRedoItem ---------------------------------------------------
 
 WGeneralUndoRedoItem::WGeneralUndoRedoItem() : Copy(std::make_unique<TXMLWebComponent>(nullptr)) {
@@ -179,19 +223,39 @@ WItemDelete::WItemDelete() : MasterCopy(std::make_unique<TXMLWebComponent>(nullp
 
 WItemDelete::~WItemDelete() = default;
 
+namespace {
+int masterIndexOf(const TXMLWebComponent* component) {
+  if (!component || !component->IsGlobal() || !component->GetMaster()) return -1;
+  const TXMLWebSite* site = component->GetSite();
+  return site ? site->IndexOfGlobalComponent(component->GetMaster()) : -1;
+}
+
+void moveMasterBack(TXMLWebPage* page, const QString& id, int index) {
+  TXMLWebSite* site = page ? page->GetSite() : nullptr;
+  if (!site || index < 0) return;
+  if (TXMLWebComponent* master = site->FindGlobalComponent(id)) site->MoveGlobalComponent(master, index);
+}
+}  // namespace
+
 void WItemDelete::SetCopiesFrom(const TXMLWebComponent* component) {
   SetCopyFrom(component);
   if (component && component->IsGlobal() && component->GetMaster())
     MasterCopy->Assign(component->GetMaster());
   BodyIndex = bodyIndexOf(component);
+  MasterIndex = masterIndexOf(component);
 }
 
 void WItemDelete::Redo(TXMLWebPage* page) {
   TXMLWebComponent* component = findOnPage(page, CopyId());
   if (!component) return;
-  if (ThisPageOnly && component->IsGlobal() && component->GetMaster())
+  if (ThisPageOnly && component->IsGlobal() && component->GetMaster()) {
+    IncludeBefore = component->GetMaster()->GetAttr(QStringLiteral("include"));
     removeIncludedPage(component->GetMaster(), page->GetId());
+    IncludeAfter = component->GetMaster()->GetAttr(QStringLiteral("include"));
+  }
   BodyIndex = bodyIndexOf(component);
+  MasterIndex = masterIndexOf(component);
+  if (!ThisPageOnly && component->IsGlobal()) OtherPages.Take(page, component->GetId());
   GetViewOperations().ApplyDelete(page, component, RefreshZOrders, !ThisPageOnly);
 }
 
@@ -205,12 +269,21 @@ void WItemDelete::Undo(TXMLWebPage* page) {
   if (ThisPageOnly && component->IsGlobal() && site) master = site->FindGlobalComponent(id);
   TXMLWebComponent* placed = nullptr;
   if (master) {
-    addIncludedPage(master, page->GetId());
+    // The list goes back as it was when nothing else changed it since.
+    if (!IncludeBefore.isEmpty() && master->GetAttr(QStringLiteral("include")) == IncludeAfter)
+      master->SetAttr(QStringLiteral("include"), IncludeBefore);
+    else
+      addIncludedPage(master, page->GetId());
     component->SetMaster(master);
     placed = GetViewOperations().ApplyInsert(page, std::move(component), nullptr, false, RefreshZOrders);
   } else {
     const TXMLWebComponent* masterCopy = MasterCopy->HasNode() ? MasterCopy.get() : nullptr;
+    const bool recreated = masterCopy && site && !site->FindGlobalComponent(id);
     placed = GetViewOperations().ApplyInsert(page, std::move(component), masterCopy, false, RefreshZOrders);
+    if (recreated) {
+      moveMasterBack(page, id, MasterIndex);
+      OtherPages.Restore(page, id);
+    }
   }
   moveToBodyIndex(page, placed, BodyIndex);
   if (AtFilesPublished) clearChangeFlags(placed);
@@ -263,13 +336,25 @@ void WItemComponent::AddItem(const TXMLWebComponent* component, const QString& n
     else
       oldValue = component->GetAttr(name);
   }
+  // The editor may write the list itself before pushing the item.
+  if (name == QLatin1String("include") && component && component->IsGlobal() && !OtherPages.Taken)
+    OtherPages.Take(component->GetOwnerPage(), component->GetId());
   Items.append(TAttributeItem{name, oldValue, newValue});
 }
+
+namespace {
+bool changesInclude(const TAttributeList& items) {
+  return std::any_of(items.begin(), items.end(),
+                     [](const TAttributeItem& a) { return a.Name == QLatin1String("include"); });
+}
+}  // namespace
 
 void WItemComponent::Redo(TXMLWebPage* page) {
   if (Items.isEmpty()) return;
   TXMLWebComponent* component = findOnPage(page, ComponentId);
   if (!component) return;
+  if (!OtherPages.Taken && component->IsGlobal() && changesInclude(Items))
+    OtherPages.Take(page, component->GetId());
   GetViewOperations().ApplyComponentAttrs(page, component, Items, Refresh, FilesChanged, LinksChanged,
                                           true);
   if (AtFilesPublished) clearChangeFlags(component);
@@ -281,6 +366,7 @@ void WItemComponent::Undo(TXMLWebPage* page) {
   if (!component) return;
   GetViewOperations().ApplyComponentAttrs(page, component, Items, Refresh, FilesChanged, LinksChanged,
                                           false);
+  if (component->IsGlobal() && changesInclude(Items)) OtherPages.Restore(page, component->GetId());
   if (AtFilesPublished) clearChangeFlags(component);
 }
 
@@ -392,6 +478,15 @@ void WItemGlobal::makeGlobal(TXMLWebPage* page) {
   while (GlobalId.isEmpty() || site->FindGlobalComponent(GlobalId))
     GlobalId = site->NewGlobalId(component->GetType());
   GetViewOperations().ApplyMakeGlobal(page, component, GlobalId, IncludeList, true);
+  moveMasterBack(page, GlobalId, MasterIndex);
+  if (TXMLWebComponent* master = site->FindGlobalComponent(GlobalId);
+      master && master->HasNode() && MasterZOrderState != 0) {
+    if (MasterZOrderState == 1)
+      master->GetNode().removeAttribute(QStringLiteral("zorder"));
+    else
+      master->GetNode().setAttribute(QStringLiteral("zorder"), MasterZOrder);
+  }
+  OtherPages.Restore(page, GlobalId);
 }
 
 void WItemGlobal::makeLocal(TXMLWebPage* page) {
@@ -399,6 +494,11 @@ void WItemGlobal::makeLocal(TXMLWebPage* page) {
   if (!component || !component->IsGlobal() || !component->GetMaster()) return;
   while (OwnId.isEmpty() || page->FindComponent(OwnId))
     OwnId = page->NewComponentId(component->GetType());
+  MasterIndex = masterIndexOf(component);
+  const XmlElement masterNode = component->GetMaster()->GetNode();
+  MasterZOrderState = masterNode.hasAttribute(QStringLiteral("zorder")) ? 2 : 1;
+  MasterZOrder = masterNode.attribute(QStringLiteral("zorder"));
+  OtherPages.Take(page, GlobalId);
   GetViewOperations().ApplyMakeLocal(page, component, OwnId, true);
 }
 
@@ -410,10 +510,11 @@ void WItemGlobal::Redo(TXMLWebPage* page) {
 }
 
 void WItemGlobal::Undo(TXMLWebPage* page) {
-  if (Direction)
-    makeLocal(page);
-  else
+  if (!Direction) {
     makeGlobal(page);
+    return;
+  }
+  makeLocal(page);
 }
 
 // ---- WItemPageAttr ------------------------------------------------------------------

@@ -29,6 +29,21 @@ enum TUndoItemKind : unsigned char {
   ukPageAttr = 10,
 };
 
+// Where the other pages show a shared object's placeholder, taken before a
+// change of its master or of its page list, so that undo puts back in place
+// what the change took away and takes away what it put there.
+struct TOtherPlaceholders {
+  struct Place {
+    QString PageId;
+    int ZOrder = 0;
+    int BodyIndex = -1;
+  };
+  std::vector<Place> Places;
+  bool Taken = false;
+  void Take(TXMLWebPage* current, const QString& id);
+  void Restore(TXMLWebPage* current, const QString& id) const;
+};
+
 class WUndoRedoItem {
  public:
   WUndoRedoItem() = default;
@@ -150,6 +165,12 @@ class WItemDelete : public WGeneralUndoRedoItem {
   // Place of the object's element among the body's children, so that undo
   // puts it back where it was; -1 when unknown (it is then appended).
   int BodyIndex = -1;
+  // Place of a removed master among the site's shared objects, likewise.
+  int MasterIndex = -1;
+  TOtherPlaceholders OtherPages;
+  // A cut's page list of the master before and after this page left it.
+  QString IncludeBefore;
+  QString IncludeAfter;
 };
 
 class WItemBody : public WUndoRedoItem {
@@ -178,6 +199,8 @@ class WItemComponent : public WUndoRedoItem {
   bool Refresh = false;
   bool FilesChanged = false;
   bool LinksChanged = false;
+  // Taken when an "include" list is recorded.
+  TOtherPlaceholders OtherPages;
 };
 
 class WItemRename : public WUndoRedoItem {
@@ -228,6 +251,15 @@ class WItemGlobal : public WGeneralUndoRedoItem {
   QString GlobalId;
   QString IncludeList;  // comma text of page ids
   bool Direction = true;  // redo makes the object shared
+  // Place of the master among the site's shared objects when it was made
+  // own again, so that making it shared again puts it back there.
+  int MasterIndex = -1;
+  TOtherPlaceholders OtherPages;
+  // The master's own stacking attribute, which its element takes from the
+  // object when it is made shared: 0 not recorded, 1 it had none, 2 it had
+  // MasterZOrder.
+  int MasterZOrderState = 0;
+  QString MasterZOrder;
 
  private:
   void makeGlobal(TXMLWebPage* page);

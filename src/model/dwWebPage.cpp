@@ -100,9 +100,22 @@ QString TXMLWebPage::GetId() const { return GetPageAttr(QStringLiteral("id")); }
 void TXMLWebPage::SetId(const QString& id) { SetPageAttr(QStringLiteral("id"), id); }
 QString TXMLWebPage::GetName() const { return GetPageAttr(QStringLiteral("name")); }
 
+int MaxPageNameBytes(const QString& ext) {
+  // 255 bytes per name, less what the temporary file a save writes first
+  // adds to it (".<name>.tvtmp-XXXXXX").
+  constexpr int kMaxFileNameBytes = 255 - 14;
+  return kMaxFileNameBytes - int(ext.toUtf8().size());
+}
+
+bool PageNameFits(const QString& name, const QString& ext) {
+  return name.toUtf8().size() <= MaxPageNameBytes(ext);
+}
+
 void TXMLWebPage::SetName(const QString& name) {
-  // The name is the page's file name: it must stay inside the export folder.
-  SetPageAttr(QStringLiteral("name"), IsPlainName(name) ? name : site_->NewPageName());
+  // The name is the page's file name: it must stay inside the export folder
+  // and be a name the file system takes.
+  const bool usable = IsPlainName(name) && PageNameFits(name, GetExt());
+  SetPageAttr(QStringLiteral("name"), usable ? name : site_->NewPageName());
 }
 
 QString TXMLWebPage::GetExt() const {

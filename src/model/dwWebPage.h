@@ -25,6 +25,12 @@ class WUndoRedoList;
 using ComponentHtmlWriter = std::function<QString(TXMLWebComponent* component, bool publishing)>;
 void SetComponentHtmlWriter(ComponentHtmlWriter writer);
 
+// A page's file is its name and extension: the longest name (in UTF-8
+// bytes) that keeps that file, and the temporary file written beside it,
+// within what a file system takes.
+int MaxPageNameBytes(const QString& ext);
+bool PageNameFits(const QString& name, const QString& ext);
+
 class TXMLWebPage {
  public:
   explicit TXMLWebPage(TXMLWebSite* site);

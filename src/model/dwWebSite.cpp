@@ -430,6 +430,27 @@ void TXMLWebSite::RemoveGlobalComponent(TXMLWebComponent* master) {
   }
 }
 
+int TXMLWebSite::IndexOfGlobalComponent(const TXMLWebComponent* master) const {
+  for (size_t i = 0; i < globals_.size(); ++i)
+    if (globals_[i].get() == master) return int(i);
+  return -1;
+}
+
+void TXMLWebSite::MoveGlobalComponent(TXMLWebComponent* master, int index) {
+  const int from = IndexOfGlobalComponent(master);
+  if (from < 0 || index < 0 || index >= GetGlobalCount() || index == from) return;
+  auto held = std::move(globals_[size_t(from)]);
+  globals_.erase(globals_.begin() + from);
+  globals_.insert(globals_.begin() + index, std::move(held));
+  // The elements follow the list: the master goes before the one now after it.
+  if (!master->HasNode() || componentsNode_.isNull()) return;
+  XmlElement node = master->GetNode();
+  if (size_t(index) + 1 < globals_.size() && globals_[size_t(index) + 1]->HasNode())
+    componentsNode_.insertBefore(node, globals_[size_t(index) + 1]->GetNode());
+  else
+    componentsNode_.appendChild(node);
+}
+
 // ---- generated file names ---------------------------------------------------------------
 
 QSet<QString> TXMLWebSite::UsedFileNames() const {

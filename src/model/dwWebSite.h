@@ -117,6 +117,11 @@ class TXMLWebSite {
   TXMLWebComponent* GetGlobalComponent(int index) const;
   int AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master);
   void RemoveGlobalComponent(TXMLWebComponent* master);
+  // Place of a master in the list (and its element among the masters); -1
+  // when it is not the site's.
+  int IndexOfGlobalComponent(const TXMLWebComponent* master) const;
+  // Moves a master to that place, list and elements together.
+  void MoveGlobalComponent(TXMLWebComponent* master, int index);
 
   // ---- generated file names -----------------------------------------------------
   // Every "filename" the site's objects use (lower-cased).

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tavolin {
 
 namespace {
@@ -68,13 +70,35 @@ bool TArtText::SaveToFile(const QString& fileName) const {
                              ColorToRgb(fontColor_));
   const QSize size = r.Measure(text_) + QSize(2, 2);
   const QRgb bg = ColorToRgb(bgColor_);
-  QImage bmp(size, QImage::Format_RGB32);
-  bmp.fill(bg);
+  // The text is drawn on transparency: keying out the background colour
+  // would also take away text of that colour (black text on the default
+  // black background would vanish).
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
   {
-    QPainter p(&bmp);
+    QPainter p(&layer);
     r.Draw(p, 1, 1, text_);
   }
-  return SaveGifKeyed(bmp, bg, fileName);
+  if (PictureFormatFromExt(fileName) == PictureFormat::Png)
+    return SavePng(layer.convertToFormat(QImage::Format_ARGB32), fileName);
+  // GIF has no partial transparency: every pixel the text touches is laid
+  // over the background colour and kept; the untouched ones are transparent.
+  QImage flat(size, QImage::Format_ARGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+    QRgb* out = reinterpret_cast<QRgb*>(flat.scanLine(y));
+    for (int x = 0; x < size.width(); ++x) {
+      const QRgb px = in[x];
+      const int a = qAlpha(px);
+      if (a == 0) {
+        out[x] = qRgba(qRed(bg), qGreen(bg), qBlue(bg), 0);
+        continue;
+      }
+      const auto over = [&](int c, int b) { return std::min(255, c + (b * (255 - a) + 127) / 255); };
+      out[x] = qRgb(over(qRed(px), qRed(bg)), over(qGreen(px), qGreen(bg)), over(qBlue(px), qBlue(bg)));
+    }
+  }
+  return SaveGifWithKey(flat, bg, fileName);
 }
 
 bool TArtText::Draw(int x, int y, QPainter& canvas) const {

@@ -53,7 +53,9 @@ class TArtText {
 
   // Picture size: the renderer's measure plus 2 each way.
   QSize GetImageSize() const;
-  // Writes the GIF, the background colour being the transparent colour.
+  // Writes the picture, PNG or GIF as the name's extension says (GIF for any
+  // other): the text on transparency, so text of the background colour
+  // stays. A GIF lays the text's soft edges over the background colour.
   bool SaveToFile(const QString& fileName) const;
   // Draws the text at (x, y), leaving the background as it is.
   bool Draw(int x, int y, QPainter& canvas) const;

@@ -349,7 +349,10 @@ TEST(ArrangeMenu, EditMenuHoldsTheLockCommands) {
   EXPECT_EQ(texts.mid(at - 5, 5), (QStringList{"Select All", "-", "&Include on all pages",
                                                "Include on...", "-"}));
   EXPECT_EQ(texts.mid(at, 4), (QStringList{"&Lock", "Lock &All", "Unloc&k All", "-"}));
-  EXPECT_EQ(f.editor->action("actLock")->shortcut(), QKeySequence("Ctrl+L"));
+  // The Edit menu's lock item holds Ctrl+L for both lock commands.
+  ASSERT_NE(f.editor->EditLockItem(), nullptr);
+  EXPECT_EQ(edit->actions().at(at), f.editor->EditLockItem());
+  EXPECT_EQ(f.editor->EditLockItem()->shortcut(), QKeySequence("Ctrl+L"));
 }
 
 // ---- common size ------------------------------------------------------------------------

@@ -132,17 +132,27 @@ TEST(ContextMenu, ItemsFollowTheSelection) {
 
 TEST(ContextMenu, SubmenusHoldTheAlignAndLayerCommands) {
   MenuFixture f;
-  f.editor->PrepareContextMenu();
+  const auto submenus = [&](QStringList* align, QStringList* layer) {
+    f.editor->PrepareContextMenu();
+    for (QAction* a : f.editor->ContextPopUpMenu()->actions()) {
+      if (!a->menu()) continue;
+      if (a->menu()->title() == "Align") *align = shown(a->menu());
+      if (a->menu()->title() == "Layer") *layer = shown(a->menu());
+    }
+  };
   QStringList align, layer;
-  for (QAction* a : f.editor->ContextPopUpMenu()->actions()) {
-    if (!a->menu()) continue;
-    if (a->menu()->title() == "Align") align = shown(a->menu());
-    if (a->menu()->title() == "Layer") layer = shown(a->menu());
-  }
+  // Nothing selected: nothing to line up or restack.
+  submenus(&align, &layer);
+  EXPECT_EQ(align, (QStringList{"&Left Align (off)", "&Right Align (off)", "&Top Align (off)",
+                                "B&ottom Align (off)", "Align... (off)"}));
+  EXPECT_EQ(layer, (QStringList{"Bring to &Front (off)", "Send to &Back (off)",
+                                "Bring to All Front (off)", "Send to All Back (off)"}));
+  f.select({"a", "b"});
+  submenus(&align, &layer);
   EXPECT_EQ(align, (QStringList{"&Left Align", "&Right Align", "&Top Align", "B&ottom Align",
                                 "Align..."}));
-  EXPECT_EQ(layer, (QStringList{"Bring to &Front", "Send to &Back", "Bring to All Front",
-                                "Send to All Back"}));
+  EXPECT_EQ(layer, (QStringList{"Bring to &Front (off)", "Send to &Back (off)",
+                                "Bring to All Front (off)", "Send to All Back (off)"}));
 }
 
 TEST(ContextMenu, HidingItemsLeavesTheMenuBarAlone) {

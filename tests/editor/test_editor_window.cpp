@@ -27,6 +27,7 @@
 #include "editor/DesignView.h"
 #include "editor/FileDialogs.h"
 #include "editor/wHint.h"
+#include "editor/EditorSiteOutput.h"
 #include "editor/wEditMain.h"
 #include "editor/wMain.h"
 #include "model/cwMruManager.h"
@@ -427,6 +428,14 @@ TEST(EditorWindow, RenamePageTable) {
       {"INDEX", "INDEX", ""},  // its own name in other letter case
       {"a/b", "index", "You can not use these character in page name :"},
       {"a:b", "index", "You can not use these character in page name :"},
+      // The name is a file name: no folder names, and no longer than a file
+      // system takes with the extension (".html") and a save's temporary suffix.
+      {"..", "index", "A page can not be named \".\" or \"..\"."},
+      {" . ", "index", "A page can not be named \".\" or \"..\"."},
+      {QString(300, 'x'), "index", "The page name is too long."},
+      {QString(237, 'x'), "index", "The page name is too long."},
+      {QString(236, 'x'), QString(236, 'x'), ""},
+      {QString(119, QChar(0x00E9)), "index", "The page name is too long."},  // 238 bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
@@ -449,6 +458,13 @@ TEST(EditorWindow, RenamePageTable) {
     // A rename that took effect makes closing ask to save it.
     EXPECT_EQ(CurrentSite->IsChanged(), c.expectName != "index");
     EXPECT_EQ(f.editor->Caption(), "Untitled - " + c.expectName);
+    // A name taken can be exported.
+    if (c.expectName != "index") {
+      const QString out = test::makeTempDir("named");
+      QString report;
+      EXPECT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+      EXPECT_TRUE(QFileInfo(out + c.expectName + ".html").isFile());
+    }
   }
 }
 
@@ -974,8 +990,8 @@ TEST(FrameWindow, AFloatingPanelNeverPlacedStartsNearTheFramesRightEdge) {
     ini.WriteBool("Editor", "FormState", false);
     ini.WriteInteger("Editor", "FormLeft", 30);
     ini.WriteInteger("Editor", "FormTop", 40);
-    ini.WriteInteger("Editor", "FormWidth", 1000);
-    ini.WriteInteger("Editor", "FormHeight", 700);
+    ini.WriteInteger("Editor", "FormWidth", 700);
+    ini.WriteInteger("Editor", "FormHeight", 500);
     ASSERT_TRUE(ini.UpdateFile());
   }
   {
@@ -984,7 +1000,10 @@ TEST(FrameWindow, AFloatingPanelNeverPlacedStartsNearTheFramesRightEdge) {
     ASSERT_NE(frame.editor(), nullptr);
     QDockWidget* dock = frame.editor()->dockPanel();
     EXPECT_TRUE(dock->isFloating());
-    EXPECT_EQ(dock->pos(), QPoint(30 + 1000 - 240 - 50, 40 + 100));
+    // The frame is placed by its outer corner; the panel from its client area.
+    const QRect area = frame.geometry();
+    EXPECT_EQ(area.size(), QSize(700, 500));
+    EXPECT_EQ(dock->pos(), QPoint(area.x() + 700 - 240 - 50, area.y() + 100));
     EXPECT_TRUE(ShowContent);
     EXPECT_TRUE(dock->isVisible());
     // Its own close button unchecks the command; F8 brings it back.

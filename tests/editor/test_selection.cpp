@@ -532,6 +532,14 @@ TEST(DesignSelection, ADragThroughTheViewLandsWhereTheMirrorSays) {
   QApplication::sendEvent(proxy, &release);
   EXPECT_EQ(f.model("b"), QRect(191, 180, 100, 100));
   EXPECT_EQ(f.undo()->Count(), 2);
+  // With Ctrl the arrows still move the selection.
+  EXPECT_TRUE(override(Qt::Key_Right, Qt::ControlModifier));
+  QKeyEvent ctrlPress(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+  QApplication::sendEvent(proxy, &ctrlPress);
+  QKeyEvent ctrlRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+  QApplication::sendEvent(proxy, &ctrlRelease);
+  EXPECT_EQ(f.model("b"), QRect(192, 180, 100, 100));
+  EXPECT_EQ(f.undo()->Count(), 3);
 }
 
 namespace {

@@ -198,7 +198,7 @@ TEST_F(EditorBodyTest, FormDefaults) {
 
 // ---- saving ---------------------------------------------------------------------------
 
-TEST_F(EditorBodyTest, UnchangedOkRecordsNothing) {
+TEST_F(EditorBodyTest, UnchangedOkRecordsAnEmptyStep) {
   const std::vector<Attrs> pages = {
       kFullPage,
       // Values a control cannot show stay as stored while it is untouched.
@@ -228,8 +228,12 @@ TEST_F(EditorBodyTest, UnchangedOkRecordsNothing) {
     TfrmEditorBody dlg;
     dlg.LoadFromPage(p);
     EXPECT_TRUE(save(dlg, p).isEmpty()) << testing::PrintToString(describe(save(dlg, p)));
-    EXPECT_FALSE(CommitPageProperties(dlg, p));
-    EXPECT_EQ(p->GetUndoList()->Count(), 0);
+    // OK still records a step, one that changes nothing.
+    EXPECT_TRUE(CommitPageProperties(dlg, p));
+    ASSERT_EQ(p->GetUndoList()->Count(), 1);
+    auto* item = dynamic_cast<WItemBody*>(p->GetUndoList()->Item(0));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Items.isEmpty());
     EXPECT_EQ(bodyXml(p), before);
   }
 }
@@ -600,15 +604,22 @@ TEST_F(EditorBodyTest, UndoOfClearedValuesRestoresThem) {
   EXPECT_EQ(after, before);
 }
 
-TEST_F(EditorBodyTest, CancelOrNoChangeLeavesNoStep) {
+TEST_F(EditorBodyTest, CancelLeavesNoStepAndOkWithoutChangeAnEmptyOne) {
   setAttrs(page(), kFullPage);
   const QByteArray before = bodyXml(page());
   EXPECT_FALSE(RunPagePropertiesDialog(nullptr, page(), [](TfrmEditorBody& dlg) {
     dlg.EditTitle->setText(QStringLiteral("changed, then cancelled"));
     return false;
   }));
-  EXPECT_FALSE(RunPagePropertiesDialog(nullptr, page(), [](TfrmEditorBody&) { return true; }));
   EXPECT_EQ(page()->GetUndoList()->Count(), 0);
+  EXPECT_TRUE(RunPagePropertiesDialog(nullptr, page(), [](TfrmEditorBody&) { return true; }));
+  WUndoRedoList* undo = page()->GetUndoList();
+  ASSERT_EQ(undo->Count(), 1);
+  auto* item = dynamic_cast<WItemBody*>(undo->Item(0));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->Items.isEmpty());
+  EXPECT_EQ(bodyXml(page()), before);
+  undo->Undo(page());
   EXPECT_EQ(bodyXml(page()), before);
 }
 
@@ -639,10 +650,14 @@ TEST_F(EditorBodyTest, ApplyToAllPagesCopiesTheActiveTab) {
   }
   EXPECT_EQ(str(page(1)->GetBodyAttr(QStringLiteral("textcolor"))), "#00FF00");
   EXPECT_EQ(str(page(0)->GetBodyAttr(QStringLiteral("textcolor"))), "");
-  // Pages 0 and 1 changed and got one step each; page 2 already matched.
+  // Every page got one step; page 2 already matched, so its step is empty.
   EXPECT_EQ(page(0)->GetUndoList()->Count(), 1);
   EXPECT_EQ(page(1)->GetUndoList()->Count(), 1);
-  EXPECT_EQ(page(2)->GetUndoList()->Count(), 0);
+  ASSERT_EQ(page(2)->GetUndoList()->Count(), 1);
+  auto* unchanged = dynamic_cast<WItemBody*>(page(2)->GetUndoList()->Item(0));
+  ASSERT_NE(unchanged, nullptr);
+  EXPECT_TRUE(unchanged->Items.isEmpty());
+  EXPECT_EQ(bodyXml(page(2)), before[2]);
   auto* item = dynamic_cast<WItemBody*>(page(1)->GetUndoList()->Item(0));
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->Refresh);

@@ -207,8 +207,8 @@ TEST_F(UndoItemsTest, DeleteOfASharedObjectRemovesItsMasterAndUndoBringsItBackOn
   ASSERT_NE(onPage2, nullptr);
   EXPECT_EQ(onPage2->GetMaster(), master);
   EXPECT_TRUE(page2->GetChanged());
-  // This page is exactly as loaded.
-  EXPECT_TRUE(has(loaded, page->GetNode().toXml().toStdString()));
+  // The whole site is exactly as loaded.
+  EXPECT_EQ(xml(), loaded);
   EXPECT_TRUE(zorderIsPermutation(page));
   EXPECT_TRUE(zorderIsPermutation(page2));
 }
@@ -226,9 +226,10 @@ TEST_F(UndoItemsTest, CutOfASharedObjectTakesOnlyThisPageOffItsList) {
   EXPECT_NE(page2->FindComponent(QStringLiteral("g_text1")), nullptr);
   const std::string after = xml();
   list().Undo(page);
-  EXPECT_EQ(master->GetAttr(QStringLiteral("include")), QStringLiteral("p2,p1"));
+  // The list comes back in its old order.
+  EXPECT_EQ(master->GetAttr(QStringLiteral("include")), QStringLiteral("p1,p2"));
   EXPECT_EQ(find("g_text1")->GetMaster(), master);
-  EXPECT_EQ(xml(), replaced(before, "include=\"p1,p2\"", "include=\"p2,p1\""));
+  EXPECT_EQ(xml(), before);
   list().Redo(page);
   EXPECT_EQ(xml(), after);
 }
@@ -453,6 +454,7 @@ TEST_F(UndoItemsTest, MakeLocalDirectionFreesTheOwnIdWhenTaken) {
   EXPECT_NE(site->FindGlobalComponent(QStringLiteral("g_text1")), nullptr);
   EXPECT_TRUE(find("g_text1")->IsGlobal());
   EXPECT_TRUE(zorderIsPermutation(page));
+  EXPECT_TRUE(placeholdersLinked());
 }
 
 TEST_F(UndoItemsTest, IncludeHidesThePlaceholderAndUndoRestoresIt) {
@@ -809,6 +811,211 @@ TEST_F(UndoItemsTest, MixedSessionsReplayBothWays) {
     }
     EXPECT_EQ(pageXml(), final) << seed;
     EXPECT_TRUE(placeholdersLinked()) << seed;
+    TearDown();
+  }
+}
+
+// Shared objects between own objects on every page: p1 is edited; p2 and
+// p3 show the shared objects in the middle of their stacks.
+const char kSharedSite[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<site version=\"3.0\"><css/>"
+    "<components>"
+    "<Component type=\"2\" id=\"g_text1\" zorder=\"0\" left=\"5\" top=\"6\" width=\"50\" height=\"20\""
+    " filename=\"text200\" include=\"p1,p2,p3\"/>"
+    "<Component type=\"4\" id=\"g_shape1\" zorder=\"0\" left=\"7\" top=\"8\" width=\"30\" height=\"30\""
+    " filename=\"shape200\" include=\"p1,p2\"/>"
+    "<Component type=\"3\" id=\"g_image1\" zorder=\"0\" left=\"9\" top=\"9\" width=\"20\" height=\"20\""
+    " filename=\"image200\" include=\"p1,p3\"/>"
+    "</components>"
+    "<page id=\"p1\" name=\"index\" pageindex=\"0\"><body>"
+    "<Component type=\"2\" id=\"text1\" zorder=\"0\" left=\"10\" top=\"10\" width=\"100\" height=\"50\""
+    " filename=\"text100\"/>"
+    "<Component id=\"g_text1\" zorder=\"1\" global=\"1\"/>"
+    "<Component type=\"4\" id=\"shape1\" zorder=\"3\" left=\"200\" top=\"30\" width=\"60\" height=\"60\""
+    " filename=\"shape100\"/>"
+    "<Component id=\"g_shape1\" zorder=\"2\" global=\"1\"/>"
+    "<Component id=\"g_image1\" zorder=\"4\" global=\"1\"/>"
+    "</body></page>"
+    "<page id=\"p2\" name=\"page2\" pageindex=\"1\"><body>"
+    "<Component type=\"2\" id=\"text1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"10\" height=\"10\""
+    " filename=\"text101\"/>"
+    "<Component id=\"g_text1\" zorder=\"1\" global=\"1\"/>"
+    "<Component type=\"3\" id=\"image1\" zorder=\"3\" left=\"2\" top=\"2\" width=\"10\" height=\"10\""
+    " filename=\"image101\"/>"
+    "<Component id=\"g_shape1\" zorder=\"2\" global=\"1\"/>"
+    "<Component type=\"4\" id=\"shape1\" zorder=\"4\" left=\"3\" top=\"3\" width=\"10\" height=\"10\""
+    " filename=\"shape101\"/>"
+    "</body></page>"
+    "<page id=\"p3\" name=\"page3\" pageindex=\"2\"><body>"
+    "<Component id=\"g_image1\" zorder=\"1\" global=\"1\"/>"
+    "<Component type=\"2\" id=\"text1\" zorder=\"2\" left=\"1\" top=\"1\" width=\"10\" height=\"10\""
+    " filename=\"text102\"/>"
+    "<Component id=\"g_text1\" zorder=\"0\" global=\"1\"/>"
+    "</body></page>"
+    "</site>";
+
+class SharedSessionTest : public UndoItemsTest {
+ protected:
+  void SetUp() override {
+    const QString path = test::makeTempDir(QStringLiteral("shared")) + QStringLiteral("site.wss");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kSharedSite);
+    f.close();
+    site = std::make_unique<TXMLWebSite>();
+    ASSERT_EQ(site->LoadFromFile(path), 1);
+    CurrentSite = site.get();
+    page = site->FindPageById(QStringLiteral("p1"));
+    page2 = site->FindPageById(QStringLiteral("p2"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page2, nullptr);
+    loaded = xml();
+  }
+  // "Make own" as the editor does it: the list narrows to this page, then
+  // the placeholder becomes an own object.
+  WItemGroup* makeOwn(TXMLWebComponent* placeholder) {
+    auto* group = new WItemGroup;
+    auto* narrow = new WItemComponent(placeholder->GetId());
+    narrow->AddItem(placeholder, QStringLiteral("include"), page->GetId());
+    narrow->Redo(page);
+    group->Add(narrow);
+    auto* own = new WItemGlobal;
+    own->Direction = false;
+    own->GlobalId = placeholder->GetId();
+    own->IncludeList = page->GetId();
+    own->OwnId = page->NewComponentId(placeholder->GetType());
+    own->Redo(page);
+    group->Add(own);
+    return group;
+  }
+  // Pushes an item that was applied already.
+  void pushDone(WUndoRedoItem* item) { list().Add(item); }
+  bool allStacksArePermutations() const {
+    for (int i = 0; i < site->GetPageCount(); ++i)
+      if (!zorderIsPermutation(site->GetPageAt(i))) return false;
+    return true;
+  }
+};
+
+// Deleting a shared object (or making it own) takes its master and the
+// other pages' placeholders away; undo puts each back where it was.
+TEST_F(SharedSessionTest, DeleteAndMakeOwnOfASharedObjectUndoToTheLoadedSite) {
+  TXMLWebPage* page3 = site->FindPageById(QStringLiteral("p3"));
+  for (const char* id : {"g_text1", "g_shape1", "g_image1"}) {
+    SCOPED_TRACE(id);
+    auto* del = new WItemDelete;
+    del->SetCopiesFrom(find(id));
+    del->RefreshZOrders = true;
+    doItem(del);
+    EXPECT_EQ(site->FindGlobalComponent(QString::fromLatin1(id)), nullptr);
+    EXPECT_TRUE(allStacksArePermutations());
+    list().Undo(page);
+    EXPECT_EQ(xml(), loaded);
+    EXPECT_TRUE(placeholdersLinked());
+
+    pushDone(makeOwn(find(id)));
+    EXPECT_EQ(site->FindGlobalComponent(QString::fromLatin1(id)), nullptr);
+    EXPECT_TRUE(allStacksArePermutations());
+    list().Undo(page);
+    EXPECT_EQ(xml(), loaded);
+    EXPECT_TRUE(placeholdersLinked());
+  }
+  // Two shared objects gone at once come back in their places too.
+  for (const char* id : {"g_shape1", "g_text1"}) {
+    auto* del = new WItemDelete;
+    del->SetCopiesFrom(find(id));
+    doItem(del);
+  }
+  EXPECT_EQ(page3->FindComponent(QStringLiteral("g_text1")), nullptr);
+  EXPECT_TRUE(allStacksArePermutations());
+  list().Undo(page);
+  list().Undo(page);
+  EXPECT_EQ(xml(), loaded);
+  EXPECT_EQ(page3->FindComponent(QStringLiteral("g_text1"))->GetZOrder(), 0);
+}
+
+// Long mixed sessions from fixed seeds that keep touching the shared
+// objects: undoing everything gives the loaded site back, every page and
+// master included, and redoing everything the final one.
+TEST_F(SharedSessionTest, MixedSessionsWithSharedObjectsReplayBothWays) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SetUp();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    int renames = 0;
+    for (int step = 0; step < 16; ++step) {
+      const int count = page->GetComponentCount();
+      TXMLWebComponent* any = count ? page->GetComponent(pick(count)) : nullptr;
+      switch (pick(8)) {
+        case 0: {
+          auto fresh = page->NewComponent(ckShape);
+          fresh->SetZOrder(pick(count + 1));
+          auto* item = new WItemInsert;
+          item->SetCopyFrom(fresh.get());
+          doItem(item);
+          break;
+        }
+        case 1:
+        case 2:
+          if (any) {
+            auto* item = new WItemDelete;
+            item->SetCopiesFrom(any);
+            item->ThisPageOnly = any->IsGlobal() && pick(3) == 0;
+            item->RefreshZOrders = true;
+            doItem(item);
+          }
+          break;
+        case 3:
+          if (any && count > 1)
+            doItem(new WItemChangeZOrder(any->GetId(), pick(count), any->GetZOrder()));
+          break;
+        case 4:
+          if (any) {
+            auto* item = new WItemComponent(any->GetId());
+            item->AddItem(any, QStringLiteral("left"), QString::number(pick(500)));
+            doItem(item);
+          }
+          break;
+        case 5:
+          if (any && !any->IsGlobal()) {
+            if (pick(2)) {
+              doItem(new WItemRename(any->GetId(), QStringLiteral("named%1").arg(++renames)));
+            } else {
+              auto* item = new WItemGlobal;
+              item->OwnId = any->GetId();
+              item->GlobalId = site->NewGlobalId(any->GetType());
+              item->IncludeList = pick(2) ? QStringLiteral("p1,p3") : QStringLiteral("p1,p2,p3");
+              doItem(item);
+            }
+          }
+          break;
+        case 6:
+          if (any && any->IsGlobal()) pushDone(makeOwn(any));
+          break;
+        case 7:
+          if (any && any->IsGlobal()) {
+            auto* item = new WItemInclude;
+            item->MasterId = any->GetId();
+            item->ZOrder = any->GetZOrder();
+            doItem(item);
+          }
+          break;
+      }
+      ASSERT_TRUE(allStacksArePermutations()) << seed << "/" << step;
+    }
+    const std::string final = xml();
+    while (list().CanUndo()) {
+      list().Undo(page);
+      ASSERT_TRUE(allStacksArePermutations()) << seed;
+    }
+    EXPECT_EQ(xml(), loaded) << seed;
+    EXPECT_TRUE(placeholdersLinked()) << seed;
+    while (list().CanRedo()) {
+      list().Redo(page);
+      ASSERT_TRUE(allStacksArePermutations()) << seed;
+    }
+    EXPECT_EQ(xml(), final) << seed;
     TearDown();
   }
 }

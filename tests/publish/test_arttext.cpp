@@ -210,3 +210,27 @@ TEST(ArtText, AssignAndPresetStream) {
   const QByteArray broken = "<Component";
   EXPECT_FALSE(c.LoadFromStream(&broken));
 }
+
+// Text of the background colour (black on the default black) stays visible:
+// the text is drawn on transparency, in GIF and in PNG.
+TEST(ArtText, TextOfTheBackgroundColourStaysInGifAndPng) {
+  const QString dir = test::makeTempDir("artblack");
+  TArtText a = sample();
+  a.SetFontColor(0);
+  for (const char* name : {"black.gif", "black.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(a.SaveToFile(dir + name));
+    PictureFormat format = PictureFormat::Unknown;
+    QImage img;
+    ASSERT_TRUE(LoadPicture(dir + name, &img, nullptr, &format));
+    EXPECT_EQ(format, QString(name).endsWith(".png") ? PictureFormat::Png : PictureFormat::Gif);
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+    int black = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb p = img.pixel(x, y);
+        black += qAlpha(p) == 255 && qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40;
+      }
+    EXPECT_GT(black, 30);
+  }
+}
