@@ -3,10 +3,17 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavolin {
 
@@ -61,11 +68,24 @@ float MitchellFilter(float x) {
   return 0.0f;
 }
 
-struct Contributor {
-  int weight;
-  int pixel;
+// Flat weight table of one pass: for output position i, the contributors
+// first[i] .. first[i + 1] - 1 (an even count, padded with a zero weight so
+// that the inner loops take them in pairs), their source indexes, their 1/256
+// weights two by two in one 32-bit word (low half first), whether the indexes
+// run on one by one from a start (the usual case: no mirrored edge), and the
+// sum of the weights. The integer sums are exact, so the quotient by the
+// total is the same as a plain division; where the bounds allow, it is a
+// multiplication by a 32-bit reciprocal.
+struct WeightTable {
+  std::vector<int> first;
+  std::vector<int> index;
+  std::vector<qint16> weight;
+  std::vector<quint32> pair;  // weight[2k] | weight[2k + 1] << 16
+  std::vector<int> run;       // first source index when consecutive, else -1
+  std::vector<int> lowest, highest;  // source indexes reached
+  std::vector<int> total;
+  std::vector<quint32> reciprocal;  // 0: divide the slow way
 };
-using ContributorList = std::vector<std::vector<Contributor>>;
 
 int MirrorIndex(int j, int len) {
   if (j < 0) j = -j;
@@ -73,72 +93,243 @@ int MirrorIndex(int j, int len) {
   return std::clamp(j, 0, len - 1);  // very wide filters on short lines
 }
 
-ContributorList BuildContributors(int dstLen, int srcLen, float scale, TFilterProc filter,
-                                  float fw) {
-  ContributorList list(static_cast<size_t>(dstLen));
+WeightTable BuildWeights(int dstLen, int srcLen, float scale, TFilterProc filter, float fw) {
+  WeightTable t;
+  t.first.reserve(size_t(dstLen) + 1);
+  t.total.reserve(size_t(dstLen));
+  t.reciprocal.reserve(size_t(dstLen));
+  t.run.reserve(size_t(dstLen));
+  const float width = scale >= 1.0f ? fw : fw / scale;
   for (int i = 0; i < dstLen; ++i) {
+    const size_t a = t.index.size();
+    t.first.push_back(int(a));
     const float ctr = float(i) / scale;
-    auto& entry = list[size_t(i)];
-    if (scale >= 1.0f) {
-      const int lo = int(std::floor(ctr - fw)), hi = int(std::ceil(ctr + fw));
-      for (int j = lo; j <= hi; ++j) {
-        const int w = RoundEven(filter(ctr - float(j)) * 256.0f);
-        if (w != 0) entry.push_back({w, MirrorIndex(j, srcLen)});
-      }
-    } else {
-      const float width = fw / scale;
-      const int lo = int(std::floor(ctr - width)), hi = int(std::ceil(ctr + width));
-      for (int j = lo; j <= hi; ++j) {
-        const int w = RoundEven(filter((ctr - float(j)) * scale) * scale * 256.0f);
-        if (w != 0) entry.push_back({w, MirrorIndex(j, srcLen)});
-      }
+    const int lo = int(std::floor(ctr - width)), hi = int(std::ceil(ctr + width));
+    long long total = 0, absSum = 0;
+    for (int j = lo; j <= hi; ++j) {
+      const int w = scale >= 1.0f ? RoundEven(filter(ctr - float(j)) * 256.0f)
+                                  : RoundEven(filter((ctr - float(j)) * scale) * scale * 256.0f);
+      if (w == 0) continue;
+      t.index.push_back(MirrorIndex(j, srcLen));
+      t.weight.push_back(qint16(std::clamp(w, -32768, 32767)));
+      total += w;
+      absSum += std::abs(w);
     }
+    if ((t.index.size() - a) % 2 != 0) {
+      const int last = t.index.back();
+      t.index.push_back(last + 1 < srcLen ? last + 1 : last);
+      t.weight.push_back(0);
+    }
+    bool consecutive = t.index.size() > a;
+    for (size_t k = a + 1; k < t.index.size() && consecutive; ++k)
+      consecutive = t.index[k] == t.index[k - 1] + 1;
+    t.run.push_back(consecutive ? t.index[a] : -1);
+    const auto reach = std::minmax_element(t.index.begin() + long(a), t.index.end());
+    t.lowest.push_back(reach.first == t.index.end() ? 0 : *reach.first);
+    t.highest.push_back(reach.second == t.index.end() ? -1 : *reach.second);
+    t.total.push_back(int(total));
+    // floor(s / total) == (s * ceil(2^32 / total)) >> 32 for 0 <= s when
+    // s * total < 2^32; s is at most absSum * 255.
+    quint32 recip = 0;
+    if (total >= 2 && absSum * 255 * total < (1LL << 32))
+      recip = quint32(((1ULL << 32) + quint64(total) - 1) / quint64(total));
+    t.reciprocal.push_back(recip);
   }
-  return list;
+  t.first.push_back(int(t.index.size()));
+  t.pair.resize(t.weight.size() / 2);
+  for (size_t k = 0; k < t.pair.size(); ++k)
+    t.pair[k] = quint32(quint16(t.weight[2 * k])) | (quint32(quint16(t.weight[2 * k + 1])) << 16);
+  return t;
 }
 
-int Channel(long long sum, long long total) {
+int SlowChannel(long long sum, long long total) {
   long long v = total != 0 ? sum / total : (long long)(quint32(sum) >> 8);
   return int(std::clamp<long long>(v, 0, 255));
 }
 
-// One pass: `count` lines of `len` pixels each; `get`/`put` address pixels.
-template <typename Get, typename Put>
-void ResamplePass(const ContributorList& list, int lines, int len, Get get, Put put) {
-  const size_t n0 = static_cast<size_t>(len);
-  std::vector<int> r(n0), g(n0), b(n0), a(n0);
-  for (int line = 0; line < lines; ++line) {
-    for (int k = 0; k < len; ++k) {
-      const QRgb p = get(line, k);
-      r[size_t(k)] = qRed(p);
-      g[size_t(k)] = qGreen(p);
-      b[size_t(k)] = qBlue(p);
-      a[size_t(k)] = qAlpha(p);
-    }
-    for (size_t i = 0; i < list.size(); ++i) {
-      long long sr = 0, sg = 0, sb = 0, sa = 0, total = 0;
-      for (const Contributor& c : list[i]) {
-        const size_t n = size_t(c.pixel);
-        sr += (long long)c.weight * r[n];
-        sg += (long long)c.weight * g[n];
-        sb += (long long)c.weight * b[n];
-        sa += (long long)c.weight * a[n];
-        total += c.weight;
-      }
-      int av = Channel(sa, total);
-      int rv = Channel(sr, total), gv = Channel(sg, total), bv = Channel(sb, total);
-      // Filter overshoot past opaque: scale the colour with the alpha it
-      // loses, so an edge does not brighten.
-      const long long rawA = total != 0 ? sa / total : 0;
-      if (rawA > 255) {
-        rv = int(std::clamp<long long>(sr / total * 255 / rawA, 0, 255));
-        gv = int(std::clamp<long long>(sg / total * 255 / rawA, 0, 255));
-        bv = int(std::clamp<long long>(sb / total * 255 / rawA, 0, 255));
-      }
-      // Premultiplied colour never exceeds its alpha.
-      put(line, int(i), qRgba(std::min(rv, av), std::min(gv, av), std::min(bv, av), av));
+// One premultiplied pixel from the weighted sums (order B, G, R, A), by plain
+// division: zero totals, wide tables and alpha overshoot come here.
+quint32 SlowPixel(const int sum[4], int total) {
+  const long long sb = sum[0], sg = sum[1], sr = sum[2], sa = sum[3];
+  const int av = SlowChannel(sa, total);
+  int rv = SlowChannel(sr, total), gv = SlowChannel(sg, total), bv = SlowChannel(sb, total);
+  // Filter overshoot past opaque: scale the colour with the alpha it loses, so
+  // an edge does not brighten.
+  const long long rawA = total != 0 ? sa / total : 0;
+  if (rawA > 255) {
+    rv = int(std::clamp<long long>(sr / total * 255 / rawA, 0, 255));
+    gv = int(std::clamp<long long>(sg / total * 255 / rawA, 0, 255));
+    bv = int(std::clamp<long long>(sb / total * 255 / rawA, 0, 255));
+  }
+  // Premultiplied colour never exceeds its alpha.
+  return qRgba(std::min(rv, av), std::min(gv, av), std::min(bv, av), av);
+}
+
+#if defined(__SSE2__)
+
+// Two pixels' bytes interleaved and widened: B0 B1 G0 G1 R0 R1 A0 A1 as 16 bits.
+inline __m128i PairOfPixels(quint32 p0, quint32 p1) {
+  const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p0)), _mm_cvtsi32_si128(int(p1)));
+  return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+inline quint32 FinishPixel(__m128i sums, int total, quint32 recip) {
+  if (recip != 0) {
+    const __m128i s = _mm_andnot_si128(_mm_srai_epi32(sums, 31), sums);  // below 0 -> 0
+    const __m128i r = _mm_set1_epi32(int(recip));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(s, r), 32);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(s, 32), r);
+    const __m128i q =
+        _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+    if (_mm_cvtsi128_si32(_mm_srli_si128(q, 12)) <= 255) {
+      const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
+      const quint32 p = quint32(_mm_cvtsi128_si32(packed));
+      if (p >= 0xFF000000u) return p;  // opaque: every colour fits
+      const __m128i alpha = _mm_set1_epi8(char(p >> 24));
+      return quint32(_mm_cvtsi128_si32(_mm_min_epu8(packed, alpha)));
     }
   }
+  alignas(16) int sum[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(sum), sums);
+  return SlowPixel(sum, total);
+}
+
+#endif
+
+inline quint32 FinishPixel(const int sum[4], int total, quint32 recip) {
+  if (recip != 0 && quint32(std::max(sum[3], 0)) * quint64(recip) >> 32 <= 255) {
+    int c[4];
+    for (int k = 0; k < 4; ++k)
+      c[k] = sum[k] <= 0 ? 0 : std::min<int>(255, int(quint64(sum[k]) * recip >> 32));
+    return quint32(std::min(c[0], c[3])) | (quint32(std::min(c[1], c[3])) << 8) |
+           (quint32(std::min(c[2], c[3])) << 16) | (quint32(c[3]) << 24);
+  }
+  return SlowPixel(sum, total);
+}
+
+// Along one row: source pixels (premultiplied) to `out`, one per table entry.
+void ResampleRow(const WeightTable& t, const quint32* in, quint32* out) {
+  const int n = int(t.total.size());
+  const int* index = t.index.data();
+  const quint32* pair = t.pair.data();
+  for (int i = 0; i < n; ++i) {
+    const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    const int run = t.run[size_t(i)];
+    if (run >= 0) {
+      // Two neighbouring pixels per load, their bytes interleaved.
+      const quint32* p = in + run;
+      const quint32* w = pair + a / 2;
+      const quint32* const end = pair + b / 2;
+      for (; w != end; ++w, p += 2) {
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(v, _mm_set1_epi32(int(*w))));
+      }
+    } else {
+      const quint32* w = pair + a / 2;
+      for (int k = a; k < b; k += 2, ++w)
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(PairOfPixels(in[index[k]], in[index[k + 1]]),
+                                                _mm_set1_epi32(int(*w))));
+    }
+    out[i] = FinishPixel(acc, t.total[size_t(i)], t.reciprocal[size_t(i)]);
+#else
+    Q_UNUSED(pair);
+    int sum[4] = {0, 0, 0, 0};
+    for (int k = a; k < b; ++k) {
+      const quint32 p = in[index[k]];
+      const int w = t.weight[size_t(k)];
+      for (int c = 0; c < 4; ++c) sum[c] += w * int((p >> (8 * c)) & 0xFF);
+    }
+    out[i] = FinishPixel(sum, t.total[size_t(i)], t.reciprocal[size_t(i)]);
+#endif
+  }
+}
+
+// Across rows: output row `i` of the table from whole rows of the
+// intermediate picture, `width` pixels, walking along the rows.
+void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int bandFirst,
+                          int width, quint32* out) {
+  const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
+  const int total = t.total[size_t(i)];
+  const quint32 recip = t.reciprocal[size_t(i)];
+  const int count = b - a;
+  thread_local std::vector<const quint32*> rows;
+  rows.resize(size_t(count));
+  for (int k = 0; k < count; ++k)
+    rows[size_t(k)] = band + size_t(t.index[size_t(a + k)] - bandFirst) * size_t(width);
+#if defined(__SSE2__)
+  struct alignas(16) Broadcast {
+    quint32 v[4];
+  };
+  thread_local std::vector<Broadcast> weights;
+  weights.resize(size_t(count / 2));
+  for (int k = 0; k < count / 2; ++k) {
+    const quint32 w = t.pair[size_t(a / 2 + k)];
+    weights[size_t(k)] = Broadcast{{w, w, w, w}};
+  }
+  auto weightPair = [&](int k) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(weights[size_t(k)].v));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 3 < width; x += 4) {
+    // Four pixels of each of two rows at a time.
+    __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+    for (int k = 0; k < count; k += 2) {
+      const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[size_t(k)] + x));
+      const __m128i p1 =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[size_t(k) + 1] + x));
+      const __m128i w = weightPair(k / 2);
+      const __m128i lo = _mm_unpacklo_epi8(p0, p1), hi = _mm_unpackhi_epi8(p0, p1);
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+    }
+    out[x] = FinishPixel(acc0, total, recip);
+    out[x + 1] = FinishPixel(acc1, total, recip);
+    out[x + 2] = FinishPixel(acc2, total, recip);
+    out[x + 3] = FinishPixel(acc3, total, recip);
+  }
+  for (; x < width; ++x) {
+    __m128i acc = zero;
+    for (int k = 0; k < count; k += 2)
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(PairOfPixels(rows[size_t(k)][x], rows[size_t(k) + 1][x]),
+                                              weightPair(k / 2)));
+    out[x] = FinishPixel(acc, total, recip);
+  }
+#else
+  const qint16* weight = t.weight.data() + a;
+  for (int x = 0; x < width; ++x) {
+    int sum[4] = {0, 0, 0, 0};
+    for (int k = 0; k < count; ++k) {
+      const quint32 p = rows[size_t(k)][x];
+      for (int c = 0; c < 4; ++c) sum[c] += weight[k] * int((p >> (8 * c)) & 0xFF);
+    }
+    out[x] = FinishPixel(sum, total, recip);
+  }
+#endif
+}
+
+// Runs body(first, last) over [0, count) in blocks, on the global thread pool
+// when there is enough work to share.
+template <typename Body>
+void ForRowBlocks(int count, long long workPerRow, Body body) {
+  constexpr long long kMinWorkPerBlock = 1 << 16;
+  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  long long blocks = std::min<long long>(count, (count * workPerRow) / kMinWorkPerBlock);
+  blocks = std::min<long long>(blocks, threads * 2LL);
+  if (blocks <= 1) {
+    body(0, count);
+    return;
+  }
+  std::vector<std::pair<int, int>> ranges;
+  for (long long k = 0; k < blocks; ++k)
+    ranges.emplace_back(int(k * count / blocks), int((k + 1) * count / blocks));
+  QtConcurrent::blockingMap(ranges, [&](const std::pair<int, int>& r) { body(r.first, r.second); });
 }
 
 bool IsQuarterTurnFormat(QImage::Format f) {
@@ -262,6 +453,67 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
   return RotateGraphicToFile(mirror, angle, img, format, fileName, width, height);
 }
 
+namespace {
+
+// The resampled picture, ARGB32, W2 x H2; null when memory runs out.
+QImage Resampled(TFilterProc filter, const QImage& source, int W2, int H2, float filterWidth) {
+  const int W = source.width(), H = source.height();
+  // Rows of ARGB32 are premultiplied one at a time as they are read; opaque
+  // RGB32 is read as it is; other formats are converted once.
+  const QImage::Format format = source.format();
+  const bool premultiplyRows = format == QImage::Format_ARGB32;
+  const QImage src = premultiplyRows || format == QImage::Format_RGB32 ||
+                             format == QImage::Format_ARGB32_Premultiplied
+                         ? source
+                         : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const float xs = float(W2 - 1) / float(W - 1);
+  const float ys = float(H2 - 1) / float(H - 1);
+  const WeightTable columns = BuildWeights(W2, W, xs, filter, filterWidth);
+  const WeightTable rows = BuildWeights(H2, H, ys, filter, filterWidth);
+
+  QImage out(W2, H2, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return QImage();
+  // Bands of output rows: the source rows a band needs are resampled along
+  // into the band's intermediate rows (held per thread, small enough to stay
+  // in cache), then across them. Neighbouring bands share a few source rows.
+  const int perOutputRow = int(rows.index.size() / size_t(H2)) + 1;
+  const int bandRows = std::clamp(int(16LL * perOutputRow * H2 / H), 16, 256);
+  const long long workPerRow =
+      (long long)W2 * perOutputRow + (long long)columns.index.size() * H / H2;
+  ForRowBlocks(H2, workPerRow, [&](int first, int last) {
+    thread_local std::vector<quint32> band;
+    std::vector<quint32> line(premultiplyRows ? size_t(W) : 0);
+    for (int y0 = first; y0 < last; y0 += bandRows) {
+      const int y1 = std::min(last, y0 + bandRows);
+      int r0 = H, r1 = -1;
+      for (int y = y0; y < y1; ++y) {
+        r0 = std::min(r0, rows.lowest[size_t(y)]);
+        r1 = std::max(r1, rows.highest[size_t(y)]);
+      }
+      if (r1 < r0) r0 = r1 = 0;  // no contributors at all
+      band.resize(size_t(r1 - r0 + 1) * size_t(W2));
+      for (int r = r0; r <= r1; ++r) {
+        const quint32* in = reinterpret_cast<const quint32*>(src.constScanLine(r));
+        if (premultiplyRows) {
+          for (int x = 0; x < W; ++x) line[size_t(x)] = qPremultiply(in[x]);
+          in = line.data();
+        }
+        ResampleRow(columns, in, band.data() + size_t(r - r0) * size_t(W2));
+      }
+      for (int y = y0; y < y1; ++y)
+        ResampleColumnsOfRow(rows, y, band.data(), r0, W2,
+                             reinterpret_cast<quint32*>(out.scanLine(y)));
+    }
+    if (band.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(band);
+  });
+  out.convertTo(QImage::Format_ARGB32);
+  out.setDotsPerMeterX(kDotsPerMeter96);
+  out.setDotsPerMeterY(kDotsPerMeter96);
+  return out;
+}
+
+}  // namespace
+
 void ResampleBitmap(TFilterProc filter, const QImage& source, QImage& dest, float filterWidth) {
   const int W = source.width(), H = source.height();
   const int W2 = dest.width(), H2 = dest.height();
@@ -271,27 +523,7 @@ void ResampleBitmap(TFilterProc filter, const QImage& source, QImage& dest, floa
     StretchGraphic(W2, H2, source, dest);
     return;
   }
-  const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QImage work(W2, H, QImage::Format_ARGB32_Premultiplied);
-  QImage out(W2, H2, QImage::Format_ARGB32_Premultiplied);
-  const float xs = float(W2 - 1) / float(W - 1);
-  const float ys = float(H2 - 1) / float(H - 1);
-
-  const ContributorList columns = BuildContributors(W2, W, xs, filter, filterWidth);
-  ResamplePass(
-      columns, H, W,
-      [&](int y, int x) { return reinterpret_cast<const QRgb*>(src.constScanLine(y))[x]; },
-      [&](int y, int x, QRgb p) { reinterpret_cast<QRgb*>(work.scanLine(y))[x] = p; });
-
-  const ContributorList rows = BuildContributors(H2, H, ys, filter, filterWidth);
-  ResamplePass(
-      rows, W2, H,
-      [&](int x, int y) { return reinterpret_cast<const QRgb*>(work.constScanLine(y))[x]; },
-      [&](int x, int y, QRgb p) { reinterpret_cast<QRgb*>(out.scanLine(y))[x] = p; });
-
-  dest = out.convertToFormat(QImage::Format_ARGB32);
-  dest.setDotsPerMeterX(kDotsPerMeter96);
-  dest.setDotsPerMeterY(kDotsPerMeter96);
+  dest = Resampled(filter, source, W2, H2, filterWidth);
 }
 
 void ResampleGraphic(int width, int height, int filter, QImage& dest, const QImage& source,
@@ -299,11 +531,16 @@ void ResampleGraphic(int width, int height, int filter, QImage& dest, const QIma
   if (source.isNull()) return;
   filter = std::clamp(filter, 0, ResampleFilterCount - 1);
   if (filterWidth == 0) filterWidth = ResampleFilterSupport[filter];
-  const QImage copy = source.convertToFormat(QImage::Format_ARGB32);
-  dest = QImage();
-  if (width <= 0 || height <= 0) return;
-  dest = QImage(width, height, QImage::Format_ARGB32);
-  ResampleBitmap(ResampleFilterProc[filter], copy, dest, filterWidth);
+  if (width <= 0 || height <= 0) {
+    dest = QImage();
+    return;
+  }
+  if (source.width() < 3 || source.height() < 3 || width < 2 || height < 2) {
+    const QImage copy = source;  // dest may be the source
+    StretchGraphic(width, height, copy, dest);
+    return;
+  }
+  dest = Resampled(ResampleFilterProc[filter], source, width, height, filterWidth);
 }
 
 void StretchGraphic(int width, int height, const QImage& source, QImage& dest) {
