@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tavolin {
 
 namespace {
@@ -35,8 +37,13 @@ QJsonObject toJson(const QMap<QString, QString>& map) {
 
 void DesignElement::setId(const QString& id) {
   if (id_ == id) return;
+  const bool attached = attached_;
+  if (attached) doc_->detach(this);
   id_ = id;
-  if (attached_) doc_->queue({QStringLiteral("id"), key_, id});
+  if (attached) {
+    doc_->attach(this);
+    doc_->queue({QStringLiteral("id"), key_, id});
+  }
 }
 
 void DesignElement::setBounds(int left, int top, int width, int height) {
@@ -45,7 +52,7 @@ void DesignElement::setBounds(int left, int top, int width, int height) {
   top_ = top;
   width_ = width;
   height_ = height;
-  if (attached_) doc_->queue({QStringLiteral("pos"), key_, left, top, width, height});
+  if (attached_) doc_->queuePosition(this);
 }
 
 void DesignElement::setPosLeft(int v) { setBounds(v, top_, width_, height_); }
@@ -93,25 +100,55 @@ void DesignDocument::queue(const QJsonArray& op) {
   if (first) emit operationsPending();
 }
 
-void DesignDocument::clearAll() {
+void DesignDocument::queuePosition(const DesignElement* e) {
+  const QJsonArray op{QStringLiteral("pos"), e->key_, e->left_, e->top_, e->width_, e->height_};
+  const auto it = pendingPosition_.constFind(e->key_);
+  if (it != pendingPosition_.cend()) {
+    ops_.replace(*it, op);
+    return;
+  }
+  pendingPosition_.insert(e->key_, ops_.size());
+  queue(op);
+}
+
+void DesignDocument::attach(DesignElement* e) {
+  e->attached_ = true;
+  byId_[e->id_].append(e);
+}
+
+void DesignDocument::detach(DesignElement* e) {
+  e->attached_ = false;
+  const auto it = byId_.find(e->id_);
+  if (it == byId_.end()) return;
+  it->removeOne(e);
+  if (it->isEmpty()) byId_.erase(it);
+}
+
+void DesignDocument::forgetAll() {
   for (DesignElement* e : order_) e->attached_ = false;
   order_.clear();
   all_.clear();
+  byKey_.clear();
+  byId_.clear();
+  pendingPosition_.clear();
+}
+
+void DesignDocument::clearAll() {
+  forgetAll();
   body_ = DesignBody();
   bodyCursor_.clear();
   sheets_.clear();
   gridOn_ = false;
   // Whatever was queued is moot now.
   ops_ = QJsonArray();
+  pendingPosition_.clear();
   queue({QStringLiteral("clear")});
 }
 
 void DesignDocument::resetBody() {
-  for (DesignElement* e : order_) e->attached_ = false;
-  order_.clear();
   // Elements out of the document are no longer referenced once the page is
   // rebuilt; free them so page switches do not pile them up.
-  all_.clear();
+  forgetAll();
   body_.background.clear();
   body_.bgColor.clear();
   queue({QStringLiteral("reset")});
@@ -127,6 +164,7 @@ DesignElement* DesignDocument::createElement(const QString& tag, DesignElementKi
   e->id_ = id;
   e->className_ = className;
   DesignElement* raw = e.get();
+  byKey_.insert(raw->key_, raw);
   all_.push_back(std::move(e));
   return raw;
 }
@@ -146,20 +184,27 @@ QJsonArray DesignDocument::createOp(const DesignElement* e, const QString& where
 
 void DesignDocument::insertAdjacent(DesignElement* e, const QString& where) {
   if (!e || e->doc_ != this) return;
-  if (e->attached_) order_.removeOne(e);
+  if (e->attached_) {
+    removeFromOrder(e);
+    detach(e);
+  }
   const bool atBegin = where.compare(QLatin1String("afterBegin"), Qt::CaseInsensitive) == 0;
   if (atBegin)
     order_.prepend(e);
   else
     order_.append(e);
-  e->attached_ = true;
+  attach(e);
+  // The new element carries its position; an older position operation must
+  // not move it later in the batch.
+  pendingPosition_.remove(e->key_);
   queue(createOp(e, atBegin ? QStringLiteral("afterBegin") : QStringLiteral("beforeEnd")));
 }
 
 void DesignDocument::removeElement(DesignElement* e) {
   if (!e || !e->attached_) return;
-  order_.removeOne(e);
-  e->attached_ = false;
+  removeFromOrder(e);
+  detach(e);
+  pendingPosition_.remove(e->key_);
   queue({QStringLiteral("remove"), e->key_});
 }
 
@@ -170,18 +215,39 @@ void DesignDocument::scrollIntoView(DesignElement* e, bool alignToTop) {
 
 DesignElement* DesignDocument::getElementById(const QString& id) const {
   if (id.isEmpty()) return nullptr;
+  const auto it = byId_.constFind(id);
+  if (it == byId_.cend() || it->isEmpty()) return nullptr;
+  if (it->size() == 1) return it->front();
+  // Several elements carry the id: the first in document order.
   for (DesignElement* e : order_)
-    if (e->id_ == id) return e;
+    if (it->contains(e)) return e;
   return nullptr;
 }
 
 DesignElement* DesignDocument::elementByKey(const QString& key) const {
-  for (const auto& e : all_)
-    if (e->key_ == key) return e.get();
-  return nullptr;
+  return byKey_.value(key, nullptr);
+}
+
+void DesignDocument::removeFromOrder(DesignElement* e) {
+  // Deleting many objects removes the last ones first: search from the end.
+  for (qsizetype i = order_.size() - 1; i >= 0; --i) {
+    if (order_[i] == e) {
+      order_.remove(i);
+      return;
+    }
+  }
 }
 
 QList<DesignElement*> DesignDocument::children() const { return order_; }
+
+QSize DesignDocument::contentExtent() const {
+  int w = 0, h = 0;
+  for (const DesignElement* e : order_) {
+    w = std::max(w, e->left_ + e->width_);
+    h = std::max(h, e->top_ + e->height_);
+  }
+  return QSize(w, h);
+}
 
 QJsonArray DesignDocument::bodyOp() const {
   QJsonObject attrs{{QStringLiteral("text"), body_.text},
@@ -256,11 +322,13 @@ void DesignDocument::setViewState(int scrollLeft, int scrollTop, int clientWidth
 QJsonArray DesignDocument::takePendingOperations() {
   QJsonArray out = ops_;
   ops_ = QJsonArray();
+  pendingPosition_.clear();
   return out;
 }
 
 void DesignDocument::requeueAll() {
   ops_ = QJsonArray();
+  pendingPosition_.clear();
   queue({QStringLiteral("clear")});
   queue(bodyOp());
   if (!bodyCursor_.isEmpty()) queue({QStringLiteral("cursor"), bodyCursor_});

@@ -4,9 +4,11 @@
 // the page; every read comes from here. Elements are addressed by keys the
 // program makes, never by the ids objects carry.
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMap>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -105,6 +107,9 @@ class DesignDocument : public QObject {
   // The body's children in document order.
   QList<DesignElement*> children() const;
 
+  // The farthest right and bottom edges of the elements in the body.
+  QSize contentExtent() const;
+
   const DesignBody& body() const { return body_; }
   void setBody(const DesignBody& body);
   // The pointer shown over the page where no element sets its own.
@@ -146,6 +151,13 @@ class DesignDocument : public QObject {
  private:
   friend class DesignElement;
   void queue(const QJsonArray& op);
+  // A position operation replaces the one the element already has waiting in
+  // this batch, so a moved element costs one operation.
+  void queuePosition(const DesignElement* e);
+  void attach(DesignElement* e);
+  void detach(DesignElement* e);
+  void forgetAll();
+  void removeFromOrder(DesignElement* e);
   QJsonArray createOp(const DesignElement* e, const QString& where) const;
   QJsonArray bodyOp() const;
 
@@ -159,7 +171,12 @@ class DesignDocument : public QObject {
   QString gridColor_ = QStringLiteral("#C0C0C0");
   int scrollLeft_ = 0, scrollTop_ = 0, clientWidth_ = 0, clientHeight_ = 0;
   QJsonArray ops_;
+  QHash<QString, qsizetype> pendingPosition_;  // key -> index in ops_
   quint64 nextKey_ = 1;
+  // Kept in step with all_ and order_: elements by key, and the elements in
+  // the body by id (several may share one).
+  QHash<QString, DesignElement*> byKey_;
+  QHash<QString, QList<DesignElement*>> byId_;
 };
 
 }  // namespace tavolin

@@ -32,17 +32,19 @@ const char kRuntime[] = R"JS(
   function body() { return document.body; }
   function report() {
     const d = document.documentElement;
+    clientW = d.clientWidth;
+    clientH = d.clientHeight;
     const s = JSON.stringify([Math.round(window.scrollX), Math.round(window.scrollY),
-                              d.clientWidth, d.clientHeight]);
+                              clientW, clientH]);
     if (s !== last) { last = s; console.log('tavolin-view:' + s); }
   }
+  // The grid covers the view and the objects' extent, which the program
+  // sends with the batches: sizing it reads nothing from the layout.
+  let extentW = 0, extentH = 0, clientW = 0, clientH = 0;
   function sizeGrid() {
     if (!grid) return;
-    grid.style.width = '0px';
-    grid.style.height = '0px';
-    const d = document.documentElement;
-    grid.style.width = (Math.max(d.scrollWidth, d.clientWidth) - 1) + 'px';
-    grid.style.height = (Math.max(d.scrollHeight, d.clientHeight) - 1) + 'px';
+    grid.style.width = (Math.max(extentW, clientW) - 1) + 'px';
+    grid.style.height = (Math.max(extentH, clientH) - 1) + 'px';
   }
   function setGrid(on, size, color) {
     if (!on) { if (grid) { grid.remove(); grid = null; } return; }
@@ -60,6 +62,7 @@ const char kRuntime[] = R"JS(
               (size - 1) + 'px)';
     grid.style.backgroundImage = v + ', ' + h;
     grid.style.backgroundSize = size + 'px ' + size + 'px';
+    sizeGrid();
   }
   function clearBody() {
     const b = body();
@@ -131,23 +134,27 @@ const char kRuntime[] = R"JS(
       sheets[index].textContent = text;
     },
     grid(on, size, color) { setGrid(on, size, color); },
+    extent(w, h) { extentW = w; extentH = h; sizeGrid(); },
     // The body is as high as nothing (its children are all positioned): the
     // root element covers the whole view.
     cursor(v) { setStyle(document.documentElement, 'cursor', v); }
   };
+  // A batch reads nothing from the layout, so it forces none.
   window.__tv = {
     apply(ops) {
       for (const op of ops) {
         try { run[op[0]].apply(null, op.slice(1)); } catch (e) { console.log('tavolin-error:' + e); }
       }
-      sizeGrid();
-      report();
       return ops.length;
     },
     key(e) { for (const [k, v] of els) if (v === e) return k; return ''; }
   };
+  // The view's size and scroll position are read when they change: on scroll,
+  // on resize, and when the root's box changes (scroll bars come and go).
   window.addEventListener('scroll', report, {passive: true});
   window.addEventListener('resize', () => { sizeGrid(); report(); });
+  if (window.ResizeObserver)
+    new ResizeObserver(() => { sizeGrid(); report(); }).observe(document.documentElement);
   report();
 })();
 )JS";
@@ -253,6 +260,8 @@ bool DesignView::hasPendingWork() const {
 
 void DesignView::reload() {
   ready_ = false;
+  runtimeSent_ = false;
+  sentExtent_ = QSize();
   page_->allowNavigation = true;
   // A document in quirks mode, like the blank document the design HTML was
   // written for; its base is the file root so that stored paths resolve.
@@ -281,10 +290,25 @@ void DesignView::scheduleFlush() {
 
 void DesignView::flush() {
   if (!ready_ || !doc_->hasPendingOperations()) return;
-  const QJsonArray ops = doc_->takePendingOperations();
-  const QString script =
-      QString::fromUtf8(kRuntime) + QStringLiteral("\nwindow.__tv.apply(") +
-      QString::fromUtf8(QJsonDocument(ops).toJson(QJsonDocument::Compact)) + QStringLiteral(");");
+  QJsonArray ops = doc_->takePendingOperations();
+  // While the grid shows, it must reach the farthest object.
+  if (doc_->gridVisible()) {
+    const QSize extent = doc_->contentExtent();
+    if (extent != sentExtent_) {
+      ops.append(QJsonArray{QStringLiteral("extent"), extent.width(), extent.height()});
+      sentExtent_ = extent;
+    }
+  }
+  // The runtime goes with the first batch of each document only (in case it
+  // runs before the injected copy); it keeps the first copy that ran.
+  QString script;
+  if (!runtimeSent_) {
+    script = QString::fromUtf8(kRuntime) + QLatin1Char('\n');
+    runtimeSent_ = true;
+  }
+  script += QStringLiteral("window.__tv.apply(") +
+            QString::fromUtf8(QJsonDocument(ops).toJson(QJsonDocument::Compact)) +
+            QStringLiteral(");");
   ++inFlight_;
   page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                        [this](const QVariant&) {

@@ -4,6 +4,7 @@
 // world of their own; the page's own scripts never run, nothing remote loads
 // and the view never navigates away or opens windows.
 
+#include <QSize>
 #include <QWebEngineView>
 
 #include <functional>
@@ -52,6 +53,8 @@ class DesignView : public QWebEngineView {
   QTimer* loadTimer_ = nullptr;
   bool ready_ = false;
   bool flushScheduled_ = false;
+  bool runtimeSent_ = false;
+  QSize sentExtent_;
   int inFlight_ = 0;
 };
 

@@ -30,6 +30,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/cwNavBar.h"
 #include "publish/cwWebShape.h"
 #include "publish/gwFlash.h"
@@ -149,7 +150,7 @@ void renderShapePreview(TXMLWebComponent* c, const QString& folder) {
   c->SetAttr(QStringLiteral("previewfile"), file);
   TWebShape shape;
   shape.LoadFromComponent(c);
-  shape.SaveToFile(file);
+  if (shape.SaveToFile(file)) RecordDrawing(c, file);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
 
 namespace tavolin {
@@ -384,7 +385,7 @@ void TfrmEditMain::RecordSelectionGeometry(bool resized) {
         c->SetHeight(content->posHeight());
         const QString file = GenerateName(workingFolder_, QStringLiteral("shape"), PictureExt);
         item->AddItem(c, QStringLiteral("previewfile"), file);
-        renderer->RenderShape(c, file);
+        if (renderer->RenderShape(c, file)) RecordDrawing(c, file);
       } else {
         render = false;
       }

@@ -47,6 +47,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "model/PreviewRenderer.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
@@ -1263,7 +1264,8 @@ void TfrmEditMain::ShowPage() {
   ClearSelection();
   ResetDocument();
   currentPage_->EnsureComponents();
-  // Drawn pictures are made again every time a page is shown.
+  // Drawn pictures whose attributes changed, or that are not there yet, are
+  // made again; the others are kept.
   if (PublishRenderer* renderer = GetPublishRenderer())
     renderer->BuildPreviews(currentPage_, workingFolder_);
   ApplyBodyAttributes();
@@ -1477,8 +1479,14 @@ void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChange
   }
   const int kind = c->GetType() & 0x7F;
   if (content && (refresh || (sizeChanged && (kind == ckShape || kind == ckRoundRect ||
-                                             kind == ckEllipse))))
+                                             kind == ckEllipse)))) {
+    // Drawn pictures: kept while they match, drawn again when an undo or redo
+    // brought back attributes (or a file) they no longer match.
+    if (kind == ckShape || kind == ckRoundRect || kind == ckEllipse || kind == ckArtText ||
+        kind == ckImage)
+      BuildComponentPreview(c, workingFolder_);
     content->setInnerHTML(ComponentToDesignHtml(c));
+  }
   for (DesignElement* e : {content, outline})
     if (e) e->setStyle(QStringLiteral("zIndex"), z);
   if (content) {

@@ -51,11 +51,13 @@ XmlElement TXMLWebComponent::GetNode() const {
 void TXMLWebComponent::SetNode(const XmlElement& node) {
   if (node.isNull()) ModelAssert("Empty Component Node", "dwWebComponent");
   node_ = node;
+  if (owner_) owner_->ComponentIdsChanged();
 }
 
 void TXMLWebComponent::Assign(const TXMLWebComponent* source) {
   if (!source || source->node_.isNull()) return;
   node_ = source->node_.cloneElement(true);
+  if (owner_) owner_->ComponentIdsChanged();
 }
 
 TXMLWebSite* TXMLWebComponent::GetSite() const { return owner_ ? owner_->GetSite() : nullptr; }
@@ -84,14 +86,18 @@ QString TXMLWebComponent::checkedPathName(const QString& name, const QString& va
 void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
   if (isOwnOnly(name)) {
     node_.setAttribute(name, value);
+    if (owner_ && name == kId) owner_->ComponentIdsChanged();
     return;
   }
   XmlElement target = GetAttrNode();
   if (target.isNull()) return;
   if (name == QLatin1String("filename") || name == QLatin1String("exportfilename") ||
-      name == QLatin1String("dlfilename"))
-    target.setAttribute(name, checkedPathName(name, value));
-  else
+      name == QLatin1String("dlfilename")) {
+    const QString checked = checkedPathName(name, value);
+    target.setAttribute(name, checked);
+    if (name == QLatin1String("filename"))
+      if (const TXMLWebSite* site = GetSite()) site->NoteFileName(checked);
+  } else
     target.setAttribute(name, value);
 }
 
@@ -105,6 +111,7 @@ QString TXMLWebComponent::GetOwnAttr(const QString& name) const { return node_.a
 
 void TXMLWebComponent::SetOwnAttr(const QString& name, const QString& value) {
   node_.setAttribute(name, value);
+  if (owner_ && name == kId) owner_->ComponentIdsChanged();
 }
 
 void TXMLWebComponent::RemoveAttr(const QString& name) {
@@ -132,7 +139,10 @@ QRect TXMLWebComponent::GetBounds() const {
 int TXMLWebComponent::GetZOrder() const { return toInt(node_.attribute(kZOrder)); }
 void TXMLWebComponent::SetZOrder(int value) { node_.setAttribute(kZOrder, QString::number(value)); }
 QString TXMLWebComponent::GetId() const { return node_.attribute(kId); }
-void TXMLWebComponent::SetId(const QString& id) { node_.setAttribute(kId, id); }
+void TXMLWebComponent::SetId(const QString& id) {
+  node_.setAttribute(kId, id);
+  if (owner_) owner_->ComponentIdsChanged();
+}
 int TXMLWebComponent::GetType() const { return GetAttrInt(QStringLiteral("type")); }
 void TXMLWebComponent::SetType(int kind) { SetAttrInt(QStringLiteral("type"), kind); }
 int TXMLWebComponent::GetLock() const { return GetAttrInt(QStringLiteral("lock")); }
@@ -175,9 +185,13 @@ void TXMLWebComponent::SetIncludeList(const QStringList& pageIds) {
 bool TXMLWebComponent::IsIncludedOn(const QString& pageId) const {
   const QString include = GetAttr(QStringLiteral("include"));
   if (include.isEmpty()) return false;
-  for (const QString& id : SplitCommaText(include))
-    if (id.compare(pageId, Qt::CaseInsensitive) == 0) return true;
-  return false;
+  // Asked for every page of the site in a row: split the list once per text.
+  if (include != includeText_ || includeIds_.isEmpty()) {
+    includeIds_.clear();
+    for (const QString& id : SplitCommaText(include)) includeIds_.insert(id.toCaseFolded());
+    includeText_ = include;
+  }
+  return includeIds_.contains(pageId.toCaseFolded());
 }
 
 // ---- contents -------------------------------------------------------------

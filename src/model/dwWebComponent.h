@@ -5,6 +5,7 @@
 // placeholder of a shared object, attributes are read and written on the
 // site-level master, except "id", "zorder" and "global".
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -188,6 +189,16 @@ class TXMLWebComponent {
   // The picture of "src", loaded on first use and cached; null when it cannot
   // be loaded (not retried until "src" changes or SetPicture replaces it).
   const QImage* GetPicture();
+
+  // The picture last drawn for this object in this session and the digest of
+  // the attributes it was drawn from (held in memory only): while they match
+  // and the file is there, the drawing is reused.
+  const QString& GetDrawnFile() const { return drawnFile_; }
+  const QString& GetDrawnKey() const { return drawnKey_; }
+  void SetDrawn(const QString& file, const QString& key) {
+    drawnFile_ = file;
+    drawnKey_ = key;
+  }
   // Replaces the cached picture (null: forget it, load again on next use).
   void SetPicture(std::unique_ptr<QImage> picture);
   // "angle" or "mirror" non-zero.
@@ -216,6 +227,11 @@ class TXMLWebComponent {
   TXMLWebComponent* master_ = nullptr;
   std::unique_ptr<QImage> picture_;
   QString pictureSrc_;  // the "src" the cached picture was loaded from
+  QString drawnFile_;
+  QString drawnKey_;
+  // The "include" list last split, as case-folded ids.
+  mutable QString includeText_;
+  mutable QSet<QString> includeIds_;
   bool pictureLoaded_ = false;
   bool filesChanged_ = false;
   bool linksChanged_ = false;

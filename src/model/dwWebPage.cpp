@@ -49,6 +49,7 @@ XmlElement TXMLWebPage::GetNode() const {
 void TXMLWebPage::SetNode(const XmlElement& node) {
   if (node.isNull()) ModelAssert("Empty Page Node", "dwWebPage");
   node_ = node;
+  if (site_) site_->PagesChanged();
   body_ = node_.firstChildElement(QStringLiteral("body"));
   // A hand-made file may lack it: page properties and objects need a home,
   // and a shared object included on the page is placed there at load.
@@ -64,6 +65,7 @@ void TXMLWebPage::CreateNodes() {
   body_ = doc.createElement(QStringLiteral("body"));
   node_.appendChild(body_);
   components_.clear();
+  componentIndexStale_ = true;
   loaded_ = true;  // a fresh page's (empty) list is complete
 }
 
@@ -72,6 +74,10 @@ void TXMLWebPage::CreateNodes() {
 QString TXMLWebPage::GetPageAttr(const QString& name) const { return node_.attribute(name); }
 void TXMLWebPage::SetPageAttr(const QString& name, const QString& value) {
   node_.setAttribute(name, value);
+  // The site finds pages by id, index and name.
+  if (site_ && (name == QLatin1String("id") || name == QLatin1String("pageindex") ||
+                name == QLatin1String("name")))
+    site_->PagesChanged();
 }
 int TXMLWebPage::GetPageAttrInt(const QString& name) const { return toInt(GetPageAttr(name)); }
 void TXMLWebPage::SetPageAttrInt(const QString& name, int value) {
@@ -146,13 +152,28 @@ int TXMLWebPage::IndexOfComponent(const TXMLWebComponent* component) const {
 }
 
 TXMLWebComponent* TXMLWebPage::FindComponent(const QString& id) const {
-  for (const auto& c : components_)
-    if (c->GetId().compare(id, Qt::CaseInsensitive) == 0) return c.get();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (componentIndexStale_) {
+      componentsById_.clear();
+      componentsById_.reserve(qsizetype(components_.size()));
+      // Backwards, so that the first of objects sharing an id wins.
+      for (auto it = components_.rbegin(); it != components_.rend(); ++it)
+        componentsById_.insert((*it)->GetId().toCaseFolded(), it->get());
+      componentIndexStale_ = false;
+    }
+    TXMLWebComponent* c = componentsById_.value(id.toCaseFolded(), nullptr);
+    if (!c) return nullptr;
+    // An element changed behind the wrappers' backs (an undo that put an old
+    // element back): look again over the list.
+    if (c->GetId().compare(id, Qt::CaseInsensitive) == 0) return c;
+    componentIndexStale_ = true;
+  }
   return nullptr;
 }
 
 void TXMLWebPage::LoadComponents() {
   components_.clear();
+  componentIndexStale_ = true;
   loaded_ = true;
   if (body_.isNull()) return;
   for (const XmlElement& e : body_.childElements()) {
@@ -184,7 +205,9 @@ int TXMLWebPage::AddComponent(std::unique_ptr<TXMLWebComponent> component) {
   if (!loaded_) LoadComponents();
   body_.appendChild(component->GetNode());
   component->SetOwnerPage(this);
+  site_->NoteFileName(component->GetAttr(QStringLiteral("filename")));
   components_.push_back(std::move(component));
+  componentIndexStale_ = true;
   return GetComponentCount() - 1;
 }
 
@@ -212,6 +235,7 @@ int TXMLWebPage::RemoveComponent(TXMLWebComponent* component) {
   if (index < 0) return -1;
   component->GetNode().remove();
   components_.erase(components_.begin() + index);
+  componentIndexStale_ = true;
   return index;
 }
 
@@ -221,6 +245,7 @@ std::unique_ptr<TXMLWebComponent> TXMLWebPage::TakeComponent(TXMLWebComponent* c
   component->GetNode().remove();
   std::unique_ptr<TXMLWebComponent> taken = std::move(components_[size_t(index)]);
   components_.erase(components_.begin() + index);
+  componentIndexStale_ = true;
   taken->SetOwnerPage(nullptr);
   return taken;
 }
@@ -245,6 +270,7 @@ QString TXMLWebPage::NewFormFieldId(int formType) const {
 void TXMLWebPage::SortByZOrder() {
   std::stable_sort(components_.begin(), components_.end(),
                    [](const auto& a, const auto& b) { return a->GetZOrder() < b->GetZOrder(); });
+  componentIndexStale_ = true;  // the first of equal ids may be another
 }
 
 void TXMLWebPage::MoveToTop(TXMLWebComponent* component) {

@@ -4,6 +4,7 @@
 // ("zorder", always a permutation of 0 .. count - 1), links placeholders of
 // shared objects to the site's masters, and owns the page's undo list.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,9 @@ class TXMLWebPage {
   TXMLWebComponent* GetComponent(int index) const;
   int IndexOfComponent(const TXMLWebComponent* component) const;
   TXMLWebComponent* FindComponent(const QString& id) const;  // case-insensitive
+  // An object of the list took another id or element: the lookup by id is
+  // built again on its next use.
+  void ComponentIdsChanged() { componentIndexStale_ = true; }
   void LoadComponents();
   void EnsureComponents();
   // Replaces a page password stored as typed (older files) by its salted hash.
@@ -171,6 +175,10 @@ class TXMLWebPage {
   XmlElement node_;
   XmlElement body_;
   std::vector<std::unique_ptr<TXMLWebComponent>> components_;
+  // Case-folded id -> object (the first in the list with that id), kept in
+  // step with the list and the objects' ids.
+  mutable QHash<QString, TXMLWebComponent*> componentsById_;
+  mutable bool componentIndexStale_ = true;
   QStringList globalIds_;
   bool loaded_ = false;
   bool previewsStale_ = true;

@@ -55,6 +55,9 @@ bool TXMLWebSite::IsChanged() const {
 
 void TXMLWebSite::attachDocument(const XmlDocument& doc) {
   pages_.clear();
+  pageIndexStale_ = true;
+  usedNamesKnown_ = false;
+  usedNames_.clear();
   globals_.clear();
   doc_ = doc;
   root_ = doc_.documentElement();
@@ -198,11 +201,13 @@ void TXMLWebSite::LoadGlobalComponents() {
 
 void TXMLWebSite::LoadPages() {
   pages_.clear();
+  pageIndexStale_ = true;
   for (const XmlElement& e : root_.childElements(QStringLiteral("page"))) {
     auto page = std::make_unique<TXMLWebPage>(this);
     page->SetNode(e);
     page->EnsureComponents();
     pages_.push_back(std::move(page));
+    pageIndexStale_ = true;
   }
   // Renumber when any index is missing. Indexes that are all there but not a
   // permutation (gaps or repeats in a hand-edited file) are closed up in
@@ -235,14 +240,30 @@ void TXMLWebSite::LoadPages() {
 
 // ---- pages ---------------------------------------------------------------------------
 
+void TXMLWebSite::refreshPageLookups() const {
+  if (!pageIndexStale_) return;
+  pagesById_.clear();
+  pagesByIndex_.clear();
+  pagesByName_.clear();
+  for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
+    TXMLWebPage* p = it->get();
+    pagesById_.insert(p->GetId().toCaseFolded(), p);
+    pagesByIndex_.insert(p->GetPageIndex(), p);
+    pagesByName_.insert(p->GetName().toCaseFolded(), p);
+  }
+  pageIndexStale_ = false;
+}
+
 TXMLWebPage* TXMLWebSite::GetPage(int pageIndex) const {
   const int n = GetPageCount();
   if (pageIndex < 0 || pageIndex >= n) return nullptr;
-  for (int k = 0; k < n; ++k) {
-    TXMLWebPage* p = pages_[size_t((pageIndex + k) % n)].get();
-    if (p->GetPageIndex() == pageIndex) return p;
-  }
-  return nullptr;
+  refreshPageLookups();
+  TXMLWebPage* p = pagesByIndex_.value(pageIndex, nullptr);
+  if (p && p->GetPageIndex() == pageIndex) return p;
+  if (!p) return nullptr;
+  pageIndexStale_ = true;  // changed behind the pages' backs: look again
+  refreshPageLookups();
+  return pagesByIndex_.value(pageIndex, nullptr);
 }
 
 TXMLWebPage* TXMLWebSite::GetPageAt(int listIndex) const {
@@ -268,6 +289,7 @@ int TXMLWebSite::AddPage(std::unique_ptr<TXMLWebPage> page) {
   if (!page) return -1;
   root_.appendChild(page->GetNode());
   pages_.push_back(std::move(page));
+  pageIndexStale_ = true;
   return GetPageCount() - 1;
 }
 
@@ -276,6 +298,7 @@ int TXMLWebSite::RemovePage(TXMLWebPage* page) {
   if (index < 0) return -1;
   page->GetNode().remove();
   pages_.erase(pages_.begin() + index);
+  pageIndexStale_ = true;
   return index;
 }
 
@@ -301,15 +324,21 @@ QString TXMLWebSite::NewPageId() const {
 }
 
 TXMLWebPage* TXMLWebSite::FindPageById(const QString& id) const {
-  for (const auto& p : pages_)
-    if (p->GetId().compare(id, Qt::CaseInsensitive) == 0) return p.get();
-  return nullptr;
+  refreshPageLookups();
+  TXMLWebPage* p = pagesById_.value(id.toCaseFolded(), nullptr);
+  if (!p || p->GetId().compare(id, Qt::CaseInsensitive) == 0) return p;
+  pageIndexStale_ = true;
+  refreshPageLookups();
+  return pagesById_.value(id.toCaseFolded(), nullptr);
 }
 
 TXMLWebPage* TXMLWebSite::FindPageByName(const QString& name) const {
-  for (const auto& p : pages_)
-    if (p->GetName().compare(name, Qt::CaseInsensitive) == 0) return p.get();
-  return nullptr;
+  refreshPageLookups();
+  TXMLWebPage* p = pagesByName_.value(name.toCaseFolded(), nullptr);
+  if (!p || p->GetName().compare(name, Qt::CaseInsensitive) == 0) return p;
+  pageIndexStale_ = true;
+  refreshPageLookups();
+  return pagesByName_.value(name.toCaseFolded(), nullptr);
 }
 
 QString TXMLWebSite::NewPageName() { return NewUniqueName(QStringLiteral("page")); }
@@ -383,6 +412,7 @@ void TXMLWebSite::SortPagesByName() {
   std::stable_sort(pages_.begin(), pages_.end(), [](const auto& a, const auto& b) {
     return QString::compare(a->GetName(), b->GetName(), Qt::CaseSensitive) < 0;
   });
+  pageIndexStale_ = true;
   RenumberPages();
 }
 
@@ -413,6 +443,7 @@ int TXMLWebSite::AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master) {
   if (!master) return -1;
   componentsNode_.appendChild(master->GetNode());
   master->SetOwnerPage(nullptr);
+  NoteFileName(master->GetNode().attribute(QStringLiteral("filename")));
   globals_.push_back(std::move(master));
   return GetGlobalCount() - 1;
 }
@@ -473,8 +504,15 @@ QString TXMLWebSite::NewFileName(int kind, QSet<QString>& used) {
 }
 
 QString TXMLWebSite::NewFileName(int kind) const {
-  QSet<QString> used = UsedFileNames();
-  return NewFileName(kind, used);
+  if (!usedNamesKnown_) {
+    usedNames_ = UsedFileNames();
+    usedNamesKnown_ = true;
+  }
+  return NewFileName(kind, usedNames_);
+}
+
+void TXMLWebSite::NoteFileName(const QString& name) const {
+  if (usedNamesKnown_ && !name.isEmpty()) usedNames_.insert(name.toLower());
 }
 
 // ---- link styles and site attributes ------------------------------------------------------

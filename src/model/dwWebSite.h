@@ -3,6 +3,7 @@
 // objects several pages share. Creates a new site, reads and writes ".wss"
 // files, keeps the pages' order, ids and names, and the shared masters.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -96,6 +97,9 @@ class TXMLWebSite {
   QString NewPageId() const;
   TXMLWebPage* FindPageById(const QString& id) const;
   TXMLWebPage* FindPageByName(const QString& name) const;
+  // A page's id, index or name changed, or the list did: the lookups are
+  // built again on their next use.
+  void PagesChanged() { pageIndexStale_ = true; }
   QString NewPageName();
   QString NewUniqueName(const QString& prefix);
   // Name + extension of the page with that id on this site; "#" when none.
@@ -128,7 +132,11 @@ class TXMLWebSite {
   QSet<QString> UsedFileNames() const;
   // kind name + tick count, not in used (which receives it).
   static QString NewFileName(int kind, QSet<QString>& used);
+  // Checks against the names in use, gathered once and then kept in step:
+  // names that objects take are noted (NoteFileName), names that go out of
+  // use stay counted.
   QString NewFileName(int kind) const;
+  void NoteFileName(const QString& name) const;
 
   // ---- link styles and site attributes ------------------------------------------
   QString GetCssText() const;
@@ -155,6 +163,15 @@ class TXMLWebSite {
   std::unique_ptr<TXMLWebCssStyle> css_;
   int currentPage_ = -1;
   std::vector<std::unique_ptr<TXMLWebPage>> pages_;
+  // Kept in step with the pages (first page wins where values repeat):
+  // case-folded id, "pageindex" and case-folded name -> page.
+  mutable QHash<QString, TXMLWebPage*> pagesById_;
+  mutable QHash<int, TXMLWebPage*> pagesByIndex_;
+  mutable QHash<QString, TXMLWebPage*> pagesByName_;
+  mutable bool pageIndexStale_ = true;
+  mutable QSet<QString> usedNames_;  // lower case
+  mutable bool usedNamesKnown_ = false;
+  void refreshPageLookups() const;
   std::vector<std::unique_ptr<TXMLWebComponent>> globals_;
   int nameCounter_ = 0;
   int globalCounters_[25] = {};

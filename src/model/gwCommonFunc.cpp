@@ -16,7 +16,6 @@
 #include <chrono>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -396,7 +395,6 @@ int GetTickCount32() {
 
 QString TickCountName(const QString& prefix, const QString& suffix) {
   static qint64 last = std::numeric_limits<qint64>::min();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
   qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
                    .count();

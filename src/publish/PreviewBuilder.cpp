@@ -12,7 +12,11 @@
 #include "publish/gwFlash.h"
 #include "publish/gwGraphic.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+
+#include "model/dwWebPage.h"
 
 namespace tavolin {
 
@@ -30,6 +34,7 @@ QString Attr(const TXMLWebComponent* c, const char* name) {
 }
 
 void RenderShape(TXMLWebComponent* c, const QString& folder, int kind) {
+  if (IsDrawingCurrent(c, Attr(c, "previewfile"))) return;
   const QString name = GenerateName(folder, QStringLiteral("shape"), PictureExt);
   TWebShape shape;
   shape.LoadFromComponent(c);
@@ -39,7 +44,7 @@ void RenderShape(TXMLWebComponent* c, const QString& folder, int kind) {
     else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
   }
   c->SetAttr(QStringLiteral("previewfile"), name);
-  shape.SaveToFile(name);
+  if (shape.SaveToFile(name)) RecordDrawing(c, name);
 }
 
 // The script's own picture of a JavaScript object.
@@ -63,6 +68,51 @@ void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
 
 }  // namespace
 
+QString DrawingKey(const TXMLWebComponent* c) {
+  // Written by the drawing or by publishing, or only placing the object.
+  static const QSet<QString> ignored = {
+      QStringLiteral("previewfile"), QStringLiteral("tempfile"), QStringLiteral("left"),
+      QStringLiteral("top"),         QStringLiteral("zorder"),   QStringLiteral("exportfilename")};
+  QString key;
+  const auto add = [&](const XmlElement& e) {
+    for (const QString& name : e.attributeNames()) {
+      if (ignored.contains(name)) continue;
+      key += name;
+      key += QChar(0x1F);
+      key += e.attribute(name);
+      key += QChar(0x1E);
+    }
+    for (const XmlElement& child : e.childElements()) key += QString::fromUtf8(child.toXml());
+    key += QChar(0x1D);
+  };
+  if (!c || !c->HasNode()) return key;
+  const XmlElement own = c->GetNode();
+  add(own);
+  const XmlElement shared = c->GetAttrNode();
+  if (!shared.isNull() && !(shared == own)) add(shared);
+  return key;
+}
+
+bool IsDrawingCurrent(const TXMLWebComponent* c, const QString& named) {
+  return c && !named.isEmpty() && c->GetDrawnFile() == named && c->GetDrawnKey() == DrawingKey(c) &&
+         QFileInfo(named).isFile();
+}
+
+void RecordDrawing(TXMLWebComponent* c, const QString& file) {
+  if (!c) return;
+  const QString old = c->GetDrawnFile();
+  c->SetDrawn(file, DrawingKey(c));
+  if (old.isEmpty() || old == file) return;
+  // Copies of the object (pasted, or on a cloned page) may still name it.
+  if (const TXMLWebPage* page = c->GetOwnerPage()) {
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      const TXMLWebComponent* other = page->GetComponent(i);
+      if (other != c && other->GetAttr(QStringLiteral("previewfile")) == old) return;
+    }
+  }
+  QFile::remove(old);
+}
+
 void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& folder) {
   if (!c || !c->HasNode()) return;
   const int kind = c->GetType();
@@ -72,13 +122,15 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
       const QString src = Attr(c, "src");
       if ((angle == 0 && mirror == 0) || !IsRegularFile(NormalizeLocalPath(src))) break;
+      if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
       const QString name = GenerateName(folder, QStringLiteral("img"), DotExt(src));
       c->SetAttr(QStringLiteral("previewfile"), name);
       if (const QImage* pic = c->GetPicture()) {
         PictureFormat format = PictureFormatOfFile(src);
         if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
         int w = 0, h = 0;
-        RotateGraphicToFile(mirror != 0, angle, *pic, format, name, &w, &h);
+        if (RotateGraphicToFile(mirror != 0, angle, *pic, format, name, &w, &h))
+          RecordDrawing(c, name);
       }
       break;
     }
@@ -136,11 +188,12 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       break;
     }
     case ckArtText: {
+      if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
       const QString name = GenerateName(folder, QStringLiteral("arttext"), QStringLiteral(".gif"));
       TArtText art;
       art.LoadFromComponent(c);
       c->SetAttr(QStringLiteral("previewfile"), name);
-      art.SaveToFile(name);
+      if (art.SaveToFile(name)) RecordDrawing(c, name);
       break;
     }
     default: break;

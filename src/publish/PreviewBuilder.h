@@ -21,6 +21,18 @@ class TPictureRenderer : public PublishRenderer {
   void BuildPreviews(TXMLWebPage* page, const QString& folder) override;
 };
 
+// What a drawn picture of the object depends on: its attributes (and its
+// shared master's) but for its place on the page and the names of the files
+// drawn or written for it, and its child elements.
+QString DrawingKey(const TXMLWebComponent* component);
+// True when the picture last drawn for the object is the file `named`, was
+// drawn from the attributes it has now and is still there.
+bool IsDrawingCurrent(const TXMLWebComponent* component, const QString& named);
+// Records `file` as the object's picture drawn from its present attributes and
+// removes the picture drawn before it, unless another object of its page
+// names that one too.
+void RecordDrawing(TXMLWebComponent* component, const QString& file);
+
 // Installs the program-wide builder as the model's preview renderer. Called
 // once at start-up (a static library cannot register itself).
 void RegisterPreviewBuilder();

@@ -12,6 +12,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "publish/PageHtml.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/PublishFiles.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
@@ -149,8 +150,18 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
       case ckShape:
         // Without a renderer the shape keeps the picture it already names.
         if (attrInt("fillstyle") == 0 && r) {
+          // The picture drawn for an earlier export serves while the shape is unchanged.
+          if (render && IsDrawingCurrent(c, c->GetDrawnFile())) {
+            c->SetAttr(S("previewfile"), c->GetDrawnFile());
+            break;
+          }
           const QString made = GenerateName(TempFolder, S("shape"), PictureExt);
-          if (!render || r->RenderShape(c, made)) c->SetAttr(S("previewfile"), made);
+          if (!render) {
+            c->SetAttr(S("previewfile"), made);
+          } else if (r->RenderShape(c, made)) {
+            c->SetAttr(S("previewfile"), made);
+            RecordDrawing(c, made);
+          }
         }
         break;
       case ckGallery:

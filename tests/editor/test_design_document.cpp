@@ -3,6 +3,8 @@
 
 #include <QJsonArray>
 
+#include <vector>
+
 #include "EditorTestUtil.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
@@ -66,6 +68,72 @@ TEST(DesignDocument, OnlyChangesOfAttachedElementsAreQueued) {
   EXPECT_EQ(ops[1].toArray()[0].toString(), "attr");
 }
 
+TEST(DesignDocument, LookUpsFollowIdChangesMovesAndRemovals) {
+  DesignDocument doc;
+  std::vector<DesignElement*> els;
+  for (int i = 0; i < 50; ++i) {
+    els.push_back(doc.createElement("div", DesignElementKind::Content, QString("o%1").arg(i), ""));
+    doc.insertAdjacent(els.back(), "beforeEnd");
+  }
+  EXPECT_EQ(doc.getElementById("o17"), els[17]);
+  els[17]->setId("renamed");
+  EXPECT_EQ(doc.getElementById("o17"), nullptr);
+  EXPECT_EQ(doc.getElementById("renamed"), els[17]);
+  // Two elements with one id: the earlier in document order, also after the
+  // later one is moved to the front.
+  els[40]->setId("o3");
+  EXPECT_EQ(doc.getElementById("o3"), els[3]);
+  doc.insertAdjacent(els[40], "afterBegin");
+  EXPECT_EQ(doc.getElementById("o3"), els[40]);
+  EXPECT_EQ(doc.children().front(), els[40]);
+  doc.removeElement(els[40]);
+  EXPECT_EQ(doc.getElementById("o3"), els[3]);
+  // A detached element keeps its key but is found by id no more.
+  EXPECT_EQ(doc.elementByKey(els[40]->key()), els[40]);
+  els[40]->setId("gone");
+  EXPECT_EQ(doc.getElementById("gone"), nullptr);
+  EXPECT_EQ(doc.children().size(), 49);
+  doc.resetBody();
+  EXPECT_EQ(doc.getElementById("o5"), nullptr);
+  EXPECT_TRUE(doc.children().isEmpty());
+  EXPECT_EQ(doc.elementByKey("k1"), nullptr);
+}
+
+TEST(DesignDocument, AMovedElementCostsOnePositionOperationPerBatch) {
+  DesignDocument doc;
+  DesignElement* a = doc.createElement("div", DesignElementKind::Content, "a", "");
+  DesignElement* b = doc.createElement("div", DesignElementKind::Outline, "b", "");
+  doc.insertAdjacent(a, "beforeEnd");
+  doc.insertAdjacent(b, "beforeEnd");
+  doc.takePendingOperations();
+  a->setPosLeft(10);
+  b->setPosLeft(11);
+  a->setPosTop(20);
+  a->setStyle("zIndex", "4");
+  a->setBounds(12, 22, 30, 40);
+  QJsonArray ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 3);
+  EXPECT_EQ(ops[0].toArray(), (QJsonArray{"pos", a->key(), 12, 22, 30, 40}));
+  EXPECT_EQ(ops[1].toArray()[0].toString(), "pos");
+  EXPECT_EQ(ops[1].toArray()[1].toString(), b->key());
+  EXPECT_EQ(ops[2].toArray()[0].toString(), "style");
+  // Taken out and put back in the same batch: the later position follows the
+  // new element instead of being merged into the one before it.
+  a->setPosLeft(1);
+  doc.removeElement(a);
+  doc.insertAdjacent(a, "beforeEnd");
+  a->setPosLeft(2);
+  ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 4);
+  EXPECT_EQ(ops[0].toArray()[0].toString(), "pos");
+  EXPECT_EQ(ops[1].toArray()[0].toString(), "remove");
+  EXPECT_EQ(ops[2].toArray()[0].toString(), "add");
+  EXPECT_EQ(ops[3].toArray(), (QJsonArray{"pos", a->key(), 2, 22, 30, 40}));
+  // A new batch starts afresh.
+  a->setPosLeft(3);
+  EXPECT_EQ(doc.takePendingOperations().size(), 1);
+}
+
 TEST(DesignDocument, StyleSheetsAtMostThirtyAndLeftoversEmptied) {
   struct Case {
     int styles;
@@ -126,4 +194,14 @@ TEST(DesignView, RendersTheMirrorRefusesNavigationAndReportsSize) {
   test::evalInView(&view, "document.getElementById('lnk').click(); 1");
   ASSERT_TRUE(test::waitFor([&] { return view.refusedNavigations() > refusedBefore; }, 5000));
   EXPECT_EQ(test::evalInView(&view, "document.getElementById('t1') ? 1 : 0").toInt(), 1);
+  // The grid grows with content placed past the view's edge.
+  e->setBounds(1500, 1200, 100, 50);
+  ASSERT_TRUE(test::waitForView(&view));
+  ASSERT_TRUE(test::waitFor([&] {
+    const QVariantList g = test::evalInView(&view,
+        "(function(){const d=document.documentElement;let g=null;"
+        "for (const c of d.children) if (c.tagName==='DIV') g=c;"
+        "return g ? [parseInt(g.style.width), parseInt(g.style.height)] : [0,0];})()").toList();
+    return g.size() == 2 && g[0].toInt() >= 1599 && g[1].toInt() >= 1249;
+  }, 5000));
 }

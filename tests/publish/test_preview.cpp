@@ -3,11 +3,14 @@
 #include "common/TestEnv.h"
 #include "model/PreviewRenderer.h"
 #include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/PictureFile.h"
 #include "platform/XmlDom.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/SitePublish.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,10 +93,10 @@ TEST_F(PreviewTest, ShapesByKindAndFillStyle) {
   EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);  // rounded corner
   EXPECT_EQ(img.pixel(20, 10), qRgb(255, 0, 0));
 
-  // Showing again makes a new file under a new name.
+  // Showing again keeps the picture: nothing changed.
   BuildComponentPreview(&round.comp, folder);
-  EXPECT_NE(round.comp.GetAttr("previewfile"), first);
-  EXPECT_TRUE(QFile::exists(first));
+  EXPECT_EQ(round.comp.GetAttr("previewfile"), first);
+  EXPECT_EQ(fileCount(), 1);
 
   PictureExt = ".gif";
   Obj grad("<Component type=\"4\" width=\"30\" height=\"10\" fillstyle=\"1\" bgcolor=\"#FFFFFF\"/>");
@@ -196,4 +199,125 @@ TEST_F(PreviewTest, PictureRendererForPublishing) {
   ASSERT_TRUE(LoadPicture(folder + "big.gif", &img));
   EXPECT_EQ(img.size(), QSize(60, 40));
   EXPECT_FALSE(r.RenderShape(nullptr, folder + "n.gif"));
+}
+
+TEST_F(PreviewTest, DrawnPicturesAreKeptUntilTheirAttributesChange) {
+  Obj round("<Component type=\"10\" left=\"5\" top=\"5\" width=\"40\" height=\"20\" "
+            "fillstyle=\"0\" fromcolor=\"#FF0000\"/>");
+  BuildComponentPreview(&round.comp, folder);
+  const QString first = round.comp.GetAttr("previewfile");
+  ASSERT_TRUE(QFile::exists(first));
+
+  // Moving the object does not change its picture.
+  round.comp.SetAttr("left", "300");
+  round.comp.SetAttr("top", "7");
+  BuildComponentPreview(&round.comp, folder);
+  EXPECT_EQ(round.comp.GetAttr("previewfile"), first);
+
+  // A new colour draws a new file and removes the one it replaces.
+  round.comp.SetAttr("fromcolor", "#0000FF");
+  BuildComponentPreview(&round.comp, folder);
+  const QString second = round.comp.GetAttr("previewfile");
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(QFile::exists(first));
+  QImage img;
+  ASSERT_TRUE(LoadPicture(second, &img));
+  EXPECT_EQ(img.pixel(20, 10), qRgb(0, 0, 255));
+  EXPECT_EQ(fileCount(), 1);
+
+  // A picture that went missing is drawn again; so is one the object no
+  // longer names (an undo brought back an older name).
+  QFile::remove(second);
+  BuildComponentPreview(&round.comp, folder);
+  const QString third = round.comp.GetAttr("previewfile");
+  EXPECT_TRUE(QFile::exists(third));
+  round.comp.SetAttr("previewfile", first);
+  BuildComponentPreview(&round.comp, folder);
+  EXPECT_NE(round.comp.GetAttr("previewfile"), first);
+  EXPECT_TRUE(QFile::exists(round.comp.GetAttr("previewfile")));
+  EXPECT_EQ(fileCount(), 1);
+
+  // Art text and turned pictures are kept the same way.
+  Obj art("<Component type=\"19\" width=\"80\" height=\"30\" text=\"Hi\"/>");
+  BuildComponentPreview(&art.comp, folder);
+  const QString artFile = art.comp.GetAttr("previewfile");
+  BuildComponentPreview(&art.comp, folder);
+  EXPECT_EQ(art.comp.GetAttr("previewfile"), artFile);
+  const QString src = test::makeTempDir("previewsrc2") + "photo.png";
+  QImage photo(30, 10, QImage::Format_RGB32);
+  photo.fill(qRgb(0, 200, 0));
+  ASSERT_TRUE(SavePng(photo, src));
+  Obj turned("<Component type=\"3\" angle=\"90\" mirror=\"0\" src=\"" + src.toUtf8() + "\"/>");
+  BuildComponentPreview(&turned.comp, folder);
+  const QString turnedFile = turned.comp.GetAttr("previewfile");
+  BuildComponentPreview(&turned.comp, folder);
+  EXPECT_EQ(turned.comp.GetAttr("previewfile"), turnedFile);
+  turned.comp.SetAttr("angle", "180");
+  BuildComponentPreview(&turned.comp, folder);
+  EXPECT_NE(turned.comp.GetAttr("previewfile"), turnedFile);
+  EXPECT_FALSE(QFile::exists(turnedFile));
+}
+
+TEST_F(PreviewTest, ReplacedPictureStaysWhileACopyOnThePageNamesIt) {
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPageAt(0);
+  ASSERT_TRUE(page);
+  page->EnsureComponents();
+  auto add = [&]() {
+    auto c = page->NewComponent(ckRoundRect);
+    c->SetWidth(30);
+    c->SetHeight(20);
+    c->SetAttr("fromcolor", "#FF0000");
+    TXMLWebComponent* raw = c.get();
+    page->AddComponent(std::move(c));
+    return raw;
+  };
+  TXMLWebComponent* a = add();
+  TXMLWebComponent* b = add();
+  BuildComponentPreview(a, folder);
+  const QString shared = a->GetAttr("previewfile");
+  b->SetAttr("previewfile", shared);  // a pasted copy
+  a->SetAttr("fromcolor", "#00FF00");
+  BuildComponentPreview(a, folder);
+  EXPECT_NE(a->GetAttr("previewfile"), shared);
+  EXPECT_TRUE(QFile::exists(shared));
+  // The copy never drew that file: it gets its own and leaves the other.
+  BuildComponentPreview(b, folder);
+  EXPECT_NE(b->GetAttr("previewfile"), shared);
+  EXPECT_TRUE(QFile::exists(shared));
+}
+
+TEST_F(PreviewTest, ExportKeepsTheShapePicturesOfAnEarlierExport) {
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPageAt(0);
+  page->EnsureComponents();
+  auto c = page->NewComponent(ckShape);
+  c->SetWidth(30);
+  c->SetHeight(20);
+  c->SetAttr("fillstyle", "0");
+  c->SetAttr("fromcolor", "#FF0000");
+  TXMLWebComponent* shape = c.get();
+  page->AddComponent(std::move(c));
+  TestRenderer r;
+  PublishRenderer* saved = GetPublishRenderer();
+  SetPublishRenderer(&r);
+  const QString savedTemp = TempFolder;
+  TempFolder = folder;
+  PrepareForPublish(page, true);
+  const QString first = shape->GetAttr("previewfile");
+  EXPECT_TRUE(QFile::exists(first));
+  PrepareForPublish(page, true);
+  EXPECT_EQ(shape->GetAttr("previewfile"), first);
+  shape->SetAttr("height", "25");
+  PrepareForPublish(page, true);
+  const QString second = shape->GetAttr("previewfile");
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(QFile::exists(first));
+  QImage img;
+  ASSERT_TRUE(LoadPicture(second, &img));
+  EXPECT_EQ(img.size(), QSize(30, 25));
+  TempFolder = savedTemp;
+  SetPublishRenderer(saved);
 }

@@ -1,0 +1,178 @@
+// Editing a page with many objects in the editor window: Select All,
+// clearing the selection, deleting everything and undoing it, and showing the
+// page, at 250, 1,000 and 2,000 objects (make_big_site.py, one page).
+//
+//   bench_editor [benchmark options]
+// Each time is the command itself (what the program does before it returns
+// to the event loop); the counter view_ms adds the time until the design view
+// has run the operations the command queued.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "editor/DesignView.h"
+#include "editor/wEditMain.h"
+#include "model/cwMruManager.h"
+#include "model/dwWebPage.h"
+#include "model/gwGlobal.h"
+#include "platform/MessageService.h"
+
+namespace {
+
+using tavolin::TfrmEditMain;
+
+QTemporaryDir* g_work = nullptr;
+
+bool waitForView(tavolin::DesignView* view) {
+  QDeadlineTimer deadline(120000);
+  while (view->hasPendingWork()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (view->hasPendingWork()) QThread::usleep(200);
+  }
+  return true;
+}
+
+QString siteWith(int objects) {
+  static std::map<int, QString> made;
+  auto it = made.find(objects);
+  if (it != made.end()) return it->second;
+  const QString path = g_work->path() + QStringLiteral("/site%1.wss").arg(objects);
+  const QString script =
+      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
+  if (QProcess::execute(QStringLiteral("python3"),
+                        {script, path, QStringLiteral("--pages"), QStringLiteral("1"),
+                         QStringLiteral("--objects"), QString::number(objects)}) != 0)
+    return QString();
+  made[objects] = path;
+  return path;
+}
+
+// An editor window showing the site's only page, every operation applied.
+std::unique_ptr<TfrmEditMain> openEditor(int objects) {
+  const QString site = siteWith(objects);
+  if (site.isEmpty()) return nullptr;
+  auto editor = std::make_unique<TfrmEditMain>();
+  editor->OpenSite(site, false);
+  if (!waitForView(editor->designView())) return nullptr;
+  return editor;
+}
+
+// Times one command; view time goes into the running total.
+template <typename F>
+double timed(TfrmEditMain* editor, double* viewTotal, F command) {
+  QElapsedTimer t;
+  t.start();
+  command();
+  const double own = t.nsecsElapsed() / 1e9;
+  waitForView(editor->designView());
+  *viewTotal += t.nsecsElapsed() / 1e9;
+  return own;
+}
+
+enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, ShowPage };
+
+void BM_Editor(benchmark::State& state, Step step) {
+  const int objects = int(state.range(0));
+  auto editor = openEditor(objects);
+  if (!editor) {
+    state.SkipWithError("cannot open the site");
+    return;
+  }
+  TfrmEditMain* e = editor.get();
+  double viewTotal = 0;
+  for (auto _ : state) {
+    double own = 0;
+    double ignored = 0;
+    switch (step) {
+      case Step::SelectAll:
+        own = timed(e, &viewTotal, [&] { e->actSelectAllExecute(); });
+        timed(e, &ignored, [&] { e->ClearSelection(); });
+        break;
+      case Step::ClearSelection:
+        timed(e, &ignored, [&] { e->actSelectAllExecute(); });
+        own = timed(e, &viewTotal, [&] { e->ClearSelection(); });
+        break;
+      case Step::DeleteAll:
+      case Step::UndoDelete: {
+        timed(e, &ignored, [&] { e->actSelectAllExecute(); });
+        const double del = timed(e, step == Step::DeleteAll ? &viewTotal : &ignored,
+                                 [&] { e->actDeleteExecute(); });
+        const double undo = timed(e, step == Step::UndoDelete ? &viewTotal : &ignored,
+                                  [&] { e->actUndoExecute(); });
+        own = step == Step::DeleteAll ? del : undo;
+        if (e->CurrentPage()->GetComponentCount() < objects) {
+          state.SkipWithError("the undo did not bring the objects back");
+          return;
+        }
+        break;
+      }
+      case Step::ShowPage:
+        own = timed(e, &viewTotal, [&] { e->ShowPage(); });
+        break;
+    }
+    state.SetIterationTime(own);
+  }
+  state.counters["view_ms"] = viewTotal * 1e3 / double(state.iterations());
+  state.counters["objects"] = objects;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()
+      ->Iterations(5);
+}
+
+BENCHMARK_CAPTURE(BM_Editor, select_all, Step::SelectAll)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Editor, clear_selection, Step::ClearSelection)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Editor, delete_all, Step::DeleteAll)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Editor, undo_delete, Step::UndoDelete)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Editor, show_page, Step::ShowPage)
+    ->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir work;
+  g_work = &work;
+  // The program's folders and settings live in the temporary folder.
+  const QByteArray root = work.path().toLocal8Bit();
+  for (const char* sub : {"home", "home/.config", "tmp", "runtime"})
+    QDir().mkpath(QString::fromLocal8Bit(root + "/" + sub));
+  setenv("HOME", (root + "/home").constData(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+  setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
+  setenv("TMPDIR", (root + "/tmp").constData(), 1);
+  QFile::setPermissions(work.path() + QStringLiteral("/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  auto boxes = std::make_unique<tavolin::RecordingMessageService>();
+  boxes->defaultAnswer = tavolin::IDOK;  // deleting a shared object asks first
+  auto previous = tavolin::setMessageService(std::move(boxes));
+  tavolin::InitPaths();
+  tavolin::ResetSettingsToDefaults();
+  tavolin::RecentFiles = new tavolin::TMRUManager(20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete tavolin::RecentFiles;
+  tavolin::RecentFiles = nullptr;
+  tavolin::setMessageService(std::move(previous));
+  return 0;
+}
