@@ -1,13 +1,15 @@
 // Export of the large benchmark site (make_big_site.py: 200 pages x 40
-// objects), HTML only, compared with opening the same site in one run.
+// objects), compared with opening the same site in one run: HTML only, and
+// with its pictures (a copy of the site whose objects name real files).
 //
 //   bench_export [--site FILE.wss] [benchmark options]
 // Counters: pages_per_s (export), export_to_open (export time / open time;
-// the aim is at most 3).
+// the aims are 2 for HTML only and 3 with the pictures).
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,22 +28,24 @@
 namespace {
 
 QString g_site;
+QString g_pictureSite;
 QString g_outDir;
 
-void BM_ExportVsOpen(benchmark::State& state) {
+void BM_ExportVsOpen(benchmark::State& state, int mode) {
+  const QString& path = mode == tavolin::pmPagesOnly ? g_site : g_pictureSite;
   double openTotal = 0, exportTotal = 0;
   int pages = 0;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
     tavolin::TXMLWebSite site;
-    if (site.LoadFromFile(g_site) != 1) {
+    if (site.LoadFromFile(path) != 1) {
       state.SkipWithError("cannot open the site");
       return;
     }
     const double open = t.nsecsElapsed() / 1e9;
     tavolin::TSitePublishInfo job;
-    job.Mode = tavolin::pmPagesOnly;
+    job.Mode = mode;
     job.OutputFolder = g_outDir + QStringLiteral("/export/");
     t.restart();
     if (!tavolin::PublishSite(&site, &job, true)) {
@@ -58,7 +62,10 @@ void BM_ExportVsOpen(benchmark::State& state) {
   state.counters["export_to_open"] = exportTotal / openTotal;
 }
 
-BENCHMARK(BM_ExportVsOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_ExportVsOpen, html_only, int(tavolin::pmPagesOnly))
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_ExportVsOpen, with_pictures, int(tavolin::pmAll))
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 
@@ -80,14 +87,22 @@ int main(int argc, char** argv) {
   tavolin::ComponentFolder = tavolin::AppFolder + QStringLiteral("Component/");
   tavolin::TempFolder = work.path() + QStringLiteral("/");
   tavolin::BgSoundScript = tavolin::LoadBgSoundScript();
+  const QString script =
+      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
   if (g_site.isEmpty()) {
     g_site = work.path() + QStringLiteral("/big.wss");
-    const QString script =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
     if (QProcess::execute(QStringLiteral("python3"), {script, g_site}) != 0) {
       std::fprintf(stderr, "cannot run %s\n", qPrintable(script));
       return 1;
     }
+  }
+  g_pictureSite = work.path() + QStringLiteral("/pictures/big.wss");
+  QDir().mkpath(work.path() + QStringLiteral("/pictures/files"));
+  if (QProcess::execute(QStringLiteral("python3"),
+                        {script, g_pictureSite, QStringLiteral("--files"),
+                         work.path() + QStringLiteral("/pictures/files")}) != 0) {
+    std::fprintf(stderr, "cannot run %s\n", qPrintable(script));
+    return 1;
   }
   benchmark::Initialize(&restCount, rest.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/gwGraphic.h"
 
 namespace tavolin {
@@ -77,6 +78,8 @@ bool TransformImage(TfrmEditMain* window, TXMLWebComponent* o, int degrees, int 
     item->AddItem(o, QStringLiteral("height"), QString::number(height));
     item->FilesChanged = true;
     item->Redo(page);
+    // The turned picture stands for these attributes until they change.
+    if (o->GetAttr(QStringLiteral("previewfile")) == file) RecordDrawing(o, file);
   }
   page->GetUndoList()->Add(std::move(item));
   window->UpdateUndoActions();

@@ -49,6 +49,7 @@
 #include "platform/MessageService.h"
 #include "model/PreviewRenderer.h"
 #include "publish/ComponentHtml.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
 
@@ -1480,11 +1481,15 @@ void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChange
   const int kind = c->GetType() & 0x7F;
   if (content && (refresh || (sizeChanged && (kind == ckShape || kind == ckRoundRect ||
                                              kind == ckEllipse)))) {
-    // Drawn pictures: kept while they match, drawn again when an undo or redo
-    // brought back attributes (or a file) they no longer match.
+    // Drawn pictures: the file the object names serves unless it is gone or
+    // is the drawing made for attributes the object no longer has.
     if (kind == ckShape || kind == ckRoundRect || kind == ckEllipse || kind == ckArtText ||
-        kind == ckImage)
-      BuildComponentPreview(c, workingFolder_);
+        kind == ckImage) {
+      const QString named = c->GetAttr(QStringLiteral("previewfile"));
+      if (!QFileInfo(named).isFile() ||
+          (c->GetDrawnFile() == named && c->GetDrawnKey() != DrawingKey(c)))
+        BuildComponentPreview(c, workingFolder_);
+    }
     content->setInnerHTML(ComponentToDesignHtml(c));
   }
   for (DesignElement* e : {content, outline})

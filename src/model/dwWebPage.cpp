@@ -276,6 +276,8 @@ void TXMLWebPage::SortByZOrder() {
 void TXMLWebPage::MoveToTop(TXMLWebComponent* component) {
   if (!component) return;
   const int z = component->GetZOrder();
+  // Already on top (deleting from the top down): nothing above to close up.
+  if (z == GetComponentCount() - 1) return;
   for (const auto& c : components_) {
     if (c.get() == component) continue;
     const int cz = c->GetZOrder();
