@@ -94,7 +94,10 @@ void TfrmEditMain::SelectElement(DesignElement* outline) {
   const QString id = outline->attribute(QStringLiteral("leader"));
   DesignElement* content = doc->getElementById(id);
   TXMLWebComponent* object = currentPage_ ? currentPage_->FindComponent(id) : nullptr;
-  if (!content || !object || findRecord(selection_, id)) return;
+  // A selected object's outline says so: the records are searched only then.
+  if (!content || !object ||
+      (outline->attribute(kSelState) == kTrue && findRecord(selection_, id)))
+    return;
 
   outline->setAttribute(kSelState, kTrue);
   outline->setStyle(kBorderWidth, QStringLiteral("2"));
@@ -214,14 +217,6 @@ void TfrmEditMain::DropSelectionRecords(const QString& id) {
         break;
       }
   showSelectionSize();
-}
-
-QTreeWidgetItem* TfrmEditMain::objectNode(const QString& id) const {
-  QTreeWidgetItem* root = tvComponents_ ? tvComponents_->topLevelItem(0) : nullptr;
-  if (!root) return nullptr;
-  for (int i = 0; i < root->childCount(); ++i)
-    if (root->child(i)->text(0) == id) return root->child(i);
-  return nullptr;
 }
 
 void TfrmEditMain::SelectTreeNode(TXMLWebComponent* c) {
@@ -703,8 +698,9 @@ void TfrmEditMain::actSelectAllExecute() {
   DesignDocument* doc = wbEditor_->document();
   for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
     const QString id = currentPage_->GetComponent(i)->GetId();
-    // A group mate selected on the way becomes a full member.
-    if (!findRecord(selection_, id)) SelectElement(doc->getElementById(QStringLiteral("CMP-") + id));
+    // A group mate selected on the way becomes a full member; an object
+    // already selected is left as it is.
+    SelectElement(doc->getElementById(QStringLiteral("CMP-") + id));
   }
 }
 

@@ -927,15 +927,29 @@ void TfrmEditMain::SwitchToPage(int pageIndex) {
   }
 }
 
-void TfrmEditMain::RemoveObjectNode(const QString& id) {
+QTreeWidgetItem* TfrmEditMain::objectNode(const QString& id) {
   QTreeWidgetItem* root = objectRoot();
-  if (!root) return;
+  if (!root) return nullptr;
+  const auto found = [&]() -> QTreeWidgetItem* {
+    const auto it = objectNodes_.constFind(id);
+    if (it == objectNodes_.cend() || !it->isValid()) return nullptr;
+    QTreeWidgetItem* item = tvComponents_->itemFromIndex(*it);
+    return item && item->parent() == root && item->text(0) == id ? item : nullptr;
+  };
+  if (QTreeWidgetItem* item = found()) return item;
+  // Nodes were added, removed or renamed since: index them again.
+  objectNodes_.clear();
+  for (int i = root->childCount() - 1; i >= 0; --i)
+    objectNodes_.insert(root->child(i)->text(0),
+                        QPersistentModelIndex(tvComponents_->indexFromItem(root->child(i))));
+  return found();
+}
+
+void TfrmEditMain::RemoveObjectNode(const QString& id) {
+  QTreeWidgetItem* node = objectNode(id);
+  if (!node) return;
   treeUpdate_ = true;
-  for (int i = 0; i < root->childCount(); ++i)
-    if (root->child(i)->text(0) == id) {
-      delete root->takeChild(i);
-      break;
-    }
+  delete node;
   treeUpdate_ = false;
 }
 
@@ -1430,6 +1444,8 @@ void TfrmEditMain::AddObjectNode(TXMLWebComponent* c) {
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   if (c->IsGlobal()) item->setForeground(0, QBrush(Qt::darkGreen));
   root->insertChild(0, item);
+  // The first node with the id is this one now.
+  objectNodes_.insert(c->GetId(), QPersistentModelIndex(tvComponents_->indexFromItem(item)));
   treeUpdate_ = false;
 }
 

@@ -4,6 +4,7 @@
 // whole. Exactly one site is open while the window lives.
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
@@ -395,7 +396,6 @@ class TfrmEditMain : public QMainWindow {
   // The object tree highlights every selected object; the current node is
   // the last one selected.
   void syncObjectTree();
-  QTreeWidgetItem* objectNode(const QString& id) const;
   void objectNodeClicked(QTreeWidgetItem* item);
   void createMenus();
   void createContextMenu();
@@ -425,6 +425,9 @@ class TfrmEditMain : public QMainWindow {
   bool designInput(QEvent* event);
   DesignElement* elementOf(const QString& key) const;
   TSelectObject* findRecord(const SelectionList& list, const QString& id) const;
+  // The object tree's node for an id (the first one showing it), through a
+  // lookup that rebuilds itself when it finds a removed or renamed node.
+  QTreeWidgetItem* objectNode(const QString& id);
   void resetRecordElements(const TSelectObject& record, bool group);
   void setCursorOf(DesignElement* e, const QString& cursor);
   void showSelectionSize();
@@ -475,6 +478,7 @@ class TfrmEditMain : public QMainWindow {
   bool pasteFromMenu_ = false;
   SelectionList selection_;
   SelectionList groupMates_;
+  QHash<QString, QPersistentModelIndex> objectNodes_;
   bool buttonHeld_ = false;
   QPoint moveReference_;
   QString resizeEdge_;
