@@ -383,11 +383,14 @@ class MailProgramTest : public SiteOutputTest {
     qputenv("PATH", path_);
     SiteOutputTest::TearDown();
   }
-  // A stand-in that writes its arguments, one a line, and ends with code.
+  // A stand-in that writes its arguments, one a line, and ends with code. The
+  // list is renamed into place whole, so a reader never sees half of it.
   QString installStandIn(int code) {
     const QString log = bin_ + "args.txt";
-    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                              QFile::encodeName(log) + "'\nexit " + QByteArray::number(code) + "\n";
+    const QByteArray name = QFile::encodeName(log);
+    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + name +
+                              ".part' && /bin/mv '" + name + ".part' '" + name + "'\nexit " +
+                              QByteArray::number(code) + "\n";
     EXPECT_TRUE(writeFile(bin_ + "xdg-email", script));
     QFile::setPermissions(bin_ + "xdg-email", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return log;
