@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <algorithm>
 
@@ -21,6 +21,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
@@ -198,10 +199,13 @@ void TfrmEditMain::PasteBitmap() {
   if (!ForceFolder(ImportFolder)) return;
   QString file = ImportFolder + QStringLiteral("paste.jpg");
   while (QFile::exists(file)) file = NextNumberedFileName(file);
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return;
-  QImageWriter writer(&out, "jpg");
-  if (!writer.write(image.convertToFormat(QImage::Format_RGB32)) || !out.commit()) return;
+  // Encoded in memory first, so a full disk never leaves half a picture.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpg");
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) return;
+  if (!WriteFileAtomic(file, bytes)) return;
   auto c = currentPage_->NewComponent(ckImage);
   c->SetWidth(image.width());
   c->SetAttrInt(QStringLiteral("originwidth"), image.width());

@@ -7,13 +7,13 @@
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
+#include "platform/FileUtil.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -318,8 +318,7 @@ QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx) {
   QBuffer buf(&bytes);
   buf.open(QIODevice::WriteOnly);
   if (!flat.save(&buf, "JPG")) return {};
-  QSaveFile f(full);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) return {};
+  if (!WriteFileAtomic(full, bytes)) return {};
   return ConvertBackslashes(name.toUtf8());
 }
 
