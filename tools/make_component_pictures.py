@@ -5,63 +5,18 @@ Run once; the results are committed."""
 import os
 import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Component")
 
 
+from picturelib import _lzw as lzw, png_bytes  # noqa: E402
+
+
 def png(path, width, height, pixel):
-    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
-        f.write(data)
-
-
-def lzw(indices, min_size):
-    clear, end = 1 << min_size, (1 << min_size) + 1
-    out, acc, nbits = bytearray(), 0, 0
-    size = min_size + 1
-
-    def put(code):
-        nonlocal acc, nbits
-        acc |= code << nbits
-        nbits += size
-        while nbits >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            nbits -= 8
-
-    table = {(i,): i for i in range(clear)}
-    nxt = end + 1
-    put(clear)
-    w = ()
-    for k in indices:
-        wk = w + (k,)
-        if wk in table:
-            w = wk
-            continue
-        put(table[w])
-        if nxt < 4096:
-            table[wk] = nxt
-            nxt += 1
-            if nxt > (1 << size) and size < 12:
-                size += 1
-        else:
-            put(clear)
-            table = {(i,): i for i in range(clear)}
-            nxt, size = end + 1, min_size + 1
-        w = (k,)
-    if w:
-        put(table[w])
-    put(end)
-    if nbits:
-        out.append(acc & 0xFF)
-    return bytes(out)
+        f.write(png_bytes(width, height, pixel))
 
 
 def gif(path, rows, palette):
