@@ -1,0 +1,94 @@
+#include "forms/wLineSpace.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "forms/NumberEdit.h"
+
+namespace tavolin {
+
+TfrmLineSpace::TfrmLineSpace(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Line spacing"));
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  cbLineSpace = new QComboBox(this);
+  cbLineSpace->addItems({QStringLiteral("Single"), QStringLiteral("1.5 lines"), QStringLiteral("Double"),
+                         QStringLiteral("Multiple")});
+  rvseLineSpace = new TNumberEdit(this);
+  rvseLineSpace->Minimum = 0;
+  rvseLineSpace->Maximum = 1000;
+  rvseLineSpace->Increment = 0.5;
+  rvseLineSpace->Fractions = true;
+  auto* lblSpace = new QLabel(QStringLiteral("Line spacing: "), this);
+  lblSpace->setBuddy(cbLineSpace);
+  auto* lblBy = new QLabel(QStringLiteral("by:"), this);
+  lblBy->setBuddy(rvseLineSpace);
+  grid->addWidget(lblSpace, 0, 0);
+  grid->addWidget(lblBy, 0, 1);
+  grid->addWidget(cbLineSpace, 1, 0);
+  grid->addWidget(rvseLineSpace, 1, 1);
+  layout->addLayout(grid);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  cbLineSpace->setCurrentIndex(lsSingle);
+  connect(cbLineSpace, &QComboBox::activated, this, [this] { cbLineSpaceClick(); });
+  connect(rvseLineSpace, &TNumberEdit::ValueChanged, this, [this] { rvseLineSpaceChange(); });
+}
+
+void TfrmLineSpace::cbLineSpaceClick() {
+  updating_ = true;
+  if (cbLineSpace->currentIndex() == lsMultiple) rvseLineSpace->SetValue(3);
+  else rvseLineSpace->Clear();
+  updating_ = false;
+}
+
+void TfrmLineSpace::rvseLineSpaceChange() {
+  if (updating_) return;
+  if (rvseLineSpace->Value() != 0) cbLineSpace->setCurrentIndex(lsMultiple);
+}
+
+void TfrmLineSpace::SetLineSpacing(int percent) {
+  switch (percent) {
+    case 100: cbLineSpace->setCurrentIndex(lsSingle); break;
+    case 150: cbLineSpace->setCurrentIndex(lsOneAndHalf); break;
+    case 200: cbLineSpace->setCurrentIndex(lsDouble); break;
+    default:
+      cbLineSpace->setCurrentIndex(lsMultiple);
+      rvseLineSpace->SetValue(percent / 100.0);
+      return;
+  }
+  rvseLineSpace->Clear();
+}
+
+int TfrmLineSpace::GetLineSpacing() const {
+  switch (cbLineSpace->currentIndex()) {
+    case lsOneAndHalf: return 150;
+    case lsDouble: return 200;
+    case lsMultiple: {
+      const double n = rvseLineSpace->Value();
+      if (n == 0) return 100;
+      // Halves go to the even neighbour, as the percentage was always rounded.
+      return int(std::nearbyint(n * 100));
+    }
+    default: return 100;
+  }
+}
+
+}  // namespace tavolin
