@@ -106,6 +106,12 @@ void TCustomRVFormattedData::buildDisplayTexts() {
 
 // ----------------------------------------------------------------- helpers
 
+TRVDrawLineInfo* TCustomRVFormattedData::NewDrawItem(int itemNo) {
+  auto* di = new TRVDrawLineInfo();
+  di->ItemNo = itemNo;
+  return di;
+}
+
 int TCustomRVFormattedData::spaceAfter(int itemNo) const {
   TRVStyle* st = GetRVStyle();
   return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceAfter;
@@ -512,7 +518,9 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
     const int w = rect ? rect->GetWidth() : 0, h = rect ? rect->GetHeight() : 0;
     if (para->Alignment == rvaRight) x += s.AvailWidth - w;
     else if (para->Alignment == rvaCenter) x = std::max(0, x + (s.AvailWidth - w) / 2);
-    auto* di = new TRVDrawLineInfo(x, s.Baseline + s.Descent, w, h, itemNo, true);
+    TRVDrawLineInfo* di = NewDrawItem(itemNo);
+    di->SetData(x, s.Baseline + s.Descent, itemNo, true);
+    di->SetSize(w, h);
     insertDrawItem(di, s);
     s.Baseline += s.Descent + h;
     s.Ascent = h;
@@ -607,8 +615,11 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
   }
   const bool prevMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rvsListMarker;
   const int e = item->VAlign == 1 ? height / 2 : height - descent;
-  auto* di = new TRVDrawLineInfo(0, 0, width, height, itemNo, false);
-  if (item->GetSameAsPrev() &&
+  TRVDrawLineInfo* di = NewDrawItem(itemNo);
+  di->SetSize(width, height);
+  // A piece printed over pages always starts its own line.
+  const bool split = dynamic_cast<TRVMultiDrawItemInfo*>(di) != nullptr;
+  if (item->GetSameAsPrev() && !split &&
       (s.AvailWidth >= s.X + width || (para->Options & rvpaoNoWrap) || prevMarker)) {
     raiseAscent(e + shift, s);
     di->Top = s.Baseline - e - shift;
@@ -859,14 +870,16 @@ void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int
     const TCustomRVItemInfo* item = GetItem(DrawItems.GetItem(i)->ItemNo);
     const TParaInfo* para = st->ParaStyles().Items(item->ParaNo);
     const bool border = para->Border.Style != rvbNone && para->Border.Width > 0 && para->Border.Color != clNone;
-    if (item->StyleNo != rvsBreak && (border || para->Background.Color != clNone)) {
+    const TColor backColor = GetParaBackColorForColorMode(para->Background.Color, GetColorMode());
+    if (item->StyleNo != rvsBreak && (border || backColor != clNone)) {
       int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
       int right;
       if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin - para->RightIndent;
       else if (MaxTextWidth < 1) right = GetDocumentWidth() - RightMargin - para->RightIndent;
       else right = LeftMargin + MaxTextWidth - para->RightIndent;
       int top = INT_MAX, bottom = INT_MIN;
-      for (int k = i; k < j; ++k) {
+      // Only the paragraph's lines among the drawn ones (a page shows a part).
+      for (int k = std::max(i, first); k < std::min(j, last + 1); ++k) {
         const TRVDrawLineInfo* d = DrawItems.GetItem(k);
         right = std::max(right, d->Left + d->Width);
         top = std::min(top, d->Top);
@@ -875,13 +888,13 @@ void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int
       TRVRect::Box box{left - hShift, top - vShift, right - hShift, bottom - vShift};
       TRVRect::Box back = box;
       para->Background.PrepareDraw(back);
-      dr.FillRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top, para->Background.Color);
+      dr.FillRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top, backColor);
       if (border) {
         TRVRect::Box b = box;
         para->Border.BorderOffsets.InflateRect(b);
         const int w = para->Border.GetTotalWidth();
         const auto& v = para->Border.VisibleBorders;
-        const TColor c = para->Border.Color;
+        const TColor c = GetBorderColorForColorMode(para->Border.Color, GetColorMode());
         if (v.Top) dr.FillRect(b.Left, b.Top, b.Right - b.Left, w, c);
         if (v.Bottom) dr.FillRect(b.Left, b.Bottom - w, b.Right - b.Left, w, c);
         if (v.Left) dr.FillRect(b.Left, b.Top, w, b.Bottom - b.Top, c);
@@ -904,31 +917,35 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo&
       dr.ApplyStyle(*fi);
       curStyle = styleNo;
     }
-    dr.FillRect(x, y, di.Width, di.Height, fi->BackColor);
+    TColor textColor = fi->Color, backColor = fi->BackColor;
+    GetTextColorsForColorMode(textColor, backColor, GetColorMode());
+    dr.FillRect(x, y, di.Width, di.Height, backColor);
     const QString s = pieceDrawText(di);
-    dr.DrawText(x + di.SpaceBefore, y, s, fi->Color);
+    dr.DrawText(x + di.SpaceBefore, y, s, textColor);
     if ((fi->Style & fsUnderline) && di.SpaceBefore > 0 && dr.Painter()) {
       // The gap a justified piece starts with is underlined too.
       const QFontMetricsF m(dr.Font());
       const int uy = y + int(m.ascent() + m.underlinePos());
-      dr.DrawLine(x, uy, x + di.SpaceBefore + 1, uy, fi->Color, std::max(1, int(m.lineWidth())));
+      dr.DrawLine(x, uy, x + di.SpaceBefore + 1, uy, textColor, std::max(1, int(m.lineWidth())));
     }
-    if (fi->StyleEx & rvfsOverline) dr.DrawLine(x, y, x + di.Width, y, fi->Color, 1);
+    if (fi->StyleEx & rvfsOverline) dr.DrawLine(x, y, x + di.Width, y, textColor, 1);
     return;
   }
   curStyle = -1;
+  const TRVColorMode mode = GetColorMode();
   switch (item->StyleNo) {
     case rvsBreak: {
       auto* br = static_cast<TRVBreakItemInfo*>(item);
       int right = GetDocumentWidth() - RightMargin;
       if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin;
       else if (MaxTextWidth > 0) right = std::min(right, LeftMargin + MaxTextWidth);
-      const TColor color = br->LineColor == rvclNone ? st->TextStyles().Items(0)->Color : br->LineColor;
+      const TColor color = GetColorForColorMode(
+          br->LineColor == rvclNone ? st->TextStyles().Items(0)->Color : br->LineColor, mode);
       const int w = std::max(1, int(br->LineWidth));
       const int mid = y + di.Height / 2;
       if (br->LineStyle == 2) {  // sunken 3-D line
-        dr.FillRect(x, mid - w, right - hShift - x, w, clBtnShadow);
-        dr.FillRect(x, mid, right - hShift - x, w, clBtnHighlight);
+        dr.FillRect(x, mid - w, right - hShift - x, w, GetColorForColorMode(clBtnShadow, mode));
+        dr.FillRect(x, mid, right - hShift - x, w, GetColorForColorMode(clBtnHighlight, mode));
       } else if (br->LineStyle == 1) {
         dr.FrameRect(x, mid - w, right - hShift - x, 2 * w, color, 1);
       } else {
@@ -959,7 +976,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo&
         const QString text = level->ListType == rvlstUnicodeBullet
                                  ? level->FormatStringW
                                  : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
-        dr.DrawText(x, y, text, font.Color);
+        dr.DrawText(x, y, text, GetColorForColorMode(font.Color, mode));
       }
       break;
     }
@@ -972,7 +989,9 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo&
       const int lw = std::max(1, dr.TextWidth(leader));
       QString fill;
       while ((fill.size() / leader.size() + 1) * lw <= di.Width) fill += leader;
-      dr.DrawText(x + di.Width - dr.TextWidth(fill), y, fill, fi->Color);
+      TColor textColor = fi->Color, backColor = clNone;
+      GetTextColorsForColorMode(textColor, backColor, mode);
+      dr.DrawText(x + di.Width - dr.TextWidth(fill), y, fill, textColor);
       break;
     }
     default:

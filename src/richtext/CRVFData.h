@@ -12,6 +12,7 @@
 
 #include "richtext/CRVData.h"
 #include "richtext/DLines.h"
+#include "richtext/RVFuncs.h"
 #include "platform/PlatformColors.h"
 
 class QPainter;
@@ -50,6 +51,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   // A line's ascent includes the font's external leading.
   bool UseExternalLeading = false;
 
+  // Colours are drawn as they are on screen; printing documents map them.
+  virtual TRVColorMode GetColorMode() const { return rvcmColor; }
   virtual int GetAreaWidth() const { return AreaWidth; }
   virtual int GetAreaHeight() const { return AreaHeight; }
   // Width of the whole laid-out document, margins included.
@@ -84,6 +87,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   int ItemToFirstDrawItem(int itemNo) const;
   // The characters of an item as laid out (text items).
   QString GetDisplayText(int itemNo) const;
+
+ protected:
+  // The piece an object is laid out in (printing documents ask the item).
+  virtual TRVDrawLineInfo* NewDrawItem(int itemNo);
 
  private:
   struct LineFormatState;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 namespace tavolin {
@@ -43,6 +44,22 @@ class TRVDrawLineInfo {
   qint32 Length = 0;  // characters of the piece
   qint32 LineGap = 0;
   bool FromNewLine = false;
+};
+
+// One page part of a piece printed over several pages.
+class TRVMultiDrawItemPart {
+ public:
+  virtual ~TRVMultiDrawItemPart() = default;
+  // First row of the part in the item's own units; -1 when it has none.
+  virtual int GetPartStart() const { return -1; }
+  qint32 Height = 0;  // device pixels
+};
+
+// A piece that may be printed over several pages (a tall picture, a table
+// that splits its rows): it owns the parts the paginator cut it into.
+class TRVMultiDrawItemInfo : public TRVDrawLineInfo {
+ public:
+  std::vector<std::unique_ptr<TRVMultiDrawItemPart>> PartsList;
 };
 
 // The document's item strings as the draw list reads them.

@@ -597,4 +597,42 @@ TColor GetBackColorForColorMode(TColor color, TRVColorMode mode) {
   return color;
 }
 
+void GetTextColorsForColorMode(TColor& text, TColor& back, TRVColorMode mode) {
+  switch (mode) {
+    case rvcmColor:
+      return;
+    case rvcmPrinterColor:
+    case rvcmGrayScale:
+      text = GetColorForColorMode(text, mode);
+      back = GetBackColorForColorMode(back, mode);
+      return;
+    case rvcmBlackAndWhite:
+      if (back == clNone) {
+        text = (ColorToRGB(GetPrinterColor(text)) & 0xFFFFFF) == 0xFFFFFF ? clWhite : clBlack;
+      } else if (GetGrayLevel(GetPrinterColor(text)) < GetGrayLevel(GetPrinterColor(back))) {
+        text = clBlack;
+        back = clWhite;
+      } else {
+        text = clWhite;
+        back = clBlack;
+      }
+      return;
+    case rvcmBlackOnWhite:
+      text = clBlack;
+      back = clNone;
+      return;
+  }
+}
+
+TColor GetParaBackColorForColorMode(TColor color, TRVColorMode mode) {
+  if (color == clNone || mode == rvcmBlackAndWhite || mode == rvcmBlackOnWhite) return clNone;
+  return GetBackColorForColorMode(color, mode);
+}
+
+TColor GetBorderColorForColorMode(TColor color, TRVColorMode mode) {
+  if (color == clNone) return clNone;
+  if (mode == rvcmBlackAndWhite || mode == rvcmBlackOnWhite) return clBlack;
+  return GetBackColorForColorMode(color, mode);
+}
+
 }  // namespace tavolin

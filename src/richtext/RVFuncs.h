@@ -95,5 +95,13 @@ TColor GetPrinterColor(TColor color);
 // Colours of text and lines, and of backgrounds, for a colour mode.
 TColor GetColorForColorMode(TColor color, TRVColorMode mode);
 TColor GetBackColorForColorMode(TColor color, TRVColorMode mode);
+// The colours of a text style's characters and of the brush behind them
+// when printed in a colour mode (the two black-and-white modes decide by
+// the grey levels of both).
+void GetTextColorsForColorMode(TColor& text, TColor& back, TRVColorMode mode);
+// The colour of a paragraph's background (none in the black-and-white modes)
+// and of its border (black in them).
+TColor GetParaBackColorForColorMode(TColor color, TRVColorMode mode);
+TColor GetBorderColorForColorMode(TColor color, TRVColorMode mode);
 
 }  // namespace tavolin

@@ -18,6 +18,8 @@ class TRVStyle;
 class TRVGraphic;
 class TRVIntegerList;
 class TCustomRVItemInfo;
+class TRVDrawLineInfo;
+struct TRVDeviceResolutions;
 
 // Item type numbers (negative StyleNo values).
 inline constexpr int rvsBreak = -1;
@@ -132,6 +134,11 @@ class TCustomRVItemInfo {
   int GetActualStyleNo(const TRVStyle* style) const;
 
   virtual int GetAssociatedTextStyleNo() const { return -1; }
+  // The piece an object gets when its document is laid out for printing;
+  // null: a plain piece.
+  virtual TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData*, const TRVDeviceResolutions&) const {
+    return nullptr;
+  }
   virtual void SetAssociatedTextStyleNo(int) {}
   virtual bool GetBoolValue(int prop) const;
   virtual bool GetBoolValueEx(int prop, const TRVStyle* style) const;
@@ -301,6 +308,8 @@ class TRVGraphicItemInfo : public TRVRectItemInfo {
   void AssignItem(const TCustomRVItemInfo& source) override;
   int GetImageWidth() const;
   int GetImageHeight() const;
+  // Printed over pages when it has a minimal part height and its own size.
+  TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData, const TRVDeviceResolutions& sad) const override;
   int GetWidth() const override { return GetImageWidth() + 2 * Spacing; }
   int GetHeight() const override { return GetImageHeight() + 2 * Spacing; }
   int GetRVFExtraPropertyCount() const override;

@@ -1,58 +1,77 @@
 #pragma once
-// The off-screen renderer: lays a document out for a width, splits it into
-// pages of a given height and draws a chosen page onto any painter (a
-// QImage when a text box is published as a picture, a preview).
+// The off-screen renderer: lays a document out for a device and a width,
+// splits it into pages of given heights and draws a chosen page onto any
+// painter (a QImage when a text box is published as a picture, a preview).
 
-#include <QString>
+#include <QRect>
 
-#include <vector>
+#include <functional>
 
-#include "richtext/CRVFData.h"
-#include "richtext/RVFuncs.h"
+#include "richtext/PtblRVData.h"
+#include "richtext/RVPrint.h"
 
 class QPainter;
+class QPaintDevice;
 
 namespace tavolin {
 
+class TRVReportHelper;
+
 // The document the renderer lays out, with its pages.
-class TReportRVData : public TCustomRVFormattedData {
+class TReportRVData : public TCustomMainPtblRVData {
  public:
-  struct Page {
-    int FirstDrawItem = 0;
-    int LastDrawItem = -1;
-    int StartY = 0;  // document y drawn at the page's top
-    int Height = 0;  // height of the page's content
+  // Where the next page starts; a copy is kept for the page before.
+  struct PageState {
+    int NextDrawItem = 0;
+    int TopOffset = 0;
+    int PartSpace = 0;
+    int PageStartY = 0;
+    int PageHeight = 0;
+    bool InSplitItem = false;
   };
-  std::vector<Page> Pages;
-  int NextDrawItem = 0;  // first draw item of the next page
+  PageState Next, Prev;
   bool Formatted = false;
+
+  void DoDrawHyperlink(TCustomRVData* rvData, int itemNo, const QRect& rect) override;
+  void DoDrawCheckpoint(TCustomRVData* rvData, int itemNo, int x, int y) override;
+
+ private:
+  friend class TRVReportHelper;
+  TRVReportHelper* helper_ = nullptr;
 };
 
-class TRVReportHelper {
+class TRVReportHelper : public TCustomRVPrint {
  public:
   TRVReportHelper();
 
   TReportRVData& RichText() { return data_; }
-  // Lays the document out for Width pixels (margins kept, top and bottom
-  // margins not counted on pages); the pass counter wraps after 9999.
-  void Init(int width);
-  // Puts the next lines that fit in PageHeight on a new page; false when the
-  // whole document already stands on pages.
+  // Lays the document out for Width device pixels of Device (null: the
+  // engine's 96 dpi); the top and bottom margins are left out of the layout
+  // and added to each page. The pass counter wraps after 9999.
+  void Init(const QPaintDevice* device, int width);
+  void Init(int width) { Init(nullptr, width); }
+  // Lays out the next page of at most PageHeight device pixels (margins
+  // included); false when the whole document already stands on pages.
   bool FormatNextPage(int pageHeight);
-  // Draws page PageNo (1-based) with its top at the painter's origin, cut
-  // at Height; nothing for a page that does not exist.
+  // Draws page PageNo (1-based) with the page's top-left at the painter's
+  // origin, Height device pixels high; nothing for a page that does not exist.
   void DrawPage(int pageNo, QPainter& painter, bool preview, int height);
-  int PagesCount() const { return int(data_.Pages.size()); }
+  int PagesCount() const { return data_.Pages.Count(); }
 
-  TRVColorMode ColorMode = rvcmColor;
-  bool PreviewCorrection = false;
-  bool TransparentBackground = false;
+  TRVColorMode ColorMode() const { return data_.ColorMode; }
+  void SetColorMode(TRVColorMode mode) { data_.ColorMode = mode; }
+  bool TransparentBackground() const { return data_.TransparentBackground; }
+  void SetTransparentBackground(bool value) { data_.TransparentBackground = value; }
+
+  std::function<void(TCustomRVData* rvData, int itemNo, const QRect& rect)> OnDrawHyperlink;
+  std::function<void(TCustomRVData* rvData, int itemNo, int x, int y)> OnDrawCheckpoint;
+
+  // Height of the content of the page formatted last.
   int LastPageHeight = 0;
   int PassCounter = 0;
 
  private:
   TReportRVData data_;
 };
-
 
 }  // namespace tavolin

@@ -44,7 +44,7 @@ bool DrawTextBoxPicture(const QByteArray& rvf, int width, int height, QRgb fill,
   TRVStyle style;
   TRVReportHelper helper;
   helper.PreviewCorrection = true;
-  helper.TransparentBackground = true;
+  helper.SetTransparentBackground(true);
   TReportRVData& doc = helper.RichText();
   doc.SetRVStyle(&style);
   doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);

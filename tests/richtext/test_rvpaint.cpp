@@ -160,6 +160,7 @@ TEST(RVReport, PagesFollowThePageHeight) {
   TRVReportHelper helper;
   TReportRVData& doc = helper.RichText();
   doc.SetRVStyle(&style);
+  doc.TopMargin = doc.BottomMargin = 0;
   for (int i = 0; i < 10; ++i) doc.AddTextItem("line", 0, 0);
   helper.Init(100);
   ASSERT_EQ(doc.DrawItems.Count(), 10);
@@ -174,7 +175,9 @@ TEST(RVReport, PagesFollowThePageHeight) {
   // A page smaller than a line still takes one line.
   helper.Init(100);
   EXPECT_TRUE(helper.FormatNextPage(1));
-  EXPECT_EQ(doc.Pages[0].LastDrawItem, 0);
+  int first = -1, part = -1, last = -1;
+  doc.GetPageDrawItems(1, first, part, last);
+  EXPECT_EQ(last, 0);
   // An empty document has no page; a missing page draws nothing.
   TRVReportHelper empty;
   empty.RichText().SetRVStyle(&style);

@@ -1,0 +1,40 @@
+#pragma once
+// The print component: owns a printable document, keeps the state of its
+// pagination and draws scaled previews of its pages.
+
+#include <memory>
+
+class QPainter;
+class QRect;
+
+namespace tavolin {
+
+class TCustomMainPtblRVData;
+
+class TCustomRVPrint {
+ public:
+  virtual ~TCustomRVPrint();
+
+  // The printable document; the component's own subclass makes it.
+  TCustomMainPtblRVData& Data() { return *data_; }
+  const TCustomMainPtblRVData& Data() const { return *data_; }
+
+  // Draws page PageNo scaled into Rect: the rectangle is filled white first,
+  // then the page with its margins is mapped onto it.
+  void DrawPreview(int pageNo, QPainter& painter, const QRect& rect);
+
+  bool PreviewCorrection = true;
+  // Device pixels left free at the top of the first page.
+  int FirstPageOffset = 0;
+  // Where the document ends on the last page, from the top of its content.
+  int LastPageBottom = 0;
+
+ protected:
+  // Takes the document the subclass made.
+  void SetData(TCustomMainPtblRVData* data);
+
+ private:
+  TCustomMainPtblRVData* data_ = nullptr;
+};
+
+}  // namespace tavolin
