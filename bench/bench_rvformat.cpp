@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "richtext/CRVFData.h"
+#include "richtext/RVReport.h"
 #include "richtext/RVStyle.h"
 
 using namespace tavolin;
@@ -87,6 +88,55 @@ void BM_PaintOneScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintOneScreen)->Unit(benchmark::kMillisecond);
+
+// The same text in the off-screen renderer, cut into 50 pages.
+struct PagedDoc {
+  TRVStyle style;
+  TRVReportHelper helper;
+  int pageHeight = 0;
+  PagedDoc() {
+    style.TextStyles().Clear();
+    style.TextStyles().Add();
+    style.TextStyles().Add()->Style = fsBold;
+    style.ParaStyles().Clear();
+    style.ParaStyles().Add();
+    style.ParaStyles().Add()->Alignment = rvaJustify;
+    TReportRVData& doc = helper.RichText();
+    doc.SetRVStyle(&style);
+    for (int p = 0; p < longDoc().doc.ItemCount(); ++p)
+      doc.AddTextItem(longDoc().doc.GetItemTextRaw(p), longDoc().doc.GetItem(p)->StyleNo,
+                      longDoc().doc.GetItem(p)->GetSameAsPrev() ? -1 : longDoc().doc.GetItem(p)->ParaNo);
+    helper.Init(610);
+    pageHeight = doc.DocumentHeight / 50 + 1;
+  }
+};
+
+void BM_PaginateFiftyPages(benchmark::State& state) {
+  static PagedDoc d;
+  TReportRVData& doc = d.helper.RichText();
+  for (auto _ : state) {
+    doc.Pages.Clear();
+    doc.Next = TReportRVData::PageState();
+    while (d.helper.FormatNextPage(d.pageHeight)) {
+    }
+    benchmark::DoNotOptimize(doc.Pages.Count());
+  }
+  state.counters["pages"] = doc.Pages.Count();
+}
+BENCHMARK(BM_PaginateFiftyPages)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawOnePage(benchmark::State& state) {
+  static PagedDoc d;
+  while (d.helper.FormatNextPage(d.pageHeight)) {
+  }
+  QImage img(610, d.pageHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d.helper.DrawPage(25, p, false, d.pageHeight);
+  }
+}
+BENCHMARK(BM_DrawOnePage)->Unit(benchmark::kMillisecond);
 
 // The reference: Qt's own layout of the same paragraphs at the same width.
 void BM_QTextLayoutReference(benchmark::State& state) {
