@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -196,6 +197,8 @@ TfrmInsertSymbol::TfrmInsertSymbol(QWidget* parent, const QStringList& fonts) : 
   dg->verticalHeader()->hide();
   dg->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   dg->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  dg->horizontalHeader()->setMinimumSectionSize(kCellSize);
+  dg->verticalHeader()->setMinimumSectionSize(kCellSize);
   dg->horizontalHeader()->setDefaultSectionSize(kCellSize);
   dg->verticalHeader()->setDefaultSectionSize(kCellSize);
   dg->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -204,8 +207,10 @@ TfrmInsertSymbol::TfrmInsertSymbol(QWidget* parent, const QStringList& fonts) : 
   dg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   dg->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(RVQColor(clScrollBar).name()));
   const int frame = 2 * dg->frameWidth();
-  dg->setFixedSize(kColumns * kCellSize + frame + dg->verticalScrollBar()->sizeHint().width(),
-                   kCharsetRows * kCellSize + frame);
+  const int bar = std::max(dg->verticalScrollBar()->sizeHint().width(),
+                           dg->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dg));
+  dg->setFixedSize(kColumns * kCellSize + frame + bar + 2, kCharsetRows * kCellSize + frame);
+  dg->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   layout->addWidget(dg);
 
   auto* bottom = new QHBoxLayout;
@@ -314,6 +319,8 @@ void TfrmInsertSymbol::dgSelectCell() {
   } else {
     Label1->setText(QStringLiteral("Character code : %1").arg(code));
   }
+  // All 28 columns always show: the grid only scrolls by rows.
+  dg->horizontalScrollBar()->setValue(0);
   Zoom->Text = shownChar(code);
   QRect r = dg->visualRect(model_->index(row, col));
   if (r.isValid()) {
@@ -332,9 +339,15 @@ void TfrmInsertSymbol::resizeEvent(QResizeEvent* event) {
 }
 
 bool TfrmInsertSymbol::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dg && event->type() == QEvent::FocusIn) {
-    dgSelectCell();
-    Zoom->show();
+  if (watched == dg) {
+    if (event->type() == QEvent::FocusIn) {
+      dgSelectCell();
+      Zoom->show();
+    } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+               event->type() == QEvent::Move) {
+      // The magnifier follows the cell wherever the layout puts the grid.
+      dgSelectCell();
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -271,6 +271,11 @@ TEST(InsertSymbolDialog, MagnifierCoversTheCurrentCellAndLetsClicksThrough) {
   EXPECT_EQ(d.Zoom->height(), cell.height() + 20);
   EXPECT_GE(d.Zoom->width(), cell.width() + 20);
   EXPECT_EQ(d.Zoom->Text, "A");
+  // All 28 columns show at once: the grid never scrolls sideways.
+  d.SelectSymbol(32 + 27, QStringLiteral("DejaVu Sans"), 0);
+  EXPECT_EQ(d.dg->columnViewportPosition(0), 0);
+  EXPECT_LE(d.dg->visualRect(d.dg->model()->index(0, 27)).right(), d.dg->viewport()->width());
+  d.SelectSymbol(65, QStringLiteral("DejaVu Sans"), 0);
   // Another cell moves it.
   d.dg->setCurrentIndex(d.dg->model()->index(3, 3));
   cell = d.dg->visualRect(d.dg->model()->index(3, 3));
