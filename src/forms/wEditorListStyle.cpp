@@ -608,4 +608,19 @@ TListStyleChoice ChooseListStyleToApply(TCustomRVData& doc, const TRVListInfo* l
   return choice;
 }
 
+bool RunListStyleDialog(QWidget* parent, const TCustomRVData& doc, int firstItemNo, int lastItemNo,
+                        TCustomRVData& root, TListStyleChoice& choice,
+                        const std::function<bool(TfrmEditorListStyle&)>& exec) {
+  TfrmEditorListStyle dialog(parent);
+  dialog.LoadFromDocument(doc, firstItemNo, lastItemNo);
+  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
+  if (!ok) return false;
+  std::unique_ptr<TRVListInfo> listStyle;
+  int listToContinue = -1, startFrom = 1;
+  bool useStartFrom = false;
+  dialog.GetListStyle(listStyle, listToContinue, startFrom, useStartFrom);
+  choice = ChooseListStyleToApply(root, listStyle.get(), listToContinue, startFrom, useStartFrom);
+  return true;
+}
+
 }  // namespace tavolin

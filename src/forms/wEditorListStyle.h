@@ -144,4 +144,12 @@ struct TListStyleChoice {
 TListStyleChoice ChooseListStyleToApply(TCustomRVData& doc, const TRVListInfo* listStyle, int listToContinue,
                                         int startFrom, bool useStartFrom);
 
+// The dialog for the selected items of Doc (the document being edited, a
+// table cell's or the whole one); on OK, Choice says what to do in Root (the
+// whole document, which shares Doc's style sheet). Exec stands in for the
+// modal loop in tests.
+bool RunListStyleDialog(QWidget* parent, const TCustomRVData& doc, int firstItemNo, int lastItemNo,
+                        TCustomRVData& root, TListStyleChoice& choice,
+                        const std::function<bool(TfrmEditorListStyle&)>& exec = {});
+
 }  // namespace tavolin

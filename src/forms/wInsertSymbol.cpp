@@ -23,6 +23,7 @@
 
 #include "platform/PlatformColors.h"
 #include "richtext/RVDrawer.h"
+#include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
 
 namespace tavolin {
@@ -377,6 +378,35 @@ void TfrmInsertSymbol::GetSymbol(quint16& code, QString& fontName, int& charset)
   code = quint16(row * kColumns + col + 32);
   fontName = font_;
   charset = charset_;
+}
+
+bool RunInsertSymbolDialog(QWidget* parent, quint16& code, QString& fontName, int& charset,
+                           const std::function<bool(TfrmInsertSymbol&)>& exec) {
+  TfrmInsertSymbol dialog(parent);
+  dialog.SetOptions(true, true);
+  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
+  // Insert is disabled on cells without a character: never hand one out.
+  if (!ok || !dialog.btnOK->isEnabled()) return false;
+  dialog.GetSymbol(code, fontName, charset);
+  return true;
+}
+
+int SymbolTextStyle(TRVStyle& sheet, int curStyleNo, const QString& fontName, int charset) {
+  TFontInfos& styles = sheet.TextStyles();
+  // A style number the sheet lacks starts from the first style, not from
+  // the fallback style that marks bad references.
+  if (curStyleNo < 0 || curStyleNo >= styles.Count()) curStyleNo = styles.Count() > 0 ? 0 : -1;
+  TFontInfo style;
+  if (curStyleNo >= 0) style.Assign(*styles.Items(curStyleNo));
+  style.FontName = fontName;
+  style.Charset = charset;
+  style.Unicode = true;
+  style.Protection |= rvprDoNotAutoSwitch;
+  style.Standard = false;
+  const int found = styles.FindEqualStyle(std::max(curStyleNo, 0), style, RVAllFontInfoProperties);
+  if (found >= 0) return found;
+  styles.Add()->Assign(style);
+  return styles.Count() - 1;
 }
 
 }  // namespace tavolin

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -15,6 +17,7 @@ class QTableView;
 namespace tavolin {
 
 class SymbolGridModel;
+class TRVStyle;
 
 // The magnifier: shows one character large over the grid; clicks pass
 // through it to the cell below.
@@ -92,5 +95,16 @@ class TfrmInsertSymbol : public QDialog {
   bool allowUnicode_ = true;
   bool showCharset_ = true;
 };
+
+// Shows the dialog (Unicode allowed, character sets shown); true on OK with
+// the character's code, font and character set. Exec stands in for the
+// modal loop in tests.
+bool RunInsertSymbolDialog(QWidget* parent, quint16& code, QString& fontName, int& charset,
+                           const std::function<bool(TfrmInsertSymbol&)>& exec = {});
+
+// The text style a symbol is typed in: the current style with the symbol's
+// font and character set, Unicode, kept from switching styles by itself;
+// an equal style of the sheet when there is one, else appended.
+int SymbolTextStyle(TRVStyle& sheet, int curStyleNo, const QString& fontName, int charset);
 
 }  // namespace tavolin

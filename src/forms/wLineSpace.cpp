@@ -91,4 +91,12 @@ int TfrmLineSpace::GetLineSpacing() const {
   }
 }
 
+bool RunLineSpaceDialog(QWidget* parent, int& percent, const std::function<bool(TfrmLineSpace&)>& exec) {
+  TfrmLineSpace dialog(parent);
+  dialog.SetLineSpacing(percent);
+  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
+  if (ok) percent = dialog.GetLineSpacing();
+  return ok;
+}
+
 }  // namespace tavolin

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 
@@ -32,5 +34,9 @@ class TfrmLineSpace : public QDialog {
   void rvseLineSpaceChange();
   bool updating_ = false;
 };
+
+// Shows the dialog on Percent; true on OK with the new percentage. Exec
+// stands in for the modal loop in tests.
+bool RunLineSpaceDialog(QWidget* parent, int& percent, const std::function<bool(TfrmLineSpace&)>& exec = {});
 
 }  // namespace tavolin

@@ -502,6 +502,39 @@ TEST_F(ListDocument, ChoosesTheListStyleToApply) {
   EXPECT_EQ(none.ListNo, -1);
 }
 
+TEST_F(ListDocument, TheRunnerHandsTheChoiceToTheWindow) {
+  TListStyleChoice choice;
+  choice.ListNo = 77;
+  // Cancel: nothing to do.
+  EXPECT_FALSE(RunListStyleDialog(nullptr, doc, 7, 7, doc, choice, [](Dialog& d) {
+    d.btnCancel->click();
+    return d.result() == QDialog::Accepted;
+  }));
+  EXPECT_EQ(choice.ListNo, 77);
+  // "None" on the bullet page opened there: remove the lists.
+  EXPECT_TRUE(RunListStyleDialog(nullptr, doc, 7, 7, doc, choice, [](Dialog& d) {
+    EXPECT_EQ(d.pgcpc->currentIndex(), Dialog::pgBullet);
+    d.rg1->SetItemIndex(0);
+    d.btnOK->click();
+    return d.result() == QDialog::Accepted;
+  }));
+  EXPECT_TRUE(choice.RemoveLists);
+  // Square bullets after the round ones: an equal style is appended once.
+  const int count = sheet.ListStyles().Count();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(RunListStyleDialog(nullptr, doc, 14, 14, doc, choice, [](Dialog& d) {
+      d.pgcpc->setCurrentIndex(Dialog::pgBullet);
+      d.rg1->SetItemIndex(3);
+      d.btnOK->click();
+      return d.result() == QDialog::Accepted;
+    }));
+    EXPECT_FALSE(choice.RemoveLists);
+    EXPECT_EQ(choice.ListNo, count);
+    EXPECT_FALSE(choice.UseStartFrom);
+  }
+  EXPECT_EQ(sheet.ListStyles().Count(), count + 1);
+}
+
 TEST_F(ListDocument, MarkersNamingNoListStyleAreNoList) {
   doc.SetParaListMarker(-1, 99, false, 0, 1, 0);  // 15: beyond the sheet
   doc.AddTextItem("stray", 0, -1);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "richtext/RVStyle.h"
+
 namespace tavolin {
 namespace {
 
@@ -282,6 +284,96 @@ TEST(InsertSymbolDialog, MagnifierCoversTheCurrentCellAndLetsClicksThrough) {
   cell.moveTopLeft(d.dg->viewport()->mapTo(&d, cell.topLeft()));
   EXPECT_EQ(d.Zoom->geometry().topLeft(), cell.adjusted(-10, -10, 10, 10).topLeft());
   d.hide();
+}
+
+}  // namespace
+}  // namespace tavolin
+
+namespace tavolin {
+namespace {
+
+TEST(TextDialogRunners, LineSpacingAndSymbolComeBackOnlyOnOK) {
+  int percent = 150;
+  EXPECT_TRUE(RunLineSpaceDialog(nullptr, percent, [](TfrmLineSpace& d) {
+    EXPECT_EQ(d.cbLineSpace->currentIndex(), TfrmLineSpace::lsOneAndHalf);
+    d.rvseLineSpace->lineEdit()->setText("2.25");
+    d.btnOK->click();
+    return d.result() == QDialog::Accepted;
+  }));
+  EXPECT_EQ(percent, 225);
+  EXPECT_FALSE(RunLineSpaceDialog(nullptr, percent, [](TfrmLineSpace& d) {
+    d.cbLineSpace->setCurrentIndex(TfrmLineSpace::lsDouble);
+    d.btnCancel->click();
+    return d.result() == QDialog::Accepted;
+  }));
+  EXPECT_EQ(percent, 225);
+
+  quint16 code = 0;
+  QString font;
+  int charset = -1;
+  EXPECT_TRUE(RunInsertSymbolDialog(nullptr, code, font, charset, [](TfrmInsertSymbol& d) {
+    EXPECT_FALSE(d.cmbCharset->isHidden());
+    EXPECT_NE(d.cmbCharset->findText("Unicode"), -1);
+    d.SelectSymbol(0x20AC, QStringLiteral("DejaVu Sans"), 1);
+    emit d.dg->doubleClicked(d.dg->currentIndex());
+    return d.result() == QDialog::Accepted;
+  }));
+  EXPECT_EQ(code, 0x20AC);
+  EXPECT_EQ(charset, 1);
+  // A cell without a character never comes back, whatever closed the dialog.
+  code = 7;
+  EXPECT_FALSE(RunInsertSymbolDialog(nullptr, code, font, charset, [](TfrmInsertSymbol& d) {
+    d.SelectSymbol(0x20AC, QStringLiteral("DejaVu Sans"), 1);
+    d.dg->setCurrentIndex(d.dg->model()->index(TfrmInsertSymbol::kUnicodeRows - 1, 27));
+    return true;
+  }));
+  EXPECT_EQ(code, 7);
+}
+
+TEST(TextDialogRunners, SymbolsAreTypedInAUnicodeStyleOfTheirFont) {
+  TRVStyle sheet;
+  sheet.TextStyles().Items(1)->Size = 14;
+  const int count = sheet.TextStyles().Count();
+  struct Case {
+    int cur;
+    const char* font;
+    int charset;
+    int expected;  // -1: appended
+  };
+  const Case cases[] = {
+      {1, "Symbol", 2, -1},
+      {1, "Symbol", 2, count},           // the same again: the style made before
+      {1, "DejaVu Sans", 1, -1},         // another font: another style
+      {0, "Symbol", 2, -1},              // another base style: another style
+      {99, "Symbol", 2, count + 2},      // a style the sheet lacks counts as the first
+  };
+  int appended = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cur << " " << c.font);
+    const int before = sheet.TextStyles().Count();
+    const int no = SymbolTextStyle(sheet, c.cur, QString::fromLatin1(c.font), c.charset);
+    if (c.expected < 0) {
+      EXPECT_EQ(no, before);
+      EXPECT_EQ(sheet.TextStyles().Count(), before + 1);
+      ++appended;
+    } else {
+      EXPECT_EQ(no, c.expected);
+      EXPECT_EQ(sheet.TextStyles().Count(), before);
+    }
+    const TFontInfo* s = sheet.TextStyles().At(no);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->FontName, QString::fromLatin1(c.font));
+    EXPECT_EQ(s->Charset, c.charset);
+    EXPECT_TRUE(s->Unicode);
+    EXPECT_TRUE(s->Protection & rvprDoNotAutoSwitch);
+    EXPECT_FALSE(s->Standard);
+    EXPECT_EQ(s->Size, c.cur == 1 ? 14 : 10);
+    EXPECT_EQ(s->Color, c.cur == 1 ? sheet.TextStyles().At(1)->Color : sheet.TextStyles().At(0)->Color);
+  }
+  EXPECT_EQ(appended, 3);
+  // The style it was made from is untouched.
+  EXPECT_FALSE(sheet.TextStyles().At(1)->Unicode);
+  EXPECT_EQ(sheet.TextStyles().At(1)->FontName, "Arial");
 }
 
 }  // namespace
