@@ -385,9 +385,22 @@ void TfrmEditorListStyle::drawPreview(QImage& bitmap, int index, TRVStyle& sheet
   // A document taller than the picture is drawn shrunk to fit it.
   const int height = std::max(helper->LastPageHeight, bitmap.height());
   const int width = RVMulDiv(bitmap.width(), height, bitmap.height());
+  if (height == bitmap.height()) {
+    QPainter painter(&bitmap);
+    helper->DrawPage(1, painter, true, height);
+    return;
+  }
+  // Drawn at full size and then averaged down, so thin lines of pictures
+  // stay visible in the shrunk preview.
+  QImage page(width, height, QImage::Format_RGB32);
+  page.fill(RVQColor(clWindow));
+  {
+    QPainter painter(&page);
+    helper->DrawPage(1, painter, true, height);
+  }
+  const QImage shrunk = page.scaled(bitmap.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QPainter painter(&bitmap);
-  painter.scale(double(bitmap.width()) / width, double(bitmap.height()) / height);
-  helper->DrawPage(1, painter, true, height);
+  painter.drawImage(0, 0, shrunk);
 }
 
 void TfrmEditorListStyle::DrawListPreview(QImage& bitmap, int index, TRVStyle& sheet) {

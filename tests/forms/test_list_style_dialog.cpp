@@ -250,6 +250,34 @@ TEST(ListStyleDialog, BrowsedPictureBecomesAPictureBullet) {
   EXPECT_EQ(d.edtImage->text(), path);
 }
 
+TEST(ListStyleDialog, ShrunkPreviewKeepsThinLinesOfThePicture) {
+  // A bullet framed by one-pixel red lines at its top and bottom; four of
+  // them do not fit the preview, which is drawn shrunk.
+  const QString folder = test::makeTempDir("thin");
+  QImage img(24, 24, QImage::Format_ARGB32);
+  img.fill(qRgb(255, 255, 255));
+  for (int x = 0; x < 24; ++x) {
+    img.setPixel(x, 0, qRgb(255, 0, 0));
+    img.setPixel(x, 23, qRgb(255, 0, 0));
+  }
+  ASSERT_TRUE(img.save(folder + "thin.png", "PNG"));
+  Dialog d;
+  ASSERT_TRUE(d.LoadPicture(folder + "thin.png"));
+  const QImage preview = d.PicturePreview().convertToFormat(QImage::Format_ARGB32);
+  int groups = 0;
+  bool inGroup = false;
+  for (int y = 0; y < preview.height(); ++y) {
+    bool red = false;
+    for (int x = 0; x < preview.width() && !red; ++x) {
+      const QRgb p = preview.pixel(x, y);
+      red = qRed(p) - qGreen(p) > 40;
+    }
+    if (red && !inGroup) ++groups;
+    inGroup = red;
+  }
+  EXPECT_EQ(groups, 8);
+}
+
 TEST(ListStyleDialog, OnlyPicturesFromRegularFilesOfASaneSizeAreTaken) {
   MessageRecorder messages;
   const QString folder = test::makeTempDir("badbullets");
