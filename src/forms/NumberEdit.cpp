@@ -12,9 +12,20 @@ TNumberEdit::TNumberEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   connect(lineEdit(), &QLineEdit::textChanged, this, [this] { emit ValueChanged(Value()); });
 }
 
+namespace {
+
+// Either a point or a comma separates the fraction.
+double parseNumber(const QString& text, bool* ok) {
+  QString t = text.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  return QLocale::c().toDouble(t, ok);
+}
+
+}  // namespace
+
 double TNumberEdit::Value() const {
   bool ok = false;
-  const double v = QLocale::c().toDouble(lineEdit()->text().trimmed(), &ok);
+  const double v = parseNumber(lineEdit()->text(), &ok);
   return ok && std::isfinite(v) ? v : 0;
 }
 
@@ -50,12 +61,13 @@ QAbstractSpinBox::StepEnabled TNumberEdit::stepEnabled() const {
 QValidator::State TNumberEdit::validate(QString& input, int&) const {
   const QString t = input.trimmed();
   if (t.isEmpty()) return QValidator::Acceptable;  // an empty box is a value of its own
-  if (t == QLatin1String("-") || t == QLatin1String(".")) return QValidator::Intermediate;
+  if (t == QLatin1String("-") || t == QLatin1String(".") || t == QLatin1String(",")) return QValidator::Intermediate;
   for (QChar c : t)
-    if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'))) return QValidator::Invalid;
-  if (!Fractions && t.contains(QLatin1Char('.'))) return QValidator::Invalid;
+    if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-')))
+      return QValidator::Invalid;
+  if (!Fractions && (t.contains(QLatin1Char('.')) || t.contains(QLatin1Char(',')))) return QValidator::Invalid;
   bool ok = false;
-  const double v = QLocale::c().toDouble(t, &ok);
+  const double v = parseNumber(t, &ok);
   if (!ok) return QValidator::Intermediate;
   if (v > Maximum) return QValidator::Invalid;
   return v < Minimum ? QValidator::Intermediate : QValidator::Acceptable;
@@ -66,7 +78,7 @@ void TNumberEdit::fixup(QString& input) const {
   const QString t = input.trimmed();
   if (t.isEmpty()) return;
   bool ok = false;
-  const double v = QLocale::c().toDouble(t, &ok);
+  const double v = parseNumber(t, &ok);
   input = ok ? format(std::clamp(v, Minimum, Maximum)) : QString();
 }
 

@@ -23,6 +23,7 @@
 
 #include "platform/PlatformColors.h"
 #include "richtext/RVDrawer.h"
+#include "richtext/RVFuncs.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
 
@@ -301,7 +302,7 @@ QString TfrmInsertSymbol::shownChar(int code) const {
 QString TfrmInsertSymbol::CellText(int code) const { return shownChar(code); }
 
 QFont TfrmInsertSymbol::CellFont() const {
-  const int points = std::max(1, std::min(dg->width(), 2 * dg->height()) * 10 / 320);
+  const int points = std::max(1, RVMulDiv(std::min(dg->width(), 2 * dg->height()), 10, 320));
   return RVMakeFont(font_, points, 0, 100, 0, UnicodeMode() ? DEFAULT_CHARSET : charset_);
 }
 

@@ -74,6 +74,10 @@ TEST(LineSpaceDialog, ListAndNumberFollowEachOther) {
   EXPECT_EQ(d.cbLineSpace->currentIndex(), TfrmLineSpace::lsMultiple);
   EXPECT_EQ(d.GetLineSpacing(), 180);
 
+  // A comma separates the fraction as well.
+  d.rvseLineSpace->lineEdit()->setText("1,5");
+  EXPECT_EQ(d.GetLineSpacing(), 150);
+
   // Halves of a percent go to the even neighbour.
   d.rvseLineSpace->SetValue(1.125);
   EXPECT_EQ(d.GetLineSpacing(), 112);
@@ -100,7 +104,8 @@ TEST(LineSpaceDialog, NumberBoxStepsAndRefusesWhatIsNoNumber) {
   const Case cases[] = {{"", QValidator::Acceptable},     {"1.5", QValidator::Acceptable},
                         {"1000", QValidator::Acceptable}, {"1000.5", QValidator::Invalid},
                         {"abc", QValidator::Invalid},     {"1e5", QValidator::Invalid},
-                        {"-", QValidator::Intermediate}};
+                        {"-", QValidator::Intermediate}, {"1,5", QValidator::Acceptable},
+                        {"1,5.2", QValidator::Intermediate}};
   for (const Case& c : cases) {
     QString s = QString::fromLatin1(c.text);
     int pos = 0;
