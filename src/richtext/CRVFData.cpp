@@ -282,6 +282,8 @@ void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItem
 
   LineFormatState s;
   s.Baseline = top;
+  // A range that starts at a line break inside a list paragraph keeps the list's indents.
+  s.ParaStartItemNo = GetFirstParaItem(firstItem);
   TRVDrawer dr;
   for (int i = firstItem; i <= lastItem; ++i) formatItem(i, s, dr);
   resolvePendingTab(s);
@@ -718,12 +720,13 @@ void TCustomRVFormattedData::setupIndents(int itemNo, bool firstLine, LineFormat
   int lineIndent;
   const TRVListLevel* own = firstLine ? markerLevel(itemNo) : nullptr;
   const TRVListLevel* start = s.ParaStartItemNo != itemNo ? markerLevel(s.ParaStartItemNo) : nullptr;
+  const bool rtl = para->BiDiMode == rvbdRightToLeft;
   if (own) {
-    lineIndent = s.LeftIndent = own->MarkerIndent;
-    s.RightIndent = para->RightIndent;
+    lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(own->MarkerIndent);
+    s.RightIndent = rtl ? int(own->MarkerIndent) : int(para->RightIndent);
   } else if (start) {
-    lineIndent = s.LeftIndent = start->LeftIndent;
-    s.RightIndent = para->RightIndent;
+    lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(start->LeftIndent);
+    s.RightIndent = rtl ? int(start->LeftIndent) : int(para->RightIndent);
   } else {
     s.LeftIndent = para->LeftIndent;
     s.RightIndent = para->RightIndent;
@@ -769,6 +772,7 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
   if (!(align == rvaJustify && !lastOfPara)) {
     if (f != 0)
       for (int i = first; i < count; ++i) DrawItems.GetItem(i)->Left += f;
+    if (para->BiDiMode != rvbdUnspecified) reorderBiDiLine(first, count, *para);
     return gap;
   }
   if (count - first < 2) return gap;

@@ -65,6 +65,14 @@ class TCustomRVFormattedData : public TCustomRVData {
   // (negative: deleted) among their items since. Lays those paragraphs out
   // again and moves the draw items after them.
   void ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted);
+  // The same after widening the range to the lines the change can touch:
+  // back to the first draw item of an item that starts a line, forward over
+  // the rest of the last item and the items that continue its paragraph
+  // (item numbers after the range counted with itemsInserted).
+  void ReformatParaRange(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted);
+  // A range of draw items widened to whole paragraphs (one draw item back
+  // first: a change at a paragraph's start can reach the one before).
+  void GetParaDrawItemRange(int firstDrawItemNo, int lastDrawItemNo, int& paraFirst, int& paraLast) const;
   // Frees every draw item; the height becomes the two margins.
   void ClearFormatting();
   void Clear() override;
@@ -104,6 +112,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   void raiseAscent(int value, LineFormatState& s);
   void finishLine(int itemNo, bool isWrap, LineFormatState& s);
   int alignLine(int rightLimit, bool lastOfPara, LineFormatState& s);
+  void reorderBiDiLine(int first, int count, const TParaInfo& para);
   void setupIndents(int itemNo, bool firstLine, LineFormatState& s);
   void resolvePendingTab(LineFormatState& s);
   void insertDrawItem(TRVDrawLineInfo* di, LineFormatState& s);
