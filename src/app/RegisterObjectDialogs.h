@@ -9,6 +9,7 @@
 #include "forms/wComProperty.h"
 #include "forms/wEditorFrame.h"
 #include "forms/wEditorHtmlCode.h"
+#include "forms/wEditorJavaScript.h"
 #include "forms/wEditorNavBar.h"
 #include "forms/wEditorPayPal.h"
 #include "forms/wEditorPhotoGallery.h"
@@ -71,6 +72,10 @@ inline void RegisterObjectDialogs() {
   ObjectDialogs::SetEditor(ckGallery, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                                          WItemComponent* item) {
     return RunGalleryEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckJavaScript, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                            WItemComponent* item) {
+    return RunJavaScriptEditDialog(parent, page, component, item);
   });
   ObjectDialogs::SetEditor(ckPublishFile, [](QWidget* parent, TXMLWebPage* page,
                                              TXMLWebComponent* component, WItemComponent* item) {

@@ -123,6 +123,9 @@ int main(int argc, char** argv) {
     InsertDialogs::Set(tavolin::ckGallery, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunGalleryInsertDialog(parent, c);
     });
+    InsertDialogs::Set(tavolin::ckJavaScript, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunJavaScriptInsertDialog(parent, c);
+    });
   }
   tavolin::RegisterObjectDialogs();
   tavolin::InstallQtColorChooser();

@@ -196,6 +196,25 @@ bool TfrmEditMain::EditComponent(TXMLWebComponent* c) {
     case ckPublishFile:
       item->FilesChanged = true;
       break;
+    case ckJavaScript: {
+      // The dialog has written its settings; the picture the design view
+      // shows follows the chosen one.
+      const int parser = c->GetAttrInt(QStringLiteral("jspaser"));
+      const QString chosen = c->GetAttr(QStringLiteral("jsimagesrc"));
+      const auto record = [&](const QString& name, const QString& value) {
+        if (c->GetAttr(name) != value) item->AddItem(c, name, value);
+      };
+      if ((parser == 2 || parser == 4) && !chosen.isEmpty()) record(QStringLiteral("jspreview"), chosen);
+      if (parser == 4) {
+        int w = 0, h = 0;
+        if (!chosen.isEmpty() && QFileInfo(chosen).isFile() && GetPictureSize(chosen, w, h)) {
+          record(QStringLiteral("width"), QString::number(w));
+          record(QStringLiteral("height"), QString::number(h));
+        }
+      }
+      item->Refresh = parser == 4 || parser == 5;
+      break;
+    }
     case ckHtml:
     case ckIFrame:
       break;

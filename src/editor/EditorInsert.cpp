@@ -25,6 +25,7 @@
 #include "editor/wEditMain.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
+#include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
@@ -415,6 +416,32 @@ void TfrmEditMain::mFormExampleClick() {
 
 // ---- kinds filled by their dialog ------------------------------------------------------------
 
+// A new script object's design-view picture and size, by its parameter kind.
+void TfrmEditMain::sizeNewScript(TXMLWebComponent* c) {
+  const int parser = c->GetAttrInt(QStringLiteral("jspaser"));
+  if (parser < 4) {
+    const QString name = GenerateName(workingFolder_, QStringLiteral("js"), QStringLiteral(".gif"));
+    Base64ToFile(c->GetAttr(QStringLiteral("previewdata")), name);
+    c->SetAttr(QStringLiteral("previewfile"), name);
+    c->SetWidth(104);
+    c->SetHeight(31);
+    if (parser == 2) RestoreScriptPicture(c, workingFolder_);
+  } else if (parser == 4) {
+    RestoreScriptPicture(c, workingFolder_);
+    int w = 50, h = 50;
+    if (!GetPictureSize(c->GetAttr(QStringLiteral("jspreview")), w, h)) w = h = 50;
+    c->SetWidth(w);
+    c->SetHeight(h);
+  } else if (parser == 5) {
+    const QStringList files = SplitCommaText(c->GetAttr(QStringLiteral("files")));
+    int w = 50, h = 50;
+    if (files.isEmpty() || !GetPictureSize(files.first(), w, h)) w = h = 50;
+    const bool across = c->GetAttrInt(QStringLiteral("direction")) > 1;
+    c->SetWidth(across ? 2 * w : w + 10);
+    c->SetHeight(across ? h + 10 : 2 * h);
+  }
+}
+
 void TfrmEditMain::InsertByDialog(int kind, int buttonType) {
   mouseMode_ = 0;
   if (!currentPage_) return;
@@ -451,6 +478,14 @@ void TfrmEditMain::InsertByDialog(int kind, int buttonType) {
     case ckGallery:
       c->SetWidth(400);
       c->SetHeight(325);
+      break;
+    case ckJavaScript:
+      try {
+        sizeNewScript(c.get());
+      } catch (const std::exception& e) {
+        ShowInfoMessage(QString::fromUtf8(e.what()));
+        return;
+      }
       break;
     default:
       break;
@@ -671,6 +706,9 @@ void TfrmEditMain::createInsertActions() {
       {"actInsertFrame", "iFrame...", "", ckIFrame, -1},
       {"actInsertPublishFile", "&Publish File...", "", ckPublishFile, -1},
       {"actInsertGallery", "&Photo Gallery...", "", ckGallery, -1},
+      {"actInsertJavaScript", "Ready-to-use &Java Scripts...", "", ckJavaScript, -1},
+      {"actInsertRollover", "&Rollover Image...", "", ckRollImage, -1},
+      {"actInsertSlideShow", "Flash &Slideshow...", "", ckSlideShow, -1},
       {"actInsertPPBuyNow", "&Buy Now...", "", ckPaypal, 0},
       {"actInsertPPAddCart", "&Add to Cart...", "", ckPaypal, 1},
       {"actInsertPPViewCart", "&View Cart...", "", ckPaypal, 2},
@@ -716,6 +754,7 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   QMenu* image = insert->addMenu(QStringLiteral("&Image"));
   image->addAction(action("actInsertImage"));
   QMenu* imageObjects = insert->addMenu(QStringLiteral("Image Objects"));
+  imageObjects->addAction(action("actInsertRollover"));
   imageObjects->addAction(action("actInsertGallery"));
   QMenu* shapes = insert->addMenu(QStringLiteral("&Shape"));
   for (const char* name : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"})
@@ -729,6 +768,7 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   QMenu* flash = insert->addMenu(QStringLiteral("&Flash"));
   flash->addAction(action("actInsertFlash"));
   flash->addAction(action("actInsertFlashVideo"));
+  flash->addAction(action("actInsertSlideShow"));
   QMenu* media = insert->addMenu(QStringLiteral("&Media"));
   media->addAction(action("actInsertAudio"));
   media->addSeparator();
@@ -748,6 +788,7 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   for (const char* name : {"actInsertPPBuyNow", "actInsertPPDonate", "actInsertPPAddCart", "actInsertPPViewCart"})
     payPal->addAction(action(QString::fromLatin1(name)));
   addOns->addAction(action("actInsertPublishFile"));
+  insert->addAction(action("actInsertJavaScript"));
   insert->addAction(action("actInsertScript"));
   insert->addSeparator();
   insert->addAction(action("actInsertFrame"));

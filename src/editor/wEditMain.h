@@ -336,9 +336,13 @@ class TfrmEditMain : public QMainWindow {
   void actFormExecute(int kind);
   void mFormExampleClick();
   // Kinds whose dialog fills the new object (navigation bar, inline frame,
-  // publishing file, gallery, payment button of type 0 to 3).
+  // publishing file, gallery, script, rollover, slide show, payment button
+  // of type 0 to 3).
   void InsertByDialog(int kind, int buttonType = -1);
   void InsertPayPalButton(int type);
+  // A new script object's design-view picture and size; throws when no
+  // picture name is free.
+  void sizeNewScript(TXMLWebComponent* component);
   void actInsertFlashExecute();
   void actInsertFlashVideoExecute();
   // Media kind 1 audio, 2 Windows Media, 3 Real Media, 4 QuickTime.

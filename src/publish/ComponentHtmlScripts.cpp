@@ -145,6 +145,8 @@ QString JavaScriptHtml(const ComponentWriter& w) {
       script.replace(S("%fontname%"), face, Qt::CaseInsensitive);
       script.replace(S("%fontsize%"), size, Qt::CaseInsensitive);
       script.replace(S("%fontcolor%"), color, Qt::CaseInsensitive);
+      // The typed text stands inside a script string of the library's script.
+      param = JsEscape(param);
       break;
     }
     case 2:

@@ -47,7 +47,8 @@ void RenderShape(TXMLWebComponent* c, const QString& folder, int kind) {
   if (shape.SaveToFile(name)) RecordDrawing(c, name);
 }
 
-// The script's own picture of a JavaScript object.
+}  // namespace
+
 void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
   const QString imageSrc = Attr(c, "jsimagesrc");
   QString target;
@@ -65,8 +66,6 @@ void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
   c->SetAttr(QStringLiteral("jspreview"), target);
   Base64ToFile(Attr(c, "paramdata"), target);
 }
-
-}  // namespace
 
 QString DrawingKey(const TXMLWebComponent* c) {
   // Written by the drawing or by publishing, or only placing the object.

@@ -33,6 +33,10 @@ bool IsDrawingCurrent(const TXMLWebComponent* component, const QString& named);
 // names that one too.
 void RecordDrawing(TXMLWebComponent* component, const QString& file);
 
+// The picture of a script object that shows one ("jspreview"): its chosen
+// file when that exists, else the stored picture decoded into folder.
+void RestoreScriptPicture(TXMLWebComponent* component, const QString& folder);
+
 // Installs the program-wide builder as the model's preview renderer. Called
 // once at start-up (a static library cannot register itself).
 void RegisterPreviewBuilder();

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "ChromiumCheck.h"
 #include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
@@ -309,36 +310,6 @@ struct RendererInstalled {
   ~RendererInstalled() { SetPublishRenderer(nullptr); }
 };
 
-// Runs the page in a headless Chromium with a check added at its end: the
-// title becomes the number of pictures that loaded, the pictures that did
-// not, and the script errors. Empty when no Chromium is installed.
-QString chromiumCheck(const QString& folder, const QString& page) {
-  const QString browser = QStandardPaths::findExecutable("chromium");
-  if (browser.isEmpty()) return QString();
-  QString html = readText(folder + page);
-  const QString check = QStringLiteral(
-      "<script>var errors=0;window.onerror=function(){errors++;};"
-      "window.addEventListener('load',function(){var ok=0,bad=0;for(var i=0;i<document.images.length;i++){"
-      "var m=document.images[i];if(m.complete&&m.naturalWidth>0)ok++;else bad++;}"
-      "document.title='loaded '+ok+' broken '+bad+' errors '+errors;});</script>");
-  html.replace("<head>", "<head>" + check, Qt::CaseInsensitive);
-  QFile out(folder + "check.html");
-  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(html.toUtf8());
-  out.close();
-  QProcess p;
-  // Nothing leaves this machine: every host name fails to resolve.
-  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
-                    "--host-resolver-rules=MAP * ~NOTFOUND", "--virtual-time-budget=1000", "--dump-dom", QUrl::fromLocalFile(folder + "check.html").toString()});
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    return QStringLiteral("timeout");
-  }
-  const QString dom = QString::fromUtf8(p.readAllStandardOutput());
-  const int a = dom.indexOf("<title>"), b = dom.indexOf("</title>");
-  return a >= 0 && b > a ? dom.mid(a + 7, b - a - 7) : dom.left(200);
-}
-
 }  // namespace
 
 TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
@@ -460,7 +431,7 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   for (int i = 0; i < 6; ++i) f.editor->actUndoExecute();
   EXPECT_EQ(f.page()->GetComponentCount(), before);
 
-  const QString result = chromiumCheck(out, page);
+  const QString result = test::chromiumCheck(out, page);
   if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to open the exported gallery";
   // Every picture of the page loads: three thumbnails and the stock button.
   EXPECT_TRUE(result.startsWith("loaded ")) << result.toStdString();

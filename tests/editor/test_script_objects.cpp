@@ -1,0 +1,187 @@
+// Ready-made scripts through the editor window with the real script dialog:
+// each kind arrives with its picture and size, edits are one undo step, and
+// the exported page runs the scripts in a browser without errors.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "ChromiumCheck.h"
+#include "EditorSiteFixture.h"
+#include "EditorTestUtil.h"
+#include "common/TestEnv.h"
+#include "editor/EditorSiteOutput.h"
+#include "editor/InsertDialogs.h"
+#include "editor/ObjectDialogs.h"
+#include "forms/wEditorJavaScript.h"
+#include "model/cwUndoRedo.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "platform/PictureFile.h"
+#include "publish/PreviewBuilder.h"
+
+using namespace tavolin;
+
+namespace {
+
+QString gif(const QString& path, int w, int h, QRgb colour) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(colour);
+  EXPECT_TRUE(SaveGif(img, path));
+  return path;
+}
+
+class Pictures : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+};
+
+// The first library entry with this name.
+void choose(TfrmEditorJavaScript& d, const QString& name) {
+  for (int i = 0; i < d.EntryCount(); ++i) {
+    d.SelectEntry(i);
+    if (d.tvJsTree->currentItem()->text(0) == name) return;
+  }
+  ADD_FAILURE() << "no script " << name.toStdString();
+}
+
+}  // namespace
+
+TEST(ScriptObjects, InsertEditExportAndRunInABrowser) {
+  const QString pics = test::makeTempDir("scriptpics");
+  const QString glowPic = gif(pics + "glow.gif", 60, 40, qRgb(200, 40, 40));
+  const QStringList scrollPics = {gif(pics + "one.gif", 30, 20, qRgb(0, 120, 0)),
+                                  gif(pics + "two.gif", 30, 20, qRgb(0, 0, 160))};
+  const QString typed = "Tom's <b>\"best\"</b> & co";
+  std::function<void(TfrmEditorJavaScript&)> configure;
+  InsertDialogs::Set(ckJavaScript, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    return RunJavaScriptInsertDialog(parent, c, [&](TfrmEditorJavaScript& d) {
+      configure(d);
+      return true;
+    });
+  });
+  ObjectDialogs::SetEditor(ckJavaScript, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                             WItemComponent* item) {
+    return RunJavaScriptEditDialog(parent, page, c, item, [&](TfrmEditorJavaScript& d) {
+      configure(d);
+      return true;
+    });
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      InsertDialogs::Clear();
+      ObjectDialogs::Clear();
+      SetPublishRenderer(nullptr);
+    }
+  } cleanup;
+  Pictures renderer;
+  SetPublishRenderer(&renderer);
+  test::EditorSiteFixture f("select.wss");
+  const int before = f.page()->GetComponentCount();
+  ASSERT_TRUE(f.editor->action("actInsertJavaScript")->isEnabled());
+
+  struct Step {
+    const char* script;
+    std::function<void(TfrmEditorJavaScript&)> set;
+    int width, height;
+  };
+  const Step steps[] = {
+      {"Blinking Text",
+       [&](TfrmEditorJavaScript& d) {
+         d.EditText->setText(typed);
+         d.cbFont->setCurrentText("Verdana");
+       },
+       104, 31},
+      {"Live Clock", [](TfrmEditorJavaScript&) {}, 104, 31},
+      {"Fade-in Picture", [](TfrmEditorJavaScript&) {}, 104, 31},
+      {"Glowing Picture Link",
+       [&](TfrmEditorJavaScript& d) {
+         d.ChooseFile = [&](const QString&) { return glowPic; };
+         d.btnBrowser2Click();
+       },
+       60, 40},
+      // Across: twice the first picture's width, its height and 10.
+      {"Picture Scroller",
+       [&](TfrmEditorJavaScript& d) {
+         d.ChooseFiles = [&](const QString&) { return scrollPics; };
+         d.btnAddItemClick();
+       },
+       60, 30},
+  };
+  QStringList ids;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.script);
+    configure = [&](TfrmEditorJavaScript& d) {
+      choose(d, s.script);
+      s.set(d);
+    };
+    const int count = f.page()->GetComponentCount();
+    f.editor->action("actInsertJavaScript")->trigger();
+    ASSERT_EQ(f.page()->GetComponentCount(), count + 1);
+    TXMLWebComponent* c = f.page()->GetComponent(count);
+    EXPECT_EQ(c->GetType(), ckJavaScript);
+    EXPECT_EQ(c->GetAttr("jsname"), s.script);
+    EXPECT_EQ(c->GetWidth(), s.width);
+    EXPECT_EQ(c->GetHeight(), s.height);
+    EXPECT_NE(f.doc->getElementById("CMP-" + c->GetId()), nullptr);
+    const int kind = c->GetAttrInt("jspaser");
+    if (kind < 4) {
+      QImage shown;
+      EXPECT_TRUE(LoadPicture(c->GetAttr("previewfile"), &shown)) << c->GetAttr("previewfile").toStdString();
+    }
+    if (kind == 2 || kind == 4) EXPECT_TRUE(QFileInfo(c->GetAttr("jspreview")).isFile());
+    ids << c->GetId();
+  }
+  EXPECT_EQ(f.page()->FindComponent(ids[3])->GetAttr("jspreview"), glowPic);
+
+  // Double-click: the new text is written and one step undoes it.
+  TXMLWebComponent* text = f.page()->FindComponent(ids[0]);
+  EXPECT_EQ(text->GetAttr("paramdata"), typed);
+  const int undoBefore = f.undo()->Count();
+  configure = [](TfrmEditorJavaScript& d) {
+    EXPECT_EQ(d.cbFont->currentText(), "Verdana");
+    d.EditText->setText("Draft");
+  };
+  f.select({ids[0]});
+  f.editor->DesignDoubleClick();
+  EXPECT_EQ(text->GetAttr("paramdata"), "Draft");
+  ASSERT_EQ(f.undo()->Count(), undoBefore + 1);
+  f.editor->actUndoExecute();
+  EXPECT_EQ(text->GetAttr("paramdata"), typed);
+
+  const QString out = test::makeTempDir("scriptexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  const QString page = f.page()->GetName() + DefaultExt;
+  QFile exported(out + page);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(exported.readAll());
+  // The typed text is a script string, never markup of the page.
+  EXPECT_TRUE(html.contains("Tom\\x27s \\x3Cb\\x3E\\x22best\\x22\\x3C/b\\x3E \\x26 co")) << html.toStdString();
+  EXPECT_FALSE(html.contains(typed));
+  EXPECT_TRUE(html.contains("face=\"Verdana\""));
+
+  // Undo takes every object away again.
+  for (int i = 0; i < int(std::size(steps)); ++i) f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+
+  QString dom;
+  const QString result = test::chromiumCheck(out, page, &dom);
+  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to run the exported scripts";
+  EXPECT_TRUE(result.startsWith("loaded ")) << result.toStdString();
+  EXPECT_TRUE(result.endsWith(" broken 0 errors 0")) << result.toStdString();
+  // The scripts ran: the text shows as text, the clock shows the time, and
+  // the scroller doubled its pictures to run round.
+  EXPECT_TRUE(dom.contains("Tom's &lt;b&gt;\"best\"&lt;/b&gt; &amp; co")) << dom.toStdString();
+  EXPECT_TRUE(QRegularExpression("\\d\\d:\\d\\d:\\d\\d").match(dom).hasMatch());
+  EXPECT_EQ(dom.count("one.gif"), 2) << dom.toStdString();
+}
