@@ -218,24 +218,58 @@ void TCustomRVFormattedData::Format() {
   TRVStyle* st = GetRVStyle();
   if (!st) return;
   buildDisplayTexts();
-  const int minWidth = GetDocumentMinWidth();
-  DocumentWidth = std::max({GetAreaWidth() - LeftMargin - RightMargin, minWidth, MinTextWidth});
-  if (GetOptions() & rvoClientTextWidth)
-    TextWidth = std::max(GetAreaWidth() - LeftMargin - RightMargin, MinTextWidth);
-  else if (MaxTextWidth >= 1 && MaxTextWidth < DocumentWidth)
-    TextWidth = MaxTextWidth;
-  else
-    TextWidth = DocumentWidth;
+  computeWidths(DocumentWidth, TextWidth);
+  formatFrom(0, TopMargin);
+}
 
+void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth) const {
+  const int minWidth = GetDocumentMinWidth();
+  documentWidth = std::max({GetAreaWidth() - LeftMargin - RightMargin, minWidth, MinTextWidth});
+  if (GetOptions() & rvoClientTextWidth)
+    textWidth = std::max(GetAreaWidth() - LeftMargin - RightMargin, MinTextWidth);
+  else if (MaxTextWidth >= 1 && MaxTextWidth < documentWidth)
+    textWidth = MaxTextWidth;
+  else
+    textWidth = documentWidth;
+}
+
+// Lays out the items from firstItem on, the first line at y, and finishes the document.
+void TCustomRVFormattedData::formatFrom(int firstItem, int y) {
   LineFormatState s;
-  s.Baseline = TopMargin;
+  s.Baseline = y;
   TRVDrawer dr;
-  for (int i = 0; i < ItemCount(); ++i) formatItem(i, s, dr);
+  for (int i = firstItem; i < ItemCount(); ++i) formatItem(i, s, dr);
   resolvePendingTab(s);
   const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
   DocumentHeight = s.Baseline + s.Descent + gap + BottomMargin;
   if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
+}
+
+void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool tailOnly) {
+  if (formatting_ || !GetRVStyle()) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(formatting_);
+  const bool laidOut = LastFormattedItemNo >= 0 && DrawItems.Count() > 0 && int(texts_.size()) <= ItemCount();
+  if (tailOnly && laidOut && int(texts_.size()) == LastFormattedItemNo + 1) {
+    // Only the items added after the last pass, below the laid-out ones.
+    const int first = LastFormattedItemNo + 1;
+    if (first >= ItemCount()) return;
+    const int y = DocumentHeight - BottomMargin - spaceAfter(LastFormattedItemNo);
+    texts_.resize(size_t(ItemCount()));
+    for (int i = first; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
+    formatFrom(first, y);
+    return;
+  }
+  if (onlyResized && !forceFormat && laidOut && int(texts_.size()) == ItemCount()) {
+    int documentWidth = 0, textWidth = 0;
+    computeWidths(documentWidth, textWidth);
+    if (documentWidth == DocumentWidth && textWidth == TextWidth) return;
+  }
+  Format();
 }
 
 void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted) {

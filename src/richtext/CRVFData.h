@@ -60,6 +60,11 @@ class TCustomRVFormattedData : public TCustomRVData {
 
   // The full pass.
   void Format();
+  // The full pass, or less: OnlyResized skips the work when the widths the
+  // lines are broken at did not change (ForceFormat works anyway);
+  // TailOnly lays out only the items added after the last pass, below the
+  // document (they start paragraphs of their own). Ignored while a pass runs.
+  void FormatEx(bool onlyResized, bool forceFormat, bool tailOnly);
   // The partial pass after an edit: the draw items first..last cover whole
   // paragraphs as they were laid out; itemsInserted items were inserted
   // (negative: deleted) among their items since. Lays those paragraphs out
@@ -102,6 +107,8 @@ class TCustomRVFormattedData : public TCustomRVData {
 
  private:
   struct LineFormatState;
+  void computeWidths(int& documentWidth, int& textWidth) const;
+  void formatFrom(int firstItem, int y);
   void formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatText(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatRun(int itemNo, int start, int count, LineFormatState& s, TRVDrawer& dr);
@@ -132,6 +139,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Characters of each item as laid out (empty for objects); soft hyphens
   // kept, so that breaks and hyphen marks can see them.
   std::vector<QString> texts_;
+  bool formatting_ = false;
 };
 
 }  // namespace tavolin

@@ -1,5 +1,6 @@
 // Reformatting widened to the lines a change touches, paragraph ranges of
-// draw items, and the visual order of lines with a reading direction.
+// draw items, the visual order of lines with a reading direction, and the
+// tail and resize passes.
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,63 @@ TEST(RVFormatBiDi, RightToLeftFirstLinesAndListMarkers) {
     EXPECT_GT(marker->Left, text->Left);
     EXPECT_EQ(marker->Left + marker->Width, f.doc.TextWidth - 10);
   }
+}
+
+TEST(RVFormatPasses, TailPassLaysOutAddedParagraphsLikeAFullPass) {
+  struct Case {
+    const char* name;
+    int spaceBefore, spaceAfter, lineSpacing;
+    TRVAlignment align;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, 100, rvaLeft},
+      {"spaced paragraphs", 7, 5, 100, rvaLeft},
+      {"line spacing and justification", 0, 3, 150, rvaJustify},
+  };
+  for (const Case& c : cases) {
+    LDoc f(200);
+    f.para(1)->SpaceBefore = c.spaceBefore;
+    f.para(1)->SpaceAfter = c.spaceAfter;
+    f.para(1)->LineSpacing = c.lineSpacing;
+    f.para(1)->Alignment = c.align;
+    for (int i = 0; i < 3; ++i) f.doc.AddTextItem("some words that wrap over the lines of the box", i % 2, i % 2);
+    f.doc.Format();
+    // A mark on a laid-out piece shows whether a pass made it again.
+    f.doc.DrawItems.GetItem(0)->SpaceBefore = -77;
+    for (int i = 0; i < 3; ++i) f.doc.AddTextItem("added paragraphs wrap too, at the same width", 1, (i + 1) % 2);
+    f.doc.FormatEx(false, false, true);
+    EXPECT_EQ(f.doc.DrawItems.GetItem(0)->SpaceBefore, -77) << c.name;  // the lines above stay
+    f.doc.DrawItems.GetItem(0)->SpaceBefore = 0;
+    const auto tail = records(f.doc);
+    const int height = f.doc.DocumentHeight;
+    EXPECT_EQ(f.doc.LastFormattedItemNo, 5);
+    f.doc.Format();
+    EXPECT_TRUE(tail == records(f.doc)) << c.name;
+    EXPECT_EQ(height, f.doc.DocumentHeight) << c.name;
+    // Nothing added: nothing to do.
+    f.doc.DrawItems.GetItem(0)->SpaceBefore = -77;
+    f.doc.FormatEx(false, false, true);
+    EXPECT_EQ(f.doc.DrawItems.GetItem(0)->SpaceBefore, -77) << c.name;
+  }
+}
+
+TEST(RVFormatPasses, OnlyResizedWorksWhenTheWidthsChange) {
+  LDoc f(300);
+  f.doc.AddTextItem("a paragraph long enough to wrap over several lines at this width", 0, 0);
+  f.doc.FormatEx(true, false, false);  // never laid out: a full pass
+  ASSERT_GT(f.doc.DrawItems.Count(), 0);
+  // A mark on a laid-out piece shows whether a pass made it again.
+  f.doc.DrawItems.GetItem(0)->SpaceBefore = -77;
+  f.doc.FormatEx(true, false, false);
+  EXPECT_EQ(f.doc.DrawItems.GetItem(0)->SpaceBefore, -77);  // same widths: skipped
+  f.doc.FormatEx(true, true, false);
+  EXPECT_EQ(f.doc.DrawItems.GetItem(0)->SpaceBefore, 0);  // forced
+  const int lines300 = f.doc.DrawItems.Count();
+  f.doc.AreaWidth = 150;
+  f.doc.FormatEx(true, false, false);
+  EXPECT_EQ(f.doc.TextWidth, 150 - f.doc.LeftMargin - f.doc.RightMargin);
+  EXPECT_GT(f.doc.DrawItems.Count(), lines300);
+  const auto resized = records(f.doc);
+  f.doc.Format();
+  EXPECT_TRUE(resized == records(f.doc));
 }
