@@ -157,7 +157,8 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
   }
   if (area.width() > 0 && area.height() > 0)
     painter.setClipRect(QRect(area.left(), area.top(), std::max(area.width(), DevX(GetDocumentWidth())),
-                              area.height()));
+                              area.height()),
+                        Qt::IntersectClip);
 
   // Hyperlinks and checkpoints are reported as they stand on the page.
   auto report = [&](int i, int shift, bool beginsInside) {

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <memory>
 #include <vector>
@@ -396,6 +397,63 @@ TEST(RVPagination, TallPicturesAndBlocksOverPages) {
   }
 }
 
+TEST(RVPagination, AnyPageHeightEndsAndCoversEveryPiece) {
+  // Random documents (kept paragraphs, page breaks, split pictures and
+  // blocks) cut at random heights, zero, negative and huge ones included.
+  QRandomGenerator rng(1961);
+  const QByteArray tall = twoColourPng(30, 180);
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE(round);
+    Report r;
+    const int items = 1 + int(rng.bounded(14));
+    for (int i = 0; i < items; ++i) {
+      switch (rng.bounded(5)) {
+        case 0: {
+          auto* pic = new TRVGraphicItemInfo(&r.doc, std::make_unique<TRVGraphic>("TPNGObject", tall), 0);
+          pic->MinHeightOnPage = int(rng.bounded(3)) * 15;
+          r.doc.AddItemAsIs("", pic);
+          break;
+        }
+        case 1: {
+          auto* block = new RowsItem(&r.doc, 1 + int(rng.bounded(30)));
+          r.doc.AddItemAsIs("", block);
+          break;
+        }
+        default: {
+          QByteArray text;
+          for (int w = int(rng.bounded(30)); w >= 0; --w) text += "word ";
+          r.doc.AddTextItem(text, 0, int(rng.bounded(4)));
+          break;
+        }
+      }
+      if (rng.bounded(6) == 0) r.doc.GetItem(r.doc.ItemCount() - 1)->SetPageBreakBefore(true);
+    }
+    const int heights[] = {0, -20, 1, 7, 40, 100, 250, 0xFFFFFFF};
+    const int pageHeight = heights[rng.bounded(int(std::size(heights)))];
+    r.helper.FirstPageOffset = int(rng.bounded(3)) * 10;
+    r.helper.Init(nullptr, 100 + int(rng.bounded(300)));
+    int calls = 0;
+    while (r.helper.FormatNextPage(pageHeight) && calls < 5000) ++calls;
+    ASSERT_LT(calls, 5000);
+    EXPECT_EQ(calls, r.doc.Pages.Count());
+    // Every piece stands on the pages in order; a split piece over consecutive pages.
+    int expected = 0;
+    for (int p = 1; p <= r.doc.Pages.Count(); ++p) {
+      int first = 0, part = -1, last = -1;
+      r.doc.GetPageDrawItems(p, first, part, last);
+      if (part > 0) --expected;
+      EXPECT_EQ(first, expected) << "page " << p;
+      EXPECT_GE(last, first - 1) << "page " << p;
+      expected = last + 1;
+    }
+    EXPECT_EQ(expected, r.doc.DrawItems.Count());
+    // Drawing any page (and one that does not exist) is safe.
+    QImage img(120, 120, QImage::Format_RGB32);
+    QPainter painter(&img);
+    for (int p = 0; p <= r.doc.Pages.Count() + 1; ++p) r.helper.DrawPage(p, painter, true, 120);
+  }
+}
+
 TEST(RVPageDrawing, ColourModesAndTransparency) {
   struct Case {
     TRVColorMode mode;
@@ -530,6 +588,18 @@ TEST(RVPageDrawing, PreviewKeepsMarginsWhiteAndNeedsAStyle) {
   EXPECT_EQ(img.pixel(20, 20), qRgb(255, 255, 255));
   EXPECT_EQ(img.pixel(180, 180), qRgb(255, 255, 255));
   EXPECT_EQ(img.pixel(140, 140), qRgb(0, 0, 255));
+  // A page drawn into a clipped painter stays inside the caller's clip.
+  {
+    QImage clipped(100, 100, QImage::Format_RGB32);
+    clipped.fill(Qt::black);
+    r.doc.PageMarginLeft = r.doc.PageMarginTop = r.doc.PageMarginRight = r.doc.PageMarginBottom = 0;
+    QPainter p(&clipped);
+    p.setClipRect(QRect(0, 0, 50, 100));
+    r.helper.DrawPage(1, p, false, 100);
+    p.end();
+    EXPECT_EQ(clipped.pixel(20, 80), qRgb(0, 0, 255));
+    EXPECT_EQ(clipped.pixel(80, 80), qRgb(0, 0, 0));
+  }
   TRVReportHelper bare;
   bare.RichText().AddTextItem("x", 0, 0);
   QPainter p(&img);
