@@ -14,6 +14,7 @@
 #include "forms/wEditorPayPal.h"
 #include "forms/wEditorPhotoGallery.h"
 #include "forms/wEditorPublishFile.h"
+#include "forms/wEditorRollover.h"
 #include "forms/wLinkBrowser.h"
 #include "forms/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
@@ -76,6 +77,10 @@ inline void RegisterObjectDialogs() {
   ObjectDialogs::SetEditor(ckJavaScript, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                                             WItemComponent* item) {
     return RunJavaScriptEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckRollImage, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                           WItemComponent* item) {
+    return RunRolloverEditDialog(parent, page, component, item);
   });
   ObjectDialogs::SetEditor(ckPublishFile, [](QWidget* parent, TXMLWebPage* page,
                                              TXMLWebComponent* component, WItemComponent* item) {

@@ -126,6 +126,9 @@ int main(int argc, char** argv) {
     InsertDialogs::Set(tavolin::ckJavaScript, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunJavaScriptInsertDialog(parent, c);
     });
+    InsertDialogs::Set(tavolin::ckRollImage, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunRolloverInsertDialog(parent, c);
+    });
   }
   tavolin::RegisterObjectDialogs();
   tavolin::InstallQtColorChooser();

@@ -1,6 +1,7 @@
-// Ready-made scripts through the editor window with the real script dialog:
-// each kind arrives with its picture and size, edits are one undo step, and
-// the exported page runs the scripts in a browser without errors.
+// Objects whose pages run scripts (ready-made scripts, rollover images),
+// through the editor window with their real dialogs: each arrives with its
+// picture and size, edits are one undo step, and the exported page runs in a
+// browser without errors.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include "editor/InsertDialogs.h"
 #include "editor/ObjectDialogs.h"
 #include "forms/wEditorJavaScript.h"
+#include "forms/wEditorRollover.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
@@ -184,4 +186,110 @@ TEST(ScriptObjects, InsertEditExportAndRunInABrowser) {
   EXPECT_TRUE(dom.contains("Tom's &lt;b&gt;\"best\"&lt;/b&gt; &amp; co")) << dom.toStdString();
   EXPECT_TRUE(QRegularExpression("\\d\\d:\\d\\d:\\d\\d").match(dom).hasMatch());
   EXPECT_EQ(dom.count("one.gif"), 2) << dom.toStdString();
+}
+
+TEST(ScriptObjects, RolloverInsertEditExportAndSwapInABrowser) {
+  const QString pics = test::makeTempDir("rollpics");
+  const QString normal = gif(pics + "normal.gif", 80, 30, qRgb(200, 0, 0));
+  const QString over = gif(pics + "over.gif", 80, 30, qRgb(0, 200, 0));
+  const QString other = gif(pics + "other.gif", 50, 20, qRgb(0, 0, 200));
+  std::function<void(TfrmEditorRollover&)> configure;
+  InsertDialogs::Set(ckRollImage, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    return RunRolloverInsertDialog(parent, c, [&](TfrmEditorRollover& d) {
+      configure(d);
+      return true;
+    });
+  });
+  ObjectDialogs::SetEditor(ckRollImage, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                            WItemComponent* item) {
+    return RunRolloverEditDialog(parent, page, c, item, [&](TfrmEditorRollover& d) {
+      configure(d);
+      return true;
+    });
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      InsertDialogs::Clear();
+      ObjectDialogs::Clear();
+      SetPublishRenderer(nullptr);
+    }
+  } cleanup;
+  Pictures renderer;
+  SetPublishRenderer(&renderer);
+  test::EditorSiteFixture f("select.wss");
+  const int before = f.page()->GetComponentCount();
+  ASSERT_TRUE(f.editor->action("actInsertRollover")->isEnabled());
+  configure = [&](TfrmEditorRollover& d) {
+    d.EditImage1->setText(normal);
+    d.EditImage2->setText(over);
+    d.EditAlt->setText("Go <home>");
+  };
+  f.editor->action("actInsertRollover")->trigger();
+  ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+  TXMLWebComponent* c = f.page()->GetComponent(before);
+  EXPECT_EQ(c->GetType(), ckRollImage);
+  EXPECT_EQ(c->GetWidth(), 80);
+  EXPECT_EQ(c->GetHeight(), 30);
+  EXPECT_NE(f.doc->getElementById("CMP-" + c->GetId()), nullptr);
+  const QString id = c->GetId();
+
+  // A new text: one step that names no file; a new picture names its file.
+  struct Edit {
+    std::function<void(TfrmEditorRollover&)> change;
+    bool filesChanged;
+  };
+  const Edit edits[] = {{[](TfrmEditorRollover& d) { d.EditAlt->setText("Home"); }, false},
+                        {[&](TfrmEditorRollover& d) { d.EditImage1->setText(other); }, true}};
+  for (const Edit& e : edits) {
+    configure = e.change;
+    const int steps = f.undo()->Count();
+    f.select({id});
+    f.editor->DesignDoubleClick();
+    ASSERT_EQ(f.undo()->Count(), steps + 1);
+    EXPECT_EQ(static_cast<WItemComponent*>(f.undo()->Item(steps))->FilesChanged, e.filesChanged);
+  }
+  EXPECT_EQ(c->GetAttr("alt"), "Home");
+  EXPECT_EQ(c->GetWidth(), 50);
+  f.editor->actUndoExecute();
+  EXPECT_EQ(c->GetAttr("src"), normal);
+  EXPECT_EQ(c->GetWidth(), 80);
+  // Confirming without a change adds no step.
+  configure = [](TfrmEditorRollover&) {};
+  const int steps = f.undo()->Count();
+  f.editor->DesignDoubleClick();
+  EXPECT_EQ(f.undo()->Count(), steps);
+
+  const QString out = test::makeTempDir("rollexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  const QString page = f.page()->GetName() + DefaultExt;
+  QFile exported(out + page);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  QString html = QString::fromUtf8(exported.readAll());
+  exported.close();
+  EXPECT_TRUE(html.contains("MM_swapImage('" + id + "'")) << html.toStdString();
+  EXPECT_TRUE(html.contains("alt=\"Home\""));
+  // Hovering swaps the picture: the page records what its picture shows.
+  html.replace("</body>", "<script>window.addEventListener('load',function(){"
+                          "var a=document.querySelector('a[onmouseover]');a.onmouseover();"
+                          "document.body.setAttribute('data-shown',document.images['" + id + "'].src);});</script></body>",
+               Qt::CaseInsensitive);
+  QFile hover(out + "hover.html");
+  ASSERT_TRUE(hover.open(QIODevice::WriteOnly));
+  hover.write(html.toUtf8());
+  hover.close();
+
+  f.editor->actUndoExecute();
+  f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+
+  QString dom;
+  const QString result = test::chromiumCheck(out, "hover.html", &dom);
+  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to run the exported page";
+  EXPECT_TRUE(result.endsWith(" broken 0 errors 0")) << result.toStdString();
+  const QRegularExpression shown("data-shown=\"([^\"]*)\"");
+  const auto m = shown.match(dom);
+  ASSERT_TRUE(m.hasMatch()) << dom.toStdString();
+  EXPECT_TRUE(m.captured(1).endsWith(".gif"));
+  EXPECT_FALSE(m.captured(1).contains("normal")) << m.captured(1).toStdString();
 }
