@@ -995,7 +995,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo&
     case rvsHotPicture: {
       auto* pic = static_cast<TRVGraphicItemInfo*>(item);
       if (!pic->Image || !dr.Painter()) break;
-      QImage img = QImage::fromData(pic->Image->Data);
+      QImage img = pic->Image->ToImage();
       if (img.isNull()) img = st->InvalidPicture();
       const QRect target(x + pic->Spacing, y + pic->Spacing, pic->GetImageWidth(), pic->GetImageHeight());
       dr.Painter()->drawImage(target, img);

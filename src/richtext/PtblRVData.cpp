@@ -103,7 +103,7 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
   auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
   if (!info || !pic || !pic->Image || partNo < 0 || partNo >= int(info->PartsList.size())) return;
   const TRVImagePrintPart* part = info->Part(partNo);
-  QImage img = QImage::fromData(pic->Image->Data);
+  QImage img = pic->Image->ToImage();
   if (img.isNull()) img = GetRVStyle()->InvalidPicture();
   const int w = pic->GetImageWidth(), h = std::max(1, pic->GetImageHeight());
   const double ky = double(img.height()) / h;

@@ -14,7 +14,7 @@ namespace {
 
 QImage pictureOf(const TRVBackground& background) {
   if (!background.Image || background.Image->IsEmpty()) return {};
-  return QImage::fromData(background.Image->Data);
+  return background.Image->ToImage();
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "richtext/RVFuncs.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include "richtext/RVGraphic.h"
+
 #include "richtext/RVStyle.h"
 
 #include <cmath>
@@ -633,6 +639,24 @@ TColor GetBorderColorForColorMode(TColor color, TRVColorMode mode) {
   if (color == clNone) return clNone;
   if (mode == rvcmBlackAndWhite || mode == rvcmBlackOnWhite) return clBlack;
   return GetBackColorForColorMode(color, mode);
+}
+
+void ScaleRect(int& left, int& top, int& right, int& bottom, const TRVDeviceResolutions& sad) {
+  left = DeviceToScreenX(left, sad);
+  right = DeviceToScreenX(right, sad);
+  top = DeviceToScreenY(top, sad);
+  bottom = DeviceToScreenY(bottom, sad);
+}
+
+bool IsPictureTransparent(const TRVGraphic& graphic) { return graphic.Transparent; }
+
+void PrintGraphic(QPainter& painter, int x, int y, int width, int height, const TRVDeviceResolutions& sad,
+                  const TRVGraphic& graphic, bool /*preview*/) {
+  const QImage image = graphic.ToImage();
+  if (image.isNull()) return;
+  if (width < 0) width = image.width();
+  if (height < 0) height = image.height();
+  painter.drawImage(QRect(x, y, ScreenToDeviceX(width, sad), ScreenToDeviceY(height, sad)), image);
 }
 
 }  // namespace tavolin

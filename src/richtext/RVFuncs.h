@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QPainter;
+
 #include <bitset>
 #include <cstdint>
 
@@ -16,6 +18,7 @@ namespace tavolin {
 
 class TFontInfo;
 class TRVMarkerFont;
+class TRVGraphic;
 
 // "#RRGGBB" in upper case (window text counts as black); empty for clNone;
 // in double quotes when Quoted.
@@ -86,6 +89,9 @@ int ScreenToDeviceX(int n, const TRVDeviceResolutions& sad);
 int ScreenToDeviceY(int n, const TRVDeviceResolutions& sad);
 int DeviceToScreenX(int n, const TRVDeviceResolutions& sad);
 int DeviceToScreenY(int n, const TRVDeviceResolutions& sad);
+// A rectangle from device to screen pixels (left and right horizontally,
+// top and bottom vertically).
+void ScaleRect(int& left, int& top, int& right, int& bottom, const TRVDeviceResolutions& sad);
 // Left <= X < Left + Width and Top <= Y < Top + Height.
 bool PointInRect(int x, int y, int left, int top, int width, int height);
 int GetGrayLevel(TColor color);
@@ -95,6 +101,13 @@ TColor GetPrinterColor(TColor color);
 // Colours of text and lines, and of backgrounds, for a colour mode.
 TColor GetColorForColorMode(TColor color, TRVColorMode mode);
 TColor GetBackColorForColorMode(TColor color, TRVColorMode mode);
+// The picture's own transparency flag.
+bool IsPictureTransparent(const TRVGraphic& graphic);
+// Draws a picture at (x, y) of a device painter, Width x Height screen
+// pixels (below 0: the picture's own size) converted to device pixels.
+// Every decodable picture is drawn, for previews and printers alike.
+void PrintGraphic(QPainter& painter, int x, int y, int width, int height, const TRVDeviceResolutions& sad,
+                  const TRVGraphic& graphic, bool preview);
 // The colours of a text style's characters and of the brush behind them
 // when printed in a colour mode (the two black-and-white modes decide by
 // the grey levels of both).

@@ -45,6 +45,31 @@ QSize TRVGraphic::Size() const {
   return size_;
 }
 
+QImage TRVGraphic::ToImage() const {
+  Decoded& d = decoded_;
+  const bool transparent = Transparent && IsBitmap();
+  if (d.data == Data.constData() && d.size == Data.size() && d.transparent == transparent &&
+      d.mode == TransparentMode && d.color == TransparentColor)
+    return d.image;
+  d = Decoded{Data.constData(), Data.size(), transparent, TransparentMode, TransparentColor, QImage()};
+  if (Data.isEmpty() || IsMetafile()) return d.image;
+  QImage image = QImage::fromData(Data);
+  if (!image.isNull() && transparent) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    // Colours are stored as 0x00BBGGRR.
+    const QRgb key = TransparentMode == 1
+                         ? qRgb(TransparentColor & 0xFF, (TransparentColor >> 8) & 0xFF, (TransparentColor >> 16) & 0xFF)
+                         : image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+    }
+  }
+  d.image = image;
+  return d.image;
+}
+
 QByteArray RVFSavePicture(const TRVGraphic& graphic) { return RVFStringToHex(graphic.Data); }
 
 bool RVFLoadPicture(const QByteArray& hex, TRVGraphic& graphic) {
@@ -52,6 +77,7 @@ bool RVFLoadPicture(const QByteArray& hex, TRVGraphic& graphic) {
   const bool ok = RVFHexToStream(hex, data);
   graphic.Data = data;
   graphic.sizeKnown_ = false;
+  graphic.decoded_ = {};
   return ok;
 }
 
@@ -68,6 +94,7 @@ bool RVFLoadPictureBinary(const QByteArray& stream, qsizetype& pos, TRVGraphic& 
   if (n > static_cast<quint64>(stream.size() - pos - 4)) return false;
   graphic.Data = stream.mid(pos + 4, n);
   graphic.sizeKnown_ = false;
+  graphic.decoded_ = {};
   pos += 4 + n;
   return true;
 }

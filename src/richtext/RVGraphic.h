@@ -5,6 +5,7 @@
 // QImage on demand.
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 #include <memory>
@@ -36,6 +37,10 @@ class TRVGraphic {
   int Width() const { return Size().width(); }
   int Height() const { return Size().height(); }
   std::unique_ptr<TRVGraphic> Clone() const { return std::make_unique<TRVGraphic>(*this); }
+  // The picture as drawn: decoded once (again when its data or transparency
+  // change); a transparent bitmap has its transparent colour cleared (the
+  // bottom-left pixel's in automatic mode). Null when it cannot be decoded.
+  QImage ToImage() const;
 
   QByteArray ClassName;
   QByteArray Data;
@@ -49,6 +54,15 @@ class TRVGraphic {
   friend bool RVFLoadPictureBinary(const QByteArray&, qsizetype&, TRVGraphic&);
   mutable bool sizeKnown_ = false;
   mutable QSize size_;
+  struct Decoded {
+    const char* data = nullptr;
+    qsizetype size = -1;
+    bool transparent = false;
+    int mode = 0;
+    qint32 color = 0;
+    QImage image;
+  };
+  mutable Decoded decoded_;
 };
 
 // A picture as hexadecimal text (one RVF line), and back; false for text

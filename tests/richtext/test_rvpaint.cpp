@@ -312,3 +312,60 @@ TEST(RVBackgroundDraw, VisibilityAndRedrawOnScroll) {
   const QImage img = d.paint(40, 40);
   EXPECT_EQ(img.pixel(30, 30), qRgb(0, 0, 255));
 }
+
+// ------------------------------------------------------------- transparent bitmaps
+
+TEST(RVPicture, TransparentBitmapsShowWhatLiesBehindThem) {
+  // Red with a green band along the bottom row and a blue column.
+  QImage bmp(20, 10, QImage::Format_RGB32);
+  bmp.fill(Qt::red);
+  for (int x = 0; x < 20; ++x) bmp.setPixel(x, 9, qRgb(0, 255, 0));
+  for (int y = 0; y < 9; ++y) bmp.setPixel(5, y, qRgb(0, 0, 255));
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  bmp.save(&buf, "BMP");
+  struct Case {
+    bool transparent;
+    int mode;
+    qint32 color;
+    QRgb atRed, atGreen, atBlue;  // what shows at a red, a green and a blue pixel
+  };
+  const QRgb yellow = qRgb(255, 255, 0);
+  const Case cases[] = {
+      {false, 0, 0, qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)},
+      {true, 0, 0, qRgb(255, 0, 0), yellow, qRgb(0, 0, 255)},         // automatic: the bottom-left colour
+      {true, 1, 0x0000FF, yellow, qRgb(0, 255, 0), qRgb(0, 0, 255)},  // fixed: red (0x00BBGGRR)
+  };
+  for (const Case& c : cases) {
+    PDoc d;
+    d.doc.Color = 0x00FFFF;  // yellow behind the picture
+    d.doc.LeftMargin = d.doc.TopMargin = 0;
+    auto graphic = std::make_unique<TRVGraphic>("TBitmap", bytes);
+    graphic->Transparent = c.transparent;
+    graphic->TransparentMode = c.mode;
+    graphic->TransparentColor = c.color;
+    auto* pic = new TRVGraphicItemInfo(&d.doc, std::move(graphic), 0);
+    pic->Spacing = 0;
+    pic->ParaNo = 0;
+    d.doc.AddItemAsIs("", pic);
+    const QImage img = d.paint(60, 40);
+    const TRVDrawLineInfo* di = d.doc.DrawItems.GetItem(0);
+    EXPECT_EQ(img.pixel(di->Left + 10, di->Top + 3), c.atRed) << c.transparent << c.mode;
+    EXPECT_EQ(img.pixel(di->Left + 10, di->Top + 9), c.atGreen) << c.transparent << c.mode;
+    EXPECT_EQ(img.pixel(di->Left + 5, di->Top + 3), c.atBlue) << c.transparent << c.mode;
+  }
+  // New data is decoded again.
+  TRVGraphic g("TBitmap", bytes);
+  EXPECT_EQ(g.ToImage().pixel(0, 0), qRgb(255, 0, 0));
+  QImage other(4, 4, QImage::Format_RGB32);
+  other.fill(Qt::blue);
+  QByteArray otherBytes;
+  QBuffer otherBuf(&otherBytes);
+  otherBuf.open(QIODevice::WriteOnly);
+  other.save(&otherBuf, "BMP");
+  g.Data = otherBytes;
+  EXPECT_EQ(g.ToImage().pixel(0, 0), qRgb(0, 0, 255));
+  g.Data = "not a picture";
+  EXPECT_TRUE(g.ToImage().isNull());
+}

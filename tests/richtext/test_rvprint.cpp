@@ -605,3 +605,34 @@ TEST(RVPageDrawing, PreviewKeepsMarginsWhiteAndNeedsAStyle) {
   QPainter p(&img);
   EXPECT_THROW(bare.RichText().TCustomPrintableRVData::DrawPage(1, p, false, false), ERichTextError);
 }
+
+TEST(RVPrintRoutines, GraphicsAndRectanglesOnDevices) {
+  TRVDeviceResolutions sad;
+  InitDeviceResolutions(sad, 600, 300);
+  int l = 125, t = 50, r = 250, b = 100;
+  ScaleRect(l, t, r, b, sad);
+  EXPECT_EQ(QRect(QPoint(l, t), QPoint(r, b)), QRect(QPoint(20, 16), QPoint(40, 32)));
+  // A picture of its own size at 600 dpi; a JPEG-like (non-bitmap) picture
+  // prints as well as a bitmap.
+  QImage src(100, 10, QImage::Format_RGB32);
+  src.fill(Qt::red);
+  for (const char* format : {"PNG", "BMP"}) {
+    TRVGraphic g(format == QByteArray("BMP") ? "TBitmap" : "TPNGObject", pngOf(src));
+    if (QByteArray(format) == "BMP") {
+      QByteArray bytes;
+      QBuffer buf(&bytes);
+      buf.open(QIODevice::WriteOnly);
+      src.save(&buf, "BMP");
+      g.Data = bytes;
+    }
+    EXPECT_FALSE(IsPictureTransparent(g));
+    QImage page(700, 60, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    PrintGraphic(p, 5, 5, -1, -1, sad, g, false);
+    p.end();
+    EXPECT_EQ(page.pixel(5 + 624, 5 + 30), qRgb(255, 0, 0)) << format;
+    EXPECT_EQ(page.pixel(5 + 626, 5), qRgb(255, 255, 255)) << format;
+    EXPECT_EQ(page.pixel(5, 5 + 32), qRgb(255, 255, 255)) << format;  // 10 rows at 300 dpi: 31
+  }
+}
