@@ -491,6 +491,30 @@ TEST(RVPageDrawing, ColourModesAndTransparency) {
   }
 }
 
+TEST(RVPageDrawing, ScrollingBackgroundIsTiledFromEachPageCorner) {
+  // A 7 x 7 tile: red top-left pixel, the rest white.
+  QImage tile(7, 7, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(0, 0, qRgb(255, 0, 0));
+  TRVBackground background;
+  background.Style = bsTiledAndScrolled;
+  background.Image = std::make_unique<TRVGraphic>("TPNGObject", pngOf(tile));
+  Report r;
+  for (int i = 0; i < 12; ++i) r.doc.AddTextItem("", 0, 0);  // empty lines: no ink
+  r.doc.Background = &background;
+  const int lh = LineHeight();
+  r.paginate(70, 5 * lh + 3);
+  ASSERT_GE(r.doc.Pages.Count(), 2);
+  for (int pageNo = 1; pageNo <= 2; ++pageNo) {
+    const QImage img = r.page(pageNo, 70, 5 * lh + 3);
+    for (int y = 0; y < 21; ++y)
+      for (int x = 0; x < 21; ++x)
+        EXPECT_EQ(img.pixel(x, y) == qRgb(255, 0, 0), x % 7 == 0 && y % 7 == 0)
+            << "page " << pageNo << " at " << x << "," << y;
+  }
+  EXPECT_EQ(background.Style, bsTiledAndScrolled);  // the caller's setting is left alone
+}
+
 TEST(RVPageDrawing, HyperlinksPerDrawItemAndCheckpointsOnce) {
   Report r;
   r.style.TextStyles().Add()->Jump = true;
