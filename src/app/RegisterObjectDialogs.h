@@ -15,6 +15,7 @@
 #include "forms/wEditorPhotoGallery.h"
 #include "forms/wEditorPublishFile.h"
 #include "forms/wEditorRollover.h"
+#include "forms/wEditorSlideShow.h"
 #include "forms/wLinkBrowser.h"
 #include "forms/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
@@ -81,6 +82,10 @@ inline void RegisterObjectDialogs() {
   ObjectDialogs::SetEditor(ckRollImage, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                                            WItemComponent* item) {
     return RunRolloverEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckSlideShow, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                           WItemComponent* item) {
+    return RunSlideShowEditDialog(parent, page, component, item);
   });
   ObjectDialogs::SetEditor(ckPublishFile, [](QWidget* parent, TXMLWebPage* page,
                                              TXMLWebComponent* component, WItemComponent* item) {

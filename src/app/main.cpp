@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
     InsertDialogs::Set(tavolin::ckRollImage, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunRolloverInsertDialog(parent, c);
     });
+    InsertDialogs::Set(tavolin::ckSlideShow, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunSlideShowInsertDialog(parent, c);
+    });
   }
   tavolin::RegisterObjectDialogs();
   tavolin::InstallQtColorChooser();

@@ -1,4 +1,5 @@
-// Objects whose pages run scripts (ready-made scripts, rollover images),
+// Objects whose pages run scripts (ready-made scripts, rollover images,
+// slide shows),
 // through the editor window with their real dialogs: each arrives with its
 // picture and size, edits are one undo step, and the exported page runs in a
 // browser without errors.
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QTreeWidget>
 
@@ -24,6 +27,7 @@
 #include "editor/ObjectDialogs.h"
 #include "forms/wEditorJavaScript.h"
 #include "forms/wEditorRollover.h"
+#include "forms/wEditorSlideShow.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
@@ -292,4 +296,102 @@ TEST(ScriptObjects, RolloverInsertEditExportAndSwapInABrowser) {
   ASSERT_TRUE(m.hasMatch()) << dom.toStdString();
   EXPECT_TRUE(m.captured(1).endsWith(".gif"));
   EXPECT_FALSE(m.captured(1).contains("normal")) << m.captured(1).toStdString();
+}
+
+TEST(ScriptObjects, SlideShowInsertEditExportAndPlayInABrowser) {
+  const QString pics = test::makeTempDir("showpics");
+  const QStringList pictures = {gif(pics + "first.gif", 160, 120, qRgb(200, 0, 0)),
+                                gif(pics + "second.gif", 80, 60, qRgb(0, 0, 200))};
+  std::function<void(TfrmEditorSlideShow&)> configure;
+  InsertDialogs::Set(ckSlideShow, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    return RunSlideShowInsertDialog(parent, c, [&](TfrmEditorSlideShow& d) {
+      configure(d);
+      return true;
+    });
+  });
+  ObjectDialogs::SetEditor(ckSlideShow, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                            WItemComponent* item) {
+    return RunSlideShowEditDialog(parent, page, c, item, [&](TfrmEditorSlideShow& d) {
+      configure(d);
+      return true;
+    });
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      InsertDialogs::Clear();
+      ObjectDialogs::Clear();
+      SetPublishRenderer(nullptr);
+    }
+  } cleanup;
+  Pictures renderer;
+  SetPublishRenderer(&renderer);
+  test::EditorSiteFixture f("select.wss");
+  const int before = f.page()->GetComponentCount();
+  ASSERT_TRUE(f.editor->action("actInsertSlideShow")->isEnabled());
+  configure = [&](TfrmEditorSlideShow& d) {
+    d.ChooseFiles = [&](const QString&, const QString&) { return pictures; };
+    d.btnAddClick();
+    d.lstFiles->setCurrentRow(1);
+    d.EditLink = [](QString& url, QString& title) {
+      url = "http://example.com/";
+      title = "Blue <sea>";
+      return true;
+    };
+    d.btnLinkClick();
+  };
+  f.editor->action("actInsertSlideShow")->trigger();
+  ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
+  TXMLWebComponent* c = f.page()->GetComponent(before);
+  EXPECT_EQ(c->GetType(), ckSlideShow);
+  EXPECT_EQ(c->GetWidth(), 160);
+  EXPECT_EQ(c->GetHeight(), 120);
+  EXPECT_EQ(c->GetAttr("previewfile"), pictures.first());
+  EXPECT_NE(f.doc->getElementById("CMP-" + c->GetId()), nullptr);
+
+  // A setting is one step that names no new file; undo brings it back.
+  configure = [](TfrmEditorSlideShow& d) { d.SpinEdit_Duration->setValue(3); };
+  const int steps = f.undo()->Count();
+  f.select({c->GetId()});
+  f.editor->DesignDoubleClick();
+  ASSERT_EQ(f.undo()->Count(), steps + 1);
+  EXPECT_FALSE(static_cast<WItemComponent*>(f.undo()->Item(steps))->FilesChanged);
+  EXPECT_EQ(c->GetAttr("duration"), "3");
+  f.editor->actUndoExecute();
+  EXPECT_EQ(c->GetAttr("duration"), "5");
+  f.editor->actRedoExecute();
+  EXPECT_EQ(c->GetAttr("duration"), "3");
+
+  const QString out = test::makeTempDir("showexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  const QString page = f.page()->GetName() + DefaultExt;
+  QFile exported(out + page);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  QString html = QString::fromUtf8(exported.readAll());
+  exported.close();
+  EXPECT_TRUE(html.contains("AutoPlayTime=3")) << html.toStdString();
+  // The show sets its picture once it has read its playlist, after the page
+  // loaded: a moment later the page records what its pictures show.
+  html.replace("</body>", "<script>setTimeout(function(){var s=[];for(var i=0;i<document.images.length;i++)"
+                          "s.push(document.images[i].src.split('/').pop()+':'+document.images[i].naturalWidth);"
+                          "document.body.setAttribute('data-shown',s.join(' '));},400);</script></body>",
+               Qt::CaseInsensitive);
+  QFile later(out + "later.html");
+  ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+  later.write(html.toUtf8());
+  later.close();
+
+  f.editor->actUndoExecute();
+  f.editor->actUndoExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+
+  QString dom;
+  const QString result = test::chromiumCheck(out, "later.html", &dom);
+  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to play the exported show";
+  EXPECT_TRUE(result.endsWith(" errors 0")) << result.toStdString();
+  const QRegularExpression shown("data-shown=\"([^\"]*)\"");
+  const auto m = shown.match(dom);
+  ASSERT_TRUE(m.hasMatch()) << dom.toStdString();
+  // The first picture shows at its full width.
+  EXPECT_TRUE(m.captured(1).contains("first.gif:160")) << m.captured(1).toStdString();
 }
