@@ -102,19 +102,25 @@ TfrmEditorRollover::TfrmEditorRollover(QWidget* parent) : QDialog(parent) {
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
+  // Labels name their box, so their letters work as shortcuts.
+  const auto label = [this](const char* text, QWidget* buddy) {
+    auto* l = new QLabel(QString::fromLatin1(text), this);
+    if (buddy) l->setBuddy(buddy);
+    return l;
+  };
   auto* grid = new QGridLayout;
   int row = 0;
-  grid->addWidget(new QLabel(QStringLiteral("&Original image:"), this), row, 0);
+  grid->addWidget(label("&Original image:", EditImage1), row, 0);
   grid->addWidget(EditImage1, row, 1);
   grid->addWidget(BtnOriginalImage, row++, 2);
-  grid->addWidget(new QLabel(QStringLiteral("&Mouseover image:"), this), row, 0);
+  grid->addWidget(label("&Mouseover image:", EditImage2), row, 0);
   grid->addWidget(EditImage2, row, 1);
   grid->addWidget(btnRollOverImage, row++, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Preview:"), this), row, 0, Qt::AlignTop);
+  grid->addWidget(label("Preview:", nullptr), row, 0, Qt::AlignTop);
   grid->addWidget(ScrollBox1, row++, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Alt &text:"), this), row, 0);
+  grid->addWidget(label("Alt &text:", EditAlt), row, 0);
   grid->addWidget(EditAlt, row++, 1, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("&Mouseover sound:"), this), row, 0);
+  grid->addWidget(label("&Mouseover sound:", EditSound), row, 0);
   grid->addWidget(EditSound, row, 1);
   grid->addWidget(btnSound, row++, 2);
   auto* buttons = new QHBoxLayout;
