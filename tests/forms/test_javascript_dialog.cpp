@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QComboBox>
@@ -421,6 +422,48 @@ TEST_F(JavaScriptDialogTest, LivePreviewRunsTheScript) {
   const QString text = *shown;
   EXPECT_TRUE(QRegularExpression("\\d\\d:\\d\\d:\\d\\d").match(text).hasMatch()) << text.toStdString();
   EXPECT_EQ(d.PreviewWb->url(), QUrl::fromLocalFile(d.PreviewFile()));
+}
+
+// A library script that reaches for a server and for a file outside the
+// preview's folder gets neither; its own picture shows.
+TEST_F(JavaScriptDialogTest, LivePreviewLoadsOnlyItsOwnFolder) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  int connections = 0;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+  const QString outside = picture(pics_, "outside.gif", 30, 30);
+  QImage own(20, 10, QImage::Format_RGB32);
+  own.fill(Qt::red);
+  const QString ownFile = picture(pics_, "own.gif", 20, 10);
+  QFile ownBytes(ownFile);
+  ASSERT_TRUE(ownBytes.open(QIODevice::ReadOnly));
+  const QString base = QString("http://127.0.0.1:%1/").arg(server.serverPort());
+  const QString script = "<img id=\"own\" src=\"%P%\"><img id=\"out\" src=\"" +
+                         QUrl::fromLocalFile(outside).toString() + "\"><img id=\"net\" src=\"" + base +
+                         "a.gif\"><script src=\"" + base + "b.js\"></script>"
+                         "<script>fetch('" + base + "c').catch(function(){});</script>";
+  QString xml = "<lib><e jsname=\"x\" jspaser=\"2\" paramname=\"%P%\" script=\"" +
+                script.toHtmlEscaped() + "\" paramdata=\"" + QString::fromLatin1(ownBytes.readAll().toBase64()) +
+                "\"/></lib>";
+  TfrmEditorJavaScript d(nullptr, true);
+  d.LoadLibraryFrom(writeLibrary(xml.toUtf8()));
+  ASSERT_EQ(d.Kind(), 2);
+  auto widths = std::make_shared<QString>();
+  for (int tries = 0; tries < 200 && !widths->startsWith("20 "); ++tries) {
+    d.PreviewWb->page()->runJavaScript(
+        "(function(){function w(i){var e=document.getElementById(i);return e?e.naturalWidth:-1;}"
+        "return w('own')+' '+w('out')+' '+w('net');})()",
+        [widths](const QVariant& v) { *widths = v.toString(); });
+    QEventLoop wait;
+    QTimer::singleShot(50, &wait, &QEventLoop::quit);
+    wait.exec();
+  }
+  // A moment more for anything late to arrive.
+  QEventLoop wait;
+  QTimer::singleShot(300, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_EQ(*widths, "20 0 0");
+  EXPECT_EQ(connections, 0);
 }
 
 }  // namespace
