@@ -164,6 +164,24 @@ TEST(ScriptObjects, InsertEditExportAndRunInABrowser) {
   f.editor->actUndoExecute();
   EXPECT_EQ(text->GetAttr("paramdata"), typed);
 
+  // A new picture for the picture link: the object takes its size and shows
+  // it; one undo step brings the old one back.
+  const QString bigger = gif(pics + "bigger.gif", 70, 50, qRgb(10, 10, 10));
+  TXMLWebComponent* link = f.page()->FindComponent(ids[3]);
+  configure = [&](TfrmEditorJavaScript& d) {
+    d.ChooseFile = [&](const QString&) { return bigger; };
+    d.btnBrowser2Click();
+  };
+  f.select({ids[3]});
+  f.editor->DesignDoubleClick();
+  EXPECT_EQ(link->GetAttr("jspreview"), bigger);
+  EXPECT_EQ(link->GetWidth(), 70);
+  EXPECT_EQ(link->GetHeight(), 50);
+  f.editor->actUndoExecute();
+  EXPECT_EQ(link->GetAttr("jspreview"), glowPic);
+  EXPECT_EQ(link->GetAttr("jsimagesrc"), glowPic);
+  EXPECT_EQ(link->GetWidth(), 60);
+
   const QString out = test::makeTempDir("scriptexport");
   QString report;
   ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
