@@ -752,8 +752,16 @@ void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState
 void TCustomRVFormattedData::setupIndents(int itemNo, bool firstLine, LineFormatState& s) {
   const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(itemNo));
   int lineIndent;
+  // A document that continues a list from an earlier part: its first
+  // paragraph's lines are later lines of that list.
+  int contList = -1, contLevel = -1;
+  const TRVListLevel* continued = s.ParaStartItemNo == 0 && GetFirstItemMarker(contList, contLevel)
+                                      ? GetListLevelInfo(GetRVStyle(), contList, contLevel)
+                                      : nullptr;
+  if (continued) firstLine = false;
   const TRVListLevel* own = firstLine ? markerLevel(itemNo) : nullptr;
   const TRVListLevel* start = s.ParaStartItemNo != itemNo ? markerLevel(s.ParaStartItemNo) : nullptr;
+  if (!start && continued) start = continued;
   const bool rtl = para->BiDiMode == rvbdRightToLeft;
   if (own) {
     lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(own->MarkerIndent);

@@ -51,6 +51,12 @@ class TCustomRVFormattedData : public TCustomRVData {
   // A line's ascent includes the font's external leading.
   bool UseExternalLeading = false;
 
+  // The list and level the document's first paragraph continues (printed
+  // parts of a list); false with -1, -1 when it continues none.
+  virtual bool GetFirstItemMarker(int& listNo, int& level) const {
+    listNo = level = -1;
+    return false;
+  }
   // Colours are drawn as they are on screen; printing documents map them.
   virtual TRVColorMode GetColorMode() const { return rvcmColor; }
   virtual int GetAreaWidth() const { return AreaWidth; }

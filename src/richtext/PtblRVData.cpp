@@ -211,7 +211,28 @@ TCustomMainPtblRVData::TCustomMainPtblRVData() = default;
 
 void TCustomMainPtblRVData::Clear() {
   Pages.Clear();
+  FirstMarkerListNo = FirstMarkerLevel = -1;
   TCustomPrintableRVData::Clear();
+}
+
+void TCustomMainPtblRVData::ApplyLayoutInfo(const TRVLayoutInfo& layout) {
+  if (!layout.Loaded) return;
+  LeftMargin = layout.LeftMargin;
+  RightMargin = layout.RightMargin;
+  TopMargin = layout.TopMargin;
+  BottomMargin = layout.BottomMargin;
+  MinTextWidth = layout.MinTextWidth;
+  MaxTextWidth = layout.MaxTextWidth;
+  ContinuesList = layout.FirstParaPartial || layout.LastParaPartial;
+  FirstMarkerListNo = ContinuesList ? layout.FirstListNo : -1;
+  FirstMarkerLevel = ContinuesList ? layout.FirstListLevel : -1;
+  JustifyLastLine = ContinuesList && layout.LastParaPartial;
+}
+
+bool TCustomMainPtblRVData::GetFirstItemMarker(int& listNo, int& level) const {
+  listNo = ContinuesList ? FirstMarkerListNo : -1;
+  level = ContinuesList ? FirstMarkerLevel : -1;
+  return ContinuesList && listNo >= 0;
 }
 
 TRVDrawLineInfo* TCustomMainPtblRVData::NewDrawItem(int itemNo) {
@@ -226,6 +247,8 @@ void TCustomMainPtblRVData::PrepareScaling(const QPaintDevice* device) {
   const int dpiX = device ? device->logicalDpiX() : 96;
   const int dpiY = device ? device->logicalDpiY() : 96;
   InitDeviceResolutions(ScreenAndDevice, dpiX > 0 ? dpiX : 96, dpiY > 0 ? dpiY : 96);
+  if (ScreenResolutionOverride > 0)
+    ScreenAndDevice.ppixScreen = ScreenAndDevice.ppiyScreen = ScreenResolutionOverride;
   TopMarginDevice = RVMulDiv(SavedTopMargin, ScreenAndDevice.ppiyDevice, ScreenAndDevice.ppiyScreen);
   BottomMarginDevice = RVMulDiv(SavedBottomMargin, ScreenAndDevice.ppiyDevice, ScreenAndDevice.ppiyScreen);
 }

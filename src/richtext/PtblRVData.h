@@ -152,6 +152,11 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   int GetPrintAreaWidth() const override { return ClientWidth; }
   int GetPrintAreaHeight() const override { return ClientHeight; }
   void Clear() override;
+  // Margins and widths of a stored layout; a layout of a part of a document
+  // also says which list its first paragraph continues and whether its last
+  // line is justified like the others.
+  void ApplyLayoutInfo(const TRVLayoutInfo& layout);
+  bool GetFirstItemMarker(int& listNo, int& level) const override;
 
   TCustomRVPrint* PrintOwner = nullptr;
   int TopMarginDevice = 0, BottomMarginDevice = 0;
@@ -163,6 +168,8 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   TRVColorMode ColorMode = rvcmPrinterColor;
   // Device size of the hidden control's client area.
   int ClientWidth = 0, ClientHeight = 0;
+  bool ContinuesList = false;
+  int FirstMarkerListNo = -1, FirstMarkerLevel = -1;
 
  protected:
   TRVDrawLineInfo* NewDrawItem(int itemNo) override;

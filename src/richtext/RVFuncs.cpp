@@ -641,6 +641,8 @@ TColor GetBorderColorForColorMode(TColor color, TRVColorMode mode) {
   return GetBackColorForColorMode(color, mode);
 }
 
+int ScreenResolutionOverride = 0;
+
 void ScaleRect(int& left, int& top, int& right, int& bottom, const TRVDeviceResolutions& sad) {
   left = DeviceToScreenX(left, sad);
   right = DeviceToScreenX(right, sad);

@@ -80,6 +80,10 @@ struct TRVDeviceResolutions {
 };
 enum TRVColorMode { rvcmColor, rvcmPrinterColor, rvcmGrayScale, rvcmBlackAndWhite, rvcmBlackOnWhite };
 
+// Pixels per inch that layout pixels stand for when printing; 0: the
+// engine's own 96.
+extern int ScreenResolutionOverride;
+
 // n * numerator / denominator rounded, halves away from zero; -1 for a zero denominator.
 int RVMulDiv(int n, int numerator, int denominator);
 // Device values from a device's logical resolution; screen values are the

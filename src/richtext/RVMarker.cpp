@@ -102,6 +102,10 @@ void TRVMarkerItemInfo::AssignItem(const TCustomRVItemInfo& source) {
   TRVRectItemInfo::AssignItem(source);
 }
 
+const TRVListLevel* GetListLevelInfo(const TRVStyle* style, int listNo, int level) {
+  return levelOf(listInfo(style, listNo), level);
+}
+
 const TRVListLevel* TRVMarkerItemInfo::GetLevelInfo(const TRVStyle* style) const {
   return levelOf(listInfo(style, ListNo), Level);
 }

@@ -13,6 +13,10 @@ namespace tavolin {
 
 class TRVStyle;
 class TRVListLevel;
+// The level ListNo and Level name in a style sheet, found as a marker finds
+// its own.
+const TRVListLevel* GetListLevelInfo(const TRVStyle* style, int listNo, int level);
+
 class TRVMarkerList;
 
 class TRVMarkerItemInfo : public TRVRectItemInfo {

@@ -660,3 +660,55 @@ TEST(RVPrintRoutines, GraphicsAndRectanglesOnDevices) {
     EXPECT_EQ(page.pixel(5, 5 + 32), qRgb(255, 255, 255)) << format;  // 10 rows at 300 dpi: 31
   }
 }
+
+TEST(RVPrintRoutines, StoredLayoutsContinueListsAndScreenOverride) {
+  Report r;
+  TRVListInfo* list = r.style.ListStyles().Add();
+  TRVListLevel* level = list->Levels.Add();
+  level->ListType = rvlstBullet;
+  level->FormatString = "\xB7";
+  level->MarkerIndent = 10;
+  level->LeftIndent = 40;
+  const int listNo = r.style.ListStyles().Count() - 1;
+  r.doc.AddTextItem("continued item", 0, 0);
+  r.doc.AddTextItem("plain paragraph", 0, 0);
+  struct Case {
+    bool firstPartial, lastPartial;
+    int listNo;
+    int firstLeft;  // left of the first paragraph's line
+    bool justifyLast;
+  };
+  const Case cases[] = {
+      {false, false, -1, 3, false},
+      {true, false, listNo, 3 + 40, false},  // continues the list: its text indent
+      {false, true, -1, 3, true},           // the last line is justified like the others
+      {true, true, 99, 3, true},            // a list that does not exist: no indent
+  };
+  for (const Case& c : cases) {
+    TRVLayoutInfo layout;
+    layout.Loaded = true;
+    layout.LeftMargin = 3;
+    layout.RightMargin = layout.TopMargin = layout.BottomMargin = 0;
+    layout.FirstParaPartial = c.firstPartial;
+    layout.LastParaPartial = c.lastPartial;
+    layout.FirstListNo = c.listNo;
+    layout.FirstListLevel = 0;
+    r.doc.ApplyLayoutInfo(layout);
+    r.paginate(300, 1000);
+    EXPECT_EQ(r.doc.DrawItems.GetItem(0)->Left, c.firstLeft) << c.firstPartial << c.lastPartial << c.listNo;
+    EXPECT_EQ(r.doc.DrawItems.GetItem(1)->Left, 3) << "only the first paragraph continues";
+    EXPECT_EQ(r.doc.JustifyLastLine, c.justifyLast);
+  }
+  r.doc.Clear();
+  EXPECT_EQ(r.doc.FirstMarkerListNo, -1);
+  // Layout pixels that stand for 1/192 inch on a 192 dpi device map one to one.
+  QImage device(1, 1, QImage::Format_RGB32);
+  device.setDotsPerMeterX(7559);
+  device.setDotsPerMeterY(7559);
+  ScreenResolutionOverride = 192;
+  r.doc.PrepareScaling(&device);
+  ScreenResolutionOverride = 0;
+  EXPECT_EQ(ScreenToDeviceX(100, r.doc.ScreenAndDevice), 100);
+  r.doc.PrepareScaling(&device);
+  EXPECT_EQ(ScreenToDeviceX(100, r.doc.ScreenAndDevice), 200);
+}
