@@ -525,6 +525,8 @@ bool TParaInfo::ReadProperty(const QByteArray& name, PropertyReader& r, bool& un
           }
           return true;
         });
+    // A stop without a position stays at 0 where it was added: sort once read.
+    Tabs.SortTabs();
   } else if (name == "NextParaNo")
     rd.integer(NextParaNo);
   else if (name == "DefStyleNo")

@@ -348,3 +348,36 @@ TEST(RVStyleStream, OldSingleSymbolsPropertyBecomesProtection) {
   ASSERT_TRUE(styles.LoadFromBytes(bytes));
   EXPECT_EQ(styles[0]->Protection, rvprStyleProtect | rvprDoNotAutoSwitch);
 }
+
+// Collections that read, though no writer of ours made them: what we save of
+// them must read back to the same bytes, or a second save changes the file.
+TEST(RVStyleStream, OddCollectionsSaveAsTheyReadBack) {
+  struct Case {
+    const char* name;
+    int kind;  // 0 text, 1 paragraph, 2 list styles
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"tab stop without a position after one with it", 1, bytesOf(R"(
+        0E 01 04 "Tabs" 0E
+          01 08 "Position" 02 64 00
+          01 05 "Align" 07 09 "rvtaRight" 00
+        00 00 00)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto make = [&c]() -> std::unique_ptr<TCustomRVInfos> {
+      if (c.kind == 0) return std::make_unique<TFontInfos>();
+      if (c.kind == 1) return std::make_unique<TParaInfos>();
+      return std::make_unique<TRVListInfos>();
+    };
+    auto first = make();
+    ASSERT_TRUE(first->LoadFromBytes(c.bytes));
+    const QByteArray saved = first->SaveToBytes();
+    auto again = make();
+    bool unknown = false;
+    ASSERT_TRUE(again->LoadFromBytes(saved, &unknown));
+    EXPECT_FALSE(unknown);
+    EXPECT_EQ(again->SaveToBytes().toHex(' '), saved.toHex(' '));
+  }
+}
