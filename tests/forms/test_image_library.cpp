@@ -92,7 +92,7 @@ TEST_F(LibraryTest, LibraryBackgroundBecomesThePageBackgroundWithUndo) {
   TfrmBrowseImage* w = openLibrary();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(topFolders(w->tvBrowser), QStringList({"Backgrounds", "Banners", "Bars", "Buttons", "PayPal"}));
+  EXPECT_EQ(topFolders(w->tvBrowser), QStringList({"Backgrounds", "Banners", "Bars", "Buttons", "PayPal", "bullet"}));
   ASSERT_TRUE(showFolder(w, {"Backgrounds"}));
   ASSERT_GE(w->ListView->count(), 4);
   EXPECT_TRUE(w->IsBackgroundFolder());

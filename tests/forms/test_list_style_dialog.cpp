@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -248,6 +249,33 @@ TEST(ListStyleDialog, BrowsedPictureBecomesAPictureBullet) {
   d.ChooseImageFile = [](const QString&) { return QString(); };
   d.btnBrowse->click();
   EXPECT_EQ(d.edtImage->text(), path);
+}
+
+TEST(ListStyleDialog, BulletFolderOffersSmallPicturesTheDialogTakes) {
+  MessageRecorder messages;
+  InitPaths();  // the program's own data folder
+  Dialog d;
+  const QDir folder(d.BrowseFolder());
+  ASSERT_TRUE(folder.exists()) << folder.path().toStdString();
+  const QStringList files = folder.entryList({"*.gif", "*.png"}, QDir::Files, QDir::Name);
+  EXPECT_GE(files.size(), 8);
+  QSet<QByteArray> classes;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(d.LoadPicture(folder.filePath(name)));
+    const QImage img = d.Picture().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LE(img.width(), 16);
+    EXPECT_LE(img.height(), 16);
+    // A bullet shows on any background: see-through corners, some ink.
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(img.width() - 1, img.height() - 1)), 0);
+    EXPECT_GT(inkPixels(img), img.width() * img.height() / 5);
+    ASSERT_NE(d.Template1().ListStyles().Items(3)->Levels[0]->PictureOrNull(), nullptr);
+    classes.insert(d.Template1().ListStyles().Items(3)->Levels[0]->PictureOrNull()->GraphicClass);
+  }
+  EXPECT_TRUE(classes.contains("TGIFImage"));
+  EXPECT_TRUE(classes.contains("TPNGObject"));
+  EXPECT_TRUE(messages.rec->boxes.isEmpty());
 }
 
 TEST(ListStyleDialog, ShrunkPreviewKeepsThinLinesOfThePicture) {
