@@ -517,6 +517,35 @@ void TCustomRVData::DeleteItems(int first, int count) {
   items_.erase(items_.begin() + first, items_.begin() + first + count);
 }
 
+void TCustomRVData::InsertItemRaw(int index, const QByteArray& text, TCustomRVItemInfo* item) {
+  insertEntry(index, text, item);
+  if (item->StyleNo == rvsListMarker) AddMarkerInList(index);
+}
+
+TCustomRVItemInfo* TCustomRVData::RemoveItemRaw(int index) {
+  TCustomRVItemInfo* item = items_[index].item;
+  items_.erase(items_.begin() + index);
+  if (item->StyleNo == rvsListMarker)
+    removeMarkerFromList(static_cast<TRVMarkerItemInfo*>(item), false);
+  return item;
+}
+
+void TCustomRVData::AttachCheckpoint(int itemNo, TRVCPInfo* cp) {
+  insertCheckpoint(itemNo, cp);
+  cp->ItemNo = itemNo;
+  ++cpCount_;
+}
+
+TRVCPInfo* TCustomRVData::DetachCheckpoint(int itemNo) {
+  TCustomRVItemInfo* item = items_[itemNo].item;
+  TRVCPInfo* cp = item->Checkpoint;
+  if (!cp) return nullptr;
+  unlinkCheckpoint(cp, true);
+  item->Checkpoint = nullptr;
+  cp->ItemInfo = nullptr;
+  return cp;
+}
+
 void TCustomRVData::Clear() {
   const bool wasClearing = State & rvstClearing;
   State |= rvstClearing;

@@ -312,6 +312,16 @@ class TCustomRVData {
   virtual bool InsertRVFItem(int& index, QByteArray& text, TCustomRVItemInfo* item, bool editFlag);
   virtual void AfterDeleteStyles(const TRVIntegerList&, const TRVIntegerList&,
                                  const TRVIntegerList&) {}
+  // Plain list edits for the editor (no undo, no layout): an inserted
+  // marker joins the marker list, a removed one leaves it; a removed item
+  // is handed back to the caller.
+  void InsertItemRaw(int index, const QByteArray& text, TCustomRVItemInfo* item);
+  TCustomRVItemInfo* RemoveItemRaw(int index);
+  void DestroyItem(TCustomRVItemInfo* item) { freeItem(item, false); }
+  QByteArray& ItemTextRef(int itemNo) { return items_[itemNo].text; }
+  // Links the checkpoint to the item (counted) or unlinks the item's own.
+  void AttachCheckpoint(int itemNo, TRVCPInfo* cp);
+  TRVCPInfo* DetachCheckpoint(int itemNo);
 
  private:
   struct Entry {

@@ -1,0 +1,1125 @@
+#include "richtext/RVERVData.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "richtext/RVDrawer.h"
+#include "richtext/RVItem.h"
+#include "richtext/RVMarker.h"
+#include "richtext/RVStyle.h"
+#include "richtext/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+template <typename R>
+R* addRecord(TRVUndoList* list, quint8 kind) {
+  auto rec = std::make_unique<R>();
+  rec->Kind = kind;
+  R* p = rec.get();
+  list->AddRecord(std::move(rec));
+  return p;
+}
+
+bool before(int i1, int o1, int i2, int o2) { return i1 < i2 || (i1 == i2 && o1 < o2); }
+
+}  // namespace
+
+TRVEditRVData::TRVEditRVData() {
+  UndoList = std::make_unique<TRVUndoList>(this);
+  RedoList = std::make_unique<TRVUndoList>(this);
+}
+
+TRVEditRVData::~TRVEditRVData() {
+  // Records may hold items; free them before the document goes.
+  UndoList->Clear();
+  RedoList->Clear();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TRVEditRVData::Clear() {
+  CharacterPositions.clear();
+  CaretDrawItemNo = CaretOffs = -1;
+  selStartNo_ = selEndNo_ = -1;
+  TCustomRVFormattedData::Clear();
+  Modified = false;
+  UndoList->Clear();
+  RedoList->Clear();
+  FallbackTextStyleNo = 0;
+  SetCurParaStyleNo(0);
+  SetCurTextStyleNo(0);
+  CurTag = TRVTag();
+}
+
+void TRVEditRVData::EnsureNotEmpty() {
+  if (ItemCount() > 0 || !GetRVStyle()) return;
+  AddTextItem(QByteArray(), CurTextStyleNo, CurParaStyleNo);
+  if (IsStyleUnicode(GetActualStyle(GetItem(0)))) GetItem(0)->ItemOptions |= rvioUnicodeText;
+  Format();
+  if (DrawItems.Count() > 0) {
+    CaretDrawItemNo = 0;
+    BuildCaretLine(-1);
+    CaretOffs = 0;
+  }
+}
+
+void TRVEditRVData::FormatEx(bool keepCaret) {
+  EnsureNotEmpty();
+  int ci = -1, co = 0;
+  if (keepCaret && CaretDrawItemNo >= 0 && CaretOffs >= 0 && CaretOffs < int(CharacterPositions.size()) &&
+      CharacterPositions[size_t(CaretOffs)].DrawItemNo < DrawItems.Count()) {
+    ci = GetCaretItemNo();
+    co = GetCaretItemOffs();
+  }
+  Format();
+  if (ci >= 0 && ci < ItemCount()) {
+    SetCaretAtItem(ci, co, true);
+    return;
+  }
+  Deselect();
+  if (DrawItems.Count() == 0) {
+    CaretDrawItemNo = CaretOffs = -1;
+    CharacterPositions.clear();
+    return;
+  }
+  CaretDrawItemNo = 0;
+  int o = GetDrawItemStartOffset(0);
+  SkipMarkerAtCaret(true, o);
+  BuildCaretLine(o - 2);
+  ChangeCaret(false, false);
+}
+
+// ---------------------------------------------------------------- styles
+
+void TRVEditRVData::SetCurTextStyleNo(int styleNo) {
+  if (CurTextStyleNo == styleNo) return;
+  CurTextStyleNo = styleNo;
+  if (Host.CurTextStyleChanged) Host.CurTextStyleChanged(styleNo);
+}
+
+void TRVEditRVData::SetCurParaStyleNo(int paraNo) {
+  if (CurParaStyleNo == paraNo) return;
+  CurParaStyleNo = paraNo;
+  if (Host.CurParaStyleChanged) Host.CurParaStyleChanged(paraNo);
+}
+
+int TRVEditRVData::GetActualCurTextStyleNo() const {
+  return GetActualStyleNo(CurTextStyleNo, CurParaStyleNo);
+}
+
+bool TRVEditRVData::IsStyleUnicode(int styleNo) const {
+  const TRVStyle* st = GetRVStyle();
+  return st && styleNo >= 0 && styleNo < st->TextStyles().Count() && st->TextStyles().At(styleNo)->Unicode;
+}
+
+bool TRVEditRVData::TextStyleHas(int styleNo, int protection) const {
+  const TRVStyle* st = GetRVStyle();
+  return st && styleNo >= 0 && styleNo < st->TextStyles().Count() &&
+         (st->TextStyles().At(styleNo)->Protection & protection);
+}
+
+bool TRVEditRVData::ParaHasOption(int paraNo, int option) const {
+  const TRVStyle* st = GetRVStyle();
+  return st && paraNo >= 0 && paraNo < st->ParaStyles().Count() &&
+         (st->ParaStyles().At(paraNo)->Options & option);
+}
+
+bool TRVEditRVData::IsParaReadOnly(int itemNo) const {
+  return ParaHasOption(GetItemPara(itemNo), rvpaoReadOnly);
+}
+
+bool TRVEditRVData::IsItemProtected(int itemNo, int protection) const {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo >= 0) return TextStyleHas(GetActualStyle(item), protection);
+  if ((protection & rvprDeleteProtect)) {
+    if (auto* nt = dynamic_cast<const TRVNonTextItemInfo*>(item); nt && nt->DeleteProtected) return true;
+  }
+  const int assoc = item->GetAssociatedTextStyleNo();
+  return assoc >= 0 && TextStyleHas(assoc, protection);
+}
+
+bool TRVEditRVData::isMarker(int itemNo) const {
+  return itemNo >= 0 && itemNo < ItemCount() && GetItem(itemNo)->StyleNo == rvsListMarker;
+}
+
+void TRVEditRVData::Beep() {
+  ++BeepCount;
+  if (Host.Beep) Host.Beep();
+}
+
+bool TRVEditRVData::beforeChange() {
+  if (ReadOnly || !GetRVStyle()) {
+    Beep();
+    return false;
+  }
+  if (Host.BeforeChange && !Host.BeforeChange()) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- undo
+
+TRVUndoList* TRVEditRVData::GetActiveUndoList() {
+  if (UndoDest == 1 && UndoList->MaxGroups != 0) return UndoList.get();
+  if (UndoDest == 2) return RedoList.get();
+  return nullptr;
+}
+
+bool TRVEditRVData::BeginUndoGroup(quint8 kind) {
+  int ci = 0, co = 0;
+  if (CaretDrawItemNo >= 0 && CaretOffs >= 0 && CaretOffs < int(CharacterPositions.size())) {
+    ci = GetCaretItemNo();
+    co = GetCaretItemOffs();
+  }
+  const bool opened = UndoList->BeginGroup(kind, QString(), ci, co);
+  UndoDest = opened ? 1 : 0;
+  return opened;
+}
+
+bool TRVEditRVData::BeginRedoGroup(quint8 kind, const QString& title) {
+  int ci = 0, co = 0;
+  if (CaretDrawItemNo >= 0 && CaretOffs >= 0 && CaretOffs < int(CharacterPositions.size())) {
+    ci = GetCaretItemNo();
+    co = GetCaretItemOffs();
+  }
+  const bool opened = RedoList->BeginGroup(kind, title, ci, co);
+  UndoDest = opened ? 2 : 0;
+  return opened;
+}
+
+void TRVEditRVData::SetUndoGroupMode(bool groupMode) {
+  if (groupMode) ++UndoList->GroupDepth;
+  else if (UndoList->GroupDepth > 0) --UndoList->GroupDepth;
+}
+
+void TRVEditRVData::ChangeEx(bool clearRedo) {
+  Modified = true;
+  CurTag = TRVTag();
+  if (clearRedo) RedoList->Clear();
+  if (Host.DoChange) Host.DoChange(clearRedo);
+}
+
+bool TRVEditRVData::CanUndo() const { return UndoList->Count() > 0 && UndoList->LastGroupKind() != rvukNone; }
+bool TRVEditRVData::CanRedo() const { return RedoList->Count() > 0 && RedoList->LastGroupKind() != rvukNone; }
+
+void TRVEditRVData::Undo() {
+  UndoList->DropEmptyGroup();
+  if (!CanUndo()) {
+    Beep();
+    return;
+  }
+  if (!beforeChange()) return;
+  UndoList->Undo(*this);
+  UndoDest = 0;
+  ChangeEx(false);
+}
+
+void TRVEditRVData::Redo() {
+  RedoList->DropEmptyGroup();
+  if (!CanRedo()) {
+    Beep();
+    return;
+  }
+  if (!beforeChange()) return;
+  RedoList->Redo(*this);
+  UndoDest = 0;
+  ChangeEx(false);
+}
+
+// ---------------------------------------------------------------- positions
+
+int TRVEditRVData::GetDrawItemStartOffset(int drawItemNo) const {
+  return GetItem(DrawItems.GetItem(drawItemNo)->ItemNo)->StyleNo < 0 ? 0 : 1;
+}
+
+int TRVEditRVData::GetDrawItemEndOffset(int drawItemNo) const {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(drawItemNo);
+  return GetItem(di->ItemNo)->StyleNo < 0 ? 1 : di->Length + 1;
+}
+
+void TRVEditRVData::DrawItemToItem(int drawItemNo, int drawOffs, int& itemNo, int& itemOffs) const {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(drawItemNo);
+  itemNo = di->ItemNo;
+  itemOffs = GetItem(itemNo)->StyleNo < 0 ? drawOffs : di->Offs + drawOffs - 1;
+}
+
+void TRVEditRVData::ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawOffs) const {
+  drawItemNo = -1;
+  drawOffs = 0;
+  if (itemNo < 0 || itemNo >= ItemCount()) return;
+  const int first = GetItem(itemNo)->DrawItemNo;
+  if (first < 0 || first >= DrawItems.Count() || DrawItems.GetItem(first)->ItemNo != itemNo) return;
+  if (GetItem(itemNo)->StyleNo < 0) {
+    drawItemNo = first;
+    drawOffs = std::clamp(itemOffs, 0, 1);
+    return;
+  }
+  int best = first;
+  for (int k = first; k < DrawItems.Count() && DrawItems.GetItem(k)->ItemNo == itemNo; ++k) {
+    const TRVDrawLineInfo* di = DrawItems.GetItem(k);
+    best = k;
+    if (itemOffs < di->Offs + di->Length) break;
+    if (itemOffs == di->Offs + di->Length) {
+      // A piece that ends exactly where the next of the same item begins
+      // hands the position to the next line.
+      const bool next = k + 1 < DrawItems.Count() && DrawItems.GetItem(k + 1)->ItemNo == itemNo &&
+                        DrawItems.GetItem(k + 1)->Offs == itemOffs;
+      if (!next) break;
+    }
+  }
+  const TRVDrawLineInfo* di = DrawItems.GetItem(best);
+  drawItemNo = best;
+  drawOffs = std::clamp(itemOffs - di->Offs + 1, 1, di->Length + 1);
+}
+
+int TRVEditRVData::GetCaretItemNo() {
+  EnsureNotEmpty();
+  if (CaretDrawItemNo < 0 || CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) return -1;
+  return DrawItems.GetItem(CharacterPositions[size_t(CaretOffs)].DrawItemNo)->ItemNo;
+}
+
+int TRVEditRVData::GetCaretItemOffs() {
+  EnsureNotEmpty();
+  if (CaretDrawItemNo < 0 || CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) return -1;
+  const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
+  int itemNo = 0, offs = 0;
+  DrawItemToItem(cp.DrawItemNo, cp.Offset, itemNo, offs);
+  return offs;
+}
+
+// ---------------------------------------------------------------- caret line
+
+void TRVEditRVData::addCaretStops(int d, int lineFirst, int wantedOffs) {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  const TCustomRVItemInfo* item = GetItem(di->ItemNo);
+  const bool text = item->StyleNo >= 0;
+  int measured = 0;
+  if (d == lineFirst && !(text && di->Length == 0)) {
+    CharacterPositions.push_back(TRVCharPos{di->Left, d, text ? 1 : 0, 1});
+    if (d == CaretDrawItemNo && wantedOffs < 0) CaretOffs = int(CharacterPositions.size()) - 1;
+  }
+  if (text && di->Length > 0) {
+    const QString s = GetDisplayText(di->ItemNo).mid(di->Offs - 1, di->Length);
+    measured = int(s.size());
+    TRVDrawer dr;
+    dr.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+    const QVector<int> ext = dr.CharExtents(dr.Shown(s));
+    bool takeNext = false;
+    for (int i = 0; i + 1 < measured; ++i) {
+      // No stop between the two halves of a surrogate pair.
+      if (s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) {
+        if (d == CaretDrawItemNo && i == wantedOffs) takeNext = true;
+        continue;
+      }
+      const int x = di->Left + (i < ext.size() ? ext[i] : di->Width);
+      CharacterPositions.push_back(TRVCharPos{x, d, i + 2, 1});
+      if (d == CaretDrawItemNo && (i == wantedOffs || takeNext)) {
+        CaretOffs = int(CharacterPositions.size()) - 1;
+        takeNext = false;
+      }
+    }
+  }
+  CharacterPositions.push_back(TRVCharPos{di->Left + di->Width, d, GetDrawItemEndOffset(d), text ? 1 : 2});
+  if ((CaretDrawItemNo == d + 1 && wantedOffs < 0) || (d == CaretDrawItemNo && wantedOffs > measured - 2))
+    CaretOffs = int(CharacterPositions.size()) - 1;
+}
+
+void TRVEditRVData::BuildCaretLine(int wantedOffs) {
+  CharacterPositions.clear();
+  if (CaretDrawItemNo < 0 || DrawItems.Count() == 0) {
+    CaretOffs = -1;
+    return;
+  }
+  CaretDrawItemNo = std::clamp(CaretDrawItemNo, 0, DrawItems.Count() - 1);
+  CaretOffs = 100000;
+  int first = GetLineStart(CaretDrawItemNo);
+  const int last = GetLineEnd(CaretDrawItemNo);
+  if (GetItem(DrawItems.GetItem(first)->ItemNo)->StyleNo == rvsListMarker && first < last) {
+    if (CaretDrawItemNo == first) {
+      CaretDrawItemNo = first + 1;
+      wantedOffs = GetDrawItemStartOffset(first + 1) - 2;
+    }
+    ++first;
+  }
+  for (int d = first; d <= last; ++d) addCaretStops(d, first, wantedOffs);
+}
+
+void TRVEditRVData::SkipMarkerAtCaret(bool forward, int& offs) {
+  if (CaretDrawItemNo < 0 || CaretDrawItemNo >= DrawItems.Count()) return;
+  if (GetItem(DrawItems.GetItem(CaretDrawItemNo)->ItemNo)->StyleNo != rvsListMarker) return;
+  if ((forward || CaretDrawItemNo == 0) && CaretDrawItemNo + 1 < DrawItems.Count()) {
+    ++CaretDrawItemNo;
+    offs = GetDrawItemStartOffset(CaretDrawItemNo);
+  } else if (CaretDrawItemNo > 0) {
+    --CaretDrawItemNo;
+    offs = GetDrawItemEndOffset(CaretDrawItemNo);
+  }
+}
+
+void TRVEditRVData::updateTypingStyleFromItem(int itemNo) {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  int stored = -1;
+  if (item->StyleNo >= 0) stored = item->StyleNo;
+  else if (item->StyleNo == rvsTab && item->GetAssociatedTextStyleNo() >= 0)
+    stored = item->GetAssociatedTextStyleNo();
+  if (stored < 0) return;
+  const int actual = GetActualStyleNo(stored, item->ParaNo);
+  if (TextStyleHas(actual, rvprDoNotAutoSwitch)) {
+    if (!TextStyleHas(GetActualStyleNo(FallbackTextStyleNo, item->ParaNo), rvprDoNotAutoSwitch))
+      SetCurTextStyleNo(FallbackTextStyleNo);
+    return;
+  }
+  SetCurTextStyleNo(stored);
+  FallbackTextStyleNo = stored;
+}
+
+void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
+  if (State & 0x8) return;
+  if (CaretDrawItemNo == -1) {
+    CaretHeight = 0;
+    return;
+  }
+  if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) {
+    CaretDrawItemNo = 0;
+    int o = DrawItems.Count() > 0 ? GetDrawItemStartOffset(0) : 0;
+    SkipMarkerAtCaret(true, o);
+    BuildCaretLine(o - 2);
+    if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) CaretOffs = 0;
+    throw ERichTextError(
+        "Invalid caret position. Please contact the developer, if you can reproduce this problem");
+  }
+  const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
+  CaretDrawItemNo = cp.DrawItemNo;
+  const TRVDrawLineInfo* di = DrawItems.GetItem(CaretDrawItemNo);
+  CaretHeight = std::min(di->Height + 2, 1000);
+  CaretX = cp.X + cp.XShift - 1;
+  CaretY = di->Top - 1;
+  const int itemNo = di->ItemNo;
+  if (!keepCurrentStyles) {
+    SetCurParaStyleNo(GetItem(itemNo)->ParaNo);
+    int styleItem = itemNo;
+    // A leftward selection at an item end types in the item that follows.
+    if (SelectionExists() && before(selEndNo_, selEndOffs_, selStartNo_, selStartOffs_) &&
+        cp.Offset == GetDrawItemEndOffset(CaretDrawItemNo) && itemNo + 1 < ItemCount() &&
+        GetItem(itemNo + 1)->GetSameAsPrev())
+      styleItem = itemNo + 1;
+    updateTypingStyleFromItem(styleItem);
+  }
+  if (scrollToCaret && Host.ShowRectangle) Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight);
+  if (Host.CaretMoved) Host.CaretMoved();
+}
+
+void TRVEditRVData::SetCaretAtItem(int itemNo, int itemOffs, bool keepCurrentStyles) {
+  EnsureNotEmpty();
+  itemNo = std::clamp(itemNo, 0, ItemCount() - 1);
+  int d = -1, o = 0;
+  ItemToDrawItem(itemNo, itemOffs, d, o);
+  if (d < 0) {
+    Format();
+    ItemToDrawItem(itemNo, itemOffs, d, o);
+    if (d < 0) return;
+  }
+  CaretDrawItemNo = d;
+  SkipMarkerAtCaret(true, o);
+  BuildCaretLine(o - 2);
+  ChangeCaret(true, keepCurrentStyles);
+}
+
+void TRVEditRVData::caretToDrawItem(int drawItemNo, int drawOffs) {
+  CaretDrawItemNo = drawItemNo;
+  SkipMarkerAtCaret(true, drawOffs);
+  BuildCaretLine(drawOffs - 2);
+  ChangeCaret(true, false);
+}
+
+bool TRVEditRVData::IsCaretAtParaStart() {
+  if (CaretOffs != 0) return false;
+  const int itemNo = GetCaretItemNo();
+  if (itemNo < 0) return false;
+  if (GetCaretItemOffs() > GetOffsBeforeItem(itemNo)) return false;
+  return IsParaStart(itemNo) || isMarker(itemNo - 1);
+}
+
+bool TRVEditRVData::IsCaretAtParaEnd() {
+  if (!IsCaretAtLineEnd()) return false;
+  const int itemNo = GetCaretItemNo();
+  if (itemNo < 0) return false;
+  if (itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1)) return false;
+  return GetCaretItemOffs() >= GetOffsAfterItem(itemNo);
+}
+
+int TRVEditRVData::caretStopX() const {
+  if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) return 0;
+  return CharacterPositions[size_t(CaretOffs)].X;
+}
+
+// The draw item and offset nearest to x on the line that holds y.
+int TRVEditRVData::findDrawItemAtPos(int x, int y, int& drawOffs) const {
+  int first = FindDrawItemAtY(y);
+  if (first < 0) return -1;
+  const int last = GetLineEnd(first);
+  if (GetItem(DrawItems.GetItem(first)->ItemNo)->StyleNo == rvsListMarker && first < last) ++first;
+  int d = last;
+  for (int k = first; k <= last; ++k) {
+    const TRVDrawLineInfo* di = DrawItems.GetItem(k);
+    if (x < di->Left + di->Width) {
+      d = k;
+      break;
+    }
+  }
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  const TCustomRVItemInfo* item = GetItem(di->ItemNo);
+  if (item->StyleNo < 0) {
+    drawOffs = x < di->Left + di->Width / 2 ? 0 : 1;
+    return d;
+  }
+  if (di->Length == 0 || x <= di->Left) {
+    drawOffs = 1;
+    return d;
+  }
+  const QString s = GetDisplayText(di->ItemNo).mid(di->Offs - 1, di->Length);
+  TRVDrawer dr;
+  dr.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+  const QVector<int> ext = dr.CharExtents(dr.Shown(s));
+  int k = 0, prev = 0;
+  while (k < int(ext.size())) {
+    const int mid = di->Left + (prev + ext[k]) / 2;
+    if (x < mid) break;
+    prev = ext[k];
+    ++k;
+  }
+  if (k > 0 && k < int(s.size()) && s[k].isLowSurrogate()) --k;
+  drawOffs = k + 1;
+  return d;
+}
+
+bool TRVEditRVData::MoveCaretLeft(bool selecting, bool byWord) {
+  (void)selecting;
+  if (CaretDrawItemNo < 0) return true;
+  const int itemNo = GetCaretItemNo();
+  const int offs = GetCaretItemOffs();
+  if (byWord && GetItem(itemNo)->StyleNo >= 0 && offs > 1) {
+    const QByteArray& t = GetItemTextRaw(itemNo);
+    const int opts = GetItemOptions(itemNo);
+    int o = offs - 1;
+    while (o > 1 && !(IsSpaceAt(t, o - 1, opts) && !IsSpaceAt(t, o, opts))) --o;
+    SetCaretAtItem(itemNo, o);
+    return false;
+  }
+  if (CaretOffs == 0) {
+    int prev = CaretDrawItemNo - 1;
+    if (prev < 0) return true;
+    if (GetItem(DrawItems.GetItem(prev)->ItemNo)->StyleNo == rvsListMarker) {
+      if (prev == 0) return true;
+      --prev;
+    }
+    CaretDrawItemNo = prev;
+    BuildCaretLine(GetDrawItemEndOffset(prev) - 2);
+  } else {
+    --CaretOffs;
+  }
+  ChangeCaret(true, false);
+  return false;
+}
+
+bool TRVEditRVData::MoveCaretRight(bool selecting, bool byWord) {
+  (void)selecting;
+  if (CaretDrawItemNo < 0) return true;
+  const int itemNo = GetCaretItemNo();
+  const int offs = GetCaretItemOffs();
+  if (byWord && GetItem(itemNo)->StyleNo >= 0 && offs < GetOffsAfterItem(itemNo)) {
+    const QByteArray& t = GetItemTextRaw(itemNo);
+    const int opts = GetItemOptions(itemNo);
+    const int len = ItemLength(itemNo);
+    int o = offs + 1;
+    while (o <= len && !(IsSpaceAt(t, o - 1, opts) && !IsSpaceAt(t, o, opts))) ++o;
+    SetCaretAtItem(itemNo, o);
+    return false;
+  }
+  if (IsCaretAtLineEnd()) {
+    const int next = GetLineEnd(CaretDrawItemNo) + 1;
+    if (next >= DrawItems.Count()) return true;
+    caretToDrawItem(next, GetDrawItemStartOffset(next));
+    return false;
+  }
+  ++CaretOffs;
+  ChangeCaret(true, false);
+  return false;
+}
+
+bool TRVEditRVData::MoveCaretUp(bool selecting) {
+  if (CaretDrawItemNo < 0) return true;
+  const int x = caretStopX();
+  const int lineFirst = GetLineStart(CaretDrawItemNo);
+  int target = lineFirst - 1;
+  if (target < 0) {
+    if (selecting) MoveCaretHome(false);
+    return true;
+  }
+  const int targetFirst = GetLineStart(target);
+  int dOffs = 0;
+  const int d = findDrawItemAtPos(x, DrawItems.GetItem(targetFirst)->Top + 1, dOffs);
+  if (d < 0) return true;
+  CaretDrawItemNo = d;
+  BuildCaretLine(dOffs - 2);
+  ChangeCaret(true, false);
+  return false;
+}
+
+bool TRVEditRVData::MoveCaretDown(bool selecting) {
+  if (CaretDrawItemNo < 0) return true;
+  const int x = caretStopX();
+  const int target = GetLineEnd(CaretDrawItemNo) + 1;
+  if (target >= DrawItems.Count()) {
+    if (selecting) MoveCaretEnd(false);
+    return true;
+  }
+  int dOffs = 0;
+  const int d = findDrawItemAtPos(x, DrawItems.GetItem(target)->Top + 1, dOffs);
+  if (d < 0) return true;
+  CaretDrawItemNo = d;
+  BuildCaretLine(dOffs - 2);
+  ChangeCaret(true, false);
+  return false;
+}
+
+bool TRVEditRVData::MoveCaretHome(bool toDocStart) {
+  if (CaretDrawItemNo < 0) return toDocStart;
+  if (toDocStart) {
+    caretToDrawItem(0, GetDrawItemStartOffset(0));
+  } else {
+    CaretOffs = 0;
+    ChangeCaret(true, false);
+  }
+  return toDocStart;
+}
+
+bool TRVEditRVData::MoveCaretEnd(bool toDocEnd) {
+  if (CaretDrawItemNo < 0) return toDocEnd;
+  if (toDocEnd) {
+    const int last = DrawItems.Count() - 1;
+    CaretDrawItemNo = last;
+    BuildCaretLine(GetDrawItemEndOffset(last) - 2);
+  } else {
+    CaretOffs = int(CharacterPositions.size()) - 1;
+  }
+  ChangeCaret(true, false);
+  return toDocEnd;
+}
+
+bool TRVEditRVData::MoveCaretPageUp(int visibleHeight, int vOffset) {
+  const int x = caretStopX();
+  for (int y = vOffset - visibleHeight * 3 / 4; y > 0; y -= std::max(1, visibleHeight / 2)) {
+    int o = 0;
+    const int d = findDrawItemAtPos(x, y, o);
+    if (d >= 0 && d < CaretDrawItemNo) {
+      CaretDrawItemNo = d;
+      BuildCaretLine(o - 2);
+      ChangeCaret(true, false);
+      return false;
+    }
+  }
+  return MoveCaretHome(true);
+}
+
+bool TRVEditRVData::MoveCaretPageDown(int visibleHeight, int vOffset) {
+  const int x = caretStopX();
+  for (int y = vOffset + visibleHeight * 3 / 4; y < DocumentHeight; y += std::max(1, visibleHeight / 2)) {
+    int o = 0;
+    const int d = findDrawItemAtPos(x, y, o);
+    if (d >= 0 && d > CaretDrawItemNo) {
+      CaretDrawItemNo = d;
+      BuildCaretLine(o - 2);
+      ChangeCaret(true, false);
+      return false;
+    }
+  }
+  return MoveCaretEnd(true);
+}
+
+void TRVEditRVData::StartKeyboardSelection() {
+  if (SelectionExists()) return;
+  selStartNo_ = selEndNo_ = GetCaretItemNo();
+  selStartOffs_ = selEndOffs_ = GetCaretItemOffs();
+}
+
+void TRVEditRVData::ExtendKeyboardSelection() {
+  if (selStartNo_ < 0) StartKeyboardSelection();
+  selEndNo_ = GetCaretItemNo();
+  selEndOffs_ = GetCaretItemOffs();
+}
+
+// ---------------------------------------------------------------- selection
+
+bool TRVEditRVData::SelectionExists() const {
+  if (selStartNo_ < 0 || selEndNo_ < 0) return false;
+  if (selStartNo_ >= ItemCount() || selEndNo_ >= ItemCount()) return false;
+  return selStartNo_ != selEndNo_ || selStartOffs_ != selEndOffs_;
+}
+
+void TRVEditRVData::GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs,
+                                       bool normalize) const {
+  startNo = selStartNo_;
+  startOffs = selStartOffs_;
+  endNo = selEndNo_;
+  endOffs = selEndOffs_;
+  if (normalize && before(endNo, endOffs, startNo, startOffs)) {
+    std::swap(startNo, endNo);
+    std::swap(startOffs, endOffs);
+  }
+}
+
+void TRVEditRVData::GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                                 bool normalize) const {
+  if (!SelectionExists()) {
+    TCustomRVData::GetSelBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
+    return;
+  }
+  GetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
+}
+
+void TRVEditRVData::SetSelectionBounds(int startNo, int startOffs, int endNo, int endOffs) {
+  EnsureNotEmpty();
+  const int n = ItemCount() - 1;
+  startNo = std::clamp(startNo, 0, n);
+  endNo = std::clamp(endNo, 0, n);
+  startOffs = std::clamp(startOffs, GetOffsBeforeItem(startNo), GetOffsAfterItem(startNo));
+  endOffs = std::clamp(endOffs, GetOffsBeforeItem(endNo), GetOffsAfterItem(endNo));
+  // The caret and the selection ends never stand on a list marker.
+  if (isMarker(startNo) && startNo < n) startNo++, startOffs = GetOffsBeforeItem(startNo);
+  if (isMarker(endNo) && endNo < n) endNo++, endOffs = GetOffsBeforeItem(endNo);
+  selStartNo_ = startNo;
+  selStartOffs_ = startOffs;
+  selEndNo_ = endNo;
+  selEndOffs_ = endOffs;
+  SetCaretAtItem(endNo, endOffs);
+}
+
+void TRVEditRVData::Deselect() { selStartNo_ = selEndNo_ = -1; }
+
+void TRVEditRVData::SelectAll() {
+  EnsureNotEmpty();
+  const int n = ItemCount() - 1;
+  SetSelectionBounds(0, GetOffsBeforeItem(0), n, GetOffsAfterItem(n));
+}
+
+// ---------------------------------------------------------------- layout after edits
+
+TRVEditRVData::DrawRange TRVEditRVData::paraDrawRange(int firstItemNo, int lastItemNo) const {
+  const int n = ItemCount();
+  if (DrawItems.Count() == 0 || n == 0) return {};
+  // One item more on each side: a change at a paragraph's edge touches the
+  // neighbouring paragraph's lines too.
+  firstItemNo = std::clamp(firstItemNo - 1, 0, n - 1);
+  lastItemNo = std::clamp(lastItemNo + 1, firstItemNo, n - 1);
+  int f = 0, l = 0;
+  ExpandToPara(firstItemNo, lastItemNo, f, l);
+  const int df = GetItem(f)->DrawItemNo;
+  const int dl = l + 1 < n ? GetItem(l + 1)->DrawItemNo - 1 : DrawItems.Count() - 1;
+  if (df < 0 || dl < df || dl >= DrawItems.Count() || DrawItems.GetItem(df)->ItemNo != f) return {};
+  return {df, dl};
+}
+
+std::pair<int, int> TRVEditRVData::ParaDrawRangeOf(int firstItemNo, int lastItemNo) const {
+  const DrawRange r = paraDrawRange(firstItemNo, lastItemNo);
+  return {r.first, r.last};
+}
+
+void TRVEditRVData::ReformatDrawRange(std::pair<int, int> range, int itemsDelta) {
+  reformatAfterEdit(DrawRange{range.first, range.second}, itemsDelta);
+}
+
+bool TRVEditRVData::fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) const {
+  const int base = std::max(GetAreaWidth() - LeftMargin - RightMargin, MinTextWidth);
+  // A document made wider than its area by one long item may get narrower.
+  if (DocumentWidth > base) return true;
+  const int right = LeftMargin + TextWidth;
+  for (int d = std::max(firstDrawItemNo, 0); d <= lastDrawItemNo && d < DrawItems.Count(); ++d) {
+    const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+    if (di->Left + di->Width > right + 1 && di->Width > 0) return true;
+  }
+  return false;
+}
+
+void TRVEditRVData::reformatAfterEdit(DrawRange range, int itemsDelta) {
+  if (range.first < 0 || DrawItems.Count() == 0 || ItemCount() == 0) {
+    Format();
+    return;
+  }
+  const int firstItem = DrawItems.GetItem(range.first)->ItemNo;
+  const int lastItem = std::clamp(DrawItems.GetItem(range.last)->ItemNo + itemsDelta, firstItem,
+                                  ItemCount() - 1);
+  ReformatParas(range.first, range.last, itemsDelta);
+  const int df = GetItem(firstItem)->DrawItemNo;
+  const int dl = lastItem + 1 < ItemCount() ? GetItem(lastItem + 1)->DrawItemNo - 1 : DrawItems.Count() - 1;
+  if (df < 0 || fullFormatNeeded(df, dl)) Format();
+}
+
+// ---------------------------------------------------------------- recording primitives
+
+int TRVEditRVData::LastItemOfPara(int itemNo) const {
+  while (itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1)) ++itemNo;
+  return itemNo;
+}
+
+void TRVEditRVData::UndoableInsertItem(int itemNo, const QByteArray& text, TCustomRVItemInfo* item,
+                                       bool fromUndo) {
+  (void)fromUndo;
+  int lastItemNo = -1;
+  if (item->IsParaStart() && itemNo < ItemCount() && !IsParaStart(itemNo))
+    lastItemNo = LastItemOfPara(itemNo);
+  TRVCPInfo* cp = item->Checkpoint;
+  item->Checkpoint = nullptr;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoInsertItemInfo>(l, rvrkInsertItem);
+    r->ItemNo = itemNo;
+    r->LastItemNo = lastItemNo;
+  }
+  QByteArray t = text;
+  if (item->StyleNo == rvsListMarker) static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
+  item->Inserting(this, t, false);
+  InsertItemRaw(itemNo, t, item);
+  item->Inserted(this, itemNo);
+  if (lastItemNo != -1) UndoableSetParaRange(itemNo + 1, lastItemNo + 1, item->ParaNo);
+  if (cp) UndoableAddCheckpoint(itemNo, cp);
+}
+
+void TRVEditRVData::UndoableInsertItems(int itemNo,
+                                        std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items,
+                                        bool fromUndo) {
+  (void)fromUndo;
+  const int count = int(items.size());
+  TRVUndoInsertItemsInfo* rec = RecordInsertedItems(itemNo, count);
+  for (auto& e : items) {
+    QByteArray t = e.first;
+    TCustomRVItemInfo* item = e.second;
+    e.second = nullptr;
+    if (item->StyleNo == rvsListMarker) static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
+    item->Inserting(this, t, false);
+    InsertItemRaw(itemNo, t, item);
+    item->Inserted(this, itemNo);
+  }
+  items.clear();
+  FinishInsertedItems(itemNo, count, rec);
+}
+
+TRVUndoInsertItemsInfo* TRVEditRVData::RecordInsertedItems(int itemNo, int count) {
+  TRVUndoList* l = GetActiveUndoList();
+  if (!l || count <= 0) return nullptr;
+  auto* r = addRecord<TRVUndoInsertItemsInfo>(l, rvrkInsertItems);
+  r->ItemNo = itemNo;
+  r->Count = count;
+  return r;
+}
+
+void TRVEditRVData::FinishInsertedItems(int itemNo, int count, TRVUndoInsertItemsInfo* record) {
+  if (count <= 0) return;
+  const int last = itemNo + count - 1;
+  if (last + 1 < ItemCount() && !IsParaStart(last + 1)) {
+    const int lastOfPara = LastItemOfPara(last);
+    if (record) record->LastItemNo = lastOfPara;
+    UndoableSetParaRange(last, lastOfPara, GetItemPara(last));
+  }
+  for (int i = itemNo; i <= last; ++i) {
+    TCustomRVItemInfo* item = GetItem(i);
+    if (TRVCPInfo* cp = item->Checkpoint) {
+      item->Checkpoint = nullptr;
+      cp->ItemInfo = nullptr;
+      UndoableAddCheckpoint(i, cp);
+    }
+  }
+}
+
+void TRVEditRVData::UndoableDeleteItem(int itemNo) {
+  if (GetItem(itemNo)->Checkpoint) UndoableDeleteCheckpoint(itemNo);
+  TRVUndoList* l = GetActiveUndoList();
+  TRVUndoDeleteItemInfo* r = nullptr;
+  if (l) {
+    r = addRecord<TRVUndoDeleteItemInfo>(l, rvrkDeleteItem);
+    r->ItemNo = itemNo;
+    r->Text = GetItemTextRaw(itemNo);
+  }
+  TCustomRVItemInfo* item = RemoveItemRaw(itemNo);
+  item->DrawItemNo = -1;
+  if (r) r->Item = item;
+  else DestroyItem(item);
+}
+
+void TRVEditRVData::UndoableDeleteItems(int firstItemNo, int lastItemNo) {
+  if (lastItemNo < firstItemNo) return;
+  for (int i = lastItemNo; i >= firstItemNo; --i)
+    if (GetItem(i)->Checkpoint) UndoableDeleteCheckpoint(i);
+  TRVUndoList* l = GetActiveUndoList();
+  TRVUndoDeleteItemsInfo* r = nullptr;
+  if (l) {
+    r = addRecord<TRVUndoDeleteItemsInfo>(l, rvrkDeleteItems);
+    r->StartItemNo = firstItemNo;
+  }
+  for (int i = lastItemNo; i >= firstItemNo; --i) {
+    const QByteArray text = GetItemTextRaw(i);
+    TCustomRVItemInfo* item = RemoveItemRaw(i);
+    item->DrawItemNo = -1;
+    if (r) r->Items.emplace_back(text, item);
+    else DestroyItem(item);
+  }
+}
+
+void TRVEditRVData::UndoableMergeItems(int a) {
+  const int b = a + 1;
+  TCustomRVItemInfo* ia = GetItem(a);
+  TCustomRVItemInfo* ib = GetItem(b);
+  if (ia->IsUnicode() != ib->IsUnicode() && !GetItemTextRaw(b).isEmpty() &&
+      GetItemTextRaw(a).isEmpty()) {
+    // The non-empty item stays, in the empty one's place in the paragraph.
+    if (!ia->GetSameAsPrev()) UndoableSetContinuesPara(b, false, ia->ParaNo);
+    if (ia->GetBR()) UndoableSetLineBreak(b, true);
+    if (ia->GetPageBreakBefore()) UndoableSetPageBreak(b, true);
+    if (ia->Checkpoint && !ib->Checkpoint) UndoableMoveCheckpoint(a, b);
+    UndoableDeleteItem(a);
+    return;
+  }
+  const bool aEmpty = GetItemTextRaw(a).isEmpty();
+  const int bStyle = ib->StyleNo;
+  if (aEmpty) UndoableSetTag(a, ib->Tag);
+  QByteArray bText = GetItemTextRaw(b);
+  if (ia->IsUnicode() != ib->IsUnicode())
+    bText = convertTextEncoding(bText, GetActualStyle(ib), GetActualStyle(ia), ia->ParaNo);
+  UndoableInsertSubstring(a, ItemLength(a) + 1, bText);
+  if (ib->Checkpoint && !ia->Checkpoint) UndoableMoveCheckpoint(b, a);
+  UndoableDeleteItem(b);
+  if (aEmpty) UndoableSetStyleNo(a, bStyle);
+}
+
+void TRVEditRVData::UndoableInsertSubstring(int itemNo, int offset, const QByteArray& text) {
+  if (text.isEmpty()) return;
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->StyleNo < 0)
+    throw std::runtime_error("Undo error");
+  const int opts = GetItemOptions(itemNo);
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoInsertSubstringInfo>(l, rvrkInsertSubstring);
+    r->ItemNo = itemNo;
+    r->Offset = offset;
+    r->Length = CharLength(text, opts);
+  }
+  InsertCharacters(text, ItemTextRef(itemNo), offset, opts);
+}
+
+void TRVEditRVData::UndoableDeleteSubstring(int itemNo, int offset, int count) {
+  const int opts = GetItemOptions(itemNo);
+  if (count == -1) count = ItemLength(itemNo) - offset + 1;
+  if (count <= 0) return;
+  const QByteArray removed = CopyCharacters(GetItemTextRaw(itemNo), offset, count, opts);
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoDeleteSubstringInfo>(l, rvrkDeleteSubstring);
+    r->ItemNo = itemNo;
+    r->Offset = offset;
+    r->Text = removed;
+  }
+  DeleteCharacters(ItemTextRef(itemNo), offset, count, opts);
+}
+
+void TRVEditRVData::UndoableChangeText(int itemNo, const QByteArray& text) {
+  if (GetItemTextRaw(itemNo) == text) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoChangeTextInfo>(l, rvrkChangeText);
+    r->ItemNo = itemNo;
+    r->Text = GetItemTextRaw(itemNo);
+  }
+  ItemTextRef(itemNo) = text;
+}
+
+void TRVEditRVData::TypingRemoveChar(int itemNo, int offset, QByteArray& removed) {
+  const int opts = GetItemOptions(itemNo);
+  removed = CopyCharacters(GetItemTextRaw(itemNo), offset, 1, opts);
+  DeleteCharacters(ItemTextRef(itemNo), offset, 1, opts);
+}
+
+void TRVEditRVData::TypingInsertChars(int itemNo, int offset, const QByteArray& text) {
+  InsertCharacters(text, ItemTextRef(itemNo), offset, GetItemOptions(itemNo));
+}
+
+void TRVEditRVData::UndoableSetStyleNo(int itemNo, int styleNo) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0 || item->StyleNo == styleNo) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoStyleNoInfo>(l, rvrkStyle);
+    r->ItemNo = itemNo;
+    r->OldStyleNo = item->StyleNo;
+  }
+  const bool oldU = IsStyleUnicode(GetActualStyle(item));
+  const bool newU = IsStyleUnicode(GetActualStyleNo(styleNo, item->ParaNo));
+  if (oldU && !newU) item->ItemOptions &= ~rvioUnicodeText;
+  else if (!oldU && newU) item->ItemOptions |= rvioUnicodeText;
+  item->StyleNo = styleNo;
+}
+
+void TRVEditRVData::UndoableSetAssociatedTextStyle(int itemNo, int styleNo) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->GetAssociatedTextStyleNo() == styleNo) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoAssociatedTextStyleNoInfo>(l, rvrkStyle);
+    r->ItemNo = itemNo;
+    r->OldStyleNo = item->GetAssociatedTextStyleNo();
+  }
+  item->SetAssociatedTextStyleNo(styleNo);
+}
+
+bool TRVEditRVData::SetParaRangeUnrecorded(int firstItemNo, int lastItemNo, int paraNo) {
+  bool changed = false;
+  for (int i = firstItemNo; i <= lastItemNo; ++i) {
+    TCustomRVItemInfo* item = GetItem(i);
+    if (item->ParaNo == paraNo) continue;
+    if (!ParaHasOption(item->ParaNo, rvpaoStyleProtect) ||
+        (i > 0 && !item->IsParaStart() && GetItemPara(i - 1) == paraNo)) {
+      item->ParaNo = paraNo;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void TRVEditRVData::UndoableSetParaRange(int firstItemNo, int lastItemNo, int paraNo) {
+  lastItemNo = std::min(lastItemNo, ItemCount() - 1);
+  if (lastItemNo < firstItemNo || firstItemNo < 0) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoParaListInfo>(l, rvrkPara);
+    r->StartItemNo = firstItemNo;
+    for (int i = firstItemNo; i <= lastItemNo; ++i) r->Values.push_back(GetItemPara(i));
+  }
+  SetParaRangeUnrecorded(firstItemNo, lastItemNo, paraNo);
+}
+
+void TRVEditRVData::UndoableSetParaList(int firstItemNo, const std::vector<qint32>& values) {
+  if (values.empty()) return;
+  const int last = std::min(firstItemNo + int(values.size()) - 1, ItemCount() - 1);
+  // Each item's own old style is kept, so undo gives every paragraph back its own.
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoParaListInfo>(l, rvrkPara);
+    r->StartItemNo = firstItemNo;
+    for (int i = firstItemNo; i <= last; ++i) r->Values.push_back(GetItemPara(i));
+  }
+  for (int i = firstItemNo; i <= last; ++i) GetItem(i)->ParaNo = values[size_t(i - firstItemNo)];
+}
+
+void TRVEditRVData::UndoableSetContinuesPara(int itemNo, bool value, int paraNo) {
+  if (IsFullLine(itemNo)) return;
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->GetSameAsPrev() == value) return;
+  if (value) {
+    UndoableSetLineBreak(itemNo, false);
+    UndoableSetPageBreak(itemNo, false);
+  }
+  int last = itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) ? LastItemOfPara(itemNo) : -1;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoNewLineInfo>(l, rvrkNewLine);
+    r->ItemNo = itemNo;
+    r->OldContinuesPara = item->GetSameAsPrev();
+    r->OldParaNo = item->ParaNo;
+    r->LastItemNo = last;
+  }
+  if (last == -1) last = itemNo;
+  if (value) {
+    if (itemNo > 0) {
+      const int p = GetItemPara(itemNo - 1);
+      for (int i = itemNo; i <= last; ++i) GetItem(i)->ParaNo = p;
+    }
+  } else if (paraNo != -1) {
+    for (int i = itemNo; i <= last; ++i) GetItem(i)->ParaNo = paraNo;
+  }
+  item->SetSameAsPrev(value);
+}
+
+void TRVEditRVData::UndoableSetLineBreak(int itemNo, bool value) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  if (value == !item->IsParaStart()) return;
+  if (value && item->GetBoolValue(rvbpFullWidth)) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoBRInfo>(l, rvrkLineBreak);
+    r->ItemNo = itemNo;
+    r->OldLineBreak = item->GetBR();
+  }
+  item->SetBR(value);
+}
+
+void TRVEditRVData::UndoableSetPageBreak(int itemNo, bool value) {
+  if (itemNo > 0 && isMarker(itemNo - 1)) --itemNo;
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  if (value == (item->GetSameAsPrev() || item->GetPageBreakBefore())) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoPageBreakInfo>(l, rvrkPageBreak);
+    r->ItemNo = itemNo;
+    r->OldPageBreak = item->GetPageBreakBefore();
+  }
+  item->SetPageBreakBefore(value);
+}
+
+void TRVEditRVData::UndoableSetTag(int itemNo, const TRVTag& tag) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->Tag == tag) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoTagInfo>(l, rvrkTag);
+    r->ItemNo = itemNo;
+    r->OldTag = item->Tag;
+  }
+  item->Tag = tag;
+}
+
+void TRVEditRVData::UndoableSetExtraIntProperty(int itemNo, int prop, qint32 value) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  qint32 old = 0;
+  if (!item->GetExtraIntProperty(prop, old) || old == value) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoExtraIntProperty>(l, rvrkModifyItem);
+    r->ItemNo = itemNo;
+    r->ValueBefore = old;
+    r->Prop = quint8(prop);
+  }
+  item->SetExtraIntProperty(prop, value);
+}
+
+void TRVEditRVData::UndoableAddCheckpoint(int itemNo, TRVCPInfo* cp) {
+  if (!cp) return;
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->Checkpoint) {
+    delete cp;
+    throw ERichTextError("Checkpoint error");
+  }
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoAddCPInfo>(l, rvrkCheckpoint);
+    r->ItemNo = itemNo;
+  }
+  AttachCheckpoint(itemNo, cp);
+}
+
+void TRVEditRVData::UndoableDeleteCheckpoint(int itemNo) {
+  if (itemNo < 0 || itemNo >= ItemCount() || !GetItem(itemNo)->Checkpoint)
+    throw ERichTextError("Checkpoint error");
+  TRVUndoDeleteCPInfo* r = nullptr;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    r = addRecord<TRVUndoDeleteCPInfo>(l, rvrkCheckpoint);
+    r->ItemNo = itemNo;
+  }
+  TRVCPInfo* cp = DetachCheckpoint(itemNo);
+  if (r) r->HeldCheckpoint = cp;
+  else delete cp;
+}
+
+void TRVEditRVData::UndoableMoveCheckpoint(int fromItemNo, int toItemNo) {
+  if (!GetItem(fromItemNo)->Checkpoint) return;
+  if (GetItem(toItemNo)->Checkpoint) UndoableDeleteCheckpoint(toItemNo);
+  TRVCPInfo* copy = GetItem(fromItemNo)->Checkpoint->CreateCopy();
+  UndoableDeleteCheckpoint(fromItemNo);
+  UndoableAddCheckpoint(toItemNo, copy);
+}
+
+void TRVEditRVData::AddReformatRange(int firstItemNo, int lastItemNo, bool formatRoot) {
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoReformateRange>(l, rvrkReformat);
+    r->ItemNo = firstItemNo;
+    r->LastItemNo = lastItemNo;
+    r->FormatRoot = formatRoot;
+  }
+}
+
+}  // namespace tavolin

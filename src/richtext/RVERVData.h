@@ -1,0 +1,239 @@
+#pragma once
+// The editable document: a laid-out document with a caret on the stops of
+// its caret line, the typing styles, the undo and redo lists, and every
+// editing operation (typing, insertion, deletion, Enter, styles, lists).
+// Each change goes through a recording primitive that first appends the
+// record of its reverse to the active undo list.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "richtext/CRVFData.h"
+#include "richtext/RVUndo.h"
+
+namespace tavolin {
+
+class TRVMarkerItemInfo;
+
+// One caret stop of the caret line.
+struct TRVCharPos {
+  int X = 0;
+  int DrawItemNo = -1;
+  int Offset = -1;
+  int XShift = 1;
+};
+
+// What the owning control answers and is told (all optional).
+struct TRVEditHost {
+  // The control's before-change check; false refuses the edit silently.
+  std::function<bool()> BeforeChange;
+  // After a completed edit (clearRedo false for Undo and Redo).
+  std::function<void(bool clearRedo)> DoChange;
+  std::function<void()> CaretMoved;
+  std::function<void(int styleNo)> CurTextStyleChanged;
+  std::function<void(int paraNo)> CurParaStyleChanged;
+  // Text style conversion: (style, user data, applied to text) -> new style.
+  std::function<int(int styleNo, int userData, bool appliedToText)> StyleConversion;
+  // Paragraph style conversion: (style, user data) -> new style.
+  std::function<int(int paraNo, int userData)> ParaStyleConversion;
+  std::function<void()> Beep;
+  std::function<void(int x, int y, int w, int h)> ShowRectangle;
+};
+
+class TRVEditRVData : public TCustomRVFormattedData {
+ public:
+  TRVEditRVData();
+  ~TRVEditRVData() override;
+
+  TRVEditHost Host;
+  bool ReadOnly = false;
+  bool Modified = false;
+  int BeepCount = 0;  // refused edits so far
+
+  int FallbackTextStyleNo = 0;
+  TRVTag CurTag;
+  int CaretHeight = 0;
+  std::vector<TRVCharPos> CharacterPositions;
+  int CurTextStyleNo = 0;
+  int CurParaStyleNo = 0;
+  std::unique_ptr<TRVUndoList> UndoList;
+  std::unique_ptr<TRVUndoList> RedoList;
+  quint8 UndoDest = 0;
+  int CaretDrawItemNo = -1;
+  int CaretOffs = -1;
+  // Caret rectangle in document pixels after the last placement.
+  int CaretX = 0, CaretY = 0;
+
+  // ---- life cycle ------------------------------------------------------------
+  void Clear() override;
+  // Lays the whole document out. With keepCaret the caret stays on its
+  // character; otherwise it goes to the document start and the selection goes.
+  void FormatEx(bool keepCaret);
+  void EnsureNotEmpty();
+
+  // ---- current styles ---------------------------------------------------------
+  void SetCurTextStyleNo(int styleNo);
+  void SetCurParaStyleNo(int paraNo);
+  int GetActualCurTextStyleNo() const;
+
+  // ---- undo recording ---------------------------------------------------------
+  TRVUndoList* GetActiveUndoList();
+  bool BeginUndoGroup(quint8 kind);
+  bool BeginRedoGroup(quint8 kind, const QString& title);
+  void SetUndoGroupMode(bool groupMode);
+  void ChangeEx(bool clearRedo);
+  void Change() { ChangeEx(true); }
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void Undo();
+  void Redo();
+
+  // ---- positions and the caret --------------------------------------------------
+  int GetDrawItemStartOffset(int drawItemNo) const;
+  int GetDrawItemEndOffset(int drawItemNo) const;
+  void DrawItemToItem(int drawItemNo, int drawOffs, int& itemNo, int& itemOffs) const;
+  void ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawOffs) const;
+  int GetCaretItemNo();
+  int GetCaretItemOffs();
+  void BuildCaretLine(int wantedOffs);
+  void SkipMarkerAtCaret(bool forward, int& offs);
+  // Raises "Invalid caret position..." (after resetting the caret) for a
+  // caret index outside the caret line.
+  void ChangeCaret(bool scrollToCaret, bool keepCurrentStyles);
+  // Caret to an item position (off a list marker), current styles kept or taken.
+  void SetCaretAtItem(int itemNo, int itemOffs, bool keepCurrentStyles = false);
+  bool IsCaretAtLineStart() const { return CaretOffs == 0; }
+  bool IsCaretAtLineEnd() const { return CaretOffs == int(CharacterPositions.size()) - 1; }
+  bool IsCaretAtParaStart();
+  bool IsCaretAtParaEnd();
+  bool MoveCaretLeft(bool selecting, bool byWord);
+  bool MoveCaretRight(bool selecting, bool byWord);
+  bool MoveCaretUp(bool selecting);
+  bool MoveCaretDown(bool selecting);
+  bool MoveCaretHome(bool toDocStart);
+  bool MoveCaretEnd(bool toDocEnd);
+  bool MoveCaretPageUp(int visibleHeight, int vOffset);
+  bool MoveCaretPageDown(int visibleHeight, int vOffset);
+  void StartKeyboardSelection();
+  void ExtendKeyboardSelection();
+
+  // ---- selection (item positions; the end is the moving end) ---------------------
+  bool SelectionExists() const;
+  void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs,
+                          bool normalize) const;
+  void SetSelectionBounds(int startNo, int startOffs, int endNo, int endOffs);
+  void Deselect();
+  void SelectAll();
+  void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                    bool normalize) const override;
+
+  // ---- recording primitives --------------------------------------------------------
+  void UndoableInsertItem(int itemNo, const QByteArray& text, TCustomRVItemInfo* item,
+                          bool fromUndo);
+  void UndoableInsertItems(int itemNo, std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items,
+                           bool fromUndo);
+  TRVUndoInsertItemsInfo* RecordInsertedItems(int itemNo, int count);
+  void FinishInsertedItems(int itemNo, int count, TRVUndoInsertItemsInfo* record);
+  void UndoableDeleteItem(int itemNo);
+  void UndoableDeleteItems(int firstItemNo, int lastItemNo);
+  void UndoableMergeItems(int itemNo);
+  void UndoableInsertSubstring(int itemNo, int offset, const QByteArray& text);
+  void UndoableDeleteSubstring(int itemNo, int offset, int count);
+  void UndoableChangeText(int itemNo, const QByteArray& text);
+  void UndoableSetStyleNo(int itemNo, int styleNo);
+  void UndoableSetAssociatedTextStyle(int itemNo, int styleNo);
+  bool SetParaRangeUnrecorded(int firstItemNo, int lastItemNo, int paraNo);
+  void UndoableSetParaRange(int firstItemNo, int lastItemNo, int paraNo);
+  void UndoableSetParaList(int firstItemNo, const std::vector<qint32>& values);
+  void UndoableSetContinuesPara(int itemNo, bool value, int paraNo);
+  void UndoableSetLineBreak(int itemNo, bool value);
+  void UndoableSetPageBreak(int itemNo, bool value);
+  void UndoableSetTag(int itemNo, const TRVTag& tag);
+  void UndoableSetExtraIntProperty(int itemNo, int prop, qint32 value);
+  void UndoableAddCheckpoint(int itemNo, TRVCPInfo* cp);
+  void UndoableDeleteCheckpoint(int itemNo);
+  void UndoableMoveCheckpoint(int fromItemNo, int toItemNo);
+  void AddReformatRange(int firstItemNo, int lastItemNo, bool formatRoot);
+  int LastItemOfPara(int itemNo) const;
+  // Draw items of the paragraphs around an item range (for re-laying out
+  // after a change), and the re-layout itself; -1 means the whole document.
+  std::pair<int, int> ParaDrawRangeOf(int firstItemNo, int lastItemNo) const;
+  void ReformatDrawRange(std::pair<int, int> range, int itemsDelta);
+  // Undo of typing changes the text directly.
+  void TypingRemoveChar(int itemNo, int offset, QByteArray& removed);
+  void TypingInsertChars(int itemNo, int offset, const QByteArray& text);
+
+  // ---- insertion ---------------------------------------------------------------------
+  bool InsertItem(TCustomRVItemInfo* item, QByteArray text, bool useCurTag);
+  bool InsertTextAtCaretW(const QString& text, bool useCurTag);
+  bool InsertTextAtCaret(const QByteArray& text8, bool useCurTag);
+  bool InsertRVFAtCaret(const QByteArray& rvf);
+
+  // ---- typing, deletion, Enter ----------------------------------------------------------
+  // A character typed with the keyboard (UTF-16; 8-bit typing styles get
+  // it in their code page).
+  void KeyTyped(const QString& ch);
+  void InsertTyped(const QByteArray& text);
+  bool CanDeleteSelection();
+  bool DeleteSelection();
+  void HandleBackspaceKey(bool byWord);
+  void HandleDeleteKey(bool byWord);
+  bool HandleEnterKey(bool lineBreak);
+
+  // ---- styles and lists ------------------------------------------------------------------
+  void ApplyParaStyleEx(int paraNoOrUserData, bool convert);
+  void ApplyStyleConversion(int userData);
+  void ApplyListStyleEx(int listNo, int level, int startFrom, bool useStartFrom, int mode);
+
+  // Refused edit: counted, the host told.
+  void Beep();
+  bool IsParaReadOnly(int itemNo) const;
+  bool ParaHasOption(int paraNo, int option) const;
+  bool TextStyleHas(int styleNo, int protection) const;
+  bool IsItemProtected(int itemNo, int protection) const;
+  bool IsStyleUnicode(int styleNo) const;
+
+ private:
+  struct DrawRange {
+    int first = -1, last = -1;
+  };
+  DrawRange paraDrawRange(int firstItemNo, int lastItemNo) const;
+  void reformatAfterEdit(DrawRange range, int itemsDelta);
+  bool fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) const;
+  bool beforeChange();
+  void addCaretStops(int drawItemNo, int lineFirst, int wantedOffs);
+  int findDrawItemAtPos(int x, int y, int& drawOffs) const;
+  int caretStopX() const;
+  void updateTypingStyleFromItem(int itemNo);
+  void caretToDrawItem(int drawItemNo, int drawOffs);
+  void extendSelectionTo();
+  // Insertion helpers.
+  bool insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text, bool useCurTag, int& itemNo,
+                         int& itemsAdded);
+  TCustomRVItemInfo* createTextItem(int paraNo, int styleNo, bool continues, bool lineBreak);
+  TCustomRVItemInfo* createTailItem(int sourceItemNo);
+  bool duplicateListMarker(int itemNo, int insertAt, bool recorded);
+  bool insertTextPieces(const QString& text, bool useCurTag);
+  QByteArray toStyleEncoding(const QString& s, int styleNo) const;
+  void typeAsNewItem(const QByteArray& text);
+  // Deletion helpers.
+  void deleteBackInPara(int itemNo, int drawOffs, bool byWord, bool fromDelete);
+  void joinWithPrevPara(int itemNo);
+  void joinWithNextPara(int itemNo);
+  void placeCaretAfterDeletion(int itemNo, int offs, bool applyParaStyle);
+  // Styles.
+  void convertWholeItem(int itemNo, int userData);
+  void convertItemToStyle(int itemNo, int newStyle);
+  QByteArray convertTextEncoding(const QByteArray& text, int oldStyle, int newStyle, int paraNo) const;
+  void refreshListNumbering(int startItemNo, const std::vector<int>& lists);
+  std::vector<int> numberedListsIn(int firstItemNo, int lastItemNo) const;
+  bool isMarker(int itemNo) const;
+
+  int selStartNo_ = -1, selStartOffs_ = 0, selEndNo_ = -1, selEndOffs_ = 0;
+};
+
+}  // namespace tavolin

@@ -1,0 +1,985 @@
+// Editing the document: the recording primitives and the undo list, the
+// caret line and its movements, insertion, typing, deleting, Delete and
+// Backspace, Enter, style conversion and lists; and seeded random editing
+// sessions that keep the document's invariants and undo byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "RVEditTestUtil.h"
+#include "richtext/RVUndo.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+#define EXPECT_VALID(e) EXPECT_EQ(CheckEditInvariants(e), "")
+
+// ---------------------------------------------------------------- undo list
+
+TEST(RVEditUndo, TypingIsUndoneOneCharacterPerStepAndRedoneInOrder) {
+  EditDoc e;
+  e.para("xy");
+  e.format();
+  e.caret(0, 2);
+  const QByteArray start = e.rvf();
+  for (char c : {'a', 'b', 'c'}) e.d.KeyTyped(QString(QChar(c)));
+  EXPECT_EQ(e.shape(), "xabcy");
+  ASSERT_EQ(e.d.UndoList->Count(), 1);
+  const char* after[] = {"xaby", "xay", "xy"};
+  const int caretAfter[] = {4, 3, 2};
+  for (int k = 0; k < 3; ++k) {
+    e.d.Undo();
+    EXPECT_EQ(e.shape(), after[k]);
+    EXPECT_EQ(e.caretOffs(), caretAfter[k]) << "undo " << k;
+  }
+  EXPECT_EQ(e.d.UndoList->Count(), 0);
+  EXPECT_EQ(e.rvf(), start);
+  const char* redone[] = {"xay", "xaby", "xabcy"};
+  for (int k = 0; k < 3; ++k) {
+    e.d.Redo();
+    EXPECT_EQ(e.shape(), redone[k]);
+  }
+  EXPECT_FALSE(e.d.CanRedo());
+  EXPECT_VALID(e);
+}
+
+TEST(RVEditUndo, MovingTheCaretEndsATypingRun) {
+  EditDoc e;
+  e.para("xy");
+  e.format();
+  e.caret(0, 1);
+  e.d.KeyTyped("a");
+  e.d.KeyTyped("b");
+  e.caret(0, 5);
+  e.d.KeyTyped("c");
+  EXPECT_EQ(e.shape(), "abxyc");
+  EXPECT_EQ(e.d.UndoList->Count(), 2);
+  e.d.Undo();
+  EXPECT_EQ(e.shape(), "abxy");
+  e.d.Undo();
+  e.d.Undo();
+  EXPECT_EQ(e.shape(), "xy");
+}
+
+TEST(RVEditUndo, ListRulesTable) {
+  struct Case {
+    const char* name;
+    int limit;
+    int edits;
+    int groupsLeft;
+  };
+  // Separate edits (each an Enter) under different limits.
+  const Case cases[] = {{"unlimited", -1, 3, 3}, {"limit 2 keeps the last two", 2, 3, 2}, {"undo off", 0, 3, 0}};
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.para("abc");
+    e.format();
+    e.d.UndoList->MaxGroups = c.limit;
+    for (int k = 0; k < c.edits; ++k) {
+      e.caret(0, 2);
+      e.d.HandleEnterKey(false);
+    }
+    EXPECT_EQ(e.d.UndoList->Count(), c.groupsLeft) << c.name;
+    EXPECT_EQ(e.d.CanUndo(), c.groupsLeft > 0) << c.name;
+    EXPECT_VALID(e);
+  }
+}
+
+TEST(RVEditUndo, GroupModeJoinsEditsButNeverALoneTypingGroup) {
+  EditDoc e;
+  e.para("abc");
+  e.format();
+  e.caret(0, 4);
+  e.d.KeyTyped("d");  // a lone typing group
+  e.d.SetUndoGroupMode(true);
+  e.d.HandleEnterKey(false);
+  e.d.HandleEnterKey(false);
+  e.d.SetUndoGroupMode(false);
+  EXPECT_EQ(e.d.UndoList->Count(), 2);  // typing, then both Enters in one group
+  e.d.Undo();
+  EXPECT_EQ(e.shape(), "abcd");
+  // Records never join a lone typing group.
+  TRVUndoList& l = *e.d.UndoList;
+  EXPECT_THROW(l.AddRecord(std::make_unique<TRVUndoBRInfo>()), ERichTextError);
+  TRVUndoList empty(&e.d);
+  EXPECT_THROW(empty.AddRecord(std::make_unique<TRVUndoBRInfo>()), ERichTextError);
+  EXPECT_THROW(empty.Undo(e.d), ERichTextError);
+}
+
+TEST(RVEditUndo, AnEmptyGroupIsReplacedAndLendsItsTitleAndCaret) {
+  EditDoc e;
+  TRVUndoList l(&e.d);
+  EXPECT_TRUE(l.BeginGroup(rvukTag, "first", 3, 4));
+  EXPECT_TRUE(l.BeginGroup(rvukDelete, "second", 7, 8));
+  ASSERT_EQ(l.Count(), 1);
+  EXPECT_EQ(l.LastGroup()->Title, "first");
+  EXPECT_EQ(l.LastGroup()->CaretItem, 3);
+  EXPECT_EQ(l.LastGroup()->Kind, rvukDelete);
+  l.DropEmptyGroup();
+  EXPECT_EQ(l.Count(), 0);
+}
+
+TEST(RVEditUndo, UndoingAPasteIntoAnEmptyDocumentRemovesEveryItem) {
+  EditDoc e;
+  e.format();
+  const QByteArray start = e.rvf();
+  e.d.BeginUndoGroup(rvukInsert);
+  e.d.InsertTextAtCaretW(QStringLiteral("one\ntwo\tthree\nfour"), false);
+  e.d.Change();
+  EXPECT_EQ(e.shape(), "one / two|#|three / four");
+  EXPECT_VALID(e);
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+  EXPECT_VALID(e);
+  e.d.Redo();
+  EXPECT_EQ(e.shape(), "one / two|#|three / four");
+}
+
+TEST(RVEditUndo, WithUndoOffEditsStillWorkAndNothingIsHeld) {
+  EditDoc e;
+  e.para("abc");
+  e.para("def");
+  e.format();
+  e.d.UndoList->MaxGroups = 0;
+  e.select(0, 2, 1, 2);
+  EXPECT_TRUE(e.d.DeleteSelection());
+  EXPECT_EQ(e.shape(), "aef");
+  e.d.KeyTyped("x");
+  EXPECT_EQ(e.shape(), "axef");
+  EXPECT_EQ(e.d.UndoList->Count(), 0);
+  EXPECT_FALSE(e.d.CanUndo());
+  EXPECT_VALID(e);
+}
+
+// ---------------------------------------------------------------- primitives
+
+TEST(RVEditPrimitives, DeletingThreeItemsAndUndoingRestoresTextsTagsAndCheckpoints) {
+  EditDoc e;
+  e.para("one");
+  e.more("two", 1);
+  e.more("three");
+  e.more("four", 1);
+  e.format();
+  e.d.GetItem(2)->Tag = StrTag("t2");
+  const QByteArray start = e.rvf();
+  e.d.BeginUndoGroup(rvukDelete);
+  auto* cp = new TRVCPInfo;
+  cp->Name = "mark";
+  e.d.UndoableAddCheckpoint(2, cp);
+  const QByteArray withCp = e.rvf();
+  e.d.BeginUndoGroup(rvukDelete);
+  e.d.UndoableDeleteItems(1, 3);
+  e.d.FormatEx(false);
+  EXPECT_EQ(e.shape(), "one");
+  EXPECT_EQ(e.d.CheckpointCount(), 0);
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), withCp);
+  EXPECT_EQ(e.d.CheckpointCount(), 1);
+  EXPECT_EQ(e.d.GetItem(2)->Checkpoint->Name, "mark");
+  EXPECT_EQ(e.d.GetItem(2)->Tag, StrTag("t2"));
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+  EXPECT_THROW(e.d.UndoableDeleteCheckpoint(0), ERichTextError);
+  EXPECT_THROW(e.d.UndoableInsertSubstring(99, 1, "x"), std::runtime_error);
+}
+
+TEST(RVEditPrimitives, FlagPrimitivesTable) {
+  EditDoc e;
+  e.para("ab");
+  e.more("cd");
+  e.listPara("li", 1);
+  e.format();
+  // Line break on an item that continues its paragraph: nothing, no record.
+  e.d.BeginUndoGroup(rvukPara);
+  e.d.UndoableSetLineBreak(1, true);
+  EXPECT_TRUE(e.d.UndoList->LastGroup()->Records.empty());
+  // A page break on a list paragraph's text lands on its marker.
+  e.d.UndoableSetPageBreak(3, true);
+  EXPECT_TRUE(e.d.GetItem(2)->GetPageBreakBefore());
+  EXPECT_FALSE(e.d.GetItem(3)->GetPageBreakBefore());
+  // Inserting a paragraph start before a continuing item gives the rest of
+  // that paragraph the new item's style, undone with it.
+  e.d.GetItem(1)->ParaNo = 0;
+  auto* t = new TRVTextItemInfo(&e.d);
+  t->StyleNo = 0;
+  t->ParaNo = 1;
+  e.d.UndoableInsertItem(1, "new", t, false);
+  EXPECT_EQ(e.d.GetItemPara(2), 1);
+  e.d.Undo();
+  EXPECT_EQ(e.shape(), "ab|cd / *|li");
+  EXPECT_EQ(e.d.GetItemPara(1), 0);
+  EXPECT_FALSE(e.d.GetItem(2)->GetPageBreakBefore());
+}
+
+TEST(RVEditPrimitives, StyleChangesFlipTheTwoByteFlagOnceAndMergingKeepsTheNonEmptyItem) {
+  EditDoc e;
+  e.para("abc");
+  e.format();
+  e.d.BeginUndoGroup(rvukStyle);
+  e.d.UndoableChangeText(0, AnsiToUnicode(1252, "abc"));
+  e.d.UndoableSetStyleNo(0, 2);
+  EXPECT_TRUE(e.d.GetItem(0)->IsUnicode());
+  e.d.UndoableSetStyleNo(0, 2);  // same style: nothing
+  EXPECT_TRUE(e.d.GetItem(0)->IsUnicode());
+  e.d.Undo();
+  EXPECT_FALSE(e.d.GetItem(0)->IsUnicode());
+  EXPECT_EQ(e.text(0), "abc");
+
+  // An empty 8-bit item merged with a Unicode one: the Unicode one stays
+  // where the empty one started its paragraph.
+  EditDoc m;
+  m.para("");
+  m.paraW(QStringLiteral("\u0416x"));
+  m.d.GetItem(1)->SetSameAsPrev(true);
+  m.format();
+  m.d.BeginUndoGroup(rvukDelete);
+  m.d.UndoableMergeItems(0);
+  ASSERT_EQ(m.d.ItemCount(), 1);
+  EXPECT_TRUE(m.d.GetItem(0)->IsParaStart());
+  EXPECT_EQ(m.text(0), QStringLiteral("\u0416x"));
+}
+
+// ---------------------------------------------------------------- caret
+
+TEST(RVEditCaret, WordMovesTable) {
+  struct Case {
+    int from;
+    bool right;
+    int to;
+  };
+  // "ab cd": offsets 1..6.
+  const Case cases[] = {{5, false, 4}, {1, true, 4}, {4, true, 6}, {6, false, 4}, {4, false, 1}, {2, false, 1}};
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.para("ab cd");
+    e.format();
+    e.caret(0, c.from);
+    if (c.right) e.d.MoveCaretRight(false, true);
+    else e.d.MoveCaretLeft(false, true);
+    EXPECT_EQ(e.caretOffs(), c.to) << "from " << c.from << (c.right ? " right" : " left");
+  }
+}
+
+TEST(RVEditCaret, EdgesTable) {
+  EditDoc e;
+  e.listPara("item", 1);
+  e.para("second line");
+  e.format();
+  // Home on a list paragraph: the first character after the marker.
+  e.caret(1, 3);
+  EXPECT_FALSE(e.d.MoveCaretHome(false));
+  EXPECT_EQ(e.caretItem(), 1);
+  EXPECT_EQ(e.caretOffs(), 1);
+  // Left at the document start answers true and stays.
+  EXPECT_TRUE(e.d.MoveCaretLeft(false, false));
+  EXPECT_EQ(e.caretItem(), 1);
+  // Right at the end of the document.
+  e.caret(2, 12);
+  EXPECT_TRUE(e.d.MoveCaretRight(false, false));
+  EXPECT_EQ(e.caretOffs(), 12);
+  // Up goes to the line above near the same x, down comes back.
+  e.caret(2, 3);
+  EXPECT_FALSE(e.d.MoveCaretUp(false));
+  EXPECT_EQ(e.caretItem(), 1);
+  EXPECT_FALSE(e.d.MoveCaretDown(false));
+  EXPECT_EQ(e.caretItem(), 2);
+  EXPECT_EQ(e.caretOffs(), 3);
+  EXPECT_TRUE(e.d.MoveCaretDown(false));
+  // A caret asked on the marker lands after it.
+  e.caret(0, 0);
+  EXPECT_EQ(e.caretItem(), 1);
+  EXPECT_VALID(e);
+  // A caret index outside its line is reported and reset.
+  e.d.CaretOffs = 999;
+  EXPECT_THROW(e.d.ChangeCaret(false, false), ERichTextError);
+  EXPECT_EQ(e.caretItem(), 1);
+}
+
+TEST(RVEditCaret, ObjectStopsAndTallItems) {
+  EditDoc e;
+  e.para("ab");
+  auto* tab = new TRVTabItemInfo(&e.d);
+  tab->StyleNo = rvsTab;
+  tab->ParaNo = -1;
+  e.d.AppendItem(QByteArray(), tab);
+  e.more("cd");
+  e.format();
+  e.caret(1, 1);  // after the tab
+  const TRVCharPos& after = e.d.CharacterPositions[size_t(e.d.CaretOffs)];
+  const TRVDrawLineInfo* di = e.d.DrawItems.GetItem(after.DrawItemNo);
+  EXPECT_EQ(after.X, di->Left + di->Width);
+  EXPECT_EQ(after.XShift, 2);  // one pixel right of the object
+  EXPECT_LE(e.d.CaretHeight, 1000);
+}
+
+// ---------------------------------------------------------------- insertion
+
+TEST(RVEditInsert, TextInsertionTable) {
+  struct Case {
+    const char* name;
+    QString text;
+    int spacesInTab;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"CR LF counts once", QStringLiteral("a\r\nb"), 0, "xa / by"},
+      {"line separator", QStringLiteral("a\u2028b"), 0, "xa // by"},
+      {"tab item", QStringLiteral("a\tb"), 0, "xa|#|by"},
+      {"tab as spaces", QStringLiteral("a\tb"), 4, "xa    by"},
+      {"paragraph separator", QStringLiteral("a\u2029\u2029b"), 0, "xa /  / by"},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.style->SpacesInTab = c.spacesInTab;
+    e.para("xy");
+    e.format();
+    e.caret(0, 2);
+    const QByteArray start = e.rvf();
+    e.d.BeginUndoGroup(rvukInsert);
+    e.d.InsertTextAtCaretW(c.text, false);
+    EXPECT_EQ(e.shape(), c.shape) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start) << c.name;
+  }
+}
+
+TEST(RVEditInsert, FormFeedStartsAParagraphWithAPageBreak) {
+  EditDoc e;
+  e.para("xy");
+  e.format();
+  e.caret(0, 3);
+  e.d.BeginUndoGroup(rvukInsert);
+  e.d.InsertTextAtCaretW(QStringLiteral("\fz"), false);
+  ASSERT_EQ(e.shape(), "xy / z");
+  EXPECT_TRUE(e.d.GetItem(1)->GetPageBreakBefore());
+}
+
+TEST(RVEditInsert, ItemsAtTheCaretTable) {
+  // A full-width break inserted in the middle of a word splits it; undo gives one item.
+  EditDoc e;
+  e.para("abcd");
+  e.format();
+  e.caret(0, 3);
+  const QByteArray start = e.rvf();
+  e.d.BeginUndoGroup(rvukInsert);
+  EXPECT_TRUE(e.d.InsertItem(new TRVBreakItemInfo(&e.d), QByteArray(), false));
+  EXPECT_EQ(e.shape(), "ab / # / cd");
+  EXPECT_VALID(e);
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+
+  // Into an empty paragraph: its empty item is replaced.
+  EditDoc f;
+  f.para("abc");
+  f.para("");
+  f.format();
+  f.caret(1, 1);
+  f.d.BeginUndoGroup(rvukInsert);
+  auto* tab = new TRVTabItemInfo(&f.d);
+  tab->StyleNo = rvsTab;
+  EXPECT_TRUE(f.d.InsertItem(tab, QByteArray(), false));
+  EXPECT_EQ(f.shape(), "abc / #");
+  EXPECT_VALID(f);
+
+  // A marker through InsertItem is dropped.
+  EXPECT_TRUE(f.d.InsertItem(new TRVMarkerItemInfo(&f.d, false, 1, 0, 0), QByteArray(), false));
+  EXPECT_EQ(f.shape(), "abc / #");
+}
+
+TEST(RVEditInsert, ANewParagraphInsideAListParagraphGetsAMarkerCopy) {
+  EditDoc e;
+  e.listPara("one", 0);
+  e.format();
+  e.caret(1, 4);
+  e.d.BeginUndoGroup(rvukInsert);
+  e.d.InsertTextAtCaretW(QStringLiteral("\ntwo"), false);
+  EXPECT_EQ(e.shape(), "*|one / *|two");
+  EXPECT_VALID(e);
+  EXPECT_EQ(e.d.GetMarkers(false)->Count(), 2);
+}
+
+TEST(RVEditInsert, RVFInsertsItsItemsAsOneStep) {
+  EditDoc src;
+  src.para("P1");
+  src.more("bold", 1);
+  src.para("P2");
+  src.format();
+  const QByteArray clip = src.rvf();
+  EditDoc e;
+  e.para("xy");
+  e.format();
+  e.caret(0, 2);
+  const QByteArray start = e.rvf();
+  e.d.BeginUndoGroup(rvukInsert);
+  e.d.SetUndoGroupMode(true);
+  EXPECT_TRUE(e.d.InsertRVFAtCaret(clip));
+  e.d.SetUndoGroupMode(false);
+  EXPECT_EQ(e.shape(), "xP1|bold / P2y");
+  EXPECT_VALID(e);
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+  // Garbage is refused with a beep and changes nothing.
+  const int beeps = e.d.BeepCount;
+  EXPECT_FALSE(e.d.InsertRVFAtCaret("not rvf at all\r\n"));
+  EXPECT_EQ(e.d.BeepCount, beeps + 1);
+  EXPECT_EQ(e.rvf(), start);
+}
+
+// ---------------------------------------------------------------- typing
+
+TEST(RVEditTyping, TypingStyleDecidesWhereTheCharacterGoes) {
+  EditDoc e;
+  e.para("bold", 0, 1);
+  e.more("plain");
+  e.format();
+  e.caret(0, 5);  // end of the bold run: the typing style follows it
+  EXPECT_EQ(e.d.CurTextStyleNo, 1);
+  e.d.SetCurTextStyleNo(0);
+  e.d.KeyTyped("x");
+  EXPECT_EQ(e.shape(), "bold|xplain");
+  EXPECT_VALID(e);
+  // At the end with no following item of the typing style: a new item.
+  EditDoc f;
+  f.para("bold", 0, 1);
+  f.format();
+  f.caret(0, 5);
+  f.d.SetCurTextStyleNo(0);
+  f.d.KeyTyped("x");
+  EXPECT_EQ(f.shape(), "bold|x");
+  EXPECT_EQ(f.d.GetItem(1)->StyleNo, 0);
+  f.d.Undo();
+  EXPECT_EQ(f.shape(), "bold");
+}
+
+TEST(RVEditTyping, ProtectedRunsTable) {
+  EditDoc e;
+  e.style->TextStyles().Items(1)->Protection = rvprModifyProtect;
+  e.para("abcd", 0, 1);
+  e.format();
+  e.caret(0, 3);
+  const int beeps = e.d.BeepCount;
+  e.d.KeyTyped("x");
+  EXPECT_EQ(e.d.BeepCount, beeps + 1);
+  EXPECT_EQ(e.shape(), "abcd");
+  e.caret(0, 5);
+  e.d.KeyTyped("x");
+  EXPECT_EQ(e.shape(), "abcd|x");
+  EXPECT_VALID(e);
+}
+
+TEST(RVEditTyping, EightBitStylesStoreTypedTextInTheirCodePage) {
+  EditDoc e;
+  e.para("", 0, 4);  // Cyrillic charset
+  e.format();
+  e.d.KeyTyped(QStringLiteral("\u0416"));
+  EXPECT_EQ(e.d.GetItemTextRaw(0), QByteArray("\xC6"));
+  EditDoc u;
+  u.paraW(QString());
+  u.format();
+  u.d.KeyTyped(QStringLiteral("\U0001F600"));  // two 2-byte units, one step
+  EXPECT_EQ(u.text(0), QStringLiteral("\U0001F600"));
+  u.d.Undo();
+  EXPECT_EQ(u.text(0), QString());
+}
+
+// ---------------------------------------------------------------- deleting the selection
+
+TEST(RVEditDelete, SelectionTable) {
+  struct Case {
+    const char* name;
+    int i1, o1, i2, o2;
+    const char* shape;
+    int caretItem, caretOffs;
+  };
+  const Case cases[] = {
+      {"whole paragraph to the next start", 0, 1, 1, 1, "def / ghi", 0, 1},
+      {"middle of one to middle of the next joins", 0, 2, 1, 3, "af / ghi", 0, 2},
+      {"inside one item", 1, 1, 1, 3, "abc / f / ghi", 1, 1},
+      {"backwards selection", 1, 3, 0, 2, "af / ghi", 0, 2},
+      {"everything", 0, 1, 2, 4, "", 0, 1},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.para("abc");
+    e.para("def", 1);
+    e.para("ghi");
+    e.format();
+    const QByteArray start = e.rvf();
+    e.select(c.i1, c.o1, c.i2, c.o2);
+    EXPECT_TRUE(e.d.DeleteSelection()) << c.name;
+    EXPECT_EQ(e.shape(), c.shape) << c.name;
+    EXPECT_EQ(e.caretItem(), c.caretItem) << c.name;
+    EXPECT_EQ(e.caretOffs(), c.caretOffs) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+    if (std::string(c.name) == "middle of one to middle of the next joins")
+      EXPECT_EQ(e.d.GetItemPara(0), 0) << "the joined paragraph keeps the first one's style";
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start) << c.name;
+  }
+}
+
+TEST(RVEditDelete, OnlyTextOfTheOnlyParagraphLeavesAnEmptyItemInTheTypingStyle) {
+  EditDoc e;
+  e.para("abc", 1);
+  e.format();
+  e.select(0, 1, 0, 4);
+  e.d.SetCurTextStyleNo(1);
+  EXPECT_TRUE(e.d.DeleteSelection());
+  ASSERT_EQ(e.d.ItemCount(), 1);
+  EXPECT_EQ(e.text(0), "");
+  EXPECT_EQ(e.d.GetItem(0)->StyleNo, 1);
+  EXPECT_EQ(e.d.GetItemPara(0), 1);
+}
+
+TEST(RVEditDelete, ProtectionTable) {
+  struct Case {
+    const char* name;
+    int protection;
+    int o1, o2;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"part of a modify-protected run", rvprModifyProtect, 2, 3, false},
+      {"whole modify-protected run", rvprModifyProtect, 1, 4, true},
+      {"whole delete-protected run", rvprDeleteProtect, 1, 4, false},
+      {"part of a delete-protected run", rvprDeleteProtect, 2, 3, true},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.style->TextStyles().Items(1)->Protection = c.protection;
+    e.para("ab");
+    e.more("cde", 1);
+    e.more("fg");
+    e.format();
+    e.select(1, c.o1, 1, c.o2);
+    EXPECT_EQ(e.d.CanDeleteSelection(), c.allowed) << c.name;
+    const QByteArray start = e.rvf();
+    const int beeps = e.d.BeepCount;
+    EXPECT_EQ(e.d.DeleteSelection(), c.allowed) << c.name;
+    if (!c.allowed) {
+      EXPECT_EQ(e.rvf(), start) << c.name;
+      EXPECT_EQ(e.d.BeepCount, beeps + 1) << c.name;
+    }
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- Backspace and Delete
+
+TEST(RVEditKeys, BackspaceAndDeleteTable) {
+  struct Case {
+    const char* name;
+    bool backspace;
+    bool byWord;
+    int item, offs;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"backspace one character", true, false, 0, 3, "ac d / efg"},
+      {"ctrl+backspace removes the word", true, true, 0, 6, "abc  / efg"},
+      {"ctrl+backspace after a space", true, true, 0, 5, "d / efg"},
+      {"backspace at paragraph start joins", true, false, 1, 1, "abc defg"},
+      {"backspace at document start does nothing", true, false, 0, 1, "abc d / efg"},
+      {"delete one character", false, false, 0, 1, "bc d / efg"},
+      {"delete at paragraph end joins", false, false, 0, 6, "abc defg"},
+      {"delete at document end does nothing", false, false, 1, 4, "abc d / efg"},
+      {"ctrl+delete to the next word", false, true, 0, 1, "d / efg"},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.para("abc d");
+    e.para("efg");
+    e.format();
+    const QByteArray start = e.rvf();
+    e.caret(c.item, c.offs);
+    if (c.backspace) e.d.HandleBackspaceKey(c.byWord);
+    else e.d.HandleDeleteKey(c.byWord);
+    EXPECT_EQ(e.shape(), c.shape) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+    while (e.d.CanUndo()) e.d.Undo();
+    EXPECT_EQ(e.rvf(), start) << c.name;
+  }
+}
+
+TEST(RVEditKeys, ListsPageBreaksAndEmptyParagraphs) {
+  // Backspace at the start of a list paragraph removes the bullet, the next joins.
+  EditDoc e;
+  e.para("abc");
+  e.listPara("li", 1);
+  e.format();
+  e.caret(2, 1);
+  e.d.HandleBackspaceKey(false);
+  EXPECT_EQ(e.shape(), "abc / li");
+  EXPECT_VALID(e);
+  e.d.HandleBackspaceKey(false);
+  EXPECT_EQ(e.shape(), "abcli");
+  EXPECT_VALID(e);
+  // A page break goes first.
+  EditDoc p;
+  p.para("abc");
+  p.para("def");
+  p.d.GetItem(1)->SetPageBreakBefore(true);
+  p.format();
+  p.caret(1, 1);
+  p.d.HandleBackspaceKey(false);
+  EXPECT_EQ(p.shape(), "abc / def");
+  EXPECT_FALSE(p.d.GetItem(1)->GetPageBreakBefore());
+  // Delete in an empty last paragraph removes it; deleting the last
+  // character of a paragraph leaves an empty item in the typing style.
+  EditDoc q;
+  q.para("abc");
+  q.para("");
+  q.format();
+  q.caret(1, 1);
+  q.d.HandleDeleteKey(false);
+  EXPECT_EQ(q.shape(), "abc");
+  q.caret(0, 4);
+  q.d.HandleBackspaceKey(false);
+  q.d.HandleBackspaceKey(false);
+  q.d.HandleBackspaceKey(false);
+  ASSERT_EQ(q.d.ItemCount(), 1);
+  EXPECT_EQ(q.text(0), "");
+  EXPECT_VALID(q);
+}
+
+TEST(RVEditKeys, BackspaceAtALineBreakJoinsTheLinesInsteadOfDeletingTheLine) {
+  EditDoc e;
+  e.para("abc");
+  e.more("def");
+  e.d.GetItem(1)->SetBR(true);
+  e.format();
+  e.caret(1, 1);
+  e.d.HandleBackspaceKey(false);
+  EXPECT_EQ(e.shape(), "abcdef");
+  EXPECT_VALID(e);
+}
+
+// ---------------------------------------------------------------- Enter
+
+TEST(RVEditEnter, EnterTable) {
+  struct Case {
+    const char* name;
+    bool lineBreak;
+    int item, offs;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"middle splits", false, 0, 3, "ab / cd"},
+      {"end adds an empty paragraph", false, 0, 5, "abcd / "},
+      {"start adds one above", false, 0, 1, " / abcd"},
+      {"shift+enter in the middle", true, 0, 3, "ab // cd"},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.para("abcd");
+    e.format();
+    const QByteArray start = e.rvf();
+    e.caret(c.item, c.offs);
+    EXPECT_TRUE(e.d.HandleEnterKey(c.lineBreak)) << c.name;
+    EXPECT_EQ(e.shape(), c.shape) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start) << c.name;
+  }
+}
+
+TEST(RVEditEnter, ListsAndNextParagraphStyle) {
+  EditDoc e;
+  e.listPara("one", 0);
+  e.format();
+  e.caret(1, 4);
+  e.d.HandleEnterKey(false);
+  EXPECT_EQ(e.shape(), "*|one / *|");
+  EXPECT_VALID(e);
+  // Enter in the empty list paragraph takes it out of the list, then adds one below.
+  e.d.HandleEnterKey(false);
+  EXPECT_EQ(e.shape(), "*|one /  / ");
+  EXPECT_VALID(e);
+  // NextParaNo at the end of a paragraph.
+  EditDoc n;
+  n.style->ParaStyles().Items(0)->NextParaNo = 1;
+  n.para("abcd");
+  n.format();
+  n.caret(0, 3);
+  n.d.HandleEnterKey(false);
+  EXPECT_EQ(n.d.GetItemPara(1), 0);
+  n.caret(1, 3);
+  n.d.HandleEnterKey(false);
+  EXPECT_EQ(n.d.GetItemPara(2), 1);
+  // A checkpoint on the paragraph's first item stays on the same place when
+  // Enter inserts an empty paragraph above.
+  EditDoc c;
+  c.para("abcd");
+  c.format();
+  c.d.BeginUndoGroup(rvukInsert);
+  auto* cp = new TRVCPInfo;
+  cp->Name = "top";
+  c.d.UndoableAddCheckpoint(0, cp);
+  c.caret(0, 1);
+  c.d.HandleEnterKey(false);
+  EXPECT_EQ(c.shape(), " / abcd");
+  EXPECT_NE(c.d.GetItem(0)->Checkpoint, nullptr);
+  EXPECT_VALID(c);
+}
+
+// ---------------------------------------------------------------- styles and lists
+
+TEST(RVEditStyles, ConvertingTheMiddleWordGivesThreeItemsAndBackMergesThem) {
+  EditDoc e;
+  e.para("one two three");
+  e.format();
+  const QByteArray start = e.rvf();
+  e.select(0, 5, 0, 8);
+  e.d.ApplyStyleConversion(kToggleBold);
+  EXPECT_EQ(e.shape(), "one |two| three");
+  EXPECT_EQ(e.d.GetItem(1)->StyleNo, 1);
+  EXPECT_VALID(e);
+  e.d.ApplyStyleConversion(kToggleBold);
+  EXPECT_EQ(e.shape(), "one two three");
+  EXPECT_VALID(e);
+  e.d.Undo();
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+}
+
+TEST(RVEditStyles, ConversionTable) {
+  struct Case {
+    const char* name;
+    int i1, o1, i2, o2;
+    int userData;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"head", 0, 1, 0, 4, kToggleBold, "one| two / xyz"},
+      {"tail", 0, 4, 0, 8, kToggleBold, "one| two / xyz"},
+      {"across paragraphs", 0, 3, 1, 2, kToggleBold, "on|e two / x|yz"},
+      {"to Unicode keeps the characters", 0, 1, 0, 8, kToggleUnicode, "one two / xyz"},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    e.para("one two");
+    e.para("xyz");
+    e.format();
+    const QByteArray start = e.rvf();
+    e.select(c.i1, c.o1, c.i2, c.o2);
+    e.d.ApplyStyleConversion(c.userData);
+    EXPECT_EQ(e.shape(), c.shape) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start) << c.name;
+  }
+  // Without a selection only the typing style changes.
+  EditDoc t;
+  t.para("abc");
+  t.format();
+  t.caret(0, 2);
+  const QByteArray before = t.rvf();
+  t.d.ApplyStyleConversion(kToggleBold);
+  EXPECT_EQ(t.rvf(), before);
+  EXPECT_EQ(t.d.CurTextStyleNo, 1);
+}
+
+TEST(RVEditStyles, ParagraphConversionUndoGivesEveryParagraphItsOwnStyle) {
+  EditDoc e;
+  e.para("a", 0);
+  e.para("b", 1);
+  e.para("c", 0);
+  e.format();
+  const QByteArray start = e.rvf();
+  e.select(0, 1, 2, 2);
+  e.d.BeginUndoGroup(rvukPara);
+  e.d.ApplyParaStyleEx(kToggleCenter, true);
+  EXPECT_EQ(e.d.GetItemPara(0), 1);
+  EXPECT_EQ(e.d.GetItemPara(1), 0);
+  EXPECT_EQ(e.d.GetItemPara(2), 1);
+  e.d.Undo();
+  EXPECT_EQ(e.d.GetItemPara(0), 0);
+  EXPECT_EQ(e.d.GetItemPara(1), 1);
+  EXPECT_EQ(e.d.GetItemPara(2), 0);
+  EXPECT_EQ(e.rvf(), start);
+  // Applying a style to a selection from inside one paragraph to inside the
+  // next changes both whole paragraphs; a style-protected one keeps its own.
+  e.style->ParaStyles().Items(1)->Options |= rvpaoStyleProtect;
+  e.select(0, 1, 2, 1);
+  e.d.BeginUndoGroup(rvukPara);
+  e.style->ParaStyles().Add();
+  e.d.ApplyParaStyleEx(2, false);
+  EXPECT_EQ(e.d.GetItemPara(0), 2);
+  EXPECT_EQ(e.d.GetItemPara(1), 1);
+  EXPECT_EQ(e.d.GetItemPara(2), 2);
+}
+
+TEST(RVEditLists, ApplyingAndRemovingListsTable) {
+  EditDoc e;
+  e.para("one");
+  e.para("two");
+  e.para("three");
+  e.format();
+  const QByteArray start = e.rvf();
+  e.select(0, 1, 2, 3);
+  e.d.ApplyListStyleEx(0, 0, 1, false, 0);
+  EXPECT_EQ(e.shape(), "*|one / *|two / *|three");
+  EXPECT_VALID(e);
+  // Keeping levels with -1.
+  static_cast<TRVMarkerItemInfo*>(e.d.GetItem(2))->Level = 1;
+  e.select(0, 1, 5, 3);
+  e.d.ApplyListStyleEx(1, -1, 1, false, 0);
+  EXPECT_EQ(static_cast<TRVMarkerItemInfo*>(e.d.GetItem(2))->Level, 1);
+  EXPECT_EQ(static_cast<TRVMarkerItemInfo*>(e.d.GetItem(2))->ListNo, 1);
+  // Removing the middle paragraph's marker.
+  e.caret(3, 2);
+  e.d.ApplyListStyleEx(-1, -1, 1, false, 1);
+  EXPECT_EQ(e.shape(), "*|one / two / *|three");
+  EXPECT_VALID(e);
+  while (e.d.CanUndo()) e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+  // Full-line items never get markers.
+  EditDoc b;
+  b.para("a");
+  b.d.AppendBreak();
+  b.para("c");
+  b.format();
+  b.select(0, 1, 2, 2);
+  b.d.ApplyListStyleEx(1, 0, 1, false, 0);
+  EXPECT_EQ(b.shape(), "*|a / # / *|c");
+  EXPECT_VALID(b);
+}
+
+// ---------------------------------------------------------------- random sessions
+
+// A starting document with every kind of paragraph the editor meets.
+}  // namespace
+void buildFixtureX(EditDoc& e);
+void randomStepX(EditDoc& e, QRandomGenerator& rng, std::string& log);
+namespace {
+void buildFixture(EditDoc& e) {
+  e.para("Plain text of the first paragraph with several words");
+  e.more(" bold", 1);
+  e.more(" tail");
+  e.para("Centred", 1);
+  e.listPara("first bullet", 1);
+  e.listPara("second bullet with more words", 1);
+  e.listPara("numbered one", 0);
+  e.listPara("numbered two", 0);
+  e.paraW(QStringLiteral("Unicode \u0416\u0436 text"));
+  e.para("before tab");
+  auto* tab = new TRVTabItemInfo(&e.d);
+  tab->StyleNo = rvsTab;
+  tab->ParaNo = -1;
+  e.d.AppendItem(QByteArray(), tab);
+  e.more("after tab");
+  e.d.AppendBreak();
+  e.para("last");
+}
+
+void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log) {
+  TRVEditRVData& d = e.d;
+  const int n = d.ItemCount();
+  const int action = int(rng.bounded(24));
+  auto randomPos = [&](int& item, int& offs) {
+    item = int(rng.bounded(n));
+    offs = d.GetOffsBeforeItem(item) + int(rng.bounded(d.GetOffsAfterItem(item) - d.GetOffsBeforeItem(item) + 1));
+  };
+  log += std::to_string(action) + " ";
+  switch (action) {
+    case 0: case 1: case 2: case 3: {
+      static const QString chars = QStringLiteral("abc xyz \u0416 ");
+      d.KeyTyped(QString(chars[int(rng.bounded(chars.size()))]));
+      break;
+    }
+    case 4: {
+      int i = 0, o = 0;
+      randomPos(i, o);
+      e.caret(i, o);
+      break;
+    }
+    case 5: {
+      int i1 = 0, o1 = 0, i2 = 0, o2 = 0;
+      randomPos(i1, o1);
+      randomPos(i2, o2);
+      e.select(i1, o1, i2, o2);
+      break;
+    }
+    case 6: d.Deselect(); d.MoveCaretLeft(false, rng.bounded(2)); break;
+    case 7: d.Deselect(); d.MoveCaretRight(false, rng.bounded(2)); break;
+    case 8: d.Deselect(); rng.bounded(2) ? d.MoveCaretUp(false) : d.MoveCaretDown(false); break;
+    case 9: {
+      d.StartKeyboardSelection();
+      const int k = int(rng.bounded(4));
+      if (k == 0) d.MoveCaretLeft(true, false);
+      else if (k == 1) d.MoveCaretRight(true, rng.bounded(2));
+      else if (k == 2) d.MoveCaretDown(true);
+      else d.MoveCaretEnd(false);
+      d.ExtendKeyboardSelection();
+      break;
+    }
+    case 10: d.HandleBackspaceKey(rng.bounded(4) == 0); break;
+    case 11: d.HandleDeleteKey(rng.bounded(4) == 0); break;
+    case 12: d.HandleEnterKey(rng.bounded(4) == 0); break;
+    case 13: {
+      if (!d.SelectionExists() || d.CanDeleteSelection()) {
+        d.BeginUndoGroup(rvukInsert);
+        d.SetUndoGroupMode(true);
+        d.DeleteSelection();
+        static const QString pastes[] = {QStringLiteral("pasted"), QStringLiteral("two\nlines"),
+                                         QStringLiteral("a\tb\r\nc\u2028d"), QStringLiteral("\n")};
+        d.InsertTextAtCaretW(pastes[rng.bounded(4)], false);
+        d.SetUndoGroupMode(false);
+        d.Change();
+      }
+      break;
+    }
+    case 14: d.ApplyStyleConversion(rng.bounded(3) ? kToggleBold : kToggleUnicode); break;
+    case 15: d.BeginUndoGroup(rvukPara); d.ApplyParaStyleEx(kToggleCenter, true); break;
+    case 16: d.ApplyListStyleEx(int(rng.bounded(2)), -1, 1, false, int(rng.bounded(2))); break;
+    case 17: case 18: if (d.CanUndo()) d.Undo(); break;
+    case 19: if (d.CanRedo()) d.Redo(); break;
+    case 20: d.MoveCaretHome(rng.bounded(2)); break;
+    case 21: d.MoveCaretEnd(rng.bounded(2)); break;
+    case 22: if (d.SelectionExists()) d.DeleteSelection(); break;
+    case 23: d.SelectAll(); break;
+  }
+}
+
+}  // namespace
+void buildFixtureX(EditDoc& e) { buildFixture(e); }
+void randomStepX(EditDoc& e, QRandomGenerator& rng, std::string& log) { randomStep(e, rng, log); }
+namespace {
+TEST(RVEditRandom, SessionsKeepInvariantsAndUndoByteForByte) {
+  const int seeds = 200, steps = 150;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    EditDoc e(220 + seed % 3 * 80);
+    buildFixture(e);
+    e.format();
+    const QByteArray start = e.rvf();
+    QRandomGenerator rng{quint32(seed)};
+    std::string log;
+    for (int step = 0; step < steps; ++step) {
+      try {
+        randomStep(e, rng, log);
+      } catch (const std::exception& ex) {
+        FAIL() << "seed " << seed << " step " << step << " threw " << ex.what() << " after " << log;
+      }
+      const std::string bad = CheckEditInvariants(e, step % 7 == 0);
+      ASSERT_EQ(bad, "") << "seed " << seed << " step " << step << " actions " << log << "\n" << e.shape();
+    }
+    while (e.d.CanRedo()) e.d.Redo();
+    const QByteArray end = e.rvf();
+    int guard = 0;
+    while (e.d.CanUndo() && guard++ < 100000) {
+      e.d.Undo();
+      const std::string bad = CheckEditInvariants(e, false);
+      ASSERT_EQ(bad, "") << "seed " << seed << " while undoing; actions " << log;
+    }
+    ASSERT_EQ(e.rvf(), start) << "seed " << seed << " actions " << log << "\n" << e.shape();
+    while (e.d.CanRedo()) e.d.Redo();
+    ASSERT_EQ(e.rvf(), end) << "seed " << seed << " redo; actions " << log;
+    ASSERT_EQ(CheckEditInvariants(e), "") << "seed " << seed;
+  }
+}
+
+}  // namespace
