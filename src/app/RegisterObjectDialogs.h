@@ -1,11 +1,14 @@
 #pragma once
 // Hands the object dialogs to the editor window, which cannot see them. The
 // program does this at start-up; tests that drive the real window with the
-// real dialogs do the same.
+// real dialogs do the same. Art text's insert dialog comes along with its
+// editor: both are the same pair of dialogs.
 
 #include <QWidget>
 
+#include "editor/InsertDialogs.h"
 #include "editor/ObjectDialogs.h"
+#include "forms/wEditorArtText.h"
 #include "forms/wComProperty.h"
 #include "forms/wEditorFrame.h"
 #include "forms/wEditorHtmlCode.h"
@@ -86,6 +89,13 @@ inline void RegisterObjectDialogs() {
   ObjectDialogs::SetEditor(ckSlideShow, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
                                            WItemComponent* item) {
     return RunSlideShowEditDialog(parent, page, component, item);
+  });
+  ObjectDialogs::SetEditor(ckArtText, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                         WItemComponent* item) {
+    return RunArtTextEditDialog(parent, page, component, item);
+  });
+  InsertDialogs::Set(ckArtText, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* component) {
+    return RunArtTextInsertDialog(parent, component);
   });
   ObjectDialogs::SetEditor(ckPublishFile, [](QWidget* parent, TXMLWebPage* page,
                                              TXMLWebComponent* component, WItemComponent* item) {

@@ -32,6 +32,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/cwArtText.h"
 #include "publish/cwNavBar.h"
 #include "publish/cwWebShape.h"
 #include "publish/gwFlash.h"
@@ -487,6 +488,24 @@ void TfrmEditMain::InsertByDialog(int kind, int buttonType) {
         return;
       }
       break;
+    case ckArtText: {
+      // The dialog wrote the art text and its size; its picture is drawn once here.
+      TArtText art;
+      art.LoadFromComponent(c.get());
+      QString file;
+      try {
+        file = GenerateName(workingFolder_, QStringLiteral("arttext"), QStringLiteral(".gif"));
+      } catch (const std::exception& e) {
+        ShowInfoMessage(QString::fromUtf8(e.what()));
+        return;
+      }
+      if (!art.SaveToFile(file)) {
+        ShowInfoMessage(QStringLiteral("The WordArt picture cannot be written to %1.").arg(workingFolder_));
+        return;
+      }
+      c->SetAttr(QStringLiteral("previewfile"), file);
+      break;
+    }
     default:
       break;
   }
@@ -709,6 +728,7 @@ void TfrmEditMain::createInsertActions() {
       {"actInsertJavaScript", "Ready-to-use &Java Scripts...", "", ckJavaScript, -1},
       {"actInsertRollover", "&Rollover Image...", "", ckRollImage, -1},
       {"actInsertSlideShow", "Flash &Slideshow...", "", ckSlideShow, -1},
+      {"actInsertArtText", "&WordArt...", "", ckArtText, -1},
       {"actInsertPPBuyNow", "&Buy Now...", "", ckPaypal, 0},
       {"actInsertPPAddCart", "&Add to Cart...", "", ckPaypal, 1},
       {"actInsertPPViewCart", "&View Cart...", "", ckPaypal, 2},
@@ -756,6 +776,8 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   QMenu* imageObjects = insert->addMenu(QStringLiteral("Image Objects"));
   imageObjects->addAction(action("actInsertRollover"));
   imageObjects->addAction(action("actInsertGallery"));
+  imageObjects->addSeparator();
+  imageObjects->addAction(action("actInsertArtText"));
   QMenu* shapes = insert->addMenu(QStringLiteral("&Shape"));
   for (const char* name : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"})
     shapes->addAction(action(QString::fromLatin1(name)));
@@ -804,6 +826,8 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   if (auto* b = qobject_cast<QToolButton*>(toolBar->widgetForAction(action("tbsImageSubmenu")))) {
     auto* menu = new QMenu(b);
     menu->addAction(action("actInsertImage"));
+    menu->addSeparator();
+    menu->addAction(action("actInsertArtText"));
     b->setMenu(menu);
     b->setPopupMode(QToolButton::MenuButtonPopup);
   }

@@ -107,11 +107,30 @@ struct TextEffectRenderer::Impl {
     double outlineWidth = 1;
   };
 
+  // The picture never grows past this many pixels: text that would is drawn
+  // smaller, so a stored size or text cannot exhaust memory.
+  static constexpr double kMaxPixels = 4.0 * 1024 * 1024;
+
   Layout layout(const QString& text) const {
+    Layout l = layoutAt(text, pixelSize);
+    const double area = double(l.size.width()) * l.size.height();
+    if (area > kMaxPixels && pixelSize > 1) {
+      int px = std::max(1, int(pixelSize * std::sqrt(kMaxPixels / area)));
+      // Shadow offsets and spray do not shrink with the font: step down until it fits.
+      for (l = layoutAt(text, px); px > 1 && double(l.size.width()) * l.size.height() > kMaxPixels;
+           l = layoutAt(text, px))
+        px = std::max(1, px * 3 / 4);
+    }
+    return l;
+  }
+
+  Layout layoutAt(const QString& text, int px) const {
     Layout l;
-    const QFontMetricsF fm(font);
-    l.path.addText(0, fm.ascent(), font, text);
-    l.outlineWidth = std::max(1.0, pixelSize / 24.0);
+    QFont f = font;
+    f.setPixelSize(px);
+    const QFontMetricsF fm(f);
+    l.path.addText(0, fm.ascent(), f, text);
+    l.outlineWidth = std::max(1.0, px / 24.0);
     QRectF box(0, 0, fm.horizontalAdvance(text), fm.height());
     if (!l.path.isEmpty()) box = box.united(l.path.boundingRect());
     const double grow = 1 + (s.Outline ? l.outlineWidth : 0);
@@ -125,11 +144,11 @@ struct TextEffectRenderer::Impl {
     t.translate(-c.x(), -c.y());
     const QRect textRect = t.mapRect(l.box).toAlignedRect();
 
-    l.blur = std::clamp(s.Blur, 0, 100) * pixelSize / 400.0;
+    l.blur = std::clamp(s.Blur, 0, 100) * px / 400.0;
     const int pad = 3 * BlurHalfWidth(l.blur) + std::max(0, s.Spray);
     QRect total = textRect.adjusted(-pad, -pad, pad, pad);
     if (s.Shadow) {
-      l.shadowBlur = std::clamp(s.ShadowBlur, 0, 100) * pixelSize / 400.0;
+      l.shadowBlur = std::clamp(s.ShadowBlur, 0, 100) * px / 400.0;
       const int sp = pad + 3 * BlurHalfWidth(l.shadowBlur);
       total = total.united(textRect.translated(s.ShadowOffsetX, s.ShadowOffsetY)
                                .adjusted(-sp, -sp, sp, sp));
@@ -222,13 +241,18 @@ TextEffectRenderer::TextEffectRenderer(const TextEffectSettings& settings, const
                                        QRgb textColor)
     : d(std::make_unique<Impl>()) {
   d->s = settings;
+  // The effect dialog's ranges bound what stored settings can ask for.
+  d->s.Spray = std::clamp(d->s.Spray, 0, 255);
+  d->s.ShadowOffsetX = std::clamp(d->s.ShadowOffsetX, -1000, 1000);
+  d->s.ShadowOffsetY = std::clamp(d->s.ShadowOffsetY, -1000, 1000);
+  d->s.Angle %= 360;
   d->font = font;
   d->color = textColor | 0xFF000000u;
   if (font.pixelSize() > 0) {
-    d->pixelSize = font.pixelSize();
+    d->pixelSize = std::min(font.pixelSize(), 2000);
   } else {
     const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    d->pixelSize = std::max(1, int(std::lround(pt * 96.0 / 72.0)));
+    d->pixelSize = int(std::clamp(std::lround(pt * 96.0 / 72.0), 1L, 2000L));
   }
   d->font.setPixelSize(d->pixelSize);
   d->font.setHintingPreference(QFont::PreferNoHinting);

@@ -8,6 +8,7 @@
 #include "publish/RendererAttrs.h"
 #include "publish/gwGraphic.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -137,17 +138,27 @@ bool TArtText::LoadFromComponent(const TXMLWebComponent* c) {
   bool ok = true;
   QString file = c->GetAttr(QStringLiteral("TexturePicture"));
   if (e.Texture && !file.isEmpty()) {
-    if (!QFileInfo::exists(file)) {
+    // A relative name never resolves against the working directory.
+    const QFileInfo stored(file);
+    if (!stored.isAbsolute() || !stored.isFile()) {
       // Another machine: recreate the texture from its stored copy, under
       // its own name in the working folder.
       QString name = file;
       name.replace(QLatin1Char('\\'), QLatin1Char('/'));
       name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-      if (!IsPlainPathComponent(name)) name = QFileInfo(GenerateName(TempFolder, QStringLiteral("arttext"), QString())).fileName();
-      file = TempFolder + name;
-      Base64ToFile(c->GetAttr(QStringLiteral("PictureData")), file);
+      file.clear();
+      if (!TempFolder.isEmpty()) {
+        try {
+          if (!IsPlainPathComponent(name))
+            name = QFileInfo(GenerateName(TempFolder, QStringLiteral("arttext"), QString())).fileName();
+          file = TempFolder + name;
+          if (!Base64ToFile(c->GetAttr(QStringLiteral("PictureData")), file)) file.clear();
+        } catch (const std::exception&) {
+          file.clear();
+        }
+      }
     }
-    ok = SetTexturePicture(file);
+    ok = !file.isEmpty() && SetTexturePicture(file);
   }
   fontName_ = c->GetAttr(QStringLiteral("fontname"));
   fontSize_ = num("fontsize");
@@ -201,6 +212,51 @@ void TArtText::SaveToComponent(TXMLWebComponent* c, TAttributeList* undo, bool w
   const QSize size = GetImageSize();
   num("width", size.width());
   num("height", size.height());
+}
+
+bool TArtText::LoadFromNode(const XmlElement& element) {
+  if (element.isNull()) return false;
+  TXMLWebComponent wrapper;
+  wrapper.SetNode(element);
+  return LoadFromComponent(&wrapper);
+}
+
+bool ReadArtTextLibrary(const QByteArray& xml, std::vector<std::unique_ptr<TArtText>>* presets) {
+  presets->clear();
+  if (xml.size() > kMaxArtTextLibraryBytes) return false;
+  XmlDocument doc;
+  if (!doc.loadXml(xml)) return false;
+  const XmlElement root = doc.documentElement();
+  if (root.isNull() || root.tagName() != QLatin1String("Template")) return false;
+  const QList<XmlElement> items = root.elementsByTagName(QStringLiteral("ArtText"));
+  for (const XmlElement& item : items) {
+    if (int(presets->size()) >= kMaxArtTextPresets) break;
+    auto art = std::make_unique<TArtText>();
+    // A texture that cannot be read leaves the preset without it.
+    art->LoadFromNode(item);
+    presets->push_back(std::move(art));
+  }
+  return true;
+}
+
+bool LoadArtTextLibrary(const QString& fileName, std::vector<std::unique_ptr<TArtText>>* presets,
+                        QString* error) {
+  presets->clear();
+  QFile f(fileName);
+  const QFileInfo info(fileName);
+  if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("Cannot read %1.").arg(fileName);
+    return false;
+  }
+  if (f.size() > kMaxArtTextLibraryBytes) {
+    if (error) *error = QStringLiteral("%1 is too large.").arg(fileName);
+    return false;
+  }
+  if (!ReadArtTextLibrary(f.read(kMaxArtTextLibraryBytes + 1), presets)) {
+    if (error) *error = QStringLiteral("%1 holds no WordArt styles.").arg(fileName);
+    return false;
+  }
+  return true;
 }
 
 bool TArtText::LoadFromStream(const QByteArray* data) {

@@ -9,12 +9,16 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QByteArray;
 class QPainter;
 
 namespace tavolin {
 
 class TXMLWebComponent;
+class XmlElement;
 
 // Font style bits as stored in "fontstyle".
 enum TFontStyleBits : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -68,6 +72,8 @@ class TArtText {
   void SaveToComponent(TXMLWebComponent* component, TAttributeList* undo, bool write) const;
   // A preset: the XML of one object. Null does nothing; false on bad XML.
   bool LoadFromStream(const QByteArray* data);
+  // A preset element of the WordArt library: an object's attributes.
+  bool LoadFromNode(const XmlElement& element);
 
  private:
   TextEffectSettings effect_;
@@ -79,5 +85,16 @@ class TArtText {
   TColor fontColor_ = clBlack;
   int fontStyle_ = 0;
 };
+
+// The WordArt library: a document whose element is Template; every ArtText
+// element in it, in document order, is one preset. Anything else gives no
+// presets and false. Files past kMaxArtTextLibraryBytes are not read, and at
+// most kMaxArtTextPresets presets are kept: the gallery draws every one.
+inline constexpr qint64 kMaxArtTextLibraryBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxArtTextPresets = 256;
+bool ReadArtTextLibrary(const QByteArray& xml, std::vector<std::unique_ptr<TArtText>>* presets);
+// The library file; false with a reason when it cannot be read.
+bool LoadArtTextLibrary(const QString& fileName, std::vector<std::unique_ptr<TArtText>>* presets,
+                        QString* error = nullptr);
 
 }  // namespace tavolin

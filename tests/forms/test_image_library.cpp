@@ -92,7 +92,8 @@ TEST_F(LibraryTest, LibraryBackgroundBecomesThePageBackgroundWithUndo) {
   TfrmBrowseImage* w = openLibrary();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(topFolders(w->tvBrowser), QStringList({"Backgrounds", "Banners", "Bars", "Buttons", "PayPal", "bullet"}));
+  EXPECT_EQ(topFolders(w->tvBrowser),
+            QStringList({"Backgrounds", "Banners", "Bars", "Buttons", "PayPal", "Texture", "bullet"}));
   ASSERT_TRUE(showFolder(w, {"Backgrounds"}));
   ASSERT_GE(w->ListView->count(), 4);
   EXPECT_TRUE(w->IsBackgroundFolder());

@@ -147,3 +147,41 @@ TEST(TextEffect, TextureModesFillTheText) {
   }
 }
 
+
+// Stored settings come from site files and preset libraries: sizes and
+// offsets far past what the dialog offers still give a bounded picture that
+// shows the text, and Measure always matches what Render draws.
+TEST(TextEffect, OversizedSettingsStayWithinTheMaximumPicture) {
+  struct Case {
+    const char* name;
+    int points;
+    int repeat;
+    void (*set)(TextEffectSettings&);
+  };
+  const Case cases[] = {
+      {"huge font", 100000, 2, [](TextEffectSettings&) {}},
+      {"long text", 400, 40, [](TextEffectSettings&) {}},
+      {"far shadow", 20, 1,
+       [](TextEffectSettings& s) {
+         s.Shadow = true;
+         s.ShadowOffsetX = 2000000000;
+         s.ShadowOffsetY = -2000000000;
+       }},
+      {"wide spray", 20, 1, [](TextEffectSettings& s) { s.Spray = 1 << 30; }},
+  };
+  constexpr qint64 kMax = 4 * 1024 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(c.points);
+    TextEffectSettings s;
+    c.set(s);
+    const QString text = QStringLiteral("Wide ").repeated(c.repeat);
+    const TextEffectRenderer r(s, font, qRgb(0, 0, 255));
+    const QSize size = r.Measure(text);
+    EXPECT_LE(qint64(size.width()) * size.height(), kMax);
+    const QImage img = r.Render(text);
+    EXPECT_EQ(img.size(), size);
+    EXPECT_GT(covered(img), 0);
+  }
+}

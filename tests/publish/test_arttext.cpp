@@ -234,3 +234,67 @@ TEST(ArtText, TextOfTheBackgroundColourStaysInGifAndPng) {
     EXPECT_GT(black, 30);
   }
 }
+
+// The WordArt library: ArtText elements anywhere under Template, in order;
+// any other document gives nothing.
+TEST(ArtTextLibrary, ReadsPresetsInDocumentOrderAndRefusesOtherDocuments) {
+  const QString work = test::makeTempDir("libwork");
+  const QString saved = TempFolder;
+  TempFolder = work;
+  QImage tex(4, 4, QImage::Format_ARGB32);
+  tex.fill(qRgb(200, 100, 0));
+  const QString texFile = test::makeTempDir("libtex") + "t.png";
+  ASSERT_TRUE(SavePng(tex, texFile));
+  const QString data = QString::fromLatin1(readAll(texFile).toBase64());
+  const QByteArray lib =
+      "<Template><ArtText text=\"one\" fontsize=\"12\"/><Group><ArtText text=\"two\" Shadow=\"1\"/></Group>"
+      "<ArtText text=\"three\" Texture=\"1\" TexturePicture=\"t.png\" PictureData=\"" + data.toLatin1() +
+      "\"/><Other text=\"no\"/></Template>";
+  std::vector<std::unique_ptr<TArtText>> presets;
+  ASSERT_TRUE(ReadArtTextLibrary(lib, &presets));
+  ASSERT_EQ(presets.size(), 3u);
+  EXPECT_EQ(presets[0]->Text(), "one");
+  EXPECT_EQ(presets[0]->FontSize(), 12);
+  EXPECT_TRUE(presets[1]->Effect().Shadow);
+  // A relative texture name is never looked up in the working directory:
+  // it comes from the preset's stored copy.
+  EXPECT_EQ(presets[2]->TexturePicture(), work + "t.png");
+  ASSERT_NE(presets[2]->Effect().TexturePicture, nullptr);
+  EXPECT_EQ(presets[2]->Effect().TexturePicture->pixel(1, 1), qRgb(200, 100, 0));
+
+  struct Bad {
+    const char* name;
+    QByteArray xml;
+  };
+  const Bad bad[] = {
+      {"other root", "<Library><ArtText text=\"x\"/></Library>"},
+      {"broken", "<Template><ArtText text=\"x\""},
+      {"empty", ""},
+      {"too large", "<Template>" + QByteArray(int(kMaxArtTextLibraryBytes), ' ') + "</Template>"},
+  };
+  for (const Bad& b : bad) {
+    presets.push_back(std::make_unique<TArtText>());
+    EXPECT_FALSE(ReadArtTextLibrary(b.xml, &presets)) << b.name;
+    EXPECT_TRUE(presets.empty()) << b.name;
+  }
+  QByteArray many = "<Template>";
+  for (int i = 0; i < kMaxArtTextPresets + 5; ++i) many += "<ArtText text=\"" + QByteArray::number(i) + "\"/>";
+  ASSERT_TRUE(ReadArtTextLibrary(many + "</Template>", &presets));
+  EXPECT_EQ(int(presets.size()), kMaxArtTextPresets);
+
+  // The program's own library reads whole.
+  QString error;
+  ASSERT_TRUE(LoadArtTextLibrary(QStringLiteral(TAVOLIN_DATA_DIR "/Component/arttext/WordArt.Lib"), &presets,
+                                 &error))
+      << error.toStdString();
+  EXPECT_GE(presets.size(), 12u);
+  int textured = 0;
+  for (const auto& p : presets) {
+    EXPECT_FALSE(p->Text().isEmpty());
+    textured += p->Effect().Texture && p->Effect().TexturePicture && !p->Effect().TexturePicture->isNull();
+  }
+  EXPECT_GE(textured, 3);
+  EXPECT_FALSE(LoadArtTextLibrary(work + "missing.Lib", &presets, &error));
+  EXPECT_TRUE(error.contains("missing.Lib"));
+  TempFolder = saved;
+}
