@@ -60,6 +60,7 @@ TCustomRVFormattedData::TCustomRVFormattedData() = default;
 TCustomRVFormattedData::~TCustomRVFormattedData() { ClearFormatting(); }
 
 void TCustomRVFormattedData::ClearFormatting() {
+  forgetDrawItemRefs();
   DrawItems.Clear();
   for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
   NextJumpID = 0;
@@ -214,6 +215,7 @@ int TCustomRVFormattedData::GetDocumentMinWidth() const {
 }
 
 void TCustomRVFormattedData::Format() {
+  BeforeFormat();
   ClearFormatting();
   TRVStyle* st = GetRVStyle();
   if (!st) return;
@@ -244,6 +246,7 @@ void TCustomRVFormattedData::formatFrom(int firstItem, int y) {
   DocumentHeight = s.Baseline + s.Descent + gap + BottomMargin;
   if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
+  AfterFormat(true);
 }
 
 void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool tailOnly) {
@@ -341,6 +344,7 @@ void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItem
   }
   DocumentHeight = contentBottom + BottomMargin + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
+  AfterFormat(false);
 }
 
 void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
@@ -951,8 +955,9 @@ void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int
   }
 }
 
-void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo& di, int hShift,
-                                           int vShift, int& curStyle) {
+void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hShift, int vShift,
+                                           int& curStyle) {
+  const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
   TRVStyle* st = GetRVStyle();
   TCustomRVItemInfo* item = GetItem(di.ItemNo);
   const int x = di.Left - hShift, y = di.Top - vShift;
@@ -965,9 +970,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo&
     }
     TColor textColor = fi->Color, backColor = fi->BackColor;
     GetTextColorsForColorMode(textColor, backColor, GetColorMode());
-    dr.FillRect(x, y, di.Width, di.Height, backColor);
-    const QString s = pieceDrawText(di);
-    dr.DrawText(x + di.SpaceBefore, y, s, textColor);
+    paintTextPiece(dr, drawItemNo, di, x, y, *fi, textColor, backColor);
     if ((fi->Style & fsUnderline) && di.SpaceBefore > 0 && dr.Painter()) {
       // The gap a justified piece starts with is underlined too.
       const QFontMetricsF m(dr.Font());
@@ -1043,6 +1046,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo&
     default:
       break;
   }
+  paintObjectState(dr, drawItemNo, di, x, y);
 }
 
 void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int vShift, int first,
@@ -1055,7 +1059,8 @@ void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int v
   painter.save();
   paintParaBackgrounds(dr, hShift, vShift, first, last);
   int curStyle = -1;
-  for (int i = first; i <= last; ++i) paintDrawItem(dr, *DrawItems.GetItem(i), hShift, vShift, curStyle);
+  for (int i = first; i <= last; ++i) paintDrawItem(dr, i, hShift, vShift, curStyle);
+  paintWordMarks(dr, hShift, vShift, first, last);
   painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "richtext/CRVData.h"
@@ -24,6 +25,49 @@ class TRVDrawer;
 class TFontInfo;
 class TParaInfo;
 class TRVListLevel;
+class TCustomRVFormattedData;
+
+// Cursor numbers of the platform's table (the engine's own are in RVStyle.h).
+inline constexpr int crDefault = 0, crArrow = -2, crIBeam = -4, crHandPoint = -21;
+
+// Mouse buttons and the shift state handed to the document's mouse handlers.
+enum TRVMouseButton { mbLeft, mbRight, mbMiddle };
+enum : int { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+
+// One hyperlink area: a draw item of a hyperlink, in document coordinates.
+struct TRVJumpInfo {
+  TCustomRVFormattedData* RVData = nullptr;
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int id = -1;
+  int DrawItemNo = -1;
+  int Cursor = 0;
+};
+
+// State of a selection made with the mouse in word or paragraph mode.
+class TRVSelectingInfo {
+ public:
+  int StartOffs = 0, EndOffs = 0;
+  int StartWordStartOffs = -1, StartWordEndOffs = -1;
+  int EndWordStartOffs = -1, EndWordEndOffs = -1;
+  int StartNo = -1, EndNo = -1;
+  // 0 in word, 1 outside the word, 2 free, 3 paragraph mode.
+  int SWState = 0, EWState = 0;
+  void InitE(int state);
+  bool IsAboveSWord(int no, int offs) const;
+  bool IsBelowSWord(int no, int offs) const;
+  bool IsInSWord(int no, int offs) const;
+  bool IsEWord(int no, int wordStart, int wordEnd) const;
+};
+
+// Where a drag would drop: the bar painted over the document while
+// something is dragged over an editor.
+class TRVDragDropCaretInfo {
+ public:
+  int X = 0, Y = 0, Height = 0;
+  int ItemNo = -1, ItemOffs = 0;
+  TCustomRVFormattedData* RVData = nullptr;
+  int RefCount = 0;
+};
 
 class TCustomRVFormattedData : public TCustomRVData {
  public:
@@ -107,7 +151,153 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The characters of an item as laid out (text items).
   QString GetDisplayText(int itemNo) const;
 
+  // ---- the surroundings (answered by the control's document) -------------
+  virtual int GetHOffs() const { return 0; }
+  virtual int GetVOffs() const { return 0; }
+  virtual int GetVSmallStep() const { return 10; }
+  virtual void ScrollTo(int /*y*/, bool /*redraw*/) {}
+  virtual void HScrollTo(int /*x*/) {}
+  virtual void Invalidate() {}
+  virtual void InvalidateRect(int /*left*/, int /*top*/, int /*width*/, int /*height*/) {}
+  virtual void Refresh() {}
+  virtual void SetCursor(int /*cursor*/) {}
+  virtual int GetNormalCursor() const { return 0; }
+  virtual bool IsControlFocused() const { return false; }
+  virtual void SetControlFocus() {}
+  virtual int GetFirstJumpNo() const { return 0; }
+  // Hyperlinks react to the mouse now (the viewer: always; an editor: with Ctrl).
+  virtual bool JumpsActive() const { return GetFlags() & 1; }
+  virtual bool IsDestroying() const { return false; }
+  // Events of the control.
+  virtual bool IsJumpEventAssigned() const { return false; }
+  virtual bool IsRVDblClickAssigned() const { return false; }
+  virtual bool IsRVRightClickAssigned() const { return false; }
+  virtual void DoJump(int /*id*/) {}
+  virtual void DoRVMouseMove(int /*id*/) {}
+  virtual void DoRVMouseDown(TRVMouseButton, int /*shift*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
+  virtual void DoRVMouseUp(TRVMouseButton, int /*shift*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
+  virtual void DoRVRightClick(const QString& /*word*/, int /*styleNo*/, int /*x*/, int /*y*/) {}
+  virtual void DoRVDblClick(const QString& /*word*/, int /*styleNo*/) {}
+  virtual void DoSelect() {}
+  virtual void DoItemHint(int /*itemNo*/) {}
+  // A press inside the selection asks the control to start a drag later.
+  virtual void PostStartDragging() {}
+  virtual bool CanStartDragging() const { return false; }
+  virtual bool IsDragging() const { return false; }
+  virtual TRVDragDropCaretInfo* GetDragDropCaretInfo() const { return nullptr; }
+  virtual void SelectionChanged(bool /*updateCaret*/) {}
+
+  // ---- hit testing (document coordinates) ----------------------------------
+  int FindDrawItemContaining(int x, int y) const;
+  int FindLineStart(int y, int mode) const;
+  // Not strict: the nearest position on the line at y.
+  void FindDrawItemAtPos(int x, int y, bool strict, int& drawOffs, int& drawItemNo) const;
+  void GetScreenLineBounds(int drawItemNo, int& first, int& last) const;
+  int GetDrawItemStartOffset(int drawItemNo) const;
+  int GetDrawItemEndOffset(int drawItemNo) const;
+  void DrawItemToItem(int drawItemNo, int drawOffs, int& itemNo, int& itemOffs) const;
+  void ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawOffs) const;
+  bool GetItemCoords(int itemNo, int& left, int& top) const;
+  bool GetItemClientCoords(int itemNo, int& left, int& top) const;
+  // Pixel x of a draw position inside its draw item (document coordinates).
+  int GetDrawPosX(int drawItemNo, int drawOffs) const;
+  bool IsDelimiterChar(QChar ch) const;
+  bool IsInsideWord(int drawItemNo, int drawOffs) const;
+  void GetWordBounds(int drawItemNo, int drawOffs, int& wordStart, int& wordEnd) const;
+
+  // ---- selection -----------------------------------------------------------
+  // Draw positions: the anchor and the moving end; SelStartNo -1: none.
+  int SelStartNo = -1, SelStartOffs = 0, SelEndNo = -1, SelEndOffs = 0;
+  bool MouseSelecting = false, LineSelecting = false, WordSelectedByDblClick = false;
+  bool Deselecting = false, DragPending = false, ClickOnly = false, SourceMayDelete = false;
+  std::unique_ptr<TRVSelectingInfo> SelectingInfo;
+  TCustomRVItemInfo* PartiallySelectedItem = nullptr;
+  int FocusedItemNo = -1;
+  int LineAnchorNo = -1;  // the line a selection of whole lines started on
+
+  void GetDrawSelBounds(int& startNo, int& endNo, int& startOffs, int& endOffs, bool normalize) const;
+  void GetSelectionBounds(int& startItemNo, int& startItemOffs, int& endItemNo, int& endItemOffs,
+                          bool normalize) const;
+  void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
+                    bool normalize) const override;
+  void StoreSelBounds(int startItemNo, int endItemNo, int startItemOffs, int endItemOffs);
+  bool SelectionExists(bool allowReset, bool usePartialSelected);
+  bool SelectionExists() const;
+  void GetSelStart(int& drawItemNo, int& drawOffs);
+  // Answers false when the document has no items.
+  bool SelectAll();
+  void Deselect(TCustomRVItemInfo* newPartiallySelectedItem, bool redraw);
+  void DeselectPartiallySelectedItem(TCustomRVItemInfo* newItem);
+  void SetSelectionBounds(int startItemNo, int startItemOffs, int endItemNo, int endItemOffs);
+  void SelectInItem(int itemNo, int offset, int length, bool backward);
+  void GetSearchStart(bool down, int& itemNo, int& offset) const;
+  bool IsInsideSelection(int itemNo, int offset) const;
+  bool IsDrawPosInsideSelection(int drawItemNo, int drawOffs) const;
+  bool IsMultiParaSelection() const;
+  // Client coordinates; the visible area without a selection.
+  void GetSelectionRect(int& left, int& top, int& right, int& bottom) const;
+  // Mouse selection.
+  void StartMouseSelection(int x, int y, int shift);
+  bool ExtendSelectionTo(int x, int y);
+  bool ExtendSelectionToLinesAt(int x, int y);
+  void ExtendSelectionToParagraphs(bool onlyMultiPara);
+  void ExtendSelectionToLines(bool start);
+  void FinishMouseSelection(int x, int y);
+
+  // ---- selection content, copying and protection ---------------------------
+  QByteArray GetSelTextRaw(bool unicode) const;
+  QString GetSelText() const;
+  // The picture item the selection covers exactly, or -1.
+  int GetSelImageItemNo() const;
+  bool IsParaReadOnly(int itemNo) const;
+  bool ParaHasOption(int paraNo, int option) const;
+  bool IsItemProtected(int itemNo, int option) const;
+  bool IsSticking(int itemNo, bool silent) const;
+  bool IsInsertionAllowed(int itemNo, int itemOffs) const;
+
+  // ---- hyperlinks and the mouse (client coordinates) -----------------------
+  std::vector<TRVJumpInfo> Jumps;
+  TCustomRVFormattedData* HoverData = nullptr;
+  int HoverJumpID = -1;
+  int PressedJumpID = -1;
+  bool HoverShown = false;
+  int MouseDrawItemNo = -1;
+  int MouseDownDrawItemNo = -1;
+  // Rebuilds the hyperlink areas from the draw items (after each layout).
+  void BuildJumpsList();
+  void ClearJumps();
+  void ClearHover();
+  void InvalidateJump(int jumpId);
+  // The area holding a client point, or null.
+  const TRVJumpInfo* FindJumpAt(int x, int y, bool edgesInclusive) const;
+  void MouseMove(int shift, int x, int y);
+  void MouseDown(TRVMouseButton button, int shift, int x, int y);
+  void MouseUp(TRVMouseButton button, int shift, int x, int y);
+  void HandleDblClick(int x, int y);
+  // The word under a client point; false when no draw item holds it.
+  bool GetWordAt(int x, int y, QString& word, int& itemNo, int& itemOffs, int& styleNo) const;
+  void GetItemAt(int x, int y, bool strict, int& itemNo, int& itemOffs) const;
+  void ShowRectangle(int left, int top, int width, int height);
+  int FindNextFocusableItem(int startItemNo, bool forward) const;
+  bool IsItemFocusable(int itemNo) const;
+  void SetFocusedItem(int itemNo);
+
+  // ---- dragging -------------------------------------------------------------
+  void SetDragDropCaretFromPoint(int x, int y);
+  void SetDragDropCaret(int itemNo, int itemOffs);
+  void RemoveDragDropCaret();
+
  protected:
+  // Around every layout pass: a full pass keeps the selection in item
+  // positions; every pass rebuilds the hyperlink areas.
+  virtual void BeforeFormat();
+  virtual void AfterFormat(bool full);
+  void forgetDrawItemRefs();
+  // Colours and state of painting.
+  void paintTextPiece(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y,
+                      const TFontInfo& fi, TColor textColor, TColor backColor);
+  void paintObjectState(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y);
+  void paintWordMarks(TRVDrawer& dr, int hShift, int vShift, int first, int last);
   // The piece an object is laid out in (printing documents ask the item).
   virtual TRVDrawLineInfo* NewDrawItem(int itemNo);
 
@@ -139,7 +329,19 @@ class TCustomRVFormattedData : public TCustomRVData {
   void buildDisplayTexts();
   QString displayTextOf(int itemNo) const;
   QString pieceDrawText(const TRVDrawLineInfo& di) const;
-  void paintDrawItem(TRVDrawer& dr, const TRVDrawLineInfo& di, int hShift, int vShift, int& curStyle);
+  void paintDrawItem(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int& curStyle);
+  void hoverJump(const TRVJumpInfo& area);
+  void leaveHover();
+  void askItemUnderMouse(int shift, int x, int y);
+  QString pieceMeasureText(const TRVDrawLineInfo& di) const;
+  bool selectionIsEmpty() const;
+  mutable QString delimiters_;  // decoded once from Delimiters
+  mutable QByteArray delimitersRaw_;
+  std::vector<int> jumpByDrawItem_;  // draw item -> index in Jumps, -1
+  struct SavedSel {
+    bool valid = false;
+    int startNo = -1, startOffs = 0, endNo = -1, endOffs = 0;
+  } savedSel_;
   void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last);
 
   // Characters of each item as laid out (empty for objects); soft hyphens

@@ -1,0 +1,276 @@
+#pragma once
+// The rich-text viewer control: shows one document, scrolls, selects with
+// the mouse by character, word and line, follows hyperlinks, copies the
+// selection to the clipboard and drags it out. The text-box editor's
+// control derives from it.
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QEvent>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "richtext/RVScroll.h"
+#include "richtext/RichTextData.h"
+
+class QIODevice;
+class QMimeData;
+
+namespace tavolin {
+
+class TRVStyle;
+class TRVRTFReaderProperties;
+class TCustomRichText;
+
+// The engine's document on the clipboard and in drags: a 32-bit
+// little-endian length followed by that many bytes of RVF.
+inline constexpr char kRVFMimeType[] = "application/x-tavolin-rvf";
+
+enum TRVLiveSpellingMode { rvlspManualStart, rvlspOnChange };
+enum TRVVAlign { rvtlTop, rvtlCenter, rvtlBottom };
+
+// Events raised later on a control, after the current event returns. Nested
+// editors post them to the root control; a control that is gone drops them.
+class TRVPostedEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 15);
+  enum Kind { DblClick, Jump, RVMouseUp, RVMouseDown, Click, DoubleClick, MouseMove };
+  explicit TRVPostedEvent(Kind kind) : QEvent(kType), kind(kind) {}
+  Kind kind;
+  QString ClickedWord;
+  int StyleNo = 0;
+  int Id = 0;
+  TRVMouseButton Button = mbLeft;
+  int Shift = 0;
+  int ItemNo = -1;
+  int X = 0, Y = 0;
+  // Posts to the control when it still exists; false when it is gone.
+  static bool PostTo(const QPointer<TCustomRichText>& target, std::unique_ptr<TRVPostedEvent> event);
+};
+
+class TCustomRichText : public TRVScroller {
+  Q_OBJECT
+ public:
+  using DataFactory = std::function<std::unique_ptr<TRichTextRVData>(TCustomRichText*)>;
+
+  explicit TCustomRichText(QWidget* parent = nullptr);
+  ~TCustomRichText() override;
+
+  TRichTextRVData* RVData() const { return data_.get(); }
+
+  // ---- properties -----------------------------------------------------------
+  TRVStyle* Style() const { return style_; }
+  void SetStyle(TRVStyle* style);
+  int Cursor = crDefault;  // outside hyperlinks (the editor uses crIBeam)
+  quint32 Options() const;
+  void SetOptions(quint32 value);
+  bool AllowSelection() const;
+  void SetAllowSelection(bool value);
+  bool SingleClick() const;
+  void SetSingleClick(bool value);
+  quint32 RVFOptions() const;
+  void SetRVFOptions(quint32 value);
+  quint8 RVFWarnings() const;
+  quint8 RTFOptions = 0x0E;  // stored only
+  int Flags() const;
+  void SetFlags(int value);
+  QByteArray Delimiters() const;
+  void SetDelimiters(const QByteArray& value);
+  int LeftMargin() const;
+  int RightMargin() const;
+  int TopMargin() const;
+  int BottomMargin() const;
+  void SetLeftMargin(int v);
+  void SetRightMargin(int v);
+  void SetTopMargin(int v);
+  void SetBottomMargin(int v);
+  int MinTextWidth() const;
+  int MaxTextWidth() const;
+  void SetMinTextWidth(int v);
+  void SetMaxTextWidth(int v);
+  // clNone: the style sheet's colour.
+  TColor Color = clNone;
+  TColor GetColor() const;
+  TRVBackground& Background() { return background_; }
+  TRVVAlign VAlign() const { return vAlign_; }
+  void SetVAlign(TRVVAlign value);
+  int FirstJumpNo = 0;
+  TRVTabNavigationType TabNavigation() const;
+  void SetTabNavigation(TRVTabNavigationType value);
+  TRVLiveSpellingMode LiveSpellingMode = rvlspManualStart;
+  TRVRTFReaderProperties& RTFReadProperties();
+  int CheckpointEventMode = 0;
+  // The cursor shown now (the engine's number).
+  int CurrentCursor() const { return currentCursor_; }
+  // Auto-scroll steps of the last mouse move (0 when inside).
+  int VScrollStep = 0, HScrollStep = 0;
+  bool ScrollTimerActive() const { return scrollTimer_.isActive(); }
+
+  // ---- events ----------------------------------------------------------------
+  std::function<void(TCustomRichText*, int id)> OnJump;
+  std::function<void(TCustomRichText*, int id)> OnRVMouseMove;
+  std::function<void(TCustomRichText*, TRVMouseButton, int shift, int itemNo, int x, int y)> OnRVMouseDown,
+      OnRVMouseUp;
+  std::function<void(TCustomRichText*, const QString& word, int styleNo, int x, int y)> OnRVRightClick;
+  std::function<void(TCustomRichText*, const QString& word, int styleNo)> OnRVDblClick;
+  std::function<void(TCustomRichText*)> OnSelect;
+  // During a copy, before the engine's formats: the handler may add its own.
+  std::function<void(TCustomRichText*, QMimeData*)> OnCopy;
+  std::function<void(TCustomRichText*, QPainter&)> OnPaint;
+  std::function<void(TCustomRichText*, const QString& word, int styleNo, bool& misspelled)> OnSpellingCheck;
+  std::function<void(TCustomRichText*, int itemNo, QString& hint)> OnItemHint;
+  std::function<void(TCustomRichText*)> OnClick, OnDblClick;
+  // Copies the handlers above from another control.
+  void AssignEvents(const TCustomRichText& source);
+
+  // ---- document ---------------------------------------------------------------
+  void Clear();
+  void AddTextItem(const QString& text, int styleNo, int paraNo);
+  void SetAllowNewParagraph(bool allow);
+  // Full layout for the control's width, then a repaint (rvoFormatInvalidate).
+  void Format();
+  int ItemCount() const;
+  TCustomRVItemInfo* GetItem(int itemNo) const;
+  int GetItemNo(const TCustomRVItemInfo* item) const;
+  int GetItemStyle(int itemNo) const;
+  QString GetItemText(int itemNo) const;
+  int GetOffsBeforeItem(int itemNo) const;
+  int GetOffsAfterItem(int itemNo) const;
+  bool IsFromNewLine(int itemNo) const;
+  bool IsParaStart(int itemNo) const;
+  int GetDocumentHeight() const;
+  bool LoadRVF(const QByteArray& rvf);
+  bool LoadRVFFromStream(QIODevice& stream);
+  bool SaveRVF(QByteArray& out, bool selectionOnly) const;
+  bool SaveRVFToStream(QIODevice& stream, bool selectionOnly) const;
+  QByteArray SaveText(int lineWidth, bool selectionOnly, bool textOnly, bool unicode) const;
+  void DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
+  TRVLayoutInfo CreateLayoutInfo() const;
+  virtual void ApplyLayoutInfo(const TRVLayoutInfo& layout);
+  int SetParagraphListMarker(int itemNo, int listNo, int listLevel, int startFrom, int paraNo,
+                             bool useStartFrom);
+  int GetParagraphListMarker(int itemNo, int& listNo, int& listLevel, int& startFrom,
+                             bool& useStartFrom) const;
+
+  // ---- selection --------------------------------------------------------------
+  void Deselect();
+  void SelectAll();
+  bool SelectionExists() const;
+  QString GetSelText() const;
+  // The single selected picture, or a null image.
+  QImage GetSelectedImage() const;
+  void GetSelectionBounds(int& startItemNo, int& startItemOffs, int& endItemNo, int& endItemOffs,
+                          bool normalize) const;
+  void SetSelectionBounds(int startItemNo, int startItemOffs, int endItemNo, int endItemOffs);
+  QRect GetSelectionRect() const;
+
+  // ---- clipboard and dragging ------------------------------------------------------
+  // The selection in the engine's clipboard formats; null without a selection.
+  std::unique_ptr<QMimeData> CreateSelectionMimeData() const;
+  // The RVF of a clipboard or drop payload; false when there is none or its
+  // length does not match the bytes that carry it.
+  static bool RVFFromMimeData(const QMimeData* data, QByteArray& rvf);
+  static QByteArray RVFToClipboardBytes(const QByteArray& rvf);
+  // Copies the selection; answers whether copying is configured at all.
+  bool CopyDefault();
+  static bool IsCopyShortcut(Qt::KeyboardModifiers shift, int key);
+  static bool IsCutShortcut(Qt::KeyboardModifiers shift, int key);
+  static bool IsPasteShortcut(Qt::KeyboardModifiers shift, int key);
+  // Runs a drag of the selection (the posted start-drag event lands here).
+  void DoDragDrop();
+
+  // ---- live spelling (the program's checker accepts every word) --------------------
+  void StartLiveSpelling();
+  void StopLiveSpelling();
+  void ContinueLiveSpelling();
+  void RecheckEditedWord(int itemNo);
+  void LiveSpellingRestartFrom(int itemNo, int offset);
+  void LiveSpellingTextInserted(int itemNo, int offset, QChar typed);
+  void LiveSpellingTextDeleted(int itemNo, int offset, int count);
+  void ClearLiveSpellingResults();
+  bool LiveSpellingActive() const { return spellingActive_; }
+  // The next word of a text from Pos (0-based; moved past it): apostrophes and
+  // the delimiters separate words, apostrophes inside a word stay. False at the end.
+  static bool NextSpellWord(const QString& text, int& pos, const QString& delimiters, int& wordStart,
+                            int& wordLength);
+
+  // ---- auto scrolling -------------------------------------------------------------
+  // The step for a mouse coordinate against a client extent: -10, -1, 0, 1, 10.
+  static int AutoScrollStep(int pos, int extent);
+  // One tick of the auto-scroll timer.
+  void ScrollTimerTick();
+
+  // Drawing aids for the editor.
+  void InvalidateWithEditors();
+  void SetVSmallStep(int value) override;
+  void SetBiDiMode(int value) override;
+
+ protected:
+  TCustomRichText(QWidget* parent, const DataFactory& factory);
+  virtual void ResetLayout();
+  virtual void RefreshAfterScroll(bool repaint);
+  // The actions a drag of the selection allows (the viewer copies only).
+  virtual Qt::DropActions AllowedDragActions() const { return Qt::CopyAction; }
+  // Runs the platform's drag; tests replace it.
+  virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed);
+  // Keys after the control's own (Ctrl+C, Tab, Enter).
+  virtual void KeyDown(QKeyEvent* e);
+  void AdjustVScrollUnits();
+  void DoVScrolled() override;
+  void DoHScrolled() override;
+  void UpdateScrollBars() override;
+  // Shows an error that reached an event handler.
+  void ReportError(const QString& message);
+
+  bool event(QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  friend class TRichTextRVData;
+  template <typename F>
+  void guarded(F&& f);
+  void init();
+  void syncDataSettings();
+  void syntheticMouseMove();
+  void setEngineCursor(int cursor);
+  void checkSpelling(bool onlyUnchecked);
+  void paintMissingStyle(QPainter& p, const QRect& clip);
+
+  std::unique_ptr<TRichTextRVData> data_;
+  TRVStyle* style_ = nullptr;
+  TRVBackground background_;
+  std::unique_ptr<TRVRTFReaderProperties> rtfReadProperties_;
+  TRVVAlign vAlign_ = rvtlTop;
+  int currentCursor_ = crDefault;
+  int formattedWidth_ = -1;
+  QBasicTimer scrollTimer_;
+  QPoint lastMousePos_;
+  int lastShift_ = 0;
+  QPoint pressPos_;
+  bool startDragPosted_ = false;
+  bool spellingActive_ = false;
+  bool inPaint_ = false;
+};
+
+// The viewer as the program places it.
+class TRichText : public TCustomRichText {
+  Q_OBJECT
+ public:
+  using TCustomRichText::TCustomRichText;
+};
+
+}  // namespace tavolin

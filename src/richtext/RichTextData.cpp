@@ -1,0 +1,180 @@
+#include "richtext/RichTextData.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPen>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "richtext/RVDrawer.h"
+#include "richtext/RVStyle.h"
+#include "richtext/RichText.h"
+
+namespace tavolin {
+
+// ------------------------------------------------------------- TRVControlData
+
+bool TRVControlData::DoTabNavigation(bool backward) {
+  if (FocusedByMouse) {
+    FocusedByMouse = false;
+    if (FocusedItemNo < 0) return false;
+  }
+  const int next = FindNextFocusableItem(FocusedItemNo, !backward);
+  if (next < 0) {
+    if (FocusedItemNo >= 0) SetFocusedItem(-1);
+    return false;
+  }
+  SetFocusedItem(next);
+  const int d = GetItem(next)->DrawItemNo;
+  if (d >= 0) {
+    const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+    ShowRectangle(di->Left, di->Top, di->Width, di->Height);
+  }
+  return true;
+}
+
+bool TRVControlData::ExecuteFocusedItem() {
+  if (FocusedItemNo < 0 || FocusedItemNo >= ItemCount() || !IsItemFocusable(FocusedItemNo)) return false;
+  if (IsJumpEventAssigned()) DoJump(GetFirstJumpNo() + GetItem(FocusedItemNo)->JumpIndex);
+  return true;
+}
+
+void TRVControlData::DrawFocusRect(QPainter& painter) const {
+  if (FocusedItemNo < 0 || FocusedItemNo >= ItemCount()) return;
+  int d = GetItem(FocusedItemNo)->DrawItemNo;
+  if (d < 0) return;
+  painter.save();
+  QPen pen(Qt::black, 1, Qt::DotLine);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  for (; d < DrawItems.Count() && DrawItems.GetItem(d)->ItemNo == FocusedItemNo; ++d) {
+    const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+    painter.drawRect(QRect(di->Left - GetHOffs() - 1, di->Top - GetVOffs() - 1, di->Width + 1, di->Height + 1));
+  }
+  painter.restore();
+}
+
+void TRVControlData::DrawDragDropCaret(QPainter& painter) const {
+  const TRVDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret || caret->RVData != this) return;
+  const int x = caret->X - GetHOffs(), y0 = caret->Y - GetVOffs();
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  // A two-pixel dotted bar: every other row.
+  for (int y = y0; y <= y0 + caret->Height; ++y)
+    if (((y + GetVOffs()) & 1) == 0) painter.drawLine(x, y, x + 1, y);
+  painter.restore();
+}
+
+// ------------------------------------------------------------- TRichTextRVData
+
+TRichTextRVData::TRichTextRVData(TCustomRichText* richText) : richText_(richText) {}
+
+TRichTextRVData::~TRichTextRVData() = default;
+
+int TRichTextRVData::GetAreaWidth() const { return richText_->viewport()->width(); }
+int TRichTextRVData::GetAreaHeight() const { return richText_->viewport()->height(); }
+int TRichTextRVData::GetHOffs() const { return richText_->HPos(); }
+
+int TRichTextRVData::GetVAlignOffset() const {
+  const int free = GetAreaHeight() - DocumentHeight;
+  switch (richText_->VAlign()) {
+    case rvtlCenter: return std::max(0, free / 2);
+    case rvtlBottom: return std::max(0, free);
+    default: return 0;
+  }
+}
+
+int TRichTextRVData::GetVOffs() const { return richText_->VPos() * richText_->VSmallStep() - GetVAlignOffset(); }
+int TRichTextRVData::GetVSmallStep() const { return richText_->VSmallStep(); }
+
+void TRichTextRVData::ScrollTo(int y, bool redraw) {
+  if (redraw) richText_->ScrollTo(y);
+  else richText_->ScrollToNoRedraw(y);
+}
+
+void TRichTextRVData::HScrollTo(int x) { richText_->SetHPos(x); }
+void TRichTextRVData::Invalidate() { richText_->viewport()->update(); }
+
+void TRichTextRVData::InvalidateRect(int left, int top, int width, int height) {
+  richText_->viewport()->update(QRect(left, top, width, height));
+}
+
+void TRichTextRVData::Refresh() { richText_->viewport()->update(); }
+void TRichTextRVData::SetCursor(int cursor) { richText_->setEngineCursor(cursor); }
+int TRichTextRVData::GetNormalCursor() const { return richText_->Cursor; }
+bool TRichTextRVData::IsControlFocused() const { return richText_->hasFocus(); }
+
+void TRichTextRVData::SetControlFocus() {
+  if (richText_->focusPolicy() != Qt::NoFocus && !richText_->hasFocus()) {
+    FocusedByMouse = true;
+    richText_->setFocus(Qt::MouseFocusReason);
+  }
+}
+
+int TRichTextRVData::GetFirstJumpNo() const { return richText_->FirstJumpNo; }
+bool TRichTextRVData::IsDestroying() const { return richText_->Destroying; }
+int TRichTextRVData::GetBiDiMode() const { return richText_->BiDiMode(); }
+
+bool TRichTextRVData::IsJumpEventAssigned() const { return bool(richText_->OnJump); }
+bool TRichTextRVData::IsRVDblClickAssigned() const { return bool(richText_->OnRVDblClick); }
+bool TRichTextRVData::IsRVRightClickAssigned() const { return bool(richText_->OnRVRightClick); }
+
+void TRichTextRVData::DoJump(int id) {
+  if (richText_->OnJump) richText_->OnJump(richText_, id);
+}
+
+void TRichTextRVData::DoRVMouseMove(int id) {
+  if (richText_->OnRVMouseMove) richText_->OnRVMouseMove(richText_, id);
+}
+
+void TRichTextRVData::DoRVMouseDown(TRVMouseButton button, int shift, int itemNo, int x, int y) {
+  if (richText_->OnRVMouseDown) richText_->OnRVMouseDown(richText_, button, shift, itemNo, x, y);
+}
+
+void TRichTextRVData::DoRVMouseUp(TRVMouseButton button, int shift, int itemNo, int x, int y) {
+  if (richText_->OnRVMouseUp) richText_->OnRVMouseUp(richText_, button, shift, itemNo, x, y);
+}
+
+void TRichTextRVData::DoRVRightClick(const QString& word, int styleNo, int x, int y) {
+  if (!richText_->OnRVRightClick) return;
+  const QPoint global = richText_->viewport()->mapToGlobal(QPoint(x, y));
+  richText_->OnRVRightClick(richText_, word, styleNo, global.x(), global.y());
+}
+
+void TRichTextRVData::DoRVDblClick(const QString& word, int styleNo) {
+  if (richText_->OnRVDblClick) richText_->OnRVDblClick(richText_, word, styleNo);
+}
+
+void TRichTextRVData::DoSelect() {
+  if (!richText_->Destroying && richText_->OnSelect) richText_->OnSelect(richText_);
+}
+
+void TRichTextRVData::DoItemHint(int itemNo) {
+  QString hint;
+  if (itemNo >= 0 && itemNo < ItemCount()) hint = QString::fromLocal8Bit(GetItem(itemNo)->Hint);
+  if (richText_->OnItemHint) richText_->OnItemHint(richText_, itemNo, hint);
+  richText_->viewport()->setToolTip(hint);
+}
+
+void TRichTextRVData::PostStartDragging() { richText_->pressPos_ = richText_->lastMousePos_; }
+
+bool TRichTextRVData::CanStartDragging() const {
+  if (!(GetFlags() & rvflRoot)) return false;
+  return !(GetOptions() & rvoDisallowDrag) && !dragging_;
+}
+
+bool TRichTextRVData::InitDragging() {
+  if ((GetOptions() & rvoDisallowDrag) || dragging_) return false;
+  dragging_ = true;
+  return true;
+}
+
+void TRichTextRVData::DoneDragging(bool) { dragging_ = false; }
+
+void TRichTextRVData::Clear() {
+  if (!richText_->Destroying) richText_->StopLiveSpelling();
+  TRVControlData::Clear();
+}
+
+}  // namespace tavolin
