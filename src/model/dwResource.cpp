@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
 
 #include "model/dwModelUtil.h"
+#include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -199,14 +201,16 @@ namespace {
 // mode Collect: map gives the saved reference, the second attribute gets the
 // same value. mode Expand: every listed attribute and its second that hold a
 // resource reference are mapped.
-enum class Walk { Collect, Expand };
+// mode Visit: every value is mapped as when collecting, without marking
+// text objects; pictures inside text are only shown to the map.
+enum class Walk { Collect, Expand, Visit };
 
 using RefMap = std::function<QString(const QString&)>;
 
 void walkAttr(TXMLWebComponent* c, const QString& attr, const QString& second, Walk mode,
               const RefMap& map) {
   const QString v = c->GetAttr(attr);
-  if (mode == Walk::Collect) {
+  if (mode != Walk::Expand) {
     const QString w = map(v);
     if (w == v) return;
     c->SetAttr(attr, w);
@@ -257,6 +261,11 @@ QStringList referenceForms(const QString& prefix, const QString& path) {
 }
 
 void walkText(TXMLWebComponent* c, Walk mode, const RefMap& map) {
+  if (mode == Walk::Visit) {
+    const int count = c->GetAttrInt(QStringLiteral("imgcount"));
+    for (int n = 0; n < count && n < 10000; ++n) map(c->GetAttr(QStringLiteral("imgsource") + QString::number(n)));
+    return;
+  }
   if (mode == Walk::Collect)
     c->SetAttrInt(QStringLiteral("backup"), 1);
   else if (c->GetAttrInt(QStringLiteral("backup")) != 1)
@@ -353,7 +362,7 @@ void walkComponent(TXMLWebComponent* c, Walk mode, const RefMap& map) {
 void walkBody(TXMLWebPage* page, Walk mode, const RefMap& map) {
   auto one = [&](const QString& attr, const QString& second) {
     const QString v = page->GetBodyAttr(attr);
-    if (mode == Walk::Collect) {
+    if (mode != Walk::Expand) {
       const QString w = map(v);
       if (w == v) return;
       page->SetBodyAttr(attr, w);
@@ -381,6 +390,35 @@ void TXMLWebPage::CollectResources(const QString& siteFolder, const QString& fol
   QHash<QString, QString> uncopied;
   walkPage(this, Walk::Collect, [&](const QString& r) {
     return CollectResourceReference(r, folderName, pairs, &uncopied);
+  });
+}
+
+void ConfineForeignReferences(TXMLWebPage* page, const QString& otherSiteFolder, QStringList* kept,
+                              QStringList* dropped) {
+  if (!page) return;
+  const QString folder = IncludeTrailingSlash(otherSiteFolder);
+  page->ExpandResourcePaths(folder);
+  QSet<QString> keptSeen, droppedSeen;
+  const auto note = [](QStringList* list, QSet<QString>& seen, const QString& v) {
+    if (list && !seen.contains(v)) {
+      seen.insert(v);
+      *list << v;
+    }
+  };
+  walkPage(page, Walk::Visit, [&](const QString& r) -> QString {
+    if (r.isEmpty()) return r;
+    // Addresses on the web stay as they are.
+    const int scheme = r.indexOf(QLatin1String("://"));
+    if (scheme > 1 && !r.startsWith(QLatin1String(ResourcePrefix), Qt::CaseInsensitive) &&
+        !r.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+      return r;
+    const QString path = ResolveSiteReference(r, folder);
+    if (!path.isEmpty() && IsRegularFile(path)) {
+      note(kept, keptSeen, path);
+      return path;
+    }
+    note(dropped, droppedSeen, r);
+    return QString();
   });
 }
 

@@ -19,6 +19,8 @@ namespace tavolin {
 
 class TXMLWebComponent;
 class TXMLWebSite;
+class THtmlImportServices;
+struct THtmlDocument;
 class WUndoRedoList;
 
 // Writes one object's HTML for a page (the object HTML writer of the publish
@@ -162,6 +164,16 @@ class TXMLWebPage {
   void SetPreviewsStale(bool value) { previewsStale_ = value; }
 
   WUndoRedoList* GetUndoList() const { return undo_.get(); }
+
+  // ---- import (dwPageImport.cpp) --------------------------------------------------
+  // Fills the page from a page file of the older single-page format; its
+  // embedded files are written into resourceFolder. False when the file is
+  // no such file (the page keeps what was done before a later failure).
+  bool ImportOldPage(const QString& fileName, const QString& resourceFolder);
+  // Fills the page from a laid-out HTML document; files come through services.
+  bool ImportHtml(const THtmlDocument& document, THtmlImportServices* services);
+  // Moves the content to the left edge and forms and hidden fields below it.
+  void NormalisePositions();
 
   // ---- resource folder (dwResource.cpp) ---------------------------------------
   // Rewrites the page's file references into "ZAZ://" + folderName + "\\" +

@@ -1,0 +1,869 @@
+#include "model/dwPageImport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDir>
+#include <QSet>
+#include <QUrl>
+
+#include <cmath>
+#include <exception>
+
+#include "model/TextBoxServices.h"
+#include "model/dwModelUtil.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
+
+namespace tavolin {
+
+namespace {
+
+// A page file larger than this is no page file.
+constexpr qint64 kMaxOldPageBytes = 256 * 1024 * 1024;
+// Limits of one HTML import: elements read, objects made, files fetched.
+constexpr int kMaxElements = 50000;
+constexpr int kMaxObjects = 5000;
+constexpr int kMaxFetches = 1000;
+constexpr int kMaxDepth = 400;
+constexpr int kMaxNavItems = 1000;
+
+QStringList g_textNodeTags;
+bool g_textNodeTagsRead = false;
+
+bool fileThere(const QString& stored) {
+  const QString p = LocalPathOf(stored);
+  return QFileInfo(p).isAbsolute() && IsRegularFile(p);
+}
+
+// Ids handed out during one import, kept in step with the page's objects.
+class IdPool {
+ public:
+  explicit IdPool(const TXMLWebPage* page) {
+    if (!page) return;
+    for (int i = 0; i < page->GetComponentCount(); ++i)
+      used_.insert(page->GetComponent(i)->GetId().toLower());
+  }
+  QString take(const QString& prefix) {
+    int& n = next_[prefix.toLower()];
+    for (;;) {
+      ++n;
+      const QString id = prefix + QString::number(n);
+      if (!used_.contains(id.toLower())) {
+        used_.insert(id.toLower());
+        return id;
+      }
+    }
+  }
+
+ private:
+  QSet<QString> used_;
+  QHash<QString, int> next_;
+};
+
+}  // namespace
+
+const QStringList& TextNodeTags() {
+  if (!g_textNodeTagsRead) {
+    g_textNodeTagsRead = true;
+    QFile f(AppFolder + QStringLiteral("textnode.txt"));
+    if (f.open(QIODevice::ReadOnly)) {
+      const QStringList lines = QString::fromUtf8(f.read(1024 * 1024)).split(QLatin1Char('\n'));
+      for (const QString& line : lines) {
+        const QString tag = line.trimmed().toLower();
+        if (!tag.isEmpty()) g_textNodeTags << tag;
+      }
+    }
+  }
+  return g_textNodeTags;
+}
+
+void SetTextNodeTagsForTest(const QStringList& tags) {
+  g_textNodeTags = tags;
+  g_textNodeTagsRead = true;
+}
+
+// ---- snapshot -------------------------------------------------------------------
+
+bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
+  doc = THtmlDocument();
+  QJsonParseError error;
+  const QJsonDocument d = QJsonDocument::fromJson(json, &error);
+  if (error.error != QJsonParseError::NoError || !d.isObject()) return false;
+  const QJsonObject root = d.object();
+  doc.url = root.value(QLatin1String("url")).toString();
+  doc.title = root.value(QLatin1String("title")).toString();
+  for (const QJsonValue& m : root.value(QLatin1String("metas")).toArray()) {
+    const QJsonArray a = m.toArray();
+    if (doc.metas.size() >= 1000) break;
+    doc.metas.push_back({a.at(0).toString(), a.at(1).toString(), a.at(2).toString()});
+  }
+  const QJsonArray els = root.value(QLatin1String("els")).toArray();
+  if (els.isEmpty()) return false;
+  const auto num = [](const QJsonObject& o, const char* key) {
+    const double v = o.value(QLatin1String(key)).toDouble();
+    // Rectangles far outside any page are clamped, so integer maths stays sound.
+    if (!std::isfinite(v)) return 0.0;
+    return std::clamp(v, -1.0e6, 1.0e6);
+  };
+  for (qsizetype i = 0; i < els.size() && i < kMaxElements; ++i) {
+    const QJsonObject o = els.at(i).toObject();
+    auto e = std::make_unique<THtmlElement>();
+    e->tag = o.value(QLatin1String("t")).toString().toLower();
+    const int parent = o.value(QLatin1String("p")).toInt(-1);
+    if (i == 0) {
+      if (parent != -1) return false;
+    } else {
+      // Parents come before their children: the tree cannot loop.
+      if (parent < 0 || parent >= i) return false;
+      e->parent = doc.elements[size_t(parent)].get();
+      e->parent->children.push_back(e.get());
+    }
+    e->left = num(o, "x");
+    e->top = num(o, "y");
+    e->width = std::max(0.0, num(o, "w"));
+    e->height = std::max(0.0, num(o, "h"));
+    const QJsonObject attrs = o.value(QLatin1String("a")).toObject();
+    for (auto it = attrs.begin(); it != attrs.end(); ++it)
+      e->attrs.insert(it.key().toLower(), it.value().toString());
+    if (o.contains(QLatin1String("html"))) {
+      e->hasMarkup = true;
+      e->outerHtml = o.value(QLatin1String("html")).toString();
+      e->innerText = o.value(QLatin1String("txt")).toString();
+    }
+    e->bgImage = o.value(QLatin1String("bg")).toString();
+    e->bgRepeat = o.value(QLatin1String("rep")).toString();
+    e->bgPosition = o.value(QLatin1String("pos")).toString();
+    e->checked = o.value(QLatin1String("chk")).toBool();
+    e->multiple = o.value(QLatin1String("mul")).toBool();
+    e->maxLength = qint64(o.value(QLatin1String("ml")).toDouble(-1));
+    e->value = o.value(QLatin1String("val")).toString();
+    for (const QJsonValue& opt : o.value(QLatin1String("opts")).toArray()) {
+      const QJsonArray pair = opt.toArray();
+      e->optionTexts << pair.at(0).toString();
+      e->optionValues << pair.at(1).toString();
+    }
+    doc.elements.push_back(std::move(e));
+  }
+  return true;
+}
+
+// ---- older page files ---------------------------------------------------------------
+
+namespace {
+
+class OldPageImport {
+ public:
+  OldPageImport(TXMLWebPage* page, const QString& resourceFolder)
+      : page_(page), folder_(IncludeTrailingSlash(LocalPathOf(resourceFolder))) {}
+
+  // Decodes an embedded file (data attribute) into the resource folder and
+  // points the path attributes at it.
+  void decode(XmlElement e, const QString& dataAttr, const QString& pathAttr,
+              const QString& secondAttr) {
+    const QString data = e.attribute(dataAttr);
+    const QString path = e.attribute(pathAttr);
+    if (!data.isEmpty() && !fileThere(path)) {
+      QString name = ExtractLastSegment(path);
+      if (!IsPlainPathComponent(name)) name = QStringLiteral("file.dat");
+      const QString file = place(data, name);
+      if (!file.isEmpty()) {
+        e.setAttribute(pathAttr, file);
+        if (!secondAttr.isEmpty()) e.setAttribute(secondAttr, file);
+      }
+    }
+    e.removeAttribute(dataAttr);
+  }
+
+ private:
+  // The decoded file in the resource folder: a free name gets it; a file of
+  // the same size under the name counts as the same file; otherwise the name
+  // is numbered on. Empty when nothing could be written.
+  QString place(const QString& data, QString name) {
+    if (!PathExists(folder_ + name)) return Base64ToFile(data, folder_ + name) ? folder_ + name : QString();
+    const QByteArray bytes = Base64LinesToBytes(data);
+    int guard = 0;
+    while (PathExists(folder_ + name)) {
+      if (IsRegularFile(folder_ + name) && QFileInfo(folder_ + name).size() == bytes.size())
+        return folder_ + name;
+      name = NextNumberedFileName(name);
+      if (++guard > 10000) return QString();
+    }
+    return WriteFileAtomic(folder_ + name, bytes) ? folder_ + name : QString();
+  }
+
+  TXMLWebPage* page_;
+  QString folder_;
+};
+
+const char* const kNavTargets[] = {"", "_blank", "_parent", "_self", "_top"};
+
+}  // namespace
+
+bool TXMLWebPage::ImportOldPage(const QString& fileName, const QString& resourceFolder) {
+  try {
+    QFile f(fileName);
+    if (!IsRegularFile(fileName) || !f.open(QIODevice::ReadOnly) || f.size() > kMaxOldPageBytes)
+      return false;
+    QByteArray bytes = f.readAll();
+    bytes.replace("<TavolinComponent", "<Component");
+    bytes.replace("</TavolinComponent>", "</Component>");
+    XmlDocument doc;
+    XmlParseError error;
+    if (!doc.loadXml(bytes, &error)) return false;
+    const XmlElement root = doc.documentElement();
+    if (root.isNull() || root.tagName() != QLatin1String("document")) return false;
+    const XmlElement oldBody = root.firstDescendant(QStringLiteral("body"));
+    if (oldBody.isNull()) return false;
+    const XmlElement css = root.firstDescendant(QStringLiteral("css"));
+
+    // The imported body takes the place of the page's own.
+    const XmlElement body = site_->GetDocument().importElement(oldBody, true);
+    if (!body_.isNull()) node_.removeChild(body_);
+    node_.appendChild(body);
+    body_ = body;
+    LoadComponents();
+
+    if (!ForceFolder(LocalPathOf(resourceFolder))) return false;
+    OldPageImport decoder(this, resourceFolder);
+    decoder.decode(body_, QStringLiteral("bgimagedata"), QStringLiteral("bgimage"),
+                   QStringLiteral("bgpreview"));
+
+    const QString textColor = GetBodyAttr(QStringLiteral("textcolor"));
+    const TColor defaultColor = textColor.isEmpty() ? TColor(0) : HtmlToColor(textColor);
+    // Every object gets a new id: the old ones need not block them.
+    IdPool ids(nullptr);
+    for (const auto& c : components_) {
+      const int kind = c->GetType();
+      c->SetId(ids.take(ComponentKindName(kind)));
+      if (c->GetFileName().isEmpty()) c->SetFileName(site_->NewFileName(kind));
+      XmlElement e = c->GetNode();
+      switch (kind) {
+        case ckText:
+        case ckMarquee:
+        case ckTable:
+          ConvertOldTextComponent(c.get(), defaultColor);
+          break;
+        case ckImage:
+        case ckHr:
+        case ckForm:
+          if (kind == ckImage || (kind == ckHr && c->GetAttrInt(QStringLiteral("usimage")) == 1) ||
+              (kind == ckForm && c->GetAttrInt(QStringLiteral("formtype")) == ffImage))
+            decoder.decode(e, QStringLiteral("previewdata"), QStringLiteral("src"),
+                           QStringLiteral("previewfile"));
+          break;
+        case ckRollImage:
+          decoder.decode(e, QStringLiteral("previewdata"), QStringLiteral("src"),
+                         QStringLiteral("previewfile"));
+          decoder.decode(e, QStringLiteral("preloadimgdata"), QStringLiteral("preloadimg"),
+                         QStringLiteral("preloadpreviewfile"));
+          break;
+        case ckShape:
+        case ckRoundRect:
+        case ckEllipse:
+          if (!e.attribute(QStringLiteral("fillimagedata")).isEmpty())
+            decoder.decode(e, QStringLiteral("fillimagedata"), QStringLiteral("fillimage"), QString());
+          break;
+        case ckNavBar: {
+          c->SetAttr(QStringLiteral("hormargin"), c->GetAttr(QStringLiteral("textleft")));
+          c->SetAttr(QStringLiteral("vermargin"), c->GetAttr(QStringLiteral("texttop")));
+          const int count = std::min(c->GetAttrInt(QStringLiteral("navcount")), kMaxNavItems);
+          for (int i = 0; i < count; ++i) {
+            const QString attr = QStringLiteral("navtarget") + QString::number(i);
+            bool ok = false;
+            const int v = c->GetAttr(attr).toInt(&ok);
+            c->SetAttr(attr, ok && v >= 0 && v <= 4 ? QString::fromLatin1(kNavTargets[v]) : QString());
+          }
+          const QString picture = c->GetNodeText().trimmed();
+          if (!picture.isEmpty()) {
+            if (ForceFolder(NavbarFolder)) {
+              const QString file = GenerateName(NavbarFolder, QStringLiteral("nav"), QStringLiteral(".gif"));
+              if (Base64ToFile(picture, file)) c->SetAttr(QStringLiteral("normalimage"), file);
+            }
+            c->SetNodeText(QString());
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    componentIndexStale_ = true;
+    if (!css.isNull()) site_->MergeCss(css);
+    SetPreviewsStale(true);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---- HTML pages -------------------------------------------------------------------------
+
+namespace {
+
+struct TRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+class HtmlImport {
+ public:
+  HtmlImport(TXMLWebPage* page, const THtmlDocument& doc, THtmlImportServices* services)
+      : page_(page), doc_(doc), services_(services), ids_(page) {}
+
+  bool run();
+
+ private:
+  QString attr(const THtmlElement* e, const char* name) const {
+    return e->attrs.value(QLatin1String(name));
+  }
+  TRect ElementRect(const THtmlElement* e) const {
+    TRect r;
+    r.left = int(std::lround(e->left));
+    r.top = int(std::lround(e->top));
+    r.width = int(std::lround(e->left + e->width)) - r.left;
+    r.height = int(std::lround(e->top + e->height)) - r.top;
+    if (r.left < -20) r.left = 0;
+    if (r.top < -20) r.top = 0;
+    return r;
+  }
+  bool IsTextOnly(const THtmlElement* e) const { return textOnly_.value(e, false); }
+  void computeTextOnly();
+  QString FetchFile(const QString& address);
+  QString join(const QString& address) const {
+    if (address.isEmpty()) return QString();
+    return CombineUrl(doc_.url, address);
+  }
+  std::unique_ptr<TXMLWebComponent> newObject(int kind, const TRect& r, const QString& idPrefix = {});
+  std::unique_ptr<TXMLWebComponent> newField(int formType, const TRect& r);
+  void add(std::unique_ptr<TXMLWebComponent> c);
+  bool full() const { return made_ >= kMaxObjects; }
+
+  void importHead();
+  void importBody();
+  void importBoxBackgrounds();
+  void ImportBoxBackground(const THtmlElement* e, bool attributeFirst);
+  void WalkElement(const THtmlElement* e, int depth);
+  void WalkFormElement(const QString& formName, const QString& formId, const THtmlElement* e,
+                       int depth);
+  void ImportForm(const THtmlElement* e, int depth);
+  void ImportField(const QString& formName, const QString& formId, const THtmlElement* e);
+  void ImportElement(const THtmlElement* e, bool asText);
+  void ImportText(const THtmlElement* e);
+  void setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize);
+
+  TXMLWebPage* page_;
+  const THtmlDocument& doc_;
+  THtmlImportServices* services_;
+  IdPool ids_;
+  QHash<const THtmlElement*, bool> textOnly_;
+  QHash<QString, QString> fetched_;
+  bool local_ = false;
+  QString pageFolder_;
+  int fetches_ = 0;
+  int made_ = 0;
+};
+
+void HtmlImport::computeTextOnly() {
+  const QStringList& never = TextNodeTags();
+  // Children follow their parents: from the end, each child is known first.
+  for (auto it = doc_.elements.rbegin(); it != doc_.elements.rend(); ++it) {
+    const THtmlElement* e = it->get();
+    bool text = !never.contains(e->tag);
+    if (text)
+      for (const THtmlElement* child : e->children)
+        if (!textOnly_.value(child, false)) {
+          text = false;
+          break;
+        }
+    textOnly_.insert(e, text);
+  }
+}
+
+QString HtmlImport::FetchFile(const QString& address) {
+  if (address.isEmpty()) return QString();
+  const auto known = fetched_.constFind(address);
+  if (known != fetched_.constEnd()) return known.value();
+  QString result;
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && scheme == QLatin1String("file")) {
+    // Only files of the imported page's own folder are read.
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    if (local_ && !path.isEmpty() && IsPathInside(pageFolder_, path) && IsRegularFile(path))
+      result = path;
+  } else if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+             services_ && fetches_ < kMaxFetches) {
+    ++fetches_;
+    QString name = FileNameFromUrl(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
+    name = QUrl::fromPercentEncoding(name.toUtf8());
+    QString host = url.host();
+    if (!IsPlainPathComponent(host)) host = QStringLiteral("remote");
+    if (!name.isEmpty()) {
+      const QString ext = QFileInfo(name).suffix();
+      // A name that cannot be a file name here gets one of our own.
+      if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("file") + (IsPlainPathComponent(ext) ? QLatin1Char('.') + ext : QString());
+      try {
+        const QString temp = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("dl"),
+                                          QLatin1Char('.') + QFileInfo(name).suffix());
+        if (services_->Download(url.toString(), temp) && IsRegularFile(temp)) {
+          const QString folder = IncludeTrailingSlash(ImportFolder) + host + QLatin1Char('/');
+          QString target = folder + name;
+          if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target))
+            result = target;
+        }
+        QFile::remove(temp);
+      } catch (const std::exception&) {
+        result.clear();
+      }
+    }
+  }
+  fetched_.insert(address, result);
+  return result;
+}
+
+std::unique_ptr<TXMLWebComponent> HtmlImport::newObject(int kind, const TRect& r,
+                                                         const QString& idPrefix) {
+  auto c = std::make_unique<TXMLWebComponent>(page_);
+  c->SetNode(page_->GetSite()->GetDocument().createElement(QStringLiteral("Component")));
+  c->SetType(kind);
+  c->SetId(ids_.take(idPrefix.isEmpty() ? ComponentKindName(kind) : idPrefix));
+  c->SetZOrder(page_->GetComponentCount());
+  c->SetFileName(page_->GetSite()->NewFileName(kind));
+  c->SetLeft(r.left);
+  c->SetTop(r.top);
+  c->SetWidth(r.width);
+  c->SetHeight(r.height);
+  return c;
+}
+
+std::unique_ptr<TXMLWebComponent> HtmlImport::newField(int formType, const TRect& r) {
+  auto c = newObject(ckForm, r, FormFieldKindName(formType));
+  c->SetAttrInt(QStringLiteral("formtype"), formType);
+  return c;
+}
+
+void HtmlImport::add(std::unique_ptr<TXMLWebComponent> c) {
+  c->SetZOrder(page_->GetComponentCount());
+  page_->AddComponent(std::move(c));
+  ++made_;
+}
+
+void HtmlImport::setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize) {
+  int w = r.width, h = r.height;
+  if (ownSize) {
+    int pw = 0, ph = 0;
+    if (GetPictureSize(file, pw, ph)) {
+      w = pw;
+      h = ph;
+    }
+    c->SetWidth(w);
+    c->SetHeight(h);
+  }
+  c->SetAttrInt(QStringLiteral("originwidth"), w);
+  c->SetAttrInt(QStringLiteral("originheight"), h);
+  c->SetAttr(QStringLiteral("src"), file);
+  c->SetAttr(QStringLiteral("previewfile"), file);
+}
+
+void HtmlImport::importHead() {
+  if (!doc_.title.isNull()) page_->SetBodyAttr(QStringLiteral("title"), doc_.title);
+  for (const auto& m : doc_.metas) {
+    const QString name = m.name.isEmpty() ? m.httpEquiv : m.name;
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("author") || lower == QLatin1String("description") ||
+        lower == QLatin1String("keywords") || lower == QLatin1String("title"))
+      page_->SetBodyAttr(name, m.content);
+    else if (lower == QLatin1String("imagetoolbar") &&
+             m.content.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
+      page_->SetBodyAttr(QStringLiteral("imagetoolbar"), QStringLiteral("1"));
+  }
+}
+
+void HtmlImport::importBody() {
+  const THtmlElement* body = doc_.body();
+  if (!body) return;
+  const struct {
+    const char* from;
+    const char* to;
+  } colours[] = {{"bgcolor", "backgroundcolor"},
+                 {"text", "textcolor"},
+                 {"link", "hyperlinkcolor"},
+                 {"vlink", "visitlinkcolor"},
+                 {"alink", "activelinkcolor"}};
+  for (const auto& c : colours) {
+    const QString v = attr(body, c.from);
+    if (!v.isEmpty()) page_->SetBodyAttr(QString::fromLatin1(c.to), v);
+  }
+  const QString background = attr(body, "background");
+  if (!background.isEmpty()) {
+    const QString file = FetchFile(join(background));
+    page_->SetBodyAttr(QStringLiteral("bgimage"), file);
+    page_->SetBodyAttr(QStringLiteral("bgpreview"), file);
+  }
+  if (!attr(body, "bgproperties").isEmpty())
+    page_->SetBodyAttr(QStringLiteral("bgfixed"), QStringLiteral("fixed"));
+}
+
+void HtmlImport::importBoxBackgrounds() {
+  for (const auto& e : doc_.elements) {
+    if (full()) return;
+    const bool hasStyleImage =
+        !e->bgImage.isEmpty() && e->bgImage.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+    if (e->tag == QLatin1String("div") && hasStyleImage)
+      ImportBoxBackground(e.get(), false);
+    else if ((e->tag == QLatin1String("td") || e->tag == QLatin1String("table")) &&
+             (!attr(e.get(), "background").isEmpty() || hasStyleImage))
+      ImportBoxBackground(e.get(), true);
+  }
+}
+
+void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst) {
+  QString address = attributeFirst ? attr(e, "background") : QString();
+  bool fromStyle = false;
+  if (address.isEmpty() || e->tag == QLatin1String("div")) {
+    address = e->bgImage;
+    fromStyle = true;
+  }
+  if (address.isEmpty() || address.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) return;
+  if (address.contains(QLatin1String("url("))) {
+    const int open = address.indexOf(QLatin1Char('('));
+    const int close = address.indexOf(QLatin1Char(')'));
+    address = close > open ? address.mid(open + 1, close - open - 1) : QString();
+    address = address.trimmed();
+    if (address.size() >= 2 && (address.startsWith(QLatin1Char('"')) || address.startsWith(QLatin1Char('\''))))
+      address = address.mid(1, address.size() - 2);
+  }
+  const QString file = FetchFile(join(address));
+  if (file.isEmpty() || !IsRegularFile(file)) return;
+  const TRect r = ElementRect(e);
+  int w = 0, h = 0;
+  if (r.width <= 1 || r.height <= 1 || !GetPictureSize(file, w, h) || w <= 1 || h <= 1) return;
+  const auto image = [&](int left, int top) {
+    auto c = newObject(ckImage, {left, top, w, h});
+    setPicture(c.get(), file, {left, top, w, h}, false);
+    add(std::move(c));
+  };
+  if (w == r.width && h == r.height) {
+    image(r.left, r.top);
+    return;
+  }
+  QString repeat = fromStyle ? e->bgRepeat.toLower() : QString();
+  if (repeat.isEmpty()) repeat = QStringLiteral("repeat");
+  const auto shape = [&](int width, int height) {
+    auto c = newObject(ckShape, {r.left, r.top, width, height});
+    c->SetAttrInt(QStringLiteral("fillstyle"), -1);
+    c->SetAttr(QStringLiteral("fillimage"), file);
+    add(std::move(c));
+  };
+  if (repeat == QLatin1String("repeat")) {
+    shape(r.width, r.height);
+  } else if (repeat == QLatin1String("repeat-x")) {
+    shape(r.width, h);
+  } else if (repeat == QLatin1String("repeat-y")) {
+    shape(w, r.height);
+  } else if (repeat == QLatin1String("no-repeat")) {
+    const QStringList words = fromStyle ? e->bgPosition.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                        : QStringList();
+    QString vertical, horizontal;
+    if (words.size() == 1) {
+      vertical = horizontal = words[0].toLower();
+    } else if (words.size() == 2) {
+      vertical = words[0].toLower();
+      horizontal = words[1].toLower();
+    } else if (!words.isEmpty()) {
+      return;
+    }
+    int top = r.top, left = r.left;
+    if (vertical == QLatin1String("center")) top = r.top + (r.height - h) / 2;
+    else if (vertical == QLatin1String("bottom")) top = r.top + r.height - h;
+    if (horizontal == QLatin1String("center")) left = r.left + (r.width - w) / 2;
+    else if (horizontal == QLatin1String("right")) left = r.left + r.width - w;
+    image(left, top);
+  }
+}
+
+void HtmlImport::WalkElement(const THtmlElement* e, int depth) {
+  if (services_) services_->Pump();
+  if (full() || depth > kMaxDepth) return;
+  if (e->children.empty()) {
+    ImportElement(e, IsTextOnly(e));
+    return;
+  }
+  if (e->tag == QLatin1String("form")) {
+    ImportForm(e, depth);
+  } else if (e->tag == QLatin1String("select")) {
+    // A list has its options as children; it is one field all the same.
+    ImportElement(e, false);
+  } else if (IsTextOnly(e)) {
+    ImportElement(e, true);
+  } else {
+    for (const THtmlElement* child : e->children) WalkElement(child, depth + 1);
+  }
+}
+
+void HtmlImport::WalkFormElement(const QString& formName, const QString& formId,
+                                 const THtmlElement* e, int depth) {
+  if (services_) services_->Pump();
+  if (full() || depth > kMaxDepth) return;
+  const bool field = e->tag == QLatin1String("input") || e->tag == QLatin1String("textarea") ||
+                     e->tag == QLatin1String("select");
+  if (e->children.empty() || (field && e->tag != QLatin1String("select"))) {
+    if (field)
+      ImportField(formName, formId, e);
+    else
+      ImportElement(e, IsTextOnly(e));
+    return;
+  }
+  // A list has its options as children; it is one field all the same.
+  if (e->tag == QLatin1String("select")) {
+    ImportField(formName, formId, e);
+  } else if (e->tag == QLatin1String("form")) {
+    ImportForm(e, depth);
+  } else if (IsTextOnly(e)) {
+    ImportElement(e, true);
+  } else {
+    for (const THtmlElement* child : e->children) WalkFormElement(formName, formId, child, depth + 1);
+  }
+}
+
+void HtmlImport::ImportForm(const THtmlElement* e, int depth) {
+  const TRect r = ElementRect(e);
+  auto c = newField(ffForm, {r.left, r.top, 104, 31});
+  const QString id = c->GetId();
+  const QString name = attr(e, "name").isEmpty() ? id : attr(e, "name");
+  c->SetAttr(QStringLiteral("formname"), name);
+  const struct {
+    const char* from;
+    const char* to;
+  } parts[] = {{"action", "action"}, {"method", "method"}, {"enctype", "enctype"}, {"target", "formtarget"}};
+  for (const auto& p : parts)
+    if (e->attrs.contains(QLatin1String(p.from)))
+      c->SetAttr(QString::fromLatin1(p.to), attr(e, p.from));
+  add(std::move(c));
+  for (const THtmlElement* child : e->children) WalkFormElement(name, id, child, depth + 1);
+}
+
+void HtmlImport::ImportField(const QString& formName, const QString& formId, const THtmlElement* e) {
+  if (full()) return;
+  QString kind = e->tag;
+  if (kind == QLatin1String("input")) {
+    kind = attr(e, "type").toLower();
+    if (kind.isEmpty()) kind = QStringLiteral("text");
+  }
+  TRect r = ElementRect(e);
+  int formType = 0;
+  std::unique_ptr<TXMLWebComponent> c;
+  const auto textField = [&](int inputType) {
+    formType = ffText;
+    c = newField(formType, r);
+    c->SetAttrInt(QStringLiteral("inputtype"), inputType);
+    if (e->maxLength >= 0 && e->maxLength < 2147483647)
+      c->SetAttr(QStringLiteral("maxlength"), QString::number(e->maxLength));
+  };
+  const auto button = [&](int type) {
+    formType = ffButton;
+    c = newField(formType, r);
+    c->SetAttrInt(QStringLiteral("buttontype"), type);
+  };
+  if (kind == QLatin1String("button")) {
+    button(0);
+  } else if (kind == QLatin1String("submit")) {
+    button(1);
+  } else if (kind == QLatin1String("reset")) {
+    button(2);
+  } else if (kind == QLatin1String("text")) {
+    textField(0);
+  } else if (kind == QLatin1String("password")) {
+    textField(1);
+  } else if (kind == QLatin1String("file")) {
+    textField(2);
+  } else if (kind == QLatin1String("textarea")) {
+    formType = ffTextArea;
+    c = newField(formType, r);
+  } else if (kind == QLatin1String("checkbox")) {
+    formType = ffCheckBox;
+    c = newField(formType, r);
+    if (e->checked) c->SetAttrInt(QStringLiteral("checked"), 1);
+  } else if (kind == QLatin1String("radio")) {
+    formType = ffRadio;
+    c = newField(formType, r);
+    if (e->checked) c->SetAttrInt(QStringLiteral("radiostate"), 1);
+  } else if (kind == QLatin1String("image")) {
+    const QString file = FetchFile(join(attr(e, "src")));
+    if (file.isEmpty() || (local_ && !IsRegularFile(file))) return;
+    formType = ffImage;
+    c = newField(formType, r);
+    setPicture(c.get(), file, r, local_);
+  } else if (kind == QLatin1String("hidden")) {
+    formType = ffHidden;
+    r.width = 104;
+    r.height = 31;
+    c = newField(formType, r);
+  } else if (kind == QLatin1String("select")) {
+    formType = ffSelect;
+    c = newField(formType, r);
+    if (e->multiple) c->SetAttrInt(QStringLiteral("multiple"), 1);
+    QStringList lines;
+    for (qsizetype i = 0; i < e->optionTexts.size(); ++i)
+      lines << e->optionTexts[i] + QLatin1Char('=') + e->optionValues.value(i);
+    c->SetAttr(QStringLiteral("options"), lines.join(QStringLiteral("\r\n")));
+  } else {
+    return;
+  }
+  c->SetAttr(QStringLiteral("formname"), attr(e, "name").isEmpty() ? c->GetId() : attr(e, "name"));
+  c->SetAttr(QStringLiteral("parentform"), formId);
+  c->SetAttr(QStringLiteral("parentformname"), formName);
+  const QString value = e->attrs.contains(QLatin1String("value")) ? attr(e, "value") : e->value;
+  if (!value.isEmpty() && kind != QLatin1String("select")) c->SetAttr(QStringLiteral("formvalue"), value);
+  add(std::move(c));
+}
+
+void HtmlImport::ImportText(const THtmlElement* e) {
+  TextBoxServices* services = GetTextBoxServices();
+  if (!services || !e->hasMarkup || e->innerText.trimmed().isEmpty()) return;
+  const TRect r = ElementRect(e);
+  if (r.width <= 1 || r.height <= 1) return;
+  const int kind = e->outerHtml.toLower().contains(QLatin1String("<table")) ? ckTable : ckText;
+  auto c = newObject(kind, r);
+  try {
+    if (!services->ImportHtml(c.get(), e->outerHtml)) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  add(std::move(c));
+}
+
+void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
+  if (full()) return;
+  if (asText) {
+    ImportText(e);
+    return;
+  }
+  const QString& tag = e->tag;
+  const TRect r = ElementRect(e);
+  if (tag == QLatin1String("bgsound")) {
+    const QString file = FetchFile(join(attr(e, "src")));
+    if (!file.isEmpty()) {
+      page_->SetBodyAttr(QStringLiteral("bgsound"), file);
+      page_->SetBodyAttr(QStringLiteral("bgsoundloop"), attr(e, "loop"));
+    }
+  } else if (tag == QLatin1String("img")) {
+    const QString file = FetchFile(join(attr(e, "src")));
+    if (file.isEmpty() || (local_ && !IsRegularFile(file)) || r.width < 1 || r.height < 1) return;
+    auto c = newObject(ckImage, r);
+    setPicture(c.get(), file, r, local_);
+    if (QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) != 0)
+      c->SetAttrInt(QStringLiteral("resample"), 1);
+    if (e->parent && e->parent->tag == QLatin1String("a")) {
+      c->SetAttr(QStringLiteral("linkurl"), attr(e->parent, "href"));
+      c->SetAttr(QStringLiteral("linktype"), attr(e->parent, "target"));
+      c->SetAttr(QStringLiteral("linktitle"), attr(e->parent, "title"));
+    }
+    add(std::move(c));
+  } else if (tag == QLatin1String("object")) {
+    if (attr(e, "classid").compare(QLatin1String("clsid:D27CDB6E-AE6D-11CF-96B8-444553540000"),
+                                   Qt::CaseInsensitive) != 0 ||
+        r.width < 2 || r.height < 2)
+      return;
+    const QString file = FetchFile(join(attr(e, "movie")));
+    if (file.isEmpty()) return;
+    auto c = newObject(ckFlash, r);
+    c->SetAttr(QStringLiteral("src"), file);
+    const QString preview = services_ ? services_->FlashPreview(file, r.width, r.height) : QString();
+    if (!preview.isEmpty()) {
+      c->SetAttr(QStringLiteral("previewfile"), preview);
+      c->SetAttr(QStringLiteral("previewdata"), FileToBase64(preview));
+    }
+    add(std::move(c));
+  } else if (tag == QLatin1String("iframe")) {
+    if (r.width < 2 || r.height < 2) return;
+    auto c = newObject(ckIFrame, r);
+    c->SetAttr(QStringLiteral("src"), attr(e, "src").isEmpty() ? QString() : join(attr(e, "src")));
+    c->SetAttrInt(QStringLiteral("frametype"), 1);
+    c->SetAttr(QStringLiteral("scroll"), attr(e, "scrolling"));
+    c->SetAttr(QStringLiteral("frameborder"), attr(e, "frameborder"));
+    add(std::move(c));
+  } else if (tag == QLatin1String("input") || tag == QLatin1String("textarea") ||
+             tag == QLatin1String("select")) {
+    ImportField(QString(), QString(), e);
+  }
+}
+
+bool HtmlImport::run() {
+  TUrlParts parts;
+  if (CrackUrl(doc_.url, parts) && parts.Scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+    local_ = true;
+    pageFolder_ = QFileInfo(QUrl(doc_.url).toLocalFile()).absolutePath();
+  }
+  computeTextOnly();
+  try {
+    importHead();
+  } catch (const std::exception&) {
+  }
+  try {
+    importBody();
+  } catch (const std::exception&) {
+  }
+  try {
+    importBoxBackgrounds();
+  } catch (const std::exception&) {
+  }
+  try {
+    if (const THtmlElement* body = doc_.body()) WalkElement(body, 0);
+    page_->NormalisePositions();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TXMLWebPage::ImportHtml(const THtmlDocument& document, THtmlImportServices* services) {
+  if (!loaded_) LoadComponents();
+  HtmlImport import(this, document, services);
+  const bool ok = import.run();
+  SetPreviewsStale(true);
+  return ok;
+}
+
+void TXMLWebPage::NormalisePositions() {
+  const auto counts = [](const TXMLWebComponent* c) {
+    const int kind = c->GetType();
+    if (kind == ckForm) {
+      const int ft = c->GetAttrInt(QStringLiteral("formtype"));
+      if (ft == ffForm || ft == ffHidden) return false;
+    }
+    return !(kind == ckHtml && c->GetAttrInt(QStringLiteral("notlimitsize")) != 0);
+  };
+  bool any = false;
+  int minLeft = 0, maxBottom = 10;
+  for (const auto& c : components_) {
+    if (!counts(c.get())) continue;
+    const int bottom = c->GetTop() + c->GetHeight();
+    if (!any) {
+      minLeft = c->GetLeft();
+      maxBottom = bottom;
+      any = true;
+    } else {
+      minLeft = std::min(minLeft, c->GetLeft());
+      maxBottom = std::max(maxBottom, bottom);
+    }
+  }
+  for (const auto& c : components_) {
+    if (!counts(c.get())) {
+      c->SetTop(maxBottom);
+    } else if (any && minLeft >= -5) {
+      c->SetLeft(c->GetLeft() - minLeft);
+    }
+  }
+}
+
+}  // namespace tavolin

@@ -1,0 +1,88 @@
+#pragma once
+// Bringing pages in from outside: the older single-page file format and HTML
+// pages. A browser (a higher layer) lays an HTML page out and hands over a
+// snapshot of its elements with their rectangles, styles and texts; the
+// import turns that snapshot into a page's objects. Files the import needs
+// are fetched through services the caller provides.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QByteArray;
+
+namespace tavolin {
+
+class TXMLWebPage;
+
+// One element of a laid-out HTML document.
+struct THtmlElement {
+  QString tag;                       // lower case
+  QHash<QString, QString> attrs;     // lower-case names
+  // The element's box in document coordinates (scroll offsets added).
+  double left = 0, top = 0, width = 0, height = 0;
+  QString innerText;                 // only for elements that may become text
+  QString outerHtml;                 // likewise
+  bool hasMarkup = false;            // innerText and outerHtml were taken
+  // Computed background of the box: image ("none" or url(...)), repeat, position.
+  QString bgImage, bgRepeat, bgPosition;
+  // Form controls: current state as the browser reports it.
+  bool checked = false;
+  bool multiple = false;
+  qint64 maxLength = -1;
+  QString value;
+  QStringList optionTexts, optionValues;
+  THtmlElement* parent = nullptr;
+  std::vector<THtmlElement*> children;
+};
+
+// The whole document: its address, title, metas and body; elements in
+// document order (the body first).
+struct THtmlDocument {
+  QString url;
+  QString title;
+  struct Meta {
+    QString name, httpEquiv, content;
+  };
+  std::vector<Meta> metas;
+  std::vector<std::unique_ptr<THtmlElement>> elements;
+  THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }
+};
+
+// The browser's JSON snapshot (see the reader's script) as a document; false
+// for text that is not such a snapshot. Limits keep hostile pages in check.
+bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc);
+
+// The lower-case tag names whose content never counts as text, read once from
+// the program folder's "textnode.txt" (empty when missing).
+const QStringList& TextNodeTags();
+void SetTextNodeTagsForTest(const QStringList& tags);
+
+// What the HTML import asks of its caller.
+class THtmlImportServices {
+ public:
+  virtual ~THtmlImportServices() = default;
+  // Downloads an http or https address into file; false on any failure
+  // (refused, too large, too slow, cancelled).
+  virtual bool Download(const QString& url, const QString& file) = 0;
+  // Draws a Flash movie's first frame into a picture of that size; the
+  // picture's path, empty when none could be made.
+  virtual QString FlashPreview(const QString& movie, int width, int height) {
+    (void)movie, (void)width, (void)height;
+    return QString();
+  }
+  // Called once per element so that the caller's window stays responsive.
+  virtual void Pump() {}
+};
+
+// Which local files a page of another site refers to: references are made
+// absolute against that site's folder; an absolute local path is kept only
+// when a regular file is there (listed in kept), anything else that names a
+// local file is removed (listed in dropped).
+void ConfineForeignReferences(TXMLWebPage* page, const QString& otherSiteFolder,
+                              QStringList* kept, QStringList* dropped);
+
+}  // namespace tavolin

@@ -1,0 +1,517 @@
+// Pages brought in from outside: older single-page files and laid-out HTML
+// documents, and the references of pages taken from other site files.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "common/TestEnv.h"
+#include "model/ModelTestUtil.h"
+#include "model/TextBoxServices.h"
+#include "model/dwPageImport.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebCssStyle.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+
+using namespace tavolin;
+using tavolin::test::makeTempDir;
+
+namespace {
+
+class RecordingTextBoxes : public TextBoxServices {
+ public:
+  void SetDefaultTextColor(TColor color) override { colors.push_back(color); }
+  void ConvertOldComponent(TXMLWebComponent* component) override {
+    converted << component->GetNodeText().trimmed();
+    component->SetRvf(component->GetNodeText().trimmed());
+    component->SetNodeText(QString());
+  }
+  bool ImportHtml(TXMLWebComponent* component, const QString& html) override {
+    if (html.contains(QLatin1String("FAIL"))) return false;
+    imported << html;
+    component->SetHtmlCode(html);
+    return true;
+  }
+  std::vector<TColor> colors;
+  QStringList converted;
+  QStringList imported;
+};
+
+QByteArray pictureBytes(int w, int h, const char* format = "PNG") {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+class PageImportTest : public tavolin::test::ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    saved_ = {ImportFolder, NavbarFolder, TempFolder};
+    root_ = makeTempDir(QStringLiteral("import"));
+    ImportFolder = root_ + QStringLiteral("Import/");
+    NavbarFolder = root_ + QStringLiteral("Navbar/");
+    TempFolder = root_ + QStringLiteral("tmp/");
+    QDir().mkpath(ImportFolder);
+    QDir().mkpath(TempFolder);
+    site_.NewSite();
+    page_ = site_.GetPage(0);
+    SetTextBoxServices(&boxes_);
+    SetTextNodeTagsForTest({"img", "input", "select", "textarea", "form", "iframe", "object",
+                            "embed", "bgsound", "script", "style"});
+  }
+  void TearDown() override {
+    SetTextBoxServices(nullptr);
+    ImportFolder = saved_[0];
+    NavbarFolder = saved_[1];
+    TempFolder = saved_[2];
+    ModelTest::TearDown();
+  }
+  TXMLWebComponent* byId(const QString& id) const { return page_->FindComponent(id); }
+
+  QStringList saved_;
+  QString root_;
+  TXMLWebSite site_;
+  TXMLWebPage* page_ = nullptr;
+  RecordingTextBoxes boxes_;
+};
+
+// ---- older page files -------------------------------------------------------------------
+
+TEST_F(PageImportTest, OldPageFileConvertsObjectsFilesAndStyles) {
+  const QString dir = makeTempDir(QStringLiteral("old"));
+  const QByteArray png = pictureBytes(4, 3);
+  const QString b64 = QString::fromLatin1(png.toBase64());
+  const QString existing = dir + QStringLiteral("kept.png");
+  ASSERT_TRUE(writeFile(existing, png));
+  const QString xml =
+      QStringLiteral(
+          "<?xml version=\"1.0\"?>\r\n<document><body textcolor=\"#0000FF\" bgimage=\"C:\\old\\back.png\" "
+          "bgimagedata=\"%1\">"
+          "<TavolinComponent type=\"3\" id=\"image1\" left=\"5\" top=\"6\" width=\"4\" height=\"3\" "
+          "src=\"C:\\My Pictures\\photo.png\" previewdata=\"%1\"/>"
+          "<TavolinComponent type=\"3\" id=\"image2\" src=\"%2\" previewfile=\"%2\" previewdata=\"%1\"/>"
+          "<TavolinComponent type=\"2\" id=\"text1\">OLDRVF</TavolinComponent>"
+          "<TavolinComponent type=\"5\" id=\"nav1\" textleft=\"7\" texttop=\"8\" navcount=\"4\" "
+          "navtarget0=\"1\" navtarget1=\"9\" navtarget2=\"4\" navtarget3=\"x\">%1</TavolinComponent>"
+          "<TavolinComponent type=\"4\" id=\"shape1\" fillstyle=\"-1\" fillimage=\"d:\\fill.png\" "
+          "fillimagedata=\"%1\"/>"
+          "<TavolinComponent type=\"14\" formtype=\"7\" id=\"formimage1\" src=\"b.png\" previewdata=\"%1\"/>"
+          "</body><css><a cssname=\"oldlink\"><link color=\"#FF0000\"/></a></css></document>")
+          .arg(b64, existing);
+  const QString file = dir + QStringLiteral("old.tvl");
+  ASSERT_TRUE(writeFile(file, xml.toUtf8()));
+  const QString resources = ImportFolder + QStringLiteral("old/");
+
+  ASSERT_TRUE(page_->ImportOldPage(file, resources));
+  ASSERT_EQ(page_->GetComponentCount(), 6);
+  // Embedded files land in the resource folder under their own names.
+  EXPECT_EQ(page_->GetBodyAttr("bgimage"), resources + "back.png");
+  EXPECT_EQ(page_->GetBodyAttr("bgpreview"), resources + "back.png");
+  EXPECT_FALSE(page_->GetBodyNode().hasAttribute("bgimagedata"));
+  TXMLWebComponent* image = page_->GetComponent(0);
+  EXPECT_EQ(image->GetType(), ckImage);
+  EXPECT_EQ(image->GetAttr("src"), resources + "photo.png");
+  EXPECT_EQ(image->GetAttr("previewfile"), resources + "photo.png");
+  EXPECT_EQ(readFile(resources + "photo.png"), png);
+  EXPECT_FALSE(image->GetNode().hasAttribute("previewdata"));
+  EXPECT_EQ(image->GetLeft(), 5);
+  // A file still at its stored path keeps that path; its data goes.
+  TXMLWebComponent* kept = page_->GetComponent(1);
+  EXPECT_EQ(kept->GetAttr("src"), existing);
+  EXPECT_FALSE(kept->GetNode().hasAttribute("previewdata"));
+  // Old text objects go through the text-box editor with the page's colour.
+  EXPECT_EQ(boxes_.converted, QStringList{"OLDRVF"});
+  ASSERT_EQ(boxes_.colors.size(), 1u);
+  EXPECT_EQ(boxes_.colors[0], HtmlToColor("#0000FF"));
+  // Navigation bar: margins, link targets by number, its old picture as a file.
+  TXMLWebComponent* nav = page_->GetComponent(3);
+  EXPECT_EQ(nav->GetAttr("hormargin"), "7");
+  EXPECT_EQ(nav->GetAttr("vermargin"), "8");
+  EXPECT_EQ(nav->GetAttr("navtarget0"), "_blank");
+  EXPECT_EQ(nav->GetAttr("navtarget1"), "");
+  EXPECT_EQ(nav->GetAttr("navtarget2"), "_top");
+  EXPECT_EQ(nav->GetAttr("navtarget3"), "");
+  EXPECT_TRUE(nav->GetAttr("normalimage").startsWith(NavbarFolder));
+  EXPECT_EQ(readFile(nav->GetAttr("normalimage")), png);
+  EXPECT_EQ(nav->GetNodeText(), "");
+  EXPECT_EQ(page_->GetComponent(4)->GetAttr("fillimage"), resources + "fill.png");
+  EXPECT_EQ(page_->GetComponent(5)->GetAttr("src"), resources + "b.png");
+  // Link styles join the site's.
+  EXPECT_NE(site_.GetCssStyle()->FindByName("oldlink"), nullptr);
+  // Ids are unique on the page.
+  QSet<QString> ids;
+  for (int i = 0; i < page_->GetComponentCount(); ++i) ids.insert(page_->GetComponent(i)->GetId());
+  EXPECT_EQ(ids.size(), 6);
+}
+
+TEST_F(PageImportTest, OldPageEmbeddedFileNamesTakenInTheResourceFolder) {
+  const QString dir = makeTempDir(QStringLiteral("old2"));
+  const QByteArray png = pictureBytes(4, 3);
+  const QString resources = ImportFolder + QStringLiteral("two/");
+  QDir().mkpath(resources);
+  // Same size: the same file; another size: the next numbered name.
+  ASSERT_TRUE(writeFile(resources + "same.png", QByteArray(png.size(), 'x')));
+  ASSERT_TRUE(writeFile(resources + "other.png", "short"));
+  const QString b64 = QString::fromLatin1(png.toBase64());
+  const QString xml = QStringLiteral(
+                          "<document><body>"
+                          "<Component type=\"3\" src=\"c:\\same.png\" previewdata=\"%1\"/>"
+                          "<Component type=\"3\" src=\"c:\\other.png\" previewdata=\"%1\"/>"
+                          "<Component type=\"3\" src=\"..\" previewdata=\"%1\"/>"
+                          "</body></document>")
+                          .arg(b64);
+  ASSERT_TRUE(writeFile(dir + "two.tvl", xml.toUtf8()));
+  ASSERT_TRUE(page_->ImportOldPage(dir + "two.tvl", resources));
+  EXPECT_EQ(page_->GetComponent(0)->GetAttr("src"), resources + "same.png");
+  EXPECT_EQ(readFile(resources + "same.png"), QByteArray(png.size(), 'x'));
+  EXPECT_EQ(page_->GetComponent(1)->GetAttr("src"), resources + "other1.png");
+  EXPECT_EQ(readFile(resources + "other1.png"), png);
+  // A name that is no file name never leaves the folder.
+  const QString odd = page_->GetComponent(2)->GetAttr("src");
+  EXPECT_TRUE(odd.startsWith(resources)) << odd.toStdString();
+  EXPECT_EQ(readFile(odd), png);
+}
+
+TEST_F(PageImportTest, OldPageFilesThatAreNotOldPagesLeaveThePageAlone) {
+  const QString dir = makeTempDir(QStringLiteral("bad"));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"site.tvl", "<site><pages/></site>"},
+      {"broken.tvl", "<document><body>"},
+      {"nobody.tvl", "<document><css/></document>"},
+      {"empty.tvl", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFile(dir + c.name, c.bytes));
+    const XmlElement before = page_->GetBodyNode();
+    EXPECT_FALSE(page_->ImportOldPage(dir + c.name, ImportFolder + "x/")) << c.name;
+    EXPECT_EQ(page_->GetBodyNode(), before) << c.name;
+    EXPECT_EQ(page_->GetComponentCount(), 0) << c.name;
+  }
+  EXPECT_FALSE(page_->ImportOldPage(dir + "missing.tvl", ImportFolder + "x/"));
+  EXPECT_FALSE(page_->ImportOldPage(dir, ImportFolder + "x/"));
+}
+
+// ---- HTML documents ------------------------------------------------------------------------
+
+// Builds the browser's snapshot of a document element by element.
+class Snapshot {
+ public:
+  explicit Snapshot(const QString& url) { root_["url"] = url; }
+  int add(const QString& tag, int parent, QRectF r, QJsonObject attrs = {}, QJsonObject extra = {}) {
+    QJsonObject o = extra;
+    o["t"] = tag;
+    o["p"] = parent;
+    o["x"] = r.x();
+    o["y"] = r.y();
+    o["w"] = r.width();
+    o["h"] = r.height();
+    o["a"] = attrs;
+    els_.append(o);
+    return int(els_.size()) - 1;
+  }
+  void set(const char* key, const QJsonValue& v) { root_[QLatin1String(key)] = v; }
+  QByteArray json() const {
+    QJsonObject r = root_;
+    r["els"] = els_;
+    return QJsonDocument(r).toJson();
+  }
+
+ private:
+  QJsonObject root_;
+  QJsonArray els_;
+};
+
+QJsonObject markup(const QString& html, const QString& text) {
+  return QJsonObject{{"html", html}, {"txt", text}};
+}
+
+class FakeDownloads : public THtmlImportServices {
+ public:
+  bool Download(const QString& url, const QString& file) override {
+    asked << url;
+    if (!bodies.contains(url)) return false;
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bodies.value(url)) == bodies.value(url).size();
+  }
+  void Pump() override { ++pumps; }
+  QHash<QString, QByteArray> bodies;
+  QStringList asked;
+  int pumps = 0;
+};
+
+TEST_F(PageImportTest, HtmlDocumentBecomesPlacedObjects) {
+  const QString dir = makeTempDir(QStringLiteral("html"));
+  const QByteArray small = pictureBytes(20, 10);
+  ASSERT_TRUE(writeFile(dir + "pic.png", small));
+  ASSERT_TRUE(writeFile(dir + "cell.png", pictureBytes(50, 40)));
+  ASSERT_TRUE(writeFile(dir + "tile.png", pictureBytes(8, 8)));
+  const QString outside = makeTempDir(QStringLiteral("outside")) + "secret.png";
+  ASSERT_TRUE(writeFile(outside, small));
+  const QString url = QUrl::fromLocalFile(dir + "page.html").toString();
+  const auto fileUrl = [&](const QString& name) { return QUrl::fromLocalFile(dir + name).toString(); };
+
+  Snapshot s(url);
+  s.set("title", "My Page");
+  s.set("metas", QJsonArray{QJsonArray{"Description", "", "about it"}, QJsonArray{"", "imagetoolbar", "NO"},
+                            QJsonArray{"generator", "", "x"}});
+  const int body = s.add("body", -1, {0, 0, 800, 600}, {{"bgcolor", "#FFFFFF"}, {"text", "#000080"}});
+  s.add("div", body, {40, 30, 200, 50}, {}, markup("<div>Hello <b>there</b></div>", "Hello there"));
+  s.add("div", body, {40, 100, 200, 50}, {}, markup("<div>  </div>", "   "));      // blank: nothing
+  s.add("div", body, {40, 160, 1, 50}, {}, markup("<div>thin</div>", "thin"));      // too thin
+  const int table = s.add("table", body, {40, 220, 300, 80}, {},
+                          markup("<TABLE><tr><td>cell</td></tr></TABLE>", "cell"));
+  s.add("tbody", table, {40, 220, 300, 80});
+  const int link = s.add("a", body, {-30, 310, 20, 10}, {{"href", "http://example.org/"}, {"target", "_top"}});
+  s.add("img", link, {-30, 310, 20, 10}, {{"src", fileUrl("pic.png")}});
+  s.add("img", body, {100, 310, 20, 10}, {{"src", QUrl::fromLocalFile(outside).toString()}});
+  s.add("img", body, {130, 310, 20, 10}, {{"src", fileUrl("missing.png")}});
+  s.add("embed", body, {160, 310, 20, 10}, {{"src", fileUrl("pic.png")}});
+  s.add("iframe", body, {300, 30, 120, 90}, {{"src", "inner.html"}, {"scrolling", "no"}, {"frameborder", "0"}});
+  const int form = s.add("form", body, {40, 400, 300, 100}, {{"name", "contact"}, {"action", "/send"}, {"method", "post"}});
+  s.add("input", form, {40, 400, 150, 20}, {{"type", "radio"}, {"name", "r"}, {"value", "yes"}}, {{"chk", true}});
+  s.add("input", form, {40, 430, 150, 20}, {{"type", "TEXT"}, {"name", "who"}}, {{"ml", 30}});
+  s.add("input", form, {40, 460, 150, 20}, {{"type", "hidden"}, {"name", "h"}, {"value", "v"}});
+  const int sel = s.add("select", form, {200, 400, 100, 20}, {{"name", "pick"}},
+                        {{"mul", true}, {"opts", QJsonArray{QJsonArray{"One", "1"}, QJsonArray{"Two", "2"}}}});
+  s.add("option", sel, {0, 0, 0, 0}, {}, markup("<option>One</option>", "One"));
+  s.add("input", body, {500, 30, 80, 20}, {{"type", "submit"}, {"value", "Go"}});
+  s.add("td", body, {500, 100, 50, 40}, {{"background", "cell.png"}});
+  s.add("div", body, {500, 200, 64, 32}, {}, {{"bg", QString("url(\"%1\")").arg(fileUrl("tile.png"))}, {"rep", "repeat-x"}});
+
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  FakeDownloads net;
+  ASSERT_TRUE(page_->ImportHtml(doc, &net));
+  EXPECT_GT(net.pumps, 10);
+  // Nothing was fetched over the network: every address was local.
+  EXPECT_TRUE(net.asked.isEmpty());
+
+  EXPECT_EQ(page_->GetBodyAttr("title"), "My Page");
+  EXPECT_EQ(page_->GetBodyAttr("Description"), "about it");
+  EXPECT_EQ(page_->GetBodyAttr("imagetoolbar"), "1");
+  EXPECT_EQ(page_->GetBodyAttr("generator"), "");
+  EXPECT_EQ(page_->GetBodyAttr("backgroundcolor"), "#FFFFFF");
+  EXPECT_EQ(page_->GetBodyAttr("textcolor"), "#000080");
+
+  QHash<int, QList<TXMLWebComponent*>> byKind;
+  for (int i = 0; i < page_->GetComponentCount(); ++i) byKind[page_->GetComponent(i)->GetType()] << page_->GetComponent(i);
+  // Text boxes only from visible, non-blank text; a table's kind from its HTML.
+  ASSERT_EQ(byKind[ckText].size(), 1);
+  ASSERT_EQ(byKind[ckTable].size(), 1);
+  EXPECT_EQ(boxes_.imported, (QStringList{"<div>Hello <b>there</b></div>", "<TABLE><tr><td>cell</td></tr></TABLE>"}));
+  // The picture at -30 counts from 0; everything then moves left by the
+  // smallest left (0), so the rest stays where the browser drew it.
+  TXMLWebComponent* text = byKind[ckText][0];
+  EXPECT_EQ(text->GetLeft(), 40);
+  EXPECT_EQ(text->GetTop(), 30);
+  EXPECT_EQ(text->GetWidth(), 200);
+  EXPECT_EQ(text->GetHeight(), 50);
+  // Pictures: only the one from the page's folder (the other outside it, one missing).
+  const QList<TXMLWebComponent*> images = byKind[ckImage];
+  ASSERT_EQ(images.size(), 2);
+  TXMLWebComponent* pic = images[0]->GetAttr("src") == dir + "pic.png" ? images[0] : images[1];
+  TXMLWebComponent* cell = pic == images[0] ? images[1] : images[0];
+  EXPECT_EQ(pic->GetLeft(), 0);
+  EXPECT_EQ(pic->GetTop(), 310);
+  EXPECT_EQ(pic->GetAttr("linkurl"), "http://example.org/");
+  EXPECT_EQ(pic->GetAttr("linktype"), "_top");
+  EXPECT_EQ(pic->GetAttr("resample"), "1");
+  EXPECT_EQ(pic->GetAttr("originwidth"), "20");
+  // A cell background as large as the cell is a picture; a tiled one a shape.
+  EXPECT_EQ(cell->GetAttr("src"), dir + "cell.png");
+  EXPECT_EQ(cell->GetLeft(), 500);
+  ASSERT_EQ(byKind[ckShape].size(), 1);
+  EXPECT_EQ(byKind[ckShape][0]->GetAttr("fillimage"), dir + "tile.png");
+  EXPECT_EQ(byKind[ckShape][0]->GetAttr("fillstyle"), "-1");
+  EXPECT_EQ(byKind[ckShape][0]->GetWidth(), 64);
+  EXPECT_EQ(byKind[ckShape][0]->GetHeight(), 8);
+  // The inline frame keeps the address the browser resolved.
+  ASSERT_EQ(byKind[ckIFrame].size(), 1);
+  EXPECT_EQ(byKind[ckIFrame][0]->GetAttr("src"), fileUrl("inner.html"));
+  EXPECT_EQ(byKind[ckIFrame][0]->GetAttr("scroll"), "no");
+
+  // The form and its fields.
+  TXMLWebComponent* f = byId("form1");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetAttr("formname"), "contact");
+  EXPECT_EQ(f->GetAttr("method"), "post");
+  TXMLWebComponent* radio = byId("formradio1");
+  ASSERT_NE(radio, nullptr);
+  EXPECT_EQ(radio->GetAttr("radiostate"), "1");
+  EXPECT_EQ(radio->GetAttr("parentform"), "form1");
+  EXPECT_EQ(radio->GetAttr("parentformname"), "contact");
+  EXPECT_EQ(radio->GetAttr("formvalue"), "yes");
+  TXMLWebComponent* who = byId("formtext1");
+  ASSERT_NE(who, nullptr);
+  EXPECT_EQ(who->GetAttr("maxlength"), "30");
+  EXPECT_EQ(who->GetAttr("inputtype"), "0");
+  TXMLWebComponent* list = byId("formselect1");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetAttr("options"), "One=1\r\nTwo=2");
+  EXPECT_EQ(list->GetAttr("multiple"), "1");
+  TXMLWebComponent* submit = byId("formbutton1");
+  ASSERT_NE(submit, nullptr);
+  EXPECT_EQ(submit->GetAttr("buttontype"), "1");
+  EXPECT_EQ(submit->GetAttr("parentform"), "");
+  // Forms and hidden fields go below the content.
+  TXMLWebComponent* hidden = byId("formhidden1");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->GetWidth(), 104);
+  EXPECT_EQ(f->GetTop(), 450);  // the lowest bottom: the text field at 430 + 20
+  EXPECT_EQ(hidden->GetTop(), f->GetTop());
+  // No embed object.
+  EXPECT_TRUE(byKind[ckEmbed].isEmpty());
+}
+
+TEST_F(PageImportTest, RemotePicturesAreDownloadedIntoTheImportFolder) {
+  const QByteArray png = pictureBytes(12, 9);
+  Snapshot s("http://127.0.0.1:9/site/page.html");
+  const int body = s.add("body", -1, {0, 0, 800, 600}, {{"background", "img/back.png"}});
+  s.add("img", body, {10, 20, 30, 30}, {{"src", "http://127.0.0.1:9/site/img/a.png?x=1"}});
+  s.add("img", body, {50, 20, 30, 30}, {{"src", "http://127.0.0.1:9/site/img/a.png?x=1"}});
+  s.add("img", body, {90, 20, 30, 30}, {{"src", "http://127.0.0.1:9/gone.png"}});
+  s.add("img", body, {130, 20, 30, 30}, {{"src", "http://127.0.0.1:9/noext"}});
+  s.add("img", body, {170, 20, 30, 30}, {{"src", "ftp://127.0.0.1:9/a.png"}});
+  s.add("img", body, {210, 20, 30, 30}, {{"src", "file:///etc/hostname.png"}});
+  s.add("img", body, {250, 20, 30, 30}, {{"src", "http://127.0.0.1:9/%2E%2E"}});
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  FakeDownloads net;
+  net.bodies.insert("http://127.0.0.1:9/site/img/a.png?x=1", png);
+  net.bodies.insert("http://127.0.0.1:9/site/img/back.png", png);
+  net.bodies.insert("http://127.0.0.1:9/%2E%2E", png);
+  ASSERT_TRUE(page_->ImportHtml(doc, &net));
+  const QString folder = ImportFolder + "127.0.0.1/";
+  EXPECT_EQ(page_->GetBodyAttr("bgimage"), folder + "back.png");
+  // The same address is fetched once; a failed one, one without a file
+  // name and other schemes give no picture.
+  EXPECT_EQ(net.asked.count("http://127.0.0.1:9/site/img/a.png?x=1"), 1);
+  EXPECT_FALSE(net.asked.contains("ftp://127.0.0.1:9/a.png"));
+  ASSERT_EQ(page_->GetComponentCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    TXMLWebComponent* c = page_->GetComponent(i);
+    EXPECT_TRUE(c->GetAttr("src").startsWith(folder)) << c->GetAttr("src").toStdString();
+    EXPECT_EQ(readFile(c->GetAttr("src")), png);
+    // Remote pictures keep the size the browser drew.
+    EXPECT_EQ(c->GetWidth(), 30);
+  }
+  EXPECT_EQ(page_->GetComponent(0)->GetLeft(), 0);  // moved left by the smallest left (10)
+  EXPECT_EQ(page_->GetComponent(1)->GetLeft(), 40);
+  // Only the two fetched pictures were written, inside the host's folder.
+  EXPECT_EQ(QDir(ImportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"127.0.0.1"});
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(PageImportTest, HostileSnapshotsAreRefused) {
+  const QByteArray cases[] = {
+      "",
+      "[]",
+      "{\"els\":[]}",
+      "{\"els\":[{\"t\":\"body\",\"p\":0}]}",
+      "{\"els\":[{\"t\":\"body\",\"p\":-1},{\"t\":\"div\",\"p\":1}]}",
+      "{\"els\":[{\"t\":\"body\",\"p\":-1},{\"t\":\"div\",\"p\":5}]}",
+  };
+  for (const QByteArray& json : cases) {
+    THtmlDocument doc;
+    EXPECT_FALSE(ParseHtmlSnapshot(json, doc)) << json.constData();
+  }
+  // Huge or missing numbers are clamped; the import stays sound.
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(
+      "{\"els\":[{\"t\":\"body\",\"p\":-1},{\"t\":\"div\",\"p\":0,\"x\":1e300,\"y\":-1e300,\"w\":1e308,\"h\":5,"
+      "\"html\":\"<div>x</div>\",\"txt\":\"x\"},{\"t\":\"img\",\"p\":0}]}",
+      doc));
+  EXPECT_TRUE(page_->ImportHtml(doc, nullptr));
+  ASSERT_EQ(page_->GetComponentCount(), 1);
+  EXPECT_LE(page_->GetComponent(0)->GetLeft(), 1000000);
+}
+
+TEST_F(PageImportTest, NormalisingSkipsFormsAndFreeCode) {
+  struct Obj {
+    int kind, formType, left, top, width, height;
+    bool notLimited;
+  };
+  const Obj objs[] = {{ckText, 0, 30, 10, 50, 20, false},
+                      {ckImage, 0, 12, 70, 10, 10, false},
+                      {ckForm, ffForm, 0, 0, 104, 31, false},
+                      {ckForm, ffHidden, 1, 1, 104, 31, false},
+                      {ckHtml, 0, 2, 2, 10, 10, true}};
+  for (const Obj& o : objs) {
+    auto c = page_->NewComponent(o.kind);
+    if (o.formType) c->SetAttrInt("formtype", o.formType);
+    if (o.notLimited) c->SetAttrInt("notlimitsize", 1);
+    c->SetLeft(o.left);
+    c->SetTop(o.top);
+    c->SetWidth(o.width);
+    c->SetHeight(o.height);
+    page_->AddComponent(std::move(c));
+  }
+  page_->NormalisePositions();
+  EXPECT_EQ(page_->GetComponent(0)->GetLeft(), 18);
+  EXPECT_EQ(page_->GetComponent(1)->GetLeft(), 0);
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_EQ(page_->GetComponent(i)->GetTop(), 80) << i;
+    EXPECT_EQ(page_->GetComponent(i)->GetLeft(), objs[i].left) << i;
+  }
+}
+
+// ---- pages of other site files -------------------------------------------------------------
+
+TEST_F(PageImportTest, ForeignReferencesAreConfined) {
+  const QString other = makeTempDir(QStringLiteral("othersite"));
+  const QString mine = makeTempDir(QStringLiteral("abs")) + "abs.png";
+  ASSERT_TRUE(writeFile(mine, pictureBytes(2, 2)));
+  QDir().mkpath(other + "res");
+  ASSERT_TRUE(writeFile(other + "res/r.png", pictureBytes(2, 2)));
+  ASSERT_TRUE(writeFile(other + "rel.png", pictureBytes(2, 2)));
+  const struct {
+    const char* stored;
+    QString expected;
+  } cases[] = {
+      {"ZAZ://res\\r.png", other + "res/r.png"},         // re-rooted in the other site's folder
+      {"rel.png", other + "rel.png"},                     // relative: made absolute there
+      {"", ""},
+      {"http://example.org/a.png", "http://example.org/a.png"},
+      {"ZAZ://..\\..\\etc\\passwd", ""},                  // climbs out: removed
+      {"/nonexistent/x.png", ""},                         // missing: removed
+      {"C:\\pics\\x.png", ""},                            // cannot exist here: removed
+  };
+  for (const auto& c : cases) {
+    auto obj = page_->NewComponent(ckImage);
+    obj->SetAttr("src", QString::fromUtf8(c.stored));
+    page_->AddComponent(std::move(obj));
+  }
+  auto abs = page_->NewComponent(ckImage);
+  abs->SetAttr("src", mine);
+  page_->AddComponent(std::move(abs));
+  page_->SetBodyAttr("bgsound", "/nonexistent/s.wav");
+  QStringList kept, dropped;
+  ConfineForeignReferences(page_, other, &kept, &dropped);
+  for (int i = 0; i < int(std::size(cases)); ++i)
+    EXPECT_EQ(page_->GetComponent(i)->GetAttr("src"), cases[i].expected) << cases[i].stored;
+  EXPECT_EQ(page_->GetComponent(int(std::size(cases)))->GetAttr("src"), mine);
+  EXPECT_EQ(page_->GetBodyAttr("bgsound"), "");
+  EXPECT_TRUE(kept.contains(mine));
+  EXPECT_TRUE(kept.contains(other + "rel.png"));
+  EXPECT_EQ(dropped.size(), 4);
+  EXPECT_TRUE(dropped.contains("/nonexistent/s.wav"));
+}
+
+}  // namespace
