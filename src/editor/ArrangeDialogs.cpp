@@ -7,6 +7,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+
+#include <functional>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -126,10 +130,62 @@ TfrmInclude::TfrmInclude(const QList<QPair<QString, QString>>& pages, QWidget* p
     item->setCheckState(Qt::Unchecked);
   }
   main->addWidget(list_);
+  auto* row = new QHBoxLayout;
+  const auto button = [&](const QString& text, std::function<void()> run) {
+    auto* b = new QPushButton(text, this);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, std::move(run));
+    row->addWidget(b);
+  };
+  button(QStringLiteral("All Pages"), [this] { CheckAll(true); });
+  button(QStringLiteral("No Pages"), [this] { CheckAll(false); });
+  button(QStringLiteral("Current Includes"), [this] { RestoreIncludes(); });
+  row->addStretch();
+  main->addLayout(row);
   main->addWidget(okCancel(this));
+  UpdateColumns();
+}
+
+void TfrmInclude::CheckAll(bool on) {
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+int TfrmInclude::ColumnWidth() const {
+  const QFontMetrics fm(list_->font());
+  // Room for the check box beside the text.
+  const int box = list_->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8;
+  int width = fm.horizontalAdvance(QStringLiteral("TVLTVLTVL"));
+  for (int i = 0; i < list_->count(); ++i) {
+    const QString name = list_->item(i)->text();
+    if (name.size() > 9) width = std::max(width, fm.horizontalAdvance(name));
+  }
+  return width + box;
+}
+
+int TfrmInclude::ColumnCount() const {
+  return std::max(1, list_->contentsRect().width() / std::max(1, ColumnWidth()));
+}
+
+void TfrmInclude::UpdateColumns() {
+  if (ColumnCount() <= 1) {
+    list_->setWrapping(false);
+    list_->setFlow(QListView::TopToBottom);
+    list_->setGridSize(QSize());
+    return;
+  }
+  list_->setFlow(QListView::TopToBottom);
+  list_->setWrapping(true);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setGridSize(QSize(ColumnWidth(), list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : 20));
+}
+
+void TfrmInclude::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  UpdateColumns();
 }
 
 void TfrmInclude::SetIncludeList(const QString& ids) {
+  includeList_ = ids;
   const QStringList wanted = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (int i = 0; i < list_->count(); ++i) {
     QListWidgetItem* item = list_->item(i);

@@ -53,14 +53,27 @@ class TfrmInclude : public QDialog {
  public:
   // Pages as (id, name) in page order.
   TfrmInclude(const QList<QPair<QString, QString>>& pages, QWidget* parent = nullptr);
-  // Ticks the pages whose ids the comma list names.
+  // Ticks the pages whose ids the comma list names; the list is kept for
+  // "Current Includes".
   void SetIncludeList(const QString& ids);
   // The number of ticked pages; their ids, in page order, as a comma list.
   int GetIncludeList(QString* ids) const;
   QListWidget* pageList() const { return list_; }
+  // "All Pages", "No Pages" and "Current Includes".
+  void CheckAll(bool on);
+  void RestoreIncludes() { SetIncludeList(includeList_); }
+  // Columns: as wide as "TVLTVLTVL" or the widest page name longer than 9
+  // characters; as many as fit the list's width (one: a plain list).
+  int ColumnWidth() const;
+  int ColumnCount() const;
+  void UpdateColumns();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QListWidget* list_ = nullptr;
+  QString includeList_;
 };
 
 }  // namespace tavolin

@@ -338,6 +338,7 @@ void TfrmEditMain::createDock() {
   auto* pl = new QVBoxLayout(pagesTab);
   pl->setContentsMargins(0, 0, 0, 0);
   auto* pageBar = new QToolBar(pagesTab);
+  pageBar->setObjectName(QStringLiteral("tbPages"));
   // The panel is narrow: icons, with the captions as tooltips.
   const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
   action("actPageAdd")->setIcon(icon(QStyle::SP_FileIcon));
@@ -569,6 +570,7 @@ void TfrmEditMain::createMenus() {
   InstallTemplateCommands(this, file);
   InstallLibraryCommands(this, findChild<QMenu*>(QStringLiteral("mInsert")), tb);
   InstallHelpCommands(this, bar);
+  installImportCommands(file, findChild<QToolBar*>(QStringLiteral("tbPages")));
   InstallToolbarIcons(this, tb);
 }
 
@@ -686,8 +688,7 @@ void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
                        QStringLiteral("This is an old version Tavolin file, \r\nimport it to "
                                       "current site now? "),
                        MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
-      ShowInfoMessageFor(this, QStringLiteral("Importing pages of older files is not available "
-                                              "in this version."));
+      ImportOldPageFile(fileName, false);
     return;
   }
   ShowInfoMessage(QStringLiteral("Invalid Tavolin File! Load Failed!  "));

@@ -28,6 +28,7 @@ namespace tavolin {
 
 class DesignElement;
 class DesignView;
+class HtmlPageReader;
 struct TwImageInfo;
 class EditorViewOperations;
 class TXMLWebComponent;
@@ -364,6 +365,23 @@ class TfrmEditMain : public QMainWindow {
   // returns whether the event was the page's.
   bool DesignDragEvent(QEvent* event);
 
+  // ---- imports and printing (EditorImport.cpp) ----------------------------------
+  // A local file path or an address, loaded in the hidden browser and made a page.
+  void ImportHtmlPage(const QString& address);
+  // An older single-page file made a page; true when one was filled.
+  bool ImportOldPageFile(const QString& fileName, bool batch);
+  // A page of another site file, chosen in its dialog; true when one was added.
+  bool ImportProjectPage(const QString& siteFile);
+  void actFileImportHtmlExecute();
+  void actPageImportExecute();
+  void actFileImportProjectExecute();
+  void actFilePrintExecute();
+  void actFilePageSetupExecute();
+  // Prints the design view's page with the session's page settings into a
+  // PDF file (or, without a file, to the session's printer); true when done.
+  bool PrintDesignView(const QString& pdfFile);
+  HtmlPageReader* WebParser();
+
   TXMLWebPage* CurrentPage() const { return currentPage_; }
   DesignView* designView() const { return wbEditor_; }
   QTreeWidget* pageTree() const { return tvPages_; }
@@ -389,6 +407,10 @@ class TfrmEditMain : public QMainWindow {
  private:
   void objectNodeChosen(QTreeWidgetItem* item);
   void createActions();
+  void installImportCommands(QMenu* file, QToolBar* pageBar);
+  TXMLWebPage* importTarget(const QString& name, std::unique_ptr<TXMLWebPage>* fresh);
+  void addImportedPage(std::unique_ptr<TXMLWebPage> fresh, TXMLWebPage* reused, bool select);
+  void reportLocalFiles(const QStringList& kept, const QStringList& dropped);
   // Cut, Copy and Delete follow the selection; asking the clipboard whether
   // it can paste may wait on another program, so selection changes don't.
   void updateSelectionActions();
@@ -502,6 +524,7 @@ class TfrmEditMain : public QMainWindow {
   bool dragged_ = false;
   QString drawFrameKey_;
   ToolsCommands* tools_ = nullptr;
+  HtmlPageReader* webParser_ = nullptr;
 };
 
 // The program-wide editor window (null when none exists).

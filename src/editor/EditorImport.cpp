@@ -1,0 +1,433 @@
+// The editor window's import commands (HTML pages, older page files, pages of
+// other site files) and printing of the design view's page.
+
+#include "editor/EditorImport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <exception>
+
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/HtmlPageReader.h"
+#include "editor/wEditMain.h"
+#include "editor/wImportHtml.h"
+#include "editor/wImportProgress.h"
+#include "editor/wImportProject.h"
+#include "model/dwModelUtil.h"
+#include "model/dwPageImport.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageService.h"
+
+namespace tavolin {
+
+namespace {
+
+ImportDialogs g_dialogs;
+bool g_importRunning = false;
+int g_failurePauseMs = 3000;
+
+bool defaultImportHtml(QWidget* parent, QString* address) {
+  TfrmImportHtml dialog(parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *address = dialog.GetUrl();
+  return true;
+}
+
+QStringList defaultOldPageFiles(QWidget* parent) {
+  return QFileDialog::getOpenFileNames(parent, QString(), QString(),
+                                       QStringLiteral("Tavolin V1.x Files (*.tvl);;All Files (*)"));
+}
+
+QString defaultProjectFile(QWidget* parent, const QString& startFolder) {
+  return QFileDialog::getOpenFileName(parent, QString(), startFolder,
+                                      QStringLiteral("Tavolin Files (*.wss);;All Files (*)"));
+}
+
+bool defaultProjectPage(TfrmImportProject* dialog) { return dialog->exec() == QDialog::Accepted; }
+
+bool defaultPrint(QWidget* parent, QPrinter* printer) {
+  QPrintDialog dialog(printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool defaultPageSetup(QWidget* parent, QPrinter* printer) {
+  QPageSetupDialog dialog(printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+// Waits, pumping events, for a condition or a time limit.
+bool waitUntil(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The page has no objects and no background picture or sound.
+bool isEmptyPage(TXMLWebPage* page) {
+  page->EnsureComponents();
+  return page->GetComponentCount() == 0 && page->GetBodyAttr(QStringLiteral("bgimage")).isEmpty() &&
+         page->GetBodyAttr(QStringLiteral("bgsound")).isEmpty();
+}
+
+// Files of a list that do not lie inside folder.
+QStringList outside(const QStringList& files, const QString& folder) {
+  QStringList out;
+  for (const QString& f : files)
+    if (folder.isEmpty() || !IsPathInside(folder, f)) out << f;
+  return out;
+}
+
+}  // namespace
+
+void SetImportDialogs(const ImportDialogs& dialogs) { g_dialogs = dialogs; }
+bool HtmlImportRunning() { return g_importRunning; }
+void SetImportFailurePause(int milliseconds) { g_failurePauseMs = std::max(0, milliseconds); }
+
+QPrinter* SessionPrinter() {
+  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+  return printer;
+}
+
+// ---- commands -------------------------------------------------------------------------
+
+void TfrmEditMain::installImportCommands(QMenu* file, QToolBar* pageBar) {
+  const auto add = [this](const char* name, const QString& text, void (TfrmEditMain::*slot)()) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    addAction(a);
+    actions_.insert(QString::fromLatin1(name), a);
+    return a;
+  };
+  QAction* importHtml = add("actFileImportHtml", QStringLiteral("HTML Page..."),
+                            &TfrmEditMain::actFileImportHtmlExecute);
+  importHtml->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  QAction* importProject = add("actFileImportProject", QStringLiteral("Page from Another Project..."),
+                               &TfrmEditMain::actFileImportProjectExecute);
+  QAction* importOld =
+      add("actPageImport", QStringLiteral("Tavolin V1.x File..."), &TfrmEditMain::actPageImportExecute);
+  QAction* print = add("actFilePrint", QStringLiteral("&Print..."), &TfrmEditMain::actFilePrintExecute);
+  QAction* setup =
+      add("actFilePageSetup", QStringLiteral("Page Set&up..."), &TfrmEditMain::actFilePageSetupExecute);
+
+  if (file) {
+    auto* sub = new QMenu(QStringLiteral("&Import"), file);
+    sub->setObjectName(QStringLiteral("mImport"));
+    sub->addAction(importHtml);
+    sub->addAction(importProject);
+    sub->addAction(importOld);
+    QAction* exportItem = nullptr;
+    QAction* exitItem = nullptr;
+    for (QAction* a : file->actions()) {
+      if (a->objectName() == QLatin1String("actFileExport")) exportItem = a;
+      if (a->objectName() == QLatin1String("actFileExit")) exitItem = a;
+    }
+    if (exportItem) {
+      file->insertMenu(exportItem, sub);
+    } else {
+      file->insertMenu(exitItem, sub);
+      file->insertSeparator(exitItem);
+    }
+    file->insertAction(exitItem, print);
+    file->insertAction(exitItem, setup);
+    file->insertSeparator(exitItem);
+    // Printing needs a page on the design view.
+    connect(file, &QMenu::aboutToShow, this, [this, print] { print->setEnabled(currentPage_ != nullptr); });
+  }
+  if (pageBar) {
+    // After the removing group, a group of its own.
+    QAction* up = action("actPageUp");
+    pageBar->insertAction(up, importHtml);
+    pageBar->insertSeparator(up);
+  }
+}
+
+void TfrmEditMain::actFileImportHtmlExecute() {
+  QString address;
+  const auto& run = g_dialogs.importHtml ? g_dialogs.importHtml : defaultImportHtml;
+  if (!run(this, &address) || address.isEmpty()) return;
+  try {
+    ImportHtmlPage(address);
+  } catch (const std::exception&) {
+  }
+}
+
+void TfrmEditMain::actPageImportExecute() {
+  const QStringList files = (g_dialogs.oldPageFiles ? g_dialogs.oldPageFiles : defaultOldPageFiles)(this);
+  if (files.isEmpty() || !CurrentSite) return;
+  if (files.size() == 1) {
+    ImportOldPageFile(files.first(), false);
+    RefreshStyleSheets();
+    return;
+  }
+  TfrmProgress progress;
+  progress.show();
+  for (const QString& f : files) {
+    progress.SetStatus(QFileInfo(f).fileName());
+    ImportOldPageFile(f, true);
+    QCoreApplication::processEvents();
+  }
+  progress.hide();
+  RefreshStyleSheets();
+  if (QTreeWidgetItem* root = pageRoot()) SelectPageNode(root->childCount() - 1);
+}
+
+void TfrmEditMain::actFileImportProjectExecute() {
+  if (!CurrentSite) return;
+  const QString file =
+      (g_dialogs.projectFile ? g_dialogs.projectFile : defaultProjectFile)(this, OpenPath);
+  if (file.isEmpty()) return;
+  ImportProjectPage(file);
+}
+
+// ---- choosing and adding the page ----------------------------------------------------------
+
+TXMLWebPage* TfrmEditMain::importTarget(const QString& name, std::unique_ptr<TXMLWebPage>* fresh) {
+  TXMLWebPage* existing = CurrentSite->FindPageByName(name);
+  // An empty start page is filled rather than joined by another.
+  if (existing && name == QLatin1String("index") && isEmptyPage(existing)) return existing;
+  *fresh = CurrentSite->NewPage();
+  (*fresh)->SetName(existing ? CurrentSite->NewUniqueName(name) : name);
+  return fresh->get();
+}
+
+void TfrmEditMain::addImportedPage(std::unique_ptr<TXMLWebPage> fresh, TXMLWebPage* reused, bool select) {
+  CurrentSite->SetModified(true);
+  if (fresh) {
+    fresh->SetPreviewsStale(true);
+    const QString name = fresh->GetName();
+    CurrentSite->AddPage(std::move(fresh));
+    CurrentSite->PagesChanged();
+    QTreeWidgetItem* root = pageRoot();
+    if (!root) return;
+    pageTreeFilling_ = true;
+    auto* item = new QTreeWidgetItem(root, {name});
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    pageTreeFilling_ = false;
+    if (select) SelectPageNode(root->childCount() - 1);
+    return;
+  }
+  if (!reused) return;
+  reused->SetPreviewsStale(true);
+  const int index = reused->GetPageIndex();
+  if (reused == currentPage_) {
+    // Shown again with what it holds now.
+    ClearSelection();
+    currentPage_ = nullptr;
+    SwitchToPage(index);
+  } else if (select) {
+    SelectPageNode(index);
+  }
+}
+
+void TfrmEditMain::reportLocalFiles(const QStringList& kept, const QStringList& dropped) {
+  QString text;
+  if (!kept.isEmpty())
+    text += QStringLiteral("The imported page uses these files of this computer:\r\n") +
+            kept.join(QStringLiteral("\r\n"));
+  if (!dropped.isEmpty()) {
+    if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("These files of the imported page were not found and were left out:\r\n") +
+            dropped.join(QStringLiteral("\r\n"));
+  }
+  if (!text.isEmpty()) ShowInfoMessageFor(this, text);
+}
+
+// ---- older page files ---------------------------------------------------------------------
+
+bool TfrmEditMain::ImportOldPageFile(const QString& fileName, bool batch) {
+  if (!CurrentSite) return false;
+  const QString name = QFileInfo(fileName).completeBaseName();
+  const QString folderName = IsPlainPathComponent(name) ? name : QStringLiteral("page");
+  const QString resources = IncludeTrailingSlash(ImportFolder) + folderName + QLatin1Char('/');
+  std::unique_ptr<TXMLWebPage> fresh;
+  TXMLWebPage* page = importTarget(name, &fresh);
+  if (!page->ImportOldPage(fileName, resources)) {
+    ShowInfoMessageFor(this, QStringLiteral("%1 is not a Tavolin V1.x file.").arg(fileName));
+    return false;
+  }
+  // Files the old page names on this computer stay only where they exist.
+  QStringList kept, dropped;
+  ConfineForeignReferences(page, QFileInfo(fileName).absolutePath(), &kept, &dropped);
+  TXMLWebPage* reused = fresh ? nullptr : page;
+  addImportedPage(std::move(fresh), reused, !batch);
+  reportLocalFiles(outside(kept, resources), dropped);
+  return true;
+}
+
+// ---- pages of other site files ---------------------------------------------------------------
+
+bool TfrmEditMain::ImportProjectPage(const QString& siteFile) {
+  if (!CurrentSite) return false;
+  TfrmImportProject dialog(this);
+  dialog.OpenSite(siteFile);
+  if (dialog.LoadFailed()) {
+    if (dialog.site() == nullptr && QFileInfo(siteFile).suffix().compare(QLatin1String("tvl"), Qt::CaseInsensitive) == 0)
+      ShowInfoMessageFor(this, QStringLiteral("A Tavolin V1.x file has no pages of a project: use "
+                                              "File > Import > Tavolin V1.x File... for it."));
+    return false;
+  }
+  const bool ok = (g_dialogs.projectPage ? g_dialogs.projectPage : defaultProjectPage)(&dialog);
+  if (!ok) return false;
+  TXMLWebPage* other = dialog.GetSelectedPage();
+  if (!other) return false;
+  auto page = CurrentSite->NewPage();
+  page->SetNode(CurrentSite->GetDocument().importElement(other->GetNode(), true));
+  page->SetId(CurrentSite->NewPageId());
+  page->SetName(CurrentSite->NewPageName());
+  page->SetPageIndex(CurrentSite->GetPageCount());
+  page->SetHtmlPublished(0);
+  page->SetFilesPublished(0);
+  page->AfterDuplicate();
+  const QString otherFolder = QFileInfo(siteFile).absolutePath();
+  QStringList kept, dropped;
+  ConfineForeignReferences(page.get(), otherFolder, &kept, &dropped);
+  addImportedPage(std::move(page), nullptr, true);
+  reportLocalFiles(outside(kept, otherFolder), dropped);
+  return true;
+}
+
+// ---- HTML pages -----------------------------------------------------------------------------
+
+HtmlPageReader* TfrmEditMain::WebParser() {
+  if (!webParser_) webParser_ = new HtmlPageReader(this);
+  return webParser_;
+}
+
+void TfrmEditMain::ImportHtmlPage(const QString& address) {
+  if (!CurrentSite || g_importRunning) return;
+  HtmlPageReader* parser = WebParser();
+  TfrmProgress progress;
+  ImportProgress = &progress;
+  // Every other window waits while the import runs.
+  QPointer<QWidget> active = QApplication::activeWindow();
+  QList<QPointer<QWidget>> disabled;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &progress && w != parser->view() && w->isEnabled()) {
+      w->setEnabled(false);
+      disabled << w;
+    }
+  progress.show();
+  g_importRunning = true;
+  progress.SetCancelAction([parser] {
+    g_importRunning = false;
+    parser->clear();
+  });
+  const auto cancelled = [&progress] { return progress.Cancelled(); };
+  const auto status = [&progress](const QString& text) {
+    if (g_importRunning && ImportProgress == &progress) progress.SetStatus(text);
+  };
+
+  progress.SetCaption(QStringLiteral("Opening web page, please wait..."));
+  const HtmlPageReader::LoadResult loaded = parser->load(address, cancelled, status);
+  progress.SetStatus(QString());
+  if (loaded != HtmlPageReader::LoadResult::Cancelled) {
+    THtmlDocument doc;
+    const bool opened = loaded != HtmlPageReader::LoadResult::Failed &&
+                        ParseHtmlSnapshot(parser->snapshot(), doc) && !progress.Cancelled() &&
+                        !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+    if (!opened && !progress.Cancelled()) {
+      progress.SetCaption(QStringLiteral("Opening failed or Invalid url address"));
+      QCoreApplication::processEvents();
+      waitUntil([] { return false; }, g_failurePauseMs);
+    } else if (opened) {
+      progress.SetCaption(QStringLiteral("Importing, please wait..."));
+      std::unique_ptr<TXMLWebPage> fresh;
+      TXMLWebPage* page = importTarget(PageNameFromUrl(doc.url), &fresh);
+      ImportDownloader downloads(cancelled, status);
+      bool ok = false;
+      try {
+        ok = page->ImportHtml(doc, &downloads);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      TXMLWebPage* reused = fresh ? nullptr : page;
+      // Cancelled while pictures came in: a new page is dropped.
+      if (ok && !(fresh && progress.Cancelled())) addImportedPage(std::move(fresh), reused, true);
+    }
+  }
+  // However the import ends, late browser events change nothing.
+  g_importRunning = false;
+  ImportProgress = nullptr;
+  parser->clear();
+  progress.hide();
+  for (const QPointer<QWidget>& w : disabled)
+    if (w) w->setEnabled(true);
+  if (active) active->activateWindow();
+}
+
+// ---- printing -------------------------------------------------------------------------------
+
+bool TfrmEditMain::PrintDesignView(const QString& pdfFile) {
+  QPrinter* printer = SessionPrinter();
+  // The spacer that keeps the design view tall would add empty pages.
+  DesignDocument* doc = wbEditor_->document();
+  DesignElement* spacer = nullptr;
+  for (DesignElement* e : doc->children())
+    if (e->kind() == DesignElementKind::Spacer) spacer = e;
+  const int spacerTop = spacer ? spacer->posTop() : 0;
+  if (spacer) spacer->setPosTop(1);
+  waitUntil([this] { return !wbEditor_->hasPendingWork(); }, 10000);
+  bool finished = false, ok = false;
+  QMetaObject::Connection c;
+  if (!pdfFile.isEmpty()) {
+    c = connect(wbEditor_->page(), &QWebEnginePage::pdfPrintingFinished, this,
+                [&](const QString&, bool success) {
+                  finished = true;
+                  ok = success;
+                });
+    wbEditor_->page()->printToPdf(pdfFile, printer->pageLayout());
+  } else {
+    c = connect(wbEditor_, &QWebEngineView::printFinished, this, [&](bool success) {
+      finished = true;
+      ok = success;
+    });
+    wbEditor_->print(printer);
+  }
+  waitUntil([&] { return finished; }, 120000);
+  disconnect(c);
+  if (spacer && doc->elementByKey(spacer->key())) spacer->setPosTop(spacerTop);
+  return finished && ok;
+}
+
+void TfrmEditMain::actFilePrintExecute() {
+  if (!currentPage_) return;
+  QPrinter* printer = SessionPrinter();
+  if (!(g_dialogs.print ? g_dialogs.print : defaultPrint)(this, printer)) return;
+  const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+  if (!PrintDesignView(toFile ? printer->outputFileName() : QString()))
+    ShowInfoMessageFor(this, QStringLiteral("The page could not be printed."));
+}
+
+void TfrmEditMain::actFilePageSetupExecute() {
+  (g_dialogs.pageSetup ? g_dialogs.pageSetup : defaultPageSetup)(this, SessionPrinter());
+}
+
+}  // namespace tavolin

@@ -1,0 +1,47 @@
+#pragma once
+// "Import HTML Page": a local HTML file or a web address to import as a page.
+// Whether the last import was from a local file is remembered while the
+// program runs.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tavolin {
+
+class TfrmImportHtml : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmImportHtml(QWidget* parent = nullptr);
+  ~TfrmImportHtml() override;
+
+  // The address, trimmed; a remote one without "://" gets "http://" in front.
+  QString GetUrl() const;
+  // The choice checks the address before the dialog closes.
+  void accept() override;
+
+  QRadioButton* rbLocal() const { return rbLocal_; }
+  QRadioButton* rbInternet() const { return rbInternet_; }
+  QLineEdit* edtUrl() const { return edtUrl_; }
+  QPushButton* btnBrowse() const { return btnBrowse_; }
+  void rbLocalClick();
+  void rbInternetClick();
+
+  // The last import's choice (false at start).
+  static bool LastWasLocal();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void btnBrowseClick();
+
+  QRadioButton* rbLocal_ = nullptr;
+  QRadioButton* rbInternet_ = nullptr;
+  QLineEdit* edtUrl_ = nullptr;
+  QPushButton* btnBrowse_ = nullptr;
+};
+
+}  // namespace tavolin
