@@ -31,6 +31,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
+#include "model/PreviewRenderer.h"
 #include "platform/MessageService.h"
 #include "publish/PublishRenderers.h"
 
@@ -564,6 +565,13 @@ TEST(DesignSelection, ResizingADrawnShapeDrawsItAgainIntoANewFile) {
   SelectFixture f;
   FakeRenderer renderer;
   SetPublishRenderer(&renderer);
+  // Undo must give back the old attributes as they were: no preview builder
+  // (an earlier test's export may have left one) redraws the shape after it.
+  struct NoPreviews {
+    IPreviewRenderer* old = GetPreviewRenderer();
+    NoPreviews() { SetPreviewRenderer(nullptr); }
+    ~NoPreviews() { SetPreviewRenderer(old); }
+  } noPreviews;
   struct Case {
     int kind;
     int fillstyle;
