@@ -267,12 +267,23 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
     formatFrom(first, y);
     return;
   }
+  // A resize keeps the item at the top of the visible area where it was.
+  int keptItem = -1, keptDistance = 0;
+  if (onlyResized && laidOut) {
+    const int top = std::clamp(FindLineStart(GetVOffs(), 1), 0, DrawItems.Count() - 1);
+    keptItem = DrawItems.GetItem(top)->ItemNo;
+    keptDistance = GetVOffs() - DrawItems.GetItem(top)->Top;
+  }
   if (onlyResized && !forceFormat && laidOut && int(texts_.size()) == ItemCount()) {
     int documentWidth = 0, textWidth = 0;
     computeWidths(documentWidth, textWidth);
     if (documentWidth == DocumentWidth && textWidth == TextWidth) return;
   }
   Format();
+  if (keptItem >= 0 && keptItem < ItemCount()) {
+    const int d = ItemToFirstDrawItem(keptItem);
+    ScrollTo(d >= 0 ? DrawItems.GetItem(d)->Top + keptDistance : 0, true);
+  }
 }
 
 void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted) {

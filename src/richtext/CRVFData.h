@@ -113,7 +113,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The full pass, or less: OnlyResized skips the work when the widths the
   // lines are broken at did not change (ForceFormat works anyway);
   // TailOnly lays out only the items added after the last pass, below the
-  // document (they start paragraphs of their own). Ignored while a pass runs.
+  // document (they start paragraphs of their own). A resized document
+  // scrolls so that the item at the top of the visible area stays there.
+  // Ignored while a pass runs.
   void FormatEx(bool onlyResized, bool forceFormat, bool tailOnly);
   // The partial pass after an edit: the draw items first..last cover whole
   // paragraphs as they were laid out; itemsInserted items were inserted

@@ -293,3 +293,42 @@ TEST(RVFormatPasses, OnlyResizedWorksWhenTheWidthsChange) {
   f.doc.Format();
   EXPECT_TRUE(resized == records(f.doc));
 }
+
+namespace {
+
+// A document in a scrolled area: it reports its offset and records scrolls.
+class ScrolledDoc : public TCustomRVFormattedData {
+ public:
+  int VOffs = 0;
+  std::vector<int> Scrolls;
+  int GetVOffs() const override { return VOffs; }
+  void ScrollTo(int y, bool) override { Scrolls.push_back(y); }
+};
+
+}  // namespace
+
+TEST(RVFormatPasses, ResizeKeepsTheTopVisibleItemInPlace) {
+  TRVStyle style;
+  ScrolledDoc doc;
+  doc.SetRVStyle(&style);
+  doc.AreaWidth = 400;
+  for (int i = 0; i < 12; ++i)
+    doc.AddTextItem("paragraph " + QByteArray::number(i) + " with words enough to wrap when narrow", 0, 0);
+  doc.Format();
+  // Scrolled into the middle: the line search steps back from the offset.
+  doc.VOffs = doc.DrawItems.GetItem(doc.ItemToFirstDrawItem(6))->Top + 4;
+  const int top = std::clamp(doc.FindLineStart(doc.VOffs, 1), 0, doc.DrawItems.Count() - 1);
+  const int item = doc.DrawItems.GetItem(top)->ItemNo;
+  const int distance = doc.VOffs - doc.DrawItems.GetItem(top)->Top;
+  doc.AreaWidth = 150;
+  doc.FormatEx(true, false, false);
+  ASSERT_EQ(doc.Scrolls.size(), 1u);
+  EXPECT_EQ(doc.Scrolls[0], doc.DrawItems.GetItem(doc.ItemToFirstDrawItem(item))->Top + distance);
+  EXPECT_GT(doc.Scrolls[0], doc.VOffs);  // narrower lines: the item moved down
+  // The same widths: no pass, the position is kept as it is.
+  doc.FormatEx(true, false, false);
+  ASSERT_EQ(doc.Scrolls.size(), 1u);
+  // A full pass that is not a resize does not scroll.
+  doc.FormatEx(false, true, false);
+  EXPECT_EQ(doc.Scrolls.size(), 1u);
+}
