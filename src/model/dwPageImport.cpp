@@ -160,8 +160,8 @@ namespace {
 
 class OldPageImport {
  public:
-  OldPageImport(TXMLWebPage* page, const QString& resourceFolder)
-      : page_(page), folder_(IncludeTrailingSlash(LocalPathOf(resourceFolder))) {}
+  explicit OldPageImport(const QString& resourceFolder)
+      : folder_(IncludeTrailingSlash(LocalPathOf(resourceFolder))) {}
 
   // Decodes an embedded file (data attribute) into the resource folder and
   // points the path attributes at it.
@@ -198,7 +198,6 @@ class OldPageImport {
     return WriteFileAtomic(folder_ + name, bytes) ? folder_ + name : QString();
   }
 
-  TXMLWebPage* page_;
   QString folder_;
 };
 
@@ -231,7 +230,7 @@ bool TXMLWebPage::ImportOldPage(const QString& fileName, const QString& resource
     LoadComponents();
 
     if (!ForceFolder(LocalPathOf(resourceFolder))) return false;
-    OldPageImport decoder(this, resourceFolder);
+    OldPageImport decoder(resourceFolder);
     decoder.decode(body_, QStringLiteral("bgimagedata"), QStringLiteral("bgimage"),
                    QStringLiteral("bgpreview"));
 
