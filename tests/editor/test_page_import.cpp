@@ -557,3 +557,41 @@ TEST(PagePrint, CurrentPagePrintsIntoAPdfWithItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- downloads ---------------------------------------------------------------------------------
+
+TEST(ImportDownloads, OnlyWholeWebFilesWithinTheLimits) {
+  LocalHttpServer server;
+  const QByteArray small = png(4, 4);
+  server.serve("/a.png", "image/png", small);
+  server.serve("/big.png", "image/png", QByteArray(ImportDownloader::MaxFileBytes + 1, 'x'));
+  const QString dir = makeTempDir("downloads");
+  ImportDownloader downloads;
+  const struct {
+    QString url;
+    bool ok;
+  } cases[] = {
+      {server.url("/a.png"), true},
+      {server.url("/missing.png"), false},       // 404
+      {server.url("/big.png"), false},           // larger than a file may be
+      {"ftp://127.0.0.1:1/a.png", false},        // not a web address
+      {QUrl::fromLocalFile(dir + "x").toString(), false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString file = dir + QString::number(n++);
+    EXPECT_EQ(downloads.Download(c.url, file), c.ok) << c.url.toStdString();
+    // A failed download leaves no file behind.
+    EXPECT_EQ(QFileInfo::exists(file), c.ok) << c.url.toStdString();
+  }
+  QFile f(dir + "0");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), small);
+  // A cancelled import downloads nothing more.
+  ImportDownloader cancelled([] { return true; });
+  EXPECT_FALSE(cancelled.Download(server.url("/a.png"), dir + "c"));
+}
+
+}  // namespace
