@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
 #include <QPen>
 
 #include <cmath>
@@ -181,7 +183,19 @@ void TRVDrawer::DrawText(int x, int y, const QString& s, TColor color) {
   if (!painter_ || s.isEmpty() || color == clNone) return;
   painter_->setFont(font_);
   painter_->setPen(RVQColor(color));
-  painter_->drawText(QPointF(x, y + metrics_.ascent()), Shown(s));
+  const QPointF at(x, y + metrics_.ascent());
+  // A preview squeezed far more one way than the other would ask the glyph
+  // cache for glyphs with no rows or columns; such text is drawn as outlines.
+  const QTransform t = painter_->combinedTransform();
+  const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+  const double px = font_.pixelSize() > 0 ? font_.pixelSize() : metrics_.height();
+  if (sx * px < 2 || sy * px < 2 || sx > 2 * sy || sy > 2 * sx) {
+    QPainterPath path;
+    path.addText(at, font_, Shown(s));
+    painter_->fillPath(path, RVQColor(color));
+    return;
+  }
+  painter_->drawText(at, Shown(s));
 }
 
 void TRVDrawer::FillRect(int left, int top, int width, int height, TColor color) {

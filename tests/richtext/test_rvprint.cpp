@@ -712,3 +712,34 @@ TEST(RVPrintRoutines, StoredLayoutsContinueListsAndScreenOverride) {
   r.doc.PrepareScaling(&device);
   EXPECT_EQ(ScreenToDeviceX(100, r.doc.ScreenAndDevice), 200);
 }
+
+TEST(RVPageDrawing, PreviewSqueezedOneWayStillDrawsItsText) {
+  Report r;
+  r.style.TextStyles().Items(0)->Size = 28;
+  r.style.TextStyles().Items(0)->Style = fsBold;
+  r.doc.AddTextItem("WWWW MMMM", 0, 0);
+  r.paginate(300, 200);
+  // Squeezed flat and squeezed thin: glyphs of less than a row or a column.
+  for (const QRect& rect : {QRect(0, 0, 600, 4), QRect(0, 0, 3, 400), QRect(0, 0, 300, 200)}) {
+    r.paginate(300, 200);
+    QImage img(600, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      r.helper.DrawPreview(1, p, rect);
+    }
+    int marked = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x) marked += img.pixel(x, y) != qRgb(255, 255, 255);
+    // Reaching here at all is the point for the squeezed ones.
+    if (rect.width() > 10 && rect.height() > 10) EXPECT_GT(marked, 500);
+  }
+  // A page one pixel wide previewed in a square: glyphs sixty times wider than high.
+  r.paginate(1, 1192);
+  QImage img(64, 64, QImage::Format_RGB32);
+  QPainter p(&img);
+  for (int page = 1; page <= r.doc.Pages.Count(); ++page) {
+    r.helper.DrawPage(page, p, false, 1192);
+    r.helper.DrawPreview(page, p, QRect(0, 0, 64, 64));
+  }
+}
