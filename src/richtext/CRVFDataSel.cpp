@@ -211,7 +211,7 @@ int TCustomRVFormattedData::FindLineStart(int y, int mode) const {
   const int count = DrawItems.Count();
   if (count == 0 || DrawItems.GetItem(0)->Top >= y) return 0;
   if (mode == 3 && y > DrawItems.GetItem(count - 1)->Top) return count - 1;
-  if (mode == 2) return 1;
+  if (mode == 2) return std::min(1, count - 1);
   int lo = 1, hi = count - 1;
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
@@ -241,7 +241,7 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
   if (count == 0 || !GetRVStyle()) return;
   int found = 0;
   const TRVDrawLineInfo* d0 = DrawItems.GetItem(0);
-  if (y >= d0->Top + d0->Height) {
+  if (y >= d0->Top + d0->Height && count > 1) {
     int lo = 1, hi = count - 1;
     while (lo < hi) {
       const int mid = (lo + hi + 1) / 2;

@@ -591,3 +591,20 @@ TEST(RichTextControl, LiveSpellingMarksOnlyWhatTheCheckerRejects) {
     EXPECT_EQ(got, c.words) << c.text;
   }
 }
+
+TEST(RichTextControl, HitTestsOnADocumentOfOnePiece) {
+  // Points below, above and beside the only piece land on it.
+  Viewer v(false);
+  v.rt.AddTextItem(QStringLiteral("only"), 0, 0);
+  v.rt.Format();
+  ASSERT_EQ(v.d()->DrawItems.Count(), 1);
+  const QPoint pts[] = {{-50, -50}, {2, 2}, {300, 200}, {2, 5000}};
+  for (const QPoint& p : pts) {
+    int offs, no;
+    v.d()->FindDrawItemAtPos(p.x(), p.y(), false, offs, no);
+    EXPECT_EQ(no, 0);
+    EXPECT_GE(offs, 1);
+    EXPECT_LE(offs, 5);
+  }
+  EXPECT_EQ(v.d()->FindLineStart(5000, 2), 0);
+}
