@@ -608,3 +608,52 @@ TEST(RichTextControl, HitTestsOnADocumentOfOnePiece) {
   }
   EXPECT_EQ(v.d()->FindLineStart(5000, 2), 0);
 }
+
+TEST(RichTextControl, HoveredHyperlinkIsDrawnInItsHoverColourOnAllPieces) {
+  Viewer v(false);
+  v.style->TextStyles().Items(3)->HoverColor = 0x00FF00;  // green (BGR)
+  v.rt.resize(90, 300);  // the link wraps over several lines
+  v.rt.AddTextItem(QStringLiteral("plain"), 0, 0);
+  v.rt.AddTextItem(QStringLiteral("wwwwwww wwwwwww wwwwwww"), 3, 0);
+  v.rt.Format();
+  int firstPiece = v.rt.GetItem(1)->DrawItemNo, pieces = 0;
+  for (int i = firstPiece; i < v.d()->DrawItems.Count(); ++i) pieces += v.d()->DrawItems.GetItem(i)->ItemNo == 1;
+  ASSERT_GE(pieces, 2);
+  auto greenIn = [&](const QImage& img, const TRVDrawLineInfo* di) {
+    int n = 0;
+    for (int y = di->Top; y < di->Top + di->Height; ++y)
+      for (int x = di->Left; x < di->Left + di->Width; ++x) {
+        const QColor c = img.pixelColor(x - v.d()->GetHOffs(), y - v.d()->GetVOffs());
+        n += c.green() > 150 && c.red() < 100 && c.blue() < 100;
+      }
+    return n;
+  };
+  QImage img = v.rt.viewport()->grab().toImage();
+  EXPECT_EQ(greenIn(img, v.d()->DrawItems.GetItem(firstPiece)), 0);
+  v.move(v.at(1, 2), Qt::NoButton);
+  img = v.rt.viewport()->grab().toImage();
+  for (int i = 0; i < pieces; ++i) EXPECT_GT(greenIn(img, v.d()->DrawItems.GetItem(firstPiece + i)), 5) << i;
+  v.move(v.at(0, 2), Qt::NoButton);
+  img = v.rt.viewport()->grab().toImage();
+  EXPECT_EQ(greenIn(img, v.d()->DrawItems.GetItem(firstPiece)), 0);
+}
+
+TEST(RichTextControl, LiveSpellingSkipsAddressesInHyperlinks) {
+  Viewer v(false);
+  v.rt.AddTextItem(QStringLiteral("www.example.org"), 3, 0);
+  v.rt.AddTextItem(QStringLiteral("www.example.org"), 0, 0);
+  v.rt.Format();
+  QStringList asked;
+  v.rt.OnSpellingCheck = [&](TCustomRichText*, const QString& w, int, bool& bad) {
+    asked << w;
+    bad = true;
+  };
+  v.rt.StartLiveSpelling();
+  EXPECT_EQ(v.rt.GetItem(0)->WordPainters(), nullptr);
+  ASSERT_NE(v.rt.GetItem(1)->WordPainters(), nullptr);
+  EXPECT_EQ(asked, (QStringList{"www", "example", "org"}));
+  // Without a checker, nothing starts.
+  Viewer w;
+  w.rt.StartLiveSpelling();
+  EXPECT_FALSE(w.rt.LiveSpellingActive());
+}
