@@ -657,3 +657,37 @@ TEST(RichTextControl, LiveSpellingSkipsAddressesInHyperlinks) {
   w.rt.StartLiveSpelling();
   EXPECT_FALSE(w.rt.LiveSpellingActive());
 }
+
+TEST(RichTextControl, ProtectionQueriesBeforeInsertion) {
+  Viewer v(false);
+  TFontInfos& t = v.style->TextStyles();
+  const int sticking = t.Count();
+  t.Add()->Protection = rvprSticking;
+  const int top = t.Count();
+  t.Add()->Protection = rvprStickToTop | rvprModifyProtect;
+  const int readOnlyPara = v.style->ParaStyles().Count();
+  v.style->ParaStyles().Add()->Options = rvpaoReadOnly;
+  v.rt.AddTextItem(QStringLiteral("first"), top, 0);       // 0
+  v.rt.AddTextItem(QStringLiteral("a"), sticking, 0);      // 1
+  v.rt.AddTextItem(QStringLiteral("b"), sticking, -1);     // 2
+  v.rt.AddTextItem(QStringLiteral("plain"), 0, -1);        // 3
+  v.rt.AddTextItem(QStringLiteral("locked"), 0, readOnlyPara);  // 4
+  v.rt.Format();
+  struct Case {
+    int itemNo, offs;
+    bool allowed;
+  } cases[] = {
+      {0, 1, false},  // before the first item, which sticks to the top
+      {0, 3, false},  // inside a modify-protected item
+      {1, 2, false},  // after "a": "a" and "b" stick together
+      {2, 1, false},  // before "b": the same boundary
+      {2, 2, true},   // after "b": plain text follows
+      {3, 3, true},
+      {4, 2, false},  // a read-only paragraph
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(v.d()->IsInsertionAllowed(c.itemNo, c.offs), c.allowed) << c.itemNo << ":" << c.offs;
+  EXPECT_TRUE(v.d()->IsSticking(-1, true));
+  EXPECT_TRUE(v.d()->IsSticking(1, true));
+  EXPECT_FALSE(v.d()->IsSticking(2, true));
+}
