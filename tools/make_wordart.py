@@ -109,24 +109,29 @@ def presets(files):
         return dict(Texture=1, TextureMode=0, TexturePicture=name + ".png",
                     PictureData=base64.b64encode(files[name]).decode("ascii"), **more)
 
+    def solid(top, bottom, style=2):
+        # The editor writes the text in its own font colour, so a preset's
+        # colour lives in its gradient, which the editor keeps.
+        return dict(Gradual=1, GradualStyle=style, GradualStartColor=top, GradualEndColor=bottom)
+
     return [
-        preset(colour="#1F4E79"),
-        preset(font="Times New Roman", size=22, colour="#7B1FA2", style=3),
+        preset(**solid("#2E6DA4", "#1F4E79")),
+        preset(font="Times New Roman", size=22, style=3, **solid("#9C27B0", "#6A1B9A")),
         preset(Gradual=1, GradualStartColor="#FF6F00", GradualEndColor="#C62828"),
         preset(Gradual=1, GradualStyle=2, GradualStartColor="#81D4FA", GradualEndColor="#0D47A1"),
-        preset(colour="#2E7D32", Shadow=1, ShadowColor="#808080", ShadowBlur=40),
-        preset(colour="#000000", Outline=1, size=24),
+        preset(Shadow=1, ShadowColor="#808080", ShadowBlur=40, **solid("#43A047", "#1B5E20")),
+        preset(Outline=1, size=18, **solid("#37474F", "#000000")),
         preset(Gradual=1, GradualStyle=4, GradualStartColor="#FFFFFF", GradualEndColor="#6A1B9A",
                Shadow=1, ShadowOffsetX=3, ShadowOffsetY=3),
-        preset(colour="#C62828", Angle=15),
+        preset(Angle=15, **solid("#E53935", "#B71C1C")),
         preset(**textured("marble", Shadow=1, ShadowBlur=30)),
         preset(**textured("wood")),
-        preset(font="Times New Roman", size=24, **textured("gold", Shadow=1, ShadowColor="#5D4037")),
-        preset(**textured("water", Outline=0)),
-        preset(colour="#37474F", Blur=8, Alpha=80),
-        preset(colour="#00838F", Noise=60, Shadow=1, ShadowOffsetX=4, ShadowOffsetY=4, ShadowAlpha=50),
-        preset(colour="#E65100", Spray=2),
-        preset(font="Courier New", size=22, **textured("fire", Shadow=1, ShadowColor="#3E2723", ShadowBlur=20)),
+        preset(font="Times New Roman", size=22, **textured("gold", Shadow=1, ShadowColor="#5D4037")),
+        preset(**textured("water")),
+        preset(Blur=8, Alpha=80, **solid("#546E7A", "#263238")),
+        preset(Noise=60, Shadow=1, ShadowOffsetX=4, ShadowOffsetY=4, ShadowAlpha=50, **solid("#00ACC1", "#006064")),
+        preset(Spray=2, **solid("#FB8C00", "#E65100")),
+        preset(font="Courier New", size=17, **textured("fire", Shadow=1, ShadowColor="#3E2723", ShadowBlur=20)),
     ]
 
 

@@ -123,6 +123,13 @@ TEST_F(ArtTextDialogTest, GalleryCellsPastTheLastPresetChooseNothing) {
   // Cells outside the grid are not taken.
   gallery.SelectCell(2, 0);
   EXPECT_EQ(gallery.SelectedRow(), 1);
+  // A long library scrolls past five rows instead of growing off the screen.
+  TfrmArtTextSelector tall(nullptr, writeFile("tall.Lib", library(30)));
+  EXPECT_EQ(tall.RowCount(), 8);
+  EXPECT_EQ(tall.pnlContainer->height(), 5 * 90 + 5 + 2);
+  tall.SelectCell(7, 1);
+  ASSERT_NE(tall.GetSelectedArtText(), nullptr);
+  EXPECT_EQ(tall.GetSelectedArtText()->Text(), "P29");
   // A double click closes with OK.
   test::answerNextDialog<TfrmArtTextSelector>([](TfrmArtTextSelector* g) {
     g->SelectCell(0, 2);
