@@ -202,6 +202,7 @@ int TCustomRVFormattedData::GetDocumentMinWidth() const {
       }
     } else if (isFullLine(item)) {
       indent = 0;
+      w = item->GetMinWidth();
     } else if (auto* rect = dynamic_cast<const TRVNonTextItemInfo*>(item)) {
       if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker) w = rect->GetWidth();
     }
@@ -564,6 +565,7 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
     // Other full-width objects (tables) keep their own size here.
     const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
     s.AvailWidth = TextWidth - para->LeftIndent - para->RightIndent;
+    item->OnDocWidthChange(s.AvailWidth);
     int x = LeftMargin + para->LeftIndent;
     auto* rect = dynamic_cast<TRVNonTextItemInfo*>(item);
     const int w = rect ? rect->GetWidth() : 0, h = rect ? rect->GetHeight() : 0;
@@ -1055,6 +1057,12 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
       break;
     }
     default:
+      if (dr.Painter()) {
+        QPainter& p = *dr.Painter();
+        const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect()
+                                           : QRect(x, y, di.Width, di.Height);
+        item->PaintFullWidth(p, x, y, clip, Color);
+      }
       break;
   }
   paintObjectState(dr, drawItemNo, di, x, y);

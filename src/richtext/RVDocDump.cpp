@@ -6,6 +6,7 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 namespace tavolin {
@@ -129,6 +130,17 @@ QString DumpItems(const TCustomRVData& doc) {
           ts << "tab style " << static_cast<const TRVTabItemInfo*>(item)->TextStyleNo;
           break;
         }
+        case rvsTable:
+          if (auto* t = dynamic_cast<const TRVTableItemInfo*>(item)) {
+            ts << "table " << bytesText(text) << " " << t->RowCount() << "x" << t->ColCount();
+            for (int r = 0; r < t->RowCount(); ++r)
+              for (int c = 0; c < t->ColCount(); ++c)
+                if (const TRVTableCellData* cell = t->GetCell(r, c))
+                  ts << " [" << r << "," << c << " " << cell->SpannedRows << "x" << cell->SpannedColumns
+                     << " " << bytesText(cell->SaveTextToBytes(0, false, false, false)) << "]";
+            break;
+          }
+          [[fallthrough]];
         default: {
           auto* r = dynamic_cast<const TRVRawRecordItemInfo*>(item);
           ts << (item->StyleNo == rvsTable ? "table " : item->StyleNo == rvsComponent ? "control " : "object ")

@@ -10,6 +10,7 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 
 namespace tavolin {
 
@@ -976,8 +977,7 @@ TCustomRVItemInfo* CreateRichTextItem(int styleNo, TCustomRVData* rvData) {
       default: {
         const auto it = registry().constFind(styleNo);
         if (it != registry().constEnd()) return it.value()(rvData, styleNo);
-        // Tables are kept as their bytes until a class is registered for them.
-        if (styleNo == rvsTable) item = new TRVRawRecordItemInfo(rvData, rvsTable);
+        if (styleNo == rvsTable) item = CreateTableItem(rvData);
         break;
       }
     }

@@ -9,7 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PlatformColors.h"
 #include "richtext/RVTypes.h"
+
+class QPainter;
+class QRect;
 
 namespace tavolin {
 
@@ -140,6 +144,12 @@ class TCustomRVItemInfo {
     return nullptr;
   }
   virtual void SetAssociatedTextStyleNo(int) {}
+  // Objects that size themselves by their line (tables): laid out for the
+  // width the line offers, the narrowest width they fit, painted at (left, top).
+  virtual void OnDocWidthChange(int /*docWidth*/) {}
+  virtual int GetMinWidth() const { return 0; }
+  virtual void PaintFullWidth(QPainter&, int /*left*/, int /*top*/, const QRect& /*clip*/,
+                              TColor /*docColor*/) const {}
   virtual bool GetBoolValue(int prop) const;
   virtual bool GetBoolValueEx(int prop, const TRVStyle* style) const;
   virtual void AssignItem(const TCustomRVItemInfo& source);
@@ -397,8 +407,8 @@ struct TRVRawLine {
   bool operator==(const TRVRawLine&) const = default;
 };
 
-// An object whose record the engine does not interpret (embedded controls
-// and, until tables are built, tables): the header tail and the data lines
+// An object whose record the engine does not interpret (embedded
+// controls): the header tail and the data lines
 // after the name are kept byte for byte and written back unchanged. No class
 // is ever created from a name stored in a document.
 class TRVRawRecordItemInfo : public TRVRectItemInfo {

@@ -6,6 +6,7 @@
 #include "RVDocTestUtil.h"
 #include "richtext/RVClasses.h"
 #include "richtext/RVMarker.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 #include <QFile>
@@ -53,9 +54,9 @@ TEST(RVItemRegistry, RegistrationRulesAndFactory) {
   EXPECT_EQ(text->StyleNo, 5);
   std::unique_ptr<TCustomRVItemInfo> reg(CreateRichTextItem(-77, nullptr));
   EXPECT_EQ(reg->StyleNo, -77);
-  // Tables are kept as bytes until their class exists.
   std::unique_ptr<TCustomRVItemInfo> table(CreateRichTextItem(rvsTable, nullptr));
-  ASSERT_NE(dynamic_cast<TRVRawRecordItemInfo*>(table.get()), nullptr);
+  ASSERT_NE(dynamic_cast<TRVTableItemInfo*>(table.get()), nullptr);
+  EXPECT_EQ(table->StyleNo, rvsTable);
   EXPECT_TRUE(table->GetBoolValue(rvbpFullWidth));
 }
 

@@ -12,6 +12,7 @@
 #include "richtext/RVFMisc.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVMarker.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 using namespace tavolin;
@@ -109,10 +110,11 @@ void fillEverything(TCustomRVData& d) {
   d.AddTextItem("nested", 0, -1);
   d.SetParaListMarker(-1, 1, false, 1, 1, 0);
   d.AddTextW(QStringLiteral("bullet \u00E9"), 2, -1);
-  auto* table = new TRVRawRecordItemInfo(&d, rvsTable);
+  auto* table = new TRVTableItemInfo(2, 3, &d);
   table->ParaNo = 0;
-  table->RecordReadMode = 2;
-  table->Lines = {{false, "rows=2"}, {false, "1"}, {true, QByteArray("\x0E\x01\x00\x00\r\n\x29\x20", 8)}};
+  table->Rows.MergeCells(0, 0, 2, 1, false, false);
+  table->GetCell(1, 2)->Clear();
+  table->GetCell(1, 2)->AddTextItem("cell", 1, 0);
   d.AppendItem("table1", table);
   auto* control = new TRVRawRecordItemInfo(&d, rvsComponent);
   control->ParaNo = 0;

@@ -1,0 +1,298 @@
+#pragma once
+// The table item: a full-line item holding a rectangular grid of cells, each
+// cell a rich-text document of its own. Merged cells sit at the top-left of
+// their rectangle; the other positions of the rectangle hold null. The grid
+// operations keep that shape; the table body is stored in RVF through the
+// binary property stream.
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+#include "richtext/RVDataList.h"
+#include "richtext/RVStyle.h"
+
+class QPainter;
+
+namespace tavolin {
+
+class TRVTableItemInfo;
+class TRVTableRows;
+class TRVTableRow;
+class TRVGraphic;
+
+// Options bits.
+enum : quint16 {
+  rvtoEditing = 1 << 0,
+  rvtoRowSizing = 1 << 1,
+  rvtoColSizing = 1 << 2,
+  rvtoRowSelect = 1 << 3,
+  rvtoColSelect = 1 << 4,
+  rvtoRTFSaveCellPixelBestWidth = 1 << 5,
+  rvtoRTFAllowAutofit = 1 << 6,
+  rvtoHideGridLines = 1 << 7,
+  rvtoOverlappingCorners = 1 << 8,
+  rvtoCellBelowBorders = 1 << 9,
+  rvtoIgnoreContentWidth = 1 << 10,
+  rvtoIgnoreContentHeight = 1 << 11,
+};
+// PrintOptions bits.
+enum : quint8 { rvtoHalftoneBorders = 1, rvtoRowsSplit = 2, rvtoWhiteBackground = 4 };
+
+enum TRVCellVAlign { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
+enum TRVTableBorderStyle { rvtbRaised, rvtbLowered, rvtbColor, rvtbRaisedColor, rvtbLoweredColor };
+enum TRVItemBackgroundStyle { rvbsColor, rvbsStretched, rvbsTiled, rvbsCentered };
+
+// Table state flags.
+enum : quint16 {
+  rvtsInserted = 0x1,
+  rvtsEditMode = 0x2,
+  rvtsFormatInvalid = 0x4,
+  rvtsJustCreated = 0x40,
+};
+
+// A stored table may not hold more cell positions than this, nor nest deeper.
+inline constexpr int rvMaxTableCells = 10000;
+inline constexpr int rvMaxTableNesting = 16;
+
+class TRVTableCellData : public TRVItemFormattedData {
+ public:
+  explicit TRVTableCellData(TRVTableRow* row);
+  ~TRVTableCellData() override;
+
+  TRVTableRow* Row() const;
+  TRVTableItemInfo* GetTable() const;
+  bool HasContent(bool strict) const;
+  // Colours, borders, alignment and background; the widths divided when asked.
+  void AssignProperties(const TRVTableCellData& source, bool divide, int colDivisor, int rowDivisor);
+  void AssignPosition(const TRVTableCellData& source) {
+    Left = source.Left;
+    Top = source.Top;
+    Width = source.Width;
+    Height = source.Height;
+  }
+  bool IsTransparent() const { return Color == clNone; }
+  void SetBackgroundImage(const TRVGraphic* image);
+  const TRVGraphic* BackgroundImage() const { return backgroundImage_.get(); }
+
+  quint32 GetOptions() const override { return TCustomRVData::GetOptions() & ~rvoClientTextWidth; }
+  int GetAreaWidth() const override;
+  int GetAreaHeight() const override;
+
+  TColor Color = clNone;
+  int VAlign = rvcVDefault;
+  qint32 BestWidth = 0;
+  qint32 BestHeight = 0;
+  qint32 SpannedRows = 1, SpannedColumns = 1;
+  qint32 Left = 0, Top = 0, Width = 0, Height = 0;
+  TRVBooleanRect VisibleBorders;
+  TColor BorderColor = clNone;
+  TColor BorderLightColor = clNone;
+  int BackgroundStyle = rvbsColor;
+  QString BackgroundImageFileName;
+  TColor TVLDColor = clNone, TVLBColor = clNone, TVLLColor = clNone;
+  // The content's offset below the cell's content top (vertical alignment).
+  int ContentVOffset = 0;
+  // The minimum width the last layout pass took from this cell.
+  int MinWidthCache = -1;
+
+ private:
+  std::unique_ptr<TRVGraphic> backgroundImage_;
+};
+
+// One row: its cells, null where a merged cell covers the position.
+class TRVTableRow : public TRVDataList {
+ public:
+  explicit TRVTableRow(TRVTableRows* rows) : Rows(rows) {}
+  ~TRVTableRow() override;
+  TRVTableRow(const TRVTableRow&) = delete;
+  TRVTableRow& operator=(const TRVTableRow&) = delete;
+
+  TCustomRVData* GetParentRVData() const override;
+  int Count() const { return static_cast<int>(cells_.size()); }
+  TRVTableCellData* Cell(int col) const { return cells_[size_t(col)]; }
+  TRVTableCellData* Add();
+  TRVTableCellData* Insert(int index);
+  void InsertEmpty(int index) { cells_.insert(cells_.begin() + index, nullptr); }
+  void InsertCell(int index, TRVTableCellData* cell);
+  // Replaces an entry without freeing the old one.
+  void PutCell(int index, TRVTableCellData* cell);
+  // Frees the cell at index and leaves null there.
+  void FreeCell(int index);
+  void Remove(int index);  // frees the entry and removes it
+
+  int VAlign = rvcTop;
+  TRVTableRows* Rows = nullptr;
+
+ private:
+  std::vector<TRVTableCellData*> cells_;
+};
+
+class TRVTableRows {
+ public:
+  explicit TRVTableRows(TRVTableItemInfo* table) : Table(table) {}
+  ~TRVTableRows() { Clear(); }
+  TRVTableRows(const TRVTableRows&) = delete;
+  TRVTableRows& operator=(const TRVTableRows&) = delete;
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  TRVTableRow* GetItem(int index) const { return rows_[size_t(index)]; }
+  int ColCount() const { return rows_.empty() ? 0 : rows_[0]->Count(); }
+  bool IsEmpty() const { return rows_.empty() || rows_[0]->Count() == 0; }
+  TRVTableCellData* Cell(int r, int c) const { return rows_[size_t(r)]->Cell(c); }
+  void Clear();
+  void Reset(int rowCount, int colCount);
+  TRVTableRow* Add(int colCount);
+  TRVTableRow* Insert(int index, int colCount);
+  // The cell whose rectangle holds (r, c), with its own position.
+  TRVTableCellData* GetCoveringCell(int r, int c, int& mainRow, int& mainCol) const;
+
+  // Grid operations (nothing recorded).
+  void InsertRows(int index, int count, int copyIndex, bool divide);
+  void InsertCols(int index, int count, int copyIndex, bool divide);
+  void DeleteRows(int row, int count, bool shrink);
+  void DeleteCols(int col, int count, bool shrink);
+  bool NormalizeMergeRect(int topRow, int leftCol, int& colSpan, int& rowSpan) const;
+  bool CanMergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole) const;
+  // False (nothing changed) when the rectangle cannot be merged.
+  bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole,
+                  bool combineWidths);
+  void UnmergeCell(int row, int col, bool rows, bool cols);
+  int SplitCellVertically(int row, int col, int parts);
+  int SplitCellHorizontally(int row, int col, int parts);
+  qint32 GetRangeBestWidth(int topRow, int leftCol, int colCount, int rowCount) const;
+  bool HasEmptyCols(int firstCol, int lastCol, int r1a, int r1b, int r2a, int r2b) const;
+  bool HasEmptyRows(int firstRow, int lastRow, int c1a, int c1b, int c2a, int c2b) const;
+  // Every cell gets one empty text item again.
+  void ClearCells(const std::vector<std::pair<int, int>>& positions);
+
+  // The grid's shape rules; an empty string when they hold, else what is wrong.
+  QByteArray CheckInvariants() const;
+
+  TCustomRVData* HostRVData = nullptr;
+  TRVTableItemInfo* Table = nullptr;
+
+ private:
+  std::vector<TRVTableRow*> rows_;
+};
+
+struct TRVTableItemFormattingInfo {
+  std::vector<int> ContentWidths, ContentHeights, ColumnLefts, RowTops;
+  int Width = 0, Height = 0;
+};
+
+class TRVTableItemInfo : public TRVFullLineItemInfo {
+ public:
+  explicit TRVTableItemInfo(TCustomRVData* rvData = nullptr);
+  TRVTableItemInfo(int rowCount, int colCount, TCustomRVData* rvData);
+  ~TRVTableItemInfo() override;
+
+  TCustomRVItemInfo* CreateNew(TCustomRVData* d) const override { return new TRVTableItemInfo(d); }
+  bool GetBoolValue(int prop) const override;
+  bool GetBoolValueEx(int prop, const TRVStyle* style) const override;
+  void AssignItem(const TCustomRVItemInfo& source) override;
+  int GetWidth() const override { return Formatting.Width; }
+  int GetHeight() const override { return Formatting.Height; }
+  QByteArray AsText(int lineWidth, TCustomRVData* rvData, const QByteArray& text, bool textOnly,
+                    bool unicode) const override;
+  void Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) override;
+  void Inserted(TCustomRVData* rvData, int itemNo) override;
+  void BeforeLoading(int fileFormat) override;
+  void MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
+                       TRVIntegerList& usedList) const override;
+  void UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
+                    const TRVIntegerList& listMap) override;
+
+  // RVF.
+  int GetRVFExtraPropertyCount() const override;
+  void SaveRVFExtraProperties(QByteArray& stream) const override;
+  bool SetExtraStrProperty(int prop, const QByteArray& value) override;
+  bool GetExtraStrProperty(int prop, QByteArray& value) const override;
+  bool ReadRVFLine(const QByteArray& s, TCustomRVData* rvData, int recordReadMode, int lineNo,
+                   int lineCount, QByteArray& name, int& readMode, int& readState) override;
+  void SaveRVF(QByteArray& stream, const TCustomRVData* rvData, int itemNo,
+               const QByteArray& paraNo, const QByteArray& name,
+               bool forceSameAsPrev) const override;
+  // The component stream of the table body, and back. Reading rejects a
+  // malformed or hostile body (false) and leaves the table empty then.
+  QByteArray SaveBody() const;
+  bool LoadBody(const QByteArray& body, TCustomRVData* rvData);
+
+  // Grid access.
+  int RowCount() const { return Rows.Count(); }
+  int ColCount() const { return Rows.ColCount(); }
+  TRVTableCellData* GetCell(int r, int c) const { return Rows.Cell(r, c); }
+
+  // Grid changes with argument checks ("Invalid row or column index").
+  void InsertRows(int index, int count, int copyIndex);
+  void InsertCols(int index, int count, int copyIndex);
+  // Refused (false, nothing changed) when every row (column) would go.
+  bool DeleteRows(int row, int count, bool shrink);
+  bool DeleteCols(int col, int count, bool shrink);
+  bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan);
+  void UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows, bool cols);
+  int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
+  int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
+  void Changed() { State |= rvtsFormatInvalid; }
+
+  // Layout and painting.
+  int GetMinWidth() const override;
+  void OnDocWidthChange(int docWidth) override;
+  void PaintFullWidth(QPainter& painter, int left, int top, const QRect& clip,
+                      TColor docColor) const override;
+  void Format(int availWidth, bool force);
+  void UpdateSizeForDocWidth(int docWidth);
+  void PaintTo(QPainter& painter, int x, int y, const QRect& clip, TColor docColor) const;
+  bool GetCellAt(int x, int y, int& row, int& col) const;
+  // Lays out one cell again after its content changed; the rows are placed
+  // again. False when the column widths would change (a full pass is needed).
+  bool ReformatCell(int row, int col);
+
+  // Published properties.
+  quint16 Options = rvtoEditing | rvtoRowSizing | rvtoColSizing | rvtoRowSelect | rvtoColSelect;
+  quint8 PrintOptions = rvtoHalftoneBorders | rvtoRowsSplit;
+  qint32 BestWidth = 0;
+  TColor Color = clWindow;
+  int BackgroundStyle = rvbsColor;
+  qint32 HeadingRowCount = 0;
+  QString TextRowSeparator = QStringLiteral("\r\n");
+  QString TextColSeparator = QStringLiteral("\r\n");
+  qint32 BorderWidth = 0;
+  TColor BorderColor = clWindowText;
+  TColor BorderLightColor = clBtnHighlight;
+  int BorderStyle = rvtbRaised;
+  qint32 BorderVSpacing = 2, BorderHSpacing = 2;
+  qint32 CellBorderWidth = 0;
+  TColor CellBorderColor = clWindowText;
+  TColor CellBorderLightColor = clBtnHighlight;
+  qint32 CellPadding = 1;
+  int CellBorderStyle = rvtbLowered;
+  qint32 VRuleWidth = 0;
+  TColor VRuleColor = clWindowText;
+  qint32 HRuleWidth = 0;
+  TColor HRuleColor = clWindowText;
+  qint32 CellVSpacing = 2, CellHSpacing = 2;
+  bool VOutermostRule = false, HOutermostRule = false;
+  QByteArray BackgroundImageFileName;
+  void SetBackgroundImage(const TRVGraphic* image);
+  const TRVGraphic* BackgroundImage() const { return backgroundImage_.get(); }
+
+  quint16 State = rvtsJustCreated;
+  TRVTableRows Rows;
+  TRVTableItemFormattingInfo Formatting;
+
+ private:
+  void placeColumns();
+  void placeRows();
+  void distributeSpannedHeights();
+  int cellMinWidth(const TRVTableCellData& cell) const;
+  int cellContentHeight(const TRVTableCellData& cell) const;
+  std::unique_ptr<TRVGraphic> backgroundImage_;
+  mutable int hitRow_ = -1, hitCol_ = -1;
+};
+
+// The table class for item type -60.
+TCustomRVItemInfo* CreateTableItem(TCustomRVData* rvData);
+
+}  // namespace tavolin

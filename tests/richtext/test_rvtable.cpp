@@ -1,0 +1,700 @@
+// Tables: the grid and its operations, the stored body in RVF, and hostile
+// table streams.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QtEndian>
+
+#include <random>
+
+#include "RVDocTestUtil.h"
+#include "platform/PropertyStream.h"
+#include "richtext/RVFMisc.h"
+#include "richtext/RVTable.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// The grid as text: one line per row, "C<rows>x<cols>" for a cell, "." for a
+// covered position.
+QByteArray shape(const TRVTableItemInfo& t) {
+  QByteArray out;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    for (int c = 0; c < t.ColCount(); ++c) {
+      const TRVTableCellData* cell = t.GetCell(r, c);
+      out += cell ? "C" + QByteArray::number(cell->SpannedRows) + "x" +
+                        QByteArray::number(cell->SpannedColumns)
+                  : QByteArray(".");
+      out += ' ';
+    }
+    out += '|';
+  }
+  return out;
+}
+
+void setText(TRVTableItemInfo& t, int r, int c, const QByteArray& text) {
+  TRVTableCellData* cell = t.GetCell(r, c);
+  cell->Clear();
+  cell->AddTextItem(text, 0, 0);
+}
+
+QByteArray cellText(const TRVTableItemInfo& t, int r, int c) {
+  return t.GetCell(r, c)->SaveTextToBytes(0, false, false, false);
+}
+
+struct Doc {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TCustomRVData doc;
+  explicit Doc(quint32 extra = 0) {
+    doc.SetRVStyle(style.get());
+    doc.SetRVFOptions((rvfoDefault & ~rvfoSaveBinary) | extra);
+  }
+};
+
+QByteArray saveDoc(TCustomRVData& d) {
+  QByteArray out;
+  EXPECT_TRUE(d.SaveRVF(out));
+  return out;
+}
+
+}  // namespace
+
+TEST(RVTableModel, NewTableDefaultsAndPlainText) {
+  TRVTableItemInfo t(3, 4, nullptr);
+  EXPECT_EQ(t.StyleNo, rvsTable);
+  EXPECT_EQ(t.RowCount(), 3);
+  EXPECT_EQ(t.ColCount(), 4);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const TRVTableCellData* cell = t.GetCell(r, c);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->ItemCount(), 1);
+      EXPECT_EQ(cell->SpannedRows, 1);
+      EXPECT_EQ(cell->Color, clNone);
+      EXPECT_EQ(cell->VAlign, rvcVDefault);
+      EXPECT_FALSE(cell->HasContent(true));
+      EXPECT_EQ(cell->GetTable(), &t);
+    }
+  EXPECT_EQ(t.Color, clWindow);
+  EXPECT_EQ(t.CellPadding, 1);
+  EXPECT_EQ(t.BorderStyle, rvtbRaised);
+  EXPECT_EQ(t.CellBorderStyle, rvtbLowered);
+  QByteArray twelve;
+  for (int i = 0; i < 12; ++i) twelve += "\r\n";
+  EXPECT_EQ(t.AsText(0, nullptr, {}, false, false), twelve);
+  EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+  // Setting a cell's flags is not allowed; they are its row's.
+  EXPECT_THROW(t.GetCell(0, 0)->SetFlags(0), ERichTextError);
+  EXPECT_EQ(t.GetCell(0, 0)->GetFlags(), 0x412);
+}
+
+TEST(RVTableModel, CoveringCellAndContent) {
+  TRVTableItemInfo t(3, 4, nullptr);
+  ASSERT_TRUE(t.MergeCells(0, 0, 2, 2));
+  EXPECT_EQ(t.GetCell(1, 1), nullptr);
+  int mr = -1, mc = -1;
+  EXPECT_EQ(t.Rows.GetCoveringCell(1, 1, mr, mc), t.GetCell(0, 0));
+  EXPECT_EQ(mr, 0);
+  EXPECT_EQ(mc, 0);
+  EXPECT_EQ(t.Rows.GetCoveringCell(2, 3, mr, mc), t.GetCell(2, 3));
+  // Strict content: an empty text of style 0 and paragraph 0 is none.
+  TRVTableCellData* cell = t.GetCell(2, 0);
+  cell->Clear();
+  cell->AddTextItem("", 0, 1);
+  EXPECT_TRUE(cell->HasContent(true));
+  EXPECT_FALSE(cell->HasContent(false));
+}
+
+TEST(RVTableGrid, InsertColumnsThroughAMergedCell) {
+  TRVTableItemInfo t(2, 3, nullptr);
+  ASSERT_TRUE(t.Rows.MergeCells(0, 0, 2, 1, false, false));
+  t.InsertCols(1, 2, -1);
+  EXPECT_EQ(shape(t), "C1x4 . . . C1x1 |C1x1 C1x1 C1x1 C1x1 C1x1 |");
+  EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+}
+
+TEST(RVTableGrid, InsertColumnsCopiesTheSource) {
+  TRVTableItemInfo t(3, 2, nullptr);
+  t.GetCell(0, 1)->Color = clRed;
+  t.GetCell(0, 1)->BorderColor = clBlue;
+  t.GetCell(0, 1)->BestWidth = 100;
+  ASSERT_TRUE(t.Rows.MergeCells(0, 1, 1, 2, true, false));
+  t.InsertCols(2, 1, 1);
+  EXPECT_EQ(shape(t), "C1x1 C2x1 C2x1 |C1x1 . . |C1x1 C1x1 C1x1 |");
+  EXPECT_EQ(t.GetCell(0, 2)->Color, clRed);
+  EXPECT_EQ(t.GetCell(0, 2)->BorderColor, clBlue);
+  EXPECT_EQ(t.GetCell(0, 2)->BestWidth, 100);
+  EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+}
+
+TEST(RVTableGrid, InsertRowsThroughAMergedCellAndCopy) {
+  TRVTableItemInfo t(3, 3, nullptr);
+  ASSERT_TRUE(t.Rows.MergeCells(0, 0, 1, 2, true, false));  // rows 0-1 in column 0
+  ASSERT_TRUE(t.Rows.MergeCells(2, 1, 2, 1, true, false));  // columns 1-2 in row 2
+  t.GetCell(2, 1)->Color = clGreen;
+  t.InsertRows(1, 1, -1);
+  EXPECT_EQ(shape(t), "C3x1 C1x1 C1x1 |. C1x1 C1x1 |. C1x1 C1x1 |C1x1 C1x2 . |");
+  t.InsertRows(4, 2, 3);
+  EXPECT_EQ(shape(t), "C3x1 C1x1 C1x1 |. C1x1 C1x1 |. C1x1 C1x1 |C1x1 C1x2 . |"
+                      "C1x1 C1x2 . |C1x1 C1x2 . |");
+  EXPECT_EQ(t.GetCell(5, 1)->Color, clGreen);
+  EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+}
+
+TEST(RVTableGrid, DeleteRowsChecksAndClips) {
+  TRVTableItemInfo t(3, 2, nullptr);
+  EXPECT_THROW(t.Rows.DeleteRows(0, 5, false), ERichTextError);
+  EXPECT_THROW(t.DeleteRows(3, 1, false), ERichTextError);
+  EXPECT_THROW(t.InsertRows(4, 1, -1), ERichTextError);
+  EXPECT_THROW(t.InsertCols(0, 1, 2), ERichTextError);
+  // The last rows and columns are never deleted.
+  EXPECT_FALSE(t.DeleteRows(0, 3, false));
+  EXPECT_FALSE(t.DeleteCols(0, 2, false));
+  EXPECT_EQ(shape(t), "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |");
+  EXPECT_TRUE(t.DeleteRows(1, 5, false));
+  EXPECT_EQ(t.RowCount(), 1);
+  EXPECT_TRUE(t.DeleteCols(1, 9, false));
+  EXPECT_EQ(shape(t), "C1x1 |");
+}
+
+TEST(RVTableGrid, DeleteRowsShrinksOrCutsSpanningCells) {
+  struct Case {
+    int row;
+    bool shrink;
+    const char* shape;
+    int bestHeight;  // of the cell left in column 0
+  };
+  const Case cases[] = {
+      {1, true, "C2x1 C1x1 |. C1x1 |", 60},
+      {1, false, "C2x1 C1x1 |. C1x1 |", 90},
+      {0, false, "C2x1 C1x1 |. C1x1 |", 60},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.row);
+    TRVTableItemInfo t(3, 2, nullptr);
+    t.GetCell(0, 0)->BestHeight = 90;
+    setText(t, 0, 0, "kept");
+    ASSERT_TRUE(t.Rows.MergeCells(0, 0, 1, 3, true, false));
+    EXPECT_TRUE(t.DeleteRows(k.row, 1, k.shrink));
+    EXPECT_EQ(shape(t), k.shape);
+    EXPECT_EQ(t.GetCell(0, 0)->BestHeight, k.bestHeight);
+    // Cutting leaves the content with the deleted part.
+    EXPECT_EQ(cellText(t, 0, 0), k.row == 0 ? "" : "kept");
+    EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+  }
+}
+
+TEST(RVTableGrid, DeleteColumnsCutsSpanningCells) {
+  TRVTableItemInfo t(2, 4, nullptr);
+  t.GetCell(0, 1)->BestWidth = 90;
+  ASSERT_TRUE(t.Rows.MergeCells(0, 1, 3, 1, true, false));
+  EXPECT_TRUE(t.DeleteCols(1, 1, true));
+  EXPECT_EQ(shape(t), "C1x1 C1x2 . |C1x1 C1x1 C1x1 |");
+  EXPECT_EQ(t.GetCell(0, 1)->BestWidth, 60);
+  EXPECT_TRUE(t.DeleteCols(2, 1, true));
+  EXPECT_EQ(shape(t), "C1x1 C1x1 |C1x1 C1x1 |");
+  EXPECT_EQ(t.GetCell(0, 1)->BestWidth, 30);
+}
+
+TEST(RVTableGrid, MergeMovesContentInRowOrder) {
+  TRVTableItemInfo t(2, 2, nullptr);
+  setText(t, 0, 0, "a");
+  setText(t, 0, 1, "b");
+  setText(t, 1, 1, "d");  // (1,0) stays empty and adds nothing
+  ASSERT_TRUE(t.Rows.MergeCells(0, 0, 2, 2, true, false));
+  EXPECT_EQ(shape(t), "C2x2 . |. . |");
+  EXPECT_EQ(cellText(t, 0, 0), "a\r\nb\r\nd");
+  // A rectangle cutting through a merged cell cannot be merged.
+  TRVTableItemInfo u(3, 3, nullptr);
+  ASSERT_TRUE(u.MergeCells(0, 0, 2, 2));
+  EXPECT_FALSE(u.Rows.CanMergeCells(1, 1, 2, 1, true));
+  EXPECT_FALSE(u.MergeCells(1, 1, 2, 1));
+  EXPECT_THROW(u.Rows.MergeCells(0, 2, 0, 3, true, false), ERichTextError);
+  // Merging whole columns would leave a column without a cell of its own.
+  TRVTableItemInfo w(2, 2, nullptr);
+  EXPECT_FALSE(w.Rows.CanMergeCells(0, 0, 2, 2, false));
+  EXPECT_TRUE(w.Rows.CanMergeCells(0, 0, 2, 2, true));
+}
+
+TEST(RVTableGrid, RangeBestWidth) {
+  struct Case {
+    std::vector<std::vector<int>> rows;
+    int expected;
+  };
+  const Case cases[] = {
+      {{{100, 50, -20}}, -20},
+      {{{100, 50}, {200, 0}}, 200},
+      {{{-30, 0}, {200, 0}}, -30},
+      {{{-30, 0}, {-60, 0}}, -60},
+      {{{0, 0}}, 0},
+  };
+  for (const Case& k : cases) {
+    TRVTableItemInfo t(int(k.rows.size()), int(k.rows[0].size()), nullptr);
+    for (size_t r = 0; r < k.rows.size(); ++r)
+      for (size_t c = 0; c < k.rows[r].size(); ++c) t.GetCell(int(r), int(c))->BestWidth = k.rows[r][c];
+    EXPECT_EQ(t.Rows.GetRangeBestWidth(0, 0, t.ColCount(), t.RowCount()), k.expected);
+  }
+}
+
+TEST(RVTableGrid, UnmergeAndSplit) {
+  {
+    TRVTableItemInfo t(2, 4, nullptr);
+    ASSERT_TRUE(t.Rows.MergeCells(0, 0, 4, 1, true, false));
+    EXPECT_EQ(t.Rows.SplitCellVertically(0, 0, 2), 0);
+    EXPECT_EQ(shape(t), "C1x2 . C1x2 . |C1x1 C1x1 C1x1 C1x1 |");
+  }
+  {
+    TRVTableItemInfo t(2, 2, nullptr);
+    EXPECT_EQ(t.Rows.SplitCellVertically(0, 1, 3), 2);
+    EXPECT_EQ(shape(t), "C1x1 C1x1 C1x1 C1x1 |C1x1 C1x3 . . |");
+    EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+  }
+  {
+    TRVTableItemInfo t(2, 2, nullptr);
+    EXPECT_EQ(t.Rows.SplitCellHorizontally(1, 0, 3), 2);
+    EXPECT_EQ(shape(t), "C1x1 C1x1 |C1x1 C3x1 |C1x1 . |C1x1 . |");
+    EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+  }
+  {
+    TRVTableItemInfo t(3, 3, nullptr);
+    t.GetCell(0, 0)->BestWidth = 90;
+    t.GetCell(0, 0)->BestHeight = 30;
+    ASSERT_TRUE(t.Rows.MergeCells(0, 0, 3, 3, true, false));
+    t.GetCell(0, 0)->BestWidth = 90;
+    t.UnmergeCells(0, 0, 1, 1, true, true);
+    EXPECT_EQ(shape(t), "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |");
+    EXPECT_EQ(t.GetCell(0, 0)->BestWidth, 30);
+    EXPECT_EQ(t.GetCell(2, 2)->BestWidth, 30);
+    EXPECT_EQ(t.GetCell(0, 0)->BestHeight, 10);
+  }
+}
+
+// ---- stored tables -----------------------------------------------------------------
+
+TEST(RVTableRVF, RecordFraming) {
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary);
+    Doc d(binary ? rvfoSaveBinary : 0);
+    auto* t = new TRVTableItemInfo(2, 2, &d.doc);
+    d.doc.AppendItem("", t);
+    const QByteArray out = saveDoc(d.doc);
+    const qsizetype at = out.indexOf("-60 ");
+    ASSERT_GE(at, 0);
+    const QByteArray header = out.mid(at, out.indexOf("\r\n", at) - at);
+    EXPECT_EQ(header, binary ? "-60 3 0 0 2 0 " : "-60 3 0 0 0 0 ");
+    const QByteArray rest = out.mid(at + header.size() + 2);
+    EXPECT_TRUE(rest.startsWith("\r\n1\r\n")) << rest.left(20).toHex().constData();
+    const QByteArray body = rest.mid(5);
+    if (binary) {
+      const quint32 n = qFromLittleEndian<quint32>(body.constData());
+      EXPECT_TRUE(body.mid(4, n).startsWith("TPF0"));
+      EXPECT_EQ(qsizetype(n) + 4, body.size());
+    } else {
+      EXPECT_TRUE(body.startsWith(QByteArray("TPF0").toHex().toUpper()));
+      EXPECT_TRUE(body.endsWith("\r\n"));
+      EXPECT_EQ(body.count("\r\n"), 1);
+    }
+  }
+}
+
+TEST(RVTableRVF, RoundTripOfGridPropertiesAndCells) {
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary);
+    Doc d(binary ? rvfoSaveBinary : 0);
+    d.doc.AddTextItem("before", 0, 0);
+    auto* t = new TRVTableItemInfo(3, 3, &d.doc);
+    t->ParaNo = 1;
+    t->Color = clNone;
+    t->BorderWidth = 2;
+    t->BestWidth = -80;
+    t->Options |= rvtoHideGridLines;
+    t->TextColSeparator = QStringLiteral("\t");
+    t->HOutermostRule = true;
+    t->BackgroundImageFileName = "back.png";
+    ASSERT_TRUE(t->MergeCells(0, 0, 2, 1));
+    setText(*t, 0, 0, "merged");
+    TRVTableCellData* c = t->GetCell(1, 2);
+    c->Color = clYellow;
+    c->BestWidth = 120;
+    c->VAlign = rvcBottom;
+    c->VisibleBorders.Top = false;
+    c->TVLBColor = clRed;
+    c->BackgroundImageFileName = QStringLiteral("caf\u00E9.gif");
+    c->Clear();
+    c->AddTextItem("x", 1, 1);
+    t->Rows.GetItem(2)->VAlign = rvcMiddle;
+    // A table inside a cell.
+    TRVTableCellData* host = t->GetCell(2, 0);
+    host->Clear();
+    host->AppendItem("", new TRVTableItemInfo(1, 2, host));
+    d.doc.AppendItem("tbl", t);
+    d.doc.AddTextItem("after", 0, 0);
+    const QByteArray first = saveDoc(d.doc);
+    EXPECT_TRUE(first.contains(binary ? QByteArray("RowVAlign") : QByteArray("RowVAlign").toHex().toUpper()));
+
+    Doc e(binary ? rvfoSaveBinary : 0);
+    ASSERT_TRUE(e.doc.LoadRVF(first)) << e.doc.LastRVFError.constData();
+    ASSERT_EQ(e.doc.ItemCount(), 3);
+    auto* u = dynamic_cast<TRVTableItemInfo*>(e.doc.GetItem(1));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(shape(*u), "C1x2 . C1x1 |C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |");
+    EXPECT_EQ(u->Color, clNone);
+    EXPECT_EQ(u->BorderWidth, 2);
+    EXPECT_EQ(u->BestWidth, -80);
+    EXPECT_TRUE(u->Options & rvtoHideGridLines);
+    EXPECT_EQ(u->TextColSeparator, QStringLiteral("\t"));
+    EXPECT_TRUE(u->HOutermostRule);
+    EXPECT_EQ(u->BackgroundImageFileName, "back.png");
+    EXPECT_EQ(cellText(*u, 0, 0), "merged");
+    const TRVTableCellData* v = u->GetCell(1, 2);
+    EXPECT_EQ(v->Color, clYellow);
+    EXPECT_EQ(v->BestWidth, 120);
+    EXPECT_EQ(v->VAlign, rvcBottom);
+    EXPECT_FALSE(v->VisibleBorders.Top);
+    EXPECT_TRUE(v->VisibleBorders.Left);
+    EXPECT_EQ(v->TVLBColor, clRed);
+    EXPECT_EQ(v->BackgroundImageFileName, QStringLiteral("caf\u00E9.gif"));
+    EXPECT_EQ(v->GetItemStyle(0), 1);
+    EXPECT_EQ(v->GetItemPara(0), 1);
+    EXPECT_EQ(u->Rows.GetItem(2)->VAlign, rvcMiddle);
+    EXPECT_NE(dynamic_cast<TRVTableItemInfo*>(u->GetCell(2, 0)->GetItem(0)), nullptr);
+    EXPECT_EQ(saveDoc(e.doc), first);
+  }
+}
+
+TEST(RVTableRVF, OnlyCellsWithContentWriteData) {
+  TRVTableItemInfo t(1, 1, nullptr);
+  EXPECT_FALSE(t.SaveBody().contains("C.Data"));
+  EXPECT_FALSE(t.SaveBody().contains("RowVAlign"));
+  t.GetCell(0, 0)->Clear();
+  t.GetCell(0, 0)->AddTextItem("", 0, 1);
+  EXPECT_TRUE(t.SaveBody().contains("C.Data"));
+}
+
+// ---- hostile streams -----------------------------------------------------------------
+
+namespace {
+
+// A body with the given grid and cells written by hand: each cell entry is
+// (column span, row span) and an empty holder.
+QByteArray handBody(qint64 rows, qint64 cols, const std::vector<std::pair<int, int>>& cells,
+                    bool endList = true) {
+  QByteArray out("TPF0");
+  PropertyWriter w(out);
+  w.WritePropName("TRVTableSW");
+  w.WritePropName("");
+  w.WritePropName("C");
+  w.WriteInteger(rows);
+  if (rows > 0) w.WriteInteger(cols);
+  w.WriteListBegin();
+  for (const auto& [cs, rs] : cells) {
+    w.WriteInteger(cs);
+    w.WriteInteger(rs);
+    w.WritePropName("TD");
+    w.WritePropName("");
+    w.WriteListEnd();
+    w.WriteListEnd();
+  }
+  if (endList) w.WriteListEnd();
+  w.WriteListEnd();
+  w.WriteListEnd();
+  return out;
+}
+
+QByteArray recordWithBody(const QByteArray& body) {
+  QByteArray out = "-60 3 0 0 0 0 \r\n\r\n1\r\n";
+  out += RVFStringToHex(body);
+  out += "\r\n";
+  return out;
+}
+
+}  // namespace
+
+TEST(RVTableRVF, HandWrittenBodiesAreReadOrRejected) {
+  struct Case {
+    const char* what;
+    QByteArray body;
+    bool ok;
+  };
+  QByteArray wide(20000, 'x');
+  const Case cases[] = {
+      {"2x2 plain", handBody(2, 2, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}), true},
+      {"merged", handBody(2, 2, {{2, 1}, {1, 1}, {1, 1}}), true},
+      {"empty table", handBody(0, 0, {}), true},
+      {"list ends early", handBody(2, 2, {{1, 1}, {1, 1}, {1, 1}}), false},
+      {"cells left over", handBody(1, 2, {{1, 1}, {1, 1}, {1, 1}}), false},
+      {"span beyond the grid", handBody(2, 2, {{3, 1}, {1, 1}, {1, 1}}), false},
+      {"row span beyond the grid", handBody(2, 2, {{1, 3}, {1, 1}, {1, 1}}), false},
+      {"overlapping spans", handBody(2, 2, {{1, 2}, {1, 1}, {2, 1}}), false},
+      {"zero span", handBody(1, 2, {{0, 1}, {1, 1}}), false},
+      {"negative span", handBody(1, 2, {{-1, 1}, {1, 1}}), false},
+      {"no columns", handBody(2, 0, {}), false},
+      {"negative rows", handBody(-1, 2, {}), false},
+      {"more positions than bytes", handBody(100000, 100000, {{1, 1}}), false},
+      {"more cells than allowed", handBody(101, 100, {{100, 101}}), false},
+      {"no list end", handBody(1, 1, {{1, 1}}, false), false},
+      {"no signature", handBody(1, 1, {{1, 1}}).mid(4), false},
+      {"cut short", handBody(2, 2, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}).chopped(9), false},
+  };
+  (void)wide;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Doc d;
+    EXPECT_EQ(d.doc.LoadRVF(recordWithBody(k.body)), k.ok);
+    if (k.ok) {
+      auto* t = dynamic_cast<TRVTableItemInfo*>(d.doc.GetItem(0));
+      ASSERT_NE(t, nullptr);
+      EXPECT_TRUE(t->Rows.CheckInvariants().isEmpty());
+    }
+  }
+  // A big merged table is within the cap: 100 x 100 positions, a cell a row.
+  Doc d;
+  ASSERT_TRUE(d.doc.LoadRVF(recordWithBody(handBody(100, 100, std::vector<std::pair<int, int>>(100, {100, 1})))));
+  EXPECT_EQ(static_cast<TRVTableItemInfo*>(d.doc.GetItem(0))->RowCount(), 100);
+}
+
+TEST(RVTableRVF, BadHexAndMissingLinesAreRejected) {
+  Doc d;
+  EXPECT_FALSE(d.doc.LoadRVF("-60 3 0 0 0 0 \r\n\r\n1\r\nZZ\r\n"));
+  EXPECT_FALSE(d.doc.LoadRVF("-60 1 0 0 0 0 \r\n\r\n"));
+  EXPECT_FALSE(d.doc.LoadRVF("-60 2 0 0 0 0 \r\n\r\n1\r\n"));
+}
+
+TEST(RVTableRVF, DeepNestingIsRejected) {
+  auto nested = [](int depth) {
+    Doc d;
+    TCustomRVData* at = &d.doc;
+    for (int i = 0; i < depth; ++i) {
+      auto* t = new TRVTableItemInfo(1, 1, at);
+      TRVTableCellData* cell = t->GetCell(0, 0);
+      cell->Clear();
+      at->AppendItem("", t);
+      at = cell;
+    }
+    at->AddTextItem("deep", 0, 0);
+    return saveDoc(d.doc);
+  };
+  Doc ok;
+  EXPECT_TRUE(ok.doc.LoadRVF(nested(rvMaxTableNesting))) << ok.doc.LastRVFError.constData();
+  Doc bad;
+  EXPECT_FALSE(bad.doc.LoadRVF(nested(rvMaxTableNesting + 1)));
+}
+
+TEST(RVTableRVF, BadCellStylesFollowTheReaderRules) {
+  Doc d;
+  auto* t = new TRVTableItemInfo(1, 1, &d.doc);
+  t->GetCell(0, 0)->Clear();
+  t->GetCell(0, 0)->AddTextItem("x", 4, 0);
+  d.doc.AppendItem("", t);
+  const QByteArray bytes = saveDoc(d.doc);
+  // A sheet without style 4: the cell's text refers to a missing style.
+  Doc e;
+  e.style->TextStyles().Delete(4);
+  EXPECT_FALSE(e.doc.LoadRVF(bytes));
+  Doc f(rvfoConvUnknownStylesToZero);
+  f.style->TextStyles().Delete(4);
+  ASSERT_TRUE(f.doc.LoadRVF(bytes));
+  EXPECT_EQ(static_cast<TRVTableItemInfo*>(f.doc.GetItem(0))->GetCell(0, 0)->GetItemStyle(0), 0);
+  EXPECT_TRUE(f.doc.GetRVFWarnings() & rvfwConvUnknownStyles);
+}
+
+// ---- random grid changes ----------------------------------------------------------------
+
+TEST(RVTableGrid, RandomOperationsKeepTheGridAndRoundTrip) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 20; ++round) {
+    Doc d;
+    auto* t = new TRVTableItemInfo(pick(1, 4), pick(1, 4), &d.doc);
+    d.doc.AppendItem("", t);
+    for (int step = 0; step < 30; ++step) {
+      const int m = t->RowCount(), n = t->ColCount();
+      const int r = pick(0, m - 1), c = pick(0, n - 1);
+      QByteArray op;
+      try {
+        switch (pick(0, 9)) {
+          case 0: op = "insert rows"; if (m < 12) t->InsertRows(pick(0, m), pick(1, 2), pick(-1, m - 1)); break;
+          case 1: op = "insert cols"; if (n < 12) t->InsertCols(pick(0, n), pick(1, 2), pick(-1, n - 1)); break;
+          case 2: op = "delete rows"; t->DeleteRows(r, std::min(pick(1, 2), r == 0 ? m : 2), pick(0, 1)); break;
+          case 3: op = "delete cols"; t->DeleteCols(c, std::min(pick(1, 2), c == 0 ? n : 2), pick(0, 1)); break;
+          case 4: op = "merge"; t->MergeCells(r, c, pick(1, 3), pick(1, 3)); break;
+          case 5: op = "merge whole"; t->Rows.MergeCells(r, c, pick(1, 3), pick(1, 3), true, true); break;
+          case 6: op = "unmerge"; t->UnmergeCells(r, c, 1, 1, pick(0, 1), pick(0, 1)); break;
+          case 7: op = "split v"; if (n < 12) t->Rows.SplitCellVertically(r, c, pick(2, 3)); break;
+          case 8: op = "split h"; if (m < 12) t->Rows.SplitCellHorizontally(r, c, pick(2, 3)); break;
+          case 9:
+            op = "text";
+            if (TRVTableCellData* cell = t->GetCell(r, c)) cell->AddTextItem("t" + QByteArray::number(step), 0, 0);
+            break;
+        }
+      } catch (const ERichTextError& e) {
+        ADD_FAILURE() << op.constData() << " raised " << e.what();
+      }
+      const QByteArray wrong = t->Rows.CheckInvariants();
+      ASSERT_TRUE(wrong.isEmpty()) << "round " << round << " step " << step << " " << op.constData()
+                                   << ": " << wrong.constData() << "\n" << shape(*t).constData();
+    }
+    const QByteArray bytes = saveDoc(d.doc);
+    Doc e;
+    ASSERT_TRUE(e.doc.LoadRVF(bytes)) << e.doc.LastRVFError.constData();
+    auto* u = static_cast<TRVTableItemInfo*>(e.doc.GetItem(0));
+    EXPECT_EQ(shape(*u), shape(*t));
+    EXPECT_EQ(saveDoc(e.doc), bytes);
+  }
+}
+
+// ---- layout -----------------------------------------------------------------------------
+
+namespace {
+
+struct FDoc {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TCustomRVFormattedData doc;
+  FDoc() { doc.SetRVStyle(style.get()); }
+};
+
+}  // namespace
+
+TEST(RVTableLayout, SizesOfSmallTables) {
+  FDoc d;
+  auto* t = new TRVTableItemInfo(1, 1, &d.doc);
+  d.doc.AppendItem("", t);
+  EXPECT_EQ(t->GetMinWidth(), 6);
+  t->Format(600, true);
+  EXPECT_EQ(t->GetWidth(), 600);
+  const int line = t->GetCell(0, 0)->DocumentHeight;
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(t->Formatting.ContentHeights[0], line);
+  EXPECT_EQ(t->GetHeight(), line + 2 * (1 + 2));
+  // A row without content height is 10 pixels high.
+  t->GetCell(0, 0)->Clear();
+  t->Format(600, true);
+  EXPECT_EQ(t->Formatting.ContentHeights[0], 10);
+  t->BestWidth = -50;
+  t->Format(600, true);
+  EXPECT_EQ(t->GetWidth(), 300);
+  // An empty table is its borders and spacing.
+  TRVTableItemInfo empty(1, 1, nullptr);
+  empty.Rows.Clear();
+  empty.BorderWidth = 3;
+  empty.Format(600, true);
+  EXPECT_EQ(empty.GetWidth(), 2 * (3 + 2));
+  EXPECT_EQ(empty.GetHeight(), 2 * (3 + 2));
+}
+
+TEST(RVTableLayout, ColumnWidths) {
+  struct Case {
+    const char* what;
+    std::vector<int> bestWidths;  // per column of a one-row table
+    int avail;
+    std::vector<int> widths;
+    int tableWidth;
+  };
+  // H = 2 (spacing) x (n - 1) + 4; every column has 2 of padding.
+  const Case cases[] = {
+      {"free space dealt out in order", {0, 0, 0, 0}, 28, {2, 2, 3, 3}, 28},
+      {"pixel columns ignore the width", {100, 50}, 600, {100, 50}, 100 + 50 + 6 + 4},
+      {"two 60% wishes share alike", {-60, -60}, 210, {100, 100}, 210},
+      {"a percent column and a free one", {-50, 0}, 210, {100, 100}, 210},
+      {"a small percent column", {-25, 0}, 210, {49, 151}, 210},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FDoc d;
+    auto* t = new TRVTableItemInfo(1, int(k.bestWidths.size()), &d.doc);
+    d.doc.AppendItem("", t);
+    for (size_t c = 0; c < k.bestWidths.size(); ++c) t->GetCell(0, int(c))->BestWidth = k.bestWidths[c];
+    t->Format(k.avail, true);
+    EXPECT_EQ(t->Formatting.ContentWidths, k.widths);
+    EXPECT_EQ(t->GetWidth(), k.tableWidth);
+  }
+}
+
+TEST(RVTableLayout, ContentWidensColumnsAndSpansShareHeight) {
+  FDoc d;
+  auto* t = new TRVTableItemInfo(2, 2, &d.doc);
+  d.doc.AppendItem("", t);
+  setText(*t, 0, 0, "a_rather_long_word_that_needs_room");
+  t->Format(40, true);
+  EXPECT_GT(t->GetWidth(), 40);  // grows past the available width
+  EXPECT_GE(t->Formatting.ContentWidths[0], t->GetCell(0, 0)->GetDocumentMinWidth());
+  // A tall merged cell spreads its height over its rows.
+  ASSERT_TRUE(t->Rows.MergeCells(0, 1, 1, 2, true, false));
+  t->GetCell(0, 1)->BestHeight = 200;
+  t->Format(600, true);
+  const TRVTableCellData* tall = t->GetCell(0, 1);
+  EXPECT_GE(tall->Height, 200 + 2);
+  EXPECT_EQ(t->GetCell(1, 0)->Top + t->GetCell(1, 0)->Height, tall->Top + tall->Height);
+  // Cells sit on the rows and columns the layout placed.
+  EXPECT_EQ(t->GetCell(1, 0)->Top, t->Formatting.RowTops[1]);
+  EXPECT_EQ(t->GetCell(0, 1)->Left, t->Formatting.ColumnLefts[1]);
+}
+
+TEST(RVTableLayout, InDocumentHitTestAndCellReformat) {
+  FDoc d;
+  d.doc.AreaWidth = 400;
+  d.doc.AddTextItem("above", 0, 0);
+  auto* t = new TRVTableItemInfo(2, 3, &d.doc);
+  d.doc.AppendItem("", t);
+  setText(*t, 1, 2, "some words");
+  d.doc.Format();
+  EXPECT_EQ(t->GetWidth(), 400 - 10);
+  ASSERT_EQ(d.doc.DrawItems.Count(), 2);
+  EXPECT_EQ(d.doc.DrawItems.GetItem(1)->Height, t->GetHeight());
+  int row = -1, col = -1;
+  const TRVTableCellData* c12 = t->GetCell(1, 2);
+  EXPECT_TRUE(t->GetCellAt(c12->Left + 3, c12->Top + 3, row, col));
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(col, 2);
+  EXPECT_FALSE(t->GetCellAt(c12->Left, c12->Top + 3, row, col));  // on the edge
+  // Another short word keeps the columns: only the cell and the rows move.
+  const std::vector<int> widths = t->Formatting.ContentWidths;
+  TRVTableCellData* cell = t->GetCell(1, 2);
+  cell->AddTextItem("extraordinarily", 0, 0);
+  cell->AddTextItem("a", 0, 0);
+  EXPECT_FALSE(t->ReformatCell(1, 2));  // a longer word: a full pass is needed
+  t->Format(390, true);
+  const int height = t->GetHeight();
+  cell->AddTextItem("more words on new lines to grow the row", 0, 0);
+  EXPECT_TRUE(t->ReformatCell(1, 2));
+  EXPECT_GT(t->GetHeight(), height);
+  const int reformatted = t->GetHeight();
+  t->Format(390, true);
+  EXPECT_EQ(t->GetHeight(), reformatted);  // the same as a full pass
+}
+
+TEST(RVTablePaint, CellsColoursAndGridLines) {
+  FDoc d;
+  d.doc.AreaWidth = 200;
+  d.doc.Color = clWhite;
+  auto* t = new TRVTableItemInfo(2, 2, &d.doc);
+  t->Color = clWhite;
+  d.doc.AppendItem("", t);
+  t->GetCell(0, 1)->Color = clRed;
+  t->GetCell(1, 1)->VisibleBorders.SetAll(false);
+  t->State |= rvtsEditMode;
+  d.doc.Format();
+  QImage img(200, 100, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    d.doc.PaintTo(p, 0, 0, QRect(0, 0, 200, 100));
+  }
+  const int top = d.doc.DrawItems.GetItem(0)->Top, left = d.doc.DrawItems.GetItem(0)->Left;
+  const TRVTableCellData* red = t->GetCell(0, 1);
+  EXPECT_EQ(img.pixelColor(left + red->Left + 4, top + red->Top + 4), QColor(Qt::red));
+  const TRVTableCellData* c00 = t->GetCell(0, 0);
+  EXPECT_EQ(img.pixelColor(left + c00->Left + 4, top + c00->Top + 4), QColor(Qt::white));
+  // Hidden borders of a cell in an editor get a dotted grid line.
+  const TRVTableCellData* hidden = t->GetCell(1, 1);
+  bool dotted = false;
+  for (int x = hidden->Left; x < hidden->Left + hidden->Width; ++x)
+    dotted |= img.pixelColor(left + x, top + hidden->Top) != QColor(Qt::white);
+  EXPECT_TRUE(dotted);
+}
