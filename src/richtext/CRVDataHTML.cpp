@@ -6,6 +6,7 @@
 #include "richtext/RVItem.h"
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 #include "platform/FileUtil.h"
 
@@ -363,10 +364,12 @@ void SaveItemToHTML(QByteArray& out, const TCustomRVItemInfo& item, TRVItemHTMLC
     saveBreak(out, *br, ctx);
   } else if (auto* tab = dynamic_cast<const TRVTabItemInfo*>(&item)) {
     saveTab(out, *tab, ctx);
+  } else if (auto* table = dynamic_cast<const TRVTableItemInfo*>(&item)) {
+    table->SaveToHTML(out, ctx);
   } else if (item.StyleNo == rvsComponent) {
     if (ctx.Events && ctx.Events->SaveComponent) out += ctx.Events->SaveComponent(*ctx.RVData, ctx.ItemNo);
   }
-  // tables are written by the table writer; text is written by the document writer
+  // text is written by the document writer
 }
 
 // ------------------------------------------------------------------ list tags

@@ -16,6 +16,7 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVMarker.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 namespace tavolin {
@@ -227,12 +228,15 @@ class TRvHtmlImporter::Impl {
     bool itemPending = false;
   };
 
-  Impl(TRvHtmlImporter& o, TCustomRVData& doc) : o_(o), doc_(doc), rvStyle_(*doc.GetRVStyle()) {}
+  Impl(TRvHtmlImporter& o, TCustomRVData& doc) : o_(o), root_(doc), doc_(&doc), rvStyle_(*doc.GetRVStyle()) {}
   void run(const QByteArray& html);
 
  private:
   TRvHtmlImporter& o_;
-  TCustomRVData& doc_;
+  TCustomRVData& root_;
+  // The document text goes to: a cell while one is open; none between the
+  // table, row and cell tags of a table.
+  TCustomRVData* doc_;
   TRVStyle& rvStyle_;
   std::unique_ptr<THtmlParser> p_;
   Container c_;
@@ -442,8 +446,8 @@ class TRvHtmlImporter::Impl {
         setUpLevel(*lv, level, c_.pendingCode, depth);
       }
     }
-    if (level < 0) return;
-    doc_.SetParaListMarker(-1, c_.listStyle, true, c_.paraStyle, c_.pendingNumber, level);
+    if (level < 0 || !doc_) return;
+    doc_->SetParaListMarker(-1, c_.listStyle, true, c_.paraStyle, c_.pendingNumber, level);
   }
   void pushList(int kind, int code, int counter) {
     c_.lists.append({kind, code, counter});
@@ -490,7 +494,7 @@ class TRvHtmlImporter::Impl {
     if (!linkOpen_) return tag;
     QByteArray target = withoutLineBreaks(link_);
     if (o_.Options & rvhtmloBasePathLinks) target = fullPath(target);
-    if ((o_.Options & rvhtmloAutoHyperlinks) && doc_.TagsArePChars()) {
+    if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) {
       tag.Str = target;
     } else if (o_.OnReadHyperlink) {
       o_.OnReadHyperlink(textOf(target), styleNo, tag);
@@ -507,11 +511,15 @@ class TRvHtmlImporter::Impl {
   }
   void addLine(const QByteArray& text, int styleNo, const TRVTag& tag, int paraNo) {
     if (o_.Encoding == rvhtmleUTF8)
-      doc_.AppendTextUnicodeTag(WideToRawString(QString::fromUtf8(text)), styleNo, tag, paraNo);
+      doc_->AppendTextUnicodeTag(WideToRawString(QString::fromUtf8(text)), styleNo, tag, paraNo);
     else
-      doc_.AppendTextAnsiTag(text, styleNo, tag, paraNo);
+      doc_->AppendTextAnsiTag(text, styleNo, tag, paraNo);
   }
   void flush(bool separateLines = false) {
+    if (!doc_) {
+      collected_.clear();
+      return;
+    }
     // Blanks alone wait for the next text: the blank between two inline
     // elements goes with the text that follows.
     if (c_.itemPending) {
@@ -540,7 +548,7 @@ class TRvHtmlImporter::Impl {
       const QByteArray line = text.mid(start, br - start);
       const int para = lineNo == 0 ? paraNo : c_.paraStyle;
       if (!line.isEmpty()) addLine(line, styleNo, tag, para);
-      else if (para >= 0) doc_.AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), para);
+      else if (para >= 0) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), para);
       if (br >= text.size()) break;
       start = br + 1;
       if (text[br] == '\r' && start < text.size() && text[start] == '\n') ++start;
@@ -580,20 +588,20 @@ class TRvHtmlImporter::Impl {
     if (linkOpen_) {
       int s = curStyle_;
       tag = linkTag(s);
-      if ((o_.Options & rvhtmloAutoHyperlinks) && doc_.TagsArePChars()) styleNo = rvsHotPicture;
+      if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) styleNo = rvsHotPicture;
     }
-    TRVGraphicItemInfo* item = styleNo == rvsHotPicture ? new TRVHotGraphicItemInfo(&doc_, std::move(g), 0)
-                                                        : new TRVGraphicItemInfo(&doc_, std::move(g), 0);
+    TRVGraphicItemInfo* item = styleNo == rvsHotPicture ? new TRVHotGraphicItemInfo(doc_, std::move(g), 0)
+                                                        : new TRVGraphicItemInfo(doc_, std::move(g), 0);
     item->StyleNo = styleNo;
     item->ParaNo = paraNo;
     item->Tag = tag;
-    doc_.AppendItem(name, item);
-    const int last = doc_.ItemCount() - 1;
-    if (w > 0) doc_.SetItemIntProperty(last, rvepImageWidth, w);
-    if (h > 0) doc_.SetItemIntProperty(last, rvepImageHeight, h);
-    doc_.SetItemIntProperty(last, rvepSpacing, 0);
-    doc_.SetItemStrProperty(last, rvespAlt, p_->Attr("alt"));
-    doc_.SetItemStrProperty(last, rvespImageFileName, file);
+    doc_->AppendItem(name, item);
+    const int last = doc_->ItemCount() - 1;
+    if (w > 0) doc_->SetItemIntProperty(last, rvepImageWidth, w);
+    if (h > 0) doc_->SetItemIntProperty(last, rvepImageHeight, h);
+    doc_->SetItemIntProperty(last, rvepSpacing, 0);
+    doc_->SetItemStrProperty(last, rvespAlt, p_->Attr("alt"));
+    doc_->SetItemStrProperty(last, rvespImageFileName, file);
   }
 
   // ---- style blocks
@@ -777,7 +785,249 @@ class TRvHtmlImporter::Impl {
     }
   }
   void tag();
+
+  // ---- tables
+  enum { kTableFrame = 1, kRowFrame = 2, kCellFrame = 3 };
+  // A table, row or cell: what was current below it, restored when it closes.
+  struct Frame {
+    int kind = 0;
+    Container saved;
+    int savedPara = -1;
+    Font savedFont;
+    int savedStyle = 0;
+    int savedVShift = 0;
+    TCustomRVData* doc = nullptr;           // the document current below it
+    std::unique_ptr<TRVTableItemInfo> waiting;  // a table to add to doc when it closes
+    TRVTableItemInfo* table = nullptr;       // the table current below it
+    TColor color = clNone;
+    int valign = 1;
+  };
+  std::vector<Frame> frames_;
+  TRVTableItemInfo* table_ = nullptr;
+  int tableRow_ = -1, tableCol_ = -1;
+  int cellsAdded_ = 0;  // cells of all tables of this import
+  int depth() const {
+    int n = 0;
+    for (const Frame& f : frames_) n += f.kind == kTableFrame;
+    return n;
+  }
+  TColor frameColor() const { return frames_.empty() ? o_.DefaultBGColor : frames_.back().color; }
+  void openFrame(int kind, TRVAlignment align) {
+    Frame f;
+    f.kind = kind;
+    f.saved = c_;
+    f.savedPara = openPara_;
+    f.savedFont = font_;
+    f.savedStyle = curStyle_;
+    f.savedVShift = vshift_;
+    f.doc = doc_;
+    f.table = table_;
+    f.color = frameColor();
+    f.valign = !frames_.empty() && frames_.back().kind != kCellFrame ? frames_.back().valign : 1;
+    frames_.push_back(std::move(f));
+    c_ = Container();
+    pushPara(align);
+    openPara_ = -1;
+    curStyle_ = 0;
+    vshift_ = 0;
+    loadFontFrom(0);
+  }
+  // Closes frames above Kind and one of Kind itself; a closing table frame
+  // adds its table to the document below it.
+  void closeFrames(int kind) {
+    while (!frames_.empty() && frames_.back().kind > kind) popFrame();
+    if (!frames_.empty() && frames_.back().kind == kind) popFrame();
+    openPara_ = -1;
+  }
+  void popFrame() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    c_ = f.saved;
+    font_ = f.savedFont;
+    curStyle_ = f.savedStyle;
+    vshift_ = f.savedVShift;
+    doc_ = f.doc;
+    if (f.kind == kTableFrame) {
+      table_ = f.table;
+      if (f.waiting && doc_) {
+        TRVTableItemInfo* t = f.waiting.release();
+        doc_->AddItemAsIs(QByteArray(), t);
+      }
+    }
+  }
+  TRVTableItemInfo* cellTable() const {
+    auto* cell = dynamic_cast<TRVTableCellData*>(doc_);
+    return cell ? cell->GetTable() : nullptr;
+  }
+  static int spanValue(const QByteArray& v) {
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    return ok && n > 1 ? std::min(n, 1000) : 1;
+  }
+  static qint32 htmlLength(const QByteArray& in, bool percentDefault) {
+    QByteArray v = in.trimmed();
+    if (v.endsWith('%')) {
+      bool ok = false;
+      const int n = v.chopped(1).trimmed().toInt(&ok);
+      return -(ok ? std::min(std::abs(n), 10000) : (percentDefault ? 100 : 0));
+    }
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? std::min(std::abs(n), 100000) : 0;
+  }
+  int valignOf(int def) const {
+    const QByteArray v = p_->Attr("valign").toLower();
+    if (v == "top") return 0;
+    if (v == "middle") return 1;
+    if (v == "bottom") return 2;
+    return def;
+  }
+  void tableTag(const QByteArray& name);
 };
+
+void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
+  if (name == "table") {
+    // A table needs a document, a cell budget and a nesting level left.
+    if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;
+    auto t = std::make_unique<TRVTableItemInfo>(1, 1, doc_);
+    ++cellsAdded_;
+    t->BorderWidth = std::clamp(toIntOr(p_->Attr("border"), 0), 0, 100);
+    if (t->BorderWidth > 0) t->CellBorderWidth = 1;
+    const int spacing = std::clamp(toIntOr(p_->Attr("cellspacing"), 2), -100, 100);
+    t->BorderVSpacing = t->BorderHSpacing = t->CellVSpacing = t->CellHSpacing = spacing;
+    t->BorderStyle = rvtbRaisedColor;
+    t->CellBorderStyle = rvtbLoweredColor;
+    t->CellPadding = std::clamp(toIntOr(p_->Attr("cellpadding"), 1), 0, 100);
+    if (p_->HasAttr("bordercolor")) {
+      t->BorderColor = ReadColor(p_->Attr("bordercolor"));
+      t->BorderStyle = t->CellBorderStyle = rvtbColor;
+    } else {
+      t->BorderColor = clBtnShadow;
+      const QByteArray c = CssValue(p_->Attr("style"), "border-color");
+      if (!c.isEmpty()) {
+        t->BorderColor = ReadColor(c);
+        t->BorderStyle = t->CellBorderStyle = rvtbColor;
+      }
+    }
+    t->CellBorderColor = t->BorderColor;
+    TColor back = clNone;
+    if (p_->HasAttr("bgcolor")) back = ReadColor(p_->Attr("bgcolor"));
+    else if (const QByteArray c = CssValue(p_->Attr("style"), "background-color"); !c.isEmpty()) back = ReadColor(c);
+    t->BorderLightColor = p_->HasAttr("bordercolorlight") ? ReadColor(p_->Attr("bordercolorlight"))
+                          : ColorToRGB(back) == ColorToRGB(clBtnHighlight) ? clBtnFace
+                                                                           : clBtnHighlight;
+    t->CellBorderLightColor = t->BorderLightColor;
+    t->BestWidth = p_->HasAttr("width") ? htmlLength(p_->Attr("width"), true) : 0;
+    t->ParaNo = styleForAlignment(readAlign(c_.alignStack.last()));
+    t->Color = back;
+    TRVTableItemInfo* raw = t.get();
+    openFrame(kTableFrame, rvaLeft);
+    frames_.back().waiting = std::move(t);
+    frames_.back().valign = valignOf(1);
+    frames_.back().color = back;
+    table_ = raw;
+    doc_ = nullptr;
+    tableRow_ = tableCol_ = -1;
+    return;
+  }
+  if (name == "tr" || name == "/tr") {
+    if (TRVTableItemInfo* t = cellTable()) {
+      table_ = t;
+      doc_ = nullptr;
+    }
+    closeFrames(kRowFrame);
+    if (name == "/tr") return;
+    if (!doc_ && table_) {
+      ++tableRow_;
+      if (tableRow_ >= table_->RowCount()) {
+        if (cellsAdded_ + table_->ColCount() > rvMaxTableCells) {
+          --tableRow_;
+        } else {
+          table_->Rows.Add(table_->ColCount());
+          cellsAdded_ += table_->ColCount();
+        }
+      }
+      tableCol_ = -1;
+    }
+    openFrame(kRowFrame, readAlign(rvaLeft));
+    frames_.back().valign = valignOf(frames_.back().valign);
+    if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
+    return;
+  }
+  if (name == "td" || name == "th") {
+    if (TRVTableItemInfo* t = cellTable()) {
+      table_ = t;
+      doc_ = nullptr;
+    }
+    closeFrames(kCellFrame);
+    p_->PrevSpace = true;
+    collected_.clear();
+    if (doc_ || !table_) return;
+    if (tableRow_ < 0) {
+      openFrame(kRowFrame, rvaLeft);
+      tableRow_ = 0;
+    }
+    // The next free position; a row of more cells widens the table.
+    TRVTableCellData* cell = nullptr;
+    while (!cell) {
+      ++tableCol_;
+      if (tableCol_ >= table_->ColCount()) {
+        if (cellsAdded_ + table_->RowCount() > rvMaxTableCells) return;  // over the cap: dropped
+        table_->Rows.InsertCols(table_->ColCount(), 1, -1, false);
+        cellsAdded_ += table_->RowCount();
+      }
+      cell = table_->GetCell(tableRow_, tableCol_);
+    }
+    cell->Clear();
+    const TRVAlignment align = readAlign(c_.alignStack.last());
+    openFrame(kCellFrame, align);
+    doc_ = cell;
+    if (name == "th") {
+      font_.style |= fsBold;
+      fontChanged(true);
+    }
+    frames_.back().valign = valignOf(frames_.back().valign);
+    cell->VAlign = frames_.back().valign;
+    int colspan = spanValue(p_->Attr("colspan")), rowspan = spanValue(p_->Attr("rowspan"));
+    if (colspan > 1 || rowspan > 1) {
+      // Spans grow the grid only within the cell budget.
+      const int rows = std::max(table_->RowCount(), tableRow_ + rowspan);
+      const int cols = std::max(table_->ColCount(), tableCol_ + colspan);
+      if (qint64(rows) * cols - qint64(table_->RowCount()) * table_->ColCount() + cellsAdded_ > rvMaxTableCells) {
+        rowspan = std::min(rowspan, table_->RowCount() - tableRow_);
+        colspan = std::min(colspan, table_->ColCount() - tableCol_);
+      } else {
+        cellsAdded_ += rows * cols - table_->RowCount() * table_->ColCount();
+        while (table_->RowCount() < rows) table_->Rows.Add(table_->ColCount());
+        if (cols > table_->ColCount())
+          table_->Rows.InsertCols(table_->ColCount(), cols - table_->ColCount(), -1, false);
+      }
+      table_->Rows.MergeCells(tableRow_, tableCol_, colspan, rowspan, true, false);
+    }
+    if (p_->HasAttr("bordercolor")) cell->BorderColor = ReadColor(p_->Attr("bordercolor"));
+    if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
+    cell->Color = frames_.back().color;
+    if (p_->HasAttr("width")) cell->BestWidth = htmlLength(p_->Attr("width"), true);
+    if (p_->HasAttr("height")) cell->BestHeight = std::max(0, int(htmlLength(p_->Attr("height"), false)));
+    return;
+  }
+  if (name == "/td" || name == "/th") {
+    if (!dynamic_cast<TRVTableCellData*>(doc_)) return;
+    table_ = cellTable();
+    doc_ = nullptr;
+    closeFrames(kCellFrame);
+    p_->PrevSpace = true;
+    if (name == "/th") restoreFont();
+    return;
+  }
+  if (name == "/table") {
+    if (depth() == 0) return;
+    closeFrames(kTableFrame);
+    // A cell of an outer table takes its table back at its next tag.
+    if (!dynamic_cast<TRVTableCellData*>(doc_)) table_ = nullptr;
+    openPara_ = -1;
+  }
+}
 
 void TRvHtmlImporter::Impl::tag() {
   const QByteArray name = p_->Text.toLower();
@@ -857,7 +1107,7 @@ void TRvHtmlImporter::Impl::tag() {
     }
   } else if (is("br")) {
     p_->PrevSpace = true;
-    if (openPara_ < 0) doc_.AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), c_.paraStyle);
+    if (openPara_ < 0 && doc_) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), c_.paraStyle);
     openPara_ = -1;
   } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     popPara();
@@ -964,10 +1214,10 @@ void TRvHtmlImporter::Impl::tag() {
       }
     } else if (p_->HasAttr("name")) {
       const QByteArray n = withoutLineBreaks(p_->Attr("name"));
-      const QByteArray stored = o_.Encoding == rvhtmleUTF8 ? UnicodeToAnsi(doc_.GetDefaultCodePage(),
+      const QByteArray stored = o_.Encoding == rvhtmleUTF8 ? UnicodeToAnsi(root_.GetDefaultCodePage(),
                                                                            WideToRawString(QString::fromUtf8(n)))
                                                            : n;
-      doc_.AppendCheckpoint(stored, false, TRVTag());
+      if (doc_) doc_->AppendCheckpoint(stored, false, TRVTag());
     }
   } else if (is("/a")) {
     if (linkOpen_) {
@@ -1004,10 +1254,12 @@ void TRvHtmlImporter::Impl::tag() {
     c_.itemPending = true;
     openPara_ = -1;
   } else if (is("hr")) {
-    doc_.AppendBreak();
+    if (doc_) doc_->AppendBreak();
     openPara_ = -1;
   } else if (is("img")) {
-    image();
+    if (doc_) image();
+  } else {
+    tableTag(name);
   }
 }
 
@@ -1021,7 +1273,7 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
   TFontInfos& ts = rvStyle_.TextStyles();
   const bool unicode = ts.Count() > 0 && ts.At(0)->Unicode;
   if (o_.ClearDocument) {
-    doc_.Clear();
+    doc_->Clear();
     ts.Clear();
     rvStyle_.ListStyles().Clear();
     rvStyle_.ParaStyles().Clear();
@@ -1037,6 +1289,9 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
   rebuildStyleIndex();
   c_ = Container();
   pushPara(rvaLeft);
+  frames_.clear();
+  table_ = nullptr;
+  doc_ = &root_;
 
   QByteArray html = htmlIn;
   if (o_.Encoding == rvhtmleUTF8 && html.startsWith("\xEF\xBB\xBF")) html.remove(0, 3);
@@ -1065,9 +1320,12 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
     }
   }
   flush();
+  // Tables still open end here.
+  while (!frames_.empty()) closeFrames(kTableFrame);
+  doc_ = &root_;
   // A list marker never ends a document alone.
-  if (doc_.ItemCount() > 0 && doc_.GetItem(doc_.ItemCount() - 1)->StyleNo == rvsListMarker)
-    doc_.AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);
+  if (doc_->ItemCount() > 0 && doc_->GetItem(doc_->ItemCount() - 1)->StyleNo == rvsListMarker)
+    doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);
 }
 
 TRvHtmlImporter::TRvHtmlImporter() = default;

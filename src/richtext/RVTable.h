@@ -21,6 +21,7 @@ class TRVTableItemInfo;
 class TRVTableRows;
 class TRVTableRow;
 class TRVGraphic;
+struct TRVItemHTMLContext;
 
 // Options bits.
 enum : quint16 {
@@ -235,6 +236,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   void Changed() { State |= rvtsFormatInvalid; }
+
+  // HTML: the table and its cells' documents.
+  void SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const;
+  // The colour a cell shows: its own, else the table's, else Background.
+  TColor GetCellDisplayColor(const TRVTableCellData& cell, TColor background) const;
 
   // Layout and painting.
   int GetMinWidth() const override;

@@ -11,7 +11,9 @@
 
 #include "RVDocTestUtil.h"
 #include "platform/PropertyStream.h"
+#include "richtext/CRVDataHTML.h"
 #include "richtext/RVFMisc.h"
+#include "richtext/RVHtmlImporter.h"
 #include "richtext/RVTable.h"
 
 using namespace tavolin;
@@ -697,4 +699,311 @@ TEST(RVTablePaint, CellsColoursAndGridLines) {
   for (int x = hidden->Left; x < hidden->Left + hidden->Width; ++x)
     dotted |= img.pixelColor(left + x, top + hidden->Top) != QColor(Qt::white);
   EXPECT_TRUE(dotted);
+}
+
+// ---- HTML ---------------------------------------------------------------------------------
+
+namespace {
+
+QByteArray tableHtml(const TRVTableItemInfo& t, bool css = false) {
+  QByteArray out;
+  TRVItemHTMLContext ctx;
+  ctx.RVData = t.Rows.HostRVData;
+  ctx.UseCSS = css;
+  ctx.Options = rvhtmlTextBoxExport;
+  t.SaveToHTML(out, ctx);
+  return out;
+}
+
+QByteArray firstLine(const QByteArray& s) { return s.left(s.indexOf("\r\n")); }
+
+}  // namespace
+
+TEST(RVTableHTML, TableTagAttributes) {
+  struct Case {
+    const char* what;
+    std::function<void(TRVTableItemInfo&)> set;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"defaults", [](TRVTableItemInfo&) {}, "<TABLE bgcolor=\"#FFFFFF\" border=0>"},
+      {"percent width, no colour, border",
+       [](TRVTableItemInfo& t) {
+         t.BestWidth = -100;
+         t.Color = clNone;
+         t.BorderWidth = 1;
+       },
+       "<TABLE width=100% border=1>"},
+      {"spacing 1.5 rounds to 2", [](TRVTableItemInfo& t) { t.Color = clNone; t.CellVSpacing = 1; },
+       "<TABLE border=0>"},
+      {"spacing 2.5 rounds to 2", [](TRVTableItemInfo& t) { t.Color = clNone; t.CellVSpacing = 3; },
+       "<TABLE border=0>"},
+      {"spacing 3.5 rounds to 4",
+       [](TRVTableItemInfo& t) {
+         t.Color = clNone;
+         t.CellVSpacing = 4;
+         t.CellHSpacing = 3;
+       },
+       "<TABLE border=0 cellspacing=4>"},
+      {"pixel width, padding, colour border",
+       [](TRVTableItemInfo& t) {
+         t.BestWidth = 300;
+         t.Color = clRed;
+         t.CellPadding = 4;
+         t.BorderStyle = rvtbColor;
+         t.BorderColor = clBlue;
+       },
+       "<TABLE width=300 bgcolor=\"#FF0000\" border=0 cellpadding=4 bordercolor=\"#0000FF\">"},
+      {"raised colour border",
+       [](TRVTableItemInfo& t) {
+         t.Color = clNone;
+         t.BorderStyle = rvtbRaisedColor;
+         t.BorderColor = clBlack;
+         t.BorderLightColor = clWhite;
+       },
+       "<TABLE border=0 bordercolorlight=\"#FFFFFF\" bordercolordark=\"#000000\">"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TRVTableItemInfo t(1, 1, nullptr);
+    k.set(t);
+    EXPECT_EQ(firstLine(tableHtml(t)), k.tag);
+  }
+  TRVTableItemInfo t(1, 1, nullptr);
+  t.Color = clNone;
+  t.CellBorderWidth = 1;
+  EXPECT_EQ(firstLine(tableHtml(t, true)), "<TABLE border=1 style='{border-width : 0px;}'>");
+  t.BorderStyle = rvtbLowered;
+  EXPECT_EQ(firstLine(tableHtml(t, true)), "<TABLE border=1 style='{border-width : 0px; border-style: inset;}'>");
+}
+
+TEST(RVTableHTML, RowsCellsSpansAndText) {
+  Doc d;
+  auto* t = new TRVTableItemInfo(2, 3, &d.doc);
+  d.doc.AppendItem("", t);
+  t->Color = clNone;
+  ASSERT_TRUE(t->Rows.MergeCells(0, 0, 2, 1, false, false));
+  ASSERT_TRUE(t->Rows.MergeCells(0, 2, 1, 2, false, false));
+  setText(*t, 0, 0, "a < b");
+  t->GetCell(0, 0)->BestWidth = -40;
+  t->GetCell(1, 1)->Color = clYellow;
+  t->GetCell(1, 1)->VAlign = rvcBottom;
+  t->GetCell(1, 1)->BestHeight = 30;
+  t->Rows.GetItem(1)->VAlign = rvcMiddle;
+  const QByteArray html = tableHtml(*t);
+  // Rows write their alignment; covered positions write nothing.
+  EXPECT_TRUE(html.startsWith("<TABLE border=0>\r\n<TR valign=top>\r\n<TD colspan=2 width=40%>")) << html.constData();
+  EXPECT_TRUE(html.contains("a &lt; b"));
+  EXPECT_TRUE(html.contains("</TD>\r\n<TD rowspan=2><BR></TD>\r\n</TR>\r\n<TR valign=middle>\r\n<TD><BR></TD>\r\n"
+                            "<TD height=30 bgcolor=\"#FFFF00\" valign=bottom><BR></TD>\r\n</TR>\r\n</TABLE>\r\n"))
+      << html.constData();
+  EXPECT_EQ(html.count("<TD"), 4);
+  EXPECT_TRUE(html.endsWith("</TR>\r\n</TABLE>\r\n"));
+  // A cell of the table's own colour writes none.
+  t->Color = clYellow;
+  EXPECT_TRUE(tableHtml(*t).contains("<TD height=30 valign=bottom>"));
+  // The document writer hands the table to the table writer.
+  QByteArray body;
+  TRVHTMLSaveParams params;
+  params.Options = rvhtmlTextBoxExport;
+  ASSERT_TRUE(SaveHTMLBodyToStream(d.doc, body, params));
+  EXPECT_TRUE(body.contains("<TABLE")) << body.constData();
+  EXPECT_TRUE(body.contains("</TABLE>"));
+}
+
+TEST(RVTableHTML, CellBorderStyles) {
+  struct Case {
+    const char* what;
+    int cellStyle;
+    TColor dark, light;
+    const char* style;
+  };
+  const Case cases[] = {
+      {"no colours", rvtbColor, clNone, clNone, ""},
+      {"colour", rvtbColor, clRed, clNone, " style='{border-color : #FF0000; border-style: solid; }'"},
+      {"raised", rvtbRaised, clRed, clNone, " style='{border-style: outset; }'"},
+      {"raised colour", rvtbRaisedColor, clRed, clBlue,
+       " style='{border-color : #0000FF #FF0000 #FF0000 #0000FF; border-style: solid; }'"},
+      {"lowered", rvtbLowered, clRed, clBlue, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TRVTableItemInfo t(1, 1, nullptr);
+    t.Color = clNone;
+    t.BorderWidth = 1;
+    t.CellBorderWidth = 1;
+    t.CellBorderStyle = k.cellStyle;
+    t.GetCell(0, 0)->BorderColor = k.dark;
+    t.GetCell(0, 0)->BorderLightColor = k.light;
+    const QByteArray html = tableHtml(t);
+    const qsizetype at = html.indexOf("<TD");
+    EXPECT_EQ(html.mid(at + 3, html.indexOf('>', at) - at - 3), k.style);
+  }
+  // Hidden sides with cell borders.
+  TRVTableItemInfo t(1, 1, nullptr);
+  t.CellBorderWidth = 1;
+  t.GetCell(0, 0)->VisibleBorders.Top = false;
+  t.GetCell(0, 0)->VisibleBorders.Left = false;
+  EXPECT_TRUE(tableHtml(t).contains("<TD style='{border-top: none; border-left: none; }'>"));
+}
+
+// ---- HTML import ----------------------------------------------------------------------------
+
+namespace {
+
+struct Imported {
+  TRVStyle style;
+  TCustomRVData doc;
+  TRvHtmlImporter imp;
+  Imported(const QByteArray& html) {
+    doc.SetRVStyle(&style);
+    imp.Encoding = rvhtmleUTF8;
+    imp.LoadHtml(doc, html);
+  }
+  TRVTableItemInfo* table(int itemNo = -1) {
+    for (int i = 0; i < doc.ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(i)); t && (itemNo < 0 || itemNo == i)) return t;
+    return nullptr;
+  }
+};
+
+QByteArray texts(const TRVTableItemInfo& t) {
+  QByteArray out;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    for (int c = 0; c < t.ColCount(); ++c)
+      out += t.GetCell(r, c) ? "[" + t.GetCell(r, c)->SaveTextToBytes(0, false, false, false) + "]" : QByteArray(".");
+    out += '|';
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RVTableImport, GridsFromRowsCellsAndSpans) {
+  struct Case {
+    const char* what;
+    QByteArray html;
+    const char* shape;
+    const char* texts;
+  };
+  const Case cases[] = {
+      {"two rows of three", "<table><tr><td>a<td>b<td>c<tr><td>d<td>e<td>f</table>",
+       "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |", "[a][b][c]|[d][e][f]|"},
+      {"colspan", "<table><tr><td>a<td>b<td>c<tr><td colspan=2>d<td>e</table>",
+       "C1x1 C1x1 C1x1 |C1x2 . C1x1 |", "[a][b][c]|[d].[e]|"},
+      {"rowspan", "<table><tr><td rowspan=2>a<td>b<tr><td>c</table>", "C2x1 C1x1 |. C1x1 |", "[a][b]|.[c]|"},
+      {"a longer row widens the table", "<table><tr><td>a<tr><td>b<td>c<td>d</table>",
+       "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |", "[a][][]|[b][c][d]|"},
+      {"text outside cells is dropped", "<table>lost<tr>lost too<td>kept</td>also lost</tr></table>", "C1x1 |",
+       "[kept]|"},
+      {"spans beyond the rows grow the grid", "<table><tr><td rowspan=3 colspan=2>a</table>", "C3x2 . |. . |. . |",
+       "[a].|..|..|"},
+      {"bad spans count as one", "<table><tr><td colspan=0>a<td rowspan=x>b</table>", "C1x1 C1x1 |", "[a][b]|"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Imported im(k.html);
+    TRVTableItemInfo* t = im.table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(shape(*t), k.shape);
+    EXPECT_EQ(texts(*t), k.texts);
+    EXPECT_TRUE(t->Rows.CheckInvariants().isEmpty());
+  }
+}
+
+TEST(RVTableImport, TableAndCellAttributes) {
+  Imported im("<p>before</p><table width=50% border=2 cellpadding=4 cellspacing=3 bgcolor=#ff0000>"
+              "<tr valign=bottom><td width=-30 height=40 bgcolor=yellow>x<td>y</table><p>after</p>");
+  TRVTableItemInfo* t = im.table();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->BestWidth, -50);
+  EXPECT_EQ(t->BorderWidth, 2);
+  EXPECT_EQ(t->CellBorderWidth, 1);
+  EXPECT_EQ(t->CellPadding, 4);
+  EXPECT_EQ(t->CellHSpacing, 3);
+  EXPECT_EQ(t->BorderVSpacing, 3);
+  EXPECT_EQ(t->Color, clRed);
+  EXPECT_EQ(t->BorderStyle, rvtbRaisedColor);
+  EXPECT_EQ(t->CellBorderStyle, rvtbLoweredColor);
+  EXPECT_EQ(t->BorderColor, clBtnShadow);
+  EXPECT_EQ(t->GetCell(0, 0)->BestWidth, 30);
+  EXPECT_EQ(t->GetCell(0, 0)->BestHeight, 40);
+  EXPECT_EQ(t->GetCell(0, 0)->Color, clYellow);
+  EXPECT_EQ(t->GetCell(0, 1)->Color, clRed);  // the table's colour
+  EXPECT_EQ(t->GetCell(0, 0)->VAlign, rvcBottom);  // from the row
+  // The table stands between the paragraphs.
+  ASSERT_EQ(im.doc.ItemCount(), 3);
+  EXPECT_EQ(im.doc.GetItem(1), t);
+  EXPECT_EQ(im.doc.GetItemTextRaw(2), "after");
+  Imported plain("<table><tr><td>a</table>");
+  EXPECT_EQ(plain.table()->BorderWidth, 0);
+  EXPECT_EQ(plain.table()->CellPadding, 1);
+  EXPECT_EQ(plain.table()->CellVSpacing, 2);
+}
+
+TEST(RVTableImport, NestedTablesAndCaps) {
+  Imported im("<table><tr><td>outer<table><tr><td>inner</table></td><td>next</td></tr></table>");
+  TRVTableItemInfo* t = im.table();
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(t->GetCell(0, 1)->SaveTextToBytes(0, false, false, false), "next");
+  const TRVTableCellData* outer = t->GetCell(0, 0);
+  ASSERT_EQ(outer->ItemCount(), 2);
+  auto* inner = dynamic_cast<TRVTableItemInfo*>(outer->GetItem(1));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(texts(*inner), "[inner]|");
+  EXPECT_EQ(im.doc.ItemCount(), 1);
+  // A hostile page: huge spans and many cells stay within the cap.
+  QByteArray big = "<table><tr><td colspan=100000 rowspan=100000>x";
+  for (int i = 0; i < 300; ++i) big += "<tr><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td><td>";
+  Imported huge(big);
+  int cells = 0;
+  std::function<void(const TCustomRVData&)> count = [&](const TCustomRVData& d) {
+    for (int i = 0; i < d.ItemCount(); ++i)
+      if (auto* tt = dynamic_cast<const TRVTableItemInfo*>(d.GetItem(i))) {
+        cells += tt->RowCount() * tt->ColCount();
+        EXPECT_TRUE(tt->Rows.CheckInvariants().isEmpty());
+      }
+  };
+  count(huge.doc);
+  EXPECT_GT(cells, 0);
+  EXPECT_LE(cells, rvMaxTableCells);
+  // Deep nesting stops at the cap; the text still arrives.
+  QByteArray deep;
+  for (int i = 0; i < 40; ++i) deep += "<table><tr><td>";
+  deep += "bottom";
+  Imported nested(deep);
+  int levels = 0;
+  const TCustomRVData* at = &nested.doc;
+  while (at->ItemCount() > 0) {
+    auto* tt = dynamic_cast<const TRVTableItemInfo*>(at->GetItem(at->ItemCount() - 1));
+    if (!tt) break;
+    ++levels;
+    at = tt->GetCell(0, 0);
+  }
+  EXPECT_EQ(levels, rvMaxTableNesting);
+  // Tags of tables too deep go to the innermost table.
+  auto* innermost = dynamic_cast<const TRVTableCellData*>(at);
+  ASSERT_NE(innermost, nullptr);
+  EXPECT_TRUE(innermost->GetTable()->AsText(0, nullptr, {}, false, false).contains("bottom"));
+}
+
+TEST(RVTableImport, WrittenTablesReadBack) {
+  Doc d;
+  auto* t = new TRVTableItemInfo(2, 3, &d.doc);
+  d.doc.AppendItem("", t);
+  ASSERT_TRUE(t->Rows.MergeCells(0, 1, 2, 1, false, false));
+  ASSERT_TRUE(t->Rows.MergeCells(0, 0, 1, 2, false, false));
+  setText(*t, 0, 0, "one");
+  setText(*t, 0, 1, "two");
+  setText(*t, 1, 2, "three");
+  QByteArray body;
+  TRVHTMLSaveParams params;
+  params.Options = rvhtmlTextBoxExport;
+  ASSERT_TRUE(SaveHTMLBodyToStream(d.doc, body, params));
+  Imported im(body);
+  TRVTableItemInfo* u = im.table();
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(shape(*u), shape(*t));
+  EXPECT_EQ(texts(*u), texts(*t));
 }
