@@ -717,15 +717,17 @@ void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVInte
 }
 
 void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
-  if (count < 1) badIndex();
+  if (count < 1 || index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount()) badIndex();
+  TRVEditRVData* e = BeginTableChange();
   Rows.InsertRows(index, count, copyIndex, false);
-  Changed();
+  EndTableChange(e);
 }
 
 void TRVTableItemInfo::InsertCols(int index, int count, int copyIndex) {
-  if (count < 1) badIndex();
+  if (count < 1 || index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount()) badIndex();
+  TRVEditRVData* e = BeginTableChange();
   Rows.InsertCols(index, count, copyIndex, false);
-  Changed();
+  EndTableChange(e);
 }
 
 bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
@@ -733,8 +735,9 @@ bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
   if (row < 0 || row >= RowCount() || count <= 0 || (row == 0 && count > RowCount())) badIndex();
   // A table without rows could never be opened again.
   if (row == 0 && count >= RowCount()) return false;
+  TRVEditRVData* e = BeginTableChange();
   Rows.DeleteRows(row, count, shrink);
-  Changed();
+  EndTableChange(e);
   return true;
 }
 
@@ -742,30 +745,35 @@ bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
   if (Rows.IsEmpty()) return false;
   if (col < 0 || col >= ColCount() || count <= 0 || (col == 0 && count > ColCount())) badIndex();
   if (col == 0 && count >= ColCount()) return false;
+  TRVEditRVData* e = BeginTableChange();
   Rows.DeleteCols(col, count, shrink);
-  Changed();
+  EndTableChange(e);
   return true;
 }
 
 bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan) {
-  const bool done = Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, false, true);
-  if (done) Changed();
-  return done;
+  if (!Rows.CanMergeCells(topRow, leftCol, colSpan, rowSpan, false)) return false;
+  TRVEditRVData* e = BeginTableChange();
+  Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, false, true);
+  EndTableChange(e);
+  return true;
 }
 
 void TRVTableItemInfo::UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows,
                                     bool cols) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
+  TRVEditRVData* e = BeginTableChange();
   for (int r = topRow + rowSpan - 1; r >= topRow; --r)
     for (int c = leftCol + colSpan - 1; c >= leftCol; --c) Rows.UnmergeCell(r, c, rows, cols);
-  Changed();
+  EndTableChange(e);
 }
 
 int TRVTableItemInfo::SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan,
                                                    int rowSpan, int parts) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
+  TRVEditRVData* e = BeginTableChange();
   int total = 0;
   for (int c = leftCol + colSpan - 1; c >= leftCol; --c) {
     int added = 0;  // columns the splits of this column inserted
@@ -783,7 +791,7 @@ int TRVTableItemInfo::SplitSelectedCellsVertically(int topRow, int leftCol, int 
     }
     total += added;
   }
-  Changed();
+  EndTableChange(e);
   return total;
 }
 
@@ -791,6 +799,7 @@ int TRVTableItemInfo::SplitSelectedCellsHorizontally(int topRow, int leftCol, in
                                                      int rowSpan, int parts) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
+  TRVEditRVData* e = BeginTableChange();
   int total = 0;
   for (int r = topRow + rowSpan - 1; r >= topRow; --r) {
     int added = 0;
@@ -808,7 +817,7 @@ int TRVTableItemInfo::SplitSelectedCellsHorizontally(int topRow, int leftCol, in
     }
     total += added;
   }
-  Changed();
+  EndTableChange(e);
   return total;
 }
 

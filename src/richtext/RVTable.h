@@ -22,6 +22,7 @@ class TRVTableRows;
 class TRVTableRow;
 class TRVGraphic;
 struct TRVItemHTMLContext;
+class TRVEditRVData;
 
 // Options bits.
 enum : quint16 {
@@ -236,6 +237,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   void Changed() { State |= rvtsFormatInvalid; }
+  // A change of the grid or of table and cell properties: in an editable
+  // document Begin records the table as it is (one undo step; the document
+  // when recording), End marks the layout and the document changed.
+  TRVEditRVData* BeginTableChange();
+  void EndTableChange(TRVEditRVData* e);
 
   // HTML: the table and its cells' documents.
   void SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const;

@@ -12,6 +12,7 @@
 #include "RVDocTestUtil.h"
 #include "platform/PropertyStream.h"
 #include "richtext/CRVDataHTML.h"
+#include "richtext/RVERVData.h"
 #include "richtext/RVFMisc.h"
 #include "richtext/RVHtmlImporter.h"
 #include "richtext/RVTable.h"
@@ -1006,4 +1007,93 @@ TEST(RVTableImport, WrittenTablesReadBack) {
   ASSERT_NE(u, nullptr);
   EXPECT_EQ(shape(*u), shape(*t));
   EXPECT_EQ(texts(*u), texts(*t));
+}
+
+// ---- undo -----------------------------------------------------------------------------------
+
+namespace {
+
+struct EditTable {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRVEditRVData d;
+  TRVTableItemInfo* t = nullptr;
+  EditTable(int rows, int cols) {
+    d.SetRVStyle(style.get());
+    d.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
+    d.AreaWidth = 400;
+    d.AddTextItem("before", 0, 0);
+    t = new TRVTableItemInfo(rows, cols, &d);
+    d.AppendItem("", t);
+    d.AddTextItem("after", 0, 0);
+    d.Format();
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(d.GetItem(1)); }
+  QByteArray bytes() {
+    QByteArray out;
+    EXPECT_TRUE(d.SaveRVF(out));
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(RVTableUndo, EachGridChangeIsOneStep) {
+  EditTable e(2, 2);
+  setText(*e.t, 0, 0, "keep");
+  const QByteArray start = e.bytes();
+  e.t->InsertRows(1, 1, 0);
+  ASSERT_TRUE(e.d.CanUndo());
+  const QByteArray inserted = e.bytes();
+  e.d.Undo();
+  EXPECT_EQ(e.bytes(), start);
+  EXPECT_EQ(shape(*e.table()), "C1x1 C1x1 |C1x1 C1x1 |");
+  EXPECT_EQ(cellText(*e.table(), 0, 0), "keep");
+  ASSERT_TRUE(e.d.CanRedo());
+  e.d.Redo();
+  EXPECT_EQ(e.bytes(), inserted);
+  // A refused change records nothing.
+  e.d.Undo();
+  EXPECT_FALSE(e.table()->DeleteRows(0, 2, false));
+  EXPECT_FALSE(e.table()->MergeCells(0, 0, 2, 2));
+  EXPECT_FALSE(e.d.CanUndo());
+}
+
+TEST(RVTableUndo, RandomChangesUndoAndRedoThroughEveryState) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 5; ++round) {
+    EditTable e(pick(1, 3), pick(1, 3));
+    std::vector<QByteArray> states{e.bytes()};
+    for (int step = 0; step < 15; ++step) {
+      TRVTableItemInfo* t = e.table();
+      const int m = t->RowCount(), n = t->ColCount();
+      const int r = pick(0, m - 1), c = pick(0, n - 1);
+      bool changed = true;
+      switch (pick(0, 7)) {
+        case 0: t->InsertRows(pick(0, m), 1, pick(-1, m - 1)); break;
+        case 1: t->InsertCols(pick(0, n), 1, pick(-1, n - 1)); break;
+        case 2: changed = t->DeleteRows(r, 1, true); break;
+        case 3: changed = t->DeleteCols(c, 1, true); break;
+        case 4: changed = t->MergeCells(r, c, pick(1, 2), pick(1, 2)); break;
+        case 5: t->UnmergeCells(r, c, 1, 1, true, true); break;
+        case 6: t->SplitSelectedCellsVertically(r, c, 1, 1, 2); break;
+        case 7: t->SplitSelectedCellsHorizontally(r, c, 1, 1, 2); break;
+      }
+      ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty()) << round << " " << step;
+      if (changed) states.push_back(e.bytes());
+    }
+    // Back through every state, then forward again.
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(e.d.CanUndo()) << i;
+      e.d.Undo();
+      ASSERT_EQ(e.bytes(), states[i - 1]) << "round " << round << " undo to state " << i - 1;
+      ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      e.d.Redo();
+      ASSERT_EQ(e.bytes(), states[i]) << "round " << round << " redo to state " << i;
+    }
+  }
 }

@@ -1,0 +1,50 @@
+// Undo of table changes: every grid or property change of a table in an
+// editable document records the table's body as it was; undoing puts that
+// body back and records the body it replaces, so Redo goes the same way.
+
+#include "richtext/RVERVData.h"
+#include "richtext/RVTable.h"
+#include "richtext/RVUndo.h"
+
+namespace tavolin {
+
+namespace {
+
+class TRVUndoTableBody : public TRVUndoItemNoInfo {
+ public:
+  QByteArray Body;
+  void Undo(TRVEditRVData& data) override {
+    if (ItemNo < 0 || ItemNo >= data.ItemCount()) throw ERichTextError("Undo error");
+    auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(ItemNo));
+    if (!table) throw ERichTextError("Undo error");
+    if (TRVUndoList* l = data.GetActiveUndoList()) addBody(*l, ItemNo, table->SaveBody());
+    if (!table->LoadBody(Body, &data)) throw ERichTextError("Undo error");
+  }
+  static void addBody(TRVUndoList& list, int itemNo, QByteArray body) {
+    auto r = std::make_unique<TRVUndoTableBody>();
+    r->Kind = rvrkModifyItem;
+    r->ItemNo = r->LastItemNo = itemNo;
+    r->Body = std::move(body);
+    list.AddRecord(std::move(r));
+  }
+};
+
+}  // namespace
+
+TRVEditRVData* TRVTableItemInfo::BeginTableChange() {
+  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  if (!e) return nullptr;
+  const int itemNo = e->GetItemNo(this);
+  if (itemNo < 0) return nullptr;
+  // A change made while an undo or redo runs lands in the list it fills.
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  if (TRVUndoList* l = e->GetActiveUndoList()) TRVUndoTableBody::addBody(*l, itemNo, SaveBody());
+  return e;
+}
+
+void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
+  Changed();
+  if (e) e->Change();
+}
+
+}  // namespace tavolin
