@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "platform/MessageService.h"
+#include "richtext/CRVDataHTML.h"
 #include "richtext/RVDrawer.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVRTFProps.h"
@@ -319,6 +320,24 @@ bool TCustomRichText::SaveRVFToStream(QIODevice& stream, bool selectionOnly) con
 
 QByteArray TCustomRichText::SaveText(int lineWidth, bool selectionOnly, bool textOnly, bool unicode) const {
   return data_->SaveTextToBytes(lineWidth, textOnly, unicode, false, selectionOnly);
+}
+
+bool TCustomRichText::SaveHTMLBody(QByteArray& out, const QString& path, const QByteArray& imagePrefix,
+                                   int options, const TRVHTMLEvents* events) {
+  ImagePrefix = imagePrefix;
+  HTMLSaveOptions = options;
+  HTMLBackColor = GetColor();
+  ImageSaveNo = 0;
+  TRVHTMLSaveParams params;
+  params.Path = path;
+  params.ImagePrefix = imagePrefix;
+  params.Options = options;
+  params.Color = HTMLBackColor;
+  params.ImageSaveNo = 0;
+  if (events) params.Events = *events;
+  const bool ok = SaveHTMLBodyToStream(*data_, out, params);
+  ImageSaveNo = params.ImageSaveNo;
+  return ok;
 }
 
 void TCustomRichText::DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles) {

@@ -24,6 +24,7 @@ namespace tavolin {
 
 class TRVStyle;
 class TRVRTFReaderProperties;
+struct TRVHTMLEvents;
 class TCustomRichText;
 
 // The engine's document on the clipboard and in drags: a 32-bit
@@ -148,6 +149,15 @@ class TCustomRichText : public TRVScroller {
   bool SaveRVF(QByteArray& out, bool selectionOnly) const;
   bool SaveRVFToStream(QIODevice& stream, bool selectionOnly) const;
   QByteArray SaveText(int lineWidth, bool selectionOnly, bool textOnly, bool unicode) const;
+  // The body-only HTML writer with the control's colour; pictures are
+  // numbered from 1 for each call.
+  bool SaveHTMLBody(QByteArray& out, const QString& path, const QByteArray& imagePrefix, int options,
+                    const TRVHTMLEvents* events = nullptr);
+  // Of the writer call under way (or the last one).
+  QByteArray ImagePrefix;
+  int HTMLSaveOptions = 0;
+  TColor HTMLBackColor = clNone;
+  int ImageSaveNo = 0;
   void DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
   TRVLayoutInfo CreateLayoutInfo() const;
   virtual void ApplyLayoutInfo(const TRVLayoutInfo& layout);

@@ -691,3 +691,18 @@ TEST(RichTextControl, ProtectionQueriesBeforeInsertion) {
   EXPECT_TRUE(v.d()->IsSticking(1, true));
   EXPECT_FALSE(v.d()->IsSticking(2, true));
 }
+
+TEST(RichTextControl, BodyHtmlOfTheShownDocument) {
+  Viewer v;
+  QByteArray html;
+  ASSERT_TRUE(v.rt.SaveHTMLBody(html, QString(), "img", 0));
+  EXPECT_TRUE(html.contains("Hello brave new world"));
+  EXPECT_TRUE(html.contains("Go to the link text now"));
+  EXPECT_EQ(v.rt.ImagePrefix, QByteArray("img"));
+  EXPECT_EQ(v.rt.HTMLBackColor, v.style->Color);
+  // Without a style sheet nothing is written.
+  TRichText bare;
+  QByteArray none;
+  EXPECT_FALSE(bare.SaveHTMLBody(none, QString(), "img", 0));
+  EXPECT_TRUE(none.isEmpty());
+}
