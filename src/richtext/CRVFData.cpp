@@ -642,12 +642,11 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     shift = item->VShiftAbs ? item->VShift : height * item->VShift / 100;
   }
   int stop = 0, tabAlign = rvtaLeft;
-  if (isTab) {
-    resolvePendingTab(s);
-    // The next stop after the current x, counted from the left margin:
-    // the paragraph's own stops, then the default ones.
-    const int x = s.LineLeft + s.X - LeftMargin;
+  // The next stop after x (counted from the left margin): the paragraph's
+  // own stops, then the default ones.
+  auto findStop = [&](int x) {
     int rel = -1;
+    tabAlign = rvtaLeft;
     for (int i = 0; i < para->Tabs.Count(); ++i)
       if (para->Tabs[i]->Position() > x) {
         rel = para->Tabs[i]->Position();
@@ -659,7 +658,11 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
       const int def = std::max(1, int(GetRVStyle()->DefTabWidth));
       rel = (x / def + 1) * def;
     }
-    stop = LeftMargin + rel;
+    return LeftMargin + rel;
+  };
+  if (isTab) {
+    resolvePendingTab(s);
+    stop = findStop(s.LineLeft + s.X - LeftMargin);
     width = stop - (s.LineLeft + s.X);
     if (stop <= s.LineLeft + s.AvailWidth) {
       if (tabAlign == rvtaRight) width = 0;
@@ -683,7 +686,8 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     s.X = 0;
     startLine(di, e + shift, 0, s);
     s.Descent = height - s.Ascent;
-    if (isTab) {  // the stop is measured again on the fresh line
+    if (isTab) {  // the stop is found again from the fresh line's start
+      stop = findStop(s.LineLeft - LeftMargin);
       width = std::max(0, stop - s.LineLeft);
       if (tabAlign != rvtaLeft) width = 0;
     }

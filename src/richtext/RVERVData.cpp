@@ -746,6 +746,7 @@ bool TRVEditRVData::fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) co
 void TRVEditRVData::reformatAfterEdit(DrawRange range, int itemsDelta) {
   if (range.first < 0 || DrawItems.Count() == 0 || ItemCount() == 0) {
     Format();
+    markerTouched_ = -1;
     return;
   }
   const int firstItem = DrawItems.GetItem(range.first)->ItemNo;
@@ -754,7 +755,38 @@ void TRVEditRVData::reformatAfterEdit(DrawRange range, int itemsDelta) {
   ReformatParas(range.first, range.last, itemsDelta);
   const int df = GetItem(firstItem)->DrawItemNo;
   const int dl = lastItem + 1 < ItemCount() ? GetItem(lastItem + 1)->DrawItemNo - 1 : DrawItems.Count() - 1;
-  if (df < 0 || fullFormatNeeded(df, dl)) Format();
+  if (df < 0 || fullFormatNeeded(df, dl)) {
+    Format();
+    markerTouched_ = -1;
+    return;
+  }
+  relayoutNumbering();
+}
+
+// Markers that came or went renumber their lists: the paragraphs from there
+// to the last numbered marker are laid out again.
+void TRVEditRVData::relayoutNumbering() {
+  const int from = markerTouched_;
+  markerTouched_ = -1;
+  TRVMarkerList* markers = GetMarkers(false);
+  if (from < 0 || !markers || DrawItems.Count() == 0 || ItemCount() == 0) return;
+  const TRVStyle* st = GetRVStyle();
+  const TRVMarkerItemInfo* last = nullptr;
+  for (int i = markers->Count() - 1; i >= 0 && !last; --i) {
+    const int listNo = markers->Get(i)->ListNo;
+    if (listNo >= 0 && listNo < st->ListStyles().Count() && st->ListStyles().Items(listNo)->HasTextNumbering())
+      last = markers->Get(i);
+  }
+  if (!last) return;
+  const int start = std::clamp(from - 1, 0, ItemCount() - 1);
+  const int at = FindItemOrContainer(this, start, last);
+  if (at < 0) return;
+  const DrawRange r = paraDrawRange(start, at);
+  if (r.first < 0) {
+    Format();
+    return;
+  }
+  ReformatParas(r.first, r.last, 0);
 }
 
 // ---------------------------------------------------------------- recording primitives
@@ -778,7 +810,10 @@ void TRVEditRVData::UndoableInsertItem(int itemNo, const QByteArray& text, TCust
     r->LastItemNo = lastItemNo;
   }
   QByteArray t = text;
-  if (item->StyleNo == rvsListMarker) static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
+  if (item->StyleNo == rvsListMarker) {
+    static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
+    touchMarker(itemNo);
+  }
   item->Inserting(this, t, false);
   InsertItemRaw(itemNo, t, item);
   item->Inserted(this, itemNo);
@@ -796,7 +831,10 @@ void TRVEditRVData::UndoableInsertItems(int itemNo,
     QByteArray t = e.first;
     TCustomRVItemInfo* item = e.second;
     e.second = nullptr;
-    if (item->StyleNo == rvsListMarker) static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
+    if (item->StyleNo == rvsListMarker) {
+      static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
+      touchMarker(itemNo);
+    }
     item->Inserting(this, t, false);
     InsertItemRaw(itemNo, t, item);
     item->Inserted(this, itemNo);
@@ -841,6 +879,7 @@ void TRVEditRVData::UndoableDeleteItem(int itemNo) {
     r->ItemNo = itemNo;
     r->Text = GetItemTextRaw(itemNo);
   }
+  if (isMarker(itemNo)) touchMarker(itemNo);
   TCustomRVItemInfo* item = RemoveItemRaw(itemNo);
   item->DrawItemNo = -1;
   if (r) r->Item = item;
@@ -859,6 +898,7 @@ void TRVEditRVData::UndoableDeleteItems(int firstItemNo, int lastItemNo) {
   }
   for (int i = lastItemNo; i >= firstItemNo; --i) {
     const QByteArray text = GetItemTextRaw(i);
+    if (isMarker(i)) touchMarker(i);
     TCustomRVItemInfo* item = RemoveItemRaw(i);
     item->DrawItemNo = -1;
     if (r) r->Items.emplace_back(text, item);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -234,6 +235,12 @@ class TRVEditRVData : public TCustomRVFormattedData {
   bool isMarker(int itemNo) const;
 
   int selStartNo_ = -1, selStartOffs_ = 0, selEndNo_ = -1, selEndOffs_ = 0;
+  // The first item where a list marker came or went since the last layout.
+  int markerTouched_ = -1;
+  void touchMarker(int itemNo) {
+    markerTouched_ = markerTouched_ < 0 ? itemNo : std::min(markerTouched_, itemNo);
+  }
+  void relayoutNumbering();
 };
 
 }  // namespace tavolin

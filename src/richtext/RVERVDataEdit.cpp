@@ -87,6 +87,7 @@ bool TRVEditRVData::duplicateListMarker(int itemNo, int insertAt, bool recorded)
   } else {
     QByteArray t;
     m->Inserting(this, t, false);
+    touchMarker(insertAt);
     InsertItemRaw(insertAt, t, m);
     m->Inserted(this, insertAt);
   }
@@ -475,7 +476,10 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
       QByteArray t = items[size_t(i)].first;
       if (it->GetSameAsPrev()) it->ParaNo = pos > 0 ? GetItemPara(pos - 1) : paraOfFirst;
       if (pos == 0) it->ItemOptions &= ~(rvioSameAsPrev);
-      if (it->StyleNo == rvsListMarker) static_cast<TRVMarkerItemInfo*>(it)->MarkerIndex = -1;
+      if (it->StyleNo == rvsListMarker) {
+        static_cast<TRVMarkerItemInfo*>(it)->MarkerIndex = -1;
+        touchMarker(pos);
+      }
       it->Inserting(this, t, false);
       InsertItemRaw(pos, t, it);
       it->Inserted(this, pos);
@@ -669,6 +673,16 @@ bool TRVEditRVData::DeleteSelection() {
   const std::vector<int> lists = numberedListsIn(F, L);
   const int countBefore = ItemCount();
   bool paraEndsHere = false, tailKept = false;
+  // What is kept of the last item joins the first one's paragraph; after a
+  // whole-line item it starts a paragraph instead.
+  auto joinTail = [&](int i) {
+    if (i > 0 && IsFullLine(i - 1)) {
+      UndoableSetContinuesPara(i, false, GetItemPara(i));
+      UndoableSetLineBreak(i, false);
+    } else {
+      UndoableSetContinuesPara(i, true, -1);
+    }
+  };
   if (F == L) {
     paraEndsHere = F + 1 >= ItemCount() || GetItem(F + 1)->IsParaStart();
   } else {
@@ -705,7 +719,7 @@ bool TRVEditRVData::DeleteSelection() {
       if (fContinues || F >= ItemCount()) {
         caretItem = F - 1;
         caretOffs = GetOffsAfterItem(F - 1);
-        if (tailKept && F < ItemCount()) UndoableSetContinuesPara(F, true, -1);
+        if (tailKept && F < ItemCount()) joinTail(F);
       } else {
         if (F < ItemCount() && (F == 0 || !IsItemProtected(F, rvprParaStartProtect))) {
           UndoableSetContinuesPara(F, false, fPara);
@@ -719,7 +733,7 @@ bool TRVEditRVData::DeleteSelection() {
     if (fi->StyleNo >= 0 && fEnd > FO) UndoableDeleteSubstring(F, FO, fEnd - FO);
     caretItem = F;
     caretOffs = FO;
-    if (tailKept && F + 1 < ItemCount()) UndoableSetContinuesPara(F + 1, true, -1);
+    if (tailKept && F + 1 < ItemCount()) joinTail(F + 1);
   }
   if (caretItem + 1 < ItemCount() && CanMergeTextItems(caretItem, false, caretItem + 1))
     UndoableMergeItems(caretItem);
@@ -909,9 +923,14 @@ void TRVEditRVData::joinWithPrevPara(int I) {
       Beep();
       return;
     }
+    const int para = item->ParaNo;
     UndoableDeleteItem(I);
-    if (I < ItemCount() && GetItem(I)->GetSameAsPrev()) {
-      // Items after the empty one join the paragraph above.
+    // Items after the empty one join the paragraph above, unless that is a
+    // whole-line item: then they keep a paragraph of their own.
+    if (I < ItemCount() && GetItem(I)->GetSameAsPrev() && IsFullLine(P)) {
+      UndoableSetContinuesPara(I, false, para);
+      finish(I, GetOffsBeforeItem(I), false);
+      return;
     }
     finish(P, GetOffsAfterItem(P), true);
     return;
@@ -996,15 +1015,20 @@ void TRVEditRVData::HandleDeleteKey(bool byWord) {
       }
     } else {
       const bool sameItemWrap = lastStop && !atEnd;
-      if (sameItemWrap) {
+      const int next = GetLineEnd(CaretDrawItemNo) + 1;
+      int J = I, jo = GetNextCharOffset(I, io);
+      if (sameItemWrap && next < DrawItems.Count() && DrawItems.GetItem(next)->ItemNo == I) {
         // The next line holds the rest of this item: delete what lies before its first stop.
-        const int next = GetLineEnd(CaretDrawItemNo) + 1;
         caretToDrawItem(next, GetDrawItemStartOffset(next));
-      } else {
+        J = GetCaretItemNo();
+        jo = GetCaretItemOffs();
+      } else if (!sameItemWrap) {
         MoveCaretRight(false, false);
+        J = GetCaretItemNo();
+        jo = GetCaretItemOffs();
       }
-      const int J = GetCaretItemNo();
-      const int jo = GetCaretItemOffs();
+      // Otherwise the characters after the caret were left off the line
+      // (blanks at a line end): the next one goes directly.
       BeginUndoGroup(rvukDelete);
       if (GetItem(J)->StyleNo >= 0 && jo > 1) {
         deleteBackInPara(J, jo, false, true);
@@ -1181,6 +1205,8 @@ bool TRVEditRVData::HandleEnterKey(bool lineBreak) {
       n->Hint = item->Hint;
     }
     int insertAt = I + 1;
+    // Nothing continues a whole-line item: the new item starts a paragraph.
+    if (IsFullLine(I)) n->ItemOptions &= ~rvioBR;
     const bool listPara = isMarker(GetFirstParaItem(I));
     if (endOfPara) {
       if (!lineBreak && listPara && n->ParaNo == item->ParaNo) {

@@ -158,8 +158,9 @@ inline std::string CheckEditInvariants(EditDoc& e, bool checkLayout = true) {
       const std::array<int, 6> want{di->ItemNo, di->Offs, di->Length, di->Left, di->Top, di->Width};
       if (want != got[size_t(i)]) {
         err << "draw item " << i << " differs from a full layout (item " << got[size_t(i)][0] << " offs "
-            << got[size_t(i)][1] << " top " << got[size_t(i)][4] << " vs item " << want[0] << " offs " << want[1]
-            << " top " << want[4] << "); ";
+            << got[size_t(i)][1] << " left " << got[size_t(i)][3] << " top " << got[size_t(i)][4] << " width "
+            << got[size_t(i)][5] << " vs item " << want[0] << " offs " << want[1] << " left " << want[3] << " top "
+            << want[4] << " width " << want[5] << "); ";
         break;
       }
     }

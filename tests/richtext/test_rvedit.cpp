@@ -849,13 +849,28 @@ TEST(RVEditLists, ApplyingAndRemovingListsTable) {
   EXPECT_VALID(b);
 }
 
+// ---------------------------------------------------------------- layout after edits
+
+TEST(RVEditLayout, ATabThatStartsAParagraphTakesItsStopFromItsOwnLine) {
+  // The stop must not depend on where the line above ended, or a partial
+  // re-layout after an edit would place it differently from a full one.
+  for (const char* above : {"x", "a much longer line of text above"}) {
+    EditDoc e(400);
+    e.para(above);
+    auto* tab = new TRVTabItemInfo(&e.d);
+    tab->StyleNo = rvsTab;
+    tab->ParaNo = 0;
+    e.d.AppendItem(QByteArray(), tab);
+    e.more("after");
+    e.format();
+    const TRVDrawLineInfo* di = e.d.DrawItems.GetItem(e.d.GetItem(1)->DrawItemNo);
+    EXPECT_EQ(di->Left + di->Width, e.d.LeftMargin + int(e.style->DefTabWidth)) << above;
+  }
+}
+
 // ---------------------------------------------------------------- random sessions
 
 // A starting document with every kind of paragraph the editor meets.
-}  // namespace
-void buildFixtureX(EditDoc& e);
-void randomStepX(EditDoc& e, QRandomGenerator& rng, std::string& log);
-namespace {
 void buildFixture(EditDoc& e) {
   e.para("Plain text of the first paragraph with several words");
   e.more(" bold", 1);
@@ -945,12 +960,8 @@ void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log) {
   }
 }
 
-}  // namespace
-void buildFixtureX(EditDoc& e) { buildFixture(e); }
-void randomStepX(EditDoc& e, QRandomGenerator& rng, std::string& log) { randomStep(e, rng, log); }
-namespace {
 TEST(RVEditRandom, SessionsKeepInvariantsAndUndoByteForByte) {
-  const int seeds = 200, steps = 150;
+  const int seeds = 300, steps = 200;
   for (int seed = 1; seed <= seeds; ++seed) {
     EditDoc e(220 + seed % 3 * 80);
     buildFixture(e);
