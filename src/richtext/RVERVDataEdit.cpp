@@ -427,8 +427,6 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
   // Items are moved out last first, so that the first is inserted at the caret.
   std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> items;
   for (int i = 0; i < tmp.ItemCount(); ++i) items.emplace_back(tmp.GetItemTextRaw(i), nullptr);
-  TCustomRVData dummy;
-  (void)dummy;
   struct Extract : TCustomRVData {
     static TCustomRVItemInfo* take(TCustomRVData& d, int i) { return static_cast<Extract&>(d).RemoveItemRaw(i); }
     static TRVCPInfo* cp(TCustomRVData& d, int i) { return static_cast<Extract&>(d).DetachCheckpoint(i); }
@@ -442,7 +440,6 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
   // The first item goes through the caret insertion, the rest directly after it.
   TCustomRVItemInfo* firstItem = items[0].second;
   QByteArray firstText = items[0].first;
-  const bool firstStartsPara = !firstItem->GetSameAsPrev();
   const int ci = GetCaretItemNo();
   const DrawRange r = paraDrawRange(ci, ci);
   int at = 0, added = 0;
@@ -463,7 +460,6 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
     if (fi && !GetItem(at)->Checkpoint) UndoableAddCheckpoint(at, firstCp);
     else delete firstCp;
   }
-  (void)firstStartsPara;
   int first = fi ? at : at - 1;
   int last = first;
   int delta = added;
@@ -790,15 +786,11 @@ void TRVEditRVData::HandleBackspaceKey(bool byWord) {
   }
   if (!beforeChange()) return;
   BeginUndoGroup(rvukDelete);
-  const int countBefore = ItemCount();
-  const DrawRange r = paraDrawRange(I, I);
   const int beeps = BeepCount;
   if (IsCaretAtParaStart()) joinWithPrevPara(I);
   else deleteBackInPara(I, io, byWord, false);
   UndoList->DropEmptyGroup();
   if (BeepCount != beeps) return;
-  (void)countBefore;
-  (void)r;
   Change();
 }
 
@@ -1001,8 +993,6 @@ void TRVEditRVData::HandleDeleteKey(bool byWord) {
       if (io == 1 && o == len + 1 && (IsParaStart(I) || isMarker(I - 1)) &&
           (I + 1 >= ItemCount() || !GetItem(I + 1)->GetSameAsPrev())) {
         deleteBackInPara(I, o, false, true);
-        const DrawRange r = paraDrawRange(I, I);
-        (void)r;
       } else {
         if (TextStyleHas(GetActualStyle(GetItem(I)), rvprModifyProtect)) {
           Beep();
@@ -1030,13 +1020,7 @@ void TRVEditRVData::HandleDeleteKey(bool byWord) {
       // Otherwise the characters after the caret were left off the line
       // (blanks at a line end): the next one goes directly.
       BeginUndoGroup(rvukDelete);
-      if (GetItem(J)->StyleNo >= 0 && jo > 1) {
-        deleteBackInPara(J, jo, false, true);
-      } else if (GetItem(J)->StyleNo < 0) {
-        deleteBackInPara(J, jo, false, true);
-      } else {
-        deleteBackInPara(J, jo, false, true);
-      }
+      deleteBackInPara(J, jo, false, true);
     }
   } else {
     BeginUndoGroup(rvukDelete);
