@@ -66,11 +66,6 @@ void TRVUndoDeleteItemInfo::Undo(TRVEditRVData& data) {
   data.UndoableInsertItem(ItemNo, Text, item, true);
 }
 
-void TRVUndoModifyItemInfo::Undo(TRVEditRVData& data) {
-  // Swapping whole items back is not used by the text editing commands.
-  (void)data;
-}
-
 void TRVUndoDeleteItemsInfo::Undo(TRVEditRVData& data) {
   EndItemNo = StartItemNo + int(Items.size()) - 1;
   auto items = std::move(Items);

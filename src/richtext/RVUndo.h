@@ -121,11 +121,6 @@ class TRVUndoDeleteItemInfo : public TRVUndoItemInfo {
   int GetItemCountDelta() const override { return 1; }
 };
 
-class TRVUndoModifyItemInfo : public TRVUndoItemInfo {
- public:
-  void Undo(TRVEditRVData& data) override;
-};
-
 class TRVUndoDeleteItemsInfo : public TRVUndoItemRangeInfo {
  public:
   qint32 EndItemNo = -1;
