@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -220,6 +221,8 @@ void TfrmEditMain::DropSelectionRecords(const QString& id) {
 }
 
 void TfrmEditMain::SelectTreeNode(TXMLWebComponent* c) {
+  // Highlighted with the others once the command is done.
+  if (treeSelectionHeld_) return;
   QTreeWidgetItem* node = c ? objectNode(c->GetId()) : nullptr;
   if (!node) return;
   treeUpdate_ = true;
@@ -233,17 +236,35 @@ void TfrmEditMain::SelectTreeNode(TXMLWebComponent* c) {
 void TfrmEditMain::syncObjectTree() {
   QTreeWidgetItem* root = tvComponents_ ? tvComponents_->topLevelItem(0) : nullptr;
   if (!root) return;
-  treeUpdate_ = true;
-  tvComponents_->clearSelection();
+  QSet<QTreeWidgetItem*> chosen;
+  chosen.reserve(qsizetype(selection_.size()));
   QTreeWidgetItem* last = nullptr;
   for (const auto& r : selection_)
     if (QTreeWidgetItem* node = objectNode(r->id)) {
-      node->setSelected(true);
+      chosen.insert(node);
       last = node;
     }
+  // One selection of runs of neighbouring rows, set at once: node by node,
+  // the view's selection would grow one range at a time.
+  QAbstractItemModel* model = tvComponents_->model();
+  const QModelIndex rootIndex = tvComponents_->indexFromItem(root);
+  QItemSelection ranges;
+  int runStart = -1;
+  const int count = root->childCount();
+  for (int row = 0; row <= count; ++row) {
+    const bool in = row < count && chosen.contains(root->child(row));
+    if (in && runStart < 0) runStart = row;
+    if (!in && runStart >= 0) {
+      ranges.append(QItemSelectionRange(model->index(runStart, 0, rootIndex),
+                                        model->index(row - 1, 0, rootIndex)));
+      runStart = -1;
+    }
+  }
+  treeUpdate_ = true;
+  QItemSelectionModel* selection = tvComponents_->selectionModel();
+  selection->select(ranges, QItemSelectionModel::ClearAndSelect);
   if (last)
-    tvComponents_->selectionModel()->setCurrentIndex(tvComponents_->indexFromItem(last),
-                                                     QItemSelectionModel::NoUpdate);
+    selection->setCurrentIndex(tvComponents_->indexFromItem(last), QItemSelectionModel::NoUpdate);
   treeUpdate_ = false;
 }
 
@@ -696,12 +717,14 @@ void TfrmEditMain::actSelectAllExecute() {
   if (!currentPage_ || currentPage_->GetComponentCount() == 0) return;
   ClearSelection();
   DesignDocument* doc = wbEditor_->document();
-  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
-    const QString id = currentPage_->GetComponent(i)->GetId();
-    // A group mate selected on the way becomes a full member; an object
-    // already selected is left as it is.
-    SelectElement(doc->getElementById(QStringLiteral("CMP-") + id));
-  }
+  withTreeSelectionHeld([&] {
+    for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+      const QString id = currentPage_->GetComponent(i)->GetId();
+      // A group mate selected on the way becomes a full member; an object
+      // already selected is left as it is.
+      SelectElement(doc->getElementById(QStringLiteral("CMP-") + id));
+    }
+  });
 }
 
 void TfrmEditMain::actDeleteExecute() { DeleteSelection(false); }

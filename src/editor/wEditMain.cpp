@@ -57,7 +57,38 @@ namespace tavolin {
 
 TfrmEditMain* EditMain = nullptr;
 
+// Object tree nodes by id (the first node holding it). A node takes itself
+// out when it is destroyed, however that happens, so the index never points
+// at a freed node; a renamed node is found again by a full look.
+struct ObjectNodeIndex {
+  QHash<QString, QTreeWidgetItem*> byId;
+  // A node left the index: another node may hold its id too.
+  bool dropped = false;
+};
+
 namespace {
+
+class ObjectNodeItem : public QTreeWidgetItem {
+ public:
+  ObjectNodeItem(std::shared_ptr<ObjectNodeIndex> index, const QString& id)
+      : QTreeWidgetItem(QStringList{id}), index_(std::move(index)), key_(id) {}
+  ~ObjectNodeItem() override {
+    const auto it = index_->byId.find(key_);
+    if (it != index_->byId.end() && it.value() == this) {
+      index_->byId.erase(it);
+      index_->dropped = true;
+    }
+  }
+  // Registers the node under its shown id, in front of any other node with it.
+  void enter() {
+    key_ = text(0);
+    index_->byId.insert(key_, this);
+  }
+
+ private:
+  std::shared_ptr<ObjectNodeIndex> index_;
+  QString key_;
+};
 
 const char kSiteFilter[] = "Tavolin Files (*.wss);;All Files (*)";
 constexpr int kComponentRole = Qt::UserRole + 1;
@@ -81,6 +112,7 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(Qt::Widget);
   setObjectName(QStringLiteral("frmEditMain"));
   EditMain = this;
+  objectNodes_ = std::make_shared<ObjectNodeIndex>();
 
   // The working folder for rendered pictures; it takes the place of the
   // temporary folder from now on and goes with it at shut-down.
@@ -932,17 +964,17 @@ QTreeWidgetItem* TfrmEditMain::objectNode(const QString& id) {
   QTreeWidgetItem* root = objectRoot();
   if (!root) return nullptr;
   const auto found = [&]() -> QTreeWidgetItem* {
-    const auto it = objectNodes_.constFind(id);
-    if (it == objectNodes_.cend() || !it->isValid()) return nullptr;
-    QTreeWidgetItem* item = tvComponents_->itemFromIndex(*it);
+    QTreeWidgetItem* item = objectNodes_->byId.value(id, nullptr);
     return item && item->parent() == root && item->text(0) == id ? item : nullptr;
   };
   if (QTreeWidgetItem* item = found()) return item;
-  // Nodes were added, removed or renamed since: index them again.
-  objectNodes_.clear();
+  // Unknown, and no node left since the last full look: there is none.
+  if (!objectNodes_->dropped && !objectNodes_->byId.contains(id)) return nullptr;
+  // Nodes were removed or renamed since: index them again, the first wins.
+  objectNodes_->byId.clear();
+  objectNodes_->dropped = false;
   for (int i = root->childCount() - 1; i >= 0; --i)
-    objectNodes_.insert(root->child(i)->text(0),
-                        QPersistentModelIndex(tvComponents_->indexFromItem(root->child(i))));
+    if (auto* node = dynamic_cast<ObjectNodeItem*>(root->child(i))) node->enter();
   return found();
 }
 
@@ -1300,12 +1332,20 @@ void TfrmEditMain::ShowPage() {
   std::stable_sort(objects.begin(), objects.end(), [](TXMLWebComponent* a, TXMLWebComponent* b) {
     return a->GetZOrder() > b->GetZOrder();
   });
+  QList<QTreeWidgetItem*> nodes;
+  nodes.reserve(objects.size());
   for (TXMLWebComponent* c : objects) {
-    auto* item = new QTreeWidgetItem(root, {c->GetId()});
+    auto* item = new ObjectNodeItem(objectNodes_, c->GetId());
     item->setData(0, kComponentRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     if (c->IsGlobal()) item->setForeground(0, QBrush(Qt::darkGreen));
+    nodes << item;
   }
+  root->addChildren(nodes);
+  objectNodes_->byId.clear();
+  objectNodes_->dropped = false;
+  // Backwards, so that the first node of an id is the one indexed.
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) static_cast<ObjectNodeItem*>(*it)->enter();
   root->setExpanded(true);
   treeUpdate_ = false;
 
@@ -1440,13 +1480,13 @@ void TfrmEditMain::AddObjectNode(TXMLWebComponent* c) {
   QTreeWidgetItem* root = objectRoot();
   if (!root || !c) return;
   treeUpdate_ = true;
-  auto* item = new QTreeWidgetItem({c->GetId()});
+  auto* item = new ObjectNodeItem(objectNodes_, c->GetId());
   item->setData(0, kComponentRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   if (c->IsGlobal()) item->setForeground(0, QBrush(Qt::darkGreen));
   root->insertChild(0, item);
   // The first node with the id is this one now.
-  objectNodes_.insert(c->GetId(), QPersistentModelIndex(tvComponents_->indexFromItem(item)));
+  item->enter();
   treeUpdate_ = false;
 }
 
@@ -1549,7 +1589,7 @@ void TfrmEditMain::actUndoExecute() {
   WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
   if (!list || !list->CanUndo()) return;
   ClearSelection();
-  list->Undo(currentPage_);
+  withTreeSelectionHeld([&] { list->Undo(currentPage_); });
   UpdateUndoActions();
 }
 
@@ -1557,7 +1597,7 @@ void TfrmEditMain::actRedoExecute() {
   WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
   if (!list || !list->CanRedo()) return;
   ClearSelection();
-  list->Redo(currentPage_);
+  withTreeSelectionHeld([&] { list->Redo(currentPage_); });
   UpdateUndoActions();
 }
 

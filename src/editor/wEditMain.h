@@ -36,6 +36,7 @@ class TXMLWebPage;
 class ToolsCommands;
 class WItemComponent;
 class TColorCommands;
+struct ObjectNodeIndex;
 
 // One selected object of the design view. Its geometry is what its elements
 // showed when it was selected or last refreshed: the reference for moves and
@@ -504,7 +505,19 @@ class TfrmEditMain : public QMainWindow {
   bool pasteFromMenu_ = false;
   SelectionList selection_;
   SelectionList groupMates_;
-  QHash<QString, QPersistentModelIndex> objectNodes_;
+  // Object tree nodes by id; a node leaves it when it is destroyed.
+  std::shared_ptr<ObjectNodeIndex> objectNodes_;
+  // While set, selected objects' nodes are highlighted in one go afterwards.
+  bool treeSelectionHeld_ = false;
+  // Runs a command that may select many objects, then highlights their nodes once.
+  template <typename F>
+  void withTreeSelectionHeld(F command) {
+    const bool held = treeSelectionHeld_;
+    treeSelectionHeld_ = true;
+    command();
+    treeSelectionHeld_ = held;
+    if (!held) syncObjectTree();
+  }
   bool buttonHeld_ = false;
   QPoint moveReference_;
   QString resizeEdge_;

@@ -132,7 +132,63 @@ void moveToBodyIndex(TXMLWebPage* page, TXMLWebComponent* component, int index) 
   body.insertBefore(node, ref);
 }
 
+// The element beside which an object stood, when it is still in the body:
+// the same element, else the one that now holds its id (an undo puts back a
+// copy). An id names one element only on a page without doubled ids.
+XmlElement neighbourInBody(TXMLWebPage* page, const XmlElement& body, const XmlElement& kept,
+                           const QString& id) {
+  if (!kept.isNull() && kept.parentElement() == body) return kept;
+  if (id.isEmpty() || !page->HasUniqueIds()) return XmlElement();
+  const TXMLWebComponent* c = page->FindComponent(id);
+  if (!c || !c->HasNode()) return XmlElement();
+  const XmlElement node = c->GetNode();
+  return node.parentElement() == body ? node : XmlElement();
+}
+
 }  // namespace
+
+// ---- TBodyPlace ---------------------------------------------------------------
+
+void TBodyPlace::Take(const TXMLWebComponent* component) {
+  *this = TBodyPlace();
+  if (!component || !component->HasNode()) return;
+  const XmlElement node = component->GetNode();
+  if (node.parentElement().isNull()) return;
+  Previous = node.previousSiblingElement();
+  Next = node.nextSiblingElement();
+  PreviousId = Previous.attribute(QStringLiteral("id"));
+  NextId = Next.attribute(QStringLiteral("id"));
+  if (const TXMLWebPage* page = component->GetOwnerPage(); page && !page->HasUniqueIds())
+    Index = bodyIndexOf(component);
+  Known = true;
+}
+
+void TBodyPlace::Restore(TXMLWebPage* page, TXMLWebComponent* component) const {
+  if (!Known || !page || !component || !component->HasNode()) return;
+  XmlElement body = page->GetBodyNode();
+  const XmlElement node = component->GetNode();
+  if (body.isNull() || node.parentElement() != body) return;
+  // It was the last one: it was appended.
+  if (Next.isNull()) return;
+  if (const XmlElement next = neighbourInBody(page, body, Next, NextId); !next.isNull()) {
+    if (next != node && node.nextSiblingElement() != next) body.insertBefore(node, next);
+    return;
+  }
+  if (Index >= 0) {
+    moveToBodyIndex(page, component, Index);
+    return;
+  }
+  if (Previous.isNull()) {
+    const XmlElement first = body.firstChildElement();
+    if (first != node) body.insertBefore(node, first);
+    return;
+  }
+  if (const XmlElement previous = neighbourInBody(page, body, Previous, PreviousId);
+      !previous.isNull() && previous != node) {
+    const XmlElement after = previous.nextSiblingElement();
+    if (after != node) body.insertBefore(node, after);
+  }
+}
 
 // ---- TOtherPlaceholders ------------------------------------------------------
 
@@ -241,7 +297,7 @@ void WItemDelete::SetCopiesFrom(const TXMLWebComponent* component) {
   SetCopyFrom(component);
   if (component && component->IsGlobal() && component->GetMaster())
     MasterCopy->Assign(component->GetMaster());
-  BodyIndex = bodyIndexOf(component);
+  BodyPlace.Take(component);
   MasterIndex = masterIndexOf(component);
 }
 
@@ -253,7 +309,7 @@ void WItemDelete::Redo(TXMLWebPage* page) {
     removeIncludedPage(component->GetMaster(), page->GetId());
     IncludeAfter = component->GetMaster()->GetAttr(QStringLiteral("include"));
   }
-  BodyIndex = bodyIndexOf(component);
+  BodyPlace.Take(component);
   MasterIndex = masterIndexOf(component);
   if (!ThisPageOnly && component->IsGlobal()) OtherPages.Take(page, component->GetId());
   GetViewOperations().ApplyDelete(page, component, RefreshZOrders, !ThisPageOnly);
@@ -285,7 +341,7 @@ void WItemDelete::Undo(TXMLWebPage* page) {
       OtherPages.Restore(page, id);
     }
   }
-  moveToBodyIndex(page, placed, BodyIndex);
+  BodyPlace.Restore(page, placed);
   if (AtFilesPublished) clearChangeFlags(placed);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/gwGlobal.h"
+#include "platform/XmlDom.h"
 
 namespace tavolin {
 
@@ -42,6 +43,21 @@ struct TOtherPlaceholders {
   bool Taken = false;
   void Take(TXMLWebPage* current, const QString& id);
   void Restore(TXMLWebPage* current, const QString& id) const;
+};
+
+// Where an object's element stood among the body's children, as its
+// neighbours: the element itself (valid while nothing replaced it) and its
+// id (for an element an undo put back as a copy).
+struct TBodyPlace {
+  XmlElement Previous, Next;
+  QString PreviousId, NextId;
+  // Counted only on a page with doubled ids, where an id may name another
+  // element.
+  int Index = -1;
+  bool Known = false;
+  void Take(const TXMLWebComponent* component);
+  // Moves the object's element back between its neighbours.
+  void Restore(TXMLWebPage* page, TXMLWebComponent* component) const;
 };
 
 class WUndoRedoItem {
@@ -162,9 +178,10 @@ class WItemDelete : public WGeneralUndoRedoItem {
   // Only this page's placeholder of a shared object goes (Cut); clear for
   // Delete, which removes the shared object from all pages.
   bool ThisPageOnly = false;
-  // Place of the object's element among the body's children, so that undo
-  // puts it back where it was; -1 when unknown (it is then appended).
-  int BodyIndex = -1;
+  // The elements beside the object's element in the body, so that undo
+  // puts it back where it was without counting its place; with none it is
+  // appended.
+  TBodyPlace BodyPlace;
   // Place of a removed master among the site's shared objects, likewise.
   int MasterIndex = -1;
   TOtherPlaceholders OtherPages;

@@ -51,13 +51,13 @@ XmlElement TXMLWebComponent::GetNode() const {
 void TXMLWebComponent::SetNode(const XmlElement& node) {
   if (node.isNull()) ModelAssert("Empty Component Node", "dwWebComponent");
   node_ = node;
-  if (owner_) owner_->ComponentIdsChanged();
+  if (owner_ && listed_) owner_->ComponentIdsChanged();
 }
 
 void TXMLWebComponent::Assign(const TXMLWebComponent* source) {
   if (!source || source->node_.isNull()) return;
   node_ = source->node_.cloneElement(true);
-  if (owner_) owner_->ComponentIdsChanged();
+  if (owner_ && listed_) owner_->ComponentIdsChanged();
 }
 
 TXMLWebSite* TXMLWebComponent::GetSite() const { return owner_ ? owner_->GetSite() : nullptr; }
@@ -86,7 +86,7 @@ QString TXMLWebComponent::checkedPathName(const QString& name, const QString& va
 void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
   if (isOwnOnly(name)) {
     node_.setAttribute(name, value);
-    if (owner_ && name == kId) owner_->ComponentIdsChanged();
+    if (owner_ && listed_ && name == kId) owner_->ComponentIdsChanged();
     return;
   }
   XmlElement target = GetAttrNode();
@@ -111,7 +111,7 @@ QString TXMLWebComponent::GetOwnAttr(const QString& name) const { return node_.a
 
 void TXMLWebComponent::SetOwnAttr(const QString& name, const QString& value) {
   node_.setAttribute(name, value);
-  if (owner_ && name == kId) owner_->ComponentIdsChanged();
+  if (owner_ && listed_ && name == kId) owner_->ComponentIdsChanged();
 }
 
 void TXMLWebComponent::RemoveAttr(const QString& name) {
@@ -141,7 +141,7 @@ void TXMLWebComponent::SetZOrder(int value) { node_.setAttribute(kZOrder, QStrin
 QString TXMLWebComponent::GetId() const { return node_.attribute(kId); }
 void TXMLWebComponent::SetId(const QString& id) {
   node_.setAttribute(kId, id);
-  if (owner_) owner_->ComponentIdsChanged();
+  if (owner_ && listed_) owner_->ComponentIdsChanged();
 }
 int TXMLWebComponent::GetType() const { return GetAttrInt(QStringLiteral("type")); }
 void TXMLWebComponent::SetType(int kind) { SetAttrInt(QStringLiteral("type"), kind); }

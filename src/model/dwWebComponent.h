@@ -104,6 +104,9 @@ class TXMLWebComponent {
 
   TXMLWebPage* GetOwnerPage() const { return owner_; }
   void SetOwnerPage(TXMLWebPage* page) { owner_ = page; }
+  // Set while the object is in its page's list: only then does a new id
+  // concern the page's lookup.
+  void SetListed(bool listed) { listed_ = listed; }
   // The site of the owner page; null for a wrapper without owner.
   TXMLWebSite* GetSite() const;
 
@@ -224,6 +227,7 @@ class TXMLWebComponent {
 
   XmlElement node_;
   TXMLWebPage* owner_ = nullptr;
+  bool listed_ = false;
   TXMLWebComponent* master_ = nullptr;
   std::unique_ptr<QImage> picture_;
   QString pictureSrc_;  // the "src" the cached picture was loaded from

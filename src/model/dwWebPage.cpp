@@ -146,23 +146,42 @@ TXMLWebComponent* TXMLWebPage::GetComponent(int index) const {
 }
 
 int TXMLWebPage::IndexOfComponent(const TXMLWebComponent* component) const {
-  for (size_t i = 0; i < components_.size(); ++i)
+  // From the end: the object just added or the topmost one is usually asked for.
+  for (size_t i = components_.size(); i-- > 0;)
     if (components_[i].get() == component) return int(i);
   return -1;
 }
 
+void TXMLWebPage::indexComponents() const {
+  componentsById_.clear();
+  componentsById_.reserve(qsizetype(components_.size()));
+  duplicateIds_ = false;
+  idsDropped_ = false;
+  // Backwards, so that the first of objects sharing an id wins.
+  for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
+    const QString key = (*it)->GetId().toCaseFolded();
+    if (!duplicateIds_ && componentsById_.contains(key)) duplicateIds_ = true;
+    componentsById_.insert(key, it->get());
+  }
+  componentIndexStale_ = false;
+}
+
+bool TXMLWebPage::HasUniqueIds() const {
+  if (componentIndexStale_) indexComponents();
+  return !duplicateIds_;
+}
+
 TXMLWebComponent* TXMLWebPage::FindComponent(const QString& id) const {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (componentIndexStale_) {
-      componentsById_.clear();
-      componentsById_.reserve(qsizetype(components_.size()));
-      // Backwards, so that the first of objects sharing an id wins.
-      for (auto it = components_.rbegin(); it != components_.rend(); ++it)
-        componentsById_.insert((*it)->GetId().toCaseFolded(), it->get());
-      componentIndexStale_ = false;
-    }
+    if (componentIndexStale_) indexComponents();
     TXMLWebComponent* c = componentsById_.value(id.toCaseFolded(), nullptr);
-    if (!c) return nullptr;
+    if (!c) {
+      // Ids dropped since the last full look may live on in an element whose
+      // id was written behind the wrappers' backs.
+      if (!idsDropped_) return nullptr;
+      componentIndexStale_ = true;
+      continue;
+    }
     // An element changed behind the wrappers' backs (an undo that put an old
     // element back): look again over the list.
     if (c->GetId().compare(id, Qt::CaseInsensitive) == 0) return c;
@@ -179,6 +198,7 @@ void TXMLWebPage::LoadComponents() {
   for (const XmlElement& e : body_.childElements()) {
     auto c = std::make_unique<TXMLWebComponent>(this);
     c->SetNode(e);
+    c->SetListed(true);
     components_.push_back(std::move(c));
   }
 }
@@ -206,8 +226,16 @@ int TXMLWebPage::AddComponent(std::unique_ptr<TXMLWebComponent> component) {
   body_.appendChild(component->GetNode());
   component->SetOwnerPage(this);
   site_->NoteFileName(component->GetAttr(QStringLiteral("filename")));
+  if (!componentIndexStale_) {
+    // The last in the list: it names its id only when no other object does.
+    const QString key = component->GetId().toCaseFolded();
+    if (componentsById_.contains(key))
+      duplicateIds_ = true;
+    else
+      componentsById_.insert(key, component.get());
+  }
+  component->SetListed(true);
   components_.push_back(std::move(component));
-  componentIndexStale_ = true;
   return GetComponentCount() - 1;
 }
 
@@ -230,23 +258,40 @@ int TXMLWebPage::InsertComponent(std::unique_ptr<TXMLWebComponent> component) {
   return AddComponent(std::move(component));
 }
 
+void TXMLWebPage::unindexComponent(const TXMLWebComponent* component) {
+  if (componentIndexStale_) return;
+  // Another object of the same id may have to take its place: that needs the
+  // whole list.
+  if (duplicateIds_) {
+    componentIndexStale_ = true;
+    return;
+  }
+  const auto it = componentsById_.constFind(component->GetId().toCaseFolded());
+  if (it != componentsById_.cend() && it.value() == component) {
+    componentsById_.erase(it);
+    idsDropped_ = true;
+  } else
+    componentIndexStale_ = true;
+}
+
 int TXMLWebPage::RemoveComponent(TXMLWebComponent* component) {
   const int index = IndexOfComponent(component);
   if (index < 0) return -1;
+  unindexComponent(component);
   component->GetNode().remove();
   components_.erase(components_.begin() + index);
-  componentIndexStale_ = true;
   return index;
 }
 
 std::unique_ptr<TXMLWebComponent> TXMLWebPage::TakeComponent(TXMLWebComponent* component) {
   const int index = IndexOfComponent(component);
   if (index < 0) return nullptr;
+  unindexComponent(component);
   component->GetNode().remove();
   std::unique_ptr<TXMLWebComponent> taken = std::move(components_[size_t(index)]);
   components_.erase(components_.begin() + index);
-  componentIndexStale_ = true;
   taken->SetOwnerPage(nullptr);
+  taken->SetListed(false);
   return taken;
 }
 

@@ -84,6 +84,9 @@ class TXMLWebPage {
   // An object of the list took another id or element: the lookup by id is
   // built again on its next use.
   void ComponentIdsChanged() { componentIndexStale_ = true; }
+  // No two objects of the page share an id (case-insensitive), so an id
+  // names one element.
+  bool HasUniqueIds() const;
   void LoadComponents();
   void EnsureComponents();
   // Replaces a page password stored as typed (older files) by its salted hash.
@@ -191,6 +194,10 @@ class TXMLWebPage {
   // step with the list and the objects' ids.
   mutable QHash<QString, TXMLWebComponent*> componentsById_;
   mutable bool componentIndexStale_ = true;
+  mutable bool duplicateIds_ = false;
+  mutable bool idsDropped_ = false;
+  void indexComponents() const;
+  void unindexComponent(const TXMLWebComponent* component);
   QStringList globalIds_;
   bool loaded_ = false;
   bool previewsStale_ = true;

@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "EditorSiteFixture.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
 #include "EditorTestUtil.h"
 #include "editor/FileDialogs.h"
 #include "editor/ObjectDialogs.h"
@@ -206,6 +208,47 @@ TEST(EditCommands, PropertiesWithNothingSelectedOpenThePageProperties) {
   f.editor->DesignDoubleClick();  // on the page itself
   EXPECT_EQ(pageRuns, 2);
   EXPECT_EQ(f.editor->MouseMode(), 0);
+}
+
+// A turned or mirrored picture is drawn when the page is first shown and kept
+// on every later show while its attributes stay; a new turn draws it again.
+TEST(EditCommands, TurnedPictureIsDrawnOnceAcrossPageShows) {
+  EditFixture f;
+  struct Renderer : TPictureRenderer {
+    bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+  } renderer;
+  SetPublishRenderer(&renderer);
+  struct Uninstall {
+    ~Uninstall() { SetPublishRenderer(nullptr); }
+  } uninstall;
+  TXMLWebComponent* image = f.find("image1");
+  ASSERT_NE(image, nullptr);
+  image->SetAttr("src", writePicture("turn.png", 30, 20));
+  image->SetAttr("angle", "90");
+  image->SetAttr("mirror", "1");
+  f.editor->ShowPage();
+  const QString drawn = image->GetAttr("previewfile");
+  ASSERT_FALSE(drawn.isEmpty());
+  ASSERT_TRUE(QFileInfo(drawn).isFile());
+  // Marked, so that drawing it again (even under the same name) shows.
+  {
+    QFile mark(drawn);
+    ASSERT_TRUE(mark.open(QIODevice::Append));
+    mark.write("#");
+  }
+  const qint64 markedSize = QFileInfo(drawn).size();
+  for (int show = 0; show < 3; ++show) {
+    f.editor->ShowPage();
+    EXPECT_EQ(image->GetAttr("previewfile"), drawn) << show;
+    EXPECT_EQ(QFileInfo(drawn).size(), markedSize) << show;
+  }
+  image->SetAttr("angle", "180");
+  f.editor->ShowPage();
+  const QString again = image->GetAttr("previewfile");
+  EXPECT_NE(again, drawn);
+  EXPECT_TRUE(QFileInfo(again).isFile());
+  // The replaced drawing is gone from the working folder.
+  EXPECT_FALSE(QFileInfo::exists(drawn));
 }
 
 TEST(EditCommands, ChangeImageTakesTheNewPictureAndDropsTurnMirrorAndResample) {

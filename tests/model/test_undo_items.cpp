@@ -1142,5 +1142,58 @@ TEST_F(UndoItemsTest, ItemsApplyThroughTheRegisteredOperations) {
   EXPECT_NE(&GetViewOperations(), &ops);
 }
 
+// Many objects whose stacking differs from their order in the document, a
+// spread of them deleted as one step (as the editor does: topmost first),
+// then undone and redone several times: every state must be
+// the exact document, also when deleted neighbours come back as copies.
+TEST_F(UndoItemsTest, DeletingManyObjectsSpreadOverTheStackReplaysExactly) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 80; ++i) {
+    auto fresh = page->NewComponent(i % 3 ? ckShape : ckText);
+    fresh->SetZOrder(int(rng() % unsigned(page->GetComponentCount() + 1)));
+    fresh->SetAttr(QStringLiteral("left"), QString::number(i));
+    page->InsertComponent(std::move(fresh));
+  }
+  // Two objects with one id (a hand-made file): neighbours are then found
+  // only as the elements they were.
+  for (const bool doubled : {false, true}) {
+    if (doubled) {
+      page->GetComponent(5)->GetNode().setAttribute(QStringLiteral("id"),
+                                                    page->GetComponent(6)->GetId());
+      page->ComponentIdsChanged();
+      ASSERT_FALSE(page->HasUniqueIds());
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(zorderIsPermutation(page));
+      const std::string before = xml();
+      std::vector<TXMLWebComponent*> chosen;
+      for (int i = 0; i < page->GetComponentCount(); ++i)
+        if (rng() % 3 != 0 && !page->GetComponent(i)->IsGlobal() && (!doubled || (i != 5 && i != 6)))
+          chosen.push_back(page->GetComponent(i));
+      std::stable_sort(chosen.begin(), chosen.end(),
+                       [](auto* a, auto* b) { return a->GetZOrder() > b->GetZOrder(); });
+      auto* group = new WItemGroup;
+      for (TXMLWebComponent* c : chosen) {
+        auto del = std::make_unique<WItemDelete>();
+        del->SetCopiesFrom(c);
+        del->RefreshZOrders = true;
+        group->Add(std::move(del));
+      }
+      doItem(group);
+      const std::string after = xml();
+      ASSERT_NE(after, before);
+      for (int round = 0; round < 3; ++round) {
+        list().Undo(page);
+        ASSERT_EQ(xml(), before) << doubled << pass << round;
+        ASSERT_TRUE(zorderIsPermutation(page));
+        list().Redo(page);
+        ASSERT_EQ(xml(), after) << doubled << pass << round;
+      }
+      list().Undo(page);
+      ASSERT_EQ(xml(), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavolin
