@@ -2,7 +2,9 @@
 // objects), compared with opening the same site in one run: HTML only, and
 // with its pictures (a copy of the site whose objects name real files).
 //
-//   bench_export [--site FILE.wss] [benchmark options]
+//   bench_export [--site FILE.wss] [--pages N] [benchmark options]
+// --pages makes both generated sites with N pages (200 by default), so that
+// growth can be seen at two sizes.
 // Counters: pages_per_s (export), export_to_open (export time / open time;
 // the aims are 2 for HTML only and 3 with the pictures).
 
@@ -30,6 +32,7 @@ namespace {
 QString g_site;
 QString g_pictureSite;
 QString g_outDir;
+QString g_pages = QStringLiteral("200");
 
 void BM_ExportVsOpen(benchmark::State& state, int mode) {
   const QString& path = mode == tavolin::pmPagesOnly ? g_site : g_pictureSite;
@@ -76,6 +79,10 @@ int main(int argc, char** argv) {
       g_site = QString::fromLocal8Bit(argv[++i]);
       continue;
     }
+    if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
+      g_pages = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
     rest.push_back(argv[i]);
   }
   int restCount = int(rest.size());
@@ -91,7 +98,8 @@ int main(int argc, char** argv) {
       QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
   if (g_site.isEmpty()) {
     g_site = work.path() + QStringLiteral("/big.wss");
-    if (QProcess::execute(QStringLiteral("python3"), {script, g_site}) != 0) {
+    if (QProcess::execute(QStringLiteral("python3"),
+                          {script, g_site, QStringLiteral("--pages"), g_pages}) != 0) {
       std::fprintf(stderr, "cannot run %s\n", qPrintable(script));
       return 1;
     }
@@ -99,8 +107,8 @@ int main(int argc, char** argv) {
   g_pictureSite = work.path() + QStringLiteral("/pictures/big.wss");
   QDir().mkpath(work.path() + QStringLiteral("/pictures/files"));
   if (QProcess::execute(QStringLiteral("python3"),
-                        {script, g_pictureSite, QStringLiteral("--files"),
-                         work.path() + QStringLiteral("/pictures/files")}) != 0) {
+                        {script, g_pictureSite, QStringLiteral("--pages"), g_pages,
+                         QStringLiteral("--files"), work.path() + QStringLiteral("/pictures/files")}) != 0) {
     std::fprintf(stderr, "cannot run %s\n", qPrintable(script));
     return 1;
   }

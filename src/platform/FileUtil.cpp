@@ -216,6 +216,12 @@ class AtomicWriter {
       setError(error, errnoText(errno));
       return false;
     }
+    // A bulk file takes the place of the old one by a new name: renamed over
+    // an existing file, the file system would push the new data to the disk
+    // at once, which costs an export that writes its folder again most of
+    // its time. The new file is whole by now; only a crash in between can
+    // leave the name empty, and bulk output is written again then anyway.
+    if (!synced_) ::unlink(target_.constData());
     // rename replaces whatever stands at the name, a link included.
     if (::rename(temp_.constData(), target_.constData()) != 0) {
       setError(error, errnoText(errno));

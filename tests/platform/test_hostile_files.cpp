@@ -169,6 +169,32 @@ TEST(HostileFiles, AWriteThatRunsOutOfRoomKeepsTheOldFileWhole) {
   EXPECT_EQ(readAll(dir + "site.wss"), bigger);
 }
 
+// Both kinds of write over what already stands at the name: a file keeps its
+// permissions and gets the new bytes, a link is replaced without touching what
+// it points at, and no temporary file is left behind.
+TEST(HostileFiles, WritesOverAnExistingNameReplaceItWhole) {
+  for (const WriteMode mode : {WriteMode::Synced, WriteMode::Bulk}) {
+    SCOPED_TRACE(int(mode));
+    const QString dir = test::makeTempDir("over");
+    const QString elsewhere = test::makeTempDir("over-else");
+    writeRaw(dir + "page.html", QByteArray(5000, 'o'));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir + "page.html").constData(), 0640), 0);
+    writeRaw(elsewhere + "victim.txt", "keep");
+    ASSERT_TRUE(QFile::link(elsewhere + "victim.txt", dir + "linked.html"));
+    QString error;
+    ASSERT_TRUE(WriteFileAtomic(dir + "page.html", "new", &error, mode)) << error.toStdString();
+    ASSERT_TRUE(WriteFileAtomic(dir + "linked.html", "fresh", &error, mode)) << error.toStdString();
+    EXPECT_EQ(readAll(dir + "page.html"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir + "page.html").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(QFileInfo(dir + "linked.html").isSymLink());
+    EXPECT_EQ(readAll(dir + "linked.html"), "fresh");
+    EXPECT_EQ(readAll(elsewhere + "victim.txt"), "keep");
+    EXPECT_EQ(entries(dir), QStringList({"linked.html", "page.html"}));
+  }
+}
+
 TEST(HostileFiles, SettingsFilesReadTheSameAfterBeingWrittenBack) {
   struct Case {
     const char* name;
