@@ -37,10 +37,8 @@ class TRVItemFormattedData : public TCustomRVFormattedData {
     TCustomRVData* p = GetParentData();
     return p ? p->GetRootData() : this;
   }
-  TCustomRVData* GetAbsoluteRootData() override {
-    TCustomRVData* p = GetParentData();
-    return p ? p->GetAbsoluteRootData() : this;
-  }
+  // List markers are counted per sub-document: a cell keeps its own list,
+  // so nothing of it outlives the cell in its host's list.
 };
 
 }  // namespace tavolin

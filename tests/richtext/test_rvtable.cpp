@@ -13,6 +13,7 @@
 #include "platform/PropertyStream.h"
 #include "richtext/CRVDataHTML.h"
 #include "richtext/RVERVData.h"
+#include "richtext/RVMarker.h"
 #include "richtext/RVFMisc.h"
 #include "richtext/RVHtmlImporter.h"
 #include "richtext/RVTable.h"
@@ -1096,4 +1097,25 @@ TEST(RVTableUndo, RandomChangesUndoAndRedoThroughEveryState) {
       ASSERT_EQ(e.bytes(), states[i]) << "round " << round << " redo to state " << i;
     }
   }
+}
+
+TEST(RVTableRVF, CellListMarkersStayInTheirCell) {
+  Doc d;
+  auto* t = new TRVTableItemInfo(1, 1, &d.doc);
+  d.doc.AppendItem("", t);
+  TRVTableCellData* cell = t->GetCell(0, 0);
+  cell->Clear();
+  cell->SetParaListMarker(-1, 0, false, 0, 1, 0);
+  cell->AddTextItem("item", 0, -1);
+  const QByteArray bytes = saveDoc(d.doc);
+  Doc ok;
+  ASSERT_TRUE(ok.doc.LoadRVF(bytes)) << ok.doc.LastRVFError.constData();
+  EXPECT_TRUE(!ok.doc.GetMarkers(false) || ok.doc.GetMarkers(false)->Count() == 0);
+  auto* u = static_cast<TRVTableItemInfo*>(ok.doc.GetItem(0));
+  ASSERT_NE(u->GetCell(0, 0)->GetMarkers(false), nullptr);
+  EXPECT_EQ(u->GetCell(0, 0)->GetMarkers(false)->Count(), 1);
+  // A table that fails to load after its cell was read leaves no marker behind.
+  Doc bad;
+  EXPECT_FALSE(bad.doc.LoadRVF(bytes.chopped(8)));
+  EXPECT_TRUE(!bad.doc.GetMarkers(false) || bad.doc.GetMarkers(false)->Count() == 0);
 }
