@@ -21,7 +21,7 @@ file(MAKE_DIRECTORY ${WORK})
 run_tool(0 out err dump ${FIXTURES}/textboxes_ok.wss)
 expect_contains("${out}" "object g_text1 (text, shared)")
 expect_contains("${out}" "item 2 text style 4 ansi \" and a link\" tag \"url=http://www.example.org/a&20b,linktarget=_blank,title=More\" hint \"tip\"")
-expect_contains("${out}" "item 0 table \"table1\" kept 3 lines")
+expect_contains("${out}" "item 0 table \"table1\" 2x2 [0,0 1x1 \"a\"] [0,1 1x1 \"b\"] [1,0 1x1 \"c\"] [1,1 1x1 \"d\"]")
 expect_contains("${out}" "object text2 (text, page index)\n  empty")
 
 # One broken document: its id and the reason, exit status 1.
