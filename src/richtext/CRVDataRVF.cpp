@@ -138,9 +138,23 @@ class RVFReader {
         layout_(layout),
         style_(doc.GetRVStyle()),
         tagsArePChars_(doc.TagsArePChars()),
-        options_(doc.GetRVFOptions()) {}
+        options_(doc.GetRVFOptions()),
+        outer_(tActive) {
+    // A sub-document (a table cell) is read while its item's record is: its
+    // style numbers are those of the stream being inserted and follow the
+    // outer reader's mapping.
+    if (outer_ && (doc.State & rvstLoadingAsPartOfItem)) {
+      inheritedText_ = outer_->textMap();
+      inheritedPara_ = outer_->paraMap();
+      inheritedList_ = outer_->listMap();
+      nested_ = true;
+    }
+    tActive = this;
+  }
 
-  ~RVFReader() = default;
+  ~RVFReader() { tActive = outer_; }
+  RVFReader(const RVFReader&) = delete;
+  RVFReader& operator=(const RVFReader&) = delete;
 
   bool Run();
   int ItemsInserted() const { return inserted_; }
@@ -175,17 +189,28 @@ class RVFReader {
   int inserted_ = 0;
   bool merged_ = false;
   std::unique_ptr<TRVIntegerList> textMap_, paraMap_, listMap_;
+  const TRVIntegerList* textMap() const { return textMap_ ? textMap_.get() : inheritedText_; }
+  const TRVIntegerList* paraMap() const { return paraMap_ ? paraMap_.get() : inheritedPara_; }
+  const TRVIntegerList* listMap() const { return listMap_ ? listMap_.get() : inheritedList_; }
+  static thread_local RVFReader* tActive;
+  RVFReader* outer_;
+  const TRVIntegerList* inheritedText_ = nullptr;
+  const TRVIntegerList* inheritedPara_ = nullptr;
+  const TRVIntegerList* inheritedList_ = nullptr;
+  bool nested_ = false;
 };
+
+thread_local RVFReader* RVFReader::tActive = nullptr;
 
 bool RVFReader::mapTextStyle(qint32& styleNo) {
   if (styleNo == rvsDefStyle) return true;
-  if (textMap_) {
-    if (styleNo < 0 || styleNo >= textMap_->Count()) {
+  if (const TRVIntegerList* map = textMap()) {
+    if (styleNo < 0 || styleNo >= map->Count()) {
       doc_.AddRVFWarning(rvfwConvUnknownStyles);
       if (!(options_ & rvfoConvUnknownStylesToZero)) return false;
       styleNo = 0;
     } else {
-      styleNo = (*textMap_)[styleNo];
+      styleNo = (*map)[styleNo];
     }
   }
   if (style_ && (styleNo < 0 || styleNo >= style_->TextStyles().Count())) {
@@ -198,12 +223,12 @@ bool RVFReader::mapTextStyle(qint32& styleNo) {
 
 bool RVFReader::mapParaStyle(qint32& paraNo) {
   if (paraNo < 0) return true;
-  if (paraMap_) {
-    if (paraNo >= paraMap_->Count()) {
+  if (const TRVIntegerList* map = paraMap()) {
+    if (paraNo >= map->Count()) {
       doc_.AddRVFWarning(rvfwConvUnknownStyles);
       return false;
     }
-    paraNo = (*paraMap_)[paraNo];
+    paraNo = (*map)[paraNo];
   }
   if (style_ && paraNo >= style_->ParaStyles().Count()) {
     doc_.AddRVFWarning(rvfwConvUnknownStyles);
@@ -317,12 +342,12 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* rawItem) {
   }
   if (item->StyleNo == rvsListMarker) {
     auto* m = static_cast<TRVMarkerItemInfo*>(item);
-    if (listMap_) {
-      if (m->ListNo < 0 || m->ListNo >= listMap_->Count()) {
+    if (const TRVIntegerList* map = listMap()) {
+      if (m->ListNo < 0 || m->ListNo >= map->Count()) {
         doc_.AddRVFWarning(rvfwConvUnknownStyles);
         m->ListNo = 0;
       } else {
-        m->ListNo = (*listMap_)[m->ListNo];
+        m->ListNo = (*map)[m->ListNo];
       }
     }
     if (style_ && (m->ListNo < 0 || m->ListNo >= style_->ListStyles().Count())) {
@@ -387,7 +412,9 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* rawItem) {
 }
 
 void RVFReader::readStyles(int subType, const QByteArray& bytes) {
-  if (!style_) return;
+  // Only the document itself brings styles: a cell's stream never replaces
+  // the sheet that the items read so far refer to.
+  if (!style_ || nested_) return;
   std::unique_ptr<TCustomRVInfos> tmp;
   TRVListInfos* tmpLists = nullptr;
   if (subType == 1) tmp = std::make_unique<TFontInfos>(style_);

@@ -1119,3 +1119,104 @@ TEST(RVTableRVF, CellListMarkersStayInTheirCell) {
   EXPECT_FALSE(bad.doc.LoadRVF(bytes.chopped(8)));
   EXPECT_TRUE(!bad.doc.GetMarkers(false) || bad.doc.GetMarkers(false)->Count() == 0);
 }
+
+TEST(RVTableRVF, MergeInsertRenumbersStylesInCells) {
+  // The source sheet has a style the target lacks, at an index where the
+  // target holds another one: the cell's text and paragraph must follow.
+  auto src = MakeStyleSheet();
+  TFontInfo* green = src->TextStyles().Add();
+  green->StyleName = QStringLiteral("Green");
+  green->Color = 0x00FF00;
+  green->Standard = false;
+  TParaInfo* right = src->ParaStyles().Add();
+  right->StyleName = QStringLiteral("Right");
+  right->Alignment = rvaRight;
+  right->Standard = false;
+  TCustomRVData from;
+  from.SetRVStyle(src.get());
+  from.SetRVFOptions(rvfoDefault | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  auto* t = new TRVTableItemInfo(1, 2, &from);
+  from.AddTextItem("x", 0, 0);
+  from.AppendItem("", t);
+  TRVTableCellData* cell = t->GetCell(0, 1);
+  cell->Clear();
+  cell->AddTextItem("green", 5, 2);
+  auto* inner = new TRVTableItemInfo(1, 1, cell);
+  cell->AppendItem("", inner);
+  inner->GetCell(0, 0)->Clear();
+  inner->GetCell(0, 0)->AddTextItem("deep", 5, 0);
+  const QByteArray bytes = saveDoc(from);
+
+  auto dst = MakeStyleSheet();
+  TFontInfo* blue = dst->TextStyles().Add();
+  blue->StyleName = QStringLiteral("Blue");
+  blue->Color = 0xFF0000;
+  blue->Standard = false;
+  TParaInfo* just = dst->ParaStyles().Add();
+  just->StyleName = QStringLiteral("Justify");
+  just->Alignment = rvaJustify;
+  just->Standard = false;
+  TCustomRVData to;
+  to.SetRVStyle(dst.get());
+  to.SetRVFOptions(rvfoDefault | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  to.AddTextItem("y", 0, 0);
+  ASSERT_TRUE(to.InsertRVFFromStream(bytes, 1, nullptr, nullptr, nullptr, false))
+      << to.LastRVFError.constData();
+  auto* got = dynamic_cast<TRVTableItemInfo*>(to.GetItem(2));
+  ASSERT_NE(got, nullptr);
+  const TRVTableCellData* c = got->GetCell(0, 1);
+  const int s = c->GetItem(0)->StyleNo, p = c->GetItem(0)->ParaNo;
+  ASSERT_LT(s, dst->TextStyles().Count());
+  ASSERT_LT(p, dst->ParaStyles().Count());
+  EXPECT_EQ(dst->TextStyles().At(s)->Color, TColor(0x00FF00));
+  EXPECT_EQ(dst->ParaStyles().At(p)->Alignment, rvaRight);
+  auto* gotInner = dynamic_cast<TRVTableItemInfo*>(c->GetItem(1));
+  ASSERT_NE(gotInner, nullptr);
+  EXPECT_EQ(dst->TextStyles().At(gotInner->GetCell(0, 0)->GetItem(0)->StyleNo)->Color, TColor(0x00FF00));
+  // The target's own styles keep their meaning.
+  EXPECT_EQ(dst->TextStyles().At(5)->Color, TColor(0xFF0000));
+}
+
+TEST(RVTableRVF, StylesInsideACellStreamLeaveTheSheetAlone) {
+  // A cell's stream that carries a style table of its own (only a hostile
+  // file does) must not replace the sheet the document's items refer to.
+  TRVStyle one;
+  one.TextStyles().Clear();
+  one.TextStyles().Add()->StyleName = QStringLiteral("Only");
+  TCustomRVData src;
+  src.SetRVStyle(&one);
+  src.SetRVFOptions((rvfoDefault & ~rvfoSaveBinary) | rvfoSaveTextStyles);
+  src.AddTextItem("inner", 0, 0);
+  QByteArray inner;
+  ASSERT_TRUE(src.SaveRVF(inner));
+  ASSERT_TRUE(inner.contains("-9 "));
+  QByteArray sized(4, '\0');
+  qToLittleEndian<quint32>(quint32(inner.size()), sized.data());
+  sized += inner;
+  QByteArray body("TPF0");
+  PropertyWriter w(body);
+  w.WritePropName("TRVTableSW");
+  w.WritePropName("");
+  w.WritePropName("C");
+  w.WriteInteger(1);
+  w.WriteInteger(1);
+  w.WriteListBegin();
+  w.WriteInteger(1);
+  w.WriteInteger(1);
+  w.WritePropName("TD");
+  w.WritePropName("");
+  w.WritePropName("C.Data");
+  w.WriteBinary(sized);
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.WriteListEnd();
+  w.WriteListEnd();
+  Doc d;
+  const int before = d.style->TextStyles().Count();
+  ASSERT_TRUE(d.doc.LoadRVF(recordWithBody(body))) << d.doc.LastRVFError.constData();
+  EXPECT_EQ(d.style->TextStyles().Count(), before);
+  auto* t = dynamic_cast<TRVTableItemInfo*>(d.doc.GetItem(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(cellText(*t, 0, 0), "inner");
+}
