@@ -751,10 +751,11 @@ bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
   return true;
 }
 
-bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan) {
-  if (!Rows.CanMergeCells(topRow, leftCol, colSpan, rowSpan, false)) return false;
+bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan,
+                                  bool allowWhole) {
+  if (!Rows.CanMergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole)) return false;
   TRVEditRVData* e = BeginTableChange();
-  Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, false, true);
+  Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole, true);
   EndTableChange(e);
   return true;
 }

@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "richtext/RVDataList.h"
@@ -232,7 +234,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // Refused (false, nothing changed) when every row (column) would go.
   bool DeleteRows(int row, int count, bool shrink);
   bool DeleteCols(int col, int count, bool shrink);
-  bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan);
+  bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole = false);
   void UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows, bool cols);
   int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
@@ -242,6 +244,49 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // when recording), End marks the layout and the document changed.
   TRVEditRVData* BeginTableChange();
   void EndTableChange(TRVEditRVData* e);
+
+  // ---- property changes and commands on cells ---------------------------------------
+  // A published property by name ("CellPadding", "BorderColor"...), colours
+  // as their bits; false for a name the table does not have or a value it
+  // cannot take. In an editable document a change is one undo step; the
+  // value a property already has records nothing.
+  bool ChangeIntProperty(const QByteArray& name, qint32 value);
+  bool GetIntProperty(const QByteArray& name, qint32& value) const;
+  // The same for the cell at (row, col): "Color", "BorderColor",
+  // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
+  // "BackgroundStyle", "BestWidth", "BestHeight".
+  bool ChangeCellIntProperty(const QByteArray& name, qint32 value, int row, int col);
+  bool GetCellIntProperty(const QByteArray& name, qint32& value, int row, int col) const;
+  void SetCellBestWidth(qint32 value, int row, int col) { ChangeCellIntProperty("BestWidth", value, row, col); }
+  void SetCellBestHeight(qint32 value, int row, int col) { ChangeCellIntProperty("BestHeight", value, row, col); }
+  void SetCellVisibleBorders(bool left, bool top, bool right, bool bottom, int row, int col);
+  void AssignCellProperties(int row, int col, const TRVTableCellData& source, bool divide,
+                            int colDivisor, int rowDivisor);
+  // The positions holding a cell inside a rectangle.
+  std::vector<std::pair<int, int>> CellsInRange(int topRow, int leftCol, int colCount,
+                                                int rowCount) const;
+  bool CanMergeRange(int topRow, int leftCol, int colCount, int rowCount, bool allowWhole) const;
+  // Columns (rows) in which no cell starts are removed; the number removed.
+  int DeleteEmptyCols();
+  int DeleteEmptyRows();
+  // False when one of the cells holds content protected from deletion.
+  bool CanDeleteCells(const std::vector<std::pair<int, int>>& cells) const;
+  // Empties the cells (one undo step); false when nothing could be cleared.
+  bool DeleteCellsContent(const std::vector<std::pair<int, int>>& cells);
+  // A style applied to whole cells: mode 0 text style conversion, 1 the
+  // paragraph style Value, 2 paragraph style conversion; convert maps
+  // (style, Value) to the new style. One undo step; false when nothing changed.
+  bool ApplyToCells(int mode, int value, const std::vector<std::pair<int, int>>& cells,
+                    const std::function<int(int, int)>& convert = {});
+  // The cell next to (row, col): 0 left, 1 up, 2 right, 3 down, 6 next,
+  // 7 previous (wrapping over rows); false at the table's edge.
+  bool GetAdjacentCell(int row, int col, int direction, int& newRow, int& newCol, bool quiet) const;
+  // The last (first) row of the block of rows that row spans join to row.
+  int GetRowGroupEnd(int row) const;
+  int GetRowGroupStart(int row) const;
+  bool IsCellEditorTransparent(const TRVTableCellData& cell, TColor paraBack) const;
+  // Heading rows can repeat on every printed page: none reaches below them.
+  bool HeadingRowsRepeatable() const;
 
   // HTML: the table and its cells' documents.
   void SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const;
@@ -295,6 +340,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   TRVTableItemFormattingInfo Formatting;
 
  private:
+  TRVTableCellData* cellAt(int row, int col) const;
+  void checkRange(int topRow, int leftCol, int colCount, int rowCount) const;
+  // The stored properties back to a new table's, before a body is read.
+  void resetProperties();
   void placeColumns();
   void placeRows();
   void distributeSpannedHeights();

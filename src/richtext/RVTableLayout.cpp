@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "richtext/RVDrawer.h"
@@ -19,6 +20,53 @@ int mulDiv(int a, int b, int c) {
   const qint64 p = qint64(a) * b;
   const qint64 half = (c > 0 ? c : -c) / 2;
   return int((p >= 0) == (c > 0) ? (p + (p >= 0 ? half : -half)) / c : (p - (p >= 0 ? half : -half)) / c);
+}
+
+// Spreads the width a cell spanning columns c .. c + s - 1 needs over them:
+// the narrowest columns are raised to an even share first, so that the
+// columns end up as even as the need allows. Deep passes (rounding left a
+// pixel or two) fall back to shares in proportion to the widths.
+void spreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs, int cb,
+                    int depth = 0) {
+  int cur = -(hs + 2 * cb);
+  for (int k = c; k < c + s; ++k) cur += w[size_t(k)] + hs + 2 * pad + 2 * cb;
+  const int extra = need + 2 * pad - cur;
+  if (extra <= 0 || s <= 0) return;
+  std::vector<int> wt(static_cast<size_t>(s));
+  qint64 sum = 0;
+  for (int k = 0; k < s; ++k) {
+    wt[size_t(k)] = std::max(1, w[size_t(c + k)] + 2 * pad);
+    sum += wt[size_t(k)];
+  }
+  if (depth > 30) {
+    qint64 remTotal = sum + extra, remW = sum;
+    for (int k = 0; k < s; ++k) {
+      const int share = int((qint64(wt[size_t(k)]) * remTotal + remW / 2) / remW);
+      remTotal -= share;
+      remW -= wt[size_t(k)];
+      w[size_t(c + k)] = std::max(w[size_t(c + k)], share - 2 * pad);
+      if (remW <= 0) break;
+    }
+    return;
+  }
+  auto evenShare = [](qint64 total, int k) { return qint64(std::nearbyint(double(total) / k)); };
+  std::vector<bool> take(static_cast<size_t>(s), true);
+  qint64 total = sum + extra;
+  int k = s;
+  for (int i = 0; i < s && k > 0 && total >= 1; ++i)
+    if (wt[size_t(i)] >= evenShare(total, k)) {
+      take[size_t(i)] = false;
+      total -= wt[size_t(i)];
+      --k;
+    }
+  for (int i = 0; i < s && k > 0; ++i) {
+    if (!take[size_t(i)]) continue;
+    const qint64 v = evenShare(total, k);
+    if (wt[size_t(i)] < v) w[size_t(c + i)] = int(v) - 2 * pad;
+    total -= v;
+    --k;
+  }
+  spreadSpanNeed(w, c, s, need, pad, hs, cb, depth + 1);
 }
 
 int effectiveVAlign(const TRVTableCellData& cell) {
@@ -53,7 +101,6 @@ int TRVTableItemInfo::GetMinWidth() const {
   if (Rows.IsEmpty()) return 2 * (BorderWidth + BorderHSpacing);
   const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
   const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
-  const int g = hs + 2 * pad + 2 * cb;
   std::vector<int> mins(size_t(n), 0);
   const bool ignore = Options & rvtoIgnoreContentWidth;
   for (int r = 0; r < RowCount(); ++r)
@@ -68,13 +115,7 @@ int TRVTableItemInfo::GetMinWidth() const {
       if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
         int need = ignore ? 0 : cellMinWidth(*cell);
         if (BestWidth == 0) need = std::max(need, int(cell->BestWidth));
-        int cur = -g + 2 * pad;
-        for (int k = c; k < c + cell->SpannedColumns; ++k) cur += mins[size_t(k)] + g;
-        for (int k = c, extra = need - cur, left = cell->SpannedColumns; extra > 0 && left > 0; ++k, --left) {
-          const int share = extra / left;
-          mins[size_t(k)] += share;
-          extra -= share;
-        }
+        spreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
       }
   const int sum = std::accumulate(mins.begin(), mins.end(), 0);
   return std::max(n * 2 * pad + H + sum, int(BestWidth > 0 ? BestWidth : 0));
@@ -97,7 +138,6 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   }
   const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
   const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
-  const int g = hs + 2 * pad + 2 * cb;
   // Pixel-only: every column has a cell of its own with a pixel width and no
   // percent anywhere; the table is then as wide as its columns need.
   bool pixelOnly = BestWidth == 0;
@@ -134,14 +174,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     for (int r = 0; r < m; ++r)
       for (int c = 0; c < n; ++c)
         if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
-          int cur = -g + 2 * pad;
-          for (int k = c; k < c + cell->SpannedColumns; ++k) cur += w[size_t(k)] + g;
-          int extra = cell->MinWidthCache + 2 * pad - cur;
-          for (int k = c, left = cell->SpannedColumns; extra > 0 && left > 0; ++k, --left) {
-            const int share = extra / left;
-            w[size_t(k)] += share;
-            extra -= share;
-          }
+          spreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
         }
   const int M = std::accumulate(w.begin(), w.end(), 0);
   auto colPixel = [&](int c) {

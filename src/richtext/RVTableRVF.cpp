@@ -326,6 +326,9 @@ bool TRVTableItemInfo::LoadBody(const QByteArray& body, TCustomRVData* rvData) {
     ~DepthGuard() { --gReadDepth; }
   } guard;
   Rows.Clear();
+  // Properties the body leaves out have their defaults (an undo step brings
+  // back a property that was set since).
+  resetProperties();
   if (gReadDepth > rvMaxTableNesting || !body.startsWith("TPF0")) return false;
   TCustomRVData* const savedHost = Rows.HostRVData;
   // Cells find the style sheet and the reader's settings through the host.

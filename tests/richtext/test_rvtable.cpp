@@ -640,6 +640,33 @@ TEST(RVTableLayout, ContentWidensColumnsAndSpansShareHeight) {
   EXPECT_EQ(t->GetCell(0, 1)->Left, t->Formatting.ColumnLefts[1]);
 }
 
+TEST(RVTableLayout, ASpanningCellRaisesTheNarrowColumnsFirst) {
+  // Row 0 is one wide cell over three columns; row 1 has a short word in the
+  // first column and nothing in the others. The span's need goes to the
+  // empty columns until all three are even.
+  FDoc d;
+  auto* t = new TRVTableItemInfo(2, 3, &d.doc);
+  d.doc.AppendItem("", t);
+  setText(*t, 0, 0, "a_rather_long_word_that_needs_a_lot_of_room");
+  setText(*t, 1, 0, "ab");
+  ASSERT_TRUE(t->Rows.MergeCells(0, 0, 3, 1, true, false));
+  t->Format(10, true);  // narrower than the content: columns keep their minimums
+  const std::vector<int>& w = t->Formatting.ContentWidths;
+  ASSERT_EQ(w.size(), 3u);
+  const int need = t->GetCell(0, 0)->GetDocumentMinWidth();
+  // The widths and gaps of the three columns hold the long word.
+  EXPECT_GE(w[0] + w[1] + w[2] + 2 * (2 + 2), need);
+  EXPECT_LE(std::abs(w[0] - w[1]), 1);
+  EXPECT_LE(std::abs(w[1] - w[2]), 1);
+  // A column already wider than the even share keeps its width.
+  setText(*t, 1, 0, "a_rather_long_word_that_needs_a_lot_of_room_and_more");
+  t->Format(10, true);
+  EXPECT_GE(w[0], t->GetCell(1, 0)->GetDocumentMinWidth());
+  EXPECT_EQ(w[1], 0);
+  EXPECT_EQ(w[2], 0);
+  EXPECT_EQ(t->GetMinWidth(), t->GetWidth());
+}
+
 TEST(RVTableLayout, InDocumentHitTestAndCellReformat) {
   FDoc d;
   d.doc.AreaWidth = 400;
@@ -1071,19 +1098,37 @@ TEST(RVTableUndo, RandomChangesUndoAndRedoThroughEveryState) {
       TRVTableItemInfo* t = e.table();
       const int m = t->RowCount(), n = t->ColCount();
       const int r = pick(0, m - 1), c = pick(0, n - 1);
-      bool changed = true;
-      switch (pick(0, 7)) {
+      const int groups = e.d.UndoList->Count();
+      int mr = r, mc = c;
+      t->Rows.GetCoveringCell(r, c, mr, mc);
+      static const char* const tableProps[] = {"CellPadding", "CellVSpacing", "BorderWidth", "Color",
+                                               "HeadingRowCount", "BorderStyle"};
+      static const char* const cellProps[] = {"Color", "VAlign", "BestWidth", "TVLBColor"};
+      switch (pick(0, 13)) {
         case 0: t->InsertRows(pick(0, m), 1, pick(-1, m - 1)); break;
         case 1: t->InsertCols(pick(0, n), 1, pick(-1, n - 1)); break;
-        case 2: changed = t->DeleteRows(r, 1, true); break;
-        case 3: changed = t->DeleteCols(c, 1, true); break;
-        case 4: changed = t->MergeCells(r, c, pick(1, 2), pick(1, 2)); break;
+        case 2: t->DeleteRows(r, 1, true); break;
+        case 3: t->DeleteCols(c, 1, true); break;
+        case 4: t->MergeCells(r, c, pick(1, 2), pick(1, 2), pick(0, 1)); break;
         case 5: t->UnmergeCells(r, c, 1, 1, true, true); break;
         case 6: t->SplitSelectedCellsVertically(r, c, 1, 1, 2); break;
         case 7: t->SplitSelectedCellsHorizontally(r, c, 1, 1, 2); break;
+        case 8: t->ChangeIntProperty(tableProps[pick(0, 5)], pick(0, 3)); break;
+        case 9: t->ChangeCellIntProperty(cellProps[pick(0, 3)], pick(0, 3), mr, mc); break;
+        case 10: pick(0, 1) ? t->DeleteEmptyRows() : t->DeleteEmptyCols(); break;
+        case 11: setText(*t, mr, mc, "t" + QByteArray::number(step)); break;
+        case 12: t->DeleteCellsContent(t->CellsInRange(0, 0, n, m)); break;
+        case 13: t->ApplyToCells(1, pick(0, 1), t->CellsInRange(0, 0, n, m)); break;
       }
       ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty()) << round << " " << step;
-      if (changed) states.push_back(e.bytes());
+      // Text typed straight into a cell is not a table step: it starts a new
+      // base state.
+      if (e.d.UndoList->Count() > groups) states.push_back(e.bytes());
+      else if (e.bytes() != states.back()) {
+        e.d.UndoList->Clear();
+        e.d.RedoList->Clear();
+        states.assign(1, e.bytes());
+      }
     }
     // Back through every state, then forward again.
     for (size_t i = states.size() - 1; i > 0; --i) {
@@ -1219,4 +1264,177 @@ TEST(RVTableRVF, StylesInsideACellStreamLeaveTheSheetAlone) {
   auto* t = dynamic_cast<TRVTableItemInfo*>(d.doc.GetItem(0));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(cellText(*t, 0, 0), "inner");
+}
+
+TEST(RVTableProps, PropertyChangesAreOneUndoStepEach) {
+  struct Case {
+    bool cell;
+    const char* name;
+    qint32 value;
+  };
+  const Case cases[] = {
+      {false, "CellVSpacing", 9},     {false, "CellPadding", 0},
+      {false, "BorderColor", 0x123456}, {false, "Color", qint32(clNone)},
+      {false, "BorderStyle", rvtbColor}, {false, "HeadingRowCount", 1},
+      {false, "VOutermostRule", 1},   {false, "BestWidth", -50},
+      {true, "Color", 0x00FF00},      {true, "VAlign", rvcBottom},
+      {true, "BestWidth", 120},       {true, "TVLDColor", 0x808080},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EditTable e(2, 2);
+    const QByteArray start = e.bytes();
+    qint32 old = 0;
+    ASSERT_TRUE(k.cell ? e.t->GetCellIntProperty(k.name, old, 1, 1) : e.t->GetIntProperty(k.name, old));
+    ASSERT_NE(old, k.value);
+    ASSERT_TRUE(k.cell ? e.t->ChangeCellIntProperty(k.name, k.value, 1, 1)
+                       : e.t->ChangeIntProperty(k.name, k.value));
+    qint32 now = 0;
+    ASSERT_TRUE(k.cell ? e.t->GetCellIntProperty(k.name, now, 1, 1) : e.t->GetIntProperty(k.name, now));
+    EXPECT_EQ(now, k.value);
+    const QByteArray changed = e.bytes();
+    EXPECT_NE(changed, start);
+    // The same value again records nothing.
+    ASSERT_TRUE(k.cell ? e.t->ChangeCellIntProperty(k.name, k.value, 1, 1)
+                       : e.t->ChangeIntProperty(k.name, k.value));
+    EXPECT_EQ(e.d.UndoList->Count(), 1);
+    e.d.Undo();
+    EXPECT_EQ(e.bytes(), start);
+    ASSERT_TRUE(k.cell ? e.table()->GetCellIntProperty(k.name, now, 1, 1)
+                       : e.table()->GetIntProperty(k.name, now));
+    EXPECT_EQ(now, old);
+    EXPECT_FALSE(e.d.CanUndo());
+    e.d.Redo();
+    EXPECT_EQ(e.bytes(), changed);
+  }
+  // Unknown names and impossible values are refused and record nothing.
+  EditTable e(1, 1);
+  EXPECT_FALSE(e.t->ChangeIntProperty("NoSuchProperty", 1));
+  EXPECT_FALSE(e.t->ChangeIntProperty("CellPadding", -1));
+  EXPECT_FALSE(e.t->ChangeIntProperty("BorderStyle", 9));
+  EXPECT_FALSE(e.t->ChangeCellIntProperty("VAlign", 7, 0, 0));
+  EXPECT_FALSE(e.d.CanUndo());
+  EXPECT_THROW(e.t->ChangeCellIntProperty("Color", 0, 1, 0), ERichTextError);
+  // Outside an editable document the value is simply stored.
+  Doc d;
+  auto* t = new TRVTableItemInfo(1, 1, &d.doc);
+  d.doc.AppendItem("", t);
+  EXPECT_TRUE(t->ChangeIntProperty("BorderColor", 0x0000FF));
+  EXPECT_EQ(t->BorderColor, TColor(0x0000FF));
+}
+
+TEST(RVTableProps, MergeWholeRowsThenDropEmptyRowsAndColumns) {
+  EditTable e(2, 3);
+  setText(*e.t, 0, 0, "a");
+  setText(*e.t, 0, 2, "c");
+  setText(*e.t, 1, 1, "e");
+  const QByteArray start = e.bytes();
+  // A command made of several changes is one undo step in a group.
+  e.d.BeginUndoGroup(rvukModifyItem);
+  e.d.SetUndoGroupMode(true);
+  EXPECT_FALSE(e.t->CanMergeRange(0, 0, 3, 2, false));
+  ASSERT_TRUE(e.t->CanMergeRange(0, 0, 3, 2, true));
+  ASSERT_TRUE(e.t->MergeCells(0, 0, 3, 2, true));
+  EXPECT_EQ(e.t->DeleteEmptyCols(), 2);
+  EXPECT_EQ(e.t->DeleteEmptyRows(), 1);
+  e.d.SetUndoGroupMode(false);
+  EXPECT_EQ(shape(*e.t), "C1x1 |");
+  EXPECT_TRUE(e.t->Rows.CheckInvariants().isEmpty());
+  EXPECT_EQ(cellText(*e.t, 0, 0), "a\r\nc\r\ne");
+  EXPECT_EQ(e.d.UndoList->Count(), 1);
+  e.d.Undo();
+  EXPECT_EQ(e.bytes(), start);
+  // Nothing empty: nothing removed, nothing recorded.
+  EXPECT_EQ(e.table()->DeleteEmptyCols(), 0);
+  EXPECT_EQ(e.table()->DeleteEmptyRows(), 0);
+  EXPECT_FALSE(e.d.CanUndo());
+}
+
+TEST(RVTableProps, ClearingAndStylingCells) {
+  auto protectedStyle = [](TRVStyle& s) {
+    TFontInfo* p = s.TextStyles().Add();
+    p->StyleName = QStringLiteral("Locked");
+    p->Protection = rvprDeleteProtect;
+    p->Standard = false;
+    return s.TextStyles().Count() - 1;
+  };
+  EditTable e(2, 2);
+  const int locked = protectedStyle(*e.style);
+  setText(*e.t, 0, 0, "a");
+  setText(*e.t, 0, 1, "b");
+  setText(*e.t, 1, 0, "c");
+  e.t->GetCell(1, 1)->Clear();
+  e.t->GetCell(1, 1)->AddTextItem("keep", locked, 0);
+  const QByteArray start = e.bytes();
+  const auto top = e.t->CellsInRange(0, 0, 2, 1);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_FALSE(e.t->CanDeleteCells(e.t->CellsInRange(0, 0, 2, 2)));
+  EXPECT_FALSE(e.t->DeleteCellsContent(e.t->CellsInRange(0, 0, 2, 2)));
+  EXPECT_FALSE(e.d.CanUndo());
+  ASSERT_TRUE(e.t->DeleteCellsContent(top));
+  EXPECT_EQ(cellText(*e.t, 0, 0), "");
+  EXPECT_EQ(cellText(*e.t, 1, 0), "c");
+  e.d.Undo();
+  EXPECT_EQ(e.bytes(), start);
+  // A paragraph style on three cells: one step, undone at once.
+  TRVTableItemInfo* t = e.table();
+  const auto three = std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}};
+  ASSERT_TRUE(t->ApplyToCells(1, 1, three));
+  for (const auto& [r, c] : three) EXPECT_EQ(t->GetCell(r, c)->GetItem(0)->ParaNo, 1);
+  EXPECT_EQ(t->GetCell(1, 1)->GetItem(0)->ParaNo, 0);
+  EXPECT_EQ(e.d.UndoList->Count(), 1);
+  EXPECT_FALSE(t->ApplyToCells(1, 1, three));  // already so: nothing recorded
+  EXPECT_FALSE(t->ApplyToCells(1, 99, three));  // no such style
+  EXPECT_EQ(e.d.UndoList->Count(), 1);
+  e.d.Undo();
+  EXPECT_EQ(e.bytes(), start);
+  // A text style conversion goes through the given mapping.
+  ASSERT_TRUE(e.table()->ApplyToCells(0, 7, three, [](int style, int user) { return user == 7 && style == 0 ? 1 : style; }));
+  EXPECT_EQ(e.table()->GetCell(0, 1)->GetItem(0)->StyleNo, 1);
+  EXPECT_EQ(e.table()->GetCell(1, 1)->GetItem(0)->StyleNo, locked);
+}
+
+TEST(RVTableProps, AdjacentCellsAndRowBlocks) {
+  TRVTableItemInfo t(4, 3, nullptr);
+  t.Rows.MergeCells(0, 1, 2, 1, true, false);  // row 0: A [B B]
+  t.Rows.MergeCells(2, 0, 1, 2, true, false);  // rows 2-3 col 0 joined
+  struct Case {
+    int row, col, dir;
+    bool ok;
+    int nr, nc;
+  };
+  const Case cases[] = {
+      {0, 0, 0, false, 0, 0},  // left at the first cell
+      {0, 0, 2, true, 0, 1},   // right into a merged cell
+      {0, 1, 2, true, 1, 0},   // right from a row's last cell: next row's first
+      {1, 0, 0, true, 0, 1},   // left from a row's first cell: previous row's last
+      {1, 2, 1, true, 0, 1},   // up into the covering cell
+      {1, 1, 3, true, 2, 1},
+      {2, 0, 3, false, 0, 0},  // down from a cell that reaches the last row
+      {3, 2, 2, false, 0, 0},  // right at the very last cell
+      {3, 1, 7, true, 2, 2},
+      {3, 2, 6, false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.row << "," << k.col << " dir " << k.dir);
+    int nr = -1, nc = -1;
+    ASSERT_EQ(t.GetAdjacentCell(k.row, k.col, k.dir, nr, nc, true), k.ok);
+    if (k.ok) {
+      EXPECT_EQ(std::make_pair(nr, nc), std::make_pair(k.nr, k.nc));
+    }
+  }
+  // Blocks of rows joined by spans.
+  TRVTableItemInfo b(7, 2, nullptr);
+  b.Rows.MergeCells(3, 1, 1, 3, true, false);  // rows 3-5
+  b.Rows.MergeCells(2, 0, 1, 2, true, false);  // rows 2-3
+  EXPECT_EQ(b.GetRowGroupEnd(0), 0);
+  EXPECT_EQ(b.GetRowGroupEnd(2), 5);
+  EXPECT_EQ(b.GetRowGroupEnd(4), 5);
+  EXPECT_EQ(b.GetRowGroupStart(5), 2);
+  EXPECT_EQ(b.GetRowGroupStart(6), 6);
+  EXPECT_EQ(b.GetRowGroupStart(2), 2);
+  b.HeadingRowCount = 2;
+  EXPECT_TRUE(b.HeadingRowsRepeatable());
+  b.HeadingRowCount = 3;
+  EXPECT_FALSE(b.HeadingRowsRepeatable());
 }
