@@ -27,7 +27,7 @@ bool before(int i1, int o1, int i2, int o2) { return i1 < i2 || (i1 == i2 && o1 
 
 }  // namespace
 
-TRVEditRVData::TRVEditRVData() {
+TRVEditRVData::TRVEditRVData(TCustomRichText* richText) : TRichTextRVData(richText) {
   UndoList = std::make_unique<TRVUndoList>(this);
   RedoList = std::make_unique<TRVUndoList>(this);
 }
@@ -43,8 +43,8 @@ TRVEditRVData::~TRVEditRVData() {
 void TRVEditRVData::Clear() {
   CharacterPositions.clear();
   CaretDrawItemNo = CaretOffs = -1;
-  selStartNo_ = selEndNo_ = -1;
-  TCustomRVFormattedData::Clear();
+  SelStartNo = SelEndNo = -1;
+  TRichTextRVData::Clear();
   Modified = false;
   UndoList->Clear();
   RedoList->Clear();
@@ -401,7 +401,7 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     SetCurParaStyleNo(GetItem(itemNo)->ParaNo);
     int styleItem = itemNo;
     // A leftward selection at an item end types in the item that follows.
-    if (SelectionExists() && before(selEndNo_, selEndOffs_, selStartNo_, selStartOffs_) &&
+    if (SelectionExists() && before(SelEndNo, SelEndOffs, SelStartNo, SelStartOffs) &&
         cp.Offset == GetDrawItemEndOffset(CaretDrawItemNo) && itemNo + 1 < ItemCount() &&
         GetItem(itemNo + 1)->GetSameAsPrev())
       styleItem = itemNo + 1;
@@ -641,30 +641,41 @@ bool TRVEditRVData::MoveCaretPageDown(int visibleHeight, int vOffset) {
 
 void TRVEditRVData::StartKeyboardSelection() {
   if (SelectionExists()) return;
-  selStartNo_ = selEndNo_ = GetCaretItemNo();
-  selStartOffs_ = selEndOffs_ = GetCaretItemOffs();
+  if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) return;
+  const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
+  SelStartNo = SelEndNo = cp.DrawItemNo;
+  SelStartOffs = SelEndOffs = cp.Offset;
 }
 
 void TRVEditRVData::ExtendKeyboardSelection() {
-  if (selStartNo_ < 0) StartKeyboardSelection();
-  selEndNo_ = GetCaretItemNo();
-  selEndOffs_ = GetCaretItemOffs();
+  if (SelStartNo < 0 || SelStartNo >= DrawItems.Count()) StartKeyboardSelection();
+  if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) return;
+  const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
+  SelEndNo = cp.DrawItemNo;
+  SelEndOffs = cp.Offset;
+  Invalidate();
 }
 
 // ---------------------------------------------------------------- selection
 
 bool TRVEditRVData::SelectionExists() const {
-  if (selStartNo_ < 0 || selEndNo_ < 0) return false;
-  if (selStartNo_ >= ItemCount() || selEndNo_ >= ItemCount()) return false;
-  return selStartNo_ != selEndNo_ || selStartOffs_ != selEndOffs_;
+  if (SelStartNo < 0 || SelEndNo < 0 || SelStartNo >= DrawItems.Count() || SelEndNo >= DrawItems.Count())
+    return false;
+  // Draw items left over from before an edit may name items that are gone.
+  if (DrawItems.GetItem(SelStartNo)->ItemNo >= ItemCount() || DrawItems.GetItem(SelEndNo)->ItemNo >= ItemCount())
+    return false;
+  return TCustomRVFormattedData::SelectionExists();
 }
 
 void TRVEditRVData::GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs,
                                        bool normalize) const {
-  startNo = selStartNo_;
-  startOffs = selStartOffs_;
-  endNo = selEndNo_;
-  endOffs = selEndOffs_;
+  if (!SelectionExists()) {
+    startNo = endNo = -1;
+    startOffs = endOffs = 0;
+    return;
+  }
+  DrawItemToItem(SelStartNo, SelStartOffs, startNo, startOffs);
+  DrawItemToItem(SelEndNo, SelEndOffs, endNo, endOffs);
   if (normalize && before(endNo, endOffs, startNo, startOffs)) {
     std::swap(startNo, endNo);
     std::swap(startOffs, endOffs);
@@ -680,8 +691,21 @@ void TRVEditRVData::GetSelBounds(int& startItemNo, int& startOffs, int& endItemN
   GetSelectionBounds(startItemNo, startOffs, endItemNo, endOffs, normalize);
 }
 
+void TRVEditRVData::storeSelection(int startNo, int startOffs, int endNo, int endOffs) {
+  int sd = -1, so = 0, ed = -1, eo = 0;
+  ItemToDrawItem(startNo, startOffs, sd, so);
+  ItemToDrawItem(endNo, endOffs, ed, eo);
+  if (sd < 0 || ed < 0) {
+    SelStartNo = SelEndNo = -1;
+    return;
+  }
+  SelStartNo = sd, SelStartOffs = so, SelEndNo = ed, SelEndOffs = eo;
+  Invalidate();
+}
+
 void TRVEditRVData::SetSelectionBounds(int startNo, int startOffs, int endNo, int endOffs) {
   EnsureNotEmpty();
+  if (DrawItems.Count() == 0) Format();
   const int n = ItemCount() - 1;
   startNo = std::clamp(startNo, 0, n);
   endNo = std::clamp(endNo, 0, n);
@@ -690,14 +714,30 @@ void TRVEditRVData::SetSelectionBounds(int startNo, int startOffs, int endNo, in
   // The caret and the selection ends never stand on a list marker.
   if (isMarker(startNo) && startNo < n) startNo++, startOffs = GetOffsBeforeItem(startNo);
   if (isMarker(endNo) && endNo < n) endNo++, endOffs = GetOffsBeforeItem(endNo);
-  selStartNo_ = startNo;
-  selStartOffs_ = startOffs;
-  selEndNo_ = endNo;
-  selEndOffs_ = endOffs;
+  DeselectPartiallySelectedItem(nullptr);
+  storeSelection(startNo, startOffs, endNo, endOffs);
   SetCaretAtItem(endNo, endOffs);
+  DoSelect();
 }
 
-void TRVEditRVData::Deselect() { selStartNo_ = selEndNo_ = -1; }
+void TRVEditRVData::SelectionChanged(bool scrollToCaret) {
+  if (SelEndNo < 0 || SelEndNo >= DrawItems.Count()) return;
+  // An end on a list marker moves to the paragraph's text.
+  if (isMarker(DrawItems.GetItem(SelEndNo)->ItemNo) && SelEndNo + 1 < DrawItems.Count()) {
+    ++SelEndNo;
+    SelEndOffs = GetDrawItemStartOffset(SelEndNo);
+  }
+  CaretDrawItemNo = SelEndNo;
+  BuildCaretLine(SelEndOffs - 2);
+  ChangeCaret(scrollToCaret, false);
+}
+
+void TRVEditRVData::Deselect() {
+  const bool had = SelStartNo >= 0 && SelStartNo != SelEndNo;
+  SelStartNo = SelEndNo = -1;
+  SelStartOffs = SelEndOffs = 0;
+  if (had) Invalidate();
+}
 
 void TRVEditRVData::SelectAll() {
   EnsureNotEmpty();

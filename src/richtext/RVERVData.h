@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "richtext/CRVFData.h"
 #include "richtext/RVUndo.h"
+#include "richtext/RichTextData.h"
 
 namespace tavolin {
 
@@ -45,9 +45,10 @@ struct TRVEditHost {
   std::function<void(int x, int y, int w, int h)> ShowRectangle;
 };
 
-class TRVEditRVData : public TCustomRVFormattedData {
+class TRVEditRVData : public TRichTextRVData {
  public:
-  TRVEditRVData();
+  // The control may be null: the document is then edited on its own.
+  explicit TRVEditRVData(TCustomRichText* richText = nullptr);
   ~TRVEditRVData() override;
 
   TRVEditHost Host;
@@ -122,7 +123,11 @@ class TRVEditRVData : public TCustomRVFormattedData {
   void StartKeyboardSelection();
   void ExtendKeyboardSelection();
 
-  // ---- selection (item positions; the end is the moving end) ---------------------
+  // ---- selection ----------------------------------------------------------------
+  // The viewer's selection (draw positions, the end moving) is the only one:
+  // mouse and keyboard work on the same. These answer in item positions.
+  using TCustomRVFormattedData::Deselect;
+  using TCustomRVFormattedData::SelectionExists;
   bool SelectionExists() const;
   void GetSelectionBounds(int& startNo, int& startOffs, int& endNo, int& endOffs,
                           bool normalize) const;
@@ -131,6 +136,8 @@ class TRVEditRVData : public TCustomRVFormattedData {
   void SelectAll();
   void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
                     bool normalize) const override;
+  // A selection made with the mouse (or by the viewer) puts the caret at its end.
+  void SelectionChanged(bool scrollToCaret) override;
 
   // ---- recording primitives --------------------------------------------------------
   void UndoableInsertItem(int itemNo, const QByteArray& text, TCustomRVItemInfo* item,
@@ -234,7 +241,8 @@ class TRVEditRVData : public TCustomRVFormattedData {
   std::vector<int> numberedListsIn(int firstItemNo, int lastItemNo) const;
   bool isMarker(int itemNo) const;
 
-  int selStartNo_ = -1, selStartOffs_ = 0, selEndNo_ = -1, selEndOffs_ = 0;
+  // Stores a selection given in item positions (draw items must be current).
+  void storeSelection(int startNo, int startOffs, int endNo, int endOffs);
   // The first item where a list marker came or went since the last layout.
   int markerTouched_ = -1;
   void touchMarker(int itemNo) {

@@ -649,8 +649,10 @@ bool TRVEditRVData::DeleteSelection() {
   const DrawRange r = paraDrawRange(F, L);
   TRVTag keptTag;
   bool haveTag = false;
-  if (GetItem(selEndNo_)->StyleNo == CurTextStyleNo) {
-    keptTag = GetItem(selEndNo_)->Tag;
+  int endNo = 0, endOffs = 0, unused = 0;
+  GetSelectionBounds(unused, unused, endNo, endOffs, false);
+  if (GetItem(endNo)->StyleNo == CurTextStyleNo) {
+    keptTag = GetItem(endNo)->Tag;
     haveTag = true;
   }
   Deselect();
@@ -1327,7 +1329,7 @@ void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
   }
   reformatAfterEdit(r, 0);
   if (sel) {
-    selStartNo_ = s, selStartOffs_ = so, selEndNo_ = e, selEndOffs_ = eo;
+    storeSelection(s, so, e, eo);
     SetCaretAtItem(e, eo);
   } else {
     SetCaretAtItem(s, so);
@@ -1486,11 +1488,12 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
   }
   reformatAfterEdit(r, ItemCount() - countBefore);
   if (backward) {
-    selStartNo_ = nL, selStartOffs_ = nLO, selEndNo_ = nF, selEndOffs_ = nFO;
+    storeSelection(nL, nLO, nF, nFO);
+    SetCaretAtItem(nF, nFO, true);
   } else {
-    selStartNo_ = nF, selStartOffs_ = nFO, selEndNo_ = nL, selEndOffs_ = nLO;
+    storeSelection(nF, nFO, nL, nLO);
+    SetCaretAtItem(nL, nLO, true);
   }
-  SetCaretAtItem(selEndNo_, selEndOffs_, true);
   SetCurTextStyleNo(newTyping);
   Change();
 }
@@ -1576,9 +1579,10 @@ void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool 
   s = std::clamp(s, 0, ItemCount() - 1);
   e = std::clamp(e, 0, ItemCount() - 1);
   if (sel) {
-    selStartNo_ = s, selStartOffs_ = std::clamp(so, GetOffsBeforeItem(s), GetOffsAfterItem(s));
-    selEndNo_ = e, selEndOffs_ = std::clamp(eo, GetOffsBeforeItem(e), GetOffsAfterItem(e));
-    SetCaretAtItem(selEndNo_, selEndOffs_);
+    const int sOffs = std::clamp(so, GetOffsBeforeItem(s), GetOffsAfterItem(s));
+    const int eOffs = std::clamp(eo, GetOffsBeforeItem(e), GetOffsAfterItem(e));
+    storeSelection(s, sOffs, e, eOffs);
+    SetCaretAtItem(e, eOffs);
   } else {
     SetCaretAtItem(e, std::clamp(eo, GetOffsBeforeItem(e), GetOffsAfterItem(e)));
   }

@@ -243,13 +243,15 @@ void TCustomRichText::SetAllowNewParagraph(bool allow) { data_->SetNewParagraphO
 void TCustomRichText::Format() {
   if (!style_) return;
   syncDataSettings();
-  data_->Format();
+  FormatDocument();
   formattedWidth_ = viewport()->width();
   AdjustVScrollUnits();
   const int step = VSmallStep();
   UpdateScrollRanges(data_->GetDocumentWidth(), (data_->DocumentHeight + step - 1) / step, true, true);
   if (Options() & rvoFormatInvalidate) viewport()->update();
 }
+
+void TCustomRichText::FormatDocument() { data_->Format(); }
 
 void TCustomRichText::AdjustVScrollUnits() {
   const int h = data_->DocumentHeight;

@@ -222,6 +222,8 @@ class TCustomRichText : public TRVScroller {
  protected:
   TCustomRichText(QWidget* parent, const DataFactory& factory);
   virtual void ResetLayout();
+  // The layout pass of Format (an editor keeps its caret across it).
+  virtual void FormatDocument();
   virtual void RefreshAfterScroll(bool repaint);
   // The actions a drag of the selection allows (the viewer copies only).
   virtual Qt::DropActions AllowedDragActions() const { return Qt::CopyAction; }

@@ -72,11 +72,16 @@ TRichTextRVData::TRichTextRVData(TCustomRichText* richText) : richText_(richText
 
 TRichTextRVData::~TRichTextRVData() = default;
 
-int TRichTextRVData::GetAreaWidth() const { return richText_->viewport()->width(); }
-int TRichTextRVData::GetAreaHeight() const { return richText_->viewport()->height(); }
-int TRichTextRVData::GetHOffs() const { return richText_->HPos(); }
+int TRichTextRVData::GetAreaWidth() const {
+  return richText_ ? richText_->viewport()->width() : TRVControlData::GetAreaWidth();
+}
+int TRichTextRVData::GetAreaHeight() const {
+  return richText_ ? richText_->viewport()->height() : TRVControlData::GetAreaHeight();
+}
+int TRichTextRVData::GetHOffs() const { return richText_ ? richText_->HPos() : 0; }
 
 int TRichTextRVData::GetVAlignOffset() const {
+  if (!richText_) return 0;
   const int free = GetAreaHeight() - DocumentHeight;
   switch (richText_->VAlign()) {
     case rvtlCenter: return std::max(0, free / 2);
@@ -85,79 +90,95 @@ int TRichTextRVData::GetVAlignOffset() const {
   }
 }
 
-int TRichTextRVData::GetVOffs() const { return richText_->VPos() * richText_->VSmallStep() - GetVAlignOffset(); }
-int TRichTextRVData::GetVSmallStep() const { return richText_->VSmallStep(); }
+int TRichTextRVData::GetVOffs() const {
+  return richText_ ? richText_->VPos() * richText_->VSmallStep() - GetVAlignOffset() : 0;
+}
+int TRichTextRVData::GetVSmallStep() const { return richText_ ? richText_->VSmallStep() : TRVControlData::GetVSmallStep(); }
 
 void TRichTextRVData::ScrollTo(int y, bool redraw) {
+  if (!richText_) return;
   if (redraw) richText_->ScrollTo(y);
   else richText_->ScrollToNoRedraw(y);
 }
 
-void TRichTextRVData::HScrollTo(int x) { richText_->SetHPos(x); }
-void TRichTextRVData::Invalidate() { richText_->viewport()->update(); }
+void TRichTextRVData::HScrollTo(int x) {
+  if (richText_) richText_->SetHPos(x);
+}
+void TRichTextRVData::Invalidate() {
+  if (richText_) richText_->viewport()->update();
+}
 
 void TRichTextRVData::InvalidateRect(int left, int top, int width, int height) {
+  if (!richText_) return;
   richText_->viewport()->update(QRect(left, top, width, height));
 }
 
-void TRichTextRVData::Refresh() { richText_->viewport()->update(); }
-void TRichTextRVData::SetCursor(int cursor) { richText_->setEngineCursor(cursor); }
-int TRichTextRVData::GetNormalCursor() const { return richText_->Cursor; }
-bool TRichTextRVData::IsControlFocused() const { return richText_->hasFocus(); }
+void TRichTextRVData::Refresh() {
+  if (richText_) richText_->viewport()->update();
+}
+void TRichTextRVData::SetCursor(int cursor) {
+  if (richText_) richText_->setEngineCursor(cursor);
+}
+int TRichTextRVData::GetNormalCursor() const { return richText_ ? richText_->Cursor : crDefault; }
+bool TRichTextRVData::IsControlFocused() const { return richText_ && richText_->hasFocus(); }
 
 void TRichTextRVData::SetControlFocus() {
+  if (!richText_) return;
   if (richText_->focusPolicy() != Qt::NoFocus && !richText_->hasFocus()) {
     FocusedByMouse = true;
     richText_->setFocus(Qt::MouseFocusReason);
   }
 }
 
-int TRichTextRVData::GetFirstJumpNo() const { return richText_->FirstJumpNo; }
-bool TRichTextRVData::IsDestroying() const { return richText_->Destroying; }
-int TRichTextRVData::GetBiDiMode() const { return richText_->BiDiMode(); }
+int TRichTextRVData::GetFirstJumpNo() const { return richText_ ? richText_->FirstJumpNo : 0; }
+bool TRichTextRVData::IsDestroying() const { return richText_ && richText_->Destroying; }
+int TRichTextRVData::GetBiDiMode() const { return richText_ ? richText_->BiDiMode() : TRVControlData::GetBiDiMode(); }
 
-bool TRichTextRVData::IsJumpEventAssigned() const { return bool(richText_->OnJump); }
-bool TRichTextRVData::IsRVDblClickAssigned() const { return bool(richText_->OnRVDblClick); }
-bool TRichTextRVData::IsRVRightClickAssigned() const { return bool(richText_->OnRVRightClick); }
+bool TRichTextRVData::IsJumpEventAssigned() const { return richText_ && richText_->OnJump; }
+bool TRichTextRVData::IsRVDblClickAssigned() const { return richText_ && richText_->OnRVDblClick; }
+bool TRichTextRVData::IsRVRightClickAssigned() const { return richText_ && richText_->OnRVRightClick; }
 
 void TRichTextRVData::DoJump(int id) {
-  if (richText_->OnJump) richText_->OnJump(richText_, id);
+  if (richText_ && richText_->OnJump) richText_->OnJump(richText_, id);
 }
 
 void TRichTextRVData::DoRVMouseMove(int id) {
-  if (richText_->OnRVMouseMove) richText_->OnRVMouseMove(richText_, id);
+  if (richText_ && richText_->OnRVMouseMove) richText_->OnRVMouseMove(richText_, id);
 }
 
 void TRichTextRVData::DoRVMouseDown(TRVMouseButton button, int shift, int itemNo, int x, int y) {
-  if (richText_->OnRVMouseDown) richText_->OnRVMouseDown(richText_, button, shift, itemNo, x, y);
+  if (richText_ && richText_->OnRVMouseDown) richText_->OnRVMouseDown(richText_, button, shift, itemNo, x, y);
 }
 
 void TRichTextRVData::DoRVMouseUp(TRVMouseButton button, int shift, int itemNo, int x, int y) {
-  if (richText_->OnRVMouseUp) richText_->OnRVMouseUp(richText_, button, shift, itemNo, x, y);
+  if (richText_ && richText_->OnRVMouseUp) richText_->OnRVMouseUp(richText_, button, shift, itemNo, x, y);
 }
 
 void TRichTextRVData::DoRVRightClick(const QString& word, int styleNo, int x, int y) {
-  if (!richText_->OnRVRightClick) return;
+  if (!richText_ || !richText_->OnRVRightClick) return;
   const QPoint global = richText_->viewport()->mapToGlobal(QPoint(x, y));
   richText_->OnRVRightClick(richText_, word, styleNo, global.x(), global.y());
 }
 
 void TRichTextRVData::DoRVDblClick(const QString& word, int styleNo) {
-  if (richText_->OnRVDblClick) richText_->OnRVDblClick(richText_, word, styleNo);
+  if (richText_ && richText_->OnRVDblClick) richText_->OnRVDblClick(richText_, word, styleNo);
 }
 
 void TRichTextRVData::DoSelect() {
-  if (!richText_->Destroying && richText_->OnSelect) richText_->OnSelect(richText_);
+  if (richText_ && !richText_->Destroying && richText_->OnSelect) richText_->OnSelect(richText_);
 }
 
 void TRichTextRVData::DoItemHint(int itemNo) {
+  if (!richText_) return;
   QString hint;
   if (itemNo >= 0 && itemNo < ItemCount()) hint = QString::fromLocal8Bit(GetItem(itemNo)->Hint);
   if (richText_->OnItemHint) richText_->OnItemHint(richText_, itemNo, hint);
   richText_->viewport()->setToolTip(hint);
 }
 
-void TRichTextRVData::PostStartDragging() { richText_->pressPos_ = richText_->lastMousePos_; }
+void TRichTextRVData::PostStartDragging() {
+  if (richText_) richText_->pressPos_ = richText_->lastMousePos_;
+}
 
 bool TRichTextRVData::CanStartDragging() const {
   if (!(GetFlags() & rvflRoot)) return false;
@@ -173,7 +194,7 @@ bool TRichTextRVData::InitDragging() {
 void TRichTextRVData::DoneDragging(bool) { dragging_ = false; }
 
 void TRichTextRVData::Clear() {
-  if (!richText_->Destroying) richText_->StopLiveSpelling();
+  if (richText_ && !richText_->Destroying) richText_->StopLiveSpelling();
   TRVControlData::Clear();
 }
 

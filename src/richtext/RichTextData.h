@@ -34,6 +34,8 @@ class TRVControlData : public TCustomRVFormattedData {
 
 class TRichTextRVData : public TRVControlData {
  public:
+  // Without a control (a document edited on its own) the surroundings are
+  // the document's own settings and events go nowhere.
   explicit TRichTextRVData(TCustomRichText* richText);
   ~TRichTextRVData() override;
 

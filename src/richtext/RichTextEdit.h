@@ -1,0 +1,285 @@
+#pragma once
+// The rich-text editor control: the viewer plus a caret, keyboard and input
+// method input, editing commands, the clipboard, undo and redo. It decides
+// whether an edit is allowed, opens undo groups, hands the work to its
+// editable document and announces the changes.
+
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "richtext/RVERVData.h"
+#include "richtext/RichText.h"
+
+class QIODevice;
+class QMimeData;
+class QImage;
+
+namespace tavolin {
+
+class TRVGraphic;
+
+// TRVEditorOptions bits.
+enum : quint16 {
+  rvoClearTagOnStyleApp = 1u << 0,
+  rvoCtrlJumps = 1u << 1,
+  rvoDoNotWantReturns = 1u << 2,
+  rvoDoNotWantShiftReturns = 1u << 3,
+  rvoWantTabs = 1u << 4,
+  rvoAutoSwitchLang = 1u << 5,
+  rvoHideReadOnlyCaret = 1u << 6,
+  rvoNoImageResize = 1u << 7,
+  rvoNoCaretHighlightJumps = 1u << 8,
+};
+inline constexpr quint16 rvoDefaultEditorOptions = rvoCtrlJumps | rvoWantTabs;  // 18
+
+// TRVDragDropFormats bits: what a drop may bring (paste ignores them).
+enum : quint8 {
+  rvddRVF = 1u << 0,
+  rvddRTF = 1u << 1,
+  rvddText = 1u << 2,
+  rvddUnicodeText = 1u << 3,
+  rvddBitmap = 1u << 4,
+  rvddMetafile = 1u << 5,
+  rvddURL = 1u << 6,
+  rvddFiles = 1u << 7,
+};
+inline constexpr quint8 rvddDefault = 0xFF & ~rvddURL;  // 191
+
+// Data formats of drops and pastes, numbered as stored settings know them.
+enum TRVDataFormat : int {
+  rvcfBest = 0,
+  rvcfText = 1,
+  rvcfBitmap = 2,
+  rvcfDIB = 8,
+  rvcfUnicodeText = 13,
+  rvcfEnhMetafile = 14,
+  rvcfFiles = 15,
+  rvcfRVF = 0xC000,
+  rvcfRTF = 0xC001,
+  rvcfURL = 0xC002,
+};
+
+enum TRVGetOutDirection { rvdLeft, rvdUp, rvdRight, rvdDown, rvdTop, rvdBottom };
+enum TRVDropFileAction { rvdfNone, rvdfInsert, rvdfLink };
+
+class TCustomRichTextEdit;
+
+// Events the control raises on itself later (the program's own messages:
+// undo and redo after closing a cell editor, a posted Tab).
+class TRVEditPostedEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 17);
+  enum Kind { UndoAfterCellEditor, RedoAfterCellEditor, TypeTab };
+  explicit TRVEditPostedEvent(Kind kind) : QEvent(kType), kind(kind) {}
+  Kind kind;
+  // Posts to the editor when it still exists; false when it is gone.
+  static bool PostTo(const QPointer<TCustomRichTextEdit>& target, Kind kind);
+};
+
+class TCustomRichTextEdit : public TCustomRichText {
+  Q_OBJECT
+ public:
+  explicit TCustomRichTextEdit(QWidget* parent = nullptr);
+  ~TCustomRichTextEdit() override;
+
+  TRVEditRVData* RVData() const { return static_cast<TRVEditRVData*>(TCustomRichText::RVData()); }
+
+  // ---- properties -------------------------------------------------------------------
+  quint16 EditorOptions = rvoDefaultEditorOptions;
+  quint8 AcceptDragDropFormats = rvddDefault;
+  virtual void SetReadOnly(bool value);
+  virtual bool GetReadOnly() const;
+  bool ReadOnly() const { return GetReadOnly(); }
+  int UndoLimit() const;
+  void SetUndoLimit(int value);
+  // Anything but rvtnNone raises "Not supported in editor".
+  void SetTabNavigation(TRVTabNavigationType value);
+  bool Modified() const { return RVData()->Modified; }
+  void SetModified(bool value) { RVData()->Modified = value; }
+
+  // ---- events (Sender is the root editor) ---------------------------------------------
+  std::function<void(TCustomRichTextEdit*, TRVGetOutDirection)> OnCaretGetOut;
+  std::function<void(TCustomRichTextEdit*)> OnChange;
+  std::function<void(TCustomRichTextEdit*, bool& canEdit)> OnChanging;
+  std::function<void(TCustomRichTextEdit*)> OnCaretMove;
+  std::function<void(TCustomRichTextEdit*)> OnCurParaStyleChanged;
+  std::function<void(TCustomRichTextEdit*)> OnCurTextStyleChanged;
+  std::function<void(TCustomRichTextEdit*, const QStringList& files, TRVDropFileAction& action, bool& doDefault)>
+      OnDropFiles;
+  std::function<void(TCustomRichTextEdit*, int styleNo, int userData, bool appliedToText, int& newStyleNo)>
+      OnParaStyleConversion;
+  std::function<void(TCustomRichTextEdit*, bool& doDefault)> OnPaste;
+  std::function<void(TCustomRichTextEdit*, int styleNo, int userData, bool appliedToText, int& newStyleNo)>
+      OnStyleConversion;
+  // Copies the viewer's events and, from another editor, the editor's.
+  void AssignEvents(const TCustomRichText& source);
+
+  // ---- the check before every change, and the notification after --------------------------
+  virtual bool BeforeChange(bool fromOutside);
+  bool CanChange() { return BeforeChange(true); }
+  virtual void DoChange(bool clearRedo);
+  // The notification after a user edit (clears the redo list).
+  void Change() { RVData()->ChangeEx(true); }
+  virtual void DoCurParaStyleChange();
+  virtual void DoCurTextStyleChange();
+  virtual void CaretHook() {}
+
+  // ---- insertion at the caret (each one undo step) -------------------------------------------
+  // Takes the item; frees it when refused.
+  bool InsertItem(const QString& name, TCustomRVItemInfo* item);
+  // 8-bit text in the current style's code page; line breaks start paragraphs.
+  void InsertText(const QByteArray& text, bool caretBefore = false);
+  void InsertTextW(const QString& text, bool caretBefore = false);
+  void InsertRawUnicodeText(const QString& text);
+  bool InsertTextFromFile(const QString& fileName);
+  bool InsertStringTag(const QString& text, const TRVTag& tag);
+  bool InsertTab();
+  // Takes the graphic when inserted; on refusal it stays the caller's.
+  bool InsertPicture(const QString& name, std::unique_ptr<TRVGraphic>& graphic, int vAlign);
+  bool InsertRVFFromStream(QIODevice& stream);
+  bool InsertRVF(const QByteArray& rvf);
+  bool InsertRVFFromFile(const QString& fileName);
+
+  // ---- item changes ----------------------------------------------------------------------
+  void SetItemTag(int itemNo, const TRVTag& tag);
+  void SetItemText(int itemNo, const QString& text);
+  void SetCurrentItemText(const QString& text);
+  void SetItemExtraIntProperty(int itemNo, int prop, int value, bool autoReformat);
+  void BeginItemModify(int itemNo, int& data);
+  void EndItemModify(int itemNo, int data);
+
+  // ---- styles --------------------------------------------------------------------------------
+  void ApplyParaStyle(int paraNo);
+  // Gives the selected text (or the typing style) one text style.
+  void ApplyTextStyle(int styleNo);
+  void ApplyStyleConversion(int userData);
+  void ApplyParaStyleConversion(int userData);
+  void ApplyListStyle(int listNo, int level, int startFrom, bool useStartFrom, bool recursive);
+  void RemoveLists(bool recursive);
+
+  // ---- current styles ----------------------------------------------------------------------
+  void SetCurTextStyleNo(int styleNo);
+  void SetCurParaStyleNo(int paraNo);
+  int CurTextStyleNo() const;
+  int CurParaStyleNo() const;
+  int GetActualCurTextStyleNo() const;
+
+  // ---- queries -------------------------------------------------------------------------------
+  int CurItemNo() const;
+  int CurItemOffs() const;
+  TCustomRVItemInfo* GetCurrentItem() const;
+  QString GetCurrentItemText() const;
+  TRVTag GetCurrentTag() const;
+  // The deepest in-place cell editor, or this control while none is open.
+  TCustomRichTextEdit* GetActiveEditor() const;
+  TCustomRichTextEdit* GetRootEditor() const;
+  // Caret rectangle in viewport coordinates (empty without a caret).
+  QRect CaretRect() const;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // ---- undo -----------------------------------------------------------------------------------
+  bool BeginUndoGroup(quint8 kind);
+  void SetUndoGroupMode(bool groupMode);
+  bool CanUndo() const;
+  bool CanRedo() const;
+  virtual void Undo();
+  virtual void Redo();
+  void ClearUndo();
+
+  // ---- selection, clipboard, drops ------------------------------------------------------------
+  virtual void DeleteSelection();
+  void Cut();
+  virtual bool CanPaste() const;
+  virtual void Paste();
+  bool PasteRVF();
+  void PasteTextW();
+  void PasteText();
+  void PasteBitmap(bool useTextAsName);
+  void PasteMetafile(bool useTextAsName);
+  // The format a drag that started here is asked for (rvcfBest when none).
+  int GetPreferredDropFormat() const;
+  // The clipboard the control reads (tests give their own).
+  static const QMimeData* ClipboardData();
+  // What the pastes read; null: the system clipboard.
+  static const QMimeData* ClipboardOverride;
+
+  // Sounds a refused edit when the style sheet wants sounds.
+  void Beep();
+
+ protected:
+  using DataFactory = TCustomRichText::DataFactory;
+  TCustomRichTextEdit(QWidget* parent, const DataFactory& factory);
+
+  bool BeginInsertion();
+  void EndInsertion();
+  bool CanEditAtCaret();
+  // Leaves or enters the mode in which hyperlinks react to the mouse.
+  void SetJumpMode(bool on);
+
+  void KeyDown(QKeyEvent* e) override;
+  void ResetLayout() override;
+  void FormatDocument() override;
+  void RefreshAfterScroll(bool repaint) override;
+  Qt::DropActions AllowedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+
+ private:
+  void init();
+  template <typename F>
+  void guardedEdit(F&& f);
+  void wireHost();
+  void caretMoved();
+  void restartBlink();
+  void syncScrollRange();
+  void typeText(const QString& text);
+  void typeTab();
+  void moveKey(int key, bool shift, bool ctrl);
+  bool caretVisible() const;
+
+  QBasicTimer blinkTimer_;
+  bool blinkOn_ = true;
+  QRect lastCaretRect_;
+  QString preedit_;
+  int lastDocWidth_ = -1, lastDocHeight_ = -1;
+  bool noScroll_ = false;
+};
+
+// The editor as the program places it.
+class TRichTextEdit : public TCustomRichTextEdit {
+  Q_OBJECT
+ public:
+  using TCustomRichTextEdit::TCustomRichTextEdit;
+};
+
+// Raises group mode for one compound command and lowers it again when the
+// scope ends, whatever ends it.
+class TRVUndoGroupScope {
+ public:
+  TRVUndoGroupScope(TCustomRichTextEdit& editor, quint8 kind) : editor_(editor) {
+    editor_.BeginUndoGroup(kind);
+    editor_.SetUndoGroupMode(true);
+  }
+  ~TRVUndoGroupScope() { editor_.SetUndoGroupMode(false); }
+  TRVUndoGroupScope(const TRVUndoGroupScope&) = delete;
+  TRVUndoGroupScope& operator=(const TRVUndoGroupScope&) = delete;
+
+ private:
+  TCustomRichTextEdit& editor_;
+};
+
+}  // namespace tavolin

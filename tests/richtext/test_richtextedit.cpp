@@ -1,0 +1,403 @@
+// The editor control driven by real key, mouse and input-method events:
+// a whole editing session undone to the fixture's bytes and redone, the
+// key options, read-only, the one selection shared by mouse and keyboard,
+// the events, and pastes that fail.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <sstream>
+#include <string>
+
+#include "RVDocTestUtil.h"
+#include "platform/MessageService.h"
+#include "richtext/RVItem.h"
+#include "richtext/RVStyle.h"
+#include "richtext/RVUni.h"
+#include "richtext/RichTextEdit.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+constexpr int kBold = 1;
+
+QByteArray fixture(const char* name) {
+  QFile f(QStringLiteral(TAVOLIN_FIXTURES_DIR "/richtext/") + QLatin1String(name));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+struct Editor {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  int changes = 0, caretMoves = 0, textStyleChanges = 0;
+
+  Editor() {
+    rt.SetStyle(style.get());
+    rt.SetOptions(rt.Options() | rvoTagsArePChars);
+    rt.resize(600, 300);
+    rt.OnStyleConversion = [](TCustomRichTextEdit*, int s, int ud, bool, int& n) {
+      if (ud == kBold) n = s == 0 ? 1 : s == 1 ? 0 : s;
+    };
+    rt.OnChange = [this](TCustomRichTextEdit*) { ++changes; };
+    rt.OnCaretMove = [this](TCustomRichTextEdit*) { ++caretMoves; };
+    rt.OnCurTextStyleChanged = [this](TCustomRichTextEdit*) { ++textStyleChanges; };
+  }
+  void load(const QByteArray& rvf) {
+    ASSERT_TRUE(rt.LoadRVF(rvf));
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  void text(const char* paras) {
+    rt.Clear();
+    rt.AddTextItem(QString::fromLatin1(paras), 0, 0);
+    rt.show();
+    rt.Format();
+  }
+  QByteArray rvf() const {
+    QByteArray out;
+    rt.SaveRVF(out, false);
+    return out;
+  }
+  TRVEditRVData* d() const { return rt.RVData(); }
+  QWidget* vp() { return rt.viewport(); }
+  // Sends a press and a release as the keyboard would; false when the press was not taken.
+  bool key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    const bool taken = QApplication::sendEvent(&rt, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+    QApplication::sendEvent(&rt, &release);
+    return taken;
+  }
+  void keys(int k, int times, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    for (int i = 0; i < times; ++i) key(k, mods);
+  }
+  void type(const QString& s) {
+    for (QChar c : s) key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_Space, Qt::NoModifier, c);
+  }
+  QPoint at(int itemNo, int offs) {
+    int dNo, dOffs;
+    d()->ItemToDrawItem(itemNo, offs, dNo, dOffs);
+    const TRVDrawLineInfo* di = d()->DrawItems.GetItem(dNo);
+    return {d()->GetDrawPosX(dNo, dOffs) - d()->GetHOffs(), di->Top + di->Height / 2 - d()->GetVOffs()};
+  }
+  void mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(p), QPointF(vp()->mapToGlobal(p)), b, held, mods);
+    QApplication::sendEvent(vp(), &e);
+  }
+  void click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, mods);
+    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
+  }
+  void drag(QPoint from, QPoint to) {
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+  }
+  // "text|bold text / next paragraph": "|" joins items of a paragraph, " / "
+  // paragraphs, " // " line breaks; markers are "*", tabs "#", bold is in [].
+  std::string shape() const {
+    std::string out;
+    for (int i = 0; i < rt.ItemCount(); ++i) {
+      const TCustomRVItemInfo* it = rt.GetItem(i);
+      if (i > 0) out += it->GetBR() ? " // " : it->IsParaStart() ? " / " : "|";
+      if (it->StyleNo == rvsListMarker) out += "*";
+      else if (it->StyleNo < 0) out += "#";
+      else if (it->StyleNo == 1) out += "[" + rt.GetItemText(i).toStdString() + "]";
+      else out += rt.GetItemText(i).toStdString();
+    }
+    return out;
+  }
+  std::string selected() const { return rt.GetSelText().toStdString(); }
+};
+
+}  // namespace
+
+TEST(RichTextEdit, AKeyboardSessionUndoesToTheFixtureBytesAndRedoesToTheEditedBytes) {
+  const QByteArray start = fixture("editing.rvf");
+  ASSERT_FALSE(start.isEmpty());
+  Editor e;
+  e.load(start);
+  ASSERT_EQ(e.rvf(), start);
+  ASSERT_EQ(e.shape(),
+            "Tavolin edits the text of a box. / Some words are |[bold]| and some are not. / *|First point / "
+            "*|Second point / The last paragraph ends here.");
+
+  e.key(Qt::Key_Home, Qt::ControlModifier);
+  e.type(QStringLiteral("Hi, "));
+  e.keys(Qt::Key_Right, 7, Qt::ShiftModifier);
+  EXPECT_EQ(e.selected(), "Tavolin");
+  e.key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_FALSE(e.rt.SelectionExists());
+  e.key(Qt::Key_End);
+  e.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e.rt.GetItemText(0).toStdString(), "Hi,  edits the text of a box.Tavolin");
+  // Back two words, select one and make it bold through the conversion handler.
+  e.keys(Qt::Key_Left, 2, Qt::ControlModifier);
+  e.key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(e.selected(), "a ");
+  e.rt.ApplyStyleConversion(kBold);
+  // Into the list: a new point after the first one, then Backspace and Delete.
+  e.keys(Qt::Key_Down, 2);
+  e.key(Qt::Key_End);
+  e.key(Qt::Key_Return);
+  e.type(QStringLiteral("Middle point"));
+  e.keys(Qt::Key_Backspace, 2);
+  e.key(Qt::Key_Up);
+  e.key(Qt::Key_Home);
+  e.key(Qt::Key_Delete);
+  const std::string edited =
+      "Hi,  edits the text of |[a ]|box.Tavolin / Some words are |[bold]| and some are not. / *|irst point / "
+      "*|Middle poi / *|Second point / The last paragraph ends here.";
+  ASSERT_EQ(e.shape(), edited);
+  const QByteArray editedBytes = e.rvf();
+
+  int undos = 0;
+  while (e.rt.CanUndo() && undos < 500) {
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    ++undos;
+  }
+  EXPECT_GT(undos, 20);  // typing goes back one character per step
+  EXPECT_EQ(e.rvf(), start);
+  int redos = 0;
+  while (e.rt.CanRedo() && redos < 500) {
+    e.key(Qt::Key_Y, Qt::ControlModifier);
+    ++redos;
+  }
+  EXPECT_EQ(redos, undos);
+  EXPECT_EQ(e.shape(), edited);
+  EXPECT_EQ(e.rvf(), editedBytes);
+}
+
+TEST(RichTextEdit, KeyOptionsTable) {
+  struct Case {
+    const char* name;
+    quint16 options;
+    int spacesInTab;
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* shape;
+    bool beeps;
+  };
+  const Case cases[] = {
+      {"Enter splits", rvoDefaultEditorOptions, 0, Qt::Key_Return, Qt::NoModifier, "ab / cd", false},
+      {"Enter refused", rvoDefaultEditorOptions | rvoDoNotWantReturns, 0, Qt::Key_Return, Qt::NoModifier, "abcd",
+       true},
+      {"Shift+Enter breaks the line", rvoDefaultEditorOptions, 0, Qt::Key_Return, Qt::ShiftModifier, "ab // cd",
+       false},
+      {"Shift+Enter ignored", rvoDefaultEditorOptions | rvoDoNotWantShiftReturns, 0, Qt::Key_Return,
+       Qt::ShiftModifier, "abcd", false},
+      {"Tab as blanks", rvoDefaultEditorOptions, 4, Qt::Key_Tab, Qt::NoModifier, "ab    cd", false},
+      {"Tab as an item", rvoDefaultEditorOptions, 0, Qt::Key_Tab, Qt::NoModifier, "ab|#|cd", false},
+      {"Tab not wanted", rvoCtrlJumps, 0, Qt::Key_Tab, Qt::NoModifier, "abcd", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e;
+    e.style->SpacesInTab = c.spacesInTab;
+    e.rt.EditorOptions = c.options;
+    e.text("abcd");
+    e.rt.setFocus();
+    e.rt.SetSelectionBounds(0, 3, 0, 3);
+    const int beeps = e.d()->BeepCount;
+    e.key(c.key, c.mods);
+    EXPECT_EQ(e.shape(), c.shape);
+    EXPECT_EQ(e.d()->BeepCount > beeps, c.beeps);
+  }
+}
+
+TEST(RichTextEdit, ReadOnlyRefusesEveryEditAndKeepsItsUndo) {
+  Editor e;
+  e.text("Hello world");
+  e.rt.SetSelectionBounds(0, 6, 0, 6);
+  e.type(QStringLiteral("x"));
+  ASSERT_TRUE(e.rt.CanUndo());
+  const QByteArray before = e.rvf();
+  e.rt.SetReadOnly(true);
+  EXPECT_TRUE(e.rt.Flags() & 0x1);  // hyperlinks live
+  QMimeData clip;
+  clip.setText(QStringLiteral("pasted"));
+  TCustomRichTextEdit::ClipboardOverride = &clip;
+  const int beeps = e.d()->BeepCount;
+  e.type(QStringLiteral("y"));
+  e.key(Qt::Key_Backspace);
+  e.key(Qt::Key_Delete);
+  e.key(Qt::Key_Return);
+  e.key(Qt::Key_V, Qt::ControlModifier);
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  e.rt.ApplyParaStyle(1);
+  e.rt.InsertTextW(QStringLiteral("more"));
+  TCustomRichTextEdit::ClipboardOverride = nullptr;
+  EXPECT_EQ(e.rvf(), before);
+  EXPECT_TRUE(e.rt.CanUndo());
+  EXPECT_GE(e.d()->BeepCount - beeps, 5);
+  // The caret still moves.
+  e.key(Qt::Key_End);
+  EXPECT_EQ(e.rt.CurItemOffs(), 13);
+  e.rt.SetReadOnly(false);
+  EXPECT_FALSE(e.rt.Flags() & 0x1);
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.shape(), "Hello world");
+}
+
+TEST(RichTextEdit, MouseAndKeyboardShareOneSelection) {
+  Editor e;
+  e.text("Hello brave new world");
+  // A drag selects; typing replaces what it selected.
+  e.drag(e.at(0, 7), e.at(0, 12));
+  EXPECT_EQ(e.selected(), "brave");
+  EXPECT_EQ(e.rt.CurItemOffs(), 12);
+  e.type(QStringLiteral("bold"));
+  EXPECT_EQ(e.shape(), "Hello bold new world");
+  // A click puts the caret; Shift+click selects from it; Shift+Right extends the same selection.
+  e.click(e.at(0, 1));
+  EXPECT_FALSE(e.rt.SelectionExists());
+  EXPECT_EQ(e.rt.CurItemOffs(), 1);
+  e.click(e.at(0, 6), Qt::ShiftModifier);
+  EXPECT_EQ(e.selected(), "Hello");
+  e.key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(e.selected(), "Hello ");
+  // A keyboard selection is what the viewer copies and the mouse extends.
+  e.key(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(e.selected(), "Hello bold new world");
+  e.key(Qt::Key_Left);
+  EXPECT_FALSE(e.rt.SelectionExists());
+  e.rt.SelectAll();
+  EXPECT_EQ(e.rt.CurItemOffs(), 21);
+  e.key(Qt::Key_Delete);
+  EXPECT_EQ(e.shape(), "");
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.shape(), "Hello bold new world");
+}
+
+TEST(RichTextEdit, EventsAndRefusalByOnChanging) {
+  Editor e;
+  e.rt.Clear();
+  e.rt.AddTextItem(QStringLiteral("plain "), 0, 0);
+  e.rt.AddTextItem(QStringLiteral("bold"), 1, -1);
+  e.rt.show();
+  e.rt.Format();
+  e.rt.SetSelectionBounds(0, 1, 0, 1);
+  e.changes = e.caretMoves = e.textStyleChanges = 0;
+  e.type(QStringLiteral("ab"));
+  EXPECT_EQ(e.changes, 2);
+  EXPECT_GE(e.caretMoves, 2);
+  e.key(Qt::Key_End);
+  EXPECT_EQ(e.rt.CurTextStyleNo(), 1);
+  EXPECT_EQ(e.textStyleChanges, 1);
+  bool allow = false;
+  e.rt.OnChanging = [&](TCustomRichTextEdit* sender, bool& canEdit) {
+    EXPECT_EQ(sender, &e.rt);
+    canEdit = allow;
+  };
+  const QByteArray before = e.rvf();
+  e.type(QStringLiteral("c"));
+  e.key(Qt::Key_Backspace);
+  EXPECT_EQ(e.rvf(), before);
+  allow = true;
+  e.type(QStringLiteral("c"));
+  EXPECT_EQ(e.shape(), "abplain |[boldc]");
+  EXPECT_THROW(e.rt.SetTabNavigation(rvtnTab), ERichTextError);
+  try {
+    e.rt.SetTabNavigation(rvtnCtrlTab);
+  } catch (const ERichTextError& ex) {
+    EXPECT_STREQ(ex.what(), "Not supported in editor");
+  }
+}
+
+TEST(RichTextEdit, WindowShortcutsKeepUndoAndClipboardKeys) {
+  Editor e;
+  e.text("abc");
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    bool editorTakes;
+  };
+  const Case cases[] = {
+      {Qt::Key_Z, Qt::ControlModifier, QString(), false}, {Qt::Key_Y, Qt::ControlModifier, QString(), false},
+      {Qt::Key_V, Qt::ControlModifier, QString(), false}, {Qt::Key_X, Qt::ControlModifier, QString(), false},
+      {Qt::Key_C, Qt::ControlModifier, QString(), false},  {Qt::Key_Backspace, Qt::NoModifier, QString(), true},
+      {Qt::Key_Delete, Qt::NoModifier, QString(), true},    {Qt::Key_Left, Qt::ControlModifier, QString(), true},
+      {Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true}, {Qt::Key_Return, Qt::NoModifier, QString(), true},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent ov(QEvent::ShortcutOverride, c.key, c.mods, c.text);
+    ov.ignore();
+    QApplication::sendEvent(&e.rt, &ov);
+    EXPECT_EQ(ov.isAccepted(), c.editorTakes) << c.key;
+  }
+}
+
+TEST(RichTextEdit, InputMethodCommitsTypeAtTheCaretItReports) {
+  Editor e;
+  e.text("ab");
+  e.rt.SetSelectionBounds(0, 2, 0, 2);
+  const QRectF before = e.rt.inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  EXPECT_GT(before.height(), 0);
+  QInputMethodEvent compose(QStringLiteral("ü"), {});
+  QApplication::sendEvent(&e.rt, &compose);
+  EXPECT_EQ(e.shape(), "ab");
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("xy"));
+  QApplication::sendEvent(&e.rt, &commit);
+  EXPECT_EQ(e.shape(), "axyb");
+  EXPECT_EQ(e.rt.inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+  EXPECT_GT(e.rt.inputMethodQuery(Qt::ImCursorRectangle).toRectF().left(), before.left());
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.shape(), "ab");
+}
+
+TEST(RichTextEdit, PastesTakeTheBestFormatAndReportWhatFails) {
+  auto rec = std::make_unique<RecordingMessageService>();
+  RecordingMessageService* r = rec.get();
+  auto old = setMessageService(std::move(rec));
+  {
+    Editor e;
+    e.text("start");
+    e.rt.SetSelectionBounds(0, 6, 0, 6);
+    // The program's own format wins over text.
+    TestDoc src;
+    src.doc.AddTextItem(QByteArray("RVF"), 1, 0);
+    QByteArray rvf;
+    src.doc.SaveRVF(rvf);
+    QMimeData both;
+    both.setData(QLatin1String(kRVFMimeType), TCustomRichText::RVFToClipboardBytes(rvf));
+    both.setText(QStringLiteral("text"));
+    TCustomRichTextEdit::ClipboardOverride = &both;
+    EXPECT_TRUE(e.rt.CanPaste());
+    e.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.shape(), "start|[RVF]");
+    // Text takes the typing style (the pasted bold); lines make paragraphs; one Undo takes it all back.
+    QMimeData text;
+    text.setText(QStringLiteral("one\ntwo"));
+    TCustomRichTextEdit::ClipboardOverride = &text;
+    e.key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(e.shape(), "start|[RVFone] / [two]");
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.shape(), "start|[RVF]");
+    EXPECT_TRUE(r->boxes.isEmpty());
+    // A document that cannot be read is reported, and nothing changes.
+    QMimeData broken;
+    broken.setData(QLatin1String(kRVFMimeType), TCustomRichText::RVFToClipboardBytes("-8 1 3\r\nnot a document"));
+    TCustomRichTextEdit::ClipboardOverride = &broken;
+    const QByteArray before = e.rvf();
+    e.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.rvf(), before);
+    ASSERT_EQ(r->boxes.size(), 1);
+    EXPECT_EQ(r->boxes[0].text, QStringLiteral("The document on the clipboard cannot be read"));
+    TCustomRichTextEdit::ClipboardOverride = nullptr;
+  }
+  setMessageService(std::move(old));
+}
