@@ -10,6 +10,8 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -201,6 +203,74 @@ QByteArray TRvHtmlImporter::CssUrl(const QByteArray& valueIn) {
   return value.mid(i, e - i).trimmed();
 }
 
+TColor TRvHtmlImporter::ReadCssColor(const QByteArray& valueIn) {
+  const QByteArray v = valueIn.trimmed().toLower();
+  if (v.isEmpty() || v == "inherit" || v == "initial" || v == "unset" || v == "transparent" ||
+      v == "currentcolor")
+    return clNone;
+  if (v.startsWith("rgb(") || v.startsWith("rgba(")) {
+    QByteArray inner = v.mid(v.indexOf('(') + 1);
+    const qsizetype close = inner.indexOf(')');
+    if (close >= 0) inner.truncate(close);
+    inner.replace(',', ' ');
+    inner.replace('/', ' ');
+    const QList<QByteArray> parts = inner.simplified().split(' ');
+    if (parts.size() < 3) return rgbToColor(0);
+    quint32 rgb = 0;
+    for (int i = 0; i < 3; ++i) {
+      QByteArray part = parts[i];
+      const bool percent = part.endsWith('%');
+      if (percent) part.chop(1);
+      bool ok = false;
+      double c = part.toDouble(&ok);
+      if (!ok) return rgbToColor(0);
+      if (percent) c = c * 255.0 / 100.0;
+      rgb = (rgb << 8) | static_cast<quint32>(std::clamp(std::lround(c), 0L, 255L));
+    }
+    return rgbToColor(rgb);
+  }
+  if (v.size() == 4 && v[0] == '#') {
+    bool ok = false;
+    const quint32 short3 = v.mid(1).toUInt(&ok, 16);
+    if (ok) {
+      const quint32 r = (short3 >> 8) & 0xF, g = (short3 >> 4) & 0xF, b = short3 & 0xF;
+      return rgbToColor((r * 17) << 16 | (g * 17) << 8 | (b * 17));
+    }
+  }
+  return ReadColor(v);
+}
+
+int TRvHtmlImporter::CssFontSize(const QByteArray& valueIn, int currentPoints) {
+  const QByteArray v = valueIn.trimmed().toLower();
+  if (v.isEmpty()) return 0;
+  static const struct {
+    const char* word;
+    int points;
+  } keywords[] = {{"xx-small", 7}, {"x-small", 8},  {"small", 10},    {"medium", 12},
+                  {"large", 14},   {"x-large", 18}, {"xx-large", 24}, {"xxx-large", 36}};
+  for (const auto& k : keywords)
+    if (v == k.word) return k.points;
+  if (v == "smaller") return HtmlSizeToPoints(PointsToHtmlSize(currentPoints) - 1);
+  if (v == "larger") return HtmlSizeToPoints(PointsToHtmlSize(currentPoints) + 1);
+  qsizetype unitAt = 0;
+  while (unitAt < v.size() && (isdigit(static_cast<unsigned char>(v[unitAt])) || v[unitAt] == '.')) ++unitAt;
+  bool ok = false;
+  const double n = v.left(unitAt).toDouble(&ok);
+  if (!ok || n <= 0) return 0;
+  const QByteArray unit = v.mid(unitAt).trimmed();
+  double points = 0;
+  if (unit == "pt") points = n;
+  else if (unit == "px" || unit.isEmpty()) points = n * 0.75;
+  else if (unit == "em" || unit == "rem") points = n * currentPoints;
+  else if (unit == "%") points = n * currentPoints / 100.0;
+  else if (unit == "pc") points = n * 12;
+  else if (unit == "in") points = n * 72;
+  else if (unit == "cm") points = n * 72 / 2.54;
+  else if (unit == "mm") points = n * 72 / 25.4;
+  else return 0;
+  return static_cast<int>(std::clamp(std::lround(points), 1L, 1638L));
+}
+
 // ---------------------------------------------------------------- import
 
 class TRvHtmlImporter::Impl {
@@ -257,7 +327,8 @@ class TRvHtmlImporter::Impl {
     int style;
   };
   QList<ParaClass> paraClasses_;
-  QList<bool> spanPushed_;
+  // Font-stack entries each open span pushed (a class and a style may each push one).
+  QList<int> spanPushed_;
   // Text styles by their font, vertical shift and link flag; the first of
   // equal ones.
   QHash<QByteArray, int> styleIndex_;
@@ -320,6 +391,56 @@ class TRvHtmlImporter::Impl {
     f.Unicode = unicodeText();
     f.Standard = false;
     curStyle_ = addTextStyle(f);
+  }
+  // The font declarations of a style attribute (family, size, colour,
+  // weight, slant, underline and strike-out); true when one was read.
+  bool applyInlineFont(const QByteArray& css) {
+    if (css.isEmpty()) return false;
+    bool changed = false;
+    const QByteArray family = CssValue(css, "font-family").trimmed();
+    if (!family.isEmpty()) {
+      const qsizetype comma = family.indexOf(',');
+      QByteArray first = (comma < 0 ? family : family.left(comma)).trimmed();
+      if (first.size() >= 2 && (first[0] == '"' || first[0] == '\'')) first = first.mid(1, first.size() - 2);
+      if (!first.isEmpty()) {
+        font_.name = textOf(first);
+        changed = true;
+      }
+    }
+    const int size = CssFontSize(CssValue(css, "font-size"), font_.size);
+    if (size > 0) {
+      font_.size = size;
+      changed = true;
+    }
+    const TColor color = ReadCssColor(CssValue(css, "color"));
+    if (color != clNone) {
+      font_.color = color;
+      changed = true;
+    }
+    const QByteArray weight = CssValue(css, "font-weight").toLower();
+    if (!weight.isEmpty()) {
+      bool numeric = false;
+      const int w = weight.toInt(&numeric);
+      const bool bold = numeric ? w >= 600 : (weight == "bold" || weight == "bolder");
+      if (bold) font_.style |= fsBold;
+      else font_.style &= ~fsBold;
+      changed = true;
+    }
+    const QByteArray slant = CssValue(css, "font-style").toLower();
+    if (!slant.isEmpty()) {
+      if (slant == "italic" || slant.startsWith("oblique")) font_.style |= fsItalic;
+      else font_.style &= ~fsItalic;
+      changed = true;
+    }
+    QByteArray deco = CssValue(css, "text-decoration").toLower();
+    if (deco.isEmpty()) deco = CssValue(css, "text-decoration-line").toLower();
+    if (!deco.isEmpty()) {
+      if (deco.contains("none")) font_.style &= ~(fsUnderline | fsStrikeOut);
+      if (deco.contains("underline")) font_.style |= fsUnderline;
+      if (deco.contains("line-through")) font_.style |= fsStrikeOut;
+      changed = true;
+    }
+    return changed;
   }
   void restoreFont() {
     if (c_.fontStack.isEmpty()) return;
@@ -1112,8 +1233,9 @@ void TRvHtmlImporter::Impl::tag() {
   } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     popPara();
     openPara_ = -1;
+    // Headings keep the sizes browsers give them (h1 24 points down to h6 8).
     font_.style = fsBold;
-    font_.size = HtmlSizeToPoints(2);
+    font_.size = HtmlSizeToPoints(7 - (name[1] - '0'));
     fontChanged(true);
   } else if (name.size() == 3 && name[0] == '/' && name[1] == 'h' && name[2] >= '1' && name[2] <= '6') {
     popPara();
@@ -1177,12 +1299,13 @@ void TRvHtmlImporter::Impl::tag() {
       font_.size = HtmlSizeToPoints(html);
     }
     if (p_->HasAttr("color")) font_.color = ReadColor(p_->Attr("color"));
+    applyInlineFont(p_->Attr("style"));
     fontChanged(true);
   } else if (is("/font")) {
     restoreFont();
   } else if (is("span")) {
     const QByteArray cls = p_->Attr("class");
-    bool pushed = false;
+    int pushed = 0;
     if (cls.left(4).compare("rvts", Qt::CaseInsensitive) == 0) {
       bool ok = false;
       const int n = cls.mid(4).toInt(&ok);
@@ -1192,16 +1315,26 @@ void TRvHtmlImporter::Impl::tag() {
         vshift_ = rvStyle_.TextStyles().Items(s)->VShift;
         c_.fontStack.append(curStyle_);
         curStyle_ = s;
-        pushed = true;
+        pushed = 1;
       }
+    }
+    if (applyInlineFont(p_->Attr("style"))) {
+      fontChanged(true);
+      ++pushed;
     }
     spanPushed_.append(pushed);
   } else if (is("/span")) {
     // Only a span that changed the font gives it back.
-    if (!spanPushed_.isEmpty() && spanPushed_.takeLast()) {
-      restoreFont();
-      vshift_ = rvStyle_.TextStyles().Items(curStyle_)->VShift;
+    if (!spanPushed_.isEmpty()) {
+      const int pushed = spanPushed_.takeLast();
+      for (int i = 0; i < pushed; ++i) restoreFont();
+      if (pushed > 0) vshift_ = rvStyle_.TextStyles().Items(curStyle_)->VShift;
     }
+  } else if (is("small") || is("big")) {
+    font_.size = HtmlSizeToPoints(PointsToHtmlSize(font_.size) + (is("big") ? 1 : -1));
+    fontChanged(true);
+  } else if (is("/small") || is("/big")) {
+    restoreFont();
   } else if (is("a")) {
     if (p_->HasAttr("href")) {
       if (!linkOpen_) {

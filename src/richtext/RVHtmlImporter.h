@@ -104,6 +104,12 @@ class TRvHtmlImporter {
   static QByteArray CssValue(const QByteArray& rule, const QByteArray& name);
   // The name inside url(...), quoted or not; empty when it is not a url().
   static QByteArray CssUrl(const QByteArray& value);
+  // A CSS colour (a name, #rgb, #rrggbb or rgb(...)); clNone for words that
+  // name no colour of their own (inherit, transparent...).
+  static TColor ReadCssColor(const QByteArray& value);
+  // A CSS font size in whole points (units pt, px, em, %, keywords) given
+  // the current size; 0 when the value is empty or unreadable.
+  static int CssFontSize(const QByteArray& value, int currentPoints);
 
  private:
   class Impl;

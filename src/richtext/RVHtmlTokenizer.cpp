@@ -9,8 +9,8 @@ namespace tavolin {
 
 namespace {
 
-// The named references the importer knows: four markup characters, the blank
-// and the Latin-1 names for the codes 161 to 255 in code order.
+// The named references the importer knows: four markup characters, the blank,
+// the Latin-1 names for the codes 161 to 255 and HTML 4's other names.
 const QHash<QByteArray, int>& namedReferences() {
   static const QHash<QByteArray, int> table = [] {
     QHash<QByteArray, int> t;
@@ -33,6 +33,46 @@ const QHash<QByteArray, int>& namedReferences() {
         "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
     static_assert(sizeof(latin1) / sizeof(latin1[0]) == 95);
     for (int i = 0; i < 95; ++i) t.insert(latin1[i], 161 + i);
+    // The rest of HTML 4's names (punctuation, Greek, arrows, mathematics),
+    // common in pages: a dash or a euro sign must not stay "&mdash;".
+    static const struct {
+      const char* name;
+      int code;
+    } more[] = {
+        {"apos", 39},      {"OElig", 338},    {"oelig", 339},    {"Scaron", 352},   {"scaron", 353},
+        {"Yuml", 376},     {"fnof", 402},     {"circ", 710},     {"tilde", 732},    {"ensp", 8194},
+        {"emsp", 8195},    {"thinsp", 8201},  {"zwnj", 8204},    {"zwj", 8205},     {"lrm", 8206},
+        {"rlm", 8207},     {"ndash", 8211},   {"mdash", 8212},   {"lsquo", 8216},   {"rsquo", 8217},
+        {"sbquo", 8218},   {"ldquo", 8220},   {"rdquo", 8221},   {"bdquo", 8222},   {"dagger", 8224},
+        {"Dagger", 8225},  {"bull", 8226},    {"hellip", 8230},  {"permil", 8240},  {"prime", 8242},
+        {"Prime", 8243},   {"lsaquo", 8249},  {"rsaquo", 8250},  {"oline", 8254},   {"frasl", 8260},
+        {"euro", 8364},    {"image", 8465},   {"weierp", 8472},  {"real", 8476},    {"trade", 8482},
+        {"alefsym", 8501}, {"larr", 8592},    {"uarr", 8593},    {"rarr", 8594},    {"darr", 8595},
+        {"harr", 8596},    {"crarr", 8629},   {"lArr", 8656},    {"uArr", 8657},    {"rArr", 8658},
+        {"dArr", 8659},    {"hArr", 8660},    {"forall", 8704},  {"part", 8706},    {"exist", 8707},
+        {"empty", 8709},   {"nabla", 8711},   {"isin", 8712},    {"notin", 8713},   {"ni", 8715},
+        {"prod", 8719},    {"sum", 8721},     {"minus", 8722},   {"lowast", 8727},  {"radic", 8730},
+        {"prop", 8733},    {"infin", 8734},   {"ang", 8736},     {"and", 8743},     {"or", 8744},
+        {"cap", 8745},     {"cup", 8746},     {"int", 8747},     {"there4", 8756},  {"sim", 8764},
+        {"cong", 8773},    {"asymp", 8776},   {"ne", 8800},      {"equiv", 8801},   {"le", 8804},
+        {"ge", 8805},      {"sub", 8834},     {"sup", 8835},     {"nsub", 8836},    {"sube", 8838},
+        {"supe", 8839},    {"oplus", 8853},   {"otimes", 8855},  {"perp", 8869},    {"sdot", 8901},
+        {"lceil", 8968},   {"rceil", 8969},   {"lfloor", 8970},  {"rfloor", 8971},  {"lang", 9001},
+        {"rang", 9002},    {"loz", 9674},     {"spades", 9824},  {"clubs", 9827},   {"hearts", 9829},
+        {"diams", 9830},   {"thetasym", 977}, {"upsih", 978},    {"piv", 982},      {"sigmaf", 962}};
+    for (const auto& m : more) t.insert(m.name, m.code);
+    static const char* const greekUpper[] = {"Alpha", "Beta", "Gamma", "Delta",   "Epsilon", "Zeta",
+                                             "Eta",   "Theta", "Iota", "Kappa",   "Lambda",  "Mu",
+                                             "Nu",    "Xi",    "Omicron", "Pi",   "Rho",     nullptr,
+                                             "Sigma", "Tau",   "Upsilon", "Phi",  "Chi",     "Psi",
+                                             "Omega"};
+    for (int i = 0; i < 25; ++i) {
+      if (!greekUpper[i]) continue;
+      QByteArray lower(greekUpper[i]);
+      lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+      t.insert(greekUpper[i], 913 + i);
+      t.insert(lower, 945 + i);
+    }
     return t;
   }();
   return table;
@@ -110,7 +150,8 @@ QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
   if (it != table.constEnd()) {
     QByteArray out;
     if (Encoding == rvhtmleUTF8) appendUtf8(out, static_cast<char32_t>(*it));
-    else out.append(static_cast<char>(*it));
+    else if (*it < 256) out.append(static_cast<char>(*it));
+    else out = UnicodeToAnsi(CodePage, WideToRawString(QString(QChar(static_cast<char16_t>(*it)))));
     return out;
   }
   if (name.startsWith('#')) {

@@ -106,7 +106,17 @@ TEST(HtmlImport, DocumentsFromHtml) {
        "<font color=#zz>z</font><font color=#00ff00>g</font>",
        "left|\"r\"{Verdana 10 #0000ff}\"s\"{Arial 10 #c0c0c0}\"z\"{Arial 10 #000000}\"g\"{Arial 10 #00ff00}"},
       {"x<sup>2</sup>y<sub>i</sub>", "left|\"x\"{Arial 10}\"2\"{Arial 5 v45}\"y\"{Arial 10}\"i\"{Arial 5 v-25}"},
-      {"<h1>T</h1>text", "left|\"T\"{Arial 10 b}\nleft|\"text\"{Arial 10}"},
+      // Headings keep the browser's sizes, h1 24 points down to h6 8.
+      {"<h1>T</h1>text<h3>U</h3><h6>V</h6>",
+       "left|\"T\"{Arial 24 b}\nleft|\"text\"{Arial 10}\nleft|\"U\"{Arial 14 b}\nleft|\"V\"{Arial 8 b}"},
+      {"<small>s</small><big>b<big>B</big></big>x", "left|\"s\"{Arial 8}\"b\"{Arial 12}\"B\"{Arial 14}\"x\"{Arial 10}"},
+      // Font declarations of style attributes; a span gives back what it took.
+      {"<span style=\"color:rgb(255,0,0);font-size:18pt\">r</span>"
+       "<span style=\"font-family:'Courier New';font-weight:bold;font-style:italic\">c</span>"
+       "<b><span style=\"font-weight:400;text-decoration:underline\">n</span>b</b>"
+       "<span style=\"background-color:#00ff00\">p</span><font color=red style=\"color:#00f\">f</font>e",
+       "left|\"r\"{Arial 18 #0000ff}\"c\"{Courier New 10 b i}\"n\"{Arial 10 u}\"b\"{Arial 10 b}"
+       "\"p\"{Arial 10}\"f\"{Arial 10 #ff0000}\"e\"{Arial 10}"},
       {"go <a href=\"page2.html\">there</a> now",
        "left|\"go \"{Arial 10}\"there\"{Arial 10 u #ff0000 link}->page2.html\" now\"{Arial 10}"},
       {"<a href=a.htm>a<a href=b.htm>b</a>c",
@@ -184,6 +194,23 @@ TEST(HtmlImport, ValueReaders) {
   EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("a", 0), 5);
   EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("A", 0), 6);
   EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("x", 9), 9);
+  // CSS colours (platform colours are BGR).
+  struct ColourCase {
+    const char* css;
+    TColor color;
+  } colours[] = {{"#0a0", 0x00AA00},          {"rgb(255, 128, 0)", 0x0080FF}, {"rgb(255,128,0", 0x0080FF},
+                 {"rgba(0,0,255,0.5)", 0xFF0000}, {"rgb(100%,0%,0%)", 0x0000FF}, {"rgb(300,-5,0)", 0x0000FF},
+                 {"Navy", 0x800000},          {"inherit", clNone},            {"transparent", clNone},
+                 {"rgb(1)", 0}};
+  for (const ColourCase& c : colours) EXPECT_EQ(TRvHtmlImporter::ReadCssColor(c.css), c.color) << c.css;
+  // CSS font sizes in whole points against a current size of 10 points.
+  struct SizeCase {
+    const char* css;
+    int points;
+  } sizes[] = {{"18pt", 18}, {"24px", 18}, {"1.5em", 15}, {"150%", 15}, {"x-large", 18}, {"smaller", 8},
+               {"larger", 12}, {"16", 12},  {"", 0},      {"-3pt", 0},  {"12furlongs", 0}, {"bold", 0},
+               {"99999pt", 1638}, {"0.1px", 1}};
+  for (const SizeCase& c : sizes) EXPECT_EQ(TRvHtmlImporter::CssFontSize(c.css, 10), c.points) << c.css;
 }
 
 TEST(HtmlImport, CssValuesMatchWholeNames) {

@@ -117,6 +117,10 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {"&#128512;", rvhtmleUTF8, QByteArray("\xF0\x9F\x98\x80")},
       // The euro sign through code page 1252, and a character it lacks.
       {"&#8364;&#1071;", rvhtmleANSI, QByteArray("\x80?")},
+      // HTML 4's names beyond Latin-1: in UTF-8, and through the code page.
+      {"&euro;&mdash;&hellip;&Omega;&sigmaf;&hearts;", rvhtmleUTF8,
+       QByteArray("\xE2\x82\xAC\xE2\x80\x94\xE2\x80\xA6\xCE\xA9\xCF\x82\xE2\x99\xA5")},
+      {"&euro;&ndash;&rsquo;&Omega;", rvhtmleANSI, QByteArray("\x80\x96\x92?")},
       {"a&#0;b", rvhtmleANSI, QByteArray("ab")},
       {"a&#70000;b&#55296;c", rvhtmleANSI, QByteArray("abc")},
       {"&Eacute;&EACUTE;", rvhtmleANSI, QByteArray("\xC9&EACUTE;")},
