@@ -414,7 +414,11 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
   // the items in one recorded block.
   EnsureNotEmpty();
   Deselect();
-  TCustomRVData tmp;
+  // A document of a class of its own, so that its items can be taken out.
+  struct Extract : TCustomRVData {
+    using TCustomRVData::DetachCheckpoint;
+    using TCustomRVData::RemoveItemRaw;
+  } tmp;
   tmp.SetRVStyle(GetRVStyle());
   tmp.SetOptions(GetOptions());
   tmp.SetRVFOptions(GetRVFOptions());
@@ -427,13 +431,9 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
   // Items are moved out last first, so that the first is inserted at the caret.
   std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> items;
   for (int i = 0; i < tmp.ItemCount(); ++i) items.emplace_back(tmp.GetItemTextRaw(i), nullptr);
-  struct Extract : TCustomRVData {
-    static TCustomRVItemInfo* take(TCustomRVData& d, int i) { return static_cast<Extract&>(d).RemoveItemRaw(i); }
-    static TRVCPInfo* cp(TCustomRVData& d, int i) { return static_cast<Extract&>(d).DetachCheckpoint(i); }
-  };
   for (int i = tmp.ItemCount() - 1; i >= 0; --i) {
-    TRVCPInfo* c = Extract::cp(tmp, i);
-    TCustomRVItemInfo* it = Extract::take(tmp, i);
+    TRVCPInfo* c = tmp.DetachCheckpoint(i);
+    TCustomRVItemInfo* it = tmp.RemoveItemRaw(i);
     it->Checkpoint = c;
     items[size_t(i)].second = it;
   }
