@@ -926,6 +926,26 @@ void TRVEditRVData::UndoableDeleteItem(int itemNo) {
   else DestroyItem(item);
 }
 
+void TRVEditRVData::UndoableReplaceItem(int itemNo, TCustomRVItemInfo* newItem, const QByteArray& text,
+                                        bool conversion) {
+  TRVUndoItemInfo* r = nullptr;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    if (conversion) r = addRecord<TRVUndoReplaceItemInfo>(l, rvrkModifyItem);
+    else r = addRecord<TRVUndoModifyItemInfo>(l, rvrkModifyItem);
+    r->ItemNo = itemNo;
+    r->Text = GetItemTextRaw(itemNo);
+  }
+  TRVCPInfo* cp = DetachCheckpoint(itemNo);
+  TCustomRVItemInfo* old = RemoveItemRaw(itemNo);
+  // The laid-out pieces still name this index until the paragraph is laid out again.
+  newItem->DrawItemNo = old->DrawItemNo;
+  old->DrawItemNo = -1;
+  InsertItemRaw(itemNo, text, newItem);
+  if (cp) AttachCheckpoint(itemNo, cp);
+  if (r) r->Item = old;
+  else DestroyItem(old);
+}
+
 void TRVEditRVData::UndoableDeleteItems(int firstItemNo, int lastItemNo) {
   if (lastItemNo < firstItemNo) return;
   for (int i = lastItemNo; i >= firstItemNo; --i)

@@ -149,6 +149,10 @@ class TRVEditRVData : public TRichTextRVData {
   void UndoableDeleteItem(int itemNo);
   void UndoableDeleteItems(int firstItemNo, int lastItemNo);
   void UndoableMergeItems(int itemNo);
+  // Puts another item object (with its text) in place of the one at itemNo,
+  // which goes into the record; a conversion records the picture <-> hot
+  // picture kind of record. The checkpoint stays with the position.
+  void UndoableReplaceItem(int itemNo, TCustomRVItemInfo* newItem, const QByteArray& text, bool conversion);
   void UndoableInsertSubstring(int itemNo, int offset, const QByteArray& text);
   void UndoableDeleteSubstring(int itemNo, int offset, int count);
   void UndoableChangeText(int itemNo, const QByteArray& text);

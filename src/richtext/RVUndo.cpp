@@ -66,6 +66,18 @@ void TRVUndoDeleteItemInfo::Undo(TRVEditRVData& data) {
   data.UndoableInsertItem(ItemNo, Text, item, true);
 }
 
+void TRVUndoModifyItemInfo::Undo(TRVEditRVData& data) {
+  TCustomRVItemInfo* item = Item;
+  Item = nullptr;
+  data.UndoableReplaceItem(ItemNo, item, Text, false);
+}
+
+void TRVUndoReplaceItemInfo::Undo(TRVEditRVData& data) {
+  TCustomRVItemInfo* item = Item;
+  Item = nullptr;
+  data.UndoableReplaceItem(ItemNo, item, Text, true);
+}
+
 void TRVUndoDeleteItemsInfo::Undo(TRVEditRVData& data) {
   EndItemNo = StartItemNo + int(Items.size()) - 1;
   auto items = std::move(Items);

@@ -121,6 +121,19 @@ class TRVUndoDeleteItemInfo : public TRVUndoItemInfo {
   int GetItemCountDelta() const override { return 1; }
 };
 
+// An item object replaced by a changed copy (picture, name, tag): undoing
+// swaps the held object and its text back.
+class TRVUndoModifyItemInfo : public TRVUndoItemInfo {
+ public:
+  void Undo(TRVEditRVData& data) override;
+};
+
+// A picture turned into a hot picture or back: undoing puts the held object back.
+class TRVUndoReplaceItemInfo : public TRVUndoItemInfo {
+ public:
+  void Undo(TRVEditRVData& data) override;
+};
+
 class TRVUndoDeleteItemsInfo : public TRVUndoItemRangeInfo {
  public:
   qint32 EndItemNo = -1;

@@ -446,6 +446,72 @@ void TCustomRichTextEdit::SetItemExtraIntProperty(int itemNo, int prop, int valu
   if (autoReformat) Change();
 }
 
+void TCustomRichTextEdit::replaceItem(int itemNo, TCustomRVItemInfo* item, const QByteArray& text, bool conversion,
+                                      quint8 kind) {
+  TRVEditRVData* d = RVData();
+  int s = 0, so = 0, e = 0, eo = 0;
+  const bool sel = d->SelectionExists();
+  if (sel) d->GetSelectionBounds(s, so, e, eo, false);
+  const int ci = d->GetCaretItemNo(), co = d->GetCaretItemOffs();
+  d->BeginUndoGroup(kind);
+  d->SetUndoGroupMode(true);
+  guardedEdit([&] {
+    const auto range = d->ParaDrawRangeOf(itemNo, itemNo);
+    d->UndoableReplaceItem(itemNo, item, text, conversion);
+    d->ReformatDrawRange(range, 0);
+    if (sel) d->SetSelectionBounds(s, so, e, eo);
+    else d->SetCaretAtItem(ci, co, true);
+  });
+  d->SetUndoGroupMode(false);
+  Change();
+}
+
+void TCustomRichTextEdit::SetPictureInfo(int itemNo, const QString& name, std::unique_ptr<TRVGraphic> graphic,
+                                         int vAlign, const TRVTag& tag) {
+  TRVEditRVData* d = RVData();
+  auto* old = (itemNo >= 0 && itemNo < d->ItemCount()) ? dynamic_cast<TRVGraphicItemInfo*>(d->GetItem(itemNo))
+                                                        : nullptr;
+  if (!old) throw ERichTextError("Can't get or set this kind of information for this item");
+  if (!BeforeChange(false)) return;
+  auto* item = static_cast<TRVGraphicItemInfo*>(old->CreateNew(d));
+  item->AssignItem(*old);
+  if (graphic) item->Image = std::move(graphic);
+  item->VAlign = quint8(vAlign);
+  item->Tag = tag;
+  replaceItem(itemNo, item, UnicodeToAnsi(d->GetDefaultCodePage(), WideToRawString(name)), false, rvukModifyItem);
+}
+
+void TCustomRichTextEdit::SetCurrentPictureInfo(const QString& name, std::unique_ptr<TRVGraphic> graphic, int vAlign,
+                                                const TRVTag& tag) {
+  SetPictureInfo(CurItemNo(), name, std::move(graphic), vAlign, tag);
+}
+
+void TCustomRichTextEdit::ConvertToHotPicture(int itemNo) {
+  TRVEditRVData* d = RVData();
+  if (itemNo < 0) itemNo = CurItemNo();
+  if (itemNo < 0 || itemNo >= d->ItemCount() || d->GetItem(itemNo)->StyleNo != rvsPicture) return;
+  if (!BeforeChange(false)) return;
+  const TCustomRVItemInfo* old = d->GetItem(itemNo);
+  auto* item = new TRVHotGraphicItemInfo(d);
+  item->AssignItem(*old);
+  item->StyleNo = rvsHotPicture;
+  item->Tag = old->Tag;
+  replaceItem(itemNo, item, d->GetItemTextRaw(itemNo), true, rvukModifyItem);
+}
+
+void TCustomRichTextEdit::ConvertToPicture(int itemNo) {
+  TRVEditRVData* d = RVData();
+  if (itemNo < 0) itemNo = CurItemNo();
+  if (itemNo < 0 || itemNo >= d->ItemCount() || d->GetItem(itemNo)->StyleNo != rvsHotPicture) return;
+  if (!BeforeChange(false)) return;
+  const TCustomRVItemInfo* old = d->GetItem(itemNo);
+  auto* item = new TRVGraphicItemInfo(d);
+  item->AssignItem(*old);
+  item->StyleNo = rvsPicture;
+  item->Tag = old->Tag;
+  replaceItem(itemNo, item, d->GetItemTextRaw(itemNo), true, rvukModifyItem);
+}
+
 void TCustomRichTextEdit::BeginItemModify(int itemNo, int& data) {
   TRVEditRVData* d = RVData();
   data = (itemNo >= 0 && itemNo < d->ItemCount()) ? d->GetItem(itemNo)->GetMinWidth() : 0;

@@ -151,6 +151,15 @@ class TCustomRichTextEdit : public TCustomRichText {
   void SetItemText(int itemNo, const QString& text);
   void SetCurrentItemText(const QString& text);
   void SetItemExtraIntProperty(int itemNo, int prop, int value, bool autoReformat);
+  // Picture items only (others raise "Can't get or set this kind of
+  // information for this item"); a null graphic keeps a copy of the item's own.
+  void SetPictureInfo(int itemNo, const QString& name, std::unique_ptr<TRVGraphic> graphic, int vAlign,
+                      const TRVTag& tag);
+  void SetCurrentPictureInfo(const QString& name, std::unique_ptr<TRVGraphic> graphic, int vAlign,
+                             const TRVTag& tag);
+  // -1: the caret item. Other kinds of items stay as they are.
+  void ConvertToHotPicture(int itemNo);
+  void ConvertToPicture(int itemNo);
   void BeginItemModify(int itemNo, int& data);
   void EndItemModify(int itemNo, int data);
 
@@ -176,6 +185,14 @@ class TCustomRichTextEdit : public TCustomRichText {
   TCustomRVItemInfo* GetCurrentItem() const;
   QString GetCurrentItemText() const;
   TRVTag GetCurrentTag() const;
+  // The caret item when it is of the class, with the editor that holds it.
+  template <typename T>
+  bool GetCurrentItemOfClass(TCustomRichTextEdit*& editor, T*& item) const {
+    editor = GetActiveEditor();
+    item = dynamic_cast<T*>(editor->GetCurrentItem());
+    if (!item) editor = nullptr;
+    return item != nullptr;
+  }
   // The deepest in-place cell editor, or this control while none is open.
   TCustomRichTextEdit* GetActiveEditor() const;
   TCustomRichTextEdit* GetRootEditor() const;
@@ -246,6 +263,7 @@ class TCustomRichTextEdit : public TCustomRichText {
   void caretMoved();
   void restartBlink();
   void syncScrollRange();
+  void replaceItem(int itemNo, TCustomRVItemInfo* item, const QByteArray& text, bool conversion, quint8 kind);
   void typeText(const QString& text);
   void typeTab();
   void moveKey(int key, bool shift, bool ctrl);

@@ -12,11 +12,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "RVDocTestUtil.h"
 #include "platform/MessageService.h"
+#include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
@@ -400,4 +402,68 @@ TEST(RichTextEdit, PastesTakeTheBestFormatAndReportWhatFails) {
     TCustomRichTextEdit::ClipboardOverride = nullptr;
   }
   setMessageService(std::move(old));
+}
+
+TEST(RichTextEdit, ItemChangesAreOneUndoStepEachTable) {
+  auto picture = [](const char* bytes) { return std::make_unique<TRVGraphic>("TPNGObject", QByteArray(bytes)); };
+  struct Case {
+    const char* name;
+    std::function<void(TRichTextEdit&)> change;
+    std::function<bool(TRichTextEdit&)> changed;
+  };
+  const Case cases[] = {
+      {"picture info",
+       [&](TRichTextEdit& rt) { rt.SetPictureInfo(1, QStringLiteral("sunset"), picture("other"), 1, StrTag("t")); },
+       [](TRichTextEdit& rt) {
+         auto* g = dynamic_cast<TRVGraphicItemInfo*>(rt.GetItem(1));
+         return g && rt.GetItemText(1) == QStringLiteral("sunset") && g->VAlign == 1 && g->Image->Data == "other" &&
+                g->Tag == StrTag("t");
+       }},
+      {"picture info keeping the graphic",
+       [](TRichTextEdit& rt) { rt.SetPictureInfo(1, QStringLiteral("pic"), nullptr, 1, TRVTag()); },
+       [](TRichTextEdit& rt) {
+         auto* g = dynamic_cast<TRVGraphicItemInfo*>(rt.GetItem(1));
+         return g && g->VAlign == 1 && g->Image->Data == "image";
+       }},
+      {"hot picture", [](TRichTextEdit& rt) { rt.ConvertToHotPicture(1); },
+       [](TRichTextEdit& rt) { return rt.GetItemStyle(1) == rvsHotPicture && rt.GetItem(1)->Checkpoint; }},
+      {"tag", [](TRichTextEdit& rt) { rt.SetItemTag(0, StrTag("new")); },
+       [](TRichTextEdit& rt) { return rt.GetItem(0)->Tag == StrTag("new"); }},
+      {"item text", [](TRichTextEdit& rt) { rt.SetItemText(2, QStringLiteral("after it")); },
+       [](TRichTextEdit& rt) { return rt.GetItemText(2) == QStringLiteral("after it"); }},
+      {"extra property", [](TRichTextEdit& rt) { rt.SetItemExtraIntProperty(1, rvepSpacing, 7, true); },
+       [](TRichTextEdit& rt) { return static_cast<TRVGraphicItemInfo*>(rt.GetItem(1))->Spacing == 7; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e;
+    e.rt.Clear();
+    e.rt.AddTextItem(QStringLiteral("before "), 0, 0);
+    e.d()->AppendCheckpoint(QByteArray("mark"), false, TRVTag());
+    auto* pic = new TRVGraphicItemInfo(e.d(), picture("image"), 0);
+    pic->StyleNo = rvsPicture;
+    pic->SetSameAsPrev(true);
+    e.d()->AddItemAsIs(QByteArray("pic"), pic);
+    e.rt.AddTextItem(QStringLiteral(" after"), 0, -1);
+    e.rt.show();
+    e.rt.Format();
+    e.rt.SetSelectionBounds(2, 3, 2, 3);
+    const QByteArray start = e.rvf();
+    c.change(e.rt);
+    ASSERT_TRUE(c.changed(e.rt));
+    const QByteArray changed = e.rvf();
+    EXPECT_NE(changed, start);
+    EXPECT_EQ(e.rt.CurItemNo(), 2);  // the caret stays where it was
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.rvf(), start);
+    EXPECT_FALSE(e.rt.CanUndo());
+    e.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(e.rvf(), changed);
+    EXPECT_TRUE(c.changed(e.rt));
+  }
+  Editor e;
+  e.text("text");
+  EXPECT_THROW(e.rt.SetPictureInfo(0, QStringLiteral("x"), nullptr, 0, TRVTag()), ERichTextError);
+  e.rt.ConvertToHotPicture(0);  // not a picture: nothing happens
+  EXPECT_FALSE(e.rt.CanUndo());
 }
