@@ -19,6 +19,7 @@
 #include "forms/wEditorPublishFile.h"
 #include "forms/wEditorRollover.h"
 #include "forms/wEditorSlideShow.h"
+#include "forms/wEditorText.h"
 #include "forms/wLinkBrowser.h"
 #include "forms/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
@@ -94,6 +95,12 @@ inline void RegisterObjectDialogs() {
                                          WItemComponent* item) {
     return RunArtTextEditDialog(parent, page, component, item);
   });
+  // Text boxes and marquees share the program's one text-box editor window.
+  for (const int kind : {ckText, ckMarquee})
+    ObjectDialogs::SetEditor(kind, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                      WItemComponent* item) {
+      return RunTextBoxEditor(parent, page, component, item);
+    });
   InsertDialogs::Set(ckArtText, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* component) {
     return RunArtTextInsertDialog(parent, component);
   });

@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
     frame->showAsSettingsSay();
     result = app.exec();
   }
+  // The text-box editor lives until the program ends.
+  tavolin::TfrmEditorText::DestroyInstance();
   tavolin::SetPublishRenderer(nullptr);
   return result;
 }

@@ -1,0 +1,71 @@
+// A text box's stored content as a site file may hold it: the "rvf" text
+// (base64 of hostile RVF, or text that is not base64 at all) is loaded the
+// way the text-box editor loads it, with picture names looked up on disk,
+// then written back through both HTML passes with its links and file
+// lists. What a whole load gives must load whole again after the save.
+#include <cstdint>
+
+#include <QGuiApplication>
+#include <QByteArray>
+
+#include "FuzzEnv.h"
+#include "forms/TextBoxFormat.h"
+#include "forms/TextBoxStore.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "richtext/CRVData.h"
+#include "richtext/RVGraphic.h"
+#include "richtext/RVStyle.h"
+
+using namespace tavolin;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QGuiApplication(*argc, *argv);
+  fuzz::SetUpProgramState();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+  static TXMLWebSite* site = [] {
+    auto* s = new TXMLWebSite();
+    s->NewSite();
+    return s;
+  }();
+  auto made = site->GetPageAt(0)->NewComponent(ckText);
+  TXMLWebComponent* c = made.get();
+  // Mode byte: odd stores the bytes as base64 RVF, even as the text itself.
+  c->SetRvf((data[0] & 1) ? RvfToBase64Lines(body) : QString::fromLatin1(body));
+  c->SetAttr(QStringLiteral("dlcount"), QString::number(data[0] >> 1));
+
+  TRVStyle style;
+  SetupTextBoxStyleSheet(style, QStringLiteral("DejaVu Sans"));
+  TCustomRVData doc;
+  doc.SetRVStyle(&style);
+  doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+  doc.SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
+                    rvfoLoadDocProperties);
+  doc.OnRVFPictureNeeded = [&style](const QByteArray& name, const TRVTag&) {
+    return TextBoxPictureNeeded(name, &style, QString());
+  };
+  const TStoredLoad load = LoadStoredDocument(doc, c);
+  if (doc.ItemCount() > 3000) return 0;
+  TAttributeList list;
+  TextBoxPasses passes;
+  SaveTextBoxContent(doc, c, &list, true, passes, clNone, load == TStoredLoad::Failed);
+  if (load == TStoredLoad::Loaded) {
+    TCustomRVData again;
+    again.SetRVStyle(&style);
+    again.SetOptions(doc.GetOptions());
+    again.SetRVFOptions(doc.GetRVFOptions());
+    again.OnRVFPictureNeeded = doc.OnRVFPictureNeeded;
+    // An empty document is stored as no text at all.
+    if (LoadStoredDocument(again, c) == TStoredLoad::Failed) __builtin_trap();
+  }
+  return 0;
+}
