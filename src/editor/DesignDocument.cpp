@@ -42,7 +42,7 @@ void DesignElement::setId(const QString& id) {
   id_ = id;
   if (attached) {
     doc_->attach(this);
-    doc_->queue({QStringLiteral("id"), key_, id});
+    if (!addPending_) doc_->queue({QStringLiteral("id"), key_, id});
   }
 }
 
@@ -52,7 +52,7 @@ void DesignElement::setBounds(int left, int top, int width, int height) {
   top_ = top;
   width_ = width;
   height_ = height;
-  if (attached_) doc_->queuePosition(this);
+  if (attached_ && !addPending_) doc_->queuePosition(this);
 }
 
 void DesignElement::setPosLeft(int v) { setBounds(v, top_, width_, height_); }
@@ -69,24 +69,30 @@ void DesignElement::setStyle(const QString& name, const QString& value) {
     if (styles_.value(name) == v && styles_.contains(name)) return;
     styles_.insert(name, v);
   }
-  if (attached_) doc_->queue({QStringLiteral("style"), key_, name, v});
+  if (attached_ && !addPending_)
+    doc_->queue(DesignDocument::PendingOp{DesignDocument::PendingOp::Style, false, nullptr, {}, key_,
+                                          name, v});
 }
 
 void DesignElement::setAttribute(const QString& name, const QString& value) {
   if (attrs_.contains(name) && attrs_.value(name) == value) return;
   attrs_.insert(name, value);
-  if (attached_) doc_->queue({QStringLiteral("attr"), key_, name, value});
+  if (attached_ && !addPending_)
+    doc_->queue(DesignDocument::PendingOp{DesignDocument::PendingOp::Attr, false, nullptr, {}, key_,
+                                          name, value});
 }
 
 void DesignElement::removeAttribute(const QString& name) {
   if (!attrs_.remove(name)) return;
-  if (attached_) doc_->queue({QStringLiteral("attr"), key_, name, QJsonValue()});
+  if (attached_ && !addPending_)
+    doc_->queue(DesignDocument::PendingOp{DesignDocument::PendingOp::RemoveAttr, false, nullptr, {},
+                                          key_, name, {}});
 }
 
 void DesignElement::setInnerHTML(const QString& html) {
   if (html_ == html) return;
   html_ = html;
-  if (attached_) doc_->queue({QStringLiteral("html"), key_, html});
+  if (attached_ && !addPending_) doc_->queue({QStringLiteral("html"), key_, html});
 }
 
 // ---- document ------------------------------------------------------------------
@@ -95,16 +101,31 @@ DesignDocument::DesignDocument(QObject* parent) : QObject(parent) {}
 DesignDocument::~DesignDocument() = default;
 
 void DesignDocument::queue(const QJsonArray& op) {
-  const bool first = ops_.isEmpty();
-  ops_.append(op);
+  PendingOp p;
+  p.op = op;
+  queue(std::move(p));
+}
+
+void DesignDocument::queue(PendingOp&& op) {
+  const bool first = ops_.empty();
+  ops_.push_back(std::move(op));
   if (first) emit operationsPending();
+}
+
+void DesignDocument::queueAdd(DesignElement* e, bool atBegin) {
+  e->addPending_ = true;
+  PendingOp p;
+  p.kind = PendingOp::Add;
+  p.added = e;
+  p.atBegin = atBegin;
+  queue(std::move(p));
 }
 
 void DesignDocument::queuePosition(const DesignElement* e) {
   const QJsonArray op{QStringLiteral("pos"), e->key_, e->left_, e->top_, e->width_, e->height_};
   const auto it = pendingPosition_.constFind(e->key_);
   if (it != pendingPosition_.cend()) {
-    ops_.replace(*it, op);
+    ops_[size_t(*it)].op = op;  // a position is always a ready operation
     return;
   }
   pendingPosition_.insert(e->key_, ops_.size());
@@ -125,6 +146,9 @@ void DesignDocument::detach(DesignElement* e) {
 }
 
 void DesignDocument::forgetAll() {
+  // Adds still waiting name elements about to be freed; the reset or clear
+  // that follows empties the page anyway.
+  std::erase_if(ops_, [](const PendingOp& p) { return p.kind == PendingOp::Add; });
   for (DesignElement* e : order_) e->attached_ = false;
   order_.clear();
   all_.clear();
@@ -140,7 +164,7 @@ void DesignDocument::clearAll() {
   sheets_.clear();
   gridOn_ = false;
   // Whatever was queued is moot now.
-  ops_ = QJsonArray();
+  ops_.clear();
   pendingPosition_.clear();
   queue({QStringLiteral("clear")});
 }
@@ -158,7 +182,7 @@ DesignElement* DesignDocument::createElement(const QString& tag, DesignElementKi
                                              const QString& id, const QString& className) {
   auto e = std::make_unique<DesignElement>();
   e->doc_ = this;
-  e->key_ = QStringLiteral("k%1").arg(nextKey_++);
+  e->key_ = QLatin1Char('k') + QString::number(nextKey_++);
   e->kind_ = kind;
   e->tag_ = tag.toUpper();
   e->id_ = id;
@@ -197,7 +221,7 @@ void DesignDocument::insertAdjacent(DesignElement* e, const QString& where) {
   // The new element carries its position; an older position operation must
   // not move it later in the batch.
   pendingPosition_.remove(e->key_);
-  queue(createOp(e, atBegin ? QStringLiteral("afterBegin") : QStringLiteral("beforeEnd")));
+  queueAdd(e, atBegin);
 }
 
 void DesignDocument::removeElement(DesignElement* e) {
@@ -320,21 +344,44 @@ void DesignDocument::setViewState(int scrollLeft, int scrollTop, int clientWidth
 }
 
 QJsonArray DesignDocument::takePendingOperations() {
-  QJsonArray out = ops_;
-  ops_ = QJsonArray();
+  QJsonArray out;
+  for (PendingOp& p : ops_) {
+    switch (p.kind) {
+      case PendingOp::Add:
+        out.append(createOp(p.added, p.atBegin ? QStringLiteral("afterBegin")
+                                               : QStringLiteral("beforeEnd")));
+        p.added->addPending_ = false;
+        break;
+      case PendingOp::Style:
+        out.append(QJsonArray{QStringLiteral("style"), p.key, p.name, p.value});
+        break;
+      case PendingOp::Attr:
+        out.append(QJsonArray{QStringLiteral("attr"), p.key, p.name, p.value});
+        break;
+      case PendingOp::RemoveAttr:
+        out.append(QJsonArray{QStringLiteral("attr"), p.key, p.name, QJsonValue()});
+        break;
+      case PendingOp::Json:
+        out.append(p.op);
+        break;
+    }
+  }
+  ops_.clear();
   pendingPosition_.clear();
   return out;
 }
 
 void DesignDocument::requeueAll() {
-  ops_ = QJsonArray();
+  for (PendingOp& p : ops_)
+    if (p.kind == PendingOp::Add) p.added->addPending_ = false;
+  ops_.clear();
   pendingPosition_.clear();
   queue({QStringLiteral("clear")});
   queue(bodyOp());
   if (!bodyCursor_.isEmpty()) queue({QStringLiteral("cursor"), bodyCursor_});
   for (int i = 0; i < sheets_.size(); ++i) queue({QStringLiteral("sheet"), i, sheets_[i]});
   if (gridOn_) queue({QStringLiteral("grid"), true, gridSize_, gridColor_});
-  for (DesignElement* e : order_) queue(createOp(e, QStringLiteral("beforeEnd")));
+  for (DesignElement* e : order_) queueAdd(e, false);
 }
 
 }  // namespace tavolin

@@ -69,6 +69,9 @@ class DesignElement {
   QMap<QString, QString> attrs_;
   QString html_;
   bool attached_ = false;
+  // An add of this element waits in the batch: it is built when the batch
+  // is taken, so changes made until then travel inside it.
+  bool addPending_ = false;
 };
 
 // The body's own properties.
@@ -139,7 +142,7 @@ class DesignDocument : public QObject {
 
   // Operations queued since the last take, for the page to run in order.
   QJsonArray takePendingOperations();
-  bool hasPendingOperations() const { return !ops_.isEmpty(); }
+  bool hasPendingOperations() const { return !ops_.empty(); }
   // After a fresh document was loaded: the queue holds the whole state.
   void requeueAll();
 
@@ -150,7 +153,19 @@ class DesignDocument : public QObject {
 
  private:
   friend class DesignElement;
+  // One operation as it is queued; the page's form is built when the batch
+  // is taken, and an add then carries the element's last state.
+  struct PendingOp {
+    enum Kind : unsigned char { Json, Add, Style, Attr, RemoveAttr };
+    Kind kind = Json;
+    bool atBegin = false;
+    DesignElement* added = nullptr;
+    QJsonArray op;
+    QString key, name, value;
+  };
   void queue(const QJsonArray& op);
+  void queue(PendingOp&& op);
+  void queueAdd(DesignElement* e, bool atBegin);
   // A position operation replaces the one the element already has waiting in
   // this batch, so a moved element costs one operation.
   void queuePosition(const DesignElement* e);
@@ -170,7 +185,7 @@ class DesignDocument : public QObject {
   int gridSize_ = 20;
   QString gridColor_ = QStringLiteral("#C0C0C0");
   int scrollLeft_ = 0, scrollTop_ = 0, clientWidth_ = 0, clientHeight_ = 0;
-  QJsonArray ops_;
+  std::vector<PendingOp> ops_;
   QHash<QString, qsizetype> pendingPosition_;  // key -> index in ops_
   quint64 nextKey_ = 1;
   // Kept in step with all_ and order_: elements by key, and the elements in

@@ -95,6 +95,8 @@ const char kRuntime[] = R"JS(
       body().removeAttribute('bgcolor');
     },
     add(key, where, tag, id, cls, styles, attrs, html, r) {
+      const old = els.get(key);
+      if (old) old.remove();
       const e = document.createElement(tag);
       if (id) e.id = id;
       if (cls) e.className = cls;

@@ -122,7 +122,8 @@ void TfrmEditMain::SelectElement(DesignElement* outline) {
   selection_.push_back(std::move(rec));
   if (object->GetGroup() != 0) AddGroupMates(object);
   SelectTreeNode(object);
-  showSelectionSize();
+  // A command selecting many objects shows the size once, at its end.
+  if (!treeSelectionHeld_) showSelectionSize();
 }
 
 void TfrmEditMain::resetRecordElements(const TSelectObject& rec, bool group) {
@@ -739,7 +740,7 @@ void TfrmEditMain::DeleteSelection(bool cut) {
       TXMLWebComponent* c = currentPage_->FindComponent(r->id);
       if (!c) continue;
       auto item = std::make_unique<WItemDelete>();
-      item->SetCopiesFrom(c);
+      item->SetElementOf(c);
       item->ThisPageOnly = cut;
       if (c->IsGlobal()) shared = true;
       items.push_back(std::move(item));

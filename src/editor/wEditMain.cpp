@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 #include <memory>
 
 #include "editor/DesignDocument.h"
@@ -1493,23 +1494,40 @@ void TfrmEditMain::AddObjectNode(TXMLWebComponent* c) {
 void TfrmEditMain::RefreshZOrders() {
   if (!currentPage_) return;
   DesignDocument* doc = wbEditor_->document();
+  const int count = currentPage_->GetComponentCount();
+  const QString zIndex = QStringLiteral("zIndex");
   QHash<QString, int> zOf;
-  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+  zOf.reserve(count);
+  for (int i = 0; i < count; ++i) {
     TXMLWebComponent* c = currentPage_->GetComponent(i);
-    const QString z = QString::number(c->GetZOrder());
-    zOf.insert(c->GetId(), c->GetZOrder());
-    if (DesignElement* e = doc->getElementById(c->GetId())) e->setStyle(QStringLiteral("zIndex"), z);
-    if (DesignElement* e = doc->getElementById(QStringLiteral("CMP-") + c->GetId()))
-      e->setStyle(QStringLiteral("zIndex"), z);
+    const QString id = c->GetId();
+    const int zorder = c->GetZOrder();
+    const QString z = QString::number(zorder);
+    zOf.insert(id, zorder);
+    for (DesignElement* e : {doc->getElementById(id), doc->getElementById(QStringLiteral("CMP-") + id)})
+      if (e && e->style(zIndex) != z) e->setStyle(zIndex, z);
   }
-  // The object tree lists the topmost object first.
+  // The object tree lists the topmost object first; each node's place is
+  // read once, and a tree already in order is left alone.
   QTreeWidgetItem* root = objectRoot();
   if (!root) return;
+  std::vector<std::pair<int, QTreeWidgetItem*>> nodes;
+  nodes.reserve(size_t(root->childCount()));
+  bool ordered = true;
+  for (int i = 0; i < root->childCount(); ++i) {
+    QTreeWidgetItem* node = root->child(i);
+    const int z = zOf.value(node->text(0));
+    if (!nodes.empty() && nodes.back().first < z) ordered = false;
+    nodes.emplace_back(z, node);
+  }
+  if (ordered) return;
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  QList<QTreeWidgetItem*> items;
+  items.reserve(qsizetype(nodes.size()));
+  for (const auto& n : nodes) items.append(n.second);
   treeUpdate_ = true;
-  QList<QTreeWidgetItem*> items = root->takeChildren();
-  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    return zOf.value(a->text(0)) > zOf.value(b->text(0));
-  });
+  root->takeChildren();
   root->addChildren(items);
   treeUpdate_ = false;
   // Nodes taken out and put back lose their highlight.

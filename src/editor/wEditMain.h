@@ -516,7 +516,10 @@ class TfrmEditMain : public QMainWindow {
     treeSelectionHeld_ = true;
     command();
     treeSelectionHeld_ = held;
-    if (!held) syncObjectTree();
+    if (!held) {
+      syncObjectTree();
+      showSelectionSize();
+    }
   }
   bool buttonHeld_ = false;
   QPoint moveReference_;

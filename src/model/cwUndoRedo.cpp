@@ -301,9 +301,24 @@ void WItemDelete::SetCopiesFrom(const TXMLWebComponent* component) {
   MasterIndex = masterIndexOf(component);
 }
 
+void WItemDelete::SetElementOf(const TXMLWebComponent* component) {
+  if (!component || !component->HasNode()) return;
+  Copy->SetNode(component->GetNode());
+  if (component->IsGlobal() && component->GetMaster()) MasterCopy->Assign(component->GetMaster());
+  BodyPlace.Take(component);
+  MasterIndex = masterIndexOf(component);
+}
+
+QString WItemDelete::deletedId() const { return Copy->HasNode() ? Copy->GetId() : onPageId_; }
+
 void WItemDelete::Redo(TXMLWebPage* page) {
-  TXMLWebComponent* component = findOnPage(page, CopyId());
+  TXMLWebComponent* component = findOnPage(page, deletedId());
   if (!component) return;
+  XmlElement element = component->GetNode();
+  // The delete puts the object on top first; its element keeps its own place.
+  const QString zorderName = QStringLiteral("zorder");
+  const bool hadZOrder = element.hasAttribute(zorderName);
+  const QString zorder = element.attribute(zorderName);
   if (ThisPageOnly && component->IsGlobal() && component->GetMaster()) {
     IncludeBefore = component->GetMaster()->GetAttr(QStringLiteral("include"));
     removeIncludedPage(component->GetMaster(), page->GetId());
@@ -313,12 +328,33 @@ void WItemDelete::Redo(TXMLWebPage* page) {
   MasterIndex = masterIndexOf(component);
   if (!ThisPageOnly && component->IsGlobal()) OtherPages.Take(page, component->GetId());
   GetViewOperations().ApplyDelete(page, component, RefreshZOrders, !ThisPageOnly);
+  // The element taken off the page is what undo brings back: no copy is kept
+  // beside it (a detached element lives as long as its document).
+  if (element.isAttached()) return;
+  if (hadZOrder)
+    element.setAttribute(zorderName, zorder);
+  else
+    element.removeAttribute(zorderName);
+  Copy->SetNode(element);
+  onPageId_.clear();
 }
 
 void WItemDelete::Undo(TXMLWebPage* page) {
   const QString id = CopyId();
   if (!page || id.isEmpty() || page->FindComponent(id)) return;
-  auto component = newFromCopy(page);
+  // Handed over, the element is the page's: edits undone before this item
+  // is redone change it, so the item keeps only its id until redo takes the
+  // object off the page again.
+  bool handedOver = false;
+  std::unique_ptr<TXMLWebComponent> component;
+  if (Copy->GetNode().isAttached()) {
+    // The element went back somewhere else meanwhile: a copy comes back.
+    component = newFromCopy(page);
+  } else {
+    component = std::make_unique<TXMLWebComponent>(page);
+    component->SetNode(Copy->GetNode());
+    handedOver = true;
+  }
   if (!component) return;
   TXMLWebSite* site = page->GetSite();
   TXMLWebComponent* master = nullptr;
@@ -343,6 +379,10 @@ void WItemDelete::Undo(TXMLWebPage* page) {
   }
   BodyPlace.Restore(page, placed);
   if (AtFilesPublished) clearChangeFlags(placed);
+  if (handedOver && placed) {
+    onPageId_ = id;
+    Copy = std::make_unique<TXMLWebComponent>(nullptr);
+  }
 }
 
 // ---- WItemBody ----------------------------------------------------------------

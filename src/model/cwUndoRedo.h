@@ -171,6 +171,11 @@ class WItemDelete : public WGeneralUndoRedoItem {
   void Undo(TXMLWebPage* page) override;
   // Copies the object and, for a linked placeholder, its master.
   void SetCopiesFrom(const TXMLWebComponent* component);
+  // As SetCopiesFrom, but the item holds the object's own element instead of
+  // a copy of it: for a delete that is redone at once. Redo keeps the element
+  // it takes off the page and undo puts that same element back, so deleting
+  // and undoing many objects copies none of them.
+  void SetElementOf(const TXMLWebComponent* component);
 
   // For a placeholder: a deep copy of its master.
   std::unique_ptr<TXMLWebComponent> MasterCopy;
@@ -188,6 +193,12 @@ class WItemDelete : public WGeneralUndoRedoItem {
   // A cut's page list of the master before and after this page left it.
   QString IncludeBefore;
   QString IncludeAfter;
+
+ private:
+  // The id of the object the item deletes: the copy's, or, while undo has
+  // handed the element back to the page, the one it had then.
+  QString deletedId() const;
+  QString onPageId_;
 };
 
 class WItemBody : public WUndoRedoItem {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <vector>
 
@@ -117,21 +118,66 @@ TEST(DesignDocument, AMovedElementCostsOnePositionOperationPerBatch) {
   EXPECT_EQ(ops[1].toArray()[0].toString(), "pos");
   EXPECT_EQ(ops[1].toArray()[1].toString(), b->key());
   EXPECT_EQ(ops[2].toArray()[0].toString(), "style");
-  // Taken out and put back in the same batch: the later position follows the
-  // new element instead of being merged into the one before it.
+  // Taken out and put back in the same batch: the later position goes with
+  // the new element instead of being merged into the one before it.
   a->setPosLeft(1);
   doc.removeElement(a);
   doc.insertAdjacent(a, "beforeEnd");
   a->setPosLeft(2);
   ops = doc.takePendingOperations();
-  ASSERT_EQ(ops.size(), 4);
+  ASSERT_EQ(ops.size(), 3);
   EXPECT_EQ(ops[0].toArray()[0].toString(), "pos");
   EXPECT_EQ(ops[1].toArray()[0].toString(), "remove");
   EXPECT_EQ(ops[2].toArray()[0].toString(), "add");
-  EXPECT_EQ(ops[3].toArray(), (QJsonArray{"pos", a->key(), 2, 22, 30, 40}));
+  EXPECT_EQ(ops[2].toArray()[9].toArray(), (QJsonArray{2, 22, 30, 40}));
   // A new batch starts afresh.
   a->setPosLeft(3);
   EXPECT_EQ(doc.takePendingOperations().size(), 1);
+}
+
+// An element added in a batch goes to the page as one add built when the
+// batch is taken: what changes before then travels inside it. A reset drops
+// the adds of the elements it frees.
+TEST(DesignDocument, AnAddCarriesTheChangesMadeInItsBatch) {
+  DesignDocument doc;
+  doc.takePendingOperations();
+  DesignElement* e = doc.createElement("div", DesignElementKind::Outline, "CMP-a", "COMPARTNER");
+  e->setBounds(1, 2, 3, 4);
+  doc.insertAdjacent(e, "beforeEnd");
+  e->setStyle("borderWidth", "2");
+  e->setAttribute("selstate", "true");
+  e->setAttribute("gone", "x");
+  e->removeAttribute("gone");
+  e->setInnerHTML("<b>x</b>");
+  e->setId("CMP-b");
+  e->setBounds(5, 6, 7, 8);
+  QJsonArray ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 1);
+  const QJsonArray add = ops[0].toArray();
+  EXPECT_EQ(add[0].toString(), "add");
+  EXPECT_EQ(add[4].toString(), "CMP-b");
+  EXPECT_EQ(add[6].toObject().value("borderWidth").toString(), "2px");
+  EXPECT_EQ(add[7].toObject().value("selstate").toString(), "true");
+  EXPECT_FALSE(add[7].toObject().contains("gone"));
+  EXPECT_EQ(add[8].toString(), "<b>x</b>");
+  EXPECT_EQ(add[9].toArray(), (QJsonArray{5, 6, 7, 8}));
+  // In the next batch each change is its own operation again.
+  e->setStyle("borderWidth", "0");
+  e->removeAttribute("selstate");
+  ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 2);
+  EXPECT_EQ(ops[0].toArray(), (QJsonArray{"style", e->key(), "borderWidth", "0px"}));
+  EXPECT_EQ(ops[1].toArray(), (QJsonArray{"attr", e->key(), "selstate", QJsonValue()}));
+
+  for (DesignElement* n : {doc.createElement("div", DesignElementKind::Content, "n1", ""),
+                           doc.createElement("div", DesignElementKind::Content, "n2", "")})
+    doc.insertAdjacent(n, "beforeEnd");
+  doc.setStyleSheet(0, "a{}");
+  doc.resetBody();
+  ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 2);
+  EXPECT_EQ(ops[0].toArray()[0].toString(), "sheet");
+  EXPECT_EQ(ops[1].toArray()[0].toString(), "reset");
 }
 
 TEST(DesignDocument, StyleSheetsAtMostThirtyAndLeftoversEmptied) {
@@ -194,6 +240,17 @@ TEST(DesignView, RendersTheMirrorRefusesNavigationAndReportsSize) {
   test::evalInView(&view, "document.getElementById('lnk').click(); 1");
   ASSERT_TRUE(test::waitFor([&] { return view.refusedNavigations() > refusedBefore; }, 5000));
   EXPECT_EQ(test::evalInView(&view, "document.getElementById('t1') ? 1 : 0").toInt(), 1);
+  // Put back at the front and changed in the same batch, and again in the
+  // next: the page holds the element once, in its last state.
+  doc->insertAdjacent(e, "afterBegin");
+  e->setStyle("borderWidth", "3");
+  ASSERT_TRUE(test::waitForView(&view));
+  doc->insertAdjacent(e, "beforeEnd");
+  ASSERT_TRUE(test::waitForView(&view));
+  EXPECT_EQ(test::evalInView(&view,
+      "document.querySelectorAll('#t1').length + ':' + document.getElementById('t1').style.borderWidth")
+                .toString(),
+            "1:3px");
   // The grid grows with content placed past the view's edge.
   e->setBounds(1500, 1200, 100, 50);
   ASSERT_TRUE(test::waitForView(&view));

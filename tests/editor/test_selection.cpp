@@ -484,6 +484,63 @@ TEST(DesignSelection, SelectAllAndDeleteWithUndo) {
   EXPECT_EQ(f.page()->FindComponent("b"), nullptr);
 }
 
+// Deleting everything, undone and redone twice over: each undo brings back
+// the page's XML, every object's two view elements with their stacking, the
+// object tree in its order and the whole selection; each redo empties them.
+TEST(DesignSelection, UndoAndRedoOfDeletingEverythingRestoreThePageExactly) {
+  SelectFixture f;
+  const auto compact = [](const QByteArray& x) {
+    return QString::fromUtf8(x).replace(QRegularExpression(">\\s+<"), "><").toStdString();
+  };
+  QTreeWidgetItem* root = f.editor->objectTree()->topLevelItem(0);
+  const auto treeIds = [&] {
+    QStringList ids;
+    for (int i = 0; i < root->childCount(); ++i) ids << root->child(i)->text(0);
+    return ids;
+  };
+  const auto contentCount = [&] {
+    int n = 0;
+    for (const DesignElement* e : f.doc->children()) n += e->kind() == DesignElementKind::Content;
+    return n;
+  };
+  const std::string before = compact(f.xml());
+  const QStringList tree = treeIds();
+  const int count = f.page()->GetComponentCount();
+  ASSERT_EQ(tree.size(), count);
+  f.editor->actSelectAllExecute();
+  QStringList all = f.selected();
+  all.sort();
+  f.editor->actDeleteExecute();
+  const std::string emptied = compact(f.xml());
+  ASSERT_EQ(f.page()->GetComponentCount(), 0);
+
+  for (int round = 0; round < 2; ++round) {
+    f.editor->actUndoExecute();
+    EXPECT_EQ(compact(f.xml()), before) << round;
+    EXPECT_EQ(treeIds(), tree) << round;
+    QStringList chosen = f.selected();
+    chosen.sort();
+    EXPECT_EQ(chosen, all) << round;
+    EXPECT_EQ(contentCount(), count) << round;
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i) {
+      const TXMLWebComponent* c = f.page()->GetComponent(i);
+      const QString z = QString::number(c->GetZOrder());
+      const DesignElement* content = f.doc->getElementById(c->GetId());
+      const DesignElement* outline = f.doc->getElementById("CMP-" + c->GetId());
+      ASSERT_NE(content, nullptr) << c->GetId().toStdString();
+      ASSERT_NE(outline, nullptr) << c->GetId().toStdString();
+      EXPECT_EQ(content->style("zIndex"), z) << c->GetId().toStdString();
+      EXPECT_EQ(outline->style("zIndex"), z) << c->GetId().toStdString();
+      EXPECT_EQ(outline->attribute("selstate"), "true") << c->GetId().toStdString();
+    }
+    f.editor->actRedoExecute();
+    EXPECT_EQ(compact(f.xml()), emptied) << round;
+    EXPECT_TRUE(f.selected().isEmpty()) << round;
+    EXPECT_EQ(root->childCount(), 0) << round;
+    EXPECT_EQ(contentCount(), 0) << round;
+  }
+}
+
 // The one browser check: a drag sent as real mouse events to the widget the
 // browser renders into reaches the page with the mirror's box.
 TEST(DesignSelection, ADragThroughTheViewLandsWhereTheMirrorSays) {
