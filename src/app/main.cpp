@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/RegisterObjectDialogs.h"
+#include "forms/TableCommands.h"
 #include "forms/QtColorChooser.h"
 #include "forms/QtMessageService.h"
 #include "forms/wAbout.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     });
     InsertDialogs::Set(tavolin::ckRollImage, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunRolloverInsertDialog(parent, c);
+    });
+    InsertDialogs::Set(tavolin::ckTable, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return tavolin::RunTableInsertDialog(parent, c);
     });
     InsertDialogs::Set(tavolin::ckSlideShow, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunSlideShowInsertDialog(parent, c);

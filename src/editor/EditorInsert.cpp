@@ -722,6 +722,7 @@ void TfrmEditMain::createInsertActions() {
   };
   static const ByDialog byDialog[] = {
       {"actInsertNavBar", "&Navigation Bar...", "Navigation Bar", ckNavBar, -1},
+      {"actInsertTable", "T&able...", "", ckTable, -1},
       {"actInsertFrame", "iFrame...", "", ckIFrame, -1},
       {"actInsertPublishFile", "&Publish File...", "", ckPublishFile, -1},
       {"actInsertGallery", "&Photo Gallery...", "", ckGallery, -1},
@@ -784,6 +785,7 @@ void TfrmEditMain::createInsertMenu(QMenu* before, QToolBar* toolBar) {
   insert->addAction(action("actInsertNavBar"));
   insert->addAction(action("actInsertHR"));
   insert->addSeparator();
+  insert->addAction(action("actInsertTable"));
   insert->addAction(action("actInsertBookmark"));
   insert->addSeparator();
   insert->addAction(action("actInsertMarquee"));

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 
+#include "forms/TextBoxFormat.h"
+#include "forms/TextBoxStore.h"
 #include "forms/wTableNew.h"
 #include "forms/wTableProp.h"
 #include "forms/wTableRowCol.h"
+#include "model/dwWebComponent.h"
 #include "model/wCommonMessage.h"
 #include "richtext/RVERVData.h"
 #include "richtext/RVStyle.h"
@@ -137,6 +140,37 @@ bool RunInsertTableDialog(QWidget* parent, TRVEditRVData& doc,
   const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
   if (!ok) return false;
   return InsertNewTable(doc, dialog.GetColCount(), dialog.GetRowCount(), dialog.GetTableWidth());
+}
+
+bool RunTableInsertDialog(QWidget* parent, TXMLWebComponent* component,
+                          const std::function<bool(TfrmTableNew&)>& exec) {
+  if (!component) return false;
+  TfrmTableNew dialog(parent);
+  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
+  if (!ok) return false;
+  TRVStyle sheet;
+  SetupTextBoxStyleSheet(sheet, QStringLiteral("Arial Unicode MS"));
+  TRVEditRVData doc;
+  doc.SetRVStyle(&sheet);
+  doc.AreaWidth = 2000;
+  doc.EnsureNotEmpty();
+  doc.FormatEx(false);
+  if (!InsertNewTable(doc, dialog.GetColCount(), dialog.GetRowCount(), dialog.GetTableWidth())) {
+    ShowInfoMessageFor(parent, QStringLiteral("The table could not be made."));
+    return false;
+  }
+  doc.FormatEx(false);
+  TextBoxPasses passes;
+  SaveTextBoxContent(doc, component, nullptr, true, passes, clNone);
+  if (const TRVTableItemInfo* t = [&]() -> const TRVTableItemInfo* {
+        for (int i = 0; i < doc.ItemCount(); ++i)
+          if (auto* x = dynamic_cast<const TRVTableItemInfo*>(doc.GetItem(i))) return x;
+        return nullptr;
+      }()) {
+    component->SetWidth(t->GetWidth() + 10);
+    component->SetHeight(t->GetHeight() + 15);
+  }
+  return true;
 }
 
 TRVTableItemInfo* TableAtCaret(TRVEditRVData& doc) {

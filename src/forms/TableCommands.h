@@ -19,6 +19,7 @@ class TCustomRVData;
 class TRVEditRVData;
 class TRVStyle;
 class TRVTableItemInfo;
+class TXMLWebComponent;
 class TfrmTableNew;
 class TfrmTableProperty;
 class TfrmTableSelectRowCol;
@@ -68,6 +69,12 @@ int ProtectTableParaStyle(TRVStyle& style);
 bool InsertNewTable(TRVEditRVData& doc, int cols, int rows, int width);
 // Runs "New Table" and inserts the table on OK.
 bool RunInsertTableDialog(QWidget* parent, TRVEditRVData& doc,
+                          const std::function<bool(TfrmTableNew&)>& exec = {});
+
+// Insert > "T&able...": "New Table", then a table object (kind 15) whose
+// document is the new table, written as the text-box editor writes it and
+// sized to the table (10 wider, 15 higher). False on Cancel.
+bool RunTableInsertDialog(QWidget* parent, TXMLWebComponent* component,
                           const std::function<bool(TfrmTableNew&)>& exec = {});
 
 // The table the caret stands on in doc (the item at the caret), or null.
