@@ -255,8 +255,9 @@ class TCustomRVData {
   void AppendFrom(TCustomRVData& source);
   void NormalizeParaStyles(int itemNo);
   bool CanMergeTextItems(int itemNo1, bool allowEmpty, int itemNo2) const;
-  void MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
-                       TRVIntegerList& usedList) const;
+  // Editors also keep the styles they type with.
+  virtual void MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
+                               TRVIntegerList& usedList) const;
   void UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
                     const TRVIntegerList& listMap);
   // Deletes the styles of the chosen kinds that nothing uses and renumbers.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "richtext/RVClasses.h"
 #include "richtext/RVDrawer.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVMarker.h"
@@ -743,6 +744,39 @@ void TRVEditRVData::SelectAll() {
   EnsureNotEmpty();
   const int n = ItemCount() - 1;
   SetSelectionBounds(0, GetOffsBeforeItem(0), n, GetOffsAfterItem(n));
+}
+
+// ---------------------------------------------------------------- styles deleted
+
+void TRVEditRVData::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
+                                    TRVIntegerList& usedList) const {
+  TCustomRVData::MarkStylesInUse(usedText, usedPara, usedList);
+  const int text = GetActualCurTextStyleNo();
+  if (CurTextStyleNo != -1 && text >= 0 && text < usedText.Count()) usedText.SetItem(text, 1);
+  if (CurParaStyleNo >= 0 && CurParaStyleNo < usedPara.Count()) usedPara.SetItem(CurParaStyleNo, 1);
+}
+
+void TRVEditRVData::AfterDeleteStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
+                                      const TRVIntegerList& listMap) {
+  // Records name styles by their old numbers.
+  UndoList->Clear();
+  RedoList->Clear();
+  const TRVStyle* st = GetRVStyle();
+  auto renum = [](int ref, const TRVIntegerList& map, int newCount) {
+    if (ref < 0 || ref >= map.Count()) return ref;
+    const int moved = ref - map[ref] + 1;
+    const bool deleted = ref + 1 < map.Count() ? map[ref + 1] != map[ref] : moved >= newCount;
+    return deleted ? -1 : moved;
+  };
+  const int texts = st ? st->TextStyles().Count() : 0, paras = st ? st->ParaStyles().Count() : 0;
+  CurTextStyleNo = std::max(0, renum(CurTextStyleNo, textMap, texts));
+  const int fb = renum(FallbackTextStyleNo, textMap, texts);
+  FallbackTextStyleNo = fb < 0 ? 0 : fb;
+  CurParaStyleNo = std::max(0, renum(CurParaStyleNo, paraMap, paras));
+  // The events fire even when the numbers stayed: the styles behind them may have moved.
+  if (Host.CurTextStyleChanged) Host.CurTextStyleChanged(CurTextStyleNo);
+  if (Host.CurParaStyleChanged) Host.CurParaStyleChanged(CurParaStyleNo);
+  TRichTextRVData::AfterDeleteStyles(textMap, paraMap, listMap);
 }
 
 // ---------------------------------------------------------------- layout after edits

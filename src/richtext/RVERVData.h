@@ -201,6 +201,10 @@ class TRVEditRVData : public TRichTextRVData {
   void ApplyStyleConversion(int userData);
   void ApplyListStyleEx(int listNo, int level, int startFrom, bool useStartFrom, int mode);
 
+  // Deleting unused styles keeps the typing styles, and renumbers them after.
+  void MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
+                       TRVIntegerList& usedList) const override;
+
   // Refused edit: counted, the host told.
   void Beep();
   bool IsParaReadOnly(int itemNo) const;
@@ -208,6 +212,10 @@ class TRVEditRVData : public TRichTextRVData {
   bool TextStyleHas(int styleNo, int protection) const;
   bool IsItemProtected(int itemNo, int protection) const;
   bool IsStyleUnicode(int styleNo) const;
+
+ protected:
+  void AfterDeleteStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
+                         const TRVIntegerList& listMap) override;
 
  private:
   struct DrawRange {

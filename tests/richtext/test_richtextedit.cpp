@@ -467,3 +467,27 @@ TEST(RichTextEdit, ItemChangesAreOneUndoStepEachTable) {
   e.rt.ConvertToHotPicture(0);  // not a picture: nothing happens
   EXPECT_FALSE(e.rt.CanUndo());
 }
+
+TEST(RichTextEdit, DeletingUnusedStylesKeepsAndRenumbersTheTypingStyles) {
+  Editor e;
+  e.text("plain");
+  e.rt.SetSelectionBounds(0, 6, 0, 6);
+  e.type(QStringLiteral("!"));
+  ASSERT_TRUE(e.rt.CanUndo());
+  // Type in the Cyrillic style (4) in a centred paragraph (1), whose default
+  // text style is the bold one (1): styles 2 and 3 go, 4 becomes 2.
+  e.rt.SetCurTextStyleNo(4);
+  e.d()->SetCurParaStyleNo(1);
+  e.textStyleChanges = 0;
+  e.rt.DeleteUnusedStyles(true, true, true);
+  EXPECT_EQ(e.style->TextStyles().Count(), 3);
+  EXPECT_EQ(e.style->TextStyles().Items(2)->Charset, 204);
+  EXPECT_EQ(e.rt.CurTextStyleNo(), 2);
+  EXPECT_EQ(e.rt.CurParaStyleNo(), 1);
+  EXPECT_EQ(e.style->ParaStyles().Count(), 2);
+  EXPECT_GE(e.textStyleChanges, 1);
+  // Records named the old numbers: they are gone.
+  EXPECT_FALSE(e.rt.CanUndo());
+  e.type(QStringLiteral("x"));
+  EXPECT_EQ(e.rt.GetItemStyle(e.rt.CurItemNo()), 2);
+}
