@@ -621,6 +621,10 @@ void TCustomRichText::syntheticMouseMove() {
   data_->MouseMove(lastShift_, lastMousePos_.x(), lastMousePos_.y());
 }
 
+void TCustomRichText::GenerateMouseMove() {
+  if (data_ && underMouse()) syntheticMouseMove();
+}
+
 void TCustomRichText::RefreshAfterScroll(bool repaint) {
   if (repaint) viewport()->repaint();
 }

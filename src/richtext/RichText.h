@@ -214,6 +214,8 @@ class TCustomRichText : public TRVScroller {
   // One tick of the auto-scroll timer.
   void ScrollTimerTick();
 
+  // Moves the mouse where it is, so hover and cursor follow a change of mode.
+  void GenerateMouseMove();
   // Drawing aids for the editor.
   void InvalidateWithEditors();
   void SetVSmallStep(int value) override;

@@ -151,6 +151,7 @@ void TCustomRichTextEdit::SetJumpMode(bool on) {
   if (nf == f) return;
   SetFlags(nf);
   if (!on) RVData()->ClearHover();
+  GenerateMouseMove();
 }
 
 // ------------------------------------------------------------- change protocol
@@ -268,6 +269,7 @@ void TCustomRichTextEdit::InsertText(const QByteArray& text, bool caretBefore) {
 void TCustomRichTextEdit::InsertTextW(const QString& text, bool caretBefore) {
   if (!BeginInsertion()) return;
   TRVEditRVData* d = RVData();
+  switchToUnicodeStyleFor(text);
   const int ci = d->GetCaretItemNo(), co = d->GetCaretItemOffs();
   guardedEdit([&] {
     d->InsertTextAtCaretW(text, true);
@@ -277,18 +279,23 @@ void TCustomRichTextEdit::InsertTextW(const QString& text, bool caretBefore) {
   Change();
 }
 
+void TCustomRichTextEdit::switchToUnicodeStyleFor(const QString& text) {
+  // Text the typing style's code page cannot hold goes into the style
+  // sheet's Unicode style, so that nothing typed or pasted turns into "?".
+  TRVEditRVData* d = RVData();
+  const int st = d->GetActualCurTextStyleNo();
+  if (d->IsStyleUnicode(st) || !Style()) return;
+  const int cp = d->GetStyleCodePage(st);
+  const QByteArray raw = WideToRawString(text);
+  const int def = Style()->DefUnicodeStyle;
+  if (AnsiToUnicode(cp, UnicodeToAnsi(cp, raw)) != raw && def >= 0 && def < Style()->TextStyles().Count())
+    d->SetCurTextStyleNo(def);
+}
+
 void TCustomRichTextEdit::InsertRawUnicodeText(const QString& text) {
   if (!BeginInsertion()) return;
   TRVEditRVData* d = RVData();
-  // Text the typing style's code page cannot hold goes into the Unicode style.
-  const int st = d->GetActualCurTextStyleNo();
-  if (!d->IsStyleUnicode(st) && Style()) {
-    const int cp = d->GetStyleCodePage(st);
-    const QByteArray raw = WideToRawString(text);
-    const int def = Style()->DefUnicodeStyle;
-    if (AnsiToUnicode(cp, UnicodeToAnsi(cp, raw)) != raw && def >= 0 && def < Style()->TextStyles().Count())
-      d->SetCurTextStyleNo(def);
-  }
+  switchToUnicodeStyleFor(text);
   guardedEdit([&] { d->InsertTextAtCaretW(text, true); });
   d->SetUndoGroupMode(false);
   Change();
@@ -716,6 +723,7 @@ void TCustomRichTextEdit::moveKey(int key, bool shift, bool ctrl) {
     viewport()->update();
     d->DoSelect();
   }
+  RecheckEditedWord(d->GetCaretItemNo());
 }
 
 void TCustomRichTextEdit::KeyDown(QKeyEvent* e) {

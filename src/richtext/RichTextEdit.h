@@ -264,6 +264,7 @@ class TCustomRichTextEdit : public TCustomRichText {
   void restartBlink();
   void syncScrollRange();
   void replaceItem(int itemNo, TCustomRVItemInfo* item, const QByteArray& text, bool conversion, quint8 kind);
+  void switchToUnicodeStyleFor(const QString& text);
   void typeText(const QString& text);
   void typeTab();
   void moveKey(int key, bool shift, bool ctrl);

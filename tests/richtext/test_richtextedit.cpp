@@ -491,3 +491,32 @@ TEST(RichTextEdit, DeletingUnusedStylesKeepsAndRenumbersTheTypingStyles) {
   e.type(QStringLiteral("x"));
   EXPECT_EQ(e.rt.GetItemStyle(e.rt.CurItemNo()), 2);
 }
+
+TEST(RichTextEdit, PastedTextKeepsTheTypingStyleWhenItsCodePageHoldsItTable) {
+  struct Case {
+    QString text;
+    int defUnicode;
+    int expectedStyle;
+  };
+  const Case cases[] = {
+      {QStringLiteral("caf\u00e9"), 2, 0},        // Latin text stays in the 8-bit style
+      {QStringLiteral("\u03a9mega"), 2, 2},       // Greek goes into the Unicode style
+      {QStringLiteral("\u03a9mega"), -1, 0},      // without one, the 8-bit style takes what it can
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    e.style->DefUnicodeStyle = c.defUnicode;
+    e.text("x");
+    e.rt.SetSelectionBounds(0, 2, 0, 2);
+    QMimeData clip;
+    clip.setText(c.text);
+    TCustomRichTextEdit::ClipboardOverride = &clip;
+    e.key(Qt::Key_V, Qt::ControlModifier);
+    TCustomRichTextEdit::ClipboardOverride = nullptr;
+    const int last = e.rt.ItemCount() - 1;
+    EXPECT_EQ(e.rt.GetItemStyle(last), c.expectedStyle) << c.text.toStdString();
+    if (c.expectedStyle == 2) EXPECT_EQ(e.rt.GetItemText(last), c.text);
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.shape(), "x");
+  }
+}
