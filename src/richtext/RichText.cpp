@@ -503,7 +503,9 @@ void TCustomRichText::DoDragDrop() {
     Qt::DropAction action = Qt::IgnoreAction;
     auto mime = CreateSelectionMimeData();
     if (mime) action = ExecDrag(std::move(mime), AllowedDragActions());
-    data_->DoneDragging(action == Qt::MoveAction && data_->SourceMayDelete);
+    const bool moved = action == Qt::MoveAction && data_->SourceMayDelete;
+    data_->DoneDragging(moved);
+    if (moved) SelectionMovedOut();
   }
   data_->SourceMayDelete = false;
   data_->ClickOnly = false;

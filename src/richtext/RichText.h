@@ -229,6 +229,8 @@ class TCustomRichText : public TRVScroller {
   virtual void RefreshAfterScroll(bool repaint);
   // The actions a drag of the selection allows (the viewer copies only).
   virtual Qt::DropActions AllowedDragActions() const { return Qt::CopyAction; }
+  // A drag moved the selection out (an editor deletes it).
+  virtual void SelectionMovedOut() {}
   // Runs the platform's drag; tests replace it.
   virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed);
   // Keys after the control's own (Ctrl+C, Tab, Enter).

@@ -659,6 +659,27 @@ void TCustomRichTextEdit::DeleteSelection() {
   viewport()->update();
 }
 
+void TCustomRichTextEdit::GetSelectionBounds(int& startItemNo, int& startItemOffs, int& endItemNo,
+                                             int& endItemOffs, bool normalize) const {
+  const TRVEditRVData* d = RVData();
+  if (d->SelectionExists()) {
+    d->GetSelectionBounds(startItemNo, startItemOffs, endItemNo, endItemOffs, normalize);
+    return;
+  }
+  startItemNo = endItemNo = CurItemNo();
+  startItemOffs = endItemOffs = CurItemOffs();
+}
+
+Qt::DropActions TCustomRichTextEdit::AllowedDragActions() const {
+  // Text that may not be deleted can only be copied out.
+  if (GetReadOnly() || !const_cast<TRVEditRVData*>(RVData())->CanDeleteSelection()) return Qt::CopyAction;
+  return Qt::CopyAction | Qt::MoveAction;
+}
+
+void TCustomRichTextEdit::SelectionMovedOut() {
+  if (RVData()->SelectionExists()) DeleteSelection();
+}
+
 void TCustomRichTextEdit::Cut() {
   if (!RVData()->SelectionExists()) return;
   if (GetReadOnly()) {

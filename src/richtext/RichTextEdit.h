@@ -199,6 +199,9 @@ class TCustomRichTextEdit : public TCustomRichText {
   // Caret rectangle in viewport coordinates (empty without a caret).
   QRect CaretRect() const;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // Without a selection both ends are the caret.
+  void GetSelectionBounds(int& startItemNo, int& startItemOffs, int& endItemNo, int& endItemOffs,
+                          bool normalize) const;
 
   // ---- undo -----------------------------------------------------------------------------------
   bool BeginUndoGroup(quint8 kind);
@@ -243,7 +246,8 @@ class TCustomRichTextEdit : public TCustomRichText {
   void ResetLayout() override;
   void FormatDocument() override;
   void RefreshAfterScroll(bool repaint) override;
-  Qt::DropActions AllowedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+  Qt::DropActions AllowedDragActions() const override;
+  void SelectionMovedOut() override;
 
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

@@ -520,3 +520,70 @@ TEST(RichTextEdit, PastedTextKeepsTheTypingStyleWhenItsCodePageHoldsItTable) {
     EXPECT_EQ(e.shape(), "x");
   }
 }
+
+namespace {
+
+// A drag that another program takes as it is told.
+class DraggingEditor : public TRichTextEdit {
+ public:
+  Qt::DropAction answer = Qt::MoveAction;
+  Qt::DropActions offered;
+  QString dragged;
+
+ protected:
+  Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed) override {
+    offered = allowed;
+    dragged = data->text();
+    return answer;
+  }
+};
+
+}  // namespace
+
+TEST(RichTextEdit, ASelectionMovedOutIsDeletedAsOneUndoStepAndReadOnlyTextOnlyCopies) {
+  auto style = MakeStyleSheet();
+  struct Case {
+    bool readOnly;
+    Qt::DropAction answer;
+    const char* after;
+  };
+  const Case cases[] = {
+      {false, Qt::MoveAction, "Hello  world"},
+      {false, Qt::CopyAction, "Hello brave world"},
+      {true, Qt::CopyAction, "Hello brave world"},
+  };
+  for (const Case& c : cases) {
+    DraggingEditor rt;
+    rt.SetStyle(style.get());
+    rt.resize(400, 200);
+    rt.AddTextItem(QStringLiteral("Hello brave world"), 0, 0);
+    rt.show();
+    rt.Format();
+    rt.SetSelectionBounds(0, 7, 0, 12);
+    rt.SetReadOnly(c.readOnly);
+    rt.answer = c.answer;
+    rt.DoDragDrop();
+    EXPECT_EQ(rt.dragged, QStringLiteral("brave"));
+    EXPECT_EQ(rt.offered.testFlag(Qt::MoveAction), !c.readOnly);
+    EXPECT_EQ(rt.GetItemText(0).toStdString(), c.after);
+    if (c.answer == Qt::MoveAction) {
+      rt.Undo();
+      EXPECT_EQ(rt.GetItemText(0), QStringLiteral("Hello brave world"));
+      EXPECT_FALSE(rt.CanUndo());
+    }
+  }
+}
+
+TEST(RichTextEdit, SelectionBoundsWithoutASelectionAreTheCaret) {
+  Editor e;
+  e.text("Hello");
+  e.rt.SetSelectionBounds(0, 3, 0, 3);
+  int s, so, en, eo;
+  e.rt.GetSelectionBounds(s, so, en, eo, true);
+  EXPECT_EQ(std::vector<int>({s, so, en, eo}), std::vector<int>({0, 3, 0, 3}));
+  e.key(Qt::Key_Left, Qt::ShiftModifier);
+  e.rt.GetSelectionBounds(s, so, en, eo, false);
+  EXPECT_EQ(std::vector<int>({s, so, en, eo}), std::vector<int>({0, 3, 0, 2}));
+  e.rt.GetSelectionBounds(s, so, en, eo, true);
+  EXPECT_EQ(std::vector<int>({s, so, en, eo}), std::vector<int>({0, 2, 0, 3}));
+}
