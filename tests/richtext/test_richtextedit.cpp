@@ -587,3 +587,35 @@ TEST(RichTextEdit, SelectionBoundsWithoutASelectionAreTheCaret) {
   e.rt.GetSelectionBounds(s, so, en, eo, true);
   EXPECT_EQ(std::vector<int>({s, so, en, eo}), std::vector<int>({0, 2, 0, 3}));
 }
+
+TEST(RichTextEdit, AnEmptyEditorTypesIntoItsFirstItemAndPaintsItsCaretWhenFocused) {
+  Editor e;
+  e.rt.Clear();
+  e.rt.show();
+  e.rt.activateWindow();
+  e.rt.setFocus();
+  QApplication::processEvents();
+  e.rt.Format();
+  e.type(QStringLiteral("ab"));
+  EXPECT_EQ(e.shape(), "ab");
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.shape(), "");
+  e.type(QStringLiteral("ab"));
+  e.key(Qt::Key_Left);
+  if (!e.rt.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  const QRect caret = e.rt.CaretRect();
+  ASSERT_FALSE(caret.isEmpty());
+  auto darkInCaret = [&] {
+    const QImage img = e.vp()->grab().toImage();
+    int dark = 0;
+    for (int y = caret.top() + 2; y < caret.bottom() - 2; ++y)
+      if (qGray(img.pixel(caret.left(), y)) < 64) ++dark;
+    return dark;
+  };
+  // Between "a" and "b" the caret is the only dark column on the white page.
+  EXPECT_GT(darkInCaret(), caret.height() / 2);
+  e.rt.clearFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(darkInCaret(), 0);
+}
