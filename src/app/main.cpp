@@ -7,6 +7,7 @@
 
 #include "app/RegisterObjectDialogs.h"
 #include "forms/TableCommands.h"
+#include "forms/wEditorTextTable.h"
 #include "forms/QtColorChooser.h"
 #include "forms/QtMessageService.h"
 #include "forms/wAbout.h"
@@ -131,7 +132,11 @@ int main(int argc, char** argv) {
       return tavolin::RunRolloverInsertDialog(parent, c);
     });
     InsertDialogs::Set(tavolin::ckTable, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-      return tavolin::RunTableInsertDialog(parent, c);
+      return tavolin::RunTableInsertInWindow(parent, c);
+    });
+    tavolin::ObjectDialogs::SetEditor(tavolin::ckTable, [](QWidget* parent, TXMLWebPage* page,
+                                                           TXMLWebComponent* c, tavolin::WItemComponent* item) {
+      return tavolin::RunTableEditor(parent, page, c, item);
     });
     InsertDialogs::Set(tavolin::ckSlideShow, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunSlideShowInsertDialog(parent, c);
