@@ -1,6 +1,8 @@
 // Editing a page with many objects in the editor window: Select All,
 // clearing the selection, deleting everything and undoing it, and showing the
-// page, at 250, 1,000 and 2,000 objects (make_big_site.py, one page).
+// page, at 250, 1,000 and 2,000 objects (make_big_site.py, one page); Select
+// All and the undo again with the objects in groups of 50, and bringing the
+// bottom object to the front, at 500 and 2,000.
 //
 //   bench_editor [benchmark options]
 // Each time is the command itself (what the program does before it returns
@@ -23,9 +25,11 @@
 #include <map>
 #include <memory>
 
+#include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
+#include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
@@ -46,24 +50,25 @@ bool waitForView(tavolin::DesignView* view) {
   return true;
 }
 
-QString siteWith(int objects) {
-  static std::map<int, QString> made;
-  auto it = made.find(objects);
+QString siteWith(int objects, int group) {
+  static std::map<std::pair<int, int>, QString> made;
+  auto it = made.find({objects, group});
   if (it != made.end()) return it->second;
-  const QString path = g_work->path() + QStringLiteral("/site%1.wss").arg(objects);
+  const QString path = g_work->path() + QStringLiteral("/site%1_%2.wss").arg(objects).arg(group);
   const QString script =
       QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
   if (QProcess::execute(QStringLiteral("python3"),
                         {script, path, QStringLiteral("--pages"), QStringLiteral("1"),
-                         QStringLiteral("--objects"), QString::number(objects)}) != 0)
+                         QStringLiteral("--objects"), QString::number(objects),
+                         QStringLiteral("--group"), QString::number(group)}) != 0)
     return QString();
-  made[objects] = path;
+  made[{objects, group}] = path;
   return path;
 }
 
 // An editor window showing the site's only page, every operation applied.
-std::unique_ptr<TfrmEditMain> openEditor(int objects) {
-  const QString site = siteWith(objects);
+std::unique_ptr<TfrmEditMain> openEditor(int objects, int group) {
+  const QString site = siteWith(objects, group);
   if (site.isEmpty()) return nullptr;
   auto editor = std::make_unique<TfrmEditMain>();
   editor->OpenSite(site, false);
@@ -83,11 +88,12 @@ double timed(TfrmEditMain* editor, double* viewTotal, F command) {
   return own;
 }
 
-enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, ShowPage };
+enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, ShowPage, Restack };
 
 void BM_Editor(benchmark::State& state, Step step) {
   const int objects = int(state.range(0));
-  auto editor = openEditor(objects);
+  const int group = int(state.range(1));
+  auto editor = openEditor(objects, group);
   if (!editor) {
     state.SkipWithError("cannot open the site");
     return;
@@ -123,15 +129,36 @@ void BM_Editor(benchmark::State& state, Step step) {
       case Step::ShowPage:
         own = timed(e, &viewTotal, [&] { e->ShowPage(); });
         break;
+      case Step::Restack: {
+        // The bottom object to the front, then back again by undo.
+        timed(e, &ignored, [&] {
+          e->ClearSelection();
+          e->SelectElement(
+              e->designView()->document()->getElementById(QStringLiteral("CMP-obj1")));
+        });
+        own = timed(e, &viewTotal, [&] { e->ActMoveAllFrontExecute(); });
+        timed(e, &ignored, [&] { e->actUndoExecute(); });
+        if (e->CurrentPage()->FindComponent(QStringLiteral("obj1"))->GetZOrder() != 0) {
+          state.SkipWithError("the undo did not put the object back");
+          return;
+        }
+        break;
+      }
     }
     state.SetIterationTime(own);
   }
   state.counters["view_ms"] = viewTotal * 1e3 / double(state.iterations());
   state.counters["objects"] = objects;
+  if (group > 0) state.counters["group"] = group;
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(250)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()
+  b->Args({250, 0})->Args({1000, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond)
+      ->UseManualTime()->Iterations(5);
+}
+
+void grouped(benchmark::internal::Benchmark* b) {
+  b->Args({500, 50})->Args({2000, 50})->Unit(benchmark::kMillisecond)->UseManualTime()
       ->Iterations(5);
 }
 
@@ -140,7 +167,12 @@ BENCHMARK_CAPTURE(BM_Editor, clear_selection, Step::ClearSelection)->Apply(sizes
 BENCHMARK_CAPTURE(BM_Editor, delete_all, Step::DeleteAll)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Editor, undo_delete, Step::UndoDelete)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Editor, show_page, Step::ShowPage)
-    ->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+    ->Args({500, 0})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_Editor, select_all_grouped, Step::SelectAll)->Apply(grouped);
+BENCHMARK_CAPTURE(BM_Editor, undo_delete_grouped, Step::UndoDelete)->Apply(grouped);
+BENCHMARK_CAPTURE(BM_Editor, restack, Step::Restack)
+    ->Args({500, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -44,6 +44,7 @@ def main():
     ap.add_argument("--pages", type=int, default=200)
     ap.add_argument("--objects", type=int, default=40)
     ap.add_argument("--files", default="")
+    ap.add_argument("--group", type=int, default=0, help="objects per group (0: none)")
     a = ap.parse_args()
 
     pictures = []
@@ -88,6 +89,8 @@ def main():
             base = [("type", kind), ("id", "obj%d" % (oi + 1)), ("zorder", oi),
                     ("left", 10 + 7 * oi), ("top", 20 * oi), ("width", 200), ("height", 60),
                     ("filename", "f%d_%d" % (pi, oi))]
+            if a.group > 0:
+                base += [("group", 1), ("groupname", "gp%d" % (oi // a.group))]
             if kind in (2, 15):
                 pic = pictures[oi % len(pictures)]
                 html = '<p>Text %d on page %d <img src="file:///%s"></p>' % (oi, pi, pic)

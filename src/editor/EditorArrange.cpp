@@ -1,5 +1,6 @@
 // Stacking, locks and alignment of the selected objects.
 #include <QAction>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -432,12 +433,17 @@ void TfrmEditMain::actIncludeAllExecute() {
   std::vector<TSelectObject*> records;
   for (const SelectionList* list : {&selection_, &groupMates_})
     for (const auto& r : *list) records.push_back(r.get());
-  const auto zOf = [this](const TSelectObject* r) {
+  // Topmost first; each object's place is read once.
+  QHash<const TSelectObject*, int> zOf;
+  zOf.reserve(qsizetype(records.size()));
+  for (const TSelectObject* r : records) {
     const TXMLWebComponent* c = currentPage_->FindComponent(r->id);
-    return c ? c->GetZOrder() : -1;
-  };
+    zOf.insert(r, c ? c->GetZOrder() : -1);
+  }
   std::stable_sort(records.begin(), records.end(),
-                   [&](const TSelectObject* a, const TSelectObject* b) { return zOf(a) > zOf(b); });
+                   [&](const TSelectObject* a, const TSelectObject* b) {
+                     return zOf.value(a) > zOf.value(b);
+                   });
 
   auto group = std::make_unique<WItemGroup>();
   DesignDocument* doc = wbEditor_->document();

@@ -120,7 +120,12 @@ void TfrmEditMain::SelectElement(DesignElement* outline) {
   setCursorOf(content, cursor);
   setCursorOf(outline, cursor);
   selection_.push_back(std::move(rec));
-  if (object->GetGroup() != 0) AddGroupMates(object);
+  if (object->GetGroup() != 0) {
+    if (treeSelectionHeld_)
+      groupMatesPending_ = true;
+    else
+      AddGroupMates(object);
+  }
   SelectTreeNode(object);
   // A command selecting many objects shows the size once, at its end.
   if (!treeSelectionHeld_) showSelectionSize();
@@ -187,6 +192,33 @@ void TfrmEditMain::AddGroupMates(TXMLWebComponent* c) {
     if (p->GetGroup() == 0 || p->GetId() == c->GetId() || p->GetGroupName() != name) continue;
     if (IsSelected(p->GetId())) continue;
     AddGroupMate(p);
+  }
+}
+
+void TfrmEditMain::addPendingGroupMates() {
+  if (!groupMatesPending_) return;
+  groupMatesPending_ = false;
+  if (!currentPage_) return;
+  QSet<QString> selected, groups;
+  for (const auto& r : selection_) {
+    selected.insert(r->id);
+    if (const TXMLWebComponent* c = currentPage_->FindComponent(r->id); c && c->GetGroup() != 0)
+      groups.insert(c->GetGroupName());
+  }
+  // A mate selected on the way is a full member now.
+  groupMates_.erase(std::remove_if(groupMates_.begin(), groupMates_.end(),
+                                   [&](const auto& r) { return selected.contains(r->id); }),
+                    groupMates_.end());
+  if (groups.isEmpty()) return;
+  QSet<QString> mates;
+  for (const auto& r : groupMates_) mates.insert(r->id);
+  for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+    TXMLWebComponent* p = currentPage_->GetComponent(i);
+    if (p->GetGroup() == 0 || !groups.contains(p->GetGroupName())) continue;
+    const QString id = p->GetId();
+    if (selected.contains(id) || mates.contains(id)) continue;
+    AddGroupMate(p);
+    mates.insert(id);
   }
 }
 
@@ -754,10 +786,14 @@ void TfrmEditMain::DeleteSelection(bool cut) {
                                     "the object from all pages?  "),
                      MB_OKCANCEL | MB_ICONWARNING) != IDOK)
     return;
-  // Topmost first, so that the stacking is refreshed once at each end.
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-    return a->GetCopy()->GetZOrder() > b->GetCopy()->GetZOrder();
-  });
+  // Topmost first, so that the stacking is refreshed once at each end; each
+  // object's place is read once.
+  std::vector<std::pair<int, std::unique_ptr<WItemDelete>>> stacked;
+  stacked.reserve(items.size());
+  for (auto& item : items) stacked.emplace_back(item->GetCopy()->GetZOrder(), std::move(item));
+  std::stable_sort(stacked.begin(), stacked.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < items.size(); ++i) items[i] = std::move(stacked[i].second);
   items.front()->RefreshZOrders = true;
   items.back()->RefreshZOrders = true;
   for (auto& item : items) group->Add(std::move(item));

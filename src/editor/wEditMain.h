@@ -153,6 +153,9 @@ class TfrmEditMain : public QMainWindow {
   void DeselectElement(DesignElement* outline);
   void ClearSelection();
   void AddGroupMates(TXMLWebComponent* component);
+  // The mates of every grouped object selected while a command ran, found in
+  // one pass over the page.
+  void addPendingGroupMates();
   void AddGroupMate(TXMLWebComponent* component);
   void RemoveGroupMate(TXMLWebComponent* component);
   void ClearGroupMates();
@@ -507,8 +510,10 @@ class TfrmEditMain : public QMainWindow {
   SelectionList groupMates_;
   // Object tree nodes by id; a node leaves it when it is destroyed.
   std::shared_ptr<ObjectNodeIndex> objectNodes_;
-  // While set, selected objects' nodes are highlighted in one go afterwards.
+  // While set, selected objects' nodes are highlighted in one go afterwards,
+  // and their group mates are added then.
   bool treeSelectionHeld_ = false;
+  bool groupMatesPending_ = false;
   // Runs a command that may select many objects, then highlights their nodes once.
   template <typename F>
   void withTreeSelectionHeld(F command) {
@@ -517,6 +522,7 @@ class TfrmEditMain : public QMainWindow {
     command();
     treeSelectionHeld_ = held;
     if (!held) {
+      addPendingGroupMates();
       syncObjectTree();
       showSelectionSize();
     }

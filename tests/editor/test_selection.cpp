@@ -484,6 +484,26 @@ TEST(DesignSelection, SelectAllAndDeleteWithUndo) {
   EXPECT_EQ(f.page()->FindComponent("b"), nullptr);
 }
 
+// Objects selected by one command get their group mates once it is done:
+// an undo bringing back one member of a group selects it with the other
+// members as mates, as a click would.
+TEST(DesignSelection, AnUndoSelectingAGroupMemberAddsItsMatesAfterwards) {
+  SelectFixture f;
+  auto item = std::make_unique<WItemDelete>();
+  item->SetCopiesFrom(f.page()->FindComponent("g1"));
+  item->Redo(f.page());
+  f.undo()->Add(std::move(item));
+  ASSERT_EQ(f.page()->FindComponent("g1"), nullptr);
+  f.editor->actUndoExecute();
+  EXPECT_EQ(f.selected(), QStringList{"g1"});
+  EXPECT_EQ(f.mates(), QStringList{"g2"});
+  EXPECT_EQ(f.doc->getElementById("CMP-g2")->style("borderStyle"), "dotted");
+  // Select All makes every member a full one: no mates are left.
+  f.editor->actSelectAllExecute();
+  EXPECT_TRUE(f.mates().isEmpty());
+  EXPECT_EQ(f.selected().size(), f.page()->GetComponentCount());
+}
+
 // Deleting everything, undone and redone twice over: each undo brings back
 // the page's XML, every object's two view elements with their stacking, the
 // object tree in its order and the whole selection; each redo empties them.
