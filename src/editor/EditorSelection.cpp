@@ -244,13 +244,16 @@ void TfrmEditMain::AddGroupMate(TXMLWebComponent* p) {
 }
 
 void TfrmEditMain::DropSelectionRecords(const QString& id) {
+  bool dropped = false;
   for (SelectionList* list : {&selection_, &groupMates_})
     for (auto it = list->rbegin(); it != list->rend(); ++it)
       if ((*it)->id == id) {
         list->erase(std::next(it).base());
+        dropped = true;
         break;
       }
-  showSelectionSize();
+  // Deleting many objects clears the selection first: nothing to show then.
+  if (dropped) showSelectionSize();
 }
 
 void TfrmEditMain::SelectTreeNode(TXMLWebComponent* c) {

@@ -33,6 +33,8 @@ void EditorViewOperations::ApplyDelete(TXMLWebPage* page, TXMLWebComponent* comp
   if (!component) return;
   const bool view = shown(page);
   const QString id = component->GetId();
+  // The topmost object leaves every other one in its place.
+  const bool onTop = page && component->GetZOrder() == page->GetComponentCount() - 1;
   if (view) {
     DesignDocument* doc = w_->designView()->document();
     doc->removeElement(doc->getElementById(id));
@@ -41,7 +43,7 @@ void EditorViewOperations::ApplyDelete(TXMLWebPage* page, TXMLWebComponent* comp
     w_->RemoveObjectNode(id);
   }
   TModelViewOperations::ApplyDelete(page, component, refreshZOrders, removeMaster);
-  if (view && refreshZOrders) w_->RefreshZOrders();
+  if (view && refreshZOrders && !onTop) w_->RefreshZOrders();
 }
 
 void EditorViewOperations::ApplyZOrder(TXMLWebPage* page, int fromZOrder, int toZOrder) {

@@ -471,7 +471,10 @@ QImage Resampled(TFilterProc filter, const QImage& source, int W2, int H2, float
   const WeightTable columns = BuildWeights(W2, W, xs, filter, filterWidth);
   const WeightTable rows = BuildWeights(H2, H, ys, filter, filterWidth);
 
-  QImage out(W2, H2, QImage::Format_ARGB32_Premultiplied);
+  // From an opaque picture every pixel comes out opaque, where premultiplied
+  // and plain colours are the same: the rows are written as the result is.
+  const bool opaque = !source.hasAlphaChannel();
+  QImage out(W2, H2, opaque ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return QImage();
   // Bands of output rows: the source rows a band needs are resampled along
   // into the band's intermediate rows (held per thread, small enough to stay
@@ -500,13 +503,17 @@ QImage Resampled(TFilterProc filter, const QImage& source, int W2, int H2, float
         }
         ResampleRow(columns, in, band.data() + size_t(r - r0) * size_t(W2));
       }
-      for (int y = y0; y < y1; ++y)
-        ResampleColumnsOfRow(rows, y, band.data(), r0, W2,
-                             reinterpret_cast<quint32*>(out.scanLine(y)));
+      for (int y = y0; y < y1; ++y) {
+        quint32* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        ResampleColumnsOfRow(rows, y, band.data(), r0, W2, line);
+        if (opaque)
+          for (int x = 0; x < W2; ++x)
+            if (line[x] < 0xFF000000u) line[x] = qUnpremultiply(line[x]);
+      }
     }
     if (band.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(band);
   });
-  out.convertTo(QImage::Format_ARGB32);
+  if (!opaque) out.convertTo(QImage::Format_ARGB32);
   out.setDotsPerMeterX(kDotsPerMeter96);
   out.setDotsPerMeterY(kDotsPerMeter96);
   return out;
