@@ -619,3 +619,34 @@ TEST(RichTextEdit, AnEmptyEditorTypesIntoItsFirstItemAndPaintsItsCaretWhenFocuse
   QApplication::processEvents();
   EXPECT_EQ(darkInCaret(), 0);
 }
+
+TEST(RichTextEdit, GroupScopesMakeOneStepAndCloseOnExceptionsAndTheCaretReportsLeavingTheDocument) {
+  Editor e;
+  e.text("one");
+  e.rt.SetSelectionBounds(0, 4, 0, 4);
+  {
+    TRVUndoGroupScope scope(e.rt, rvukInsert);
+    e.rt.InsertTextW(QStringLiteral(" two"));
+    e.rt.InsertTextW(QStringLiteral(" three"));
+  }
+  EXPECT_EQ(e.d()->UndoList->GroupDepth, 0);
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.shape(), "one");
+  try {
+    TRVUndoGroupScope scope(e.rt, rvukInsert);
+    e.rt.InsertTextW(QStringLiteral("!"));
+    throw ERichTextError("Internal error");
+  } catch (const ERichTextError&) {
+  }
+  EXPECT_EQ(e.d()->UndoList->GroupDepth, 0);
+
+  std::vector<TRVGetOutDirection> out;
+  e.rt.OnCaretGetOut = [&](TCustomRichTextEdit*, TRVGetOutDirection d) { out.push_back(d); };
+  e.key(Qt::Key_Home, Qt::ControlModifier);
+  out.clear();
+  e.key(Qt::Key_Left);
+  e.key(Qt::Key_Up);
+  e.key(Qt::Key_Right);  // moves: nothing reported
+  e.key(Qt::Key_Down);
+  EXPECT_EQ(out, (std::vector<TRVGetOutDirection>{rvdLeft, rvdUp, rvdDown}));
+}
