@@ -94,6 +94,41 @@ TRVImageList* TCustomRVData::DoRVFImageListNeeded(int tag) {
   return nullptr;
 }
 
+void TCustomRVData::DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                                 TCustomRVData* rvData) {
+  TCustomRVData* root = GetRootData();
+  if (root != this) root->DoItemAction(action, item, text, rvData);
+}
+
+void TCustomRVData::DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) {
+  TCustomRVData* root = GetRootData();
+  if (root != this) root->DoControlAction(action, itemNo, item);
+}
+
+void TCustomRVData::DoReadHyperlink(const QString& target, const QString& extras, TRVLoadFormat format,
+                                    int& styleNo, TRVTag& tag, QByteArray& itemName) {
+  TCustomRVData* root = GetRootData();
+  if (root != this) root->DoReadHyperlink(target, extras, format, styleNo, tag, itemName);
+}
+
+std::unique_ptr<TRVGraphic> TCustomRVData::DoImportPicture(const QString& location, int width, int height,
+                                                           bool& flag) {
+  TCustomRVData* root = GetRootData();
+  if (root != this) return root->DoImportPicture(location, width, height, flag);
+  flag = false;
+  return nullptr;
+}
+
+bool TCustomRVData::ProgressAssigned() {
+  TCustomRVData* root = GetRootData();
+  return root != this && root->ProgressAssigned();
+}
+
+void TCustomRVData::DoProgress(TRVLongOperation operation, TRVProgressStage stage, int percentDone) {
+  TCustomRVData* root = GetRootData();
+  if (root != this) root->DoProgress(operation, stage, percentDone);
+}
+
 // ---- item queries ----------------------------------------------------------------
 
 int TCustomRVData::GetItemNo(const TCustomRVItemInfo* item) const {
@@ -485,6 +520,13 @@ void TCustomRVData::freeItem(TCustomRVItemInfo* item, bool clearing) {
   delete item;
 }
 
+void TCustomRVData::announceDestroy(int itemNo) {
+  TCustomRVItemInfo* item = items_[itemNo].item;
+  if (!item) return;
+  DoItemAction(rviaDestroying, item, items_[itemNo].text, this);
+  if (item->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, itemNo, item);
+}
+
 void TCustomRVData::removeMarkerFromList(TRVMarkerItemInfo* marker, bool clearing) {
   TRVMarkerList* list = GetMarkers(false);
   if (!list) return;
@@ -511,6 +553,7 @@ void TCustomRVData::DeleteItems(int first, int count) {
   if (first < 0 || first >= ItemCount() || count <= 0) return;
   count = std::min(count, ItemCount() - first);
   for (int i = first; i < first + count; ++i) {
+    announceDestroy(i);
     freeItem(items_[i].item, false);
     items_[i].item = nullptr;
   }
@@ -550,6 +593,7 @@ void TCustomRVData::Clear() {
   const bool wasClearing = State & rvstClearing;
   State |= rvstClearing;
   State &= ~(0x200000u | 0x400000u);
+  for (int i = 0; i < ItemCount(); ++i) announceDestroy(i);
   for (Entry& e : items_) freeItem(e.item, true);
   items_.clear();
   delete pendingCP_;

@@ -87,6 +87,25 @@ enum : quint32 {
   rvstLoadingAsPartOfItem = 0x20000,
 };
 
+// What happens to an item (the item-action event).
+enum TRVItemAction { rviaInserting, rviaInserted, rviaTextModifying, rviaDestroying, rviaMovingToUndoList };
+// What happens to an embedded control's item (the control-action event).
+enum TRVControlAction {
+  rvcaAfterRVFLoad,
+  rvcaDestroy,
+  rvcaMoveToUndoList,
+  rvcaMoveFromUndoList,
+  rvcaDestroyInUndoList,
+  rvcaBeforeRVFSave,
+  rvcaAfterRVFSave
+};
+// The kind of text a hyperlink target was read from or is written to.
+enum TRVLoadFormat { rvlfRVF, rvlfRTF, rvlfHTML, rvlfURL, rvlfOther };
+enum TRVSaveFormat { rvsfText, rvsfHTML, rvsfRTF, rvsfRVF };
+// Long operations that report progress.
+enum TRVLongOperation { rvloLoading, rvloSaving };
+enum TRVProgressStage { rvpstgStarting, rvpstgRunning, rvpstgEnding };
+
 // Flags word of the owning control (bit 8: top-level document).
 inline constexpr int rvflRoot = 0x100;
 
@@ -157,6 +176,21 @@ class TCustomRVData {
   std::function<TRVImageList*(int tag)> OnRVFImageListNeeded;
   std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const QByteArray& name, const TRVTag& tag);
   TRVImageList* DoRVFImageListNeeded(int tag);
+
+  // Events of the owning control. A nested document (a table cell) passes
+  // them to its root; a document without a control raises nothing.
+  virtual void DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                            TCustomRVData* rvData);
+  virtual void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item);
+  // A reader met a hyperlink: the handler may change the item's style (or
+  // item type), tag and name.
+  virtual void DoReadHyperlink(const QString& target, const QString& extras, TRVLoadFormat format,
+                               int& styleNo, TRVTag& tag, QByteArray& itemName);
+  // A reader needs a picture by location; Flag is the handler's answer flag.
+  virtual std::unique_ptr<TRVGraphic> DoImportPicture(const QString& location, int width, int height,
+                                                      bool& flag);
+  virtual bool ProgressAssigned();
+  virtual void DoProgress(TRVLongOperation operation, TRVProgressStage stage, int percentDone);
 
   // ---- items ------------------------------------------------------------------
   int ItemCount() const { return static_cast<int>(items_.size()); }
@@ -318,7 +352,12 @@ class TCustomRVData {
   // is handed back to the caller.
   void InsertItemRaw(int index, const QByteArray& text, TCustomRVItemInfo* item);
   TCustomRVItemInfo* RemoveItemRaw(int index);
-  void DestroyItem(TCustomRVItemInfo* item) { freeItem(item, false); }
+  void DestroyItem(TCustomRVItemInfo* item) {
+    QByteArray text;
+    DoItemAction(rviaDestroying, item, text, this);
+    if (item && item->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, -1, item);
+    freeItem(item, false);
+  }
   QByteArray& ItemTextRef(int itemNo) { return items_[itemNo].text; }
   // Links the checkpoint to the item (counted) or unlinks the item's own.
   void AttachCheckpoint(int itemNo, TRVCPInfo* cp);
@@ -332,6 +371,8 @@ class TCustomRVData {
   friend class RVFReader;
   void insertEntry(int index, const QByteArray& text, TCustomRVItemInfo* item);
   void freeItem(TCustomRVItemInfo* item, bool clearing);
+  // The item-action (and control-action) events of an item about to go.
+  void announceDestroy(int itemNo);
   void linkCheckpoint(TCustomRVItemInfo* item, TRVCPInfo* after, TRVCPInfo* cp);
   void insertCheckpoint(int itemNo, TRVCPInfo* cp);
   void unlinkCheckpoint(TRVCPInfo* cp, bool decCount);

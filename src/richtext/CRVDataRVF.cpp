@@ -394,10 +394,13 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* rawItem) {
     doc_.linkCheckpoint(item, after, cp);
   }
   owner.release();  // the document owns it from here
+  int placedAt = -1;  // -1: merged into the text at the insertion point
+  const bool control = item->StyleNo == rvsComponent;
   if (inserted_ == 0) {
     merged_ = doc_.InsertRVFItem(index_, text, item, editFlag_);
     if (!merged_) {
       firstInserted = index_;
+      placedAt = index_;
       ++index_;
     }
   } else {
@@ -405,9 +408,11 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* rawItem) {
     doc_.insertEntry(index_, text, item);
     item->Inserted(&doc_, index_);
     if (item->StyleNo == rvsListMarker) doc_.AddMarkerInList(index_);
+    placedAt = index_;
     ++index_;
   }
   ++inserted_;
+  if (control && placedAt >= 0) doc_.DoControlAction(rvcaAfterRVFLoad, placedAt, item);
   if (!(doc_.State & rvstLoadingAsPartOfItem)) item->AfterLoading(3);
 }
 
@@ -856,7 +861,12 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     const bool continues = w.forceContinue || item->GetSameAsPrev();
     const QByteArray paraText = continues ? QByteArray("-1") : RVFParaStyleText(item->ParaNo);
     if (item->StyleNo < 0 && item->StyleNo != rvsDefStyle) {
+      // The owner may prepare and restore an embedded control around its record.
+      auto* self = const_cast<TCustomRVData*>(this);
+      auto* writable = const_cast<TCustomRVItemInfo*>(item);
+      if (item->StyleNo == rvsComponent) self->DoControlAction(rvcaBeforeRVFSave, w.index, writable);
       item->SaveRVF(out, this, w.index, paraText, w.text, w.forceContinue);
+      if (item->StyleNo == rvsComponent) self->DoControlAction(rvcaAfterRVFSave, w.index, writable);
       ++i;
       continue;
     }

@@ -620,6 +620,12 @@ class TRvHtmlImporter::Impl {
     } else if (o_.OnReadHyperlink) {
       o_.OnReadHyperlink(textOf(target), styleNo, tag);
       if (styleNo < 0 || styleNo >= rvStyle_.TextStyles().Count()) styleNo = curStyle_;
+    } else {
+      // The document's owner decides (its control's read-hyperlink event).
+      QByteArray name;
+      const int asked = styleNo;
+      root_.DoReadHyperlink(textOf(target), QString(), rvlfHTML, styleNo, tag, name);
+      if (asked >= 0 && (styleNo < 0 || styleNo >= rvStyle_.TextStyles().Count())) styleNo = curStyle_;
     }
     return tag;
   }
@@ -678,9 +684,15 @@ class TRvHtmlImporter::Impl {
   }
 
   // ---- pictures
-  std::unique_ptr<TRVGraphic> loadImage(const QByteArray& src, bool useInvalid) {
+  std::unique_ptr<TRVGraphic> loadImage(const QByteArray& src, bool useInvalid, int width = 0, int height = 0) {
     std::unique_ptr<TRVGraphic> g;
     if (o_.Pictures && !src.trimmed().isEmpty()) g = o_.Pictures->LoadPicture(textOf(src.trimmed()));
+    // Then the document's owner (its control's import-picture event); the
+    // importer itself never reads the location.
+    if (!g && !src.trimmed().isEmpty()) {
+      bool flag = false;
+      g = root_.DoImportPicture(textOf(fullPath(src.trimmed())), width, height, flag);
+    }
     if (!g && useInvalid) {
       QByteArray png;
       QBuffer out(&png);
@@ -692,7 +704,8 @@ class TRvHtmlImporter::Impl {
   }
   void image() {
     const QByteArray src = p_->Attr("src");
-    std::unique_ptr<TRVGraphic> g = loadImage(src, true);
+    std::unique_ptr<TRVGraphic> g =
+        loadImage(src, true, toIntOr(p_->Attr("width"), 0), toIntOr(p_->Attr("height"), 0));
     if (!g) return;
     const QSize natural = g->Size();
     int w = -1, h = -1;
@@ -707,9 +720,19 @@ class TRvHtmlImporter::Impl {
     int styleNo = rvsPicture;
     TRVTag tag;
     if (linkOpen_) {
-      int s = curStyle_;
-      tag = linkTag(s);
-      if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) styleNo = rvsHotPicture;
+      if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) {
+        int s = curStyle_;
+        tag = linkTag(s);
+        styleNo = rvsHotPicture;
+      } else if (o_.OnReadHyperlink) {
+        int s = curStyle_;
+        tag = linkTag(s);
+      } else {
+        QByteArray target = withoutLineBreaks(link_);
+        if (o_.Options & rvhtmloBasePathLinks) target = fullPath(target);
+        root_.DoReadHyperlink(textOf(target), QString(), rvlfHTML, styleNo, tag, name);
+        if (styleNo != rvsHotPicture) styleNo = rvsPicture;
+      }
     }
     TRVGraphicItemInfo* item = styleNo == rvsHotPicture ? new TRVHotGraphicItemInfo(doc_, std::move(g), 0)
                                                         : new TRVGraphicItemInfo(doc_, std::move(g), 0);

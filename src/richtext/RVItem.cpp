@@ -156,6 +156,12 @@ void TCustomRVItemInfo::AssignItem(const TCustomRVItemInfo& source) {
   Hint = source.Hint;
 }
 
+void TCustomRVItemInfo::Inserted(TCustomRVData* rvData, int) {
+  if (!rvData) return;
+  QByteArray text;
+  rvData->DoItemAction(rviaInserted, this, text, rvData);
+}
+
 QByteArray TCustomRVItemInfo::AsText(int, TCustomRVData*, const QByteArray&, bool, bool) const {
   return {};
 }

@@ -154,7 +154,8 @@ class TCustomRVItemInfo {
   virtual bool GetBoolValueEx(int prop, const TRVStyle* style) const;
   virtual void AssignItem(const TCustomRVItemInfo& source);
   virtual void Inserting(TCustomRVData*, QByteArray&, bool) {}
-  virtual void Inserted(TCustomRVData*, int) {}
+  // Raises the document's item-action event.
+  virtual void Inserted(TCustomRVData* rvData, int itemNo);
   virtual void BeforeLoading(int) {}
   virtual void AfterLoading(int) {}
   // Plain-text form of the item.

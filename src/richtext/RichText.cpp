@@ -208,6 +208,12 @@ void TCustomRichText::AssignEvents(const TCustomRichText& s) {
   OnClick = s.OnClick;
   OnDblClick = s.OnDblClick;
   OnPaint = s.OnPaint;
+  OnItemAction = s.OnItemAction;
+  OnControlAction = s.OnControlAction;
+  OnURLNeeded = s.OnURLNeeded;
+  OnHTMLSaveImage = s.OnHTMLSaveImage;
+  OnSaveComponentToFile = s.OnSaveComponentToFile;
+  OnImportPicture = s.OnImportPicture;
   data_->OnRVFPictureNeeded = s.data_->OnRVFPictureNeeded;
   data_->OnRVFImageListNeeded = s.data_->OnRVFImageListNeeded;
 }
@@ -300,7 +306,9 @@ int TCustomRichText::GetDocumentHeight() const { return data_->DocumentHeight; }
 bool TCustomRichText::LoadRVF(const QByteArray& rvf) {
   TRVLayoutInfo layout;
   qint32 color = clNone;
+  data_->DoProgress(rvloLoading, rvpstgStarting, 0);
   const bool ok = data_->LoadRVF(rvf, &color, &background_, &layout);
+  data_->DoProgress(rvloLoading, rvpstgEnding, 100);
   if (layout.Loaded) ApplyLayoutInfo(layout);
   Color = color == rvclNone ? clNone : color;
   return ok;
@@ -337,7 +345,25 @@ bool TCustomRichText::SaveHTMLBody(QByteArray& out, const QString& path, const Q
   params.Color = HTMLBackColor;
   params.ImageSaveNo = 0;
   if (events) params.Events = *events;
+  // What the caller does not supply comes from the control's own events.
+  TRichTextRVData* d = data_.get();
+  if (!params.Events.WriteHyperlink)
+    params.Events.WriteHyperlink = [d](const TCustomRVData& data, int itemNo, int id, QByteArray& target,
+                                       QByteArray& extras) {
+      d->DoWriteHyperlink(id, &data, itemNo, rvsfHTML, target, extras);
+    };
+  if (!params.Events.SaveImage && OnHTMLSaveImage)
+    params.Events.SaveImage = [d](const TCustomRVData& data, int itemNo, const QString& path, TColor back,
+                                  QByteArray& location, bool& doDefault) {
+      d->DoHTMLSaveImage(&data, itemNo, path, back, location, doDefault);
+    };
+  if (!params.Events.SaveComponent)
+    params.Events.SaveComponent = [d, path](const TCustomRVData& data, int itemNo) {
+      return d->DoSaveComponentToFile(path, data.GetItem(itemNo), rvsfHTML);
+    };
+  data_->DoProgress(rvloSaving, rvpstgStarting, 0);
   const bool ok = SaveHTMLBodyToStream(*data_, out, params);
+  data_->DoProgress(rvloSaving, rvpstgEnding, 100);
   ImageSaveNo = params.ImageSaveNo;
   return ok;
 }

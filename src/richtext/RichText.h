@@ -125,6 +125,37 @@ class TCustomRichText : public TRVScroller {
   std::function<void(TCustomRichText*, const QString& word, int styleNo, bool& misspelled)> OnSpellingCheck;
   std::function<void(TCustomRichText*, int itemNo, QString& hint)> OnItemHint;
   std::function<void(TCustomRichText*)> OnClick, OnDblClick;
+  // An item was inserted, is being changed, destroyed or moved to the undo list.
+  std::function<void(TCustomRichText*, TRVItemAction, TCustomRVItemInfo* item, QByteArray& text,
+                     TCustomRVData* rvData)>
+      OnItemAction;
+  // An embedded control's item is read, written, destroyed or moved to the undo list.
+  std::function<void(TCustomRichText*, TRVControlAction, int itemNo, TCustomRVItemInfo* item)> OnControlAction;
+  // A reader met a hyperlink (picture -3 and bullet -6 arrive as their hot kinds).
+  std::function<void(TCustomRichText*, const QString& target, const QString& extras, TRVLoadFormat,
+                     int& styleNo, TRVTag& tag, QByteArray& itemName)>
+      OnReadHyperlink;
+  // A writer needs a hyperlink's target; Extras arrives holding the item's hint as a title.
+  std::function<void(TCustomRichText*, int id, const TCustomRVData* rvData, int itemNo, TRVSaveFormat,
+                     QByteArray& target, QByteArray& extras)>
+      OnWriteHyperlink;
+  // Without OnWriteHyperlink: the target of hyperlink Id.
+  std::function<void(TCustomRichText*, int id, QByteArray& url)> OnURLNeeded;
+  // The HTML writer saves a picture; clearing DoDefault keeps Location as the handler set it.
+  std::function<void(TCustomRichText*, const TCustomRVData* rvData, int itemNo, const QString& path,
+                     TColor backgroundColor, QByteArray& location, bool& doDefault)>
+      OnHTMLSaveImage;
+  // A writer meets an embedded control: its text in that format.
+  std::function<void(TCustomRichText*, const QString& path, const TCustomRVItemInfo* item, TRVSaveFormat,
+                     QByteArray& out)>
+      OnSaveComponentToFile;
+  // A reader needs a picture by location; the handler may set ImportPictureFlag.
+  std::function<void(TCustomRichText*, const QString& location, int width, int height,
+                     std::unique_ptr<TRVGraphic>& graphic)>
+      OnImportPicture;
+  bool ImportPictureFlag = false;
+  // Reading and writing documents report their start and end.
+  std::function<void(TCustomRichText*, TRVLongOperation, TRVProgressStage, int percentDone)> OnProgress;
   // Copies the handlers above from another control.
   void AssignEvents(const TCustomRichText& source);
 

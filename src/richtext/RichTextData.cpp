@@ -7,6 +7,8 @@
 #include <QToolTip>
 
 #include "richtext/RVDrawer.h"
+#include "richtext/RVFuncs.h"
+#include "richtext/RVGraphic.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RichText.h"
 
@@ -175,6 +177,75 @@ void TRichTextRVData::DoItemHint(int itemNo) {
   if (richText_->OnItemHint) richText_->OnItemHint(richText_, itemNo, hint);
   richText_->viewport()->setToolTip(hint);
 }
+
+// The control's handlers run only while it lives: a control being destroyed
+// clears its document without telling anyone.
+#define RV_HANDLER(name) (richText_ && !richText_->Destroying && richText_->name)
+
+void TRichTextRVData::DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                                   TCustomRVData* rvData) {
+  if (RV_HANDLER(OnItemAction)) richText_->OnItemAction(richText_, action, item, text, rvData);
+}
+
+void TRichTextRVData::DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) {
+  if (RV_HANDLER(OnControlAction)) richText_->OnControlAction(richText_, action, itemNo, item);
+}
+
+void TRichTextRVData::DoReadHyperlink(const QString& target, const QString& extras, TRVLoadFormat format,
+                                      int& styleNo, TRVTag& tag, QByteArray& itemName) {
+  // Pictures and bullets that carry a link are their hot kinds.
+  if (styleNo == rvsBullet) styleNo = rvsHotspot;
+  else if (styleNo == rvsPicture) styleNo = rvsHotPicture;
+  if (RV_HANDLER(OnReadHyperlink)) richText_->OnReadHyperlink(richText_, target, extras, format, styleNo, tag, itemName);
+}
+
+std::unique_ptr<TRVGraphic> TRichTextRVData::DoImportPicture(const QString& location, int width, int height,
+                                                             bool& flag) {
+  flag = false;
+  if (!RV_HANDLER(OnImportPicture)) return nullptr;
+  richText_->ImportPictureFlag = false;
+  std::unique_ptr<TRVGraphic> graphic;
+  richText_->OnImportPicture(richText_, location, width, height, graphic);
+  flag = richText_->ImportPictureFlag;
+  richText_->ImportPictureFlag = false;
+  return graphic;
+}
+
+bool TRichTextRVData::ProgressAssigned() { return RV_HANDLER(OnProgress); }
+
+void TRichTextRVData::DoProgress(TRVLongOperation operation, TRVProgressStage stage, int percentDone) {
+  if (RV_HANDLER(OnProgress)) richText_->OnProgress(richText_, operation, stage, percentDone);
+}
+
+void TRichTextRVData::DoURLNeeded(int id, QByteArray& url) {
+  url.clear();
+  if (RV_HANDLER(OnURLNeeded)) richText_->OnURLNeeded(richText_, id, url);
+}
+
+void TRichTextRVData::DoWriteHyperlink(int id, const TCustomRVData* rvData, int itemNo, TRVSaveFormat format,
+                                       QByteArray& target, QByteArray& extras) {
+  target.clear();
+  extras.clear();
+  extras = GetHTMLTitleAttr(format == rvsfHTML ? 1 : 0, rvData->GetItem(itemNo)->Hint);
+  if (RV_HANDLER(OnWriteHyperlink)) richText_->OnWriteHyperlink(richText_, id, rvData, itemNo, format, target, extras);
+  else DoURLNeeded(id, target);
+}
+
+void TRichTextRVData::DoHTMLSaveImage(const TCustomRVData* rvData, int itemNo, const QString& path,
+                                      TColor background, QByteArray& location, bool& doDefault) {
+  doDefault = true;
+  if (RV_HANDLER(OnHTMLSaveImage))
+    richText_->OnHTMLSaveImage(richText_, rvData, itemNo, path, background, location, doDefault);
+}
+
+QByteArray TRichTextRVData::DoSaveComponentToFile(const QString& path, const TCustomRVItemInfo* item,
+                                                  TRVSaveFormat format) {
+  QByteArray out;
+  if (RV_HANDLER(OnSaveComponentToFile)) richText_->OnSaveComponentToFile(richText_, path, item, format, out);
+  return out;
+}
+
+#undef RV_HANDLER
 
 void TRichTextRVData::PostStartDragging() {
   if (richText_) richText_->pressPos_ = richText_->lastMousePos_;

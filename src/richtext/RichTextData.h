@@ -73,6 +73,24 @@ class TRichTextRVData : public TRVControlData {
   void DoRVDblClick(const QString& word, int styleNo) override;
   void DoSelect() override;
   void DoItemHint(int itemNo) override;
+  void DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                    TCustomRVData* rvData) override;
+  void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) override;
+  void DoReadHyperlink(const QString& target, const QString& extras, TRVLoadFormat format, int& styleNo,
+                       TRVTag& tag, QByteArray& itemName) override;
+  std::unique_ptr<TRVGraphic> DoImportPicture(const QString& location, int width, int height,
+                                              bool& flag) override;
+  bool ProgressAssigned() override;
+  void DoProgress(TRVLongOperation operation, TRVProgressStage stage, int percentDone) override;
+  // The HTML writer's hooks: a link's target and extra attributes (the hint
+  // as a title, then OnWriteHyperlink, else OnURLNeeded), a picture's
+  // location, an embedded control's HTML.
+  void DoWriteHyperlink(int id, const TCustomRVData* rvData, int itemNo, TRVSaveFormat format,
+                        QByteArray& target, QByteArray& extras);
+  void DoURLNeeded(int id, QByteArray& url);
+  void DoHTMLSaveImage(const TCustomRVData* rvData, int itemNo, const QString& path, TColor background,
+                       QByteArray& location, bool& doDefault);
+  QByteArray DoSaveComponentToFile(const QString& path, const TCustomRVItemInfo* item, TRVSaveFormat format);
 
   // Dragging: the top-level document owns the drag under way.
   void PostStartDragging() override;
