@@ -842,8 +842,8 @@ void TCustomRichTextEdit::keyReleaseEvent(QKeyEvent* e) {
 }
 
 bool TCustomRichTextEdit::focusNextPrevChild(bool next) {
-  // Tab types into the editor when it wants tabs.
-  if ((EditorOptions & rvoWantTabs) && hasFocus()) return false;
+  // Tab types into the editor when it wants tabs; Shift+Tab still leaves it.
+  if ((EditorOptions & rvoWantTabs) && hasFocus() && next) return false;
   return TCustomRichText::focusNextPrevChild(next);
 }
 

@@ -650,3 +650,29 @@ TEST(RichTextEdit, GroupScopesMakeOneStepAndCloseOnExceptionsAndTheCaretReportsL
   e.key(Qt::Key_Down);
   EXPECT_EQ(out, (std::vector<TRVGetOutDirection>{rvdLeft, rvdUp, rvdDown}));
 }
+
+TEST(RichTextEdit, TabTypesWhileShiftTabStillLeavesTheEditor) {
+  auto style = MakeStyleSheet();
+  style->SpacesInTab = 2;
+  QWidget window;
+  QWidget before(&window);
+  before.setFocusPolicy(Qt::StrongFocus);
+  auto* rt = new TRichTextEdit(&window);
+  rt->SetStyle(style.get());
+  rt->AddTextItem(QStringLiteral("ab"), 0, 0);
+  window.show();
+  window.activateWindow();
+  rt->Format();
+  rt->setFocus();
+  QApplication::processEvents();
+  if (!rt->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  rt->SetSelectionBounds(0, 2, 0, 2);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QApplication::sendEvent(rt, &tab);
+  EXPECT_EQ(rt->GetItemText(0), QStringLiteral("a  b"));
+  EXPECT_TRUE(rt->hasFocus());
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+  QApplication::sendEvent(rt, &back);
+  EXPECT_TRUE(before.hasFocus());
+  EXPECT_EQ(rt->GetItemText(0), QStringLiteral("a  b"));
+}
