@@ -676,3 +676,20 @@ TEST(RichTextEdit, TabTypesWhileShiftTabStillLeavesTheEditor) {
   EXPECT_TRUE(before.hasFocus());
   EXPECT_EQ(rt->GetItemText(0), QStringLiteral("a  b"));
 }
+
+TEST(RichTextEdit, ResizingLaysOutAgainAndKeepsTheCaretAndTheSelection) {
+  Editor e;
+  e.text("A paragraph long enough to wrap when the editor becomes narrow enough for it");
+  e.rt.SetSelectionBounds(0, 30, 0, 30);
+  e.rt.resize(200, 300);
+  QApplication::processEvents();
+  EXPECT_GT(e.d()->DrawItems.Count(), 1);  // wrapped
+  EXPECT_EQ(e.rt.CurItemOffs(), 30);
+  e.type(QStringLiteral("x"));
+  EXPECT_EQ(e.rt.GetItemText(0).mid(29, 1), QStringLiteral("x"));
+  e.rt.SetSelectionBounds(0, 3, 0, 60);
+  e.rt.resize(500, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(e.selected(), e.rt.GetItemText(0).mid(2, 57).toStdString());
+  EXPECT_EQ(e.rt.CurItemOffs(), 60);
+}
