@@ -633,6 +633,17 @@ bool TRVEditRVData::CanDeleteSelection() {
     return false;
   if (f == l && IsParaReadOnly(f)) return false;
   if (ParaHasOption(CurParaStyleNo, rvpaoReadOnly)) return false;
+  // A persistent checkpoint may not vanish with its paragraph, nor move into
+  // the paragraph before when the two are joined.
+  auto persistent = [&](int i) { return GetItem(i)->Checkpoint && GetItem(i)->Checkpoint->Persistent; };
+  bool crossed = false;
+  for (int i = f + 1; i <= l; ++i) {
+    crossed = crossed || IsParaStart(i);
+    if (crossed && persistent(i)) return false;
+  }
+  if (crossed)
+    for (int i = l + 1; i < ItemCount() && !IsParaStart(i); ++i)
+      if (persistent(i)) return false;
   return true;
 }
 

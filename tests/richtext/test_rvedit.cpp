@@ -568,6 +568,41 @@ TEST(RVEditDelete, ProtectionTable) {
   }
 }
 
+TEST(RVEditDelete, PersistentCheckpointsTable) {
+  struct Case {
+    const char* name;
+    int cpItem;
+    bool persistent;
+    int i1, o1, i2, o2;
+    bool allowed;
+  };
+  // "ab / cd|ef / gh"
+  const Case cases[] = {
+      {"the checkpoint's paragraph would vanish", 1, true, 0, 2, 1, 2, false},
+      {"the rest of its paragraph would join the one before", 2, true, 0, 2, 1, 2, false},
+      {"inside one paragraph", 2, true, 1, 1, 1, 3, true},
+      {"not persistent", 1, false, 0, 2, 1, 2, true},
+      {"on the first item, which stays", 0, true, 0, 2, 1, 2, true},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    const char* texts[] = {"ab", "cd", "ef", "gh"};
+    for (int i = 0; i < 4; ++i) {
+      if (i == c.cpItem) e.d.AppendCheckpoint(QByteArray("mark"), false, TRVTag());
+      if (i == 2) e.more(texts[i]);
+      else e.para(texts[i]);
+    }
+    e.d.GetItem(c.cpItem)->Checkpoint->Persistent = c.persistent;
+    e.format();
+    e.select(c.i1, c.o1, c.i2, c.o2);
+    EXPECT_EQ(e.d.CanDeleteSelection(), c.allowed) << c.name;
+    const QByteArray start = e.rvf();
+    EXPECT_EQ(e.d.DeleteSelection(), c.allowed) << c.name;
+    if (!c.allowed) EXPECT_EQ(e.rvf(), start) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- Backspace and Delete
 
 TEST(RVEditKeys, BackspaceAndDeleteTable) {
