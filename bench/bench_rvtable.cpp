@@ -1,6 +1,8 @@
 // A 50 x 20 table: loading it from RVF and laying it out in a 600-pixel
 // document; typing a character into one cell and laying out only that cell;
-// painting the visible part. Run with QT_QPA_PLATFORM=offscreen.
+// painting the visible part; inserting a row in an editable document and
+// undoing it, each with the layout that follows. Run with
+// QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <QPainter>
 
 #include "richtext/CRVFData.h"
+#include "richtext/RVERVData.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
 
@@ -75,6 +78,47 @@ void BM_TablePaintScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TablePaintScreen)->Unit(benchmark::kMillisecond);
+
+// The table in an editable document, laid out.
+struct EditTableDoc {
+  TableDoc source;
+  TRVEditRVData doc;
+  EditTableDoc() {
+    doc.SetRVStyle(&source.style);
+    doc.AreaWidth = 610;
+    doc.LoadRVF(source.rvf);
+    doc.FormatEx(false);
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(doc.GetItem(0)); }
+  void insertRow() {
+    table()->InsertRows(25, 1, 25);
+    doc.ReformatDrawRange(doc.ParaDrawRangeOf(0, 0), 0);
+  }
+};
+
+void BM_TableInsertRow(benchmark::State& state) {
+  EditTableDoc d;
+  for (auto _ : state) {
+    d.insertRow();
+    state.PauseTiming();
+    d.doc.Undo();
+    state.ResumeTiming();
+  }
+  if (d.table()->RowCount() != 50) state.SkipWithError("undo left rows behind");
+}
+BENCHMARK(BM_TableInsertRow)->Unit(benchmark::kMillisecond);
+
+void BM_TableInsertRowUndo(benchmark::State& state) {
+  EditTableDoc d;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.insertRow();
+    state.ResumeTiming();
+    d.doc.Undo();
+  }
+  if (d.table()->RowCount() != 50) state.SkipWithError("undo left rows behind");
+}
+BENCHMARK(BM_TableInsertRowUndo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -718,16 +718,18 @@ void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVInte
 
 void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount()) badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  TRVEditRVData* e = BeginGridInsert(false, index, count, copyIndex);
   Rows.InsertRows(index, count, copyIndex, false);
   EndTableChange(e);
+  ReuseCellLayout = true;
 }
 
 void TRVTableItemInfo::InsertCols(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount()) badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  TRVEditRVData* e = BeginGridInsert(true, index, count, copyIndex);
   Rows.InsertCols(index, count, copyIndex, false);
   EndTableChange(e);
+  ReuseCellLayout = true;
 }
 
 bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
@@ -738,6 +740,7 @@ bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
   TRVEditRVData* e = BeginTableChange();
   Rows.DeleteRows(row, count, shrink);
   EndTableChange(e);
+  ReuseCellLayout = true;
   return true;
 }
 
@@ -748,6 +751,7 @@ bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
   TRVEditRVData* e = BeginTableChange();
   Rows.DeleteCols(col, count, shrink);
   EndTableChange(e);
+  ReuseCellLayout = true;
   return true;
 }
 

@@ -98,6 +98,8 @@ class TRVTableCellData : public TRVItemFormattedData {
   TColor TVLDColor = clNone, TVLBColor = clNone, TVLLColor = clNone;
   // The content's offset below the cell's content top (vertical alignment).
   int ContentVOffset = 0;
+  // The width the cell's document was last laid out at (-1: never).
+  int FormattedWidth = -1;
   // The minimum width the last layout pass took from this cell.
   int MinWidthCache = -1;
 
@@ -238,7 +240,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows, bool cols);
   int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
-  void Changed() { State |= rvtsFormatInvalid; }
+  void Changed() {
+    State |= rvtsFormatInvalid;
+    ReuseCellLayout = false;
+  }
   // A change of the grid or of table and cell properties: in an editable
   // document Begin records the table as it is (one undo step; the document
   // when recording), End marks the layout and the document changed.
@@ -287,6 +292,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool IsCellEditorTransparent(const TRVTableCellData& cell, TColor paraBack) const;
   // Heading rows can repeat on every printed page: none reaches below them.
   bool HeadingRowsRepeatable() const;
+  // Set by changes that moved rows or columns but left every cell's content
+  // alone: the next layout keeps the layout of cells whose width stays.
+  bool ReuseCellLayout = false;
+  // Rows (columns) inserted: recorded as such, so that Undo removes them and
+  // Redo inserts them again without copying the whole table.
+  TRVEditRVData* BeginGridInsert(bool cols, int index, int count, int copyIndex);
 
   // HTML: the table and its cells' documents.
   void SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const;
@@ -348,6 +359,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void placeRows();
   void distributeSpannedHeights();
   int cellMinWidth(const TRVTableCellData& cell) const;
+  int reusedMinWidth(const TRVTableCellData& cell) const;
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   mutable int hitRow_ = -1, hitCol_ = -1;

@@ -90,6 +90,11 @@ int TRVTableItemInfo::cellMinWidth(const TRVTableCellData& cell) const {
   return w == 0 ? 10 : w;
 }
 
+int TRVTableItemInfo::reusedMinWidth(const TRVTableCellData& cell) const {
+  if (ReuseCellLayout && cell.MinWidthCache >= 0) return cell.MinWidthCache;
+  return cellMinWidth(cell);
+}
+
 int TRVTableItemInfo::cellContentHeight(const TRVTableCellData& cell) const {
   int content = 0;
   if (cell.BestHeight == 0 || !(Options & rvtoIgnoreContentHeight)) content = cell.DocumentHeight;
@@ -106,14 +111,14 @@ int TRVTableItemInfo::GetMinWidth() const {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < n; ++c)
       if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
-        int w = ignore ? 0 : cellMinWidth(*cell);
+        int w = ignore ? 0 : reusedMinWidth(*cell);
         if (BestWidth == 0) w = std::max(w, int(cell->BestWidth));
         mins[size_t(c)] = std::max(mins[size_t(c)], w);
       }
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < n; ++c)
       if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
-        int need = ignore ? 0 : cellMinWidth(*cell);
+        int need = ignore ? 0 : reusedMinWidth(*cell);
         if (BestWidth == 0) need = std::max(need, int(cell->BestWidth));
         spreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
       }
@@ -167,7 +172,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   for (int r = 0; r < m; ++r)
     for (int c = 0; c < n; ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) {
-        cell->MinWidthCache = cellMinWidth(*cell);
+        cell->MinWidthCache = reusedMinWidth(*cell);
         if (cell->SpannedColumns == 1 && !ignore) w[size_t(c)] = std::max(w[size_t(c)], cell->MinWidthCache);
       }
   if (!ignore)
@@ -282,6 +287,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   }
   distributeSpannedHeights();
   placeRows();
+  ReuseCellLayout = false;
 }
 
 void TRVTableItemInfo::distributeSpannedHeights() {
@@ -330,7 +336,9 @@ void TRVTableItemInfo::placeColumns() {
         int wd = f.ContentWidths[size_t(c)] + 2 * pad;
         for (int k = c + 1; k < c + cell->SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
         cell->Width = wd + mulDiv(T0, cell->SpannedColumns - 1, n);
-        cell->Format();
+        // A cell whose content and width stayed keeps its lines.
+        if (!ReuseCellLayout || cell->FormattedWidth != cell->Width) cell->Format();
+        cell->FormattedWidth = cell->Width;
       }
 }
 
@@ -363,6 +371,8 @@ void TRVTableItemInfo::placeRows() {
 }
 
 bool TRVTableItemInfo::ReformatCell(int row, int col) {
+  // A cell's content changed: no layout may be taken over as it was.
+  ReuseCellLayout = false;
   TRVTableCellData* cell = GetCell(row, col);
   if (!cell || int(Formatting.RowTops.size()) != RowCount() ||
       int(Formatting.ContentWidths.size()) != ColCount() || (State & rvtsFormatInvalid))

@@ -1438,3 +1438,63 @@ TEST(RVTableProps, AdjacentCellsAndRowBlocks) {
   b.HeadingRowCount = 3;
   EXPECT_FALSE(b.HeadingRowsRepeatable());
 }
+
+TEST(RVTableLayout, RowsInsertedAndUndoneLayOutAsAFreshTable) {
+  // Inserting a row keeps the lines of cells whose width stays; the result
+  // must be the layout a fresh table gets.
+  auto geometry = [](const TRVTableItemInfo& t) {
+    QByteArray out;
+    for (int r = 0; r < t.RowCount(); ++r)
+      for (int c = 0; c < t.ColCount(); ++c)
+        if (const TRVTableCellData* cell = t.GetCell(r, c))
+          out += QByteArray::number(cell->Left) + "," + QByteArray::number(cell->Top) + "," +
+                 QByteArray::number(cell->Width) + "," + QByteArray::number(cell->Height) + "," +
+                 QByteArray::number(cell->DocumentHeight) + ";";
+    out += "|" + QByteArray::number(t.GetWidth()) + "x" + QByteArray::number(t.GetHeight());
+    for (int w : t.Formatting.ContentWidths) out += " w" + QByteArray::number(w);
+    for (int r = 0; r < t.RowCount(); ++r)
+      for (int c = 0; c < t.ColCount(); ++c)
+        if (const TRVTableCellData* cell = t.GetCell(r, c)) out += " m" + QByteArray::number(cell->MinWidthCache);
+    return out;
+  };
+  auto fresh = [&](EditTable& e) {
+    EditTable g(1, 1);
+    EXPECT_TRUE(g.d.LoadRVF(e.bytes()));
+    g.d.FormatEx(false);
+    return geometry(*g.table());
+  };
+  EditTable e(3, 3);
+  setText(*e.t, 0, 0, "a few words that wrap in a narrow column of this table");
+  setText(*e.t, 1, 2, "more");
+  e.t->GetCell(2, 1)->BestWidth = 40;
+  e.t->Changed();  // content set directly: the layout is out of date
+  e.d.FormatEx(false);
+  ASSERT_EQ(geometry(*e.t).toStdString(), fresh(e).toStdString());
+  auto relayout = [&] { e.d.ReformatDrawRange(e.d.ParaDrawRangeOf(1, 1), 0); };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"row inserted", [&] { e.table()->InsertRows(1, 2, 0); }},
+      {"column inserted", [&] { e.table()->InsertCols(3, 1, 2); }},
+      {"undone", [&] { e.d.Undo(); }},
+      {"undone again", [&] { e.d.Undo(); }},
+      {"redone", [&] { e.d.Redo(); }},
+      {"row deleted", [&] { e.table()->DeleteRows(0, 1, false); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.run();
+    relayout();
+    EXPECT_EQ(geometry(*e.table()).toStdString(), fresh(e).toStdString());
+  }
+  // A cell typed into after an insertion is laid out again, not kept.
+  e.table()->InsertRows(0, 1, -1);
+  TRVTableCellData* cell = e.table()->GetCell(1, 1);
+  cell->Clear();
+  cell->AddTextItem("a much longer text in the middle cell than before, which wraps", 0, 0);
+  e.table()->ReformatCell(1, 1);
+  relayout();
+  EXPECT_EQ(geometry(*e.table()).toStdString(), fresh(e).toStdString());
+}
