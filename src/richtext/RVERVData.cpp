@@ -746,6 +746,21 @@ void TRVEditRVData::SelectAll() {
   SetSelectionBounds(0, GetOffsBeforeItem(0), n, GetOffsAfterItem(n));
 }
 
+// ---------------------------------------------------------------- persistent checkpoints
+
+bool TRVEditRVData::HasPersistentCheckpoint(int itemNo) const {
+  const TRVCPInfo* cp = GetItem(itemNo)->Checkpoint;
+  return cp && cp->Persistent;
+}
+
+bool TRVEditRVData::ParaHasPersistentCheckpoint(int itemNo) const {
+  int first = 0, last = 0;
+  ExpandToPara(itemNo, itemNo, first, last);
+  for (int i = first; i <= last; ++i)
+    if (HasPersistentCheckpoint(i)) return true;
+  return false;
+}
+
 // ---------------------------------------------------------------- styles deleted
 
 void TRVEditRVData::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,

@@ -171,6 +171,9 @@ class TRVEditRVData : public TRichTextRVData {
   void UndoableMoveCheckpoint(int fromItemNo, int toItemNo);
   void AddReformatRange(int firstItemNo, int lastItemNo, bool formatRoot);
   int LastItemOfPara(int itemNo) const;
+  bool HasPersistentCheckpoint(int itemNo) const;
+  // Any item of the item's paragraph.
+  bool ParaHasPersistentCheckpoint(int itemNo) const;
   // Draw items of the paragraphs around an item range (for re-laying out
   // after a change), and the re-layout itself; -1 means the whole document.
   std::pair<int, int> ParaDrawRangeOf(int firstItemNo, int lastItemNo) const;

@@ -635,7 +635,7 @@ bool TRVEditRVData::CanDeleteSelection() {
   if (ParaHasOption(CurParaStyleNo, rvpaoReadOnly)) return false;
   // A persistent checkpoint may not vanish with its paragraph, nor move into
   // the paragraph before when the two are joined.
-  auto persistent = [&](int i) { return GetItem(i)->Checkpoint && GetItem(i)->Checkpoint->Persistent; };
+  auto persistent = [&](int i) { return HasPersistentCheckpoint(i); };
   bool crossed = false;
   for (int i = f + 1; i <= l; ++i) {
     crossed = crossed || IsParaStart(i);
@@ -924,7 +924,7 @@ void TRVEditRVData::joinWithPrevPara(int I) {
   const int P = I - 1;
   TCustomRVItemInfo* prev = GetItem(P);
   if (item->StyleNo >= 0 && ItemLength(I) == 0) {
-    if (IsItemProtected(I, rvprDeleteProtect)) {
+    if (IsItemProtected(I, rvprDeleteProtect) || HasPersistentCheckpoint(I)) {
       Beep();
       return;
     }
@@ -940,7 +940,8 @@ void TRVEditRVData::joinWithPrevPara(int I) {
     finish(P, GetOffsAfterItem(P), true);
     return;
   }
-  if (IsParaReadOnly(P) || IsItemProtected(I, rvprParaStartProtect)) {
+  // A persistent checkpoint keeps its paragraph.
+  if (IsParaReadOnly(P) || IsItemProtected(I, rvprParaStartProtect) || ParaHasPersistentCheckpoint(I)) {
     Beep();
     return;
   }
@@ -956,7 +957,7 @@ void TRVEditRVData::joinWithPrevPara(int I) {
     return;
   }
   // The previous paragraph is an empty text item.
-  if (IsItemProtected(P, rvprDeleteProtect)) {
+  if (IsItemProtected(P, rvprDeleteProtect) || HasPersistentCheckpoint(P)) {
     Beep();
     return;
   }
@@ -1058,7 +1059,8 @@ void TRVEditRVData::joinWithNextPara(int I) {
   TCustomRVItemInfo* b = GetItem(N);
   const bool aEmpty = a->StyleNo >= 0 && ItemLength(I) == 0;
   const bool bEmpty = b->StyleNo >= 0 && ItemLength(N) == 0;
-  if (IsParaReadOnly(N) || IsItemProtected(N, rvprParaStartProtect)) {
+  if (IsParaReadOnly(N) || IsItemProtected(N, rvprParaStartProtect) || ParaHasPersistentCheckpoint(N) ||
+      (aEmpty && HasPersistentCheckpoint(I))) {
     Beep();
     return;
   }

@@ -605,6 +605,43 @@ TEST(RVEditDelete, PersistentCheckpointsTable) {
 
 // ---------------------------------------------------------------- Backspace and Delete
 
+TEST(RVEditKeys, PersistentCheckpointsKeepTheirParagraphsTable) {
+  struct Case {
+    const char* name;
+    bool backspace;
+    int cpItem;
+    bool persistent;
+    int caretItem, caretOffs;
+    const char* shape;
+  };
+  // "ab / cd / (empty) / ef"
+  const Case cases[] = {
+      {"Backspace joins (the checkpoint keeps its item)", true, 1, false, 1, 1, "ab|cd /  / ef"},
+      {"Backspace keeps the checkpoint's paragraph", true, 1, true, 1, 1, "ab / cd /  / ef"},
+      {"Delete keeps the next paragraph", false, 1, true, 0, 3, "ab / cd /  / ef"},
+      {"Delete joins", false, 1, false, 0, 3, "ab|cd /  / ef"},
+      {"Backspace keeps an empty item with one", true, 2, true, 2, 1, "ab / cd /  / ef"},
+      {"Backspace removes an empty item", true, 2, false, 2, 1, "ab / cd / ef"},
+  };
+  for (const Case& c : cases) {
+    EditDoc e;
+    const char* texts[] = {"ab", "cd", "", "ef"};
+    for (int i = 0; i < 4; ++i) {
+      if (i == c.cpItem) e.d.AppendCheckpoint(QByteArray("mark"), false, TRVTag());
+      e.para(texts[i]);
+    }
+    e.d.GetItem(c.cpItem)->Checkpoint->Persistent = c.persistent;
+    e.format();
+    e.caret(c.caretItem, c.caretOffs);
+    const int beeps = e.d.BeepCount;
+    if (c.backspace) e.d.HandleBackspaceKey(false);
+    else e.d.HandleDeleteKey(false);
+    EXPECT_EQ(e.shape(), c.shape) << c.name;
+    EXPECT_EQ(e.d.BeepCount > beeps, c.persistent) << c.name;
+    EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+  }
+}
+
 TEST(RVEditKeys, BackspaceAndDeleteTable) {
   struct Case {
     const char* name;
