@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QRect>
 #include <QTextBoundaryFinder>
 
@@ -68,7 +69,14 @@ void TCustomRVFormattedData::ClearFormatting() {
   DocumentHeight = TopMargin + BottomMargin;
 }
 
+bool TCustomRVFormattedData::ClearSoftPageBreaks() {
+  const bool had = SoftPageBreaks != nullptr;
+  SoftPageBreaks.reset();
+  return had;
+}
+
 void TCustomRVFormattedData::Clear() {
+  SoftPageBreaks.reset();
   ClearFormatting();
   texts_.clear();
   TCustomRVData::Clear();
@@ -1081,10 +1089,34 @@ void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int v
   TRVDrawer dr(&painter);
   painter.save();
   paintParaBackgrounds(dr, hShift, vShift, first, last);
+  if (SoftPageBreaks && (GetOptions() & rvoShowPageBreaks)) paintSoftPageBreaks(painter, hShift, vShift, first, last);
   int curStyle = -1;
   for (int i = first; i <= last; ++i) paintDrawItem(dr, i, hShift, vShift, curStyle);
   paintWordMarks(dr, hShift, vShift, first, last);
   painter.restore();
+}
+
+void TCustomRVFormattedData::paintSoftPageBreaks(QPainter& painter, int hShift, int vShift, int first,
+                                                 int last) {
+  const int firstItem = DrawItems.GetItem(first)->ItemNo;
+  const int lastItem = DrawItems.GetItem(last)->ItemNo;
+  QPen pen(RVQColor(GetRVStyle()->SoftPageBreakColor));
+  pen.setWidth(1);
+  pen.setStyle(Qt::DashLine);
+  painter.setPen(pen);
+  const int width = std::max(GetAreaWidth(), GetDocumentWidth());
+  for (const TRVSoftPageBreakInfo& b : *SoftPageBreaks) {
+    if (b.ItemNo < firstItem || b.ItemNo < 0 || b.ItemNo >= ItemCount()) continue;
+    if (b.ItemNo > lastItem) break;
+    int dNo = 0, dOffs = 0;
+    ItemToDrawItem(b.ItemNo, b.Offs, dNo, dOffs);
+    if (dNo < 0 || dNo > last) break;
+    // The document's first line needs no mark for the first page.
+    if (dNo == 0 && b.ExtraData < 0) continue;
+    const TRVDrawLineInfo* di = DrawItems.GetItem(dNo);
+    const int y = b.ExtraData >= 0 ? di->Top + b.ExtraData : DrawItems.GetItem(GetLineStart(dNo))->Top;
+    painter.drawLine(-hShift, y - vShift - 1, width - hShift, y - vShift - 1);
+  }
 }
 
 void TCustomRVFormattedData::PaintTo(QPainter& painter, int hShift, int vShift, const QRect& clip,

@@ -130,6 +130,17 @@ class TCustomRVFormattedData : public TCustomRVData {
   // A range of draw items widened to whole paragraphs (one draw item back
   // first: a change at a paragraph's start can reach the one before).
   void GetParaDrawItemRange(int firstDrawItemNo, int lastDrawItemNo, int& paraFirst, int& paraLast) const;
+  // Page breaks found by pagination, shown with rvoShowPageBreaks: a line
+  // at the top of the line that begins a page (at Top + ExtraData inside an
+  // item that breaks within itself, ExtraData >= 0). Null when none.
+  struct TRVSoftPageBreakInfo {
+    int ItemNo = 0;
+    int Offs = 0;
+    int ExtraData = -1;
+  };
+  std::unique_ptr<QList<TRVSoftPageBreakInfo>> SoftPageBreaks;
+  // Drops the page breaks; whether there were any.
+  bool ClearSoftPageBreaks();
   // Frees every draw item; the height becomes the two margins.
   void ClearFormatting();
   void Clear() override;
@@ -300,6 +311,7 @@ class TCustomRVFormattedData : public TCustomRVData {
                       const TFontInfo& fi, TColor textColor, TColor backColor);
   void paintObjectState(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y);
   void paintWordMarks(TRVDrawer& dr, int hShift, int vShift, int first, int last);
+  void paintSoftPageBreaks(QPainter& painter, int hShift, int vShift, int first, int last);
   // The piece an object is laid out in (printing documents ask the item).
   virtual TRVDrawLineInfo* NewDrawItem(int itemNo);
 

@@ -368,6 +368,25 @@ bool TCustomRichText::SaveHTMLBody(QByteArray& out, const QString& path, const Q
   return ok;
 }
 
+void TCustomRichText::ClearSoftPageBreaks() {
+  if (data_->ClearSoftPageBreaks()) viewport()->update();
+}
+
+QList<QWidget*> TCustomRichText::GetTabOrderList() const {
+  QList<QWidget*> list;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+    if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) list << w;
+  if (TabNavigation() != rvtnNone) {
+    const auto own = [this](const QWidget* w) {
+      return w->parentWidget() == this || w->parentWidget() == viewport();
+    };
+    for (qsizetype i = list.size() - 1; i >= 2; --i)
+      if (own(list[i])) list.insert(i, const_cast<TCustomRichText*>(this));
+    if (list.size() > 1) list.append(const_cast<TCustomRichText*>(this));
+  }
+  return list;
+}
+
 void TCustomRichText::DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles) {
   data_->RemoveUnusedStyles(textStyles, paraStyles, listStyles);
 }

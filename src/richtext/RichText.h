@@ -190,6 +190,12 @@ class TCustomRichText : public TRVScroller {
   TColor HTMLBackColor = clNone;
   int ImageSaveNo = 0;
   void DeleteUnusedStyles(bool textStyles, bool paraStyles, bool listStyles);
+  // Drops the page-break marks that pagination left; repaints when there were any.
+  void ClearSoftPageBreaks();
+  // The widgets Tab visits inside the control, in order: with Tab navigation
+  // the control itself comes before each of its own children (so Tab walks
+  // its hyperlinks between them) and last.
+  QList<QWidget*> GetTabOrderList() const;
   TRVLayoutInfo CreateLayoutInfo() const;
   virtual void ApplyLayoutInfo(const TRVLayoutInfo& layout);
   int SetParagraphListMarker(int itemNo, int listNo, int listLevel, int startFrom, int paraNo,
