@@ -773,10 +773,14 @@ void TRVEditRVData::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& us
 
 void TRVEditRVData::AfterDeleteStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
                                       const TRVIntegerList& listMap) {
-  // Records name styles by their old numbers.
-  UndoList->Clear();
-  RedoList->Clear();
   const TRVStyle* st = GetRVStyle();
+  // Records name styles by their old numbers: they go once any style went.
+  const bool anyDeleted = !st || st->TextStyles().Count() < textMap.Count() ||
+                          st->ParaStyles().Count() < paraMap.Count() || st->ListStyles().Count() < listMap.Count();
+  if (anyDeleted) {
+    UndoList->Clear();
+    RedoList->Clear();
+  }
   auto renum = [](int ref, const TRVIntegerList& map, int newCount) {
     if (ref < 0 || ref >= map.Count()) return ref;
     const int moved = ref - map[ref] + 1;

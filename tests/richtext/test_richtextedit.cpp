@@ -693,3 +693,22 @@ TEST(RichTextEdit, ResizingLaysOutAgainAndKeepsTheCaretAndTheSelection) {
   EXPECT_EQ(e.selected(), e.rt.GetItemText(0).mid(2, 57).toStdString());
   EXPECT_EQ(e.rt.CurItemOffs(), 60);
 }
+
+TEST(RichTextEdit, DeletingUnusedStylesWhenAllAreUsedKeepsUndo) {
+  Editor e;
+  e.text("plain");
+  e.rt.SetSelectionBounds(0, 6, 0, 6);
+  e.type(QStringLiteral("!"));
+  ASSERT_TRUE(e.rt.CanUndo());
+  // Keep every style in use, so nothing is renumbered.
+  const int texts = e.style->TextStyles().Count();
+  for (int i = 1; i < texts; ++i) {
+    e.rt.SetCurTextStyleNo(i);
+    e.type(QStringLiteral("y"));
+  }
+  const int paras = e.style->ParaStyles().Count();
+  e.rt.DeleteUnusedStyles(true, false, false);
+  ASSERT_EQ(e.style->TextStyles().Count(), texts);
+  ASSERT_EQ(e.style->ParaStyles().Count(), paras);
+  EXPECT_TRUE(e.rt.CanUndo());
+}
