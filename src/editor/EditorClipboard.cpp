@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -21,16 +20,14 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
 #include "platform/FileUtil.h"
+#include "platform/IniFile.h"
+#include "richtext/RVTextBoxServices.h"
 
 namespace tavolin {
 
 namespace {
-
-QString htmlEscaped(const QString& text) {
-  QString s = text.toHtmlEscaped();
-  return s.isEmpty() ? QStringLiteral("<BR>") : s;
-}
 
 // Turns a clipboard element into an ordinary object of the page, or null
 // when it is not an object we know: the data may come from any program.
@@ -164,29 +161,16 @@ void TfrmEditMain::PasteText() {
   auto c = currentPage_->NewComponent(ckText);
   c->SetLeft(lastClick_.x());
   c->SetTop(lastClick_.y());
-  const int width = 412;
-  c->SetWidth(width);
-  // The text as the text box's own page HTML: one division per line, in
-  // the text box's default font.
-  QString body;
-  QStringList lines = text.split(QLatin1Char('\n'));
-  for (QString line : lines) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    body += QStringLiteral("<div>") + htmlEscaped(line) + QStringLiteral("</div>");
+  c->SetWidth(412);
+  // The text becomes the box's rich-text document in the font the text
+  // editor last used, laid out at the box's width for its height.
+  const IniFile ini(SettingsFileName());
+  const QString font = ini.ReadString(QStringLiteral("Editor"), QStringLiteral("UserFont"), QStringLiteral("Arial"));
+  const int size = ini.ReadInteger(QStringLiteral("Editor"), QStringLiteral("UserFontSize"), 10);
+  if (!RichTextBoxServices().SetPlainText(c.get(), text, font, size, MinHeight)) {
+    ShowInfoMessageFor(this, QStringLiteral("The text on the clipboard could not be pasted."));
+    return;
   }
-  const QString html = QStringLiteral("<font style=\"font-size:13px\" face=\"Arial\" color=#000000>") +
-                       body + QStringLiteral("</font>");
-  c->SetAttr(QStringLiteral("html"), html);
-  c->SetAttr(QStringLiteral("exporthtml"), html);
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(13);
-  const QFontMetrics fm(font);
-  int height = 0;
-  for (const QString& line : lines) {
-    const QString shown = line.trimmed().isEmpty() ? QStringLiteral(" ") : line;
-    height += fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, shown).height();
-  }
-  c->SetHeight(std::max(MinHeight, height));
   InsertNewComponent(std::move(c));
 }
 

@@ -277,8 +277,11 @@ bool TfrmEditMain::ImportOldPageFile(const QString& fileName, bool batch) {
   QStringList kept, dropped;
   ConfineForeignReferences(page, QFileInfo(fileName).absolutePath(), &kept, &dropped);
   TXMLWebPage* reused = fresh ? nullptr : page;
+  const QStringList problems = page->ImportProblems();
   addImportedPage(std::move(fresh), reused, !batch);
   reportLocalFiles(outside(kept, resources), dropped);
+  // Text objects whose stored text could not be read in full.
+  if (!problems.isEmpty()) ShowInfoMessageFor(this, problems.join(QLatin1Char('\n')));
   return true;
 }
 

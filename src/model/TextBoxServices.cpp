@@ -10,10 +10,12 @@ TextBoxServices* GetTextBoxServices() { return g_services; }
 
 void SetTextBoxServices(TextBoxServices* services) { g_services = services; }
 
-bool ConvertOldTextComponent(TXMLWebComponent* component, TColor defaultTextColor) {
-  if (!g_services || !component || !g_services->CanConvertOldComponents()) return false;
+bool ConvertOldTextComponent(TXMLWebComponent* component, TColor defaultTextColor, QString* problem) {
+  if (problem) problem->clear();
+  if (!g_services || !component) return false;
   g_services->SetDefaultTextColor(defaultTextColor);
-  g_services->ConvertOldComponent(component);
+  const QString reported = g_services->ConvertOldComponent(component);
+  if (problem) *problem = reported;
   return true;
 }
 

@@ -17,11 +17,10 @@ class TextBoxServices {
   // Default text colour used by the next conversion.
   virtual void SetDefaultTextColor(TColor color) = 0;
   // Rebuilds a text, marquee or table object stored in the older form into
-  // the current one (document, design-view and export HTML). Never throws.
-  virtual void ConvertOldComponent(TXMLWebComponent* component) = 0;
-  // False while only the rich-text engine is there (it imports HTML but
-  // cannot rebuild older objects): old objects then stay untouched.
-  virtual bool CanConvertOldComponents() const { return true; }
+  // the current one (document, design-view and export HTML). Returns what
+  // went wrong (the older form is then kept), empty when all went well.
+  // Never throws.
+  virtual QString ConvertOldComponent(TXMLWebComponent* component) = 0;
   // Turns a piece of HTML into the object's rich-text document; false on error.
   virtual bool ImportHtml(TXMLWebComponent* component, const QString& html) = 0;
 };
@@ -31,8 +30,9 @@ TextBoxServices* GetTextBoxServices();
 // Registers (or, with null, removes) the services; the caller keeps ownership.
 void SetTextBoxServices(TextBoxServices* services);
 
-// Converts an old text object when the editor is there: sets the default text
-// colour and rebuilds the object. Returns false (object unchanged) without it.
-bool ConvertOldTextComponent(TXMLWebComponent* component, TColor defaultTextColor);
+// Converts an old text object when the services are there: sets the default
+// text colour and rebuilds the object. Returns false (object unchanged)
+// without them; problem receives what the conversion reported.
+bool ConvertOldTextComponent(TXMLWebComponent* component, TColor defaultTextColor, QString* problem = nullptr);
 
 }  // namespace tavolin

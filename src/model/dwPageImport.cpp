@@ -206,6 +206,7 @@ const char* const kNavTargets[] = {"", "_blank", "_parent", "_self", "_top"};
 }  // namespace
 
 bool TXMLWebPage::ImportOldPage(const QString& fileName, const QString& resourceFolder) {
+  importProblems_.clear();
   try {
     QFile f(fileName);
     if (!IsRegularFile(fileName) || !f.open(QIODevice::ReadOnly) || f.size() > kMaxOldPageBytes)
@@ -247,8 +248,12 @@ bool TXMLWebPage::ImportOldPage(const QString& fileName, const QString& resource
         case ckText:
         case ckMarquee:
         case ckTable:
-          ConvertOldTextComponent(c.get(), defaultColor);
+        {
+          QString problem;
+          ConvertOldTextComponent(c.get(), defaultColor, &problem);
+          if (!problem.isEmpty()) importProblems_ << problem;
           break;
+        }
         case ckImage:
         case ckHr:
         case ckForm:

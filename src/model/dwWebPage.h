@@ -173,6 +173,8 @@ class TXMLWebPage {
   // embedded files are written into resourceFolder. False when the file is
   // no such file (the page keeps what was done before a later failure).
   bool ImportOldPage(const QString& fileName, const QString& resourceFolder);
+  // What the last ImportOldPage could not convert (one line per object).
+  const QStringList& ImportProblems() const { return importProblems_; }
   // Fills the page from a laid-out HTML document; files come through services.
   bool ImportHtml(const THtmlDocument& document, THtmlImportServices* services);
   // Moves the content to the left edge and forms and hidden fields below it.
@@ -200,6 +202,7 @@ class TXMLWebPage {
   void unindexComponent(const TXMLWebComponent* component);
   QStringList globalIds_;
   bool loaded_ = false;
+  QStringList importProblems_;
   bool previewsStale_ = true;
   bool changed_ = false;
   bool bgImageChanged_ = false;

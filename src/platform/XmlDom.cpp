@@ -374,6 +374,27 @@ void XmlElement::setText(const QString& text) {
   xmlAddChild(node_, t);
 }
 
+QString XmlElement::ownText() const {
+  if (!node_) return {};
+  QString out;
+  for (const xmlNode* c = node_->children; c; c = c->next)
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) out += fromX(c->content);
+  return out;
+}
+
+void XmlElement::removeOwnText() {
+  if (!node_) return;
+  xmlNodePtr c = node_->children;
+  while (c) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    }
+    c = next;
+  }
+}
+
 // The first element from start on, walking by link, whose tag matches.
 static xmlNodePtr findElement(xmlNodePtr start, xmlNodePtr xmlNode::*link, const QString& tag) {
   const Utf8 t(tag);

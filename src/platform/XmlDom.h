@@ -58,6 +58,10 @@ class XmlElement {
   QString text() const;
   // Replaces all children by one text node.
   void setText(const QString& text);
+  // Text and CDATA nodes directly below this element only, and their
+  // removal (child elements stay).
+  QString ownText() const;
+  void removeOwnText();
 
   // Tree navigation; only element nodes are visited.
   XmlElement parentElement() const;

@@ -2,6 +2,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "richtext/RVTextBoxPicture.h"
+#include "richtext/RVTextBoxStore.h"
 
 namespace tavolin {
 
@@ -30,9 +31,10 @@ bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& pathIn) {
     const TColor c = HtmlToColor(bg);
     if (c != clNone) fill = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
   }
-  // An undecodable document draws as an empty one.
-  const auto decoded = QByteArray::fromBase64Encoding(base64);
-  return DrawTextBoxPicture(decoded ? *decoded : QByteArray(), width, height, fill, key, path);
+  // A document read only in part is drawn as far as it was read.
+  TextBoxDocument doc;
+  doc.Load(QString::fromLatin1(base64));
+  return doc.DrawPicture(width, height, fill, key, path);
 }
 
 }  // namespace tavolin

@@ -1,30 +1,59 @@
 #pragma once
-// The engine's side of the model's text-box services: turning a piece of HTML
-// into a text object's rich-text document and its two HTML forms.
+// The engine's side of the model's text-box services: older text objects
+// rebuilt into the current storage, HTML and plain text turned into a text
+// object's rich-text document, and text boxes drawn as pictures. They work on
+// a document and style sheet of their own, so the text-box editor's styles
+// never change under them.
 
 #include <QString>
+
+#include <memory>
 
 #include "model/TextBoxServices.h"
 
 namespace tavolin {
 
+class TextBoxDocument;
+struct TextBoxStoredContent;
+
 class TRichTextBoxServices : public TextBoxServices {
  public:
+  TRichTextBoxServices();
+  ~TRichTextBoxServices() override;
+
   void SetDefaultTextColor(TColor color) override { defaultTextColor_ = color; }
-  // Rebuilding objects of the older form needs the text-box editor.
-  void ConvertOldComponent(TXMLWebComponent*) override {}
-  bool CanConvertOldComponents() const override { return false; }
+  // Reads the document of the older form ("editcode" for tables, the
+  // element's own text for other kinds), stores it in the current form with
+  // older link tags rewritten, and only then clears "text" and the element's
+  // text. A document that cannot be read, or is read only in part, or cannot
+  // be stored, leaves the older form in place and is reported.
+  QString ConvertOldComponent(TXMLWebComponent* component) override;
   // Imports with the text-box editor's settings: Arial 10, links kept as
-  // written, no pictures read (pictures show the invalid picture). Stores
-  // "rvf", "html" and "exporthtml". False when the HTML could not be
-  // turned into a document.
+  // written, no pictures read (pictures show the invalid picture). Stores the
+  // content like the editor does. False when the HTML could not be read.
   bool ImportHtml(TXMLWebComponent* component, const QString& html) override;
 
+  // A new text box's content from plain text: one paragraph per line in the
+  // given font and size; its height becomes the laid-out text's height (at
+  // least minHeight). False when it could not be stored.
+  bool SetPlainText(TXMLWebComponent* component, const QString& text, const QString& fontName, int fontSize,
+                    int minHeight);
+
+  // Writes the content into the object: the three texts, the download and
+  // picture lists (entries past the new counts blanked) and "editorbgcolor".
+  // Tests replace it to see a failing store.
+  virtual bool StoreContent(TXMLWebComponent* component, const TextBoxStoredContent& content);
+
  private:
+  TextBoxDocument& document(TXMLWebComponent* component);
+  std::unique_ptr<TextBoxDocument> doc_;
   TColor defaultTextColor_ = 0;
 };
 
-// Registers one engine-wide instance unless services are registered already.
+// The engine-wide instance (it serves whether or not it is registered).
+TRichTextBoxServices& RichTextBoxServices();
+
+// Registers the engine-wide instance unless services are registered already.
 void RegisterRichTextBoxServices();
 
 }  // namespace tavolin

@@ -32,6 +32,8 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
+#include "richtext/CRVData.h"
+#include "richtext/RVTextBoxStore.h"
 
 using namespace tavolin;
 
@@ -330,9 +332,19 @@ TEST(ProgramClipboard, ForeignTextBecomesAWideTextBoxAtTheClickPoint) {
   EXPECT_EQ(c->GetWidth(), 412);
   EXPECT_EQ(c->GetLeft(), f.editor->PressPoint().x());
   EXPECT_EQ(c->GetTop(), f.editor->PressPoint().y());
-  const QString html = c->GetAttr("html");
-  EXPECT_TRUE(html.contains("<div>Hello &lt;world&gt;</div><div>second line</div>")) << html.toStdString();
-  // Two lines of 13-pixel text.
+  // A real rich-text document, one paragraph per line, with its two HTML forms.
+  TextBoxDocument doc;
+  ASSERT_EQ(doc.Load(c->GetRvf()), TextBoxLoadResult::Loaded);
+  ASSERT_EQ(doc.Data().ItemCount(), 2);
+  EXPECT_EQ(doc.ItemText(0), "Hello <world>");
+  EXPECT_EQ(doc.ItemText(1), "second line");
+  EXPECT_TRUE(doc.Data().IsParaStart(1));
+  const QString html = c->GetHtmlCode();
+  EXPECT_TRUE(html.contains("Hello &lt;world&gt;")) << html.toStdString();
+  EXPECT_TRUE(html.contains("face=\"Arial\"")) << html.toStdString();
+  EXPECT_TRUE(c->GetExportHtml().contains("class=\"tvld\"")) << c->GetExportHtml().toStdString();
+  EXPECT_EQ(c->GetAttr("editorbgcolor"), "536870911");
+  // Two lines of 10-point text.
   EXPECT_GE(c->GetHeight(), 26);
   EXPECT_LT(c->GetHeight(), 60);
   EXPECT_EQ(f.selected(), QStringList{pasted[0]});

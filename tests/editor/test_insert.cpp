@@ -37,6 +37,8 @@
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
 #include "platform/PictureFile.h"
+#include "richtext/CRVData.h"
+#include "richtext/RVTextBoxStore.h"
 
 using namespace tavolin;
 
@@ -671,6 +673,15 @@ TEST(InsertCommands, TheSampleEmailFormIsSixObjectsSelectedTogetherAndOneUndoSte
   const QString label = f.page()->FindComponent("text1")->GetAttr("html");
   EXPECT_TRUE(label.contains("<div>Subject</div>"));
   EXPECT_EQ(f.page()->FindComponent("text1")->GetAttr("exporthtml"), label);
+  // The label's document comes from the program's data file and reads whole.
+  TextBoxDocument labelDoc;
+  ASSERT_EQ(labelDoc.Load(f.page()->FindComponent("text1")->GetRvf()), TextBoxLoadResult::Loaded);
+  const QStringList lines{"Name", "", "Subject", "", "", "Message", "", ""};
+  ASSERT_EQ(labelDoc.Data().ItemCount(), lines.size());
+  for (int i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(labelDoc.ItemText(i), lines[i]);
+    EXPECT_TRUE(labelDoc.Data().IsParaStart(i));
+  }
 
   const QByteArray after = f.xml();
   f.editor->actUndoExecute();

@@ -347,6 +347,39 @@ TEST(PageImport, OlderPageFilesOpenAndImportAsPages) {
   EXPECT_TRUE(f.boxes->texts().last().contains("bad.tvl"));
 }
 
+TEST(PageImport, OlderTextObjectsAreConvertedAndUnreadableOnesNamed) {
+  ImportFixture f;
+  const QString dir = makeTempDir("tvltext");
+  QFile label(ComponentFolder + "form.dat");
+  ASSERT_TRUE(label.open(QIODevice::ReadOnly));
+  const QString document = QString::fromLatin1(label.readAll());
+  const QString xml = QStringLiteral(
+                          "<document><body>"
+                          "<TavolinComponent type=\"2\" id=\"text1\" width=\"100\" height=\"90\" text=\"x\">%1</TavolinComponent>"
+                          "<TavolinComponent type=\"2\" id=\"text2\" width=\"100\" height=\"20\" text=\"y\">bm90IHJ2Zg==</TavolinComponent>"
+                          "</body></document>")
+                          .arg(document);
+  ASSERT_TRUE(writeFile(dir + "texts.tvl", xml.toUtf8()));
+  ImportDialogs dialogs;
+  dialogs.oldPageFiles = [&](QWidget*) { return QStringList{dir + "texts.tvl"}; };
+  SetImportDialogs(dialogs);
+  f.boxes->boxes.clear();
+  f.editor->action("actPageImport")->trigger();
+  TXMLWebPage* page = CurrentSite->FindPageByName("texts");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetComponentCount(), 2);
+  TXMLWebComponent* good = page->GetComponent(0);
+  TXMLWebComponent* bad = page->GetComponent(1);
+  EXPECT_TRUE(good->GetExportHtml().contains("Subject")) << good->GetExportHtml().toStdString();
+  EXPECT_EQ(good->GetAttr("text"), "");
+  // The unreadable one keeps its older form, and the user is told which it is.
+  EXPECT_EQ(bad->GetAttr("text"), "y");
+  EXPECT_EQ(bad->GetNode().ownText(), "bm90IHJ2Zg==");
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  EXPECT_TRUE(f.boxes->texts().last().contains(bad->GetId())) << f.boxes->texts().last().toStdString();
+  EXPECT_FALSE(f.boxes->texts().last().contains(good->GetId() + " ")) << f.boxes->texts().last().toStdString();
+}
+
 // ---- pages of other site files ---------------------------------------------------------------
 
 TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {

@@ -30,10 +30,14 @@ namespace {
 class RecordingTextBoxes : public TextBoxServices {
  public:
   void SetDefaultTextColor(TColor color) override { colors.push_back(color); }
-  void ConvertOldComponent(TXMLWebComponent* component) override {
-    converted << component->GetNodeText().trimmed();
-    component->SetRvf(component->GetNodeText().trimmed());
-    component->SetNodeText(QString());
+  QString ConvertOldComponent(TXMLWebComponent* component) override {
+    const QString text = component->GetNodeText().trimmed();
+    converted << text;
+    // A document this double cannot read stays in its older form.
+    if (text.startsWith(QLatin1String("BROKEN"))) return QStringLiteral("cannot read ") + component->GetId();
+    component->SetRvf(text);
+    component->GetNode().removeOwnText();  // the new child element stays
+    return QString();
   }
   bool ImportHtml(TXMLWebComponent* component, const QString& html) override {
     if (html.contains(QLatin1String("FAIL"))) return false;
@@ -156,6 +160,28 @@ TEST_F(PageImportTest, OldPageFileConvertsObjectsFilesAndStyles) {
   QSet<QString> ids;
   for (int i = 0; i < page_->GetComponentCount(); ++i) ids.insert(page_->GetComponent(i)->GetId());
   EXPECT_EQ(ids.size(), 6);
+}
+
+TEST_F(PageImportTest, OldTextObjectsThatCannotBeConvertedAreReported) {
+  const QString dir = makeTempDir(QStringLiteral("oldtext"));
+  const QString xml = QStringLiteral(
+      "<document><body>"
+      "<Component type=\"2\" id=\"text1\">GOOD</Component>"
+      "<Component type=\"7\" id=\"marquee1\">BROKEN one</Component>"
+      "<Component type=\"2\" id=\"text2\">BROKEN two</Component>"
+      "</body></document>");
+  ASSERT_TRUE(writeFile(dir + "text.tvl", xml.toUtf8()));
+  ASSERT_TRUE(page_->ImportOldPage(dir + "text.tvl", ImportFolder + QStringLiteral("t/")));
+  ASSERT_EQ(page_->GetComponentCount(), 3);
+  const QStringList expected{"cannot read " + page_->GetComponent(1)->GetId(),
+                             "cannot read " + page_->GetComponent(2)->GetId()};
+  EXPECT_EQ(page_->ImportProblems(), expected);
+  EXPECT_EQ(page_->GetComponent(0)->GetRvf(), "GOOD");
+  EXPECT_EQ(page_->GetComponent(1)->GetNodeText(), "BROKEN one");
+  // The next import starts with a clean list.
+  ASSERT_TRUE(writeFile(dir + "fine.tvl", "<document><body><Component type=\"2\">OK</Component></body></document>"));
+  ASSERT_TRUE(page_->ImportOldPage(dir + "fine.tvl", ImportFolder + QStringLiteral("t/")));
+  EXPECT_TRUE(page_->ImportProblems().isEmpty());
 }
 
 TEST_F(PageImportTest, OldPageEmbeddedFileNamesTakenInTheResourceFolder) {

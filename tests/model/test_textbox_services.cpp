@@ -14,9 +14,10 @@ namespace {
 class FakeTextBoxServices : public TextBoxServices {
  public:
   void SetDefaultTextColor(TColor color) override { colors.push_back(color); }
-  void ConvertOldComponent(TXMLWebComponent* component) override {
+  QString ConvertOldComponent(TXMLWebComponent* component) override {
     component->SetRvf(component->GetAttr("text"));
     converted.push_back(component);
+    return component->GetAttr("text") == "BAD" ? QStringLiteral("unreadable") : QString();
   }
   bool ImportHtml(TXMLWebComponent*, const QString&) override { return true; }
   std::vector<TColor> colors;
@@ -45,6 +46,16 @@ TEST_F(TextBoxServicesTest, OldObjectsConvertOnlyWithAnEditor) {
   EXPECT_EQ(fake.colors, std::vector<TColor>({0x0000FF}));
   EXPECT_EQ(c->GetRvf(), "OLDDOC");
   EXPECT_FALSE(ConvertOldTextComponent(nullptr, 0));
+
+  // What the conversion reports reaches the caller.
+  SetTextBoxServices(&fake);
+  QString problem = "stale";
+  EXPECT_TRUE(ConvertOldTextComponent(c, 0, &problem));
+  EXPECT_EQ(problem, "");
+  c->SetAttr("text", "BAD");
+  EXPECT_TRUE(ConvertOldTextComponent(c, 0, &problem));
+  EXPECT_EQ(problem, "unreadable");
+  SetTextBoxServices(nullptr);
 }
 
 }  // namespace

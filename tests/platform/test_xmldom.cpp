@@ -163,6 +163,16 @@ TEST(XmlDom, TextOfMixedContent) {
   EXPECT_FALSE(b.isAttached());
   r.appendChild(b);
   EXPECT_EQ(r.toXml(), QByteArray("<r>new<b>b<![CDATA[<c>]]></b></r>"));
+
+  // Own text: only the text directly below, and removed without the children.
+  XmlDocument mixed = parse("<r>a<![CDATA[<x>]]><b>inner</b>d<!-- kept --></r>");
+  XmlElement m = mixed.documentElement();
+  EXPECT_EQ(m.ownText(), "a<x>d");
+  m.removeOwnText();
+  EXPECT_EQ(m.ownText(), "");
+  EXPECT_EQ(m.toXml(), QByteArray("<r><b>inner</b><!-- kept --></r>"));
+  EXPECT_EQ(XmlElement().ownText(), "");
+  XmlElement().removeOwnText();
 }
 
 TEST(XmlDom, RemovedElementStaysUsableAndCanBeReinserted) {

@@ -3,6 +3,10 @@
 //
 //   tavolin-rvf dump SITE.wss
 //   tavolin-rvf resave IN.wss OUT.wss
+//   tavolin-rvf text OUT.dat LINE...
+//
+// "text" writes a stored text-box document (base64 RVF) of the given lines,
+// one paragraph each, in Arial 10: the program's data files are made so.
 //
 // Exit status 0 when every document loaded; 1 (with the object's id and the
 // reason on stderr) otherwise; 2 for a wrong command line or a site that
@@ -14,6 +18,8 @@
 #include <cstdio>
 
 #include "TextBoxDocuments.h"
+#include "platform/FileUtil.h"
+#include "richtext/RVTextBoxStore.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -52,7 +58,10 @@ QList<TextObjectRef> FindTextObjects(const TXMLWebSite& site) {
 }
 
 int usage() {
-  std::fputs("usage: tavolin-rvf dump SITE.wss\n       tavolin-rvf resave IN.wss OUT.wss\n", stderr);
+  std::fputs(
+      "usage: tavolin-rvf dump SITE.wss\n       tavolin-rvf resave IN.wss OUT.wss\n"
+      "       tavolin-rvf text OUT.dat LINE...\n",
+      stderr);
   return 2;
 }
 
@@ -113,6 +122,15 @@ int resave(const QString& in, const QString& outPath) {
   return failures ? 1 : 0;
 }
 
+int text(const QString& outPath, const QStringList& lines) {
+  TextBoxDocument doc;
+  doc.SetPlainText(lines.join(QLatin1Char('\n')), QStringLiteral("Arial"), 10);
+  TextBoxLinkCodec codec;
+  TextBoxStoredContent content;
+  if (!doc.Save(codec, false, content)) return 2;
+  return WriteFileAtomic(outPath, content.rvf.toLatin1()) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,5 +138,6 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == QLatin1String("dump")) return dump(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("resave")) return resave(args[2], args[3]);
+  if (args.size() >= 4 && args[1] == QLatin1String("text")) return text(args[2], args.mid(3));
   return usage();
 }

@@ -1,0 +1,109 @@
+#pragma once
+// A text box's rich-text document handled without any window: loaded from
+// and written into the stored form (base64 RVF, design-view and export
+// HTML, the files and pictures it refers to), laid out at a width and drawn
+// into a picture. It keeps a style sheet of its own, set up like the
+// text-box editor's, so nothing done here changes the editor's styles.
+// Kept free of the site model's headers (their colour type differs from the
+// engine's): link tags are read and written through the functions given.
+
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace tavolin {
+
+class TCustomRVData;
+class TRVStyle;
+class TRVReportHelper;
+
+// How hyperlink tags are written and read (the site model's comma text).
+struct TextBoxLinkCodec {
+  std::function<QString(const QString& url, const QString& target, const QString& style, const QString& title)>
+      encode;
+  std::function<void(const QString& tag, QString& url, QString& target, QString& title, QString& style)> decode;
+  // The older form: address + "[link]" + target + "[linkcss]" + style.
+  std::function<void(const QString& tag, QString& url, QString& target, QString& style)> decodeOld;
+};
+
+// What a save produces.
+struct TextBoxStoredContent {
+  QString rvf;         // base64 RVF in lines of 76 characters, each ended by CR LF
+  QString html;        // design-view HTML, lines ended by CR LF
+  QString exportHtml;  // export HTML
+  QStringList downloads;  // files of "download://" links, in document order
+  QStringList pictures;   // picture files and picture bullets, in document order
+};
+
+enum class TextBoxLoadResult {
+  Empty,    // nothing stored: an empty document
+  Loaded,   // the whole document was read
+  Partial,  // reading stopped part way: the document holds what was read
+  Failed,   // nothing could be read (not base64, or not RVF)
+};
+
+// Largest picture file read for a text box's document.
+inline constexpr qint64 kTextBoxPictureFileCap = 32LL * 1024 * 1024;
+
+// Sets up a style sheet like the text-box editor's: text styles "Normal
+// text" (Arial), "Jump 1" (Arial, underlined, blue, a link) and "Unicode";
+// paragraph styles "Left Align", "Centered", "Right Align" and "Protect
+// Table"; 4 spaces per tab; the default Unicode style 2.
+void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor);
+
+class TextBoxDocument {
+ public:
+  TextBoxDocument();
+  ~TextBoxDocument();
+  TextBoxDocument(const TextBoxDocument&) = delete;
+  TextBoxDocument& operator=(const TextBoxDocument&) = delete;
+
+  // Colour of text style 0 (platform colour, red in the low byte).
+  void SetDefaultTextColor(quint32 color);
+  // Where pictures are looked for when their file has moved ("" for nowhere).
+  void SetPictureFolder(const QString& folder) { pictureFolder_ = folder; }
+
+  // Empties the document and resets the style sheet.
+  void Clear();
+  // Loads a stored document (base64 text; line breaks and blanks are
+  // skipped). Reason: why a load failed or stopped, else empty.
+  TextBoxLoadResult Load(const QString& storedRvf, QString* reason = nullptr);
+  // Replaces the document by imported HTML (Arial 10, links kept as written
+  // and tagged by the codec, no pictures read). False when the HTML could
+  // not be read.
+  bool ImportHtml(const QString& html, const TextBoxLinkCodec& codec);
+  // Replaces the document by plain text: one paragraph per line, in a style
+  // of the given font and size (points).
+  void SetPlainText(const QString& text, const QString& fontName, int fontSize);
+  // Gives text styles 0 and 1 the font "Arial" (older documents).
+  void UseArialForBaseStyles();
+
+  // Writes the stored form. convertOldLinks: link tags of the older form are
+  // rewritten into the comma-text form first. Pictures found beside the site
+  // get their new path. False when the document could not be written.
+  bool Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out);
+
+  // Height in pixels of the document laid out at width pixels.
+  int DocumentHeight(int width);
+  // Draws the document at width x height over fill into a GIF whose
+  // transparent colour is key. Sizes are capped; False when the file
+  // cannot be written or the size is not positive.
+  bool DrawPicture(int width, int height, QRgb fill, QRgb key, const QString& path);
+
+  TCustomRVData& Data();
+  // Text of an item of the top level as Unicode text.
+  QString ItemText(int itemNo);
+  TRVStyle& Style() { return *style_; }
+
+ private:
+  void setupData();
+  std::unique_ptr<TRVStyle> style_;
+  std::unique_ptr<TRVReportHelper> helper_;
+  quint32 defaultTextColor_ = 0;
+  QString pictureFolder_;
+};
+
+}  // namespace tavolin
