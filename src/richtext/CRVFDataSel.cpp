@@ -5,6 +5,11 @@
 #include <QPainterPath>
 
 #include "richtext/CRVFData.h"
+
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include "richtext/RVDrawer.h"
 #include "richtext/RVFuncs.h"
 #include "richtext/RVStyle.h"
@@ -260,9 +265,17 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
         break;
       }
   }
+  // Lines of paragraphs with a direction are searched in visual order.
+  const int paraBiDi = GetParaBiDiMode(GetItem(DrawItems.GetItem(first)->ItemNo)->ParaNo);
+  std::vector<int> order;
+  order.reserve(size_t(last - first + 1));
+  for (int i = first; i <= last; ++i) order.push_back(i);
+  if (paraBiDi != rvbdUnspecified)
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return DrawItems.GetItem(a)->Left < DrawItems.GetItem(b)->Left; });
   int chosen = -1;
   if (strict) {
-    for (int i = first; i <= last; ++i) {
+    for (const int i : order) {
       const TRVDrawLineInfo* d = DrawItems.GetItem(i);
       if (x >= d->Left && x < d->Left + d->Width && y >= d->Top && y <= d->Top + d->Height) {
         chosen = i;
@@ -271,10 +284,10 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
     }
     if (chosen < 0) return;
   } else {
-    chosen = last;
-    for (int i = first; i < last; ++i)
-      if (x < DrawItems.GetItem(i + 1)->Left) {
-        chosen = i;
+    chosen = order.back();
+    for (size_t k = 0; k + 1 < order.size(); ++k)
+      if (x < DrawItems.GetItem(order[k + 1])->Left) {
+        chosen = order[k];
         break;
       }
   }
@@ -287,11 +300,44 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
     return;
   }
   if (item->StyleNo < 0) {
-    drawOffs = x <= di->Left + di->Width / 2 ? 0 : 1;
+    const bool before = x <= di->Left + di->Width / 2;
+    drawOffs = (before != (paraBiDi == rvbdRightToLeft)) ? 0 : 1;
     return;
   }
   if (di->Length == 0) {
     drawOffs = 1;
+    return;
+  }
+  if (GetItemBiDiMode(di->ItemNo) != rvbdUnspecified) {
+    // Text with a direction: the character placement of the piece as it is
+    // drawn, the boundary nearest to x (the first one on ties).
+    TRVDrawer bidi;
+    bidi.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+    const QString shown = bidi.Shown(pieceMeasureText(*di));
+    QTextLayout layout(shown, bidi.Font());
+    QTextOption option;
+    if (GetItemBiDiMode(di->ItemNo) == rvbdRightToLeft) option.setTextDirection(Qt::RightToLeft);
+    else if (GetItemBiDiMode(di->ItemNo) == rvbdLeftToRight) option.setTextDirection(Qt::LeftToRight);
+    // The piece's glyphs start at its left edge whatever their direction.
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::max(1, di->Width - di->SpaceBefore));
+    layout.endLayout();
+    const double base = di->Left + di->SpaceBefore;
+    int best = 0;
+    double bestDist = 1e18;
+    for (int k = 0; k <= shown.size(); ++k) {
+      if (k > 0 && k < shown.size() && shown[k].isLowSurrogate() && shown[k - 1].isHighSurrogate()) continue;
+      const double dist = std::abs(base + line.cursorToX(k) - x);
+      if (dist < bestDist) {
+        bestDist = dist;
+        best = k;
+      }
+    }
+    drawOffs = std::clamp(best + 1, 1, int(di->Length) + 1);
     return;
   }
   // The nearest character boundary; widths grow with the count, so a
