@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
@@ -66,7 +67,28 @@ void BM_AddAndRemovePage(benchmark::State& state) {
   }
 }
 
+// A page of N objects getting N new ones, each with its new id, as a paste
+// of many objects does.
+void BM_NewIdsOnAPage(benchmark::State& state) {
+  const int objects = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    tavolin::TXMLWebSite site;
+    site.NewSite();
+    tavolin::TXMLWebPage* page = site.GetPage(0);
+    for (int i = 0; i < objects; ++i) page->AddComponent(page->NewComponent(tavolin::ckShape));
+    state.ResumeTiming();
+    for (int i = 0; i < objects; ++i) page->AddComponent(page->NewComponent(tavolin::ckShape));
+    if (page->GetComponentCount() != 2 * objects) {
+      state.SkipWithError("objects went missing");
+      return;
+    }
+  }
+  state.counters["objects"] = objects;
+}
+
 BENCHMARK(BM_OpenSite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NewIdsOnAPage)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveSite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AddAndRemovePage)->Unit(benchmark::kMillisecond);
 

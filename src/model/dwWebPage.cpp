@@ -154,6 +154,7 @@ int TXMLWebPage::IndexOfComponent(const TXMLWebComponent* component) const {
 
 void TXMLWebPage::indexComponents() const {
   componentsById_.clear();
+  freeIdFrom_.clear();
   componentsById_.reserve(qsizetype(components_.size()));
   duplicateIds_ = false;
   idsDropped_ = false;
@@ -259,6 +260,7 @@ int TXMLWebPage::InsertComponent(std::unique_ptr<TXMLWebComponent> component) {
 }
 
 void TXMLWebPage::unindexComponent(const TXMLWebComponent* component) {
+  freeIdFrom_.clear();
   if (componentIndexStale_) return;
   // Another object of the same id may have to take its place: that needs the
   // whole list.
@@ -295,21 +297,22 @@ std::unique_ptr<TXMLWebComponent> TXMLWebPage::TakeComponent(TXMLWebComponent* c
   return taken;
 }
 
-static QString smallestFreeId(const std::vector<std::unique_ptr<TXMLWebComponent>>& list,
-                              const QString& prefix) {
-  QSet<QString> used;
-  for (const auto& c : list) used.insert(c->GetId().toLower());
-  const QString lower = prefix.toLower();
-  for (int n = 1;; ++n)
-    if (!used.contains(lower + QString::number(n))) return prefix + QString::number(n);
+// The smallest number after the prefix that no object's id uses (ids compare
+// without case). Ids only added since the last call leave every number below
+// the last answer taken, so a paste of many objects looks each number up once.
+QString TXMLWebPage::freeId(const QString& prefix) const {
+  if (componentIndexStale_) indexComponents();
+  const QString key = prefix.toCaseFolded();
+  int n = freeIdFrom_.value(key, 1);
+  while (FindComponent(prefix + QString::number(n))) ++n;
+  freeIdFrom_.insert(key, n);
+  return prefix + QString::number(n);
 }
 
-QString TXMLWebPage::NewComponentId(int kind) const {
-  return smallestFreeId(components_, ComponentKindName(kind));
-}
+QString TXMLWebPage::NewComponentId(int kind) const { return freeId(ComponentKindName(kind)); }
 
 QString TXMLWebPage::NewFormFieldId(int formType) const {
-  return smallestFreeId(components_, FormFieldKindName(formType));
+  return freeId(FormFieldKindName(formType));
 }
 
 void TXMLWebPage::SortByZOrder() {

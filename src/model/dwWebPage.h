@@ -198,6 +198,11 @@ class TXMLWebPage {
   mutable bool componentIndexStale_ = true;
   mutable bool duplicateIds_ = false;
   mutable bool idsDropped_ = false;
+  // Per id prefix (case-folded), the number below which every id is taken:
+  // a new id is looked for from there. Forgotten when an id leaves the page
+  // or the lookup is built again.
+  mutable QHash<QString, int> freeIdFrom_;
+  QString freeId(const QString& prefix) const;
   void indexComponents() const;
   void unindexComponent(const TXMLWebComponent* component);
   QStringList globalIds_;

@@ -68,6 +68,36 @@ TEST_F(PageTest, NewComponentIdsAndFileNames) {
   EXPECT_THROW(page->GetComponent(page->GetComponentCount()), EModelAssertion);
 }
 
+// New ids are the smallest free number, also while many objects are added
+// one after another and after ids left the page by removal or renaming.
+TEST_F(PageTest, NewIdsTakeTheSmallestFreeNumberAsObjectsComeAndGo) {
+  std::vector<TXMLWebComponent*> added;
+  for (int i = 1; i <= 30; ++i) {
+    added.push_back(add(ckShape));
+    ASSERT_EQ(added.back()->GetId(), QString("shape%1").arg(i));
+  }
+  EXPECT_EQ(page->NewComponentId(ckShape), "shape31");
+  // Removed: its number is free again, the smallest first.
+  page->MoveToTop(added[19]);
+  page->RemoveComponent(added[19]);
+  page->MoveToTop(added[4]);
+  page->RemoveComponent(added[4]);
+  EXPECT_EQ(page->NewComponentId(ckShape), "shape5");
+  EXPECT_EQ(add(ckShape)->GetId(), "shape5");
+  EXPECT_EQ(page->NewComponentId(ckShape), "shape20");
+  // Renamed away, and a number taken by renaming (in another case).
+  added[1]->SetId("first");
+  EXPECT_EQ(page->NewComponentId(ckShape), "shape2");
+  added[0]->SetId("SHAPE2");
+  EXPECT_EQ(page->NewComponentId(ckShape), "shape1");
+  EXPECT_EQ(add(ckShape)->GetId(), "shape1");
+  EXPECT_EQ(add(ckShape)->GetId(), "shape20");
+  EXPECT_EQ(add(ckShape)->GetId(), "shape31");
+  // Each prefix counts on its own.
+  EXPECT_EQ(page->NewComponentId(ckText), "text1");
+  EXPECT_EQ(page->NewFormFieldId(ffText), "formtext1");
+}
+
 TEST_F(PageTest, InsertAtAZOrderMakesRoom) {
   for (int i = 0; i < 3; ++i) add(ckShape);
   auto c = page->NewComponent(ckImage);
