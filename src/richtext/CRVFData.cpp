@@ -77,6 +77,8 @@ bool TCustomRVFormattedData::ClearSoftPageBreaks() {
 
 void TCustomRVFormattedData::Clear() {
   SoftPageBreaks.reset();
+  CaptureMouseItem = OverlayItem = ChosenItem = nullptr;
+  ChosenRVData = nullptr;
   ClearFormatting();
   texts_.clear();
   TCustomRVData::Clear();
@@ -1141,6 +1143,7 @@ void TCustomRVFormattedData::PaintTo(QPainter& painter, int hShift, int vShift, 
   painter.save();
   painter.setClipRect(clip);
   PaintDrawItems(painter, hShift, vShift, first, last);
+  if (OverlayItem) OverlayItem->PaintOverlay(painter, this);
   painter.restore();
 }
 

@@ -28,7 +28,8 @@ class TRVListLevel;
 class TCustomRVFormattedData;
 
 // Cursor numbers of the platform's table (the engine's own are in RVStyle.h).
-inline constexpr int crDefault = 0, crArrow = -2, crIBeam = -4, crHandPoint = -21;
+inline constexpr int crDefault = 0, crArrow = -2, crIBeam = -4, crHSplit = -14, crVSplit = -15,
+                     crHandPoint = -21;
 
 // Mouse buttons and the shift state handed to the document's mouse handlers.
 enum TRVMouseButton { mbLeft, mbRight, mbMiddle };
@@ -294,6 +295,30 @@ class TCustomRVFormattedData : public TCustomRVData {
   int FindNextFocusableItem(int startItemNo, bool forward) const;
   bool IsItemFocusable(int itemNo) const;
   void SetFocusedItem(int itemNo);
+
+  // ---- items that take the mouse, and sub-documents holding the caret -------
+  // The item that holds the mouse (a table selecting cells or dragging a
+  // border): moves and releases go to it wherever the mouse is.
+  TCustomRVItemInfo* CaptureMouseItem = nullptr;
+  // Sets the capture and answers the item's top left in the document
+  // (false when the item is not laid out here).
+  virtual bool SetMouseCapture(TCustomRVItemInfo* item, int& left, int& top);
+  virtual void ReleaseMouseCapture(TCustomRVItemInfo* item);
+  // The item whose overlay is painted over the document (a dragged border).
+  TCustomRVItemInfo* OverlayItem = nullptr;
+  // The sub-document that holds the caret or the selection (a table cell)
+  // and the item that owns it.
+  TCustomRVFormattedData* ChosenRVData = nullptr;
+  TCustomRVItemInfo* ChosenItem = nullptr;
+  virtual void AssignChosenRVData(TCustomRVFormattedData* data, TCustomRVItemInfo* item);
+  virtual void UnassignChosenRVData(TCustomRVFormattedData* data);
+  // The item keeps a selection of its own; the document's own goes.
+  void SetPartiallySelectedItem(TCustomRVItemInfo* item);
+  // A point of a mouse selection kept inside the visible area (client
+  // coordinates).
+  virtual void ClampToVisibleArea(int& x, int& y) const;
+  // The top left of a laid-out item in document coordinates.
+  bool GetItemPlace(const TCustomRVItemInfo* item, int& itemNo, int& left, int& top) const;
 
   // ---- dragging -------------------------------------------------------------
   void SetDragDropCaretFromPoint(int x, int y);

@@ -156,12 +156,106 @@ void TCustomRVFormattedData::askItemUnderMouse(int shift, int x, int y) {
 
 // ------------------------------------------------------------- mouse
 
+// ------------------------------------------------------------- items taking the mouse
+
+void TCustomRVFormattedData::ClampToVisibleArea(int& x, int& y) const {
+  x = std::clamp(x, 0, std::max(0, GetAreaWidth()));
+  y = std::clamp(y, 0, std::max(0, GetAreaHeight()));
+}
+
+bool TCustomRVFormattedData::GetItemPlace(const TCustomRVItemInfo* item, int& itemNo, int& left,
+                                          int& top) const {
+  const int d = item ? item->DrawItemNo : -1;
+  if (d < 0 || d >= DrawItems.Count()) return false;
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  if (di->ItemNo < 0 || di->ItemNo >= ItemCount() || GetItem(di->ItemNo) != item) return false;
+  itemNo = di->ItemNo;
+  left = di->Left;
+  top = di->Top;
+  return true;
+}
+
+bool TCustomRVFormattedData::SetMouseCapture(TCustomRVItemInfo* item, int& left, int& top) {
+  int itemNo;
+  if (!GetItemPlace(item, itemNo, left, top)) return false;
+  CaptureMouseItem = item;
+  return true;
+}
+
+void TCustomRVFormattedData::ReleaseMouseCapture(TCustomRVItemInfo* item) {
+  if (CaptureMouseItem == item) CaptureMouseItem = nullptr;
+}
+
+void TCustomRVFormattedData::AssignChosenRVData(TCustomRVFormattedData* data, TCustomRVItemInfo* item) {
+  if (ChosenRVData && ChosenRVData != data) UnassignChosenRVData(ChosenRVData);
+  ChosenRVData = data;
+  ChosenItem = item;
+}
+
+void TCustomRVFormattedData::UnassignChosenRVData(TCustomRVFormattedData* data) {
+  if (!ChosenRVData || ChosenRVData != data) return;
+  TCustomRVItemInfo* item = ChosenItem;
+  ChosenRVData = nullptr;
+  ChosenItem = nullptr;
+  if (data->SelStartNo >= 0) {
+    data->Deselect(nullptr, false);
+    Invalidate();
+  }
+  if (item) item->CleanUpChosen();
+}
+
+void TCustomRVFormattedData::SetPartiallySelectedItem(TCustomRVItemInfo* item) {
+  if (PartiallySelectedItem == item) return;
+  Deselect(item, true);
+  PartiallySelectedItem = item;
+}
+
+namespace {
+
+enum class MouseKind { Move, Down, Up };
+
+}  // namespace
+
+// Passes a mouse event to the item holding the mouse, or to the item under
+// the point when it handles the mouse itself; true when an item took it.
+static bool passToItem(TCustomRVFormattedData& data, MouseKind kind, int button, int shift, int x, int y) {
+  const int dx = x + data.GetHOffs(), dy = y + data.GetVOffs();
+  TCustomRVItemInfo* item = data.CaptureMouseItem;
+  int itemNo = -1, left = 0, top = 0;
+  if (item) {
+    if (!data.GetItemPlace(item, itemNo, left, top)) {
+      data.CaptureMouseItem = nullptr;
+      return false;
+    }
+  } else {
+    if (data.MouseSelecting) return false;
+    const int d = data.FindDrawItemContaining(dx, dy);
+    if (d < 0) return false;
+    const TRVDrawLineInfo* di = data.DrawItems.GetItem(d);
+    item = data.GetItem(di->ItemNo);
+    if (!item->HasSubDocuments()) return false;
+    itemNo = di->ItemNo;
+    left = di->Left;
+    top = di->Top;
+  }
+  switch (kind) {
+    case MouseKind::Move: return item->MouseMove(shift, dx - left, dy - top, itemNo, &data);
+    case MouseKind::Down: return item->MouseDown(button, shift, dx - left, dy - top, itemNo, &data);
+    case MouseKind::Up: return item->MouseUp(button, shift, dx - left, dy - top, itemNo, &data);
+  }
+  return false;
+}
+
 void TCustomRVFormattedData::MouseMove(int shift, int x, int y) {
   TRVStyle* st = GetRVStyle();
   if (!st) return;
+  if (passToItem(*this, MouseKind::Move, mbLeft, shift, x, y)) {
+    if (HoverData && HoverData != this && HoverData->HoverJumpID < 0) HoverData = nullptr;
+    return;
+  }
   if (MouseSelecting) {
-    const int cx = std::clamp(x, 0, std::max(0, GetAreaWidth()));
-    const int cy = std::clamp(y, 0, std::max(0, GetAreaHeight()));
+    int cx = x, cy = y;
+    ClampToVisibleArea(cx, cy);
     const bool changed = LineSelecting ? ExtendSelectionToLinesAt(cx, cy) : ExtendSelectionTo(cx, cy);
     if (changed) {
       SelectionChanged(!LineSelecting);
@@ -189,9 +283,18 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton button, int shift, int x, 
   const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
   MouseDownDrawItemNo = d;
   const int itemNo = d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo;
-  if (d < 0 || GetItem(itemNo) != PartiallySelectedItem) DeselectPartiallySelectedItem(nullptr);
+  TCustomRVItemInfo* hit = d < 0 ? nullptr : GetItem(itemNo);
+  if (!hit || hit != PartiallySelectedItem) DeselectPartiallySelectedItem(nullptr);
+  if (ChosenRVData && (!hit || hit != ChosenItem)) UnassignChosenRVData(ChosenRVData);
   if (!(shift & ssDouble)) SetControlFocus();
   DoRVMouseDown(button, shift, itemNo, x, y);
+  if (hit && hit->HasSubDocuments() && !CaptureMouseItem) {
+    // The item handles the press itself (cells, borders); the document's
+    // own selection goes.
+    if (SelStartNo >= 0 && hit != PartiallySelectedItem) Deselect(nullptr, true);
+    passToItem(*this, MouseKind::Down, button, shift, x, y);
+    return;
+  }
   if (button == mbLeft) {
     const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
     PressedJumpID = area ? area->id : -1;
@@ -225,6 +328,14 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton button, int shift, int x, 
 
 void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, int y) {
   if (!GetRVStyle()) return;
+  if (CaptureMouseItem || (!MouseSelecting && !DragPending)) {
+    const bool captured = CaptureMouseItem != nullptr;
+    if (passToItem(*this, MouseKind::Up, button, shift, x, y) || captured) {
+      const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
+      DoRVMouseUp(button, shift, d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo, x, y);
+      return;
+    }
+  }
   const bool hadSelection = SelectionExists(true, true);
   if (DragPending) {
     // Released on the selection without dragging it: the click lands there.

@@ -490,7 +490,11 @@ void TCustomRVFormattedData::Deselect(TCustomRVItemInfo* newPartiallySelectedIte
 }
 
 void TCustomRVFormattedData::DeselectPartiallySelectedItem(TCustomRVItemInfo* newItem) {
-  if (PartiallySelectedItem && PartiallySelectedItem != newItem) PartiallySelectedItem = nullptr;
+  if (PartiallySelectedItem && PartiallySelectedItem != newItem) {
+    TCustomRVItemInfo* old = PartiallySelectedItem;
+    PartiallySelectedItem = nullptr;
+    old->DeselectPartial();
+  }
 }
 
 void TCustomRVFormattedData::SetSelectionBounds(int startItemNo, int startItemOffs, int endItemNo,
@@ -767,8 +771,8 @@ void TCustomRVFormattedData::ExtendSelectionToLines(bool start) {
 }
 
 void TCustomRVFormattedData::FinishMouseSelection(int x, int y) {
-  const int cx = std::clamp(x, 0, std::max(0, GetAreaWidth()));
-  const int cy = std::clamp(y, 0, std::max(0, GetAreaHeight()));
+  int cx = x, cy = y;
+  ClampToVisibleArea(cx, cy);
   if (LineSelecting) ExtendSelectionToLinesAt(cx, cy);
   else ExtendSelectionTo(cx, cy);
   MouseSelecting = LineSelecting = false;

@@ -150,6 +150,26 @@ class TCustomRVItemInfo {
   virtual int GetMinWidth() const { return 0; }
   virtual void PaintFullWidth(QPainter&, int /*left*/, int /*top*/, const QRect& /*clip*/,
                               TColor /*docColor*/) const {}
+  // Items that handle the mouse themselves (tables): the point relative to
+  // the item's top left, the button as the document's TRVMouseButton; true
+  // when the item took the event.
+  virtual bool MouseMove(int /*shift*/, int /*x*/, int /*y*/, int /*itemNo*/, TCustomRVData*) { return false; }
+  virtual bool MouseDown(int /*button*/, int /*shift*/, int /*x*/, int /*y*/, int /*itemNo*/, TCustomRVData*) {
+    return false;
+  }
+  virtual bool MouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/, int /*itemNo*/, TCustomRVData*) {
+    return false;
+  }
+  // The item holds documents of its own (table cells) and takes the mouse.
+  virtual bool HasSubDocuments() const { return false; }
+  // The document forgets the item's chosen sub-document.
+  virtual void CleanUpChosen() {}
+  // A selection inside the item (selected cells) and dropping it.
+  virtual bool PartiallySelected() const { return false; }
+  virtual void DeselectPartial() {}
+  // Drawn over the whole document while the item holds the mouse (a border
+  // line being dragged): client coordinates of the painter.
+  virtual void PaintOverlay(QPainter&, TCustomRVData*) const {}
   virtual bool GetBoolValue(int prop) const;
   virtual bool GetBoolValueEx(int prop, const TRVStyle* style) const;
   virtual void AssignItem(const TCustomRVItemInfo& source);

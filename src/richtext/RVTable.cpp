@@ -24,7 +24,6 @@ TRVTableCellData::TRVTableCellData(TRVTableRow* row) : TRVItemFormattedData(row)
   AddTextItem(QByteArray(), 0, 0);
 }
 
-TRVTableCellData::~TRVTableCellData() = default;
 
 TRVTableRow* TRVTableCellData::Row() const { return static_cast<TRVTableRow*>(List); }
 
@@ -615,7 +614,6 @@ TRVTableItemInfo::TRVTableItemInfo(int rowCount, int colCount, TCustomRVData* rv
   Rows.Reset(rowCount, colCount);
 }
 
-TRVTableItemInfo::~TRVTableItemInfo() = default;
 
 TCustomRVItemInfo* CreateTableItem(TCustomRVData* rvData) { return new TRVTableItemInfo(rvData); }
 

@@ -54,7 +54,14 @@ enum : quint16 {
   rvtsEditMode = 0x2,
   rvtsFormatInvalid = 0x4,
   rvtsJustCreated = 0x40,
+  rvtsDragColBorder = 0x10,
+  rvtsDragShift = 0x20,
+  rvtsSelExists = 0x100,
 };
+// Cell state flags.
+enum : quint16 { rvcsSelected = 0x40 };
+// Cursors over the table's left and top edges.
+inline constexpr int rvcrSelectRow = 104, rvcrSelectCol = 105;
 
 // A stored table may not hold more cell positions than this, nor nest deeper.
 inline constexpr int rvMaxTableCells = 10000;
@@ -83,6 +90,21 @@ class TRVTableCellData : public TRVItemFormattedData {
   quint32 GetOptions() const override { return TCustomRVData::GetOptions() & ~rvoClientTextWidth; }
   int GetAreaWidth() const override;
   int GetAreaHeight() const override;
+  // The cell's surroundings come from the document holding the table; its
+  // coordinates from the table's painted position and the cell's place.
+  int GetHOffs() const override;
+  int GetVOffs() const override;
+  void Invalidate() override;
+  void InvalidateRect(int, int, int, int) override { Invalidate(); }
+  void Refresh() override;
+  void SetCursor(int cursor) override;
+  int GetNormalCursor() const override;
+  bool IsControlFocused() const override;
+  void SetControlFocus() override;
+  bool JumpsActive() const override;
+  void ClampToVisibleArea(int& x, int& y) const override;
+  // The formatted document holding the table, or null.
+  TCustomRVFormattedData* ParentFormatted() const;
 
   TColor Color = clNone;
   int VAlign = rvcVDefault;
@@ -102,6 +124,7 @@ class TRVTableCellData : public TRVItemFormattedData {
   int FormattedWidth = -1;
   // The minimum width the last layout pass took from this cell.
   int MinWidthCache = -1;
+  quint16 CellState = 0;
 
  private:
   std::unique_ptr<TRVGraphic> backgroundImage_;
@@ -317,6 +340,51 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // again. False when the column widths would change (a full pass is needed).
   bool ReformatCell(int row, int col);
 
+  // ---- the mouse and the selection of cells --------------------------------------------
+  bool HasSubDocuments() const override { return true; }
+  bool MouseMove(int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
+  bool MouseDown(int button, int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
+  bool MouseUp(int button, int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
+  bool PartiallySelected() const override { return State & rvtsSelExists; }
+  void DeselectPartial() override { Deselect(); }
+  void CleanUpChosen() override;
+  void PaintOverlay(QPainter& painter, TCustomRVData* rvData) const override;
+  // Selects the rectangle from the start cell to the cell at the offsets.
+  void Select(int startRow, int startCol, int rowOffs, int colOffs);
+  void SelectCols(int col, int count);
+  void SelectRows(int row, int count);
+  bool GetSelectionBounds(bool useEditedCell, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  bool IsCellSelected(int row, int col) const;
+  void UpdateCellSelection();
+  void Deselect();
+  bool StartSelecting(int row, int col);
+  bool IsInDocSelection() const;
+  // Border hits: the border's index (0 the left or top edge), the start of
+  // the column (row) before it and the border line; -1 when none.
+  int GetColBorderAt(int x, int& start, int& line) const;
+  int GetRowBorderAt(int y, int& start, int& line) const;
+  int GetColumnAt(int x) const;
+  int GetRowAt(int y) const;
+  // A dragged border applied: the new extent from the column's (row's) start.
+  void ResizeColumn(int col, int extent, bool single);
+  void ResizeRow(int row, int extent);
+  bool IsPercentColumn(int col) const;
+  // The cell that holds the caret or the selection in the document.
+  int ChosenRow = -1, ChosenCol = -1;
+  void UnchooseCell();
+  // Where the table was last painted; cells take their offsets from it.
+  int PaintedX() const { return paintedX_; }
+  int PaintedY() const { return paintedY_; }
+  void SetPaintedPosition(int x, int y) const {
+    paintedX_ = x;
+    paintedY_ = y;
+  }
+  bool IsMouseSelecting() const { return mouseSelecting_; }
+  // The document holding the table when it is laid out, and whether its
+  // root is an editable document.
+  TCustomRVFormattedData* HostFormatted() const;
+  bool InEditor() const;
+
   // Published properties.
   quint16 Options = rvtoEditing | rvtoRowSizing | rvtoColSizing | rvtoRowSelect | rvtoColSelect;
   quint8 PrintOptions = rvtoHalftoneBorders | rvtoRowsSplit;
@@ -363,6 +431,16 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   mutable int hitRow_ = -1, hitCol_ = -1;
+  mutable int paintedX_ = 0, paintedY_ = 0;
+  // The selection of cells: its start and the offsets of the opposite corner.
+  int selStartRow_ = -1, selStartCol_ = -1, selRowOffs_ = 0, selColOffs_ = 0;
+  bool mouseSelecting_ = false;
+  // A border being dragged.
+  struct BorderDrag {
+    int border = -1, press = 0, offset = 0, lower = 0, upper = -1, current = 0;
+  } drag_;
+  bool cellContentHit(const TRVTableCellData& cell, int x, int y) const;
+  void endDrag(TCustomRVFormattedData* doc);
 };
 
 // The table class for item type -60.

@@ -480,6 +480,12 @@ void drawBorder(QPainter& p, int l, int t, int r, int b, int width, TColor light
 
 void TRVTableItemInfo::PaintTo(QPainter& p, int x, int y, const QRect& clip, TColor docColor) const {
   const TRVTableItemFormattingInfo& f = Formatting;
+  SetPaintedPosition(x, y);
+  // Selected cells are filled in the selection colour of the document.
+  TColor selColor = clNone;
+  if (State & rvtsSelExists)
+    if (const TCustomRVFormattedData* host = HostFormatted(); host && host->GetRVStyle())
+      selColor = host->IsControlFocused() ? host->GetRVStyle()->SelColor : host->GetRVStyle()->InactiveSelColor;
   p.save();
   const QRect table(x, y, f.Width, f.Height);
   if (backgroundImage_) {
@@ -523,7 +529,9 @@ void TRVTableItemInfo::PaintTo(QPainter& p, int x, int y, const QRect& clip, TCo
       if (!cell) continue;
       if (x + cell->Left > clip.right() + bw) break;
       const QRect rc(x + cell->Left, y + cell->Top, cell->Width, cell->Height);
-      if (cell->Color != clNone)
+      if (selColor != clNone && (cell->CellState & rvcsSelected))
+        p.fillRect(rc, RVQColor(selColor));
+      else if (cell->Color != clNone)
         p.fillRect(rc.adjusted(-bw * bool(Options & rvtoCellBelowBorders), -bw * bool(Options & rvtoCellBelowBorders),
                                bw * bool(Options & rvtoCellBelowBorders), bw * bool(Options & rvtoCellBelowBorders)),
                    RVQColor(cell->Color));

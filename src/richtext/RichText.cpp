@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCursor>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QScrollBar>
 #include <QtEndian>
@@ -52,6 +54,8 @@ Qt::CursorShape toShape(int cursor) {
     case crIBeam: return Qt::IBeamCursor;
     case crHandPoint:
     case crJump: return Qt::PointingHandCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
     default: return Qt::ArrowCursor;
   }
 }
@@ -190,9 +194,28 @@ void TCustomRichText::SetVSmallStep(int value) {
   TRVScroller::SetVSmallStep(value);
 }
 
+// The table's row and column selection cursors: a small black arrow
+// pointing right (rows) or down (columns).
+static QCursor tableSelectCursor(bool rows) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::white);
+  p.setBrush(Qt::black);
+  const QPolygon arrow = rows ? QPolygon({QPoint(2, 5), QPoint(9, 5), QPoint(9, 1), QPoint(15, 8), QPoint(9, 15),
+                                          QPoint(9, 11), QPoint(2, 11)})
+                              : QPolygon({QPoint(5, 2), QPoint(11, 2), QPoint(11, 9), QPoint(15, 9), QPoint(8, 15),
+                                          QPoint(1, 9), QPoint(5, 9)});
+  p.drawPolygon(arrow);
+  p.end();
+  return rows ? QCursor(pm, 15, 8) : QCursor(pm, 8, 15);
+}
+
 void TCustomRichText::setEngineCursor(int cursor) {
   currentCursor_ = cursor;
-  viewport()->setCursor(toShape(cursor));
+  if (cursor == 104 || cursor == 105) viewport()->setCursor(tableSelectCursor(cursor == 104));
+  else viewport()->setCursor(toShape(cursor));
 }
 
 void TCustomRichText::AssignEvents(const TCustomRichText& s) {
