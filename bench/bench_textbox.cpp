@@ -1,0 +1,125 @@
+// Text-box services on a 50-page text box (1,500 paragraphs, about 150,000
+// characters, every tenth paragraph with a link of the older form): the
+// conversion of an older object into the current storage (load, both HTML
+// passes, RVF, stored into the object), plain text pasted as a new box of
+// the same size, and the box drawn as a picture. Each is measured 30 times
+// (median). Run with QT_QPA_PLATFORM=offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "model/TextBoxServices.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "richtext/CRVData.h"
+#include "richtext/RVTextBoxPicture.h"
+#include "richtext/RVTextBoxServices.h"
+#include "richtext/RVTextBoxStore.h"
+
+using namespace tavolin;
+
+namespace {
+
+const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,",
+                        "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "magna."};
+
+QString paragraph(int& w, int words) {
+  QString s;
+  for (int i = 0; i < words; ++i) s += QString::fromLatin1(kWords[(w++ * 7) % 17]) + QLatin1Char(' ');
+  return s;
+}
+
+// The stored document of the older form, and the same text as plain text.
+struct BigText {
+  QString storedRvf;
+  QString plain;
+  BigText() {
+    TextBoxDocument doc;
+    int w = 0;
+    for (int p = 0; p < 1500; ++p) {
+      const QString a = paragraph(w, 15);
+      doc.Data().AddTextW(a, 0, 0);
+      plain += a + QLatin1Char('\n');
+      if (p % 10 == 0)
+        doc.Data().AddTextW(QStringLiteral("link"), 1, -1,
+                            TRVTag{0, QByteArray("page://p") + QByteArray::number(p) + "[link]_blank[linkcss]hot"});
+    }
+    QByteArray rvf;
+    doc.Data().SaveRVF(rvf);
+    storedRvf = QString::fromLatin1(rvf.toBase64());
+  }
+};
+
+const BigText& bigText() {
+  static BigText t;
+  return t;
+}
+
+struct Site {
+  TXMLWebSite site;
+  TXMLWebPage* page;
+  Site() {
+    site.NewSite();
+    page = site.GetPage(0);
+  }
+  TXMLWebComponent* oldBox() {
+    TXMLWebComponent* c = page->GetComponent(page->AddComponent(page->NewComponent(ckText)));
+    c->SetWidth(600);
+    c->SetHeight(400);
+    c->GetNode().setText(bigText().storedRvf);
+    return c;
+  }
+};
+
+void BM_ConvertOld50PageTextBox(benchmark::State& state) {
+  RegisterRichTextBoxServices();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Site s;
+    TXMLWebComponent* c = s.oldBox();
+    state.ResumeTiming();
+    QString problem;
+    ConvertOldTextComponent(c, 0, &problem);
+    if (!problem.isEmpty()) state.SkipWithError("conversion failed");
+  }
+}
+
+void BM_Paste50PagesOfPlainText(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Site s;
+    TXMLWebComponent* c = s.page->GetComponent(s.page->AddComponent(s.page->NewComponent(ckText)));
+    c->SetWidth(412);
+    state.ResumeTiming();
+    if (!RichTextBoxServices().SetPlainText(c, bigText().plain, QStringLiteral("Arial"), 10, 10))
+      state.SkipWithError("paste failed");
+  }
+}
+
+void BM_Draw50PageTextBoxAsGif(benchmark::State& state) {
+  Site s;
+  TXMLWebComponent* c = s.oldBox();
+  c->SetRvf(bigText().storedRvf);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("box.gif"));
+  for (auto _ : state)
+    if (!SaveTextBoxAsImage(c, path)) state.SkipWithError("no picture");
+}
+
+}  // namespace
+
+BENCHMARK(BM_ConvertOld50PageTextBox)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste50PagesOfPlainText)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw50PageTextBoxAsGif)->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
