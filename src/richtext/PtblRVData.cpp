@@ -14,6 +14,7 @@
 #include "richtext/RVItem.h"
 #include "richtext/RVPrint.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTablePrint.h"
 #include "richtext/RVTypes.h"
 
 namespace tavolin {
@@ -99,6 +100,10 @@ const TRVMultiDrawItemInfo* splitItem(const TRVDrawLineInfo* di) {
 
 void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x,
                                            int y) {
+  if (auto* table = dynamic_cast<const TRVTablePrintInfo*>(&di)) {
+    table->DrawPart(painter, partNo, x, y, GetPageColor());
+    return;
+  }
   auto* info = dynamic_cast<const TRVMultiImagePrintInfo*>(&di);
   auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
   if (!info || !pic || !pic->Image || partNo < 0 || partNo >= int(info->PartsList.size())) return;

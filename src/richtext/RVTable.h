@@ -228,6 +228,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) override;
   void Inserted(TCustomRVData* rvData, int itemNo) override;
   void BeforeLoading(int fileFormat) override;
+  // Printing: a record that cuts the table into page parts by rows.
+  TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData,
+                                          const TRVDeviceResolutions& sad) const override;
   void MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
                        TRVIntegerList& usedList) const override;
   void UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,

@@ -16,7 +16,9 @@
 #include "richtext/RVMarker.h"
 #include "richtext/RVFMisc.h"
 #include "richtext/RVHtmlImporter.h"
+#include "richtext/RVReport.h"
 #include "richtext/RVTable.h"
+#include "richtext/RVTablePrint.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -1497,4 +1499,155 @@ TEST(RVTableLayout, RowsInsertedAndUndoneLayOutAsAFreshTable) {
   e.table()->ReformatCell(1, 1);
   relayout();
   EXPECT_EQ(geometry(*e.table()).toStdString(), fresh(e).toStdString());
+}
+
+namespace {
+
+// A report document holding one table of the given rows below a line of text.
+struct TableReport {
+  TRVStyle style;
+  TRVReportHelper helper;
+  TReportRVData& doc = helper.RichText();
+  TRVTableItemInfo* t = nullptr;
+  explicit TableReport(int rows) {
+    doc.SetRVStyle(&style);
+    doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+    doc.AddTextItem("before", 0, 0);
+    t = new TRVTableItemInfo(rows, 2, &doc);
+    for (int r = 0; r < rows; ++r) {
+      TRVTableCellData* cell = t->GetCell(r, 0);
+      cell->Clear();
+      cell->AddTextItem("row " + QByteArray::number(r), 0, 0);
+    }
+    doc.AddItemAsIs("", t);
+    doc.AddTextItem("after", 0, 0);
+  }
+  TRVTablePrintInfo* paginate(int pageHeight) {
+    helper.Init(nullptr, 300);
+    int guard = 0;
+    while (helper.FormatNextPage(pageHeight) && ++guard < 1000) {
+    }
+    for (int i = 0; i < doc.DrawItems.Count(); ++i)
+      if (auto* p = dynamic_cast<TRVTablePrintInfo*>(doc.DrawItems.GetItem(i))) return p;
+    return nullptr;
+  }
+  // First rows of the parts, as "first+count" each.
+  QByteArray parts(const TRVTablePrintInfo& info) const {
+    QByteArray out;
+    for (size_t i = 0; i < info.PartsList.size(); ++i)
+      out += QByteArray::number(info.Part(int(i))->FirstRow) + "+" + QByteArray::number(info.Part(int(i))->RowCount) + " ";
+    return out.trimmed();
+  }
+};
+
+}  // namespace
+
+TEST(RVTablePrint, TallTablesSplitByRowsAcrossPages) {
+  const int rowHeight = [] {
+    TableReport r(1);
+    r.paginate(100000);
+    return r.t->Formatting.ContentHeights[0];
+  }();
+  ASSERT_GT(rowHeight, 5);
+  const int page = 12 * rowHeight;
+  struct Case {
+    const char* what;
+    int heading;
+    std::function<void(TRVTableItemInfo&)> setup;
+    std::function<void(const TRVTablePrintInfo&, const QByteArray&)> check;
+  };
+  const Case cases[] = {
+      {"rows split in order", 0, {},
+       [](const TRVTablePrintInfo& p, const QByteArray& parts) {
+         EXPECT_GE(p.PartsList.size(), 3u) << parts.constData();
+         EXPECT_EQ(p.Part(0)->FirstRow, 0);
+       }},
+      {"a heading row starts every part", 1, {},
+       [](const TRVTablePrintInfo& p, const QByteArray& parts) {
+         EXPECT_TRUE(p.HeadingsRepeatable);
+         EXPECT_EQ(p.Part(0)->FirstRow, 1) << parts.constData();
+         EXPECT_GE(p.PartsList.size(), 3u);
+       }},
+      {"a heading row spanning into the next: not repeated", 1,
+       [](TRVTableItemInfo& t) { t.Rows.MergeCells(0, 1, 1, 2, true, false); },
+       [](const TRVTablePrintInfo& p, const QByteArray& parts) {
+         EXPECT_FALSE(p.HeadingsRepeatable);
+         EXPECT_EQ(p.Part(0)->FirstRow, 0) << parts.constData();
+       }},
+      {"a block of rows joined by a span stays on one page", 0,
+       [](TRVTableItemInfo& t) { t.Rows.MergeCells(9, 1, 1, 4, true, false); },
+       [](const TRVTablePrintInfo& p, const QByteArray& parts) {
+         for (size_t i = 0; i < p.PartsList.size(); ++i) {
+           const int first = p.Part(int(i))->FirstRow;
+           EXPECT_FALSE(first > 9 && first <= 12) << parts.constData();
+         }
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TableReport r(40);
+    r.t->HeadingRowCount = k.heading;
+    if (k.setup) k.setup(*r.t);
+    TRVTablePrintInfo* info = r.paginate(page);
+    ASSERT_NE(info, nullptr);
+    const QByteArray parts = r.parts(*info);
+    // The parts cover the body rows once, in order, and each fits its page.
+    int next = info->Part(0)->FirstRow;
+    for (size_t i = 0; i < info->PartsList.size(); ++i) {
+      EXPECT_EQ(info->Part(int(i))->FirstRow, next) << parts.constData();
+      EXPECT_GE(info->Part(int(i))->RowCount, 1);
+      EXPECT_LE(info->Part(int(i))->Height, page) << parts.constData();
+      next += info->Part(int(i))->RowCount;
+    }
+    EXPECT_EQ(next, 40);
+    EXPECT_GE(r.doc.Pages.Count(), int(info->PartsList.size()));
+    k.check(*info, parts);
+    // Every page draws.
+    for (int p = 1; p <= r.doc.Pages.Count(); ++p) {
+      QImage img(300, page, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter painter(&img);
+      r.helper.DrawPage(p, painter, false, page);
+    }
+  }
+  // Without row splitting the table is never cut; nor is a table of headings only.
+  for (const auto& [options, heading] : {std::pair<int, int>{rvtoHalftoneBorders, 0}, {rvtoRowsSplit, 40}}) {
+    TableReport r(40);
+    r.t->PrintOptions = quint8(options);
+    r.t->HeadingRowCount = heading;
+    TRVTablePrintInfo* info = r.paginate(page);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->PartsList.empty()) << r.parts(*info).constData();
+  }
+}
+
+TEST(RVTablePrint, PagesShowTheHeadingAboveTheirRows) {
+  TableReport r(40);
+  r.t->HeadingRowCount = 1;
+  r.t->GetCell(0, 1)->Color = 0x0000FF;  // red heading cell
+  r.t->Color = clNone;
+  const int rowHeight = [] {
+    TableReport one(1);
+    one.paginate(100000);
+    return one.t->Formatting.ContentHeights[0];
+  }();
+  const int page = 12 * rowHeight;
+  TRVTablePrintInfo* info = r.paginate(page);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->PartsList.size(), 2u);
+  auto redOn = [&](int pageNo) {
+    QImage img(300, page, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    r.helper.DrawPage(pageNo, painter, false, page);
+    painter.end();
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) red += img.pixel(x, y) == qRgb(255, 0, 0);
+    return red;
+  };
+  // The heading's red cell shows on the first page and on a later page
+  // that holds only the table's rows.
+  EXPECT_GT(redOn(1), 20);
+  EXPECT_GT(redOn(r.doc.Pages.Count() - 1), 20);
 }
