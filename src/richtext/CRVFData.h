@@ -335,6 +335,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   void paintTextPiece(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y,
                       const TFontInfo& fi, TColor textColor, TColor backColor);
   void paintObjectState(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y);
+  // With the line selection style: the vertical band of a draw item's line
+  // in document coordinates (false for items with a direction of their own).
+  bool selectionLineBand(int drawItemNo, int& top, int& bottom) const;
   void paintWordMarks(TRVDrawer& dr, int hShift, int vShift, int first, int last);
   void paintSoftPageBreaks(QPainter& painter, int hShift, int vShift, int first, int last);
   // The piece an object is laid out in (printing documents ask the item).

@@ -7,6 +7,7 @@
 #include "richtext/CRVFData.h"
 
 #include <QTextLayout>
+#include <climits>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -267,27 +268,30 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
   }
   // Lines of paragraphs with a direction are searched in visual order.
   const int paraBiDi = GetParaBiDiMode(GetItem(DrawItems.GetItem(first)->ItemNo)->ParaNo);
-  std::vector<int> order;
-  order.reserve(size_t(last - first + 1));
-  for (int i = first; i <= last; ++i) order.push_back(i);
-  if (paraBiDi != rvbdUnspecified)
+  std::vector<int> order;  // filled only for such lines
+  if (paraBiDi != rvbdUnspecified) {
+    order.reserve(size_t(last - first + 1));
+    for (int i = first; i <= last; ++i) order.push_back(i);
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return DrawItems.GetItem(a)->Left < DrawItems.GetItem(b)->Left; });
+  }
+  const int n = last - first + 1;
+  const auto at = [&](int k) { return order.empty() ? first + k : order[size_t(k)]; };
   int chosen = -1;
   if (strict) {
-    for (const int i : order) {
-      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    for (int k = 0; k < n; ++k) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(at(k));
       if (x >= d->Left && x < d->Left + d->Width && y >= d->Top && y <= d->Top + d->Height) {
-        chosen = i;
+        chosen = at(k);
         break;
       }
     }
     if (chosen < 0) return;
   } else {
-    chosen = order.back();
-    for (size_t k = 0; k + 1 < order.size(); ++k)
-      if (x < DrawItems.GetItem(order[k + 1])->Left) {
-        chosen = order[k];
+    chosen = at(n - 1);
+    for (int k = 0; k + 1 < n; ++k)
+      if (x < DrawItems.GetItem(at(k + 1))->Left) {
+        chosen = at(k);
         break;
       }
   }
@@ -881,6 +885,15 @@ void TCustomRVFormattedData::paintTextPiece(TRVDrawer& dr, int drawItemNo, const
   const bool focused = IsControlFocused();
   const TColor selBack = focused ? st->SelColor : st->InactiveSelColor;
   const TColor selText = focused ? st->SelTextColor : st->InactiveSelTextColor;
+  // Whole lines: the selected part's column of the line's band first.
+  int bandTop = 0, bandBottom = 0;
+  if (b > a && selBack != clNone && selectionLineBand(drawItemNo, bandTop, bandBottom)) {
+    const QString m = pieceMeasureText(di);
+    const int xa = a <= 1 ? x : x + di.SpaceBefore + dr.TextWidth(m, 0, a - 1);
+    const int xb = whole ? x + di.Width : x + di.SpaceBefore + dr.TextWidth(m, 0, b - 1);
+    const int shift = y - di.Top;
+    dr.FillRect(xa - 1, bandTop + shift, xb - xa + 2, bandBottom - bandTop, selBack);
+  }
   if (whole && selBack != clNone) {
     dr.FillRect(x, y, di.Width, di.Height, selBack);
     dr.DrawText(x + di.SpaceBefore, y, shown, selText);
@@ -901,6 +914,31 @@ void TCustomRVFormattedData::paintTextPiece(TRVDrawer& dr, int drawItemNo, const
   p->restore();
 }
 
+bool TCustomRVFormattedData::selectionLineBand(int drawItemNo, int& top, int& bottom) const {
+  const TRVStyle* st = GetRVStyle();
+  if (!st || st->SelectionStyle != rvssLines) return false;
+  if (GetItemBiDiMode(DrawItems.GetItem(drawItemNo)->ItemNo) != rvbdUnspecified) return false;
+  const int first = GetLineStart(drawItemNo), last = GetLineEnd(drawItemNo);
+  top = INT_MAX;
+  bottom = INT_MIN;
+  for (int i = first; i <= last; ++i) {
+    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    top = std::min(top, d->Top);
+    bottom = std::max(bottom, d->Top + d->Height + d->LineGap);
+  }
+  const TRVDrawLineInfo* head = DrawItems.GetItem(first);
+  const TParaInfo* para = st->ParaStyles().At(GetItem(head->ItemNo)->ParaNo);
+  if (!para) return true;
+  const bool startsPara = (first == 0 || DrawItems.GetItem(first - 1)->ItemNo != head->ItemNo) &&
+                          GetItem(head->ItemNo)->IsParaStart();
+  if (startsPara) top -= para->SpaceBefore;
+  const bool endsPara = last + 1 >= DrawItems.Count() ||
+                        (DrawItems.GetItem(last + 1)->ItemNo != DrawItems.GetItem(last)->ItemNo &&
+                         GetItem(DrawItems.GetItem(last + 1)->ItemNo)->IsParaStart());
+  if (endsPara) bottom += para->SpaceAfter;
+  return true;
+}
+
 void TCustomRVFormattedData::paintObjectState(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di,
                                               int x, int y) {
   if (!dr.Painter() || !SelectionExists()) return;
@@ -913,6 +951,13 @@ void TCustomRVFormattedData::paintObjectState(TRVDrawer& dr, int drawItemNo, con
   const TRVStyle* st = GetRVStyle();
   const TColor c = IsControlFocused() ? st->SelColor : st->InactiveSelColor;
   if (c == clNone) return;
+  int bandTop = 0, bandBottom = 0;
+  if (selectionLineBand(drawItemNo, bandTop, bandBottom)) {
+    // The band above and below the object; the object itself keeps the overlay.
+    const int shift = y - di.Top;
+    dr.FillRect(x, bandTop + shift, di.Width, di.Top - bandTop, c);
+    dr.FillRect(x, di.Top + di.Height + shift, di.Width, bandBottom - di.Top - di.Height, c);
+  }
   QColor q = RVQColor(c);
   q.setAlpha(128);  // the object stays visible under its selection
   dr.Painter()->fillRect(QRect(x, y, di.Width, di.Height), q);

@@ -111,3 +111,48 @@ TEST(RichTextTabOrder, TheControlStandsBeforeItsOwnWidgetsAndLast) {
   delete inner[0];
   EXPECT_TRUE(rt->GetTabOrderList().isEmpty());
 }
+
+TEST(RichTextSelectionStyle, LinesFillTheWholeBandOfTheirLine) {
+  auto style = MakeStyleSheet();
+  TFontInfo* big = style->TextStyles().Add();
+  big->Size = 30;
+  big->Standard = false;
+  const int bigStyle = style->TextStyles().Count() - 1;
+  TParaInfo* spaced = style->ParaStyles().Add();
+  spaced->SpaceBefore = 12;
+  spaced->Standard = false;
+  const int spacedPara = style->ParaStyles().Count() - 1;
+  style->SelColor = style->InactiveSelColor = 0x00FF00;  // green, whatever the focus
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.resize(400, 200);
+  rt.AddTextItem(QStringLiteral("small"), 0, spacedPara);
+  rt.AddTextItem(QStringLiteral("BIG"), bigStyle, -1);
+  rt.show();
+  rt.Format();
+  rt.SelectAll();
+  TRichTextRVData* d = rt.RVData();
+  ASSERT_EQ(d->DrawItems.Count(), 2);
+  const TRVDrawLineInfo* small = d->DrawItems.GetItem(0);
+  const TRVDrawLineInfo* large = d->DrawItems.GetItem(1);
+  ASSERT_LT(large->Top, small->Top);  // the small text sits lower on the line's base line
+  const int x = small->Left + small->Width / 2;
+  const QRgb green = qRgb(0, 255, 0);
+  struct Probe {
+    const char* where;
+    int y;  // document coordinates
+  } probes[] = {{"above the small text, inside the line", large->Top + 1},
+                {"in the paragraph's space before", large->Top - 6}};
+  for (const TRVSelectionStyle sel : {rvssItems, rvssLines}) {
+    style->SelectionStyle = sel;
+    rt.viewport()->update();
+    QApplication::processEvents();
+    const QImage img = rt.viewport()->grab().toImage();
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(p.where);
+      EXPECT_EQ(img.pixel(x - d->GetHOffs(), p.y - d->GetVOffs()) == green, sel == rvssLines) << int(sel);
+    }
+    // The selected text itself is on the selection colour either way.
+    EXPECT_EQ(img.pixel(small->Left + 1 - d->GetHOffs(), small->Top + 1 - d->GetVOffs()), green);
+  }
+}
