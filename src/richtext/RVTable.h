@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ class TRVTableRow;
 class TRVGraphic;
 struct TRVItemHTMLContext;
 class TRVEditRVData;
+class TRVTableInplaceEdit;
+class TCustomRichTextEdit;
 
 // Options bits.
 enum : quint16 {
@@ -388,6 +391,29 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   TCustomRVFormattedData* HostFormatted() const;
   bool InEditor() const;
 
+  // ---- editing cells in place ---------------------------------------------------------
+  TRVTableInplaceEdit* CellEditor() const { return editor_; }
+  // Opens the cell for editing (with rvtoEditing in Options).
+  void EditCell(int row, int col);
+  // Opens an editor over the cell, its items moved into it; false when the
+  // table is not in an editor control or OnCellEditing refuses.
+  bool StartEditing(int row, int col, bool caretAtEnd, bool skipEvent);
+  // Moves the items back into the cell and the cell's undo history into
+  // the document's lists, and frees the editor.
+  void CloseEditor(bool keepText);
+  // After each change in the cell editor.
+  void EditorChanged(bool clearRedo);
+  // The editor went before the table let it go.
+  void EditorGone(TRVTableInplaceEdit* editor);
+  // 0 left, 1 up, 2 right, 3 down (the caret leaving the cell), 4 the
+  // document's start, 5 its end, 6 Tab, 7 Shift+Tab.
+  void MoveEditing(int direction);
+  void TransferUndoToParent(bool final);
+  // The document a cell's layout reads: its editor's while it is edited.
+  const TCustomRVFormattedData& LayoutData(const TRVTableCellData& cell) const;
+  std::function<void(TRVTableItemInfo*, int row, int col, bool& allow)> OnCellEditing;
+  std::function<void(TRVTableItemInfo*, int row, int col, bool clearing)> OnCellEndEdit;
+
   // Published properties.
   quint16 Options = rvtoEditing | rvtoRowSizing | rvtoColSizing | rvtoRowSelect | rvtoColSelect;
   quint8 PrintOptions = rvtoHalftoneBorders | rvtoRowsSplit;
@@ -443,6 +469,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     int border = -1, press = 0, offset = 0, lower = 0, upper = -1, current = 0;
   } drag_;
   bool cellContentHit(const TRVTableCellData& cell, int x, int y) const;
+  TRVTableInplaceEdit* editor_ = nullptr;
+  bool closingEditor_ = false, editorChanging_ = false;
+  void placeEditor();
   void endDrag(TCustomRVFormattedData* doc);
 };
 

@@ -104,6 +104,7 @@ TColor TRVTableItemInfo::GetCellDisplayColor(const TRVTableCellData& cell, TColo
 }
 
 void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const {
+  if (editor_) const_cast<TRVTableItemInfo*>(this)->CloseEditor(true);
   const bool css = ctx.UseCSS || (ctx.Options & 0x80);
   QByteArray tag = "<TABLE";
   attr(tag, "width", lengthText(BestWidth));

@@ -9,6 +9,7 @@
 #include "richtext/RVDrawer.h"
 #include "richtext/RVFuncs.h"
 #include "richtext/RVGraphic.h"
+#include "richtext/RVTInplace.h"
 #include "richtext/RVTable.h"
 
 namespace tavolin {
@@ -77,7 +78,8 @@ int effectiveVAlign(const TRVTableCellData& cell) {
 
 }  // namespace
 
-int TRVTableItemInfo::cellMinWidth(const TRVTableCellData& cell) const {
+int TRVTableItemInfo::cellMinWidth(const TRVTableCellData& cellData) const {
+  const TCustomRVFormattedData& cell = LayoutData(cellData);
   if (cell.ItemCount() == 0) return 0;
   TRVStyle* st = cell.GetRVStyle();
   if (cell.ItemCount() == 1 && cell.GetItemStyle(0) >= 0 && cell.GetItemTextRaw(0).isEmpty()) {
@@ -97,7 +99,7 @@ int TRVTableItemInfo::reusedMinWidth(const TRVTableCellData& cell) const {
 
 int TRVTableItemInfo::cellContentHeight(const TRVTableCellData& cell) const {
   int content = 0;
-  if (cell.BestHeight == 0 || !(Options & rvtoIgnoreContentHeight)) content = cell.DocumentHeight;
+  if (cell.BestHeight == 0 || !(Options & rvtoIgnoreContentHeight)) content = LayoutData(cell).DocumentHeight;
   return std::max(content, int(cell.BestHeight));
 }
 
@@ -357,7 +359,7 @@ void TRVTableItemInfo::placeRows() {
         int h = f.ContentHeights[size_t(r)] + 2 * pad;
         for (int k = r + 1; k < r + cell->SpannedRows; ++k) h += f.ContentHeights[size_t(k)];
         cell->Height = h + mulDiv(T0, cell->SpannedRows - 1, m);
-        const int docH = cell->DocumentHeight;
+        const int docH = LayoutData(*cell).DocumentHeight;
         switch (effectiveVAlign(*cell)) {
           case rvcMiddle: cell->ContentVOffset = (cell->Height - docH) / 2 - pad; break;
           case rvcBottom: cell->ContentVOffset = cell->Height - docH - 2 * pad; break;
@@ -380,7 +382,8 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
   // Column widths depend on the cells' minimum widths only: when this one is
   // unchanged the columns stay, and only rows move.
   if (cellMinWidth(*cell) != cell->MinWidthCache) return false;
-  cell->Format();
+  // A cell being edited is laid out by its editor.
+  if (&LayoutData(*cell) == cell) cell->Format();
   for (int r = 0; r < RowCount(); ++r) {
     int h = 0;
     for (int c = 0; c < ColCount(); ++c)
@@ -481,6 +484,8 @@ void drawBorder(QPainter& p, int l, int t, int r, int b, int width, TColor light
 void TRVTableItemInfo::PaintTo(QPainter& p, int x, int y, const QRect& clip, TColor docColor) const {
   const TRVTableItemFormattingInfo& f = Formatting;
   SetPaintedPosition(x, y);
+  // The cell editor follows the table when the document scrolls.
+  if (editor_ && p.device() == editor_->parentWidget()) const_cast<TRVTableItemInfo*>(this)->placeEditor();
   // Selected cells are filled in the selection colour of the document.
   TColor selColor = clNone;
   if (State & rvtsSelExists)

@@ -11,6 +11,7 @@
 #include "richtext/RVERVData.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
 #include "richtext/RVTable.h"
 
 namespace tavolin {
@@ -80,6 +81,13 @@ TRVTableCellData::~TRVTableCellData() {
 }
 
 TRVTableItemInfo::~TRVTableItemInfo() {
+  if (TRVTableInplaceEdit* ed = editor_) {
+    // The table goes: its editor goes with the items it holds.
+    editor_ = nullptr;
+    ed->Detach();
+    ed->hide();
+    ed->deleteLater();
+  }
   if (TCustomRVFormattedData* doc = HostFormatted()) {
     if (doc->CaptureMouseItem == this) doc->CaptureMouseItem = nullptr;
     if (doc->OverlayItem == this) doc->OverlayItem = nullptr;
@@ -212,6 +220,7 @@ void TRVTableItemInfo::UpdateCellSelection() {
 void TRVTableItemInfo::Select(int startRow, int startCol, int rowOffs, int colOffs) {
   TCustomRVFormattedData* doc = HostFormatted();
   if (!doc || !selectionAllowed(doc)) return;
+  CloseEditor(true);
   if (startRow < 0 || startCol < 0 || startRow >= RowCount() || startCol >= ColCount() ||
       startRow + rowOffs < 0 || startRow + rowOffs >= RowCount() || startCol + colOffs < 0 ||
       startCol + colOffs >= ColCount())
@@ -234,7 +243,7 @@ void TRVTableItemInfo::SelectRows(int row, int count) {
   Select(row, 0, count - 1, Rows.GetItem(row)->Count() - 1);
 }
 
-bool TRVTableItemInfo::GetSelectionBounds(bool /*useEditedCell*/, int& topRow, int& leftCol, int& colCount,
+bool TRVTableItemInfo::GetSelectionBounds(bool useEditedCell, int& topRow, int& leftCol, int& colCount,
                                           int& rowCount) {
   TCustomRVFormattedData* doc = HostFormatted();
   if ((State & rvtsSelExists) && selStartRow_ < 0) {
@@ -246,7 +255,16 @@ bool TRVTableItemInfo::GetSelectionBounds(bool /*useEditedCell*/, int& topRow, i
     }
     mouseSelecting_ = false;
   }
-  if (!(State & rvtsSelExists)) return false;
+  if (!(State & rvtsSelExists)) {
+    if (!useEditedCell || !editor_) return false;
+    const TRVTableCellData* cell = GetCell(editor_->Row(), editor_->Col());
+    if (!cell) return false;
+    topRow = editor_->Row();
+    leftCol = editor_->Col();
+    colCount = cell->SpannedColumns;
+    rowCount = cell->SpannedRows;
+    return true;
+  }
   int r1, c1, r2, c2;
   const TRVTableCellData* a = Rows.GetCoveringCell(selStartRow_, selStartCol_, r1, c1);
   const TRVTableCellData* b =
@@ -262,6 +280,7 @@ bool TRVTableItemInfo::GetSelectionBounds(bool /*useEditedCell*/, int& topRow, i
 }
 
 void TRVTableItemInfo::Deselect() {
+  CloseEditor(true);
   TCustomRVFormattedData* doc = HostFormatted();
   const bool had = State & rvtsSelExists;
   State &= ~rvtsSelExists;
@@ -285,6 +304,7 @@ void TRVTableItemInfo::UnchooseCell() {
 }
 
 void TRVTableItemInfo::CleanUpChosen() {
+  CloseEditor(true);
   if (ChosenRow >= 0 && ChosenCol >= 0 && ChosenRow < RowCount() && ChosenCol < ColCount())
     if (TRVTableCellData* cell = GetCell(ChosenRow, ChosenCol); cell && cell->SelStartNo >= 0)
       cell->Deselect(nullptr, false);
@@ -374,6 +394,16 @@ bool TRVTableItemInfo::MouseDown(int button, int shift, int x, int y, int itemNo
   if (GetCellAt(x, y, row, col)) {
     TRVTableCellData* cell = GetCell(row, col);
     if (button == mbRight && (cell->CellState & rvcsSelected || IsInDocSelection())) return false;
+    if (editor && (Options & rvtoEditing) && (button == mbLeft || button == mbRight) &&
+        StartEditing(row, col, false, false) && editor_) {
+      // The click places the caret in the opened cell.
+      TRVEditRVData* d = editor_->RVData();
+      const int ex = x - cell->Left - CellPadding, ey = y - cell->Top - CellPadding - std::max(0, cell->ContentVOffset);
+      d->MouseDown(TRVMouseButton(button), shift & ~ssShift, ex, ey);
+      d->MouseUp(TRVMouseButton(button), shift & ~ssShift, ex, ey);
+      return false;
+    }
+    CloseEditor(true);
     if (editor) doc->SetControlFocus();
     if (button == mbLeft || button == mbRight) {
       if (ChosenRow != row || ChosenCol != col || doc->ChosenRVData != cell) {
@@ -410,6 +440,7 @@ bool TRVTableItemInfo::MouseDown(int button, int shift, int x, int y, int itemNo
   }
   int left, top;
   if (dragging) {
+    CloseEditor(true);
     if (shift & ssShift) State |= rvtsDragShift;
     else State &= ~rvtsDragShift;
     doc->OverlayItem = this;

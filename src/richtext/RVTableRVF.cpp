@@ -180,6 +180,8 @@ void writeCell(PropertyWriter& w, const TRVTableCellData& cell) {
 }  // namespace
 
 QByteArray TRVTableItemInfo::SaveBody() const {
+  // The edited cell's items live in its editor: they go back first.
+  if (editor_) const_cast<TRVTableItemInfo*>(this)->CloseEditor(true);
   QByteArray out("TPF0");
   PropertyWriter w(out);
   w.WritePropName("TRVTableSW");

@@ -88,6 +88,8 @@ TRVEditRVData* TRVTableItemInfo::BeginGridInsert(bool cols, int index, int count
 }
 
 TRVEditRVData* TRVTableItemInfo::BeginTableChange() {
+  // The edited cell's items and typing history go back before the change.
+  CloseEditor(true);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   if (!e) return nullptr;
   const int itemNo = e->GetItemNo(this);

@@ -19,6 +19,8 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 namespace tavolin {
@@ -610,8 +612,21 @@ TRVTag TCustomRichTextEdit::GetCurrentTag() const {
   return item ? item->Tag : TRVTag();
 }
 
-TCustomRichTextEdit* TCustomRichTextEdit::GetActiveEditor() const { return const_cast<TCustomRichTextEdit*>(this); }
-TCustomRichTextEdit* TCustomRichTextEdit::GetRootEditor() const { return const_cast<TCustomRichTextEdit*>(this); }
+TCustomRichTextEdit* TCustomRichTextEdit::GetActiveEditor() const {
+  // The chain of cell editors: the table that holds the caret knows its own.
+  if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(RVData()->ChosenItem))
+    if (TRVTableInplaceEdit* inner = table->CellEditor(); inner && inner != this) return inner->GetActiveEditor();
+  return const_cast<TCustomRichTextEdit*>(this);
+}
+
+TCustomRichTextEdit* TCustomRichTextEdit::GetRootEditor() const {
+  const TCustomRichTextEdit* e = this;
+  while (const auto* inner = qobject_cast<const TRVTableInplaceEdit*>(e)) {
+    if (!inner->Outer()) break;
+    e = inner->Outer();
+  }
+  return const_cast<TCustomRichTextEdit*>(e);
+}
 
 QRect TCustomRichTextEdit::CaretRect() const {
   const TRVEditRVData* d = RVData();
@@ -627,6 +642,11 @@ bool TCustomRichTextEdit::CanUndo() const { return RVData()->CanUndo(); }
 bool TCustomRichTextEdit::CanRedo() const { return RVData()->CanRedo(); }
 
 void TCustomRichTextEdit::Undo() {
+  // A cell being edited undoes first; it hands over when it has nothing left.
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) {
+    active->Undo();
+    return;
+  }
   if (GetReadOnly()) {
     QApplication::beep();
     return;
@@ -636,6 +656,10 @@ void TCustomRichTextEdit::Undo() {
 }
 
 void TCustomRichTextEdit::Redo() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) {
+    active->Redo();
+    return;
+  }
   if (GetReadOnly()) {
     QApplication::beep();
     return;

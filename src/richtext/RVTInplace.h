@@ -1,0 +1,61 @@
+#pragma once
+// The in-place cell editor: an editor control laid over one table cell
+// while the cell is edited. The cell's items live in its document meanwhile
+// and go back into the cell when editing ends. It has no border and no
+// scroll bars, takes read-only state and undo from the editor outside, and
+// moves editing to a neighbouring cell with Tab and the caret keys.
+
+#include <QEvent>
+
+#include "richtext/RichTextEdit.h"
+
+namespace tavolin {
+
+class TRVTableItemInfo;
+class TRVTableCellData;
+
+// Moves editing out of the cell: 0 left, 1 up, 2 right, 3 down, 4 the
+// document's start, 5 its end, 6 Tab, 7 Shift+Tab.
+class TRVCellMoveEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 10);
+  explicit TRVCellMoveEvent(int direction) : QEvent(kType), Direction(direction) {}
+  int Direction;
+};
+
+class TRVTableInplaceEdit : public TCustomRichTextEdit {
+  Q_OBJECT
+ public:
+  explicit TRVTableInplaceEdit(QWidget* parent);
+  ~TRVTableInplaceEdit() override;
+
+  // The editor holding the table (its control), the table and the cell.
+  void SetCell(TCustomRichTextEdit* outer, TRVTableItemInfo* table, int row, int col);
+  TCustomRichTextEdit* Outer() const { return outer_; }
+  TRVTableItemInfo* Table() const { return table_; }
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+  // The table lets go of the editor (closing it or going away).
+  void Detach() {
+    table_ = nullptr;
+    outer_ = nullptr;
+  }
+
+  bool GetReadOnly() const override;
+  void SetReadOnly(bool value) override;
+  bool BeforeChange(bool fromOutside) override;
+  void DoChange(bool clearRedo) override;
+  void Undo() override;
+  void Redo() override;
+
+ protected:
+  void KeyDown(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  TCustomRichTextEdit* outer_ = nullptr;
+  TRVTableItemInfo* table_ = nullptr;
+  int row_ = -1, col_ = -1;
+};
+
+}  // namespace tavolin

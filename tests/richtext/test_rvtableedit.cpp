@@ -1,0 +1,248 @@
+// Editing table cells in place through the editor control: a click opens
+// the cell's editor, typing lays out that cell only, Tab, Shift+Tab and the
+// caret keys move between cells and out of the table, and Undo and Redo
+// reopen the cell that was edited.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "RVDocTestUtil.h"
+#include "richtext/RVTInplace.h"
+#include "richtext/RVTable.h"
+#include "richtext/RichTextEdit.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+struct TableEditor {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  TRVTableItemInfo* t = nullptr;
+  int changes = 0;
+
+  TableEditor() {
+    rt.SetStyle(style.get());
+    rt.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
+    rt.resize(600, 400);
+    rt.OnChange = [this](TCustomRichTextEdit*) { ++changes; };
+    rt.AddTextItem(QStringLiteral("before"), 0, 0);
+    t = new TRVTableItemInfo(3, 3, rt.RVData());
+    rt.RVData()->AppendItem(QByteArray(), t);
+    rt.AddTextItem(QStringLiteral("after"), 0, 0);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  TRVTableInplaceEdit* ed() const { return t->CellEditor(); }
+  QByteArray rvf() {
+    QByteArray out;
+    rt.SaveRVF(out, false);
+    return out;
+  }
+  // The text of a cell, from its editor while it is open.
+  QString cellText(int r, int c) const {
+    const TCustomRVFormattedData& d = t->LayoutData(*t->GetCell(r, c));
+    QString s;
+    for (int i = 0; i < d.ItemCount(); ++i) s += QString::fromLatin1(d.GetItemTextAnsi(i));
+    return s;
+  }
+  QPoint inCell(int r, int c) {
+    int no, left, top;
+    EXPECT_TRUE(rt.RVData()->GetItemPlace(t, no, left, top));
+    const TRVTableCellData* cell = t->GetCell(r, c);
+    return {left + cell->Left + t->CellPadding + 3 - rt.RVData()->GetHOffs(),
+            top + cell->Top + t->CellPadding + 4 - rt.RVData()->GetVOffs()};
+  }
+  void click(QPoint p) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(rt.viewport()->mapToGlobal(p)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rt.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(rt.viewport()->mapToGlobal(p)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(rt.viewport(), &release);
+    QApplication::processEvents();
+  }
+  // Keys go to the editor that has the caret; posted moves run afterwards.
+  void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+    QWidget* target = rt.GetActiveEditor();
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+    QApplication::sendEvent(target, &release);
+    QApplication::processEvents();
+  }
+  void type(const QString& s) {
+    for (QChar c : s) key(Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, c);
+  }
+  std::pair<int, int> edited() const { return ed() ? std::pair(ed()->Row(), ed()->Col()) : std::pair(-1, -1); }
+};
+
+}  // namespace
+
+TEST(RVTableEdit, ClickTypeAndMoveBetweenCells) {
+  TableEditor e;
+  e.click(e.inCell(0, 0));
+  ASSERT_NE(e.ed(), nullptr);
+  EXPECT_EQ(e.edited(), std::pair(0, 0));
+  EXPECT_EQ(e.rt.GetActiveEditor(), e.ed());
+  EXPECT_EQ(e.ed()->GetRootEditor(), &e.rt);
+  // The document's caret stands right after the table meanwhile.
+  EXPECT_EQ(e.rt.CurItemNo(), 1);
+  EXPECT_EQ(e.rt.CurItemOffs(), 1);
+  const int changes = e.changes;
+  e.type("ab");
+  EXPECT_EQ(e.cellText(0, 0), "ab");
+  EXPECT_GT(e.changes, changes);  // the outer editor reports the change
+  struct Step {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* typed;
+    std::pair<int, int> cell;
+    const char* text;  // of that cell after typing
+  } steps[] = {
+      {"Tab to the next cell", Qt::Key_Tab, Qt::NoModifier, "c", {0, 1}, "c"},
+      {"Shift+Tab back, caret at the end", Qt::Key_Backtab, Qt::ShiftModifier, "d", {0, 0}, "abd"},
+      {"Right at the end into the next cell's start", Qt::Key_Right, Qt::NoModifier, "e", {0, 1}, "ec"},
+      {"Down into the row below", Qt::Key_Down, Qt::NoModifier, "f", {1, 1}, "f"},
+      {"Left at the start into the previous cell's end", Qt::Key_Left, Qt::NoModifier, "g", {1, 0}, "g"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.key == Qt::Key_Right) e.key(Qt::Key_End);
+    if (s.key == Qt::Key_Left) e.key(Qt::Key_Home);
+    e.key(s.key, s.mods);
+    ASSERT_NE(e.ed(), nullptr);
+    EXPECT_EQ(e.edited(), s.cell);
+    e.type(QString::fromLatin1(s.typed));
+    EXPECT_EQ(e.cellText(s.cell.first, s.cell.second), QString::fromLatin1(s.text));
+  }
+  // The cells keep their text once the editor has gone.
+  EXPECT_EQ(e.cellText(0, 0), "abd");
+  EXPECT_EQ(e.cellText(0, 1), "ec");
+  // Tab in the last cell only beeps.
+  e.t->EditCell(2, 2);
+  ASSERT_NE(e.ed(), nullptr);
+  const int beeps = e.rt.RVData()->BeepCount;
+  e.key(Qt::Key_Tab);
+  EXPECT_EQ(e.edited(), std::pair(2, 2));
+  EXPECT_GT(e.rt.RVData()->BeepCount, beeps);
+  // Ctrl+Tab stays in the cell.
+  e.key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(e.edited(), std::pair(2, 2));
+  // Right at the end of the last cell leaves the table: the caret after it.
+  e.key(Qt::Key_End);
+  e.key(Qt::Key_Right);
+  EXPECT_EQ(e.ed(), nullptr);
+  EXPECT_EQ(e.rt.GetActiveEditor(), &e.rt);
+  EXPECT_EQ(e.rt.CurItemNo(), 1);
+  EXPECT_EQ(e.rt.CurItemOffs(), 1);
+  // Up in the first row puts it before the table.
+  e.t->EditCell(0, 2);
+  e.key(Qt::Key_Up);
+  EXPECT_EQ(e.ed(), nullptr);
+  EXPECT_EQ(e.rt.CurItemNo(), 1);
+  EXPECT_EQ(e.rt.CurItemOffs(), 0);
+}
+
+TEST(RVTableEdit, AKeystrokeLaysOutTheEditedCellOnly) {
+  TableEditor e;
+  e.click(e.inCell(1, 1));
+  e.type("abc");
+  e.key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  // A word no longer than the widest keeps the columns: the other cells
+  // keep their laid-out pieces, and the table grows no wider.
+  const TRVDrawLineInfo* other = e.t->GetCell(2, 2)->DrawItems.GetItem(0);
+  const std::vector<int> widths = e.t->Formatting.ContentWidths;
+  e.type("ab");
+  EXPECT_EQ(e.cellText(1, 1), "abc ab");
+  EXPECT_EQ(e.t->GetCell(2, 2)->DrawItems.GetItem(0), other);
+  EXPECT_EQ(e.t->Formatting.ContentWidths, widths);
+  // A longer word widens its column: the whole table is laid out again.
+  e.type("cdefghijklmnop");
+  EXPECT_NE(e.t->Formatting.ContentWidths, widths);
+}
+
+TEST(RVTableEdit, UndoAndRedoReopenTheEditedCells) {
+  TableEditor e;
+  const QByteArray empty = e.rvf();
+  e.click(e.inCell(0, 0));
+  e.type("ab");
+  e.key(Qt::Key_Tab);
+  e.type("x");
+  e.t->CloseEditor(true);
+  const QByteArray typed = e.rvf();
+  ASSERT_NE(typed, empty);
+  struct Step {
+    bool undo;
+    const char* c00;
+    const char* c01;
+    std::pair<int, int> open;  // the cell open afterwards
+  } steps[] = {
+      {true, "ab", "", {0, 1}},   // the last cell reopens and loses its character
+      {true, "a", "", {0, 0}},    // then the first cell, one character a step
+      {true, "", "", {0, 0}},
+      {false, "a", "", {0, 0}},
+      {false, "ab", "", {0, 0}},
+      {false, "ab", "x", {0, 1}},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n++);
+    if (s.undo) e.rt.Undo();
+    else e.rt.Redo();
+    QApplication::processEvents();
+    EXPECT_EQ(e.edited(), s.open);
+    EXPECT_EQ(e.cellText(0, 0), QString::fromLatin1(s.c00));
+    EXPECT_EQ(e.cellText(0, 1), QString::fromLatin1(s.c01));
+  }
+  // Back where typing ended: the same bytes.
+  EXPECT_EQ(e.rvf(), typed);
+  EXPECT_EQ(e.ed(), nullptr);
+  // Everything undone gives the empty table's bytes again.
+  for (int i = 0; i < 3; ++i) {
+    e.rt.Undo();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(e.rvf(), empty);
+  e.rt.Undo();  // nothing left: a beep, nothing changes
+  QApplication::processEvents();
+  EXPECT_EQ(e.rvf(), empty);
+}
+
+TEST(RVTableEdit, RefusalsAndReadOnly) {
+  {
+    SCOPED_TRACE("OnCellEditing refuses: the click selects instead");
+    TableEditor e;
+    e.t->OnCellEditing = [](TRVTableItemInfo*, int, int, bool& allow) { allow = false; };
+    e.click(e.inCell(1, 1));
+    EXPECT_EQ(e.ed(), nullptr);
+    EXPECT_EQ(e.rt.RVData()->ChosenRVData, e.t->GetCell(1, 1));
+  }
+  {
+    SCOPED_TRACE("a read-only editor: the cell opens but takes no typing");
+    TableEditor e;
+    e.rt.SetReadOnly(true);
+    e.click(e.inCell(1, 1));
+    ASSERT_NE(e.ed(), nullptr);
+    EXPECT_TRUE(e.ed()->GetReadOnly());
+    e.type("zz");
+    EXPECT_EQ(e.cellText(1, 1), "");
+  }
+  {
+    SCOPED_TRACE("saving while a cell is open keeps its text");
+    TableEditor e;
+    e.click(e.inCell(2, 0));
+    e.type("kept");
+    QByteArray out;
+    e.rt.SaveRVF(out, false);
+    // The table body is written in hexadecimal.
+    EXPECT_TRUE(out.contains(QByteArray("kept").toHex().toUpper()) || out.contains("kept"));
+    EXPECT_EQ(e.cellText(2, 0), "kept");
+  }
+}
