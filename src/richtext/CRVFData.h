@@ -28,8 +28,9 @@ class TRVListLevel;
 class TCustomRVFormattedData;
 
 // Cursor numbers of the platform's table (the engine's own are in RVStyle.h).
-inline constexpr int crDefault = 0, crArrow = -2, crIBeam = -4, crHSplit = -14, crVSplit = -15,
+inline constexpr int crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crHSplit = -14, crVSplit = -15,
                      crHandPoint = -21;
+inline constexpr int crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9;
 
 // Mouse buttons and the shift state handed to the document's mouse handlers.
 enum TRVMouseButton { mbLeft, mbRight, mbMiddle };
@@ -284,9 +285,12 @@ class TCustomRVFormattedData : public TCustomRVData {
   void InvalidateJump(int jumpId);
   // The area holding a client point, or null.
   const TRVJumpInfo* FindJumpAt(int x, int y, bool edgesInclusive) const;
-  void MouseMove(int shift, int x, int y);
-  void MouseDown(TRVMouseButton button, int shift, int x, int y);
-  void MouseUp(TRVMouseButton button, int shift, int x, int y);
+  virtual void MouseMove(int shift, int x, int y);
+  virtual void MouseDown(TRVMouseButton button, int shift, int x, int y);
+  virtual void MouseUp(TRVMouseButton button, int shift, int x, int y);
+  // Drawn over the painted document (client coordinates = document point
+  // minus the offsets): the editor's resize handles.
+  virtual void PostPaintTo(QPainter& /*painter*/, int /*hOffs*/, int /*vOffs*/) {}
   void HandleDblClick(int x, int y);
   // The word under a client point; false when no draw item holds it.
   bool GetWordAt(int x, int y, QString& word, int& itemNo, int& itemOffs, int& styleNo) const;

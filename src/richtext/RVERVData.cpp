@@ -42,6 +42,7 @@ TRVEditRVData::~TRVEditRVData() {
 // ---------------------------------------------------------------- life cycle
 
 void TRVEditRVData::Clear() {
+  Resizer.reset();
   CharacterPositions.clear();
   CaretDrawItemNo = CaretOffs = -1;
   SelStartNo = SelEndNo = -1;
@@ -198,6 +199,7 @@ void TRVEditRVData::SetUndoGroupMode(bool groupMode) {
 void TRVEditRVData::ChangeEx(bool clearRedo) {
   Modified = true;
   CurTag = TRVTag();
+  UpdateResizer();
   if (clearRedo) RedoList->Clear();
   if (Host.DoChange) Host.DoChange(clearRedo);
 }
@@ -717,6 +719,7 @@ void TRVEditRVData::SetSelectionBounds(int startNo, int startOffs, int endNo, in
   if (isMarker(endNo) && endNo < n) endNo++, endOffs = GetOffsBeforeItem(endNo);
   DeselectPartiallySelectedItem(nullptr);
   storeSelection(startNo, startOffs, endNo, endOffs);
+  UpdateResizer();
   SetCaretAtItem(endNo, endOffs);
   DoSelect();
 }
@@ -730,6 +733,7 @@ void TRVEditRVData::SelectionChanged(bool scrollToCaret) {
   }
   CaretDrawItemNo = SelEndNo;
   BuildCaretLine(SelEndOffs - 2);
+  UpdateResizer();
   ChangeCaret(scrollToCaret, false);
 }
 
@@ -737,7 +741,12 @@ void TRVEditRVData::Deselect() {
   const bool had = SelStartNo >= 0 && SelStartNo != SelEndNo;
   SelStartNo = SelEndNo = -1;
   SelStartOffs = SelEndOffs = 0;
-  if (had) Invalidate();
+  if (Resizer) {
+    Resizer.reset();
+    Invalidate();
+  } else if (had) {
+    Invalidate();
+  }
 }
 
 void TRVEditRVData::SelectAll() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/RVResize.h"
 #include "richtext/RVUndo.h"
 #include "richtext/RichTextData.h"
 
@@ -216,7 +217,39 @@ class TRVEditRVData : public TRichTextRVData {
   bool IsItemProtected(int itemNo, int protection) const;
   bool IsStyleUnicode(int styleNo) const;
 
+  // ---- resizing pictures with the mouse (RVERVDataResize.cpp) ----------------------------
+  // The handles of the single selected resizable picture; null when none.
+  std::unique_ptr<TRVItemResizer> Resizer;
+  // The control's option that turns resizing off.
+  bool NoImageResize = false;
+  // Rebuilds the resizer from the selection (after layouts, selection
+  // changes and edits).
+  void UpdateResizer();
+  // Rebuilds it when its draw item is gone; else follows the draw item.
+  void CheckResizer();
+  // The item the selection covers whole, or -1.
+  int GetSingleSelectedItem() const;
+  // That item's first draw item when the user may resize it, or -1.
+  int GetResizableSelDrawItem() const;
+  // Escape during a drag: true when a drag was cancelled.
+  bool CancelResizeDrag();
+  // A new size from the rubber rectangle (empty border included), as one
+  // undoable step; nothing happens when the size stays the same.
+  void ApplyResize(int itemNo, int width, int height);
+  // The in-place modification bracket: the item's width before a change of
+  // its size, and the layout after it.
+  void BeginItemModify(int itemNo, int& width);
+  void EndItemModify(int itemNo, int oldWidth);
+  void ReformatItem(bool fullReformat, bool forceFormat, int itemNo, bool scrollToCaret);
+  // A click (down and up on one picture, no selection) selects the picture.
+  void SelectClickedItem(int x, int y);
+  void MouseMove(int shift, int x, int y) override;
+  void MouseDown(TRVMouseButton button, int shift, int x, int y) override;
+  void MouseUp(TRVMouseButton button, int shift, int x, int y) override;
+  void PostPaintTo(QPainter& painter, int hOffs, int vOffs) override;
+
  protected:
+  void AfterFormat(bool full) override;
   void AfterDeleteStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
                          const TRVIntegerList& listMap) override;
 

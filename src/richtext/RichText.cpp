@@ -56,6 +56,11 @@ Qt::CursorShape toShape(int cursor) {
     case crJump: return Qt::PointingHandCursor;
     case crHSplit: return Qt::SplitHCursor;
     case crVSplit: return Qt::SplitVCursor;
+    case crCross: return Qt::CrossCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
     default: return Qt::ArrowCursor;
   }
 }
@@ -735,6 +740,7 @@ void TCustomRichText::paintEvent(QPaintEvent* e) {
   try {
     syncDataSettings();
     data_->PaintTo(p, data_->GetHOffs(), data_->GetVOffs(), clip);
+    data_->PostPaintTo(p, data_->GetHOffs(), data_->GetVOffs());
   } catch (const std::exception& ex) {
     // Shown inside the control, in red on white.
     p.resetTransform();

@@ -521,20 +521,10 @@ void TCustomRichTextEdit::ConvertToPicture(int itemNo) {
   replaceItem(itemNo, item, d->GetItemTextRaw(itemNo), true, rvukModifyItem);
 }
 
-void TCustomRichTextEdit::BeginItemModify(int itemNo, int& data) {
-  TRVEditRVData* d = RVData();
-  data = (itemNo >= 0 && itemNo < d->ItemCount()) ? d->GetItem(itemNo)->GetMinWidth() : 0;
-}
+void TCustomRichTextEdit::BeginItemModify(int itemNo, int& data) { RVData()->BeginItemModify(itemNo, data); }
 
 void TCustomRichTextEdit::EndItemModify(int itemNo, int data) {
-  TRVEditRVData* d = RVData();
-  if (itemNo < 0 || itemNo >= d->ItemCount()) return;
-  const int now = d->GetItem(itemNo)->GetMinWidth();
-  if (now != data && (data >= d->DocumentWidth || now > d->DocumentWidth)) {
-    Format();
-    return;
-  }
-  d->ReformatDrawRange(d->ParaDrawRangeOf(itemNo, itemNo), 0);
+  RVData()->EndItemModify(itemNo, data);
   syncScrollRange();
   viewport()->update();
 }
@@ -786,6 +776,7 @@ void TCustomRichTextEdit::KeyDown(QKeyEvent* e) {
     return;
   }
   if (key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr) return;
+  if (key == Qt::Key_Escape && d->CancelResizeDrag()) return;
   d->EnsureNotEmpty();
   restartBlink();
   if ((key == Qt::Key_Z && ctrl && !alt && !shift) || (key == Qt::Key_Backspace && alt && !shift && !ctrl)) {
@@ -969,6 +960,8 @@ QVariant TCustomRichTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 bool TCustomRichTextEdit::caretVisible() const {
   if (!hasFocus() || !Style()) return false;
   if (GetReadOnly() && (EditorOptions & rvoHideReadOnlyCaret)) return false;
+  // The resize handles show where the selection is.
+  if (RVData()->Resizer) return false;
   return RVData()->CaretDrawItemNo >= 0 && RVData()->CaretHeight > 0;
 }
 
