@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -17,6 +20,7 @@
 #include "richtext/DLines.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVResize.h"
+#include "richtext/RichTextEdit.h"
 
 namespace tavolin::test {
 namespace {
@@ -476,6 +480,107 @@ TEST(RVEditResize, ARefusedChangeLeavesTheSize) {
   p.drag(2, 40, 0);
   EXPECT_EQ(p.pic->GetImageWidth(), 40);
   EXPECT_EQ(p.d.UndoList->Count(), 0);
+}
+
+// ---------------------------------------------------------------- through the editor control
+
+struct PicEditor {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  PicEditor() {
+    rt.SetStyle(style.get());
+    rt.resize(400, 200);
+    rt.AddTextItem(QStringLiteral("ab"), 0, 0);
+    auto g = std::make_unique<TRVGraphic>("TPNGObject", pngOf(40, 20));
+    auto* pic = new TRVGraphicItemInfo(rt.RVData(), std::move(g), 0);
+    pic->StyleNo = rvsPicture;
+    pic->ParaNo = 0;
+    pic->SetSameAsPrev(true);
+    rt.RVData()->AddItemAsIs(QByteArray(), pic);
+    rt.AddTextItem(QStringLiteral("second"), 0, 0);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  TRVEditRVData* d() const { return rt.RVData(); }
+  TRVGraphicItemInfo* pic() const { return static_cast<TRVGraphicItemInfo*>(d()->GetItem(1)); }
+  QByteArray rvf() const {
+    QByteArray out;
+    rt.SaveRVF(out, false);
+    return out;
+  }
+  void mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+    QWidget* vp = rt.viewport();
+    QMouseEvent e(type, QPointF(p), QPointF(vp->mapToGlobal(p)), b, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+  }
+  QPoint picCentre() const {
+    const TRVDrawLineInfo* di = d()->DrawItems.GetItem(pic()->DrawItemNo);
+    return {di->Left + di->Width / 2 - d()->GetHOffs(), di->Top + di->Height / 2 - d()->GetVOffs()};
+  }
+  QPoint handle(int h) const {
+    int x = 0, y = 0;
+    d()->Resizer->HandleCentre(h, x, y);
+    return {x - d()->GetHOffs(), y - d()->GetVOffs()};
+  }
+  void click(QPoint p) {
+    mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+  }
+  bool key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    return QApplication::sendEvent(&rt, &press);
+  }
+};
+
+TEST(RichTextEditResize, ClickDragUndoAndEscapeWithRealMouseEvents) {
+  PicEditor e;
+  const QByteArray before = e.rvf();
+  e.click(e.picCentre());
+  ASSERT_TRUE(e.d()->Resizer) << "a click selects the picture";
+  EXPECT_EQ(e.d()->GetSingleSelectedItem(), 1);
+  const QPoint h = e.handle(2);
+  e.mouse(QEvent::MouseButtonPress, h, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(e.rt.viewport()->cursor().shape(), Qt::CrossCursor);
+  e.mouse(QEvent::MouseMove, h + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+  // The handles and the rubber rectangle are painted over the document.
+  const QImage shot = e.rt.viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixel(h.x() - 3, h.y() - 3) & 0xFFFFFF, 0x000000u);
+  e.mouse(QEvent::MouseButtonRelease, h + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(e.pic()->GetImageWidth(), 80);
+  EXPECT_EQ(e.pic()->GetImageHeight(), 40);
+  EXPECT_TRUE(e.rt.Modified());
+  const QByteArray after = e.rvf();
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.rvf(), before);
+  e.key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(e.rvf(), after);
+
+  // Escape during a drag: no change, nothing recorded.
+  e.d()->SetSelectionBounds(1, 0, 1, 1);
+  ASSERT_TRUE(e.d()->Resizer);
+  const int undoCount = e.d()->UndoList->Count();
+  const QPoint h5 = e.handle(5);
+  e.mouse(QEvent::MouseButtonPress, h5, Qt::LeftButton, Qt::LeftButton);
+  e.mouse(QEvent::MouseMove, h5 + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(e.key(Qt::Key_Escape));
+  EXPECT_EQ(e.rt.viewport()->cursor().shape(), Qt::IBeamCursor);
+  e.mouse(QEvent::MouseButtonRelease, h5 + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(e.rvf(), after);
+  EXPECT_EQ(e.d()->UndoList->Count(), undoCount);
+}
+
+TEST(RichTextEditResize, TheEditorOptionAndReadOnlyHideTheHandles) {
+  PicEditor e;
+  e.rt.EditorOptions |= rvoNoImageResize;
+  e.d()->SetSelectionBounds(1, 0, 1, 1);
+  EXPECT_FALSE(e.d()->Resizer);
+  e.rt.EditorOptions &= quint16(~rvoNoImageResize);
+  e.d()->SetSelectionBounds(1, 0, 1, 1);
+  EXPECT_TRUE(e.d()->Resizer);
+  e.rt.SetReadOnly(true);
+  e.d()->SetSelectionBounds(1, 0, 1, 1);
+  EXPECT_FALSE(e.d()->Resizer);
 }
 
 }  // namespace
