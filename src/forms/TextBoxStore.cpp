@@ -45,25 +45,9 @@ QString crlfLines(const QByteArray& bytes) {
 
 }  // namespace
 
-QByteArray TextToItemBytes(const QString& text) {
-  const QByteArray ansi = UnicodeToAnsi(0, WideToRawString(text));
-  if (RawToWideString(AnsiToUnicode(0, ansi)) == text) return ansi;
-  return text.toUtf8();
-}
+QByteArray TextToItemBytes(const QString& text) { return FileNameToItemText(0, text); }
 
-QString ItemBytesToText(const QByteArray& bytes) {
-  bool high = false;
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) high = true;
-  if (high) {
-    // Text written as UTF-8 because the code page could not hold it.
-    const QString utf8 = QString::fromUtf8(bytes);
-    if (!utf8.contains(QChar::ReplacementCharacter) && utf8.toUtf8() == bytes &&
-        TextToItemBytes(utf8) == bytes)
-      return utf8;
-  }
-  return RawToWideString(AnsiToUnicode(0, bytes));
-}
+QString ItemBytesToText(const QByteArray& bytes) { return ItemTextToFileName(0, bytes); }
 
 QString RvfToBase64Lines(const QByteArray& rvf) {
   const QByteArray b64 = rvf.toBase64();

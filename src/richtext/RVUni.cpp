@@ -398,4 +398,24 @@ int FindLineBreakBefore(const QByteArray& s, int index, bool skipTrailingBlank) 
   return -1;
 }
 
+QByteArray FileNameToItemText(int codePage, const QString& name) {
+  const QByteArray ansi = UnicodeToAnsi(codePage, WideToRawString(name));
+  if (RawToWideString(AnsiToUnicode(codePage, ansi)) == name) return ansi;
+  return name.toUtf8();
+}
+
+QString ItemTextToFileName(int codePage, const QByteArray& text) {
+  bool high = false;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) high = true;
+  if (high) {
+    // Written as UTF-8 only when the code page could not hold it.
+    const QString utf8 = QString::fromUtf8(text);
+    if (!utf8.contains(QChar::ReplacementCharacter) && utf8.toUtf8() == text &&
+        FileNameToItemText(codePage, utf8) == text)
+      return utf8;
+  }
+  return RawToWideString(AnsiToUnicode(codePage, text));
+}
+
 }  // namespace tavolin

@@ -40,6 +40,11 @@ QByteArray UnicodeToAnsi(int codePage, const QByteArray& s);
 // UTF-16 bytes of a QString, and back.
 QByteArray WideToRawString(const QString& w);
 QString RawToWideString(const QByteArray& raw);
+// A file name kept as an item's 8-bit text (picture names): in the code
+// page when it holds every character, else as UTF-8, which the reverse
+// recognises, so no path loses a character.
+QByteArray FileNameToItemText(int codePage, const QString& name);
+QString ItemTextToFileName(int codePage, const QByteArray& text);
 // Drops a leading FEFF; a leading FFFE is dropped and the rest byte-swapped.
 void SkipByteOrderMark(QByteArray& unicodeBytes);
 

@@ -363,7 +363,7 @@ bool TCustomRichTextEdit::InsertPicture(const QString& name, std::unique_ptr<TRV
   bool ok = false;
   guardedEdit([&] {
     auto* item = new TRVGraphicItemInfo(d, std::move(graphic), vAlign);
-    ok = d->InsertItem(item, UnicodeToAnsi(d->GetDefaultCodePage(), WideToRawString(name)), false);
+    ok = d->InsertItem(item, FileNameToItemText(d->GetDefaultCodePage(), name), false);
   });
   EndInsertion();
   return ok;
@@ -487,7 +487,7 @@ void TCustomRichTextEdit::SetPictureInfo(int itemNo, const QString& name, std::u
   if (graphic) item->Image = std::move(graphic);
   item->VAlign = quint8(vAlign);
   item->Tag = tag;
-  replaceItem(itemNo, item, UnicodeToAnsi(d->GetDefaultCodePage(), WideToRawString(name)), false, rvukModifyItem);
+  replaceItem(itemNo, item, FileNameToItemText(d->GetDefaultCodePage(), name), false, rvukModifyItem);
 }
 
 void TCustomRichTextEdit::SetCurrentPictureInfo(const QString& name, std::unique_ptr<TRVGraphic> graphic, int vAlign,
