@@ -54,7 +54,6 @@ QPointer<TfrmEditorText> g_instance;
 
 // Undo group kinds the window opens itself.
 constexpr int kUndoTag = 8;
-constexpr int kUndoModifyItem = 13;
 
 const char* const kSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12", "14", "16",
                               "18", "20", "22", "24", "26", "28", "36", "48", "72"};
@@ -916,31 +915,6 @@ void TfrmEditorText::actRemoveHyperlinkExecute() {
   Command("actRemoveHyperlink")->setEnabled(false);
 }
 
-namespace {
-
-// Puts Replacement where item ItemNo stands, recorded in the open undo group.
-void swapItem(TCustomRichTextEdit* editor, int itemNo, TCustomRVItemInfo* replacement, const QByteArray& text) {
-  TRVEditRVData* d = editor->RVData();
-  d->UndoableDeleteItem(itemNo);
-  d->UndoableInsertItem(itemNo, text, replacement, false);
-  d->FormatEx(true);
-  editor->Change();
-}
-
-// A picture becomes a hot picture (a link) or back.
-void convertPicture(TCustomRichTextEdit* editor, int itemNo, bool hot) {
-  TRVEditRVData* d = editor->RVData();
-  auto* old = dynamic_cast<TRVGraphicItemInfo*>(d->GetItem(itemNo));
-  if (!old) return;
-  TRVGraphicItemInfo* item = hot ? new TRVHotGraphicItemInfo(d) : new TRVGraphicItemInfo(d);
-  item->AssignItem(*old);
-  item->StyleNo = hot ? rvsHotPicture : rvsPicture;
-  item->Tag = old->Tag;
-  swapItem(editor, itemNo, item, d->GetItemTextRaw(itemNo));
-}
-
-}  // namespace
-
 void TfrmEditorText::SetSelectionLinkTag(const QString* tag) {
   TCustomRichTextEdit* editor = rvEditor->GetActiveEditor();
   TCustomRVData* doc = editor->RVData();
@@ -963,19 +937,34 @@ void TfrmEditorText::SetSelectionLinkTag(const QString* tag) {
     t.Str = bytes;
     editor->SetItemTag(i, t);
     const int style = doc->GetItemStyle(i);
-    if (tag && style == rvsPicture) convertPicture(editor, i, true);
-    else if (!tag && style == rvsHotPicture) convertPicture(editor, i, false);
+    if (tag && style == rvsPicture) editor->ConvertToHotPicture(i);
+    else if (!tag && style == rvsHotPicture) editor->ConvertToPicture(i);
   }
 }
 
 // ------------------------------------------------------------------ pictures
 
+namespace {
+
+// The picture a double-click chose: the selected item, else the caret's.
+int pictureToReplace(TCustomRichTextEdit* editor) {
+  int s1 = -1, o1 = 0, s2 = -1, o2 = 0;
+  editor->GetSelectionBounds(s1, o1, s2, o2, true);
+  const TCustomRVData* d = editor->RVData();
+  for (const int itemNo : {s1 == s2 ? s1 : -1, editor->CurItemNo()})
+    if (itemNo >= 0 && itemNo < d->ItemCount() &&
+        (d->GetItemStyle(itemNo) == rvsPicture || d->GetItemStyle(itemNo) == rvsHotPicture))
+      return itemNo;
+  return -1;
+}
+
+}  // namespace
+
 void TfrmEditorText::insertPictureFile(bool replace) {
-  QString start;
-  if (replace) {
-    TCustomRichTextEdit* editor = rvEditor->GetActiveEditor();
-    start = ItemBytesToText(editor->RVData()->GetItemTextRaw(editor->CurItemNo()));
-  }
+  TCustomRichTextEdit* editor = rvEditor->GetActiveEditor();
+  const int target = replace ? pictureToReplace(editor) : -1;
+  if (replace && target < 0) return;
+  const QString start = replace ? ItemBytesToText(editor->RVData()->GetItemTextRaw(target)) : QString();
   const QString path = ChoosePictureFile ? ChoosePictureFile(replace ? QString() : ImagePath, start) : QString();
   if (path.isEmpty()) return;
   if (!replace) ImagePath = QFileInfo(path).absolutePath();
@@ -985,22 +974,9 @@ void TfrmEditorText::insertPictureFile(bool replace) {
     messageService().show(this, QStringLiteral("Cannot read picture from file ") + path, MB_OK | MB_ICONERROR);
     return;
   }
-  TCustomRichTextEdit* editor = rvEditor->GetActiveEditor();
   if (replace) {
-    // The new picture takes the old one's place, link and alignment.
-    const int itemNo = editor->CurItemNo();
-    auto* old = dynamic_cast<TRVGraphicItemInfo*>(editor->GetCurrentItem());
-    if (!old || !editor->CanChange()) return;
-    TRVEditRVData* d = editor->RVData();
-    TRVGraphicItemInfo* item =
-        old->StyleNo == rvsHotPicture ? new TRVHotGraphicItemInfo(d) : new TRVGraphicItemInfo(d);
-    item->AssignItem(*old);
-    item->Tag = old->Tag;
-    item->Image = std::move(graphic);
-    item->ImageWidth = item->ImageHeight = 0;
-    item->VAlign = 0;
-    TRVUndoGroupScope group(*editor, kUndoModifyItem);
-    swapItem(editor, itemNo, item, TextToItemBytes(path));
+    // The new picture takes the old one's place and link, named by its file.
+    editor->SetPictureInfo(target, path, std::move(graphic), 0, editor->RVData()->GetItemTag(target));
   } else {
     editor->InsertPicture(path, graphic, 0);
   }

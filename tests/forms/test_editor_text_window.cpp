@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -353,9 +354,24 @@ TEST(EditorTextWindow, ListsSymbolsAndPictures) {
   ASSERT_GE(pic, 0);
   EXPECT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), dir + "blue.png");
   EXPECT_EQ(ImagePath, QFileInfo(dir + "blue.png").absolutePath());
+  // A double-click replaces it, from a folder whose name the 8-bit code
+  // page cannot hold; one undo brings the old picture back.
+  QDir(dir).mkdir(QString::fromUtf8("\u65e5\u672c"));
+  const QString wide = dir + QString::fromUtf8("\u65e5\u672c/red.png");
+  QImage red(13, 5, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(wide));
+  next = wide;
+  f.ed()->SetSelectionBounds(pic, 0, pic, 1);  // as a double-click selects it
+  f.w->rvEditorRVDblClick(rvsPicture);
+  EXPECT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), wide);
+  EXPECT_EQ(static_cast<const TRVGraphicItemInfo*>(d->GetItem(pic))->GetImageWidth(), 13);
   f.w->SaveToComponent(f.c, nullptr, true);
   EXPECT_EQ(f.c->GetAttr("imgcount"), "1");
-  EXPECT_EQ(f.c->GetAttr("imgsrc0"), "blue.png");
+  EXPECT_EQ(f.c->GetAttr("imgsource0"), wide);
+  EXPECT_EQ(f.c->GetAttr("imgsrc0"), "red.png");
+  f.ed()->Undo();
+  EXPECT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), dir + "blue.png");
   f.w->reject();
 }
 
