@@ -283,14 +283,13 @@ TEST(EditorTextWindow, LinksGetTheirTagStyleAndComeOffAgain) {
   EXPECT_EQ(url, "http://example.org/a b");
   EXPECT_EQ(title, "Say \"hi\"");
   EXPECT_TRUE(f.act("actRemoveHyperlink")->isEnabled());
-  f.w->SaveToComponent(f.c, nullptr, true);
-  EXPECT_TRUE(f.c->GetExportHtml().contains("href=\"http://example.org/a b\" title=\"Say &quot;hi&quot;\""))
-      << f.c->GetExportHtml().toStdString();
-
   // One undo takes the whole link away.
   f.ed()->Undo();
   for (int i = 0; i < d->ItemCount(); ++i) EXPECT_TRUE(d->GetItemTag(i).Str.isEmpty());
   f.ed()->Redo();
+  f.w->SaveToComponent(f.c, nullptr, true);
+  EXPECT_TRUE(f.c->GetExportHtml().contains("href=\"http://example.org/a b\" title=\"Say &quot;hi&quot;\""))
+      << f.c->GetExportHtml().toStdString();
   // Remove Hyperlink on the caret restores the text's own style.
   int again = -1;
   for (int i = 0; i < d->ItemCount(); ++i)
@@ -366,12 +365,13 @@ TEST(EditorTextWindow, ListsSymbolsAndPictures) {
   f.w->rvEditorRVDblClick(rvsPicture);
   EXPECT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), wide);
   EXPECT_EQ(static_cast<const TRVGraphicItemInfo*>(d->GetItem(pic))->GetImageWidth(), 13);
+  f.ed()->Undo();
+  EXPECT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), dir + "blue.png");
+  f.ed()->Redo();
   f.w->SaveToComponent(f.c, nullptr, true);
   EXPECT_EQ(f.c->GetAttr("imgcount"), "1");
   EXPECT_EQ(f.c->GetAttr("imgsource0"), wide);
   EXPECT_EQ(f.c->GetAttr("imgsrc0"), "red.png");
-  f.ed()->Undo();
-  EXPECT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), dir + "blue.png");
   f.w->reject();
 }
 
