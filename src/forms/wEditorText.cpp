@@ -16,6 +16,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
@@ -58,6 +60,60 @@ constexpr int kUndoTag = 8;
 const char* const kSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12", "14", "16",
                               "18", "20", "22", "24", "26", "28", "36", "48", "72"};
 
+// Without an icon theme the formatting buttons still show what they do.
+QIcon drawnToolIcon(int image) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(0x3C, 0x3C, 0x3C);
+  p.setPen(QPen(ink, 2));
+  auto letter = [&](const QString& text, bool bold, bool italic, bool underline) {
+    QFont f(QStringLiteral("Serif"));
+    f.setPixelSize(17);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, text);
+  };
+  // Four text lines; Shape gives each line's left and right ends.
+  auto lines = [&](auto shape) {
+    for (int i = 0; i < 4; ++i) {
+      const auto [x0, x1] = shape(i);
+      p.drawLine(x0, 5 + i * 5, x1, 5 + i * 5);
+    }
+  };
+  switch (image) {
+    case 12: letter(QStringLiteral("B"), true, false, false); break;
+    case 13: letter(QStringLiteral("I"), false, true, false); break;
+    case 14: letter(QStringLiteral("U"), false, false, true); break;
+    case 18: lines([](int i) { return std::pair{3, i % 2 ? 15 : 21}; }); break;
+    case 19: lines([](int i) { return std::pair{i % 2 ? 9 : 3, 21}; }); break;
+    case 20: lines([](int i) { return std::pair{i % 2 ? 7 : 3, i % 2 ? 17 : 21}; }); break;
+    case 21: lines([](int) { return std::pair{3, 21}; }); break;
+    case 15:
+    case 16:
+      for (int i = 0; i < 3; ++i) {
+        p.drawPoint(4, 6 + i * 6);
+        p.drawLine(9, 6 + i * 6, 21, 6 + i * 6);
+      }
+      break;
+    case 23:
+    case 24: {
+      lines([](int i) { return std::pair{i == 0 || i == 3 ? 3 : 11, 21}; });
+      const int tip = image == 24 ? 8 : 3, back = image == 24 ? 3 : 8;
+      p.drawLine(back, 10, tip, 12);
+      p.drawLine(tip, 12, back, 14);
+      break;
+    }
+    default:
+      return QIcon();
+  }
+  p.end();
+  return QIcon(pm);
+}
+
 // Theme icon names standing in for the shared toolbar icon list.
 QIcon toolIcon(int image) {
   static const std::map<int, const char*> names = {
@@ -73,7 +129,8 @@ QIcon toolIcon(int image) {
   if (it == names.end()) return QIcon();
   const QString name = QString::fromLatin1(it->second);
   const QString own = AppFolder + QStringLiteral("Icons/") + name + QStringLiteral(".png");
-  return QIcon::fromTheme(name, QFileInfo(own).isFile() ? QIcon(own) : QIcon());
+  const QIcon themed = QIcon::fromTheme(name, QFileInfo(own).isFile() ? QIcon(own) : QIcon());
+  return themed.isNull() ? drawnToolIcon(image) : themed;
 }
 
 QString fileNameOf(const QString& path) {
@@ -1001,6 +1058,14 @@ bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* comp
   if (window->TableMode()) window->SetTableMode(false);
   window->LoadFromComponent(component);
   if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
+  // Centred on a smaller main window it could start off the screen's edge.
+  if (const QScreen* screen = window->screen()) {
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() - frame.width() + 1));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1));
+    window->move(window->pos() + QPoint(x - frame.x(), y - frame.y()));
+  }
   if (window->exec() != QDialog::Accepted) return false;
   item->LinksChanged = window->SaveToComponent(component, &item->Items, false);
   item->FilesChanged = AttributeListHas(&item->Items, QStringLiteral("exporthtml"));

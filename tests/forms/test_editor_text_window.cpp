@@ -137,6 +137,21 @@ TEST(EditorTextWindow, ModesShowTheirToolbarsAndKeepTheirOwnLayouts) {
   EXPECT_TRUE(ini.ValueExists("Editor", "TextTablePos"));
 }
 
+TEST(EditorTextWindow, FormattingButtonsShowIconsWithoutAnIconTheme) {
+  WindowFixture f;
+  for (const char* name : {"actBold", "actItalic", "actUnderLine", "actLeftAlign", "actMiddleAlign",
+                           "actRightAlign", "actJustify", "actBulletList", "actNumberList", "actIndent",
+                           "actDeIndent"}) {
+    const QIcon icon = f.act(name)->icon();
+    ASSERT_FALSE(icon.isNull()) << name;
+    const QImage img = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) inked += qAlpha(img.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 10) << name;
+  }
+}
+
 TEST(EditorTextWindow, OkRecordsOnlyWhatChanged) {
   struct Case {
     const char* name;
