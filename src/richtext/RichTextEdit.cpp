@@ -631,30 +631,20 @@ void TCustomRichTextEdit::SetUndoGroupMode(bool groupMode) { RVData()->SetUndoGr
 bool TCustomRichTextEdit::CanUndo() const { return RVData()->CanUndo(); }
 bool TCustomRichTextEdit::CanRedo() const { return RVData()->CanRedo(); }
 
-void TCustomRichTextEdit::Undo() {
+void TCustomRichTextEdit::Undo() { undoOrRedo(false); }
+void TCustomRichTextEdit::Redo() { undoOrRedo(true); }
+
+void TCustomRichTextEdit::undoOrRedo(bool redo) {
   // A cell being edited undoes first; it hands over when it has nothing left.
   if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) {
-    active->Undo();
+    redo ? active->Redo() : active->Undo();
     return;
   }
   if (GetReadOnly()) {
     QApplication::beep();
     return;
   }
-  guardedEdit([&] { RVData()->Undo(); });
-  if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
-}
-
-void TCustomRichTextEdit::Redo() {
-  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) {
-    active->Redo();
-    return;
-  }
-  if (GetReadOnly()) {
-    QApplication::beep();
-    return;
-  }
-  guardedEdit([&] { RVData()->Redo(); });
+  guardedEdit([&] { redo ? RVData()->Redo() : RVData()->Undo(); });
   if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 

@@ -263,6 +263,7 @@ class TCustomRichTextEdit : public TCustomRichText {
   void init();
   template <typename F>
   void guardedEdit(F&& f);
+  void undoOrRedo(bool redo);
   void wireHost();
   void caretMoved();
   void restartBlink();
