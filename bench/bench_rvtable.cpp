@@ -1,19 +1,28 @@
 // A 50 x 20 table: loading it from RVF and laying it out in a 600-pixel
 // document; typing a character into one cell and laying out only that cell;
 // painting the visible part; inserting a row in an editable document and
-// undoing it, each with the layout that follows. Run with
-// QT_QPA_PLATFORM=offscreen.
+// undoing it, each with the layout that follows; a key pressed in an open
+// cell of a shown editor control until the control has painted again. Run
+// with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "richtext/CRVFData.h"
 #include "richtext/RVERVData.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
 #include "richtext/RVTable.h"
+#include "richtext/RichTextEdit.h"
 
 using namespace tavolin;
 
@@ -67,6 +76,81 @@ void BM_TableKeystrokeInCell(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableKeystrokeInCell)->Unit(benchmark::kMicrosecond);
+
+// Notes the paint events of a widget.
+class PaintWatch : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// A shown, focused editor control holding the 50 x 20 table, with the cell
+// (3, 10) open. Each run presses one key in the cell's editor ('a' and
+// Backspace in turn) and lets the event loop run until the cell's editor has
+// painted its caret again. Reported: the median and the 95th percentile.
+void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
+  TRVStyle style;
+  TRichTextEdit rt;
+  rt.SetStyle(&style);
+  rt.resize(640, 480);
+  auto* t = new TRVTableItemInfo(50, 20, rt.RVData());
+  for (int r = 0; r < 50; ++r)
+    for (int c = 0; c < 20; ++c) {
+      TRVTableCellData* cell = t->GetCell(r, c);
+      cell->Clear();
+      cell->AddTextItem("r" + QByteArray::number(r) + " c" + QByteArray::number(c) + " cells", 0, 0);
+    }
+  rt.RVData()->AppendItem("", t);
+  rt.show();
+  rt.activateWindow();
+  rt.setFocus();
+  rt.Format();
+  QCoreApplication::processEvents();
+  t->EditCell(3, 10);
+  TRVTableInplaceEdit* ed = t->CellEditor();
+  QCoreApplication::processEvents();
+  if (!ed || QApplication::focusWidget() != ed) {
+    state.SkipWithError("the cell did not open with the focus");
+    return;
+  }
+  PaintWatch watch;
+  ed->viewport()->installEventFilter(&watch);
+  std::vector<double> ms;
+  const QByteArray before = ed->RVData()->GetItemTextRaw(0);
+  bool typed = false;
+  bool add = true;
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, add ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                    add ? QStringLiteral("a") : QString());
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
+    watch.painted = false;
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    for (int i = 0; i < 100 && !watch.painted; ++i) QCoreApplication::processEvents();
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    if (!watch.painted) {
+      state.SkipWithError("the cell's editor did not paint");
+      return;
+    }
+    if (add) typed = typed || ed->RVData()->GetItemTextRaw(0) != before;
+    state.SetIterationTime(elapsed / 1e3);
+    ms.push_back(elapsed);
+    add = !add;
+  }
+  if (t->CellEditor() != ed) state.SkipWithError("the cell's editor closed");
+  else if (!typed || ed->RVData()->GetItemTextRaw(0) != before) state.SkipWithError("the keys did not edit the cell");
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  }
+}
+BENCHMARK(BM_TableKeystrokeInCellEditor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void BM_TablePaintScreen(benchmark::State& state) {
   TableDoc d;
@@ -123,7 +207,7 @@ BENCHMARK(BM_TableInsertRowUndo)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;
