@@ -6,11 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +31,10 @@
 #include "publish/ComponentHtml.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
+#include "richtext/DLines.h"
+#include "richtext/RVERVData.h"
+#include "richtext/RVItem.h"
+#include "richtext/RVResize.h"
 #include "richtext/RichTextEdit.h"
 
 using namespace tavolin;
@@ -53,6 +59,26 @@ void typeInto(QWidget* w, const QString& text) {
                     ch == '\n' ? QString() : QString(ch));
     QApplication::sendEvent(w, &press);
   }
+}
+
+void mouse(TRichTextEdit* ed, QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+  QWidget* vp = ed->viewport();
+  QMouseEvent e(type, QPointF(p), QPointF(vp->mapToGlobal(p)), b, held, Qt::NoModifier);
+  QApplication::sendEvent(vp, &e);
+}
+
+// The first picture of the document and its place in the viewport.
+int firstPicture(TRichTextEdit* ed) {
+  const TCustomRVData* d = ed->RVData();
+  for (int i = 0; i < d->ItemCount(); ++i)
+    if (d->GetItemStyle(i) == rvsPicture || d->GetItemStyle(i) == rvsHotPicture) return i;
+  return -1;
+}
+
+QPoint pictureCentre(TRichTextEdit* ed, int itemNo) {
+  TRVEditRVData* d = ed->RVData();
+  const TRVDrawLineInfo* di = d->DrawItems.GetItem(d->GetItem(itemNo)->DrawItemNo);
+  return {di->Left + di->Width / 2 - d->GetHOffs(), di->Top + di->Height / 2 - d->GetVOffs()};
 }
 
 QVariant runJs(QWebEnginePage& page, const QString& script) {
@@ -122,8 +148,41 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
     w->Command("actBulletList")->trigger();
     test::answerNextDialog<TfrmInsertSymbol>([](TfrmInsertSymbol* s) { s->accept(); });
     w->Command("actInsertSymbol")->trigger();
+    // Insert Picture is a table command; in a text box the user pastes a
+    // picture (Ctrl+V) and double-clicks it to choose the file it shows.
+    QImage pasted(10, 10, QImage::Format_RGB32);
+    pasted.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(pasted);
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(ed, &paste);
+    const int pic = firstPicture(ed);
+    ASSERT_GE(pic, 0) << "Ctrl+V pasted no picture";
     w->ChoosePictureFile = [&](const QString&, const QString&) { return picDir + "leaf.png"; };
-    w->actInsertPictureExecute();
+    const QPoint centre = pictureCentre(ed, pic);
+    mouse(ed, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    mouse(ed, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    mouse(ed, QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton);
+    mouse(ed, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(ItemBytesToText(d->GetItemTextRaw(pic)), picDir + "leaf.png");
+    auto* picture = static_cast<TRVGraphicItemInfo*>(ed->RVData()->GetItem(pic));
+    ASSERT_EQ(picture->GetImageWidth(), 24);
+    // Drag the bottom-right handle 24 pixels right: a corner keeps the
+    // proportions, so the picture becomes 48 x 32.
+    TRVEditRVData* edData = ed->RVData();
+    if (!edData->Resizer) {
+      mouse(ed, QEvent::MouseButtonPress, pictureCentre(ed, pic), Qt::LeftButton, Qt::LeftButton);
+      mouse(ed, QEvent::MouseButtonRelease, pictureCentre(ed, pic), Qt::LeftButton, Qt::NoButton);
+    }
+    ASSERT_TRUE(edData->Resizer) << "the selected picture shows no handles";
+    int hx = 0, hy = 0;
+    edData->Resizer->HandleCentre(2, hx, hy);
+    const QPoint handle(hx - edData->GetHOffs(), hy - edData->GetVOffs());
+    mouse(ed, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    mouse(ed, QEvent::MouseMove, handle + QPoint(24, 4), Qt::NoButton, Qt::LeftButton);
+    mouse(ed, QEvent::MouseButtonRelease, handle + QPoint(24, 4), Qt::LeftButton, Qt::NoButton);
+    picture = static_cast<TRVGraphicItemInfo*>(ed->RVData()->GetItem(pic));
+    EXPECT_EQ(picture->GetImageWidth(), 48);
+    EXPECT_EQ(picture->GetImageHeight(), 32);
     w->btnOK->click();
   });
   f.select({"text1"});
@@ -140,6 +199,7 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
   EXPECT_EQ(after["imgcount"], "1");
   EXPECT_EQ(after["imgsrc0"], "leaf.png");
   EXPECT_TRUE(after["exporthtml"].contains("title=\"Say &quot;hi&quot;\"")) << after["exporthtml"].toStdString();
+  EXPECT_TRUE(after["exporthtml"].contains("width=48 height=32")) << after["exporthtml"].toStdString();
   // The design view shows the new text.
   ASSERT_NE(f.doc->getElementById("text1"), nullptr);
   EXPECT_TRUE(f.doc->getElementById("text1")->innerHTML().contains("news"))
@@ -181,5 +241,8 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
   EXPECT_EQ(runJs(page, box1 + ".querySelector('a').getAttribute('href')").toString(), "about.html");
   EXPECT_EQ(runJs(page, box1 + ".querySelector('a').title").toString(), "Say \"hi\"");
   EXPECT_EQ(runJs(page, box1 + ".querySelectorAll('li').length").toInt(), 1);
-  EXPECT_GT(runJs(page, box1 + ".querySelector('img').naturalWidth").toInt(), 0);
+  EXPECT_EQ(runJs(page, box1 + ".querySelector('img').naturalWidth").toInt(), 24);
+  // The resized picture keeps its new size on the page.
+  EXPECT_EQ(runJs(page, box1 + ".querySelector('img').width").toInt(), 48);
+  EXPECT_EQ(runJs(page, box1 + ".querySelector('img').height").toInt(), 32);
 }
