@@ -15,6 +15,7 @@
 #include "richtext/RVERVData.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
+#include "richtext/RichTextEdit.h"
 
 namespace tavolin {
 
@@ -47,6 +48,17 @@ int paraWithAlignment(TRVStyle& style, int paraNo, int alignment) {
   copy->Alignment = TRVAlignment(alignment);
   copy->Standard = false;
   return paras.Count() - 1;
+}
+
+bool rangeFits(const TRVTableItemInfo& t, const TTableCellRange& r) {
+  return !r.IsEmpty() && r.TopRow + r.RowCount <= t.RowCount() && r.LeftCol + r.ColCount <= t.ColCount();
+}
+
+// The document may be changed: neither it nor the control showing it is read-only.
+bool readOnly(TRVEditRVData& doc) {
+  if (doc.ReadOnly) return true;
+  auto* control = qobject_cast<TCustomRichTextEdit*>(doc.RichText());
+  return control && control->GetReadOnly();
 }
 
 }  // namespace
@@ -182,10 +194,13 @@ TRVTableItemInfo* TableAtCaret(TRVEditRVData& doc) {
 
 TTableActionState GetTableActionState(const TTableCommandTarget& t) {
   TTableActionState s;
-  if (!t.Doc || !t.Table || t.Range.IsEmpty()) return s;
-  s.InsertRowsCols = s.DeleteRowsCols = s.SplitCell = s.CellProp = true;
-  s.MergeCells = t.Table->CanMergeRange(t.Range.TopRow, t.Range.LeftCol, t.Range.ColCount,
-                                         t.Range.RowCount, true);
+  if (!t.Doc || !t.Table || t.Doc->GetItemNo(t.Table) < 0) return s;
+  const bool canChange = !readOnly(*t.Doc);
+  s.SelectTable = s.TableProp = canChange;
+  if (!rangeFits(*t.Table, t.Range)) return s;
+  s.SelectCell = s.InsertRowsCols = s.InsertSingle = s.DeleteRowsCols = s.SplitCell = s.CellProp = canChange;
+  s.MergeCells = canChange && t.Table->CanMergeRange(t.Range.TopRow, t.Range.LeftCol, t.Range.ColCount,
+                                                     t.Range.RowCount, true);
   return s;
 }
 
@@ -195,13 +210,20 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
   TRVEditRVData* doc = target.Doc;
   TRVTableItemInfo* t = target.Table;
   if (!doc || !t || doc->GetItemNo(t) < 0) return false;
-  if (doc->ReadOnly) {
+  if (readOnly(*doc)) {
     doc->Beep();
     return false;
   }
   const TTableCellRange r = target.Range;
-  const bool hasRange = !r.IsEmpty() && r.TopRow + r.RowCount <= t->RowCount() &&
-                        r.LeftCol + r.ColCount <= t->ColCount();
+  const bool hasRange = rangeFits(*t, r);
+  if (selection) *selection = TTableCellRange{};
+  // The grid is about to change: the edited cell goes back into the table
+  // (its typing stays an undo step of its own) and the selected cells are
+  // let go, as their positions may not survive the change.
+  auto letGo = [&] {
+    t->CloseEditor(true);
+    if (t->PartiallySelected()) t->Deselect();
+  };
   auto runDialog = [&](int mode, int& choice, int& count) {
     TfrmTableSelectRowCol dialog(parent);
     dialog.SetMode(mode);
@@ -243,6 +265,7 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       int choice = code, count = 1;
       if (code == tcInsertRowsCols && !runDialog(TfrmTableSelectRowCol::tmInsert, choice, count))
         return false;
+      letGo();
       done = insert(choice, count);
       break;
     }
@@ -251,6 +274,7 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
         doc->Beep();
         return false;
       }
+      letGo();
       doc->BeginUndoGroup(rvukModifyItem);
       doc->SetUndoGroupMode(true);
       done = t->MergeCells(r.TopRow, r.LeftCol, r.ColCount, r.RowCount, true);
@@ -274,6 +298,7 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       }
       int choice = 1, count = 2;
       if (!runDialog(TfrmTableSelectRowCol::tmSplit, choice, count)) return false;
+      letGo();
       if (choice <= 2) {
         if (tooMany(t->RowCount() + qint64(r.RowCount) * (count - 1), t->ColCount(), parent)) return false;
         const int added = t->SplitSelectedCellsHorizontally(r.TopRow, r.LeftCol, r.ColCount, r.RowCount, count);
@@ -293,6 +318,7 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       }
       int choice = 1, count = 1;
       if (!runDialog(TfrmTableSelectRowCol::tmDelete, choice, count)) return false;
+      letGo();
       if (choice <= 2) {
         count = std::min(count, t->RowCount() - r.TopRow);
         done = t->DeleteRows(r.TopRow, count, true);
@@ -303,7 +329,6 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
         if (!done)
           ShowInfoMessageFor(parent, QStringLiteral("A table keeps at least one column: the last columns cannot be deleted."));
       }
-      if (done) select(-1, -1, 0, 0);
       break;
     }
     case tcSelectCell:
@@ -319,8 +344,16 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
     default:
       return false;
   }
-  if (done) reformatTable(*doc, *t);
-  return done;
+  if (!done) return false;
+  reformatTable(*doc, *t);
+  if (code == tcDeleteRowsCols) {
+    // Editing goes on in the cell that took the place of the deleted ones.
+    int mr = 0, mc = 0;
+    if (t->Rows.GetCoveringCell(std::min(r.TopRow, t->RowCount() - 1), std::min(r.LeftCol, t->ColCount() - 1), mr,
+                                mc))
+      t->EditCell(mr, mc);
+  }
+  return true;
 }
 
 void ApplyTableProperties(const TTableCommandTarget& target, const TfrmTableProperty& d) {

@@ -80,19 +80,23 @@ bool RunTableInsertDialog(QWidget* parent, TXMLWebComponent* component,
 // The table the caret stands on in doc (the item at the caret), or null.
 TRVTableItemInfo* TableAtCaret(TRVEditRVData& doc);
 
-// Runs a table command. Dialogs go through exec when given (tests); the
-// rectangle to select afterwards comes back in selection (empty: the
-// selection goes). False when the command could not act (no table, no
-// cells, a cancelled dialog, a refused change, too many cells: the last
+// Runs a table command. An open cell editor closes first (keeping its text
+// and its typing history as an undo step of its own) and the selection of
+// cells goes, since the grid changes under both. Dialogs go through exec
+// when given (tests); the rectangle to select afterwards comes back in
+// selection (empty: none). False when the command could not act (no table,
+// no cells, a cancelled dialog, a refused change, too many cells: the last
 // says why in a message box).
 bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* parent,
                          TTableCellRange* selection = nullptr,
                          const std::function<bool(TfrmTableSelectRowCol&)>& exec = {});
 
-// Which of the table actions that follow the selection can act now.
+// Which of the table actions can act now: the table's own need a table, the
+// row, column and cell commands a rectangle (or the edited cell), and every
+// change a document that may be changed.
 struct TTableActionState {
-  bool InsertRowsCols = false, DeleteRowsCols = false, SplitCell = false, CellProp = false,
-       MergeCells = false;
+  bool InsertRowsCols = false, InsertSingle = false, DeleteRowsCols = false, SplitCell = false,
+       CellProp = false, MergeCells = false, SelectCell = false, SelectTable = false, TableProp = false;
 };
 TTableActionState GetTableActionState(const TTableCommandTarget& target);
 

@@ -1,6 +1,7 @@
 #include "forms/wEditorTextTable.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QMenu>
 #include <QToolBar>
 
@@ -9,6 +10,7 @@
 #include "model/cwUndoRedo.h"
 #include "model/gwCommonFunc.h"
 #include "model/dwWebComponent.h"
+#include "richtext/RVTInplace.h"
 #include "richtext/RichTextEdit.h"
 #include "richtext/RVERVData.h"
 #include "richtext/RVTable.h"
@@ -40,38 +42,101 @@ const TableAction kTableActions[] = {
     {"actCellProp", "C&ell Properties...", "Cell Properties", 30, -2},
 };
 
+// Shows the rectangle a command left selected.
+void selectCells(TRVTableItemInfo& t, const TTableCellRange& r) {
+  if (r.IsEmpty() || r.TopRow + r.RowCount > t.RowCount() || r.LeftCol + r.ColCount > t.ColCount()) return;
+  t.Select(r.TopRow, r.LeftCol, r.RowCount - 1, r.ColCount - 1);
+}
+
 void runTableAction(TfrmEditorText& w, int code) {
   TTableCommandTarget target = WindowTableTarget(w);
-  if (!target.Table) {
+  auto* editor = target.Doc ? qobject_cast<TCustomRichTextEdit*>(target.Doc->RichText()) : nullptr;
+  if (!target.Table || !editor) {
     // Outside a table the commands cannot act; the selection handler keeps
-    // those that need cells disabled, the others say nothing is there.
-    if (TRVEditRVData* d = w.rvEditor->RVData()) d->Beep();
+    // them disabled, and a shortcut that still arrives only beeps.
+    w.rvEditor->Beep();
     return;
   }
-  TCustomRichTextEdit* editor = w.rvEditor->GetActiveEditor();
-  if (editor->RVData() != target.Doc) editor = w.rvEditor;
-  if (!editor->CanChange()) return;
+  if (!editor->CanChange()) {
+    editor->Beep();
+    return;
+  }
   const int itemNo = editor->RVData()->GetItemNo(target.Table);
   int data = 0;
   editor->BeginItemModify(itemNo, data);
-  if (code >= 0) ExecuteTableCommand(target, code, &w);
-  else EditTableProperties(target, code == -2, &w);
+  TTableCellRange selection;
+  bool done = false;
+  if (code >= 0) done = ExecuteTableCommand(target, code, &w, &selection);
+  else done = EditTableProperties(target, code == -2, &w);
   editor->EndItemModify(itemNo, data);
+  if (done) selectCells(*target.Table, selection);
+  editor->Change();
   UpdateTableActions(w);
-  editor->update();
+  editor->viewport()->update();
 }
+
+// Cell editors open and close without moving the caret of the editor
+// outside: the actions follow them as they show and hide.
+class CellEditorWatch : public QObject {
+ public:
+  explicit CellEditorWatch(TfrmEditorText& w) : QObject(&w), w_(w) {}
+  void watch(QWidget* viewport) { viewport->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ChildAdded:
+        // Still being made: what it is shows once it shows.
+        if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
+          child->installEventFilter(this);
+        break;
+      case QEvent::Show:
+      case QEvent::Hide:
+        if (auto* ed = qobject_cast<TRVTableInplaceEdit*>(o)) {
+          // Tables nested in the cell open their editors over its viewport.
+          if (e->type() == QEvent::Show) watch(ed->viewport());
+          // Later: an editor also hides while its table or document goes.
+          if (!pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                  pending_ = false;
+                  if (w_.TableMode()) UpdateTableActions(w_);
+                },
+                Qt::QueuedConnection);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  TfrmEditorText& w_;
+  bool pending_ = false;
+};
 
 }  // namespace
 
 TTableCommandTarget WindowTableTarget(TfrmEditorText& w) {
   TTableCommandTarget t;
   if (!w.rvEditor) return t;
-  TCustomRichTextEdit* editor = nullptr;
-  TRVTableItemInfo* table = nullptr;
-  if (w.rvEditor->GetCurrentItemOfClass(editor, table)) {
-    t.Doc = editor->RVData();
-    t.Table = table;
-  } else if (w.TableMode()) {
+  // The deepest editor whose caret stands on a table; while a cell is
+  // edited, the caret of the editor outside stands after the cell's table.
+  for (TCustomRichTextEdit* e = w.rvEditor->GetActiveEditor(); e && !t.Table;) {
+    if (auto* table = dynamic_cast<TRVTableItemInfo*>(e->GetCurrentItem())) {
+      t.Doc = e->RVData();
+      t.Table = table;
+    } else if (auto* cell = qobject_cast<TRVTableInplaceEdit*>(e)) {
+      e = cell->Outer();
+    } else {
+      e = nullptr;
+    }
+  }
+  if (!t.Table && w.TableMode()) {
     // A table object's document holds its one table: the commands reach it
     // wherever the caret stands beside it.
     TRVEditRVData* d = w.rvEditor->RVData();
@@ -81,19 +146,29 @@ TTableCommandTarget WindowTableTarget(TfrmEditorText& w) {
         t.Table = x;
       }
   }
-  // The selected cells come from the table's cell selection once the table
-  // keeps one; until then no rectangle is chosen.
+  // The selected cells, or the cell being edited.
+  TTableCellRange& r = t.Range;
+  if (t.Table && !t.Table->GetSelectionBounds(true, r.TopRow, r.LeftCol, r.ColCount, r.RowCount)) r = {};
   return t;
 }
 
 void UpdateTableActions(TfrmEditorText& w) {
   if (!w.Command("actTableInsert")) return;
   const TTableActionState s = GetTableActionState(WindowTableTarget(w));
-  w.Command("actTableInsert")->setEnabled(s.InsertRowsCols);
-  w.Command("actTableDelete")->setEnabled(s.DeleteRowsCols);
-  w.Command("actSplitCell")->setEnabled(s.SplitCell);
-  w.Command("actCellProp")->setEnabled(s.CellProp);
-  w.Command("actMergeCells")->setEnabled(s.MergeCells);
+  const std::pair<const char*, bool> states[] = {
+      {"actTableInsert", s.InsertRowsCols}, {"actInsertRowA", s.InsertSingle}, {"actInsertRowB", s.InsertSingle},
+      {"actInsertColL", s.InsertSingle},    {"actInsertColR", s.InsertSingle}, {"actMergeCells", s.MergeCells},
+      {"actSplitCell", s.SplitCell},        {"actTableDelete", s.DeleteRowsCols}, {"actSelectCell", s.SelectCell},
+      {"actSelectTable", s.SelectTable},    {"actTableProp", s.TableProp},     {"actCellProp", s.CellProp},
+  };
+  for (const auto& [name, on] : states) w.Command(name)->setEnabled(on);
+}
+
+void StartEditingTable(TfrmEditorText& w) {
+  TCustomRichTextEdit* editor = nullptr;
+  TRVTableItemInfo* table = nullptr;
+  if (w.TableMode() && w.rvEditor->GetCurrentItemOfClass(editor, table)) table->EditCell(0, 0);
+  UpdateTableActions(w);
 }
 
 void AttachTableCommands(TfrmEditorText& w) {
@@ -118,6 +193,7 @@ void AttachTableCommands(TfrmEditorText& w) {
   menu->addSeparator();
   for (const char* name : {"actTableProp", "actCellProp"}) menu->addAction(w.Command(name));
   // The actions that need cells follow the selection.
+  (new CellEditorWatch(w))->watch(w.rvEditor->viewport());
   auto previous = w.rvEditor->OnSelect;
   w.rvEditor->OnSelect = [&w, previous](TCustomRichText* sender) {
     if (previous) previous(sender);
@@ -133,7 +209,7 @@ bool RunTableEditor(QWidget* parent, TXMLWebPage*, TXMLWebComponent* component, 
   AttachTableCommands(*window);
   window->SetTableMode(true);
   window->LoadFromComponent(component);
-  UpdateTableActions(*window);
+  StartEditingTable(*window);
   if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
   const bool ok = exec ? exec(*window) : window->exec() == QDialog::Accepted;
   if (!ok) return false;
@@ -165,7 +241,7 @@ bool RunTableInsertInWindow(QWidget* parent, TXMLWebComponent* component,
   window->LoadFromComponent(component);
   if (!InsertNewTable(*window->rvEditor->RVData(), cols, rows, width)) return false;
   window->rvEditor->Format();
-  UpdateTableActions(*window);
+  StartEditingTable(*window);
   if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
   const bool ok = exec ? exec(*window) : window->exec() == QDialog::Accepted;
   if (!ok) return false;

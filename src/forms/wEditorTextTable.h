@@ -22,6 +22,8 @@ class WItemComponent;
 void AttachTableCommands(TfrmEditorText& window);
 // The table at the window's caret, its document and its selected cells.
 TTableCommandTarget WindowTableTarget(TfrmEditorText& window);
+// In table mode, with the caret on a table, editing starts in its first cell.
+void StartEditingTable(TfrmEditorText& window);
 // Brings the enabled state of the selection-bound table actions up to date.
 void UpdateTableActions(TfrmEditorText& window);
 

@@ -327,6 +327,8 @@ bool TRVTableItemInfo::LoadBody(const QByteArray& body, TCustomRVData* rvData) {
     DepthGuard() { ++gReadDepth; }
     ~DepthGuard() { --gReadDepth; }
   } guard;
+  // A selection of cells names positions of the grid that goes now.
+  if (State & rvtsSelExists) Deselect();
   Rows.Clear();
   // Properties the body leaves out have their defaults (an undo step brings
   // back a property that was set since).

@@ -50,6 +50,8 @@ class TRVUndoTableInsert : public TRVUndoItemNoInfo {
       r->Reverse = !Reverse;
       l->AddRecord(std::move(r));
     }
+    // Selected cells may not survive the change of the grid.
+    if (table->PartiallySelected()) table->Deselect();
     TRVTableRows& rows = table->Rows;
     const int limit = Cols ? rows.ColCount() : rows.Count();
     if (Index < 0 || Count < 1 || (!Reverse && Index + Count > limit) || (Reverse && Index > limit))

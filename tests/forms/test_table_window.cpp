@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QRadioButton>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolBar>
 
 #include "ModalAnswer.h"
@@ -16,6 +20,7 @@
 #include "forms/wEditorTextTable.h"
 #include "forms/wTableNew.h"
 #include "forms/wTableProp.h"
+#include "forms/wTableRowCol.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -23,6 +28,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
+#include "richtext/RVTInplace.h"
 #include "richtext/RVTable.h"
 #include "richtext/RichTextEdit.h"
 
@@ -57,7 +63,267 @@ std::function<bool(TfrmTableNew&)> size(int rows, int cols) {
   };
 }
 
+// Lets queued updates and deferred deletions of cell editors run.
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The window in table mode, shown, holding a new rows x cols table.
+TfrmEditorText* openNewTable(TXMLWebComponent* c, int rows, int cols) {
+  TfrmEditorText* w = TfrmEditorText::Instance();
+  AttachTableCommands(*w);
+  w->SetTableMode(true);
+  w->LoadFromComponent(c);
+  EXPECT_TRUE(InsertNewTable(*w->rvEditor->RVData(), cols, rows, 0));
+  w->rvEditor->Format();
+  w->show();
+  w->activateWindow();
+  StartEditingTable(*w);
+  settle();
+  return w;
+}
+
+TRVTableItemInfo& tableOf(TfrmEditorText& w) {
+  TRVTableItemInfo* t = WindowTableTarget(w).Table;
+  if (!t) throw std::runtime_error("no table in the window");
+  return *t;
+}
+
+// Each row's cells: "C" rows x columns, "." where a merged cell covers.
+QByteArray shape(const TRVTableItemInfo& t) {
+  QByteArray out;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    for (int c = 0; c < t.ColCount(); ++c) {
+      const TRVTableCellData* cell = t.GetCell(r, c);
+      out += cell ? "C" + QByteArray::number(cell->SpannedRows) + "x" + QByteArray::number(cell->SpannedColumns)
+                  : QByteArray(".");
+      out += ' ';
+    }
+    out += '|';
+  }
+  return out;
+}
+
+// The text of every cell (an edited cell's from its editor), by rows.
+QString texts(const TRVTableItemInfo& t) {
+  QStringList rows;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < t.ColCount(); ++c)
+      if (const TRVTableCellData* cell = t.GetCell(r, c)) {
+        const TCustomRVData& d = t.LayoutData(*cell);
+        QString text;
+        for (int i = 0; i < d.ItemCount(); ++i) text += QString::fromLatin1(d.GetItemTextRaw(i));
+        cells << text;
+      }
+    rows << cells.join(',');
+  }
+  return rows.join('/');
+}
+
+void typeKeys(const QString& text) {
+  for (const QChar ch : text) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(target, &press);
+  }
+}
+
+const char* const kTableActionNames[] = {"actTableInsert", "actInsertRowA", "actInsertRowB", "actInsertColL",
+                                         "actInsertColR",  "actMergeCells", "actSplitCell",  "actTableDelete",
+                                         "actSelectCell",  "actSelectTable", "actTableProp", "actCellProp"};
+
+QString enabledTableActions(TfrmEditorText& w) {
+  QStringList on;
+  for (const char* name : kTableActionNames)
+    if (w.Command(name)->isEnabled()) on << QString::fromLatin1(name);
+  return on.join(' ');
+}
+
 }  // namespace
+
+TEST(TableWindow, TableActionsFollowTheChosenCells) {
+  TableWindowFixture f;
+  auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TfrmEditorText* w = openNewTable(c.get(), 3, 3);
+  const QString all =
+      "actTableInsert actInsertRowA actInsertRowB actInsertColL actInsertColR actMergeCells actSplitCell "
+      "actTableDelete actSelectCell actSelectTable actTableProp actCellProp";
+  const QString oneCell =
+      "actTableInsert actInsertRowA actInsertRowB actInsertColL actInsertColR actSplitCell actTableDelete "
+      "actSelectCell actSelectTable actTableProp actCellProp";
+  struct Case {
+    const char* what;
+    std::function<void(TfrmEditorText&, TRVTableItemInfo&)> set;
+    QString enabled;
+  };
+  const Case cases[] = {
+      {"the first cell edited as the window opens", [](TfrmEditorText&, TRVTableItemInfo&) {}, oneCell},
+      {"no cell chosen", [](TfrmEditorText&, TRVTableItemInfo& t) { t.CloseEditor(true); },
+       "actSelectTable actTableProp"},
+      {"caret in a cell", [](TfrmEditorText&, TRVTableItemInfo& t) { t.EditCell(1, 1); }, oneCell},
+      {"two cells selected", [](TfrmEditorText&, TRVTableItemInfo& t) { t.Select(0, 0, 0, 1); }, all},
+      {"a column selected", [](TfrmEditorText&, TRVTableItemInfo& t) { t.SelectCols(2, 1); }, all},
+      {"one cell selected", [](TfrmEditorText&, TRVTableItemInfo& t) { t.Select(2, 2, 0, 0); }, oneCell},
+      {"selection gone", [](TfrmEditorText&, TRVTableItemInfo& t) { t.Deselect(); }, "actSelectTable actTableProp"},
+      {"caret in a cell of a read-only editor",
+       [](TfrmEditorText& w, TRVTableItemInfo& t) {
+         t.EditCell(2, 0);
+         w.rvEditor->SetReadOnly(true);
+         UpdateTableActions(w);
+       },
+       ""},
+      {"editable again",
+       [](TfrmEditorText& w, TRVTableItemInfo&) {
+         w.rvEditor->SetReadOnly(false);
+         UpdateTableActions(w);
+       },
+       oneCell},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.set(*w, tableOf(*w));
+    settle();
+    EXPECT_EQ(enabledTableActions(*w), k.enabled);
+  }
+  // No table at the caret (text mode, a plain document): nothing can act,
+  // and a shortcut that still arrives changes nothing.
+  tableOf(*w).CloseEditor(true);
+  w->SetTableMode(false);
+  w->rvEditor->Clear();
+  w->rvEditor->Format();
+  UpdateTableActions(*w);
+  EXPECT_EQ(enabledTableActions(*w), "");
+  EXPECT_EQ(WindowTableTarget(*w).Table, nullptr);
+  const int beeps = w->rvEditor->RVData()->BeepCount;
+  w->Command("actInsertRowA")->setEnabled(true);
+  w->Command("actInsertRowA")->trigger();
+  EXPECT_EQ(w->rvEditor->RVData()->BeepCount, beeps + 1);
+  EXPECT_FALSE(w->rvEditor->CanUndo());
+}
+
+TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
+  TableWindowFixture f;
+  auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
+  const QByteArray plain = "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |";
+  // How the command finds its cells: the caret in "x"'s cell, or a selection.
+  enum Chosen { Edited, SelectRow1Left2, SelectRow0 };
+  struct Case {
+    const char* what;
+    Chosen chosen;
+    const char* action;
+    std::function<void(TfrmTableSelectRowCol*)> dialog;
+    QByteArray shape;
+    QString texts;
+  };
+  auto rowCol = [](bool cols, int count) {
+    return [=](TfrmTableSelectRowCol* d) {
+      (cols ? d->rbInsertCol : d->rbInsertRow)->setChecked(true);
+      d->SpinEdit_Numbers->setValue(count);
+      d->accept();
+    };
+  };
+  const Case cases[] = {
+      {"row above", Edited, "actInsertRowA", {}, "C1x1 C1x1 C1x1 |" + plain, ",,/,,/,x,/,,"},
+      {"row below", Edited, "actInsertRowB", {}, plain + "C1x1 C1x1 C1x1 |", ",,/,x,/,,/,,"},
+      {"column left", Edited, "actInsertColL", {},
+       "C1x1 C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 C1x1 |", ",,,/,,x,/,,,"},
+      {"column right", Edited, "actInsertColR", {},
+       "C1x1 C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 C1x1 |", ",,,/,x,,/,,,"},
+      {"merge two cells", SelectRow1Left2, "actMergeCells", {},
+       "C1x1 C1x1 C1x1 |C1x2 . C1x1 |C1x1 C1x1 C1x1 |", ",,/x,/,,"},
+      {"split into three columns", Edited, "actSplitCell", rowCol(true, 3),
+       "C1x1 C1x3 . . C1x1 |C1x1 C1x1 C1x1 C1x1 C1x1 |C1x1 C1x3 . . C1x1 |", ",,/,,,x,/,,"},
+      {"delete the first row", SelectRow0, "actTableDelete", rowCol(false, 1),
+       "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |", ",x,/,,"},
+      {"delete a column", Edited, "actTableDelete", rowCol(true, 1), "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |",
+       ",/,/,"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TfrmEditorText* w = openNewTable(c.get(), 3, 3);
+    TRVTableItemInfo& t = tableOf(*w);
+    t.EditCell(1, 1);
+    settle();
+    typeKeys("x");
+    EXPECT_EQ(texts(t), ",,/,x,/,,");
+    if (k.chosen == SelectRow1Left2) t.Select(1, 0, 0, 1);
+    if (k.chosen == SelectRow0) t.SelectRows(0, 1);
+    settle();
+    ASSERT_TRUE(w->Command(k.action)->isEnabled());
+    if (k.dialog) test::answerNextDialog<TfrmTableSelectRowCol>(k.dialog);
+    w->Command(k.action)->trigger();
+    settle();
+    TRVTableItemInfo& after = tableOf(*w);
+    EXPECT_EQ(shape(after), k.shape);
+    EXPECT_EQ(texts(after), k.texts);
+    EXPECT_TRUE(after.Rows.CheckInvariants().isEmpty());
+    // One Undo takes the command back whole, the typing stays; Redo repeats it.
+    w->rvEditor->Undo();
+    settle();
+    EXPECT_EQ(shape(tableOf(*w)), plain);
+    EXPECT_EQ(texts(tableOf(*w)), ",,/,x,/,,");
+    w->rvEditor->Redo();
+    settle();
+    EXPECT_EQ(shape(tableOf(*w)), k.shape);
+    EXPECT_EQ(texts(tableOf(*w)), k.texts);
+    // The next Undo goes further back: the typing.
+    w->rvEditor->Undo();
+    w->rvEditor->Undo();
+    settle();
+    EXPECT_EQ(texts(tableOf(*w)), ",,/,,/,,");
+  }
+  EXPECT_TRUE(f.boxes->boxes.isEmpty()) << f.boxes->texts().join('|').toStdString();
+}
+
+TEST(TableWindow, CellPropertiesColourTheChosenCellsAsOneUndoStep) {
+  TableWindowFixture f;
+  auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TfrmEditorText* w = openNewTable(c.get(), 3, 3);
+  auto colours = [&] {
+    QStringList out;
+    const TRVTableItemInfo& t = tableOf(*w);
+    for (int r = 0; r < t.RowCount(); ++r)
+      for (int col = 0; col < t.ColCount(); ++col) out << (t.GetCell(r, col)->Color == clNone ? "-" : "red");
+    return out.join(' ');
+  };
+  // Without a cell the command is off and does nothing.
+  tableOf(*w).CloseEditor(true);
+  settle();
+  EXPECT_FALSE(w->Command("actCellProp")->isEnabled());
+  EXPECT_FALSE(EditTableProperties(WindowTableTarget(*w), true, w, [](TfrmTableProperty&) { return true; }));
+  // Two cells of the middle row selected: both coloured, nothing else.
+  tableOf(*w).Select(1, 1, 0, 1);
+  settle();
+  ASSERT_TRUE(w->Command("actCellProp")->isEnabled());
+  bool onCells = false;
+  test::answerNextDialog<TfrmTableProperty>([&](TfrmTableProperty* d) {
+    onCells = d->PageControl1->currentIndex() == 1;
+    d->SetCellColor(0x0000FF);
+    d->accept();
+  });
+  w->Command("actCellProp")->trigger();
+  EXPECT_TRUE(onCells);
+  EXPECT_EQ(colours(), "- - - - red red - - -");
+  w->rvEditor->Undo();
+  EXPECT_EQ(colours(), "- - - - - - - - -");
+  w->rvEditor->Redo();
+  EXPECT_EQ(colours(), "- - - - red red - - -");
+  // The edited cell counts as chosen.
+  tableOf(*w).EditCell(0, 0);
+  settle();
+  test::answerNextDialog<TfrmTableProperty>([](TfrmTableProperty* d) {
+    d->SetCellColor(0x0000FF);
+    d->accept();
+  });
+  w->Command("actCellProp")->trigger();
+  EXPECT_EQ(colours(), "red - - - red red - - -");
+  w->hide();
+}
 
 TEST(TableWindow, NewTableObjectThroughTheWindowWithItsCommands) {
   TableWindowFixture f;
@@ -83,9 +349,10 @@ TEST(TableWindow, NewTableObjectThroughTheWindowWithItsCommands) {
       if (!a->isSeparator()) popup << a->text();
     EXPECT_TRUE(popup.contains("Insert Rows or Columns..")) << popup.join('|').toStdString();
     EXPECT_TRUE(popup.contains("Select T&able"));
-    // No cells chosen: the commands that need them are off, the table's are on.
+    // Editing starts in the first cell: one cell cannot be merged, its
+    // properties can be edited.
     EXPECT_FALSE(w.Command("actMergeCells")->isEnabled());
-    EXPECT_FALSE(w.Command("actCellProp")->isEnabled());
+    EXPECT_TRUE(w.Command("actCellProp")->isEnabled());
     EXPECT_TRUE(w.Command("actTableProp")->isEnabled());
     TTableCommandTarget t = WindowTableTarget(w);
     if (!t.Table) {
