@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "richtext/RVTable.h"
 
@@ -97,11 +98,93 @@ bool TRVTableInplaceEdit::event(QEvent* e) {
       return true;
     }
   }
+  if (e->type() == TRVCellReleaseEvent::kType) {
+    if (table_ && selectedLook_) table_->CloseEditor(true);
+    return true;
+  }
   if (e->type() == TRVCellMoveEvent::kType) {
     if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
     return true;
   }
   return TCustomRichTextEdit::event(e);
+}
+
+void TRVTableInplaceEdit::SetSelectedLook(bool selected) {
+  if (selectedLook_ == selected) return;
+  selectedLook_ = selected;
+  if (selected) {
+    savedColor_ = Color;
+    Color = Style() ? Style()->SelColor : clHighlight;
+  } else {
+    Color = savedColor_;
+  }
+  viewport()->update();
+}
+
+QPoint TRVTableInplaceEdit::toOuter(const QPoint& p) const {
+  return outer_ ? viewport()->mapTo(outer_->viewport(), p) : p;
+}
+
+namespace {
+
+int shiftOf(const QMouseEvent* e) {
+  int s = 0;
+  if (e->modifiers() & Qt::ShiftModifier) s |= ssShift;
+  if (e->modifiers() & Qt::ControlModifier) s |= ssCtrl;
+  if (e->modifiers() & Qt::AltModifier) s |= ssAlt;
+  if (e->buttons() & Qt::LeftButton) s |= ssLeft;
+  if (e->buttons() & Qt::RightButton) s |= ssRight;
+  if (e->buttons() & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+}  // namespace
+
+void TRVTableInplaceEdit::mousePressEvent(QMouseEvent* e) {
+  TCustomRichTextEdit::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton || !table_ || !outer_ || outer_->RVData()->DragPending) return;
+  try {
+    if (table_->StartSelecting(row_, col_)) mouseSelecting_ = true;
+  } catch (const std::exception& ex) {
+    ReportError(QString::fromLocal8Bit(ex.what()));
+  }
+}
+
+void TRVTableInplaceEdit::mouseMoveEvent(QMouseEvent* e) {
+  TCustomRichTextEdit::mouseMoveEvent(e);
+  if (!mouseSelecting_ || !(e->buttons() & Qt::LeftButton) || !table_ || !outer_ || !RVData()->MouseSelecting)
+    return;
+  const QPoint p = toOuter(e->position().toPoint());
+  try {
+    outer_->RVData()->MouseMove(shiftOf(e), p.x(), p.y());
+  } catch (const std::exception& ex) {
+    ReportError(QString::fromLocal8Bit(ex.what()));
+  }
+}
+
+void TRVTableInplaceEdit::mouseReleaseEvent(QMouseEvent* e) {
+  TCustomRichTextEdit::mouseReleaseEvent(e);
+  if (e->button() != Qt::LeftButton) return;
+  const bool selecting = mouseSelecting_;
+  mouseSelecting_ = false;
+  if (!selecting || !table_ || !outer_) return;
+  if (table_->IsMouseSelecting()) {
+    // The editor outside ends the selection of cells; its own mouse-up
+    // event stays quiet, as the user released the button in this editor.
+    TCustomRichTextEdit* outer = outer_;
+    auto handler = std::move(outer->OnRVMouseUp);
+    outer->OnRVMouseUp = nullptr;
+    const QPoint p = toOuter(e->position().toPoint());
+    try {
+      outer->RVData()->MouseUp(mbLeft, shiftOf(e), p.x(), p.y());
+    } catch (const std::exception& ex) {
+      outer->OnRVMouseUp = std::move(handler);
+      ReportError(QString::fromLocal8Bit(ex.what()));
+      return;
+    }
+    outer->OnRVMouseUp = std::move(handler);
+  }
+  if (selectedLook_) QCoreApplication::postEvent(this, new TRVCellReleaseEvent);
 }
 
 }  // namespace tavolin

@@ -6,6 +6,7 @@
 // moves editing to a neighbouring cell with Tab and the caret keys.
 
 #include <QEvent>
+#include <QPoint>
 
 #include "richtext/RichTextEdit.h"
 
@@ -41,6 +42,13 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
     outer_ = nullptr;
   }
 
+  // A left-button drag started in the editor is running.
+  bool IsMouseSelecting() const { return mouseSelecting_; }
+  // While a selection of cells grows from this cell the editor shows the
+  // selection colour.
+  void SetSelectedLook(bool selected);
+  bool SelectedLook() const { return selectedLook_; }
+
   bool GetReadOnly() const override;
   void SetReadOnly(bool value) override;
   bool BeforeChange(bool fromOutside) override;
@@ -51,11 +59,28 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
  protected:
   void KeyDown(QKeyEvent* e) override;
   bool event(QEvent* e) override;
+  // A drag from the editor over other cells selects them: the moves and the
+  // release also go to the editor holding the table.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   TCustomRichTextEdit* outer_ = nullptr;
   TRVTableItemInfo* table_ = nullptr;
   int row_ = -1, col_ = -1;
+  bool mouseSelecting_ = false;
+  bool selectedLook_ = false;
+  TColor savedColor_ = clNone;
+  // The point in the outer editor's client area.
+  QPoint toOuter(const QPoint& p) const;
+};
+
+// Closes the cell editor once a selection of cells has been made from it.
+class TRVCellReleaseEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 16);
+  TRVCellReleaseEvent() : QEvent(kType) {}
 };
 
 }  // namespace tavolin

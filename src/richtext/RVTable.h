@@ -8,13 +8,13 @@
 #include <QByteArray>
 
 #include <functional>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "richtext/RVDataList.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTypes.h"
 
 class QPainter;
 
@@ -65,6 +65,12 @@ enum : quint16 {
 enum : quint16 { rvcsSelected = 0x40 };
 // Cursors over the table's left and top edges.
 inline constexpr int rvcrSelectRow = 104, rvcrSelectCol = 105;
+
+// Raised when the cell editor cannot close at this moment.
+class ERVTableInplaceError : public ERichTextError {
+ public:
+  using ERichTextError::ERichTextError;
+};
 
 // A stored table may not hold more cell positions than this, nor nest deeper.
 inline constexpr int rvMaxTableCells = 10000;
@@ -409,6 +415,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // document's start, 5 its end, 6 Tab, 7 Shift+Tab.
   void MoveEditing(int direction);
   void TransferUndoToParent(bool final);
+  // A border drag closes the cell editor for its duration (its selection,
+  // row and column kept) and opens it again afterwards. Suspending raises
+  // ERVTableInplaceError while the editor is selecting with the mouse.
+  void SuspendEditing();
+  void ResumeEditing();
   // The document a cell's layout reads: its editor's while it is edited.
   const TCustomRVFormattedData& LayoutData(const TRVTableCellData& cell) const;
   std::function<void(TRVTableItemInfo*, int row, int col, bool& allow)> OnCellEditing;
@@ -469,8 +480,17 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     int border = -1, press = 0, offset = 0, lower = 0, upper = -1, current = 0;
   } drag_;
   bool cellContentHit(const TRVTableCellData& cell, int x, int y) const;
+  // A point of the table in the cell editor's client area.
+  void editorPoint(const TRVTableCellData& cell, int x, int y, int& ex, int& ey) const;
+  // The press that opened the cell editor came through the table: the
+  // table passes the drag's moves and the release on to the editor.
+  bool editorGetsMouse_ = false;
   TRVTableInplaceEdit* editor_ = nullptr;
   bool closingEditor_ = false, editorChanging_ = false;
+  struct SavedEditing {
+    bool valid = false;
+    int row = -1, col = -1, startNo = 0, startOffs = 0, endNo = 0, endOffs = 0;
+  } savedEditing_;
   void placeEditor();
   void endDrag(TCustomRVFormattedData* doc);
 };

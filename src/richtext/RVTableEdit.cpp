@@ -227,6 +227,30 @@ void TRVTableItemInfo::TransferUndoToParent(bool final) {
   (void)final;
 }
 
+void TRVTableItemInfo::SuspendEditing() {
+  if (!editor_) return;
+  if (editor_->IsMouseSelecting()) throw ERVTableInplaceError("Cannot destroy cell inplace editor at this time");
+  SavedEditing& s = savedEditing_;
+  editor_->RVData()->GetSelectionBounds(s.startNo, s.startOffs, s.endNo, s.endOffs, false);
+  s.row = editor_->Row();
+  s.col = editor_->Col();
+  s.valid = true;
+  CloseEditor(true);
+}
+
+void TRVTableItemInfo::ResumeEditing() {
+  if (!savedEditing_.valid) return;
+  const SavedEditing s = savedEditing_;
+  savedEditing_.valid = false;
+  if (!StartEditing(s.row, s.col, false, true) || !editor_) return;
+  // The items are the ones that were in the editor: the places still hold.
+  TRVEditRVData* d = editor_->RVData();
+  const int n = d->ItemCount();
+  if (s.startNo >= 0 && s.endNo >= 0 && s.startNo < n && s.endNo < n)
+    d->SetSelectionBounds(s.startNo, s.startOffs, s.endNo, s.endOffs);
+  editor_->viewport()->update();
+}
+
 void TRVTableItemInfo::MoveEditing(int direction) {
   if (!editor_) return;
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);

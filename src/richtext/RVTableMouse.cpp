@@ -363,7 +363,18 @@ bool TRVTableItemInfo::MouseMove(int shift, int x, int y, int /*itemNo*/, TCusto
       if (changed) {
         UpdateCellSelection();
         doc->Invalidate();
+        if (editor_) editor_->SetSelectedLook(State & rvtsSelExists);
       }
+    }
+    if (editor_ && editor_->Row() == row && editor_->Col() == col) {
+      // The edited cell: its editor selects its text, here when the press
+      // that opened it came through the table.
+      if (editorGetsMouse_ && !(State & rvtsSelExists)) {
+        int ex, ey;
+        editorPoint(*cell, x, y, ex, ey);
+        editor_->RVData()->MouseMove(shift, ex, ey);
+      }
+      return true;
     }
     if ((!(State & rvtsSelExists) || !mouseSelecting_) && cellContentHit(*cell, x, y)) {
       cell->MouseMove(shift, x, y);
@@ -396,11 +407,17 @@ bool TRVTableItemInfo::MouseDown(int button, int shift, int x, int y, int itemNo
     if (button == mbRight && (cell->CellState & rvcsSelected || IsInDocSelection())) return false;
     if (editor && (Options & rvtoEditing) && (button == mbLeft || button == mbRight) &&
         StartEditing(row, col, false, false) && editor_) {
-      // The click places the caret in the opened cell.
+      // The click places the caret in the opened cell; a drag from it
+      // selects its text, or cells once it leaves the cell.
       TRVEditRVData* d = editor_->RVData();
-      const int ex = x - cell->Left - CellPadding, ey = y - cell->Top - CellPadding - std::max(0, cell->ContentVOffset);
+      int ex, ey;
+      editorPoint(*cell, x, y, ex, ey);
       d->MouseDown(TRVMouseButton(button), shift & ~ssShift, ex, ey);
-      d->MouseUp(TRVMouseButton(button), shift & ~ssShift, ex, ey);
+      if (button == mbLeft && StartSelecting(row, col)) {
+        editorGetsMouse_ = true;
+      } else {
+        d->MouseUp(TRVMouseButton(button), shift & ~ssShift, ex, ey);
+      }
       return false;
     }
     CloseEditor(true);
@@ -440,7 +457,12 @@ bool TRVTableItemInfo::MouseDown(int button, int shift, int x, int y, int itemNo
   }
   int left, top;
   if (dragging) {
-    CloseEditor(true);
+    try {
+      SuspendEditing();
+    } catch (const ERVTableInplaceError&) {
+      drag_.border = -1;
+      throw;
+    }
     if (shift & ssShift) State |= rvtsDragShift;
     else State &= ~rvtsDragShift;
     doc->OverlayItem = this;
@@ -499,9 +521,23 @@ bool TRVTableItemInfo::MouseUp(int button, int shift, int x, int y, int itemNo, 
       if (column && x != d.press) ResizeColumn(d.border - 1, x + d.offset - d.lower, State & rvtsDragShift);
       else if (!column && y != d.press) ResizeRow(d.border - 1, y + d.offset - d.lower);
     }
+    ResumeEditing();
     return false;
   }
-  if (mouseSelecting_) {
+  if (mouseSelecting_ && editor_) {
+    if (editorGetsMouse_)
+      if (TRVTableCellData* cell = GetCell(editor_->Row(), editor_->Col())) {
+        int ex, ey;
+        editorPoint(*cell, x, y, ex, ey);
+        editor_->RVData()->MouseUp(TRVMouseButton(button), shift, ex, ey);
+      }
+    // Cells were selected from the edited cell: the editor goes, the
+    // selection of cells stays.
+    if (State & rvtsSelExists) {
+      if (editorGetsMouse_) CloseEditor(true);
+      else editor_->SetSelectedLook(true);
+    }
+  } else if (mouseSelecting_) {
     if (selStartRow_ >= 0 && selStartRow_ < RowCount() && selStartCol_ >= 0 && selStartCol_ < ColCount())
       if (TRVTableCellData* start = GetCell(selStartRow_, selStartCol_)) {
         start->MouseUp(TRVMouseButton(button), shift, x, y);
@@ -514,7 +550,13 @@ bool TRVTableItemInfo::MouseUp(int button, int shift, int x, int y, int itemNo, 
   }
   doc->ReleaseMouseCapture(this);
   mouseSelecting_ = false;
+  editorGetsMouse_ = false;
   return false;
+}
+
+void TRVTableItemInfo::editorPoint(const TRVTableCellData& cell, int x, int y, int& ex, int& ey) const {
+  ex = x - cell.Left - CellPadding;
+  ey = y - cell.Top - CellPadding - std::max(0, cell.ContentVOffset);
 }
 
 void TRVTableItemInfo::PaintOverlay(QPainter& painter, TCustomRVData* rvData) const {

@@ -58,6 +58,21 @@ struct TableEditor {
     return {left + cell->Left + t->CellPadding + 3 - rt.RVData()->GetHOffs(),
             top + cell->Top + t->CellPadding + 4 - rt.RVData()->GetVOffs()};
   }
+  // A client point of the outer editor from table coordinates.
+  QPoint atTable(int x, int y) {
+    int no, left, top;
+    EXPECT_TRUE(rt.RVData()->GetItemPlace(t, no, left, top));
+    return {left + x - rt.RVData()->GetHOffs(), top + y - rt.RVData()->GetVOffs()};
+  }
+  // The line of column border k in table coordinates.
+  int colBorder(int k) const {
+    return t->Formatting.ColumnLefts[size_t(k)] - (2 * t->CellBorderWidth + t->CellHSpacing) / 2;
+  }
+  void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), b, held, mods);
+    QApplication::sendEvent(w, &e);
+  }
   void click(QPoint p) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(rt.viewport()->mapToGlobal(p)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -78,6 +93,15 @@ struct TableEditor {
   }
   void type(const QString& s) {
     for (QChar c : s) key(Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, c);
+  }
+  // The selected cells as text: "x" selected, "-" not.
+  QByteArray selection() const {
+    QByteArray out;
+    for (int r = 0; r < t->RowCount(); ++r) {
+      for (int c = 0; c < t->ColCount(); ++c) out += (t->GetCell(r, c)->CellState & rvcsSelected) ? 'x' : '-';
+      out += '|';
+    }
+    return out;
   }
   std::pair<int, int> edited() const { return ed() ? std::pair(ed()->Row(), ed()->Col()) : std::pair(-1, -1); }
 };
@@ -245,4 +269,134 @@ TEST(RVTableEdit, RefusalsAndReadOnly) {
     EXPECT_TRUE(out.contains(QByteArray("kept").toHex().toUpper()) || out.contains("kept"));
     EXPECT_EQ(e.cellText(2, 0), "kept");
   }
+}
+
+TEST(RVTableEdit, DraggingABorderReopensTheCellEditor) {
+  TableEditor e;
+  e.click(e.inCell(1, 1));
+  e.type("abc");
+  // The last two characters selected.
+  e.key(Qt::Key_Left, Qt::ShiftModifier);
+  e.key(Qt::Key_Left, Qt::ShiftModifier);
+  const std::vector<int> widths = e.t->Formatting.ContentWidths;
+  const QPoint a = e.atTable(e.colBorder(1), e.t->GetCell(1, 1)->Top + 5);
+  const QPoint b = a + QPoint(12, 0);
+  QWidget* vp = e.rt.viewport();
+  e.mouse(vp, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+  // Closed for the drag, the text back in the cell.
+  EXPECT_EQ(e.ed(), nullptr);
+  EXPECT_EQ(e.cellText(1, 1), "abc");
+  e.mouse(vp, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+  e.mouse(vp, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_EQ(e.t->Formatting.ContentWidths[0], widths[0] + 12);
+  // Open again on the same cell with the same selection, and typing goes on there.
+  ASSERT_NE(e.ed(), nullptr);
+  EXPECT_EQ(e.edited(), std::pair(1, 1));
+  EXPECT_EQ(e.ed()->RVData()->GetSelText(), "bc");
+  EXPECT_EQ(e.rt.GetActiveEditor(), e.ed());
+  // Undo takes the border back first, then the typing one character a step.
+  e.rt.Undo();
+  QApplication::processEvents();
+  EXPECT_EQ(e.t->Formatting.ContentWidths, widths);
+  EXPECT_EQ(e.cellText(1, 1), "abc");
+  e.rt.Undo();
+  QApplication::processEvents();
+  EXPECT_EQ(e.cellText(1, 1), "ab");
+  e.rt.Redo();
+  e.rt.Redo();
+  QApplication::processEvents();
+  EXPECT_EQ(e.t->Formatting.ContentWidths[0], widths[0] + 12);
+  EXPECT_EQ(e.cellText(1, 1), "abc");
+}
+
+TEST(RVTableEdit, ADragOutOfTheCellEditorSelectsCells) {
+  struct Case {
+    const char* name;
+    bool fromOpenEditor;  // the press lands in an editor already open
+    std::pair<int, int> to;
+    bool backHome;        // the drag comes back into the first cell
+    const char* selected;
+  } cases[] = {
+      {"the press that opens the cell, down and right", false, {1, 1}, false, "xx-|xx-|---|"},
+      {"from the open editor, down and right", true, {1, 1}, false, "xx-|xx-|---|"},
+      {"from the open editor, along the row", true, {0, 2}, false, "xxx|---|---|"},
+      {"out and back again", true, {1, 0}, true, "---|---|---|"},
+      {"the press that opens the cell, out and back", false, {2, 2}, true, "---|---|---|"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TableEditor e;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        TRVTableCellData* cell = e.t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem("cell words", 0, 0);
+      }
+    e.t->Changed();
+    e.rt.Format();
+    QWidget* outer = e.rt.viewport();
+    if (k.fromOpenEditor) {
+      e.click(e.inCell(0, 0));
+      ASSERT_NE(e.ed(), nullptr);
+    }
+    // Mouse events go to the widget that took the press.
+    QWidget* w = k.fromOpenEditor ? e.ed()->viewport() : outer;
+    auto local = [&](QPoint p) { return w == outer ? p : w->mapFrom(outer, p); };
+    const QPoint start = e.inCell(0, 0);
+    e.mouse(w, QEvent::MouseButtonPress, local(start), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_NE(e.ed(), nullptr);
+    e.mouse(w, QEvent::MouseMove, local(start + QPoint(25, 0)), Qt::NoButton, Qt::LeftButton);
+    TRVTableInplaceEdit* ed = e.ed();
+    // Inside the cell the drag selects its text.
+    EXPECT_TRUE(ed->RVData()->SelectionExists());
+    EXPECT_EQ(e.selection(), "---|---|---|");
+    e.mouse(w, QEvent::MouseMove, local(e.inCell(k.to.first, k.to.second)), Qt::NoButton, Qt::LeftButton);
+    EXPECT_NE(e.selection(), "---|---|---|");
+    // Over other cells the editor shows the selection colour.
+    EXPECT_TRUE(ed->SelectedLook());
+    EXPECT_EQ(ed->Color, e.style->SelColor);
+    QPoint end = e.inCell(k.to.first, k.to.second);
+    if (k.backHome) {
+      end = start + QPoint(30, 0);
+      e.mouse(w, QEvent::MouseMove, local(end), Qt::NoButton, Qt::LeftButton);
+      EXPECT_FALSE(ed->SelectedLook());
+    }
+    e.mouse(w, QEvent::MouseButtonRelease, local(end), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(e.selection(), k.selected);
+    EXPECT_EQ(e.rt.RVData()->CaptureMouseItem, nullptr);
+    EXPECT_FALSE(e.t->IsMouseSelecting());
+    if (k.backHome) {
+      // The editor stays with its text selected.
+      ASSERT_EQ(e.ed(), ed);
+      EXPECT_FALSE(ed->IsMouseSelecting());
+      EXPECT_TRUE(ed->RVData()->SelectionExists());
+      EXPECT_EQ(e.rt.GetActiveEditor(), ed);
+    } else {
+      // The editor went; the cells stay selected, the text kept.
+      EXPECT_EQ(e.ed(), nullptr);
+      EXPECT_TRUE(e.t->PartiallySelected());
+      EXPECT_EQ(e.rt.RVData()->PartiallySelectedItem, e.t);
+      EXPECT_EQ(e.cellText(0, 0), "cell words");
+      EXPECT_EQ(e.rt.GetActiveEditor(), &e.rt);
+    }
+  }
+}
+
+TEST(RVTableEdit, ABorderDragCannotCloseAnEditorThatIsSelecting) {
+  TableEditor e;
+  e.click(e.inCell(0, 0));
+  ASSERT_NE(e.ed(), nullptr);
+  QWidget* w = e.ed()->viewport();
+  e.mouse(w, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+  ASSERT_TRUE(e.ed()->IsMouseSelecting());
+  EXPECT_THROW(e.t->SuspendEditing(), ERVTableInplaceError);
+  EXPECT_NE(e.ed(), nullptr);
+  e.mouse(w, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(e.ed()->IsMouseSelecting());
+  e.t->SuspendEditing();
+  EXPECT_EQ(e.ed(), nullptr);
+  e.t->ResumeEditing();
+  EXPECT_EQ(e.edited(), std::pair(0, 0));
 }
