@@ -770,6 +770,20 @@ bool TRVEditRVData::ParaHasPersistentCheckpoint(int itemNo) const {
   return false;
 }
 
+bool TRVEditRVData::RescuePersistentCheckpoint(int itemNo, bool backwardOnly) {
+  if (!HasPersistentCheckpoint(itemNo)) return true;
+  if (!backwardOnly && itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) &&
+      !HasPersistentCheckpoint(itemNo + 1)) {
+    UndoableMoveCheckpoint(itemNo, itemNo + 1);
+    return true;
+  }
+  if (itemNo > 0 && !IsParaStart(itemNo) && !HasPersistentCheckpoint(itemNo - 1)) {
+    UndoableMoveCheckpoint(itemNo, itemNo - 1);
+    return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- styles deleted
 
 void TRVEditRVData::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,

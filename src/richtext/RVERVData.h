@@ -175,6 +175,10 @@ class TRVEditRVData : public TRichTextRVData {
   bool HasPersistentCheckpoint(int itemNo) const;
   // Any item of the item's paragraph.
   bool ParaHasPersistentCheckpoint(int itemNo) const;
+  // Before an item goes: its persistent checkpoint moves to the next item of
+  // its paragraph (unless backwardOnly) or else to the previous one; false
+  // when neither can take it. True at once without one.
+  bool RescuePersistentCheckpoint(int itemNo, bool backwardOnly);
   // Draw items of the paragraphs around an item range (for re-laying out
   // after a change), and the re-layout itself; -1 means the whole document.
   std::pair<int, int> ParaDrawRangeOf(int firstItemNo, int lastItemNo) const;
@@ -281,6 +285,7 @@ class TRVEditRVData : public TRichTextRVData {
   void joinWithPrevPara(int itemNo);
   void joinWithNextPara(int itemNo);
   void placeCaretAfterDeletion(int itemNo, int offs, bool applyParaStyle);
+  void movePersistentCheckpointOfFirstPara(int F, int FO, int L, int LO);
   // Styles.
   void convertWholeItem(int itemNo, int userData);
   void convertItemToStyle(int itemNo, int newStyle);

@@ -4,6 +4,7 @@
 // group, recorded changes, re-layout of the touched paragraphs, caret.
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "richtext/RVERVData.h"
@@ -149,7 +150,13 @@ bool TRVEditRVData::insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text
   const int ci = GetCaretItemNo();
   const int co = GetCaretItemOffs();
   const bool fullLine = item->GetBoolValue(rvbpFullWidth);
-  if (DrawItems.Count() > 0 && !fullLine) {
+  // An item with a persistent checkpoint marks a paragraph of its own.
+  const bool persistentCp = item->Checkpoint && item->Checkpoint->Persistent;
+  // After a list marker such an item cannot share the marker's line.
+  auto ownLineAfterMarker = [&](int markerNo) {
+    return markerNo >= 0 && isMarker(markerNo) && (fullLine || (persistentCp && HasPersistentCheckpoint(markerNo)));
+  };
+  if (DrawItems.Count() > 0 && !fullLine && !persistentCp) {
     item->SetSameAsPrev(true);
     item->ParaNo = GetItemPara(ci);
   } else {
@@ -191,8 +198,17 @@ bool TRVEditRVData::insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text
       }
     } else {
       itemNo = ci;
-      if (!caretItem->GetSameAsPrev() && !fullLine) takeOverStart(ci);
-      else paraToApply = -1;
+      if (!caretItem->GetSameAsPrev() && !fullLine) {
+        takeOverStart(ci);
+      } else {
+        paraToApply = -1;
+        if (ownLineAfterMarker(ci - 1)) {
+          // An empty text item keeps the marker's line.
+          UndoableInsertItem(ci, QByteArray(), createTextItem(GetItemPara(ci), CurTextStyleNo, true, false), false);
+          itemNo = ci + 1;
+          ++itemsAdded;
+        }
+      }
     }
   } else if (ItemLength(ci) == 0) {
     if (IsParaReadOnly(ci)) {
@@ -200,18 +216,39 @@ bool TRVEditRVData::insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text
       item = nullptr;
       return false;
     }
-    if (!caretItem->GetSameAsPrev()) {
-      item->SetSameAsPrev(false);
-      if (caretItem->GetBR() && !fullLine) {
-        item->SetBR(true);
-        paraToApply = -1;
+    if (ci > 0 && isMarker(ci - 1) && (fullLine || (persistentCp && ParaHasPersistentCheckpoint(ci)))) {
+      // The empty item stays on the marker's line; the new item follows it.
+      itemNo = ci + 1;
+      paraToApply = -1;
+    } else {
+      if (!caretItem->GetSameAsPrev()) {
+        item->SetSameAsPrev(false);
+        if (caretItem->GetBR() && !fullLine) {
+          item->SetBR(true);
+          paraToApply = -1;
+        }
       }
+      if (caretItem->GetPageBreakBefore()) item->SetPageBreakBefore(true);
+      if (!item->GetSameAsPrev()) item->ParaNo = caretItem->ParaNo;
+      // The paragraph's persistent checkpoint passes to the item that replaces it.
+      if (HasPersistentCheckpoint(ci) && !item->Checkpoint) item->Checkpoint = caretItem->Checkpoint->CreateCopy();
+      UndoableDeleteItem(ci);
+      itemNo = ci;
+      --itemsAdded;
     }
-    if (caretItem->GetPageBreakBefore()) item->SetPageBreakBefore(true);
-    if (!item->GetSameAsPrev()) item->ParaNo = caretItem->ParaNo;
-    UndoableDeleteItem(ci);
-    itemNo = ci;
-    --itemsAdded;
+  } else if (co <= 1 && ownLineAfterMarker(ci - 1)) {
+    // Split at the start: the empty head keeps the marker's line.
+    if (TextStyleHas(GetActualStyle(caretItem), rvprModifyProtect)) {
+      delete item;
+      item = nullptr;
+      return false;
+    }
+    const QByteArray tailText = GetItemTextRaw(ci);
+    UndoableDeleteSubstring(ci, 1, -1);
+    UndoableInsertItem(ci + 1, tailText, createTailItem(ci), false);
+    itemNo = ci + 1;
+    itemsAdded = 2;
+    paraToApply = -1;
   } else if (co <= 1) {
     itemNo = ci;
     if (fullLine || caretItem->GetSameAsPrev()) paraToApply = -1;
@@ -247,18 +284,24 @@ bool TRVEditRVData::insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text
   }
   if (item->StyleNo == rvsBreak) item->ParaNo = 0;
   UndoableInsertItem(itemNo, text, item, false);
+  // A persistent checkpoint of the item pushed along moves back onto the new
+  // one when they share a paragraph.
+  if (itemNo + 1 < ItemCount()) RescuePersistentCheckpoint(itemNo + 1, true);
   if (paraToApply >= 0 && paraToApply != item->ParaNo && item->StyleNo != rvsBreak) {
     int f = 0, l = 0;
     ExpandToPara(itemNo, itemNo, f, l);
     UndoableSetParaRange(f, l, paraToApply);
   }
+  // Two persistent checkpoints never share a paragraph.
+  if (itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) && HasPersistentCheckpoint(itemNo + 1))
+    UndoableSetContinuesPara(itemNo + 1, false, -1);
   return true;
 }
 
 bool TRVEditRVData::InsertItem(TCustomRVItemInfo* item, QByteArray text, bool useCurTag) {
   EnsureNotEmpty();
   Deselect();
-  if (item->StyleNo != rvsBreak) item->ParaNo = CurParaStyleNo;
+  if (item->StyleNo != rvsBreak && !(item->Checkpoint && item->Checkpoint->Persistent)) item->ParaNo = CurParaStyleNo;
   const int ci = GetCaretItemNo();
   const DrawRange r = paraDrawRange(ci, ci);
   int itemNo = 0, added = 0;
@@ -444,10 +487,8 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
   const DrawRange r = paraDrawRange(ci, ci);
   int at = 0, added = 0;
   TCustomRVItemInfo* fi = firstItem;
-  TRVCPInfo* firstCp = fi->Checkpoint;
-  fi->Checkpoint = nullptr;
+  // The first item keeps its checkpoint: a persistent one decides where it goes.
   if (!insertItemAtCaret(fi, firstText, false, at, added)) {
-    delete firstCp;
     for (size_t i = 1; i < items.size(); ++i) {
       delete items[i].second->Checkpoint;
       items[i].second->Checkpoint = nullptr;
@@ -455,10 +496,6 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
     }
     Beep();
     return false;
-  }
-  if (firstCp) {
-    if (fi && !GetItem(at)->Checkpoint) UndoableAddCheckpoint(at, firstCp);
-    else delete firstCp;
   }
   int first = fi ? at : at - 1;
   int last = first;
@@ -680,6 +717,7 @@ bool TRVEditRVData::DeleteSelection() {
     return true;
   }
   const std::vector<int> lists = numberedListsIn(F, L);
+  movePersistentCheckpointOfFirstPara(F, FO, L, LO);
   const int countBefore = ItemCount();
   bool paraEndsHere = false, tailKept = false;
   // What is kept of the last item joins the first one's paragraph; after a
@@ -719,11 +757,16 @@ bool TRVEditRVData::DeleteSelection() {
       TCustomRVItemInfo* e = createTextItem(fPara, CurTextStyleNo, F > 0 && fContinues, F > 0 && fBR);
       if (fi->GetPageBreakBefore()) e->SetPageBreakBefore(true);
       if (haveTag) e->Tag = keptTag;
+      if (HasPersistentCheckpoint(F)) e->Checkpoint = fi->Checkpoint->CreateCopy();
       UndoableDeleteItem(F);
       UndoableInsertItem(F, QByteArray(), e, false);
       caretItem = F;
       caretOffs = 1;
     } else {
+      // A persistent checkpoint no neighbour can take goes to the item that
+      // takes F's place (the start of the joined paragraph).
+      std::unique_ptr<TRVCPInfo> homeless;
+      if (!RescuePersistentCheckpoint(F, false)) homeless.reset(fi->Checkpoint->CreateCopy());
       UndoableDeleteItem(F);
       if (fContinues || F >= ItemCount()) {
         caretItem = F - 1;
@@ -737,6 +780,11 @@ bool TRVEditRVData::DeleteSelection() {
         caretItem = F;
         caretOffs = GetOffsBeforeItem(F);
       }
+      const int home = std::min(F, ItemCount() - 1);
+      if (homeless && !HasPersistentCheckpoint(home)) {
+        if (GetItem(home)->Checkpoint) UndoableDeleteCheckpoint(home);
+        UndoableAddCheckpoint(home, homeless.release());
+      }
     }
   } else {
     if (fi->StyleNo >= 0 && fEnd > FO) UndoableDeleteSubstring(F, FO, fEnd - FO);
@@ -744,6 +792,13 @@ bool TRVEditRVData::DeleteSelection() {
     caretOffs = FO;
     if (tailKept && F + 1 < ItemCount()) joinTail(F + 1);
   }
+  // Whatever now follows a whole-line item starts a paragraph of its own
+  // (the rest of a paragraph whose first items went).
+  for (int i = std::max(1, F); i <= F + 1 && i < ItemCount(); ++i)
+    if (IsFullLine(i - 1) && !IsParaStart(i)) {
+      UndoableSetContinuesPara(i, false, GetItemPara(i));
+      UndoableSetLineBreak(i, false);
+    }
   if (caretItem + 1 < ItemCount() && CanMergeTextItems(caretItem, false, caretItem + 1))
     UndoableMergeItems(caretItem);
   // The joined paragraph takes the style of the paragraph that holds the caret.
@@ -757,6 +812,28 @@ bool TRVEditRVData::DeleteSelection() {
   refreshListNumbering(std::max(0, F - 1), lists);
   Change();
   return true;
+}
+
+// A persistent checkpoint inside the selection's first paragraph stays in
+// that paragraph: on the first item when it keeps text or starts the
+// paragraph, else on the item before it.
+void TRVEditRVData::movePersistentCheckpointOfFirstPara(int F, int FO, int L, int LO) {
+  int from = -1;
+  if (HasPersistentCheckpoint(F) && FO < GetOffsAfterItem(F)) {
+    from = F;
+  } else {
+    bool crossed = false;
+    for (int i = F + 1; i < L && from < 0 && !crossed; ++i) {
+      crossed = IsParaStart(i);
+      if (!crossed && HasPersistentCheckpoint(i)) from = i;
+    }
+    if (from < 0 && !crossed && L > F && !IsParaStart(L) && LO >= GetOffsAfterItem(L) && HasPersistentCheckpoint(L))
+      from = L;
+  }
+  if (from < 0) return;
+  const bool fKeeps = FO > GetOffsBeforeItem(F) || (F == L && LO < GetOffsAfterItem(F));
+  const int to = fKeeps || F == 0 || IsParaStart(F) ? F : F - 1;
+  if (to != from) UndoableMoveCheckpoint(from, to);
 }
 
 // ---------------------------------------------------------------- Backspace and Delete
@@ -868,7 +945,12 @@ void TRVEditRVData::deleteBackInPara(int I, int io, bool byWord, bool fromDelete
     SetCaretAtItem(I, 1);
     return;
   }
-  // Deleted; the neighbours close the gap.
+  // Deleted; the neighbours close the gap. A persistent checkpoint must
+  // find a neighbour in the paragraph first.
+  if (!RescuePersistentCheckpoint(I, false)) {
+    Beep();
+    return;
+  }
   const bool started = !item->GetSameAsPrev();
   const bool br = item->GetBR(), pb = item->GetPageBreakBefore();
   const int para = item->ParaNo;
@@ -909,7 +991,7 @@ void TRVEditRVData::joinWithPrevPara(int I) {
     // The paragraph leaves its list.
     const std::vector<int> lists = numberedListsIn(I - 1, I - 1);
     const int m = I - 1;
-    if (IsItemProtected(m, rvprDeleteProtect)) {
+    if (IsItemProtected(m, rvprDeleteProtect) || !RescuePersistentCheckpoint(m, false)) {
       Beep();
       return;
     }
@@ -1558,6 +1640,8 @@ void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool 
       pb = m->GetPageBreakBefore();
       const int para = m->ParaNo;
       if (mode == 1 && ps + 1 < ItemCount() && GetItem(ps + 1)->GetSameAsPrev()) {
+        // The paragraph's persistent checkpoint stays with the paragraph.
+        RescuePersistentCheckpoint(ps, false);
         UndoableDeleteItem(ps);
         UndoableSetContinuesPara(ps, false, para);
         if (pb) UndoableSetPageBreak(ps, true);

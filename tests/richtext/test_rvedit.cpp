@@ -522,6 +522,24 @@ TEST(RVEditDelete, SelectionTable) {
   }
 }
 
+TEST(RVEditDelete, WhatFollowsABreakAfterTheSelectionStartsItsOwnParagraph) {
+  // From just after a break to the end of the next paragraph's first item:
+  // the rest of that paragraph may not continue the break's line.
+  EditDoc e;
+  e.para("ab");
+  e.d.AppendBreak();
+  e.para("cd");
+  e.more("ef", 1);
+  e.format();
+  const QByteArray start = e.rvf();
+  e.select(1, 1, 2, 3);
+  EXPECT_TRUE(e.d.DeleteSelection());
+  EXPECT_EQ(e.shape(), "ab / # / ef");
+  EXPECT_VALID(e);
+  e.d.Undo();
+  EXPECT_EQ(e.rvf(), start);
+}
+
 TEST(RVEditDelete, OnlyTextOfTheOnlyParagraphLeavesAnEmptyItemInTheTypingStyle) {
   EditDoc e;
   e.para("abc", 1);
@@ -639,6 +657,155 @@ TEST(RVEditKeys, PersistentCheckpointsKeepTheirParagraphsTable) {
     EXPECT_EQ(e.shape(), c.shape) << c.name;
     EXPECT_EQ(e.d.BeepCount > beeps, c.persistent) << c.name;
     EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
+  }
+}
+
+// "ab|@cd / ef": " / " starts a paragraph, "|" another item of it; "@" gives
+// the item a persistent checkpoint, "^" a plain one; "!" makes it bold.
+void buildWithCheckpoints(EditDoc& e, const std::string& doc) {
+  size_t p = 0;
+  bool first = true;
+  while (p <= doc.size()) {
+    size_t next = doc.find(" / ", p);
+    const std::string para = doc.substr(p, next == std::string::npos ? std::string::npos : next - p);
+    size_t q = 0;
+    bool firstItem = true;
+    while (q <= para.size()) {
+      size_t bar = para.find('|', q);
+      std::string tok = para.substr(q, bar == std::string::npos ? std::string::npos : bar - q);
+      bool persistent = false, plain = false;
+      int style = 0;
+      while (!tok.empty() && (tok[0] == '@' || tok[0] == '^' || tok[0] == '!')) {
+        persistent = persistent || tok[0] == '@';
+        plain = plain || tok[0] == '^';
+        if (tok[0] == '!') style = 1;
+        tok.erase(0, 1);
+      }
+      if (persistent || plain) e.d.AppendCheckpoint(QByteArray("cp"), false, TRVTag());
+      if (firstItem) e.para(tok.c_str(), 0, style);
+      else e.more(tok.c_str(), style);
+      if (persistent) e.d.GetItem(e.d.ItemCount() - 1)->Checkpoint->Persistent = true;
+      firstItem = false;
+      if (bar == std::string::npos) break;
+      q = bar + 1;
+    }
+    first = false;
+    if (next == std::string::npos) break;
+    p = next + 3;
+  }
+  (void)first;
+}
+
+// The shape with the checkpoints: "@" before an item with a persistent one, "^" a plain one.
+std::string checkpointShape(const EditDoc& e) {
+  std::string out;
+  for (int i = 0; i < e.d.ItemCount(); ++i) {
+    const TCustomRVItemInfo* it = e.d.GetItem(i);
+    if (i > 0) out += it->GetBR() ? " // " : it->IsParaStart() ? " / " : "|";
+    if (it->Checkpoint) out += it->Checkpoint->Persistent ? "@" : "^";
+    if (it->StyleNo == rvsListMarker) out += "*";
+    else if (it->StyleNo < 0) out += "#";
+    else out += e.text(i).toStdString();
+  }
+  return out;
+}
+
+TEST(RVEditCheckpoints, PersistentCheckpointsMoveToANeighbourAndComeBackOnUndoTable) {
+  enum Op { SelDelete, Backspace, Delete, TypeBold, InsertPersistent, PasteRVF };
+  struct Case {
+    const char* name;
+    const char* doc;
+    Op op;
+    int i1, o1, i2, o2;  // selection, or the caret (i1, o1)
+    const char* after;   // "" when refused
+  };
+  const Case cases[] = {
+      // Deleting the selection.
+      {"a middle item's checkpoint goes to the first item", "ab|@cd|ef", SelDelete, 0, 2, 2, 2, "@af"},
+      {"a whole paragraph start passes it on", "ab / @cd|ef", SelDelete, 1, 1, 1, 3, "ab / @ef"},
+      {"a whole last item moves it to the paragraph start", "ab / cd|@ef|gh", SelDelete, 1, 1, 2, 3, "ab / @gh"},
+      {"an item before the paragraph end moves into the first item", "ab|@cd / ef", SelDelete, 0, 2, 2, 2, "@af"},
+      {"with no neighbour it stays on the joined paragraph's start", "@ab / cd", SelDelete, 0, 1, 1, 1, "@cd"},
+      {"a vanishing paragraph keeps it on its empty item", "ab / @cd / ef", SelDelete, 1, 1, 1, 3, "ab / @ / ef"},
+      {"a plain checkpoint goes with its item", "ab|^cd|ef", SelDelete, 0, 2, 2, 2, "af"},
+      {"refused when a paragraph with one would join another", "ab / @cd", SelDelete, 0, 2, 1, 2, ""},
+      // Backspace and Delete.
+      {"backspace moves it to the next item", "ab|@!c|de", Backspace, 1, 2, 0, 0, "ab|@de"},
+      {"backspace at a paragraph end moves it back", "ab|@!c / de", Backspace, 1, 2, 0, 0, "@ab / de"},
+      {"backspace refused when no neighbour can take it", "@ab|@!c|@de", Backspace, 1, 2, 0, 0, ""},
+      {"delete moves it to the next item", "ab|@!c|de", Delete, 1, 1, 0, 0, "ab|@de"},
+      // Insertion.
+      {"typing at a paragraph start keeps it at the start", "ab / @cd", TypeBold, 1, 1, 0, 0, "ab / @x|cd"},
+      {"an item with one starts a paragraph", "abcd", InsertPersistent, 0, 2, 0, 0, "a / @X|bcd"},
+      {"a second one in a paragraph starts another", "ab / @cd", InsertPersistent, 1, 1, 0, 0, "ab / @X / @cd"},
+      {"pasted RVF with one starts a paragraph", "abcd", PasteRVF, 0, 3, 0, 0, "ab / @Xcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditDoc e;
+    buildWithCheckpoints(e, c.doc);
+    e.format();
+    const QByteArray start = e.rvf();
+    const std::string startShape = checkpointShape(e);
+    const int beeps = e.d.BeepCount;
+    switch (c.op) {
+      case SelDelete:
+        e.select(c.i1, c.o1, c.i2, c.o2);
+        e.d.DeleteSelection();
+        break;
+      case Backspace:
+        e.caret(c.i1, c.o1);
+        e.d.HandleBackspaceKey(false);
+        break;
+      case Delete:
+        e.caret(c.i1, c.o1);
+        e.d.HandleDeleteKey(false);
+        break;
+      case TypeBold:
+        e.caret(c.i1, c.o1);
+        e.d.SetCurTextStyleNo(1);
+        e.d.KeyTyped("x");
+        break;
+      case InsertPersistent: {
+        e.caret(c.i1, c.o1);
+        auto* item = new TRVTextItemInfo(&e.d);
+        item->StyleNo = 0;
+        item->Checkpoint = new TRVCPInfo;
+        item->Checkpoint->Name = "new";
+        item->Checkpoint->Persistent = true;
+        e.d.BeginUndoGroup(rvukInsert);
+        e.d.InsertItem(item, QByteArray("X"), false);
+        e.d.Change();
+        break;
+      }
+      case PasteRVF: {
+        EditDoc src;
+        buildWithCheckpoints(src, "@X");
+        src.format();
+        e.caret(c.i1, c.o1);
+        e.d.BeginUndoGroup(rvukInsert);
+        e.d.SetUndoGroupMode(true);
+        e.d.InsertRVFAtCaret(src.rvf());
+        e.d.SetUndoGroupMode(false);
+        e.d.Change();
+        break;
+      }
+    }
+    if (!*c.after) {
+      EXPECT_EQ(e.rvf(), start);
+      EXPECT_GT(e.d.BeepCount, beeps);
+      continue;
+    }
+    EXPECT_EQ(checkpointShape(e), c.after);
+    EXPECT_VALID(e);
+    const QByteArray edited = e.rvf();
+    while (e.d.CanUndo()) e.d.Undo();
+    EXPECT_EQ(e.rvf(), start);
+    EXPECT_EQ(checkpointShape(e), startShape);
+    EXPECT_VALID(e);
+    while (e.d.CanRedo()) e.d.Redo();
+    EXPECT_EQ(e.rvf(), edited);
+    EXPECT_VALID(e);
   }
 }
 
@@ -947,13 +1114,18 @@ void buildFixture(EditDoc& e) {
   e.para("Plain text of the first paragraph with several words");
   e.more(" bold", 1);
   e.more(" tail");
+  // Persistent checkpoints mark two paragraphs: editing keeps them.
+  e.d.AppendCheckpoint(QByteArray("centred"), false, TRVTag());
   e.para("Centred", 1);
+  e.d.GetItem(e.d.ItemCount() - 1)->Checkpoint->Persistent = true;
   e.listPara("first bullet", 1);
   e.listPara("second bullet with more words", 1);
   e.listPara("numbered one", 0);
   e.listPara("numbered two", 0);
   e.paraW(QStringLiteral("Unicode \u0416\u0436 text"));
+  e.d.AppendCheckpoint(QByteArray("tab"), false, TRVTag());
   e.para("before tab");
+  e.d.GetItem(e.d.ItemCount() - 1)->Checkpoint->Persistent = true;
   auto* tab = new TRVTabItemInfo(&e.d);
   tab->StyleNo = rvsTab;
   tab->ParaNo = -1;
@@ -961,6 +1133,12 @@ void buildFixture(EditDoc& e) {
   e.more("after tab");
   e.d.AppendBreak();
   e.para("last");
+}
+
+int persistentCount(const EditDoc& e) {
+  int n = 0;
+  for (int i = 0; i < e.d.ItemCount(); ++i) n += e.d.HasPersistentCheckpoint(i);
+  return n;
 }
 
 void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log) {
@@ -1027,7 +1205,15 @@ void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log) {
     case 19: if (d.CanRedo()) d.Redo(); break;
     case 20: d.MoveCaretHome(rng.bounded(2)); break;
     case 21: d.MoveCaretEnd(rng.bounded(2)); break;
-    case 22: if (d.SelectionExists()) d.DeleteSelection(); break;
+    case 22:
+      if (d.SelectionExists()) {
+        int i1 = 0, o1 = 0, i2 = 0, o2 = 0;
+        d.GetSelectionBounds(i1, o1, i2, o2, true);
+        log += "[" + std::to_string(i1) + "," + std::to_string(o1) + "-" + std::to_string(i2) + "," +
+               std::to_string(o2) + "] ";
+        d.DeleteSelection();
+      }
+      break;
     case 23: d.SelectAll(); break;
   }
 }
@@ -1042,13 +1228,17 @@ TEST(RVEditRandom, SessionsKeepInvariantsAndUndoByteForByte) {
     QRandomGenerator rng{quint32(seed)};
     std::string log;
     for (int step = 0; step < steps; ++step) {
+      const std::string before = checkpointShape(e);
       try {
         randomStep(e, rng, log);
       } catch (const std::exception& ex) {
         FAIL() << "seed " << seed << " step " << step << " threw " << ex.what() << " after " << log;
       }
       const std::string bad = CheckEditInvariants(e, step % 7 == 0);
-      ASSERT_EQ(bad, "") << "seed " << seed << " step " << step << " actions " << log << "\n" << e.shape();
+      ASSERT_EQ(bad, "") << "seed " << seed << " step " << step << " actions " << log << "\n"
+                         << before << "\n->\n" << checkpointShape(e);
+      ASSERT_EQ(persistentCount(e), 2) << "seed " << seed << " step " << step << " actions " << log << "\n"
+                                       << before << "\n->\n" << checkpointShape(e);
     }
     while (e.d.CanRedo()) e.d.Redo();
     const QByteArray end = e.rvf();
