@@ -20,6 +20,7 @@
 #include "forms/wEditorRollover.h"
 #include "forms/wEditorSlideShow.h"
 #include "forms/wEditorText.h"
+#include "forms/wEditorTextTable.h"
 #include "forms/wLinkBrowser.h"
 #include "forms/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
@@ -101,6 +102,14 @@ inline void RegisterObjectDialogs() {
                                       WItemComponent* item) {
       return RunTextBoxEditor(parent, page, component, item);
     });
+  // Table objects too, in the window's table mode.
+  InsertDialogs::Set(ckTable, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* component) {
+    return RunTableInsertInWindow(parent, component);
+  });
+  ObjectDialogs::SetEditor(ckTable, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
+                                       WItemComponent* item) {
+    return RunTableEditor(parent, page, component, item);
+  });
   InsertDialogs::Set(ckArtText, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* component) {
     return RunArtTextInsertDialog(parent, component);
   });

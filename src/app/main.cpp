@@ -7,7 +7,6 @@
 
 #include "app/RegisterObjectDialogs.h"
 #include "forms/TableCommands.h"
-#include "forms/wEditorTextTable.h"
 #include "forms/QtColorChooser.h"
 #include "forms/QtMessageService.h"
 #include "forms/wAbout.h"
@@ -130,13 +129,6 @@ int main(int argc, char** argv) {
     });
     InsertDialogs::Set(tavolin::ckRollImage, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunRolloverInsertDialog(parent, c);
-    });
-    InsertDialogs::Set(tavolin::ckTable, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-      return tavolin::RunTableInsertInWindow(parent, c);
-    });
-    tavolin::ObjectDialogs::SetEditor(tavolin::ckTable, [](QWidget* parent, TXMLWebPage* page,
-                                                           TXMLWebComponent* c, tavolin::WItemComponent* item) {
-      return tavolin::RunTableEditor(parent, page, c, item);
     });
     InsertDialogs::Set(tavolin::ckSlideShow, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return tavolin::RunSlideShowInsertDialog(parent, c);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QChildEvent>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QToolBar>
 
@@ -89,6 +90,13 @@ class CellEditorWatch : public QObject {
         // Still being made: what it is shows once it shows.
         if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
           child->installEventFilter(this);
+        break;
+      case QEvent::FocusIn:
+        // The editor outside takes the focus as the window shows or gets
+        // active again: the cell being edited is where typing goes.
+        if (o == w_.rvEditor && static_cast<QFocusEvent*>(e)->reason() != Qt::MouseFocusReason)
+          if (TCustomRichTextEdit* active = w_.rvEditor->GetActiveEditor(); active != w_.rvEditor && active->isVisible())
+            active->setFocus(static_cast<QFocusEvent*>(e)->reason());
         break;
       case QEvent::Show:
       case QEvent::Hide:
@@ -193,7 +201,9 @@ void AttachTableCommands(TfrmEditorText& w) {
   menu->addSeparator();
   for (const char* name : {"actTableProp", "actCellProp"}) menu->addAction(w.Command(name));
   // The actions that need cells follow the selection.
-  (new CellEditorWatch(w))->watch(w.rvEditor->viewport());
+  auto* watch = new CellEditorWatch(w);
+  watch->watch(w.rvEditor->viewport());
+  w.rvEditor->installEventFilter(watch);
   auto previous = w.rvEditor->OnSelect;
   w.rvEditor->OnSelect = [&w, previous](TCustomRichText* sender) {
     if (previous) previous(sender);

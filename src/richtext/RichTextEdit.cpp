@@ -628,8 +628,15 @@ QRect TCustomRichTextEdit::CaretRect() const {
 
 bool TCustomRichTextEdit::BeginUndoGroup(quint8 kind) { return RVData()->BeginUndoGroup(kind); }
 void TCustomRichTextEdit::SetUndoGroupMode(bool groupMode) { RVData()->SetUndoGroupMode(groupMode); }
-bool TCustomRichTextEdit::CanUndo() const { return RVData()->CanUndo(); }
-bool TCustomRichTextEdit::CanRedo() const { return RVData()->CanRedo(); }
+// A cell being edited answers first: its typing is undone before anything outside.
+bool TCustomRichTextEdit::CanUndo() const {
+  const TCustomRichTextEdit* active = GetActiveEditor();
+  return (active != this && active->CanUndo()) || RVData()->CanUndo();
+}
+bool TCustomRichTextEdit::CanRedo() const {
+  const TCustomRichTextEdit* active = GetActiveEditor();
+  return (active != this && active->CanRedo()) || RVData()->CanRedo();
+}
 
 void TCustomRichTextEdit::Undo() { undoOrRedo(false); }
 void TCustomRichTextEdit::Redo() { undoOrRedo(true); }

@@ -15,6 +15,7 @@
 #include <QToolBar>
 
 #include "ModalAnswer.h"
+#include "TableWindowTestUtil.h"
 #include "forms/AttrUpdate.h"
 #include "forms/wEditorText.h"
 #include "forms/wEditorTextTable.h"
@@ -33,6 +34,7 @@
 #include "richtext/RichTextEdit.h"
 
 using namespace tavolin;
+using namespace tavolin::test;
 
 namespace {
 
@@ -63,14 +65,6 @@ std::function<bool(TfrmTableNew&)> size(int rows, int cols) {
   };
 }
 
-// Lets queued updates and deferred deletions of cell editors run.
-void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 // The window in table mode, shown, holding a new rows x cols table.
 TfrmEditorText* openNewTable(TXMLWebComponent* c, int rows, int cols) {
   TfrmEditorText* w = TfrmEditorText::Instance();
@@ -84,53 +78,6 @@ TfrmEditorText* openNewTable(TXMLWebComponent* c, int rows, int cols) {
   StartEditingTable(*w);
   settle();
   return w;
-}
-
-TRVTableItemInfo& tableOf(TfrmEditorText& w) {
-  TRVTableItemInfo* t = WindowTableTarget(w).Table;
-  if (!t) throw std::runtime_error("no table in the window");
-  return *t;
-}
-
-// Each row's cells: "C" rows x columns, "." where a merged cell covers.
-QByteArray shape(const TRVTableItemInfo& t) {
-  QByteArray out;
-  for (int r = 0; r < t.RowCount(); ++r) {
-    for (int c = 0; c < t.ColCount(); ++c) {
-      const TRVTableCellData* cell = t.GetCell(r, c);
-      out += cell ? "C" + QByteArray::number(cell->SpannedRows) + "x" + QByteArray::number(cell->SpannedColumns)
-                  : QByteArray(".");
-      out += ' ';
-    }
-    out += '|';
-  }
-  return out;
-}
-
-// The text of every cell (an edited cell's from its editor), by rows.
-QString texts(const TRVTableItemInfo& t) {
-  QStringList rows;
-  for (int r = 0; r < t.RowCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < t.ColCount(); ++c)
-      if (const TRVTableCellData* cell = t.GetCell(r, c)) {
-        const TCustomRVData& d = t.LayoutData(*cell);
-        QString text;
-        for (int i = 0; i < d.ItemCount(); ++i) text += QString::fromLatin1(d.GetItemTextRaw(i));
-        cells << text;
-      }
-    rows << cells.join(',');
-  }
-  return rows.join('/');
-}
-
-void typeKeys(const QString& text) {
-  for (const QChar ch : text) {
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(target, &press);
-  }
 }
 
 const char* const kTableActionNames[] = {"actTableInsert", "actInsertRowA", "actInsertRowB", "actInsertColL",
