@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "forms/DialogButtons.h"
 #include "forms/NumberEdit.h"
 
 namespace tavolin {
@@ -35,17 +36,7 @@ TfrmLineSpace::TfrmLineSpace(QWidget* parent) : QDialog(parent) {
   grid->addWidget(rvseLineSpace, 1, 1);
   layout->addLayout(grid);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
 
   cbLineSpace->setCurrentIndex(lsSingle);
   connect(cbLineSpace, &QComboBox::activated, this, [this] { cbLineSpaceClick(); });

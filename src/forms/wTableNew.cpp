@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "richtext/RVTable.h"
 
 namespace tavolin {
@@ -49,17 +50,7 @@ TfrmTableNew::TfrmTableNew(QWidget* parent) : QDialog(parent) {
   lblTooMany->setWordWrap(true);
   layout->addWidget(lblTooMany);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
   connect(cbTableWidth, &QCheckBox::toggled, this, [this] { cbTableWidthClick(); });
   connect(SpinEdit_Rows, &QSpinBox::valueChanged, this, [this] { sizeChanged(); });
   connect(SpinEdit_Cols, &QSpinBox::valueChanged, this, [this] { sizeChanged(); });

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include "forms/DialogButtons.h"
 
 namespace tavolin {
 
@@ -51,17 +51,7 @@ TfrmTableSelectRowCol::TfrmTableSelectRowCol(QWidget* parent) : QDialog(parent) 
   number->addWidget(SpinEdit_Numbers);
   layout->addLayout(number);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
   connect(rbInsertRow, &QRadioButton::toggled, this, [this] { rowsColsClick(); });
   rowsColsClick();
 }

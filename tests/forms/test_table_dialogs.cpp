@@ -6,12 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
 #include "forms/TableCommands.h"
+#include "forms/wLineSpace.h"
 #include "forms/wTableNew.h"
 #include "forms/wTableProp.h"
 #include "forms/wTableRowCol.h"
@@ -89,6 +91,36 @@ std::function<bool(TfrmTableSelectRowCol&)> answer(bool cols, bool second, int c
     if (count > 0) d.SpinEdit_Numbers->setValue(count);
     return ok;
   };
+}
+
+TEST_F(TableDialogs, OkAndCancelCloseTheSmallDialogsWithTheirAnswer) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<QDialog>()> make;
+  };
+  const Case cases[] = {
+      {"New Table", [] { return std::make_unique<TfrmTableNew>(); }},
+      {"rows or columns", [] { return std::make_unique<TfrmTableSelectRowCol>(); }},
+      {"line spacing", [] { return std::make_unique<TfrmLineSpace>(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const bool ok : {true, false}) {
+      std::unique_ptr<QDialog> d = k.make();
+      QList<QPushButton*> buttons = d->findChildren<QPushButton*>();
+      ASSERT_EQ(buttons.size(), 2);
+      QPushButton* okButton = buttons[0]->text() == "OK" ? buttons[0] : buttons[1];
+      QPushButton* cancel = okButton == buttons[0] ? buttons[1] : buttons[0];
+      EXPECT_EQ(cancel->text(), "Cancel");
+      EXPECT_TRUE(okButton->isDefault());
+      EXPECT_FALSE(cancel->isDefault());
+      EXPECT_EQ(d->layout()->sizeConstraint(), QLayout::SetFixedSize);
+      d->show();
+      (ok ? okButton : cancel)->click();
+      EXPECT_FALSE(d->isVisible());
+      EXPECT_EQ(d->result(), ok ? QDialog::Accepted : QDialog::Rejected);
+    }
+  }
 }
 
 TEST_F(TableDialogs, NewTableDialogSizeWidthAndCap) {
