@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -93,11 +94,82 @@ QIcon drawnToolIcon(int image) {
     case 20: lines([](int i) { return std::pair{i % 2 ? 7 : 3, i % 2 ? 17 : 21}; }); break;
     case 21: lines([](int) { return std::pair{3, 21}; }); break;
     case 15:
-    case 16:
       for (int i = 0; i < 3; ++i) {
         p.drawPoint(4, 6 + i * 6);
         p.drawLine(9, 6 + i * 6, 21, 6 + i * 6);
       }
+      break;
+    case 16:
+    case 17: {
+      QFont f(QStringLiteral("Sans"));
+      f.setPixelSize(7);
+      p.setFont(f);
+      for (int i = 0; i < 3; ++i) {
+        // Bullets and numbering: a bullet line between numbered ones.
+        if (image == 17 && i == 1) p.drawPoint(4, 12);
+        else p.drawText(QRect(0, 2 + i * 6, 8, 8), Qt::AlignCenter, QString::number(i + 1));
+        p.drawLine(10, 6 + i * 6, 21, 6 + i * 6);
+      }
+      break;
+    }
+    case 2:  // cut: two blades crossing above two handles
+      p.drawLine(8, 3, 15, 15);
+      p.drawLine(16, 3, 9, 15);
+      p.drawEllipse(QPointF(7.5, 18), 3, 3);
+      p.drawEllipse(QPointF(16.5, 18), 3, 3);
+      break;
+    case 3:  // copy: two sheets
+      p.setPen(QPen(ink, 1.5));
+      p.drawRect(QRectF(4, 3, 11, 13));
+      p.fillRect(QRectF(9, 8, 11, 13), Qt::white);
+      p.drawRect(QRectF(9, 8, 11, 13));
+      break;
+    case 4:  // paste: a clipboard with its clip
+      p.setPen(QPen(ink, 1.5));
+      p.drawRect(QRectF(5, 5, 14, 16));
+      p.fillRect(QRectF(9, 3, 6, 4), ink);
+      p.drawLine(8, 11, 16, 11);
+      p.drawLine(8, 15, 16, 15);
+      break;
+    case 7:
+    case 8: {  // a chain; Remove Hyperlink strikes it through
+      p.setPen(QPen(ink, 1.8));
+      p.drawRoundedRect(QRectF(2, 8, 11, 8), 4, 4);
+      p.drawRoundedRect(QRectF(11, 8, 11, 8), 4, 4);
+      if (image == 8) {
+        p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2.2));
+        p.drawLine(4, 21, 20, 3);
+      }
+      break;
+    }
+    case 6:
+      letter(QString(QChar(0x03A9)), false, false, false);
+      break;
+    case 9: {  // spell check: letters and a tick
+      QFont f(QStringLiteral("Sans"));
+      f.setPixelSize(9);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRect(0, 0, 24, 12), Qt::AlignCenter, QStringLiteral("abc"));
+      p.setPen(QPen(QColor(0x20, 0x90, 0x30), 2.2));
+      p.drawLine(6, 16, 10, 20);
+      p.drawLine(10, 20, 19, 12);
+      break;
+    }
+    case 22:  // line spacing: lines beside a two-headed arrow
+      lines([](int) { return std::pair{11, 21}; });
+      p.drawLine(5, 4, 5, 20);
+      p.drawLine(2, 7, 5, 4);
+      p.drawLine(5, 4, 8, 7);
+      p.drawLine(2, 17, 5, 20);
+      p.drawLine(5, 20, 8, 17);
+      break;
+    case 31:  // insert picture: a frame with a hill and the sun
+      p.setPen(QPen(ink, 1.5));
+      p.drawRect(QRectF(3, 5, 18, 14));
+      p.setBrush(ink);
+      p.drawPolygon(QPolygonF({QPointF(4, 18), QPointF(10, 11), QPointF(14, 15), QPointF(16, 13), QPointF(20, 18)}));
+      p.drawEllipse(QPointF(16, 9), 1.5, 1.5);
       break;
     case 23:
     case 24: {
@@ -126,17 +198,11 @@ QIcon toolIcon(int image) {
       {23, "format-indent-less"}, {24, "format-indent-more"}, {31, "insert-image"},
   };
   const auto it = names.find(image);
-  if (it == names.end()) return QIcon();
+  if (it == names.end()) return drawnToolIcon(image);
   const QString name = QString::fromLatin1(it->second);
   const QString own = AppFolder + QStringLiteral("Icons/") + name + QStringLiteral(".png");
   const QIcon themed = QIcon::fromTheme(name, QFileInfo(own).isFile() ? QIcon(own) : QIcon());
   return themed.isNull() ? drawnToolIcon(image) : themed;
-}
-
-QString fileNameOf(const QString& path) {
-  const qsizetype cut = std::max({path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')),
-                                  path.lastIndexOf(QLatin1Char(':'))});
-  return path.mid(cut + 1);
 }
 
 }  // namespace
@@ -542,7 +608,19 @@ void TfrmEditorText::rvEditorCurTextStyleChanged() {
   highlightColor_ = s->BackColor;
   bHighlightText->SetColor(s->BackColor == clNone ? TColor(0x0000FF) : s->BackColor);
   lsSize->setCurrentText(QString::number(s->Size));
-  lsFonts->setCurrentIndex(lsFonts->findText(s->FontName, Qt::MatchFixedString));
+  showFontName(s->FontName);
+}
+
+void TfrmEditorText::showFontName(const QString& name) {
+  const int listed = lsFonts->findText(name, Qt::MatchFixedString);
+  lsFonts->setCurrentIndex(listed);
+  // A face that is not installed (Arial on most Linux systems) still shows
+  // its name; the hint says which face draws it.
+  if (listed < 0) lsFonts->setEditText(name);
+  const QString drawnWith = QFontInfo(QFont(name)).family();
+  lsFonts->setToolTip(listed < 0 && !name.isEmpty() && drawnWith.compare(name, Qt::CaseInsensitive) != 0
+                          ? QStringLiteral("Font: %1 (shown with %2)").arg(name, drawnWith)
+                          : QStringLiteral("Font"));
 }
 
 void TfrmEditorText::rvEditorCurParaStyleChanged() {
@@ -718,7 +796,7 @@ void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
   rvEditorCurParaStyleChanged();
   if (lastLoad_ == TStoredLoad::Empty) {
     // A new box types in the font and size chosen last.
-    lsFonts->setCurrentIndex(lsFonts->findText(UserFont, Qt::MatchFixedString));
+    showFontName(UserFont);
     lsSize->setCurrentText(QString::number(UserFontSize));
     if (lsSize->currentText() != QString::number(UserFontSize)) {
       lsSize->setEditable(true);

@@ -143,6 +143,8 @@ class TfrmEditorText : public QDialog {
   void lsFontsChange(const QString& text);
   void lsSizeChange(const QString& text);
   void fontColorChosen(TColor color);
+  // The font box shows Name, selected when the face is installed.
+  void showFontName(const QString& name);
   void insertPictureFile(bool replace);
   void selectWholeCaretItem(TCustomRichTextEdit* editor);
   TTextTools textTools() const;

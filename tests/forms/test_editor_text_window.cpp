@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
+#include "richtext/RVERVData.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RichTextEdit.h"
@@ -137,11 +139,13 @@ TEST(EditorTextWindow, ModesShowTheirToolbarsAndKeepTheirOwnLayouts) {
   EXPECT_TRUE(ini.ValueExists("Editor", "TextTablePos"));
 }
 
-TEST(EditorTextWindow, FormattingButtonsShowIconsWithoutAnIconTheme) {
+TEST(EditorTextWindow, ToolbarButtonsShowIconsWithoutAnIconTheme) {
   WindowFixture f;
   for (const char* name : {"actBold", "actItalic", "actUnderLine", "actLeftAlign", "actMiddleAlign",
                            "actRightAlign", "actJustify", "actBulletList", "actNumberList", "actIndent",
-                           "actDeIndent"}) {
+                           "actDeIndent", "actCut", "actCopy", "actPaste", "actHyperLink", "actRemoveHyperlink",
+                           "actInsertSymbol", "actSpellChecker", "actLineSpace", "actBulletAndNubmer",
+                           "actInsertPicture"}) {
     const QIcon icon = f.act(name)->icon();
     ASSERT_FALSE(icon.isNull()) << name;
     const QImage img = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -195,12 +199,36 @@ TEST(EditorTextWindow, ANewBoxTypesInTheRememberedFontAndSize) {
   f.type("abc");
   const TFontInfo* s = f.styleOf(0);
   EXPECT_EQ(s->Size, 14);
-  if (f.w->lsFonts->findText("Courier New") >= 0) EXPECT_EQ(s->FontName, "Courier New");
+  if (f.w->lsFonts->findText("Courier New") >= 0) {
+    EXPECT_EQ(s->FontName, "Courier New");
+  }
   // OK keeps the choice for the next box.
   f.w->show();
   f.w->btnOK->click();
   EXPECT_EQ(f.w->result(), QDialog::Accepted);
   EXPECT_EQ(IniFile(SettingsFileName()).ReadInteger("Editor", "UserFontSize", 0), 14);
+}
+
+TEST(EditorTextWindow, TheFontBoxShowsTheCaretFontAlsoWhenItIsNotInstalled) {
+  WindowFixture f;
+  f.w->LoadFromComponent(f.c);
+  f.type("abc");
+  const QStringList installed = QFontDatabase::families();
+  ASSERT_FALSE(installed.isEmpty());
+  const struct {
+    QString face;
+    bool listed;
+  } cases[] = {{installed.front(), true}, {QStringLiteral("No Such Face 1234"), false}};
+  for (const auto& c : cases) {
+    const int undoSteps = f.ed()->RVData()->UndoList->Count();
+    f.w->rvs->TextStyles().Items(f.ed()->RVData()->GetItemStyle(0))->FontName = c.face;
+    f.w->rvEditorCurTextStyleChanged();
+    EXPECT_EQ(f.w->lsFonts->currentText(), c.face);
+    EXPECT_EQ(f.w->lsFonts->currentIndex() >= 0, c.listed) << c.face.toStdString();
+    EXPECT_EQ(f.w->lsFonts->toolTip().contains("shown with"), !c.listed) << f.w->lsFonts->toolTip().toStdString();
+    // Showing the caret's font converts nothing.
+    EXPECT_EQ(f.ed()->RVData()->UndoList->Count(), undoSteps);
+  }
 }
 
 TEST(EditorTextWindow, ABrokenDocumentIsReportedAndKeptUnlessEdited) {
