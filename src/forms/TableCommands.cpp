@@ -251,7 +251,7 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
     }
     return true;
   };
-  bool done = false;
+  bool done = false, deletedRows = false, wasEditing = false;
   switch (code) {
     case tcInsertRowsCols:
     case tcInsertRowAbove:
@@ -318,6 +318,8 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       }
       int choice = 1, count = 1;
       if (!runDialog(TfrmTableSelectRowCol::tmDelete, choice, count)) return false;
+      deletedRows = choice <= 2;
+      wasEditing = t->CellEditor() != nullptr;
       letGo();
       if (choice <= 2) {
         count = std::min(count, t->RowCount() - r.TopRow);
@@ -347,10 +349,12 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
   if (!done) return false;
   reformatTable(*doc, *t);
   if (code == tcDeleteRowsCols) {
-    // Editing goes on in the cell that took the place of the deleted ones.
+    // Editing goes on where the deleted rows (columns) were: in the edited
+    // cell's column (row), else in the first one.
+    const int row = deletedRows || wasEditing ? r.TopRow : 0;
+    const int col = !deletedRows || wasEditing ? r.LeftCol : 0;
     int mr = 0, mc = 0;
-    if (t->Rows.GetCoveringCell(std::min(r.TopRow, t->RowCount() - 1), std::min(r.LeftCol, t->ColCount() - 1), mr,
-                                mc))
+    if (t->Rows.GetCoveringCell(std::min(row, t->RowCount() - 1), std::min(col, t->ColCount() - 1), mr, mc))
       t->EditCell(mr, mc);
   }
   return true;

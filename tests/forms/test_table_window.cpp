@@ -158,7 +158,7 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
   auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
   const QByteArray plain = "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |";
   // How the command finds its cells: the caret in "x"'s cell, or a selection.
-  enum Chosen { Edited, SelectRow1Left2, SelectRow0 };
+  enum Chosen { Edited, SelectRow1Left2, SelectRow1Right2, SelectRow0, SelectCol2 };
   struct Case {
     const char* what;
     Chosen chosen;
@@ -166,6 +166,8 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
     std::function<void(TfrmTableSelectRowCol*)> dialog;
     QByteArray shape;
     QString texts;
+    // Where editing goes on afterwards (row, column), when it does.
+    std::pair<int, int> edited = {-1, -1};
   };
   auto rowCol = [](bool cols, int count) {
     return [=](TfrmTableSelectRowCol* d) {
@@ -186,9 +188,13 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
       {"split into three columns", Edited, "actSplitCell", rowCol(true, 3),
        "C1x1 C1x3 . . C1x1 |C1x1 C1x1 C1x1 C1x1 C1x1 |C1x1 C1x3 . . C1x1 |", ",,/,,,x,/,,"},
       {"delete the first row", SelectRow0, "actTableDelete", rowCol(false, 1),
-       "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |", ",x,/,,"},
-      {"delete a column", Edited, "actTableDelete", rowCol(true, 1), "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |",
-       ",/,/,"},
+       "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |", ",x,/,,", {0, 0}},
+      {"delete the row of two selected cells", SelectRow1Right2, "actTableDelete", rowCol(false, 1),
+       "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |", ",,/,,", {1, 0}},
+      {"delete the edited cell's column", Edited, "actTableDelete", rowCol(true, 1),
+       "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |", ",/,/,", {1, 1}},
+      {"delete the last column", SelectCol2, "actTableDelete", rowCol(true, 1),
+       "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |", ",/,x/,", {0, 1}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -199,7 +205,9 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
     typeKeys("x");
     EXPECT_EQ(texts(t), ",,/,x,/,,");
     if (k.chosen == SelectRow1Left2) t.Select(1, 0, 0, 1);
+    if (k.chosen == SelectRow1Right2) t.Select(1, 1, 0, 1);
     if (k.chosen == SelectRow0) t.SelectRows(0, 1);
+    if (k.chosen == SelectCol2) t.SelectCols(2, 1);
     settle();
     ASSERT_TRUE(w->Command(k.action)->isEnabled());
     if (k.dialog) test::answerNextDialog<TfrmTableSelectRowCol>(k.dialog);
@@ -209,6 +217,10 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
     EXPECT_EQ(shape(after), k.shape);
     EXPECT_EQ(texts(after), k.texts);
     EXPECT_TRUE(after.Rows.CheckInvariants().isEmpty());
+    if (k.edited.first >= 0) {
+      ASSERT_NE(after.CellEditor(), nullptr);
+      EXPECT_EQ(std::make_pair(after.CellEditor()->Row(), after.CellEditor()->Col()), k.edited);
+    }
     // One Undo takes the command back whole, the typing stays; Redo repeats it.
     w->rvEditor->Undo();
     settle();
