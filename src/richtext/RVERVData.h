@@ -191,7 +191,9 @@ class TRVEditRVData : public TRichTextRVData {
   bool InsertItem(TCustomRVItemInfo* item, QByteArray text, bool useCurTag);
   bool InsertTextAtCaretW(const QString& text, bool useCurTag);
   bool InsertTextAtCaret(const QByteArray& text8, bool useCurTag);
-  bool InsertRVFAtCaret(const QByteArray& rvf);
+  // With replaceSelection the selection goes only once the document has
+  // been read: one that does not read leaves it.
+  bool InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelection = false);
 
   // ---- typing, deletion, Enter ----------------------------------------------------------
   // A character typed with the keyboard (UTF-16; 8-bit typing styles get

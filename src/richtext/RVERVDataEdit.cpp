@@ -452,11 +452,11 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
   return !refused;
 }
 
-bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
+bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelection) {
   // Read into a document of its own that shares the style sheet, then move
   // the items in one recorded block.
   EnsureNotEmpty();
-  Deselect();
+  if (!replaceSelection) Deselect();
   // A document of a class of its own, so that its items can be taken out.
   struct Extract : TCustomRVData {
     using TCustomRVData::DetachCheckpoint;
@@ -470,6 +470,10 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf) {
   if (!tmp.LoadRVF(rvf) || tmp.ItemCount() == 0) {
     Beep();
     return false;
+  }
+  if (replaceSelection) {
+    if (!DeleteSelection()) return false;
+    Deselect();
   }
   // Items are moved out last first, so that the first is inserted at the caret.
   std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> items;

@@ -564,7 +564,8 @@ bool TCustomRichText::IsPasteShortcut(Qt::KeyboardModifiers shift, int key) {
 Qt::DropAction TCustomRichText::ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed) {
   auto* drag = new QDrag(this);
   drag->setMimeData(data.release());
-  return drag->exec(allowed, Qt::CopyAction);
+  // Dragging moves where it may (Ctrl copies), as in other editors.
+  return drag->exec(allowed, (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction);
 }
 
 void TCustomRichText::DoDragDrop() {

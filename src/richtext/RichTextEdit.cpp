@@ -73,6 +73,8 @@ void TCustomRichTextEdit::init() {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setCursor(Qt::IBeamCursor);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   wireHost();
 }
 
@@ -379,12 +381,9 @@ bool TCustomRichTextEdit::InsertRVF(const QByteArray& rvf) {
   d->BeginUndoGroup(rvukInsert);
   d->SetUndoGroupMode(true);
   bool ok = false;
-  guardedEdit([&] {
-    d->DeleteSelection();
-    ok = d->InsertRVFAtCaret(rvf);
-  });
+  guardedEdit([&] { ok = d->InsertRVFAtCaret(rvf, true); });
   d->SetUndoGroupMode(false);
-  Change();
+  if (ok) Change();
   return ok;
 }
 

@@ -19,6 +19,7 @@
 class QIODevice;
 class QMimeData;
 class QImage;
+class QTimer;
 
 namespace tavolin {
 
@@ -224,6 +225,24 @@ class TCustomRichTextEdit : public TCustomRichText {
   void PasteMetafile(bool useTextAsName);
   // The format a drag that started here is asked for (rvcfBest when none).
   int GetPreferredDropFormat() const;
+  // Drops, in viewport coordinates. Enter and over answer whether what is
+  // dragged may go in at the point; the drop caret shows where.
+  bool DropTargetEnter(const QMimeData* data, int x, int y) override;
+  bool DropTargetOver(const QMimeData* data, int x, int y) override;
+  void DropTargetLeave() override;
+  // On success action is the effect (copy or move).
+  bool DropTargetDrop(const QMimeData* data, Qt::DropAction& action, int x, int y) override;
+  bool CanAcceptDropFormat(const QString& mimeType) const override;
+  // The effect: 0 nothing went in, 1 copied, 2 moved.
+  int Drop(const QMimeData* data, int x, int y, bool move);
+  // Whether AcceptDragDropFormats lets a format in (rvcf numbers).
+  bool CanAcceptFormat(int format) const;
+  // Whether a payload carries a format in a form the control reads.
+  static bool OffersFormat(const QMimeData* data, int format);
+  // A picture from outside, within the size caps; false with the reason.
+  static bool ReadPicture(const QByteArray& bytes, std::unique_ptr<TRVGraphic>& graphic, QString& error);
+  // Where a drag held near the top or bottom edge scrolls: -1, 0 or 1.
+  int DropScrollDirection() const { return dropScrollDir_; }
   // The clipboard the control reads (tests give their own).
   static const QMimeData* ClipboardData();
   // What the pastes read; null: the system clipboard.
@@ -274,6 +293,21 @@ class TCustomRichTextEdit : public TCustomRichText {
   void typeTab();
   void moveKey(int key, bool shift, bool ctrl);
   bool caretVisible() const;
+
+  // Drops (RichTextEditDrop.cpp).
+  bool insertRVFPayload(const QMimeData* m, const QString& failure);
+  bool insertPicturePayload(const QMimeData* m, const QString& name);
+  bool insertFiles(const QMimeData* m);
+  bool insertURL(const QMimeData* m);
+  bool insertByFormat(const QMimeData* m, int format, bool& groupOpen);
+  bool canTakePayload(const QMimeData* m) const;
+  void releaseDropCaret();
+  void dropScrollTick();
+  void reportProblems(bool later);
+  QStringList problems_;
+  std::unique_ptr<TRVDragDropCaretInfo> dropCaret_;
+  QTimer* dropScrollTimer_ = nullptr;
+  int dropScrollDir_ = 0;
 
   QBasicTimer blinkTimer_;
   bool blinkOn_ = true;

@@ -1,14 +1,10 @@
 // Pasting into the editor: the clipboard's best format becomes one
-// undoable insertion at the caret.
+// undoable insertion at the caret; what cannot go in is reported.
 
-#include <QBuffer>
-#include <QImage>
 #include <QMimeData>
 
 #include <exception>
 
-#include "platform/MessageService.h"
-#include "richtext/RVGraphic.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
 #include "richtext/RichTextEdit.h"
@@ -29,7 +25,8 @@ QString clipboardText(const QMimeData* m) {
 
 bool TCustomRichTextEdit::CanPaste() const {
   const QMimeData* m = ClipboardData();
-  return m && (m->hasFormat(QLatin1String(kRVFMimeType)) || m->hasText() || m->hasImage());
+  return m && (m->hasFormat(QLatin1String(kRVFMimeType)) || OffersFormat(m, rvcfText) || OffersFormat(m, rvcfBitmap) ||
+               OffersFormat(m, rvcfFiles));
 }
 
 void TCustomRichTextEdit::Paste() {
@@ -39,12 +36,11 @@ void TCustomRichTextEdit::Paste() {
   if (!doDefault) return;
   const QMimeData* m = ClipboardData();
   if (!m) return;
+  problems_.clear();
   try {
     if (m->hasFormat(QLatin1String(kRVFMimeType))) {
-      if (!PasteRVF()) throw ERichTextError("The document on the clipboard cannot be read");
-      return;
-    }
-    if (m->hasText()) {
+      PasteRVF();
+    } else if (OffersFormat(m, rvcfText)) {
       // 8-bit typing styles take the text when their code page holds it.
       TRVEditRVData* d = RVData();
       const int st = d->GetActualCurTextStyleNo();
@@ -52,31 +48,35 @@ void TCustomRichTextEdit::Paste() {
       const int cp = d->GetStyleCodePage(st);
       if (!d->IsStyleUnicode(st) && AnsiToUnicode(cp, UnicodeToAnsi(cp, raw)) == raw) PasteText();
       else PasteTextW();
-      return;
+    } else if (OffersFormat(m, rvcfBitmap)) {
+      PasteBitmap(false);
+    } else if (OffersFormat(m, rvcfFiles)) {
+      // Files copied in a file manager go in as they would when dropped.
+      TRVUndoGroupScope group(*this, rvukInsert);
+      insertFiles(m);
     }
-    if (m->hasImage()) PasteBitmap(false);
   } catch (const std::exception& ex) {
-    // A paste that fails says why.
-    Beep();
-    ReportError(QString::fromLocal8Bit(ex.what()));
+    problems_.push_back(QString::fromLocal8Bit(ex.what()));
   }
+  // A paste that fails says why.
+  reportProblems(false);
 }
 
 bool TCustomRichTextEdit::PasteRVF() {
-  QByteArray rvf;
-  if (!RVFFromMimeData(ClipboardData(), rvf)) return false;
-  return InsertRVF(rvf);
+  const QMimeData* m = ClipboardData();
+  if (!m || !m->hasFormat(QLatin1String(kRVFMimeType))) return false;
+  return insertRVFPayload(m, QStringLiteral("The document on the clipboard cannot be read"));
 }
 
 void TCustomRichTextEdit::PasteTextW() {
   const QMimeData* m = ClipboardData();
-  if (!m || !m->hasText()) return;
+  if (!m || !OffersFormat(m, rvcfText)) return;
   InsertRawUnicodeText(clipboardText(m));
 }
 
 void TCustomRichTextEdit::PasteText() {
   const QMimeData* m = ClipboardData();
-  if (!m || !m->hasText()) return;
+  if (!m || !OffersFormat(m, rvcfText)) return;
   TRVEditRVData* d = RVData();
   const int cp = d->GetStyleCodePage(d->GetActualCurTextStyleNo());
   InsertText(UnicodeToAnsi(cp, WideToRawString(clipboardText(m))));
@@ -84,22 +84,11 @@ void TCustomRichTextEdit::PasteText() {
 
 void TCustomRichTextEdit::PasteBitmap(bool useTextAsName) {
   const QMimeData* m = ClipboardData();
-  if (!m || !m->hasImage()) return;
-  const QImage img = qvariant_cast<QImage>(m->imageData());
-  QByteArray png;
-  QBuffer buf(&png);
-  buf.open(QIODevice::WriteOnly);
-  if (img.isNull() || !img.save(&buf, "PNG")) {
-    Beep();
-    ReportError(QStringLiteral("The picture on the clipboard cannot be read"));
-    return;
-  }
-  auto g = std::make_unique<TRVGraphic>("TPNGObject", png);
-  const QString name = useTextAsName && m->hasText() ? clipboardText(m) : QString();
-  InsertPicture(name, g, 0);
+  if (!m || !OffersFormat(m, rvcfBitmap)) return;
+  insertPicturePayload(m, useTextAsName && OffersFormat(m, rvcfText) ? clipboardText(m) : QString());
 }
 
-// Metafiles do not reach the clipboard here: pictures come as PNG.
+// Metafiles do not reach the clipboard here: pictures come as PNG and the like.
 void TCustomRichTextEdit::PasteMetafile(bool useTextAsName) { PasteBitmap(useTextAsName); }
 
 int TCustomRichTextEdit::GetPreferredDropFormat() const {
