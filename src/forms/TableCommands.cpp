@@ -279,16 +279,11 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       doc->SetUndoGroupMode(true);
       done = t->MergeCells(r.TopRow, r.LeftCol, r.ColCount, r.RowCount, true);
       // Rows and columns left without a cell of their own go.
-      const int colsGone = t->DeleteEmptyCols();
-      const int rowsGone = t->DeleteEmptyRows();
+      t->DeleteEmptyRows();
+      t->DeleteEmptyCols();
       doc->SetUndoGroupMode(false);
       // The merged cell is what stays selected.
-      int top = r.TopRow, left = r.LeftCol;
-      (void)colsGone;
-      (void)rowsGone;
-      top = std::min(top, t->RowCount() - 1);
-      left = std::min(left, t->ColCount() - 1);
-      select(top, left, 1, 1);
+      select(std::min(r.TopRow, t->RowCount() - 1), std::min(r.LeftCol, t->ColCount() - 1), 1, 1);
       break;
     }
     case tcSplitCell: {
@@ -338,6 +333,8 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       select(r.TopRow, r.LeftCol, 1, 1);
       return true;
     case tcSelectTable: {
+      // The table is chosen whole: no cell stays open or selected inside it.
+      letGo();
       const int itemNo = doc->GetItemNo(t);
       doc->SetSelectionBounds(itemNo, 0, itemNo, 1);
       select(-1, -1, 0, 0);

@@ -137,6 +137,26 @@ TEST(TableWindow, TableActionsFollowTheChosenCells) {
     settle();
     EXPECT_EQ(enabledTableActions(*w), k.enabled);
   }
+  // Select Cell keeps the edited cell selected; Select Table selects the
+  // whole table item and no cell stays open.
+  tableOf(*w).EditCell(1, 2);
+  settle();
+  w->Command("actSelectCell")->trigger();
+  settle();
+  int top = -1, left = -1, cols = 0, rows = 0;
+  ASSERT_TRUE(tableOf(*w).GetSelectionBounds(false, top, left, cols, rows));
+  EXPECT_EQ(QList<int>({top, left, cols, rows}), QList<int>({1, 2, 1, 1}));
+  EXPECT_EQ(tableOf(*w).CellEditor(), nullptr);
+  tableOf(*w).EditCell(0, 0);
+  settle();
+  w->Command("actSelectTable")->trigger();
+  settle();
+  EXPECT_EQ(tableOf(*w).CellEditor(), nullptr);
+  EXPECT_FALSE(tableOf(*w).PartiallySelected());
+  int s1, o1, s2, o2;
+  w->rvEditor->GetSelectionBounds(s1, o1, s2, o2, true);
+  const int tableNo = w->rvEditor->RVData()->GetItemNo(&tableOf(*w));
+  EXPECT_EQ(QList<int>({s1, o1, s2, o2}), QList<int>({tableNo, 0, tableNo, 1}));
   // No table at the caret (text mode, a plain document): nothing can act,
   // and a shortcut that still arrives changes nothing.
   tableOf(*w).CloseEditor(true);
