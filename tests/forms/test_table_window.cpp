@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -136,6 +137,18 @@ TEST(TableWindow, TableActionsFollowTheChosenCells) {
     k.set(*w, tableOf(*w));
     settle();
     EXPECT_EQ(enabledTableActions(*w), k.enabled);
+  }
+  // A right click in the edited cell opens the table menu with the same actions.
+  tableOf(*w).EditCell(1, 1);
+  settle();
+  {
+    QWidget* cellView = tableOf(*w).CellEditor()->viewport();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), cellView->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(cellView, &menu);
+    settle();
+    EXPECT_TRUE(w->TablePopupMenu->isVisible());
+    EXPECT_FALSE(w->EditorPopupMenu->isVisible());
+    w->TablePopupMenu->hide();
   }
   // Select Cell keeps the edited cell selected; Select Table selects the
   // whole table item and no cell stays open.
