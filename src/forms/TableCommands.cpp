@@ -14,6 +14,7 @@
 #include "model/wCommonMessage.h"
 #include "richtext/RVERVData.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
 #include "richtext/RVTable.h"
 #include "richtext/RichTextEdit.h"
 
@@ -450,8 +451,12 @@ bool EditTableProperties(const TTableCommandTarget& target, bool cellsPage, QWid
       dialog.SetCellLightColor(cell->TVLLColor);
       dialog.SetCellDarkColor(cell->TVLDColor);
       dialog.SetCellVAlign(cell->VAlign == rvcVDefault ? -1 : cell->VAlign);
+      // The alignment shown is the caret's paragraph's in the edited cell,
+      // else the first paragraph's of the top-left cell.
       TRVStyle* style = doc->GetRVStyle();
-      const int para = cell->ItemCount() > 0 ? cell->GetItemPara(0) : -1;
+      int para = -1;
+      if (TRVTableInplaceEdit* ed = t->CellEditor()) para = ed->CurParaStyleNo();
+      else if (cell->ItemCount() > 0) para = cell->GetItemPara(0);
       if (style && para >= 0 && para < style->ParaStyles().Count())
         dialog.SetCellHAlign(style->ParaStyles().Items(para)->Alignment);
     }

@@ -529,8 +529,10 @@ void TCustomRichTextEdit::EndItemModify(int itemNo, int data) {
 }
 
 // ------------------------------------------------------------- styles
+// While a cell is edited, styles go to the innermost cell editor.
 
 void TCustomRichTextEdit::ApplyParaStyle(int paraNo) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->ApplyParaStyle(paraNo);
   TRVEditRVData* d = RVData();
   if (!Style() || paraNo < 0 || paraNo >= Style()->ParaStyles().Count()) {
     Beep();
@@ -542,6 +544,8 @@ void TCustomRichTextEdit::ApplyParaStyle(int paraNo) {
 }
 
 void TCustomRichTextEdit::ApplyParaStyleConversion(int userData) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this)
+    return active->ApplyParaStyleConversion(userData);
   if (!OnParaStyleConversion) return;
   if (!BeforeChange(false)) return;
   TRVEditRVData* d = RVData();
@@ -550,11 +554,13 @@ void TCustomRichTextEdit::ApplyParaStyleConversion(int userData) {
 }
 
 void TCustomRichTextEdit::ApplyStyleConversion(int userData) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->ApplyStyleConversion(userData);
   if (!OnStyleConversion) return;
   guardedEdit([&] { RVData()->ApplyStyleConversion(userData); });
 }
 
 void TCustomRichTextEdit::ApplyTextStyle(int styleNo) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->ApplyTextStyle(styleNo);
   TRVEditRVData* d = RVData();
   if (!Style() || styleNo < 0 || styleNo >= Style()->TextStyles().Count()) {
     Beep();
@@ -568,15 +574,24 @@ void TCustomRichTextEdit::ApplyTextStyle(int styleNo) {
 }
 
 void TCustomRichTextEdit::ApplyListStyle(int listNo, int level, int startFrom, bool useStartFrom, bool) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this)
+    return active->ApplyListStyle(listNo, level, startFrom, useStartFrom, false);
   guardedEdit([&] { RVData()->ApplyListStyleEx(listNo, level, startFrom, useStartFrom, 0); });
 }
 
 void TCustomRichTextEdit::RemoveLists(bool) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->RemoveLists(false);
   guardedEdit([&] { RVData()->ApplyListStyleEx(-1, -1, 1, false, 1); });
 }
 
-void TCustomRichTextEdit::SetCurTextStyleNo(int styleNo) { RVData()->SetCurTextStyleNo(styleNo); }
-void TCustomRichTextEdit::SetCurParaStyleNo(int paraNo) { RVData()->SetCurParaStyleNo(paraNo); }
+void TCustomRichTextEdit::SetCurTextStyleNo(int styleNo) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->SetCurTextStyleNo(styleNo);
+  RVData()->SetCurTextStyleNo(styleNo);
+}
+void TCustomRichTextEdit::SetCurParaStyleNo(int paraNo) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->SetCurParaStyleNo(paraNo);
+  RVData()->SetCurParaStyleNo(paraNo);
+}
 int TCustomRichTextEdit::CurTextStyleNo() const { return RVData()->CurTextStyleNo; }
 int TCustomRichTextEdit::CurParaStyleNo() const { return RVData()->CurParaStyleNo; }
 int TCustomRichTextEdit::GetActualCurTextStyleNo() const { return RVData()->GetActualCurTextStyleNo(); }

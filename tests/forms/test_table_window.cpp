@@ -272,6 +272,46 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
   EXPECT_TRUE(f.boxes->boxes.isEmpty()) << f.boxes->texts().join('|').toStdString();
 }
 
+TEST(TableWindow, FormattingButtonsReachTheEditedCell) {
+  TableWindowFixture f;
+  auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TfrmEditorText* w = openNewTable(c.get(), 2, 2);
+  tableOf(*w).EditCell(0, 1);
+  settle();
+  typeKeys("word");
+  TRVTableInplaceEdit* cell = tableOf(*w).CellEditor();
+  ASSERT_NE(cell, nullptr);
+  TRVStyle& sheet = *w->rvs;
+  auto font = [&] { return sheet.TextStyles().Items(cell->RVData()->GetItemStyle(0))->Style; };
+  auto alignment = [&] { return sheet.ParaStyles().Items(cell->RVData()->GetItemPara(0))->Alignment; };
+  struct Case {
+    const char* action;
+    std::function<bool()> applied;
+  };
+  const Case cases[] = {
+      {"actBold", [&] { return (font() & fsBold) != 0; }},
+      {"actItalic", [&] { return (font() & fsItalic) != 0; }},
+      {"actMiddleAlign", [&] { return alignment() == rvaCenter; }},
+      {"actRightAlign", [&] { return alignment() == rvaRight; }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.action);
+    cell->SelectAll();
+    EXPECT_FALSE(k.applied());
+    w->Command(k.action)->trigger();
+    settle();
+    ASSERT_EQ(tableOf(*w).CellEditor(), cell);
+    EXPECT_TRUE(k.applied());
+    // Undo in the window takes it back inside the cell.
+    w->Command("actUndo")->trigger();
+    settle();
+    EXPECT_FALSE(k.applied());
+    w->Command("actRedo")->trigger();
+    settle();
+    EXPECT_TRUE(k.applied());
+  }
+}
+
 TEST(TableWindow, CellPropertiesColourTheChosenCellsAsOneUndoStep) {
   TableWindowFixture f;
   auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
@@ -305,14 +345,19 @@ TEST(TableWindow, CellPropertiesColourTheChosenCellsAsOneUndoStep) {
   EXPECT_EQ(colours(), "- - - - - - - - -");
   w->rvEditor->Redo();
   EXPECT_EQ(colours(), "- - - - red red - - -");
-  // The edited cell counts as chosen.
+  // The edited cell counts as chosen; the dialog shows the alignment of
+  // the caret's paragraph in it.
   tableOf(*w).EditCell(0, 0);
   settle();
-  test::answerNextDialog<TfrmTableProperty>([](TfrmTableProperty* d) {
+  w->Command("actMiddleAlign")->trigger();
+  int shownAlign = -2;
+  test::answerNextDialog<TfrmTableProperty>([&](TfrmTableProperty* d) {
+    shownAlign = d->CellHAlign;
     d->SetCellColor(0x0000FF);
     d->accept();
   });
   w->Command("actCellProp")->trigger();
+  EXPECT_EQ(shownAlign, int(rvaCenter));
   EXPECT_EQ(colours(), "red - - - red red - - -");
   w->hide();
 }
