@@ -770,6 +770,12 @@ bool TRVEditRVData::ParaHasPersistentCheckpoint(int itemNo) const {
   return false;
 }
 
+void TRVEditRVData::textModified(int itemNo) {
+  // The handler sees the new text; what it does to its copy changes nothing.
+  QByteArray text = GetItemTextRaw(itemNo);
+  DoItemAction(rviaTextModifying, GetItem(itemNo), text, this);
+}
+
 bool TRVEditRVData::RescuePersistentCheckpoint(int itemNo, bool backwardOnly) {
   if (!HasPersistentCheckpoint(itemNo)) return true;
   if (!backwardOnly && itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) &&
@@ -914,7 +920,6 @@ int TRVEditRVData::LastItemOfPara(int itemNo) const {
 
 void TRVEditRVData::UndoableInsertItem(int itemNo, const QByteArray& text, TCustomRVItemInfo* item,
                                        bool fromUndo) {
-  (void)fromUndo;
   int lastItemNo = -1;
   if (item->IsParaStart() && itemNo < ItemCount() && !IsParaStart(itemNo))
     lastItemNo = LastItemOfPara(itemNo);
@@ -933,6 +938,7 @@ void TRVEditRVData::UndoableInsertItem(int itemNo, const QByteArray& text, TCust
   item->Inserting(this, t, false);
   InsertItemRaw(itemNo, t, item);
   item->Inserted(this, itemNo);
+  if (fromUndo) item->MovingFromUndoList(itemNo, this);
   if (lastItemNo != -1) UndoableSetParaRange(itemNo + 1, lastItemNo + 1, item->ParaNo);
   if (cp) UndoableAddCheckpoint(itemNo, cp);
 }
@@ -940,7 +946,6 @@ void TRVEditRVData::UndoableInsertItem(int itemNo, const QByteArray& text, TCust
 void TRVEditRVData::UndoableInsertItems(int itemNo,
                                         std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items,
                                         bool fromUndo) {
-  (void)fromUndo;
   const int count = int(items.size());
   TRVUndoInsertItemsInfo* rec = RecordInsertedItems(itemNo, count);
   for (auto& e : items) {
@@ -954,6 +959,7 @@ void TRVEditRVData::UndoableInsertItems(int itemNo,
     item->Inserting(this, t, false);
     InsertItemRaw(itemNo, t, item);
     item->Inserted(this, itemNo);
+    if (fromUndo) item->MovingFromUndoList(itemNo, this);
   }
   items.clear();
   FinishInsertedItems(itemNo, count, rec);
@@ -994,6 +1000,7 @@ void TRVEditRVData::UndoableDeleteItem(int itemNo) {
     r = addRecord<TRVUndoDeleteItemInfo>(l, rvrkDeleteItem);
     r->ItemNo = itemNo;
     r->Text = GetItemTextRaw(itemNo);
+    GetItem(itemNo)->MovingToUndoList(itemNo, this);
   }
   if (isMarker(itemNo)) touchMarker(itemNo);
   TCustomRVItemInfo* item = RemoveItemRaw(itemNo);
@@ -1010,6 +1017,7 @@ void TRVEditRVData::UndoableReplaceItem(int itemNo, TCustomRVItemInfo* newItem, 
     else r = addRecord<TRVUndoModifyItemInfo>(l, rvrkModifyItem);
     r->ItemNo = itemNo;
     r->Text = GetItemTextRaw(itemNo);
+    if (conversion) GetItem(itemNo)->MovingToUndoList(itemNo, this);
   }
   TRVCPInfo* cp = DetachCheckpoint(itemNo);
   TCustomRVItemInfo* old = RemoveItemRaw(itemNo);
@@ -1034,6 +1042,7 @@ void TRVEditRVData::UndoableDeleteItems(int firstItemNo, int lastItemNo) {
   }
   for (int i = lastItemNo; i >= firstItemNo; --i) {
     const QByteArray text = GetItemTextRaw(i);
+    if (r) GetItem(i)->MovingToUndoList(i, this);
     if (isMarker(i)) touchMarker(i);
     TCustomRVItemInfo* item = RemoveItemRaw(i);
     item->DrawItemNo = -1;
@@ -1080,6 +1089,7 @@ void TRVEditRVData::UndoableInsertSubstring(int itemNo, int offset, const QByteA
     r->Length = CharLength(text, opts);
   }
   InsertCharacters(text, ItemTextRef(itemNo), offset, opts);
+  textModified(itemNo);
 }
 
 void TRVEditRVData::UndoableDeleteSubstring(int itemNo, int offset, int count) {
@@ -1094,6 +1104,7 @@ void TRVEditRVData::UndoableDeleteSubstring(int itemNo, int offset, int count) {
     r->Text = removed;
   }
   DeleteCharacters(ItemTextRef(itemNo), offset, count, opts);
+  textModified(itemNo);
 }
 
 void TRVEditRVData::UndoableChangeText(int itemNo, const QByteArray& text) {
@@ -1104,16 +1115,19 @@ void TRVEditRVData::UndoableChangeText(int itemNo, const QByteArray& text) {
     r->Text = GetItemTextRaw(itemNo);
   }
   ItemTextRef(itemNo) = text;
+  textModified(itemNo);
 }
 
 void TRVEditRVData::TypingRemoveChar(int itemNo, int offset, QByteArray& removed) {
   const int opts = GetItemOptions(itemNo);
   removed = CopyCharacters(GetItemTextRaw(itemNo), offset, 1, opts);
   DeleteCharacters(ItemTextRef(itemNo), offset, 1, opts);
+  textModified(itemNo);
 }
 
 void TRVEditRVData::TypingInsertChars(int itemNo, int offset, const QByteArray& text) {
   InsertCharacters(text, ItemTextRef(itemNo), offset, GetItemOptions(itemNo));
+  textModified(itemNo);
 }
 
 void TRVEditRVData::UndoableSetStyleNo(int itemNo, int styleNo) {
@@ -1287,6 +1301,69 @@ void TRVEditRVData::UndoableMoveCheckpoint(int fromItemNo, int toItemNo) {
   TRVCPInfo* copy = GetItem(fromItemNo)->Checkpoint->CreateCopy();
   UndoableDeleteCheckpoint(fromItemNo);
   UndoableAddCheckpoint(toItemNo, copy);
+}
+
+TRVUndoModifyItemIntProperty* TRVEditRVData::UndoableSetItemIntProperty(
+    int itemNo, const QByteArray& name, qint32 value, bool changesSize, bool changesWidth,
+    std::unique_ptr<TRVUndoModifyItemIntProperty> record) {
+  if (!record) record = std::make_unique<TRVUndoModifyItemIntProperty>();
+  record->Kind = rvrkModifyItem;
+  record->ItemNo = itemNo;
+  record->ChangesSize = changesSize;
+  record->ChangesWidth = changesWidth;
+  qint32 old = 0;
+  if (!record->GetTargetIntProperty(*this, name, old) || old == value) return nullptr;
+  record->PropName = name;
+  record->PropValue = old;
+  TRVUndoModifyItemIntProperty* r = record.get();
+  TRVUndoList* l = GetActiveUndoList();
+  if (l) l->AddRecord(std::move(record));
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  item->BeforeUndoChangeProperty();
+  struct After {
+    TCustomRVItemInfo* item;
+    ~After() { item->AfterUndoChangeProperty(); }
+  } after{item};
+  r->SetTargetIntProperty(*this, name, value);
+  return l ? r : nullptr;
+}
+
+TRVUndoModifyItemIntProperties* TRVEditRVData::UndoableSetItemIntProperties(
+    int itemNo, const std::vector<std::pair<QByteArray, qint32>>& values, bool changesSize,
+    bool changesWidth, std::unique_ptr<TRVUndoModifyItemIntProperties> record) {
+  if (!record) record = std::make_unique<TRVUndoModifyItemIntProperties>();
+  record->Kind = rvrkModifyItem;
+  record->ItemNo = itemNo;
+  record->ChangesSize = changesSize;
+  record->ChangesWidth = changesWidth;
+  {
+    TCustomRVItemInfo* item = GetItem(itemNo);
+    item->BeforeUndoChangeProperty();
+    struct After {
+      TCustomRVItemInfo* item;
+      ~After() { item->AfterUndoChangeProperty(); }
+    } after{item};
+    for (auto v = values.rbegin(); v != values.rend(); ++v) {
+      qint32 old = 0;
+      if (!record->GetTargetIntProperty(*this, v->first, old) || old == v->second) continue;
+      record->Properties.emplace_back(v->first, old);
+      record->SetTargetIntProperty(*this, v->first, v->second);
+    }
+  }
+  TRVUndoList* l = GetActiveUndoList();
+  if (record->Properties.empty() || !l) return nullptr;
+  TRVUndoModifyItemIntProperties* r = record.get();
+  l->AddRecord(std::move(record));
+  return r;
+}
+
+void TRVEditRVData::AddModifyTerminator(int itemNo, bool isOpening) {
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoModifyItemTerminator>(l, rvrkModifyItem);
+    r->ItemNo = itemNo;
+    r->IsOpening = isOpening;
+    r->ChangesWidth = r->ChangesSize = true;
+  }
 }
 
 void TRVEditRVData::AddReformatRange(int firstItemNo, int lastItemNo, bool formatRoot) {

@@ -167,6 +167,18 @@ class TRVEditRVData : public TRichTextRVData {
   void UndoableSetPageBreak(int itemNo, bool value);
   void UndoableSetTag(int itemNo, const TRVTag& tag);
   void UndoableSetExtraIntProperty(int itemNo, int prop, qint32 value);
+  // Sets a named integer property of the item (or of the part of it that
+  // the given record names) and records its old value in that record; null
+  // when nothing changed or nothing records.
+  TRVUndoModifyItemIntProperty* UndoableSetItemIntProperty(
+      int itemNo, const QByteArray& name, qint32 value, bool changesSize, bool changesWidth,
+      std::unique_ptr<TRVUndoModifyItemIntProperty> record = nullptr);
+  // The same for several properties at once, set from the last to the first;
+  // one record holds the values that changed.
+  TRVUndoModifyItemIntProperties* UndoableSetItemIntProperties(
+      int itemNo, const std::vector<std::pair<QByteArray, qint32>>& values, bool changesSize,
+      bool changesWidth, std::unique_ptr<TRVUndoModifyItemIntProperties> record = nullptr);
+  void AddModifyTerminator(int itemNo, bool isOpening);
   void UndoableAddCheckpoint(int itemNo, TRVCPInfo* cp);
   void UndoableDeleteCheckpoint(int itemNo);
   void UndoableMoveCheckpoint(int fromItemNo, int toItemNo);
@@ -183,7 +195,7 @@ class TRVEditRVData : public TRichTextRVData {
   // after a change), and the re-layout itself; -1 means the whole document.
   std::pair<int, int> ParaDrawRangeOf(int firstItemNo, int lastItemNo) const;
   void ReformatDrawRange(std::pair<int, int> range, int itemsDelta);
-  // Undo of typing changes the text directly.
+  // Undo of typing changes the text directly (telling the item-action event).
   void TypingRemoveChar(int itemNo, int offset, QByteArray& removed);
   void TypingInsertChars(int itemNo, int offset, const QByteArray& text);
 
@@ -287,6 +299,8 @@ class TRVEditRVData : public TRichTextRVData {
   void joinWithPrevPara(int itemNo);
   void joinWithNextPara(int itemNo);
   void placeCaretAfterDeletion(int itemNo, int offs, bool applyParaStyle);
+  // Tells the item-action event of a changed item text.
+  void textModified(int itemNo);
   void movePersistentCheckpointOfFirstPara(int F, int FO, int L, int LO);
   // Styles.
   void convertWholeItem(int itemNo, int userData);

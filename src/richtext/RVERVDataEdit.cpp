@@ -635,6 +635,7 @@ void TRVEditRVData::InsertTyped(const QByteArray& text) {
     UndoList->AddTypedChar(itemNo, offs, unicode);
     UndoDest = 1;
     InsertCharacters(text, ItemTextRef(itemNo), offs, GetItemOptions(itemNo));
+    textModified(itemNo);
   } else {
     BeginUndoGroup(rvukKeyEdit);
     UndoableInsertSubstring(itemNo, offs, text);

@@ -162,6 +162,19 @@ void TCustomRVItemInfo::Inserted(TCustomRVData* rvData, int) {
   rvData->DoItemAction(rviaInserted, this, text, rvData);
 }
 
+void TCustomRVItemInfo::MovingToUndoList(int itemNo, TCustomRVData* rvData) {
+  if (rvData) {
+    if (StyleNo == rvsComponent) rvData->DoControlAction(rvcaMoveToUndoList, itemNo, this);
+    QByteArray text = rvData->GetItemTextRaw(itemNo);
+    rvData->DoItemAction(rviaMovingToUndoList, this, text, rvData);
+  }
+  RemoveMisspellPainters();
+}
+
+void TCustomRVItemInfo::MovingFromUndoList(int itemNo, TCustomRVData* rvData) {
+  if (rvData && StyleNo == rvsComponent) rvData->DoControlAction(rvcaMoveFromUndoList, itemNo, this);
+}
+
 QByteArray TCustomRVItemInfo::AsText(int, TCustomRVData*, const QByteArray&, bool, bool) const {
   return {};
 }

@@ -176,6 +176,17 @@ class TCustomRVItemInfo {
   virtual void Inserting(TCustomRVData*, QByteArray&, bool) {}
   // Raises the document's item-action event.
   virtual void Inserted(TCustomRVData* rvData, int itemNo);
+  // The editor moves the item into an undo record (where it stays alive)
+  // and back: the item-action event is told, spelling marks are dropped.
+  virtual void MovingToUndoList(int itemNo, TCustomRVData* rvData);
+  virtual void MovingFromUndoList(int itemNo, TCustomRVData* rvData);
+  // Named integer properties that undo records read and set back; false
+  // for a name the item does not have.
+  virtual bool GetIntPropertyValue(const QByteArray& name, qint32& value) const { return false; }
+  virtual bool SetIntPropertyValue(const QByteArray& name, qint32 value) { return false; }
+  // Around a property set back by an undo record.
+  virtual void BeforeUndoChangeProperty() {}
+  virtual void AfterUndoChangeProperty() {}
   virtual void BeforeLoading(int) {}
   virtual void AfterLoading(int) {}
   // Plain-text form of the item.

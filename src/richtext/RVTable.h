@@ -292,6 +292,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // value a property already has records nothing.
   bool ChangeIntProperty(const QByteArray& name, qint32 value);
   bool GetIntProperty(const QByteArray& name, qint32& value) const;
+  // The same properties as undo records read and set them back (no record,
+  // no layout); the table is laid out again after an undo record set one.
+  bool GetIntPropertyValue(const QByteArray& name, qint32& value) const override { return GetIntProperty(name, value); }
+  bool SetIntPropertyValue(const QByteArray& name, qint32 value) override;
+  void AfterUndoChangeProperty() override { Changed(); }
   // The same for the cell at (row, col): "Color", "BorderColor",
   // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
   // "BackgroundStyle", "BestWidth", "BestHeight".

@@ -8,6 +8,7 @@
 #include "richtext/RVERVData.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVTable.h"
+#include "richtext/RVUndo.h"
 
 namespace tavolin {
 
@@ -90,12 +91,28 @@ bool TRVTableItemInfo::GetIntProperty(const QByteArray& name, qint32& value) con
   return true;
 }
 
+bool TRVTableItemInfo::SetIntPropertyValue(const QByteArray& name, qint32 value) {
+  const TableProp* p = findProp(kTableProps, name);
+  if (!p || !validTableValue(name, value)) return false;
+  p->set(*this, value);
+  return true;
+}
+
 bool TRVTableItemInfo::ChangeIntProperty(const QByteArray& name, qint32 value) {
   const TableProp* p = findProp(kTableProps, name);
   if (!p || !validTableValue(name, value)) return false;
   if (p->get(*this) == value) return true;
-  TRVEditRVData* e = BeginTableChange();
-  p->set(*this, value);
+  CloseEditor(true);
+  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  const int itemNo = e ? e->GetItemNo(this) : -1;
+  if (itemNo < 0) {
+    p->set(*this, value);
+    Changed();
+    return true;
+  }
+  // Only the old value is recorded, not the whole table.
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  e->UndoableSetItemIntProperty(itemNo, name, value, true, true);
   EndTableChange(e);
   return true;
 }

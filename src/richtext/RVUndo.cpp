@@ -149,6 +149,38 @@ void TRVUndoDeleteCPInfo::Undo(TRVEditRVData& data) {
   data.UndoableAddCheckpoint(ItemNo, cp);
 }
 
+bool TRVUndoModifyItemProps::GetTargetIntProperty(TRVEditRVData& data, const QByteArray& name,
+                                                  qint32& value) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) return false;
+  return data.GetItem(ItemNo)->GetIntPropertyValue(name, value);
+}
+
+bool TRVUndoModifyItemProps::SetTargetIntProperty(TRVEditRVData& data, const QByteArray& name,
+                                                  qint32 value) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) return false;
+  return data.GetItem(ItemNo)->SetIntPropertyValue(name, value);
+}
+
+void TRVUndoModifyItemTerminator::Undo(TRVEditRVData& data) { data.AddModifyTerminator(ItemNo, !IsOpening); }
+
+void TRVUndoModifyItemIntProperty::Undo(TRVEditRVData& data) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) throw ERichTextError("Undo error");
+  data.UndoableSetItemIntProperty(ItemNo, PropName, PropValue, ChangesSize, ChangesWidth, CreateOpposite());
+}
+
+std::unique_ptr<TRVUndoModifyItemIntProperty> TRVUndoModifyItemIntProperty::CreateOpposite() const {
+  return std::make_unique<TRVUndoModifyItemIntProperty>();
+}
+
+void TRVUndoModifyItemIntProperties::Undo(TRVEditRVData& data) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) throw ERichTextError("Undo error");
+  data.UndoableSetItemIntProperties(ItemNo, Properties, ChangesSize, ChangesWidth, CreateOpposite());
+}
+
+std::unique_ptr<TRVUndoModifyItemIntProperties> TRVUndoModifyItemIntProperties::CreateOpposite() const {
+  return std::make_unique<TRVUndoModifyItemIntProperties>();
+}
+
 // ---- groups ------------------------------------------------------------------------------
 
 void TRVUndoInfos::AttachTo(TRVUndoList* list) {

@@ -247,6 +247,44 @@ class TRVUndoDeleteCPInfo : public TRVUndoItemNoInfo {
   void Undo(TRVEditRVData& data) override;
 };
 
+// A change of an item's own properties; ChangesSize asks for a new layout.
+class TRVUndoModifyItemProps : public TRVUndoItemNoInfo {
+ public:
+  bool ChangesWidth = false;
+  bool ChangesSize = false;
+  bool NeedsFormatting() const override { return ChangesSize; }
+  // The named integer property of what the record changes: the item itself,
+  // unless a record for a part of it (a table cell) says otherwise.
+  virtual bool GetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32& value);
+  virtual bool SetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32 value);
+};
+
+// Brackets the records of one in-place change of an item; undoing records
+// the bracket's other end and changes nothing.
+class TRVUndoModifyItemTerminator : public TRVUndoModifyItemProps {
+ public:
+  bool IsOpening = false;
+  void Undo(TRVEditRVData& data) override;
+};
+
+// One named integer property and its old value.
+class TRVUndoModifyItemIntProperty : public TRVUndoModifyItemProps {
+ public:
+  QByteArray PropName;
+  qint32 PropValue = 0;
+  void Undo(TRVEditRVData& data) override;
+  // The empty record that will reverse this one: same class, same target.
+  virtual std::unique_ptr<TRVUndoModifyItemIntProperty> CreateOpposite() const;
+};
+
+// Several named integer properties with their old values.
+class TRVUndoModifyItemIntProperties : public TRVUndoModifyItemProps {
+ public:
+  std::vector<std::pair<QByteArray, qint32>> Properties;
+  void Undo(TRVEditRVData& data) override;
+  virtual std::unique_ptr<TRVUndoModifyItemIntProperties> CreateOpposite() const;
+};
+
 // One group: what one Undo or Redo command takes back.
 class TRVUndoInfos {
  public:

@@ -21,6 +21,8 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
+#include "richtext/RVUndo.h"
 #include "richtext/RVUni.h"
 #include "richtext/RichTextEdit.h"
 
@@ -466,6 +468,142 @@ TEST(RichTextEdit, ItemChangesAreOneUndoStepEachTable) {
   EXPECT_THROW(e.rt.SetPictureInfo(0, QStringLiteral("x"), nullptr, 0, TRVTag()), ERichTextError);
   e.rt.ConvertToHotPicture(0);  // not a picture: nothing happens
   EXPECT_FALSE(e.rt.CanUndo());
+}
+
+// A text, a 2 x 2 table and a text, laid out in a shown editor.
+struct TableDoc : Editor {
+  TRVTableItemInfo* t = nullptr;
+  TableDoc() {
+    rt.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
+    rt.AddTextItem(QStringLiteral("before"), 0, 0);
+    t = new TRVTableItemInfo(2, 2, rt.RVData());
+    rt.RVData()->AppendItem(QByteArray(), t);
+    rt.AddTextItem(QStringLiteral("after"), 0, 0);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+};
+
+TEST(RichTextEdit, ItemPropertyChangesRecordOnlyTheOldValueAndUndoByteForByteTable) {
+  struct Case {
+    const char* name;
+    qint32 value;
+  };
+  const Case cases[] = {{"BorderWidth", 4}, {"CellPadding", 9}, {"Color", 0x00FF00},
+                        {"HeadingRowCount", 1}, {"CellBorderStyle", rvtbColor}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableDoc e;
+    const QByteArray start = e.rvf();
+    const int height = e.d()->DocumentHeight;
+    qint32 old = 0;
+    ASSERT_TRUE(e.t->GetIntProperty(c.name, old));
+    ASSERT_TRUE(e.t->ChangeIntProperty(c.name, c.value));
+    // One step holding the property's old value, not a copy of the table.
+    ASSERT_EQ(e.d()->UndoList->Count(), 1);
+    TRVUndoInfos* g = e.d()->UndoList->LastGroup();
+    EXPECT_EQ(g->Kind, rvukModifyItem);
+    ASSERT_EQ(g->Count(), 1);
+    auto* r = dynamic_cast<TRVUndoModifyItemIntProperty*>(g->Records[0].get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->PropName, QByteArray(c.name));
+    EXPECT_EQ(r->PropValue, old);
+    EXPECT_EQ(r->ItemNo, 1);
+    const QByteArray edited = e.rvf();
+    EXPECT_NE(edited, start);
+    e.rt.Undo();
+    EXPECT_EQ(e.rvf(), start);
+    EXPECT_EQ(e.d()->DocumentHeight, height) << "the table is laid out again";
+    qint32 now = 0;
+    e.t->GetIntProperty(c.name, now);
+    EXPECT_EQ(now, old);
+    e.rt.Redo();
+    EXPECT_EQ(e.rvf(), edited);
+    e.rt.Undo();
+    EXPECT_EQ(e.rvf(), start);
+  }
+  // Unknown names and values the table cannot take change nothing and record nothing.
+  TableDoc e;
+  const QByteArray start = e.rvf();
+  EXPECT_FALSE(e.t->ChangeIntProperty("NoSuchProperty", 1));
+  EXPECT_FALSE(e.t->ChangeIntProperty("BorderStyle", 99));
+  EXPECT_TRUE(e.t->ChangeIntProperty("BorderWidth", e.t->BorderWidth));
+  EXPECT_EQ(e.rvf(), start);
+  EXPECT_FALSE(e.rt.CanUndo());
+}
+
+TEST(RichTextEdit, SeveralItemPropertiesAndTerminatorsUndoAndRedoAsOneStep) {
+  TableDoc e;
+  TRVEditRVData& d = *e.d();
+  const QByteArray start = e.rvf();
+  const qint32 padding = e.t->CellPadding;
+  d.BeginUndoGroup(rvukModifyItem);
+  d.SetUndoGroupMode(true);
+  d.AddModifyTerminator(1, true);
+  // The width is already what it is: only the two that change are recorded.
+  TRVUndoModifyItemIntProperties* r = d.UndoableSetItemIntProperties(
+      1, {{"BorderWidth", e.t->BorderWidth}, {"CellPadding", 7}, {"Color", 0x0000FF}}, true, true);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->Properties.size(), 2u);
+  EXPECT_EQ(r->Properties[0].first, QByteArray("Color"));
+  EXPECT_EQ(r->Properties[1], std::make_pair(QByteArray("CellPadding"), padding));
+  EXPECT_EQ(d.UndoableSetItemIntProperties(1, {{"CellPadding", 7}}, true, true), nullptr) << "nothing changed";
+  d.AddModifyTerminator(1, false);
+  d.SetUndoGroupMode(false);
+  d.Change();
+  const QByteArray edited = e.rvf();
+  ASSERT_EQ(d.UndoList->LastGroup()->Count(), 3);
+  e.rt.Undo();
+  EXPECT_EQ(e.rvf(), start);
+  // The redo step holds the bracket again, its ends swapped as they were undone.
+  TRVUndoInfos* g = d.RedoList->LastGroup();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->Count(), 3);
+  auto* first = dynamic_cast<TRVUndoModifyItemTerminator*>(g->Records[0].get());
+  auto* last = dynamic_cast<TRVUndoModifyItemTerminator*>(g->Records[2].get());
+  ASSERT_TRUE(first && last);
+  EXPECT_TRUE(first->IsOpening);
+  EXPECT_FALSE(last->IsOpening);
+  e.rt.Redo();
+  EXPECT_EQ(e.rvf(), edited);
+  EXPECT_EQ(e.t->CellPadding, 7);
+  e.rt.Undo();
+  EXPECT_EQ(e.rvf(), start);
+  // Items without such properties record nothing.
+  EXPECT_EQ(d.UndoableSetItemIntProperty(0, "BorderWidth", 3, true, true), nullptr);
+}
+
+TEST(RichTextEdit, TextChangesAndItemsGoingIntoTheUndoListAreTold) {
+  Editor e;
+  e.text("abc");
+  QStringList log;
+  e.rt.OnItemAction = [&log](TCustomRichText*, TRVItemAction a, TCustomRVItemInfo*, QByteArray& text,
+                             TCustomRVData*) {
+    if (a == rviaTextModifying) log << "text " + QString::fromLatin1(text);
+    else if (a == rviaMovingToUndoList) log << "to undo " + QString::fromLatin1(text);
+  };
+  e.rt.setFocus();
+  e.d()->SetCaretAtItem(0, 4);
+  e.key(Qt::Key_D, Qt::NoModifier, "d");
+  EXPECT_EQ(log, QStringList{"text abcd"});
+  log.clear();
+  e.rt.Undo();
+  EXPECT_EQ(log, QStringList{"text abc"}) << "undoing typing changes the text too";
+  log.clear();
+  // A bold run typed after "abc" is its own item; deleting it whole moves it
+  // into the undo list.
+  e.rt.ApplyStyleConversion(kBold);
+  e.key(Qt::Key_X, Qt::NoModifier, "x");
+  ASSERT_EQ(e.d()->ItemCount(), 2);
+  log.clear();
+  e.d()->SetSelectionBounds(1, 1, 1, 2);
+  e.key(Qt::Key_Delete);
+  EXPECT_TRUE(log.contains("to undo x")) << log.join("; ").toStdString();
+  log.clear();
+  e.d()->SetSelectionBounds(0, 2, 0, 3);
+  e.key(Qt::Key_Delete);
+  EXPECT_TRUE(log.contains("text ac")) << log.join("; ").toStdString();
 }
 
 TEST(RichTextEdit, DeletingUnusedStylesKeepsAndRenumbersTheTypingStyles) {
