@@ -1126,15 +1126,8 @@ void TfrmEditorText::rvEditorRVDblClick(int styleNo) {
 
 // ------------------------------------------------------------------ the editor window's call
 
-bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item) {
-  if (!component || !item) return false;
-  TfrmEditorText* window = TfrmEditorText::Instance();
-  const QString textColor = page ? page->GetBodyAttr(QStringLiteral("textcolor")) : QString();
-  window->SetDefaultTextColor(textColor.isEmpty() ? clWindowText : HtmlToColor(textColor));
-  const QString linkColor = page ? page->GetBodyAttr(QStringLiteral("hyperlinkcolor")) : QString();
-  if (!linkColor.isEmpty()) window->SetHyperlinkColor(HtmlToColor(linkColor));
-  if (window->TableMode()) window->SetTableMode(false);
-  window->LoadFromComponent(component);
+void PlaceEditorWindow(QWidget* window, QWidget* parent) {
+  if (!window) return;
   if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
   // Centred on a smaller main window it could start off the screen's edge.
   if (const QScreen* screen = window->screen()) {
@@ -1144,6 +1137,18 @@ bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* comp
     const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1));
     window->move(window->pos() + QPoint(x - frame.x(), y - frame.y()));
   }
+}
+
+bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item) {
+  if (!component || !item) return false;
+  TfrmEditorText* window = TfrmEditorText::Instance();
+  const QString textColor = page ? page->GetBodyAttr(QStringLiteral("textcolor")) : QString();
+  window->SetDefaultTextColor(textColor.isEmpty() ? clWindowText : HtmlToColor(textColor));
+  const QString linkColor = page ? page->GetBodyAttr(QStringLiteral("hyperlinkcolor")) : QString();
+  if (!linkColor.isEmpty()) window->SetHyperlinkColor(HtmlToColor(linkColor));
+  if (window->TableMode()) window->SetTableMode(false);
+  window->LoadFromComponent(component);
+  PlaceEditorWindow(window, parent);
   if (window->exec() != QDialog::Accepted) return false;
   item->LinksChanged = window->SaveToComponent(component, &item->Items, false);
   item->FilesChanged = AttributeListHas(&item->Items, QStringLiteral("exporthtml"));

@@ -173,4 +173,7 @@ class TfrmEditorText : public QDialog {
 // export HTML changed). False when cancelled.
 bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item);
 
+// Centres the window on Parent's window and keeps it inside the screen.
+void PlaceEditorWindow(QWidget* window, QWidget* parent);
+
 }  // namespace tavolin

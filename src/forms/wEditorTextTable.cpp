@@ -220,7 +220,7 @@ bool RunTableEditor(QWidget* parent, TXMLWebPage*, TXMLWebComponent* component, 
   window->SetTableMode(true);
   window->LoadFromComponent(component);
   StartEditingTable(*window);
-  if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
+  PlaceEditorWindow(window, parent);
   const bool ok = exec ? exec(*window) : window->exec() == QDialog::Accepted;
   if (!ok) return false;
   item->LinksChanged = window->SaveToComponent(component, &item->Items, false);
@@ -252,7 +252,7 @@ bool RunTableInsertInWindow(QWidget* parent, TXMLWebComponent* component,
   if (!InsertNewTable(*window->rvEditor->RVData(), cols, rows, width)) return false;
   window->rvEditor->Format();
   StartEditingTable(*window);
-  if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
+  PlaceEditorWindow(window, parent);
   const bool ok = exec ? exec(*window) : window->exec() == QDialog::Accepted;
   if (!ok) return false;
   window->SaveToComponent(component, nullptr, true);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScreen>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -447,4 +448,29 @@ TEST(TableWindow, NewTableObjectThroughTheWindowWithItsCommands) {
   WItemComponent cancelled(c->GetId());
   EXPECT_FALSE(RunTableEditor(nullptr, nullptr, c, &cancelled, [](TfrmEditorText&) { return false; }));
   EXPECT_TRUE(cancelled.Items.isEmpty());
+}
+
+// Both ways into the table window centre it on the main window but keep it
+// on the screen, also when the main window sits in a corner.
+TEST(TableWindow, TheWindowOpensInsideTheScreen) {
+  TableWindowFixture f;
+  QWidget main;
+  main.setGeometry(0, 0, 200, 150);
+  auto made = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TXMLWebComponent* c = made.get();
+  auto inside = [](TfrmEditorText& w) {
+    const QScreen* screen = w.screen();
+    if (!screen) return ADD_FAILURE() << "no screen", false;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = w.frameGeometry();
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_GE(frame.top(), area.top());
+    if (frame.width() <= area.width()) {
+      EXPECT_LE(frame.right(), area.right());
+    }
+    return true;
+  };
+  ASSERT_TRUE(RunTableInsertInWindow(&main, c, size(3, 3), inside));
+  WItemComponent item(c->GetId());
+  EXPECT_TRUE(RunTableEditor(&main, nullptr, c, &item, inside));
 }
