@@ -21,6 +21,8 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVRTFProps.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 namespace tavolin {
@@ -459,8 +461,25 @@ void TCustomRichText::Deselect() {
 }
 
 void TCustomRichText::SelectAll() { data_->SelectAll(); }
-bool TCustomRichText::SelectionExists() const { return data_->SelectionExists(); }
-QString TCustomRichText::GetSelText() const { return data_->GetSelText(); }
+namespace {
+
+// A cell being edited holds the selection of the document around it.
+TCustomRichText* selectionHolder(const TCustomRichText& rt) {
+  if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(rt.RVData()->ChosenItem))
+    if (TRVTableInplaceEdit* inner = table->CellEditor(); inner && inner != &rt) return selectionHolder(*inner);
+  return const_cast<TCustomRichText*>(&rt);
+}
+
+}  // namespace
+
+bool TCustomRichText::SelectionExists() const {
+  const TCustomRichText* holder = selectionHolder(*this);
+  return holder != this ? holder->SelectionExists() : data_->SelectionExists();
+}
+QString TCustomRichText::GetSelText() const {
+  const TCustomRichText* holder = selectionHolder(*this);
+  return holder != this ? holder->GetSelText() : data_->GetSelText();
+}
 
 QImage TCustomRichText::GetSelectedImage() const {
   const int itemNo = data_->GetSelImageItemNo();
@@ -522,6 +541,8 @@ std::unique_ptr<QMimeData> TCustomRichText::CreateSelectionMimeData() const {
 }
 
 bool TCustomRichText::CopyDefault() {
+  // A cell being edited holds the selection: its editor copies it.
+  if (TCustomRichText* holder = selectionHolder(*this); holder != this) return holder->CopyDefault();
   const quint32 o = Options();
   const bool answer = (o & (rvoAutoCopyText | rvoAutoCopyRVF | rvoAutoCopyUnicodeText | rvoAutoCopyImage)) || OnCopy;
   if (!answer || !data_->SelectionExists()) return answer;

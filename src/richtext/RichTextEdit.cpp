@@ -677,6 +677,7 @@ void TCustomRichTextEdit::ClearUndo() {
 // ------------------------------------------------------------- selection and clipboard
 
 void TCustomRichTextEdit::DeleteSelection() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->DeleteSelection();
   TRVEditRVData* d = RVData();
   if (!d->SelectionExists()) return;
   if (!BeforeChange(false)) return;
@@ -706,6 +707,7 @@ void TCustomRichTextEdit::SelectionMovedOut() {
 }
 
 void TCustomRichTextEdit::Cut() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->Cut();
   if (!RVData()->SelectionExists()) return;
   if (GetReadOnly()) {
     Beep();

@@ -29,7 +29,9 @@ bool TCustomRichTextEdit::CanPaste() const {
                OffersFormat(m, rvcfFiles));
 }
 
+// While a cell is edited, pastes go into the innermost cell editor.
 void TCustomRichTextEdit::Paste() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->Paste();
   if (!BeforeChange(false)) return;
   bool doDefault = true;
   if (OnPaste) OnPaste(GetRootEditor(), doDefault);
@@ -63,18 +65,21 @@ void TCustomRichTextEdit::Paste() {
 }
 
 bool TCustomRichTextEdit::PasteRVF() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->PasteRVF();
   const QMimeData* m = ClipboardData();
   if (!m || !m->hasFormat(QLatin1String(kRVFMimeType))) return false;
   return insertRVFPayload(m, QStringLiteral("The document on the clipboard cannot be read"));
 }
 
 void TCustomRichTextEdit::PasteTextW() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->PasteTextW();
   const QMimeData* m = ClipboardData();
   if (!m || !OffersFormat(m, rvcfText)) return;
   InsertRawUnicodeText(clipboardText(m));
 }
 
 void TCustomRichTextEdit::PasteText() {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->PasteText();
   const QMimeData* m = ClipboardData();
   if (!m || !OffersFormat(m, rvcfText)) return;
   TRVEditRVData* d = RVData();
@@ -83,6 +88,7 @@ void TCustomRichTextEdit::PasteText() {
 }
 
 void TCustomRichTextEdit::PasteBitmap(bool useTextAsName) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->PasteBitmap(useTextAsName);
   const QMimeData* m = ClipboardData();
   if (!m || !OffersFormat(m, rvcfBitmap)) return;
   insertPicturePayload(m, useTextAsName && OffersFormat(m, rvcfText) ? clipboardText(m) : QString());

@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScreen>
@@ -311,6 +313,36 @@ TEST(TableWindow, FormattingButtonsReachTheEditedCell) {
     settle();
     EXPECT_TRUE(k.applied());
   }
+}
+
+TEST(TableWindow, ClipboardCommandsWorkInTheEditedCell) {
+  TableWindowFixture f;
+  auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TfrmEditorText* w = openNewTable(c.get(), 2, 2);
+  QGuiApplication::clipboard()->clear();
+  tableOf(*w).EditCell(0, 1);
+  settle();
+  typeKeys("word");
+  tableOf(*w).CellEditor()->SelectAll();
+  w->Command("actCopy")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "word");
+  // Paste in another cell; Cut takes the text out of the first.
+  tableOf(*w).EditCell(1, 0);
+  settle();
+  ASSERT_TRUE(w->Command("actPaste")->isEnabled());
+  w->Command("actPaste")->trigger();
+  settle();
+  EXPECT_EQ(texts(tableOf(*w)), ",word/word,");
+  tableOf(*w).EditCell(0, 1);
+  settle();
+  tableOf(*w).CellEditor()->SelectAll();
+  w->Command("actCut")->trigger();
+  settle();
+  EXPECT_EQ(texts(tableOf(*w)), ",/word,");
+  // Undo in the window brings the cut text back into its cell.
+  w->Command("actUndo")->trigger();
+  settle();
+  EXPECT_EQ(texts(tableOf(*w)), ",word/word,");
 }
 
 TEST(TableWindow, CellPropertiesColourTheChosenCellsAsOneUndoStep) {
