@@ -592,9 +592,12 @@ void TCustomRichTextEdit::SetCurParaStyleNo(int paraNo) {
   if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->SetCurParaStyleNo(paraNo);
   RVData()->SetCurParaStyleNo(paraNo);
 }
-int TCustomRichTextEdit::CurTextStyleNo() const { return RVData()->CurTextStyleNo; }
-int TCustomRichTextEdit::CurParaStyleNo() const { return RVData()->CurParaStyleNo; }
-int TCustomRichTextEdit::GetActualCurTextStyleNo() const { return RVData()->GetActualCurTextStyleNo(); }
+// The styles at the caret: the edited cell's while one is edited.
+int TCustomRichTextEdit::CurTextStyleNo() const { return GetActiveEditor()->RVData()->CurTextStyleNo; }
+int TCustomRichTextEdit::CurParaStyleNo() const { return GetActiveEditor()->RVData()->CurParaStyleNo; }
+int TCustomRichTextEdit::GetActualCurTextStyleNo() const {
+  return GetActiveEditor()->RVData()->GetActualCurTextStyleNo();
+}
 
 // ------------------------------------------------------------- queries
 

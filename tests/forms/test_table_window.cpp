@@ -313,6 +313,17 @@ TEST(TableWindow, FormattingButtonsReachTheEditedCell) {
     settle();
     EXPECT_TRUE(k.applied());
   }
+  // The buttons follow the caret in the cells: bold and right-aligned here,
+  // plain and left-aligned in a cell untouched.
+  cell->SetSelectionBounds(0, 2, 0, 2);
+  settle();
+  EXPECT_TRUE(w->Command("actBold")->isChecked());
+  EXPECT_TRUE(w->Command("actRightAlign")->isChecked());
+  tableOf(*w).EditCell(1, 1);
+  settle();
+  typeKeys("x");
+  EXPECT_FALSE(w->Command("actBold")->isChecked());
+  EXPECT_TRUE(w->Command("actLeftAlign")->isChecked());
 }
 
 TEST(TableWindow, ClipboardCommandsWorkInTheEditedCell) {
