@@ -126,18 +126,35 @@ void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {
 }
 
 void TRVDrawer::SetFont(const QFont& font, int symbolKind) {
+  if (painter_) painter_->setFont(font);
+  // Items of one style follow each other: the same font keeps its measures.
+  if (fontSet_ && symbolKind == symbolKind_ && font == font_) return;
+  fontSet_ = true;
   font_ = font;
   symbolKind_ = symbolKind;
+  advances_.fill(-1);
+  for (Measure& m : measures_) m = Measure();
   metrics_ = QFontMetricsF(font_);
   ascent_ = int(std::ceil(metrics_.ascent() - 0.01));
   descent_ = int(std::ceil(metrics_.descent() - 0.01));
   leading_ = std::max(0, int(std::lround(metrics_.leading())));
-  if (painter_) painter_->setFont(font_);
 }
 
 int TRVDrawer::TextWidth(const QString& s) const {
   if (s.isEmpty()) return 0;
-  return int(std::lround(metrics_.horizontalAdvance(Shown(s))));
+  for (const Measure& m : measures_)
+    if (m.width >= 0 && m.text == s) return m.width;
+  const int w = int(std::lround(metrics_.horizontalAdvance(Shown(s))));
+  measures_[size_t(nextMeasure_)] = Measure{s, w};
+  nextMeasure_ = (nextMeasure_ + 1) % int(measures_.size());
+  return w;
+}
+
+qreal TRVDrawer::charAdvance(QChar ch) const {
+  if (ch.unicode() >= advances_.size()) return metrics_.horizontalAdvance(ch);
+  qreal& a = advances_[ch.unicode()];
+  if (a < 0) a = metrics_.horizontalAdvance(ch);
+  return a;
 }
 
 int TRVDrawer::TextWidth(const QString& s, int from, int count) const {
@@ -154,7 +171,7 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) c
   int guess = 0;
   qreal sum = 0;
   while (guess < shown.size() && guess < count) {
-    sum += metrics_.horizontalAdvance(shown[guess]);
+    sum += charAdvance(shown[guess]);
     if (sum > maxWidth + 0.5) break;
     ++guess;
   }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVector>
 
+#include <array>
+
 #include "platform/PlatformColors.h"
 
 class QPainter;
@@ -76,11 +78,24 @@ class TRVDrawer {
   void FrameRect(int left, int top, int width, int height, TColor color, int width2 = 1);
 
  private:
+  qreal charAdvance(QChar ch) const;
+
   QPainter* painter_ = nullptr;
   QFont font_;
   QFontMetricsF metrics_{QFont()};
+  bool fontSet_ = false;
   int symbolKind_ = 0;
   int ascent_ = 0, descent_ = 0, leading_ = 0;
+  // Measures of the current font: Latin-1 advances (negative: not yet
+  // measured), and the last few whole-string widths, as laying out a line
+  // measures the same piece when fitting it and when placing it.
+  mutable std::array<qreal, 256> advances_;
+  struct Measure {
+    QString text;
+    int width = -1;
+  };
+  mutable std::array<Measure, 4> measures_;
+  mutable int nextMeasure_ = 0;
 };
 
 }  // namespace tavolin

@@ -167,8 +167,38 @@ int CharsetToLanguage(int charset) {
   }
 }
 
+namespace {
+
+// Code pages whose first 128 characters are ASCII, so that ASCII text
+// converts byte for byte without iconv.
+bool keepsAscii(int codePage) {
+  switch (codePage) {
+    case 1: case 2: case 874: case 932: case 936: case 949: case 950: case 65001: return true;
+    default: return codePage >= 1250 && codePage <= 1258;
+  }
+}
+
+bool isAscii8(const QByteArray& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool isAscii16(const QByteArray& s) {
+  for (qsizetype i = 0; i + 1 < s.size(); i += 2)
+    if (s[i + 1] != 0 || static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 QByteArray AnsiToUnicode(int codePage, const QByteArray& s) {
   if (s.isEmpty()) return {};
+  if (keepsAscii(codePage > 0 ? codePage : g_defaultCodePage) && isAscii8(s)) {
+    QByteArray wide(s.size() * 2, '\0');
+    for (qsizetype i = 0; i < s.size(); ++i) wide[i * 2] = s[i];
+    return wide;
+  }
   QByteArray out;
   if (codePage > 0 && convert(iconvName(codePage), "UTF-16LE", s, 1, QByteArray("?\0", 2), out))
     return out;
@@ -182,6 +212,11 @@ QByteArray AnsiToUnicode(int codePage, const QByteArray& s) {
 QByteArray UnicodeToAnsi(int codePage, const QByteArray& s) {
   CheckUnicodeByteLength(s.size());
   if (s.isEmpty()) return {};
+  if (keepsAscii(codePage > 0 ? codePage : g_defaultCodePage) && isAscii16(s)) {
+    QByteArray narrow(s.size() / 2, '\0');
+    for (qsizetype i = 0; i < narrow.size(); ++i) narrow[i] = s[i * 2];
+    return narrow;
+  }
   QByteArray out;
   if (codePage > 0 && convert("UTF-16LE", iconvName(codePage), s, 2, "?", out)) return out;
   if (convert("UTF-16LE", iconvName(g_defaultCodePage), s, 2, "?", out)) return out;

@@ -110,6 +110,24 @@ TEST(RVUni, CodePageConversions) {
   EXPECT_EQ(AnsiToUnicode(1252, QByteArray()), QByteArray());
 }
 
+TEST(RVUni, AsciiTextConvertsAsTheCodePageSaysTable) {
+  // Plain ASCII takes a shortcut: it must give what the converter gives
+  // for the same characters inside text that needs it (the last character
+  // forces the converter), in every code page, including one (Johab) whose
+  // ASCII range differs.
+  QByteArray ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += char(c);
+  for (int cp : {0, 1, 2, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361,
+                 65001, 77777}) {
+    const QByteArray viaConverter = AnsiToUnicode(cp, ascii + "\xA9").chopped(2);
+    EXPECT_EQ(AnsiToUnicode(cp, ascii), viaConverter) << cp;
+    const QByteArray wide = AnsiToUnicode(cp, ascii);
+    EXPECT_EQ(UnicodeToAnsi(cp, wide), UnicodeToAnsi(cp, wide + U(QStringLiteral("\u00A9"))).left(ascii.size()))
+        << cp;
+  }
+  EXPECT_EQ(RawToWideString(AnsiToUnicode(1361, "\x5C")), QStringLiteral("\u20A9"));
+}
+
 TEST(RVUni, DefaultCodePageSetting) {
   SetRVDefaultAnsiCodePage(1251);
   EXPECT_EQ(RawToWideString(AnsiToUnicode(0, "\xC0")), QStringLiteral("\u0410"));
