@@ -55,6 +55,9 @@ class TRVEditRVData : public TRichTextRVData {
   TRVEditHost Host;
   bool ReadOnly = false;
   bool Modified = false;
+  // Text converted to another style loses its tag (a link, say); the
+  // control's rvoClearTagOnStyleApp option asks the same.
+  bool ClearTagOnStyleApp = false;
   int BeepCount = 0;  // refused edits so far
 
   int FallbackTextStyleNo = 0;
@@ -303,6 +306,7 @@ class TRVEditRVData : public TRichTextRVData {
   void textModified(int itemNo);
   void movePersistentCheckpointOfFirstPara(int F, int FO, int L, int LO);
   // Styles.
+  bool clearTagOnStyleChange() const;
   void convertWholeItem(int itemNo, int userData);
   void convertItemToStyle(int itemNo, int newStyle);
   QByteArray convertTextEncoding(const QByteArray& text, int oldStyle, int newStyle, int paraNo) const;

@@ -13,6 +13,7 @@
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
+#include "richtext/RichTextEdit.h"
 
 namespace tavolin {
 
@@ -1454,7 +1455,17 @@ void TRVEditRVData::convertWholeItem(int itemNo, int userData) {
     return;
   }
   const int n = Host.StyleConversion(GetActualStyle(item), userData, true);
-  if (n != item->StyleNo) convertItemToStyle(itemNo, n);
+  if (n == item->StyleNo) return;
+  if (clearTagOnStyleChange()) UndoableSetTag(itemNo, TRVTag());
+  convertItemToStyle(itemNo, n);
+}
+
+bool TRVEditRVData::clearTagOnStyleChange() const {
+  if (ClearTagOnStyleApp) return true;
+  const auto* editor = dynamic_cast<const TCustomRichTextEdit*>(RichText());
+  // A cell's editor follows the options of the editor that holds the table.
+  if (editor && editor->GetRootEditor()) editor = editor->GetRootEditor();
+  return editor && (editor->EditorOptions & rvoClearTagOnStyleApp);
 }
 
 void TRVEditRVData::ApplyStyleConversion(int userData) {
@@ -1501,7 +1512,7 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
     if (head.isEmpty()) return false;
     UndoableDeleteSubstring(i, 1, to - 1);
     TCustomRVItemInfo* h = createTextItem(it->ParaNo, ns, it->GetSameAsPrev(), it->GetBR());
-    h->Tag = it->Tag;
+    if (!clearTagOnStyleChange()) h->Tag = it->Tag;
     h->Hint = it->Hint;
     const bool pb = it->GetPageBreakBefore();
     UndoableInsertItem(i, convertTextEncoding(head, GetActualStyle(it), ns, it->ParaNo), h, false);
@@ -1518,7 +1529,7 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
     if (tail.isEmpty()) return false;
     UndoableDeleteSubstring(i, from, -1);
     TCustomRVItemInfo* t = createTextItem(it->ParaNo, ns, true, false);
-    t->Tag = it->Tag;
+    if (!clearTagOnStyleChange()) t->Tag = it->Tag;
     t->Hint = it->Hint;
     UndoableInsertItem(i + 1, convertTextEncoding(tail, GetActualStyle(it), ns, it->ParaNo), t, false);
     return true;
@@ -1548,6 +1559,7 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
       if (GetItem(F + 1)->Checkpoint) UndoableMoveCheckpoint(F + 1, F);
       if (pb) UndoableSetPageBreak(F, true);
       UndoableSetContinuesPara(F + 1, true, -1);
+      if (clearTagOnStyleChange()) UndoableSetTag(F + 1, TRVTag());
       convertItemToStyle(F + 1, ns);
       nF = nL = F + 1;
       nFO = 1;

@@ -606,6 +606,19 @@ TEST(RichTextEdit, TextChangesAndItemsGoingIntoTheUndoListAreTold) {
   EXPECT_TRUE(log.contains("text ac")) << log.join("; ").toStdString();
 }
 
+TEST(RichTextEdit, TheClearTagOptionClearsALinkConvertedToAnotherStyle) {
+  for (bool option : {false, true}) {
+    Editor e;
+    e.text("link");
+    e.d()->GetItem(0)->Tag = StrTag("url");
+    if (option) e.rt.EditorOptions |= rvoClearTagOnStyleApp;
+    e.d()->SetSelectionBounds(0, 1, 0, 5);
+    e.rt.ApplyStyleConversion(kBold);
+    EXPECT_EQ(e.d()->GetItem(0)->StyleNo, 1);
+    EXPECT_EQ(e.d()->GetItem(0)->Tag.Str.isEmpty(), option);
+  }
+}
+
 TEST(RichTextEdit, DeletingUnusedStylesKeepsAndRenumbersTheTypingStyles) {
   Editor e;
   e.text("plain");

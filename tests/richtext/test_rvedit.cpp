@@ -1022,6 +1022,54 @@ TEST(RVEditStyles, ConversionTable) {
   EXPECT_EQ(t.d.CurTextStyleNo, 1);
 }
 
+TEST(RVEditStyles, ClearingTagsOnStyleConversionTable) {
+  struct Case {
+    const char* name;
+    bool clear;
+    int o1, o2;          // selection inside "abcdef", whose tag is "u"
+    const char* after;   // text:style:tag of each item
+  };
+  const Case cases[] = {
+      {"whole item", true, 1, 7, "abcdef:1:-"},
+      {"whole item, option off", false, 1, 7, "abcdef:1:u"},
+      {"head", true, 1, 3, "ab:1:-|cdef:0:u"},
+      {"tail", true, 5, 7, "abcd:0:u|ef:1:-"},
+      {"middle", true, 3, 5, "ab:0:u|cd:1:-|ef:0:u"},
+      {"middle, option off", false, 3, 5, "ab:0:u|cd:1:u|ef:0:u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditDoc e;
+    e.para("abcdef");
+    e.d.GetItem(0)->Tag = StrTag("u");
+    e.d.ClearTagOnStyleApp = c.clear;
+    e.format();
+    const QByteArray start = e.rvf();
+    e.select(0, c.o1, 0, c.o2);
+    e.d.ApplyStyleConversion(kToggleBold);
+    std::string got;
+    for (int i = 0; i < e.d.ItemCount(); ++i) {
+      const TCustomRVItemInfo* it = e.d.GetItem(i);
+      if (i) got += "|";
+      got += e.text(i).toStdString() + ":" + std::to_string(it->StyleNo) + ":" +
+             (it->Tag.Str.isEmpty() ? std::string("-") : it->Tag.Str.toStdString());
+    }
+    EXPECT_EQ(got, c.after);
+    EXPECT_VALID(e);
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start);
+  }
+  // A style the conversion leaves as it is keeps its tag even with the option.
+  EditDoc e;
+  e.para("link", 0, 3);
+  e.d.GetItem(0)->Tag = StrTag("u");
+  e.d.ClearTagOnStyleApp = true;
+  e.format();
+  e.select(0, 1, 0, 5);
+  e.d.ApplyStyleConversion(kToggleBold);
+  EXPECT_EQ(e.d.GetItem(0)->Tag, StrTag("u"));
+}
+
 TEST(RVEditStyles, ParagraphConversionUndoGivesEveryParagraphItsOwnStyle) {
   EditDoc e;
   e.para("a", 0);
