@@ -460,7 +460,12 @@ void TCustomRichText::Deselect() {
   viewport()->update();
 }
 
-void TCustomRichText::SelectAll() { data_->SelectAll(); }
+void TCustomRichText::SelectAll() {
+  // The whole document is selected: no cell inside it stays in editing.
+  if (auto* table = dynamic_cast<TRVTableItemInfo*>(data_->ChosenItem); table && table->CellEditor())
+    table->CloseEditor(true);
+  data_->SelectAll();
+}
 namespace {
 
 // A cell being edited holds the selection of the document around it.

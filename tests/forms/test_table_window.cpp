@@ -354,6 +354,15 @@ TEST(TableWindow, ClipboardCommandsWorkInTheEditedCell) {
   w->Command("actUndo")->trigger();
   settle();
   EXPECT_EQ(texts(tableOf(*w)), ",word/word,");
+  // Select All selects the whole document, the table with it: the cell
+  // being edited closes and the selection is the document's.
+  ASSERT_NE(tableOf(*w).CellEditor(), nullptr);
+  w->Command("actSelectAll")->trigger();
+  settle();
+  EXPECT_EQ(tableOf(*w).CellEditor(), nullptr);
+  EXPECT_TRUE(w->rvEditor->SelectionExists());
+  EXPECT_TRUE(w->rvEditor->GetSelText().contains("word"));
+  EXPECT_TRUE(w->Command("actCopy")->isEnabled());
 }
 
 TEST(TableWindow, CellPropertiesColourTheChosenCellsAsOneUndoStep) {
