@@ -14,10 +14,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/ViewOperations.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 
@@ -87,10 +89,87 @@ void BM_NewIdsOnAPage(benchmark::State& state) {
   state.counters["objects"] = objects;
 }
 
+// A site file with N shared shapes shown on its first page, made once per size.
+QString sharedSite(int shared) {
+  const QString path = g_outDir + QStringLiteral("/shared%1.wss").arg(shared);
+  if (QFileInfo::exists(path)) return path;
+  tavolin::TXMLWebSite site;
+  site.NewSite();
+  tavolin::TXMLWebPage* page = site.GetPage(0);
+  for (int i = 0; i < shared; ++i) {
+    auto master = std::make_unique<tavolin::TXMLWebComponent>(nullptr);
+    master->SetNode(site.GetDocument().createElement(QStringLiteral("Component")));
+    master->SetType(tavolin::ckShape);
+    master->SetId(QStringLiteral("g_Shape%1").arg(i + 1));
+    master->SetIncludeList({page->GetId()});
+    site.AddGlobalComponent(std::move(master));
+  }
+  page->ResolveGlobals();
+  return site.SaveToFile(path) ? path : QString();
+}
+
+// Opening a page that shows N shared objects: each placeholder finds its
+// master by id.
+void BM_OpenPageWithSharedObjects(benchmark::State& state) {
+  const int shared = int(state.range(0));
+  const QString path = sharedSite(shared);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tavolin::TXMLWebSite site;
+    if (path.isEmpty() || site.LoadFromFile(path) != 1) {
+      state.SkipWithError("cannot open the site");
+      return;
+    }
+    state.ResumeTiming();
+    tavolin::TXMLWebPage* page = site.GetPage(0);
+    page->EnsureComponents();
+    if (page->GetComponentCount() != shared) {
+      state.SkipWithError("placeholders went missing");
+      return;
+    }
+  }
+  state.counters["shared"] = shared;
+}
+
+// On a site just opened with N shared objects, 50 more objects are shared:
+// each new shared id is looked for among the masters.
+void BM_ShareObjects(benchmark::State& state) {
+  const int shared = int(state.range(0));
+  const int added = 50;
+  const QString path = sharedSite(shared);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tavolin::TXMLWebSite site;
+    if (path.isEmpty() || site.LoadFromFile(path) != 1) {
+      state.SkipWithError("cannot open the site");
+      return;
+    }
+    tavolin::TXMLWebPage* page = site.GetPage(0);
+    page->EnsureComponents();
+    std::vector<tavolin::TXMLWebComponent*> locals;
+    for (int i = 0; i < added; ++i) {
+      auto c = page->NewComponent(tavolin::ckShape);
+      locals.push_back(c.get());
+      page->AddComponent(std::move(c));
+    }
+    state.ResumeTiming();
+    for (tavolin::TXMLWebComponent* c : locals)
+      tavolin::GetViewOperations().ApplyMakeGlobal(page, c, site.NewGlobalId(tavolin::ckShape),
+                                                   page->GetId(), false);
+    if (site.GetGlobalCount() != shared + added) {
+      state.SkipWithError("masters went missing");
+      return;
+    }
+  }
+  state.counters["shared"] = shared;
+}
+
 BENCHMARK(BM_OpenSite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NewIdsOnAPage)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveSite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AddAndRemovePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPageWithSharedObjects)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShareObjects)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

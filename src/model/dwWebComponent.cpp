@@ -41,6 +41,11 @@ QString FormFieldKindName(int formType) {
 
 TXMLWebComponent::TXMLWebComponent(TXMLWebPage* owner) : owner_(owner) {}
 
+void TXMLWebComponent::idChanged() const {
+  if (owner_ && listed_) owner_->ComponentIdsChanged();
+  if (sharedOn_) sharedOn_->GlobalIdsChanged();
+}
+
 TXMLWebComponent::~TXMLWebComponent() = default;
 
 XmlElement TXMLWebComponent::GetNode() const {
@@ -51,13 +56,13 @@ XmlElement TXMLWebComponent::GetNode() const {
 void TXMLWebComponent::SetNode(const XmlElement& node) {
   if (node.isNull()) ModelAssert("Empty Component Node", "dwWebComponent");
   node_ = node;
-  if (owner_ && listed_) owner_->ComponentIdsChanged();
+  idChanged();
 }
 
 void TXMLWebComponent::Assign(const TXMLWebComponent* source) {
   if (!source || source->node_.isNull()) return;
   node_ = source->node_.cloneElement(true);
-  if (owner_ && listed_) owner_->ComponentIdsChanged();
+  idChanged();
 }
 
 TXMLWebSite* TXMLWebComponent::GetSite() const { return owner_ ? owner_->GetSite() : nullptr; }
@@ -86,7 +91,7 @@ QString TXMLWebComponent::checkedPathName(const QString& name, const QString& va
 void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
   if (isOwnOnly(name)) {
     node_.setAttribute(name, value);
-    if (owner_ && listed_ && name == kId) owner_->ComponentIdsChanged();
+    if (name == kId) idChanged();
     return;
   }
   XmlElement target = GetAttrNode();
@@ -111,16 +116,20 @@ QString TXMLWebComponent::GetOwnAttr(const QString& name) const { return node_.a
 
 void TXMLWebComponent::SetOwnAttr(const QString& name, const QString& value) {
   node_.setAttribute(name, value);
-  if (owner_ && listed_ && name == kId) owner_->ComponentIdsChanged();
+  if (name == kId) idChanged();
 }
 
 void TXMLWebComponent::RemoveAttr(const QString& name) {
   if (node_.isNull()) return;
   if (IsGlobal()) {
-    if (master_) master_->node_.removeAttribute(name);
+    if (master_) {
+      master_->node_.removeAttribute(name);
+      if (name == kId) master_->idChanged();
+    }
     return;
   }
   node_.removeAttribute(name);
+  if (name == kId) idChanged();
 }
 
 int TXMLWebComponent::GetLeft() const { return GetAttrInt(QStringLiteral("left")); }
@@ -141,7 +150,7 @@ void TXMLWebComponent::SetZOrder(int value) { node_.setAttribute(kZOrder, QStrin
 QString TXMLWebComponent::GetId() const { return node_.attribute(kId); }
 void TXMLWebComponent::SetId(const QString& id) {
   node_.setAttribute(kId, id);
-  if (owner_ && listed_) owner_->ComponentIdsChanged();
+  idChanged();
 }
 int TXMLWebComponent::GetType() const { return GetAttrInt(QStringLiteral("type")); }
 void TXMLWebComponent::SetType(int kind) { SetAttrInt(QStringLiteral("type"), kind); }

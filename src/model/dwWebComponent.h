@@ -107,6 +107,9 @@ class TXMLWebComponent {
   // Set while the object is in its page's list: only then does a new id
   // concern the page's lookup.
   void SetListed(bool listed) { listed_ = listed; }
+  // Set while the object is one of a site's masters: a new id then concerns
+  // the site's lookup.
+  void SetSharedOn(TXMLWebSite* site) { sharedOn_ = site; }
   // The site of the owner page; null for a wrapper without owner.
   TXMLWebSite* GetSite() const;
 
@@ -224,10 +227,12 @@ class TXMLWebComponent {
   void setContent(const char* marker, const char* child, const char* old1, const char* old2,
                   const QString& text);
   QString checkedPathName(const QString& name, const QString& value) const;
+  void idChanged() const;
 
   XmlElement node_;
   TXMLWebPage* owner_ = nullptr;
   bool listed_ = false;
+  TXMLWebSite* sharedOn_ = nullptr;
   TXMLWebComponent* master_ = nullptr;
   std::unique_ptr<QImage> picture_;
   QString pictureSrc_;  // the "src" the cached picture was loaded from

@@ -374,7 +374,7 @@ void TXMLWebPage::GetBookmarks(QStringList& list) const {
 // ---- shared objects --------------------------------------------------------------
 
 bool TXMLWebPage::HasGlobalId(const QString& id) const {
-  return globalIds_.contains(id, Qt::CaseInsensitive);
+  return globalIds_.contains(id.toCaseFolded());
 }
 
 void TXMLWebPage::ResolveGlobals() {
@@ -386,7 +386,7 @@ void TXMLWebPage::ResolveGlobals() {
     TXMLWebComponent* master = site_->FindGlobalComponent(c->GetId());
     c->SetMaster(master);
     if (master) {
-      globalIds_ << c->GetId();
+      globalIds_.insert(c->GetId().toCaseFolded());
     } else {
       MoveToTop(c);
       RemoveComponent(c);
@@ -406,8 +406,7 @@ void TXMLWebPage::ResolveGlobals() {
             RemoveComponent(c);
           }
         }
-        for (int k = globalIds_.size() - 1; k >= 0; --k)
-          if (globalIds_[k].compare(id, Qt::CaseInsensitive) == 0) globalIds_.removeAt(k);
+        globalIds_.remove(id.toCaseFolded());
       }
     } else if (master->IsIncludedOn(pageId)) {
       auto c = std::make_unique<TXMLWebComponent>(this);
@@ -416,7 +415,7 @@ void TXMLWebPage::ResolveGlobals() {
       c->SetZOrder(GetComponentCount());
       c->SetOwnAttr(QStringLiteral("global"), QStringLiteral("1"));
       c->SetMaster(master);
-      globalIds_ << id;
+      globalIds_.insert(id.toCaseFolded());
       AddComponent(std::move(c));
     }
   }
@@ -451,8 +450,7 @@ TXMLWebComponent* TXMLWebPage::MakeLocal(TXMLWebComponent* component) {
   component->SetOwnAttr(QStringLiteral("global"), QString());
   component->GetNode().removeAttribute(QStringLiteral("include"));
   component->SetId(NewComponentId(component->GetType()));
-  for (int k = globalIds_.size() - 1; k >= 0; --k)
-    if (globalIds_[k].compare(sharedId, Qt::CaseInsensitive) == 0) globalIds_.removeAt(k);
+  globalIds_.remove(sharedId.toCaseFolded());
   return master;
 }
 
@@ -492,7 +490,7 @@ void TXMLWebPage::AfterDuplicate() {
         include << pageId;
         master->SetIncludeList(include);
       }
-      globalIds_ << c->GetId();
+      globalIds_.insert(c->GetId().toCaseFolded());
     } else {
       MoveToTop(c);
       RemoveComponent(c);

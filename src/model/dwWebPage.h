@@ -205,7 +205,7 @@ class TXMLWebPage {
   QString freeId(const QString& prefix) const;
   void indexComponents() const;
   void unindexComponent(const TXMLWebComponent* component);
-  QStringList globalIds_;
+  QSet<QString> globalIds_;  // case-folded
   bool loaded_ = false;
   QStringList importProblems_;
   bool previewsStale_ = true;

@@ -59,6 +59,7 @@ void TXMLWebSite::attachDocument(const XmlDocument& doc) {
   usedNamesKnown_ = false;
   usedNames_.clear();
   globals_.clear();
+  globalIndexStale_ = true;
   doc_ = doc;
   root_ = doc_.documentElement();
 }
@@ -189,12 +190,14 @@ void TXMLWebSite::LoadCss() {
 
 void TXMLWebSite::LoadGlobalComponents() {
   globals_.clear();
+  globalIndexStale_ = true;
   componentsNode_ = root_.firstChildElement(QStringLiteral("components"));
   if (componentsNode_.isNull())
     componentsNode_ = root_.appendChild(doc_.createElement(QStringLiteral("components")));
   for (const XmlElement& e : componentsNode_.childElements()) {
     auto master = std::make_unique<TXMLWebComponent>(nullptr);
     master->SetNode(e);
+    master->SetSharedOn(this);
     globals_.push_back(std::move(master));
   }
 }
@@ -418,10 +421,29 @@ void TXMLWebSite::SortPagesByName() {
 
 // ---- shared objects ------------------------------------------------------------------
 
+void TXMLWebSite::indexGlobals() const {
+  globalsById_.clear();
+  globalsById_.reserve(qsizetype(globals_.size()));
+  globalDuplicateIds_ = false;
+  // Backwards, so that the first of masters sharing an id wins.
+  for (auto it = globals_.rbegin(); it != globals_.rend(); ++it) {
+    const QString key = (*it)->GetId().toCaseFolded();
+    if (!globalDuplicateIds_ && globalsById_.contains(key)) globalDuplicateIds_ = true;
+    globalsById_.insert(key, it->get());
+  }
+  globalIndexStale_ = false;
+}
+
 TXMLWebComponent* TXMLWebSite::FindGlobalComponent(const QString& id) const {
-  for (const auto& m : globals_)
-    if (m->GetId().compare(id, Qt::CaseInsensitive) == 0) return m.get();
-  return nullptr;
+  if (globalIndexStale_) indexGlobals();
+  TXMLWebComponent* m = globalsById_.value(id.toCaseFolded(), nullptr);
+  // An element whose id was written behind the wrapper's back: look again
+  // over the list.
+  if (m && m->GetId().compare(id, Qt::CaseInsensitive) != 0) {
+    indexGlobals();
+    m = globalsById_.value(id.toCaseFolded(), nullptr);
+  }
+  return m;
 }
 
 QString TXMLWebSite::NewGlobalId(int kind) {
@@ -444,6 +466,15 @@ int TXMLWebSite::AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master) {
   componentsNode_.appendChild(master->GetNode());
   master->SetOwnerPage(nullptr);
   NoteFileName(master->GetNode().attribute(QStringLiteral("filename")));
+  if (!globalIndexStale_) {
+    // The last in the list: it names its id only when no other master does.
+    const QString key = master->GetId().toCaseFolded();
+    if (globalsById_.contains(key))
+      globalDuplicateIds_ = true;
+    else
+      globalsById_.insert(key, master.get());
+  }
+  master->SetSharedOn(this);
   globals_.push_back(std::move(master));
   return GetGlobalCount() - 1;
 }
@@ -451,6 +482,16 @@ int TXMLWebSite::AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master) {
 void TXMLWebSite::RemoveGlobalComponent(TXMLWebComponent* master) {
   for (size_t i = 0; i < globals_.size(); ++i) {
     if (globals_[i].get() != master) continue;
+    if (!globalIndexStale_) {
+      // Another master of the same id may have to take its place: that
+      // needs the whole list.
+      const auto it = globalsById_.constFind(master->GetId().toCaseFolded());
+      if (!globalDuplicateIds_ && it != globalsById_.cend() && it.value() == master)
+        globalsById_.erase(it);
+      else
+        globalIndexStale_ = true;
+    }
+    master->SetSharedOn(nullptr);
     if (master->HasNode()) master->GetNode().remove();
     // Placeholders must not keep pointing at the freed wrapper.
     for (const auto& p : pages_)
@@ -473,6 +514,8 @@ void TXMLWebSite::MoveGlobalComponent(TXMLWebComponent* master, int index) {
   auto held = std::move(globals_[size_t(from)]);
   globals_.erase(globals_.begin() + from);
   globals_.insert(globals_.begin() + index, std::move(held));
+  // Which of masters sharing an id comes first may have changed.
+  if (globalDuplicateIds_) globalIndexStale_ = true;
   // The elements follow the list: the master goes before the one now after it.
   if (!master->HasNode() || componentsNode_.isNull()) return;
   XmlElement node = master->GetNode();

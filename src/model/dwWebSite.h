@@ -126,6 +126,8 @@ class TXMLWebSite {
   int IndexOfGlobalComponent(const TXMLWebComponent* master) const;
   // Moves a master to that place, list and elements together.
   void MoveGlobalComponent(TXMLWebComponent* master, int index);
+  // A master's id changed: the id lookup is built again on its next use.
+  void GlobalIdsChanged() { globalIndexStale_ = true; }
 
   // ---- generated file names -----------------------------------------------------
   // Every "filename" the site's objects use (lower-cased).
@@ -173,6 +175,12 @@ class TXMLWebSite {
   mutable bool usedNamesKnown_ = false;
   void refreshPageLookups() const;
   std::vector<std::unique_ptr<TXMLWebComponent>> globals_;
+  // Case-folded id -> master (the first in the list with that id), kept in
+  // step with the list and the masters' ids.
+  mutable QHash<QString, TXMLWebComponent*> globalsById_;
+  mutable bool globalIndexStale_ = true;
+  mutable bool globalDuplicateIds_ = false;
+  void indexGlobals() const;
   int nameCounter_ = 0;
   int globalCounters_[25] = {};
   QString name_;

@@ -400,6 +400,90 @@ TEST_F(SiteTest, SharedIdsCountPerKindAndSkipIdsInUse) {
   EXPECT_THROW(again.GetGlobalComponent(2), EModelAssertion);
 }
 
+// The id lookup of shared objects against a plain search of the list, after
+// masters are added, removed, renamed through each setter, moved and share ids.
+TEST_F(SiteTest, SharedObjectLookupKeepsInStepWithTheMasters) {
+  TXMLWebSite site;
+  site.NewSite();
+  auto linear = [&](const QString& id) -> TXMLWebComponent* {
+    for (int i = 0; i < site.GetGlobalCount(); ++i)
+      if (site.GetGlobalComponent(i)->GetId().compare(id, Qt::CaseInsensitive) == 0)
+        return site.GetGlobalComponent(i);
+    return nullptr;
+  };
+  auto addMaster = [&](const QString& id) {
+    auto m = std::make_unique<TXMLWebComponent>(nullptr);
+    m->SetNode(site.GetDocument().createElement("Component"));
+    m->SetId(id);
+    site.AddGlobalComponent(std::move(m));
+  };
+  std::mt19937 random(20);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  // Few names, so that ids repeat and come back.
+  auto someId = [&] { return QString(pick(2) ? "g_Text%1" : "G_TEXT%1").arg(pick(12)); };
+  for (int step = 0; step < 600; ++step) {
+    const int count = site.GetGlobalCount();
+    TXMLWebComponent* m = count ? site.GetGlobalComponent(pick(count)) : nullptr;
+    switch (m ? pick(8) : 0) {
+      case 0: addMaster(someId()); break;
+      case 1: site.RemoveGlobalComponent(m); break;
+      case 2: m->SetId(someId()); break;
+      case 3: m->SetAttr("id", someId()); break;
+      case 4: m->SetOwnAttr("id", someId()); break;
+      case 5: site.MoveGlobalComponent(m, pick(count)); break;
+      case 6: m->RemoveAttr("id"); break;
+      case 7: {
+        XmlElement e = site.GetDocument().createElement("Component");
+        e.setAttribute("id", someId());
+        m->SetNode(e);
+        break;
+      }
+    }
+    for (int k = 0; k < 12; ++k) {
+      const QString id = someId();
+      ASSERT_EQ(site.FindGlobalComponent(id), linear(id)) << "step " << step << " id " << id.toStdString();
+    }
+    ASSERT_EQ(site.FindGlobalComponent(""), linear(""));
+  }
+  // A fresh id is never one a master holds.
+  for (int i = 0; i < 20; ++i) {
+    const QString id = site.NewGlobalId(ckText);
+    EXPECT_EQ(linear(id), nullptr) << id.toStdString();
+    addMaster(id);
+  }
+}
+
+// Renaming a shared object, undoing it and opening the saved site again:
+// the masters are found by their ids of the moment.
+TEST_F(SiteTest, SharedObjectsAreFoundAfterRenameUndoAndReload) {
+  const QString dir = makeTempDir("globalrename");
+  TXMLWebSite site;
+  site.NewSite();
+  TXMLWebPage* page = site.GetPage(0);
+  page->AddComponent(page->NewComponent(ckText));
+  TXMLWebComponent* c = page->GetComponent(0);
+  auto master = page->MakeGlobal(c);
+  master->SetId("g_text1");
+  c->SetId("g_text1");
+  master->SetIncludeList({page->GetId()});
+  TXMLWebComponent* m = master.get();
+  site.AddGlobalComponent(std::move(master));
+  ASSERT_EQ(site.FindGlobalComponent("G_Text1"), m);
+  WItemRename rename("g_text1", "g_renamed");
+  rename.Redo(page);
+  EXPECT_EQ(site.FindGlobalComponent("g_text1"), nullptr);
+  EXPECT_EQ(site.FindGlobalComponent("g_renamed"), m);
+  EXPECT_EQ(site.NewGlobalId(ckText), "g_text1");
+  rename.Undo(page);
+  EXPECT_EQ(site.FindGlobalComponent("g_renamed"), nullptr);
+  EXPECT_EQ(site.FindGlobalComponent("g_text1"), m);
+  ASSERT_TRUE(site.SaveToFile(dir + "r.wss"));
+  ASSERT_EQ(site.LoadFromFile(dir + "r.wss"), 1);
+  ASSERT_EQ(site.GetGlobalCount(), 1);
+  EXPECT_EQ(site.FindGlobalComponent("g_text1"), site.GetGlobalComponent(0));
+  EXPECT_EQ(site.FindGlobalComponent("g_renamed"), nullptr);
+}
+
 TEST_F(SiteTest, ParseLinkTable) {
   TXMLWebSite site;
   ASSERT_EQ(site.LoadFromFile(fixturePath("sites/full.wss")), 1);
