@@ -44,6 +44,9 @@ class LineReader {
   bool AtEnd() const { return pos_ >= d_.size(); }
   qsizetype Pos() const { return pos_; }
   bool LastEndedWithCRLF() const { return crlf_; }
+  // The last text or Unicode line ran into the end of the data without its
+  // line end: the writer ends every line, so the line was cut off.
+  bool LastLineCut() const { return cut_; }
 
   bool TextLine(QByteArray& line) {
     if (AtEnd()) return false;
@@ -54,6 +57,7 @@ class LineReader {
     line = QByteArray(p, n);
     pos_ += n;
     crlf_ = false;
+    cut_ = pos_ >= d_.size();
     if (pos_ < d_.size() && d_[pos_] == '\0') {
       ++pos_;
     } else {
@@ -90,12 +94,14 @@ class LineReader {
       if ((lo == 0x29 && hi == 0x20) || (lo == 0 && hi == 0)) {
         line = d_.mid(start, pos_ - start);
         pos_ += 2;
+        cut_ = false;
         return true;
       }
       pos_ += 2;
     }
     line = d_.mid(start, pos_ - start);
     pos_ = d_.size();  // an odd last byte is dropped
+    cut_ = true;
     return true;
   }
 
@@ -103,6 +109,7 @@ class LineReader {
   const QByteArray& d_;
   qsizetype pos_ = 0;
   bool crlf_ = false;
+  bool cut_ = false;
 };
 
 struct Header {
@@ -527,6 +534,8 @@ bool RVFReader::readTextRecord(const Header& h, TCustomRVItemInfo* proto) {
       line = bytes;
     }
     insertItem(line, i == h.DataCount - 1 ? owner.release() : DuplicateItem(*proto, &doc_, false));
+    // What was read of a cut-off line stays, but the document is not whole.
+    if (lines_.LastLineCut()) return false;
   }
   return true;
 }

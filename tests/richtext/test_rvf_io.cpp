@@ -526,6 +526,33 @@ TEST(RVFHostile, LengthsAndCountsBeyondTheData) {
   }
 }
 
+// The writer ends every text line; a last line without its end was cut off:
+// what was read of it stays, but the load reports the document as partial.
+TEST(RVFHostile, ALastTextLineCutOffAtTheEndIsPartial) {
+  struct Case {
+    QByteArray rvf;
+    bool whole;
+    int items;
+    QByteArray lastText;
+  };
+  const Case cases[] = {
+      {"-8 1 3\r\n0 1 0 0 0 0\r\nHello wor", false, 1, "Hello wor"},
+      {"-8 1 3\r\n0 2 0 0 0 0\r\none\r\ntw", false, 2, "tw"},
+      {QByteArray("-8 1 3\r\n0 1 0 8 0 0\r\nA\x00" "B\x00", 25), false, 1, "AB"},
+      {"-8 1 3\r\n0 1 0 0 0 0\r\nHello\r\n", true, 1, "Hello"},
+      {"-8 1 3\r\n0 1 0 0 0 0\r\nHello\n", true, 1, "Hello"},
+      {"-8 1 3\r\n0 1 0 0 0 0\r\nHello\r", true, 1, "Hello"},
+      {QByteArray("-8 1 3\r\n0 1 0 0 0 0\r\nHello\0", 27), true, 1, "Hello"},
+      {QByteArray("-8 1 3\r\n0 1 0 8 0 0\r\nA\x00" "B\x00\x29\x20", 27), true, 1, "AB"},
+  };
+  for (const Case& c : cases) {
+    Loaded l{c.rvf};
+    EXPECT_EQ(l.ok, c.whole) << c.rvf.toHex().constData();
+    ASSERT_EQ(l.doc.ItemCount(), c.items) << c.rvf.toHex().constData();
+    EXPECT_EQ(l.doc.GetItemTextRaw(c.items - 1), c.lastText) << c.rvf.toHex().constData();
+  }
+}
+
 TEST(RVFHostile, TruncatedStreamsNeverReadPastTheEnd) {
   TestDoc t(true, rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody |
                       rvfoSaveDocProperties | rvfoLoadDocProperties);
@@ -762,10 +789,17 @@ TEST(RVFWriter, SelectionIsWrittenAsADocumentOfItsOwn) {
 
 TEST(RVFHostile, UnicodeTextOfOddLengthLosesItsLastByte) {
   // Hexadecimal Unicode text of three bytes, in a style that is not Unicode.
-  Loaded l("-8 1 3\r\n0 1 0 8 3 0\r\n410042\r\n0 1 0 8 0 0\r\nB\x00" "C\x29\x20");
+  static const char whole[] = "-8 1 3\r\n0 1 0 8 3 0\r\n410042\r\n0 1 0 8 0 0\r\nB\x00" "C\x00\x29\x20";
+  Loaded l(QByteArray(whole, sizeof whole - 1));
   ASSERT_TRUE(l.ok);
   ASSERT_EQ(l.doc.ItemCount(), 2);
   EXPECT_EQ(l.doc.GetItemTextRaw(0), QByteArray("A"));
+  EXPECT_EQ(l.doc.GetItemTextRaw(1), QByteArray("BC"));
+  // Raw Unicode of odd length never meets its separator: the line was cut off.
+  static const char odd[] = "-8 1 3\r\n0 1 0 8 0 0\r\nB\x00" "C\x29\x20";
+  Loaded cut(QByteArray(odd, sizeof odd - 1));
+  EXPECT_FALSE(cut.ok);
+  EXPECT_EQ(cut.doc.ItemCount(), 1);
 }
 
 TEST(RVFReader, InsertingMergesTheStoredStylesIntoTheSheet) {
