@@ -2,7 +2,8 @@
 // clearing the selection, deleting everything and undoing it, and showing the
 // page, at 250, 1,000 and 2,000 objects (make_big_site.py, one page); Select
 // All and the undo again with the objects in groups of 50, and bringing the
-// bottom object to the front, at 500 and 2,000.
+// bottom object to the front, at 500 and 2,000; pasting a copy of every
+// object at 250 and 1,000.
 //
 //   bench_editor [benchmark options]
 // Each time is the command itself (what the program does before it returns
@@ -27,6 +28,7 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/cwClipBoard.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/dwWebComponent.h"
@@ -88,7 +90,7 @@ double timed(TfrmEditMain* editor, double* viewTotal, F command) {
   return own;
 }
 
-enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, ShowPage, Restack };
+enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, ShowPage, Restack, Paste };
 
 void BM_Editor(benchmark::State& state, Step step) {
   const int objects = int(state.range(0));
@@ -129,6 +131,22 @@ void BM_Editor(benchmark::State& state, Step step) {
       case Step::ShowPage:
         own = timed(e, &viewTotal, [&] { e->ShowPage(); });
         break;
+      case Step::Paste: {
+        // Every object copied and pasted again, then taken away by undo.
+        timed(e, &ignored, [&] {
+          e->actSelectAllExecute();
+          e->actCopyExecute();
+        });
+        own = timed(e, &viewTotal, [&] { e->actPasteExecute(); });
+        const bool pasted = e->CurrentPage()->GetComponentCount() == 2 * objects &&
+                            int(e->Selection().size()) == objects;
+        timed(e, &ignored, [&] { e->actUndoExecute(); });
+        if (!pasted || e->CurrentPage()->GetComponentCount() != objects) {
+          state.SkipWithError("the paste did not add and select every object");
+          return;
+        }
+        break;
+      }
       case Step::Restack: {
         // The bottom object to the front, then back again by undo.
         timed(e, &ignored, [&] {
@@ -170,6 +188,9 @@ BENCHMARK_CAPTURE(BM_Editor, show_page, Step::ShowPage)
     ->Args({500, 0})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_Editor, select_all_grouped, Step::SelectAll)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, undo_delete_grouped, Step::UndoDelete)->Apply(grouped);
+BENCHMARK_CAPTURE(BM_Editor, paste, Step::Paste)
+    ->Args({250, 0})->Args({1000, 0})->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Editor, restack, Step::Restack)
     ->Args({500, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(5);
@@ -200,9 +221,12 @@ int main(int argc, char** argv) {
   tavolin::InitPaths();
   tavolin::ResetSettingsToDefaults();
   tavolin::RecentFiles = new tavolin::TMRUManager(20);
+  tavolin::TavolinClipBoard = new tavolin::TTavolinClipBoard();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  delete tavolin::TavolinClipBoard;
+  tavolin::TavolinClipBoard = nullptr;
   delete tavolin::RecentFiles;
   tavolin::RecentFiles = nullptr;
   tavolin::setMessageService(std::move(previous));

@@ -130,25 +130,28 @@ void TfrmEditMain::actPasteExecute() {
   ClearSelection();
   auto group = std::make_unique<WItemGroup>();
   bool first = true;
-  for (auto& c : objects) {
-    const int kind = c->GetType();
-    c->SetId(currentPage_->NewComponentId(kind));
-    c->SetZOrder(currentPage_->NextZOrder());
-    if (kind == ckBookmark) c->SetAttr(QStringLiteral("bookname"), c->GetId());
-    const int formType = c->GetAttrInt(QStringLiteral("formtype"));
-    // A field of no kind we know keeps the plain object id.
-    if (kind == ckForm && !FormFieldKindName(formType).isEmpty()) {
-      const QString id = currentPage_->NewFormFieldId(formType);
-      c->SetId(id);
-      if (formType != ffRadio) c->SetAttr(QStringLiteral("formname"), id);
+  // The pasted objects are highlighted and counted once, at the end.
+  withTreeSelectionHeld([&] {
+    for (auto& c : objects) {
+      const int kind = c->GetType();
+      c->SetId(currentPage_->NewComponentId(kind));
+      c->SetZOrder(currentPage_->NextZOrder());
+      if (kind == ckBookmark) c->SetAttr(QStringLiteral("bookname"), c->GetId());
+      const int formType = c->GetAttrInt(QStringLiteral("formtype"));
+      // A field of no kind we know keeps the plain object id.
+      if (kind == ckForm && !FormFieldKindName(formType).isEmpty()) {
+        const QString id = currentPage_->NewFormFieldId(formType);
+        c->SetId(id);
+        if (formType != ffRadio) c->SetAttr(QStringLiteral("formname"), id);
+      }
+      auto item = std::make_unique<WItemInsert>();
+      item->SetCopyFrom(c.get());
+      item->ClearSelection = first;
+      first = false;
+      group->Add(std::move(item));
+      viewOps_->ApplyInsert(currentPage_, std::move(c), nullptr, false, false);
     }
-    auto item = std::make_unique<WItemInsert>();
-    item->SetCopyFrom(c.get());
-    item->ClearSelection = first;
-    first = false;
-    group->Add(std::move(item));
-    viewOps_->ApplyInsert(currentPage_, std::move(c), nullptr, false, false);
-  }
+  });
   currentPage_->GetUndoList()->Add(std::move(group));
   UpdateUndoActions();
   actClipboardUpdate();

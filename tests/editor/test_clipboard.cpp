@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QMimeData>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -199,6 +201,33 @@ TEST(ProgramClipboard, PastedObjectsLandOnTopInTheirStackingOrderUngroupedAndSel
   f.editor->actUndoExecute();
   EXPECT_EQ(f.xml(), before);
   EXPECT_EQ(f.page()->GetComponentCount(), count);
+}
+
+// The object tree shows the pasted objects selected, changed once for them
+// all rather than once per object.
+TEST(ProgramClipboard, PasteSelectsAllPastedObjectsInOneStep) {
+  ClipFixture f;
+  f.select({"text1", "html1", "html2", "bookmark1"});
+  f.editor->actCopyExecute();
+  const int count = f.page()->GetComponentCount();
+  QTreeWidget* tree = f.editor->objectTree();
+  ASSERT_TRUE(tree);
+  int treeChanges = 0;
+  QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged,
+                   [&] { ++treeChanges; });
+  f.editor->actPasteExecute();
+  QStringList pasted = f.idsFrom(count);
+  ASSERT_EQ(pasted.size(), 4);
+  // Clearing the old selection, then the new one.
+  EXPECT_LE(treeChanges, 2);
+  QStringList highlighted;
+  for (const QTreeWidgetItem* node : tree->selectedItems()) highlighted << node->text(0);
+  QStringList sel = f.selected();
+  sel.sort();
+  highlighted.sort();
+  pasted.sort();
+  EXPECT_EQ(sel, pasted);
+  EXPECT_EQ(highlighted, pasted);
 }
 
 TEST(ProgramClipboard, PasteOnAnotherPageKeepsPositionsAndPublicationState) {
