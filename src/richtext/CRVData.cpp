@@ -785,6 +785,12 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
   int first = 0, firstOffs = 0, last = ItemCount() - 1, lastOffs = 0;
   if (ItemCount() == 0) return out;
   lastOffs = GetOffsAfterItem(last);
+  if (int partialNo = -1; selectionOnly && GetPartialSelection(partialNo)) {
+    const TCustomRVItemInfo* item = items_[partialNo].item;
+    QByteArray t = item->PartialAsText(lineWidth, const_cast<TCustomRVData*>(this), textOnly, unicode);
+    if (unicode && !item->GetBoolValue(rvbpCanSaveUnicode)) t = AnsiToUnicode(GetDefaultCodePage(), t);
+    return out + t;
+  }
   if (selectionOnly) {
     GetSelBounds(first, firstOffs, last, lastOffs, true);
     if (first < 0 || last < first || last >= ItemCount()) return out;

@@ -331,6 +331,9 @@ class TCustomRVData {
   // layout; a list marker of the first paragraph first; text items cut to
   // the selection.
   bool SaveRVFSelection(QByteArray& out) const;
+  // The item holding the selection in a part of its own (a table with
+  // selected cells), with its index; null when there is none.
+  virtual const TCustomRVItemInfo* GetPartialSelection(int& /*itemNo*/) const { return nullptr; }
   // The selection in item coordinates; the whole document here.
   virtual void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
                             bool normalize) const;

@@ -772,6 +772,7 @@ struct WriteItem {
   QByteArray text;
   bool forceContinue = false;
   bool noCheckpoint = false;
+  bool partial = false;  // the item's selected part only
 };
 
 }  // namespace
@@ -785,6 +786,10 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
   if (!selection) {
     list.reserve(items_.size());
     for (int i = 0; i < ItemCount(); ++i) list.push_back({i, items_[i].text});
+  } else if (int partialNo = -1; GetPartialSelection(partialNo)) {
+    // The selection lies inside one item (selected cells of a table).
+    list.push_back({partialNo, items_[partialNo].text, false, true, true});
+    reachesEnd = false;
   } else {
     int sNo = -1, sOffs = 0, eNo = -1, eOffs = 0;
     GetSelBounds(sNo, sOffs, eNo, eOffs, true);
@@ -843,7 +848,8 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
       writeBlock(out, c.SaveToBytes(), binary);
     };
     if (opts & rvfoSaveTextStyles) writeStyles(1, style->TextStyles());
-    if ((opts & rvfoSaveParaStyles) && topLevel) {
+    // A selection copied from a cell carries the paragraph styles too.
+    if ((opts & rvfoSaveParaStyles) && (topLevel || selection)) {
       writeStyles(2, style->ParaStyles());
       writeStyles(4, style->ListStyles());
     }
@@ -869,6 +875,11 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     }
     const bool continues = w.forceContinue || item->GetSameAsPrev();
     const QByteArray paraText = continues ? QByteArray("-1") : RVFParaStyleText(item->ParaNo);
+    if (w.partial) {
+      if (!item->SavePartialRVF(out, this, paraText, w.text)) return false;
+      ++i;
+      continue;
+    }
     if (item->StyleNo < 0 && item->StyleNo != rvsDefStyle) {
       // The owner may prepare and restore an embedded control around its record.
       auto* self = const_cast<TCustomRVData*>(this);

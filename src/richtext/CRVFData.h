@@ -235,6 +235,7 @@ class TCustomRVFormattedData : public TCustomRVData {
                           bool normalize) const;
   void GetSelBounds(int& startItemNo, int& startOffs, int& endItemNo, int& endOffs,
                     bool normalize) const override;
+  const TCustomRVItemInfo* GetPartialSelection(int& itemNo) const override;
   void StoreSelBounds(int startItemNo, int endItemNo, int startItemOffs, int endItemOffs);
   bool SelectionExists(bool allowReset, bool usePartialSelected);
   bool SelectionExists() const;

@@ -445,6 +445,12 @@ bool TCustomRVFormattedData::selectionIsEmpty() const {
   return n1 == n2 && o1 == o2;
 }
 
+const TCustomRVItemInfo* TCustomRVFormattedData::GetPartialSelection(int& itemNo) const {
+  if (!PartiallySelectedItem || !PartiallySelectedItem->PartiallySelected()) return nullptr;
+  itemNo = GetItemNo(PartiallySelectedItem);
+  return itemNo >= 0 ? PartiallySelectedItem : nullptr;
+}
+
 bool TCustomRVFormattedData::SelectionExists() const {
   if (SelStartNo < 0 || SelEndNo < 0 || SelStartNo >= DrawItems.Count() || SelEndNo >= DrawItems.Count())
     return false;
@@ -789,7 +795,8 @@ void TCustomRVFormattedData::FinishMouseSelection(int x, int y) {
 // ------------------------------------------------------------- content
 
 QByteArray TCustomRVFormattedData::GetSelTextRaw(bool unicode) const {
-  if (!SelectionExists()) return {};
+  int partialNo;
+  if (!SelectionExists() && !GetPartialSelection(partialNo)) return {};
   return SaveTextToBytes(80, true, unicode, false, true);
 }
 

@@ -167,6 +167,15 @@ class TCustomRVItemInfo {
   // A selection inside the item (selected cells) and dropping it.
   virtual bool PartiallySelected() const { return false; }
   virtual void DeselectPartial() {}
+  // The selected part alone (the selected cells): its RVF record, and its
+  // plain text. False (empty) when the item has no such part.
+  virtual bool SavePartialRVF(QByteArray& /*stream*/, const TCustomRVData*, const QByteArray& /*paraNo*/,
+                              const QByteArray& /*name*/) const {
+    return false;
+  }
+  virtual QByteArray PartialAsText(int /*lineWidth*/, TCustomRVData*, bool /*textOnly*/, bool /*unicode*/) const {
+    return {};
+  }
   // Drawn over the whole document while the item holds the mouse (a border
   // line being dragged): client coordinates of the painter.
   virtual void PaintOverlay(QPainter&, TCustomRVData*) const {}

@@ -375,6 +375,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void UpdateCellSelection();
   void Deselect();
   bool StartSelecting(int row, int col);
+  // The selected cells as a table of their own: the selected rectangle,
+  // grown until no merged cell crosses its edge. Null without a selection.
+  std::unique_ptr<TRVTableItemInfo> CopySelectedCells() const;
+  bool SavePartialRVF(QByteArray& stream, const TCustomRVData* rvData, const QByteArray& paraNo,
+                      const QByteArray& name) const override;
+  QByteArray PartialAsText(int lineWidth, TCustomRVData* rvData, bool textOnly, bool unicode) const override;
   bool IsInDocSelection() const;
   // Border hits: the border's index (0 the left or top edge), the start of
   // the column (row) before it and the border line; -1 when none.

@@ -326,6 +326,53 @@ bool TRVTableItemInfo::StartSelecting(int row, int col) {
   return true;
 }
 
+std::unique_ptr<TRVTableItemInfo> TRVTableItemInfo::CopySelectedCells() const {
+  if (!(State & rvtsSelExists) || selStartRow_ < 0 || selStartRow_ >= RowCount() || selStartCol_ >= ColCount())
+    return nullptr;
+  const int m = RowCount(), n = ColCount();
+  const int er = std::clamp(selStartRow_ + selRowOffs_, 0, m - 1), ec = std::clamp(selStartCol_ + selColOffs_, 0, n - 1);
+  int top = std::min(selStartRow_, er), bottom = std::max(selStartRow_, er);
+  int left = std::min(selStartCol_, ec), right = std::max(selStartCol_, ec);
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) {
+        int mr, mc;
+        const TRVTableCellData* cell = Rows.GetCoveringCell(r, c, mr, mc);
+        if (!cell) continue;
+        const int t = std::min(top, mr), l = std::min(left, mc);
+        const int b = std::max(bottom, mr + cell->SpannedRows - 1), rt = std::max(right, mc + cell->SpannedColumns - 1);
+        if (t != top || l != left || b != bottom || rt != right) {
+          top = t, left = l, bottom = b, right = rt;
+          grown = true;
+        }
+      }
+  }
+  auto copy = std::make_unique<TRVTableItemInfo>(Rows.HostRVData);
+  copy->AssignItem(*this);
+  if (copy->RowCount() != m || copy->ColCount() != n) return nullptr;
+  // No cell crosses the rectangle's edge: what lies outside goes whole.
+  if (bottom + 1 < m) copy->Rows.DeleteRows(bottom + 1, m - bottom - 1, false);
+  if (top > 0) copy->Rows.DeleteRows(0, top, false);
+  if (right + 1 < n) copy->Rows.DeleteCols(right + 1, n - right - 1, false);
+  if (left > 0) copy->Rows.DeleteCols(0, left, false);
+  copy->HeadingRowCount = std::clamp(HeadingRowCount - top, 0, copy->RowCount());
+  return copy;
+}
+
+bool TRVTableItemInfo::SavePartialRVF(QByteArray& stream, const TCustomRVData* rvData, const QByteArray& paraNo,
+                                      const QByteArray& name) const {
+  const std::unique_ptr<TRVTableItemInfo> copy = CopySelectedCells();
+  if (!copy) return false;
+  copy->SaveRVF(stream, rvData, -1, paraNo, name, false);
+  return true;
+}
+
+QByteArray TRVTableItemInfo::PartialAsText(int lineWidth, TCustomRVData* rvData, bool textOnly, bool unicode) const {
+  const std::unique_ptr<TRVTableItemInfo> copy = CopySelectedCells();
+  return copy ? copy->AsText(lineWidth, rvData, QByteArray(), textOnly, unicode) : QByteArray();
+}
+
 bool TRVTableItemInfo::IsInDocSelection() const {
   const TCustomRVFormattedData* doc = HostFormatted();
   if (!doc || !doc->SelectionExists()) return false;

@@ -529,12 +529,26 @@ bool TCustomRichText::RVFFromMimeData(const QMimeData* data, QByteArray& rvf) {
   return true;
 }
 
+namespace {
+
+// The document holding the selection: the chosen cell's when the text
+// selected lies in a cell; null without a selection.
+const TCustomRVFormattedData* selectionHolder(const TCustomRVFormattedData* d) {
+  int partialNo;
+  for (; d; d = d->ChosenRVData)
+    if (d->SelectionExists() || d->GetPartialSelection(partialNo)) return d;
+  return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<QMimeData> TCustomRichText::CreateSelectionMimeData() const {
-  if (!data_->SelectionExists()) return nullptr;
+  const TCustomRVFormattedData* holder = selectionHolder(data_.get());
+  if (!holder) return nullptr;
   auto mime = std::make_unique<QMimeData>();
   QByteArray rvf;
-  if (data_->SaveRVFSelection(rvf)) mime->setData(QLatin1String(kRVFMimeType), RVFToClipboardBytes(rvf));
-  mime->setText(plainText(data_->GetSelText()));
+  if (holder->SaveRVFSelection(rvf)) mime->setData(QLatin1String(kRVFMimeType), RVFToClipboardBytes(rvf));
+  mime->setText(plainText(holder->GetSelText()));
   const QImage img = GetSelectedImage();
   if (!img.isNull()) {
     QByteArray png;
@@ -550,16 +564,17 @@ bool TCustomRichText::CopyDefault() {
   if (TCustomRichText* holder = selectionHolder(*this); holder != this) return holder->CopyDefault();
   const quint32 o = Options();
   const bool answer = (o & (rvoAutoCopyText | rvoAutoCopyRVF | rvoAutoCopyUnicodeText | rvoAutoCopyImage)) || OnCopy;
-  if (!answer || !data_->SelectionExists()) return answer;
+  const TCustomRVFormattedData* holder = selectionHolder(data_.get());
+  if (!answer || !holder) return answer;
   auto mime = std::make_unique<QMimeData>();
   if (OnCopy) OnCopy(this, mime.get());
   if (o & rvoAutoCopyRVF) {
     QByteArray rvf;
-    if (!data_->SaveRVFSelection(rvf)) throw ERichTextError("Cannot write the selection");
+    if (!holder->SaveRVFSelection(rvf)) throw ERichTextError("Cannot write the selection");
     mime->setData(QLatin1String(kRVFMimeType), RVFToClipboardBytes(rvf));
   }
   // Qt's text is Unicode: one text serves both text options.
-  if (o & (rvoAutoCopyText | rvoAutoCopyUnicodeText)) mime->setText(plainText(data_->GetSelText()));
+  if (o & (rvoAutoCopyText | rvoAutoCopyUnicodeText)) mime->setText(plainText(holder->GetSelText()));
   if (o & rvoAutoCopyImage) {
     const QImage img = GetSelectedImage();
     QByteArray png;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -409,4 +412,96 @@ TEST(RVTableMouse, DraggedBorderIsPaintedFromState) {
     e.d.PaintTo(p, 0, 0, img.rect());
   }
   EXPECT_EQ(inked(b.x()), 0);
+}
+
+// ---- copying selected cells ------------------------------------------------------------------
+
+namespace {
+
+void ctrlC(QWidget* w) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+  QApplication::sendEvent(w, &press);
+}
+
+// The table on the clipboard as rows of cell texts ("." for covered
+// positions), with the plain text copied beside it.
+QByteArray copiedTable(const TRVStyle& style) {
+  QByteArray rvf;
+  if (!TCustomRichText::RVFFromMimeData(QGuiApplication::clipboard()->mimeData(), rvf)) return "no RVF";
+  TCustomRVFormattedData doc;
+  doc.SetRVStyle(const_cast<TRVStyle*>(&style));
+  if (!doc.LoadRVF(rvf)) return "unreadable";
+  if (doc.ItemCount() != 1) return "items: " + QByteArray::number(doc.ItemCount());
+  auto* t = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(0));
+  if (!t) return "not a table";
+  if (!t->Rows.CheckInvariants().isEmpty()) return "broken grid: " + t->Rows.CheckInvariants();
+  QByteArray out;
+  for (int r = 0; r < t->RowCount(); ++r) {
+    for (int c = 0; c < t->ColCount(); ++c) {
+      const TRVTableCellData* cell = t->GetCell(r, c);
+      out += cell ? cell->SaveTextToBytes(0, false, false, false) : QByteArray(".");
+      if (c + 1 < t->ColCount()) out += ' ';
+    }
+    out += '|';
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RVTableMouse, CtrlCCopiesTheSelectedCells) {
+  struct Case {
+    const char* name;
+    bool merge;  // cells (1,1)-(2,2) merged first
+    int r1, c1, r2, c2;
+    const char* table;
+    const char* text;  // the plain text, its line ends as the clipboard keeps them
+  } cases[] = {
+      {"two by two", false, 0, 1, 1, 2, "01 02|11 12|", "01\t02\n11\t12\n"},
+      {"one cell", false, 2, 0, 2, 0, "20|", "20\n"},
+      // The merged cell reaches below the selected rows: the copy takes its rows.
+      {"a merged cell grows the rectangle", true, 0, 1, 1, 1, "01 02|11 .|. .|", "01\t02\n11\t\n\t\n"},
+      {"whole table", true, 0, 0, 2, 2, "00 01 02|10 11 .|20 . .|",
+       "00\t01\t02\n10\t11\t\n20\t\t\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TableViewer v;
+    if (k.merge) ASSERT_TRUE(v.t->Rows.MergeCells(1, 1, 2, 2, false, false));
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (v.t->GetCell(r, c)) setText(*v.t, r, c, QByteArray::number(r) + QByteArray::number(c));
+    v.t->TextColSeparator = QStringLiteral("\t");
+    v.t->Changed();
+    v.rt.Format();
+    v.t->Select(k.r1, k.c1, k.r2 - k.r1, k.c2 - k.c1);
+    QGuiApplication::clipboard()->clear();
+    ctrlC(&v.rt);
+    EXPECT_EQ(copiedTable(*v.style), k.table);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), QString::fromLatin1(k.text).toStdString());
+    // The table in the document keeps its selection and its cells.
+    EXPECT_TRUE(v.t->PartiallySelected());
+    EXPECT_EQ(v.t->RowCount(), 3);
+  }
+}
+
+TEST(RVTableMouse, CtrlCCopiesTextSelectedInACell) {
+  TableViewer v;
+  v.drag(v.inCell(1, 1, 1), v.inCell(1, 1, 20));
+  const QString selected = v.t->GetCell(1, 1)->GetSelText();
+  ASSERT_FALSE(selected.isEmpty());
+  QGuiApplication::clipboard()->clear();
+  ctrlC(&v.rt);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
+  QByteArray rvf;
+  ASSERT_TRUE(TCustomRichText::RVFFromMimeData(QGuiApplication::clipboard()->mimeData(), rvf));
+  TCustomRVFormattedData doc;
+  doc.SetRVStyle(v.style.get());
+  ASSERT_TRUE(doc.LoadRVF(rvf));
+  EXPECT_EQ(QString::fromLatin1(doc.SaveTextToBytes(0, false, false, false)), selected);
+  // Nothing selected anywhere: the clipboard is left alone.
+  v.press(v.at(v.t->GetCell(0, 0)->Left + 5, -8));
+  v.release(v.at(v.t->GetCell(0, 0)->Left + 5, -8));
+  ctrlC(&v.rt);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
 }
