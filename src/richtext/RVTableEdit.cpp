@@ -95,6 +95,7 @@ bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skip
   ed->SetOptions(e->GetOptions());
   ed->SetRVFOptions(e->GetRVFOptions());
   ed->EditorOptions = outer->EditorOptions | rvoWantTabs;
+  ed->AcceptDragDropFormats = outer->AcceptDragDropFormats;
   ed->SetUndoLimit(outer->UndoLimit() != 0 ? -1 : 0);
   ed->AssignEvents(*outer);
   ed->Color = GetCellDisplayColor(*cell, outer->GetColor());

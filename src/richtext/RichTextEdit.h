@@ -301,6 +301,7 @@ class TCustomRichTextEdit : public TCustomRichText {
   bool insertURL(const QMimeData* m);
   bool insertByFormat(const QMimeData* m, int format, bool& groupOpen);
   bool canTakePayload(const QMimeData* m) const;
+  TCustomRichTextEdit* openCellForDrop(int x, int y);
   void releaseDropCaret();
   void dropScrollTick();
   void reportProblems(bool later);

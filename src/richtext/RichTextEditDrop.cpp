@@ -23,6 +23,8 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUndo.h"
 #include "richtext/RVUni.h"
 #include "richtext/RichTextEdit.h"
@@ -388,9 +390,33 @@ bool TCustomRichTextEdit::DropTargetDrop(const QMimeData* data, Qt::DropAction& 
 
 // ------------------------------------------------------------- the drop
 
+TCustomRichTextEdit* TCustomRichTextEdit::openCellForDrop(int x, int y) {
+  TRVEditRVData* d = RVData();
+  int itemNo = -1, itemOffs = 0;
+  d->GetItemAt(x, y, true, itemNo, itemOffs);
+  if (itemNo < 0 || itemNo >= d->ItemCount()) return nullptr;
+  auto* table = dynamic_cast<TRVTableItemInfo*>(d->GetItem(itemNo));
+  int no = 0, left = 0, top = 0, row = -1, col = -1;
+  if (!table || !table->InEditor() || !d->GetItemPlace(table, no, left, top)) return nullptr;
+  if (!table->GetCellAt(x + d->GetHOffs() - left, y + d->GetVOffs() - top, row, col)) return nullptr;
+  if (!table->StartEditing(row, col, false, false)) return nullptr;
+  return table->CellEditor();
+}
+
 int TCustomRichTextEdit::Drop(const QMimeData* m, int x, int y, bool move) {
   TRVEditRVData* d = RVData();
   problems_.clear();
+  if (m && Style() && !(GetReadOnly() && !(Flags() & kFlagEditWhenReadOnly)) && canTakePayload(m) &&
+      !(d->IsDragging() && d->SelectionExists() && move)) {
+    // Over a table cell: the cell opens for editing and takes the drop.
+    // (A selection of this document moved onto a table goes beside it, so
+    // that the move stays one undo step.)
+    if (TCustomRichTextEdit* cell = openCellForDrop(x, y)) {
+      releaseDropCaret();
+      const QPoint p = cell->viewport()->mapFrom(viewport(), QPoint(x, y));
+      return cell->Drop(m, p.x(), p.y(), move);
+    }
+  }
   // Where it lands: the drop caret's place, or the point's when none was shown.
   int itemNo = -1, itemOffs = 0;
   if (dropCaret_ && dropCaret_->ItemNo >= 0) {

@@ -31,6 +31,8 @@
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTInplace.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 #include "richtext/RichTextEdit.h"
 
@@ -543,4 +545,59 @@ TEST(RichTextEditDrop, HostilePayloadsAreRefusedWithAMessageAndKeepTheSelection)
       EXPECT_EQ(msgs.texts(), QStringList{QString::fromLatin1(drop ? c.dropMessage : c.pasteMessage)});
     }
   }
+}
+
+TEST(RichTextEditDrop, ADropOnATableCellGoesIntoTheCell) {
+  MessageCapture msgs;
+  Editor e;
+  e.rt.AcceptDragDropFormats = kTextBoxFormats;
+  e.rt.AddTextItem(QStringLiteral("before"), 0, 0);
+  auto* t = new TRVTableItemInfo(2, 2, e.d());
+  e.d()->AppendItem(QByteArray(), t);
+  e.rt.AddTextItem(QStringLiteral("after"), 0, 0);
+  e.rt.show();
+  e.rt.Format();
+  QApplication::processEvents();
+  auto cellText = [&](int r, int c) {
+    const TCustomRVFormattedData& d = t->LayoutData(*t->GetCell(r, c));
+    QString s;
+    for (int i = 0; i < d.ItemCount(); ++i) s += QString::fromLatin1(d.GetItemTextAnsi(i));
+    return s.toStdString();
+  };
+  auto inCell = [&](int r, int c) {
+    int no, left, top;
+    EXPECT_TRUE(e.d()->GetItemPlace(t, no, left, top));
+    const TRVTableCellData* cell = t->GetCell(r, c);
+    return QPoint(left + cell->Left + t->CellPadding + 3 - e.d()->GetHOffs(),
+                  top + cell->Top + t->CellPadding + 4 - e.d()->GetVOffs());
+  };
+  QMimeData text;
+  text.setText(QStringLiteral("XY"));
+  ASSERT_EQ(e.drop(text, inCell(1, 0)), Qt::CopyAction);
+  ASSERT_NE(t->CellEditor(), nullptr);
+  EXPECT_EQ(std::pair(t->CellEditor()->Row(), t->CellEditor()->Col()), std::pair(1, 0));
+  EXPECT_EQ(cellText(1, 0), "XY");
+  EXPECT_EQ(t->CellEditor()->AcceptDragDropFormats, kTextBoxFormats) << "the cell takes what the editor takes";
+  // The open cell editor takes drops itself, by the same formats.
+  TRVTableInplaceEdit* cell = t->CellEditor();
+  QMimeData more;
+  more.setText(QStringLiteral("Z"));
+  QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(cell->viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(cell->viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(cellText(1, 0), "ZXY");
+  QMimeData pic;
+  pic.setData(QStringLiteral("image/png"), pngBytes(4, 4));
+  QDragEnterEvent refused(QPoint(2, 2), Qt::CopyAction, &pic, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(cell->viewport(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  // Undo takes the drops back one by one, in the cell.
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(cellText(1, 0), "XY");
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(cellText(1, 0), "");
+  EXPECT_TRUE(msgs.texts().isEmpty());
 }
