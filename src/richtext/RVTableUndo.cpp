@@ -71,6 +71,8 @@ class TRVUndoTableInsert : public TRVUndoItemNoInfo {
 }  // namespace
 
 TRVEditRVData* TRVTableItemInfo::BeginGridInsert(bool cols, int index, int count, int copyIndex) {
+  // The edited cell may move: its items and typing history go back first.
+  CloseEditor(true);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   if (!e) return nullptr;
   const int itemNo = e->GetItemNo(this);

@@ -466,6 +466,7 @@ void TCustomRichText::SelectAll() {
     table->CloseEditor(true);
   data_->SelectAll();
 }
+
 namespace {
 
 // A cell being edited holds the selection of the document around it.

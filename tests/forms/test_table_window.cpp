@@ -275,6 +275,35 @@ TEST(TableWindow, CommandsActOnTheChosenCellsAsOneUndoStepEach) {
   EXPECT_TRUE(f.boxes->boxes.isEmpty()) << f.boxes->texts().join('|').toStdString();
 }
 
+TEST(TableWindow, RowsAndColumnsInsertedWhileACellIsEditedKeepItsText) {
+  TableWindowFixture f;
+  auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TfrmEditorText* w = openNewTable(c.get(), 2, 2);
+  struct Case {
+    const char* what;
+    bool cols;
+    QString texts;
+  };
+  const Case cases[] = {{"a row above", false, ",/,/,x"}, {"a column left", true, ",,/,,x"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TRVTableItemInfo& t = tableOf(*w);
+    t.EditCell(1, 1);
+    settle();
+    typeKeys("x");
+    if (k.cols) t.InsertCols(0, 1, 0);
+    else t.InsertRows(0, 1, 0);
+    settle();
+    EXPECT_EQ(texts(tableOf(*w)), k.texts);
+    w->rvEditor->Undo();
+    settle();
+    EXPECT_EQ(texts(tableOf(*w)), ",/,x");
+    w->rvEditor->Undo();
+    settle();
+    EXPECT_EQ(texts(tableOf(*w)), ",/,");
+  }
+}
+
 TEST(TableWindow, FormattingButtonsReachTheEditedCell) {
   TableWindowFixture f;
   auto c = f.site.GetPageAt(0)->NewComponent(ckTable);
