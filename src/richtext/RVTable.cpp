@@ -516,58 +516,32 @@ void TRVTableRows::UnmergeCell(int row, int col, bool rows, bool cols) {
   }
 }
 
-int TRVTableRows::SplitCellVertically(int row, int col, int parts) {
-  TRVTableCellData* cell = Cell(row, col);
-  if (parts <= 1 || !cell) return 0;
-  int b = cell->SpannedColumns;
-  const int rs = cell->SpannedRows;
-  if (b > 1) UnmergeCell(row, col, false, true);
-  if (b == parts) return 0;
-  if (b > parts) {
-    int last = col + b - 1;
-    while (parts > 0) {
-      const int d = b / parts;
-      MergeCells(row, last - d + 1, d, rs, true, true);
-      last -= d;
-      b -= d;
-      --parts;
-    }
-    return 0;
-  }
-  const int inserted = parts - b;
-  int d = parts;
-  for (int n = b; n > 0; --n) {
-    const int column = col + n - 1;
-    const int e = d / n;
-    if (e > 1) {
-      InsertCols(column, e - 1, column, true);
-      // Other rows keep one cell over the new columns.
-      for (int r = 0; r < Count(); ++r) {
-        if (r >= row && r < row + rs) continue;
-        TRVTableCellData* first = Cell(r, column);
-        if (!first) continue;
-        const TRVTableCellData* old = Cell(r, column + e - 1);
-        const int span = (e - 1) + (old ? old->SpannedColumns : 1);
-        MergeCells(r, column, span, first->SpannedRows, true, true);
-      }
-    }
-    d -= e;
-  }
-  return inserted;
-}
+int TRVTableRows::SplitCellVertically(int row, int col, int parts) { return splitCell(row, col, parts, true); }
 
-int TRVTableRows::SplitCellHorizontally(int row, int col, int parts) {
+int TRVTableRows::SplitCellHorizontally(int row, int col, int parts) { return splitCell(row, col, parts, false); }
+
+int TRVTableRows::splitCell(int row, int col, int parts, bool vertical) {
+  // "Along" is the direction being split (columns for a vertical split),
+  // "across" the other one.
+  auto at = [&](int along, int across) { return vertical ? Cell(across, along) : Cell(along, across); };
+  auto alongSpan = [&](const TRVTableCellData* c) { return vertical ? c->SpannedColumns : c->SpannedRows; };
+  auto acrossSpan = [&](const TRVTableCellData* c) { return vertical ? c->SpannedRows : c->SpannedColumns; };
+  auto merge = [&](int along, int across, int alongCount, int acrossCount) {
+    if (vertical) MergeCells(across, along, alongCount, acrossCount, true, true);
+    else MergeCells(along, across, acrossCount, alongCount, true, true);
+  };
   TRVTableCellData* cell = Cell(row, col);
   if (parts <= 1 || !cell) return 0;
-  int b = cell->SpannedRows;
-  const int cs = cell->SpannedColumns;
-  if (b > 1) UnmergeCell(row, col, true, false);
+  const int start = vertical ? col : row, fixed = vertical ? row : col;
+  int b = alongSpan(cell);
+  const int other = acrossSpan(cell);
+  if (b > 1) UnmergeCell(row, col, !vertical, vertical);
   if (b == parts) return 0;
   if (b > parts) {
-    int last = row + b - 1;
+    int last = start + b - 1;
     while (parts > 0) {
       const int d = b / parts;
-      MergeCells(last - d + 1, col, cs, d, true, true);
+      merge(last - d + 1, fixed, d, other);
       last -= d;
       b -= d;
       --parts;
@@ -577,17 +551,18 @@ int TRVTableRows::SplitCellHorizontally(int row, int col, int parts) {
   const int inserted = parts - b;
   int d = parts;
   for (int n = b; n > 0; --n) {
-    const int r0 = row + n - 1;
+    const int p = start + n - 1;
     const int e = d / n;
     if (e > 1) {
-      InsertRows(r0, e - 1, r0, true);
-      for (int c = 0; c < ColCount(); ++c) {
-        if (c >= col && c < col + cs) continue;
-        TRVTableCellData* first = Cell(r0, c);
+      if (vertical) InsertCols(p, e - 1, p, true);
+      else InsertRows(p, e - 1, p, true);
+      // The other lines keep one cell over the new ones.
+      for (int k = 0; k < (vertical ? Count() : ColCount()); ++k) {
+        if (k >= fixed && k < fixed + other) continue;
+        TRVTableCellData* first = at(p, k);
         if (!first) continue;
-        const TRVTableCellData* old = Cell(r0 + e - 1, c);
-        const int span = (e - 1) + (old ? old->SpannedRows : 1);
-        MergeCells(r0, c, first->SpannedColumns, span, true, true);
+        const TRVTableCellData* old = at(p + e - 1, k);
+        merge(p, k, (e - 1) + (old ? alongSpan(old) : 1), acrossSpan(first));
       }
     }
     d -= e;

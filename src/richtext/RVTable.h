@@ -208,6 +208,12 @@ class TRVTableRows {
   // The grid's shape rules; an empty string when they hold, else what is wrong.
   QByteArray CheckInvariants() const;
 
+ private:
+  // A cell cut into parts along columns (vertical) or rows.
+  int splitCell(int row, int col, int parts, bool vertical);
+
+ public:
+
   TCustomRVData* HostRVData = nullptr;
   TRVTableItemInfo* Table = nullptr;
 
@@ -472,6 +478,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
  private:
   TRVTableCellData* cellAt(int row, int col) const;
   void checkRange(int topRow, int leftCol, int colCount, int rowCount) const;
+  int deleteEmptyLines(bool cols);
   // The stored properties back to a new table's, before a body is read.
   void resetProperties();
   void placeColumns();

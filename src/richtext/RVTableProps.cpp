@@ -200,30 +200,23 @@ bool TRVTableItemInfo::CanMergeRange(int topRow, int leftCol, int colCount, int 
   return Rows.CanMergeCells(topRow, leftCol, colCount, rowCount, allowWhole);
 }
 
-int TRVTableItemInfo::DeleteEmptyCols() {
-  int deleted = 0;
-  TRVEditRVData* e = nullptr;
-  for (int c = ColCount() - 1; c >= 0 && ColCount() > 1; --c) {
-    bool own = false;
-    for (int r = 0; r < RowCount() && !own; ++r) own = GetCell(r, c) != nullptr;
-    if (own) continue;
-    if (!deleted) e = BeginTableChange();
-    Rows.DeleteCols(c, 1, false);
-    ++deleted;
-  }
-  if (deleted) EndTableChange(e);
-  return deleted;
-}
+int TRVTableItemInfo::DeleteEmptyCols() { return deleteEmptyLines(true); }
 
-int TRVTableItemInfo::DeleteEmptyRows() {
+int TRVTableItemInfo::DeleteEmptyRows() { return deleteEmptyLines(false); }
+
+int TRVTableItemInfo::deleteEmptyLines(bool cols) {
   int deleted = 0;
   TRVEditRVData* e = nullptr;
-  for (int r = RowCount() - 1; r >= 0 && RowCount() > 1; --r) {
+  auto lines = [&] { return cols ? ColCount() : RowCount(); };
+  // From the last line; one line always stays.
+  for (int k = lines() - 1; k >= 0 && lines() > 1; --k) {
     bool own = false;
-    for (int c = 0; c < ColCount() && !own; ++c) own = GetCell(r, c) != nullptr;
+    for (int j = 0; j < (cols ? RowCount() : ColCount()) && !own; ++j)
+      own = (cols ? GetCell(j, k) : GetCell(k, j)) != nullptr;
     if (own) continue;
     if (!deleted) e = BeginTableChange();
-    Rows.DeleteRows(r, 1, false);
+    if (cols) Rows.DeleteCols(k, 1, false);
+    else Rows.DeleteRows(k, 1, false);
     ++deleted;
   }
   if (deleted) EndTableChange(e);

@@ -210,8 +210,7 @@ QByteArray TRVTableItemInfo::SaveBody() const {
     w.WritePropName(name);
     w.WriteIdent(enumName(v, names));
   };
-  auto string = [&](const char* name, const QString& v) {
-    if (v.isEmpty()) return;
+  auto separator = [&](const char* name, const QString& v) {
     w.WritePropName(name);
     w.WriteString(v);
   };
@@ -224,8 +223,9 @@ QByteArray TRVTableItemInfo::SaveBody() const {
   color("T.Color", Color, clWindow);
   ident("T.BackgroundStyle", BackgroundStyle, rvbsColor, kBackStyleNames);
   integer("T.HeadingRowCount", HeadingRowCount, 0);
-  string("T.TextRowSeparator", TextRowSeparator);
-  string("T.TextColSeparator", TextColSeparator);
+  // The separators are written also when empty: a new table's are not.
+  separator("T.TextRowSeparator", TextRowSeparator);
+  separator("T.TextColSeparator", TextColSeparator);
   integer("T.BorderWidth", BorderWidth, 0);
   color("T.BorderColor", BorderColor, clWindowText);
   color("T.BorderLightColor", BorderLightColor, clBtnHighlight);

@@ -372,6 +372,28 @@ TEST(RVTableRVF, RoundTripOfGridPropertiesAndCells) {
   }
 }
 
+TEST(RVTableRVF, TextSeparatorsRoundTripEvenWhenEmpty) {
+  struct Case {
+    const char* name;
+    QString row, col;
+  } cases[] = {
+      {"the new table's", QStringLiteral("\r\n"), QStringLiteral("\r\n")},
+      {"both empty", QString(), QString()},
+      {"empty row separator", QString(), QStringLiteral("\t")},
+      {"others", QStringLiteral(" || "), QStringLiteral("\u00E9")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TRVTableItemInfo t(2, 2, nullptr);
+    t.TextRowSeparator = k.row;
+    t.TextColSeparator = k.col;
+    TRVTableItemInfo u(nullptr);
+    ASSERT_TRUE(u.LoadBody(t.SaveBody(), nullptr));
+    EXPECT_EQ(u.TextRowSeparator, k.row);
+    EXPECT_EQ(u.TextColSeparator, k.col);
+  }
+}
+
 TEST(RVTableRVF, OnlyCellsWithContentWriteData) {
   TRVTableItemInfo t(1, 1, nullptr);
   EXPECT_FALSE(t.SaveBody().contains("C.Data"));
