@@ -17,6 +17,20 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent) : TCustomRichTextEdit(
   // The cell's own document: no margins, the table gives the padding.
   TRVEditRVData* d = RVData();
   d->LeftMargin = d->RightMargin = d->TopMargin = d->BottomMargin = 0;
+  // The caret is brought into view by the editor holding the table (and so
+  // on outwards), unless this editor scrolls a document taller than itself.
+  d->Host.ShowRectangle = [this, own = d->Host.ShowRectangle](int x, int y, int w, int h) {
+    TRVEditRVData* data = RVData();
+    if (!outer_ || !table_ || data->DocumentHeight > viewport()->height()) {
+      if (own) own(x, y, w, h);
+      return;
+    }
+    TRVEditRVData* od = outer_->RVData();
+    const QPoint at = viewport()->mapTo(outer_->viewport(), QPoint(0, 0));
+    if (od->Host.ShowRectangle)
+      od->Host.ShowRectangle(x - data->GetHOffs() + at.x() + od->GetHOffs(),
+                             y - data->GetVOffs() + at.y() + od->GetVOffs(), w, h);
+  };
   OnCaretGetOut = [this](TCustomRichTextEdit*, TRVGetOutDirection dir) {
     QCoreApplication::postEvent(this, new TRVCellMoveEvent(int(dir)));
   };

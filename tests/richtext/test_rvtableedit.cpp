@@ -400,3 +400,27 @@ TEST(RVTableEdit, ABorderDragCannotCloseAnEditorThatIsSelecting) {
   e.t->ResumeEditing();
   EXPECT_EQ(e.edited(), std::pair(0, 0));
 }
+
+TEST(RVTableEdit, TheCaretInALowCellScrollsTheOuterEditor) {
+  TableEditor e;
+  e.t->InsertRows(3, 8, 2);
+  e.t->Changed();
+  e.rt.resize(600, 120);
+  e.rt.Format();
+  QApplication::processEvents();
+  ASSERT_EQ(e.rt.RVData()->GetVOffs(), 0);
+  e.t->EditCell(10, 1);
+  ASSERT_NE(e.ed(), nullptr);
+  e.type("low");
+  QApplication::processEvents();
+  EXPECT_EQ(e.cellText(10, 1), "low");
+  // The outer editor scrolled: the cell's editor lies in its visible area.
+  EXPECT_GT(e.rt.RVData()->GetVOffs(), 0);
+  const QRect visible = e.rt.viewport()->rect();
+  EXPECT_TRUE(visible.contains(e.ed()->geometry())) << e.ed()->geometry().y() << " " << visible.height();
+  // Back to the first row: it scrolls up again.
+  e.t->EditCell(0, 0);
+  e.type("top");
+  QApplication::processEvents();
+  EXPECT_TRUE(visible.contains(e.ed()->geometry())) << e.ed()->geometry().y();
+}
