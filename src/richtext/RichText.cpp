@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QKeyEvent>
@@ -807,6 +808,18 @@ void TCustomRichText::paintEvent(QPaintEvent* e) {
 
 bool TCustomRichText::viewportEvent(QEvent* e) {
   if (e->type() == QEvent::Leave) guarded([&] { data_->ClearHover(); });
+  if (e->type() == QEvent::ContextMenu) {
+    // A right click: the point is the viewport's.
+    auto* ce = static_cast<QContextMenuEvent*>(e);
+    QPoint p = ce->pos();
+    guarded([&] { AdjustContextMenuPoint(p); });
+    if (p != ce->pos()) {
+      QContextMenuEvent moved(ce->reason(), p, viewport()->mapToGlobal(p), ce->modifiers());
+      const bool done = TRVScroller::viewportEvent(&moved);
+      ce->setAccepted(moved.isAccepted());
+      return done;
+    }
+  }
   return TRVScroller::viewportEvent(e);
 }
 
@@ -931,6 +944,20 @@ void TCustomRichText::timerEvent(QTimerEvent* e) {
 }
 
 bool TCustomRichText::event(QEvent* e) {
+  if (e->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key: Qt puts the point at the caret, in the control's coordinates.
+    auto* ce = static_cast<QContextMenuEvent*>(e);
+    QPoint p = ce->pos() - viewport()->pos();
+    guarded([&] { AdjustContextMenuPoint(p); });
+    p += viewport()->pos();
+    if (p != ce->pos()) {
+      QContextMenuEvent moved(ce->reason(), p, mapToGlobal(p), ce->modifiers());
+      const bool done = TRVScroller::event(&moved);
+      ce->setAccepted(moved.isAccepted());
+      return done;
+    }
+  }
   if (e->type() == kStartDragEvent) {
     guarded([&] { DoDragDrop(); });
     return true;

@@ -272,6 +272,10 @@ class TCustomRichText : public TRVScroller {
   virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed);
   // Keys after the control's own (Ctrl+C, Tab, Enter).
   virtual void KeyDown(QKeyEvent* e);
+  // Where a context menu opens, in the viewport's coordinates, for a right
+  // click or the menu key; the editor moves it below a misspelt word at
+  // its caret.
+  virtual void AdjustContextMenuPoint(QPoint& point) {}
   void AdjustVScrollUnits();
   void DoVScrolled() override;
   void DoHScrolled() override;

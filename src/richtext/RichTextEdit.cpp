@@ -941,6 +941,27 @@ void TCustomRichTextEdit::inputMethodEvent(QInputMethodEvent* e) {
   e->accept();
 }
 
+// A menu for a misspelt word at the caret opens below that word, so the
+// word stays visible; otherwise the point stays.
+void TCustomRichTextEdit::AdjustContextMenuPoint(QPoint& point) {
+  TRVEditRVData* d = RVData();
+  if (!d || d->ItemCount() == 0 || d->CaretDrawItemNo < 0 || d->DrawItems.Count() == 0) return;
+  int itemNo = d->GetCaretItemNo(), offs = d->GetCaretItemOffs();
+  if (d->GetItem(itemNo)->StyleNo < 0) {
+    // After an object: the text that follows it on the same line.
+    if (itemNo + 1 >= d->ItemCount() || d->IsParaStart(itemNo + 1) || d->GetItem(itemNo + 1)->StyleNo < 0) return;
+    ++itemNo;
+    offs = 1;
+  }
+  int wordOffs = 0, wordLen = 0;
+  if (!d->GetItem(itemNo)->GetMisspelling(offs, wordOffs, wordLen)) return;
+  int drawNo = -1, drawOffs = 0;
+  d->ItemToDrawItem(itemNo, wordOffs, drawNo, drawOffs);
+  if (drawNo < 0 || drawNo >= d->DrawItems.Count()) return;
+  const TRVDrawLineInfo* di = d->DrawItems.GetItem(drawNo);
+  point.setY(di->Top + di->Height - d->GetVOffs());
+}
+
 QVariant TCustomRichTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
   const TRVEditRVData* d = RVData();
   switch (query) {

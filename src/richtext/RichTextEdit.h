@@ -262,6 +262,7 @@ class TCustomRichTextEdit : public TCustomRichText {
   void SetJumpMode(bool on);
 
   void KeyDown(QKeyEvent* e) override;
+  void AdjustContextMenuPoint(QPoint& point) override;
   void ResetLayout() override;
   void FormatDocument() override;
   void RefreshAfterScroll(bool repaint) override;

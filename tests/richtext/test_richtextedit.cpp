@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -616,6 +617,52 @@ TEST(RichTextEdit, TheClearTagOptionClearsALinkConvertedToAnotherStyle) {
     e.rt.ApplyStyleConversion(kBold);
     EXPECT_EQ(e.d()->GetItem(0)->StyleNo, 1);
     EXPECT_EQ(e.d()->GetItem(0)->Tag.Str.isEmpty(), option);
+  }
+}
+
+TEST(RichTextEdit, AMenuForAMisspeltWordAtTheCaretOpensBelowTheWordTable) {
+  struct Case {
+    const char* name;
+    int caretOffs;  // in "good wrnog text"
+    bool keyboard;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"right click, caret in the misspelt word", 8, false, true},
+      {"right click, caret at the word's end", 11, false, true},
+      {"menu key, caret in the misspelt word", 7, true, true},
+      {"right click, caret in a correct word", 2, false, false},
+      {"menu key, caret in a correct word", 14, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e;
+    e.rt.OnSpellingCheck = [](TCustomRichText*, const QString& word, int, bool& misspelled) {
+      misspelled = word == QLatin1String("wrnog");
+    };
+    e.text("good wrnog text");
+    e.rt.StartLiveSpelling();
+    int wordOffs = 0, wordLen = 0;
+    ASSERT_TRUE(e.d()->GetItem(0)->GetMisspelling(7, wordOffs, wordLen));
+    e.rt.setContextMenuPolicy(Qt::CustomContextMenu);
+    QPoint got(-1, -1);
+    QObject::connect(&e.rt, &QWidget::customContextMenuRequested, [&got](const QPoint& p) { got = p; });
+    e.d()->SetCaretAtItem(0, c.caretOffs);
+    const TRVDrawLineInfo* di = e.d()->DrawItems.GetItem(0);
+    const int below = di->Top + di->Height - e.d()->GetVOffs();
+    if (c.keyboard) {
+      // Qt opens a menu-key menu at the caret, in the control's coordinates.
+      const QPoint at = e.rt.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      QContextMenuEvent ev(QContextMenuEvent::Keyboard, at, e.rt.mapToGlobal(at));
+      QApplication::sendEvent(&e.rt, &ev);
+      const int offset = e.vp()->pos().y();
+      EXPECT_EQ(got, c.moved ? QPoint(at.x(), below + offset) : at);
+    } else {
+      const QPoint at(40, 3);
+      QContextMenuEvent ev(QContextMenuEvent::Mouse, at, e.vp()->mapToGlobal(at));
+      QApplication::sendEvent(e.vp(), &ev);
+      EXPECT_EQ(got, c.moved ? QPoint(40, below) : at);
+    }
   }
 }
 
