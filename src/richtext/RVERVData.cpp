@@ -298,9 +298,15 @@ void TRVEditRVData::addCaretStops(int d, int lineFirst, int wantedOffs) {
   const TRVDrawLineInfo* di = DrawItems.GetItem(d);
   const TCustomRVItemInfo* item = GetItem(di->ItemNo);
   const bool text = item->StyleNo >= 0;
+  // An object in a right-to-left paragraph is entered from its right edge.
+  const TRVStyle* st = GetRVStyle();
+  const int para = GetItemPara(di->ItemNo);
+  const bool rtlObject = !text && st && para >= 0 && para < st->ParaStyles().Count() &&
+                         st->ParaStyles().At(para)->BiDiMode == rvbdRightToLeft;
   int measured = 0;
   if (d == lineFirst && !(text && di->Length == 0)) {
-    CharacterPositions.push_back(TRVCharPos{di->Left, d, text ? 1 : 0, 1});
+    if (rtlObject) CharacterPositions.push_back(TRVCharPos{di->Left + di->Width, d, 0, 2});
+    else CharacterPositions.push_back(TRVCharPos{di->Left, d, text ? 1 : 0, 1});
     if (d == CaretDrawItemNo && wantedOffs < 0) CaretOffs = int(CharacterPositions.size()) - 1;
   }
   if (text && di->Length > 0) {
@@ -324,7 +330,8 @@ void TRVEditRVData::addCaretStops(int d, int lineFirst, int wantedOffs) {
       }
     }
   }
-  CharacterPositions.push_back(TRVCharPos{di->Left + di->Width, d, GetDrawItemEndOffset(d), text ? 1 : 2});
+  if (rtlObject) CharacterPositions.push_back(TRVCharPos{di->Left, d, GetDrawItemEndOffset(d), 1});
+  else CharacterPositions.push_back(TRVCharPos{di->Left + di->Width, d, GetDrawItemEndOffset(d), text ? 1 : 2});
   if ((CaretDrawItemNo == d + 1 && wantedOffs < 0) || (d == CaretDrawItemNo && wantedOffs > measured - 2))
     CaretOffs = int(CharacterPositions.size()) - 1;
 }

@@ -666,6 +666,39 @@ TEST(RichTextEdit, AMenuForAMisspeltWordAtTheCaretOpensBelowTheWordTable) {
   }
 }
 
+TEST(RichTextEdit, AReadOnlyEditorHidesItsCaretOnlyWithTheOptionTable) {
+  struct Case {
+    const char* name;
+    bool readOnly, hide, painted;
+  };
+  const Case cases[] = {{"editable", false, true, true},
+                        {"read-only", true, false, true},
+                        {"read-only with the option", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e;
+    e.text("ab");
+    e.rt.activateWindow();
+    e.rt.setFocus();
+    QApplication::processEvents();
+    if (!e.rt.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+    e.d()->SetCaretAtItem(0, 2);
+    if (c.hide) e.rt.EditorOptions |= rvoHideReadOnlyCaret;
+    e.rt.SetReadOnly(c.readOnly);
+    e.d()->SetCaretAtItem(0, 2);
+    const QRect caret = e.rt.CaretRect();
+    ASSERT_FALSE(caret.isEmpty());
+    const QImage img = e.vp()->grab().toImage();
+    int dark = 0;
+    for (int y = caret.top() + 2; y < caret.bottom() - 2; ++y)
+      if (qGray(img.pixel(caret.left(), y)) < 64) ++dark;
+    EXPECT_EQ(dark > caret.height() / 2, c.painted);
+    // The position stays where it was, shown or not.
+    EXPECT_EQ(e.rt.CurItemNo(), 0);
+    EXPECT_EQ(e.rt.CurItemOffs(), 2);
+  }
+}
+
 TEST(RichTextEdit, DeletingUnusedStylesKeepsAndRenumbersTheTypingStyles) {
   Editor e;
   e.text("plain");

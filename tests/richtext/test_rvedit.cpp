@@ -313,6 +313,23 @@ TEST(RVEditCaret, ObjectStopsAndTallItems) {
   EXPECT_EQ(after.X, di->Left + di->Width);
   EXPECT_EQ(after.XShift, 2);  // one pixel right of the object
   EXPECT_LE(e.d.CaretHeight, 1000);
+
+  // In a right-to-left paragraph the caret after an object stands at its left edge.
+  EditDoc r;
+  r.style->ParaStyles().Items(1)->BiDiMode = rvbdRightToLeft;
+  r.para("ab", 1);
+  auto* rtab = new TRVTabItemInfo(&r.d);
+  rtab->StyleNo = rvsTab;
+  rtab->ParaNo = -1;
+  r.d.AppendItem(QByteArray(), rtab);
+  r.more("cd");
+  r.format();
+  r.caret(1, 1);
+  const TRVCharPos& rafter = r.d.CharacterPositions[size_t(r.d.CaretOffs)];
+  const TRVDrawLineInfo* rdi = r.d.DrawItems.GetItem(rafter.DrawItemNo);
+  EXPECT_EQ(r.d.GetItem(rdi->ItemNo)->StyleNo, rvsTab);
+  EXPECT_EQ(rafter.X, rdi->Left);
+  EXPECT_EQ(rafter.XShift, 1);
 }
 
 // ---------------------------------------------------------------- insertion
