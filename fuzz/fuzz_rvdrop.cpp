@@ -2,6 +2,7 @@
 // any point of a small document (over a selection or not, moved or copied)
 // leaves a document whose first item starts a paragraph and a caret on a
 // stop of its line; undoing everything gives the document's bytes back.
+// A drop on the table's cells opens the cell and goes into it.
 // The first bytes choose the type, the accepted formats, the point and the
 // action; the rest is the payload.
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "FuzzEnv.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/RichTextEdit.h"
 
 using namespace tavolin;
@@ -62,13 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!n.startsWith(folder)) doDefault = false;
   };
   rt.AddTextItem(QStringLiteral("Dropped text goes here,"), 0, 0);
+  // Drops on a cell open it and go into it.
+  auto* table = new TRVTableItemInfo(2, 2, rt.RVData());
+  rt.RVData()->AppendItem(QByteArray(), table);
   rt.AddTextItem(QStringLiteral("and here in a second paragraph."), 0, 0);
   rt.resize(120 + (data[2] & 0x0F) * 20, 200);
   rt.show();
   rt.Format();
   QByteArray start;
   rt.SaveRVF(start, false);
-  if (data[3] & 1) rt.SetSelectionBounds(0, 1 + (data[3] >> 4), 1, 1 + (data[4] & 0x0F));
+  if (data[3] & 1) rt.SetSelectionBounds(0, 1 + (data[3] >> 4), 2, 1 + (data[4] & 0x0F));
   check(rt);
 
   QMimeData m;
@@ -102,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   QApplication::processEvents();
   if (rt.RVData()->GetDragDropCaretInfo()) __builtin_trap();
+  // The cell's editing goes into the document's undo as one step.
+  table->CloseEditor(true);
   check(rt);
   QByteArray edited;
   rt.SaveRVF(edited, false);
