@@ -3,12 +3,21 @@
 // "Cancel" at the right, closing the dialog with its answer, and the
 // dialog keeping the size of what it shows.
 
+#include <QString>
+
 class QBoxLayout;
 class QDialog;
+class QHBoxLayout;
 class QPushButton;
 
 namespace tavolin {
 
 void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel);
+
+// The same row for a dialog that places it itself (and keeps its own size),
+// with the dialog's captions.
+QHBoxLayout* NewOkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel,
+                            const QString& okText = QStringLiteral("OK"),
+                            const QString& cancelText = QStringLiteral("Cancel"));
 
 }  // namespace tavolin

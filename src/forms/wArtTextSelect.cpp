@@ -12,6 +12,7 @@
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "publish/cwArtText.h"
@@ -84,15 +85,7 @@ TfrmArtTextSelector::TfrmArtTextSelector(QWidget* parent, const QString& library
   auto* pl = new QVBoxLayout(pnlContainer);
   pl->setContentsMargins(1, 1, 1, 1);
   pl->addWidget(scroller);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnOK->setDefault(true);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   auto* all = new QVBoxLayout(this);
   all->setContentsMargins(8, 8, 8, 8);
   all->addWidget(Label1);

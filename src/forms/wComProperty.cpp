@@ -26,6 +26,7 @@
 
 #include "forms/AttrUpdate.h"
 #include "forms/ColorButton.h"
+#include "forms/DialogButtons.h"
 #include "forms/wEditorParams.h"
 #include "forms/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
@@ -110,15 +111,7 @@ TfrmComProperty::TfrmComProperty(QWidget* parent) : QDialog(parent) {
   buildFormPages();
   buildPlugInPages();
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1, 1);
   layout->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "forms/fwCssEditor.h"
 #include "forms/wCssEditorItem.h"
 #include "model/dwWebCssStyle.h"
@@ -51,17 +52,9 @@ TfrmCssEditor::TfrmCssEditor(QWidget* parent) : QDialog(parent), styles_(std::ma
   Preview->setVisible(false);
   layout->addWidget(Preview);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
 
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnAdd, &QPushButton::clicked, this, &TfrmCssEditor::BtnAddClick);
   connect(btnEdit, &QPushButton::clicked, this, &TfrmCssEditor::btnEditClick);
   connect(btnRemove, &QPushButton::clicked, this, &TfrmCssEditor::btnRemoveClick);

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "forms/fwCssEditor.h"
 #include "model/dwWebCssStyle.h"
 
@@ -34,15 +35,7 @@ TfrmCssEditorItem::TfrmCssEditorItem(QWidget* parent) : QDialog(parent) {
   Preview = new TLinkStylePreview(this);
   layout->addWidget(Preview);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
   UpdatePreview();
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "forms/AttrUpdate.h"
+#include "forms/DialogButtons.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -100,15 +101,7 @@ TfrmEditorFrame::TfrmEditorFrame(QWidget* parent) : QDialog(parent) {
   cl->setRowStretch(4, 1);
   pgc1->addTab(custom, QStringLiteral("Customize"));
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pgc1, 1);
   layout->addLayout(buttons);

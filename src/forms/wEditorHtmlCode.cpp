@@ -1,6 +1,7 @@
 #include "forms/wEditorHtmlCode.h"
 
 #include "forms/AttrUpdate.h"
+#include "forms/DialogButtons.h"
 #include "forms/HtmlHighlighter.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -82,16 +83,8 @@ TfrmEditorHtmlCode::TfrmEditorHtmlCode(QWidget* parent) : QDialog(parent) {
   connect(SynMemo1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { HtmlEditorPopUp->popup(SynMemo1->viewport()->mapToGlobal(at)); });
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
   layout->addWidget(TBXToolbar1);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
+
 namespace tavolin {
 
 TfrmAddParam::TfrmAddParam(QWidget* parent) : QDialog(parent) {
@@ -19,15 +21,7 @@ TfrmAddParam::TfrmAddParam(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout;
   form->addRow(lbName, EditName);
   form->addRow(new QLabel(QStringLiteral("Value: "), this), EditValue);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);

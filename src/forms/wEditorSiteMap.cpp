@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "forms/DialogButtons.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwConst.h"
@@ -56,16 +57,8 @@ TfrmSiteMap::TfrmSiteMap(TXMLWebSite* site, QWidget* parent) : QDialog(parent), 
   middle->addLayout(right);
   layout->addLayout(middle, 1);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   if (site_) {
     chkSitemap->setChecked(site_->GetSitemap() == 1);

@@ -6,6 +6,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
+
 namespace tavolin {
 
 TfrmImageRotate::TfrmImageRotate(QWidget* parent) : QDialog(parent) {
@@ -18,16 +20,8 @@ TfrmImageRotate::TfrmImageRotate(QWidget* parent) : QDialog(parent) {
   row->addWidget(SpinEdit_Angle);
   row->addWidget(new QLabel(QStringLiteral("\u00B0 CW"), this));
   layout->addLayout(row);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TfrmImageRotate::GetAngle() const { return SpinEdit_Angle->value(); }

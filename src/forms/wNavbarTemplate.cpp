@@ -11,6 +11,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
@@ -68,16 +69,8 @@ TfrmSelectNav::TfrmSelectNav(QWidget* parent, const QString& templateFile) : QDi
   tvNavs->setItemsExpandable(false);
   tvNavs->setIndentation(19);
   tvNavs->setStyleSheet(QStringLiteral("QTreeWidget { background: #F3F3F3; }"));
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(Panel1);

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
@@ -33,16 +34,8 @@ TfrmOption::TfrmOption(QWidget* parent) : QDialog(parent) {
   tabs->addTab(general, QStringLiteral("General"));
   layout->addWidget(tabs);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   // PNG pictures are always available here.
   chkSaveAll->setChecked(SaveRelative);

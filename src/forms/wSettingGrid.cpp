@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwDataModule.h"
 
@@ -70,16 +71,8 @@ TfrmSettingGrid::TfrmSettingGrid(QWidget* parent) : QDialog(parent) {
   grid->addLayout(guide, 5, 1);
   layout->addLayout(grid);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(cbShowGrid, &QCheckBox::toggled, this, &TfrmSettingGrid::cbShowGridClick);
   connect(cbShowGuide, &QCheckBox::toggled, this, &TfrmSettingGrid::cbShowGuideClick);
   redrawColorButton();

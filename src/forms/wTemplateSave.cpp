@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "forms/DialogButtons.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
@@ -40,16 +41,8 @@ TfrmTemplateSave::TfrmTemplateSave(QWidget* parent) : QDialog(parent) {
   layout->addWidget(new QLabel(QStringLiteral("Existing Templates: "), this));
   lvTemplates = new QListWidget(this);
   layout->addWidget(lvTemplates, 1);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(lvTemplates, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) EditFileName->setText(item->text());
   });

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "forms/DialogButtons.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
@@ -63,16 +64,8 @@ TfrmTemplateSelect::TfrmTemplateSelect(QWidget* parent) : QDialog(parent) {
   ThumbListView->setContextMenuPolicy(Qt::CustomContextMenu);
   top->addWidget(ThumbListView, 1);
   layout->addLayout(top, 1);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ThumbListView, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
   connect(ThumbListView, &QWidget::customContextMenuRequested, this, &TfrmTemplateSelect::showMenu);
   connect(tvTemplates, &QTreeWidget::currentItemChanged, this,
