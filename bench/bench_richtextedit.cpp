@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchDocs.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RichTextEdit.h"
 
@@ -22,28 +23,14 @@ using namespace tavolin;
 
 namespace {
 
-const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,",
-                        "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "magna."};
-
 struct EditorBench {
   TRVStyle style;
   TRichTextEdit rt;
   EditorBench() {
-    style.TextStyles().Clear();
-    style.TextStyles().Add();
-    style.TextStyles().Add()->Style = fsBold;
-    style.ParaStyles().Clear();
-    style.ParaStyles().Add();
+    bench::PlainAndBoldStyles(style);
     rt.SetStyle(&style);
     rt.resize(600 + rt.LeftMargin() + rt.RightMargin() + 30, 700);
-    int w = 0;
-    for (int p = 0; p < 1500; ++p) {
-      QByteArray a, b;
-      for (int i = 0; i < 11; ++i) a += QByteArray(kWords[(w++ * 7) % 17]) + ' ';
-      for (int i = 0; i < 4; ++i) b += QByteArray(kWords[(w++ * 5) % 17]) + ' ';
-      rt.RVData()->AddTextItem(a, 0, 0);
-      rt.RVData()->AddTextItem(b, 1, -1);
-    }
+    bench::AddFiftyPages(*rt.RVData());
     rt.show();
     rt.activateWindow();
     rt.setFocus();
@@ -73,14 +60,8 @@ EditorBench& bench() {
   return b;
 }
 
-double p95(const std::vector<double>& v) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(double(s.size()) * 0.95))];
-}
-
 void stats(benchmark::internal::Benchmark* b, int runs) {
-  b->Iterations(1)->Repetitions(runs)->ReportAggregatesOnly(true)->ComputeStatistics("p95", p95)->Unit(
+  b->Iterations(1)->Repetitions(runs)->ReportAggregatesOnly(true)->ComputeStatistics("p95", bench::p95)->Unit(
       benchmark::kMillisecond);
 }
 
@@ -119,20 +100,10 @@ void BM_EditorSelectAllDelete(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorSelectAllDelete)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 200); });
 
-QString megabyteOfText() {
-  QString s;
-  int w = 0;
-  while (s.size() < 1024 * 1024) {
-    for (int i = 0; i < 15; ++i) s += QLatin1String(kWords[(w++ * 3) % 17]) + QLatin1Char(' ');
-    s += QLatin1Char('\n');
-  }
-  return s;
-}
-
 void BM_EditorPaste1MB(benchmark::State& state) {
   EditorBench& b = bench();
   QMimeData clip;
-  clip.setText(megabyteOfText());
+  clip.setText(bench::MegabyteOfText());
   TCustomRichTextEdit::ClipboardOverride = &clip;
   for (auto _ : state) {
     state.PauseTiming();
@@ -150,7 +121,7 @@ BENCHMARK(BM_EditorPaste1MB)->Apply([](benchmark::internal::Benchmark* b) { stat
 void BM_EditorUndoPaste1MB(benchmark::State& state) {
   EditorBench& b = bench();
   QMimeData clip;
-  clip.setText(megabyteOfText());
+  clip.setText(bench::MegabyteOfText());
   TCustomRichTextEdit::ClipboardOverride = &clip;
   for (auto _ : state) {
     state.PauseTiming();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchDocs.h"
 #include "richtext/RVERVData.h"
 #include "richtext/RVStyle.h"
 
@@ -19,28 +20,14 @@ using namespace tavolin;
 
 namespace {
 
-const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,",
-                        "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "magna."};
-
 struct EditBenchDoc {
   TRVStyle style;
   TRVEditRVData doc;
   EditBenchDoc() {
-    style.TextStyles().Clear();
-    style.TextStyles().Add();
-    style.TextStyles().Add()->Style = fsBold;
-    style.ParaStyles().Clear();
-    style.ParaStyles().Add();
+    bench::PlainAndBoldStyles(style);
     doc.SetRVStyle(&style);
     doc.AreaWidth = 600 + doc.LeftMargin + doc.RightMargin;
-    int w = 0;
-    for (int p = 0; p < 1500; ++p) {
-      QByteArray a, b;
-      for (int i = 0; i < 11; ++i) a += QByteArray(kWords[(w++ * 7) % 17]) + ' ';
-      for (int i = 0; i < 4; ++i) b += QByteArray(kWords[(w++ * 5) % 17]) + ' ';
-      doc.AddTextItem(a, 0, 0);
-      doc.AddTextItem(b, 1, -1);
-    }
+    bench::AddFiftyPages(doc);
     doc.FormatEx(false);
   }
 };
@@ -50,14 +37,8 @@ EditBenchDoc& benchDoc() {
   return d;
 }
 
-double p95(const std::vector<double>& v) {
-  std::vector<double> s = v;
-  std::sort(s.begin(), s.end());
-  return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(double(s.size()) * 0.95))];
-}
-
 void addStats(benchmark::internal::Benchmark* b) {
-  b->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->ComputeStatistics("p95", p95)->Unit(
+  b->Iterations(1)->Repetitions(200)->ReportAggregatesOnly(true)->ComputeStatistics("p95", bench::p95)->Unit(
       benchmark::kMillisecond);
 }
 
@@ -81,19 +62,9 @@ void BM_DownArrow(benchmark::State& state) {
 }
 BENCHMARK(BM_DownArrow)->Apply(addStats);
 
-QString megabyteOfText() {
-  QString s;
-  int w = 0;
-  while (s.size() < 1024 * 1024) {
-    for (int i = 0; i < 15; ++i) s += QLatin1String(kWords[(w++ * 3) % 17]) + QLatin1Char(' ');
-    s += QLatin1Char('\n');
-  }
-  return s;
-}
-
 void BM_Paste1MB(benchmark::State& state) {
   EditBenchDoc& d = benchDoc();
-  static const QString text = megabyteOfText();
+  static const QString text = bench::MegabyteOfText();
   for (auto _ : state) {
     d.doc.SetSelectionBounds(1500, 20, 1500, 20);
     d.doc.BeginUndoGroup(rvukInsert);
@@ -104,11 +75,11 @@ void BM_Paste1MB(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Paste1MB)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->ComputeStatistics("p95", p95)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste1MB)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->ComputeStatistics("p95", bench::p95)->Unit(benchmark::kMillisecond);
 
 void BM_UndoPaste1MB(benchmark::State& state) {
   EditBenchDoc& d = benchDoc();
-  static const QString text = megabyteOfText();
+  static const QString text = bench::MegabyteOfText();
   for (auto _ : state) {
     state.PauseTiming();
     d.doc.SetSelectionBounds(1500, 20, 1500, 20);
@@ -119,7 +90,7 @@ void BM_UndoPaste1MB(benchmark::State& state) {
     d.doc.Undo();
   }
 }
-BENCHMARK(BM_UndoPaste1MB)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->ComputeStatistics("p95", p95)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoPaste1MB)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->ComputeStatistics("p95", bench::p95)->Unit(benchmark::kMillisecond);
 
 void BM_SelectAllDelete(benchmark::State& state) {
   EditBenchDoc& d = benchDoc();
@@ -131,7 +102,7 @@ void BM_SelectAllDelete(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SelectAllDelete)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)->ComputeStatistics("p95", p95)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllDelete)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)->ComputeStatistics("p95", bench::p95)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
