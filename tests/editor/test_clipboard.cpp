@@ -414,15 +414,15 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     QString id;
   };
   const Case cases[] = {
-      {"not xml", QByteArray("<clipboard PID=\"p3001\"><Component type=\"2\"") + '\0', 0},
-      {"empty", QByteArray(1, '\0'), 0},
-      {"wrong root", "<evil PID=\"x\"><Component type=\"12\" id=\"z\"/></evil>", 0},
-      {"unknown kind", "<clipboard PID=\"x\"><Component type=\"99\" id=\"z\"/></clipboard>", 0},
-      {"kind zero and body", "<clipboard><Component type=\"0\"/><Component type=\"1\"/></clipboard>", 0},
-      {"kind not a number", "<clipboard><Component type=\"2x\"/></clipboard>", 0},
-      {"other elements", "<clipboard><page id=\"p1\"/><script>x</script></clipboard>", 0},
+      {"not xml", QByteArray("<clipboard PID=\"p3001\"><Component type=\"2\"") + '\0', 0, {}},
+      {"empty", QByteArray(1, '\0'), 0, {}},
+      {"wrong root", "<evil PID=\"x\"><Component type=\"12\" id=\"z\"/></evil>", 0, {}},
+      {"unknown kind", "<clipboard PID=\"x\"><Component type=\"99\" id=\"z\"/></clipboard>", 0, {}},
+      {"kind zero and body", "<clipboard><Component type=\"0\"/><Component type=\"1\"/></clipboard>", 0, {}},
+      {"kind not a number", "<clipboard><Component type=\"2x\"/></clipboard>", 0, {}},
+      {"other elements", "<clipboard><page id=\"p1\"/><script>x</script></clipboard>", 0, {}},
       {"entity", "<!DOCTYPE c [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><clipboard>"
-                 "<Component type=\"12\" code=\"&e;\"/></clipboard>", -1},
+                 "<Component type=\"12\" code=\"&e;\"/></clipboard>", -1, {}},
       {"bad names", "<clipboard PID=\"x\"><Component type=\"12\" id=\"../x\" "
                     "filename=\"../../evil\" exportfilename=\"../out.html\" dlfilename=\"/etc/x\" "
                     "global=\"1\" include=\"p3001\" group=\"1\" groupname=\"g\"/></clipboard>", 1,

@@ -194,7 +194,9 @@ TEST(DesignDocument, StyleSheetsAtMostThirtyAndLeftoversEmptied) {
       css << (i < c.emptyAmong ? QString() : QStringLiteral("a.s%1{color:red}").arg(i));
     EXPECT_EQ(doc.applyStyleSheets(css), c.expectWritten) << c.styles;
     EXPECT_EQ(doc.styleSheetCount(), c.expectWritten);
-    if (c.expectWritten > 0) EXPECT_EQ(doc.styleSheet(0), css[c.emptyAmong]);
+    if (c.expectWritten > 0) {
+      EXPECT_EQ(doc.styleSheet(0), css[c.emptyAmong]);
+    }
   }
   // Fewer styles later: the sheets stay but the extra ones are emptied;
   // the same styles again land in the same sheets.

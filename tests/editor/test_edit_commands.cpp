@@ -365,7 +365,9 @@ TEST(EditCommands, ContextMenuOffersTheEditCommandByKindAndTheLinkForLinkableKin
     f.select({c.id});
     f.editor->PrepareContextMenu();
     EXPECT_EQ(item("pmactEditComponent")->isVisible(), *c.caption != 0);
-    if (*c.caption) EXPECT_EQ(item("pmactEditComponent")->text(), c.caption);
+    if (*c.caption) {
+      EXPECT_EQ(item("pmactEditComponent")->text(), c.caption);
+    }
     EXPECT_EQ(item("pmactHyperLink")->isVisible(), c.link);
   }
   f.select({"text1", "shape1"});

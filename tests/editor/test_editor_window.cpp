@@ -203,7 +203,9 @@ TEST(EditorWindow, SaveChangesQuestionTable) {
     EditorFixture f;
     f.editor->NewSite();
     const QString dir = test::makeTempDir("query");
-    if (c.named) ASSERT_TRUE(f.editor->SaveSiteTo(dir + "named.wss"));
+    if (c.named) {
+      ASSERT_TRUE(f.editor->SaveSiteTo(dir + "named.wss"));
+    }
     if (c.changed) CurrentSite->SetModified(true);
     doubles.boxes->answers = {c.answer};
     if (!c.dialog.isEmpty()) doubles.dialogs->answers = {dir + "fresh.wss"};
@@ -214,8 +216,12 @@ TEST(EditorWindow, SaveChangesQuestionTable) {
                 QString("Save changes to %1? ").arg(c.named ? "named" : "untitled"));
       EXPECT_EQ(doubles.boxes->boxes[0].flags & 0xF, unsigned(MB_YESNOCANCEL));
     }
-    if (c.changed) EXPECT_EQ(!CurrentSite->IsChanged(), c.saved);
-    if (!c.dialog.isEmpty()) EXPECT_TRUE(QFileInfo::exists(dir + "fresh.wss"));
+    if (c.changed) {
+      EXPECT_EQ(!CurrentSite->IsChanged(), c.saved);
+    }
+    if (!c.dialog.isEmpty()) {
+      EXPECT_TRUE(QFileInfo::exists(dir + "fresh.wss"));
+    }
   }
 }
 
@@ -550,9 +556,10 @@ TEST(DesignViewPage, ShowPageBuildsTheDocumentAndTheBrowserShowsTheSame) {
     EXPECT_EQ(attrs["class"].toString(), e->className());
     EXPECT_EQ(attrs["leader"].toString(), e->attribute("leader"));
     EXPECT_EQ(attrs.contains("locked"), e->hasAttribute("locked"));
-    if (e->kind() == DesignElementKind::Content || e->kind() == DesignElementKind::Outline)
+    if (e->kind() == DesignElementKind::Content || e->kind() == DesignElementKind::Outline) {
       // border-box: the rendered box is the mirror's rectangle, borders included.
       EXPECT_EQ(o["box"].toDouble(), e->posWidth());
+    }
   }
   const auto byId = [&](const QString& id) {
     for (const QJsonValue& v : got)
@@ -618,10 +625,11 @@ TEST(EditorWindow, RenamingAnObjectInTheTreeIsUndoable) {
     EXPECT_NE(f.editor->CurrentPage()->FindComponent("image1"), nullptr);
     EXPECT_EQ(nodes(), (QStringList{"embed1", "code", "image1", "shape1", "text1"}));
     ASSERT_EQ(doubles.boxes->boxes.size(), r.boxes);
-    if (r.boxes)
+    if (r.boxes) {
       EXPECT_EQ(doubles.boxes->boxes[0].text,
                 "The new component name you selected is already in use.\r\n"
                 "Please try a different name.");
+    }
   }
 }
 
@@ -832,7 +840,9 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     EXPECT_EQ(dock->isFloating(), c.floating);
     // Never placed: 50 pixels in from the window's right edge, 100 down.
     const QPoint at = c.left == -1 ? QPoint(10 + 900 - 240 - 50, 20 + 100) : QPoint(c.left, c.top);
-    if (c.floating) EXPECT_EQ(dock->pos(), at);
+    if (c.floating) {
+      EXPECT_EQ(dock->pos(), at);
+    }
     // Only the floating panel has a close button.
     EXPECT_EQ(dock->features().testFlag(QDockWidget::DockWidgetClosable), c.floating);
     EXPECT_TRUE(dock->isVisible());
@@ -843,7 +853,9 @@ TEST(EditorWindow, SiteContentsPanelIsPlacedAsTheSettingsSayAndRemembered) {
     f.editor->FormClose();
     EXPECT_EQ(LastDock, c.lastDock);
     EXPECT_EQ(PanelFloat, c.floating);
-    if (c.floating) EXPECT_EQ(QPoint(PanelLeft, PanelTop), at);
+    if (c.floating) {
+      EXPECT_EQ(QPoint(PanelLeft, PanelTop), at);
+    }
     // Docking and undocking keep it shown.
     dock->setFloating(!c.floating);
     dock->setFloating(c.floating);

@@ -666,7 +666,9 @@ TEST(InsertCommands, TheSampleEmailFormIsSixObjectsSelectedTogetherAndOneUndoSte
     EXPECT_EQ(c->GetAttr("formname"), expected[i].formname);
     EXPECT_EQ(QRect(c->GetLeft(), c->GetTop(), c->GetWidth(), c->GetHeight()),
               QRect(a + expected[i].dx, b + expected[i].dy, expected[i].w, expected[i].h));
-    if (i < 4) EXPECT_EQ(c->GetAttr("parentform"), "form1");
+    if (i < 4) {
+      EXPECT_EQ(c->GetAttr("parentform"), "form1");
+    }
     EXPECT_EQ(c->GetZOrder(), count + 1 + i);
   }
   EXPECT_EQ(f.page()->FindComponent("formbutton1")->GetAttr("formvalue"), "submit");

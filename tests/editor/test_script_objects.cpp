@@ -144,7 +144,9 @@ TEST(ScriptObjects, InsertEditExportAndRunInABrowser) {
       QImage shown;
       EXPECT_TRUE(LoadPicture(c->GetAttr("previewfile"), &shown)) << c->GetAttr("previewfile").toStdString();
     }
-    if (kind == 2 || kind == 4) EXPECT_TRUE(QFileInfo(c->GetAttr("jspreview")).isFile());
+    if (kind == 2 || kind == 4) {
+      EXPECT_TRUE(QFileInfo(c->GetAttr("jspreview")).isFile());
+    }
     ids << c->GetId();
   }
   EXPECT_EQ(f.page()->FindComponent(ids[3])->GetAttr("jspreview"), glowPic);

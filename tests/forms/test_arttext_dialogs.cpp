@@ -407,8 +407,9 @@ TEST_F(ArtTextDialogTest, EditorLoadsRecordsAndTakesGalleryAndFormatChoices) {
   EXPECT_EQ(editor.cmbFontSize->currentText(), "26");
   EXPECT_TRUE(editor.sBtnItalic->isChecked());
   EXPECT_FALSE(editor.sBtnBold->isChecked());
-  if (QFontDatabase::families().contains("DejaVu Serif"))
+  if (QFontDatabase::families().contains("DejaVu Serif")) {
     EXPECT_EQ(editor.cbFont->currentText(), "DejaVu Serif");
+  }
   // A face that is not installed selects nothing in the list.
   comp.SetAttr("fontname", "No Such Face Anywhere");
   TfrmEditorArtText missing;

@@ -146,7 +146,9 @@ TEST_F(JavaScriptDialogTest, HostileLibrariesLeaveOutWhatTheyCannotOffer) {
     SCOPED_TRACE(k.name);
     TfrmEditorJavaScript d(nullptr, false);
     d.LoadLibraryFrom(writeLibrary(k.xml));
-    if (k.entries >= 0) EXPECT_EQ(d.EntryCount(), k.entries);
+    if (k.entries >= 0) {
+      EXPECT_EQ(d.EntryCount(), k.entries);
+    }
     if (k.entries == 0) {
       // Only Cancel is left.
       d.btnOkClick();
@@ -231,7 +233,9 @@ TEST_F(JavaScriptDialogTest, InsertWritesEachKindsSettings) {
       EXPECT_EQ(c->GetAttr(QString::fromStdString(name)).toStdString(), value) << name;
     // Scroll bars keep their entry's sample text, not the text typed for
     // the text scripts passed on the way.
-    if (k.kind == 3) EXPECT_TRUE(c->GetAttr("paramdata").startsWith("<p>Line 1")) << c->GetAttr("paramdata").toStdString();
+    if (k.kind == 3) {
+      EXPECT_TRUE(c->GetAttr("paramdata").startsWith("<p>Line 1")) << c->GetAttr("paramdata").toStdString();
+    }
     if (k.kind == 2 && k.expected.at("jsimagesrc").empty()) {
       // The library's own picture travels with the object.
       QImage img;

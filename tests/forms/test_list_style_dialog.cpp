@@ -41,15 +41,6 @@ int inkPixels(const QImage& image) {
   return n;
 }
 
-// The leftmost column with ink.
-int firstInkColumn(const QImage& image) {
-  const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-  for (int x = 0; x < img.width(); ++x)
-    for (int y = 0; y < img.height(); ++y)
-      if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return x;
-  return -1;
-}
-
 QString writePng(const QString& folder, const QString& name, int width, int height) {
   QImage img(width, height, QImage::Format_ARGB32);
   img.fill(qRgb(200, 0, 0));

@@ -320,7 +320,9 @@ TEST_F(ComponentTest, PathNamesStayPlain) {
       const QString v = o->GetAttr(c.attr);
       EXPECT_NE(v, c.value);
       EXPECT_FALSE(v.contains("..") || v.startsWith('/') || v.contains('\\')) << v.toStdString();
-      if (QString(c.attr) == "filename") EXPECT_TRUE(v.startsWith("image")) << v.toStdString();
+      if (QString(c.attr) == "filename") {
+        EXPECT_TRUE(v.startsWith("image")) << v.toStdString();
+      }
     }
   }
 }

@@ -316,7 +316,9 @@ TEST(FtpSession, HangingServerIsLeftByStopOrTimeout) {
     EXPECT_FALSE(put.get());
     EXPECT_LT(clock.elapsed(), c.maxMs);
     EXPECT_EQ(session->wasAborted(), c.stop);
-    if (!c.stop) EXPECT_FALSE(session->lastError().isEmpty());
+    if (!c.stop) {
+      EXPECT_FALSE(session->lastError().isEmpty());
+    }
   }
 }
 

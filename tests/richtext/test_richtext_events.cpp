@@ -180,7 +180,9 @@ TEST(RichTextEvents, HyperlinksPicturesAndControlsInWrittenHtml) {
     EXPECT_TRUE(html.contains(c.link)) << html.toStdString();
     EXPECT_TRUE(html.contains("src=\"pics/p.png\"")) << html.toStdString();
     EXPECT_TRUE(html.contains("<button>B</button>")) << html.toStdString();
-    if (c.writeHyperlink) EXPECT_TRUE(log.contains(QStringLiteral("write 0 1 %1 title=\"say 'hi'\"").arg(rvsfHTML)));
+    if (c.writeHyperlink) {
+      EXPECT_TRUE(log.contains(QStringLiteral("write 0 1 %1 title=\"say 'hi'\"").arg(rvsfHTML)));
+    }
     EXPECT_EQ(log.contains("url 0"), !c.writeHyperlink && c.urlNeeded);
     EXPECT_TRUE(log.contains("image 2 /out/"));
     EXPECT_TRUE(log.contains(QStringLiteral("component /out/ %1 %2").arg(rvsComponent).arg(rvsfHTML)));

@@ -291,9 +291,15 @@ TEST(RVFormat, AlignmentAndIndents) {
       const int lineLeft = lm + c.left + (l == 0 ? c.first : 0);
       const int end = d->Left + d->Width;
       SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " line " << l);
-      if (c.align == rvaLeft) EXPECT_EQ(d->Left, lineLeft);
-      if (c.align == rvaRight) EXPECT_EQ(end, rightLimit);
-      if (c.align == rvaCenter) EXPECT_LE(std::abs((d->Left - lineLeft) - (rightLimit - end)), 1);
+      if (c.align == rvaLeft) {
+        EXPECT_EQ(d->Left, lineLeft);
+      }
+      if (c.align == rvaRight) {
+        EXPECT_EQ(end, rightLimit);
+      }
+      if (c.align == rvaCenter) {
+        EXPECT_LE(std::abs((d->Left - lineLeft) - (rightLimit - end)), 1);
+      }
     }
   }
 }
@@ -422,9 +428,15 @@ TEST(RVFormat, TabStops) {
     const TRVDrawLineInfo* w = f.di(2);
     const int stop = f.doc.LeftMargin + c.pos;
     SCOPED_TRACE(int(c.align));
-    if (c.align == rvtaLeft) EXPECT_EQ(w->Left, stop);
-    if (c.align == rvtaRight) EXPECT_EQ(w->Left + w->Width, stop);
-    if (c.align == rvtaCenter) EXPECT_LE(std::abs(w->Left + w->Width / 2 - stop), 1);
+    if (c.align == rvtaLeft) {
+      EXPECT_EQ(w->Left, stop);
+    }
+    if (c.align == rvtaRight) {
+      EXPECT_EQ(w->Left + w->Width, stop);
+    }
+    if (c.align == rvtaCenter) {
+      EXPECT_LE(std::abs(w->Left + w->Width / 2 - stop), 1);
+    }
     EXPECT_EQ(f.di(1)->Left + f.di(1)->Width, w->Left);  // the tab fills the gap
   }
 }
@@ -445,7 +457,9 @@ TEST(RVFormat, ListMarkerPositions) {
   EXPECT_EQ(f.di(0)->Left, f.doc.LeftMargin + 5);
   EXPECT_EQ(f.di(1)->Left, f.doc.LeftMargin + 30);
   for (int s : f.lineStarts())
-    if (s > 0) EXPECT_EQ(f.di(s)->Left, f.doc.LeftMargin + 30);
+    if (s > 0) {
+      EXPECT_EQ(f.di(s)->Left, f.doc.LeftMargin + 30);
+    }
 }
 
 TEST(RVFormat, TallerObjectSharesTheBaselineOfItsLine) {

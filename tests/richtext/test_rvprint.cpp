@@ -164,7 +164,9 @@ void checkPages(TReportRVData& doc, int contentHeight) {
     if (part >= 0) --expected;  // continues the piece of the page before
     EXPECT_EQ(first, expected) << "page " << p;
     const TRVPageInfo& page = doc.Pages.Items(p - 1);
-    if (part < 0 && p > 1) EXPECT_TRUE(doc.DrawItems.GetItem(first)->FromNewLine) << "page " << p;
+    if (part < 0 && p > 1) {
+      EXPECT_TRUE(doc.DrawItems.GetItem(first)->FromNewLine) << "page " << p;
+    }
     for (int k = first; k <= last && part < 0 && last + 1 < doc.DrawItems.Count(); ++k) {
       if (dynamic_cast<TRVMultiDrawItemInfo*>(doc.DrawItems.GetItem(k))) continue;
       const TRVDrawLineInfo* d = doc.DrawItems.GetItem(k);
@@ -359,8 +361,9 @@ TEST(RVPagination, TallPicturesAndBlocksOverPages) {
     const int redRows = std::max(0, 150 - firstPartRows);
     EXPECT_GT(count(page2, QRect(0, 0, 42, std::min(redRows, partRows)), qRgb(255, 0, 0)),
               30 * (std::min(redRows, partRows) - 4));
-    if (partRows > redRows + 4)
+    if (partRows > redRows + 4) {
       EXPECT_GT(count(page2, QRect(0, redRows + 2, 42, partRows - redRows - 4), qRgb(0, 0, 255)), 30);
+    }
     EXPECT_EQ(starts.back(), r.doc.Pages.Items(r.doc.Pages.Count() - 1).FirstDrawItem);
   }
   {
@@ -732,7 +735,9 @@ TEST(RVPageDrawing, PreviewSqueezedOneWayStillDrawsItsText) {
     for (int y = rect.top(); y <= rect.bottom(); ++y)
       for (int x = rect.left(); x <= rect.right(); ++x) marked += img.pixel(x, y) != qRgb(255, 255, 255);
     // Reaching here at all is the point for the squeezed ones.
-    if (rect.width() > 10 && rect.height() > 10) EXPECT_GT(marked, 500);
+    if (rect.width() > 10 && rect.height() > 10) {
+      EXPECT_GT(marked, 500);
+    }
   }
   // A page one pixel wide previewed in a square: glyphs sixty times wider than high.
   r.paginate(1, 1192);
