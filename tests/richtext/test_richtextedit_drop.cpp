@@ -12,6 +12,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -317,6 +318,27 @@ TEST(RichTextEditDrop, TheDropCaretFollowsTheDragAndReadOnlyEditorsRefuse) {
   QApplication::sendEvent(e.rt.viewport(), &leave);
   EXPECT_EQ(e.d()->GetDragDropCaretInfo(), nullptr);
   EXPECT_EQ(e.rt.DropScrollDirection(), 0);
+
+  // A drag held at the top edge of a long document scrolls it up.
+  Editor tall;
+  tall.rt.Clear();
+  for (int i = 0; i < 200; ++i) tall.rt.AddTextItem(QStringLiteral("line"), 0, 0);
+  tall.rt.show();
+  tall.rt.Format();
+  tall.rt.ScrollTo(2000);
+  const int from = tall.rt.VPos();
+  ASSERT_GT(from, 0);
+  ASSERT_TRUE(tall.enter(m, QPoint(10, 5)));
+  tall.over(m, QPoint(10, 5));
+  QElapsedTimer waited;
+  waited.start();
+  while (tall.rt.VPos() >= from && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_LT(tall.rt.VPos(), from);
+  QApplication::sendEvent(tall.rt.viewport(), &leave);
+  const int stopped = tall.rt.VPos();
+  waited.restart();
+  while (waited.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(tall.rt.VPos(), stopped) << "leaving stops the scrolling";
 
   // Read-only editors take no drops unless the control's flag lets them.
   struct Case {
