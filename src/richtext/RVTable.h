@@ -418,6 +418,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   TRVTableInplaceEdit* CellEditor() const { return editor_; }
   // Opens the cell for editing (with rvtoEditing in Options).
   void EditCell(int row, int col);
+  // Without unconditional only with rvtoEditing and when OnCellEditing
+  // allows it; a nested table's enclosing cells are opened first.
+  void EditCellEx(int row, int col, bool unconditional);
   // Opens an editor over the cell, its items moved into it; false when the
   // table is not in an editor control or OnCellEditing refuses.
   bool StartEditing(int row, int col, bool caretAtEnd, bool skipEvent);

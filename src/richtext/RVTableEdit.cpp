@@ -4,6 +4,7 @@
 // keep their widths), and the cell's undo history handed to the document
 // holding the table as one record that reopens the cell when undone.
 
+#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -64,9 +65,27 @@ const TCustomRVFormattedData& TRVTableItemInfo::LayoutData(const TRVTableCellDat
   return cell;
 }
 
-void TRVTableItemInfo::EditCell(int row, int col) {
-  if (!(Options & rvtoEditing)) return;
-  StartEditing(row, col, false, false);
+void TRVTableItemInfo::EditCell(int row, int col) { EditCellEx(row, col, false); }
+
+void TRVTableItemInfo::EditCellEx(int row, int col, bool unconditional) {
+  if (!unconditional && !(Options & rvtoEditing)) return;
+  // A table in a closed cell: the enclosing table opens that cell first,
+  // which moves this table into its editor.
+  if (auto* host = dynamic_cast<TRVTableCellData*>(Rows.HostRVData)) {
+    TRVTableItemInfo* outer = host->GetTable();
+    int hr = -1, hc = -1;
+    for (int r = 0; outer && r < outer->RowCount() && hr < 0; ++r)
+      for (int c = 0; c < outer->ColCount(); ++c)
+        if (outer->GetCell(r, c) == host) {
+          hr = r;
+          hc = c;
+          break;
+        }
+    if (hr < 0) throw ERichTextError("Internal error");
+    outer->EditCellEx(hr, hc, unconditional);
+    if (dynamic_cast<TRVTableCellData*>(Rows.HostRVData)) return;  // the outer cell did not open
+  }
+  StartEditing(row, col, false, unconditional);
 }
 
 bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skipEvent) {
@@ -141,7 +160,10 @@ void TRVTableItemInfo::CloseEditor(bool keepText) {
   TRVTableInplaceEdit* ed = editor_;
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   TCustomRichTextEdit* outer = ed->Outer();
-  const bool hadFocus = ed->hasFocus();
+  // A table in the cell with an open editor of its own closes it first:
+  // its items and its history go into this editor.
+  if (auto* nested = dynamic_cast<TRVTableItemInfo*>(ed->RVData()->ChosenItem)) nested->CloseEditor(keepText);
+  const bool hadFocus = ed->hasFocus() || (QApplication::focusWidget() && ed->isAncestorOf(QApplication::focusWidget()));
   const int row = ed->Row(), col = ed->Col();
   if (e) TransferUndoToParent(true);
   TRVTableCellData* cell = row < RowCount() && col < ColCount() ? GetCell(row, col) : nullptr;

@@ -424,3 +424,62 @@ TEST(RVTableEdit, TheCaretInALowCellScrollsTheOuterEditor) {
   QApplication::processEvents();
   EXPECT_TRUE(visible.contains(e.ed()->geometry())) << e.ed()->geometry().y();
 }
+
+TEST(RVTableEdit, NestedTablesOpenTheirCellsInsideTheOuterCellEditor) {
+  TableEditor e;
+  TRVTableCellData* host = e.t->GetCell(0, 0);
+  host->Clear();
+  auto* inner = new TRVTableItemInfo(2, 2, host);
+  host->AppendItem("", inner);
+  e.t->Changed();
+  e.rt.Format();
+  QApplication::processEvents();
+  // A click on the inner table's second cell opens the outer cell, then the inner one.
+  int no, left, top;
+  ASSERT_TRUE(e.rt.RVData()->GetItemPlace(e.t, no, left, top));
+  const TRVTableCellData* ic = inner->GetCell(0, 1);
+  e.click(e.atTable(host->Left + e.t->CellPadding + ic->Left + inner->CellPadding + 3,
+                    host->Top + e.t->CellPadding + ic->Top + inner->CellPadding + 4));
+  ASSERT_NE(e.ed(), nullptr);
+  EXPECT_EQ(e.edited(), std::pair(0, 0));
+  auto* innerNow = dynamic_cast<TRVTableItemInfo*>(e.ed()->RVData()->GetItem(0));
+  ASSERT_EQ(innerNow, inner);
+  ASSERT_NE(inner->CellEditor(), nullptr);
+  EXPECT_EQ(inner->CellEditor()->Row(), 0);
+  EXPECT_EQ(inner->CellEditor()->Col(), 1);
+  EXPECT_EQ(e.rt.GetActiveEditor(), inner->CellEditor());
+  EXPECT_EQ(inner->CellEditor()->GetRootEditor(), &e.rt);
+  e.type("in");
+  e.key(Qt::Key_Tab);
+  EXPECT_EQ(inner->CellEditor()->Row(), 1);
+  EXPECT_EQ(inner->CellEditor()->Col(), 0);
+  e.type("x");
+  // Closing the outer cell closes the inner one; the text stays in the cells.
+  e.t->CloseEditor(true);
+  QApplication::processEvents();
+  EXPECT_EQ(inner->CellEditor(), nullptr);
+  auto innerText = [&](int r, int c) {
+    return QString::fromLatin1(inner->GetCell(r, c)->SaveTextToBytes(0, false, false, false));
+  };
+  EXPECT_EQ(innerText(0, 1), "in");
+  EXPECT_EQ(innerText(1, 0), "x");
+  // Editing an inner cell from the program opens the outer cell first.
+  inner->EditCell(1, 1);
+  ASSERT_NE(e.ed(), nullptr);
+  EXPECT_EQ(e.edited(), std::pair(0, 0));
+  ASSERT_NE(inner->CellEditor(), nullptr);
+  EXPECT_EQ(inner->CellEditor()->Row(), 1);
+  EXPECT_EQ(inner->CellEditor()->Col(), 1);
+  e.type("y");
+  e.t->CloseEditor(true);
+  EXPECT_EQ(innerText(1, 1), "y");
+  // Undo steps back through the inner typing.
+  e.rt.Undo();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ASSERT_NE(inner->CellEditor(), nullptr);
+  EXPECT_EQ(inner->CellEditor()->Row(), 1);
+  EXPECT_EQ(inner->CellEditor()->Col(), 1);
+  e.t->CloseEditor(true);
+  QApplication::processEvents();
+  EXPECT_EQ(innerText(1, 1), "");
+}
