@@ -516,10 +516,11 @@ bool TCustomRichTextEdit::insertByFormat(const QMimeData* m, int format, bool& g
   TRVEditRVData* d = RVData();
   std::vector<int> order;
   if (format == rvcfBest) {
-    order = {rvcfRVF, rvcfURL};
+    // File managers give the files' paths as text too: the files come first.
+    order = {rvcfRVF, rvcfFiles, rvcfURL};
     if (d->IsStyleUnicode(d->GetActualCurTextStyleNo())) order.insert(order.end(), {rvcfUnicodeText, rvcfText});
     else order.insert(order.end(), {rvcfText, rvcfUnicodeText});
-    order.insert(order.end(), {rvcfBitmap, rvcfFiles});
+    order.push_back(rvcfBitmap);
   } else {
     order = {format};
   }

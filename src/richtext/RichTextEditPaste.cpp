@@ -42,6 +42,11 @@ void TCustomRichTextEdit::Paste() {
   try {
     if (m->hasFormat(QLatin1String(kRVFMimeType))) {
       PasteRVF();
+    } else if (OffersFormat(m, rvcfFiles)) {
+      // Files copied in a file manager (which gives their paths as text
+      // too) go in as they would when dropped.
+      TRVUndoGroupScope group(*this, rvukInsert);
+      insertFiles(m);
     } else if (OffersFormat(m, rvcfText)) {
       // 8-bit typing styles take the text when their code page holds it.
       TRVEditRVData* d = RVData();
@@ -52,10 +57,6 @@ void TCustomRichTextEdit::Paste() {
       else PasteTextW();
     } else if (OffersFormat(m, rvcfBitmap)) {
       PasteBitmap(false);
-    } else if (OffersFormat(m, rvcfFiles)) {
-      // Files copied in a file manager go in as they would when dropped.
-      TRVUndoGroupScope group(*this, rvukInsert);
-      insertFiles(m);
     }
   } catch (const std::exception& ex) {
     problems_.push_back(QString::fromLocal8Bit(ex.what()));

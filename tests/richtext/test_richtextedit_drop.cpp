@@ -249,6 +249,12 @@ TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
        {{rvddURL, "abhttps://example.com/pagecd"}}},
       {"a picture file and a text file", [&](QMimeData& m) { m.setUrls({png, txt}); },
        {{rvddFiles, "ab|#|textcd"}}},
+      {"files with their paths as text, as file managers give them",
+       [&](QMimeData& m) {
+         m.setUrls({png});
+         m.setText(png.toLocalFile());
+       },
+       {{rvddFiles, "ab|#|cd"}, {rvddText | rvddUnicodeText, "ab" + png.toLocalFile().toStdString() + "cd"}}},
   };
   const quint8 options[] = {rvddDefault, kTextBoxFormats, 0, rvddBitmap | rvddURL, 0xFF};
   MessageCapture msgs;
@@ -470,10 +476,11 @@ TEST(RichTextEditDrop, DroppedFilesGoInByKindAndTheRestIsReported) {
     EXPECT_EQ(e.rvf(), before);
   }
 
-  // Files copied in a file manager paste the same way.
+  // Files copied in a file manager paste the same way (not their paths).
   e.rt.OnDropFiles = nullptr;
   QMimeData pasted;
   pasted.setUrls({png, doc});
+  pasted.setText(png.toLocalFile() + QLatin1Char('\n') + doc.toLocalFile());
   ClipboardScope clip(&pasted);
   EXPECT_TRUE(e.rt.CanPaste());
   e.key(Qt::Key_V, Qt::ControlModifier);
