@@ -98,7 +98,6 @@ void TRVTablePrintInfo::DrawPart(QPainter& painter, int partNo, int x, int y, TC
   const int w = f.Width;
   const int top = f.RowTops[size_t(RepeatedRows())];
   const int s = part->FirstRow, last = s + part->RowCount - 1;
-  const int bottom = f.Height - end(m - 1);
   const QRect all(0, 0, w, f.Height);
   painter.save();
   painter.translate(x, y);
@@ -109,11 +108,19 @@ void TRVTablePrintInfo::DrawPart(QPainter& painter, int partNo, int x, int y, TC
   painter.setClipRect(QRect(0, 0, w, top));
   table_->PaintTo(painter, 0, 0, all, docColor);
   painter.restore();
-  // The part's rows right below them, with room for a bottom border.
+  // The part's rows right below them, to their cells' bottom borders.
   const int shift = top - f.RowTops[size_t(s)];
+  auto cellsEnd = [&](int r) { return end(r) + 2 * table_->CellPadding + table_->CellBorderWidth; };
+  const int rowsHeight = std::min(cellsEnd(last), f.Height) - f.RowTops[size_t(s)];
   painter.save();
-  painter.setClipRect(QRect(0, top, w, end(last) - f.RowTops[size_t(s)] + bottom));
+  painter.setClipRect(QRect(0, top, w, rowsHeight));
   table_->PaintTo(painter, 0, shift, all, docColor);
+  painter.restore();
+  // The table's own bottom border closes the part.
+  const int tail = f.Height - std::min(cellsEnd(m - 1), f.Height);
+  painter.save();
+  painter.setClipRect(QRect(0, top + rowsHeight, w, tail));
+  table_->PaintTo(painter, 0, top + rowsHeight - (f.Height - tail), all, docColor);
   painter.restore();
   painter.restore();
 }

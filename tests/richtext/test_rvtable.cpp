@@ -1673,3 +1673,40 @@ TEST(RVTablePrint, PagesShowTheHeadingAboveTheirRows) {
   EXPECT_GT(redOn(1), 20);
   EXPECT_GT(redOn(r.doc.Pages.Count() - 1), 20);
 }
+
+TEST(RVTablePrint, EveryPartIsClosedByTheTableBorder) {
+  TableReport r(40);
+  r.t->Color = clNone;
+  r.t->BorderWidth = 3;
+  r.t->BorderStyle = rvtbColor;
+  r.t->BorderColor = 0xFF0000;  // blue
+  r.t->BorderLightColor = 0xFF0000;
+  const int rowHeight = [] {
+    TableReport one(1);
+    one.paginate(100000);
+    return one.t->Formatting.ContentHeights[0];
+  }();
+  TRVTablePrintInfo* info = r.paginate(12 * rowHeight);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->PartsList.size(), 3u);
+  for (int part : {0, 1, int(info->PartsList.size()) - 1}) {
+    SCOPED_TRACE(part);
+    const int h = info->Part(part)->Height;
+    QImage img(info->Width + 20, h + 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    info->DrawPart(painter, part, 0, 0, clWhite);
+    painter.end();
+    // A row of pixels in the middle of the part's width: blue at the top and
+    // at the bottom edge of the part, nothing drawn below it.
+    const int x = info->Width / 2;
+    auto blueAround = [&](int y0, int y1) {
+      int n = 0;
+      for (int y = std::max(0, y0); y < std::min(img.height(), y1); ++y) n += img.pixel(x, y) == qRgb(0, 0, 255);
+      return n;
+    };
+    EXPECT_GT(blueAround(0, 6), 0);
+    EXPECT_GT(blueAround(h - 6, h), 0);
+    EXPECT_EQ(blueAround(h, h + 20), 0);
+  }
+}
