@@ -342,21 +342,22 @@ void TfrmEditorText::buildActions() {
              [editor] { editor()->Undo(); });
   AddCommand("actRedo", QStringLiteral("&Redo"), {}, 1, QKeySequence(Qt::CTRL | Qt::Key_Y),
              [editor] { editor()->Redo(); });
+  // What was cut or copied can be pasted at once.
+  const auto enablePaste = [this] {
+    if (Command("actPaste")->isEnabled()) return;
+    const bool canPaste = rvEditor->CanPaste();
+    Command("actPaste")->setEnabled(canPaste);
+    Command("actPasteUnicode")->setEnabled(canPaste);
+  };
   AddCommand("actCut", QStringLiteral("C&ut"), QStringLiteral("Cut"), 2, QKeySequence(Qt::CTRL | Qt::Key_X),
-             [this] {
+             [this, enablePaste] {
                rvEditor->Cut();
-               if (!Command("actPaste")->isEnabled()) {
-                 Command("actPaste")->setEnabled(rvEditor->CanPaste());
-                 Command("actPasteUnicode")->setEnabled(rvEditor->CanPaste());
-               }
+               enablePaste();
              });
   AddCommand("actCopy", QStringLiteral("&Copy"), QStringLiteral("Copy"), 3, QKeySequence(Qt::CTRL | Qt::Key_C),
-             [this] {
+             [this, enablePaste] {
                rvEditor->CopyDefault();
-               if (!Command("actPaste")->isEnabled()) {
-                 Command("actPaste")->setEnabled(rvEditor->CanPaste());
-                 Command("actPasteUnicode")->setEnabled(rvEditor->CanPaste());
-               }
+               enablePaste();
              });
   AddCommand("actPaste", QStringLiteral("&Paste"), QStringLiteral("Paste"), 4, QKeySequence(Qt::CTRL | Qt::Key_V),
              [this] { actPasteExecute(); });

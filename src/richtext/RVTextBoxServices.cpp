@@ -1,7 +1,5 @@
 #include "richtext/RVTextBoxServices.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <exception>
 
@@ -18,20 +16,6 @@ namespace tavolin {
 namespace {
 
 constexpr qlonglong kNoColor = 536870911;
-
-TextBoxLinkCodec siteLinkCodec() {
-  TextBoxLinkCodec codec;
-  codec.encode = [](const QString& url, const QString& target, const QString& style, const QString& title) {
-    return EncodeLinkProps(url, target, style, title);
-  };
-  codec.decode = [](const QString& tag, QString& url, QString& target, QString& title, QString& style) {
-    DecodeLinkProps(tag, url, target, title, style);
-  };
-  codec.decodeOld = [](const QString& tag, QString& url, QString& target, QString& style) {
-    DecodeOldLinkProps(tag, url, target, style);
-  };
-  return codec;
-}
 
 // The file name of a stored path: after its last "/", "\" or ":".
 QString bareName(const QString& path) {
@@ -74,12 +58,7 @@ TextBoxDocument& TRichTextBoxServices::document(TXMLWebComponent*) {
   doc_->SetDefaultTextColor(defaultTextColor_);
   // Pictures that moved with an exported copy of the site stand in its
   // pictures folder beside the site file.
-  QString folder;
-  if (CurrentSite && !CurrentSite->GetFileName().isEmpty()) {
-    folder = QFileInfo(CurrentSite->GetFileName()).absolutePath() + QLatin1Char('/') +
-             (IsPlainPathComponent(SubDir) ? SubDir : QStringLiteral("images")) + QLatin1Char('/');
-  }
-  doc_->SetPictureFolder(folder);
+  doc_->SetPictureFolder(CurrentSite ? SiteImageFolderOf(CurrentSite->GetFileName()) : QString());
   return *doc_;
 }
 
@@ -108,7 +87,7 @@ QString TRichTextBoxServices::ConvertOldComponent(TXMLWebComponent* component) {
       return QStringLiteral("The text of %1 could not be read (%2); it was left as it was.").arg(id, reason);
     doc.UseArialForBaseStyles();
     TextBoxStoredContent content;
-    if (!doc.Save(siteLinkCodec(), true, content) || !StoreContent(component, content))
+    if (!doc.Save(SiteTextBoxLinkCodec(), true, content) || !StoreContent(component, content))
       return QStringLiteral("The text of %1 could not be stored; it was left as it was.").arg(id);
     // What was read in part keeps its older form beside the new one.
     if (load == TextBoxLoadResult::Partial)
@@ -126,7 +105,7 @@ QString TRichTextBoxServices::ConvertOldComponent(TXMLWebComponent* component) {
 bool TRichTextBoxServices::ImportHtml(TXMLWebComponent* component, const QString& html) {
   if (!component) return false;
   TextBoxDocument& doc = document(component);
-  const TextBoxLinkCodec codec = siteLinkCodec();
+  const TextBoxLinkCodec codec = SiteTextBoxLinkCodec();
   TextBoxStoredContent content;
   const bool ok = doc.ImportHtml(html, codec) && doc.Save(codec, false, content);
   if (ok && component->GetHeight() < 10) component->SetHeight(doc.DocumentHeight(component->GetWidth()));
@@ -140,7 +119,7 @@ bool TRichTextBoxServices::SetPlainText(TXMLWebComponent* component, const QStri
   TextBoxDocument& doc = document(component);
   doc.SetPlainText(text, fontName, fontSize);
   TextBoxStoredContent content;
-  if (!doc.Save(siteLinkCodec(), false, content)) return false;
+  if (!doc.Save(SiteTextBoxLinkCodec(), false, content)) return false;
   component->SetHeight(std::max(minHeight, doc.DocumentHeight(component->GetWidth())));
   doc.Clear();
   return StoreContent(component, content);

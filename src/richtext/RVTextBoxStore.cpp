@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
 
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/PictureFile.h"
 #include "richtext/CRVData.h"
@@ -34,17 +37,6 @@ namespace {
 constexpr quint32 kTextBoxRVFOptions = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles |
                                        rvfoSaveDocProperties | rvfoLoadDocProperties;
 
-QString base64Lines(const QByteArray& bytes) {
-  const QByteArray b64 = bytes.toBase64();
-  QString out;
-  out.reserve(b64.size() + b64.size() / 38 + 2);
-  for (qsizetype i = 0; i < b64.size(); i += 76) out += QString::fromLatin1(b64.mid(i, 76)) + QStringLiteral("\r\n");
-  return out;
-}
-
-QString tagText(const QByteArray& tag) { return RawToWideString(AnsiToUnicode(0, tag)); }
-QByteArray textTag(const QString& s) { return UnicodeToAnsi(0, WideToRawString(s)); }
-
 // The file name part of a stored path: after the last "\", "/" or ":".
 QString fileNamePart(const QString& path) {
   qsizetype at = -1;
@@ -59,9 +51,57 @@ QString localPath(const QString& stored) {
   return p;
 }
 
-// A picture whose file has moved is looked for in the site's picture folder.
-// True (and path changed) when it was found there.
-bool locatePicture(const QString& folder, QString& path) {
+// Pictures larger than this many pixels are not decoded.
+constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+
+}  // namespace
+
+TextBoxLinkCodec SiteTextBoxLinkCodec() {
+  TextBoxLinkCodec codec;
+  codec.encode = [](const QString& url, const QString& target, const QString& style, const QString& title) {
+    return EncodeLinkProps(url, target, style, title);
+  };
+  codec.decode = [](const QString& tag, QString& url, QString& target, QString& title, QString& style) {
+    DecodeLinkProps(tag, url, target, title, style);
+  };
+  codec.decodeOld = [](const QString& tag, QString& url, QString& target, QString& style) {
+    DecodeOldLinkProps(tag, url, target, style);
+  };
+  return codec;
+}
+
+QByteArray TextToItemBytes(const QString& text) { return FileNameToItemText(0, text); }
+
+QString ItemBytesToText(const QByteArray& bytes) { return ItemTextToFileName(0, bytes); }
+
+QString RvfToBase64Lines(const QByteArray& rvf) {
+  const QByteArray b64 = rvf.toBase64();
+  QString out;
+  out.reserve(b64.size() + b64.size() / 38 + 2);
+  for (qsizetype i = 0; i < b64.size(); i += 76) out += QString::fromLatin1(b64.mid(i, 76)) + QStringLiteral("\r\n");
+  return out;
+}
+
+bool Base64LinesToRvf(const QString& text, QByteArray& rvf) {
+  QByteArray b64 = text.toLatin1();
+  b64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
+  const auto decoded = QByteArray::fromBase64Encoding(b64);
+  if (!decoded) {
+    rvf.clear();
+    return false;
+  }
+  rvf = *decoded;
+  return true;
+}
+
+QString SiteImageFolderOf(const QString& siteFileName) {
+  if (siteFileName.isEmpty()) return QString();
+  QString folder = QFileInfo(siteFileName).absolutePath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + (IsPlainPathComponent(SubDir) ? SubDir : QStringLiteral("images")) + QLatin1Char('/');
+}
+
+bool LocatePictureFile(QString& path, const QString& folder) {
   if (path.isEmpty() || IsRegularFile(localPath(path))) return false;
   if (folder.isEmpty()) return false;
   const QString name = fileNamePart(path);
@@ -72,59 +112,110 @@ bool locatePicture(const QString& folder, QString& path) {
   return true;
 }
 
-// Every item of a document and of the cells of its tables, in order.
-void forEachItemDeep(TCustomRVData& data, const std::function<void(TCustomRVData&, int)>& visit, int depth = 0) {
-  for (int i = 0; i < data.ItemCount(); ++i) {
-    visit(data, i);
-    auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i));
-    if (!table || depth > 64) continue;
-    for (int r = 0; r < table->RowCount(); ++r)
-      for (int c = 0; c < table->ColCount(); ++c)
-        if (TRVTableCellData* cell = table->GetCell(r, c)) forEachItemDeep(*cell, visit, depth + 1);
-  }
+std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return std::unique_ptr<TRVGraphic>();
+  };
+  // Only regular files: no devices, pipes or folders behind a picture name.
+  if (path.isEmpty() || !IsRegularFile(path)) return fail(QStringLiteral("The file does not exist."));
+  if (QFileInfo(path).size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+  const QByteArray data = file.read(kTextBoxPictureFileCap + 1);
+  if (data.size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format().toLower();
+  const QSize size = reader.size();
+  if (format.isEmpty() || !size.isValid() || size.isEmpty()) return fail(QStringLiteral("It is not a picture."));
+  if (qint64(size.width()) * size.height() > kMaxPicturePixels) return fail(QStringLiteral("The picture is too large."));
+  if (format == "png") return std::make_unique<TRVGraphic>("TPNGObject", data);
+  if (format == "gif") return std::make_unique<TRVGraphic>("TGIFImage", data);
+  if (format == "jpeg" || format == "jpg") return std::make_unique<TRVGraphic>("TJPEGImage", data);
+  if (format == "bmp") return std::make_unique<TRVGraphic>("TBitmap", data);
+  const QImage image = reader.read();
+  if (image.isNull()) return fail(QStringLiteral("It is not a picture."));
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "PNG")) return fail(QStringLiteral("It is not a picture."));
+  return std::make_unique<TRVGraphic>("TPNGObject", png);
 }
 
-// A document's page HTML in one of the two passes, as the text of a string
-// list: lines ended by CR LF.
-QString bodyHtml(const TCustomRVData& doc, bool exportPass, const TextBoxLinkCodec& codec,
-                 TextBoxStoredContent* collect) {
+std::unique_ptr<TRVGraphic> TextBoxPictureNeeded(const QByteArray& name, TRVStyle* style, const QString& folder) {
+  QString path = ItemBytesToText(name);
+  LocatePictureFile(path, folder);
+  if (auto g = ReadPictureFile(localPath(path))) return g;
+  // The placeholder; the name stays, so the picture comes back with its file.
+  QImage placeholder = style ? style->InvalidPicture() : QImage();
+  if (placeholder.isNull()) {
+    placeholder = QImage(32, 32, QImage::Format_RGB32);
+    placeholder.fill(Qt::white);
+  }
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  placeholder.save(&out, "PNG");
+  return std::make_unique<TRVGraphic>("TPNGObject", png);
+}
+
+QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass) {
   TRVHTMLSaveParams params;
-  params.Options = exportPass ? rvhtmlTextBoxExport : rvhtmlTextBoxDesign;
+  params.Options = pass.exportPass ? rvhtmlTextBoxExport : rvhtmlTextBoxDesign;
   // Pictures are never written by the engine: the page refers to their files.
-  params.Events.SaveImage = [exportPass, collect](const TCustomRVData& data, int itemNo, const QString&, TColor,
-                                                  QByteArray& location, bool& doDefault) {
-    const TCustomRVItemInfo* item = data.GetItem(itemNo);
+  params.Events.SaveImage = [&pass](const TCustomRVData& constData, int itemNo, const QString&, TColor,
+                                    QByteArray& location, bool& doDefault) {
+    auto& data = const_cast<TCustomRVData&>(constData);
+    TCustomRVItemInfo* item = data.GetItem(itemNo);
+    TRVListLevel* level = nullptr;
     QString path;
-    bool marker = false;
     if (item->StyleNo == rvsListMarker) {
-      marker = true;
-      const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
-      const TRVListLevel* level = m->GetLevelInfo(data.GetRVStyle());
+      const auto* marker = static_cast<const TRVMarkerItemInfo*>(item);
+      level = const_cast<TRVListLevel*>(marker->GetLevelInfo(data.GetRVStyle()));
       if (!level || !level->HasPictureMarker()) return;
-      path = tagText(level->FormatString);
+      path = ItemBytesToText(level->FormatString);
     } else if (item->StyleNo == rvsPicture || item->StyleNo == rvsHotPicture) {
-      path = tagText(data.GetItemTextRaw(itemNo));
+      path = ItemBytesToText(data.GetItemTextRaw(itemNo));
     } else {
       return;
     }
     doDefault = false;
+    // A picture found beside the moved site is recorded under its new path.
+    if (LocatePictureFile(path, pass.pictureFolder)) {
+      if (level) level->FormatString = TextToItemBytes(path);
+      else data.SetItemTextRaw(itemNo, TextToItemBytes(path));
+    }
     QString slashed = path;
     slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (exportPass) {
-      location = (QStringLiteral("images:///") + (marker ? slashed : path)).toUtf8();
-      if (collect) collect->pictures << path;
+    if (pass.exportPass) {
+      location = (QStringLiteral("images:///") + (level ? slashed : path)).toUtf8();
+      if (pass.pictures) pass.pictures->append(path);
     } else {
       location = (QStringLiteral("file:///") + slashed).toUtf8();
     }
   };
   // Every value of the anchor is escaped: links come from users and pages.
-  params.Events.WriteHyperlink = [&codec, exportPass, collect](const TCustomRVData& data, int itemNo, int,
-                                                              QByteArray& target, QByteArray& extras) {
-    const QByteArray tag = data.GetItemTag(itemNo).Str;
+  params.Events.WriteHyperlink = [&codec, &pass](const TCustomRVData& constData, int itemNo, int, QByteArray& target,
+                                                 QByteArray& extras) {
+    auto& data = const_cast<TCustomRVData&>(constData);
+    QByteArray tag = data.GetItemTag(itemNo).Str;
     if (tag.isEmpty() || !codec.decode) return;
     QString url, frame, title, linkStyle;
-    codec.decode(tagText(tag), url, frame, title, linkStyle);
-    if (exportPass && collect && url.startsWith(QLatin1String("download://"))) collect->downloads << url.mid(11);
+    codec.decode(ItemBytesToText(tag), url, frame, title, linkStyle);
+    // A tag that holds no comma-text address is of the older form; it is
+    // rewritten once, so the next pass reads the new form.
+    if (pass.convertOldLinks && url.isEmpty() && codec.decodeOld && codec.encode) {
+      codec.decodeOld(ItemBytesToText(tag), url, frame, linkStyle);
+      TRVTag t = data.GetItemTag(itemNo);
+      t.Str = TextToItemBytes(codec.encode(url, frame, linkStyle, QString()));
+      data.SetItemTag(itemNo, t);
+      codec.decode(ItemBytesToText(t.Str), url, frame, title, linkStyle);
+    }
+    if (pass.exportPass && pass.downloads && url.startsWith(QLatin1String("download://")))
+      pass.downloads->append(url.mid(11));
     target = url.toUtf8();
     if (!extras.isEmpty()) extras += ' ';
     extras += "title=\"" + EscapeHTMLAttr(title) + "\"";
@@ -133,6 +224,7 @@ QString bodyHtml(const TCustomRVData& doc, bool exportPass, const TextBoxLinkCod
   };
   QByteArray out;
   SaveHTMLBodyToStream(doc, out, params);
+  // The text of a string list: lines ended by CR LF.
   const QStringList lines = QString::fromUtf8(out).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
   QString text;
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -141,16 +233,6 @@ QString bodyHtml(const TCustomRVData& doc, bool exportPass, const TextBoxLinkCod
   }
   return text;
 }
-
-QByteArray invalidPictureBytes(TRVStyle& style) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  style.InvalidPicture().save(&buffer, "BMP");
-  return bytes;
-}
-
-}  // namespace
 
 void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor) {
   TFontInfos& t = style.TextStyles();
@@ -221,15 +303,7 @@ void TextBoxDocument::setupData() {
   // Pictures are stored by name: read from regular files of a sane size
   // (looked for beside the site when moved), else the placeholder picture.
   doc.OnRVFPictureNeeded = [this](const QByteArray& name, const TRVTag&) {
-    QString path = tagText(name);
-    locatePicture(pictureFolder_, path);
-    auto g = std::make_unique<TRVGraphic>("TBitmap", QByteArray());
-    const QString file = localPath(path);
-    QFile f(file);
-    if (!path.isEmpty() && IsRegularFile(file) && f.size() <= kTextBoxPictureFileCap && f.open(QIODevice::ReadOnly))
-      g->Data = f.readAll();
-    if (!g->CanDecode()) g->Data = invalidPictureBytes(*style_);
-    return g;
+    return TextBoxPictureNeeded(name, style_.get(), pictureFolder_);
   };
 }
 
@@ -282,7 +356,7 @@ bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& co
     importer.DefaultColor = static_cast<TColor>(defaultTextColor_);
     importer.Options = rvhtmloBasePathLinks;
     importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
-      tag.Str = textTag(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
+      tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
     };
     importer.LoadHtml(doc, html.toUtf8());
     return true;
@@ -321,28 +395,20 @@ bool TextBoxDocument::Save(const TextBoxLinkCodec& codec, bool convertOldLinks, 
   TCustomRVData& doc = Data();
   try {
     doc.RemoveUnusedStyles(true, true, true);
-    // Links of the older form become comma text, and pictures that moved
-    // beside the site get their new path, before either HTML pass.
-    forEachItemDeep(doc, [&](TCustomRVData& data, int itemNo) {
-      TCustomRVItemInfo* item = data.GetItem(itemNo);
-      if (item->StyleNo == rvsPicture || item->StyleNo == rvsHotPicture) {
-        QString path = tagText(data.GetItemTextRaw(itemNo));
-        if (locatePicture(pictureFolder_, path)) data.SetItemTextRaw(itemNo, textTag(path));
-      }
-      if (!convertOldLinks || item->Tag.Str.isEmpty() || !codec.decode || !codec.decodeOld || !codec.encode) return;
-      if (!item->GetBoolValueEx(1, data.GetRVStyle())) return;  // not a hyperlink
-      const QString tag = tagText(item->Tag.Str);
-      QString url, target, title, style;
-      codec.decode(tag, url, target, title, style);
-      if (!url.isEmpty()) return;  // already comma text
-      codec.decodeOld(tag, url, target, style);
-      item->Tag.Str = textTag(codec.encode(url, target, style, QString()));
-    });
-    out.html = bodyHtml(doc, false, codec, nullptr);
-    out.exportHtml = bodyHtml(doc, true, codec, &out);
+    // The design-view pass rewrites links of the older form and renames
+    // pictures found beside the site before the export pass and the RVF.
+    TextBoxHtmlPass pass;
+    pass.convertOldLinks = convertOldLinks;
+    pass.pictureFolder = pictureFolder_;
+    out.html = TextBoxBodyHtml(doc, codec, pass);
+    pass.exportPass = true;
+    pass.convertOldLinks = false;
+    pass.downloads = &out.downloads;
+    pass.pictures = &out.pictures;
+    out.exportHtml = TextBoxBodyHtml(doc, codec, pass);
     QByteArray rvf;
     if (!doc.SaveRVF(rvf)) return false;
-    out.rvf = base64Lines(rvf);
+    out.rvf = RvfToBase64Lines(rvf);
     return true;
   } catch (const std::exception&) {
     return false;

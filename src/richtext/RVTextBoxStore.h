@@ -7,6 +7,7 @@
 // Kept free of the site model's headers (their colour type differs from the
 // engine's): link tags are read and written through the functions given.
 
+#include <QByteArray>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 namespace tavolin {
 
 class TCustomRVData;
+class TRVGraphic;
 class TRVStyle;
 class TRVReportHelper;
 
@@ -47,6 +49,47 @@ enum class TextBoxLoadResult {
 
 // Largest picture file read for a text box's document.
 inline constexpr qint64 kTextBoxPictureFileCap = 32LL * 1024 * 1024;
+
+// The site model's comma-text link tags (and their older form).
+TextBoxLinkCodec SiteTextBoxLinkCodec();
+
+// Picture names and link tags are 8-bit in the document: text that the
+// default code page holds is kept in it, anything else as UTF-8.
+QByteArray TextToItemBytes(const QString& text);
+QString ItemBytesToText(const QByteArray& bytes);
+
+// Base64 in lines of 76 characters, each ended by CR LF.
+QString RvfToBase64Lines(const QByteArray& rvf);
+// The bytes of a stored document; false when the text is not base64.
+bool Base64LinesToRvf(const QString& text, QByteArray& rvf);
+
+// The pictures folder of exported sites beside a site file, with a
+// trailing "/"; "" without a site file.
+QString SiteImageFolderOf(const QString& siteFileName);
+// Leaves Path alone (false) when it names a regular file; otherwise tries
+// its file name in Folder and, when found there, sets Path to it.
+bool LocatePictureFile(QString& path, const QString& folder);
+// A regular picture file within the size caps, kept in its own format
+// (others become PNG); null when it cannot be read. Error says why.
+std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error = nullptr);
+// The RVF reader's picture request: the named file (found in Folder when it
+// moved), else a copy of the style sheet's placeholder picture.
+std::unique_ptr<TRVGraphic> TextBoxPictureNeeded(const QByteArray& name, TRVStyle* style, const QString& folder);
+
+// One HTML pass over a text box's document, the same for the editor window
+// and the services.
+struct TextBoxHtmlPass {
+  bool exportPass = false;  // "images:///" pictures, files collected
+  bool convertOldLinks = false;  // link tags of the older form become comma text first
+  QString pictureFolder;  // where pictures that moved are looked for
+  QStringList* downloads = nullptr;  // export pass: files of "download://" links
+  QStringList* pictures = nullptr;   // export pass: pictures and picture bullets
+};
+// Body-only HTML, options $424 (design view) or $24 (export), lines ended by
+// CR LF. Anchors carry the tag's values escaped; pictures and picture
+// bullets point at their files and are never written by the engine; a
+// picture found in the picture folder is renamed in the document.
+QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass);
 
 // Sets up a style sheet like the text-box editor's: text styles "Normal
 // text" (Arial), "Jump 1" (Arial, underlined, blue, a link) and "Unicode";

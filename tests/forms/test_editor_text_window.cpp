@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -228,6 +229,29 @@ TEST(EditorTextWindow, TheFontBoxShowsTheCaretFontAlsoWhenItIsNotInstalled) {
     EXPECT_EQ(f.w->lsFonts->toolTip().contains("shown with"), !c.listed) << f.w->lsFonts->toolTip().toStdString();
     // Showing the caret's font converts nothing.
     EXPECT_EQ(f.ed()->RVData()->UndoList->Count(), undoSteps);
+  }
+}
+
+TEST(EditorTextWindow, CutAndCopyEnablePasteAtOnce) {
+  for (const char* command : {"actCopy", "actCut"}) {
+    SCOPED_TRACE(command);
+    WindowFixture f;
+    QGuiApplication::clipboard()->clear();
+    f.w->LoadFromComponent(f.c);
+    f.w->show();
+    f.type("Hello");
+    f.ed()->SelectAll();
+    f.w->rvEditorSelect();
+    ASSERT_TRUE(f.act(command)->isEnabled());
+    ASSERT_FALSE(f.act("actPaste")->isEnabled());
+    f.act(command)->trigger();
+    EXPECT_TRUE(f.act("actPaste")->isEnabled());
+    EXPECT_TRUE(f.act("actPasteUnicode")->isEnabled());
+    EXPECT_EQ(f.plain(), QString(command) == "actCut" ? "" : "Hello");
+    f.ed()->SetSelectionBounds(0, f.ed()->GetOffsAfterItem(0), 0, f.ed()->GetOffsAfterItem(0));
+    f.act("actPaste")->trigger();
+    EXPECT_EQ(f.plain(), QString(command) == "actCut" ? "Hello" : "HelloHello");
+    f.w->reject();
   }
 }
 

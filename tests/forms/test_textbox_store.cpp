@@ -22,6 +22,7 @@
 #include "richtext/RVItem.h"
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTextBoxStore.h"
 
 using namespace tavolin;
 
@@ -204,7 +205,9 @@ TEST(TextBoxStore, HyperlinksBecomeEscapedAnchors) {
     SCOPED_TRACE(c.url.toStdString());
     Doc doc;
     const QString tag = EncodeLinkProps(c.url, c.target, c.style, c.title);
-    if (c.url.contains(' ')) EXPECT_TRUE(tag.contains("&20"));
+    if (c.url.contains(' ')) {
+      EXPECT_TRUE(tag.contains("&20"));
+    }
     doc.text("go ");
     doc.link("there", tag);
     TextBoxPasses passes;
@@ -250,6 +253,55 @@ TEST(TextBoxStore, PicturesFoundBesideAMovedSiteAreRecordedUnderTheirNewPath) {
   auto* pic = dynamic_cast<TRVGraphicItemInfo*>(again.d.GetItem(1));
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(pic->GetImageWidth(), 7);
+}
+
+// The window's save and the services write one document the same way:
+// links, downloads, pictures found beside a moved site (also a picture
+// bullet's), names outside the code page, and the file lists.
+TEST(TextBoxStore, TheWindowAndTheServicesWriteTheSameContent) {
+  const QString site = test::makeTempDir("same");
+  QDir(site).mkpath("images");
+  const QString movedPhoto = writePng(site + "images/photo.png");
+  const QString movedDot = writePng(site + "images/dot.png");
+  const QString wide = writePng(site + QString::fromUtf8("\u65e5\u672c.png"));
+  const QString manual = site + "manual.pdf";
+  Doc doc;
+  doc.text("Read ");
+  doc.link("this", EncodeLinkProps("page://p1#top", "_blank", "hot", "Say \"hi\" & <go>"));
+  doc.text(" or get ", 0, -1);
+  doc.link("the manual", EncodeLinkProps("download://" + manual, QString(), QString(), QString()));
+  doc.picture("C:\\Users\\me\\photo.png");
+  doc.picture(wide);
+  TRVListInfo* list = doc.style.ListStyles().Add();
+  TRVListLevel* level = list->Levels.Add();
+  level->ListType = rvlstPicture;
+  level->FormatString = "/gone/dot.png";
+  doc.d.SetParaListMarker(-1, 0, false, 0, 1, 0);
+  doc.text("item", 0, -1);
+  QByteArray rvf;
+  ASSERT_TRUE(doc.d.SaveRVF(rvf));
+
+  // The services, on the document as stored before.
+  TextBoxDocument services;
+  services.SetPictureFolder(SiteImageFolderOf(site + "site.wss"));
+  ASSERT_EQ(services.Load(RvfToBase64Lines(rvf)), TextBoxLoadResult::Loaded);
+  TextBoxStoredContent content;
+  ASSERT_TRUE(services.Save(SiteTextBoxLinkCodec(), false, content));
+
+  TextObject box;
+  TextBoxPasses passes;
+  passes.SiteImageFolder = SiteImageFolderOf(site + "site.wss");
+  SaveTextBoxContent(doc.d, box.c, nullptr, true, passes, clNone);
+
+  EXPECT_EQ(content.html, box.c->GetHtmlCode());
+  EXPECT_EQ(content.exportHtml, box.c->GetExportHtml());
+  EXPECT_EQ(content.pictures, QStringList({movedPhoto, wide, movedDot}));
+  EXPECT_EQ(passes.PictureList, content.pictures);
+  EXPECT_EQ(content.downloads, QStringList({manual}));
+  EXPECT_EQ(passes.DownloadList, content.downloads);
+  EXPECT_TRUE(content.exportHtml.contains("images:///" + wide)) << content.exportHtml.toStdString();
+  EXPECT_TRUE(content.html.contains("title=\"Say &quot;hi&quot; &amp; &lt;go&gt;\" target=\"_blank\" class=\"hot\""))
+      << content.html.toStdString();
 }
 
 TEST(TextBoxStore, LoadingReportsEmptyLoadedAndBrokenDocuments) {
@@ -301,7 +353,7 @@ TEST(TextBoxStore, PicturesAreReadFromRegularFilesWithinTheCap) {
   text.close();
   QFile big(dir + "big.png");
   big.open(QIODevice::WriteOnly);
-  big.resize(kTextBoxMaxPictureBytes + 1);
+  big.resize(kTextBoxPictureFileCap + 1);
   big.close();
   for (const QString& bad : {dir + "folder.png", fifo, dir + "text.png", dir + "big.png", dir + "missing.png"}) {
     error.clear();
