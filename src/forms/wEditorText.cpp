@@ -285,6 +285,8 @@ TfrmEditorText::TfrmEditorText(QWidget* parent) : QDialog(parent) {
   rvEditor->OnChange = [this](TCustomRichTextEdit*) { rvEditorChange(); };
   rvEditor->OnSelect = [this](TCustomRichText*) { rvEditorSelect(); };
   rvEditor->OnRVDblClick = [this](TCustomRichText*, const QString&, int styleNo) { rvEditorRVDblClick(styleNo); };
+  rvEditor->OnReadHyperlink = [](TCustomRichText*, const QString& target, const QString&, TRVLoadFormat, int&,
+                                 TRVTag& tag, QByteArray&) { rvEditorReadHyperlink(target, tag); };
 
   ChoosePictureFile = [this](const QString& folder, const QString& fileName) {
     const QString start = fileName.isEmpty() ? folder : fileName;
@@ -1119,6 +1121,11 @@ void TfrmEditorText::insertPictureFile(bool replace) {
 }
 
 void TfrmEditorText::actInsertPictureExecute() { insertPictureFile(false); }
+
+void TfrmEditorText::rvEditorReadHyperlink(const QString& target, TRVTag& tag) {
+  // A link read from another format keeps its address and nothing else.
+  tag.Str = TextToItemBytes(EncodeLinkProps(target, QString(), QString(), QString()));
+}
 
 void TfrmEditorText::rvEditorRVDblClick(int styleNo) {
   if (styleNo != rvsPicture && styleNo != rvsHotPicture) return;

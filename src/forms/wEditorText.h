@@ -30,6 +30,7 @@ class TCustomRichTextEdit;
 class TCustomRVData;
 class TRichTextEdit;
 class TRVStyle;
+struct TRVTag;
 class TXMLWebComponent;
 class TXMLWebPage;
 class TfrmBrowseLink;
@@ -100,6 +101,8 @@ class TfrmEditorText : public QDialog {
   void rvEditorChange();
   void rvEditorSelect();
   void rvEditorRVDblClick(int styleNo);
+  // A hyperlink read from another format (HTML, RTF) gets its tag.
+  static void rvEditorReadHyperlink(const QString& target, TRVTag& tag);
 
   // Asks for a picture file (a file dialog unless a test sets it); "" when cancelled.
   std::function<QString(const QString& folder, const QString& fileName)> ChoosePictureFile;

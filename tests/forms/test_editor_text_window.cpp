@@ -31,6 +31,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "richtext/RVERVData.h"
+#include "richtext/RVHtmlImporter.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RichTextEdit.h"
@@ -253,6 +254,22 @@ TEST(EditorTextWindow, CutAndCopyEnablePasteAtOnce) {
     EXPECT_EQ(f.plain(), QString(command) == "actCut" ? "Hello" : "HelloHello");
     f.w->reject();
   }
+}
+
+TEST(EditorTextWindow, LinksReadFromHtmlKeepTheirAddressOnly) {
+  WindowFixture f;
+  f.w->LoadFromComponent(f.c);
+  TRvHtmlImporter importer;
+  importer.Encoding = rvhtmleUTF8;
+  importer.Options = rvhtmloBasePathLinks;
+  importer.LoadHtml(*f.ed()->RVData(),
+                    "<p>see <a href=\"http://example.com/a b\" target=\"_blank\" title=\"T\">this</a> or "
+                    "<a href=\"mailto:me@example.com\">mail</a></p>");
+  QStringList tags;
+  const TCustomRVData* d = f.ed()->RVData();
+  for (int i = 0; i < d->ItemCount(); ++i)
+    if (!d->GetItemTag(i).Str.isEmpty()) tags << ItemBytesToText(d->GetItemTag(i).Str);
+  EXPECT_EQ(tags, QStringList({"url=http://example.com/a&20b", "url=mailto:me@example.com"}));
 }
 
 TEST(EditorTextWindow, ABrokenDocumentIsReportedAndKeptUnlessEdited) {
