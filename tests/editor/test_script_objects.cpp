@@ -51,6 +51,40 @@ class Pictures : public TPictureRenderer {
   bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
 };
 
+// Inserting and editing objects of one kind go to its dialog, set up by
+// configure and closed with OK; pictures are drawn by Pictures. Undone when
+// the value goes.
+template <typename Dialog>
+class ScriptedDialogs {
+ public:
+  using Exec = std::function<bool(Dialog&)>;
+  using InsertRunner = bool (*)(QWidget*, TXMLWebComponent*, const Exec&);
+  using EditRunner = bool (*)(QWidget*, TXMLWebPage*, TXMLWebComponent*, WItemComponent*, const Exec&);
+  ScriptedDialogs(int kind, InsertRunner insert, EditRunner edit) {
+    const Exec exec = [this](Dialog& d) {
+      configure(d);
+      return true;
+    };
+    InsertDialogs::Set(kind, [insert, exec](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+      return insert(parent, c, exec);
+    });
+    ObjectDialogs::SetEditor(kind, [edit, exec](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                                WItemComponent* item) { return edit(parent, page, c, item, exec); });
+    SetPublishRenderer(&renderer_);
+  }
+  ~ScriptedDialogs() {
+    InsertDialogs::Clear();
+    ObjectDialogs::Clear();
+    SetPublishRenderer(nullptr);
+  }
+  ScriptedDialogs(const ScriptedDialogs&) = delete;
+  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+  std::function<void(Dialog&)> configure;
+
+ private:
+  Pictures renderer_;
+};
+
 // The first library entry with this name.
 void choose(TfrmEditorJavaScript& d, const QString& name) {
   for (int i = 0; i < d.EntryCount(); ++i) {
@@ -68,29 +102,8 @@ TEST(ScriptObjects, InsertEditExportAndRunInABrowser) {
   const QStringList scrollPics = {gif(pics + "one.gif", 30, 20, qRgb(0, 120, 0)),
                                   gif(pics + "two.gif", 30, 20, qRgb(0, 0, 160))};
   const QString typed = "Tom's <b>\"best\"</b> & co";
-  std::function<void(TfrmEditorJavaScript&)> configure;
-  InsertDialogs::Set(ckJavaScript, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-    return RunJavaScriptInsertDialog(parent, c, [&](TfrmEditorJavaScript& d) {
-      configure(d);
-      return true;
-    });
-  });
-  ObjectDialogs::SetEditor(ckJavaScript, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                             WItemComponent* item) {
-    return RunJavaScriptEditDialog(parent, page, c, item, [&](TfrmEditorJavaScript& d) {
-      configure(d);
-      return true;
-    });
-  });
-  struct Cleanup {
-    ~Cleanup() {
-      InsertDialogs::Clear();
-      ObjectDialogs::Clear();
-      SetPublishRenderer(nullptr);
-    }
-  } cleanup;
-  Pictures renderer;
-  SetPublishRenderer(&renderer);
+  ScriptedDialogs<TfrmEditorJavaScript> dialogs(ckJavaScript, RunJavaScriptInsertDialog, RunJavaScriptEditDialog);
+  std::function<void(TfrmEditorJavaScript&)>& configure = dialogs.configure;
   test::EditorSiteFixture f("select.wss");
   const int before = f.page()->GetComponentCount();
   ASSERT_TRUE(f.editor->action("actInsertJavaScript")->isEnabled());
@@ -217,29 +230,8 @@ TEST(ScriptObjects, RolloverInsertEditExportAndSwapInABrowser) {
   const QString normal = gif(pics + "normal.gif", 80, 30, qRgb(200, 0, 0));
   const QString over = gif(pics + "over.gif", 80, 30, qRgb(0, 200, 0));
   const QString other = gif(pics + "other.gif", 50, 20, qRgb(0, 0, 200));
-  std::function<void(TfrmEditorRollover&)> configure;
-  InsertDialogs::Set(ckRollImage, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-    return RunRolloverInsertDialog(parent, c, [&](TfrmEditorRollover& d) {
-      configure(d);
-      return true;
-    });
-  });
-  ObjectDialogs::SetEditor(ckRollImage, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                            WItemComponent* item) {
-    return RunRolloverEditDialog(parent, page, c, item, [&](TfrmEditorRollover& d) {
-      configure(d);
-      return true;
-    });
-  });
-  struct Cleanup {
-    ~Cleanup() {
-      InsertDialogs::Clear();
-      ObjectDialogs::Clear();
-      SetPublishRenderer(nullptr);
-    }
-  } cleanup;
-  Pictures renderer;
-  SetPublishRenderer(&renderer);
+  ScriptedDialogs<TfrmEditorRollover> dialogs(ckRollImage, RunRolloverInsertDialog, RunRolloverEditDialog);
+  std::function<void(TfrmEditorRollover&)>& configure = dialogs.configure;
   test::EditorSiteFixture f("select.wss");
   const int before = f.page()->GetComponentCount();
   ASSERT_TRUE(f.editor->action("actInsertRollover")->isEnabled());
@@ -322,29 +314,8 @@ TEST(ScriptObjects, SlideShowInsertEditExportAndPlayInABrowser) {
   const QString pics = test::makeTempDir("showpics");
   const QStringList pictures = {gif(pics + "first.gif", 160, 120, qRgb(200, 0, 0)),
                                 gif(pics + "second.gif", 80, 60, qRgb(0, 0, 200))};
-  std::function<void(TfrmEditorSlideShow&)> configure;
-  InsertDialogs::Set(ckSlideShow, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-    return RunSlideShowInsertDialog(parent, c, [&](TfrmEditorSlideShow& d) {
-      configure(d);
-      return true;
-    });
-  });
-  ObjectDialogs::SetEditor(ckSlideShow, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                            WItemComponent* item) {
-    return RunSlideShowEditDialog(parent, page, c, item, [&](TfrmEditorSlideShow& d) {
-      configure(d);
-      return true;
-    });
-  });
-  struct Cleanup {
-    ~Cleanup() {
-      InsertDialogs::Clear();
-      ObjectDialogs::Clear();
-      SetPublishRenderer(nullptr);
-    }
-  } cleanup;
-  Pictures renderer;
-  SetPublishRenderer(&renderer);
+  ScriptedDialogs<TfrmEditorSlideShow> dialogs(ckSlideShow, RunSlideShowInsertDialog, RunSlideShowEditDialog);
+  std::function<void(TfrmEditorSlideShow&)>& configure = dialogs.configure;
   test::EditorSiteFixture f("select.wss");
   const int before = f.page()->GetComponentCount();
   ASSERT_TRUE(f.editor->action("actInsertSlideShow")->isEnabled());
