@@ -170,7 +170,7 @@ void TRVTableInplaceEdit::mouseMoveEvent(QMouseEvent* e) {
     return;
   const QPoint p = toOuter(e->position().toPoint());
   try {
-    outer_->RVData()->MouseMove(shiftOf(e), p.x(), p.y());
+    outer_->AutoScrollAt(p, shiftOf(e));
   } catch (const std::exception& ex) {
     ReportError(QString::fromLocal8Bit(ex.what()));
   }
@@ -182,6 +182,7 @@ void TRVTableInplaceEdit::mouseReleaseEvent(QMouseEvent* e) {
   const bool selecting = mouseSelecting_;
   mouseSelecting_ = false;
   if (!selecting || !table_ || !outer_) return;
+  outer_->StopAutoScroll();
   if (table_->IsMouseSelecting()) {
     // The editor outside ends the selection of cells; its own mouse-up
     // event stays quiet, as the user released the button in this editor.

@@ -735,6 +735,20 @@ void TCustomRichText::ScrollTimerTick() {
   if (VScrollStep != 0 || HScrollStep != 0) syntheticMouseMove();
 }
 
+void TCustomRichText::AutoScrollAt(const QPoint& pt, int shift) {
+  lastMousePos_ = pt;
+  lastShift_ = shift;
+  VScrollStep = AutoScrollStep(pt.y(), viewport()->height());
+  HScrollStep = AutoScrollStep(pt.x(), viewport()->width());
+  if (!scrollTimer_.isActive()) scrollTimer_.start(kAutoScrollInterval, this);
+  data_->MouseMove(shift, pt.x(), pt.y());
+}
+
+void TCustomRichText::StopAutoScroll() {
+  scrollTimer_.stop();
+  VScrollStep = HScrollStep = 0;
+}
+
 void TCustomRichText::syntheticMouseMove() {
   // The document extends a selection in progress to the held mouse.
   data_->MouseMove(lastShift_, lastMousePos_.x(), lastMousePos_.y());

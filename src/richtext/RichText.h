@@ -110,6 +110,11 @@ class TCustomRichText : public TRVScroller {
   // Auto-scroll steps of the last mouse move (0 when inside).
   int VScrollStep = 0, HScrollStep = 0;
   bool ScrollTimerActive() const { return scrollTimer_.isActive(); }
+  // A drag held by a control inside this one (a cell editor) goes on here:
+  // the point in this control's client area; beyond its edges the control
+  // scrolls until the drag ends.
+  void AutoScrollAt(const QPoint& pt, int shift);
+  void StopAutoScroll();
 
   // ---- events ----------------------------------------------------------------
   std::function<void(TCustomRichText*, int id)> OnJump;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -482,4 +483,32 @@ TEST(RVTableEdit, NestedTablesOpenTheirCellsInsideTheOuterCellEditor) {
   e.t->CloseEditor(true);
   QApplication::processEvents();
   EXPECT_EQ(innerText(1, 1), "");
+}
+
+TEST(RVTableEdit, ADragFromACellEditorBelowTheControlScrollsIt) {
+  TableEditor e;
+  e.t->InsertRows(3, 8, 2);
+  e.t->Changed();
+  e.rt.resize(600, 120);
+  e.rt.Format();
+  QApplication::processEvents();
+  e.click(e.inCell(0, 0));
+  ASSERT_NE(e.ed(), nullptr);
+  QWidget* w = e.ed()->viewport();
+  QWidget* outer = e.rt.viewport();
+  e.mouse(w, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+  // Held below the control's bottom edge.
+  const QPoint below = w->mapFrom(outer, QPoint(e.inCell(0, 0).x(), outer->height() + 15));
+  e.mouse(w, QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(e.rt.ScrollTimerActive());
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 400) QApplication::processEvents();
+  EXPECT_GT(e.rt.RVData()->GetVOffs(), 0);
+  EXPECT_TRUE(e.t->PartiallySelected());
+  e.mouse(w, QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(e.rt.ScrollTimerActive());
+  EXPECT_EQ(e.ed(), nullptr);
+  EXPECT_TRUE(e.t->IsCellSelected(1, 0));
 }
