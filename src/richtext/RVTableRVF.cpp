@@ -389,9 +389,10 @@ bool TRVTableItemInfo::LoadBody(const QByteArray& body, TCustomRVData* rvData) {
       }
       cellsRead = true;
       std::int64_t rows = 0, cols = 0;
-      ok = r.ReadInteger(rows) && rows >= 0 && rows <= r.BytesLeft();
-      if (ok && rows > 0) ok = r.ReadInteger(cols) && cols >= 1 && cols <= r.BytesLeft();
-      // A grid is capped and needs bytes for its cells: no hostile size is allocated.
+      // The grid is capped before anything is allocated. Its positions are not
+      // bounded by the bytes left: a merged cell covers many and stores one.
+      ok = r.ReadInteger(rows) && rows >= 0 && rows <= rvMaxTableCells;
+      if (ok && rows > 0) ok = r.ReadInteger(cols) && cols >= 1 && cols <= rvMaxTableCells;
       if (ok) ok = rows * cols <= rvMaxTableCells && r.ReadValueType() == vaList;
       if (!ok) break;
       const int m = int(rows), n = int(cols);

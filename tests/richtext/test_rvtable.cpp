@@ -452,6 +452,8 @@ TEST(RVTableRVF, HandWrittenBodiesAreReadOrRejected) {
   const Case cases[] = {
       {"2x2 plain", handBody(2, 2, {{1, 1}, {1, 1}, {1, 1}, {1, 1}}), true},
       {"merged", handBody(2, 2, {{2, 1}, {1, 1}, {1, 1}}), true},
+      // Fewer bytes than positions: what a save of such a table writes.
+      {"one cell over sixty rows", handBody(60, 2, {{2, 60}}), true},
       {"empty table", handBody(0, 0, {}), true},
       {"list ends early", handBody(2, 2, {{1, 1}, {1, 1}, {1, 1}}), false},
       {"cells left over", handBody(1, 2, {{1, 1}, {1, 1}, {1, 1}}), false},
