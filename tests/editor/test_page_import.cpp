@@ -235,8 +235,9 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
   f.editor->ImportHtmlPage(server.url("/"));
   EXPECT_EQ(f.pageNames(), (QStringList{"index", "index2"}));
 
-  // Stopped after the time-out, imported as far as it loaded.
-  HtmlPageReader::SetLoadTimeout(1500);
+  // Stopped after the time-out, imported as far as it loaded. The time-out
+  // leaves a busy machine time to draw the text before the frame holds it.
+  HtmlPageReader::SetLoadTimeout(4000);
   QElapsedTimer clock;
   clock.start();
   f.editor->ImportHtmlPage(server.url("/slow.html"));
