@@ -664,7 +664,7 @@ int TfrmEditorText::GetParagraphListNo(TCustomRichTextEdit* editor, int itemNo) 
 
 void TfrmEditorText::rvEditorSelect() {
   if (importing_ || !isVisible()) return;
-  const bool selection = rvEditor->SelectionExists();
+  const bool selection = rvEditor->SelectionExists() || rvEditor->PartialSelectionExists();
   Command("actCut")->setEnabled(selection);
   Command("actCopy")->setEnabled(selection);
   const bool canPaste = rvEditor->CanPaste();

@@ -649,7 +649,12 @@ void TRVEditRVData::InsertTyped(const QByteArray& text) {
 // ---------------------------------------------------------------- deleting the selection
 
 bool TRVEditRVData::CanDeleteSelection() {
-  if (!SelectionExists()) return true;
+  if (!SelectionExists()) {
+    // Selected cells of a table: the table answers.
+    int no = -1;
+    const TCustomRVItemInfo* partial = GetPartialSelection(no);
+    return partial ? partial->CanDeletePartiallySelected() : true;
+  }
   int f = 0, fo = 0, l = 0, lo = 0;
   GetSelectionBounds(f, fo, l, lo, true);
   for (int i = f + 1; i < l; ++i)
@@ -691,7 +696,18 @@ bool TRVEditRVData::CanDeleteSelection() {
 }
 
 bool TRVEditRVData::DeleteSelection() {
-  if (!SelectionExists()) return true;
+  if (!SelectionExists()) {
+    int no = -1;
+    const TCustomRVItemInfo* partial = GetPartialSelection(no);
+    if (!partial) return true;
+    if (!partial->CanDeletePartiallySelected()) {
+      Beep();
+      return false;
+    }
+    // The selected cells are cleared; the table records the step.
+    const_cast<TCustomRVItemInfo*>(partial)->DeletePartiallySelected();
+    return true;
+  }
   if (!CanDeleteSelection()) {
     Beep();
     return false;

@@ -167,6 +167,9 @@ class TCustomRVItemInfo {
   // A selection inside the item (selected cells) and dropping it.
   virtual bool PartiallySelected() const { return false; }
   virtual void DeselectPartial() {}
+  // Whether the selected part may be cleared, and clearing it as one undo step.
+  virtual bool CanDeletePartiallySelected() const { return false; }
+  virtual void DeletePartiallySelected() {}
   // The selected part alone (the selected cells): its RVF record, and its
   // plain text. False (empty) when the item has no such part.
   virtual bool SavePartialRVF(QByteArray& /*stream*/, const TCustomRVData*, const QByteArray& /*paraNo*/,

@@ -370,6 +370,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool MouseUp(int button, int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
   bool PartiallySelected() const override { return State & rvtsSelExists; }
   void DeselectPartial() override { Deselect(); }
+  bool CanDeletePartiallySelected() const override;
+  void DeletePartiallySelected() override;
   void CleanUpChosen() override;
   void PaintOverlay(QPainter& painter, TCustomRVData* rvData) const override;
   // Selects the rectangle from the start cell to the cell at the offsets.

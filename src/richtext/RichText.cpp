@@ -483,6 +483,12 @@ bool TCustomRichText::SelectionExists() const {
   const TCustomRichText* holder = selectionHolder(*this);
   return holder != this ? holder->SelectionExists() : data_->SelectionExists();
 }
+bool TCustomRichText::PartialSelectionExists() const {
+  const TCustomRichText* holder = selectionHolder(*this);
+  if (holder != this) return holder->PartialSelectionExists();
+  int no = -1;
+  return data_->GetPartialSelection(no) != nullptr;
+}
 QString TCustomRichText::GetSelText() const {
   const TCustomRichText* holder = selectionHolder(*this);
   return holder != this ? holder->GetSelText() : data_->GetSelText();

@@ -212,6 +212,8 @@ class TCustomRichText : public TRVScroller {
   void Deselect();
   void SelectAll();
   bool SelectionExists() const;
+  // Selected cells of a table (no text selection then).
+  bool PartialSelectionExists() const;
   QString GetSelText() const;
   // The single selected picture, or a null image.
   QImage GetSelectedImage() const;

@@ -682,7 +682,7 @@ void TCustomRichTextEdit::ClearUndo() {
 void TCustomRichTextEdit::DeleteSelection() {
   if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->DeleteSelection();
   TRVEditRVData* d = RVData();
-  if (!d->SelectionExists()) return;
+  if (!d->SelectionExists() && !PartialSelectionExists()) return;
   if (!BeforeChange(false)) return;
   guardedEdit([&] { d->DeleteSelection(); });
   viewport()->update();
@@ -711,7 +711,7 @@ void TCustomRichTextEdit::SelectionMovedOut() {
 
 void TCustomRichTextEdit::Cut() {
   if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->Cut();
-  if (!RVData()->SelectionExists()) return;
+  if (!RVData()->SelectionExists() && !PartialSelectionExists()) return;
   if (GetReadOnly()) {
     Beep();
     return;
@@ -815,7 +815,7 @@ void TCustomRichTextEdit::KeyDown(QKeyEvent* e) {
   switch (key) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-      if (d->SelectionExists()) {
+      if (d->SelectionExists() || PartialSelectionExists()) {
         DeleteSelection();
       } else {
         guardedEdit([&] {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -511,4 +513,83 @@ TEST(RVTableEdit, ADragFromACellEditorBelowTheControlScrollsIt) {
   EXPECT_FALSE(e.rt.ScrollTimerActive());
   EXPECT_EQ(e.ed(), nullptr);
   EXPECT_TRUE(e.t->IsCellSelected(1, 0));
+}
+
+namespace {
+
+void fillCells(TableEditor& e) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      e.click(e.inCell(r, c));
+      e.type(QString(QChar('a' + r * 3 + c)));
+    }
+  e.t->CloseEditor(true);
+}
+
+// The cells' texts, "." for an empty cell.
+QString cellTexts(TableEditor& e) {
+  QString s;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const QString t = e.cellText(r, c);
+      s += t.isEmpty() ? QStringLiteral(".") : t;
+    }
+    s += '|';
+  }
+  return s;
+}
+
+}  // namespace
+
+// Selected cells are cleared by Delete, Backspace and Cut, each as one undo
+// step; Cut puts the cells on the clipboard first. Protected text refuses.
+TEST(RVTableEdit, DeleteAndCutClearTheSelectedCellsAsOneUndoStep) {
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    bool copies;
+  } cases[] = {
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, false},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, false},
+      {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, true},
+      {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TableEditor e;
+    fillCells(e);
+    ASSERT_EQ(cellTexts(e), "abc|def|ghi|");
+    const QByteArray filled = e.rvf();
+    e.t->Select(0, 1, 1, 1);
+    ASSERT_TRUE(e.rt.PartialSelectionExists());
+    ASSERT_FALSE(e.rt.SelectionExists());
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    e.key(k.key, k.mods);
+    EXPECT_EQ(cellTexts(e), "a..|d..|ghi|");
+    if (k.copies) {
+      EXPECT_TRUE(QGuiApplication::clipboard()->text().contains('e')) << QGuiApplication::clipboard()->text().toStdString();
+    } else {
+      EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+    }
+    // The text around the table is left alone.
+    EXPECT_EQ(e.rt.RVData()->GetItemTextAnsi(0), "before");
+    ASSERT_TRUE(e.rt.CanUndo());
+    e.rt.Undo();
+    EXPECT_EQ(e.rvf(), filled);
+    EXPECT_EQ(cellTexts(e), "abc|def|ghi|");
+    e.rt.Redo();
+    EXPECT_EQ(cellTexts(e), "a..|d..|ghi|");
+  }
+  // A table that may not be edited keeps its cells: nothing is recorded.
+  TableEditor e;
+  fillCells(e);
+  e.t->Options &= ~rvtoEditing;
+  e.t->Select(0, 0, 0, 0);
+  ASSERT_TRUE(e.rt.PartialSelectionExists());
+  const QByteArray before = e.rvf();
+  e.key(Qt::Key_Delete);
+  e.rt.Cut();
+  EXPECT_EQ(e.rvf(), before);
+  EXPECT_EQ(cellTexts(e), "abc|def|ghi|");
 }
