@@ -55,9 +55,16 @@ struct EditorBench {
   }
 };
 
-EditorBench& bench() {
-  static EditorBench b;
+// Made on first use and freed in main while the application still exists:
+// a widget outliving it crashes at exit.
+std::unique_ptr<EditorBench>& benchHolder() {
+  static std::unique_ptr<EditorBench> b;
   return b;
+}
+
+EditorBench& bench() {
+  if (!benchHolder()) benchHolder() = std::make_unique<EditorBench>();
+  return *benchHolder();
 }
 
 void stats(benchmark::internal::Benchmark* b, int runs) {
@@ -141,5 +148,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  benchHolder().reset();
   return 0;
 }
