@@ -746,7 +746,9 @@ TEST(RichTextEdit, PastedTextKeepsTheTypingStyleWhenItsCodePageHoldsItTable) {
     TCustomRichTextEdit::ClipboardOverride = nullptr;
     const int last = e.rt.ItemCount() - 1;
     EXPECT_EQ(e.rt.GetItemStyle(last), c.expectedStyle) << c.text.toStdString();
-    if (c.expectedStyle == 2) EXPECT_EQ(e.rt.GetItemText(last), c.text);
+    if (c.expectedStyle == 2) {
+      EXPECT_EQ(e.rt.GetItemText(last), c.text);
+    }
     e.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(e.shape(), "x");
   }

@@ -532,8 +532,9 @@ TEST(RVEditDelete, SelectionTable) {
     EXPECT_EQ(e.caretItem(), c.caretItem) << c.name;
     EXPECT_EQ(e.caretOffs(), c.caretOffs) << c.name;
     EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
-    if (std::string(c.name) == "middle of one to middle of the next joins")
+    if (std::string(c.name) == "middle of one to middle of the next joins") {
       EXPECT_EQ(e.d.GetItemPara(0), 0) << "the joined paragraph keeps the first one's style";
+    }
     e.d.Undo();
     EXPECT_EQ(e.rvf(), start) << c.name;
   }
@@ -633,7 +634,9 @@ TEST(RVEditDelete, PersistentCheckpointsTable) {
     EXPECT_EQ(e.d.CanDeleteSelection(), c.allowed) << c.name;
     const QByteArray start = e.rvf();
     EXPECT_EQ(e.d.DeleteSelection(), c.allowed) << c.name;
-    if (!c.allowed) EXPECT_EQ(e.rvf(), start) << c.name;
+    if (!c.allowed) {
+      EXPECT_EQ(e.rvf(), start) << c.name;
+    }
     EXPECT_EQ(CheckEditInvariants(e), "") << c.name;
   }
 }

@@ -284,7 +284,7 @@ TEST(RVTableGrid, UnmergeAndSplit) {
 TEST(RVTableRVF, RecordFraming) {
   for (bool binary : {false, true}) {
     SCOPED_TRACE(binary);
-    Doc d(binary ? rvfoSaveBinary : 0);
+    Doc d(binary ? quint32(rvfoSaveBinary) : 0u);
     auto* t = new TRVTableItemInfo(2, 2, &d.doc);
     d.doc.AppendItem("", t);
     const QByteArray out = saveDoc(d.doc);
@@ -310,7 +310,7 @@ TEST(RVTableRVF, RecordFraming) {
 TEST(RVTableRVF, RoundTripOfGridPropertiesAndCells) {
   for (bool binary : {false, true}) {
     SCOPED_TRACE(binary);
-    Doc d(binary ? rvfoSaveBinary : 0);
+    Doc d(binary ? quint32(rvfoSaveBinary) : 0u);
     d.doc.AddTextItem("before", 0, 0);
     auto* t = new TRVTableItemInfo(3, 3, &d.doc);
     t->ParaNo = 1;
@@ -342,7 +342,7 @@ TEST(RVTableRVF, RoundTripOfGridPropertiesAndCells) {
     const QByteArray first = saveDoc(d.doc);
     EXPECT_TRUE(first.contains(binary ? QByteArray("RowVAlign") : QByteArray("RowVAlign").toHex().toUpper()));
 
-    Doc e(binary ? rvfoSaveBinary : 0);
+    Doc e(binary ? quint32(rvfoSaveBinary) : 0u);
     ASSERT_TRUE(e.doc.LoadRVF(first)) << e.doc.LastRVFError.constData();
     ASSERT_EQ(e.doc.ItemCount(), 3);
     auto* u = dynamic_cast<TRVTableItemInfo*>(e.doc.GetItem(1));

@@ -467,7 +467,9 @@ TEST(RVTableMouse, CtrlCCopiesTheSelectedCells) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TableViewer v;
-    if (k.merge) ASSERT_TRUE(v.t->Rows.MergeCells(1, 1, 2, 2, false, false));
+    if (k.merge) {
+      ASSERT_TRUE(v.t->Rows.MergeCells(1, 1, 2, 2, false, false));
+    }
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
         if (v.t->GetCell(r, c)) setText(*v.t, r, c, QByteArray::number(r) + QByteArray::number(c));
