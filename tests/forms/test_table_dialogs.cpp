@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "TableWindowTestUtil.h"
 #include "forms/TableCommands.h"
 #include "forms/wLineSpace.h"
 #include "forms/wTableNew.h"
@@ -25,19 +26,7 @@
 namespace tavolin {
 namespace {
 
-QByteArray shape(const TRVTableItemInfo& t) {
-  QByteArray out;
-  for (int r = 0; r < t.RowCount(); ++r) {
-    for (int c = 0; c < t.ColCount(); ++c) {
-      const TRVTableCellData* cell = t.GetCell(r, c);
-      out += cell ? "C" + QByteArray::number(cell->SpannedRows) + "x" + QByteArray::number(cell->SpannedColumns)
-                  : QByteArray(".");
-      out += ' ';
-    }
-    out += '|';
-  }
-  return out;
-}
+using test::shape;
 
 // An editable document holding "before", a table and "after", laid out.
 struct TableDoc {
