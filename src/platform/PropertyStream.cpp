@@ -166,29 +166,21 @@ void PropertyWriter::WriteExtended(double value) {
   appendLE(out_, static_cast<std::uint64_t>(exponent | (negative ? 0x8000 : 0)), 2);
 }
 
+void PropertyWriter::writeIdentOrInteger(const QByteArray& name, std::int64_t value) {
+  if (!name.isEmpty())
+    WriteIdent(name);
+  else
+    WriteInteger(value);
+}
+
 void PropertyWriter::WriteColor(TColor color) {
-  const QByteArray name = ColorToIdent(color);
-  if (!name.isEmpty())
-    WriteIdent(name);
-  else
-    WriteInteger(static_cast<std::int32_t>(color));  // system colours as negative numbers
+  // System colours have no name and go out as negative numbers.
+  writeIdentOrInteger(ColorToIdent(color), static_cast<std::int32_t>(color));
 }
 
-void PropertyWriter::WriteCharset(int charset) {
-  const QByteArray name = CharsetToIdent(charset);
-  if (!name.isEmpty())
-    WriteIdent(name);
-  else
-    WriteInteger(charset);
-}
+void PropertyWriter::WriteCharset(int charset) { writeIdentOrInteger(CharsetToIdent(charset), charset); }
 
-void PropertyWriter::WriteCursor(int cursor) {
-  const QByteArray name = CursorToIdent(cursor);
-  if (!name.isEmpty())
-    WriteIdent(name);
-  else
-    WriteInteger(cursor);
-}
+void PropertyWriter::WriteCursor(int cursor) { writeIdentOrInteger(CursorToIdent(cursor), cursor); }
 
 // ---------------------------------------------------------------- reader
 
@@ -461,41 +453,32 @@ bool PropertyReader::ReadFloat(double& value) {
   }
 }
 
-bool PropertyReader::ReadColor(TColor& color) {
+// A value stored either by its name or as a plain integer within [lo, hi].
+template <typename T, typename FromIdent, typename FromInteger>
+bool PropertyReader::readIdentOrInteger(T& value, FromIdent fromIdent, std::int64_t lo, std::int64_t hi,
+                                        FromInteger fromInteger) {
   if (PeekValueType() == vaIdent) {
     QByteArray name;
     if (!ReadIdent(name)) return false;
-    return IdentToColor(name, color);
+    return fromIdent(name, value);
   }
   std::int64_t v = 0;
-  if (!ReadInteger(v)) return false;
-  if (v < std::numeric_limits<std::int32_t>::min() || v > 0xFFFFFFFFll) return false;
-  color = NormalizeColor(static_cast<TColor>(static_cast<std::uint32_t>(v)));
+  if (!ReadInteger(v) || v < lo || v > hi) return false;
+  value = fromInteger(v);
   return true;
+}
+
+bool PropertyReader::ReadColor(TColor& color) {
+  return readIdentOrInteger(color, IdentToColor, std::numeric_limits<std::int32_t>::min(), 0xFFFFFFFFll,
+                            [](std::int64_t v) { return NormalizeColor(static_cast<TColor>(v)); });
 }
 
 bool PropertyReader::ReadCharset(int& charset) {
-  if (PeekValueType() == vaIdent) {
-    QByteArray name;
-    if (!ReadIdent(name)) return false;
-    return IdentToCharset(name, charset);
-  }
-  std::int32_t v = 0;
-  if (!ReadInt32(v) || v < 0 || v > 255) return false;
-  charset = v;
-  return true;
+  return readIdentOrInteger(charset, IdentToCharset, 0, 255, [](std::int64_t v) { return int(v); });
 }
 
 bool PropertyReader::ReadCursor(int& cursor) {
-  if (PeekValueType() == vaIdent) {
-    QByteArray name;
-    if (!ReadIdent(name)) return false;
-    return IdentToCursor(name, cursor);
-  }
-  std::int32_t v = 0;
-  if (!ReadInt32(v) || v < -32768 || v > 32767) return false;
-  cursor = v;
-  return true;
+  return readIdentOrInteger(cursor, IdentToCursor, -32768, 32767, [](std::int64_t v) { return int(v); });
 }
 
 bool PropertyReader::SkipValue() {

@@ -83,6 +83,8 @@ class PropertyWriter {
   QByteArray& bytes() { return out_; }
 
  private:
+  void writeIdentOrInteger(const QByteArray& name, std::int64_t value);
+
   QByteArray& out_;
 };
 
@@ -132,6 +134,8 @@ class PropertyReader {
   std::int64_t readLE(int bytes);
   bool skipValueOfType(TValueType t, int depth);
   QString decodeAnsi(const QByteArray& bytes) const;
+  template <typename T, typename FromIdent, typename FromInteger>
+  bool readIdentOrInteger(T& value, FromIdent fromIdent, std::int64_t lo, std::int64_t hi, FromInteger fromInteger);
 
   const QByteArray& data_;
   qsizetype pos_ = 0;
