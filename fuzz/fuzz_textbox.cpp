@@ -3,6 +3,8 @@
 // way the text-box editor loads it, with picture names looked up on disk,
 // then written back through both HTML passes with its links and file
 // lists. What a whole load gives must load whole again after the save.
+// A box kept only as HTML (mode bit 2) is read from that HTML as the
+// window opens it, pictures looked up on disk.
 #include <cstdint>
 
 #include <QGuiApplication>
@@ -39,12 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   auto made = site->GetPageAt(0)->NewComponent(ckText);
   TXMLWebComponent* c = made.get();
-  // Mode byte: odd stores the bytes as base64 RVF, even as the text itself.
-  c->SetRvf((data[0] & 1) ? RvfToBase64Lines(body) : QString::fromLatin1(body));
-  c->SetAttr(QStringLiteral("dlcount"), QString::number(data[0] >> 1));
+  // Mode byte: bit 2 stores the bytes as the box's HTML and no document;
+  // else odd stores them as base64 RVF, even as the text itself.
+  const bool htmlOnly = data[0] & 2;
+  if (htmlOnly) c->SetHtmlCode(QString::fromUtf8(body));
+  else c->SetRvf((data[0] & 1) ? RvfToBase64Lines(body) : QString::fromLatin1(body));
+  c->SetAttr(QStringLiteral("dlcount"), QString::number(data[0] >> 2));
 
   TRVStyle style;
-  SetupTextBoxStyleSheet(style, QStringLiteral("DejaVu Sans"));
+  SetupTextBoxStyle(style, clWindowText, QStringLiteral("DejaVu Sans"));
   TCustomRVData doc;
   doc.SetRVStyle(&style);
   doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
@@ -53,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc.OnRVFPictureNeeded = [&style](const QByteArray& name, const TRVTag&) {
     return TextBoxPictureNeeded(name, &style, QString());
   };
-  const TStoredLoad load = LoadStoredDocument(doc, c);
+  TStoredLoad load = LoadStoredDocument(doc, c);
+  if (htmlOnly && load == TStoredLoad::Empty) {
+    if (!ImportTextBoxHtml(doc, c->GetHtmlCode(), SiteTextBoxLinkCodec(), clWindowText, true)) return 0;
+    load = TStoredLoad::Loaded;
+  }
   if (doc.ItemCount() > 3000) return 0;
   TAttributeList list;
   TextBoxPasses passes;

@@ -162,7 +162,7 @@ bool RunTableInsertDialog(QWidget* parent, TXMLWebComponent* component,
   const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
   if (!ok) return false;
   TRVStyle sheet;
-  SetupTextBoxStyleSheet(sheet, QStringLiteral("Arial Unicode MS"));
+  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("Arial Unicode MS"));
   TRVEditRVData doc;
   doc.SetRVStyle(&sheet);
   doc.AreaWidth = 2000;

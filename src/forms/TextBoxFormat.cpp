@@ -166,38 +166,4 @@ int MakeNumberListStyle(TCustomRVData& doc, int firstItemNo, int lastItemNo) {
   return sheet.ListStyles().Count() - 1;
 }
 
-void SetupTextBoxStyleSheet(TRVStyle& sheet, const QString& unicodeFont) {
-  TFontInfos& t = sheet.TextStyles();
-  t.Clear();
-  TFontInfo* s = t.Add();
-  s->StyleName = QStringLiteral("Normal text");
-  s->FontName = QStringLiteral("Arial");
-  s = t.Add();
-  s->StyleName = QStringLiteral("Jump 1");
-  s->FontName = QStringLiteral("Arial");
-  s->Style = fsUnderline;
-  s->Color = clBlue;
-  s->Jump = true;
-  s = t.Add();
-  s->StyleName = QStringLiteral("Unicode");
-  s->FontName = unicodeFont;
-  s->Unicode = true;
-
-  TParaInfos& p = sheet.ParaStyles();
-  p.Clear();
-  p.Add()->StyleName = QStringLiteral("Left Align");
-  TParaInfo* c = p.Add();
-  c->StyleName = QStringLiteral("Centered");
-  c->Alignment = rvaCenter;
-  c = p.Add();
-  c->StyleName = QStringLiteral("Right Align");
-  c->Alignment = rvaRight;
-  c = p.Add();
-  c->StyleName = QStringLiteral("Protect Table");
-  c->Options = rvpaoReadOnly | rvpaoStyleProtect | rvpaoDoNotWantReturns;
-  sheet.ListStyles().Clear();
-  sheet.SpacesInTab = 4;
-  sheet.DefUnicodeStyle = 2;
-}
-
 }  // namespace tavolin

@@ -55,9 +55,4 @@ int MakeBulletListStyle(TRVStyle& sheet);
 // continues; else a new one is appended.
 int MakeNumberListStyle(TCustomRVData& doc, int firstItemNo, int lastItemNo);
 
-// The text-box editor's starting style sheet: "Normal text", "Jump 1",
-// "Unicode"; "Left Align", "Centered", "Right Align", "Protect Table"; four
-// spaces per tab; Unicode style 2.
-void SetupTextBoxStyleSheet(TRVStyle& sheet, const QString& unicodeFont);
-
 }  // namespace tavolin

@@ -18,32 +18,34 @@ QString fileNamePart(const QString& path) {
   return path.mid(cut + 1);
 }
 
+const TextBoxLinkCodec& siteCodec() {
+  static const TextBoxLinkCodec codec = SiteTextBoxLinkCodec();
+  return codec;
+}
+
 }  // namespace
 
 TStoredLoad LoadStoredDocument(TCustomRVData& doc, const TXMLWebComponent* component) {
-  doc.Clear();
-  const QString stored = component ? component->GetRvf() : QString();
-  if (stored.trimmed().isEmpty()) return TStoredLoad::Empty;
-  QByteArray rvf;
-  if (!Base64LinesToRvf(stored, rvf) || rvf.isEmpty()) return TStoredLoad::Failed;
-  bool ok = false;
-  try {
-    ok = doc.LoadRVF(rvf);
-  } catch (const std::exception&) {
-    ok = false;
+  switch (LoadTextBoxRvf(doc, component ? component->GetRvf() : QString())) {
+    case TextBoxLoadResult::Empty:
+      return TStoredLoad::Empty;
+    case TextBoxLoadResult::Loaded:
+      return TStoredLoad::Loaded;
+    case TextBoxLoadResult::Partial:
+    case TextBoxLoadResult::Failed:
+      break;
   }
-  return ok ? TStoredLoad::Loaded : TStoredLoad::Failed;
+  return TStoredLoad::Failed;
 }
 
 QString TextBoxHtml(TCustomRVData& doc, bool exportPass, TextBoxPasses& passes) {
-  static const TextBoxLinkCodec codec = SiteTextBoxLinkCodec();
   TextBoxHtmlPass pass;
   pass.exportPass = exportPass;
   pass.convertOldLinks = passes.ConvertingOldLinks;
   pass.pictureFolder = passes.SiteImageFolder;
   pass.downloads = &passes.DownloadList;
   pass.pictures = &passes.PictureList;
-  return TextBoxBodyHtml(doc, codec, pass);
+  return TextBoxBodyHtml(doc, siteCodec(), pass);
 }
 
 bool SaveTextBoxContent(TCustomRVData& doc, TXMLWebComponent* component, TAttributeList* list, bool write,
@@ -51,35 +53,33 @@ bool SaveTextBoxContent(TCustomRVData& doc, TXMLWebComponent* component, TAttrib
   if (!component) return false;
   bool result = false;
   TAttrUpdater updater(component, list, write);
-  if (!keepStored) {
-    // Design-view pass.
-    passes.ExportPass = false;
-    const QString html = TextBoxHtml(doc, false, passes);
-    const QString oldHtml = component->GetHtmlCode();
-    if (html != oldHtml) {
-      if (list) list->append(TAttributeItem{QStringLiteral("html"), oldHtml, html});
-      if (write) component->SetHtmlCode(html);
-    }
-    // Export pass.
-    passes.DownloadList.clear();
-    passes.PictureList.clear();
+  TextBoxHtmlPass pass;
+  pass.convertOldLinks = passes.ConvertingOldLinks;
+  pass.pictureFolder = passes.SiteImageFolder;
+  TextBoxStoredContent content;
+  // A document that cannot be written leaves what is stored alone.
+  if (!keepStored && WriteTextBoxContent(doc, siteCodec(), pass, content)) {
+    // The export pass stays the last one until the next save.
     passes.ExportPass = true;
-    const QString exportHtml = TextBoxHtml(doc, true, passes);
+    passes.DownloadList = content.downloads;
+    passes.PictureList = content.pictures;
+    const QString oldHtml = component->GetHtmlCode();
+    if (content.html != oldHtml) {
+      if (list) list->append(TAttributeItem{QStringLiteral("html"), oldHtml, content.html});
+      if (write) component->SetHtmlCode(content.html);
+    }
     const QString oldExport = component->GetExportHtml();
-    if (exportHtml != oldExport) {
+    if (content.exportHtml != oldExport) {
       result = true;
-      if (list) list->append(TAttributeItem{QStringLiteral("exporthtml"), oldExport, exportHtml});
-      if (write) component->SetExportHtml(exportHtml);
+      if (list) list->append(TAttributeItem{QStringLiteral("exporthtml"), oldExport, content.exportHtml});
+      if (write) component->SetExportHtml(content.exportHtml);
     }
     // The document is kept whenever its bytes changed, also where the HTML
     // does not show the change.
-    QByteArray rvf;
-    doc.SaveRVF(rvf);
-    const QString rvfText = RvfToBase64Lines(rvf);
     const QString oldRvf = component->GetRvf();
-    if (rvfText != oldRvf) {
-      if (list) list->append(TAttributeItem{QStringLiteral("rvf"), oldRvf, rvfText});
-      if (write) component->SetRvf(rvfText);
+    if (content.rvf != oldRvf) {
+      if (list) list->append(TAttributeItem{QStringLiteral("rvf"), oldRvf, content.rvf});
+      if (write) component->SetRvf(content.rvf);
     }
 
     updater.ResetChanges();

@@ -33,8 +33,9 @@ struct TextBoxPasses {
   QString SiteImageFolder;
 };
 
-// Outcome of loading a stored document.
-enum class TStoredLoad { Empty, Loaded, Failed };
+// Outcome of loading a stored document. FromHtml: there was no stored
+// document, and the box's HTML was read instead.
+enum class TStoredLoad { Empty, Loaded, Failed, FromHtml };
 // Clears Doc and loads the object's stored document into it. Failed: the
 // text was not base64, or the reader stopped early (Doc keeps what it read).
 TStoredLoad LoadStoredDocument(TCustomRVData& doc, const TXMLWebComponent* component);

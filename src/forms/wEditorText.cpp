@@ -225,7 +225,8 @@ TfrmEditorText::TfrmEditorText(QWidget* parent) : QDialog(parent) {
   resize(width, int(std::lround(width * 0.66)));
 
   rvs = std::make_unique<TRVStyle>();
-  SetupTextBoxStyleSheet(*rvs, QApplication::font().family());
+  unicodeFont_ = QApplication::font().family();
+  SetupTextBoxStyle(*rvs, defaultTextColor_, unicodeFont_);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -790,9 +791,34 @@ void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
   component_ = component;
   Passes.SiteImageFolder = GetSiteImageFolder();
   rvEditor->Clear();
-  lastLoad_ = LoadStoredDocument(*rvEditor->RVData(), component);
-  rvEditor->DeleteUnusedStyles(true, true, true);
-  rvs->TextStyles().Items(0)->FontName = QStringLiteral("Arial");
+  // Every document starts from the window's own sheet: one stored without
+  // its styles, a new box or HTML read below find the styles they expect.
+  SetupTextBoxStyle(*rvs, defaultTextColor_, unicodeFont_);
+  const QString stored = component ? component->GetRvf() : QString();
+  TCustomRVData& doc = *rvEditor->RVData();
+  switch (LoadTextBoxForEditing(doc, stored)) {
+    case TextBoxLoadResult::Empty: lastLoad_ = TStoredLoad::Empty; break;
+    case TextBoxLoadResult::Loaded: lastLoad_ = TStoredLoad::Loaded; break;
+    case TextBoxLoadResult::Partial:
+    case TextBoxLoadResult::Failed: lastLoad_ = TStoredLoad::Failed; break;
+  }
+  // A box kept only as HTML (older or hand-made site files) shows that HTML;
+  // what it shows is written back only once edited.
+  const QString html = component ? component->GetHtmlCode() : QString();
+  if (lastLoad_ == TStoredLoad::Empty && !html.trimmed().isEmpty()) {
+    importing_ = true;
+    const bool read = ImportTextBoxHtml(doc, html, SiteTextBoxLinkCodec(), defaultTextColor_, true);
+    importing_ = false;
+    if (read) {
+      lastLoad_ = TStoredLoad::FromHtml;
+      doc.RemoveUnusedStyles(true, true, true);
+    } else {
+      // Nothing read: the stored text stays unless the user writes new text.
+      SetupTextBoxStyle(*rvs, defaultTextColor_, unicodeFont_);
+      rvEditor->Clear();
+      lastLoad_ = TStoredLoad::Failed;
+    }
+  }
   rvEditor->Format();
   rvEditorChange();
   rvEditorCurTextStyleChanged();
@@ -826,7 +852,8 @@ bool TfrmEditorText::SaveToComponent(TXMLWebComponent* component, TAttributeList
   rvEditor->DeleteUnusedStyles(true, true, true);
   Passes.SiteImageFolder = GetSiteImageFolder();
   // A document that did not load whole is written back only once edited.
-  const bool keepStored = lastLoad_ == TStoredLoad::Failed && component == component_ && !rvEditor->Modified();
+  const bool keepStored = (lastLoad_ == TStoredLoad::Failed || lastLoad_ == TStoredLoad::FromHtml) &&
+                          component == component_ && !rvEditor->Modified();
   const bool result =
       SaveTextBoxContent(*rvEditor->RVData(), component, list, write, Passes, editorBgColor_, keepStored);
   if (tableMode_) {

@@ -61,8 +61,8 @@ class TfrmEditorText : public QDialog {
   void SetHighlightColor(TColor color);
   int TableWidth = 0;
   int TableHeight = 0;
-  // How the last load went; a document that did not load whole is kept as
-  // stored unless it is edited.
+  // How the last load went; a document that did not load whole, or that
+  // was read from the box's HTML, is kept as stored unless it is edited.
   TStoredLoad LastLoad() const { return lastLoad_; }
 
   // ---- toolbars -----------------------------------------------------------------
@@ -165,6 +165,7 @@ class TfrmEditorText : public QDialog {
   bool closingByButton_ = false;
   bool updatingTools_ = false;
   bool importing_ = false;
+  QString unicodeFont_;  // text style 2's face: the desktop's interface font
   TXMLWebComponent* component_ = nullptr;
   TStoredLoad lastLoad_ = TStoredLoad::Empty;
   QList<QAction*> actions_;

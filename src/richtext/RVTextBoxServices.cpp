@@ -113,6 +113,22 @@ bool TRichTextBoxServices::ImportHtml(TXMLWebComponent* component, const QString
   return ok && StoreContent(component, content);
 }
 
+TextBoxLoadResult TRichTextBoxServices::Resave(TXMLWebComponent* component, QString* reason) {
+  if (!component) return TextBoxLoadResult::Empty;
+  TextBoxDocument& doc = document(component);
+  const TextBoxLoadResult load = doc.LoadForEditing(component->GetRvf(), reason);
+  if (load == TextBoxLoadResult::Loaded) {
+    TextBoxStoredContent content;
+    if (!doc.Save(SiteTextBoxLinkCodec(), false, content) || !StoreContent(component, content)) {
+      if (reason) *reason = QStringLiteral("the document could not be stored");
+      doc.Clear();
+      return TextBoxLoadResult::Failed;
+    }
+  }
+  doc.Clear();
+  return load;
+}
+
 bool TRichTextBoxServices::SetPlainText(TXMLWebComponent* component, const QString& text, const QString& fontName,
                                         int fontSize, int minHeight) {
   if (!component) return false;

@@ -15,6 +15,7 @@ namespace tavolin {
 
 class TextBoxDocument;
 struct TextBoxStoredContent;
+enum class TextBoxLoadResult;
 
 class TRichTextBoxServices : public TextBoxServices {
  public:
@@ -38,6 +39,11 @@ class TRichTextBoxServices : public TextBoxServices {
   // least minHeight). False when it could not be stored.
   bool SetPlainText(TXMLWebComponent* component, const QString& text, const QString& fontName, int fontSize,
                     int minHeight);
+
+  // Opens the object's stored document as the text-box editor does and,
+  // when it loaded whole, stores it again as the editor's OK does. Anything
+  // else leaves the object as it was. Reason: why it did not load.
+  TextBoxLoadResult Resave(TXMLWebComponent* component, QString* reason = nullptr);
 
   // Writes the content into the object: the three texts, the download and
   // picture lists (entries past the new counts blanked) and "editorbgcolor".

@@ -54,6 +54,40 @@ QString localPath(const QString& stored) {
 // Pictures larger than this many pixels are not decoded.
 constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
+// The local file a picture address of a text box's HTML names: what the
+// design-view pass ("file:///") or the export pass ("images:///") made of a
+// picture's path, or a path as it stands. Empty for other addresses.
+QString pictureFileOf(const QString& src) {
+  for (const QLatin1String prefix : {QLatin1String("file:///"), QLatin1String("images:///")})
+    if (src.startsWith(prefix, Qt::CaseInsensitive)) return src.mid(prefix.size());
+  if (src.startsWith(QLatin1Char('/'))) return src;
+  return QString();
+}
+
+// Pictures of imported text-box HTML come from the files they name.
+class LocalPictureFiles : public THtmlPictureSource {
+ public:
+  std::unique_ptr<TRVGraphic> LoadPicture(const QString& src) override {
+    const QString file = pictureFileOf(src);
+    return file.isEmpty() ? nullptr : ReadPictureFile(localPath(file));
+  }
+};
+
+// Picture items named by their HTML address get their file's path.
+void namePicturesByFile(TCustomRVData& data) {
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    const int style = data.GetItemStyle(i);
+    if (style == rvsPicture || style == rvsHotPicture) {
+      const QString file = pictureFileOf(QString::fromUtf8(data.GetItemTextRaw(i)));
+      if (!file.isEmpty()) data.SetItemTextRaw(i, TextToItemBytes(file));
+    } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i))) {
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+          if (TRVTableCellData* cell = table->GetCell(r, c)) namePicturesByFile(*cell);
+    }
+  }
+}
+
 }  // namespace
 
 TextBoxLinkCodec SiteTextBoxLinkCodec() {
@@ -234,7 +268,7 @@ QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const
   return text;
 }
 
-void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor) {
+void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor, const QString& unicodeFont) {
   TFontInfos& t = style.TextStyles();
   t.Clear();
   TFontInfo* s = t.Add();
@@ -251,7 +285,7 @@ void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor) {
   s->Standard = true;
   s = t.Add();
   s->StyleName = "Unicode";
-  s->FontName = QStringLiteral("Arial");
+  s->FontName = unicodeFont.isEmpty() ? QStringLiteral("Arial") : unicodeFont;
   s->Unicode = true;
   s->Standard = true;
   TParaInfos& p = style.ParaStyles();
@@ -270,6 +304,90 @@ void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor) {
   style.ListStyles().Clear();
   style.SpacesInTab = 4;
   style.DefUnicodeStyle = 2;
+}
+
+TextBoxLoadResult LoadTextBoxRvf(TCustomRVData& doc, const QString& storedRvf, QString* reason) {
+  doc.Clear();
+  if (reason) reason->clear();
+  QByteArray base64 = storedRvf.toLatin1();
+  base64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
+  if (base64.isEmpty()) return TextBoxLoadResult::Empty;
+  const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.isEmpty()) {
+    if (reason) *reason = QStringLiteral("the stored document is not base64 text");
+    return TextBoxLoadResult::Failed;
+  }
+  bool ok = false;
+  try {
+    ok = doc.LoadRVF(*decoded);
+  } catch (const std::exception& e) {
+    doc.LastRVFError = e.what();
+  }
+  if (ok) return TextBoxLoadResult::Loaded;
+  if (reason)
+    *reason = doc.LastRVFError.isEmpty() ? QStringLiteral("the document could not be read")
+                                         : QString::fromUtf8(doc.LastRVFError);
+  return doc.ItemCount() > 0 ? TextBoxLoadResult::Partial : TextBoxLoadResult::Failed;
+}
+
+TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& storedRvf, QString* reason) {
+  const TextBoxLoadResult result = LoadTextBoxRvf(doc, storedRvf, reason);
+  doc.RemoveUnusedStyles(true, true, true);
+  if (TRVStyle* style = doc.GetRVStyle(); style && style->TextStyles().Count() > 0)
+    style->TextStyles().Items(0)->FontName = QStringLiteral("Arial");
+  return result;
+}
+
+bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
+                       quint32 defaultTextColor, bool readPictures) {
+  TRVStyle* style = doc.GetRVStyle();
+  if (!style) return false;
+  try {
+    // Unicode text keeps every character of the page.
+    if (style->TextStyles().Count() == 0) style->TextStyles().Add();
+    style->TextStyles().Items(0)->Unicode = true;
+    LocalPictureFiles files;
+    TRvHtmlImporter importer;
+    importer.Encoding = rvhtmleUTF8;
+    importer.DefaultFontName = QStringLiteral("Arial");
+    importer.DefaultCFontName = QStringLiteral("Arial");
+    importer.DefaultFontSize = 10;
+    importer.DefaultColor = static_cast<TColor>(defaultTextColor);
+    importer.Options = rvhtmloBasePathLinks | (readPictures ? rvhtmloImgSrcToImageName : 0u);
+    if (readPictures) importer.Pictures = &files;
+    importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
+      tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
+    };
+    importer.LoadHtml(doc, html.toUtf8());
+    if (readPictures) namePicturesByFile(doc);
+    return true;
+  } catch (const std::exception&) {
+    doc.Clear();
+    return false;
+  }
+}
+
+bool WriteTextBoxContent(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& passIn,
+                         TextBoxStoredContent& out) {
+  out = TextBoxStoredContent();
+  try {
+    TextBoxHtmlPass pass = passIn;
+    pass.exportPass = false;
+    pass.downloads = nullptr;
+    pass.pictures = nullptr;
+    out.html = TextBoxBodyHtml(doc, codec, pass);
+    pass.exportPass = true;
+    pass.convertOldLinks = false;
+    pass.downloads = &out.downloads;
+    pass.pictures = &out.pictures;
+    out.exportHtml = TextBoxBodyHtml(doc, codec, pass);
+    QByteArray rvf;
+    if (!doc.SaveRVF(rvf)) return false;
+    out.rvf = RvfToBase64Lines(rvf);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 TextBoxDocument::TextBoxDocument()
@@ -319,51 +437,19 @@ void TextBoxDocument::Clear() {
 
 TextBoxLoadResult TextBoxDocument::Load(const QString& storedRvf, QString* reason) {
   Clear();
-  if (reason) reason->clear();
-  QByteArray base64 = storedRvf.toLatin1();
-  base64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
-  if (base64.isEmpty()) return TextBoxLoadResult::Empty;
-  const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) {
-    if (reason) *reason = QStringLiteral("the stored document is not base64 text");
-    return TextBoxLoadResult::Failed;
-  }
-  TCustomRVData& doc = Data();
-  bool ok = false;
-  try {
-    ok = doc.LoadRVF(*decoded);
-  } catch (const std::exception& e) {
-    doc.LastRVFError = e.what();
-  }
-  if (ok) return TextBoxLoadResult::Loaded;
-  if (reason)
-    *reason = doc.LastRVFError.isEmpty() ? QStringLiteral("the document could not be read")
-                                         : QString::fromUtf8(doc.LastRVFError);
-  return doc.ItemCount() > 0 ? TextBoxLoadResult::Partial : TextBoxLoadResult::Failed;
+  return LoadTextBoxRvf(Data(), storedRvf, reason);
+}
+
+TextBoxLoadResult TextBoxDocument::LoadForEditing(const QString& storedRvf, QString* reason) {
+  Clear();
+  return LoadTextBoxForEditing(Data(), storedRvf, reason);
 }
 
 bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec) {
   Clear();
-  TCustomRVData& doc = Data();
-  try {
-    // Unicode text keeps every character of the page.
-    style_->TextStyles().Items(0)->Unicode = true;
-    TRvHtmlImporter importer;
-    importer.Encoding = rvhtmleUTF8;
-    importer.DefaultFontName = QStringLiteral("Arial");
-    importer.DefaultCFontName = QStringLiteral("Arial");
-    importer.DefaultFontSize = 10;
-    importer.DefaultColor = static_cast<TColor>(defaultTextColor_);
-    importer.Options = rvhtmloBasePathLinks;
-    importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
-      tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
-    };
-    importer.LoadHtml(doc, html.toUtf8());
-    return true;
-  } catch (const std::exception&) {
-    Clear();
-    return false;
-  }
+  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false)) return true;
+  Clear();
+  return false;
 }
 
 void TextBoxDocument::SetPlainText(const QString& text, const QString& fontName, int fontSize) {
@@ -391,28 +477,17 @@ void TextBoxDocument::UseArialForBaseStyles() {
 }
 
 bool TextBoxDocument::Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out) {
-  out = TextBoxStoredContent();
   TCustomRVData& doc = Data();
   try {
     doc.RemoveUnusedStyles(true, true, true);
-    // The design-view pass rewrites links of the older form and renames
-    // pictures found beside the site before the export pass and the RVF.
-    TextBoxHtmlPass pass;
-    pass.convertOldLinks = convertOldLinks;
-    pass.pictureFolder = pictureFolder_;
-    out.html = TextBoxBodyHtml(doc, codec, pass);
-    pass.exportPass = true;
-    pass.convertOldLinks = false;
-    pass.downloads = &out.downloads;
-    pass.pictures = &out.pictures;
-    out.exportHtml = TextBoxBodyHtml(doc, codec, pass);
-    QByteArray rvf;
-    if (!doc.SaveRVF(rvf)) return false;
-    out.rvf = RvfToBase64Lines(rvf);
-    return true;
   } catch (const std::exception&) {
+    out = TextBoxStoredContent();
     return false;
   }
+  TextBoxHtmlPass pass;
+  pass.convertOldLinks = convertOldLinks;
+  pass.pictureFolder = pictureFolder_;
+  return WriteTextBoxContent(doc, codec, pass, out);
 }
 
 int TextBoxDocument::DocumentHeight(int width) {

@@ -92,10 +92,37 @@ struct TextBoxHtmlPass {
 QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass);
 
 // Sets up a style sheet like the text-box editor's: text styles "Normal
-// text" (Arial), "Jump 1" (Arial, underlined, blue, a link) and "Unicode";
-// paragraph styles "Left Align", "Centered", "Right Align" and "Protect
-// Table"; 4 spaces per tab; the default Unicode style 2.
-void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor);
+// text" (Arial, in the default text colour), "Jump 1" (Arial, underlined,
+// blue, a link) and "Unicode" (in unicodeFont); paragraph styles "Left
+// Align", "Centered", "Right Align" and "Protect Table"; no list styles; 4
+// spaces per tab; the default Unicode style 2.
+void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor,
+                       const QString& unicodeFont = QStringLiteral("Arial"));
+
+// Empties Doc and reads a stored document into it (base64 text; line breaks
+// and blanks are skipped). Reason: why a load failed or stopped, else empty.
+// Every reader of a text box's stored document goes through here.
+TextBoxLoadResult LoadTextBoxRvf(TCustomRVData& doc, const QString& storedRvf, QString* reason = nullptr);
+// As the text-box editor opens a document: read, then styles the document
+// does not use removed and text style 0 in "Arial".
+TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& storedRvf, QString* reason = nullptr);
+// Reads a text box's HTML into Doc (whose style sheet it replaces) with the
+// text-box editor's importer settings: Unicode text in Arial 10 in the
+// default text colour, links kept as written and tagged by the codec. With
+// readPictures, a picture the HTML names by a local file (as the two HTML
+// passes write it: "file:///" or "images:///" and the path) is read from
+// that file and named by its path, as inserted pictures are; else no
+// picture is read. False when the HTML could not be read (Doc is cleared).
+bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
+                       quint32 defaultTextColor, bool readPictures);
+
+// The stored form of Doc: both HTML passes (the design-view pass first: it
+// rewrites older link tags and renames moved pictures when Pass asks) and
+// the RVF. Pass gives the older-links flag and the picture folder; its
+// export flag and lists are set here. False when the document could not be
+// written.
+bool WriteTextBoxContent(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass,
+                         TextBoxStoredContent& out);
 
 class TextBoxDocument {
  public:
@@ -114,6 +141,8 @@ class TextBoxDocument {
   // Loads a stored document (base64 text; line breaks and blanks are
   // skipped). Reason: why a load failed or stopped, else empty.
   TextBoxLoadResult Load(const QString& storedRvf, QString* reason = nullptr);
+  // Loads as the text-box editor opens a document (LoadTextBoxForEditing).
+  TextBoxLoadResult LoadForEditing(const QString& storedRvf, QString* reason = nullptr);
   // Replaces the document by imported HTML (Arial 10, links kept as written
   // and tagged by the codec, no pictures read). False when the HTML could
   // not be read.

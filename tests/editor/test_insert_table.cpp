@@ -75,7 +75,7 @@ TEST(InsertTable, NewTableObjectFromTheDialogToTheExportedPage) {
   EXPECT_EQ(c->GetType(), ckTable);
   // The stored document holds the 2 x 4 table.
   TRVStyle sheet;
-  SetupTextBoxStyleSheet(sheet, "DejaVu Sans");
+  SetupTextBoxStyle(sheet, clWindowText, "DejaVu Sans");
   TCustomRVData doc;
   doc.SetRVStyle(&sheet);
   ASSERT_EQ(LoadStoredDocument(doc, c), TStoredLoad::Loaded);

@@ -23,6 +23,7 @@
 #include "forms/wEditorText.h"
 #include "forms/wInsertSymbol.h"
 #include "forms/wLinkBrowser.h"
+#include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -270,6 +271,115 @@ TEST(EditorTextWindow, LinksReadFromHtmlKeepTheirAddressOnly) {
   for (int i = 0; i < d->ItemCount(); ++i)
     if (!d->GetItemTag(i).Str.isEmpty()) tags << ItemBytesToText(d->GetItemTag(i).Str);
   EXPECT_EQ(tags, QStringList({"url=http://example.com/a&20b", "url=mailto:me@example.com"}));
+}
+
+// Older and hand-made site files keep some text boxes only as HTML: the
+// window opens them with that text, OK on what it shows changes nothing,
+// and an edit writes the document it showed.
+TEST(EditorTextWindow, ABoxKeptOnlyAsHtmlOpensWithItsTextAndIsKeptUntilEdited) {
+  const QString pictures = test::makeTempDir("htmlpictures");
+  QImage leaf(24, 16, QImage::Format_RGB32);
+  leaf.fill(Qt::darkGreen);
+  ASSERT_TRUE(leaf.save(pictures + "leaf.png"));
+  struct Case {
+    const char* name;
+    QString html;
+    QString text;     // what the window shows
+    bool link;        // a link to http://example.org/a b
+    bool bold;        // "to" in bold
+    bool picture;     // leaf.png, read from its file
+  };
+  const QString designView =
+      "<FONT style=\"font-size:13px\" color=\"#000000\" face=\"Arial\">\r\n<div>Welcome <B>to</B> <a "
+      "href=\"http://example.org/a b\" title=\"T\">Tavolin</a></div>\r\n<div><IMG border=0 src=\"file:///" +
+      pictures + "leaf.png\"></div>\r\n</FONT>\r\n";
+  const Case cases[] = {
+      {"design-view HTML", designView, "Welcome to Tavolin", true, true, true},
+      {"hand-made text", "<font style=\"font-size:20px\">About us</font>", "About us", false, false, false},
+      {"bare text", "About us", "About us", false, false, false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    WindowFixture f;
+    TfrmEditorText::DestroyInstance();
+    f.c->SetHtmlCode(tc.html);
+    f.c->SetExportHtml("<div class=\"tvld\">kept</div>");
+    const auto run = [&](const std::function<void(TfrmEditorText*)>& inside, WItemComponent& item) {
+      bool opened = false;
+      test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+        opened = true;
+        inside(w);
+        w->btnOK->click();
+      });
+      const bool ok = RunTextBoxEditor(nullptr, f.site.GetPageAt(0), f.c, &item);
+      EXPECT_TRUE(opened);
+      return ok;
+    };
+
+    // Opened and confirmed untouched: the text is shown, nothing is written.
+    WItemComponent untouched(f.c->GetId());
+    ASSERT_TRUE(run(
+        [&](TfrmEditorText* w) {
+          EXPECT_EQ(w->LastLoad(), TStoredLoad::FromHtml);
+          const TCustomRVData* d = w->rvEditor->RVData();
+          QString shown;
+          bool link = false, bold = false, picture = false;
+          for (int i = 0; i < d->ItemCount(); ++i) {
+            const int style = d->GetItemStyle(i);
+            if (style >= 0) {
+              shown += w->rvEditor->GetItemText(i);
+              const TFontInfo* font = w->rvs->TextStyles().Items(style);
+              if (w->rvEditor->GetItemText(i) == "to") bold = font->Style & fsBold;
+              if (font->Jump && !d->GetItemTag(i).Str.isEmpty()) {
+                QString url, target, title, linkStyle;
+                DecodeLinkProps(ItemBytesToText(d->GetItemTag(i).Str), url, target, title, linkStyle);
+                link = url == "http://example.org/a b";
+              }
+            } else if (style == rvsPicture) {
+              const auto* g = static_cast<const TRVGraphicItemInfo*>(d->GetItem(i));
+              picture = ItemBytesToText(d->GetItemTextRaw(i)) == pictures + "leaf.png" &&
+                        g->GetImageWidth() == 24 && g->GetImageHeight() == 16;
+            }
+          }
+          EXPECT_EQ(shown.simplified(), tc.text);
+          EXPECT_EQ(link, tc.link);
+          EXPECT_EQ(bold, tc.bold);
+          EXPECT_EQ(picture, tc.picture);
+          EXPECT_TRUE(f.boxes->boxes.empty());
+        },
+        untouched));
+    EXPECT_FALSE(untouched.LinksChanged);
+    for (const auto& change : untouched.Items) EXPECT_EQ(change.Name, "editorbgcolor");
+    EXPECT_EQ(f.c->GetHtmlCode(), tc.html);
+    EXPECT_TRUE(f.c->GetRvf().isEmpty());
+
+    // Edited: the document it showed is written, with the edit.
+    WItemComponent edited(f.c->GetId());
+    ASSERT_TRUE(run(
+        [&](TfrmEditorText* w) {
+          TRichTextEdit* ed = w->rvEditor;
+          const int first = 0;
+          ed->SetSelectionBounds(first, ed->GetOffsBeforeItem(first), first, ed->GetOffsBeforeItem(first));
+          ed->setFocus();
+          QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "X");
+          QApplication::sendEvent(ed, &press);
+        },
+        edited));
+    QStringList changed;
+    for (const auto& change : edited.Items) changed << change.Name;
+    EXPECT_TRUE(changed.contains("rvf") && changed.contains("html") && changed.contains("exporthtml"))
+        << changed.join(",").toStdString();
+    for (const auto& change : edited.Items) {
+      if (change.Name != "html") continue;
+      QString html = change.NewValue;
+      EXPECT_TRUE(html.contains("X")) << html.toStdString();
+      EXPECT_TRUE(html.contains(tc.text.section(' ', -1))) << html.toStdString();
+      // Links read from HTML keep their address (as every link the window reads).
+      EXPECT_EQ(html.contains("<a href=\"http://example.org/a b\""), tc.link) << html.toStdString();
+      EXPECT_EQ(html.contains("src=\"file:///" + pictures + "leaf.png\""), tc.picture) << html.toStdString();
+    }
+    TfrmEditorText::DestroyInstance();
+  }
 }
 
 TEST(EditorTextWindow, ABrokenDocumentIsReportedAndKeptUnlessEdited) {

@@ -175,7 +175,7 @@ QVariant runJs(QWebEnginePage& page, const QString& script) {
 // spans and text.
 QStringList storedRows(const TXMLWebComponent* c) {
   TRVStyle sheet;
-  SetupTextBoxStyleSheet(sheet, QStringLiteral("DejaVu Sans"));
+  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
   TCustomRVData doc;
   doc.SetRVStyle(&sheet);
   EXPECT_EQ(LoadStoredDocument(doc, c), TStoredLoad::Loaded);

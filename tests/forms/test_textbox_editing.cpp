@@ -130,7 +130,7 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
     // "about": a link to the page "about" with a title holding a quote.
     const TCustomRVData* d = ed->RVData();
     const int last = d->ItemCount() - 1;
-    const QString tail = QString::fromLatin1(d->GetItemTextRaw(last));
+    const QString tail = ed->GetItemText(last);
     const int at = int(tail.indexOf("about"));
     ASSERT_GE(at, 0);
     ed->SetSelectionBounds(last, at + 1, last, at + 6);
@@ -229,7 +229,9 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
   loop.exec();
   ASSERT_TRUE(loaded);
   const QString box1 = "document.getElementById('text1')";
-  const QString text = runJs(page, box1 + ".innerText").toString();
+  // The box opens with the text of its HTML, in that text's size: the
+  // writer keeps spaces at the edges of sized runs as no-break spaces.
+  const QString text = runJs(page, box1 + ".innerText").toString().replace(QChar(0xA0), QLatin1Char(' '));
   EXPECT_TRUE(text.contains("news about us")) << text.toStdString();
   EXPECT_TRUE(text.contains("leaf")) << text.toStdString();
   const QString weight = runJs(page,

@@ -43,7 +43,7 @@ struct Doc {
   TRVStyle style;
   TCustomRVData d;
   Doc() {
-    SetupTextBoxStyleSheet(style, QStringLiteral("DejaVu Sans"));
+    SetupTextBoxStyle(style, clWindowText, QStringLiteral("DejaVu Sans"));
     d.SetRVStyle(&style);
     d.SetOptions(d.GetOptions() | rvoTagsArePChars);
     d.SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
@@ -378,7 +378,7 @@ TEST(TextBoxStore, ItemTextKeepsAnyCharacter) {
 
 TEST(TextBoxFormat, TextConversionsGiveTheExpectedStyles) {
   TRVStyle sheet;
-  SetupTextBoxStyleSheet(sheet, "DejaVu Sans");
+  SetupTextBoxStyle(sheet, clWindowText, "DejaVu Sans");
   TTextTools tools;
   tools.Bold = true;
   const int bold = ConvertTextStyle(sheet, 0, tcBold, tools);
@@ -417,7 +417,7 @@ TEST(TextBoxFormat, TextConversionsGiveTheExpectedStyles) {
 
 TEST(TextBoxFormat, ParagraphConversionsStopAtTheirLimits) {
   TRVStyle sheet;
-  SetupTextBoxStyleSheet(sheet, "DejaVu Sans");
+  SetupTextBoxStyle(sheet, clWindowText, "DejaVu Sans");
   TParaTools tools;
   int p = 0;
   for (int i = 0; i < 5; ++i) p = ConvertParaStyle(sheet, p, pcIndent, tools);

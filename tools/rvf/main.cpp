@@ -1,5 +1,7 @@
-// tavolin-rvf: lists the rich-text documents of a site file, or loads each
-// one into the engine and writes it back into a new site file.
+// tavolin-rvf: lists the rich-text documents of a site file, or opens each
+// one as the text-box editor does and stores it again as the editor's OK
+// does, into a new site file. Both go through the editor's text-box store,
+// so the tool and the editor never read or write a document differently.
 //
 //   tavolin-rvf dump SITE.wss
 //   tavolin-rvf resave IN.wss OUT.wss
@@ -17,8 +19,9 @@
 
 #include <cstdio>
 
-#include "TextBoxDocuments.h"
 #include "platform/FileUtil.h"
+#include "richtext/RVDocDump.h"
+#include "richtext/RVTextBoxServices.h"
 #include "richtext/RVTextBoxStore.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -69,35 +72,29 @@ void fail(const TextObjectRef& ref, const QString& reason) {
   QTextStream(stderr) << ref.id << ": " << reason << "\n";
 }
 
-// The design-view HTML (options 0x424) and the export HTML (options 0x24) of
-// a text box, as the text-box editor stores them.
-void WriteTextBoxHtml(const LoadedTextBox& box, TXMLWebComponent& component) {
-  const LinkPropsDecoder decode = [](const QString& tag, QString& url, QString& target, QString& title,
-                                     QString& style) { DecodeLinkProps(tag, url, target, title, style); };
-  component.SetHtmlCode(TextBoxHtml(box, false, decode));
-  component.SetExportHtml(TextBoxHtml(box, true, decode));
-}
-
 int dump(const QString& path) {
   TXMLWebSite site;
   if (site.LoadFromFile(path) != slSite) return 2;
   QTextStream out(stdout);
   int failures = 0;
+  TextBoxDocument box;
   for (const TextObjectRef& ref : FindTextObjects(site)) {
     out << "object " << ref.id << " (" << ComponentKindName(ref.component->GetType()) << ", "
         << ref.place << ")\n";
-    LoadedTextBox box = LoadTextBoxDocument(ref.component->GetRvf());
-    if (box.empty) {
+    QString reason;
+    const TextBoxLoadResult load = box.Load(ref.component->GetRvf(), &reason);
+    if (load == TextBoxLoadResult::Empty) {
       out << "  empty\n";
       continue;
     }
-    if (!box.ok) {
+    const bool ok = load == TextBoxLoadResult::Loaded;
+    if (!ok) {
       ++failures;
-      fail(ref, box.reason);
-      out << "  not loaded: " << box.reason << "\n";
+      fail(ref, reason);
+      out << "  not loaded: " << reason << "\n";
     }
     // Of a document that did not load only what was read is listed.
-    const QString listing = box.ok ? DumpTextBoxDocument(*box.doc) : DumpTextBoxItems(*box.doc);
+    const QString listing = ok ? DumpStyles(box.Data()) + DumpItems(box.Data()) : DumpItems(box.Data());
     for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) out << "  " << line << "\n";
   }
   return failures ? 1 : 0;
@@ -106,18 +103,20 @@ int dump(const QString& path) {
 int resave(const QString& in, const QString& outPath) {
   TXMLWebSite site;
   if (site.LoadFromFile(in) != slSite) return 2;
+  // Pictures that moved with the site are looked for beside it, as the
+  // editor does for the open site.
+  CurrentSite = &site;
   int failures = 0;
   for (const TextObjectRef& ref : FindTextObjects(site)) {
-    LoadedTextBox box = LoadTextBoxDocument(ref.component->GetRvf());
-    if (box.empty) continue;
-    if (!box.ok) {
+    QString reason;
+    const TextBoxLoadResult load = RichTextBoxServices().Resave(ref.component, &reason);
+    // A document that did not load whole is left as it was.
+    if (load == TextBoxLoadResult::Partial || load == TextBoxLoadResult::Failed) {
       ++failures;
-      fail(ref, box.reason);
-      continue;  // a document that did not load whole is left as it was
+      fail(ref, reason);
     }
-    ref.component->SetRvf(SaveTextBoxDocument(*box.doc));
-    WriteTextBoxHtml(box, *ref.component);
   }
+  CurrentSite = nullptr;
   if (!site.SaveToFile(outPath)) return 2;
   return failures ? 1 : 0;
 }
