@@ -37,6 +37,7 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
+#include "platform/FileUtil.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "richtext/CRVData.h"
@@ -288,6 +289,10 @@ TfrmEditorText::TfrmEditorText(QWidget* parent) : QDialog(parent) {
   rvEditor->OnRVDblClick = [this](TCustomRichText*, const QString&, int styleNo) { rvEditorRVDblClick(styleNo); };
   rvEditor->OnReadHyperlink = [](TCustomRichText*, const QString& target, const QString&, TRVLoadFormat, int&,
                                  TRVTag& tag, QByteArray&) { rvEditorReadHyperlink(target, tag); };
+  rvEditor->OnItemAction = [this](TCustomRichText*, TRVItemAction action, TCustomRVItemInfo* item, QByteArray&,
+                                  TCustomRVData* data) {
+    if (action == rviaInserted) namePastedPicture(item, data);
+  };
 
   ChoosePictureFile = [this](const QString& folder, const QString& fileName) {
     const QString start = fileName.isEmpty() ? folder : fileName;
@@ -1148,6 +1153,56 @@ void TfrmEditorText::insertPictureFile(bool replace) {
 }
 
 void TfrmEditorText::actInsertPictureExecute() { insertPictureFile(false); }
+
+QString SavePastedPicture(const TRVGraphic& graphic, const QString& folder, QString* error) {
+  // Kept in its own format when a page can show it, else as PNG.
+  QByteArray bytes = graphic.Data;
+  QString ext;
+  if (graphic.ClassName == "TPNGObject") ext = QStringLiteral("png");
+  else if (graphic.ClassName == "TGIFImage") ext = QStringLiteral("gif");
+  else if (graphic.ClassName == "TJPEGImage") ext = QStringLiteral("jpg");
+  if (ext.isEmpty()) {
+    const QImage image = QImage::fromData(graphic.Data);
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&out, "PNG")) {
+      if (error) *error = QStringLiteral("The picture cannot be read.");
+      return QString();
+    }
+    ext = QStringLiteral("png");
+  }
+  if (folder.isEmpty() || !ForceFolder(folder)) {
+    if (error) *error = QStringLiteral("Cannot create folder ") + folder;
+    return QString();
+  }
+  QString file = IncludeTrailingSlash(folder) + QStringLiteral("paste.") + ext;
+  while (QFileInfo::exists(file)) file = NextNumberedFileName(file);
+  if (!WriteFileAtomic(file, bytes)) {
+    if (error) *error = QStringLiteral("Cannot write file ") + file;
+    return QString();
+  }
+  return file;
+}
+
+void TfrmEditorText::namePastedPicture(TCustomRVItemInfo* item, TCustomRVData* data) {
+  if (!item || !data || (item->StyleNo != rvsPicture && item->StyleNo != rvsHotPicture)) return;
+  const int itemNo = data->GetItemNo(item);
+  if (itemNo < 0 || !data->GetItemTextRaw(itemNo).isEmpty()) return;
+  const auto* picture = static_cast<const TRVGraphicItemInfo*>(item);
+  if (!picture->Image || picture->Image->IsEmpty()) return;
+  // A picture that came without a file (pasted or dropped as picture data)
+  // gets one, as the page's pasted pictures do: the page refers to its
+  // pictures by their files.
+  QString error;
+  const QString file = SavePastedPicture(*picture->Image, ImportFolder, &error);
+  if (file.isEmpty()) {
+    messageService().show(this,
+                          QStringLiteral("The picture has no file, so the exported page cannot show it: ") + error,
+                          MB_OK | MB_ICONWARNING);
+    return;
+  }
+  data->SetItemTextRaw(itemNo, TextToItemBytes(file));
+}
 
 void TfrmEditorText::rvEditorReadHyperlink(const QString& target, TRVTag& tag) {
   // A link read from another format keeps its address and nothing else.

@@ -28,6 +28,8 @@ namespace tavolin {
 class TColorButton;
 class TCustomRichTextEdit;
 class TCustomRVData;
+class TCustomRVItemInfo;
+class TRVGraphic;
 class TRichTextEdit;
 class TRVStyle;
 struct TRVTag;
@@ -149,6 +151,8 @@ class TfrmEditorText : public QDialog {
   // The font box shows Name, selected when the face is installed.
   void showFontName(const QString& name);
   void insertPictureFile(bool replace);
+  // A picture inserted without a file name is written into a file.
+  void namePastedPicture(TCustomRVItemInfo* item, TCustomRVData* data);
   void selectWholeCaretItem(TCustomRichTextEdit* editor);
   TTextTools textTools() const;
   TParaTools paraTools() const;
@@ -176,6 +180,12 @@ class TfrmEditorText : public QDialog {
 // recorded into Item (links changed from the save, files changed when the
 // export HTML changed). False when cancelled.
 bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item);
+
+// Writes a picture that has no file (pasted or dropped as picture data)
+// into Folder as "paste.<ext>" (numbered when taken), in its own format
+// when a page can show it, else as PNG. The file's path, or "" with Error
+// saying why.
+QString SavePastedPicture(const TRVGraphic& graphic, const QString& folder, QString* error = nullptr);
 
 // Centres the window on Parent's window and keeps it inside the screen.
 void PlaceEditorWindow(QWidget* window, QWidget* parent);

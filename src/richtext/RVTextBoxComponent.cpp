@@ -6,7 +6,8 @@
 
 namespace tavolin {
 
-bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& pathIn) {
+bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& pathIn, QString* problem) {
+  if (problem) problem->clear();
   if (!component) return false;
   QByteArray base64 = component->GetRvf().toLatin1();
   base64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
@@ -33,7 +34,14 @@ bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& pathIn) {
   }
   // A document read only in part is drawn as far as it was read.
   TextBoxDocument doc;
-  doc.Load(QString::fromLatin1(base64));
+  QString reason;
+  const TextBoxLoadResult load = doc.Load(QString::fromLatin1(base64), &reason);
+  if (problem && load == TextBoxLoadResult::Partial)
+    *problem = QStringLiteral("Only part of the text of %1 could be read (%2); its picture shows what was read.")
+                   .arg(component->GetId(), reason);
+  else if (problem && load == TextBoxLoadResult::Failed)
+    *problem = QStringLiteral("The text of %1 could not be read (%2); its picture is empty.")
+                   .arg(component->GetId(), reason);
   return doc.DrawPicture(width, height, fill, key, path);
 }
 

@@ -28,6 +28,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
 #include "publish/ComponentHtml.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
@@ -247,4 +248,60 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
   // The resized picture keeps its new size on the page.
   EXPECT_EQ(runJs(page, box1 + ".querySelector('img').width").toInt(), 48);
   EXPECT_EQ(runJs(page, box1 + ".querySelector('img').height").toInt(), 32);
+}
+
+// A picture pasted from the clipboard has no file of its own: it gets one,
+// so the exported page shows it.
+TEST(TextBoxEditing, APastedPictureExportsAsARealFileThatLoads) {
+  EditingFixture f;
+  TXMLWebComponent* box = f.find("text1");
+  ASSERT_NE(box, nullptr);
+  bool opened = false;
+  test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+    opened = true;
+    TRichTextEdit* ed = w->rvEditor;
+    ed->setFocus();
+    QImage pasted(12, 8, QImage::Format_RGB32);
+    pasted.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(pasted);
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(ed, &paste);
+    ASSERT_GE(firstPicture(ed), 0) << "Ctrl+V pasted no picture";
+    w->btnOK->click();
+  });
+  f.select({"text1"});
+  f.editor->DesignDoubleClick();
+  ASSERT_TRUE(opened);
+
+  // The picture's file is named in the document and in the file list.
+  const QString file = box->GetAttr("imgsource0");
+  ASSERT_FALSE(file.isEmpty());
+  EXPECT_TRUE(file.startsWith(ImportFolder)) << file.toStdString();
+  EXPECT_EQ(QImage(file).size(), QSize(12, 8));
+  EXPECT_EQ(QImage(file).pixel(3, 3), qRgb(0, 0, 255));
+  EXPECT_TRUE(box->GetExportHtml().contains("src=\"images:///" + file + "\"")) << box->GetExportHtml().toStdString();
+  EXPECT_FALSE(box->GetExportHtml().contains("images:///\"")) << box->GetExportHtml().toStdString();
+
+  // Exported, the page's picture is a file beside it that loads.
+  const QString out = test::makeTempDir("export");
+  TSitePublishInfo job;
+  job.OutputFolder = out;
+  PublishSite(CurrentSite, &job, true);
+  ASSERT_TRUE(QFile::exists(out + "index.html"));
+  QWebEnginePage page;
+  bool loaded = false;
+  QEventLoop loop;
+  QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
+    loaded = ok;
+    loop.quit();
+  });
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  page.load(QUrl::fromLocalFile(out + "index.html"));
+  loop.exec();
+  ASSERT_TRUE(loaded);
+  const QString img = "document.getElementById('text1').querySelector('img')";
+  const QString src = runJs(page, img + ".getAttribute('src')").toString();
+  EXPECT_FALSE(src.isEmpty());
+  EXPECT_EQ(QImage(out + src).size(), QSize(12, 8)) << src.toStdString();
+  EXPECT_EQ(runJs(page, img + ".naturalWidth").toInt(), 12);
 }

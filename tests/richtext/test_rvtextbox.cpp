@@ -119,6 +119,41 @@ TEST(RVTextBoxPicture, UndecodableDocumentGivesAnEmptyPicture) {
   EXPECT_EQ(inkOf(QImage(path)), 0);
 }
 
+// A document read in part is drawn as far as it was read and reported, as
+// the other readers of stored documents report it.
+TEST(RVTextBoxPicture, APartlyReadDocumentIsDrawnAndReported) {
+  QTemporaryDir dir;
+  const QByteArray whole = MakeTextBoxRvf({"First line of text", "Second line of text"});
+  const struct {
+    const char* name;
+    QString stored;
+    const char* problem;  // start of the report, "" for none
+    bool ink;
+  } cases[] = {
+      {"whole", QString::fromLatin1(whole.toBase64()), "", true},
+      {"cut after the first line", QString::fromLatin1(whole.left(whole.indexOf("Second") + 3).toBase64()),
+       "Only part of the text of ", true},
+      {"not base64", QStringLiteral("####"), "The text of ", false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Box b;
+    TXMLWebComponent& box = *b.c;
+    box.SetWidth(200);
+    box.SetHeight(40);
+    box.SetRvf(tc.stored);
+    const QString path = dir.filePath(QStringLiteral("box.gif"));
+    QString problem = QStringLiteral("left over");
+    ASSERT_TRUE(SaveTextBoxAsImage(&box, path, &problem));
+    EXPECT_EQ(problem.isEmpty(), !*tc.problem) << problem.toStdString();
+    if (*tc.problem) {
+      EXPECT_TRUE(problem.startsWith(QLatin1String(tc.problem))) << problem.toStdString();
+      EXPECT_TRUE(problem.contains(box.GetId())) << problem.toStdString();
+    }
+    EXPECT_EQ(inkOf(QImage(path).copy(0, 0, 200, 18)) > 10, tc.ink);
+  }
+}
+
 // ------------------------------------------------------------- through an export
 
 #include "publish/PreviewBuilder.h"
