@@ -603,19 +603,22 @@ void installDoc(detail::XmlDocData& d, xmlDocPtr doc, bool othersMayReferToOld) 
   d.doc = doc;
 }
 
+// Installs a freshly parsed document, or an empty one when parsing failed.
+bool takeParsed(detail::XmlDocData& d, bool shared, xmlDocPtr doc) {
+  if (!doc) {
+    installDoc(d, newTrackedDoc(), shared);
+    return false;
+  }
+  installDoc(d, doc, shared);
+  return true;
+}
+
 }  // namespace
 
 bool XmlDocument::loadXml(const QByteArray& data, XmlParseError* error) {
   if (!d_) d_ = std::make_shared<detail::XmlDocData>();
   xmlDocPtr doc = parseBytes(data.constData(), int(data.size()), 0, nullptr, error);
-  const bool shared = d_.use_count() > 1;
-  if (!doc) {
-    // On failure the document is left empty.
-    installDoc(*d_, newTrackedDoc(), shared);
-    return false;
-  }
-  installDoc(*d_, doc, shared);
-  return true;
+  return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
 bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
@@ -623,13 +626,7 @@ bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
   // The text is already decoded: whatever encoding it declares no longer applies.
   const QByteArray utf8 = text.toUtf8();
   xmlDocPtr doc = parseBytes(utf8.constData(), int(utf8.size()), XML_PARSE_IGNORE_ENC, "UTF-8", error);
-  const bool shared = d_.use_count() > 1;
-  if (!doc) {
-    installDoc(*d_, newTrackedDoc(), shared);
-    return false;
-  }
-  installDoc(*d_, doc, shared);
-  return true;
+  return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
 bool XmlDocument::loadFile(const QString& path, XmlParseError* error) {

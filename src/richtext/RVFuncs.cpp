@@ -571,7 +571,9 @@ TColor GetPrinterColor(TColor color) {
   }
 }
 
-TColor GetColorForColorMode(TColor color, TRVColorMode mode) {
+namespace {
+// Black and white modes differ between text (black unless white) and backgrounds (always white).
+TColor colorForMode(TColor color, TRVColorMode mode, bool background) {
   if (color == clNone) return clNone;
   switch (mode) {
     case rvcmColor:
@@ -582,26 +584,16 @@ TColor GetColorForColorMode(TColor color, TRVColorMode mode) {
       return GetGrayColor(GetPrinterColor(color));
     case rvcmBlackAndWhite:
     case rvcmBlackOnWhite:
+      if (background) return clWhite;
       return (ColorToRGB(GetPrinterColor(color)) & 0xFFFFFF) == 0xFFFFFF ? clWhite : clBlack;
   }
   return color;
 }
+}  // namespace
 
-TColor GetBackColorForColorMode(TColor color, TRVColorMode mode) {
-  if (color == clNone) return clNone;
-  switch (mode) {
-    case rvcmColor:
-      return color;
-    case rvcmPrinterColor:
-      return GetPrinterColor(color);
-    case rvcmGrayScale:
-      return GetGrayColor(GetPrinterColor(color));
-    case rvcmBlackAndWhite:
-    case rvcmBlackOnWhite:
-      return clWhite;
-  }
-  return color;
-}
+TColor GetColorForColorMode(TColor color, TRVColorMode mode) { return colorForMode(color, mode, false); }
+
+TColor GetBackColorForColorMode(TColor color, TRVColorMode mode) { return colorForMode(color, mode, true); }
 
 void GetTextColorsForColorMode(TColor& text, TColor& back, TRVColorMode mode) {
   switch (mode) {
