@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QRect>
-#include <QTextBoundaryFinder>
 
 #include <memory>
 
@@ -52,9 +51,6 @@ struct TCustomRVFormattedData::LineFormatState {
   int PendingTab = -1, PendingTabAlign = 0, PendingTabPos = 0;
   bool SpaceConsumed = false;
   int PendingGap = 0;  // line gap of the finished line, added when the next starts
-  // The search for break opportunities of the item being laid out.
-  int BreakItemNo = -1;
-  std::unique_ptr<QTextBoundaryFinder> Breaks;
 };
 
 TCustomRVFormattedData::TCustomRVFormattedData() = default;
@@ -179,16 +175,20 @@ void TCustomRVFormattedData::raiseAscent(int value, LineFormatState& s) {
 
 // ----------------------------------------------------------------- the pass
 
-int TCustomRVFormattedData::GetDocumentMinWidth() const {
+int TCustomRVFormattedData::GetDocumentMinWidth() const { return GetItemsMinWidth(0, ItemCount() - 1); }
+
+int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) const {
   const TRVStyle* st = GetRVStyle();
-  if (!st) return 0;
+  if (!st || ItemCount() == 0) return 0;
   auto& self = const_cast<TCustomRVFormattedData&>(*this);
   if (int(texts_.size()) != ItemCount()) self.buildDisplayTexts();
   TRVDrawer dr;
   QHash<int, QHash<QString, int>> wordWidths;
   int result = 0;
   int lineWidth = 0;  // no-wrap paragraphs: the running line
-  for (int i = 0; i < ItemCount(); ++i) {
+  firstItemNo = GetFirstParaItem(std::clamp(firstItemNo, 0, ItemCount() - 1));
+  lastItemNo = std::min(lastItemNo, ItemCount() - 1);
+  for (int i = firstItemNo; i <= lastItemNo; ++i) {
     const TCustomRVItemInfo* item = GetItem(i);
     const TParaInfo* para = self.GetRVStyle()->ParaStyles().Items(item->ParaNo);
     int indent = para->LeftIndent + para->RightIndent + std::max(0, int(para->FirstIndent));
@@ -442,33 +442,18 @@ void TCustomRVFormattedData::formatText(int itemNo, LineFormatState& s, TRVDrawe
 
 int TCustomRVFormattedData::findBreak(int itemNo, int pos, int count, int fit) const {
   const QString& text = texts_[size_t(itemNo)];
-  const int end = pos + count;
-  QTextBoundaryFinder bf(QTextBoundaryFinder::Line, text);
-  // A space the line may break at: the last one at or before the fit
-  // (it is swallowed, so it may stand just past the fitting part) whose run
-  // of spaces ends where the line may break.
-  int spaceBreak = -1;
-  for (int b = std::min(fit, count - 1); b >= 0; --b) {
-    if (text[pos + b] != QLatin1Char(' ')) continue;
-    int after = pos + b + 1;
-    while (after < int(text.size()) && text[after] == QLatin1Char(' ')) ++after;
-    bf.setPosition(after);
-    if (after >= int(text.size()) || bf.isAtBoundary()) {
-      spaceBreak = b;
-      break;
-    }
+  // Only the part of the run that can end this line is looked at, so a
+  // paragraph costs time in proportion to its length.
+  if (GetItem(itemNo)->IsUnicode()) {
+    const int b = FindLineBreakBefore(reinterpret_cast<const char16_t*>(text.constData()), pos,
+                                      int(text.size()), pos + fit, count - fit == 1);
+    return b < 0 ? -1 : b - pos;
   }
-  // Otherwise a break after a character (a hyphen, a soft hyphen, between
-  // ideographs): the latest opportunity p whose piece fits.
-  int p = std::min(pos + fit, end);
-  bf.setPosition(p);
-  if (!bf.isAtBoundary()) p = int(bf.toPreviousBoundary());
-  while (p > pos && p - 1 - pos > spaceBreak) {
-    if (text[p - 1] != QLatin1Char(' ')) return p - 1 - pos;
-    bf.setPosition(p);
-    p = int(bf.toPreviousBoundary());
-  }
-  return spaceBreak;
+  // 8-bit text breaks at its last fitting space only (a space just past the
+  // fitting part is swallowed, so it counts when more than it is left over).
+  for (int b = count - fit > 1 ? fit : fit - 1; b >= 0; --b)
+    if (text[pos + b] == QLatin1Char(' ')) return b;
+  return -1;
 }
 
 void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, LineFormatState& s,

@@ -149,6 +149,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Minimal width of the text area: the widest word, object or no-wrap line
   // with its indents.
   int GetDocumentMinWidth() const;
+  // The least width the items' paragraphs from firstItemNo's on need (their
+  // widest word or object, or a whole no-wrap line, with indents).
+  int GetItemsMinWidth(int firstItemNo, int lastItemNo) const;
 
   // Paints the document with the point (hShift, vShift) of the document at
   // the painter's origin, only the lines that meet clip (painter coordinates).

@@ -884,7 +884,8 @@ void TRVEditRVData::reformatAfterEdit(DrawRange range, int itemsDelta) {
   ReformatParas(range.first, range.last, itemsDelta);
   const int df = GetItem(firstItem)->DrawItemNo;
   const int dl = lastItem + 1 < ItemCount() ? GetItem(lastItem + 1)->DrawItemNo - 1 : DrawItems.Count() - 1;
-  if (df < 0 || fullFormatNeeded(df, dl)) {
+  // An item that now needs more room than the document has widens every line.
+  if (df < 0 || fullFormatNeeded(df, dl) || GetItemsMinWidth(firstItem, lastItem) > DocumentWidth) {
     Format();
     markerTouched_ = -1;
     return;

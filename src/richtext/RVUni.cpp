@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <cerrno>
+#include <vector>
 
 #include "richtext/RVTypes.h"
 
@@ -408,29 +409,40 @@ int GetLineBreakClass(char16_t c) {
   return AL;
 }
 
-int FindLineBreakBefore(const QByteArray& s, int index, bool skipTrailingBlank) {
-  const int n = static_cast<int>(s.size() / 2);
-  if (index >= n) index = n - 1;
-  if (index <= 0) return -1;
-  if (skipTrailingBlank && isBlank(unitAt(s, index))) {
-    if (index <= 1) return -1;
+int FindLineBreakBefore(const char16_t* s, int from, int to, int index, bool skipTrailingBlank) {
+  if (index >= to) index = to - 1;
+  if (index <= from) return -1;
+  if (skipTrailingBlank && isBlank(s[index])) {
+    if (index - 1 <= from) return -1;
     --index;
   }
-  int next = index;  // nearest non-blank unit after the one looked at
-  while (next > 0 && isBlank(unitAt(s, next))) --next;
-  for (int i = next - 1; i >= 0; --i) {
-    const char16_t u = unitAt(s, i);
+  // The unit that follows a place is the next non-blank one, which may lie
+  // beyond the start of the search; a long run of blanks counts as the end.
+  constexpr int kBlankLookAhead = 256;
+  int next = index;
+  while (next < to && next - index < kBlankLookAhead && isBlank(s[next])) ++next;
+  if (next >= to || isBlank(s[next])) next = -1;
+  for (int i = index - 1; i >= from; --i) {
+    const char16_t u = s[i];
     if (isBlank(u)) continue;
-    const int action = kPairTable[GetLineBreakClass(u)][GetLineBreakClass(unitAt(s, next))];
-    const bool blankAfter = i + 1 < n && isBlank(unitAt(s, i + 1));
+    const bool blankAfter = isBlank(s[i + 1]);
+    const int action = next < 0 ? (blankAfter ? 0 : 2)
+                                : kPairTable[GetLineBreakClass(u)][GetLineBreakClass(s[next])];
     if (action == 0 || (action == 1 && blankAfter)) {
       int result = i;
-      while (result + 1 < index && isBlank(unitAt(s, result + 1))) ++result;
+      while (result + 1 < index && isBlank(s[result + 1])) ++result;
       return result;
     }
     next = i;
   }
   return -1;
+}
+
+int FindLineBreakBefore(const QByteArray& s, int index, bool skipTrailingBlank) {
+  const int n = static_cast<int>(s.size() / 2);
+  std::vector<char16_t> units(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) units[static_cast<size_t>(i)] = unitAt(s, i);
+  return FindLineBreakBefore(units.data(), 0, n, index, skipTrailingBlank);
 }
 
 QByteArray FileNameToItemText(int codePage, const QString& name) {

@@ -68,5 +68,8 @@ QByteArray UnicodeToHTML(const QByteArray& unicodeBytes, bool htmlCode);
 // place before code unit index (0-based) where a line may break, -1 for none.
 int GetLineBreakClass(char16_t ch);
 int FindLineBreakBefore(const QByteArray& unicodeBytes, int index, bool skipTrailingBlank);
+// The same on code units s[from, to): the search looks no further back than
+// from, and for the unit after a place no further than to.
+int FindLineBreakBefore(const char16_t* s, int from, int to, int index, bool skipTrailingBlank);
 
 }  // namespace tavolin
