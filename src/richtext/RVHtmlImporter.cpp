@@ -114,6 +114,14 @@ QByteArray withoutLineBreaks(QByteArray s) {
   return s;
 }
 
+// An imported table keeps where its rows and cells are being filled, so a
+// table nested in a cell never moves the position of the one around it.
+class TRVTableItemInfoH : public TRVTableItemInfo {
+ public:
+  using TRVTableItemInfo::TRVTableItemInfo;
+  int CurRow = -1, CurCol = -1;
+};
+
 }  // namespace
 
 TColor TRvHtmlImporter::ReadColor(const QByteArray& textIn) {
@@ -941,14 +949,14 @@ class TRvHtmlImporter::Impl {
     int savedStyle = 0;
     int savedVShift = 0;
     TCustomRVData* doc = nullptr;           // the document current below it
-    std::unique_ptr<TRVTableItemInfo> waiting;  // a table to add to doc when it closes
-    TRVTableItemInfo* table = nullptr;       // the table current below it
+    TCustomRVData* cell = nullptr;          // a cell frame's own document
+    std::unique_ptr<TRVTableItemInfoH> waiting;  // a table to add to doc when it closes
+    TRVTableItemInfoH* table = nullptr;       // the table current below it
     TColor color = clNone;
     int valign = 1;
   };
   std::vector<Frame> frames_;
-  TRVTableItemInfo* table_ = nullptr;
-  int tableRow_ = -1, tableCol_ = -1;
+  TRVTableItemInfoH* table_ = nullptr;
   int cellsAdded_ = 0;  // cells of all tables of this import
   int depth() const {
     int n = 0;
@@ -983,9 +991,16 @@ class TRvHtmlImporter::Impl {
     if (!frames_.empty() && frames_.back().kind == kind) popFrame();
     openPara_ = -1;
   }
+  // A list marker never ends its document or stands right before a
+  // whole-line item: it gets the empty text of its line first.
+  void closeMarkerLine(TCustomRVData* d) const {
+    if (d && d->ItemCount() > 0 && d->GetItem(d->ItemCount() - 1)->StyleNo == rvsListMarker)
+      d->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);
+  }
   void popFrame() {
     Frame f = std::move(frames_.back());
     frames_.pop_back();
+    if (f.kind == kCellFrame) closeMarkerLine(f.cell);
     c_ = f.saved;
     font_ = f.savedFont;
     curStyle_ = f.savedStyle;
@@ -994,14 +1009,16 @@ class TRvHtmlImporter::Impl {
     if (f.kind == kTableFrame) {
       table_ = f.table;
       if (f.waiting && doc_) {
-        TRVTableItemInfo* t = f.waiting.release();
+        closeMarkerLine(doc_);
+        TRVTableItemInfoH* t = f.waiting.release();
         doc_->AddItemAsIs(QByteArray(), t);
       }
     }
   }
-  TRVTableItemInfo* cellTable() const {
+  // The table of the current cell, when this import made it.
+  TRVTableItemInfoH* cellTable() const {
     auto* cell = dynamic_cast<TRVTableCellData*>(doc_);
-    return cell ? cell->GetTable() : nullptr;
+    return cell ? dynamic_cast<TRVTableItemInfoH*>(cell->GetTable()) : nullptr;
   }
   static int spanValue(const QByteArray& v) {
     bool ok = false;
@@ -1033,7 +1050,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
   if (name == "table") {
     // A table needs a document, a cell budget and a nesting level left.
     if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;
-    auto t = std::make_unique<TRVTableItemInfo>(1, 1, doc_);
+    auto t = std::make_unique<TRVTableItemInfoH>(1, 1, doc_);
     ++cellsAdded_;
     t->BorderWidth = std::clamp(toIntOr(p_->Attr("border"), 0), 0, 100);
     if (t->BorderWidth > 0) t->CellBorderWidth = 1;
@@ -1064,34 +1081,33 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     t->BestWidth = p_->HasAttr("width") ? htmlLength(p_->Attr("width"), true) : 0;
     t->ParaNo = styleForAlignment(readAlign(c_.alignStack.last()));
     t->Color = back;
-    TRVTableItemInfo* raw = t.get();
+    TRVTableItemInfoH* raw = t.get();
     openFrame(kTableFrame, rvaLeft);
     frames_.back().waiting = std::move(t);
     frames_.back().valign = valignOf(1);
     frames_.back().color = back;
     table_ = raw;
     doc_ = nullptr;
-    tableRow_ = tableCol_ = -1;
     return;
   }
   if (name == "tr" || name == "/tr") {
-    if (TRVTableItemInfo* t = cellTable()) {
+    if (TRVTableItemInfoH* t = cellTable()) {
       table_ = t;
       doc_ = nullptr;
     }
     closeFrames(kRowFrame);
     if (name == "/tr") return;
     if (!doc_ && table_) {
-      ++tableRow_;
-      if (tableRow_ >= table_->RowCount()) {
+      ++table_->CurRow;
+      if (table_->CurRow >= table_->RowCount()) {
         if (cellsAdded_ + table_->ColCount() > rvMaxTableCells) {
-          --tableRow_;
+          --table_->CurRow;
         } else {
           table_->Rows.Add(table_->ColCount());
           cellsAdded_ += table_->ColCount();
         }
       }
-      tableCol_ = -1;
+      table_->CurCol = -1;
     }
     openFrame(kRowFrame, readAlign(rvaLeft));
     frames_.back().valign = valignOf(frames_.back().valign);
@@ -1099,7 +1115,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     return;
   }
   if (name == "td" || name == "th") {
-    if (TRVTableItemInfo* t = cellTable()) {
+    if (TRVTableItemInfoH* t = cellTable()) {
       table_ = t;
       doc_ = nullptr;
     }
@@ -1107,25 +1123,26 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     p_->PrevSpace = true;
     collected_.clear();
     if (doc_ || !table_) return;
-    if (tableRow_ < 0) {
+    if (table_->CurRow < 0) {
       openFrame(kRowFrame, rvaLeft);
-      tableRow_ = 0;
+      table_->CurRow = 0;
     }
     // The next free position; a row of more cells widens the table.
     TRVTableCellData* cell = nullptr;
     while (!cell) {
-      ++tableCol_;
-      if (tableCol_ >= table_->ColCount()) {
+      ++table_->CurCol;
+      if (table_->CurCol >= table_->ColCount()) {
         if (cellsAdded_ + table_->RowCount() > rvMaxTableCells) return;  // over the cap: dropped
         table_->Rows.InsertCols(table_->ColCount(), 1, -1, false);
         cellsAdded_ += table_->RowCount();
       }
-      cell = table_->GetCell(tableRow_, tableCol_);
+      cell = table_->GetCell(table_->CurRow, table_->CurCol);
     }
     cell->Clear();
     const TRVAlignment align = readAlign(c_.alignStack.last());
     openFrame(kCellFrame, align);
     doc_ = cell;
+    frames_.back().cell = cell;
     if (name == "th") {
       font_.style |= fsBold;
       fontChanged(true);
@@ -1135,18 +1152,18 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     int colspan = spanValue(p_->Attr("colspan")), rowspan = spanValue(p_->Attr("rowspan"));
     if (colspan > 1 || rowspan > 1) {
       // Spans grow the grid only within the cell budget.
-      const int rows = std::max(table_->RowCount(), tableRow_ + rowspan);
-      const int cols = std::max(table_->ColCount(), tableCol_ + colspan);
+      const int rows = std::max(table_->RowCount(), table_->CurRow + rowspan);
+      const int cols = std::max(table_->ColCount(), table_->CurCol + colspan);
       if (qint64(rows) * cols - qint64(table_->RowCount()) * table_->ColCount() + cellsAdded_ > rvMaxTableCells) {
-        rowspan = std::min(rowspan, table_->RowCount() - tableRow_);
-        colspan = std::min(colspan, table_->ColCount() - tableCol_);
+        rowspan = std::min(rowspan, table_->RowCount() - table_->CurRow);
+        colspan = std::min(colspan, table_->ColCount() - table_->CurCol);
       } else {
         cellsAdded_ += rows * cols - table_->RowCount() * table_->ColCount();
         while (table_->RowCount() < rows) table_->Rows.Add(table_->ColCount());
         if (cols > table_->ColCount())
           table_->Rows.InsertCols(table_->ColCount(), cols - table_->ColCount(), -1, false);
       }
-      table_->Rows.MergeCells(tableRow_, tableCol_, colspan, rowspan, true, false);
+      table_->Rows.MergeCells(table_->CurRow, table_->CurCol, colspan, rowspan, true, false);
     }
     if (p_->HasAttr("bordercolor")) cell->BorderColor = ReadColor(p_->Attr("bordercolor"));
     if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
@@ -1156,8 +1173,9 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     return;
   }
   if (name == "/td" || name == "/th") {
-    if (!dynamic_cast<TRVTableCellData*>(doc_)) return;
-    table_ = cellTable();
+    TRVTableItemInfoH* t = cellTable();
+    if (!t) return;
+    table_ = t;
     doc_ = nullptr;
     closeFrames(kCellFrame);
     p_->PrevSpace = true;

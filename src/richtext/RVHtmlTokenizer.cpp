@@ -79,42 +79,6 @@ const QHash<QByteArray, int>& namedReferences() {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Longest reference name looked for between "&" and ";".
-constexpr int kMaxReferenceLength = 32;
-
-// The length of a complete reference name starting at s[i] (after "&") and
-// ended by ";", or -1 when s[i...] is no reference: a letter followed by
-// letters and digits, or "#" with decimal digits, or "#x" with hex digits.
-int referenceNameLength(const QByteArray& s, qsizetype i) {
-  const qsizetype n = s.size();
-  qsizetype j = i;
-  if (j < n && isAsciiAlpha(s[j])) {
-    while (j < n && (isAsciiAlpha(s[j]) || isAsciiDigit(s[j]))) ++j;
-  } else if (j < n && s[j] == '#') {
-    ++j;
-    if (j < n && (s[j] == 'x' || s[j] == 'X')) {
-      ++j;
-      const qsizetype start = j;
-      while (j < n && isHexDigit(s[j])) ++j;
-      if (j == start) return -1;
-    } else {
-      const qsizetype start = j;
-      while (j < n && isAsciiDigit(s[j])) ++j;
-      if (j == start) return -1;
-    }
-  } else {
-    return -1;
-  }
-  if (j >= n || s[j] != ';' || j - i > kMaxReferenceLength) return -1;
-  return static_cast<int>(j - i);
-}
-
 void appendUtf8(QByteArray& out, char32_t code) {
   const QString s = QString::fromUcs4(&code, 1);
   out += s.toUtf8();
@@ -263,12 +227,22 @@ void THtmlParser::readText() {
       continue;
     }
     if (c == '&') {
-      const int len = referenceNameLength(raw, i + 1);
-      if (len > 0) {
-        out += DecodeReference(raw.mid(i + 1, len));
-        i += len + 2;
-        continue;
+      // The name runs to ";" or to the end of the text, so "&amp" is "&".
+      const qsizetype semi = raw.indexOf(';', i + 1);
+      const qsizetype end = semi < 0 ? raw.size() : semi;
+      QByteArray decoded = DecodeReference(raw.mid(i + 1, end - i - 1));
+      if (CollapseSpaces && decoded.startsWith('&')) {
+        // A name that is no reference stays as text, its blanks collapsed.
+        QByteArray collapsed;
+        for (qsizetype k = 0; k < decoded.size(); ++k) {
+          if (!isBlank(decoded[k])) collapsed += decoded[k];
+          else if (!collapsed.endsWith(' ')) collapsed += ' ';
+        }
+        decoded = collapsed;
       }
+      out += decoded;
+      i = semi < 0 ? raw.size() : semi + 1;
+      continue;
     }
     out += c;
     ++i;

@@ -35,6 +35,8 @@ QByteArray alphaText(int n, bool upper) {
   return s;
 }
 
+constexpr int kMaxRomanCounter = 999999;
+
 QByteArray romanText(int n, bool upper) {
   if (n <= 0) return "?";
   static const struct {
@@ -274,12 +276,13 @@ QByteArray RVListNumberText(int counter, int listType) {
     case rvlstDecimal:
     case rvlstImageListCounter: return QByteArray::number(counter);
     case rvlstLowerAlpha:
-    case rvlstUpperAlpha:
-      if (counter > 3999) return QByteArray::number(counter);
-      return alphaText(counter, listType == rvlstUpperAlpha);
+    case rvlstUpperAlpha: return alphaText(counter, listType == rvlstUpperAlpha);
     case rvlstLowerRoman:
     case rvlstUpperRoman:
-      if (counter > 3999) return QByteArray::number(counter);
+      // Thousands repeat "M" (4000 is "MMMM"); a counter a stored start
+      // value drove into the millions would make a marker of thousands of
+      // letters, so such numbers are written in digits.
+      if (counter > kMaxRomanCounter) return QByteArray::number(counter);
       return romanText(counter, listType == rvlstUpperRoman);
     default: return {};
   }

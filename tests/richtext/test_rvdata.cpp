@@ -253,10 +253,15 @@ TEST(RVListCounters, NumberTextTable) {
       {27, rvlstLowerAlpha, "aa"},     {52, rvlstLowerAlpha, "az"},   {53, rvlstLowerAlpha, "ba"},
       {0, rvlstLowerAlpha, ""},        {1994, rvlstUpperRoman, "MCMXCIV"},
       {0, rvlstUpperRoman, "?"},       {4, rvlstLowerRoman, "iv"},    {3999, rvlstUpperRoman, "MMMCMXCIX"},
-      {4000, rvlstUpperRoman, "4000"}, {5000, rvlstUpperAlpha, "5000"}, {12, rvlstDecimal, "12"},
+      // No upper limit: thousands repeat "M", letters go on in base 26.
+      {4000, rvlstUpperRoman, "MMMM"}, {4999, rvlstLowerRoman, "mmmmcmxcix"},
+      {5000, rvlstUpperAlpha, "GJH"},  {2147483647, rvlstUpperAlpha, "FXSHRXW"},
+      // A counter in the millions is written in digits, not as thousands of letters.
+      {1000000, rvlstUpperRoman, "1000000"}, {12, rvlstDecimal, "12"},
       {3, rvlstBullet, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(RVListNumberText(c.n, c.type), QByteArray(c.text)) << c.n;
+  EXPECT_EQ(RVListNumberText(999999, rvlstUpperRoman), QByteArray(999, 'M') + "CMXCIX");
 }
 
 TEST(RVListCounters, FormatterKnowsOnlyPositionalPlaceholders) {

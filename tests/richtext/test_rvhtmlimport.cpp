@@ -13,6 +13,7 @@
 #include "richtext/RVItem.h"
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
+#include "richtext/RVTable.h"
 #include "richtext/RVUni.h"
 
 using namespace tavolin;
@@ -122,7 +123,8 @@ TEST(HtmlImport, DocumentsFromHtml) {
       {"<a href=a.htm>a<a href=b.htm>b</a>c",
        "left|\"a\"{Arial 10 u #ff0000 link}->a.htm\"b\"{Arial 10 u #ff0000 link}->a.htm\"c\"{Arial 10}"},
       {"Tom &amp; Jerry &copy; &lt;b&gt; &#8364; &unknown; Tom & Jerry",
-       "left|\"Tom & Jerry \u00a9 <b> \u20ac &unknown; Tom & Jerry\"{Arial 10}"},
+       // The last "&" has no ";": the rest of the text is its name.
+       "left|\"Tom & Jerry \u00a9 <b> \u20ac &unknown; Tom & Jerry;\"{Arial 10}"},
       {"<pre>a  b\r\n\r\nc</pre>",
        "left|\"a  b\"{Courier New 10}\nleft|\"\"{Courier New 10}\nleft|\"c\"{Courier New 10}"},
       {"a<hr>b", "left|\"a\"{Arial 10}\nleft|---\nleft|\"b\"{Arial 10}"},
@@ -457,4 +459,102 @@ QString DumpTextBoxRvf(const QString& rvf) {
   b64.replace("\r", "").replace("\n", "");
   if (!im.doc.LoadRVF(QByteArray::fromBase64(b64))) return QStringLiteral("error");
   return im.dump();
+}
+
+// ---- tables inside tables and lists ----------------------------------------------------------
+
+namespace {
+
+// Every item of a document and of the cells of its tables, depth first:
+// its kind and paragraph flags, so that two documents compare item for item.
+void itemShape(const TCustomRVData& d, QStringList& out) {
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = d.GetItem(i);
+    out << QStringLiteral("%1:%2:%3").arg(item->StyleNo).arg(item->ParaNo).arg(item->ItemOptions & 7);
+    if (auto* t = dynamic_cast<const TRVTableItemInfo*>(item)) {
+      out << QStringLiteral("table %1x%2").arg(t->RowCount()).arg(t->ColCount());
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c) {
+          if (!t->GetCell(r, c)) continue;
+          out << QStringLiteral("cell %1,%2").arg(r).arg(c);
+          itemShape(*t->GetCell(r, c), out);
+        }
+    }
+  }
+}
+
+QString cellText(const TRVTableItemInfo* t, int r, int c) {
+  return t && t->GetCell(r, c) ? QString::fromLatin1(t->GetCell(r, c)->SaveTextToBytes(0, false, false, false))
+                               : QStringLiteral("<none>");
+}
+
+}  // namespace
+
+TEST(HtmlImportTables, ANestedTableLeavesTheOuterRowAndColumnAlone) {
+  Imported im;
+  im.load("<table><tr><td><table><tr><td>a</td></tr><tr><td>b</td></tr></table></td><td>c</td></tr></table>");
+  ASSERT_EQ(im.doc.ItemCount(), 1);
+  auto* outer = dynamic_cast<TRVTableItemInfo*>(im.doc.GetItem(0));
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->RowCount(), 1);
+  ASSERT_EQ(outer->ColCount(), 2);
+  EXPECT_EQ(cellText(outer, 0, 1), "c");
+  const TRVTableCellData* first = outer->GetCell(0, 0);
+  ASSERT_EQ(first->ItemCount(), 1);
+  auto* inner = dynamic_cast<TRVTableItemInfo*>(first->GetItem(0));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->RowCount(), 2);
+  EXPECT_EQ(inner->ColCount(), 1);
+  EXPECT_EQ(cellText(inner, 0, 0), "a");
+  EXPECT_EQ(cellText(inner, 1, 0), "b");
+  // The outer table's next row starts at its own row 1.
+  Imported more;
+  more.load("<table><tr><td><table><tr><td>a<tr><td>b<tr><td>c</table><td>d<tr><td>e<td>f</table>");
+  auto* t = dynamic_cast<TRVTableItemInfo*>(more.doc.GetItem(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RowCount(), 2);
+  EXPECT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(cellText(t, 0, 1), "d");
+  EXPECT_EQ(cellText(t, 1, 0), "e");
+  EXPECT_EQ(cellText(t, 1, 1), "f");
+}
+
+TEST(HtmlImportTables, TagSoupImportsAndReadsBackItemForItem) {
+  const char* pages[] = {
+      "<table><tr><td><table><tr><td>a</td></tr><tr><td>b</td></tr></table></td><td>c</td></tr></table>",
+      "<table><td><table><td>x</td></tr></table></td><td>y<tr><td rowspan=3>z<td>w</table>",
+      "</td><table><tr><td>a</table></td><td>b</tr></table></table><td>c",
+      "<table><tr><td><table><tr><td><table><tr><td>deep</table><td>x</table><td>y</table><td>z",
+      "<table><tr><td rowspan=2><table><tr><td>a<tr><td>b</table><td>c<tr><td>d</table>",
+      "<ul><li><table><tr><td rowspan=2>a<td>b<tr><td><table><tr><td>c</table></table></li><li>next</ul>",
+      "<ol><li><table><tr><td>a</table><li>b<ul><li><table><tr><td><ul><li>c</ul></table></ul></ol>",
+      "<ul><li><table><tr><td>x</td></tr></table>tail</li></ul>after",
+      "<li><table><tr><td>a</table></li>",
+      "<table><tr><td><ul><li><table><tr><td>in</table></ul></td></tr></table>",
+  };
+  for (const char* html : pages) {
+    SCOPED_TRACE(html);
+    for (const bool separate : {false, true}) {
+      Imported im;
+      im.imp.SeparateLines = separate;
+      im.doc.SetRVFOptions(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody | rvfoSaveBinary);
+      im.load(html);
+      QStringList before;
+      itemShape(im.doc, before);
+      QByteArray rvf;
+      ASSERT_TRUE(im.doc.SaveRVF(rvf));
+      TRVStyle style2;
+      TCustomRVData back;
+      back.SetRVStyle(&style2);
+      back.SetOptions(im.doc.GetOptions());
+      back.SetRVFOptions(im.doc.GetRVFOptions());
+      ASSERT_TRUE(back.LoadRVF(rvf));
+      QStringList after;
+      itemShape(back, after);
+      EXPECT_EQ(after.join(QLatin1Char(' ')).toStdString(), before.join(QLatin1Char(' ')).toStdString());
+      QByteArray again;
+      ASSERT_TRUE(back.SaveRVF(again));
+      EXPECT_EQ(again, rvf);
+    }
+  }
 }

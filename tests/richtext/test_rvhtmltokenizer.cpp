@@ -124,11 +124,15 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {"a&#0;b", rvhtmleANSI, QByteArray("ab")},
       {"a&#70000;b&#55296;c", rvhtmleANSI, QByteArray("abc")},
       {"&Eacute;&EACUTE;", rvhtmleANSI, QByteArray("\xC9&EACUTE;")},
-      // Incomplete references stay as written.
-      {"Tom & Jerry", rvhtmleANSI, QByteArray("Tom & Jerry")},
-      {"AT&T", rvhtmleANSI, QByteArray("AT&T")},
-      {"&amp", rvhtmleANSI, QByteArray("&amp")},
-      {"&#;&#x;&;", rvhtmleANSI, QByteArray("&#;&#x;&;")},
+      // A reference without ";" takes the rest of the text as its name.
+      {"Tom & Jerry", rvhtmleANSI, QByteArray("Tom & Jerry;")},
+      {"AT&T", rvhtmleANSI, QByteArray("AT&T;")},
+      {"&amp", rvhtmleANSI, QByteArray("&")},
+      {"a &lt", rvhtmleANSI, QByteArray("a <")},
+      {"&lt b", rvhtmleANSI, QByteArray("&lt b;")},
+      {"x &  y\n", rvhtmleANSI, QByteArray("x & y ;")},
+      // Numbers that cannot be read give nothing; an empty name stays.
+      {"&#;&#x;&;", rvhtmleANSI, QByteArray("&;")},
       {"&amp;amp;", rvhtmleANSI, QByteArray("&amp;")},
       {"&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", rvhtmleANSI,
        QByteArray("&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;")},
