@@ -378,10 +378,8 @@ void RVFReader::insertItem(QByteArray text, TCustomRVItemInfo* rawItem) {
   } else {
     item->ItemOptions &= ~rvioSameAsPrev;
     if (fullLine || index_ == 0) item->ItemOptions &= ~rvioBR;
-    if (item->ItemOptions & rvioBR && index_ > 0 && !doc_.IsFullLine(index_ - 1))
-      item->ParaNo = doc_.GetItemPara(index_ - 1);
-    else
-      item->ParaNo = paraNo < 0 ? 0 : paraNo;
+    // A line break keeps the paragraph style it was saved with.
+    item->ParaNo = paraNo < 0 ? 0 : paraNo;
   }
   // A marker is never alone in its paragraph, even mid-stream.
   if (index_ > 0 && doc_.GetItem(index_ - 1)->StyleNo == rvsListMarker &&
@@ -661,8 +659,15 @@ bool TCustomRVData::InsertRVFFromStreamEx(const QByteArray& data, int& index, in
     ++index;
   }
   if (!editFlag && ItemCount() > 0) {
-    NormalizeParaStyles(std::min(startIndex, ItemCount() - 1));
-    if (index < ItemCount()) NormalizeParaStyles(index);
+    // Items that continue a line take its paragraph style; a line break
+    // keeps the style it was read with.
+    auto normalize = [this](int itemNo) {
+      const int first = GetFirstParaSectionItem(itemNo);
+      const int paraNo = GetItemPara(first);
+      for (int i = first + 1; i < ItemCount() && GetItem(i)->GetSameAsPrev(); ++i) GetItem(i)->ParaNo = paraNo;
+    };
+    normalize(std::min(startIndex, ItemCount() - 1));
+    if (index < ItemCount()) normalize(index);
   }
   if (TRVMarkerList* markers = GetMarkers(false)) {
     if (!wasDeferred) RecalcAllCounters(markers, GetRVStyle());

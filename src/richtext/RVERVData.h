@@ -291,6 +291,8 @@ class TRVEditRVData : public TRichTextRVData {
   // Insertion helpers.
   bool insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text, bool useCurTag, int& itemNo,
                          int& itemsAdded);
+  bool insertMarkerAtCaret(TCustomRVItemInfo*& item, QByteArray& text, int paraToApply, int& itemNo,
+                           int& itemsAdded);
   TCustomRVItemInfo* createTextItem(int paraNo, int styleNo, bool continues, bool lineBreak);
   TCustomRVItemInfo* createTailItem(int sourceItemNo);
   bool duplicateListMarker(int itemNo, int insertAt, bool recorded);

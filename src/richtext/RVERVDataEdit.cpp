@@ -140,13 +140,7 @@ bool TRVEditRVData::insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text
                         ? -1
                         : item->ParaNo;
   itemsAdded = 1;
-  if (item->StyleNo == rvsListMarker) {
-    // Markers come only through the list commands.
-    delete item;
-    item = nullptr;
-    itemsAdded = 0;
-    return true;
-  }
+  if (item->StyleNo == rvsListMarker) return insertMarkerAtCaret(item, text, paraToApply, itemNo, itemsAdded);
   EnsureNotEmpty();
   const int ci = GetCaretItemNo();
   const int co = GetCaretItemOffs();
@@ -296,6 +290,62 @@ bool TRVEditRVData::insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text
   // Two persistent checkpoints never share a paragraph.
   if (itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) && HasPersistentCheckpoint(itemNo + 1))
     UndoableSetContinuesPara(itemNo + 1, false, -1);
+  return true;
+}
+
+// A list marker (a pasted list's first item) only replaces an empty
+// paragraph, or the empty text after another marker; anywhere else it is
+// dropped and its paragraph's text joins the caret's.
+bool TRVEditRVData::insertMarkerAtCaret(TCustomRVItemInfo*& item, QByteArray& text, int paraToApply, int& itemNo,
+                                        int& itemsAdded) {
+  auto drop = [&] {
+    delete item->Checkpoint;
+    item->Checkpoint = nullptr;
+    delete item;
+    item = nullptr;
+    itemsAdded = 0;
+    return true;
+  };
+  EnsureNotEmpty();
+  const int ci = GetCaretItemNo();
+  TCustomRVItemInfo* caretItem = GetItem(ci);
+  if (caretItem->StyleNo < 0 || ItemLength(ci) != 0) return drop();
+  if (IsParaReadOnly(ci) || ParaHasOption(CurParaStyleNo, rvpaoReadOnly)) {
+    delete item;
+    item = nullptr;
+    return false;
+  }
+  auto* marker = static_cast<TRVMarkerItemInfo*>(item);
+  const TRVStyle* st = GetRVStyle();
+  const int listCount = st->ListStyles().Count();
+  // The numbering goes on from the paragraph before when its list is the same.
+  const int prevPara = ci > 0 ? GetFirstParaItem(isMarker(ci - 1) ? ci - 1 : ci) - 1 : -1;
+  if (prevPara >= 0 && marker->ListNo >= 0 && marker->ListNo < listCount &&
+      st->ListStyles().Items(marker->ListNo)->HasNumbering()) {
+    const int prevStart = GetFirstParaItem(prevPara);
+    if (isMarker(prevStart)) {
+      const int prevList = static_cast<const TRVMarkerItemInfo*>(GetItem(prevStart))->ListNo;
+      if (prevList >= 0 && prevList < listCount &&
+          st->ListStyles().Items(prevList)->SameProperties(*st->ListStyles().Items(marker->ListNo), true, true))
+        marker->ListNo = prevList;
+    }
+  }
+  item->SetSameAsPrev(false);
+  item->SetBR(false);
+  if (caretItem->GetPageBreakBefore()) item->SetPageBreakBefore(true);
+  item->ParaNo = CurParaStyleNo;
+  if (HasPersistentCheckpoint(ci) && !item->Checkpoint) item->Checkpoint = caretItem->Checkpoint->CreateCopy();
+  UndoableDeleteItem(ci);
+  itemNo = ci;
+  itemsAdded = 0;
+  if (ci > 0 && isMarker(ci - 1)) {
+    if (GetItem(ci - 1)->GetPageBreakBefore()) item->SetPageBreakBefore(true);
+    UndoableDeleteItem(ci - 1);
+    itemNo = ci - 1;
+    itemsAdded = -1;
+  }
+  if (paraToApply >= 0) item->ParaNo = paraToApply;
+  UndoableInsertItem(itemNo, text, item, false);
   return true;
 }
 
@@ -485,31 +535,37 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
     it->Checkpoint = c;
     items[size_t(i)].second = it;
   }
-  // The first item goes through the caret insertion, the rest directly after it.
-  TCustomRVItemInfo* firstItem = items[0].second;
-  QByteArray firstText = items[0].first;
+  // The first item goes through the caret insertion, the rest directly after
+  // it; a list marker the caret cannot take leaves that to the item after it.
   const int ci = GetCaretItemNo();
   const DrawRange r = paraDrawRange(ci, ci);
   int at = 0, added = 0;
-  TCustomRVItemInfo* fi = firstItem;
-  // The first item keeps its checkpoint: a persistent one decides where it goes.
-  if (!insertItemAtCaret(fi, firstText, false, at, added)) {
-    for (size_t i = 1; i < items.size(); ++i) {
-      delete items[i].second->Checkpoint;
-      items[i].second->Checkpoint = nullptr;
-      delete items[i].second;
+  size_t firstNo = 0;
+  TCustomRVItemInfo* fi = nullptr;
+  for (;; ++firstNo) {
+    fi = items[firstNo].second;
+    QByteArray firstText = items[firstNo].first;
+    // The first item keeps its checkpoint: a persistent one decides where it goes.
+    if (!insertItemAtCaret(fi, firstText, false, at, added)) {
+      for (size_t i = firstNo + 1; i < items.size(); ++i) {
+        delete items[i].second->Checkpoint;
+        items[i].second->Checkpoint = nullptr;
+        delete items[i].second;
+      }
+      Beep();
+      return false;
     }
-    Beep();
-    return false;
+    if (fi || firstNo + 1 == items.size()) break;
   }
-  int first = fi ? at : at - 1;
+  if (!fi) return true;  // nothing the caret could take
+  int first = at;
   int last = first;
   int delta = added;
-  const int count = int(items.size()) - 1;
+  const int count = int(items.size() - firstNo) - 1;
   if (count > 0) {
-    const int paraOfFirst = first >= 0 ? GetItemPara(first) : CurParaStyleNo;
+    const int paraOfFirst = GetItemPara(first);
     int pos = first + 1;
-    for (int i = 1; i <= count; ++i) {
+    for (int i = int(firstNo) + 1; i < int(items.size()); ++i) {
       TCustomRVItemInfo* it = items[size_t(i)].second;
       QByteArray t = items[size_t(i)].first;
       if (it->GetSameAsPrev()) it->ParaNo = pos > 0 ? GetItemPara(pos - 1) : paraOfFirst;
@@ -533,6 +589,10 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
   if (last + 1 < ItemCount() && CanMergeTextItems(last, false, last + 1)) {
     UndoableMergeItems(last);
     --delta;
+  } else if (last + 1 < ItemCount() && IsFullLine(last) && !IsParaStart(last + 1)) {
+    // What followed the caret cannot share a paragraph with a pasted table or break.
+    UndoableSetContinuesPara(last + 1, false, -1);
+    UndoableSetLineBreak(last + 1, false);
   }
   if (first > 0 && first <= last && CanMergeTextItems(first - 1, false, first)) {
     const int prevLen = ItemLength(first - 1);

@@ -128,8 +128,10 @@ inline std::string CheckEditInvariants(EditDoc& e, bool checkLayout = true) {
       err << "tab " << i << " text style; ";
     if (d.IsFullLine(i) && !it->IsParaStart()) err << "full-line item " << i << " inside a paragraph; ";
     if (i > 0 && d.IsFullLine(i - 1) && !it->IsParaStart()) err << "item " << i << " continues a full-line item; ";
-    if (i > 0 && !it->IsParaStart() && it->ParaNo != d.GetItem(i - 1)->ParaNo)
-      err << "item " << i << " paragraph style differs within its paragraph; ";
+    // Items that continue a line share its paragraph style; a line break
+    // may keep one of its own, as stored documents hold it.
+    if (i > 0 && it->GetSameAsPrev() && it->ParaNo != d.GetItem(i - 1)->ParaNo)
+      err << "item " << i << " paragraph style differs within its line; ";
     if (it->Checkpoint) ++cps;
   }
   if (cps != d.CheckpointCount()) err << "checkpoint count " << d.CheckpointCount() << " for " << cps << "; ";

@@ -1,11 +1,14 @@
 // Editing the document: the recording primitives and the undo list, the
 // caret line and its movements, insertion, typing, deleting, Delete and
 // Backspace, Enter, style conversion and lists; and seeded random editing
-// sessions that keep the document's invariants and undo byte for byte.
+// sessions that keep the document's invariants, read back what they save
+// after every step and undo byte for byte.
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+
+#include <functional>
 
 #include "RVEditTestUtil.h"
 #include "richtext/RVUndo.h"
@@ -444,6 +447,74 @@ TEST(RVEditInsert, RVFInsertsItsItemsAsOneStep) {
   EXPECT_FALSE(e.d.InsertRVFAtCaret("not rvf at all\r\n"));
   EXPECT_EQ(e.d.BeepCount, beeps + 1);
   EXPECT_EQ(e.rvf(), start);
+}
+
+TEST(RVEditInsert, PastedListsGoToTheCaretTable) {
+  EditDoc src;
+  src.listPara("one", 1);
+  src.listPara("two", 1);
+  src.format();
+  const QByteArray clip = src.rvf();
+  struct Case {
+    const char* what;
+    std::function<void(EditDoc&)> build;
+    int caretItem, caretOffs;
+    const char* shape;
+  };
+  const Case cases[] = {
+      // An empty paragraph takes the list with its first marker.
+      {"empty paragraph", [](EditDoc& e) { e.para("abc"); e.para(""); e.para("end"); }, 1, 1,
+       "abc / *|one / *|two / end"},
+      // An empty list paragraph: the pasted marker replaces its own.
+      {"empty list paragraph", [](EditDoc& e) { e.para("abc"); e.listPara("", 0); }, 2, 1, "abc / *|one / *|two"},
+      // In text, the first paragraph's text joins the caret's; the rest follows.
+      {"end of a paragraph", [](EditDoc& e) { e.para("abc"); e.para("end"); }, 0, 4, "abcone / *|two / end"},
+      {"inside a word", [](EditDoc& e) { e.para("abc"); }, 0, 2, "aone / *|twobc"},
+      {"start of a paragraph", [](EditDoc& e) { e.para("abc"); e.para("xyz"); }, 1, 1, "abc / one / *|twoxyz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditDoc e;
+    c.build(e);
+    e.format();
+    e.caret(c.caretItem, c.caretOffs);
+    const QByteArray start = e.rvf();
+    e.d.BeginUndoGroup(rvukInsert);
+    e.d.SetUndoGroupMode(true);
+    EXPECT_TRUE(e.d.InsertRVFAtCaret(clip));
+    e.d.SetUndoGroupMode(false);
+    EXPECT_EQ(e.shape(), c.shape);
+    EXPECT_VALID(e);
+    // The caret ends after what was pasted.
+    EXPECT_EQ(e.text(e.caretItem()).left(3), QStringLiteral("two"));
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start);
+    EXPECT_VALID(e);
+  }
+}
+
+TEST(RVEditInsert, APastedLineBreakKeepsItsParagraphStyleThroughASave) {
+  // An empty paragraph in style 1 and a line break "def" in style 1.
+  EditDoc src;
+  src.para("", 1);
+  src.para("def", 1);
+  src.d.GetItem(1)->SetBR(true);
+  src.format();
+  EditDoc e;
+  e.para("abc");
+  e.format();
+  e.caret(0, 4);
+  e.d.BeginUndoGroup(rvukInsert);
+  EXPECT_TRUE(e.d.InsertRVFAtCaret(src.rvf()));
+  const int def = e.d.ItemCount() - 1;
+  ASSERT_EQ(e.text(def), QStringLiteral("def"));
+  const int paraNo = e.d.GetItemPara(def);
+  const QByteArray saved = e.rvf();
+  EditDoc back;
+  ASSERT_TRUE(back.d.LoadRVF(saved));
+  ASSERT_EQ(back.d.ItemCount(), e.d.ItemCount());
+  EXPECT_EQ(back.d.GetItemPara(def), paraNo);
+  EXPECT_EQ(back.rvf(), saved);
 }
 
 // ---------------------------------------------------------------- typing
@@ -1158,6 +1229,37 @@ TEST(RVEditLists, ApplyingAndRemovingListsTable) {
 
 // ---------------------------------------------------------------- layout after edits
 
+TEST(RVEditLayout, TypingThatWidensTheDocumentLaysOutTheWholeDocument) {
+  for (const bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "Unicode" : "8-bit");
+    EditDoc e(300);
+    e.para("short words above");
+    // One hyphenated word a little narrower than the line.
+    QByteArray word = "abcdefghij-";
+    e.para(word.constData(), 0, unicode ? 2 : 0);
+    e.para("short words below");
+    e.format();
+    const int lineWidth = e.d.TextWidth;
+    auto setWord = [&](const QByteArray& w) {
+      e.d.SetItemTextRaw(1, unicode ? WideToRawString(QString::fromLatin1(w)) : w);
+      e.format();
+    };
+    while (true) {
+      setWord(word + "x");
+      if (e.d.GetDocumentMinWidth() > lineWidth) break;
+      word += "x";
+    }
+    setWord(word);
+    EXPECT_EQ(e.d.DocumentWidth, lineWidth);
+    e.caret(1, 5);
+    for (int i = 0; i < 8; ++i) {
+      e.d.KeyTyped(QStringLiteral("m"));
+      ASSERT_EQ(CheckEditInvariants(e), "") << "after " << i + 1 << " characters";
+    }
+    EXPECT_GT(e.d.DocumentWidth, lineWidth);
+  }
+}
+
 TEST(RVEditLayout, ATabThatStartsAParagraphTakesItsStopFromItsOwnLine) {
   // The stop must not depend on where the line above ended, or a partial
   // re-layout after an edit would place it differently from a full one.
@@ -1209,10 +1311,10 @@ int persistentCount(const EditDoc& e) {
   return n;
 }
 
-void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log) {
+void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log, QByteArray& clip) {
   TRVEditRVData& d = e.d;
   const int n = d.ItemCount();
-  const int action = int(rng.bounded(24));
+  const int action = int(rng.bounded(26));
   auto randomPos = [&](int& item, int& offs) {
     item = int(rng.bounded(n));
     offs = d.GetOffsBeforeItem(item) + int(rng.bounded(d.GetOffsAfterItem(item) - d.GetOffsBeforeItem(item) + 1));
@@ -1283,10 +1385,40 @@ void randomStep(EditDoc& e, QRandomGenerator& rng, std::string& log) {
       }
       break;
     case 23: d.SelectAll(); break;
+    case 24:
+      // Copy: the selection as the engine's own format, pasted later,
+      // without its checkpoints (the session keeps exactly the fixture's
+      // two persistent ones).
+      if (d.SelectionExists()) {
+        QByteArray selection;
+        d.SaveRVFSelection(selection);
+        struct Copy : TCustomRVData {
+          using TCustomRVData::DetachCheckpoint;
+        } copy;
+        copy.SetRVStyle(e.style.get());
+        copy.SetOptions(d.GetOptions());
+        copy.SetRVFOptions(d.GetRVFOptions());
+        if (copy.LoadRVF(selection)) {
+          for (int i = 0; i < copy.ItemCount(); ++i)
+            if (copy.GetItem(i)->Checkpoint) delete copy.DetachCheckpoint(i);
+          clip.clear();
+          copy.SaveRVF(clip);
+        }
+      }
+      break;
+    case 25:
+      if (!clip.isEmpty() && (!d.SelectionExists() || d.CanDeleteSelection())) {
+        d.BeginUndoGroup(rvukInsert);
+        d.SetUndoGroupMode(true);
+        d.InsertRVFAtCaret(clip, true);
+        d.SetUndoGroupMode(false);
+        d.Change();
+      }
+      break;
   }
 }
 
-TEST(RVEditRandom, SessionsKeepInvariantsAndUndoByteForByte) {
+TEST(RVEditRandom, SessionsKeepInvariantsReadBackAndUndoByteForByte) {
   const int seeds = 300, steps = 200;
   for (int seed = 1; seed <= seeds; ++seed) {
     EditDoc e(220 + seed % 3 * 80);
@@ -1295,10 +1427,11 @@ TEST(RVEditRandom, SessionsKeepInvariantsAndUndoByteForByte) {
     const QByteArray start = e.rvf();
     QRandomGenerator rng{quint32(seed)};
     std::string log;
+    QByteArray clip;
     for (int step = 0; step < steps; ++step) {
       const std::string before = checkpointShape(e);
       try {
-        randomStep(e, rng, log);
+        randomStep(e, rng, log, clip);
       } catch (const std::exception& ex) {
         FAIL() << "seed " << seed << " step " << step << " threw " << ex.what() << " after " << log;
       }
@@ -1307,6 +1440,12 @@ TEST(RVEditRandom, SessionsKeepInvariantsAndUndoByteForByte) {
                          << before << "\n->\n" << checkpointShape(e);
       ASSERT_EQ(persistentCount(e), 2) << "seed " << seed << " step " << step << " actions " << log << "\n"
                                        << before << "\n->\n" << checkpointShape(e);
+      // What is saved reads back byte for byte.
+      const QByteArray saved = e.rvf();
+      EditDoc back;
+      ASSERT_TRUE(back.d.LoadRVF(saved)) << "seed " << seed << " step " << step << " actions " << log;
+      ASSERT_EQ(back.rvf(), saved) << "seed " << seed << " step " << step << " actions " << log << "\n"
+                                   << e.shape() << "\n->\n" << back.shape();
     }
     while (e.d.CanRedo()) e.d.Redo();
     const QByteArray end = e.rvf();

@@ -172,6 +172,24 @@ TEST(RVFReader, TextRecordLinesAreParagraphsOrOneParagraph) {
   EXPECT_EQ(l.doc.GetItemPara(2), 1);
 }
 
+TEST(RVFReader, ALineBreakKeepsItsOwnParagraphStyle) {
+  // "abc" in paragraph style 0, then a line break "def" saved with style 1.
+  TestDoc d;
+  d.doc.AddTextItem("abc", 0, 0);
+  d.doc.AddTextItem("def", 0, 1);
+  d.doc.GetItem(1)->SetBR(true);
+  d.doc.AddTextItem("ghi", 0, 0);
+  d.doc.GetItem(2)->SetBR(true);
+  const QByteArray rvf = save(d.doc);
+  Loaded l(rvf);
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.doc.ItemCount(), 3);
+  EXPECT_TRUE(l.doc.GetItem(1)->GetBR());
+  EXPECT_EQ(l.doc.GetItemPara(1), 1);
+  EXPECT_EQ(l.doc.GetItemPara(2), 0);
+  EXPECT_EQ(save(l.doc), rvf);
+}
+
 TEST(RVFReader, UnicodeTextKeptOrConvertedToTheStyle) {
   TestDoc t;
   t.doc.AddTextW(QStringLiteral("\u20AC\u0416"), 2, 0);
