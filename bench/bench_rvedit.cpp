@@ -77,6 +77,34 @@ void BM_Paste1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Paste1MB)->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)->ComputeStatistics("p95", bench::p95)->Unit(benchmark::kMillisecond);
 
+// Text with no line break (one paragraph of words, as from a text file)
+// pasted into an empty document 424 pixels wide: the time per character
+// stays the same from 100,000 to 400,000 characters.
+void BM_PasteOneLongParagraph(benchmark::State& state) {
+  TRVStyle style;
+  bench::PlainAndBoldStyles(style);
+  TRVEditRVData doc;
+  doc.SetRVStyle(&style);
+  doc.AreaWidth = 424 + doc.LeftMargin + doc.RightMargin;
+  doc.AddTextItem(QByteArray(), 0, 0);
+  doc.FormatEx(false);
+  const int n = int(state.range(0));
+  QString text(n, QLatin1Char('x'));
+  for (int i = 0; i < n; ++i) text[i] = i % 7 == 6 ? QLatin1Char(' ') : QLatin1Char(char('a' + (i * 7) % 26));
+  for (auto _ : state) {
+    doc.SetSelectionBounds(0, 1, 0, 1);
+    doc.BeginUndoGroup(rvukInsert);
+    doc.InsertTextAtCaretW(text, false);
+    doc.Change();
+    state.PauseTiming();
+    doc.Undo();
+    state.ResumeTiming();
+  }
+  state.counters["time_per_char"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasteOneLongParagraph)->Arg(100000)->Arg(200000)->Arg(400000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_UndoPaste1MB(benchmark::State& state) {
   EditBenchDoc& d = benchDoc();
   static const QString text = bench::MegabyteOfText();
