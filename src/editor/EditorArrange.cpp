@@ -175,6 +175,26 @@ void TfrmEditMain::updateArrangeActions() {
   // Aligning on the first object and a common size need two objects at least.
   enable("actAlignAll", count >= 2);
   enable("actSize", count >= 2);
+  // Grouping needs two objects that are not one group already; ungrouping
+  // acts on group mates that are still grouped.
+  const int members = count + int(groupMates_.size());
+  const auto oneGroup = [this] {
+    QString name;
+    for (const SelectionList* list : {&selection_, &groupMates_})
+      for (const auto& r : *list) {
+        const TXMLWebComponent* c = currentPage_ ? currentPage_->FindComponent(r->id) : nullptr;
+        if (!c || c->GetGroup() == 0) return false;
+        const QString n = c->GetGroupName();
+        if (n.isEmpty() || (!name.isEmpty() && n != name)) return false;
+        name = n;
+      }
+    return true;
+  };
+  enable("actGroup", members >= 2 && !oneGroup());
+  enable("actUnGroup", std::any_of(groupMates_.begin(), groupMates_.end(), [this](const auto& r) {
+           const TXMLWebComponent* c = currentPage_ ? currentPage_->FindComponent(r->id) : nullptr;
+           return c && c->GetGroup() != 0;
+         }));
   updateEditLockItem();
 }
 

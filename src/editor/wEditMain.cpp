@@ -2,6 +2,7 @@
 #include "editor/wHint.h"
 
 #include "editor/EditorSiteOutput.h"
+#include "editor/EditorCommandTable.h"
 #include "editor/EditorHelp.h"
 #include "editor/EditorLibrary.h"
 #include "editor/EditorTemplates.h"
@@ -148,6 +149,9 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   createDock();
   createMenus();
   createContextMenu();
+  // Every family has installed its commands: the menus and the toolbar take
+  // the command table's order.
+  ArrangeCommandTable(menuBar(), findChild<QToolBar*>(QStringLiteral("tbxMainToolBar")));
 
   action("actSnapToGrid")->setChecked(SnapToGrid);
   action("actShowGrid")->setChecked(ShowGrid);
@@ -231,7 +235,12 @@ void TfrmEditMain::createActions() {
       QStringLiteral("Redo"), &TfrmEditMain::actRedoExecute);
   add("actSelectAll", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")), {},
       &TfrmEditMain::actSelectAllExecute);
-  add("actDelete", QStringLiteral("&Delete"), {}, {}, &TfrmEditMain::actDeleteExecute);
+  // Delete belongs to "&Remove" as well: one key on two window actions would
+  // cancel both out. The design view takes the key itself while objects are
+  // selected, and the object tree runs "&Remove"; here the key is only shown.
+  add("actDelete", QStringLiteral("&Delete"), QKeySequence(Qt::Key_Delete), {},
+      &TfrmEditMain::actDeleteExecute)
+      ->setShortcutContext(Qt::WidgetShortcut);
   add("actCut", QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")), {},
       &TfrmEditMain::actCutExecute);
   add("actCopy", QStringLiteral("&Copy"), QKeySequence(QStringLiteral("Ctrl+C")), {},

@@ -300,8 +300,14 @@ class TfrmEditMain : public QMainWindow {
   // Grouping is not undoable; the outlines change at the next selection.
   void GroupSelection();
   void UngroupMates();
-  void actGroupExecute() { GroupSelection(); }
-  void actUnGroupExecute() { UngroupMates(); }
+  void actGroupExecute() {
+    GroupSelection();
+    updateArrangeActions();
+  }
+  void actUnGroupExecute() {
+    UngroupMates();
+    updateArrangeActions();
+  }
   void RefreshZOrders();
   void RefreshComponentView(TXMLWebComponent* component, bool positionChanged, bool refresh,
                             bool sizeChanged);
