@@ -80,23 +80,43 @@ void TfrmAlignment::SetAlignment(int horizontal, int vertical) {
   checkTag(vert_, vertical);
 }
 
+namespace {
+
+// One direction of the Size dialog: its four choices, the box for a typed
+// size beside the last one.
+QButtonGroup* sizeGroup(QWidget* owner, QLayout* into, const QString& title,
+                        const QStringList& captions, const QString& editName, QLineEdit** edit) {
+  auto* box = new QGroupBox(title, owner);
+  auto* layout = new QGridLayout(box);
+  auto* group = new QButtonGroup(owner);
+  for (int i = 0; i < captions.size(); ++i) {
+    auto* b = new QRadioButton(captions[i], box);
+    group->addButton(b, i);
+    layout->addWidget(b, i, 0);
+  }
+  *edit = new QLineEdit(box);
+  (*edit)->setObjectName(editName);
+  layout->addWidget(*edit, int(captions.size()) - 1, 1);
+  group->button(0)->setChecked(true);
+  into->addWidget(box);
+  return group;
+}
+
+}  // namespace
+
 TfrmSize::TfrmSize(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Size"));
   auto* main = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  widthMode_ = radioGroup(this, row, QStringLiteral(" Width "),
-                          {QStringLiteral("&No Change"), QStringLiteral("Shrink to &Smallest"),
-                           QStringLiteral("Grow to &Largest"), QStringLiteral("&Width:")});
-  heightMode_ = radioGroup(this, row, QStringLiteral(" Height "),
-                           {QStringLiteral("No Chan&ge"), QStringLiteral("Shrink to S&mallest"),
-                            QStringLiteral("Grow to L&argest"), QStringLiteral("&Height:")});
+  widthMode_ = sizeGroup(this, row, QStringLiteral(" Width  "),
+                         {QStringLiteral("&No Change"), QStringLiteral("&Shrink to Smallest"),
+                          QStringLiteral("&Grow to Largest"), QStringLiteral("&Width")},
+                         QStringLiteral("edtWidth"), &width_);
+  heightMode_ = sizeGroup(this, row, QStringLiteral(" Height "),
+                          {QStringLiteral("No Chan&ge"), QStringLiteral("Shrin&k to Smallest"),
+                           QStringLiteral("Grow to &Largest"), QStringLiteral("&Height")},
+                          QStringLiteral("edtHeight"), &height_);
   main->addLayout(row);
-  auto* typed = new QHBoxLayout;
-  width_ = new QLineEdit(this);
-  height_ = new QLineEdit(this);
-  typed->addWidget(width_);
-  typed->addWidget(height_);
-  main->addLayout(typed);
   main->addWidget(okCancel(this));
   // Typing a size chooses the typed mode.
   connect(width_, &QLineEdit::textEdited, this, [this] { checkTag(widthMode_, 3); });

@@ -1,5 +1,6 @@
 // Stacking, locks and alignment of the selected objects.
 #include <QAction>
+#include <QLabel>
 #include <QHash>
 #include <QGuiApplication>
 #include <QMenu>
@@ -395,6 +396,7 @@ void TfrmEditMain::actAlignAllExecute() {
   int h = 0, v = 0;
   if (!runAlignmentDialog(this, &h, &v)) return;
   AlignSelection(h, v);
+  if ((h != 0 || v != 0) && hintLabel_) hintLabel_->setText(QStringLiteral("Advanced Align"));
 }
 
 // ---- common size ------------------------------------------------------------------------

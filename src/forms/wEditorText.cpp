@@ -467,6 +467,7 @@ void TfrmEditorText::buildToolbars() {
   toolbarFormat->addWidget(bColorButton);
   bHighlightText = new TColorButton(QStringLiteral("None"), QStringLiteral("More Colors.."), toolbarFormat);
   bHighlightText->setObjectName(QStringLiteral("bHighlightText"));
+  bHighlightText->setText(QStringLiteral("&Highlight Text"));
   bHighlightText->setToolTip(QStringLiteral("Highligh Text"));
   // The button part applies red; its arrow opens the choices.
   bHighlightText->setPopupMode(QToolButton::MenuButtonPopup);

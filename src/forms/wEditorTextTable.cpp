@@ -177,6 +177,10 @@ void StartEditingTable(TfrmEditorText& w) {
   TRVTableItemInfo* table = nullptr;
   if (w.TableMode() && w.rvEditor->GetCurrentItemOfClass(editor, table)) table->EditCell(0, 0);
   UpdateTableActions(w);
+  // The caret is in the first cell now: the font and paragraph tools show
+  // its text, whatever the window showed for the box it edited before.
+  w.rvEditorCurTextStyleChanged();
+  w.rvEditorCurParaStyleChanged();
 }
 
 void AttachTableCommands(TfrmEditorText& w) {

@@ -7,10 +7,13 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -84,6 +87,18 @@ TfrmBrowseImage::TfrmBrowseImage(InsertHandler insert, QWidget* parent)
   split->setStretchFactor(1, 1);
   layout->addWidget(split);
   resize(640, 420);
+  // It opens over the editor window, not wherever the system puts a new
+  // window (the screen's corner); it stays where the user moves it later.
+  if (QWidget* owner = parent ? parent->window() : nullptr) {
+    QRect r(QPoint(), size());
+    r.moveCenter(owner->geometry().center());
+    if (const QScreen* screen = owner->screen()) {
+      const QRect avail = screen->availableGeometry();
+      r.moveLeft(std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width() + 1)));
+      r.moveTop(std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() - r.height() + 1)));
+    }
+    move(r.topLeft());
+  }
 
   root_ = ResourceFolder;
   AddFolderNodes(nullptr, root_);

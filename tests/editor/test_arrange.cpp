@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
@@ -316,9 +319,11 @@ TEST(ArrangeAlign, AlignDialogChoicesAndCancel) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(f.xml(), before);
   EXPECT_FALSE(f.undo()->CanUndo());
+  EXPECT_NE(f.editor->StatusText(0), "Advanced Align");
   ok = true;
   f.run("actAlignAll");
   EXPECT_EQ(f.model("c"), QRect(175, 150, 50, 50));
+  EXPECT_EQ(f.editor->StatusText(0), "Advanced Align");
   f.undoOnce(before);
 }
 
@@ -435,6 +440,31 @@ TEST(ArrangeDialogs, AlignmentReportsTheCheckedTags) {
       EXPECT_EQ(d.GetHorzAlignment(), h);
       EXPECT_EQ(d.GetVertAlignment(), v);
     }
+}
+
+TEST(ArrangeDialogs, SizeShowsItsGroupsWithTheirAccessKeys) {
+  TfrmSize d;
+  QStringList groups;
+  for (QGroupBox* g : d.findChildren<QGroupBox*>()) {
+    QStringList items{g->title()};
+    for (QWidget* w : g->findChildren<QWidget*>()) {
+      if (auto* r = qobject_cast<QRadioButton*>(w)) items << r->text();
+      if (auto* e = qobject_cast<QLineEdit*>(w)) items << "[" + e->objectName() + "]";
+    }
+    groups << items.join('|');
+  }
+  EXPECT_EQ(groups, (QStringList{
+                        " Width  |&No Change|&Shrink to Smallest|&Grow to Largest|&Width|[edtWidth]",
+                        " Height |No Chan&ge|Shrin&k to Smallest|Grow to &Largest|&Height|[edtHeight]"}));
+  // Typing a size chooses the typed mode of its own group.
+  auto* width = d.findChild<QLineEdit*>("edtWidth");
+  ASSERT_NE(width, nullptr);
+  width->setFocus();
+  width->insert("25");
+  emit width->textEdited("25");
+  EXPECT_EQ(d.GetWidthMode(), 3);
+  EXPECT_EQ(d.GetHeightMode(), 0);
+  EXPECT_EQ(d.GetWidth(), 25);
 }
 
 TEST(ArrangeDialogs, SizeReadsModesAndTypedValues) {

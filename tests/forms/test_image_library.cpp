@@ -114,6 +114,27 @@ TEST_F(LibraryTest, LibraryBackgroundBecomesThePageBackgroundWithUndo) {
   EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(LibraryTest, TheWindowOpensOverTheEditorWindow) {
+  // The editor window away from the screen's corner.
+  f.editor->setGeometry(100, 80, 600, 480);
+  f.editor->show();
+  TfrmBrowseImage* w = openLibrary();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->isVisible());
+  const QRect editor = f.editor->geometry();
+  const QRect library = w->geometry();
+  EXPECT_TRUE(editor.contains(library.center()))
+      << library.x() << "," << library.y() << " over " << editor.x() << "," << editor.y();
+  EXPECT_LE(std::abs(library.center().x() - editor.center().x()), 2);
+  EXPECT_LE(std::abs(library.center().y() - editor.center().y()), 2);
+  // Moved by the user, it stays there when shown again.
+  w->move(120, 90);
+  w->close();
+  EXPECT_EQ(openLibrary(), w);
+  EXPECT_EQ(w->pos(), QPoint(120, 90));
+  f.editor->hide();
+}
+
 TEST_F(LibraryTest, DraggedPicturesDropAsObjectsOrBackground) {
   TfrmBrowseImage* w = openLibrary();
   ASSERT_NE(w, nullptr);
