@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
 #include <QTimer>
@@ -67,11 +66,6 @@ QString defaultProjectFile(QWidget* parent, const QString& startFolder) {
 }
 
 bool defaultProjectPage(TfrmImportProject* dialog) { return dialog->exec() == QDialog::Accepted; }
-
-bool defaultPrint(QWidget* parent, QPrinter* printer) {
-  QPrintDialog dialog(printer, parent);
-  return dialog.exec() == QDialog::Accepted;
-}
 
 bool defaultPageSetup(QWidget* parent, QPrinter* printer) {
   QPageSetupDialog dialog(printer, parent);
@@ -387,47 +381,6 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
 }
 
 // ---- printing -------------------------------------------------------------------------------
-
-bool TfrmEditMain::PrintDesignView(const QString& pdfFile) {
-  QPrinter* printer = SessionPrinter();
-  // The spacer that keeps the design view tall would add empty pages.
-  DesignDocument* doc = wbEditor_->document();
-  DesignElement* spacer = nullptr;
-  for (DesignElement* e : doc->children())
-    if (e->kind() == DesignElementKind::Spacer) spacer = e;
-  const int spacerTop = spacer ? spacer->posTop() : 0;
-  if (spacer) spacer->setPosTop(1);
-  waitUntil([this] { return !wbEditor_->hasPendingWork(); }, 10000);
-  bool finished = false, ok = false;
-  QMetaObject::Connection c;
-  if (!pdfFile.isEmpty()) {
-    c = connect(wbEditor_->page(), &QWebEnginePage::pdfPrintingFinished, this,
-                [&](const QString&, bool success) {
-                  finished = true;
-                  ok = success;
-                });
-    wbEditor_->page()->printToPdf(pdfFile, printer->pageLayout());
-  } else {
-    c = connect(wbEditor_, &QWebEngineView::printFinished, this, [&](bool success) {
-      finished = true;
-      ok = success;
-    });
-    wbEditor_->print(printer);
-  }
-  waitUntil([&] { return finished; }, 120000);
-  disconnect(c);
-  if (spacer && doc->elementByKey(spacer->key())) spacer->setPosTop(spacerTop);
-  return finished && ok;
-}
-
-void TfrmEditMain::actFilePrintExecute() {
-  if (!currentPage_) return;
-  QPrinter* printer = SessionPrinter();
-  if (!(g_dialogs.print ? g_dialogs.print : defaultPrint)(this, printer)) return;
-  const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
-  if (!PrintDesignView(toFile ? printer->outputFileName() : QString()))
-    ShowInfoMessageFor(this, QStringLiteral("The page could not be printed."));
-}
 
 void TfrmEditMain::actFilePageSetupExecute() {
   (g_dialogs.pageSetup ? g_dialogs.pageSetup : defaultPageSetup)(this, SessionPrinter());

@@ -23,8 +23,7 @@ struct ImportDialogs {
   std::function<QString(QWidget* parent, const QString& startFolder)> projectFile;
   // "Import Page from Another Project", filled: true on OK.
   std::function<bool(TfrmImportProject* dialog)> projectPage;
-  // The print dialog and the page setup dialog on the session's printer.
-  std::function<bool(QWidget* parent, QPrinter* printer)> print;
+  // The page setup dialog on the session's printer.
   std::function<bool(QWidget* parent, QPrinter* printer)> pageSetup;
 };
 void SetImportDialogs(const ImportDialogs& dialogs);

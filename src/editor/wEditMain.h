@@ -18,6 +18,7 @@ class QDockWidget;
 class QEvent;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
@@ -387,9 +388,9 @@ class TfrmEditMain : public QMainWindow {
   void actFileImportProjectExecute();
   void actFilePrintExecute();
   void actFilePageSetupExecute();
-  // Prints the design view's page with the session's page settings into a
-  // PDF file (or, without a file, to the session's printer); true when done.
-  bool PrintDesignView(const QString& pdfFile);
+  // Paints the design view's page on the printer (a preview's, a real one
+  // or a PDF file) with the printer's page settings; true when done.
+  bool PrintDesignView(QPrinter* printer);
   HtmlPageReader* WebParser();
 
   TXMLWebPage* CurrentPage() const { return currentPage_; }

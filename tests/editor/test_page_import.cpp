@@ -1,6 +1,6 @@
 // Importing pages into the open site (HTML pages through the hidden browser,
 // older page files, pages of other site files), the import dialogs, the
-// include dialog's buttons and printing the design view's page.
+// include dialog's buttons.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -539,55 +536,6 @@ TEST(ImportDialogs, IncludeButtonsAndColumns) {
   d.UpdateColumns();
   EXPECT_EQ(d.ColumnCount(), 1);
   EXPECT_FALSE(d.pageList()->isWrapping());
-}
-
-// ---- printing ----------------------------------------------------------------------------------
-
-TEST(PagePrint, CurrentPagePrintsIntoAPdfWithItsText) {
-  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  ImportFixture f;
-  const QString dir = makeTempDir("print");
-  ASSERT_TRUE(writeFile(dir + "printed.html",
-                        "<html><body><div style=\"position:absolute;left:20px;top:20px;width:300px;height:40px\">"
-                        "Printed words here</div></body></html>"));
-  f.editor->ImportHtmlPage(dir + "printed.html");
-  ASSERT_EQ(f.editor->CurrentPage(), CurrentSite->FindPageByName("printed"));
-  ASSERT_TRUE(waitForView(f.editor->designView()));
-
-  // Page setup is kept for the session and used by printing.
-  ImportDialogs dialogs;
-  dialogs.pageSetup = [](QWidget*, QPrinter* printer) {
-    printer->setPageOrientation(QPageLayout::Landscape);
-    return true;
-  };
-  const QString pdf = dir + "out.pdf";
-  int printAsked = 0;
-  dialogs.print = [&](QWidget*, QPrinter* printer) {
-    ++printAsked;
-    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(pdf);
-    return true;
-  };
-  SetImportDialogs(dialogs);
-  f.editor->action("actFilePageSetup")->trigger();
-  f.editor->action("actFilePrint")->trigger();
-  EXPECT_EQ(printAsked, 1);
-  ASSERT_TRUE(QFileInfo(pdf).size() > 0);
-  QProcess p;
-  p.start(pdftotext, {pdf, "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
-  EXPECT_TRUE(text.contains("Printed words here")) << text.toStdString();
-  // The spacer is back where it keeps the view tall.
-  bool spacerBack = false;
-  for (DesignElement* e : f.doc->children())
-    if (e->kind() == DesignElementKind::Spacer) spacerBack = e->posTop() == 3000;
-  EXPECT_TRUE(spacerBack);
-  SessionPrinter()->setPageOrientation(QPageLayout::Portrait);
-  SessionPrinter()->setOutputFileName(QString());
-  SessionPrinter()->setOutputFormat(QPrinter::NativeFormat);
 }
 
 }  // namespace

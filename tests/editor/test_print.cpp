@@ -1,0 +1,137 @@
+// File > "&Print...": the design view's page in a print preview, laid out
+// with Page Setup's choices, without the view's scroll spacer adding empty
+// pages; printing from the preview puts the page's text into the output.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "EditorSiteFixture.h"
+#include "EditorTestUtil.h"
+#include "common/TestEnv.h"
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+#include "editor/EditorImport.h"
+#include "editor/EditorPrint.h"
+#include "editor/wEditMain.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/gwConst.h"
+
+using namespace tavolin;
+
+namespace {
+
+struct PrintFixture : test::EditorSiteFixture {
+  PrintFixture() : EditorSiteFixture(QStringLiteral("plain.wss")) {
+    editor->NewSite();
+    // A red box with words, well inside the first page.
+    auto c = page()->NewComponent(ckText);
+    c->SetLeft(40);
+    c->SetTop(40);
+    c->SetWidth(400);
+    c->SetHeight(200);
+    c->SetAttr("bgcolor", "#ff0000");
+    c->SetHtmlCode("<div>Printed words here</div>");
+    editor->InsertNewComponent(std::move(c));
+    editor->ClearSelection();
+  }
+  ~PrintFixture() {
+    SetPrintPreviewRunner({});
+    SetImportDialogs({});
+    SessionPrinter()->setPageOrientation(QPageLayout::Portrait);
+  }
+  int spacerTop() const {
+    for (DesignElement* e : doc->children())
+      if (e->kind() == DesignElementKind::Spacer) return e->posTop();
+    return -1;
+  }
+};
+
+// Pixels that are clearly red in a picture.
+int redPixels(const QImage& image) {
+  int n = 0;
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++n;
+    }
+  return n;
+}
+
+TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
+  PrintFixture f;
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  ASSERT_EQ(f.spacerTop(), 3000);
+
+  // Page Setup's choice is kept for the session and used by the preview.
+  ImportDialogs dialogs;
+  dialogs.pageSetup = [](QWidget*, QPrinter* printer) {
+    printer->setPageOrientation(QPageLayout::Landscape);
+    return true;
+  };
+  SetImportDialogs(dialogs);
+  f.editor->action("actFilePageSetup")->trigger();
+
+  int shown = 0;
+  int pages = -1;
+  int red = 0;
+  int spacerWhileOpen = -1;
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  QString pdfText;
+  const QString pdf = test::makeTempDir("print") + "out.pdf";
+  SetPrintPreviewRunner([&](QPrintPreviewDialog* dialog) {
+    ++shown;
+    spacerWhileOpen = f.spacerTop();
+    orientation = dialog->printer()->pageLayout().orientation();
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    dialog->resize(800, 600);
+    // The preview draws when it is asked to: the page, from the browser.
+    preview->updatePreview();
+    pages = preview->pageCount();
+    preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    red = redPixels(preview->grab().toImage());
+    // The preview's print sends the same drawing to the printer the user chose.
+    QPrinter file(QPrinter::HighResolution);
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(pdf);
+    emit dialog->paintRequested(&file);
+  });
+  f.editor->action("actFilePrint")->trigger();
+
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(orientation, QPageLayout::Landscape);
+  // One page: the spacer waited at the top while the preview was open.
+  EXPECT_EQ(spacerWhileOpen, 1);
+  EXPECT_EQ(pages, 1);
+  EXPECT_GT(red, 100) << "the preview does not show the page's red box";
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  EXPECT_EQ(f.spacerTop(), 3000);
+
+  ASSERT_GT(QFileInfo(pdf).size(), 0);
+  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  QProcess p;
+  p.start(pdftotext, {pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(text.contains("Printed words here")) << text.toStdString();
+}
+
+TEST(PrintPreview, WithoutAPageThereIsNothingToPrint) {
+  PrintFixture f;
+  f.editor->CloseSite();
+  int shown = 0;
+  SetPrintPreviewRunner([&](QPrintPreviewDialog*) { ++shown; });
+  f.editor->actFilePrintExecute();
+  EXPECT_EQ(shown, 0);
+}
+
+}  // namespace
