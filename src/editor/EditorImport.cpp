@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -96,6 +97,37 @@ QStringList outside(const QStringList& files, const QString& folder) {
   for (const QString& f : files)
     if (folder.isEmpty() || !IsPathInside(folder, f)) out << f;
   return out;
+}
+
+// The page's own bytes, for a page the browser could not show: a local file
+// as it is, a web page downloaded within the import's limits. url receives
+// the page's address.
+QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url) {
+  constexpr qint64 kMaxSourceBytes = 16 * 1024 * 1024;
+  const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
+                     ? QUrl::fromLocalFile(address)
+                     : QUrl(address, QUrl::TolerantMode);
+  *url = u.toString();
+  if (u.isLocalFile()) {
+    const QString path = u.toLocalFile();
+    QFile f(path);
+    if (!IsRegularFile(path) || f.size() > kMaxSourceBytes || !f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.read(kMaxSourceBytes);
+  }
+  const QString scheme = u.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return QByteArray();
+  QByteArray bytes;
+  try {
+    const QString temp = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("page"), QStringLiteral(".html"));
+    if (downloads.Download(u.toString(), temp)) {
+      QFile f(temp);
+      if (f.open(QIODevice::ReadOnly)) bytes = f.read(kMaxSourceBytes);
+    }
+    QFile::remove(temp);
+  } catch (const std::exception&) {
+    bytes.clear();
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -327,7 +359,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   QPointer<QWidget> active = QApplication::activeWindow();
   QList<QPointer<QWidget>> disabled;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != &progress && w != parser->view() && w->isEnabled()) {
+    if (w != &progress && w != parser->view()->window() && w->isEnabled()) {
       w->setEnabled(false);
       disabled << w;
     }
@@ -345,20 +377,55 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   progress.SetCaption(QStringLiteral("Opening web page, please wait..."));
   const HtmlPageReader::LoadResult loaded = parser->load(address, cancelled, status);
   progress.SetStatus(QString());
+  // What the user is told once the import is over.
+  QStringList notes;
+  const QString loadSeconds = QString::number((HtmlPageReader::LoadTimeout() + 999) / 1000);
   if (loaded != HtmlPageReader::LoadResult::Cancelled) {
     THtmlDocument doc;
-    const bool opened = loaded != HtmlPageReader::LoadResult::Failed &&
-                        ParseHtmlSnapshot(parser->snapshot(), doc) && !progress.Cancelled() &&
-                        !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+    bool unanswered = loaded == HtmlPageReader::LoadResult::Broken;
+    bool opened = false;
+    if (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)
+      opened = ParseHtmlSnapshot(parser->snapshot(&unanswered), doc) && !progress.Cancelled() &&
+               !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+    // The files of the page, the page's own text included when the browser
+    // cannot show it, share the time the import gives its files.
+    ImportDownloader downloads(cancelled, status);
+    bool textOnly = false;
+    if (!opened && unanswered && !progress.Cancelled()) {
+      // The browser could not lay the page out: its text is taken from its source.
+      progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));
+      QString url;
+      const QByteArray source = pageSource(address, downloads, &url);
+      if (!source.isEmpty() && !progress.Cancelled()) {
+        const THtmlSourceText text = TextOfHtmlSource(source);
+        if (!text.text.isEmpty()) {
+          PlainTextDocument(url, text, doc);
+          opened = textOnly = true;
+        }
+      }
+      if (!opened && !progress.Cancelled())
+        notes << QStringLiteral("The browser could not show %1 within %2 seconds, and no text could be read from "
+                                "it: nothing was imported.")
+                     .arg(address.left(300), loadSeconds);
+    }
     if (!opened && !progress.Cancelled()) {
       progress.SetCaption(QStringLiteral("Opening failed or Invalid url address"));
       QCoreApplication::processEvents();
       waitUntil([] { return false; }, g_failurePauseMs);
+      if (!unanswered) notes << QStringLiteral("%1 could not be opened: nothing was imported.").arg(address.left(300));
     } else if (opened) {
       progress.SetCaption(QStringLiteral("Importing, please wait..."));
+      if (textOnly)
+        notes << QStringLiteral("The browser could not show the page within %1 seconds (it may be too large or "
+                                "too deeply nested): only its text was imported, without its layout, pictures "
+                                "and forms.")
+                     .arg(loadSeconds);
+      else if (loaded == HtmlPageReader::LoadResult::Stopped)
+        notes << QStringLiteral("The page did not finish loading within %1 seconds: it was imported as far as it "
+                                "had loaded.")
+                     .arg(loadSeconds);
       std::unique_ptr<TXMLWebPage> fresh;
       TXMLWebPage* page = importTarget(PageNameFromUrl(doc.url), &fresh);
-      ImportDownloader downloads(cancelled, status);
       bool ok = false;
       try {
         ok = page->ImportHtml(doc, &downloads);
@@ -367,7 +434,20 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       }
       TXMLWebPage* reused = fresh ? nullptr : page;
       // Cancelled while pictures came in: a new page is dropped.
-      if (ok && !(fresh && progress.Cancelled())) addImportedPage(std::move(fresh), reused, true);
+      if (ok && !(fresh && progress.Cancelled())) {
+        const bool nothing = isEmptyPage(page);
+        addImportedPage(std::move(fresh), reused, true);
+        if (nothing)
+          notes << QStringLiteral("Nothing could be taken from %1: the page shows no text, pictures or form "
+                                  "fields that could be imported.")
+                       .arg(doc.url.left(300));
+      } else if (!ok) {
+        notes << QStringLiteral("The page could not be imported.");
+      }
+      const QStringList left = downloads.leftOut();
+      if (!left.isEmpty() && !progress.Cancelled())
+        notes << QStringLiteral("Left out of the imported page:\r\n") + left.mid(0, 50).join(QStringLiteral("\r\n")) +
+                     (left.size() > 50 ? QStringLiteral("\r\n... and %1 more").arg(left.size() - 50) : QString());
     }
   }
   // However the import ends, late browser events change nothing.
@@ -378,6 +458,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   for (const QPointer<QWidget>& w : disabled)
     if (w) w->setEnabled(true);
   if (active) active->activateWindow();
+  if (!notes.isEmpty() && !progress.Cancelled()) ShowInfoMessageFor(this, notes.join(QStringLiteral("\r\n\r\n")));
 }
 
 // ---- printing -------------------------------------------------------------------------------

@@ -142,6 +142,8 @@ bool ExportSiteToFolder(TXMLWebSite* site, const QString& folder, QString* repor
     // One cause can stop several files (a folder that cannot be written):
     // each is told once.
     errors.removeDuplicates();
+    // A cause without words tells nothing: the report never comes out blank.
+    errors.removeIf([](const QString& e) { return e.trimmed().isEmpty(); });
     if (errors.isEmpty()) errors << S("The site could not be exported to ") + job.OutputFolder;
     setText(report, errors.join(QLatin1Char('\n')));
   }

@@ -22,9 +22,11 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <QWidget>
 
 #include <atomic>
 #include <exception>
+#include <memory>
 
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -75,6 +77,11 @@ const char kWalkerScript[] = R"JS(
   }
   const word = (v, low, high) => v === '0%' ? low : v === '50%' ? 'center' : v === '100%' ? high : low;
   let budget = MAX_HTML;
+  // The text of the outermost text-only elements is taken. One whose box
+  // holds none of it (a body of height 0 whose text is placed absolutely)
+  // leaves it to its children; a childless one is taken where its text is drawn.
+  const taken = new Array(list.length).fill(false);
+  const span = (a, b) => Math.round(a + b) - Math.round(a);
   for (let i = 0; i < list.length; ++i) {
     const e = list[i], tag = e.localName.toLowerCase();
     const r = e.getBoundingClientRect();
@@ -83,12 +90,22 @@ const char kWalkerScript[] = R"JS(
                 w: r.width, h: r.height, a: {} };
     for (const at of e.attributes)
       if (at.value.length <= MAX_ATTR) o.a[at.name.toLowerCase()] = at.value;
-    if (textOnly[i] && (i === 0 || !textOnly[o.p])) {
+    const inTaken = i > 0 && taken[o.p];
+    taken[i] = inTaken;
+    const shows = span(o.x, r.width) > 1 && span(o.y, r.height) > 1;
+    if (textOnly[i] && !inTaken && (shows || e.children.length === 0)) {
       const html = e.outerHTML;
       if (html.length <= budget) {
         budget -= html.length;
         o.html = html;
         o.txt = e.innerText;
+        taken[i] = true;
+        if (!shows) {
+          const range = d.createRange();
+          range.selectNodeContents(e);
+          const t = range.getBoundingClientRect();
+          o.tb = [t.left + sx, t.top + sy, t.width, t.height];
+        }
       }
     }
     if (tag === 'div' || tag === 'td' || tag === 'table') {
@@ -181,17 +198,22 @@ HtmlPageReader::HtmlPageReader(QObject* parent) : QObject(parent) {
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   filter_ = new ParserRequestFilter(this);
   profile_->setUrlRequestInterceptor(filter_);
-  view_ = new QWebEngineView();
-  newPage();
-  // Laid out as a browser window would, never shown on the screen.
-  view_->setAttribute(Qt::WA_DontShowOnScreen);
+  // Laid out as a browser window of 1024 x 768 would be, inside a window
+  // that is never shown: a window of its own would appear on the desktop
+  // once the browser draws into it, and would keep the program running
+  // after its last real window closed.
+  holder_ = new QWidget();
+  holder_->setAttribute(Qt::WA_DontShowOnScreen);
+  holder_->setAttribute(Qt::WA_QuitOnClose, false);
+  holder_->resize(1024, 768);
+  view_ = new QWebEngineView(holder_);
   view_->resize(1024, 768);
-  view_->show();
+  newPage();
 }
 
 HtmlPageReader::~HtmlPageReader() {
   // The view goes before the page and the page before its profile.
-  delete view_;
+  delete holder_;
   delete page_;
 }
 
@@ -251,6 +273,11 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
     ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
     loop.quit();
   });
+  bool broken = false;
+  const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, this, [&] {
+    broken = true;
+    loop.quit();
+  });
   const auto progress = connect(page_, &QWebEnginePage::loadProgress, this, [&](int percent) {
     if (status) status(QStringLiteral("%1 (%2%)").arg(url.toDisplayString()).arg(percent));
   });
@@ -271,24 +298,38 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
       stopped = true;
       page_->triggerAction(QWebEnginePage::Stop);
     }
-    if (stopped && clock.elapsed() > qint64(g_loadTimeoutMs) + 10000) loop.quit();
+    if (stopped && clock.elapsed() > qint64(g_loadTimeoutMs) + g_loadTimeoutMs / 4) loop.quit();
   });
   tick.start();
   page_->load(url);
-  if (!finished && !wasCancelled) loop.exec();
+  if (!finished && !wasCancelled && !broken) loop.exec();
+  // The end of the page's process may be told just after the failed load.
+  if (finished && !ok && !broken && !wasCancelled) {
+    QTimer settle;
+    settle.setSingleShot(true);
+    connect(&settle, &QTimer::timeout, &loop, &QEventLoop::quit);
+    settle.start(200);
+    loop.exec();
+  }
   tick.stop();
   disconnect(done);
+  disconnect(ended);
   disconnect(progress);
   // Cancel sends the browser to a blank page, whose loading ends the wait too.
   if (wasCancelled || (cancelled && cancelled())) {
     page_->triggerAction(QWebEnginePage::Stop);
     return LoadResult::Cancelled;
   }
+  if (broken) {
+    newPage();
+    return LoadResult::Broken;
+  }
   if (stopped) return LoadResult::Stopped;
   return finished && ok ? LoadResult::Loaded : LoadResult::Failed;
 }
 
-QByteArray HtmlPageReader::snapshot() {
+QByteArray HtmlPageReader::snapshot(bool* unanswered) {
+  if (unanswered) *unanswered = false;
   const QStringList& never = TextNodeTags();
   QStringList quoted;
   for (const QString& tag : never) {
@@ -298,35 +339,68 @@ QByteArray HtmlPageReader::snapshot() {
   }
   const QString script = QString::fromUtf8(kWalkerScript).trimmed() + QStringLiteral("([") +
                          quoted.join(QLatin1Char(',')) + QStringLiteral("])");
-  QByteArray result;
-  bool done = false;
+  // The answer may come after this call has given up on it (at the latest
+  // when the page goes): it owns what it writes to, and the wait's loop is
+  // only reached while it runs.
+  struct Answer {
+    QByteArray json;
+    bool done = false;
+    QPointer<QEventLoop> loop;
+  };
+  const auto answer = std::make_shared<Answer>();
   QEventLoop loop;
-  QPointer<HtmlPageReader> self(this);
-  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-    result = v.toString().toUtf8();
-    done = true;
-    loop.quit();
+  answer->loop = &loop;
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
+    answer->json = v.toString().toUtf8();
+    answer->done = true;
+    if (answer->loop) answer->loop->quit();
   });
-  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  // A late answer must not write into a finished call.
-  if (!done) page_->triggerAction(QWebEnginePage::Stop);
-  return done ? result : QByteArray();
+  // A page the browser cannot lay out in time is given as long as its load.
+  QTimer limit;
+  limit.setSingleShot(true);
+  connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  limit.start(g_loadTimeoutMs);
+  const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+  if (!answer->done) loop.exec();
+  disconnect(ended);
+  answer->loop = nullptr;
+  if (answer->done) return answer->json;
+  if (unanswered) *unanswered = true;
+  // The page still busy with the walk is let go: a fresh one answers for
+  // whatever comes next.
+  filter_->setLocalFolder(QString());
+  newPage();
+  return QByteArray();
 }
 
 // ---- downloads ----------------------------------------------------------------------------
+
+namespace {
+QString seconds(int milliseconds) {
+  const int s = (milliseconds + 999) / 1000;
+  return s == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(s);
+}
+}  // namespace
+
+int ImportDownloader::FileTimeLimit() { return std::max(100, g_loadTimeoutMs / 2); }
+int ImportDownloader::TotalTimeLimit() { return g_loadTimeoutMs; }
 
 ImportDownloader::ImportDownloader(std::function<bool()> cancelled,
                                    std::function<void(const QString&)> status)
     : cancelled_(std::move(cancelled)), status_(std::move(status)) {
   manager_ = new QNetworkAccessManager();
   manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  manager_->setTransferTimeout(TransferTimeoutMs);
+  manager_->setTransferTimeout(StallTimeoutMs);
+  clock_.start();
 }
 
 ImportDownloader::~ImportDownloader() { delete manager_; }
 
 void ImportDownloader::Pump() { QCoreApplication::processEvents(); }
+
+void ImportDownloader::LeftOut(const QString& what) {
+  if (!leftOut_.contains(what)) leftOut_ << what;
+}
 
 QString ImportDownloader::FlashPreview(const QString& movie, int width, int height) {
   try {
@@ -341,20 +415,35 @@ QString ImportDownloader::FlashPreview(const QString& movie, int width, int heig
 bool ImportDownloader::Download(const QString& address, const QString& file) {
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || !webScheme(url.scheme().toLower())) return false;
-  if (total_ >= MaxTotalBytes || (cancelled_ && cancelled_())) return false;
+  if (cancelled_ && cancelled_()) return false;
+  const QString shown = url.toDisplayString();
+  if (total_ >= MaxTotalBytes) {
+    LeftOut(shown + QStringLiteral(" (the import's 256 MB were used up)"));
+    return false;
+  }
+  // The whole import's time is shared by its files; each gets its own limit too.
+  const qint64 totalLeft = TotalTimeLimit() - clock_.elapsed();
+  if (totalLeft <= 0) {
+    LeftOut(shown + QStringLiteral(" (not loaded: the import's %1 for files were up)").arg(seconds(TotalTimeLimit())));
+    return false;
+  }
+  const qint64 limit = std::min<qint64>(FileTimeLimit(), totalLeft);
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  if (status_) status_(url.toDisplayString());
+  if (status_) status_(shown);
   QNetworkRequest request(url);
   request.setMaximumRedirectsAllowed(5);
   QNetworkReply* reply = manager_->get(request);
   bool failed = false;
+  QString why;
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
     const QByteArray chunk = reply->readAll();
     if (out.size() + chunk.size() > MaxFileBytes || total_ + chunk.size() > MaxTotalBytes ||
         out.write(chunk) != chunk.size()) {
       failed = true;
+      why = out.size() + chunk.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB")
+                                                      : QStringLiteral("the import's 256 MB were used up");
       reply->abort();
       return;
     }
@@ -364,14 +453,22 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (announced > MaxFileBytes) {
       failed = true;
+      why = QStringLiteral("larger than 32 MB");
       reply->abort();
     }
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QElapsedTimer started;
+  started.start();
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
     if (cancelled_ && cancelled_()) {
       failed = true;
+      reply->abort();
+    } else if (started.elapsed() > limit) {
+      // However steadily it comes in, a file has its time.
+      failed = true;
+      why = QStringLiteral("not loaded within %1").arg(seconds(int(limit)));
       reply->abort();
     }
   });
@@ -380,12 +477,27 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   tick.stop();
   if (!failed && reply->bytesAvailable() > 0) {
     const QByteArray rest = reply->readAll();
-    if (out.size() + rest.size() > MaxFileBytes || out.write(rest) != rest.size()) failed = true;
+    if (out.size() + rest.size() > MaxFileBytes || out.write(rest) != rest.size()) {
+      failed = true;
+      why = QStringLiteral("larger than 32 MB");
+    }
     total_ += rest.size();
   }
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const bool ok = !failed && reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
                   httpStatus < 300 && webScheme(reply->url().scheme().toLower()) && out.flush();
+  if (!ok && why.isEmpty() && !(cancelled_ && cancelled_())) {
+    if (reply->error() == QNetworkReply::OperationCanceledError ||
+        reply->error() == QNetworkReply::TimeoutError)
+      why = QStringLiteral("stalled for %1").arg(seconds(StallTimeoutMs));
+    else if (reply->error() != QNetworkReply::NoError)
+      why = reply->errorString();
+    else if (httpStatus != 0 && (httpStatus < 200 || httpStatus >= 300))
+      why = QStringLiteral("the server answered %1").arg(httpStatus);
+    else
+      why = QStringLiteral("could not be written");
+  }
+  if (!ok && !why.isEmpty()) LeftOut(shown + QStringLiteral(" (") + why + QLatin1Char(')'));
   reply->deleteLater();
   out.close();
   if (!ok) QFile::remove(file);

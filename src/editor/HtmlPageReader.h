@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,6 +19,7 @@
 class QNetworkAccessManager;
 class QWebEngineProfile;
 class QWebEngineView;
+class QWidget;
 
 namespace tavolin {
 
@@ -30,18 +33,25 @@ class HtmlPageReader : public QObject {
   ~HtmlPageReader() override;
 
   // How long a page may load before it is stopped (the import then takes
-  // what has loaded), and how long after the stop the reader waits at most.
+  // what has loaded; a quarter of it more is waited for the stop), how long
+  // the page may take to hand itself over, and what the downloads of one
+  // import get (see ImportDownloader).
   static void SetLoadTimeout(int milliseconds);
   static int LoadTimeout();
 
-  enum class LoadResult { Loaded, Stopped, Failed, Cancelled };
+  // Broken: the browser's page process ended on the page (it could not
+  // lay it out).
+  enum class LoadResult { Loaded, Stopped, Failed, Cancelled, Broken };
   // Loads a local file path or an address and waits, pumping events, until
   // the page has loaded, was stopped after the time-out, or cancelled()
   // says so. status receives the browser's progress texts.
   LoadResult load(const QString& address, const std::function<bool()>& cancelled,
                   const std::function<void(const QString&)>& status);
   // The loaded page as a snapshot (see ParseHtmlSnapshot); empty on failure.
-  QByteArray snapshot();
+  // The page gets as long as the load time-out to answer; unanswered says
+  // when it did not answer in time or its process ended (the page is then
+  // let go).
+  QByteArray snapshot(bool* unanswered = nullptr);
   // Sends the browser to a blank page.
   void clear();
   // The address the browser shows now.
@@ -56,17 +66,25 @@ class HtmlPageReader : public QObject {
   QWebEngineProfile* profile_ = nullptr;
   ParserRequestFilter* filter_ = nullptr;
   ParserPage* page_ = nullptr;
+  QWidget* holder_ = nullptr;
   QWebEngineView* view_ = nullptr;
 };
 
 // Downloads for the import: http and https only, no redirect to a less safe
-// scheme, at most MaxFileBytes per file and MaxTotalBytes per import, each
-// transfer ended when it stalls for TransferTimeoutMs.
+// scheme, at most MaxFileBytes per file and MaxTotalBytes per import. Every
+// file must be in within the file time limit and all files of one import
+// within the total time limit (a file that trickles in never stalls); a
+// transfer that stalls for StallTimeoutMs ends sooner. What could not be
+// had is listed with the reason.
 class ImportDownloader : public THtmlImportServices {
  public:
   static constexpr qint64 MaxFileBytes = 32LL * 1024 * 1024;
   static constexpr qint64 MaxTotalBytes = 256LL * 1024 * 1024;
-  static constexpr int TransferTimeoutMs = 20000;
+  static constexpr int StallTimeoutMs = 20000;
+  // Both limits follow the page's load time-out: a file gets half of it, all
+  // files of one import together as much as the load.
+  static int FileTimeLimit();
+  static int TotalTimeLimit();
 
   explicit ImportDownloader(std::function<bool()> cancelled = {},
                             std::function<void(const QString&)> status = {});
@@ -74,13 +92,18 @@ class ImportDownloader : public THtmlImportServices {
   bool Download(const QString& url, const QString& file) override;
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
+  void LeftOut(const QString& what) override;
   qint64 totalBytes() const { return total_; }
+  // What the import had to leave out, one line each: the address and why.
+  const QStringList& leftOut() const { return leftOut_; }
 
  private:
   std::function<bool()> cancelled_;
   std::function<void(const QString&)> status_;
   QNetworkAccessManager* manager_ = nullptr;
+  QElapsedTimer clock_;
   qint64 total_ = 0;
+  QStringList leftOut_;
 };
 
 }  // namespace tavolin

@@ -147,6 +147,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   }
   if (editor_) editor_->FormClose();
   event->accept();
+  // The frame is the program: no other window keeps it running.
+  QCoreApplication::quit();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {

@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <QDir>
 #include <QSet>
+#include <QStringConverter>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -137,6 +139,18 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
       e->outerHtml = o.value(QLatin1String("html")).toString();
       e->innerText = o.value(QLatin1String("txt")).toString();
     }
+    const QJsonArray textBox = o.value(QLatin1String("tb")).toArray();
+    if (textBox.size() == 4) {
+      const auto at = [&](int k) {
+        const double v = textBox.at(k).toDouble();
+        return std::isfinite(v) ? std::clamp(v, -1.0e6, 1.0e6) : 0.0;
+      };
+      e->hasTextBox = true;
+      e->textLeft = at(0);
+      e->textTop = at(1);
+      e->textWidth = std::max(0.0, at(2));
+      e->textHeight = std::max(0.0, at(3));
+    }
     e->bgImage = o.value(QLatin1String("bg")).toString();
     e->bgRepeat = o.value(QLatin1String("rep")).toString();
     e->bgPosition = o.value(QLatin1String("pos")).toString();
@@ -152,6 +166,199 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
     doc.elements.push_back(std::move(e));
   }
   return true;
+}
+
+// ---- page text without the browser ----------------------------------------------------
+
+namespace {
+
+// Elements whose content is no text of the page.
+bool rawTextElement(QStringView name) {
+  static const char* const names[] = {"script", "style", "noscript", "template", "title",
+                                      "textarea", "xmp", "iframe", "noembed", "noframes", "object"};
+  for (const char* n : names)
+    if (name == QLatin1String(n)) return true;
+  return false;
+}
+
+// Elements that start a line of their own.
+bool blockElement(QStringView name) {
+  static const char* const names[] = {"p", "div", "br", "tr", "li", "h1", "h2", "h3", "h4", "h5", "h6",
+                                      "table", "ul", "ol", "dl", "dt", "dd", "blockquote", "pre", "hr",
+                                      "section", "article", "header", "footer", "nav", "aside", "main",
+                                      "form", "address", "center", "caption", "fieldset", "figure",
+                                      "body", "tbody", "thead", "tfoot", "option", "menu"};
+  for (const char* n : names)
+    if (name == QLatin1String(n)) return true;
+  return false;
+}
+
+// The character an entity at s[i] ('&') stands for, and its length; 0 when none.
+int decodeEntity(const QString& s, qsizetype i, QString& out) {
+  const qsizetype end = std::min(s.size(), i + 12);
+  qsizetype semi = -1;
+  for (qsizetype k = i + 1; k < end; ++k)
+    if (s[k] == u';') {
+      semi = k;
+      break;
+    }
+  if (semi < 0) return 0;
+  const QStringView body = QStringView(s).mid(i + 1, semi - i - 1);
+  if (body.isEmpty()) return 0;
+  if (body[0] == u'#') {
+    bool ok = false;
+    const uint code = body.size() > 1 && (body[1] == u'x' || body[1] == u'X') ? body.mid(2).toUInt(&ok, 16)
+                                                                              : body.mid(1).toUInt(&ok, 10);
+    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    out = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+    return int(semi - i + 1);
+  }
+  static const struct {
+    const char* name;
+    char16_t ch;
+  } named[] = {{"amp", u'&'},    {"lt", u'<'},      {"gt", u'>'},      {"quot", u'"'},   {"apos", u'\''},
+               {"nbsp", 0x00A0}, {"copy", 0x00A9},  {"reg", 0x00AE},   {"trade", 0x2122}, {"mdash", 0x2014},
+               {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"euro", 0x20AC},
+               {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"middot", 0x00B7},
+               {"bull", 0x2022}, {"deg", 0x00B0},   {"times", 0x00D7}};
+  for (const auto& n : named)
+    if (body == QLatin1String(n.name)) {
+      out = QString(QChar(n.ch));
+      return int(semi - i + 1);
+    }
+  return 0;
+}
+
+// Text with its entities decoded.
+QString decodeEntities(const QString& s) {
+  QString out;
+  out.reserve(s.size());
+  for (qsizetype i = 0; i < s.size();) {
+    QString decoded;
+    const int used = s[i] == u'&' ? decodeEntity(s, i, decoded) : 0;
+    if (used > 0) {
+      out += decoded;
+      i += used;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
+  THtmlSourceText result;
+  QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+  const QString s = decoder.isValid() ? decoder.decode(html) : QString::fromLatin1(html);
+  QString text;
+  bool space = false;   // a blank is owed before the next word
+  bool line = true;     // at the start of a line
+  const auto breakLine = [&] {
+    if (!line) text += u'\n';
+    line = true;
+    space = false;
+  };
+  const auto put = [&](const QString& piece) {
+    if (space && !line) text += u' ';
+    text += piece;
+    space = false;
+    line = false;
+  };
+  const qsizetype n = s.size();
+  qsizetype i = 0;
+  while (i < n && text.size() < maxChars) {
+    const QChar c = s[i];
+    if (c == u'<') {
+      if (QStringView(s).mid(i, 4) == QLatin1String("<!--")) {
+        const qsizetype close = s.indexOf(QLatin1String("-->"), i + 4);
+        i = close < 0 ? n : close + 3;
+        continue;
+      }
+      const qsizetype start = i + 1;
+      const bool closing = start < n && s[start] == u'/';
+      qsizetype k = closing ? start + 1 : start;
+      if (k >= n || !(s[k].isLetter() || (!closing && (s[k] == u'!' || s[k] == u'?')))) {
+        put(QStringLiteral("<"));
+        ++i;
+        continue;
+      }
+      const qsizetype nameStart = k;
+      while (k < n && (s[k].isLetterOrNumber() || s[k] == u'-' || s[k] == u':')) ++k;
+      const QString name = s.mid(nameStart, k - nameStart).toLower();
+      // The tag ends at the first ">" outside a quoted value.
+      QChar quote;
+      while (k < n) {
+        const QChar q = s[k];
+        if (!quote.isNull()) {
+          if (q == quote) quote = QChar();
+        } else if (q == u'"' || q == u'\'') {
+          quote = q;
+        } else if (q == u'>') {
+          break;
+        }
+        ++k;
+      }
+      i = k < n ? k + 1 : n;
+      if (blockElement(name)) breakLine();
+      else if (name == QLatin1String("td") || name == QLatin1String("th")) space = true;
+      if (!closing && rawTextElement(name)) {
+        // Its content runs to its own closing tag.
+        const qsizetype close = s.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+        const qsizetype end = close < 0 ? n : close;
+        if (name == QLatin1String("title") && result.title.isEmpty())
+          result.title = decodeEntities(s.mid(i, std::min<qsizetype>(end - i, 1000))).simplified();
+        i = end;
+      }
+      continue;
+    }
+    if (c == u'&') {
+      QString decoded;
+      const int used = decodeEntity(s, i, decoded);
+      if (used > 0) {
+        if (decoded.trimmed().isEmpty())
+          space = true;
+        else
+          put(decoded);
+        i += used;
+        continue;
+      }
+    }
+    if (c.isSpace()) {
+      space = true;
+      ++i;
+      continue;
+    }
+    // A run of ordinary characters at once.
+    qsizetype k = i + 1;
+    while (k < n && !s[k].isSpace() && s[k] != u'<' && s[k] != u'&') ++k;
+    put(s.mid(i, k - i));
+    i = k;
+  }
+  if (text.size() > maxChars) text.truncate(maxChars);
+  result.text = text.trimmed();
+  return result;
+}
+
+void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc) {
+  doc = THtmlDocument();
+  doc.url = url;
+  doc.title = source.title;
+  QString html = QStringLiteral("<body>");
+  const QStringList lines = source.text.split(u'\n', Qt::SkipEmptyParts);
+  for (const QString& l : lines) html += QStringLiteral("<p>") + l.toHtmlEscaped() + QStringLiteral("</p>");
+  html += QStringLiteral("</body>");
+  auto body = std::make_unique<THtmlElement>();
+  body->tag = QStringLiteral("body");
+  body->left = 0;
+  body->top = 0;
+  body->width = 760;
+  body->height = std::clamp<double>(20.0 * double(lines.size()), 20.0, 1.0e6);
+  body->hasMarkup = true;
+  body->outerHtml = html;
+  body->innerText = source.text;
+  doc.elements.push_back(std::move(body));
 }
 
 // ---- older page files ---------------------------------------------------------------
@@ -326,19 +533,38 @@ class HtmlImport {
   QString attr(const THtmlElement* e, const char* name) const {
     return e->attrs.value(QLatin1String(name));
   }
-  TRect ElementRect(const THtmlElement* e) const {
+  static TRect rectOf(double left, double top, double width, double height) {
     TRect r;
-    r.left = int(std::lround(e->left));
-    r.top = int(std::lround(e->top));
-    r.width = int(std::lround(e->left + e->width)) - r.left;
-    r.height = int(std::lround(e->top + e->height)) - r.top;
+    r.left = int(std::lround(left));
+    r.top = int(std::lround(top));
+    r.width = int(std::lround(left + width)) - r.left;
+    r.height = int(std::lround(top + height)) - r.top;
     if (r.left < -20) r.left = 0;
     if (r.top < -20) r.top = 0;
     return r;
   }
+  TRect ElementRect(const THtmlElement* e) const { return rectOf(e->left, e->top, e->width, e->height); }
+  static bool visible(const TRect& r) { return r.width > 1 && r.height > 1; }
+  // Where an element's text is drawn: its box, or where its text overflows a
+  // box too small to hold it.
+  TRect TextRect(const THtmlElement* e) const {
+    const TRect r = ElementRect(e);
+    if (visible(r) || !e->hasTextBox) return r;
+    return rectOf(e->textLeft, e->textTop, e->textWidth, e->textHeight);
+  }
+  // A text-only element whose text the browser handed over piece by piece
+  // (its own box holds none of it, e.g. a body of height 0 whose text is
+  // placed absolutely): its children are walked instead.
+  bool textInChildren(const THtmlElement* e) const {
+    return !e->children.empty() && (!e->hasMarkup || !visible(ElementRect(e)));
+  }
+  void leftOut(const QString& what) const {
+    if (services_) services_->LeftOut(what);
+  }
   bool IsTextOnly(const THtmlElement* e) const { return textOnly_.value(e, false); }
   void computeTextOnly();
   QString FetchFile(const QString& address);
+  QString FrameSource(const QString& src);
   QString join(const QString& address) const {
     if (address.isEmpty()) return QString();
     return CombineUrl(doc_.url, address);
@@ -401,6 +627,8 @@ QString HtmlImport::FetchFile(const QString& address) {
     const QString path = QDir::cleanPath(url.toLocalFile());
     if (local_ && !path.isEmpty() && IsPathInside(pageFolder_, path) && IsRegularFile(path))
       result = path;
+    else if (local_ && !path.isEmpty() && !IsPathInside(pageFolder_, path))
+      leftOut(QStringLiteral("%1 (outside the imported page's folder)").arg(path));
   } else if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
              services_ && fetches_ < kMaxFetches) {
     ++fetches_;
@@ -430,6 +658,30 @@ QString HtmlImport::FetchFile(const QString& address) {
   }
   fetched_.insert(address, result);
   return result;
+}
+
+// What an inline frame shows: a web address as it is; on a local page a file
+// of the page's own folder by its path (so that it goes along with the site);
+// nothing else: the import reaches no file outside the page's folder, and a
+// script address is no page.
+QString HtmlImport::FrameSource(const QString& src) {
+  if (src.trimmed().isEmpty()) return QString();
+  const QString address = join(src.trimmed());
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    return address;
+  if (url.isValid() && scheme == QLatin1String("file") && local_) {
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    if (!path.isEmpty() && IsPathInside(pageFolder_, path) && IsRegularFile(path)) return path;
+    leftOut(QStringLiteral("%1 (an inline frame's page outside the imported page's folder or missing)")
+                .arg(url.toDisplayString()));
+    return QString();
+  }
+  if (scheme == QLatin1String("about")) return QString();
+  const QString shown = src.trimmed().left(200);
+  leftOut(QStringLiteral("%1 (an inline frame's address that is no web address)").arg(shown));
+  return QString();
 }
 
 std::unique_ptr<TXMLWebComponent> HtmlImport::newObject(int kind, const TRect& r,
@@ -605,7 +857,7 @@ void HtmlImport::WalkElement(const THtmlElement* e, int depth) {
   } else if (e->tag == QLatin1String("select")) {
     // A list has its options as children; it is one field all the same.
     ImportElement(e, false);
-  } else if (IsTextOnly(e)) {
+  } else if (IsTextOnly(e) && !textInChildren(e)) {
     ImportElement(e, true);
   } else {
     for (const THtmlElement* child : e->children) WalkElement(child, depth + 1);
@@ -630,7 +882,7 @@ void HtmlImport::WalkFormElement(const QString& formName, const QString& formId,
     ImportField(formName, formId, e);
   } else if (e->tag == QLatin1String("form")) {
     ImportForm(e, depth);
-  } else if (IsTextOnly(e)) {
+  } else if (IsTextOnly(e) && !textInChildren(e)) {
     ImportElement(e, true);
   } else {
     for (const THtmlElement* child : e->children) WalkFormElement(formName, formId, child, depth + 1);
@@ -732,8 +984,8 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
 void HtmlImport::ImportText(const THtmlElement* e) {
   TextBoxServices* services = GetTextBoxServices();
   if (!services || !e->hasMarkup || e->innerText.trimmed().isEmpty()) return;
-  const TRect r = ElementRect(e);
-  if (r.width <= 1 || r.height <= 1) return;
+  const TRect r = TextRect(e);
+  if (!visible(r)) return;
   const int kind = e->outerHtml.toLower().contains(QLatin1String("<table")) ? ckTable : ckText;
   auto c = newObject(kind, r);
   try {
@@ -789,7 +1041,7 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
   } else if (tag == QLatin1String("iframe")) {
     if (r.width < 2 || r.height < 2) return;
     auto c = newObject(ckIFrame, r);
-    c->SetAttr(QStringLiteral("src"), attr(e, "src").isEmpty() ? QString() : join(attr(e, "src")));
+    c->SetAttr(QStringLiteral("src"), FrameSource(attr(e, "src")));
     c->SetAttrInt(QStringLiteral("frametype"), 1);
     c->SetAttr(QStringLiteral("scroll"), attr(e, "scrolling"));
     c->SetAttr(QStringLiteral("frameborder"), attr(e, "frameborder"));

@@ -27,6 +27,10 @@ struct THtmlElement {
   QString innerText;                 // only for elements that may become text
   QString outerHtml;                 // likewise
   bool hasMarkup = false;            // innerText and outerHtml were taken
+  // Where the text is drawn, for an element whose own box is too small to
+  // hold it (a box of height 0 whose text overflows it).
+  bool hasTextBox = false;
+  double textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
   // Computed background of the box: image ("none" or url(...)), repeat, position.
   QString bgImage, bgRepeat, bgPosition;
   // Form controls: current state as the browser reports it.
@@ -56,6 +60,19 @@ struct THtmlDocument {
 // for text that is not such a snapshot. Limits keep hostile pages in check.
 bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc);
 
+// The title and text of an HTML page read from its bytes without laying it
+// out, for a page the browser could not show: markup, scripts, styles and
+// comments are left out, blocks become lines, entities are decoded. The text
+// holds at most maxChars characters.
+struct THtmlSourceText {
+  QString title;
+  QString text;
+};
+THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 1024 * 1024);
+// A document whose body is one box of text (blank lines part paragraphs), for
+// TXMLWebPage::ImportHtml.
+void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc);
+
 // The lower-case tag names whose content never counts as text, read once from
 // the program folder's "textnode.txt" (empty when missing).
 const QStringList& TextNodeTags();
@@ -76,6 +93,8 @@ class THtmlImportServices {
   }
   // Called once per element so that the caller's window stays responsive.
   virtual void Pump() {}
+  // Something of the page that the import left out, and why (one line).
+  virtual void LeftOut(const QString& what) { (void)what; }
 };
 
 // Which local files a page of another site refers to: references are made

@@ -45,6 +45,24 @@ QString uniqueTickName(const QString& prefix) {
   return prefix + QString::number(qint32(v));
 }
 
+// A reference with a scheme of its own ("file:", "javascript:", "mailto:"):
+// an address, not a file of the site, so it is kept as it is and not sent.
+// "c:" is a drive letter and "ZAZ:" the site's resource folder, no schemes.
+bool isAddress(const QString& s) {
+  if (s.isEmpty() || !s.at(0).isLetter()) return false;
+  if (s.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return false;
+  for (qsizetype i = 1; i < s.size(); ++i) {
+    const QChar c = s.at(i);
+    if (c == QLatin1Char(':')) return i > 1;
+    if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+      return false;
+  }
+  return false;
+}
+
+// A file the publication can send: a local path that is no address.
+bool isLocalFile(const QString& s) { return IsLocalPath(s) && !isAddress(s); }
+
 bool sameFile(const QString& a, const QString& b) {
   const QString x = NormalizeLocalPath(a), y = NormalizeLocalPath(b);
   if (x == y) return true;
@@ -123,7 +141,7 @@ class Collector {
   void collectAttributeFile(const char* srcAttr, const char* exportAttr, bool nameFromFilename,
                             bool alwaysLocal) const {
     const QString local = attr(srcAttr);
-    if (!alwaysLocal && !IsLocalPath(local)) {
+    if (!alwaysLocal && !isLocalFile(local)) {
       setExport(exportAttr, local);  // a web address stays as it is
       return;
     }
@@ -219,7 +237,7 @@ void Collector::run() {
       const bool transformed = c_->IsTransformed();
       const QString local =
           resized && (attrInt("resample") == 1 || transformed) ? attr("tempfile") : attr("previewfile");
-      if (IsLocalPath(local)) {
+      if (isLocalFile(local)) {
         QString base;
         if (attrInt("changefilename") != 0)
           base = RemoveFileExt(ExtractLastSegment(attr("filename")));
@@ -402,7 +420,7 @@ void Collector::run() {
 void Collector::background() {
   const int mode = job_->Mode;
   const QString bg = page_->GetBodyAttr(S("bgpreview"));
-  if (IsLocalPath(bg)) {
+  if (isLocalFile(bg)) {
     const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgImageChanged() ||
                                                                     page_->GetBgImagePublished() != 1));
     QString name = ExtractLastSegment(page_->GetBodyAttr(S("bgimage")));
@@ -413,7 +431,7 @@ void Collector::background() {
     page_->SetBodyAttr(S("bgoutput"), page_->GetBodyAttr(S("bgimage")));
   }
   const QString sound = page_->GetBodyAttr(S("bgsound"));
-  if (IsLocalPath(sound)) {
+  if (isLocalFile(sound)) {
     const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgSoundChanged() ||
                                                                     page_->GetBgSoundPublished() != 1));
     const QString name =

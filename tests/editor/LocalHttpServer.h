@@ -1,7 +1,9 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests: serves fixed answers by path,
-// or holds a request open without ever answering. It runs in the test's own
-// event loop, so it answers while the code under test pumps events.
+// holds a request open without ever answering, sends the start of an answer
+// and then nothing more, or trickles an answer in a few bytes at a time. It
+// runs in the test's own event loop, so it answers while the code under test
+// pumps events.
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +14,10 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace tavolin::test {
 
@@ -20,7 +26,11 @@ class LocalHttpServer : public QTcpServer {
   struct Answer {
     QByteArray type;
     QByteArray body;
-    bool hold = false;  // never answer
+    bool hold = false;      // never answer
+    bool partial = false;   // send the headers and body, then keep the connection open
+    qint64 length = -1;     // announced length (trickle, partial); -1: the body's
+    int chunk = 0;          // trickle: bytes per tick after the body
+    int intervalMs = 0;     // trickle: time between ticks
   };
   LocalHttpServer() {
     listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
@@ -35,9 +45,37 @@ class LocalHttpServer : public QTcpServer {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
   }
   void serve(const QString& path, const QByteArray& type, const QByteArray& body) {
-    answers_.insert(path, {type, body, false});
+    Answer a;
+    a.type = type;
+    a.body = body;
+    answers_.insert(path, a);
   }
-  void hold(const QString& path) { answers_.insert(path, {{}, {}, true}); }
+  void hold(const QString& path) {
+    Answer a;
+    a.hold = true;
+    answers_.insert(path, a);
+  }
+  // Sends body at once, announces length bytes, and never sends the rest.
+  void partial(const QString& path, const QByteArray& type, const QByteArray& body, qint64 length) {
+    Answer a;
+    a.type = type;
+    a.body = body;
+    a.partial = true;
+    a.length = length;
+    answers_.insert(path, a);
+  }
+  // Sends body at once, then chunk filler bytes every intervalMs until
+  // length bytes have gone: never stalls, and takes as long as it takes.
+  void trickle(const QString& path, const QByteArray& type, const QByteArray& body, qint64 length,
+               int chunk, int intervalMs) {
+    Answer a;
+    a.type = type;
+    a.body = body;
+    a.length = length;
+    a.chunk = chunk;
+    a.intervalMs = intervalMs;
+    answers_.insert(path, a);
+  }
   QStringList requested;
 
  private:
@@ -55,9 +93,28 @@ class LocalHttpServer : public QTcpServer {
       s->disconnectFromHost();
       return;
     }
-    if (it->hold) return;
-    s->write("HTTP/1.1 200 OK\r\nContent-Type: " + it->type + "\r\nContent-Length: " +
-             QByteArray::number(it->body.size()) + "\r\nConnection: close\r\n\r\n" + it->body);
+    const Answer a = *it;
+    if (a.hold) return;
+    const qint64 length = a.length >= 0 ? a.length : a.body.size();
+    s->write("HTTP/1.1 200 OK\r\nContent-Type: " + a.type + "\r\nContent-Length: " +
+             QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + a.body);
+    if (a.partial) return;
+    if (a.chunk > 0) {
+      // The timer belongs to the socket: it ends with the connection.
+      auto* timer = new QTimer(s);
+      auto sent = std::make_shared<qint64>(a.body.size());
+      connect(timer, &QTimer::timeout, s, [s, timer, sent, length, a] {
+        const qint64 n = std::min<qint64>(a.chunk, length - *sent);
+        s->write(QByteArray(n, 'x'));
+        *sent += n;
+        if (*sent >= length) {
+          timer->stop();
+          s->disconnectFromHost();
+        }
+      });
+      timer->start(a.intervalMs);
+      return;
+    }
     s->disconnectFromHost();
   }
   QHash<QString, Answer> answers_;

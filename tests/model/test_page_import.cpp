@@ -277,8 +277,10 @@ class FakeDownloads : public THtmlImportServices {
     return f.open(QIODevice::WriteOnly) && f.write(bodies.value(url)) == bodies.value(url).size();
   }
   void Pump() override { ++pumps; }
+  void LeftOut(const QString& what) override { left << what; }
   QHash<QString, QByteArray> bodies;
   QStringList asked;
+  QStringList left;
   int pumps = 0;
 };
 
@@ -288,6 +290,7 @@ TEST_F(PageImportTest, HtmlDocumentBecomesPlacedObjects) {
   ASSERT_TRUE(writeFile(dir + "pic.png", small));
   ASSERT_TRUE(writeFile(dir + "cell.png", pictureBytes(50, 40)));
   ASSERT_TRUE(writeFile(dir + "tile.png", pictureBytes(8, 8)));
+  ASSERT_TRUE(writeFile(dir + "inner.html", "<p>inner</p>"));
   const QString outside = makeTempDir(QStringLiteral("outside")) + "secret.png";
   ASSERT_TRUE(writeFile(outside, small));
   const QString url = QUrl::fromLocalFile(dir + "page.html").toString();
@@ -368,9 +371,9 @@ TEST_F(PageImportTest, HtmlDocumentBecomesPlacedObjects) {
   EXPECT_EQ(byKind[ckShape][0]->GetAttr("fillstyle"), "-1");
   EXPECT_EQ(byKind[ckShape][0]->GetWidth(), 64);
   EXPECT_EQ(byKind[ckShape][0]->GetHeight(), 8);
-  // The inline frame keeps the address the browser resolved.
+  // The inline frame shows the page of the imported folder, by its path.
   ASSERT_EQ(byKind[ckIFrame].size(), 1);
-  EXPECT_EQ(byKind[ckIFrame][0]->GetAttr("src"), fileUrl("inner.html"));
+  EXPECT_EQ(byKind[ckIFrame][0]->GetAttr("src"), dir + "inner.html");
   EXPECT_EQ(byKind[ckIFrame][0]->GetAttr("scroll"), "no");
 
   // The form and its fields.
@@ -443,6 +446,135 @@ TEST_F(PageImportTest, RemotePicturesAreDownloadedIntoTheImportFolder) {
   // Only the two fetched pictures were written, inside the host's folder.
   EXPECT_EQ(QDir(ImportFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"127.0.0.1"});
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(PageImportTest, InlineFramesShowOnlyPagesOfTheImportedFolderOrTheWeb) {
+  const QString dir = makeTempDir(QStringLiteral("frames"));
+  const QString outside = makeTempDir(QStringLiteral("elsewhere")) + "outside.html";
+  ASSERT_TRUE(writeFile(dir + "inner.html", "<p>in</p>"));
+  ASSERT_TRUE(QDir().mkpath(dir + "sub"));
+  ASSERT_TRUE(writeFile(dir + "sub/deeper.html", "<p>deeper</p>"));
+  ASSERT_TRUE(writeFile(outside, "<p>not ours</p>"));
+  const struct {
+    QString page;  // the imported page's address
+    QString src;   // the frame's src
+    QString kept;  // what the frame object shows
+    QString told;  // a piece of what is said to be left out ("" nothing)
+  } cases[] = {
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "inner.html", dir + "inner.html", ""},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "sub/deeper.html", dir + "sub/deeper.html", ""},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), QUrl::fromLocalFile(outside).toString(), "", "outside.html"},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "../" + QFileInfo(QFileInfo(outside).path()).fileName() + "/outside.html", "", "outside.html"},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "missing.html", "", "missing.html"},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "javascript:parent.location='http://x/'", "", "javascript:"},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "http://127.0.0.1:9/remote.html", "http://127.0.0.1:9/remote.html", ""},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "about:blank", "", ""},
+      {QUrl::fromLocalFile(dir + "page.html").toString(), "", "", ""},
+      {"http://127.0.0.1:9/site/page.html", "frame.html", "http://127.0.0.1:9/site/frame.html", ""},
+      {"http://127.0.0.1:9/site/page.html", "file:///etc/passwd", "", "file:///etc/passwd"},
+      {"http://127.0.0.1:9/site/page.html", "data:text/html,<b>x</b>", "", "data:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src.toStdString() + " on " + c.page.toStdString());
+    TXMLWebSite site;
+    site.NewSite();
+    TXMLWebPage* page = site.GetPage(0);
+    Snapshot s(c.page);
+    const int body = s.add("body", -1, {0, 0, 800, 600});
+    s.add("iframe", body, {10, 10, 120, 90}, {{"src", c.src}});
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    FakeDownloads net;
+    ASSERT_TRUE(page->ImportHtml(doc, &net));
+    ASSERT_EQ(page->GetComponentCount(), 1);
+    EXPECT_EQ(page->GetComponent(0)->GetAttr("src"), c.kept);
+    EXPECT_TRUE(net.asked.isEmpty());
+    if (c.told.isEmpty()) {
+      EXPECT_TRUE(net.left.isEmpty()) << net.left.join("; ").toStdString();
+    } else {
+      ASSERT_EQ(net.left.size(), 1);
+      EXPECT_TRUE(net.left[0].contains(c.told)) << net.left[0].toStdString();
+    }
+  }
+}
+
+TEST_F(PageImportTest, TextDrawnOutsideItsParentsBoxIsTakenWhereItIsDrawn) {
+  // A standards-mode body holding only absolutely placed text is 0 pixels
+  // high: the browser hands each text over on its own, and a box of height 0
+  // whose text overflows it comes with where the text is drawn.
+  Snapshot s("http://127.0.0.1:9/abs.html");
+  const int body = s.add("body", -1, {8, 8, 1008, 0});
+  s.add("div", body, {40, 30, 200, 19}, {}, markup("<div>First words</div>", "First words"));
+  s.add("div", body, {300, 200, 150, 19}, {}, markup("<div>Second words</div>", "Second words"));
+  QJsonObject overflow = markup("<div>Overflowing words</div>", "Overflowing words");
+  overflow["tb"] = QJsonArray{40, 400, 130, 19};
+  s.add("div", body, {40, 400, 300, 0}, {}, overflow);
+  // Text-only, but nothing of it is drawn: nothing.
+  QJsonObject hidden = markup("<div>hidden</div>", "hidden");
+  hidden["tb"] = QJsonArray{0, 0, 0, 0};
+  s.add("div", body, {0, 0, 0, 0}, {}, hidden);
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  ASSERT_TRUE(page_->ImportHtml(doc, nullptr));
+  EXPECT_EQ(boxes_.imported, (QStringList{"<div>First words</div>", "<div>Second words</div>",
+                                          "<div>Overflowing words</div>"}));
+  ASSERT_EQ(page_->GetComponentCount(), 3);
+  const struct {
+    int left, top, width, height;
+  } boxes[] = {{0, 30, 200, 19}, {260, 200, 150, 19}, {0, 400, 130, 19}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TXMLWebComponent* c = page_->GetComponent(i);
+    EXPECT_EQ(c->GetType(), ckText);
+    EXPECT_EQ(c->GetLeft(), boxes[i].left);
+    EXPECT_EQ(c->GetTop(), boxes[i].top);
+    EXPECT_EQ(c->GetWidth(), boxes[i].width);
+    EXPECT_EQ(c->GetHeight(), boxes[i].height);
+  }
+}
+
+TEST(HtmlSourceText, TextOfAPageWithoutTheBrowser) {
+  QByteArray nested = "<html><body><p>Top</p>";
+  for (int i = 0; i < 20000; ++i) nested += "<table><tr><td>";
+  nested += "deep";
+  QByteArray russian = "<html><head><meta charset=\"windows-1251\"></head><body>";
+  russian += QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2") + "</body></html>";  // "Privet" in Cyrillic
+  const struct {
+    QByteArray html;
+    QString title;
+    QString text;
+  } cases[] = {
+      {"<html><head><title> T &amp; U </title><style>p{color:red}</style>"
+       "<script>var x = '<p>not text</p>';</script></head>"
+       "<body><p>One &lt;two&gt;</p><!-- <p>gone</p> --><div>Three&nbsp;four</div>"
+       "<table><tr><td>a</td><td>b</td></tr></table></body></html>",
+       "T & U", "One <two>\nThree four\na b"},
+      {"<p>before<script>never closed <p>x</p>", "", "before"},
+      {"a < b &#x41;&#66; &#0;&#xD800; &bogus; &amp", "", "a < b AB &#0;&#xD800; &bogus; &amp"},
+      {"<div title='a > b'>quoted</div><br>next", "", "quoted\nnext"},
+      {"<p>unclosed <b", "", "unclosed"},
+      {nested, "", "Top\ndeep"},
+      {russian, "", QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html.left(80).toStdString());
+    const THtmlSourceText t = TextOfHtmlSource(c.html);
+    EXPECT_EQ(t.title, c.title);
+    EXPECT_EQ(t.text, c.text);
+  }
+  // The text is capped.
+  EXPECT_EQ(TextOfHtmlSource(QByteArray(5000, 'x'), 100).text.size(), 100);
+}
+
+TEST_F(PageImportTest, PlainTextDocumentBecomesOneTextBox) {
+  THtmlDocument doc;
+  PlainTextDocument("http://127.0.0.1:9/nest.html", {"Nest", "Top <b>\ndeep"}, doc);
+  ASSERT_TRUE(page_->ImportHtml(doc, nullptr));
+  EXPECT_EQ(page_->GetBodyAttr("title"), "Nest");
+  ASSERT_EQ(page_->GetComponentCount(), 1);
+  EXPECT_EQ(page_->GetComponent(0)->GetType(), ckText);
+  EXPECT_EQ(boxes_.imported, QStringList{"<body><p>Top &lt;b&gt;</p><p>deep</p></body>"});
 }
 
 TEST_F(PageImportTest, HostileSnapshotsAreRefused) {
