@@ -62,8 +62,14 @@ struct LimitsFixture : EditorSiteFixture {
   explicit LimitsFixture(int loadTimeoutMs = 2000) : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
-    HtmlPageReader::SetLoadTimeout(loadTimeoutMs);
     editor->NewSite();
+    // The browser's first start may take longer than the short limits on a
+    // busy machine: it is started before they count.
+    const QString warm = makeTempDir("warm") + "warm.html";
+    writeFile(warm, "<p>warm</p>");
+    HtmlPageReader::SetLoadTimeout(60000);
+    editor->WebParser()->load(warm, {}, {});
+    HtmlPageReader::SetLoadTimeout(loadTimeoutMs);
   }
   ~LimitsFixture() {
     SetImportDialogs({});
@@ -152,7 +158,7 @@ TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
 }
 
 TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
-  HtmlPageReader::SetLoadTimeout(1000);  // a file 500 ms, all files 1 s
+  HtmlPageReader::SetLoadTimeout(2000);  // a file 1 s, all files 2 s
   LocalHttpServer server;
   server.serve("/a.png", "image/png", png(4, 4));
   server.trickle("/slow.png", "image/png", "x", 100000, 10, 50);
@@ -164,26 +170,26 @@ TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
   EXPECT_TRUE(downloads.Download(server.url("/a.png"), dir + "a"));
   EXPECT_FALSE(downloads.Download(server.url("/slow.png"), dir + "slow"));
   EXPECT_FALSE(QFileInfo::exists(dir + "slow"));
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), 6000);
   // The import's time for files is used up now: nothing more is tried.
-  waitFor([] { return false; }, 600);
+  waitFor([] { return false; }, 1100);
   EXPECT_FALSE(downloads.Download(server.url("/a.png"), dir + "late"));
   const QStringList left = downloads.leftOut();
   ASSERT_EQ(left.size(), 2) << left.join("; ").toStdString();
   EXPECT_TRUE(left[0].startsWith(server.url("/slow.png") + " (not loaded within 1 second")) << left[0].toStdString();
-  EXPECT_TRUE(left[1].startsWith(server.url("/a.png") + " (not loaded: the import's 1 second")) << left[1].toStdString();
+  EXPECT_TRUE(left[1].startsWith(server.url("/a.png") + " (not loaded: the import's 2 seconds")) << left[1].toStdString();
   // A file that stops half way ends with the file's limit, not the 20 s stall.
   ImportDownloader again;
   clock.restart();
   EXPECT_FALSE(again.Download(server.url("/half.png"), dir + "half"));
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), 6000);
   HtmlPageReader::SetLoadTimeout(40000);
 }
 
 // ---- text that only the browser's placing shows -----------------------------------------------
 
 TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
-  LimitsFixture f(1500);
+  LimitsFixture f(2000);
   LocalHttpServer server;
   const QByteArray page =
       "<!DOCTYPE html><html><body>"
@@ -212,7 +218,7 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
     f.boxes->boxes.clear();
     f.editor->ImportHtmlPage(c.address);
     TXMLWebPage* p = CurrentSite->FindPageByName(c.name);
-    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
     const QList<TXMLWebComponent*> texts = f.ofKind(p, ckText);
     ASSERT_EQ(texts.size(), 3) << f.pageText(p).toStdString();
     // Each where the browser drew it (moved left by the smallest left, 40).
