@@ -1414,9 +1414,9 @@ DesignElement* TfrmEditMain::AddComponentElements(TXMLWebComponent* c) {
   const QString bg = c->GetAttr(QStringLiteral("bgcolor"));
   if (!bg.isEmpty()) content->setStyle(QStringLiteral("backgroundColor"), bg);
   const int bs = c->GetAttrInt(QStringLiteral("borderstyle"));
-  if (bs > 0 && bs < BorderStyleCount) {
+  if (bs != 0) {
     content->setStyle(QStringLiteral("borderWidth"), c->GetAttr(QStringLiteral("borderwidth")));
-    content->setStyle(QStringLiteral("borderStyle"), QString::fromLatin1(BorderStyleNames[bs]));
+    content->setStyle(QStringLiteral("borderStyle"), BorderStyleCss(bs));
     content->setStyle(QStringLiteral("borderColor"), c->GetAttr(QStringLiteral("bordercolor")));
   }
 
@@ -1581,8 +1581,7 @@ void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChange
   if (content) {
     const int bs = c->GetAttrInt(QStringLiteral("borderstyle"));
     content->setStyle(QStringLiteral("borderWidth"), c->GetAttr(QStringLiteral("borderwidth")));
-    content->setStyle(QStringLiteral("borderStyle"),
-                      tableName(BorderStyleNames, BorderStyleCount, bs, "none"));
+    content->setStyle(QStringLiteral("borderStyle"), BorderStyleCss(bs));
     content->setStyle(QStringLiteral("borderColor"), c->GetAttr(QStringLiteral("bordercolor")));
     content->setStyle(QStringLiteral("backgroundColor"), c->GetAttr(QStringLiteral("bgcolor")));
   }

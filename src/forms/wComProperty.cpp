@@ -33,6 +33,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
+#include "model/gwConst.h"
 #include "model/wCommonMessage.h"
 #include "publish/cwWebShape.h"
 #include "publish/gwFlash.h"
@@ -41,7 +42,6 @@ namespace tavolin {
 
 namespace {
 
-const char* const kBorderStyles[] = {"none", "dotted", "dashed", "solid", "double", "groove", "ridge", "outset"};
 const char* const kSoundFilter =
     "All Sounds (*.wav *.mid *.midi *.rmi *.ra *.ram *.au *.snd *.aif *.aiff *.mp3);;Wave Sounds (*.wav);;"
     "MIDI Sounds (*.mid *.midi *.rmi);;Real Audio Sounds (*.ra *.ram);;Audio Sounds (*.au *.snd);;"
@@ -170,7 +170,8 @@ void TfrmComProperty::buildBorders() {
   nbBorder = new QStackedWidget(tbsBoxLine);
   cbBorderStyle = new QComboBox;
   cbBorderStyle->setObjectName(QStringLiteral("cbBorderStyle"));
-  for (const char* s : kBorderStyles) cbBorderStyle->addItem(QString::fromLatin1(s));
+  // The list's index is the stored value: the site file's order of styles.
+  for (const char* s : BorderStyleNames) cbBorderStyle->addItem(QString::fromLatin1(s));
   nbBorder->addWidget(cbBorderStyle);
   cbOutline = check(QStringLiteral("With Outline"), nullptr, "cbOutline");
   nbBorder->addWidget(cbOutline);
@@ -815,7 +816,9 @@ void TfrmComProperty::LoadFromComponent(TXMLWebComponent* c) {
 
   // 1. borders and fill
   const int bs = num("borderstyle");
-  cbBorderStyle->setCurrentIndex(bs >= 0 && bs < cbBorderStyle->count() ? bs : 0);
+  keepStoredBorderStyle_ = bs < 0 || bs >= cbBorderStyle->count();
+  shownBorderStyle_ = keepStoredBorderStyle_ ? ConstIndex(BorderStyleNames, BorderStyleCss(bs)) : bs;
+  cbBorderStyle->setCurrentIndex(shownBorderStyle_);
   SpinEdit_BorderWidth->setValue(num("borderwidth") != 0 ? num("borderwidth") : 3);
   borderColor_ = attr("bordercolor").isEmpty() ? TColor(0x808080) : HtmlToColor(attr("bordercolor"));
   tbxBorderColor->SetColor(borderColor_);
@@ -1102,7 +1105,8 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
       u.UpdateAttr(str("borderstyle"), QString());
     } else {
       u.UpdateColor(str("bgcolor"), fillColor_);
-      u.UpdateInt(str("borderstyle"), cbBorderStyle->currentIndex());
+      if (!keepStoredBorderStyle_ || cbBorderStyle->currentIndex() != shownBorderStyle_)
+        u.UpdateInt(str("borderstyle"), cbBorderStyle->currentIndex());
       u.UpdateColor(str("bordercolor"), borderColor_);
       u.UpdateInt(str("borderwidth"), SpinEdit_BorderWidth->value());
     }

@@ -180,6 +180,11 @@ class TfrmComProperty : public QDialog {
   TXMLWebPage* page_ = nullptr;
   int kind_ = 0;
   bool loading_ = false;
+  // A stored border style outside the list (a hand-edited file) is shown as
+  // the style it is drawn with and written back unchanged unless the user
+  // picks another one.
+  bool keepStoredBorderStyle_ = false;
+  int shownBorderStyle_ = 0;
   TColor fillColor_ = clNone;
   TColor borderColor_ = 0x808080;
   TColor fromColor_ = 0xFFFFFF;

@@ -54,6 +54,17 @@ inline QString ConstName(const char* const (&table)[N], int index) {
 }
 
 // Index of a text in a table (exact compare); -1 when absent.
+// CSS border style of a stored "borderstyle": 0 has no border; "window-inset"
+// is drawn by no current browser, so it is drawn as its nearest, "inset"; any
+// other value outside the table (a hand-edited file) has always been a border,
+// drawn "solid".
+inline QString BorderStyleCss(int style) {
+  if (style == 0) return QStringLiteral("none");
+  if (style == 6) return QStringLiteral("inset");
+  if (style < 0 || style >= BorderStyleCount) return QStringLiteral("solid");
+  return QString::fromLatin1(BorderStyleNames[style]);
+}
+
 template <std::size_t N>
 inline int ConstIndex(const char* const (&table)[N], const QString& text) {
   for (std::size_t i = 0; i < N; ++i)

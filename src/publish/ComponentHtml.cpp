@@ -49,8 +49,7 @@ QString ComponentWriter::PlainDiv(bool withBackground, bool closed) const {
 }
 
 QString ComponentWriter::BorderStyleName() const {
-  const QString name = ConstName(BorderStyleNames, AttrInt("borderstyle"));
-  return name.isEmpty() ? QStringLiteral("solid") : name;
+  return BorderStyleCss(AttrInt("borderstyle"));
 }
 
 QString ComponentWriter::BorderedDiv() const {

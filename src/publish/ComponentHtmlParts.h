@@ -44,7 +44,7 @@ class ComponentWriter {
   // relative address; preview: the file URL of the local attribute's file.
   QString Source(const char* exportAttr, const char* localAttr) const;
   QString SourceOfPath(const QString& exportName, const QString& localPath) const;
-  // Border-style name of "borderstyle" ("solid" for a value outside the table).
+  // CSS border style of "borderstyle": only values browsers draw.
   QString BorderStyleName() const;
   // " style=\"border:<color> <w>px <style>\"" for a picture inside a border.
   QString ImageBorderStyle() const;

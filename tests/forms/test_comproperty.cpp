@@ -268,6 +268,64 @@ TEST_F(ComPropertyTest, RuleHeightFollowsItsSizeAndPlugInSavesItsControls) {
   EXPECT_EQ(find("embed1")->GetAttr("customparams"), "volume=50\r\n");
 }
 
+// The style list's index is the stored value, in the order of the site file;
+// the export draws each with a style browsers know, for text boxes and
+// pictures alike.
+TEST_F(ComPropertyTest, BorderStylesAreStoredInTheSiteFilesOrderAndExportedAsBrowsersDrawThem) {
+  RegisterComponentHtmlWriter();
+  auto made = page->NewComponent(ckText);
+  TXMLWebComponent* text = made.get();
+  page->AddComponent(std::move(made));
+  const struct {
+    const char* item;
+    const char* stored;
+    const char* css;  // empty: no border
+  } cases[] = {{"none", "0", ""},           {"solid", "1", "solid"}, {"double", "2", "double"},
+               {"groove", "3", "groove"},   {"ridge", "4", "ridge"}, {"inset", "5", "inset"},
+               {"window-inset", "6", "inset"}, {"outset", "7", "outset"}};
+  for (TXMLWebComponent* c : {text, find("img1")}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.item) + " on " + c->GetId().toStdString());
+      WItemComponent item(c->GetId());
+      ASSERT_TRUE(RunComPropertyDialog(nullptr, page, c, true, &item, nullptr, [&](TfrmComProperty& d) {
+        const int index = d.cbBorderStyle->findText(QString::fromLatin1(k.item));
+        EXPECT_GE(index, 0);
+        d.cbBorderStyle->setCurrentIndex(index);
+        return true;
+      }));
+      EXPECT_EQ(c->GetAttr("borderstyle"), k.stored);
+      const QString html = ComponentToHtml(c, true);
+      EXPECT_FALSE(html.contains("window-inset")) << html.toStdString();
+      if (*k.css)
+        EXPECT_TRUE(html.contains(QStringLiteral("3px %1").arg(k.css))) << html.toStdString();
+      else
+        EXPECT_FALSE(html.contains("border:")) << html.toStdString();
+      // Opened again, the list shows what was chosen.
+      RunComPropertyDialog(nullptr, page, c, true, &item, nullptr, [&](TfrmComProperty& d) {
+        EXPECT_EQ(d.cbBorderStyle->currentText(), k.item);
+        return false;
+      });
+    }
+  }
+  // A value outside the list (a hand-edited file) has always been drawn as a
+  // solid border: it shows as "solid" and stays as stored until another
+  // style is chosen.
+  text->SetAttr("borderstyle", "9");
+  WItemComponent untouched(text->GetId());
+  ASSERT_TRUE(RunComPropertyDialog(nullptr, page, text, true, &untouched, nullptr, [](TfrmComProperty& d) {
+    EXPECT_EQ(d.cbBorderStyle->currentText(), "solid");
+    EXPECT_TRUE(d.SpinEdit_BorderWidth->isEnabled());
+    return true;
+  }));
+  EXPECT_EQ(text->GetAttr("borderstyle"), "9");
+  EXPECT_TRUE(ComponentToHtml(text, true).contains("3px solid"));
+  ASSERT_TRUE(RunComPropertyDialog(nullptr, page, text, true, &untouched, nullptr, [](TfrmComProperty& d) {
+    d.cbBorderStyle->setCurrentIndex(d.cbBorderStyle->findText("groove"));
+    return true;
+  }));
+  EXPECT_EQ(text->GetAttr("borderstyle"), "3");
+}
+
 TEST_F(ComPropertyTest, BordersPageOpensWhereTheKindHasOne) {
   struct Case {
     const char* id;

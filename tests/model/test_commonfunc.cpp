@@ -53,6 +53,14 @@ TEST(KeywordTables, IndexesMatchStoredValues) {
   EXPECT_EQ(ConstName(LinkSchemes, 4), "download://");
   EXPECT_EQ(ConstName(BorderStyleNames, 6), "window-inset");
   EXPECT_EQ(BorderStyleCount, 8);
+  // Stored border styles as browsers draw them: "window-inset" is drawn by
+  // none, and a value outside the table has always been a solid border.
+  EXPECT_EQ(BorderStyleCss(0), "none");
+  EXPECT_EQ(BorderStyleCss(2), "double");
+  EXPECT_EQ(BorderStyleCss(6), "inset");
+  EXPECT_EQ(BorderStyleCss(7), "outset");
+  EXPECT_EQ(BorderStyleCss(8), "solid");
+  EXPECT_EQ(BorderStyleCss(-1), "solid");
   EXPECT_EQ(SiteMapFreqCount, 8);
   // Out of range (a hand-edited file) reads as nothing.
   EXPECT_EQ(ConstName(BgRepeatNames, 4), "");
