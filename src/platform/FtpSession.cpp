@@ -20,7 +20,7 @@ bool IsPlainRemoteName(const QString& name) {
   return true;
 }
 
-QString MaskFtpLogLine(const QString& line, const QString& password) {
+QString MaskFtpLogLine(const QString& line) {
   // The command itself, whatever the server's case conventions.
   QString body = line;
   QString prefix;
@@ -31,9 +31,9 @@ QString MaskFtpLogLine(const QString& line, const QString& password) {
   if (body.startsWith(QLatin1String("PASS"), Qt::CaseInsensitive) &&
       (body.size() == 4 || body.at(4) == QLatin1Char(' ')))
     return prefix + QStringLiteral("PASS ****");
-  QString out = line;
-  if (!password.isEmpty()) out.replace(password, QStringLiteral("****"));
-  return out;
+  // Nothing else is touched: starring every occurrence of the password's
+  // text would garble replies and show which letters it is made of.
+  return line;
 }
 
 bool FtpActiveTlsUnsupported() {
@@ -210,8 +210,7 @@ void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
   } else if (raw.startsWith("AUTH ")) {
     authSent_ = true;
   }
-  note(MaskFtpLogLine((incoming ? QStringLiteral("< ") : QStringLiteral("> ")) + line,
-                      settings_.password));
+  note(MaskFtpLogLine((incoming ? QStringLiteral("< ") : QStringLiteral("> ")) + line));
 }
 
 int CurlFtpSession::progressCallback(void* p, curl_off_t, curl_off_t, curl_off_t ultotal,

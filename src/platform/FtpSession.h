@@ -32,7 +32,8 @@ class FtpSession {
   virtual ~FtpSession() = default;
 
   // Conversation lines: commands as "> ...", replies as "< ...", notes plain.
-  // The password never appears. Called on the thread that runs the session.
+  // The PASS command never shows the password. Called on the thread that
+  // runs the session.
   using LogHandler = std::function<void(const QString& line)>;
   // Bytes of the current upload sent so far, and its size.
   using ProgressHandler = std::function<void(qint64 sent, qint64 total)>;
@@ -83,8 +84,8 @@ bool IsPlainRemoteName(const QString& name);
 // its data connections passively.
 bool FtpActiveTlsUnsupported();
 
-// Replaces the password in a conversation line (a PASS command or any text
-// that contains it) by "****".
-QString MaskFtpLogLine(const QString& line, const QString& password);
+// A conversation line as the log shows it: the PASS command without its
+// password ("PASS ****"); every other line unchanged.
+QString MaskFtpLogLine(const QString& line);
 
 }  // namespace tavolin

@@ -80,12 +80,13 @@ TEST(FtpNames, LogLinesHideThePassword) {
   } cases[] = {{"> PASS hunter2", "> PASS ****"},
                {"> pass hunter2", "> PASS ****"},
                {"> PASS", "> PASS ****"},
-               {"< 530 bad password hunter2", "< 530 bad password ****"},
+               // Only the command is hidden: replies keep every letter.
+               {"< 530 bad password hunter2", "< 530 bad password hunter2"},
+               {"< 226 Transfer complete.", "< 226 Transfer complete."},
                {"> USER bob", "> USER bob"},
                {"> PASSIVE", "> PASSIVE"}};
   for (const auto& c : cases)
-    EXPECT_EQ(MaskFtpLogLine(QString::fromUtf8(c.line), QStringLiteral("hunter2")),
-              QString::fromUtf8(c.shown))
+    EXPECT_EQ(MaskFtpLogLine(QString::fromUtf8(c.line)), QString::fromUtf8(c.shown))
         << c.line;
 }
 

@@ -368,6 +368,39 @@ TEST_F(FtpUpload, PublishesToAServer) {
                                 "> STOR n.txt", "> TYPE I", "> STOR b.gif", "> STOR d.zip"}));
 }
 
+// A one-letter password hides only the PASS line: replies that hold its
+// letter are logged as the server sent them.
+TEST_F(FtpUpload, ShortPasswordLeavesOtherLinesAlone) {
+  test::FtpTestServer::Options o;
+  o.password = QStringLiteral("p");
+  test::FtpTestServer server(o);
+  if (!server.problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << server.problem().toStdString();
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
+  QDir().mkpath(server.root() + QStringLiteral("site"));
+  profile_.Host = QStringLiteral("127.0.0.1");
+  profile_.Port = server.port();
+  profile_.UserName = server.user();
+  profile_.Password = server.password();
+  profile_.RemoteFolder = QStringLiteral("site");
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run r = run(upload);
+  const QString log = r.log.join(QLatin1Char('\n'));
+  ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("< 226 Transfer complete."))) << log.toStdString();
+  int passLines = 0;
+  for (const QString& l : r.log) {
+    if (l.contains(QLatin1String("PASS"))) {
+      EXPECT_EQ(l, QStringLiteral("> PASS *******"));
+      ++passLines;
+    } else {
+      EXPECT_FALSE(l.contains(QLatin1Char('*'))) << l.toStdString();
+    }
+  }
+  EXPECT_EQ(passLines, 1);
+}
+
 // A profile that requires encryption, against a server that refuses anything
 // unencrypted; the profile's active mode (the old default) still gets through.
 TEST_F(FtpUpload, PublishesOverTls) {
