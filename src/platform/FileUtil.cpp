@@ -4,15 +4,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 namespace tavolin {
@@ -77,11 +81,116 @@ void setError(QString* error, const QString& text) {
 }
 
 constexpr const char* kTempMark = ".tvtmp-";
+constexpr int kTempLetters = 6;
+// A temporary file of an older version names no process; one that nobody has
+// written to for this long is left over from a killed write.
+constexpr time_t kOldFormStaleSeconds = 60 * 60;
 
-// The temporary name's part before the random letters; long names are cut so
-// that the temporary name stays within the system's name length.
+// The temporary name's part before the process and the random letters; long
+// names are cut so that the temporary name stays within the system's name
+// length.
 QByteArray tempPrefix(const QByteArray& name) {
   return QByteArray(".") + name.left(200) + kTempMark;
+}
+
+bool isTempLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// What follows the prefix of a temporary name: "<process id>-" and six
+// letters, or (written by older versions) only the six letters, *pid 0 then.
+bool parseTempTail(const char* tail, size_t len, pid_t* pid) {
+  if (len < size_t(kTempLetters)) return false;
+  for (size_t i = len - kTempLetters; i < len; ++i)
+    if (!isTempLetter(tail[i])) return false;
+  if (len == size_t(kTempLetters)) {
+    *pid = 0;
+    return true;
+  }
+  const size_t digits = len - kTempLetters - 1;
+  if (digits < 1 || digits > 9 || tail[digits] != '-' || tail[0] == '0') return false;
+  pid_t value = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    if (tail[i] < '0' || tail[i] > '9') return false;
+    value = value * 10 + (tail[i] - '0');
+  }
+  *pid = value;
+  return true;
+}
+
+// The process is certainly gone (a process of another user still counts as there).
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes name in the open folder dfd when it is a temporary file of ours
+// that no running write will finish: a regular file (never a link or a
+// folder) of this user, whose writing process has ended, or, for the older
+// form that names no process, when anyOldForm or when it is long untouched.
+bool removeIfStale(int dfd, const char* name, pid_t pid, bool anyOldForm) {
+  struct stat st {};
+  if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return false;
+  if (pid > 0 ? !processGone(pid)
+              : !anyOldForm && ::time(nullptr) - st.st_mtime < kOldFormStaleSeconds)
+    return false;
+  return ::unlinkat(dfd, name, 0) == 0;
+}
+
+// Calls fn(dfd, entry name) for every entry of the folder.
+template <typename Fn>
+int forEachEntry(const QByteArray& dir, Fn&& fn) {
+  const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  DIR* d = ::fdopendir(dfd);
+  if (!d) {
+    ::close(dfd);
+    return 0;
+  }
+  int count = 0;
+  while (dirent* e = ::readdir(d))
+    if (fn(dfd, e->d_name)) ++count;
+  ::closedir(d);
+  return count;
+}
+
+QByteArray parentOf(const QString& path, QByteArray* name = nullptr) {
+  const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  const qsizetype slash = abs.lastIndexOf(QLatin1Char('/'));
+  if (name) *name = QFile::encodeName(abs.mid(slash + 1));
+  return QFile::encodeName(slash <= 0 ? QStringLiteral("/") : abs.left(slash));
+}
+
+int removeStaleInFolder(const QByteArray& dir) {
+  const size_t markLen = std::strlen(kTempMark);
+  return forEachEntry(dir, [&](int dfd, const char* name) {
+    if (name[0] != '.') return false;
+    const char* mark = nullptr;
+    for (const char* p = std::strstr(name, kTempMark); p; p = std::strstr(p + 1, kTempMark)) mark = p;
+    // "." + at least one letter of the target's name + the mark + the tail.
+    if (!mark || mark - name < 2) return false;
+    pid_t pid = 0;
+    const char* tail = mark + markLen;
+    return parseTempTail(tail, std::strlen(tail), &pid) && removeIfStale(dfd, name, pid, false);
+  });
+}
+
+// Every folder a write goes to is cleared of stale temporary files once per
+// run: saves and exports killed earlier leave theirs where the next write of
+// the same folder finds them.
+void sweepFolderOnce(const QByteArray& dir) {
+  static std::mutex lock;
+  static QSet<QByteArray> swept;
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    if (swept.contains(dir)) return;
+    swept.insert(dir);
+  }
+  removeStaleInFolder(dir);
+}
+
+// Files made by O_TMPFILE have no name until they are linked in through
+// /proc/self/fd; without that the writer names its temporary file at once.
+bool canLinkUnnamed() {
+  static const bool ok = ::access("/proc/self/fd", X_OK) == 0;
+  return ok;
 }
 
 bool writeAll(int fd, const char* data, qint64 size, int* err) {
@@ -142,17 +251,18 @@ qint64 readFull(int fd, char* buf, qint64 size) {
   return got;
 }
 
-// One write of a file through its temporary twin.
+// One write of a file through its temporary twin. The twin has no name while
+// it is written (where the file system allows): a write killed then leaves
+// nothing behind. Otherwise, and for the moment between naming it and the
+// rename, its name carries the writing process, so that later writes can tell
+// a stale twin from one in progress.
 class AtomicWriter {
  public:
   AtomicWriter(const QString& path, WriteMode mode) {
     if (mode == WriteMode::Auto) mode = g_bulkDepth > 0 ? WriteMode::Bulk : WriteMode::Synced;
     synced_ = mode == WriteMode::Synced;
-    QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const qsizetype slash = abs.lastIndexOf(QLatin1Char('/'));
-    dir_ = QFile::encodeName(slash <= 0 ? QStringLiteral("/") : abs.left(slash));
-    name_ = QFile::encodeName(abs.mid(slash + 1));
-    target_ = QFile::encodeName(abs);
+    dir_ = parentOf(path, &name_);
+    target_ = dir_ + (dir_.endsWith('/') ? "" : "/") + name_;
   }
   ~AtomicWriter() {
     if (fd_ >= 0) ::close(fd_);
@@ -175,24 +285,22 @@ class AtomicWriter {
       if (S_ISREG(st.st_mode)) keepMode = st.st_mode & 07777;
     }
     if (synced_) RemoveStaleTempFiles(QFile::decodeName(target_));
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const QByteArray prefix = dir_ + (dir_.endsWith('/') ? "" : "/") + tempPrefix(name_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      QByteArray candidate = prefix;
-      for (int i = 0; i < 6; ++i) candidate += kLetters[QRandomGenerator::global()->bounded(36)];
-      fd_ = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-      if (fd_ >= 0) {
-        temp_ = candidate;
-        break;
-      }
-      if (errno != EEXIST) {
-        setError(error, errnoText(errno));
+    sweepFolderOnce(dir_);
+#ifdef O_TMPFILE
+    if (canLinkUnnamed()) {
+      fd_ = ::open(dir_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      unnamed_ = fd_ >= 0;
+    }
+#endif
+    if (fd_ < 0) {
+      int err = 0;
+      if (!nameTemp([this](const QByteArray& candidate) {
+            fd_ = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            return fd_ >= 0;
+          }, &err)) {
+        setError(error, errnoText(err));
         return false;
       }
-    }
-    if (fd_ < 0) {
-      setError(error, errnoText(EEXIST));
-      return false;
     }
     if (keepMode) ::fchmod(fd_, keepMode);
     return true;
@@ -210,6 +318,7 @@ class AtomicWriter {
       setError(error, errnoText(errno));
       return false;
     }
+    if (unnamed_ && !linkUnnamed(error)) return false;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -239,7 +348,43 @@ class AtomicWriter {
   }
 
  private:
+  // Tries make(candidate) with new temporary names until one is taken; a
+  // name that exists already is never opened or replaced.
+  template <typename Make>
+  bool nameTemp(Make&& make, int* err) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray prefix = dir_ + (dir_.endsWith('/') ? "" : "/") + tempPrefix(name_) +
+                              QByteArray::number(qint64(::getpid())) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      QByteArray candidate = prefix;
+      for (int i = 0; i < kTempLetters; ++i) candidate += kLetters[QRandomGenerator::global()->bounded(36)];
+      if (make(candidate)) {
+        temp_ = candidate;
+        return true;
+      }
+      if (errno != EEXIST) {
+        *err = errno;
+        return false;
+      }
+    }
+    *err = EEXIST;
+    return false;
+  }
+
+  // Gives the whole unnamed file its temporary name, for the rename.
+  bool linkUnnamed(QString* error) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    int err = 0;
+    if (nameTemp([&](const QByteArray& candidate) {
+          return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) == 0;
+        }, &err))
+      return true;
+    setError(error, errnoText(err));
+    return false;
+  }
+
   bool synced_ = true;
+  bool unnamed_ = false;
   QByteArray dir_, name_, target_, temp_;
   int fd_ = -1;
 };
@@ -281,31 +426,21 @@ bool CopyFileAtomic(const QString& source, const QString& dest, QString* error, 
 }
 
 int RemoveStaleTempFiles(const QString& path) {
-  const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  const qsizetype slash = abs.lastIndexOf(QLatin1Char('/'));
-  const QByteArray dir = QFile::encodeName(slash <= 0 ? QStringLiteral("/") : abs.left(slash));
-  const QByteArray prefix = tempPrefix(QFile::encodeName(abs.mid(slash + 1)));
-  const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return 0;
-  DIR* d = ::fdopendir(dfd);
-  if (!d) {
-    ::close(dfd);
-    return 0;
-  }
-  int removed = 0;
-  while (dirent* e = ::readdir(d)) {
-    const size_t len = std::strlen(e->d_name);
-    if (len != size_t(prefix.size()) + 6 || std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) != 0)
-      continue;
-    struct stat st {};
-    // Only regular files of our own: never a link, a folder or someone else's file.
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid())
-      continue;
-    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
-  }
-  ::closedir(d);
-  return removed;
+  QByteArray name;
+  const QByteArray dir = parentOf(path, &name);
+  const QByteArray prefix = tempPrefix(name);
+  // The next save of the same file: no older version's write of it can
+  // still be running beside this one.
+  return forEachEntry(dir, [&](int dfd, const char* entry) {
+    pid_t pid = 0;
+    return std::strncmp(entry, prefix.constData(), size_t(prefix.size())) == 0 &&
+           parseTempTail(entry + prefix.size(), std::strlen(entry) - size_t(prefix.size()), &pid) &&
+           removeIfStale(dfd, entry, pid, true);
+  });
+}
+
+int RemoveStaleTempFilesIn(const QString& folder) {
+  return removeStaleInFolder(QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath())));
 }
 
 bool IsRegularFile(const QString& path) {

@@ -34,13 +34,16 @@ class BulkWriteScope {
   BulkWriteScope& operator=(const BulkWriteScope&) = delete;
 };
 
-// Writes through a temporary file beside the target (".<name>.tvtmp-XXXXXX")
-// renamed over the old one. Every byte is checked to be written (a full disk
-// or a file-size limit fails the write instead of committing a short file);
-// on failure the old file stays whole and *error says why. A symbolic link at
-// path is replaced by the file, never written through. A synced write first
-// removes temporary files that earlier, interrupted writes of the same path
-// left behind.
+// Writes through a temporary file beside the target renamed over the old
+// one. The temporary file has no name while it is written where the file
+// system allows; otherwise, and just before the rename, it is
+// ".<name>.tvtmp-<process id>-XXXXXX". Every byte is checked to be written (a
+// full disk or a file-size limit fails the write instead of committing a
+// short file); on failure the old file stays whole and *error says why. A
+// symbolic link at path is replaced by the file, never written through. A
+// synced write first removes temporary files that earlier, interrupted writes
+// of the same path left behind, and the first write of a run into a folder
+// clears it of stale temporary files (RemoveStaleTempFilesIn).
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                      WriteMode mode = WriteMode::Auto);
 
@@ -50,8 +53,15 @@ bool CopyFileAtomic(const QString& source, const QString& dest, QString* error =
                     WriteMode mode = WriteMode::Auto);
 
 // Removes the temporary files an interrupted write of path left beside it;
-// the number removed.
+// the number removed. Only regular files of this user named as our temporary
+// files are removed (never a link or a folder), and only when the process
+// that wrote them has ended (older versions' names, which name no process,
+// count as ended).
 int RemoveStaleTempFiles(const QString& path);
+
+// The same for every target in folder: temporary files of ended processes,
+// and older versions' ones when untouched for an hour. The number removed.
+int RemoveStaleTempFilesIn(const QString& folder);
 
 // A regular file (after following links): what the program may read, compare
 // or copy. Devices, pipes and sockets are not.

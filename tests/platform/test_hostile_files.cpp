@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +126,112 @@ TEST(HostileFiles, BulkWritesLeaveOtherTemporaryFilesAlone) {
   }
   EXPECT_TRUE(QFileInfo::exists(dir + ".page.html.tvtmp-k3x9q2"));
   EXPECT_EQ(readAll(dir + "page.html"), QByteArray("<p>"));
+}
+
+// A process id that no process has any more.
+pid_t endedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+void makeOld(const QString& path, int seconds) {
+  const QDateTime when = QDateTime::currentDateTime().addSecs(-seconds);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// What saves and exports killed earlier left in a folder is cleared by the
+// next write into it; what a running write or anyone else owns stays.
+TEST(HostileFiles, AWriteClearsTheFolderOfTemporaryFilesOfEndedProcesses) {
+  const QString dir = test::makeTempDir("killed");
+  const QString outside = test::makeTempDir("outside");
+  writeRaw(outside + "keep.gif", "not ours to remove");
+  const QString dead = QString::number(endedProcess());
+  const QString live = QString::number(::getpid());
+  struct Entry {
+    QString name;
+    bool stale;
+  };
+  const Entry cases[] = {
+      {".site.wss.tvtmp-" + dead + "-k3x9q2", true},
+      {".page.html.tvtmp-" + dead + "-000000", true},
+      {".a.gif.tvtmp-" + live + "-abcdef", false},       // a write in progress
+      {".old.gif.tvtmp-q1w2e3", true},                     // older form, an hour untouched
+      {".new.gif.tvtmp-q1w2e3", false},                    // older form, just written
+      {"page.html.tvtmp-" + dead + "-abcdef", false},     // no leading dot
+      {".page.html.tvtmp-" + dead + "-ABCDEF", false},    // not our letters
+      {".page.html.tvtmp-" + dead + "-abcdefg", false},   // too long
+      {".tvtmp-" + dead + "-abcdef", false},              // no target name
+      {".page.html.tvtmp-0" + dead + "-abcdef", false},   // not a process number we write
+  };
+  for (const Entry& e : cases) writeRaw(dir + e.name, "half a file");
+  makeOld(dir + ".old.gif.tvtmp-q1w2e3", 2 * 60 * 60);
+  // A link and a folder under a stale name are never removed or followed.
+  const QString link = ".link.gif.tvtmp-" + dead + "-abcdef";
+  ASSERT_TRUE(QFile::link(outside + "keep.gif", dir + link));
+  const QString folder = ".d.gif.tvtmp-" + dead + "-abcdef";
+  ASSERT_TRUE(QDir().mkdir(dir + folder));
+
+  {
+    const BulkWriteScope bulk;  // an export writing a page of its own
+    ASSERT_TRUE(WriteFileAtomic(dir + "index.html", "<p>"));
+  }
+  QStringList expected{"index.html", link, folder};
+  for (const Entry& e : cases)
+    if (!e.stale) expected << e.name;
+  expected.sort();
+  QStringList left = entries(dir);
+  left.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(readAll(outside + "keep.gif"), QByteArray("not ours to remove"));
+
+  // A synced save of a file clears its own stale twins at once, whatever the
+  // folder has seen before.
+  const QString twin = ".site.wss.tvtmp-" + dead + "-zzzzzz";
+  writeRaw(dir + twin, "half a site");
+  const QString running = ".site.wss.tvtmp-" + live + "-yyyyyy";
+  writeRaw(dir + running, "being written");
+  ASSERT_TRUE(WriteFileAtomic(dir + "site.wss", "whole", nullptr, WriteMode::Synced));
+  EXPECT_FALSE(QFileInfo::exists(dir + twin));
+  EXPECT_TRUE(QFileInfo::exists(dir + running));
+  EXPECT_EQ(readAll(dir + "site.wss"), QByteArray("whole"));
+}
+
+// Writes killed with SIGKILL at any moment: the file is always whole and,
+// once the folder is written again, no temporary file is left.
+TEST(HostileFiles, WritesKilledMidwayLeaveNothingBehind) {
+  const QString dir = test::makeTempDir("kill9");
+  const QByteArray a(3 << 20, 'a'), b(3 << 20, 'b');
+  writeRaw(dir + "page.html", a);
+  for (int round = 0; round < 8; ++round) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const BulkWriteScope bulk;
+      for (int i = 0;; ++i) WriteFileAtomic(dir + "page.html", i % 2 ? a : b);
+    }
+    ::usleep(useconds_t(20000 + 7000 * round));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  {
+    const BulkWriteScope bulk;
+    ASSERT_TRUE(WriteFileAtomic(dir + "other.html", "<p>"));
+  }
+  QStringList left = entries(dir);
+  left.removeAll("other.html");
+  // A bulk write can be killed between taking the old name away and putting
+  // the new file there; otherwise the page is one whole version.
+  if (!left.isEmpty()) {
+    EXPECT_EQ(left, QStringList{"page.html"});
+    const QByteArray now = readAll(dir + "page.html");
+    EXPECT_TRUE(now == a || now == b);
+  }
 }
 
 // Runs fn in a child process whose files may not grow past limit bytes, with
