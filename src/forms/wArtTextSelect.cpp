@@ -5,12 +5,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "forms/DialogButtons.h"
 #include "model/gwGlobal.h"
@@ -29,16 +35,23 @@ class TArtTextGrid : public QWidget {
   static constexpr int kStepY = TfrmArtTextSelector::kCellHeight + TfrmArtTextSelector::kGridLineWidth;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Mid));
-    for (int row = 0; row < owner_->rows_; ++row)
+    p.fillRect(e->rect(), palette().color(QPalette::Mid));
+    // Only the rows in view: a long library is drawn as it scrolls by.
+    const int first = std::max(0, e->rect().top() / kStepY);
+    const int last = std::min(owner_->rows_ - 1, e->rect().bottom() / kStepY);
+    for (int row = first; row <= last; ++row)
       for (int col = 0; col < TfrmArtTextSelector::kColumns; ++col) {
         const QRect cell(col * kStepX, row * kStepY, TfrmArtTextSelector::kCellWidth,
                          TfrmArtTextSelector::kCellHeight);
         p.fillRect(cell, Qt::white);
         const int index = row * TfrmArtTextSelector::kColumns + col;
-        if (index < int(owner_->thumbnails_.size())) p.drawImage(cell.topLeft(), owner_->thumbnails_[size_t(index)]);
+        if (index < int(owner_->thumbnails_.size())) {
+          const QImage& thumb = owner_->thumbnails_[size_t(index)];
+          if (thumb.isNull()) owner_->requestThumbnail(index);
+          else p.drawImage(cell.topLeft(), thumb);
+        }
         if (row == owner_->row_ && col == owner_->column_) {
           QStyleOptionFocusRect focus;
           focus.initFrom(this);
@@ -74,6 +87,53 @@ class TArtTextGrid : public QWidget {
   TfrmArtTextSelector* owner_;
 };
 
+namespace {
+
+// The preset drawn white-backed into its cell; a preset larger than its cell
+// is centred and clipped.
+QImage drawThumbnail(const TArtText& preset) {
+  QImage cell(TfrmArtTextSelector::kCellWidth, TfrmArtTextSelector::kCellHeight, QImage::Format_RGB32);
+  cell.fill(Qt::white);
+  const QSize size = preset.GetImageSize();
+  QPainter p(&cell);
+  preset.Draw((TfrmArtTextSelector::kCellWidth - size.width()) / 2,
+              (TfrmArtTextSelector::kCellHeight - size.height()) / 2, p);
+  return cell;
+}
+
+}  // namespace
+
+// One drawing thread with copies of the presets, so that what the window
+// hands out is never read by it; the newest request is drawn first (the
+// cells the user scrolled to last).
+struct TfrmArtTextSelector::ThumbnailWork {
+  std::vector<std::unique_ptr<TArtText>> presets;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<int> wanted;
+  std::vector<char> asked;
+  bool stop = false;
+  std::thread thread;
+
+  void run(TfrmArtTextSelector* owner) {
+    for (;;) {
+      int index = -1;
+      {
+        std::unique_lock<std::mutex> l(lock);
+        wake.wait(l, [this] { return stop || !wanted.empty(); });
+        if (stop) return;
+        index = wanted.back();
+        wanted.pop_back();
+      }
+      const QImage image = drawThumbnail(*presets[size_t(index)]);
+      // The window waits for this thread before it goes, so it is there to
+      // receive what was posted.
+      QMetaObject::invokeMethod(owner, [owner, index, image] { owner->takeThumbnail(index, image); },
+                                Qt::QueuedConnection);
+    }
+  }
+};
+
 TfrmArtTextSelector::TfrmArtTextSelector(QWidget* parent, const QString& libraryFile) : QDialog(parent) {
   setWindowTitle(QStringLiteral("WordArt Gallery"));
   Label1 = new QLabel(QStringLiteral("Select a WordArt style:"), this);
@@ -96,7 +156,15 @@ TfrmArtTextSelector::TfrmArtTextSelector(QWidget* parent, const QString& library
   drwgrdArtText->setFocus();
 }
 
-TfrmArtTextSelector::~TfrmArtTextSelector() = default;
+TfrmArtTextSelector::~TfrmArtTextSelector() {
+  if (!work_ || !work_->thread.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> l(work_->lock);
+    work_->stop = true;
+  }
+  work_->wake.notify_all();
+  work_->thread.join();
+}
 
 void TfrmArtTextSelector::loadLibrary(const QString& file) {
   if (!QFileInfo(file).isFile()) {
@@ -107,18 +175,45 @@ void TfrmArtTextSelector::loadLibrary(const QString& file) {
   // A file that is not a library leaves the grid empty.
   if (!LoadArtTextLibrary(file, &presets_)) return;
   rows_ = presets_.empty() ? 1 : (int(presets_.size()) - 1) / kColumns + 1;
-  thumbnails_.reserve(presets_.size());
+  // Drawing every preset here would keep a large library's window from
+  // opening for minutes: cells are drawn when they are shown.
+  thumbnails_.resize(presets_.size());
+  work_ = std::make_unique<ThumbnailWork>();
+  work_->asked.assign(presets_.size(), 0);
   for (const auto& preset : presets_) {
-    QImage cell(kCellWidth, kCellHeight, QImage::Format_RGB32);
-    cell.fill(Qt::white);
-    const QSize size = preset->GetImageSize();
-    {
-      // A preset larger than its cell is centred and clipped.
-      QPainter p(&cell);
-      preset->Draw((kCellWidth - size.width()) / 2, (kCellHeight - size.height()) / 2, p);
-    }
-    thumbnails_.push_back(cell);
+    auto copy = std::make_unique<TArtText>();
+    copy->Assign(preset.get());
+    work_->presets.push_back(std::move(copy));
   }
+}
+
+void TfrmArtTextSelector::requestThumbnail(int index) {
+  if (!work_ || index < 0 || index >= int(work_->presets.size())) return;
+  {
+    const std::lock_guard<std::mutex> l(work_->lock);
+    if (work_->asked[size_t(index)]) return;
+    work_->asked[size_t(index)] = 1;
+    work_->wanted.push_back(index);
+  }
+  if (!work_->thread.joinable()) work_->thread = std::thread([this] { work_->run(this); });
+  work_->wake.notify_one();
+}
+
+void TfrmArtTextSelector::takeThumbnail(int index, const QImage& image) {
+  if (index < 0 || index >= int(thumbnails_.size()) || !thumbnails_[size_t(index)].isNull()) return;
+  thumbnails_[size_t(index)] = image;
+  drwgrdArtText->update((index % kColumns) * TArtTextGrid::kStepX, (index / kColumns) * TArtTextGrid::kStepY,
+                        kCellWidth, kCellHeight);
+}
+
+const QImage& TfrmArtTextSelector::Thumbnail(int index) const {
+  QImage& thumb = thumbnails_.at(size_t(index));
+  if (thumb.isNull()) thumb = drawThumbnail(*presets_[size_t(index)]);
+  return thumb;
+}
+
+int TfrmArtTextSelector::ThumbnailsDrawn() const {
+  return int(std::count_if(thumbnails_.begin(), thumbnails_.end(), [](const QImage& i) { return !i.isNull(); }));
 }
 
 void TfrmArtTextSelector::layoutGrid() {

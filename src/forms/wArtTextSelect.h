@@ -39,7 +39,10 @@ class TfrmArtTextSelector : public QDialog {
   TArtText* GetSelectedArtText() const;
   int PresetCount() const { return int(presets_.size()); }
   int RowCount() const { return rows_; }
-  const QImage& Thumbnail(int index) const { return thumbnails_.at(size_t(index)); }
+  // The thumbnail of a preset, drawn now when it has not been yet.
+  const QImage& Thumbnail(int index) const;
+  // Thumbnails drawn so far: the grid draws them as their cells are shown.
+  int ThumbnailsDrawn() const;
   void SelectCell(int row, int column);
   int SelectedRow() const { return row_; }
   int SelectedColumn() const { return column_; }
@@ -56,11 +59,17 @@ class TfrmArtTextSelector : public QDialog {
 
  private:
   friend class TArtTextGrid;
+  struct ThumbnailWork;
   void loadLibrary(const QString& file);
   void layoutGrid();
+  // A shown cell whose thumbnail is missing asks for it; it is drawn away
+  // from the window and arrives through takeThumbnail.
+  void requestThumbnail(int index);
+  void takeThumbnail(int index, const QImage& image);
 
   std::vector<std::unique_ptr<TArtText>> presets_;
-  std::vector<QImage> thumbnails_;
+  mutable std::vector<QImage> thumbnails_;  // null until drawn
+  std::unique_ptr<ThumbnailWork> work_;
   int rows_ = 3;
   int row_ = 0;
   int column_ = 0;

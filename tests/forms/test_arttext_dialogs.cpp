@@ -20,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -32,6 +34,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace tavolin {
@@ -166,6 +169,55 @@ TEST_F(ArtTextDialogTest, GalleryCentresAndClipsAWidePreset) {
   EXPECT_GT(compared, 0);
   EXPECT_EQ(same, compared);
   EXPECT_GT(nonWhite(thumb), 100);
+}
+
+// A large library of costly presets: the window opens at once and draws the
+// thumbnails of the cells it shows, away from the window, not the whole
+// library before it opens.
+TEST_F(ArtTextDialogTest, GalleryDrawsTheThumbnailsOfTheCellsItShows) {
+  QByteArray xml = "<Template>";
+  for (int i = 0; i < 2000; ++i)
+    xml += "<ArtText text=\"Heavy " + QByteArray::number(i) + "\" fontname=\"DejaVu Sans\" fontsize=\"90\" "
+           "fontcolor=\"255\" Blur=\"60\" Shadow=\"1\" ShadowBlur=\"100\" Noise=\"40\" Spray=\"5\"/>";
+  const QString file = writeFile("heavy.Lib", xml + "</Template>");
+  TfrmArtTextSelector gallery(nullptr, file);
+  ASSERT_EQ(gallery.PresetCount(), kMaxArtTextPresets);
+  EXPECT_EQ(gallery.ThumbnailsDrawn(), 0);
+  const int shown = TfrmArtTextSelector::kVisibleRows * TfrmArtTextSelector::kColumns;
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+  };
+  gallery.show();
+  ASSERT_TRUE(waitFor([&] { return gallery.ThumbnailsDrawn() >= shown; }));
+  // Only the cells in view are drawn.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(gallery.ThumbnailsDrawn(), shown);
+  // Scrolled to the end, the last row's cells follow.
+  const int last = gallery.RowCount() - 1;
+  gallery.SelectCell(last, 3);
+  ASSERT_TRUE(waitFor([&] { return gallery.ThumbnailsDrawn() >= 2 * shown; }));
+  EXPECT_LE(gallery.ThumbnailsDrawn(), 2 * shown + TfrmArtTextSelector::kColumns);
+  // What arrives from the drawing thread is the preset's own picture.
+  TArtText* art = gallery.GetSelectedArtText();
+  ASSERT_NE(art, nullptr);
+  const QSize size = art->GetImageSize();
+  QImage direct(120, 90, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  {
+    QPainter p(&direct);
+    art->Draw((120 - size.width()) / 2, (90 - size.height()) / 2, p);
+  }
+  EXPECT_TRUE(gallery.Thumbnail(gallery.PresetCount() - 1) == direct);
+  EXPECT_GT(nonWhite(direct), 100);
+  // Closed while thumbnails are still being drawn: nothing is left running.
+  {
+    TfrmArtTextSelector quick(nullptr, file);
+    quick.show();
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(ArtTextDialogTest, GalleryWithoutALibrarySaysSoAndOtherDocumentsShowAnEmptyGrid) {
