@@ -31,6 +31,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/PictureFile.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/cwArtText.h"
 #include "publish/cwNavBar.h"
@@ -78,6 +79,18 @@ QString qtFilter(const QString& filter) {
     out << text.trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
   }
   return out.join(QStringLiteral(";;"));
+}
+
+// A picture the editor cannot decode is placed all the same (its size and
+// file are kept, and the exported page shows the file as it is); this says
+// why the design view leaves it empty.
+void noteTooLarge(QStringList* notes, const QString& file, const TwImageInfo& info) {
+  if (!PictureSizeDecodable(info.Width, info.Height))
+    *notes << PictureTooLargeText(info.Width, info.Height) + QStringLiteral("\n") + file;
+}
+
+void showNotes(const QStringList& notes) {
+  if (!notes.isEmpty()) ShowInfoMessage(notes.join(QStringLiteral("\n\n")));
 }
 
 bool isPictureName(const QString& file) {
@@ -251,15 +264,18 @@ void TfrmEditMain::actInsertImageExecute() {
       fileDialogService().getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
   if (files.isEmpty()) return;
   ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
+  QStringList notes;
   for (const QString& file : files) {
     TwImageInfo info;
     if (!GetPictureSize(file, info.Width, info.Height)) continue;
     info.FileName = file;
+    noteTooLarge(&notes, file, info);
     QRandomGenerator random = clockRandom();
     const int x = int(random.bounded(200));
     const int y = int(random.bounded(200));
     InsertLibraryImage(x, y, false, info);
   }
+  showNotes(notes);
 }
 
 void TfrmEditMain::tbsImageSubmenuClick() {
@@ -276,14 +292,17 @@ bool TfrmEditMain::AcceptsDroppedFiles(const QStringList& files) {
 int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
   if (!currentPage_) return 0;
   int inserted = 0;
+  QStringList notes;
   for (const QString& file : files) {
     if (!isPictureName(file)) continue;
     TwImageInfo info;
     if (!GetPictureSize(file, info.Width, info.Height)) continue;
     info.FileName = file;
+    noteTooLarge(&notes, file, info);
     InsertLibraryImage(client.x(), client.y(), false, info);
     ++inserted;
   }
+  showNotes(notes);
   return inserted;
 }
 

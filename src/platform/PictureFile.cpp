@@ -40,7 +40,16 @@ PictureFormat fromQtName(const QByteArray& name) {
 bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
+  // Qt's own limit would refuse less than ours with a reason of its own; the
+  // size check below is the limit, this only keeps Qt from deciding first.
+  reader.setAllocationLimit(int(kMaxDecodedPicturePixels * 4 / (1024 * 1024)) + 1);
   const PictureFormat detected = fromQtName(reader.format());
+  const QSize size = reader.size();
+  if (size.isValid() && !PictureSizeDecodable(size.width(), size.height())) {
+    setError(error, PictureTooLargeText(size.width(), size.height()));
+    if (image) *image = QImage();
+    return false;
+  }
   QImage img;
   if (!reader.read(&img) || img.isNull()) {
     setError(error, reader.errorString().isEmpty() ? QStringLiteral("Unreadable picture")
@@ -279,6 +288,17 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
 }
 
 }  // namespace
+
+bool PictureSizeDecodable(int width, int height) {
+  return width >= 0 && height >= 0 && qint64(width) * height <= kMaxDecodedPicturePixels;
+}
+
+QString PictureTooLargeText(int width, int height) {
+  return QStringLiteral("The picture is too large to be shown: %1 x %2 pixels (at most %3 pixels).")
+      .arg(width)
+      .arg(height)
+      .arg(kMaxDecodedPicturePixels);
+}
 
 PictureFormat PictureFormatFromExt(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();

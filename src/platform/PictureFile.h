@@ -23,9 +23,19 @@ PictureFormat PictureFormatOfFile(const QString& path);
 // ".gif", ".png", ".jpg", ".bmp", ".ico" or empty for Unknown.
 QString PictureFormatExt(PictureFormat format);
 
+// The largest picture any reader of the program decodes: 64 million pixels,
+// 256 MB at 32 bits a pixel. Larger ones are refused before anything is
+// decoded, with the same reason wherever they are read.
+constexpr qint64 kMaxDecodedPicturePixels = 64LL * 1024 * 1024;
+bool PictureSizeDecodable(int width, int height);
+// Why a picture of that size is not shown: "The picture is too large to be
+// shown: W x H pixels (at most 67108864 pixels)."
+QString PictureTooLargeText(int width, int height);
+
 // Loads a picture file into QImage::Format_ARGB32 (not premultiplied), 96 dpi.
 // The format is taken from the content, whatever the extension says.
-// On failure `image` is left null and `error` gets the reason.
+// On failure `image` is left null and `error` gets the reason (a picture too
+// large to decode: PictureTooLargeText).
 bool LoadPicture(const QString& path, QImage* image, QString* error = nullptr,
                  PictureFormat* format = nullptr);
 bool LoadPictureData(const QByteArray& data, QImage* image, QString* error = nullptr,

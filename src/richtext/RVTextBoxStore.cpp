@@ -51,9 +51,6 @@ QString localPath(const QString& stored) {
   return p;
 }
 
-// Pictures larger than this many pixels are not decoded.
-constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
-
 // The local file a picture address of a text box's HTML names: what the
 // design-view pass ("file:///") or the export pass ("images:///") made of a
 // picture's path, or a path as it stands. Empty for other addresses.
@@ -165,7 +162,8 @@ std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error)
   const QByteArray format = reader.format().toLower();
   const QSize size = reader.size();
   if (format.isEmpty() || !size.isValid() || size.isEmpty()) return fail(QStringLiteral("It is not a picture."));
-  if (qint64(size.width()) * size.height() > kMaxPicturePixels) return fail(QStringLiteral("The picture is too large."));
+  if (!PictureSizeDecodable(size.width(), size.height()))
+    return fail(PictureTooLargeText(size.width(), size.height()));
   if (format == "png") return std::make_unique<TRVGraphic>("TPNGObject", data);
   if (format == "gif") return std::make_unique<TRVGraphic>("TGIFImage", data);
   if (format == "jpeg" || format == "jpg") return std::make_unique<TRVGraphic>("TJPEGImage", data);

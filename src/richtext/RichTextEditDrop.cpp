@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
+#include "platform/PictureFile.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
@@ -38,9 +39,8 @@ constexpr int kFlagEditWhenReadOnly = 0x200;
 // A drag held this close to the top or bottom edge scrolls the document.
 constexpr int kAutoScrollMargin = 20;
 constexpr int kFirstScrollInterval = 300, kScrollInterval = 100;
-// Pictures from outside: at most this many pixels, and this much memory
-// for the decoder.
-constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+// Pictures from outside: at most kMaxDecodedPicturePixels, and this much
+// memory for the decoder.
 constexpr int kPictureAllocationLimitMB = 512;
 // Files dropped as content: regular files up to this size.
 constexpr qint64 kMaxDroppedFileBytes = 64LL * 1024 * 1024;
@@ -105,8 +105,8 @@ bool pngGraphic(const QImage& img, std::unique_ptr<TRVGraphic>& graphic, QString
     error = QStringLiteral("The picture cannot be read");
     return false;
   }
-  if (qint64(img.width()) * img.height() > kMaxPicturePixels) {
-    error = QStringLiteral("The picture is too large to insert");
+  if (!PictureSizeDecodable(img.width(), img.height())) {
+    error = PictureTooLargeText(img.width(), img.height());
     return false;
   }
   QByteArray png;
@@ -158,8 +158,8 @@ bool TCustomRichTextEdit::ReadPicture(const QByteArray& bytes, std::unique_ptr<T
   const QByteArray format = reader.format().toLower();
   // The header's size is checked before anything is decoded.
   const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
-    error = QStringLiteral("The picture is too large to insert");
+  if (size.isValid() && !PictureSizeDecodable(size.width(), size.height())) {
+    error = PictureTooLargeText(size.width(), size.height());
     return false;
   }
   if (format.isEmpty() || !reader.canRead()) {

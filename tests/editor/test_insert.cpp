@@ -71,6 +71,7 @@ class ScriptedDialogs : public FileDialogService {
 struct InsertFixture {
   InsertFixture() {
     auto m = std::make_unique<RecordingMessageService>();
+    boxes = m.get();
     oldBoxes = setMessageService(std::move(m));
     auto d = std::make_unique<ScriptedDialogs>();
     dialogs = d.get();
@@ -121,6 +122,7 @@ struct InsertFixture {
   void move(QPoint p) { editor->DesignMouseMove(p, Qt::LeftButton); }
   void up(QPoint p) { editor->DesignMouseUp(p); }
 
+  RecordingMessageService* boxes = nullptr;
   std::unique_ptr<MessageService> oldBoxes;
   std::unique_ptr<FileDialogService> oldDialogs;
   ScriptedDialogs* dialogs = nullptr;
@@ -407,6 +409,36 @@ TEST(InsertCommands, PicturesFromFilesReadTheirSizeAndSkipWhatIsNoPicture) {
   f.dialogs->answer = {upper};
   f.editor->actInsertImageExecute();
   EXPECT_EQ(f.newest()->GetAttr("resample"), "");
+}
+
+// A picture too large for the editor to decode (its header says 10000 x
+// 10000) is placed with its size and file, and the editor says why it shows
+// nothing; the pictures beside it are inserted as usual.
+TEST(InsertCommands, APictureTooLargeToShowIsPlacedAndSaysWhy) {
+  InsertFixture f;
+  const QString huge = f.dir + "huge.png";
+  ASSERT_TRUE(QFile::copy(test::fixturePath("editor/huge-10000x10000.png"), huge));
+  const QString small = f.picture("small.png", 12, 8, "PNG");
+  const QString why = PictureTooLargeText(10000, 10000);
+  const int count = f.page()->GetComponentCount();
+  f.dialogs->answer = {huge, small};
+  f.editor->actInsertImageExecute();
+  ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
+  TXMLWebComponent* placed = f.page()->GetComponent(count);
+  EXPECT_EQ(placed->GetAttr("src"), huge);
+  EXPECT_EQ(placed->GetWidth(), 10000);
+  EXPECT_EQ(placed->GetHeight(), 10000);
+  EXPECT_EQ(f.page()->GetComponent(count + 1)->GetAttr("src"), small);
+  EXPECT_EQ(f.boxes->texts(), QStringList{why + "\n" + huge});
+  // Dropped, the same.
+  f.boxes->boxes.clear();
+  EXPECT_EQ(f.editor->DropPictureFiles({small, huge}, QPoint(5, 5)), 2);
+  EXPECT_EQ(f.boxes->texts(), QStringList{why + "\n" + huge});
+  // Every picture reader gives the same reason.
+  QImage image;
+  QString error;
+  EXPECT_FALSE(LoadPicture(huge, &image, &error));
+  EXPECT_EQ(error, why);
 }
 
 TEST(InsertCommands, APictureAsBackgroundIsOneBodyStepAndTheSameOneAgainChangesNothing) {

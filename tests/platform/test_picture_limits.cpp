@@ -1,0 +1,125 @@
+// Pictures too large to decode: every reader refuses them before decoding,
+// with the same reason, while their size can still be read.
+#include <gtest/gtest.h>
+
+#include "common/TestEnv.h"
+#include "platform/PictureFile.h"
+
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
+
+using namespace tavolin;
+
+namespace {
+
+quint32 crc32Of(const QByteArray& bytes) {
+  quint32 c = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    c ^= quint8(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+  QByteArray c(4, '\0');
+  qToBigEndian<quint32>(quint32(data.size()), c.data());
+  const QByteArray body = QByteArray(type) + data;
+  c += body;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(crc32Of(body), crc.data());
+  return c + crc;
+}
+
+// The header of a picture of the size, without its pixels.
+QByteArray pngHeader(quint32 w, quint32 h) {
+  QByteArray ihdr(13, '\0');
+  qToBigEndian<quint32>(w, ihdr.data());
+  qToBigEndian<quint32>(h, ihdr.data() + 4);
+  ihdr[8] = 8;  // bits
+  ihdr[9] = 2;  // RGB
+  // Pixels of a first row only: the reader sees where the pixels start.
+  const QByteArray row = QByteArray(1, '\0') + QByteArray(3 * 64, '\x40');
+  const QByteArray idat = qCompress(row).mid(4);  // the zlib stream without Qt's length
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", idat) +
+         pngChunk("IEND", QByteArray());
+}
+
+QByteArray gifHeader(quint16 w, quint16 h) {
+  QByteArray b("GIF89a");
+  char t[2];
+  qToLittleEndian<quint16>(w, t);
+  b.append(t, 2);
+  qToLittleEndian<quint16>(h, t);
+  b.append(t, 2);
+  b.append("\x80\x00\x00", 3);          // a global table of two colours
+  b.append("\x00\x00\x00\xff\xff\xff", 6);
+  b.append(",\x00\x00\x00\x00", 5);       // one image over the whole screen
+  qToLittleEndian<quint16>(w, t);
+  b.append(t, 2);
+  qToLittleEndian<quint16>(h, t);
+  b.append(t, 2);
+  b.append("\x00\x02\x02\x4c\x01\x00;", 7);
+  return b;
+}
+
+QByteArray bmpHeader(qint32 w, qint32 h) {
+  QByteArray b(54, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  qToLittleEndian<quint32>(54, b.data() + 10);
+  qToLittleEndian<quint32>(40, b.data() + 14);
+  qToLittleEndian<qint32>(w, b.data() + 18);
+  qToLittleEndian<qint32>(h, b.data() + 22);
+  qToLittleEndian<quint16>(1, b.data() + 26);
+  qToLittleEndian<quint16>(24, b.data() + 28);
+  return b;
+}
+
+}  // namespace
+
+TEST(PictureLimits, PicturesTooLargeToDecodeSayWhyAndKeepTheirSize) {
+  const QString dir = test::makeTempDir("huge");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int w, h;
+  } cases[] = {{"huge.png", pngHeader(10000, 10000), 10000, 10000},
+               {"wide.gif", gifHeader(60000, 2000), 60000, 2000},
+               {"huge.bmp", bmpHeader(9000, 9000), 9000, 9000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir + c.name;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.bytes);
+    f.close();
+    const QString why = PictureTooLargeText(c.w, c.h);
+    EXPECT_TRUE(why.contains(QStringLiteral("%1 x %2 pixels").arg(c.w).arg(c.h))) << why.toStdString();
+    QImage image(5, 5, QImage::Format_ARGB32);
+    QString error;
+    EXPECT_FALSE(LoadPicture(path, &image, &error));
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(error, why);
+    error.clear();
+    EXPECT_FALSE(LoadPictureData(c.bytes, &image, &error));
+    EXPECT_EQ(error, why);
+    // What can be kept: the size, read from the header alone.
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPictureSize(path, &w, &h));
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+  // The limit itself: 8192 x 8192 is the most a picture may have.
+  EXPECT_TRUE(PictureSizeDecodable(8192, 8192));
+  EXPECT_FALSE(PictureSizeDecodable(8192, 8193));
+  EXPECT_FALSE(PictureSizeDecodable(-1, 5));
+  // Pictures below it still load.
+  QImage small(3, 2, QImage::Format_ARGB32);
+  small.fill(Qt::red);
+  ASSERT_TRUE(SavePng(small, dir + "small.png"));
+  QImage back;
+  EXPECT_TRUE(LoadPicture(dir + "small.png", &back));
+  EXPECT_EQ(back.size(), QSize(3, 2));
+}
