@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <iterator>
+
 #include "richtext/RVClasses.h"
 #include "richtext/RVFMisc.h"
 #include "richtext/RVGraphic.h"
@@ -571,6 +573,30 @@ TCustomRVItemInfo* TCustomRVData::RemoveItemRaw(int index) {
   if (item->StyleNo == rvsListMarker)
     removeMarkerFromList(static_cast<TRVMarkerItemInfo*>(item), false);
   return item;
+}
+
+void TCustomRVData::InsertItemsRaw(int index, std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items) {
+  std::vector<Entry> run;
+  run.reserve(items.size());
+  for (auto& e : items) run.push_back(Entry{std::move(e.first), e.second});
+  items.clear();
+  items_.insert(items_.begin() + index, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  // Markers join their list in document order, as one-by-one insertion does.
+  for (int i = index; i < index + int(run.size()); ++i)
+    if (items_[i].item->StyleNo == rvsListMarker) AddMarkerInList(i);
+}
+
+void TCustomRVData::RemoveItemsRaw(int first, int count,
+                                   std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items) {
+  items.clear();
+  if (first < 0 || count <= 0 || first + count > ItemCount()) return;
+  items.reserve(size_t(count));
+  for (int i = first; i < first + count; ++i) items.emplace_back(std::move(items_[i].text), items_[i].item);
+  items_.erase(items_.begin() + first, items_.begin() + first + count);
+  // Markers leave their list last first, as one-by-one removal from the end does.
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    if (it->second->StyleNo == rvsListMarker)
+      removeMarkerFromList(static_cast<TRVMarkerItemInfo*>(it->second), false);
 }
 
 void TCustomRVData::AttachCheckpoint(int itemNo, TRVCPInfo* cp) {

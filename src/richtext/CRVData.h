@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "richtext/RVItem.h"
@@ -355,6 +356,11 @@ class TCustomRVData {
   // is handed back to the caller.
   void InsertItemRaw(int index, const QByteArray& text, TCustomRVItemInfo* item);
   TCustomRVItemInfo* RemoveItemRaw(int index);
+  // The same for a run of items, in document order, moving the items after
+  // it once: a paste and its undo grow with the run, not run x document.
+  // Items (texts and items) is emptied; the removed run comes back in it.
+  void InsertItemsRaw(int index, std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items);
+  void RemoveItemsRaw(int first, int count, std::vector<std::pair<QByteArray, TCustomRVItemInfo*>>& items);
   void DestroyItem(TCustomRVItemInfo* item) {
     QByteArray text;
     DoItemAction(rviaDestroying, item, text, this);

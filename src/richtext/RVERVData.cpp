@@ -956,20 +956,29 @@ void TRVEditRVData::UndoableInsertItems(int itemNo,
                                         bool fromUndo) {
   const int count = int(items.size());
   TRVUndoInsertItemsInfo* rec = RecordInsertedItems(itemNo, count);
-  for (auto& e : items) {
-    QByteArray t = e.first;
-    TCustomRVItemInfo* item = e.second;
-    e.second = nullptr;
+  // The held items come last one first; they go in as one run.
+  std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> run;
+  run.reserve(items.size());
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    TCustomRVItemInfo* item = it->second;
+    it->second = nullptr;
     if (item->StyleNo == rvsListMarker) {
       static_cast<TRVMarkerItemInfo*>(item)->MarkerIndex = -1;
       touchMarker(itemNo);
     }
-    item->Inserting(this, t, false);
-    InsertItemRaw(itemNo, t, item);
-    item->Inserted(this, itemNo);
-    if (fromUndo) item->MovingFromUndoList(itemNo, this);
+    run.emplace_back(std::move(it->first), item);
   }
   items.clear();
+  // Told in the order one-by-one insertion tells them: last item first.
+  for (auto it = run.rbegin(); it != run.rend(); ++it) it->second->Inserting(this, it->first, false);
+  std::vector<TCustomRVItemInfo*> inserted;
+  inserted.reserve(run.size());
+  for (const auto& e : run) inserted.push_back(e.second);
+  InsertItemsRaw(itemNo, run);
+  for (int i = count - 1; i >= 0; --i) {
+    inserted[size_t(i)]->Inserted(this, itemNo + i);
+    if (fromUndo) inserted[size_t(i)]->MovingFromUndoList(itemNo + i, this);
+  }
   FinishInsertedItems(itemNo, count, rec);
 }
 
@@ -1049,13 +1058,17 @@ void TRVEditRVData::UndoableDeleteItems(int firstItemNo, int lastItemNo) {
     r->StartItemNo = firstItemNo;
   }
   for (int i = lastItemNo; i >= firstItemNo; --i) {
-    const QByteArray text = GetItemTextRaw(i);
     if (r) GetItem(i)->MovingToUndoList(i, this);
     if (isMarker(i)) touchMarker(i);
-    TCustomRVItemInfo* item = RemoveItemRaw(i);
-    item->DrawItemNo = -1;
-    if (r) r->Items.emplace_back(text, item);
-    else DestroyItem(item);
+  }
+  // One run out of the list; the record holds it last item first.
+  std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> removed;
+  RemoveItemsRaw(firstItemNo, lastItemNo - firstItemNo + 1, removed);
+  if (r) r->Items.reserve(removed.size());
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+    it->second->DrawItemNo = -1;
+    if (r) r->Items.emplace_back(std::move(it->first), it->second);
+    else DestroyItem(it->second);
   }
 }
 

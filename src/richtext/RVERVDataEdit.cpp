@@ -388,6 +388,22 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
   int first = -1, last = -1, delta = 0, markerItem = -1;
   bool newLine = false, lineBreak = false, pageBreak = false, refused = false;
   const int styleNo = CurTextStyleNo;
+  // Items after the first wait here and go into the document as one run.
+  std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> pending;
+  int pendingAt = -1;
+  const auto paraOf = [&](int itemNo) {
+    return pendingAt >= 0 && itemNo >= pendingAt ? pending[size_t(itemNo - pendingAt)].second->ParaNo
+                                                 : GetItemPara(itemNo);
+  };
+  const auto insertPending = [&] {
+    if (pending.empty()) return;
+    std::vector<TCustomRVItemInfo*> run;
+    run.reserve(pending.size());
+    for (const auto& e : pending) run.push_back(e.second);
+    InsertItemsRaw(pendingAt, pending);
+    for (size_t i = 0; i < run.size(); ++i) run[i]->Inserted(this, pendingAt + int(i));
+    pendingAt = -1;
+  };
 
   auto place = [&](TCustomRVItemInfo* item, QByteArray t) {
     if (pageBreak) {
@@ -411,15 +427,16 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
         item->ItemOptions &= ~(rvioSameAsPrev | rvioBR);
         if (!newLine) {
           item->SetSameAsPrev(true);
-          item->ParaNo = GetItemPara(last);
+          item->ParaNo = paraOf(last);
         } else if (lineBreak) {
           item->SetBR(true);
-          item->ParaNo = GetItemPara(last);
+          item->ParaNo = paraOf(last);
         } else {
           item->ParaNo = CurParaStyleNo;
           if (wantsPB) item->SetPageBreakBefore(true);
         }
       } else {
+        insertPending();
         duplicateListMarker(markerItem, at, false);
         ++at;
         ++delta;
@@ -427,8 +444,8 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
         item->ParaNo = GetItemPara(at - 1);
       }
       item->Inserting(this, t, false);
-      InsertItemRaw(at, t, item);
-      item->Inserted(this, at);
+      if (pendingAt < 0) pendingAt = at;
+      pending.emplace_back(std::move(t), item);
       last = at;
       ++delta;
     }
@@ -471,6 +488,7 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
     }
   }
   if (!refused && (!run.isEmpty() || newLine)) flush(run);
+  insertPending();
   if (first < 0) {
     if (refused) Beep();
     return !refused;
@@ -564,21 +582,30 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
   const int count = int(items.size() - firstNo) - 1;
   if (count > 0) {
     const int paraOfFirst = GetItemPara(first);
-    int pos = first + 1;
+    const int start = first + 1;
+    // The rest go into the document as one run.
+    std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> run;
+    run.reserve(size_t(count));
+    int pos = start;
     for (int i = int(firstNo) + 1; i < int(items.size()); ++i) {
       TCustomRVItemInfo* it = items[size_t(i)].second;
       QByteArray t = items[size_t(i)].first;
-      if (it->GetSameAsPrev()) it->ParaNo = pos > 0 ? GetItemPara(pos - 1) : paraOfFirst;
+      const int prevPara = pos == start ? (pos > 0 ? GetItemPara(pos - 1) : paraOfFirst) : run.back().second->ParaNo;
+      if (it->GetSameAsPrev()) it->ParaNo = prevPara;
       if (pos == 0) it->ItemOptions &= ~(rvioSameAsPrev);
       if (it->StyleNo == rvsListMarker) {
         static_cast<TRVMarkerItemInfo*>(it)->MarkerIndex = -1;
         touchMarker(pos);
       }
       it->Inserting(this, t, false);
-      InsertItemRaw(pos, t, it);
-      it->Inserted(this, pos);
+      run.emplace_back(std::move(t), it);
       ++pos;
     }
+    std::vector<TCustomRVItemInfo*> inserted;
+    inserted.reserve(run.size());
+    for (const auto& e : run) inserted.push_back(e.second);
+    InsertItemsRaw(start, run);
+    for (size_t i = 0; i < inserted.size(); ++i) inserted[i]->Inserted(this, start + int(i));
     TRVUndoInsertItemsInfo* rec = RecordInsertedItems(first + 1, count);
     FinishInsertedItems(first + 1, count, rec);
     last = first + count;

@@ -517,6 +517,97 @@ TEST(RVEditInsert, APastedLineBreakKeepsItsParagraphStyleThroughASave) {
   EXPECT_EQ(back.rvf(), saved);
 }
 
+// A paste puts its items in as one run and its undo takes them out as one;
+// the document, its list numbering and its checkpoints come back byte for
+// byte through Undo and Redo.
+TEST(RVEditUndo, RunsOfItemsGoInAndOutWholeThroughUndoAndRedo) {
+  const auto counters = [](const EditDoc& e) {
+    std::vector<int> out;
+    for (int i = 0; i < e.d.ItemCount(); ++i)
+      if (e.d.GetItemStyle(i) == rvsListMarker)
+        out.push_back(static_cast<const TRVMarkerItemInfo*>(e.d.GetItem(i))->Counter);
+    return out;
+  };
+  // A copy read from the edited bytes numbers its lists afresh.
+  const auto freshCounters = [&](const QByteArray& rvf) {
+    EditDoc copy;
+    EXPECT_TRUE(copy.d.LoadRVF(rvf));
+    return counters(copy);
+  };
+  EditDoc src;
+  src.listPara("one", 0);
+  src.listPara("two", 0);
+  src.d.AppendCheckpoint("mark", false, TRVTag());
+  src.para("plain");
+  src.more("bold", 1);
+  src.listPara("other", 1);
+  src.para("tail");
+  src.format();
+  const QByteArray clip = src.rvf();
+
+  enum Kind { PasteRVF, PasteText, DeleteRange };
+  const struct {
+    const char* name;
+    Kind kind;
+    int item, offs;  // caret, or selection start
+    int item2, offs2;
+    QString text;
+  } cases[] = {
+      {"RVF with lists and a checkpoint inside a list", PasteRVF, 3, 1, 0, 0, {}},
+      {"RVF between paragraphs", PasteRVF, 6, 0, 0, 0, {}},
+      {"lines of text into a list paragraph", PasteText, 3, 2, 0, 0, QStringLiteral("x\ny\tz\nw\r\nv")},
+      {"lines of text into plain text", PasteText, 6, 2, 0, 0, QStringLiteral("a\nb\u2028c\n\nd")},
+      {"a selection over many items", DeleteRange, 1, 1, 8, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditDoc e;
+    e.listPara("first", 0);
+    e.listPara("second", 0);
+    e.para("middle part");
+    e.more("bold", 1);
+    e.listPara("third", 0);
+    e.listPara("fourth", 1);
+    e.para("end");
+    e.format();
+    const QByteArray start = e.rvf();
+    const std::vector<int> startCounters = counters(e);
+    const int startCount = e.d.ItemCount();
+    e.d.BeginUndoGroup(c.kind == DeleteRange ? rvukDelete : rvukInsert);
+    e.d.SetUndoGroupMode(true);
+    switch (c.kind) {
+      case PasteRVF:
+        e.caret(c.item, c.offs);
+        ASSERT_TRUE(e.d.InsertRVFAtCaret(clip));
+        break;
+      case PasteText:
+        e.caret(c.item, c.offs);
+        ASSERT_TRUE(e.d.InsertTextAtCaretW(c.text, false));
+        break;
+      case DeleteRange:
+        e.select(c.item, c.offs, c.item2, c.offs2);
+        ASSERT_TRUE(e.d.DeleteSelection());
+        break;
+    }
+    e.d.SetUndoGroupMode(false);
+    EXPECT_VALID(e);
+    EXPECT_NE(e.d.ItemCount(), startCount) << e.shape();
+    const QByteArray edited = e.rvf();
+    const std::vector<int> editedCounters = counters(e);
+    EXPECT_EQ(editedCounters, freshCounters(edited)) << e.shape();
+    for (int round = 0; round < 2; ++round) {
+      e.d.Undo();
+      EXPECT_VALID(e);
+      EXPECT_EQ(e.rvf(), start);
+      EXPECT_EQ(counters(e), startCounters);
+      e.d.Redo();
+      EXPECT_VALID(e);
+      EXPECT_EQ(e.rvf(), edited);
+      EXPECT_EQ(counters(e), editedCounters);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- typing
 
 TEST(RVEditTyping, TypingStyleDecidesWhereTheCharacterGoes) {
