@@ -173,24 +173,20 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
 namespace {
 
 // Elements whose content is no text of the page.
-bool rawTextElement(QStringView name) {
-  static const char* const names[] = {"script", "style", "noscript", "template", "title",
-                                      "textarea", "xmp", "iframe", "noembed", "noframes", "object"};
-  for (const char* n : names)
-    if (name == QLatin1String(n)) return true;
-  return false;
+bool rawTextElement(const QString& name) {
+  static const QSet<QString> names = {"script", "style",  "noscript", "template", "title",   "textarea",
+                                      "xmp",    "iframe", "noembed",  "noframes", "object"};
+  return names.contains(name);
 }
 
 // Elements that start a line of their own.
-bool blockElement(QStringView name) {
-  static const char* const names[] = {"p", "div", "br", "tr", "li", "h1", "h2", "h3", "h4", "h5", "h6",
-                                      "table", "ul", "ol", "dl", "dt", "dd", "blockquote", "pre", "hr",
-                                      "section", "article", "header", "footer", "nav", "aside", "main",
-                                      "form", "address", "center", "caption", "fieldset", "figure",
-                                      "body", "tbody", "thead", "tfoot", "option", "menu"};
-  for (const char* n : names)
-    if (name == QLatin1String(n)) return true;
-  return false;
+bool blockElement(const QString& name) {
+  static const QSet<QString> names = {
+      "p",      "div",    "br",     "tr",   "li",    "h1",      "h2",      "h3",      "h4",     "h5",
+      "h6",     "table",  "ul",     "ol",   "dl",    "dt",      "dd",      "blockquote", "pre", "hr",
+      "section", "article", "header", "footer", "nav", "aside",  "main",    "form",    "address", "center",
+      "caption", "fieldset", "figure", "body", "tbody", "thead", "tfoot",   "option",  "menu"};
+  return names.contains(name);
 }
 
 // The character an entity at s[i] ('&') stands for, and its length; 0 when none.
@@ -213,20 +209,16 @@ int decodeEntity(const QString& s, qsizetype i, QString& out) {
     out = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
     return int(semi - i + 1);
   }
-  static const struct {
-    const char* name;
-    char16_t ch;
-  } named[] = {{"amp", u'&'},    {"lt", u'<'},      {"gt", u'>'},      {"quot", u'"'},   {"apos", u'\''},
-               {"nbsp", 0x00A0}, {"copy", 0x00A9},  {"reg", 0x00AE},   {"trade", 0x2122}, {"mdash", 0x2014},
-               {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"euro", 0x20AC},
-               {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"middot", 0x00B7},
-               {"bull", 0x2022}, {"deg", 0x00B0},   {"times", 0x00D7}};
-  for (const auto& n : named)
-    if (body == QLatin1String(n.name)) {
-      out = QString(QChar(n.ch));
-      return int(semi - i + 1);
-    }
-  return 0;
+  static const QHash<QString, char16_t> named = {
+      {"amp", u'&'},     {"lt", u'<'},      {"gt", u'>'},       {"quot", u'"'},    {"apos", u'\''},
+      {"nbsp", 0x00A0},  {"copy", 0x00A9},  {"reg", 0x00AE},    {"trade", 0x2122}, {"mdash", 0x2014},
+      {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"euro", 0x20AC},
+      {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},  {"rdquo", 0x201D}, {"middot", 0x00B7},
+      {"bull", 0x2022},  {"deg", 0x00B0},   {"times", 0x00D7}};
+  const auto it = named.constFind(body.toString());
+  if (it == named.cend()) return 0;
+  out = QString(QChar(it.value()));
+  return int(semi - i + 1);
 }
 
 // Text with its entities decoded.
