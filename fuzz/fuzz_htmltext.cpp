@@ -16,9 +16,10 @@
 using namespace tavolin;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The text boxes measure their text with the program's fonts.
+  // The text boxes measure their text with the program's fonts. The
+  // application lives until the process ends: nothing runs after its end.
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(*argc, *argv);
+  new QGuiApplication(*argc, *argv);
   fuzz::SetUpProgramState();
   ImportFolder = TempFolder + QStringLiteral("Import/");
   RegisterRichTextBoxServices();
