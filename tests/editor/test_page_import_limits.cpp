@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -330,7 +331,11 @@ TEST(PageImportLimits, TheHiddenBrowserNeverShowsAWindow) {
   EXPECT_FALSE(browserWindow->testAttribute(Qt::WA_QuitOnClose));
 }
 
-TEST(PageImportLimits, ExitEndsTheProgramAfterAnImport) {
+// The program's end ends the browser engine for good, so this runs in a
+// process of its own, started by the test below.
+TEST(PageImportLimits, ExitEndsTheProgramAfterAnImportInItsOwnProcess) {
+  if (qEnvironmentVariable("TAVOLIN_EXIT_CHECK") != QLatin1String("1"))
+    GTEST_SKIP() << "started by PageImportLimits.ExitEndsTheProgramAfterAnImport";
   auto m = std::make_unique<RecordingMessageService>();
   RecordingMessageService* boxes = m.get();
   auto oldBoxes = setMessageService(std::move(m));
@@ -358,6 +363,21 @@ TEST(PageImportLimits, ExitEndsTheProgramAfterAnImport) {
   }
   EXPECT_EQ(ended, 0);
   setMessageService(std::move(oldBoxes));
+}
+
+TEST(PageImportLimits, ExitEndsTheProgramAfterAnImport) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TAVOLIN_EXIT_CHECK", "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=PageImportLimits.ExitEndsTheProgramAfterAnImportInItsOwnProcess"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << output.right(2000).toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).toStdString();
 }
 
 }  // namespace
