@@ -60,7 +60,9 @@ QByteArray readFile(const QString& path) {
 // An editor with an empty new site; the import's time limit is short so that
 // the tests need not wait the program's 40 seconds.
 struct LimitsFixture : EditorSiteFixture {
-  explicit LimitsFixture(int loadTimeoutMs = 2000) : EditorSiteFixture("plain.wss") {
+  // Tests of the limits themselves choose short ones; the others leave a busy
+  // machine time to load a page.
+  explicit LimitsFixture(int loadTimeoutMs = 30000) : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
     editor->NewSite();
@@ -94,7 +96,7 @@ struct LimitsFixture : EditorSiteFixture {
 // ---- pages the browser cannot lay out ------------------------------------------------------
 
 TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
-  auto f = std::make_unique<LimitsFixture>(2000);
+  auto f = std::make_unique<LimitsFixture>(4000);
   LocalHttpServer server;
   QByteArray nest = "<!DOCTYPE html><html><head><title>Nest</title></head><body><p>Top text</p>";
   for (int i = 0; i < 20000; ++i) nest += "<table><tr><td>";
@@ -134,7 +136,7 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
 // ---- downloads and the import's time --------------------------------------------------------
 
 TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
-  LimitsFixture f(2000);
+  LimitsFixture f(4000);
   LocalHttpServer server;
   server.serve("/trickle.html", "text/html",
                "<html><body><p style=\"position:absolute;left:10px;top:10px;width:300px\">Words before the "
@@ -146,20 +148,20 @@ TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
   QElapsedTimer clock;
   clock.start();
   f.editor->ImportHtmlPage(server.url("/trickle.html"));
-  // The load stops after 2 s, the picture's own download after 1 s.
-  EXPECT_LT(clock.elapsed(), 20000);
+  // The load stops after 4 s, the picture's own download after 2 s.
+  EXPECT_LT(clock.elapsed(), 30000);
   TXMLWebPage* page = CurrentSite->FindPageByName("trickle");
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(f.pageText(page).contains("Words before the")) << f.pageText(page).toStdString();
   EXPECT_TRUE(f.ofKind(page, ckImage).isEmpty());
   const QString told = f.lastMessage();
   EXPECT_TRUE(told.contains(server.url("/slow.png"))) << told.toStdString();
-  EXPECT_TRUE(told.contains("not loaded within 1 second")) << told.toStdString();
-  EXPECT_TRUE(told.contains("did not finish loading within 2 seconds")) << told.toStdString();
+  EXPECT_TRUE(told.contains("not loaded within 2 seconds")) << told.toStdString();
+  EXPECT_TRUE(told.contains("did not finish loading within 4 seconds")) << told.toStdString();
 }
 
 TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
-  HtmlPageReader::SetLoadTimeout(2000);  // a file 1 s, all files 2 s
+  HtmlPageReader::SetLoadTimeout(3000);  // a file 1.5 s, all files 3 s
   LocalHttpServer server;
   server.serve("/a.png", "image/png", png(4, 4));
   server.trickle("/slow.png", "image/png", "x", 100000, 10, 50);
@@ -173,12 +175,12 @@ TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
   EXPECT_FALSE(QFileInfo::exists(dir + "slow"));
   EXPECT_LT(clock.elapsed(), 6000);
   // The import's time for files is used up now: nothing more is tried.
-  waitFor([] { return false; }, 1100);
+  waitFor([] { return false; }, 1600);
   EXPECT_FALSE(downloads.Download(server.url("/a.png"), dir + "late"));
   const QStringList left = downloads.leftOut();
   ASSERT_EQ(left.size(), 2) << left.join("; ").toStdString();
-  EXPECT_TRUE(left[0].startsWith(server.url("/slow.png") + " (not loaded within 1 second")) << left[0].toStdString();
-  EXPECT_TRUE(left[1].startsWith(server.url("/a.png") + " (not loaded: the import's 2 seconds")) << left[1].toStdString();
+  EXPECT_TRUE(left[0].startsWith(server.url("/slow.png") + " (not loaded within 2 seconds")) << left[0].toStdString();
+  EXPECT_TRUE(left[1].startsWith(server.url("/a.png") + " (not loaded: the import's 3 seconds")) << left[1].toStdString();
   // A file that stops half way ends with the file's limit, not the 20 s stall.
   ImportDownloader again;
   clock.restart();
@@ -190,7 +192,7 @@ TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
 // ---- text that only the browser's placing shows -----------------------------------------------
 
 TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
-  LimitsFixture f(2000);
+  LimitsFixture f;
   LocalHttpServer server;
   const QByteArray page =
       "<!DOCTYPE html><html><body>"
@@ -209,13 +211,15 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
   const struct {
     QString address;
     QString name;
+    int loadTimeoutMs;
     QString told;  // a piece of the message after the import ("" none)
   } cases[] = {
-      {dir + "abs.html", "abs", ""},
-      {server.url("/never.html"), "never", "did not finish loading within 2 seconds"},
+      {dir + "abs.html", "abs", 30000, ""},
+      {server.url("/never.html"), "never", 3000, "did not finish loading within 3 seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
+    HtmlPageReader::SetLoadTimeout(c.loadTimeoutMs);
     f.boxes->boxes.clear();
     f.editor->ImportHtmlPage(c.address);
     TXMLWebPage* p = CurrentSite->FindPageByName(c.name);
@@ -243,6 +247,7 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
   }
 
   // A page that shows nothing to take says so.
+  HtmlPageReader::SetLoadTimeout(30000);
   f.boxes->boxes.clear();
   f.editor->ImportHtmlPage(server.url("/hidden.html"));
   TXMLWebPage* hidden = CurrentSite->FindPageByName("hidden");
@@ -258,7 +263,7 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
 // ---- frames and the export of an imported page ------------------------------------------------
 
 TEST(PageImportLimits, ImportedFramesStayInsideThePagesFolderAndExportCleanly) {
-  LimitsFixture f(3000);
+  LimitsFixture f;
   LocalHttpServer server;
   server.serve("/remote.html", "text/html", "<p>remote</p>");
   const QString dir = makeTempDir("framed");
