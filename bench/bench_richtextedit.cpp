@@ -4,14 +4,27 @@
 // Delete, and pasting 1 MB of text with Ctrl+V and its Ctrl+Z. Each is
 // measured with its repaint (median and 95th percentile). Run with
 // QT_QPA_PLATFORM=offscreen.
+//
+// Undo of a 1 MB paste is also measured beside QTextEdit's undo of the
+// same paste, in documents of 375, 1,500 and 6,000 paragraphs: the run ends
+// with a table of both medians, and fails when a paste or its undo did not
+// do its work (the item or block count before and after).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -141,6 +154,153 @@ void BM_EditorUndoPaste1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorUndoPaste1MB)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 20); });
 
+// ---- undo of a 1 MB paste by document size, beside QTextEdit ------------------------
+
+// Paragraphs as AddFiftyPages makes them: eleven plain words, four bold.
+void addParagraphs(TCustomRVData& data, int count) {
+  int w = 0;
+  for (int p = 0; p < count; ++p) {
+    QByteArray a, b;
+    for (int i = 0; i < 11; ++i) a += QByteArray(bench::kWords[(w++ * 7) % 17]) + ' ';
+    for (int i = 0; i < 4; ++i) b += QByteArray(bench::kWords[(w++ * 5) % 17]) + ' ';
+    data.AddTextItem(a, 0, 0);
+    data.AddTextItem(b, 1, -1);
+  }
+}
+
+void addParagraphs(QTextDocument& doc, int count) {
+  QTextCursor c(&doc);
+  QTextCharFormat plain, bold;
+  bold.setFontWeight(QFont::Bold);
+  int w = 0;
+  for (int p = 0; p < count; ++p) {
+    QString a, b;
+    for (int i = 0; i < 11; ++i) a += QLatin1String(bench::kWords[(w++ * 7) % 17]) + QLatin1Char(' ');
+    for (int i = 0; i < 4; ++i) b += QLatin1String(bench::kWords[(w++ * 5) % 17]) + QLatin1Char(' ');
+    if (p > 0) c.insertBlock();
+    c.insertText(a, plain);
+    c.insertText(b, bold);
+  }
+  doc.clearUndoRedoStacks();
+}
+
+void sendKey(QWidget* w, int k, Qt::KeyboardModifiers mods) {
+  QKeyEvent press(QEvent::KeyPress, k, mods);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, k, mods);
+  QApplication::sendEvent(w, &release);
+  QApplication::processEvents();
+}
+
+// Each undo's time (ms) by engine and size, for the closing table.
+std::map<std::pair<int, int>, std::vector<double>>& undoTimes() {
+  static std::map<std::pair<int, int>, std::vector<double>> t;
+  return t;
+}
+bool g_workMissing = false;
+
+void fail(benchmark::State& state, const char* why) {
+  g_workMissing = true;
+  state.SkipWithError(why);
+}
+
+void BM_UndoPaste1MBBySize(benchmark::State& state) {
+  const int paragraphs = int(state.range(0));
+  TRVStyle style;
+  bench::PlainAndBoldStyles(style);
+  TRichTextEdit rt;
+  rt.SetStyle(&style);
+  rt.resize(600 + rt.LeftMargin() + rt.RightMargin() + 30, 700);
+  addParagraphs(*rt.RVData(), paragraphs);
+  rt.show();
+  rt.activateWindow();
+  rt.setFocus();
+  rt.Format();
+  QApplication::processEvents();
+  QMimeData clip;
+  clip.setText(bench::MegabyteOfText());
+  TCustomRichTextEdit::ClipboardOverride = &clip;
+  const int before = rt.ItemCount();
+  for (auto _ : state) {
+    state.PauseTiming();
+    rt.SetSelectionBounds(before / 2, 1, before / 2, 1);
+    sendKey(&rt, Qt::Key_V, Qt::ControlModifier);
+    const int pasted = rt.ItemCount();
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    sendKey(&rt, Qt::Key_Z, Qt::ControlModifier);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    state.PauseTiming();
+    // 1 MB of text is more than 10,000 lines: the paste added them all,
+    // and the undo took every one away again.
+    if (pasted < before + 10000) fail(state, "the paste added too few items");
+    else if (rt.ItemCount() != before) fail(state, "the undo did not restore the item count");
+    undoTimes()[{0, paragraphs}].push_back(ms);
+    state.ResumeTiming();
+  }
+  TCustomRichTextEdit::ClipboardOverride = nullptr;
+}
+BENCHMARK(BM_UndoPaste1MBBySize)->Arg(375)->Arg(1500)->Arg(6000)->Apply([](benchmark::internal::Benchmark* b) {
+  stats(b, 15);
+});
+
+void BM_QTextEditUndoPaste1MBBySize(benchmark::State& state) {
+  const int paragraphs = int(state.range(0));
+  QTextEdit edit;
+  edit.resize(630, 700);
+  addParagraphs(*edit.document(), paragraphs);
+  edit.show();
+  edit.activateWindow();
+  edit.setFocus();
+  QApplication::processEvents();
+  QApplication::clipboard()->setText(bench::MegabyteOfText());
+  const int before = edit.document()->blockCount();
+  const QTextBlock middle = edit.document()->findBlockByNumber(before / 2);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTextCursor c(middle);
+    c.movePosition(QTextCursor::NextCharacter);
+    edit.setTextCursor(c);
+    sendKey(&edit, Qt::Key_V, Qt::ControlModifier);
+    const int pasted = edit.document()->blockCount();
+    state.ResumeTiming();
+    QElapsedTimer t;
+    t.start();
+    sendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    state.PauseTiming();
+    if (pasted < before + 10000) fail(state, "the paste added too few paragraphs");
+    else if (edit.document()->blockCount() != before) fail(state, "the undo did not restore the paragraph count");
+    undoTimes()[{1, paragraphs}].push_back(ms);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_QTextEditUndoPaste1MBBySize)->Arg(375)->Arg(1500)->Arg(6000)->Apply(
+    [](benchmark::internal::Benchmark* b) { stats(b, 15); });
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Both medians of each size side by side; false when a size was not run by both.
+bool reportUndoBySize() {
+  bool any = false;
+  for (const int paragraphs : {375, 1500, 6000}) {
+    const auto ours = undoTimes().find({0, paragraphs});
+    const auto theirs = undoTimes().find({1, paragraphs});
+    if (ours == undoTimes().end() || theirs == undoTimes().end()) continue;
+    any = true;
+    const double a = median(ours->second), b = median(theirs->second);
+    std::printf("undo of a 1 MB paste, %5d paragraphs: editor median %7.1f ms, QTextEdit median %7.1f ms, "
+                "ratio %.2f [goal <= 2: %s]\n",
+                paragraphs, a, b, b > 0 ? a / b : 0.0, b > 0 && a <= 2 * b ? "met" : "NOT met");
+  }
+  return any;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +308,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  reportUndoBySize();
   benchHolder().reset();
-  return 0;
+  // A bench that did not do its work has no figure to give.
+  return g_workMissing ? 1 : 0;
 }

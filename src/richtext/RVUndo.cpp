@@ -202,27 +202,43 @@ void TRVUndoInfos::Perform(TRVEditRVData& data, bool reformat) {
   const int countBefore = data.ItemCount();
   int start = countBefore - 1, end = 0, delta = 0;
   bool any = false;
+  // Records keep the indices of their own moment; a later record that added
+  // or removed items at or before a record's items may have moved them since,
+  // by at most what it added or removed. Later changes by place and size;
+  // past a few of them (or one of no known place) every change counts.
+  constexpr size_t kTrackedChanges = 64;
+  std::vector<std::pair<int, int>> laterChanges;
+  int laterTotal = 0;
+  bool countAll = false;
   for (int i = Count() - 1; i >= 0; --i) {
     const TRVUndoInfo* r = Records[size_t(i)].get();
     needsFormatting = needsFormatting || r->NeedsFormatting();
     rootFormat = rootFormat || r->NeedsRootFormat();
     int f = 0, l = 0;
-    if (r->GetAffectedItems(f, l)) {
-      if (delta > 0) l += delta;
+    const bool affects = r->GetAffectedItems(f, l);
+    if (affects) {
       if (r->GetItemCountDelta() > 0) l += r->GetItemCountDelta();
-      start = std::min(start, f);
-      end = std::max(end, l);
+      int before = 0, upTo = 0;
+      if (countAll) {
+        before = upTo = laterTotal;
+      } else {
+        for (const auto& [at, size] : laterChanges) {
+          if (at <= f) before += size;
+          if (at <= l) upTo += size;
+        }
+      }
+      start = std::min(start, f - before);
+      end = std::max(end, l + upTo);
       any = true;
+    }
+    if (const int d = r->GetItemCountDelta(); d != 0) {
+      laterTotal += std::abs(d);
+      if (!affects || laterChanges.size() >= kTrackedChanges) countAll = true;
+      else laterChanges.emplace_back(f, std::abs(d));
     }
     delta += r->GetItemCountDelta();
   }
   if (end < start) std::swap(start, end);
-  // Records keep the indices of their own moment; items that later records
-  // added or removed may have moved them since, by at most this much.
-  int slack = 0;
-  for (const auto& r : Records) slack += std::abs(r->GetItemCountDelta());
-  start -= slack;
-  end += slack;
   start = std::max(start, 0);
   end = std::max(end, start);
   if (end + delta < start) end = start - delta;
