@@ -1051,6 +1051,8 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     // A table needs a document, a cell budget and a nesting level left.
     if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;
     auto t = std::make_unique<TRVTableItemInfoH>(1, 1, doc_);
+    // Until it joins that document, its cells find the style sheet through it.
+    t->Rows.HostRVData = doc_;
     ++cellsAdded_;
     t->BorderWidth = std::clamp(toIntOr(p_->Attr("border"), 0), 0, 100);
     if (t->BorderWidth > 0) t->CellBorderWidth = 1;

@@ -534,9 +534,13 @@ TEST(HtmlImportTables, TagSoupImportsAndReadsBackItemForItem) {
   };
   for (const char* html : pages) {
     SCOPED_TRACE(html);
-    for (const bool separate : {false, true}) {
+    for (const int mode : {0, 1, 2, 3}) {
+      const bool separate = mode & 1, unicode = mode & 2;
+      SCOPED_TRACE(mode);
       Imported im;
       im.imp.SeparateLines = separate;
+      // In a Unicode style every cell's text is Unicode text too.
+      im.style.TextStyles().Items(0)->Unicode = unicode;
       im.doc.SetRVFOptions(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody | rvfoSaveBinary);
       im.load(html);
       QStringList before;
