@@ -35,7 +35,7 @@ QByteArray alphaText(int n, bool upper) {
   return s;
 }
 
-constexpr int kMaxRomanCounter = 999999;
+constexpr int kMaxRomanCounter = 99999;
 
 QByteArray romanText(int n, bool upper) {
   if (n <= 0) return "?";
@@ -280,8 +280,8 @@ QByteArray RVListNumberText(int counter, int listType) {
     case rvlstLowerRoman:
     case rvlstUpperRoman:
       // Thousands repeat "M" (4000 is "MMMM"); a counter a stored start
-      // value drove into the millions would make a marker of thousands of
-      // letters, so such numbers are written in digits.
+      // value drove far higher would make every marker hundreds of letters
+      // long, so such numbers are written in digits.
       if (counter > kMaxRomanCounter) return QByteArray::number(counter);
       return romanText(counter, listType == rvlstUpperRoman);
     default: return {};

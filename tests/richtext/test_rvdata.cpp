@@ -256,12 +256,12 @@ TEST(RVListCounters, NumberTextTable) {
       // No upper limit: thousands repeat "M", letters go on in base 26.
       {4000, rvlstUpperRoman, "MMMM"}, {4999, rvlstLowerRoman, "mmmmcmxcix"},
       {5000, rvlstUpperAlpha, "GJH"},  {2147483647, rvlstUpperAlpha, "FXSHRXW"},
-      // A counter in the millions is written in digits, not as thousands of letters.
-      {1000000, rvlstUpperRoman, "1000000"}, {12, rvlstDecimal, "12"},
+      // From 100,000 on a counter is written in digits, not as a hundred letters and more.
+      {100000, rvlstUpperRoman, "100000"}, {12, rvlstDecimal, "12"},
       {3, rvlstBullet, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(RVListNumberText(c.n, c.type), QByteArray(c.text)) << c.n;
-  EXPECT_EQ(RVListNumberText(999999, rvlstUpperRoman), QByteArray(999, 'M') + "CMXCIX");
+  EXPECT_EQ(RVListNumberText(99999, rvlstUpperRoman), QByteArray(99, 'M') + "CMXCIX");
 }
 
 TEST(RVListCounters, FormatterKnowsOnlyPositionalPlaceholders) {
