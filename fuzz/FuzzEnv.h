@@ -1,9 +1,12 @@
 #pragma once
-// Shared set-up of the fuzz targets: settings at their defaults, the
-// program's data folder, a private working folder, and message boxes that
-// are answered without a dialog and forgotten.
+// Shared set-up of the fuzz targets: what the program sets up before it
+// reads anything (an application object drawing off screen, the pieces the
+// lower layers call up to), settings at their defaults, the program's data
+// folder, a private working folder, and message boxes that are answered
+// without a dialog and forgotten. Every target includes this once.
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,6 +15,14 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PreviewBuilder.h"
+#include "richtext/RVTextBoxServices.h"
+
+// The font libraries keep caches of their own for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libfreetype\n";
+}
 
 namespace tavolin::fuzz {
 
@@ -39,6 +50,23 @@ inline QString SetUpProgramState() {
   TempFolder = work.path() + QStringLiteral("/");
   setMessageService(std::make_unique<QuietMessages>());
   return TempFolder;
+}
+
+// The program's start-up for a target: App is QApplication for targets that
+// drive widgets. Returns the working folder.
+template <class App = QGuiApplication>
+inline QString StartProgram(int* argc, char*** argv) {
+  if (!QCoreApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's exit-time clean-up of a static application
+    // crashes in its graphics context storage.
+    new App(*argc, *argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavolin"));
+  }
+  RegisterComponentHtmlWriter();
+  RegisterPreviewBuilder();
+  RegisterRichTextBoxServices();
+  return SetUpProgramState();
 }
 
 }  // namespace tavolin::fuzz

@@ -1,6 +1,6 @@
 // Fuzz target for the HTML importer. The first byte picks the importer's
 // settings; the rest is the page. Every imported document must refer only to
-// styles that exist and must save and load again as RVF.
+// styles that exist and must save and read back as RVF item for item.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "FuzzEnv.h"
 #include "richtext/CRVData.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVHtmlImporter.h"
@@ -42,6 +43,11 @@ void check(bool ok) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::StartProgram(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -78,8 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRVStyle style2;
   TCustomRVData doc2;
   doc2.SetRVStyle(&style2);
+  doc2.SetOptions(doc.GetOptions());
   doc2.SetRVFOptions(doc.GetRVFOptions());
   check(doc2.LoadRVF(rvf));
   check(doc2.ItemCount() == doc.ItemCount());
+  // Item for item, inside table cells too: what reads back saves the same.
+  QByteArray again;
+  check(doc2.SaveRVF(again));
+  check(again == rvf);
   return 0;
 }

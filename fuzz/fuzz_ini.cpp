@@ -6,9 +6,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include "FuzzEnv.h"
 #include "platform/IniFile.h"
 
 using tavolin::IniFile;
+namespace fuzz = tavolin::fuzz;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::StartProgram(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -15,9 +15,13 @@
 
 using namespace tavolin;
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::StartProgram(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const QString work = fuzz::SetUpProgramState();
-  static const QString folder = work + QStringLiteral("preview/");
+  static const QString folder = TempFolder + QStringLiteral("preview/");
   QDir().mkpath(folder);
   JsLibrary library;
   LoadJsLibraryBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), &library);
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // keeps the preview in the folder).
     if (kind == 5) {
       in.script = in.script2 = in.script3 = in.script4 = QStringLiteral("#content#");
-      in.files = {work + QStringLiteral("../x.gif"), e.attribute(QStringLiteral("jsname"))};
+      in.files = {TempFolder + QStringLiteral("../x.gif"), e.attribute(QStringLiteral("jsname"))};
       auto it = src.globalMatch(BuildScriptPreview(in, folder));
       while (it.hasNext()) {
         const QString name = it.next().captured(1);

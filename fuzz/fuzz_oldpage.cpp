@@ -19,11 +19,9 @@
 using namespace tavolin;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static QCoreApplication app(*argc, *argv);
-  fuzz::SetUpProgramState();
+  fuzz::StartProgram(argc, argv);
   ImportFolder = TempFolder + QStringLiteral("Import/");
   NavbarFolder = TempFolder + QStringLiteral("Navbar/");
-  RegisterRichTextBoxServices();
   return 0;
 }
 

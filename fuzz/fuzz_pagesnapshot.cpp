@@ -24,10 +24,8 @@ class NoNetwork : public THtmlImportServices {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static QCoreApplication app(*argc, *argv);
-  fuzz::SetUpProgramState();
+  fuzz::StartProgram(argc, argv);
   ImportFolder = TempFolder + QStringLiteral("Import/");
-  RegisterRichTextBoxServices();
   return 0;
 }
 

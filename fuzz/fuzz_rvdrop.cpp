@@ -24,8 +24,6 @@
 
 using namespace tavolin;
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 QString folder;
@@ -45,9 +43,7 @@ const char* const kTypes[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(*argc, *argv);
-  folder = fuzz::SetUpProgramState();
+  folder = fuzz::StartProgram<QApplication>(argc, argv);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include "FuzzEnv.h"
 #include "richtext/CRVData.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVStyle.h"
@@ -35,6 +36,11 @@ void setUp(TCustomRVData& doc, TRVStyle& style, uint8_t mode) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::StartProgram(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -2,7 +2,6 @@
 // layout) is laid out at a width, cut into pages of a height and every page
 // is drawn and previewed. Bytes 0-1 pick the width, bytes 2-3 the page
 // height (may be zero or tiny), byte 4 the colour mode; the rest is the RVF.
-// Run with -detect_leaks=0: fontconfig keeps caches of its own until exit.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "FuzzEnv.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVReport.h"
 #include "richtext/RVStyle.h"
@@ -19,9 +19,7 @@
 using namespace tavolin;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: the application outlives every input, also at exit.
-  new QGuiApplication(*argc, *argv);
+  fuzz::StartProgram(argc, argv);
   return 0;
 }
 

@@ -16,15 +16,8 @@
 
 using namespace tavolin;
 
-// Fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: Qt's exit-time clean-up of a static application
-  // crashes in its graphics context storage.
-  new QGuiApplication(*argc, *argv);
-  fuzz::SetUpProgramState();
+  fuzz::StartProgram(argc, argv);
   return 0;
 }
 

@@ -18,8 +18,7 @@
 using namespace tavolin;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static QCoreApplication app(*argc, *argv);
-  fuzz::SetUpProgramState();
+  fuzz::StartProgram(argc, argv);
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "FuzzEnv.h"
 #include "platform/PropertyStream.h"
 #include "richtext/RVStyle.h"
 
@@ -138,6 +139,11 @@ void bareReader(const QByteArray& input) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::StartProgram(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

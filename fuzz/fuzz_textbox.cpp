@@ -22,12 +22,8 @@
 
 using namespace tavolin;
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(*argc, *argv);
-  fuzz::SetUpProgramState();
+  fuzz::StartProgram(argc, argv);
   return 0;
 }
 

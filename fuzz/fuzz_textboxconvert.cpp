@@ -17,17 +17,8 @@
 
 using namespace tavolin;
 
-// The font look-ups of the drawing leave allocations inside fontconfig that
-// nothing of ours holds (a few dozen bytes a run); the application object is
-// kept on purpose and stays reachable.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Drawing the picture needs fonts.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(*argc, *argv);
-  fuzz::SetUpProgramState();
-  RegisterRichTextBoxServices();
+  fuzz::StartProgram(argc, argv);
   return 0;
 }
 

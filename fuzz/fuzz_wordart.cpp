@@ -1,7 +1,6 @@
 // WordArt libraries as a download or an edited program folder brings them:
 // any bytes read without a crash, and every preset read is measured and
-// drawn into its gallery cell as the gallery does. Run with
-// ASAN_OPTIONS=detect_leaks=0: fontconfig keeps its caches to the end.
+// drawn into its gallery cell as the gallery does.
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,12 +18,7 @@
 using namespace tavolin;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: tearing it down at exit crashes in Qt's thread cleanup
-  // after the run has finished.
-  static auto* app = new QGuiApplication(*argc, *argv);
-  (void)app;
-  fuzz::SetUpProgramState();
+  fuzz::StartProgram(argc, argv);
   return 0;
 }
 
