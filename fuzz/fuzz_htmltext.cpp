@@ -16,13 +16,9 @@
 using namespace tavolin;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The text boxes measure their text with the program's fonts. The
-  // application lives until the process ends: nothing runs after its end.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QGuiApplication(*argc, *argv);
-  fuzz::SetUpProgramState();
+  // The text boxes measure their text with the program's fonts.
+  fuzz::StartProgram(argc, argv);
   ImportFolder = TempFolder + QStringLiteral("Import/");
-  RegisterRichTextBoxServices();
   return 0;
 }
 

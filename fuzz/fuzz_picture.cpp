@@ -8,9 +8,15 @@
 #include <QImage>
 #include <QString>
 
+#include "FuzzEnv.h"
 #include "platform/PictureFile.h"
 
 using namespace tavolin;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::StartProgram(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
