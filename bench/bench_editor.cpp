@@ -1,14 +1,20 @@
 // Editing a page with many objects in the editor window: Select All,
-// clearing the selection, deleting everything and undoing it, and showing the
-// page, at 250, 1,000 and 2,000 objects (make_big_site.py, one page); Select
-// All and the undo again with the objects in groups of 50, and bringing the
-// bottom object to the front, at 500 and 2,000; pasting a copy of every
-// object at 250 and 1,000.
+// clearing the selection, deleting everything and undoing it, at 250, 1,000
+// and 2,000 objects (make_big_site.py, one page); Select All and the undo
+// again with the objects in groups of 50, and bringing the bottom object to
+// the front, at 500 and 2,000; pasting a copy of every object at 250 and
+// 1,000; and showing a page of 500 objects.
 //
 //   bench_editor [benchmark options]
 // Each time is the command itself (what the program does before it returns
 // to the event loop); the counter view_ms adds the time until the design view
 // has run the operations the command queued.
+//
+// show_page_500 reports medians: cpp_ms (ShowPage itself), applied_ms (until
+// the design view has applied the page), shown_ms (until the browser has also
+// laid it out), against goal_ms, with the machine's load average beside
+// them. Every run checks in the page's DOM that every object of the page is
+// there with its content, and fails otherwise.
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +23,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
@@ -90,7 +99,7 @@ double timed(TfrmEditMain* editor, double* viewTotal, F command) {
   return own;
 }
 
-enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, ShowPage, Restack, Paste };
+enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, Restack, Paste };
 
 void BM_Editor(benchmark::State& state, Step step) {
   const int objects = int(state.range(0));
@@ -128,9 +137,6 @@ void BM_Editor(benchmark::State& state, Step step) {
         }
         break;
       }
-      case Step::ShowPage:
-        own = timed(e, &viewTotal, [&] { e->ShowPage(); });
-        break;
       case Step::Paste: {
         // Every object copied and pasted again, then taken away by undo.
         timed(e, &ignored, [&] {
@@ -184,8 +190,96 @@ BENCHMARK_CAPTURE(BM_Editor, select_all, Step::SelectAll)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Editor, clear_selection, Step::ClearSelection)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Editor, delete_all, Step::DeleteAll)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Editor, undo_delete, Step::UndoDelete)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Editor, show_page, Step::ShowPage)
-    ->Args({500, 0})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QVariant evalInView(tavolin::DesignView* view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view->runInProgramWorld(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  QDeadlineTimer deadline(60000);
+  while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  return result;
+}
+
+// What the page's DOM shows: "" when every object of the page has its
+// element, with content for every object that has any; else what is wrong.
+QString checkShown(TfrmEditMain* e) {
+  const QStringList shown =
+      evalInView(e->designView(),
+                 QStringLiteral("Array.from(document.querySelectorAll('body > div.SBCOMPONENT'))"
+                                ".map(d => d.id + '|' + (d.childNodes.length > 0 ? 1 : 0)).join('\\n')"))
+          .toString()
+          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  tavolin::TXMLWebPage* page = e->CurrentPage();
+  if (shown.size() != page->GetComponentCount())
+    return QStringLiteral("%1 objects shown of %2").arg(shown.size()).arg(page->GetComponentCount());
+  QHash<QString, bool> byId;
+  for (const QString& s : shown) byId.insert(s.section(QLatin1Char('|'), 0, 0), s.endsWith(QLatin1String("|1")));
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    tavolin::TXMLWebComponent* c = page->GetComponent(i);
+    const auto it = byId.constFind(c->GetId());
+    if (it == byId.cend()) return QStringLiteral("object %1 is not shown").arg(c->GetId());
+    const tavolin::DesignElement* mirror = e->designView()->document()->getElementById(c->GetId());
+    if (mirror && !mirror->innerHTML().isEmpty() && !*it)
+      return QStringLiteral("object %1 shows no content").arg(c->GetId());
+  }
+  return QString();
+}
+
+// A page of 500 objects shown in the design view, from ShowPage to the page
+// applied and laid out by the browser.
+void BM_ShowPage(benchmark::State& state) {
+  const int objects = int(state.range(0));
+  auto editor = openEditor(objects, 0);
+  if (!editor) {
+    state.SkipWithError("cannot open the site");
+    return;
+  }
+  TfrmEditMain* e = editor.get();
+  std::vector<double> cpp, applied, shown;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    e->ShowPage();
+    const double own = t.nsecsElapsed() / 1e6;
+    if (!waitForView(e->designView())) {
+      state.SkipWithError("the design view did not apply the page");
+      return;
+    }
+    const double done = t.nsecsElapsed() / 1e6;
+    // Reading the page's height makes the browser lay out what it applied.
+    evalInView(e->designView(), QStringLiteral("document.documentElement.scrollHeight"));
+    const double laidOut = t.nsecsElapsed() / 1e6;
+    cpp.push_back(own);
+    applied.push_back(done);
+    shown.push_back(laidOut);
+    state.SetIterationTime(laidOut / 1e3);
+    const QString wrong = checkShown(e);
+    if (!wrong.isEmpty()) {
+      state.SkipWithError(wrong.toStdString().c_str());
+      return;
+    }
+  }
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  state.counters["objects"] = objects;
+  state.counters["cpp_ms"] = median(cpp);
+  state.counters["applied_ms"] = median(applied);
+  state.counters["shown_ms"] = median(shown);
+  state.counters["goal_ms"] = 200;
+  state.counters["load1"] = load[0];
+}
+BENCHMARK(BM_ShowPage)->Name("show_page_500")->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(15);
 BENCHMARK_CAPTURE(BM_Editor, select_all_grouped, Step::SelectAll)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, undo_delete_grouped, Step::UndoDelete)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, paste, Step::Paste)

@@ -343,9 +343,190 @@ void DesignDocument::setViewState(int scrollLeft, int scrollTop, int clientWidth
   emit viewStateChanged();
 }
 
+// ---- whole runs of new elements as one piece of HTML --------------------------------
+
+namespace {
+
+QString attrEscaped(const QString& v) {
+  bool plain = true;
+  for (const QChar c : v) {
+    const ushort u = c.unicode();
+    if (u == '&' || u == '"' || u == '<' || u == '>') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return v;
+  QString out;
+  out.reserve(v.size() + 8);
+  for (const QChar c : v) {
+    switch (c.unicode()) {
+      case '&': out += QLatin1String("&amp;"); break;
+      case '"': out += QLatin1String("&quot;"); break;
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// "zIndex" -> "z-index"; empty for a name that is not plain letters.
+QString cssName(const QString& name) {
+  QString out;
+  for (const QChar c : name) {
+    if (c.isUpper() && c.unicode() < 128) {
+      out += QLatin1Char('-');
+      out += c.toLower();
+    } else if (c.isLower() && c.unicode() < 128) {
+      out += c;
+    } else {
+      return QString();
+    }
+  }
+  return out;
+}
+
+// A value that cannot end its declaration or add one of its own.
+bool plainCssValue(const QString& v) {
+  for (const QChar c : v) {
+    const ushort u = c.unicode();
+    const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                    u == '#' || u == '%' || u == '.' || u == ',' || u == '(' || u == ')' || u == '-' ||
+                    u == ' ';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool asciiLetter(ushort u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); }
+
+// An attribute or tag name that needs no quoting: a letter, then letters,
+// digits, "_" or "-".
+bool plainName(const QString& name) {
+  if (name.isEmpty() || !asciiLetter(name.front().unicode())) return false;
+  for (const QChar c : name) {
+    const ushort u = c.unicode();
+    if (!asciiLetter(u) && !(u >= '0' && u <= '9') && u != '_' && u != '-') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Styles every object's two elements share: the base style sheet gives them,
+// so the elements need not carry them.
+bool sharedStyle(const QString& className, const QString& name, const QString& value) {
+  if (className != QLatin1String("SBCOMPONENT") && className != QLatin1String("COMPARTNER")) return false;
+  static const QHash<QString, QString> shared = {{QStringLiteral("position"), QStringLiteral("absolute")},
+                                                 {QStringLiteral("overflow"), QStringLiteral("hidden")},
+                                                 {QStringLiteral("boxSizing"), QStringLiteral("border-box")},
+                                                 {QStringLiteral("cursor"), QStringLiteral("default")}};
+  const auto it = shared.constFind(name);
+  return it != shared.cend() && *it == value;
+}
+
+}  // namespace
+
+QString DesignDocument::baseStyleSheet() {
+  // Objects out of sight are laid out and drawn only when they scroll into
+  // view, so a page of many objects shows at once; printing draws them all.
+  return QStringLiteral(
+      ".SBCOMPONENT,.COMPARTNER{position:absolute;overflow:hidden;box-sizing:border-box;cursor:default}"
+      ".SBCOMPONENT{content-visibility:auto}"
+      "@media print{.SBCOMPONENT{content-visibility:visible}}");
+}
+
+// The element as HTML for the page to parse with its neighbours; its inner
+// HTML sits in a template, so whatever it leaves open ends there and cannot
+// reach the next element. Values that cannot be written safely into the
+// markup go into extras (index, "s" or "a", name, value) and are set one by
+// one. Empty when the element must be built on its own.
+QString DesignDocument::elementHtml(const DesignElement* e, int index, QJsonArray* extras) const {
+  if (!plainName(e->tag_) || e->html_.contains(QLatin1String("template"), Qt::CaseInsensitive))
+    return QString();
+  QString h;
+  h.reserve(e->html_.size() + 256);
+  h += QLatin1Char('<');
+  h += e->tag_;
+  if (!e->id_.isEmpty()) {
+    h += QLatin1String(" id=\"");
+    h += attrEscaped(e->id_);
+    h += QLatin1Char('"');
+  }
+  if (!e->className_.isEmpty()) {
+    h += QLatin1String(" class=\"");
+    h += attrEscaped(e->className_);
+    h += QLatin1Char('"');
+  }
+  h += QLatin1String(" style=\"left:");
+  h += QString::number(e->left_);
+  h += QLatin1String("px;top:");
+  h += QString::number(e->top_);
+  h += QLatin1String("px;width:");
+  h += QString::number(e->width_);
+  h += QLatin1String("px;height:");
+  h += QString::number(e->height_);
+  h += QLatin1String("px");
+  for (auto it = e->styles_.cbegin(); it != e->styles_.cend(); ++it) {
+    if (sharedStyle(e->className_, it.key(), it.value())) continue;
+    const QString name = cssName(it.key());
+    if (!name.isEmpty() && plainCssValue(it.value()))
+      h += QLatin1Char(';') + name + QLatin1Char(':') + it.value();
+    else
+      extras->append(QJsonArray{index, QStringLiteral("s"), it.key(), it.value()});
+  }
+  h += QLatin1Char('"');
+  for (auto it = e->attrs_.cbegin(); it != e->attrs_.cend(); ++it) {
+    const QString name = it.key();
+    if (plainName(name) && name.compare(QLatin1String("style"), Qt::CaseInsensitive) != 0 &&
+        name.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0 &&
+        name.compare(QLatin1String("class"), Qt::CaseInsensitive) != 0)
+      h += QLatin1Char(' ') + name + QLatin1String("=\"") + attrEscaped(it.value()) + QLatin1Char('"');
+    else
+      extras->append(QJsonArray{index, QStringLiteral("a"), name, it.value()});
+  }
+  h += QLatin1Char('>');
+  if (!e->html_.isEmpty()) h += QLatin1String("<template>") + e->html_ + QLatin1String("</template>");
+  h += QLatin1String("</") + e->tag_ + QLatin1Char('>');
+  return h;
+}
+
 QJsonArray DesignDocument::takePendingOperations() {
   QJsonArray out;
+  // New elements at the end of the body, one after another, go as one piece
+  // of HTML: the page parses it once instead of building each element.
+  // The page gets the pieces joined, with the length of each.
+  QJsonArray runKeys, runLengths, runExtras;
+  QString runHtml;
+  const auto flushRun = [&] {
+    if (runKeys.size() == 1) {
+      // A single element keeps the plain form.
+      out.append(createOp(elementByKey(runKeys.first().toString()), QStringLiteral("beforeEnd")));
+    } else if (!runKeys.isEmpty()) {
+      out.append(QJsonArray{QStringLiteral("adds"), runKeys, runHtml, runLengths, runExtras});
+    }
+    runKeys = QJsonArray();
+    runLengths = QJsonArray();
+    runExtras = QJsonArray();
+    runHtml.clear();
+  };
   for (PendingOp& p : ops_) {
+    if (p.kind == PendingOp::Add && !p.atBegin) {
+      p.added->addPending_ = false;
+      QJsonArray extras;
+      const QString html = elementHtml(p.added, int(runKeys.size()), &extras);
+      if (!html.isEmpty()) {
+        runKeys.append(p.added->key_);
+        runHtml += html;
+        runLengths.append(int(html.size()));
+        for (const QJsonValue& x : extras) runExtras.append(x);
+        continue;
+      }
+    }
+    flushRun();
     switch (p.kind) {
       case PendingOp::Add:
         out.append(createOp(p.added, p.atBegin ? QStringLiteral("afterBegin")
@@ -366,6 +547,7 @@ QJsonArray DesignDocument::takePendingOperations() {
         break;
     }
   }
+  flushRun();
   ops_.clear();
   pendingPosition_.clear();
   return out;

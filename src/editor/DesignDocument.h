@@ -87,6 +87,9 @@ class DesignDocument : public QObject {
   static constexpr int MaxStyleSheets = 30;
 
   explicit DesignDocument(QObject* parent = nullptr);
+
+  // The document's own style sheet: what every object's elements share.
+  static QString baseStyleSheet();
   ~DesignDocument() override;
 
   // Everything back to a blank document: no elements, no sheets, body cleared.
@@ -174,6 +177,7 @@ class DesignDocument : public QObject {
   void forgetAll();
   void removeFromOrder(DesignElement* e);
   QJsonArray createOp(const DesignElement* e, const QString& where) const;
+  QString elementHtml(const DesignElement* e, int index, QJsonArray* extras) const;
   QJsonArray bodyOp() const;
 
   std::vector<std::unique_ptr<DesignElement>> all_;  // owned, any state

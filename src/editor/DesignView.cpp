@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -12,6 +13,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 
 #include "editor/DesignDocument.h"
+
+#include <cmath>
 
 namespace tavolin {
 
@@ -65,8 +68,7 @@ const char kRuntime[] = R"JS(
     sizeGrid();
   }
   function clearBody() {
-    const b = body();
-    while (b.firstChild) b.removeChild(b.firstChild);
+    body().replaceChildren();
     els.clear();
   }
   function setStyle(e, name, value) {
@@ -106,6 +108,45 @@ const char kRuntime[] = R"JS(
       e.innerHTML = html;
       els.set(key, e);
       body().insertAdjacentElement(where, e);
+    },
+    // Many new elements at the end of the body, parsed as one piece of HTML.
+    // Each element's own content comes in a template, so nothing it leaves
+    // open reaches the next one. A part that swallowed the rest (an unclosed
+    // comment or text area) leaves fewer elements than sent: then every part
+    // is parsed on its own.
+    adds(keys, html, lengths, extras) {
+      const b = body();
+      for (const k of keys) { const o = els.get(k); if (o) { o.remove(); els.delete(k); } }
+      const last = b.lastChild;
+      b.insertAdjacentHTML('beforeend', html);
+      const made = [];
+      for (let n = last ? last.nextSibling : b.firstChild; n; n = n.nextSibling) made.push(n);
+      let whole = made.length === keys.length;
+      for (let i = 0; whole && i < made.length; ++i) whole = made[i].nodeType === 1;
+      if (!whole) {
+        for (const n of made) n.remove();
+        made.length = 0;
+        const t = document.createElement('template');
+        let at = 0;
+        for (const n of lengths) {
+          t.innerHTML = html.substr(at, n);
+          at += n;
+          const e = t.content.firstElementChild || document.createElement('div');
+          b.appendChild(e);
+          made.push(e);
+        }
+      }
+      for (let i = 0; i < keys.length; ++i) {
+        const e = made[i];
+        const t = e.firstChild;
+        if (t && t.nodeName === 'TEMPLATE') e.replaceChildren(t.content);
+        els.set(keys[i], e);
+      }
+      for (const [i, kind, name, value] of extras) {
+        try {
+          if (kind === 's') setStyle(made[i], name, value); else made[i].setAttribute(name, value);
+        } catch (err) { console.log('tavolin-error:' + err); }
+      }
     },
     pos(key, l, t, w, h) { const e = els.get(key); if (e) pos(e, l, t, w, h); },
     style(key, name, value) { const e = els.get(key); if (e) setStyle(e, name, value); },
@@ -172,6 +213,72 @@ class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
       info.block(true);
   }
 };
+
+// A value as a script literal, written straight into the script: a page's
+// batch is mostly long HTML, which needs no detour through UTF-8 text.
+void appendScriptLiteral(const QJsonValue& v, QString* out) {
+  switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+      *out += QLatin1String("null");
+      break;
+    case QJsonValue::Bool:
+      *out += v.toBool() ? QLatin1String("true") : QLatin1String("false");
+      break;
+    case QJsonValue::Double: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d))
+        *out += QLatin1String("null");
+      else if (d == std::floor(d) && std::abs(d) < 9007199254740992.0)
+        *out += QString::number(qint64(d));
+      else
+        *out += QString::number(d, 'g', 17);
+      break;
+    }
+    case QJsonValue::String: {
+      const QString s = v.toString();
+      *out += QLatin1Char('"');
+      for (const QChar c : s) {
+        const ushort u = c.unicode();
+        if (u == '"' || u == '\\') {
+          *out += QLatin1Char('\\');
+          *out += c;
+        } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
+          *out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        } else {
+          *out += c;
+        }
+      }
+      *out += QLatin1Char('"');
+      break;
+    }
+    case QJsonValue::Array: {
+      *out += QLatin1Char('[');
+      bool first = true;
+      for (const QJsonValue& x : v.toArray()) {
+        if (!first) *out += QLatin1Char(',');
+        first = false;
+        appendScriptLiteral(x, out);
+      }
+      *out += QLatin1Char(']');
+      break;
+    }
+    case QJsonValue::Object: {
+      *out += QLatin1Char('{');
+      const QJsonObject o = v.toObject();
+      bool first = true;
+      for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!first) *out += QLatin1Char(',');
+        first = false;
+        appendScriptLiteral(QJsonValue(it.key()), out);
+        *out += QLatin1Char(':');
+        appendScriptLiteral(it.value(), out);
+      }
+      *out += QLatin1Char('}');
+      break;
+    }
+  }
+}
 
 }  // namespace
 
@@ -267,7 +374,8 @@ void DesignView::reload() {
   page_->allowNavigation = true;
   // A document in quirks mode, like the blank document the design HTML was
   // written for; its base is the file root so that stored paths resolve.
-  page_->setHtml(QStringLiteral("<html><head></head><body></body></html>"),
+  page_->setHtml(QStringLiteral("<html><head><style>") + DesignDocument::baseStyleSheet() +
+                     QStringLiteral("</style></head><body></body></html>"),
                  QUrl(QStringLiteral("file:///")));
   loadTimer_->start(LoadTimeoutMs);
 }
@@ -308,9 +416,10 @@ void DesignView::flush() {
     script = QString::fromUtf8(kRuntime) + QLatin1Char('\n');
     runtimeSent_ = true;
   }
-  script += QStringLiteral("window.__tv.apply(") +
-            QString::fromUtf8(QJsonDocument(ops).toJson(QJsonDocument::Compact)) +
-            QStringLiteral(");");
+  script.reserve(script.size() + 64 * 1024);
+  script += QStringLiteral("window.__tv.apply(");
+  appendScriptLiteral(ops, &script);
+  script += QStringLiteral(");");
   ++inFlight_;
   page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                        [this](const QVariant&) {

@@ -1,0 +1,128 @@
+// New elements at the end of the design view's body travel as one piece of
+// HTML that the page parses at once. Whatever an element's content leaves
+// open or tries to break stays inside that element, and values that could
+// add declarations or attributes of their own are set one by one.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "EditorTestUtil.h"
+#include "editor/DesignDocument.h"
+#include "editor/DesignView.h"
+
+using namespace tavolin;
+
+namespace {
+
+DesignElement* addObject(DesignDocument* doc, const QString& id, const QString& html, int top) {
+  DesignElement* e = doc->createElement("DIV", DesignElementKind::Content, id, "SBCOMPONENT");
+  e->setBounds(10, top, 300, 40);
+  e->setStyle("position", "absolute");
+  e->setStyle("overflow", "hidden");
+  e->setStyle("zIndex", QString::number(top));
+  e->setInnerHTML(html);
+  doc->insertAdjacent(e, "beforeEnd");
+  return e;
+}
+
+TEST(DesignBatch, ARunOfNewElementsIsOneOperationWithItsPieces) {
+  DesignDocument doc;
+  doc.takePendingOperations();
+  DesignElement* a = addObject(&doc, "a", "<b>x</b>", 0);
+  DesignElement* b = addObject(&doc, "b", "", 50);
+  // Shared styles come from the document's own sheet; a value that could end
+  // its declaration is set on its own.
+  b->setStyle("backgroundColor", "red;background-image:url(x.png)");
+  b->setAttribute("leader", "b\"<");
+  DesignElement* c = addObject(&doc, "c", "<template>t</template>", 100);  // alone
+  DesignElement* d = addObject(&doc, "d", "y", 150);
+  DesignElement* first = doc.createElement("SPAN", DesignElementKind::Guide, "Guide", "");
+  doc.insertAdjacent(first, "afterBegin");
+  const QJsonArray ops = doc.takePendingOperations();
+  ASSERT_EQ(ops.size(), 4);
+  const QJsonArray run = ops[0].toArray();
+  EXPECT_EQ(run[0].toString(), "adds");
+  EXPECT_EQ(run[1].toArray(), (QJsonArray{a->key(), b->key()}));
+  const QString html = run[2].toString();
+  const QJsonArray lengths = run[3].toArray();
+  ASSERT_EQ(lengths.size(), 2);
+  EXPECT_EQ(lengths[0].toInt() + lengths[1].toInt(), html.size());
+  const QString first_ = html.left(lengths[0].toInt());
+  EXPECT_EQ(first_,
+            "<DIV id=\"a\" class=\"SBCOMPONENT\" style=\"left:10px;top:0px;width:300px;height:40px;"
+            "z-index:0\"><template><b>x</b></template></DIV>");
+  EXPECT_TRUE(html.mid(lengths[0].toInt()).contains(" leader=\"b&quot;&lt;\""));
+  EXPECT_FALSE(html.contains("background"));
+  EXPECT_EQ(run[4].toArray(), (QJsonArray{QJsonArray{1, "s", "backgroundColor", "red;background-image:url(x.png)"}}));
+  // The element that mentions a template goes on its own, and so does the
+  // single element after it; the one at the front as well.
+  EXPECT_EQ(ops[1].toArray()[0].toString(), "add");
+  EXPECT_EQ(ops[1].toArray()[1].toString(), c->key());
+  EXPECT_EQ(ops[2].toArray()[1].toString(), d->key());
+  EXPECT_EQ(ops[3].toArray()[2].toString(), "afterBegin");
+}
+
+// Contents of every object as the page shows them: id, text, whether the
+// text is bold, and the body's children in order.
+const char kShown[] = R"JS(
+JSON.stringify({
+  order: Array.from(document.body.children).map(e => e.id || e.tagName),
+  objects: Array.from(document.querySelectorAll('body > div')).map(e => ({
+    id: e.id, text: e.textContent, bold: e.querySelector('b') !== null,
+    bg: e.style.backgroundColor, image: e.style.backgroundImage, leader: e.getAttribute('leader'),
+    position: getComputedStyle(e).position}))
+}))JS";
+
+TEST(DesignBatch, ContentThatLeavesThingsOpenStaysInItsOwnElement) {
+  struct Case {
+    const char* name;
+    const char* html;
+  };
+  // Each case puts its content into the second of four objects.
+  const Case cases[] = {
+      {"unclosed bold", "<b>bold"},
+      {"closes its element", "</div></div><p id=\"stray\">x"},
+      {"unclosed text area", "<textarea>open"},
+      {"unclosed comment", "<!-- open"},
+      {"ends the template", "</template></DIV><DIV id=\"fake\">"},
+      {"plain", "<i>fine</i>"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    DesignView view;
+    view.resize(600, 400);
+    ASSERT_TRUE(test::waitForView(&view));
+    DesignDocument* doc = view.document();
+    for (int i = 0; i < 4; ++i) {
+      DesignElement* e = addObject(doc, QString("o%1").arg(i), i == 1 ? QString::fromUtf8(k.html)
+                                                                      : QString("text %1").arg(i), 50 * i);
+      if (i == 2) {
+        e->setStyle("backgroundColor", "red;background-image:url(x.png)");
+        e->setAttribute("leader", "o2\" onclick=\"x");
+      }
+    }
+    ASSERT_TRUE(test::waitForView(&view));
+    const QJsonObject shown =
+        QJsonDocument::fromJson(test::evalInView(&view, kShown).toString().toUtf8()).object();
+    EXPECT_EQ(shown["order"].toArray(), (QJsonArray{"o0", "o1", "o2", "o3"}));
+    const QJsonArray objects = shown["objects"].toArray();
+    ASSERT_EQ(objects.size(), 4);
+    for (int i : {0, 2, 3}) {
+      const QJsonObject o = objects[i].toObject();
+      EXPECT_EQ(o["text"].toString(), QString("text %1").arg(i));
+      EXPECT_FALSE(o["bold"].toBool()) << i;
+      EXPECT_EQ(o["position"].toString(), "absolute");
+    }
+    // The value that tried to add a declaration was refused as a whole.
+    EXPECT_EQ(objects[2].toObject()["image"].toString(), "");
+    EXPECT_EQ(objects[2].toObject()["leader"].toString(), "o2\" onclick=\"x");
+    // The view can still address each element.
+    doc->getElementById("o3")->setInnerHTML("changed");
+    ASSERT_TRUE(test::waitForView(&view));
+    EXPECT_EQ(test::evalInView(&view, "document.getElementById('o3').textContent").toString(), "changed");
+  }
+}
+
+}  // namespace
