@@ -366,46 +366,60 @@ void ApplyTableProperties(const TTableCommandTarget& target, const TfrmTableProp
   if (itemNo < 0) return;
   doc->BeginUndoGroup(rvukModifyItem);
   doc->SetUndoGroupMode(true);
-  TRVEditRVData* e = t->BeginTableChange();
-  t->CellPadding = d.GetCellPadding();
-  t->CellVSpacing = t->CellHSpacing = t->BorderVSpacing = t->BorderHSpacing = d.GetCellSpacing();
-  t->BorderWidth = t->CellBorderWidth = d.GetBorderWidth();
-  if (d.TableColor() != t->Color) t->Color = d.TableColor();
+  // The values are worked out first; only what changes is recorded.
+  struct TableValues {
+    qint32 padding, spacing, border;
+    TColor color, borderColor, lightColor, cellBorderColor, cellLightColor;
+    int borderStyle, cellBorderStyle;
+  } v{d.GetCellPadding(), d.GetCellSpacing(), d.GetBorderWidth(), t->Color, 0, 0, 0, 0, t->BorderStyle,
+      t->CellBorderStyle};
+  if (d.TableColor() != t->Color) v.color = d.TableColor();
   const TColor B = d.BorderColor(), L = d.LightColor(), D = d.DarkColor();
   const TColor all = B == clNone ? TColor(0) : B;
-  t->BorderColor = t->CellBorderColor = t->BorderLightColor = t->CellBorderLightColor = all;
-  if (L != clNone) t->BorderLightColor = t->CellBorderLightColor = L;
-  else if (B == clNone) t->BorderLightColor = t->CellBorderLightColor = 0xC0C0C0;
-  if (D != clNone) t->BorderColor = t->CellBorderColor = D;
-  else if (B == clNone) t->BorderColor = t->CellBorderColor = clGray;
+  v.borderColor = v.cellBorderColor = v.lightColor = v.cellLightColor = all;
+  if (L != clNone) v.lightColor = v.cellLightColor = L;
+  else if (B == clNone) v.lightColor = v.cellLightColor = 0xC0C0C0;
+  if (D != clNone) v.borderColor = v.cellBorderColor = D;
+  else if (B == clNone) v.borderColor = v.cellBorderColor = clGray;
   if (L == clNone && D == clNone && B != clNone) {
-    t->BorderStyle = rvtbColor;
-    t->CellBorderLightColor = t->CellBorderColor;
+    v.borderStyle = rvtbColor;
+    v.cellLightColor = v.cellBorderColor;
   } else {
-    t->BorderStyle = rvtbRaisedColor;
-    t->CellBorderStyle = rvtbLoweredColor;
+    v.borderStyle = rvtbRaisedColor;
+    v.cellBorderStyle = rvtbLoweredColor;
   }
   const TTableCellRange& r = target.Range;
   const bool cells = d.CellPageUsed && !r.IsEmpty() && r.TopRow + r.RowCount <= t->RowCount() &&
                      r.LeftCol + r.ColCount <= t->ColCount();
+  if (cells) v.cellBorderStyle = rvtbLoweredColor;
+  t->ChangeIntProperties({{"CellPadding", v.padding},
+                          {"CellVSpacing", v.spacing},
+                          {"CellHSpacing", v.spacing},
+                          {"BorderVSpacing", v.spacing},
+                          {"BorderHSpacing", v.spacing},
+                          {"BorderWidth", v.border},
+                          {"CellBorderWidth", v.border},
+                          {"Color", v.color},
+                          {"BorderColor", v.borderColor},
+                          {"CellBorderColor", v.cellBorderColor},
+                          {"BorderLightColor", v.lightColor},
+                          {"CellBorderLightColor", v.cellLightColor},
+                          {"BorderStyle", v.borderStyle},
+                          {"CellBorderStyle", v.cellBorderStyle}});
   std::vector<std::pair<int, int>> positions;
   if (cells) {
-    t->CellBorderStyle = rvtbLoweredColor;
     positions = t->CellsInRange(r.TopRow, r.LeftCol, r.ColCount, r.RowCount);
     const TColor CB = d.CellBorderColor(), CL = d.CellLightColor(), CD = d.CellDarkColor();
-    for (const auto& [row, col] : positions) {
-      TRVTableCellData* cell = t->GetCell(row, col);
-      cell->VAlign = d.CellVAlign >= 0 && d.CellVAlign <= 2 ? d.CellVAlign : rvcVDefault;
-      cell->BorderColor = CB;
-      cell->BorderLightColor = CL != clNone ? CL : CB;
-      if (CD != clNone) cell->BorderColor = CD;
-      cell->Color = d.CellColor();
-      cell->TVLBColor = CB;
-      cell->TVLLColor = CL;
-      cell->TVLDColor = CD;
-    }
+    for (const auto& [row, col] : positions)
+      t->ChangeCellIntProperties({{"VAlign", d.CellVAlign >= 0 && d.CellVAlign <= 2 ? d.CellVAlign : rvcVDefault},
+                                  {"BorderColor", CD != clNone ? CD : CB},
+                                  {"BorderLightColor", CL != clNone ? CL : CB},
+                                  {"Color", d.CellColor()},
+                                  {"TVLBColor", CB},
+                                  {"TVLLColor", CL},
+                                  {"TVLDColor", CD}},
+                                 row, col);
   }
-  t->EndTableChange(e);
   // The alignment goes to the cells' paragraphs as the alignment buttons set it.
   if (cells && d.CellHAlign >= 0 && d.CellHAlign <= 2 && doc->GetRVStyle()) {
     static const int kAlign[] = {rvaLeft, rvaRight, rvaCenter};

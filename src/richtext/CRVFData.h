@@ -301,6 +301,12 @@ class TCustomRVFormattedData : public TCustomRVData {
   void GetItemAt(int x, int y, bool strict, int& itemNo, int& itemOffs) const;
   void ShowRectangle(int left, int top, int width, int height);
   int FindNextFocusableItem(int startItemNo, bool forward) const;
+  // Keyboard focus to the next (previous) focusable item, into the
+  // documents of items that hold some (hyperlinks in table cells); false,
+  // and nothing focused, past the last.
+  bool MoveFocusedItem(bool forward);
+  // The deepest document holding the focus and its focused item; null when none.
+  TCustomRVFormattedData* FocusedData(int& itemNo);
   bool IsItemFocusable(int itemNo) const;
   void SetFocusedItem(int itemNo);
 

@@ -29,6 +29,11 @@ void TCustomRVFormattedData::BuildJumpsList() {
     const TRVDrawLineInfo* d = DrawItems.GetItem(i);
     TCustomRVItemInfo* item = GetItem(d->ItemNo);
     int cursor = st->JumpCursor;
+    if (item->HasSubDocuments()) {
+      if (d->ItemNo != lastItem) item->BuildJumps(NextJumpID);
+      lastItem = d->ItemNo;
+      continue;
+    }
     if (item->StyleNo >= 0) {
       const TFontInfo* fi = st->TextStyles().Items(GetActualStyle(item));
       if (!fi->Jump) continue;
@@ -480,6 +485,47 @@ int TCustomRVFormattedData::FindNextFocusableItem(int startItemNo, bool forward)
       if (IsItemFocusable(i)) return i;
   }
   return -1;
+}
+
+bool TCustomRVFormattedData::MoveFocusedItem(bool forward) {
+  const int n = ItemCount();
+  const int cur = FocusedItemNo >= 0 && FocusedItemNo < n ? FocusedItemNo : -1;
+  if (cur >= 0 && GetItem(cur)->HasSubDocuments()) {
+    if (GetItem(cur)->MoveFocus(forward)) {
+      Invalidate();
+      return true;
+    }
+    GetItem(cur)->ClearFocus();
+  }
+  const int step = forward ? 1 : -1;
+  for (int i = cur < 0 ? (forward ? 0 : n - 1) : cur + step; i >= 0 && i < n; i += step) {
+    TCustomRVItemInfo* item = GetItem(i);
+    if (item->HasSubDocuments()) {
+      item->ClearFocus();  // entered afresh: from its first (last) document
+      if (item->DrawItemNo >= 0 && item->MoveFocus(forward)) {
+        FocusedItemNo = i;
+        Invalidate();
+        return true;
+      }
+      continue;
+    }
+    if (IsItemFocusable(i)) {
+      SetFocusedItem(i);
+      return true;
+    }
+  }
+  SetFocusedItem(-1);
+  return false;
+}
+
+TCustomRVFormattedData* TCustomRVFormattedData::FocusedData(int& itemNo) {
+  if (FocusedItemNo < 0 || FocusedItemNo >= ItemCount()) return nullptr;
+  TCustomRVItemInfo* item = GetItem(FocusedItemNo);
+  if (!item->HasSubDocuments()) {
+    itemNo = FocusedItemNo;
+    return this;
+  }
+  return item->FocusedSubData(itemNo);
 }
 
 void TCustomRVFormattedData::SetFocusedItem(int itemNo) {

@@ -528,6 +528,14 @@ bool TRVEditRVData::MoveCaretLeft(bool selecting, bool byWord) {
     CaretDrawItemNo = prev;
     BuildCaretLine(GetDrawItemEndOffset(prev) - 2);
   } else {
+    // Standing after an object that takes the caret (a table): into it.
+    if (!selecting && !byWord) {
+      const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
+      const int stopItem = DrawItems.GetItem(cp.DrawItemNo)->ItemNo;
+      if (GetItem(stopItem)->StyleNo < 0 && cp.Offset >= GetOffsAfterItem(stopItem) &&
+          GetItem(stopItem)->EnterItem(1, 0))
+        return false;
+    }
     --CaretOffs;
   }
   ChangeCaret(true, false);
@@ -554,9 +562,24 @@ bool TRVEditRVData::MoveCaretRight(bool selecting, bool byWord) {
     caretToDrawItem(next, GetDrawItemStartOffset(next));
     return false;
   }
+  // The next stop lies past an object that takes the caret (a table): into it.
+  if (!selecting && CaretOffs + 1 < int(CharacterPositions.size())) {
+    const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
+    const TRVCharPos& np = CharacterPositions[size_t(CaretOffs) + 1];
+    const int nextItem = DrawItems.GetItem(np.DrawItemNo)->ItemNo;
+    const bool before = np.DrawItemNo != cp.DrawItemNo || cp.Offset <= GetOffsBeforeItem(nextItem);
+    if (GetItem(nextItem)->StyleNo < 0 && before && GetItem(nextItem)->EnterItem(0, 0)) return false;
+  }
   ++CaretOffs;
   ChangeCaret(true, false);
   return false;
+}
+
+bool TRVEditRVData::enterFromAboveOrBelow(int drawItemNo, int x, int from) {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(drawItemNo);
+  TCustomRVItemInfo* item = GetItem(di->ItemNo);
+  if (item->StyleNo >= 0 || x < di->Left || x >= di->Left + di->Width) return false;
+  return item->EnterItem(from, x);
 }
 
 bool TRVEditRVData::MoveCaretUp(bool selecting) {
@@ -572,6 +595,7 @@ bool TRVEditRVData::MoveCaretUp(bool selecting) {
   int dOffs = 0;
   const int d = findDrawItemAtPos(x, DrawItems.GetItem(targetFirst)->Top + 1, dOffs);
   if (d < 0) return true;
+  if (!selecting && enterFromAboveOrBelow(d, x, 3)) return false;
   CaretDrawItemNo = d;
   BuildCaretLine(dOffs - 2);
   ChangeCaret(true, false);
@@ -589,6 +613,7 @@ bool TRVEditRVData::MoveCaretDown(bool selecting) {
   int dOffs = 0;
   const int d = findDrawItemAtPos(x, DrawItems.GetItem(target)->Top + 1, dOffs);
   if (d < 0) return true;
+  if (!selecting && enterFromAboveOrBelow(d, x, 2)) return false;
   CaretDrawItemNo = d;
   BuildCaretLine(dOffs - 2);
   ChangeCaret(true, false);

@@ -284,6 +284,8 @@ class TRVEditRVData : public TRichTextRVData {
   bool beforeChange();
   void addCaretStops(int drawItemNo, int lineFirst, int wantedOffs);
   int findDrawItemAtPos(int x, int y, int& drawOffs) const;
+  // Up or Down onto an object that takes the caret at x (a table): into it.
+  bool enterFromAboveOrBelow(int drawItemNo, int x, int from);
   int caretStopX() const;
   void updateTypingStyleFromItem(int itemNo);
   void caretToDrawItem(int drawItemNo, int drawOffs);

@@ -970,9 +970,13 @@ void TRVEditRVData::HandleBackspaceKey(bool byWord) {
     return;
   }
   const bool atItemStart = io <= GetOffsBeforeItem(I);
+  // Right after a table: the caret goes into its last cell.
+  if (IsFullLine(I) && GetItem(I)->StyleNo < 0 && io >= GetOffsAfterItem(I) && GetItem(I)->EnterItem(1, 0))
+    return;
   if (CaretOffs == 0 && atItemStart) {
     if (I == 0) return;
     if (IsFullLine(I) || (IsFullLine(I - 1) && (GetItem(I)->StyleNo < 0 || ItemLength(I) > 0))) {
+      if (!IsFullLine(I) && GetItem(I - 1)->EnterItem(1, 0)) return;
       MoveCaretLeft(false, false);
       return;
     }
@@ -1173,9 +1177,13 @@ void TRVEditRVData::HandleDeleteKey(bool byWord) {
   }
   const bool atEnd = io >= GetOffsAfterItem(I);
   const bool lastStop = IsCaretAtLineEnd();
+  // Right before a table: the caret goes into its first cell.
+  if (IsFullLine(I) && GetItem(I)->StyleNo < 0 && io <= GetOffsBeforeItem(I) && GetItem(I)->EnterItem(0, 0))
+    return;
   if (lastStop && atEnd) {
     if (IsFullLine(I) || (I + 1 < ItemCount() && IsFullLine(I + 1) &&
                           (GetItem(I)->StyleNo < 0 || ItemLength(I) > 0))) {
+      if (!IsFullLine(I) && GetItem(I + 1)->EnterItem(0, 0)) return;
       MoveCaretRight(false, false);
       return;
     }

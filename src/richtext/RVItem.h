@@ -18,6 +18,7 @@ class QRect;
 namespace tavolin {
 
 class TCustomRVData;
+class TCustomRVFormattedData;
 class TRVStyle;
 class TRVGraphic;
 class TRVIntegerList;
@@ -164,6 +165,19 @@ class TCustomRVItemInfo {
   virtual bool HasSubDocuments() const { return false; }
   // The document forgets the item's chosen sub-document.
   virtual void CleanUpChosen() {}
+  // The caret goes into the item (a table opens a cell): from 0 before it,
+  // 1 after it, 2 above it, 3 below it; coord is the caret's x in the
+  // item for 2 and 3. False when the item cannot take the caret.
+  virtual bool EnterItem(int /*from*/, int /*coord*/) { return false; }
+  // Keyboard focus among the focusable items inside the item's documents
+  // (hyperlinks in cells): the next (previous) one after the focused one;
+  // false past the last. ClearFocus drops it.
+  virtual bool MoveFocus(bool /*forward*/) { return false; }
+  virtual void ClearFocus() {}
+  // The document and item inside that hold the focus; null when none.
+  virtual TCustomRVFormattedData* FocusedSubData(int& /*itemNo*/) const { return nullptr; }
+  // Numbers the hyperlinks of the item's documents on from count.
+  virtual void BuildJumps(int& /*count*/) {}
   // A selection inside the item (selected cells) and dropping it.
   virtual bool PartiallySelected() const { return false; }
   virtual void DeselectPartial() {}

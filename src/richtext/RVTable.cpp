@@ -109,13 +109,47 @@ void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
 }
 
 void TRVTableRow::FreeCell(int index) {
-  delete cells_[size_t(index)];
+  TRVTableCellData* cell = cells_[size_t(index)];
   cells_[size_t(index)] = nullptr;
+  if (Rows) Rows->Dispose(cell);
+  else delete cell;
 }
 
 void TRVTableRow::Remove(int index) {
-  delete cells_[size_t(index)];
+  TRVTableCellData* cell = cells_[size_t(index)];
   cells_.erase(cells_.begin() + index);
+  if (Rows) Rows->Dispose(cell);
+  else delete cell;
+}
+
+void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
+  cells_ = std::move(cells);
+  for (TRVTableCellData* c : cells_)
+    if (c) c->List = this;
+}
+
+void TRVTableRows::Dispose(TRVTableCellData* cell) {
+  if (!cell) return;
+  if (Parking) {
+    cell->List = nullptr;
+    Parking->push_back(cell);
+  } else {
+    delete cell;
+  }
+}
+
+void TRVTableRows::SetShape(const std::vector<std::vector<TRVTableCellData*>>& rows, const std::vector<int>& vAligns) {
+  // Rows beyond the new count go; their cells were taken out already.
+  while (rows_.size() > rows.size()) {
+    rows_.back()->SetCells({});
+    delete rows_.back();
+    rows_.pop_back();
+  }
+  while (rows_.size() < rows.size()) rows_.push_back(new TRVTableRow(this));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows_[r]->SetCells(rows[r]);
+    rows_[r]->VAlign = r < vAligns.size() ? vAligns[r] : rvcTop;
+  }
 }
 
 // ---- the grid -----------------------------------------------------------------------
@@ -323,8 +357,11 @@ void TRVTableRows::DeleteRows(int r, int n, bool shrink) {
     c = mc - 1;
   }
   for (int k = 0; k < n; ++k) {
-    delete rows_[size_t(r)];
+    TRVTableRow* row = rows_[size_t(r)];
     rows_.erase(rows_.begin() + r);
+    for (TRVTableCellData* cell : row->Cells()) Dispose(cell);
+    row->SetCells({});
+    delete row;
   }
 }
 
@@ -467,6 +504,10 @@ bool TRVTableRows::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan,
       TRVTableCellData* cell = Cell(r, c);
       if (!cell || cell == main) continue;
       if (cell->HasContent(false)) {
+        if (ContentChanging) {
+          ContentChanging(main);
+          ContentChanging(cell);
+        }
         // An empty main cell takes the content without keeping its blank line.
         if (!main->HasContent(false)) main->Clear();
         main->AppendFrom(*cell);
@@ -691,7 +732,7 @@ void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVInte
 
 void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount()) badIndex();
-  TRVEditRVData* e = BeginGridInsert(false, index, count, copyIndex);
+  TRVEditRVData* e = BeginTableChange();
   Rows.InsertRows(index, count, copyIndex, false);
   EndTableChange(e);
   ReuseCellLayout = true;
@@ -699,7 +740,7 @@ void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
 
 void TRVTableItemInfo::InsertCols(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount()) badIndex();
-  TRVEditRVData* e = BeginGridInsert(true, index, count, copyIndex);
+  TRVEditRVData* e = BeginTableChange();
   Rows.InsertCols(index, count, copyIndex, false);
   EndTableChange(e);
   ReuseCellLayout = true;
@@ -731,7 +772,10 @@ bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
 bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan,
                                   bool allowWhole) {
   if (!Rows.CanMergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole)) return false;
-  TRVEditRVData* e = BeginTableChange();
+  // Only the merged cells' content is recorded.
+  int cs = colSpan, rs = rowSpan;
+  Rows.NormalizeMergeRect(topRow, leftCol, cs, rs);
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, cs, rs));
   Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole, true);
   EndTableChange(e);
   return true;
@@ -751,7 +795,7 @@ int TRVTableItemInfo::SplitSelectedCellsVertically(int topRow, int leftCol, int 
                                                    int rowSpan, int parts) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan));
   int total = 0;
   for (int c = leftCol + colSpan - 1; c >= leftCol; --c) {
     int added = 0;  // columns the splits of this column inserted
@@ -777,7 +821,7 @@ int TRVTableItemInfo::SplitSelectedCellsHorizontally(int topRow, int leftCol, in
                                                      int rowSpan, int parts) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan));
   int total = 0;
   for (int r = topRow + rowSpan - 1; r >= topRow; --r) {
     int added = 0;

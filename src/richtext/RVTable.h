@@ -28,6 +28,7 @@ struct TRVItemHTMLContext;
 class TRVEditRVData;
 class TRVTableInplaceEdit;
 class TCustomRichTextEdit;
+class TRVUndoTableGrid;
 
 // Options bits.
 enum : quint16 {
@@ -111,6 +112,13 @@ class TRVTableCellData : public TRVItemFormattedData {
   bool IsControlFocused() const override;
   void SetControlFocus() override;
   bool JumpsActive() const override;
+  // Hyperlinks in cells are numbered on from the document holding the
+  // table, whose control raises their events.
+  int GetFirstJumpNo() const override;
+  bool IsJumpEventAssigned() const override;
+  void DoJump(int id) override;
+  void DoRVMouseMove(int id) override;
+  int JumpBase = 0;
   void ClampToVisibleArea(int& x, int& y) const override;
   // The formatted document holding the table, or null.
   TCustomRVFormattedData* ParentFormatted() const;
@@ -156,9 +164,13 @@ class TRVTableRow : public TRVDataList {
   void InsertCell(int index, TRVTableCellData* cell);
   // Replaces an entry without freeing the old one.
   void PutCell(int index, TRVTableCellData* cell);
-  // Frees the cell at index and leaves null there.
+  // Frees (or parks, while an undo record collects them) the cell at index
+  // and leaves null there.
   void FreeCell(int index);
-  void Remove(int index);  // frees the entry and removes it
+  void Remove(int index);  // frees or parks the entry and removes it
+  const std::vector<TRVTableCellData*>& Cells() const { return cells_; }
+  // The entries set anew; nothing is freed, each cell's row becomes this one.
+  void SetCells(std::vector<TRVTableCellData*> cells);
 
   int VAlign = rvcTop;
   TRVTableRows* Rows = nullptr;
@@ -207,6 +219,16 @@ class TRVTableRows {
 
   // The grid's shape rules; an empty string when they hold, else what is wrong.
   QByteArray CheckInvariants() const;
+
+  // While an undo record collects them, cells that leave the grid are
+  // parked here (their row forgotten) instead of being freed.
+  std::vector<TRVTableCellData*>* Parking = nullptr;
+  // Told before a cell's content changes inside a grid operation (merging).
+  std::function<void(TRVTableCellData*)> ContentChanging;
+  void Dispose(TRVTableCellData* cell);
+  // Undo: the rows set to these entries and alignments; surplus rows go
+  // without freeing their cells.
+  void SetShape(const std::vector<std::vector<TRVTableCellData*>>& rows, const std::vector<int>& vAligns);
 
  private:
   // A cell cut into parts along columns (vertical) or rows.
@@ -285,11 +307,23 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     State |= rvtsFormatInvalid;
     ReuseCellLayout = false;
   }
-  // A change of the grid or of table and cell properties: in an editable
-  // document Begin records the table as it is (one undo step; the document
-  // when recording), End marks the layout and the document changed.
-  TRVEditRVData* BeginTableChange();
+  // A change of the grid (rows, columns, spans, widths and heights of
+  // cells) and of the content of the cells listed: in an editable document
+  // Begin records the grid's shape and those cells' content (one undo step;
+  // the document when recording); End marks the layout and the document
+  // changed. Cells that leave the grid meanwhile are kept by the record.
+  TRVEditRVData* BeginTableChange(const std::vector<std::pair<int, int>>& contentCells = {});
   void EndTableChange(TRVEditRVData* e);
+  // Several named properties of the table, or of one cell, as one record.
+  bool ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values);
+  bool ChangeCellIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values, int row, int col);
+  // The named property of a cell set, nothing recorded ("VisibleBorders":
+  // left 1, top 2, right 4, bottom 8).
+  bool SetCellIntPropertyValue(const QByteArray& name, qint32 value, int row, int col);
+  // A cell's background picture (copied) and its file name, one undo step.
+  void SetCellBackground(int row, int col, const TRVGraphic* picture, const QString& fileName);
+  // Whether a change of the named property needs a new layout (colours do not).
+  static bool PropertyChangesLayout(const QByteArray& name);
 
   // ---- property changes and commands on cells ---------------------------------------
   // A published property by name ("CellPadding", "BorderColor"...), colours
@@ -302,7 +336,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // no layout); the table is laid out again after an undo record set one.
   bool GetIntPropertyValue(const QByteArray& name, qint32& value) const override { return GetIntProperty(name, value); }
   bool SetIntPropertyValue(const QByteArray& name, qint32 value) override;
-  void AfterUndoChangeProperty() override { Changed(); }
+  void AfterUndoChangeProperty() override {
+    if (!paintOnlyChange_) Changed();
+    paintOnlyChange_ = false;
+  }
+  // The next property change only needs a repaint.
+  bool paintOnlyChange_ = false;
   // The same for the cell at (row, col): "Color", "BorderColor",
   // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
   // "BackgroundStyle", "BestWidth", "BestHeight".
@@ -341,9 +380,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // Set by changes that moved rows or columns but left every cell's content
   // alone: the next layout keeps the layout of cells whose width stays.
   bool ReuseCellLayout = false;
-  // Rows (columns) inserted: recorded as such, so that Undo removes them and
-  // Redo inserts them again without copying the whole table.
-  TRVEditRVData* BeginGridInsert(bool cols, int index, int count, int copyIndex);
+  // The record collecting what the running change takes out of the grid.
+  TRVUndoTableGrid* PendingGridRecord = nullptr;
 
   // HTML: the table and its cells' documents.
   void SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const;
@@ -415,6 +453,28 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // root is an editable document.
   TCustomRVFormattedData* HostFormatted() const;
   bool InEditor() const;
+
+  // ---- the caret and the keyboard focus coming from outside ---------------------------
+  // From 0 before the table, 1 after it, 2 above, 3 below (coord: the x in
+  // the holding document): opens the nearest cell, caret at its start (0,
+  // 2) or end (1, 3). False for an empty table, without rvtoEditing, or
+  // outside the columns.
+  bool EnterItem(int from, int coord) override;
+  // The cell of a position: 0 the first, 1 the last, 2 (3) the bottom-right
+  // (top-left) cell of the selection or the edited cell, else the chosen
+  // cell; 4 (5) the next (previous) cell after (row, col) in reading order.
+  // Null when there is none; row and col follow the answer.
+  TRVTableCellData* GetSubRVData(int& row, int& col, int position) const;
+  // Makes (row, col) the cell that holds the caret: opened for editing in
+  // an editor document, its own selection kept.
+  void ChooseCell(int row, int col);
+  // Places the cell editor; taller than 10000 pixels it scrolls itself.
+  void SetEditorBounds(int left, int top, int width, int height);
+  bool MoveFocus(bool forward) override;
+  void ClearFocus() override;
+  TCustomRVFormattedData* FocusedSubData(int& itemNo) const override;
+  void BuildJumps(int& count) override;
+  int FocusedRow = -1, FocusedCol = -1;
 
   // ---- editing cells in place ---------------------------------------------------------
   TRVTableInplaceEdit* CellEditor() const { return editor_; }

@@ -119,6 +119,7 @@ bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skip
   ed->AssignEvents(*outer);
   ed->Color = GetCellDisplayColor(*cell, outer->GetColor());
   ed->SetCell(outer, this, row, col);
+  ed->FirstJumpNo = cell->GetFirstJumpNo();
   ed->RVData()->Clear();
   ed->RVData()->AppendFrom(*cell);
   cell->ClearFormatting();
@@ -148,9 +149,14 @@ void TRVTableItemInfo::placeEditor() {
   const int pad = CellPadding;
   const int x = left - e->GetHOffs() + cell->Left + pad;
   const int y = top - e->GetVOffs() + cell->Top + pad + std::max(0, cell->ContentVOffset);
-  const int w = std::max(1, cell->Width - 2 * pad);
-  const int h = std::clamp(cell->Height - 2 * pad - std::max(0, cell->ContentVOffset), 1, 10000);
-  const QRect r(std::clamp(x, -10000, 10000), std::clamp(y, -10000, 10000), w, h);
+  SetEditorBounds(x, y, cell->Width - 2 * pad, cell->Height - 2 * pad - std::max(0, cell->ContentVOffset));
+}
+
+void TRVTableItemInfo::SetEditorBounds(int left, int top, int width, int height) {
+  if (!editor_) return;
+  // A cell taller than this is scrolled inside its editor.
+  const QRect r(std::clamp(left, -10000, 10000), std::clamp(top, -10000, 10000), std::max(1, width),
+                std::clamp(height, 1, 10000));
   if (editor_->geometry() != r) editor_->setGeometry(r);
 }
 
@@ -224,10 +230,11 @@ void TRVTableItemInfo::TransferUndoToParent(bool final) {
     inner->DropEmptyGroup();
     outer.DropEmptyGroup();
     if (inner->Count() == 0) continue;
-    // The editor's list goes into the record whole; the editor gets a new one.
+    // The editor's list goes into the record whole; the editor gets a new
+    // one, which records nothing more when the editor is closing.
     std::unique_ptr<TRVUndoList> taken = std::move(inner);
     inner = std::make_unique<TRVUndoList>(d);
-    inner->MaxGroups = taken->MaxGroups;
+    inner->MaxGroups = final ? 0 : taken->MaxGroups;
     if (outer.MaxGroups == 0 || itemNo < 0) continue;
     auto rec = std::make_unique<TRVUndoCellModify>();
     rec->Kind = rvrkModifyItem;
@@ -247,7 +254,6 @@ void TRVTableItemInfo::TransferUndoToParent(bool final) {
     g->Records.push_back(std::move(rec));
     outer.AddGroup(std::move(g));
   }
-  (void)final;
 }
 
 void TRVTableItemInfo::SuspendEditing() {

@@ -49,11 +49,27 @@ const TableProp kTableProps[] = {
     RV_TABLE_PROP(VRuleColor),       RV_TABLE_PROP(VRuleWidth),
 };
 
+// The four visible sides as one number: left 1, top 2, right 4, bottom 8.
+qint32 visibleBordersValue(bool left, bool top, bool right, bool bottom) {
+  return (left ? 1 : 0) | (top ? 2 : 0) | (right ? 4 : 0) | (bottom ? 8 : 0);
+}
+
 const CellProp kCellProps[] = {
     RV_CELL_PROP(Color),     RV_CELL_PROP(BorderColor), RV_CELL_PROP(BorderLightColor),
     RV_CELL_PROP(TVLBColor), RV_CELL_PROP(TVLLColor),   RV_CELL_PROP(TVLDColor),
     RV_CELL_PROP(VAlign),    RV_CELL_PROP(BackgroundStyle),
     RV_CELL_PROP(BestWidth), RV_CELL_PROP(BestHeight),
+    {"VisibleBorders",
+     [](const TRVTableCellData& c) {
+       const TRVBooleanRect& b = c.VisibleBorders;
+       return visibleBordersValue(b.Left, b.Top, b.Right, b.Bottom);
+     },
+     [](TRVTableCellData& c, qint32 v) {
+       c.VisibleBorders.Left = v & 1;
+       c.VisibleBorders.Top = v & 2;
+       c.VisibleBorders.Right = v & 4;
+       c.VisibleBorders.Bottom = v & 8;
+     }},
 };
 
 #undef RV_TABLE_PROP
@@ -79,10 +95,15 @@ bool validCellValue(const QByteArray& name, qint32 v) {
   if (name == "VAlign") return v >= rvcTop && v <= rvcVDefault;
   if (name == "BackgroundStyle") return v >= rvbsColor && v <= rvbsCentered;
   if (name == "BestHeight") return v >= 0;
+  if (name == "VisibleBorders") return v >= 0 && v <= 15;
   return true;
 }
 
 }  // namespace
+
+// The records of a cell's properties (with the table's undo records).
+std::unique_ptr<TRVUndoModifyItemIntProperty> NewCellIntPropertyRecord(int row, int col);
+std::unique_ptr<TRVUndoModifyItemIntProperties> NewCellIntPropertiesRecord(int row, int col);
 
 bool TRVTableItemInfo::GetIntProperty(const QByteArray& name, qint32& value) const {
   const TableProp* p = findProp(kTableProps, name);
@@ -99,22 +120,8 @@ bool TRVTableItemInfo::SetIntPropertyValue(const QByteArray& name, qint32 value)
 }
 
 bool TRVTableItemInfo::ChangeIntProperty(const QByteArray& name, qint32 value) {
-  const TableProp* p = findProp(kTableProps, name);
-  if (!p || !validTableValue(name, value)) return false;
-  if (p->get(*this) == value) return true;
-  CloseEditor(true);
-  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
-  const int itemNo = e ? e->GetItemNo(this) : -1;
-  if (itemNo < 0) {
-    p->set(*this, value);
-    Changed();
-    return true;
-  }
   // Only the old value is recorded, not the whole table.
-  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
-  e->UndoableSetItemIntProperty(itemNo, name, value, true, true);
-  EndTableChange(e);
-  return true;
+  return ChangeIntProperties({{name, value}});
 }
 
 TRVTableCellData* TRVTableItemInfo::cellAt(int row, int col) const {
@@ -132,37 +139,132 @@ bool TRVTableItemInfo::GetCellIntProperty(const QByteArray& name, qint32& value,
   return true;
 }
 
-bool TRVTableItemInfo::ChangeCellIntProperty(const QByteArray& name, qint32 value, int row,
-                                             int col) {
+bool TRVTableItemInfo::SetCellIntPropertyValue(const QByteArray& name, qint32 value, int row, int col) {
   const CellProp* p = findProp(kCellProps, name);
-  TRVTableCellData* cell = cellAt(row, col);
   if (!p || !validCellValue(name, value)) return false;
-  if (p->get(*cell) == value) return true;
-  TRVEditRVData* e = BeginTableChange();
-  p->set(*cell, value);
-  EndTableChange(e);
+  p->set(*cellAt(row, col), value);
   return true;
 }
 
+bool TRVTableItemInfo::ChangeCellIntProperty(const QByteArray& name, qint32 value, int row,
+                                             int col) {
+  return ChangeCellIntProperties({{name, value}}, row, col);
+}
+
+// ---- properties --------------------------------------------------------------------------
+
+bool TRVTableItemInfo::PropertyChangesLayout(const QByteArray& name) {
+  return !(name.endsWith("Color") || name == "BorderStyle" || name == "CellBorderStyle" ||
+           name == "BackgroundStyle");
+}
+
+namespace {
+
+// Property values that really change; an empty list when none does.
+template <typename Get>
+std::vector<std::pair<QByteArray, qint32>> changedValues(const std::vector<std::pair<QByteArray, qint32>>& values,
+                                                         Get get) {
+  std::vector<std::pair<QByteArray, qint32>> out;
+  for (const auto& [name, v] : values) {
+    qint32 old = 0;
+    if (!get(name, old)) return {};
+    if (old != v) out.emplace_back(name, v);
+  }
+  return out;
+}
+
+bool anyChangesLayout(const std::vector<std::pair<QByteArray, qint32>>& values) {
+  for (const auto& v : values)
+    if (TRVTableItemInfo::PropertyChangesLayout(v.first)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TRVTableItemInfo::ChangeCellIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values,
+                                               int row, int col) {
+  cellAt(row, col);
+  for (const auto& [name, v] : values)
+    if (!findProp(kCellProps, name) || !validCellValue(name, v)) return false;
+  const auto changed =
+      changedValues(values, [&](const QByteArray& n, qint32& v) { return GetCellIntProperty(n, v, row, col); });
+  if (changed.empty()) return true;
+  CloseEditor(true);
+  const bool layout = anyChangesLayout(changed);
+  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  const int itemNo = e ? e->GetItemNo(this) : -1;
+  if (itemNo < 0) {
+    for (const auto& [name, v] : changed) SetCellIntPropertyValue(name, v, row, col);
+    if (layout) Changed();
+    return true;
+  }
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  paintOnlyChange_ = !layout;
+  if (changed.size() == 1)
+    e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout,
+                                  NewCellIntPropertyRecord(row, col));
+  else
+    e->UndoableSetItemIntProperties(itemNo, changed, layout, layout, NewCellIntPropertiesRecord(row, col));
+  paintOnlyChange_ = false;
+  if (layout) Changed();
+  e->Invalidate();
+  e->Change();
+  return true;
+}
+
+bool TRVTableItemInfo::ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values) {
+  for (const auto& [name, v] : values) {
+    qint32 old;
+    if (!GetIntProperty(name, old) || !validTableValue(name, v)) return false;
+  }
+  const auto changed = changedValues(values, [&](const QByteArray& n, qint32& v) { return GetIntProperty(n, v); });
+  if (changed.empty()) return true;
+  CloseEditor(true);
+  const bool layout = anyChangesLayout(changed);
+  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  const int itemNo = e ? e->GetItemNo(this) : -1;
+  if (itemNo < 0) {
+    for (const auto& [name, v] : changed) SetIntPropertyValue(name, v);
+    if (layout) Changed();
+    return true;
+  }
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  paintOnlyChange_ = !layout;
+  if (changed.size() == 1) e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout);
+  else e->UndoableSetItemIntProperties(itemNo, changed, layout, layout);
+  paintOnlyChange_ = false;
+  if (layout) Changed();
+  e->Invalidate();
+  e->Change();
+  return true;
+}
+
+
 void TRVTableItemInfo::SetCellVisibleBorders(bool left, bool top, bool right, bool bottom, int row,
                                              int col) {
-  TRVTableCellData* cell = cellAt(row, col);
-  TRVBooleanRect& vb = cell->VisibleBorders;
-  if (vb.Left == left && vb.Top == top && vb.Right == right && vb.Bottom == bottom) return;
-  TRVEditRVData* e = BeginTableChange();
-  vb.Left = left;
-  vb.Top = top;
-  vb.Right = right;
-  vb.Bottom = bottom;
-  EndTableChange(e);
+  cellAt(row, col);
+  ChangeCellIntProperties({{"VisibleBorders", visibleBordersValue(left, top, right, bottom)}}, row, col);
 }
 
 void TRVTableItemInfo::AssignCellProperties(int row, int col, const TRVTableCellData& source,
                                             bool divide, int colDivisor, int rowDivisor) {
   TRVTableCellData* cell = cellAt(row, col);
-  TRVEditRVData* e = BeginTableChange();
-  cell->AssignProperties(source, divide, colDivisor, rowDivisor);
-  EndTableChange(e);
+  if (cell->BackgroundImage() != source.BackgroundImage() ||
+      cell->BackgroundImageFileName != source.BackgroundImageFileName) {
+    // The picture and its file name are not numbers: a record of their own.
+    SetCellBackground(row, col, source.BackgroundImage(), source.BackgroundImageFileName);
+  }
+  std::vector<std::pair<QByteArray, qint32>> values;
+  for (const CellProp& p : kCellProps) {
+    if (!divide && (QByteArray(p.name) == "BestWidth" || QByteArray(p.name) == "BestHeight")) continue;
+    qint32 v = p.get(source);
+    if (QByteArray(p.name) == "BestWidth") v = source.BestWidth / std::max(1, colDivisor);
+    if (QByteArray(p.name) == "BestHeight") v = source.BestHeight / std::max(1, rowDivisor);
+    values.emplace_back(p.name, v);
+  }
+  const TRVBooleanRect& vb = source.VisibleBorders;
+  values.emplace_back("VisibleBorders", visibleBordersValue(vb.Left, vb.Top, vb.Right, vb.Bottom));
+  ChangeCellIntProperties(values, row, col);
 }
 
 void TRVTableItemInfo::resetProperties() {
@@ -271,7 +373,7 @@ bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>
   bool any = false;
   for (const auto& [r, c] : cells) any |= GetCell(r, c) && GetCell(r, c)->HasContent(true);
   if (!any) return false;
-  TRVEditRVData* e = BeginTableChange();
+  TRVEditRVData* e = BeginTableChange(cells);
   Rows.ClearCells(cells);
   EndTableChange(e);
   return true;
@@ -331,7 +433,7 @@ bool TRVTableItemInfo::ApplyToCells(int mode, int value,
     if (TRVTableCellData* cell = GetCell(r, c); cell && !changes)
       changes = applyToDoc(*cell, mode, value, convert, true);
   if (!changes) return false;
-  TRVEditRVData* e = BeginTableChange();
+  TRVEditRVData* e = BeginTableChange(cells);
   for (const auto& [r, c] : cells)
     if (TRVTableCellData* cell = GetCell(r, c)) applyToDoc(*cell, mode, value, convert, false);
   EndTableChange(e);

@@ -21,37 +21,42 @@ bool TRVControlData::DoTabNavigation(bool backward) {
     FocusedByMouse = false;
     if (FocusedItemNo < 0) return false;
   }
-  const int next = FindNextFocusableItem(FocusedItemNo, !backward);
-  if (next < 0) {
-    if (FocusedItemNo >= 0) SetFocusedItem(-1);
-    return false;
-  }
-  SetFocusedItem(next);
-  const int d = GetItem(next)->DrawItemNo;
-  if (d >= 0) {
-    const TRVDrawLineInfo* di = DrawItems.GetItem(d);
-    ShowRectangle(di->Left, di->Top, di->Width, di->Height);
+  if (!MoveFocusedItem(!backward)) return false;
+  // The focused item may sit in a table cell: its place in the document.
+  int itemNo = -1;
+  TCustomRVFormattedData* d = FocusedData(itemNo);
+  if (!d) return true;
+  const int di = d->GetItem(itemNo)->DrawItemNo;
+  if (di >= 0 && di < d->DrawItems.Count()) {
+    const TRVDrawLineInfo* line = d->DrawItems.GetItem(di);
+    ShowRectangle(line->Left - d->GetHOffs() + GetHOffs(), line->Top - d->GetVOffs() + GetVOffs(), line->Width,
+                  line->Height);
   }
   return true;
 }
 
 bool TRVControlData::ExecuteFocusedItem() {
-  if (FocusedItemNo < 0 || FocusedItemNo >= ItemCount() || !IsItemFocusable(FocusedItemNo)) return false;
-  if (IsJumpEventAssigned()) DoJump(GetFirstJumpNo() + GetItem(FocusedItemNo)->JumpIndex);
+  int itemNo = -1;
+  TCustomRVFormattedData* d = FocusedData(itemNo);
+  if (!d || itemNo < 0 || itemNo >= d->ItemCount() || !d->IsItemFocusable(itemNo)) return false;
+  if (IsJumpEventAssigned()) DoJump(d->GetFirstJumpNo() + d->GetItem(itemNo)->JumpIndex);
   return true;
 }
 
 void TRVControlData::DrawFocusRect(QPainter& painter) const {
-  if (FocusedItemNo < 0 || FocusedItemNo >= ItemCount()) return;
-  int d = GetItem(FocusedItemNo)->DrawItemNo;
-  if (d < 0) return;
+  int itemNo = -1;
+  TCustomRVFormattedData* d = const_cast<TRVControlData*>(this)->FocusedData(itemNo);
+  if (!d || itemNo < 0 || itemNo >= d->ItemCount()) return;
+  int di = d->GetItem(itemNo)->DrawItemNo;
+  if (di < 0) return;
   painter.save();
   QPen pen(Qt::black, 1, Qt::DotLine);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  for (; d < DrawItems.Count() && DrawItems.GetItem(d)->ItemNo == FocusedItemNo; ++d) {
-    const TRVDrawLineInfo* di = DrawItems.GetItem(d);
-    painter.drawRect(QRect(di->Left - GetHOffs() - 1, di->Top - GetVOffs() - 1, di->Width + 1, di->Height + 1));
+  for (; di < d->DrawItems.Count() && d->DrawItems.GetItem(di)->ItemNo == itemNo; ++di) {
+    const TRVDrawLineInfo* line = d->DrawItems.GetItem(di);
+    painter.drawRect(
+        QRect(line->Left - d->GetHOffs() - 1, line->Top - d->GetVOffs() - 1, line->Width + 1, line->Height + 1));
   }
   painter.restore();
 }

@@ -1113,7 +1113,9 @@ TEST(RVTableUndo, EachGridChangeIsOneStep) {
 }
 
 TEST(RVTableUndo, RandomChangesUndoAndRedoThroughEveryState) {
-  const unsigned seed = std::random_device{}();
+  // TAVOLIN_SEED repeats a failing run.
+  const unsigned seed = qEnvironmentVariableIsSet("TAVOLIN_SEED") ? qEnvironmentVariableIntValue("TAVOLIN_SEED")
+                                                                   : std::random_device{}();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
