@@ -2,8 +2,10 @@
 // document; typing a character into one cell and laying out only that cell;
 // painting the visible part; inserting a row in an editable document and
 // undoing it, each with the layout that follows; a key pressed in an open
-// cell of a shown editor control until the control has painted again. Run
-// with QT_QPA_PLATFORM=offscreen.
+// cell of a shown editor control until the control has painted again. A
+// 400 x 10 table: one cell's colour changed and that change undone, and
+// the memory the undo list holds for 50 such changes against the table's
+// own. Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -203,6 +207,84 @@ void BM_TableInsertRowUndo(benchmark::State& state) {
   if (d.table()->RowCount() != 50) state.SkipWithError("undo left rows behind");
 }
 BENCHMARK(BM_TableInsertRowUndo)->Unit(benchmark::kMillisecond);
+
+// A 400 x 10 table in an editable document, laid out.
+struct TallTableDoc {
+  TRVStyle style;
+  TRVEditRVData doc;
+  TallTableDoc() {
+    doc.SetRVStyle(&style);
+    doc.AreaWidth = 610;
+    auto* t = new TRVTableItemInfo(400, 10, &doc);
+    for (int r = 0; r < 400; ++r)
+      for (int c = 0; c < 10; ++c) {
+        TRVTableCellData* cell = t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem("r" + QByteArray::number(r) + " c" + QByteArray::number(c) + " cells", 0, 0);
+      }
+    doc.AppendItem("", t);
+    doc.FormatEx(false);
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(doc.GetItem(0)); }
+  TColor colour(int r, int c) {
+    qint32 v = 0;
+    table()->GetCellIntProperty("Color", v, r, c);
+    return TColor(v);
+  }
+};
+
+void BM_TableCellColour400x10(benchmark::State& state) {
+  TallTableDoc d;
+  bool changed = true;
+  for (auto _ : state) {
+    d.table()->ChangeCellIntProperty("Color", 0x00FF00, 200, 5);
+    state.PauseTiming();
+    changed = changed && d.colour(200, 5) == 0x00FF00;
+    d.doc.Undo();
+    changed = changed && d.colour(200, 5) == clNone;
+    state.ResumeTiming();
+  }
+  if (!changed) state.SkipWithError("the cell's colour did not change and come back");
+}
+BENCHMARK(BM_TableCellColour400x10)->Unit(benchmark::kMillisecond);
+
+void BM_TableCellColourUndo400x10(benchmark::State& state) {
+  TallTableDoc d;
+  bool changed = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.table()->ChangeCellIntProperty("Color", 0x00FF00, 200, 5);
+    changed = changed && d.colour(200, 5) == 0x00FF00;
+    state.ResumeTiming();
+    d.doc.Undo();
+    state.PauseTiming();
+    changed = changed && d.colour(200, 5) == clNone;
+    state.ResumeTiming();
+  }
+  if (!changed) state.SkipWithError("the cell's colour did not change and come back");
+}
+BENCHMARK(BM_TableCellColourUndo400x10)->Unit(benchmark::kMillisecond);
+
+// The heap the undo list takes for 50 cell colours against the heap the
+// table takes; fails above a tenth.
+void BM_TableUndoMemory400x10(benchmark::State& state) {
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto d = std::make_unique<TallTableDoc>();
+    const size_t tableBytes = mallinfo2().uordblks - before;
+    const size_t listBefore = mallinfo2().uordblks;
+    for (int k = 0; k < 50; ++k) d->table()->ChangeCellIntProperty("Color", 0x000100 * (k + 1), k * 8, k % 10);
+    const size_t undoBytes = mallinfo2().uordblks - listBefore;
+    bool changed = d->doc.UndoList->Count() == 50;
+    for (int k = 0; k < 50; ++k) changed = changed && d->colour(k * 8, k % 10) == TColor(0x000100 * (k + 1));
+    state.counters["table_kb"] = double(tableBytes) / 1024.0;
+    state.counters["undo_kb"] = double(undoBytes) / 1024.0;
+    state.counters["undo_pct"] = 100.0 * double(undoBytes) / double(std::max<size_t>(1, tableBytes));
+    if (!changed) state.SkipWithError("the 50 colours were not all set and recorded");
+    else if (undoBytes * 10 >= tableBytes) state.SkipWithError("the undo list holds a tenth of the table or more");
+  }
+}
+BENCHMARK(BM_TableUndoMemory400x10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

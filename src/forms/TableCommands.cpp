@@ -237,19 +237,22 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
     if (selection) *selection = TTableCellRange{top, left, cols, rows};
   };
   // Rows above / below, columns left / right of the rectangle, as copies of its edge.
+  // The table does it from its selection: the chosen rectangle becomes that.
   auto insert = [&](int choice, int count) {
     const int m = t->RowCount(), n = t->ColCount();
-    if (choice <= 2) {
-      if (tooMany(qint64(m) + count, n, parent)) return false;
-      const int index = choice == 1 ? r.TopRow : r.TopRow + r.RowCount;
-      t->InsertRows(index, count, choice == 1 ? r.TopRow : r.TopRow + r.RowCount - 1);
-      select(index, 0, n, count);
-    } else {
-      if (tooMany(m, qint64(n) + count, parent)) return false;
-      const int index = choice == 3 ? r.LeftCol : r.LeftCol + r.ColCount;
-      t->InsertCols(index, count, choice == 3 ? r.LeftCol : r.LeftCol + r.ColCount - 1);
-      select(0, index, count, m);
+    if (choice <= 2 ? tooMany(qint64(m) + count, n, parent) : tooMany(m, qint64(n) + count, parent)) return false;
+    t->Select(r.TopRow, r.LeftCol, r.RowCount - 1, r.ColCount - 1);
+    bool ok = false;
+    switch (choice) {
+      case 1: ok = t->InsertRowsAbove(count); break;
+      case 2: ok = t->InsertRowsBelow(count); break;
+      case 3: ok = t->InsertColsLeft(count); break;
+      default: ok = t->InsertColsRight(count); break;
     }
+    if (t->PartiallySelected()) t->Deselect();
+    if (!ok) return false;
+    if (choice <= 2) select(choice == 1 ? r.TopRow : r.TopRow + r.RowCount, 0, n, count);
+    else select(0, choice == 3 ? r.LeftCol : r.LeftCol + r.ColCount, count, m);
     return true;
   };
   bool done = false, deletedRows = false, wasEditing = false;
@@ -278,7 +281,9 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       letGo();
       doc->BeginUndoGroup(rvukModifyItem);
       doc->SetUndoGroupMode(true);
-      done = t->MergeCells(r.TopRow, r.LeftCol, r.ColCount, r.RowCount, true);
+      t->Select(r.TopRow, r.LeftCol, r.RowCount - 1, r.ColCount - 1);
+      done = t->MergeSelectedCells(true);
+      if (t->PartiallySelected()) t->Deselect();
       // Rows and columns left without a cell of their own go.
       t->DeleteEmptyRows();
       t->DeleteEmptyCols();

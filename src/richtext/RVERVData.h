@@ -116,6 +116,8 @@ class TRVEditRVData : public TRichTextRVData {
   bool IsCaretAtLineEnd() const { return CaretOffs == int(CharacterPositions.size()) - 1; }
   bool IsCaretAtParaStart();
   bool IsCaretAtParaEnd();
+  // False for the document of an editor inside another document (a cell editor).
+  virtual bool IsMainData() const { return true; }
   bool MoveCaretLeft(bool selecting, bool byWord);
   bool MoveCaretRight(bool selecting, bool byWord);
   bool MoveCaretUp(bool selecting);

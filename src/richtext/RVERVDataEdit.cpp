@@ -1348,13 +1348,15 @@ bool TRVEditRVData::HandleEnterKey(bool lineBreak) {
     return false;
   }
   if (!beforeChange()) return false;
-  BeginUndoGroup(rvukKeyEdit);
-  GroupMode gm(*this);
   if (SelectionExists()) {
-    // Enter replaces the selection: both go back in one step.
+    // The selection goes first, as a step of its own: Undo brings back the
+    // paragraph break's removal first, then the selection.
+    BeginUndoGroup(rvukDelete);
     if (!DeleteSelection()) return false;
     I = GetCaretItemNo();
   }
+  BeginUndoGroup(rvukKeyEdit);
+  GroupMode gm(*this);
   const int countBefore = ItemCount();
   const bool atStart = IsCaretAtParaStart();
   const bool atEnd = IsCaretAtParaEnd();

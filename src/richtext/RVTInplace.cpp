@@ -1,5 +1,6 @@
 #include "richtext/RVTInplace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,7 +9,39 @@
 
 namespace tavolin {
 
-TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent) : TCustomRichTextEdit(parent) {
+// ---- the cell editor's document ------------------------------------------------------------
+
+TRVTableInplaceRVData::TRVTableInplaceRVData(TCustomRichText* richText) : TRVEditRVData(richText) {}
+
+TRVTableInplaceEdit* TRVTableInplaceRVData::editor() const { return qobject_cast<TRVTableInplaceEdit*>(RichText()); }
+
+bool TRVTableInplaceRVData::JumpsActive() const {
+  TRVTableInplaceEdit* ed = editor();
+  if (ed && ed->Outer()) return ed->Outer()->RVData()->JumpsActive();
+  return TRVEditRVData::JumpsActive();
+}
+
+void TRVTableInplaceRVData::DoJump(int id) {
+  TRVTableInplaceEdit* ed = editor();
+  if (!ed || !ed->Outer()) return TRVEditRVData::DoJump(id);
+  auto pe = std::make_unique<TRVPostedEvent>(TRVPostedEvent::Jump);
+  pe->Id = id;
+  TRVPostedEvent::PostTo(QPointer<TCustomRichText>(ed->GetRootEditor()), std::move(pe));
+}
+
+void TRVTableInplaceRVData::DoRVDblClick(const QString& word, int styleNo) {
+  TRVTableInplaceEdit* ed = editor();
+  if (!ed || !ed->Outer()) return TRVEditRVData::DoRVDblClick(word, styleNo);
+  auto pe = std::make_unique<TRVPostedEvent>(TRVPostedEvent::DblClick);
+  pe->ClickedWord = word;
+  pe->StyleNo = styleNo;
+  TRVPostedEvent::PostTo(QPointer<TCustomRichText>(ed->GetRootEditor()), std::move(pe));
+}
+
+// ---- the cell editor -----------------------------------------------------------------------
+
+TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent)
+    : TCustomRichTextEdit(parent, [](TCustomRichText* rt) { return std::make_unique<TRVTableInplaceRVData>(rt); }) {
   SetBorderStyle(rvsbNone);
   KeepVScrollBar = false;
   SetVScrollVisible(false);
@@ -47,6 +80,13 @@ void TRVTableInplaceEdit::SetCell(TCustomRichTextEdit* outer, TRVTableItemInfo* 
   table_ = table;
   row_ = row;
   col_ = col;
+}
+
+void TRVTableInplaceEdit::SetJumpMode(bool on) {
+  if (!outer_) return TCustomRichTextEdit::SetJumpMode(on);
+  // The outer document's mode is the one the cell's hyperlinks follow.
+  outer_->SetJumpMode(on);
+  if (!on) TCustomRichTextEdit::SetJumpMode(false);
 }
 
 bool TRVTableInplaceEdit::GetReadOnly() const {
@@ -155,7 +195,12 @@ int shiftOf(const QMouseEvent* e) {
 }  // namespace
 
 void TRVTableInplaceEdit::mousePressEvent(QMouseEvent* e) {
-  TCustomRichTextEdit::mousePressEvent(e);
+  const bool doubleClick = e->button() == Qt::LeftButton && clickTime_.isValid() &&
+                           clickTime_.elapsed() < QApplication::doubleClickInterval();
+  clickTime_.invalidate();
+  // The first click went to the editor outside and opened this one.
+  if (doubleClick) mouseDoubleClickEvent(e);
+  else TCustomRichTextEdit::mousePressEvent(e);
   if (e->button() != Qt::LeftButton || !table_ || !outer_ || outer_->RVData()->DragPending) return;
   try {
     if (table_->StartSelecting(row_, col_)) mouseSelecting_ = true;

@@ -5,9 +5,11 @@
 // scroll bars, takes read-only state and undo from the editor outside, and
 // moves editing to a neighbouring cell with Tab and the caret keys.
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPoint>
 
+#include "richtext/RVERVData.h"
 #include "richtext/RichTextEdit.h"
 
 namespace tavolin {
@@ -22,6 +24,22 @@ class TRVCellMoveEvent : public QEvent {
   static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 10);
   explicit TRVCellMoveEvent(int direction) : QEvent(kType), Direction(direction) {}
   int Direction;
+};
+
+class TRVTableInplaceEdit;
+
+// The cell editor's document: its jump mode is the outer document's, and
+// its double-click and jump events go to the outermost control.
+class TRVTableInplaceRVData : public TRVEditRVData {
+ public:
+  explicit TRVTableInplaceRVData(TCustomRichText* richText);
+  bool IsMainData() const override { return false; }
+  bool JumpsActive() const override;
+  void DoJump(int id) override;
+  void DoRVDblClick(const QString& word, int styleNo) override;
+
+ private:
+  TRVTableInplaceEdit* editor() const;
 };
 
 class TRVTableInplaceEdit : public TCustomRichTextEdit {
@@ -49,6 +67,10 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   void SetSelectedLook(bool selected);
   bool SelectedLook() const { return selectedLook_; }
 
+  // A press within the double-click time after the click that opened the
+  // editor is a double click.
+  void RememberClickTime() { clickTime_.start(); }
+  void SetJumpMode(bool on) override;
   bool GetReadOnly() const override;
   void SetReadOnly(bool value) override;
   bool BeforeChange(bool fromOutside) override;
@@ -72,6 +94,7 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   bool mouseSelecting_ = false;
   bool selectedLook_ = false;
   TColor savedColor_ = clNone;
+  QElapsedTimer clickTime_;
   // The point in the outer editor's client area.
   QPoint toOuter(const QPoint& p) const;
 };

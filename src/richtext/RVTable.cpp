@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/PropertyStream.h"
+#include "richtext/RVERVData.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVUni.h"
 
@@ -32,13 +33,15 @@ TRVTableItemInfo* TRVTableCellData::GetTable() const {
   return row && row->Rows ? row->Rows->Table : nullptr;
 }
 
-bool TRVTableCellData::HasContent(bool strict) const {
-  if (ItemCount() > 1) return true;
-  if (ItemCount() == 0) return false;
-  const TCustomRVItemInfo* item = GetItem(0);
+bool TRVTableCellData::HasContent(bool strict) const { return DocHasContent(*this, strict); }
+
+bool TRVTableCellData::DocHasContent(const TCustomRVData& d, bool strict) {
+  if (d.ItemCount() > 1) return true;
+  if (d.ItemCount() == 0) return false;
+  const TCustomRVItemInfo* item = d.GetItem(0);
   if (strict)
-    return !(item->StyleNo == 0 && item->ParaNo == 0 && GetItemTextRaw(0).isEmpty());
-  if (item->StyleNo >= 0) return !GetItemTextRaw(0).isEmpty();
+    return !(item->StyleNo == 0 && item->ParaNo == 0 && d.GetItemTextRaw(0).isEmpty());
+  if (item->StyleNo >= 0) return !d.GetItemTextRaw(0).isEmpty();
   return true;
 }
 
@@ -778,6 +781,50 @@ bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowS
   TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, cs, rs));
   Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole, true);
   EndTableChange(e);
+  return true;
+}
+
+bool TRVTableItemInfo::CanMergeSelectedCells(bool allowWhole) const {
+  int top, left, cols, rows;
+  if (!const_cast<TRVTableItemInfo*>(this)->GetSelectionBounds(false, top, left, cols, rows)) return false;
+  return Rows.CanMergeCells(top, left, cols, rows, allowWhole);
+}
+
+bool TRVTableItemInfo::MergeSelectedCells(bool allowWhole) {
+  int top, left, cols, rows;
+  if (!GetSelectionBounds(false, top, left, cols, rows)) return false;
+  return MergeCells(top, left, cols, rows, allowWhole);
+}
+
+bool TRVTableItemInfo::InsertRowsAbove(int count) { return insertBesideSelection(0, count); }
+bool TRVTableItemInfo::InsertRowsBelow(int count) { return insertBesideSelection(1, count); }
+bool TRVTableItemInfo::InsertColsLeft(int count) { return insertBesideSelection(2, count); }
+bool TRVTableItemInfo::InsertColsRight(int count) { return insertBesideSelection(3, count); }
+
+bool TRVTableItemInfo::insertBesideSelection(int where, int count) {
+  int top, left, cols, rows;
+  if (count < 1 || !GetSelectionBounds(true, top, left, cols, rows)) {
+    if (auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData ? Rows.HostRVData->GetRootData() : nullptr)) e->Beep();
+    return false;
+  }
+  switch (where) {
+    case 0:
+      InsertRows(top, count, top);
+      SelectRows(top, count);
+      break;
+    case 1:
+      InsertRows(top + rows, count, top + rows - 1);
+      SelectRows(top + rows, count);
+      break;
+    case 2:
+      InsertCols(left, count, left);
+      SelectCols(left, count);
+      break;
+    default:
+      InsertCols(left + cols, count, left + cols - 1);
+      SelectCols(left + cols, count);
+      break;
+  }
   return true;
 }
 

@@ -85,6 +85,8 @@ class TRVTableCellData : public TRVItemFormattedData {
   TRVTableRow* Row() const;
   TRVTableItemInfo* GetTable() const;
   bool HasContent(bool strict) const;
+  // The same question of a cell's document held elsewhere (its editor's).
+  static bool DocHasContent(const TCustomRVData& d, bool strict);
   // Colours, borders, alignment and background; the widths divided when asked.
   void AssignProperties(const TRVTableCellData& source, bool divide, int colDivisor, int rowDivisor);
   void AssignPosition(const TRVTableCellData& source) {
@@ -300,6 +302,16 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool DeleteRows(int row, int count, bool shrink);
   bool DeleteCols(int col, int count, bool shrink);
   bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole = false);
+  // The selected rectangle of cells merged; false (nothing) without a
+  // selection or when it cannot be merged.
+  bool CanMergeSelectedCells(bool allowWhole) const;
+  bool MergeSelectedCells(bool allowWhole);
+  // Count rows (columns) beside the selected rectangle, or the edited cell,
+  // copying its edge; the new ones selected. Only a beep without either.
+  bool InsertRowsAbove(int count);
+  bool InsertRowsBelow(int count);
+  bool InsertColsLeft(int count);
+  bool InsertColsRight(int count);
   void UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows, bool cols);
   int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
   int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
@@ -368,6 +380,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // (style, Value) to the new style. One undo step; false when nothing changed.
   bool ApplyToCells(int mode, int value, const std::vector<std::pair<int, int>>& cells,
                     const std::function<int(int, int)>& convert = {});
+  // The cells (of those given) that OnCellEditing lets be changed.
+  std::vector<std::pair<int, int>> CellsAllowedForEditing(const std::vector<std::pair<int, int>>& cells);
   // The cell next to (row, col): 0 left, 1 up, 2 right, 3 down, 6 next,
   // 7 previous (wrapping over rows); false at the table's edge.
   bool GetAdjacentCell(int row, int col, int direction, int& newRow, int& newCol, bool quiet) const;
@@ -449,6 +463,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     paintedY_ = y;
   }
   bool IsMouseSelecting() const { return mouseSelecting_; }
+  // 0 above, 1 below, 2 left, 3 right of the selection.
+  bool insertBesideSelection(int where, int count);
   // The document holding the table when it is laid out, and whether its
   // root is an editable document.
   TCustomRVFormattedData* HostFormatted() const;

@@ -457,6 +457,7 @@ bool TRVTableItemInfo::MouseDown(int button, int shift, int x, int y, int itemNo
       // The click places the caret in the opened cell; a drag from it
       // selects its text, or cells once it leaves the cell.
       TRVEditRVData* d = editor_->RVData();
+      if (button == mbLeft) editor_->RememberClickTime();
       int ex, ey;
       editorPoint(*cell, x, y, ex, ey);
       d->MouseDown(TRVMouseButton(button), shift & ~ssShift, ex, ey);

@@ -365,7 +365,7 @@ bool TRVTableItemInfo::CanDeletePartiallySelected() const {
 }
 
 void TRVTableItemInfo::DeletePartiallySelected() {
-  if (State & rvtsSelExists) DeleteCellsContent(selectedCells(*this));
+  if (State & rvtsSelExists) DeleteCellsContent(CellsAllowedForEditing(selectedCells(*this)));
 }
 
 bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>& cells) {
@@ -421,10 +421,25 @@ bool applyToDoc(TCustomRVData& d, int mode, int value, const std::function<int(i
 
 }  // namespace
 
+std::vector<std::pair<int, int>> TRVTableItemInfo::CellsAllowedForEditing(
+    const std::vector<std::pair<int, int>>& cells) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& [r, c] : cells) {
+    if (r < 0 || c < 0 || r >= RowCount() || c >= ColCount() || !GetCell(r, c)) continue;
+    bool allow = true;
+    if (OnCellEditing) OnCellEditing(this, r, c, allow);
+    if (allow) out.emplace_back(r, c);
+  }
+  return out;
+}
+
 bool TRVTableItemInfo::ApplyToCells(int mode, int value,
-                                    const std::vector<std::pair<int, int>>& cells,
+                                    const std::vector<std::pair<int, int>>& asked,
                                     const std::function<int(int, int)>& convert) {
-  if (!(Options & rvtoEditing) || cells.empty()) return false;
+  if (!(Options & rvtoEditing) || asked.empty()) return false;
+  // Each cell's OnCellEditing has its say.
+  const std::vector<std::pair<int, int>> cells = CellsAllowedForEditing(asked);
+  if (cells.empty()) return false;
   const TRVStyle* style = Rows.HostRVData ? Rows.HostRVData->GetRVStyle() : nullptr;
   if (mode == 1 && style && (value < 0 || value >= style->ParaStyles().Count())) return false;
   // A style that changes nothing records nothing.

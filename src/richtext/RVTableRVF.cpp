@@ -120,7 +120,8 @@ bool readComponentHeader(PropertyReader& r) {
   return r.ok() && !cls.isEmpty();
 }
 
-void writeCell(PropertyWriter& w, const TRVTableCellData& cell) {
+// content: the cell's document, or its editor's while the cell is edited.
+void writeCell(PropertyWriter& w, const TRVTableCellData& cell, const TCustomRVData& content) {
   w.WritePropName("TD");
   w.WritePropName("");
   auto color = [&](const char* name, TColor v, TColor def) {
@@ -163,9 +164,9 @@ void writeCell(PropertyWriter& w, const TRVTableCellData& cell) {
   color("C.TVLBColor", cell.TVLBColor, clNone);
   color("C.TVLLColor", cell.TVLLColor, clNone);
   color("C.TVLDColor", cell.TVLDColor, clNone);
-  if (cell.HasContent(true)) {
+  if (TRVTableCellData::DocHasContent(content, true)) {
     QByteArray data;
-    cell.SaveRVFToStreamSized(data);
+    content.SaveRVFToStreamSized(data);
     w.WritePropName("C.Data");
     w.WriteBinary(data);
   }
@@ -180,8 +181,8 @@ void writeCell(PropertyWriter& w, const TRVTableCellData& cell) {
 }  // namespace
 
 QByteArray TRVTableItemInfo::SaveBody() const {
-  // The edited cell's items live in its editor: they go back first.
-  if (editor_) const_cast<TRVTableItemInfo*>(this)->CloseEditor(true);
+  // The edited cell's items live in its editor, which stays open: they are
+  // written from there.
   QByteArray out("TPF0");
   PropertyWriter w(out);
   w.WritePropName("TRVTableSW");
@@ -259,7 +260,7 @@ QByteArray TRVTableItemInfo::SaveBody() const {
       if (const TRVTableCellData* cell = Rows.Cell(r, c)) {
         w.WriteInteger(cell->SpannedColumns);
         w.WriteInteger(cell->SpannedRows);
-        writeCell(w, *cell);
+        writeCell(w, *cell, LayoutData(*cell));
       }
   w.WriteListEnd();
   bool rowVAlign = false;

@@ -207,6 +207,8 @@ class TCustomRichTextEdit : public TCustomRichText {
   // ---- undo -----------------------------------------------------------------------------------
   bool BeginUndoGroup(quint8 kind);
   void SetUndoGroupMode(bool groupMode);
+  // Hyperlinks live (Ctrl held, read-only); a cell editor hands it outwards.
+  virtual void SetJumpMode(bool on);
   bool CanUndo() const;
   bool CanRedo() const;
   virtual void Undo();
@@ -259,7 +261,6 @@ class TCustomRichTextEdit : public TCustomRichText {
   void EndInsertion();
   bool CanEditAtCaret();
   // Leaves or enters the mode in which hyperlinks react to the mouse.
-  void SetJumpMode(bool on);
 
   void KeyDown(QKeyEvent* e) override;
   void AdjustContextMenuPoint(QPoint& point) override;

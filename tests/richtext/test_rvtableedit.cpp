@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "RVDocTestUtil.h"
 #include "richtext/RVTInplace.h"
@@ -228,9 +229,9 @@ TEST(RVTableEdit, UndoAndRedoReopenTheEditedCells) {
     EXPECT_EQ(e.cellText(0, 0), QString::fromLatin1(s.c00));
     EXPECT_EQ(e.cellText(0, 1), QString::fromLatin1(s.c01));
   }
-  // Back where typing ended: the same bytes.
+  // Back where typing ended: the same bytes, saved with the cell still open.
   EXPECT_EQ(e.rvf(), typed);
-  EXPECT_EQ(e.ed(), nullptr);
+  EXPECT_EQ(e.edited(), std::pair(0, 1));
   // Everything undone gives the empty table's bytes again.
   for (int i = 0; i < 3; ++i) {
     e.rt.Undo();
@@ -342,6 +343,8 @@ TEST(RVTableEdit, ADragOutOfTheCellEditorSelectsCells) {
     if (k.fromOpenEditor) {
       e.click(e.inCell(0, 0));
       ASSERT_NE(e.ed(), nullptr);
+      // A press soon after the click that opened the cell is a double click.
+      QTest::qWait(QApplication::doubleClickInterval() + 20);
     }
     // Mouse events go to the widget that took the press.
     QWidget* w = k.fromOpenEditor ? e.ed()->viewport() : outer;

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <functional>
+
 #include "RVDocTestUtil.h"
 #include "richtext/RVTInplace.h"
 #include "richtext/RVTable.h"
@@ -335,4 +337,160 @@ TEST(RVTableKeys, RandomSessionsOfKeysAndTableCommandsUndoAndRedoByteForByte) {
     if (TRVTableItemInfo* t = firstTable(k.rt)) t->CloseEditor(true);
     ASSERT_EQ(k.rvf(), end) << log.constData();
   }
+}
+
+TEST(RVTableKeys, TheCellEditorsDocumentHandsJumpsAndDoubleClicksToTheRootControl) {
+  KeyTable k;
+  std::vector<std::pair<TCustomRichText*, int>> jumps;
+  std::vector<std::pair<TCustomRichText*, QString>> dbl;
+  k.rt.OnJump = [&](TCustomRichText* s, int id) { jumps.emplace_back(s, id); };
+  k.rt.OnRVDblClick = [&](TCustomRichText* s, const QString& w, int) { dbl.emplace_back(s, w); };
+  k.t->EditCell(1, 1);
+  ASSERT_NE(k.ed(), nullptr);
+  TRVEditRVData* d = k.ed()->RVData();
+  EXPECT_FALSE(d->IsMainData());
+  EXPECT_TRUE(k.rt.RVData()->IsMainData());
+  // Ctrl in the cell puts the outer document in jump mode; the cell follows it.
+  EXPECT_FALSE(d->JumpsActive());
+  QTest::keyPress(k.ed(), Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(k.rt.RVData()->JumpsActive());
+  EXPECT_TRUE(d->JumpsActive());
+  QTest::keyRelease(k.ed(), Qt::Key_Control);
+  EXPECT_FALSE(k.rt.RVData()->JumpsActive());
+  EXPECT_FALSE(d->JumpsActive());
+  // Events raised in the cell arrive posted, with the root control as sender.
+  d->DoJump(7);
+  d->DoRVDblClick(QStringLiteral("word"), 0);
+  EXPECT_TRUE(jumps.empty());
+  QApplication::processEvents();
+  EXPECT_EQ(jumps, (std::vector<std::pair<TCustomRichText*, int>>{{&k.rt, 7}}));
+  EXPECT_EQ(dbl, (std::vector<std::pair<TCustomRichText*, QString>>{{&k.rt, QStringLiteral("word")}}));
+}
+
+TEST(RVTableKeys, ASecondPressSoonAfterTheClickThatOpenedTheCellIsADoubleClick) {
+  for (bool soon : {true, false}) {
+    SCOPED_TRACE(soon ? "within the double-click time" : "after it");
+    KeyTable k;
+    int no, left, top;
+    ASSERT_TRUE(k.rt.RVData()->GetItemPlace(k.t, no, left, top));
+    const TRVTableCellData* cell = k.t->GetCell(0, 1);
+    const QPoint p(left + cell->Left + k.t->CellPadding + 6 - k.rt.RVData()->GetHOffs(),
+                   top + cell->Top + k.t->CellPadding + 4 - k.rt.RVData()->GetVOffs());
+    auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    send(k.rt.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton);
+    send(k.rt.viewport(), QEvent::MouseButtonRelease, p, Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_EQ(k.edited(), std::pair(0, 1));
+    const int interval = QApplication::doubleClickInterval();
+    if (!soon) QTest::qWait(interval + 20);
+    QWidget* vp = k.ed()->viewport();
+    const QPoint q = vp->mapFrom(k.rt.viewport(), p);
+    send(vp, QEvent::MouseButtonPress, q, Qt::LeftButton);
+    send(vp, QEvent::MouseButtonRelease, q, Qt::NoButton);
+    QApplication::processEvents();
+    TRVEditRVData* d = k.ed()->RVData();
+    // A double click selects the word "r0c1"; a late press only places the caret.
+    EXPECT_EQ(d->SelectionExists(), soon);
+  }
+}
+
+TEST(RichTextEditKeys, EnterOverASelectionIsTwoUndoSteps) {
+  KeyTable k;
+  const QByteArray start = k.rvf();
+  // "before": select "for" and press Enter.
+  k.rt.RVData()->SetSelectionBounds(0, 3, 0, 6);
+  k.rt.setFocus();
+  k.key(Qt::Key_Return);
+  const QByteArray entered = k.rvf();
+  EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(0), QByteArray("be"));
+  EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(1), QByteArray("e"));
+  k.rt.Undo();
+  // The first Undo takes back the new paragraph only.
+  EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(0), QByteArray("bee"));
+  k.rt.Undo();
+  EXPECT_EQ(k.rvf(), start);
+  k.rt.Redo();
+  k.rt.Redo();
+  EXPECT_EQ(k.rvf(), entered);
+}
+
+TEST(RVTableKeys, TheTablesOwnCommandsActOnTheSelectionOrTheEditedCell) {
+  struct Case {
+    const char* name;
+    std::function<bool(TRVTableItemInfo&)> run;
+    int rows, cols;                   // the grid afterwards
+    std::pair<int, int> selectedFrom;  // the first selected cell afterwards (-1: none)
+  } cases[] = {
+      {"rows above", [](TRVTableItemInfo& t) { return t.InsertRowsAbove(2); }, 5, 3, {1, 0}},
+      {"rows below", [](TRVTableItemInfo& t) { return t.InsertRowsBelow(1); }, 4, 3, {2, 0}},
+      {"columns left", [](TRVTableItemInfo& t) { return t.InsertColsLeft(1); }, 3, 4, {0, 1}},
+      {"columns right", [](TRVTableItemInfo& t) { return t.InsertColsRight(1); }, 3, 4, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable k;
+    // Without a selection or an edited cell: only a beep.
+    const int beeps = k.rt.RVData()->BeepCount;
+    EXPECT_FALSE(c.run(*k.t));
+    EXPECT_GT(k.rt.RVData()->BeepCount, beeps);
+    k.t->EditCell(1, 1);
+    const QByteArray before = k.rvf();
+    ASSERT_TRUE(c.run(*k.t));
+    EXPECT_EQ(k.t->RowCount(), c.rows);
+    EXPECT_EQ(k.t->ColCount(), c.cols);
+    EXPECT_TRUE(k.t->IsCellSelected(c.selectedFrom.first, c.selectedFrom.second));
+    k.rt.Undo();
+    QApplication::processEvents();
+    EXPECT_EQ(k.rvf(), before);
+  }
+  KeyTable k;
+  EXPECT_FALSE(k.t->CanMergeSelectedCells(true));
+  EXPECT_FALSE(k.t->MergeSelectedCells(true));
+  k.t->Select(0, 0, 1, 1);
+  EXPECT_TRUE(k.t->CanMergeSelectedCells(true));
+  ASSERT_TRUE(k.t->MergeSelectedCells(true));
+  EXPECT_EQ(k.t->GetCell(0, 0)->SpannedRows, 2);
+  EXPECT_EQ(k.t->GetCell(0, 0)->SpannedColumns, 2);
+  EXPECT_EQ(k.t->GetCell(0, 0)->ItemCount(), 4);
+}
+
+TEST(RVTableKeys, StylesAndClearingAskOnCellEditingForEachCell) {
+  KeyTable k;
+  std::vector<std::pair<int, int>> asked;
+  k.t->OnCellEditing = [&](TRVTableItemInfo*, int r, int c, bool& allow) {
+    asked.emplace_back(r, c);
+    allow = c != 1;  // the middle column stays as it is
+  };
+  const auto all = k.t->CellsInRange(0, 0, 3, 3);
+  ASSERT_TRUE(k.t->ApplyToCells(1, 1, all));
+  EXPECT_EQ(asked.size(), 9u);
+  for (const auto& [r, c] : all) EXPECT_EQ(k.t->GetCell(r, c)->GetItem(0)->ParaNo, c == 1 ? 0 : 1) << r << c;
+  asked.clear();
+  k.t->Select(0, 0, 0, 2);
+  k.t->DeletePartiallySelected();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_TRUE(k.t->GetCell(0, 1)->HasContent(true));
+  EXPECT_FALSE(k.t->GetCell(0, 0)->HasContent(true));
+}
+
+TEST(RVTableKeys, SavingLeavesTheCellEditorOpenAndWritesWhatItHolds) {
+  KeyTable k;
+  k.caretAt(1, 0);
+  k.key(Qt::Key_Right);
+  k.key(Qt::Key_Z);
+  ASSERT_NE(k.ed(), nullptr);
+  QWidget* editor = k.ed();
+  const QByteArray whileOpen = k.rvf();
+  EXPECT_EQ(k.ed(), editor);
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+  k.key(Qt::Key_Y);  // typing goes on in the same cell
+  EXPECT_EQ(k.ed()->RVData()->GetItemTextAnsi(0), QByteArray("zyr0c0"));
+  k.t->CloseEditor(true);
+  const QByteArray closed = k.rvf();
+  EXPECT_NE(whileOpen, closed);
+  EXPECT_TRUE(closed.contains(QByteArray("zyr0c0").toHex().toUpper()) || closed.contains("zyr0c0"));
+  EXPECT_TRUE(whileOpen.contains(QByteArray("zr0c0").toHex().toUpper()) || whileOpen.contains("zr0c0"));
 }
