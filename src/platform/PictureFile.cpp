@@ -106,15 +106,72 @@ bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int q
 
 // ---- GIF palette ---------------------------------------------------------
 
+// Colours of a picture (opaque, so never 0) to a number each: one flat table
+// with open addressing, looked up once per pixel.
+class ColorTable {
+ public:
+  ColorTable() { rehash(1024); }
+
+  // The slot of the colour, added when new.
+  int slot(quint32 rgb) {
+    quint32 i = hash(rgb);
+    while (keys_[i] != 0) {
+      if (keys_[i] == rgb) return int(i);
+      i = (i + 1) & mask_;
+    }
+    if ((size_ + 1) * 2 > keys_.size()) {
+      rehash(keys_.size() * 2);
+      return slot(rgb);
+    }
+    keys_[i] = rgb;
+    ++size_;
+    return int(i);
+  }
+  // The slot of a colour that is in the table.
+  int find(quint32 rgb) const {
+    quint32 i = hash(rgb);
+    while (keys_[i] != rgb) i = (i + 1) & mask_;
+    return int(i);
+  }
+  size_t size() const { return size_; }
+  size_t capacity() const { return keys_.size(); }
+  quint32 key(size_t slot) const { return keys_[slot]; }
+  int& value(size_t slot) { return values_[slot]; }
+  int value(size_t slot) const { return values_[slot]; }
+
+ private:
+  quint32 hash(quint32 rgb) const { return (rgb * 0x9E3779B1u) >> shift_ & mask_; }
+  void rehash(size_t n) {
+    std::vector<quint32> oldKeys = std::move(keys_);
+    std::vector<int> oldValues = std::move(values_);
+    keys_.assign(n, 0);
+    values_.assign(n, 0);
+    mask_ = quint32(n - 1);
+    shift_ = 32;
+    for (size_t m = n; m > 1; m >>= 1) --shift_;
+    size_ = 0;
+    for (size_t k = 0; k < oldKeys.size(); ++k)
+      if (oldKeys[k] != 0) {
+        const int s = slot(oldKeys[k]);
+        values_[size_t(s)] = oldValues[k];
+      }
+  }
+
+  std::vector<quint32> keys_;
+  std::vector<int> values_;
+  quint32 mask_ = 0;
+  int shift_ = 0;
+  size_t size_ = 0;
+};
+
 struct ColorCount {
   QRgb rgb;
   int count;
 };
 
-// Median cut over the distinct colours; returns the palette and, per input
-// colour, the index of its box.
-std::vector<QRgb> medianCut(std::vector<ColorCount>& colors, int maxColors,
-                            QHash<QRgb, int>* indexOf) {
+// Median cut over the distinct colours; returns the palette and sets, for
+// each input colour, its box's index as the colour's value in `table`.
+std::vector<QRgb> medianCut(std::vector<ColorCount>& colors, int maxColors, ColorTable* table) {
   struct Box {
     int begin, end;  // range in `colors`
   };
@@ -182,7 +239,7 @@ std::vector<QRgb> medianCut(std::vector<ColorCount>& colors, int maxColors,
     }
     const int idx = int(palette.size());
     palette.push_back(qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((bl + n / 2) / n)));
-    for (int i = b.begin; i < b.end; ++i) indexOf->insert(colors[i].rgb, idx);
+    for (int i = b.begin; i < b.end; ++i) table->value(size_t(table->find(colors[i].rgb))) = idx;
   }
   return palette;
 }
@@ -205,35 +262,42 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
   auto isTransparent = [&](QRgb p) {
     return qAlpha(p) < 128 || (forcedKey && keyByColour && (p & 0xFFFFFF) == transparentRgb);
   };
-  QHash<QRgb, int> counts;
+  // Each opaque colour gets a slot and its pixel count; runs of one colour
+  // (most of a drawn picture) skip the look-up.
+  ColorTable table;  // colour -> pixel count, later -> palette index
+  quint32 lastKey = 0;
+  int lastSlot = -1;
   for (int y = 0; y < h; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < w; ++x) {
       if (isTransparent(line[x])) {
         if (!hasTransparent) transparentRgb = line[x] & 0xFFFFFF;
         hasTransparent = true;
-      } else {
-        ++counts[line[x] | 0xFF000000u];
+        continue;
       }
+      const quint32 key = line[x] | 0xFF000000u;
+      if (key != lastKey) {
+        lastSlot = table.slot(key);
+        lastKey = key;
+      }
+      ++table.value(size_t(lastSlot));
     }
   }
   std::vector<QRgb> palette;
-  QHash<QRgb, int> indexOf;
   const int freeSlots = hasTransparent ? 255 : 256;
-  if (counts.size() <= qsizetype(freeSlots)) {
-    std::vector<QRgb> keys(counts.keyBegin(), counts.keyEnd());
-    std::sort(keys.begin(), keys.end());  // stable output for equal pictures
-    for (QRgb c : keys) {
-      indexOf.insert(c, int(palette.size()));
-      palette.push_back(c);
+  std::vector<ColorCount> colors;
+  colors.reserve(table.size());
+  for (size_t k = 0; k < table.capacity(); ++k)
+    if (table.key(k) != 0) colors.push_back({table.key(k), table.value(k)});
+  // Sorted by colour: equal pictures give equal files.
+  std::sort(colors.begin(), colors.end(), [](const ColorCount& a, const ColorCount& b) { return a.rgb < b.rgb; });
+  if (colors.size() <= size_t(freeSlots)) {
+    for (const ColorCount& c : colors) {
+      table.value(size_t(table.find(c.rgb))) = int(palette.size());
+      palette.push_back(c.rgb);
     }
   } else {
-    std::vector<ColorCount> colors;
-    colors.reserve(counts.size());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) colors.push_back({it.key(), it.value()});
-    std::sort(colors.begin(), colors.end(),
-              [](const ColorCount& a, const ColorCount& b) { return a.rgb < b.rgb; });
-    palette = medianCut(colors, 255, &indexOf);
+    palette = medianCut(colors, 255, &table);
   }
   int transparentIndex = -1;
   if (hasTransparent) {
@@ -270,11 +334,22 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
   }
   if (ok) ok = EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
   std::vector<GifPixelType> row(static_cast<size_t>(w));
+  lastKey = 0;
+  int lastIndex = 0;
   for (int y = 0; ok && y < h; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < w; ++x)
-      row[size_t(x)] = GifPixelType(isTransparent(line[x]) ? transparentIndex
-                                                          : indexOf.value(line[x] | 0xFF000000u));
+    for (int x = 0; x < w; ++x) {
+      if (isTransparent(line[x])) {
+        row[size_t(x)] = GifPixelType(transparentIndex);
+        continue;
+      }
+      const quint32 key = line[x] | 0xFF000000u;
+      if (key != lastKey) {
+        lastKey = key;
+        lastIndex = table.value(size_t(table.find(key)));
+      }
+      row[size_t(x)] = GifPixelType(lastIndex);
+    }
     ok = EGifPutLine(gif, row.data(), w) != GIF_ERROR;
   }
   if (!ok) *why = QString::fromUtf8(GifErrorString(gif->Error));
