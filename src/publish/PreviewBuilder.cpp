@@ -3,7 +3,9 @@
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileCache.h"
 #include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "publish/PublishUtil.h"
 #include "platform/PictureFile.h"
 #include "publish/cwArtText.h"
@@ -12,9 +14,15 @@
 #include "publish/gwFlash.h"
 #include "publish/gwGraphic.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <memory>
+#include <sys/stat.h>
 
 #include "model/dwWebPage.h"
 
@@ -36,15 +44,88 @@ QString Attr(const TXMLWebComponent* c, const char* name) {
 void RenderShape(TXMLWebComponent* c, const QString& folder, int kind) {
   if (IsDrawingCurrent(c, Attr(c, "previewfile"))) return;
   const QString name = GenerateName(folder, QStringLiteral("shape"), PictureExt);
-  TWebShape shape;
-  shape.LoadFromComponent(c);
-  // Rounded rectangles and ellipses drawn before "shapetype" was stored.
-  if (Attr(c, "shapetype").isEmpty()) {
-    if (kind == ckRoundRect) shape.ShapeKind = skRoundRect;
-    else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
-  }
   c->SetAttr(QStringLiteral("previewfile"), name);
-  if (shape.SaveToFile(name)) RecordDrawing(c, name);
+  MakeDrawing(c, name, [&](const QString& file) {
+    TWebShape shape;
+    shape.LoadFromComponent(c);
+    // Rounded rectangles and ellipses drawn before "shapetype" was stored.
+    if (Attr(c, "shapetype").isEmpty()) {
+      if (kind == ckRoundRect) shape.ShapeKind = skRoundRect;
+      else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
+    }
+    return shape.SaveToFile(file);
+  });
+}
+
+DrawingStats g_stats;
+
+// Raised whenever the renderers draw differently, so that pictures kept by
+// an older program are drawn again.
+constexpr const char* kDrawingVersion = "tavolin drawing 1\n";
+
+// Kept pictures are bounded to this many bytes.
+constexpr qint64 kDrawingCacheBytes = qint64(128) << 20;
+
+// The program-wide cache; it follows the cache folder when the environment
+// names another one.
+PrivateFileCache* drawingCache() {
+  static std::unique_ptr<PrivateFileCache> cache;
+  static QString openedFor;
+  const QString where = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache || openedFor != where) {
+    openedFor = where;
+    if (!where.isEmpty() && QDir().mkpath(where)) {
+      cache = std::make_unique<PrivateFileCache>(
+          where, QStringList{QStringLiteral("Tavolin"), QStringLiteral("drawings")}, kDrawingCacheBytes);
+    } else {
+      // No cache folder: the private temporary folder keeps them instead.
+      cache = std::make_unique<PrivateFileCache>(PrivateTempFolder(), QStringList{QStringLiteral("drawings")},
+                                                 kDrawingCacheBytes);
+    }
+  }
+  return cache->IsOpen() ? cache.get() : nullptr;
+}
+
+// Width and height written in a GIF's or PNG's header; false for others.
+bool HeaderSize(const QByteArray& data, int* w, int* h) {
+  const auto* b = reinterpret_cast<const uchar*>(data.constData());
+  if (data.size() >= 10 && (data.startsWith("GIF87a") || data.startsWith("GIF89a"))) {
+    *w = b[6] | (b[7] << 8);
+    *h = b[8] | (b[9] << 8);
+    return true;
+  }
+  if (data.size() >= 24 && data.startsWith("\x89PNG\r\n\x1a\n") && data.mid(12, 4) == "IHDR") {
+    *w = int((quint32(b[16]) << 24) | (b[17] << 16) | (b[18] << 8) | b[19]);
+    *h = int((quint32(b[20]) << 24) | (b[21] << 16) | (b[22] << 8) | b[23]);
+    return true;
+  }
+  return false;
+}
+
+// A kept picture is written only when it is a picture of the wanted format
+// and, where one is given (width >= 0), of the wanted size.
+bool Fits(PictureFormat want, int width, int height, const QByteArray& data) {
+  if (want == PictureFormat::Unknown || PictureFormatFromData(data.left(16)) != want) return false;
+  if (width < 0) return true;
+  int w = 0, h = 0;
+  return HeaderSize(data, &w, &h) && w == width && h == height;
+}
+
+// For a shape, its picture is of the object's size.
+bool FitsDrawing(const TXMLWebComponent* c, const QString& name, const QByteArray& data) {
+  const int kind = c->GetType() & 0x7F;
+  const bool shape = kind == ckShape || kind == ckRoundRect || kind == ckEllipse;
+  return Fits(PictureFormatFromExt(name), shape ? c->GetWidth() : -1, shape ? c->GetHeight() : -1, data);
+}
+
+// "where,size,changed" of a file a drawing is made from.
+QString FileStamp(const QString& stored) {
+  const QString path = NormalizeLocalPath(stored);
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("none");
+  return path + QLatin1Char(',') + QString::number(qint64(st.st_size)) + QLatin1Char(',') +
+         QString::number(qint64(st.st_mtim.tv_sec)) + QLatin1Char('.') +
+         QString::number(qint64(st.st_mtim.tv_nsec)) + QLatin1Char(',') + QString::number(quint64(st.st_ino));
 }
 
 }  // namespace
@@ -68,10 +149,15 @@ void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
 }
 
 QString DrawingKey(const TXMLWebComponent* c) {
-  // Written by the drawing or by publishing, or only placing the object.
+  // Written by the drawing or by publishing, or only placing, naming or
+  // linking the object: none of them changes its picture.
   static const QSet<QString> ignored = {
-      QStringLiteral("previewfile"), QStringLiteral("tempfile"), QStringLiteral("left"),
-      QStringLiteral("top"),         QStringLiteral("zorder"),   QStringLiteral("exportfilename")};
+      QStringLiteral("previewfile"), QStringLiteral("tempfile"),      QStringLiteral("left"),
+      QStringLiteral("top"),         QStringLiteral("zorder"),        QStringLiteral("exportfilename"),
+      QStringLiteral("id"),          QStringLiteral("filename"),      QStringLiteral("fp"),
+      QStringLiteral("lp"),          QStringLiteral("locked"),        QStringLiteral("linkurl"),
+      QStringLiteral("linktitle"),   QStringLiteral("linktype"),      QStringLiteral("linkstyle"),
+      QStringLiteral("dllink"),      QStringLiteral("dlfilename"),    QStringLiteral("navdl")};
   QString key;
   const auto add = [&](const XmlElement& e) {
     for (const QString& name : e.attributeNames()) {
@@ -89,6 +175,27 @@ QString DrawingKey(const TXMLWebComponent* c) {
   add(own);
   const XmlElement shared = c->GetAttrNode();
   if (!shared.isNull() && !(shared == own)) add(shared);
+  // The format of the file, and the files the picture is made from.
+  switch (c->GetType() & 0x7F) {
+    case ckShape:
+    case ckRoundRect:
+    case ckEllipse:
+      key += PictureExt.toLower();
+      break;
+    case ckImage:
+      key += DotExt(Attr(c, "src")).toLower();
+      key += QChar(0x1F);
+      key += FileStamp(Attr(c, "src"));
+      break;
+    case ckArtText:
+      key += QStringLiteral(".gif");
+      if (c->GetAttrInt(QStringLiteral("Texture")) != 0) {
+        key += QChar(0x1F);
+        key += FileStamp(Attr(c, "TexturePicture"));
+      }
+      break;
+    default: break;
+  }
   return key;
 }
 
@@ -97,10 +204,11 @@ bool IsDrawingCurrent(const TXMLWebComponent* c, const QString& named) {
          QFileInfo(named).isFile();
 }
 
-void RecordDrawing(TXMLWebComponent* c, const QString& file) {
-  if (!c) return;
+namespace {
+
+void recordDrawing(TXMLWebComponent* c, const QString& file, const QString& key) {
   const QString old = c->GetDrawnFile();
-  c->SetDrawn(file, DrawingKey(c));
+  c->SetDrawn(file, key);
   if (old.isEmpty() || old == file) return;
   // Copies of the object (pasted, or on a cloned page) may still name it.
   if (const TXMLWebPage* page = c->GetOwnerPage()) {
@@ -110,6 +218,113 @@ void RecordDrawing(TXMLWebComponent* c, const QString& file) {
     }
   }
   QFile::remove(old);
+}
+
+}  // namespace
+
+void RecordDrawing(TXMLWebComponent* c, const QString& file) {
+  if (c) recordDrawing(c, file, DrawingKey(c));
+}
+
+bool MakeDrawing(TXMLWebComponent* c, const QString& name, const std::function<bool(const QString&)>& draw) {
+  if (!c || name.isEmpty()) return false;
+  const QString key = DrawingKey(c);
+  const QByteArray cacheKey = QByteArray(kDrawingVersion) + key.toUtf8();
+  PrivateFileCache* cache = drawingCache();
+  if (cache && cache->Fetch(
+                   cacheKey, nullptr, [&](const QByteArray& kept) { return FitsDrawing(c, name, kept); }, name)) {
+    ++g_stats.fromCache;
+    recordDrawing(c, name, key);
+    return true;
+  }
+  if (!draw(name)) return false;
+  ++g_stats.drawn;
+  recordDrawing(c, name, key);
+  QByteArray made;
+  if (cache && ReadWholeFile(name, &made) && FitsDrawing(c, name, made)) cache->Store(cacheKey, made);
+  return true;
+}
+
+void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
+  PrivateFileCache* cache = drawingCache();
+  if (!cache) return;
+  struct Wanted {
+    TXMLWebComponent* c;
+    QString key;
+    QString name;
+    QByteArray cacheKey;
+    bool taken = false;
+  };
+  std::vector<Wanted> wanted;
+  QSet<QString> names;  // no two objects get one name before the files exist
+  for (TXMLWebPage* page : pages) {
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = page->GetComponent(i);
+      if (!c || !c->HasNode()) continue;
+      // What BuildComponentPreview draws, by the same rules.
+      const int kind = c->GetType();
+      QString prefix, ext;
+      if (kind == ckRoundRect || kind == ckEllipse ||
+          (kind == ckShape && c->GetAttrInt(QStringLiteral("fillstyle")) > 0)) {
+        prefix = QStringLiteral("shape");
+        ext = PictureExt;
+      } else if (kind == ckImage && c->IsTransformed() && IsRegularFile(NormalizeLocalPath(Attr(c, "src")))) {
+        prefix = QStringLiteral("img");
+        ext = DotExt(Attr(c, "src"));
+      } else {
+        continue;
+      }
+      if (IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
+      QString name;
+      do {
+        name = GenerateName(folder, prefix, ext);
+      } while (names.contains(name));
+      names.insert(name);
+      const QString key = DrawingKey(c);
+      wanted.push_back({c, key, name, QByteArray(kDrawingVersion) + key.toUtf8()});
+    }
+  }
+  // What the pictures must be, read from the objects here: the workers touch
+  // files only.
+  struct Expect {
+    PictureFormat format;
+    int width, height;  // -1: any
+  };
+  std::vector<Expect> expect;
+  expect.reserve(wanted.size());
+  for (const Wanted& w : wanted) {
+    const int kind = w.c->GetType() & 0x7F;
+    const bool shape = kind == ckShape || kind == ckRoundRect || kind == ckEllipse;
+    expect.push_back({PictureFormatFromExt(w.name), shape ? w.c->GetWidth() : -1, shape ? w.c->GetHeight() : -1});
+  }
+  std::vector<int> order(wanted.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  // Worker threads have no bulk scope of their own.
+  const WriteMode mode = BulkWriteActive() ? WriteMode::Bulk : WriteMode::Synced;
+  QtConcurrent::blockingMap(order, [&](int i) {
+    Wanted& w = wanted[size_t(i)];
+    const Expect& e = expect[size_t(i)];
+    w.taken = cache->Fetch(
+        w.cacheKey, nullptr, [&](const QByteArray& kept) { return Fits(e.format, e.width, e.height, kept); },
+        w.name, mode);
+  });
+  for (const Wanted& w : wanted) {
+    if (!w.taken) continue;
+    w.c->SetAttr(QStringLiteral("previewfile"), w.name);
+    ++g_stats.fromCache;
+    recordDrawing(w.c, w.name, w.key);
+  }
+}
+
+DrawingStats GetDrawingStats() { return g_stats; }
+
+void ClearDrawingCache() {
+  if (PrivateFileCache* cache = drawingCache()) cache->Clear();
+}
+
+QString DrawingCacheFolder() {
+  const PrivateFileCache* cache = drawingCache();
+  return cache ? cache->Folder() : QString();
 }
 
 void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& folder) {
@@ -124,13 +339,14 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
       const QString name = GenerateName(folder, QStringLiteral("img"), DotExt(src));
       c->SetAttr(QStringLiteral("previewfile"), name);
-      if (const QImage* pic = c->GetPicture()) {
+      MakeDrawing(c, name, [&](const QString& file) {
+        const QImage* pic = c->GetPicture();
+        if (!pic) return false;
         PictureFormat format = PictureFormatOfFile(src);
         if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
         int w = 0, h = 0;
-        if (RotateGraphicToFile(mirror != 0, angle, *pic, format, name, &w, &h))
-          RecordDrawing(c, name);
-      }
+        return RotateGraphicToFile(mirror != 0, angle, *pic, format, file, &w, &h);
+      });
       break;
     }
     case ckShape:

@@ -5,6 +5,10 @@
 #include "model/PreviewRenderer.h"
 #include "publish/PublishRenderers.h"
 
+#include <QList>
+
+#include <functional>
+
 namespace tavolin {
 
 class TPreviewBuilder : public IPreviewRenderer {
@@ -22,8 +26,10 @@ class TPictureRenderer : public PublishRenderer {
 };
 
 // What a drawn picture of the object depends on: its attributes (and its
-// shared master's) but for its place on the page and the names of the files
-// drawn or written for it, and its child elements.
+// shared master's) but for its place on the page, its links and the names of
+// the files drawn or written for it, its child elements, the format the
+// picture is written in and the files it is drawn from (where, how large,
+// when last changed).
 QString DrawingKey(const TXMLWebComponent* component);
 // True when the picture last drawn for the object is the file `named`, was
 // drawn from the attributes it has now and is still there.
@@ -32,6 +38,32 @@ bool IsDrawingCurrent(const TXMLWebComponent* component, const QString& named);
 // removes the picture drawn before it, unless another object of its page
 // names that one too.
 void RecordDrawing(TXMLWebComponent* component, const QString& file);
+
+// Makes the object's picture in the file `name` (its extension names the
+// format): when the drawing cache holds a picture drawn from the object's
+// present key, that is written; otherwise `draw` draws it and the picture is
+// kept in the cache for later sessions. On success the file is recorded as
+// the object's drawing. Shapes and turned pictures go through it.
+bool MakeDrawing(TXMLWebComponent* component, const QString& name,
+                 const std::function<bool(const QString&)>& draw);
+
+// Before the pages' previews are built: the pictures of their shapes and
+// turned pictures that are not current are taken from the drawing cache
+// together, several files at a time, and recorded as drawn, so that building
+// the previews draws only what the cache does not hold.
+void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder);
+
+// Pictures drawn and pictures taken from the drawing cache since start-up.
+struct DrawingStats {
+  long long drawn = 0;
+  long long fromCache = 0;
+};
+DrawingStats GetDrawingStats();
+// Empties the drawing cache (the pictures kept from earlier sessions).
+void ClearDrawingCache();
+// The folder of the drawing cache: "Tavolin/drawings" in the user's cache
+// folder (private, bounded); empty when it cannot be used.
+QString DrawingCacheFolder();
 
 // The picture of a script object that shows one ("jspreview"): its chosen
 // file when that exists, else the stored picture decoded into folder.

@@ -1,0 +1,155 @@
+// The private file cache: a folder of the user's own, bounded in size, whose
+// entries are checked on every read.
+
+#include <gtest/gtest.h>
+
+#include "common/TestEnv.h"
+#include "platform/FileCache.h"
+#include "platform/FileUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace tavolin;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+  QByteArray b;
+  ReadWholeFile(path, &b);
+  return b;
+}
+
+// Marks every entry as last used `seconds` ago.
+void age(const PrivateFileCache& cache, int seconds) {
+  const QStringList names = QDir(cache.Folder()).entryList(QDir::Files);
+  for (const QString& n : names) {
+    struct stat st {};
+    ::stat(QFile::encodeName(cache.Folder() + n).constData(), &st);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[0].tv_sec -= seconds;
+    times[1].tv_sec -= seconds;
+    ::utimensat(AT_FDCWD, QFile::encodeName(cache.Folder() + n).constData(), times, 0);
+  }
+}
+
+}  // namespace
+
+TEST(PrivateFileCache, StoresFetchesAndMakesFiles) {
+  const QString base = test::makeTempDir("fcache");
+  PrivateFileCache cache(base, {"Tavolin", "drawings"}, 1 << 20);
+  ASSERT_TRUE(cache.IsOpen()) << cache.Error().toStdString();
+  EXPECT_EQ(cache.Folder(), base + "Tavolin/drawings/");
+  for (const QString& f : {base + "Tavolin", base + "Tavolin/drawings"})
+    EXPECT_EQ(QFileInfo(f).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                            QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+              0);
+
+  QByteArray got;
+  EXPECT_FALSE(cache.Fetch("key one", &got));
+  ASSERT_TRUE(cache.Store("key one", "first bytes"));
+  ASSERT_TRUE(cache.Store("key two", "second bytes"));
+  ASSERT_TRUE(cache.Fetch("key one", &got));
+  EXPECT_EQ(got, "first bytes");
+  // Replacing an entry leaves one file per key.
+  ASSERT_TRUE(cache.Store("key one", "newer bytes"));
+  ASSERT_TRUE(cache.Fetch("key one", &got));
+  EXPECT_EQ(got, "newer bytes");
+  EXPECT_EQ(QDir(cache.Folder()).entryList(QDir::Files).size(), 2);
+
+  // A fetched entry can become a file elsewhere, whole and under a new name.
+  const QString made = base + "made.bin";
+  ASSERT_TRUE(cache.Fetch("key two", nullptr, nullptr, made));
+  EXPECT_EQ(bytesOf(made), "second bytes");
+  // Refused content counts as damage: the entry goes.
+  EXPECT_FALSE(cache.Fetch("key two", &got, [](const QByteArray& b) { return b.startsWith("GIF"); }));
+  EXPECT_FALSE(cache.Fetch("key two", &got));
+  EXPECT_EQ(bytesOf(made), "second bytes");
+
+  // A new cache over the same folder finds what the first one kept.
+  PrivateFileCache again(base, {"Tavolin", "drawings"}, 1 << 20);
+  ASSERT_TRUE(again.Fetch("key one", &got));
+  EXPECT_EQ(got, "newer bytes");
+  again.Clear();
+  EXPECT_FALSE(again.Fetch("key one", &got));
+  EXPECT_EQ(again.Size(), 0);
+}
+
+TEST(PrivateFileCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
+  const QString base = test::makeTempDir("fcachebound");
+  const QByteArray block(1000, 'x');
+  {
+    PrivateFileCache cache(base, {"c"}, 10000);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(cache.Store("old " + QByteArray::number(i), block));
+    age(cache, 100000);
+  }
+  PrivateFileCache cache(base, {"c"}, 10000);
+  // Used now, so it stays when the others go.
+  ASSERT_TRUE(cache.Fetch("old 0", nullptr));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(cache.Store("new " + QByteArray::number(i), block));
+  EXPECT_LE(cache.Size(), 10000);
+  qint64 onDisk = 0;
+  for (const QFileInfo& f : QDir(cache.Folder()).entryInfoList(QDir::Files)) onDisk += f.size();
+  EXPECT_LE(onDisk, 10000);
+  EXPECT_TRUE(cache.Fetch("old 0", nullptr));
+  EXPECT_TRUE(cache.Fetch("new 7", nullptr));
+  EXPECT_FALSE(cache.Fetch("old 7", nullptr));
+  // Too large to keep at all.
+  EXPECT_FALSE(cache.Store("huge", QByteArray(int(PrivateFileCache::kMaxEntryBytes) + 1, 'h')));
+}
+
+TEST(PrivateFileCache, RefusesFoldersItCannotCallItsOwn) {
+  const QString base = test::makeTempDir("fcacheown");
+  const QString elsewhere = test::makeTempDir("fcacheelsewhere");
+  ASSERT_TRUE(QFile::link(elsewhere, base + "linked"));
+  PrivateFileCache linked(base, {"linked", "drawings"}, 1 << 20);
+  EXPECT_FALSE(linked.IsOpen());
+  EXPECT_FALSE(linked.Store("k", "v"));
+  EXPECT_FALSE(QFileInfo::exists(elsewhere + "drawings"));
+
+  QFile plain(base + "plain");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  EXPECT_FALSE(PrivateFileCache(base, {"plain"}, 1 << 20).IsOpen());
+  EXPECT_FALSE(PrivateFileCache(base, {".."}, 1 << 20).IsOpen());
+  EXPECT_FALSE(PrivateFileCache(base + "missing", {"c"}, 1 << 20).IsOpen());
+
+  // A folder of ours that others could read is made private.
+  ASSERT_TRUE(QDir().mkdir(base + "wide"));
+  ASSERT_EQ(::chmod(QFile::encodeName(base + "wide").constData(), 0755), 0);
+  PrivateFileCache wide(base, {"wide"}, 1 << 20);
+  EXPECT_TRUE(wide.IsOpen());
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(base + "wide").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST(PrivateFileCache, EntriesThatDoNotCheckOutAreMissing) {
+  const QString base = test::makeTempDir("fcachecheck");
+  PrivateFileCache cache(base, {"c"}, 1 << 20);
+  ASSERT_TRUE(cache.Store("k", "the stored bytes"));
+  const QString entry = cache.Folder() + QDir(cache.Folder()).entryList(QDir::Files).value(0);
+  EXPECT_TRUE(PrivateFileCache::CheckEntry(QFileInfo(entry).fileName().toLatin1(), "k", "the stored bytes"));
+  EXPECT_FALSE(PrivateFileCache::CheckEntry(QFileInfo(entry).fileName().toLatin1(), "other", "the stored bytes"));
+  EXPECT_FALSE(PrivateFileCache::CheckEntry(QFileInfo(entry).fileName().toLatin1(), "k", "the stored byteS"));
+  QFile f(entry);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("the stored byteS");
+  f.close();
+  EXPECT_FALSE(cache.Fetch("k", nullptr));
+  EXPECT_FALSE(QFileInfo::exists(entry));
+  // Stale half-written entries of a program that stopped are cleared.
+  const QString temp = cache.Folder() + ".tmp-0123456789abcdef-abcdefgh";
+  QFile t(temp);
+  ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+  t.close();
+  struct timespec old[2] = {{1000, 0}, {1000, 0}};
+  ::utimensat(AT_FDCWD, QFile::encodeName(temp).constData(), old, 0);
+  PrivateFileCache later(base, {"c"}, 1 << 20);
+  EXPECT_EQ(later.Size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(temp));
+}
