@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -230,8 +231,7 @@ int openRegular(const QString& path, QString* error, struct stat* st = nullptr) 
     setError(error, QStringLiteral("Not a regular file"));
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Reads of a regular file never wait, so O_NONBLOCK can stay.
   if (st) *st = s;
   return fd;
 }
@@ -277,6 +277,7 @@ class AtomicWriter {
     struct stat st {};
     mode_t keepMode = 0;
     if (::lstat(target_.constData(), &st) == 0) {
+      existed_ = true;
       if (S_ISDIR(st.st_mode)) {
         setError(error, errnoText(EISDIR));
         return false;
@@ -313,10 +314,44 @@ class AtomicWriter {
     return false;
   }
 
+  // Copies size bytes of in (from its offset) inside the kernel. 1: done;
+  // 0: the file systems cannot, nothing was copied; -1: failed.
+  int copyFrom(int in, qint64 size, QString* error) {
+    qint64 done = 0;
+    while (done < size) {
+      const ssize_t n = ::copy_file_range(in, nullptr, fd_, nullptr, size_t(size - done), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && done == 0 &&
+          (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF))
+        return 0;
+      if (n < 0) {
+        setError(error, errnoText(errno));
+        return -1;
+      }
+      if (n == 0) break;  // the file became shorter
+      done += n;
+    }
+    return 1;
+  }
+
   bool commit(QString* error) {
     if (synced_ && ::fsync(fd_) != 0) {
       setError(error, errnoText(errno));
       return false;
+    }
+    if (unnamed_ && !synced_ && !existed_) {
+      // Nothing stood at the name: the whole file is linked in under it at
+      // once (the link fails if something has appeared there meanwhile).
+      const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+      if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target_.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+          setError(error, errnoText(errno));
+          return false;
+        }
+        return true;
+      }
     }
     if (unnamed_ && !linkUnnamed(error)) return false;
     const int fd = fd_;
@@ -330,7 +365,7 @@ class AtomicWriter {
     // at once, which costs an export that writes its folder again most of
     // its time. The new file is whole by now; only a crash in between can
     // leave the name empty, and bulk output is written again then anyway.
-    if (!synced_) ::unlink(target_.constData());
+    if (!synced_ && existed_) ::unlink(target_.constData());
     // rename replaces whatever stands at the name, a link included.
     if (::rename(temp_.constData(), target_.constData()) != 0) {
       setError(error, errnoText(errno));
@@ -385,6 +420,7 @@ class AtomicWriter {
 
   bool synced_ = true;
   bool unnamed_ = false;
+  bool existed_ = false;  // something stood at the name when the write began
   QByteArray dir_, name_, target_, temp_;
   int fd_ = -1;
 };
@@ -393,6 +429,7 @@ class AtomicWriter {
 
 BulkWriteScope::BulkWriteScope() { ++g_bulkDepth; }
 BulkWriteScope::~BulkWriteScope() { --g_bulkDepth; }
+bool BulkWriteActive() { return g_bulkDepth > 0; }
 
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WriteMode mode) {
   AtomicWriter w(path, mode);
@@ -405,20 +442,29 @@ bool CopyFileAtomic(const QString& source, const QString& dest, QString* error, 
   if (in < 0) return false;
   AtomicWriter w(dest, mode);
   bool ok = w.open(error);
-  if (ok) {
-    std::vector<char> buf(size_t(1) << 20);
+  // The size seen at opening is copied in the kernel where it can be.
+  int copied = 0;
+  if (ok && st.st_size > 0) {
+    copied = w.copyFrom(in, qint64(st.st_size), error);
+    ok = copied >= 0;
+  }
+  if (ok && copied == 0) {
+    // Sized to the file (most are small): no buffer of a megabyte to clear per copy.
+    const qint64 chunk = std::clamp<qint64>(qint64(st.st_size) + 1, 4096, qint64(1) << 20);
+    std::unique_ptr<char[]> buf(new char[size_t(chunk)]);
     for (;;) {
-      const qint64 n = readFull(in, buf.data(), qint64(buf.size()));
+      const qint64 n = readFull(in, buf.get(), chunk);
       if (n < 0) {
         setError(error, errnoText(errno));
         ok = false;
         break;
       }
       if (n == 0) break;
-      if (!w.write(buf.data(), n, error)) {
+      if (!w.write(buf.get(), n, error)) {
         ok = false;
         break;
       }
+      if (n < chunk) break;  // a short read is the end of the file
     }
   }
   ::close(in);

@@ -34,6 +34,10 @@ class BulkWriteScope {
   BulkWriteScope& operator=(const BulkWriteScope&) = delete;
 };
 
+// True while a BulkWriteScope of this thread lives (work handed to other
+// threads passes the mode on explicitly).
+bool BulkWriteActive();
+
 // Writes through a temporary file beside the target renamed over the old
 // one. The temporary file has no name while it is written where the file
 // system allows; otherwise, and just before the rename, it is

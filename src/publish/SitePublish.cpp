@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <deque>
+#include <optional>
+#include <vector>
 
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -33,20 +39,31 @@ QString extOf(const QString& path) {
   return dot <= 0 ? QString() : name.mid(dot);
 }
 
-// Copies source over dest through a temporary file; false with error.
-bool copyOver(const QString& source, const QString& dest, QString& error) {
-  const QString src = NormalizeLocalPath(source);
-  if (src.isEmpty() || !IsRegularFile(src)) {
+// Copies the local file src (the stored name `source`, for messages) over
+// dest through a temporary file; false with error. The copy itself refuses
+// what is not a regular file, so the source is looked at again only to say
+// why a copy failed.
+bool copyLocal(const QString& src, const QString& source, const QString& dest, QString& error,
+               WriteMode mode) {
+  if (src.isEmpty()) {
     error = S("File not found: ") + source;
     return false;
   }
-  if (QFileInfo(src).absoluteFilePath() == QFileInfo(dest).absoluteFilePath()) return true;
+  if (QFileInfo(src).absoluteFilePath() == QFileInfo(dest).absoluteFilePath()) {
+    if (IsRegularFile(src)) return true;
+    error = S("File not found: ") + source;
+    return false;
+  }
   QString why;
-  if (!CopyFileAtomic(src, dest, &why)) {
-    error = S("Cannot write ") + dest + S(": ") + why;
+  if (!CopyFileAtomic(src, dest, &why, mode)) {
+    error = IsRegularFile(src) ? S("Cannot write ") + dest + S(": ") + why : S("File not found: ") + source;
     return false;
   }
   return true;
+}
+
+bool copyOver(const QString& source, const QString& dest, QString& error) {
+  return copyLocal(NormalizeLocalPath(source), source, dest, error, WriteMode::Auto);
 }
 
 // Pages in their display order.
@@ -89,34 +106,106 @@ void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
   job->Mode = mode;
 }
 
-// Copies a list's files into prefix (a subfolder ending in "/", or "") of the
-// output folder. Nothing is written where a link would lead out of it.
-void copyList(TSitePublishInfo* job, TPublishList list, const QString& prefix) {
-  const QList<TPublishPair> pairs = job->Pairs(list);
-  if (pairs.isEmpty()) return;
-  const QString folder = job->OutputFolder + prefix;
-  if (!prefix.isEmpty() && !IsPathInside(job->OutputFolder, folder + S("."))) {
-    for (const TPublishPair& p : pairs)
-      if (!job->IsFailed(list, p.target))
-        job->MarkFailed(list, p.target, S("The folder ") + folder + S(" lies outside the output folder"));
-    return;
+// Copies the files of a local export into the output folder while the pages
+// are still being written: each Flush starts copying, on other threads, the
+// pairs added to the lists since the last one; Finish waits for them all and
+// records the failures in the lists' order. Nothing is written where a link
+// would lead out of the output folder.
+class ExportCopier {
+ public:
+  explicit ExportCopier(TSitePublishInfo* job)
+      // Worker threads have no bulk scope of their own.
+      : job_(job), mode_(BulkWriteActive() ? WriteMode::Bulk : WriteMode::Synced) {}
+  ~ExportCopier() { wait(); }
+  ExportCopier(const ExportCopier&) = delete;
+  ExportCopier& operator=(const ExportCopier&) = delete;
+
+  void Flush() {
+    for (TPublishList list : kLists) flush(list);
   }
-  if (!ForceFolder(folder)) {
-    for (const TPublishPair& p : pairs)
-      job->MarkFailed(list, p.target, S("Cannot create folder ") + folder);
-    return;
+
+  void Finish() {
+    Flush();
+    wait();
+    for (TPublishList list : kLists) {
+      for (const std::vector<Copy>& batch : batches_[int(list)])
+        for (const Copy& c : batch) {
+          // Missing files are reported before the copies, and some are left out.
+          if (c.ok || job_->IsFailed(list, c.target) || !job_->HasTarget(list, c.target)) continue;
+          job_->MarkFailed(list, c.target, c.error);
+        }
+    }
   }
-  for (const TPublishPair& p : pairs) {
-    if (job->IsFailed(list, p.target)) continue;
-    const QString dest = SafeJoin(job->OutputFolder, prefix + p.target);
-    QString error;
-    if (dest.isEmpty())
-      error = S("Not a valid file name: ") + p.target;
-    else if (copyOver(p.local, dest, error))
-      continue;
-    job->MarkFailed(list, p.target, error);
+
+ private:
+  struct Copy {
+    QString target, stored, source, dest, error;
+    bool ok = false;
+  };
+  static constexpr TPublishList kLists[3] = {TPublishList::Root, TPublishList::Pictures, TPublishList::Links};
+
+  QString prefixOf(TPublishList list) const {
+    return list == TPublishList::Pictures ? job_->PicturePrefix()
+           : list == TPublishList::Links  ? job_->LinkPrefix()
+                                          : QString();
   }
-}
+
+  // Why the list's folder cannot take files; "" when it is ready.
+  QString folderProblem(TPublishList list) {
+    const int i = int(list);
+    if (folderChecked_[i]) return folderProblem_[i];
+    folderChecked_[i] = true;
+    const QString prefix = prefixOf(list);
+    const QString folder = job_->OutputFolder + prefix;
+    if (!prefix.isEmpty() && !IsPathInside(job_->OutputFolder, folder + S(".")))
+      folderProblem_[i] = S("The folder ") + folder + S(" lies outside the output folder");
+    else if (!ForceFolder(folder))
+      folderProblem_[i] = S("Cannot create folder ") + folder;
+    return folderProblem_[i];
+  }
+
+  void flush(TPublishList list) {
+    const int i = int(list);
+    const QList<TPublishPair>& pairs = job_->Pairs(list);
+    if (done_[i] >= pairs.size()) return;
+    const QString problem = folderProblem(list);
+    const QString prefix = prefixOf(list);
+    const QString folder = job_->OutputFolder + prefix;
+    std::vector<Copy> batch;
+    batch.reserve(size_t(pairs.size() - done_[i]));
+    for (qsizetype k = done_[i]; k < pairs.size(); ++k) {
+      const TPublishPair& p = pairs.at(k);
+      Copy c{p.target, p.local, QString(), QString(), problem};
+      if (problem.isEmpty()) {
+        // A plain name lands in the folder checked above; anything else is
+        // checked on its own.
+        c.dest = IsPlainPathComponent(p.target) ? folder + p.target : SafeJoin(job_->OutputFolder, prefix + p.target);
+        c.source = NormalizeLocalPath(p.local);
+        if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + p.target;
+      }
+      batch.push_back(std::move(c));
+    }
+    done_[i] = pairs.size();
+    batches_[i].push_back(std::move(batch));
+    const WriteMode mode = mode_;
+    running_ << QtConcurrent::map(batches_[i].back(), [mode](Copy& c) {
+      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, mode);
+    });
+  }
+
+  void wait() {
+    for (QFuture<void>& f : running_) f.waitForFinished();
+    running_.clear();
+  }
+
+  TSitePublishInfo* job_;
+  const WriteMode mode_;
+  qsizetype done_[3] = {0, 0, 0};
+  bool folderChecked_[3] = {false, false, false};
+  QString folderProblem_[3];
+  std::deque<std::vector<Copy>> batches_[3];  // the workers hold on to their batch
+  QList<QFuture<void>> running_;
+};
 
 }  // namespace
 
@@ -158,9 +247,8 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
           const QString made = GenerateName(TempFolder, S("shape"), PictureExt);
           if (!render) {
             c->SetAttr(S("previewfile"), made);
-          } else if (r->RenderShape(c, made)) {
+          } else if (MakeDrawing(c, made, [&](const QString& file) { return r->RenderShape(c, file); })) {
             c->SetAttr(S("previewfile"), made);
-            RecordDrawing(c, made);
           }
         }
         break;
@@ -217,8 +305,20 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   if (!out.endsWith(QLatin1Char('/'))) job->OutputFolder = out + QLatin1Char('/');
   const int mode = job->Mode;
   const int current = site->GetCurrentPage();
+  std::optional<ExportCopier> copier;
+  if (localExport) copier.emplace(job);
   if (job->WholeSite) {
-    for (TXMLWebPage* page : pagesInOrder(site)) {
+    const QList<TXMLWebPage*> pages = pagesInOrder(site);
+    if (mode != pmPagesOnly && g_renderer) {
+      // Pictures kept from an earlier session are taken all at once.
+      QList<TXMLWebPage*> stale;
+      for (TXMLWebPage* page : pages) {
+        if (page->GetPageIndex() != current) page->EnsureComponents();
+        if (page->GetPreviewsStale() && (mode != pmChangedOnly || page->NeedsPublish())) stale << page;
+      }
+      TakeKeptDrawings(stale, TempFolder);
+    }
+    for (TXMLWebPage* page : pages) {
       if (page->GetPageIndex() != current) page->EnsureComponents();
       if (mode == pmChangedOnly && !page->NeedsPublish()) {
         // Not sent, but its files keep the names they have on the server.
@@ -231,6 +331,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       }
       PrepareForPublish(page, mode != pmPagesOnly);
       writePage(page, job, localExport);
+      // Its files are copied while the next pages are written.
+      if (copier) copier->Flush();
     }
   } else if (TXMLWebPage* page = site->GetPage(current)) {
     PrepareForPublish(page, mode != pmPagesOnly);
@@ -248,6 +350,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     else
       job->AddError(S("Cannot save sitemap.xml: ") + error);
   }
+  if (copier) copier->Flush();
 
   // A file that is not there can be neither copied nor uploaded. The
   // program's Flash players are not installed everywhere: without them the
@@ -267,11 +370,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     }
   }
 
-  if (localExport) {
-    copyList(job, TPublishList::Root, QString());
-    copyList(job, TPublishList::Pictures, job->PicturePrefix());
-    copyList(job, TPublishList::Links, job->LinkPrefix());
-  }
+  if (copier) copier->Finish();
   return job->Errors().isEmpty();
 }
 

@@ -70,7 +70,7 @@ class TSitePublishInfo {
   // Index of the pair with that target (case-insensitive); -1 when none.
   int FindTarget(TPublishList list, const QString& target) const;
   bool HasTarget(TPublishList list, const QString& target) const {
-    return FindTarget(list, target) >= 0;
+    return targets_[index(list)].contains(target.toLower());
   }
   // Names a publication does not send but that the server already holds for
   // a file (unchanged objects): another file never takes them.
