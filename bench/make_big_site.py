@@ -105,7 +105,9 @@ def main():
                                                      ("originheight", 16), ("alt", "picture %d" % oi),
                                                      ("linkurl", "page://%s" % page_ids[(pi + 1) % a.pages])]))
             else:
-                w('<Component %s/>' % attrs(base + [("fromcolor", "#FF0000"), ("tocolor", "#0000FF"),
+                # Every page's shapes differ, as on a real site.
+                w('<Component %s/>' % attrs(base + [("fromcolor", "#%02X%02X00" % (pi % 256, oi * 6)),
+                                                     ("tocolor", "#0000FF"),
                                                      ("fillstyle", 5), ("bordercolor", "#000000"),
                                                      ("borderwidth", 1), ("shapetype", kind)]))
         w('<Component %s/>' % attrs([("id", "g_text1"), ("zorder", n_own), ("global", 1)]))
