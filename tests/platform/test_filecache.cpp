@@ -90,14 +90,18 @@ TEST(PrivateFileCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
   PrivateFileCache cache(base, {"c"}, 10000);
   // Used now, so it stays when the others go.
   ASSERT_TRUE(cache.Fetch("old 0", nullptr));
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(cache.Store("new " + QByteArray::number(i), block));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(cache.Store("new " + QByteArray::number(i), block));
   EXPECT_LE(cache.Size(), 10000);
   qint64 onDisk = 0;
   for (const QFileInfo& f : QDir(cache.Folder()).entryInfoList(QDir::Files)) onDisk += f.size();
   EXPECT_LE(onDisk, 10000);
+  EXPECT_EQ(onDisk, cache.Size());
+  // The entries not used for long went; the one used and the new stayed.
   EXPECT_TRUE(cache.Fetch("old 0", nullptr));
-  EXPECT_TRUE(cache.Fetch("new 7", nullptr));
-  EXPECT_FALSE(cache.Fetch("old 7", nullptr));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(cache.Fetch("new " + QByteArray::number(i), nullptr)) << i;
+  int oldLeft = 0;
+  for (int i = 1; i < 8; ++i) oldLeft += cache.Fetch("old " + QByteArray::number(i), nullptr) ? 1 : 0;
+  EXPECT_EQ(oldLeft, 3);
   // Too large to keep at all.
   EXPECT_FALSE(cache.Store("huge", QByteArray(int(PrivateFileCache::kMaxEntryBytes) + 1, 'h')));
 }
