@@ -4,9 +4,12 @@
 //
 //   bench_resample [benchmark options]
 //   bench_resample --peak mitchell|qt DOWN|UP   (prints the memory peak in MB)
-// Counters: qt_ms (QImage::scaled on the same picture), to_qt (resampler
-// time / QImage time; the aim is at most 3), peak_mb (extra resident memory
-// at the peak, measured in a child process per case).
+// Counters (medians over the iterations): ms (the resampler), qt_ms
+// (QImage::scaled on the same picture in the same iteration), to_qt (the
+// quotient of the two per iteration; the aim is at most 3), peak_mb (extra
+// resident memory at the peak, measured in a child process per case). An
+// iteration whose pictures are not of the wanted size, or blank, stops the
+// case with an error.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -69,27 +73,48 @@ double childPeakMb(const char* kind, int which) {
   return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The resampled picture is of the wanted size and carries the source's
+// colours (its middle pixel is neither empty nor black).
+bool didTheWork(const QImage& out, const QSize& size) {
+  if (out.size() != size) return false;
+  const QRgb mid = out.pixel(size.width() / 2, size.height() / 2);
+  return qAlpha(mid) > 0 && (qRed(mid) | qGreen(mid) | qBlue(mid)) != 0;
+}
+
 void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format) {
   const QImage src = photo(2000, 1500, format);
   const QSize size = targetSize(which);
-  double ours = 0, qt = 0;
+  std::vector<double> ours, qt, ratio;
   for (auto _ : state) {
+    // Both in the same iteration, in turn, so that the load of the machine
+    // weighs on both alike.
     QElapsedTimer t;
     t.start();
     QImage out;
     tavolin::ResampleGraphic(size.width(), size.height(), kMitchell, out, src);
     const double a = t.nsecsElapsed() / 1e9;
-    benchmark::DoNotOptimize(out.constBits());
     t.restart();
     const QImage scaled = src.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double b = t.nsecsElapsed() / 1e9;
-    benchmark::DoNotOptimize(scaled.constBits());
-    ours += a;
-    qt += b;
+    if (!didTheWork(out, size) || !didTheWork(scaled, size)) {
+      state.SkipWithError("a resize gave no picture of the wanted size");
+      return;
+    }
+    ours.push_back(a);
+    qt.push_back(b);
+    ratio.push_back(a / b);
     state.SetIterationTime(a);
   }
-  state.counters["qt_ms"] = qt * 1e3 / double(state.iterations());
-  state.counters["to_qt"] = ours / qt;
+  state.counters["ms"] = median(ours) * 1e3;
+  state.counters["qt_ms"] = median(qt) * 1e3;
+  state.counters["to_qt"] = median(ratio);
   if (format == QImage::Format_RGB32) {
     state.counters["peak_mb"] = childPeakMb("mitchell", which);
     state.counters["qt_peak_mb"] = childPeakMb("qt", which);
