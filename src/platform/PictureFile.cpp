@@ -57,6 +57,12 @@ bool readImage(QImageReader& reader, QImage* image, QString* error, PictureForma
     if (image) *image = QImage();
     return false;
   }
+  // Some headers (a GIF's screen, say) do not tell the size the decoder makes.
+  if (!PictureSizeDecodable(img.width(), img.height())) {
+    setError(error, PictureTooLargeText(img.width(), img.height()));
+    if (image) *image = QImage();
+    return false;
+  }
   if (format) *format = detected;
   img = img.convertToFormat(QImage::Format_ARGB32);
   img.setDotsPerMeterX(kDotsPerMeter96);

@@ -123,3 +123,18 @@ TEST(PictureLimits, PicturesTooLargeToDecodeSayWhyAndKeepTheirSize) {
   EXPECT_TRUE(LoadPicture(dir + "small.png", &back));
   EXPECT_EQ(back.size(), QSize(3, 2));
 }
+
+// A GIF whose small frame sits on a screen past the limit: the header check
+// cannot see the size the decoder makes, so what it made is checked as well.
+TEST(PictureLimits, ADecodedPicturePastTheLimitIsRefusedToo) {
+  const QByteArray gif = QByteArray::fromBase64("R0lGODlhAgS+/4AAAAAAAP///ywAAAAAAgACAAIAAgABADs=");
+  QImage image(5, 5, QImage::Format_ARGB32);
+  QString error;
+  const bool loaded = LoadPictureData(gif, &image, &error);
+  if (loaded) {
+    EXPECT_TRUE(PictureSizeDecodable(image.width(), image.height())) << image.width() << "x" << image.height();
+  } else {
+    EXPECT_TRUE(image.isNull());
+    EXPECT_FALSE(error.isEmpty());
+  }
+}
