@@ -196,10 +196,29 @@ void TRVScroller::wheelEvent(QWheelEvent* e) {
     e->ignore();
     return;
   }
+  const QPoint pixels = e->pixelDelta();
+  if (!pixels.isNull()) {
+    // Touchpads and smooth wheels give exact pixels: scroll by them, keeping
+    // what is less than a step for the next event.
+    if ((pixels.y() > 0) != (pixelRemainder_ > 0)) pixelRemainder_ = 0;
+    pixelRemainder_ += pixels.y();
+    const int steps = pixelRemainder_ / vSmallStep_;
+    pixelRemainder_ -= steps * vSmallStep_;
+    if (steps != 0) SetVPos(vPos_ - steps, true);
+    if (pixels.x() != 0) SetHPos(hPos_ - pixels.x());
+    e->accept();
+    return;
+  }
   const int lines = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 3;
   const int units = int(std::lround(double(WheelStep * lines) / 3.0));
-  const int notches = e->angleDelta().y() / 120;
-  if (notches != 0) SetVPos(vPos_ - notches * units, true);
+  // A notch (120) scrolls `units` steps; partial notches add up, so that
+  // wheels reporting eighths of a notch scroll as far as coarse ones.
+  const int delta = e->angleDelta().y();
+  if (delta != 0 && (delta > 0) != (wheelRemainder_ > 0)) wheelRemainder_ = 0;
+  wheelRemainder_ += delta * units;
+  const int steps = wheelRemainder_ / 120;
+  wheelRemainder_ -= steps * 120;
+  if (steps != 0) SetVPos(vPos_ - steps, true);
   e->accept();
 }
 

@@ -110,6 +110,9 @@ class TRVScroller : public QAbstractScrollArea {
   int vScrollMax_ = -1, vScrollPage_ = 0, hScrollMax_ = -1, hScrollPage_ = 0;
   bool updating_ = false;
   bool settingBars_ = false;
+  // Wheel movement not yet scrolled: eighths of a degree times steps per
+  // notch, and pixels.
+  int wheelRemainder_ = 0, pixelRemainder_ = 0;
   TCustomRVData* chosenData_ = nullptr;
   TCustomRVItemInfo* chosenItem_ = nullptr;
 };
