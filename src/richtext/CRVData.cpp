@@ -1,5 +1,6 @@
 #include "richtext/CRVData.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
@@ -974,6 +975,47 @@ int FindItemOrContainer(const TCustomRVData* rvData, int startItemNo, const TCus
   for (int i = std::max(startItemNo, 0); i < rvData->ItemCount(); ++i)
     if (rvData->GetItem(i) == item) return i;
   return -1;
+}
+
+// ------------------------------------------------------------- positions in the document tree
+
+int TCustomRVData::CompareItemPositions(int itemNo1, const TCustomRVData* rvData2, int itemNo2) const {
+  struct Step {
+    const TCustomRVData* data;
+    int itemNo;
+    int location;  // of the sub-document below, -1 at the position's own level
+  };
+  auto climb = [](const TCustomRVData* d, int itemNo) {
+    std::vector<Step> path{{d, itemNo, -1}};
+    // A tree deeper than this is not a document's.
+    for (int guard = 0; guard < 10000; ++guard) {
+      const TCustomRVData* parent = d->GetParentData();
+      if (!parent) break;
+      int parentItemNo = -1, location = -1;
+      d->GetParentInfo(parentItemNo, location);
+      if (parentItemNo < 0) break;
+      path.push_back({parent, parentItemNo, location});
+      d = parent;
+    }
+    return path;
+  };
+  const std::vector<Step> a = climb(this, itemNo1), b = climb(rvData2, itemNo2);
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t j = 0; j < b.size(); ++j) {
+      if (a[i].data != b[j].data) continue;
+      if (a[i].itemNo != b[j].itemNo) return a[i].itemNo - b[j].itemNo;
+      const bool hasA = a[i].location >= 0, hasB = b[j].location >= 0;
+      if (hasA && hasB) return a[i].location - b[j].location;
+      if (hasA) return 1;
+      if (hasB) return -1;
+      return 0;
+    }
+  throw ERichTextError("Error when comparing positions in the document");
+}
+
+void TCustomRVData::Beep() {
+  const TRVStyle* style = GetRVStyle();
+  if (style && style->UseSound) QApplication::beep();
 }
 
 }  // namespace tavolin

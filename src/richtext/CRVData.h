@@ -164,6 +164,21 @@ class TCustomRVData {
   virtual const TCustomRVData* GetRootData() const { return this; }
   virtual TCustomRVData* GetRootData() { return this; }
   virtual TCustomRVData* GetAbsoluteRootData() { return this; }
+  // Where a sub-document stands in the document above it: the item that
+  // holds it and its place in that item (a table cell: row x columns +
+  // column); -1 and -1 for a document of its own.
+  virtual void GetParentInfo(int& parentItemNo, int& location) const {
+    parentItemNo = -1;
+    location = -1;
+  }
+  // Compares item itemNo1 of this document with item itemNo2 of rvData2,
+  // either possibly inside nested sub-documents: negative when the first
+  // comes first, 0 for the same place. Raises ERichTextError when the two
+  // documents do not belong to one tree.
+  int CompareItemPositions(int itemNo1, const TCustomRVData* rvData2, int itemNo2) const;
+  // A refused action: the platform's beep when the style sheet's UseSound
+  // is set.
+  virtual void Beep();
   bool TagsArePChars() const { return GetOptions() & rvoTagsArePChars; }
   quint32 State = 0;
   bool NewParagraphOnAdd = true;

@@ -44,7 +44,7 @@ struct TCustomRVFormattedData::LineFormatState {
   int LineLeft = 0;
   int VShift = 0;
   int LeftIndent = 0, RightIndent = 0;
-  int CurStyleNo = -1;
+  int CurStyleNo = -1, CurBiDiMode = 0;
   int FontAscent = 0, FontDescent = 0, FontHeight = 0;
   int ParaStartItemNo = -1;
   bool SkipFinish = true;
@@ -62,6 +62,8 @@ void TCustomRVFormattedData::ClearFormatting() {
   for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
   NextJumpID = 0;
   LastFormattedItemNo = -1;
+  LastNotifiedCheckpoint = nullptr;
+  CurrentItem = nullptr;
   DocumentHeight = TopMargin + BottomMargin;
 }
 
@@ -142,7 +144,8 @@ const TRVListLevel* TCustomRVFormattedData::markerLevel(int itemNo) const {
 
 int TCustomRVFormattedData::measureText(int itemNo, int from, int count) const {
   TRVDrawer aux;
-  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(GetItem(itemNo))));
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
   return aux.TextWidth(measuredText(texts_[size_t(itemNo)].mid(from, count)));
 }
 
@@ -197,7 +200,7 @@ int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) co
     if (!item->GetSameAsPrev()) lineWidth = 0;
     int w = 0;
     if (item->StyleNo >= 0) {
-      dr.ApplyStyle(*self.GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+      dr.ApplyStyle(*self.GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
       const QString t = measuredText(texts_[size_t(i)]);
       if (para->Options & rvpaoNoWrap) {
         w = dr.TextWidth(t);
@@ -233,6 +236,7 @@ void TCustomRVFormattedData::Format() {
   buildDisplayTexts();
   computeWidths(DocumentWidth, TextWidth);
   formatFrom(0, TopMargin);
+  Formatted(0, ItemCount() - 1, false);
 }
 
 void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth) const {
@@ -275,7 +279,12 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
     const int y = DocumentHeight - BottomMargin - spaceAfter(LastFormattedItemNo);
     texts_.resize(size_t(ItemCount()));
     for (int i = first; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
+    const int vOffs = GetVOffs();
     formatFrom(first, y);
+    // A log that grows at its end follows its end.
+    if (GetOptions() & rvoScrollToEnd) ScrollTo(DocumentHeight, true);
+    else ScrollTo(vOffs, true);
+    Formatted(0, ItemCount() - 1, false);
     return;
   }
   // A resize keeps the item at the top of the visible area where it was.
@@ -367,6 +376,7 @@ void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItem
   DocumentHeight = contentBottom + BottomMargin + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
   AfterFormat(false);
+  Formatted(firstItem, lastItem, true);
 }
 
 void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
@@ -385,9 +395,11 @@ void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawe
 
 void TCustomRVFormattedData::applyTextStyle(int styleNo, int itemNo, LineFormatState& s,
                                             TRVDrawer& dr) {
-  if (s.CurStyleNo == styleNo) return;
+  const int bidi = GetParaBiDiMode(GetItemPara(itemNo));
+  if (s.CurStyleNo == styleNo && s.CurBiDiMode == bidi) return;
+  s.CurBiDiMode = bidi;
   const TFontInfo* fi = GetRVStyle()->TextStyles().Items(styleNo);
-  dr.ApplyStyle(*fi);
+  dr.ApplyStyle(*fi, bidi);
   s.FontAscent = dr.Ascent() + (UseExternalLeading ? dr.ExternalLeading() : 0);
   s.FontDescent = dr.Descent();
   s.FontHeight = dr.Height();
@@ -637,23 +649,18 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     shift = item->VShiftAbs ? item->VShift : height * item->VShift / 100;
   }
   int stop = 0, tabAlign = rvtaLeft;
-  // The next stop after x (counted from the left margin): the paragraph's
-  // own stops, then the default ones.
+  // The next stop after x (counted from the left margin); the left indent
+  // is a stop of its own (hanging indents), and right-to-left paragraphs
+  // count their stops from the right indent.
   auto findStop = [&](int x) {
-    int rel = -1;
-    tabAlign = rvtaLeft;
-    for (int i = 0; i < para->Tabs.Count(); ++i)
-      if (para->Tabs[i]->Position() > x) {
-        rel = para->Tabs[i]->Position();
-        tabAlign = para->Tabs[i]->Align;
-        static_cast<TRVTabItemInfo*>(item)->Leader = para->Tabs[i]->Leader.toLatin1();
-        break;
-      }
-    if (rel < 0) {
-      const int def = std::max(1, int(GetRVStyle()->DefTabWidth));
-      rel = (x / def + 1) * def;
-    }
-    return LeftMargin + rel;
+    QString leader;
+    TRVTabAlign align = rvtaLeft;
+    int pos = 0;
+    GetRVStyle()->GetNextTab(item->ParaNo, LeftMargin + x, LeftMargin, pos, leader, align,
+                             GetParaBiDiMode(item->ParaNo), s.LeftIndent, s.RightIndent);
+    tabAlign = align;
+    static_cast<TRVTabItemInfo*>(item)->Leader = leader.toLatin1();
+    return pos;
   };
   if (isTab) {
     resolvePendingTab(s);
@@ -752,7 +759,8 @@ void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState
     if (GetItem(last->ItemNo)->StyleNo >= 0 && last->Length > 0 &&
         texts_[size_t(last->ItemNo)][last->Offs + last->Length - 2] == QChar(kSoftHyphen)) {
       TRVDrawer aux;
-      aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(GetItem(last->ItemNo))));
+      const TCustomRVItemInfo* lastItem = GetItem(last->ItemNo);
+      aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(lastItem)), GetParaBiDiMode(lastItem->ParaNo));
       last->Width += aux.TextWidth(QStringLiteral("-"));
     }
   }
@@ -899,237 +907,6 @@ int TCustomRVFormattedData::FindDrawItemAtY(int y) const {
 int TCustomRVFormattedData::ItemToFirstDrawItem(int itemNo) const {
   if (itemNo < 0 || itemNo >= ItemCount()) return -1;
   return GetItem(itemNo)->DrawItemNo;
-}
-
-// ----------------------------------------------------------------- painting
-
-QString TCustomRVFormattedData::pieceDrawText(const TRVDrawLineInfo& di) const {
-  const QString& text = texts_[size_t(di.ItemNo)];
-  QString s = text.mid(di.Offs - 1, di.Length);
-  const bool showSpecial = GetOptions() & rvoShowSpecialCharacters;
-  // A piece that ends a wrapped line on a soft hyphen shows a hyphen.
-  const bool endsItem = di.Offs - 1 + di.Length >= text.size();
-  if (!s.isEmpty() && s.back() == QChar(kSoftHyphen) && !endsItem && !showSpecial) s.back() = u'-';
-  if (showSpecial) s.replace(QChar(kSoftHyphen), QChar(172));
-  else s.remove(QChar(kSoftHyphen));
-  return s;
-}
-
-void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first,
-                                                  int last) {
-  TRVStyle* st = GetRVStyle();
-  int i = GetLineStart(first);
-  // Back to the first draw item of the paragraph.
-  while (i > 0 && !(DrawItems.GetItem(i)->FromNewLine && GetItem(DrawItems.GetItem(i)->ItemNo)->IsParaStart() &&
-                    DrawItems.GetItem(i)->ItemNo != DrawItems.GetItem(i - 1)->ItemNo))
-    --i;
-  while (i <= last && i < DrawItems.Count()) {
-    int j = i + 1;
-    while (j < DrawItems.Count() &&
-           !(DrawItems.GetItem(j)->FromNewLine && GetItem(DrawItems.GetItem(j)->ItemNo)->IsParaStart() &&
-             DrawItems.GetItem(j)->ItemNo != DrawItems.GetItem(j - 1)->ItemNo))
-      ++j;
-    const TCustomRVItemInfo* item = GetItem(DrawItems.GetItem(i)->ItemNo);
-    const TParaInfo* para = st->ParaStyles().Items(item->ParaNo);
-    const bool border = para->Border.Style != rvbNone && para->Border.Width > 0 && para->Border.Color != clNone;
-    const TColor backColor = GetParaBackColorForColorMode(para->Background.Color, GetColorMode());
-    if (item->StyleNo != rvsBreak && (border || backColor != clNone)) {
-      int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
-      int right;
-      if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin - para->RightIndent;
-      else if (MaxTextWidth < 1) right = GetDocumentWidth() - RightMargin - para->RightIndent;
-      else right = LeftMargin + MaxTextWidth - para->RightIndent;
-      int top = INT_MAX, bottom = INT_MIN;
-      // Only the paragraph's lines among the drawn ones (a page shows a part).
-      for (int k = std::max(i, first); k < std::min(j, last + 1); ++k) {
-        const TRVDrawLineInfo* d = DrawItems.GetItem(k);
-        right = std::max(right, d->Left + d->Width);
-        top = std::min(top, d->Top);
-        bottom = std::max(bottom, d->Top + d->Height + d->LineGap);
-      }
-      TRVRect::Box box{left - hShift, top - vShift, right - hShift, bottom - vShift};
-      TRVRect::Box back = box;
-      para->Background.PrepareDraw(back);
-      dr.FillRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top, backColor);
-      if (border) {
-        TRVRect::Box b = box;
-        para->Border.BorderOffsets.InflateRect(b);
-        const int w = para->Border.GetTotalWidth();
-        const auto& v = para->Border.VisibleBorders;
-        const TColor c = GetBorderColorForColorMode(para->Border.Color, GetColorMode());
-        if (v.Top) dr.FillRect(b.Left, b.Top, b.Right - b.Left, w, c);
-        if (v.Bottom) dr.FillRect(b.Left, b.Bottom - w, b.Right - b.Left, w, c);
-        if (v.Left) dr.FillRect(b.Left, b.Top, w, b.Bottom - b.Top, c);
-        if (v.Right) dr.FillRect(b.Right - w, b.Top, w, b.Bottom - b.Top, c);
-      }
-    }
-    i = j;
-  }
-}
-
-void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hShift, int vShift,
-                                           int& curStyle) {
-  const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
-  TRVStyle* st = GetRVStyle();
-  TCustomRVItemInfo* item = GetItem(di.ItemNo);
-  const int x = di.Left - hShift, y = di.Top - vShift;
-  if (item->StyleNo >= 0) {
-    const int styleNo = GetActualStyle(item);
-    const TFontInfo* fi = st->TextStyles().Items(styleNo);
-    if (curStyle != styleNo) {
-      dr.ApplyStyle(*fi);
-      curStyle = styleNo;
-    }
-    TColor textColor = fi->Color, backColor = fi->BackColor;
-    GetTextColorsForColorMode(textColor, backColor, GetColorMode());
-    paintTextPiece(dr, drawItemNo, di, x, y, *fi, textColor, backColor);
-    if ((fi->Style & fsUnderline) && di.SpaceBefore > 0 && dr.Painter()) {
-      // The gap a justified piece starts with is underlined too.
-      const QFontMetricsF m(dr.Font());
-      const int uy = y + int(m.ascent() + m.underlinePos());
-      dr.DrawLine(x, uy, x + di.SpaceBefore + 1, uy, textColor, std::max(1, int(m.lineWidth())));
-    }
-    if (fi->StyleEx & rvfsOverline) dr.DrawLine(x, y, x + di.Width, y, textColor, 1);
-    return;
-  }
-  curStyle = -1;
-  const TRVColorMode mode = GetColorMode();
-  switch (item->StyleNo) {
-    case rvsBreak: {
-      auto* br = static_cast<TRVBreakItemInfo*>(item);
-      int right = GetDocumentWidth() - RightMargin;
-      if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin;
-      else if (MaxTextWidth > 0) right = std::min(right, LeftMargin + MaxTextWidth);
-      const TColor color = GetColorForColorMode(
-          br->LineColor == rvclNone ? st->TextStyles().Items(0)->Color : br->LineColor, mode);
-      const int w = std::max(1, int(br->LineWidth));
-      const int mid = y + di.Height / 2;
-      if (br->LineStyle == 2) {  // sunken 3-D line
-        dr.FillRect(x, mid - w, right - hShift - x, w, GetColorForColorMode(clBtnShadow, mode));
-        dr.FillRect(x, mid, right - hShift - x, w, GetColorForColorMode(clBtnHighlight, mode));
-      } else if (br->LineStyle == 1) {
-        dr.FrameRect(x, mid - w, right - hShift - x, 2 * w, color, 1);
-      } else {
-        dr.FillRect(x, mid - w / 2, right - hShift - x, w, color);
-      }
-      break;
-    }
-    case rvsPicture:
-    case rvsHotPicture: {
-      auto* pic = static_cast<TRVGraphicItemInfo*>(item);
-      if (!pic->Image || !dr.Painter()) break;
-      QImage img = pic->Image->ToImage();
-      if (img.isNull()) img = st->InvalidPicture();
-      const QRect target(x + pic->Spacing, y + pic->Spacing, pic->GetImageWidth(), pic->GetImageHeight());
-      dr.Painter()->drawImage(target, img);
-      break;
-    }
-    case rvsListMarker: {
-      auto* marker = static_cast<TRVMarkerItemInfo*>(item);
-      const TRVListLevel* level = marker->GetLevelInfo(st);
-      if (!level || marker->ListNo < 0 || marker->Level < 0) break;
-      if (level->ListType == rvlstPicture) {
-        if (level->PictureOrNull() && dr.Painter()) dr.Painter()->drawImage(QPoint(x, y), level->PictureOrNull()->ToImage());
-      } else if (level->ListType != rvlstImageList && level->ListType != rvlstImageListCounter) {
-        TRVMarkerFont font;
-        if (const TRVMarkerFont* f = level->FontOrNull()) font = *f;
-        dr.ApplyMarkerFont(font);
-        const QString text = level->ListType == rvlstUnicodeBullet
-                                 ? level->FormatStringW
-                                 : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
-        dr.DrawText(x, y, text, GetColorForColorMode(font.Color, mode));
-      }
-      break;
-    }
-    case rvsTab: {
-      auto* tab = static_cast<TRVTabItemInfo*>(item);
-      if (tab->Leader.isEmpty() || di.Width <= 0) break;
-      const TFontInfo* fi = st->TextStyles().Items(GetActualStyleNo(tab->TextStyleNo, tab->ParaNo));
-      dr.ApplyStyle(*fi);
-      const QString leader = QString::fromLatin1(tab->Leader);
-      const int lw = std::max(1, dr.TextWidth(leader));
-      QString fill;
-      while ((fill.size() / leader.size() + 1) * lw <= di.Width) fill += leader;
-      TColor textColor = fi->Color, backColor = clNone;
-      GetTextColorsForColorMode(textColor, backColor, mode);
-      dr.DrawText(x + di.Width - dr.TextWidth(fill), y, fill, textColor);
-      break;
-    }
-    default:
-      if (dr.Painter()) {
-        QPainter& p = *dr.Painter();
-        const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect()
-                                           : QRect(x, y, di.Width, di.Height);
-        item->PaintFullWidth(p, x, y, clip, Color);
-      }
-      break;
-  }
-  paintObjectState(dr, drawItemNo, di, x, y);
-}
-
-void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int vShift, int first,
-                                            int last) {
-  if (!GetRVStyle() || DrawItems.Count() == 0) return;
-  first = std::max(0, first);
-  last = std::min(last, DrawItems.Count() - 1);
-  if (first > last) return;
-  TRVDrawer dr(&painter);
-  painter.save();
-  paintParaBackgrounds(dr, hShift, vShift, first, last);
-  if (SoftPageBreaks && (GetOptions() & rvoShowPageBreaks)) paintSoftPageBreaks(painter, hShift, vShift, first, last);
-  int curStyle = -1;
-  for (int i = first; i <= last; ++i) paintDrawItem(dr, i, hShift, vShift, curStyle);
-  paintWordMarks(dr, hShift, vShift, first, last);
-  painter.restore();
-}
-
-void TCustomRVFormattedData::paintSoftPageBreaks(QPainter& painter, int hShift, int vShift, int first,
-                                                 int last) {
-  const int firstItem = DrawItems.GetItem(first)->ItemNo;
-  const int lastItem = DrawItems.GetItem(last)->ItemNo;
-  QPen pen(RVQColor(GetRVStyle()->SoftPageBreakColor));
-  pen.setWidth(1);
-  pen.setStyle(Qt::DashLine);
-  painter.setPen(pen);
-  const int width = std::max(GetAreaWidth(), GetDocumentWidth());
-  for (const TRVSoftPageBreakInfo& b : *SoftPageBreaks) {
-    if (b.ItemNo < firstItem || b.ItemNo < 0 || b.ItemNo >= ItemCount()) continue;
-    if (b.ItemNo > lastItem) break;
-    int dNo = 0, dOffs = 0;
-    ItemToDrawItem(b.ItemNo, b.Offs, dNo, dOffs);
-    if (dNo < 0 || dNo > last) break;
-    // The document's first line needs no mark for the first page.
-    if (dNo == 0 && b.ExtraData < 0) continue;
-    const TRVDrawLineInfo* di = DrawItems.GetItem(dNo);
-    const int y = b.ExtraData >= 0 ? di->Top + b.ExtraData : DrawItems.GetItem(GetLineStart(dNo))->Top;
-    painter.drawLine(-hShift, y - vShift - 1, width - hShift, y - vShift - 1);
-  }
-}
-
-void TCustomRVFormattedData::PaintTo(QPainter& painter, int hShift, int vShift, const QRect& clip,
-                                     bool drawBackground) {
-  if (drawBackground) {
-    if (Background)
-      DrawRVBackground(*Background, painter, clip, Color, GetAreaHeight(), GetAreaWidth(), 0, 0, vShift, hShift);
-    else if (Color != clNone)
-      painter.fillRect(clip, RVQColor(Color));
-  }
-  if (DrawItems.Count() == 0) return;
-  // The lines that meet the rectangle: from one line above its top to the
-  // first line that starts below its bottom.
-  int first = FindDrawItemAtY(clip.top() + vShift);
-  if (first > 0) first = GetLineStart(first - 1);
-  int last = DrawItems.Count() - 1;
-  for (int i = first; i < DrawItems.Count(); ++i)
-    if (DrawItems.GetItem(i)->FromNewLine && DrawItems.GetItem(i)->Top > clip.bottom() + vShift) {
-      last = i - 1;
-      break;
-    }
-  painter.save();
-  painter.setClipRect(clip);
-  PaintDrawItems(painter, hShift, vShift, first, last);
-  if (OverlayItem) OverlayItem->PaintOverlay(painter, this);
-  painter.restore();
 }
 
 }  // namespace tavolin

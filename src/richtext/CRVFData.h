@@ -105,6 +105,11 @@ class TCustomRVFormattedData : public TCustomRVData {
   }
   // Colours are drawn as they are on screen; printing documents map them.
   virtual TRVColorMode GetColorMode() const { return rvcmColor; }
+  // A page of a printing document: no marks, no focus, whole backgrounds.
+  virtual bool Printing() const { return false; }
+  // The item at the editor's caret, drawn in its current state (framed in
+  // the style sheet's CurrentItemColor).
+  TCustomRVItemInfo* CurrentItem = nullptr;
   virtual int GetAreaWidth() const { return AreaWidth; }
   virtual int GetAreaHeight() const { return AreaHeight; }
   // Width of the whole laid-out document, margins included.
@@ -159,6 +164,25 @@ class TCustomRVFormattedData : public TCustomRVData {
                bool drawBackground = true);
   // Draw items from..to (inclusive) only, shifted likewise (pages).
   void PaintDrawItems(QPainter& painter, int hShift, int vShift, int first, int last);
+
+  // The items of the first and last lines in view (the first one a line
+  // further up, as painting starts there); -1 without draw items.
+  int GetFirstVisibleItem() const;
+  int GetLastVisibleItem() const;
+  // After every layout pass: the items laid out and whether only a range
+  // of paragraphs was.
+  virtual void Formatted(int /*firstItemNo*/, int /*lastItemNo*/, bool /*partial*/) {}
+
+  // ---- the checkpoint-visible event -----------------------------------------
+  // The checkpoint reported last (null: none, or withdrawn).
+  const TRVCPInfo* LastNotifiedCheckpoint = nullptr;
+  // 0 none, 1 the checkpoint of the section in view, 2 the first visible one.
+  virtual int GetCheckpointEventKind() const { return 0; }
+  virtual bool IsCheckpointEventAssigned() const { return false; }
+  virtual void DoCheckpointVisible(const TRVCPInfo* /*checkpoint*/) {}
+  // After scrolling and layout: reports the checkpoint the event kind
+  // chooses when it differs from the last one reported.
+  void DoCheckpointVisibleIfNeeded();
 
   // Queries on the laid-out document. Every search answers a draw item
   // inside the list (never before the first) or -1 when there is none.
@@ -345,15 +369,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   virtual void BeforeFormat();
   virtual void AfterFormat(bool full);
   void forgetDrawItemRefs();
-  // Colours and state of painting.
-  void paintTextPiece(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y,
-                      const TFontInfo& fi, TColor textColor, TColor backColor);
-  void paintObjectState(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di, int x, int y);
+  void notifyCheckpoint(const TRVCPInfo* cp);
   // With the line selection style: the vertical band of a draw item's line
   // in document coordinates (false for items with a direction of their own).
   bool selectionLineBand(int drawItemNo, int& top, int& bottom) const;
-  void paintWordMarks(TRVDrawer& dr, int hShift, int vShift, int first, int last);
-  void paintSoftPageBreaks(QPainter& painter, int hShift, int vShift, int first, int last);
   // The piece an object is laid out in (printing documents ask the item).
   virtual TRVDrawLineInfo* NewDrawItem(int itemNo);
 
@@ -385,7 +404,24 @@ class TCustomRVFormattedData : public TCustomRVData {
   void buildDisplayTexts();
   QString displayTextOf(int itemNo) const;
   QString pieceDrawText(const TRVDrawLineInfo& di) const;
-  void paintDrawItem(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int& curStyle);
+  // Painting.
+  struct PaintState;
+  void paintDrawItem(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int& curStyle, const PaintState& ps);
+  void paintTextPiece(TRVDrawer& dr, int drawItemNo, int x, int y, int& curStyle, const PaintState& ps);
+  void paintTextPart(TRVDrawer& dr, int drawItemNo, int a, int b, bool selected, bool hover, int x, int y,
+                     const PaintState& ps);
+  unsigned objectDrawState(int drawItemNo, const PaintState& ps) const;
+  void paintObjectFrames(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
+  void paintBreak(TRVDrawer& dr, int drawItemNo, int x, int y, int hShift, unsigned state, const PaintState& ps);
+  void paintTab(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
+  void paintSpecialMark(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int curStyle);
+  void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last, const PaintState& ps);
+  void paintTextBacks(TRVDrawer& dr, int hShift, int vShift, int first, int last, const PaintState& ps);
+  void paintSoftPageBreaks(TRVDrawer& dr, int hShift, int vShift, int first, int last, const PaintState& ps);
+  void paintWordMarks(TRVDrawer& dr, int hShift, int vShift, int first, int last);
+  QString partDrawText(const TRVDrawLineInfo& di, int a, int b) const;
+  // The right edge full-line marks reach to.
+  int markRightEdge() const;
   void hoverJump(const TRVJumpInfo& area);
   void leaveHover();
   void askItemUnderMouse(int shift, int x, int y);
@@ -398,7 +434,6 @@ class TCustomRVFormattedData : public TCustomRVData {
     bool valid = false;
     int startNo = -1, startOffs = 0, endNo = -1, endOffs = 0;
   } savedSel_;
-  void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last);
 
   // Characters of each item as laid out (empty for objects); soft hyphens
   // kept, so that breaks and hyphen marks can see them.

@@ -2,6 +2,9 @@
 // scrolling a rectangle into view, focusable items and the drop caret.
 
 #include "richtext/CRVFData.h"
+
+#include <climits>
+
 #include "richtext/RVDrawer.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
@@ -426,7 +429,7 @@ bool TCustomRVFormattedData::GetWordAt(int x, int y, QString& word, int& itemNo,
     return true;
   }
   TRVDrawer aux;
-  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
   QString m = t.mid(di->Offs - 1, di->Length);
   m.replace(QChar(0x00AD), QChar(0x200B));
   const int fit = aux.GetTextFit(m, 0, int(m.size()), std::max(0, dx - di->Left - di->SpaceBefore));
@@ -567,6 +570,75 @@ void TCustomRVFormattedData::SetDragDropCaret(int itemNo, int itemOffs) {
 
 void TCustomRVFormattedData::RemoveDragDropCaret() {
   if (GetDragDropCaretInfo()) Invalidate();
+}
+
+// ------------------------------------------------------------- the visible part
+
+int TCustomRVFormattedData::GetFirstVisibleItem() const {
+  if (DrawItems.Count() == 0) return -1;
+  const int i = std::clamp(FindLineStart(GetVOffs(), 1), 0, DrawItems.Count() - 1);
+  return DrawItems.GetItem(i)->ItemNo;
+}
+
+int TCustomRVFormattedData::GetLastVisibleItem() const {
+  if (DrawItems.Count() == 0) return -1;
+  const int i = std::clamp(FindLineStart(GetVOffs() + GetAreaHeight(), 3), 0, DrawItems.Count() - 1);
+  return DrawItems.GetItem(i)->ItemNo;
+}
+
+void TCustomRVFormattedData::notifyCheckpoint(const TRVCPInfo* cp) {
+  if (cp == LastNotifiedCheckpoint) return;
+  LastNotifiedCheckpoint = cp;
+  DoCheckpointVisible(cp);
+}
+
+void TCustomRVFormattedData::DoCheckpointVisibleIfNeeded() {
+  const int kind = GetCheckpointEventKind();
+  if (kind == 0 || !IsCheckpointEventAssigned()) return;
+  const int bandTop = GetVOffs(), bandBottom = GetVOffs() + GetAreaHeight();
+  auto yOf = [&](const TRVCPInfo* cp) {
+    const int d = cp->ItemInfo ? cp->ItemInfo->DrawItemNo : -1;
+    return d >= 0 && d < DrawItems.Count() ? DrawItems.GetItem(d)->Top : INT_MIN;
+  };
+  // The checkpoint after the last item, when it raises events.
+  const TRVCPInfo* endCP = PendingCheckpoint() && PendingCheckpoint()->RaiseEvent ? PendingCheckpoint() : nullptr;
+  const int docEnd = DocumentHeight;
+  const TRVCPInfo* firstAtOrBelow = nullptr;
+  const TRVCPInfo* lastAbove = nullptr;
+  bool stopped = false;
+  for (const TRVCPInfo* cp = FirstCheckpoint(); cp; cp = cp->Next) {
+    if (!cp->RaiseEvent) continue;
+    const int y = yOf(cp);
+    if (y == INT_MIN) {
+      // Not laid out: nothing after it can be placed.
+      stopped = true;
+      break;
+    }
+    if (y >= bandTop) {
+      firstAtOrBelow = cp;
+      break;
+    }
+    lastAbove = cp;
+  }
+  const bool endInBand = endCP && docEnd >= bandTop && docEnd <= bandBottom;
+  if (kind == 2) {
+    if (firstAtOrBelow) {
+      if (yOf(firstAtOrBelow) > bandBottom) notifyCheckpoint(nullptr);
+      else notifyCheckpoint(firstAtOrBelow);
+    } else if (!stopped) {
+      notifyCheckpoint(endInBand ? endCP : nullptr);
+    }
+    return;
+  }
+  // Kind 1: the checkpoint of the section in view.
+  if (firstAtOrBelow) {
+    if (yOf(firstAtOrBelow) <= bandBottom) notifyCheckpoint(firstAtOrBelow);
+    else if (lastAbove) notifyCheckpoint(lastAbove);
+  } else if (!stopped) {
+    if (endInBand) notifyCheckpoint(endCP);
+    else if (lastAbove) notifyCheckpoint(lastAbove);
+    else notifyCheckpoint(nullptr);
+  }
 }
 
 }  // namespace tavolin

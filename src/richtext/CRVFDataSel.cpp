@@ -185,7 +185,7 @@ int TCustomRVFormattedData::GetDrawPosX(int drawItemNo, int drawOffs) const {
   if (item->StyleNo < 0) return drawOffs >= 1 ? di->Left + di->Width : di->Left;
   if (drawOffs <= 1 || di->Length == 0) return di->Left;
   TRVDrawer aux;
-  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
   return di->Left + di->SpaceBefore + aux.TextWidth(pieceMeasureText(*di), 0, std::min(drawOffs - 1, int(di->Length)));
 }
 
@@ -316,7 +316,7 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
     // Text with a direction: the character placement of the piece as it is
     // drawn, the boundary nearest to x (the first one on ties).
     TRVDrawer bidi;
-    bidi.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+    bidi.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
     const QString shown = bidi.Shown(pieceMeasureText(*di));
     QTextLayout layout(shown, bidi.Font());
     QTextOption option;
@@ -347,7 +347,7 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
   // The nearest character boundary; widths grow with the count, so a
   // binary search finds the last boundary at or left of x.
   TRVDrawer aux;
-  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
   const QString s = pieceMeasureText(*di);
   auto boundaryX = [&](int k) { return k == 0 ? di->Left : di->Left + di->SpaceBefore + aux.TextWidth(s, 0, k); };
   int lo = 0, hi = di->Length;
@@ -845,13 +845,15 @@ bool TCustomRVFormattedData::IsItemProtected(int itemNo, int option) const {
   return fi && (fi->Protection & option);
 }
 
-bool TCustomRVFormattedData::IsSticking(int itemNo, bool /*silent*/) const {
-  // No beep: the editor says why it refuses.
-  if (ItemCount() == 0) return false;
-  if (itemNo == -1) return IsItemProtected(0, rvprStickToTop);
-  if (itemNo == ItemCount() - 1) return IsItemProtected(itemNo, rvprStickToBottom);
-  if (itemNo < 0 || itemNo >= ItemCount()) return false;
-  return IsItemProtected(itemNo, rvprSticking) && IsItemProtected(itemNo + 1, rvprSticking);
+bool TCustomRVFormattedData::IsSticking(int itemNo, bool silent) const {
+  if (ItemCount() == 0 || itemNo < -1 || itemNo >= ItemCount()) return false;
+  bool sticking;
+  if (itemNo == -1) sticking = IsItemProtected(0, rvprStickToTop);
+  else if (itemNo == ItemCount() - 1) sticking = IsItemProtected(itemNo, rvprStickToBottom);
+  else sticking = IsItemProtected(itemNo, rvprSticking) && IsItemProtected(itemNo + 1, rvprSticking);
+  // A boundary that may not be broken says so, unless the caller only asks.
+  if (sticking && !silent) const_cast<TCustomRVFormattedData*>(this)->Beep();
+  return sticking;
 }
 
 bool TCustomRVFormattedData::IsInsertionAllowed(int itemNo, int itemOffs) const {
@@ -860,148 +862,6 @@ bool TCustomRVFormattedData::IsInsertionAllowed(int itemNo, int itemOffs) const 
   if (itemOffs <= GetOffsBeforeItem(itemNo)) return !IsSticking(itemNo - 1, true);
   if (itemOffs >= GetOffsAfterItem(itemNo)) return !IsSticking(itemNo, true);
   return !IsItemProtected(itemNo, rvprModifyProtect);
-}
-
-// ------------------------------------------------------------- painting states
-
-void TCustomRVFormattedData::paintTextPiece(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di,
-                                            int x, int y, const TFontInfo& fi, TColor textColor,
-                                            TColor backColor) {
-  TRVStyle* st = GetRVStyle();
-  const TCustomRVItemInfo* item = GetItem(di.ItemNo);
-  const bool hover = fi.Jump && HoverShown && HoverJumpID >= 0 && HoverJumpID == item->JumpIndex;
-  TColor text = textColor, back = backColor;
-  if (hover) {
-    text = st->GetHoverColor(fi.HoverColor);
-    if (text == clNone) text = fi.Color;
-    back = fi.HoverBackColor != clNone ? fi.HoverBackColor : fi.BackColor;
-    GetTextColorsForColorMode(text, back, GetColorMode());
-  }
-  const QString shown = pieceDrawText(di);
-  // Which characters are selected: a..b-1 of the piece.
-  int a = 0, b = 0;
-  if (SelectionExists()) {
-    int sNo, eNo, sOffs, eOffs;
-    GetDrawSelBounds(sNo, eNo, sOffs, eOffs, true);
-    if (drawItemNo >= sNo && drawItemNo <= eNo) {
-      a = drawItemNo == sNo ? std::max(1, sOffs) : 1;
-      b = drawItemNo == eNo ? std::min(eOffs, int(di.Length) + 1) : di.Length + 1;
-    }
-  }
-  const bool whole = b > a && a <= 1 && b >= di.Length + 1;
-  const bool focused = IsControlFocused();
-  const TColor selBack = focused ? st->SelColor : st->InactiveSelColor;
-  const TColor selText = focused ? st->SelTextColor : st->InactiveSelTextColor;
-  // Whole lines: the selected part's column of the line's band first.
-  int bandTop = 0, bandBottom = 0;
-  if (b > a && selBack != clNone && selectionLineBand(drawItemNo, bandTop, bandBottom)) {
-    const QString m = pieceMeasureText(di);
-    const int xa = a <= 1 ? x : x + di.SpaceBefore + dr.TextWidth(m, 0, a - 1);
-    const int xb = whole ? x + di.Width : x + di.SpaceBefore + dr.TextWidth(m, 0, b - 1);
-    const int shift = y - di.Top;
-    dr.FillRect(xa - 1, bandTop + shift, xb - xa + 2, bandBottom - bandTop, selBack);
-  }
-  if (whole && selBack != clNone) {
-    dr.FillRect(x, y, di.Width, di.Height, selBack);
-    dr.DrawText(x + di.SpaceBefore, y, shown, selText);
-    return;
-  }
-  dr.FillRect(x, y, di.Width, di.Height, back);
-  dr.DrawText(x + di.SpaceBefore, y, shown, text);
-  if (b <= a || selBack == clNone || !dr.Painter()) return;
-  const QString m = pieceMeasureText(di);
-  const int xa = a <= 1 ? x : x + di.SpaceBefore + dr.TextWidth(m, 0, a - 1);
-  const int xb = x + di.SpaceBefore + dr.TextWidth(m, 0, b - 1);
-  if (xb <= xa) return;
-  QPainter* p = dr.Painter();
-  p->save();
-  p->setClipRect(QRect(xa, y, xb - xa, di.Height), Qt::IntersectClip);
-  dr.FillRect(xa, y, xb - xa, di.Height, selBack);
-  dr.DrawText(x + di.SpaceBefore, y, shown, selText);
-  p->restore();
-}
-
-bool TCustomRVFormattedData::selectionLineBand(int drawItemNo, int& top, int& bottom) const {
-  const TRVStyle* st = GetRVStyle();
-  if (!st || st->SelectionStyle != rvssLines) return false;
-  if (GetItemBiDiMode(DrawItems.GetItem(drawItemNo)->ItemNo) != rvbdUnspecified) return false;
-  const int first = GetLineStart(drawItemNo), last = GetLineEnd(drawItemNo);
-  top = INT_MAX;
-  bottom = INT_MIN;
-  for (int i = first; i <= last; ++i) {
-    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
-    top = std::min(top, d->Top);
-    bottom = std::max(bottom, d->Top + d->Height + d->LineGap);
-  }
-  const TRVDrawLineInfo* head = DrawItems.GetItem(first);
-  const TParaInfo* para = st->ParaStyles().At(GetItem(head->ItemNo)->ParaNo);
-  if (!para) return true;
-  const bool startsPara = (first == 0 || DrawItems.GetItem(first - 1)->ItemNo != head->ItemNo) &&
-                          GetItem(head->ItemNo)->IsParaStart();
-  if (startsPara) top -= para->SpaceBefore;
-  const bool endsPara = last + 1 >= DrawItems.Count() ||
-                        (DrawItems.GetItem(last + 1)->ItemNo != DrawItems.GetItem(last)->ItemNo &&
-                         GetItem(DrawItems.GetItem(last + 1)->ItemNo)->IsParaStart());
-  if (endsPara) bottom += para->SpaceAfter;
-  return true;
-}
-
-void TCustomRVFormattedData::paintObjectState(TRVDrawer& dr, int drawItemNo, const TRVDrawLineInfo& di,
-                                              int x, int y) {
-  if (!dr.Painter() || !SelectionExists()) return;
-  if (GetItem(di.ItemNo)->StyleNo == rvsListMarker) return;
-  int sNo, eNo, sOffs, eOffs;
-  GetDrawSelBounds(sNo, eNo, sOffs, eOffs, true);
-  if (drawItemNo < sNo || drawItemNo > eNo) return;
-  if (drawItemNo == eNo && eOffs <= 0) return;
-  if (drawItemNo == sNo && sOffs >= 1) return;
-  const TRVStyle* st = GetRVStyle();
-  const TColor c = IsControlFocused() ? st->SelColor : st->InactiveSelColor;
-  if (c == clNone) return;
-  int bandTop = 0, bandBottom = 0;
-  if (selectionLineBand(drawItemNo, bandTop, bandBottom)) {
-    // The band above and below the object; the object itself keeps the overlay.
-    const int shift = y - di.Top;
-    dr.FillRect(x, bandTop + shift, di.Width, di.Top - bandTop, c);
-    dr.FillRect(x, di.Top + di.Height + shift, di.Width, bandBottom - di.Top - di.Height, c);
-  }
-  QColor q = RVQColor(c);
-  q.setAlpha(128);  // the object stays visible under its selection
-  dr.Painter()->fillRect(QRect(x, y, di.Width, di.Height), q);
-}
-
-void TCustomRVFormattedData::paintWordMarks(TRVDrawer& dr, int hShift, int vShift, int first, int last) {
-  if (!dr.Painter()) return;
-  TRVStyle* st = GetRVStyle();
-  int curStyle = -1;
-  for (int i = first; i <= last; ++i) {
-    const TRVDrawLineInfo* di = DrawItems.GetItem(i);
-    const TCustomRVItemInfo* item = GetItem(di->ItemNo);
-    const auto* marks = item->WordPainters();
-    if (!marks || marks->empty() || item->StyleNo < 0 || di->Length == 0) continue;
-    const int styleNo = GetActualStyle(item);
-    if (curStyle != styleNo) {
-      dr.ApplyStyle(*st->TextStyles().Items(styleNo));
-      curStyle = styleNo;
-    }
-    const QString m = pieceMeasureText(*di);
-    for (const TRVWordMisspellPainter& w : *marks) {
-      const int from = std::max(w.StartOffs, int(di->Offs));
-      const int to = std::min(w.StartOffs + w.Length, di->Offs + di->Length);
-      if (to <= from) continue;
-      const int x1 = di->Left - hShift + di->SpaceBefore + dr.TextWidth(m, 0, from - di->Offs);
-      const int x2 = di->Left - hShift + di->SpaceBefore + dr.TextWidth(m, 0, to - di->Offs);
-      const int yb = di->Top - vShift + di->Height - 2;
-      QPainterPath path(QPointF(x1, yb));
-      for (int px = x1 + 2, up = 1; px <= x2; px += 2, up = !up) path.lineTo(px, up ? yb - 2 : yb);
-      QPainter* p = dr.Painter();
-      p->save();
-      p->setPen(QPen(RVQColor(st->LiveSpellingColor), 1));
-      p->setBrush(Qt::NoBrush);
-      p->drawPath(path);
-      p->restore();
-    }
-  }
 }
 
 }  // namespace tavolin

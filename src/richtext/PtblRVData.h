@@ -98,6 +98,7 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   virtual void GetPageDrawItems(int pageNo, int& firstDItemNo, int& firstPart, int& lastDItemNo) const;
   virtual void CheckPageNo(int /*pageNo*/) const {}
   TRVColorMode GetColorMode() const override { return rvcmPrinterColor; }
+  bool Printing() const override { return true; }
   virtual void DoDrawHyperlink(TCustomRVData* /*rvData*/, int /*itemNo*/, const QRect& /*rect*/) {}
   virtual void DoDrawCheckpoint(TCustomRVData* /*rvData*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
   virtual TCustomRVData* GetPrintSourceData() { return this; }

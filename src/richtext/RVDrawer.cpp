@@ -111,13 +111,13 @@ QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale,
   return f;
 }
 
-QFont RVFontForStyle(const TFontInfo& style) {
-  return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, style.CharSpacing,
-                    style.Charset);
+QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode) {
+  const int spacing = style.EffectiveBiDiMode(defBiDiMode) == rvbdUnspecified ? int(style.CharSpacing) : 0;
+  return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, spacing, style.Charset);
 }
 
-void TRVDrawer::ApplyStyle(const TFontInfo& style) {
-  SetFont(RVFontForStyle(style), RVSymbolFaceKind(style.FontName, style.Charset));
+void TRVDrawer::ApplyStyle(const TFontInfo& style, int defBiDiMode) {
+  SetFont(RVFontForStyle(style, defBiDiMode), RVSymbolFaceKind(style.FontName, style.Charset));
 }
 
 void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {

@@ -30,7 +30,7 @@ inline constexpr int kRVLogicalDpi = 96;
 // Unicode face (their text goes through RVMapSymbolText).
 QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale = 100,
                  int charSpacing = 0, int charset = 1);
-QFont RVFontForStyle(const TFontInfo& style);
+QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode = 0);
 // The symbol table a face draws with: 0 none, 1 Symbol, 2 Wingdings.
 int RVSymbolFaceKind(const QString& face, int charset);
 // Symbol and Wingdings code points as the Unicode characters they show;
@@ -47,8 +47,15 @@ class TRVDrawer {
   QPainter* Painter() const { return painter_; }
   void SetPainter(QPainter* painter) { painter_ = painter; }
 
+  // The colours a text style chose for its text and the brush behind it
+  // (clNone: no fill).
+  TColor FontColor = clWindowText;
+  TColor BrushColor = clNone;
+
   // The font of a text style or a marker font; symbol faces map their text.
-  void ApplyStyle(const TFontInfo& style);
+  // Text with a reading order of its own (its style's, else defBiDiMode)
+  // gets no extra character spacing.
+  void ApplyStyle(const TFontInfo& style, int defBiDiMode = 0);
   void ApplyMarkerFont(const TRVMarkerFont& font);
   void SetFont(const QFont& font, int symbolKind = 0);
   const QFont& Font() const { return font_; }

@@ -7,6 +7,7 @@
 
 #include "platform/PlatformColors.h"
 #include "richtext/RVClasses.h"
+#include "richtext/RVFuncs.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,11 +22,28 @@
 namespace tavolin {
 
 class IniFile;
+class TRVDrawer;
 class PropertyReader;
 class PropertyWriter;
 class TCustomRVData;
 class TRVStyle;
 class TCustomRVInfos;
+
+// How a piece of text is drawn: selected, hovered, where it stands in its
+// item and draw item, whether the control has the focus, and whether the
+// marks of blanks are shown.
+enum : unsigned {
+  rvtsSelected = 0x1,
+  rvtsHover = 0x2,
+  rvtsItemStart = 0x4,
+  rvtsItemEnd = 0x8,
+  rvtsDrawItemStart = 0x10,
+  rvtsDrawItemEnd = 0x20,
+  rvtsControlFocused = 0x40,
+  rvtsSpecialCharacters = 0x80,
+};
+using TRVTextDrawStates = unsigned;
+enum TRVPageBreakType { rvpbSoftPageBreak, rvpbPageBreak };
 
 using TRVCursor = int;
 constexpr TRVCursor crJump = 101;        // the engine's hyperlink cursor
@@ -180,6 +198,7 @@ class TRVRect {
   void AssignToRect(Box& r) const { r = {Left, Top, Right, Bottom}; }
   void AssignToRectIfGreater(Box& r) const;
   void InflateRect(Box& r) const;
+  void InflateRectScaled(Box& r, const TRVDeviceResolutions& sad) const;
   bool IsEqual(const TRVRect& v) const {
     return Left == v.Left && Top == v.Top && Right == v.Right && Bottom == v.Bottom;
   }
@@ -233,6 +252,15 @@ class TRVBorder {
   std::int32_t GetTotalWidth() const;
   // Whether a side is drawn at all.
   bool SideDrawn(int side) const;  // 0 left, 1 top, 2 right, 3 bottom
+  // Draws the border around r (left, top, right, bottom: the lines stand on
+  // these coordinates), moved out by BorderOffsets: each line of the style
+  // from the innermost out, the thick one twice as wide.
+  void Draw(const TRVRect::Box& r, QPainter& painter) const;
+  // The same on a device: offsets and widths in device pixels.
+  void DrawScaled(const TRVRect::Box& r, QPainter& painter, const TRVDeviceResolutions& sad,
+                  TRVColorMode colorMode) const;
+  void DoDraw(TRVRect::Box r, QPainter& painter, int width, int internalWidth, int onePixel,
+              TRVColorMode colorMode) const;
   bool IsEqual(const TRVBorder& v) const;
   bool IsEqualEx(const TRVBorder& v, TRVParaStyleMask ignoreMask) const;
   std::int32_t SimilarityValue(const TRVBorder& v) const;
@@ -248,6 +276,10 @@ class TRVBackgroundRect {
 
   void Assign(const TRVBackgroundRect& source) { *this = source; }
   void PrepareDraw(TRVRect::Box& r) const { BorderOffsets.InflateRect(r); }
+  void PrepareDrawScaled(TRVRect::Box& r, const TRVDeviceResolutions& sad) const;
+  // Fills r and one pixel more to the right and below (nothing for clNone
+  // and when printing in black and white).
+  void Draw(const TRVRect::Box& r, QPainter& painter, bool printing, TRVColorMode colorMode) const;
   bool IsEqual(const TRVBackgroundRect& v) const { return Color == v.Color && BorderOffsets.IsEqual(v.BorderOffsets); }
   bool IsEqualEx(const TRVBackgroundRect& v, TRVParaStyleMask ignoreMask) const;
   std::int32_t SimilarityValue(const TRVBackgroundRect& v) const;
@@ -505,6 +537,21 @@ class TFontInfo : public TCustomRVInfo {
   std::int32_t SimilarityValue(const TCustomRVInfo& value) const override;
   bool IsEqual(const TFontInfo& value, TRVTextStyleMask ignoreMask) const;
 
+  // ---- drawing
+  // The reading order the text is drawn in: its own, else the paragraph's.
+  int EffectiveBiDiMode(int defBiDiMode) const { return BiDiMode != rvbdUnspecified ? BiDiMode : defBiDiMode; }
+  // The style's font on the canvas; text with a reading order of its own
+  // gets no extra character spacing.
+  void Apply(TRVDrawer& canvas, int defBiDiMode) const;
+  // The text and brush colours of the canvas for a draw state.
+  void ApplyColor(TRVDrawer& canvas, const TRVStyle& style, TRVTextDrawStates state, bool printing,
+                  TRVColorMode colorMode) const;
+  // Draws s in the box (left, top, width, height) after a gap of
+  // spaceBefore pixels, in the canvas's font and colours.
+  void Draw(const QString& s, TRVDrawer& canvas, int thisStyleNo, int spaceBefore, int left, int top, int width,
+            int height, TRVStyle& style, TRVTextDrawStates state, bool printing, bool previewCorrection,
+            TRVColorMode colorMode, int defBiDiMode) const;
+
   void WriteProperties(PropertyWriter& w) const override;
   bool ReadProperty(const QByteArray& name, PropertyReader& r, bool& unknownValue) override;
 
@@ -738,6 +785,55 @@ class TRVStyle {
 
   // May change StyleHoverSensitive's answer.
   std::function<void(TRVStyle& sender, int styleNo, bool& sensitive)> OnStyleHoverSensitive;
+
+  // ---- drawing: each event starts with DoDefault true; the sheet's own
+  // drawing runs only when the handler leaves it so.
+  std::function<void(TRVStyle& sender, TRVDrawer& canvas, int styleNo, bool& doDefault)> OnApplyStyle;
+  std::function<void(TRVStyle& sender, TRVDrawer& canvas, int styleNo, TRVTextDrawStates state, bool& doDefault)>
+      OnApplyStyleColor;
+  std::function<void(TRVStyle& sender, const QString& s, TRVDrawer& canvas, int styleNo, int spaceBefore, int left,
+                     int top, int width, int height, TRVTextDrawStates state, bool& doDefault)>
+      OnDrawStyleText;
+  std::function<void(TRVStyle& sender, TRVDrawer& canvas, int styleNo, int left, int top, int width, int height,
+                     TRVTextDrawStates state, bool& doDefault)>
+      OnDrawTextBack;
+  // ItemNo -1: the checkpoint after the last item. ControlWidth: the
+  // width of the area the document is shown in.
+  std::function<void(TRVStyle& sender, TRVDrawer& canvas, int x, int y, int itemNo, int xShift, bool raiseEvent,
+                     int controlWidth, bool& doDefault)>
+      OnDrawCheckpoint;
+  std::function<void(TRVStyle& sender, TRVDrawer& canvas, int y, int xShift, TRVPageBreakType type,
+                     int controlWidth, bool& doDefault)>
+      OnDrawPageBreak;
+  std::function<void(TRVStyle& sender, TRVDrawer& canvas, int paraNo, const TRVRect::Box& rect, bool& doDefault)>
+      OnDrawParaBack;
+  // What is being drawn while the text events run: the document, the item
+  // and the offset of the drawn text in it.
+  TCustomRVData* DrawingRVData = nullptr;
+  int DrawingItemNo = -1;
+  int DrawingOffsetInItem = 0;
+
+  // Where a tab that starts at x ends (document pixels, leftMargin
+  // included): the paragraph's next stop after x, measured from the left
+  // margin (from the right indent in right-to-left paragraphs), or the
+  // implicit stop leftStop (rightStop for right-to-left text; a hanging
+  // indent's left indent) when that comes first, or the next default stop.
+  void GetNextTab(int paraNo, int x, int leftMargin, int& tabPos, QString& leader, TRVTabAlign& align,
+                  int bidiMode, int leftStop, int rightStop) const;
+
+  void ApplyStyle(TRVDrawer& canvas, int styleNo, int defBiDiMode);
+  void ApplyStyleColor(TRVDrawer& canvas, int styleNo, TRVTextDrawStates state, bool printing,
+                       TRVColorMode colorMode);
+  void DrawStyleText(const QString& s, TRVDrawer& canvas, int itemNo, int offsetInItem, int styleNo,
+                     TCustomRVData* rvData, int spaceBefore, int left, int top, int width, int height,
+                     TRVTextDrawStates state, bool printing, bool previewCorrection, TRVColorMode colorMode,
+                     int defBiDiMode);
+  void DrawTextBack(TRVDrawer& canvas, int itemNo, int styleNo, TCustomRVData* rvData, int left, int top, int width,
+                    int height, TRVTextDrawStates state);
+  void DrawCheckpoint(TRVDrawer& canvas, int x, int y, int itemNo, int xShift, bool raiseEvent, int controlWidth);
+  void DrawPageBreak(TRVDrawer& canvas, int y, int xShift, TRVPageBreakType type, int controlWidth);
+  void DrawParaBack(TRVDrawer& canvas, int paraNo, const TRVRect::Box& rect, bool printing,
+                    TRVColorMode colorMode);
 
   // Style classes of a descendant sheet.
   virtual std::unique_ptr<TFontInfo> CreateTextStyle(TCustomRVInfos* collection) const;

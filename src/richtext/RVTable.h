@@ -84,6 +84,7 @@ class TRVTableCellData : public TRVItemFormattedData {
 
   TRVTableRow* Row() const;
   TRVTableItemInfo* GetTable() const;
+  void GetParentInfo(int& parentItemNo, int& location) const override;
   bool HasContent(bool strict) const;
   // The same question of a cell's document held elsewhere (its editor's).
   static bool DocHasContent(const TCustomRVData& d, bool strict);

@@ -18,6 +18,17 @@ namespace tavolin {
 
 // ---- the cell's surroundings ------------------------------------------------------------
 
+void TRVTableCellData::GetParentInfo(int& parentItemNo, int& location) const {
+  parentItemNo = location = -1;
+  const TRVTableItemInfo* table = GetTable();
+  const TCustomRVData* parent = GetParentData();
+  if (!table || !parent) return;
+  parentItemNo = parent->GetItemNo(table);
+  for (int r = 0; r < table->RowCount(); ++r)
+    for (int c = 0; c < table->ColCount(); ++c)
+      if (table->GetCell(r, c) == this) location = r * table->ColCount() + c;
+}
+
 TCustomRVFormattedData* TRVTableCellData::ParentFormatted() const {
   return List ? dynamic_cast<TCustomRVFormattedData*>(List->GetParentRVData()) : nullptr;
 }

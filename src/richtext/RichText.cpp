@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QCursor>
 #include <QDrag>
 #include <QKeyEvent>
@@ -113,6 +114,10 @@ void TCustomRichText::init() {
 TCustomRichText::~TCustomRichText() {
   Destroying = true;
   scrollTimer_.stop();
+  spellTimer_.stop();
+  // The worker ends before anything it could report to goes.
+  if (speller_) speller_->Finish();
+  speller_.reset();
   spellingActive_ = false;
   data_.reset();
 }
@@ -286,9 +291,26 @@ void TCustomRichText::Format() {
   const int step = VSmallStep();
   UpdateScrollRanges(data_->GetDocumentWidth(), (data_->DocumentHeight + step - 1) / step, true, true);
   if (Options() & rvoFormatInvalidate) viewport()->update();
+  data_->DoCheckpointVisibleIfNeeded();
 }
 
 void TCustomRichText::FormatDocument() { data_->Format(); }
+
+void TCustomRichText::FormatTail() {
+  if (!style_) return;
+  syncDataSettings();
+  // The range grows before the tail pass scrolls to the document's end.
+  data_->FormatEx(false, false, true);
+  AdjustVScrollUnits();
+  const int step = VSmallStep();
+  UpdateScrollRanges(data_->GetDocumentWidth(), (data_->DocumentHeight + step - 1) / step, true, true);
+  if (Options() & rvoScrollToEnd) SetVPos(YSize(), true);
+  if (Options() & rvoFormatInvalidate) viewport()->update();
+  data_->DoCheckpointVisibleIfNeeded();
+}
+
+int TCustomRichText::GetFirstVisibleItem() const { return data_->GetFirstVisibleItem(); }
+int TCustomRichText::GetLastVisibleItem() const { return data_->GetLastVisibleItem(); }
 
 void TCustomRichText::AdjustVScrollUnits() {
   const int h = data_->DocumentHeight;
@@ -652,64 +674,154 @@ bool TCustomRichText::NextSpellWord(const QString& text, int& pos, const QString
   return true;
 }
 
-void TCustomRichText::checkSpelling(bool onlyUnchecked) {
-  if (!spellingActive_ || !OnSpellingCheck || !style_) return;
-  const QString delims = RawToWideString(AnsiToUnicode(1252, data_->Delimiters));
-  bool marked = false;
-  for (int i = 0; i < data_->ItemCount(); ++i) {
-    TCustomRVItemInfo* item = data_->GetItem(i);
-    if (item->StyleNo < 0 || (onlyUnchecked && item->SpellChecked)) continue;
-    item->RemoveMisspellPainters();
-    const TFontInfo* fi = style_->TextStyles().Items(data_->GetActualStyle(item));
-    const QString text = GetItemText(i);
-    if (!((fi->Jump && looksLikeAddress(text)) || fi->Charset == 2)) {
-      int pos = 0, ws = 0, wl = 0;
-      while (NextSpellWord(text, pos, delims, ws, wl)) {
-        bool misspelled = false;
-        OnSpellingCheck(this, text.mid(ws, wl), item->StyleNo, misspelled);
-        if (misspelled) {
-          item->AddMisspelling(ws + 1, wl);
-          marked = true;
-        }
+namespace {
+
+// Every document of the control: its own and, depth first, the cells of
+// its tables.
+void forEachDocument(TCustomRVData* data, const std::function<void(TCustomRVData*)>& f) {
+  f(data);
+  for (int i = 0; i < data->ItemCount(); ++i)
+    if (auto* table = dynamic_cast<TRVTableItemInfo*>(data->GetItem(i)))
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+          if (TRVTableCellData* cell = table->GetCell(r, c)) forEachDocument(cell, f);
+}
+
+QString spellText(const TCustomRVData* data, int itemNo) {
+  const TCustomRVItemInfo* item = data->GetItem(itemNo);
+  if (item->IsUnicode()) return RawToWideString(data->GetItemTextRaw(itemNo));
+  return RawToWideString(AnsiToUnicode(data->GetStyleCodePage(data->GetActualStyle(item)), data->GetItemTextRaw(itemNo)));
+}
+
+}  // namespace
+
+void TCustomRichText::spellingChanged(int delayMs) {
+  if (!spellingActive_) return;
+  // Words taken before the change are stale: their answers are dropped.
+  ++spellGeneration_;
+  if (speller_) speller_->Cancel();
+  spellBatchesOut_ = 0;
+  spellTimer_.start(delayMs, this);
+}
+
+bool TCustomRichText::LiveSpellingIdle() const {
+  return !spellingActive_ || (!spellTimer_.isActive() && spellBatchesOut_ == 0 && (!speller_ || speller_->Idle()));
+}
+
+void TCustomRichText::collectSpellingJobs() {
+  if (!spellingActive_ || !speller_ || !style_ || spellBatchesOut_ > 0) return;
+  std::vector<TRVWordEnumThread::Job> jobs;
+  forEachDocument(data_.get(), [&](TCustomRVData* d) {
+    for (int i = 0; i < d->ItemCount(); ++i) {
+      TCustomRVItemInfo* item = d->GetItem(i);
+      if (item->StyleNo < 0 || item->SpellChecked) continue;
+      const TFontInfo* fi = style_->TextStyles().Items(d->GetActualStyle(item));
+      const QString text = spellText(d, i);
+      // Addresses in hyperlinks and symbol text are not words.
+      if ((fi->Jump && looksLikeAddress(text)) || fi->Charset == 2) {
+        item->RemoveMisspellPainters();
+        item->SpellChecked = 1;
+        continue;
       }
+      jobs.push_back({spellGeneration_, d, item, text, item->StyleNo});
     }
+  });
+  if (jobs.empty()) return;
+  spellBatchesOut_ = 1;
+  speller_->Enqueue(std::move(jobs));
+}
+
+void TCustomRichText::applySpellingResults(std::vector<TRVWordEnumThread::Result>&& results, bool batchDone) {
+  if (!spellingActive_) return;
+  if (batchDone) spellBatchesOut_ = 0;
+  // The answers name documents and items by address: only those still in
+  // the document, with the text they were checked with, take marks.
+  QHash<const void*, std::pair<TCustomRVData*, int>> live;
+  forEachDocument(data_.get(), [&](TCustomRVData* d) {
+    for (int i = 0; i < d->ItemCount(); ++i) live.insert(d->GetItem(i), {d, i});
+  });
+  bool changed = false, stale = false;
+  for (TRVWordEnumThread::Result& r : results) {
+    // Taken before the last change: the item may have changed since.
+    if (r.Generation != spellGeneration_) continue;
+    const auto it = live.constFind(r.Item);
+    if (it == live.constEnd() || it->first != r.Data) continue;
+    TCustomRVItemInfo* item = it->first->GetItem(it->second);
+    if (item->StyleNo < 0 || spellText(it->first, it->second) != r.Text) {
+      stale = true;
+      continue;
+    }
+    if (item->WordPainters() && !item->WordPainters()->empty()) changed = true;
+    item->RemoveMisspellPainters();
+    for (const auto& [offs, len] : r.Marks) item->AddMisspelling(offs, len);
+    changed = changed || !r.Marks.empty();
     item->SpellChecked = 1;
   }
-  if (marked) viewport()->update();
+  // Whatever changed without a word to us is taken again.
+  if (stale && !spellTimer_.isActive()) spellTimer_.start(50, this);
+  if (changed) InvalidateWithEditors();
 }
 
 void TCustomRichText::StartLiveSpelling() {
   if (!(Flags() & rvflRoot) || !OnSpellingCheck || !style_) return;
   ClearLiveSpellingResults();
+  if (!speller_) {
+    // The worker keeps its own copy of the handler: it calls it on its thread.
+    const auto check = OnSpellingCheck;
+    speller_ = std::make_unique<TRVWordEnumThread>(
+        [check, this](const QString& word, int styleNo) {
+          bool misspelled = false;
+          check(this, word, styleNo, misspelled);
+          return misspelled;
+        },
+        [this](std::vector<TRVWordEnumThread::Result>&& results, bool batchDone) {
+          // Posted: the marks are set on this control's thread.
+          QMetaObject::invokeMethod(
+              this,
+              [this, r = std::move(results), batchDone]() mutable { applySpellingResults(std::move(r), batchDone); },
+              Qt::QueuedConnection);
+        },
+        RawToWideString(AnsiToUnicode(1252, data_->Delimiters)));
+    speller_->start(QThread::LowestPriority);
+  }
   spellingActive_ = true;
-  checkSpelling(false);
+  spellingChanged(0);
 }
 
 void TCustomRichText::StopLiveSpelling() {
   if (!spellingActive_) return;
   spellingActive_ = false;
+  spellTimer_.stop();
+  ++spellGeneration_;
+  if (speller_) speller_->Finish();
+  speller_.reset();
+  spellBatchesOut_ = 0;
   ClearLiveSpellingResults();
   InvalidateWithEditors();
 }
 
-void TCustomRichText::ContinueLiveSpelling() { checkSpelling(true); }
+void TCustomRichText::ContinueLiveSpelling() { spellingChanged(50); }
 
 void TCustomRichText::RecheckEditedWord(int itemNo) {
   if (!spellingActive_ || itemNo < 0 || itemNo >= ItemCount()) return;
   data_->GetItem(itemNo)->SpellChecked = 0;
-  checkSpelling(true);
+  spellingChanged(50);
 }
 
 void TCustomRichText::LiveSpellingRestartFrom(int itemNo, int /*offset*/) {
   if (!spellingActive_) return;
   for (int i = std::max(0, itemNo); i < ItemCount(); ++i) data_->GetItem(i)->SpellChecked = 0;
+  spellingChanged(50);
 }
+
+void TCustomRichText::LiveSpellingRemoveCell(TCustomRVData* /*cell*/) { spellingChanged(50); }
 
 void TCustomRichText::LiveSpellingTextInserted(int itemNo, int offset, QChar typed) {
   if (!spellingActive_ || itemNo < 0 || itemNo >= ItemCount()) return;
   TCustomRVItemInfo* item = data_->GetItem(itemNo);
   item->AdjustLiveSpellingOnInsert(offset, data_->IsDelimiterChar(typed));
   item->SpellChecked = 0;
+  spellingChanged(50);
 }
 
 void TCustomRichText::LiveSpellingTextDeleted(int itemNo, int offset, int count) {
@@ -717,13 +829,29 @@ void TCustomRichText::LiveSpellingTextDeleted(int itemNo, int offset, int count)
   TCustomRVItemInfo* item = data_->GetItem(itemNo);
   item->AdjustLiveSpellingOnDelete(offset, count);
   item->SpellChecked = 0;
+  spellingChanged(50);
 }
 
 void TCustomRichText::ClearLiveSpellingResults() {
-  for (int i = 0; i < data_->ItemCount(); ++i) data_->GetItem(i)->RemoveMisspellPainters();
+  forEachDocument(data_.get(), [](TCustomRVData* d) {
+    for (int i = 0; i < d->ItemCount(); ++i) {
+      d->GetItem(i)->RemoveMisspellPainters();
+      d->GetItem(i)->SpellChecked = 0;
+    }
+  });
 }
 
-void TCustomRichText::InvalidateWithEditors() { viewport()->update(); }
+void TCustomRichText::InvalidateWithEditors() {
+  TCustomRichText* control = this;
+  // Down the chain of cell editors: each lies inside the cell its table's
+  // document chose.
+  while (control && !control->Destroying) {
+    control->viewport()->update();
+    TCustomRVFormattedData* data = control->RVData();
+    const auto* table = data ? dynamic_cast<const TRVTableItemInfo*>(data->ChosenItem) : nullptr;
+    control = table ? table->CellEditor() : nullptr;
+  }
+}
 
 // ------------------------------------------------------------- scrolling
 
@@ -772,6 +900,7 @@ void TCustomRichText::DoVScrolled() {
   TRVScroller::DoVScrolled();
   if (!inPaint_ && data_ && underMouse()) syntheticMouseMove();
   RefreshAfterScroll(false);
+  if (data_) data_->DoCheckpointVisibleIfNeeded();
 }
 
 void TCustomRichText::DoHScrolled() {
@@ -958,6 +1087,11 @@ void TCustomRichText::focusOutEvent(QFocusEvent* e) {
 void TCustomRichText::timerEvent(QTimerEvent* e) {
   if (e->timerId() == scrollTimer_.timerId()) {
     guarded([&] { ScrollTimerTick(); });
+    return;
+  }
+  if (e->timerId() == spellTimer_.timerId()) {
+    spellTimer_.stop();
+    guarded([&] { collectSpellingJobs(); });
     return;
   }
   TRVScroller::timerEvent(e);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "richtext/RVScroll.h"
+#include "richtext/RVWordEnum.h"
 #include "richtext/RichTextData.h"
 
 class QIODevice;
@@ -130,6 +131,12 @@ class TCustomRichText : public TRVScroller {
   std::function<void(TCustomRichText*, const QString& word, int styleNo, bool& misspelled)> OnSpellingCheck;
   std::function<void(TCustomRichText*, int itemNo, QString& hint)> OnItemHint;
   std::function<void(TCustomRichText*)> OnClick, OnDblClick;
+  // A checkpoint came into view as CheckpointEventMode chooses (1: the
+  // checkpoint of the section in view, 2: the first visible one); null
+  // when the one reported before left the view.
+  std::function<void(TCustomRichText*, const TRVCPInfo* checkpoint)> OnCheckpointVisible;
+  // The document was laid out: the items and whether only some paragraphs were.
+  std::function<void(TCustomRichText*, int firstItemNo, int lastItemNo, bool partial)> OnFormatted;
   // An item was inserted, is being changed, destroyed or moved to the undo list.
   std::function<void(TCustomRichText*, TRVItemAction, TCustomRVItemInfo* item, QByteArray& text,
                      TCustomRVData* rvData)>
@@ -170,6 +177,13 @@ class TCustomRichText : public TRVScroller {
   void SetAllowNewParagraph(bool allow);
   // Full layout for the control's width, then a repaint (rvoFormatInvalidate).
   void Format();
+  // Lays out only the items added since the last layout (each starting a
+  // paragraph of its own) below the others; with rvoScrollToEnd the view
+  // then shows the document's end.
+  void FormatTail();
+  // The items of the first and last lines in view; -1 without layout.
+  int GetFirstVisibleItem() const;
+  int GetLastVisibleItem() const;
   int ItemCount() const;
   TCustomRVItemInfo* GetItem(int itemNo) const;
   int GetItemNo(const TCustomRVItemInfo* item) const;
@@ -237,7 +251,11 @@ class TCustomRichText : public TRVScroller {
   // Runs a drag of the selection (the posted start-drag event lands here).
   void DoDragDrop();
 
-  // ---- live spelling (the program's checker accepts every word) --------------------
+  // ---- live spelling ---------------------------------------------------------------
+  // A worker thread asks OnSpellingCheck about every word of every text
+  // item, table cells included; the marks are set here, on this thread,
+  // once the document is seen unchanged since the words were taken.
+  // Checking goes on 50 ms after the last change.
   void StartLiveSpelling();
   void StopLiveSpelling();
   void ContinueLiveSpelling();
@@ -246,7 +264,11 @@ class TCustomRichText : public TRVScroller {
   void LiveSpellingTextInserted(int itemNo, int offset, QChar typed);
   void LiveSpellingTextDeleted(int itemNo, int offset, int count);
   void ClearLiveSpellingResults();
+  // A cell document leaves the document: nothing checked in it is applied.
+  void LiveSpellingRemoveCell(TCustomRVData* cell);
   bool LiveSpellingActive() const { return spellingActive_; }
+  // Every word taken so far was answered and its marks set.
+  bool LiveSpellingIdle() const;
   // The next word of a text from Pos (0-based; moved past it): apostrophes and
   // the delimiters separate words, apostrophes inside a word stay. False at the end.
   static bool NextSpellWord(const QString& text, int& pos, const QString& delimiters, int& wordStart,
@@ -260,7 +282,8 @@ class TCustomRichText : public TRVScroller {
 
   // Moves the mouse where it is, so hover and cursor follow a change of mode.
   void GenerateMouseMove();
-  // Drawing aids for the editor.
+  // Repaints the control and each cell editor open inside it, down to the
+  // innermost.
   void InvalidateWithEditors();
   void SetVSmallStep(int value) override;
   void SetBiDiMode(int value) override;
@@ -311,7 +334,9 @@ class TCustomRichText : public TRVScroller {
   void syncDataSettings();
   void syntheticMouseMove();
   void setEngineCursor(int cursor);
-  void checkSpelling(bool onlyUnchecked);
+  void spellingChanged(int delayMs);
+  void collectSpellingJobs();
+  void applySpellingResults(std::vector<TRVWordEnumThread::Result>&& results, bool batchDone);
   void paintMissingStyle(QPainter& p, const QRect& clip);
 
   std::unique_ptr<TRichTextRVData> data_;
@@ -327,6 +352,10 @@ class TCustomRichText : public TRVScroller {
   QPoint pressPos_;
   bool startDragPosted_ = false;
   bool spellingActive_ = false;
+  std::unique_ptr<TRVWordEnumThread> speller_;
+  QBasicTimer spellTimer_;
+  quint64 spellGeneration_ = 0;
+  int spellBatchesOut_ = 0;
   bool inPaint_ = false;
 };
 

@@ -63,13 +63,19 @@ void TRVControlData::DrawFocusRect(QPainter& painter) const {
 
 void TRVControlData::DrawDragDropCaret(QPainter& painter) const {
   const TRVDragDropCaretInfo* caret = GetDragDropCaretInfo();
-  if (!caret || caret->RVData != this) return;
-  const int x = caret->X - GetHOffs(), y0 = caret->Y - GetVOffs();
+  if (!caret || !caret->RVData) return;
+  // A caret in a table cell is drawn by the control that shows the cell,
+  // at the cell's place and inside it.
+  const TCustomRVFormattedData* d = caret->RVData;
+  if (d != this && d->GetRootData() != this) return;
+  const int hOffs = d->GetHOffs(), vOffs = d->GetVOffs();
+  const int x = caret->X - hOffs, y0 = caret->Y - vOffs;
   painter.save();
+  if (d != this) painter.setClipRect(QRect(-hOffs, -vOffs, d->GetAreaWidth(), d->GetAreaHeight()), Qt::IntersectClip);
   painter.setPen(QPen(Qt::black, 1));
   // A two-pixel dotted bar: every other row.
   for (int y = y0; y <= y0 + caret->Height; ++y)
-    if (((y + GetVOffs()) & 1) == 0) painter.drawLine(x, y, x + 1, y);
+    if (((y + vOffs) & 1) == 0) painter.drawLine(x, y, x + 1, y);
   painter.restore();
 }
 
@@ -173,6 +179,22 @@ void TRichTextRVData::DoRVDblClick(const QString& word, int styleNo) {
 
 void TRichTextRVData::DoSelect() {
   if (richText_ && !richText_->Destroying && richText_->OnSelect) richText_->OnSelect(richText_);
+}
+
+int TRichTextRVData::GetCheckpointEventKind() const { return richText_ ? richText_->CheckpointEventMode : 0; }
+
+bool TRichTextRVData::IsCheckpointEventAssigned() const {
+  return richText_ && bool(richText_->OnCheckpointVisible);
+}
+
+void TRichTextRVData::DoCheckpointVisible(const TRVCPInfo* checkpoint) {
+  if (richText_ && !richText_->Destroying && richText_->OnCheckpointVisible)
+    richText_->OnCheckpointVisible(richText_, checkpoint);
+}
+
+void TRichTextRVData::Formatted(int firstItemNo, int lastItemNo, bool partial) {
+  if (richText_ && !richText_->Destroying && richText_->OnFormatted)
+    richText_->OnFormatted(richText_, firstItemNo, lastItemNo, partial);
 }
 
 void TRichTextRVData::DoItemHint(int itemNo) {

@@ -60,6 +60,7 @@ class TRichTextRVData : public TRVControlData {
   int GetFirstJumpNo() const override;
   bool IsDestroying() const override;
   int GetBiDiMode() const override;
+  void Formatted(int firstItemNo, int lastItemNo, bool partial) override;
 
   // Events.
   bool IsJumpEventAssigned() const override;
@@ -72,6 +73,9 @@ class TRichTextRVData : public TRVControlData {
   void DoRVRightClick(const QString& word, int styleNo, int x, int y) override;
   void DoRVDblClick(const QString& word, int styleNo) override;
   void DoSelect() override;
+  int GetCheckpointEventKind() const override;
+  bool IsCheckpointEventAssigned() const override;
+  void DoCheckpointVisible(const TRVCPInfo* checkpoint) override;
   void DoItemHint(int itemNo) override;
   void DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
                     TCustomRVData* rvData) override;

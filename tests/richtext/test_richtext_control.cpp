@@ -17,6 +17,7 @@
 #include "richtext/RVStyle.h"
 #include "richtext/RichText.h"
 #include "richtext/RVDocTestUtil.h"
+#include "RVSpellTestUtil.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -492,6 +493,51 @@ TEST(RichTextControl, ScrollerRangesWheelAndVerticalSteps) {
   EXPECT_EQ(v.rt.VSmallStep(), 10);
 }
 
+// Smooth wheels report eighths of a notch and touchpads report pixels: both
+// must scroll, partial notches adding up to whole ones.
+TEST(RichTextControl, WheelPartialNotchesAndPixelDeltasScroll) {
+  Viewer v(false);
+  v.rt.SetHScrollVisible(false);
+  v.rt.resize(300, 200);
+  QApplication::processEvents();
+  v.rt.UpdateScrollRanges(200, 400, true, false);
+  auto wheel = [&](QPoint pixels, QPoint angle) {
+    QWheelEvent e(QPointF(10, 10), QPointF(10, 10), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                  pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
+    QApplication::sendEvent(v.rt.viewport(), &e);
+    return e.isAccepted();
+  };
+  const int notch = int(std::lround(2.0 * QApplication::wheelScrollLines() / 3.0));
+  ASSERT_GT(notch, 0);
+  struct Case {
+    const char* name;
+    std::vector<int> deltas;
+    int expected;
+  };
+  const Case cases[] = {
+      {"one notch down", {-120}, 10 + notch},
+      {"eight eighths down", {-15, -15, -15, -15, -15, -15, -15, -15}, 10 + notch},
+      {"sixteen eighths down", std::vector<int>(16, -15), 10 + 2 * notch},
+      {"eight eighths up", {15, 15, 15, 15, 15, 15, 15, 15}, 10 - notch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    v.rt.SetVPos(10, true);
+    wheel({}, {0, 120});  // a whole notch leaves nothing over
+    v.rt.SetVPos(10, true);
+    for (int d : c.deltas) EXPECT_TRUE(wheel({}, {0, d}));
+    EXPECT_EQ(v.rt.VPos(), c.expected);
+  }
+  // Pixels: 25 pixels at 10 per step scroll two steps, the rest adds up.
+  v.rt.SetVPos(10, true);
+  EXPECT_TRUE(wheel({0, -25}, {0, -30}));
+  EXPECT_EQ(v.rt.VPos(), 12);
+  EXPECT_TRUE(wheel({0, -5}, {0, -6}));
+  EXPECT_EQ(v.rt.VPos(), 13);
+  EXPECT_TRUE(wheel({0, 40}, {0, 48}));
+  EXPECT_EQ(v.rt.VPos(), 9);
+}
+
 TEST(RichTextControl, VerticalAlignmentShiftsAShortDocument) {
   Viewer v(false);
   v.rt.AddTextItem(QStringLiteral("x"), 0, 0);
@@ -564,6 +610,7 @@ TEST(RichTextControl, LiveSpellingMarksOnlyWhatTheCheckerRejects) {
   };
   v.rt.StartLiveSpelling();
   EXPECT_TRUE(v.rt.LiveSpellingActive());
+  ASSERT_TRUE(WaitForSpelling(v.rt));
   const auto* marks = v.rt.GetItem(0)->WordPainters();
   ASSERT_NE(marks, nullptr);
   ASSERT_EQ(marks->size(), 1u);
@@ -649,6 +696,7 @@ TEST(RichTextControl, LiveSpellingSkipsAddressesInHyperlinks) {
     bad = true;
   };
   v.rt.StartLiveSpelling();
+  ASSERT_TRUE(WaitForSpelling(v.rt));
   EXPECT_EQ(v.rt.GetItem(0)->WordPainters(), nullptr);
   ASSERT_NE(v.rt.GetItem(1)->WordPainters(), nullptr);
   EXPECT_EQ(asked, (QStringList{"www", "example", "org"}));

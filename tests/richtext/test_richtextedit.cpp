@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "RVSpellTestUtil.h"
 #include "RVDocTestUtil.h"
 #include "platform/MessageService.h"
 #include "richtext/RVGraphic.h"
@@ -642,6 +643,7 @@ TEST(RichTextEdit, AMenuForAMisspeltWordAtTheCaretOpensBelowTheWordTable) {
     };
     e.text("good wrnog text");
     e.rt.StartLiveSpelling();
+    ASSERT_TRUE(WaitForSpelling(e.rt));
     int wordOffs = 0, wordLen = 0;
     ASSERT_TRUE(e.d()->GetItem(0)->GetMisspelling(7, wordOffs, wordLen));
     e.rt.setContextMenuPolicy(Qt::CustomContextMenu);

@@ -441,6 +441,80 @@ TEST(RVFormat, TabStops) {
   }
 }
 
+TEST(RVFormat, GetNextTabFindsStopsAndImplicitStops) {
+  TRVStyle st;
+  TParaInfo* p = st.ParaStyles().Items(0);
+  st.DefTabWidth = 48;
+  struct Case {
+    const char* name;
+    std::vector<int> stops;
+    int defTab, bidi, x, leftStop, rightStop;
+    int expected;
+  };
+  const int m = 10;  // the left margin, which x and the result include
+  const Case cases[] = {
+      {"default stop from 0", {}, 48, rvbdUnspecified, m + 0, 0, 0, m + 48},
+      {"default stop from 48", {}, 48, rvbdUnspecified, m + 48, 0, 0, m + 96},
+      {"no default width: one pixel on", {}, 0, rvbdUnspecified, m + 7, 0, 0, m + 8},
+      {"own stop", {100}, 48, rvbdUnspecified, m + 20, 0, 0, m + 100},
+      {"hanging indent before every stop", {}, 48, rvbdUnspecified, m + 5, 60, 0, m + 60},
+      {"hanging indent before a later stop", {100}, 48, rvbdUnspecified, m + 5, 60, 0, m + 60},
+      {"a stop before the hanging indent", {30, 100}, 48, rvbdUnspecified, m + 5, 60, 0, m + 30},
+      {"beyond the indent: the next stop", {100}, 48, rvbdUnspecified, m + 70, 60, 0, m + 100},
+      {"right to left counts from the right indent", {100}, 48, rvbdRightToLeft, m + 5, 0, 40, m + 60},
+      {"right to left with a hanging indent", {}, 48, rvbdRightToLeft, m + 5, 60, 40, m + 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->Tabs.Clear();
+    for (int s : c.stops) p->Tabs.Add(s, rvtaLeft, QStringLiteral("."));
+    st.DefTabWidth = c.defTab;
+    int pos = -1;
+    QString leader = QStringLiteral("x");
+    TRVTabAlign align = rvtaCenter;
+    st.GetNextTab(0, c.x, m, pos, leader, align, c.bidi, c.leftStop, c.rightStop);
+    EXPECT_EQ(pos, c.expected);
+    EXPECT_EQ(align, rvtaLeft);
+    // Only a stop of the paragraph brings its leader.
+    bool own = false;
+    const int shift = c.bidi == rvbdRightToLeft ? c.leftStop - c.rightStop : 0;
+    for (int s : c.stops) own = own || pos == m + s + shift;
+    EXPECT_EQ(leader, own ? QStringLiteral(".") : QString());
+  }
+}
+
+TEST(RVFormat, TabsOfHangingIndentsAndRightToLeftParagraphs) {
+  // A hanging indent: the first tab goes to the left indent, not to the
+  // next default stop; the text after it lines up with the later lines.
+  {
+    FDoc f(400);
+    f.para(0)->LeftIndent = 60;
+    f.para(0)->FirstIndent = -60;
+    f.text("a");
+    f.tab();
+    f.more("b");
+    f.doc.Format();
+    ASSERT_EQ(f.count(), 3);
+    EXPECT_EQ(f.di(2)->Left, f.doc.LeftMargin + 60);
+  }
+  // A right-to-left paragraph measures its stops from the right indent.
+  {
+    FDoc f(400);
+    f.para(0)->BiDiMode = rvbdRightToLeft;
+    f.para(0)->RightIndent = 40;
+    f.para(0)->Tabs.Add(100, rvtaLeft);
+    f.text("a");
+    f.tab();
+    f.more("b");
+    f.doc.Format();
+    ASSERT_EQ(f.count(), 3);
+    int tab = 0;
+    for (int i = 0; i < f.count(); ++i)
+      if (f.doc.GetItem(f.di(i)->ItemNo)->StyleNo == rvsTab) tab = i;
+    EXPECT_EQ(f.di(tab)->Width, 100 - 40 - f.width(QStringLiteral("a")));
+  }
+}
+
 TEST(RVFormat, ListMarkerPositions) {
   FDoc f(200);
   TRVListInfo* list = f.style->ListStyles().Add();
