@@ -358,6 +358,15 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The top left of a laid-out item in document coordinates.
   bool GetItemPlace(const TCustomRVItemInfo* item, int& itemNo, int& left, int& top) const;
 
+  // ---- drawing that follows the mouse (a table's sizing line) ----------------
+  // One drawing at a time is shown over the document at the mouse: assigning
+  // another takes its place (the shown one goes), mouse moves show it where
+  // the mouse is, and unassigning removes it. Client coordinates.
+  using TRVXorDrawing = std::function<void(QPainter& painter, int x, int y)>;
+  void AssignXorDrawing(const void* owner, TRVXorDrawing draw);
+  void UnassignXorDrawing(const void* owner);
+  bool UsesXorDrawing(const void* owner) const { return xorOwner_ && xorOwner_ == owner; }
+
   // ---- dragging -------------------------------------------------------------
   void SetDragDropCaretFromPoint(int x, int y);
   void SetDragDropCaret(int itemNo, int itemOffs);
@@ -414,6 +423,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   void paintObjectFrames(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
   void paintBreak(TRVDrawer& dr, int drawItemNo, int x, int y, int hShift, unsigned state, const PaintState& ps);
   void paintTab(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
+  void paintControlPlaceholder(TRVDrawer& dr, int drawItemNo, int x, int y, const PaintState& ps);
   void paintSpecialMark(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int curStyle);
   void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last, const PaintState& ps);
   void paintTextBacks(TRVDrawer& dr, int hShift, int vShift, int first, int last, const PaintState& ps);
@@ -439,6 +449,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   // kept, so that breaks and hyphen marks can see them.
   std::vector<QString> texts_;
   bool formatting_ = false;
+  const void* xorOwner_ = nullptr;
+  TRVXorDrawing xorDraw_;
+  int xorX_ = 0, xorY_ = 0;
+  bool xorShown_ = false;
 };
 
 }  // namespace tavolin

@@ -255,6 +255,13 @@ static bool passToItem(TCustomRVFormattedData& data, MouseKind kind, int button,
 }
 
 void TCustomRVFormattedData::MouseMove(int shift, int x, int y) {
+  if (xorDraw_) {
+    // The drawing follows the mouse: repainted where it is now.
+    xorX_ = x;
+    xorY_ = y;
+    xorShown_ = true;
+    Invalidate();
+  }
   TRVStyle* st = GetRVStyle();
   if (!st) return;
   if (passToItem(*this, MouseKind::Move, mbLeft, shift, x, y)) {

@@ -373,6 +373,33 @@ void TCustomRVFormattedData::paintTab(TRVDrawer& dr, int drawItemNo, int x, int 
   }
 }
 
+void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItemNo, int x, int y,
+                                                     const PaintState& ps) {
+  // No control of a stored control's class exists here: a raised panel of
+  // its size with its class name stands in for it.
+  const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
+  const auto* control = dynamic_cast<const TRVRawRecordItemInfo*>(GetItem(di.ItemNo));
+  QPainter* p = dr.Painter();
+  if (!control || !p || control->ControlWidth <= 0 || control->ControlHeight <= 0) return;
+  const int s = control->Spacing;
+  const QRect r(x + s, y + s, control->ControlWidth, control->ControlHeight);
+  dr.FillRect(r.left(), r.top(), r.width(), r.height(), GetColorForColorMode(clBtnFace, ps.colorMode));
+  const TColor light = GetColorForColorMode(clBtnHighlight, ps.colorMode);
+  const TColor dark = GetColorForColorMode(clBtnShadow, ps.colorMode);
+  dr.FillRect(r.left(), r.top(), r.width(), 1, light);
+  dr.FillRect(r.left(), r.top(), 1, r.height(), light);
+  dr.FillRect(r.left(), r.bottom(), r.width(), 1, dark);
+  dr.FillRect(r.right(), r.top(), 1, r.height(), dark);
+  if (control->ControlClassName.isEmpty()) return;
+  p->save();
+  p->setClipRect(r.adjusted(2, 1, -2, -1), Qt::IntersectClip);
+  TRVDrawer text(p);
+  text.SetFont(RVMakeFont(QStringLiteral("Arial"), 8, 0));
+  text.DrawText(r.left() + 3, r.top() + std::max(1, (r.height() - text.Height()) / 2),
+                QString::fromLatin1(control->ControlClassName), GetColorForColorMode(clBtnText, ps.colorMode));
+  p->restore();
+}
+
 void TCustomRVFormattedData::paintSpecialMark(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int curStyle) {
   const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
   // Only after the last piece of an item followed by an item that starts a line.
@@ -469,6 +496,9 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
       }
       case rvsTab:
         paintTab(dr, drawItemNo, x, y, state, ps);
+        break;
+      case rvsComponent:
+        paintControlPlaceholder(dr, drawItemNo, x, y, ps);
         break;
       default:
         if (dr.Painter()) {
@@ -576,7 +606,23 @@ void TCustomRVFormattedData::PaintTo(QPainter& painter, int hShift, int vShift, 
   painter.setClipRect(clip);
   PaintDrawItems(painter, hShift, vShift, first, last);
   if (OverlayItem) OverlayItem->PaintOverlay(painter, this);
+  if (xorDraw_ && xorShown_) xorDraw_(painter, xorX_, xorY_);
   painter.restore();
+}
+
+void TCustomRVFormattedData::AssignXorDrawing(const void* owner, TRVXorDrawing draw) {
+  if (xorShown_) Invalidate();
+  xorOwner_ = owner;
+  xorDraw_ = std::move(draw);
+  xorShown_ = false;
+}
+
+void TCustomRVFormattedData::UnassignXorDrawing(const void* owner) {
+  if (!UsesXorDrawing(owner)) return;
+  if (xorShown_) Invalidate();
+  xorOwner_ = nullptr;
+  xorDraw_ = nullptr;
+  xorShown_ = false;
 }
 
 }  // namespace tavolin

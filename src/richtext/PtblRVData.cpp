@@ -100,6 +100,7 @@ const TRVMultiDrawItemInfo* splitItem(const TRVDrawLineInfo* di) {
 
 void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x,
                                            int y) {
+  drawSplitPartBackground(painter, di, partNo, x - DevX(di.Left), y);
   if (auto* table = dynamic_cast<const TRVTablePrintInfo*>(&di)) {
     table->DrawPart(painter, partNo, x, y, GetPageColor());
     return;
@@ -115,6 +116,28 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
   const QRectF source(0, part->ImgTop * ky, img.width(), part->ImgHeight * ky);
   const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(w), part->Height);
   painter.drawImage(target, img, source);
+}
+
+void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo,
+                                                     int xShift, int y) {
+  // The paragraph's background goes on behind the part that stands on
+  // this page, across the paragraph's width.
+  TRVStyle* st = GetRVStyle();
+  auto* multi = dynamic_cast<const TRVMultiDrawItemInfo*>(&di);
+  if (!multi || partNo < 0 || partNo >= int(multi->PartsList.size())) return;
+  const int paraNo = GetItem(di.ItemNo)->ParaNo;
+  const TParaInfo* para = st->ParaStyles().At(paraNo);
+  if (!para || (para->Background.Color == clNone && !st->OnDrawParaBack)) return;
+  const int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
+  int right = MaxTextWidth < 1 ? GetDocumentWidth() - RightMargin - para->RightIndent
+                               : LeftMargin + MaxTextWidth - para->RightIndent;
+  right = std::max(right, di.Left + di.Width);
+  TRVRect::Box box{DevX(left) + xShift, y, DevX(right) + xShift, y + multi->PartsList[size_t(partNo)]->Height};
+  para->Background.PrepareDrawScaled(box, GetScreenAndDevice());
+  TRVDrawer dr(&painter);
+  st->DrawingRVData = this;
+  st->DrawingItemNo = di.ItemNo;
+  st->DrawParaBack(dr, paraNo, box, true, GetColorMode());
 }
 
 void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool preview, bool correction) {

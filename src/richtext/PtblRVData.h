@@ -115,6 +115,8 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
 
  protected:
   // Device y of a laid-out y.
+  // The paragraph background behind a part of an object split over pages.
+  void drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int xShift, int y);
   int DevY(int y) const { return ScreenToDeviceY(y, GetScreenAndDevice()); }
   int DevX(int x) const { return ScreenToDeviceX(x, GetScreenAndDevice()); }
 

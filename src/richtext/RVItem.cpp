@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QImage>
 
+#include <algorithm>
+#include <cctype>
+
 #include "richtext/CRVData.h"
 #include "richtext/RVClasses.h"
 #include "richtext/RVFMisc.h"
@@ -11,6 +14,7 @@
 #include "richtext/RVMarker.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVTable.h"
+#include "platform/PropertyStream.h"
 
 namespace tavolin {
 
@@ -896,9 +900,50 @@ TRVRawRecordItemInfo::TRVRawRecordItemInfo(TCustomRVData* rvData, int styleNo)
   StyleNo = styleNo;
 }
 
+bool ReadComponentStreamHeader(const QByteArray& data, QByteArray& className, int& width, int& height) {
+  className.clear();
+  width = height = 0;
+  if (!data.startsWith("TPF0")) return false;
+  // Optional filer flags before the class name, with a child position.
+  qsizetype start = 4;
+  if (data.size() > 4 && (static_cast<unsigned char>(data[4]) & 0xF0) == 0xF0) {
+    const int flags = static_cast<unsigned char>(data[4]) & 0x0F;
+    PropertyReader skip(data, 5);
+    if (flags & 2) {
+      std::int64_t pos = 0;
+      if (!skip.ReadInteger(pos)) return false;
+    }
+    start = skip.pos();
+  }
+  PropertyReader r(data, start);
+  className = r.ReadPropName();
+  r.ReadPropName();  // the object's name
+  if (!r.ok() || className.isEmpty()) return false;
+  // The top-level properties: the size is among them; nested objects follow.
+  for (int guard = 0; guard < 100000 && r.ok(); ++guard) {
+    const QByteArray name = r.ReadPropName();
+    if (!r.ok()) return false;
+    if (name.isEmpty()) return true;
+    std::int32_t v = 0;
+    if (name == "Width" || name == "Height") {
+      if (!r.ReadInt32(v)) {
+        if (!r.ok()) return false;
+        continue;
+      }
+      (name == "Width" ? width : height) = std::clamp(v, 0, 32000);
+    } else if (!r.SkipValue()) {
+      return false;
+    }
+  }
+  return false;
+}
+
+int TRVRawRecordItemInfo::GetWidth() const { return StyleNo == rvsComponent ? ControlWidth + 2 * Spacing : 0; }
+int TRVRawRecordItemInfo::GetHeight() const { return StyleNo == rvsComponent ? ControlHeight + 2 * Spacing : 0; }
+
 bool TRVRawRecordItemInfo::GetBoolValue(int prop) const {
   if (prop == rvbpFullWidth) return StyleNo == rvsTable;
-  if (prop == rvbpValid) return true;
+  if (prop == rvbpValid) return !unreadable_;
   if (prop == rvbpDrawingChangesFont || prop == rvbpCanSaveUnicode || prop == rvbpAlwaysInText)
     return StyleNo == rvsTable;
   return TRVRectItemInfo::GetBoolValue(prop);
@@ -914,6 +959,9 @@ void TRVRawRecordItemInfo::AssignItem(const TCustomRVItemInfo& source) {
     HeaderTail = s->HeaderTail;
     RecordReadMode = s->RecordReadMode;
     Lines = s->Lines;
+    ControlClassName = s->ControlClassName;
+    ControlWidth = s->ControlWidth;
+    ControlHeight = s->ControlHeight;
   }
   TRVRectItemInfo::AssignItem(source);
 }
@@ -929,7 +977,7 @@ bool TRVRawRecordItemInfo::ReadRVFHeader(const QByteArray& line, int& p, TCustom
   return true;
 }
 
-bool TRVRawRecordItemInfo::ReadRVFLine(const QByteArray& s, TCustomRVData*, int recordReadMode,
+bool TRVRawRecordItemInfo::ReadRVFLine(const QByteArray& s, TCustomRVData* rvData, int recordReadMode,
                                        int lineNo, int lineCount, QByteArray& name,
                                        int& readMode, int& readState) {
   RecordReadMode = recordReadMode;
@@ -941,7 +989,31 @@ bool TRVRawRecordItemInfo::ReadRVFLine(const QByteArray& s, TCustomRVData*, int 
     Lines.append({binary, s});
   }
   if (recordReadMode == 2 && lineNo == lineCount - 2) readMode = 1;
-  if (lineNo == lineCount - 1) readState = 2;
+  if (lineNo == lineCount - 1) {
+    readState = 2;
+    // A control stored with its body (hexadecimal text, or a binary block):
+    // the body must be a streamed control, as a picture's must be a picture.
+    if (StyleNo == rvsComponent && recordReadMode != 1 && lineNo >= 2) {
+      const QByteArray& body = Lines.last().Bytes;
+      QByteArray bytes;
+      bool hexOk = true;
+      if (recordReadMode == 2) {
+        bytes = body;
+      } else {
+        hexOk = body.size() % 2 == 0;
+        for (char c : body)
+          if (!std::isxdigit(static_cast<unsigned char>(c))) hexOk = false;
+        if (hexOk) bytes = QByteArray::fromHex(body);
+      }
+      if (!hexOk || !ReadComponentStreamHeader(bytes, ControlClassName, ControlWidth, ControlHeight)) {
+        ControlClassName.clear();
+        ControlWidth = ControlHeight = 0;
+        if (rvData) rvData->AddRVFWarning(2);
+        if (!rvData || !(rvData->GetRVFOptions() & rvfoIgnoreUnknownCtrls)) return false;
+        unreadable_ = true;
+      }
+    }
+  }
   return true;
 }
 

@@ -488,7 +488,24 @@ class TRVRawRecordItemInfo : public TRVRectItemInfo {
   QByteArray HeaderTail;
   int RecordReadMode = 0;
   QList<TRVRawLine> Lines;  // the lines after the item name
+
+  // An embedded control stored with its body: the class and size its
+  // stream names. No control of that class exists here, so the document
+  // shows a placeholder of that size.
+  QByteArray ControlClassName;
+  int ControlWidth = 0, ControlHeight = 0;
+  int GetWidth() const override;
+  int GetHeight() const override;
+
+ private:
+  // A control body that is not a streamed control, skipped as the
+  // document's options allow: the reader drops the item.
+  bool unreadable_ = false;
 };
+
+// The class name and size that a streamed component ("TPF0") gives; false
+// for bytes that are not one.
+bool ReadComponentStreamHeader(const QByteArray& data, QByteArray& className, int& width, int& height);
 
 // Factory and registry.
 using TRVItemFactory = TCustomRVItemInfo* (*)(TCustomRVData*, int styleNo);

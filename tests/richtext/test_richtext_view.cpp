@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <memory>
 
+#include "platform/PropertyStream.h"
+#include "richtext/RVDrawer.h"
 #include "richtext/RVERVData.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVStyle.h"
@@ -200,4 +205,137 @@ TEST(RVDataPositions, CompareItemPositionsAcrossCells) {
   }
   TCustomRVData other;
   EXPECT_THROW(doc.CompareItemPositions(0, &other, 0), ERichTextError);
+}
+
+namespace {
+
+// A streamed control as the stored documents hold it: class, name, size.
+QByteArray componentStream(const QByteArray& cls, int w, int h) {
+  QByteArray out("TPF0");
+  PropertyWriter wr(out);
+  wr.WritePropName(cls);
+  wr.WritePropName("Button1");
+  wr.WritePropName("Left");
+  wr.WriteInteger(3);
+  wr.WritePropName("Caption");
+  wr.WriteString(QStringLiteral("Go"));
+  wr.WritePropName("Width");
+  wr.WriteInteger(w);
+  wr.WritePropName("Height");
+  wr.WriteInteger(h);
+  wr.WritePropName("");
+  wr.WritePropName("");
+  return out;
+}
+
+// A document holding "before", a control stored with its body, "after".
+QByteArray rvfWithControl(const QByteArray& hexBody) {
+  auto style = MakeStyleSheet();
+  TCustomRVData d;
+  d.SetRVStyle(style.get());
+  d.AddTextItem("before", 0, 0);
+  auto* control = new TRVRawRecordItemInfo(&d, rvsComponent);
+  control->ParaNo = -1;
+  control->HeaderTail = "0";
+  control->RecordReadMode = 0;
+  control->Lines = {{false, "TButton"}, {false, hexBody}};
+  d.AppendItem("Button1", control);
+  d.AddTextItem("after", 0, -1);
+  QByteArray out;
+  d.SaveRVF(out);
+  return out;
+}
+
+}  // namespace
+
+// A control stored with its body takes the size its stream gives and is
+// shown as a placeholder of that size; a body that is no streamed control
+// is refused as the reader refuses other broken objects.
+TEST(RichTextView, StoredControlsAreSizedCheckedAndShown) {
+  const QByteArray good = rvfWithControl(componentStream("TButton", 75, 25).toHex().toUpper());
+  {
+    auto style = MakeStyleSheet();
+    TRichText rt;
+    rt.SetStyle(style.get());
+    rt.resize(400, 200);
+    ASSERT_TRUE(rt.LoadRVF(good));
+    ASSERT_EQ(rt.ItemCount(), 3);
+    auto* control = dynamic_cast<TRVRawRecordItemInfo*>(rt.GetItem(1));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->ControlClassName, QByteArray("TButton"));
+    EXPECT_EQ(control->GetWidth(), 75 + 2 * control->Spacing);
+    EXPECT_EQ(control->GetHeight(), 25 + 2 * control->Spacing);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+    const TRVDrawLineInfo* di = rt.RVData()->DrawItems.GetItem(1);
+    ASSERT_EQ(di->Width, 75 + 2 * control->Spacing);
+    const QImage img = rt.viewport()->grab().toImage();
+    const int x = di->Left + control->Spacing, y = di->Top + control->Spacing;
+    EXPECT_EQ(img.pixel(x + 70, y + 20), RVQColor(clBtnFace).rgb());
+    EXPECT_EQ(img.pixel(x + 74, y + 10), RVQColor(clBtnShadow).rgb());
+    // Saved back as it was stored.
+    QByteArray again;
+    ASSERT_TRUE(rt.SaveRVF(again, false));
+    EXPECT_TRUE(again.contains("\r\nButton1\r\nTButton\r\n" + componentStream("TButton", 75, 25).toHex().toUpper() +
+                               "\r\n"));
+  }
+  struct Case {
+    const char* name;
+    QByteArray body;
+  };
+  const Case bad[] = {
+      {"not hexadecimal", "TPF0XYZ"},
+      {"odd length", "5450463"},
+      {"not a streamed control", QByteArray("NOPE1234").toHex()},
+      {"a stream cut short", componentStream("TButton", 75, 25).left(20).toHex()},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.name);
+    const QByteArray rvf = rvfWithControl(c.body);
+    auto style = MakeStyleSheet();
+    TRichText strict;
+    strict.SetStyle(style.get());
+    strict.SetRVFOptions(strict.RVFOptions() & ~quint32(rvfoIgnoreUnknownCtrls));
+    EXPECT_FALSE(strict.LoadRVF(rvf));
+    EXPECT_TRUE(strict.RVFWarnings() & 2);
+    TRichText lenient;
+    lenient.SetStyle(style.get());
+    lenient.SetRVFOptions(lenient.RVFOptions() | rvfoIgnoreUnknownCtrls);
+    EXPECT_TRUE(lenient.LoadRVF(rvf));
+    EXPECT_TRUE(lenient.RVFWarnings() & 2);
+    ASSERT_EQ(lenient.ItemCount(), 2);
+    EXPECT_EQ(lenient.GetItemText(1), QStringLiteral("after"));
+  }
+}
+
+// The drawing an item shows while it follows the mouse (a sizing line):
+// drawn where the mouse moves, gone when unassigned or replaced.
+TEST(RichTextView, XorDrawingFollowsTheMouse) {
+  View v(3);
+  const TColor red = 0x0000FF;
+  int owner = 0, other = 0;
+  TRichTextRVData* d = v.d();
+  d->AssignXorDrawing(&owner, [&](QPainter& p, int x, int y) { p.fillRect(QRect(x - 1, y - 1, 3, 3), RVQColor(red)); });
+  EXPECT_TRUE(d->UsesXorDrawing(&owner));
+  EXPECT_FALSE(d->UsesXorDrawing(&other));
+  auto move = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, at, v.rt.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(v.rt.viewport(), &e);
+    QApplication::processEvents();
+    return v.rt.viewport()->grab().toImage();
+  };
+  auto redAt = [&](const QImage& img, QPoint p) { return img.pixel(p) == RVQColor(red).rgb(); };
+  QImage img = move({150, 60});
+  EXPECT_TRUE(redAt(img, {150, 60}));
+  img = move({200, 80});
+  EXPECT_TRUE(redAt(img, {200, 80}));
+  EXPECT_FALSE(redAt(img, {150, 60}));
+  d->UnassignXorDrawing(&other);  // not its drawing: stays
+  EXPECT_TRUE(d->UsesXorDrawing(&owner));
+  d->UnassignXorDrawing(&owner);
+  QApplication::processEvents();
+  img = v.rt.viewport()->grab().toImage();
+  EXPECT_FALSE(redAt(img, {200, 80}));
 }

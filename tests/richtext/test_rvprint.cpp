@@ -400,6 +400,30 @@ TEST(RVPagination, TallPicturesAndBlocksOverPages) {
   }
 }
 
+// A picture split over pages keeps its paragraph's background behind the
+// part each page shows, across the paragraph's width.
+TEST(RVPageDrawing, ParagraphBackgroundGoesOnBehindASplitPart) {
+  Report r;
+  r.style.ParaStyles().Items(0)->Background.Color = clYellow;
+  r.doc.AddTextItem("before", 0, 0);
+  auto* pic = new TRVGraphicItemInfo(&r.doc, std::make_unique<TRVGraphic>("TPNGObject", twoColourPng(40, 300)), 0);
+  pic->ParaNo = 0;
+  pic->MinHeightOnPage = 20;
+  r.doc.AddItemAsIs("", pic);
+  r.doc.AddTextItem("after", 0, 0);
+  r.paginate(300, 120);
+  auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(r.doc.DrawItems.GetItem(1));
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->PartsList.size(), 2u);
+  const QImage page2 = r.page(2, 300, 120);
+  const int rows = info->Part(1)->Height;
+  ASSERT_GT(rows, 20);
+  // Right of the picture, all down the part: the paragraph's yellow.
+  EXPECT_EQ(count(page2, QRect(100, 2, 150, rows - 4), qRgb(255, 255, 0)), 150 * (rows - 4));
+  // The picture itself is drawn over it.
+  EXPECT_EQ(count(page2, QRect(5, 5, 30, rows - 10), qRgb(255, 255, 0)), 0);
+}
+
 TEST(RVPagination, AnyPageHeightEndsAndCoversEveryPiece) {
   // Random documents (kept paragraphs, page breaks, split pictures and
   // blocks) cut at random heights, zero, negative and huge ones included.
