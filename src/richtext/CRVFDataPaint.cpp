@@ -4,6 +4,7 @@
 // the live-spelling underlines. Fonts, colours and marks come from the style
 // sheet, which offers each step to its events first.
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -12,10 +13,12 @@
 #include <climits>
 
 #include "richtext/CRVFData.h"
+#include "richtext/PtblRVData.h"
 #include "richtext/RVBack.h"
 #include "richtext/RVDrawer.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVMarker.h"
+#include "richtext/RVPrint.h"
 #include "richtext/RVStyle.h"
 #include "richtext/RVUni.h"
 
@@ -383,6 +386,20 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
   if (!control || !p || control->ControlWidth <= 0 || control->ControlHeight <= 0) return;
   const int s = control->Spacing;
   const QRect r(x + s, y + s, control->ControlWidth, control->ControlHeight);
+  // Printing asks the print component for the control's picture first.
+  if (const auto* printable = dynamic_cast<const TCustomMainPtblRVData*>(this);
+      printable && printable->PrintOwner && printable->PrintOwner->OnPrintComponent) {
+    QImage picture;
+    printable->PrintOwner->OnPrintComponent(printable->PrintOwner, *control, picture);
+    if (!picture.isNull()) {
+      p->save();
+      p->setClipRect(r, Qt::IntersectClip);
+      p->drawImage(QPoint(r.left() + (r.width() - picture.width()) / 2, r.top() + (r.height() - picture.height()) / 2),
+                   picture);
+      p->restore();
+      return;
+    }
+  }
   dr.FillRect(r.left(), r.top(), r.width(), r.height(), GetColorForColorMode(clBtnFace, ps.colorMode));
   const TColor light = GetColorForColorMode(clBtnHighlight, ps.colorMode);
   const TColor dark = GetColorForColorMode(clBtnShadow, ps.colorMode);

@@ -2,14 +2,17 @@
 // The print component: owns a printable document, keeps the state of its
 // pagination and draws scaled previews of its pages.
 
+#include <functional>
 #include <memory>
 
+class QImage;
 class QPainter;
 class QRect;
 
 namespace tavolin {
 
 class TCustomMainPtblRVData;
+class TRVRawRecordItemInfo;
 
 class TCustomRVPrint {
  public:
@@ -24,6 +27,10 @@ class TCustomRVPrint {
   void DrawPreview(int pageNo, QPainter& painter, const QRect& rect);
 
   bool PreviewCorrection = true;
+  // The picture an embedded control is printed as; a null picture (or no
+  // handler) prints the control's stand-in panel.
+  std::function<void(TCustomRVPrint* sender, const TRVRawRecordItemInfo& control, QImage& bitmap)>
+      OnPrintComponent;
   // Device pixels left free at the top of the first page.
   int FirstPageOffset = 0;
   // Where the document ends on the last page, from the top of its content.

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "richtext/PtblRVData.h"
+#include "richtext/RVDrawer.h"
+#include "richtext/RVPrint.h"
 #include "richtext/RVGraphic.h"
 #include "richtext/RVItem.h"
 #include "richtext/RVReport.h"
@@ -771,4 +773,32 @@ TEST(RVPageDrawing, PreviewSqueezedOneWayStillDrawsItsText) {
     r.helper.DrawPage(page, p, false, 1192);
     r.helper.DrawPreview(page, p, QRect(0, 0, 64, 64));
   }
+}
+
+// An embedded control prints as the picture the print component's
+// OnPrintComponent gives, else as its stand-in panel.
+TEST(RVPageDrawing, ControlsPrintAsTheirPictureOrTheirPanel) {
+  Report r;
+  r.doc.AddTextItem("x", 0, 0);
+  auto* control = new TRVRawRecordItemInfo(&r.doc, rvsComponent);
+  control->ParaNo = -1;
+  control->ControlClassName = "TButton";
+  control->ControlWidth = 40;
+  control->ControlHeight = 20;
+  r.doc.AddItemAsIs("Button1", control);
+  r.paginate(300, 200);
+  const TRVDrawLineInfo* di = r.doc.DrawItems.GetItem(1);
+  const QRect place(di->Left + control->Spacing, di->Top + control->Spacing, 40, 20);
+  const QImage panel = r.page(1, 300, 200);
+  EXPECT_GT(count(panel, place.adjusted(2, 2, -2, -2), RVQColor(clBtnFace).rgb(), 0), 30 * 10);
+  int asked = 0;
+  r.helper.OnPrintComponent = [&](TCustomRVPrint*, const TRVRawRecordItemInfo& c, QImage& bitmap) {
+    ++asked;
+    EXPECT_EQ(c.ControlClassName, QByteArray("TButton"));
+    bitmap = QImage(40, 20, QImage::Format_RGB32);
+    bitmap.fill(Qt::green);
+  };
+  const QImage picture = r.page(1, 300, 200);
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(count(picture, place, qRgb(0, 255, 0), 0), 40 * 20);
 }
