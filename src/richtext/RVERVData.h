@@ -233,7 +233,7 @@ class TRVEditRVData : public TRichTextRVData {
                        TRVIntegerList& usedList) const override;
 
   // Refused edit: counted, the host told.
-  void Beep();
+  void Beep() override;
   bool IsParaReadOnly(int itemNo) const;
   bool ParaHasOption(int paraNo, int option) const;
   bool TextStyleHas(int styleNo, int protection) const;
