@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "richtext/CRVData.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/style/RVStyle.h"
 
 namespace tavolin::bench {
 

@@ -47,8 +47,8 @@
 #include "publish/PreviewBuilder.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
-#include "richtext/RVTextBoxPicture.h"
-#include "richtext/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
+#include "richtext/textbox/RVTextBoxServices.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "richtext/RVHtmlImporter.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RichText.h"
+#include "richtext/io/RVHtmlImporter.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/controls/RichText.h"
 
 using namespace tavolin;
 

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "BenchDocs.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RichTextEdit.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
 

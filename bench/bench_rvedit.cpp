@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "BenchDocs.h"
-#include "richtext/RVERVData.h"
-#include "richtext/RVStyle.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

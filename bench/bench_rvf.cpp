@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "richtext/CRVData.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

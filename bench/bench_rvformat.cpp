@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "richtext/CRVFData.h"
-#include "richtext/RVReport.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVFData.h"
+#include "richtext/layout/RVReport.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

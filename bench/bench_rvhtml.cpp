@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "richtext/CRVData.h"
-#include "richtext/CRVDataHTML.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/io/CRVDataHTML.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

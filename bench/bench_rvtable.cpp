@@ -21,12 +21,12 @@
 #include <chrono>
 #include <vector>
 
-#include "richtext/CRVFData.h"
-#include "richtext/RVERVData.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RVTInplace.h"
-#include "richtext/RVTable.h"
-#include "richtext/RichTextEdit.h"
+#include "richtext/document/CRVFData.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
 

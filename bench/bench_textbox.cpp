@@ -15,10 +15,10 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVTextBoxPicture.h"
-#include "richtext/RVTextBoxServices.h"
-#include "richtext/RVTextBoxStore.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
 

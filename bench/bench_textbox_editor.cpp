@@ -24,16 +24,16 @@
 #include <memory>
 #include <vector>
 
-#include "forms/wEditorText.h"
+#include "forms/textbox/wEditorText.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RichTextEdit.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
 

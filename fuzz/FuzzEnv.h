@@ -17,7 +17,7 @@
 #include "platform/MessageService.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
-#include "richtext/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxServices.h"
 
 // The font libraries keep caches of their own for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {

@@ -11,11 +11,11 @@
 #include <QImage>
 
 #include "FuzzEnv.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVHtmlImporter.h"
-#include "richtext/RVItem.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/io/RVHtmlImporter.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

@@ -11,7 +11,7 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "publish/PageHtml.h"
-#include "richtext/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxServices.h"
 
 using namespace tavolin;
 

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "FuzzEnv.h"
-#include "forms/wEditorJavaScript.h"
+#include "forms/objects/wEditorJavaScript.h"
 #include "platform/FileUtil.h"
 
 using namespace tavolin;

@@ -17,10 +17,10 @@
 #include <QMimeData>
 
 #include "FuzzEnv.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RVTable.h"
-#include "richtext/RichTextEdit.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
 

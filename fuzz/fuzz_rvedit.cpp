@@ -10,9 +10,9 @@
 #include <QMouseEvent>
 
 #include "FuzzEnv.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RichTextEdit.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
 

@@ -8,9 +8,9 @@
 #include <QByteArray>
 
 #include "FuzzEnv.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

@@ -12,9 +12,9 @@
 #include <QPainter>
 
 #include "FuzzEnv.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVReport.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/layout/RVReport.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

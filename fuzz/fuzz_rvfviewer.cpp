@@ -9,10 +9,10 @@
 #include <QMimeData>
 
 #include "FuzzEnv.h"
-#include "richtext/CRVFData.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RichText.h"
+#include "richtext/document/CRVFData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/controls/RichText.h"
 
 using namespace tavolin;
 

@@ -18,7 +18,7 @@
 
 #include "FuzzEnv.h"
 #include "platform/PropertyStream.h"
-#include "richtext/RVStyle.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

@@ -11,14 +11,14 @@
 #include <QByteArray>
 
 #include "FuzzEnv.h"
-#include "forms/TextBoxFormat.h"
-#include "forms/TextBoxStore.h"
+#include "forms/textbox/TextBoxFormat.h"
+#include "forms/textbox/TextBoxStore.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVGraphic.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 

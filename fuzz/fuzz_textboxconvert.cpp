@@ -11,9 +11,9 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
-#include "richtext/RVTextBoxPicture.h"
-#include "richtext/RVTextBoxServices.h"
-#include "richtext/RVTextBoxStore.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
 

@@ -23,7 +23,7 @@
 #include "model/wCommonMessage.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
-#include "richtext/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxServices.h"
 
 namespace tavolin {
 

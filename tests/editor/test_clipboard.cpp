@@ -34,8 +34,8 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVTextBoxStore.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
 

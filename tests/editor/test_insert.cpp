@@ -37,8 +37,8 @@
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
 #include "platform/PictureFile.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVTextBoxStore.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
 

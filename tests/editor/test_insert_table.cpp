@@ -15,16 +15,16 @@
 #include "editor/EditorSiteOutput.h"
 #include "editor/InsertDialogs.h"
 #include "editor/ObjectDialogs.h"
-#include "forms/TableCommands.h"
-#include "forms/TextBoxFormat.h"
-#include "forms/TextBoxStore.h"
-#include "forms/wTableNew.h"
+#include "forms/textbox/TableCommands.h"
+#include "forms/textbox/TextBoxFormat.h"
+#include "forms/textbox/TextBoxStore.h"
+#include "forms/textbox/wTableNew.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
-#include "richtext/CRVData.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RVTable.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
 
 using namespace tavolin;
 

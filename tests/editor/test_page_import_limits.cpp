@@ -29,7 +29,7 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
-#include "richtext/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxServices.h"
 
 using namespace tavolin;
 using namespace tavolin::test;

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/wEditorText.h"
-#include "forms/wEditorTextTable.h"
-#include "richtext/RVTable.h"
+#include "forms/textbox/wEditorText.h"
+#include "forms/textbox/wEditorTextTable.h"
+#include "richtext/tables/RVTable.h"
 
 namespace tavolin::test {
 

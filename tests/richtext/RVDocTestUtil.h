@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "richtext/CRVData.h"
-#include "richtext/RVDocDump.h"
-#include "richtext/RVStyle.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/io/RVDocDump.h"
+#include "richtext/style/RVStyle.h"
 
 namespace tavolin::test {
 

@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "RVDocTestUtil.h"
-#include "richtext/RVERVData.h"
-#include "richtext/RVItem.h"
-#include "richtext/RVMarker.h"
-#include "richtext/RVStyle.h"
-#include "richtext/RVUni.h"
+#include "richtext/RVDocTestUtil.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/document/RVUni.h"
 
 namespace tavolin::test {
 

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "richtext/RichText.h"
+#include "richtext/controls/RichText.h"
 
 namespace tavolin::test {
 

@@ -20,9 +20,9 @@
 #include <cstdio>
 
 #include "platform/FileUtil.h"
-#include "richtext/RVDocDump.h"
-#include "richtext/RVTextBoxServices.h"
-#include "richtext/RVTextBoxStore.h"
+#include "richtext/io/RVDocDump.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"

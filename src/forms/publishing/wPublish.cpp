@@ -1,0 +1,582 @@
+#include "forms/publishing/wPublish.h"
+
+#include "forms/publishing/wPublishNewSite.h"
+#include "forms/publishing/wPublishState.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+#include "platform/IniFile.h"
+#include "platform/MessageService.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tavolin {
+
+namespace {
+
+const QString kSection = QStringLiteral("Publish");
+
+// The page-name box refills its list when it opens, if pages were renamed.
+class PageNameCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> beforePopup;
+  void showPopup() override {
+    if (beforePopup) beforePopup();
+    QComboBox::showPopup();
+  }
+};
+
+TXMLWebPage* pageOf(const QComboBox* box, int index) {
+  if (index < 0) return nullptr;
+  return static_cast<TXMLWebPage*>(box->itemData(index).value<void*>());
+}
+
+}  // namespace
+
+TfrmPublish::TfrmPublish(QWidget* parent, TXMLWebSite* site)
+    : QDialog(parent), site_(site ? site : CurrentSite) {
+  setWindowTitle(QStringLiteral("Publish"));
+  auto* top = new QVBoxLayout(this);
+  Tabs = new QTabWidget(this);
+  top->addWidget(Tabs);
+
+  // ---- "Publish Destination" ----
+  auto* dest = new QWidget(Tabs);
+  auto* destLayout = new QVBoxLayout(dest);
+  rbLocal = new QRadioButton(QStringLiteral("&Local Directory"), dest);
+  destLayout->addWidget(rbLocal);
+  auto* folderRow = new QHBoxLayout;
+  edtFolder = new QLineEdit(dest);
+  btnBrowse = new QPushButton(QStringLiteral("Browse..."), dest);
+  folderRow->addWidget(edtFolder, 1);
+  folderRow->addWidget(btnBrowse);
+  destLayout->addLayout(folderRow);
+  rbRemote = new QRadioButton(QStringLiteral("&Remote Sites"), dest);
+  rbRemote->setChecked(true);
+  destLayout->addWidget(rbRemote);
+  auto* remoteRow = new QHBoxLayout;
+  lstProfiles = new QListWidget(dest);
+  remoteRow->addWidget(lstProfiles, 1);
+  auto* info = new QGroupBox(QStringLiteral(" Site Information "), dest);
+  auto* infoForm = new QFormLayout(info);
+  lblHost = new QLabel(info);
+  lblPort = new QLabel(info);
+  lblFolder = new QLabel(info);
+  lblUser = new QLabel(info);
+  infoForm->addRow(QStringLiteral("Host : "), lblHost);
+  infoForm->addRow(QStringLiteral("Port : "), lblPort);
+  infoForm->addRow(QStringLiteral("Folder : "), lblFolder);
+  infoForm->addRow(QStringLiteral("User: "), lblUser);
+  remoteRow->addWidget(info, 1);
+  destLayout->addLayout(remoteRow);
+  auto* profileButtons = new QHBoxLayout;
+  btnNew = new QPushButton(QStringLiteral("&New..."), dest);
+  btnModify = new QPushButton(QStringLiteral("&Modify..."), dest);
+  btnDelete = new QPushButton(QStringLiteral("&Delete"), dest);
+  profileButtons->addWidget(btnNew);
+  profileButtons->addWidget(btnModify);
+  profileButtons->addWidget(btnDelete);
+  profileButtons->addStretch(1);
+  destLayout->addLayout(profileButtons);
+  Tabs->addTab(dest, QStringLiteral("Publish Destination"));
+
+  // ---- "Page Options" ----
+  auto* opts = new QWidget(Tabs);
+  auto* optsLayout = new QVBoxLayout(opts);
+  auto* range = new QGroupBox(QStringLiteral("Page Range "), opts);
+  auto* rangeLayout = new QVBoxLayout(range);
+  rbCurrentPage = new QRadioButton(QStringLiteral("Publish current page"), range);
+  rbAllPages = new QRadioButton(QStringLiteral("Publish all pages in my site"), range);
+  rbAllPages->setChecked(true);
+  rangeLayout->addWidget(rbCurrentPage);
+  rangeLayout->addWidget(rbAllPages);
+  optsLayout->addWidget(range);
+  auto* mode = new QGroupBox(QStringLiteral("Publish Option"), opts);
+  auto* modeLayout = new QVBoxLayout(mode);
+  rbHtmlOnly = new QRadioButton(QStringLiteral("Publish html files only "), mode);
+  rbAllFiles = new QRadioButton(QStringLiteral("Publish all files"), mode);
+  rbChangedFiles = new QRadioButton(QStringLiteral("Publish changed files only"), mode);
+  rbChangedFiles->setChecked(true);
+  modeLayout->addWidget(rbHtmlOnly);
+  modeLayout->addWidget(rbAllFiles);
+  modeLayout->addWidget(rbChangedFiles);
+  optsLayout->addWidget(mode);
+  chkBackup = new QCheckBox(QStringLiteral("Auto backup .wss file when publishing"), opts);
+  // Off until the user turns it on; the backup goes into a folder of its own.
+  chkBackup->setChecked(false);
+  optsLayout->addWidget(chkBackup);
+  auto* backupRow = new QFormLayout;
+  edtBackupFolder = new QLineEdit(opts);
+  backupRow->addRow(QStringLiteral("Backup folder (on this computer):"), edtBackupFolder);
+  optsLayout->addLayout(backupRow);
+  auto* sub = new QFormLayout;
+  edtImages = new QLineEdit(opts);
+  edtFiles = new QLineEdit(opts);
+  sub->addRow(QStringLiteral("Subfolder for images:"), edtImages);
+  sub->addRow(QStringLiteral("Subfolder for linked files:"), edtFiles);
+  optsLayout->addLayout(sub);
+  optsLayout->addWidget(new QLabel(QStringLiteral("File Names and Extensions:"), opts));
+  auto* names = new QHBoxLayout;
+  auto* pageCombo = new PageNameCombo(opts);
+  pageCombo->beforePopup = [this] {
+    if (needsRefresh_) fillPageNames(false);
+  };
+  cbPageName = pageCombo;
+  cbPageName->setEditable(true);
+  cbPageName->setInsertPolicy(QComboBox::NoInsert);
+  cbExt = new QComboBox(opts);
+  cbExt->setEditable(true);
+  cbExt->setInsertPolicy(QComboBox::NoInsert);
+  cbExt->addItems({QStringLiteral(".html"), QStringLiteral(".htm"), QStringLiteral(".shtml"),
+                   QStringLiteral(".php"), QStringLiteral(".asp")});
+  cbExt->setEditText(QStringLiteral(".html"));
+  names->addWidget(cbPageName, 2);
+  names->addWidget(cbExt, 1);
+  optsLayout->addLayout(names);
+  optsLayout->addStretch(1);
+  Tabs->addTab(opts, QStringLiteral("Page Options"));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  btnPublish = new QPushButton(QStringLiteral("&Publish"), this);
+  btnPublish->setDefault(true);
+  btnPublish->setEnabled(false);
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(btnPublish);
+  top->addLayout(buttons);
+
+  // ---- seams ----
+  ExecProfileDialog = [](TfrmPublishNewSite& dlg) { return dlg.exec() == QDialog::Accepted; };
+  ExecStateWindow = [](TfrmPublishState& w) { w.exec(); };
+  BrowseForFolder = [this](const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(this, title, start);
+  };
+  AskPassword = [this](const TFTPProfile& p, QString* password) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("Publish"),
+        QStringLiteral("Password for %1 at %2 (kept for this session only):").arg(p.UserName, p.Host),
+        QLineEdit::Password, QString(), &ok);
+    if (ok) *password = text;
+    return ok;
+  };
+
+  // ---- handlers ----
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnPublish, &QPushButton::clicked, this, &TfrmPublish::Publish);
+  connect(btnNew, &QPushButton::clicked, this, &TfrmPublish::NewProfile);
+  connect(btnModify, &QPushButton::clicked, this, &TfrmPublish::ModifyProfile);
+  connect(btnDelete, &QPushButton::clicked, this, &TfrmPublish::DeleteProfile);
+  connect(btnBrowse, &QPushButton::clicked, this, &TfrmPublish::Browse);
+  connect(lstProfiles, &QListWidget::currentRowChanged, this, [this] { updateProfileView(); });
+  connect(lstProfiles, &QListWidget::itemDoubleClicked, this, [this] { ModifyProfile(); });
+  for (QRadioButton* rb : {rbLocal, rbRemote})
+    connect(rb, &QRadioButton::clicked, this, [this] {
+      destination_ = rbRemote->isChecked() ? 1 : 0;
+      updateDestination(false);
+    });
+  connect(edtFolder, &QLineEdit::textChanged, this, [this] {
+    if (destination_ == 0) btnPublish->setEnabled(!edtFolder->text().isEmpty());
+  });
+  for (QRadioButton* rb : {rbCurrentPage, rbAllPages, rbChangedFiles})
+    connect(rb, &QRadioButton::clicked, this, &TfrmPublish::rangeClicked);
+  connect(cbPageName, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!filling_ && index >= 0) selectPage(pageOf(cbPageName, index));
+  });
+  connect(cbPageName, &QComboBox::editTextChanged, this, &TfrmPublish::pageNameEdited);
+  connect(cbExt, &QComboBox::editTextChanged, this, &TfrmPublish::extEdited);
+  cbExt->lineEdit()->installEventFilter(this);
+
+  // ---- FormCreate ----
+  Tabs->setCurrentIndex(0);
+  pageNamesChanged_ = false;
+  updateProfileView();
+  loadProfiles();
+  loadSettings();
+}
+
+TfrmPublish::~TfrmPublish() { saveProfiles(); }
+
+// ---- profiles ---------------------------------------------------------------------
+
+void TfrmPublish::loadProfiles() {
+  QStringList notes;
+  profiles_ = LoadPublishProfiles(PublishProfilesFile(), &notes);
+  // Passwords an older version kept in the file have just left it: say
+  // where they went (once; the file no longer holds them).
+  if (!notes.isEmpty()) ShowInfoMessageFor(this, notes.join(QStringLiteral("\r\n")));
+  lstProfiles->clear();
+  for (const TFTPProfile& p : profiles_) lstProfiles->addItem(p.Name);
+  if (!profiles_.isEmpty()) lstProfiles->setCurrentRow(0);
+}
+
+void TfrmPublish::saveProfiles() {
+  if (PublishProfilesFile().isEmpty()) return;
+  QString error;
+  if (!SavePublishProfiles(PublishProfilesFile(), profiles_, &error))
+    ShowInfoMessageFor(this, QStringLiteral("Could not save %1: %2").arg(PublishProfilesFile(), error));
+}
+
+int TfrmPublish::SelectedProfile() const {
+  const int row = lstProfiles->currentRow();
+  return row >= 0 && row < profiles_.size() ? row : -1;
+}
+
+QStringList TfrmPublish::profileNames() const {
+  QStringList names;
+  for (const TFTPProfile& p : profiles_) names << p.Name;
+  return names;
+}
+
+QString TfrmPublish::newProfileName() const {
+  const QStringList names = profileNames();
+  const auto taken = [&](const QString& n) {
+    for (const QString& x : names)
+      if (x.compare(n, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  QString name = QStringLiteral("New Server");
+  while (taken(name)) name = IncTrailingNumber(name);
+  return name;
+}
+
+void TfrmPublish::updateProfileView() {
+  const int sel = SelectedProfile();
+  const bool any = sel >= 0;
+  btnModify->setEnabled(any && destination_ == 1);
+  btnDelete->setEnabled(any && destination_ == 1);
+  if (destination_ == 1) btnPublish->setEnabled(any);
+  if (!any) {
+    for (QLabel* l : {lblHost, lblPort, lblFolder, lblUser}) l->clear();
+    return;
+  }
+  const TFTPProfile& p = profiles_.at(sel);
+  lblHost->setText(p.Host);
+  lblPort->setText(QString::number(p.Port));
+  lblFolder->setText(p.RemoteFolder);
+  lblUser->setText(p.UserName);
+}
+
+void TfrmPublish::NewProfile() {
+  TFTPProfile record;
+  TfrmPublishNewSite dlg(this);
+  dlg.SetProfile(&record, true, newProfileName(), profileNames());
+  if (!ExecProfileDialog(dlg)) return;
+  RememberProfilePassword(record.Name, record.Password);
+  profiles_ << record;
+  lstProfiles->addItem(record.Name);
+  lstProfiles->setCurrentRow(lstProfiles->count() - 1);
+  updateProfileView();
+}
+
+void TfrmPublish::ModifyProfile() {
+  const int sel = SelectedProfile();
+  if (sel < 0) return;
+  TFTPProfile record = profiles_.at(sel);
+  const QString oldName = record.Name;
+  QString password;
+  if (record.Password.isEmpty() && RecallProfilePassword(oldName, &password)) record.Password = password;
+  const QString oldPassword = record.Password;
+  TfrmPublishNewSite dlg(this);
+  QStringList others = profileNames();
+  others.removeAt(sel);
+  dlg.SetProfile(&record, false, QString(), others);
+  if (!ExecProfileDialog(dlg)) return;
+  if (record.Name != oldName) RenameProfilePassword(oldName, record.Name);
+  if (record.Name != oldName || record.Password != oldPassword)
+    RememberProfilePassword(record.Name, record.Password);
+  profiles_[sel] = record;
+  lstProfiles->item(sel)->setText(record.Name);
+  updateProfileView();
+}
+
+void TfrmPublish::DeleteProfile() {
+  const int sel = SelectedProfile();
+  if (sel < 0) return;
+  const QString name = profiles_.at(sel).Name;
+  const int answer = ShowMessageBox(
+      this,
+      QStringLiteral("Are you sure you want to delete the remote site settings \r\n") +
+          QLatin1Char('"') + name + QLatin1Char('"'),
+      MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES) return;
+  ForgetProfilePassword(name);
+  profiles_.removeAt(sel);
+  delete lstProfiles->takeItem(sel);
+  if (!profiles_.isEmpty()) lstProfiles->setCurrentRow(qMin(sel, int(profiles_.size()) - 1));
+  updateProfileView();
+}
+
+// ---- settings ---------------------------------------------------------------------
+
+void TfrmPublish::loadSettings() {
+  const IniFile ini(SettingsFileName());
+  fillPageNames(true);
+  edtImages->setText(SubDir);
+  edtFiles->setText(DlSubDir);
+  // Set from code, as a click would: the range handler runs too.
+  if (ini.ReadBool(kSection, QStringLiteral("SitePublish"), true))
+    rbAllPages->setChecked(true);
+  else
+    rbCurrentPage->setChecked(true);
+  rangeClicked();
+  switch (ini.ReadInteger(kSection, QStringLiteral("PublishAll"), 1)) {
+    case 0:
+      rbHtmlOnly->setChecked(true);
+      break;
+    case 1:
+      rbAllFiles->setChecked(true);
+      break;
+    case 2:
+      rbChangedFiles->setChecked(true);
+      rangeClicked();
+      break;
+    default:
+      break;
+  }
+  chkBackup->setChecked(ini.ReadBool(kSection, QStringLiteral("Backup"), false));
+  edtBackupFolder->setText(ini.ReadString(kSection, QStringLiteral("BackupFolder"), QString()));
+  lastChoice_ = ini.ReadString(kSection, QStringLiteral("LastChoice"), QString());
+  edtFolder->setText(ini.ReadString(kSection, QStringLiteral("LastPath"), QString()));
+  destination_ = ini.ReadInteger(kSection, QStringLiteral("PublishType"), 1) == 0 ? 0 : 1;
+  (destination_ == 1 ? rbRemote : rbLocal)->setChecked(true);
+  updateDestination(true);
+}
+
+void TfrmPublish::saveSettings() {
+  IniFile ini(SettingsFileName());
+  ini.WriteInteger(kSection, QStringLiteral("PublishType"), destination_);
+  const int sel = SelectedProfile();
+  ini.WriteString(kSection, QStringLiteral("LastChoice"),
+                  destination_ == 1 ? (sel >= 0 ? profiles_.at(sel).Name : QString()) : edtFolder->text());
+  ini.WriteString(kSection, QStringLiteral("LastPath"), edtFolder->text());
+  ini.WriteBool(kSection, QStringLiteral("Backup"), chkBackup->isChecked());
+  ini.WriteString(kSection, QStringLiteral("BackupFolder"), edtBackupFolder->text());
+  ini.WriteBool(kSection, QStringLiteral("SitePublish"), rbAllPages->isChecked());
+  ini.WriteInteger(kSection, QStringLiteral("PublishAll"),
+                   rbChangedFiles->isChecked() ? 2 : rbAllFiles->isChecked() ? 1 : 0);
+  ini.UpdateFile();
+}
+
+void TfrmPublish::updateDestination(bool select) {
+  const bool ftp = destination_ == 1;
+  edtFolder->setEnabled(!ftp);
+  btnBrowse->setEnabled(!ftp);
+  lstProfiles->setEnabled(ftp);
+  btnNew->setEnabled(ftp);
+  btnModify->setEnabled(ftp);
+  btnDelete->setEnabled(ftp);
+  if (ftp) {
+    if (select) {
+      if (lastChoice_.isEmpty()) {
+        lstProfiles->setCurrentRow(profiles_.isEmpty() ? -1 : 0);
+      } else {
+        lstProfiles->setCurrentRow(profileNames().indexOf(lastChoice_));
+      }
+    }
+    updateProfileView();
+  } else {
+    btnPublish->setEnabled(!edtFolder->text().isEmpty());
+  }
+}
+
+// ---- pages ---------------------------------------------------------------------------
+
+void TfrmPublish::fillPageNames(bool select) {
+  filling_ = true;
+  cbPageName->clear();
+  if (site_) {
+    if (rbCurrentPage->isChecked()) {
+      if (TXMLWebPage* page = site_->GetPage(site_->GetCurrentPage()))
+        cbPageName->addItem(page->GetName(), QVariant::fromValue<void*>(page));
+    } else {
+      for (int i = 0; i < site_->GetPageCount(); ++i)
+        if (TXMLWebPage* page = site_->GetPage(i))
+          cbPageName->addItem(page->GetName(), QVariant::fromValue<void*>(page));
+    }
+  }
+  needsRefresh_ = false;
+  if (select && cbPageName->count() > 0) {
+    cbPageName->setCurrentIndex(0);
+    filling_ = false;
+    selectPage(pageOf(cbPageName, 0));
+  } else {
+    // Keep the selected page's name in the field.
+    const int at = cbPageName->findData(QVariant::fromValue<void*>(selectedPage_));
+    if (at >= 0) cbPageName->setCurrentIndex(at);
+  }
+  filling_ = false;
+}
+
+void TfrmPublish::selectPage(TXMLWebPage* page) {
+  selectedPage_ = page;
+  if (page) {
+    filling_ = true;
+    cbExt->setEditText(page->GetExt());
+    filling_ = false;
+  }
+}
+
+void TfrmPublish::pageNameEdited(const QString& text) {
+  if (filling_ || !selectedPage_ || !site_) return;
+  // Choosing an entry of the list also sets the text.
+  TXMLWebPage* chosen = pageOf(cbPageName, cbPageName->currentIndex());
+  if (chosen && chosen != selectedPage_ && chosen->GetName() == text) {
+    selectPage(chosen);
+    return;
+  }
+  if (text.isEmpty() || text == selectedPage_->GetName()) return;
+  // The name becomes the page's file name: refused as the page tree refuses it.
+  if (!IsValidFileName(text)) {
+    ShowMessageBox(this,
+                   QStringLiteral("You can not use these character in page name :\r\n"
+                                  "    \\ / : * ? \" < > |"),
+                   MB_OK | MB_ICONWARNING);
+    return;
+  }
+  for (int i = 0; i < site_->GetPageCount(); ++i) {
+    TXMLWebPage* other = site_->GetPageAt(i);
+    if (other && other != selectedPage_ && other->GetName().compare(text, Qt::CaseInsensitive) == 0) {
+      ShowMessageBox(this,
+                     QStringLiteral("The new %s name you selected is already in use.\r\n"
+                                    "Please try a different name.")
+                         .replace(QStringLiteral("%s"), QStringLiteral("page")),
+                     MB_OK | MB_ICONWARNING);
+      return;
+    }
+  }
+  selectedPage_->SetName(text);
+  pageNamesChanged_ = true;
+  needsRefresh_ = true;
+}
+
+void TfrmPublish::extEdited(const QString& text) {
+  if (filling_ || !selectedPage_ || text.isEmpty() || text == selectedPage_->GetExt()) return;
+  selectedPage_->SetExt(text.startsWith(QLatin1Char('.')) ? text : QLatin1Char('.') + text);
+}
+
+bool TfrmPublish::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == cbExt->lineEdit() && event->type() == QEvent::FocusOut) {
+    const QString text = cbExt->currentText();
+    if (!text.isEmpty() && !text.startsWith(QLatin1Char('.'))) cbExt->setEditText(QLatin1Char('.') + text);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmPublish::rangeClicked() {
+  fillPageNames(true);
+  if (rbCurrentPage->isChecked()) chkBackup->setChecked(false);
+}
+
+// ---- publishing ----------------------------------------------------------------------
+
+void TfrmPublish::FillJob(TSitePublishInfo* job) const {
+  job->PictureSubFolder = ExcludeTrailingBackslash(edtImages->text());
+  job->LinkSubFolder = ExcludeTrailingBackslash(edtFiles->text());
+  job->WholeSite = rbAllPages->isChecked();
+  job->Mode = rbChangedFiles->isChecked() ? pmChangedOnly : rbAllFiles->isChecked() ? pmAll : pmPagesOnly;
+  job->Backup = chkBackup->isChecked();
+  job->BackupFolder = edtBackupFolder->text().trimmed();
+}
+
+void TfrmPublish::Browse() {
+  const QString folder = BrowseForFolder(QStringLiteral("Select Publish Folder"), edtFolder->text());
+  if (!folder.isEmpty()) edtFolder->setText(IncludeTrailingSlash(folder));
+}
+
+void TfrmPublish::Publish() {
+  saveSettings();
+  if (!site_) return;
+  if (destination_ == 1)
+    publishFtp();
+  else
+    publishLocal();
+}
+
+bool TfrmPublish::publishFtp() {
+  const int sel = SelectedProfile();
+  if (sel < 0 || profiles_.at(sel).Host.isEmpty()) return false;
+  TFTPProfile profile = profiles_.at(sel);
+  QString password;
+  if (RecallProfilePassword(profile.Name, &password)) {
+    profile.Password = password;
+  } else if (!profile.UserName.isEmpty()) {
+    // No keyring, or nothing stored: ask, and keep it for this session only.
+    if (!AskPassword(profile, &password)) return false;
+    KeepProfilePasswordForSession(profile.Name, password);
+    profile.Password = password;
+  }
+  hide();
+  bool succeeded = false;
+  {
+    TfrmPublishState state(parentWidget());
+    state.SetSite(site_);
+    FillJob(state.Job());
+    state.SetProfile(profile);
+    ExecStateWindow(state);
+    succeeded = state.Succeeded();
+    if (succeeded) MarkSitePublished(site_, state.Job());
+  }
+  if (succeeded) {
+    accept();
+  } else {
+    show();
+  }
+  return succeeded;
+}
+
+void TfrmPublish::publishLocal() {
+  QString path = edtFolder->text();
+  if (!QFileInfo(path).isDir()) {
+    const int answer = ShowMessageBox(
+        this,
+        QStringLiteral("The following directory does not exist:\r\n%s\r\n\r\nWould you like to create it now?")
+            .replace(QStringLiteral("%s"), path),
+        MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES) return;
+    if (!ForceFolder(path)) {
+      ShowInfoMessageFor(this, QStringLiteral("Cannot create the folder %1").arg(path));
+      return;
+    }
+  }
+  path = IncludeTrailingSlash(path);
+  {
+    TSitePublishInfo job;
+    FillJob(&job);
+    job.OutputFolder = path;
+    PublishSite(site_, &job, true);
+    MarkSitePublished(site_, &job);
+    if (!job.Errors().isEmpty()) ShowInfoMessageFor(this, job.Errors().join(QStringLiteral("\r\n")));
+  }
+  if (chkBackup->isChecked()) {
+    QString error;
+    if (!SaveSiteBackup(site_, edtBackupFolder->text().trimmed(), path, &error))
+      ShowInfoMessageFor(this, error);
+  }
+  accept();
+}
+
+}  // namespace tavolin

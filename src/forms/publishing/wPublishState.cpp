@@ -1,0 +1,214 @@
+#include "forms/publishing/wPublishState.h"
+
+#include "model/gwGlobal.h"
+#include "platform/FtpSession.h"
+#include "publish/cwFtpUpload.h"
+#include "publish/cwPublishInfo.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavolin {
+
+namespace {
+const QString kResume = QStringLiteral("&Resume");
+const QString kStop = QStringLiteral("&Stop");
+}  // namespace
+
+TfrmPublishState::TfrmPublishState(QWidget* parent)
+    : QDialog(parent), job_(std::make_unique<TSitePublishInfo>()) {
+  setWindowTitle(QStringLiteral("Publish State"));
+  auto* top = new QVBoxLayout(this);
+  top->addWidget(new QLabel(QStringLiteral("Transfer Progress:"), this));
+  PB = new QProgressBar(this);
+  pb1 = new QProgressBar(this);
+  PB->setValue(0);
+  pb1->setValue(0);
+  top->addWidget(PB);
+  top->addWidget(pb1);
+  top->addWidget(new QLabel(QStringLiteral("Message:"), this));
+  MsgMemo = new QPlainTextEdit(this);
+  MsgMemo->setReadOnly(true);
+  MsgMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MsgMemo->setBackgroundRole(QPalette::Window);
+  top->addWidget(MsgMemo, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  btnStop = new QPushButton(kStop, this);
+  btnOK = new QPushButton(QStringLiteral("&Exit"), this);
+  buttons->addWidget(btnStop);
+  buttons->addWidget(btnOK);
+  top->addLayout(buttons);
+  resize(480, 360);
+
+  TimerPublish = new QTimer(this);
+  TimerPublish->setInterval(200);
+  TimerPublish->setSingleShot(true);
+  connect(TimerPublish, &QTimer::timeout, this, &TfrmPublishState::StartPublish);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnStop, &QPushButton::clicked, this, &TfrmPublishState::btnStopClick);
+  SessionFactory = [] { return createFtpSession(); };
+}
+
+TfrmPublishState::~TfrmPublishState() { stopWorker(); }
+
+void TfrmPublishState::SetProfile(const TFTPProfile& profile) { profile_ = profile; }
+
+bool TfrmPublishState::Succeeded() const { return upload_ && upload_->Succeeded(); }
+
+void TfrmPublishState::Log(const QString& text) { MsgMemo->appendPlainText(text); }
+
+void TfrmPublishState::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    TimerPublish->start();
+  }
+}
+
+void TfrmPublishState::StartPublish() {
+  if (upload_) return;
+  TimerPublish->stop();
+  TXMLWebSite* site = site_ ? site_ : CurrentSite;
+  bool prepared = true;
+  if (site && !PrepareFtpPublish(site, job_.get(), TempFolder)) {
+    prepared = false;
+    for (const QString& e : job_->Errors()) Log(e);
+  }
+  session_ = SessionFactory();
+  upload_ = std::make_unique<TFtpUpload>(job_.get(), profile_, session_.get());
+  upload_->TimeoutSeconds = TimeoutSeconds;
+  upload_->CaFile = CaFile;
+  // The upload reports from the worker thread; the window shows it on its own.
+  upload_->OnLog = [this](const QString& line) {
+    QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
+  };
+  upload_->OnStep = [this](int step, int count) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, step, count] {
+          PB->setMaximum(count);
+          PB->setValue(qMin(step, count));
+          setWindowTitle(QStringLiteral("%1/%2").arg(step).arg(count));
+        },
+        Qt::QueuedConnection);
+  };
+  upload_->OnFileProgress = [this](qint64 sent, qint64 size) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, sent, size] {
+          // The bar counts in ints: scale large files down.
+          const int shift = size > 0x3fffffff ? 10 : 0;
+          pb1->setMaximum(int(qMax<qint64>(size >> shift, 1)));
+          pb1->setValue(int(sent >> shift));
+        },
+        Qt::QueuedConnection);
+  };
+  if (job_->FileCount() == 0 && !prepared) {
+    // Nothing was written: that is a failure, not an empty publication.
+    Log(QString());
+    Log(QStringLiteral("Publishing Failed ! "));
+    pb1->setValue(0);
+    btnOK->setEnabled(true);
+    btnStop->setEnabled(false);
+    emit Ended();
+    return;
+  }
+  if (job_->FileCount() == 0) {
+    // Nothing to send: no connection at all.
+    for (const QString& line : {QString(), QStringLiteral("No File Need Publish ! "),
+                                QStringLiteral("Publishing Completed ! ")})
+      Log(line);
+    upload_->OnLog = nullptr;
+    upload_->Run();
+    pb1->setValue(0);
+    pb1->hide();
+    btnOK->setEnabled(true);
+    btnStop->setEnabled(false);
+    emit Ended();
+    return;
+  }
+  PB->setMaximum(upload_->StepCount());
+  PB->setValue(0);
+  btnOK->setEnabled(false);
+  runWorker();
+}
+
+void TfrmPublishState::runWorker() {
+  TFtpUpload* upload = upload_.get();
+  worker_ = QThread::create([this, upload] {
+    const int outcome = int(upload->Run());
+    QMetaObject::invokeMethod(this, [this, outcome] { finishPublish(outcome); },
+                              Qt::QueuedConnection);
+  });
+  worker_->start();
+}
+
+void TfrmPublishState::finishPublish(int outcome) {
+  if (worker_) {
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+  }
+  pb1->setValue(0);
+  btnOK->setEnabled(true);
+  if (outcome == int(TFtpUpload::Outcome::Completed)) {
+    pb1->hide();
+    btnStop->setEnabled(false);
+  } else {
+    btnStop->setText(kResume);
+    btnStop->setEnabled(true);
+  }
+  emit Ended();
+}
+
+void TfrmPublishState::btnStopClick() {
+  if (!upload_) return;
+  if (btnStop->text() != kResume) {
+    if (worker_) upload_->Stop();
+    return;
+  }
+  if (worker_) return;
+  btnStop->setText(kStop);
+  btnOK->setEnabled(false);
+  pb1->setValue(0);
+  pb1->show();
+  runWorker();  // the upload logs the empty line and "Preparing to Connect ..."
+}
+
+void TfrmPublishState::stopWorker() {
+  if (!worker_) return;
+  upload_->Stop();
+  // A stopped session returns within a short poll; the bound only guards
+  // against a resolver that does not answer.
+  if (worker_->wait(15000)) {
+    delete worker_;
+  } else {
+    connect(worker_, &QThread::finished, worker_, &QObject::deleteLater);
+    worker_->setParent(nullptr);
+    // The thread still uses these: let them go with it rather than free them.
+    (void)session_.release();
+    (void)upload_.release();
+    (void)job_.release();
+  }
+  worker_ = nullptr;
+}
+
+void TfrmPublishState::closeEvent(QCloseEvent* event) {
+  stopWorker();
+  QDialog::closeEvent(event);
+}
+
+void TfrmPublishState::reject() {
+  stopWorker();
+  QDialog::reject();
+}
+
+}  // namespace tavolin

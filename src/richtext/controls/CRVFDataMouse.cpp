@@ -1,0 +1,651 @@
+// Hyperlink areas, hover, the mouse handlers of the formatted document,
+// scrolling a rectangle into view, focusable items and the drop caret.
+
+#include "richtext/document/CRVFData.h"
+
+#include <climits>
+
+#include "richtext/layout/RVDrawer.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+bool isHotObject(const TCustomRVItemInfo* item) {
+  return item->StyleNo == rvsHotPicture || item->StyleNo == rvsHotspot;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- hyperlink areas
+
+void TCustomRVFormattedData::BuildJumpsList() {
+  Jumps.clear();
+  jumpByDrawItem_.assign(size_t(DrawItems.Count()), -1);
+  TRVStyle* st = GetRVStyle();
+  NextJumpID = 0;
+  if (!st) return;
+  int lastItem = -1;
+  for (int i = 0; i < DrawItems.Count(); ++i) {
+    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    TCustomRVItemInfo* item = GetItem(d->ItemNo);
+    int cursor = st->JumpCursor;
+    if (item->HasSubDocuments()) {
+      if (d->ItemNo != lastItem) item->BuildJumps(NextJumpID);
+      lastItem = d->ItemNo;
+      continue;
+    }
+    if (item->StyleNo >= 0) {
+      const TFontInfo* fi = st->TextStyles().Items(GetActualStyle(item));
+      if (!fi->Jump) continue;
+      if (d->Length == 0 && ItemLength(d->ItemNo) == 0) {
+        item->JumpIndex = -3;  // an empty hyperlink takes no room
+        continue;
+      }
+      cursor = fi->JumpCursor;
+    } else if (!isHotObject(item)) {
+      continue;
+    }
+    if (d->ItemNo != lastItem) {
+      item->JumpIndex = NextJumpID++;
+      lastItem = d->ItemNo;
+    }
+    jumpByDrawItem_[size_t(i)] = int(Jumps.size());
+    Jumps.push_back({this, d->Left, d->Top, d->Width, d->Height, item->JumpIndex, i, cursor});
+  }
+}
+
+void TCustomRVFormattedData::ClearJumps() {
+  if (HoverData) {
+    HoverData->HoverShown = false;
+    HoverData->HoverJumpID = HoverData->PressedJumpID = -1;
+    if (HoverData != this) HoverData->HoverData = nullptr;
+    DoRVMouseMove(-1);
+  }
+  HoverShown = false;
+  HoverJumpID = PressedJumpID = -1;
+  HoverData = nullptr;
+  Jumps.clear();
+  jumpByDrawItem_.assign(size_t(DrawItems.Count()), -1);
+}
+
+void TCustomRVFormattedData::InvalidateJump(int jumpId) {
+  if (GetRVStyle() && GetRVStyle()->FullRedraw) {
+    Invalidate();
+    return;
+  }
+  for (const TRVJumpInfo& j : Jumps)
+    if (j.id == jumpId)
+      InvalidateRect(j.Left - GetHOffs() - 5, j.Top - GetVOffs() - 5, j.Width + 10, j.Height + 10);
+}
+
+void TCustomRVFormattedData::ClearHover() {
+  if (Jumps.empty() && !HoverData) return;
+  leaveHover();
+}
+
+const TRVJumpInfo* TCustomRVFormattedData::FindJumpAt(int x, int y, bool edgesInclusive) const {
+  if (Jumps.empty()) return nullptr;
+  const int dx = x + GetHOffs(), dy = y + GetVOffs();
+  auto at = [&](int px, int py) -> const TRVJumpInfo* {
+    const int d = FindDrawItemContaining(px, py);
+    if (d < 0 || d >= int(jumpByDrawItem_.size()) || jumpByDrawItem_[size_t(d)] < 0) return nullptr;
+    return &Jumps[size_t(jumpByDrawItem_[size_t(d)])];
+  };
+  if (const TRVJumpInfo* j = at(dx, dy)) return j;
+  if (!edgesInclusive) return nullptr;
+  for (auto [px, py] : {std::pair{dx - 1, dy}, std::pair{dx, dy - 1}, std::pair{dx - 1, dy - 1}})
+    if (const TRVJumpInfo* j = at(px, py)) {
+      if (dx <= j->Left + j->Width && dy <= j->Top + j->Height) return j;
+    }
+  return nullptr;
+}
+
+void TCustomRVFormattedData::hoverJump(const TRVJumpInfo& area) {
+  SetCursor(area.Cursor);
+  const bool wasOther = !HoverData || HoverJumpID != area.id;
+  if (wasOther) DoRVMouseMove(GetFirstJumpNo() + area.id);
+  if (HoverShown && HoverJumpID != area.id) {
+    HoverShown = false;
+    InvalidateJump(HoverJumpID);
+  }
+  HoverJumpID = area.id;
+  HoverData = this;
+  if (!HoverShown) {
+    const TCustomRVItemInfo* item = GetItem(DrawItems.GetItem(area.DrawItemNo)->ItemNo);
+    TRVStyle* st = GetRVStyle();
+    if (item->StyleNo >= 0 && st->StyleHoverSensitive(GetActualStyle(item))) {
+      HoverShown = true;
+      InvalidateJump(area.id);
+    }
+  }
+}
+
+void TCustomRVFormattedData::leaveHover() {
+  if (!HoverData) return;
+  if (HoverShown) {
+    HoverShown = false;
+    InvalidateJump(HoverJumpID);
+  }
+  HoverJumpID = -1;
+  HoverData = nullptr;
+  DoRVMouseMove(-1);
+}
+
+void TCustomRVFormattedData::askItemUnderMouse(int shift, int x, int y) {
+  const int dx = x + GetHOffs(), dy = y + GetVOffs();
+  if (MouseDrawItemNo < 0 || MouseDrawItemNo >= DrawItems.Count() ||
+      !(dx >= DrawItems.GetItem(MouseDrawItemNo)->Left &&
+        dx < DrawItems.GetItem(MouseDrawItemNo)->Left + DrawItems.GetItem(MouseDrawItemNo)->Width &&
+        dy >= DrawItems.GetItem(MouseDrawItemNo)->Top &&
+        dy < DrawItems.GetItem(MouseDrawItemNo)->Top + DrawItems.GetItem(MouseDrawItemNo)->Height))
+    MouseDrawItemNo = FindDrawItemContaining(dx, dy);
+  if (MouseDrawItemNo < 0) {
+    if (GetOptions() & rvoShowItemHints) DoItemHint(-1);
+    SetCursor(GetNormalCursor());
+    return;
+  }
+  if (GetOptions() & rvoShowItemHints) DoItemHint(DrawItems.GetItem(MouseDrawItemNo)->ItemNo);
+  if (!(shift & ssShift) && CanStartDragging()) {
+    int offs, no;
+    FindDrawItemAtPos(dx, dy, true, offs, no);
+    int sNo, eNo, sOffs, eOffs;
+    GetDrawSelBounds(sNo, eNo, sOffs, eOffs, true);
+    if (no >= 0 && IsDrawPosInsideSelection(no, offs) && !(no == sNo && offs == sOffs) &&
+        !(no == eNo && offs == eOffs)) {
+      SetCursor(crArrow);
+      return;
+    }
+  }
+  SetCursor(GetNormalCursor());
+}
+
+// ------------------------------------------------------------- mouse
+
+// ------------------------------------------------------------- items taking the mouse
+
+void TCustomRVFormattedData::ClampToVisibleArea(int& x, int& y) const {
+  x = std::clamp(x, 0, std::max(0, GetAreaWidth()));
+  y = std::clamp(y, 0, std::max(0, GetAreaHeight()));
+}
+
+bool TCustomRVFormattedData::GetItemPlace(const TCustomRVItemInfo* item, int& itemNo, int& left,
+                                          int& top) const {
+  const int d = item ? item->DrawItemNo : -1;
+  if (d < 0 || d >= DrawItems.Count()) return false;
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  if (di->ItemNo < 0 || di->ItemNo >= ItemCount() || GetItem(di->ItemNo) != item) return false;
+  itemNo = di->ItemNo;
+  left = di->Left;
+  top = di->Top;
+  return true;
+}
+
+bool TCustomRVFormattedData::SetMouseCapture(TCustomRVItemInfo* item, int& left, int& top) {
+  int itemNo;
+  if (!GetItemPlace(item, itemNo, left, top)) return false;
+  CaptureMouseItem = item;
+  return true;
+}
+
+void TCustomRVFormattedData::ReleaseMouseCapture(TCustomRVItemInfo* item) {
+  if (CaptureMouseItem == item) CaptureMouseItem = nullptr;
+}
+
+void TCustomRVFormattedData::AssignChosenRVData(TCustomRVFormattedData* data, TCustomRVItemInfo* item) {
+  if (ChosenRVData && ChosenRVData != data) UnassignChosenRVData(ChosenRVData);
+  ChosenRVData = data;
+  ChosenItem = item;
+}
+
+void TCustomRVFormattedData::UnassignChosenRVData(TCustomRVFormattedData* data) {
+  if (!ChosenRVData || ChosenRVData != data) return;
+  TCustomRVItemInfo* item = ChosenItem;
+  ChosenRVData = nullptr;
+  ChosenItem = nullptr;
+  if (data->SelStartNo >= 0) {
+    data->Deselect(nullptr, false);
+    Invalidate();
+  }
+  if (item) item->CleanUpChosen();
+}
+
+void TCustomRVFormattedData::SetPartiallySelectedItem(TCustomRVItemInfo* item) {
+  if (PartiallySelectedItem == item) return;
+  Deselect(item, true);
+  PartiallySelectedItem = item;
+}
+
+namespace {
+
+enum class MouseKind { Move, Down, Up };
+
+}  // namespace
+
+// Passes a mouse event to the item holding the mouse, or to the item under
+// the point when it handles the mouse itself; true when an item took it.
+static bool passToItem(TCustomRVFormattedData& data, MouseKind kind, int button, int shift, int x, int y) {
+  const int dx = x + data.GetHOffs(), dy = y + data.GetVOffs();
+  TCustomRVItemInfo* item = data.CaptureMouseItem;
+  int itemNo = -1, left = 0, top = 0;
+  if (item) {
+    if (!data.GetItemPlace(item, itemNo, left, top)) {
+      data.CaptureMouseItem = nullptr;
+      return false;
+    }
+  } else {
+    if (data.MouseSelecting) return false;
+    const int d = data.FindDrawItemContaining(dx, dy);
+    if (d < 0) return false;
+    const TRVDrawLineInfo* di = data.DrawItems.GetItem(d);
+    item = data.GetItem(di->ItemNo);
+    if (!item->HasSubDocuments()) return false;
+    itemNo = di->ItemNo;
+    left = di->Left;
+    top = di->Top;
+  }
+  switch (kind) {
+    case MouseKind::Move: return item->MouseMove(shift, dx - left, dy - top, itemNo, &data);
+    case MouseKind::Down: return item->MouseDown(button, shift, dx - left, dy - top, itemNo, &data);
+    case MouseKind::Up: return item->MouseUp(button, shift, dx - left, dy - top, itemNo, &data);
+  }
+  return false;
+}
+
+void TCustomRVFormattedData::MouseMove(int shift, int x, int y) {
+  if (xorDraw_) {
+    // The drawing follows the mouse: repainted where it is now.
+    xorX_ = x;
+    xorY_ = y;
+    xorShown_ = true;
+    Invalidate();
+  }
+  TRVStyle* st = GetRVStyle();
+  if (!st) return;
+  if (passToItem(*this, MouseKind::Move, mbLeft, shift, x, y)) {
+    if (HoverData && HoverData != this && HoverData->HoverJumpID < 0) HoverData = nullptr;
+    return;
+  }
+  if (MouseSelecting) {
+    int cx = x, cy = y;
+    ClampToVisibleArea(cx, cy);
+    const bool changed = LineSelecting ? ExtendSelectionToLinesAt(cx, cy) : ExtendSelectionTo(cx, cy);
+    if (changed) {
+      SelectionChanged(!LineSelecting);
+      Refresh();
+    }
+  }
+  if (st->LineSelectCursor != -1 && !MouseSelecting && x + GetHOffs() < LeftMargin &&
+      (GetOptions() & rvoAllowSelection)) {
+    leaveHover();
+    SetCursor(st->LineSelectCursor);
+    return;
+  }
+  if (JumpsActive()) {
+    if (const TRVJumpInfo* area = FindJumpAt(x, y, false)) {
+      hoverJump(*area);
+      return;
+    }
+  }
+  leaveHover();
+  askItemUnderMouse(shift, x, y);
+}
+
+void TCustomRVFormattedData::MouseDown(TRVMouseButton button, int shift, int x, int y) {
+  if (!GetRVStyle()) return;
+  const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
+  MouseDownDrawItemNo = d;
+  const int itemNo = d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo;
+  TCustomRVItemInfo* hit = d < 0 ? nullptr : GetItem(itemNo);
+  if (!hit || hit != PartiallySelectedItem) DeselectPartiallySelectedItem(nullptr);
+  if (ChosenRVData && (!hit || hit != ChosenItem)) UnassignChosenRVData(ChosenRVData);
+  if (!(shift & ssDouble)) SetControlFocus();
+  DoRVMouseDown(button, shift, itemNo, x, y);
+  if (hit && hit->HasSubDocuments() && !CaptureMouseItem) {
+    // The item handles the press itself (cells, borders); the document's
+    // own selection goes.
+    if (SelStartNo >= 0 && hit != PartiallySelectedItem) Deselect(nullptr, true);
+    passToItem(*this, MouseKind::Down, button, shift, x, y);
+    return;
+  }
+  if (button == mbLeft) {
+    const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
+    PressedJumpID = area ? area->id : -1;
+  }
+  if (button != mbLeft || WordSelectedByDblClick || DragPending) return;
+  if ((GetOptions() & rvoSingleClick) && IsRVDblClickAssigned()) {
+    QString word;
+    int wItem, wOffs, wStyle;
+    if (GetWordAt(x, y, word, wItem, wOffs, wStyle)) DoRVDblClick(word, wStyle);
+  }
+  if (!(GetOptions() & rvoAllowSelection)) return;
+  LineSelecting = false;
+  // Shift extends from the last click even when it selected nothing.
+  const int keepNo = SelStartNo, keepOffs = SelStartOffs;
+  int aNo, aOffs;
+  GetSelStart(aNo, aOffs);
+  if ((shift & ssShift) && keepNo >= 0 && keepNo < DrawItems.Count()) {
+    SelStartNo = SelEndNo = keepNo;
+    SelStartOffs = SelEndOffs = keepOffs;
+  }
+  int hitOffs, hitNo;
+  FindDrawItemAtPos(x + GetHOffs(), y + GetVOffs(), false, hitOffs, hitNo);
+  if (!(shift & ssShift) && x + GetHOffs() >= LeftMargin && !ClickOnly && hitNo >= 0 &&
+      IsDrawPosInsideSelection(hitNo, hitOffs) && CanStartDragging()) {
+    DragPending = true;
+    PostStartDragging();
+    return;
+  }
+  StartMouseSelection(x, y, shift);
+}
+
+void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, int y) {
+  if (!GetRVStyle()) return;
+  if (CaptureMouseItem || (!MouseSelecting && !DragPending)) {
+    const bool captured = CaptureMouseItem != nullptr;
+    if (passToItem(*this, MouseKind::Up, button, shift, x, y) || captured) {
+      const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
+      DoRVMouseUp(button, shift, d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo, x, y);
+      return;
+    }
+  }
+  const bool hadSelection = SelectionExists(true, true);
+  if (DragPending) {
+    // Released on the selection without dragging it: the click lands there.
+    DragPending = false;
+    int itemNo, itemOffs;
+    GetItemAt(x, y, false, itemNo, itemOffs);
+    if (itemNo >= 0) SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
+  }
+  WordSelectedByDblClick = false;
+  if (MouseSelecting && button == mbLeft) FinishMouseSelection(x, y);
+  if ((GetOptions() & rvoRClickDeselects) && button == mbRight) {
+    int hitOffs, hitNo;
+    FindDrawItemAtPos(x + GetHOffs(), y + GetVOffs(), false, hitOffs, hitNo);
+    if (hitNo >= 0 && !IsDrawPosInsideSelection(hitNo, hitOffs)) {
+      SelStartNo = SelEndNo = hitNo;
+      SelStartOffs = SelEndOffs = hitOffs;
+      SelectionChanged(true);
+      Invalidate();
+      Refresh();
+      DoSelect();
+    }
+  }
+  const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
+  const int itemNo = d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo;
+  DoRVMouseUp(button, shift, itemNo, x, y);
+  if (button == mbRight && IsRVRightClickAssigned()) {
+    QString word;
+    int wItem, wOffs, wStyle;
+    if (GetWordAt(x, y, word, wItem, wOffs, wStyle)) DoRVRightClick(word, wStyle, x, y);
+  }
+  if (button == mbLeft && PressedJumpID >= 0 && IsJumpEventAssigned() && !hadSelection) {
+    const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
+    if (area && area->id == PressedJumpID) {
+      const int id = PressedJumpID;
+      PressedJumpID = -1;
+      DoJump(GetFirstJumpNo() + id);
+    } else {
+      PressedJumpID = MouseDownDrawItemNo = -1;
+    }
+  }
+}
+
+void TCustomRVFormattedData::HandleDblClick(int x, int y) {
+  const quint32 opts = GetOptions();
+  if (!((opts & rvoDblClickSelectsWord) || (!(opts & rvoSingleClick) && IsRVDblClickAssigned()))) return;
+  QString word;
+  int itemNo, itemOffs, styleNo;
+  const bool found = GetWordAt(x, y, word, itemNo, itemOffs, styleNo);
+  if ((opts & rvoDblClickSelectsWord) && (opts & rvoAllowSelection)) {
+    if (!found) return;
+    if (GetItem(itemNo)->StyleNo < 0) SetSelectionBounds(itemNo, 0, itemNo, 1);
+    else if (!word.isEmpty()) SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs + int(word.size()));
+    MouseSelecting = false;
+    SelectingInfo.reset();
+    Invalidate();
+    if (IsRVDblClickAssigned()) DoRVDblClick(word, styleNo);
+    WordSelectedByDblClick = true;
+  } else if (found) {
+    DoRVDblClick(word, styleNo);
+  }
+}
+
+bool TCustomRVFormattedData::GetWordAt(int x, int y, QString& word, int& itemNo, int& itemOffs,
+                                       int& styleNo) const {
+  word.clear();
+  itemNo = -1;
+  itemOffs = 0;
+  styleNo = 0;
+  const int dx = x + GetHOffs(), dy = y + GetVOffs();
+  const int d = FindDrawItemContaining(dx, dy);
+  if (d < 0 || !GetRVStyle()) return false;
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  const TCustomRVItemInfo* item = GetItem(di->ItemNo);
+  itemNo = di->ItemNo;
+  styleNo = item->StyleNo;
+  if (item->StyleNo < 0) {
+    word = RawToWideString(AnsiToUnicode(GetDefaultCodePage(), GetItemTextAnsi(itemNo)));
+    return true;
+  }
+  const QString& t = texts_[size_t(itemNo)];
+  if (t.isEmpty()) {
+    itemOffs = 1;
+    return true;
+  }
+  TRVDrawer aux;
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
+  QString m = t.mid(di->Offs - 1, di->Length);
+  m.replace(QChar(0x00AD), QChar(0x200B));
+  const int fit = aux.GetTextFit(m, 0, int(m.size()), std::max(0, dx - di->Left - di->SpaceBefore));
+  const int pos = std::min(fit + int(di->Offs), int(t.size()));  // 1-based character
+  if (IsDelimiterChar(t[pos - 1])) {
+    itemOffs = pos;
+    return true;
+  }
+  int from = pos, to = pos;
+  while (from > 1 && !IsDelimiterChar(t[from - 2])) --from;
+  while (to < t.size() && !IsDelimiterChar(t[to])) ++to;
+  word = t.mid(from - 1, to - from + 1);
+  itemOffs = from;
+  return true;
+}
+
+void TCustomRVFormattedData::GetItemAt(int x, int y, bool strict, int& itemNo, int& itemOffs) const {
+  int drawOffs, drawNo;
+  FindDrawItemAtPos(x + GetHOffs(), y + GetVOffs(), strict, drawOffs, drawNo);
+  if (drawNo < 0) {
+    itemNo = -1;
+    itemOffs = 0;
+    return;
+  }
+  DrawItemToItem(drawNo, drawOffs, itemNo, itemOffs);
+}
+
+void TCustomRVFormattedData::ShowRectangle(int left, int top, int width, int height) {
+  const int h = GetHOffs();
+  if (left < h || left + width > h + GetAreaWidth()) HScrollTo(left - GetAreaWidth() / 4);
+  const int step = GetVSmallStep();
+  const int v = GetVOffs();
+  const int bottom = top + height;
+  if (bottom > v + GetAreaHeight() - 2 * step && top < v + step) return;  // taller than the view
+  if (bottom > v + GetAreaHeight()) ScrollTo(bottom + step - GetAreaHeight(), true);
+  else if (top < v) ScrollTo(top, true);
+}
+
+// ------------------------------------------------------------- focusable items
+
+bool TCustomRVFormattedData::IsItemFocusable(int itemNo) const {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->DrawItemNo < 0) return false;
+  if (isHotObject(item)) return true;
+  if (item->StyleNo < 0 || !GetRVStyle()) return false;
+  return GetRVStyle()->TextStyles().Items(GetActualStyle(item))->Jump && ItemLength(itemNo) > 0;
+}
+
+int TCustomRVFormattedData::FindNextFocusableItem(int startItemNo, bool forward) const {
+  const int n = ItemCount();
+  if (forward) {
+    for (int i = startItemNo < 0 ? 0 : startItemNo + 1; i < n; ++i)
+      if (IsItemFocusable(i)) return i;
+  } else {
+    for (int i = (startItemNo < 0 || startItemNo >= n) ? n - 1 : startItemNo - 1; i >= 0; --i)
+      if (IsItemFocusable(i)) return i;
+  }
+  return -1;
+}
+
+bool TCustomRVFormattedData::MoveFocusedItem(bool forward) {
+  const int n = ItemCount();
+  const int cur = FocusedItemNo >= 0 && FocusedItemNo < n ? FocusedItemNo : -1;
+  if (cur >= 0 && GetItem(cur)->HasSubDocuments()) {
+    if (GetItem(cur)->MoveFocus(forward)) {
+      Invalidate();
+      return true;
+    }
+    GetItem(cur)->ClearFocus();
+  }
+  const int step = forward ? 1 : -1;
+  for (int i = cur < 0 ? (forward ? 0 : n - 1) : cur + step; i >= 0 && i < n; i += step) {
+    TCustomRVItemInfo* item = GetItem(i);
+    if (item->HasSubDocuments()) {
+      item->ClearFocus();  // entered afresh: from its first (last) document
+      if (item->DrawItemNo >= 0 && item->MoveFocus(forward)) {
+        FocusedItemNo = i;
+        Invalidate();
+        return true;
+      }
+      continue;
+    }
+    if (IsItemFocusable(i)) {
+      SetFocusedItem(i);
+      return true;
+    }
+  }
+  SetFocusedItem(-1);
+  return false;
+}
+
+TCustomRVFormattedData* TCustomRVFormattedData::FocusedData(int& itemNo) {
+  if (FocusedItemNo < 0 || FocusedItemNo >= ItemCount()) return nullptr;
+  TCustomRVItemInfo* item = GetItem(FocusedItemNo);
+  if (!item->HasSubDocuments()) {
+    itemNo = FocusedItemNo;
+    return this;
+  }
+  return item->FocusedSubData(itemNo);
+}
+
+void TCustomRVFormattedData::SetFocusedItem(int itemNo) {
+  FocusedItemNo = itemNo >= 0 && itemNo < ItemCount() ? itemNo : -1;
+  Invalidate();
+}
+
+// ------------------------------------------------------------- drop caret
+
+void TCustomRVFormattedData::SetDragDropCaretFromPoint(int x, int y) {
+  TRVDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret) return;
+  Invalidate();  // the bar is painted from its state: the old place goes
+  int itemNo, itemOffs;
+  GetItemAt(x, y, false, itemNo, itemOffs);
+  if (itemNo < 0) return;
+  SetDragDropCaret(itemNo, itemOffs);
+  Invalidate();
+  ShowRectangle(caret->X, caret->Y, 1, caret->Height);
+}
+
+void TCustomRVFormattedData::SetDragDropCaret(int itemNo, int itemOffs) {
+  TRVDragDropCaretInfo* caret = GetDragDropCaretInfo();
+  if (!caret) return;
+  caret->RVData = this;
+  caret->ItemNo = itemNo;
+  caret->ItemOffs = itemOffs;
+  int d, offs;
+  ItemToDrawItem(itemNo, itemOffs, d, offs);
+  if (d < 0) return;
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  caret->Y = di->Top;
+  caret->Height = di->Height;
+  if (GetItem(itemNo)->StyleNo >= 0 && di->Length > 0)
+    caret->X = GetDrawPosX(d, offs);
+  else
+    caret->X = itemOffs > GetOffsBeforeItem(itemNo) ? di->Left + di->Width : di->Left;
+}
+
+void TCustomRVFormattedData::RemoveDragDropCaret() {
+  if (GetDragDropCaretInfo()) Invalidate();
+}
+
+// ------------------------------------------------------------- the visible part
+
+int TCustomRVFormattedData::GetFirstVisibleItem() const {
+  if (DrawItems.Count() == 0) return -1;
+  const int i = std::clamp(FindLineStart(GetVOffs(), 1), 0, DrawItems.Count() - 1);
+  return DrawItems.GetItem(i)->ItemNo;
+}
+
+int TCustomRVFormattedData::GetLastVisibleItem() const {
+  if (DrawItems.Count() == 0) return -1;
+  const int i = std::clamp(FindLineStart(GetVOffs() + GetAreaHeight(), 3), 0, DrawItems.Count() - 1);
+  return DrawItems.GetItem(i)->ItemNo;
+}
+
+void TCustomRVFormattedData::notifyCheckpoint(const TRVCPInfo* cp) {
+  if (cp == LastNotifiedCheckpoint) return;
+  LastNotifiedCheckpoint = cp;
+  DoCheckpointVisible(cp);
+}
+
+void TCustomRVFormattedData::DoCheckpointVisibleIfNeeded() {
+  const int kind = GetCheckpointEventKind();
+  if (kind == 0 || !IsCheckpointEventAssigned()) return;
+  const int bandTop = GetVOffs(), bandBottom = GetVOffs() + GetAreaHeight();
+  auto yOf = [&](const TRVCPInfo* cp) {
+    const int d = cp->ItemInfo ? cp->ItemInfo->DrawItemNo : -1;
+    return d >= 0 && d < DrawItems.Count() ? DrawItems.GetItem(d)->Top : INT_MIN;
+  };
+  // The checkpoint after the last item, when it raises events.
+  const TRVCPInfo* endCP = PendingCheckpoint() && PendingCheckpoint()->RaiseEvent ? PendingCheckpoint() : nullptr;
+  const int docEnd = DocumentHeight;
+  const TRVCPInfo* firstAtOrBelow = nullptr;
+  const TRVCPInfo* lastAbove = nullptr;
+  bool stopped = false;
+  for (const TRVCPInfo* cp = FirstCheckpoint(); cp; cp = cp->Next) {
+    if (!cp->RaiseEvent) continue;
+    const int y = yOf(cp);
+    if (y == INT_MIN) {
+      // Not laid out: nothing after it can be placed.
+      stopped = true;
+      break;
+    }
+    if (y >= bandTop) {
+      firstAtOrBelow = cp;
+      break;
+    }
+    lastAbove = cp;
+  }
+  const bool endInBand = endCP && docEnd >= bandTop && docEnd <= bandBottom;
+  if (kind == 2) {
+    if (firstAtOrBelow) {
+      if (yOf(firstAtOrBelow) > bandBottom) notifyCheckpoint(nullptr);
+      else notifyCheckpoint(firstAtOrBelow);
+    } else if (!stopped) {
+      notifyCheckpoint(endInBand ? endCP : nullptr);
+    }
+    return;
+  }
+  // Kind 1: the checkpoint of the section in view.
+  if (firstAtOrBelow) {
+    if (yOf(firstAtOrBelow) <= bandBottom) notifyCheckpoint(firstAtOrBelow);
+    else if (lastAbove) notifyCheckpoint(lastAbove);
+  } else if (!stopped) {
+    if (endInBand) notifyCheckpoint(endCP);
+    else if (lastAbove) notifyCheckpoint(lastAbove);
+    else notifyCheckpoint(nullptr);
+  }
+}
+
+}  // namespace tavolin

@@ -1,0 +1,912 @@
+#include "richtext/document/CRVFData.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QRect>
+
+#include <memory>
+
+#include "richtext/layout/RVBack.h"
+#include "richtext/layout/RVDrawer.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+constexpr char16_t kSoftHyphen = 0x00AD;
+constexpr char16_t kZeroWidthSpace = 0x200B;
+
+bool isFullLine(const TCustomRVItemInfo* item) { return item->GetBoolValue(rvbpFullWidth); }
+
+// The characters as measured: hidden soft hyphens take no room.
+QString measuredText(const QString& s) {
+  if (!s.contains(QChar(kSoftHyphen))) return s;
+  QString out = s;
+  out.replace(QChar(kSoftHyphen), QChar(kZeroWidthSpace));
+  return out;
+}
+
+}  // namespace
+
+struct TCustomRVFormattedData::LineFormatState {
+  int X = 0;
+  int Baseline = 0;
+  int Descent = 0;
+  int Ascent = 0;
+  bool NewPara = true;
+  int AvailWidth = 0;
+  int LineLeft = 0;
+  int VShift = 0;
+  int LeftIndent = 0, RightIndent = 0;
+  int CurStyleNo = -1, CurBiDiMode = 0;
+  int FontAscent = 0, FontDescent = 0, FontHeight = 0;
+  int ParaStartItemNo = -1;
+  bool SkipFinish = true;
+  int PendingTab = -1, PendingTabAlign = 0, PendingTabPos = 0;
+  bool SpaceConsumed = false;
+  int PendingGap = 0;  // line gap of the finished line, added when the next starts
+};
+
+TCustomRVFormattedData::TCustomRVFormattedData() = default;
+TCustomRVFormattedData::~TCustomRVFormattedData() { ClearFormatting(); }
+
+void TCustomRVFormattedData::ClearFormatting() {
+  forgetDrawItemRefs();
+  DrawItems.Clear();
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
+  NextJumpID = 0;
+  LastFormattedItemNo = -1;
+  LastNotifiedCheckpoint = nullptr;
+  CurrentItem = nullptr;
+  DocumentHeight = TopMargin + BottomMargin;
+}
+
+bool TCustomRVFormattedData::ClearSoftPageBreaks() {
+  const bool had = SoftPageBreaks != nullptr;
+  SoftPageBreaks.reset();
+  return had;
+}
+
+void TCustomRVFormattedData::Clear() {
+  SoftPageBreaks.reset();
+  CaptureMouseItem = OverlayItem = ChosenItem = nullptr;
+  ChosenRVData = nullptr;
+  ClearFormatting();
+  texts_.clear();
+  TCustomRVData::Clear();
+}
+
+QString TCustomRVFormattedData::GetDisplayText(int itemNo) const {
+  if (itemNo >= 0 && itemNo < int(texts_.size())) return texts_[size_t(itemNo)];
+  return {};
+}
+
+QString TCustomRVFormattedData::displayTextOf(int itemNo) const {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo < 0) return {};
+  const QByteArray& raw = GetItemTextRaw(itemNo);
+  const int styleNo = GetActualStyle(item);
+  QString s;
+  if (item->IsUnicode()) {
+    s = RawToWideString(raw);
+  } else {
+    s = RawToWideString(AnsiToUnicode(GetStyleCodePage(styleNo), raw));
+    // Offsets count stored characters: a multi-byte code page that does
+    // not give one character per byte is shown byte by byte.
+    if (s.size() != raw.size()) s = QString::fromLatin1(raw);
+  }
+  const TRVStyle* style = GetRVStyle();
+  const TFontInfo* fi = style ? style->TextStyles().At(styleNo) : nullptr;
+  if (fi && (fi->StyleEx & rvfsAllCaps))
+    for (QChar& ch : s) ch = ch.toUpper();  // one character for one
+  return s;
+}
+
+void TCustomRVFormattedData::buildDisplayTexts() {
+  texts_.assign(size_t(ItemCount()), QString());
+  for (int i = 0; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
+}
+
+// ----------------------------------------------------------------- helpers
+
+TRVDrawLineInfo* TCustomRVFormattedData::NewDrawItem(int itemNo) {
+  auto* di = new TRVDrawLineInfo();
+  di->ItemNo = itemNo;
+  return di;
+}
+
+int TCustomRVFormattedData::spaceAfter(int itemNo) const {
+  TRVStyle* st = GetRVStyle();
+  return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceAfter;
+}
+
+int TCustomRVFormattedData::spaceBefore(int itemNo) const {
+  TRVStyle* st = GetRVStyle();
+  return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceBefore;
+}
+
+int TCustomRVFormattedData::lineStartIndex() const {
+  for (int i = DrawItems.Count() - 1; i >= 0; --i)
+    if (DrawItems.GetItem(i)->FromNewLine) return i;
+  return 0;
+}
+
+const TRVListLevel* TCustomRVFormattedData::markerLevel(int itemNo) const {
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->StyleNo != rvsListMarker) return nullptr;
+  return static_cast<const TRVMarkerItemInfo*>(GetItem(itemNo))->GetLevelInfo(GetRVStyle());
+}
+
+int TCustomRVFormattedData::measureText(int itemNo, int from, int count) const {
+  TRVDrawer aux;
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
+  return aux.TextWidth(measuredText(texts_[size_t(itemNo)].mid(from, count)));
+}
+
+void TCustomRVFormattedData::insertDrawItem(TRVDrawLineInfo* di, LineFormatState&) {
+  TCustomRVItemInfo* item = GetItem(di->ItemNo);
+  if (item->DrawItemNo < 0 || DrawItems.GetItem(item->DrawItemNo)->ItemNo != di->ItemNo)
+    item->DrawItemNo = DrawItems.Count();
+  DrawItems.Add(di);
+}
+
+// Places a draw item at the start of a new line.
+void TCustomRVFormattedData::startLine(TRVDrawLineInfo* di, int ascent, int descent,
+                                       LineFormatState& s) {
+  di->FromNewLine = true;
+  s.Baseline += s.PendingGap;
+  s.PendingGap = 0;
+  di->Top = s.Baseline + s.Descent;
+  s.Ascent = ascent;
+  s.Baseline += s.Descent + s.Ascent;
+  s.Descent = descent;
+}
+
+void TCustomRVFormattedData::raiseAscent(int value, LineFormatState& s) {
+  if (value <= s.Ascent) return;
+  const int diff = value - s.Ascent;
+  for (int i = lineStartIndex(); i < DrawItems.Count(); ++i) DrawItems.GetItem(i)->Top += diff;
+  s.Baseline += diff;
+  s.Ascent = value;
+}
+
+// ----------------------------------------------------------------- the pass
+
+int TCustomRVFormattedData::GetDocumentMinWidth() const { return GetItemsMinWidth(0, ItemCount() - 1); }
+
+int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) const {
+  const TRVStyle* st = GetRVStyle();
+  if (!st || ItemCount() == 0) return 0;
+  auto& self = const_cast<TCustomRVFormattedData&>(*this);
+  if (int(texts_.size()) != ItemCount()) self.buildDisplayTexts();
+  TRVDrawer dr;
+  QHash<int, QHash<QString, int>> wordWidths;
+  int result = 0;
+  int lineWidth = 0;  // no-wrap paragraphs: the running line
+  firstItemNo = GetFirstParaItem(std::clamp(firstItemNo, 0, ItemCount() - 1));
+  lastItemNo = std::min(lastItemNo, ItemCount() - 1);
+  for (int i = firstItemNo; i <= lastItemNo; ++i) {
+    const TCustomRVItemInfo* item = GetItem(i);
+    const TParaInfo* para = self.GetRVStyle()->ParaStyles().Items(item->ParaNo);
+    int indent = para->LeftIndent + para->RightIndent + std::max(0, int(para->FirstIndent));
+    const TRVListLevel* level = markerLevel(GetFirstParaItem(i));
+    if (level) indent = level->LeftIndent + std::max(0, int(level->FirstIndent)) + para->RightIndent;
+    if (!item->GetSameAsPrev()) lineWidth = 0;
+    int w = 0;
+    if (item->StyleNo >= 0) {
+      dr.ApplyStyle(*self.GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
+      const QString t = measuredText(texts_[size_t(i)]);
+      if (para->Options & rvpaoNoWrap) {
+        w = dr.TextWidth(t);
+      } else {
+        // Words repeat: each distinct word of a style is measured once.
+        QHash<QString, int>& seen = wordWidths[GetActualStyle(item)];
+        for (const QString& word : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+          auto it = seen.constFind(word);
+          if (it == seen.cend()) it = seen.insert(word, dr.TextWidth(word));
+          w = std::max(w, *it);
+        }
+      }
+    } else if (isFullLine(item)) {
+      indent = 0;
+      w = item->GetMinWidth();
+    } else if (auto* rect = dynamic_cast<const TRVNonTextItemInfo*>(item)) {
+      if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker) w = rect->GetWidth();
+    }
+    if (para->Options & rvpaoNoWrap) {
+      lineWidth += w;
+      w = lineWidth;
+    }
+    result = std::max(result, w + indent);
+  }
+  return result;
+}
+
+void TCustomRVFormattedData::Format() {
+  BeforeFormat();
+  ClearFormatting();
+  TRVStyle* st = GetRVStyle();
+  if (!st) return;
+  buildDisplayTexts();
+  computeWidths(DocumentWidth, TextWidth);
+  formatFrom(0, TopMargin);
+  Formatted(0, ItemCount() - 1, false);
+}
+
+void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth) const {
+  const int minWidth = GetDocumentMinWidth();
+  documentWidth = std::max({GetAreaWidth() - LeftMargin - RightMargin, minWidth, MinTextWidth});
+  if (GetOptions() & rvoClientTextWidth)
+    textWidth = std::max(GetAreaWidth() - LeftMargin - RightMargin, MinTextWidth);
+  else if (MaxTextWidth >= 1 && MaxTextWidth < documentWidth)
+    textWidth = MaxTextWidth;
+  else
+    textWidth = documentWidth;
+}
+
+// Lays out the items from firstItem on, the first line at y, and finishes the document.
+void TCustomRVFormattedData::formatFrom(int firstItem, int y) {
+  LineFormatState s;
+  s.Baseline = y;
+  TRVDrawer dr;
+  for (int i = firstItem; i < ItemCount(); ++i) formatItem(i, s, dr);
+  resolvePendingTab(s);
+  const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
+  DocumentHeight = s.Baseline + s.Descent + gap + BottomMargin;
+  if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
+  LastFormattedItemNo = ItemCount() - 1;
+  AfterFormat(true);
+}
+
+void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool tailOnly) {
+  if (formatting_ || !GetRVStyle()) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(formatting_);
+  const bool laidOut = LastFormattedItemNo >= 0 && DrawItems.Count() > 0 && int(texts_.size()) <= ItemCount();
+  if (tailOnly && laidOut && int(texts_.size()) == LastFormattedItemNo + 1) {
+    // Only the items added after the last pass, below the laid-out ones.
+    const int first = LastFormattedItemNo + 1;
+    if (first >= ItemCount()) return;
+    const int y = DocumentHeight - BottomMargin - spaceAfter(LastFormattedItemNo);
+    texts_.resize(size_t(ItemCount()));
+    for (int i = first; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
+    const int vOffs = GetVOffs();
+    formatFrom(first, y);
+    // A log that grows at its end follows its end.
+    if (GetOptions() & rvoScrollToEnd) ScrollTo(DocumentHeight, true);
+    else ScrollTo(vOffs, true);
+    Formatted(0, ItemCount() - 1, false);
+    return;
+  }
+  // A resize keeps the item at the top of the visible area where it was.
+  int keptItem = -1, keptDistance = 0;
+  if (onlyResized && laidOut) {
+    const int top = std::clamp(FindLineStart(GetVOffs(), 1), 0, DrawItems.Count() - 1);
+    keptItem = DrawItems.GetItem(top)->ItemNo;
+    keptDistance = GetVOffs() - DrawItems.GetItem(top)->Top;
+  }
+  if (onlyResized && !forceFormat && laidOut && int(texts_.size()) == ItemCount()) {
+    int documentWidth = 0, textWidth = 0;
+    computeWidths(documentWidth, textWidth);
+    if (documentWidth == DocumentWidth && textWidth == TextWidth) return;
+  }
+  Format();
+  if (keptItem >= 0 && keptItem < ItemCount()) {
+    const int d = ItemToFirstDrawItem(keptItem);
+    ScrollTo(d >= 0 ? DrawItems.GetItem(d)->Top + keptDistance : 0, true);
+  }
+}
+
+void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted) {
+  if (!GetRVStyle() || DrawItems.Count() == 0 || int(texts_.size()) + itemsInserted != ItemCount()) {
+    Format();
+    return;
+  }
+  firstDrawItemNo = std::clamp(firstDrawItemNo, 0, DrawItems.Count() - 1);
+  lastDrawItemNo = std::clamp(lastDrawItemNo, firstDrawItemNo, DrawItems.Count() - 1);
+  int firstItem = std::clamp(DrawItems.GetItem(firstDrawItemNo)->ItemNo, 0, std::max(0, ItemCount() - 1));
+  int lastItem = std::clamp(DrawItems.GetItem(lastDrawItemNo)->ItemNo + itemsInserted, 0, std::max(0, ItemCount() - 1));
+  lastItem = std::max(lastItem, firstItem);
+  // The item texts follow the insertion or deletion, then the range's are read again.
+  if (itemsInserted > 0) texts_.insert(texts_.begin() + firstItem, size_t(itemsInserted), QString());
+  else if (itemsInserted < 0) texts_.erase(texts_.begin() + firstItem, texts_.begin() + firstItem - itemsInserted);
+  if (ItemCount() == 0) {
+    Format();
+    return;
+  }
+  for (int i = firstItem; i <= lastItem; ++i) texts_[size_t(i)] = displayTextOf(i);
+
+  // The bottom of the line above and the top of the line below the range.
+  int top = TopMargin;
+  if (firstDrawItemNo > 0)
+    for (int i = GetLineStart(firstDrawItemNo - 1); i < firstDrawItemNo; ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      top = std::max(top, d->Top + d->Height + d->LineGap);
+    }
+  int oldNextTop = -1;
+  if (lastDrawItemNo + 1 < DrawItems.Count()) {
+    oldNextTop = INT_MAX;
+    for (int i = lastDrawItemNo + 1; i <= GetLineEnd(lastDrawItemNo + 1); ++i)
+      oldNextTop = std::min(oldNextTop, DrawItems.GetItem(i)->Top);
+  }
+  // Take the draw items after the range off the list, free the range's.
+  std::vector<TRVDrawLineInfo*> tail;
+  for (int i = DrawItems.Count() - 1; i > lastDrawItemNo; --i) {
+    tail.push_back(DrawItems.GetItem(i));
+    DrawItems.SetItem(i, nullptr);
+    DrawItems.Delete(i);
+  }
+  std::reverse(tail.begin(), tail.end());
+  for (int i = DrawItems.Count() - 1; i >= firstDrawItemNo; --i) DrawItems.Delete(i);
+
+  LineFormatState s;
+  s.Baseline = top;
+  // A range that starts at a line break inside a list paragraph keeps the list's indents.
+  s.ParaStartItemNo = GetFirstParaItem(firstItem);
+  TRVDrawer dr;
+  for (int i = firstItem; i <= lastItem; ++i) formatItem(i, s, dr);
+  resolvePendingTab(s);
+  const int gap = alignLine(s.LineLeft + s.AvailWidth, true, s);
+  const int newBottom = s.Baseline + s.Descent + gap;
+  int spacing = 0;
+  const bool hasNext = lastItem + 1 < ItemCount();
+  if (!hasNext || IsParaStart(lastItem + 1)) spacing += spaceAfter(lastItem);
+  if (hasNext && IsParaStart(lastItem + 1)) spacing += spaceBefore(lastItem + 1);
+
+  const int shift = oldNextTop < 0 ? 0 : newBottom + spacing - oldNextTop;
+  int contentBottom = newBottom;
+  for (TRVDrawLineInfo* d : tail) {
+    d->Top += shift;
+    d->ItemNo += itemsInserted;
+    TCustomRVItemInfo* item = GetItem(d->ItemNo);
+    if (DrawItems.Count() == 0 || DrawItems.GetItem(DrawItems.Count() - 1)->ItemNo != d->ItemNo)
+      item->DrawItemNo = DrawItems.Count();
+    DrawItems.Add(d);
+    contentBottom = std::max(contentBottom, d->Top + d->Height + d->LineGap);
+  }
+  DocumentHeight = contentBottom + BottomMargin + spaceAfter(ItemCount() - 1);
+  LastFormattedItemNo = ItemCount() - 1;
+  AfterFormat(false);
+  Formatted(firstItem, lastItem, true);
+}
+
+void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  item->DrawItemNo = -1;
+  if (!item->GetSameAsPrev()) {
+    s.NewPara = true;
+    s.SpaceConsumed = false;
+  }
+  if (item->IsParaStart()) s.ParaStartItemNo = itemNo;
+  if (item->StyleNo >= 0) formatText(itemNo, s, dr);
+  else if (isFullLine(item)) formatFullLine(itemNo, s, dr);
+  else if (dynamic_cast<TRVRectItemInfo*>(item)) formatInline(itemNo, s, dr);
+  // Checkpoints and unknown kinds take no room.
+}
+
+void TCustomRVFormattedData::applyTextStyle(int styleNo, int itemNo, LineFormatState& s,
+                                            TRVDrawer& dr) {
+  const int bidi = GetParaBiDiMode(GetItemPara(itemNo));
+  if (s.CurStyleNo == styleNo && s.CurBiDiMode == bidi) return;
+  s.CurBiDiMode = bidi;
+  const TFontInfo* fi = GetRVStyle()->TextStyles().Items(styleNo);
+  dr.ApplyStyle(*fi, bidi);
+  s.FontAscent = dr.Ascent() + (UseExternalLeading ? dr.ExternalLeading() : 0);
+  s.FontDescent = dr.Descent();
+  s.FontHeight = dr.Height();
+  s.VShift = s.FontHeight * fi->VShift / 100;
+  s.CurStyleNo = styleNo;
+  (void)itemNo;
+}
+
+void TCustomRVFormattedData::formatText(int itemNo, LineFormatState& s, TRVDrawer& dr) {
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  applyTextStyle(GetActualStyle(item), itemNo, s, dr);
+  const QString& text = texts_[size_t(itemNo)];
+  const int len = int(text.size());
+  if (len == 0) {
+    // An empty paragraph or run: a line as high as a blank in its font.
+    auto* di = new TRVDrawLineInfo(0, 0, 0, s.FontHeight, itemNo, false);
+    if (item->GetSameAsPrev()) {
+      raiseAscent(s.FontAscent + s.VShift, s);
+      di->Top = s.Baseline - s.FontAscent - s.VShift;
+      s.Descent = std::max(s.Descent, s.FontDescent - s.VShift);
+    } else {
+      finishLine(itemNo, false, s);
+      s.X = 0;
+      startLine(di, s.FontAscent + s.VShift, s.FontDescent - s.VShift, s);
+    }
+    di->Left = s.X + s.LineLeft;
+    di->Offs = 1;
+    di->Length = 0;
+    insertDrawItem(di, s);
+    if (GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) GetItem(itemNo)->JumpIndex = -3;
+    return;
+  }
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+  const bool justify = para->Alignment == rvaJustify && para->BiDiMode == rvbdUnspecified;
+  if (!justify) {
+    formatRun(itemNo, 0, len, s, dr);
+  } else {
+    // Word by word: each run starts at its space.
+    int start = 0;
+    while (start < len) {
+      int end = start + (text[start] == QLatin1Char(' ') ? 1 : 0);
+      while (end < len && text[end] != QLatin1Char(' ')) ++end;
+      formatRun(itemNo, start, end - start, s, dr);
+      start = end;
+    }
+  }
+  if (GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) {
+    GetItem(itemNo)->JumpIndex = NextJumpID;
+    ++NextJumpID;
+  }
+}
+
+int TCustomRVFormattedData::findBreak(int itemNo, int pos, int count, int fit) const {
+  const QString& text = texts_[size_t(itemNo)];
+  // Only the part of the run that can end this line is looked at, so a
+  // paragraph costs time in proportion to its length.
+  if (GetItem(itemNo)->IsUnicode()) {
+    const int b = FindLineBreakBefore(reinterpret_cast<const char16_t*>(text.constData()), pos,
+                                      int(text.size()), pos + fit, count - fit == 1);
+    return b < 0 ? -1 : b - pos;
+  }
+  // 8-bit text breaks at its last fitting space only (a space just past the
+  // fitting part is swallowed, so it counts when more than it is left over).
+  for (int b = count - fit > 1 ? fit : fit - 1; b >= 0; --b)
+    if (text[pos + b] == QLatin1Char(' ')) return b;
+  return -1;
+}
+
+void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, LineFormatState& s,
+                                       TRVDrawer& dr) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  const QString& text = texts_[size_t(itemNo)];
+  const QString shown = measuredText(text);
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+  const bool noWrap = para->Options & rvpaoNoWrap;
+  const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rvsListMarker;
+  const bool nextContinues = itemNo + 1 < ItemCount() && GetItem(itemNo + 1)->GetSameAsPrev();
+  bool newLine = start == 0 && !item->GetSameAsPrev();
+  bool firstPiece = start == 0;
+  int pos = start;
+  int n = count;
+  while (n > 0) {
+    if (newLine) {
+      finishLine(itemNo, !s.NewPara, s);
+      s.X = 0;
+      if (!s.NewPara && !s.SpaceConsumed && n > 1 && text[pos] == QLatin1Char(' ')) {
+        ++pos;
+        --n;
+      }
+      s.SpaceConsumed = false;
+    }
+    int fit = noWrap ? n : dr.GetTextFit(shown, pos, n, std::max(0, s.AvailWidth - s.X));
+    if (fit == 0) {
+      if (newLine || (firstPiece && afterMarker)) {
+        fit = 1;  // one whole character at least
+        if (n > 1 && text[pos].isHighSurrogate() && text[pos + 1].isLowSurrogate()) fit = 2;
+        while (pos + fit < pos + n && text[pos + fit].category() >= QChar::Mark_NonSpacing &&
+               text[pos + fit].category() <= QChar::Mark_Enclosing)
+          ++fit;
+      } else {
+        s.X = 0;
+        s.NewPara = false;
+        newLine = true;
+        continue;
+      }
+    }
+    int piece = fit;
+    bool swallow = false;
+    if (fit < n) {
+      int b = findBreak(itemNo, pos, n, fit);
+      if (b < 0 && (n - fit > 1 || nextContinues) && text[pos + fit] == QLatin1Char(' ')) b = fit;
+      if (b >= 0) {
+        if (text[pos + b] == QLatin1Char(' ')) {
+          if (b == 0) piece = 1;
+          else {
+            piece = b;
+            swallow = true;
+          }
+        } else {
+          piece = b + 1;
+        }
+      } else if (!newLine && !(firstPiece && afterMarker)) {
+        s.NewPara = false;
+        newLine = true;
+        continue;  // the word moves to the next line
+      }
+    }
+    auto* di = new TRVDrawLineInfo(0, 0, dr.TextWidth(shown, pos, piece), s.FontHeight, itemNo, false);
+    di->Offs = pos + 1;
+    di->Length = piece;
+    pos += piece;
+    n -= piece;
+    if (swallow) {
+      ++pos;
+      --n;
+    }
+    // A swallowed space stays consumed only when it ended the run.
+    s.SpaceConsumed = swallow && n == 0;
+    if (newLine) {
+      startLine(di, s.FontAscent + s.VShift, s.FontDescent - s.VShift, s);
+    } else {
+      raiseAscent(s.FontAscent + s.VShift, s);
+      di->Top = s.Baseline - s.FontAscent - s.VShift;
+      s.Descent = std::max(s.Descent, s.FontDescent - s.VShift);
+    }
+    di->Left = s.X + s.LineLeft;
+    insertDrawItem(di, s);
+    s.X += di->Width;
+    newLine = true;
+    s.NewPara = false;
+    firstPiece = false;
+  }
+}
+
+void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVDrawer&) {
+  TCustomRVItemInfo* item = GetItem(itemNo);
+  resolvePendingTab(s);
+  s.Baseline += alignLine(s.LineLeft + s.AvailWidth, true, s);
+  s.PendingGap = 0;
+  s.Descent += (itemNo > 0 ? spaceAfter(itemNo - 1) : 0) + spaceBefore(itemNo);
+  if (item->StyleNo == rvsBreak) {
+    s.Descent += GetRVStyle()->ParaStyles().Items(0)->SpaceBefore;
+    const int a = 5;
+    auto* di = new TRVDrawLineInfo(LeftMargin, s.Baseline + s.Descent, TextWidth, 2 * a + 1, itemNo, true);
+    insertDrawItem(di, s);
+    s.Baseline += s.Descent + a + 1;
+    s.Descent = a;
+    s.Ascent = a;
+  } else {
+    // Other full-width objects (tables) keep their own size here.
+    const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+    s.AvailWidth = TextWidth - para->LeftIndent - para->RightIndent;
+    item->OnDocWidthChange(s.AvailWidth);
+    int x = LeftMargin + para->LeftIndent;
+    auto* rect = dynamic_cast<TRVNonTextItemInfo*>(item);
+    const int w = rect ? rect->GetWidth() : 0, h = rect ? rect->GetHeight() : 0;
+    if (para->Alignment == rvaRight) x += s.AvailWidth - w;
+    else if (para->Alignment == rvaCenter) x = std::max(0, x + (s.AvailWidth - w) / 2);
+    TRVDrawLineInfo* di = NewDrawItem(itemNo);
+    di->SetData(x, s.Baseline + s.Descent, itemNo, true);
+    di->SetSize(w, h);
+    insertDrawItem(di, s);
+    s.Baseline += s.Descent + h;
+    s.Ascent = h;
+    s.Descent = 0;
+  }
+}
+
+void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
+  auto* marker = static_cast<TRVMarkerItemInfo*>(GetItem(itemNo));
+  const TRVListLevel* level = marker->GetLevelInfo(GetRVStyle());
+  marker->Width = marker->Height = marker->Descent = marker->Overhang = 0;
+  if (!level || marker->ListNo < 0 || marker->Level < 0) return;
+  int w = 0;
+  if (level->ListType == rvlstPicture) {
+    const QImage img = level->PictureOrNull() ? level->PictureOrNull()->ToImage() : QImage();
+    w = img.width();
+    marker->Height = img.height();
+  } else if (level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) {
+    if (level->ImageList) {
+      w = level->ImageList->Width;
+      marker->Height = level->ImageList->Height;
+    }
+  } else {
+    TRVMarkerFont font;
+    if (const TRVMarkerFont* f = level->FontOrNull()) font = *f;
+    dr.ApplyMarkerFont(font);
+    const QString text = level->ListType == rvlstUnicodeBullet
+                             ? level->FormatStringW
+                             : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
+    w = dr.TextWidth(text);
+    marker->Height = dr.Height();
+    marker->Descent = dr.Descent();
+  }
+  int left = 0, right = w;
+  if (level->MarkerAlignment == rvmaRight) {
+    left = w;
+    right = 0;
+  } else if (level->MarkerAlignment == rvmaCenter) {
+    left = w - w / 2;
+    right = w / 2;
+  }
+  right = std::max(right, level->LeftIndent + level->FirstIndent - level->MarkerIndent);
+  marker->Width = left + right;
+  marker->Overhang = -left;
+}
+
+void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDrawer& dr) {
+  auto* item = static_cast<TRVRectItemInfo*>(GetItem(itemNo));
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
+  int hShift = 0;
+  if (item->StyleNo == rvsListMarker) {
+    measureMarker(itemNo, dr);
+    hShift = item->GetLeftOverhang();
+    s.CurStyleNo = -1;
+  }
+  int width = item->GetWidth(), height = item->GetHeight(), descent = item->GetDescent();
+  int shift = 0;
+  const bool isTab = item->StyleNo == rvsTab;
+  if (isTab) {
+    const int styleNo = static_cast<TRVTabItemInfo*>(item)->TextStyleNo;
+    applyTextStyle(GetActualStyleNo(styleNo, item->ParaNo), itemNo, s, dr);
+    height = s.FontHeight;
+    descent = s.FontDescent;
+    shift = height * GetRVStyle()->TextStyles().Items(s.CurStyleNo)->VShift / 100;
+  } else {
+    shift = item->VShiftAbs ? item->VShift : height * item->VShift / 100;
+  }
+  int stop = 0, tabAlign = rvtaLeft;
+  // The next stop after x (counted from the left margin); the left indent
+  // is a stop of its own (hanging indents), and right-to-left paragraphs
+  // count their stops from the right indent.
+  auto findStop = [&](int x) {
+    QString leader;
+    TRVTabAlign align = rvtaLeft;
+    int pos = 0;
+    GetRVStyle()->GetNextTab(item->ParaNo, LeftMargin + x, LeftMargin, pos, leader, align,
+                             GetParaBiDiMode(item->ParaNo), s.LeftIndent, s.RightIndent);
+    tabAlign = align;
+    static_cast<TRVTabItemInfo*>(item)->Leader = leader.toLatin1();
+    return pos;
+  };
+  if (isTab) {
+    resolvePendingTab(s);
+    stop = findStop(s.LineLeft + s.X - LeftMargin);
+    width = stop - (s.LineLeft + s.X);
+    if (stop <= s.LineLeft + s.AvailWidth) {
+      if (tabAlign == rvtaRight) width = 0;
+      else if (tabAlign == rvtaCenter) width = std::max(0, width - (s.LineLeft + s.AvailWidth - stop));
+    }
+  }
+  const bool prevMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rvsListMarker;
+  const int e = item->VAlign == 1 ? height / 2 : height - descent;
+  TRVDrawLineInfo* di = NewDrawItem(itemNo);
+  di->SetSize(width, height);
+  // A piece printed over pages always starts its own line.
+  const bool split = dynamic_cast<TRVMultiDrawItemInfo*>(di) != nullptr;
+  if (item->GetSameAsPrev() && !split &&
+      (s.AvailWidth >= s.X + width || (para->Options & rvpaoNoWrap) || prevMarker)) {
+    raiseAscent(e + shift, s);
+    di->Top = s.Baseline - e - shift;
+    s.Descent = std::max(s.Descent, height - e - shift);
+  } else {
+    if (item->GetSameAsPrev()) s.NewPara = false;
+    finishLine(itemNo, item->GetSameAsPrev(), s);
+    s.X = 0;
+    startLine(di, e + shift, 0, s);
+    s.Descent = height - s.Ascent;
+    if (isTab) {  // the stop is found again from the fresh line's start
+      stop = findStop(s.LineLeft - LeftMargin);
+      width = std::max(0, stop - s.LineLeft);
+      if (tabAlign != rvtaLeft) width = 0;
+    }
+  }
+  di->Left = s.X + s.LineLeft + hShift;
+  if (isTab) {
+    width = std::max(0, stop - di->Left);
+    if (tabAlign != rvtaLeft) {
+      width = 0;
+      s.PendingTab = DrawItems.Count();
+      s.PendingTabAlign = tabAlign;
+      s.PendingTabPos = stop;
+    }
+    di->Width = width;
+  }
+  insertDrawItem(di, s);
+  s.X += width + hShift;
+  if (item->GetBoolValueEx(rvbpDrawingChangesFont, GetRVStyle()) || isTab) s.CurStyleNo = -1;
+  if (item->StyleNo == rvsHotspot || item->StyleNo == rvsHotPicture) {
+    item->JumpIndex = NextJumpID;
+    ++NextJumpID;
+  }
+}
+
+// ----------------------------------------------------------------- finishing
+
+void TCustomRVFormattedData::resolvePendingTab(LineFormatState& s) {
+  if (s.PendingTab < 0 || s.PendingTab >= DrawItems.Count()) {
+    s.PendingTab = -1;
+    return;
+  }
+  const int stop = std::min(s.PendingTabPos, s.LineLeft + s.AvailWidth);
+  TRVDrawLineInfo* last = DrawItems.GetItem(DrawItems.Count() - 1);
+  TRVDrawLineInfo* tab = DrawItems.GetItem(s.PendingTab);
+  int f = s.PendingTabAlign == rvtaRight
+              ? stop - (last->Left + last->Width)
+              : (2 * stop - tab->Left - tab->Width - last->Left - last->Width) / 2;
+  f = std::max(0, f);
+  tab->Width += f;
+  for (int i = s.PendingTab + 1; i < DrawItems.Count(); ++i) DrawItems.GetItem(i)->Left += f;
+  s.X += f;
+  s.PendingTab = -1;
+}
+
+void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState& s) {
+  const int count = DrawItems.Count();
+  if (isWrap && !s.SpaceConsumed && count > 0) {
+    TRVDrawLineInfo* last = DrawItems.GetItem(count - 1);
+    const int lastItem = last->ItemNo;
+    const bool afterMarker = count > 1 && DrawItems.GetItem(count - 2)->FromNewLine &&
+                             GetItem(DrawItems.GetItem(count - 2)->ItemNo)->StyleNo == rvsListMarker;
+    if (GetItem(lastItem)->StyleNo >= 0 && last->Length > 0 && !last->FromNewLine && !afterMarker &&
+        texts_[size_t(lastItem)][last->Offs + last->Length - 2] == QLatin1Char(' ')) {
+      const bool firstOfItem = count < 2 || DrawItems.GetItem(count - 2)->ItemNo != lastItem;
+      if (last->Length > 1 || firstOfItem) {
+        --last->Length;
+        last->Width = measureText(lastItem, last->Offs - 1, last->Length);
+      } else {
+        if (GetItem(lastItem)->DrawItemNo == count - 1) GetItem(lastItem)->DrawItemNo = -1;
+        DrawItems.Delete(count - 1);
+      }
+      s.SpaceConsumed = true;
+    }
+  }
+  if (isWrap && !(GetOptions() & rvoShowSpecialCharacters) && DrawItems.Count() > 0) {
+    TRVDrawLineInfo* last = DrawItems.GetItem(DrawItems.Count() - 1);
+    if (GetItem(last->ItemNo)->StyleNo >= 0 && last->Length > 0 &&
+        texts_[size_t(last->ItemNo)][last->Offs + last->Length - 2] == QChar(kSoftHyphen)) {
+      TRVDrawer aux;
+      const TCustomRVItemInfo* lastItem = GetItem(last->ItemNo);
+      aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(lastItem)), GetParaBiDiMode(lastItem->ParaNo));
+      last->Width += aux.TextWidth(QStringLiteral("-"));
+    }
+  }
+  resolvePendingTab(s);
+  s.PendingGap = alignLine(s.LineLeft + s.AvailWidth, s.NewPara, s);
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  const bool breakItem = item->GetBR();
+  setupIndents(itemNo, s.NewPara && !breakItem && !isFullLine(item), s);
+  if (s.NewPara && !breakItem)
+    s.Descent += (itemNo > 0 ? spaceAfter(itemNo - 1) : 0) + spaceBefore(itemNo);
+}
+
+void TCustomRVFormattedData::setupIndents(int itemNo, bool firstLine, LineFormatState& s) {
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(itemNo));
+  int lineIndent;
+  // A document that continues a list from an earlier part: its first
+  // paragraph's lines are later lines of that list.
+  int contList = -1, contLevel = -1;
+  const TRVListLevel* continued = s.ParaStartItemNo == 0 && GetFirstItemMarker(contList, contLevel)
+                                      ? GetListLevelInfo(GetRVStyle(), contList, contLevel)
+                                      : nullptr;
+  if (continued) firstLine = false;
+  const TRVListLevel* own = firstLine ? markerLevel(itemNo) : nullptr;
+  const TRVListLevel* start = s.ParaStartItemNo != itemNo ? markerLevel(s.ParaStartItemNo) : nullptr;
+  if (!start && continued) start = continued;
+  const bool rtl = para->BiDiMode == rvbdRightToLeft;
+  if (own) {
+    lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(own->MarkerIndent);
+    s.RightIndent = rtl ? int(own->MarkerIndent) : int(para->RightIndent);
+  } else if (start) {
+    lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(start->LeftIndent);
+    s.RightIndent = rtl ? int(start->LeftIndent) : int(para->RightIndent);
+  } else {
+    s.LeftIndent = para->LeftIndent;
+    s.RightIndent = para->RightIndent;
+    lineIndent = para->LeftIndent + (firstLine ? para->FirstIndent : 0);
+  }
+  s.AvailWidth = ((para->Options & rvpaoNoWrap) ? DocumentWidth : TextWidth) - s.RightIndent - lineIndent;
+  s.LineLeft = LeftMargin + lineIndent;
+}
+
+int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineFormatState& s) {
+  if (s.SkipFinish) {
+    s.SkipFinish = false;
+    return 0;
+  }
+  const int count = DrawItems.Count();
+  if (count == 0 || isFullLine(GetItem(DrawItems.GetItem(count - 1)->ItemNo))) return 0;
+  const int first = lineStartIndex();
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(DrawItems.GetItem(count - 1)->ItemNo));
+  TRVAlignment align = para->Alignment;
+  if (align == rvaJustify && para->BiDiMode != rvbdUnspecified) align = rvaLeft;
+  const TRVDrawLineInfo* last = DrawItems.GetItem(count - 1);
+  int f = 0;
+  if (align == rvaRight || align == rvaCenter || (align == rvaJustify && !lastOfPara))
+    f = rightLimit - (last->Left + last->Width);
+  if (align == rvaCenter) f = std::max(0, f / 2);
+
+  int gap = 0;
+  if (para->LineSpacingType == rvlsSpaceBetween && para->LineSpacing >= 0) {
+    gap = para->LineSpacing;
+  } else if (para->LineSpacingType == rvlsPercent && para->LineSpacing >= 50) {
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int i = first; i < count; ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      if (GetItem(d->ItemNo)->StyleNo < 0) continue;
+      top = std::min(top, d->Top);
+      bottom = std::max(bottom, d->Top + d->Height);
+    }
+    if (top != INT_MAX) gap = (bottom - top) * (para->LineSpacing - 100) / 100;
+  }
+  if (gap != 0)
+    for (int i = first; i < count; ++i) DrawItems.GetItem(i)->LineGap = gap;
+
+  if (!(align == rvaJustify && !lastOfPara)) {
+    if (f != 0)
+      for (int i = first; i < count; ++i) DrawItems.GetItem(i)->Left += f;
+    if (para->BiDiMode != rvbdUnspecified) reorderBiDiLine(first, count, *para);
+    return gap;
+  }
+  if (count - first < 2) return gap;
+  // Justify: spread f over the pieces after the last tab that start with a space.
+  int from = first + 1;
+  for (int i = first; i < count; ++i)
+    if (GetItem(DrawItems.GetItem(i)->ItemNo)->StyleNo == rvsTab) from = std::max(from, i + 1);
+  auto startsWithSpace = [&](const TRVDrawLineInfo* d) {
+    return GetItem(d->ItemNo)->StyleNo >= 0 && d->Length > 0 &&
+           texts_[size_t(d->ItemNo)][d->Offs - 1] == QLatin1Char(' ');
+  };
+  int spaces = 0, firstSpaced = -1;
+  for (int i = from; i < count; ++i)
+    if (startsWithSpace(DrawItems.GetItem(i))) {
+      if (firstSpaced < 0) firstSpaced = i;
+      ++spaces;
+    }
+  if (spaces == 0) return gap;
+  for (int i = firstSpaced; i < count; ++i) {
+    TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    if (startsWithSpace(d)) {
+      const int share = f / spaces;
+      d->SpaceBefore = share;
+      d->Width += share;
+      f -= share;
+      --spaces;
+    }
+    if (!d->FromNewLine) {
+      const TRVDrawLineInfo* prev = DrawItems.GetItem(i - 1);
+      d->Left = prev->Left + prev->Width;
+    }
+  }
+  return gap;
+}
+
+// ----------------------------------------------------------------- queries
+
+int TCustomRVFormattedData::GetLineStart(int drawItemNo) const {
+  if (DrawItems.Count() == 0) return -1;
+  drawItemNo = std::clamp(drawItemNo, 0, DrawItems.Count() - 1);
+  while (drawItemNo > 0 && !DrawItems.GetItem(drawItemNo)->FromNewLine) --drawItemNo;
+  return drawItemNo;
+}
+
+int TCustomRVFormattedData::GetLineEnd(int drawItemNo) const {
+  if (DrawItems.Count() == 0) return -1;
+  drawItemNo = std::clamp(drawItemNo, 0, DrawItems.Count() - 1);
+  while (drawItemNo + 1 < DrawItems.Count() && !DrawItems.GetItem(drawItemNo + 1)->FromNewLine)
+    ++drawItemNo;
+  return drawItemNo;
+}
+
+int TCustomRVFormattedData::FindDrawItemAtY(int y) const {
+  const int count = DrawItems.Count();
+  if (count == 0) return -1;
+  // Binary search on the tops of draw items, then back to the line start.
+  int lo = 0, hi = count - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (DrawItems.GetItem(mid)->Top <= y) lo = mid;
+    else hi = mid - 1;
+  }
+  return GetLineStart(lo);
+}
+
+int TCustomRVFormattedData::ItemToFirstDrawItem(int itemNo) const {
+  if (itemNo < 0 || itemNo >= ItemCount()) return -1;
+  return GetItem(itemNo)->DrawItemNo;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,44 @@
+#pragma once
+// Sub-documents held by an item (the cells of a table): a list of them that
+// knows the document holding the item, and a laid-out document living in
+// such a list instead of in a control. A sub-document has no margins or
+// scrolling of its own and takes its state flags from its list.
+
+#include "richtext/document/CRVFData.h"
+
+namespace tavolin {
+
+class TRVDataList {
+ public:
+  virtual ~TRVDataList() = default;
+  quint16 Flags = 0x412;
+  // The document that holds the item owning the list; none in the base.
+  virtual TCustomRVData* GetParentRVData() const { return nullptr; }
+};
+
+class TRVItemFormattedData : public TCustomRVFormattedData {
+ public:
+  explicit TRVItemFormattedData(TRVDataList* list) : List(list) {
+    LeftMargin = RightMargin = TopMargin = BottomMargin = 0;
+  }
+  // Nil while an undo record holds the sub-document.
+  TRVDataList* List = nullptr;
+
+  int GetFlags() const override { return List ? List->Flags : TCustomRVData::GetFlags(); }
+  void SetFlags(int) override {
+    throw ERichTextError("This method is not supported for TRVItemFormattedData");
+  }
+  TCustomRVData* GetParentData() const override { return List ? List->GetParentRVData() : nullptr; }
+  const TCustomRVData* GetRootData() const override {
+    const TCustomRVData* p = GetParentData();
+    return p ? p->GetRootData() : this;
+  }
+  TCustomRVData* GetRootData() override {
+    TCustomRVData* p = GetParentData();
+    return p ? p->GetRootData() : this;
+  }
+  // List markers are counted per sub-document: a cell keeps its own list,
+  // so nothing of it outlives the cell in its host's list.
+};
+
+}  // namespace tavolin

@@ -1,0 +1,102 @@
+#include "richtext/document/RVGraphic.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+#include "richtext/io/RVFMisc.h"
+
+namespace tavolin {
+
+bool TRVGraphic::IsRegisteredClass(const QByteArray& className) {
+  return className == "TBitmap" || className == "TIcon" || className == "TMetafile" ||
+         className == "TJPEGImage";
+}
+
+bool TRVGraphic::HasKnownSignature(const QByteArray& data) {
+  return data.startsWith("GIF87a") || data.startsWith("GIF89a") ||
+         data.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+bool TRVGraphic::CanDecode() const {
+  if (Data.isEmpty()) return false;
+  if (IsMetafile()) return true;
+  return Size().isValid() && !Size().isEmpty();
+}
+
+QSize TRVGraphic::Size() const {
+  if (!sizeKnown_) {
+    sizeKnown_ = true;
+    size_ = QSize(0, 0);
+    if (!Data.isEmpty() && !IsMetafile()) {
+      QBuffer buffer;
+      buffer.setData(Data);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer);
+      const QSize s = reader.size();
+      if (s.isValid()) {
+        size_ = s;
+      } else {
+        const QImage image = reader.read();
+        if (!image.isNull()) size_ = image.size();
+      }
+    }
+  }
+  return size_;
+}
+
+QImage TRVGraphic::ToImage() const {
+  Decoded& d = decoded_;
+  const bool transparent = Transparent && IsBitmap();
+  if (d.data == Data.constData() && d.size == Data.size() && d.transparent == transparent &&
+      d.mode == TransparentMode && d.color == TransparentColor)
+    return d.image;
+  d = Decoded{Data.constData(), Data.size(), transparent, TransparentMode, TransparentColor, QImage()};
+  if (Data.isEmpty() || IsMetafile()) return d.image;
+  QImage image = QImage::fromData(Data);
+  if (!image.isNull() && transparent) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    // Colours are stored as 0x00BBGGRR.
+    const QRgb key = TransparentMode == 1
+                         ? qRgb(TransparentColor & 0xFF, (TransparentColor >> 8) & 0xFF, (TransparentColor >> 16) & 0xFF)
+                         : image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+    }
+  }
+  d.image = image;
+  return d.image;
+}
+
+QByteArray RVFSavePicture(const TRVGraphic& graphic) { return RVFStringToHex(graphic.Data); }
+
+bool RVFLoadPicture(const QByteArray& hex, TRVGraphic& graphic) {
+  QByteArray data;
+  const bool ok = RVFHexToStream(hex, data);
+  graphic.Data = data;
+  graphic.sizeKnown_ = false;
+  graphic.decoded_ = {};
+  return ok;
+}
+
+void RVFSavePictureBinary(QByteArray& stream, const TRVGraphic& graphic) {
+  char len[4];
+  qToLittleEndian<quint32>(static_cast<quint32>(graphic.Data.size()), len);
+  stream.append(len, 4);
+  stream += graphic.Data;
+}
+
+bool RVFLoadPictureBinary(const QByteArray& stream, qsizetype& pos, TRVGraphic& graphic) {
+  if (pos < 0 || stream.size() - pos < 4) return false;
+  const quint32 n = qFromLittleEndian<quint32>(stream.constData() + pos);
+  if (n > static_cast<quint64>(stream.size() - pos - 4)) return false;
+  graphic.Data = stream.mid(pos + 4, n);
+  graphic.sizeKnown_ = false;
+  graphic.decoded_ = {};
+  pos += 4 + n;
+  return true;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,377 @@
+#include "richtext/editing/RVUndo.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "richtext/editing/RVERVData.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+// Frees an item that a record still holds (never given back to a document).
+void freeHeldItem(TCustomRVItemInfo* item) {
+  if (!item) return;
+  delete item->Checkpoint;
+  item->Checkpoint = nullptr;
+  delete item;
+}
+}  // namespace
+
+bool TRVUndoItemNoInfo::GetAffectedItems(int& first, int& last) const {
+  if (ItemNo < 0) return false;
+  first = ItemNo;
+  last = LastItemNo < 0 ? ItemNo : LastItemNo;
+  return true;
+}
+
+TRVUndoItemInfo::~TRVUndoItemInfo() { freeHeldItem(Item); }
+
+TRVUndoItemRangeInfo::~TRVUndoItemRangeInfo() {
+  for (auto& e : Items) freeHeldItem(e.second);
+}
+
+bool TRVUndoItemRangeInfo::GetAffectedItems(int& first, int& last) const {
+  first = StartItemNo;
+  last = LastItemNo < 0 ? StartItemNo + int(Items.size()) : LastItemNo;
+  return true;
+}
+
+bool TRVUndoInsertItemsInfo::GetAffectedItems(int& first, int& last) const {
+  first = ItemNo;
+  last = std::max(LastItemNo, ItemNo + Count - 1);
+  return true;
+}
+
+bool TRVUndoParaListInfo::GetAffectedItems(int& first, int& last) const {
+  first = StartItemNo;
+  last = StartItemNo + int(Values.size());
+  return true;
+}
+
+TRVUndoDeleteCPInfo::~TRVUndoDeleteCPInfo() { delete HeldCheckpoint; }
+
+// ---- reversing each record through the recording primitives --------------------
+
+void TRVUndoReformateRange::Undo(TRVEditRVData& data) {
+  data.AddReformatRange(ItemNo, LastItemNo, FormatRoot);
+}
+
+void TRVUndoChangeTextInfo::Undo(TRVEditRVData& data) { data.UndoableChangeText(ItemNo, Text); }
+
+void TRVUndoDeleteItemInfo::Undo(TRVEditRVData& data) {
+  TCustomRVItemInfo* item = Item;
+  Item = nullptr;
+  data.UndoableInsertItem(ItemNo, Text, item, true);
+}
+
+void TRVUndoModifyItemInfo::Undo(TRVEditRVData& data) {
+  TCustomRVItemInfo* item = Item;
+  Item = nullptr;
+  data.UndoableReplaceItem(ItemNo, item, Text, false);
+}
+
+void TRVUndoReplaceItemInfo::Undo(TRVEditRVData& data) {
+  TCustomRVItemInfo* item = Item;
+  Item = nullptr;
+  data.UndoableReplaceItem(ItemNo, item, Text, true);
+}
+
+void TRVUndoDeleteItemsInfo::Undo(TRVEditRVData& data) {
+  EndItemNo = StartItemNo + int(Items.size()) - 1;
+  auto items = std::move(Items);
+  Items.clear();
+  data.UndoableInsertItems(StartItemNo, items, true);
+}
+
+void TRVUndoDeleteSubstringInfo::Undo(TRVEditRVData& data) {
+  data.UndoableInsertSubstring(ItemNo, Offset, Text);
+}
+
+void TRVUndoInsertSubstringInfo::Undo(TRVEditRVData& data) {
+  data.UndoableDeleteSubstring(ItemNo, Offset, Length);
+}
+
+void TRVUndoTypingInfo::Undo(TRVEditRVData& data) {
+  if (Length <= 0) return;
+  QByteArray removed;
+  data.TypingRemoveChar(ItemNo, Offset + Length - 1, removed);
+  --Length;
+  if (TRVUndoList* redo = data.GetActiveUndoList()) redo->AddRedoChar(removed, ItemNo, Offset + Length + 1);
+}
+
+void TRVRedoTypingInfo::Undo(TRVEditRVData& data) {
+  const int unit = Unicode ? 2 : 1;
+  const int held = int(Text.size()) / unit;
+  if (held <= 0) return;
+  const QByteArray ch = Text.right(unit);
+  Text.chop(unit);
+  data.TypingInsertChars(ItemNo, Offset - held, ch);
+  if (TRVUndoList* undo = data.GetActiveUndoList()) undo->AddTypedChar(ItemNo, Offset - held, Unicode);
+}
+
+void TRVUndoInsertItemInfo::Undo(TRVEditRVData& data) { data.UndoableDeleteItem(ItemNo); }
+
+void TRVUndoInsertItemsInfo::Undo(TRVEditRVData& data) {
+  data.UndoableDeleteItems(ItemNo, ItemNo + Count - 1);
+}
+
+void TRVUndoNewLineInfo::Undo(TRVEditRVData& data) {
+  data.UndoableSetContinuesPara(ItemNo, OldContinuesPara, OldParaNo);
+}
+
+void TRVUndoBRInfo::Undo(TRVEditRVData& data) { data.UndoableSetLineBreak(ItemNo, OldLineBreak); }
+
+void TRVUndoPageBreakInfo::Undo(TRVEditRVData& data) {
+  data.UndoableSetPageBreak(ItemNo, OldPageBreak);
+}
+
+void TRVUndoExtraIntProperty::Undo(TRVEditRVData& data) {
+  data.UndoableSetExtraIntProperty(ItemNo, Prop, ValueBefore);
+}
+
+void TRVUndoParaListInfo::Undo(TRVEditRVData& data) { data.UndoableSetParaList(StartItemNo, Values); }
+
+void TRVUndoStyleNoInfo::Undo(TRVEditRVData& data) { data.UndoableSetStyleNo(ItemNo, OldStyleNo); }
+
+void TRVUndoAssociatedTextStyleNoInfo::Undo(TRVEditRVData& data) {
+  data.UndoableSetAssociatedTextStyle(ItemNo, OldStyleNo);
+}
+
+void TRVUndoTagInfo::Undo(TRVEditRVData& data) { data.UndoableSetTag(ItemNo, OldTag); }
+
+void TRVUndoAddCPInfo::Undo(TRVEditRVData& data) { data.UndoableDeleteCheckpoint(ItemNo); }
+
+void TRVUndoDeleteCPInfo::Undo(TRVEditRVData& data) {
+  TRVCPInfo* cp = HeldCheckpoint;
+  HeldCheckpoint = nullptr;
+  data.UndoableAddCheckpoint(ItemNo, cp);
+}
+
+bool TRVUndoModifyItemProps::GetTargetIntProperty(TRVEditRVData& data, const QByteArray& name,
+                                                  qint32& value) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) return false;
+  return data.GetItem(ItemNo)->GetIntPropertyValue(name, value);
+}
+
+bool TRVUndoModifyItemProps::SetTargetIntProperty(TRVEditRVData& data, const QByteArray& name,
+                                                  qint32 value) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) return false;
+  return data.GetItem(ItemNo)->SetIntPropertyValue(name, value);
+}
+
+void TRVUndoModifyItemTerminator::Undo(TRVEditRVData& data) { data.AddModifyTerminator(ItemNo, !IsOpening); }
+
+void TRVUndoModifyItemIntProperty::Undo(TRVEditRVData& data) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) throw ERichTextError("Undo error");
+  data.UndoableSetItemIntProperty(ItemNo, PropName, PropValue, ChangesSize, ChangesWidth, CreateOpposite());
+}
+
+std::unique_ptr<TRVUndoModifyItemIntProperty> TRVUndoModifyItemIntProperty::CreateOpposite() const {
+  return std::make_unique<TRVUndoModifyItemIntProperty>();
+}
+
+void TRVUndoModifyItemIntProperties::Undo(TRVEditRVData& data) {
+  if (ItemNo < 0 || ItemNo >= data.ItemCount()) throw ERichTextError("Undo error");
+  data.UndoableSetItemIntProperties(ItemNo, Properties, ChangesSize, ChangesWidth, CreateOpposite());
+}
+
+std::unique_ptr<TRVUndoModifyItemIntProperties> TRVUndoModifyItemIntProperties::CreateOpposite() const {
+  return std::make_unique<TRVUndoModifyItemIntProperties>();
+}
+
+// ---- groups ------------------------------------------------------------------------------
+
+void TRVUndoInfos::AttachTo(TRVUndoList* list) {
+  for (auto& r : Records) r->Owner = list;
+}
+
+bool TRVUndoInfos::IsSpent() const {
+  if (Records.empty()) return true;
+  const TRVUndoInfo* first = Records.front().get();
+  if (auto* t = dynamic_cast<const TRVUndoTypingInfo*>(first)) return t->Length <= 0;
+  if (auto* r = dynamic_cast<const TRVRedoTypingInfo*>(first)) return r->Text.isEmpty();
+  return true;
+}
+
+void TRVUndoInfos::Perform(TRVEditRVData& data, bool reformat) {
+  if (Records.empty()) return;
+  data.Deselect();
+  bool needsFormatting = false, rootFormat = false;
+  const int countBefore = data.ItemCount();
+  int start = countBefore - 1, end = 0, delta = 0;
+  bool any = false;
+  // Records keep the indices of their own moment; a later record that added
+  // or removed items at or before a record's items may have moved them since,
+  // by at most what it added or removed. Later changes by place and size;
+  // past a few of them (or one of no known place) every change counts.
+  constexpr size_t kTrackedChanges = 64;
+  std::vector<std::pair<int, int>> laterChanges;
+  int laterTotal = 0;
+  bool countAll = false;
+  for (int i = Count() - 1; i >= 0; --i) {
+    const TRVUndoInfo* r = Records[size_t(i)].get();
+    needsFormatting = needsFormatting || r->NeedsFormatting();
+    rootFormat = rootFormat || r->NeedsRootFormat();
+    int f = 0, l = 0;
+    const bool affects = r->GetAffectedItems(f, l);
+    if (affects) {
+      if (r->GetItemCountDelta() > 0) l += r->GetItemCountDelta();
+      int before = 0, upTo = 0;
+      if (countAll) {
+        before = upTo = laterTotal;
+      } else {
+        for (const auto& [at, size] : laterChanges) {
+          if (at <= f) before += size;
+          if (at <= l) upTo += size;
+        }
+      }
+      start = std::min(start, f - before);
+      end = std::max(end, l + upTo);
+      any = true;
+    }
+    if (const int d = r->GetItemCountDelta(); d != 0) {
+      laterTotal += std::abs(d);
+      if (!affects || laterChanges.size() >= kTrackedChanges) countAll = true;
+      else laterChanges.emplace_back(f, std::abs(d));
+    }
+    delta += r->GetItemCountDelta();
+  }
+  if (end < start) std::swap(start, end);
+  start = std::max(start, 0);
+  end = std::max(end, start);
+  if (end + delta < start) end = start - delta;
+  end = std::min(end, countBefore - 1);
+
+  const auto range = any && countBefore > 0 ? data.ParaDrawRangeOf(start, end) : std::pair<int, int>(-1, -1);
+
+  for (int i = Count() - 1; i >= 0; --i) Records[size_t(i)]->Undo(data);
+
+  if (reformat && needsFormatting) data.ReformatDrawRange(range, data.ItemCount() - countBefore);
+  if (rootFormat) data.FormatEx(true);
+  data.SetCaretAtItem(std::clamp(CaretItem, 0, std::max(0, data.ItemCount() - 1)), CaretOffset);
+}
+
+// ---- the list ---------------------------------------------------------------------------
+
+bool TRVUndoList::BeginGroup(quint8 kind, const QString& title, int caretItem, int caretOffset) {
+  if (MaxGroups == 0) return false;
+  TRVUndoInfos* last = LastGroup();
+  const bool loneTyping = last && last->Count() == 1 && last->Records.front()->Kind == rvrkTyping;
+  if (GroupDepth < 1 || !last || loneTyping) {
+    QString t = title;
+    int ci = caretItem, co = caretOffset;
+    if (MaxGroups > 0 && Count() >= MaxGroups) groups_.erase(groups_.begin());
+    last = LastGroup();
+    if (last && last->Records.empty()) {
+      t = last->Title;
+      ci = last->CaretItem;
+      co = last->CaretOffset;
+      groups_.pop_back();
+    }
+    auto g = std::make_unique<TRVUndoInfos>();
+    g->Kind = kind;
+    g->Title = t;
+    g->CaretItem = ci;
+    g->CaretOffset = co;
+    groups_.push_back(std::move(g));
+  }
+  return true;
+}
+
+void TRVUndoList::AddRecord(std::unique_ptr<TRVUndoInfo> info) {
+  TRVUndoInfos* last = LastGroup();
+  if (!last) throw ERichTextError("Can't modify empty undo list");
+  if (last->Count() == 1 && last->Records.front()->Kind == rvrkTyping)
+    throw ERichTextError("Incorrect adding into undo list");
+  info->Owner = this;
+  last->Records.push_back(std::move(info));
+}
+
+void TRVUndoList::AddTypedChar(int itemNo, int offset, bool unicode) {
+  if (MaxGroups == 0) return;
+  if (TRVUndoInfos* last = LastGroup(); last && last->Records.empty()) groups_.pop_back();
+  if (TRVUndoInfos* last = LastGroup(); last && !last->Records.empty()) {
+    if (auto* t = dynamic_cast<TRVUndoTypingInfo*>(last->Records.front().get());
+        t && t->ItemNo == itemNo && offset == t->Offset + t->Length) {
+      ++t->Length;
+      ++last->CaretOffset;
+      return;
+    }
+  }
+  BeginGroup(rvukTyping, QString(), itemNo, offset);
+  auto rec = std::make_unique<TRVUndoTypingInfo>();
+  rec->Kind = rvrkTyping;
+  rec->ItemNo = itemNo;
+  rec->Offset = offset;
+  rec->Length = 1;
+  rec->Unicode = unicode;
+  rec->Owner = this;
+  LastGroup()->Records.push_back(std::move(rec));
+}
+
+void TRVUndoList::AddRedoChar(const QByteArray& text, int itemNo, int offset) {
+  if (MaxGroups == 0) return;
+  if (TRVUndoInfos* last = LastGroup(); last && last->Records.empty()) groups_.pop_back();
+  if (TRVUndoInfos* last = LastGroup(); last && !last->Records.empty()) {
+    if (auto* r = dynamic_cast<TRVRedoTypingInfo*>(last->Records.front().get())) {
+      const int held = int(r->Text.size()) / (r->Unicode ? 2 : 1);
+      if (r->ItemNo == itemNo && r->Offset - held == offset) {
+        r->Text.append(text);
+        --last->CaretOffset;
+        return;
+      }
+    }
+  }
+  BeginGroup(rvukTyping, QString(), itemNo, offset);
+  auto rec = std::make_unique<TRVRedoTypingInfo>();
+  rec->Kind = rvrkTyping;
+  rec->ItemNo = itemNo;
+  rec->Offset = offset;
+  rec->Text = text;
+  rec->Unicode = text.size() > 1;
+  rec->Owner = this;
+  LastGroup()->Records.push_back(std::move(rec));
+}
+
+void TRVUndoList::AddGroup(std::unique_ptr<TRVUndoInfos> group) {
+  group->AttachTo(this);
+  groups_.push_back(std::move(group));
+}
+
+void TRVUndoList::DropEmptyGroup() {
+  if (!groups_.empty() && GroupDepth < 1 && groups_.back()->Records.empty()) groups_.pop_back();
+}
+
+quint8 TRVUndoList::LastGroupKind() const { return groups_.empty() ? 0 : groups_.back()->Kind; }
+
+void TRVUndoList::retireLastGroup() {
+  TRVUndoInfos* last = LastGroup();
+  if (!last) return;
+  if (last->IsSpent()) {
+    groups_.pop_back();
+    return;
+  }
+  if (dynamic_cast<TRVUndoTypingInfo*>(last->Records.front().get())) --last->CaretOffset;
+  else ++last->CaretOffset;
+}
+
+void TRVUndoList::Undo(TRVEditRVData& data) {
+  if (groups_.empty()) throw ERichTextError("Undo buffer is empty");
+  TRVUndoInfos* g = LastGroup();
+  data.BeginRedoGroup(g->Kind, g->Title);
+  g->Perform(data, true);
+  retireLastGroup();
+}
+
+void TRVUndoList::Redo(TRVEditRVData& data) {
+  if (groups_.empty()) throw ERichTextError("Undo buffer is empty");
+  TRVUndoInfos* g = LastGroup();
+  data.BeginUndoGroup(g->Kind);
+  if (TRVUndoInfos* u = data.UndoList->LastGroup(); u && data.UndoDest == 1) u->Title = g->Title;
+  g->Perform(data, true);
+  retireLastGroup();
+}
+
+}  // namespace tavolin

@@ -1,0 +1,1517 @@
+#include "richtext/io/RVHtmlImporter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QList>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+// ---------------------------------------------------------------- pictures
+
+THtmlFolderPictures::THtmlFolderPictures(const QString& folder) : folder_(folder) {}
+
+QString THtmlFolderPictures::ResolveSource(const QString& srcIn) const {
+  if (folder_.isEmpty()) return QString();
+  QString src = srcIn.trimmed();
+  src.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  // A query or fragment never names a different file.
+  const qsizetype cut = src.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+  if (cut >= 0) src.truncate(cut);
+  if (src.isEmpty() || src.startsWith(QLatin1Char('/')) || src.contains(QLatin1Char(':')) ||
+      src.contains(QChar(0)))
+    return QString();
+  const QStringList parts = src.split(QLatin1Char('/'));
+  for (const QString& p : parts) {
+    if (p == QLatin1String("..")) return QString();
+  }
+  const QString base = QDir(folder_).absolutePath();
+  const QString path = QDir::cleanPath(base + QLatin1Char('/') + src);
+  if (!path.startsWith(base + QLatin1Char('/'))) return QString();
+  return path;
+}
+
+std::unique_ptr<TRVGraphic> THtmlFolderPictures::LoadPicture(const QString& src) {
+  const QString path = ResolveSource(src);
+  if (path.isEmpty()) return nullptr;
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile() || info.size() > MaxFileBytes) return nullptr;
+  // No folder on the way may lead elsewhere through a link either.
+  const QString canonicalBase = QDir(folder_).canonicalPath();
+  const QString canonical = info.canonicalFilePath();
+  if (canonicalBase.isEmpty() || !canonical.startsWith(canonicalBase + QLatin1Char('/'))) return nullptr;
+  QFile file(canonical);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray data = file.read(MaxFileBytes + 1);
+  if (data.size() > MaxFileBytes) return nullptr;
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format().toLower();
+  const QSize size = reader.size();
+  if (format.isEmpty() || !size.isValid() || size.isEmpty() ||
+      qint64(size.width()) * size.height() > MaxPixels)
+    return nullptr;
+  // Read it once so that a picture that cannot be shown is refused here.
+  QImage image = reader.read();
+  if (image.isNull()) return nullptr;
+  if (format == "png") return std::make_unique<TRVGraphic>("TPNGObject", data);
+  if (format == "gif") return std::make_unique<TRVGraphic>("TGIFImage", data);
+  if (format == "jpeg" || format == "jpg") return std::make_unique<TRVGraphic>("TJPEGImage", data);
+  if (format == "bmp") return std::make_unique<TRVGraphic>("TBitmap", data);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "PNG")) return nullptr;
+  return std::make_unique<TRVGraphic>("TPNGObject", png);
+}
+
+// ---------------------------------------------------------------- readers
+
+namespace {
+
+constexpr int kSizePoints[7] = {8, 10, 12, 14, 18, 24, 36};
+
+TColor rgbToColor(quint32 rgb) {
+  return static_cast<TColor>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+bool isCssSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+QByteArray trimmedCtl(const QByteArray& s) {
+  qsizetype a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
+  return s.mid(a, b - a);
+}
+
+int toIntOr(const QByteArray& s, int def) {
+  bool ok = false;
+  const int v = s.trimmed().toInt(&ok);
+  return ok ? v : def;
+}
+
+QByteArray withoutLineBreaks(QByteArray s) {
+  s.replace("\r", "");
+  s.replace("\n", "");
+  return s;
+}
+
+// An imported table keeps where its rows and cells are being filled, so a
+// table nested in a cell never moves the position of the one around it.
+class TRVTableItemInfoH : public TRVTableItemInfo {
+ public:
+  using TRVTableItemInfo::TRVTableItemInfo;
+  int CurRow = -1, CurCol = -1;
+};
+
+}  // namespace
+
+TColor TRvHtmlImporter::ReadColor(const QByteArray& textIn) {
+  static const struct {
+    const char* name;
+    quint32 rgb;
+  } names[] = {{"white", 0xFFFFFF}, {"black", 0x000000}, {"red", 0xFF0000},    {"green", 0x008000},
+               {"blue", 0x0000FF},  {"aqua", 0x00FFFF},  {"fuchsia", 0xFF00FF}, {"gray", 0x808080},
+               {"lime", 0x00FF00},  {"maroon", 0x800000}, {"navy", 0x000080},  {"olive", 0x808000},
+               {"purple", 0x800080}, {"silver", 0xC0C0C0}, {"teal", 0x008080}, {"yellow", 0xFFFF00}};
+  const QByteArray text = textIn.trimmed();
+  for (const auto& n : names)
+    if (text.compare(n.name, Qt::CaseInsensitive) == 0) return rgbToColor(n.rgb);
+  QByteArray hex = text.startsWith('#') ? text.mid(1) : text;
+  bool ok = false;
+  const quint32 rgb = hex.toUInt(&ok, 16);
+  if (!ok || hex.size() > 6) return rgbToColor(0);
+  return rgbToColor(rgb);
+}
+
+int TRvHtmlImporter::HtmlSizeToPoints(int htmlSize) {
+  return kSizePoints[std::clamp(htmlSize, 1, 7) - 1];
+}
+
+int TRvHtmlImporter::PointsToHtmlSize(int points) {
+  for (int i = 0; i < 6; ++i)
+    if (kSizePoints[i] >= points) return i + 1;
+  return 7;
+}
+
+int TRvHtmlImporter::ReadListTypeCode(const QByteArray& text, int def) {
+  if (text.compare("disc", Qt::CaseInsensitive) == 0) return 1;
+  if (text.compare("circle", Qt::CaseInsensitive) == 0) return 2;
+  if (text.compare("square", Qt::CaseInsensitive) == 0) return 3;
+  if (text == "1") return 4;
+  if (text == "a") return 5;
+  if (text == "A") return 6;
+  if (text == "i") return 7;
+  if (text == "I") return 8;
+  return def;
+}
+
+QByteArray TRvHtmlImporter::CssValue(const QByteArray& rule, const QByteArray& name) {
+  const QByteArray lower = rule.toLower();
+  const QByteArray key = name.toLower();
+  qsizetype at = 0;
+  while ((at = lower.indexOf(key, at)) >= 0) {
+    // Whole declaration names only: "color" is not the end of
+    // "background-color", and "margin" is not the start of "margin-top".
+    const bool startOk = at == 0 || isCssSpace(lower[at - 1]) || lower[at - 1] == '{' || lower[at - 1] == ';';
+    qsizetype j = at + key.size();
+    while (j < lower.size() && isCssSpace(lower[j])) ++j;
+    if (startOk && j < lower.size() && lower[j] == ':') break;
+    at += 1;
+  }
+  if (at < 0) return QByteArray();
+  qsizetype i = at + key.size();
+  const qsizetype limit = std::min<qsizetype>(rule.size(), i + 100);
+  while (i < limit && (rule[i] == ' ' || rule[i] == ':' || rule[i] == '\t' || rule[i] == '\r' || rule[i] == '\n'))
+    ++i;
+  if (i >= limit) return QByteArray();
+  if (rule[i] == '"' || rule[i] == '\'') {
+    const qsizetype s = i + 1;
+    qsizetype e = s;
+    while (e < limit && rule[e] != '"' && rule[e] != '\'') ++e;
+    return rule.mid(s, e - s);
+  }
+  qsizetype e = i;
+  while (e < limit && !QByteArray(");>]}").contains(rule[e])) ++e;
+  // url(...) keeps its closing parenthesis so that the name can be read whole.
+  if (e < limit && rule[e] == ')' && rule.mid(i, 4).toLower() == "url(") ++e;
+  return rule.mid(i, e - i).trimmed();
+}
+
+QByteArray TRvHtmlImporter::CssUrl(const QByteArray& valueIn) {
+  const QByteArray value = valueIn.trimmed();
+  if (value.left(4).toLower() != "url(") return QByteArray();
+  qsizetype i = 4;
+  while (i < value.size() && isCssSpace(value[i])) ++i;
+  if (i < value.size() && (value[i] == '"' || value[i] == '\'')) {
+    const char q = value[i];
+    const qsizetype e = value.indexOf(q, i + 1);
+    return e < 0 ? value.mid(i + 1) : value.mid(i + 1, e - i - 1);
+  }
+  qsizetype e = value.indexOf(')', i);
+  if (e < 0) e = value.size();
+  return value.mid(i, e - i).trimmed();
+}
+
+TColor TRvHtmlImporter::ReadCssColor(const QByteArray& valueIn) {
+  const QByteArray v = valueIn.trimmed().toLower();
+  if (v.isEmpty() || v == "inherit" || v == "initial" || v == "unset" || v == "transparent" ||
+      v == "currentcolor")
+    return clNone;
+  if (v.startsWith("rgb(") || v.startsWith("rgba(")) {
+    QByteArray inner = v.mid(v.indexOf('(') + 1);
+    const qsizetype close = inner.indexOf(')');
+    if (close >= 0) inner.truncate(close);
+    inner.replace(',', ' ');
+    inner.replace('/', ' ');
+    const QList<QByteArray> parts = inner.simplified().split(' ');
+    if (parts.size() < 3) return rgbToColor(0);
+    quint32 rgb = 0;
+    for (int i = 0; i < 3; ++i) {
+      QByteArray part = parts[i];
+      const bool percent = part.endsWith('%');
+      if (percent) part.chop(1);
+      bool ok = false;
+      double c = part.toDouble(&ok);
+      if (!ok) return rgbToColor(0);
+      if (percent) c = c * 255.0 / 100.0;
+      rgb = (rgb << 8) | static_cast<quint32>(std::clamp(std::lround(c), 0L, 255L));
+    }
+    return rgbToColor(rgb);
+  }
+  if (v.size() == 4 && v[0] == '#') {
+    bool ok = false;
+    const quint32 short3 = v.mid(1).toUInt(&ok, 16);
+    if (ok) {
+      const quint32 r = (short3 >> 8) & 0xF, g = (short3 >> 4) & 0xF, b = short3 & 0xF;
+      return rgbToColor((r * 17) << 16 | (g * 17) << 8 | (b * 17));
+    }
+  }
+  return ReadColor(v);
+}
+
+int TRvHtmlImporter::CssFontSize(const QByteArray& valueIn, int currentPoints) {
+  const QByteArray v = valueIn.trimmed().toLower();
+  if (v.isEmpty()) return 0;
+  static const struct {
+    const char* word;
+    int points;
+  } keywords[] = {{"xx-small", 7}, {"x-small", 8},  {"small", 10},    {"medium", 12},
+                  {"large", 14},   {"x-large", 18}, {"xx-large", 24}, {"xxx-large", 36}};
+  for (const auto& k : keywords)
+    if (v == k.word) return k.points;
+  if (v == "smaller") return HtmlSizeToPoints(PointsToHtmlSize(currentPoints) - 1);
+  if (v == "larger") return HtmlSizeToPoints(PointsToHtmlSize(currentPoints) + 1);
+  qsizetype unitAt = 0;
+  while (unitAt < v.size() && (isdigit(static_cast<unsigned char>(v[unitAt])) || v[unitAt] == '.')) ++unitAt;
+  bool ok = false;
+  const double n = v.left(unitAt).toDouble(&ok);
+  if (!ok || n <= 0) return 0;
+  const QByteArray unit = v.mid(unitAt).trimmed();
+  double points = 0;
+  if (unit == "pt") points = n;
+  else if (unit == "px" || unit.isEmpty()) points = n * 0.75;
+  else if (unit == "em" || unit == "rem") points = n * currentPoints;
+  else if (unit == "%") points = n * currentPoints / 100.0;
+  else if (unit == "pc") points = n * 12;
+  else if (unit == "in") points = n * 72;
+  else if (unit == "cm") points = n * 72 / 2.54;
+  else if (unit == "mm") points = n * 72 / 25.4;
+  else return 0;
+  return static_cast<int>(std::clamp(std::lround(points), 1L, 1638L));
+}
+
+// ---------------------------------------------------------------- import
+
+class TRvHtmlImporter::Impl {
+ public:
+  struct Font {
+    QString name;
+    int size = 12;
+    TColor color = clWindowText;
+    TFontStyles style = 0;
+  };
+  struct ListEntry {
+    int kind = 0;  // 0 unordered, 1 ordered
+    int code = 0;
+    int counter = 1;
+  };
+  struct Container {
+    QList<TRVAlignment> alignStack;
+    QList<int> paraStack;
+    QList<int> fontStack;
+    QList<ListEntry> lists;
+    int paraStyle = 0;
+    int listStyle = -1;
+    int pendingCode = 0;
+    int pendingNumber = 1;
+    bool itemPending = false;
+  };
+
+  Impl(TRvHtmlImporter& o, TCustomRVData& doc) : o_(o), root_(doc), doc_(&doc), rvStyle_(*doc.GetRVStyle()) {}
+  void run(const QByteArray& html);
+
+ private:
+  TRvHtmlImporter& o_;
+  TCustomRVData& root_;
+  // The document text goes to: a cell while one is open; none between the
+  // table, row and cell tags of a table.
+  TCustomRVData* doc_;
+  TRVStyle& rvStyle_;
+  std::unique_ptr<THtmlParser> p_;
+  Container c_;
+  Font font_;
+  int curStyle_ = 0;
+  int vshift_ = 0;
+  QByteArray link_;
+  bool linkOpen_ = false;
+  int linkDepth_ = 0;
+  TColor linkColor_ = clBlue;
+  int openPara_ = -1;
+  QByteArray collected_;
+  bool styleBlockRead_ = false;
+  bool backgroundFromCss_ = false;
+  QList<int> textClasses_;
+  struct ParaClass {
+    QByteArray align;
+    int style;
+  };
+  QList<ParaClass> paraClasses_;
+  // Font-stack entries each open span pushed (a class and a style may each push one).
+  QList<int> spanPushed_;
+  // Text styles by their font, vertical shift and link flag; the first of
+  // equal ones.
+  QHash<QByteArray, int> styleIndex_;
+  int alignStyle_[4] = {-1, -1, -1, -1};
+
+  static QByteArray styleKey(const QString& name, int size, TColor color, TFontStyles style, int vshift,
+                             bool jump) {
+    QByteArray k = name.toUtf8();
+    k += '\0';
+    k += QByteArray::number(size) + ',' + QByteArray::number(color) + ',' + QByteArray::number(style) + ',' +
+         QByteArray::number(vshift) + ',' + (jump ? '1' : '0');
+    return k;
+  }
+  static QByteArray keyOf(const TFontInfo& f) {
+    return styleKey(f.FontName, f.Size, f.Color, f.Style, f.VShift, f.Jump);
+  }
+  void rebuildStyleIndex() {
+    styleIndex_.clear();
+    TFontInfos& ts = rvStyle_.TextStyles();
+    for (int i = 0; i < ts.Count(); ++i) styleIndex_.insert(keyOf(*ts.Items(i)), i);
+    // insert() keeps the last; walk back so the first wins.
+    for (int i = ts.Count() - 1; i >= 0; --i) styleIndex_[keyOf(*ts.Items(i))] = i;
+  }
+  int addTextStyle(const TFontInfo& f) {
+    TFontInfo* s = rvStyle_.TextStyles().Add();
+    s->Assign(f);
+    const int idx = rvStyle_.TextStyles().Count() - 1;
+    if (!styleIndex_.contains(keyOf(*s))) styleIndex_.insert(keyOf(*s), idx);
+    return idx;
+  }
+  bool unicodeText() const {
+    const TFontInfos& ts = rvStyle_.TextStyles();
+    return ts.Count() > 0 && ts.At(0)->Unicode;
+  }
+  void loadFontFrom(int styleNo) {
+    const TFontInfo* f = rvStyle_.TextStyles().Items(styleNo);
+    font_.name = f->FontName;
+    font_.size = f->Size;
+    font_.color = f->Color;
+    font_.style = f->Style;
+  }
+
+  // ---- fonts
+  void fontChanged(bool push) {
+    if (push) c_.fontStack.append(curStyle_);
+    else if (!c_.fontStack.isEmpty()) c_.fontStack.removeLast();
+    const QByteArray key = styleKey(font_.name, font_.size, font_.color, font_.style, vshift_, linkOpen_);
+    const auto it = styleIndex_.constFind(key);
+    if (it != styleIndex_.constEnd()) {
+      curStyle_ = *it;
+      return;
+    }
+    TFontInfo f;
+    f.FontName = font_.name;
+    f.Size = font_.size;
+    f.Color = font_.color;
+    f.Style = font_.style;
+    f.VShift = vshift_;
+    f.Jump = linkOpen_;
+    f.Unicode = unicodeText();
+    f.Standard = false;
+    curStyle_ = addTextStyle(f);
+  }
+  // The font declarations of a style attribute (family, size, colour,
+  // weight, slant, underline and strike-out); true when one was read.
+  bool applyInlineFont(const QByteArray& css) {
+    if (css.isEmpty()) return false;
+    bool changed = false;
+    const QByteArray family = CssValue(css, "font-family").trimmed();
+    if (!family.isEmpty()) {
+      const qsizetype comma = family.indexOf(',');
+      QByteArray first = (comma < 0 ? family : family.left(comma)).trimmed();
+      if (first.size() >= 2 && (first[0] == '"' || first[0] == '\'')) first = first.mid(1, first.size() - 2);
+      if (!first.isEmpty()) {
+        font_.name = textOf(first);
+        changed = true;
+      }
+    }
+    const int size = CssFontSize(CssValue(css, "font-size"), font_.size);
+    if (size > 0) {
+      font_.size = size;
+      changed = true;
+    }
+    const TColor color = ReadCssColor(CssValue(css, "color"));
+    if (color != clNone) {
+      font_.color = color;
+      changed = true;
+    }
+    const QByteArray weight = CssValue(css, "font-weight").toLower();
+    if (!weight.isEmpty()) {
+      bool numeric = false;
+      const int w = weight.toInt(&numeric);
+      const bool bold = numeric ? w >= 600 : (weight == "bold" || weight == "bolder");
+      if (bold) font_.style |= fsBold;
+      else font_.style &= ~fsBold;
+      changed = true;
+    }
+    const QByteArray slant = CssValue(css, "font-style").toLower();
+    if (!slant.isEmpty()) {
+      if (slant == "italic" || slant.startsWith("oblique")) font_.style |= fsItalic;
+      else font_.style &= ~fsItalic;
+      changed = true;
+    }
+    QByteArray deco = CssValue(css, "text-decoration").toLower();
+    if (deco.isEmpty()) deco = CssValue(css, "text-decoration-line").toLower();
+    if (!deco.isEmpty()) {
+      if (deco.contains("none")) font_.style &= ~(fsUnderline | fsStrikeOut);
+      if (deco.contains("underline")) font_.style |= fsUnderline;
+      if (deco.contains("line-through")) font_.style |= fsStrikeOut;
+      changed = true;
+    }
+    return changed;
+  }
+  void restoreFont() {
+    if (c_.fontStack.isEmpty()) return;
+    curStyle_ = c_.fontStack.takeLast();
+    loadFontFrom(curStyle_);
+  }
+
+  // ---- paragraphs
+  int styleForAlignment(TRVAlignment a) {
+    int& cached = alignStyle_[a];
+    TParaInfos& ps = rvStyle_.ParaStyles();
+    if (cached >= 0 && cached < ps.Count()) return cached;
+    int idx = ps.FindStyleWithAlignment(0, a);
+    if (idx < 0) {
+      TParaInfo* n = ps.Add();
+      n->Assign(*ps.Items(0));
+      n->Alignment = a;
+      n->Standard = false;
+      idx = ps.Count() - 1;
+    }
+    cached = idx;
+    return idx;
+  }
+  void recomputePara() {
+    const int given = c_.paraStack.last();
+    c_.paraStyle = given >= 0 ? given : styleForAlignment(c_.alignStack.last());
+  }
+  void pushPara(TRVAlignment a, int paraIdx = -1) {
+    c_.alignStack.append(a);
+    c_.paraStack.append(paraIdx);
+    recomputePara();
+  }
+  void popPara() {
+    if (c_.alignStack.size() > 1) c_.alignStack.removeLast();
+    if (c_.paraStack.size() > 1) c_.paraStack.removeLast();
+    recomputePara();
+  }
+  TRVAlignment readAlign(TRVAlignment def) const {
+    const QByteArray a = p_->Attr("align");
+    if (a.compare("left", Qt::CaseInsensitive) == 0) return rvaLeft;
+    if (a.compare("right", Qt::CaseInsensitive) == 0) return rvaRight;
+    if (a.compare("center", Qt::CaseInsensitive) == 0) return rvaCenter;
+    if (a.compare("justify", Qt::CaseInsensitive) == 0) return rvaJustify;
+    return def;
+  }
+
+  // ---- lists
+  void setUpLevel(TRVListLevel& lv, int index, int code, int depth) {
+    lv.FirstIndent = 0;
+    lv.MarkerIndent = 24 * depth;
+    lv.LeftIndent = 24 * depth + 24;
+    lv.FormatString = "%" + QByteArray::number(index) + ":s.";
+    lv.Font().Size = o_.DefaultFontSize;
+    switch (code) {
+      case 0:
+        lv.ListType = rvlstBullet;
+        lv.FormatString.clear();
+        break;
+      case 1:
+        lv.ListType = rvlstBullet;
+        lv.Font().Name = QStringLiteral("Symbol");
+        lv.Font().Charset = SYMBOL_CHARSET;
+        lv.FormatString = "\xB7";
+        break;
+      case 2:
+        lv.ListType = rvlstBullet;
+        lv.Font().Name = QStringLiteral("Courier New");
+        lv.Font().Charset = ANSI_CHARSET;
+        lv.FormatString = "o";
+        break;
+      case 3:
+        lv.ListType = rvlstBullet;
+        lv.Font().Name = QStringLiteral("Wingdings");
+        lv.Font().Charset = SYMBOL_CHARSET;
+        lv.FormatString = "\xA7";
+        break;
+      case 4: lv.ListType = rvlstDecimal; break;
+      case 5: lv.ListType = rvlstLowerAlpha; break;
+      case 6: lv.ListType = rvlstUpperAlpha; break;
+      case 7: lv.ListType = rvlstLowerRoman; break;
+      default: lv.ListType = rvlstUpperRoman; break;
+    }
+  }
+  TRVListInfo* ensureListStyle(bool standard) {
+    TRVListInfos& ls = rvStyle_.ListStyles();
+    if (c_.listStyle < 0 || c_.listStyle >= ls.Count()) {
+      TRVListInfo* l = ls.Add();
+      l->Standard = standard;
+      c_.listStyle = ls.Count() - 1;
+    }
+    return ls.Items(c_.listStyle);
+  }
+  static bool levelMatches(const TRVListLevel& lv, int code) {
+    switch (code) {
+      case 0: return lv.ListType == rvlstBullet && lv.FormatString.isEmpty();
+      case 1: return lv.ListType == rvlstBullet && lv.FormatString == "\xB7";
+      case 2: return lv.ListType == rvlstBullet && lv.FormatString == "o";
+      case 3: return lv.ListType == rvlstBullet && lv.FormatString == "\xA7";
+      case 4: return lv.ListType == rvlstDecimal;
+      case 5: return lv.ListType == rvlstLowerAlpha;
+      case 6: return lv.ListType == rvlstUpperAlpha;
+      case 7: return lv.ListType == rvlstLowerRoman;
+      default: return lv.ListType == rvlstUpperRoman;
+    }
+  }
+  void insertMarker() {
+    TRVListInfo* list = ensureListStyle(false);
+    const int depth = static_cast<int>(c_.lists.size());
+    int level = -1;
+    if (o_.EnforceListLevels) {
+      level = depth - 1;
+      if (level >= list->Levels.Count()) level = list->Levels.Count() - 1;
+    } else {
+      for (int i = 0; i < list->Levels.Count(); ++i) {
+        const TRVListLevel* lv = list->Levels.Items(i);
+        if (lv->MarkerIndent == 24 * depth && levelMatches(*lv, c_.pendingCode)) {
+          level = i;
+          break;
+        }
+      }
+      if (level < 0) {
+        TRVListLevel* lv = list->Levels.Add();
+        level = list->Levels.Count() - 1;
+        setUpLevel(*lv, level, c_.pendingCode, depth);
+      }
+    }
+    if (level < 0 || !doc_) return;
+    doc_->SetParaListMarker(-1, c_.listStyle, true, c_.paraStyle, c_.pendingNumber, level);
+  }
+  void pushList(int kind, int code, int counter) {
+    c_.lists.append({kind, code, counter});
+    if (o_.EnforceListLevels) {
+      TRVListInfo* list = ensureListStyle(true);
+      TRVListLevel* lv = list->Levels.Add();
+      const int idx = list->Levels.Count() - 1;
+      setUpLevel(*lv, idx, code, idx + 1);
+    } else if (rvStyle_.ListStyles().Count() > 0) {
+      c_.listStyle = 0;
+    }
+    openPara_ = -1;
+  }
+  void closeList(int kind) {
+    for (qsizetype i = c_.lists.size() - 1; i >= 0; --i) {
+      if (c_.lists[i].kind == kind) {
+        c_.lists.resize(i);
+        if (c_.lists.isEmpty()) c_.listStyle = -1;
+        c_.pendingCode = 0;
+        break;
+      }
+    }
+    openPara_ = -1;
+  }
+
+  // ---- text
+  // The paragraph the next item goes to: a new one of the container's style
+  // (-1 when the item continues the open paragraph). Inserts list markers.
+  int prepareParagraph() {
+    if (c_.itemPending) {
+      insertMarker();
+      c_.pendingCode = 0;
+      c_.itemPending = false;
+      openPara_ = c_.paraStyle;
+    }
+    if (c_.paraStyle == openPara_) return -1;
+    openPara_ = c_.paraStyle;
+    if (c_.lists.isEmpty()) return openPara_;
+    insertMarker();
+    return -1;
+  }
+  TRVTag linkTag(int& styleNo) {
+    TRVTag tag;
+    if (!linkOpen_) return tag;
+    QByteArray target = withoutLineBreaks(link_);
+    if (o_.Options & rvhtmloBasePathLinks) target = fullPath(target);
+    if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) {
+      tag.Str = target;
+    } else if (o_.OnReadHyperlink) {
+      o_.OnReadHyperlink(textOf(target), styleNo, tag);
+      if (styleNo < 0 || styleNo >= rvStyle_.TextStyles().Count()) styleNo = curStyle_;
+    } else {
+      // The document's owner decides (its control's read-hyperlink event).
+      QByteArray name;
+      const int asked = styleNo;
+      root_.DoReadHyperlink(textOf(target), QString(), rvlfHTML, styleNo, tag, name);
+      if (asked >= 0 && (styleNo < 0 || styleNo >= rvStyle_.TextStyles().Count())) styleNo = curStyle_;
+    }
+    return tag;
+  }
+  QByteArray fullPath(const QByteArray& s) const {
+    if (s.contains(':')) return s;
+    return (o_.Encoding == rvhtmleUTF8 ? o_.BasePath.toUtf8() : o_.BasePath.toLatin1()) + s;
+  }
+  QString textOf(const QByteArray& s) const {
+    return o_.Encoding == rvhtmleUTF8 ? QString::fromUtf8(s) : QString::fromLatin1(s);
+  }
+  void addLine(const QByteArray& text, int styleNo, const TRVTag& tag, int paraNo) {
+    if (o_.Encoding == rvhtmleUTF8)
+      doc_->AppendTextUnicodeTag(WideToRawString(QString::fromUtf8(text)), styleNo, tag, paraNo);
+    else
+      doc_->AppendTextAnsiTag(text, styleNo, tag, paraNo);
+  }
+  void flush(bool separateLines = false) {
+    if (!doc_) {
+      collected_.clear();
+      return;
+    }
+    // Blanks alone wait for the next text: the blank between two inline
+    // elements goes with the text that follows.
+    if (c_.itemPending) {
+      insertMarker();
+      c_.pendingCode = 0;
+      c_.itemPending = false;
+      openPara_ = c_.paraStyle;
+    }
+    if (trimmedCtl(collected_).isEmpty()) return;
+    const int paraNo = prepareParagraph();
+    int styleNo = curStyle_;
+    const TRVTag tag = linkTag(styleNo);
+    curStyle_ = styleNo;
+    const QByteArray text = collected_;
+    collected_.clear();
+    if (separateLines) {
+      addLine(text, styleNo, tag, paraNo);
+      return;
+    }
+    // Lines after a break start paragraphs of the container's style; an
+    // empty line is an empty paragraph.
+    qsizetype start = 0;
+    for (int lineNo = 0;; ++lineNo) {
+      qsizetype br = start;
+      while (br < text.size() && text[br] != '\r' && text[br] != '\n') ++br;
+      const QByteArray line = text.mid(start, br - start);
+      const int para = lineNo == 0 ? paraNo : c_.paraStyle;
+      if (!line.isEmpty()) addLine(line, styleNo, tag, para);
+      else if (para >= 0) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), para);
+      if (br >= text.size()) break;
+      start = br + 1;
+      if (text[br] == '\r' && start < text.size() && text[start] == '\n') ++start;
+      openPara_ = c_.paraStyle;
+    }
+  }
+
+  // ---- pictures
+  std::unique_ptr<TRVGraphic> loadImage(const QByteArray& src, bool useInvalid, int width = 0, int height = 0) {
+    std::unique_ptr<TRVGraphic> g;
+    if (o_.Pictures && !src.trimmed().isEmpty()) g = o_.Pictures->LoadPicture(textOf(src.trimmed()));
+    // Then the document's owner (its control's import-picture event); the
+    // importer itself never reads the location.
+    if (!g && !src.trimmed().isEmpty()) {
+      bool flag = false;
+      g = root_.DoImportPicture(textOf(fullPath(src.trimmed())), width, height, flag);
+    }
+    if (!g && useInvalid) {
+      QByteArray png;
+      QBuffer out(&png);
+      out.open(QIODevice::WriteOnly);
+      rvStyle_.InvalidPicture().save(&out, "PNG");
+      g = std::make_unique<TRVGraphic>("TPNGObject", png);
+    }
+    return g;
+  }
+  void image() {
+    const QByteArray src = p_->Attr("src");
+    std::unique_ptr<TRVGraphic> g =
+        loadImage(src, true, toIntOr(p_->Attr("width"), 0), toIntOr(p_->Attr("height"), 0));
+    if (!g) return;
+    const QSize natural = g->Size();
+    int w = -1, h = -1;
+    if (p_->HasAttr("width")) w = toIntOr(p_->Attr("width"), natural.width());
+    if (p_->HasAttr("height")) h = toIntOr(p_->Attr("height"), natural.height());
+    if (h > 0 && w <= 0 && natural.height() > 0) w = static_cast<int>(std::lround(double(natural.width()) * h / natural.height()));
+    else if (w > 0 && h <= 0 && natural.width() > 0) h = static_cast<int>(std::lround(double(natural.height()) * w / natural.width()));
+    const QByteArray file = (o_.Options & rvhtmloBasePathLinks) ? fullPath(src) : src;
+    QByteArray name;
+    if (o_.Options & rvhtmloImgSrcToImageName) name = file;
+    const int paraNo = prepareParagraph();
+    int styleNo = rvsPicture;
+    TRVTag tag;
+    if (linkOpen_) {
+      if ((o_.Options & rvhtmloAutoHyperlinks) && root_.TagsArePChars()) {
+        int s = curStyle_;
+        tag = linkTag(s);
+        styleNo = rvsHotPicture;
+      } else if (o_.OnReadHyperlink) {
+        int s = curStyle_;
+        tag = linkTag(s);
+      } else {
+        QByteArray target = withoutLineBreaks(link_);
+        if (o_.Options & rvhtmloBasePathLinks) target = fullPath(target);
+        root_.DoReadHyperlink(textOf(target), QString(), rvlfHTML, styleNo, tag, name);
+        if (styleNo != rvsHotPicture) styleNo = rvsPicture;
+      }
+    }
+    TRVGraphicItemInfo* item = styleNo == rvsHotPicture ? new TRVHotGraphicItemInfo(doc_, std::move(g), 0)
+                                                        : new TRVGraphicItemInfo(doc_, std::move(g), 0);
+    item->StyleNo = styleNo;
+    item->ParaNo = paraNo;
+    item->Tag = tag;
+    doc_->AppendItem(name, item);
+    const int last = doc_->ItemCount() - 1;
+    if (w > 0) doc_->SetItemIntProperty(last, rvepImageWidth, w);
+    if (h > 0) doc_->SetItemIntProperty(last, rvepImageHeight, h);
+    doc_->SetItemIntProperty(last, rvepSpacing, 0);
+    doc_->SetItemStrProperty(last, rvespAlt, p_->Attr("alt"));
+    doc_->SetItemStrProperty(last, rvespImageFileName, file);
+  }
+
+  // ---- style blocks
+  void readParaRule(TParaInfo& ps, const QByteArray& rule) {
+    const QByteArray align = CssValue(rule, "text-align").toLower();
+    if (align == "left") ps.Alignment = rvaLeft;
+    else if (align == "right") ps.Alignment = rvaRight;
+    else if (align == "center") ps.Alignment = rvaCenter;
+    else if (align == "justify") ps.Alignment = rvaJustify;
+    const QByteArray bg = CssValue(rule, "background");
+    if (!bg.isEmpty()) ps.Background.Color = ReadColor(bg);
+    const QList<int> m = readMargins(CssValue(rule, "margin"));
+    if (!m.isEmpty()) {
+      ps.SpaceBefore = m[0];
+      ps.RightIndent = m[1];
+      ps.SpaceAfter = m[2];
+      ps.LeftIndent = m[3];
+    }
+    const QByteArray bc = CssValue(rule, "border-color");
+    if (!bc.isEmpty()) ps.Border.Color = ReadColor(bc);
+    const QByteArray bs = CssValue(rule, "border-style").toLower();
+    if (bs == "none") ps.Border.Style = rvbNone;
+    else if (bs == "solid") ps.Border.Style = rvbSingle;
+    else if (bs == "double") ps.Border.Style = rvbDouble;
+    const QByteArray bw = CssValue(rule, "border-width");
+    if (!bw.isEmpty()) ps.Border.Width = toIntOr(QByteArray(bw).replace("px", ""), ps.Border.Width);
+    const auto side = [&](const char* name, bool& visible) {
+      const QByteArray v = CssValue(rule, name);
+      if (!v.isEmpty()) visible = v.toLower() != "none";
+    };
+    side("border-bottom", ps.Border.VisibleBorders.Bottom);
+    side("border-left", ps.Border.VisibleBorders.Left);
+    side("border-right", ps.Border.VisibleBorders.Right);
+    side("border-top", ps.Border.VisibleBorders.Top);
+  }
+  static QList<int> readMargins(const QByteArray& v) {
+    QList<int> out;
+    if (v.isEmpty()) return out;
+    for (const QByteArray& part : v.simplified().split(' ')) {
+      if (out.size() == 4) break;
+      out.append(toIntOr(QByteArray(part).replace("px", ""), 0));
+    }
+    while (!out.isEmpty() && out.size() < 4) out.append(out.last());
+    return out;
+  }
+  static TFontStyles readFontStyles(const QByteArray& rule, TRVFontStyles& ex) {
+    TFontStyles s = 0;
+    ex = 0;
+    if (CssValue(rule, "font-style").toLower() == "italic") s |= fsItalic;
+    if (CssValue(rule, "font-weight").toLower() == "bold") s |= fsBold;
+    const QByteArray deco = CssValue(rule, "text-decoration").toLower();
+    if (deco.contains("underline")) s |= fsUnderline;
+    if (deco.contains("line-through")) s |= fsStrikeOut;
+    if (deco.contains("overline")) ex |= rvfsOverline;
+    if (CssValue(rule, "text-transform").toLower() == "uppercase") ex |= rvfsAllCaps;
+    return s;
+  }
+  void readBodyRule(const QByteArray& rule) {
+    TFontInfo* s0 = rvStyle_.TextStyles().Items(0);
+    const QByteArray family = CssValue(rule, "font-family");
+    if (!family.isEmpty()) s0->FontName = textOf(family);
+    const QByteArray size = CssValue(rule, "font-size");
+    if (!size.isEmpty()) s0->Size = toIntOr(QByteArray(size).replace("pt", ""), 10);
+    const QByteArray color = CssValue(rule, "color");
+    if (!color.isEmpty()) s0->Color = ReadColor(color);
+    const QByteArray bg = CssValue(rule, "background-color");
+    if (!bg.isEmpty()) o_.Color = ReadColor(bg);
+    const QByteArray url = CssUrl(CssValue(rule, "background-image"));
+    if (!url.isEmpty()) {
+      if (std::unique_ptr<TRVGraphic> g = loadImage(url, false)) {
+        o_.Background.Image = std::move(g);
+        backgroundFromCss_ = true;
+        const bool scroll = CssValue(rule, "background-position").isEmpty() &&
+                            CssValue(rule, "background-attachment").toLower() == "scroll";
+        o_.Background.Style = scroll ? bsTiledAndScrolled : bsTiled;
+      }
+    }
+    const QByteArray fstyle = CssValue(rule, "font-style").toLower();
+    if (fstyle == "italic") s0->Style |= fsItalic;
+    else if (fstyle == "normal") s0->Style &= ~fsItalic;
+    const QByteArray weight = CssValue(rule, "font-weight").toLower();
+    if (weight == "bold") s0->Style |= fsBold;
+    else if (weight == "normal") s0->Style &= ~fsBold;
+    const QByteArray deco = CssValue(rule, "text-decoration").toLower();
+    if (deco.contains("underline")) s0->Style |= fsUnderline;
+    if (deco.contains("line-through")) s0->Style |= fsStrikeOut;
+    if (deco.contains("overline")) s0->StyleEx |= rvfsOverline;
+    if (CssValue(rule, "text-transform").toLower() == "uppercase") s0->StyleEx |= rvfsAllCaps;
+    const QList<int> m = readMargins(CssValue(rule, "margin"));
+    if (!m.isEmpty()) {
+      o_.Layout.TopMargin = m[0];
+      o_.Layout.RightMargin = m[1];
+      o_.Layout.BottomMargin = m[2];
+      o_.Layout.LeftMargin = m[3];
+      o_.Layout.Loaded = true;
+    }
+    rebuildStyleIndex();
+    if (c_.fontStack.isEmpty() && curStyle_ == 0) loadFontFrom(0);
+  }
+  void readSpanRule(const QByteArray& rule) {
+    TFontInfo f;
+    f.Assign(*rvStyle_.TextStyles().Items(0));
+    f.Standard = false;
+    const QByteArray family = CssValue(rule, "font-family");
+    if (!family.isEmpty()) f.FontName = textOf(family);
+    const int size = toIntOr(CssValue(rule, "font-size").replace("pt", ""), 0);
+    if (size > 0) f.Size = size;
+    const QByteArray color = CssValue(rule, "color");
+    if (!color.isEmpty()) f.Color = ReadColor(color);
+    const QByteArray bg = CssValue(rule, "background-color");
+    if (!bg.isEmpty()) f.BackColor = ReadColor(bg);
+    TRVFontStyles ex = 0;
+    f.Style = readFontStyles(rule, ex);
+    f.StyleEx = ex;
+    textClasses_.append(addTextStyle(f));
+  }
+  void readStyleBlock(const QByteArray& css) {
+    if (!styleBlockRead_) {
+      styleBlockRead_ = true;
+      textClasses_ = {0};
+      paraClasses_ = {{"left", 0}};
+    }
+    const QByteArray lower = css.toLower();
+    qsizetype pos = 0;
+    const qsizetype n = lower.size();
+    while (pos < n) {
+      for (bool matched = true; matched && pos < n;) {
+        matched = false;
+        int kind = -1;
+        if (lower.mid(pos, 4) == "body") kind = 0;
+        else if (lower.mid(pos, 9) == "span.rvts") kind = 1;
+        else if (lower.mid(pos, 7) == "p,ul,ol") kind = 2;
+        else if (lower.mid(pos, 5) == ".rvps") kind = 3;
+        if (kind < 0) break;
+        const qsizetype open = lower.indexOf('{', pos);
+        if (open < 0) {
+          pos = n;
+          break;
+        }
+        qsizetype close = lower.indexOf('}', open);
+        if (close < 0) close = n;
+        const QByteArray rule = css.mid(open + 1, close - open - 1);
+        switch (kind) {
+          case 0: readBodyRule(rule); break;
+          case 1: readSpanRule(rule); break;
+          case 2:
+            readParaRule(*rvStyle_.ParaStyles().Items(0), rule);
+            std::fill(std::begin(alignStyle_), std::end(alignStyle_), -1);
+            break;
+          default: {
+            TParaInfos& ps = rvStyle_.ParaStyles();
+            TParaInfo* np = ps.Add();
+            np->Assign(*ps.Items(0));
+            np->Standard = false;
+            readParaRule(*np, rule);
+            paraClasses_.append({CssValue(rule, "text-align").toLower(), ps.Count() - 1});
+            break;
+          }
+        }
+        pos = close + 1;
+        matched = true;
+      }
+      while (pos < n && !isCssSpace(lower[pos])) ++pos;
+      while (pos < n && isCssSpace(lower[pos])) ++pos;
+    }
+  }
+
+  // ---- tags
+  void skipUntil(std::initializer_list<const char*> ends, QByteArray* collect = nullptr,
+                 bool textOnly = false) {
+    while (!p_->AtEnd()) {
+      p_->Next();
+      if (p_->Kind == htkTag) {
+        const QByteArray name = p_->Text.toLower();
+        for (const char* e : ends)
+          if (name == e) return;
+        if (collect && !textOnly) *collect += p_->Text;
+      } else if (collect) {
+        *collect += p_->Text;
+      }
+    }
+  }
+  void tag();
+
+  // ---- tables
+  enum { kTableFrame = 1, kRowFrame = 2, kCellFrame = 3 };
+  // A table, row or cell: what was current below it, restored when it closes.
+  struct Frame {
+    int kind = 0;
+    Container saved;
+    int savedPara = -1;
+    Font savedFont;
+    int savedStyle = 0;
+    int savedVShift = 0;
+    TCustomRVData* doc = nullptr;           // the document current below it
+    TCustomRVData* cell = nullptr;          // a cell frame's own document
+    std::unique_ptr<TRVTableItemInfoH> waiting;  // a table to add to doc when it closes
+    TRVTableItemInfoH* table = nullptr;       // the table current below it
+    TColor color = clNone;
+    int valign = 1;
+  };
+  std::vector<Frame> frames_;
+  TRVTableItemInfoH* table_ = nullptr;
+  int cellsAdded_ = 0;  // cells of all tables of this import
+  int depth() const {
+    int n = 0;
+    for (const Frame& f : frames_) n += f.kind == kTableFrame;
+    return n;
+  }
+  TColor frameColor() const { return frames_.empty() ? o_.DefaultBGColor : frames_.back().color; }
+  void openFrame(int kind, TRVAlignment align) {
+    Frame f;
+    f.kind = kind;
+    f.saved = c_;
+    f.savedPara = openPara_;
+    f.savedFont = font_;
+    f.savedStyle = curStyle_;
+    f.savedVShift = vshift_;
+    f.doc = doc_;
+    f.table = table_;
+    f.color = frameColor();
+    f.valign = !frames_.empty() && frames_.back().kind != kCellFrame ? frames_.back().valign : 1;
+    frames_.push_back(std::move(f));
+    c_ = Container();
+    pushPara(align);
+    openPara_ = -1;
+    curStyle_ = 0;
+    vshift_ = 0;
+    loadFontFrom(0);
+  }
+  // Closes frames above Kind and one of Kind itself; a closing table frame
+  // adds its table to the document below it.
+  void closeFrames(int kind) {
+    while (!frames_.empty() && frames_.back().kind > kind) popFrame();
+    if (!frames_.empty() && frames_.back().kind == kind) popFrame();
+    openPara_ = -1;
+  }
+  // A list marker never ends its document or stands right before a
+  // whole-line item: it gets the empty text of its line first.
+  void closeMarkerLine(TCustomRVData* d) const {
+    if (d && d->ItemCount() > 0 && d->GetItem(d->ItemCount() - 1)->StyleNo == rvsListMarker)
+      d->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);
+  }
+  void popFrame() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    if (f.kind == kCellFrame) closeMarkerLine(f.cell);
+    c_ = f.saved;
+    font_ = f.savedFont;
+    curStyle_ = f.savedStyle;
+    vshift_ = f.savedVShift;
+    doc_ = f.doc;
+    if (f.kind == kTableFrame) {
+      table_ = f.table;
+      if (f.waiting && doc_) {
+        closeMarkerLine(doc_);
+        TRVTableItemInfoH* t = f.waiting.release();
+        doc_->AddItemAsIs(QByteArray(), t);
+      }
+    }
+  }
+  // The table of the current cell, when this import made it.
+  TRVTableItemInfoH* cellTable() const {
+    auto* cell = dynamic_cast<TRVTableCellData*>(doc_);
+    return cell ? dynamic_cast<TRVTableItemInfoH*>(cell->GetTable()) : nullptr;
+  }
+  static int spanValue(const QByteArray& v) {
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    return ok && n > 1 ? std::min(n, 1000) : 1;
+  }
+  static qint32 htmlLength(const QByteArray& in, bool percentDefault) {
+    QByteArray v = in.trimmed();
+    if (v.endsWith('%')) {
+      bool ok = false;
+      const int n = v.chopped(1).trimmed().toInt(&ok);
+      return -(ok ? std::min(std::abs(n), 10000) : (percentDefault ? 100 : 0));
+    }
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? std::min(std::abs(n), 100000) : 0;
+  }
+  int valignOf(int def) const {
+    const QByteArray v = p_->Attr("valign").toLower();
+    if (v == "top") return 0;
+    if (v == "middle") return 1;
+    if (v == "bottom") return 2;
+    return def;
+  }
+  void tableTag(const QByteArray& name);
+};
+
+void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
+  if (name == "table") {
+    // A table needs a document, a cell budget and a nesting level left.
+    if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;
+    auto t = std::make_unique<TRVTableItemInfoH>(1, 1, doc_);
+    // Until it joins that document, its cells find the style sheet through it.
+    t->Rows.HostRVData = doc_;
+    ++cellsAdded_;
+    t->BorderWidth = std::clamp(toIntOr(p_->Attr("border"), 0), 0, 100);
+    if (t->BorderWidth > 0) t->CellBorderWidth = 1;
+    const int spacing = std::clamp(toIntOr(p_->Attr("cellspacing"), 2), -100, 100);
+    t->BorderVSpacing = t->BorderHSpacing = t->CellVSpacing = t->CellHSpacing = spacing;
+    t->BorderStyle = rvtbRaisedColor;
+    t->CellBorderStyle = rvtbLoweredColor;
+    t->CellPadding = std::clamp(toIntOr(p_->Attr("cellpadding"), 1), 0, 100);
+    if (p_->HasAttr("bordercolor")) {
+      t->BorderColor = ReadColor(p_->Attr("bordercolor"));
+      t->BorderStyle = t->CellBorderStyle = rvtbColor;
+    } else {
+      t->BorderColor = clBtnShadow;
+      const QByteArray c = CssValue(p_->Attr("style"), "border-color");
+      if (!c.isEmpty()) {
+        t->BorderColor = ReadColor(c);
+        t->BorderStyle = t->CellBorderStyle = rvtbColor;
+      }
+    }
+    t->CellBorderColor = t->BorderColor;
+    TColor back = clNone;
+    if (p_->HasAttr("bgcolor")) back = ReadColor(p_->Attr("bgcolor"));
+    else if (const QByteArray c = CssValue(p_->Attr("style"), "background-color"); !c.isEmpty()) back = ReadColor(c);
+    t->BorderLightColor = p_->HasAttr("bordercolorlight") ? ReadColor(p_->Attr("bordercolorlight"))
+                          : ColorToRGB(back) == ColorToRGB(clBtnHighlight) ? clBtnFace
+                                                                           : clBtnHighlight;
+    t->CellBorderLightColor = t->BorderLightColor;
+    t->BestWidth = p_->HasAttr("width") ? htmlLength(p_->Attr("width"), true) : 0;
+    t->ParaNo = styleForAlignment(readAlign(c_.alignStack.last()));
+    t->Color = back;
+    TRVTableItemInfoH* raw = t.get();
+    openFrame(kTableFrame, rvaLeft);
+    frames_.back().waiting = std::move(t);
+    frames_.back().valign = valignOf(1);
+    frames_.back().color = back;
+    table_ = raw;
+    doc_ = nullptr;
+    return;
+  }
+  if (name == "tr" || name == "/tr") {
+    if (TRVTableItemInfoH* t = cellTable()) {
+      table_ = t;
+      doc_ = nullptr;
+    }
+    closeFrames(kRowFrame);
+    if (name == "/tr") return;
+    if (!doc_ && table_) {
+      ++table_->CurRow;
+      if (table_->CurRow >= table_->RowCount()) {
+        if (cellsAdded_ + table_->ColCount() > rvMaxTableCells) {
+          --table_->CurRow;
+        } else {
+          table_->Rows.Add(table_->ColCount());
+          cellsAdded_ += table_->ColCount();
+        }
+      }
+      table_->CurCol = -1;
+    }
+    openFrame(kRowFrame, readAlign(rvaLeft));
+    frames_.back().valign = valignOf(frames_.back().valign);
+    if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
+    return;
+  }
+  if (name == "td" || name == "th") {
+    if (TRVTableItemInfoH* t = cellTable()) {
+      table_ = t;
+      doc_ = nullptr;
+    }
+    closeFrames(kCellFrame);
+    p_->PrevSpace = true;
+    collected_.clear();
+    if (doc_ || !table_) return;
+    if (table_->CurRow < 0) {
+      openFrame(kRowFrame, rvaLeft);
+      table_->CurRow = 0;
+    }
+    // The next free position; a row of more cells widens the table.
+    TRVTableCellData* cell = nullptr;
+    while (!cell) {
+      ++table_->CurCol;
+      if (table_->CurCol >= table_->ColCount()) {
+        if (cellsAdded_ + table_->RowCount() > rvMaxTableCells) return;  // over the cap: dropped
+        table_->Rows.InsertCols(table_->ColCount(), 1, -1, false);
+        cellsAdded_ += table_->RowCount();
+      }
+      cell = table_->GetCell(table_->CurRow, table_->CurCol);
+    }
+    cell->Clear();
+    const TRVAlignment align = readAlign(c_.alignStack.last());
+    openFrame(kCellFrame, align);
+    doc_ = cell;
+    frames_.back().cell = cell;
+    if (name == "th") {
+      font_.style |= fsBold;
+      fontChanged(true);
+    }
+    frames_.back().valign = valignOf(frames_.back().valign);
+    cell->VAlign = frames_.back().valign;
+    int colspan = spanValue(p_->Attr("colspan")), rowspan = spanValue(p_->Attr("rowspan"));
+    if (colspan > 1 || rowspan > 1) {
+      // Spans grow the grid only within the cell budget.
+      const int rows = std::max(table_->RowCount(), table_->CurRow + rowspan);
+      const int cols = std::max(table_->ColCount(), table_->CurCol + colspan);
+      if (qint64(rows) * cols - qint64(table_->RowCount()) * table_->ColCount() + cellsAdded_ > rvMaxTableCells) {
+        rowspan = std::min(rowspan, table_->RowCount() - table_->CurRow);
+        colspan = std::min(colspan, table_->ColCount() - table_->CurCol);
+      } else {
+        cellsAdded_ += rows * cols - table_->RowCount() * table_->ColCount();
+        while (table_->RowCount() < rows) table_->Rows.Add(table_->ColCount());
+        if (cols > table_->ColCount())
+          table_->Rows.InsertCols(table_->ColCount(), cols - table_->ColCount(), -1, false);
+      }
+      table_->Rows.MergeCells(table_->CurRow, table_->CurCol, colspan, rowspan, true, false);
+    }
+    if (p_->HasAttr("bordercolor")) cell->BorderColor = ReadColor(p_->Attr("bordercolor"));
+    if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
+    cell->Color = frames_.back().color;
+    if (p_->HasAttr("width")) cell->BestWidth = htmlLength(p_->Attr("width"), true);
+    if (p_->HasAttr("height")) cell->BestHeight = std::max(0, int(htmlLength(p_->Attr("height"), false)));
+    return;
+  }
+  if (name == "/td" || name == "/th") {
+    TRVTableItemInfoH* t = cellTable();
+    if (!t) return;
+    table_ = t;
+    doc_ = nullptr;
+    closeFrames(kCellFrame);
+    p_->PrevSpace = true;
+    if (name == "/th") restoreFont();
+    return;
+  }
+  if (name == "/table") {
+    if (depth() == 0) return;
+    closeFrames(kTableFrame);
+    // A cell of an outer table takes its table back at its next tag.
+    if (!dynamic_cast<TRVTableCellData*>(doc_)) table_ = nullptr;
+    openPara_ = -1;
+  }
+}
+
+void TRvHtmlImporter::Impl::tag() {
+  const QByteArray name = p_->Text.toLower();
+  const auto is = [&](const char* n) { return name == n; };
+  if (is("script") || is("noembed")) {
+    skipUntil({"/script", "/noembed"});
+    return;
+  }
+  flush();
+  if (is("title")) {
+    QByteArray t;
+    skipUntil({"/title"}, &t);
+    o_.Title += textOf(t);
+    p_->PrevSpace = true;
+  } else if (is("body")) {
+    if (p_->HasAttr("bgcolor")) o_.Color = ReadColor(p_->Attr("bgcolor"));
+    if (p_->HasAttr("text")) {
+      rvStyle_.TextStyles().Items(0)->Color = ReadColor(p_->Attr("text"));
+      rebuildStyleIndex();
+    }
+    if (p_->HasAttr("link")) linkColor_ = ReadColor(p_->Attr("link"));
+    if (p_->HasAttr("background") && !backgroundFromCss_) {
+      if (std::unique_ptr<TRVGraphic> g = loadImage(p_->Attr("background"), false)) {
+        o_.Background.Image = std::move(g);
+        o_.Background.Style = bsTiled;
+      }
+    }
+  } else if (is("style")) {
+    QByteArray css;
+    while (!p_->AtEnd()) {
+      p_->Next();
+      if (p_->Kind == htkTag && p_->Text.toLower() == "/style") break;
+      if (p_->Kind == htkComment) {
+        QByteArray c = p_->Text;
+        if (c.startsWith("<!--")) c.remove(0, 4);
+        if (c.endsWith("-->")) c.chop(3);
+        css += c;
+      } else if (p_->Kind == htkText) {
+        css += p_->Text;
+      }
+      css += ' ';
+    }
+    readStyleBlock(css);
+  } else if (is("p")) {
+    p_->PrevSpace = true;
+    const QByteArray cls = p_->Attr("class");
+    if (cls.left(4).compare("rvps", Qt::CaseInsensitive) == 0 && cls.size() >= 5) {
+      bool ok = false;
+      const int n = cls.mid(4).toInt(&ok);
+      if (ok && n >= 0 && n < paraClasses_.size()) {
+        const ParaClass& pc = paraClasses_[n];
+        TRVAlignment a = rvaLeft;
+        if (pc.align == "right") a = rvaRight;
+        else if (pc.align == "center") a = rvaCenter;
+        else if (pc.align == "justify") a = rvaJustify;
+        pushPara(a, pc.style);
+      }
+    } else {
+      pushPara(readAlign(c_.alignStack.last()));
+    }
+    openPara_ = -1;
+  } else if (is("/p")) {
+    popPara();
+    openPara_ = -1;
+  } else if (is("div")) {
+    if (c_.lists.isEmpty()) {
+      pushPara(readAlign(c_.alignStack.last()));
+      openPara_ = -1;
+    }
+  } else if (is("center")) {
+    pushPara(rvaCenter);
+  } else if (is("/div") || is("/center")) {
+    p_->PrevSpace = true;
+    if (c_.lists.isEmpty()) {
+      popPara();
+      openPara_ = -1;
+    }
+  } else if (is("br")) {
+    p_->PrevSpace = true;
+    if (openPara_ < 0 && doc_) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), c_.paraStyle);
+    openPara_ = -1;
+  } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+    popPara();
+    openPara_ = -1;
+    // Headings keep the sizes browsers give them (h1 24 points down to h6 8).
+    font_.style = fsBold;
+    font_.size = HtmlSizeToPoints(7 - (name[1] - '0'));
+    fontChanged(true);
+  } else if (name.size() == 3 && name[0] == '/' && name[1] == 'h' && name[2] >= '1' && name[2] <= '6') {
+    popPara();
+    openPara_ = -1;
+    restoreFont();
+  } else if (is("pre")) {
+    p_->CollapseSpaces = false;
+    font_.name = o_.DefaultCFontName;
+    font_.size = o_.DefaultCFontSize;
+    fontChanged(true);
+  } else if (is("/pre")) {
+    p_->CollapseSpaces = true;
+    restoreFont();
+  } else if (is("b") || is("strong")) {
+    font_.style |= fsBold;
+    fontChanged(true);
+  } else if (is("i") || is("em")) {
+    font_.style |= fsItalic;
+    fontChanged(true);
+  } else if (is("u")) {
+    font_.style |= fsUnderline;
+    fontChanged(true);
+  } else if (is("strike") || is("s") || is("del")) {
+    font_.style |= fsStrikeOut;
+    fontChanged(true);
+  } else if (is("/b") || is("/strong")) {
+    font_.style &= ~fsBold;
+    fontChanged(false);
+  } else if (is("/i") || is("/em")) {
+    font_.style &= ~fsItalic;
+    fontChanged(false);
+  } else if (is("/u")) {
+    font_.style &= ~fsUnderline;
+    fontChanged(false);
+  } else if (is("/strike") || is("/s") || is("/del")) {
+    font_.style &= ~fsStrikeOut;
+    fontChanged(false);
+  } else if (is("sup") || is("sub")) {
+    vshift_ = is("sup") ? 45 : -25;
+    font_.size = static_cast<int>(std::nearbyint(font_.size / 2.0));
+    fontChanged(true);
+  } else if (is("/sup") || is("/sub")) {
+    vshift_ = 0;
+    font_.size = std::min(font_.size * 2, 1638);
+    fontChanged(false);
+  } else if (is("font")) {
+    if (p_->HasAttr("face")) {
+      const QByteArray face = p_->Attr("face");
+      const qsizetype comma = face.indexOf(',');
+      font_.name = textOf(comma < 0 ? face : face.left(comma));
+    }
+    if (p_->HasAttr("size")) {
+      const QByteArray s = p_->Attr("size").trimmed();
+      int html = 3;
+      if (s.startsWith('+') || s.startsWith('-')) {
+        const int delta = toIntOr(s.mid(1), 0);
+        html = PointsToHtmlSize(font_.size) + (s.startsWith('+') ? 1 : -1) * std::clamp(delta, 0, 7);
+      } else {
+        html = toIntOr(s, 3);
+      }
+      font_.size = HtmlSizeToPoints(html);
+    }
+    if (p_->HasAttr("color")) font_.color = ReadColor(p_->Attr("color"));
+    applyInlineFont(p_->Attr("style"));
+    fontChanged(true);
+  } else if (is("/font")) {
+    restoreFont();
+  } else if (is("span")) {
+    const QByteArray cls = p_->Attr("class");
+    int pushed = 0;
+    if (cls.left(4).compare("rvts", Qt::CaseInsensitive) == 0) {
+      bool ok = false;
+      const int n = cls.mid(4).toInt(&ok);
+      if (ok && n >= 0 && n < textClasses_.size()) {
+        const int s = textClasses_[n];
+        loadFontFrom(s);
+        vshift_ = rvStyle_.TextStyles().Items(s)->VShift;
+        c_.fontStack.append(curStyle_);
+        curStyle_ = s;
+        pushed = 1;
+      }
+    }
+    if (applyInlineFont(p_->Attr("style"))) {
+      fontChanged(true);
+      ++pushed;
+    }
+    spanPushed_.append(pushed);
+  } else if (is("/span")) {
+    // Only a span that changed the font gives it back.
+    if (!spanPushed_.isEmpty()) {
+      const int pushed = spanPushed_.takeLast();
+      for (int i = 0; i < pushed; ++i) restoreFont();
+      if (pushed > 0) vshift_ = rvStyle_.TextStyles().Items(curStyle_)->VShift;
+    }
+  } else if (is("small") || is("big")) {
+    font_.size = HtmlSizeToPoints(PointsToHtmlSize(font_.size) + (is("big") ? 1 : -1));
+    fontChanged(true);
+  } else if (is("/small") || is("/big")) {
+    restoreFont();
+  } else if (is("a")) {
+    if (p_->HasAttr("href")) {
+      if (!linkOpen_) {
+        link_ = p_->Attr("href");
+        linkOpen_ = true;
+        linkDepth_ = static_cast<int>(c_.fontStack.size());
+        font_.color = linkColor_;
+        font_.style |= o_.DefaultLinkStyle;
+        fontChanged(true);
+      }
+    } else if (p_->HasAttr("name")) {
+      const QByteArray n = withoutLineBreaks(p_->Attr("name"));
+      const QByteArray stored = o_.Encoding == rvhtmleUTF8 ? UnicodeToAnsi(root_.GetDefaultCodePage(),
+                                                                           WideToRawString(QString::fromUtf8(n)))
+                                                           : n;
+      if (doc_) doc_->AppendCheckpoint(stored, false, TRVTag());
+    }
+  } else if (is("/a")) {
+    if (linkOpen_) {
+      linkOpen_ = false;
+      link_.clear();
+      curStyle_ = c_.fontStack.size() > linkDepth_ ? c_.fontStack[linkDepth_] : 0;
+      if (c_.fontStack.size() > linkDepth_) c_.fontStack.resize(linkDepth_);
+      loadFontFrom(curStyle_);
+    }
+  } else if (is("ol")) {
+    pushList(1, ReadListTypeCode(p_->Attr("type"), 4), toIntOr(p_->Attr("start"), 1));
+  } else if (is("ul")) {
+    const int depth = static_cast<int>(c_.lists.size());
+    const int def = depth == 0 ? 1 : depth == 1 ? 2 : 3;
+    pushList(0, ReadListTypeCode(p_->Attr("type"), def), toIntOr(p_->Attr("start"), 1));
+  } else if (is("/ol") || is("/ul")) {
+    closeList(is("/ol") ? 1 : 0);
+  } else if (is("li")) {
+    const int value = toIntOr(p_->Attr("value"), 0);
+    int number = 1;
+    int code = 0;
+    if (!c_.lists.isEmpty()) {
+      ListEntry& l = c_.lists.last();
+      if (value >= 1) l.counter = value;
+      number = l.counter;
+      if (l.counter < INT_MAX) ++l.counter;
+      code = l.code;
+    } else if (value >= 1) {
+      number = value;
+    }
+    if (p_->HasAttr("type")) code = ReadListTypeCode(p_->Attr("type"), code);
+    c_.pendingNumber = number;
+    c_.pendingCode = code;
+    c_.itemPending = true;
+    openPara_ = -1;
+  } else if (is("hr")) {
+    if (doc_) doc_->AppendBreak();
+    openPara_ = -1;
+  } else if (is("img")) {
+    if (doc_) image();
+  } else {
+    tableTag(name);
+  }
+}
+
+void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
+  o_.Title.clear();
+  o_.Color = o_.DefaultBGColor;
+  o_.Background.Image.reset();
+  o_.Background.Style = bsNoBitmap;
+  o_.Layout = TRVLayoutInfo();
+  linkColor_ = o_.DefaultLinkCol;
+  TFontInfos& ts = rvStyle_.TextStyles();
+  const bool unicode = ts.Count() > 0 && ts.At(0)->Unicode;
+  if (o_.ClearDocument) {
+    doc_->Clear();
+    ts.Clear();
+    rvStyle_.ListStyles().Clear();
+    rvStyle_.ParaStyles().Clear();
+    rvStyle_.ParaStyles().Add();
+  }
+  TFontInfo* base = ts.Add();
+  base->FontName = o_.DefaultFontName;
+  base->Size = o_.DefaultFontSize;
+  base->Color = o_.DefaultColor;
+  base->Unicode = unicode;
+  font_ = {o_.DefaultFontName, o_.DefaultFontSize, o_.DefaultColor, 0};
+  curStyle_ = 0;
+  rebuildStyleIndex();
+  c_ = Container();
+  pushPara(rvaLeft);
+  frames_.clear();
+  table_ = nullptr;
+  doc_ = &root_;
+
+  QByteArray html = htmlIn;
+  if (o_.Encoding == rvhtmleUTF8 && html.startsWith("\xEF\xBB\xBF")) html.remove(0, 3);
+  p_ = std::make_unique<THtmlParser>(html);
+  p_->CodePage = rvStyle_.DefCodePage;
+  p_->Encoding = o_.Encoding;
+  p_->PrevSpace = true;
+  int lastLine = p_->Line;
+  while (!p_->AtEnd()) {
+    p_->Next();
+    if (p_->Line != lastLine) {
+      lastLine = p_->Line;
+      if (o_.OnNewLine) o_.OnNewLine();
+    }
+    switch (p_->Kind) {
+      case htkComment:
+        if (o_.OnComment) o_.OnComment(p_->Text);
+        break;
+      case htkText:
+        collected_ += p_->Text;
+        if (o_.SeparateLines) flush(true);
+        break;
+      case htkTag:
+        tag();
+        break;
+    }
+  }
+  flush();
+  // Tables still open end here.
+  while (!frames_.empty()) closeFrames(kTableFrame);
+  doc_ = &root_;
+  // A list marker never ends a document alone.
+  if (doc_->ItemCount() > 0 && doc_->GetItem(doc_->ItemCount() - 1)->StyleNo == rvsListMarker)
+    doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);
+}
+
+TRvHtmlImporter::TRvHtmlImporter() = default;
+TRvHtmlImporter::~TRvHtmlImporter() = default;
+
+void TRvHtmlImporter::LoadHtml(TCustomRVData& doc, const QByteArray& html) {
+  if (!doc.GetRVStyle()) throw ERichTextError("The document has no style sheet");
+  d_ = std::make_unique<Impl>(*this, doc);
+  d_->run(html);
+  d_.reset();
+}
+
+}  // namespace tavolin

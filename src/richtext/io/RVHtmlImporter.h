@@ -1,0 +1,119 @@
+#pragma once
+// Turns HTML into a rich-text document: text runs in text styles it finds
+// or adds, paragraphs in paragraph styles it finds or adds, bulleted and
+// numbered lists, hyperlinks, named anchors, pictures and horizontal lines.
+// It also reads back the style block the engine's own HTML writer puts out.
+//
+// The importer reads no file and opens no connection: every picture it
+// needs comes from a picture source, and none comes without one.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "richtext/document/CRVData.h"
+#include "richtext/io/RVHtmlTokenizer.h"
+#include "richtext/style/RVStyle.h"
+
+namespace tavolin {
+
+class TRVGraphic;
+
+// Where the importer gets the pictures a page names (img "src", body
+// "background", a background-image in the style block).
+class THtmlPictureSource {
+ public:
+  virtual ~THtmlPictureSource() = default;
+  // The picture for a source as written in the page; null for none.
+  virtual std::unique_ptr<TRVGraphic> LoadPicture(const QString& src) = 0;
+};
+
+// Pictures from files inside one folder (the imported page's own): only
+// relative names without "..", URL schemes or drive letters; only regular
+// files, not symbolic links; pictures above the size limits are refused.
+class THtmlFolderPictures : public THtmlPictureSource {
+ public:
+  explicit THtmlFolderPictures(const QString& folder);
+  std::unique_ptr<TRVGraphic> LoadPicture(const QString& src) override;
+  // The file a source names inside the folder, or empty when the source is
+  // not a plain relative name.
+  QString ResolveSource(const QString& src) const;
+  qint64 MaxFileBytes = 32 * 1024 * 1024;
+  int MaxPixels = 64 * 1024 * 1024 / 4;  // about 64 MB decoded
+
+ private:
+  QString folder_;
+};
+
+enum : quint32 {
+  rvhtmloAutoHyperlinks = 1,
+  rvhtmloBasePathLinks = 2,
+  rvhtmloImgSrcToImageName = 4,
+};
+
+class TRvHtmlImporter {
+ public:
+  TRvHtmlImporter();
+  ~TRvHtmlImporter();
+
+  bool ClearDocument = true;
+  bool SeparateLines = false;
+  QString DefaultFontName = QStringLiteral("Times New Roman");
+  QString DefaultCFontName = QStringLiteral("Courier New");
+  int DefaultFontSize = 12;
+  int DefaultCFontSize = 10;
+  TColor DefaultColor = clWindowText;
+  TColor DefaultLinkCol = clBlue;
+  TFontStyles DefaultLinkStyle = fsUnderline;
+  TColor DefaultBGColor = clWindow;
+  bool EnforceListLevels = true;
+  quint32 Options = rvhtmloAutoHyperlinks | rvhtmloBasePathLinks;
+  TRVHTMLEncoding Encoding = rvhtmleANSI;
+  QString BasePath;
+  // Collected from the title element.
+  QString Title;
+
+  // Not owned; null: no pictures are read (pictures show the invalid picture).
+  THtmlPictureSource* Pictures = nullptr;
+
+  std::function<void(const QByteArray& comment)> OnComment;
+  std::function<void()> OnNewLine;
+  // Asked for a hyperlink's item when tags are not plain link targets: may
+  // change the text style and the tag.
+  std::function<void(const QString& target, int& styleNo, TRVTag& tag)> OnReadHyperlink;
+
+  // What the page gives the control around the document: its colour, its
+  // background picture and, from the style block, its margins.
+  TColor Color = clWindow;
+  TRVBackground Background;
+  TRVLayoutInfo Layout;
+
+  // Imports into Doc (bound to its style sheet). The caller formats the
+  // document afterwards.
+  void LoadHtml(TCustomRVData& doc, const QByteArray& html);
+
+  // Readers of attribute and CSS values.
+  static TColor ReadColor(const QByteArray& text);  // as a platform colour (BGR)
+  static int HtmlSizeToPoints(int htmlSize);
+  static int PointsToHtmlSize(int points);
+  static int ReadListTypeCode(const QByteArray& text, int def);
+  // The value of a declaration in a rule's text; the name matches whole
+  // declaration names only.
+  static QByteArray CssValue(const QByteArray& rule, const QByteArray& name);
+  // The name inside url(...), quoted or not; empty when it is not a url().
+  static QByteArray CssUrl(const QByteArray& value);
+  // A CSS colour (a name, #rgb, #rrggbb or rgb(...)); clNone for words that
+  // name no colour of their own (inherit, transparent...).
+  static TColor ReadCssColor(const QByteArray& value);
+  // A CSS font size in whole points (units pt, px, em, %, keywords) given
+  // the current size; 0 when the value is empty or unreadable.
+  static int CssFontSize(const QByteArray& value, int currentPoints);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace tavolin

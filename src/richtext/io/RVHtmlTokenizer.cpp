@@ -1,0 +1,257 @@
+#include "richtext/io/RVHtmlTokenizer.h"
+
+#include <QHash>
+#include <QString>
+
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+// The named references the importer knows: four markup characters, the blank,
+// the Latin-1 names for the codes 161 to 255 and HTML 4's other names.
+const QHash<QByteArray, int>& namedReferences() {
+  static const QHash<QByteArray, int> table = [] {
+    QHash<QByteArray, int> t;
+    t.insert("nbsp", 32);
+    t.insert("quot", 34);
+    t.insert("amp", 38);
+    t.insert("lt", 60);
+    t.insert("gt", 62);
+    static const char* const latin1[] = {
+        "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+        "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",
+        "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",
+        "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",
+        "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute",
+        "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+        "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
+        "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave",
+        "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
+        "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
+        "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+    static_assert(sizeof(latin1) / sizeof(latin1[0]) == 95);
+    for (int i = 0; i < 95; ++i) t.insert(latin1[i], 161 + i);
+    // The rest of HTML 4's names (punctuation, Greek, arrows, mathematics),
+    // common in pages: a dash or a euro sign must not stay "&mdash;".
+    static const struct {
+      const char* name;
+      int code;
+    } more[] = {
+        {"apos", 39},      {"OElig", 338},    {"oelig", 339},    {"Scaron", 352},   {"scaron", 353},
+        {"Yuml", 376},     {"fnof", 402},     {"circ", 710},     {"tilde", 732},    {"ensp", 8194},
+        {"emsp", 8195},    {"thinsp", 8201},  {"zwnj", 8204},    {"zwj", 8205},     {"lrm", 8206},
+        {"rlm", 8207},     {"ndash", 8211},   {"mdash", 8212},   {"lsquo", 8216},   {"rsquo", 8217},
+        {"sbquo", 8218},   {"ldquo", 8220},   {"rdquo", 8221},   {"bdquo", 8222},   {"dagger", 8224},
+        {"Dagger", 8225},  {"bull", 8226},    {"hellip", 8230},  {"permil", 8240},  {"prime", 8242},
+        {"Prime", 8243},   {"lsaquo", 8249},  {"rsaquo", 8250},  {"oline", 8254},   {"frasl", 8260},
+        {"euro", 8364},    {"image", 8465},   {"weierp", 8472},  {"real", 8476},    {"trade", 8482},
+        {"alefsym", 8501}, {"larr", 8592},    {"uarr", 8593},    {"rarr", 8594},    {"darr", 8595},
+        {"harr", 8596},    {"crarr", 8629},   {"lArr", 8656},    {"uArr", 8657},    {"rArr", 8658},
+        {"dArr", 8659},    {"hArr", 8660},    {"forall", 8704},  {"part", 8706},    {"exist", 8707},
+        {"empty", 8709},   {"nabla", 8711},   {"isin", 8712},    {"notin", 8713},   {"ni", 8715},
+        {"prod", 8719},    {"sum", 8721},     {"minus", 8722},   {"lowast", 8727},  {"radic", 8730},
+        {"prop", 8733},    {"infin", 8734},   {"ang", 8736},     {"and", 8743},     {"or", 8744},
+        {"cap", 8745},     {"cup", 8746},     {"int", 8747},     {"there4", 8756},  {"sim", 8764},
+        {"cong", 8773},    {"asymp", 8776},   {"ne", 8800},      {"equiv", 8801},   {"le", 8804},
+        {"ge", 8805},      {"sub", 8834},     {"sup", 8835},     {"nsub", 8836},    {"sube", 8838},
+        {"supe", 8839},    {"oplus", 8853},   {"otimes", 8855},  {"perp", 8869},    {"sdot", 8901},
+        {"lceil", 8968},   {"rceil", 8969},   {"lfloor", 8970},  {"rfloor", 8971},  {"lang", 9001},
+        {"rang", 9002},    {"loz", 9674},     {"spades", 9824},  {"clubs", 9827},   {"hearts", 9829},
+        {"diams", 9830},   {"thetasym", 977}, {"upsih", 978},    {"piv", 982},      {"sigmaf", 962}};
+    for (const auto& m : more) t.insert(m.name, m.code);
+    static const char* const greekUpper[] = {"Alpha", "Beta", "Gamma", "Delta",   "Epsilon", "Zeta",
+                                             "Eta",   "Theta", "Iota", "Kappa",   "Lambda",  "Mu",
+                                             "Nu",    "Xi",    "Omicron", "Pi",   "Rho",     nullptr,
+                                             "Sigma", "Tau",   "Upsilon", "Phi",  "Chi",     "Psi",
+                                             "Omega"};
+    for (int i = 0; i < 25; ++i) {
+      if (!greekUpper[i]) continue;
+      QByteArray lower(greekUpper[i]);
+      lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+      t.insert(greekUpper[i], 913 + i);
+      t.insert(lower, 945 + i);
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+void appendUtf8(QByteArray& out, char32_t code) {
+  const QString s = QString::fromUcs4(&code, 1);
+  out += s.toUtf8();
+}
+
+}  // namespace
+
+THtmlParser::THtmlParser(const QByteArray& text) : text_(text) {
+  const qsizetype nul = text_.indexOf('\0');
+  if (nul >= 0) text_.truncate(nul);
+}
+
+QByteArray THtmlParser::Attr(const QByteArray& name) const {
+  for (const QByteArray& a : Attributes) {
+    const qsizetype eq = a.indexOf('=');
+    const QByteArray n = eq < 0 ? a : a.left(eq);
+    if (n.compare(name, Qt::CaseInsensitive) == 0) return eq < 0 ? QByteArray() : a.mid(eq + 1);
+  }
+  return QByteArray();
+}
+
+bool THtmlParser::HasAttr(const QByteArray& name) const {
+  for (const QByteArray& a : Attributes) {
+    const qsizetype eq = a.indexOf('=');
+    if ((eq < 0 ? a : a.left(eq)).compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
+  const auto& table = namedReferences();
+  const auto it = table.constFind(name);
+  if (it != table.constEnd()) {
+    QByteArray out;
+    if (Encoding == rvhtmleUTF8) appendUtf8(out, static_cast<char32_t>(*it));
+    else if (*it < 256) out.append(static_cast<char>(*it));
+    else out = UnicodeToAnsi(CodePage, WideToRawString(QString(QChar(static_cast<char16_t>(*it)))));
+    return out;
+  }
+  if (name.startsWith('#')) {
+    bool ok = false;
+    qint64 code = 0;
+    if (name.size() > 1 && (name[1] == 'x' || name[1] == 'X')) code = name.mid(2).toLongLong(&ok, 16);
+    else code = name.mid(1).toLongLong(&ok, 10);
+    // Surrogate halves are no characters; beyond the basic plane only
+    // UTF-8 can carry the character.
+    const qint64 maxCode = Encoding == rvhtmleUTF8 ? 0x10FFFF : 0xFFFF;
+    if (!ok || code < 1 || code > maxCode || (code >= 0xD800 && code <= 0xDFFF)) return QByteArray();
+    QByteArray out;
+    if (Encoding == rvhtmleUTF8) {
+      appendUtf8(out, static_cast<char32_t>(code));
+    } else {
+      const QString w(QChar(static_cast<char16_t>(code)));
+      out = UnicodeToAnsi(CodePage, WideToRawString(w));
+    }
+    return out;
+  }
+  return "&" + name + ";";
+}
+
+void THtmlParser::Next() {
+  Attributes.clear();
+  if (AtEnd()) {
+    Kind = htkText;
+    Text.clear();
+    return;
+  }
+  if (text_[pos_] == '<') {
+    if (text_.mid(pos_ + 1, 3) == "!--") readComment();
+    else readTag();
+  } else {
+    readText();
+  }
+}
+
+void THtmlParser::readComment() {
+  Kind = htkComment;
+  const qsizetype end = text_.indexOf("-->", pos_ + 4);
+  // An unclosed comment runs to the end of the text, as in a browser.
+  const qsizetype stop = end < 0 ? text_.size() : end + 3;
+  Text = text_.mid(pos_, stop - pos_);
+  pos_ = stop;
+}
+
+void THtmlParser::readTag() {
+  Kind = htkTag;
+  const qsizetype n = text_.size();
+  qsizetype i = pos_ + 1;
+  const qsizetype nameStart = i;
+  if (i < n) ++i;  // the name has at least one character, so "</p" keeps its "/"
+  while (i < n && !isBlank(text_[i]) && text_[i] != '/' && text_[i] != '>') ++i;
+  Text = text_.mid(nameStart, i - nameStart);
+  if (i < n && isBlank(text_[i])) {
+    while (i < n && text_[i] != '>') {
+      while (i < n && isBlank(text_[i])) ++i;
+      if (i >= n || text_[i] == '>') break;
+      const qsizetype an = i;
+      while (i < n && !isBlank(text_[i]) && text_[i] != '=' && text_[i] != '>') ++i;
+      QByteArray entry = text_.mid(an, i - an);
+      while (i < n && isBlank(text_[i])) ++i;
+      if (i < n && text_[i] == '=') {
+        ++i;
+        while (i < n && isBlank(text_[i])) ++i;
+        QByteArray value;
+        if (i < n && text_[i] == '"') {
+          ++i;
+          qsizetype q = text_.indexOf('"', i);
+          if (q < 0) q = n;
+          value = text_.mid(i, q - i);
+          i = q < n ? q + 1 : n;
+        } else {
+          const qsizetype vs = i;
+          while (i < n && !isBlank(text_[i]) && text_[i] != '>') ++i;
+          value = text_.mid(vs, i - vs);
+        }
+        if (i < n && text_[i] == ' ') ++i;
+        entry += '=';
+        entry += value;
+      }
+      Attributes.append(entry);
+    }
+  }
+  if (i < n && text_[i] == '/') ++i;
+  if (i < n && text_[i] == '>') ++i;
+  pos_ = i;
+}
+
+void THtmlParser::readText() {
+  Kind = htkText;
+  const qsizetype n = text_.size();
+  qsizetype end = pos_;
+  while (end < n && text_[end] != '<' && text_[end] != '\n') ++end;
+  if (end < n && text_[end] == '\n') {
+    ++end;
+    ++Line;
+  }
+  const QByteArray raw = text_.mid(pos_, end - pos_);
+  pos_ = end;
+  QByteArray out;
+  out.reserve(raw.size());
+  for (qsizetype i = 0; i < raw.size();) {
+    const char c = raw[i];
+    if (CollapseSpaces && isBlank(c)) {
+      out += ' ';
+      while (i < raw.size() && isBlank(raw[i])) ++i;
+      continue;
+    }
+    if (c == '&') {
+      // The name runs to ";" or to the end of the text, so "&amp" is "&".
+      const qsizetype semi = raw.indexOf(';', i + 1);
+      const qsizetype end = semi < 0 ? raw.size() : semi;
+      QByteArray decoded = DecodeReference(raw.mid(i + 1, end - i - 1));
+      if (CollapseSpaces && decoded.startsWith('&')) {
+        // A name that is no reference stays as text, its blanks collapsed.
+        QByteArray collapsed;
+        for (qsizetype k = 0; k < decoded.size(); ++k) {
+          if (!isBlank(decoded[k])) collapsed += decoded[k];
+          else if (!collapsed.endsWith(' ')) collapsed += ' ';
+        }
+        decoded = collapsed;
+      }
+      out += decoded;
+      i = semi < 0 ? raw.size() : semi + 1;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  if (CollapseSpaces && PrevSpace && !out.isEmpty() && !raw.isEmpty() && isBlank(raw[0]))
+    out.remove(0, 1);
+  if (!out.isEmpty()) PrevSpace = out.endsWith(' ');
+  if (!CollapseSpaces) out.replace("\r\n", "\r");
+  Text = out;
+}
+
+}  // namespace tavolin

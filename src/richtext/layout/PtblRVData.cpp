@@ -1,0 +1,505 @@
+#include "richtext/layout/PtblRVData.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRect>
+
+#include <algorithm>
+#include <climits>
+
+#include "richtext/layout/RVBack.h"
+#include "richtext/layout/RVDrawer.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/layout/RVPrint.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTablePrint.h"
+#include "richtext/document/RVTypes.h"
+
+namespace tavolin {
+
+// ----------------------------------------------------------- split pictures
+
+TRVDrawLineInfo* TRVGraphicItemInfo::CreatePrintingDrawItem(TCustomRVData*,
+                                                            const TRVDeviceResolutions& sad) const {
+  // A resized picture is never split.
+  if (!GetBoolValueEx(0, nullptr) || MinHeightOnPage <= 0 || !Image) return nullptr;
+  if (ImageHeight > 0 && ImageHeight != Image->Height()) return nullptr;
+  return new TRVMultiImagePrintInfo(this, sad);
+}
+
+int TRVMultiImagePrintInfo::shownHeight() const { return item_->GetImageHeight(); }
+
+bool TRVMultiImagePrintInfo::InitSplit() {
+  if (item_->MinHeightOnPage <= 0) return false;
+  PartsList.clear();
+  auto part = std::make_unique<TRVImagePrintPart>();
+  part->ImgTop = 0;
+  part->ImgHeight = shownHeight();
+  part->Height = ScreenToDeviceY(part->ImgHeight, sad_);
+  PartsList.push_back(std::move(part));
+  return true;
+}
+
+bool TRVMultiImagePrintInfo::CanSplitFirst(int y) {
+  const int rows = DeviceToScreenY(y, sad_);
+  const int minHeight = item_->MinHeightOnPage;
+  if (rows <= 0 || !item_->GetBoolValueEx(0, nullptr) || minHeight <= 0 || rows < minHeight) return false;
+  return shownHeight() - rows >= minHeight || shownHeight() < rows;
+}
+
+bool TRVMultiImagePrintInfo::SplitAt(int y) {
+  const int minHeight = item_->MinHeightOnPage;
+  if (minHeight <= 0) return false;
+  if (PartsList.empty()) throw ERichTextError("Internal printing error");
+  auto* last = static_cast<TRVImagePrintPart*>(PartsList.back().get());
+  if (minHeight >= last->ImgHeight) return false;
+  const int rows = DeviceToScreenY(y, sad_);
+  const int rest = last->ImgHeight - rows;
+  if (rest < minHeight || rows < minHeight) return false;
+  last->ImgHeight = rows;
+  last->Height = ScreenToDeviceY(rows, sad_);
+  auto part = std::make_unique<TRVImagePrintPart>();
+  part->ImgTop = last->ImgTop + rows;
+  part->ImgHeight = rest;
+  part->Height = ScreenToDeviceY(rest, sad_);
+  PartsList.push_back(std::move(part));
+  return true;
+}
+
+// ----------------------------------------------------------- printable data
+
+TCustomPrintableRVData::TCustomPrintableRVData() = default;
+TCustomPrintableRVData::~TCustomPrintableRVData() = default;
+
+const TRVDeviceResolutions& TCustomPrintableRVData::GetScreenAndDevice() const { return defaultSad_; }
+
+void TCustomPrintableRVData::GetPageDrawItems(int, int& firstDItemNo, int& firstPart, int& lastDItemNo) const {
+  firstDItemNo = 0;
+  firstPart = -1;
+  lastDItemNo = DrawItems.Count() - 1;
+}
+
+namespace {
+
+bool isHyperlink(const TCustomRVData& data, const TCustomRVItemInfo* item) {
+  if (item->StyleNo >= 0) {
+    const TFontInfo* fi = data.GetRVStyle()->TextStyles().At(data.GetActualStyle(item));
+    return fi && fi->Jump;
+  }
+  return item->StyleNo == rvsHotPicture || item->StyleNo == rvsHotspot;
+}
+
+const TRVMultiDrawItemInfo* splitItem(const TRVDrawLineInfo* di) {
+  auto* m = dynamic_cast<const TRVMultiDrawItemInfo*>(di);
+  return m && !m->PartsList.empty() ? m : nullptr;
+}
+
+}  // namespace
+
+void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x,
+                                           int y) {
+  drawSplitPartBackground(painter, di, partNo, x - DevX(di.Left), y);
+  if (auto* table = dynamic_cast<const TRVTablePrintInfo*>(&di)) {
+    table->DrawPart(painter, partNo, x, y, GetPageColor());
+    return;
+  }
+  auto* info = dynamic_cast<const TRVMultiImagePrintInfo*>(&di);
+  auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
+  if (!info || !pic || !pic->Image || partNo < 0 || partNo >= int(info->PartsList.size())) return;
+  const TRVImagePrintPart* part = info->Part(partNo);
+  QImage img = pic->Image->ToImage();
+  if (img.isNull()) img = GetRVStyle()->InvalidPicture();
+  const int w = pic->GetImageWidth(), h = std::max(1, pic->GetImageHeight());
+  const double ky = double(img.height()) / h;
+  const QRectF source(0, part->ImgTop * ky, img.width(), part->ImgHeight * ky);
+  const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(w), part->Height);
+  painter.drawImage(target, img, source);
+}
+
+void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo,
+                                                     int xShift, int y) {
+  // The paragraph's background goes on behind the part that stands on
+  // this page, across the paragraph's width.
+  TRVStyle* st = GetRVStyle();
+  auto* multi = dynamic_cast<const TRVMultiDrawItemInfo*>(&di);
+  if (!multi || partNo < 0 || partNo >= int(multi->PartsList.size())) return;
+  const int paraNo = GetItem(di.ItemNo)->ParaNo;
+  const TParaInfo* para = st->ParaStyles().At(paraNo);
+  if (!para || (para->Background.Color == clNone && !st->OnDrawParaBack)) return;
+  const int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
+  int right = MaxTextWidth < 1 ? GetDocumentWidth() - RightMargin - para->RightIndent
+                               : LeftMargin + MaxTextWidth - para->RightIndent;
+  right = std::max(right, di.Left + di.Width);
+  TRVRect::Box box{DevX(left) + xShift, y, DevX(right) + xShift, y + multi->PartsList[size_t(partNo)]->Height};
+  para->Background.PrepareDrawScaled(box, GetScreenAndDevice());
+  TRVDrawer dr(&painter);
+  st->DrawingRVData = this;
+  st->DrawingItemNo = di.ItemNo;
+  st->DrawParaBack(dr, paraNo, box, true, GetColorMode());
+}
+
+void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool preview, bool correction) {
+  CurrentPage = pageNo;
+  if (!GetRVStyle()) throw ERichTextError("Style of printable TRichText component is not assigned");
+  const TRVDeviceResolutions& sad = GetScreenAndDevice();
+  int first = 0, partNo = -1, last = -1;
+  GetPageDrawItems(pageNo, first, partNo, last);
+  int yShift = GetPageYShift(pageNo);
+  const int xShift = GetPrintAreaLeft(pageNo);
+  const QRect area(xShift, GetPrintAreaTop(), GetPrintAreaWidth(), GetPrintAreaHeight());
+  const double kx = double(sad.ppixDevice) / std::max(1, sad.ppixScreen);
+  const double ky = double(sad.ppiyDevice) / std::max(1, sad.ppiyScreen);
+  const TRVColorMode mode = GetColorMode();
+
+  painter.save();
+  struct Restore {
+    QPainter& p;
+    TCustomPrintableRVData& d;
+    ~Restore() {
+      p.restore();
+      d.CurrentDrawItem = nullptr;
+    }
+  } restore{painter, *this};
+
+  // The page background: the picture as drawn on screen, scaled to the
+  // device (a picture that scrolls with the text is tiled from the page's
+  // corner), or the colour.
+  const TColor pageColor = GetBackColorForColorMode(GetPageColor(), mode);
+  const TRVBackground* background = GetPrintBackground();
+  if (background && RVBackgroundVisible(*background) && area.width() > 0 && area.height() > 0) {
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.scale(kx, ky);
+    const int w = DeviceToScreenX(area.width(), sad), h = DeviceToScreenY(area.height(), sad);
+    DrawRVBackground(*background, painter, QRect(0, 0, w, h), pageColor, h, w, 0, 0, 0, 0);
+    painter.restore();
+  } else if (pageColor != clNone && area.width() > 0 && area.height() > 0) {
+    painter.fillRect(area, RVQColor(pageColor));
+  }
+  AfterPageBackground(painter, pageNo, preview, correction);
+  if (first < 0 || last < first || last >= DrawItems.Count()) {
+    AfterPagePaint(painter, pageNo, preview);
+    return;
+  }
+  if (area.width() > 0 && area.height() > 0)
+    painter.setClipRect(QRect(area.left(), area.top(), std::max(area.width(), DevX(GetDocumentWidth())),
+                              area.height()),
+                        Qt::IntersectClip);
+
+  // Hyperlinks and checkpoints are reported as they stand on the page.
+  auto report = [&](int i, int shift, bool beginsInside) {
+    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    const TCustomRVItemInfo* item = GetItem(d->ItemNo);
+    if (isHyperlink(*this, item))
+      DoDrawHyperlink(GetPrintSourceData(), d->ItemNo,
+                      QRect(DevX(d->Left) + xShift, DevY(d->Top) - shift, DevX(d->Width), DevY(d->Height)));
+    if (item->Checkpoint && item->DrawItemNo == i && !beginsInside) {
+      CurrentItemY = DevY(d->Top) - shift;
+      DoDrawCheckpoint(GetPrintSourceData(), d->ItemNo, DevX(d->Left) + xShift, CurrentItemY);
+    }
+  };
+
+  int i = first;
+  // A page that begins inside a split piece draws that part at its top;
+  // the rest of the page follows the part's position.
+  if (partNo >= 0 && splitItem(DrawItems.GetItem(first))) {
+    CurrentDrawItem = DrawItems.GetItem(first);
+    CurrentItemY = -yShift;
+    report(first, yShift, true);
+    drawSplitPart(painter, *CurrentDrawItem, partNo, DevX(CurrentDrawItem->Left) + xShift, CurrentItemY);
+    yShift = GetPagePartYShift(pageNo);
+    ++i;
+  }
+  // A piece split at the page's end shows its first part here.
+  int end = last;
+  const bool lastIsPart = last > first && splitItem(DrawItems.GetItem(last));
+  if (lastIsPart) --end;
+  for (int k = i; k <= end; ++k) report(k, yShift, false);
+  if (i <= end) {
+    painter.save();
+    painter.translate(xShift, -yShift);
+    painter.scale(kx, ky);
+    PaintDrawItems(painter, 0, 0, i, end);
+    painter.restore();
+  }
+  if (lastIsPart) {
+    CurrentDrawItem = DrawItems.GetItem(last);
+    CurrentItemY = DevY(CurrentDrawItem->Top) - yShift;
+    report(last, yShift, false);
+    drawSplitPart(painter, *CurrentDrawItem, 0, DevX(CurrentDrawItem->Left) + xShift, CurrentItemY);
+  }
+  AfterPagePaint(painter, pageNo, preview);
+}
+
+// ----------------------------------------------------------- main data
+
+TCustomMainPtblRVData::TCustomMainPtblRVData() = default;
+
+void TCustomMainPtblRVData::Clear() {
+  Pages.Clear();
+  FirstMarkerListNo = FirstMarkerLevel = -1;
+  TCustomPrintableRVData::Clear();
+}
+
+void TCustomMainPtblRVData::ApplyLayoutInfo(const TRVLayoutInfo& layout) {
+  if (!layout.Loaded) return;
+  LeftMargin = layout.LeftMargin;
+  RightMargin = layout.RightMargin;
+  TopMargin = layout.TopMargin;
+  BottomMargin = layout.BottomMargin;
+  MinTextWidth = layout.MinTextWidth;
+  MaxTextWidth = layout.MaxTextWidth;
+  ContinuesList = layout.FirstParaPartial || layout.LastParaPartial;
+  FirstMarkerListNo = ContinuesList ? layout.FirstListNo : -1;
+  FirstMarkerLevel = ContinuesList ? layout.FirstListLevel : -1;
+  JustifyLastLine = ContinuesList && layout.LastParaPartial;
+}
+
+bool TCustomMainPtblRVData::GetFirstItemMarker(int& listNo, int& level) const {
+  listNo = ContinuesList ? FirstMarkerListNo : -1;
+  level = ContinuesList ? FirstMarkerLevel : -1;
+  return ContinuesList && listNo >= 0;
+}
+
+TRVDrawLineInfo* TCustomMainPtblRVData::NewDrawItem(int itemNo) {
+  if (TRVDrawLineInfo* di = GetItem(itemNo)->CreatePrintingDrawItem(this, ScreenAndDevice)) {
+    di->ItemNo = itemNo;
+    return di;
+  }
+  return TCustomPrintableRVData::NewDrawItem(itemNo);
+}
+
+void TCustomMainPtblRVData::PrepareScaling(const QPaintDevice* device) {
+  const int dpiX = device ? device->logicalDpiX() : 96;
+  const int dpiY = device ? device->logicalDpiY() : 96;
+  InitDeviceResolutions(ScreenAndDevice, dpiX > 0 ? dpiX : 96, dpiY > 0 ? dpiY : 96);
+  if (ScreenResolutionOverride > 0)
+    ScreenAndDevice.ppixScreen = ScreenAndDevice.ppiyScreen = ScreenResolutionOverride;
+  TopMarginDevice = RVMulDiv(SavedTopMargin, ScreenAndDevice.ppiyDevice, ScreenAndDevice.ppiyScreen);
+  BottomMarginDevice = RVMulDiv(SavedBottomMargin, ScreenAndDevice.ppiyDevice, ScreenAndDevice.ppiyScreen);
+}
+
+void TCustomMainPtblRVData::CheckPageNo(int pageNo) const {
+  if (pageNo < 1 || pageNo > Pages.Count())
+    throw ERichTextError("Invalid page number is specified for printing");
+}
+
+void TCustomMainPtblRVData::GetPageDrawItems(int pageNo, int& firstDItemNo, int& firstPart,
+                                             int& lastDItemNo) const {
+  const TRVPageInfo& page = Pages.Items(pageNo - 1);
+  firstDItemNo = page.FirstDrawItem;
+  firstPart = page.FirstPart - 1;
+  if (pageNo == Pages.Count()) {
+    lastDItemNo = DrawItems.Count() - 1;
+  } else {
+    const TRVPageInfo& next = Pages.Items(pageNo);
+    lastDItemNo = next.FirstDrawItem - 1;
+    if (next.FirstPart > 1) ++lastDItemNo;
+  }
+}
+
+int TCustomMainPtblRVData::GetPageYShift(int pageNo) const {
+  int shift = Pages.Items(pageNo - 1).PageTopY - PageMarginTop - TopMarginDevice;
+  if (pageNo == 1 && PrintOwner) shift -= PrintOwner->FirstPageOffset;
+  return shift;
+}
+
+int TCustomMainPtblRVData::GetPagePartYShift(int pageNo) const {
+  int shift = Pages.Items(pageNo - 1).FirstPartTopY - PageMarginTop - TopMarginDevice;
+  if (pageNo == 1 && PrintOwner) shift -= PrintOwner->FirstPageOffset;
+  return shift;
+}
+
+void TCustomMainPtblRVData::DrawPage(int pageNo, QPainter& painter, bool preview, bool correction) {
+  if (pageNo < 1 || pageNo > Pages.Count()) return;
+  TCustomPrintableRVData::DrawPage(pageNo, painter, preview, correction);
+}
+
+// ----------------------------------------------------------- pagination
+
+int TCustomMainPtblRVData::dTop(int d) const { return DevY(DrawItems.GetItem(d)->Top); }
+
+int TCustomMainPtblRVData::dBottom(int d) const {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  return DevY(di->Top + di->Height);
+}
+
+int TCustomMainPtblRVData::sb(int d) const {
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(DrawItems.GetItem(d)->ItemNo));
+  return RVMulDiv(para->SpaceBefore, ScreenAndDevice.ppiyDevice, ScreenAndDevice.ppiyScreen);
+}
+
+int TCustomMainPtblRVData::sa(int d) const {
+  const TParaInfo* para = GetRVStyle()->ParaStyles().Items(GetItemPara(DrawItems.GetItem(d)->ItemNo));
+  return RVMulDiv(para->SpaceAfter, ScreenAndDevice.ppiyDevice, ScreenAndDevice.ppiyScreen);
+}
+
+int TCustomMainPtblRVData::paraOptions(int d) const {
+  return GetRVStyle()->ParaStyles().Items(GetItemPara(DrawItems.GetItem(d)->ItemNo))->Options;
+}
+
+bool TCustomMainPtblRVData::isLineStart(int d) const { return d == 0 || DrawItems.GetItem(d)->FromNewLine; }
+
+bool TCustomMainPtblRVData::isParaStart(int d) const {
+  if (d == 0) return true;
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  return di->FromNewLine && DrawItems.GetItem(d - 1)->ItemNo != di->ItemNo && GetItem(di->ItemNo)->IsParaStart();
+}
+
+void TCustomMainPtblRVData::addPage(int firstDrawItem, int pageTopY, int firstPart) {
+  TRVPageInfo& page = Pages.Add();
+  page.FirstDrawItem = firstDrawItem;
+  page.PageTopY = pageTopY;
+  page.FirstPart = firstPart;
+}
+
+// The draw item the next page starts with when the one at nextDrawItem
+// does not fit: whole lines, paragraphs kept together, headings kept with
+// what follows, and always some progress.
+int TCustomMainPtblRVData::chooseBreak(int nextDrawItem, int topOffset) const {
+  const int count = DrawItems.Count();
+  const int pageFirst = Pages.Items(Pages.Count() - 1).FirstDrawItem;
+  int t = nextDrawItem, candidate = -1, b = -1;
+  while (b < 0) {
+    int n = t;
+    while (!isLineStart(n)) --n;
+    const int u = n;
+    if (paraOptions(t) & rvpaoKeepLinesTogether)
+      while (n > 0 && !isParaStart(n)) {
+        --n;
+        while (!isLineStart(n)) --n;
+      }
+    if (topOffset < 1 && pageFirst >= n) {
+      if (candidate >= 0) {
+        b = candidate;
+        break;
+      }
+      n = u;
+    }
+    if ((topOffset >= 1 || pageFirst < n) && n >= 1 && isParaStart(n) &&
+        (paraOptions(n - 1) & rvpaoKeepWithNext)) {
+      if (candidate < 0) candidate = n;
+      t = n - 1;
+      continue;
+    }
+    b = n;
+  }
+  if (topOffset < 1 && pageFirst >= b) {
+    // A block taller than the page: break at the line after the page start,
+    // or at a paragraph start before the piece that did not fit.
+    int u2 = b + 1;
+    while (u2 < count && !isLineStart(u2)) ++u2;
+    b = u2;
+    if (u2 < nextDrawItem && !isParaStart(u2))
+      for (int p = u2 + 1; p <= nextDrawItem && p < count; ++p)
+        if (isParaStart(p)) {
+          b = p;
+          break;
+        }
+  }
+  return b;
+}
+
+void TCustomMainPtblRVData::FormatPages(int& nextDrawItem, int& topOffset, int pageHeight, bool& inSplitItem,
+                                        int& partSpace, int& pageStartY) {
+  const int count = DrawItems.Count();
+  if (Pages.Count() == 0) {
+    addPage(0, 0, 0);
+    pageStartY = 0;
+    nextDrawItem = 0;
+    topOffset = PrintOwner ? PrintOwner->FirstPageOffset : 0;
+    inSplitItem = false;
+  }
+  const int last = Pages.Count() - 1;
+  auto beginsInside = [&](int d) {
+    const TRVPageInfo& page = Pages.Items(last);
+    return page.FirstDrawItem == d && page.FirstPart > 0;
+  };
+  bool split = inSplitItem;
+  while (true) {
+    if (split) {
+      split = false;
+      const int d = nextDrawItem;
+      auto* m = static_cast<TRVMultiDrawItemInfo*>(DrawItems.GetItem(d));
+      const int whole = dBottom(d) - dTop(d);
+      if (m->SplitAt(partSpace)) {
+        const bool lastBegins = beginsInside(d);
+        addPage(d, -sb(d), int(m->PartsList.size()));
+        if (lastBegins)
+          Pages.Items(last).FirstPartTopY =
+              dTop(d) + whole - m->PartsList[m->PartsList.size() - 2]->Height - sb(d);
+        PageFormatted();
+        topOffset = 0;
+        pageStartY = 0;
+        partSpace = pageHeight + Pages.Items(last + 1).PageTopY - sa(d);
+        inSplitItem = true;
+        return;
+      }
+      if (beginsInside(d)) {
+        pageStartY = dTop(d) + whole - (m->PartsList.empty() ? whole : m->PartsList.back()->Height) - sb(d);
+        Pages.Items(last).FirstPartTopY = pageStartY;
+      }
+      ++nextDrawItem;
+      inSplitItem = false;
+    }
+    if (nextDrawItem >= count) break;
+    const int d = nextDrawItem;
+    TRVDrawLineInfo* di = DrawItems.GetItem(d);
+    const bool forcedBreak = d > 0 && DrawItems.GetItem(d - 1)->ItemNo != di->ItemNo &&
+                             GetItem(di->ItemNo)->GetPageBreakBefore() && Pages.Items(last).FirstDrawItem != d;
+    auto* multi = dynamic_cast<TRVMultiDrawItemInfo*>(di);
+    if (multi && multi->InitSplit()) {
+      const bool begins = Pages.Items(last).FirstDrawItem == d;
+      if (begins) {
+        Pages.Items(last).FirstPart = 1;
+        Pages.Items(last).PageTopY = -sb(d);
+      }
+      partSpace = pageHeight + pageStartY - topOffset - dTop(d) - sa(d);
+      if (!forcedBreak && (begins || multi->CanSplitFirst(partSpace))) {
+        inSplitItem = true;
+        split = true;
+        continue;
+      }
+      addPage(d, -sb(d), 1);
+      PageFormatted();
+      pageStartY = 0;
+      topOffset = 0;
+      partSpace = pageHeight - sb(d) - sa(d);
+      inSplitItem = true;
+      return;
+    }
+    const int bottom = dBottom(d) + sa(d);
+    if (bottom > pageHeight + pageStartY - topOffset || forcedBreak) {
+      const int b = chooseBreak(d, topOffset);
+      nextDrawItem = b;
+      if (b >= count) break;
+      int top = dTop(b);
+      for (int k = b + 1; k < count && !DrawItems.GetItem(k)->FromNewLine; ++k) top = std::min(top, dTop(k));
+      addPage(b, top - sb(b), 0);
+      pageStartY = top;
+      PageFormatted();
+      topOffset = 0;
+      return;
+    }
+    ++nextDrawItem;
+  }
+  // The end of the document: where it ends on the last page.
+  nextDrawItem = count;
+  inSplitItem = false;
+  int bottom = 0;
+  if (count > 0) {
+    int k = count - 1;
+    while (!isLineStart(k)) --k;
+    for (; k < count; ++k) bottom = std::max(bottom, dBottom(k));
+    bottom += sa(count - 1);
+  }
+  const TRVPageInfo& page = Pages.Items(Pages.Count() - 1);
+  int lastBottom = bottom - (page.FirstPart > 0 ? page.FirstPartTopY : page.PageTopY);
+  if (Pages.Count() == 1 && PrintOwner) lastBottom += PrintOwner->FirstPageOffset;
+  if (PrintOwner) PrintOwner->LastPageBottom = lastBottom;
+  PageFormatted();
+}
+
+}  // namespace tavolin

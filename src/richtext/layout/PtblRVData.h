@@ -1,0 +1,192 @@
+#pragma once
+// Printable documents: a document laid out for a device, cut into pages of
+// given heights and drawn page by page onto any painter (a printer, a
+// picture, a preview). The layout stays in the engine's 96 dpi pixels; the
+// page measures are device pixels, converted through the screen-and-device
+// record, and a page is drawn with the painter scaled to the device.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "richtext/document/CRVFData.h"
+#include "richtext/layout/DLines.h"
+#include "richtext/io/RVFuncs.h"
+
+class QImage;
+class QPainter;
+class QPaintDevice;
+
+namespace tavolin {
+
+class TCustomRVPrint;
+class TRVGraphicItemInfo;
+
+// One page of a paginated document.
+class TRVPageInfo {
+ public:
+  // Copies where the page starts, not the split-item part.
+  void Assign(const TRVPageInfo& source) {
+    PageTopY = source.PageTopY;
+    FirstDrawItem = source.FirstDrawItem;
+  }
+  qint32 PageTopY = 0;       // document y (device pixels) of the page's content top
+  qint32 FirstDrawItem = 0;  // first draw item on the page
+  qint32 FirstPart = 0;      // 1-based part of a split first draw item; 0: whole
+  qint32 FirstPartTopY = 0;  // document y matching the top of that part
+};
+
+// The pages in order; page numbers are 1-based.
+class TRVPageCollection {
+ public:
+  int Count() const { return int(pages_.size()); }
+  TRVPageInfo& Add() { return pages_.emplace_back(); }
+  TRVPageInfo& Items(int index) { return pages_[size_t(index)]; }
+  const TRVPageInfo& Items(int index) const { return pages_[size_t(index)]; }
+  void Clear() { pages_.clear(); }
+
+ private:
+  std::vector<TRVPageInfo> pages_;
+};
+
+// A picture part: rows ImgTop .. ImgTop + ImgHeight of the shown picture.
+class TRVImagePrintPart : public TRVMultiDrawItemPart {
+ public:
+  int GetPartStart() const override { return ImgTop; }
+  qint32 ImgTop = 0;
+  qint32 ImgHeight = 0;
+};
+
+// A picture with a minimal height on a page, printed over several pages.
+class TRVMultiImagePrintInfo : public TRVMultiDrawItemInfo {
+ public:
+  TRVMultiImagePrintInfo(const TRVGraphicItemInfo* item, const TRVDeviceResolutions& sad)
+      : item_(item), sad_(sad) {}
+  bool InitSplit() override;
+  bool CanSplitFirst(int y) override;
+  bool SplitAt(int y) override;
+  const TRVImagePrintPart* Part(int index) const {
+    return static_cast<const TRVImagePrintPart*>(PartsList[size_t(index)].get());
+  }
+
+ private:
+  int shownHeight() const;
+  const TRVGraphicItemInfo* item_;
+  TRVDeviceResolutions sad_;
+};
+
+// A document that draws one page at a time.
+class TCustomPrintableRVData : public TCustomRVFormattedData {
+ public:
+  TCustomPrintableRVData();
+  ~TCustomPrintableRVData() override;
+
+  // Draws page PageNo with the print area's origin where the page's
+  // margins put it. Preview: drawn for display; Correction is kept for
+  // callers (layout and drawing share one resolution, so text needs none).
+  virtual void DrawPage(int pageNo, QPainter& painter, bool preview, bool correction);
+
+  virtual const TRVBackground* GetPrintBackground() const { return nullptr; }
+  virtual int GetPageYShift(int /*pageNo*/) const { return 0; }
+  virtual int GetPagePartYShift(int /*pageNo*/) const { return 0; }
+  virtual int GetPrintAreaTop() const { return 0; }
+  virtual int GetPrintAreaLeft(int /*pageNo*/) const { return 0; }
+  virtual void AfterPageBackground(QPainter&, int /*pageNo*/, bool /*preview*/, bool /*correction*/) {}
+  virtual void AfterPagePaint(QPainter&, int /*pageNo*/, bool /*preview*/) {}
+  // The draw items of a page: first, the 0-based part of a split first one
+  // (-1: whole) and last.
+  virtual void GetPageDrawItems(int pageNo, int& firstDItemNo, int& firstPart, int& lastDItemNo) const;
+  virtual void CheckPageNo(int /*pageNo*/) const {}
+  TRVColorMode GetColorMode() const override { return rvcmPrinterColor; }
+  bool Printing() const override { return true; }
+  virtual void DoDrawHyperlink(TCustomRVData* /*rvData*/, int /*itemNo*/, const QRect& /*rect*/) {}
+  virtual void DoDrawCheckpoint(TCustomRVData* /*rvData*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
+  virtual TCustomRVData* GetPrintSourceData() { return this; }
+  virtual const TRVDeviceResolutions& GetScreenAndDevice() const;
+  // The colour the page is filled with; clNone: nothing is filled.
+  virtual TColor GetPageColor() const { return Color; }
+  // Device size of the print area (the hidden control's client area).
+  virtual int GetPrintAreaWidth() const { return 0; }
+  virtual int GetPrintAreaHeight() const { return 0; }
+
+  int CurrentPage = 0;
+  int CurrentItemY = 0;
+  const TRVDrawLineInfo* CurrentDrawItem = nullptr;
+
+ protected:
+  // Device y of a laid-out y.
+  // The paragraph background behind a part of an object split over pages.
+  void drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int xShift, int y);
+  int DevY(int y) const { return ScreenToDeviceY(y, GetScreenAndDevice()); }
+  int DevX(int x) const { return ScreenToDeviceX(x, GetScreenAndDevice()); }
+
+ private:
+  void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
+  TRVDeviceResolutions defaultSad_;
+};
+
+// The printable data of a whole document: its pages, device scaling,
+// margins, colour mode and the paginator.
+class TCustomMainPtblRVData : public TCustomPrintableRVData {
+ public:
+  TCustomMainPtblRVData();
+
+  // Device resolutions from the device the document is printed on (null:
+  // the engine's own resolution); the saved margins become device pixels.
+  void PrepareScaling(const QPaintDevice* device);
+  // Adds the next page; the caller keeps the five state values between
+  // calls. All measures are device pixels.
+  void FormatPages(int& nextDrawItem, int& topOffset, int pageHeight, bool& inSplitItem, int& partSpace,
+                   int& pageStartY);
+  // Called after each page is formatted.
+  virtual void PageFormatted() {}
+
+  void DrawPage(int pageNo, QPainter& painter, bool preview, bool correction) override;
+  void CheckPageNo(int pageNo) const override;
+  void GetPageDrawItems(int pageNo, int& firstDItemNo, int& firstPart, int& lastDItemNo) const override;
+  int GetPageYShift(int pageNo) const override;
+  int GetPagePartYShift(int pageNo) const override;
+  int GetPrintAreaTop() const override { return PageMarginTop; }
+  int GetPrintAreaLeft(int /*pageNo*/) const override { return PageMarginLeft; }
+  const TRVBackground* GetPrintBackground() const override { return Background; }
+  TRVColorMode GetColorMode() const override { return ColorMode; }
+  const TRVDeviceResolutions& GetScreenAndDevice() const override { return ScreenAndDevice; }
+  TColor GetPageColor() const override { return TransparentBackground ? clNone : Color; }
+  int GetPrintAreaWidth() const override { return ClientWidth; }
+  int GetPrintAreaHeight() const override { return ClientHeight; }
+  void Clear() override;
+  // Margins and widths of a stored layout; a layout of a part of a document
+  // also says which list its first paragraph continues and whether its last
+  // line is justified like the others.
+  void ApplyLayoutInfo(const TRVLayoutInfo& layout);
+  bool GetFirstItemMarker(int& listNo, int& level) const override;
+
+  TCustomRVPrint* PrintOwner = nullptr;
+  int TopMarginDevice = 0, BottomMarginDevice = 0;
+  TRVDeviceResolutions ScreenAndDevice;
+  TRVPageCollection Pages;
+  int SavedTopMargin = 0, SavedBottomMargin = 0;
+  bool TransparentBackground = false;
+  int PageMarginLeft = 0, PageMarginTop = 0, PageMarginRight = 0, PageMarginBottom = 0;
+  TRVColorMode ColorMode = rvcmPrinterColor;
+  // Device size of the hidden control's client area.
+  int ClientWidth = 0, ClientHeight = 0;
+  bool ContinuesList = false;
+  int FirstMarkerListNo = -1, FirstMarkerLevel = -1;
+
+ protected:
+  TRVDrawLineInfo* NewDrawItem(int itemNo) override;
+
+ private:
+  int dTop(int d) const;
+  int dBottom(int d) const;
+  int sb(int d) const;
+  int sa(int d) const;
+  bool isLineStart(int d) const;
+  bool isParaStart(int d) const;
+  int paraOptions(int d) const;
+  int chooseBreak(int nextDrawItem, int topOffset) const;
+  void addPage(int firstDrawItem, int pageTopY, int firstPart);
+};
+
+}  // namespace tavolin

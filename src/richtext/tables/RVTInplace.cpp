@@ -1,0 +1,250 @@
+#include "richtext/tables/RVTInplace.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "richtext/tables/RVTable.h"
+
+namespace tavolin {
+
+// ---- the cell editor's document ------------------------------------------------------------
+
+TRVTableInplaceRVData::TRVTableInplaceRVData(TCustomRichText* richText) : TRVEditRVData(richText) {}
+
+TRVTableInplaceEdit* TRVTableInplaceRVData::editor() const { return qobject_cast<TRVTableInplaceEdit*>(RichText()); }
+
+bool TRVTableInplaceRVData::JumpsActive() const {
+  TRVTableInplaceEdit* ed = editor();
+  if (ed && ed->Outer()) return ed->Outer()->RVData()->JumpsActive();
+  return TRVEditRVData::JumpsActive();
+}
+
+void TRVTableInplaceRVData::DoJump(int id) {
+  TRVTableInplaceEdit* ed = editor();
+  if (!ed || !ed->Outer()) return TRVEditRVData::DoJump(id);
+  auto pe = std::make_unique<TRVPostedEvent>(TRVPostedEvent::Jump);
+  pe->Id = id;
+  TRVPostedEvent::PostTo(QPointer<TCustomRichText>(ed->GetRootEditor()), std::move(pe));
+}
+
+void TRVTableInplaceRVData::DoRVDblClick(const QString& word, int styleNo) {
+  TRVTableInplaceEdit* ed = editor();
+  if (!ed || !ed->Outer()) return TRVEditRVData::DoRVDblClick(word, styleNo);
+  auto pe = std::make_unique<TRVPostedEvent>(TRVPostedEvent::DblClick);
+  pe->ClickedWord = word;
+  pe->StyleNo = styleNo;
+  TRVPostedEvent::PostTo(QPointer<TCustomRichText>(ed->GetRootEditor()), std::move(pe));
+}
+
+// ---- the cell editor -----------------------------------------------------------------------
+
+TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent)
+    : TCustomRichTextEdit(parent, [](TCustomRichText* rt) { return std::make_unique<TRVTableInplaceRVData>(rt); }) {
+  SetBorderStyle(rvsbNone);
+  KeepVScrollBar = false;
+  SetVScrollVisible(false);
+  SetHScrollVisible(false);
+  hide();
+  // The cell's own document: no margins, the table gives the padding.
+  TRVEditRVData* d = RVData();
+  d->LeftMargin = d->RightMargin = d->TopMargin = d->BottomMargin = 0;
+  // The caret is brought into view by the editor holding the table (and so
+  // on outwards), unless this editor scrolls a document taller than itself.
+  d->Host.ShowRectangle = [this, own = d->Host.ShowRectangle](int x, int y, int w, int h) {
+    TRVEditRVData* data = RVData();
+    if (!outer_ || !table_ || data->DocumentHeight > viewport()->height()) {
+      if (own) own(x, y, w, h);
+      return;
+    }
+    TRVEditRVData* od = outer_->RVData();
+    const QPoint at = viewport()->mapTo(outer_->viewport(), QPoint(0, 0));
+    if (od->Host.ShowRectangle)
+      od->Host.ShowRectangle(x - data->GetHOffs() + at.x() + od->GetHOffs(),
+                             y - data->GetVOffs() + at.y() + od->GetVOffs(), w, h);
+  };
+  OnCaretGetOut = [this](TCustomRichTextEdit*, TRVGetOutDirection dir) {
+    QCoreApplication::postEvent(this, new TRVCellMoveEvent(int(dir)));
+  };
+}
+
+TRVTableInplaceEdit::~TRVTableInplaceEdit() {
+  // Freed while the table still uses it (its window went first): the
+  // table takes its items back as they are.
+  if (table_) table_->EditorGone(this);
+}
+
+void TRVTableInplaceEdit::SetCell(TCustomRichTextEdit* outer, TRVTableItemInfo* table, int row, int col) {
+  outer_ = outer;
+  table_ = table;
+  row_ = row;
+  col_ = col;
+}
+
+void TRVTableInplaceEdit::SetJumpMode(bool on) {
+  if (!outer_) return TCustomRichTextEdit::SetJumpMode(on);
+  // The outer document's mode is the one the cell's hyperlinks follow.
+  outer_->SetJumpMode(on);
+  if (!on) TCustomRichTextEdit::SetJumpMode(false);
+}
+
+bool TRVTableInplaceEdit::GetReadOnly() const {
+  return outer_ ? outer_->GetReadOnly() : TCustomRichTextEdit::GetReadOnly();
+}
+
+void TRVTableInplaceEdit::SetReadOnly(bool value) {
+  if (outer_) outer_->SetReadOnly(value);
+  else TCustomRichTextEdit::SetReadOnly(value);
+}
+
+bool TRVTableInplaceEdit::BeforeChange(bool fromOutside) {
+  if (!outer_ || !table_) return TCustomRichTextEdit::BeforeChange(fromOutside);
+  if (!outer_->BeforeChange(true)) return false;
+  RVData()->EnsureNotEmpty();
+  return true;
+}
+
+void TRVTableInplaceEdit::DoChange(bool clearRedo) {
+  TCustomRichTextEdit::DoChange(clearRedo);
+  if (table_) table_->EditorChanged(clearRedo);
+}
+
+void TRVTableInplaceEdit::Undo() {
+  if (CanUndo() || !outer_ || !table_) {
+    TCustomRichTextEdit::Undo();
+    return;
+  }
+  // Nothing left inside the cell: the editor closes and the editor outside
+  // undoes its own last step.
+  TCustomRichTextEdit* outer = outer_;
+  table_->CloseEditor(true);
+  outer->Undo();
+}
+
+void TRVTableInplaceEdit::Redo() {
+  if (CanRedo() || !outer_ || !table_) {
+    TCustomRichTextEdit::Redo();
+    return;
+  }
+  TCustomRichTextEdit* outer = outer_;
+  table_->CloseEditor(true);
+  outer->Redo();
+}
+
+void TRVTableInplaceEdit::KeyDown(QKeyEvent* e) {
+  const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+  if (tab && !(e->modifiers() & Qt::ControlModifier) && table_) {
+    const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+    QCoreApplication::postEvent(this, new TRVCellMoveEvent(back ? 7 : 6));
+    e->accept();
+    return;
+  }
+  TCustomRichTextEdit::KeyDown(e);
+}
+
+bool TRVTableInplaceEdit::event(QEvent* e) {
+  // Tab and Shift+Tab move between cells before focus handling sees them.
+  if (e->type() == QEvent::KeyPress && table_) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(k->modifiers() & Qt::ControlModifier)) {
+      KeyDown(k);
+      return true;
+    }
+  }
+  if (e->type() == TRVCellReleaseEvent::kType) {
+    if (table_ && selectedLook_) table_->CloseEditor(true);
+    return true;
+  }
+  if (e->type() == TRVCellMoveEvent::kType) {
+    if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
+    return true;
+  }
+  return TCustomRichTextEdit::event(e);
+}
+
+void TRVTableInplaceEdit::SetSelectedLook(bool selected) {
+  if (selectedLook_ == selected) return;
+  selectedLook_ = selected;
+  if (selected) {
+    savedColor_ = Color;
+    Color = Style() ? Style()->SelColor : clHighlight;
+  } else {
+    Color = savedColor_;
+  }
+  viewport()->update();
+}
+
+QPoint TRVTableInplaceEdit::toOuter(const QPoint& p) const {
+  return outer_ ? viewport()->mapTo(outer_->viewport(), p) : p;
+}
+
+namespace {
+
+int shiftOf(const QMouseEvent* e) {
+  int s = 0;
+  if (e->modifiers() & Qt::ShiftModifier) s |= ssShift;
+  if (e->modifiers() & Qt::ControlModifier) s |= ssCtrl;
+  if (e->modifiers() & Qt::AltModifier) s |= ssAlt;
+  if (e->buttons() & Qt::LeftButton) s |= ssLeft;
+  if (e->buttons() & Qt::RightButton) s |= ssRight;
+  if (e->buttons() & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+}  // namespace
+
+void TRVTableInplaceEdit::mousePressEvent(QMouseEvent* e) {
+  const bool doubleClick = e->button() == Qt::LeftButton && clickTime_.isValid() &&
+                           clickTime_.elapsed() < QApplication::doubleClickInterval();
+  clickTime_.invalidate();
+  // The first click went to the editor outside and opened this one.
+  if (doubleClick) mouseDoubleClickEvent(e);
+  else TCustomRichTextEdit::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton || !table_ || !outer_ || outer_->RVData()->DragPending) return;
+  try {
+    if (table_->StartSelecting(row_, col_)) mouseSelecting_ = true;
+  } catch (const std::exception& ex) {
+    ReportError(QString::fromLocal8Bit(ex.what()));
+  }
+}
+
+void TRVTableInplaceEdit::mouseMoveEvent(QMouseEvent* e) {
+  TCustomRichTextEdit::mouseMoveEvent(e);
+  if (!mouseSelecting_ || !(e->buttons() & Qt::LeftButton) || !table_ || !outer_ || !RVData()->MouseSelecting)
+    return;
+  const QPoint p = toOuter(e->position().toPoint());
+  try {
+    outer_->AutoScrollAt(p, shiftOf(e));
+  } catch (const std::exception& ex) {
+    ReportError(QString::fromLocal8Bit(ex.what()));
+  }
+}
+
+void TRVTableInplaceEdit::mouseReleaseEvent(QMouseEvent* e) {
+  TCustomRichTextEdit::mouseReleaseEvent(e);
+  if (e->button() != Qt::LeftButton) return;
+  const bool selecting = mouseSelecting_;
+  mouseSelecting_ = false;
+  if (!selecting || !table_ || !outer_) return;
+  outer_->StopAutoScroll();
+  if (table_->IsMouseSelecting()) {
+    // The editor outside ends the selection of cells; its own mouse-up
+    // event stays quiet, as the user released the button in this editor.
+    TCustomRichTextEdit* outer = outer_;
+    auto handler = std::move(outer->OnRVMouseUp);
+    outer->OnRVMouseUp = nullptr;
+    const QPoint p = toOuter(e->position().toPoint());
+    try {
+      outer->RVData()->MouseUp(mbLeft, shiftOf(e), p.x(), p.y());
+    } catch (const std::exception& ex) {
+      outer->OnRVMouseUp = std::move(handler);
+      ReportError(QString::fromLocal8Bit(ex.what()));
+      return;
+    }
+    outer->OnRVMouseUp = std::move(handler);
+  }
+  if (selectedLook_) QCoreApplication::postEvent(this, new TRVCellReleaseEvent);
+}
+
+}  // namespace tavolin

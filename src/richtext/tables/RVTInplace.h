@@ -1,0 +1,109 @@
+#pragma once
+// The in-place cell editor: an editor control laid over one table cell
+// while the cell is edited. The cell's items live in its document meanwhile
+// and go back into the cell when editing ends. It has no border and no
+// scroll bars, takes read-only state and undo from the editor outside, and
+// moves editing to a neighbouring cell with Tab and the caret keys.
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPoint>
+
+#include "richtext/editing/RVERVData.h"
+#include "richtext/controls/RichTextEdit.h"
+
+namespace tavolin {
+
+class TRVTableItemInfo;
+class TRVTableCellData;
+
+// Moves editing out of the cell: 0 left, 1 up, 2 right, 3 down, 4 the
+// document's start, 5 its end, 6 Tab, 7 Shift+Tab.
+class TRVCellMoveEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 10);
+  explicit TRVCellMoveEvent(int direction) : QEvent(kType), Direction(direction) {}
+  int Direction;
+};
+
+class TRVTableInplaceEdit;
+
+// The cell editor's document: its jump mode is the outer document's, and
+// its double-click and jump events go to the outermost control.
+class TRVTableInplaceRVData : public TRVEditRVData {
+ public:
+  explicit TRVTableInplaceRVData(TCustomRichText* richText);
+  bool IsMainData() const override { return false; }
+  bool JumpsActive() const override;
+  void DoJump(int id) override;
+  void DoRVDblClick(const QString& word, int styleNo) override;
+
+ private:
+  TRVTableInplaceEdit* editor() const;
+};
+
+class TRVTableInplaceEdit : public TCustomRichTextEdit {
+  Q_OBJECT
+ public:
+  explicit TRVTableInplaceEdit(QWidget* parent);
+  ~TRVTableInplaceEdit() override;
+
+  // The editor holding the table (its control), the table and the cell.
+  void SetCell(TCustomRichTextEdit* outer, TRVTableItemInfo* table, int row, int col);
+  TCustomRichTextEdit* Outer() const { return outer_; }
+  TRVTableItemInfo* Table() const { return table_; }
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+  // The table lets go of the editor (closing it or going away).
+  void Detach() {
+    table_ = nullptr;
+    outer_ = nullptr;
+  }
+
+  // A left-button drag started in the editor is running.
+  bool IsMouseSelecting() const { return mouseSelecting_; }
+  // While a selection of cells grows from this cell the editor shows the
+  // selection colour.
+  void SetSelectedLook(bool selected);
+  bool SelectedLook() const { return selectedLook_; }
+
+  // A press within the double-click time after the click that opened the
+  // editor is a double click.
+  void RememberClickTime() { clickTime_.start(); }
+  void SetJumpMode(bool on) override;
+  bool GetReadOnly() const override;
+  void SetReadOnly(bool value) override;
+  bool BeforeChange(bool fromOutside) override;
+  void DoChange(bool clearRedo) override;
+  void Undo() override;
+  void Redo() override;
+
+ protected:
+  void KeyDown(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
+  // A drag from the editor over other cells selects them: the moves and the
+  // release also go to the editor holding the table.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  TCustomRichTextEdit* outer_ = nullptr;
+  TRVTableItemInfo* table_ = nullptr;
+  int row_ = -1, col_ = -1;
+  bool mouseSelecting_ = false;
+  bool selectedLook_ = false;
+  TColor savedColor_ = clNone;
+  QElapsedTimer clickTime_;
+  // The point in the outer editor's client area.
+  QPoint toOuter(const QPoint& p) const;
+};
+
+// Closes the cell editor once a selection of cells has been made from it.
+class TRVCellReleaseEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 16);
+  TRVCellReleaseEvent() : QEvent(kType) {}
+};
+
+}  // namespace tavolin

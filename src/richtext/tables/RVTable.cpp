@@ -1,0 +1,893 @@
+// The table item: cells, rows, grid operations and the plain-text form.
+
+#include "richtext/tables/RVTable.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/PropertyStream.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+[[noreturn]] void badIndex() { throw ERichTextError("Invalid row or column index"); }
+
+}  // namespace
+
+// ---- cells --------------------------------------------------------------------------
+
+TRVTableCellData::TRVTableCellData(TRVTableRow* row) : TRVItemFormattedData(row) {
+  AddTextItem(QByteArray(), 0, 0);
+}
+
+
+TRVTableRow* TRVTableCellData::Row() const { return static_cast<TRVTableRow*>(List); }
+
+TRVTableItemInfo* TRVTableCellData::GetTable() const {
+  const TRVTableRow* row = Row();
+  return row && row->Rows ? row->Rows->Table : nullptr;
+}
+
+bool TRVTableCellData::HasContent(bool strict) const { return DocHasContent(*this, strict); }
+
+bool TRVTableCellData::DocHasContent(const TCustomRVData& d, bool strict) {
+  if (d.ItemCount() > 1) return true;
+  if (d.ItemCount() == 0) return false;
+  const TCustomRVItemInfo* item = d.GetItem(0);
+  if (strict)
+    return !(item->StyleNo == 0 && item->ParaNo == 0 && d.GetItemTextRaw(0).isEmpty());
+  if (item->StyleNo >= 0) return !d.GetItemTextRaw(0).isEmpty();
+  return true;
+}
+
+void TRVTableCellData::AssignProperties(const TRVTableCellData& s, bool divide, int colDivisor,
+                                        int rowDivisor) {
+  Color = s.Color;
+  BorderColor = s.BorderColor;
+  BorderLightColor = s.BorderLightColor;
+  TVLDColor = s.TVLDColor;
+  TVLBColor = s.TVLBColor;
+  TVLLColor = s.TVLLColor;
+  VisibleBorders = s.VisibleBorders;
+  VAlign = s.VAlign;
+  SetBackgroundImage(s.BackgroundImage());
+  BackgroundStyle = s.BackgroundStyle;
+  BackgroundImageFileName = s.BackgroundImageFileName;
+  if (divide) {
+    BestWidth = s.BestWidth / std::max(1, colDivisor);
+    BestHeight = s.BestHeight / std::max(1, rowDivisor);
+  }
+}
+
+void TRVTableCellData::SetBackgroundImage(const TRVGraphic* image) {
+  if (image == backgroundImage_.get()) return;
+  if (!image || image->IsEmpty())
+    backgroundImage_.reset();
+  else
+    backgroundImage_ = image->Clone();
+}
+
+int TRVTableCellData::GetAreaWidth() const {
+  const TRVTableItemInfo* t = GetTable();
+  return Width - 2 * (t ? t->CellPadding : 0);
+}
+
+int TRVTableCellData::GetAreaHeight() const {
+  const TRVTableItemInfo* t = GetTable();
+  return Height - 2 * (t ? t->CellPadding : 0);
+}
+
+// ---- rows ---------------------------------------------------------------------------
+
+TRVTableRow::~TRVTableRow() {
+  for (TRVTableCellData* c : cells_) delete c;
+}
+
+TCustomRVData* TRVTableRow::GetParentRVData() const { return Rows ? Rows->HostRVData : nullptr; }
+
+TRVTableCellData* TRVTableRow::Add() {
+  cells_.push_back(new TRVTableCellData(this));
+  return cells_.back();
+}
+
+TRVTableCellData* TRVTableRow::Insert(int index) {
+  auto* c = new TRVTableCellData(this);
+  cells_.insert(cells_.begin() + index, c);
+  return c;
+}
+
+void TRVTableRow::InsertCell(int index, TRVTableCellData* cell) {
+  if (cell) cell->List = this;
+  cells_.insert(cells_.begin() + index, cell);
+}
+
+void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
+  if (cell) cell->List = this;
+  cells_[size_t(index)] = cell;
+}
+
+void TRVTableRow::FreeCell(int index) {
+  TRVTableCellData* cell = cells_[size_t(index)];
+  cells_[size_t(index)] = nullptr;
+  if (Rows) Rows->Dispose(cell);
+  else delete cell;
+}
+
+void TRVTableRow::Remove(int index) {
+  TRVTableCellData* cell = cells_[size_t(index)];
+  cells_.erase(cells_.begin() + index);
+  if (Rows) Rows->Dispose(cell);
+  else delete cell;
+}
+
+void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
+  cells_ = std::move(cells);
+  for (TRVTableCellData* c : cells_)
+    if (c) c->List = this;
+}
+
+void TRVTableRows::Dispose(TRVTableCellData* cell) {
+  if (!cell) return;
+  if (Parking) {
+    cell->List = nullptr;
+    Parking->push_back(cell);
+  } else {
+    delete cell;
+  }
+}
+
+void TRVTableRows::SetShape(const std::vector<std::vector<TRVTableCellData*>>& rows, const std::vector<int>& vAligns) {
+  // Rows beyond the new count go; their cells were taken out already.
+  while (rows_.size() > rows.size()) {
+    rows_.back()->SetCells({});
+    delete rows_.back();
+    rows_.pop_back();
+  }
+  while (rows_.size() < rows.size()) rows_.push_back(new TRVTableRow(this));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows_[r]->SetCells(rows[r]);
+    rows_[r]->VAlign = r < vAligns.size() ? vAligns[r] : rvcTop;
+  }
+}
+
+// ---- the grid -----------------------------------------------------------------------
+
+void TRVTableRows::Clear() {
+  std::vector<TRVTableRow*> old;
+  old.swap(rows_);
+  for (TRVTableRow* r : old) delete r;
+}
+
+void TRVTableRows::Reset(int rowCount, int colCount) {
+  Clear();
+  for (int r = 0; r < rowCount; ++r) Add(colCount);
+}
+
+TRVTableRow* TRVTableRows::Add(int colCount) { return Insert(Count(), colCount); }
+
+TRVTableRow* TRVTableRows::Insert(int index, int colCount) {
+  auto* row = new TRVTableRow(this);
+  for (int c = 0; c < colCount; ++c) row->Add();
+  rows_.insert(rows_.begin() + index, row);
+  return row;
+}
+
+TRVTableCellData* TRVTableRows::GetCoveringCell(int r, int c, int& mainRow, int& mainCol) const {
+  mainRow = r;
+  mainCol = c;
+  if (TRVTableCellData* cell = Cell(r, c)) return cell;
+  while (mainRow >= 0) {
+    while (mainCol > 0 && !Cell(mainRow, mainCol)) --mainCol;
+    TRVTableCellData* cell = Cell(mainRow, mainCol);
+    if (cell && c - mainCol < cell->SpannedColumns && r - mainRow < cell->SpannedRows) return cell;
+    mainCol = c;
+    --mainRow;
+  }
+  mainRow = mainCol = -1;
+  return nullptr;
+}
+
+QByteArray TRVTableRows::CheckInvariants() const {
+  const int n = ColCount();
+  std::vector<const TRVTableCellData*> owner(size_t(Count()) * size_t(n), nullptr);
+  for (int r = 0; r < Count(); ++r) {
+    const TRVTableRow* row = GetItem(r);
+    if (row->Count() != n) return "row " + QByteArray::number(r) + " has another width";
+    if (row->Rows != this) return "row " + QByteArray::number(r) + " has another owner";
+    for (int c = 0; c < n; ++c) {
+      const TRVTableCellData* cell = row->Cell(c);
+      if (!cell) continue;
+      const QByteArray at = "(" + QByteArray::number(r) + "," + QByteArray::number(c) + ")";
+      if (cell->List != row) return "cell " + at + " has another row";
+      if (cell->SpannedRows < 1 || cell->SpannedColumns < 1) return "cell " + at + " spans < 1";
+      if (r + cell->SpannedRows > Count() || c + cell->SpannedColumns > n)
+        return "cell " + at + " reaches out of the grid";
+      for (int rr = r; rr < r + cell->SpannedRows; ++rr)
+        for (int cc = c; cc < c + cell->SpannedColumns; ++cc) {
+          const TRVTableCellData*& o = owner[size_t(rr) * size_t(n) + size_t(cc)];
+          if (o) return "cell " + at + " overlaps another";
+          if ((rr != r || cc != c) && Cell(rr, cc)) return "cell " + at + " covers a cell";
+          o = cell;
+        }
+    }
+  }
+  for (size_t i = 0; i < owner.size(); ++i)
+    if (!owner[i]) return "position " + QByteArray::number(qint64(i)) + " is covered by nothing";
+  return {};
+}
+
+void TRVTableRows::InsertCols(int index, int count, int copyIndex, bool divide) {
+  const int n = ColCount();
+  if (index < 0 || index > n || copyIndex < -1 || copyIndex >= n || count < 0) badIndex();
+  if (count == 0) return;
+  std::vector<bool> noted(size_t(Count()), false);
+  if (index < n) {
+    int r = Count() - 1;
+    while (r >= 0) {
+      int mr, mc;
+      TRVTableCellData* cell = GetCoveringCell(r, index, mr, mc);
+      if (cell && mc < index) {
+        cell->SpannedColumns += count;
+        for (int k = mr; k < mr + cell->SpannedRows; ++k) noted[size_t(k)] = true;
+      }
+      r = (cell ? mr : r) - 1;
+    }
+  }
+  for (int r = 0; r < Count(); ++r) {
+    TRVTableRow* row = GetItem(r);
+    if (noted[size_t(r)]) {
+      for (int k = 0; k < count; ++k) row->InsertEmpty(index);
+      continue;
+    }
+    TRVTableCellData* source = copyIndex >= 0 ? row->Cell(copyIndex) : nullptr;
+    if (source && divide)
+      source->BestWidth = source->BestWidth * source->SpannedColumns / (count + source->SpannedColumns);
+    // The new cells span the source's rows, but never into a row that a
+    // widened cell already covers there.
+    int rs = 1;
+    if (source)
+      while (rs < source->SpannedRows && r + rs < Count() && !noted[size_t(r + rs)]) ++rs;
+    for (int k = 0; k < count; ++k) {
+      TRVTableCellData* cell = row->Insert(index);
+      if (source) {
+        cell->AssignProperties(*source, true, source->SpannedColumns, 1);
+        cell->BestHeight = source->BestHeight;
+        cell->SpannedRows = rs;
+      }
+    }
+    for (int k = 1; k < rs; ++k)
+      for (int j = 0; j < count; ++j) GetItem(r + k)->InsertEmpty(index);
+    r += rs - 1;
+  }
+}
+
+void TRVTableRows::InsertRows(int index, int count, int copyIndex, bool divide) {
+  const int m = Count();
+  const int n = ColCount();
+  if (index < 0 || index > m || copyIndex < -1 || copyIndex >= m || count < 0) badIndex();
+  if (count == 0) return;
+  std::vector<bool> noted(size_t(n), false);
+  if (index < m) {
+    int c = n - 1;
+    while (c >= 0) {
+      int mr, mc;
+      TRVTableCellData* cell = GetCoveringCell(index, c, mr, mc);
+      if (cell && mr < index) {
+        cell->SpannedRows += count;
+        for (int k = mc; k < mc + cell->SpannedColumns; ++k) noted[size_t(k)] = true;
+      }
+      c = (cell ? mc : c) - 1;
+    }
+  }
+  if (copyIndex >= index) copyIndex += count;
+  for (int k = 0; k < count; ++k) Insert(index, n);
+  for (int c = 0; c < n;) {
+    if (noted[size_t(c)]) {
+      for (int k = 0; k < count; ++k) GetItem(index + k)->FreeCell(c);
+      ++c;
+      continue;
+    }
+    TRVTableCellData* source = copyIndex >= 0 ? Cell(copyIndex, c) : nullptr;
+    if (!source) {
+      ++c;
+      continue;
+    }
+    if (divide)
+      source->BestHeight = source->BestHeight * source->SpannedRows / (count + source->SpannedRows);
+    // Widened like the source, but never over a column that a spanning
+    // cell covers in the new rows.
+    int cs = 1;
+    while (cs < source->SpannedColumns && c + cs < n && !noted[size_t(c + cs)]) ++cs;
+    for (int k = 0; k < count; ++k) {
+      TRVTableRow* row = GetItem(index + k);
+      TRVTableCellData* cell = row->Cell(c);
+      cell->AssignProperties(*source, true, 1, source->SpannedRows);
+      cell->BestWidth = source->BestWidth;
+      cell->SpannedColumns = cs;
+      for (int j = 1; j < cs; ++j) row->FreeCell(c + j);
+    }
+    c += cs;
+  }
+}
+
+void TRVTableRows::DeleteRows(int r, int n, bool shrink) {
+  if (r < 0 || r >= Count() || n <= 0 || (r == 0 && n > Count())) badIndex();
+  n = std::min(n, Count() - r);
+  const int e = r + n - 1;
+  const int cols = ColCount();
+  // Cells that start inside the deleted rows and reach below them are cut.
+  for (int c = cols - 1; c >= 0;) {
+    int mr, mc;
+    TRVTableCellData* cell = GetCoveringCell(e, c, mr, mc);
+    if (!cell) {
+      --c;
+      continue;
+    }
+    if (mr >= r && mr + cell->SpannedRows - 1 > e) {
+      const int newRS = mr + cell->SpannedRows - (r + n);
+      const int oldRS = cell->SpannedRows;
+      auto* piece = new TRVTableCellData(GetItem(r + n));
+      piece->AssignProperties(*cell, false, 1, 1);
+      piece->BestWidth = cell->BestWidth;
+      piece->SpannedColumns = cell->SpannedColumns;
+      piece->SpannedRows = newRS;
+      piece->BestHeight = newRS * cell->BestHeight / oldRS;
+      if (shrink) cell->BestHeight = (oldRS - newRS) * cell->BestHeight / oldRS;
+      cell->SpannedRows -= newRS;
+      GetItem(r + n)->PutCell(mc, piece);
+    }
+    c = mc - 1;
+  }
+  // Cells that start above the deleted rows and reach into them shrink.
+  for (int c = cols - 1; c >= 0;) {
+    int mr, mc;
+    TRVTableCellData* cell = GetCoveringCell(r, c, mr, mc);
+    if (!cell) {
+      --c;
+      continue;
+    }
+    if (mr < r) {
+      const int h = cell->SpannedRows;
+      const int l = mr + h - 1 > e ? h - n : r - mr;
+      if (shrink) cell->BestHeight = l * cell->BestHeight / h;
+      cell->SpannedRows = l;
+    }
+    c = mc - 1;
+  }
+  for (int k = 0; k < n; ++k) {
+    TRVTableRow* row = rows_[size_t(r)];
+    rows_.erase(rows_.begin() + r);
+    for (TRVTableCellData* cell : row->Cells()) Dispose(cell);
+    row->SetCells({});
+    delete row;
+  }
+}
+
+void TRVTableRows::DeleteCols(int c, int n, bool shrink) {
+  const int cols = ColCount();
+  if (c < 0 || c >= cols || n <= 0 || (c == 0 && n > cols)) badIndex();
+  n = std::min(n, cols - c);
+  const int e = c + n - 1;
+  for (int r = Count() - 1; r >= 0;) {
+    int mr, mc;
+    TRVTableCellData* cell = GetCoveringCell(r, e, mr, mc);
+    if (!cell) {
+      --r;
+      continue;
+    }
+    if (mc >= c && mc + cell->SpannedColumns - 1 > e) {
+      const int newCS = mc + cell->SpannedColumns - (c + n);
+      const int oldCS = cell->SpannedColumns;
+      TRVTableRow* row = GetItem(mr);
+      auto* piece = new TRVTableCellData(row);
+      piece->AssignProperties(*cell, false, 1, 1);
+      piece->BestHeight = cell->BestHeight;
+      piece->SpannedRows = cell->SpannedRows;
+      piece->SpannedColumns = newCS;
+      piece->BestWidth = newCS * cell->BestWidth / oldCS;
+      if (shrink) cell->BestWidth = (oldCS - newCS) * cell->BestWidth / oldCS;
+      cell->SpannedColumns -= newCS;
+      row->PutCell(c + n, piece);
+    }
+    r = mr - 1;
+  }
+  for (int r = Count() - 1; r >= 0;) {
+    int mr, mc;
+    TRVTableCellData* cell = GetCoveringCell(r, c, mr, mc);
+    if (!cell) {
+      --r;
+      continue;
+    }
+    if (mc < c) {
+      const int h = cell->SpannedColumns;
+      const int l = mc + h - 1 > e ? h - n : c - mc;
+      if (shrink) cell->BestWidth = l * cell->BestWidth / h;
+      cell->SpannedColumns = l;
+    }
+    r = mr - 1;
+  }
+  for (TRVTableRow* row : rows_)
+    for (int k = 0; k < n; ++k) row->Remove(c);
+}
+
+bool TRVTableRows::NormalizeMergeRect(int topRow, int leftCol, int& colSpan, int& rowSpan) const {
+  if (topRow < 0 || leftCol < 0 || topRow >= Count() || leftCol >= ColCount()) badIndex();
+  rowSpan = std::min(rowSpan, Count() - topRow);
+  colSpan = std::min(colSpan, GetItem(topRow)->Count() - leftCol);
+  if (colSpan <= 1 && rowSpan <= 1) return false;
+  if (colSpan < 1 || rowSpan < 1) throw ERichTextError("Parameters for cell merging are not correct");
+  const TRVTableCellData* cell = Cell(topRow, leftCol);
+  return cell && (cell->SpannedRows < rowSpan || cell->SpannedColumns < colSpan);
+}
+
+bool TRVTableRows::HasEmptyCols(int firstCol, int lastCol, int r1a, int r1b, int r2a,
+                                int r2b) const {
+  for (int c = firstCol; c <= lastCol; ++c) {
+    bool own = false;
+    for (int r = r1a; r <= r1b && !own; ++r) own = Cell(r, c) != nullptr;
+    for (int r = r2a; r <= r2b && !own; ++r) own = Cell(r, c) != nullptr;
+    if (!own) return true;
+  }
+  return false;
+}
+
+bool TRVTableRows::HasEmptyRows(int firstRow, int lastRow, int c1a, int c1b, int c2a,
+                                int c2b) const {
+  for (int r = firstRow; r <= lastRow; ++r) {
+    bool own = false;
+    for (int c = c1a; c <= c1b && !own; ++c) own = Cell(r, c) != nullptr;
+    for (int c = c2a; c <= c2b && !own; ++c) own = Cell(r, c) != nullptr;
+    if (!own) return true;
+  }
+  return false;
+}
+
+bool TRVTableRows::CanMergeCells(int topRow, int leftCol, int colSpan, int rowSpan,
+                                 bool allowWhole) const {
+  if (!NormalizeMergeRect(topRow, leftCol, colSpan, rowSpan)) return false;
+  const TRVTableCellData* main = Cell(topRow, leftCol);
+  bool several = false;
+  for (int r = topRow; r < topRow + rowSpan; ++r)
+    for (int c = leftCol; c < leftCol + colSpan; ++c) {
+      int mr, mc;
+      const TRVTableCellData* cell = GetCoveringCell(r, c, mr, mc);
+      if (!cell || mr < topRow || mc < leftCol || mr + cell->SpannedRows > topRow + rowSpan ||
+          mc + cell->SpannedColumns > leftCol + colSpan)
+        return false;
+      if (cell != main) several = true;
+    }
+  if (allowWhole) return several;
+  const int m = Count(), n = ColCount();
+  if (colSpan > 1 && HasEmptyCols(leftCol + 1, leftCol + colSpan - 1, 0, topRow - 1,
+                                  topRow + rowSpan, m - 1))
+    return false;
+  if (rowSpan > 1 && HasEmptyRows(topRow + 1, topRow + rowSpan - 1, 0, leftCol - 1,
+                                  leftCol + colSpan, n - 1))
+    return false;
+  return true;
+}
+
+qint32 TRVTableRows::GetRangeBestWidth(int topRow, int leftCol, int colCount, int rowCount) const {
+  qint32 answer = 0;
+  for (int r = topRow; r < topRow + rowCount; ++r) {
+    qint32 sum = 0;
+    for (int c = leftCol; c < leftCol + colCount; ++c) {
+      const TRVTableCellData* cell = Cell(r, c);
+      if (!cell) continue;
+      const qint32 w = cell->BestWidth;
+      if (w > 0) {
+        if (sum >= 0) sum += w;
+      } else if (w < 0) {
+        if (sum > 0) sum = 0;
+        sum += w;
+      }
+    }
+    if (sum < 0) {
+      if (answer >= 0 || sum < answer) answer = sum;
+    } else if (answer >= 0 && sum > answer) {
+      answer = sum;
+    }
+  }
+  return answer;
+}
+
+bool TRVTableRows::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole,
+                              bool combineWidths) {
+  if (!NormalizeMergeRect(topRow, leftCol, colSpan, rowSpan)) return false;
+  if (!CanMergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole)) return false;
+  TRVTableCellData* main = Cell(topRow, leftCol);
+  if (combineWidths) main->BestWidth = GetRangeBestWidth(topRow, leftCol, colSpan, rowSpan);
+  for (int r = topRow; r < topRow + rowSpan; ++r)
+    for (int c = leftCol; c < leftCol + colSpan; ++c) {
+      TRVTableCellData* cell = Cell(r, c);
+      if (!cell || cell == main) continue;
+      if (cell->HasContent(false)) {
+        if (ContentChanging) {
+          ContentChanging(main);
+          ContentChanging(cell);
+        }
+        // An empty main cell takes the content without keeping its blank line.
+        if (!main->HasContent(false)) main->Clear();
+        main->AppendFrom(*cell);
+      }
+      GetItem(r)->FreeCell(c);
+    }
+  main->SpannedRows = rowSpan;
+  main->SpannedColumns = colSpan;
+  return true;
+}
+
+void TRVTableRows::UnmergeCell(int row, int col, bool rows, bool cols) {
+  TRVTableCellData* cell = Cell(row, col);
+  if (!cell || !((cols && cell->SpannedColumns > 1) || (rows && cell->SpannedRows > 1))) return;
+  const int cs = cell->SpannedColumns, rs = cell->SpannedRows;
+  qint32 w = cell->BestWidth;
+  if (cols) {
+    w = cell->BestWidth / cs;
+    if (w == 0 && cell->BestWidth != 0) w = cell->BestWidth > 0 ? 1 : -1;
+  }
+  auto splitColumns = [&](TRVTableCellData* c0, int r, int spanRows) {
+    for (int k = 1; k < cs; ++k) {
+      auto* piece = new TRVTableCellData(GetItem(r));
+      piece->AssignProperties(*c0, false, 1, 1);
+      piece->BestHeight = c0->BestHeight;
+      piece->BestWidth = w;
+      piece->SpannedRows = spanRows;
+      GetItem(r)->PutCell(col + k, piece);
+    }
+    c0->SpannedColumns = 1;
+    c0->BestWidth = w;
+  };
+  if (rows && rs > 1) {
+    for (int r = row + 1; r < row + rs; ++r) {
+      auto* piece = new TRVTableCellData(GetItem(r));
+      piece->AssignProperties(*cell, true, 1, rs);
+      piece->BestWidth = cell->BestWidth;
+      piece->SpannedColumns = cs;
+      GetItem(r)->PutCell(col, piece);
+    }
+    cell->SpannedRows = 1;
+    cell->BestHeight = cell->BestHeight / rs;
+    if (cols && cs > 1)
+      for (int r = row; r < row + rs; ++r) splitColumns(Cell(r, col), r, 1);
+  } else if (cols && cs > 1) {
+    splitColumns(cell, row, rs);
+  }
+}
+
+int TRVTableRows::SplitCellVertically(int row, int col, int parts) { return splitCell(row, col, parts, true); }
+
+int TRVTableRows::SplitCellHorizontally(int row, int col, int parts) { return splitCell(row, col, parts, false); }
+
+int TRVTableRows::splitCell(int row, int col, int parts, bool vertical) {
+  // "Along" is the direction being split (columns for a vertical split),
+  // "across" the other one.
+  auto at = [&](int along, int across) { return vertical ? Cell(across, along) : Cell(along, across); };
+  auto alongSpan = [&](const TRVTableCellData* c) { return vertical ? c->SpannedColumns : c->SpannedRows; };
+  auto acrossSpan = [&](const TRVTableCellData* c) { return vertical ? c->SpannedRows : c->SpannedColumns; };
+  auto merge = [&](int along, int across, int alongCount, int acrossCount) {
+    if (vertical) MergeCells(across, along, alongCount, acrossCount, true, true);
+    else MergeCells(along, across, acrossCount, alongCount, true, true);
+  };
+  TRVTableCellData* cell = Cell(row, col);
+  if (parts <= 1 || !cell) return 0;
+  const int start = vertical ? col : row, fixed = vertical ? row : col;
+  int b = alongSpan(cell);
+  const int other = acrossSpan(cell);
+  if (b > 1) UnmergeCell(row, col, !vertical, vertical);
+  if (b == parts) return 0;
+  if (b > parts) {
+    int last = start + b - 1;
+    while (parts > 0) {
+      const int d = b / parts;
+      merge(last - d + 1, fixed, d, other);
+      last -= d;
+      b -= d;
+      --parts;
+    }
+    return 0;
+  }
+  const int inserted = parts - b;
+  int d = parts;
+  for (int n = b; n > 0; --n) {
+    const int p = start + n - 1;
+    const int e = d / n;
+    if (e > 1) {
+      if (vertical) InsertCols(p, e - 1, p, true);
+      else InsertRows(p, e - 1, p, true);
+      // The other lines keep one cell over the new ones.
+      for (int k = 0; k < (vertical ? Count() : ColCount()); ++k) {
+        if (k >= fixed && k < fixed + other) continue;
+        TRVTableCellData* first = at(p, k);
+        if (!first) continue;
+        const TRVTableCellData* old = at(p + e - 1, k);
+        merge(p, k, (e - 1) + (old ? alongSpan(old) : 1), acrossSpan(first));
+      }
+    }
+    d -= e;
+  }
+  return inserted;
+}
+
+void TRVTableRows::ClearCells(const std::vector<std::pair<int, int>>& positions) {
+  for (const auto& [r, c] : positions) {
+    TRVTableCellData* cell = Cell(r, c);
+    if (!cell) continue;
+    cell->Clear();
+    cell->AddTextItem(QByteArray(), 0, 0);
+  }
+}
+
+// ---- the item -----------------------------------------------------------------------
+
+TRVTableItemInfo::TRVTableItemInfo(TCustomRVData* rvData) : TRVTableItemInfo(1, 1, rvData) {}
+
+TRVTableItemInfo::TRVTableItemInfo(int rowCount, int colCount, TCustomRVData* rvData)
+    : TRVFullLineItemInfo(rvData), Rows(this) {
+  StyleNo = rvsTable;
+  Rows.Reset(rowCount, colCount);
+}
+
+
+TCustomRVItemInfo* CreateTableItem(TCustomRVData* rvData) { return new TRVTableItemInfo(rvData); }
+
+bool TRVTableItemInfo::GetBoolValue(int prop) const {
+  switch (prop) {
+    case rvbpDrawingChangesFont:
+    case rvbpCanSaveUnicode:
+    case rvbpAlwaysInText:
+    case 10:
+    case 12:
+      return true;
+    default:
+      return TRVFullLineItemInfo::GetBoolValue(prop);
+  }
+}
+
+bool TRVTableItemInfo::GetBoolValueEx(int prop, const TRVStyle* style) const {
+  if (prop == 0) return false;
+  return TRVFullLineItemInfo::GetBoolValueEx(prop, style);
+}
+
+void TRVTableItemInfo::AssignItem(const TCustomRVItemInfo& source) {
+  TRVFullLineItemInfo::AssignItem(source);
+  if (auto* s = dynamic_cast<const TRVTableItemInfo*>(&source)) {
+    // The grid travels through the stored form: one path for every copy.
+    const QByteArray body = s->SaveBody();
+    if (!LoadBody(body, s->Rows.HostRVData)) Rows.Reset(1, 1);
+    BackgroundImageFileName = s->BackgroundImageFileName;
+  }
+}
+
+void TRVTableItemInfo::SetBackgroundImage(const TRVGraphic* image) {
+  if (image == backgroundImage_.get()) return;
+  if (!image || image->IsEmpty())
+    backgroundImage_.reset();
+  else
+    backgroundImage_ = image->Clone();
+  Changed();
+}
+
+QByteArray TRVTableItemInfo::AsText(int lineWidth, TCustomRVData*, const QByteArray&, bool textOnly,
+                                    bool unicode) const {
+  QByteArray rowSep, colSep;
+  if (unicode) {
+    rowSep = WideToRawString(TextRowSeparator);
+    colSep = WideToRawString(TextColSeparator);
+  } else {
+    rowSep = EncodeAnsi1252(TextRowSeparator);
+    colSep = EncodeAnsi1252(TextColSeparator);
+  }
+  QByteArray out;
+  for (int r = 0; r < Rows.Count(); ++r) {
+    const TRVTableRow* row = Rows.GetItem(r);
+    for (int c = 0; c < row->Count(); ++c) {
+      if (const TRVTableCellData* cell = row->Cell(c))
+        out += cell->SaveTextToBytes(lineWidth, textOnly, unicode, false);
+      if (c + 1 < row->Count()) out += colSep;
+    }
+    out += rowSep;
+  }
+  return out;
+}
+
+void TRVTableItemInfo::Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) {
+  Rows.HostRVData = rvData;
+  if (rvData) State |= rvtsInserted;
+  else State &= ~(rvtsInserted | rvtsEditMode);
+  for (int r = 0; r < Rows.Count(); ++r)
+    for (int c = 0; c < Rows.ColCount(); ++c)
+      if (TRVTableCellData* cell = Rows.Cell(r, c)) {
+        cell->List = Rows.GetItem(r);
+        if (cell->ItemCount() == 0) cell->AddTextItem(QByteArray(), 0, 0);
+      }
+  TRVFullLineItemInfo::Inserting(rvData, text, safe);
+}
+
+void TRVTableItemInfo::Inserted(TCustomRVData* rvData, int itemNo) {
+  TRVFullLineItemInfo::Inserted(rvData, itemNo);
+  State &= ~rvtsJustCreated;
+}
+
+void TRVTableItemInfo::BeforeLoading(int) { State &= ~rvtsJustCreated; }
+
+void TRVTableItemInfo::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
+                                       TRVIntegerList& usedList) const {
+  TRVFullLineItemInfo::MarkStylesInUse(usedText, usedPara, usedList);
+  for (int r = 0; r < Rows.Count(); ++r)
+    for (int c = 0; c < Rows.ColCount(); ++c)
+      if (const TRVTableCellData* cell = Rows.Cell(r, c))
+        cell->MarkStylesInUse(usedText, usedPara, usedList);
+}
+
+void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
+                                    const TRVIntegerList& listMap) {
+  TRVFullLineItemInfo::UpdateStyles(textMap, paraMap, listMap);
+  for (int r = 0; r < Rows.Count(); ++r)
+    for (int c = 0; c < Rows.ColCount(); ++c)
+      if (TRVTableCellData* cell = Rows.Cell(r, c)) cell->UpdateStyles(textMap, paraMap, listMap);
+}
+
+void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
+  if (count < 1 || index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount()) badIndex();
+  TRVEditRVData* e = BeginTableChange();
+  Rows.InsertRows(index, count, copyIndex, false);
+  EndTableChange(e);
+  ReuseCellLayout = true;
+}
+
+void TRVTableItemInfo::InsertCols(int index, int count, int copyIndex) {
+  if (count < 1 || index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount()) badIndex();
+  TRVEditRVData* e = BeginTableChange();
+  Rows.InsertCols(index, count, copyIndex, false);
+  EndTableChange(e);
+  ReuseCellLayout = true;
+}
+
+bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
+  if (Rows.IsEmpty()) return false;
+  if (row < 0 || row >= RowCount() || count <= 0 || (row == 0 && count > RowCount())) badIndex();
+  // A table without rows could never be opened again.
+  if (row == 0 && count >= RowCount()) return false;
+  TRVEditRVData* e = BeginTableChange();
+  Rows.DeleteRows(row, count, shrink);
+  EndTableChange(e);
+  ReuseCellLayout = true;
+  return true;
+}
+
+bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
+  if (Rows.IsEmpty()) return false;
+  if (col < 0 || col >= ColCount() || count <= 0 || (col == 0 && count > ColCount())) badIndex();
+  if (col == 0 && count >= ColCount()) return false;
+  TRVEditRVData* e = BeginTableChange();
+  Rows.DeleteCols(col, count, shrink);
+  EndTableChange(e);
+  ReuseCellLayout = true;
+  return true;
+}
+
+bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan,
+                                  bool allowWhole) {
+  if (!Rows.CanMergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole)) return false;
+  // Only the merged cells' content is recorded.
+  int cs = colSpan, rs = rowSpan;
+  Rows.NormalizeMergeRect(topRow, leftCol, cs, rs);
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, cs, rs));
+  Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole, true);
+  EndTableChange(e);
+  return true;
+}
+
+bool TRVTableItemInfo::CanMergeSelectedCells(bool allowWhole) const {
+  int top, left, cols, rows;
+  if (!const_cast<TRVTableItemInfo*>(this)->GetSelectionBounds(false, top, left, cols, rows)) return false;
+  return Rows.CanMergeCells(top, left, cols, rows, allowWhole);
+}
+
+bool TRVTableItemInfo::MergeSelectedCells(bool allowWhole) {
+  int top, left, cols, rows;
+  if (!GetSelectionBounds(false, top, left, cols, rows)) return false;
+  return MergeCells(top, left, cols, rows, allowWhole);
+}
+
+bool TRVTableItemInfo::InsertRowsAbove(int count) { return insertBesideSelection(0, count); }
+bool TRVTableItemInfo::InsertRowsBelow(int count) { return insertBesideSelection(1, count); }
+bool TRVTableItemInfo::InsertColsLeft(int count) { return insertBesideSelection(2, count); }
+bool TRVTableItemInfo::InsertColsRight(int count) { return insertBesideSelection(3, count); }
+
+bool TRVTableItemInfo::insertBesideSelection(int where, int count) {
+  int top, left, cols, rows;
+  if (count < 1 || !GetSelectionBounds(true, top, left, cols, rows)) {
+    if (auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData ? Rows.HostRVData->GetRootData() : nullptr)) e->Beep();
+    return false;
+  }
+  switch (where) {
+    case 0:
+      InsertRows(top, count, top);
+      SelectRows(top, count);
+      break;
+    case 1:
+      InsertRows(top + rows, count, top + rows - 1);
+      SelectRows(top + rows, count);
+      break;
+    case 2:
+      InsertCols(left, count, left);
+      SelectCols(left, count);
+      break;
+    default:
+      InsertCols(left + cols, count, left + cols - 1);
+      SelectCols(left + cols, count);
+      break;
+  }
+  return true;
+}
+
+void TRVTableItemInfo::UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows,
+                                    bool cols) {
+  if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
+    badIndex();
+  TRVEditRVData* e = BeginTableChange();
+  for (int r = topRow + rowSpan - 1; r >= topRow; --r)
+    for (int c = leftCol + colSpan - 1; c >= leftCol; --c) Rows.UnmergeCell(r, c, rows, cols);
+  EndTableChange(e);
+}
+
+int TRVTableItemInfo::SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan,
+                                                   int rowSpan, int parts) {
+  if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
+    badIndex();
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan));
+  int total = 0;
+  for (int c = leftCol + colSpan - 1; c >= leftCol; --c) {
+    int added = 0;  // columns the splits of this column inserted
+    for (int r = topRow; r < topRow + rowSpan; ++r) {
+      TRVTableCellData* cell = Rows.Cell(r, c);
+      if (!cell) continue;
+      if (added > 0) {
+        int own = 0;
+        for (int k = 1; k <= added && c + cell->SpannedColumns - 1 + k < ColCount(); ++k)
+          if (Rows.Cell(r, c + cell->SpannedColumns - 1 + k)) ++own;
+        if (own > 0)
+          Rows.MergeCells(r, c, cell->SpannedColumns + own, cell->SpannedRows, true, true);
+      }
+      added += Rows.SplitCellVertically(r, c, parts);
+    }
+    total += added;
+  }
+  EndTableChange(e);
+  return total;
+}
+
+int TRVTableItemInfo::SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan,
+                                                     int rowSpan, int parts) {
+  if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
+    badIndex();
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan));
+  int total = 0;
+  for (int r = topRow + rowSpan - 1; r >= topRow; --r) {
+    int added = 0;
+    for (int c = leftCol; c < leftCol + colSpan; ++c) {
+      TRVTableCellData* cell = Rows.Cell(r, c);
+      if (!cell) continue;
+      if (added > 0) {
+        int own = 0;
+        for (int k = 1; k <= added && r + cell->SpannedRows - 1 + k < RowCount(); ++k)
+          if (Rows.Cell(r + cell->SpannedRows - 1 + k, c)) ++own;
+        if (own > 0)
+          Rows.MergeCells(r, c, cell->SpannedColumns, cell->SpannedRows + own, true, true);
+      }
+      added += Rows.SplitCellHorizontally(r, c, parts);
+    }
+    total += added;
+  }
+  EndTableChange(e);
+  return total;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,601 @@
+#pragma once
+// The table item: a full-line item holding a rectangular grid of cells, each
+// cell a rich-text document of its own. Merged cells sit at the top-left of
+// their rectangle; the other positions of the rectangle hold null. The grid
+// operations keep that shape; the table body is stored in RVF through the
+// binary property stream.
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "richtext/document/RVDataList.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/document/RVTypes.h"
+
+class QPainter;
+
+namespace tavolin {
+
+class TRVTableItemInfo;
+class TRVTableRows;
+class TRVTableRow;
+class TRVGraphic;
+struct TRVItemHTMLContext;
+class TRVEditRVData;
+class TRVTableInplaceEdit;
+class TCustomRichTextEdit;
+class TRVUndoTableGrid;
+
+// Options bits.
+enum : quint16 {
+  rvtoEditing = 1 << 0,
+  rvtoRowSizing = 1 << 1,
+  rvtoColSizing = 1 << 2,
+  rvtoRowSelect = 1 << 3,
+  rvtoColSelect = 1 << 4,
+  rvtoRTFSaveCellPixelBestWidth = 1 << 5,
+  rvtoRTFAllowAutofit = 1 << 6,
+  rvtoHideGridLines = 1 << 7,
+  rvtoOverlappingCorners = 1 << 8,
+  rvtoCellBelowBorders = 1 << 9,
+  rvtoIgnoreContentWidth = 1 << 10,
+  rvtoIgnoreContentHeight = 1 << 11,
+};
+// PrintOptions bits.
+enum : quint8 { rvtoHalftoneBorders = 1, rvtoRowsSplit = 2, rvtoWhiteBackground = 4 };
+
+enum TRVCellVAlign { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
+enum TRVTableBorderStyle { rvtbRaised, rvtbLowered, rvtbColor, rvtbRaisedColor, rvtbLoweredColor };
+enum TRVItemBackgroundStyle { rvbsColor, rvbsStretched, rvbsTiled, rvbsCentered };
+
+// Table state flags.
+enum : quint16 {
+  rvtsInserted = 0x1,
+  rvtsEditMode = 0x2,
+  rvtsFormatInvalid = 0x4,
+  rvtsJustCreated = 0x40,
+  rvtsDragColBorder = 0x10,
+  rvtsDragShift = 0x20,
+  rvtsSelExists = 0x100,
+};
+// Cell state flags.
+enum : quint16 { rvcsSelected = 0x40 };
+// Cursors over the table's left and top edges.
+inline constexpr int rvcrSelectRow = 104, rvcrSelectCol = 105;
+
+// Raised when the cell editor cannot close at this moment.
+class ERVTableInplaceError : public ERichTextError {
+ public:
+  using ERichTextError::ERichTextError;
+};
+
+// A stored table may not hold more cell positions than this, nor nest deeper.
+inline constexpr int rvMaxTableCells = 10000;
+inline constexpr int rvMaxTableNesting = 16;
+
+class TRVTableCellData : public TRVItemFormattedData {
+ public:
+  explicit TRVTableCellData(TRVTableRow* row);
+  ~TRVTableCellData() override;
+
+  TRVTableRow* Row() const;
+  TRVTableItemInfo* GetTable() const;
+  void GetParentInfo(int& parentItemNo, int& location) const override;
+  bool HasContent(bool strict) const;
+  // The same question of a cell's document held elsewhere (its editor's).
+  static bool DocHasContent(const TCustomRVData& d, bool strict);
+  // Colours, borders, alignment and background; the widths divided when asked.
+  void AssignProperties(const TRVTableCellData& source, bool divide, int colDivisor, int rowDivisor);
+  void AssignPosition(const TRVTableCellData& source) {
+    Left = source.Left;
+    Top = source.Top;
+    Width = source.Width;
+    Height = source.Height;
+  }
+  bool IsTransparent() const { return Color == clNone; }
+  void SetBackgroundImage(const TRVGraphic* image);
+  const TRVGraphic* BackgroundImage() const { return backgroundImage_.get(); }
+
+  quint32 GetOptions() const override { return TCustomRVData::GetOptions() & ~rvoClientTextWidth; }
+  int GetAreaWidth() const override;
+  int GetAreaHeight() const override;
+  // The cell's surroundings come from the document holding the table; its
+  // coordinates from the table's painted position and the cell's place.
+  int GetHOffs() const override;
+  int GetVOffs() const override;
+  void Invalidate() override;
+  void InvalidateRect(int, int, int, int) override { Invalidate(); }
+  void Refresh() override;
+  void SetCursor(int cursor) override;
+  int GetNormalCursor() const override;
+  bool IsControlFocused() const override;
+  void SetControlFocus() override;
+  bool JumpsActive() const override;
+  // Hyperlinks in cells are numbered on from the document holding the
+  // table, whose control raises their events.
+  int GetFirstJumpNo() const override;
+  bool IsJumpEventAssigned() const override;
+  void DoJump(int id) override;
+  void DoRVMouseMove(int id) override;
+  int JumpBase = 0;
+  void ClampToVisibleArea(int& x, int& y) const override;
+  // The formatted document holding the table, or null.
+  TCustomRVFormattedData* ParentFormatted() const;
+
+  TColor Color = clNone;
+  int VAlign = rvcVDefault;
+  qint32 BestWidth = 0;
+  qint32 BestHeight = 0;
+  qint32 SpannedRows = 1, SpannedColumns = 1;
+  qint32 Left = 0, Top = 0, Width = 0, Height = 0;
+  TRVBooleanRect VisibleBorders;
+  TColor BorderColor = clNone;
+  TColor BorderLightColor = clNone;
+  int BackgroundStyle = rvbsColor;
+  QString BackgroundImageFileName;
+  TColor TVLDColor = clNone, TVLBColor = clNone, TVLLColor = clNone;
+  // The content's offset below the cell's content top (vertical alignment).
+  int ContentVOffset = 0;
+  // The width the cell's document was last laid out at (-1: never).
+  int FormattedWidth = -1;
+  // The minimum width the last layout pass took from this cell.
+  int MinWidthCache = -1;
+  quint16 CellState = 0;
+
+ private:
+  std::unique_ptr<TRVGraphic> backgroundImage_;
+};
+
+// One row: its cells, null where a merged cell covers the position.
+class TRVTableRow : public TRVDataList {
+ public:
+  explicit TRVTableRow(TRVTableRows* rows) : Rows(rows) {}
+  ~TRVTableRow() override;
+  TRVTableRow(const TRVTableRow&) = delete;
+  TRVTableRow& operator=(const TRVTableRow&) = delete;
+
+  TCustomRVData* GetParentRVData() const override;
+  int Count() const { return static_cast<int>(cells_.size()); }
+  TRVTableCellData* Cell(int col) const { return cells_[size_t(col)]; }
+  TRVTableCellData* Add();
+  TRVTableCellData* Insert(int index);
+  void InsertEmpty(int index) { cells_.insert(cells_.begin() + index, nullptr); }
+  void InsertCell(int index, TRVTableCellData* cell);
+  // Replaces an entry without freeing the old one.
+  void PutCell(int index, TRVTableCellData* cell);
+  // Frees (or parks, while an undo record collects them) the cell at index
+  // and leaves null there.
+  void FreeCell(int index);
+  void Remove(int index);  // frees or parks the entry and removes it
+  const std::vector<TRVTableCellData*>& Cells() const { return cells_; }
+  // The entries set anew; nothing is freed, each cell's row becomes this one.
+  void SetCells(std::vector<TRVTableCellData*> cells);
+
+  int VAlign = rvcTop;
+  TRVTableRows* Rows = nullptr;
+
+ private:
+  std::vector<TRVTableCellData*> cells_;
+};
+
+class TRVTableRows {
+ public:
+  explicit TRVTableRows(TRVTableItemInfo* table) : Table(table) {}
+  ~TRVTableRows() { Clear(); }
+  TRVTableRows(const TRVTableRows&) = delete;
+  TRVTableRows& operator=(const TRVTableRows&) = delete;
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  TRVTableRow* GetItem(int index) const { return rows_[size_t(index)]; }
+  int ColCount() const { return rows_.empty() ? 0 : rows_[0]->Count(); }
+  bool IsEmpty() const { return rows_.empty() || rows_[0]->Count() == 0; }
+  TRVTableCellData* Cell(int r, int c) const { return rows_[size_t(r)]->Cell(c); }
+  void Clear();
+  void Reset(int rowCount, int colCount);
+  TRVTableRow* Add(int colCount);
+  TRVTableRow* Insert(int index, int colCount);
+  // The cell whose rectangle holds (r, c), with its own position.
+  TRVTableCellData* GetCoveringCell(int r, int c, int& mainRow, int& mainCol) const;
+
+  // Grid operations (nothing recorded).
+  void InsertRows(int index, int count, int copyIndex, bool divide);
+  void InsertCols(int index, int count, int copyIndex, bool divide);
+  void DeleteRows(int row, int count, bool shrink);
+  void DeleteCols(int col, int count, bool shrink);
+  bool NormalizeMergeRect(int topRow, int leftCol, int& colSpan, int& rowSpan) const;
+  bool CanMergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole) const;
+  // False (nothing changed) when the rectangle cannot be merged.
+  bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole,
+                  bool combineWidths);
+  void UnmergeCell(int row, int col, bool rows, bool cols);
+  int SplitCellVertically(int row, int col, int parts);
+  int SplitCellHorizontally(int row, int col, int parts);
+  qint32 GetRangeBestWidth(int topRow, int leftCol, int colCount, int rowCount) const;
+  bool HasEmptyCols(int firstCol, int lastCol, int r1a, int r1b, int r2a, int r2b) const;
+  bool HasEmptyRows(int firstRow, int lastRow, int c1a, int c1b, int c2a, int c2b) const;
+  // Every cell gets one empty text item again.
+  void ClearCells(const std::vector<std::pair<int, int>>& positions);
+
+  // The grid's shape rules; an empty string when they hold, else what is wrong.
+  QByteArray CheckInvariants() const;
+
+  // While an undo record collects them, cells that leave the grid are
+  // parked here (their row forgotten) instead of being freed.
+  std::vector<TRVTableCellData*>* Parking = nullptr;
+  // Told before a cell's content changes inside a grid operation (merging).
+  std::function<void(TRVTableCellData*)> ContentChanging;
+  void Dispose(TRVTableCellData* cell);
+  // Undo: the rows set to these entries and alignments; surplus rows go
+  // without freeing their cells.
+  void SetShape(const std::vector<std::vector<TRVTableCellData*>>& rows, const std::vector<int>& vAligns);
+
+ private:
+  // A cell cut into parts along columns (vertical) or rows.
+  int splitCell(int row, int col, int parts, bool vertical);
+
+ public:
+
+  TCustomRVData* HostRVData = nullptr;
+  TRVTableItemInfo* Table = nullptr;
+
+ private:
+  std::vector<TRVTableRow*> rows_;
+};
+
+struct TRVTableItemFormattingInfo {
+  std::vector<int> ContentWidths, ContentHeights, ColumnLefts, RowTops;
+  int Width = 0, Height = 0;
+};
+
+class TRVTableItemInfo : public TRVFullLineItemInfo {
+ public:
+  explicit TRVTableItemInfo(TCustomRVData* rvData = nullptr);
+  TRVTableItemInfo(int rowCount, int colCount, TCustomRVData* rvData);
+  ~TRVTableItemInfo() override;
+
+  TCustomRVItemInfo* CreateNew(TCustomRVData* d) const override { return new TRVTableItemInfo(d); }
+  bool GetBoolValue(int prop) const override;
+  bool GetBoolValueEx(int prop, const TRVStyle* style) const override;
+  void AssignItem(const TCustomRVItemInfo& source) override;
+  int GetWidth() const override { return Formatting.Width; }
+  int GetHeight() const override { return Formatting.Height; }
+  QByteArray AsText(int lineWidth, TCustomRVData* rvData, const QByteArray& text, bool textOnly,
+                    bool unicode) const override;
+  void Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) override;
+  void Inserted(TCustomRVData* rvData, int itemNo) override;
+  void BeforeLoading(int fileFormat) override;
+  // Printing: a record that cuts the table into page parts by rows.
+  TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData,
+                                          const TRVDeviceResolutions& sad) const override;
+  void MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
+                       TRVIntegerList& usedList) const override;
+  void UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
+                    const TRVIntegerList& listMap) override;
+
+  // RVF.
+  int GetRVFExtraPropertyCount() const override;
+  void SaveRVFExtraProperties(QByteArray& stream) const override;
+  bool SetExtraStrProperty(int prop, const QByteArray& value) override;
+  bool GetExtraStrProperty(int prop, QByteArray& value) const override;
+  bool ReadRVFLine(const QByteArray& s, TCustomRVData* rvData, int recordReadMode, int lineNo,
+                   int lineCount, QByteArray& name, int& readMode, int& readState) override;
+  void SaveRVF(QByteArray& stream, const TCustomRVData* rvData, int itemNo,
+               const QByteArray& paraNo, const QByteArray& name,
+               bool forceSameAsPrev) const override;
+  // The component stream of the table body, and back. Reading rejects a
+  // malformed or hostile body (false) and leaves the table empty then.
+  QByteArray SaveBody() const;
+  bool LoadBody(const QByteArray& body, TCustomRVData* rvData);
+
+  // Grid access.
+  int RowCount() const { return Rows.Count(); }
+  int ColCount() const { return Rows.ColCount(); }
+  TRVTableCellData* GetCell(int r, int c) const { return Rows.Cell(r, c); }
+
+  // Grid changes with argument checks ("Invalid row or column index").
+  void InsertRows(int index, int count, int copyIndex);
+  void InsertCols(int index, int count, int copyIndex);
+  // Refused (false, nothing changed) when every row (column) would go.
+  bool DeleteRows(int row, int count, bool shrink);
+  bool DeleteCols(int col, int count, bool shrink);
+  bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole = false);
+  // The selected rectangle of cells merged; false (nothing) without a
+  // selection or when it cannot be merged.
+  bool CanMergeSelectedCells(bool allowWhole) const;
+  bool MergeSelectedCells(bool allowWhole);
+  // Count rows (columns) beside the selected rectangle, or the edited cell,
+  // copying its edge; the new ones selected. Only a beep without either.
+  bool InsertRowsAbove(int count);
+  bool InsertRowsBelow(int count);
+  bool InsertColsLeft(int count);
+  bool InsertColsRight(int count);
+  void UnmergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool rows, bool cols);
+  int SplitSelectedCellsVertically(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
+  int SplitSelectedCellsHorizontally(int topRow, int leftCol, int colSpan, int rowSpan, int parts);
+  void Changed() {
+    State |= rvtsFormatInvalid;
+    ReuseCellLayout = false;
+  }
+  // A change of the grid (rows, columns, spans, widths and heights of
+  // cells) and of the content of the cells listed: in an editable document
+  // Begin records the grid's shape and those cells' content (one undo step;
+  // the document when recording); End marks the layout and the document
+  // changed. Cells that leave the grid meanwhile are kept by the record.
+  TRVEditRVData* BeginTableChange(const std::vector<std::pair<int, int>>& contentCells = {});
+  void EndTableChange(TRVEditRVData* e);
+  // Several named properties of the table, or of one cell, as one record.
+  bool ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values);
+  bool ChangeCellIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values, int row, int col);
+  // The named property of a cell set, nothing recorded ("VisibleBorders":
+  // left 1, top 2, right 4, bottom 8).
+  bool SetCellIntPropertyValue(const QByteArray& name, qint32 value, int row, int col);
+  // A cell's background picture (copied) and its file name, one undo step.
+  void SetCellBackground(int row, int col, const TRVGraphic* picture, const QString& fileName);
+  // Whether a change of the named property needs a new layout (colours do not).
+  static bool PropertyChangesLayout(const QByteArray& name);
+
+  // ---- property changes and commands on cells ---------------------------------------
+  // A published property by name ("CellPadding", "BorderColor"...), colours
+  // as their bits; false for a name the table does not have or a value it
+  // cannot take. In an editable document a change is one undo step; the
+  // value a property already has records nothing.
+  bool ChangeIntProperty(const QByteArray& name, qint32 value);
+  bool GetIntProperty(const QByteArray& name, qint32& value) const;
+  // The same properties as undo records read and set them back (no record,
+  // no layout); the table is laid out again after an undo record set one.
+  bool GetIntPropertyValue(const QByteArray& name, qint32& value) const override { return GetIntProperty(name, value); }
+  bool SetIntPropertyValue(const QByteArray& name, qint32 value) override;
+  void AfterUndoChangeProperty() override {
+    if (!paintOnlyChange_) Changed();
+    paintOnlyChange_ = false;
+  }
+  // The next property change only needs a repaint.
+  bool paintOnlyChange_ = false;
+  // The same for the cell at (row, col): "Color", "BorderColor",
+  // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
+  // "BackgroundStyle", "BestWidth", "BestHeight".
+  bool ChangeCellIntProperty(const QByteArray& name, qint32 value, int row, int col);
+  bool GetCellIntProperty(const QByteArray& name, qint32& value, int row, int col) const;
+  void SetCellBestWidth(qint32 value, int row, int col) { ChangeCellIntProperty("BestWidth", value, row, col); }
+  void SetCellBestHeight(qint32 value, int row, int col) { ChangeCellIntProperty("BestHeight", value, row, col); }
+  void SetCellVisibleBorders(bool left, bool top, bool right, bool bottom, int row, int col);
+  void AssignCellProperties(int row, int col, const TRVTableCellData& source, bool divide,
+                            int colDivisor, int rowDivisor);
+  // The positions holding a cell inside a rectangle.
+  std::vector<std::pair<int, int>> CellsInRange(int topRow, int leftCol, int colCount,
+                                                int rowCount) const;
+  bool CanMergeRange(int topRow, int leftCol, int colCount, int rowCount, bool allowWhole) const;
+  // Columns (rows) in which no cell starts are removed; the number removed.
+  int DeleteEmptyCols();
+  int DeleteEmptyRows();
+  // False when one of the cells holds content protected from deletion.
+  bool CanDeleteCells(const std::vector<std::pair<int, int>>& cells) const;
+  // Empties the cells (one undo step); false when nothing could be cleared.
+  bool DeleteCellsContent(const std::vector<std::pair<int, int>>& cells);
+  // A style applied to whole cells: mode 0 text style conversion, 1 the
+  // paragraph style Value, 2 paragraph style conversion; convert maps
+  // (style, Value) to the new style. One undo step; false when nothing changed.
+  bool ApplyToCells(int mode, int value, const std::vector<std::pair<int, int>>& cells,
+                    const std::function<int(int, int)>& convert = {});
+  // The cells (of those given) that OnCellEditing lets be changed.
+  std::vector<std::pair<int, int>> CellsAllowedForEditing(const std::vector<std::pair<int, int>>& cells);
+  // The cell next to (row, col): 0 left, 1 up, 2 right, 3 down, 6 next,
+  // 7 previous (wrapping over rows); false at the table's edge.
+  bool GetAdjacentCell(int row, int col, int direction, int& newRow, int& newCol, bool quiet) const;
+  // The last (first) row of the block of rows that row spans join to row.
+  int GetRowGroupEnd(int row) const;
+  int GetRowGroupStart(int row) const;
+  bool IsCellEditorTransparent(const TRVTableCellData& cell, TColor paraBack) const;
+  // Heading rows can repeat on every printed page: none reaches below them.
+  bool HeadingRowsRepeatable() const;
+  // Set by changes that moved rows or columns but left every cell's content
+  // alone: the next layout keeps the layout of cells whose width stays.
+  bool ReuseCellLayout = false;
+  // The record collecting what the running change takes out of the grid.
+  TRVUndoTableGrid* PendingGridRecord = nullptr;
+
+  // HTML: the table and its cells' documents.
+  void SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const;
+  // The colour a cell shows: its own, else the table's, else Background.
+  TColor GetCellDisplayColor(const TRVTableCellData& cell, TColor background) const;
+
+  // Layout and painting.
+  int GetMinWidth() const override;
+  void OnDocWidthChange(int docWidth) override;
+  void PaintFullWidth(QPainter& painter, int left, int top, const QRect& clip,
+                      TColor docColor) const override;
+  void Format(int availWidth, bool force);
+  void UpdateSizeForDocWidth(int docWidth);
+  void PaintTo(QPainter& painter, int x, int y, const QRect& clip, TColor docColor) const;
+  bool GetCellAt(int x, int y, int& row, int& col) const;
+  // Lays out one cell again after its content changed; the rows are placed
+  // again. False when the column widths would change (a full pass is needed).
+  bool ReformatCell(int row, int col);
+
+  // ---- the mouse and the selection of cells --------------------------------------------
+  bool HasSubDocuments() const override { return true; }
+  bool MouseMove(int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
+  bool MouseDown(int button, int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
+  bool MouseUp(int button, int shift, int x, int y, int itemNo, TCustomRVData* rvData) override;
+  bool PartiallySelected() const override { return State & rvtsSelExists; }
+  void DeselectPartial() override { Deselect(); }
+  bool CanDeletePartiallySelected() const override;
+  void DeletePartiallySelected() override;
+  void CleanUpChosen() override;
+  void PaintOverlay(QPainter& painter, TCustomRVData* rvData) const override;
+  // Selects the rectangle from the start cell to the cell at the offsets.
+  void Select(int startRow, int startCol, int rowOffs, int colOffs);
+  void SelectCols(int col, int count);
+  void SelectRows(int row, int count);
+  bool GetSelectionBounds(bool useEditedCell, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  bool IsCellSelected(int row, int col) const;
+  void UpdateCellSelection();
+  void Deselect();
+  bool StartSelecting(int row, int col);
+  // The selected cells as a table of their own: the selected rectangle,
+  // grown until no merged cell crosses its edge. Null without a selection.
+  std::unique_ptr<TRVTableItemInfo> CopySelectedCells() const;
+  bool SavePartialRVF(QByteArray& stream, const TCustomRVData* rvData, const QByteArray& paraNo,
+                      const QByteArray& name) const override;
+  QByteArray PartialAsText(int lineWidth, TCustomRVData* rvData, bool textOnly, bool unicode) const override;
+  bool IsInDocSelection() const;
+  // Border hits: the border's index (0 the left or top edge), the start of
+  // the column (row) before it and the border line; -1 when none.
+  int GetColBorderAt(int x, int& start, int& line) const;
+  int GetRowBorderAt(int y, int& start, int& line) const;
+  int GetColumnAt(int x) const;
+  int GetRowAt(int y) const;
+  // A dragged border applied: the new extent from the column's (row's) start.
+  void ResizeColumn(int col, int extent, bool single);
+  void ResizeRow(int row, int extent);
+  bool IsPercentColumn(int col) const;
+  // The cell that holds the caret or the selection in the document.
+  int ChosenRow = -1, ChosenCol = -1;
+  void UnchooseCell();
+  // Where the table was last painted; cells take their offsets from it.
+  int PaintedX() const { return paintedX_; }
+  int PaintedY() const { return paintedY_; }
+  void SetPaintedPosition(int x, int y) const {
+    paintedX_ = x;
+    paintedY_ = y;
+  }
+  bool IsMouseSelecting() const { return mouseSelecting_; }
+  // 0 above, 1 below, 2 left, 3 right of the selection.
+  bool insertBesideSelection(int where, int count);
+  // The document holding the table when it is laid out, and whether its
+  // root is an editable document.
+  TCustomRVFormattedData* HostFormatted() const;
+  bool InEditor() const;
+
+  // ---- the caret and the keyboard focus coming from outside ---------------------------
+  // From 0 before the table, 1 after it, 2 above, 3 below (coord: the x in
+  // the holding document): opens the nearest cell, caret at its start (0,
+  // 2) or end (1, 3). False for an empty table, without rvtoEditing, or
+  // outside the columns.
+  bool EnterItem(int from, int coord) override;
+  // The cell of a position: 0 the first, 1 the last, 2 (3) the bottom-right
+  // (top-left) cell of the selection or the edited cell, else the chosen
+  // cell; 4 (5) the next (previous) cell after (row, col) in reading order.
+  // Null when there is none; row and col follow the answer.
+  TRVTableCellData* GetSubRVData(int& row, int& col, int position) const;
+  // Makes (row, col) the cell that holds the caret: opened for editing in
+  // an editor document, its own selection kept.
+  void ChooseCell(int row, int col);
+  // Places the cell editor; taller than 10000 pixels it scrolls itself.
+  void SetEditorBounds(int left, int top, int width, int height);
+  bool MoveFocus(bool forward) override;
+  void ClearFocus() override;
+  TCustomRVFormattedData* FocusedSubData(int& itemNo) const override;
+  void BuildJumps(int& count) override;
+  int FocusedRow = -1, FocusedCol = -1;
+
+  // ---- editing cells in place ---------------------------------------------------------
+  TRVTableInplaceEdit* CellEditor() const { return editor_; }
+  // Opens the cell for editing (with rvtoEditing in Options).
+  void EditCell(int row, int col);
+  // Without unconditional only with rvtoEditing and when OnCellEditing
+  // allows it; a nested table's enclosing cells are opened first.
+  void EditCellEx(int row, int col, bool unconditional);
+  // Opens an editor over the cell, its items moved into it; false when the
+  // table is not in an editor control or OnCellEditing refuses.
+  bool StartEditing(int row, int col, bool caretAtEnd, bool skipEvent);
+  // Moves the items back into the cell and the cell's undo history into
+  // the document's lists, and frees the editor.
+  void CloseEditor(bool keepText);
+  // After each change in the cell editor.
+  void EditorChanged(bool clearRedo);
+  // The editor went before the table let it go.
+  void EditorGone(TRVTableInplaceEdit* editor);
+  // 0 left, 1 up, 2 right, 3 down (the caret leaving the cell), 4 the
+  // document's start, 5 its end, 6 Tab, 7 Shift+Tab.
+  void MoveEditing(int direction);
+  void TransferUndoToParent(bool final);
+  // A border drag closes the cell editor for its duration (its selection,
+  // row and column kept) and opens it again afterwards. Suspending raises
+  // ERVTableInplaceError while the editor is selecting with the mouse.
+  void SuspendEditing();
+  void ResumeEditing();
+  // The document a cell's layout reads: its editor's while it is edited.
+  const TCustomRVFormattedData& LayoutData(const TRVTableCellData& cell) const;
+  std::function<void(TRVTableItemInfo*, int row, int col, bool& allow)> OnCellEditing;
+  std::function<void(TRVTableItemInfo*, int row, int col, bool clearing)> OnCellEndEdit;
+
+  // Published properties.
+  quint16 Options = rvtoEditing | rvtoRowSizing | rvtoColSizing | rvtoRowSelect | rvtoColSelect;
+  quint8 PrintOptions = rvtoHalftoneBorders | rvtoRowsSplit;
+  qint32 BestWidth = 0;
+  TColor Color = clWindow;
+  int BackgroundStyle = rvbsColor;
+  qint32 HeadingRowCount = 0;
+  QString TextRowSeparator = QStringLiteral("\r\n");
+  QString TextColSeparator = QStringLiteral("\r\n");
+  qint32 BorderWidth = 0;
+  TColor BorderColor = clWindowText;
+  TColor BorderLightColor = clBtnHighlight;
+  int BorderStyle = rvtbRaised;
+  qint32 BorderVSpacing = 2, BorderHSpacing = 2;
+  qint32 CellBorderWidth = 0;
+  TColor CellBorderColor = clWindowText;
+  TColor CellBorderLightColor = clBtnHighlight;
+  qint32 CellPadding = 1;
+  int CellBorderStyle = rvtbLowered;
+  qint32 VRuleWidth = 0;
+  TColor VRuleColor = clWindowText;
+  qint32 HRuleWidth = 0;
+  TColor HRuleColor = clWindowText;
+  qint32 CellVSpacing = 2, CellHSpacing = 2;
+  bool VOutermostRule = false, HOutermostRule = false;
+  QByteArray BackgroundImageFileName;
+  void SetBackgroundImage(const TRVGraphic* image);
+  const TRVGraphic* BackgroundImage() const { return backgroundImage_.get(); }
+
+  quint16 State = rvtsJustCreated;
+  TRVTableRows Rows;
+  TRVTableItemFormattingInfo Formatting;
+
+ private:
+  TRVTableCellData* cellAt(int row, int col) const;
+  void checkRange(int topRow, int leftCol, int colCount, int rowCount) const;
+  int deleteEmptyLines(bool cols);
+  // The stored properties back to a new table's, before a body is read.
+  void resetProperties();
+  void placeColumns();
+  void placeRows();
+  void distributeSpannedHeights();
+  int cellMinWidth(const TRVTableCellData& cell) const;
+  int reusedMinWidth(const TRVTableCellData& cell) const;
+  int cellContentHeight(const TRVTableCellData& cell) const;
+  std::unique_ptr<TRVGraphic> backgroundImage_;
+  mutable int hitRow_ = -1, hitCol_ = -1;
+  mutable int paintedX_ = 0, paintedY_ = 0;
+  // The selection of cells: its start and the offsets of the opposite corner.
+  int selStartRow_ = -1, selStartCol_ = -1, selRowOffs_ = 0, selColOffs_ = 0;
+  bool mouseSelecting_ = false;
+  // A border being dragged.
+  struct BorderDrag {
+    int border = -1, press = 0, offset = 0, lower = 0, upper = -1, current = 0;
+  } drag_;
+  bool cellContentHit(const TRVTableCellData& cell, int x, int y) const;
+  // A point of the table in the cell editor's client area.
+  void editorPoint(const TRVTableCellData& cell, int x, int y, int& ex, int& ey) const;
+  // The press that opened the cell editor came through the table: the
+  // table passes the drag's moves and the release on to the editor.
+  bool editorGetsMouse_ = false;
+  TRVTableInplaceEdit* editor_ = nullptr;
+  bool closingEditor_ = false, editorChanging_ = false;
+  struct SavedEditing {
+    bool valid = false;
+    int row = -1, col = -1, startNo = 0, startOffs = 0, endNo = 0, endOffs = 0;
+  } savedEditing_;
+  void placeEditor();
+  void endDrag(TCustomRVFormattedData* doc);
+};
+
+// The table class for item type -60.
+TCustomRVItemInfo* CreateTableItem(TCustomRVData* rvData);
+
+}  // namespace tavolin

@@ -1,0 +1,568 @@
+// Table layout (column widths, row heights, cell rectangles) and painting.
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "richtext/layout/RVDrawer.h"
+#include "richtext/io/RVFuncs.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+
+namespace tavolin {
+
+namespace {
+
+int mulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const qint64 p = qint64(a) * b;
+  const qint64 half = (c > 0 ? c : -c) / 2;
+  return int((p >= 0) == (c > 0) ? (p + (p >= 0 ? half : -half)) / c : (p - (p >= 0 ? half : -half)) / c);
+}
+
+// Spreads the width a cell spanning columns c .. c + s - 1 needs over them:
+// the narrowest columns are raised to an even share first, so that the
+// columns end up as even as the need allows. Deep passes (rounding left a
+// pixel or two) fall back to shares in proportion to the widths.
+void spreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs, int cb,
+                    int depth = 0) {
+  int cur = -(hs + 2 * cb);
+  for (int k = c; k < c + s; ++k) cur += w[size_t(k)] + hs + 2 * pad + 2 * cb;
+  const int extra = need + 2 * pad - cur;
+  if (extra <= 0 || s <= 0) return;
+  std::vector<int> wt(static_cast<size_t>(s));
+  qint64 sum = 0;
+  for (int k = 0; k < s; ++k) {
+    wt[size_t(k)] = std::max(1, w[size_t(c + k)] + 2 * pad);
+    sum += wt[size_t(k)];
+  }
+  if (depth > 30) {
+    qint64 remTotal = sum + extra, remW = sum;
+    for (int k = 0; k < s; ++k) {
+      const int share = int((qint64(wt[size_t(k)]) * remTotal + remW / 2) / remW);
+      remTotal -= share;
+      remW -= wt[size_t(k)];
+      w[size_t(c + k)] = std::max(w[size_t(c + k)], share - 2 * pad);
+      if (remW <= 0) break;
+    }
+    return;
+  }
+  auto evenShare = [](qint64 total, int k) { return qint64(std::nearbyint(double(total) / k)); };
+  std::vector<bool> take(static_cast<size_t>(s), true);
+  qint64 total = sum + extra;
+  int k = s;
+  for (int i = 0; i < s && k > 0 && total >= 1; ++i)
+    if (wt[size_t(i)] >= evenShare(total, k)) {
+      take[size_t(i)] = false;
+      total -= wt[size_t(i)];
+      --k;
+    }
+  for (int i = 0; i < s && k > 0; ++i) {
+    if (!take[size_t(i)]) continue;
+    const qint64 v = evenShare(total, k);
+    if (wt[size_t(i)] < v) w[size_t(c + i)] = int(v) - 2 * pad;
+    total -= v;
+    --k;
+  }
+  spreadSpanNeed(w, c, s, need, pad, hs, cb, depth + 1);
+}
+
+int effectiveVAlign(const TRVTableCellData& cell) {
+  int v = cell.VAlign;
+  if (v == rvcVDefault && cell.Row()) v = cell.Row()->VAlign;
+  return v == rvcVDefault ? rvcMiddle : v;
+}
+
+}  // namespace
+
+int TRVTableItemInfo::cellMinWidth(const TRVTableCellData& cellData) const {
+  const TCustomRVFormattedData& cell = LayoutData(cellData);
+  if (cell.ItemCount() == 0) return 0;
+  TRVStyle* st = cell.GetRVStyle();
+  if (cell.ItemCount() == 1 && cell.GetItemStyle(0) >= 0 && cell.GetItemTextRaw(0).isEmpty()) {
+    if (!st || cell.GetItemPara(0) >= st->ParaStyles().Count()) return 0;
+    const TParaInfo* p = st->ParaStyles().Items(cell.GetItemPara(0));
+    return p->FirstIndent + p->LeftIndent + p->RightIndent;
+  }
+  if (!st) return 10;
+  const int w = cell.GetDocumentMinWidth();
+  return w == 0 ? 10 : w;
+}
+
+int TRVTableItemInfo::reusedMinWidth(const TRVTableCellData& cell) const {
+  if (ReuseCellLayout && cell.MinWidthCache >= 0) return cell.MinWidthCache;
+  return cellMinWidth(cell);
+}
+
+int TRVTableItemInfo::cellContentHeight(const TRVTableCellData& cell) const {
+  int content = 0;
+  if (cell.BestHeight == 0 || !(Options & rvtoIgnoreContentHeight)) content = LayoutData(cell).DocumentHeight;
+  return std::max(content, int(cell.BestHeight));
+}
+
+int TRVTableItemInfo::GetMinWidth() const {
+  const int n = ColCount();
+  if (Rows.IsEmpty()) return 2 * (BorderWidth + BorderHSpacing);
+  const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
+  const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
+  std::vector<int> mins(size_t(n), 0);
+  const bool ignore = Options & rvtoIgnoreContentWidth;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < n; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
+        int w = ignore ? 0 : reusedMinWidth(*cell);
+        if (BestWidth == 0) w = std::max(w, int(cell->BestWidth));
+        mins[size_t(c)] = std::max(mins[size_t(c)], w);
+      }
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < n; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
+        int need = ignore ? 0 : reusedMinWidth(*cell);
+        if (BestWidth == 0) need = std::max(need, int(cell->BestWidth));
+        spreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
+      }
+  const int sum = std::accumulate(mins.begin(), mins.end(), 0);
+  return std::max(n * 2 * pad + H + sum, int(BestWidth > 0 ? BestWidth : 0));
+}
+
+void TRVTableItemInfo::UpdateSizeForDocWidth(int docWidth) {
+  const bool invalid = State & rvtsFormatInvalid;
+  State &= ~rvtsFormatInvalid;
+  Format(docWidth, invalid);
+}
+
+void TRVTableItemInfo::Format(int availWidth, bool force) {
+  TRVTableItemFormattingInfo& f = Formatting;
+  const int n = ColCount(), m = RowCount();
+  if (Rows.IsEmpty()) {
+    f = TRVTableItemFormattingInfo();
+    f.Width = 2 * (BorderWidth + BorderHSpacing);
+    f.Height = 2 * (BorderWidth + BorderVSpacing);
+    return;
+  }
+  const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
+  const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
+  // Pixel-only: every column has a cell of its own with a pixel width and no
+  // percent anywhere; the table is then as wide as its columns need.
+  bool pixelOnly = BestWidth == 0;
+  for (int c = 0; c < n && pixelOnly; ++c) {
+    bool own = false, pixel = false;
+    for (int r = 0; r < m && pixelOnly; ++r) {
+      int mr, mc;
+      const TRVTableCellData* cell = Rows.GetCoveringCell(r, c, mr, mc);
+      if (!cell) continue;
+      if (mc == c && mr == r) own = true;
+      if (cell->BestWidth < 0) pixelOnly = false;
+      if (mc + cell->SpannedColumns - 1 == c && cell->BestWidth > 0) pixel = true;
+    }
+    pixelOnly = pixelOnly && own && pixel;
+  }
+  const int target = BestWidth > 0 ? BestWidth : BestWidth < 0 ? availWidth * -BestWidth / 100
+                                                                 : (pixelOnly ? 0 : availWidth);
+  if (target != 0 && target == f.Width && !force && int(f.ContentWidths.size()) == n &&
+      int(f.RowTops.size()) == m)
+    return;
+  f.Width = target;
+  const int S = f.Width - H;
+  const int C = S - n * 2 * pad;
+  const bool ignore = Options & rvtoIgnoreContentWidth;
+  // Column minimums from the cells' own minimums.
+  std::vector<int> w(size_t(n), 0);
+  for (int r = 0; r < m; ++r)
+    for (int c = 0; c < n; ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) {
+        cell->MinWidthCache = reusedMinWidth(*cell);
+        if (cell->SpannedColumns == 1 && !ignore) w[size_t(c)] = std::max(w[size_t(c)], cell->MinWidthCache);
+      }
+  if (!ignore)
+    for (int r = 0; r < m; ++r)
+      for (int c = 0; c < n; ++c)
+        if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
+          spreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
+        }
+  const int M = std::accumulate(w.begin(), w.end(), 0);
+  auto colPixel = [&](int c) {
+    int px = 0;
+    for (int r = 0; r < m; ++r)
+      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
+        if (cell->BestWidth < 0) return 0;
+        px = std::max(px, int(cell->BestWidth));
+      }
+    return px;
+  };
+  auto colPercent = [&](int c) {
+    int pc = 0;
+    for (int r = 0; r < m; ++r)
+      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1 && cell->BestWidth < 0)
+        pc = std::max(pc, S * -cell->BestWidth / 100);
+    return pc;
+  };
+  if (pixelOnly || M < C) {
+    std::vector<int> state(size_t(n), 0), wish(size_t(n), 0);
+    int F = C - M;
+    if (!pixelOnly) {
+      int D = 0;
+      for (int c = 0; c < n; ++c) {
+        wish[size_t(c)] = std::max(0, colPercent(c) - 2 * pad);
+        if (wish[size_t(c)] == 0) continue;
+        if (wish[size_t(c)] > w[size_t(c)]) {
+          F += w[size_t(c)];
+          D += wish[size_t(c)];
+        } else {
+          state[size_t(c)] = 2;
+        }
+      }
+      D = std::max(D, F);
+      int minsLeft = 0;
+      for (int c = 0; c < n; ++c)
+        if (wish[size_t(c)] > w[size_t(c)]) minsLeft += w[size_t(c)];
+      for (int c = 0; c < n; ++c) {
+        if (wish[size_t(c)] <= w[size_t(c)] || wish[size_t(c)] == 0) continue;
+        minsLeft -= w[size_t(c)];
+        int e = D > 0 ? mulDiv(wish[size_t(c)], F, D) : 0;
+        D -= wish[size_t(c)];
+        e = std::max(std::min(e, F - minsLeft), w[size_t(c)]);
+        F -= e;
+        w[size_t(c)] = e;
+        state[size_t(c)] = 2;
+      }
+    }
+    for (int c = 0; c < n && (pixelOnly || F > 0); ++c) {
+      if (state[size_t(c)] != 0) continue;
+      const int px = colPixel(c);
+      if (px <= 0) continue;
+      state[size_t(c)] = 1;
+      if (w[size_t(c)] < px) {
+        const int add = pixelOnly ? px - w[size_t(c)] : std::min(px - w[size_t(c)], F);
+        w[size_t(c)] += add;
+        if (!pixelOnly) F -= add;
+      }
+    }
+    if (pixelOnly) {
+      f.Width = H + n * 2 * pad + std::accumulate(w.begin(), w.end(), 0);
+    } else if (F > 0) {
+      std::vector<int> free;
+      for (int c = 0; c < n; ++c)
+        if (state[size_t(c)] == 0) free.push_back(c);
+      const bool anyPixel = std::count(state.begin(), state.end(), 1) > 0;
+      if (!free.empty()) {
+        for (size_t k = 0; k < free.size(); ++k) {
+          const int share = F / int(free.size() - k);
+          w[size_t(free[k])] += share;
+          F -= share;
+        }
+      } else {
+        // In proportion to the percent wishes, else to the pixel widths.
+        std::vector<int> weight(size_t(n), 0);
+        for (int c = 0; c < n; ++c) {
+          if (!anyPixel) weight[size_t(c)] = state[size_t(c)] == 2 ? std::max(1, wish[size_t(c)]) : 0;
+          else weight[size_t(c)] = wish[size_t(c)] > 0 ? 0 : std::max(1, colPixel(c));
+        }
+        int total = std::accumulate(weight.begin(), weight.end(), 0);
+        for (int c = 0; c < n && total > 0; ++c) {
+          if (!weight[size_t(c)]) continue;
+          const int share = std::min(F, mulDiv(weight[size_t(c)], F, total));
+          total -= weight[size_t(c)];
+          w[size_t(c)] += share;
+          F -= share;
+        }
+      }
+    }
+  } else {
+    f.Width += M - C;
+  }
+  f.ContentWidths = w;
+  placeColumns();
+  // Row heights from the laid-out cells.
+  const int vs = CellVSpacing;
+  f.Height = 2 * (pad * m + BorderWidth + BorderVSpacing) + vs * (m - 1) + m * 2 * cb;
+  f.ContentHeights.assign(size_t(m), 0);
+  for (int r = 0; r < m; ++r) {
+    int h = 0;
+    for (int c = 0; c < n; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedRows == 1)
+        h = std::max(h, cellContentHeight(*cell));
+    f.ContentHeights[size_t(r)] = h == 0 ? 10 : h;
+  }
+  distributeSpannedHeights();
+  placeRows();
+  ReuseCellLayout = false;
+}
+
+void TRVTableItemInfo::distributeSpannedHeights() {
+  TRVTableItemFormattingInfo& f = Formatting;
+  const int m = RowCount(), n = ColCount();
+  const int pad = CellPadding, cb = CellBorderWidth, vs = CellVSpacing;
+  f.Height = 2 * (pad * m + BorderWidth + BorderVSpacing) + vs * (m - 1) + m * 2 * cb;
+  for (int r = 0; r < m; ++r)
+    for (int c = 0; c < n; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedRows > 1) {
+        const int need = cellContentHeight(*cell) + 2 * pad;
+        int cur = -(vs + 2 * cb);
+        int weights = 0;
+        for (int k = r; k < r + cell->SpannedRows; ++k) {
+          cur += f.ContentHeights[size_t(k)] + vs + 2 * pad + 2 * cb;
+          weights += f.ContentHeights[size_t(k)];
+        }
+        int diff = need - cur;
+        for (int k = r; diff > 0 && k < r + cell->SpannedRows; ++k) {
+          const int share = weights > 0 ? mulDiv(f.ContentHeights[size_t(k)], diff, weights) : diff;
+          weights -= f.ContentHeights[size_t(k)];
+          f.ContentHeights[size_t(k)] += share;
+          diff -= share;
+        }
+      }
+  f.Height += std::accumulate(f.ContentHeights.begin(), f.ContentHeights.end(), 0);
+}
+
+void TRVTableItemInfo::placeColumns() {
+  TRVTableItemFormattingInfo& f = Formatting;
+  const int n = ColCount(), pad = CellPadding, cb = CellBorderWidth;
+  const int T0 = n * (2 * (pad + cb) + CellHSpacing);
+  int T = T0;
+  int x = BorderWidth + BorderHSpacing + cb;
+  f.ColumnLefts.assign(size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    f.ColumnLefts[size_t(i)] = x;
+    const int share = T / (n - i);
+    T -= share;
+    x += share + f.ContentWidths[size_t(i)];
+  }
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < n; ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) {
+        cell->Left = f.ColumnLefts[size_t(c)];
+        int wd = f.ContentWidths[size_t(c)] + 2 * pad;
+        for (int k = c + 1; k < c + cell->SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
+        cell->Width = wd + mulDiv(T0, cell->SpannedColumns - 1, n);
+        // A cell whose content and width stayed keeps its lines.
+        if (!ReuseCellLayout || cell->FormattedWidth != cell->Width) cell->Format();
+        cell->FormattedWidth = cell->Width;
+      }
+}
+
+void TRVTableItemInfo::placeRows() {
+  TRVTableItemFormattingInfo& f = Formatting;
+  const int m = RowCount(), pad = CellPadding, cb = CellBorderWidth;
+  const int T0 = m * (2 * (pad + cb) + CellVSpacing);
+  int T = T0;
+  int y = BorderWidth + BorderVSpacing + cb;
+  f.RowTops.assign(size_t(m), 0);
+  for (int r = 0; r < m; ++r) {
+    f.RowTops[size_t(r)] = y;
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) {
+        cell->Top = y;
+        int h = f.ContentHeights[size_t(r)] + 2 * pad;
+        for (int k = r + 1; k < r + cell->SpannedRows; ++k) h += f.ContentHeights[size_t(k)];
+        cell->Height = h + mulDiv(T0, cell->SpannedRows - 1, m);
+        const int docH = LayoutData(*cell).DocumentHeight;
+        switch (effectiveVAlign(*cell)) {
+          case rvcMiddle: cell->ContentVOffset = (cell->Height - docH) / 2 - pad; break;
+          case rvcBottom: cell->ContentVOffset = cell->Height - docH - 2 * pad; break;
+          default: cell->ContentVOffset = 0; break;
+        }
+      }
+    const int share = T / (m - r);
+    T -= share;
+    y += f.ContentHeights[size_t(r)] + share;
+  }
+}
+
+bool TRVTableItemInfo::ReformatCell(int row, int col) {
+  // A cell's content changed: no layout may be taken over as it was.
+  ReuseCellLayout = false;
+  TRVTableCellData* cell = GetCell(row, col);
+  if (!cell || int(Formatting.RowTops.size()) != RowCount() ||
+      int(Formatting.ContentWidths.size()) != ColCount() || (State & rvtsFormatInvalid))
+    return false;
+  // Column widths depend on the cells' minimum widths only: when this one is
+  // unchanged the columns stay, and only rows move.
+  if (cellMinWidth(*cell) != cell->MinWidthCache) return false;
+  // A cell being edited is laid out by its editor.
+  if (&LayoutData(*cell) == cell) cell->Format();
+  for (int r = 0; r < RowCount(); ++r) {
+    int h = 0;
+    for (int c = 0; c < ColCount(); ++c)
+      if (const TRVTableCellData* other = GetCell(r, c); other && other->SpannedRows == 1)
+        h = std::max(h, cellContentHeight(*other));
+    Formatting.ContentHeights[size_t(r)] = h == 0 ? 10 : h;
+  }
+  distributeSpannedHeights();
+  placeRows();
+  return true;
+}
+
+bool TRVTableItemInfo::GetCellAt(int x, int y, int& row, int& col) const {
+  auto inside = [&](const TRVTableCellData* c) {
+    return x >= c->Left + 1 && x < c->Left + c->Width - 1 && y >= c->Top + 1 && y < c->Top + c->Height - 1;
+  };
+  if (hitRow_ >= 0 && hitRow_ < RowCount() && hitCol_ >= 0 && hitCol_ < ColCount())
+    if (const TRVTableCellData* c = GetCell(hitRow_, hitCol_); c && inside(c)) {
+      row = hitRow_;
+      col = hitCol_;
+      return true;
+    }
+  if (Rows.IsEmpty() || int(Formatting.RowTops.size()) != RowCount()) return false;
+  const TRVTableCellData* first = GetCell(0, 0);
+  if (x < first->Left + 1 || y < first->Top + 1 || x >= Formatting.Width - first->Left - 1 ||
+      y >= Formatting.Height - first->Top - 1)
+    return false;
+  auto findStart = [](int v, const std::vector<int>& starts) {
+    int i = int(std::upper_bound(starts.begin(), starts.end(), v) - starts.begin()) - 1;
+    return std::max(i, 0);
+  };
+  int mr, mc;
+  const TRVTableCellData* cell =
+      Rows.GetCoveringCell(findStart(y, Formatting.RowTops), findStart(x, Formatting.ColumnLefts), mr, mc);
+  if (!cell || !inside(cell)) return false;
+  row = hitRow_ = mr;
+  col = hitCol_ = mc;
+  return true;
+}
+
+// ---- painting -----------------------------------------------------------------------------
+
+namespace {
+
+void drawBorder(QPainter& p, int l, int t, int r, int b, int width, TColor light, TColor color,
+                TColor back, int style, const TRVBooleanRect* sides, bool grid, const QRect& clip,
+                quint16 options) {
+  if (!QRect(QPoint(l, t), QPoint(r, b)).intersects(clip)) return;
+  if (grid && sides && !sides->IsAllEqual(true)) {
+    QPen pen(RVQColor(clBtnFace), 1, Qt::DotLine);
+    p.setPen(pen);
+    if (!sides->Top) p.drawLine(l, t, r, t);
+    if (!sides->Bottom) p.drawLine(l, b, r, b);
+    if (!sides->Left) p.drawLine(l, t, l, b);
+    if (!sides->Right) p.drawLine(r, t, r, b);
+  }
+  if (width <= 0) return;
+  auto line = [&](int x1, int y1, int x2, int y2, TColor c) {
+    p.setPen(QPen(RVQColor(c), 1));
+    p.drawLine(x1, y1, x2, y2);
+  };
+  const bool all = !sides;
+  const bool showL = all || sides->Left, showT = all || sides->Top, showR = all || sides->Right,
+             showB = all || sides->Bottom;
+  if (style == rvtbColor) {
+    if (color == clNone) return;
+    --r;
+    --b;
+    for (int k = 0; k < width; ++k) {
+      const int o = (options & rvtoOverlappingCorners) ? 0 : k;
+      if (showT) line(l + o, t + k, r - o, t + k, color);
+      if (showB) line(l + o, b - k, r - o, b - k, color);
+      if (showL) line(l + k, t + o, l + k, b - o, color);
+      if (showR) line(r - k, t + o, r - k, b - o, color);
+    }
+    return;
+  }
+  --r;
+  --b;
+  TColor tl, br;
+  const TColor hi = back == clBtnHighlight ? clBtnFace : clBtnHighlight;
+  switch (style) {
+    case rvtbRaised: tl = hi; br = clBtnShadow; break;
+    case rvtbLowered: tl = clBtnShadow; br = hi; break;
+    case rvtbRaisedColor: tl = light; br = color; break;
+    default: tl = color; br = light; break;
+  }
+  for (int k = 0; k < width; ++k) {
+    if (showT) line(l + k, t + k, r - k, t + k, tl);
+    if (showL) line(l + k, t + k, l + k, b - k, tl);
+    if (showB) line(l + k, b - k, r - k, b - k, br);
+    if (showR) line(r - k, t + k, r - k, b - k, br);
+  }
+}
+
+}  // namespace
+
+void TRVTableItemInfo::PaintTo(QPainter& p, int x, int y, const QRect& clip, TColor docColor) const {
+  const TRVTableItemFormattingInfo& f = Formatting;
+  SetPaintedPosition(x, y);
+  // The cell editor follows the table when the document scrolls.
+  if (editor_ && p.device() == editor_->parentWidget()) const_cast<TRVTableItemInfo*>(this)->placeEditor();
+  // Selected cells are filled in the selection colour of the document.
+  TColor selColor = clNone;
+  if (State & rvtsSelExists)
+    if (const TCustomRVFormattedData* host = HostFormatted(); host && host->GetRVStyle())
+      selColor = host->IsControlFocused() ? host->GetRVStyle()->SelColor : host->GetRVStyle()->InactiveSelColor;
+  p.save();
+  const QRect table(x, y, f.Width, f.Height);
+  if (backgroundImage_) {
+    p.drawImage(table, backgroundImage_->ToImage());
+  } else if (Color != clNone) {
+    p.fillRect(table.intersected(clip), RVQColor(Color));
+  }
+  const int m = RowCount(), n = ColCount();
+  if (VRuleWidth > 0 && VRuleColor != clNone)
+    for (int c = 1; c < n; ++c) {
+      const int rx = x + f.ColumnLefts[size_t(c)] - (CellHSpacing + 2 * CellBorderWidth + 1) / 2;
+      if (rx - VRuleWidth > clip.right()) break;
+      p.fillRect(rx - VRuleWidth / 2, y, VRuleWidth, f.Height, RVQColor(VRuleColor));
+    }
+  if (HRuleWidth > 0 && HRuleColor != clNone)
+    for (int r = 1; r < m; ++r) {
+      const int ry = y + f.RowTops[size_t(r)] - (CellVSpacing + 2 * CellBorderWidth + 1) / 2;
+      if (ry - HRuleWidth > clip.bottom()) break;
+      p.fillRect(x, ry - HRuleWidth / 2, f.Width, HRuleWidth, RVQColor(HRuleColor));
+    }
+  drawBorder(p, x, y, x + f.Width, y + f.Height, BorderWidth, BorderLightColor, BorderColor,
+             docColor, BorderStyle, nullptr, false, clip, Options);
+  const bool grid = (State & rvtsEditMode) && !(Options & rvtoHideGridLines);
+  const int bw = CellBorderWidth;
+  // Rows above the clip are skipped; a cell reaching into the first visible
+  // row from above is painted through its own row.
+  int first = 0;
+  if (!f.RowTops.empty()) {
+    first = int(std::upper_bound(f.RowTops.begin(), f.RowTops.end(), clip.top() - y - BorderWidth) -
+                f.RowTops.begin()) - 1;
+    first = std::max(first, 0);
+    for (int c = 0; c < n; ++c) {
+      int mr, mc;
+      if (Rows.GetCoveringCell(first, c, mr, mc)) first = std::min(first, mr);
+    }
+  }
+  for (int r = first; r < m; ++r) {
+    if (y + f.RowTops[size_t(r)] > clip.bottom() + bw) break;
+    for (int c = 0; c < n; ++c) {
+      const TRVTableCellData* cell = GetCell(r, c);
+      if (!cell) continue;
+      if (x + cell->Left > clip.right() + bw) break;
+      const QRect rc(x + cell->Left, y + cell->Top, cell->Width, cell->Height);
+      if (selColor != clNone && (cell->CellState & rvcsSelected))
+        p.fillRect(rc, RVQColor(selColor));
+      else if (cell->Color != clNone)
+        p.fillRect(rc.adjusted(-bw * bool(Options & rvtoCellBelowBorders), -bw * bool(Options & rvtoCellBelowBorders),
+                               bw * bool(Options & rvtoCellBelowBorders), bw * bool(Options & rvtoCellBelowBorders)),
+                   RVQColor(cell->Color));
+      else if (cell->BackgroundImage())
+        p.drawImage(rc, cell->BackgroundImage()->ToImage());
+      if (rc.intersects(clip) && cell->DrawItems.Count() > 0) {
+        p.save();
+        if (Options & (rvtoIgnoreContentWidth | rvtoIgnoreContentHeight)) p.setClipRect(rc, Qt::IntersectClip);
+        const int ox = rc.left() + CellPadding, oy = rc.top() + CellPadding + cell->ContentVOffset;
+        const_cast<TRVTableCellData*>(cell)->PaintTo(p, -ox, -oy, clip.intersected(rc), false);
+        p.restore();
+      }
+      const TColor color = cell->BorderColor == clNone ? CellBorderColor : cell->BorderColor;
+      const TColor light = cell->BorderLightColor == clNone ? CellBorderLightColor : cell->BorderLightColor;
+      drawBorder(p, rc.left() - bw, rc.top() - bw, rc.right() + 1 + bw, rc.bottom() + 1 + bw, bw, light,
+                 color, Color, CellBorderStyle, &cell->VisibleBorders, grid, clip, Options);
+    }
+  }
+  p.restore();
+}
+
+void TRVTableItemInfo::OnDocWidthChange(int docWidth) { UpdateSizeForDocWidth(docWidth); }
+
+void TRVTableItemInfo::PaintFullWidth(QPainter& painter, int left, int top, const QRect& clip,
+                                      TColor docColor) const {
+  PaintTo(painter, left, top, clip, docColor);
+}
+
+}  // namespace tavolin

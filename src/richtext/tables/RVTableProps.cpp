@@ -1,0 +1,574 @@
+// Property changes of a table and its cells, the commands that work on a
+// rectangle of cells, and the small queries the cell editor and printing
+// use (adjacent cells, blocks of rows joined by spans).
+
+#include <algorithm>
+#include <functional>
+
+#include "richtext/editing/RVERVData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/editing/RVUndo.h"
+
+namespace tavolin {
+
+namespace {
+
+[[noreturn]] void badIndex() { throw ERichTextError("Invalid row or column index"); }
+
+struct TableProp {
+  const char* name;
+  qint32 (*get)(const TRVTableItemInfo&);
+  void (*set)(TRVTableItemInfo&, qint32);
+};
+
+struct CellProp {
+  const char* name;
+  qint32 (*get)(const TRVTableCellData&);
+  void (*set)(TRVTableCellData&, qint32);
+};
+
+#define RV_TABLE_PROP(F) \
+  {#F, [](const TRVTableItemInfo& t) { return qint32(t.F); }, \
+   [](TRVTableItemInfo& t, qint32 v) { t.F = static_cast<decltype(t.F)>(v); }}
+#define RV_CELL_PROP(F) \
+  {#F, [](const TRVTableCellData& c) { return qint32(c.F); }, \
+   [](TRVTableCellData& c, qint32 v) { c.F = static_cast<decltype(c.F)>(v); }}
+
+const TableProp kTableProps[] = {
+    RV_TABLE_PROP(BestWidth),        RV_TABLE_PROP(BorderWidth),
+    RV_TABLE_PROP(BorderHSpacing),   RV_TABLE_PROP(CellBorderWidth),
+    RV_TABLE_PROP(CellHSpacing),     RV_TABLE_PROP(CellPadding),
+    RV_TABLE_PROP(BorderVSpacing),   RV_TABLE_PROP(CellVSpacing),
+    RV_TABLE_PROP(BorderColor),      RV_TABLE_PROP(BorderLightColor),
+    RV_TABLE_PROP(BorderStyle),      RV_TABLE_PROP(CellBorderColor),
+    RV_TABLE_PROP(CellBorderLightColor), RV_TABLE_PROP(CellBorderStyle),
+    RV_TABLE_PROP(Color),            RV_TABLE_PROP(HeadingRowCount),
+    RV_TABLE_PROP(HOutermostRule),   RV_TABLE_PROP(HRuleColor),
+    RV_TABLE_PROP(HRuleWidth),       RV_TABLE_PROP(VOutermostRule),
+    RV_TABLE_PROP(VRuleColor),       RV_TABLE_PROP(VRuleWidth),
+};
+
+// The four visible sides as one number: left 1, top 2, right 4, bottom 8.
+qint32 visibleBordersValue(bool left, bool top, bool right, bool bottom) {
+  return (left ? 1 : 0) | (top ? 2 : 0) | (right ? 4 : 0) | (bottom ? 8 : 0);
+}
+
+const CellProp kCellProps[] = {
+    RV_CELL_PROP(Color),     RV_CELL_PROP(BorderColor), RV_CELL_PROP(BorderLightColor),
+    RV_CELL_PROP(TVLBColor), RV_CELL_PROP(TVLLColor),   RV_CELL_PROP(TVLDColor),
+    RV_CELL_PROP(VAlign),    RV_CELL_PROP(BackgroundStyle),
+    RV_CELL_PROP(BestWidth), RV_CELL_PROP(BestHeight),
+    {"VisibleBorders",
+     [](const TRVTableCellData& c) {
+       const TRVBooleanRect& b = c.VisibleBorders;
+       return visibleBordersValue(b.Left, b.Top, b.Right, b.Bottom);
+     },
+     [](TRVTableCellData& c, qint32 v) {
+       c.VisibleBorders.Left = v & 1;
+       c.VisibleBorders.Top = v & 2;
+       c.VisibleBorders.Right = v & 4;
+       c.VisibleBorders.Bottom = v & 8;
+     }},
+};
+
+#undef RV_TABLE_PROP
+#undef RV_CELL_PROP
+
+template <typename P, size_t N>
+const P* findProp(const P (&props)[N], const QByteArray& name) {
+  for (const P& p : props)
+    if (name == p.name) return &p;
+  return nullptr;
+}
+
+// Values a property may take: a stored or typed value outside them would
+// draw nothing sensible.
+bool validTableValue(const QByteArray& name, qint32 v) {
+  if (name == "BorderStyle" || name == "CellBorderStyle") return v >= rvtbRaised && v <= rvtbLoweredColor;
+  if (name == "HOutermostRule" || name == "VOutermostRule") return v == 0 || v == 1;
+  if (name == "BestWidth" || name == "Color" || name.endsWith("Color")) return true;
+  return v >= 0;
+}
+
+bool validCellValue(const QByteArray& name, qint32 v) {
+  if (name == "VAlign") return v >= rvcTop && v <= rvcVDefault;
+  if (name == "BackgroundStyle") return v >= rvbsColor && v <= rvbsCentered;
+  if (name == "BestHeight") return v >= 0;
+  if (name == "VisibleBorders") return v >= 0 && v <= 15;
+  return true;
+}
+
+}  // namespace
+
+// The records of a cell's properties (with the table's undo records).
+std::unique_ptr<TRVUndoModifyItemIntProperty> NewCellIntPropertyRecord(int row, int col);
+std::unique_ptr<TRVUndoModifyItemIntProperties> NewCellIntPropertiesRecord(int row, int col);
+
+bool TRVTableItemInfo::GetIntProperty(const QByteArray& name, qint32& value) const {
+  const TableProp* p = findProp(kTableProps, name);
+  if (!p) return false;
+  value = p->get(*this);
+  return true;
+}
+
+bool TRVTableItemInfo::SetIntPropertyValue(const QByteArray& name, qint32 value) {
+  const TableProp* p = findProp(kTableProps, name);
+  if (!p || !validTableValue(name, value)) return false;
+  p->set(*this, value);
+  return true;
+}
+
+bool TRVTableItemInfo::ChangeIntProperty(const QByteArray& name, qint32 value) {
+  // Only the old value is recorded, not the whole table.
+  return ChangeIntProperties({{name, value}});
+}
+
+TRVTableCellData* TRVTableItemInfo::cellAt(int row, int col) const {
+  if (row < 0 || col < 0 || row >= RowCount() || col >= ColCount()) badIndex();
+  TRVTableCellData* cell = GetCell(row, col);
+  if (!cell) badIndex();
+  return cell;
+}
+
+bool TRVTableItemInfo::GetCellIntProperty(const QByteArray& name, qint32& value, int row,
+                                          int col) const {
+  const CellProp* p = findProp(kCellProps, name);
+  if (!p) return false;
+  value = p->get(*cellAt(row, col));
+  return true;
+}
+
+bool TRVTableItemInfo::SetCellIntPropertyValue(const QByteArray& name, qint32 value, int row, int col) {
+  const CellProp* p = findProp(kCellProps, name);
+  if (!p || !validCellValue(name, value)) return false;
+  p->set(*cellAt(row, col), value);
+  return true;
+}
+
+bool TRVTableItemInfo::ChangeCellIntProperty(const QByteArray& name, qint32 value, int row,
+                                             int col) {
+  return ChangeCellIntProperties({{name, value}}, row, col);
+}
+
+// ---- properties --------------------------------------------------------------------------
+
+bool TRVTableItemInfo::PropertyChangesLayout(const QByteArray& name) {
+  return !(name.endsWith("Color") || name == "BorderStyle" || name == "CellBorderStyle" ||
+           name == "BackgroundStyle");
+}
+
+namespace {
+
+// Property values that really change; an empty list when none does.
+template <typename Get>
+std::vector<std::pair<QByteArray, qint32>> changedValues(const std::vector<std::pair<QByteArray, qint32>>& values,
+                                                         Get get) {
+  std::vector<std::pair<QByteArray, qint32>> out;
+  for (const auto& [name, v] : values) {
+    qint32 old = 0;
+    if (!get(name, old)) return {};
+    if (old != v) out.emplace_back(name, v);
+  }
+  return out;
+}
+
+bool anyChangesLayout(const std::vector<std::pair<QByteArray, qint32>>& values) {
+  for (const auto& v : values)
+    if (TRVTableItemInfo::PropertyChangesLayout(v.first)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TRVTableItemInfo::ChangeCellIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values,
+                                               int row, int col) {
+  cellAt(row, col);
+  for (const auto& [name, v] : values)
+    if (!findProp(kCellProps, name) || !validCellValue(name, v)) return false;
+  const auto changed =
+      changedValues(values, [&](const QByteArray& n, qint32& v) { return GetCellIntProperty(n, v, row, col); });
+  if (changed.empty()) return true;
+  CloseEditor(true);
+  const bool layout = anyChangesLayout(changed);
+  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  const int itemNo = e ? e->GetItemNo(this) : -1;
+  if (itemNo < 0) {
+    for (const auto& [name, v] : changed) SetCellIntPropertyValue(name, v, row, col);
+    if (layout) Changed();
+    return true;
+  }
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  paintOnlyChange_ = !layout;
+  if (changed.size() == 1)
+    e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout,
+                                  NewCellIntPropertyRecord(row, col));
+  else
+    e->UndoableSetItemIntProperties(itemNo, changed, layout, layout, NewCellIntPropertiesRecord(row, col));
+  paintOnlyChange_ = false;
+  if (layout) Changed();
+  e->Invalidate();
+  e->Change();
+  return true;
+}
+
+bool TRVTableItemInfo::ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values) {
+  for (const auto& [name, v] : values) {
+    qint32 old;
+    if (!GetIntProperty(name, old) || !validTableValue(name, v)) return false;
+  }
+  const auto changed = changedValues(values, [&](const QByteArray& n, qint32& v) { return GetIntProperty(n, v); });
+  if (changed.empty()) return true;
+  CloseEditor(true);
+  const bool layout = anyChangesLayout(changed);
+  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  const int itemNo = e ? e->GetItemNo(this) : -1;
+  if (itemNo < 0) {
+    for (const auto& [name, v] : changed) SetIntPropertyValue(name, v);
+    if (layout) Changed();
+    return true;
+  }
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  paintOnlyChange_ = !layout;
+  if (changed.size() == 1) e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout);
+  else e->UndoableSetItemIntProperties(itemNo, changed, layout, layout);
+  paintOnlyChange_ = false;
+  if (layout) Changed();
+  e->Invalidate();
+  e->Change();
+  return true;
+}
+
+
+void TRVTableItemInfo::SetCellVisibleBorders(bool left, bool top, bool right, bool bottom, int row,
+                                             int col) {
+  cellAt(row, col);
+  ChangeCellIntProperties({{"VisibleBorders", visibleBordersValue(left, top, right, bottom)}}, row, col);
+}
+
+void TRVTableItemInfo::AssignCellProperties(int row, int col, const TRVTableCellData& source,
+                                            bool divide, int colDivisor, int rowDivisor) {
+  TRVTableCellData* cell = cellAt(row, col);
+  if (cell->BackgroundImage() != source.BackgroundImage() ||
+      cell->BackgroundImageFileName != source.BackgroundImageFileName) {
+    // The picture and its file name are not numbers: a record of their own.
+    SetCellBackground(row, col, source.BackgroundImage(), source.BackgroundImageFileName);
+  }
+  std::vector<std::pair<QByteArray, qint32>> values;
+  for (const CellProp& p : kCellProps) {
+    if (!divide && (QByteArray(p.name) == "BestWidth" || QByteArray(p.name) == "BestHeight")) continue;
+    qint32 v = p.get(source);
+    if (QByteArray(p.name) == "BestWidth") v = source.BestWidth / std::max(1, colDivisor);
+    if (QByteArray(p.name) == "BestHeight") v = source.BestHeight / std::max(1, rowDivisor);
+    values.emplace_back(p.name, v);
+  }
+  const TRVBooleanRect& vb = source.VisibleBorders;
+  values.emplace_back("VisibleBorders", visibleBordersValue(vb.Left, vb.Top, vb.Right, vb.Bottom));
+  ChangeCellIntProperties(values, row, col);
+}
+
+void TRVTableItemInfo::resetProperties() {
+  const TRVTableItemInfo fresh(0, 0, nullptr);
+  Options = fresh.Options;
+  PrintOptions = fresh.PrintOptions;
+  BackgroundStyle = fresh.BackgroundStyle;
+  TextRowSeparator = fresh.TextRowSeparator;
+  TextColSeparator = fresh.TextColSeparator;
+  for (const TableProp& p : kTableProps) p.set(*this, p.get(fresh));
+  backgroundImage_.reset();
+}
+
+// ---- commands on a rectangle of cells ----------------------------------------------
+
+void TRVTableItemInfo::checkRange(int topRow, int leftCol, int colCount, int rowCount) const {
+  if (topRow < 0 || leftCol < 0 || colCount < 1 || rowCount < 1 || topRow + rowCount > RowCount() ||
+      leftCol + colCount > ColCount())
+    badIndex();
+}
+
+std::vector<std::pair<int, int>> TRVTableItemInfo::CellsInRange(int topRow, int leftCol,
+                                                                int colCount, int rowCount) const {
+  checkRange(topRow, leftCol, colCount, rowCount);
+  std::vector<std::pair<int, int>> out;
+  for (int r = topRow; r < topRow + rowCount; ++r)
+    for (int c = leftCol; c < leftCol + colCount; ++c)
+      if (GetCell(r, c)) out.emplace_back(r, c);
+  return out;
+}
+
+bool TRVTableItemInfo::CanMergeRange(int topRow, int leftCol, int colCount, int rowCount,
+                                     bool allowWhole) const {
+  if (topRow < 0 || leftCol < 0 || topRow >= RowCount() || leftCol >= ColCount()) return false;
+  return Rows.CanMergeCells(topRow, leftCol, colCount, rowCount, allowWhole);
+}
+
+int TRVTableItemInfo::DeleteEmptyCols() { return deleteEmptyLines(true); }
+
+int TRVTableItemInfo::DeleteEmptyRows() { return deleteEmptyLines(false); }
+
+int TRVTableItemInfo::deleteEmptyLines(bool cols) {
+  int deleted = 0;
+  TRVEditRVData* e = nullptr;
+  auto lines = [&] { return cols ? ColCount() : RowCount(); };
+  // From the last line; one line always stays.
+  for (int k = lines() - 1; k >= 0 && lines() > 1; --k) {
+    bool own = false;
+    for (int j = 0; j < (cols ? RowCount() : ColCount()) && !own; ++j)
+      own = (cols ? GetCell(j, k) : GetCell(k, j)) != nullptr;
+    if (own) continue;
+    if (!deleted) e = BeginTableChange();
+    if (cols) Rows.DeleteCols(k, 1, false);
+    else Rows.DeleteRows(k, 1, false);
+    ++deleted;
+  }
+  if (deleted) EndTableChange(e);
+  return deleted;
+}
+
+bool TRVTableItemInfo::CanDeleteCells(const std::vector<std::pair<int, int>>& cells) const {
+  if (!(Options & rvtoEditing)) return false;
+  const TRVStyle* style = Rows.HostRVData ? Rows.HostRVData->GetRVStyle() : nullptr;
+  for (const auto& [r, c] : cells) {
+    const TRVTableCellData* cell = GetCell(r, c);
+    if (!cell) continue;
+    for (int i = 0; i < cell->ItemCount(); ++i) {
+      const TCustomRVItemInfo* item = cell->GetItem(i);
+      if (item->StyleNo >= 0) {
+        const int s = cell->GetActualStyle(item);
+        const TFontInfo* fi = style ? style->TextStyles().At(s) : nullptr;
+        if (fi && (fi->Protection & rvprDeleteProtect)) return false;
+      } else if (auto* nt = dynamic_cast<const TRVNonTextItemInfo*>(item); nt && nt->DeleteProtected) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The cells of a table's selection, each merged cell once at its main position.
+std::vector<std::pair<int, int>> selectedCells(const TRVTableItemInfo& t) {
+  std::vector<std::pair<int, int>> cells;
+  for (int r = 0; r < t.RowCount(); ++r)
+    for (int c = 0; c < t.ColCount(); ++c)
+      if (t.GetCell(r, c) && t.IsCellSelected(r, c)) cells.emplace_back(r, c);
+  return cells;
+}
+
+}  // namespace
+
+bool TRVTableItemInfo::CanDeletePartiallySelected() const {
+  if (!(Options & rvtoEditing)) return false;
+  if (!(State & rvtsSelExists)) return true;
+  return CanDeleteCells(selectedCells(*this));
+}
+
+void TRVTableItemInfo::DeletePartiallySelected() {
+  if (State & rvtsSelExists) DeleteCellsContent(CellsAllowedForEditing(selectedCells(*this)));
+}
+
+bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>& cells) {
+  if (cells.empty() || !CanDeleteCells(cells)) return false;
+  bool any = false;
+  for (const auto& [r, c] : cells) any |= GetCell(r, c) && GetCell(r, c)->HasContent(true);
+  if (!any) return false;
+  TRVEditRVData* e = BeginTableChange(cells);
+  Rows.ClearCells(cells);
+  EndTableChange(e);
+  return true;
+}
+
+namespace {
+
+// Applies a style change to every item of a cell document, nested tables
+// included; true when something changed.
+bool applyToDoc(TCustomRVData& d, int mode, int value, const std::function<int(int, int)>& convert,
+                bool dryRun) {
+  bool changed = false;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    TCustomRVItemInfo* item = d.GetItem(i);
+    if (mode == 0) {
+      if (item->StyleNo >= 0) {
+        const int s = convert ? convert(item->StyleNo, value) : item->StyleNo;
+        if (s != item->StyleNo && s >= 0) {
+          if (dryRun) return true;
+          item->StyleNo = s;
+          changed = true;
+        }
+      }
+    } else {
+      const int p = mode == 1 ? value : (convert ? convert(item->ParaNo, value) : item->ParaNo);
+      if (p >= 0 && p != item->ParaNo) {
+        if (dryRun) return true;
+        item->ParaNo = p;
+        changed = true;
+      }
+    }
+    if (auto* t = dynamic_cast<TRVTableItemInfo*>(item))
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (TRVTableCellData* cell = t->GetCell(r, c)) {
+            if (applyToDoc(*cell, mode, value, convert, dryRun)) {
+              if (dryRun) return true;
+              t->Changed();
+              changed = true;
+            }
+          }
+  }
+  return changed;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> TRVTableItemInfo::CellsAllowedForEditing(
+    const std::vector<std::pair<int, int>>& cells) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& [r, c] : cells) {
+    if (r < 0 || c < 0 || r >= RowCount() || c >= ColCount() || !GetCell(r, c)) continue;
+    bool allow = true;
+    if (OnCellEditing) OnCellEditing(this, r, c, allow);
+    if (allow) out.emplace_back(r, c);
+  }
+  return out;
+}
+
+bool TRVTableItemInfo::ApplyToCells(int mode, int value,
+                                    const std::vector<std::pair<int, int>>& asked,
+                                    const std::function<int(int, int)>& convert) {
+  if (!(Options & rvtoEditing) || asked.empty()) return false;
+  // Each cell's OnCellEditing has its say.
+  const std::vector<std::pair<int, int>> cells = CellsAllowedForEditing(asked);
+  if (cells.empty()) return false;
+  const TRVStyle* style = Rows.HostRVData ? Rows.HostRVData->GetRVStyle() : nullptr;
+  if (mode == 1 && style && (value < 0 || value >= style->ParaStyles().Count())) return false;
+  // A style that changes nothing records nothing.
+  bool changes = false;
+  for (const auto& [r, c] : cells)
+    if (TRVTableCellData* cell = GetCell(r, c); cell && !changes)
+      changes = applyToDoc(*cell, mode, value, convert, true);
+  if (!changes) return false;
+  TRVEditRVData* e = BeginTableChange(cells);
+  for (const auto& [r, c] : cells)
+    if (TRVTableCellData* cell = GetCell(r, c)) applyToDoc(*cell, mode, value, convert, false);
+  EndTableChange(e);
+  return true;
+}
+
+// ---- queries --------------------------------------------------------------------------
+
+bool TRVTableItemInfo::GetAdjacentCell(int row, int col, int direction, int& newRow, int& newCol,
+                                       bool quiet) const {
+  const int m = RowCount(), n = ColCount();
+  if (row < 0 || col < 0 || row >= m || col >= n || !GetCell(row, col)) return false;
+  const TRVTableCellData* cell = GetCell(row, col);
+  auto beep = [&] {
+    if (quiet) return;
+    if (auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData ? Rows.HostRVData->GetRootData() : nullptr))
+      e->Beep();
+  };
+  auto covering = [&](int r, int c) {
+    int mr, mc;
+    if (!Rows.GetCoveringCell(r, c, mr, mc)) return false;
+    newRow = mr;
+    newCol = mc;
+    return true;
+  };
+  switch (direction) {
+    case 0:  // left
+      if (col == 0 && row == 0) return false;
+      if (col == 0) return GetAdjacentCell(row, col, 7, newRow, newCol, true);
+      return covering(row, col - 1);
+    case 1:  // up
+      if (row == 0) return false;
+      return covering(row - 1, col);
+    case 2: {  // right
+      const bool lastCol = col + cell->SpannedColumns >= n;
+      const bool lastRow = row + cell->SpannedRows >= m;
+      if (lastCol && lastRow) return false;
+      if (lastCol) return GetAdjacentCell(row, col, 6, newRow, newCol, true);
+      return covering(row, col + cell->SpannedColumns);
+    }
+    case 3:  // down
+      if (row + cell->SpannedRows >= m) return false;
+      return covering(row + cell->SpannedRows, col);
+    case 6:  // next
+      for (int r = row, c = col + 1; r < m; ++r, c = 0)
+        for (; c < n; ++c)
+          if (GetCell(r, c)) {
+            newRow = r;
+            newCol = c;
+            return true;
+          }
+      beep();
+      return false;
+    case 7:  // previous
+      for (int r = row, c = col - 1; r >= 0; --r, c = n - 1)
+        for (; c >= 0; --c)
+          if (GetCell(r, c)) {
+            newRow = r;
+            newCol = c;
+            return true;
+          }
+      beep();
+      return false;
+    default:
+      return false;
+  }
+}
+
+int TRVTableItemInfo::GetRowGroupEnd(int row) const {
+  const int m = RowCount();
+  if (row < 0 || row >= m) return row;
+  int cur = row;
+  for (bool again = true; again && cur < m - 1;) {
+    again = false;
+    for (int c = ColCount() - 1; c >= 0; --c) {
+      int mr, mc;
+      const TRVTableCellData* cell = Rows.GetCoveringCell(cur, c, mr, mc);
+      if (cell && mr + cell->SpannedRows - 1 > cur) {
+        cur = mr + cell->SpannedRows - 1;
+        again = true;
+        break;
+      }
+      if (cell) c = mc;
+    }
+  }
+  return cur;
+}
+
+int TRVTableItemInfo::GetRowGroupStart(int row) const {
+  if (row <= 0 || row >= RowCount()) return row;
+  int cur = row;
+  for (bool again = true; again && cur > 0;) {
+    again = false;
+    for (int c = ColCount() - 1; c >= 0; --c) {
+      int mr, mc;
+      const TRVTableCellData* cell = Rows.GetCoveringCell(cur, c, mr, mc);
+      if (cell && mr < cur) {
+        cur = mr;
+        again = true;
+        break;
+      }
+      if (cell) c = mc;
+    }
+  }
+  return cur;
+}
+
+bool TRVTableItemInfo::IsCellEditorTransparent(const TRVTableCellData& cell, TColor paraBack) const {
+  return cell.Color == clNone && Color == clNone && paraBack == clNone;
+}
+
+bool TRVTableItemInfo::HeadingRowsRepeatable() const {
+  const int h = std::min<int>(HeadingRowCount, RowCount());
+  if (h <= 0) return false;
+  for (int c = 0; c < ColCount(); ++c) {
+    int mr, mc;
+    const TRVTableCellData* cell = Rows.GetCoveringCell(h - 1, c, mr, mc);
+    if (cell && mr + cell->SpannedRows > h) return false;
+  }
+  return true;
+}
+
+}  // namespace tavolin

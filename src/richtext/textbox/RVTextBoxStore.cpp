@@ -1,0 +1,516 @@
+#include "richtext/textbox/RVTextBoxStore.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
+#include "platform/PictureFile.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/io/CRVDataHTML.h"
+#include "richtext/io/RVFuncs.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/io/RVHtmlImporter.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/layout/RVReport.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
+#include "richtext/document/RVUni.h"
+
+namespace tavolin {
+
+namespace {
+
+// The text-box editor's document settings: string tags, binary RVF with the
+// text and paragraph styles and the document properties, no picture data.
+constexpr quint32 kTextBoxRVFOptions = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles |
+                                       rvfoSaveDocProperties | rvfoLoadDocProperties;
+
+// The file name part of a stored path: after the last "\", "/" or ":".
+QString fileNamePart(const QString& path) {
+  qsizetype at = -1;
+  for (QChar c : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char(':')}) at = std::max(at, path.lastIndexOf(c));
+  return path.mid(at + 1);
+}
+
+// A stored picture path as a local path ("\" as "/").
+QString localPath(const QString& stored) {
+  QString p = stored;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return p;
+}
+
+// The local file a picture address of a text box's HTML names: what the
+// design-view pass ("file:///") or the export pass ("images:///") made of a
+// picture's path, or a path as it stands. Empty for other addresses.
+QString pictureFileOf(const QString& src) {
+  for (const QLatin1String prefix : {QLatin1String("file:///"), QLatin1String("images:///")})
+    if (src.startsWith(prefix, Qt::CaseInsensitive)) return src.mid(prefix.size());
+  if (src.startsWith(QLatin1Char('/'))) return src;
+  return QString();
+}
+
+// Pictures of imported text-box HTML come from the files they name.
+class LocalPictureFiles : public THtmlPictureSource {
+ public:
+  std::unique_ptr<TRVGraphic> LoadPicture(const QString& src) override {
+    const QString file = pictureFileOf(src);
+    return file.isEmpty() ? nullptr : ReadPictureFile(localPath(file));
+  }
+};
+
+// Picture items named by their HTML address get their file's path.
+void namePicturesByFile(TCustomRVData& data) {
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    const int style = data.GetItemStyle(i);
+    if (style == rvsPicture || style == rvsHotPicture) {
+      const QString file = pictureFileOf(QString::fromUtf8(data.GetItemTextRaw(i)));
+      if (!file.isEmpty()) data.SetItemTextRaw(i, TextToItemBytes(file));
+    } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(data.GetItem(i))) {
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+          if (TRVTableCellData* cell = table->GetCell(r, c)) namePicturesByFile(*cell);
+    }
+  }
+}
+
+}  // namespace
+
+TextBoxLinkCodec SiteTextBoxLinkCodec() {
+  TextBoxLinkCodec codec;
+  codec.encode = [](const QString& url, const QString& target, const QString& style, const QString& title) {
+    return EncodeLinkProps(url, target, style, title);
+  };
+  codec.decode = [](const QString& tag, QString& url, QString& target, QString& title, QString& style) {
+    DecodeLinkProps(tag, url, target, title, style);
+  };
+  codec.decodeOld = [](const QString& tag, QString& url, QString& target, QString& style) {
+    DecodeOldLinkProps(tag, url, target, style);
+  };
+  return codec;
+}
+
+QByteArray TextToItemBytes(const QString& text) { return FileNameToItemText(0, text); }
+
+QString ItemBytesToText(const QByteArray& bytes) { return ItemTextToFileName(0, bytes); }
+
+QString RvfToBase64Lines(const QByteArray& rvf) {
+  const QByteArray b64 = rvf.toBase64();
+  QString out;
+  out.reserve(b64.size() + b64.size() / 38 + 2);
+  for (qsizetype i = 0; i < b64.size(); i += 76) out += QString::fromLatin1(b64.mid(i, 76)) + QStringLiteral("\r\n");
+  return out;
+}
+
+bool Base64LinesToRvf(const QString& text, QByteArray& rvf) {
+  QByteArray b64 = text.toLatin1();
+  b64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
+  const auto decoded = QByteArray::fromBase64Encoding(b64);
+  if (!decoded) {
+    rvf.clear();
+    return false;
+  }
+  rvf = *decoded;
+  return true;
+}
+
+QString SiteImageFolderOf(const QString& siteFileName) {
+  if (siteFileName.isEmpty()) return QString();
+  QString folder = QFileInfo(siteFileName).absolutePath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + (IsPlainPathComponent(SubDir) ? SubDir : QStringLiteral("images")) + QLatin1Char('/');
+}
+
+bool LocatePictureFile(QString& path, const QString& folder) {
+  if (path.isEmpty() || IsRegularFile(localPath(path))) return false;
+  if (folder.isEmpty()) return false;
+  const QString name = fileNamePart(path);
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  const QString candidate = folder + name;
+  if (!IsRegularFile(localPath(candidate))) return false;
+  path = candidate;
+  return true;
+}
+
+std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return std::unique_ptr<TRVGraphic>();
+  };
+  // Only regular files: no devices, pipes or folders behind a picture name.
+  if (path.isEmpty() || !IsRegularFile(path)) return fail(QStringLiteral("The file does not exist."));
+  if (QFileInfo(path).size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+  const QByteArray data = file.read(kTextBoxPictureFileCap + 1);
+  if (data.size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format().toLower();
+  const QSize size = reader.size();
+  if (format.isEmpty() || !size.isValid() || size.isEmpty()) return fail(QStringLiteral("It is not a picture."));
+  if (!PictureSizeDecodable(size.width(), size.height()))
+    return fail(PictureTooLargeText(size.width(), size.height()));
+  if (format == "png") return std::make_unique<TRVGraphic>("TPNGObject", data);
+  if (format == "gif") return std::make_unique<TRVGraphic>("TGIFImage", data);
+  if (format == "jpeg" || format == "jpg") return std::make_unique<TRVGraphic>("TJPEGImage", data);
+  if (format == "bmp") return std::make_unique<TRVGraphic>("TBitmap", data);
+  const QImage image = reader.read();
+  if (image.isNull()) return fail(QStringLiteral("It is not a picture."));
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "PNG")) return fail(QStringLiteral("It is not a picture."));
+  return std::make_unique<TRVGraphic>("TPNGObject", png);
+}
+
+std::unique_ptr<TRVGraphic> TextBoxPictureNeeded(const QByteArray& name, TRVStyle* style, const QString& folder) {
+  QString path = ItemBytesToText(name);
+  LocatePictureFile(path, folder);
+  if (auto g = ReadPictureFile(localPath(path))) return g;
+  // The placeholder; the name stays, so the picture comes back with its file.
+  QImage placeholder = style ? style->InvalidPicture() : QImage();
+  if (placeholder.isNull()) {
+    placeholder = QImage(32, 32, QImage::Format_RGB32);
+    placeholder.fill(Qt::white);
+  }
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  placeholder.save(&out, "PNG");
+  return std::make_unique<TRVGraphic>("TPNGObject", png);
+}
+
+QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass) {
+  TRVHTMLSaveParams params;
+  params.Options = pass.exportPass ? rvhtmlTextBoxExport : rvhtmlTextBoxDesign;
+  // Pictures are never written by the engine: the page refers to their files.
+  params.Events.SaveImage = [&pass](const TCustomRVData& constData, int itemNo, const QString&, TColor,
+                                    QByteArray& location, bool& doDefault) {
+    auto& data = const_cast<TCustomRVData&>(constData);
+    TCustomRVItemInfo* item = data.GetItem(itemNo);
+    TRVListLevel* level = nullptr;
+    QString path;
+    if (item->StyleNo == rvsListMarker) {
+      const auto* marker = static_cast<const TRVMarkerItemInfo*>(item);
+      level = const_cast<TRVListLevel*>(marker->GetLevelInfo(data.GetRVStyle()));
+      if (!level || !level->HasPictureMarker()) return;
+      path = ItemBytesToText(level->FormatString);
+    } else if (item->StyleNo == rvsPicture || item->StyleNo == rvsHotPicture) {
+      path = ItemBytesToText(data.GetItemTextRaw(itemNo));
+    } else {
+      return;
+    }
+    doDefault = false;
+    // A picture found beside the moved site is recorded under its new path.
+    if (LocatePictureFile(path, pass.pictureFolder)) {
+      if (level) level->FormatString = TextToItemBytes(path);
+      else data.SetItemTextRaw(itemNo, TextToItemBytes(path));
+    }
+    QString slashed = path;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (pass.exportPass) {
+      location = (QStringLiteral("images:///") + (level ? slashed : path)).toUtf8();
+      if (pass.pictures) pass.pictures->append(path);
+    } else {
+      location = (QStringLiteral("file:///") + slashed).toUtf8();
+    }
+  };
+  // Every value of the anchor is escaped: links come from users and pages.
+  params.Events.WriteHyperlink = [&codec, &pass](const TCustomRVData& constData, int itemNo, int, QByteArray& target,
+                                                 QByteArray& extras) {
+    auto& data = const_cast<TCustomRVData&>(constData);
+    QByteArray tag = data.GetItemTag(itemNo).Str;
+    if (tag.isEmpty() || !codec.decode) return;
+    QString url, frame, title, linkStyle;
+    codec.decode(ItemBytesToText(tag), url, frame, title, linkStyle);
+    // A tag that holds no comma-text address is of the older form; it is
+    // rewritten once, so the next pass reads the new form.
+    if (pass.convertOldLinks && url.isEmpty() && codec.decodeOld && codec.encode) {
+      codec.decodeOld(ItemBytesToText(tag), url, frame, linkStyle);
+      TRVTag t = data.GetItemTag(itemNo);
+      t.Str = TextToItemBytes(codec.encode(url, frame, linkStyle, QString()));
+      data.SetItemTag(itemNo, t);
+      codec.decode(ItemBytesToText(t.Str), url, frame, title, linkStyle);
+    }
+    if (pass.exportPass && pass.downloads && url.startsWith(QLatin1String("download://")))
+      pass.downloads->append(url.mid(11));
+    target = url.toUtf8();
+    if (!extras.isEmpty()) extras += ' ';
+    extras += "title=\"" + EscapeHTMLAttr(title) + "\"";
+    if (!frame.isEmpty()) extras += " target=\"" + EscapeHTMLAttr(frame) + "\"";
+    if (!linkStyle.isEmpty()) extras += " class=\"" + EscapeHTMLAttr(linkStyle) + "\"";
+  };
+  QByteArray out;
+  SaveHTMLBodyToStream(doc, out, params);
+  // The text of a string list: lines ended by CR LF.
+  const QStringList lines = QString::fromUtf8(out).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
+  QString text;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i == lines.size() - 1 && lines[i].isEmpty()) break;
+    text += lines[i] + QStringLiteral("\r\n");
+  }
+  return text;
+}
+
+void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor, const QString& unicodeFont) {
+  TFontInfos& t = style.TextStyles();
+  t.Clear();
+  TFontInfo* s = t.Add();
+  s->StyleName = "Normal text";
+  s->FontName = QStringLiteral("Arial");
+  s->Color = static_cast<TColor>(defaultTextColor);
+  s->Standard = true;
+  s = t.Add();
+  s->StyleName = "Jump 1";
+  s->FontName = QStringLiteral("Arial");
+  s->Style = fsUnderline;
+  s->Color = clBlue;
+  s->Jump = true;
+  s->Standard = true;
+  s = t.Add();
+  s->StyleName = "Unicode";
+  s->FontName = unicodeFont.isEmpty() ? QStringLiteral("Arial") : unicodeFont;
+  s->Unicode = true;
+  s->Standard = true;
+  TParaInfos& p = style.ParaStyles();
+  p.Clear();
+  const struct {
+    const char* name;
+    TRVAlignment align;
+  } paras[] = {{"Left Align", rvaLeft}, {"Centered", rvaCenter}, {"Right Align", rvaRight}, {"Protect Table", rvaLeft}};
+  for (const auto& def : paras) {
+    TParaInfo* para = p.Add();
+    para->StyleName = def.name;
+    para->Alignment = def.align;
+    para->Standard = true;
+  }
+  p.Items(3)->Options = rvpaoReadOnly | rvpaoStyleProtect | rvpaoDoNotWantReturns;
+  style.ListStyles().Clear();
+  style.SpacesInTab = 4;
+  style.DefUnicodeStyle = 2;
+}
+
+TextBoxLoadResult LoadTextBoxRvf(TCustomRVData& doc, const QString& storedRvf, QString* reason) {
+  doc.Clear();
+  if (reason) reason->clear();
+  QByteArray base64 = storedRvf.toLatin1();
+  base64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
+  if (base64.isEmpty()) return TextBoxLoadResult::Empty;
+  const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.isEmpty()) {
+    if (reason) *reason = QStringLiteral("the stored document is not base64 text");
+    return TextBoxLoadResult::Failed;
+  }
+  bool ok = false;
+  try {
+    ok = doc.LoadRVF(*decoded);
+  } catch (const std::exception& e) {
+    doc.LastRVFError = e.what();
+  }
+  if (ok) return TextBoxLoadResult::Loaded;
+  if (reason)
+    *reason = doc.LastRVFError.isEmpty() ? QStringLiteral("the document could not be read")
+                                         : QString::fromUtf8(doc.LastRVFError);
+  return doc.ItemCount() > 0 ? TextBoxLoadResult::Partial : TextBoxLoadResult::Failed;
+}
+
+TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& storedRvf, QString* reason) {
+  const TextBoxLoadResult result = LoadTextBoxRvf(doc, storedRvf, reason);
+  doc.RemoveUnusedStyles(true, true, true);
+  if (TRVStyle* style = doc.GetRVStyle(); style && style->TextStyles().Count() > 0)
+    style->TextStyles().Items(0)->FontName = QStringLiteral("Arial");
+  return result;
+}
+
+bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
+                       quint32 defaultTextColor, bool readPictures) {
+  TRVStyle* style = doc.GetRVStyle();
+  if (!style) return false;
+  try {
+    // Unicode text keeps every character of the page.
+    if (style->TextStyles().Count() == 0) style->TextStyles().Add();
+    style->TextStyles().Items(0)->Unicode = true;
+    LocalPictureFiles files;
+    TRvHtmlImporter importer;
+    importer.Encoding = rvhtmleUTF8;
+    importer.DefaultFontName = QStringLiteral("Arial");
+    importer.DefaultCFontName = QStringLiteral("Arial");
+    importer.DefaultFontSize = 10;
+    importer.DefaultColor = static_cast<TColor>(defaultTextColor);
+    importer.Options = rvhtmloBasePathLinks | (readPictures ? rvhtmloImgSrcToImageName : 0u);
+    if (readPictures) importer.Pictures = &files;
+    importer.OnReadHyperlink = [&codec](const QString& target, int&, TRVTag& tag) {
+      tag.Str = TextToItemBytes(codec.encode ? codec.encode(target, QString(), QString(), QString()) : target);
+    };
+    importer.LoadHtml(doc, html.toUtf8());
+    if (readPictures) namePicturesByFile(doc);
+    return true;
+  } catch (const std::exception&) {
+    doc.Clear();
+    return false;
+  }
+}
+
+bool WriteTextBoxContent(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& passIn,
+                         TextBoxStoredContent& out) {
+  out = TextBoxStoredContent();
+  try {
+    TextBoxHtmlPass pass = passIn;
+    pass.exportPass = false;
+    pass.downloads = nullptr;
+    pass.pictures = nullptr;
+    out.html = TextBoxBodyHtml(doc, codec, pass);
+    pass.exportPass = true;
+    pass.convertOldLinks = false;
+    pass.downloads = &out.downloads;
+    pass.pictures = &out.pictures;
+    out.exportHtml = TextBoxBodyHtml(doc, codec, pass);
+    QByteArray rvf;
+    if (!doc.SaveRVF(rvf)) return false;
+    out.rvf = RvfToBase64Lines(rvf);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TextBoxDocument::TextBoxDocument()
+    : style_(std::make_unique<TRVStyle>()), helper_(std::make_unique<TRVReportHelper>()) {
+  helper_->PreviewCorrection = true;
+  helper_->SetTransparentBackground(true);
+  setupData();
+  Clear();
+}
+
+TextBoxDocument::~TextBoxDocument() = default;
+
+TCustomRVData& TextBoxDocument::Data() { return helper_->RichText(); }
+
+QString TextBoxDocument::ItemText(int itemNo) {
+  const TCustomRVData& doc = Data();
+  if (itemNo < 0 || itemNo >= doc.ItemCount()) return {};
+  const TCustomRVItemInfo* item = doc.GetItem(itemNo);
+  if (item->IsUnicode()) return RawToWideString(doc.GetItemTextRaw(itemNo));
+  return RawToWideString(AnsiToUnicode(item->StyleNo >= 0 ? doc.GetStyleCodePage(doc.GetActualStyle(item))
+                                                          : doc.GetDefaultCodePage(),
+                                       doc.GetItemTextRaw(itemNo)));
+}
+
+void TextBoxDocument::setupData() {
+  TReportRVData& doc = helper_->RichText();
+  doc.SetRVStyle(style_.get());
+  doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+  doc.SetRVFOptions(kTextBoxRVFOptions);
+  doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+  // Pictures are stored by name: read from regular files of a sane size
+  // (looked for beside the site when moved), else the placeholder picture.
+  doc.OnRVFPictureNeeded = [this](const QByteArray& name, const TRVTag&) {
+    return TextBoxPictureNeeded(name, style_.get(), pictureFolder_);
+  };
+}
+
+void TextBoxDocument::SetDefaultTextColor(quint32 color) {
+  defaultTextColor_ = color;
+  if (style_->TextStyles().Count() > 0) style_->TextStyles().Items(0)->Color = static_cast<TColor>(color);
+}
+
+void TextBoxDocument::Clear() {
+  helper_->RichText().Clear();
+  SetupTextBoxStyle(*style_, defaultTextColor_);
+}
+
+TextBoxLoadResult TextBoxDocument::Load(const QString& storedRvf, QString* reason) {
+  Clear();
+  return LoadTextBoxRvf(Data(), storedRvf, reason);
+}
+
+TextBoxLoadResult TextBoxDocument::LoadForEditing(const QString& storedRvf, QString* reason) {
+  Clear();
+  return LoadTextBoxForEditing(Data(), storedRvf, reason);
+}
+
+bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec) {
+  Clear();
+  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false)) return true;
+  Clear();
+  return false;
+}
+
+void TextBoxDocument::SetPlainText(const QString& text, const QString& fontName, int fontSize) {
+  Clear();
+  TFontInfos& t = style_->TextStyles();
+  // The typing style of a new text box: style 0 in the user's font and size.
+  TFontInfo* s = t.Add();
+  s->Assign(*t.Items(0));
+  s->StyleName = "Normal text";
+  s->FontName = fontName.isEmpty() ? QStringLiteral("Arial") : fontName;
+  s->Size = fontSize > 0 && fontSize <= 1638 ? fontSize : 10;
+  s->Unicode = true;
+  s->Standard = false;
+  const int styleNo = t.Count() - 1;
+  QString normalized = text;
+  normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QStringList lines = normalized.split(QLatin1Char('\n'));
+  TCustomRVData& doc = Data();
+  for (const QString& line : lines) doc.AddTextW(line, styleNo, 0);
+}
+
+void TextBoxDocument::UseArialForBaseStyles() {
+  TFontInfos& t = style_->TextStyles();
+  for (int i = 0; i < std::min(2, t.Count()); ++i) t.Items(i)->FontName = QStringLiteral("Arial");
+}
+
+bool TextBoxDocument::Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out) {
+  TCustomRVData& doc = Data();
+  try {
+    doc.RemoveUnusedStyles(true, true, true);
+  } catch (const std::exception&) {
+    out = TextBoxStoredContent();
+    return false;
+  }
+  TextBoxHtmlPass pass;
+  pass.convertOldLinks = convertOldLinks;
+  pass.pictureFolder = pictureFolder_;
+  return WriteTextBoxContent(doc, codec, pass, out);
+}
+
+int TextBoxDocument::DocumentHeight(int width) {
+  helper_->Init(std::max(1, width));
+  return helper_->RichText().DocumentHeight;
+}
+
+bool TextBoxDocument::DrawPicture(int width, int height, QRgb fill, QRgb key, const QString& path) {
+  if (width <= 0 || height <= 0) return false;
+  // The picture is never larger than a sane bitmap, whatever the file says.
+  const int w = std::min(width, kTextBoxMaxSide);
+  int h = std::min(height, kTextBoxMaxSide);
+  if (qint64(w) * h > kTextBoxMaxArea) h = int(std::max<qint64>(1, kTextBoxMaxArea / w));
+  // One page as high as the box: nothing below it is laid out on pages.
+  helper_->Init(w);
+  helper_->FormatNextPage(h);
+  QImage image(w, h, QImage::Format_RGB32);
+  image.setDotsPerMeterX(3780);
+  image.setDotsPerMeterY(3780);
+  image.fill(QColor::fromRgb(fill));
+  {
+    QPainter painter(&image);
+    helper_->DrawPage(1, painter, true, h);
+  }
+  return SaveGifKeyed(image, key, path);
+}
+
+}  // namespace tavolin

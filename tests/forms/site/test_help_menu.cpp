@@ -1,0 +1,139 @@
+#include "editor/EditorHelp.h"
+#include "forms/site/wAbout.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QToolBar>
+#include <QUrl>
+
+#include "forms/SiteDialogTestUtil.h"
+#include "common/TestEnv.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/EditorTestUtil.h"
+#include "model/gwGlobal.h"
+
+namespace tavolin {
+namespace {
+
+using test::EditorSiteFixture;
+
+QStringList captions(const QMenu* menu, bool visibleOnly = true) {
+  QStringList out;
+  for (QAction* a : menu->actions())
+    if (!visibleOnly || a->isVisible()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+QMenu* menuNamed(QMenuBar* bar, const QString& title) {
+  for (QAction* a : bar->actions())
+    if (a->text() == title) return a->menu();
+  return nullptr;
+}
+
+struct HelpMenuTest : ::testing::Test {
+  int abouts = 0;
+  test::ScopedSiteDialogs dialogs{[this] {
+    SiteDialogRunners r;
+    r.about = [this](QWidget*) { ++abouts; };
+    return r;
+  }()};
+  EditorSiteFixture f{"plain.wss"};
+  HelpCommands* help() const { return f.editor->findChild<HelpCommands*>(); }
+};
+
+TEST_F(HelpMenuTest, MenusFollowTheCommandTable) {
+  QMenuBar* bar = f.editor->menuBar();
+  QStringList titles;
+  for (QAction* a : bar->actions()) titles << a->text();
+  EXPECT_EQ(titles.indexOf("&Tools") + 1, titles.indexOf("&Help"));
+  EXPECT_EQ(titles.last(), "&Help");
+  QMenu* helpMenu = menuNamed(bar, "&Help");
+  ASSERT_NE(helpMenu, nullptr);
+  EXPECT_EQ(captions(helpMenu), QStringList({"&Tavolin Help", "-", "Tavolin &Home Page", "&About..."}));
+  EXPECT_EQ(captions(helpMenu, false).mid(0, 2), QStringList({"&Welcome...", "Test"}));
+  EXPECT_EQ(f.editor->action("actContent")->text(), "&Content");
+  EXPECT_EQ(f.editor->action("actContent")->shortcut(), QKeySequence(Qt::Key_F1));
+  QMenu* format = menuNamed(bar, "For&mat");
+  ASSERT_NE(format, nullptr);
+  EXPECT_EQ(format->actions().first()->text(), "Text Link &Style Sheet...");
+  QMenu* file = menuNamed(bar, "&File");
+  ASSERT_NE(file, nullptr);
+  const QStringList fileItems = captions(file);
+  EXPECT_EQ(fileItems.indexOf("Save as &Backup...") + 1, fileItems.indexOf("Save as Template..."));
+}
+
+TEST_F(HelpMenuTest, ContentOpensTheOwnHelpPagesInTheBrowser) {
+  QStringList opened;
+  help()->setUrlOpener([&](const QString& address) {
+    opened << address;
+    return true;
+  });
+  f.editor->action("actContent")->trigger();
+  ASSERT_EQ(opened.size(), 1);
+  const QUrl url(opened.first());
+  EXPECT_TRUE(url.isLocalFile());
+  EXPECT_EQ(url.toLocalFile(), AppFolder + "Help/index.html");
+  EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+  f.editor->action("actHomePage")->trigger();
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened.last().startsWith("https://"));
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+
+  // No browser: the user is told, not left waiting.
+  help()->setUrlOpener([](const QString&) { return false; });
+  f.editor->action("actContent")->trigger();
+  ASSERT_EQ(f.boxes->boxes.size(), 1);
+  EXPECT_TRUE(f.boxes->boxes[0].text.startsWith("No browser could show the help pages"));
+
+  // Without the help pages the command says so.
+  AppFolder = test::makeTempDir("nohelp");
+  f.editor->action("actContent")->trigger();
+  ASSERT_EQ(f.boxes->boxes.size(), 2);
+  EXPECT_TRUE(f.boxes->boxes[1].text.startsWith("The help pages are not installed"));
+}
+
+TEST_F(HelpMenuTest, AboutShowsTheBox) {
+  f.editor->action("actAbout")->trigger();
+  EXPECT_EQ(abouts, 1);
+  TfrmAbout box;
+  EXPECT_EQ(box.windowTitle(), "About");
+  EXPECT_EQ(box.lblVersion->text(), "Tavolin Version 3.22");
+}
+
+TEST_F(HelpMenuTest, ToolbarCommandsHavePictures) {
+  for (const char* name : {"actFileNew", "actFileLoad", "actFileSave", "actUndo", "actRedo", "actFilePublish"}) {
+    QAction* a = f.editor->action(QString::fromLatin1(name));
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_FALSE(a->icon().isNull()) << name;
+  }
+  // The pictures of our own exist for every name the toolbar asks for.
+  for (const char* icon : {"document-new", "document-open", "document-save", "edit-undo", "edit-redo", "insert-text",
+                           "insert-image", "draw-rectangle", "view-list-details", "insert-link", "color-picker",
+                           "document-preview", "document-send", "help-contents", "help-about"})
+    EXPECT_FALSE(QIcon(test::dataPath(QStringLiteral("Icons/%1.png").arg(QLatin1String(icon)))).isNull()) << icon;
+}
+
+TEST(HelpPages, EveryLocalLinkLeadsToAPage) {
+  const QDir dir(test::dataPath("Help"));
+  const QStringList pages = dir.entryList({"*.html"}, QDir::Files);
+  ASSERT_TRUE(pages.contains("index.html"));
+  static const QRegularExpression link(R"re((?:href|src)="([^"#:]+)")re");
+  for (const QString& page : pages) {
+    const QString text = QString::fromUtf8(test::readAll(dir.filePath(page)));
+    EXPECT_TRUE(text.contains("<title>")) << page.toStdString();
+    for (auto m = link.globalMatch(text); m.hasNext();) {
+      const QString target = m.next().captured(1);
+      EXPECT_TRUE(QFileInfo(dir.filePath(target)).isFile()) << page.toStdString() << " -> " << target.toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavolin

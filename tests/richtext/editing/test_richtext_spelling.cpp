@@ -1,0 +1,181 @@
+// Live spelling on its worker thread: words of table cells are checked,
+// the handler runs off the user-interface thread, edits made while the
+// worker runs leave exactly the marks of the final text, and a table
+// removed under the worker is never touched again.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include "richtext/document/RVItem.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/controls/RichText.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/RVDocTestUtil.h"
+#include "richtext/RVSpellTestUtil.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// The words "bad" and "wrnog" are misspelt; every answer takes a little
+// while, as a real checker's does.
+struct Checker {
+  std::atomic<int> asked{0};
+  std::atomic<int> offThread{0};
+  std::atomic<int> delayUs{0};
+  Qt::HANDLE ui = QThread::currentThreadId();
+  void install(TCustomRichText& rt) {
+    rt.OnSpellingCheck = [this](TCustomRichText*, const QString& w, int, bool& bad) {
+      ++asked;
+      if (QThread::currentThreadId() != ui) ++offThread;
+      if (delayUs > 0) QThread::usleep(delayUs);
+      bad = w == QLatin1String("bad") || w == QLatin1String("wrnog");
+    };
+  }
+};
+
+// The marks an item should carry: every "bad" and "wrnog" as a whole word.
+std::vector<std::pair<int, int>> expectedMarks(const QString& text) {
+  std::vector<std::pair<int, int>> out;
+  static const QRegularExpression re(QStringLiteral("\\b(bad|wrnog)\\b"));
+  for (auto it = re.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    out.emplace_back(int(m.capturedStart()) + 1, int(m.capturedLength()));
+  }
+  return out;
+}
+
+std::vector<std::pair<int, int>> marksOf(const TCustomRVItemInfo* item) {
+  std::vector<std::pair<int, int>> out;
+  if (item->WordPainters())
+    for (const TRVWordMisspellPainter& w : *item->WordPainters()) out.emplace_back(w.StartOffs, w.Length);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+QString itemText(const TCustomRVData* d, int i) { return QString::fromLatin1(d->GetItemTextRaw(i)); }
+
+}  // namespace
+
+TEST(RichTextSpelling, WorkerChecksCellsOnItsOwnThread) {
+  auto style = MakeStyleSheet();
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.resize(400, 300);
+  rt.AddTextItem(QStringLiteral("good bad text"), 0, 0);
+  auto* t = new TRVTableItemInfo(2, 2, rt.RVData());
+  rt.RVData()->AppendItem("", t);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      TRVTableCellData* cell = t->GetCell(r, c);
+      cell->Clear();
+      cell->AddTextItem(r == 1 && c == 1 ? "cell wrnog here" : "cell fine", 0, 0);
+    }
+  rt.show();
+  rt.Format();
+  Checker checker;
+  checker.install(rt);
+  rt.StartLiveSpelling();
+  ASSERT_TRUE(WaitForSpelling(rt));
+  EXPECT_GT(checker.asked.load(), 0);
+  EXPECT_EQ(checker.offThread.load(), checker.asked.load());
+  EXPECT_EQ(marksOf(rt.RVData()->GetItem(0)), expectedMarks(QStringLiteral("good bad text")));
+  EXPECT_EQ(marksOf(t->GetCell(1, 1)->GetItem(0)), expectedMarks(QStringLiteral("cell wrnog here")));
+  EXPECT_TRUE(marksOf(t->GetCell(0, 0)->GetItem(0)).empty());
+  // Stopping drops every mark, cells included.
+  rt.StopLiveSpelling();
+  EXPECT_EQ(t->GetCell(1, 1)->GetItem(0)->WordPainters(), nullptr);
+  EXPECT_EQ(rt.RVData()->GetItem(0)->WordPainters(), nullptr);
+}
+
+TEST(RichTextSpelling, EditsWhileTheWorkerRunsLeaveTheMarksOfTheFinalText) {
+  auto style = MakeStyleSheet();
+  TRichTextEdit rt;
+  rt.SetStyle(style.get());
+  rt.resize(600, 300);
+  QString line;
+  for (int i = 0; i < 40; ++i) line += QStringLiteral("ok bad fine wrnog ");
+  for (int p = 0; p < 20; ++p) rt.AddTextItem(line, 0, 0);
+  rt.show();
+  rt.Format();
+  Checker checker;
+  checker.delayUs = 200;  // the worker is still busy while the edits come
+  checker.install(rt);
+  rt.StartLiveSpelling();
+  QApplication::processEvents();
+  // Typing in, and deleting from, paragraphs the worker has and has not
+  // reached yet, with the answers of the old text still coming in.
+  struct Edit {
+    int itemNo, offs;
+    const char* insert;
+    int deleteCount;
+  };
+  const Edit edits[] = {{0, 1, "bad ", 0}, {19, 4, "", 4}, {10, 8, "wrnog", 0}, {0, 1, "", 3}, {5, 1, "x", 0}};
+  for (const Edit& e : edits) {
+    if (e.deleteCount > 0) {
+      rt.SetSelectionBounds(e.itemNo, e.offs, e.itemNo, e.offs + e.deleteCount);
+      rt.DeleteSelection();
+    } else {
+      rt.SetSelectionBounds(e.itemNo, e.offs, e.itemNo, e.offs);
+      rt.InsertText(e.insert);
+    }
+    QApplication::processEvents();
+    QThread::msleep(5);
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(WaitForSpelling(rt));
+  TCustomRVData* d = rt.RVData();
+  for (int i = 0; i < d->ItemCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(marksOf(d->GetItem(i)), expectedMarks(itemText(d, i)));
+  }
+  EXPECT_TRUE(itemText(d, 0).startsWith(QStringLiteral(" ok bad")));
+  EXPECT_TRUE(itemText(d, 10).contains(QStringLiteral("wrnog")));
+}
+
+TEST(RichTextSpelling, ATableRemovedUnderTheWorkerIsLeftAlone) {
+  for (bool told : {true, false}) {
+    SCOPED_TRACE(told ? "the control is told" : "nobody says");
+    auto style = MakeStyleSheet();
+    TRichText rt;
+    rt.SetStyle(style.get());
+    rt.resize(400, 300);
+    rt.AddTextItem(QStringLiteral("before bad"), 0, 0);
+    auto* t = new TRVTableItemInfo(6, 6, rt.RVData());
+    rt.RVData()->AppendItem("", t);
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 6; ++c) {
+        TRVTableCellData* cell = t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem("one bad two wrnog three bad four", 0, 0);
+      }
+    rt.AddTextItem(QStringLiteral("after wrnog"), 0, 0);
+    rt.show();
+    rt.Format();
+    Checker checker;
+    checker.delayUs = 2000;
+    checker.install(rt);
+    rt.StartLiveSpelling();
+    // Let the worker take the cells' words, then take the table away.
+    while (checker.asked.load() < 3) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::vector<TRVTableCellData*> cells;
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 6; ++c) cells.push_back(t->GetCell(r, c));
+    if (told)
+      for (TRVTableCellData* cell : cells) rt.LiveSpellingRemoveCell(cell);
+    rt.RVData()->DeleteItems(1, 1);
+    rt.Format();
+    ASSERT_TRUE(WaitForSpelling(rt));
+    ASSERT_EQ(rt.ItemCount(), 2);
+    EXPECT_EQ(marksOf(rt.RVData()->GetItem(0)), expectedMarks(QStringLiteral("before bad")));
+    EXPECT_EQ(marksOf(rt.RVData()->GetItem(1)), expectedMarks(QStringLiteral("after wrnog")));
+  }
+}

@@ -1,0 +1,300 @@
+#include "richtext/document/CRVData.h"
+#include "richtext/io/CRVDataHTML.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/style/RVStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+using namespace tavolin;
+
+namespace {
+
+// Text styles: 0 Arial 10, 1 Arial 14 bold, 2 superscript, 3 subscript,
+// 4 hyperlink blue underlined, 5 Unicode, 6 Times italic, 7 Cyrillic,
+// 8 Arial with a yellow background. Paragraphs: 0 plain, 1 centred with
+// indents and 150% lines. Lists: 0 bullets, 1 decimal with a lower-alpha level.
+struct HtmlDoc {
+  TRVStyle style;
+  TCustomRVData doc;
+  HtmlDoc() {
+    TFontInfos& t = style.TextStyles();
+    t.Clear();
+    t.Add();
+    TFontInfo* big = t.Add();
+    big->Size = 14;
+    big->Style = fsBold;
+    t.Add()->VShift = 40;
+    t.Add()->VShift = -40;
+    TFontInfo* link = t.Add();
+    link->Jump = true;
+    link->Color = clBlue;
+    link->Style = fsUnderline;
+    t.Add()->Unicode = true;
+    TFontInfo* times = t.Add();
+    times->FontName = "Times New Roman";
+    times->Style = fsItalic;
+    t.Add()->Charset = 204;
+    t.Add()->BackColor = clYellow;
+    TParaInfos& p = style.ParaStyles();
+    p.Clear();
+    p.Add();
+    TParaInfo* c = p.Add();
+    c->Alignment = rvaCenter;
+    c->LeftIndent = 20;
+    c->RightIndent = 10;
+    c->LineSpacing = 150;
+    TRVListInfos& l = style.ListStyles();
+    l.Add()->Levels.Add();  // bullets
+    TRVListInfo* numbers = l.Add();
+    numbers->Levels.Add()->ListType = rvlstDecimal;
+    numbers->Levels[0]->FormatString = "%0:s.";
+    numbers->Levels.Add()->ListType = rvlstLowerAlpha;
+    numbers->Levels[1]->FormatString = "%1:s)";
+    style.SpacesInTab = 4;
+    doc.SetRVStyle(&style);
+    doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+  }
+  QByteArray Html(int options, TRVHTMLEvents events = {}) {
+    TRVHTMLSaveParams params;
+    params.Options = options;
+    params.Events = std::move(events);
+    QByteArray out;
+    EXPECT_TRUE(SaveHTMLBodyToStream(doc, out, params));
+    return out;
+  }
+  void Text(const QString& s, int style, int para = 0) { doc.AddTextW(s, style, para); }
+  void More(const QString& s, int style) { doc.AddTextW(s, style, -1); }
+};
+
+TRVHTMLEvents linkEvents(const QByteArray& target, const QByteArray& extras) {
+  TRVHTMLEvents e;
+  e.WriteHyperlink = [=](const TCustomRVData&, int, int, QByteArray& t, QByteArray& x) {
+    t = target;
+    x = extras;
+  };
+  return e;
+}
+
+}  // namespace
+
+TEST(RVHtmlBody, EmptyParagraphInBothForms) {
+  HtmlDoc d;
+  d.doc.AddTextItem(QByteArray(), 0, 0);
+  EXPECT_EQ(d.Html(rvhtmlTextBoxExport), "<div class=\"tvld\">\r\n<div><BR></div>\r\n</div>\r\n");
+  EXPECT_EQ(d.Html(rvhtmlTextBoxDesign),
+            "<FONT style=\"font-size:13px\" color=\"#000000\" face=\"Arial\">\r\n<div><BR></div>\r\n</FONT>\r\n");
+  EXPECT_EQ(d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper), "<div><BR></div>\r\n");
+  d.style.TextStyles()[0]->Size = 12;
+  EXPECT_TRUE(d.Html(rvhtmlTextBoxDesign).startsWith("<FONT style=\"font-size:16px\""));
+}
+
+TEST(RVHtmlBody, NothingForHeadOrEndAndFalseWithoutStyles) {
+  HtmlDoc d;
+  d.Text("a", 0);
+  EXPECT_EQ(d.Html(rvhtmlHeadOnly), "");
+  EXPECT_EQ(d.Html(rvhtmlEndOnly | rvhtmlTextBoxExport), "");
+  TCustomRVData bare;
+  TRVHTMLSaveParams params;
+  QByteArray out;
+  EXPECT_FALSE(SaveHTMLBodyToStream(bare, out, params));
+  EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(RVHtmlBody, RunsGetFontTagsRelativeToStyleZero) {
+  struct Case {
+    int style;
+    QByteArray exportHtml, designHtml;
+  };
+  const Case cases[] = {
+      {0, "<div>x</div>", "<div>x</div>"},
+      {1, "<div><font class=\"ws14\"><B>x</B></font></div>", "<div><font style=\"font-size:19px;\"><B>x</B></font></div>"},
+      {2, "<div><SUP>x</SUP></div>", "<div><SUP>x</SUP></div>"},
+      {3, "<div><sub>x</sub></div>", "<div><sub>x</sub></div>"},
+      {6, "<div><font face=\"Times New Roman\"><I>x</I></font></div>",
+       "<div><font face=\"Times New Roman\"><I>x</I></font></div>"},
+      {8, "<div><font style=\"background-color:#FFFF00;\">x</font></div>",
+       "<div><font style=\"background-color:#FFFF00;\">x</font></div>"},
+  };
+  for (const Case& c : cases) {
+    HtmlDoc d;
+    d.Text("x", c.style);
+    EXPECT_EQ(d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper), c.exportHtml + "\r\n") << c.style;
+    EXPECT_EQ(d.Html(rvhtmlTextBoxDesign | rvhtmlNoWrapper), c.designHtml + "\r\n") << c.style;
+  }
+}
+
+TEST(RVHtmlBody, TextIsEscapedAndReferencedByCodePoint) {
+  HtmlDoc d;
+  d.Text("a  b<c>&d", 0);
+  d.Text(QString::fromUtf16(u" \u00e9\U0001F600 "), 5);  // Unicode text with blanks at both ends
+  d.Text(QString::fromUtf16(u"caf\u00e9"), 0);         // 8-bit text of code page 1252
+  d.Text(QString::fromUtf16(u"\u0416"), 7);            // 8-bit text of the Cyrillic code page
+  const QByteArray html = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper);
+  EXPECT_NE(html.indexOf("<div>a&nbsp; b&lt;c&gt;&amp;d</div>"), -1) << html.constData();
+  EXPECT_NE(html.indexOf("&nbsp;&#233;&#128512;&nbsp;"), -1) << html.constData();
+  EXPECT_EQ(html.indexOf("&#55357;"), -1);  // never a surrogate half
+  EXPECT_NE(html.indexOf("caf&#233;"), -1);
+  EXPECT_NE(html.indexOf("&#1046;"), -1);
+  for (char c : html) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "plain ASCII output";
+}
+
+TEST(RVHtmlBody, HtmlCodeAndRtfOnlyStyles) {
+  HtmlDoc d;
+  TFontInfo* code = d.style.TextStyles().Add();
+  code->Options = rvteoHTMLCode;
+  TFontInfo* rtf = d.style.TextStyles().Add();
+  rtf->Options = rvteoRTFCode;
+  d.Text("<b>raw</b>", 9);
+  d.More("secret", 10);
+  const QByteArray html = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper);
+  EXPECT_EQ(html, "<div><b>raw</b></div>\r\n");
+}
+
+TEST(RVHtmlBody, HyperlinksHintsAndEscapedAttributes) {
+  HtmlDoc d;
+  d.Text("go", 4);
+  d.doc.GetItem(0)->Tag.Str = "url=x";
+  const QByteArray html = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper,
+                                 linkEvents("page://a\"b<c>&d", "title=\"t\" class=\"k\""));
+  // a link style gets neither colour nor underline of its own
+  EXPECT_EQ(html, "<div><a href=\"page://a&quot;b&lt;c&gt;&amp;d\" title=\"t\" class=\"k\">go</a></div>\r\n");
+
+  HtmlDoc big;
+  big.style.TextStyles()[4]->Size = 14;
+  big.Text("go", 4);
+  EXPECT_EQ(big.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper, linkEvents("u", "")),
+            "<div><font class=\"ws14\"><a href=\"u\">go</a></font></div>\r\n");
+  // without a target nor extras there is no link
+  EXPECT_EQ(big.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper), "<div><font class=\"ws14\">go</font></div>\r\n");
+
+  HtmlDoc hinted;
+  hinted.Text("h", 1);
+  hinted.doc.GetItem(0)->Hint = "say \"so\" <now>";
+  EXPECT_EQ(hinted.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper),
+            "<div><span title=\"say 'so' &lt;now&gt;\"><font class=\"ws14\"><B>h</B></font></span></div>\r\n");
+}
+
+TEST(RVHtmlBody, ParagraphsLineBreaksAndAnchors) {
+  HtmlDoc d;
+  d.Text("one", 0, 1);
+  d.doc.SetNewParagraphOnAdd(false);
+  d.Text("two", 0, 1);  // a new line in the same paragraph
+  d.doc.SetNewParagraphOnAdd(true);
+  d.doc.AppendCheckpoint("first \"mark\"", false, TRVTag());
+  d.Text("three", 0, 0);
+  d.doc.AppendCheckpoint("end", false, TRVTag());
+  EXPECT_EQ(d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper),
+            "<div align=center style=\"margin-left:20px;margin-right:10px;line-height:1.50;\">one<br>\r\ntwo</div>\r\n"
+            "<div>\r\n<a name=RichTextCheckpoint0></a>three</div>\r\n<a name=RichTextCheckpoint1></a>");
+  const QByteArray named = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper | rvhtmlCheckpointNames);
+  EXPECT_NE(named.indexOf("<a name=\"first &quot;mark&quot;\"></a>three"), -1);
+}
+
+TEST(RVHtmlBody, BulletedListThenPlainParagraph) {
+  HtmlDoc d;
+  for (const char* s : {"a", "b", "c"}) {
+    d.doc.SetParaListMarker(-1, 0, false, 0, 1, 0);
+    d.More(s, 0);
+  }
+  d.Text("after", 0);
+  const QByteArray html = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper);
+  EXPECT_EQ(html, "<UL>\r\n<li>a</li>\r\n<li>b</li>\r\n<li>c</li>\r\n</UL>\r\n<div>after</div>\r\n");
+  EXPECT_EQ(html.count("<UL>"), 1);
+  EXPECT_EQ(html.count("</li>"), 3);
+}
+
+TEST(RVHtmlBody, NumberedListsWithLevels) {
+  HtmlDoc d;
+  d.doc.SetParaListMarker(-1, 1, false, 0, 1, 0);
+  d.More("one", 0);
+  d.doc.SetParaListMarker(-1, 1, false, 0, 1, 1);
+  d.More("one a", 0);
+  d.doc.SetParaListMarker(-1, 1, false, 0, 1, 0);
+  d.More("two", 0);
+  d.doc.SetParaListMarker(-1, 0, false, 1, 1, 0);  // another list in an indented paragraph
+  d.More("dot", 0);
+  const QByteArray html = d.Html(rvhtmlTextBoxDesign | rvhtmlNoWrapper);
+  const char* margins = " style=\"margin-top:0px;margin-bottom:0px\"";
+  SCOPED_TRACE(html.constData());
+  // the deeper list stands inside the list item before it
+  EXPECT_EQ(html, QByteArray("<OL") + margins + ">\r\n<li value=1>one<OL type=a" + margins +
+                      ">\r\n<li value=1>one a</li>\r\n</OL></li>\r\n<li value=2>two</li>\r\n</OL>\r\n<UL" +
+                      margins + ">\r\n<li style=\"margin-left: 0;line-height:1.50;\">dot</li>\r\n</UL>\r\n");
+  // a list that starts two levels deep gets an unmarked item for the level between
+  HtmlDoc deep;
+  deep.doc.SetParaListMarker(-1, 1, false, 0, 1, 1);
+  deep.More("x", 0);
+  EXPECT_EQ(deep.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper),
+            "<OL><li style=\"list-style-type:none\"><OL type=a>\r\n<li value=1>x</li>\r\n</OL></li></OL>\r\n");
+  // markers as text: ordinary paragraphs holding the marker's text
+  const QByteArray asText = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper | rvhtmlMarkersAsText);
+  EXPECT_EQ(asText.indexOf("<li"), -1);
+  EXPECT_NE(asText.indexOf("<div><FONT size=1>1.</FONT>one</div>"), -1) << asText.constData();
+}
+
+TEST(RVHtmlBody, ObjectItems) {
+  HtmlDoc d;
+  d.doc.AppendBreakEx(2, 0, TRVTag(), clNone);
+  d.doc.AppendBreakEx(1, 0, TRVTag(), clRed);
+  d.Text("a", 0);
+  auto* tab = new TRVTabItemInfo(&d.doc);
+  tab->StyleNo = rvsTab;
+  tab->ParaNo = -1;
+  tab->TextStyleNo = 0;
+  d.doc.AppendItem(QByteArray(), tab);
+  auto* dotted = new TRVTabItemInfo(&d.doc);
+  dotted->StyleNo = rvsTab;
+  dotted->ParaNo = -1;
+  dotted->TextStyleNo = 1;
+  dotted->Leader = ".";
+  d.doc.AppendItem(QByteArray(), dotted);
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  auto* pic = new TRVGraphicItemInfo(&d.doc, std::make_unique<TRVGraphic>("TPNGObject", png), 1);
+  pic->ParaNo = -1;
+  pic->Alt = "a \"quoted\" <alt>";
+  d.doc.AppendItem("C:\\pics\\p 1.png", pic);
+
+  TRVHTMLEvents e;
+  e.SaveImage = [](const TCustomRVData& data, int itemNo, const QString&, TColor, QByteArray& location,
+                   bool& doDefault) {
+    location = "images:///" + data.GetItemTextRaw(itemNo);
+    doDefault = false;
+  };
+  const QByteArray html = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper, e);
+  EXPECT_NE(html.indexOf("<HR noshade size=2 >\r\n"), -1) << html.constData();
+  EXPECT_NE(html.indexOf("<HR noshade size=1 color=\"#FF0000\" >\r\n"), -1);
+  EXPECT_NE(html.indexOf("<div>a &nbsp; &nbsp;<font class=\"ws14\"><B>....</B></font>"), -1) << html.constData();
+  EXPECT_NE(html.indexOf("<IMG align=middle border=0 alt=\"a &quot;quoted&quot; &lt;alt&gt;\" "
+                         "src=\"images:///C:/pics/p 1.png\">"),
+            -1)
+      << html.constData();
+  // HR tags stand between the wrapper and the paragraphs, never inside a paragraph
+  EXPECT_TRUE(html.startsWith("<HR"));
+
+  // the default location: the picture saved as a numbered JPEG beside the page
+  HtmlDoc plain;
+  auto* p2 = new TRVGraphicItemInfo(&plain.doc, std::make_unique<TRVGraphic>("TPNGObject", png), 0);
+  plain.doc.AppendItem("x", p2);
+  TRVHTMLSaveParams params;
+  params.Options = rvhtmlPictureBorder0 | rvhtmlNoWrapper;
+  params.Path = QDir::tempPath() + "/tavolin-htmltest-" + QString::number(QCoreApplication::applicationPid());
+  params.ImagePrefix = "img";
+  QByteArray out;
+  ASSERT_TRUE(SaveHTMLBodyToStream(plain.doc, out, params));
+  EXPECT_EQ(out, "<div><IMG border=0 src=\"img1.jpg\"></div>\r\n");
+  EXPECT_TRUE(QImage(params.Path + "/img1.jpg").size() == QSize(4, 3));
+  EXPECT_EQ(params.ImageSaveNo, 1);
+  QDir(params.Path).removeRecursively();
+}

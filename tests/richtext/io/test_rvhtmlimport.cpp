@@ -1,0 +1,564 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "richtext/document/CRVData.h"
+#include "richtext/io/CRVDataHTML.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/io/RVHtmlImporter.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/document/RVUni.h"
+
+using namespace tavolin;
+
+namespace {
+
+struct Imported {
+  TRVStyle style;
+  TCustomRVData doc;
+  TRvHtmlImporter imp;
+  Imported() {
+    doc.SetRVStyle(&style);
+    doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+    imp.Encoding = rvhtmleUTF8;
+    imp.DefaultFontName = QStringLiteral("Arial");
+    imp.DefaultFontSize = 10;
+  }
+  void load(const QByteArray& html) { imp.LoadHtml(doc, html); }
+
+  QString font(int s) const {
+    const TFontInfo* f = style.TextStyles().At(s);
+    QString out = QStringLiteral("%1 %2").arg(f->FontName).arg(f->Size);
+    if (f->Style & fsBold) out += QStringLiteral(" b");
+    if (f->Style & fsItalic) out += QStringLiteral(" i");
+    if (f->Style & fsUnderline) out += QStringLiteral(" u");
+    if (f->Style & fsStrikeOut) out += QStringLiteral(" s");
+    if (f->Color != clWindowText) out += QStringLiteral(" #%1").arg(quint32(f->Color), 6, 16, QLatin1Char('0'));
+    if (f->VShift) out += QStringLiteral(" v%1").arg(f->VShift);
+    if (f->Jump) out += QStringLiteral(" link");
+    return out;
+  }
+  QString align(int p) const {
+    static const char* names[] = {"left", "right", "center", "justify"};
+    return QString::fromLatin1(names[style.ParaStyles().At(p)->Alignment]);
+  }
+  // One line per paragraph: "align|" then the items: text "..."{font},
+  // markers <list.level#number>, pictures [pic], lines ---, tags after "->".
+  QString dump() const {
+    QStringList paras;
+    QString cur;
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+      const TCustomRVItemInfo* item = doc.GetItem(i);
+      if (doc.IsParaStart(i)) {
+        if (i > 0) paras << cur;
+        cur = align(item->ParaNo) + QLatin1Char('|');
+      }
+      const int st = item->StyleNo;
+      if (st >= 0) {
+        const QString text = item->IsUnicode() ? RawToWideString(doc.GetItemTextRaw(i))
+                                               : RawToWideString(AnsiToUnicode(1252, doc.GetItemTextRaw(i)));
+        cur += QStringLiteral("\"%1\"{%2}").arg(text, font(st));
+      } else if (st == rvsListMarker) {
+        const auto* m = static_cast<const TRVMarkerItemInfo*>(item);
+        cur += QStringLiteral("<%1.%2#%3>").arg(m->ListNo).arg(m->Level).arg(m->StartFrom);
+      } else if (st == rvsPicture || st == rvsHotPicture) {
+        cur += QStringLiteral("[pic]");
+      } else if (st == rvsBreak) {
+        cur += QStringLiteral("---");
+      }
+      if (!item->Tag.Str.isEmpty()) cur += QStringLiteral("->") + QString::fromUtf8(item->Tag.Str);
+    }
+    if (doc.ItemCount() > 0) paras << cur;
+    return paras.join(QLatin1Char('\n'));
+  }
+};
+
+QString importDump(const QByteArray& html) {
+  Imported im;
+  im.load(html);
+  return im.dump();
+}
+
+}  // namespace
+
+TEST(HtmlImport, DocumentsFromHtml) {
+  struct Case {
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"hello", "left|\"hello\"{Arial 10}"},
+      {"<p align=center>x</p><p>y</p>", "center|\"x\"{Arial 10}\nleft|\"y\"{Arial 10}"},
+      {"a<br>b", "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"a<br><br>b", "left|\"a\"{Arial 10}\nleft|\"\"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"<b>a</b> <i>b</i>", "left|\"a\"{Arial 10 b}\" b\"{Arial 10 i}"},
+      {"<b>a<i>b</b>c</i>d", "left|\"a\"{Arial 10 b}\"b\"{Arial 10 b i}\"c\"{Arial 10 i}\"d\"{Arial 10}"},
+      {"<u>u</u><strike>s</strike><strong>w</strong><em>e</em>",
+       "left|\"u\"{Arial 10 u}\"s\"{Arial 10 s}\"w\"{Arial 10 b}\"e\"{Arial 10 i}"},
+      {"<font size=+1>a</font><font size=7>b</font><font size=x>c</font>",
+       "left|\"a\"{Arial 12}\"b\"{Arial 36}\"c\"{Arial 12}"},
+      {"<font face=\"Verdana, sans-serif\" color=red>r</font><font color=SILVER>s</font>"
+       "<font color=#zz>z</font><font color=#00ff00>g</font>",
+       "left|\"r\"{Verdana 10 #0000ff}\"s\"{Arial 10 #c0c0c0}\"z\"{Arial 10 #000000}\"g\"{Arial 10 #00ff00}"},
+      {"x<sup>2</sup>y<sub>i</sub>", "left|\"x\"{Arial 10}\"2\"{Arial 5 v45}\"y\"{Arial 10}\"i\"{Arial 5 v-25}"},
+      // Headings keep the browser's sizes, h1 24 points down to h6 8.
+      {"<h1>T</h1>text<h3>U</h3><h6>V</h6>",
+       "left|\"T\"{Arial 24 b}\nleft|\"text\"{Arial 10}\nleft|\"U\"{Arial 14 b}\nleft|\"V\"{Arial 8 b}"},
+      {"<small>s</small><big>b<big>B</big></big>x", "left|\"s\"{Arial 8}\"b\"{Arial 12}\"B\"{Arial 14}\"x\"{Arial 10}"},
+      // Font declarations of style attributes; a span gives back what it took.
+      {"<span style=\"color:rgb(255,0,0);font-size:18pt\">r</span>"
+       "<span style=\"font-family:'Courier New';font-weight:bold;font-style:italic\">c</span>"
+       "<b><span style=\"font-weight:400;text-decoration:underline\">n</span>b</b>"
+       "<span style=\"background-color:#00ff00\">p</span><font color=red style=\"color:#00f\">f</font>e",
+       "left|\"r\"{Arial 18 #0000ff}\"c\"{Courier New 10 b i}\"n\"{Arial 10 u}\"b\"{Arial 10 b}"
+       "\"p\"{Arial 10}\"f\"{Arial 10 #ff0000}\"e\"{Arial 10}"},
+      {"go <a href=\"page2.html\">there</a> now",
+       "left|\"go \"{Arial 10}\"there\"{Arial 10 u #ff0000 link}->page2.html\" now\"{Arial 10}"},
+      {"<a href=a.htm>a<a href=b.htm>b</a>c",
+       "left|\"a\"{Arial 10 u #ff0000 link}->a.htm\"b\"{Arial 10 u #ff0000 link}->a.htm\"c\"{Arial 10}"},
+      {"Tom &amp; Jerry &copy; &lt;b&gt; &#8364; &unknown; Tom & Jerry",
+       // The last "&" has no ";": the rest of the text is its name.
+       "left|\"Tom & Jerry \u00a9 <b> \u20ac &unknown; Tom & Jerry;\"{Arial 10}"},
+      {"<pre>a  b\r\n\r\nc</pre>",
+       "left|\"a  b\"{Courier New 10}\nleft|\"\"{Courier New 10}\nleft|\"c\"{Courier New 10}"},
+      {"a<hr>b", "left|\"a\"{Arial 10}\nleft|---\nleft|\"b\"{Arial 10}"},
+      {"<script>document.write('x')</script><title>T</title>y<!-- c -->", "left|\"y\"{Arial 10}"},
+      // Broken markup: unclosed, unopened and stray tags, a lone "<".
+      {"<b>bold<p>para</i></b></font></a>tail <", "left|\"bold\"{Arial 10 b}\nleft|\"para\"{Arial 10 b}\"tail \"{Arial 10}"},
+      {"<p align=right>r<div align=center>c</div>d", "right|\"r\"{Arial 10}\ncenter|\"c\"{Arial 10}\nright|\"d\"{Arial 10}"},
+      {"<span>plain</span><b><span style=x>x</span>y</b>", "left|\"plain\"{Arial 10}\"x\"{Arial 10 b}\"y\"{Arial 10 b}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+}
+
+TEST(HtmlImport, Lists) {
+  struct Case {
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"<ul><li>a<li>b</ul>", "left|<0.0#1>\"a\"{Arial 10}\nleft|<0.0#2>\"b\"{Arial 10}"},
+      {"<ol><li>a<li value=5>b<li>c</ol>",
+       "left|<0.0#1>\"a\"{Arial 10}\nleft|<0.0#5>\"b\"{Arial 10}\nleft|<0.0#6>\"c\"{Arial 10}"},
+      {"<ol start=3><li>a<ol><li>b</ol><li>c</ol>",
+       "left|<0.0#3>\"a\"{Arial 10}\nleft|<0.1#1>\"b\"{Arial 10}\nleft|<0.0#4>\"c\"{Arial 10}"},
+      // A new outermost list makes a new list style.
+      {"<ul><li>a</ul><ul><li>b</ul>", "left|<0.0#1>\"a\"{Arial 10}\nleft|<1.0#1>\"b\"{Arial 10}"},
+      // An item outside any list has no marker.
+      {"<li>x", "left|\"x\"{Arial 10}"},
+      {"<ul><li></ul>", "left|<0.0#1>\"\"{Arial 10}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+}
+
+TEST(HtmlImport, ListLevelsFollowTheListTypes) {
+  Imported im;
+  im.load("<ul><li>a<ul><li>b<ul type=square><li>c</ul></ul></ul><ol type=I><li>d</ol>");
+  const TRVListInfos& ls = im.style.ListStyles();
+  ASSERT_EQ(ls.Count(), 2);
+  const TRVListInfo* l0 = ls.Items(0);
+  ASSERT_EQ(l0->Levels.Count(), 3);
+  EXPECT_EQ(l0->Levels[0]->ListType, rvlstBullet);
+  EXPECT_EQ(l0->Levels[0]->FormatString, QByteArray("\xB7"));
+  EXPECT_EQ(l0->Levels[0]->FontOrNull()->Name, QStringLiteral("Symbol"));
+  EXPECT_EQ(l0->Levels[0]->MarkerIndent, 24);
+  EXPECT_EQ(l0->Levels[0]->LeftIndent, 48);
+  EXPECT_EQ(l0->Levels[1]->FormatString, QByteArray("o"));
+  EXPECT_EQ(l0->Levels[1]->MarkerIndent, 48);
+  EXPECT_EQ(l0->Levels[2]->FormatString, QByteArray("\xA7"));
+  EXPECT_EQ(l0->Levels[2]->FontOrNull()->Name, QStringLiteral("Wingdings"));
+  EXPECT_EQ(ls.Items(1)->Levels[0]->ListType, rvlstUpperRoman);
+  EXPECT_EQ(ls.Items(1)->Levels[0]->FormatString, QByteArray("%0:s."));
+}
+
+TEST(HtmlImport, ValueReaders) {
+  EXPECT_EQ(TRvHtmlImporter::ReadColor("silver"), 0xC0C0C0);
+  EXPECT_EQ(TRvHtmlImporter::ReadColor("ReD"), 0x0000FF);
+  EXPECT_EQ(TRvHtmlImporter::ReadColor("#zz"), 0);
+  EXPECT_EQ(TRvHtmlImporter::ReadColor("#123456"), 0x563412);
+  EXPECT_EQ(TRvHtmlImporter::PointsToHtmlSize(12), 3);
+  EXPECT_EQ(TRvHtmlImporter::PointsToHtmlSize(13), 4);
+  EXPECT_EQ(TRvHtmlImporter::PointsToHtmlSize(99), 7);
+  EXPECT_EQ(TRvHtmlImporter::HtmlSizeToPoints(0), 8);
+  EXPECT_EQ(TRvHtmlImporter::HtmlSizeToPoints(9), 36);
+  EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("CIRCLE", 0), 2);
+  EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("a", 0), 5);
+  EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("A", 0), 6);
+  EXPECT_EQ(TRvHtmlImporter::ReadListTypeCode("x", 9), 9);
+  // CSS colours (platform colours are BGR).
+  struct ColourCase {
+    const char* css;
+    TColor color;
+  } colours[] = {{"#0a0", 0x00AA00},          {"rgb(255, 128, 0)", 0x0080FF}, {"rgb(255,128,0", 0x0080FF},
+                 {"rgba(0,0,255,0.5)", 0xFF0000}, {"rgb(100%,0%,0%)", 0x0000FF}, {"rgb(300,-5,0)", 0x0000FF},
+                 {"Navy", 0x800000},          {"inherit", clNone},            {"transparent", clNone},
+                 {"rgb(1)", 0}};
+  for (const ColourCase& c : colours) EXPECT_EQ(TRvHtmlImporter::ReadCssColor(c.css), c.color) << c.css;
+  // CSS font sizes in whole points against a current size of 10 points.
+  struct SizeCase {
+    const char* css;
+    int points;
+  } sizes[] = {{"18pt", 18}, {"24px", 18}, {"1.5em", 15}, {"150%", 15}, {"x-large", 18}, {"smaller", 8},
+               {"larger", 12}, {"16", 12},  {"", 0},      {"-3pt", 0},  {"12furlongs", 0}, {"bold", 0},
+               {"99999pt", 1638}, {"0.1px", 1}};
+  for (const SizeCase& c : sizes) EXPECT_EQ(TRvHtmlImporter::CssFontSize(c.css, 10), c.points) << c.css;
+}
+
+TEST(HtmlImport, CssValuesMatchWholeNames) {
+  struct Case {
+    const char* rule;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {" background-color: #ff0000; color: #00ff00;", "color", "#00ff00"},
+      {" background-color: #ff0000;", "color", ""},
+      {" color:blue}", "color", "blue"},
+      {" font-family: 'Times New Roman', serif;", "font-family", "Times New Roman"},
+      {" margin-top: 5px; margin: 1px 2px;", "margin", "1px 2px"},
+      {" background-image: url(\"a b.gif\");", "background-image", "url(\"a b.gif\")"},
+      {" background-image: url(pic.png); x: y", "background-image", "url(pic.png)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(TRvHtmlImporter::CssValue(c.rule, c.name), QByteArray(c.value));
+  }
+  EXPECT_EQ(TRvHtmlImporter::CssUrl("url(\"a b.gif\")"), "a b.gif");
+  EXPECT_EQ(TRvHtmlImporter::CssUrl("url('x.png')"), "x.png");
+  EXPECT_EQ(TRvHtmlImporter::CssUrl("url( pic.png )"), "pic.png");
+  EXPECT_EQ(TRvHtmlImporter::CssUrl("none"), "");
+}
+
+TEST(HtmlImport, StyleBlockOfTheEngineComesBack) {
+  Imported im;
+  im.load(
+      "<html><head><style type=\"text/css\"><!--\r\n"
+      "body { margin: 5px 6px 7px 8px; background-color: #ffffff; font-family: 'Tahoma'; font-size: 9pt; color: #000080; }\r\n"
+      "span.rvts1 { font-weight: bold; color: #ff0000; }\r\n"
+      "span.rvts2 { font-style: italic; background-color: #00ff00; text-decoration: underline }\r\n"
+      "p,ul,ol { margin: 0px 0px 0px 0px; }\r\n"
+      ".rvps1 { text-align: center; }\r\n"
+      "--></style></head><body>"
+      "<p class=rvps1><span class=rvts1>red</span> <span class=rvts2>it</span></p><p>plain</p></body></html>");
+  EXPECT_EQ(im.dump().toStdString(),
+            std::string("center|\"red\"{Tahoma 9 b #0000ff}\" it\"{Tahoma 9 i u #800000}\n"
+                           "left|\"plain\"{Tahoma 9 #800000}"));
+  EXPECT_EQ(im.imp.Color, 0xFFFFFF);
+  EXPECT_TRUE(im.imp.Layout.Loaded);
+  EXPECT_EQ(im.imp.Layout.TopMargin, 5);
+  EXPECT_EQ(im.imp.Layout.LeftMargin, 8);
+  // Background colour of the class's style is read from its own declaration.
+  const int s2 = im.doc.GetItem(1)->StyleNo;
+  EXPECT_EQ(im.style.TextStyles().At(s2)->BackColor, 0x00FF00);
+}
+
+TEST(HtmlImport, TitleCommentsLinesAndAnchors) {
+  Imported im;
+  QList<QByteArray> comments;
+  int lines = 0;
+  im.imp.OnComment = [&](const QByteArray& c) { comments << c; };
+  im.imp.OnNewLine = [&] { ++lines; };
+  im.load("<title>My &amp; page</title>\n<!--x-->\n<a name=\"top\"></a>text");
+  EXPECT_EQ(im.imp.Title, QStringLiteral("My & page"));
+  EXPECT_EQ(comments, QList<QByteArray>{"<!--x-->"});
+  EXPECT_EQ(lines, 2);
+  ASSERT_EQ(im.doc.ItemCount(), 1);
+  ASSERT_NE(im.doc.GetItemCheckpoint(0), nullptr);
+  EXPECT_EQ(im.doc.GetItemCheckpoint(0)->Name, QByteArray("top"));
+}
+
+TEST(HtmlImport, ByteOrderMarkAndUnicodeText) {
+  Imported im;
+  im.style.TextStyles().Items(0)->Unicode = true;
+  im.load("\xEF\xBB\xBF\xD0\xAF <b>\xE2\x82\xAC</b>");
+  EXPECT_EQ(im.dump().toStdString(), std::string("left|\"\xD0\xAF \"{Arial 10}\"\xE2\x82\xAC\"{Arial 10 b}"));
+  EXPECT_TRUE(im.doc.GetItem(0)->IsUnicode());
+}
+
+TEST(HtmlImport, PicturesWithoutASourceShowTheInvalidPicture) {
+  Imported im;
+  im.load("<img src=\"/etc/passwd\" width=30 alt=\"A\">");
+  ASSERT_EQ(im.doc.ItemCount(), 1);
+  auto* item = dynamic_cast<TRVGraphicItemInfo*>(im.doc.GetItem(0));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->StyleNo, rvsPicture);
+  EXPECT_TRUE(item->Image->CanDecode());
+  EXPECT_EQ(item->Image->Size(), im.style.InvalidPicture().size());
+  qint32 w = 0, h = 0;
+  EXPECT_TRUE(im.doc.GetItemIntProperty(0, rvepImageWidth, w));
+  EXPECT_EQ(w, 30);
+  EXPECT_TRUE(im.doc.GetItemIntProperty(0, rvepImageHeight, h));
+  EXPECT_EQ(h, 30 * im.style.InvalidPicture().height() / im.style.InvalidPicture().width());
+}
+
+namespace {
+
+// Records every source the importer asks for and reads files through the
+// folder source, so a test sees which requests reached a file.
+class RecordingPictures : public THtmlPictureSource {
+ public:
+  explicit RecordingPictures(const QString& folder) : folder(folder) {}
+  std::unique_ptr<TRVGraphic> LoadPicture(const QString& src) override {
+    asked << src;
+    const QString path = folder.ResolveSource(src);
+    if (!path.isEmpty()) resolved << path;
+    auto g = folder.LoadPicture(src);
+    if (g) loaded << src;
+    return g;
+  }
+  THtmlFolderPictures folder;
+  QStringList asked, resolved, loaded;
+};
+
+}  // namespace
+
+TEST(HtmlImport, PicturesComeOnlyFromThePagesFolder) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  QDir(root.path()).mkpath(QStringLiteral("page/img"));
+  const QString page = root.path() + QStringLiteral("/page");
+  QImage img(4, 2, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(page + QStringLiteral("/img/ok.png")));
+  ASSERT_TRUE(img.save(root.path() + QStringLiteral("/outside.png")));
+  QFile::link(root.path() + QStringLiteral("/outside.png"), page + QStringLiteral("/link.png"));
+  QDir(page).mkdir(QStringLiteral("dir.png"));
+
+  RecordingPictures pics(page);
+  Imported im;
+  im.imp.Pictures = &pics;
+  const QStringList hostile = {
+      root.path() + QStringLiteral("/outside.png"), QStringLiteral("file:///") + root.path() + QStringLiteral("/outside.png"),
+      QStringLiteral("http://127.0.0.1:9/x.png"), QStringLiteral("../outside.png"),
+      QStringLiteral("img/../../outside.png"), QStringLiteral("link.png"), QStringLiteral("dir.png"),
+      QStringLiteral("C:\\outside.png"), QStringLiteral("//host/share/x.png"), QStringLiteral("missing.png")};
+  QByteArray html = "<body background=\"../outside.png\"><style>body { background-image: url(http://127.0.0.1:9/b.png) }</style>";
+  for (const QString& h : hostile) html += "<img src=\"" + h.toUtf8() + "\">";
+  html += "<img src=\"img/ok.png\" height=4><img src='img\\ok.png'>";
+  im.load(html);
+
+  EXPECT_EQ(pics.loaded, QStringList{QStringLiteral("img/ok.png")});
+  // Every source went to the one loader, backgrounds included.
+  EXPECT_TRUE(pics.asked.contains(QStringLiteral("../outside.png")));
+  EXPECT_TRUE(pics.asked.contains(QStringLiteral("http://127.0.0.1:9/b.png")));
+  EXPECT_EQ(pics.asked.size(), hostile.size() + 4);
+  // Only link.png, dir.png, missing.png and the two spellings of img/ok.png
+  // named a path at all; the others were refused before any file access.
+  EXPECT_EQ(pics.resolved.size(), 5);
+  // Only plain names inside the folder became paths at all.
+  for (const QString& p : pics.resolved) EXPECT_TRUE(p.startsWith(page + QLatin1Char('/'))) << p.toStdString();
+  EXPECT_FALSE(pics.resolved.contains(root.path() + QStringLiteral("/outside.png")));
+  EXPECT_TRUE(im.imp.Background.IsEmpty());
+  // Every img became a picture item; the good one keeps its file and sizes.
+  int pictures = 0;
+  for (int i = 0; i < im.doc.ItemCount(); ++i)
+    if (im.doc.GetItem(i)->StyleNo == rvsPicture) ++pictures;
+  EXPECT_EQ(pictures, hostile.size() + 2);
+  const int good = im.doc.ItemCount() - 2;
+  auto* item = dynamic_cast<TRVGraphicItemInfo*>(im.doc.GetItem(good));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Image->Size(), QSize(4, 2));
+  qint32 w = 0;
+  EXPECT_TRUE(im.doc.GetItemIntProperty(good, rvepImageWidth, w));
+  EXPECT_EQ(w, 8);
+}
+
+TEST(HtmlImport, OversizedPicturesAreRefused) {
+  QTemporaryDir dir;
+  QImage big(300, 300, QImage::Format_RGB32);
+  big.fill(Qt::blue);
+  ASSERT_TRUE(big.save(dir.path() + QStringLiteral("/big.png")));
+  THtmlFolderPictures pics(dir.path());
+  EXPECT_NE(pics.LoadPicture(QStringLiteral("big.png")), nullptr);
+  pics.MaxPixels = 300 * 299;
+  EXPECT_EQ(pics.LoadPicture(QStringLiteral("big.png")), nullptr);
+  pics.MaxPixels = 1 << 24;
+  pics.MaxFileBytes = 10;
+  EXPECT_EQ(pics.LoadPicture(QStringLiteral("big.png")), nullptr);
+  // No folder: nothing is read.
+  THtmlFolderPictures none{QString()};
+  EXPECT_EQ(none.LoadPicture(QStringLiteral("big.png")), nullptr);
+}
+
+TEST(HtmlImport, BackgroundFromTheFolder) {
+  QTemporaryDir dir;
+  QImage img(2, 2, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(dir.path() + QStringLiteral("/bg.gif")) || img.save(dir.path() + QStringLiteral("/bg.gif"), "PNG"));
+  THtmlFolderPictures pics(dir.path());
+  Imported im;
+  im.imp.Pictures = &pics;
+  im.load("<style>body { background-image: url('bg.gif'); background-attachment: scroll; }</style>x");
+  ASSERT_FALSE(im.imp.Background.IsEmpty());
+  EXPECT_EQ(im.imp.Background.Style, bsTiledAndScrolled);
+  Imported im2;
+  im2.imp.Pictures = &pics;
+  im2.load("<body background=bg.gif bgcolor=navy>x");
+  EXPECT_EQ(im2.imp.Background.Style, bsTiled);
+  EXPECT_EQ(im2.imp.Color, 0x800000);
+}
+
+
+// The engine's own page HTML (style block and export body) reads back as
+// the same text in the same fonts, colours and alignment.
+TEST(HtmlImport, EngineHtmlReadsBack) {
+  TRVStyle style;
+  TFontInfos& t = style.TextStyles();
+  t.Clear();
+  t.Add()->FontName = QStringLiteral("Tahoma");
+  TFontInfo* b = t.Add();
+  b->FontName = QStringLiteral("Tahoma");
+  b->Style = fsBold;
+  b->Color = 0x0000FF;
+  TFontInfo* i = t.Add();
+  i->FontName = QStringLiteral("Courier New");
+  i->Style = fsItalic | fsUnderline;
+  TParaInfos& p = style.ParaStyles();
+  p.Clear();
+  p.Add();
+  p.Add()->Alignment = rvaCenter;
+  TCustomRVData doc;
+  doc.SetRVStyle(&style);
+  doc.AddTextItem("red & <b>", 1, 1);
+  doc.AddTextItem(" ", 0, -1);
+  doc.AddTextItem("it", 2, -1);
+  doc.AddTextItem("plain \xE9", 0, 0);
+  QByteArray body;
+  TRVHTMLSaveParams params;
+  params.Options = rvhtmlTextBoxExport;
+  ASSERT_TRUE(SaveHTMLBodyToStream(doc, body, params));
+  Imported im;
+  im.load("<html><head><style>" + style.SaveCSS(0) + "</style></head><body>" + body + "</body></html>");
+  EXPECT_EQ(im.dump().toStdString(),
+            // The blank between two runs goes with the run that follows.
+            std::string("center|\"red & <b>\"{Tahoma 10 b #0000ff}\" it\"{Courier New 10 i u #000000}\n"
+                        "left|\"plain \xC3\xA9\"{Tahoma 10 #000000}"));
+}
+
+// The paragraphs of a text box's stored document (base64 RVF), as the
+// import tables show them; "error" when it does not load.
+QString DumpTextBoxRvf(const QString& rvf) {
+  Imported im;
+  im.doc.SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
+                       rvfoLoadDocProperties);
+  // Text boxes store pictures by name only.
+  im.doc.OnRVFPictureNeeded = [](const QByteArray&, const TRVTag&) {
+    return std::make_unique<TRVGraphic>("TBitmap", QByteArray());
+  };
+  QByteArray b64 = rvf.toLatin1();
+  b64.replace("\r", "").replace("\n", "");
+  if (!im.doc.LoadRVF(QByteArray::fromBase64(b64))) return QStringLiteral("error");
+  return im.dump();
+}
+
+// ---- tables inside tables and lists ----------------------------------------------------------
+
+namespace {
+
+// Every item of a document and of the cells of its tables, depth first:
+// its kind and paragraph flags, so that two documents compare item for item.
+void itemShape(const TCustomRVData& d, QStringList& out) {
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = d.GetItem(i);
+    out << QStringLiteral("%1:%2:%3").arg(item->StyleNo).arg(item->ParaNo).arg(item->ItemOptions & 7);
+    if (auto* t = dynamic_cast<const TRVTableItemInfo*>(item)) {
+      out << QStringLiteral("table %1x%2").arg(t->RowCount()).arg(t->ColCount());
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c) {
+          if (!t->GetCell(r, c)) continue;
+          out << QStringLiteral("cell %1,%2").arg(r).arg(c);
+          itemShape(*t->GetCell(r, c), out);
+        }
+    }
+  }
+}
+
+QString cellText(const TRVTableItemInfo* t, int r, int c) {
+  return t && t->GetCell(r, c) ? QString::fromLatin1(t->GetCell(r, c)->SaveTextToBytes(0, false, false, false))
+                               : QStringLiteral("<none>");
+}
+
+}  // namespace
+
+TEST(HtmlImportTables, ANestedTableLeavesTheOuterRowAndColumnAlone) {
+  Imported im;
+  im.load("<table><tr><td><table><tr><td>a</td></tr><tr><td>b</td></tr></table></td><td>c</td></tr></table>");
+  ASSERT_EQ(im.doc.ItemCount(), 1);
+  auto* outer = dynamic_cast<TRVTableItemInfo*>(im.doc.GetItem(0));
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->RowCount(), 1);
+  ASSERT_EQ(outer->ColCount(), 2);
+  EXPECT_EQ(cellText(outer, 0, 1), "c");
+  const TRVTableCellData* first = outer->GetCell(0, 0);
+  ASSERT_EQ(first->ItemCount(), 1);
+  auto* inner = dynamic_cast<TRVTableItemInfo*>(first->GetItem(0));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->RowCount(), 2);
+  EXPECT_EQ(inner->ColCount(), 1);
+  EXPECT_EQ(cellText(inner, 0, 0), "a");
+  EXPECT_EQ(cellText(inner, 1, 0), "b");
+  // The outer table's next row starts at its own row 1.
+  Imported more;
+  more.load("<table><tr><td><table><tr><td>a<tr><td>b<tr><td>c</table><td>d<tr><td>e<td>f</table>");
+  auto* t = dynamic_cast<TRVTableItemInfo*>(more.doc.GetItem(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RowCount(), 2);
+  EXPECT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(cellText(t, 0, 1), "d");
+  EXPECT_EQ(cellText(t, 1, 0), "e");
+  EXPECT_EQ(cellText(t, 1, 1), "f");
+}
+
+TEST(HtmlImportTables, TagSoupImportsAndReadsBackItemForItem) {
+  const char* pages[] = {
+      "<table><tr><td><table><tr><td>a</td></tr><tr><td>b</td></tr></table></td><td>c</td></tr></table>",
+      "<table><td><table><td>x</td></tr></table></td><td>y<tr><td rowspan=3>z<td>w</table>",
+      "</td><table><tr><td>a</table></td><td>b</tr></table></table><td>c",
+      "<table><tr><td><table><tr><td><table><tr><td>deep</table><td>x</table><td>y</table><td>z",
+      "<table><tr><td rowspan=2><table><tr><td>a<tr><td>b</table><td>c<tr><td>d</table>",
+      "<ul><li><table><tr><td rowspan=2>a<td>b<tr><td><table><tr><td>c</table></table></li><li>next</ul>",
+      "<ol><li><table><tr><td>a</table><li>b<ul><li><table><tr><td><ul><li>c</ul></table></ul></ol>",
+      "<ul><li><table><tr><td>x</td></tr></table>tail</li></ul>after",
+      "<li><table><tr><td>a</table></li>",
+      "<table><tr><td><ul><li><table><tr><td>in</table></ul></td></tr></table>",
+  };
+  for (const char* html : pages) {
+    SCOPED_TRACE(html);
+    for (const int mode : {0, 1, 2, 3}) {
+      const bool separate = mode & 1, unicode = mode & 2;
+      SCOPED_TRACE(mode);
+      Imported im;
+      im.imp.SeparateLines = separate;
+      // In a Unicode style every cell's text is Unicode text too.
+      im.style.TextStyles().Items(0)->Unicode = unicode;
+      im.doc.SetRVFOptions(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSavePicturesBody | rvfoSaveBinary);
+      im.load(html);
+      QStringList before;
+      itemShape(im.doc, before);
+      QByteArray rvf;
+      ASSERT_TRUE(im.doc.SaveRVF(rvf));
+      TRVStyle style2;
+      TCustomRVData back;
+      back.SetRVStyle(&style2);
+      back.SetOptions(im.doc.GetOptions());
+      back.SetRVFOptions(im.doc.GetRVFOptions());
+      ASSERT_TRUE(back.LoadRVF(rvf));
+      QStringList after;
+      itemShape(back, after);
+      EXPECT_EQ(after.join(QLatin1Char(' ')).toStdString(), before.join(QLatin1Char(' ')).toStdString());
+      QByteArray again;
+      ASSERT_TRUE(back.SaveRVF(again));
+      EXPECT_EQ(again, rvf);
+    }
+  }
+}

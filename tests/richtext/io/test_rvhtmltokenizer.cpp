@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+
+#include "richtext/io/RVHtmlTokenizer.h"
+
+using namespace tavolin;
+
+namespace {
+
+struct Tok {
+  int kind;
+  QByteArray text;
+  QList<QByteArray> attrs;
+};
+
+QList<Tok> tokenize(const QByteArray& html, TRVHTMLEncoding enc = rvhtmleANSI, bool collapse = true,
+                    bool prevSpace = true) {
+  THtmlParser p(html);
+  p.Encoding = enc;
+  p.CollapseSpaces = collapse;
+  p.PrevSpace = prevSpace;
+  QList<Tok> out;
+  int guard = 0;
+  while (!p.AtEnd() && guard++ < 10000) {
+    p.Next();
+    out.append({p.Kind, p.Text, p.Attributes});
+  }
+  EXPECT_TRUE(p.AtEnd());
+  return out;
+}
+
+}  // namespace
+
+TEST(HtmlTokenizer, TagsAndAttributes) {
+  struct Case {
+    const char* html;
+    const char* name;
+    QList<QByteArray> attrs;
+  } cases[] = {
+      {"</TD>", "/TD", {}},
+      {"<br/>", "br", {}},
+      {"<br />", "br", {"/"}},
+      {"<img src=a.gif width='10'>", "img", {"src=a.gif", "width='10'"}},
+      {"<input disabled>", "input", {"disabled"}},
+      {"<a href=\"x y.htm\" title = \"t\">", "a", {"href=x y.htm", "title=t"}},
+      {"<p align=\"center", "p", {"align=center"}},
+      {"<p\n class=RVPS1\t>", "p", {"class=RVPS1"}},
+      {"<", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const QList<Tok> toks = tokenize(c.html);
+    ASSERT_EQ(toks.size(), 1);
+    EXPECT_EQ(toks[0].kind, htkTag);
+    EXPECT_EQ(toks[0].text, QByteArray(c.name));
+    EXPECT_EQ(toks[0].attrs, c.attrs);
+  }
+}
+
+TEST(HtmlTokenizer, AttributeLookupIgnoresCaseAndMissingIsEmpty) {
+  THtmlParser p("<font COLOR=red Size=\"+1\" bold>");
+  p.Next();
+  EXPECT_EQ(p.Attr("color"), "red");
+  EXPECT_EQ(p.Attr("size"), "+1");
+  EXPECT_EQ(p.Attr("face"), "");
+  EXPECT_TRUE(p.HasAttr("BOLD"));
+  EXPECT_FALSE(p.HasAttr("face"));
+}
+
+TEST(HtmlTokenizer, Comments) {
+  const QList<Tok> toks = tokenize("<!-- a > b -->x");
+  ASSERT_EQ(toks.size(), 2);
+  EXPECT_EQ(toks[0].kind, htkComment);
+  EXPECT_EQ(toks[0].text, "<!-- a > b -->");
+  EXPECT_EQ(toks[1].text, "x");
+  // An unclosed comment takes the rest of the text.
+  const QList<Tok> open = tokenize("a<!-- never closed <b>");
+  ASSERT_EQ(open.size(), 2);
+  EXPECT_EQ(open[1].kind, htkComment);
+  EXPECT_EQ(open[1].text, "<!-- never closed <b>");
+}
+
+TEST(HtmlTokenizer, CollapsesWhiteSpaceAcrossTokens) {
+  const QList<Tok> toks = tokenize("a \r\n  b", rvhtmleANSI, true, false);
+  ASSERT_EQ(toks.size(), 2);
+  EXPECT_EQ(toks[0].text, "a ");
+  EXPECT_EQ(toks[1].text, "b");
+  // Leading blanks are dropped after a blank, kept otherwise.
+  EXPECT_EQ(tokenize("  x", rvhtmleANSI, true, true)[0].text, "x");
+  EXPECT_EQ(tokenize("  x", rvhtmleANSI, true, false)[0].text, " x");
+}
+
+TEST(HtmlTokenizer, PreformattedKeepsSpacesAndTurnsCrLfIntoCr) {
+  const QList<Tok> toks = tokenize("x\r\ny  z", rvhtmleANSI, false);
+  ASSERT_EQ(toks.size(), 2);
+  EXPECT_EQ(toks[0].text, "x\r");
+  EXPECT_EQ(toks[1].text, "y  z");
+}
+
+TEST(HtmlTokenizer, CountsLines) {
+  THtmlParser p("a\nb\n<br>c");
+  while (!p.AtEnd()) p.Next();
+  EXPECT_EQ(p.Line, 3);
+}
+
+TEST(HtmlTokenizer, CharacterReferences) {
+  struct Case {
+    const char* html;
+    TRVHTMLEncoding enc;
+    QByteArray text;
+  } cases[] = {
+      {"&lt;&#65;&eacute;&nbsp;&foo;", rvhtmleANSI, QByteArray("<A\xE9 &foo;")},
+      {"&eacute;&#233;&#x41;", rvhtmleUTF8, QByteArray("\xC3\xA9\xC3\xA9" "A")},
+      {"&#8364;", rvhtmleUTF8, QByteArray("\xE2\x82\xAC")},
+      {"&#128512;", rvhtmleUTF8, QByteArray("\xF0\x9F\x98\x80")},
+      // The euro sign through code page 1252, and a character it lacks.
+      {"&#8364;&#1071;", rvhtmleANSI, QByteArray("\x80?")},
+      // HTML 4's names beyond Latin-1: in UTF-8, and through the code page.
+      {"&euro;&mdash;&hellip;&Omega;&sigmaf;&hearts;", rvhtmleUTF8,
+       QByteArray("\xE2\x82\xAC\xE2\x80\x94\xE2\x80\xA6\xCE\xA9\xCF\x82\xE2\x99\xA5")},
+      {"&euro;&ndash;&rsquo;&Omega;", rvhtmleANSI, QByteArray("\x80\x96\x92?")},
+      {"a&#0;b", rvhtmleANSI, QByteArray("ab")},
+      {"a&#70000;b&#55296;c", rvhtmleANSI, QByteArray("abc")},
+      {"&Eacute;&EACUTE;", rvhtmleANSI, QByteArray("\xC9&EACUTE;")},
+      // A reference without ";" takes the rest of the text as its name.
+      {"Tom & Jerry", rvhtmleANSI, QByteArray("Tom & Jerry;")},
+      {"AT&T", rvhtmleANSI, QByteArray("AT&T;")},
+      {"&amp", rvhtmleANSI, QByteArray("&")},
+      {"a &lt", rvhtmleANSI, QByteArray("a <")},
+      {"&lt b", rvhtmleANSI, QByteArray("&lt b;")},
+      {"x &  y\n", rvhtmleANSI, QByteArray("x & y ;")},
+      // Numbers that cannot be read give nothing; an empty name stays.
+      {"&#;&#x;&;", rvhtmleANSI, QByteArray("&;")},
+      {"&amp;amp;", rvhtmleANSI, QByteArray("&amp;")},
+      {"&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", rvhtmleANSI,
+       QByteArray("&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    THtmlParser p(c.html);
+    p.Encoding = c.enc;
+    p.CodePage = 1252;
+    p.Next();
+    EXPECT_EQ(p.Kind, htkText);
+    EXPECT_EQ(p.Text, c.text);
+  }
+}
+
+TEST(HtmlTokenizer, NulEndsTheText) {
+  const QList<Tok> toks = tokenize(QByteArray("ab\0<b>c", 7));
+  ASSERT_EQ(toks.size(), 1);
+  EXPECT_EQ(toks[0].text, "ab");
+}

@@ -1,0 +1,496 @@
+// The keyboard's way into tables, through real key events to the focused
+// widget: the caret keys, Delete and Backspace at a table's edge open the
+// nearest cell, Tab walks the cells, and in a viewer Tab walks the
+// hyperlinks in the cells.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <functional>
+
+#include "richtext/RVDocTestUtil.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/controls/RichTextEdit.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// "before", a 3x3 table whose cells say where they are ("r0c1"), "after".
+struct KeyTable {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  TRVTableItemInfo* t = nullptr;
+
+  KeyTable() {
+    rt.SetStyle(style.get());
+    rt.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
+    rt.resize(600, 400);
+    rt.AddTextItem(QStringLiteral("before"), 0, 0);
+    t = new TRVTableItemInfo(3, 3, rt.RVData());
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        t->GetCell(r, c)->Clear();
+        t->GetCell(r, c)->AddTextItem(QStringLiteral("r%1c%2").arg(r).arg(c).toLatin1(), 0, 0);
+      }
+    rt.RVData()->AppendItem(QByteArray(), t);
+    rt.AddTextItem(QStringLiteral("after"), 0, 0);
+    rt.show();
+    rt.activateWindow();
+    rt.setFocus();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  TRVTableInplaceEdit* ed() const { return t->CellEditor(); }
+  std::pair<int, int> edited() const { return ed() ? std::pair(ed()->Row(), ed()->Col()) : std::pair(-1, -1); }
+  QByteArray rvf() {
+    QByteArray out;
+    rt.SaveRVF(out, false);
+    return out;
+  }
+  // A real key to whichever widget has the keyboard focus.
+  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, k, mods);
+    QApplication::processEvents();
+  }
+  void caretAt(int itemNo, int offs) {
+    rt.RVData()->SetCaretAtItem(itemNo, offs);
+    rt.setFocus();
+    QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST(RVTableKeys, CaretKeysDeleteAndBackspaceEnterTheNearestCell) {
+  struct Case {
+    const char* name;
+    int item, offs;  // where the caret starts (0 before, 1 table, 2 after)
+    Qt::Key key;
+    std::pair<int, int> cell;  // (-1, -1): no cell opens
+    bool atEnd;                // the caret at the cell's end, else its start
+    int outerItem, outerOffs;  // the caret outside when no cell opens
+  } cases[] = {
+      {"Right before the table", 1, 0, Qt::Key_Right, {0, 0}, false, 0, 0},
+      {"Down from the line above", 0, 1, Qt::Key_Down, {0, 0}, false, 0, 0},
+      {"Delete before the table", 1, 0, Qt::Key_Delete, {0, 0}, false, 0, 0},
+      {"Delete at the end of the paragraph above", 0, 7, Qt::Key_Delete, {0, 0}, false, 0, 0},
+      {"Left after the table", 1, 1, Qt::Key_Left, {2, 2}, true, 0, 0},
+      {"Backspace after the table", 1, 1, Qt::Key_Backspace, {2, 2}, true, 0, 0},
+      {"Backspace at the start of the paragraph below", 2, 1, Qt::Key_Backspace, {2, 2}, true, 0, 0},
+      {"Up from the line below", 2, 1, Qt::Key_Up, {2, 0}, true, 0, 0},
+      {"Right at the end of the line above stops before the table", 0, 7, Qt::Key_Right, {-1, -1}, false, 1, 0},
+      {"Left at the start of the line below stops after the table", 2, 1, Qt::Key_Left, {-1, -1}, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable k;
+    const QByteArray before = k.rvf();
+    k.caretAt(c.item, c.offs);
+    k.key(c.key);
+    EXPECT_EQ(k.edited(), c.cell);
+    if (c.cell.first >= 0) {
+      ASSERT_NE(k.ed(), nullptr);
+      EXPECT_EQ(QApplication::focusWidget(), k.ed());
+      TRVEditRVData* d = k.ed()->RVData();
+      EXPECT_EQ(d->GetCaretItemNo(), 0);
+      EXPECT_EQ(d->GetCaretItemOffs(), c.atEnd ? 5 : 1);
+      // Nothing was deleted on the way in.
+      k.t->CloseEditor(true);
+      EXPECT_EQ(k.rvf(), before);
+    } else {
+      EXPECT_EQ(k.rt.CurItemNo(), c.outerItem);
+      EXPECT_EQ(k.rt.CurItemOffs(), c.outerOffs);
+      EXPECT_EQ(k.rvf(), before);
+    }
+  }
+}
+
+TEST(RVTableKeys, ATableThatCannotBeEditedOrRefusesKeepsTheCaretOutside) {
+  {
+    KeyTable k;
+    k.t->Options &= ~rvtoEditing;
+    k.caretAt(1, 0);
+    k.key(Qt::Key_Right);
+    EXPECT_EQ(k.ed(), nullptr);
+    EXPECT_EQ(k.rt.CurItemNo(), 1);
+    EXPECT_EQ(k.rt.CurItemOffs(), 1);
+  }
+  {
+    KeyTable k;
+    std::vector<std::pair<int, int>> asked;
+    k.t->OnCellEditing = [&](TRVTableItemInfo*, int r, int c, bool& allow) {
+      asked.emplace_back(r, c);
+      allow = false;
+    };
+    k.caretAt(1, 1);
+    k.key(Qt::Key_Left);
+    EXPECT_EQ(k.ed(), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 2}}));
+    EXPECT_EQ(k.rt.CurItemNo(), 1);
+    EXPECT_EQ(k.rt.CurItemOffs(), 0);
+  }
+}
+
+TEST(RVTableKeys, TabWalksTheCellsAndTheCaretKeysLeaveTheTable) {
+  KeyTable k;
+  k.caretAt(1, 0);
+  k.key(Qt::Key_Right);
+  std::vector<std::pair<int, int>> walked{k.edited()};
+  for (int i = 0; i < 9; ++i) {
+    k.key(Qt::Key_Tab);
+    walked.push_back(k.edited());
+  }
+  // The last cell keeps the caret (a beep).
+  EXPECT_EQ(walked, (std::vector<std::pair<int, int>>{
+                        {0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 2}}));
+  k.key(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(k.edited(), std::pair(2, 1));
+  // Shift+Tab puts the caret at the end of the cell it reaches.
+  EXPECT_EQ(k.ed()->RVData()->GetCaretItemOffs(), 5);
+  // From the first cell Left leaves the table before it, and Right comes back.
+  k.t->EditCell(0, 0);
+  k.key(Qt::Key_Left);
+  EXPECT_EQ(k.ed(), nullptr);
+  EXPECT_EQ(k.rt.CurItemNo(), 1);
+  EXPECT_EQ(k.rt.CurItemOffs(), 0);
+  k.key(Qt::Key_Right);
+  EXPECT_EQ(k.edited(), std::pair(0, 0));
+  // Typing goes into the cell, not beside the table.
+  k.key(Qt::Key_X);
+  EXPECT_EQ(k.ed()->RVData()->GetItemTextAnsi(0), QByteArray("xr0c0"));
+}
+
+TEST(RVTableKeys, DownAndUpOpenTheCellUnderTheCaret) {
+  for (bool down : {true, false}) {
+    SCOPED_TRACE(down ? "Down from the line above" : "Up from the line below");
+    KeyTable k;
+    TRVEditRVData* d = k.rt.RVData();
+    // A line long enough to stand over every column.
+    const int item = down ? 0 : 2;
+    d->SetCaretAtItem(item, down ? 7 : 6);
+    k.rt.InsertText(QByteArray(60, 'x'));
+    k.rt.Format();
+    int no, left, top;
+    ASSERT_TRUE(d->GetItemPlace(k.t, no, left, top));
+    const int colLeft = left + k.t->Formatting.ColumnLefts[1];
+    const int colRight = colLeft + k.t->Formatting.ContentWidths[1] + 2 * k.t->CellPadding;
+    bool placed = false;
+    for (int o = 1; o <= d->ItemLength(item) && !placed; ++o) {
+      d->SetCaretAtItem(item, o);
+      placed = d->CaretX > colLeft + 1 && d->CaretX < colRight - 1;
+    }
+    ASSERT_TRUE(placed);
+    k.rt.setFocus();
+    k.key(down ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(k.edited(), std::pair(down ? 0 : 2, 1));
+    ASSERT_NE(k.ed(), nullptr);
+    EXPECT_EQ(k.ed()->RVData()->GetCaretItemOffs(), down ? 1 : 5);
+  }
+}
+
+namespace {
+
+// A viewer with Tab moving among hyperlinks: a link before a 2x2 table with
+// links in two of its cells, and a link after it.
+struct LinkViewer {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichText rt;
+  TRVTableItemInfo* t = nullptr;
+  std::vector<int> jumps;
+
+  LinkViewer() {
+    rt.SetStyle(style.get());
+    rt.resize(500, 300);
+    rt.SetTabNavigation(rvtnTab);
+    rt.OnJump = [this](TCustomRichText*, int id) { jumps.push_back(id); };
+    rt.AddTextItem(QStringLiteral("top"), 3, 0);
+    t = new TRVTableItemInfo(2, 2, rt.RVData());
+    t->GetCell(0, 1)->Clear();
+    t->GetCell(0, 1)->AddTextItem("plain ", 0, 0);
+    t->GetCell(0, 1)->AddTextItem("one", 3, -1);
+    t->GetCell(1, 0)->Clear();
+    t->GetCell(1, 0)->AddTextItem("two", 3, 0);
+    rt.RVData()->AppendItem(QByteArray(), t);
+    rt.AddTextItem(QStringLiteral("end"), 3, 0);
+    rt.show();
+    rt.activateWindow();
+    rt.Format();
+    rt.setFocus();
+    QApplication::processEvents();
+    rt.RVData()->FocusedByMouse = false;
+  }
+  // The focused hyperlink's text, "" when none.
+  QByteArray focused() {
+    int itemNo = -1;
+    TCustomRVFormattedData* d = rt.RVData()->FocusedData(itemNo);
+    return d ? d->GetItemTextAnsi(itemNo) : QByteArray();
+  }
+};
+
+}  // namespace
+
+TEST(RVTableKeys, InAViewerTabWalksTheHyperlinksInTheCells) {
+  LinkViewer v;
+  std::vector<QByteArray> seen;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(&v.rt, Qt::Key_Tab);
+    seen.push_back(v.focused());
+  }
+  EXPECT_EQ(seen, (std::vector<QByteArray>{"top", "one", "two", "end"}));
+  // Enter on a cell's link raises the jump with its number in document order.
+  QTest::keyClick(&v.rt, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(v.focused(), QByteArray("two"));
+  QTest::keyClick(&v.rt, Qt::Key_Return);
+  QTest::keyClick(&v.rt, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(v.focused(), QByteArray("one"));
+  QTest::keyClick(&v.rt, Qt::Key_Return);
+  EXPECT_EQ(v.jumps, (std::vector<int>{2, 1}));
+  // The link after the table is numbered after the cells' links.
+  EXPECT_EQ(v.rt.RVData()->GetFirstJumpNo() + v.rt.GetItem(2)->JumpIndex, 3);
+  QTest::keyClick(&v.rt, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(v.focused(), QByteArray("top"));
+  // Clicking the cell's link raises the same number as Enter did.
+  v.jumps.clear();
+  int no, left, top;
+  ASSERT_TRUE(v.rt.RVData()->GetItemPlace(v.t, no, left, top));
+  const TRVTableCellData* cell = v.t->GetCell(1, 0);
+  const QPoint p(left + cell->Left + v.t->CellPadding + 4 - v.rt.RVData()->GetHOffs(),
+                 top + cell->Top + v.t->CellPadding + 4 - v.rt.RVData()->GetVOffs());
+  QTest::mouseClick(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  EXPECT_EQ(v.jumps, (std::vector<int>{2}));
+}
+
+namespace {
+
+// The table of the document, when it still has one.
+TRVTableItemInfo* firstTable(TRichTextEdit& rt) {
+  for (int i = 0; i < rt.RVData()->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TRVTableItemInfo*>(rt.RVData()->GetItem(i))) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+// Real keys and table commands mixed at random; everything undoes to the
+// first bytes and redoes to the last. TAVOLIN_SEED repeats one session.
+TEST(RVTableKeys, RandomSessionsOfKeysAndTableCommandsUndoAndRedoByteForByte) {
+  const int first = qEnvironmentVariableIsSet("TAVOLIN_SEED") ? qEnvironmentVariableIntValue("TAVOLIN_SEED") : 1;
+  const int last = qEnvironmentVariableIsSet("TAVOLIN_SEED") ? first : 12;
+  for (int seed = first; seed <= last; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    KeyTable k;
+    QRandomGenerator rng{quint32(seed)};
+    auto pick = [&](int lo, int hi) { return int(rng.bounded(lo, hi + 1)); };
+    const QByteArray start = k.rvf();
+    QByteArray log;
+    static const Qt::Key moves[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
+                                    Qt::Key_End, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return};
+    for (int step = 0; step < 60; ++step) {
+      TRVTableItemInfo* t = firstTable(k.rt);
+      const int op = pick(0, 9);
+      log += QByteArray::number(op) + " ";
+      if (op <= 3 || !t) {
+        // A letter or a key typed into whatever has the focus.
+        if (pick(0, 1)) k.key(Qt::Key(Qt::Key_A + pick(0, 5)));
+        else k.key(moves[pick(0, 9)]);
+      } else {
+        const int m = t->RowCount(), n = t->ColCount();
+        const int r = pick(0, m - 1), c = pick(0, n - 1);
+        int mr = r, mc = c;
+        t->Rows.GetCoveringCell(r, c, mr, mc);
+        switch (op) {
+          case 4: t->InsertRows(pick(0, m), 1, pick(-1, m - 1)); break;
+          case 5: t->MergeCells(r, c, pick(1, 2), pick(1, 2), true); break;
+          case 6: pick(0, 1) ? t->SplitSelectedCellsVertically(mr, mc, 1, 1, 2)
+                             : t->SplitSelectedCellsHorizontally(mr, mc, 1, 1, 2); break;
+          case 7: pick(0, 1) ? t->DeleteRows(r, 1, true) : t->DeleteCols(c, 1, true); break;
+          case 8: t->ChangeCellIntProperty("Color", pick(0, 3) * 0x303030, mr, mc); break;
+          case 9:
+            if (pick(0, 1)) t->ApplyToCells(1, pick(0, 1), t->CellsInRange(0, 0, n, m));
+            else t->DeleteCellsContent(t->CellsInRange(mr, mc, 1, 1));
+            break;
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(t->Rows.CheckInvariants(), QByteArray()) << log.constData();
+      }
+    }
+    if (TRVTableItemInfo* t = firstTable(k.rt)) t->CloseEditor(true);
+    const QByteArray end = k.rvf();
+    for (int guard = 0; k.rt.CanUndo() && guard < 2000; ++guard) {
+      k.rt.Undo();
+      QApplication::processEvents();
+    }
+    if (TRVTableItemInfo* t = firstTable(k.rt)) t->CloseEditor(true);
+    ASSERT_EQ(k.rvf(), start) << log.constData();
+    for (int guard = 0; k.rt.CanRedo() && guard < 2000; ++guard) {
+      k.rt.Redo();
+      QApplication::processEvents();
+    }
+    if (TRVTableItemInfo* t = firstTable(k.rt)) t->CloseEditor(true);
+    ASSERT_EQ(k.rvf(), end) << log.constData();
+  }
+}
+
+TEST(RVTableKeys, TheCellEditorsDocumentHandsJumpsAndDoubleClicksToTheRootControl) {
+  KeyTable k;
+  std::vector<std::pair<TCustomRichText*, int>> jumps;
+  std::vector<std::pair<TCustomRichText*, QString>> dbl;
+  k.rt.OnJump = [&](TCustomRichText* s, int id) { jumps.emplace_back(s, id); };
+  k.rt.OnRVDblClick = [&](TCustomRichText* s, const QString& w, int) { dbl.emplace_back(s, w); };
+  k.t->EditCell(1, 1);
+  ASSERT_NE(k.ed(), nullptr);
+  TRVEditRVData* d = k.ed()->RVData();
+  EXPECT_FALSE(d->IsMainData());
+  EXPECT_TRUE(k.rt.RVData()->IsMainData());
+  // Ctrl in the cell puts the outer document in jump mode; the cell follows it.
+  EXPECT_FALSE(d->JumpsActive());
+  QTest::keyPress(k.ed(), Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(k.rt.RVData()->JumpsActive());
+  EXPECT_TRUE(d->JumpsActive());
+  QTest::keyRelease(k.ed(), Qt::Key_Control);
+  EXPECT_FALSE(k.rt.RVData()->JumpsActive());
+  EXPECT_FALSE(d->JumpsActive());
+  // Events raised in the cell arrive posted, with the root control as sender.
+  d->DoJump(7);
+  d->DoRVDblClick(QStringLiteral("word"), 0);
+  EXPECT_TRUE(jumps.empty());
+  QApplication::processEvents();
+  EXPECT_EQ(jumps, (std::vector<std::pair<TCustomRichText*, int>>{{&k.rt, 7}}));
+  EXPECT_EQ(dbl, (std::vector<std::pair<TCustomRichText*, QString>>{{&k.rt, QStringLiteral("word")}}));
+}
+
+TEST(RVTableKeys, ASecondPressSoonAfterTheClickThatOpenedTheCellIsADoubleClick) {
+  for (bool soon : {true, false}) {
+    SCOPED_TRACE(soon ? "within the double-click time" : "after it");
+    KeyTable k;
+    int no, left, top;
+    ASSERT_TRUE(k.rt.RVData()->GetItemPlace(k.t, no, left, top));
+    const TRVTableCellData* cell = k.t->GetCell(0, 1);
+    const QPoint p(left + cell->Left + k.t->CellPadding + 6 - k.rt.RVData()->GetHOffs(),
+                   top + cell->Top + k.t->CellPadding + 4 - k.rt.RVData()->GetVOffs());
+    auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    send(k.rt.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton);
+    send(k.rt.viewport(), QEvent::MouseButtonRelease, p, Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_EQ(k.edited(), std::pair(0, 1));
+    const int interval = QApplication::doubleClickInterval();
+    if (!soon) QTest::qWait(interval + 20);
+    QWidget* vp = k.ed()->viewport();
+    const QPoint q = vp->mapFrom(k.rt.viewport(), p);
+    send(vp, QEvent::MouseButtonPress, q, Qt::LeftButton);
+    send(vp, QEvent::MouseButtonRelease, q, Qt::NoButton);
+    QApplication::processEvents();
+    TRVEditRVData* d = k.ed()->RVData();
+    // A double click selects the word "r0c1"; a late press only places the caret.
+    EXPECT_EQ(d->SelectionExists(), soon);
+  }
+}
+
+TEST(RichTextEditKeys, EnterOverASelectionIsTwoUndoSteps) {
+  KeyTable k;
+  const QByteArray start = k.rvf();
+  // "before": select "for" and press Enter.
+  k.rt.RVData()->SetSelectionBounds(0, 3, 0, 6);
+  k.rt.setFocus();
+  k.key(Qt::Key_Return);
+  const QByteArray entered = k.rvf();
+  EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(0), QByteArray("be"));
+  EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(1), QByteArray("e"));
+  k.rt.Undo();
+  // The first Undo takes back the new paragraph only.
+  EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(0), QByteArray("bee"));
+  k.rt.Undo();
+  EXPECT_EQ(k.rvf(), start);
+  k.rt.Redo();
+  k.rt.Redo();
+  EXPECT_EQ(k.rvf(), entered);
+}
+
+TEST(RVTableKeys, TheTablesOwnCommandsActOnTheSelectionOrTheEditedCell) {
+  struct Case {
+    const char* name;
+    std::function<bool(TRVTableItemInfo&)> run;
+    int rows, cols;                   // the grid afterwards
+    std::pair<int, int> selectedFrom;  // the first selected cell afterwards (-1: none)
+  } cases[] = {
+      {"rows above", [](TRVTableItemInfo& t) { return t.InsertRowsAbove(2); }, 5, 3, {1, 0}},
+      {"rows below", [](TRVTableItemInfo& t) { return t.InsertRowsBelow(1); }, 4, 3, {2, 0}},
+      {"columns left", [](TRVTableItemInfo& t) { return t.InsertColsLeft(1); }, 3, 4, {0, 1}},
+      {"columns right", [](TRVTableItemInfo& t) { return t.InsertColsRight(1); }, 3, 4, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable k;
+    // Without a selection or an edited cell: only a beep.
+    const int beeps = k.rt.RVData()->BeepCount;
+    EXPECT_FALSE(c.run(*k.t));
+    EXPECT_GT(k.rt.RVData()->BeepCount, beeps);
+    k.t->EditCell(1, 1);
+    const QByteArray before = k.rvf();
+    ASSERT_TRUE(c.run(*k.t));
+    EXPECT_EQ(k.t->RowCount(), c.rows);
+    EXPECT_EQ(k.t->ColCount(), c.cols);
+    EXPECT_TRUE(k.t->IsCellSelected(c.selectedFrom.first, c.selectedFrom.second));
+    k.rt.Undo();
+    QApplication::processEvents();
+    EXPECT_EQ(k.rvf(), before);
+  }
+  KeyTable k;
+  EXPECT_FALSE(k.t->CanMergeSelectedCells(true));
+  EXPECT_FALSE(k.t->MergeSelectedCells(true));
+  k.t->Select(0, 0, 1, 1);
+  EXPECT_TRUE(k.t->CanMergeSelectedCells(true));
+  ASSERT_TRUE(k.t->MergeSelectedCells(true));
+  EXPECT_EQ(k.t->GetCell(0, 0)->SpannedRows, 2);
+  EXPECT_EQ(k.t->GetCell(0, 0)->SpannedColumns, 2);
+  EXPECT_EQ(k.t->GetCell(0, 0)->ItemCount(), 4);
+}
+
+TEST(RVTableKeys, StylesAndClearingAskOnCellEditingForEachCell) {
+  KeyTable k;
+  std::vector<std::pair<int, int>> asked;
+  k.t->OnCellEditing = [&](TRVTableItemInfo*, int r, int c, bool& allow) {
+    asked.emplace_back(r, c);
+    allow = c != 1;  // the middle column stays as it is
+  };
+  const auto all = k.t->CellsInRange(0, 0, 3, 3);
+  ASSERT_TRUE(k.t->ApplyToCells(1, 1, all));
+  EXPECT_EQ(asked.size(), 9u);
+  for (const auto& [r, c] : all) EXPECT_EQ(k.t->GetCell(r, c)->GetItem(0)->ParaNo, c == 1 ? 0 : 1) << r << c;
+  asked.clear();
+  k.t->Select(0, 0, 0, 2);
+  k.t->DeletePartiallySelected();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_TRUE(k.t->GetCell(0, 1)->HasContent(true));
+  EXPECT_FALSE(k.t->GetCell(0, 0)->HasContent(true));
+}
+
+TEST(RVTableKeys, SavingLeavesTheCellEditorOpenAndWritesWhatItHolds) {
+  KeyTable k;
+  k.caretAt(1, 0);
+  k.key(Qt::Key_Right);
+  k.key(Qt::Key_Z);
+  ASSERT_NE(k.ed(), nullptr);
+  QWidget* editor = k.ed();
+  const QByteArray whileOpen = k.rvf();
+  EXPECT_EQ(k.ed(), editor);
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+  k.key(Qt::Key_Y);  // typing goes on in the same cell
+  EXPECT_EQ(k.ed()->RVData()->GetItemTextAnsi(0), QByteArray("zyr0c0"));
+  k.t->CloseEditor(true);
+  const QByteArray closed = k.rvf();
+  EXPECT_NE(whileOpen, closed);
+  EXPECT_TRUE(closed.contains(QByteArray("zyr0c0").toHex().toUpper()) || closed.contains("zyr0c0"));
+  EXPECT_TRUE(whileOpen.contains(QByteArray("zr0c0").toHex().toUpper()) || whileOpen.contains("zr0c0"));
+}
