@@ -200,53 +200,47 @@ void TRVUndoInfos::Perform(TRVEditRVData& data, bool reformat) {
   data.Deselect();
   bool needsFormatting = false, rootFormat = false;
   const int countBefore = data.ItemCount();
-  int start = countBefore - 1, end = 0, delta = 0;
+  // Follow the changed items through the records in the order they are
+  // undone, each record's place read in the document as it stands when that
+  // record is undone: lo..hi holds every item changed so far, the items
+  // before lo are where they were and those after hi moved by delta.
+  int lo = 0, hi = -1, delta = 0;
   bool any = false;
-  // Records keep the indices of their own moment; a later record that added
-  // or removed items at or before a record's items may have moved them since,
-  // by at most what it added or removed. Later changes by place and size;
-  // past a few of them (or one of no known place) every change counts.
-  constexpr size_t kTrackedChanges = 64;
-  std::vector<std::pair<int, int>> laterChanges;
-  int laterTotal = 0;
-  bool countAll = false;
   for (int i = Count() - 1; i >= 0; --i) {
     const TRVUndoInfo* r = Records[size_t(i)].get();
     needsFormatting = needsFormatting || r->NeedsFormatting();
     rootFormat = rootFormat || r->NeedsRootFormat();
+    const int d = r->GetItemCountDelta();
     int f = 0, l = 0;
-    const bool affects = r->GetAffectedItems(f, l);
-    if (affects) {
-      if (r->GetItemCountDelta() > 0) l += r->GetItemCountDelta();
-      int before = 0, upTo = 0;
-      if (countAll) {
-        before = upTo = laterTotal;
-      } else {
-        for (const auto& [at, size] : laterChanges) {
-          if (at <= f) before += size;
-          if (at <= l) upTo += size;
-        }
-      }
-      start = std::min(start, f - before);
-      end = std::max(end, l + upTo);
+    if (r->GetAffectedItems(f, l)) {
+      // Items that undoing puts back go in at f: only what stood there before is touched.
+      if (d > 0) l = std::max(f - 1, l - d);
+    } else if (d != 0) {
+      f = 0;
+      l = countBefore + delta - 1;
+    } else {
+      continue;
+    }
+    if (l < f - 1) l = f - 1;
+    if (!any) {
+      lo = f;
+      hi = l + d;
       any = true;
+    } else {
+      lo = std::min(lo, f);
+      hi = std::max(hi, l) + d;
     }
-    if (const int d = r->GetItemCountDelta(); d != 0) {
-      laterTotal += std::abs(d);
-      if (!affects || laterChanges.size() >= kTrackedChanges) countAll = true;
-      else laterChanges.emplace_back(f, std::abs(d));
-    }
-    delta += r->GetItemCountDelta();
+    delta += d;
   }
-  if (end < start) std::swap(start, end);
-  start = std::max(start, 0);
-  end = std::max(end, start);
-  if (end + delta < start) end = start - delta;
-  end = std::min(end, countBefore - 1);
+  // Back in the document as it is now.
+  const int start = std::clamp(lo, 0, std::max(0, countBefore - 1));
+  const int end = std::clamp(hi - delta, start, std::max(0, countBefore - 1));
 
-  const auto range = any && countBefore > 0 ? data.ParaDrawRangeOf(start, end) : std::pair<int, int>(-1, -1);
+  auto range = any && countBefore > 0 ? data.ParaDrawRangeOf(start, end) : std::pair<int, int>(-1, -1);
 
   for (int i = Count() - 1; i >= 0; --i) Records[size_t(i)]->Undo(data);
+  // A record that added or removed other than it said: the range cannot be trusted.
+  if (data.ItemCount() - countBefore != delta) range = {-1, -1};
 
   if (reformat && needsFormatting) data.ReformatDrawRange(range, data.ItemCount() - countBefore);
   if (rootFormat) data.FormatEx(true);
