@@ -6,9 +6,11 @@
 // QT_QPA_PLATFORM=offscreen.
 //
 // Undo of a 1 MB paste is also measured beside QTextEdit's undo of the
-// same paste, in documents of 375, 1,500 and 6,000 paragraphs: the run ends
-// with a table of both medians, and fails when a paste or its undo did not
-// do its work (the item or block count before and after).
+// same paste, in documents of 375, 1,500 and 6,000 paragraphs, with the
+// paste itself and its redo beside them (those should not grow with the
+// document): the run ends with a table of both medians, and fails when a
+// paste, its undo or its redo did not do its work (the item or block count
+// before and after).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -192,11 +195,15 @@ void sendKey(QWidget* w, int k, Qt::KeyboardModifiers mods) {
   QApplication::processEvents();
 }
 
-// Each undo's time (ms) by engine and size, for the closing table.
-std::map<std::pair<int, int>, std::vector<double>>& undoTimes() {
-  static std::map<std::pair<int, int>, std::vector<double>> t;
+enum Step { kPaste, kUndo, kRedo };
+
+// Each step's time (ms) by step, engine and size, for the closing table.
+std::map<std::array<int, 3>, std::vector<double>>& stepTimes() {
+  static std::map<std::array<int, 3>, std::vector<double>> t;
   return t;
 }
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 bool g_workMissing = false;
 
 void fail(benchmark::State& state, const char* why) {
@@ -224,19 +231,31 @@ void BM_UndoPaste1MBBySize(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     rt.SetSelectionBounds(before / 2, 1, before / 2, 1);
-    sendKey(&rt, Qt::Key_V, Qt::ControlModifier);
-    const int pasted = rt.ItemCount();
-    state.ResumeTiming();
     QElapsedTimer t;
     t.start();
+    sendKey(&rt, Qt::Key_V, Qt::ControlModifier);
+    const double pasteMs = msSince(t);
+    const int pasted = rt.ItemCount();
+    state.ResumeTiming();
+    t.start();
     sendKey(&rt, Qt::Key_Z, Qt::ControlModifier);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double undoMs = msSince(t);
     state.PauseTiming();
+    const int undone = rt.ItemCount();
+    t.start();
+    sendKey(&rt, Qt::Key_Y, Qt::ControlModifier);
+    const double redoMs = msSince(t);
+    const int redone = rt.ItemCount();
+    sendKey(&rt, Qt::Key_Z, Qt::ControlModifier);
     // 1 MB of text is more than 10,000 lines: the paste added them all,
-    // and the undo took every one away again.
+    // the undo took every one away again and the redo put them back.
     if (pasted < before + 10000) fail(state, "the paste added too few items");
-    else if (rt.ItemCount() != before) fail(state, "the undo did not restore the item count");
-    undoTimes()[{0, paragraphs}].push_back(ms);
+    else if (undone != before) fail(state, "the undo did not restore the item count");
+    else if (redone != pasted) fail(state, "the redo did not put the pasted items back");
+    else if (rt.ItemCount() != before) fail(state, "the second undo did not restore the item count");
+    stepTimes()[{kPaste, 0, paragraphs}].push_back(pasteMs);
+    stepTimes()[{kUndo, 0, paragraphs}].push_back(undoMs);
+    stepTimes()[{kRedo, 0, paragraphs}].push_back(redoMs);
     state.ResumeTiming();
   }
   TCustomRichTextEdit::ClipboardOverride = nullptr;
@@ -262,17 +281,30 @@ void BM_QTextEditUndoPaste1MBBySize(benchmark::State& state) {
     QTextCursor c(middle);
     c.movePosition(QTextCursor::NextCharacter);
     edit.setTextCursor(c);
-    sendKey(&edit, Qt::Key_V, Qt::ControlModifier);
-    const int pasted = edit.document()->blockCount();
-    state.ResumeTiming();
     QElapsedTimer t;
     t.start();
+    sendKey(&edit, Qt::Key_V, Qt::ControlModifier);
+    const double pasteMs = msSince(t);
+    const int pasted = edit.document()->blockCount();
+    state.ResumeTiming();
+    t.start();
     sendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double undoMs = msSince(t);
     state.PauseTiming();
+    const int undone = edit.document()->blockCount();
+    t.start();
+    sendKey(&edit, Qt::Key_Y, Qt::ControlModifier);
+    const double redoMs = msSince(t);
+    const int redone = edit.document()->blockCount();
+    sendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
     if (pasted < before + 10000) fail(state, "the paste added too few paragraphs");
-    else if (edit.document()->blockCount() != before) fail(state, "the undo did not restore the paragraph count");
-    undoTimes()[{1, paragraphs}].push_back(ms);
+    else if (undone != before) fail(state, "the undo did not restore the paragraph count");
+    else if (redone != pasted) fail(state, "the redo did not put the pasted paragraphs back");
+    else if (edit.document()->blockCount() != before)
+      fail(state, "the second undo did not restore the paragraph count");
+    stepTimes()[{kPaste, 1, paragraphs}].push_back(pasteMs);
+    stepTimes()[{kUndo, 1, paragraphs}].push_back(undoMs);
+    stepTimes()[{kRedo, 1, paragraphs}].push_back(redoMs);
     state.ResumeTiming();
   }
 }
@@ -285,18 +317,24 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Both medians of each size side by side; false when a size was not run by both.
+// Both medians of each step and size side by side; false when a size was not run by both.
 bool reportUndoBySize() {
   bool any = false;
-  for (const int paragraphs : {375, 1500, 6000}) {
-    const auto ours = undoTimes().find({0, paragraphs});
-    const auto theirs = undoTimes().find({1, paragraphs});
-    if (ours == undoTimes().end() || theirs == undoTimes().end()) continue;
-    any = true;
-    const double a = median(ours->second), b = median(theirs->second);
-    std::printf("undo of a 1 MB paste, %5d paragraphs: editor median %7.1f ms, QTextEdit median %7.1f ms, "
-                "ratio %.2f [goal <= 2: %s]\n",
-                paragraphs, a, b, b > 0 ? a / b : 0.0, b > 0 && a <= 2 * b ? "met" : "NOT met");
+  for (const int step : {kPaste, kUndo, kRedo}) {
+    for (const int paragraphs : {375, 1500, 6000}) {
+      const auto ours = stepTimes().find({step, 0, paragraphs});
+      const auto theirs = stepTimes().find({step, 1, paragraphs});
+      if (ours == stepTimes().end() || theirs == stepTimes().end()) continue;
+      any = true;
+      const double a = median(ours->second), b = median(theirs->second);
+      const char* name =
+          step == kPaste ? "a 1 MB paste," : step == kUndo ? "undo of a 1 MB paste," : "redo of a 1 MB paste,";
+      std::printf("%-21s %5d paragraphs: editor median %7.1f ms, QTextEdit median %7.1f ms, ratio %.2f", name,
+                  paragraphs, a, b, b > 0 ? a / b : 0.0);
+      // The goal is the undo's; paste and redo are shown for how they grow.
+      if (step == kUndo) std::printf(" [goal <= 2: %s]", b > 0 && a <= 2 * b ? "met" : "NOT met");
+      std::printf("\n");
+    }
   }
   return any;
 }
