@@ -84,6 +84,72 @@ QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi, int value) {
   return s;
 }
 
+// A file box with its "Browse..." button, one row of a page's form.
+QPushButton* fileRow(QFormLayout* form, QWidget* page, const QString& caption, QLineEdit* box) {
+  auto* browse = new QPushButton(QStringLiteral("Browse..."), page);
+  auto* row = new QHBoxLayout;
+  row->addWidget(box, 1);
+  row->addWidget(browse);
+  form->addRow(caption, row);
+  return browse;
+}
+
+// "Upload or export file as filename: " and the name box it enables.
+void exportRow(QFormLayout* form, QWidget* page, const char* checkName, const char* editName, QCheckBox*& on,
+               QLineEdit*& name) {
+  on = check(QStringLiteral("Upload or export file as filename: "), page, checkName);
+  name = edit(page, editName);
+  name->setEnabled(false);
+  form->addRow(on, name);
+  QObject::connect(on, &QCheckBox::toggled, name, &QWidget::setEnabled);
+}
+
+void loadExport(const TXMLWebComponent* c, QCheckBox* on, QLineEdit* name) {
+  name->setText(c->GetFileName());
+  on->setChecked(c->GetAttrInt(QStringLiteral("changefilename")) != 0);
+  name->setEnabled(on->isChecked());
+}
+
+// Radio buttons under each other, one choice of the stored value; the one
+// at index checked is on.
+void choiceRows(QFormLayout* form, QWidget* page, std::initializer_list<std::pair<QRadioButton**, const char*>> buttons,
+                int checked) {
+  int i = 0;
+  for (const auto& [button, caption] : buttons) {
+    *button = new QRadioButton(QString::fromLatin1(caption), page);
+    if (i++ == checked) (*button)->setChecked(true);
+    form->addRow(QString(), *button);
+  }
+}
+
+// The stored choice shown; a value outside the group picks its first button.
+void showChoice(std::initializer_list<QRadioButton*> group, int value) {
+  const int i = value >= 0 && value < int(group.size()) ? value : 0;
+  group.begin()[i]->setChecked(true);
+}
+
+// The checked button's index; the last one when none before it is checked.
+int choiceOf(std::initializer_list<QRadioButton*> group) {
+  int i = 0;
+  for (QRadioButton* b : group) {
+    if (b->isChecked() || i + 1 == int(group.size())) return i;
+    ++i;
+  }
+  return 0;
+}
+
+// Buttons under each other beside a list.
+QVBoxLayout* buttonColumn(QWidget* page, std::initializer_list<std::pair<const char*, std::function<void()>>> buttons) {
+  auto* side = new QVBoxLayout;
+  for (const auto& [caption, click] : buttons) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), page);
+    QObject::connect(b, &QPushButton::clicked, page, click);
+    side->addWidget(b);
+  }
+  side->addStretch(1);
+  return side;
+}
+
 QTreeWidget* nameValueList(QWidget* parent, const char* name, const QString& first, const QString& second) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(QString::fromLatin1(name));
@@ -202,9 +268,8 @@ void TfrmComProperty::buildBorders() {
 
 void TfrmComProperty::buildKindPages() {
   // Marquee
-  tbsMarquee = new QWidget;
   {
-    auto* f = new QFormLayout(tbsMarquee);
+    auto* f = newFormPage(tbsMarquee, QStringLiteral("Marquee"));
     cbMarqueeBehavior = new QComboBox(tbsMarquee);
     cbMarqueeBehavior->setObjectName(QStringLiteral("cbMarqueeBehavior"));
     cbMarqueeBehavior->addItems({QStringLiteral("scroll"), QStringLiteral("alternate"), QStringLiteral("slide")});
@@ -222,12 +287,10 @@ void TfrmComProperty::buildKindPages() {
     f->addRow(QStringLiteral("Loop: "), SpinEdit_MarqueeLoop);
     f->addRow(QString(), new QLabel(QStringLiteral("(-1 loops infinitely )"), tbsMarquee));
   }
-  PageControl1->addTab(tbsMarquee, QStringLiteral("Marquee"));
 
   // Horizontal rule
-  tbsHr = new QWidget;
   {
-    auto* f = new QFormLayout(tbsHr);
+    auto* f = newFormPage(tbsHr, QStringLiteral("Horizontal Rule"));
     SpinEdit_HrSize = spin(tbsHr, "SpinEdit_HrSize", 1, 100, 2);
     tbsHrColor = new TColorButton(QStringLiteral("Default Color"), QStringLiteral("More Color .."), tbsHr);
     tbsHrColor->setObjectName(QStringLiteral("tbsHrColor"));
@@ -256,18 +319,12 @@ void TfrmComProperty::buildKindPages() {
       if (!file.isEmpty()) edImageFile->setText(file);
     });
   }
-  PageControl1->addTab(tbsHr, QStringLiteral("Horizontal Rule"));
 
   // Flash
-  tbsFlash = new QWidget;
   {
-    auto* f = new QFormLayout(tbsFlash);
+    auto* f = newFormPage(tbsFlash, QStringLiteral("Flash"));
     EditFlashSrc = edit(tbsFlash, "EditFlashSrc");
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), tbsFlash);
-    auto* row = new QHBoxLayout;
-    row->addWidget(EditFlashSrc, 1);
-    row->addWidget(browse);
-    f->addRow(QStringLiteral("Flash file:"), row);
+    auto* browse = fileRow(f, tbsFlash, QStringLiteral("Flash file:"), EditFlashSrc);
     cbwMode = new QComboBox(tbsFlash);
     cbwMode->setObjectName(QStringLiteral("cbwMode"));
     cbwMode->addItems({QStringLiteral("window"), QStringLiteral("opaque"), QStringLiteral("transparent")});
@@ -280,46 +337,30 @@ void TfrmComProperty::buildKindPages() {
     f->addRow(QString(), chkAutoPlay);
     edtFlashVars = edit(tbsFlash, "edtFlashVars");
     f->addRow(QStringLiteral("FlashVars: "), edtFlashVars);
-    cbFlashExport = check(QStringLiteral("Upload or export file as filename: "), tbsFlash, "cbFlashExport");
-    EditFlashName = edit(tbsFlash, "EditFlashName");
-    f->addRow(cbFlashExport, EditFlashName);
-    connect(cbFlashExport, &QCheckBox::toggled, EditFlashName, &QWidget::setEnabled);
-    EditFlashName->setEnabled(false);
+    exportRow(f, tbsFlash, "cbFlashExport", "EditFlashName", cbFlashExport, EditFlashName);
     connect(browse, &QPushButton::clicked, this, &TfrmComProperty::BrowseFlashClick);
   }
-  PageControl1->addTab(tbsFlash, QStringLiteral("Flash"));
 
   // Image
-  tbsImage = new QWidget;
   {
-    auto* f = new QFormLayout(tbsImage);
+    auto* f = newFormPage(tbsImage, QStringLiteral("Image"));
     EditImageSrc = edit(tbsImage, "EditImageSrc");
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), tbsImage);
-    auto* row = new QHBoxLayout;
-    row->addWidget(EditImageSrc, 1);
-    row->addWidget(browse);
-    f->addRow(QStringLiteral("Image source: "), row);
+    auto* browse = fileRow(f, tbsImage, QStringLiteral("Image source: "), EditImageSrc);
     lbImageSize = new QLabel(tbsImage);
     lbImageSize->setObjectName(QStringLiteral("lbImageSize"));
     f->addRow(QString(), lbImageSize);
     EditAlt = edit(tbsImage, "EditAlt");
     f->addRow(QStringLiteral("Alternative text: "), EditAlt);
-    cbImageExport = check(QStringLiteral("Upload or export file as filename: "), tbsImage, "cbImageExport");
-    EditImageName = edit(tbsImage, "EditImageName");
-    EditImageName->setEnabled(false);
-    f->addRow(cbImageExport, EditImageName);
+    exportRow(f, tbsImage, "cbImageExport", "EditImageName", cbImageExport, EditImageName);
     chkResample = check(QStringLiteral("Resample image to match size"), tbsImage, "chkResample");
     f->addRow(QString(), chkResample);
-    connect(cbImageExport, &QCheckBox::toggled, EditImageName, &QWidget::setEnabled);
     connect(browse, &QPushButton::clicked, this, &TfrmComProperty::BrowseImageClick);
   }
-  PageControl1->addTab(tbsImage, QStringLiteral("Image"));
 }
 
 void TfrmComProperty::buildFormPages() {
-  tbsForm = new QWidget;
   {
-    auto* f = new QFormLayout(tbsForm);
+    auto* f = newFormPage(tbsForm, QStringLiteral("Form"));
     EditFormName = edit(tbsForm, "EditFormName");
     cbTarget = new QComboBox(tbsForm);
     cbTarget->setObjectName(QStringLiteral("cbTarget"));
@@ -339,7 +380,6 @@ void TfrmComProperty::buildFormPages() {
     f->addRow(QStringLiteral("Method: "), cbMethod);
     f->addRow(QStringLiteral("Encode type: "), EditEncode);
   }
-  PageControl1->addTab(tbsForm, QStringLiteral("Form"));
 
   tbsFormComponent = new QWidget;
   auto* outer = new QVBoxLayout(tbsFormComponent);
@@ -357,14 +397,8 @@ void TfrmComProperty::buildFormPages() {
     auto* p = new QWidget;
     auto* f = new QFormLayout(p);
     EditBtnValue = edit(p, "EditBtnValue");
-    rbBtn1 = new QRadioButton(QStringLiteral("&General"), p);
-    rbBtn2 = new QRadioButton(QStringLiteral("&Submit"), p);
-    rbBtn3 = new QRadioButton(QStringLiteral("&Reset"), p);
-    rbBtn1->setChecked(true);
     f->addRow(QStringLiteral("Value: "), EditBtnValue);
-    f->addRow(QString(), rbBtn1);
-    f->addRow(QString(), rbBtn2);
-    f->addRow(QString(), rbBtn3);
+    choiceRows(f, p, {{&rbBtn1, "&General"}, {&rbBtn2, "&Submit"}, {&rbBtn3, "&Reset"}}, 0);
     nbForm->addWidget(p);
   }
   {  // 2 text field
@@ -372,16 +406,10 @@ void TfrmComProperty::buildFormPages() {
     auto* f = new QFormLayout(p);
     EditValue = edit(p, "EditValue");
     SpinEdit_Form_EditLength = spin(p, "SpinEdit_Form_EditLength", 0, 1000, 0);
-    rbStandard = new QRadioButton(QStringLiteral("Standard text"), p);
-    rbPassword = new QRadioButton(QStringLiteral("Password"), p);
-    rbFilename = new QRadioButton(QStringLiteral("Filename"), p);
-    rbStandard->setChecked(true);
     f->addRow(QStringLiteral("Initial value: "), EditValue);
     f->addRow(QStringLiteral("Max length : "), SpinEdit_Form_EditLength);
     f->addRow(QString(), new QLabel(QStringLiteral("(0 for unlimited)"), p));
-    f->addRow(QString(), rbStandard);
-    f->addRow(QString(), rbPassword);
-    f->addRow(QString(), rbFilename);
+    choiceRows(f, p, {{&rbStandard, "Standard text"}, {&rbPassword, "Password"}, {&rbFilename, "Filename"}}, 0);
     nbForm->addWidget(p);
   }
   {  // 3 text area
@@ -396,44 +424,28 @@ void TfrmComProperty::buildFormPages() {
     auto* p = new QWidget;
     auto* f = new QFormLayout(p);
     EditCheckValue = edit(p, "EditCheckValue");
-    rbChecked = new QRadioButton(QStringLiteral("Checked"), p);
-    rbUnchecked = new QRadioButton(QStringLiteral("Unchecked"), p);
-    rbUnchecked->setChecked(true);
     f->addRow(QStringLiteral("Value: "), EditCheckValue);
-    f->addRow(QString(), rbChecked);
-    f->addRow(QString(), rbUnchecked);
+    choiceRows(f, p, {{&rbChecked, "Checked"}, {&rbUnchecked, "Unchecked"}}, 1);
     nbForm->addWidget(p);
   }
   {  // 5 radio button
     auto* p = new QWidget;
     auto* f = new QFormLayout(p);
     EditRadioValue = edit(p, "EditRadioValue");
-    rbSelected = new QRadioButton(QStringLiteral("Selected"), p);
-    rbNotSelected = new QRadioButton(QStringLiteral("Not selected"), p);
-    rbNotSelected->setChecked(true);
     f->addRow(QStringLiteral("Value: "), EditRadioValue);
-    f->addRow(QString(), rbSelected);
-    f->addRow(QString(), rbNotSelected);
+    choiceRows(f, p, {{&rbSelected, "Selected"}, {&rbNotSelected, "Not selected"}}, 1);
     nbForm->addWidget(p);
   }
   {  // 6 image button
     auto* p = new QWidget;
     auto* f = new QFormLayout(p);
     EditFormImgSrc = edit(p, "EditFormImgSrc");
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), p);
-    auto* row = new QHBoxLayout;
-    row->addWidget(EditFormImgSrc, 1);
-    row->addWidget(browse);
-    f->addRow(QStringLiteral("Image source: "), row);
+    auto* browse = fileRow(f, p, QStringLiteral("Image source: "), EditFormImgSrc);
     lbFormImageSize = new QLabel(p);
     f->addRow(QString(), lbFormImageSize);
     auto* restore = new QPushButton(QStringLiteral("&Restore Original Size"), p);
     f->addRow(QString(), restore);
-    cbFormImageExport = check(QStringLiteral("Upload or export file as filename: "), p, "cbFormImageExport");
-    EditFormImageName = edit(p, "EditFormImageName");
-    EditFormImageName->setEnabled(false);
-    f->addRow(cbFormImageExport, EditFormImageName);
-    connect(cbFormImageExport, &QCheckBox::toggled, EditFormImageName, &QWidget::setEnabled);
+    exportRow(f, p, "cbFormImageExport", "EditFormImageName", cbFormImageExport, EditFormImageName);
     connect(browse, &QPushButton::clicked, this, &TfrmComProperty::BrowseFormImageClick);
     connect(restore, &QPushButton::clicked, this, &TfrmComProperty::RestoreSizeClick);
     nbForm->addWidget(p);
@@ -451,43 +463,28 @@ void TfrmComProperty::buildFormPages() {
     lvOptions = nameValueList(p, "lvOptions", QStringLiteral("Text"), QStringLiteral("Value"));
     lvOptions->setColumnWidth(0, 120);
     l->addWidget(lvOptions, 1);
-    auto* side = new QVBoxLayout;
-    const auto button = [&](const QString& caption, auto slot) {
-      auto* b = new QPushButton(caption, p);
-      connect(b, &QPushButton::clicked, this, slot);
-      side->addWidget(b);
-    };
-    button(QStringLiteral("Add"), &TfrmComProperty::AddOptionClick);
-    button(QStringLiteral("Edit"), &TfrmComProperty::EditOptionClick);
-    button(QStringLiteral("Remove"), &TfrmComProperty::RemoveOptionClick);
-    button(QStringLiteral("Up"), [this] { MoveOptionClick(-1); });
-    button(QStringLiteral("Down"), [this] { MoveOptionClick(1); });
-    side->addStretch(1);
-    l->addLayout(side);
+    l->addLayout(buttonColumn(p, {{"Add", [this] { AddOptionClick(); }},
+                                  {"Edit", [this] { EditOptionClick(); }},
+                                  {"Remove", [this] { RemoveOptionClick(); }},
+                                  {"Up", [this] { MoveOptionClick(-1); }},
+                                  {"Down", [this] { MoveOptionClick(1); }}}));
     connect(lvOptions, &QTreeWidget::itemDoubleClicked, this, [this] { EditOptionClick(); });
     nbForm->addWidget(p);
   }
   PageControl1->addTab(tbsFormComponent, QStringLiteral("Form"));
 
-  tbsBookmark = new QWidget;
   {
-    auto* f = new QFormLayout(tbsBookmark);
+    auto* f = newFormPage(tbsBookmark, QStringLiteral("Bookmark"));
     EditBmName = edit(tbsBookmark, "EditBmName");
     f->addRow(QStringLiteral("Bookmark Name: "), EditBmName);
   }
-  PageControl1->addTab(tbsBookmark, QStringLiteral("Bookmark"));
 }
 
 void TfrmComProperty::buildPlugInPages() {
-  tbsPlugIn = new QWidget;
   {
-    auto* f = new QFormLayout(tbsPlugIn);
+    auto* f = newFormPage(tbsPlugIn, QStringLiteral("Plug-In"));
     EditSource = edit(tbsPlugIn, "EditSource");
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), tbsPlugIn);
-    auto* row = new QHBoxLayout;
-    row->addWidget(EditSource, 1);
-    row->addWidget(browse);
-    f->addRow(QStringLiteral("Source:"), row);
+    auto* browse = fileRow(f, tbsPlugIn, QStringLiteral("Source:"), EditSource);
     EditNoEmbed = edit(tbsPlugIn, "EditNoEmbed");
     EditPluginAddress = edit(tbsPlugIn, "EditPluginAddress");
     f->addRow(QStringLiteral("Alt text: "), EditNoEmbed);
@@ -510,7 +507,6 @@ void TfrmComProperty::buildPlugInPages() {
       if (!file.isEmpty()) EditSource->setText(file);
     });
   }
-  PageControl1->addTab(tbsPlugIn, QStringLiteral("Plug-In"));
 
   tbsParams = new QWidget;
   {
@@ -521,16 +517,9 @@ void TfrmComProperty::buildPlugInPages() {
     lvParams->setColumnWidth(0, 147);
     bl->addWidget(lvParams);
     l->addWidget(box, 1);
-    auto* side = new QVBoxLayout;
-    for (auto [caption, slot] : {std::pair{"Add", &TfrmComProperty::AddParamClick},
-                                 std::pair{"Edit", &TfrmComProperty::EditParamClick},
-                                 std::pair{"Remove", &TfrmComProperty::RemoveParamClick}}) {
-      auto* b = new QPushButton(QString::fromLatin1(caption), tbsParams);
-      connect(b, &QPushButton::clicked, this, slot);
-      side->addWidget(b);
-    }
-    side->addStretch(1);
-    l->addLayout(side);
+    l->addLayout(buttonColumn(tbsParams, {{"Add", [this] { AddParamClick(); }},
+                                          {"Edit", [this] { EditParamClick(); }},
+                                          {"Remove", [this] { RemoveParamClick(); }}}));
     connect(lvParams, &QTreeWidget::itemDoubleClicked, this, [this] { EditParamClick(); });
   }
   PageControl1->addTab(tbsParams, QStringLiteral("Parameters"));
@@ -544,9 +533,8 @@ void TfrmComProperty::buildPlugInPages() {
   }
   PageControl1->addTab(tbsHtml, QStringLiteral("Html Code"));
 
-  tsText = new QWidget;
   {
-    auto* f = new QFormLayout(tsText);
+    auto* f = newFormPage(tsText, QStringLiteral("Convert to Image"));
     chkTxtToPic = check(QStringLiteral("Publish text as image"), tsText, "chkTxtToPic");
     edtTextAlt = edit(tsText, "edtTextAlt");
     edtTextAlt->setEnabled(false);
@@ -554,17 +542,11 @@ void TfrmComProperty::buildPlugInPages() {
     f->addRow(QStringLiteral("Alternative text: "), edtTextAlt);
     connect(chkTxtToPic, &QCheckBox::toggled, edtTextAlt, &QWidget::setEnabled);
   }
-  PageControl1->addTab(tsText, QStringLiteral("Convert to Image"));
 
-  tbsFlv = new QWidget;
   {
-    auto* f = new QFormLayout(tbsFlv);
+    auto* f = newFormPage(tbsFlv, QStringLiteral("Flash Video"));
     edtFlvSrc = edit(tbsFlv, "edtFlvSrc");
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), tbsFlv);
-    auto* row = new QHBoxLayout;
-    row->addWidget(edtFlvSrc, 1);
-    row->addWidget(browse);
-    f->addRow(QStringLiteral("Video file:"), row);
+    auto* browse = fileRow(f, tbsFlv, QStringLiteral("Video file:"), edtFlvSrc);
     chkFlvLoop = check(QStringLiteral("Auto Rewind"), tbsFlv, "chkFlvLoop");
     chkFlvAutoPlay = check(QStringLiteral("Auto Play"), tbsFlv, "chkFlvAutoPlay");
     f->addRow(QString(), chkFlvLoop);
@@ -574,7 +556,12 @@ void TfrmComProperty::buildPlugInPages() {
       if (!file.isEmpty()) edtFlvSrc->setText(file);
     });
   }
-  PageControl1->addTab(tbsFlv, QStringLiteral("Flash Video"));
+}
+
+QFormLayout* TfrmComProperty::newFormPage(QWidget*& page, const QString& caption) {
+  page = new QWidget;
+  PageControl1->addTab(page, caption);
+  return new QFormLayout(page);
 }
 
 void TfrmComProperty::showPage(QWidget* page, bool on) {
@@ -656,32 +643,27 @@ void TfrmComProperty::RestoreSizeClick() {
   loading_ = false;
 }
 
-void TfrmComProperty::BrowseImageClick() {
-  const QString file = ChooseFile(QString(), EditImageSrc->text(), QString::fromLatin1(kPictureFilter));
-  if (file.isEmpty() || file.compare(EditImageSrc->text(), Qt::CaseInsensitive) == 0) return;
+void TfrmComProperty::browsePicture(QLineEdit* source, QLabel* sizeLabel, int& width, int& height,
+                                    bool sameFileIsNoChange) {
+  const QString file = ChooseFile(QString(), source->text(), QString::fromLatin1(kPictureFilter));
+  if (file.isEmpty() || (sameFileIsNoChange && file.compare(source->text(), Qt::CaseInsensitive) == 0)) return;
   int w = 0, h = 0;
   if (!GetPictureSize(file, w, h)) {
-    pictureWidth_ = pictureHeight_ = 50;
+    width = height = 50;
     return;
   }
-  EditImageSrc->setText(file);
-  pictureWidth_ = w;
-  pictureHeight_ = h;
-  lbImageSize->setText(sizeText(w, h));
+  source->setText(file);
+  width = w;
+  height = h;
+  sizeLabel->setText(sizeText(w, h));
+}
+
+void TfrmComProperty::BrowseImageClick() {
+  browsePicture(EditImageSrc, lbImageSize, pictureWidth_, pictureHeight_, true);
 }
 
 void TfrmComProperty::BrowseFormImageClick() {
-  const QString file = ChooseFile(QString(), EditFormImgSrc->text(), QString::fromLatin1(kPictureFilter));
-  if (file.isEmpty()) return;
-  int w = 0, h = 0;
-  if (!GetPictureSize(file, w, h)) {
-    formPictureWidth_ = formPictureHeight_ = 50;
-    return;
-  }
-  EditFormImgSrc->setText(file);
-  formPictureWidth_ = w;
-  formPictureHeight_ = h;
-  lbFormImageSize->setText(sizeText(w, h));
+  browsePicture(EditFormImgSrc, lbFormImageSize, formPictureWidth_, formPictureHeight_, false);
 }
 
 void TfrmComProperty::BrowseFlashClick() {
@@ -734,25 +716,30 @@ bool TfrmComProperty::runAddParam(TfrmAddParam& dialog) {
   return ExecAddParam ? ExecAddParam(dialog) : dialog.exec() == QDialog::Accepted;
 }
 
-void TfrmComProperty::AddOptionClick() {
+void TfrmComProperty::editEntry(QTreeWidget* list, QTreeWidgetItem* item, const QString& title) {
   TfrmAddParam d(this);
-  d.setWindowTitle(QStringLiteral("Add Option"));
-  d.lbName->setText(QStringLiteral("Text:"));
+  // Options name their dialog and call the name "Text:"; parameters keep the dialog's own words.
+  if (!title.isEmpty()) {
+    d.setWindowTitle(title);
+    d.lbName->setText(QStringLiteral("Text:"));
+  }
+  if (item) {
+    d.SetParamName(item->text(0));
+    d.SetParamValue(item->text(1));
+  }
   if (!runAddParam(d)) return;
-  lvOptions->addTopLevelItem(new QTreeWidgetItem(QStringList{d.GetParamName(), d.GetParamValue()}));
-}
-
-void TfrmComProperty::EditOptionClick() {
-  QTreeWidgetItem* item = lvOptions->currentItem();
-  if (!item) return;
-  TfrmAddParam d(this);
-  d.setWindowTitle(QStringLiteral("Edit Option"));
-  d.lbName->setText(QStringLiteral("Text:"));
-  d.SetParamName(item->text(0));
-  d.SetParamValue(item->text(1));
-  if (!runAddParam(d)) return;
+  if (!item) {
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{d.GetParamName(), d.GetParamValue()}));
+    return;
+  }
   item->setText(0, d.GetParamName());
   item->setText(1, d.GetParamValue());
+}
+
+void TfrmComProperty::AddOptionClick() { editEntry(lvOptions, nullptr, QStringLiteral("Add Option")); }
+
+void TfrmComProperty::EditOptionClick() {
+  if (QTreeWidgetItem* item = lvOptions->currentItem()) editEntry(lvOptions, item, QStringLiteral("Edit Option"));
 }
 
 void TfrmComProperty::RemoveOptionClick() { delete lvOptions->currentItem(); }
@@ -771,21 +758,10 @@ void TfrmComProperty::MoveOptionClick(int step) {
   lvOptions->setCurrentItem(other);
 }
 
-void TfrmComProperty::AddParamClick() {
-  TfrmAddParam d(this);
-  if (!runAddParam(d)) return;
-  lvParams->addTopLevelItem(new QTreeWidgetItem(QStringList{d.GetParamName(), d.GetParamValue()}));
-}
+void TfrmComProperty::AddParamClick() { editEntry(lvParams, nullptr, QString()); }
 
 void TfrmComProperty::EditParamClick() {
-  QTreeWidgetItem* item = lvParams->currentItem();
-  if (!item) return;
-  TfrmAddParam d(this);
-  d.SetParamName(item->text(0));
-  d.SetParamValue(item->text(1));
-  if (!runAddParam(d)) return;
-  item->setText(0, d.GetParamName());
-  item->setText(1, d.GetParamValue());
+  if (QTreeWidgetItem* item = lvParams->currentItem()) editEntry(lvParams, item, QString());
 }
 
 void TfrmComProperty::RemoveParamClick() { delete lvParams->currentItem(); }
@@ -845,9 +821,7 @@ void TfrmComProperty::LoadFromComponent(TXMLWebComponent* c) {
       chkKeepRatio->setVisible(true);
       btnRestore->setVisible(true);
       chkKeepRatio->setChecked(num("ratio") != 0);
-      EditImageName->setText(c->GetFileName());
-      cbImageExport->setChecked(num("changefilename") != 0);
-      EditImageName->setEnabled(cbImageExport->isChecked());
+      loadExport(c, cbImageExport, EditImageName);
       chkResample->setChecked(num("resample") != 0);
       break;
     case ckShape:
@@ -888,9 +862,7 @@ void TfrmComProperty::LoadFromComponent(TXMLWebComponent* c) {
       cbLoopFlash->setChecked(num("loop") != 0);
       chkAutoPlay->setChecked(num("autoplay") != 0);
       edtFlashVars->setText(attr("flashvars"));
-      cbFlashExport->setChecked(num("changefilename") != 0);
-      EditFlashName->setText(c->GetFileName());
-      EditFlashName->setEnabled(cbFlashExport->isChecked());
+      loadExport(c, cbFlashExport, EditFlashName);
       break;
     case ckMarquee: {
       showPage(tbsBoxLine, true);
@@ -943,34 +915,28 @@ void TfrmComProperty::LoadFromComponent(TXMLWebComponent* c) {
         switch (type) {
           case ffButton:
             EditBtnValue->setText(value);
-            if (num("buttontype") == 1) rbBtn2->setChecked(true);
-            else if (num("buttontype") == 2) rbBtn3->setChecked(true);
-            else rbBtn1->setChecked(true);
+            showChoice({rbBtn1, rbBtn2, rbBtn3}, num("buttontype"));
             break;
           case ffText:
             EditValue->setText(value);
             SpinEdit_Form_EditLength->setValue(num("maxlength"));
-            if (num("inputtype") == 1) rbPassword->setChecked(true);
-            else if (num("inputtype") == 2) rbFilename->setChecked(true);
-            else rbStandard->setChecked(true);
+            showChoice({rbStandard, rbPassword, rbFilename}, num("inputtype"));
             break;
           case ffTextArea:
             FormMemo->setPlainText(value);
             break;
           case ffCheckBox:
             EditCheckValue->setText(value);
-            (num("checked") == 1 ? rbChecked : rbUnchecked)->setChecked(true);
+            showChoice({rbUnchecked, rbChecked}, num("checked"));
             break;
           case ffRadio:
             EditRadioValue->setText(value);
-            (num("radiostate") == 1 ? rbSelected : rbNotSelected)->setChecked(true);
+            showChoice({rbNotSelected, rbSelected}, num("radiostate"));
             break;
           case ffImage:
             EditFormImgSrc->setText(attr("src"));
             lbFormImageSize->setText(sizeText(num("originwidth"), num("originheight")));
-            EditFormImageName->setText(c->GetFileName());
-            cbFormImageExport->setChecked(num("changefilename") != 0);
-            EditFormImageName->setEnabled(cbFormImageExport->isChecked());
+            loadExport(c, cbFormImageExport, EditFormImageName);
             break;
           case ffHidden:
             EditHiddenValue->setText(value);
@@ -1060,6 +1026,14 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
     group();
     if (u.Changes() > 0) result = true;
   };
+  // The name a file is uploaded or exported as: a change makes the files again.
+  const auto exportName = [&](QCheckBox* on, QLineEdit* name, bool resample = false) {
+    counted([&] {
+      u.UpdateBool(str("changefilename"), on->isChecked());
+      u.UpdateAttr(str("filename"), name->text());
+      if (resample) u.UpdateBool(str("resample"), chkResample->isChecked());
+    });
+  };
 
   // 2. colours and borders
   if (pageShown(tbsBoxLine)) {
@@ -1141,11 +1115,7 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
           u.UpdateAttr(str("previewfile"), text);
         }
       }
-      counted([&] {
-        u.UpdateBool(str("changefilename"), cbImageExport->isChecked());
-        u.UpdateAttr(str("filename"), EditImageName->text());
-        u.UpdateBool(str("resample"), chkResample->isChecked());
-      });
+      exportName(cbImageExport, EditImageName, true);
       u.UpdateAttr(str("alt"), EditAlt->text());
       u.UpdateBool(str("ratio"), chkKeepRatio->isChecked());
       break;
@@ -1158,10 +1128,7 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
       u.UpdateBool(str("loop"), cbLoopFlash->isChecked());
       u.UpdateBool(str("autoplay"), chkAutoPlay->isChecked());
       u.UpdateAttr(str("flashvars"), edtFlashVars->text());
-      counted([&] {
-        u.UpdateBool(str("changefilename"), cbFlashExport->isChecked());
-        u.UpdateAttr(str("filename"), EditFlashName->text());
-      });
+      exportName(cbFlashExport, EditFlashName);
       break;
     case ckMarquee: {
       const QString behavior = cbMarqueeBehavior->currentText();
@@ -1222,12 +1189,12 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
         switch (nbForm->currentIndex() + 1) {
           case ffButton:
             u.UpdateAttr(str("formvalue"), EditBtnValue->text());
-            u.UpdateInt(str("buttontype"), rbBtn1->isChecked() ? 0 : rbBtn2->isChecked() ? 1 : 2);
+            u.UpdateInt(str("buttontype"), choiceOf({rbBtn1, rbBtn2, rbBtn3}));
             break;
           case ffText:
             u.UpdateAttr(str("formvalue"), EditValue->text());
             u.UpdateInt(str("maxlength"), SpinEdit_Form_EditLength->value());
-            u.UpdateInt(str("inputtype"), rbStandard->isChecked() ? 0 : rbPassword->isChecked() ? 1 : 2);
+            u.UpdateInt(str("inputtype"), choiceOf({rbStandard, rbPassword, rbFilename}));
             break;
           case ffTextArea: {
             QString memo = FormMemo->toPlainText();
@@ -1237,11 +1204,11 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
           }
           case ffCheckBox:
             u.UpdateAttr(str("formvalue"), EditCheckValue->text());
-            u.UpdateInt(str("checked"), rbChecked->isChecked() ? 1 : 0);
+            u.UpdateInt(str("checked"), choiceOf({rbUnchecked, rbChecked}));
             break;
           case ffRadio:
             u.UpdateAttr(str("formvalue"), EditRadioValue->text());
-            u.UpdateInt(str("radiostate"), rbSelected->isChecked() ? 1 : 0);
+            u.UpdateInt(str("radiostate"), choiceOf({rbNotSelected, rbSelected}));
             break;
           case ffImage: {
             const QString text = EditFormImgSrc->text();
@@ -1253,10 +1220,7 @@ bool TfrmComProperty::SaveToComponent(TXMLWebComponent* c, TAttributeList* list,
               u.UpdateInt(str("originwidth"), formPictureWidth_);
               u.UpdateInt(str("originheight"), formPictureHeight_);
             }
-            counted([&] {
-              u.UpdateBool(str("changefilename"), cbFormImageExport->isChecked());
-              u.UpdateAttr(str("filename"), EditFormImageName->text());
-            });
+            exportName(cbFormImageExport, EditFormImageName);
             break;
           }
           case ffHidden:

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,6 +23,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tavolin {
 
@@ -166,6 +168,8 @@ class TfrmComProperty : public QDialog {
   void buildKindPages();
   void buildFormPages();
   void buildPlugInPages();
+  // A new tab with a form layout, after the tabs made before it.
+  QFormLayout* newFormPage(QWidget*& page, const QString& caption);
   void showPage(QWidget* page, bool on);
   bool pageShown(QWidget* page) const;
   void updateBorderControls();
@@ -175,6 +179,12 @@ class TfrmComProperty : public QDialog {
   static void setListText(QTreeWidget* list, const QString& text);
   static QString listText(const QTreeWidget* list);
   bool runAddParam(TfrmAddParam& dialog);
+  // Adds an entry (item null) or edits one through the name/value dialog;
+  // a title names the dialog of an option list.
+  void editEntry(QTreeWidget* list, QTreeWidgetItem* item, const QString& title);
+  // A picture chosen for source: its size shown and kept for the save (50 x
+  // 50 when it cannot be read).
+  void browsePicture(QLineEdit* source, QLabel* sizeLabel, int& width, int& height, bool sameFileIsNoChange);
 
   TXMLWebComponent* component_ = nullptr;
   TXMLWebPage* page_ = nullptr;
