@@ -25,6 +25,21 @@ const QList<TColor>& TColorButton::Palette() {
   return colors;
 }
 
+const QList<TColor>& TColorButton::BasicPalette() {
+  static const QList<TColor> colors = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x0000FF,
+                                       0x008080, 0x00FFFF, 0x008000, 0x00FF00, 0x800000, 0xFF0000,
+                                       0x800080, 0xFF00FF, 0x808000, 0xFFFF00};
+  return colors;
+}
+
+QIcon SwatchIcon(TColor c, QSize size) {
+  QPixmap pm(size);
+  pm.fill(QColor(0xC0, 0xC0, 0xC0));
+  QPainter p(&pm);
+  p.fillRect(pm.rect().adjusted(2, 2, -2, -2), ToQColor(c));
+  return QIcon(pm);
+}
+
 TColorButton::TColorButton(const QString& noneText, const QString& moreText, QWidget* parent)
     : QToolButton(parent) {
   setPopupMode(QToolButton::InstantPopup);

@@ -23,6 +23,8 @@ class TColorButton : public QToolButton {
   QMenu* Menu() const { return menu_; }
   // The palette's colours (platform colours).
   static const QList<TColor>& Palette();
+  // The 16 colours of the short colour menus (gallery, navigation bar).
+  static const QList<TColor>& BasicPalette();
   // What the button draws instead of a plain colour (a gradient...).
   void SetFace(const QImage& face);
 
@@ -40,5 +42,8 @@ class TColorButton : public QToolButton {
 
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
+// A colour's picture in a colour menu or on its button: the colour in a
+// grey frame two pixels wide.
+QIcon SwatchIcon(TColor c, QSize size);
 
 }  // namespace tavolin

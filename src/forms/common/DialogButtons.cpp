@@ -6,13 +6,14 @@
 
 namespace tavolin {
 
-void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel) {
-  layout.addLayout(NewOkCancelRow(dialog, ok, cancel));
+void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel,
+                        const QString& okText, const QString& cancelText) {
+  layout.addLayout(NewOkCancelRow(dialog, ok, cancel, okText, cancelText));
   layout.setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QHBoxLayout* NewOkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel, const QString& okText,
-                            const QString& cancelText) {
+                            const QString& cancelText, const std::function<void()>& okClick) {
   ok = new QPushButton(okText, &dialog);
   ok->setDefault(true);
   cancel = new QPushButton(cancelText, &dialog);
@@ -20,7 +21,10 @@ QHBoxLayout* NewOkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& can
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  if (okClick)
+    QObject::connect(ok, &QPushButton::clicked, &dialog, okClick);
+  else
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   return buttons;
 }

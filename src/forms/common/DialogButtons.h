@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QBoxLayout;
 class QDialog;
 class QHBoxLayout;
@@ -12,12 +14,16 @@ class QPushButton;
 
 namespace tavolin {
 
-void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel);
+void AddOkCancelButtons(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel,
+                        const QString& okText = QStringLiteral("OK"),
+                        const QString& cancelText = QStringLiteral("Cancel"));
 
 // The same row for a dialog that places it itself (and keeps its own size),
-// with the dialog's captions.
+// with the dialog's captions. okClick, when given, is what OK does instead
+// of closing the dialog: the dialog's own step, which closes it when it may.
 QHBoxLayout* NewOkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel,
                             const QString& okText = QStringLiteral("OK"),
-                            const QString& cancelText = QStringLiteral("Cancel"));
+                            const QString& cancelText = QStringLiteral("Cancel"),
+                            const std::function<void()>& okClick = {});
 
 }  // namespace tavolin

@@ -17,6 +17,7 @@
 
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/DialogButtons.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -248,10 +249,7 @@ bool RunFrameInsertDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* 
   if (!page || !component) return false;
   TfrmEditorFrame dialog(parent);
   dialog.SetPage(page);
-  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
-  if (!ok) return false;
-  dialog.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(dialog, component, exec);
 }
 
 bool RunFrameEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
@@ -259,11 +257,7 @@ bool RunFrameEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* co
   if (!page || !component || !item) return false;
   TfrmEditorFrame dialog(parent);
   dialog.SetPage(page);
-  dialog.LoadFromComponent(component);
-  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
-  if (!ok) return false;
-  if (dialog.SaveToComponent(component, &item->Items, false)) item->FilesChanged = true;
-  return true;
+  return RunObjectEdit(dialog, component, item, exec);
 }
 
 }  // namespace tavolin

@@ -28,6 +28,7 @@
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/ColorButton.h"
 #include "forms/common/wLinkBrowser.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -451,6 +452,12 @@ void TfrmEditorJavaScript::LoadFromComponent(TXMLWebComponent* component) {
   tvJsTree->hide();
   resize(std::max(200, width() - tvJsTree->width() - 12), height());
   Label1->setText(QStringLiteral("Predefined Javascript: ") + attr("jsname"));
+  // A picture script shows its stored picture; without one, the script's own.
+  const auto showPicture = [this](QLineEdit* box) {
+    const QString source = attr("jsimagesrc");
+    if (!source.isEmpty()) box->setText(source);
+    RefreshPreview(source.isEmpty());
+  };
   switch (Kind()) {
     case 1: {
       updating_ = true;
@@ -465,12 +472,7 @@ void TfrmEditorJavaScript::LoadFromComponent(TXMLWebComponent* component) {
       break;
     }
     case 2:
-      if (!attr("jsimagesrc").isEmpty()) {
-        EditImage->setText(attr("jsimagesrc"));
-        RefreshPreview(false);
-      } else {
-        RefreshPreview(true);
-      }
+      showPicture(EditImage);
       break;
     case 3:
       for (int slot = 1; slot <= 7; ++slot) SetColourText(slot, attr(("color" + std::to_string(slot)).c_str()));
@@ -483,12 +485,7 @@ void TfrmEditorJavaScript::LoadFromComponent(TXMLWebComponent* component) {
       linkTitle_ = attr("linktitle");
       (attr("highlightmode").toInt() != 0 ? rbLight : rbBlur)->setChecked(true);
       updating_ = false;
-      if (!attr("jsimagesrc").isEmpty()) {
-        EditImage2->setText(attr("jsimagesrc"));
-        RefreshPreview(false);
-      } else {
-        RefreshPreview(true);
-      }
+      showPicture(EditImage2);
       break;
     case 5: {
       updating_ = true;
@@ -746,15 +743,7 @@ bool RunJavaScriptInsertDialog(QWidget* parent, TXMLWebComponent* component,
   if (!component) return false;
   TfrmEditorJavaScript dialog(parent, !exec);
   dialog.LoadLibrary();
-  if (exec) {
-    if (!exec(dialog)) return false;
-    dialog.btnOkClick();
-    if (dialog.result() != QDialog::Accepted) return false;
-  } else if (dialog.exec() != QDialog::Accepted) {
-    return false;
-  }
-  dialog.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(dialog, component, ThroughOkStep(exec, &TfrmEditorJavaScript::btnOkClick));
 }
 
 bool RunJavaScriptEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component,
@@ -762,13 +751,7 @@ bool RunJavaScriptEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponen
   if (!page || !component || !item) return false;
   TfrmEditorJavaScript dialog(parent, !exec);
   dialog.LoadFromComponent(component);
-  if (exec) {
-    if (!exec(dialog)) return false;
-    dialog.btnOkClick();
-    if (dialog.result() != QDialog::Accepted) return false;
-  } else if (dialog.exec() != QDialog::Accepted) {
-    return false;
-  }
+  if (!RunModal(dialog, ThroughOkStep(exec, &TfrmEditorJavaScript::btnOkClick))) return false;
   // Written and recorded at once: the window keeps the step even when empty.
   if (dialog.SaveToComponent(component, &item->Items, true)) item->FilesChanged = true;
   return true;

@@ -28,6 +28,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
+#include "forms/common/ColorButton.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "forms/objects/wNavbarTemplate.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
@@ -50,21 +54,7 @@ const QString kPictureFilter = QStringLiteral(
 const QString kSoundFilter = QStringLiteral(
     "All Sounds (*.wav *.mid *.midi *.rmi *.au *.snd *.aif *.aiff *.mp3);;All Files (*)");
 
-QColor toQColor(TColor c) { return QColor::fromRgb(ColorToRgb(c)); }
-TColor fromQColor(const QColor& c) { return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16); }
-
-QIcon colorIcon(TColor c) {
-  QPixmap pm(16, 16);
-  pm.fill(QColor(0xC0, 0xC0, 0xC0));
-  QPainter p(&pm);
-  p.fillRect(2, 2, 12, 12, toQColor(c));
-  return QIcon(pm);
-}
-
-// The palette offered by the colour buttons.
-const TColor kPalette[] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x0000FF, 0x008080,
-                           0x00FFFF, 0x008000, 0x00FF00, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
-                           0x808000, 0xFFFF00};
+QIcon colorIcon(TColor c) { return SwatchIcon(c, QSize(16, 16)); }
 
 }  // namespace
 
@@ -291,7 +281,7 @@ void TfrmEditorNavBar::buildTextPage() {
   auto* normalMenu = new QMenu(tbNormalColor);
   auto* overMenu = new QMenu(tbOverColor);
   overMenu->addAction(QStringLiteral("No Change"), this, [this] { SetActiveColor(clNone); });
-  for (TColor c : kPalette) {
+  for (TColor c : TColorButton::BasicPalette()) {
     normalMenu->addAction(colorIcon(c), ColorToHtml(c), this, [this, c] { SetFontColor(c); });
     overMenu->addAction(colorIcon(c), ColorToHtml(c), this, [this, c] { SetActiveColor(c); });
   }
@@ -301,9 +291,9 @@ void TfrmEditorNavBar::buildTextPage() {
     if (ChooseColor) {
       ok = ChooseColor(c);
     } else {
-      const QColor chosen = QColorDialog::getColor(toQColor(c), this);
+      const QColor chosen = QColorDialog::getColor(ToQColor(c), this);
       ok = chosen.isValid();
-      if (ok) c = fromQColor(chosen);
+      if (ok) c = FromQColor(chosen);
     }
     if (!ok) return;
     if (over)
@@ -337,11 +327,7 @@ void TfrmEditorNavBar::buildTextPage() {
     bar_->FontName = lstFonts->currentItem()->text();
     UpdatePreview(true);
   });
-  connect(SpinEdit_FontSize, &QSpinBox::valueChanged, this, [this](int v) {
-    if (filling_) return;
-    bar_->FontSize = v;
-    UpdatePreview(true);
-  });
+  followSpin(SpinEdit_FontSize, [this](int v) { bar_->FontSize = v; });
   for (QToolButton* b : {btnBold, btnItalic, btnUnderline})
     connect(b, &QToolButton::toggled, this, [this] {
       if (!filling_) setFontFromControls();
@@ -350,11 +336,7 @@ void TfrmEditorNavBar::buildTextPage() {
     connect(b, &QToolButton::toggled, this, [this](bool on) {
       if (on && !filling_) alignClicked();
     });
-  connect(SpinEdit_Margin, &QSpinBox::valueChanged, this, [this](int v) {
-    if (filling_) return;
-    bar_->SetHorMargin(v);
-    UpdatePreview(true);
-  });
+  followSpin(SpinEdit_Margin, [this](int v) { bar_->SetHorMargin(v); });
 }
 
 void TfrmEditorNavBar::buildLayoutPage() {
@@ -382,11 +364,7 @@ void TfrmEditorNavBar::buildLayoutPage() {
     bar_->SetNavStyle(style);
     UpdatePreview(true);
   });
-  connect(SpinEdit_Space, &QSpinBox::valueChanged, this, [this](int v) {
-    if (filling_) return;
-    bar_->SetNavSpace(v);
-    UpdatePreview(true);
-  });
+  followSpin(SpinEdit_Space, [this](int v) { bar_->SetNavSpace(v); });
 }
 
 void TfrmEditorNavBar::buildCustomizePage() {
@@ -409,26 +387,31 @@ void TfrmEditorNavBar::buildCustomizePage() {
   }
   grid->setRowStretch(3, 1);
   pcNav->addTab(page, QStringLiteral("Customize"));
-  connect(btnNormalBrowse, &QPushButton::clicked, this, [this] {
-    const QString file = chooseFile(ImagePath, kPictureFilter);
-    if (file.isEmpty()) return;
-    EditNormal->setText(file);
-    bar_->SetNormalImage(file);
-    UpdatePreview(true);
-  });
-  connect(btnOverBrowse, &QPushButton::clicked, this, [this] {
-    const QString file = chooseFile(ImagePath, kPictureFilter);
-    if (file.isEmpty()) return;
-    EditMouseOver->setText(file);
-    bar_->SetMouseOverImage(file);
-    UpdatePreview(true);
-  });
+  // A chosen button picture goes into its box and the bar, which is drawn again.
+  for (auto [button, box, set] : {std::tuple{btnNormalBrowse, EditNormal, &TNavBar::SetNormalImage},
+                                  std::tuple{btnOverBrowse, EditMouseOver, &TNavBar::SetMouseOverImage}}) {
+    connect(button, &QPushButton::clicked, this, [this, box = box, set = set] {
+      const QString file = chooseFile(ImagePath, kPictureFilter);
+      if (file.isEmpty()) return;
+      box->setText(file);
+      (bar_.get()->*set)(file);
+      UpdatePreview(true);
+    });
+  }
   connect(btnSoundBrowse, &QPushButton::clicked, this, [this] {
     const QString start = EditSound->text().isEmpty() ? SoundPath : QFileInfo(EditSound->text()).absolutePath();
     const QString file = chooseFile(start, kSoundFilter);
     if (file.isEmpty()) return;
     EditSound->setText(file);
     bar_->SetMouseOverSound(file);
+  });
+}
+
+void TfrmEditorNavBar::followSpin(QSpinBox* box, const std::function<void(int)>& apply) {
+  connect(box, &QSpinBox::valueChanged, this, [this, apply](int v) {
+    if (filling_) return;
+    apply(v);
+    UpdatePreview(true);
   });
 }
 
@@ -796,6 +779,14 @@ void TfrmEditorNavBar::btnOkClick() {
 
 // ---- running ------------------------------------------------------------------------------------
 
+namespace {
+// What the OK button does; a test's OK does the same.
+void okButton(TfrmEditorNavBar& editor) {
+  editor.btnOkClick();
+  editor.accept();
+}
+}  // namespace
+
 bool RunNavBarInsertDialog(QWidget* parent, TXMLWebComponent* component,
                            const std::function<bool(TfrmSelectNav&)>& chooser,
                            const std::function<bool(TfrmEditorNavBar&)>& exec) {
@@ -811,16 +802,7 @@ bool RunNavBarInsertDialog(QWidget* parent, TXMLWebComponent* component,
   // Without a chosen design the editor keeps its plain default bar.
   editor.ApplyTemplate(item);
   editor.btnBack->setText(QStringLiteral("&Back"));
-  bool ok = false;
-  if (exec) {
-    ok = exec(editor);
-    if (ok) editor.btnOkClick();
-  } else {
-    ok = editor.exec() == QDialog::Accepted;
-  }
-  if (!ok) return false;
-  editor.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(editor, component, ThroughOkStep(exec, okButton));
 }
 
 bool RunNavBarEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
@@ -828,14 +810,7 @@ bool RunNavBarEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c
   if (!page || !component || !item) return false;
   TfrmEditorNavBar editor(parent);
   editor.LoadFromComponent(component);
-  bool ok = false;
-  if (exec) {
-    ok = exec(editor);
-    if (ok) editor.btnOkClick();
-  } else {
-    ok = editor.exec() == QDialog::Accepted;
-  }
-  if (!ok) return false;
+  if (!RunModal(editor, ThroughOkStep(exec, okButton))) return false;
   editor.SaveToComponent(component, &item->Items, false);
   if (!item->Items.isEmpty() && !TempFolder.isEmpty()) {
     // The buttons are drawn afresh from the edited bar.

@@ -135,6 +135,9 @@ class TfrmEditorNavBar : public QDialog {
   void setFontFromControls();
   void alignClicked();
   void refreshColorButtons();
+  // A spin box whose value goes into the bar (unless the controls are being
+  // filled from it), which is then drawn again.
+  void followSpin(QSpinBox* box, const std::function<void(int)>& apply);
   QString chooseFile(const QString& start, const QString& filter);
   QString decodeTemplatePicture(const XmlElement& item, const QString& childTag, const QString& suffix) const;
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "forms/common/AttrUpdate.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -239,21 +240,14 @@ bool RunPayPalInsertDialog(QWidget* parent, TXMLWebComponent* component,
   if (!component) return false;
   TfrmEditorPaypal dialog(parent);
   dialog.SetButtonType(component->GetAttrInt(QStringLiteral("pptype")));
-  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
-  if (!ok) return false;
-  dialog.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(dialog, component, exec);
 }
 
 bool RunPayPalEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
                          const std::function<bool(TfrmEditorPaypal&)>& exec) {
   if (!page || !component || !item) return false;
   TfrmEditorPaypal dialog(parent);
-  dialog.LoadFromComponent(component);
-  const bool ok = exec ? exec(dialog) : dialog.exec() == QDialog::Accepted;
-  if (!ok) return false;
-  if (dialog.SaveToComponent(component, &item->Items, false)) item->FilesChanged = true;
-  return true;
+  return RunObjectEdit(dialog, component, item, exec);
 }
 
 }  // namespace tavolin

@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -15,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include "forms/common/AttrUpdate.h"
+#include "forms/common/ColorButton.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -33,36 +32,20 @@ namespace tavolin {
 
 namespace {
 
-const QString kFilter = QStringLiteral(
-    "All (*.gif *.png *.jpg *.jpeg);;CompuServe GIF Image (*.gif);;Portable Network Graphics (*.png);;"
-    "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
 const int kSizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 const QSize kPreviewBox(120, 90);
-const TColor kPalette[] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x0000FF, 0x008080,
-                           0x00FFFF, 0x008000, 0x00FF00, 0x800000, 0xFF0000, 0x800080, 0xFF00FF,
-                           0x808000, 0xFFFF00};
-
-QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-TColor fromQColor(const QColor& c) { return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16); }
-
-QIcon colorIcon(TColor c) {
-  QPixmap pm(16, 16);
-  pm.fill(QColor(0xC0, 0xC0, 0xC0));
-  QPainter p(&pm);
-  p.fillRect(2, 2, 12, 12, toQColor(c));
-  return QIcon(pm);
-}
-
-void swapAt(QStringList& list, int a, int b) { list.swapItemsAt(a, b); }
+QIcon colorIcon(TColor c) { return SwatchIcon(c, QSize(16, 16)); }
 
 }  // namespace
 
-TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
+TfrmEditorGallery::TfrmEditorGallery(QWidget* parent)
+    : TPictureListDialog(parent, {&files_, &titles_, &widths_, &heights_}) {
   setWindowTitle(QStringLiteral("Photo Gallery"));
 
   // ---- the pictures ----
-  lstFiles = new QListWidget(this);
+  auto* side = NewPictureList(this);
   edtTitle = new QLineEdit(this);
+  setTabOrder(lstFiles, edtTitle);  // the title box follows the list, before its buttons
   auto* panel = new QGroupBox(this);
   Image1 = new QLabel(panel);
   Image1->setFixedSize(kPreviewBox);
@@ -70,13 +53,6 @@ TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
   auto* pl = new QVBoxLayout(panel);
   pl->setContentsMargins(2, 2, 2, 2);
   pl->addWidget(Image1);
-  btnAdd = new QPushButton(QStringLiteral("&Add"), this);
-  btnRemove = new QPushButton(QStringLiteral("&Remove"), this);
-  btnRemoveAll = new QPushButton(QStringLiteral("Re&move All"), this);
-  btnUp = new QPushButton(QStringLiteral("Move Up"), this);
-  btnDown = new QPushButton(QStringLiteral("Move Down"), this);
-  auto* side = new QVBoxLayout;
-  for (QPushButton* b : {btnAdd, btnRemove, btnRemoveAll, btnUp, btnDown}) side->addWidget(b);
   side->addWidget(panel);
   side->addStretch(1);
   auto* left = new QVBoxLayout;
@@ -145,7 +121,7 @@ TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
     menu->addAction(QStringLiteral("Default Color"), this, [this, border] {
       border ? SetBorderColor(clNone) : SetTitleColor(clNone);
     });
-    for (TColor c : kPalette)
+    for (TColor c : TColorButton::BasicPalette())
       menu->addAction(colorIcon(c), ColorToHtml(c), this,
                       [this, border, c] { border ? SetBorderColor(c) : SetTitleColor(c); });
     menu->addAction(QStringLiteral("More Colors .."), this, [this, border] {
@@ -154,9 +130,9 @@ TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
       if (ChooseColor) {
         ok = ChooseColor(c);
       } else {
-        const QColor chosen = QColorDialog::getColor(toQColor(c == clNone ? clBlack : c), this);
+        const QColor chosen = QColorDialog::getColor(ToQColor(c == clNone ? clBlack : c), this);
         ok = chosen.isValid();
-        if (ok) c = fromQColor(chosen);
+        if (ok) c = FromQColor(chosen);
       }
       if (ok) border ? SetBorderColor(c) : SetTitleColor(c);
     });
@@ -202,23 +178,12 @@ TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
   settings->addWidget(color, row, 2);
   settings->addWidget(tbiTextColor, row++, 3);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  auto* buttons = OkCancelRow();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addLayout(settings);
   layout->addLayout(buttons);
 
-  connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-  connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });
-  connect(btnRemoveAll, &QPushButton::clicked, this, [this] { btnRemoveAllClick(); });
-  connect(btnUp, &QPushButton::clicked, this, [this] { btnUpClick(); });
-  connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
   connect(lstFiles, &QListWidget::currentRowChanged, this, [this] { lstFilesClick(); });
   connect(edtTitle, &QLineEdit::textChanged, this, [this](const QString& text) {
     const int i = lstFiles->currentRow();
@@ -231,11 +196,6 @@ TfrmEditorGallery::TfrmEditorGallery(QWidget* parent) : QDialog(parent) {
   connect(SpinEdit_BorderWidth, &QSpinBox::valueChanged, this, [this] { rseBorderWidthChange(); });
   for (QToolButton* b : {sBtnBold, sBtnItalic, sBtnUnderLine})
     connect(b, &QToolButton::toggled, this, [this] { styleClicked(); });
-  // Closes only with at least one picture.
-  connect(btnOK, &QPushButton::clicked, this, [this] {
-    if (!files_.isEmpty()) accept();
-  });
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   edtFrameName->setVisible(false);
   chkTitleClick();
@@ -248,10 +208,8 @@ TfrmEditorGallery::~TfrmEditorGallery() = default;
 // ---- the pictures ----------------------------------------------------------------------------
 
 void TfrmEditorGallery::btnAddClick() {
-  const QStringList chosen =
-      ChooseFiles ? ChooseFiles(ImagePath, kFilter) : QFileDialog::getOpenFileNames(this, QString(), ImagePath, kFilter);
+  const QStringList chosen = ChoosePictures();
   if (chosen.isEmpty()) return;
-  ImagePath = QFileInfo(chosen.first()).absolutePath() + QLatin1Char('/');
   int added = 0;
   for (const QString& file : chosen) {
     int w = 0, h = 0;
@@ -287,47 +245,6 @@ void TfrmEditorGallery::lstFilesClick() {
     img = img.scaled(kPreviewBox, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   Image1->setPixmap(QPixmap::fromImage(img));
-}
-
-void TfrmEditorGallery::btnRemoveClick() {
-  const int i = lstFiles->currentRow();
-  if (i < 0 || i >= files_.size()) return;
-  for (QStringList* l : {&files_, &titles_, &widths_, &heights_}) l->removeAt(i);
-  {
-    const QSignalBlocker block(lstFiles);
-    delete lstFiles->takeItem(i);
-    if (lstFiles->count()) lstFiles->setCurrentRow(std::min(i, lstFiles->count() - 1));
-  }
-  lstFilesClick();
-}
-
-void TfrmEditorGallery::btnRemoveAllClick() {
-  for (QStringList* l : {&files_, &titles_, &widths_, &heights_}) l->clear();
-  {
-    const QSignalBlocker block(lstFiles);
-    lstFiles->clear();
-  }
-  lstFilesClick();
-}
-
-void TfrmEditorGallery::btnUpClick() {
-  const int i = lstFiles->currentRow();
-  if (i <= 0 || i >= files_.size()) return;
-  for (QStringList* l : {&files_, &titles_, &widths_, &heights_}) swapAt(*l, i, i - 1);
-  const QSignalBlocker block(lstFiles);
-  lstFiles->item(i - 1)->setText(files_[i - 1]);
-  lstFiles->item(i)->setText(files_[i]);
-  lstFiles->setCurrentRow(i - 1);
-}
-
-void TfrmEditorGallery::btnDownClick() {
-  const int i = lstFiles->currentRow();
-  if (i < 0 || i >= files_.size() - 1) return;
-  for (QStringList* l : {&files_, &titles_, &widths_, &heights_}) swapAt(*l, i, i + 1);
-  const QSignalBlocker block(lstFiles);
-  lstFiles->item(i)->setText(files_[i]);
-  lstFiles->item(i + 1)->setText(files_[i + 1]);
-  lstFiles->setCurrentRow(i + 1);
 }
 
 // ---- settings --------------------------------------------------------------------------------
@@ -383,16 +300,8 @@ void TfrmEditorGallery::LoadFromComponent(const TXMLWebComponent* c) {
   files_ = SplitCommaText(attr("files"));
   if (files_.size() == 1 && files_.first().isEmpty()) files_.clear();
   // The four lists always run together: a short list is padded, a long one cut.
-  for (QStringList* l : {&titles_, &widths_, &heights_}) {
-    while (l->size() < files_.size()) l->append(QString());
-    while (l->size() > files_.size()) l->removeLast();
-  }
-  {
-    const QSignalBlocker block(lstFiles);
-    lstFiles->clear();
-    lstFiles->addItems(files_);
-    if (!files_.isEmpty()) lstFiles->setCurrentRow(0);
-  }
+  FitToFiles();
+  ShowFiles(0);
   lstFilesClick();
   cbTarget->setCurrentIndex(std::clamp(num("imgtarget"), 0, 3));
   edtFrameName->setVisible(cbTarget->currentIndex() == 3);
@@ -458,21 +367,14 @@ bool RunGalleryInsertDialog(QWidget* parent, TXMLWebComponent* component,
                             const std::function<bool(TfrmEditorGallery&)>& exec) {
   if (!component) return false;
   TfrmEditorGallery dialog(parent);
-  const bool ok = exec ? exec(dialog) && dialog.Count() > 0 : dialog.exec() == QDialog::Accepted;
-  if (!ok) return false;
-  dialog.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(dialog, component, ThroughOkStep(exec, &TfrmEditorGallery::btnOKClick));
 }
 
 bool RunGalleryEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
                           const std::function<bool(TfrmEditorGallery&)>& exec) {
   if (!page || !component || !item) return false;
   TfrmEditorGallery dialog(parent);
-  dialog.LoadFromComponent(component);
-  const bool ok = exec ? exec(dialog) && dialog.Count() > 0 : dialog.exec() == QDialog::Accepted;
-  if (!ok) return false;
-  if (dialog.SaveToComponent(component, &item->Items, false)) item->FilesChanged = true;
-  return true;
+  return RunObjectEdit(dialog, component, item, ThroughOkStep(exec, &TfrmEditorGallery::btnOKClick));
 }
 
 }  // namespace tavolin

@@ -4,20 +4,18 @@
 // gallery: thumbnails, spacing, shadow, border, title font and where a
 // picture opens.
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+#include "forms/objects/PictureListDialog.h"
 #include "model/gwGlobal.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QSpinBox;
 class QToolButton;
 
@@ -27,7 +25,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorGallery : public QDialog {
+class TfrmEditorGallery : public TPictureListDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorGallery(QWidget* parent = nullptr);
@@ -39,11 +37,7 @@ class TfrmEditorGallery : public QDialog {
   bool SaveToComponent(TXMLWebComponent* component, TAttributeList* list, bool write);
 
   // "&Add": the chosen readable pictures are appended with their names and sizes.
-  void btnAddClick();
-  void btnRemoveClick();
-  void btnRemoveAllClick();
-  void btnUpClick();
-  void btnDownClick();
+  void btnAddClick() override;
   void lstFilesClick();
   void SetBorderColor(TColor c);
   void SetTitleColor(TColor c);
@@ -55,18 +49,11 @@ class TfrmEditorGallery : public QDialog {
   QStringList Heights() const { return heights_; }
   int TitleStyle() const { return titleStyle_; }
 
-  // Seams for tests; by default the real dialogs.
-  std::function<QStringList(const QString& startFolder, const QString& filter)> ChooseFiles;
+  // Seam for tests; by default the real dialog.
   std::function<bool(TColor&)> ChooseColor;
 
-  QListWidget* lstFiles = nullptr;
   QLineEdit* edtTitle = nullptr;
   QLabel* Image1 = nullptr;
-  QPushButton* btnAdd = nullptr;
-  QPushButton* btnRemove = nullptr;
-  QPushButton* btnRemoveAll = nullptr;
-  QPushButton* btnUp = nullptr;
-  QPushButton* btnDown = nullptr;
   QComboBox* cbTarget = nullptr;
   QLineEdit* edtFrameName = nullptr;
   QSpinBox* SpinEdit_ThumbWidth = nullptr;
@@ -86,10 +73,10 @@ class TfrmEditorGallery : public QDialog {
   QToolButton* sBtnItalic = nullptr;
   QToolButton* sBtnUnderLine = nullptr;
   QToolButton* tbiTextColor = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
+  // The picture now selected is previewed.
+  void RowsRemoved() override { lstFilesClick(); }
   void chkTitleClick();
   void rseBorderWidthChange();
   void styleClicked();

@@ -15,6 +15,7 @@
 
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/wLinkBrowser.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
@@ -293,32 +294,19 @@ void TfrmEditorRollover::btnOKClick() {
 
 // ---- runners ----------------------------------------------------------------------------------
 
-namespace {
-bool runRollover(TfrmEditorRollover& dialog, const std::function<bool(TfrmEditorRollover&)>& exec) {
-  if (!exec) return dialog.exec() == QDialog::Accepted;
-  if (!exec(dialog)) return false;
-  dialog.btnOKClick();
-  return dialog.result() == QDialog::Accepted;
-}
-}  // namespace
-
 bool RunRolloverInsertDialog(QWidget* parent, TXMLWebComponent* component,
                              const std::function<bool(TfrmEditorRollover&)>& exec) {
   if (!component) return false;
   TfrmEditorRollover dialog(parent);
-  if (!runRollover(dialog, exec)) return false;
-  dialog.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(dialog, component, ThroughOkStep(exec, &TfrmEditorRollover::btnOKClick));
 }
 
 bool RunRolloverEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
                            const std::function<bool(TfrmEditorRollover&)>& exec) {
   if (!page || !component || !item) return false;
   TfrmEditorRollover dialog(parent);
-  dialog.LoadFromComponent(component);
-  if (!runRollover(dialog, exec)) return false;
-  dialog.SaveToComponent(component, &item->Items, false);
-  return true;
+  // The window sets the files flag from what was recorded.
+  return RunObjectEdit(dialog, component, item, ThroughOkStep(exec, &TfrmEditorRollover::btnOKClick));
 }
 
 }  // namespace tavolin

@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +18,7 @@
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/ColorButton.h"
 #include "forms/common/wLinkBrowser.h"
+#include "forms/objects/ObjectDialogRun.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -30,37 +29,23 @@ namespace tavolin {
 
 namespace {
 
-const QString kFilter = QStringLiteral(
-    "All (*.gif *.png *.jpg *.jpeg);;CompuServe GIF Image (*.gif);;Portable Network Graphics (*.png);;"
-    "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
 // What an unset colour shows: white text on an orange band.
 constexpr TColor kDefaultTitle = 0xFFFFFF;
 constexpr TColor kDefaultBg = 26367;
 
-QIcon swatch(TColor c) {
-  QPixmap pm(20, 14);
-  pm.fill(QColor(0xC0, 0xC0, 0xC0));
-  QPainter p(&pm);
-  p.fillRect(2, 2, 16, 10, ToQColor(c));
-  return QIcon(pm);
-}
+QIcon swatch(TColor c) { return SwatchIcon(c, QSize(20, 14)); }
 
 }  // namespace
 
-TfrmEditorSlideShow::TfrmEditorSlideShow(QWidget* parent) : QDialog(parent) {
+TfrmEditorSlideShow::TfrmEditorSlideShow(QWidget* parent)
+    : TPictureListDialog(parent, {&files_, &links_, &titles_}) {
   setWindowTitle(QStringLiteral("Flash Slideshow"));
   Tabs = new QTabWidget(this);
 
   auto* picturesPage = new QWidget(Tabs);
-  lstFiles = new QListWidget(picturesPage);
-  btnAdd = new QPushButton(QStringLiteral("&Add"), picturesPage);
-  btnRemove = new QPushButton(QStringLiteral("&Remove"), picturesPage);
-  btnRemoveAll = new QPushButton(QStringLiteral("Re&move All"), picturesPage);
-  btnUp = new QPushButton(QStringLiteral("Move Up"), picturesPage);
-  btnDown = new QPushButton(QStringLiteral("Move Down"), picturesPage);
+  auto* side = NewPictureList(picturesPage);
   btnLink = new QPushButton(QStringLiteral("&HyperLink"), picturesPage);
-  auto* side = new QVBoxLayout;
-  for (QPushButton* b : {btnAdd, btnRemove, btnRemoveAll, btnUp, btnDown, btnLink}) side->addWidget(b);
+  side->addWidget(btnLink);
   side->addStretch(1);
   auto* pl = new QHBoxLayout(picturesPage);
   pl->addWidget(lstFiles, 1);
@@ -96,26 +81,12 @@ TfrmEditorSlideShow::TfrmEditorSlideShow(QWidget* parent) : QDialog(parent) {
   sl->setRowStretch(5, 1);
   Tabs->addTab(settingsPage, QStringLiteral("Settings"));
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Tabs, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow());
 
-  connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-  connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });
-  connect(btnRemoveAll, &QPushButton::clicked, this, [this] { btnRemoveAllClick(); });
-  connect(btnUp, &QPushButton::clicked, this, [this] { btnUpClick(); });
-  connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
   connect(btnLink, &QPushButton::clicked, this, [this] { btnLinkClick(); });
   connect(lstFiles, &QListWidget::itemDoubleClicked, this, [this] { btnLinkClick(); });
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   Tabs->setCurrentIndex(0);
   redrawColorButtons();
 }
@@ -163,12 +134,8 @@ void TfrmEditorSlideShow::LoadFromComponent(const TXMLWebComponent* c) {
   links_ = SplitCommaText(c->GetAttr(QStringLiteral("links")));
   titles_ = SplitCommaText(c->GetAttr(QStringLiteral("titles")));
   files_ = SplitCommaText(c->GetAttr(QStringLiteral("files")));
-  // The three lists change together: a file with fewer links or titles
-  // than pictures gets empty ones.
-  for (QStringList* l : {&links_, &titles_}) {
-    while (l->size() < files_.size()) l->append(QString());
-    while (l->size() > files_.size()) l->removeLast();
-  }
+  // A file with fewer links or titles than pictures gets empty ones.
+  FitToFiles();
   chkShowButton->setChecked(c->GetAttr(QStringLiteral("showbutton")) != QLatin1String("0"));
   SpinEdit_Duration->setValue(c->GetAttrInt(QStringLiteral("duration")));
   cbbTextPosition->setCurrentIndex(c->GetAttrInt(QStringLiteral("titleposition")) == 1 ? 1 : 0);
@@ -177,7 +144,7 @@ void TfrmEditorSlideShow::LoadFromComponent(const TXMLWebComponent* c) {
   titleColor_ = title.isEmpty() ? clNone : HtmlToColor(title);
   titleBgColor_ = bg.isEmpty() ? clNone : HtmlToColor(bg);
   redrawColorButtons();
-  fillList(files_.isEmpty() ? -1 : 0);
+  ShowFiles(0);
 }
 
 bool TfrmEditorSlideShow::SaveToComponent(TXMLWebComponent* component, TAttributeList* list, bool write) {
@@ -203,51 +170,13 @@ bool TfrmEditorSlideShow::SaveToComponent(TXMLWebComponent* component, TAttribut
 
 // ---- the list ---------------------------------------------------------------------------------
 
-void TfrmEditorSlideShow::fillList(int select) {
-  lstFiles->clear();
-  lstFiles->addItems(files_);
-  if (select >= 0 && select < files_.size()) lstFiles->setCurrentRow(select);
-}
-
 void TfrmEditorSlideShow::btnAddClick() {
-  const QStringList chosen =
-      ChooseFiles ? ChooseFiles(ImagePath, kFilter) : QFileDialog::getOpenFileNames(this, QString(), ImagePath, kFilter);
-  if (chosen.isEmpty()) return;
-  ImagePath = IncludeTrailingSlash(QFileInfo(chosen.first()).absolutePath());
-  for (const QString& file : chosen) {
+  for (const QString& file : ChoosePictures()) {
     files_ << file;
     links_ << QString();
     titles_ << QString();
     lstFiles->addItem(file);
   }
-}
-
-void TfrmEditorSlideShow::btnRemoveClick() {
-  const int i = lstFiles->currentRow();
-  if (i < 0 || i >= files_.size()) return;
-  for (QStringList* l : {&files_, &links_, &titles_}) l->removeAt(i);
-  fillList(std::min(i, int(files_.size()) - 1));
-}
-
-void TfrmEditorSlideShow::btnRemoveAllClick() {
-  files_.clear();
-  links_.clear();
-  titles_.clear();
-  lstFiles->clear();
-}
-
-void TfrmEditorSlideShow::btnUpClick() {
-  const int i = lstFiles->currentRow();
-  if (i <= 0 || i >= files_.size()) return;
-  for (QStringList* l : {&files_, &links_, &titles_}) l->swapItemsAt(i, i - 1);
-  fillList(i - 1);
-}
-
-void TfrmEditorSlideShow::btnDownClick() {
-  const int i = lstFiles->currentRow();
-  if (i < 0 || i + 1 >= files_.size()) return;
-  for (QStringList* l : {&files_, &links_, &titles_}) l->swapItemsAt(i, i + 1);
-  fillList(i + 1);
 }
 
 void TfrmEditorSlideShow::btnLinkClick() {
@@ -271,39 +200,20 @@ void TfrmEditorSlideShow::btnLinkClick() {
   titles_[i] = title;
 }
 
-void TfrmEditorSlideShow::btnOKClick() {
-  if (files_.isEmpty()) return;  // a show needs a picture
-  accept();
-}
-
 // ---- runners ----------------------------------------------------------------------------------
-
-namespace {
-bool runShow(TfrmEditorSlideShow& dialog, const std::function<bool(TfrmEditorSlideShow&)>& exec) {
-  if (!exec) return dialog.exec() == QDialog::Accepted;
-  if (!exec(dialog)) return false;
-  dialog.btnOKClick();
-  return dialog.result() == QDialog::Accepted;
-}
-}  // namespace
 
 bool RunSlideShowInsertDialog(QWidget* parent, TXMLWebComponent* component,
                               const std::function<bool(TfrmEditorSlideShow&)>& exec) {
   if (!component) return false;
   TfrmEditorSlideShow dialog(parent);
-  if (!runShow(dialog, exec)) return false;
-  dialog.SaveToComponent(component, nullptr, true);
-  return true;
+  return RunObjectInsert(dialog, component, ThroughOkStep(exec, &TfrmEditorSlideShow::btnOKClick));
 }
 
 bool RunSlideShowEditDialog(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* component, WItemComponent* item,
                             const std::function<bool(TfrmEditorSlideShow&)>& exec) {
   if (!page || !component || !item) return false;
   TfrmEditorSlideShow dialog(parent);
-  dialog.LoadFromComponent(component);
-  if (!runShow(dialog, exec)) return false;
-  if (dialog.SaveToComponent(component, &item->Items, false)) item->FilesChanged = true;
-  return true;
+  return RunObjectEdit(dialog, component, item, ThroughOkStep(exec, &TfrmEditorSlideShow::btnOKClick));
 }
 
 }  // namespace tavolin

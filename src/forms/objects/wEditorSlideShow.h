@@ -3,18 +3,16 @@
 // with an optional link and title, and how the show plays them (buttons,
 // time per picture, where the title goes and its colours).
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+#include "forms/objects/PictureListDialog.h"
 #include "model/gwGlobal.h"
 
 class QCheckBox;
 class QComboBox;
-class QListWidget;
-class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -25,7 +23,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorSlideShow : public QDialog {
+class TfrmEditorSlideShow : public TPictureListDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorSlideShow(QWidget* parent = nullptr);
@@ -36,13 +34,9 @@ class TfrmEditorSlideShow : public QDialog {
   // (a new show) the object also takes the first picture's size.
   bool SaveToComponent(TXMLWebComponent* component, TAttributeList* list, bool write);
 
-  void btnAddClick();
-  void btnRemoveClick();
-  void btnRemoveAllClick();
-  void btnUpClick();
-  void btnDownClick();
+  // "&Add": the chosen pictures with no link and no title.
+  void btnAddClick() override;
   void btnLinkClick();
-  void btnOKClick();
   void SetTitleColor(TColor c);
   void SetTitleBgColor(TColor c);
   TColor TitleColor() const { return titleColor_; }
@@ -53,28 +47,18 @@ class TfrmEditorSlideShow : public QDialog {
   QStringList Titles() const { return titles_; }
 
   // Seams for tests; by default the real dialogs.
-  std::function<QStringList(const QString& startFolder, const QString& filter)> ChooseFiles;
   std::function<bool(QString& url, QString& title)> EditLink;
   std::function<bool(TColor initial, TColor* chosen)> ChooseColor;
 
   QTabWidget* Tabs = nullptr;
-  QListWidget* lstFiles = nullptr;
-  QPushButton* btnAdd = nullptr;
-  QPushButton* btnRemove = nullptr;
-  QPushButton* btnRemoveAll = nullptr;
-  QPushButton* btnUp = nullptr;
-  QPushButton* btnDown = nullptr;
   QPushButton* btnLink = nullptr;
   QCheckBox* chkShowButton = nullptr;
   QSpinBox* SpinEdit_Duration = nullptr;
   QComboBox* cbbTextPosition = nullptr;
   QToolButton* tbiTextColor = nullptr;
   QToolButton* tbiBgColor = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
-  void fillList(int select);
   void redrawColorButtons();
   void colorMenu(QToolButton* button, int tag);
 

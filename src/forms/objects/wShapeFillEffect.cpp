@@ -16,6 +16,7 @@
 
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/ColorButton.h"
+#include "forms/common/DialogButtons.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "publish/cwWebShape.h"
@@ -118,18 +119,10 @@ TfrmFillShape::TfrmFillShape(QWidget* parent) : QDialog(parent) {
   });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { updateOk(); });
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  connect(btnOK, &QPushButton::clicked, this, [this] {
+  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"), [this] {
     btnOKClick();
     accept();
   });
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1, 1);
   layout->addLayout(buttons);

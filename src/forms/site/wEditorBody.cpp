@@ -1,5 +1,6 @@
 #include "forms/site/wEditorBody.h"
 
+#include "forms/common/ColorButton.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebPage.h"
@@ -73,11 +74,6 @@ QString qtFilter(const char* filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-QColor toQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-TColor fromQColor(const QColor& c) {
-  return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
-}
-
 // Decimal text read as a number, 0 when it is none.
 int numberOf(const QString& text) {
   bool ok = false;
@@ -104,14 +100,6 @@ int indexIn(const QComboBox* box, int number) { return number >= 0 && number < b
 
 void setEnabledLook(QWidget* w, bool on) { w->setEnabled(on); }
 
-const TColor kPalette[] = {
-    0x000000, 0x003399, 0x003333, 0x003300, 0x663300, 0x800000, 0x993333, 0x333333,
-    0x000080, 0x0066FF, 0x008080, 0x008000, 0x808000, 0xFF0000, 0x996666, 0x808080,
-    0x0000FF, 0x0099FF, 0x00CC99, 0x669933, 0xCCCC33, 0xFF6633, 0x800080, 0x999999,
-    0xFF00FF, 0x00CCFF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFFCC00, 0x663399, 0xC0C0C0,
-    0xCC99FF, 0x99CCFF, 0x99FFFF, 0xCCFFCC, 0xFFFFCC, 0xFFCC99, 0xFF99CC, 0xFFFFFF,
-};  // platform colours (blue in the high byte)
-
 }  // namespace
 
 TfrmEditorBody::TfrmEditorBody(QWidget* parent) : QDialog(parent) {
@@ -121,9 +109,9 @@ TfrmEditorBody::TfrmEditorBody(QWidget* parent) : QDialog(parent) {
   transition_.fill(0);
 
   SelectColor = [this](TColor initial, TColor* chosen) {
-    const QColor c = QColorDialog::getColor(toQColor(initial), this);
+    const QColor c = QColorDialog::getColor(ToQColor(initial), this);
     if (!c.isValid()) return false;
-    *chosen = fromQColor(c);
+    *chosen = FromQColor(c);
     return true;
   };
   ChooseImageFile = [this](const QString& start) {
@@ -374,10 +362,10 @@ QToolButton* TfrmEditorBody::makeColorButton(int which) {
   grid->setSpacing(2);
   grid->setContentsMargins(4, 4, 4, 4);
   int i = 0;
-  for (TColor c : kPalette) {
+  for (TColor c : TColorButton::Palette()) {
     auto* cell = new QToolButton(cells);
     QPixmap swatch(12, 12);
-    swatch.fill(toQColor(c));
+    swatch.fill(ToQColor(c));
     cell->setIcon(QIcon(swatch));
     cell->setAutoRaise(true);
     connect(cell, &QToolButton::clicked, this, [this, which, c, menu] {
@@ -400,9 +388,9 @@ void TfrmEditorBody::updateColorButton(int which) {
   if (!button) return;
   const TColor shown = colors_[size_t(which)] == clNone ? DefaultColor(which) : colors_[size_t(which)];
   QPixmap picture(button->iconSize());
-  picture.fill(toQColor(clSilver));
+  picture.fill(ToQColor(clSilver));
   QPainter p(&picture);
-  p.fillRect(picture.rect().adjusted(2, 2, -2, -2), toQColor(shown));
+  p.fillRect(picture.rect().adjusted(2, 2, -2, -2), ToQColor(shown));
   p.end();
   button->setIcon(QIcon(picture));
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
@@ -264,17 +265,7 @@ TfrmEditorListStyle::TfrmEditorListStyle(QWidget* parent)
   }
   pgcpc->addTab(tsNumbering, QStringLiteral("Numbers"));
 
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(*this, *layout, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
 
   buildTemplates();

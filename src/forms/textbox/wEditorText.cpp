@@ -56,6 +56,14 @@ namespace {
 
 QPointer<TfrmEditorText> g_instance;
 
+// Set while the tool buttons show the caret's styles, so that their own
+// signals leave the text alone.
+struct ToolsFollowCaret {
+  bool& flag;
+  explicit ToolsFollowCaret(bool& f) : flag(f) { flag = true; }
+  ~ToolsFollowCaret() { flag = false; }
+};
+
 // Undo group kinds the window opens itself.
 constexpr int kUndoTag = 8;
 
@@ -602,11 +610,7 @@ void TfrmEditorText::SetDefaultTextColor(TColor color) {
 }
 
 void TfrmEditorText::rvEditorCurTextStyleChanged() {
-  struct Guard {
-    bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }
-  } guard(updatingTools_);
+  const ToolsFollowCaret guard(updatingTools_);
   const int styleNo = rvEditor->GetActualCurTextStyleNo();
   if (styleNo < 0 || styleNo >= rvs->TextStyles().Count()) return;
   const TFontInfo* s = rvs->TextStyles().Items(styleNo);
@@ -634,11 +638,7 @@ void TfrmEditorText::showFontName(const QString& name) {
 }
 
 void TfrmEditorText::rvEditorCurParaStyleChanged() {
-  struct Guard {
-    bool& flag;
-    explicit Guard(bool& f) : flag(f) { flag = true; }
-    ~Guard() { flag = false; }
-  } guard(updatingTools_);
+  const ToolsFollowCaret guard(updatingTools_);
   const int paraNo = rvEditor->CurParaStyleNo();
   if (paraNo < 0 || paraNo >= rvs->ParaStyles().Count()) return;
   switch (rvs->ParaStyles().Items(paraNo)->Alignment) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "forms/common/ColorButton.h"
+#include "forms/common/DialogButtons.h"
 
 namespace tavolin {
 
@@ -103,17 +104,7 @@ TfrmTableProperty::TfrmTableProperty(QWidget* parent) : QDialog(parent) {
   PageControl1->addTab(tsCellProp, QStringLiteral("Cells "));
   PageControl1->setTabVisible(1, false);
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
   connect(cbCellAlignHor, &QComboBox::activated, this, [this](int i) { CellHAlign = i - 1; });
   connect(cbCellAlignVer, &QComboBox::activated, this, [this](int i) { CellVAlign = i - 1; });
 

@@ -19,6 +19,9 @@
 #include "forms/site/wCssEditor.h"
 #include "forms/site/wCssEditorItem.h"
 #include "forms/objects/wEditorFrame.h"
+#include "forms/objects/wEditorPhotoGallery.h"
+#include "forms/objects/wEditorSlideShow.h"
+#include "forms/objects/wShapeFillEffect.h"
 #include "forms/objects/wEditorHtmlCode.h"
 #include "forms/objects/wEditorParams.h"
 #include "forms/objects/wImageRotate.h"
@@ -27,6 +30,8 @@
 #include "forms/site/wSettingGrid.h"
 #include "forms/site/wTemplateSave.h"
 #include "forms/site/wTemplateSelect.h"
+#include "forms/textbox/wEditorListStyle.h"
+#include "forms/textbox/wTableProp.h"
 
 namespace tavolin {
 namespace {
@@ -65,10 +70,32 @@ TEST(DialogButtons, EveryDialogsRowKeepsItsCaptionsDefaultAndAnswers) {
          layout->addLayout(NewOkCancelRow(*m.dialog, m.ok, m.cancel, "&Insert", "&Close"));
          return m;
        }, "&Insert", "&Close"},
+      {"helper whose OK takes the dialog's own step", [] {
+         Made m;
+         m.dialog = std::make_unique<QDialog>();
+         QDialog* d = m.dialog.get();
+         auto* layout = new QVBoxLayout(d);
+         layout->addLayout(NewOkCancelRow(*d, m.ok, m.cancel, "OK", "Cancel", [d] { d->setResult(7); }));
+         return m;
+       }, "OK", "Cancel", 7},
+      {"fixed-size helper", [] {
+         Made m;
+         m.dialog = std::make_unique<QDialog>();
+         auto* layout = new QVBoxLayout(m.dialog.get());
+         AddOkCancelButtons(*m.dialog, *layout, m.ok, m.cancel, "&OK", "&Cancel");
+         EXPECT_EQ(layout->sizeConstraint(), QLayout::SetFixedSize);
+         return m;
+       }, "&OK", "&Cancel"},
       {"art text", make<TfrmArtTextSelector>, "OK", "Cancel"},
       {"object properties", make<TfrmComProperty>, "&OK", "&Cancel"},
       {"link styles", make<TfrmCssEditor>, "OK", "Cancel"},
       {"link style", make<TfrmCssEditorItem>, "OK", "Cancel"},
+      {"list style", make<TfrmEditorListStyle>, "&OK", "&Cancel"},
+      {"table properties", make<TfrmTableProperty>, "OK", "Cancel"},
+      {"fill effects", make<TfrmFillShape>, "&OK", "&Cancel"},
+      // OK wants a picture.
+      {"photo gallery, no picture", make<TfrmEditorGallery>, "OK", "Cancel", -1},
+      {"slide show, no picture", make<TfrmEditorSlideShow>, "OK", "Cancel", -1},
       {"inline frame", make<TfrmEditorFrame>, "&OK", "&Cancel"},
       {"html code", make<TfrmEditorHtmlCode>, "&OK", "&Cancel"},
       {"parameter", make<TfrmAddParam>, "OK", "Cancel"},
