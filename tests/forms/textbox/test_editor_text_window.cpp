@@ -405,6 +405,41 @@ TEST(EditorTextWindow, ABrokenDocumentIsReportedAndKeptUnlessEdited) {
   EXPECT_NE(f.c->GetHtmlCode(), html);
 }
 
+TEST(EditorTextWindow, EachAlignmentButtonSetsItsAlignmentAndFollowsTheCaret) {
+  WindowFixture f;
+  f.w->LoadFromComponent(f.c);
+  f.w->show();
+  f.type("first");
+  {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(f.ed(), &enter);
+  }
+  f.type("second");
+  const TCustomRVData* d = f.ed()->RVData();
+  ASSERT_EQ(d->ItemCount(), 2);
+  const struct {
+    const char* action;
+    TRVAlignment alignment;
+  } cases[] = {{"actMiddleAlign", rvaCenter},
+               {"actRightAlign", rvaRight},
+               {"actJustify", rvaJustify},
+               {"actLeftAlign", rvaLeft}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.action);
+    f.ed()->SetSelectionBounds(0, 1, 0, 1);
+    f.act(k.action)->trigger();
+    EXPECT_EQ(f.w->rvs->ParaStyles().Items(d->GetItemPara(0))->Alignment, k.alignment);
+    // The second paragraph keeps its own (left); its button shows while the caret is there.
+    f.ed()->SetSelectionBounds(1, 1, 1, 1);
+    f.w->rvEditorCurParaStyleChanged();
+    EXPECT_TRUE(f.act("actLeftAlign")->isChecked());
+    f.ed()->SetSelectionBounds(0, 1, 0, 1);
+    f.w->rvEditorCurParaStyleChanged();
+    EXPECT_TRUE(f.act(k.action)->isChecked());
+  }
+  f.w->reject();
+}
+
 TEST(EditorTextWindow, FormattingCommandsFollowAndSetTheCaretStyle) {
   WindowFixture f;
   f.w->LoadFromComponent(f.c);
