@@ -56,6 +56,17 @@ namespace {
 
 QPointer<TfrmEditorText> g_instance;
 
+// The alignment buttons: the paragraph alignment each shows and the one it asks for.
+struct AlignTool {
+  TRVAlignment shown;
+  TAlignChoice asked;
+  const char* action;
+};
+const AlignTool kAlignTools[] = {{rvaLeft, acLeft, "actLeftAlign"},
+                                 {rvaRight, acRight, "actRightAlign"},
+                                 {rvaCenter, acCenter, "actMiddleAlign"},
+                                 {rvaJustify, acJustify, "actJustify"}};
+
 // Set while the tool buttons show the caret's styles, so that their own
 // signals leave the text alone.
 struct ToolsFollowCaret {
@@ -536,10 +547,13 @@ TTextTools TfrmEditorText::textTools() const {
 
 TParaTools TfrmEditorText::paraTools() const {
   TParaTools t;
-  t.Align = Command("actLeftAlign")->isChecked()    ? acLeft
-            : Command("actRightAlign")->isChecked()  ? acRight
-            : Command("actMiddleAlign")->isChecked() ? acCenter
-                                                     : acJustify;
+  t.Align = acJustify;  // the last button: checked when none before it is
+  for (const AlignTool& tool : kAlignTools) {
+    if (Command(tool.action)->isChecked()) {
+      t.Align = tool.asked;
+      break;
+    }
+  }
   t.LineSpacing = conversionLineSpacing_;
   return t;
 }
@@ -641,20 +655,9 @@ void TfrmEditorText::rvEditorCurParaStyleChanged() {
   const ToolsFollowCaret guard(updatingTools_);
   const int paraNo = rvEditor->CurParaStyleNo();
   if (paraNo < 0 || paraNo >= rvs->ParaStyles().Count()) return;
-  switch (rvs->ParaStyles().Items(paraNo)->Alignment) {
-    case rvaLeft:
-      Command("actLeftAlign")->setChecked(true);
-      break;
-    case rvaRight:
-      Command("actRightAlign")->setChecked(true);
-      break;
-    case rvaCenter:
-      Command("actMiddleAlign")->setChecked(true);
-      break;
-    case rvaJustify:
-      Command("actJustify")->setChecked(true);
-      break;
-  }
+  const TRVAlignment alignment = rvs->ParaStyles().Items(paraNo)->Alignment;
+  for (const AlignTool& tool : kAlignTools)
+    if (tool.shown == alignment) Command(tool.action)->setChecked(true);
 }
 
 void TfrmEditorText::rvEditorChange() {
