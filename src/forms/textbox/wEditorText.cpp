@@ -78,6 +78,16 @@ struct ToolsFollowCaret {
 // Undo group kinds the window opens itself.
 constexpr int kUndoTag = 8;
 
+// While it lives, what the window changes in the editor is one undo step.
+struct OneUndoStep {
+  TCustomRichTextEdit* editor;
+  explicit OneUndoStep(TCustomRichTextEdit* e) : editor(e) {
+    editor->BeginUndoGroup(kUndoTag);
+    editor->SetUndoGroupMode(true);
+  }
+  ~OneUndoStep() { editor->SetUndoGroupMode(false); }
+};
+
 const char* const kSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12", "14", "16",
                               "18", "20", "22", "24", "26", "28", "36", "48", "72"};
 
@@ -1057,12 +1067,7 @@ void TfrmEditorText::actHyperLinkExecute() {
   const QString url = dialog.GetLinkUrl();
   const QString newTag =
       EncodeLinkProps(url, dialog.GetLinkTarget(), dialog.GetLinkStyle(), dialog.GetLinkTitle());
-  rvEditor->BeginUndoGroup(kUndoTag);
-  rvEditor->SetUndoGroupMode(true);
-  struct Off {
-    TRichTextEdit* e;
-    ~Off() { e->SetUndoGroupMode(false); }
-  } off{rvEditor};
+  const OneUndoStep step(rvEditor);
   if (!oldTag.isEmpty() && url.isEmpty()) {
     rvEditor->ApplyStyleConversion(tcRemoveLink);
     SetSelectionLinkTag(nullptr);
@@ -1078,12 +1083,7 @@ void TfrmEditorText::actRemoveHyperlinkExecute() {
   TCustomRichTextEdit* editor = rvEditor->GetActiveEditor();
   if (editor->CurItemNo() < 0 || editor->GetCurrentTag().Str.isEmpty()) return;
   if (!editor->SelectionExists()) selectWholeCaretItem(editor);
-  rvEditor->BeginUndoGroup(kUndoTag);
-  rvEditor->SetUndoGroupMode(true);
-  struct Off {
-    TRichTextEdit* e;
-    ~Off() { e->SetUndoGroupMode(false); }
-  } off{rvEditor};
+  const OneUndoStep step(rvEditor);
   rvEditor->ApplyStyleConversion(tcRemoveLink);
   SetSelectionLinkTag(nullptr);
   Command("actRemoveHyperlink")->setEnabled(false);
@@ -1099,12 +1099,7 @@ void TfrmEditorText::SetSelectionLinkTag(const QString* tag) {
     if (o1 >= editor->GetOffsAfterItem(s1) && s1 < s2) ++s1;
     if (o2 <= editor->GetOffsBeforeItem(s2) && s2 > s1) --s2;
   }
-  editor->BeginUndoGroup(kUndoTag);
-  editor->SetUndoGroupMode(true);
-  struct Off {
-    TCustomRichTextEdit* e;
-    ~Off() { e->SetUndoGroupMode(false); }
-  } off{editor};
+  const OneUndoStep step(editor);
   const QByteArray bytes = tag ? TextToItemBytes(*tag) : QByteArray();
   for (int i = s1; i <= s2 && i < doc->ItemCount(); ++i) {
     TRVTag t = doc->GetItemTag(i);
