@@ -71,15 +71,10 @@ bool readImage(QImageReader& reader, QImage* image, QString* error, PictureForma
   return true;
 }
 
-// Writes through a temporary file beside the target that replaces it on commit.
+// Encodes into memory, so that the file writer sees every byte it must write.
 template <typename Fn>
-bool writeAtomically(const QString& path, QString* error, Fn&& write) {
-  if (path.isEmpty()) {
-    setError(error, QStringLiteral("Empty file name"));
-    return false;
-  }
-  // Encoded in memory first, so the file writer sees every byte it must write.
-  QBuffer file;
+bool encode(QByteArray* bytes, QString* error, Fn&& write) {
+  QBuffer file(bytes);
   file.open(QIODevice::WriteOnly);
   QString why;
   if (!write(file, &why)) {
@@ -87,7 +82,35 @@ bool writeAtomically(const QString& path, QString* error, Fn&& write) {
     return false;
   }
   file.close();
-  return WriteFileAtomic(path, file.data(), error);
+  return true;
+}
+
+// Writes through a temporary file beside the target that replaces it on commit.
+template <typename Fn>
+bool writeAtomically(const QString& path, QString* error, Fn&& write) {
+  if (path.isEmpty()) {
+    setError(error, QStringLiteral("Empty file name"));
+    return false;
+  }
+  QByteArray bytes;
+  return encode(&bytes, error, write) && WriteFileAtomic(path, bytes, error);
+}
+
+QImage at96dpi(const QImage& image) {
+  QImage img = image;
+  img.setDotsPerMeterX(kDotsPerMeter96);
+  img.setDotsPerMeterY(kDotsPerMeter96);
+  return img;
+}
+
+bool writeWithQt(const QImage& img, const char* fmt, int quality, QBuffer& file, QString* why) {
+  QImageWriter writer(&file, fmt);
+  if (quality >= 0) writer.setQuality(quality);
+  if (!writer.write(img)) {
+    *why = writer.errorString();
+    return false;
+  }
+  return true;
 }
 
 bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int quality,
@@ -96,18 +119,16 @@ bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int q
     setError(error, QStringLiteral("Empty picture"));
     return false;
   }
-  QImage img = image;
-  img.setDotsPerMeterX(kDotsPerMeter96);
-  img.setDotsPerMeterY(kDotsPerMeter96);
-  return writeAtomically(path, error, [&](QBuffer& file, QString* why) {
-    QImageWriter writer(&file, fmt);
-    if (quality >= 0) writer.setQuality(quality);
-    if (!writer.write(img)) {
-      *why = writer.errorString();
-      return false;
-    }
-    return true;
-  });
+  const QImage img = at96dpi(image);
+  return writeAtomically(path, error,
+                         [&](QBuffer& file, QString* why) { return writeWithQt(img, fmt, quality, file, why); });
+}
+
+// What SavePng writes: alpha only where the picture has it.
+QImage pngImage(const QImage& image) {
+  return image.isNull() ? image
+                        : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                        : QImage::Format_RGB32);
 }
 
 // ---- GIF palette ---------------------------------------------------------
@@ -250,6 +271,118 @@ std::vector<QRgb> medianCut(std::vector<ColorCount>& colors, int maxColors, Colo
   return palette;
 }
 
+// The image's LZW codes, made as giflib's own compressor makes them (the same
+// codes, code widths, table resets and blocks, so the same bytes) but with
+// one flat look-up per pixel instead of its hash, and handed to giflib as
+// ready code blocks. The code size byte comes from EGifPutImageDesc.
+class LzwCoder {
+ public:
+  LzwCoder(GifFileType* gif, int codeSize)
+      : gif_(gif),
+        codeSize_(codeSize),
+        clear_(1 << codeSize),
+        end_(clear_ + 1),
+        next_(end_ + 1),
+        width_(codeSize + 1),
+        limit_(1 << width_) {
+    // One entry per (code, pixel); an entry holds the table's generation in
+    // its high bits, so a reset only starts a new generation.
+    thread_local std::vector<quint32> table;
+    thread_local quint32 generation = 0;
+    table.resize(size_t(kMaxCode + 1) << 8);
+    table_ = table.data();
+    generation_ = &generation;
+    newGeneration();
+    put(clear_);
+  }
+
+  bool add(const GifPixelType* pixels, int count) {
+    int i = 0;
+    if (current_ < 0) current_ = pixels[i++];
+    const int shift = codeSize_;
+    for (; i < count; ++i) {
+      const GifPixelType pixel = pixels[i];
+      quint32& entry = table_[(size_t(current_) << shift) | pixel];
+      if ((entry >> 12) == *generation_) {
+        current_ = int(entry & 0xFFF);
+        continue;
+      }
+      put(current_);
+      if (next_ >= kMaxCode) {
+        // The table is full: start it again, telling the reader so.
+        put(clear_);
+        next_ = end_ + 1;
+        width_ = codeSize_ + 1;
+        limit_ = 1 << width_;
+        newGeneration();
+      } else {
+        entry = (*generation_ << 12) | quint32(next_++);
+      }
+      current_ = pixel;
+    }
+    return ok_;
+  }
+
+  bool finish() {
+    put(current_);
+    put(end_);
+    while (bits_ > 0) {
+      byte(quint8(acc_ & 0xFF));
+      acc_ >>= 8;
+      bits_ -= 8;
+    }
+    if (block_[0] != 0) flushBlock();
+    if (ok_ && EGifPutCodeNext(gif_, nullptr) == GIF_ERROR) ok_ = false;
+    return ok_;
+  }
+
+ private:
+  static constexpr int kMaxCode = 4095;  // LZ_MAX_CODE
+
+  void newGeneration() {
+    if (++*generation_ >= (1u << 20)) {
+      std::fill(table_, table_ + (size_t(kMaxCode + 1) << 8), 0u);
+      *generation_ = 1;
+    }
+  }
+
+  void put(int code) {
+    acc_ |= quint64(code) << bits_;
+    bits_ += width_;
+    while (bits_ >= 8) {
+      byte(quint8(acc_ & 0xFF));
+      acc_ >>= 8;
+      bits_ -= 8;
+    }
+    // Wider codes from the first one that no longer fits.
+    if (next_ >= limit_ && code <= kMaxCode) limit_ = 1 << ++width_;
+  }
+
+  void byte(quint8 b) {
+    if (block_[0] == 255) flushBlock();
+    block_[++block_[0]] = b;
+  }
+
+  void flushBlock() {
+    if (ok_ && (first_ ? EGifPutCode(gif_, codeSize_, block_) : EGifPutCodeNext(gif_, block_)) == GIF_ERROR)
+      ok_ = false;
+    first_ = false;
+    block_[0] = 0;
+  }
+
+  GifFileType* gif_;
+  const int codeSize_, clear_, end_;
+  int next_, width_, limit_;
+  int current_ = -1;
+  quint64 acc_ = 0;
+  int bits_ = 0;
+  quint32* table_ = nullptr;
+  quint32* generation_ = nullptr;
+  GifByteType block_[256] = {0};
+  bool first_ = true;
+  bool ok_ = true;
+};
+
 int gifWrite(GifFileType* gif, const GifByteType* data, int len) {
   auto* dev = static_cast<QIODevice*>(gif->UserData);
   return int(dev->write(reinterpret_cast<const char*>(data), len));
@@ -342,6 +475,7 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
   std::vector<GifPixelType> row(static_cast<size_t>(w));
   lastKey = 0;
   int lastIndex = 0;
+  LzwCoder coder(gif, std::max(2, bits));
   for (int y = 0; ok && y < h; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < w; ++x) {
@@ -356,8 +490,9 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
       }
       row[size_t(x)] = GifPixelType(lastIndex);
     }
-    ok = EGifPutLine(gif, row.data(), w) != GIF_ERROR;
+    ok = coder.add(row.data(), w);
   }
+  if (ok) ok = coder.finish();
   if (!ok) *why = QString::fromUtf8(GifErrorString(gif->Error));
   int closeErr = 0;
   if (EGifCloseFile(gif, &closeErr) == GIF_ERROR && ok) {
@@ -484,9 +619,35 @@ bool SaveGifWithKey(const QImage& image, QRgb key, const QString& path, QString*
 }
 
 bool SavePng(const QImage& image, const QString& path, QString* error) {
-  return saveWithQt(image.isNull() ? image : image.convertToFormat(
-                        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32),
-                    path, "png", -1, error);
+  return saveWithQt(pngImage(image), path, "png", -1, error);
+}
+
+bool EncodeGif(const QImage& image, QByteArray* bytes, QString* error) {
+  if (image.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  return encode(bytes, error, [&](QBuffer& file, QString* why) { return writeGif(image, &file, why); });
+}
+
+bool EncodeGifWithKey(const QImage& image, QRgb key, QByteArray* bytes, QString* error) {
+  if (image.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  return encode(bytes, error,
+                [&](QBuffer& file, QString* why) { return writeGif(image, &file, why, &key, false); });
+}
+
+bool EncodePng(const QImage& image, QByteArray* bytes, QString* error) {
+  const QImage img = pngImage(image);
+  if (img.isNull()) {
+    setError(error, QStringLiteral("Empty picture"));
+    return false;
+  }
+  const QImage stamped = at96dpi(img);
+  return encode(bytes, error,
+                [&](QBuffer& file, QString* why) { return writeWithQt(stamped, "png", -1, file, why); });
 }
 
 bool SaveJpeg(const QImage& image, const QString& path, int quality, QString* error) {

@@ -60,6 +60,12 @@ bool SaveGifWithKey(const QImage& image, unsigned int keyRgb, const QString& pat
                     QString* error = nullptr);
 
 bool SavePng(const QImage& image, const QString& path, QString* error = nullptr);
+
+// The bytes SaveGif, SaveGifWithKey and SavePng write, made in memory only
+// (for work that writes them elsewhere as well); false with *error.
+bool EncodeGif(const QImage& image, QByteArray* bytes, QString* error = nullptr);
+bool EncodeGifWithKey(const QImage& image, unsigned int keyRgb, QByteArray* bytes, QString* error = nullptr);
+bool EncodePng(const QImage& image, QByteArray* bytes, QString* error = nullptr);
 // JPEG has no alpha: transparent parts are laid over white first.
 bool SaveJpeg(const QImage& image, const QString& path, int quality = 90,
               QString* error = nullptr);

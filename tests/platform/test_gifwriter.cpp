@@ -1,6 +1,7 @@
-// The GIF writer against the hashed form it replaced (kept here as the
-// reference): the same pictures give the same bytes, exact palettes,
-// quantised palettes, keys and transparency alike.
+// The GIF writer against the hashed form it replaced, which compresses
+// through giflib's own line writer (kept here as the reference): the same
+// pictures give the same bytes, exact palettes, quantised palettes, keys,
+// transparency and the table resets of long pictures alike.
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,11 @@ TEST(GifWriter, GivesTheBytesOfTheHashedWriter) {
       {"quantised with holes", picture(200, 150, 60000, 5, true)},
       {"long runs", runs},
       {"one pixel", picture(1, 1, 1, 6, false)},
+      // Noise fills the code table many times over: every reset must fall
+      // where giflib's own compressor puts it.
+      {"noise past the code table", picture(400, 300, 256, 7, false)},
+      {"two colours", picture(333, 77, 2, 8, false)},
+      {"one colour and holes", picture(97, 45, 1, 9, true)},
   };
   int n = 0;
   for (const Case& c : cases) {
