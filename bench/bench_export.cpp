@@ -1,27 +1,30 @@
 // Export of the large benchmark site (make_big_site.py: 200 pages x 40
 // objects), each export timed beside opening the same site in the same
-// iteration: open, then the first export after the opening, as a user meets
-// it. The renderers are registered as the program registers them, so shapes
-// are drawn (or taken from the drawing cache) and text boxes set to be
+// iteration, as a user meets it: open, then the first export after the
+// opening. The renderers are registered as the program registers them, so
+// shapes are drawn (or taken from the drawing cache) and text boxes set to be
 // published as pictures are drawn.
 //
-//   bench_export [--site FILE.wss] [--pages N] [benchmark options]
+//   bench_export [--site FILE.wss] [--pages N] [--threads N] [benchmark options]
 // --pages makes both generated sites with N pages (200 by default), so that
-// growth can be seen at two sizes.
+// growth can be seen at two sizes; --threads sets how many threads draw the
+// pictures (by default one per processor the bench may run on).
 //
 // Cases:
-//   html_only            pages only;
-//   with_pictures        everything, the drawing cache holding the pictures
-//                        of an earlier session (a site opened again);
-//   with_pictures_cold   everything with an empty drawing cache (the first
-//                        export of a site ever).
-// Counters: open_ms and export_ms (medians), export_to_open (median of the
-// per-iteration quotients; the aims are 2 for HTML only and 3 with the
-// pictures), pages and pictures (written by each export), drawn and cached
-// (pictures drawn, pictures taken from the cache, per export).
+//   html_only       pages only;
+//   with_pictures   everything, twice per iteration: with the drawing cache
+//                   emptied first (the first export of a site ever: every
+//                   shape drawn), then opened again and exported with the
+//                   cache holding what the first export drew.
+// Counters: open_ms and export_ms (medians; with the pictures cold_ms and
+// warm_ms), export_to_open (median of the per-iteration quotients; with the
+// pictures cold_to_open and warm_to_open; the aims are 2 for HTML only and 3
+// with the pictures), pages and pictures (written by each export), drawn and
+// cached (per export: pictures drawn, pictures taken from the cache), threads.
 // Each export is checked for its work: every page written, and with the
-// pictures one picture file in the export per drawn object; a case that finds
-// less stops with an error instead of reporting a time.
+// pictures one picture file in the export per drawn object, every one of them
+// drawn with the cache emptied and taken from it after. A case that finds less
+// stops with an error instead of reporting a time, and the run fails.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -108,104 +112,152 @@ int presentFiles(const QString& folder, const QStringList& names) {
   return n;
 }
 
-enum class Cache { Warm, Cold };
+bool g_failed = false;
 
-void BM_ExportVsOpen(benchmark::State& state, int mode, Cache cache) {
-  const QString& path = mode == tavolin::pmPagesOnly ? g_site : g_pictureSite;
+// Stops the case with an error instead of a time; the run then fails.
+void fail(benchmark::State& state, const QString& why) {
+  g_failed = true;
+  state.SkipWithError(qPrintable(why));
+}
+
+// One opening of the site and its export into a fresh output folder, with a
+// fresh working folder (a new session of the program).
+struct Run {
+  double open = 0, exported = 0;
+  tavolin::DrawingStats before, after;
+  int pages = 0, shapePictures = 0, pictures = 0;
+  QString error;
+};
+
+Run openAndExport(const QString& path, int mode, const QStringList& drawnNames) {
+  Run run;
+  const QString out = g_work + QStringLiteral("/export/");
+  const QString working = g_work + QStringLiteral("/working/");
+  QDir(out).removeRecursively();
+  QDir(working).removeRecursively();
+  QDir().mkpath(working);
+  tavolin::TempFolder = working;
+  run.before = tavolin::GetDrawingStats();
+  QElapsedTimer t;
+  t.start();
+  tavolin::TXMLWebSite site;
+  if (site.LoadFromFile(path) != 1) {
+    run.error = QStringLiteral("cannot open the site");
+    return run;
+  }
+  run.open = t.nsecsElapsed() / 1e9;
+  tavolin::TSitePublishInfo job;
+  job.Mode = mode;
+  job.OutputFolder = out;
+  t.restart();
+  if (!tavolin::PublishSite(&site, &job, true)) {
+    run.error = job.Errors().join(QLatin1Char('\n'));
+    return run;
+  }
+  run.exported = t.nsecsElapsed() / 1e9;
+  run.after = tavolin::GetDrawingStats();
+  run.pages = job.WrittenPageCount() == countFiles(out, {QStringLiteral("*.html")}) ? job.WrittenPageCount() : -1;
+  run.shapePictures = presentFiles(out + job.PicturePrefix(), drawnNames);
+  run.pictures = countFiles(out + job.PictureSubFolder, {QStringLiteral("*")});
+  return run;
+}
+
+long long drawnBy(const Run& r) { return r.after.drawn - r.before.drawn; }
+long long cachedBy(const Run& r) { return r.after.fromCache - r.before.fromCache; }
+
+// Why the export did less than it must; empty when it did it all.
+QString shortfall(const Run& r, const char* what, int pages, int shapes, bool cold, bool pictures) {
+  if (!r.error.isEmpty()) return QString::fromLatin1(what) + QStringLiteral(": ") + r.error;
+  if (r.pages != pages)
+    return QStringLiteral("%1: %2 of %3 pages written").arg(QLatin1String(what)).arg(r.pages).arg(pages);
+  if (!pictures) return QString();
+  const long long drawn = drawnBy(r), cached = cachedBy(r);
+  // Emptied, the cache holds only what this export drew (objects alike share a picture).
+  if (r.shapePictures < shapes || (cold ? drawn == 0 || drawn + cached < shapes : cached < shapes))
+    return QStringLiteral("%1: %2 shape pictures exported, %3 drawn and %4 taken from the cache, for %5 shapes")
+        .arg(QLatin1String(what))
+        .arg(r.shapePictures)
+        .arg(drawn)
+        .arg(cached)
+        .arg(shapes);
+  return QString();
+}
+
+void BM_ExportVsOpen(benchmark::State& state, int mode) {
+  const bool withPictures = mode != tavolin::pmPagesOnly;
+  const QString& path = withPictures ? g_pictureSite : g_site;
   QStringList drawnNames;
   int expectedPages = 0;
   {
     tavolin::TXMLWebSite site;
     if (site.LoadFromFile(path) != 1) {
-      state.SkipWithError("cannot open the site");
+      fail(state, QStringLiteral("cannot open the site"));
       return;
     }
     expectedPages = site.GetPageCount();
-    if (mode != tavolin::pmPagesOnly) drawnNames = drawnPictureNames(site);
+    if (withPictures) drawnNames = drawnPictureNames(site);
   }
   const int expectedPictures = int(drawnNames.size());
-  if (expectedPages == 0 || (mode != tavolin::pmPagesOnly && expectedPictures == 0)) {
-    state.SkipWithError("the site holds nothing to export");
+  if (expectedPages == 0 || (withPictures && expectedPictures == 0)) {
+    fail(state, QStringLiteral("the site holds nothing to export"));
     return;
   }
-  const QString out = g_work + QStringLiteral("/export/");
-  const QString working = g_work + QStringLiteral("/working/");
-  std::vector<double> opens, exports, ratios;
-  long long drawn = 0, cached = 0, pictures = 0;
+  std::vector<double> opens, exports, ratios, warms, warmRatios;
+  long long drawn = 0, cached = 0, pictures = 0, runs = 0;
   for (auto _ : state) {
-    // A fresh program: an empty working folder and export folder.
-    state.PauseTiming();
-    QDir(out).removeRecursively();
-    QDir(working).removeRecursively();
-    QDir().mkpath(working);
-    tavolin::TempFolder = working;
-    if (cache == Cache::Cold) tavolin::ClearDrawingCache();
-    const tavolin::DrawingStats before = tavolin::GetDrawingStats();
-    state.ResumeTiming();
-
-    QElapsedTimer t;
-    t.start();
-    tavolin::TXMLWebSite site;
-    if (site.LoadFromFile(path) != 1) {
-      state.SkipWithError("cannot open the site");
+    // The first export of the site ever: nothing kept from earlier sessions.
+    if (withPictures) tavolin::ClearDrawingCache();
+    const Run first = openAndExport(path, mode, drawnNames);
+    if (const QString why = shortfall(first, "first export", expectedPages, expectedPictures, true, withPictures);
+        !why.isEmpty()) {
+      fail(state, why);
       return;
     }
-    const double open = t.nsecsElapsed() / 1e9;
-    tavolin::TSitePublishInfo job;
-    job.Mode = mode;
-    job.OutputFolder = out;
-    t.restart();
-    if (!tavolin::PublishSite(&site, &job, true)) {
-      state.SkipWithError(qPrintable(job.Errors().join(QLatin1Char('\n'))));
+    state.SetIterationTime(first.exported);
+    opens.push_back(first.open);
+    exports.push_back(first.exported);
+    ratios.push_back(first.exported / first.open);
+    drawn += drawnBy(first);
+    cached += cachedBy(first);
+    pictures += first.pictures;
+    ++runs;
+    if (!withPictures) continue;
+    // The site opened again: its pictures come from the drawing cache.
+    const Run again = openAndExport(path, mode, drawnNames);
+    if (const QString why = shortfall(again, "export after a reopen", expectedPages, expectedPictures, false, true);
+        !why.isEmpty()) {
+      fail(state, why);
       return;
     }
-    const double exported = t.nsecsElapsed() / 1e9;
-    state.SetIterationTime(exported);
-
-    state.PauseTiming();
-    const tavolin::DrawingStats after = tavolin::GetDrawingStats();
-    const int pages = countFiles(out, {QStringLiteral("*.html")});
-    const int shapePictures = presentFiles(out + job.PicturePrefix(), drawnNames);
-    const long long madeNow = (after.drawn - before.drawn) + (after.fromCache - before.fromCache);
-    if (pages != expectedPages || job.WrittenPageCount() != expectedPages) {
-      state.SkipWithError(qPrintable(QStringLiteral("%1 of %2 pages written").arg(pages).arg(expectedPages)));
-      return;
-    }
-    if (mode != tavolin::pmPagesOnly && (shapePictures < expectedPictures || madeNow < expectedPictures)) {
-      state.SkipWithError(qPrintable(QStringLiteral("%1 shape pictures exported, %2 drawn or taken from the "
-                                                    "cache, for %3 shapes")
-                                         .arg(shapePictures)
-                                         .arg(madeNow)
-                                         .arg(expectedPictures)));
-      return;
-    }
-    if (cache == Cache::Cold && after.drawn == before.drawn) {
-      state.SkipWithError("nothing was drawn with the drawing cache emptied");
-      return;
-    }
-    opens.push_back(open);
-    exports.push_back(exported);
-    ratios.push_back(exported / open);
-    drawn += after.drawn - before.drawn;
-    cached += after.fromCache - before.fromCache;
-    pictures += countFiles(out + job.PictureSubFolder, {QStringLiteral("*")});
-    state.ResumeTiming();
+    opens.push_back(again.open);
+    warms.push_back(again.exported);
+    warmRatios.push_back(again.exported / again.open);
+    drawn += drawnBy(again);
+    cached += cachedBy(again);
+    pictures += again.pictures;
+    ++runs;
   }
-  const double n = double(std::max<size_t>(1, exports.size()));
+  const double n = double(std::max(1LL, runs));
   state.counters["open_ms"] = median(opens) * 1e3;
-  state.counters["export_ms"] = median(exports) * 1e3;
-  state.counters["export_to_open"] = median(ratios);
+  if (withPictures) {
+    state.counters["cold_ms"] = median(exports) * 1e3;
+    state.counters["cold_to_open"] = median(ratios);
+    state.counters["warm_ms"] = median(warms) * 1e3;
+    state.counters["warm_to_open"] = median(warmRatios);
+  } else {
+    state.counters["export_ms"] = median(exports) * 1e3;
+    state.counters["export_to_open"] = median(ratios);
+  }
   state.counters["pages"] = expectedPages;
   state.counters["pictures"] = double(pictures) / n;
   state.counters["drawn"] = double(drawn) / n;
   state.counters["cached"] = double(cached) / n;
+  state.counters["threads"] = tavolin::DrawingThreads();
 }
 
-BENCHMARK_CAPTURE(BM_ExportVsOpen, html_only, int(tavolin::pmPagesOnly), Cache::Warm)
+BENCHMARK_CAPTURE(BM_ExportVsOpen, html_only, int(tavolin::pmPagesOnly))
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_ExportVsOpen, with_pictures, int(tavolin::pmAll), Cache::Warm)
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_ExportVsOpen, with_pictures_cold, int(tavolin::pmAll), Cache::Cold)
+BENCHMARK_CAPTURE(BM_ExportVsOpen, with_pictures, int(tavolin::pmAll))
     ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
@@ -219,6 +271,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
       g_pages = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      tavolin::SetDrawingThreads(std::atoi(argv[++i]));
       continue;
     }
     rest.push_back(argv[i]);
@@ -262,5 +318,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   tavolin::SetPublishRenderer(nullptr);
-  return 0;
+  return g_failed ? 1 : 0;
 }

@@ -207,11 +207,14 @@ bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes) {
   if (dir_ < 0 || bytes.size() > kMaxEntryBytes) return false;
   const QByteArray keyHex = hexDigest(key);
   const QByteArray name = keyHex + '-' + hexCheck(bytes);
-  const std::lock_guard<std::mutex> hold(lock_);
-  if (!scanned_) scanLocked();
-  const QByteArray old = names_.value(keyHex);
-  struct stat st {};
-  if (old == name && ::fstatat(dir_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!scanned_) scanLocked();
+    struct stat st {};
+    if (names_.value(keyHex) == name && ::fstatat(dir_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      return true;
+  }
+  // Written under a name of its own, so that other threads store at the same time.
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   QByteArray temp;
   int fd = -1;
@@ -223,11 +226,18 @@ bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes) {
   }
   if (fd < 0) return false;
   const bool written = writeAll(fd, bytes.constData(), bytes.size());
-  if (::close(fd) != 0 || !written || ::renameat(dir_, temp.constData(), dir_, name.constData()) != 0) {
+  if (::close(fd) != 0 || !written) {
     ::unlinkat(dir_, temp.constData(), 0);
     return false;
   }
-  if (!old.isEmpty() && old != name) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (::renameat(dir_, temp.constData(), dir_, name.constData()) != 0) {
+    ::unlinkat(dir_, temp.constData(), 0);
+    return false;
+  }
+  const QByteArray old = names_.value(keyHex);
+  if (old == name) return true;  // stored by another thread meanwhile
+  if (!old.isEmpty()) {
     struct stat was {};
     if (::fstatat(dir_, old.constData(), &was, AT_SYMLINK_NOFOLLOW) == 0 && ::unlinkat(dir_, old.constData(), 0) == 0)
       size_ -= qint64(was.st_size);

@@ -6,8 +6,8 @@
 // it is wanted instead of written again; its name is the digest of its key
 // and a check sum of its bytes. Entries are read as hostile input: one whose
 // bytes do not match the sum in its name is removed and reported missing.
-// Fetch may run on several threads at once; the other calls belong to one
-// thread.
+// Fetch and Store may run on several threads at once; the other calls belong
+// to one thread.
 
 #include <QByteArray>
 #include <QHash>

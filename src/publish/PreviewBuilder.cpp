@@ -21,7 +21,13 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include "model/dwWebPage.h"
@@ -41,20 +47,24 @@ QString Attr(const TXMLWebComponent* c, const char* name) {
   return c->GetAttr(QLatin1String(name));
 }
 
-void RenderShape(TXMLWebComponent* c, const QString& folder, int kind) {
+// The shape as it is drawn: everything read from the object.
+TWebShape LoadShape(TXMLWebComponent* c) {
+  TWebShape shape;
+  shape.LoadFromComponent(c);
+  // Rounded rectangles and ellipses drawn before "shapetype" was stored.
+  if (Attr(c, "shapetype").isEmpty()) {
+    const int kind = c->GetType();
+    if (kind == ckRoundRect) shape.ShapeKind = skRoundRect;
+    else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
+  }
+  return shape;
+}
+
+void RenderShape(TXMLWebComponent* c, const QString& folder) {
   if (IsDrawingCurrent(c, Attr(c, "previewfile"))) return;
   const QString name = GenerateName(folder, QStringLiteral("shape"), PictureExt);
   c->SetAttr(QStringLiteral("previewfile"), name);
-  MakeDrawing(c, name, [&](const QString& file) {
-    TWebShape shape;
-    shape.LoadFromComponent(c);
-    // Rounded rectangles and ellipses drawn before "shapetype" was stored.
-    if (Attr(c, "shapetype").isEmpty()) {
-      if (kind == ckRoundRect) shape.ShapeKind = skRoundRect;
-      else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
-    }
-    return shape.SaveToFile(file);
-  });
+  MakeDrawing(c, name, [&](const QString& file) { return LoadShape(c).SaveToFile(file); });
 }
 
 DrawingStats g_stats;
@@ -316,6 +326,226 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
   }
 }
 
+namespace {
+
+int g_drawingThreads = 0;
+
+// Processors this program may run on (taskset and cgroups narrow them).
+int processorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, QThread::idealThreadCount());
+}
+
+// One picture of an export, with all a worker needs to make it read from
+// its object beforehand: the workers touch files only.
+struct PictureJob {
+  enum class Step { Preview, Publish, ArtText };
+  enum class Made { No, Taken, Drawn };
+  TXMLWebComponent* c = nullptr;
+  Step step = Step::Preview;
+  QString name;
+  QString key;          // its drawing key; empty for pictures that are not kept
+  QByteArray cacheKey;  // empty: not kept in the drawing cache
+  PictureFormat format = PictureFormat::Unknown;
+  int width = -1, height = -1;  // a kept picture's size; -1: any
+  // Makes the picture: its bytes into *data, or the file itself. Null: only
+  // a kept picture will do.
+  std::function<bool(const QString& file, QByteArray* data)> draw;
+  std::vector<size_t> copies;  // later jobs of the same key: they get this picture
+  bool copy = false;           // made by the first job of its key
+  Made made = Made::No;
+};
+
+void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* cache, WriteMode mode) {
+  PictureJob& j = jobs[index];
+  // Drawing code that writes its own files writes them as this export does.
+  std::optional<BulkWriteScope> bulk;
+  if (mode == WriteMode::Bulk) bulk.emplace();
+  const bool kept = cache && !j.cacheKey.isEmpty();
+  const auto fits = [&](const QByteArray& data) { return Fits(j.format, j.width, j.height, data); };
+  QByteArray data;
+  if (kept && cache->Fetch(j.cacheKey, j.copies.empty() ? nullptr : &data, fits, j.name, mode)) {
+    j.made = PictureJob::Made::Taken;
+  } else if (j.draw && j.draw(j.name, &data)) {
+    if (!data.isEmpty()) {
+      if (!WriteFileAtomic(j.name, data, nullptr, mode)) return;
+    } else if ((kept || !j.copies.empty()) && !ReadWholeFile(j.name, &data)) {
+      data.clear();
+    }
+    j.made = PictureJob::Made::Drawn;
+    // Only a whole picture of the object is kept, or handed on as if it had been.
+    if (!fits(data)) return;
+    if (kept) cache->Store(j.cacheKey, data);
+  } else {
+    return;
+  }
+  for (size_t k : j.copies)
+    if (WriteFileAtomic(jobs[k].name, data, nullptr, mode)) jobs[k].made = PictureJob::Made::Taken;
+}
+
+}  // namespace
+
+void SetDrawingThreads(int threads) { g_drawingThreads = std::max(0, threads); }
+
+int DrawingThreads() { return g_drawingThreads > 0 ? g_drawingThreads : processorsAvailable(); }
+
+void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>& pages, const QString& folder) {
+  PrivateFileCache* cache = drawingCache();
+  // Another preview renderer draws in ways of its own: of its pictures only
+  // kept ones are taken, as it would take them.
+  IPreviewRenderer* preview = GetPreviewRenderer();
+  const bool drawPreviews = !preview || dynamic_cast<TPreviewBuilder*>(preview);
+  std::vector<PictureJob> jobs;
+  QSet<QString> names;  // no two objects get one name before the files exist
+  QHash<QByteArray, size_t> firstOfKey;
+  const auto freshName = [&](const QString& prefix, const QString& ext) {
+    QString name;
+    do {
+      name = GenerateName(folder, prefix, ext);
+    } while (names.contains(name));
+    names.insert(name);
+    return name;
+  };
+  const auto add = [&](PictureJob&& job) {
+    const int kind = job.c->GetType() & 0x7F;
+    const bool shape = kind == ckShape || kind == ckRoundRect || kind == ckEllipse;
+    job.format = PictureFormatFromExt(job.name);
+    job.width = shape ? job.c->GetWidth() : -1;
+    job.height = shape ? job.c->GetHeight() : -1;
+    if (job.step != PictureJob::Step::ArtText) {
+      job.key = DrawingKey(job.c);
+      job.cacheKey = QByteArray(kDrawingVersion) + job.key.toUtf8();
+      const auto first = firstOfKey.constFind(job.cacheKey);
+      if (first != firstOfKey.constEnd()) {
+        job.copy = true;
+        jobs[first.value()].copies.push_back(jobs.size());
+      } else {
+        firstOfKey.insert(job.cacheKey, jobs.size());
+      }
+    }
+    jobs.push_back(std::move(job));
+  };
+  try {
+    // What BuildComponentPreview draws, by the same rules.
+    for (TXMLWebPage* page : stale) {
+      for (int i = 0; i < page->GetComponentCount(); ++i) {
+        TXMLWebComponent* c = page->GetComponent(i);
+        if (!c || !c->HasNode()) continue;
+        PictureJob job;
+        job.c = c;
+        switch (c->GetType()) {
+          case ckImage: {
+            const int angle = c->GetAttrInt(QStringLiteral("angle"));
+            const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
+            const QString src = Attr(c, "src");
+            if ((angle == 0 && mirror == 0) || !IsRegularFile(NormalizeLocalPath(src))) continue;
+            if (IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
+            if (drawPreviews) {
+              const QImage* pic = c->GetPicture();
+              if (!pic) continue;
+              PictureFormat format = PictureFormatOfFile(src);
+              if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
+              job.draw = [picture = *pic, mirror, angle, format](const QString& file, QByteArray*) {
+                int w = 0, h = 0;
+                return RotateGraphicToFile(mirror != 0, angle, picture, format, file, &w, &h);
+              };
+            }
+            job.name = freshName(QStringLiteral("img"), DotExt(src));
+            break;
+          }
+          case ckShape:
+            if (c->GetAttrInt(QStringLiteral("fillstyle")) <= 0) continue;
+            [[fallthrough]];
+          case ckRoundRect:
+          case ckEllipse:
+            if (IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
+            if (drawPreviews)
+              job.draw = [shape = LoadShape(c)](const QString& file, QByteArray* data) {
+                return shape.SaveToData(file, data);
+              };
+            job.name = freshName(QStringLiteral("shape"), PictureExt);
+            break;
+          case ckArtText: {
+            if (!drawPreviews || IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
+            auto art = std::make_shared<TArtText>();
+            art->LoadFromComponent(c);
+            job.step = PictureJob::Step::ArtText;
+            job.draw = [art](const QString& file, QByteArray*) { return art->SaveToFile(file); };
+            job.name = freshName(QStringLiteral("arttext"), QStringLiteral(".gif"));
+            break;
+          }
+          default: continue;
+        }
+        add(std::move(job));
+      }
+    }
+    // What PrepareForPublish draws through RenderShape.
+    for (TXMLWebPage* page : pages) {
+      for (int i = 0; i < page->GetComponentCount(); ++i) {
+        TXMLWebComponent* c = page->GetComponent(i);
+        if (!c || !c->HasNode() || (c->GetType() & 0x7F) != ckShape ||
+            c->GetAttrInt(QStringLiteral("fillstyle")) != 0 || IsDrawingCurrent(c, c->GetDrawnFile()))
+          continue;
+        PictureJob job;
+        job.c = c;
+        job.step = PictureJob::Step::Publish;
+        job.draw = [shape = LoadShape(c)](const QString& file, QByteArray* data) {
+          return shape.SaveToData(file, data);
+        };
+        job.name = freshName(QStringLiteral("shape"), PictureExt);
+        add(std::move(job));
+      }
+    }
+  } catch (const std::exception&) {
+    // No free name is left: the steps after this one meet the same and say so.
+  }
+  std::vector<size_t> order;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (!jobs[i].copy) order.push_back(i);
+  // Worker threads have no bulk scope of their own.
+  const WriteMode mode = BulkWriteActive() ? WriteMode::Bulk : WriteMode::Synced;
+  const auto run = [&](size_t i) {
+    try {
+      makePicture(jobs, i, cache, mode);
+    } catch (...) {
+      // Left to the steps after this one, which draw it again.
+    }
+  };
+  const int threads = std::min<qsizetype>(DrawingThreads(), qsizetype(order.size()));
+  if (threads <= 1) {
+    for (size_t i : order) run(i);
+  } else {
+    static QThreadPool pool;
+    // The calling thread works along while it waits.
+    pool.setMaxThreadCount(threads - 1);
+    QtConcurrent::blockingMap(&pool, order, run);
+  }
+  for (const PictureJob& j : jobs) {
+    if (j.made == PictureJob::Made::No) continue;
+    switch (j.step) {
+      case PictureJob::Step::Preview:
+        j.c->SetAttr(QStringLiteral("previewfile"), j.name);
+        recordDrawing(j.c, j.name, j.key);
+        break;
+      case PictureJob::Step::Publish:
+        recordDrawing(j.c, j.name, j.key);
+        break;
+      case PictureJob::Step::ArtText:
+        j.c->SetAttr(QStringLiteral("previewfile"), j.name);
+        RecordDrawing(j.c, j.name);
+        continue;  // not counted, as when it is drawn for the preview
+    }
+    if (j.made == PictureJob::Made::Taken) {
+      ++g_stats.fromCache;
+    } else {
+      ++g_stats.drawn;
+      ++g_stats.drawnAhead;
+    }
+  }
+}
+
 DrawingStats GetDrawingStats() { return g_stats; }
 
 void ClearDrawingCache() {
@@ -350,12 +580,12 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       break;
     }
     case ckShape:
-      if (c->GetAttrInt(QStringLiteral("fillstyle")) > 0) RenderShape(c, folder, kind);
+      if (c->GetAttrInt(QStringLiteral("fillstyle")) > 0) RenderShape(c, folder);
       else c->SetAttr(QStringLiteral("previewfile"), Attr(c, "fillimage"));
       break;
     case ckRoundRect:
     case ckEllipse:
-      RenderShape(c, folder, kind);
+      RenderShape(c, folder);
       break;
     case ckNavBar: {
       TNavBar bar;
@@ -421,20 +651,18 @@ bool TPictureRenderer::ResamplePicture(const QString& source, int width, int hei
 }
 
 bool TPictureRenderer::RenderShape(TXMLWebComponent* component, const QString& path) {
-  if (!component) return false;
-  TWebShape shape;
-  shape.LoadFromComponent(component);
-  const int kind = component->GetType();
-  if (component->GetAttr(QStringLiteral("shapetype")).isEmpty()) {
-    if (kind == ckRoundRect) shape.ShapeKind = skRoundRect;
-    else if (kind == ckEllipse) shape.ShapeKind = skEllipse;
-  }
-  return shape.SaveToFile(path);
+  return component && LoadShape(component).SaveToFile(path);
 }
 
 void TPictureRenderer::BuildPreviews(TXMLWebPage* page, const QString& folder) {
   if (!GetPreviewRenderer()) RegisterPreviewBuilder();
   BuildPagePreviews(page, folder);
+}
+
+void TPictureRenderer::DrawPictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>& pages,
+                                    const QString& folder) {
+  if (!GetPreviewRenderer()) RegisterPreviewBuilder();
+  DrawPagePictures(stale, pages, folder);
 }
 
 void RegisterPreviewBuilder() {

@@ -21,8 +21,11 @@ class TPreviewBuilder : public IPreviewRenderer {
 class TPictureRenderer : public PublishRenderer {
  public:
   bool ResamplePicture(const QString& source, int width, int height, const QString& dest) override;
-  bool RenderShape(TXMLWebComponent* component, const QString& path) override;
-  void BuildPreviews(TXMLWebPage* page, const QString& folder) override;
+  // Final: DrawPictures makes what these would, on other threads.
+  bool RenderShape(TXMLWebComponent* component, const QString& path) final;
+  void BuildPreviews(TXMLWebPage* page, const QString& folder) final;
+  void DrawPictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>& pages,
+                    const QString& folder) override;
 };
 
 // What a drawn picture of the object depends on: its attributes (and its
@@ -53,10 +56,25 @@ bool MakeDrawing(TXMLWebComponent* component, const QString& name,
 // the previews draws only what the cache does not hold.
 void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder);
 
+// What building the previews of the stale pages (shapes, turned pictures,
+// art text) and preparing the pages for publication (shapes drawn only for
+// it) would draw one at a time, made at once: taken from the drawing cache
+// or drawn on up to DrawingThreads() threads, written into folder and
+// recorded as the objects' drawings, so that those steps find them current.
+// A picture that cannot be made here is left to them: they try it again and
+// report what fails as they always do.
+void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>& pages,
+                      const QString& folder);
+// How many threads draw the pictures of an export; 0 (the default) means
+// one per processor the program may run on.
+void SetDrawingThreads(int threads);
+int DrawingThreads();
+
 // Pictures drawn and pictures taken from the drawing cache since start-up.
 struct DrawingStats {
   long long drawn = 0;
   long long fromCache = 0;
+  long long drawnAhead = 0;  // of those drawn: by DrawPagePictures
 };
 DrawingStats GetDrawingStats();
 // Empties the drawing cache (the pictures kept from earlier sessions).

@@ -3,6 +3,7 @@
 // the text-box editor. They register an implementation; until then an object
 // keeps the picture it already names and nothing claims a file was made.
 
+#include <QList>
 #include <QString>
 
 namespace tavolin {
@@ -21,6 +22,12 @@ class PublishRenderer {
   virtual bool RenderShape(TXMLWebComponent* component, const QString& path) = 0;
   // Re-renders every drawn picture of the page into folder.
   virtual void BuildPreviews(TXMLWebPage* page, const QString& folder) = 0;
+  // Before an export prepares its pages: makes at once, into folder, the
+  // pictures that BuildPreviews (of the stale pages) and RenderShape (for
+  // the pages) would make one at a time, and records them as drawn. By
+  // default only pictures kept in the drawing cache are taken.
+  virtual void DrawPictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>& pages,
+                            const QString& folder);
 };
 
 // The registered renderer, or null.

@@ -209,6 +209,11 @@ class ExportCopier {
 
 }  // namespace
 
+void PublishRenderer::DrawPictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>&,
+                                   const QString& folder) {
+  TakeKeptDrawings(stale, folder);
+}
+
 PublishRenderer* GetPublishRenderer() { return g_renderer; }
 void SetPublishRenderer(PublishRenderer* renderer) { g_renderer = renderer; }
 
@@ -310,13 +315,15 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   if (job->WholeSite) {
     const QList<TXMLWebPage*> pages = pagesInOrder(site);
     if (mode != pmPagesOnly && g_renderer) {
-      // Pictures kept from an earlier session are taken all at once.
-      QList<TXMLWebPage*> stale;
+      // The pictures of the pages are made all at once, several at a time.
+      QList<TXMLWebPage*> stale, sent;
       for (TXMLWebPage* page : pages) {
         if (page->GetPageIndex() != current) page->EnsureComponents();
-        if (page->GetPreviewsStale() && (mode != pmChangedOnly || page->NeedsPublish())) stale << page;
+        if (mode == pmChangedOnly && !page->NeedsPublish()) continue;
+        sent << page;
+        if (page->GetPreviewsStale()) stale << page;
       }
-      TakeKeptDrawings(stale, TempFolder);
+      g_renderer->DrawPictures(stale, sent, TempFolder);
     }
     for (TXMLWebPage* page : pages) {
       if (page->GetPageIndex() != current) page->EnsureComponents();

@@ -195,11 +195,6 @@ bool HasClearPixel(const QImage& pic) {
   return false;
 }
 
-bool Inside(const QImage& mask, int x, int y) {
-  return x >= 0 && y >= 0 && x < mask.width() && y < mask.height() &&
-         mask.constScanLine(y)[x] != 0;
-}
-
 // Outline path of the anti-aliased renderer, in coordinates whose pixel
 // centres lie on whole numbers.
 QPainterPath OutlinePath(int kind, double w, double h, double r, double inset = 0) {
@@ -279,10 +274,6 @@ void ShapeGradientFill(QPainter& canvas, int fillStyle, TColor fromColor, const 
   canvas.drawImage(rect.topLeft(), tmp);
 }
 
-QString TWebShape::Attr(const char* name) const {
-  return Component ? Component->GetAttr(QLatin1String(name)) : QString();
-}
-
 void TWebShape::LoadFromComponent(TXMLWebComponent* c) {
   Component = c;
   if (!c) return;
@@ -297,18 +288,27 @@ void TWebShape::LoadFromComponent(TXMLWebComponent* c) {
     BorderColor = HtmlToColor(b);
   if (const int bw = c->GetAttrInt(QStringLiteral("borderwidth")); bw != 0) BorderWidth = bw;
   ShapeKind = c->GetAttrInt(QStringLiteral("shapetype"));
+  BgColor = HtmlToColor(c->GetAttr(QStringLiteral("bgcolor")));
+  // The site's folder is known to this thread only.
+  FillImage = NormalizeLocalPath(c->GetAttr(QStringLiteral("fillimage")));
+  FillMode = c->GetAttr(QStringLiteral("fillmode")).toInt();
 }
 
 bool TWebShape::SaveToFile(const QString& fileName) const {
-  if (QFileInfo(fileName).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
-    return SaveGif(fileName);
-  return SavePng(fileName);
+  QByteArray data;
+  return SaveToData(fileName, &data) && WriteFileAtomic(fileName, data);
 }
 
-bool TWebShape::SaveGif(const QString& fileName) const {
+bool TWebShape::SaveToData(const QString& fileName, QByteArray* data) const {
+  if (QFileInfo(fileName).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
+    return DrawGif(data);
+  return DrawPng(data);
+}
+
+bool TWebShape::DrawGif(QByteArray* data) const {
   const int W = Width, H = Height;
   if (W <= 0 || H <= 0) return false;
-  const TColor bgColor = HtmlToColor(Attr("bgcolor"));
+  const TColor bgColor = BgColor;
   TColor from = FromColor;
   TColor key = clNone;
   bool fromIsKey = false;
@@ -346,14 +346,14 @@ bool TWebShape::SaveGif(const QString& fileName) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRect clip(0, 0, W, H);
     if (FillStyle == -1) {
-      const QString file = NormalizeLocalPath(Attr("fillimage"));
+      const QString& file = FillImage;
       QImage pic;
       if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
         cover = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
         cover.fill(Qt::transparent);
         {
           QPainter cp(&cover);
-          if (Attr("fillmode").toInt() != 0) {
+          if (FillMode != 0) {
             cp.drawImage(clip, pic);
           } else {
             const int rows = clip.height() / pic.height() + 1,
@@ -397,22 +397,28 @@ bool TWebShape::SaveGif(const QString& fileName) const {
   }
   const int bw = std::max(1, BorderWidth);
   const QRgb border = ColorToRgb(BorderColor);
+  const uchar* maskBits = mask.constBits();
+  const qsizetype maskStride = mask.bytesPerLine();
+  const auto inside = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < W && y < H && maskBits[y * maskStride + x] != 0;
+  };
   for (int y = 0; y < H; ++y) {
     const QRgb* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
     QRgb* dst = reinterpret_cast<QRgb*>(bmp.scanLine(y));
+    const uchar* in = maskBits + y * maskStride;
     for (int x = 0; x < W; ++x) {
-      if (!Inside(mask, x, y)) continue;
+      if (!in[x]) continue;
       // The frame: pixels of the region less than the border width from its edge.
-      const bool frame = Border && !(Inside(mask, x - bw, y) && Inside(mask, x + bw, y) &&
-                                     Inside(mask, x, y - bw) && Inside(mask, x, y + bw));
+      const bool frame = Border && !(inside(x - bw, y) && inside(x + bw, y) && inside(x, y - bw) &&
+                                     inside(x, y + bw));
       dst[x] = frame ? border : src[x];
     }
   }
-  if (key == clNone) return tavolin::SaveGif(bmp, fileName);
-  return SaveGifWithKey(bmp, ColorToRgb(key), fileName);
+  if (key == clNone) return EncodeGif(bmp, data);
+  return EncodeGifWithKey(bmp, ColorToRgb(key), data);
 }
 
-bool TWebShape::SavePng(const QString& fileName) const {
+bool TWebShape::DrawPng(QByteArray* data) const {
   const int W = Width, H = Height;
   if (W <= 0 || H <= 0) return false;
   QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -424,13 +430,13 @@ bool TWebShape::SavePng(const QString& fileName) const {
   const QRgb first = ColorToRgb(even ? ToColor : FromColor);
   const QRgb second = ColorToRgb(even ? FromColor : ToColor);
   if (FillStyle == -1) {
-    const QString file = NormalizeLocalPath(Attr("fillimage"));
+    const QString& file = FillImage;
     QImage pic;
     if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
       brush = QBrush(pic);
       // The painter works half a pixel off (below); the tiles stay on whole pixels.
       QTransform t = QTransform::fromTranslate(-0.5, -0.5);
-      if (Attr("fillmode").toInt() != 0)
+      if (FillMode != 0)
         t = QTransform::fromScale(double(W) / pic.width(), double(H) / pic.height()) * t;
       brush.setTransform(t);
     }
@@ -465,7 +471,7 @@ bool TWebShape::SavePng(const QString& fileName) const {
     brushImage = PathGradient(ShapeKind, path.translated(0.5, 0.5), W, H, first, second);
     brush = QBrush(brushImage);
   } else if (FillStyle == 0) {
-    const TColor solid = ShapeKind == skRectangle ? HtmlToColor(Attr("bgcolor")) : FromColor;
+    const TColor solid = ShapeKind == skRectangle ? BgColor : FromColor;
     if (solid != clNone) brush = QBrush(QColor::fromRgb(ColorToRgb(solid)));
   }
   QPainter p(&img);
@@ -510,7 +516,7 @@ bool TWebShape::SavePng(const QString& fileName) const {
       }
     }
   }
-  return tavolin::SavePng(img.convertToFormat(QImage::Format_ARGB32), fileName);
+  return EncodePng(img.convertToFormat(QImage::Format_ARGB32), data);
 }
 
 }  // namespace tavolin

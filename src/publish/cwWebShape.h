@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QByteArray;
 class QPainter;
 class QRect;
 
@@ -26,11 +27,14 @@ class TWebShape {
  public:
   TWebShape() = default;
 
-  // Keeps the object (read again for "bgcolor", "fillimage", "fillmode"
-  // when drawing) and takes the settings from its attributes.
+  // Keeps the object and takes the settings from its attributes, the fill
+  // picture's file resolved against the site's folder: drawing reads the
+  // object no more, so it may run on another thread.
   void LoadFromComponent(TXMLWebComponent* component);
   // False when nothing was written (no area, or the file could not be saved).
   bool SaveToFile(const QString& fileName) const;
+  // The bytes SaveToFile would write to a file of that name, in memory.
+  bool SaveToData(const QString& fileName, QByteArray* data) const;
 
   int Width = 100;
   int Height = 60;
@@ -42,12 +46,14 @@ class TWebShape {
   int BorderWidth = 1;
   TColor BorderColor = clBlack;
   int ShapeKind = skRectangle;
+  TColor BgColor = clNone;  // "bgcolor": a rectangle's fill
+  QString FillImage;        // the picture of fill style -1, a local path
+  int FillMode = 0;         // "fillmode": 0 tiles the picture, else stretches it
   TXMLWebComponent* Component = nullptr;
 
  private:
-  bool SaveGif(const QString& fileName) const;
-  bool SavePng(const QString& fileName) const;
-  QString Attr(const char* name) const;
+  bool DrawGif(QByteArray* data) const;
+  bool DrawPng(QByteArray* data) const;
 };
 
 }  // namespace tavolin
