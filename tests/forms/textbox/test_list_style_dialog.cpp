@@ -322,13 +322,20 @@ TEST(ListStyleDialog, OnlyPicturesFromRegularFilesOfASaneSizeAreTaken) {
   Dialog d;
   ASSERT_TRUE(d.LoadPicture(good));
   const QImage kept = d.Picture();
-  const QString bad[] = {"notes.txt", "big.png", "dir.png", "pipe.png", "huge.png", "missing.png"};
-  for (const QString& name : bad) {
+  const std::pair<QString, QString> bad[] = {
+      {"notes.txt", "It is not a picture."},
+      {"big.png", "The file is too large for a bullet."},
+      {"dir.png", "It is not a file."},
+      {"pipe.png", "It is not a file."},
+      {"huge.png", "The picture is too large for a bullet."},
+      {"missing.png", "It is not a file."},
+  };
+  for (const auto& [name, why] : bad) {
     SCOPED_TRACE(name.toStdString());
     messages.rec->boxes.clear();
     EXPECT_FALSE(d.LoadPicture(folder + name));
     ASSERT_EQ(messages.rec->boxes.size(), 1);
-    EXPECT_TRUE(messages.rec->boxes[0].text.startsWith("The picture \"" + folder + name + "\" could not be read."));
+    EXPECT_EQ(messages.rec->boxes[0].text, "The picture \"" + folder + name + "\" could not be read. " + why);
     EXPECT_EQ(d.edtImage->text(), good);
     EXPECT_EQ(d.Picture(), kept);
   }

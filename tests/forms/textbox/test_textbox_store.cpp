@@ -17,6 +17,7 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
+#include "platform/PictureFile.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
@@ -355,11 +356,32 @@ TEST(TextBoxStore, PicturesAreReadFromRegularFilesWithinTheCap) {
   big.open(QIODevice::WriteOnly);
   big.resize(kTextBoxPictureFileCap + 1);
   big.close();
-  for (const QString& bad : {dir + "folder.png", fifo, dir + "text.png", dir + "big.png", dir + "missing.png"}) {
+  // A picture whose header claims more pixels than any reader decodes.
+  QImage huge(9000, 8000, QImage::Format_Mono);
+  huge.fill(0);
+  ASSERT_TRUE(huge.save(dir + "huge.png", "PNG"));
+  const std::pair<QString, QString> bad[] = {
+      {dir + "folder.png", "The file does not exist."},
+      {fifo, "The file does not exist."},
+      {dir + "text.png", "It is not a picture."},
+      {dir + "big.png", "The file is too large."},
+      {dir + "missing.png", "The file does not exist."},
+      {dir + "huge.png", PictureTooLargeText(9000, 8000)},
+  };
+  for (const auto& [file, why] : bad) {
     error.clear();
-    EXPECT_FALSE(ReadPictureFile(bad, &error)) << bad.toStdString();
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(ReadPictureFile(file, &error)) << file.toStdString();
+    EXPECT_EQ(error, why) << file.toStdString();
   }
+  // Other formats are kept as PNG.
+  QImage small(3, 2, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  ASSERT_TRUE(small.save(dir + "small.ppm", "PPM"));
+  auto converted = ReadPictureFile(dir + "small.ppm", &error);
+  ASSERT_TRUE(converted);
+  EXPECT_EQ(converted->ClassName, "TPNGObject");
+  EXPECT_TRUE(converted->Data.startsWith("\x89PNG"));
+  EXPECT_EQ(converted->Size(), QSize(3, 2));
   // A missing picture shows the placeholder.
   TRVStyle style;
   auto placeholder = TextBoxPictureNeeded("/nowhere/x.png", &style, QString());

@@ -472,6 +472,43 @@ TEST(RichTextEdit, ItemChangesAreOneUndoStepEachTable) {
   EXPECT_FALSE(e.rt.CanUndo());
 }
 
+TEST(RichTextEdit, HotPicturesTurnBackIntoPicturesKeepingWhatTheyHold) {
+  Editor e;
+  e.rt.Clear();
+  e.rt.AddTextItem(QStringLiteral("before "), 0, 0);
+  auto* pic = new TRVGraphicItemInfo(e.d(), std::make_unique<TRVGraphic>("TPNGObject", QByteArray("image")), 1);
+  pic->StyleNo = rvsPicture;
+  pic->SetSameAsPrev(true);
+  pic->Tag = StrTag("t");
+  e.d()->AddItemAsIs(QByteArray("pic"), pic);
+  e.rt.show();
+  e.rt.Format();
+  const QByteArray plain = e.rvf();
+  e.rt.ConvertToPicture(1);  // a picture already: nothing happens
+  EXPECT_FALSE(e.rt.CanUndo());
+  e.rt.ConvertToHotPicture(1);
+  ASSERT_EQ(e.rt.GetItemStyle(1), rvsHotPicture);
+  EXPECT_TRUE(dynamic_cast<TRVHotGraphicItemInfo*>(e.rt.GetItem(1)));
+  const QByteArray hot = e.rvf();
+  EXPECT_NE(hot, plain);
+  e.rt.ConvertToHotPicture(1);  // a hot picture already: nothing happens
+  EXPECT_EQ(e.rvf(), hot);
+  e.rt.ConvertToPicture(1);
+  auto* g = dynamic_cast<TRVGraphicItemInfo*>(e.rt.GetItem(1));
+  ASSERT_TRUE(g);
+  EXPECT_FALSE(dynamic_cast<TRVHotGraphicItemInfo*>(g));
+  EXPECT_EQ(g->StyleNo, rvsPicture);
+  EXPECT_EQ(g->Image->Data, "image");
+  EXPECT_EQ(g->VAlign, 1);
+  EXPECT_EQ(g->Tag, StrTag("t"));
+  EXPECT_EQ(e.rt.GetItemText(1), QStringLiteral("pic"));
+  EXPECT_EQ(e.rvf(), plain);
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.rvf(), hot);
+  e.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e.rvf(), plain);
+}
+
 // A text, a 2 x 2 table and a text, laid out in a shown editor.
 struct TableDoc : Editor {
   TRVTableItemInfo* t = nullptr;

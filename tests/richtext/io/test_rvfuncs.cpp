@@ -110,6 +110,65 @@ TEST(RVFuncs, FontTagsOfTheFontTagWriter) {
             "font-weight: bold; font-size: 10pt; font-family: 'Arial'; text-decoration: line-through; color: #FF0000;");
 }
 
+TEST(RVFuncs, StyleTagsCloseInReverseAndOpenInOrderTable) {
+  // Relative tags close what the base has and the run lacks, then open what the run adds; closing does the
+  // opposite. Absolute tags name every style of the run and a whole FONT tag.
+  struct Case {
+    const char* what;
+    TFontStyles run, base;
+    int vShift;
+    QByteArray open, close, absoluteOpen, absoluteClose;
+  };
+  const QByteArray font = "<FONT size=2 color=\"#000000\" face=\"Arial\">";
+  const Case cases[] = {
+      {"all styles on a plain base", fsBold | fsItalic | fsUnderline | fsStrikeOut, 0, 0, "<B><I><U><S>",
+       "</S></U></I></B>", font + "<B><I><U><S>", "</S></U></I></B></FONT>"},
+      {"plain run on a base with every style", 0, fsBold | fsItalic | fsUnderline | fsStrikeOut, 0,
+       "</S></U></I></B>", "<B><I><U><S>", font, "</FONT>"},
+      {"italic and struck out on bold and underlined", fsItalic | fsStrikeOut, fsBold | fsUnderline, 0,
+       "</U></B><I><S>", "</S></I><B><U>", font + "<I><S>", "</S></I></FONT>"},
+      {"the same styles", fsBold, fsBold, 0, "", "", font + "<B>", "</B></FONT>"},
+      {"subscript", 0, 0, -3, "<SUB>", "</SUB>", font + "<SUB>", "</SUB></FONT>"},
+      {"bold superscript on italic", fsBold, fsItalic, 2, "</I><B><SUP>", "</SUP></B><I>", font + "<B><SUP>",
+       "</SUP></B></FONT>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFontInfo s, d;
+    s.Style = c.run;
+    s.VShift = c.vShift;
+    d.Style = c.base;
+    EXPECT_EQ(GetHTMLFontOpenTags(s, d, true), c.open);
+    EXPECT_EQ(GetHTMLFontCloseTags(s, d, true), c.close);
+    EXPECT_EQ(GetHTMLFontOpenTags(s, d, false), c.absoluteOpen);
+    EXPECT_EQ(GetHTMLFontCloseTags(s, d, false), c.absoluteClose);
+  }
+  // A FONT tag only for what differs; faces compare without case.
+  TFontInfo d, red, upper;
+  red.Color = clRed;
+  upper.FontName = "ARIAL";
+  EXPECT_EQ(GetHTMLFontOpenTags(red, d, true), "<FONT color=\"#FF0000\">");
+  EXPECT_EQ(GetHTMLFontCloseTags(red, d, true), "</FONT>");
+  EXPECT_EQ(GetHTMLFontOpenTags(upper, d, true), "");
+  EXPECT_EQ(GetHTMLFontCloseTags(upper, d, true), "");
+
+  // Marker fonts: the face counts only when asked for.
+  TRVMarkerFont m;
+  m.Name = "Courier New";
+  m.Size = 10;
+  m.Color = clWindowText;
+  m.Style = fsItalic;
+  TFontInfo boldItalic;
+  boldItalic.Style = fsBold | fsItalic;
+  EXPECT_EQ(GetMarkerFontOpenTags(m, boldItalic, false), "</B>");
+  EXPECT_EQ(GetMarkerFontCloseTags(m, boldItalic, false), "<B>");
+  EXPECT_EQ(GetMarkerFontOpenTags(m, boldItalic, true), "<FONT face=\"Courier New\"></B>");
+  EXPECT_EQ(GetMarkerFontCloseTags(m, boldItalic, true), "<B></FONT>");
+  m.Size = 18;
+  EXPECT_EQ(GetMarkerFontOpenTags(m, boldItalic, false), "<FONT size=5></B>");
+  EXPECT_EQ(GetMarkerFontCloseTags(m, boldItalic, false), "<B></FONT>");
+}
+
 TEST(RVFuncs, BodyOnlyWrapperAndRunTags) {
   TFontInfo base;  // Arial 10 pt, window text
   EXPECT_EQ(GetBodyOnlyFontOpenTags(base, base, false), "<div class=\"tvld\">");
@@ -136,6 +195,9 @@ TEST(RVFuncs, BodyOnlyWrapperAndRunTags) {
       {"subscript", [](TFontInfo& f) { f.VShift = -30; }, "<sub>", "<sub>", "</sub>"},
       {"blue underlined link", [](TFontInfo& f) { f.Jump = true; f.Color = clBlue; f.Style = fsUnderline; }, "",
        "", ""},
+      {"bold underlined superscript link",
+       [](TFontInfo& f) { f.Jump = true; f.Color = clBlue; f.Style = fsBold | fsUnderline | fsStrikeOut; f.VShift = 5; },
+       "<B><S><SUP>", "<B><S><SUP>", "</SUP></S></B>"},
       {"background", [](TFontInfo& f) { f.BackColor = clYellow; },
        "<font style=\"background-color:#FFFF00;\">", "<font style=\"background-color:#FFFF00;\">", "</font>"},
       {"colour", [](TFontInfo& f) { f.Color = clRed; }, "<font color=\"#FF0000\">", "<font color=\"#FF0000\">",

@@ -298,3 +298,43 @@ TEST(RVHtmlBody, ObjectItems) {
   EXPECT_EQ(params.ImageSaveNo, 1);
   QDir(params.Path).removeRecursively();
 }
+
+TEST(RVHtmlBody, TheSaveItemEventWritesObjectsInsteadOfThem) {
+  // A tab (an object in a text style) and a picture (an object of its own).
+  HtmlDoc d;
+  d.Text("a", 0);
+  auto* tab = new TRVTabItemInfo(&d.doc);
+  tab->StyleNo = rvsTab;
+  tab->ParaNo = -1;
+  tab->TextStyleNo = 1;
+  d.doc.AppendItem(QByteArray(), tab);
+  auto* pic = new TRVGraphicItemInfo(&d.doc, std::make_unique<TRVGraphic>("TPNGObject", QByteArray("png")), 0);
+  pic->ParaNo = -1;
+  d.doc.AppendItem("p.png", pic);
+  struct Case {
+    const char* what;
+    bool tabs, pictures;
+    QByteArray html;
+  };
+  const Case cases[] = {
+      {"both", true, true, "<div>a<font class=\"ws14\"><B>[2]</B></font>[3]</div>\r\n"},
+      {"the tab", true, false, "<div>a<font class=\"ws14\"><B>[2]</B></font><IMG border=0 src=\"@\"></div>\r\n"},
+      {"the picture", false, true, "<div>a<font class=\"ws14\"><B> &nbsp; &nbsp;</B></font>[3]</div>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRVHTMLEvents e;
+    e.SaveItem = [&](const TCustomRVData& data, int itemNo, QByteArray& html) {
+      const int styleNo = data.GetItem(itemNo)->StyleNo;
+      if (!(styleNo == rvsTab && c.tabs) && !(styleNo == rvsPicture && c.pictures)) return false;
+      html = "[" + QByteArray::number(itemNo + 1) + "]";
+      return true;
+    };
+    e.SaveImage = [](const TCustomRVData&, int, const QString&, TColor, QByteArray& location, bool& doDefault) {
+      location = "@";
+      doDefault = false;
+    };
+    const QByteArray html = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper, e);
+    EXPECT_EQ(html, c.html) << html.constData();
+  }
+}

@@ -182,6 +182,57 @@ TEST(HtmlImport, ListLevelsFollowTheListTypes) {
   EXPECT_EQ(ls.Items(1)->Levels[0]->FormatString, QByteArray("%0:s."));
 }
 
+TEST(HtmlImport, EachListTypeMakesItsLevelTable) {
+  struct Case {
+    const char* type;
+    TRVListType listType;
+    QByteArray format;
+    const char* face;
+    int charset;
+  };
+  const Case cases[] = {
+      {"disc", rvlstBullet, "\xB7", "Symbol", SYMBOL_CHARSET},
+      {"circle", rvlstBullet, "o", "Courier New", ANSI_CHARSET},
+      {"square", rvlstBullet, "\xA7", "Wingdings", SYMBOL_CHARSET},
+      {"1", rvlstDecimal, "%0:s.", "Arial", DEFAULT_CHARSET},
+      {"a", rvlstLowerAlpha, "%0:s.", "Arial", DEFAULT_CHARSET},
+      {"A", rvlstUpperAlpha, "%0:s.", "Arial", DEFAULT_CHARSET},
+      {"i", rvlstLowerRoman, "%0:s.", "Arial", DEFAULT_CHARSET},
+      {"I", rvlstUpperRoman, "%0:s.", "Arial", DEFAULT_CHARSET},
+  };
+  // A level for each list, or levels found again by their type.
+  for (bool enforce : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.type << (enforce ? " by list" : " by type"));
+      Imported im;
+      im.imp.EnforceListLevels = enforce;
+      im.load(QByteArray("<ol type=") + c.type + "><li>a<li>b</ol>");
+      const TRVListInfos& ls = im.style.ListStyles();
+      ASSERT_EQ(ls.Count(), 1);
+      ASSERT_EQ(ls.Items(0)->Levels.Count(), 1);
+      const TRVListLevel* lv = ls.Items(0)->Levels[0];
+      EXPECT_EQ(lv->ListType, c.listType);
+      EXPECT_EQ(lv->FormatString, c.format);
+      ASSERT_TRUE(lv->FontOrNull());
+      EXPECT_EQ(lv->FontOrNull()->Name, QString::fromLatin1(c.face));
+      EXPECT_EQ(lv->FontOrNull()->Charset, c.charset);
+      EXPECT_EQ(lv->FontOrNull()->Size, 10);
+    }
+  }
+  // By type, inner lists of the same type at the same depth share a level; another type gets its own.
+  Imported im;
+  im.imp.EnforceListLevels = false;
+  im.load("<ul><li>a<ol type=a><li>b</ol><li>c<ol type=a><li>d</ol><li>e<ol type=i><li>f</ol></ul>");
+  ASSERT_EQ(im.style.ListStyles().Count(), 1);
+  const TRVListInfo* l = im.style.ListStyles().Items(0);
+  ASSERT_EQ(l->Levels.Count(), 3);
+  EXPECT_EQ(l->Levels[0]->FormatString, QByteArray("\xB7"));
+  EXPECT_EQ(l->Levels[1]->ListType, rvlstLowerAlpha);
+  EXPECT_EQ(l->Levels[1]->FormatString, QByteArray("%1:s."));
+  EXPECT_EQ(l->Levels[2]->ListType, rvlstLowerRoman);
+  EXPECT_EQ(l->Levels[2]->MarkerIndent, 48);
+}
+
 TEST(HtmlImport, ValueReaders) {
   EXPECT_EQ(TRvHtmlImporter::ReadColor("silver"), 0xC0C0C0);
   EXPECT_EQ(TRvHtmlImporter::ReadColor("ReD"), 0x0000FF);

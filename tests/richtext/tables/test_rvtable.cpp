@@ -1442,6 +1442,13 @@ TEST(RVTableProps, AdjacentCellsAndRowBlocks) {
       {3, 2, 2, false, 0, 0},  // right at the very last cell
       {3, 1, 7, true, 2, 2},
       {3, 2, 6, false, 0, 0},
+      // Next and previous go row after row and skip covered places.
+      {0, 0, 6, true, 0, 1},
+      {0, 1, 6, true, 1, 0},
+      {2, 2, 6, true, 3, 1},
+      {1, 0, 7, true, 0, 1},
+      {2, 0, 7, true, 1, 2},
+      {0, 0, 7, false, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.row << "," << k.col << " dir " << k.dir);
