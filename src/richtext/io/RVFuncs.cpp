@@ -16,6 +16,23 @@ namespace {
 
 bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
+// The reference that stands for a character that would be read as markup
+// (the quote only inside attributes); nullptr for any other character.
+const char* markupReference(char32_t c, bool inAttribute) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return inAttribute ? "&quot;" : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
 // Names of the Symbol font's characters (bytes 32..254); nullptr: the byte
 // stands for itself; "": the byte is dropped.
 const char* symbolEntry(int b) {
@@ -68,12 +85,8 @@ void appendSymbol(QByteArray& out, int b) {
   const char* e = symbolEntry(b);
   if (!e) {
     // stands for itself, but never as markup
-    if (b == '&')
-      out.append("&amp;");
-    else if (b == '<')
-      out.append("&lt;");
-    else if (b == '>')
-      out.append("&gt;");
+    if (const char* ref = markupReference(char32_t(b), false))
+      out.append(ref);
     else
       out.append(char(b));
     return;
@@ -144,28 +157,17 @@ QByteArray EscapeHTML(const QByteArray& s, bool noEscape) {
   r.reserve(s.size() + s.size() / 8);
   for (qsizetype i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    switch (c) {
-      case '&':
-        r.append("&amp;");
-        break;
-      case '>':
-        r.append("&gt;");
-        break;
-      case '<':
-        r.append("&lt;");
-        break;
-      case ' ': {
-        // a run of n blanks (n >= 2) becomes n - 1 "&nbsp;" and one blank
-        qsizetype n = 1;
-        while (i + n < s.size() && s[i + n] == ' ') ++n;
-        if (n >= 2)
-          for (qsizetype k = 0; k < n - 1; ++k) r.append("&nbsp;");
-        r.append(' ');
-        i += n - 1;
-        break;
-      }
-      default:
-        r.append(c);
+    if (const char* ref = markupReference(char32_t(c), false)) {
+      r.append(ref);
+    } else if (c == ' ') {
+      // a run of n blanks (n >= 2) becomes n - 1 "&nbsp;" and one blank
+      qsizetype n = 1;
+      while (i + n < s.size() && s[i + n] == ' ') ++n;
+      for (qsizetype k = 0; k < n - 1; ++k) r.append("&nbsp;");
+      r.append(' ');
+      i += n - 1;
+    } else {
+      r.append(c);
     }
   }
   return r;
@@ -175,22 +177,10 @@ QByteArray EscapeHTMLAttr(const QByteArray& s) {
   QByteArray r;
   r.reserve(s.size());
   for (char c : s) {
-    switch (c) {
-      case '&':
-        r.append("&amp;");
-        break;
-      case '<':
-        r.append("&lt;");
-        break;
-      case '>':
-        r.append("&gt;");
-        break;
-      case '"':
-        r.append("&quot;");
-        break;
-      default:
-        r.append(c);
-    }
+    if (const char* ref = markupReference(char32_t(c), true))
+      r.append(ref);
+    else
+      r.append(c);
   }
   return r;
 }
@@ -210,23 +200,12 @@ QByteArray EscapeHTMLAttr(const QString& s) {
       r.append(HtmlCharRef(cp));
       continue;
     }
-    switch (cp) {
-      case '&':
-        r.append("&amp;");
-        break;
-      case '<':
-        r.append("&lt;");
-        break;
-      case '>':
-        r.append("&gt;");
-        break;
-      case '"':
-        r.append("&quot;");
-        break;
-      default:
-        if (cp >= 0x20 || cp == '\t') r.append(char(cp));
-        else r.append(' ');  // control characters never reach an attribute
-    }
+    if (const char* ref = markupReference(cp, true))
+      r.append(ref);
+    else if (cp >= 0x20 || cp == '\t')
+      r.append(char(cp));
+    else
+      r.append(' ');  // control characters never reach an attribute
   }
   return r;
 }
@@ -323,100 +302,71 @@ bool IsEmailAddress(const QString& word) {
 
 // ------------------------------------------------------------------ font tags
 
-QByteArray GetHTMLFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool relative) {
-  QByteArray attrs;
-  if (!relative || s.Size != d.Size) attrs += " size=" + QByteArray::number(PointsToHTMLFontSize(s.Size));
-  if (!relative || s.Color != d.Color) attrs += " color=" + colorAttr(s.Color);
-  if (!relative || s.FontName.compare(d.FontName, Qt::CaseInsensitive) != 0)
-    attrs += " face=\"" + EscapeHTMLAttr(s.FontName) + "\"";
-  QByteArray tags;
-  if (!attrs.isEmpty()) tags = "<FONT" + attrs + ">";
-  if (relative) {
-    if ((d.Style & fsStrikeOut) && !(s.Style & fsStrikeOut)) tags += "</S>";
-    if ((d.Style & fsUnderline) && !(s.Style & fsUnderline)) tags += "</U>";
-    if ((d.Style & fsItalic) && !(s.Style & fsItalic)) tags += "</I>";
-    if ((d.Style & fsBold) && !(s.Style & fsBold)) tags += "</B>";
-    if ((s.Style & fsBold) && !(d.Style & fsBold)) tags += "<B>";
-    if ((s.Style & fsItalic) && !(d.Style & fsItalic)) tags += "<I>";
-    if ((s.Style & fsUnderline) && !(d.Style & fsUnderline)) tags += "<U>";
-    if ((s.Style & fsStrikeOut) && !(d.Style & fsStrikeOut)) tags += "<S>";
-  } else {
-    if (s.Style & fsBold) tags += "<B>";
-    if (s.Style & fsItalic) tags += "<I>";
-    if (s.Style & fsUnderline) tags += "<U>";
-    if (s.Style & fsStrikeOut) tags += "<S>";
-  }
-  if (s.VShift < 0)
-    tags += "<SUB>";
-  else if (s.VShift > 0)
-    tags += "<SUP>";
-  return tags;
-}
-
-QByteArray GetHTMLFontCloseTags(const TFontInfo& s, const TFontInfo& d, bool relative) {
-  QByteArray tags;
-  if (s.VShift < 0)
-    tags += "</SUB>";
-  else if (s.VShift > 0)
-    tags += "</SUP>";
-  if (relative) {
-    if ((s.Style & fsStrikeOut) && !(d.Style & fsStrikeOut)) tags += "</S>";
-    if ((s.Style & fsUnderline) && !(d.Style & fsUnderline)) tags += "</U>";
-    if ((s.Style & fsItalic) && !(d.Style & fsItalic)) tags += "</I>";
-    if ((s.Style & fsBold) && !(d.Style & fsBold)) tags += "</B>";
-    if ((d.Style & fsBold) && !(s.Style & fsBold)) tags += "<B>";
-    if ((d.Style & fsItalic) && !(s.Style & fsItalic)) tags += "<I>";
-    if ((d.Style & fsUnderline) && !(s.Style & fsUnderline)) tags += "<U>";
-    if ((d.Style & fsStrikeOut) && !(s.Style & fsStrikeOut)) tags += "<S>";
-  } else {
-    if (s.Style & fsStrikeOut) tags += "</S>";
-    if (s.Style & fsUnderline) tags += "</U>";
-    if (s.Style & fsItalic) tags += "</I>";
-    if (s.Style & fsBold) tags += "</B>";
-  }
-  if (!relative || s.Size != d.Size || s.Color != d.Color || s.FontName.compare(d.FontName, Qt::CaseInsensitive) != 0)
-    tags += "</FONT>";
-  return tags;
-}
-
 namespace {
 
-bool markerFontDiffers(const TRVMarkerFont& f, const TFontInfo& d, bool withFace) {
-  return f.Size != d.Size || f.Color != d.Color || (withFace && f.Name.compare(d.FontName, Qt::CaseInsensitive) != 0);
+// Font style tags in the order they open; they close the other way round.
+struct StyleTag {
+  TFontStyles flag;
+  const char* open;
+  const char* close;
+};
+constexpr StyleTag kStyleTags[] = {
+    {fsBold, "<B>", "</B>"}, {fsItalic, "<I>", "</I>"}, {fsUnderline, "<U>", "</U>"}, {fsStrikeOut, "<S>", "</S>"}};
+
+// Closes the styles of `from` that `to` lacks, then opens those of `to` that `from` lacks.
+void appendStyleChange(QByteArray& tags, TFontStyles from, TFontStyles to) {
+  for (auto t = std::rbegin(kStyleTags); t != std::rend(kStyleTags); ++t)
+    if ((from & t->flag) && !(to & t->flag)) tags += t->close;
+  for (const StyleTag& t : kStyleTags)
+    if ((to & t.flag) && !(from & t.flag)) tags += t.open;
+}
+
+const char* shiftTag(std::int32_t vShift, bool closing) {
+  if (vShift < 0) return closing ? "</SUB>" : "<SUB>";
+  if (vShift > 0) return closing ? "</SUP>" : "<SUP>";
+  return "";
+}
+
+bool sizeColorOrFaceDiffer(std::int32_t size, TColor color, const QString& face, const TFontInfo& d, bool withFace) {
+  return size != d.Size || color != d.Color || (withFace && face.compare(d.FontName, Qt::CaseInsensitive) != 0);
+}
+
+// A FONT tag with the size, colour and face that differ from d's (all of them when `all`); empty when none do.
+QByteArray fontTag(std::int32_t size, TColor color, const QString& face, const TFontInfo& d, bool all,
+                   bool withFace) {
+  QByteArray attrs;
+  if (all || size != d.Size) attrs += " size=" + QByteArray::number(PointsToHTMLFontSize(size));
+  if (all || color != d.Color) attrs += " color=" + colorAttr(color);
+  if (withFace && (all || face.compare(d.FontName, Qt::CaseInsensitive) != 0))
+    attrs += " face=\"" + EscapeHTMLAttr(face) + "\"";
+  return attrs.isEmpty() ? QByteArray() : "<FONT" + attrs + ">";
 }
 
 }  // namespace
 
+QByteArray GetHTMLFontOpenTags(const TFontInfo& s, const TFontInfo& d, bool relative) {
+  QByteArray tags = fontTag(s.Size, s.Color, s.FontName, d, !relative, true);
+  appendStyleChange(tags, relative ? d.Style : TFontStyles(0), s.Style);
+  return tags + shiftTag(s.VShift, false);
+}
+
+QByteArray GetHTMLFontCloseTags(const TFontInfo& s, const TFontInfo& d, bool relative) {
+  QByteArray tags = shiftTag(s.VShift, true);
+  appendStyleChange(tags, s.Style, relative ? d.Style : TFontStyles(0));
+  if (!relative || sizeColorOrFaceDiffer(s.Size, s.Color, s.FontName, d, true)) tags += "</FONT>";
+  return tags;
+}
+
 QByteArray GetMarkerFontOpenTags(const TRVMarkerFont& f, const TFontInfo& d, bool withFace) {
-  QByteArray attrs;
-  if (f.Size != d.Size) attrs += " size=" + QByteArray::number(PointsToHTMLFontSize(f.Size));
-  if (f.Color != d.Color) attrs += " color=" + colorAttr(f.Color);
-  if (withFace && f.Name.compare(d.FontName, Qt::CaseInsensitive) != 0)
-    attrs += " face=\"" + EscapeHTMLAttr(f.Name) + "\"";
-  QByteArray tags;
-  if (!attrs.isEmpty()) tags = "<FONT" + attrs + ">";
-  if ((d.Style & fsStrikeOut) && !(f.Style & fsStrikeOut)) tags += "</S>";
-  if ((d.Style & fsUnderline) && !(f.Style & fsUnderline)) tags += "</U>";
-  if ((d.Style & fsItalic) && !(f.Style & fsItalic)) tags += "</I>";
-  if ((d.Style & fsBold) && !(f.Style & fsBold)) tags += "</B>";
-  if ((f.Style & fsBold) && !(d.Style & fsBold)) tags += "<B>";
-  if ((f.Style & fsItalic) && !(d.Style & fsItalic)) tags += "<I>";
-  if ((f.Style & fsUnderline) && !(d.Style & fsUnderline)) tags += "<U>";
-  if ((f.Style & fsStrikeOut) && !(d.Style & fsStrikeOut)) tags += "<S>";
+  QByteArray tags = fontTag(f.Size, f.Color, f.Name, d, false, withFace);
+  appendStyleChange(tags, d.Style, f.Style);
   return tags;
 }
 
 QByteArray GetMarkerFontCloseTags(const TRVMarkerFont& f, const TFontInfo& d, bool withFace) {
   QByteArray tags;
-  if ((f.Style & fsStrikeOut) && !(d.Style & fsStrikeOut)) tags += "</S>";
-  if ((f.Style & fsUnderline) && !(d.Style & fsUnderline)) tags += "</U>";
-  if ((f.Style & fsItalic) && !(d.Style & fsItalic)) tags += "</I>";
-  if ((f.Style & fsBold) && !(d.Style & fsBold)) tags += "</B>";
-  if ((d.Style & fsBold) && !(f.Style & fsBold)) tags += "<B>";
-  if ((d.Style & fsItalic) && !(f.Style & fsItalic)) tags += "<I>";
-  if ((d.Style & fsUnderline) && !(f.Style & fsUnderline)) tags += "<U>";
-  if ((d.Style & fsStrikeOut) && !(f.Style & fsStrikeOut)) tags += "<S>";
-  if (markerFontDiffers(f, d, withFace)) tags += "</FONT>";
+  appendStyleChange(tags, f.Style, d.Style);
+  if (sizeColorOrFaceDiffer(f.Size, f.Color, f.Name, d, withFace)) tags += "</FONT>";
   return tags;
 }
 
@@ -448,23 +398,13 @@ int PointsToPixels(int points) { return static_cast<int>(std::nearbyint(points *
 
 QByteArray GetBodyOnlyFontOpenTags(const TFontInfo& s, const TFontInfo&, bool pxMode) {
   if (!pxMode) return "<div class=\"tvld\">";
-  QByteArray t = "<FONT style=\"font-size:" + QByteArray::number(PointsToPixels(s.Size)) + "px\" color=" +
-                 colorAttr(s.Color) + " face=\"" + EscapeHTMLAttr(s.FontName) + "\">";
-  if (s.VShift < 0)
-    t += "<SUB>";
-  else if (s.VShift > 0)
-    t += "<SUP>";
-  return t;
+  return "<FONT style=\"font-size:" + QByteArray::number(PointsToPixels(s.Size)) + "px\" color=" +
+         colorAttr(s.Color) + " face=\"" + EscapeHTMLAttr(s.FontName) + "\">" + shiftTag(s.VShift, false);
 }
 
 QByteArray GetBodyOnlyFontCloseTags(const TFontInfo& s, const TFontInfo&, bool pxMode) {
   if (!pxMode) return "</div>";
-  QByteArray t;
-  if (s.VShift < 0)
-    t += "</SUB>";
-  else if (s.VShift > 0)
-    t += "</SUP>";
-  return t + "</FONT>";
+  return shiftTag(s.VShift, true) + QByteArray("</FONT>");
 }
 
 namespace {
@@ -473,6 +413,9 @@ bool runHasFontTag(const TFontInfo& s, const TFontInfo& d) {
   return (!s.Jump && s.Color != d.Color) || (!sameText(s.FontName, "Symbol") && !sameText(s.FontName, "arial")) ||
          s.Size != d.Size || s.BackColor != d.BackColor;
 }
+
+// A link's own underline is left to the browser.
+TFontStyles runStyles(const TFontInfo& s) { return s.Jump ? TFontStyles(s.Style & ~fsUnderline) : s.Style; }
 
 }  // namespace
 
@@ -491,10 +434,7 @@ QByteArray GetBodyOnlyRunFontOpenTags(const TFontInfo& s, const TFontInfo& d, bo
   if (!style.isEmpty()) attrs += " style=\"" + style + "\"";
   QByteArray t;
   if (runHasFontTag(s, d)) t = "<font" + attrs + ">";
-  if (s.Style & fsBold) t += "<B>";
-  if (s.Style & fsItalic) t += "<I>";
-  if ((s.Style & fsUnderline) && !s.Jump) t += "<U>";
-  if (s.Style & fsStrikeOut) t += "<S>";
+  appendStyleChange(t, 0, runStyles(s));
   if (s.VShift < 0)
     t += "<sub>";
   else if (s.VShift > 0)
@@ -508,10 +448,7 @@ QByteArray GetBodyOnlyRunFontCloseTags(const TFontInfo& s, const TFontInfo& d) {
     t += "</sub>";
   else if (s.VShift > 0)
     t += "</SUP>";
-  if (s.Style & fsStrikeOut) t += "</S>";
-  if ((s.Style & fsUnderline) && !s.Jump) t += "</U>";
-  if (s.Style & fsItalic) t += "</I>";
-  if (s.Style & fsBold) t += "</B>";
+  appendStyleChange(t, runStyles(s), 0);
   if (runHasFontTag(s, d)) t += "</font>";
   return t;
 }
