@@ -37,6 +37,23 @@ bool isPrintable(const QString& text) {
   return true;
 }
 
+// The keys that move the caret (and, with Shift, the selection's end).
+bool isCaretKey(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 const QMimeData* TCustomRichTextEdit::ClipboardOverride = nullptr;
@@ -418,21 +435,7 @@ void TCustomRichTextEdit::SetItemText(int itemNo, const QString& text) {
     const int cp = item->StyleNo >= 0 ? d->GetStyleCodePage(d->GetActualStyle(item)) : d->GetDefaultCodePage();
     raw = UnicodeToAnsi(cp, raw);
   }
-  int s = 0, so = 0, e = 0, eo = 0;
-  const bool sel = d->SelectionExists();
-  if (sel) d->GetSelectionBounds(s, so, e, eo, false);
-  const int ci = d->GetCaretItemNo(), co = d->GetCaretItemOffs();
-  d->BeginUndoGroup(rvukModifyItem);
-  d->SetUndoGroupMode(true);
-  guardedEdit([&] {
-    const auto range = d->ParaDrawRangeOf(itemNo, itemNo);
-    d->UndoableChangeText(itemNo, raw);
-    d->ReformatDrawRange(range, 0);
-    if (sel) d->SetSelectionBounds(s, so, e, eo);
-    else d->SetCaretAtItem(ci, co, true);
-  });
-  d->SetUndoGroupMode(false);
-  Change();
+  changeItem(itemNo, rvukModifyItem, [&] { d->UndoableChangeText(itemNo, raw); });
 }
 
 void TCustomRichTextEdit::SetCurrentItemText(const QString& text) { SetItemText(CurItemNo(), text); }
@@ -456,6 +459,10 @@ void TCustomRichTextEdit::SetItemExtraIntProperty(int itemNo, int prop, int valu
 
 void TCustomRichTextEdit::replaceItem(int itemNo, TCustomRVItemInfo* item, const QByteArray& text, bool conversion,
                                       quint8 kind) {
+  changeItem(itemNo, kind, [&] { RVData()->UndoableReplaceItem(itemNo, item, text, conversion); });
+}
+
+void TCustomRichTextEdit::changeItem(int itemNo, quint8 kind, const std::function<void()>& change) {
   TRVEditRVData* d = RVData();
   int s = 0, so = 0, e = 0, eo = 0;
   const bool sel = d->SelectionExists();
@@ -465,7 +472,7 @@ void TCustomRichTextEdit::replaceItem(int itemNo, TCustomRVItemInfo* item, const
   d->SetUndoGroupMode(true);
   guardedEdit([&] {
     const auto range = d->ParaDrawRangeOf(itemNo, itemNo);
-    d->UndoableReplaceItem(itemNo, item, text, conversion);
+    change();
     d->ReformatDrawRange(range, 0);
     if (sel) d->SetSelectionBounds(s, so, e, eo);
     else d->SetCaretAtItem(ci, co, true);
@@ -494,28 +501,21 @@ void TCustomRichTextEdit::SetCurrentPictureInfo(const QString& name, std::unique
   SetPictureInfo(CurItemNo(), name, std::move(graphic), vAlign, tag);
 }
 
-void TCustomRichTextEdit::ConvertToHotPicture(int itemNo) {
-  TRVEditRVData* d = RVData();
-  if (itemNo < 0) itemNo = CurItemNo();
-  if (itemNo < 0 || itemNo >= d->ItemCount() || d->GetItem(itemNo)->StyleNo != rvsPicture) return;
-  if (!BeforeChange(false)) return;
-  const TCustomRVItemInfo* old = d->GetItem(itemNo);
-  auto* item = new TRVHotGraphicItemInfo(d);
-  item->AssignItem(*old);
-  item->StyleNo = rvsHotPicture;
-  item->Tag = old->Tag;
-  replaceItem(itemNo, item, d->GetItemTextRaw(itemNo), true, rvukModifyItem);
-}
+void TCustomRichTextEdit::ConvertToHotPicture(int itemNo) { convertPicture(itemNo, rvsHotPicture); }
 
-void TCustomRichTextEdit::ConvertToPicture(int itemNo) {
+void TCustomRichTextEdit::ConvertToPicture(int itemNo) { convertPicture(itemNo, rvsPicture); }
+
+// A picture becomes a hot picture or back: a new item that keeps the old one's properties.
+void TCustomRichTextEdit::convertPicture(int itemNo, int toStyle) {
   TRVEditRVData* d = RVData();
   if (itemNo < 0) itemNo = CurItemNo();
-  if (itemNo < 0 || itemNo >= d->ItemCount() || d->GetItem(itemNo)->StyleNo != rvsHotPicture) return;
+  const int fromStyle = toStyle == rvsHotPicture ? rvsPicture : rvsHotPicture;
+  if (itemNo < 0 || itemNo >= d->ItemCount() || d->GetItem(itemNo)->StyleNo != fromStyle) return;
   if (!BeforeChange(false)) return;
   const TCustomRVItemInfo* old = d->GetItem(itemNo);
-  auto* item = new TRVGraphicItemInfo(d);
+  TRVGraphicItemInfo* item = toStyle == rvsHotPicture ? new TRVHotGraphicItemInfo(d) : new TRVGraphicItemInfo(d);
   item->AssignItem(*old);
-  item->StyleNo = rvsPicture;
+  item->StyleNo = toStyle;
   item->Tag = old->Tag;
   replaceItem(itemNo, item, d->GetItemTextRaw(itemNo), true, rvukModifyItem);
 }
@@ -845,17 +845,11 @@ void TCustomRichTextEdit::KeyDown(QKeyEvent* e) {
         return;
       }
       break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      guardedEdit([&] { moveKey(key, shift, ctrl); });
-      return;
     default: break;
+  }
+  if (isCaretKey(key)) {
+    guardedEdit([&] { moveKey(key, shift, ctrl); });
+    return;
   }
   const QString text = e->text();
   // AltGr arrives as Ctrl+Alt on some systems and types a character.
@@ -885,27 +879,12 @@ bool TCustomRichTextEdit::event(QEvent* e) {
     const auto mods = k->modifiers() & ~(Qt::KeypadModifier);
     const int key = k->key();
     const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    switch (key) {
-      case Qt::Key_Backspace:
-      case Qt::Key_Delete:
-      case Qt::Key_Left:
-      case Qt::Key_Right:
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_Home:
-      case Qt::Key_End:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-        if (!(mods & Qt::AltModifier) && !(key == Qt::Key_Delete && (mods & Qt::ShiftModifier))) e->accept();
-        break;
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Tab:
-        if (plain || mods == Qt::ShiftModifier) e->accept();
-        break;
-      default:
-        if ((plain || mods == Qt::ShiftModifier) && isPrintable(k->text())) e->accept();
-        break;
+    if (isCaretKey(key) || key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+      if (!(mods & Qt::AltModifier) && !(key == Qt::Key_Delete && (mods & Qt::ShiftModifier))) e->accept();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
+      if (plain || mods == Qt::ShiftModifier) e->accept();
+    } else if ((plain || mods == Qt::ShiftModifier) && isPrintable(k->text())) {
+      e->accept();
     }
     return true;
   }

@@ -290,6 +290,10 @@ class TCustomRichTextEdit : public TCustomRichText {
   void restartBlink();
   void syncScrollRange();
   void replaceItem(int itemNo, TCustomRVItemInfo* item, const QByteArray& text, bool conversion, quint8 kind);
+  // One undo step of `kind` that changes an item and lays its paragraph out
+  // again; the selection (or the caret) stays where it was.
+  void changeItem(int itemNo, quint8 kind, const std::function<void()>& change);
+  void convertPicture(int itemNo, int toStyle);
   void switchToUnicodeStyleFor(const QString& text);
   void typeText(const QString& text);
   void typeTab();
