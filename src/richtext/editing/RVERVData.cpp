@@ -440,8 +440,22 @@ void TRVEditRVData::SetCaretAtItem(int itemNo, int itemOffs, bool keepCurrentSty
 void TRVEditRVData::caretToDrawItem(int drawItemNo, int drawOffs) {
   CaretDrawItemNo = drawItemNo;
   SkipMarkerAtCaret(true, drawOffs);
+  placeCaret(CaretDrawItemNo, drawOffs);
+}
+
+void TRVEditRVData::placeCaret(int drawItemNo, int drawOffs) {
+  CaretDrawItemNo = drawItemNo;
   BuildCaretLine(drawOffs - 2);
   ChangeCaret(true, false);
+}
+
+bool TRVEditRVData::caretToLineAt(int x, int lineFirst, bool selecting, int enterFrom) {
+  int dOffs = 0;
+  const int d = findDrawItemAtPos(x, DrawItems.GetItem(lineFirst)->Top + 1, dOffs);
+  if (d < 0) return true;
+  if (!selecting && enterFromAboveOrBelow(d, x, enterFrom)) return false;
+  placeCaret(d, dOffs);
+  return false;
 }
 
 bool TRVEditRVData::IsCaretAtParaStart() {
@@ -585,21 +599,12 @@ bool TRVEditRVData::enterFromAboveOrBelow(int drawItemNo, int x, int from) {
 bool TRVEditRVData::MoveCaretUp(bool selecting) {
   if (CaretDrawItemNo < 0) return true;
   const int x = caretStopX();
-  const int lineFirst = GetLineStart(CaretDrawItemNo);
-  int target = lineFirst - 1;
+  const int target = GetLineStart(CaretDrawItemNo) - 1;
   if (target < 0) {
     if (selecting) MoveCaretHome(false);
     return true;
   }
-  const int targetFirst = GetLineStart(target);
-  int dOffs = 0;
-  const int d = findDrawItemAtPos(x, DrawItems.GetItem(targetFirst)->Top + 1, dOffs);
-  if (d < 0) return true;
-  if (!selecting && enterFromAboveOrBelow(d, x, 3)) return false;
-  CaretDrawItemNo = d;
-  BuildCaretLine(dOffs - 2);
-  ChangeCaret(true, false);
-  return false;
+  return caretToLineAt(x, GetLineStart(target), selecting, 3);
 }
 
 bool TRVEditRVData::MoveCaretDown(bool selecting) {
@@ -610,14 +615,7 @@ bool TRVEditRVData::MoveCaretDown(bool selecting) {
     if (selecting) MoveCaretEnd(false);
     return true;
   }
-  int dOffs = 0;
-  const int d = findDrawItemAtPos(x, DrawItems.GetItem(target)->Top + 1, dOffs);
-  if (d < 0) return true;
-  if (!selecting && enterFromAboveOrBelow(d, x, 2)) return false;
-  CaretDrawItemNo = d;
-  BuildCaretLine(dOffs - 2);
-  ChangeCaret(true, false);
-  return false;
+  return caretToLineAt(x, target, selecting, 2);
 }
 
 bool TRVEditRVData::MoveCaretHome(bool toDocStart) {
@@ -635,12 +633,11 @@ bool TRVEditRVData::MoveCaretEnd(bool toDocEnd) {
   if (CaretDrawItemNo < 0) return toDocEnd;
   if (toDocEnd) {
     const int last = DrawItems.Count() - 1;
-    CaretDrawItemNo = last;
-    BuildCaretLine(GetDrawItemEndOffset(last) - 2);
+    placeCaret(last, GetDrawItemEndOffset(last));
   } else {
     CaretOffs = int(CharacterPositions.size()) - 1;
+    ChangeCaret(true, false);
   }
-  ChangeCaret(true, false);
   return toDocEnd;
 }
 
@@ -650,9 +647,7 @@ bool TRVEditRVData::MoveCaretPageUp(int visibleHeight, int vOffset) {
     int o = 0;
     const int d = findDrawItemAtPos(x, y, o);
     if (d >= 0 && d < CaretDrawItemNo) {
-      CaretDrawItemNo = d;
-      BuildCaretLine(o - 2);
-      ChangeCaret(true, false);
+      placeCaret(d, o);
       return false;
     }
   }
@@ -665,9 +660,7 @@ bool TRVEditRVData::MoveCaretPageDown(int visibleHeight, int vOffset) {
     int o = 0;
     const int d = findDrawItemAtPos(x, y, o);
     if (d >= 0 && d > CaretDrawItemNo) {
-      CaretDrawItemNo = d;
-      BuildCaretLine(o - 2);
-      ChangeCaret(true, false);
+      placeCaret(d, o);
       return false;
     }
   }

@@ -291,6 +291,15 @@ class TRVEditRVData : public TRichTextRVData {
   int caretStopX() const;
   void updateTypingStyleFromItem(int itemNo);
   void caretToDrawItem(int drawItemNo, int drawOffs);
+  bool caretItemForDeletion(int& itemNo, int& offs);
+  void mergeWithItemBefore(int& first, int& last, int& delta, int& caretOffs);
+  // The selection's ends (the caret's place at both when there is none) and the first and
+  // last items of the paragraphs they touch; true when there is a selection.
+  bool selectedParagraphs(int& s, int& so, int& e, int& eo, int& first, int& last);
+  // The caret at a draw item's offset as it stands (a marker too).
+  void placeCaret(int drawItemNo, int drawOffs);
+  // Up or Down: the caret to the line starting at lineFirst, as near x as it goes; true when it cannot.
+  bool caretToLineAt(int x, int lineFirst, bool selecting, int enterFrom);
   void extendSelectionTo();
   // Insertion helpers.
   bool insertItemAtCaret(TCustomRVItemInfo*& item, QByteArray& text, bool useCurTag, int& itemNo,

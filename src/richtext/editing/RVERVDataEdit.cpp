@@ -377,6 +377,19 @@ bool TRVEditRVData::InsertTextAtCaretW(const QString& textIn, bool useCurTag) {
   if (text.isEmpty()) return true;
   return insertTextPieces(text, useCurTag);
 }
+// Inserted text that now follows text of its own kind joins it: the inserted
+// range moves back by one item, and the caret's offset grows when the range
+// was that one item.
+void TRVEditRVData::mergeWithItemBefore(int& first, int& last, int& delta, int& caretOffs) {
+  if (first <= 0 || first > last || !CanMergeTextItems(first - 1, false, first)) return;
+  const int prevLen = ItemLength(first - 1);
+  UndoableMergeItems(first - 1);
+  if (first == last) caretOffs += prevLen;
+  --first;
+  --last;
+  --delta;
+}
+
 
 bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
   EnsureNotEmpty();
@@ -506,14 +519,7 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
     UndoableMergeItems(last);
     --delta;
   }
-  if (first > 0 && CanMergeTextItems(first - 1, false, first)) {
-    const int prevLen = ItemLength(first - 1);
-    UndoableMergeItems(first - 1);
-    if (first == last) caretOffs += prevLen;
-    --first;
-    --last;
-    --delta;
-  }
+  mergeWithItemBefore(first, last, delta, caretOffs);
   const std::vector<int> lists = numberedListsIn(first, last);
   reformatAfterEdit(r, delta);
   SetCaretAtItem(last, caretOffs);
@@ -621,14 +627,7 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
     UndoableSetContinuesPara(last + 1, false, -1);
     UndoableSetLineBreak(last + 1, false);
   }
-  if (first > 0 && first <= last && CanMergeTextItems(first - 1, false, first)) {
-    const int prevLen = ItemLength(first - 1);
-    UndoableMergeItems(first - 1);
-    if (first == last) caretOffs += prevLen;
-    --first;
-    --last;
-    --delta;
-  }
+  mergeWithItemBefore(first, last, delta, caretOffs);
   const std::vector<int> lists = numberedListsIn(std::max(first, 0), last);
   reformatAfterEdit(r, delta);
   SetCaretAtItem(last, caretOffs);
@@ -956,19 +955,27 @@ void TRVEditRVData::placeCaretAfterDeletion(int itemNo, int offs, bool applyPara
   (void)offs;
 }
 
-void TRVEditRVData::HandleBackspaceKey(bool byWord) {
+// What Backspace and Delete do first: a selection goes, a read-only paragraph
+// beeps. True when the key goes on at the caret's item and offset.
+bool TRVEditRVData::caretItemForDeletion(int& itemNo, int& offs) {
   if (SelectionExists()) {
     if (beforeChange()) DeleteSelection();
-    return;
+    return false;
   }
   EnsureNotEmpty();
-  if (CaretOffs < 0) return;
-  const int I = GetCaretItemNo();
-  const int io = GetCaretItemOffs();
-  if (IsParaReadOnly(I)) {
+  if (CaretOffs < 0) return false;
+  itemNo = GetCaretItemNo();
+  offs = GetCaretItemOffs();
+  if (IsParaReadOnly(itemNo)) {
     Beep();
-    return;
+    return false;
   }
+  return true;
+}
+
+void TRVEditRVData::HandleBackspaceKey(bool byWord) {
+  int I = 0, io = 0;
+  if (!caretItemForDeletion(I, io)) return;
   const bool atItemStart = io <= GetOffsBeforeItem(I);
   // Right after a table: the caret goes into its last cell.
   if (IsFullLine(I) && GetItem(I)->StyleNo < 0 && io >= GetOffsAfterItem(I) && GetItem(I)->EnterItem(1, 0))
@@ -1163,18 +1170,8 @@ void TRVEditRVData::joinWithPrevPara(int I) {
 }
 
 void TRVEditRVData::HandleDeleteKey(bool byWord) {
-  if (SelectionExists()) {
-    if (beforeChange()) DeleteSelection();
-    return;
-  }
-  EnsureNotEmpty();
-  if (CaretOffs < 0) return;
-  const int I = GetCaretItemNo();
-  const int io = GetCaretItemOffs();
-  if (IsParaReadOnly(I)) {
-    Beep();
-    return;
-  }
+  int I = 0, io = 0;
+  if (!caretItemForDeletion(I, io)) return;
   const bool atEnd = io >= GetOffsAfterItem(I);
   const bool lastStop = IsCaretAtLineEnd();
   // Right before a table: the caret goes into its first cell.
@@ -1519,15 +1516,21 @@ bool TRVEditRVData::HandleEnterKey(bool lineBreak) {
 
 // ---------------------------------------------------------------- styles
 
-void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
-  EnsureNotEmpty();
-  if (convert && !Host.ParaStyleConversion) return;
-  int s = 0, so = 0, e = 0, eo = 0;
+bool TRVEditRVData::selectedParagraphs(int& s, int& so, int& e, int& eo, int& first, int& last) {
   const bool sel = SelectionExists();
   if (sel) GetSelectionBounds(s, so, e, eo, false);
   else s = e = GetCaretItemNo(), so = eo = GetCaretItemOffs();
-  int f = std::min(s, e), l = std::max(s, e);
-  ExpandToPara(f, l, f, l);
+  first = std::min(s, e);
+  last = std::max(s, e);
+  ExpandToPara(first, last, first, last);
+  return sel;
+}
+
+void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
+  EnsureNotEmpty();
+  if (convert && !Host.ParaStyleConversion) return;
+  int s = 0, so = 0, e = 0, eo = 0, f = 0, l = 0;
+  const bool sel = selectedParagraphs(s, so, e, eo, f, l);
   const DrawRange r = paraDrawRange(f, l);
   if (convert) {
     std::vector<qint32> values;
@@ -1730,12 +1733,8 @@ void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool 
   if (!beforeChange()) return;
   BeginUndoGroup(rvukList);
   GroupMode gm(*this);
-  int s = 0, so = 0, e = 0, eo = 0;
-  const bool sel = SelectionExists();
-  if (sel) GetSelectionBounds(s, so, e, eo, false);
-  else s = e = GetCaretItemNo(), so = eo = GetCaretItemOffs();
-  int f = std::min(s, e), l = std::max(s, e);
-  ExpandToPara(f, l, f, l);
+  int s = 0, so = 0, e = 0, eo = 0, f = 0, l = 0;
+  const bool sel = selectedParagraphs(s, so, e, eo, f, l);
   const DrawRange r = paraDrawRange(f, l);
   const int countBefore = ItemCount();
   std::vector<int> lists = numberedListsIn(f, l);
