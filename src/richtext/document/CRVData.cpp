@@ -377,7 +377,8 @@ int TCustomRVData::AppendCheckpoint(const QByteArray& name, bool raiseEvent, con
 }
 
 void TCustomRVData::AppendItem(const QByteArray& textIn, TCustomRVItemInfo* item) {
-  QByteArray text = textIn;
+  // A copy: the text may be an item's own, and a marker's empty text may come first.
+  const QByteArray text = textIn;
   const bool fullLine = item->GetBoolValue(rvbpFullWidth);
   if (item->ParaNo == -1 && ItemCount() > 0 && !IsFullLine(ItemCount() - 1) && !fullLine) {
     item->ItemOptions = (item->ItemOptions | rvioSameAsPrev) & ~(rvioPageBreakBefore | rvioBR);
@@ -392,19 +393,7 @@ void TCustomRVData::AppendItem(const QByteArray& textIn, TCustomRVItemInfo* item
     else item->ItemOptions &= ~rvioBR;
     if (item->ParaNo == -1) item->ParaNo = 0;
   }
-  if (item->Checkpoint) {
-    TRVCPInfo* own = item->Checkpoint;
-    AppendCheckpoint(own->Name, own->RaiseEvent, own->Tag);
-  }
-  if (pendingCP_) {
-    TRVCPInfo* cp = pendingCP_;
-    pendingCP_ = nullptr;
-    linkCheckpoint(item, lastCP_, cp);
-  }
-  item->Inserting(this, text, false);
-  items_.push_back(Entry{text, item});
-  item->Inserted(this, ItemCount() - 1);
-  if (item->StyleNo == rvsListMarker) AddMarkerInList(ItemCount() - 1);
+  AddItemAsIs(text, item);
 }
 
 void TCustomRVData::AddItemAsIs(const QByteArray& textIn, TCustomRVItemInfo* item) {

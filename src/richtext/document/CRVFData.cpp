@@ -604,13 +604,8 @@ void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
       marker->Height = level->ImageList->Height;
     }
   } else {
-    TRVMarkerFont font;
-    if (const TRVMarkerFont* f = level->FontOrNull()) font = *f;
-    dr.ApplyMarkerFont(font);
-    const QString text = level->ListType == rvlstUnicodeBullet
-                             ? level->FormatStringW
-                             : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
-    w = dr.TextWidth(text);
+    dr.ApplyMarkerFont(MarkerFontOf(*level));
+    w = dr.TextWidth(MarkerTextOf(*level, *marker));
     marker->Height = dr.Height();
     marker->Descent = dr.Descent();
   }

@@ -112,6 +112,16 @@ const TRVListLevel* TRVMarkerItemInfo::GetLevelInfo(const TRVStyle* style) const
   return levelOf(listInfo(style, ListNo), Level);
 }
 
+TRVMarkerFont MarkerFontOf(const TRVListLevel& level) {
+  const TRVMarkerFont* f = level.FontOrNull();
+  return f ? *f : TRVMarkerFont();
+}
+
+QString MarkerTextOf(const TRVListLevel& level, const TRVMarkerItemInfo& marker) {
+  if (level.ListType == rvlstUnicodeBullet) return level.FormatStringW;
+  return RawToWideString(AnsiToUnicode(1252, marker.DisplayString));
+}
+
 QByteArray TRVMarkerItemInfo::AsText(int, TCustomRVData* rvData, const QByteArray&, bool,
                                      bool unicode) const {
   const TRVListLevel* l = rvData ? GetLevelInfo(rvData->GetRVStyle()) : nullptr;

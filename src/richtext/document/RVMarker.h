@@ -4,6 +4,7 @@
 // marker shows.
 
 #include <QByteArray>
+#include <QString>
 
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace tavolin {
 
 class TRVStyle;
 class TRVListLevel;
+class TRVMarkerFont;
 // The level ListNo and Level name in a style sheet, found as a marker finds
 // its own.
 const TRVListLevel* GetListLevelInfo(const TRVStyle* style, int listNo, int level);
@@ -89,6 +91,11 @@ class TRVMarkerList {
 QByteArray RVListNumberText(int counter, int listType);
 // Fills a format string's %k:s placeholders (k = argument index) and %%.
 QByteArray RVFormatListString(const QByteArray& format, const std::vector<QByteArray>& args);
+
+// What a text marker draws: its level's font (the default font when the level
+// has none) and its text.
+TRVMarkerFont MarkerFontOf(const TRVListLevel& level);
+QString MarkerTextOf(const TRVListLevel& level, const TRVMarkerItemInfo& marker);
 
 void RecalcCounters(TRVMarkerList* list, int fromIndex, const TRVStyle* style);
 // Renumbers every list of the marker list.

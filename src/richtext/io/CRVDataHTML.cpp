@@ -556,6 +556,17 @@ class BodyWriter {
     return ansiTextToHTML(itemTextAsString(data_, itemNo), htmlCode);
   }
 
+  // An object's HTML: what the SaveItem event gives, else the item's own.
+  QByteArray objectHtml(int itemNo, const TCustomRVItemInfo& item) {
+    QByteArray html;
+    if (!(p_.Events.SaveItem && p_.Events.SaveItem(data_, itemNo, html))) {
+      ctx_.ItemNo = itemNo;
+      ctx_.ItemText = data_.GetItemTextRaw(itemNo);
+      SaveItemToHTML(html, item, ctx_);
+    }
+    return html;
+  }
+
   void writeItem(int i) {
     const TCustomRVItemInfo& item = *data_.GetItem(i);
     const bool px = p_.Options & rvhtmlPixelMode;
@@ -622,13 +633,7 @@ class BodyWriter {
     const int assoc = item.StyleNo < 0 ? item.GetAssociatedTextStyleNo() : -1;
     if (item.StyleNo < 0 && assoc < 0) {
       out_ += link;
-      QByteArray html;
-      if (!(p_.Events.SaveItem && p_.Events.SaveItem(data_, i, html))) {
-        ctx_.ItemNo = i;
-        ctx_.ItemText = data_.GetItemTextRaw(i);
-        SaveItemToHTML(html, item, ctx_);
-      }
-      out_ += html;
+      out_ += objectHtml(i, item);
       if (dynamic_cast<const TRVBreakItemInfo*>(&item)) out_ += kCRLF;
       if (!link.isEmpty()) out_ += "</a>";
       return;
@@ -641,17 +646,7 @@ class BodyWriter {
     const TFontInfo& s0 = textStyle(0);
     if (styleNo != 0) out_ += GetBodyOnlyRunFontOpenTags(s, s0, px);
     out_ += link;
-    if (item.StyleNo < 0) {
-      QByteArray html;
-      if (!(p_.Events.SaveItem && p_.Events.SaveItem(data_, i, html))) {
-        ctx_.ItemNo = i;
-        ctx_.ItemText = data_.GetItemTextRaw(i);
-        SaveItemToHTML(html, item, ctx_);
-      }
-      out_ += html;
-    } else {
-      out_ += itemText(i, item, styleNo);
-    }
+    out_ += item.StyleNo < 0 ? objectHtml(i, item) : itemText(i, item, styleNo);
     if (!link.isEmpty()) out_ += "</a>";
     if (styleNo != 0) out_ += GetBodyOnlyRunFontCloseTags(s, s0);
     if (!hint.isEmpty()) out_ += "</span>";

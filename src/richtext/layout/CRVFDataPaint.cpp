@@ -501,13 +501,9 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
           if (level->PictureOrNull() && dr.Painter())
             dr.Painter()->drawImage(QPoint(x, y), level->PictureOrNull()->ToImage());
         } else if (level->ListType != rvlstImageList && level->ListType != rvlstImageListCounter) {
-          TRVMarkerFont font;
-          if (const TRVMarkerFont* f = level->FontOrNull()) font = *f;
+          const TRVMarkerFont font = MarkerFontOf(*level);
           dr.ApplyMarkerFont(font);
-          const QString text = level->ListType == rvlstUnicodeBullet
-                                   ? level->FormatStringW
-                                   : RawToWideString(AnsiToUnicode(1252, marker->DisplayString));
-          dr.DrawText(x, y, text, GetColorForColorMode(font.Color, mode));
+          dr.DrawText(x, y, MarkerTextOf(*level, *marker), GetColorForColorMode(font.Color, mode));
         }
         break;
       }
