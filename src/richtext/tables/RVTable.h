@@ -559,6 +559,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
 
  private:
   TRVTableCellData* cellAt(int row, int col) const;
+  // Sets the values that change (of the table, or of the cell at row, col when row >= 0),
+  // as one undo step in an editable document.
+  bool applyChangedValues(const std::vector<std::pair<QByteArray, qint32>>& changed, int row, int col);
   void checkRange(int topRow, int leftCol, int colCount, int rowCount) const;
   int deleteEmptyLines(bool cols);
   // The stored properties back to a new table's, before a body is read.

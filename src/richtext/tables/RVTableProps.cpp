@@ -186,30 +186,9 @@ bool TRVTableItemInfo::ChangeCellIntProperties(const std::vector<std::pair<QByte
   cellAt(row, col);
   for (const auto& [name, v] : values)
     if (!findProp(kCellProps, name) || !validCellValue(name, v)) return false;
-  const auto changed =
-      changedValues(values, [&](const QByteArray& n, qint32& v) { return GetCellIntProperty(n, v, row, col); });
-  if (changed.empty()) return true;
-  CloseEditor(true);
-  const bool layout = anyChangesLayout(changed);
-  auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
-  const int itemNo = e ? e->GetItemNo(this) : -1;
-  if (itemNo < 0) {
-    for (const auto& [name, v] : changed) SetCellIntPropertyValue(name, v, row, col);
-    if (layout) Changed();
-    return true;
-  }
-  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
-  paintOnlyChange_ = !layout;
-  if (changed.size() == 1)
-    e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout,
-                                  NewCellIntPropertyRecord(row, col));
-  else
-    e->UndoableSetItemIntProperties(itemNo, changed, layout, layout, NewCellIntPropertiesRecord(row, col));
-  paintOnlyChange_ = false;
-  if (layout) Changed();
-  e->Invalidate();
-  e->Change();
-  return true;
+  return applyChangedValues(
+      changedValues(values, [&](const QByteArray& n, qint32& v) { return GetCellIntProperty(n, v, row, col); }), row,
+      col);
 }
 
 bool TRVTableItemInfo::ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values) {
@@ -217,28 +196,40 @@ bool TRVTableItemInfo::ChangeIntProperties(const std::vector<std::pair<QByteArra
     qint32 old;
     if (!GetIntProperty(name, old) || !validTableValue(name, v)) return false;
   }
-  const auto changed = changedValues(values, [&](const QByteArray& n, qint32& v) { return GetIntProperty(n, v); });
+  return applyChangedValues(
+      changedValues(values, [&](const QByteArray& n, qint32& v) { return GetIntProperty(n, v); }), -1, -1);
+}
+
+bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray, qint32>>& changed, int row,
+                                          int col) {
   if (changed.empty()) return true;
+  const bool ofCell = row >= 0;
   CloseEditor(true);
   const bool layout = anyChangesLayout(changed);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   const int itemNo = e ? e->GetItemNo(this) : -1;
   if (itemNo < 0) {
-    for (const auto& [name, v] : changed) SetIntPropertyValue(name, v);
+    for (const auto& [name, v] : changed) {
+      if (ofCell) SetCellIntPropertyValue(name, v, row, col);
+      else SetIntPropertyValue(name, v);
+    }
     if (layout) Changed();
     return true;
   }
   if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
   paintOnlyChange_ = !layout;
-  if (changed.size() == 1) e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout);
-  else e->UndoableSetItemIntProperties(itemNo, changed, layout, layout);
+  if (changed.size() == 1)
+    e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout,
+                                  ofCell ? NewCellIntPropertyRecord(row, col) : nullptr);
+  else
+    e->UndoableSetItemIntProperties(itemNo, changed, layout, layout,
+                                    ofCell ? NewCellIntPropertiesRecord(row, col) : nullptr);
   paintOnlyChange_ = false;
   if (layout) Changed();
   e->Invalidate();
   e->Change();
   return true;
 }
-
 
 void TRVTableItemInfo::SetCellVisibleBorders(bool left, bool top, bool right, bool bottom, int row,
                                              int col) {
@@ -474,6 +465,17 @@ bool TRVTableItemInfo::GetAdjacentCell(int row, int col, int direction, int& new
     newCol = mc;
     return true;
   };
+  // The next or previous cell in reading order, row after row, that is not covered by a merged one.
+  auto walk = [&](int step) {
+    for (int i = row * n + col + step; i >= 0 && i < m * n; i += step)
+      if (GetCell(i / n, i % n)) {
+        newRow = i / n;
+        newCol = i % n;
+        return true;
+      }
+    beep();
+    return false;
+  };
   switch (direction) {
     case 0:  // left
       if (col == 0 && row == 0) return false;
@@ -493,25 +495,9 @@ bool TRVTableItemInfo::GetAdjacentCell(int row, int col, int direction, int& new
       if (row + cell->SpannedRows >= m) return false;
       return covering(row + cell->SpannedRows, col);
     case 6:  // next
-      for (int r = row, c = col + 1; r < m; ++r, c = 0)
-        for (; c < n; ++c)
-          if (GetCell(r, c)) {
-            newRow = r;
-            newCol = c;
-            return true;
-          }
-      beep();
-      return false;
+      return walk(1);
     case 7:  // previous
-      for (int r = row, c = col - 1; r >= 0; --r, c = n - 1)
-        for (; c >= 0; --c)
-          if (GetCell(r, c)) {
-            newRow = r;
-            newCol = c;
-            return true;
-          }
-      beep();
-      return false;
+      return walk(-1);
     default:
       return false;
   }

@@ -43,54 +43,53 @@ void setCellContent(TRVTableCellData& cell, const QByteArray& data) {
   cell.MinWidthCache = -1;
 }
 
-// The records of a cell's properties aim at the cell at (Row, Col).
-TRVTableCellData* cellOf(TRVEditRVData& data, int itemNo, int row, int col) {
+// The table holding the cell at (row, col) that a cell's record aims at; nullptr when there is none.
+TRVTableItemInfo* tableWithCell(TRVEditRVData& data, int itemNo, int row, int col) {
   if (itemNo < 0 || itemNo >= data.ItemCount()) return nullptr;
   auto* t = dynamic_cast<TRVTableItemInfo*>(data.GetItem(itemNo));
-  if (!t || row < 0 || col < 0 || row >= t->RowCount() || col >= t->ColCount()) return nullptr;
-  return t->GetCell(row, col);
+  if (!t || row < 0 || col < 0 || row >= t->RowCount() || col >= t->ColCount() || !t->GetCell(row, col))
+    return nullptr;
+  return t;
 }
 
-class TRVUndoModifyCellIntProperty : public TRVUndoModifyItemIntProperty {
+// The records of a cell's properties (one or several) aim at the cell at (Row, Col).
+template <class Self, class Record>
+class TRVCellPropertyRecord : public Record {
  public:
   qint32 Row = -1, Col = -1;
-  bool GetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32& value) override {
-    auto* t = dynamic_cast<TRVTableItemInfo*>(ItemNo >= 0 && ItemNo < data.ItemCount() ? data.GetItem(ItemNo) : nullptr);
-    return t && cellOf(data, ItemNo, Row, Col) && t->GetCellIntProperty(name, value, Row, Col);
+  static std::unique_ptr<Self> Make(int row, int col) {
+    auto r = std::make_unique<Self>();
+    r->Row = row;
+    r->Col = col;
+    return r;
   }
+  bool GetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32& value) override {
+    TRVTableItemInfo* t = tableWithCell(data, this->ItemNo, Row, Col);
+    return t && t->GetCellIntProperty(name, value, Row, Col);
+  }
+  std::unique_ptr<Record> CreateOpposite() const override { return Make(Row, Col); }
+};
+
+class TRVUndoModifyCellIntProperty
+    : public TRVCellPropertyRecord<TRVUndoModifyCellIntProperty, TRVUndoModifyItemIntProperty> {
+ public:
   bool SetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32 value) override {
-    auto* t = static_cast<TRVTableItemInfo*>(data.GetItem(ItemNo));
-    TRVTableCellData* cell = cellOf(data, ItemNo, Row, Col);
-    if (!cell) return false;
+    TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
+    if (!t) return false;
     t->paintOnlyChange_ = !TRVTableItemInfo::PropertyChangesLayout(name);
     return t->SetCellIntPropertyValue(name, value, Row, Col);
   }
-  std::unique_ptr<TRVUndoModifyItemIntProperty> CreateOpposite() const override {
-    auto r = std::make_unique<TRVUndoModifyCellIntProperty>();
-    r->Row = Row;
-    r->Col = Col;
-    return r;
-  }
 };
 
-class TRVUndoModifyCellIntProperties : public TRVUndoModifyItemIntProperties {
+class TRVUndoModifyCellIntProperties
+    : public TRVCellPropertyRecord<TRVUndoModifyCellIntProperties, TRVUndoModifyItemIntProperties> {
  public:
-  qint32 Row = -1, Col = -1;
-  bool GetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32& value) override {
-    auto* t = dynamic_cast<TRVTableItemInfo*>(ItemNo >= 0 && ItemNo < data.ItemCount() ? data.GetItem(ItemNo) : nullptr);
-    return t && cellOf(data, ItemNo, Row, Col) && t->GetCellIntProperty(name, value, Row, Col);
-  }
+  // Several properties: one that changes the layout is enough to lay the table out again.
   bool SetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32 value) override {
-    auto* t = static_cast<TRVTableItemInfo*>(data.GetItem(ItemNo));
-    if (!cellOf(data, ItemNo, Row, Col)) return false;
+    TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
+    if (!t) return false;
     if (TRVTableItemInfo::PropertyChangesLayout(name)) t->paintOnlyChange_ = false;
     return t->SetCellIntPropertyValue(name, value, Row, Col);
-  }
-  std::unique_ptr<TRVUndoModifyItemIntProperties> CreateOpposite() const override {
-    auto r = std::make_unique<TRVUndoModifyCellIntProperties>();
-    r->Row = Row;
-    r->Col = Col;
-    return r;
   }
 };
 
@@ -262,8 +261,9 @@ class TRVUndoModifyBackgroundImage : public TRVUndoModifyItemProps {
   std::unique_ptr<TRVGraphic> Picture;
   QString FileName;
   void Undo(TRVEditRVData& data) override {
-    if (!cellOf(data, ItemNo, Row, Col)) throw ERichTextError("Undo error");
-    static_cast<TRVTableItemInfo*>(data.GetItem(ItemNo))->SetCellBackground(Row, Col, Picture.get(), FileName);
+    TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
+    if (!t) throw ERichTextError("Undo error");
+    t->SetCellBackground(Row, Col, Picture.get(), FileName);
   }
 };
 
@@ -302,17 +302,11 @@ void TRVTableItemInfo::SetCellBackground(int row, int col, const TRVGraphic* pic
 // ---- records of cells' properties, for the property changes ----------------------------
 
 std::unique_ptr<TRVUndoModifyItemIntProperty> NewCellIntPropertyRecord(int row, int col) {
-  auto r = std::make_unique<TRVUndoModifyCellIntProperty>();
-  r->Row = row;
-  r->Col = col;
-  return r;
+  return TRVUndoModifyCellIntProperty::Make(row, col);
 }
 
 std::unique_ptr<TRVUndoModifyItemIntProperties> NewCellIntPropertiesRecord(int row, int col) {
-  auto r = std::make_unique<TRVUndoModifyCellIntProperties>();
-  r->Row = row;
-  r->Col = col;
-  return r;
+  return TRVUndoModifyCellIntProperties::Make(row, col);
 }
 
 }  // namespace tavolin
