@@ -4,15 +4,14 @@
 // its class defaults.
 
 #include "platform/PropertyStream.h"
+#include "richtext/io/RVStreamNames.h"
 #include "richtext/style/RVStyle.h"
-
-#include <initializer_list>
 
 namespace tavolin {
 
 namespace {
 
-using Names = std::initializer_list<const char*>;
+using Names = RVIdentNames;
 
 const Names kFontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 const Names kFontStyleExNames = {"rvfsOverline", "rvfsAllCaps"};
@@ -33,53 +32,6 @@ const Names kListTypeNames = {"rvlstBullet",      "rvlstPicture",    "rvlstImage
                               "rvlstLowerAlpha",  "rvlstUpperAlpha", "rvlstLowerRoman",       "rvlstUpperRoman",
                               "rvlstImageListCounter", "rvlstUnicodeBullet"};
 const Names kMarkerAlignNames = {"rvmaLeft", "rvmaRight", "rvmaCenter"};
-
-QList<QByteArray> setMembers(unsigned bits, const Names& names) {
-  QList<QByteArray> out;
-  int i = 0;
-  for (const char* n : names) {
-    if (bits & (1u << i)) out.append(n);
-    ++i;
-  }
-  return out;
-}
-
-// Known members become bits; an unknown member marks the value unknown.
-unsigned setBits(const QList<QByteArray>& members, const Names& names, bool& unknown) {
-  unsigned bits = 0;
-  for (const QByteArray& m : members) {
-    int i = 0;
-    bool found = false;
-    for (const char* n : names) {
-      if (qstricmp(n, m.constData()) == 0) {
-        bits |= 1u << i;
-        found = true;
-        break;
-      }
-      ++i;
-    }
-    if (!found) unknown = true;
-  }
-  return bits;
-}
-
-int enumIndex(const QByteArray& ident, const Names& names) {
-  int i = 0;
-  for (const char* n : names) {
-    if (qstricmp(n, ident.constData()) == 0) return i;
-    ++i;
-  }
-  return -1;
-}
-
-QByteArray enumName(int value, const Names& names) {
-  int i = 0;
-  for (const char* n : names) {
-    if (i == value) return n;
-    ++i;
-  }
-  return QByteArray();
-}
 
 // Small typed helpers over the reader: each reads one value into a field and
 // flags values it cannot take.
@@ -137,7 +89,7 @@ struct Rd {
       unknown = true;
       return;
     }
-    const int i = enumIndex(ident, names);
+    const int i = ValueOfIdent(ident, names);
     if (i < 0)
       unknown = true;
     else
@@ -150,7 +102,7 @@ struct Rd {
       unknown = true;
       return;
     }
-    field = static_cast<T>(setBits(members, names, unknown));
+    field = static_cast<T>(SetBits(members, names, &unknown));
   }
 };
 
@@ -181,13 +133,13 @@ void writeString(PropertyWriter& w, const char* name, const QString& v, const QS
 void writeEnum(PropertyWriter& w, const char* name, int v, int def, const Names& names) {
   if (v == def) return;
   w.WritePropName(name);
-  w.WriteIdent(enumName(v, names));
+  w.WriteIdent(IdentOfValue(v, names));
 }
 
 void writeSet(PropertyWriter& w, const char* name, unsigned v, unsigned def, const Names& names) {
   if (v == def) return;
   w.WritePropName(name);
-  w.WriteSet(setMembers(v, names));
+  w.WriteSet(SetMembers(v, names));
 }
 
 QByteArray hexOf(const QByteArray& bytes) { return bytes.toHex().toUpper(); }

@@ -6,10 +6,9 @@
 
 #include <QtEndian>
 
-#include <initializer_list>
-
 #include "platform/PropertyStream.h"
 #include "richtext/io/RVFMisc.h"
+#include "richtext/io/RVStreamNames.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/tables/RVTable.h"
 
@@ -17,7 +16,7 @@ namespace tavolin {
 
 namespace {
 
-using Names = std::initializer_list<const char*>;
+using Names = RVIdentNames;
 const Names kOptionNames = {"rvtoEditing",         "rvtoRowSizing",
                             "rvtoColSizing",       "rvtoRowSelect",
                             "rvtoColSelect",       "rvtoRTFSaveCellPixelBestWidth",
@@ -33,48 +32,14 @@ const Names kBackStyleNames = {"rvbsColor", "rvbsStretched", "rvbsTiled", "rvbsC
 // Nested tables being read on this thread.
 thread_local int gReadDepth = 0;
 
-QList<QByteArray> setMembers(unsigned bits, const Names& names) {
-  QList<QByteArray> out;
-  int i = 0;
-  for (const char* n : names) {
-    if (bits & (1u << i)) out.append(n);
-    ++i;
-  }
-  return out;
-}
-
-unsigned setBits(const QList<QByteArray>& members, const Names& names) {
-  unsigned bits = 0;
-  for (const QByteArray& m : members) {
-    int i = 0;
-    for (const char* n : names) {
-      if (qstricmp(n, m.constData()) == 0) bits |= 1u << i;
-      ++i;
-    }
-  }
-  return bits;
-}
-
-QByteArray enumName(int value, const Names& names) {
-  int i = 0;
-  for (const char* n : names) {
-    if (i++ == value) return n;
-  }
-  return names.begin()[0];
-}
+// A value past the list is written as the list's first.
+QByteArray enumName(int value, const Names& names) { return IdentOfValue(value, names, names.begin()[0]); }
 
 // An identifier of the list; the field keeps its value for any other.
 void readEnum(PropertyReader& r, int& field, const Names& names) {
   QByteArray ident;
   if (!r.ReadIdent(ident)) return;
-  int i = 0;
-  for (const char* n : names) {
-    if (qstricmp(n, ident.constData()) == 0) {
-      field = i;
-      return;
-    }
-    ++i;
-  }
+  if (const int i = ValueOfIdent(ident, names); i >= 0) field = i;
 }
 
 void writeLE32(QByteArray& out, quint32 v) {
@@ -190,11 +155,11 @@ QByteArray TRVTableItemInfo::SaveBody() const {
   const quint16 defOptions = rvtoEditing | rvtoRowSizing | rvtoColSizing | rvtoRowSelect | rvtoColSelect;
   if (Options != defOptions) {
     w.WritePropName("T.Options");
-    w.WriteSet(setMembers(Options, kOptionNames));
+    w.WriteSet(SetMembers(Options, kOptionNames));
   }
   if (PrintOptions != (rvtoHalftoneBorders | rvtoRowsSplit)) {
     w.WritePropName("T.PrintOptions");
-    w.WriteSet(setMembers(PrintOptions, kPrintOptionNames));
+    w.WriteSet(SetMembers(PrintOptions, kPrintOptionNames));
   }
   auto integer = [&](const char* name, qint32 v, qint32 def) {
     if (v == def) return;
@@ -351,8 +316,8 @@ bool TRVTableItemInfo::LoadBody(const QByteArray& body, TCustomRVData* rvData) {
     if (name.isEmpty()) break;
     qint32 v = 0;
     QList<QByteArray> set;
-    if (name == "T.Options") { if (r.ReadSet(set)) Options = quint16(setBits(set, kOptionNames)); }
-    else if (name == "T.PrintOptions") { if (r.ReadSet(set)) PrintOptions = quint8(setBits(set, kPrintOptionNames)); }
+    if (name == "T.Options") { if (r.ReadSet(set)) Options = quint16(SetBits(set, kOptionNames)); }
+    else if (name == "T.PrintOptions") { if (r.ReadSet(set)) PrintOptions = quint8(SetBits(set, kPrintOptionNames)); }
     else if (name == "T.BestWidth") { if (r.ReadInt32(v)) BestWidth = v; }
     else if (name == "T.Color") r.ReadColor(Color);
     else if (name == "T.BackgroundStyle") readEnum(r, BackgroundStyle, kBackStyleNames);
