@@ -1,13 +1,11 @@
 #include "forms/textbox/wEditorListStyle.h"
 
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,6 +26,7 @@
 #include "platform/PlatformColors.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVClasses.h"
+#include "richtext/document/RVGraphic.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVMarker.h"
 #include "richtext/layout/RVReport.h"
@@ -64,50 +63,27 @@ bool readPictureFile(const QString& path, TRVListPicture& picture, QImage& image
     error = QStringLiteral("It is not a file.");
     return false;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return false;
-  }
-  const QByteArray data = file.read(TfrmEditorListStyle::kMaxPictureBytes + 1);
-  if (data.size() > TfrmEditorListStyle::kMaxPictureBytes) {
-    error = QStringLiteral("The file is too large for a bullet.");
-    return false;
-  }
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QByteArray format = reader.format().toLower();
-  const QSize size = reader.size();
-  if (format.isEmpty() || !size.isValid() || size.isEmpty()) {
-    error = QStringLiteral("It is not a picture.");
-    return false;
-  }
-  if (qint64(size.width()) * size.height() > kMaxPicturePixels) {
-    error = QStringLiteral("The picture is too large for a bullet.");
-    return false;
-  }
-  image = reader.read();
-  if (image.isNull()) {
-    error = reader.errorString();
-    return false;
-  }
-  if (format == "png") picture = {"TPNGObject", data};
-  else if (format == "gif") picture = {"TGIFImage", data};
-  else if (format == "jpeg" || format == "jpg") picture = {"TJPEGImage", data};
-  else if (format == "bmp") picture = {"TBitmap", data};
-  else {
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!image.save(&out, "PNG")) {
+  TRVPictureFile file = ReadRVPictureFile(path, TfrmEditorListStyle::kMaxPictureBytes, kMaxPicturePixels, true);
+  switch (file.status) {
+    case TRVPictureFile::Read:
+      picture = {file.graphic.ClassName, file.graphic.Data};
+      image = file.image;
+      return true;
+    case TRVPictureFile::CannotOpen:
+    case TRVPictureFile::CannotDecode:
+      error = file.error;
+      break;
+    case TRVPictureFile::TooManyBytes:
+      error = QStringLiteral("The file is too large for a bullet.");
+      break;
+    case TRVPictureFile::TooManyPixels:
+      error = QStringLiteral("The picture is too large for a bullet.");
+      break;
+    case TRVPictureFile::NotAPicture:
       error = QStringLiteral("It is not a picture.");
-      return false;
-    }
-    picture = {"TPNGObject", png};
+      break;
   }
-  return true;
+  return false;
 }
 
 void setMarkerFont(TRVListLevel& level, const QString& face, int charset, int points) {

@@ -1,10 +1,12 @@
 #include "richtext/document/RVGraphic.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QtEndian>
 
 #include "richtext/io/RVFMisc.h"
+#include "richtext/style/RVStyle.h"
 
 namespace tavolin {
 
@@ -68,6 +70,76 @@ QImage TRVGraphic::ToImage() const {
   }
   d.image = image;
   return d.image;
+}
+
+TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 maxPixels, bool decode) {
+  TRVPictureFile r;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    r.error = file.errorString();
+    return r;
+  }
+  const QByteArray data = file.read(maxBytes + 1);
+  if (data.size() > maxBytes) {
+    r.status = TRVPictureFile::TooManyBytes;
+    return r;
+  }
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QByteArray format = reader.format().toLower();
+  r.size = reader.size();
+  if (format.isEmpty() || !r.size.isValid() || r.size.isEmpty()) {
+    r.status = TRVPictureFile::NotAPicture;
+    return r;
+  }
+  if (qint64(r.size.width()) * r.size.height() > maxPixels) {
+    r.status = TRVPictureFile::TooManyPixels;
+    return r;
+  }
+  const char* keptAs = format == "png"                       ? "TPNGObject"
+                       : format == "gif"                     ? "TGIFImage"
+                       : format == "jpeg" || format == "jpg" ? "TJPEGImage"
+                       : format == "bmp"                     ? "TBitmap"
+                                                             : nullptr;
+  if (decode || !keptAs) {
+    r.image = reader.read();
+    if (r.image.isNull()) {
+      r.status = TRVPictureFile::CannotDecode;
+      r.error = reader.errorString();
+      return r;
+    }
+  }
+  if (keptAs) {
+    r.graphic = TRVGraphic(keptAs, data);
+  } else {
+    const QByteArray png = EncodedImage(r.image, "PNG");
+    if (png.isEmpty()) {
+      r.status = TRVPictureFile::NotAPicture;
+      return r;
+    }
+    r.graphic = TRVGraphic("TPNGObject", png);
+  }
+  r.status = TRVPictureFile::Read;
+  return r;
+}
+
+QByteArray EncodedImage(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer out(&bytes);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, format)) return QByteArray();
+  return bytes;
+}
+
+QByteArray InvalidPictureBytes(TRVStyle* style, int side, const char* format) {
+  QImage image = style ? style->InvalidPicture() : QImage();
+  if (image.isNull()) {
+    image = QImage(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+  }
+  return EncodedImage(image, format);
 }
 
 QByteArray RVFSavePicture(const TRVGraphic& graphic) { return RVFStringToHex(graphic.Data); }

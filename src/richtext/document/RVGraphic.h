@@ -7,10 +7,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <memory>
 
 namespace tavolin {
+
+class TRVStyle;
 
 class TRVGraphic {
  public:
@@ -64,6 +67,27 @@ class TRVGraphic {
   };
   mutable Decoded decoded_;
 };
+
+// A picture file read for a document: GIF, PNG, JPEG and BMP keep the file's
+// bytes, a picture of any other format that decodes is kept as PNG.
+struct TRVPictureFile {
+  enum Status { Read, CannotOpen, TooManyBytes, NotAPicture, TooManyPixels, CannotDecode };
+  Status status = CannotOpen;
+  QString error;  // the system's reason (CannotOpen) or the decoder's (CannotDecode)
+  QSize size;     // as the file's header gives it
+  QImage image;   // decoded when asked, or when the picture is converted
+  TRVGraphic graphic;
+};
+// Reads at most maxBytes bytes and a picture of at most maxPixels pixels.
+// With `decode`, a picture whose bytes are kept is decoded too, so that one
+// that cannot be shown is refused here.
+TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 maxPixels, bool decode);
+
+// A picture's bytes in a format Qt writes ("PNG", "BMP"); empty when it cannot be written.
+QByteArray EncodedImage(const QImage& image, const char* format);
+// The style sheet's picture for pictures that cannot be read (a white square
+// of `side` pixels without a style sheet), encoded in `format`.
+QByteArray InvalidPictureBytes(TRVStyle* style, int side, const char* format);
 
 // A picture as hexadecimal text (one RVF line), and back; false for text
 // that is not valid hexadecimal (the picture then holds what was decoded).

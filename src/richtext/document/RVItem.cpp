@@ -1,8 +1,6 @@
 #include "richtext/document/RVItem.h"
 
-#include <QBuffer>
 #include <QHash>
-#include <QImage>
 
 #include <algorithm>
 #include <cctype>
@@ -39,21 +37,6 @@ qint32 readIntValue(const QByteArray& v) {
   bool ok = false;
   const qint32 n = v.trimmed().toInt(&ok);
   return ok ? n : 0;
-}
-
-// The style sheet's picture for pictures that cannot be read, as a bitmap.
-QByteArray InvalidPictureData(TCustomRVData* rvData) {
-  QImage image;
-  if (TRVStyle* style = rvData ? rvData->GetRVStyle() : nullptr) image = style->InvalidPicture();
-  if (image.isNull()) {
-    image = QImage(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::white);
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "BMP");
-  return bytes;
 }
 
 bool checkStrictInt(const QByteArray& line, int& p, qint32& value) {
@@ -726,7 +709,8 @@ bool TRVGraphicItemInfo::ReadRVFLine(const QByteArray& s, TCustomRVData* rvData,
       Image->Data = data;
       if (!Image->CanDecode()) {
         rvData->AddRVFWarning(rvfwInvalidPicture);
-        Image = std::make_unique<TRVGraphic>("TBitmap", InvalidPictureData(rvData));
+        Image = std::make_unique<TRVGraphic>(
+            "TBitmap", InvalidPictureBytes(rvData ? rvData->GetRVStyle() : nullptr, 16, "BMP"));
       }
     }
     readState = 2;

@@ -1,12 +1,8 @@
 #include "richtext/io/RVHtmlImporter.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImage>
-#include <QImageReader>
 #include <QList>
 #include <QRegularExpression>
 
@@ -56,31 +52,9 @@ std::unique_ptr<TRVGraphic> THtmlFolderPictures::LoadPicture(const QString& src)
   const QString canonicalBase = QDir(folder_).canonicalPath();
   const QString canonical = info.canonicalFilePath();
   if (canonicalBase.isEmpty() || !canonical.startsWith(canonicalBase + QLatin1Char('/'))) return nullptr;
-  QFile file(canonical);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  const QByteArray data = file.read(MaxFileBytes + 1);
-  if (data.size() > MaxFileBytes) return nullptr;
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QByteArray format = reader.format().toLower();
-  const QSize size = reader.size();
-  if (format.isEmpty() || !size.isValid() || size.isEmpty() ||
-      qint64(size.width()) * size.height() > MaxPixels)
-    return nullptr;
-  // Read it once so that a picture that cannot be shown is refused here.
-  QImage image = reader.read();
-  if (image.isNull()) return nullptr;
-  if (format == "png") return std::make_unique<TRVGraphic>("TPNGObject", data);
-  if (format == "gif") return std::make_unique<TRVGraphic>("TGIFImage", data);
-  if (format == "jpeg" || format == "jpg") return std::make_unique<TRVGraphic>("TJPEGImage", data);
-  if (format == "bmp") return std::make_unique<TRVGraphic>("TBitmap", data);
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, "PNG")) return nullptr;
-  return std::make_unique<TRVGraphic>("TPNGObject", png);
+  TRVPictureFile file = ReadRVPictureFile(canonical, MaxFileBytes, MaxPixels, true);
+  if (file.status != TRVPictureFile::Read) return nullptr;
+  return std::make_unique<TRVGraphic>(std::move(file.graphic));
 }
 
 // ---------------------------------------------------------------- readers
@@ -101,6 +75,27 @@ QByteArray trimmedCtl(const QByteArray& s) {
   while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
   return s.mid(a, b - a);
 }
+
+// What a list type code makes of a list level: 0 a bullet of the level's own
+// font, 1 to 3 bullets of fonts of their own, 4 on numbers (8 and any other
+// code: upper Roman).
+struct ListCode {
+  TRVListType type;
+  const char* bullet;
+  const char* face;
+  int charset;
+};
+constexpr ListCode kListCodes[] = {{rvlstBullet, nullptr, nullptr, 0},
+                                   {rvlstBullet, "\xB7", "Symbol", SYMBOL_CHARSET},
+                                   {rvlstBullet, "o", "Courier New", ANSI_CHARSET},
+                                   {rvlstBullet, "\xA7", "Wingdings", SYMBOL_CHARSET},
+                                   {rvlstDecimal, nullptr, nullptr, 0},
+                                   {rvlstLowerAlpha, nullptr, nullptr, 0},
+                                   {rvlstUpperAlpha, nullptr, nullptr, 0},
+                                   {rvlstLowerRoman, nullptr, nullptr, 0},
+                                   {rvlstUpperRoman, nullptr, nullptr, 0}};
+
+const ListCode& listCode(int code) { return kListCodes[code >= 0 && code <= 7 ? code : 8]; }
 
 int toIntOr(const QByteArray& s, int def) {
   bool ok = false;
@@ -502,34 +497,13 @@ class TRvHtmlImporter::Impl {
     lv.LeftIndent = 24 * depth + 24;
     lv.FormatString = "%" + QByteArray::number(index) + ":s.";
     lv.Font().Size = o_.DefaultFontSize;
-    switch (code) {
-      case 0:
-        lv.ListType = rvlstBullet;
-        lv.FormatString.clear();
-        break;
-      case 1:
-        lv.ListType = rvlstBullet;
-        lv.Font().Name = QStringLiteral("Symbol");
-        lv.Font().Charset = SYMBOL_CHARSET;
-        lv.FormatString = "\xB7";
-        break;
-      case 2:
-        lv.ListType = rvlstBullet;
-        lv.Font().Name = QStringLiteral("Courier New");
-        lv.Font().Charset = ANSI_CHARSET;
-        lv.FormatString = "o";
-        break;
-      case 3:
-        lv.ListType = rvlstBullet;
-        lv.Font().Name = QStringLiteral("Wingdings");
-        lv.Font().Charset = SYMBOL_CHARSET;
-        lv.FormatString = "\xA7";
-        break;
-      case 4: lv.ListType = rvlstDecimal; break;
-      case 5: lv.ListType = rvlstLowerAlpha; break;
-      case 6: lv.ListType = rvlstUpperAlpha; break;
-      case 7: lv.ListType = rvlstLowerRoman; break;
-      default: lv.ListType = rvlstUpperRoman; break;
+    const ListCode& c = listCode(code);
+    lv.ListType = c.type;
+    if (c.type != rvlstBullet) return;
+    lv.FormatString = QByteArray(c.bullet);
+    if (c.face) {
+      lv.Font().Name = QLatin1String(c.face);
+      lv.Font().Charset = c.charset;
     }
   }
   TRVListInfo* ensureListStyle(bool standard) {
@@ -542,17 +516,8 @@ class TRvHtmlImporter::Impl {
     return ls.Items(c_.listStyle);
   }
   static bool levelMatches(const TRVListLevel& lv, int code) {
-    switch (code) {
-      case 0: return lv.ListType == rvlstBullet && lv.FormatString.isEmpty();
-      case 1: return lv.ListType == rvlstBullet && lv.FormatString == "\xB7";
-      case 2: return lv.ListType == rvlstBullet && lv.FormatString == "o";
-      case 3: return lv.ListType == rvlstBullet && lv.FormatString == "\xA7";
-      case 4: return lv.ListType == rvlstDecimal;
-      case 5: return lv.ListType == rvlstLowerAlpha;
-      case 6: return lv.ListType == rvlstUpperAlpha;
-      case 7: return lv.ListType == rvlstLowerRoman;
-      default: return lv.ListType == rvlstUpperRoman;
-    }
+    const ListCode& c = listCode(code);
+    return lv.ListType == c.type && (c.type != rvlstBullet || lv.FormatString == QByteArray(c.bullet));
   }
   void insertMarker() {
     TRVListInfo* list = ensureListStyle(false);
@@ -701,13 +666,7 @@ class TRvHtmlImporter::Impl {
       bool flag = false;
       g = root_.DoImportPicture(textOf(fullPath(src.trimmed())), width, height, flag);
     }
-    if (!g && useInvalid) {
-      QByteArray png;
-      QBuffer out(&png);
-      out.open(QIODevice::WriteOnly);
-      rvStyle_.InvalidPicture().save(&out, "PNG");
-      g = std::make_unique<TRVGraphic>("TPNGObject", png);
-    }
+    if (!g && useInvalid) g = std::make_unique<TRVGraphic>("TPNGObject", EncodedImage(rvStyle_.InvalidPicture(), "PNG"));
     return g;
   }
   void image() {

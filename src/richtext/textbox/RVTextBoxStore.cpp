@@ -1,10 +1,7 @@
 #include "richtext/textbox/RVTextBoxStore.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -151,30 +148,21 @@ std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error)
   // Only regular files: no devices, pipes or folders behind a picture name.
   if (path.isEmpty() || !IsRegularFile(path)) return fail(QStringLiteral("The file does not exist."));
   if (QFileInfo(path).size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-  const QByteArray data = file.read(kTextBoxPictureFileCap + 1);
-  if (data.size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QByteArray format = reader.format().toLower();
-  const QSize size = reader.size();
-  if (format.isEmpty() || !size.isValid() || size.isEmpty()) return fail(QStringLiteral("It is not a picture."));
-  if (!PictureSizeDecodable(size.width(), size.height()))
-    return fail(PictureTooLargeText(size.width(), size.height()));
-  if (format == "png") return std::make_unique<TRVGraphic>("TPNGObject", data);
-  if (format == "gif") return std::make_unique<TRVGraphic>("TGIFImage", data);
-  if (format == "jpeg" || format == "jpg") return std::make_unique<TRVGraphic>("TJPEGImage", data);
-  if (format == "bmp") return std::make_unique<TRVGraphic>("TBitmap", data);
-  const QImage image = reader.read();
-  if (image.isNull()) return fail(QStringLiteral("It is not a picture."));
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, "PNG")) return fail(QStringLiteral("It is not a picture."));
-  return std::make_unique<TRVGraphic>("TPNGObject", png);
+  TRVPictureFile file = ReadRVPictureFile(path, kTextBoxPictureFileCap, kMaxDecodedPicturePixels, false);
+  switch (file.status) {
+    case TRVPictureFile::Read:
+      return std::make_unique<TRVGraphic>(std::move(file.graphic));
+    case TRVPictureFile::CannotOpen:
+      return fail(file.error);
+    case TRVPictureFile::TooManyBytes:
+      return fail(QStringLiteral("The file is too large."));
+    case TRVPictureFile::TooManyPixels:
+      return fail(PictureTooLargeText(file.size.width(), file.size.height()));
+    case TRVPictureFile::NotAPicture:
+    case TRVPictureFile::CannotDecode:
+      break;
+  }
+  return fail(QStringLiteral("It is not a picture."));
 }
 
 std::unique_ptr<TRVGraphic> TextBoxPictureNeeded(const QByteArray& name, TRVStyle* style, const QString& folder) {
@@ -182,16 +170,7 @@ std::unique_ptr<TRVGraphic> TextBoxPictureNeeded(const QByteArray& name, TRVStyl
   LocatePictureFile(path, folder);
   if (auto g = ReadPictureFile(localPath(path))) return g;
   // The placeholder; the name stays, so the picture comes back with its file.
-  QImage placeholder = style ? style->InvalidPicture() : QImage();
-  if (placeholder.isNull()) {
-    placeholder = QImage(32, 32, QImage::Format_RGB32);
-    placeholder.fill(Qt::white);
-  }
-  QByteArray png;
-  QBuffer out(&png);
-  out.open(QIODevice::WriteOnly);
-  placeholder.save(&out, "PNG");
-  return std::make_unique<TRVGraphic>("TPNGObject", png);
+  return std::make_unique<TRVGraphic>("TPNGObject", InvalidPictureBytes(style, 32, "PNG"));
 }
 
 QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass) {
