@@ -203,18 +203,43 @@ bool PrivateFileCache::Fetch(const QByteArray& key, QByteArray* bytes,
   return made;
 }
 
-bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes) {
+bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes, const QString& linkTo) {
   if (dir_ < 0 || bytes.size() > kMaxEntryBytes) return false;
   const QByteArray keyHex = hexDigest(key);
   const QByteArray name = keyHex + '-' + hexCheck(bytes);
+  const auto link = [&] {
+    return linkTo.isEmpty() ||
+           ::linkat(dir_, name.constData(), AT_FDCWD, QFile::encodeName(linkTo).constData(), 0) == 0;
+  };
   {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!scanned_) scanLocked();
     struct stat st {};
     if (names_.value(keyHex) == name && ::fstatat(dir_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      return true;
+      return link();
   }
-  // Written under a name of its own, so that other threads store at the same time.
+  // Written without a name where the file system allows, then linked in
+  // under the entry's name: one change of the folder instead of three
+  // (threads storing at the same time each write a file of their own).
+#ifdef O_TMPFILE
+  static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+  if (canLinkUnnamed) {
+    const int fd = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      bool ok = writeAll(fd, bytes.constData(), bytes.size());
+      if (ok) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const std::lock_guard<std::mutex> hold(lock_);
+        // Taken already: an entry of the same key and bytes.
+        ok = ::linkat(AT_FDCWD, self.constData(), dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0 ||
+             errno == EEXIST;
+        if (ok) enterLocked(keyHex, name, bytes.size());
+      }
+      ok = ::close(fd) == 0 && ok;
+      return ok && link();
+    }
+  }
+#endif
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   QByteArray temp;
   int fd = -1;
@@ -230,22 +255,15 @@ bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes) {
     ::unlinkat(dir_, temp.constData(), 0);
     return false;
   }
-  const std::lock_guard<std::mutex> hold(lock_);
-  if (::renameat(dir_, temp.constData(), dir_, name.constData()) != 0) {
-    ::unlinkat(dir_, temp.constData(), 0);
-    return false;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (::renameat(dir_, temp.constData(), dir_, name.constData()) != 0) {
+      ::unlinkat(dir_, temp.constData(), 0);
+      return false;
+    }
+    enterLocked(keyHex, name, bytes.size());
   }
-  const QByteArray old = names_.value(keyHex);
-  if (old == name) return true;  // stored by another thread meanwhile
-  if (!old.isEmpty()) {
-    struct stat was {};
-    if (::fstatat(dir_, old.constData(), &was, AT_SYMLINK_NOFOLLOW) == 0 && ::unlinkat(dir_, old.constData(), 0) == 0)
-      size_ -= qint64(was.st_size);
-  }
-  names_.insert(keyHex, name);
-  size_ += bytes.size();
-  if (size_ > maxBytes_) trimLocked();
-  return true;
+  return link();
 }
 
 void PrivateFileCache::Clear() {
@@ -268,6 +286,19 @@ qint64 PrivateFileCache::Size() {
   const std::lock_guard<std::mutex> hold(lock_);
   if (!scanned_) scanLocked();
   return size_;
+}
+
+void PrivateFileCache::enterLocked(const QByteArray& keyHex, const QByteArray& name, qint64 size) {
+  const QByteArray old = names_.value(keyHex);
+  if (old == name) return;  // stored by another thread meanwhile
+  if (!old.isEmpty()) {
+    struct stat was {};
+    if (::fstatat(dir_, old.constData(), &was, AT_SYMLINK_NOFOLLOW) == 0 && ::unlinkat(dir_, old.constData(), 0) == 0)
+      size_ -= qint64(was.st_size);
+  }
+  names_.insert(keyHex, name);
+  size_ += size;
+  if (size_ > maxBytes_) trimLocked();
 }
 
 void PrivateFileCache::forgetLocked(const QByteArray& keyHex, const QByteArray& name, qint64 size) {

@@ -45,8 +45,10 @@ class PrivateFileCache {
              const std::function<bool(const QByteArray&)>& accept = nullptr, const QString& copyTo = QString(),
              WriteMode mode = WriteMode::Auto);
   // Stores bytes under key, replacing what was there; entries used longest
-  // ago are removed while the cache holds more than its bound.
-  bool Store(const QByteArray& key, const QByteArray& bytes);
+  // ago are removed while the cache holds more than its bound. With linkTo,
+  // the entry is also linked there (a new name), so that a file written for
+  // the cache and for its user is written once; false when either fails.
+  bool Store(const QByteArray& key, const QByteArray& bytes, const QString& linkTo = QString());
   // Removes every entry.
   void Clear();
   // Bytes held by the entries (as far as this process has seen).
@@ -64,6 +66,8 @@ class PrivateFileCache {
   void scanLocked();
   void trimLocked();
   void forgetLocked(const QByteArray& keyHex, const QByteArray& name, qint64 size);
+  // Records name as the entry of keyHex, just made, in place of an older one.
+  void enterLocked(const QByteArray& keyHex, const QByteArray& name, qint64 size);
 
   std::mutex lock_;  // everything below but dir_
   int dir_ = -1;

@@ -273,37 +273,35 @@ std::vector<QRgb> medianCut(std::vector<ColorCount>& colors, int maxColors, Colo
 
 // The image's LZW codes, made as giflib's own compressor makes them (the same
 // codes, code widths, table resets and blocks, so the same bytes) but with
-// one flat look-up per pixel instead of its hash, and handed to giflib as
-// ready code blocks. The code size byte comes from EGifPutImageDesc.
+// the string table in a small flat hash looked up inline, and handed to giflib
+// as ready code blocks. The code size byte comes from EGifPutImageDesc.
 class LzwCoder {
  public:
   LzwCoder(GifFileType* gif, int codeSize)
-      : gif_(gif),
-        codeSize_(codeSize),
-        clear_(1 << codeSize),
-        end_(clear_ + 1),
-        next_(end_ + 1),
-        width_(codeSize + 1),
-        limit_(1 << width_) {
-    // One entry per (code, pixel); an entry holds the table's generation in
-    // its high bits, so a reset only starts a new generation.
-    thread_local std::vector<quint32> table;
-    thread_local quint32 generation = 0;
-    table.resize(size_t(kMaxCode + 1) << 8);
-    table_ = table.data();
-    generation_ = &generation;
-    newGeneration();
+      : gif_(gif), codeSize_(codeSize), clear_(1 << codeSize), end_(clear_ + 1) {
+    reset();
     put(clear_);
   }
 
   bool add(const GifPixelType* pixels, int count) {
     int i = 0;
     if (current_ < 0) current_ = pixels[i++];
-    const int shift = codeSize_;
     for (; i < count; ++i) {
       const GifPixelType pixel = pixels[i];
-      quint32& entry = table_[(size_t(current_) << shift) | pixel];
-      if ((entry >> 12) == *generation_) {
+      // Runs of one colour extend a string by the pixel that extended it
+      // last: that is looked up first.
+      quint32& recent = recent_[current_];
+      if ((recent >> 12) == pixel) {
+        current_ = int(recent & 0xFFF);
+        continue;
+      }
+      // A string is its prefix's code and its last pixel.
+      const quint32 key = (quint32(current_) << 8) | pixel;
+      quint32 slot = (key * 0x9E3779B1u) >> (32 - kTableBits);
+      quint32 entry;
+      while ((entry = table_[slot]) != kFree && (entry >> 12) != key) slot = (slot + 1) & (kTableSize - 1);
+      if (entry != kFree) {
+        recent = (quint32(pixel) << 12) | (entry & 0xFFF);
         current_ = int(entry & 0xFFF);
         continue;
       }
@@ -311,12 +309,11 @@ class LzwCoder {
       if (next_ >= kMaxCode) {
         // The table is full: start it again, telling the reader so.
         put(clear_);
-        next_ = end_ + 1;
-        width_ = codeSize_ + 1;
-        limit_ = 1 << width_;
-        newGeneration();
+        reset();
       } else {
-        entry = (*generation_ << 12) | quint32(next_++);
+        table_[slot] = (key << 12) | quint32(next_);
+        recent = (quint32(pixel) << 12) | quint32(next_);
+        ++next_;
       }
       current_ = pixel;
     }
@@ -338,12 +335,17 @@ class LzwCoder {
 
  private:
   static constexpr int kMaxCode = 4095;  // LZ_MAX_CODE
+  // Twice the codes a table holds: probes stay short.
+  static constexpr int kTableBits = 13;
+  static constexpr quint32 kTableSize = 1u << kTableBits;
+  static constexpr quint32 kFree = 0xFFFFFFFFu;  // no string's entry
 
-  void newGeneration() {
-    if (++*generation_ >= (1u << 20)) {
-      std::fill(table_, table_ + (size_t(kMaxCode + 1) << 8), 0u);
-      *generation_ = 1;
-    }
+  void reset() {
+    next_ = end_ + 1;
+    width_ = codeSize_ + 1;
+    limit_ = 1 << width_;
+    std::fill(std::begin(table_), std::end(table_), kFree);
+    std::fill(std::begin(recent_), std::end(recent_), kFree);
   }
 
   void put(int code) {
@@ -372,12 +374,12 @@ class LzwCoder {
 
   GifFileType* gif_;
   const int codeSize_, clear_, end_;
-  int next_, width_, limit_;
+  int next_ = 0, width_ = 0, limit_ = 0;
   int current_ = -1;
   quint64 acc_ = 0;
   int bits_ = 0;
-  quint32* table_ = nullptr;
-  quint32* generation_ = nullptr;
+  quint32 table_[kTableSize];     // (string << 12) | its code
+  quint32 recent_[kMaxCode + 1];  // per code: (pixel << 12) | the code it extends to
   GifByteType block_[256] = {0};
   bool first_ = true;
   bool ok_ = true;

@@ -370,14 +370,18 @@ void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* 
     j.made = PictureJob::Made::Taken;
   } else if (j.draw && j.draw(j.name, &data)) {
     if (!data.isEmpty()) {
-      if (!WriteFileAtomic(j.name, data, nullptr, mode)) return;
-    } else if ((kept || !j.copies.empty()) && !ReadWholeFile(j.name, &data)) {
-      data.clear();
+      // Only a whole picture of the object is kept; the cache's entry is
+      // then linked where the picture goes, rather than written twice.
+      if (!(kept && fits(data) && cache->Store(j.cacheKey, data, j.name)) &&
+          !WriteFileAtomic(j.name, data, nullptr, mode))
+        return;
+    } else if (kept || !j.copies.empty()) {
+      if (!ReadWholeFile(j.name, &data)) data.clear();
+      if (kept && fits(data)) cache->Store(j.cacheKey, data);
     }
     j.made = PictureJob::Made::Drawn;
-    // Only a whole picture of the object is kept, or handed on as if it had been.
+    // Others of its key get it only as they would from the cache.
     if (!fits(data)) return;
-    if (kept) cache->Store(j.cacheKey, data);
   } else {
     return;
   }

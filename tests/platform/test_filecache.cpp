@@ -79,6 +79,29 @@ TEST(PrivateFileCache, StoresFetchesAndMakesFiles) {
   EXPECT_EQ(again.Size(), 0);
 }
 
+TEST(PrivateFileCache, AStoredEntryBecomesAFileWhereAsked) {
+  const QString base = test::makeTempDir("fcachelink");
+  PrivateFileCache cache(base, {"drawings"}, 1 << 20);
+  ASSERT_TRUE(cache.IsOpen());
+  const QString a = base + "a.gif", b = base + "b.gif", taken = base + "taken.gif";
+  ASSERT_TRUE(cache.Store("key", "picture bytes", a));
+  EXPECT_EQ(bytesOf(a), "picture bytes");
+  // Stored again alike: the entry is not written anew, only linked.
+  ASSERT_TRUE(cache.Store("key", "picture bytes", b));
+  EXPECT_EQ(bytesOf(b), "picture bytes");
+  EXPECT_EQ(cache.Size(), qint64(QByteArray("picture bytes").size()));
+  EXPECT_EQ(QDir(cache.Folder()).entryList(QDir::Files).size(), 1);
+  // A name already taken is left alone; the entry is kept all the same.
+  ASSERT_TRUE(QFile(taken).open(QIODevice::WriteOnly));
+  EXPECT_FALSE(cache.Store("other key", "other bytes", taken));
+  EXPECT_EQ(bytesOf(taken), "");
+  QByteArray got;
+  ASSERT_TRUE(cache.Fetch("other key", &got));
+  EXPECT_EQ(got, "other bytes");
+  ASSERT_TRUE(cache.Fetch("key", &got));
+  EXPECT_EQ(got, "picture bytes");
+}
+
 TEST(PrivateFileCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
   const QString base = test::makeTempDir("fcachebound");
   const QByteArray block(1000, 'x');
