@@ -223,12 +223,19 @@ bool PropertyReader::EndOfList() {
   return false;
 }
 
-QByteArray PropertyReader::ReadPropName() {
-  if (!need(1)) return {};
-  const int len = static_cast<unsigned char>(data_[pos_++]);
-  if (!need(len)) return {};
-  QByteArray name = data_.mid(pos_, len);
+bool PropertyReader::readCounted(int lengthBytes, QByteArray& bytes) {
+  if (!need(lengthBytes)) return false;
+  const qsizetype len = lengthBytes == 1 ? qsizetype(static_cast<unsigned char>(data_[pos_++]))
+                                         : qsizetype(static_cast<std::uint32_t>(readLE(4)));
+  if (!need(len)) return false;
+  bytes = data_.mid(pos_, len);
   pos_ += len;
+  return true;
+}
+
+QByteArray PropertyReader::ReadPropName() {
+  QByteArray name;
+  readCounted(1, name);
   return name;
 }
 
@@ -289,18 +296,7 @@ bool PropertyReader::ReadAnsiString(QByteArray& value) {
   const TValueType t = PeekValueType();
   if (t == vaString || t == vaLString) {
     ReadValueType();
-    qsizetype len = 0;
-    if (t == vaString) {
-      if (!need(1)) return false;
-      len = static_cast<unsigned char>(data_[pos_++]);
-    } else {
-      if (!need(4)) return false;
-      len = static_cast<std::uint32_t>(readLE(4));
-    }
-    if (!need(len)) return false;
-    value = data_.mid(pos_, len);
-    pos_ += len;
-    return true;
+    return readCounted(t == vaString ? 1 : 4, value);
   }
   QString s;
   if (!ReadString(s)) return false;
@@ -313,17 +309,9 @@ bool PropertyReader::ReadString(QString& value) {
   switch (t) {
     case vaString:
     case vaLString: {
-      qsizetype len = 0;
-      if (t == vaString) {
-        if (!need(1)) return false;
-        len = static_cast<unsigned char>(data_[pos_++]);
-      } else {
-        if (!need(4)) return false;
-        len = static_cast<std::uint32_t>(readLE(4));
-      }
-      if (!need(len)) return false;
-      value = decodeAnsi(data_.mid(pos_, len));
-      pos_ += len;
+      QByteArray bytes;
+      if (!readCounted(t == vaString ? 1 : 4, bytes)) return false;
+      value = decodeAnsi(bytes);
       return true;
     }
     case vaWString: {
@@ -343,11 +331,9 @@ bool PropertyReader::ReadString(QString& value) {
       return true;
     }
     case vaUTF8String: {
-      if (!need(4)) return false;
-      const qsizetype len = static_cast<std::uint32_t>(readLE(4));
-      if (!need(len)) return false;
-      value = QString::fromUtf8(data_.constData() + pos_, len);
-      pos_ += len;
+      QByteArray bytes;
+      if (!readCounted(4, bytes)) return false;
+      value = QString::fromUtf8(bytes);
       return true;
     }
     default:
@@ -391,12 +377,7 @@ bool PropertyReader::ReadBinary(QByteArray& data) {
     if (ok_) skipValueOfType(t, 0);
     return false;
   }
-  if (!need(4)) return false;
-  const qsizetype len = static_cast<std::uint32_t>(readLE(4));
-  if (!need(len)) return false;
-  data = data_.mid(pos_, len);
-  pos_ += len;
-  return true;
+  return readCounted(4, data);
 }
 
 bool PropertyReader::ReadFloat(double& value) {

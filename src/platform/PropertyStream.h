@@ -132,6 +132,8 @@ class PropertyReader {
  private:
   bool need(qsizetype n);
   std::int64_t readLE(int bytes);
+  // The bytes of a counted value: a length of lengthBytes (1 or 4), then that many bytes.
+  bool readCounted(int lengthBytes, QByteArray& bytes);
   bool skipValueOfType(TValueType t, int depth);
   QString decodeAnsi(const QByteArray& bytes) const;
   template <typename T, typename FromIdent, typename FromInteger>

@@ -85,6 +85,72 @@ TEST(PropertyStream, StringsOfEveryForm) {
   EXPECT_TRUE(r.AtEnd());
 }
 
+TEST(PropertyStream, CountedValuesReadWholeAndRefuseShortOrLyingLengths) {
+  enum Kind { Ansi, Text, Binary, Name };
+  auto read = [](Kind kind, PropertyReader& r, QByteArray& out) {
+    QString s;
+    bool ok = false;
+    switch (kind) {
+      case Ansi: ok = r.ReadAnsiString(out); break;
+      case Text:
+        ok = r.ReadString(s);
+        out = s.toUtf8();
+        break;
+      case Binary: ok = r.ReadBinary(out); break;
+      case Name:
+        out = r.ReadPropName();
+        ok = r.ok();
+        break;
+    }
+    return ok;
+  };
+  struct Case {
+    const char* name;
+    Kind kind;
+    QByteArray bytes;
+    QByteArray value;
+  };
+  const Case wellFormed[] = {
+      {"short 8-bit string", Ansi, hex("0603") + "abc", "abc"},
+      {"long 8-bit string", Ansi, hex("0C03000000") + "abc", "abc"},
+      {"wide string as 8-bit", Ansi, hex("1202000000E900AC20"), "\xE9\x80"},
+      {"short string as text", Text, hex("0602") + "hi", "hi"},
+      {"long string as text", Text, hex("0C02000000") + "hi", "hi"},
+      {"UTF-8 string as text", Text, hex("1402000000C3A9"), "\xC3\xA9"},
+      {"binary", Binary, hex("0A03000000010203"), hex("010203")},
+      {"empty binary", Binary, hex("0A00000000"), ""},
+      {"property name", Name, hex("04") + "Size", "Size"},
+  };
+  for (const Case& c : wellFormed) {
+    SCOPED_TRACE(c.name);
+    PropertyReader r(c.bytes);
+    QByteArray out;
+    ASSERT_TRUE(read(c.kind, r, out));
+    EXPECT_EQ(out, c.value);
+    EXPECT_TRUE(r.AtEnd());
+    for (qsizetype n = 0; n < c.bytes.size(); ++n) {
+      PropertyReader part(c.bytes.left(n));
+      EXPECT_FALSE(read(c.kind, part, out)) << "prefix of " << n << " bytes";
+      EXPECT_FALSE(part.ok()) << "prefix of " << n << " bytes";
+    }
+  }
+  const Case lies[] = {
+      {"short 8-bit string past the end", Ansi, hex("0605") + "abc", {}},
+      {"long 8-bit string past the end", Ansi, hex("0CFFFFFF7F") + "abc", {}},
+      {"long string as text past the end", Text, hex("0C04000000") + "abc", {}},
+      {"UTF-8 length past the end", Text, hex("14FFFFFFFF") + "ab", {}},
+      {"binary past the end", Binary, hex("0A04000000010203"), {}},
+      {"property name past the end", Name, hex("09") + "Size", {}},
+  };
+  for (const Case& c : lies) {
+    SCOPED_TRACE(c.name);
+    PropertyReader r(c.bytes);
+    QByteArray out;
+    EXPECT_FALSE(read(c.kind, r, out));
+    EXPECT_FALSE(r.ok());
+  }
+}
+
 TEST(PropertyStream, EightBitStringsReadAsCodePage1252UnlessValidUtf8) {
   struct Case {
     QByteArray raw;
