@@ -20,5 +20,8 @@ QString JoinCommaText(const QStringList& entries);
 QString LocalPathOf(const QString& stored);
 // Both files exist and hold the same bytes.
 bool SameFileBytes(const QString& a, const QString& b);
+// A stored number ("zorder", "pageindex" ...): the trimmed text as an integer,
+// def when it is none.
+int AttrToInt(const QString& text, int def = 0);
 
 }  // namespace tavolin

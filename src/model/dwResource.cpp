@@ -95,6 +95,12 @@ bool SameFileBytes(const QString& a, const QString& b) {
   return SameFileContents(a, b);
 }
 
+int AttrToInt(const QString& text, int def) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : def;
+}
+
 // ---- references ---------------------------------------------------------------
 
 QString ResourceFolderName(const QString& sitePath, const QString& folderName) {

@@ -21,12 +21,6 @@ const QString kGlobal = QStringLiteral("global");
 // Attributes that stay on a placeholder's own element.
 bool isOwnOnly(const QString& name) { return name == kId || name == kZOrder || name == kGlobal; }
 
-int toInt(const QString& text) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? v : 0;
-}
-
 }  // namespace
 
 QString ComponentKindName(int kind) {
@@ -106,7 +100,7 @@ void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
     target.setAttribute(name, value);
 }
 
-int TXMLWebComponent::GetAttrInt(const QString& name) const { return toInt(GetAttr(name)); }
+int TXMLWebComponent::GetAttrInt(const QString& name) const { return AttrToInt(GetAttr(name)); }
 
 void TXMLWebComponent::SetAttrInt(const QString& name, int value) {
   SetAttr(name, QString::number(value));
@@ -145,7 +139,7 @@ QRect TXMLWebComponent::GetBounds() const {
   return QRect(QPoint(GetLeft(), GetTop()), QSize(GetWidth(), GetHeight()));
 }
 
-int TXMLWebComponent::GetZOrder() const { return toInt(node_.attribute(kZOrder)); }
+int TXMLWebComponent::GetZOrder() const { return AttrToInt(node_.attribute(kZOrder)); }
 void TXMLWebComponent::SetZOrder(int value) { node_.setAttribute(kZOrder, QString::number(value)); }
 QString TXMLWebComponent::GetId() const { return node_.attribute(kId); }
 void TXMLWebComponent::SetId(const QString& id) {
@@ -207,7 +201,7 @@ bool TXMLWebComponent::IsIncludedOn(const QString& pageId) const {
 
 XmlElement TXMLWebComponent::contentChild(const char* marker, const char* child) const {
   const XmlElement holder = GetAttrNode();
-  if (toInt(holder.attribute(QLatin1String(marker))) != 1) return XmlElement();
+  if (AttrToInt(holder.attribute(QLatin1String(marker))) != 1) return XmlElement();
   return holder.firstChildElement(QLatin1String(child));
 }
 
@@ -218,7 +212,7 @@ void TXMLWebComponent::setContent(const char* marker, const char* child, const c
   // A child left over without its marker is reused: a second one would hide
   // the new text behind the old (reading takes the first).
   XmlElement e = holder.firstChildElement(QLatin1String(child));
-  if (toInt(holder.attribute(QLatin1String(marker))) != 1 || e.isNull()) {
+  if (AttrToInt(holder.attribute(QLatin1String(marker))) != 1 || e.isNull()) {
     if (e.isNull()) {
       e = holder.ownerDocument().createElement(QLatin1String(child));
       holder.appendChild(e);
@@ -232,7 +226,7 @@ void TXMLWebComponent::setContent(const char* marker, const char* child, const c
 }
 
 QString TXMLWebComponent::GetRvf() const {
-  if (toInt(GetAttr(QStringLiteral("newcode"))) == 1)
+  if (AttrToInt(GetAttr(QStringLiteral("newcode"))) == 1)
     return contentChild("newcode", "rvf").text();
   return GetAttr(GetType() == ckTable ? QStringLiteral("editcode") : QStringLiteral("rvf"));
 }
@@ -242,7 +236,7 @@ void TXMLWebComponent::SetRvf(const QString& text) {
 }
 
 QString TXMLWebComponent::GetHtmlCode() const {
-  if (toInt(GetAttr(QStringLiteral("newhtml"))) == 1)
+  if (AttrToInt(GetAttr(QStringLiteral("newhtml"))) == 1)
     return contentChild("newhtml", "htmlcode").text();
   return GetAttr(GetType() == ckTable ? QStringLiteral("htmlcode") : QStringLiteral("html"));
 }
@@ -252,7 +246,7 @@ void TXMLWebComponent::SetHtmlCode(const QString& text) {
 }
 
 QString TXMLWebComponent::GetExportHtml() const {
-  if (toInt(GetAttr(QStringLiteral("newexhtml"))) == 1)
+  if (AttrToInt(GetAttr(QStringLiteral("newexhtml"))) == 1)
     return contentChild("newexhtml", "exportcode").text();
   return GetAttr(QStringLiteral("exporthtml"));
 }

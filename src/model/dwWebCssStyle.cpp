@@ -3,17 +3,12 @@
 #include <QStringList>
 
 #include "model/ModelAssert.h"
+#include "model/dwModelUtil.h"
 #include "model/gwCommonFunc.h"
 
 namespace tavolin {
 
 namespace {
-
-int toInt(const QString& text) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? v : 0;
-}
 
 bool isUnset(const TCssFontInfo& f) {
   return f.FontName.isEmpty() && f.FontStyle.isEmpty() && f.Size == 0 && f.FontColor == clNone &&
@@ -133,7 +128,7 @@ int TXMLWebCssObject::GetStateFont(int state, TCssFontInfo& info) const {
   if (e.isNull()) return 1;
   info.FontName = e.attribute(QStringLiteral("fontname"));
   info.FontStyle = e.attribute(QStringLiteral("fontstyle"));
-  info.Size = toInt(e.attribute(QStringLiteral("fontsize")));
+  info.Size = AttrToInt(e.attribute(QStringLiteral("fontsize")));
   info.FontColor = HtmlToColor(e.attribute(QStringLiteral("fontcolor")));
   info.BgColor = HtmlToColor(e.attribute(QStringLiteral("bgcolor")));
   return 1;

@@ -21,12 +21,6 @@ ComponentHtmlWriter& htmlWriter() {
   return writer;
 }
 
-int toInt(const QString& text, int def = 0) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? v : def;
-}
-
 bool isValidExt(const QString& ext) {
   return !ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('\\')) &&
          !ext.contains(QChar(0));
@@ -79,7 +73,7 @@ void TXMLWebPage::SetPageAttr(const QString& name, const QString& value) {
                 name == QLatin1String("name")))
     site_->PagesChanged();
 }
-int TXMLWebPage::GetPageAttrInt(const QString& name) const { return toInt(GetPageAttr(name)); }
+int TXMLWebPage::GetPageAttrInt(const QString& name) const { return AttrToInt(GetPageAttr(name)); }
 void TXMLWebPage::SetPageAttrInt(const QString& name, int value) {
   SetPageAttr(name, QString::number(value));
 }
@@ -97,7 +91,7 @@ void TXMLWebPage::HashStoredPassword() {
   const QString value = GetBodyAttr(QStringLiteral("protectpassword"));
   if (!value.isEmpty() && !IsHashedPagePassword(value)) SetBodyAttr(QStringLiteral("protectpassword"), value);
 }
-int TXMLWebPage::GetBodyAttrInt(const QString& name) const { return toInt(GetBodyAttr(name)); }
+int TXMLWebPage::GetBodyAttrInt(const QString& name) const { return AttrToInt(GetBodyAttr(name)); }
 void TXMLWebPage::SetBodyAttrInt(const QString& name, int value) {
   SetBodyAttr(name, QString::number(value));
 }
@@ -135,7 +129,7 @@ void TXMLWebPage::SetExt(const QString& ext) {
 
 QString TXMLWebPage::GetFileName() const { return GetName() + GetExt(); }
 
-int TXMLWebPage::GetPageIndex() const { return toInt(GetPageAttr(QStringLiteral("pageindex")), -1); }
+int TXMLWebPage::GetPageIndex() const { return AttrToInt(GetPageAttr(QStringLiteral("pageindex")), -1); }
 void TXMLWebPage::SetPageIndex(int index) { SetPageAttrInt(QStringLiteral("pageindex"), index); }
 
 // ---- objects ------------------------------------------------------------------

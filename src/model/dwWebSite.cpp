@@ -19,12 +19,6 @@ namespace tavolin {
 
 namespace {
 
-int toInt(const QString& text) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? v : 0;
-}
-
 QString folderOf(const QString& path) {
   return IncludeTrailingSlash(QFileInfo(path).absolutePath());
 }
@@ -136,7 +130,7 @@ void TXMLWebSite::sanitizeNames() {
     const QString fileName = e.attribute(QStringLiteral("filename"));
     if (!fileName.isEmpty() && !IsPlainName(fileName))
       e.setAttribute(QStringLiteral("filename"),
-                     NewFileName(toInt(e.attribute(QStringLiteral("type"))), used));
+                     NewFileName(AttrToInt(e.attribute(QStringLiteral("type"))), used));
     for (const QString& attr : {QStringLiteral("exportfilename"), QStringLiteral("dlfilename")}) {
       const QString v = e.attribute(attr);
       if (!v.isEmpty() && !IsSafePublishedName(v)) e.setAttribute(attr, QString());
@@ -593,7 +587,7 @@ void TXMLWebSite::SetTemplatePreview(const QString& base64) {
   SetAttr(QStringLiteral("templatepreview"), base64);
 }
 
-int TXMLWebSite::GetSitemap() const { return toInt(GetAttr(QStringLiteral("sitemap"))); }
+int TXMLWebSite::GetSitemap() const { return AttrToInt(GetAttr(QStringLiteral("sitemap"))); }
 void TXMLWebSite::SetSitemap(int value) {
   SetAttr(QStringLiteral("sitemap"), QString::number(value));
 }

@@ -241,6 +241,22 @@ TEST_F(ResourceTest, CommaText) {
   EXPECT_EQ(SplitCommaText(JoinCommaText(list)), list);
 }
 
+TEST_F(ResourceTest, StoredNumbersReadTrimmedElseTheDefault) {
+  struct Case {
+    const char* text;
+    int def;
+    int expected;
+  };
+  const Case cases[] = {
+      {"12", 0, 12},   {" 7\t", 0, 7},  {"-3", -1, -3}, {"", 0, 0},
+      {"", -1, -1},    {"abc", 5, 5},   {"12px", 0, 0}, {"1.5", -1, -1},
+      {"99999999999", -1, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AttrToInt(c.text, c.def), c.expected) << c.text;
+  EXPECT_EQ(AttrToInt(" 4 "), 4);
+  EXPECT_EQ(AttrToInt("x"), 0);
+}
+
 TEST_F(ResourceTest, SaveWithFilesMoveTheFolderAndOpenAgain) {
   const QString dirA = makeTempDir("savedA");
   TXMLWebSite site;
