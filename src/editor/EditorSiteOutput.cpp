@@ -38,18 +38,6 @@ void setText(QString* out, const QString& text) {
 
 QString exceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// Pages in their page-index order; list order when the indexes have gaps.
-QList<TXMLWebPage*> pagesInOrder(TXMLWebSite* site) {
-  QList<TXMLWebPage*> pages;
-  for (int i = 0; i < site->GetPageCount(); ++i)
-    if (TXMLWebPage* p = site->GetPage(i)) pages << p;
-  if (pages.size() != site->GetPageCount()) {
-    pages.clear();
-    for (int i = 0; i < site->GetPageCount(); ++i) pages << site->GetPageAt(i);
-  }
-  return pages;
-}
-
 // The mail page carries its style sheet and rollover script inside and needs
 // no script beside it; the user's settings come back however the writing ends.
 class MailPageSettings {
@@ -178,7 +166,7 @@ QString PreviewPages(TXMLWebSite* site, TXMLWebPage* currentPage, bool allPages,
     PreviewCss = LoadDefaultCss() + S("\r\n") + site->GetCssText();
     bool currentSeen = false;
     if (allPages) {
-      for (TXMLWebPage* page : pagesInOrder(site)) {
+      for (TXMLWebPage* page : site->GetPagesInOrder()) {
         if (page == currentPage)
           currentSeen = true;
         else

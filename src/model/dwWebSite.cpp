@@ -268,6 +268,17 @@ TXMLWebPage* TXMLWebSite::GetPageAt(int listIndex) const {
   return pages_[size_t(listIndex)].get();
 }
 
+QList<TXMLWebPage*> TXMLWebSite::GetPagesInOrder() const {
+  QList<TXMLWebPage*> pages;
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (TXMLWebPage* p = GetPage(i)) pages << p;
+  if (pages.size() != GetPageCount()) {
+    pages.clear();
+    for (int i = 0; i < GetPageCount(); ++i) pages << GetPageAt(i);
+  }
+  return pages;
+}
+
 int TXMLWebSite::IndexOfPage(const TXMLWebPage* page) const {
   for (size_t i = 0; i < pages_.size(); ++i)
     if (pages_[i].get() == page) return int(i);

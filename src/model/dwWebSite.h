@@ -89,6 +89,8 @@ class TXMLWebSite {
   TXMLWebPage* GetPage(int pageIndex) const;
   // The page at a list position (document order); null outside.
   TXMLWebPage* GetPageAt(int listIndex) const;
+  // Every page in "pageindex" order; in list order when the indexes have gaps.
+  QList<TXMLWebPage*> GetPagesInOrder() const;
   int IndexOfPage(const TXMLWebPage* page) const;
   std::unique_ptr<TXMLWebPage> NewPage();
   int AddPage(std::unique_ptr<TXMLWebPage> page);

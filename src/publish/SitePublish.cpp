@@ -66,18 +66,6 @@ bool copyOver(const QString& source, const QString& dest, QString& error) {
   return copyLocal(NormalizeLocalPath(source), source, dest, error, WriteMode::Auto);
 }
 
-// Pages in their display order.
-QList<TXMLWebPage*> pagesInOrder(TXMLWebSite* site) {
-  QList<TXMLWebPage*> pages;
-  for (int i = 0; i < site->GetPageCount(); ++i)
-    if (TXMLWebPage* p = site->GetPage(i)) pages << p;
-  if (pages.size() != site->GetPageCount()) {
-    pages.clear();
-    for (int i = 0; i < site->GetPageCount(); ++i) pages << site->GetPageAt(i);
-  }
-  return pages;
-}
-
 bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
   const int mode = job->Mode;
   const QString html = PageToHtml(page, job, true);
@@ -313,7 +301,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   std::optional<ExportCopier> copier;
   if (localExport) copier.emplace(job);
   if (job->WholeSite) {
-    const QList<TXMLWebPage*> pages = pagesInOrder(site);
+    const QList<TXMLWebPage*> pages = site->GetPagesInOrder();
     if (mode != pmPagesOnly && g_renderer) {
       // The pictures of the pages are made all at once, several at a time.
       QList<TXMLWebPage*> stale, sent;
@@ -420,7 +408,7 @@ void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job) {
   }
   QList<TXMLWebPage*> pages;
   if (job->WholeSite)
-    pages = pagesInOrder(site);
+    pages = site->GetPagesInOrder();
   else if (TXMLWebPage* p = site->GetPage(site->GetCurrentPage()))
     pages << p;
   for (TXMLWebPage* page : pages) {

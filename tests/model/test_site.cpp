@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
 #include <random>
 
 #include "model/ModelAssert.h"
@@ -373,6 +374,45 @@ TEST_F(SiteTest, MovingPages) {
   EXPECT_EQ(pageOrder(site), QStringList({"C", "a", "b", "index"}));
   site.MovePageToEnd(site.GetPage(0));
   EXPECT_EQ(pageOrder(site), QStringList({"a", "b", "index", "C"}));
+}
+
+TEST_F(SiteTest, PagesInOrderFollowThePageIndexesOrTheListWhenTheyHaveGaps) {
+  struct Case {
+    const char* name;
+    std::function<void(TXMLWebSite&)> change;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"indexes as added", [](TXMLWebSite&) {}, {"index", "b", "c"}},
+      {"last page moved first", [](TXMLWebSite& s) { s.MovePage(2, 0); }, {"c", "index", "b"}},
+      {"an index past the end",
+       [](TXMLWebSite& s) {
+         s.MovePage(2, 0);
+         s.GetPageAt(1)->SetPageIndex(7);
+       },
+       {"index", "b", "c"}},
+      {"two pages with one index",
+       [](TXMLWebSite& s) {
+         s.MovePage(2, 0);
+         s.GetPageAt(0)->SetPageIndex(2);
+       },
+       {"index", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLWebSite site;
+    site.NewSite();
+    for (const char* name : {"b", "c"}) {
+      auto p = site.NewPage();
+      p->SetName(name);
+      site.AddPage(std::move(p));
+    }
+    c.change(site);
+    site.PagesChanged();
+    QStringList names;
+    for (TXMLWebPage* p : site.GetPagesInOrder()) names << p->GetName();
+    EXPECT_EQ(names, c.expected);
+  }
 }
 
 TEST_F(SiteTest, SharedIdsCountPerKindAndSkipIdsInUse) {
