@@ -17,10 +17,6 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-QString componentFolder() {
-  return ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
-}
-
 QString buttonTypeWord(int v) {
   switch (v) {
     case 1: return S("submit");
@@ -67,7 +63,7 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
   if (shadow) {
     const QString published = w.Attr("exportshadow");
     shadowPicture = publishing ? RelativeUrl(published.isEmpty() ? folder + S("shadow.png") : published)
-                               : LocalFileUrl(componentFolder() + S("shadow.png"), true);
+                               : LocalFileUrl(ComponentDataFolder() + S("shadow.png"), true);
   }
   const bool thumbs = w.AttrInt("thumb") != 0;
   const QString prefix = w.Attr("prefix");

@@ -17,10 +17,6 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-QString componentFolder() {
-  return ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
-}
-
 // The container with a Flash movie: vars are written only when given (the
 // video player always gives them).
 QString flashFragment(const ComponentWriter& w, const QString& source, const QString& vars) {
@@ -112,7 +108,7 @@ QString VideoPlayerHtml(const ComponentWriter& w) {
   // The video is one value of the player's variables.
   video.replace(QLatin1Char('&'), S("%26"));
   const QString player = w.Publishing() ? RelativeUrl(w.Attr("flvplayer"))
-                                        : LocalFileUrl(componentFolder() + S("tvlplayer.swf"), true);
+                                        : LocalFileUrl(ComponentDataFolder() + S("tvlplayer.swf"), true);
   QString vars = S("video=") + video;
   if (w.AttrInt("vautoplay") == 0) vars += S("&autoPlay=false");
   if (w.AttrInt("vrewind") == 1) vars += S("&rewind=true");
@@ -217,7 +213,7 @@ QString SlideShowHtml(const ComponentWriter& w) {
   const QString playerName = IsPlainComponent(SlideShowName) ? SlideShowName : S("bcastr31.swf");
   const QString folder = IncludeTrailingSlash(w.Attr("subfolder"));
   const QString player = w.Publishing() ? RelativeUrl(folder + playerName)
-                                        : LocalFileUrl(componentFolder() + playerName, true);
+                                        : LocalFileUrl(ComponentDataFolder() + playerName, true);
   // The playlist needs a name of its own before it can be written.
   if (!IsPlainComponent(c->GetFileName())) {
     TXMLWebSite* site = w.Site();

@@ -20,8 +20,7 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 QString fileRef(const QString& path) { return HtmlEscape(LocalFileUrl(path, false)); }
 
 QString icon(const char* name) {
-  const QString folder = ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
-  return fileRef(folder + S(name));
+  return fileRef(ComponentDataFolder() + S(name));
 }
 
 QString inTable(const QString& cell) {

@@ -24,10 +24,6 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-QString componentFolder() {
-  return ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
-}
-
 QString nameMeta(const QString& name, const QString& value) {
   return S("<meta name=\"") + HtmlEscape(name) + S("\" content=\"") + HtmlEscape(value) + S("\">") + CRLF;
 }
@@ -41,7 +37,7 @@ QString equivMeta(const QString& name, const QString& value) {
 QString dataText(const QString& relative, TSitePublishInfo* job) {
   bool ok = false;
   const QString text = LoadComponentText(relative, &ok);
-  if (!ok && job) job->AddError(S("Cannot open file ") + componentFolder() + relative);
+  if (!ok && job) job->AddError(S("Cannot open file ") + ComponentDataFolder() + relative);
   return text;
 }
 
@@ -70,7 +66,7 @@ bool parentFormIsSet(TXMLWebComponent* c) { return !c->GetAttr(S("parentform")).
 
 }  // namespace
 
-QString ScriptFolder() { return componentFolder() + S("JavaScripts/"); }
+QString ScriptFolder() { return ComponentDataFolder() + S("JavaScripts/"); }
 
 QString ProtectPasswordHash(const QString& password, const QString& salt) {
   // The site keeps the hash already; the page gets it without the mark.
@@ -275,10 +271,10 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
     } else if (publishing) {
       head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"default.css\" />") + CRLF;
       if (job && !(changedOnly && siteFlag("pd")))
-        job->AddRootFile(componentFolder() + S("default.css"), S("default.css"));
+        job->AddRootFile(ComponentDataFolder() + S("default.css"), S("default.css"));
     } else {
       head += S("<link rel=\"stylesheet\" type=\"text/css\" href=\"") +
-              HtmlEscape(QString::fromLatin1(QUrl::fromLocalFile(componentFolder() + S("default.css")).toEncoded())) +
+              HtmlEscape(QString::fromLatin1(QUrl::fromLocalFile(ComponentDataFolder() + S("default.css")).toEncoded())) +
               S("\" />") + CRLF;
     }
   }

@@ -18,10 +18,6 @@ namespace {
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-QString componentFolder() {
-  return ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
-}
-
 // The extension of a path's name part, with its dot; empty when none.
 QString extOf(const QString& path) {
   const QString name = ExtractLastSegment(path);
@@ -304,7 +300,7 @@ void Collector::run() {
       break;
     }
     case ckFlv:
-      collectPicture(componentFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"));
+      collectPicture(ComponentDataFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"));
       setExport("flvplayer", P_ + S("tvlplayer.swf"));
       [[fallthrough]];
     case ckFlash:
@@ -386,8 +382,8 @@ void Collector::run() {
         // The page plays the pictures by its own script: the player movie
         // goes along only when one is installed, so a missing one does not
         // fail the publication.
-        if (QFileInfo(componentFolder() + SlideShowName).isFile())
-          collectPicture(componentFolder() + SlideShowName, SlideShowName);
+        if (QFileInfo(ComponentDataFolder() + SlideShowName).isFile())
+          collectPicture(ComponentDataFolder() + SlideShowName, SlideShowName);
         // A show without pictures has no playlist to send.
         if (!fileList("files").isEmpty())
           collectPicture(TempFolder + attr("filename") + S(".xml"), attr("filename") + S(".xml"));
@@ -400,7 +396,7 @@ void Collector::run() {
     case ckGallery: {
       setExport("subfolder", P_);
       if (fileFlag_ && attrInt("shadow") == 1)
-        setExport("exportshadow", P_ + collectPicture(componentFolder() + S("shadow.png"), S("shadow.png")));
+        setExport("exportshadow", P_ + collectPicture(ComponentDataFolder() + S("shadow.png"), S("shadow.png")));
       collectFileList("files", fileFlag_);
       if (fileFlag_ && attrInt("thumb") == 1) {
         const QStringList files = fileList("files");

@@ -356,10 +356,12 @@ bool SameFileContent(const QString& a, const QString& b) {
   return SameFileContents(NormalizeLocalPath(a), NormalizeLocalPath(b));
 }
 
+QString ComponentDataFolder() {
+  return ComponentFolder.isEmpty() ? GetAppFolder() + QStringLiteral("Component/") : ComponentFolder;
+}
+
 QString LoadComponentText(const QString& relative, bool* ok) {
-  QString folder = ComponentFolder;
-  if (folder.isEmpty()) folder = GetAppFolder() + QStringLiteral("Component/");
-  QFile f(folder + relative);
+  QFile f(ComponentDataFolder() + relative);
   if (!f.open(QIODevice::ReadOnly)) {
     if (ok) *ok = false;
     return QString();

@@ -76,6 +76,9 @@ bool SaveLinesToFile(const QString& path, const QString& text, const QString& ch
 // Two files with the same bytes (a missing file equals nothing).
 bool SameFileContent(const QString& a, const QString& b);
 
+// The Component folder with the program's data files (players, scripts,
+// icons); the one beside the program when the folders are not set up.
+QString ComponentDataFolder();
 // Contents of a data file of the Component folder; empty when missing.
 QString LoadComponentText(const QString& relative, bool* ok = nullptr);
 

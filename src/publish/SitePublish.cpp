@@ -350,7 +350,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   // A file that is not there can be neither copied nor uploaded. The
   // program's Flash players are not installed everywhere: without them the
   // pages play what a browser can by itself, so they are left out quietly.
-  const QString components = ComponentFolder.isEmpty() ? GetAppFolder() + S("Component/") : ComponentFolder;
+  const QString components = ComponentDataFolder();
   for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
     const QList<TPublishPair> pairs = job->Pairs(list);
     for (const TPublishPair& p : pairs) {
