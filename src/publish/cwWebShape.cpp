@@ -60,6 +60,16 @@ void FillCols(QPainter& p, int x0, int x1, int h, const QColor& c) {
   else if (x0 > x1) p.fillRect(QRect(x1, 0, x0 - x1, h), c);
 }
 
+// One-pixel bands from both ends of size to its middle, filled across.
+void MirroredBands(QPainter& p, decltype(&FillRows) fill, int size, int across, const Rgb& s, const Rgb& e) {
+  const int half = size / 2;
+  for (int k = 0; k <= half; ++k) {
+    const QColor c = Band(s, e, k, half);
+    fill(p, k, k + 1, across, c);
+    fill(p, size - k - 1, size - k, across, c);
+  }
+}
+
 void Quad(QPainter& p, const QColor& c, QPointF a, QPointF b, QPointF cc, QPointF d) {
   // Corners are truncated to whole pixels.
   auto t = [](QPointF q) { return QPoint(int(q.x()), int(q.y())); };
@@ -94,23 +104,13 @@ void PaintGradient(QPainter& p, int kind, const Rgb& s, const Rgb& e, int W, int
           FillRows(p, H - MulDiv(k, h, 255), H - MulDiv(k + 1, h, 255), W, c);
         }
       } else {
-        for (int k = 0; k <= h; ++k) {
-          const QColor c = Band(s, e, k, h);
-          FillRows(p, k, k + 1, W, c);
-          FillRows(p, H - k - 1, H - k, W, c);
-        }
+        MirroredBands(p, FillRows, H, W, s, e);
       }
       break;
     }
-    case 12: {
-      const int w = W / 2;
-      for (int k = 0; k <= w; ++k) {
-        const QColor c = Band(s, e, k, w);
-        FillCols(p, k, k + 1, H, c);
-        FillCols(p, W - k - 1, W - k, H, c);
-      }
+    case 12:
+      MirroredBands(p, FillCols, W, H, s, e);
       break;
-    }
     case 3: {
       const double st = (W + H) / 255.0;
       auto top = [&](double t) { return t < W ? QPointF(t, 0) : QPointF(W, t - W); };

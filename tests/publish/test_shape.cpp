@@ -342,6 +342,40 @@ TEST(WebShapePng, PathGradientOnEllipseAndInsideBorder) {
   EXPECT_EQ(qAlpha(rr.pixel(49, 20)), 0);
 }
 
+TEST(WebShape, CentreGradientsAreMirroredBandByBand) {
+  auto fill = [](int style, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    ShapeGradientFill(p, style, 0x000000, QRect(0, 0, w, h), 0xC8C8C8);
+    p.end();
+    return img;
+  };
+  // Style 3 runs from the sides to the middle, style 7 from top and bottom:
+  // one band a pixel, the same colour at the same distance from either end.
+  const QImage across = fill(3, 101, 3);
+  const QImage down = fill(7, 3, 101);
+  for (int i = 0; i <= 100; ++i) {
+    const int grey = 4 * std::min(i, 100 - i);
+    EXPECT_EQ(across.pixel(i, 1), qRgb(grey, grey, grey)) << "column " << i;
+    EXPECT_EQ(down.pixel(1, i), qRgb(grey, grey, grey)) << "row " << i;
+  }
+  // Wide and tall shapes: the sides still one band a pixel, top and bottom
+  // 256 bands each.
+  const QImage wide = fill(3, 601, 2);
+  const QImage tall = fill(7, 2, 601);
+  for (int i = 0; i <= 600; ++i) {
+    EXPECT_EQ(wide.pixel(i, 0), wide.pixel(600 - i, 0)) << "column " << i;
+    EXPECT_EQ(tall.pixel(0, i), tall.pixel(0, 600 - i)) << "row " << i;
+  }
+  EXPECT_EQ(wide.pixel(4, 0), qRgb(3, 3, 3));  // 4/300 of the way
+  EXPECT_EQ(tall.pixel(0, 4), qRgb(2, 2, 2));  // band 3 of 255
+  for (const QImage* img : {&wide, &tall}) {
+    EXPECT_EQ(img->pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(img->pixel(img->width() / 2, img->height() / 2), qRgb(200, 200, 200));
+  }
+}
+
 TEST(WebShape, ZeroSizeWritesNothingAndStylesOutsideRangePaintNothing) {
   for (const char* name : {"z.gif", "z.png"}) {
     bool ok = true;
