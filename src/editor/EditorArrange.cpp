@@ -337,59 +337,29 @@ void TfrmEditMain::AlignSelection(int horizontal, int vertical) {
   UpdateUndoActions();
 }
 
-void TfrmEditMain::actAlignLeftExecute() {
+void TfrmEditMain::alignEdge(int horizontal, int vertical) {
   if (selection_.empty()) return;
-  if (selection_.size() == 1) {
-    const TSelectObject& r = *selection_.front();
-    for (const QString& key : {r.contentKey, r.outlineKey})
-      if (DesignElement* e = elementOf(key)) e->setPosLeft(0);
-    RecordSelectionGeometry(false);
-    UpdateUndoActions();
+  if (selection_.size() > 1) {
+    AlignSelection(horizontal, vertical);
     return;
   }
-  AlignSelection(1, 0);
+  const TSelectObject& r = *selection_.front();
+  const QSize screen = alignScreenSize();
+  for (const QString& key : {r.contentKey, r.outlineKey})
+    if (DesignElement* e = elementOf(key)) {
+      if (horizontal != 0)
+        e->setPosLeft(horizontal == 1 ? 0 : screen.width() - r.width);
+      else
+        e->setPosTop(vertical == 1 ? 0 : screen.height() - r.height);
+    }
+  RecordSelectionGeometry(false);
+  UpdateUndoActions();
 }
 
-void TfrmEditMain::actAlignRightExecute() {
-  if (selection_.empty()) return;
-  if (selection_.size() == 1) {
-    const TSelectObject& r = *selection_.front();
-    const int edge = alignScreenSize().width();
-    for (const QString& key : {r.contentKey, r.outlineKey})
-      if (DesignElement* e = elementOf(key)) e->setPosLeft(edge - r.width);
-    RecordSelectionGeometry(false);
-    UpdateUndoActions();
-    return;
-  }
-  AlignSelection(3, 0);
-}
-
-void TfrmEditMain::actAlignTopExecute() {
-  if (selection_.empty()) return;
-  if (selection_.size() == 1) {
-    const TSelectObject& r = *selection_.front();
-    for (const QString& key : {r.contentKey, r.outlineKey})
-      if (DesignElement* e = elementOf(key)) e->setPosTop(0);
-    RecordSelectionGeometry(false);
-    UpdateUndoActions();
-    return;
-  }
-  AlignSelection(0, 1);
-}
-
-void TfrmEditMain::actAlignBottomExecute() {
-  if (selection_.empty()) return;
-  if (selection_.size() == 1) {
-    const TSelectObject& r = *selection_.front();
-    const int edge = alignScreenSize().height();
-    for (const QString& key : {r.contentKey, r.outlineKey})
-      if (DesignElement* e = elementOf(key)) e->setPosTop(edge - r.height);
-    RecordSelectionGeometry(false);
-    UpdateUndoActions();
-    return;
-  }
-  AlignSelection(0, 3);
-}
+void TfrmEditMain::actAlignLeftExecute() { alignEdge(1, 0); }
+void TfrmEditMain::actAlignRightExecute() { alignEdge(3, 0); }
+void TfrmEditMain::actAlignTopExecute() { alignEdge(0, 1); }
+void TfrmEditMain::actAlignBottomExecute() { alignEdge(0, 3); }
 
 void TfrmEditMain::actAlignAllExecute() {
   if (selection_.size() < 2) return;

@@ -461,6 +461,9 @@ class TfrmEditMain : public QMainWindow {
   void watchDesignInput();
   bool designInput(QEvent* event);
   DesignElement* elementOf(const QString& key) const;
+  // The edge commands: choice 1 left/top or 3 right/bottom on one axis; one
+  // object alone goes to the screen's edge.
+  void alignEdge(int horizontal, int vertical);
   TSelectObject* findRecord(const SelectionList& list, const QString& id) const;
   // The object tree's node for an id (the first one showing it), through a
   // lookup that rebuilds itself when it finds a removed or renamed node.
