@@ -39,15 +39,7 @@ TArtText::TArtText() : fontName_(QStringLiteral("Tahoma")), fontSize_(8) {}
 TArtText::~TArtText() = default;
 
 void TArtText::Assign(const TArtText* source) {
-  if (!source || source == this) return;
-  text_ = source->text_;
-  bgColor_ = source->bgColor_;
-  fontName_ = source->fontName_;
-  fontSize_ = source->fontSize_;
-  fontColor_ = source->fontColor_;
-  fontStyle_ = source->fontStyle_;
-  effect_ = source->effect_;
-  textureFile_ = source->textureFile_;
+  if (source && source != this) *this = *source;
 }
 
 bool TArtText::SetTexturePicture(const QString& fileName, QString* error) {

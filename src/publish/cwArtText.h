@@ -27,6 +27,8 @@ class TArtText {
  public:
   TArtText();
   ~TArtText();
+  TArtText(const TArtText&) = default;
+  TArtText& operator=(const TArtText&) = default;
 
   // Copies text, background colour, font, effects and texture file from
   // another art text; null is ignored.

@@ -189,11 +189,18 @@ TEST(ArtText, TextureIsRecreatedFromItsStoredCopy) {
 TEST(ArtText, AssignAndPresetStream) {
   TArtText a = sample();
   a.Effect().Blur = 7;
+  a.SetTextBgColor(0x00FF00);
+  EXPECT_FALSE(a.SetTexturePicture(QStringLiteral("/nonexistent/texture.png")));
   TArtText b;
   b.Assign(&a);
   EXPECT_EQ(b.Text(), "Hello");
   EXPECT_EQ(b.Effect().Blur, 7);
+  EXPECT_EQ(b.FontName(), "DejaVu Sans");
   EXPECT_EQ(b.FontSize(), 28);
+  EXPECT_EQ(b.FontColor(), TColor(0x0000FF));
+  EXPECT_EQ(b.FontStyle(), int(fsBold));
+  EXPECT_EQ(b.TextBgColor(), TColor(0x00FF00));
+  EXPECT_EQ(b.TexturePicture(), "/nonexistent/texture.png");
   b.Assign(nullptr);
   EXPECT_EQ(b.Text(), "Hello");
 
