@@ -50,6 +50,24 @@ const QString kBorderStyle = QStringLiteral("borderStyle");
 // browser's own "not allowed" pointer.
 const QString kLockedCursor = QStringLiteral("not-allowed");
 
+// The record of an object's two elements, its box read from `box` (the
+// outline of a selected object, the content of a group mate).
+std::unique_ptr<TSelectObject> newRecord(const DesignElement* content, const DesignElement* outline,
+                                         const DesignElement* box, TXMLWebComponent* object) {
+  auto rec = std::make_unique<TSelectObject>();
+  rec->contentKey = content->key();
+  rec->outlineKey = outline->key();
+  rec->id = content->id();
+  rec->tagName = content->tagName();
+  rec->left = box->posLeft();
+  rec->top = box->posTop();
+  rec->width = box->posWidth();
+  rec->height = box->posHeight();
+  rec->object = object;
+  rec->locked = outline->attribute(QStringLiteral("locked")) == kTrue;
+  return rec;
+}
+
 QString moveHint() { return QStringLiteral("Use Arrow key to move or Shift + Arrow key to resize"); }
 
 // Multiplies, then divides rounding to the nearest (halves away from zero).
@@ -104,18 +122,7 @@ void TfrmEditMain::SelectElement(DesignElement* outline) {
   outline->setStyle(kBorderWidth, QStringLiteral("2"));
   outline->setStyle(kBorderStyle, QStringLiteral("solid"));
 
-  auto rec = std::make_unique<TSelectObject>();
-  rec->contentKey = content->key();
-  rec->outlineKey = outline->key();
-  rec->id = content->id();
-  rec->tagName = content->tagName();
-  rec->left = outline->posLeft();
-  rec->top = outline->posTop();
-  rec->width = outline->posWidth();
-  rec->height = outline->posHeight();
-  rec->object = object;
-  rec->locked = outline->attribute(QStringLiteral("locked")) == kTrue;
-
+  auto rec = newRecord(content, outline, outline, object);
   const QString cursor = rec->locked ? kLockedCursor : QStringLiteral("move");
   setCursorOf(content, cursor);
   setCursorOf(outline, cursor);
@@ -227,17 +234,7 @@ void TfrmEditMain::AddGroupMate(TXMLWebComponent* p) {
   DesignElement* content = doc->getElementById(p->GetId());
   DesignElement* outline = doc->getElementById(QStringLiteral("CMP-") + p->GetId());
   if (!content || !outline || outline->attribute(kSelState) == kTrue) return;
-  auto rec = std::make_unique<TSelectObject>();
-  rec->contentKey = content->key();
-  rec->outlineKey = outline->key();
-  rec->id = content->id();
-  rec->tagName = content->tagName();
-  rec->left = content->posLeft();
-  rec->top = content->posTop();
-  rec->width = content->posWidth();
-  rec->height = content->posHeight();
-  rec->object = p;
-  rec->locked = outline->attribute(QStringLiteral("locked")) == kTrue;
+  auto rec = newRecord(content, outline, content, p);
   outline->setStyle(kBorderStyle, QStringLiteral("dotted"));
   outline->setStyle(kBorderWidth, QStringLiteral("2"));
   groupMates_.push_back(std::move(rec));
