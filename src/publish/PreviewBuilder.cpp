@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <QRandomGenerator>
 #include <QThread>
 #include <QThreadPool>
 
@@ -402,13 +403,22 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
   IPreviewRenderer* preview = GetPreviewRenderer();
   const bool drawPreviews = !preview || dynamic_cast<TPreviewBuilder*>(preview);
   std::vector<PictureJob> jobs;
-  QSet<QString> names;  // no two objects get one name before the files exist
+  // Names as GenerateName makes them, checked against one listing of the
+  // folder instead of a look at the disk per name; no two objects get one
+  // name before the files exist.
+  const QString base = IncludeTrailingBackslash(folder);
+  QSet<QString> names;
+  for (const QString& taken : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+    names.insert(base + taken);
   QHash<QByteArray, size_t> firstOfKey;
   const auto freshName = [&](const QString& prefix, const QString& ext) {
     QString name;
-    do {
-      name = GenerateName(folder, prefix, ext);
-    } while (names.contains(name));
+    for (int tries = 0; tries < 64; ++tries) {
+      name = base + prefix + IntToBase32(QRandomGenerator::global()->generate() % (1u << 25)) + ext;
+      if (!names.contains(name)) break;
+    }
+    // A crowded folder: every name of the space is tried (and, all taken, refused).
+    while (names.contains(name)) name = GenerateName(folder, prefix, ext);
     names.insert(name);
     return name;
   };
