@@ -213,21 +213,30 @@ enum class Walk { Collect, Expand, Visit };
 
 using RefMap = std::function<QString(const QString&)>;
 
-void walkAttr(TXMLWebComponent* c, const QString& attr, const QString& second, Walk mode,
-              const RefMap& map) {
-  const QString v = c->GetAttr(attr);
+// One attribute (and its second) of an object or of a page's body, read and
+// written through get and set.
+template <typename Get, typename Set>
+void walkValue(const Get& get, const Set& set, const QString& attr, const QString& second, Walk mode,
+               const RefMap& map) {
+  const QString v = get(attr);
   if (mode != Walk::Expand) {
     const QString w = map(v);
     if (w == v) return;
-    c->SetAttr(attr, w);
-    if (!second.isEmpty()) c->SetAttr(second, w);
+    set(attr, w);
+    if (!second.isEmpty()) set(second, w);
     return;
   }
-  if (isResourceRef(v)) c->SetAttr(attr, map(v));
+  if (isResourceRef(v)) set(attr, map(v));
   if (!second.isEmpty()) {
-    const QString s = c->GetAttr(second);
-    if (isResourceRef(s)) c->SetAttr(second, map(s));
+    const QString s = get(second);
+    if (isResourceRef(s)) set(second, map(s));
   }
+}
+
+void walkAttr(TXMLWebComponent* c, const QString& attr, const QString& second, Walk mode,
+              const RefMap& map) {
+  walkValue([c](const QString& a) { return c->GetAttr(a); },
+            [c](const QString& a, const QString& v) { c->SetAttr(a, v); }, attr, second, mode, map);
 }
 
 void walkList(TXMLWebComponent* c, const QString& attr, bool firstIsPreview, Walk mode,
@@ -366,20 +375,10 @@ void walkComponent(TXMLWebComponent* c, Walk mode, const RefMap& map) {
 }
 
 void walkBody(TXMLWebPage* page, Walk mode, const RefMap& map) {
-  auto one = [&](const QString& attr, const QString& second) {
-    const QString v = page->GetBodyAttr(attr);
-    if (mode != Walk::Expand) {
-      const QString w = map(v);
-      if (w == v) return;
-      page->SetBodyAttr(attr, w);
-      if (!second.isEmpty()) page->SetBodyAttr(second, w);
-      return;
-    }
-    if (isResourceRef(v)) page->SetBodyAttr(attr, map(v));
-  };
-  one(QStringLiteral("bgimage"), QStringLiteral("bgpreview"));
-  if (mode == Walk::Expand) one(QStringLiteral("bgpreview"), QString());
-  one(QStringLiteral("bgsound"), QString());
+  const auto get = [page](const QString& a) { return page->GetBodyAttr(a); };
+  const auto set = [page](const QString& a, const QString& v) { page->SetBodyAttr(a, v); };
+  walkValue(get, set, QStringLiteral("bgimage"), QStringLiteral("bgpreview"), mode, map);
+  walkValue(get, set, QStringLiteral("bgsound"), QString(), mode, map);
 }
 
 void walkPage(TXMLWebPage* page, Walk mode, const RefMap& map) {
