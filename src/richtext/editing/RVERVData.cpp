@@ -207,26 +207,22 @@ void TRVEditRVData::ChangeEx(bool clearRedo) {
 bool TRVEditRVData::CanUndo() const { return UndoList->Count() > 0 && UndoList->LastGroupKind() != rvukNone; }
 bool TRVEditRVData::CanRedo() const { return RedoList->Count() > 0 && RedoList->LastGroupKind() != rvukNone; }
 
-void TRVEditRVData::Undo() {
-  UndoList->DropEmptyGroup();
-  if (!CanUndo()) {
-    Beep();
-    return;
-  }
-  if (!beforeChange()) return;
-  UndoList->Undo(*this);
-  UndoDest = 0;
-  ChangeEx(false);
-}
+void TRVEditRVData::Undo() { undoOrRedo(false); }
 
-void TRVEditRVData::Redo() {
-  RedoList->DropEmptyGroup();
-  if (!CanRedo()) {
+void TRVEditRVData::Redo() { undoOrRedo(true); }
+
+void TRVEditRVData::undoOrRedo(bool redo) {
+  TRVUndoList& list = redo ? *RedoList : *UndoList;
+  list.DropEmptyGroup();
+  if (!(redo ? CanRedo() : CanUndo())) {
     Beep();
     return;
   }
   if (!beforeChange()) return;
-  RedoList->Redo(*this);
+  if (redo)
+    list.Redo(*this);
+  else
+    list.Undo(*this);
   UndoDest = 0;
   ChangeEx(false);
 }

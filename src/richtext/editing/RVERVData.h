@@ -284,6 +284,7 @@ class TRVEditRVData : public TRichTextRVData {
   void reformatAfterEdit(DrawRange range, int itemsDelta);
   bool fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) const;
   bool beforeChange();
+  void undoOrRedo(bool redo);
   void addCaretStops(int drawItemNo, int lineFirst, int wantedOffs);
   int findDrawItemAtPos(int x, int y, int& drawOffs) const;
   // Up or Down onto an object that takes the caret at x (a table): into it.
