@@ -70,6 +70,15 @@ struct HtmlDoc {
     return out;
   }
   void Text(const QString& s, int style, int para = 0) { doc.AddTextW(s, style, para); }
+  // A tab in the text style, continuing the paragraph.
+  TRVTabItemInfo* Tab(int style) {
+    auto* tab = new TRVTabItemInfo(&doc);
+    tab->StyleNo = rvsTab;
+    tab->ParaNo = -1;
+    tab->TextStyleNo = style;
+    doc.AppendItem(QByteArray(), tab);
+    return tab;
+  }
   void More(const QString& s, int style) { doc.AddTextW(s, style, -1); }
 };
 
@@ -244,17 +253,8 @@ TEST(RVHtmlBody, ObjectItems) {
   d.doc.AppendBreakEx(2, 0, TRVTag(), clNone);
   d.doc.AppendBreakEx(1, 0, TRVTag(), clRed);
   d.Text("a", 0);
-  auto* tab = new TRVTabItemInfo(&d.doc);
-  tab->StyleNo = rvsTab;
-  tab->ParaNo = -1;
-  tab->TextStyleNo = 0;
-  d.doc.AppendItem(QByteArray(), tab);
-  auto* dotted = new TRVTabItemInfo(&d.doc);
-  dotted->StyleNo = rvsTab;
-  dotted->ParaNo = -1;
-  dotted->TextStyleNo = 1;
-  dotted->Leader = ".";
-  d.doc.AppendItem(QByteArray(), dotted);
+  d.Tab(0);
+  d.Tab(1)->Leader = ".";
   QImage img(4, 3, QImage::Format_RGB32);
   img.fill(Qt::blue);
   QByteArray png;
@@ -303,11 +303,7 @@ TEST(RVHtmlBody, TheSaveItemEventWritesObjectsInsteadOfThem) {
   // A tab (an object in a text style) and a picture (an object of its own).
   HtmlDoc d;
   d.Text("a", 0);
-  auto* tab = new TRVTabItemInfo(&d.doc);
-  tab->StyleNo = rvsTab;
-  tab->ParaNo = -1;
-  tab->TextStyleNo = 1;
-  d.doc.AppendItem(QByteArray(), tab);
+  d.Tab(1);
   auto* pic = new TRVGraphicItemInfo(&d.doc, std::make_unique<TRVGraphic>("TPNGObject", QByteArray("png")), 0);
   pic->ParaNo = -1;
   d.doc.AppendItem("p.png", pic);
