@@ -26,7 +26,8 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,12 +52,18 @@ using tavolin::TfrmEditMain;
 
 QTemporaryDir* g_work = nullptr;
 
+// Waits in the event loop, as the program does, until the design view has
+// run every queued operation; nothing spins beside the browser.
 bool waitForView(tavolin::DesignView* view) {
   QDeadlineTimer deadline(120000);
   while (view->hasPendingWork()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (view->hasPendingWork()) QThread::usleep(200);
+    QEventLoop loop;
+    QObject::connect(view, &tavolin::DesignView::batchApplied, &loop, &QEventLoop::quit);
+    QObject::connect(view, &tavolin::DesignView::ready, &loop, &QEventLoop::quit);
+    // A batch queued but not yet sent is sent from the event loop too.
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   return true;
 }
@@ -66,8 +73,7 @@ QString siteWith(int objects, int group) {
   auto it = made.find({objects, group});
   if (it != made.end()) return it->second;
   const QString path = g_work->path() + QStringLiteral("/site%1_%2.wss").arg(objects).arg(group);
-  const QString script =
-      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
+  const QString script = QStringLiteral(TAVOLIN_BENCH_DIR "/make_big_site.py");
   if (QProcess::execute(QStringLiteral("python3"),
                         {script, path, QStringLiteral("--pages"), QStringLiteral("1"),
                          QStringLiteral("--objects"), QString::number(objects),
@@ -200,13 +206,15 @@ double median(std::vector<double> v) {
 
 QVariant evalInView(tavolin::DesignView* view, const QString& script) {
   QVariant result;
+  QEventLoop loop;
   bool done = false;
   view->runInProgramWorld(script, [&](const QVariant& v) {
     result = v;
     done = true;
+    loop.quit();
   });
-  QDeadlineTimer deadline(60000);
-  while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  if (!done) loop.exec();
   return result;
 }
 
@@ -245,6 +253,11 @@ void BM_ShowPage(benchmark::State& state) {
     return;
   }
   TfrmEditMain* e = editor.get();
+  // On screen, as the user sees it: the objects in sight are laid out and
+  // drawn, the others only once they scroll into view.
+  e->resize(1024, 768);
+  e->show();
+  waitForView(e->designView());
   std::vector<double> cpp, applied, shown;
   for (auto _ : state) {
     QElapsedTimer t;

@@ -50,9 +50,10 @@ TEST(DesignBatch, ARunOfNewElementsIsOneOperationWithItsPieces) {
   ASSERT_EQ(lengths.size(), 2);
   EXPECT_EQ(lengths[0].toInt() + lengths[1].toInt(), html.size());
   const QString first_ = html.left(lengths[0].toInt());
+  // Content that leaves nothing open is parsed in place.
   EXPECT_EQ(first_,
             "<DIV id=\"a\" class=\"SBCOMPONENT\" style=\"left:10px;top:0px;width:300px;height:40px;"
-            "z-index:0\"><template><b>x</b></template></DIV>");
+            "z-index:0\"><b>x</b></DIV>");
   EXPECT_TRUE(html.mid(lengths[0].toInt()).contains(" leader=\"b&quot;&lt;\""));
   EXPECT_FALSE(html.contains("background"));
   EXPECT_EQ(run[4].toArray(), (QJsonArray{QJsonArray{1, "s", "backgroundColor", "red;background-image:url(x.png)"}}));
@@ -122,6 +123,121 @@ TEST(DesignBatch, ContentThatLeavesThingsOpenStaysInItsOwnElement) {
     doc->getElementById("o3")->setInnerHTML("changed");
     ASSERT_TRUE(test::waitForView(&view));
     EXPECT_EQ(test::evalInView(&view, "document.getElementById('o3').textContent").toString(), "changed");
+  }
+}
+
+// Which contents are parsed in place and which go into a template of their
+// own: only properly nested plain tags of text and tables, with attributes
+// the tokenizer ends where they seem to end, stay in place.
+TEST(DesignBatch, OnlyContentThatLeavesNothingOpenIsParsedInPlace) {
+  struct Case {
+    const char* html;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"plain text &amp; more", true},
+      {"<p align=center>Text <img src=\"file:///a b.png\"><br/></p>", true},
+      {"<table border=0 width=100%><tr><TD valign='top'>x</TD></tr></table>", true},
+      {"<p><b><div>x</div></b></p>", true},
+      {"<span title=\"a > b\">x</span >", true},
+      {"<b>bold", false},                         // left open
+      {"<b><i>x</b></i>", false},                 // crossed
+      {"</div><p>x", false},                      // closes its holder
+      {"<br></br>", false},                       // an end tag the parser reads as a start tag
+      {"<p/>x", false},                           // "/>" does not close a paragraph
+      {"<!-- note -->", false},                   // comments may run on
+      {"<textarea>x</textarea>", false},          // raw text
+      {"<form><input></form>", false},            // forms reach past their element
+      {"<select><option>x</select>", false},
+      {"<svg><p>x</p></svg>", false},
+      {"a < b", false},
+      {"<p title=\"open>x</p>", false},           // the value never ends
+      {"<p title=a\"b>x</p>", false},
+      {"<p title=\"a\"b>x</p>", false},
+      {"<a href=x><a href=y>z</a></a>", true},
+      {"<body bgcolor=red>", false},              // would reach the page's own body
+      {"<base href=\"http://example.org/\">", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.html);
+    DesignDocument doc;
+    doc.takePendingOperations();
+    addObject(&doc, "a", QString::fromUtf8(k.html), 0);
+    addObject(&doc, "b", "y", 50);
+    const QJsonArray ops = doc.takePendingOperations();
+    ASSERT_EQ(ops.size(), 1);
+    const QString html = ops[0].toArray()[2].toString();
+    EXPECT_EQ(html.contains("<template>"), !k.inPlace);
+    EXPECT_TRUE(html.contains(QString::fromUtf8(k.html)));
+  }
+}
+
+// Contents parsed in place give each element exactly what parsing it on its
+// own gives, and nothing reaches the next element, however the parser
+// closes, reopens or carries elements inside.
+TEST(DesignBatch, ContentParsedInPlaceEqualsContentParsedAlone) {
+  const char* const contents[] = {
+      "<p><b><div>x</div>y</b>z</p>",
+      "<b><p><b>x</b></p></b>",
+      "<table><table><tr><td>x</td></tr></table><b>y</b></table>",
+      "<table><div><td>x</td></div></table>",
+      "<table><tr><td><tr><td>x</td></tr></td></tr></table>",
+      "<h1><h2>x</h2></h1>",
+      "<a href=x><a href=y>z</a></a>",
+      "<ul><li><b><li>y</li></b></li></ul>",
+      "<dl><dt><i><dd>x</dd></i></dt></dl>",
+      "<p><table><tr><td><p>x</p></td></tr></table></p>",
+      "<font color=red><center><font size=2>x</font></center></font>",
+      "<b><b><b><b>x</b></b></b></b>",
+      "<pre>\nx</pre>",
+  };
+  DesignView view;
+  view.resize(600, 400);
+  ASSERT_TRUE(test::waitForView(&view));
+  DesignDocument* doc = view.document();
+  int n = 0;
+  for (const char* c : contents) {
+    addObject(doc, QString("o%1").arg(n), QString::fromUtf8(c), 50 * n);
+    ++n;
+    addObject(doc, QString("o%1").arg(n), "next", 50 * n);
+    ++n;
+  }
+  const QJsonArray ops = doc->takePendingOperations();
+  ASSERT_EQ(ops.size(), 1);
+  EXPECT_FALSE(ops[0].toArray()[2].toString().contains("<template>"));
+  doc->requeueAll();
+  ASSERT_TRUE(test::waitForView(&view));
+  QJsonArray sent;
+  for (const char* c : contents) sent.append(QString::fromUtf8(c));
+  const QString script = QString(R"JS(
+    (() => {
+      const sent = %1;
+      const kids = Array.from(document.body.children);
+      const out = [];
+      sent.forEach((html, i) => {
+        const d = document.createElement('div');
+        d.innerHTML = html;
+        const alone = d.innerHTML;
+        const e = kids[2 * i], next = kids[2 * i + 1];
+        out.push([e.id, e.innerHTML === alone ? 'same' : e.innerHTML + ' / ' + alone,
+                  next.id, next.innerHTML]);
+      });
+      return JSON.stringify([kids.length, out]);
+    })())JS")
+                             .arg(QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact)));
+  const QJsonArray shown =
+      QJsonDocument::fromJson(test::evalInView(&view, script).toString().toUtf8()).array();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0].toInt(), n);
+  const QJsonArray objects = shown[1].toArray();
+  ASSERT_EQ(objects.size(), int(std::size(contents)));
+  for (int i = 0; i < objects.size(); ++i) {
+    const QJsonArray o = objects[i].toArray();
+    SCOPED_TRACE(contents[i]);
+    EXPECT_EQ(o[0].toString(), QString("o%1").arg(2 * i));
+    EXPECT_EQ(o[1].toString(), "same");
+    EXPECT_EQ(o[2].toString(), QString("o%1").arg(2 * i + 1));
+    EXPECT_EQ(o[3].toString(), "next");
   }
 }
 
