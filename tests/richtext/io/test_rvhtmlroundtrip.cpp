@@ -15,10 +15,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+
+#include <memory>
 
 using namespace tavolin;
 
@@ -41,12 +44,13 @@ const char kWordsScript[] =
     "style:s.fontStyle,size:s.fontSize,color:s.color,deco:d.join(' ')});});}"
     "return JSON.stringify({text:document.body.innerText,words:out});})()";
 
-Rendered render(const QByteArray& page) {
+// One page renders every case in turn: a new page per render would start a
+// new renderer each time.
+Rendered render(QWebEnginePage& view, const QByteArray& page) {
   Rendered r;
-  QWebEnginePage view;
   bool loaded = false;
   QEventLoop loop;
-  QObject::connect(&view, &QWebEnginePage::loadFinished, [&](bool ok) {
+  QObject::connect(&view, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
     loaded = ok;
     loop.quit();
   });
@@ -54,19 +58,24 @@ Rendered render(const QByteArray& page) {
   view.setHtml(QString::fromUtf8(page), QUrl("file:///nowhere/"));
   loop.exec();
   if (!loaded) return r;
+  // The page outlives this call, so an answer that comes after the wait gave
+  // up must find its own place to land.
   QEventLoop js;
-  view.runJavaScript(QString::fromLatin1(kWordsScript), [&](const QVariant& v) {
-    const QJsonObject o = QJsonDocument::fromJson(v.toString().toUtf8()).object();
-    QString t = o["text"].toString();
-    t.replace(QChar(0xA0), QLatin1Char(' '));
-    t.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-    t.replace(QRegularExpression(QStringLiteral(" *\\n[ \\n]*")), QStringLiteral("\n"));
-    r.text = t.trimmed();
-    r.words = o["words"].toArray();
-    js.quit();
+  const auto answer = std::make_shared<QVariant>();
+  QPointer<QEventLoop> waiting(&js);
+  view.runJavaScript(QString::fromLatin1(kWordsScript), [answer, waiting](const QVariant& v) {
+    *answer = v;
+    if (waiting) waiting->quit();
   });
   QTimer::singleShot(20000, &js, &QEventLoop::quit);
   js.exec();
+  const QJsonObject o = QJsonDocument::fromJson(answer->toString().toUtf8()).object();
+  QString t = o["text"].toString();
+  t.replace(QChar(0xA0), QLatin1Char(' '));
+  t.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+  t.replace(QRegularExpression(QStringLiteral(" *\\n[ \\n]*")), QStringLiteral("\n"));
+  r.text = t.trimmed();
+  r.words = o["words"].toArray();
   return r;
 }
 
@@ -134,6 +143,7 @@ const RoundTripCase kCases[] = {
 }  // namespace
 
 TEST(RVHtmlRoundTrip, WebEngineShowsTheSameTextAndStylesAfterImportAndWrite) {
+  QWebEnginePage view;
   for (const RoundTripCase& c : kCases) {
     SCOPED_TRACE(c.name);
     TRVStyle style;
@@ -145,7 +155,7 @@ TEST(RVHtmlRoundTrip, WebEngineShowsTheSameTextAndStylesAfterImportAndWrite) {
     imp.Encoding = rvhtmleUTF8;
     const QByteArray original = pageOf(c.body);
     imp.LoadHtml(doc, original);
-    const Rendered before = render(original);
+    const Rendered before = render(view, original);
     ASSERT_FALSE(before.words.isEmpty());
 
     // The design-view HTML is self-contained (pixel sizes, inline colours);
@@ -161,7 +171,7 @@ TEST(RVHtmlRoundTrip, WebEngineShowsTheSameTextAndStylesAfterImportAndWrite) {
       // The export's "tvld" class stands for text style 0: here the
       // importer's default face and size, as the browser's are.
       const Rendered after =
-          render(pageOf(written, options == rvhtmlTextBoxExport
+          render(view, pageOf(written, options == rvhtmlTextBoxExport
                                      ? sharedCss() + ".tvld{font-family:'Times New Roman';font-size:12pt}"
                                      : QByteArray()));
       EXPECT_EQ(after.text.toStdString(), before.text.toStdString()) << written.toStdString();
