@@ -1,14 +1,15 @@
 #pragma once
-// The button row of the small fixed dialogs: "OK" (the default) and
-// "Cancel" at the right, closing the dialog with its answer, and the
-// dialog keeping the size of what it shows.
+// The OK and Cancel buttons the dialogs share: the row of "OK" (the
+// default) and "Cancel" at the right, closing the dialog with its answer
+// (a small fixed dialog keeping the size of what it shows), and the dialog
+// class that holds the two buttons.
 
+#include <QDialog>
 #include <QString>
 
 #include <functional>
 
 class QBoxLayout;
-class QDialog;
 class QHBoxLayout;
 class QPushButton;
 
@@ -25,5 +26,26 @@ QHBoxLayout* NewOkCancelRow(QDialog& dialog, QPushButton*& ok, QPushButton*& can
                             const QString& okText = QStringLiteral("OK"),
                             const QString& cancelText = QStringLiteral("Cancel"),
                             const std::function<void()>& okClick = {});
+
+// A dialog with the OK and Cancel buttons, which it makes through the row
+// helpers (or places itself).
+class TOkCancelDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+
+ protected:
+  QHBoxLayout* NewOkCancelRow(const QString& okText = QStringLiteral("OK"),
+                              const QString& cancelText = QStringLiteral("Cancel"),
+                              const std::function<void()>& okClick = {}) {
+    return tavolin::NewOkCancelRow(*this, btnOK, btnCancel, okText, cancelText, okClick);
+  }
+  void AddOkCancelButtons(QBoxLayout& layout, const QString& okText = QStringLiteral("OK"),
+                          const QString& cancelText = QStringLiteral("Cancel")) {
+    tavolin::AddOkCancelButtons(*this, layout, btnOK, btnCancel, okText, cancelText);
+  }
+};
 
 }  // namespace tavolin

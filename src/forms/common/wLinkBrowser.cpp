@@ -43,7 +43,7 @@ QComboBox* combo(QWidget* parent, const char* name, bool editable) {
 
 }  // namespace
 
-TfrmBrowseLink::TfrmBrowseLink(QWidget* parent) : QDialog(parent) {
+TfrmBrowseLink::TfrmBrowseLink(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Hyperlink"));
   ChooseFile = [this](const QString& start) {
     return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("All Files (*)"));

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -19,7 +21,7 @@ namespace tavolin {
 class TLinkStylePreview;
 class TXMLWebComponent;
 
-class TfrmBrowseLink : public QDialog {
+class TfrmBrowseLink : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmBrowseLink(QWidget* parent = nullptr);
@@ -60,8 +62,6 @@ class TfrmBrowseLink : public QDialog {
   QGroupBox* grpTextLink = nullptr;
   QComboBox* cbStyle = nullptr;
   TLinkStylePreview* PreviewFrame = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void schemaChanged();

@@ -95,7 +95,7 @@ void TColorSwatch::mousePressEvent(QMouseEvent* event) {
 
 // ---- the form --------------------------------------------------------------------------------
 
-TAAFontDlg::TAAFontDlg(QWidget* parent) : QDialog(parent) {
+TAAFontDlg::TAAFontDlg(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Format WordArt"));
   ChoosePicture = [this](const QString& folder) {
     return QFileDialog::getOpenFileName(

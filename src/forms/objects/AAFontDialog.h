@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 #include "platform/TextEffect.h"
 
@@ -68,7 +69,7 @@ class TColorSwatch : public QWidget {
   TColor color_ = clBlack;
 };
 
-class TAAFontDlg : public QDialog {
+class TAAFontDlg : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TAAFontDlg(QWidget* parent = nullptr);
@@ -125,8 +126,6 @@ class TAAFontDlg : public QDialog {
   QCheckBox* cbVertMirror = nullptr;
   TColorSwatch* shpMatte = nullptr;
   QPushButton* btnFont = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void ApplyControls();

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "forms/common/DialogButtons.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 
@@ -25,7 +24,7 @@ const QString kFilter = QStringLiteral(
 }  // namespace
 
 TPictureListDialog::TPictureListDialog(QWidget* parent, QList<QStringList*> columns)
-    : QDialog(parent), columns_(std::move(columns)) {}
+    : TOkCancelDialog(parent), columns_(std::move(columns)) {}
 
 TPictureListDialog::~TPictureListDialog() = default;
 
@@ -47,8 +46,7 @@ QVBoxLayout* TPictureListDialog::NewPictureList(QWidget* parent) {
 }
 
 QHBoxLayout* TPictureListDialog::OkCancelRow() {
-  return tavolin::NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("OK"), QStringLiteral("Cancel"),
-                                 [this] { btnOKClick(); });
+  return NewOkCancelRow(QStringLiteral("OK"), QStringLiteral("Cancel"), [this] { btnOKClick(); });
 }
 
 void TPictureListDialog::btnOKClick() {

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QHBoxLayout;
 class QListWidget;
 class QPushButton;
@@ -18,7 +20,7 @@ class QVBoxLayout;
 
 namespace tavolin {
 
-class TPictureListDialog : public QDialog {
+class TPictureListDialog : public TOkCancelDialog {
  public:
   ~TPictureListDialog() override;
 
@@ -36,7 +38,6 @@ class TPictureListDialog : public QDialog {
 
   QListWidget* lstFiles = nullptr;
   QPushButton *btnAdd = nullptr, *btnRemove = nullptr, *btnRemoveAll = nullptr, *btnUp = nullptr, *btnDown = nullptr;
-  QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
  protected:
   // columns: the dialog's own lists, the files first.

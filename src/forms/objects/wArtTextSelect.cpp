@@ -134,7 +134,7 @@ struct TfrmArtTextSelector::ThumbnailWork {
   }
 };
 
-TfrmArtTextSelector::TfrmArtTextSelector(QWidget* parent, const QString& libraryFile) : QDialog(parent) {
+TfrmArtTextSelector::TfrmArtTextSelector(QWidget* parent, const QString& libraryFile) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("WordArt Gallery"));
   Label1 = new QLabel(QStringLiteral("Select a WordArt style:"), this);
   pnlContainer = new QWidget(this);
@@ -145,7 +145,7 @@ TfrmArtTextSelector::TfrmArtTextSelector(QWidget* parent, const QString& library
   auto* pl = new QVBoxLayout(pnlContainer);
   pl->setContentsMargins(1, 1, 1, 1);
   pl->addWidget(scroller);
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   auto* all = new QVBoxLayout(this);
   all->setContentsMargins(8, 8, 8, 8);
   all->addWidget(Label1);

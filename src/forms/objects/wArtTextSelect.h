@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "forms/common/DialogButtons.h"
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -17,7 +19,7 @@ namespace tavolin {
 class TArtText;
 class TArtTextGrid;
 
-class TfrmArtTextSelector : public QDialog {
+class TfrmArtTextSelector : public TOkCancelDialog {
   Q_OBJECT
  public:
   static constexpr int kColumns = 4;
@@ -54,8 +56,6 @@ class TfrmArtTextSelector : public QDialog {
   QWidget* pnlContainer = nullptr;
   TArtTextGrid* drwgrdArtText = nullptr;
   QScrollArea* scroller = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   friend class TArtTextGrid;

@@ -163,7 +163,7 @@ QTreeWidget* nameValueList(QWidget* parent, const char* name, const QString& fir
 
 }  // namespace
 
-TfrmComProperty::TfrmComProperty(QWidget* parent) : QDialog(parent) {
+TfrmComProperty::TfrmComProperty(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Properties"));
   resize(439, 300);
   ChooseFile = [this](const QString& caption, const QString& start, const QString& filter) {
@@ -177,7 +177,7 @@ TfrmComProperty::TfrmComProperty(QWidget* parent) : QDialog(parent) {
   buildFormPages();
   buildPlugInPages();
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+  auto* buttons = NewOkCancelRow(QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1, 1);
   layout->addLayout(buttons);

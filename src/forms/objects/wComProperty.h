@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QCheckBox;
@@ -34,7 +35,7 @@ class WItemComponent;
 class TfrmFillShape;
 class TfrmAddParam;
 
-class TfrmComProperty : public QDialog {
+class TfrmComProperty : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmComProperty(QWidget* parent = nullptr);
@@ -96,8 +97,6 @@ class TfrmComProperty : public QDialog {
           *tbsFlash = nullptr, *tbsImage = nullptr, *tbsForm = nullptr, *tbsFormComponent = nullptr,
           *tbsBookmark = nullptr, *tbsPlugIn = nullptr, *tbsParams = nullptr, *tbsHtml = nullptr,
           *tsText = nullptr, *tbsFlv = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
   // General
   QLineEdit *EditLeft = nullptr, *EditTop = nullptr, *EditWidth = nullptr, *EditHeight = nullptr;
   QCheckBox* chkKeepRatio = nullptr;

@@ -50,7 +50,7 @@ int styleBits(const QFont& f) {
 }  // namespace
 
 TfrmEditorArtText::TfrmEditorArtText(QWidget* parent)
-    : QDialog(parent), model_(std::make_unique<TArtText>()) {
+    : TOkCancelDialog(parent), model_(std::make_unique<TArtText>()) {
   setWindowTitle(QStringLiteral("Edit WordArt Text"));
   AAFontDialog1 = new TAAFontDialog(this);
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QComboBox;
@@ -24,7 +25,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorArtText : public QDialog {
+class TfrmEditorArtText : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorArtText(QWidget* parent = nullptr);
@@ -55,8 +56,6 @@ class TfrmEditorArtText : public QDialog {
   QToolButton* sBtnUnderLine = nullptr;
   QToolButton* sBtnWordArt = nullptr;
   QPushButton* btnFormat = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
   TAAFontDialog* AAFontDialog1 = nullptr;
 
  protected:

@@ -40,7 +40,7 @@ QSize scrollImageSize(const QString& file) {
 
 }  // namespace
 
-TfrmEditorFrame::TfrmEditorFrame(QWidget* parent) : QDialog(parent) {
+TfrmEditorFrame::TfrmEditorFrame(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("iFrame"));
   pgc1 = new QTabWidget(this);
 
@@ -102,7 +102,7 @@ TfrmEditorFrame::TfrmEditorFrame(QWidget* parent) : QDialog(parent) {
   cl->setRowStretch(4, 1);
   pgc1->addTab(custom, QStringLiteral("Customize"));
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+  auto* buttons = NewOkCancelRow(QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pgc1, 1);
   layout->addLayout(buttons);

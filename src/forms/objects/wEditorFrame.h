@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QCheckBox;
@@ -25,7 +26,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorFrame : public QDialog {
+class TfrmEditorFrame : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorFrame(QWidget* parent = nullptr);
@@ -70,8 +71,6 @@ class TfrmEditorFrame : public QDialog {
   QLineEdit* EditImage2 = nullptr;
   QPushButton* btnImage1 = nullptr;
   QPushButton* btnImage2 = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   QString chooseFile(const QString& start, const QString& filter);

@@ -35,7 +35,7 @@ QString decodeText(const QByteArray& data) {
 
 }  // namespace
 
-TfrmEditorHtmlCode::TfrmEditorHtmlCode(QWidget* parent) : QDialog(parent) {
+TfrmEditorHtmlCode::TfrmEditorHtmlCode(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Html Editor"));
   setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint) &
                  ~Qt::WindowMinimizeButtonHint & ~Qt::WindowContextHelpButtonHint);
@@ -84,7 +84,7 @@ TfrmEditorHtmlCode::TfrmEditorHtmlCode(QWidget* parent) : QDialog(parent) {
           [this](const QPoint& at) { HtmlEditorPopUp->popup(SynMemo1->viewport()->mapToGlobal(at)); });
 
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+  auto* buttons = NewOkCancelRow(QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 8);
   layout->addWidget(TBXToolbar1);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QMenu;
@@ -20,7 +21,7 @@ class THtmlHighlighter;
 class TXMLWebComponent;
 class TXMLWebPage;
 
-class TfrmEditorHtmlCode : public QDialog {
+class TfrmEditorHtmlCode : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorHtmlCode(QWidget* parent = nullptr);
@@ -49,8 +50,6 @@ class TfrmEditorHtmlCode : public QDialog {
   QAction* actCopy = nullptr;
   QAction* actPaste = nullptr;
   QMenu* HtmlEditorPopUp = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 };
 
 // Insert: the editor with an empty text; on OK *code takes its text.

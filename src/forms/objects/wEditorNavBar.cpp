@@ -85,7 +85,7 @@ class TNavBarPreview : public QWidget {
   TfrmEditorNavBar* owner_;
 };
 
-TfrmEditorNavBar::TfrmEditorNavBar(QWidget* parent) : QDialog(parent), bar_(std::make_unique<TNavBar>()) {
+TfrmEditorNavBar::TfrmEditorNavBar(QWidget* parent) : TOkCancelDialog(parent), bar_(std::make_unique<TNavBar>()) {
   setWindowTitle(QStringLiteral("Navigation Bar"));
   if (CurrentSite)
     for (int i = 0; i < CurrentSite->GetPageCount(); ++i)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 #include "platform/XmlDom.h"
 
@@ -35,7 +36,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorNavBar : public QDialog {
+class TfrmEditorNavBar : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorNavBar(QWidget* parent = nullptr);
@@ -118,8 +119,6 @@ class TfrmEditorNavBar : public QDialog {
   QPushButton* btnOverBrowse = nullptr;
   QPushButton* btnSoundBrowse = nullptr;
   QPushButton* btnBack = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -11,7 +11,7 @@
 
 namespace tavolin {
 
-TfrmAddParam::TfrmAddParam(QWidget* parent) : QDialog(parent) {
+TfrmAddParam::TfrmAddParam(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Add Param"));
   EditName = new QLineEdit(this);
   EditName->setObjectName(QStringLiteral("EditName"));
@@ -21,7 +21,7 @@ TfrmAddParam::TfrmAddParam(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout;
   form->addRow(lbName, EditName);
   form->addRow(new QLabel(QStringLiteral("Value: "), this), EditValue);
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);

@@ -4,13 +4,15 @@
 
 #include <QDialog>
 
+#include "forms/common/DialogButtons.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace tavolin {
 
-class TfrmAddParam : public QDialog {
+class TfrmAddParam : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmAddParam(QWidget* parent = nullptr);
@@ -23,8 +25,6 @@ class TfrmAddParam : public QDialog {
   QLabel* lbName = nullptr;
   QLineEdit* EditName = nullptr;
   QLineEdit* EditValue = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 };
 
 }  // namespace tavolin

@@ -46,7 +46,7 @@ QComboBox* urlBox(QWidget* parent) {
 
 }  // namespace
 
-TfrmEditorPaypal::TfrmEditorPaypal(QWidget* parent) : QDialog(parent) {
+TfrmEditorPaypal::TfrmEditorPaypal(QWidget* parent) : TOkCancelDialog(parent) {
   pc = new QTabWidget(this);
 
   ts1 = new QWidget;

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QCheckBox;
@@ -25,7 +26,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorPaypal : public QDialog {
+class TfrmEditorPaypal : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorPaypal(QWidget* parent = nullptr);
@@ -77,8 +78,6 @@ class TfrmEditorPaypal : public QDialog {
   QCheckBox* chkShipping = nullptr;
   QPushButton* btnBrowse = nullptr;
   QPushButton* btnViewCartBrowse = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   QString chooseFile(const QString& start, const QString& filter);

@@ -15,7 +15,7 @@
 
 namespace tavolin {
 
-TfrmEditorFile::TfrmEditorFile(QWidget* parent) : QDialog(parent) {
+TfrmEditorFile::TfrmEditorFile(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Publishing File"));
   auto* label = new QLabel(
       QStringLiteral("This option is used to include extra files which are part of the page. This does not embed "

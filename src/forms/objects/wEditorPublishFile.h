@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -18,7 +20,7 @@ class TXMLWebComponent;
 class TXMLWebPage;
 class WItemComponent;
 
-class TfrmEditorFile : public QDialog {
+class TfrmEditorFile : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorFile(QWidget* parent = nullptr);
@@ -43,8 +45,6 @@ class TfrmEditorFile : public QDialog {
   QPushButton* btnAdd = nullptr;
   QPushButton* btnRemove = nullptr;
   QPushButton* btnClear = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 };
 
 // Insert: on OK the new object gets "destination" and "files".

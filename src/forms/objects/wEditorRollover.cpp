@@ -75,7 +75,7 @@ void TImage2::leaveEvent(QEvent* event) {
   emit mouseLeft();
 }
 
-TfrmEditorRollover::TfrmEditorRollover(QWidget* parent) : QDialog(parent) {
+TfrmEditorRollover::TfrmEditorRollover(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Rollover Image"));
   placeholder_ = drawPlaceholder();
   normal_ = over_ = placeholder_;

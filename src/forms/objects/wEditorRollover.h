@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QLineEdit;
@@ -37,7 +38,7 @@ class TImage2 : public QLabel {
   void leaveEvent(QEvent* event) override;
 };
 
-class TfrmEditorRollover : public QDialog {
+class TfrmEditorRollover : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorRollover(QWidget* parent = nullptr);
@@ -78,8 +79,6 @@ class TfrmEditorRollover : public QDialog {
   QLineEdit* EditSound = nullptr;
   QPushButton* btnSound = nullptr;
   QPushButton* btnLink = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void image1Changed();

@@ -10,7 +10,7 @@
 
 namespace tavolin {
 
-TfrmImageRotate::TfrmImageRotate(QWidget* parent) : QDialog(parent) {
+TfrmImageRotate::TfrmImageRotate(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Rotate"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
@@ -20,7 +20,7 @@ TfrmImageRotate::TfrmImageRotate(QWidget* parent) : QDialog(parent) {
   row->addWidget(SpinEdit_Angle);
   row->addWidget(new QLabel(QStringLiteral("\u00B0 CW"), this));
   layout->addLayout(row);
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
 }
 

@@ -5,20 +5,20 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QPushButton;
 class QSpinBox;
 
 namespace tavolin {
 
-class TfrmImageRotate : public QDialog {
+class TfrmImageRotate : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmImageRotate(QWidget* parent = nullptr);
   int GetAngle() const;
 
   QSpinBox* SpinEdit_Angle = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 };
 
 // True on OK with the angle.

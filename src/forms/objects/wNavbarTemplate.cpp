@@ -54,7 +54,7 @@ class TNavTemplatePreview : public QWidget {
   TfrmSelectNav* owner_;
 };
 
-TfrmSelectNav::TfrmSelectNav(QWidget* parent, const QString& templateFile) : QDialog(parent) {
+TfrmSelectNav::TfrmSelectNav(QWidget* parent, const QString& templateFile) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Select Navigation Bar Style"));
   Label1 = new QLabel(QStringLiteral("Select a template from the list and then click the OK button."), this);
   Panel1 = new QWidget(this);
@@ -70,7 +70,7 @@ TfrmSelectNav::TfrmSelectNav(QWidget* parent, const QString& templateFile) : QDi
   tvNavs->setIndentation(19);
   tvNavs->setStyleSheet(QStringLiteral("QTreeWidget { background: #F3F3F3; }"));
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(Panel1);

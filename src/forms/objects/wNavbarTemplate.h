@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "forms/common/DialogButtons.h"
 #include "platform/XmlDom.h"
 
 class QLabel;
@@ -27,7 +28,7 @@ struct TSelectItem {
   QRect Rect;  // on the preview panel
 };
 
-class TfrmSelectNav : public QDialog {
+class TfrmSelectNav : public TOkCancelDialog {
   Q_OBJECT
  public:
   // templateFile: the template file; empty takes the program's
@@ -59,8 +60,6 @@ class TfrmSelectNav : public QDialog {
   QWidget* Panel1 = nullptr;
   TNavTemplatePreview* DrawImage = nullptr;
   QTreeWidget* tvNavs = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void loadTemplates(const QString& file);

@@ -33,7 +33,7 @@ int variantsOf(int style) { return style == kStyles - 1 ? 2 : 4; }
 
 }  // namespace
 
-TfrmFillShape::TfrmFillShape(QWidget* parent) : QDialog(parent) {
+TfrmFillShape::TfrmFillShape(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Fill Effects"));
   resize(387, 255);
   ChoosePicture = [this](const QString& start) {
@@ -119,7 +119,7 @@ TfrmFillShape::TfrmFillShape(QWidget* parent) : QDialog(parent) {
   });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { updateOk(); });
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"), [this] {
+  auto* buttons = NewOkCancelRow(QStringLiteral("&OK"), QStringLiteral("&Cancel"), [this] {
     btnOKClick();
     accept();
   });

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ namespace tavolin {
 
 class TXMLWebComponent;
 
-class TfrmFillShape : public QDialog {
+class TfrmFillShape : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmFillShape(QWidget* parent = nullptr);
@@ -65,8 +66,6 @@ class TfrmFillShape : public QDialog {
   QPushButton* btnBrowse = nullptr;
   QRadioButton* rbTiled = nullptr;
   QRadioButton* rbStretched = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void drawPreviews();

@@ -25,7 +25,7 @@ void info(QObject* owner, const QString& text) { ShowMessageBox(owner, text, MB_
 
 }  // namespace
 
-TfrmCssEditor::TfrmCssEditor(QWidget* parent) : QDialog(parent), styles_(std::make_unique<TXMLWebCssStyle>()) {
+TfrmCssEditor::TfrmCssEditor(QWidget* parent) : TOkCancelDialog(parent), styles_(std::make_unique<TXMLWebCssStyle>()) {
   setWindowTitle(QStringLiteral("Text Link Style Sheet"));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -52,7 +52,7 @@ TfrmCssEditor::TfrmCssEditor(QWidget* parent) : QDialog(parent), styles_(std::ma
   Preview->setVisible(false);
   layout->addWidget(Preview);
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
 
   connect(btnAdd, &QPushButton::clicked, this, &TfrmCssEditor::BtnAddClick);

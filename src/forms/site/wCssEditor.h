@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "forms/common/DialogButtons.h"
+
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -19,7 +21,7 @@ class TXMLWebCssStyle;
 class TXMLWebSite;
 class TfrmCssEditorItem;
 
-class TfrmCssEditor : public QDialog {
+class TfrmCssEditor : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmCssEditor(QWidget* parent = nullptr);
@@ -52,8 +54,6 @@ class TfrmCssEditor : public QDialog {
   QPushButton* btnRemove = nullptr;
   QPushButton* btnRename = nullptr;
   QPushButton* btnImport = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void selectRow(int row);

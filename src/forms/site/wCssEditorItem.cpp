@@ -12,7 +12,7 @@
 
 namespace tavolin {
 
-TfrmCssEditorItem::TfrmCssEditorItem(QWidget* parent) : QDialog(parent) {
+TfrmCssEditorItem::TfrmCssEditorItem(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Add Style"));
   auto* layout = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
@@ -35,7 +35,7 @@ TfrmCssEditorItem::TfrmCssEditorItem(QWidget* parent) : QDialog(parent) {
   Preview = new TLinkStylePreview(this);
   layout->addWidget(Preview);
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
   UpdatePreview();
 }

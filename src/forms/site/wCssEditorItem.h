@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "forms/common/DialogButtons.h"
+
 class QPushButton;
 class QTabWidget;
 
@@ -13,7 +15,7 @@ class TFrameCssEditor;
 class TLinkStylePreview;
 class TXMLWebCssObject;
 
-class TfrmCssEditorItem : public QDialog {
+class TfrmCssEditorItem : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmCssEditorItem(QWidget* parent = nullptr);
@@ -34,8 +36,6 @@ class TfrmCssEditorItem : public QDialog {
   TFrameCssEditor* ActiveFrame = nullptr;
   TFrameCssEditor* VisitedFrame = nullptr;
   TLinkStylePreview* Preview = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   TXMLWebCssObject* style_ = nullptr;

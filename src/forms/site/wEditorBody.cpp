@@ -102,7 +102,7 @@ void setEnabledLook(QWidget* w, bool on) { w->setEnabled(on); }
 
 }  // namespace
 
-TfrmEditorBody::TfrmEditorBody(QWidget* parent) : QDialog(parent) {
+TfrmEditorBody::TfrmEditorBody(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Page Properties"));
   resize(490, 352);
   colors_.fill(clNone);

@@ -5,6 +5,7 @@
 // attribute of the page's body element; a save records only the values that
 // differ, so that one OK becomes one undo step of real changes.
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 #include <QDialog>
@@ -26,7 +27,7 @@ namespace tavolin {
 
 class TXMLWebPage;
 
-class TfrmEditorBody : public QDialog {
+class TfrmEditorBody : public TOkCancelDialog {
   Q_OBJECT
  public:
   // The five page colours, in the order of their buttons.
@@ -119,8 +120,6 @@ class TfrmEditorBody : public QDialog {
   QLabel* lblLink = nullptr;
   QComboBox* cbbLink = nullptr;
   // Buttons
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
   QPushButton* btnApply = nullptr;
 
  private:

@@ -26,7 +26,7 @@ QString memoText(const TCodeMemo* memo) {
 
 }  // namespace
 
-TfrmExtractHtml::TfrmExtractHtml(QWidget* parent) : QDialog(parent) {
+TfrmExtractHtml::TfrmExtractHtml(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Extra Html Code"));
   setSizeGripEnabled(true);
   resize(560, 480);

@@ -3,6 +3,7 @@
 // writer puts before the html tag, after the closing html tag and just
 // before the closing body tag. Changes become one undo step of the page.
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 #include <QDialog>
@@ -17,7 +18,7 @@ class TCodeMemo;
 class THtmlHighlighter;
 class TXMLWebPage;
 
-class TfrmExtractHtml : public QDialog {
+class TfrmExtractHtml : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmExtractHtml(QWidget* parent = nullptr);
@@ -38,8 +39,6 @@ class TfrmExtractHtml : public QDialog {
   TCodeMemo* SynMemoBefore = nullptr;
   TCodeMemo* SynMemoAfter = nullptr;
   TCodeMemo* SynMemoInline = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   TXMLWebPage* page_ = nullptr;

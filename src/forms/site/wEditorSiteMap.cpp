@@ -28,7 +28,7 @@ constexpr int kPageIdRole = Qt::UserRole;
 constexpr int kRecordRole = Qt::UserRole + 1;
 }  // namespace
 
-TfrmSiteMap::TfrmSiteMap(TXMLWebSite* site, QWidget* parent) : QDialog(parent), site_(site) {
+TfrmSiteMap::TfrmSiteMap(TXMLWebSite* site, QWidget* parent) : TOkCancelDialog(parent), site_(site) {
   setWindowTitle(QStringLiteral("Site Map"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -57,7 +57,7 @@ TfrmSiteMap::TfrmSiteMap(TXMLWebSite* site, QWidget* parent) : QDialog(parent), 
   middle->addLayout(right);
   layout->addLayout(middle, 1);
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
 
   if (site_) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "forms/common/DialogButtons.h"
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -29,7 +31,7 @@ struct TPageMap {
   QString Lastmod;
 };
 
-class TfrmSiteMap : public QDialog {
+class TfrmSiteMap : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmSiteMap(TXMLWebSite* site, QWidget* parent = nullptr);
@@ -52,8 +54,6 @@ class TfrmSiteMap : public QDialog {
   QComboBox* cbFreq = nullptr;
   QDoubleSpinBox* SpinEdit_Priority = nullptr;
   QLabel* lblDate = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   TXMLWebSite* site_;

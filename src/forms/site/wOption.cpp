@@ -12,7 +12,7 @@
 
 namespace tavolin {
 
-TfrmOption::TfrmOption(QWidget* parent) : QDialog(parent) {
+TfrmOption::TfrmOption(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Options"));
   auto* layout = new QVBoxLayout(this);
   auto* tabs = new QTabWidget(this);
@@ -34,7 +34,7 @@ TfrmOption::TfrmOption(QWidget* parent) : QDialog(parent) {
   tabs->addTab(general, QStringLiteral("General"));
   layout->addWidget(tabs);
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
 
   // PNG pictures are always available here.

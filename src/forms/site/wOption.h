@@ -6,12 +6,14 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QCheckBox;
 class QPushButton;
 
 namespace tavolin {
 
-class TfrmOption : public QDialog {
+class TfrmOption : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmOption(QWidget* parent = nullptr);
@@ -21,8 +23,6 @@ class TfrmOption : public QDialog {
   QCheckBox* chkSaveAll = nullptr;
   QCheckBox* chkUsePng = nullptr;
   QCheckBox* chkExternalCss = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 };
 
 // Tools > "Options...": true when OK stored the settings.

@@ -24,7 +24,7 @@ constexpr const char* kPalette[] = {"#C0C0C0", "#808080", "#000000", "#FF0000", 
                                     "#FFFF00", "#00FFFF", "#FF00FF", "#800000", "#008000", "#000080"};
 }
 
-TfrmSettingGrid::TfrmSettingGrid(QWidget* parent) : QDialog(parent) {
+TfrmSettingGrid::TfrmSettingGrid(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Settings"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -71,7 +71,7 @@ TfrmSettingGrid::TfrmSettingGrid(QWidget* parent) : QDialog(parent) {
   grid->addLayout(guide, 5, 1);
   layout->addLayout(grid);
 
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
   connect(cbShowGrid, &QCheckBox::toggled, this, &TfrmSettingGrid::cbShowGridClick);
   connect(cbShowGuide, &QCheckBox::toggled, this, &TfrmSettingGrid::cbShowGuideClick);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
 class QCheckBox;
@@ -18,7 +19,7 @@ class QToolButton;
 
 namespace tavolin {
 
-class TfrmSettingGrid : public QDialog {
+class TfrmSettingGrid : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmSettingGrid(QWidget* parent = nullptr);
@@ -44,8 +45,6 @@ class TfrmSettingGrid : public QDialog {
   QCheckBox* cbShowGuide = nullptr;
   QLineEdit* EditWidth = nullptr;
   QLineEdit* EditHeight = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

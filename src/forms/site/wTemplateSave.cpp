@@ -31,7 +31,7 @@ bool IsPlainTemplateName(const QString& name) {
   return true;
 }
 
-TfrmTemplateSave::TfrmTemplateSave(QWidget* parent) : QDialog(parent) {
+TfrmTemplateSave::TfrmTemplateSave(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Save as Template"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -41,7 +41,7 @@ TfrmTemplateSave::TfrmTemplateSave(QWidget* parent) : QDialog(parent) {
   layout->addWidget(new QLabel(QStringLiteral("Existing Templates: "), this));
   lvTemplates = new QListWidget(this);
   layout->addWidget(lvTemplates, 1);
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
   connect(lvTemplates, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) EditFileName->setText(item->text());

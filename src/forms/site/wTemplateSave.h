@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -16,7 +18,7 @@ namespace tavolin {
 // A template name becomes a folder name: one plain path component only.
 bool IsPlainTemplateName(const QString& name);
 
-class TfrmTemplateSave : public QDialog {
+class TfrmTemplateSave : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmTemplateSave(QWidget* parent = nullptr);
@@ -37,8 +39,6 @@ class TfrmTemplateSave : public QDialog {
 
   QLineEdit* EditFileName = nullptr;
   QListWidget* lvTemplates = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

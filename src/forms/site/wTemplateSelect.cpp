@@ -46,7 +46,7 @@ QString canonical(const QString& path) { return QFileInfo(path).canonicalFilePat
 
 }  // namespace
 
-TfrmTemplateSelect::TfrmTemplateSelect(QWidget* parent) : QDialog(parent) {
+TfrmTemplateSelect::TfrmTemplateSelect(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Select a Template"));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -64,7 +64,7 @@ TfrmTemplateSelect::TfrmTemplateSelect(QWidget* parent) : QDialog(parent) {
   ThumbListView->setContextMenuPolicy(Qt::CustomContextMenu);
   top->addWidget(ThumbListView, 1);
   layout->addLayout(top, 1);
-  auto* buttons = NewOkCancelRow(*this, btnOK, btnCancel);
+  auto* buttons = NewOkCancelRow();
   layout->addLayout(buttons);
   connect(ThumbListView, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
   connect(ThumbListView, &QWidget::customContextMenuRequested, this, &TfrmTemplateSelect::showMenu);

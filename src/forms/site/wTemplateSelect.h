@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QFontMetrics;
 class QListWidget;
 class QPushButton;
@@ -21,7 +23,7 @@ namespace tavolin {
 inline constexpr int kThumbWidth = 130;
 inline constexpr int kThumbHeight = 133;
 
-class TfrmTemplateSelect : public QDialog {
+class TfrmTemplateSelect : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmTemplateSelect(QWidget* parent = nullptr);
@@ -55,8 +57,6 @@ class TfrmTemplateSelect : public QDialog {
 
   QTreeWidget* tvTemplates = nullptr;
   QListWidget* ThumbListView = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   struct Entry {

@@ -170,7 +170,7 @@ QRadioButton* TPictureRadioGroup::Button(int index) const {
 // ------------------------------------------------------------------ the dialog
 
 TfrmEditorListStyle::TfrmEditorListStyle(QWidget* parent)
-    : QDialog(parent),
+    : TOkCancelDialog(parent),
       rvsTemplate1(std::make_unique<TRVStyle>()),
       rvsTemplate2(std::make_unique<TRVStyle>()),
       rvstmp(std::make_unique<TRVStyle>()),
@@ -241,7 +241,7 @@ TfrmEditorListStyle::TfrmEditorListStyle(QWidget* parent)
   }
   pgcpc->addTab(tsNumbering, QStringLiteral("Numbers"));
 
-  AddOkCancelButtons(*this, *layout, btnOK, btnCancel, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+  AddOkCancelButtons(*layout, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
   connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
 
   buildTemplates();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "forms/common/DialogButtons.h"
+
 class QButtonGroup;
 class QGridLayout;
 class QLabel;
@@ -47,7 +49,7 @@ class TPictureRadioGroup : public QGroupBox {
   int columns_ = 1;
 };
 
-class TfrmEditorListStyle : public QDialog {
+class TfrmEditorListStyle : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorListStyle(QWidget* parent = nullptr);
@@ -108,8 +110,6 @@ class TfrmEditorListStyle : public QDialog {
   QRadioButton* rbContinue = nullptr;
   QRadioButton* rbStartFrom = nullptr;
   QSpinBox* seStartFrom = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void buildTemplates();

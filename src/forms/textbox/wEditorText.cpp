@@ -244,7 +244,7 @@ TfrmEditorText* TfrmEditorText::Instance() {
 
 void TfrmEditorText::DestroyInstance() { delete g_instance.data(); }
 
-TfrmEditorText::TfrmEditorText(QWidget* parent) : QDialog(parent) {
+TfrmEditorText::TfrmEditorText(QWidget* parent) : TOkCancelDialog(parent) {
   setObjectName(QStringLiteral("frmEditorText"));
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowTitleHint);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "forms/common/DialogButtons.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
 #include "model/gwGlobal.h"
@@ -38,7 +39,7 @@ class TXMLWebPage;
 class TfrmBrowseLink;
 class WItemComponent;
 
-class TfrmEditorText : public QDialog {
+class TfrmEditorText : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmEditorText(QWidget* parent = nullptr);
@@ -123,8 +124,6 @@ class TfrmEditorText : public QDialog {
   std::unique_ptr<TRVStyle> rvs;
   QMenu* EditorPopupMenu = nullptr;
   QMenu* TablePopupMenu = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
   QActionGroup* alignGroup = nullptr;
 
   TextBoxPasses Passes;

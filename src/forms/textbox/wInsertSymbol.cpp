@@ -172,7 +172,7 @@ void TZoomPanel::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------ the dialog
 
-TfrmInsertSymbol::TfrmInsertSymbol(QWidget* parent, const QStringList& fonts) : QDialog(parent) {
+TfrmInsertSymbol::TfrmInsertSymbol(QWidget* parent, const QStringList& fonts) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Insert Symbol"));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

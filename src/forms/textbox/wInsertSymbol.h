@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -45,7 +47,7 @@ struct TFontCharset {
 // The character sets of an installed font, from its writing systems.
 QList<TFontCharset> FontCharsets(const QString& family);
 
-class TfrmInsertSymbol : public QDialog {
+class TfrmInsertSymbol : public TOkCancelDialog {
   Q_OBJECT
  public:
   // Fonts: the families to offer (the installed ones when empty).
@@ -74,8 +76,6 @@ class TfrmInsertSymbol : public QDialog {
   QComboBox* cmbCharset = nullptr;
   QTableView* dg = nullptr;
   QLabel* Label1 = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
   TZoomPanel* Zoom = nullptr;
 
  protected:

@@ -14,7 +14,7 @@
 
 namespace tavolin {
 
-TfrmLineSpace::TfrmLineSpace(QWidget* parent) : QDialog(parent) {
+TfrmLineSpace::TfrmLineSpace(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Line spacing"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -36,7 +36,7 @@ TfrmLineSpace::TfrmLineSpace(QWidget* parent) : QDialog(parent) {
   grid->addWidget(rvseLineSpace, 1, 1);
   layout->addLayout(grid);
 
-  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
+  AddOkCancelButtons(*layout);
 
   cbLineSpace->setCurrentIndex(lsSingle);
   connect(cbLineSpace, &QComboBox::activated, this, [this] { cbLineSpaceClick(); });

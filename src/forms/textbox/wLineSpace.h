@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "forms/common/DialogButtons.h"
+
 class QComboBox;
 class QPushButton;
 
@@ -12,7 +14,7 @@ namespace tavolin {
 
 class TNumberEdit;
 
-class TfrmLineSpace : public QDialog {
+class TfrmLineSpace : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmLineSpace(QWidget* parent = nullptr);
@@ -26,8 +28,6 @@ class TfrmLineSpace : public QDialog {
 
   QComboBox* cbLineSpace = nullptr;
   TNumberEdit* rvseLineSpace = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void cbLineSpaceClick();

@@ -14,7 +14,7 @@
 
 namespace tavolin {
 
-TfrmTableNew::TfrmTableNew(QWidget* parent) : QDialog(parent) {
+TfrmTableNew::TfrmTableNew(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("New Table"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Size: "), this));
@@ -50,7 +50,7 @@ TfrmTableNew::TfrmTableNew(QWidget* parent) : QDialog(parent) {
   lblTooMany->setWordWrap(true);
   layout->addWidget(lblTooMany);
 
-  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
+  AddOkCancelButtons(*layout);
   connect(cbTableWidth, &QCheckBox::toggled, this, [this] { cbTableWidthClick(); });
   connect(SpinEdit_Rows, &QSpinBox::valueChanged, this, [this] { sizeChanged(); });
   connect(SpinEdit_Cols, &QSpinBox::valueChanged, this, [this] { sizeChanged(); });

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include "forms/common/DialogButtons.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -10,7 +12,7 @@ class QSpinBox;
 
 namespace tavolin {
 
-class TfrmTableNew : public QDialog {
+class TfrmTableNew : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmTableNew(QWidget* parent = nullptr);
@@ -27,8 +29,6 @@ class TfrmTableNew : public QDialog {
   QLabel* lblPixels = nullptr;
   // Says why OK is off: the table would hold more cells than a table may.
   QLabel* lblTooMany = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void cbTableWidthClick();

@@ -27,7 +27,7 @@ TColor TfrmTableProperty::ShownDefault(int tag) {
   }
 }
 
-TfrmTableProperty::TfrmTableProperty(QWidget* parent) : QDialog(parent) {
+TfrmTableProperty::TfrmTableProperty(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Table Properties"));
   auto* layout = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
@@ -104,7 +104,7 @@ TfrmTableProperty::TfrmTableProperty(QWidget* parent) : QDialog(parent) {
   PageControl1->addTab(tsCellProp, QStringLiteral("Cells "));
   PageControl1->setTabVisible(1, false);
 
-  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
+  AddOkCancelButtons(*layout);
   connect(cbCellAlignHor, &QComboBox::activated, this, [this](int i) { CellHAlign = i - 1; });
   connect(cbCellAlignVer, &QComboBox::activated, this, [this](int i) { CellVAlign = i - 1; });
 

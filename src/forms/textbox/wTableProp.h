@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "forms/common/DialogButtons.h"
 #include "platform/PlatformColors.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ namespace tavolin {
 
 class TColorButton;
 
-class TfrmTableProperty : public QDialog {
+class TfrmTableProperty : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmTableProperty(QWidget* parent = nullptr);
@@ -75,8 +76,6 @@ class TfrmTableProperty : public QDialog {
   TColorButton* tbiCellLtColor = nullptr;
   TColorButton* tbiCellDkColor = nullptr;
   TColorButton* tbiCellBgColor = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
   TColorButton* Button(int tag) const { return buttons_[tag - 1]; }
 

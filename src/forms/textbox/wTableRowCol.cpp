@@ -12,7 +12,7 @@
 
 namespace tavolin {
 
-TfrmTableSelectRowCol::TfrmTableSelectRowCol(QWidget* parent) : QDialog(parent) {
+TfrmTableSelectRowCol::TfrmTableSelectRowCol(QWidget* parent) : TOkCancelDialog(parent) {
   setWindowTitle(QStringLiteral("Insert Rows or Columns"));
   auto* layout = new QVBoxLayout(this);
   auto* kind = new QWidget(this);
@@ -51,7 +51,7 @@ TfrmTableSelectRowCol::TfrmTableSelectRowCol(QWidget* parent) : QDialog(parent) 
   number->addWidget(SpinEdit_Numbers);
   layout->addLayout(number);
 
-  AddOkCancelButtons(*this, *layout, btnOK, btnCancel);
+  AddOkCancelButtons(*layout);
   connect(rbInsertRow, &QRadioButton::toggled, this, [this] { rowsColsClick(); });
   rowsColsClick();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "forms/common/DialogButtons.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -13,7 +15,7 @@ class QWidget;
 
 namespace tavolin {
 
-class TfrmTableSelectRowCol : public QDialog {
+class TfrmTableSelectRowCol : public TOkCancelDialog {
   Q_OBJECT
  public:
   explicit TfrmTableSelectRowCol(QWidget* parent = nullptr);
@@ -36,8 +38,6 @@ class TfrmTableSelectRowCol : public QDialog {
   QRadioButton* rbSide2 = nullptr;
   QLabel* lblNumbers = nullptr;
   QSpinBox* SpinEdit_Numbers = nullptr;
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
 
  private:
   void rowsColsClick();
