@@ -515,19 +515,23 @@ int TRVEditRVData::findDrawItemAtPos(int x, int y, int& drawOffs) const {
   return d;
 }
 
+bool TRVEditRVData::caretToWordStart(int step) {
+  const int itemNo = GetCaretItemNo();
+  const int offs = GetCaretItemOffs();
+  const int len = ItemLength(itemNo);
+  if (GetItem(itemNo)->StyleNo < 0 || (step < 0 ? offs <= 1 : offs >= GetOffsAfterItem(itemNo))) return false;
+  const QByteArray& t = GetItemTextRaw(itemNo);
+  const int opts = GetItemOptions(itemNo);
+  int o = offs + step;
+  while ((step < 0 ? o > 1 : o <= len) && !(IsSpaceAt(t, o - 1, opts) && !IsSpaceAt(t, o, opts))) o += step;
+  SetCaretAtItem(itemNo, o);
+  return true;
+}
+
 bool TRVEditRVData::MoveCaretLeft(bool selecting, bool byWord) {
   (void)selecting;
   if (CaretDrawItemNo < 0) return true;
-  const int itemNo = GetCaretItemNo();
-  const int offs = GetCaretItemOffs();
-  if (byWord && GetItem(itemNo)->StyleNo >= 0 && offs > 1) {
-    const QByteArray& t = GetItemTextRaw(itemNo);
-    const int opts = GetItemOptions(itemNo);
-    int o = offs - 1;
-    while (o > 1 && !(IsSpaceAt(t, o - 1, opts) && !IsSpaceAt(t, o, opts))) --o;
-    SetCaretAtItem(itemNo, o);
-    return false;
-  }
+  if (byWord && caretToWordStart(-1)) return false;
   if (CaretOffs == 0) {
     int prev = CaretDrawItemNo - 1;
     if (prev < 0) return true;
@@ -555,17 +559,7 @@ bool TRVEditRVData::MoveCaretLeft(bool selecting, bool byWord) {
 bool TRVEditRVData::MoveCaretRight(bool selecting, bool byWord) {
   (void)selecting;
   if (CaretDrawItemNo < 0) return true;
-  const int itemNo = GetCaretItemNo();
-  const int offs = GetCaretItemOffs();
-  if (byWord && GetItem(itemNo)->StyleNo >= 0 && offs < GetOffsAfterItem(itemNo)) {
-    const QByteArray& t = GetItemTextRaw(itemNo);
-    const int opts = GetItemOptions(itemNo);
-    const int len = ItemLength(itemNo);
-    int o = offs + 1;
-    while (o <= len && !(IsSpaceAt(t, o - 1, opts) && !IsSpaceAt(t, o, opts))) ++o;
-    SetCaretAtItem(itemNo, o);
-    return false;
-  }
+  if (byWord && caretToWordStart(1)) return false;
   if (IsCaretAtLineEnd()) {
     const int next = GetLineEnd(CaretDrawItemNo) + 1;
     if (next >= DrawItems.Count()) return true;

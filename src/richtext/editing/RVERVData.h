@@ -285,6 +285,9 @@ class TRVEditRVData : public TRichTextRVData {
   bool fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) const;
   bool beforeChange();
   void undoOrRedo(bool redo);
+  // Ctrl+Left (-1) and Ctrl+Right (1) inside a text item: the caret to the
+  // start of the word before or after it; false when the item has no such place.
+  bool caretToWordStart(int step);
   void addCaretStops(int drawItemNo, int lineFirst, int wantedOffs);
   int findDrawItemAtPos(int x, int y, int& drawOffs) const;
   // Up or Down onto an object that takes the caret at x (a table): into it.

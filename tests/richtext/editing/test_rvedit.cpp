@@ -253,11 +253,12 @@ TEST(RVEditCaret, WordMovesTable) {
     bool right;
     int to;
   };
-  // "ab cd": offsets 1..6.
-  const Case cases[] = {{5, false, 4}, {1, true, 4}, {4, true, 6}, {6, false, 4}, {4, false, 1}, {2, false, 1}};
+  // "ab cd  ef": offsets 1..10.
+  const Case cases[] = {{5, false, 4}, {1, true, 4}, {4, true, 8}, {6, false, 4}, {4, false, 1},
+                        {2, false, 1}, {8, true, 10}, {10, false, 8}, {7, false, 4}, {6, true, 8}};
   for (const Case& c : cases) {
     EditDoc e;
-    e.para("ab cd");
+    e.para("ab cd  ef");
     e.format();
     e.caret(0, c.from);
     if (c.right) e.d.MoveCaretRight(false, true);
