@@ -23,14 +23,8 @@ install_missing_packages() {
 build_tavolin() {
   local jobs
   jobs="$(nproc 2>/dev/null || echo 2)"
-  local config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  # A CI run only runs the tests: without debug information the same code
-  # compiles in about two thirds of the time and links much faster.
-  if [[ "${CI:-}" == true ]]; then
-    config+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
-  fi
   if [[ ! -f "$BUILD_DIR/build.ninja" ]]; then
-    cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja "${config[@]}" "$@"
+    cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
   cmake --build "$BUILD_DIR" -j "$jobs"
 }
