@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "editor/ArrangeDialogs.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -27,53 +27,6 @@ namespace tavolin {
 
 namespace {
 
-TfrmEditMain::AlignmentRunner& alignmentRunner() {
-  static TfrmEditMain::AlignmentRunner runner;
-  return runner;
-}
-
-TfrmEditMain::SizeRunner& sizeRunner() {
-  static TfrmEditMain::SizeRunner runner;
-  return runner;
-}
-
-bool runAlignmentDialog(QWidget* parent, int* h, int* v) {
-  if (alignmentRunner()) return alignmentRunner()(parent, h, v);
-  TfrmAlignment dialog(parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  *h = dialog.GetHorzAlignment();
-  *v = dialog.GetVertAlignment();
-  return true;
-}
-
-bool runSizeDialog(QWidget* parent, TfrmEditMain::SizeChoice* choice) {
-  if (sizeRunner()) return sizeRunner()(parent, choice);
-  TfrmSize dialog(parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  choice->widthMode = dialog.GetWidthMode();
-  choice->heightMode = dialog.GetHeightMode();
-  choice->width = dialog.GetWidth();
-  choice->height = dialog.GetHeight();
-  return true;
-}
-
-TfrmEditMain::IncludeRunner& includeRunner() {
-  static TfrmEditMain::IncludeRunner runner;
-  return runner;
-}
-
-bool runIncludeDialog(QWidget* parent, TXMLWebSite* site, const QString& ticked, QString* result) {
-  if (includeRunner()) return includeRunner()(parent, ticked, result);
-  QList<QPair<QString, QString>> pages;
-  for (int i = 0; i < site->GetPageCount(); ++i)
-    if (TXMLWebPage* p = site->GetPage(i)) pages.append({p->GetId(), p->GetName()});
-  TfrmInclude dialog(pages, parent);
-  dialog.SetIncludeList(ticked);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  dialog.GetIncludeList(result);
-  return true;
-}
-
 QSize& alignScreenOverride() {
   static QSize size;
   return size;
@@ -86,10 +39,6 @@ QSize alignScreenSize() {
 }
 
 }  // namespace
-
-void TfrmEditMain::SetAlignmentDialogRunner(AlignmentRunner runner) {
-  alignmentRunner() = std::move(runner);
-}
 
 void TfrmEditMain::SetAlignScreenSize(const QSize& size) { alignScreenOverride() = size; }
 
@@ -364,14 +313,13 @@ void TfrmEditMain::actAlignBottomExecute() { alignEdge(0, 3); }
 void TfrmEditMain::actAlignAllExecute() {
   if (selection_.size() < 2) return;
   int h = 0, v = 0;
-  if (!runAlignmentDialog(this, &h, &v)) return;
+  const auto& run = EditorDialogs().alignment;
+  if (!run || !run(this, &h, &v)) return;
   AlignSelection(h, v);
   if ((h != 0 || v != 0) && hintLabel_) hintLabel_->setText(QStringLiteral("Advanced Align"));
 }
 
 // ---- common size ------------------------------------------------------------------------
-
-void TfrmEditMain::SetSizeDialogRunner(SizeRunner runner) { sizeRunner() = std::move(runner); }
 
 void TfrmEditMain::SizeSelection(int widthMode, int heightMode, int width, int height) {
   if (!currentPage_ || selection_.size() < 2) return;
@@ -408,7 +356,8 @@ void TfrmEditMain::SizeSelection(int widthMode, int heightMode, int width, int h
 void TfrmEditMain::actSizeExecute() {
   if (selection_.size() < 2) return;
   SizeChoice choice;
-  if (!runSizeDialog(this, &choice)) return;
+  const auto& run = EditorDialogs().size;
+  if (!run || !run(this, &choice)) return;
   SizeSelection(choice.widthMode, choice.heightMode, choice.width, choice.height);
 }
 
@@ -469,10 +418,6 @@ void TfrmEditMain::actIncludeAllExecute() {
   UpdateUndoActions();
 }
 
-void TfrmEditMain::SetIncludeDialogRunner(IncludeRunner runner) {
-  includeRunner() = std::move(runner);
-}
-
 void TfrmEditMain::ClearAllUndo() {
   if (!CurrentSite) return;
   for (int i = 0; i < CurrentSite->GetPageCount(); ++i)
@@ -488,7 +433,8 @@ void TfrmEditMain::actIncludeOnExecute() {
   const bool placeholder = c->IsRedirected();
   const QString given = placeholder ? c->GetAttr(QStringLiteral("include")) : pageId;
   QString list;
-  if (!runIncludeDialog(this, site, given, &list)) return;
+  const auto& run = EditorDialogs().include;
+  if (!run || !run(this, site, given, &list)) return;
   if (list == given) return;
   const QStringList ticked = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
   const int n = int(ticked.size());

@@ -17,7 +17,7 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
-#include "editor/ObjectDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
@@ -279,7 +279,7 @@ void TColorCommands::PreparePopup() {
     if (kind == ckShape || kind == ckRoundRect || kind == ckEllipse) {
       fillSeparator_->setVisible(true);
       fill_->setVisible(true);
-      fill_->setEnabled(static_cast<bool>(ObjectDialogs::FillEffects()));
+      fill_->setEnabled(static_cast<bool>(EditorDialogs().fillEffects));
     }
     if (kind == ckRoundRect || kind == ckEllipse) pick_->setVisible(false);
   }
@@ -295,11 +295,11 @@ void TColorCommands::MoreColorClick() {
 
 void TColorCommands::GradientFillClick() {
   TXMLWebPage* page = w_->CurrentPage();
-  if (!page || w_->Selection().empty() || !ObjectDialogs::FillEffects()) return;
+  if (!page || w_->Selection().empty() || !EditorDialogs().fillEffects) return;
   TXMLWebComponent* o = w_->Selection().front()->object;
   if (!o) return;
   auto item = std::make_unique<WItemComponent>(o->GetId());
-  if (!ObjectDialogs::FillEffects()(w_, o, &item->Items)) return;
+  if (!EditorDialogs().fillEffects(w_, o, &item->Items)) return;
   // The dialog wrote the fill: the picture is drawn from it.
   const QString file = freshShapeName(w_->workingFolder());
   if (!file.isEmpty()) {

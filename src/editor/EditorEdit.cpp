@@ -12,8 +12,8 @@
 
 #include <memory>
 
+#include "editor/EditorDialogs.h"
 #include "editor/FileDialogs.h"
-#include "editor/ObjectDialogs.h"
 #include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
@@ -140,8 +140,8 @@ QString renderShape(TXMLWebComponent* c, const QString& folder, int width, int h
 bool TfrmEditMain::CanEditKind(int kind) {
   if (kind < ckText || kind > ckGallery) return false;
   if (kind == ckImage) return true;
-  if (editsThroughProperties(kind)) return static_cast<bool>(ObjectDialogs::Properties());
-  return static_cast<bool>(ObjectDialogs::Editor(kind));
+  if (editsThroughProperties(kind)) return static_cast<bool>(EditorDialogs().properties);
+  return static_cast<bool>(EditorDialogs().editor(kind));
 }
 
 void TfrmEditMain::commitComponentItem(std::unique_ptr<WItemComponent> item) {
@@ -176,7 +176,7 @@ bool TfrmEditMain::EditComponent(TXMLWebComponent* c) {
   if (kind == ckImage) return changePicture(c);
   if (editsThroughProperties(kind)) return EditProperties(c, false);
 
-  const ObjectEditRunner& runner = ObjectDialogs::Editor(kind);
+  const ObjectEditRunner& runner = EditorDialogs().editor(kind);
   if (!runner) {
     ShowInfoMessageFor(this, notEditableText(kind));
     return false;
@@ -232,7 +232,7 @@ bool TfrmEditMain::changePicture(TXMLWebComponent* c) {
     preset = FileUrlToPath(preset);
   if (preset.startsWith(QLatin1String("\\\\"))) preset.clear();
   const QString file =
-      fileDialogService().getOpenFileName(this, QString(), preset, PictureFileFilter());
+      EditorDialogs().files->getOpenFileName(this, QString(), preset, PictureFileFilter());
   if (file.isEmpty()) return false;
   int width = 0, height = 0;
   if (!GetPictureSize(file, width, height)) return false;
@@ -262,7 +262,7 @@ bool TfrmEditMain::changePicture(TXMLWebComponent* c) {
 
 bool TfrmEditMain::EditProperties(TXMLWebComponent* c, bool bordersPage) {
   if (!c || !currentPage_) return false;
-  const PropertiesRunner& runner = ObjectDialogs::Properties();
+  const PropertiesRunner& runner = EditorDialogs().properties;
   if (!runner) {
     ShowInfoMessageFor(this, QStringLiteral("The Properties dialog is not available."));
     return false;
@@ -366,7 +366,7 @@ void TfrmEditMain::actHyperLinkExecute() {
   if (!currentPage_ || !CanLinkSelection()) return;
   TXMLWebComponent* c = selection_.front()->object;
   if (!c) return;
-  const HyperlinkRunner& runner = ObjectDialogs::Hyperlink();
+  const auto& runner = EditorDialogs().hyperlink;
   if (!runner) {
     ShowInfoMessageFor(this, QStringLiteral("The Hyperlink dialog is not available."));
     return;
@@ -388,7 +388,7 @@ void TfrmEditMain::updateEditActions() {
   if (QAction* a = action(QStringLiteral("mColorAndBorder"))) a->setEnabled(any);
   if (QAction* a = action(QStringLiteral("actLayerProperties"))) a->setEnabled(any);
   if (QAction* a = action(QStringLiteral("actProperties")))
-    a->setEnabled(currentPage_ && (!any || static_cast<bool>(ObjectDialogs::Properties())));
+    a->setEnabled(currentPage_ && (!any || static_cast<bool>(EditorDialogs().properties)));
   if (QAction* a = action(QStringLiteral("actHyperLink"))) a->setEnabled(CanLinkSelection());
   if (QAction* a = action(QStringLiteral("actEditComponent"))) {
     const int kind = any ? kindOf(selection_.front()->object) : 0;

@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "editor/DesignView.h"
-#include "editor/EditorTools.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -89,7 +89,7 @@ void HelpCommands::actHomePageExecute() {
 }
 
 void HelpCommands::actAboutExecute() {
-  if (const auto& about = GetSiteDialogRunners().about) about(window_);
+  if (const auto& about = EditorDialogs().about) about(window_);
 }
 
 void HelpCommands::mTestClick() {

@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "editor/EditorTools.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
@@ -126,7 +126,7 @@ void ImageCommands::updateActions() {
   const TXMLWebComponent* o = singleObject();
   const bool picture = o && (o->GetType() % 128) == ckImage;
   if (menu_) menu_->menuAction()->setVisible(picture);
-  actRotate_->setEnabled(bool(GetSiteDialogRunners().imageRotate));
+  actRotate_->setEnabled(bool(EditorDialogs().imageRotate));
 }
 
 void ImageCommands::actFlipHExecute() {
@@ -147,7 +147,7 @@ void ImageCommands::actRotateRExecute() {
 
 void ImageCommands::actRotateExecute() {
   TXMLWebComponent* o = singleObject();
-  const auto& run = GetSiteDialogRunners().imageRotate;
+  const auto& run = EditorDialogs().imageRotate;
   if (!o || !run) return;
   int angle = 0;
   if (run(window_, &angle)) TransformImage(window_, o, angle, itRotate);

@@ -8,10 +8,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrinter>
 #include <QStyle>
@@ -25,9 +23,9 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/HtmlPageReader.h"
 #include "editor/wEditMain.h"
-#include "editor/wImportHtml.h"
 #include "editor/wImportProgress.h"
 #include "editor/wImportProject.h"
 #include "model/dwModelUtil.h"
@@ -45,33 +43,8 @@ namespace tavolin {
 
 namespace {
 
-ImportDialogs g_dialogs;
 bool g_importRunning = false;
 int g_failurePauseMs = 3000;
-
-bool defaultImportHtml(QWidget* parent, QString* address) {
-  TfrmImportHtml dialog(parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  *address = dialog.GetUrl();
-  return true;
-}
-
-QStringList defaultOldPageFiles(QWidget* parent) {
-  return QFileDialog::getOpenFileNames(parent, QString(), QString(),
-                                       QStringLiteral("Tavolin V1.x Files (*.tvl);;All Files (*)"));
-}
-
-QString defaultProjectFile(QWidget* parent, const QString& startFolder) {
-  return QFileDialog::getOpenFileName(parent, QString(), startFolder,
-                                      QStringLiteral("Tavolin Files (*.wss);;All Files (*)"));
-}
-
-bool defaultProjectPage(TfrmImportProject* dialog) { return dialog->exec() == QDialog::Accepted; }
-
-bool defaultPageSetup(QWidget* parent, QPrinter* printer) {
-  QPageSetupDialog dialog(printer, parent);
-  return dialog.exec() == QDialog::Accepted;
-}
 
 // Waits, pumping events, for a condition or a time limit.
 bool waitUntil(const std::function<bool()>& done, int milliseconds) {
@@ -132,7 +105,6 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
 
 }  // namespace
 
-void SetImportDialogs(const ImportDialogs& dialogs) { g_dialogs = dialogs; }
 bool HtmlImportRunning() { return g_importRunning; }
 void SetImportFailurePause(int milliseconds) { g_failurePauseMs = std::max(0, milliseconds); }
 
@@ -197,8 +169,8 @@ void TfrmEditMain::installImportCommands(QMenu* file, QToolBar* pageBar) {
 
 void TfrmEditMain::actFileImportHtmlExecute() {
   QString address;
-  const auto& run = g_dialogs.importHtml ? g_dialogs.importHtml : defaultImportHtml;
-  if (!run(this, &address) || address.isEmpty()) return;
+  const auto& run = EditorDialogs().importHtml;
+  if (!run || !run(this, &address) || address.isEmpty()) return;
   try {
     ImportHtmlPage(address);
   } catch (const std::exception&) {
@@ -206,7 +178,8 @@ void TfrmEditMain::actFileImportHtmlExecute() {
 }
 
 void TfrmEditMain::actPageImportExecute() {
-  const QStringList files = (g_dialogs.oldPageFiles ? g_dialogs.oldPageFiles : defaultOldPageFiles)(this);
+  const auto& pick = EditorDialogs().oldPageFiles;
+  const QStringList files = pick ? pick(this) : QStringList();
   if (files.isEmpty() || !CurrentSite) return;
   if (files.size() == 1) {
     ImportOldPageFile(files.first(), false);
@@ -227,8 +200,8 @@ void TfrmEditMain::actPageImportExecute() {
 
 void TfrmEditMain::actFileImportProjectExecute() {
   if (!CurrentSite) return;
-  const QString file =
-      (g_dialogs.projectFile ? g_dialogs.projectFile : defaultProjectFile)(this, OpenPath);
+  const auto& pick = EditorDialogs().projectFile;
+  const QString file = pick ? pick(this, OpenPath) : QString();
   if (file.isEmpty()) return;
   ImportProjectPage(file);
 }
@@ -323,7 +296,8 @@ bool TfrmEditMain::ImportProjectPage(const QString& siteFile) {
                                               "File > Import > Tavolin V1.x File... for it."));
     return false;
   }
-  const bool ok = (g_dialogs.projectPage ? g_dialogs.projectPage : defaultProjectPage)(&dialog);
+  const auto& run = EditorDialogs().projectPage;
+  const bool ok = run && run(&dialog);
   if (!ok) return false;
   TXMLWebPage* other = dialog.GetSelectedPage();
   if (!other) return false;
@@ -464,7 +438,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
 // ---- printing -------------------------------------------------------------------------------
 
 void TfrmEditMain::actFilePageSetupExecute() {
-  (g_dialogs.pageSetup ? g_dialogs.pageSetup : defaultPageSetup)(this, SessionPrinter());
+  if (const auto& run = EditorDialogs().pageSetup) run(this, SessionPrinter());
 }
 
 }  // namespace tavolin

@@ -1,32 +1,10 @@
 #pragma once
-// The dialogs of the import and print commands, replaceable so that tests
-// never show one; empty functions restore the program's own.
-
-#include <QString>
-#include <QStringList>
-
-#include <functional>
+// The state of the import and print commands; their dialogs are in the
+// dialog table (EditorDialogs.h).
 
 class QPrinter;
-class QWidget;
 
 namespace tavolin {
-
-class TfrmImportProject;
-
-struct ImportDialogs {
-  // "Import HTML Page": true with the address on OK.
-  std::function<bool(QWidget* parent, QString* address)> importHtml;
-  // The older page files chosen (empty when cancelled).
-  std::function<QStringList(QWidget* parent)> oldPageFiles;
-  // The site file to take a page from (empty when cancelled).
-  std::function<QString(QWidget* parent, const QString& startFolder)> projectFile;
-  // "Import Page from Another Project", filled: true on OK.
-  std::function<bool(TfrmImportProject* dialog)> projectPage;
-  // The page setup dialog on the session's printer.
-  std::function<bool(QWidget* parent, QPrinter* printer)> pageSetup;
-};
-void SetImportDialogs(const ImportDialogs& dialogs);
 
 // Whether an HTML import runs now (late browser events change nothing after it).
 bool HtmlImportRunning();

@@ -19,9 +19,9 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorViewOperations.h"
 #include "editor/FileDialogs.h"
-#include "editor/InsertDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
@@ -261,7 +261,7 @@ void TfrmEditMain::InsertLibraryImage(int x, int y, bool asBackground, const TwI
 void TfrmEditMain::actInsertImageExecute() {
   if (!currentPage_) return;
   const QStringList files =
-      fileDialogService().getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
+      EditorDialogs().files->getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
   if (files.isEmpty()) return;
   ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
   QStringList notes;
@@ -314,7 +314,7 @@ std::unique_ptr<TXMLWebComponent> TfrmEditMain::NewFormField(int kind) {
   QString pictureFile;
   if (kind == ffImage) {
     const QString file =
-        fileDialogService().getOpenFileName(this, QString(), ImagePath, kPictureFilter);
+        EditorDialogs().files->getOpenFileName(this, QString(), ImagePath, kPictureFilter);
     if (file.isEmpty()) return nullptr;
     ImagePath = QFileInfo(file).absolutePath() + QLatin1Char('/');
     if (GetPictureSize(file, pictureWidth, pictureHeight))
@@ -465,7 +465,7 @@ void TfrmEditMain::sizeNewScript(TXMLWebComponent* c) {
 void TfrmEditMain::InsertByDialog(int kind, int buttonType) {
   mouseMode_ = 0;
   if (!currentPage_) return;
-  const InsertDialogRunner& run = InsertDialogs::Get(kind);
+  const InsertDialogRunner& run = EditorDialogs().insert(kind);
   if (!run) return;
   auto c = currentPage_->NewComponent(kind);
   if (kind == ckPaypal) {
@@ -540,7 +540,7 @@ void TfrmEditMain::InsertPayPalButton(int type) {
 void TfrmEditMain::actInsertFlashExecute() {
   mouseMode_ = 0;
   if (!currentPage_) return;
-  const QString file = fileDialogService().getOpenFileName(
+  const QString file = EditorDialogs().files->getOpenFileName(
       this, QString(), FlashPath, QStringLiteral("Flash Files (*.swf)"));
   if (file.isEmpty()) return;
   FlashPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
@@ -571,7 +571,7 @@ void TfrmEditMain::actInsertFlashExecute() {
 void TfrmEditMain::actInsertFlashVideoExecute() {
   mouseMode_ = 0;
   if (!currentPage_) return;
-  const QString file = fileDialogService().getOpenFileName(
+  const QString file = EditorDialogs().files->getOpenFileName(
       this, QString(), FlashPath,
       qtFilter(QStringLiteral("Flash Viewo Files(*.flv;*.f4v)|*.flv;*.f4v|All Files(*.*)|*.*")));
   if (file.isEmpty()) return;
@@ -606,7 +606,7 @@ void TfrmEditMain::InsertMedia(int mediaKind) {
   };
   const Media& m = media[mediaKind - 1];
   const QString file =
-      fileDialogService().getOpenFileName(this, QString(), SoundPath, qtFilter(QString::fromLatin1(m.filter)));
+      EditorDialogs().files->getOpenFileName(this, QString(), SoundPath, qtFilter(QString::fromLatin1(m.filter)));
   if (file.isEmpty()) return;
   SoundPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
   auto c = currentPage_->NewComponent(ckEmbed);
@@ -758,7 +758,7 @@ void TfrmEditMain::createInsertActions() {
     const int kind = d.kind, type = d.type;
     add(d.name, QString::fromLatin1(d.caption), QString::fromLatin1(d.hint),
         [this, kind, type] { InsertByDialog(kind, type); })
-        ->setEnabled(bool(InsertDialogs::Get(kind)));
+        ->setEnabled(bool(EditorDialogs().insert(kind)));
   }
   add("actInsertFlash", QStringLiteral("&Flash Movie..."), {}, [this] { actInsertFlashExecute(); });
   add("actInsertFlashVideo", QStringLiteral("Flash &Video..."), {}, [this] { actInsertFlashVideoExecute(); });

@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "editor/EditorTools.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -55,15 +55,15 @@ void LibraryCommands::install(QMenu* insertMenu, QToolBar* toolBar) {
         if (b->menu() && after(b->menu())) break;
 }
 
-void LibraryCommands::updateActions() { action_->setEnabled(bool(GetSiteDialogRunners().imageLibrary)); }
+void LibraryCommands::updateActions() { action_->setEnabled(bool(EditorDialogs().imageLibrary)); }
 
 void LibraryCommands::actInsertLibraryExecute() {
   updateActions();
   if (!action_->isEnabled()) return;
   if (!library_) {
     QPointer<TfrmEditMain> w(window_);
-    library_ = GetSiteDialogRunners().imageLibrary(window_, [w](int x, int y, bool background,
-                                                                const TwImageInfo& info) {
+    library_ = EditorDialogs().imageLibrary(window_, [w](int x, int y, bool background,
+                                                         const TwImageInfo& info) {
       if (w) w->InsertLibraryImage(x, y, background, info);
     });
   }

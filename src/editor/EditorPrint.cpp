@@ -1,4 +1,5 @@
-#include "editor/EditorPrint.h"
+// "&Print...": the design view's page in a print preview, laid out with the
+// session's page settings; the user prints from there.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorImport.h"
 #include "editor/wEditMain.h"
 
@@ -19,16 +21,9 @@ namespace tavolin {
 
 namespace {
 
-PrintPreviewRunner& previewRunner() {
-  static PrintPreviewRunner runner;
-  return runner;
-}
-
 constexpr int kPrintTimeoutMs = 120000;
 
 }  // namespace
-
-void SetPrintPreviewRunner(PrintPreviewRunner runner) { previewRunner() = std::move(runner); }
 
 bool TfrmEditMain::PrintDesignView(QPrinter* printer) {
   if (!printer) return false;
@@ -86,10 +81,7 @@ void TfrmEditMain::actFilePrintExecute() {
     // A failed drawing leaves the preview empty; printing errors are not reported.
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* printer) { PrintDesignView(printer); });
-    if (previewRunner())
-      previewRunner()(&dialog);
-    else
-      dialog.exec();
+    if (const auto& run = EditorDialogs().printPreview) run(&dialog);
   }
 
   // The page may have been switched meanwhile: only a spacer still there moves back.

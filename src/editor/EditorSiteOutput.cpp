@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -14,6 +13,7 @@
 
 #include <exception>
 
+#include "editor/EditorDialogs.h"
 #include "model/PreviewRenderer.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -94,10 +94,6 @@ QString mailExitText(int code) {
     case 5: return S("the page file could not be read");
     default: return S("it ended with code %1").arg(code);
   }
-}
-
-QString defaultPickFolder(QWidget* parent, const QString& caption, const QString& start) {
-  return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
 }
 
 }  // namespace
@@ -399,7 +395,6 @@ void SiteOutputCommands::install(QMenu* fileMenu, QToolBar* toolBar) {
   updateActions();
 }
 
-void SiteOutputCommands::setFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
 void SiteOutputCommands::setPreviewOpener(PreviewOpener opener) { opener_ = std::move(opener); }
 void SiteOutputCommands::setMailRunner(MailRunner runner) { mailRunner_ = std::move(runner); }
 
@@ -412,8 +407,8 @@ void SiteOutputCommands::actFileExportExecute() {
   const EditorContext ctx = context_ ? context_() : EditorContext{};
   if (!ctx.site) return;
   const QString caption = S("Select Export Folder");
-  const QString folder =
-      picker_ ? picker_(window_, caption, ExportPath) : defaultPickFolder(window_, caption, ExportPath);
+  const auto& pick = EditorDialogs().exportFolder;
+  const QString folder = pick ? pick(window_, caption, ExportPath) : QString();
   if (folder.isEmpty()) return;
   ExportPath = IncludeTrailingSlash(folder);
   QString report;

@@ -1,8 +1,9 @@
 #pragma once
 // Sending the open site out of the editor: export to a folder, preview in the
 // user's browser and a page by e-mail, with the editor window's commands for
-// them. The hand-overs to the desktop (folder picker, browser, mail program)
-// can be replaced, so that tests never show a dialog or start a program.
+// them. The hand-overs to the desktop (browser, mail program) can be
+// replaced, so that tests never start a program; the export folder is asked
+// through the dialog table.
 
 #include <QObject>
 #include <QString>
@@ -76,10 +77,6 @@ bool EmailPage(TXMLWebSite* site, TXMLWebPage* page, const QString& workingFolde
 
 // ---- the commands ------------------------------------------------------------------
 
-// Folder browser: the chosen folder, empty when cancelled.
-using FolderPicker =
-    std::function<QString(QWidget* parent, const QString& caption, const QString& startFolder)>;
-
 class SiteOutputCommands : public QObject {
  public:
   SiteOutputCommands(QWidget* window, EditorContextProvider context);
@@ -99,7 +96,6 @@ class SiteOutputCommands : public QObject {
   QMenu* previewMenu() const { return previewMenu_; }
 
   // Empty functions restore the desktop's own.
-  void setFolderPicker(FolderPicker picker);
   void setPreviewOpener(PreviewOpener opener);
   void setMailRunner(MailRunner runner);
 
@@ -116,7 +112,6 @@ class SiteOutputCommands : public QObject {
 
   QWidget* window_;
   EditorContextProvider context_;
-  FolderPicker picker_;
   PreviewOpener opener_;
   MailRunner mailRunner_;
   QAction* actFileExport_ = nullptr;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "editor/DesignView.h"
-#include "editor/EditorTools.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
@@ -70,7 +70,7 @@ void TemplateCommands::install(QMenu* fileMenu) {
 }
 
 void TemplateCommands::updateActions() {
-  action_->setEnabled(CurrentSite && bool(GetSiteDialogRunners().templateSave));
+  action_->setEnabled(CurrentSite && bool(EditorDialogs().templateSave));
 }
 
 void TemplateCommands::actFileSaveAsTemplateExecute() {
@@ -78,7 +78,7 @@ void TemplateCommands::actFileSaveAsTemplateExecute() {
   if (!action_->isEnabled()) return;
   const QImage snapshot = SnapshotPage(window_);
   QString folder, preview;
-  if (!GetSiteDialogRunners().templateSave(window_, snapshot, DefaultTemplateName(), &folder, &preview)) return;
+  if (!EditorDialogs().templateSave(window_, snapshot, DefaultTemplateName(), &folder, &preview)) return;
   SaveTemplate(folder, preview);
 }
 

@@ -4,21 +4,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
-
-namespace {
-SiteDialogRunners& runners() {
-  static SiteDialogRunners r;
-  return r;
-}
-}  // namespace
-
-void SetSiteDialogRunners(SiteDialogRunners r) { runners() = std::move(r); }
-const SiteDialogRunners& GetSiteDialogRunners() { return runners(); }
 
 ToolsCommands::ToolsCommands(TfrmEditMain* window) : QObject(window), window_(window) {
   auto make = [this](const char* name, const QString& caption, void (ToolsCommands::*slot)()) {
@@ -61,7 +52,7 @@ void ToolsCommands::install(QMenuBar* bar, QMenu* editMenu, QMenu* formatMenu) {
 }
 
 void ToolsCommands::updateActions() {
-  const SiteDialogRunners& r = runners();
+  const TEditorDialogs& r = EditorDialogs();
   const bool site = CurrentSite != nullptr;
   actTextLink_->setEnabled(site && bool(r.linkStyles));
   mSiteMap_->setEnabled(site && bool(r.siteMap));
@@ -72,7 +63,7 @@ void ToolsCommands::updateActions() {
 void ToolsCommands::actTextLinkExecute() {
   updateActions();
   if (!actTextLink_->isEnabled()) return;
-  if (runners().linkStyles(window_, CurrentSite)) {
+  if (EditorDialogs().linkStyles(window_, CurrentSite)) {
     window_->RefreshStyleSheets();
     window_->UpdateTitle();
   }
@@ -81,12 +72,12 @@ void ToolsCommands::actTextLinkExecute() {
 void ToolsCommands::mSiteMapClick() {
   updateActions();
   if (!mSiteMap_->isEnabled()) return;
-  if (runners().siteMap(window_, CurrentSite)) window_->UpdateTitle();
+  if (EditorDialogs().siteMap(window_, CurrentSite)) window_->UpdateTitle();
 }
 
 void ToolsCommands::mOptionsClick() {
   updateActions();
-  if (mOptions_->isEnabled()) runners().options(window_);
+  if (mOptions_->isEnabled()) EditorDialogs().options(window_);
 }
 
 void ToolsCommands::actGridPrefExecute() {
@@ -94,7 +85,7 @@ void ToolsCommands::actGridPrefExecute() {
   if (!actGridPref_->isEnabled()) return;
   bool gridChanged = false;
   bool showGrid = ShowGrid;
-  if (!runners().gridPreferences(window_, &gridChanged, &showGrid)) return;
+  if (!EditorDialogs().gridPreferences(window_, &gridChanged, &showGrid)) return;
   // A new size or colour: the grid is drawn again.
   if (gridChanged) {
     window_->SetGridVisible(false);

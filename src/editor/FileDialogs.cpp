@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QWidget>
 
-
 namespace tavolin {
 
 QString PictureFileFilter() {
@@ -38,19 +37,8 @@ class QtFileDialogService : public FileDialogService {
   }
 };
 
-std::unique_ptr<FileDialogService>& current() {
-  static std::unique_ptr<FileDialogService> s = std::make_unique<QtFileDialogService>();
-  return s;
-}
-
 }  // namespace
 
-FileDialogService& fileDialogService() { return *current(); }
-
-std::unique_ptr<FileDialogService> setFileDialogService(std::unique_ptr<FileDialogService> s) {
-  std::unique_ptr<FileDialogService> old = std::move(current());
-  current() = std::move(s);
-  return old;
-}
+std::shared_ptr<FileDialogService> QtFileDialogs() { return std::make_shared<QtFileDialogService>(); }
 
 }  // namespace tavolin

@@ -1,6 +1,6 @@
 #pragma once
-// File dialogs go through one replaceable service, so that tests answer
-// them without a dialog ever showing.
+// The file dialogs as one service, the "files" entry of the editor's dialog
+// table; tests put their own answers there.
 
 #include <QString>
 #include <QStringList>
@@ -29,10 +29,9 @@ class FileDialogService {
                                   const QString& filter, const QString& defaultSuffix) = 0;
 };
 
-FileDialogService& fileDialogService();
+// The desktop's file dialogs.
+std::shared_ptr<FileDialogService> QtFileDialogs();
 // The filter of the picture file dialogs.
 QString PictureFileFilter();
-// Installs a service (takes ownership); returns the previous one.
-std::unique_ptr<FileDialogService> setFileDialogService(std::unique_ptr<FileDialogService> s);
 
 }  // namespace tavolin

@@ -35,6 +35,7 @@
 
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorViewOperations.h"
 #include "editor/FileDialogs.h"
 #include "model/cwMruManager.h"
@@ -284,57 +285,18 @@ void TfrmEditMain::createActions() {
     removeAction(action(QString::fromLatin1(name)));
 }
 
-namespace {
-TfrmEditMain::PublishDialogRunner& publishRunner() {
-  static TfrmEditMain::PublishDialogRunner runner;
-  return runner;
-}
-}  // namespace
-
-void TfrmEditMain::SetPublishDialogRunner(PublishDialogRunner runner) {
-  publishRunner() = std::move(runner);
-}
-
-namespace {
-TfrmEditMain::PagePropertiesRunner& pagePropertiesRunner() {
-  static TfrmEditMain::PagePropertiesRunner runner;
-  return runner;
-}
-}  // namespace
-
-void TfrmEditMain::SetPagePropertiesRunner(PagePropertiesRunner runner) {
-  pagePropertiesRunner() = std::move(runner);
-}
-
-namespace {
-TfrmEditMain::PagePropertiesRunner& extraHtmlRunner() {
-  static TfrmEditMain::PagePropertiesRunner runner;
-  return runner;
-}
-TfrmEditMain::HtmlCodeRunner& htmlCodeRunner() {
-  static TfrmEditMain::HtmlCodeRunner runner;
-  return runner;
-}
-}  // namespace
-
-void TfrmEditMain::SetExtraPageHtmlRunner(PagePropertiesRunner runner) {
-  extraHtmlRunner() = std::move(runner);
-}
-
 void TfrmEditMain::mExtraCodeClick() {
-  if (!currentPage_ || !extraHtmlRunner()) return;
-  extraHtmlRunner()(this, currentPage_);
+  const auto& run = EditorDialogs().extraPageHtml;
+  if (!currentPage_ || !run) return;
+  run(this, currentPage_);
   UpdateUndoActions();
 }
 
-void TfrmEditMain::SetHtmlCodeInsertRunner(HtmlCodeRunner runner) {
-  htmlCodeRunner() = std::move(runner);
-}
-
 void TfrmEditMain::actInsertScriptExecute() {
-  if (!currentPage_ || !htmlCodeRunner()) return;
+  const auto& run = EditorDialogs().htmlCode;
+  if (!currentPage_ || !run) return;
   QString code;
-  if (!htmlCodeRunner()(this, &code)) return;
+  if (!run(this, &code)) return;
   auto c = currentPage_->NewComponent(ckHtml);
   c->SetAttr(QStringLiteral("script"), code);
   c->SetWidth(200);
@@ -344,14 +306,16 @@ void TfrmEditMain::actInsertScriptExecute() {
 }
 
 void TfrmEditMain::actDocumentPropertiesExecute() {
-  if (!currentPage_ || !pagePropertiesRunner()) return;
-  // The runner pushes the undo step and applies it through the view operations.
-  if (pagePropertiesRunner()(this, currentPage_)) UpdateUndoActions();
+  const auto& run = EditorDialogs().pageProperties;
+  if (!currentPage_ || !run) return;
+  // The dialog pushes the undo step and applies it through the view operations.
+  if (run(this, currentPage_)) UpdateUndoActions();
 }
 
 void TfrmEditMain::actFilePublishExecute() {
-  if (!CurrentSite || !publishRunner()) return;
-  if (!publishRunner()(this)) return;
+  const auto& run = EditorDialogs().publish;
+  if (!CurrentSite || !run) return;
+  if (!run(this)) return;
   // Publishing wrote its state into the site, and the dialog may rename pages.
   CurrentSite->SetModified(true);
   // The dialog may have renamed pages: the nodes follow, the page shown stays.
@@ -791,7 +755,7 @@ bool TfrmEditMain::SaveSiteTo(const QString& fileName) {
 }
 
 bool TfrmEditMain::SaveSiteWithDialog() {
-  const QString file = fileDialogService().getSaveFileName(
+  const QString file = EditorDialogs().files->getSaveFileName(
       this, QStringLiteral("Save As"), SavePath, QString::fromLatin1(kSiteFilter),
       QStringLiteral("wss"));
   if (file.isEmpty()) return false;
@@ -816,7 +780,7 @@ void TfrmEditMain::actFileNewExecute() {
 }
 
 void TfrmEditMain::actFileLoadExecute() {
-  const QString file = fileDialogService().getOpenFileName(
+  const QString file = EditorDialogs().files->getOpenFileName(
       this, QStringLiteral("Open"), OpenPath, QString::fromLatin1(kSiteFilter));
   if (file.isEmpty() || !QuerySaveChanges()) return;
   CloseSite();
@@ -826,9 +790,9 @@ void TfrmEditMain::actFileLoadExecute() {
 
 void TfrmEditMain::actFileTemplateExecute() {
   // The template chooser; without one, a template site file is picked directly.
-  const auto& chooser = GetSiteDialogRunners().templateChooser;
+  const auto& chooser = EditorDialogs().templateChooser;
   const QString file = chooser ? chooser(this)
-                               : fileDialogService().getOpenFileName(
+                               : EditorDialogs().files->getOpenFileName(
                                      this, QStringLiteral("New Site from Template"), TemplatesFolder,
                                      QString::fromLatin1(kSiteFilter));
   if (file.isEmpty() || !QuerySaveChanges()) return;
@@ -851,7 +815,7 @@ void TfrmEditMain::actFileSaveAsExecute() {
 void TfrmEditMain::actFileSaveAsBackupExecute() {
   if (!CurrentSite) return;
   // The save dialog is not reset: it starts from its last file.
-  const QString file = fileDialogService().getSaveFileName(
+  const QString file = EditorDialogs().files->getSaveFileName(
       this, QStringLiteral("Save as Backup"), sdFileName_.isEmpty() ? SavePath : sdFileName_,
       QString::fromLatin1(kSiteFilter), QStringLiteral("wss"));
   if (file.isEmpty()) return;

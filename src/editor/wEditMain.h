@@ -84,22 +84,10 @@ class TfrmEditMain : public QMainWindow {
   void actFileSaveAsBackupExecute();
   void actFilePublishExecute();
 
-  // The publishing dialog lives beside the editor, so the program hands it
-  // in: it shows the dialog for the open site and returns whether anything
-  // was published or a page renamed.
-  using PublishDialogRunner = std::function<bool(QWidget* parent)>;
-  static void SetPublishDialogRunner(PublishDialogRunner runner);
-  // Likewise the page properties dialog: runs it for the page, records its
-  // undo step, and returns whether anything changed.
-  using PagePropertiesRunner = std::function<bool(QWidget* parent, TXMLWebPage* page)>;
-  static void SetPagePropertiesRunner(PagePropertiesRunner runner);
+  // Publishing, the page's properties and extra HTML and the HTML code of a
+  // new object run their dialogs from the dialog table (EditorDialogs.h).
   void actDocumentPropertiesExecute();
-  // The page's extra HTML dialog: records its undo step itself.
-  static void SetExtraPageHtmlRunner(PagePropertiesRunner runner);
   void mExtraCodeClick();
-  // The HTML code dialog for a new object: true with the code on OK.
-  using HtmlCodeRunner = std::function<bool(QWidget* parent, QString* code)>;
-  static void SetHtmlCodeInsertRunner(HtmlCodeRunner runner);
   void actInsertScriptExecute();
 
   // ---- recent files ------------------------------------------------------------
@@ -220,28 +208,17 @@ class TfrmEditMain : public QMainWindow {
   void actAlignRightExecute();
   void actAlignTopExecute();
   void actAlignBottomExecute();
-  // The "Alignment" dialog: true on OK with both choices.
-  using AlignmentRunner = std::function<bool(QWidget* parent, int* horizontal, int* vertical)>;
-  static void SetAlignmentDialogRunner(AlignmentRunner runner);
+  // Through the "Alignment" dialog.
   void actAlignAllExecute();
   // Common size of two or more selected objects: per direction a mode (0 no
   // change, 1 smallest, 2 largest, 3 the given size). One undo step.
   void SizeSelection(int widthMode, int heightMode, int width, int height);
-  // The "Size" dialog: true on OK with both modes and the typed sizes.
-  struct SizeChoice {
-    int widthMode = 0, heightMode = 0, width = 1, height = 1;
-  };
-  using SizeRunner = std::function<bool(QWidget* parent, SizeChoice* choice)>;
-  static void SetSizeDialogRunner(SizeRunner runner);
+  // Through the "Size" dialog.
   void actSizeExecute();
   // Turns the selection and its group mates into shared objects shown on
   // every page (placeholders just widen their list). One undo step.
   void actIncludeAllExecute();
-  // "Include on...": the pages a single selected object is shown on. The
-  // dialog gets the comma list of ticked page ids and returns the new one.
-  using IncludeRunner =
-      std::function<bool(QWidget* parent, const QString& ticked, QString* result)>;
-  static void SetIncludeDialogRunner(IncludeRunner runner);
+  // "Include on...": the pages a single selected object is shown on.
   void actIncludeOnExecute();
   // Empties the undo list of every page of the site.
   void ClearAllUndo();

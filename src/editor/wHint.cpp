@@ -1,13 +1,8 @@
 #include "editor/wHint.h"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QStringList>
-#include <QVBoxLayout>
 
+#include "editor/EditorDialogs.h"
 #include "model/dwWebComponent.h"
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
@@ -30,35 +25,7 @@ const char* const kHtmlHint[] = {
     "incorrect, Tavolin will not automatically correct it.",
 };
 
-HintRunner& hintRunner() {
-  static HintRunner runner;
-  return runner;
-}
-
-// The hint window: the text, "Don't show this message again" and OK.
-bool runHintWindow(QWidget* parent, const QString& text) {
-  QDialog dialog(parent);
-  dialog.setWindowTitle(QStringLiteral("Hint"));
-  auto* label = new QLabel(text, &dialog);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* check = new QCheckBox(QStringLiteral("Don't show this message again"), &dialog);
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(label);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(check);
-  bottom->addStretch(1);
-  bottom->addWidget(ok);
-  layout->addLayout(bottom);
-  dialog.exec();
-  return check->isChecked();
-}
-
 }  // namespace
-
-void SetHintRunner(HintRunner runner) { hintRunner() = std::move(runner); }
 
 bool ShowOnceHint(int index, QWidget* parent) {
   if (index < 0 || index > 1) return false;
@@ -70,7 +37,8 @@ bool ShowOnceHint(int index, QWidget* parent) {
   QStringList lines;
   for (const char* line : kHtmlHint) lines << QString::fromLatin1(line);
   const QString text = lines.join(QLatin1Char('\n'));
-  const bool stop = hintRunner() ? hintRunner()(parent, text) : runHintWindow(parent, text);
+  const auto& run = EditorDialogs().hint;
+  const bool stop = run && run(parent, text);
   if (stop) {
     ini.WriteBool(section, key, false);
     ini.UpdateFile();

@@ -9,11 +9,12 @@
 
 #include <memory>
 
+#include "EditorTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/cwClipBoard.h"
-#include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
@@ -39,10 +40,11 @@ struct EditorSiteFixture {
       QGuiApplication::clipboard()->clear();
     }
     // Hints are answered, never shown.
-    SetHintRunner([this](QWidget*, const QString&) {
+    oldHint_ = EditorDialogs().hint;
+    EditorDialogs().hint = [this](QWidget*, const QString&) {
       ++hints;
       return false;
-    });
+    };
     editor = std::make_unique<TfrmEditMain>();
     dir = makeTempDir("site");
     QFile::copy(fixturePath("editor/" + site), dir + site);
@@ -59,7 +61,7 @@ struct EditorSiteFixture {
     }
     delete RecentFiles;
     RecentFiles = nullptr;
-    SetHintRunner(nullptr);
+    EditorDialogs().hint = std::move(oldHint_);
     setMessageService(std::move(oldBoxes));
   }
   EditorSiteFixture(const EditorSiteFixture&) = delete;
@@ -81,6 +83,7 @@ struct EditorSiteFixture {
 
  private:
   bool withClipboard_;
+  std::function<bool(QWidget*, const QString&)> oldHint_;
 };
 
 }  // namespace tavolin::test

@@ -1,5 +1,6 @@
 #pragma once
-// Waiting helpers for editor tests: pump events until a condition holds.
+// Waiting helpers for editor tests: pump events until a condition holds;
+// the dialog table kept for one test.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 
 namespace tavolin::test {
 
@@ -46,5 +48,22 @@ inline QVariant evalInView(DesignView* view, const QString& script, int timeoutM
   waitFor([&] { return done; }, timeoutMs);
   return result;
 }
+
+// Keeps the editor's dialog table as it was and puts it back at the end, so
+// that the answers a test fills in go with it; fill, if given, fills
+// entries at once.
+class ScopedEditorDialogs {
+ public:
+  explicit ScopedEditorDialogs(const std::function<void(TEditorDialogs&)>& fill = {})
+      : saved_(EditorDialogs()) {
+    if (fill) fill(EditorDialogs());
+  }
+  ~ScopedEditorDialogs() { EditorDialogs() = saved_; }
+  ScopedEditorDialogs(const ScopedEditorDialogs&) = delete;
+  ScopedEditorDialogs& operator=(const ScopedEditorDialogs&) = delete;
+
+ private:
+  TEditorDialogs saved_;
+};
 
 }  // namespace tavolin::test

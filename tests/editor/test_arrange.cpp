@@ -22,6 +22,7 @@
 #include "editor/ArrangeDialogs.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
@@ -42,12 +43,10 @@ namespace {
 struct ArrangeFixture : test::EditorSiteFixture {
   ArrangeFixture() : EditorSiteFixture(QStringLiteral("select.wss")) {}
   ~ArrangeFixture() {
-    TfrmEditMain::SetAlignmentDialogRunner({});
-    TfrmEditMain::SetSizeDialogRunner({});
-    TfrmEditMain::SetIncludeDialogRunner({});
     TfrmEditMain::SetAlignScreenSize({});
   }
   void run(const char* name) { editor->action(QString::fromLatin1(name))->trigger(); }
+  test::ScopedEditorDialogs keepDialogs;
   int z(const QString& id) const { return page()->FindComponent(id)->GetZOrder(); }
   QRect model(const QString& id) const {
     const TXMLWebComponent* c = page()->FindComponent(id);
@@ -304,12 +303,12 @@ TEST(ArrangeAlign, AlignDialogChoicesAndCancel) {
   const QByteArray before = f.xml();
   int asked = 0;
   bool ok = false;
-  TfrmEditMain::SetAlignmentDialogRunner([&](QWidget*, int* h, int* v) {
+  EditorDialogs().alignment = [&](QWidget*, int* h, int* v) {
     ++asked;
     *h = 2;
     *v = 3;
     return ok;
-  });
+  };
   // One object: the dialog is not even shown.
   f.select({"a"});
   f.run("actAlignAll");
@@ -404,11 +403,11 @@ TEST(ArrangeSize, DialogIsAskedOnlyForTwoOrMoreAndCancelKeepsAll) {
   const QByteArray before = f.xml();
   int asked = 0;
   bool ok = false;
-  TfrmEditMain::SetSizeDialogRunner([&](QWidget*, TfrmEditMain::SizeChoice* choice) {
+  EditorDialogs().size = [&](QWidget*, SizeChoice* choice) {
     ++asked;
     choice->widthMode = 1;
     return ok;
-  });
+  };
   f.select({"a"});
   f.run("actSize");
   EXPECT_EQ(asked, 0);
@@ -421,7 +420,7 @@ TEST(ArrangeSize, DialogIsAskedOnlyForTwoOrMoreAndCancelKeepsAll) {
   EXPECT_EQ(f.model("a").width(), 50);
   f.undoOnce(before);
   // No mode chosen: nothing to record.
-  TfrmEditMain::SetSizeDialogRunner([](QWidget*, TfrmEditMain::SizeChoice*) { return true; });
+  EditorDialogs().size = [](QWidget*, SizeChoice*) { return true; };
   f.run("actSize");
   EXPECT_EQ(f.xml(), before);
   EXPECT_FALSE(f.undo()->CanUndo());
@@ -581,11 +580,11 @@ TEST(ArrangeInclude, IncludeOnMovesSharesOrUnsharesTheObject) {
     const QByteArray before = f.xml();
     const int zBefore = f.page()->FindComponent(id)->GetZOrder();
     QString offered;
-    TfrmEditMain::SetIncludeDialogRunner([&](QWidget*, const QString& ticked, QString* result) {
+    EditorDialogs().include = [&](QWidget*, TXMLWebSite*, const QString& ticked, QString* result) {
       offered = ticked;
       *result = tc.answer;
       return true;
-    });
+    };
     f.select({id});
     EXPECT_TRUE(f.editor->action("actIncludeOn")->isEnabled());
     f.run("actIncludeOn");
@@ -627,11 +626,11 @@ TEST(ArrangeInclude, IncludeOnWantsOneObjectAndCancelKeepsAll) {
   ArrangeFixture f;
   const QByteArray before = f.xml();
   int asked = 0;
-  TfrmEditMain::SetIncludeDialogRunner([&](QWidget*, const QString&, QString* result) {
+  EditorDialogs().include = [&](QWidget*, TXMLWebSite*, const QString&, QString* result) {
     ++asked;
     *result = "p2002";
     return false;
-  });
+  };
   f.select({"a", "b"});
   EXPECT_FALSE(f.editor->action("actIncludeOn")->isEnabled());
   f.run("actIncludeOn");

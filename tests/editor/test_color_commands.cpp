@@ -10,7 +10,7 @@
 
 #include "EditorSiteFixture.h"
 #include "editor/EditorColor.h"
-#include "editor/ObjectDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -24,7 +24,7 @@ namespace {
 // demo.wss: text1 (2), image1 (3, locked), shape1 (4, #FFCC00), html1 (12), embed1 (17).
 struct ColorFixture : test::EditorSiteFixture {
   ColorFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {}
-  ~ColorFixture() { ObjectDialogs::Clear(); }
+  test::ScopedEditorDialogs keepDialogs;
   TColorCommands* colors() const { return editor->colorCommands(); }
   TXMLWebComponent* find(const char* id) const { return page()->FindComponent(QString::fromLatin1(id)); }
 };
@@ -92,12 +92,12 @@ TEST(ColorCommands, FillEffectsOfAShapeDrawItsPictureAsOneStep) {
   EXPECT_TRUE(f.colors()->FillItem()->isVisible());
   EXPECT_TRUE(f.colors()->PickItem()->isVisible());
   bool accept = false;
-  ObjectDialogs::SetFillEffects([&](QWidget*, TXMLWebComponent* c, TAttributeList* list) {
+  EditorDialogs().fillEffects = [&](QWidget*, TXMLWebComponent* c, TAttributeList* list) {
     if (!accept) return false;
     list->append(TAttributeItem{"fillstyle", c->GetAttr("fillstyle"), "5"});
     c->SetAttr("fillstyle", "5");
     return true;
-  });
+  };
   f.colors()->GradientFillClick();
   EXPECT_EQ(f.undo()->Count(), 0);
   accept = true;

@@ -18,8 +18,8 @@
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
 #include "EditorTestUtil.h"
+#include "editor/EditorDialogs.h"
 #include "editor/FileDialogs.h"
-#include "editor/ObjectDialogs.h"
 #include "editor/wHint.h"
 #include "editor/wEditMain.h"
 #include "model/cwUndoRedo.h"
@@ -53,18 +53,13 @@ struct EditFixture : test::EditorSiteFixture {
   EditFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {
     auto d = std::make_unique<OneFileDialog>();
     files = d.get();
-    oldFiles = setFileDialogService(std::move(d));
-  }
-  ~EditFixture() {
-    ObjectDialogs::Clear();
-    TfrmEditMain::SetPagePropertiesRunner(nullptr);
-    setFileDialogService(std::move(oldFiles));
+    EditorDialogs().files = std::move(d);
   }
   TXMLWebComponent* find(const char* id) const { return page()->FindComponent(QString::fromLatin1(id)); }
   int steps() const { return undo()->Count(); }
 
   OneFileDialog* files = nullptr;
-  std::unique_ptr<FileDialogService> oldFiles;
+  test::ScopedEditorDialogs keepDialogs;
 };
 
 QString writePicture(const QString& name, int w, int h) {
@@ -82,8 +77,8 @@ TEST(EditCommands, AnEditorsRecordedChangesBecomeOneUndoStepAndCancelOrNoChangeA
   int runs = 0;
   bool accept = false;
   QString newCode;
-  ObjectDialogs::SetEditor(ckHtml, [&](QWidget* parent, TXMLWebPage* p, TXMLWebComponent* c,
-                                       WItemComponent* item) {
+  EditorDialogs().editors[ckHtml] = [&](QWidget* parent, TXMLWebPage* p, TXMLWebComponent* c,
+                                        WItemComponent* item) {
     ++runs;
     EXPECT_EQ(parent, f.editor.get());
     EXPECT_EQ(p, f.page());
@@ -92,7 +87,7 @@ TEST(EditCommands, AnEditorsRecordedChangesBecomeOneUndoStepAndCancelOrNoChangeA
     if (!accept) return false;
     if (c->GetAttr("script") != newCode) item->AddItem(c, "script", newCode);
     return true;
-  });
+  };
   f.select({"html1"});
   EXPECT_EQ(f.editor->action("actEditComponent")->text(), "&Edit Html Code");
   ASSERT_TRUE(f.editor->action("actEditComponent")->isEnabled());
@@ -147,7 +142,7 @@ TEST(EditCommands, PropertiesAlwaysPushAStepAndARectangleWithAFillIsDrawnAgain) 
   bool bordersAsked = false;
   int fill = 0;
   bool accept = true;
-  ObjectDialogs::SetProperties([&](QWidget*, TXMLWebPage*, TXMLWebComponent* c, bool borders,
+  EditorDialogs().properties = [&](QWidget*, TXMLWebPage*, TXMLWebComponent* c, bool borders,
                                    WItemComponent* item, PropertiesOutcome* out) {
     bordersAsked = borders;
     if (!accept) return false;
@@ -159,7 +154,7 @@ TEST(EditCommands, PropertiesAlwaysPushAStepAndARectangleWithAFillIsDrawnAgain) 
     out->outerWidth = 50;
     out->outerHeight = 40;
     return true;
-  });
+  };
   f.select({"shape1"});
   accept = false;
   f.editor->action("actProperties")->trigger();
@@ -197,11 +192,11 @@ TEST(EditCommands, PropertiesAlwaysPushAStepAndARectangleWithAFillIsDrawnAgain) 
 TEST(EditCommands, PropertiesWithNothingSelectedOpenThePageProperties) {
   EditFixture f;
   int pageRuns = 0;
-  TfrmEditMain::SetPagePropertiesRunner([&](QWidget*, TXMLWebPage* p) {
+  EditorDialogs().pageProperties = [&](QWidget*, TXMLWebPage* p) {
     ++pageRuns;
     EXPECT_EQ(p, f.page());
     return false;
-  });
+  };
   f.editor->ClearSelection();
   f.editor->action("actProperties")->trigger();
   EXPECT_EQ(pageRuns, 1);
@@ -301,14 +296,14 @@ TEST(EditCommands, LinkToRecordsTheFourLinkValuesForTheFirstSelectedObject) {
   EditFixture f;
   int asked = 0;
   TXMLWebComponent* shown = nullptr;
-  ObjectDialogs::SetHyperlink([&](QWidget*, TXMLWebComponent* c, LinkChoice* link) {
+  EditorDialogs().hyperlink = [&](QWidget*, TXMLWebComponent* c, LinkChoice* link) {
     ++asked;
     shown = c;
     link->url = "about.html";
     link->target = "_blank";
     link->title = "About us";
     return true;
-  });
+  };
   QAction* linkTo = f.editor->action("actHyperLink");
   // A code object alone carries no link.
   f.select({"html1"});
@@ -397,15 +392,15 @@ TEST(EditCommands, HtmlHintShowsAfterEachInsertUntilSwitchedOff) {
   QString text;
   bool stop = false;
   int shown = 0;
-  SetHintRunner([&](QWidget*, const QString& t) {
+  EditorDialogs().hint = [&](QWidget*, const QString& t) {
     ++shown;
     text = t;
     return stop;
-  });
-  TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget*, QString* code) {
+  };
+  EditorDialogs().htmlCode = [](QWidget*, QString* code) {
     *code = "<b>x</b>";
     return true;
-  });
+  };
   f.editor->actInsertScriptExecute();
   f.editor->actInsertScriptExecute();
   EXPECT_EQ(shown, 2);
@@ -416,7 +411,6 @@ TEST(EditCommands, HtmlHintShowsAfterEachInsertUntilSwitchedOff) {
   EXPECT_EQ(shown, 3);
   IniFile after(SettingsFileName());
   EXPECT_FALSE(after.ReadBool("Hint", "ShowHtmlHint", true));
-  TfrmEditMain::SetHtmlCodeInsertRunner(nullptr);
 }
 
 TEST(EditCommands, LinkableKinds) {

@@ -25,6 +25,7 @@
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/FileDialogs.h"
 #include "editor/wHint.h"
 #include "editor/EditorSiteOutput.h"
@@ -71,23 +72,21 @@ struct Doubles {
     oldBoxes = setMessageService(std::move(m));
     auto f = std::make_unique<FakeFileDialogs>();
     dialogs = f.get();
-    oldDialogs = setFileDialogService(std::move(f));
+    EditorDialogs().files = std::move(f);
     // The hint after inserting HTML code is answered, never shown.
-    SetHintRunner([this](QWidget*, const QString&) {
+    EditorDialogs().hint = [this](QWidget*, const QString&) {
       ++hints;
       return false;
-    });
+    };
   }
   ~Doubles() {
-    SetHintRunner(nullptr);
     setMessageService(std::move(oldBoxes));
-    setFileDialogService(std::move(oldDialogs));
   }
   int hints = 0;
   RecordingMessageService* boxes;
   FakeFileDialogs* dialogs;
   std::unique_ptr<MessageService> oldBoxes;
-  std::unique_ptr<FileDialogService> oldDialogs;
+  test::ScopedEditorDialogs keepDialogs;
 };
 
 // An editor window on its own, with the program's folders and settings.
@@ -771,17 +770,17 @@ TEST(EditorWindow, PublishingKeepsThePageShownAndRenamesItsNodes) {
   for (const Case c : {Case{false, false}, Case{true, true}}) {
     SCOPED_TRACE(c.published);
     CurrentSite->SetModified(false);
-    TfrmEditMain::SetPublishDialogRunner([&](QWidget*) {
+    EditorDialogs().publish = [&](QWidget*) {
       CurrentSite->GetPage(0)->SetName("home");
       CurrentSite->GetPage(2)->SetName("mail");
       return c.published;
-    });
+    };
     f.editor->actFilePublishExecute();
     EXPECT_EQ(CurrentSite->GetModified(), c.modified);
     EXPECT_EQ(f.editor->CurrentPage(), shown);
     EXPECT_EQ(f.editor->pageTree()->currentItem()->text(0), c.published ? "mail" : "contact");
   }
-  TfrmEditMain::SetPublishDialogRunner(nullptr);
+  EditorDialogs().publish = nullptr;
   EXPECT_EQ(f.pageNodes(), (QStringList{"home", "about", "mail"}));
   EXPECT_EQ(f.editor->objectTree()->topLevelItem(0)->text(0), "mail");
   EXPECT_EQ(f.editor->Caption(), "demo - mail");
@@ -1107,12 +1106,12 @@ TEST(EditorWindow, PagePropertiesRunForTheCurrentPageAndCanBeUndone) {
   const QString oldTitle = page->GetBodyAttr("title");
 
   // Without a dialog installed the command does nothing.
-  TfrmEditMain::SetPagePropertiesRunner(nullptr);
+  EditorDialogs().pageProperties = nullptr;
   f.editor->action("actDocumentProperties")->trigger();
   EXPECT_FALSE(f.editor->action("actUndo")->isEnabled());
 
   TXMLWebPage* asked = nullptr;
-  TfrmEditMain::SetPagePropertiesRunner([&](QWidget* parent, TXMLWebPage* p) {
+  EditorDialogs().pageProperties = [&](QWidget* parent, TXMLWebPage* p) {
     asked = p;
     EXPECT_EQ(parent, f.editor.get());
     auto item = std::make_unique<WItemBody>();
@@ -1121,9 +1120,9 @@ TEST(EditorWindow, PagePropertiesRunForTheCurrentPageAndCanBeUndone) {
     GetViewOperations().ApplyBodyItem(p, *item, true);
     p->GetUndoList()->Add(std::move(item));
     return true;
-  });
+  };
   f.editor->action("actDocumentProperties")->trigger();
-  TfrmEditMain::SetPagePropertiesRunner(nullptr);
+  EditorDialogs().pageProperties = nullptr;
 
   EXPECT_EQ(asked, page);
   EXPECT_EQ(page->GetBodyAttr("title"), "New title");
@@ -1141,16 +1140,16 @@ TEST(EditorWindow, HtmlCodeInsertAndExtraHtmlGoThroughTheirDialogs) {
   const int before = page->GetComponentCount();
 
   // Cancel inserts nothing.
-  TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget*, QString*) { return false; });
+  EditorDialogs().htmlCode = [](QWidget*, QString*) { return false; };
   f.editor->action("actInsertScript")->trigger();
   EXPECT_EQ(page->GetComponentCount(), before);
 
-  TfrmEditMain::SetHtmlCodeInsertRunner([](QWidget*, QString* code) {
+  EditorDialogs().htmlCode = [](QWidget*, QString* code) {
     *code = "<b>hi</b>\r\n<i>there</i>";
     return true;
-  });
+  };
   f.editor->action("actInsertScript")->trigger();
-  TfrmEditMain::SetHtmlCodeInsertRunner(nullptr);
+  EditorDialogs().htmlCode = nullptr;
   ASSERT_EQ(page->GetComponentCount(), before + 1);
   TXMLWebComponent* added = nullptr;
   for (int i = 0; i < page->GetComponentCount(); ++i)
@@ -1165,11 +1164,11 @@ TEST(EditorWindow, HtmlCodeInsertAndExtraHtmlGoThroughTheirDialogs) {
   EXPECT_EQ(page->GetComponentCount(), before);
 
   TXMLWebPage* asked = nullptr;
-  TfrmEditMain::SetExtraPageHtmlRunner([&](QWidget*, TXMLWebPage* p) {
+  EditorDialogs().extraPageHtml = [&](QWidget*, TXMLWebPage* p) {
     asked = p;
     return false;
-  });
+  };
   f.editor->action("mExtraCode")->trigger();
-  TfrmEditMain::SetExtraPageHtmlRunner(nullptr);
+  EditorDialogs().extraPageHtml = nullptr;
   EXPECT_EQ(asked, page);
 }

@@ -26,6 +26,7 @@
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/FileDialogs.h"
 #include "editor/wEditMain.h"
 #include "model/cwMruManager.h"
@@ -75,7 +76,7 @@ struct InsertFixture {
     oldBoxes = setMessageService(std::move(m));
     auto d = std::make_unique<ScriptedDialogs>();
     dialogs = d.get();
-    oldDialogs = setFileDialogService(std::move(d));
+    EditorDialogs().files = std::move(d);
     InitPaths();
     ResetSettingsToDefaults();
     RecentFiles = new TMRUManager(20);
@@ -90,7 +91,6 @@ struct InsertFixture {
     editor.reset();
     delete RecentFiles;
     RecentFiles = nullptr;
-    setFileDialogService(std::move(oldDialogs));
     setMessageService(std::move(oldBoxes));
   }
   TXMLWebPage* page() const { return editor->CurrentPage(); }
@@ -124,7 +124,7 @@ struct InsertFixture {
 
   RecordingMessageService* boxes = nullptr;
   std::unique_ptr<MessageService> oldBoxes;
-  std::unique_ptr<FileDialogService> oldDialogs;
+  test::ScopedEditorDialogs keepDialogs;
   ScriptedDialogs* dialogs = nullptr;
   std::unique_ptr<TfrmEditMain> editor;
   DesignDocument* doc = nullptr;

@@ -16,10 +16,9 @@
 #include <QToolButton>
 
 #include "EditorSiteFixture.h"
-#include "app/RegisterObjectDialogs.h"
+#include "app/RegisterDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteOutput.h"
-#include "editor/InsertDialogs.h"
-#include "editor/ObjectDialogs.h"
 #include "forms/ModalAnswer.h"
 #include "forms/objects/wArtTextSelect.h"
 #include "forms/objects/wEditorArtText.h"
@@ -45,11 +44,8 @@ int opaque(const QImage& img) {
 }
 
 struct RealDialogs {
-  RealDialogs() { RegisterObjectDialogs(); }
-  ~RealDialogs() {
-    InsertDialogs::Clear();
-    ObjectDialogs::Clear();
-  }
+  RealDialogs() { RegisterDialogs(); }
+  test::ScopedEditorDialogs keep;
 };
 
 // The gallery's first preset with a shadow; its index, or -1.
@@ -188,8 +184,7 @@ TEST(InsertArtText, GalleryEditorDesignViewExportAndUndo) {
 }
 
 TEST(InsertArtText, WithoutTheDialogsTheCommandIsOff) {
-  InsertDialogs::Clear();
-  ObjectDialogs::Clear();
+  EditorDialogs() = TEditorDialogs();
   test::EditorSiteFixture f("select.wss");
   EXPECT_FALSE(f.editor->action("actInsertArtText")->isEnabled());
 }

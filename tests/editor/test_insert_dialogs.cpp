@@ -28,10 +28,9 @@
 #include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteOutput.h"
 #include "editor/FileDialogs.h"
-#include "editor/InsertDialogs.h"
-#include "editor/ObjectDialogs.h"
 #include "forms/objects/wEditorFrame.h"
 #include "forms/objects/wEditorNavBar.h"
 #include "forms/objects/wEditorPayPal.h"
@@ -72,10 +71,7 @@ class OneFileDialog : public FileDialogService {
 // Hands the window the dialog runners before it is built, and takes them away after.
 struct DialogsInstalled {
   explicit DialogsInstalled(const std::function<void()>& install) { install(); }
-  ~DialogsInstalled() {
-    InsertDialogs::Clear();
-    ObjectDialogs::Clear();
-  }
+  test::ScopedEditorDialogs keep;
 };
 
 }  // namespace
@@ -92,13 +88,13 @@ TEST(InsertByDialog, NavigationBarFromChooserToDesignViewExportAndUndo) {
   };
   std::function<bool(TfrmEditorNavBar&)> reopened;
   DialogsInstalled installed([&] {
-    InsertDialogs::Set(ckNavBar, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    EditorDialogs().inserts[ckNavBar] = [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return RunNavBarInsertDialog(parent, c, chooser, editor);
-    });
-    ObjectDialogs::SetEditor(ckNavBar, [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                           WItemComponent* item) {
+    };
+    EditorDialogs().editors[ckNavBar] = [&](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                            WItemComponent* item) {
       return RunNavBarEditDialog(parent, page, c, item, reopened);
-    });
+    };
   });
   test::EditorSiteFixture f("select.wss");
   ASSERT_GE(CurrentSite->GetPageCount(), 2);
@@ -192,7 +188,7 @@ TEST(InsertByDialog, NavigationBarFromChooserToDesignViewExportAndUndo) {
 }
 
 TEST(InsertByDialog, CommandsWithoutTheirDialogAreOff) {
-  InsertDialogs::Clear();
+  EditorDialogs() = TEditorDialogs();
   test::EditorSiteFixture f("select.wss");
   for (const char* name : {"actInsertNavBar", "actInsertFrame", "actInsertPublishFile", "actInsertGallery",
                            "actInsertPPBuyNow", "actInsertPPAddCart", "actInsertPPViewCart", "actInsertPPDonate"}) {
@@ -205,7 +201,8 @@ TEST(InsertByDialog, CommandsWithoutTheirDialogAreOff) {
 TEST(InsertByDialog, FlashAndMediaCommandsTakeTheChosenFile) {
   auto files = std::make_unique<OneFileDialog>();
   OneFileDialog* dialogs = files.get();
-  auto old = setFileDialogService(std::move(files));
+  test::ScopedEditorDialogs keepDialogs;
+  EditorDialogs().files = std::move(files);
   test::EditorSiteFixture f("select.wss");
   const int before = f.page()->GetComponentCount();
 
@@ -287,7 +284,6 @@ TEST(InsertByDialog, FlashAndMediaCommandsTakeTheChosenFile) {
   }
   EXPECT_EQ(f.page()->GetComponent(before + 3)->GetAttr("embedtype"), "2");
   EXPECT_EQ(SoundPath, dir);
-  setFileDialogService(std::move(old));
 }
 
 namespace {
@@ -319,30 +315,30 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
                                 gifPicture(pics + "blue.gif", 200, 50, qRgb(0, 0, 200))};
   const QString extra = gifPicture(pics + "extra.gif", 5, 5, qRgb(1, 1, 1));
   DialogsInstalled installed([&] {
-    InsertDialogs::Set(ckIFrame, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c) {
+    EditorDialogs().inserts[ckIFrame] = [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c) {
       return RunFrameInsertDialog(parent, page, c, [](TfrmEditorFrame& d) {
         d.rbInternal->click();
         d.cbInnerPageList->setCurrentIndex(0);
         return true;
       });
-    });
-    InsertDialogs::Set(ckPaypal, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    };
+    EditorDialogs().inserts[ckPaypal] = [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return RunPayPalInsertDialog(parent, c, [](TfrmEditorPaypal& d) {
         d.EmailBox()->setText("seller@example.com");
         d.edtItemname->setText("Tea & cake");
         d.edtPrice->setText("4.50");
         return true;
       });
-    });
-    InsertDialogs::Set(ckPublishFile, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    };
+    EditorDialogs().inserts[ckPublishFile] = [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return RunPublishFileInsertDialog(parent, c, [&](TfrmEditorFile& d) {
         d.ChooseFiles = [&] { return QStringList{extra}; };
         d.btnAddClick();
         d.SetDestination(4);
         return true;
       });
-    });
-    InsertDialogs::Set(ckGallery, [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    };
+    EditorDialogs().inserts[ckGallery] = [&](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return RunGalleryInsertDialog(parent, c, [&](TfrmEditorGallery& d) {
         d.ChooseFiles = [&](const QString&, const QString&) { return pictures; };
         d.btnAddClick();
@@ -350,7 +346,7 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
         d.chkTitle->setChecked(true);
         return true;
       });
-    });
+    };
   });
   PictureRenderer renderer;
   RendererInstalled withRenderer(&renderer);
@@ -383,21 +379,21 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   EXPECT_EQ(f.page()->FindComponent(ids[2])->GetAttr("destination"), "4");
 
   // Double-click edits: the frame shows no scroll bars, the button a new price.
-  ObjectDialogs::SetEditor(ckIFrame, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                        WItemComponent* item) {
+  EditorDialogs().editors[ckIFrame] = [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                         WItemComponent* item) {
     return RunFrameEditDialog(parent, page, c, item, [](TfrmEditorFrame& d) {
       d.cbbScrolling->setCurrentIndex(d.cbbScrolling->findText("no"));
       return true;
     });
-  });
-  ObjectDialogs::SetEditor(ckPaypal, [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                        WItemComponent* item) {
+  };
+  EditorDialogs().editors[ckPaypal] = [](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                         WItemComponent* item) {
     return RunPayPalEditDialog(parent, page, c, item, [](TfrmEditorPaypal& d) {
       EXPECT_EQ(d.edtPrice->text(), "4.50");
       d.edtPrice->setText("5.00");
       return true;
     });
-  });
+  };
   const int undoBeforeEdits = f.undo()->Count();
   f.select({ids[0]});
   f.editor->DesignDoubleClick();

@@ -12,9 +12,8 @@
 
 #include "EditorSiteFixture.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteOutput.h"
-#include "editor/InsertDialogs.h"
-#include "editor/ObjectDialogs.h"
 #include "forms/textbox/TableCommands.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
@@ -32,11 +31,11 @@ namespace {
 
 struct TableDialogInstalled {
   explicit TableDialogInstalled(std::function<bool(TfrmTableNew&)>* answer) {
-    InsertDialogs::Set(ckTable, [answer](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    EditorDialogs().inserts[ckTable] = [answer](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return RunTableInsertDialog(parent, c, *answer);
-    });
+    };
   }
-  ~TableDialogInstalled() { InsertDialogs::Clear(); }
+  test::ScopedEditorDialogs keepDialogs;
 };
 
 }  // namespace
@@ -108,7 +107,7 @@ TEST(InsertTable, NewTableObjectFromTheDialogToTheExportedPage) {
 }
 
 TEST(InsertTable, CommandIsOffWithoutItsDialog) {
-  InsertDialogs::Clear();
+  EditorDialogs() = TEditorDialogs();
   test::EditorSiteFixture f("select.wss");
   ASSERT_NE(f.editor->action("actInsertTable"), nullptr);
   EXPECT_FALSE(f.editor->action("actInsertTable")->isEnabled());

@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 
 #include "editor/ArrangeDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorImport.h"
 #include "editor/EditorSiteOutput.h"
 #include "editor/HtmlPageReader.h"
@@ -94,10 +95,9 @@ struct ImportFixture : EditorSiteFixture {
     HtmlPageReader::SetLoadTimeout(40000);
     editor->NewSite();
   }
-  ~ImportFixture() {
-    SetImportDialogs({});
-    HtmlPageReader::SetLoadTimeout(40000);
-  }
+  ~ImportFixture() { HtmlPageReader::SetLoadTimeout(40000); }
+  test::ScopedEditorDialogs keepDialogs;
+
   TXMLWebComponent* firstOfKind(TXMLWebPage* p, int kind) const {
     for (int i = 0; i < p->GetComponentCount(); ++i)
       if (p->GetComponent(i)->GetType() == kind) return p->GetComponent(i);
@@ -279,13 +279,12 @@ TEST(PageImport, HtmlCommandAndPagesToolbarRunTheDialog) {
   ASSERT_TRUE(writeFile(dir + "about.html",
                         "<html><body><p style=\"position:absolute;left:0;top:0\">About us</p></body></html>"));
   int asked = 0;
-  ImportDialogs dialogs;
+  TEditorDialogs& dialogs = EditorDialogs();
   dialogs.importHtml = [&](QWidget*, QString* address) {
     ++asked;
     *address = dir + "about.html";
     return asked == 1;  // the second time: Cancel
   };
-  SetImportDialogs(dialogs);
   fromFile->trigger();
   EXPECT_EQ(f.pageNames(), (QStringList{"index", "about"}));
   fromFile->trigger();
@@ -296,7 +295,6 @@ TEST(PageImport, HtmlCommandAndPagesToolbarRunTheDialog) {
     *address = dir + "about.html";
     return true;
   };
-  SetImportDialogs(dialogs);
   fromFile->trigger();
   EXPECT_EQ(f.pageNames(), (QStringList{"index", "about", "about2"}));
 }
@@ -336,9 +334,8 @@ TEST(PageImport, OlderPageFilesOpenAndImportAsPages) {
   EXPECT_TRUE(f.boxes->texts().last().contains("C:\\pics\\gone.png"));
 
   // Several files at once: one page each, the last one selected.
-  ImportDialogs dialogs;
+  TEditorDialogs& dialogs = EditorDialogs();
   dialogs.oldPageFiles = [&](QWidget*) { return QStringList{dir + "old.tvl", dir + "second.tvl", dir + "bad.tvl"}; };
-  SetImportDialogs(dialogs);
   f.editor->action("actPageImport")->trigger();
   EXPECT_EQ(f.pageNames(), (QStringList{"index", "old", "old2", "second"}));
   EXPECT_EQ(f.editor->CurrentPage(), CurrentSite->FindPageByName("second"));
@@ -358,9 +355,8 @@ TEST(PageImport, OlderTextObjectsAreConvertedAndUnreadableOnesNamed) {
                           "</body></document>")
                           .arg(document);
   ASSERT_TRUE(writeFile(dir + "texts.tvl", xml.toUtf8()));
-  ImportDialogs dialogs;
+  TEditorDialogs& dialogs = EditorDialogs();
   dialogs.oldPageFiles = [&](QWidget*) { return QStringList{dir + "texts.tvl"}; };
-  SetImportDialogs(dialogs);
   f.boxes->boxes.clear();
   f.editor->action("actPageImport")->trigger();
   TXMLWebPage* page = CurrentSite->FindPageByName("texts");
@@ -399,7 +395,7 @@ TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {
   ASSERT_TRUE(writeFile(other + "shared.wss", xml.toUtf8()));
 
   int shown = 0;
-  ImportDialogs dialogs;
+  TEditorDialogs& dialogs = EditorDialogs();
   dialogs.projectFile = [&](QWidget*, const QString&) { return other + "shared.wss"; };
   dialogs.projectPage = [&](TfrmImportProject* d) {
     ++shown;
@@ -410,7 +406,6 @@ TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {
     EXPECT_EQ(d->tvPages()->currentItem(), root->child(0));
     return true;
   };
-  SetImportDialogs(dialogs);
   f.editor->action("actFileImportProject")->trigger();
   ASSERT_EQ(shown, 1);
   ASSERT_EQ(CurrentSite->GetPageCount(), 2);
@@ -437,7 +432,6 @@ TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {
   // An older page file is no project.
   ASSERT_TRUE(writeFile(other + "old.tvl", "<document><body/></document>"));
   dialogs.projectFile = [&](QWidget*, const QString&) { return other + "old.tvl"; };
-  SetImportDialogs(dialogs);
   f.editor->action("actFileImportProject")->trigger();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(CurrentSite->GetPageCount(), 2);

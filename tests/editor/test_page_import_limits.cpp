@@ -18,6 +18,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include "editor/EditorDialogs.h"
 #include "editor/EditorImport.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorSiteOutput.h"
@@ -74,10 +75,9 @@ struct LimitsFixture : EditorSiteFixture {
     editor->WebParser()->load(warm, {}, {});
     HtmlPageReader::SetLoadTimeout(loadTimeoutMs);
   }
-  ~LimitsFixture() {
-    SetImportDialogs({});
-    HtmlPageReader::SetLoadTimeout(40000);
-  }
+  ~LimitsFixture() { HtmlPageReader::SetLoadTimeout(40000); }
+  test::ScopedEditorDialogs keepDialogs;
+
   QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const {
     QList<TXMLWebComponent*> list;
     for (int i = 0; i < p->GetComponentCount(); ++i)

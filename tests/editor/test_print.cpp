@@ -16,8 +16,8 @@
 #include "common/TestEnv.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorImport.h"
-#include "editor/EditorPrint.h"
 #include "editor/wEditMain.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -41,11 +41,9 @@ struct PrintFixture : test::EditorSiteFixture {
     editor->InsertNewComponent(std::move(c));
     editor->ClearSelection();
   }
-  ~PrintFixture() {
-    SetPrintPreviewRunner({});
-    SetImportDialogs({});
-    SessionPrinter()->setPageOrientation(QPageLayout::Portrait);
-  }
+  ~PrintFixture() { SessionPrinter()->setPageOrientation(QPageLayout::Portrait); }
+  test::ScopedEditorDialogs keepDialogs;
+
   int spacerTop() const {
     for (DesignElement* e : doc->children())
       if (e->kind() == DesignElementKind::Spacer) return e->posTop();
@@ -71,12 +69,11 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   ASSERT_EQ(f.spacerTop(), 3000);
 
   // Page Setup's choice is kept for the session and used by the preview.
-  ImportDialogs dialogs;
+  TEditorDialogs& dialogs = EditorDialogs();
   dialogs.pageSetup = [](QWidget*, QPrinter* printer) {
     printer->setPageOrientation(QPageLayout::Landscape);
     return true;
   };
-  SetImportDialogs(dialogs);
   f.editor->action("actFilePageSetup")->trigger();
 
   int shown = 0;
@@ -86,7 +83,7 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   QString pdfText;
   const QString pdf = test::makeTempDir("print") + "out.pdf";
-  SetPrintPreviewRunner([&](QPrintPreviewDialog* dialog) {
+  EditorDialogs().printPreview = [&](QPrintPreviewDialog* dialog) {
     ++shown;
     spacerWhileOpen = f.spacerTop();
     orientation = dialog->printer()->pageLayout().orientation();
@@ -103,7 +100,7 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
     file.setOutputFormat(QPrinter::PdfFormat);
     file.setOutputFileName(pdf);
     emit dialog->paintRequested(&file);
-  });
+  };
   f.editor->action("actFilePrint")->trigger();
 
   EXPECT_EQ(shown, 1);
@@ -129,7 +126,7 @@ TEST(PrintPreview, WithoutAPageThereIsNothingToPrint) {
   PrintFixture f;
   f.editor->CloseSite();
   int shown = 0;
-  SetPrintPreviewRunner([&](QPrintPreviewDialog*) { ++shown; });
+  EditorDialogs().printPreview = [&](QPrintPreviewDialog*) { ++shown; };
   f.editor->actFilePrintExecute();
   EXPECT_EQ(shown, 0);
 }

@@ -22,9 +22,8 @@
 #include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteOutput.h"
-#include "editor/InsertDialogs.h"
-#include "editor/ObjectDialogs.h"
 #include "forms/objects/wEditorJavaScript.h"
 #include "forms/objects/wEditorRollover.h"
 #include "forms/objects/wEditorSlideShow.h"
@@ -60,23 +59,20 @@ class ScriptedDialogs {
   using Exec = std::function<bool(Dialog&)>;
   using InsertRunner = bool (*)(QWidget*, TXMLWebComponent*, const Exec&);
   using EditRunner = bool (*)(QWidget*, TXMLWebPage*, TXMLWebComponent*, WItemComponent*, const Exec&);
+  test::ScopedEditorDialogs keep;
   ScriptedDialogs(int kind, InsertRunner insert, EditRunner edit) {
     const Exec exec = [this](Dialog& d) {
       configure(d);
       return true;
     };
-    InsertDialogs::Set(kind, [insert, exec](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
+    EditorDialogs().inserts[kind] = [insert, exec](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
       return insert(parent, c, exec);
-    });
-    ObjectDialogs::SetEditor(kind, [edit, exec](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
-                                                WItemComponent* item) { return edit(parent, page, c, item, exec); });
+    };
+    EditorDialogs().editors[kind] = [edit, exec](QWidget* parent, TXMLWebPage* page, TXMLWebComponent* c,
+                                                 WItemComponent* item) { return edit(parent, page, c, item, exec); };
     SetPublishRenderer(&renderer_);
   }
-  ~ScriptedDialogs() {
-    InsertDialogs::Clear();
-    ObjectDialogs::Clear();
-    SetPublishRenderer(nullptr);
-  }
+  ~ScriptedDialogs() { SetPublishRenderer(nullptr); }
   ScriptedDialogs(const ScriptedDialogs&) = delete;
   ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
   std::function<void(Dialog&)> configure;

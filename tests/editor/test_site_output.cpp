@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteOutput.h"
 #include "editor/EditorTestUtil.h"
 #include "model/dwWebPage.h"
@@ -49,6 +50,7 @@ class SiteOutputTest : public PublishTest {
   // Commands on a bare window, with every hand-over recorded.
   struct Commands {
     QWidget window;
+    test::ScopedEditorDialogs keepDialogs;
     SiteOutputCommands* commands = nullptr;
     EditorContext context;
     QStringList pickerCalls;  // caption and start folder
@@ -59,10 +61,10 @@ class SiteOutputTest : public PublishTest {
 
     Commands() {
       commands = InstallSiteOutputCommands(&window, nullptr, nullptr, [this] { return context; });
-      commands->setFolderPicker([this](QWidget*, const QString& caption, const QString& start) {
+      EditorDialogs().exportFolder = [this](QWidget*, const QString& caption, const QString& start) {
         pickerCalls << caption << start;
         return pickerAnswer;
-      });
+      };
       commands->setPreviewOpener([this](const QString& file) {
         opened << file;
         return openerResult;

@@ -28,6 +28,7 @@
 #include "EditorSiteFixture.h"
 #include "EditorTestUtil.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteOutput.h"
 #include "editor/wMain.h"
 #include "model/dwWebComponent.h"
@@ -46,7 +47,7 @@ namespace {
 // lk z3 locked; g1 z4 and g2 z5 grouped; s z6; thin z7 (the topmost).
 struct SelectSite : test::EditorSiteFixture {
   SelectSite() : EditorSiteFixture(QStringLiteral("select.wss")) {}
-  ~SelectSite() { TfrmEditMain::SetAlignmentDialogRunner({}); }
+  test::ScopedEditorDialogs keepDialogs;
   bool on(const char* name) const { return editor->action(QString::fromLatin1(name))->isEnabled(); }
   QStringList treeSelection() const {
     QStringList ids;
@@ -105,12 +106,12 @@ TEST(WindowFeedback, ArrangeCommandsAreEnabledOnlyWhereTheyAct) {
 
   // Where it is enabled, the dialog runs and its choice is one undo step.
   int asked = 0;
-  TfrmEditMain::SetAlignmentDialogRunner([&](QWidget*, int* h, int* v) {
+  EditorDialogs().alignment = [&](QWidget*, int* h, int* v) {
     ++asked;
     *h = 1;
     *v = 0;
     return true;
-  });
+  };
   f.undo()->Clear();
   f.select({"c", "a"});
   f.editor->action("actAlignAll")->trigger();
@@ -395,8 +396,7 @@ TEST(WindowFeedback, ExportTellsEachFailureOnce) {
 
   QAction* exportAction = f.editor->findChild<QAction*>("actFileExport");
   ASSERT_NE(exportAction, nullptr);
-  auto* commands = static_cast<SiteOutputCommands*>(exportAction->parent());
-  commands->setFolderPicker([&](QWidget*, const QString&, const QString&) { return out; });
+  EditorDialogs().exportFolder = [&](QWidget*, const QString&, const QString&) { return out; };
   exportAction->trigger();
   ASSERT_EQ(f.boxes->boxes.size(), 1);
   const QString report = f.boxes->boxes[0].text;

@@ -6,17 +6,9 @@
 #include <QFile>
 #include <QString>
 
-#include "editor/EditorTools.h"
+#include "editor/EditorTestUtil.h"
 
 namespace tavolin::test {
-
-// Installs runners for the test's life and removes them afterwards.
-struct ScopedSiteDialogs {
-  explicit ScopedSiteDialogs(SiteDialogRunners runners) { SetSiteDialogRunners(std::move(runners)); }
-  ~ScopedSiteDialogs() { SetSiteDialogRunners({}); }
-  ScopedSiteDialogs(const ScopedSiteDialogs&) = delete;
-  ScopedSiteDialogs& operator=(const ScopedSiteDialogs&) = delete;
-};
 
 inline QByteArray readAll(const QString& path) {
   QFile f(path);

@@ -1,3 +1,4 @@
+#include "editor/EditorDialogs.h"
 #include "editor/EditorLibrary.h"
 #include "forms/common/wImageBrowser.h"
 
@@ -57,13 +58,11 @@ void writePicture(const QString& path, QSize size) {
 }
 
 struct LibraryTest : ::testing::Test {
-  test::ScopedSiteDialogs dialogs{[] {
-    SiteDialogRunners r;
-    r.imageLibrary = [](QWidget* parent, SiteDialogRunners::LibraryInsert insert) {
+  test::ScopedEditorDialogs dialogs{[](TEditorDialogs& r) {
+    r.imageLibrary = [](QWidget* parent, LibraryInsert insert) {
       return CreateImageLibraryWindow(parent, std::move(insert));
     };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
 
   TfrmBrowseImage* openLibrary() {

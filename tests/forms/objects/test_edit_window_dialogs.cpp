@@ -12,7 +12,8 @@
 #include <QSpinBox>
 
 #include "forms/ModalAnswer.h"
-#include "app/RegisterObjectDialogs.h"
+#include "app/RegisterDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/common/HtmlHighlighter.h"
 #include "forms/objects/wComProperty.h"
@@ -32,10 +33,10 @@ namespace {
 
 struct WindowFixture : test::EditorSiteFixture {
   explicit WindowFixture(const QString& site = QStringLiteral("demo.wss")) : EditorSiteFixture(site) {
-    RegisterObjectDialogs();
+    RegisterDialogs();
     RegisterComponentHtmlWriter();
   }
-  ~WindowFixture() { ObjectDialogs::Clear(); }
+  test::ScopedEditorDialogs keepDialogs;
   TXMLWebComponent* find(const char* id) const { return page()->FindComponent(QString::fromLatin1(id)); }
 };
 

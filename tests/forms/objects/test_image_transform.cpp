@@ -1,3 +1,4 @@
+#include "editor/EditorDialogs.h"
 #include "editor/EditorImage.h"
 #include "forms/objects/wImageRotate.h"
 
@@ -38,11 +39,9 @@ QString writePicture(const QString& dir, int w, int h) {
 
 struct ImageTransformTest : ::testing::Test {
   std::function<bool(TfrmImageRotate&)> rotate;
-  test::ScopedSiteDialogs dialogs{[this] {
-    SiteDialogRunners r;
+  test::ScopedEditorDialogs dialogs{[this](TEditorDialogs& r) {
     r.imageRotate = [this](QWidget* parent, int* angle) { return RunImageRotateDialog(parent, angle, rotate); };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
 
   // Inserts the 200 x 100 picture, selected alone.

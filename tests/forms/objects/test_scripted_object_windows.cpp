@@ -10,10 +10,10 @@
 #include <QWebEngineView>
 
 #include "forms/ModalAnswer.h"
-#include "app/RegisterObjectDialogs.h"
+#include "app/RegisterDialogs.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
-#include "editor/InsertDialogs.h"
 #include "forms/objects/wEditorJavaScript.h"
 #include "forms/objects/wEditorRollover.h"
 #include "forms/objects/wEditorSlideShow.h"
@@ -25,23 +25,10 @@ using namespace tavolin;
 
 namespace {
 
+// The dialogs as the program registers them.
 struct ProgramDialogs {
-  ProgramDialogs() {
-    RegisterObjectDialogs();
-    InsertDialogs::Set(ckJavaScript, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-      return RunJavaScriptInsertDialog(parent, c);
-    });
-    InsertDialogs::Set(ckRollImage, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-      return RunRolloverInsertDialog(parent, c);
-    });
-    InsertDialogs::Set(ckSlideShow, [](QWidget* parent, TXMLWebPage*, TXMLWebComponent* c) {
-      return RunSlideShowInsertDialog(parent, c);
-    });
-  }
-  ~ProgramDialogs() {
-    InsertDialogs::Clear();
-    ObjectDialogs::Clear();
-  }
+  test::ScopedEditorDialogs keep;
+  ProgramDialogs() { RegisterDialogs(); }
 };
 
 QString gif(const QString& path, int w, int h) {

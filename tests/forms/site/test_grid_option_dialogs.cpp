@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "forms/SiteDialogTestUtil.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "model/gwCommonFunc.h"
@@ -27,14 +28,12 @@ using test::EditorSiteFixture;
 struct GridOptionTest : ::testing::Test {
   std::function<bool(TfrmSettingGrid&)> grid;
   std::function<bool(TfrmOption&)> options;
-  test::ScopedSiteDialogs dialogs{[this] {
-    SiteDialogRunners r;
+  test::ScopedEditorDialogs dialogs{[this](TEditorDialogs& r) {
     r.gridPreferences = [this](QWidget* parent, bool* changed, bool* show) {
       return RunGridSettingsDialog(parent, changed, show, grid);
     };
     r.options = [this](QWidget* parent) { return RunOptionsDialog(parent, options); };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
 };
 

@@ -1,3 +1,4 @@
+#include "editor/EditorDialogs.h"
 #include "editor/EditorHelp.h"
 #include "forms/site/wAbout.h"
 
@@ -39,11 +40,9 @@ QMenu* menuNamed(QMenuBar* bar, const QString& title) {
 
 struct HelpMenuTest : ::testing::Test {
   int abouts = 0;
-  test::ScopedSiteDialogs dialogs{[this] {
-    SiteDialogRunners r;
+  test::ScopedEditorDialogs dialogs{[this](TEditorDialogs& r) {
     r.about = [this](QWidget*) { ++abouts; };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
   HelpCommands* help() const { return f.editor->findChild<HelpCommands*>(); }
 };

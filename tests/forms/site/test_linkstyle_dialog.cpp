@@ -16,6 +16,7 @@
 
 #include "forms/SiteDialogTestUtil.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorSiteOutput.h"
 #include "editor/EditorTestUtil.h"
@@ -53,11 +54,9 @@ bool cancelItem(TfrmCssEditorItem& item) {
 
 struct LinkStyleWindowTest : ::testing::Test {
   std::function<bool(TfrmCssEditor&)> run;
-  test::ScopedSiteDialogs dialogs{[this] {
-    SiteDialogRunners r;
+  test::ScopedEditorDialogs dialogs{[this](TEditorDialogs& r) {
     r.linkStyles = [this](QWidget* parent, TXMLWebSite* site) { return RunLinkStyleDialog(parent, site, run); };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
   TXMLWebCssStyle* siteStyles() const { return CurrentSite->GetCssStyle(); }
 };

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "forms/site/wEditorBody.h"
@@ -18,12 +19,12 @@ namespace {
 
 struct PropertiesWindow : test::EditorSiteFixture {
   PropertiesWindow() : EditorSiteFixture(QStringLiteral("select.wss")) {}
-  ~PropertiesWindow() { TfrmEditMain::SetPagePropertiesRunner({}); }
+  test::ScopedEditorDialogs keepDialogs;
   // The dialog as main() runs it, confirmed at once or after what act does.
   void run(const std::function<bool(TfrmEditorBody&)>& act) {
-    TfrmEditMain::SetPagePropertiesRunner([act](QWidget* parent, TXMLWebPage* p) {
+    EditorDialogs().pageProperties = [act](QWidget* parent, TXMLWebPage* p) {
       return RunPagePropertiesDialog(parent, p, act);
-    });
+    };
     editor->action("actDocumentProperties")->trigger();
   }
   static const WItemBody* step(TXMLWebPage* p, int index) {

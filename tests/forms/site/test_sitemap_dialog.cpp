@@ -13,6 +13,7 @@
 
 #include "forms/SiteDialogTestUtil.h"
 #include "common/TestEnv.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "model/dwWebPage.h"
@@ -27,11 +28,9 @@ using test::EditorSiteFixture;
 
 struct SiteMapWindowTest : ::testing::Test {
   std::function<bool(TfrmSiteMap&)> run;
-  test::ScopedSiteDialogs dialogs{[this] {
-    SiteDialogRunners r;
+  test::ScopedEditorDialogs dialogs{[this](TEditorDialogs& r) {
     r.siteMap = [this](QWidget* parent, TXMLWebSite* site) { return RunSiteMapDialog(parent, site, run); };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
   TXMLWebPage* page(const QString& name) const { return CurrentSite->FindPageByName(name); }
 };

@@ -1,3 +1,4 @@
+#include "editor/EditorDialogs.h"
 #include "editor/EditorTemplates.h"
 #include "forms/site/wTemplateSave.h"
 #include "forms/site/wTemplateSelect.h"
@@ -73,15 +74,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 struct TemplateTest : ::testing::Test {
   std::function<bool(TfrmTemplateSelect&)> choose;
   std::function<bool(TfrmTemplateSave&)> save;
-  test::ScopedSiteDialogs dialogs{[this] {
-    SiteDialogRunners r;
+  test::ScopedEditorDialogs dialogs{[this](TEditorDialogs& r) {
     r.templateChooser = [this](QWidget* parent) { return RunTemplateChooser(parent, choose); };
     r.templateSave = [this](QWidget* parent, const QImage& shot, const QString& name, QString* folder,
                             QString* preview) {
       return RunTemplateSaveDialog(parent, shot, name, folder, preview, save);
     };
-    return r;
-  }()};
+  }};
   EditorSiteFixture f{"plain.wss"};
   void SetUp() override { MyTemplatesFolder = test::makeTempDir("mine"); }
 };

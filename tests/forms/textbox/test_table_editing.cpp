@@ -22,7 +22,8 @@
 
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
-#include "app/RegisterObjectDialogs.h"
+#include "app/RegisterDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
@@ -47,8 +48,9 @@ namespace {
 // The editor window enables its insert commands for the dialogs it finds
 // when it is made: they are registered first.
 struct DialogsRegistered {
+  test::ScopedEditorDialogs keep;
   DialogsRegistered() {
-    RegisterObjectDialogs();
+    RegisterDialogs();
     RegisterComponentHtmlWriter();
   }
 };
@@ -56,8 +58,6 @@ struct DialogsRegistered {
 struct TableEditingFixture : DialogsRegistered, EditorSiteFixture {
   TableEditingFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {}
   ~TableEditingFixture() {
-    ObjectDialogs::Clear();
-    InsertDialogs::Clear();
     TfrmEditorText::DestroyInstance();
   }
 };

@@ -19,7 +19,8 @@
 #include <QWebEnginePage>
 
 #include "forms/ModalAnswer.h"
-#include "app/RegisterObjectDialogs.h"
+#include "app/RegisterDialogs.h"
+#include "editor/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/textbox/wEditorText.h"
 #include "forms/textbox/wInsertSymbol.h"
@@ -44,13 +45,12 @@ namespace {
 
 struct EditingFixture : test::EditorSiteFixture {
   EditingFixture() : EditorSiteFixture(QStringLiteral("demo.wss")) {
-    RegisterObjectDialogs();
+    RegisterDialogs();
     RegisterComponentHtmlWriter();
   }
-  ~EditingFixture() {
-    ObjectDialogs::Clear();
-    TfrmEditorText::DestroyInstance();
-  }
+  ~EditingFixture() { TfrmEditorText::DestroyInstance(); }
+  test::ScopedEditorDialogs keepDialogs;
+
   TXMLWebComponent* find(const char* id) const { return page()->FindComponent(QString::fromLatin1(id)); }
 };
 
