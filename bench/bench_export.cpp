@@ -296,8 +296,7 @@ int main(int argc, char** argv) {
   tavolin::RegisterRichTextBoxServices();
   AppPictureRenderer renderer;
   tavolin::SetPublishRenderer(&renderer);
-  const QString script =
-      QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/make_big_site.py");
+  const QString script = QStringLiteral(TAVOLIN_BENCH_DIR "/make_big_site.py");
   if (g_site.isEmpty()) {
     g_site = g_work + QStringLiteral("/big.wss");
     if (QProcess::execute(QStringLiteral("python3"),
