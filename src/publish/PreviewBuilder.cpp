@@ -5,6 +5,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileCache.h"
 #include "platform/FileUtil.h"
+#include "platform/ParallelRun.h"
 #include "platform/Folders.h"
 #include "publish/PublishUtil.h"
 #include "platform/PictureFile.h"
@@ -19,11 +20,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <QRandomGenerator>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -308,16 +307,18 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
     const bool shape = kind == ckShape || kind == ckRoundRect || kind == ckEllipse;
     expect.push_back({PictureFormatFromExt(w.name), shape ? w.c->GetWidth() : -1, shape ? w.c->GetHeight() : -1});
   }
-  std::vector<int> order(wanted.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   // Worker threads have no bulk scope of their own.
   const WriteMode mode = BulkWriteActive() ? WriteMode::Bulk : WriteMode::Synced;
-  QtConcurrent::blockingMap(order, [&](int i) {
-    Wanted& w = wanted[size_t(i)];
-    const Expect& e = expect[size_t(i)];
-    w.taken = cache->Fetch(
-        w.cacheKey, nullptr, [&](const QByteArray& kept) { return Fits(e.format, e.width, e.height, kept); },
-        w.name, mode);
+  RunParallel(wanted.size(), DrawingThreads(), [&](size_t i) {
+    Wanted& w = wanted[i];
+    const Expect& e = expect[i];
+    try {
+      w.taken = cache->Fetch(
+          w.cacheKey, nullptr, [&](const QByteArray& kept) { return Fits(e.format, e.width, e.height, kept); },
+          w.name, mode);
+    } catch (...) {
+      // Not taken: building the preview draws it.
+    }
   });
   for (const Wanted& w : wanted) {
     if (!w.taken) continue;
@@ -527,15 +528,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
       // Left to the steps after this one, which draw it again.
     }
   };
-  const int threads = std::min<qsizetype>(DrawingThreads(), qsizetype(order.size()));
-  if (threads <= 1) {
-    for (size_t i : order) run(i);
-  } else {
-    static QThreadPool pool;
-    // The calling thread works along while it waits.
-    pool.setMaxThreadCount(threads - 1);
-    QtConcurrent::blockingMap(&pool, order, run);
-  }
+  RunParallel(order.size(), DrawingThreads(), [&](size_t k) { run(order[k]); });
   for (const PictureJob& j : jobs) {
     if (j.made == PictureJob::Made::No) continue;
     switch (j.step) {

@@ -1,0 +1,14 @@
+#pragma once
+// Work spread over threads that the calling thread shares.
+
+#include <cstddef>
+#include <functional>
+
+namespace tavolin {
+
+// Runs body(i) for every i below count on up to `threads` threads, the
+// calling thread among them, and returns when all are done. body must not
+// throw. Worker threads are kept between calls.
+void RunParallel(size_t count, int threads, const std::function<void(size_t)>& body);
+
+}  // namespace tavolin
