@@ -225,6 +225,8 @@ QString SafeJoin(const QString& folder, const QString& relative) {
   const QString base = QDir::cleanPath(folder);
   const QString joined = QDir::cleanPath(base + QLatin1Char('/') + relative);
   if (!joined.startsWith(base + QLatin1Char('/'))) return QString();
+  // One plain name lies in the folder itself: no folder on the way to follow.
+  if (IsPlainComponent(relative)) return joined;
   // Nor may a linked folder on the way lead out of it.
   if (!IsPathInside(base, joined)) return QString();
   return joined;
