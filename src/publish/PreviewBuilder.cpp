@@ -209,9 +209,49 @@ QString DrawingKey(const TXMLWebComponent* c) {
   return key;
 }
 
+namespace {
+
+// What the open export scopes remember (see ExportPicturesScope).
+struct ExportPictures {
+  int depth = 0;
+  QHash<QString, QByteArray> bytes;                 // file made -> its content
+  QHash<const TXMLWebComponent*, QString> checked;  // object -> the drawing just recorded
+  qint64 held = 0;
+};
+ExportPictures g_made;
+
+// Remembered bytes are bounded; larger pictures are read again when copied.
+constexpr qint64 kMadeBytesHeld = qint64(64) << 20;
+
+void rememberMade(const TXMLWebComponent* c, const QString& file, const QByteArray& bytes) {
+  if (g_made.depth == 0) return;
+  g_made.checked.insert(c, file);
+  if (bytes.isEmpty() || g_made.held + bytes.size() > kMadeBytesHeld || g_made.bytes.contains(file)) return;
+  g_made.bytes.insert(file, bytes);
+  g_made.held += bytes.size();
+}
+
+}  // namespace
+
+ExportPicturesScope::ExportPicturesScope() { ++g_made.depth; }
+
+ExportPicturesScope::~ExportPicturesScope() {
+  if (--g_made.depth > 0) return;
+  g_made.bytes.clear();
+  g_made.checked.clear();
+  g_made.held = 0;
+}
+
+QByteArray MadePictureBytes(const QString& path) { return g_made.depth > 0 ? g_made.bytes.value(path) : QByteArray(); }
+
 bool IsDrawingCurrent(const TXMLWebComponent* c, const QString& named) {
-  return c && !named.isEmpty() && c->GetDrawnFile() == named && c->GetDrawnKey() == DrawingKey(c) &&
-         QFileInfo(named).isFile();
+  if (!c || named.isEmpty() || c->GetDrawnFile() != named) return false;
+  // Drawn or checked by this export, and nothing has changed the object since.
+  if (g_made.depth > 0) {
+    const auto it = g_made.checked.constFind(c);
+    if (it != g_made.checked.constEnd() && it.value() == named) return true;
+  }
+  return c->GetDrawnKey() == DrawingKey(c) && QFileInfo(named).isFile();
 }
 
 namespace {
@@ -358,6 +398,7 @@ struct PictureJob {
   std::vector<size_t> copies;  // later jobs of the same key: they get this picture
   bool copy = false;           // made by the first job of its key
   Made made = Made::No;
+  QByteArray bytes;  // the file's content when known
 };
 
 void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* cache, WriteMode mode) {
@@ -368,7 +409,7 @@ void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* 
   const bool kept = cache && !j.cacheKey.isEmpty();
   const auto fits = [&](const QByteArray& data) { return Fits(j.format, j.width, j.height, data); };
   QByteArray data;
-  if (kept && cache->Fetch(j.cacheKey, j.copies.empty() ? nullptr : &data, fits, j.name, mode)) {
+  if (kept && cache->Fetch(j.cacheKey, &data, fits, j.name, mode)) {
     j.made = PictureJob::Made::Taken;
   } else if (j.draw && j.draw(j.name, &data)) {
     if (!data.isEmpty()) {
@@ -383,12 +424,19 @@ void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* 
     }
     j.made = PictureJob::Made::Drawn;
     // Others of its key get it only as they would from the cache.
-    if (!fits(data)) return;
+    if (!fits(data)) {
+      j.bytes = data;
+      return;
+    }
   } else {
     return;
   }
-  for (size_t k : j.copies)
-    if (WriteFileAtomic(jobs[k].name, data, nullptr, mode)) jobs[k].made = PictureJob::Made::Taken;
+  j.bytes = data;
+  for (size_t k : j.copies) {
+    if (!WriteFileAtomic(jobs[k].name, data, nullptr, mode)) continue;
+    jobs[k].made = PictureJob::Made::Taken;
+    jobs[k].bytes = data;
+  }
 }
 
 }  // namespace
@@ -535,9 +583,11 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
       case PictureJob::Step::Preview:
         j.c->SetAttr(QStringLiteral("previewfile"), j.name);
         recordDrawing(j.c, j.name, j.key);
+        rememberMade(j.c, j.name, j.bytes);
         break;
       case PictureJob::Step::Publish:
         recordDrawing(j.c, j.name, j.key);
+        rememberMade(j.c, j.name, j.bytes);
         break;
       case PictureJob::Step::ArtText:
         j.c->SetAttr(QStringLiteral("previewfile"), j.name);

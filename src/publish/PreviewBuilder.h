@@ -70,6 +70,22 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
 void SetDrawingThreads(int threads);
 int DrawingThreads();
 
+// While one exists (an export), what DrawPagePictures makes is remembered:
+// the bytes of each picture file, so that copying it out needs no read of the
+// file, and which objects' drawings it checked, so that building the previews
+// and preparing the pages do not check them again. Only the thread that makes
+// the scope uses what it remembers; everything is forgotten at its end.
+class ExportPicturesScope {
+ public:
+  ExportPicturesScope();
+  ~ExportPicturesScope();
+  ExportPicturesScope(const ExportPicturesScope&) = delete;
+  ExportPicturesScope& operator=(const ExportPicturesScope&) = delete;
+};
+// The bytes of the file at path as this export made it in the working folder
+// (a null array when it made none there or no scope is open).
+QByteArray MadePictureBytes(const QString& path);
+
 // Pictures drawn and pictures taken from the drawing cache since start-up.
 struct DrawingStats {
   long long drawn = 0;

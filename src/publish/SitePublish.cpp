@@ -42,9 +42,10 @@ QString extOf(const QString& path) {
 // Copies the local file src (the stored name `source`, for messages) over
 // dest through a temporary file; false with error. The copy itself refuses
 // what is not a regular file, so the source is looked at again only to say
-// why a copy failed.
+// why a copy failed. A file this export made itself comes with its bytes
+// (`made`): they are written without reading the file again.
 bool copyLocal(const QString& src, const QString& source, const QString& dest, QString& error,
-               WriteMode mode) {
+               WriteMode mode, const QByteArray& made = QByteArray()) {
   if (src.isEmpty()) {
     error = S("File not found: ") + source;
     return false;
@@ -55,6 +56,11 @@ bool copyLocal(const QString& src, const QString& source, const QString& dest, Q
     return false;
   }
   QString why;
+  if (!made.isEmpty()) {
+    if (WriteFileAtomic(dest, made, &why, mode)) return true;
+    error = S("Cannot write ") + dest + S(": ") + why;
+    return false;
+  }
   if (!CopyFileAtomic(src, dest, &why, mode)) {
     error = IsRegularFile(src) ? S("Cannot write ") + dest + S(": ") + why : S("File not found: ") + source;
     return false;
@@ -128,6 +134,7 @@ class ExportCopier {
  private:
   struct Copy {
     QString target, stored, source, dest, error;
+    QByteArray made;  // the source's content when this export made it
     bool ok = false;
   };
   static constexpr TPublishList kLists[3] = {TPublishList::Root, TPublishList::Pictures, TPublishList::Links};
@@ -163,12 +170,13 @@ class ExportCopier {
     batch.reserve(size_t(pairs.size() - done_[i]));
     for (qsizetype k = done_[i]; k < pairs.size(); ++k) {
       const TPublishPair& p = pairs.at(k);
-      Copy c{p.target, p.local, QString(), QString(), problem};
+      Copy c{p.target, p.local, QString(), QString(), problem, QByteArray()};
       if (problem.isEmpty()) {
         // A plain name lands in the folder checked above; anything else is
         // checked on its own.
         c.dest = IsPlainPathComponent(p.target) ? folder + p.target : SafeJoin(job_->OutputFolder, prefix + p.target);
         c.source = NormalizeLocalPath(p.local);
+        c.made = MadePictureBytes(c.source);
         if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + p.target;
       }
       batch.push_back(std::move(c));
@@ -177,7 +185,7 @@ class ExportCopier {
     batches_[i].push_back(std::move(batch));
     const WriteMode mode = mode_;
     running_ << QtConcurrent::map(batches_[i].back(), [mode](Copy& c) {
-      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, mode);
+      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, mode, c.made);
     });
   }
 
@@ -298,6 +306,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   if (!out.endsWith(QLatin1Char('/'))) job->OutputFolder = out + QLatin1Char('/');
   const int mode = job->Mode;
   const int current = site->GetCurrentPage();
+  // Outlives the copier, whose workers take what it remembers.
+  const ExportPicturesScope made;
   std::optional<ExportCopier> copier;
   if (localExport) copier.emplace(job);
   if (job->WholeSite) {
@@ -356,7 +366,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     for (const TPublishPair& p : pairs) {
       if (job->IsFailed(list, p.target)) continue;
       const QString local = NormalizeLocalPath(p.local);
-      if (IsRegularFile(local)) continue;
+      if (!MadePictureBytes(local).isEmpty() || IsRegularFile(local)) continue;
       const QString name = QFileInfo(local).fileName();
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
         job->Remove(list, p.target);

@@ -24,6 +24,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace tavolin;
 
 namespace {
@@ -280,6 +282,107 @@ TEST_F(ExportThreadsTest, ADrawingThatFailsOnAWorkerIsReportedAsBefore) {
     EXPECT_EQ(differences(before, r), "");
     EXPECT_GT(r.drawing.drawnAhead, 150);
   }
+}
+
+// Empties the drawing cache and removes the shapes from the working folder as
+// soon as they are drawn, before the pages are written (turned pictures stay:
+// preparing a page scales them from there).
+class Vanishing : public Renderer {
+ public:
+  void DrawPictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*>& pages,
+                    const QString& folder) override {
+    Renderer::DrawPictures(stale, pages, folder);
+    ClearDrawingCache();
+    for (const QString& name : QDir(folder).entryList({"shape*"}, QDir::Files))
+      if (QFile::remove(folder + name)) ++removed;
+  }
+  int removed = 0;
+};
+
+// Links of every file below folder: 1 for a file of its own.
+QStringList linkedFiles(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+      out << path;
+  }
+  return out;
+}
+
+TEST_F(ExportThreadsTest, PicturesTakenOrDrawnForTheExportAreFilesOfTheirOwnThoughTheirSourcesGo) {
+  PictureExt = ".gif";
+  const QString file = makeSite();
+  OneByOne serial;
+  const Result before = exportWith(&serial, file, "serial");
+  ASSERT_TRUE(before.errors.isEmpty()) << before.errors.join("\n").toStdString();
+
+  // Taken from the cache: the cache's entries and the working folder's
+  // pictures share their files, the export has files of its own.
+  Renderer renderer;
+  SetDrawingThreads(3);
+  exportWith(&renderer, file, "fill");
+  const Result kept = exportWith(&renderer, file, "kept", true);
+  EXPECT_EQ(kept.drawing.drawn, 0);
+  EXPECT_GT(kept.drawing.fromCache, 150);
+  EXPECT_EQ(differences(before, kept), "");
+  EXPECT_EQ(linkedFiles(root + "outkept/").join("\n").toStdString(), "");
+  EXPECT_FALSE(linkedFiles(TempFolder).isEmpty());  // the working folder's share the cache's
+
+  // Drawn, then the cache emptied and the working pictures removed before a
+  // page is written: the export still holds every picture, as it was drawn.
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    Vanishing vanishing;
+    if (keep) exportWith(&renderer, file, "refill");
+    const Result r = exportWith(&vanishing, file, keep ? "gonekept" : "gone", keep);
+    EXPECT_GT(vanishing.removed, 150);
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join("\n").toStdString();
+    EXPECT_EQ(differences(before, r), "");
+    EXPECT_EQ(linkedFiles(root + (keep ? "outgonekept/" : "outgone/")).join("\n").toStdString(), "");
+  }
+}
+
+// What an export found current holds only while it runs: afterwards a change
+// of the object, or its picture gone, makes it stale again.
+TEST_F(ExportThreadsTest, DrawingsCheckedByAnExportAreCheckedAgainAfterIt) {
+  PictureExt = ".gif";
+  const QString file = makeSite();
+  Renderer renderer;
+  SetPublishRenderer(&renderer);
+  ClearDrawingCache();
+  TempFolder = test::makeTempDir("workchecked");
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(file), 1);
+  TSitePublishInfo job;
+  job.Mode = pmAll;
+  job.OutputFolder = root + "outchecked/";
+  ASSERT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join("\n").toStdString();
+  std::vector<TXMLWebComponent*> shapes;
+  for (int p = 0; p < site.GetPageCount(); ++p)
+    for (int i = 0; i < site.GetPageAt(p)->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = site.GetPageAt(p)->GetComponent(i);
+      if (c->GetType() == ckEllipse && !c->GetDrawnFile().isEmpty()) shapes.push_back(c);
+    }
+  ASSERT_GE(shapes.size(), 3u);
+  for (TXMLWebComponent* c : shapes) EXPECT_TRUE(IsDrawingCurrent(c, c->GetDrawnFile()));
+  shapes[0]->SetAttr("tocolor", "#123456");
+  EXPECT_FALSE(IsDrawingCurrent(shapes[0], shapes[0]->GetDrawnFile()));
+  ASSERT_TRUE(QFile::remove(shapes[1]->GetDrawnFile()));
+  EXPECT_FALSE(IsDrawingCurrent(shapes[1], shapes[1]->GetDrawnFile()));
+  EXPECT_TRUE(IsDrawingCurrent(shapes[2], shapes[2]->GetDrawnFile()));
+  // The next export draws both again and exports them as they are now.
+  const DrawingStats was = GetDrawingStats();
+  TSitePublishInfo again;
+  again.Mode = pmAll;
+  again.OutputFolder = root + "outchecked2/";
+  for (int p = 0; p < site.GetPageCount(); ++p) site.GetPageAt(p)->SetPreviewsStale(true);
+  ASSERT_TRUE(PublishSite(&site, &again, true)) << again.Errors().join("\n").toStdString();
+  EXPECT_EQ(GetDrawingStats().drawn - was.drawn, 1);  // the removed one comes from the cache
+  EXPECT_TRUE(IsDrawingCurrent(shapes[0], shapes[0]->GetDrawnFile()));
+  EXPECT_TRUE(IsDrawingCurrent(shapes[1], shapes[1]->GetDrawnFile()));
 }
 
 }  // namespace
