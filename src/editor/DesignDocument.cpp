@@ -1,8 +1,9 @@
 #include "editor/DesignDocument.h"
 
+#include "editor/DesignContent.h"
+
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 
@@ -427,125 +428,6 @@ bool sharedStyle(const QString& className, const QString& name, const QString& v
                                                  {QStringLiteral("cursor"), QStringLiteral("default")}};
   const auto it = shared.constFind(name);
   return it != shared.cend() && *it == value;
-}
-
-// Whether an element's content can be parsed in place among its neighbours:
-// it leaves nothing open, no formatting that the parser would carry on into
-// the next element, and no text the tokenizer would read past its end. Only
-// plain tags of text and tables, properly nested, with well-formed
-// attributes, count; anything else goes into a template of its own.
-bool containedHtml(const QString& html) {
-  static const QSet<QString> containers = {
-      QStringLiteral("a"),      QStringLiteral("abbr"),  QStringLiteral("b"),      QStringLiteral("big"),
-      QStringLiteral("blockquote"), QStringLiteral("center"), QStringLiteral("cite"), QStringLiteral("code"),
-      QStringLiteral("dd"),     QStringLiteral("del"),   QStringLiteral("dfn"),    QStringLiteral("div"),
-      QStringLiteral("dl"),     QStringLiteral("dt"),    QStringLiteral("em"),     QStringLiteral("font"),
-      QStringLiteral("h1"),     QStringLiteral("h2"),    QStringLiteral("h3"),     QStringLiteral("h4"),
-      QStringLiteral("h5"),     QStringLiteral("h6"),    QStringLiteral("i"),      QStringLiteral("ins"),
-      QStringLiteral("kbd"),    QStringLiteral("li"),    QStringLiteral("ol"),     QStringLiteral("p"),
-      QStringLiteral("pre"),    QStringLiteral("q"),     QStringLiteral("s"),      QStringLiteral("samp"),
-      QStringLiteral("small"),  QStringLiteral("span"),  QStringLiteral("strike"), QStringLiteral("strong"),
-      QStringLiteral("sub"),    QStringLiteral("sup"),   QStringLiteral("table"),  QStringLiteral("tbody"),
-      QStringLiteral("td"),     QStringLiteral("tfoot"), QStringLiteral("th"),     QStringLiteral("thead"),
-      QStringLiteral("tr"),     QStringLiteral("tt"),    QStringLiteral("u"),      QStringLiteral("ul"),
-      QStringLiteral("var")};
-  static const QSet<QString> voids = {QStringLiteral("br"), QStringLiteral("hr"), QStringLiteral("img"),
-                                      QStringLiteral("wbr")};
-  const auto space = [](QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-           c == QLatin1Char('\r') || c == QLatin1Char('\f');
-  };
-  const auto letter = [](QChar c) { return asciiLetter(c.unicode()); };
-  const auto nameChar = [](QChar c) {
-    const ushort u = c.unicode();
-    return asciiLetter(u) || (u >= '0' && u <= '9');
-  };
-  const qsizetype n = html.size();
-  QStringList open;
-  qsizetype i = 0;
-  while (i < n) {
-    const QChar c = html.at(i);
-    if (c.unicode() == 0) return false;
-    if (c != QLatin1Char('<')) {
-      ++i;
-      continue;
-    }
-    ++i;
-    const bool end = i < n && html.at(i) == QLatin1Char('/');
-    if (end) ++i;
-    if (i >= n || !letter(html.at(i))) return false;
-    const qsizetype from = i;
-    while (i < n && nameChar(html.at(i))) ++i;
-    const QString name = html.mid(from, i - from).toLower();
-    if (i >= n || !(space(html.at(i)) || html.at(i) == QLatin1Char('>') || html.at(i) == QLatin1Char('/')))
-      return false;
-    const bool isVoid = voids.contains(name);
-    if (!isVoid && !containers.contains(name)) return false;
-    if (end) {
-      while (i < n && space(html.at(i))) ++i;
-      if (i >= n || html.at(i) != QLatin1Char('>')) return false;
-      ++i;
-      if (isVoid || open.isEmpty() || open.last() != name) return false;
-      open.removeLast();
-      continue;
-    }
-    // Attributes up to the end of the tag.
-    bool closed = false;
-    while (i < n) {
-      while (i < n && space(html.at(i))) ++i;
-      if (i >= n) return false;
-      const QChar a = html.at(i);
-      if (a == QLatin1Char('>')) {
-        ++i;
-        closed = true;
-        break;
-      }
-      if (a == QLatin1Char('/')) {
-        // "/>" closes only what has no content anyway.
-        if (!isVoid || i + 1 >= n || html.at(i + 1) != QLatin1Char('>')) return false;
-        i += 2;
-        closed = true;
-        break;
-      }
-      if (!letter(a) && a != QLatin1Char('_') && a != QLatin1Char(':')) return false;
-      while (i < n) {
-        const ushort u = html.at(i).unicode();
-        if (!(asciiLetter(u) || (u >= '0' && u <= '9') || u == '_' || u == ':' || u == '.' || u == '-')) break;
-        ++i;
-      }
-      qsizetype j = i;
-      while (j < n && space(html.at(j))) ++j;
-      if (j >= n) return false;
-      if (html.at(j) != QLatin1Char('=')) {
-        // A name alone must end where the tokenizer ends it.
-        if (j == i && html.at(j) != QLatin1Char('>') && html.at(j) != QLatin1Char('/')) return false;
-        i = j;
-        continue;
-      }
-      i = j + 1;
-      while (i < n && space(html.at(i))) ++i;
-      if (i >= n) return false;
-      const QChar q = html.at(i);
-      if (q == QLatin1Char('"') || q == QLatin1Char('\'')) {
-        const qsizetype close = html.indexOf(q, i + 1);
-        if (close < 0) return false;
-        i = close + 1;
-        if (i < n && !space(html.at(i)) && html.at(i) != QLatin1Char('>') && html.at(i) != QLatin1Char('/'))
-          return false;
-      } else {
-        const qsizetype start = i;
-        while (i < n && !space(html.at(i)) && html.at(i) != QLatin1Char('>')) {
-          const ushort u = html.at(i).unicode();
-          if (u == '"' || u == '\'' || u == '<' || u == '=' || u == '`' || u == 0) return false;
-          ++i;
-        }
-        if (i == start) return false;
-      }
-    }
-    if (!closed) return false;
-    if (!isVoid) open.append(name);
-  }
-  return open.isEmpty();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "EditorTestUtil.h"
+#include "editor/DesignContent.h"
 #include "editor/DesignDocument.h"
 #include "editor/DesignView.h"
 
@@ -157,6 +158,23 @@ TEST(DesignBatch, OnlyContentThatLeavesNothingOpenIsParsedInPlace) {
       {"<a href=x><a href=y>z</a></a>", true},
       {"<body bgcolor=red>", false},              // would reach the page's own body
       {"<base href=\"http://example.org/\">", false},
+      // A new list item closes the one before with the division inside it,
+      // so the division's end tag closes the holder.
+      {"<ul><li><div><li>x</li></div>y</li></ul>", false},
+      {"<dl><dd><div><dt>x</dt></div>y</dd></dl>", false},
+      // A block closes the paragraph with the span inside it: the span's end
+      // tag would close a span holding it.
+      {"<p><span><div>x</div></span>y</p>", false},
+      {"<h3><span><h1><h2>x</h2></h1></span></h3>", false},
+      // A block inside a link that a second link closes: the parser moves
+      // elements about.
+      {"<a href=x><div><a href=y>z</a></div></a>", false},
+      // A fourth identical formatting element whose attributes are written
+      // differently: whether the parser drops the first is not known here.
+      {"<b x=1><b x=\"1\"><b x=1><b x=1>y</b></b></b></b>", false},
+      {"<b x=1><b x=1><b x=1><b x=1>y</b></b></b></b>", true},
+      {"<table><tr><td>x</td></tr>&#32;</table>", false},  // a reference decides where text goes
+      {"<table><tr><td>x</td></tr> </table>", true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.html);
@@ -169,6 +187,56 @@ TEST(DesignBatch, OnlyContentThatLeavesNothingOpenIsParsedInPlace) {
     const QString html = ops[0].toArray()[2].toString();
     EXPECT_EQ(html.contains("<template>"), !k.inPlace);
     EXPECT_TRUE(html.contains(QString::fromUtf8(k.html)));
+  }
+}
+
+// Characters the page would read as something else than what was sent.
+TEST(DesignBatch, NulAndHalvesOfSurrogatePairsAreNotParsedInPlace) {
+  const QChar high(0xD83D), low(0xDE00);
+  EXPECT_TRUE(containedHtml(QString("<b>") + high + low + "</b>"));
+  EXPECT_FALSE(containedHtml(QString("<b>") + high + "</b>"));
+  EXPECT_FALSE(containedHtml(QString("<b>") + low + high + "</b>"));
+  EXPECT_FALSE(containedHtml(QString("x") + high));
+  EXPECT_FALSE(containedHtml(QString("<b title=\"") + low + "\">x</b>"));
+  EXPECT_FALSE(containedHtml(QString("a") + QChar(0) + "b"));
+}
+
+// What the check refuses does reach the neighbours when parsed in place: the
+// page's own parser, given holder and neighbour as one piece, closes the
+// holder early, so text or the neighbour ends up outside it.
+TEST(DesignBatch, RefusedContentWouldCloseItsHolderInThePage) {
+  struct Case {
+    const char* holder;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"div", "<ul><li><div><li>x</li></div>y</li></ul>"},
+      {"div", "<dl><dd><div><dt>x</dt></div>y</dd></dl>"},
+      {"span", "<p><span><div>x</div></span>y</p>"},
+      {"span", "<h3><span><h1><h2>x</h2></h1></span></h3>y"},
+  };
+  DesignView view;
+  view.resize(600, 400);
+  ASSERT_TRUE(test::waitForView(&view));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.html);
+    EXPECT_FALSE(containedHtml(QString::fromUtf8(k.html)));
+    const QString script = QString(R"JS(
+      (() => {
+        const c = document.createElement('section');
+        c.insertAdjacentHTML('beforeend', '<%1 id="h">' + %2 + '</%1><div id="n">next</div>');
+        const out = Array.from(c.childNodes).map(n => n.nodeType === 1 ? n.id || n.tagName : '#text');
+        return JSON.stringify(out);
+      })())JS")
+                               .arg(QString::fromUtf8(k.holder),
+                                    QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(k.html)})
+                                                          .toJson(QJsonDocument::Compact))
+                                        .mid(1)
+                                        .chopped(1));
+    const QJsonArray shown =
+        QJsonDocument::fromJson(test::evalInView(&view, script).toString().toUtf8()).array();
+    EXPECT_NE(shown, (QJsonArray{"h", "n"}));
+    EXPECT_GT(shown.size(), 2);
   }
 }
 
