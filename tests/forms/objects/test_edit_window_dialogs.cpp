@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +141,36 @@ TEST(EditWindowDialogs, RectangleGetsAGradientThroughPropertiesAndUndoBringsTheC
   EXPECT_EQ(rect->GetAttr("bgcolor"), "#FFCC00");
   EXPECT_EQ(rect->GetAttr("previewfile"), "");
   EXPECT_FALSE(f.doc->getElementById("rect1")->innerHTML().contains(QFileInfo(preview).fileName()));
+}
+
+// A rectangle's outline is "spborder" for its dialog and drawn picture and
+// "borderstyle" for its box; the two agree in a site the program wrote, and
+// OK without a change keeps the outline.
+TEST(EditWindowDialogs, OutlinedRectangleShowsWithOutlineTickedAndKeepsItsOutline) {
+  WindowFixture f;
+  TXMLWebComponent* shape = f.find("shape1");
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->GetAttr("borderstyle"), "1");
+  EXPECT_EQ(f.doc->getElementById("shape1")->style("borderStyle"), "solid");
+  f.select({"shape1"});
+  f.editor->PrepareContextMenu();
+  QAction* properties = contextItem(f.editor->ContextPopUpMenu(), "&Properties...");
+  ASSERT_NE(properties, nullptr);
+
+  bool outlined = false;
+  int width = 0;
+  test::answerNextDialog<TfrmComProperty>([&](TfrmComProperty* d) {
+    outlined = d->cbOutline->isChecked();
+    width = d->SpinEdit_BorderWidth->value();
+    d->accept();
+  });
+  properties->trigger();
+  EXPECT_TRUE(outlined);
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(shape->GetAttr("spborder"), "1");
+  EXPECT_EQ(shape->GetAttr("borderstyle"), "1");
+  EXPECT_EQ(shape->GetAttrInt("borderwidth"), 3);
+  EXPECT_EQ(f.doc->getElementById("shape1")->style("borderStyle"), "solid");
 }
 
 TEST(EditWindowDialogs, FormFieldPropertiesShowItsFormAndMaxLengthIsExported) {
