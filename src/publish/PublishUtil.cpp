@@ -310,12 +310,26 @@ QByteArray EncodePageText(const QString& text, const QString& charset) {
   }
   QByteArray out;
   out.reserve(text.size() + 16);
-  const QList<uint> cps = text.toUcs4();
-  for (uint u : cps) {
-    const char32_t cp = u;
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (enc) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n;) {
+    // Markup is mostly ASCII: a run of it is copied at once.
+    qsizetype end = i;
+    while (end < n && p[end] < 0x80) ++end;
+    if (end > i) {
+      const qsizetype at = out.size();
+      out.resize(at + (end - i));
+      char* dst = out.data() + at;
+      for (; i < end; ++i) *dst++ = char(p[i]);
+      continue;
+    }
+    // A surrogate without its other half counts as U+FFFD.
+    char32_t cp = p[i++];
+    if (QChar::isHighSurrogate(cp) && i < n && QChar::isLowSurrogate(p[i]))
+      cp = QChar::surrogateToUcs4(char16_t(cp), p[i++]);
+    else if (QChar::isSurrogate(cp))
+      cp = 0xFFFD;
+    if (enc) {
       const QByteArray b = enc->convert(cp);
       if (b.isEmpty())
         appendRef(out, cp);
@@ -334,16 +348,16 @@ QString ToCrLfLines(const QString& text) {
   if (text.isEmpty()) return text;
   QString out;
   out.reserve(text.size() + text.size() / 16 + 2);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c == QLatin1Char('\r')) {
-      if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-      out += QLatin1String("\r\n");
-    } else if (c == QLatin1Char('\n')) {
-      out += QLatin1String("\r\n");
-    } else {
-      out += c;
-    }
+  const QStringView all(text);
+  for (qsizetype i = 0; i < all.size();) {
+    // Everything up to the next line break at once.
+    qsizetype end = i;
+    while (end < all.size() && all[end] != QLatin1Char('\r') && all[end] != QLatin1Char('\n')) ++end;
+    out += all.mid(i, end - i);
+    if (end == all.size()) break;
+    if (all[end] == QLatin1Char('\r') && end + 1 < all.size() && all[end + 1] == QLatin1Char('\n')) ++end;
+    out += QLatin1String("\r\n");
+    i = end + 1;
   }
   if (!out.endsWith(QLatin1String("\r\n"))) out += QLatin1String("\r\n");
   return out;

@@ -309,5 +309,35 @@ TEST_F(PageHtmlTest, PageFileEncoding) {
   EXPECT_EQ(ToCrLfLines("a"), QString("a\r\n"));
 }
 
+// Surrogates without their other half, characters at either end of a run of
+// ASCII, and every kind of line break next to each other.
+TEST_F(PageHtmlTest, PageFileEncodingOfOddTextAndLineBreaks) {
+  struct Case {
+    QString text;
+    const char* charset;
+    QByteArray bytes;
+  };
+  const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00));
+  const QString longRun = QString(300, QLatin1Char('x'));
+  const Case cases[] = {
+      {QString(high) + "a", "iso-8859-1", "&#65533;a"},
+      {"a" + QString(low), "iso-8859-1", "a&#65533;"},
+      {QString(low) + QString(high), "us-ascii", "&#65533;&#65533;"},
+      {QString(high), "windows-1252", "&#65533;"},
+      {QString(high) + QString(low) + QString(high), "iso-8859-1", "&#128512;&#65533;"},
+      {QStringLiteral("\u00e9") + longRun + QStringLiteral("\u00ff"), "iso-8859-1",
+       "\xe9" + longRun.toLatin1() + "\xff"},
+      {longRun + QStringLiteral("\u0100") + longRun, "us-ascii", longRun.toLatin1() + "&#256;" + longRun.toLatin1()},
+      {QString(), "iso-8859-1", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EncodePageText(c.text, c.charset), c.bytes) << c.text.toStdString() << " in " << c.charset;
+  const std::pair<const char*, const char*> lines[] = {
+      {"", ""},          {"\r", "\r\n"},        {"\n\n", "\r\n\r\n"},     {"\r\r\n", "\r\n\r\n"},
+      {"\n\r", "\r\n\r\n"}, {"a\r\nb", "a\r\nb\r\n"}, {"ab\r\n\r\n", "ab\r\n\r\n"}, {"\r\nx", "\r\nx\r\n"},
+  };
+  for (const auto& [in, out] : lines) EXPECT_EQ(ToCrLfLines(in), QString(out)) << QByteArray(in).toPercentEncoding().toStdString();
+}
+
 }  // namespace
 }  // namespace tavolin::test
