@@ -102,7 +102,8 @@ void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
 
 // Copies the files of a local export into the output folder while the pages
 // are still being written: each Flush starts copying, on other threads, the
-// pairs added to the lists since the last one; Finish waits for them all and
+// pairs added to the lists since the last one (while pages are written, once
+// there are enough of them for a batch); Finish waits for them all and
 // records the failures in the lists' order. Nothing is written where a link
 // would lead out of the output folder.
 class ExportCopier {
@@ -114,8 +115,8 @@ class ExportCopier {
   ExportCopier(const ExportCopier&) = delete;
   ExportCopier& operator=(const ExportCopier&) = delete;
 
-  void Flush() {
-    for (TPublishList list : kLists) flush(list);
+  void Flush(bool all = true) {
+    for (TPublishList list : kLists) flush(list, all);
   }
 
   void Finish() {
@@ -138,6 +139,8 @@ class ExportCopier {
     bool ok = false;
   };
   static constexpr TPublishList kLists[3] = {TPublishList::Root, TPublishList::Pictures, TPublishList::Links};
+  // Copies started together: fewer, larger batches cost the pages less.
+  static constexpr qsizetype kBatch = 48;
 
   QString prefixOf(TPublishList list) const {
     return list == TPublishList::Pictures ? job_->PicturePrefix()
@@ -159,10 +162,10 @@ class ExportCopier {
     return folderProblem_[i];
   }
 
-  void flush(TPublishList list) {
+  void flush(TPublishList list, bool all) {
     const int i = int(list);
     const QList<TPublishPair>& pairs = job_->Pairs(list);
-    if (done_[i] >= pairs.size()) return;
+    if (done_[i] >= pairs.size() || (!all && pairs.size() - done_[i] < kBatch)) return;
     const QString problem = folderProblem(list);
     const QString prefix = prefixOf(list);
     const QString folder = job_->OutputFolder + prefix;
@@ -337,7 +340,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       PrepareForPublish(page, mode != pmPagesOnly);
       writePage(page, job, localExport);
       // Its files are copied while the next pages are written.
-      if (copier) copier->Flush();
+      if (copier) copier->Flush(false);
     }
   } else if (TXMLWebPage* page = site->GetPage(current)) {
     PrepareForPublish(page, mode != pmPagesOnly);
