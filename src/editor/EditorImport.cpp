@@ -386,7 +386,13 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       progress.SetCaption(QStringLiteral("Opening failed or Invalid url address"));
       QCoreApplication::processEvents();
       waitUntil([] { return false; }, g_failurePauseMs);
-      if (!unanswered) notes << QStringLiteral("%1 could not be opened: nothing was imported.").arg(address.left(300));
+      // Stopped before the browser had read any of it: the time, not the
+      // address, was the trouble.
+      if (!unanswered && loaded == HtmlPageReader::LoadResult::Stopped)
+        notes << QStringLiteral("%1 did not load within %2 seconds: nothing was imported.")
+                     .arg(address.left(300), loadSeconds);
+      else if (!unanswered)
+        notes << QStringLiteral("%1 could not be opened: nothing was imported.").arg(address.left(300));
     } else if (opened) {
       progress.SetCaption(QStringLiteral("Importing, please wait..."));
       if (textOnly)

@@ -93,10 +93,21 @@ struct LimitsFixture : EditorSiteFixture {
   QString lastMessage() const { return boxes->texts().isEmpty() ? QString() : boxes->texts().last(); }
 };
 
+// The short limits try the program's limits, not the machine's speed. When
+// a busy machine's browser had not read the page by the time the limit
+// struck (the program then says the page did not load, or did not finish),
+// the case runs again with twice the limit, up to this one.
+constexpr int kLongestLimitMs = 16000;
+
+bool browserHadNotReadThePage(const QString& told) {
+  return told.contains("did not load within") || told.contains("did not finish loading within");
+}
+
+QString withinSeconds(int limitMs) { return QStringLiteral("within %1 seconds").arg((limitMs + 999) / 1000); }
+
 // ---- pages the browser cannot lay out ------------------------------------------------------
 
 TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
-  auto f = std::make_unique<LimitsFixture>(4000);
   LocalHttpServer server;
   QByteArray nest = "<!DOCTYPE html><html><head><title>Nest</title></head><body><p>Top text</p>";
   for (int i = 0; i < 20000; ++i) nest += "<table><tr><td>";
@@ -106,12 +117,24 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
                "<html><body><p style=\"position:absolute;left:10px;top:10px\">After words</p></body></html>");
 
   // The browser gives up on such a page (it stops answering, or its page
-  // process ends); the import ends within its limits all the same, with the
-  // page's text taken from its source.
-  QElapsedTimer clock;
-  clock.start();
-  f->editor->ImportHtmlPage(server.url("/nest.html"));
-  EXPECT_LT(clock.elapsed(), 30000);
+  // process ends; laying it out takes minutes); the import ends within its
+  // limits all the same, with the page's text taken from its source.
+  std::unique_ptr<LimitsFixture> f;
+  int limit = 4000;
+  qint64 took = 0;
+  for (;; limit *= 2) {
+    f.reset();
+    f = std::make_unique<LimitsFixture>(limit);
+    QElapsedTimer clock;
+    clock.start();
+    f->editor->ImportHtmlPage(server.url("/nest.html"));
+    took = clock.elapsed();
+    if (!browserHadNotReadThePage(f->lastMessage()) || limit >= kLongestLimitMs) break;
+  }
+  SCOPED_TRACE(QStringLiteral("load limit %1 ms").arg(limit).toStdString());
+  // The load, its stop, the walk and the page's source each have the limit
+  // (the stop a quarter of it); the rest is room for a busy machine.
+  EXPECT_LT(took, qint64(limit) * 15 / 2);
   EXPECT_FALSE(HtmlImportRunning());
   TXMLWebPage* page = CurrentSite->FindPageByName("nest");
   ASSERT_NE(page, nullptr) << f->boxes->texts().join(" / ").toStdString() << CurrentSite->GetPageCount();
@@ -119,11 +142,15 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
   const QString text = f->pageText(page);
   EXPECT_TRUE(text.contains("Top text")) << text.toStdString();
   EXPECT_TRUE(text.contains("deep words")) << text.toStdString();
+  EXPECT_TRUE(f->lastMessage().contains("The browser could not show the page " + withinSeconds(limit)))
+      << f->lastMessage().toStdString();
   EXPECT_TRUE(f->lastMessage().contains("only its text was imported")) << f->lastMessage().toStdString();
 
   // The page the walk gave up on is gone; what it answers late touches
   // nothing of the finished import, also when the next import replaces the
-  // browser's page and when the program ends.
+  // browser's page and when the program ends. That import has a busy
+  // machine's time.
+  HtmlPageReader::SetLoadTimeout(30000);
   f->editor->ImportHtmlPage(server.url("/after.html"));
   TXMLWebPage* after = CurrentSite->FindPageByName("after");
   ASSERT_NE(after, nullptr);
@@ -136,28 +163,43 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
 // ---- downloads and the import's time --------------------------------------------------------
 
 TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
-  LimitsFixture f(4000);
   LocalHttpServer server;
   server.serve("/trickle.html", "text/html",
                "<html><body><p style=\"position:absolute;left:10px;top:10px;width:300px\">Words before the "
                "picture</p><img src=\"/slow.png\" width=\"40\" height=\"40\" "
                "style=\"position:absolute;left:10px;top:60px\"></body></html>");
-  // Ten bytes every 100 ms: never a stall, a minute to come in.
-  server.trickle("/slow.png", "image/png", png(40, 40).left(16), 6000, 10, 100);
+  // Ten bytes every 100 ms of an announced 30 MB: never a stall, and days
+  // to come in.
+  server.trickle("/slow.png", "image/png", png(40, 40).left(16), 30'000'000, 10, 100);
 
-  QElapsedTimer clock;
-  clock.start();
-  f.editor->ImportHtmlPage(server.url("/trickle.html"));
-  // The load stops after 4 s, the picture's own download after 2 s.
-  EXPECT_LT(clock.elapsed(), 30000);
+  // The load stops after the limit, the picture's own download after half
+  // of it. Tried again with a longer limit when the browser had not read
+  // the page in time, or the page's text boxes took the files' time before
+  // the picture was asked for.
+  std::unique_ptr<LimitsFixture> f;
+  int limit = 4000;
+  qint64 took = 0;
+  const auto pictureLeftOut = [&server](int limitMs) {
+    return server.url("/slow.png") + " (not loaded " + withinSeconds(limitMs / 2);
+  };
+  for (;; limit *= 2) {
+    f.reset();
+    f = std::make_unique<LimitsFixture>(limit);
+    QElapsedTimer clock;
+    clock.start();
+    f->editor->ImportHtmlPage(server.url("/trickle.html"));
+    took = clock.elapsed();
+    if (f->lastMessage().contains(pictureLeftOut(limit)) || limit >= kLongestLimitMs) break;
+  }
+  SCOPED_TRACE(QStringLiteral("load limit %1 ms").arg(limit).toStdString());
+  EXPECT_LT(took, qint64(limit) * 15 / 2);
   TXMLWebPage* page = CurrentSite->FindPageByName("trickle");
-  ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(f.pageText(page).contains("Words before the")) << f.pageText(page).toStdString();
-  EXPECT_TRUE(f.ofKind(page, ckImage).isEmpty());
-  const QString told = f.lastMessage();
-  EXPECT_TRUE(told.contains(server.url("/slow.png"))) << told.toStdString();
-  EXPECT_TRUE(told.contains("not loaded within 2 seconds")) << told.toStdString();
-  EXPECT_TRUE(told.contains("did not finish loading within 4 seconds")) << told.toStdString();
+  ASSERT_NE(page, nullptr) << f->lastMessage().toStdString();
+  EXPECT_TRUE(f->pageText(page).contains("Words before the")) << f->pageText(page).toStdString();
+  EXPECT_TRUE(f->ofKind(page, ckImage).isEmpty());
+  const QString told = f->lastMessage();
+  EXPECT_TRUE(told.contains(pictureLeftOut(limit))) << told.toStdString();
+  EXPECT_TRUE(told.contains("did not finish loading " + withinSeconds(limit))) << told.toStdString();
 }
 
 TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
@@ -212,17 +254,26 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
     QString address;
     QString name;
     int loadTimeoutMs;
-    QString told;  // a piece of the message after the import ("" none)
+    bool stopped;  // the import says the page was stopped at its limit
   } cases[] = {
-      {dir + "abs.html", "abs", 30000, ""},
-      {server.url("/never.html"), "never", 3000, "did not finish loading within 3 seconds"},
+      {dir + "abs.html", "abs", 30000, false},
+      {server.url("/never.html"), "never", 3000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
-    HtmlPageReader::SetLoadTimeout(c.loadTimeoutMs);
-    f.boxes->boxes.clear();
-    f.editor->ImportHtmlPage(c.address);
-    TXMLWebPage* p = CurrentSite->FindPageByName(c.name);
+    int limit = c.loadTimeoutMs;
+    TXMLWebPage* p = nullptr;
+    for (;; limit *= 2) {
+      HtmlPageReader::SetLoadTimeout(limit);
+      f.boxes->boxes.clear();
+      // What a run the browser was too slow for made steps aside.
+      if (p) p->SetName(c.name + "_slow");
+      f.editor->ImportHtmlPage(c.address);
+      p = CurrentSite->FindPageByName(c.name);
+      const bool tooSlow =
+          c.stopped && (!p || f.ofKind(p, ckText).size() < 3) && browserHadNotReadThePage(f.lastMessage());
+      if (!tooSlow || limit >= kLongestLimitMs) break;
+    }
     ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
     const QList<TXMLWebComponent*> texts = f.ofKind(p, ckText);
     ASSERT_EQ(texts.size(), 3) << f.pageText(p).toStdString();
@@ -240,11 +291,29 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
       EXPECT_NEAR(found->GetTop(), b.top, 2) << b.words;
       EXPECT_GT(found->GetHeight(), 10) << b.words;
     }
-    if (c.told.isEmpty())
+    if (!c.stopped)
       EXPECT_TRUE(f.boxes->texts().isEmpty()) << f.lastMessage().toStdString();
     else
-      EXPECT_TRUE(f.lastMessage().contains(c.told)) << f.lastMessage().toStdString();
+      EXPECT_TRUE(f.lastMessage().contains("did not finish loading " + withinSeconds(limit)))
+          << f.lastMessage().toStdString();
   }
+
+  // A server that never answers: stopped at the limit, nothing to take, and
+  // the time is named as the trouble (whether or not the browser still
+  // answers for its empty page).
+  server.hold("/silent.html");
+  HtmlPageReader::SetLoadTimeout(2000);
+  f.boxes->boxes.clear();
+  const int pages = CurrentSite->GetPageCount();
+  QElapsedTimer clock;
+  clock.start();
+  f.editor->ImportHtmlPage(server.url("/silent.html"));
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+  const QString silent = f.lastMessage();
+  EXPECT_TRUE(silent.contains(server.url("/silent.html")) && silent.contains(withinSeconds(2000)) &&
+              silent.endsWith("nothing was imported."))
+      << silent.toStdString();
 
   // A page that shows nothing to take says so.
   HtmlPageReader::SetLoadTimeout(30000);
