@@ -11,6 +11,12 @@
 // document): the run ends with a table of both medians, and fails when a
 // paste, its undo or its redo did not do its work (the item or block count
 // before and after).
+//
+// The same in documents where every tenth paragraph is a numbered list
+// item, with the paste in a numbered item in the middle: each pasted line
+// becomes an item of the list, so every number after the paste changes and
+// changes back. Those runs also fail when the last number of the document
+// was not moved on by the paste, back by its undo and on again by its redo.
 
 #include <benchmark/benchmark.h>
 
@@ -31,9 +37,12 @@
 #include <memory>
 #include <vector>
 
+#include <QTextList>
+
 #include "BenchDocs.h"
-#include "richtext/style/RVStyle.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/style/RVStyle.h"
 
 using namespace tavolin;
 
@@ -159,32 +168,81 @@ BENCHMARK(BM_EditorUndoPaste1MB)->Apply([](benchmark::internal::Benchmark* b) { 
 
 // ---- undo of a 1 MB paste by document size, beside QTextEdit ------------------------
 
+// Kinds of document for the paste: plain paragraphs, or every tenth one a
+// numbered list item with the paste in one of those.
+enum DocKind { kPlainDoc, kNumberedDoc };
+
+// A numbered list whose indent leaves room for five-digit numbers.
+void addNumberedList(TRVStyle& style) {
+  TRVListInfo* list = style.ListStyles().Add();
+  TRVListLevel* level = list->Levels.Add();
+  level->ListType = rvlstDecimal;
+  level->FormatString = "%0:s.";
+  level->MarkerIndent = 0;
+  level->FirstIndent = 0;
+  level->LeftIndent = 60;
+}
+
+bool numberedPara(DocKind kind, int p) { return kind == kNumberedDoc && p % 10 == 5; }
+
 // Paragraphs as AddFiftyPages makes them: eleven plain words, four bold.
-void addParagraphs(TCustomRVData& data, int count) {
+void addParagraphs(TCustomRVData& data, int count, DocKind kind) {
   int w = 0;
   for (int p = 0; p < count; ++p) {
     QByteArray a, b;
     for (int i = 0; i < 11; ++i) a += QByteArray(bench::kWords[(w++ * 7) % 17]) + ' ';
     for (int i = 0; i < 4; ++i) b += QByteArray(bench::kWords[(w++ * 5) % 17]) + ' ';
-    data.AddTextItem(a, 0, 0);
+    if (numberedPara(kind, p)) {
+      data.SetParaListMarker(-1, 0, false, 0, 1, 0);
+      data.AddTextItem(a, 0, -1);
+    } else {
+      data.AddTextItem(a, 0, 0);
+    }
     data.AddTextItem(b, 1, -1);
   }
 }
 
-void addParagraphs(QTextDocument& doc, int count) {
+void addParagraphs(QTextDocument& doc, int count, DocKind kind) {
   QTextCursor c(&doc);
   QTextCharFormat plain, bold;
   bold.setFontWeight(QFont::Bold);
+  QTextListFormat numbers;
+  numbers.setStyle(QTextListFormat::ListDecimal);
+  QTextList* list = nullptr;
   int w = 0;
   for (int p = 0; p < count; ++p) {
     QString a, b;
     for (int i = 0; i < 11; ++i) a += QLatin1String(bench::kWords[(w++ * 7) % 17]) + QLatin1Char(' ');
     for (int i = 0; i < 4; ++i) b += QLatin1String(bench::kWords[(w++ * 5) % 17]) + QLatin1Char(' ');
-    if (p > 0) c.insertBlock();
+    if (p > 0) c.insertBlock(QTextBlockFormat());
+    if (numberedPara(kind, p)) {
+      // One list throughout, as the editor's markers continue their numbers.
+      if (!list) list = c.createList(numbers);
+      else list->add(c.block());
+    }
     c.insertText(a, plain);
     c.insertText(b, bold);
   }
   doc.clearUndoRedoStacks();
+}
+
+// The paragraph in the middle where the paste goes: a numbered one in numbered documents.
+int pastePara(int paragraphs, DocKind kind) {
+  int p = paragraphs / 2;
+  while (kind == kNumberedDoc && !numberedPara(kind, p)) ++p;
+  return p;
+}
+
+// The number the last list item shows (0 without one).
+int lastNumber(TRichTextEdit& rt) {
+  TRVMarkerList* markers = rt.RVData()->GetMarkers(false);
+  return markers && markers->Count() > 0 ? markers->Get(markers->Count() - 1)->Counter : 0;
+}
+
+int lastNumber(QTextEdit& edit) {
+  for (QTextBlock b = edit.document()->lastBlock(); b.isValid(); b = b.previous())
+    if (QTextList* l = b.textList()) return l->itemNumber(b) + 1;
+  return 0;
 }
 
 void sendKey(QWidget* w, int k, Qt::KeyboardModifiers mods) {
@@ -197,9 +255,9 @@ void sendKey(QWidget* w, int k, Qt::KeyboardModifiers mods) {
 
 enum Step { kPaste, kUndo, kRedo };
 
-// Each step's time (ms) by step, engine and size, for the closing table.
-std::map<std::array<int, 3>, std::vector<double>>& stepTimes() {
-  static std::map<std::array<int, 3>, std::vector<double>> t;
+// Each step's time (ms) by step, engine, size and document kind, for the closing table.
+std::map<std::array<int, 4>, std::vector<double>>& stepTimes() {
+  static std::map<std::array<int, 4>, std::vector<double>> t;
   return t;
 }
 
@@ -213,12 +271,14 @@ void fail(benchmark::State& state, const char* why) {
 
 void BM_UndoPaste1MBBySize(benchmark::State& state) {
   const int paragraphs = int(state.range(0));
+  const auto kind = DocKind(state.range(1));
   TRVStyle style;
   bench::PlainAndBoldStyles(style);
+  addNumberedList(style);
   TRichTextEdit rt;
   rt.SetStyle(&style);
   rt.resize(600 + rt.LeftMargin() + rt.RightMargin() + 30, 700);
-  addParagraphs(*rt.RVData(), paragraphs);
+  addParagraphs(*rt.RVData(), paragraphs, kind);
   rt.show();
   rt.activateWindow();
   rt.setFocus();
@@ -228,54 +288,93 @@ void BM_UndoPaste1MBBySize(benchmark::State& state) {
   clip.setText(bench::MegabyteOfText());
   TCustomRichTextEdit::ClipboardOverride = &clip;
   const int before = rt.ItemCount();
+  // The first text item of the paragraph the paste goes into.
+  int at = 0;
+  for (int p = 0, target = pastePara(paragraphs, kind); at < before; ++at)
+    if (rt.RVData()->IsParaStart(at) && p++ == target) break;
+  if (kind == kNumberedDoc) ++at;
+  const int numberBefore = lastNumber(rt);
   for (auto _ : state) {
     state.PauseTiming();
-    rt.SetSelectionBounds(before / 2, 1, before / 2, 1);
+    rt.SetSelectionBounds(at, 1, at, 1);
     QElapsedTimer t;
     t.start();
     sendKey(&rt, Qt::Key_V, Qt::ControlModifier);
     const double pasteMs = msSince(t);
-    const int pasted = rt.ItemCount();
+    const int pasted = rt.ItemCount(), numberPasted = lastNumber(rt);
     state.ResumeTiming();
     t.start();
     sendKey(&rt, Qt::Key_Z, Qt::ControlModifier);
     const double undoMs = msSince(t);
     state.PauseTiming();
-    const int undone = rt.ItemCount();
+    const int undone = rt.ItemCount(), numberUndone = lastNumber(rt);
     t.start();
     sendKey(&rt, Qt::Key_Y, Qt::ControlModifier);
     const double redoMs = msSince(t);
-    const int redone = rt.ItemCount();
+    const int redone = rt.ItemCount(), numberRedone = lastNumber(rt);
     sendKey(&rt, Qt::Key_Z, Qt::ControlModifier);
     // 1 MB of text is more than 10,000 lines: the paste added them all,
     // the undo took every one away again and the redo put them back.
-    if (pasted < before + 10000) fail(state, "the paste added too few items");
-    else if (undone != before) fail(state, "the undo did not restore the item count");
-    else if (redone != pasted) fail(state, "the redo did not put the pasted items back");
-    else if (rt.ItemCount() != before) fail(state, "the second undo did not restore the item count");
-    stepTimes()[{kPaste, 0, paragraphs}].push_back(pasteMs);
-    stepTimes()[{kUndo, 0, paragraphs}].push_back(undoMs);
-    stepTimes()[{kRedo, 0, paragraphs}].push_back(redoMs);
+    const char* why = nullptr;
+    if (pasted < before + 10000) why = "the paste added too few items";
+    else if (undone != before) why = "the undo did not restore the item count";
+    else if (redone != pasted) why = "the redo did not put the pasted items back";
+    else if (rt.ItemCount() != before) why = "the second undo did not restore the item count";
+    // In a list each pasted line is a numbered item: the numbers after the paste moved on by them.
+    else if (kind == kNumberedDoc && numberPasted < numberBefore + 10000)
+      why = "the paste did not number its lines in the list";
+    else if (numberUndone != numberBefore || lastNumber(rt) != numberBefore)
+      why = "the undo did not give the list its numbers back";
+    else if (numberRedone != numberPasted) why = "the redo did not number the pasted lines again";
+    if (why) {
+      fail(state, why);
+      break;
+    }
+    stepTimes()[{kPaste, 0, paragraphs, kind}].push_back(pasteMs);
+    stepTimes()[{kUndo, 0, paragraphs, kind}].push_back(undoMs);
+    stepTimes()[{kRedo, 0, paragraphs, kind}].push_back(redoMs);
     state.ResumeTiming();
   }
   TCustomRichTextEdit::ClipboardOverride = nullptr;
 }
-BENCHMARK(BM_UndoPaste1MBBySize)->Arg(375)->Arg(1500)->Arg(6000)->Apply([](benchmark::internal::Benchmark* b) {
-  stats(b, 15);
-});
+BENCHMARK(BM_UndoPaste1MBBySize)->ArgsProduct({{375, 1500, 6000}, {kPlainDoc}})->Apply(
+    [](benchmark::internal::Benchmark* b) { stats(b, 15); });
+BENCHMARK(BM_UndoPaste1MBBySize)->ArgsProduct({{375, 1500, 6000}, {kNumberedDoc}})->Apply(
+    [](benchmark::internal::Benchmark* b) { stats(b, 7); });
+
+// QTextEdit pastes plain text as paragraphs of its own; in a list it is
+// made to paste as typing does, each line an item of the list, as the
+// editor pastes.
+class ListPasteEdit : public QTextEdit {
+ public:
+  bool intoList = false;
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    if (!intoList || !source->hasText()) return QTextEdit::insertFromMimeData(source);
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.insertText(source->text());
+    c.endEditBlock();
+    setTextCursor(c);
+  }
+};
 
 void BM_QTextEditUndoPaste1MBBySize(benchmark::State& state) {
   const int paragraphs = int(state.range(0));
-  QTextEdit edit;
+  const auto kind = DocKind(state.range(1));
+  ListPasteEdit edit;
+  edit.intoList = kind == kNumberedDoc;
   edit.resize(630, 700);
-  addParagraphs(*edit.document(), paragraphs);
+  addParagraphs(*edit.document(), paragraphs, kind);
   edit.show();
   edit.activateWindow();
   edit.setFocus();
   QApplication::processEvents();
   QApplication::clipboard()->setText(bench::MegabyteOfText());
   const int before = edit.document()->blockCount();
-  const QTextBlock middle = edit.document()->findBlockByNumber(before / 2);
+  const QTextBlock middle = edit.document()->findBlockByNumber(pastePara(paragraphs, kind));
+  const int numberBefore = lastNumber(edit);
   for (auto _ : state) {
     state.PauseTiming();
     QTextCursor c(middle);
@@ -285,31 +384,44 @@ void BM_QTextEditUndoPaste1MBBySize(benchmark::State& state) {
     t.start();
     sendKey(&edit, Qt::Key_V, Qt::ControlModifier);
     const double pasteMs = msSince(t);
-    const int pasted = edit.document()->blockCount();
+    const int pasted = edit.document()->blockCount(), numberPasted = lastNumber(edit);
     state.ResumeTiming();
     t.start();
     sendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
     const double undoMs = msSince(t);
     state.PauseTiming();
-    const int undone = edit.document()->blockCount();
+    const int undone = edit.document()->blockCount(), numberUndone = lastNumber(edit);
     t.start();
     sendKey(&edit, Qt::Key_Y, Qt::ControlModifier);
     const double redoMs = msSince(t);
-    const int redone = edit.document()->blockCount();
+    const int redone = edit.document()->blockCount(), numberRedone = lastNumber(edit);
     sendKey(&edit, Qt::Key_Z, Qt::ControlModifier);
-    if (pasted < before + 10000) fail(state, "the paste added too few paragraphs");
-    else if (undone != before) fail(state, "the undo did not restore the paragraph count");
-    else if (redone != pasted) fail(state, "the redo did not put the pasted paragraphs back");
+    const char* why = nullptr;
+    if (pasted < before + 10000) why = "the paste added too few paragraphs";
+    else if (undone != before) why = "the undo did not restore the paragraph count";
+    else if (redone != pasted) why = "the redo did not put the pasted paragraphs back";
     else if (edit.document()->blockCount() != before)
-      fail(state, "the second undo did not restore the paragraph count");
-    stepTimes()[{kPaste, 1, paragraphs}].push_back(pasteMs);
-    stepTimes()[{kUndo, 1, paragraphs}].push_back(undoMs);
-    stepTimes()[{kRedo, 1, paragraphs}].push_back(redoMs);
+      why = "the second undo did not restore the paragraph count";
+    else if (kind == kNumberedDoc && numberPasted < numberBefore + 10000)
+      why = "the paste did not number its lines in the list";
+    else if (numberUndone != numberBefore || lastNumber(edit) != numberBefore)
+      why = "the undo did not give the list its numbers back";
+    else if (numberRedone != numberPasted) why = "the redo did not number the pasted lines again";
+    if (why) {
+      fail(state, why);
+      break;
+    }
+    stepTimes()[{kPaste, 1, paragraphs, kind}].push_back(pasteMs);
+    stepTimes()[{kUndo, 1, paragraphs, kind}].push_back(undoMs);
+    stepTimes()[{kRedo, 1, paragraphs, kind}].push_back(redoMs);
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_QTextEditUndoPaste1MBBySize)->Arg(375)->Arg(1500)->Arg(6000)->Apply(
+BENCHMARK(BM_QTextEditUndoPaste1MBBySize)->ArgsProduct({{375, 1500, 6000}, {kPlainDoc}})->Apply(
     [](benchmark::internal::Benchmark* b) { stats(b, 15); });
+// Each of its steps takes seconds in a list.
+BENCHMARK(BM_QTextEditUndoPaste1MBBySize)->ArgsProduct({{375, 1500, 6000}, {kNumberedDoc}})->Apply(
+    [](benchmark::internal::Benchmark* b) { stats(b, 3); });
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -320,17 +432,18 @@ double median(std::vector<double> v) {
 // Both medians of each step and size side by side; false when a size was not run by both.
 bool reportUndoBySize() {
   bool any = false;
+  for (const int kind : {kPlainDoc, kNumberedDoc})
   for (const int step : {kPaste, kUndo, kRedo}) {
     for (const int paragraphs : {375, 1500, 6000}) {
-      const auto ours = stepTimes().find({step, 0, paragraphs});
-      const auto theirs = stepTimes().find({step, 1, paragraphs});
+      const auto ours = stepTimes().find({step, 0, paragraphs, kind});
+      const auto theirs = stepTimes().find({step, 1, paragraphs, kind});
       if (ours == stepTimes().end() || theirs == stepTimes().end()) continue;
       any = true;
       const double a = median(ours->second), b = median(theirs->second);
       const char* name =
           step == kPaste ? "a 1 MB paste," : step == kUndo ? "undo of a 1 MB paste," : "redo of a 1 MB paste,";
-      std::printf("%-21s %5d paragraphs: editor median %7.1f ms, QTextEdit median %7.1f ms, ratio %.2f", name,
-                  paragraphs, a, b, b > 0 ? a / b : 0.0);
+      std::printf("%-21s %5d paragraphs%s: editor median %7.1f ms, QTextEdit median %7.1f ms, ratio %.2f", name,
+                  paragraphs, kind == kNumberedDoc ? " (numbered)" : "", a, b, b > 0 ? a / b : 0.0);
       // The goal is the undo's; paste and redo are shown for how they grow.
       if (step == kUndo) std::printf(" [goal <= 2: %s]", b > 0 && a <= 2 * b ? "met" : "NOT met");
       std::printf("\n");
