@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <iterator>
 
 #include "richtext/document/RVClasses.h"
@@ -572,8 +573,42 @@ void TCustomRVData::InsertItemsRaw(int index, std::vector<std::pair<QByteArray, 
   items.clear();
   items_.insert(items_.begin() + index, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
   // Markers join their list in document order, as one-by-one insertion does.
+  std::vector<int> markerItems;
   for (int i = index; i < index + int(run.size()); ++i)
-    if (items_[i].item->StyleNo == rvsListMarker) AddMarkerInList(i);
+    if (items_[i].item->StyleNo == rvsListMarker) markerItems.push_back(i);
+  if (markerItems.size() < 2) {
+    for (int i : markerItems) AddMarkerInList(i);
+    return;
+  }
+  // Many markers (a pasted list) go in as one run and are numbered once.
+  TRVMarkerList* list = GetMarkers(true);
+  std::vector<TRVMarkerItemInfo*> markers;
+  markers.reserve(markerItems.size());
+  for (int i : markerItems) {
+    auto* m = static_cast<TRVMarkerItemInfo*>(items_[i].item);
+    if (m->MarkerIndex >= 0 && IndexOfMarker(m, list) >= 0) continue;  // already listed
+    markers.push_back(m);
+  }
+  if (markers.empty()) return;
+  const TRVMarkerItemInfo* before = FindMarkerBefore(markerItems.front());
+  const int at = before ? IndexOfMarker(const_cast<TRVMarkerItemInfo*>(before), list) + 1 : 0;
+  list->InsertRun(at, markers);
+  for (int i = at; i < list->Count(); ++i) list->Get(i)->MarkerIndex = i;
+  if (!(State & rvstLoadingAsPartOfItem) && !deferMarkerRecalc_) recalcListsFrom(list, at, markers);
+}
+
+// Renumbers, from the place `from` on, every list that one of the markers belongs to.
+void TCustomRVData::recalcListsFrom(TRVMarkerList* list, int from, const std::vector<TRVMarkerItemInfo*>& markers) {
+  std::vector<int> done;
+  for (const TRVMarkerItemInfo* m : markers) {
+    if (std::find(done.begin(), done.end(), m->ListNo) != done.end()) continue;
+    done.push_back(m->ListNo);
+    for (int i = from; i < list->Count(); ++i)
+      if (list->Get(i)->ListNo == m->ListNo) {
+        RecalcCounters(list, i, GetRVStyle());
+        break;
+      }
+  }
 }
 
 void TCustomRVData::RemoveItemsRaw(int first, int count,
@@ -583,10 +618,32 @@ void TCustomRVData::RemoveItemsRaw(int first, int count,
   items.reserve(size_t(count));
   for (int i = first; i < first + count; ++i) items.emplace_back(std::move(items_[i].text), items_[i].item);
   items_.erase(items_.begin() + first, items_.begin() + first + count);
-  // Markers leave their list last first, as one-by-one removal from the end does.
-  for (auto it = items.rbegin(); it != items.rend(); ++it)
-    if (it->second->StyleNo == rvsListMarker)
-      removeMarkerFromList(static_cast<TRVMarkerItemInfo*>(it->second), false);
+  std::vector<TRVMarkerItemInfo*> markers;
+  for (const auto& e : items)
+    if (e.second->StyleNo == rvsListMarker) markers.push_back(static_cast<TRVMarkerItemInfo*>(e.second));
+  TRVMarkerList* list = GetMarkers(false);
+  if (markers.size() < 2 || !list) {
+    for (TRVMarkerItemInfo* m : markers) removeMarkerFromList(m, false);
+    return;
+  }
+  // Many markers leave their list in one pass; the lists they leave, and the
+  // one that follows in their place, are numbered once.
+  std::vector<int> places;
+  places.reserve(markers.size());
+  for (TRVMarkerItemInfo* m : markers)
+    if (const int i = IndexOfMarker(m, list); i >= 0) places.push_back(i);
+  if (places.empty()) return;
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  list->DeleteAt(places);
+  if (list->Count() == 0) {
+    GetAbsoluteRootData()->markers_.reset();
+    return;
+  }
+  const int from = places.front();
+  for (int i = from; i < list->Count(); ++i) list->Get(i)->MarkerIndex = i;
+  if (from < list->Count()) RecalcCounters(list, from, GetRVStyle());
+  recalcListsFrom(list, from, markers);
 }
 
 void TCustomRVData::AttachCheckpoint(int itemNo, TRVCPInfo* cp) {

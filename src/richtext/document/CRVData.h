@@ -401,6 +401,7 @@ class TCustomRVData {
   void insertCheckpoint(int itemNo, TRVCPInfo* cp);
   void unlinkCheckpoint(TRVCPInfo* cp, bool decCount);
   void removeMarkerFromList(TRVMarkerItemInfo* marker, bool clearing);
+  void recalcListsFrom(TRVMarkerList* list, int from, const std::vector<TRVMarkerItemInfo*>& markers);
   bool saveRVFBody(QByteArray& out, qint32 color, const TRVBackground* background,
                    const TRVLayoutInfo* layout, bool selection) const;
 

@@ -6,6 +6,9 @@
 #include <QPen>
 #include <QRect>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <memory>
 
 #include "richtext/layout/RVBack.h"
@@ -307,76 +310,128 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
 }
 
 void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted) {
+  reformatRanges({{firstDrawItemNo, lastDrawItemNo}}, itemsInserted);
+}
+
+void TCustomRVFormattedData::ReformatParaRanges(const std::vector<std::pair<int, int>>& drawRanges) {
+  if (!drawRanges.empty()) reformatRanges(drawRanges, 0);
+}
+
+bool TCustomRVFormattedData::MarkerSizeChanged(int itemNo, TRVDrawer& dr) {
+  if (itemNo < 0 || itemNo >= ItemCount() || GetItem(itemNo)->StyleNo != rvsListMarker) return false;
+  auto* m = static_cast<TRVMarkerItemInfo*>(GetItem(itemNo));
+  // Its size follows its text and level only.
+  if (m->DisplayString == m->MeasuredString && m->ListNo == m->MeasuredListNo && m->Level == m->MeasuredLevel)
+    return false;
+  const std::array<int, 4> was{m->Width, m->Height, m->Descent, m->Overhang};
+  measureMarker(itemNo, dr);
+  return was != std::array<int, 4>{m->Width, m->Height, m->Descent, m->Overhang};
+}
+
+// Each range of draw items covers whole paragraphs as they were laid out,
+// the ranges in document order; itemsInserted items were inserted (negative:
+// deleted) among the first range's items. The draw items between and after
+// the ranges move, nothing else is measured.
+void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted) {
   if (!GetRVStyle() || DrawItems.Count() == 0 || int(texts_.size()) + itemsInserted != ItemCount()) {
     Format();
     return;
   }
-  firstDrawItemNo = std::clamp(firstDrawItemNo, 0, DrawItems.Count() - 1);
-  lastDrawItemNo = std::clamp(lastDrawItemNo, firstDrawItemNo, DrawItems.Count() - 1);
-  int firstItem = std::clamp(DrawItems.GetItem(firstDrawItemNo)->ItemNo, 0, std::max(0, ItemCount() - 1));
-  int lastItem = std::clamp(DrawItems.GetItem(lastDrawItemNo)->ItemNo + itemsInserted, 0, std::max(0, ItemCount() - 1));
-  lastItem = std::max(lastItem, firstItem);
-  // The item texts follow the insertion or deletion, then the range's are read again.
+  struct Span {
+    int first, last;          // draw items as laid out before
+    int firstItem, lastItem;  // items as they are now
+    int oldNextTop;           // top of the line after the span before, -1 at the end
+  };
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<Span> spans;
+  for (auto [f, l] : ranges) {
+    f = std::clamp(f, 0, DrawItems.Count() - 1);
+    l = std::clamp(l, f, DrawItems.Count() - 1);
+    if (!spans.empty() && f <= spans.back().last) {
+      spans.back().last = std::max(spans.back().last, l);
+      continue;
+    }
+    spans.push_back({f, l, 0, 0, -1});
+  }
+  const int maxItem = std::max(0, ItemCount() - 1);
+  for (size_t k = 0; k < spans.size(); ++k) {
+    Span& sp = spans[k];
+    sp.firstItem = std::clamp(DrawItems.GetItem(sp.first)->ItemNo + (k > 0 ? itemsInserted : 0), 0, maxItem);
+    sp.lastItem = std::max(std::clamp(DrawItems.GetItem(sp.last)->ItemNo + itemsInserted, 0, maxItem), sp.firstItem);
+    if (sp.last + 1 < DrawItems.Count()) {
+      sp.oldNextTop = INT_MAX;
+      for (int i = sp.last + 1; i <= GetLineEnd(sp.last + 1); ++i)
+        sp.oldNextTop = std::min(sp.oldNextTop, DrawItems.GetItem(i)->Top);
+    }
+  }
+  // The item texts follow the insertion or deletion, then the ranges' are read again.
+  const int firstItem = spans.front().firstItem;
   if (itemsInserted > 0) texts_.insert(texts_.begin() + firstItem, size_t(itemsInserted), QString());
   else if (itemsInserted < 0) texts_.erase(texts_.begin() + firstItem, texts_.begin() + firstItem - itemsInserted);
   if (ItemCount() == 0) {
     Format();
     return;
   }
-  for (int i = firstItem; i <= lastItem; ++i) texts_[size_t(i)] = displayTextOf(i);
+  for (const Span& sp : spans)
+    for (int i = sp.firstItem; i <= sp.lastItem; ++i) texts_[size_t(i)] = displayTextOf(i);
 
-  // The bottom of the line above and the top of the line below the range.
-  int top = TopMargin;
-  if (firstDrawItemNo > 0)
-    for (int i = GetLineStart(firstDrawItemNo - 1); i < firstDrawItemNo; ++i) {
-      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
-      top = std::max(top, d->Top + d->Height + d->LineGap);
-    }
-  int oldNextTop = -1;
-  if (lastDrawItemNo + 1 < DrawItems.Count()) {
-    oldNextTop = INT_MAX;
-    for (int i = lastDrawItemNo + 1; i <= GetLineEnd(lastDrawItemNo + 1); ++i)
-      oldNextTop = std::min(oldNextTop, DrawItems.GetItem(i)->Top);
-  }
-  // Take the draw items after the range off the list, free the range's.
-  std::vector<TRVDrawLineInfo*> tail;
-  for (int i = DrawItems.Count() - 1; i > lastDrawItemNo; --i) {
-    tail.push_back(DrawItems.GetItem(i));
+  // Take the draw items from the first range on off the list.
+  const int firstDraw = spans.front().first;
+  std::vector<TRVDrawLineInfo*> rest;
+  rest.reserve(size_t(DrawItems.Count() - firstDraw));
+  for (int i = DrawItems.Count() - 1; i >= firstDraw; --i) {
+    rest.push_back(DrawItems.GetItem(i));
     DrawItems.SetItem(i, nullptr);
     DrawItems.Delete(i);
   }
-  std::reverse(tail.begin(), tail.end());
-  for (int i = DrawItems.Count() - 1; i >= firstDrawItemNo; --i) DrawItems.Delete(i);
-
-  LineFormatState s;
-  s.Baseline = top;
-  // A range that starts at a line break inside a list paragraph keeps the list's indents.
-  s.ParaStartItemNo = GetFirstParaItem(firstItem);
+  std::reverse(rest.begin(), rest.end());
+  // Puts back the kept draw items old draw numbers from..to, moved down by shift.
+  int contentBottom = TopMargin;
+  const auto keep = [&](int from, int to, int shift) {
+    for (int i = from; i <= to; ++i) {
+      TRVDrawLineInfo* d = rest[size_t(i - firstDraw)];
+      d->Top += shift;
+      d->ItemNo += itemsInserted;
+      TCustomRVItemInfo* item = GetItem(d->ItemNo);
+      if (DrawItems.Count() == 0 || DrawItems.GetItem(DrawItems.Count() - 1)->ItemNo != d->ItemNo)
+        item->DrawItemNo = DrawItems.Count();
+      DrawItems.Add(d);
+      contentBottom = std::max(contentBottom, d->Top + d->Height + d->LineGap);
+    }
+  };
   TRVDrawer dr;
-  for (int i = firstItem; i <= lastItem; ++i) formatItem(i, s, dr);
-  resolvePendingTab(s);
-  const int gap = alignLine(s.LineLeft + s.AvailWidth, true, s);
-  const int newBottom = s.Baseline + s.Descent + gap;
-  int spacing = 0;
-  const bool hasNext = lastItem + 1 < ItemCount();
-  if (!hasNext || IsParaStart(lastItem + 1)) spacing += spaceAfter(lastItem);
-  if (hasNext && IsParaStart(lastItem + 1)) spacing += spaceBefore(lastItem + 1);
-
-  const int shift = oldNextTop < 0 ? 0 : newBottom + spacing - oldNextTop;
-  int contentBottom = newBottom;
-  for (TRVDrawLineInfo* d : tail) {
-    d->Top += shift;
-    d->ItemNo += itemsInserted;
-    TCustomRVItemInfo* item = GetItem(d->ItemNo);
-    if (DrawItems.Count() == 0 || DrawItems.GetItem(DrawItems.Count() - 1)->ItemNo != d->ItemNo)
-      item->DrawItemNo = DrawItems.Count();
-    DrawItems.Add(d);
-    contentBottom = std::max(contentBottom, d->Top + d->Height + d->LineGap);
+  int shift = 0, keptFrom = -1;
+  for (const Span& sp : spans) {
+    if (keptFrom >= 0) keep(keptFrom, sp.first - 1, shift);
+    for (int i = sp.first; i <= sp.last; ++i) delete rest[size_t(i - firstDraw)];
+    // The bottom of the line above the range.
+    int top = TopMargin;
+    if (DrawItems.Count() > 0)
+      for (int i = GetLineStart(DrawItems.Count() - 1); i < DrawItems.Count(); ++i) {
+        const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+        top = std::max(top, d->Top + d->Height + d->LineGap);
+      }
+    LineFormatState s;
+    s.Baseline = top;
+    // A range that starts at a line break inside a list paragraph keeps the list's indents.
+    s.ParaStartItemNo = GetFirstParaItem(sp.firstItem);
+    for (int i = sp.firstItem; i <= sp.lastItem; ++i) formatItem(i, s, dr);
+    resolvePendingTab(s);
+    const int gap = alignLine(s.LineLeft + s.AvailWidth, true, s);
+    const int newBottom = s.Baseline + s.Descent + gap;
+    contentBottom = std::max(contentBottom, newBottom);
+    int spacing = 0;
+    const bool hasNext = sp.lastItem + 1 < ItemCount();
+    if (!hasNext || IsParaStart(sp.lastItem + 1)) spacing += spaceAfter(sp.lastItem);
+    if (hasNext && IsParaStart(sp.lastItem + 1)) spacing += spaceBefore(sp.lastItem + 1);
+    shift = sp.oldNextTop < 0 ? 0 : newBottom + spacing - sp.oldNextTop;
+    keptFrom = sp.last + 1;
   }
+  keep(keptFrom, firstDraw + int(rest.size()) - 1, shift);
   DocumentHeight = contentBottom + BottomMargin + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
   AfterFormat(false);
-  Formatted(firstItem, lastItem, true);
+  for (const Span& sp : spans) Formatted(sp.firstItem, sp.lastItem, true);
 }
 
 void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
@@ -592,6 +647,9 @@ void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
   auto* marker = static_cast<TRVMarkerItemInfo*>(GetItem(itemNo));
   const TRVListLevel* level = marker->GetLevelInfo(GetRVStyle());
   marker->Width = marker->Height = marker->Descent = marker->Overhang = 0;
+  marker->MeasuredString = marker->DisplayString;
+  marker->MeasuredListNo = marker->ListNo;
+  marker->MeasuredLevel = marker->Level;
   if (!level || marker->ListNo < 0 || marker->Level < 0) return;
   int w = 0;
   if (level->ListType == rvlstPicture) {

@@ -129,6 +129,12 @@ class TCustomRVFormattedData : public TCustomRVData {
   // (negative: deleted) among their items since. Lays those paragraphs out
   // again and moves the draw items after them.
   void ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted);
+  // The same for several paragraphs apart (draw item ranges, nothing
+  // inserted): the lines between them only move.
+  void ReformatParaRanges(const std::vector<std::pair<int, int>>& drawRanges);
+  // A list marker whose number changed is measured again: true when its
+  // size changed, so that its paragraph needs laying out again.
+  bool MarkerSizeChanged(int itemNo, TRVDrawer& dr);
   // The same after widening the range to the lines the change can touch:
   // back to the first draw item of an item that starts a line, forward over
   // the rest of the last item and the items that continue its paragraph
@@ -389,6 +395,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   struct LineFormatState;
   void computeWidths(int& documentWidth, int& textWidth) const;
   void formatFrom(int firstItem, int y);
+  void reformatRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted);
   void formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatText(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatRun(int itemNo, int start, int count, LineFormatState& s, TRVDrawer& dr);

@@ -237,6 +237,23 @@ void TRVMarkerList::Insert(int index, TRVMarkerItemInfo* marker) {
   items_.insert(items_.begin() + index, marker);
 }
 
+void TRVMarkerList::InsertRun(int index, const std::vector<TRVMarkerItemInfo*>& markers) {
+  items_.insert(items_.begin() + index, markers.begin(), markers.end());
+}
+
+void TRVMarkerList::DeleteAt(const std::vector<int>& indexes) {
+  if (indexes.empty()) return;
+  size_t out = size_t(indexes.front()), next = 0;
+  for (size_t i = out; i < items_.size(); ++i) {
+    if (next < indexes.size() && size_t(indexes[next]) == i) {
+      ++next;
+      continue;
+    }
+    items_[out++] = items_[i];
+  }
+  items_.resize(out);
+}
+
 int TRVMarkerList::IndexOf(const TRVMarkerItemInfo* marker) const {
   for (int i = 0; i < Count(); ++i)
     if (items_[i] == marker) return i;

@@ -63,6 +63,9 @@ class TRVMarkerItemInfo : public TRVRectItemInfo {
   qint32 StartFrom = 1;
   QByteArray DisplayString;
   bool NoHTMLImageSize = false;
+  // What the size was last measured for.
+  QByteArray MeasuredString;
+  qint32 MeasuredListNo = -1, MeasuredLevel = -1;
 };
 
 // The markers of one top-level document in document order (not owned).
@@ -72,7 +75,11 @@ class TRVMarkerList {
   TRVMarkerItemInfo* Get(int index) const { return items_[index]; }
   TRVMarkerItemInfo* operator[](int index) const { return items_[index]; }
   void Insert(int index, TRVMarkerItemInfo* marker);
+  // Markers that follow one another in the document, in one move.
+  void InsertRun(int index, const std::vector<TRVMarkerItemInfo*>& markers);
   void Delete(int index) { items_.erase(items_.begin() + index); }
+  // Drops the markers at these places (ascending) in one pass.
+  void DeleteAt(const std::vector<int>& indexes);
   void Clear() { items_.clear(); }
   int IndexOf(const TRVMarkerItemInfo* marker) const;
   // Markers that count as lying before this list (printing continues

@@ -853,6 +853,13 @@ TRVEditRVData::DrawRange TRVEditRVData::paraDrawRange(int firstItemNo, int lastI
   lastItemNo = std::clamp(lastItemNo + 1, firstItemNo, n - 1);
   int f = 0, l = 0;
   ExpandToPara(firstItemNo, lastItemNo, f, l);
+  return drawRangeOfParas(f, l);
+}
+
+// The draw items of the paragraphs that hold items f..l (from a paragraph's
+// start to a paragraph's end); none when the layout does not match.
+TRVEditRVData::DrawRange TRVEditRVData::drawRangeOfParas(int f, int l) const {
+  const int n = ItemCount();
   const int df = GetItem(f)->DrawItemNo;
   const int dl = l + 1 < n ? GetItem(l + 1)->DrawItemNo - 1 : DrawItems.Count() - 1;
   if (df < 0 || dl < df || dl >= DrawItems.Count() || DrawItems.GetItem(df)->ItemNo != f) return {};
@@ -901,8 +908,9 @@ void TRVEditRVData::reformatAfterEdit(DrawRange range, int itemsDelta) {
   relayoutNumbering();
 }
 
-// Markers that came or went renumber their lists: the paragraphs from there
-// to the last numbered marker are laid out again.
+// Markers that came or went renumber their lists: the markers from there on
+// are measured again for their new numbers, and only paragraphs whose marker
+// changed its size are laid out again. (Table cells number their own lists.)
 void TRVEditRVData::relayoutNumbering() {
   const int from = markerTouched_;
   markerTouched_ = -1;
@@ -916,15 +924,23 @@ void TRVEditRVData::relayoutNumbering() {
       last = markers->Get(i);
   }
   if (!last) return;
-  const int start = std::clamp(from - 1, 0, ItemCount() - 1);
-  const int at = FindItemOrContainer(this, start, last);
-  if (at < 0) return;
-  const DrawRange r = paraDrawRange(start, at);
-  if (r.first < 0) {
-    Format();
-    return;
+  TRVDrawer dr;
+  std::vector<std::pair<int, int>> ranges;
+  for (int i = std::clamp(from - 1, 0, ItemCount() - 1); i < ItemCount(); ++i) {
+    TCustomRVItemInfo* item = GetItem(i);
+    if (item->StyleNo == rvsListMarker && MarkerSizeChanged(i, dr)) {
+      int f = 0, l = 0;
+      ExpandToPara(i, i, f, l);
+      const DrawRange r = drawRangeOfParas(f, l);
+      if (r.first < 0) {
+        Format();
+        return;
+      }
+      ranges.emplace_back(r.first, r.last);
+    }
+    if (item == last) break;
   }
-  ReformatParas(r.first, r.last, 0);
+  ReformatParaRanges(ranges);
 }
 
 // ---------------------------------------------------------------- recording primitives
@@ -1393,6 +1409,15 @@ void TRVEditRVData::AddModifyTerminator(int itemNo, bool isOpening) {
     r->IsOpening = isOpening;
     r->ChangesWidth = r->ChangesSize = true;
   }
+}
+
+void TRVEditRVData::AddNumberingRefresh(int itemNo) {
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto* r = addRecord<TRVUndoReformateRange>(l, rvrkReformat);
+    r->ItemNo = itemNo;
+    r->Numbering = true;
+  }
+  touchMarker(std::max(itemNo, 0));
 }
 
 void TRVEditRVData::AddReformatRange(int firstItemNo, int lastItemNo, bool formatRoot) {

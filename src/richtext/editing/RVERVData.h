@@ -188,6 +188,9 @@ class TRVEditRVData : public TRichTextRVData {
   void UndoableDeleteCheckpoint(int itemNo);
   void UndoableMoveCheckpoint(int fromItemNo, int toItemNo);
   void AddReformatRange(int firstItemNo, int lastItemNo, bool formatRoot);
+  // List numbers from itemNo on may change: on record, and the next layout
+  // after an edit measures the list markers from there again.
+  void AddNumberingRefresh(int itemNo);
   int LastItemOfPara(int itemNo) const;
   bool HasPersistentCheckpoint(int itemNo) const;
   // Any item of the item's paragraph.
@@ -281,6 +284,7 @@ class TRVEditRVData : public TRichTextRVData {
     int first = -1, last = -1;
   };
   DrawRange paraDrawRange(int firstItemNo, int lastItemNo) const;
+  DrawRange drawRangeOfParas(int firstItemNo, int lastItemNo) const;
   void reformatAfterEdit(DrawRange range, int itemsDelta);
   bool fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) const;
   bool beforeChange();
@@ -313,6 +317,8 @@ class TRVEditRVData : public TRichTextRVData {
   TCustomRVItemInfo* createTextItem(int paraNo, int styleNo, bool continues, bool lineBreak);
   TCustomRVItemInfo* createTailItem(int sourceItemNo);
   bool duplicateListMarker(int itemNo, int insertAt, bool recorded);
+  // A new marker like the one of itemNo's paragraph (not inserted); null without one.
+  TRVMarkerItemInfo* listMarkerCopy(int itemNo);
   bool insertTextPieces(const QString& text, bool useCurTag);
   QByteArray toStyleEncoding(const QString& s, int styleNo) const;
   void typeAsNewItem(const QByteArray& text);

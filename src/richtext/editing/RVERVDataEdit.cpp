@@ -74,9 +74,9 @@ QByteArray TRVEditRVData::convertTextEncoding(const QByteArray& text, int oldSty
   return text;
 }
 
-bool TRVEditRVData::duplicateListMarker(int itemNo, int insertAt, bool recorded) {
+TRVMarkerItemInfo* TRVEditRVData::listMarkerCopy(int itemNo) {
   const int first = GetFirstParaItem(itemNo);
-  if (!isMarker(first)) return false;
+  if (!isMarker(first)) return nullptr;
   auto* src = static_cast<TRVMarkerItemInfo*>(GetItem(first));
   auto* m = static_cast<TRVMarkerItemInfo*>(DuplicateItem(*src, this, false));
   m->DeleteProtected = false;
@@ -84,6 +84,12 @@ bool TRVEditRVData::duplicateListMarker(int itemNo, int insertAt, bool recorded)
   m->MarkerIndex = -1;
   m->ItemOptions &= ~(rvioSameAsPrev | rvioBR | rvioPageBreakBefore);
   m->ParaNo = src->ParaNo;
+  return m;
+}
+
+bool TRVEditRVData::duplicateListMarker(int itemNo, int insertAt, bool recorded) {
+  TRVMarkerItemInfo* m = listMarkerCopy(itemNo);
+  if (!m) return false;
   if (recorded) {
     UndoableInsertItem(insertAt, QByteArray(), m, false);
   } else {
@@ -112,23 +118,13 @@ std::vector<int> TRVEditRVData::numberedListsIn(int firstItemNo, int lastItemNo)
   return lists;
 }
 
-// Markers after an edit may show other numbers: the paragraphs up to the
-// last marker of those lists are laid out again (and again on undo).
+// Markers after an edit may show other numbers: they are measured again
+// (and again on undo), and paragraphs laid out again where a marker's size
+// changed.
 void TRVEditRVData::refreshListNumbering(int startItemNo, const std::vector<int>& lists) {
-  if (lists.empty() || DrawItems.Count() == 0) return;
-  TRVMarkerList* markers = GetMarkers(false);
-  if (!markers) return;
-  const TRVMarkerItemInfo* lastMarker = nullptr;
-  for (int i = markers->Count() - 1; i >= 0 && !lastMarker; --i)
-    if (std::find(lists.begin(), lists.end(), markers->Get(i)->ListNo) != lists.end())
-      lastMarker = markers->Get(i);
-  if (!lastMarker) return;
-  const int from = std::clamp(startItemNo, 0, ItemCount() - 1);
-  const int at = FindItemOrContainer(this, from, lastMarker);
-  if (at < 0) return;
-  const auto range = ParaDrawRangeOf(from, at);
-  ReformatDrawRange(range, 0);
-  AddReformatRange(from, at, false);
+  if (lists.empty() || DrawItems.Count() == 0 || ItemCount() == 0) return;
+  AddNumberingRefresh(std::clamp(startItemNo, 0, ItemCount() - 1));
+  relayoutNumbering();
 }
 
 // ---------------------------------------------------------------- insertion
@@ -449,12 +445,18 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
           if (wantsPB) item->SetPageBreakBefore(true);
         }
       } else {
-        insertPending();
-        duplicateListMarker(markerItem, at, false);
+        // Each new line of a list paragraph is an item of the list; the
+        // markers wait with the text and join the list as one run.
+        TRVMarkerItemInfo* m = listMarkerCopy(markerItem);
+        QByteArray mt;
+        m->Inserting(this, mt, false);
+        touchMarker(at);
+        if (pendingAt < 0) pendingAt = at;
+        pending.emplace_back(std::move(mt), m);
         ++at;
         ++delta;
         item->SetSameAsPrev(true);
-        item->ParaNo = GetItemPara(at - 1);
+        item->ParaNo = m->ParaNo;
       }
       item->Inserting(this, t, false);
       if (pendingAt < 0) pendingAt = at;

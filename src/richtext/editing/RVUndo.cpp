@@ -55,7 +55,8 @@ TRVUndoDeleteCPInfo::~TRVUndoDeleteCPInfo() { delete HeldCheckpoint; }
 // ---- reversing each record through the recording primitives --------------------
 
 void TRVUndoReformateRange::Undo(TRVEditRVData& data) {
-  data.AddReformatRange(ItemNo, LastItemNo, FormatRoot);
+  if (Numbering) data.AddNumberingRefresh(ItemNo);
+  else data.AddReformatRange(ItemNo, LastItemNo, FormatRoot);
 }
 
 void TRVUndoChangeTextInfo::Undo(TRVEditRVData& data) { data.UndoableChangeText(ItemNo, Text); }

@@ -106,6 +106,9 @@ class TRVUndoItemRangeInfo : public TRVUndoInfo {
 class TRVUndoReformateRange : public TRVUndoItemNoInfo {
  public:
   bool FormatRoot = false;
+  // List numbers from ItemNo on may change: only markers that change their
+  // size lay out their paragraphs again.
+  bool Numbering = false;
   bool NeedsRootFormat() const override { return FormatRoot; }
   void Undo(TRVEditRVData& data) override;
 };
