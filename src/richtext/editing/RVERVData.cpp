@@ -1035,19 +1035,32 @@ void TRVEditRVData::FinishInsertedItems(int itemNo, int count, TRVUndoInsertItem
 
 void TRVEditRVData::UndoableDeleteItem(int itemNo) {
   if (GetItem(itemNo)->Checkpoint) UndoableDeleteCheckpoint(itemNo);
-  TRVUndoList* l = GetActiveUndoList();
   TRVUndoDeleteItemInfo* r = nullptr;
-  if (l) {
+  if (TRVUndoList* l = GetActiveUndoList()) {
     r = addRecord<TRVUndoDeleteItemInfo>(l, rvrkDeleteItem);
     r->ItemNo = itemNo;
     r->Text = GetItemTextRaw(itemNo);
-    GetItem(itemNo)->MovingToUndoList(itemNo, this);
   }
-  if (isMarker(itemNo)) touchMarker(itemNo);
-  TCustomRVItemInfo* item = RemoveItemRaw(itemNo);
-  item->DrawItemNo = -1;
-  if (r) r->Item = item;
-  else DestroyItem(item);
+  auto removed = takeItemsOut(itemNo, itemNo, r != nullptr);
+  if (r) r->Item = removed.front().second;
+}
+
+std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> TRVEditRVData::takeItemsOut(int firstItemNo, int lastItemNo,
+                                                                                   bool recorded) {
+  for (int i = lastItemNo; i >= firstItemNo; --i) {
+    if (recorded) GetItem(i)->MovingToUndoList(i, this);
+    if (isMarker(i)) touchMarker(i);
+  }
+  // One run out of the list, handed back last item first.
+  std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> removed, kept;
+  RemoveItemsRaw(firstItemNo, lastItemNo - firstItemNo + 1, removed);
+  if (recorded) kept.reserve(removed.size());
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+    it->second->DrawItemNo = -1;
+    if (recorded) kept.emplace_back(std::move(it->first), it->second);
+    else DestroyItem(it->second);
+  }
+  return kept;
 }
 
 void TRVEditRVData::UndoableReplaceItem(int itemNo, TCustomRVItemInfo* newItem, const QByteArray& text,
@@ -1075,25 +1088,13 @@ void TRVEditRVData::UndoableDeleteItems(int firstItemNo, int lastItemNo) {
   if (lastItemNo < firstItemNo) return;
   for (int i = lastItemNo; i >= firstItemNo; --i)
     if (GetItem(i)->Checkpoint) UndoableDeleteCheckpoint(i);
-  TRVUndoList* l = GetActiveUndoList();
   TRVUndoDeleteItemsInfo* r = nullptr;
-  if (l) {
+  if (TRVUndoList* l = GetActiveUndoList()) {
     r = addRecord<TRVUndoDeleteItemsInfo>(l, rvrkDeleteItems);
     r->StartItemNo = firstItemNo;
   }
-  for (int i = lastItemNo; i >= firstItemNo; --i) {
-    if (r) GetItem(i)->MovingToUndoList(i, this);
-    if (isMarker(i)) touchMarker(i);
-  }
-  // One run out of the list; the record holds it last item first.
-  std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> removed;
-  RemoveItemsRaw(firstItemNo, lastItemNo - firstItemNo + 1, removed);
-  if (r) r->Items.reserve(removed.size());
-  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
-    it->second->DrawItemNo = -1;
-    if (r) r->Items.emplace_back(std::move(it->first), it->second);
-    else DestroyItem(it->second);
-  }
+  auto removed = takeItemsOut(firstItemNo, lastItemNo, r != nullptr);
+  if (r) r->Items = std::move(removed);
 }
 
 void TRVEditRVData::UndoableMergeItems(int a) {

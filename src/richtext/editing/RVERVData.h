@@ -285,6 +285,10 @@ class TRVEditRVData : public TRichTextRVData {
   };
   DrawRange paraDrawRange(int firstItemNo, int lastItemNo) const;
   DrawRange drawRangeOfParas(int firstItemNo, int lastItemNo) const;
+  // Takes items first..last out of the document: with recorded they are
+  // told they move to the undo list and come back last item first (for the
+  // caller's record), else they are destroyed.
+  std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> takeItemsOut(int firstItemNo, int lastItemNo, bool recorded);
   void reformatAfterEdit(DrawRange range, int itemsDelta);
   bool fullFormatNeeded(int firstDrawItemNo, int lastDrawItemNo) const;
   bool beforeChange();
