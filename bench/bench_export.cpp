@@ -5,10 +5,13 @@
 // shapes are drawn (or taken from the drawing cache) and text boxes set to be
 // published as pictures are drawn.
 //
-//   bench_export [--site FILE.wss] [--pages N] [--threads N] [benchmark options]
+//   bench_export [--site FILE.wss] [--picture-site FILE.wss] [--pages N] [--threads N] [benchmark options]
 // --pages makes both generated sites with N pages (200 by default), so that
 // growth can be seen at two sizes; --threads sets how many threads draw the
 // pictures (by default one per processor the bench may run on).
+// --picture-site takes a site made with make_big_site.py --files beside it
+// instead of making one (the thread checker cannot follow a process started
+// from the bench: tools/tsan/qt.supp).
 //
 // Cases:
 //   html_only       pages only;
@@ -269,6 +272,10 @@ int main(int argc, char** argv) {
       g_site = QString::fromLocal8Bit(argv[++i]);
       continue;
     }
+    if (std::strcmp(argv[i], "--picture-site") == 0 && i + 1 < argc) {
+      g_pictureSite = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
     if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
       g_pages = QString::fromLocal8Bit(argv[++i]);
       continue;
@@ -305,13 +312,15 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  g_pictureSite = g_work + QStringLiteral("/pictures/big.wss");
-  QDir().mkpath(g_work + QStringLiteral("/pictures/files"));
-  if (QProcess::execute(QStringLiteral("python3"),
-                        {script, g_pictureSite, QStringLiteral("--pages"), g_pages,
-                         QStringLiteral("--files"), g_work + QStringLiteral("/pictures/files")}) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", qPrintable(script));
-    return 1;
+  if (g_pictureSite.isEmpty()) {
+    g_pictureSite = g_work + QStringLiteral("/pictures/big.wss");
+    QDir().mkpath(g_work + QStringLiteral("/pictures/files"));
+    if (QProcess::execute(QStringLiteral("python3"),
+                          {script, g_pictureSite, QStringLiteral("--pages"), g_pages,
+                           QStringLiteral("--files"), g_work + QStringLiteral("/pictures/files")}) != 0) {
+      std::fprintf(stderr, "cannot run %s\n", qPrintable(script));
+      return 1;
+    }
   }
   benchmark::Initialize(&restCount, rest.data());
   benchmark::RunSpecifiedBenchmarks();

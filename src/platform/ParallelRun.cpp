@@ -1,5 +1,7 @@
 #include "platform/ParallelRun.h"
 
+#include "platform/ThreadCheck.h"
+
 #include <QRunnable>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -12,6 +14,9 @@ namespace tavolin {
 
 namespace {
 
+// What the helpers are handed over through.
+const char kHandOver = 0;
+
 struct Shared {
   std::atomic<size_t> next{0};
   size_t count = 0;
@@ -23,6 +28,21 @@ struct Shared {
          i = next.fetch_add(1, std::memory_order_relaxed))
       (*body)(i);
   }
+};
+
+// One helper thread's share; the pool deletes it when it has run.
+class Helper : public QRunnable {
+ public:
+  explicit Helper(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  void run() override {
+    TakeOver(&kHandOver);
+    shared_->work();
+    HandOver(&kHandOver);
+    shared_->finished.release();
+  }
+
+ private:
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace
@@ -40,14 +60,17 @@ void RunParallel(size_t count, int threads, const std::function<void(size_t)>& b
     // would leave the calling thread to do it all alone.
     static QThreadPool pool;
     if (pool.maxThreadCount() < helpers) pool.setMaxThreadCount(helpers);
-    for (int k = 0; k < helpers; ++k)
-      pool.start(QRunnable::create([shared] {
-        shared->work();
-        shared->finished.release();
-      }));
+    for (int k = 0; k < helpers; ++k) {
+      QRunnable* helper = new Helper(shared);
+      HandOver(&kHandOver);
+      pool.start(helper);
+    }
   }
   shared->work();
-  if (helpers > 0) shared->finished.acquire(helpers);
+  if (helpers > 0) {
+    shared->finished.acquire(helpers);
+    TakeOver(&kHandOver);
+  }
 }
 
 }  // namespace tavolin

@@ -17,6 +17,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
+#include "platform/ThreadCheck.h"
 #include "publish/PageHtml.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishFiles.h"
@@ -136,8 +137,11 @@ class ExportCopier {
   struct Copy {
     QString target, stored, source, dest, error;
     QByteArray made;  // the source's content when this export made it
+    WriteMode mode = WriteMode::Synced;
     bool ok = false;
   };
+  // What the copying threads are handed over through.
+  static constexpr char kCopies = 0;
   static constexpr TPublishList kLists[3] = {TPublishList::Root, TPublishList::Pictures, TPublishList::Links};
   // Copies started together: fewer, larger batches cost the pages less.
   static constexpr qsizetype kBatch = 48;
@@ -173,7 +177,7 @@ class ExportCopier {
     batch.reserve(size_t(pairs.size() - done_[i]));
     for (qsizetype k = done_[i]; k < pairs.size(); ++k) {
       const TPublishPair& p = pairs.at(k);
-      Copy c{p.target, p.local, QString(), QString(), problem, QByteArray()};
+      Copy c{p.target, p.local, QString(), QString(), problem, QByteArray(), mode_};
       if (problem.isEmpty()) {
         // A plain name lands in the folder checked above; anything else is
         // checked on its own.
@@ -186,14 +190,17 @@ class ExportCopier {
     }
     done_[i] = pairs.size();
     batches_[i].push_back(std::move(batch));
-    const WriteMode mode = mode_;
-    running_ << QtConcurrent::map(batches_[i].back(), [mode](Copy& c) {
-      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, mode, c.made);
+    HandOver(&kCopies);
+    running_ << QtConcurrent::map(batches_[i].back(), [](Copy& c) {
+      TakeOver(&kCopies);
+      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, c.mode, c.made);
+      HandOver(&kCopies);
     });
   }
 
   void wait() {
     for (QFuture<void>& f : running_) f.waitForFinished();
+    TakeOver(&kCopies);
     running_.clear();
   }
 

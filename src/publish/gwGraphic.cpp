@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ThreadCheck.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -326,10 +328,23 @@ void ForRowBlocks(int count, long long workPerRow, Body body) {
     body(0, count);
     return;
   }
-  std::vector<std::pair<int, int>> ranges;
+  // Each block carries all its thread needs, so what the pool's threads get
+  // is handed over before they start.
+  struct Block {
+    int first, last;
+    Body* body;
+  };
+  static const char handOver = 0;
+  std::vector<Block> ranges;
   for (long long k = 0; k < blocks; ++k)
-    ranges.emplace_back(int(k * count / blocks), int((k + 1) * count / blocks));
-  QtConcurrent::blockingMap(ranges, [&](const std::pair<int, int>& r) { body(r.first, r.second); });
+    ranges.push_back({int(k * count / blocks), int((k + 1) * count / blocks), &body});
+  HandOver(&handOver);
+  QtConcurrent::blockingMap(ranges, [](const Block& b) {
+    TakeOver(&handOver);
+    (*b.body)(b.first, b.last);
+    HandOver(&handOver);
+  });
+  TakeOver(&handOver);
 }
 
 bool IsQuarterTurnFormat(QImage::Format f) {

@@ -14,6 +14,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace tavolin;
 
 namespace {
@@ -179,4 +183,50 @@ TEST(PrivateFileCache, EntriesThatDoNotCheckOutAreMissing) {
   PrivateFileCache later(base, {"c"}, 1 << 20);
   EXPECT_EQ(later.Size(), 0);
   EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+// Threads storing and fetching at once (as an export's drawing threads do):
+// every fetch gives nothing or whole bytes stored under its key, every store
+// of a new entry succeeds, and the cache stays within its bound. Run under
+// the thread checker, this is also where it looks at the cache's lock.
+TEST(PrivateFileCache, ThreadsStoringAndFetchingAtOnceSeeWholeEntries) {
+  const QString base = test::makeTempDir("fcache-threads");
+  const qint64 bound = 64 * 1024;
+  PrivateFileCache cache(base, {"drawings"}, bound);
+  ASSERT_TRUE(cache.IsOpen()) << cache.Error().toStdString();
+  const auto bytesFor = [](int key, int version) {
+    return QByteArray("entry ") + QByteArray::number(key) + ' ' + QByteArray::number(version) + ' ' +
+           QByteArray(1000 + key * 10, char('a' + key % 26));
+  };
+  constexpr int kThreads = 6, kKeys = 40, kRounds = 30;
+  std::atomic<int> wrong{0}, failedStores{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        for (int k = t % 3; k < kKeys; k += 3) {
+          const QByteArray key = "key " + QByteArray::number(k);
+          QByteArray got;
+          if (cache.Fetch(key, &got)) {
+            bool known = false;
+            for (int v = 0; v < 10 && !known; ++v) known = got == bytesFor(k, v);
+            if (!known) ++wrong;
+          }
+          if (!cache.Store(key, bytesFor(k, round % 10))) ++failedStores;
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(failedStores.load(), 0);
+  EXPECT_LE(cache.Size(), bound);
+  // What is kept is whole: each entry found is one of the versions stored.
+  for (int k = 0; k < kKeys; ++k) {
+    QByteArray got;
+    if (!cache.Fetch("key " + QByteArray::number(k), &got)) continue;
+    bool known = false;
+    for (int v = 0; v < 10 && !known; ++v) known = got == bytesFor(k, v);
+    EXPECT_TRUE(known) << k;
+  }
 }
