@@ -5,6 +5,9 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+#include <limits>
+
 #include "richtext/io/RVFMisc.h"
 #include "richtext/style/RVStyle.h"
 
@@ -94,10 +97,22 @@ TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 ma
     r.status = TRVPictureFile::NotAPicture;
     return r;
   }
-  if (qint64(r.size.width()) * r.size.height() > maxPixels) {
+  // A GIF is decoded at the size of its logical screen, which Qt's reader
+  // does not give: a small first frame on a huge screen would pass.
+  if (format == "gif" && data.size() >= 10) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    r.size = r.size.expandedTo(QSize(b[6] | (b[7] << 8), b[8] | (b[9] << 8)));
+  }
+  const auto tooLarge = [maxPixels](const QSize& size) {
+    return qint64(size.width()) * size.height() > maxPixels;
+  };
+  if (tooLarge(r.size)) {
     r.status = TRVPictureFile::TooManyPixels;
     return r;
   }
+  // Nor may any other header understate what the decoder makes.
+  reader.setAllocationLimit(int(std::min<qint64>(std::numeric_limits<int>::max(),
+                                                 std::max<qint64>(1, (maxPixels * 4 + (1 << 20) - 1) >> 20))));
   const char* keptAs = format == "png"                       ? "TPNGObject"
                        : format == "gif"                     ? "TGIFImage"
                        : format == "jpeg" || format == "jpg" ? "TJPEGImage"
@@ -108,6 +123,12 @@ TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 ma
     if (r.image.isNull()) {
       r.status = TRVPictureFile::CannotDecode;
       r.error = reader.errorString();
+      return r;
+    }
+    if (tooLarge(r.image.size())) {
+      r.size = r.image.size();
+      r.image = QImage();
+      r.status = TRVPictureFile::TooManyPixels;
       return r;
     }
   }

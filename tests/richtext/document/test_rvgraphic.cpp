@@ -46,6 +46,10 @@ TEST(RVPictureFile, KeepsConvertsAndRefusesPicturesTable) {
   ASSERT_GT(idat, 0);
   for (qsizetype i = idat + 4; i < idat + 10; ++i) damaged[i] = char(~damaged[i]);
   writeFile(at + "damaged.png", damaged);
+  // A GIF whose one 2 x 2 frame sits on a logical screen of 8194 x 2: Qt's
+  // reader gives the frame's size, its decoder the screen's.
+  writeFile(at + "screen.gif", QByteArray::fromHex("47494638396102200200800000000000ffffff2c0000000002000200"
+                                                   "0002024c01003b"));
 
   struct Case {
     const char* file;
@@ -66,6 +70,8 @@ TEST(RVPictureFile, KeepsConvertsAndRefusesPicturesTable) {
       {"damaged.png", 1 << 20, 35, false, TRVPictureFile::Read, "TPNGObject"},
       {"damaged.png", 1 << 20, 35, true, TRVPictureFile::CannotDecode, ""},
       {"missing.png", 1 << 20, 35, true, TRVPictureFile::CannotOpen, ""},
+      {"screen.gif", 1 << 20, 256, true, TRVPictureFile::TooManyPixels, ""},
+      {"screen.gif", 1 << 20, 256, false, TRVPictureFile::TooManyPixels, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " decode " << c.decode << " bytes " << c.maxBytes);
