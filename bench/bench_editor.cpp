@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -219,14 +220,21 @@ QVariant evalInView(tavolin::DesignView* view, const QString& script) {
 }
 
 // What the page's DOM shows: "" when every object of the page has its
-// element, with content for every object that has any; else what is wrong.
-QString checkShown(TfrmEditMain* e) {
+// element, with content for every object in sight that has any (all: every
+// object, once the page was asked to put in what it holds back, as before
+// printing); else what is wrong.
+QString checkShown(TfrmEditMain* e, bool all) {
+  tavolin::DesignDocument* doc = e->designView()->document();
+  if (all)
+    evalInView(e->designView(), QStringLiteral("window.dispatchEvent(new Event('beforeprint'))"));
   const QStringList shown =
       evalInView(e->designView(),
                  QStringLiteral("Array.from(document.querySelectorAll('body > div.SBCOMPONENT'))"
                                 ".map(d => d.id + '|' + (d.childNodes.length > 0 ? 1 : 0)).join('\\n')"))
           .toString()
           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QRect view(doc->scrollLeft(), doc->scrollTop(), doc->clientWidth(), doc->clientHeight());
+  if (view.isEmpty()) return QStringLiteral("the view reported no size");
   tavolin::TXMLWebPage* page = e->CurrentPage();
   if (shown.size() != page->GetComponentCount())
     return QStringLiteral("%1 objects shown of %2").arg(shown.size()).arg(page->GetComponentCount());
@@ -236,8 +244,11 @@ QString checkShown(TfrmEditMain* e) {
     tavolin::TXMLWebComponent* c = page->GetComponent(i);
     const auto it = byId.constFind(c->GetId());
     if (it == byId.cend()) return QStringLiteral("object %1 is not shown").arg(c->GetId());
-    const tavolin::DesignElement* mirror = e->designView()->document()->getElementById(c->GetId());
-    if (mirror && !mirror->innerHTML().isEmpty() && !*it)
+    const tavolin::DesignElement* mirror = doc->getElementById(c->GetId());
+    const bool inSight =
+        mirror && view.intersects(QRect(mirror->posLeft(), mirror->posTop(), mirror->posWidth(),
+                                        mirror->posHeight()));
+    if (mirror && !mirror->innerHTML().isEmpty() && !*it && (all || inSight))
       return QStringLiteral("object %1 shows no content").arg(c->GetId());
   }
   return QString();
@@ -276,7 +287,9 @@ void BM_ShowPage(benchmark::State& state) {
     applied.push_back(done);
     shown.push_back(laidOut);
     state.SetIterationTime(laidOut / 1e3);
-    const QString wrong = checkShown(e);
+    // Putting in every content costs the page work that would spill into the
+    // next run: only the last run asks for it.
+    const QString wrong = checkShown(e, cpp.size() == size_t(state.max_iterations));
     if (!wrong.isEmpty()) {
       state.SkipWithError(wrong.toStdString().c_str());
       return;

@@ -435,18 +435,36 @@ bool sharedStyle(const QString& className, const QString& name, const QString& v
 QString DesignDocument::baseStyleSheet() {
   // Objects out of sight are laid out and drawn only when they scroll into
   // view, so a page of many objects shows at once; printing draws them all.
+  // An object whose content the page holds back has nothing to skip, and
+  // watching it would cost the browser work on every frame. An empty box
+  // clips what it does not have either way; only a box with content needs
+  // to be one the browser could scroll.
   return QStringLiteral(
       ".SBCOMPONENT,.COMPARTNER{position:absolute;overflow:hidden;box-sizing:border-box;cursor:default}"
-      ".SBCOMPONENT{content-visibility:auto}"
+      ".SBCOMPONENT:empty,.COMPARTNER:empty{overflow:clip}"
+      ".SBCOMPONENT:not(:empty){content-visibility:auto}"
       "@media print{.SBCOMPONENT{content-visibility:visible}}");
+}
+
+bool DesignDocument::farFromView(const DesignElement* e) const {
+  // The page's own rule: farther than one view's width or height from it.
+  if (clientWidth_ <= 0 || clientHeight_ <= 0) return false;
+  const bool nearX = e->left_ + e->width_ > scrollLeft_ - clientWidth_ &&
+                     e->left_ < scrollLeft_ + 2 * clientWidth_;
+  const bool nearY = e->top_ + e->height_ > scrollTop_ - clientHeight_ &&
+                     e->top_ < scrollTop_ + 2 * clientHeight_;
+  return !(nearX && nearY);
 }
 
 // The element as HTML for the page to parse with its neighbours; inner HTML
 // that could leave something open sits in a template, so that it ends there
 // and cannot reach the next element. Values that cannot be written safely into the
 // markup go into extras (index, "s" or "a", name, value) and are set one by
-// one. Empty when the element must be built on its own.
-QString DesignDocument::elementHtml(const DesignElement* e, int index, QJsonArray* extras) const {
+// one. With held given, the content of an object far from the view goes there
+// instead (index, html, left, top, width, height): the page puts it in when
+// the object comes near. Empty when the element must be built on its own.
+QString DesignDocument::elementHtml(const DesignElement* e, int index, QJsonArray* extras,
+                                    QJsonArray* held) const {
   if (!plainName(e->tag_) || e->html_.contains(QLatin1String("template"), Qt::CaseInsensitive))
     return QString();
   QString h;
@@ -497,7 +515,11 @@ QString DesignDocument::elementHtml(const DesignElement* e, int index, QJsonArra
     // or span holds it, whose own end tag nothing inside can close early.
     const bool inPlace = (e->tag_ == QLatin1String("DIV") || e->tag_ == QLatin1String("SPAN")) &&
                          containedHtml(e->html_);
-    if (inPlace)
+    // Only such content is held back: it holds nothing that acts beyond its
+    // object (style sheets, form fields), so no one can tell when it comes.
+    if (inPlace && held && e->kind_ == DesignElementKind::Content && farFromView(e))
+      held->append(QJsonArray{index, e->html_, e->left_, e->top_, e->width_, e->height_});
+    else if (inPlace)
       h += e->html_;
     else
       h += QLatin1String("<template>") + e->html_ + QLatin1String("</template>");
@@ -511,25 +533,35 @@ QJsonArray DesignDocument::takePendingOperations() {
   // New elements at the end of the body, one after another, go as one piece
   // of HTML: the page parses it once instead of building each element.
   // The page gets the pieces joined, with the length of each.
-  QJsonArray runKeys, runLengths, runExtras;
+  QJsonArray runKeys, runLengths, runExtras, runHeld;
   QString runHtml;
+  // On a big page, contents of objects far from the view wait in the page
+  // until they come near: the page builds only what can be seen.
+  const qsizetype adds = std::count_if(ops_.cbegin(), ops_.cend(), [](const PendingOp& p) {
+    return p.kind == PendingOp::Add && !p.atBegin;
+  });
+  const bool holdBack = adds >= HoldBackFrom;
   const auto flushRun = [&] {
-    if (runKeys.size() == 1) {
+    if (runKeys.size() == 1 && runHeld.isEmpty()) {
       // A single element keeps the plain form.
       out.append(createOp(elementByKey(runKeys.first().toString()), QStringLiteral("beforeEnd")));
     } else if (!runKeys.isEmpty()) {
-      out.append(QJsonArray{QStringLiteral("adds"), runKeys, runHtml, runLengths, runExtras});
+      QJsonArray op{QStringLiteral("adds"), runKeys, runHtml, runLengths, runExtras};
+      if (!runHeld.isEmpty()) op.append(runHeld);
+      out.append(op);
     }
     runKeys = QJsonArray();
     runLengths = QJsonArray();
     runExtras = QJsonArray();
+    runHeld = QJsonArray();
     runHtml.clear();
   };
   for (PendingOp& p : ops_) {
     if (p.kind == PendingOp::Add && !p.atBegin) {
       p.added->addPending_ = false;
       QJsonArray extras;
-      const QString html = elementHtml(p.added, int(runKeys.size()), &extras);
+      const QString html =
+          elementHtml(p.added, int(runKeys.size()), &extras, holdBack ? &runHeld : nullptr);
       if (!html.isEmpty()) {
         runKeys.append(p.added->key_);
         runHtml += html;
@@ -564,6 +596,8 @@ QJsonArray DesignDocument::takePendingOperations() {
   pendingPosition_.clear();
   return out;
 }
+
+void DesignDocument::showAllContent() { queue({QStringLiteral("fillAll")}); }
 
 void DesignDocument::requeueAll() {
   for (PendingOp& p : ops_)

@@ -85,6 +85,9 @@ class DesignDocument : public QObject {
   Q_OBJECT
  public:
   static constexpr int MaxStyleSheets = 30;
+  // From this many new elements in one batch on, contents of objects far
+  // from the view wait in the page until they come near.
+  static constexpr int HoldBackFrom = 200;
 
   explicit DesignDocument(QObject* parent = nullptr);
 
@@ -148,6 +151,8 @@ class DesignDocument : public QObject {
   bool hasPendingOperations() const { return !ops_.empty(); }
   // After a fresh document was loaded: the queue holds the whole state.
   void requeueAll();
+  // Puts every content the page holds back into it (before printing).
+  void showAllContent();
 
  signals:
   // The first operation of a new batch was queued.
@@ -177,7 +182,8 @@ class DesignDocument : public QObject {
   void forgetAll();
   void removeFromOrder(DesignElement* e);
   QJsonArray createOp(const DesignElement* e, const QString& where) const;
-  QString elementHtml(const DesignElement* e, int index, QJsonArray* extras) const;
+  QString elementHtml(const DesignElement* e, int index, QJsonArray* extras, QJsonArray* held) const;
+  bool farFromView(const DesignElement* e) const;
   QJsonArray bodyOp() const;
 
   std::vector<std::unique_ptr<DesignElement>> all_;  // owned, any state

@@ -29,6 +29,10 @@ const char kRuntime[] = R"JS(
 (function () {
   if (window.__tv) return;
   const els = new Map();
+  // Contents of objects far from the view, by key, with the object's box:
+  // [html, left, top, width, height]. They go into the page before the
+  // object comes near enough to be drawn.
+  const later = new Map();
   const sheets = [];
   let grid = null;
   let last = '';
@@ -37,13 +41,33 @@ const char kRuntime[] = R"JS(
     const d = document.documentElement;
     clientW = d.clientWidth;
     clientH = d.clientHeight;
-    const s = JSON.stringify([Math.round(window.scrollX), Math.round(window.scrollY),
-                              clientW, clientH]);
+    scrollX = Math.round(window.scrollX);
+    scrollY = Math.round(window.scrollY);
+    const s = JSON.stringify([scrollX, scrollY, clientW, clientH]);
     if (s !== last) { last = s; console.log('tavolin-view:' + s); }
   }
   // The grid covers the view and the objects' extent, which the program
   // sends with the batches: sizing it reads nothing from the layout.
-  let extentW = 0, extentH = 0, clientW = 0, clientH = 0;
+  let extentW = 0, extentH = 0, clientW = 0, clientH = 0, scrollX = 0, scrollY = 0;
+  // Near: within one view's width and height of the view, further than the
+  // browser itself starts drawing objects ahead. The view as last reported:
+  // asking now could make the browser lay out the page in the middle of a
+  // batch.
+  function near(l, t, w, h) {
+    return l + w > scrollX - clientW && l < scrollX + 2 * clientW &&
+           t + h > scrollY - clientH && t < scrollY + 2 * clientH;
+  }
+  function fill(key) {
+    const c = later.get(key);
+    if (!c) return;
+    later.delete(key);
+    const e = els.get(key);
+    if (e) e.innerHTML = c[0];
+  }
+  function fillNear() {
+    for (const [k, c] of later) if (near(c[1], c[2], c[3], c[4])) fill(k);
+  }
+  function fillAll() { for (const k of Array.from(later.keys())) fill(k); }
   function sizeGrid() {
     if (!grid) return;
     grid.style.width = (Math.max(extentW, clientW) - 1) + 'px';
@@ -70,6 +94,7 @@ const char kRuntime[] = R"JS(
   function clearBody() {
     body().replaceChildren();
     els.clear();
+    later.clear();
   }
   function setStyle(e, name, value) {
     if (value === '' || value === null) e.style.removeProperty(
@@ -97,6 +122,7 @@ const char kRuntime[] = R"JS(
       body().removeAttribute('bgcolor');
     },
     add(key, where, tag, id, cls, styles, attrs, html, r) {
+      later.delete(key);
       const old = els.get(key);
       if (old) old.remove();
       const e = document.createElement(tag);
@@ -113,10 +139,15 @@ const char kRuntime[] = R"JS(
     // Each element's own content comes in a template, so nothing it leaves
     // open reaches the next one. A part that swallowed the rest (an unclosed
     // comment or text area) leaves fewer elements than sent: then every part
-    // is parsed on its own.
-    adds(keys, html, lengths, extras) {
+    // is parsed on its own. Contents held back (objects far from the view)
+    // come in later: [index, html, left, top, width, height].
+    adds(keys, html, lengths, extras, held) {
       const b = body();
-      for (const k of keys) { const o = els.get(k); if (o) { o.remove(); els.delete(k); } }
+      for (const k of keys) {
+        later.delete(k);
+        const o = els.get(k);
+        if (o) { o.remove(); els.delete(k); }
+      }
       const last = b.lastChild;
       b.insertAdjacentHTML('beforeend', html);
       const made = [];
@@ -147,18 +178,32 @@ const char kRuntime[] = R"JS(
           if (kind === 's') setStyle(made[i], name, value); else made[i].setAttribute(name, value);
         } catch (err) { console.log('tavolin-error:' + err); }
       }
+      if (held) for (const [i, h, l, t, w, hh] of held) later.set(keys[i], [h, l, t, w, hh]);
     },
-    pos(key, l, t, w, h) { const e = els.get(key); if (e) pos(e, l, t, w, h); },
-    style(key, name, value) { const e = els.get(key); if (e) setStyle(e, name, value); },
+    pos(key, l, t, w, h) {
+      const e = els.get(key);
+      if (!e) return;
+      pos(e, l, t, w, h);
+      const c = later.get(key);
+      if (c) { c[1] = l; c[2] = t; c[3] = w; c[4] = h; }
+    },
+    // An object being changed gets its content first, whatever the change.
+    style(key, name, value) { const e = els.get(key); if (e) { fill(key); setStyle(e, name, value); } },
     attr(key, name, value) {
       const e = els.get(key);
       if (!e) return;
+      fill(key);
       if (value === null) e.removeAttribute(name); else e.setAttribute(name, value);
     },
-    html(key, html) { const e = els.get(key); if (e) e.innerHTML = html; },
-    id(key, id) { const e = els.get(key); if (e) { if (id) e.id = id; else e.removeAttribute('id'); } },
-    scroll(key, top) { const e = els.get(key); if (e) e.scrollIntoView(top); },
-    remove(key) { const e = els.get(key); if (e) { e.remove(); els.delete(key); } },
+    html(key, html) { later.delete(key); const e = els.get(key); if (e) e.innerHTML = html; },
+    id(key, id) {
+      const e = els.get(key);
+      if (e) { fill(key); if (id) e.id = id; else e.removeAttribute('id'); }
+    },
+    scroll(key, top) { const e = els.get(key); if (e) { fill(key); e.scrollIntoView(top); } },
+    remove(key) { later.delete(key); const e = els.get(key); if (e) { e.remove(); els.delete(key); } },
+    // Every content into the page (before printing).
+    fillAll() { fillAll(); },
     body(attrs, style) {
       const b = body();
       for (const k in attrs) {
@@ -188,16 +233,21 @@ const char kRuntime[] = R"JS(
       for (const op of ops) {
         try { run[op[0]].apply(null, op.slice(1)); } catch (e) { console.log('tavolin-error:' + e); }
       }
+      // A change may have brought objects near the view.
+      if (later.size) fillNear();
       return ops.length;
     },
     key(e) { for (const [k, v] of els) if (v === e) return k; return ''; }
   };
   // The view's size and scroll position are read when they change: on scroll,
   // on resize, and when the root's box changes (scroll bars come and go).
-  window.addEventListener('scroll', report, {passive: true});
-  window.addEventListener('resize', () => { sizeGrid(); report(); });
+  // Scrolling runs before the browser draws the new position: contents
+  // that came near are there in time.
+  window.addEventListener('scroll', () => { report(); fillNear(); }, {passive: true});
+  window.addEventListener('resize', () => { sizeGrid(); report(); fillNear(); });
+  window.addEventListener('beforeprint', fillAll);
   if (window.ResizeObserver)
-    new ResizeObserver(() => { sizeGrid(); report(); }).observe(document.documentElement);
+    new ResizeObserver(() => { sizeGrid(); report(); fillNear(); }).observe(document.documentElement);
   report();
 })();
 )JS";

@@ -70,6 +70,8 @@ void TfrmEditMain::actFilePrintExecute() {
   const QString spacerKey = spacer ? spacer->key() : QString();
   const int spacerTop = spacer ? spacer->posTop() : 0;
   if (spacer) spacer->setPosTop(1);
+  // Objects far from the view wait for their content; the paper shows them all.
+  doc->showAllContent();
   QElapsedTimer clock;
   clock.start();
   while (wbEditor_->hasPendingWork() && clock.elapsed() < 10000)

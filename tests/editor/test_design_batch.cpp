@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRect>
 
 #include "EditorTestUtil.h"
 #include "editor/DesignContent.h"
@@ -307,6 +308,163 @@ TEST(DesignBatch, ContentParsedInPlaceEqualsContentParsedAlone) {
     EXPECT_EQ(o[2].toString(), QString("o%1").arg(2 * i + 1));
     EXPECT_EQ(o[3].toString(), "next");
   }
+}
+
+// On a big page the contents of objects far from the view wait in the page:
+// only content that leaves nothing open and acts on nothing outside its
+// object (no style sheets, no form fields) is held back, never an outline's,
+// and only when the view's size is known.
+TEST(DesignBatch, OnABigPageContentsFarFromTheViewAreHeldBack) {
+  struct Case {
+    const char* name;
+    int objects;
+    QRect view;  // scroll position and client size
+    QList<int> held;
+  };
+  // The view shows y 1000-1400: objects whose box reaches into y 600-1800
+  // and x -600-1200 are near. Objects stand 20 px apart, 40 px high.
+  // Object 60 is in sight from top to bottom but far to the right; 200 and
+  // 201 hold content that acts on the whole page.
+  const QList<int> far = [] {
+    QList<int> v;
+    for (int i = 0; i < 220; ++i)
+      if ((!(20 * i + 40 > 600 && 20 * i < 1800) || i == 60) && i != 200 && i != 201) v << i;
+    return v;
+  }();
+  const Case cases[] = {
+      {"big page", 220, QRect(0, 1000, 600, 400), far},
+      {"view size not known yet", 220, QRect(0, 1000, 0, 0), {}},
+      {"small page", DesignDocument::HoldBackFrom - 2, QRect(0, 1000, 600, 400), {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    DesignDocument doc;
+    doc.setViewState(k.view.x(), k.view.y(), k.view.width(), k.view.height());
+    doc.takePendingOperations();
+    QStringList contents;
+    for (int i = 0; i < k.objects; ++i) {
+      QString html = QString("<b>o%1</b>").arg(i);
+      if (i == 200) html = "<style>b{color:red}</style>";  // reaches the whole page
+      if (i == 201) html = "<form><input name=a></form>";
+      DesignElement* e = addObject(&doc, QString("o%1").arg(i), html, 20 * i);
+      if (i == 60) e->setPosLeft(5000);
+      contents << html;
+    }
+    if (k.objects > 201) {
+      // An outline far away keeps its content in place.
+      DesignElement* outline = doc.createElement("DIV", DesignElementKind::Outline, "CMP-o0", "COMPARTNER");
+      outline->setBounds(10, 4000, 300, 40);
+      outline->setInnerHTML("<b>x</b>");
+      doc.insertAdjacent(outline, "beforeEnd");
+    }
+    const QJsonArray ops = doc.takePendingOperations();
+    ASSERT_EQ(ops.size(), 1);
+    const QJsonArray run = ops[0].toArray();
+    ASSERT_EQ(run[0].toString(), "adds");
+    const QString html = run[2].toString();
+    QList<int> held;
+    for (const QJsonValue& v : run.size() > 5 ? run[5].toArray() : QJsonArray()) {
+      const QJsonArray h = v.toArray();
+      const int i = h[0].toInt();
+      held << i;
+      EXPECT_EQ(h[1].toString(), contents[i]);
+      EXPECT_EQ(h[2].toInt(), i == 60 ? 5000 : 10);
+      EXPECT_EQ(h[3].toInt(), 20 * i);
+      EXPECT_EQ(h[4].toInt(), 300);
+      EXPECT_EQ(h[5].toInt(), 40);
+    }
+    EXPECT_EQ(held, k.held);
+    for (int i = 0; i < k.objects; ++i) {
+      const QString tag = QString("<b>o%1</b>").arg(i);
+      if (i != 200 && i != 201) {
+        EXPECT_EQ(html.contains(tag), !k.held.contains(i)) << i;
+      }
+    }
+    if (k.objects > 201) {
+      EXPECT_TRUE(html.contains("<style>b{color:red}</style>"));
+      EXPECT_TRUE(html.contains("<form><input name=a></form>"));
+      EXPECT_TRUE(html.contains("<b>x</b>"));
+    }
+  }
+}
+
+// What the page holds back comes in when it matters: scrolled near, moved
+// near, changed, or asked for before printing; each content then equals what
+// parsing it on its own gives.
+TEST(DesignBatch, HeldBackContentComesWhenItsObjectComesNearOrChanges) {
+  DesignView view;
+  view.resize(600, 400);
+  view.show();
+  ASSERT_TRUE(test::waitForView(&view));
+  DesignDocument* doc = view.document();
+  ASSERT_TRUE(test::waitFor([doc] { return doc->clientHeight() > 0; }));
+  const int clientH = doc->clientHeight();
+  const int n = 250;
+  QList<DesignElement*> objects;
+  for (int i = 0; i < n; ++i) {
+    QString html = QString("<b>o%1</b> <p align=center>text</p>").arg(i);
+    if (i == n - 1) html = "<textarea>kept</textarea>";  // never held back
+    objects << addObject(doc, QString("o%1").arg(i), html, 40 * i);
+  }
+  ASSERT_TRUE(test::waitForView(&view));
+  // id -> content as the page has it, and as parsing the mirror's gives.
+  const auto shown = [&view] {
+    const QJsonArray a = QJsonDocument::fromJson(
+        test::evalInView(&view, R"JS(JSON.stringify(Array.from(document.querySelectorAll('body > div'))
+            .map(e => [e.id, e.innerHTML])))JS").toString().toUtf8()).array();
+    QHash<QString, QString> out;
+    for (const QJsonValue& v : a) out.insert(v.toArray()[0].toString(), v.toArray()[1].toString());
+    return out;
+  };
+  const auto parsed = [&view](const QString& html) {
+    QJsonArray arg{html};
+    return test::evalInView(&view, QString("(() => { const d = document.createElement('div');"
+                                          "d.innerHTML = %1[0]; return d.innerHTML; })()")
+                                      .arg(QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact))))
+        .toString();
+  };
+  const QString sample = parsed("<b>o1</b> <p align=center>text</p>");
+  ASSERT_FALSE(sample.isEmpty());
+  const auto contentOf = [&](int i) { return parsed(objects[i]->innerHTML()); };
+
+  QHash<QString, QString> page = shown();
+  ASSERT_EQ(page.size(), n);
+  for (int i = 0; i < n; ++i) {
+    const int top = 40 * i;
+    if (top < clientH) {
+      EXPECT_EQ(page.value(QString("o%1").arg(i)), contentOf(i)) << "in sight: " << i;
+    } else if (top >= 3 * clientH && i != n - 1) {
+      EXPECT_EQ(page.value(QString("o%1").arg(i)), "") << "far: " << i;
+    }
+  }
+  EXPECT_EQ(page.value(QString("o%1").arg(n - 1)), contentOf(n - 1));
+
+  // Scrolled down: what comes into sight has its content.
+  test::evalInView(&view, "window.scrollTo(0, 4000)");
+  ASSERT_TRUE(test::waitFor([doc] { return doc->scrollTop() == 4000; }));
+  page = shown();
+  for (int i = 4000 / 40; i < (4000 + clientH) / 40; ++i)
+    EXPECT_EQ(page.value(QString("o%1").arg(i)), contentOf(i)) << "scrolled to: " << i;
+
+  // Far objects that change: new content, moved into sight, restyled.
+  const int far1 = 200, far2 = 210, far3 = 220;
+  ASSERT_EQ(page.value(QString("o%1").arg(far1)), "");
+  ASSERT_EQ(page.value(QString("o%1").arg(far2)), "");
+  ASSERT_EQ(page.value(QString("o%1").arg(far3)), "");
+  objects[far1]->setInnerHTML("<i>new</i>");
+  objects[far2]->setBounds(10, 4100, 300, 40);
+  objects[far3]->setStyle("backgroundColor", "red");
+  ASSERT_TRUE(test::waitForView(&view));
+  page = shown();
+  EXPECT_EQ(page.value(QString("o%1").arg(far1)), "<i>new</i>");
+  EXPECT_EQ(page.value(QString("o%1").arg(far2)), contentOf(far2));
+  EXPECT_EQ(page.value(QString("o%1").arg(far3)), contentOf(far3));
+
+  // Before printing every content goes in.
+  doc->showAllContent();
+  ASSERT_TRUE(test::waitForView(&view));
+  page = shown();
+  for (int i = 0; i < n; ++i) EXPECT_EQ(page.value(QString("o%1").arg(i)), contentOf(i)) << i;
 }
 
 }  // namespace

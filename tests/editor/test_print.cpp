@@ -122,6 +122,49 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   EXPECT_TRUE(text.contains("Printed words here")) << text.toStdString();
 }
 
+// On a page of many objects the view holds back the contents of those far
+// from sight; the printout has them all.
+TEST(PrintPreview, ObjectsFarFromTheViewArePrintedWithTheirContent) {
+  PrintFixture f;
+  for (int i = 0; i < DesignDocument::HoldBackFrom / 2; ++i) {
+    auto c = f.page()->NewComponent(ckText);
+    c->SetLeft(40);
+    c->SetTop(260 + 30 * i);
+    c->SetWidth(300);
+    c->SetHeight(30);
+    c->SetHtmlCode(QString("<div>Line%1 of many</div>").arg(i));
+    f.editor->InsertNewComponent(std::move(c));
+  }
+  f.editor->ClearSelection();
+  f.editor->ShowPage();
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  const int last = DesignDocument::HoldBackFrom / 2 - 1;
+  const QString lastId = f.page()->GetComponent(f.page()->GetComponentCount() - 1)->GetId();
+  ASSERT_EQ(test::evalInView(f.editor->designView(),
+                             QString("document.getElementById('%1').childNodes.length").arg(lastId))
+                .toInt(),
+            0)
+      << "the farthest object's content is in the page already: nothing to test";
+
+  const QString pdf = test::makeTempDir("print") + "many.pdf";
+  EditorDialogs().printPreview = [&](QPrintPreviewDialog* dialog) {
+    QPrinter file(QPrinter::HighResolution);
+    file.setOutputFormat(QPrinter::PdfFormat);
+    file.setOutputFileName(pdf);
+    emit dialog->paintRequested(&file);
+  };
+  f.editor->action("actFilePrint")->trigger();
+  ASSERT_GT(QFileInfo(pdf).size(), 0);
+  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  QProcess p;
+  p.start(pdftotext, {pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  for (int i : {0, last / 2, last})
+    EXPECT_TRUE(text.contains(QString("Line%1 of many").arg(i))) << i << ": " << text.toStdString();
+}
+
 TEST(PrintPreview, WithoutAPageThereIsNothingToPrint) {
   PrintFixture f;
   f.editor->CloseSite();
