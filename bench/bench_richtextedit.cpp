@@ -429,26 +429,30 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Both medians of each step and size side by side; false when a size was not run by both.
+// Both medians of each step and size side by side (one of them alone when
+// the other engine was not run); false when nothing was run.
 bool reportUndoBySize() {
   bool any = false;
   for (const int kind : {kPlainDoc, kNumberedDoc})
-  for (const int step : {kPaste, kUndo, kRedo}) {
-    for (const int paragraphs : {375, 1500, 6000}) {
-      const auto ours = stepTimes().find({step, 0, paragraphs, kind});
-      const auto theirs = stepTimes().find({step, 1, paragraphs, kind});
-      if (ours == stepTimes().end() || theirs == stepTimes().end()) continue;
-      any = true;
-      const double a = median(ours->second), b = median(theirs->second);
-      const char* name =
-          step == kPaste ? "a 1 MB paste," : step == kUndo ? "undo of a 1 MB paste," : "redo of a 1 MB paste,";
-      std::printf("%-21s %5d paragraphs%s: editor median %7.1f ms, QTextEdit median %7.1f ms, ratio %.2f", name,
-                  paragraphs, kind == kNumberedDoc ? " (numbered)" : "", a, b, b > 0 ? a / b : 0.0);
-      // The goal is the undo's; paste and redo are shown for how they grow.
-      if (step == kUndo) std::printf(" [goal <= 2: %s]", b > 0 && a <= 2 * b ? "met" : "NOT met");
-      std::printf("\n");
-    }
-  }
+    for (const int step : {kPaste, kUndo, kRedo})
+      for (const int paragraphs : {375, 1500, 6000}) {
+        const auto ours = stepTimes().find({step, 0, paragraphs, kind});
+        const auto theirs = stepTimes().find({step, 1, paragraphs, kind});
+        const bool both = ours != stepTimes().end() && theirs != stepTimes().end();
+        if (ours == stepTimes().end() && theirs == stepTimes().end()) continue;
+        any = true;
+        const char* name =
+            step == kPaste ? "a 1 MB paste," : step == kUndo ? "undo of a 1 MB paste," : "redo of a 1 MB paste,";
+        std::printf("%-21s %5d paragraphs%s:", name, paragraphs, kind == kNumberedDoc ? " (numbered)" : "");
+        const double a = ours != stepTimes().end() ? median(ours->second) : 0;
+        const double b = theirs != stepTimes().end() ? median(theirs->second) : 0;
+        if (ours != stepTimes().end()) std::printf(" editor median %7.1f ms", a);
+        if (theirs != stepTimes().end()) std::printf("%s QTextEdit median %7.1f ms", both ? "," : "", b);
+        if (both) std::printf(", ratio %.2f", b > 0 ? a / b : 0.0);
+        // The goal is the undo's; paste and redo are shown for how they grow.
+        if (both && step == kUndo) std::printf(" [goal <= 2: %s]", b > 0 && a <= 2 * b ? "met" : "NOT met");
+        std::printf("\n");
+      }
   return any;
 }
 
