@@ -10,11 +10,14 @@
 // to the event loop); the counter view_ms adds the time until the design view
 // has run the operations the command queued.
 //
-// show_page_500 reports medians: cpp_ms (ShowPage itself), applied_ms (until
-// the design view has applied the page), shown_ms (until the browser has also
-// laid it out), against goal_ms, with the machine's load average beside
-// them. Every run checks in the page's DOM that every object of the page is
-// there with its content, and fails otherwise.
+// show_page_500 (and show_page at 250 and 1,000 objects) reports medians:
+// cpp_ms (ShowPage itself), applied_ms (until the design view has applied the
+// page), shown_ms (until the browser has also laid it out), and the run's
+// worst shown time as worst_ms, against goal_ms, with the machine's load
+// average beside them. Every run checks in the page's DOM that every object
+// of the page is there, with its content wherever the view shows it, and
+// the last run that every content comes in when the page prints; it fails
+// otherwise.
 
 #include <benchmark/benchmark.h>
 
@@ -254,7 +257,7 @@ QString checkShown(TfrmEditMain* e, bool all) {
   return QString();
 }
 
-// A page of 500 objects shown in the design view, from ShowPage to the page
+// A page of many objects shown in the design view, from ShowPage to the page
 // applied and laid out by the browser.
 void BM_ShowPage(benchmark::State& state) {
   const int objects = int(state.range(0));
@@ -301,11 +304,15 @@ void BM_ShowPage(benchmark::State& state) {
   state.counters["cpp_ms"] = median(cpp);
   state.counters["applied_ms"] = median(applied);
   state.counters["shown_ms"] = median(shown);
-  state.counters["goal_ms"] = 200;
+  state.counters["worst_ms"] = shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end());
+  if (objects == 500) state.counters["goal_ms"] = 200;
   state.counters["load1"] = load[0];
 }
 BENCHMARK(BM_ShowPage)->Name("show_page_500")->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(15);
+// The same at other sizes, to show how the time grows.
+BENCHMARK(BM_ShowPage)->Name("show_page")->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(15);
 BENCHMARK_CAPTURE(BM_Editor, select_all_grouped, Step::SelectAll)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, undo_delete_grouped, Step::UndoDelete)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, paste, Step::Paste)
