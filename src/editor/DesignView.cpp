@@ -68,6 +68,8 @@ const char kRuntime[] = R"JS(
     for (const [k, c] of later) if (near(c[1], c[2], c[3], c[4])) fill(k);
   }
   function fillAll() { for (const k of Array.from(later.keys())) fill(k); }
+  const keepsBox = new Set(['cursor', 'zIndex', 'borderWidth', 'borderStyle', 'borderColor',
+                            'backgroundColor']);
   function sizeGrid() {
     if (!grid) return;
     grid.style.width = (Math.max(extentW, clientW) - 1) + 'px';
@@ -187,8 +189,14 @@ const char kRuntime[] = R"JS(
       const c = later.get(key);
       if (c) { c[1] = l; c[2] = t; c[3] = w; c[4] = h; }
     },
-    // An object being changed gets its content first, whatever the change.
-    style(key, name, value) { const e = els.get(key); if (e) { fill(key); setStyle(e, name, value); } },
+    // An object being changed gets its content first, unless the change
+    // leaves its box where it is (selecting many far objects stays cheap).
+    style(key, name, value) {
+      const e = els.get(key);
+      if (!e) return;
+      if (!keepsBox.has(name)) fill(key);
+      setStyle(e, name, value);
+    },
     attr(key, name, value) {
       const e = els.get(key);
       if (!e) return;

@@ -446,19 +446,24 @@ TEST(DesignBatch, HeldBackContentComesWhenItsObjectComesNearOrChanges) {
   for (int i = 4000 / 40; i < (4000 + clientH) / 40; ++i)
     EXPECT_EQ(page.value(QString("o%1").arg(i)), contentOf(i)) << "scrolled to: " << i;
 
-  // Far objects that change: new content, moved into sight, restyled.
-  const int far1 = 200, far2 = 210, far3 = 220;
-  ASSERT_EQ(page.value(QString("o%1").arg(far1)), "");
-  ASSERT_EQ(page.value(QString("o%1").arg(far2)), "");
-  ASSERT_EQ(page.value(QString("o%1").arg(far3)), "");
+  // Far objects that change: new content, moved into sight, a style that
+  // may move its box; selecting (pointer, border, stacking) leaves it waiting.
+  const int far1 = 200, far2 = 210, far3 = 220, far4 = 230;
+  for (int i : {far1, far2, far3, far4}) ASSERT_EQ(page.value(QString("o%1").arg(i)), "") << i;
   objects[far1]->setInnerHTML("<i>new</i>");
   objects[far2]->setBounds(10, 4100, 300, 40);
-  objects[far3]->setStyle("backgroundColor", "red");
+  objects[far3]->setStyle("marginTop", "-4000px");
+  objects[far4]->setStyle("cursor", "move");
+  objects[far4]->setStyle("borderWidth", "2");
+  objects[far4]->setZIndex(7);
   ASSERT_TRUE(test::waitForView(&view));
   page = shown();
   EXPECT_EQ(page.value(QString("o%1").arg(far1)), "<i>new</i>");
   EXPECT_EQ(page.value(QString("o%1").arg(far2)), contentOf(far2));
   EXPECT_EQ(page.value(QString("o%1").arg(far3)), contentOf(far3));
+  EXPECT_EQ(page.value(QString("o%1").arg(far4)), "");
+  EXPECT_EQ(test::evalInView(&view, "getComputedStyle(document.getElementById('o230')).cursor").toString(),
+            "move");
 
   // Before printing every content goes in.
   doc->showAllContent();
