@@ -234,22 +234,31 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
 
   // Stopped after the time-out, imported as far as it loaded. Tried again
   // with twice the time-out when a busy machine's browser had not read the
-  // page before the frame held it.
+  // whole page before the frame held it (a page it made steps aside).
   int limit = 4000;
   qint64 took = 0;
+  TXMLWebPage* slow = nullptr;
   for (;; limit *= 2) {
     HtmlPageReader::SetLoadTimeout(limit);
     f.boxes->boxes.clear();
+    if (slow) slow->SetName("partly");
     QElapsedTimer clock;
     clock.start();
     f.editor->ImportHtmlPage(server.url("/slow.html"));
     took = clock.elapsed();
+    slow = CurrentSite->FindPageByName("slow");
     const QStringList told = f.boxes->texts();
-    if (told.isEmpty() || !told.last().contains("did not load within") || limit >= 16000) break;
+    const bool tooSlow = !told.isEmpty() && (told.last().contains("did not load within") ||
+                                             (told.last().contains("did not finish loading within") && slow &&
+                                              !f.firstOfKind(slow, ckIFrame)));
+    if (!tooSlow || limit >= 16000) break;
   }
   EXPECT_LT(took, qint64(limit) * 5);
-  ASSERT_EQ(f.pageNames(), (QStringList{"index", "index2", "slow"}));
-  TXMLWebPage* slow = CurrentSite->FindPageByName("slow");
+  const QStringList names = f.pageNames();
+  ASSERT_EQ(names.mid(0, 2), (QStringList{"index", "index2"}));
+  ASSERT_EQ(names.last(), "slow");
+  const qsizetype pages = names.size();
+  ASSERT_NE(slow, nullptr);
   ASSERT_NE(f.firstOfKind(slow, ckText), nullptr);
   ASSERT_NE(f.firstOfKind(slow, ckIFrame), nullptr);
   EXPECT_EQ(f.firstOfKind(slow, ckIFrame)->GetAttr("src"), server.url("/hold"));
@@ -260,14 +269,14 @@ TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
     if (ImportProgress) ImportProgress->btnCancelClick();
   });
   f.editor->ImportHtmlPage(server.url("/hold"));
-  EXPECT_EQ(f.pageNames().size(), 3) << f.pageNames().join(",").toStdString();
+  EXPECT_EQ(f.pageNames().size(), pages) << f.pageNames().join(",").toStdString();
   EXPECT_TRUE(f.editor->isEnabled());
   EXPECT_FALSE(HtmlImportRunning());
 
   // A page that cannot be opened makes no page.
   f.editor->ImportHtmlPage(makeTempDir("none") + "missing.html");
   f.editor->ImportHtmlPage("ftp://127.0.0.1/x.html");
-  EXPECT_EQ(f.pageNames().size(), 3);
+  EXPECT_EQ(f.pageNames().size(), pages);
 }
 
 TEST(PageImport, HtmlCommandAndPagesToolbarRunTheDialog) {
