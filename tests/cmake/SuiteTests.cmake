@@ -37,6 +37,11 @@ function(tavolin_write_suite_tests exe ctest_file workdir label)
     if(timeout LESS 300)
       set(timeout 300)
     endif()
+    # The page imports wait out their time limits on purpose, and on a busy
+    # machine run again with longer ones: ten minutes more for them.
+    if(suite MATCHES "^PageImport(Limits)?$")
+      math(EXPR timeout "${timeout} + 600")
+    endif()
     string(APPEND script
       "add_test([==[${suite}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
