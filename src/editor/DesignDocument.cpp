@@ -433,17 +433,14 @@ bool sharedStyle(const QString& className, const QString& name, const QString& v
 }  // namespace
 
 QString DesignDocument::baseStyleSheet() {
-  // Objects out of sight are laid out and drawn only when they scroll into
-  // view, so a page of many objects shows at once; printing draws them all.
-  // An object whose content the page holds back has nothing to skip, and
-  // watching it would cost the browser work on every frame. An empty box
-  // clips what it does not have either way; only a box with content needs
-  // to be one the browser could scroll.
+  // An empty box clips what it does not have either way; only a box with
+  // content needs to be one the browser could scroll. (Objects far from the
+  // view wait for their content instead of being skipped by the browser:
+  // watching every object for whether it is in sight cost more than laying
+  // out the few near ones.)
   return QStringLiteral(
       ".SBCOMPONENT,.COMPARTNER{position:absolute;overflow:hidden;box-sizing:border-box;cursor:default}"
-      ".SBCOMPONENT:empty,.COMPARTNER:empty{overflow:clip}"
-      ".SBCOMPONENT:not(:empty){content-visibility:auto}"
-      "@media print{.SBCOMPONENT{content-visibility:visible}}");
+      ".SBCOMPONENT:empty,.COMPARTNER:empty{overflow:clip}");
 }
 
 bool DesignDocument::farFromView(const DesignElement* e) const {
