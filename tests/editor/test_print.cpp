@@ -63,6 +63,14 @@ int redPixels(const QImage& image) {
   return n;
 }
 
+// The words of a printed PDF, as pdftotext reads them; empty when it fails.
+QString wordsOfPdf(const QString& pdf) {
+  QProcess p;
+  p.start(QStandardPaths::findExecutable("pdftotext"), {pdf, "-"});
+  if (!p.waitForFinished(30000)) return QString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   PrintFixture f;
   ASSERT_TRUE(test::waitForView(f.editor->designView()));
@@ -81,7 +89,6 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   int red = 0;
   int spacerWhileOpen = -1;
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
-  QString pdfText;
   const QString pdf = test::makeTempDir("print") + "out.pdf";
   EditorDialogs().printPreview = [&](QPrintPreviewDialog* dialog) {
     ++shown;
@@ -113,12 +120,9 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   EXPECT_EQ(f.spacerTop(), 3000);
 
   ASSERT_GT(QFileInfo(pdf).size(), 0);
-  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  QProcess p;
-  p.start(pdftotext, {pdf, "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const QString text = wordsOfPdf(pdf);
   EXPECT_TRUE(text.contains("Printed words here")) << text.toStdString();
 }
 
@@ -155,12 +159,9 @@ TEST(PrintPreview, ObjectsFarFromTheViewArePrintedWithTheirContent) {
   };
   f.editor->action("actFilePrint")->trigger();
   ASSERT_GT(QFileInfo(pdf).size(), 0);
-  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  QProcess p;
-  p.start(pdftotext, {pdf, "-"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  const QString text = wordsOfPdf(pdf);
   for (int i : {0, last / 2, last})
     EXPECT_TRUE(text.contains(QString("Line%1 of many").arg(i))) << i << ": " << text.toStdString();
 }
