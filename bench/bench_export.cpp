@@ -210,35 +210,32 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
   for (auto _ : state) {
     // The first export of the site ever: nothing kept from earlier sessions.
     if (withPictures) tavolin::ClearDrawingCache();
-    const Run first = openAndExport(path, mode, drawnNames);
-    if (const QString why = shortfall(first, "first export", expectedPages, expectedPictures, true, withPictures);
-        !why.isEmpty()) {
-      fail(state, why);
-      return;
-    }
-    state.SetIterationTime(first.exported);
-    opens.push_back(first.open);
-    exports.push_back(first.exported);
-    ratios.push_back(first.exported / first.open);
-    drawn += drawnBy(first);
-    cached += cachedBy(first);
-    pictures += first.pictures;
-    ++runs;
+    // Opens and exports once, checks the work and keeps the figures; false
+    // when the export fell short (the run is then stopped).
+    const auto exportOnce = [&](const char* what, bool drawsAll, std::vector<double>& times,
+                                std::vector<double>& quotients, double* exported) {
+      const Run run = openAndExport(path, mode, drawnNames);
+      if (const QString why = shortfall(run, what, expectedPages, expectedPictures, drawsAll, withPictures);
+          !why.isEmpty()) {
+        fail(state, why);
+        return false;
+      }
+      opens.push_back(run.open);
+      times.push_back(run.exported);
+      quotients.push_back(run.exported / run.open);
+      drawn += drawnBy(run);
+      cached += cachedBy(run);
+      pictures += run.pictures;
+      ++runs;
+      *exported = run.exported;
+      return true;
+    };
+    double seconds = 0;
+    if (!exportOnce("first export", true, exports, ratios, &seconds)) return;
+    state.SetIterationTime(seconds);
     if (!withPictures) continue;
     // The site opened again: its pictures come from the drawing cache.
-    const Run again = openAndExport(path, mode, drawnNames);
-    if (const QString why = shortfall(again, "export after a reopen", expectedPages, expectedPictures, false, true);
-        !why.isEmpty()) {
-      fail(state, why);
-      return;
-    }
-    opens.push_back(again.open);
-    warms.push_back(again.exported);
-    warmRatios.push_back(again.exported / again.open);
-    drawn += drawnBy(again);
-    cached += cachedBy(again);
-    pictures += again.pictures;
-    ++runs;
+    if (!exportOnce("export after a reopen", false, warms, warmRatios, &seconds)) return;
   }
   const double n = double(std::max(1LL, runs));
   state.counters["open_ms"] = median(opens) * 1e3;
