@@ -17,6 +17,10 @@ namespace {
 // What the helpers are handed over through.
 const char kHandOver = 0;
 
+// Set on a helper while it works: a body that spreads work of its own runs
+// it alone, since its helpers could wait behind the busy pool for ever.
+thread_local bool t_helping = false;
+
 struct Shared {
   std::atomic<size_t> next{0};
   size_t count = 0;
@@ -36,7 +40,9 @@ class Helper : public QRunnable {
   explicit Helper(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   void run() override {
     TakeOver(&kHandOver);
+    t_helping = true;
     shared_->work();
+    t_helping = false;
     HandOver(&kHandOver);
     shared_->finished.release();
   }
@@ -49,7 +55,7 @@ class Helper : public QRunnable {
 
 void RunParallel(size_t count, int threads, const std::function<void(size_t)>& body) {
   if (count == 0) return;
-  const int helpers = int(std::min<size_t>(size_t(std::max(1, threads)), count)) - 1;
+  const int helpers = t_helping ? 0 : int(std::min<size_t>(size_t(std::max(1, threads)), count)) - 1;
   // Helpers hold the state until they are done with it, even after the
   // caller has returned.
   auto shared = std::make_shared<Shared>();

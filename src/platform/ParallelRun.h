@@ -8,7 +8,8 @@ namespace tavolin {
 
 // Runs body(i) for every i below count on up to `threads` threads, the
 // calling thread among them, and returns when all are done. body must not
-// throw. Worker threads are kept between calls.
+// throw. Worker threads are kept between calls. body may call RunParallel
+// again: on a helper thread that call runs on the helper alone.
 void RunParallel(size_t count, int threads, const std::function<void(size_t)>& body);
 
 }  // namespace tavolin

@@ -4,12 +4,15 @@
 
 #include "platform/ParallelRun.h"
 
+#include <QThread>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 using namespace tavolin;
@@ -57,4 +60,26 @@ TEST(ParallelRun, OneThreadRunsInOrderOnTheCaller) {
   });
   EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Every helper of the pool spreads work of its own at once: nothing may wait
+// for a helper that the busy pool never starts.
+TEST(ParallelRun, WorkSpreadFromInsideTheWorkEnds) {
+  // More threads than the pool has had so far (the cases above ask for up
+  // to 16) or starts by itself, so that all of its threads are busy.
+  const int kThreads = std::max(32, QThread::idealThreadCount() + 1);
+  std::mutex m;
+  std::condition_variable cv;
+  int arrived = 0;
+  std::vector<std::atomic<int>> inner(kThreads * 100);
+  RunParallel(kThreads, kThreads, [&](size_t outer) {
+    {
+      std::unique_lock<std::mutex> hold(m);
+      ++arrived;
+      cv.notify_all();
+      cv.wait_for(hold, std::chrono::seconds(20), [&] { return arrived >= kThreads; });
+    }
+    RunParallel(100, kThreads, [&](size_t i) { inner[outer * 100 + i].fetch_add(1); });
+  });
+  for (size_t i = 0; i < inner.size(); ++i) EXPECT_EQ(inner[i].load(), 1) << "inner index " << i;
 }
