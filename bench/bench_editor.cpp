@@ -40,10 +40,10 @@
 #include <memory>
 #include <vector>
 
-#include "editor/DesignDocument.h"
-#include "editor/DesignView.h"
-#include "editor/cwClipBoard.h"
-#include "editor/wEditMain.h"
+#include "editor/design/DesignDocument.h"
+#include "editor/design/DesignView.h"
+#include "editor/commands/cwClipBoard.h"
+#include "editor/window/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"

@@ -9,7 +9,7 @@
 #include <QMimeData>
 
 #include "FuzzEnv.h"
-#include "editor/cwClipBoard.h"
+#include "editor/commands/cwClipBoard.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"

@@ -19,7 +19,7 @@
 #include <QSet>
 #include <QString>
 
-#include "editor/DesignContent.h"
+#include "editor/design/DesignContent.h"
 
 using namespace tavolin;
 

@@ -3,7 +3,7 @@
 // editor. The program does this once at start-up; tests that drive the real
 // window with the real dialogs do the same, then answer what they need.
 
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 
 namespace tavolin {
 

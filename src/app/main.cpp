@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/RegisterDialogs.h"
-#include "editor/wMain.h"
+#include "editor/window/wMain.h"
 #include "forms/common/QtColorChooser.h"
 #include "forms/common/QtMessageService.h"
 #include "forms/textbox/TableCommands.h"

@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "editor/DesignView.h"
-#include "editor/EditorDialogs.h"
+#include "editor/design/DesignView.h"
+#include "editor/window/EditorDialogs.h"
 
 namespace tavolin::test {
 

@@ -1,5 +1,5 @@
-#include "editor/EditorDialogs.h"
-#include "editor/EditorLibrary.h"
+#include "editor/window/EditorDialogs.h"
+#include "editor/commands/EditorLibrary.h"
 #include "forms/common/wImageBrowser.h"
 
 #include <gtest/gtest.h>

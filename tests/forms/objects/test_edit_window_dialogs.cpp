@@ -14,7 +14,7 @@
 
 #include "forms/ModalAnswer.h"
 #include "app/RegisterDialogs.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/common/HtmlHighlighter.h"
 #include "forms/objects/wComProperty.h"

@@ -1,5 +1,5 @@
-#include "editor/EditorDialogs.h"
-#include "editor/EditorImage.h"
+#include "editor/window/EditorDialogs.h"
+#include "editor/commands/EditorImage.h"
 #include "forms/objects/wImageRotate.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "forms/SiteDialogTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/EditorSiteFixture.h"
-#include "editor/EditorSiteOutput.h"
+#include "editor/output/EditorSiteOutput.h"
 #include "editor/EditorTestUtil.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"

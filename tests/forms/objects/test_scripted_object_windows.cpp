@@ -12,7 +12,7 @@
 #include "forms/ModalAnswer.h"
 #include "app/RegisterDialogs.h"
 #include "common/TestEnv.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/objects/wEditorJavaScript.h"
 #include "forms/objects/wEditorRollover.h"

@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "forms/SiteDialogTestUtil.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "model/gwCommonFunc.h"

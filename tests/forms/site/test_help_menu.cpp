@@ -1,5 +1,5 @@
-#include "editor/EditorDialogs.h"
-#include "editor/EditorHelp.h"
+#include "editor/window/EditorDialogs.h"
+#include "editor/window/EditorHelp.h"
 #include "forms/site/wAbout.h"
 
 #include <gtest/gtest.h>

@@ -16,9 +16,9 @@
 
 #include "forms/SiteDialogTestUtil.h"
 #include "common/TestEnv.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
-#include "editor/EditorSiteOutput.h"
+#include "editor/output/EditorSiteOutput.h"
 #include "editor/EditorTestUtil.h"
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebSite.h"

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 
 #include "common/TestEnv.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "forms/site/wEditorBody.h"

@@ -13,7 +13,7 @@
 
 #include "forms/SiteDialogTestUtil.h"
 #include "common/TestEnv.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "model/dwWebPage.h"

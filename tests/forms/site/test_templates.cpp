@@ -1,5 +1,5 @@
-#include "editor/EditorDialogs.h"
-#include "editor/EditorTemplates.h"
+#include "editor/window/EditorDialogs.h"
+#include "editor/commands/EditorTemplates.h"
 #include "forms/site/wTemplateSave.h"
 #include "forms/site/wTemplateSelect.h"
 

@@ -23,7 +23,7 @@
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "app/RegisterDialogs.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"

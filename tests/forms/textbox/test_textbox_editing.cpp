@@ -20,7 +20,7 @@
 
 #include "forms/ModalAnswer.h"
 #include "app/RegisterDialogs.h"
-#include "editor/EditorDialogs.h"
+#include "editor/window/EditorDialogs.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/textbox/wEditorText.h"
 #include "forms/textbox/wInsertSymbol.h"

@@ -1,0 +1,450 @@
+// The editor window's import commands (HTML pages, older page files, pages of
+// other site files) and printing of the design view's page.
+
+#include "editor/import/EditorImport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QPrinter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <exception>
+
+#include "editor/design/DesignDocument.h"
+#include "editor/design/DesignView.h"
+#include "editor/window/EditorDialogs.h"
+#include "editor/import/HtmlPageReader.h"
+#include "editor/window/wEditMain.h"
+#include "editor/import/wImportProgress.h"
+#include "editor/import/wImportProject.h"
+#include "model/dwModelUtil.h"
+#include "model/dwPageImport.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+#include "model/wCommonMessage.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageService.h"
+
+namespace tavolin {
+
+namespace {
+
+bool g_importRunning = false;
+int g_failurePauseMs = 3000;
+
+// Waits, pumping events, for a condition or a time limit.
+bool waitUntil(const std::function<bool()>& done, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The page has no objects and no background picture or sound.
+bool isEmptyPage(TXMLWebPage* page) {
+  page->EnsureComponents();
+  return page->GetComponentCount() == 0 && page->GetBodyAttr(QStringLiteral("bgimage")).isEmpty() &&
+         page->GetBodyAttr(QStringLiteral("bgsound")).isEmpty();
+}
+
+// Files of a list that do not lie inside folder.
+QStringList outside(const QStringList& files, const QString& folder) {
+  QStringList out;
+  for (const QString& f : files)
+    if (folder.isEmpty() || !IsPathInside(folder, f)) out << f;
+  return out;
+}
+
+// The page's own bytes, for a page the browser could not show: a local file
+// as it is, a web page downloaded within the import's limits. url receives
+// the page's address.
+QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url) {
+  constexpr qint64 kMaxSourceBytes = 16 * 1024 * 1024;
+  const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
+                     ? QUrl::fromLocalFile(address)
+                     : QUrl(address, QUrl::TolerantMode);
+  *url = u.toString();
+  if (u.isLocalFile()) {
+    const QString path = u.toLocalFile();
+    QFile f(path);
+    if (!IsRegularFile(path) || f.size() > kMaxSourceBytes || !f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.read(kMaxSourceBytes);
+  }
+  const QString scheme = u.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return QByteArray();
+  QByteArray bytes;
+  try {
+    const QString temp = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("page"), QStringLiteral(".html"));
+    if (downloads.Download(u.toString(), temp)) {
+      QFile f(temp);
+      if (f.open(QIODevice::ReadOnly)) bytes = f.read(kMaxSourceBytes);
+    }
+    QFile::remove(temp);
+  } catch (const std::exception&) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool HtmlImportRunning() { return g_importRunning; }
+void SetImportFailurePause(int milliseconds) { g_failurePauseMs = std::max(0, milliseconds); }
+
+QPrinter* SessionPrinter() {
+  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+  return printer;
+}
+
+// ---- commands -------------------------------------------------------------------------
+
+void TfrmEditMain::installImportCommands(QMenu* file, QToolBar* pageBar) {
+  const auto add = [this](const char* name, const QString& text, void (TfrmEditMain::*slot)()) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    addAction(a);
+    actions_.insert(QString::fromLatin1(name), a);
+    return a;
+  };
+  QAction* importHtml = add("actFileImportHtml", QStringLiteral("HTML Page..."),
+                            &TfrmEditMain::actFileImportHtmlExecute);
+  importHtml->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  QAction* importProject = add("actFileImportProject", QStringLiteral("Page from Another Project..."),
+                               &TfrmEditMain::actFileImportProjectExecute);
+  QAction* importOld =
+      add("actPageImport", QStringLiteral("Tavolin V1.x File..."), &TfrmEditMain::actPageImportExecute);
+  QAction* print = add("actFilePrint", QStringLiteral("&Print..."), &TfrmEditMain::actFilePrintExecute);
+  QAction* setup =
+      add("actFilePageSetup", QStringLiteral("Page Set&up..."), &TfrmEditMain::actFilePageSetupExecute);
+
+  if (file) {
+    auto* sub = new QMenu(QStringLiteral("&Import"), file);
+    sub->setObjectName(QStringLiteral("mImport"));
+    sub->addAction(importHtml);
+    sub->addAction(importProject);
+    sub->addAction(importOld);
+    QAction* exportItem = nullptr;
+    QAction* exitItem = nullptr;
+    for (QAction* a : file->actions()) {
+      if (a->objectName() == QLatin1String("actFileExport")) exportItem = a;
+      if (a->objectName() == QLatin1String("actFileExit")) exitItem = a;
+    }
+    if (exportItem) {
+      file->insertMenu(exportItem, sub);
+    } else {
+      file->insertMenu(exitItem, sub);
+      file->insertSeparator(exitItem);
+    }
+    file->insertAction(exitItem, print);
+    file->insertAction(exitItem, setup);
+    file->insertSeparator(exitItem);
+    // Printing needs a page on the design view.
+    connect(file, &QMenu::aboutToShow, this, [this, print] { print->setEnabled(currentPage_ != nullptr); });
+  }
+  if (pageBar) {
+    // After the removing group, a group of its own.
+    QAction* up = action("actPageUp");
+    pageBar->insertAction(up, importHtml);
+    pageBar->insertSeparator(up);
+  }
+}
+
+void TfrmEditMain::actFileImportHtmlExecute() {
+  QString address;
+  const auto& run = EditorDialogs().importHtml;
+  if (!run || !run(this, &address) || address.isEmpty()) return;
+  try {
+    ImportHtmlPage(address);
+  } catch (const std::exception&) {
+  }
+}
+
+void TfrmEditMain::actPageImportExecute() {
+  const auto& pick = EditorDialogs().oldPageFiles;
+  const QStringList files = pick ? pick(this) : QStringList();
+  if (files.isEmpty() || !CurrentSite) return;
+  if (files.size() == 1) {
+    ImportOldPageFile(files.first(), false);
+    RefreshStyleSheets();
+    return;
+  }
+  TfrmProgress progress;
+  progress.show();
+  for (const QString& f : files) {
+    progress.SetStatus(QFileInfo(f).fileName());
+    ImportOldPageFile(f, true);
+    QCoreApplication::processEvents();
+  }
+  progress.hide();
+  RefreshStyleSheets();
+  if (QTreeWidgetItem* root = pageRoot()) SelectPageNode(root->childCount() - 1);
+}
+
+void TfrmEditMain::actFileImportProjectExecute() {
+  if (!CurrentSite) return;
+  const auto& pick = EditorDialogs().projectFile;
+  const QString file = pick ? pick(this, OpenPath) : QString();
+  if (file.isEmpty()) return;
+  ImportProjectPage(file);
+}
+
+// ---- choosing and adding the page ----------------------------------------------------------
+
+TXMLWebPage* TfrmEditMain::importTarget(const QString& name, std::unique_ptr<TXMLWebPage>* fresh) {
+  TXMLWebPage* existing = CurrentSite->FindPageByName(name);
+  // An empty start page is filled rather than joined by another.
+  if (existing && name == QLatin1String("index") && isEmptyPage(existing)) return existing;
+  *fresh = CurrentSite->NewPage();
+  (*fresh)->SetName(existing ? CurrentSite->NewUniqueName(name) : name);
+  return fresh->get();
+}
+
+void TfrmEditMain::addImportedPage(std::unique_ptr<TXMLWebPage> fresh, TXMLWebPage* reused, bool select) {
+  CurrentSite->SetModified(true);
+  if (fresh) {
+    fresh->SetPreviewsStale(true);
+    const QString name = fresh->GetName();
+    CurrentSite->AddPage(std::move(fresh));
+    CurrentSite->PagesChanged();
+    QTreeWidgetItem* root = pageRoot();
+    if (!root) return;
+    pageTreeFilling_ = true;
+    auto* item = new QTreeWidgetItem(root, {name});
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    pageTreeFilling_ = false;
+    if (select) SelectPageNode(root->childCount() - 1);
+    return;
+  }
+  if (!reused) return;
+  reused->SetPreviewsStale(true);
+  const int index = reused->GetPageIndex();
+  if (reused == currentPage_) {
+    // Shown again with what it holds now.
+    ClearSelection();
+    currentPage_ = nullptr;
+    SwitchToPage(index);
+  } else if (select) {
+    SelectPageNode(index);
+  }
+}
+
+void TfrmEditMain::reportLocalFiles(const QStringList& kept, const QStringList& dropped) {
+  QString text;
+  if (!kept.isEmpty())
+    text += QStringLiteral("The imported page uses these files of this computer:\r\n") +
+            kept.join(QStringLiteral("\r\n"));
+  if (!dropped.isEmpty()) {
+    if (!text.isEmpty()) text += QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("These files of the imported page were not found and were left out:\r\n") +
+            dropped.join(QStringLiteral("\r\n"));
+  }
+  if (!text.isEmpty()) ShowInfoMessageFor(this, text);
+}
+
+// ---- older page files ---------------------------------------------------------------------
+
+bool TfrmEditMain::ImportOldPageFile(const QString& fileName, bool batch) {
+  if (!CurrentSite) return false;
+  const QString name = QFileInfo(fileName).completeBaseName();
+  const QString folderName = IsPlainPathComponent(name) ? name : QStringLiteral("page");
+  const QString resources = IncludeTrailingSlash(ImportFolder) + folderName + QLatin1Char('/');
+  std::unique_ptr<TXMLWebPage> fresh;
+  TXMLWebPage* page = importTarget(name, &fresh);
+  if (!page->ImportOldPage(fileName, resources)) {
+    ShowInfoMessageFor(this, QStringLiteral("%1 is not a Tavolin V1.x file.").arg(fileName));
+    return false;
+  }
+  // Files the old page names on this computer stay only where they exist.
+  QStringList kept, dropped;
+  ConfineForeignReferences(page, QFileInfo(fileName).absolutePath(), &kept, &dropped);
+  TXMLWebPage* reused = fresh ? nullptr : page;
+  const QStringList problems = page->ImportProblems();
+  addImportedPage(std::move(fresh), reused, !batch);
+  reportLocalFiles(outside(kept, resources), dropped);
+  // Text objects whose stored text could not be read in full.
+  if (!problems.isEmpty()) ShowInfoMessageFor(this, problems.join(QLatin1Char('\n')));
+  return true;
+}
+
+// ---- pages of other site files ---------------------------------------------------------------
+
+bool TfrmEditMain::ImportProjectPage(const QString& siteFile) {
+  if (!CurrentSite) return false;
+  TfrmImportProject dialog(this);
+  dialog.OpenSite(siteFile);
+  if (dialog.LoadFailed()) {
+    if (dialog.site() == nullptr && QFileInfo(siteFile).suffix().compare(QLatin1String("tvl"), Qt::CaseInsensitive) == 0)
+      ShowInfoMessageFor(this, QStringLiteral("A Tavolin V1.x file has no pages of a project: use "
+                                              "File > Import > Tavolin V1.x File... for it."));
+    return false;
+  }
+  const auto& run = EditorDialogs().projectPage;
+  const bool ok = run && run(&dialog);
+  if (!ok) return false;
+  TXMLWebPage* other = dialog.GetSelectedPage();
+  if (!other) return false;
+  auto page = CurrentSite->NewPage();
+  page->SetNode(CurrentSite->GetDocument().importElement(other->GetNode(), true));
+  page->SetId(CurrentSite->NewPageId());
+  page->SetName(CurrentSite->NewPageName());
+  page->SetPageIndex(CurrentSite->GetPageCount());
+  page->SetHtmlPublished(0);
+  page->SetFilesPublished(0);
+  page->AfterDuplicate();
+  const QString otherFolder = QFileInfo(siteFile).absolutePath();
+  QStringList kept, dropped;
+  ConfineForeignReferences(page.get(), otherFolder, &kept, &dropped);
+  addImportedPage(std::move(page), nullptr, true);
+  reportLocalFiles(outside(kept, otherFolder), dropped);
+  return true;
+}
+
+// ---- HTML pages -----------------------------------------------------------------------------
+
+HtmlPageReader* TfrmEditMain::WebParser() {
+  if (!webParser_) webParser_ = new HtmlPageReader(this);
+  return webParser_;
+}
+
+void TfrmEditMain::ImportHtmlPage(const QString& address) {
+  if (!CurrentSite || g_importRunning) return;
+  HtmlPageReader* parser = WebParser();
+  TfrmProgress progress;
+  ImportProgress = &progress;
+  // Every other window waits while the import runs.
+  QPointer<QWidget> active = QApplication::activeWindow();
+  QList<QPointer<QWidget>> disabled;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &progress && w != parser->view()->window() && w->isEnabled()) {
+      w->setEnabled(false);
+      disabled << w;
+    }
+  progress.show();
+  g_importRunning = true;
+  progress.SetCancelAction([parser] {
+    g_importRunning = false;
+    parser->clear();
+  });
+  const auto cancelled = [&progress] { return progress.Cancelled(); };
+  const auto status = [&progress](const QString& text) {
+    if (g_importRunning && ImportProgress == &progress) progress.SetStatus(text);
+  };
+
+  progress.SetCaption(QStringLiteral("Opening web page, please wait..."));
+  const HtmlPageReader::LoadResult loaded = parser->load(address, cancelled, status);
+  progress.SetStatus(QString());
+  // What the user is told once the import is over.
+  QStringList notes;
+  const QString loadSeconds = QString::number((HtmlPageReader::LoadTimeout() + 999) / 1000);
+  if (loaded != HtmlPageReader::LoadResult::Cancelled) {
+    THtmlDocument doc;
+    bool unanswered = loaded == HtmlPageReader::LoadResult::Broken;
+    bool opened = false;
+    if (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)
+      opened = ParseHtmlSnapshot(parser->snapshot(&unanswered), doc) && !progress.Cancelled() &&
+               !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+    // The files of the page, the page's own text included when the browser
+    // cannot show it, share the time the import gives its files.
+    ImportDownloader downloads(cancelled, status);
+    bool textOnly = false;
+    if (!opened && unanswered && !progress.Cancelled()) {
+      // The browser could not lay the page out: its text is taken from its source.
+      progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));
+      QString url;
+      const QByteArray source = pageSource(address, downloads, &url);
+      if (!source.isEmpty() && !progress.Cancelled()) {
+        const THtmlSourceText text = TextOfHtmlSource(source);
+        if (!text.text.isEmpty()) {
+          PlainTextDocument(url, text, doc);
+          opened = textOnly = true;
+        }
+      }
+      if (!opened && !progress.Cancelled())
+        notes << QStringLiteral("The browser could not show %1 within %2 seconds, and no text could be read from "
+                                "it: nothing was imported.")
+                     .arg(address.left(300), loadSeconds);
+    }
+    if (!opened && !progress.Cancelled()) {
+      progress.SetCaption(QStringLiteral("Opening failed or Invalid url address"));
+      QCoreApplication::processEvents();
+      waitUntil([] { return false; }, g_failurePauseMs);
+      // Stopped before the browser had read any of it: the time, not the
+      // address, was the trouble.
+      if (!unanswered && loaded == HtmlPageReader::LoadResult::Stopped)
+        notes << QStringLiteral("%1 did not load within %2 seconds: nothing was imported.")
+                     .arg(address.left(300), loadSeconds);
+      else if (!unanswered)
+        notes << QStringLiteral("%1 could not be opened: nothing was imported.").arg(address.left(300));
+    } else if (opened) {
+      progress.SetCaption(QStringLiteral("Importing, please wait..."));
+      if (textOnly)
+        notes << QStringLiteral("The browser could not show the page within %1 seconds (it may be too large or "
+                                "too deeply nested): only its text was imported, without its layout, pictures "
+                                "and forms.")
+                     .arg(loadSeconds);
+      else if (loaded == HtmlPageReader::LoadResult::Stopped)
+        notes << QStringLiteral("The page did not finish loading within %1 seconds: it was imported as far as it "
+                                "had loaded.")
+                     .arg(loadSeconds);
+      std::unique_ptr<TXMLWebPage> fresh;
+      TXMLWebPage* page = importTarget(PageNameFromUrl(doc.url), &fresh);
+      bool ok = false;
+      try {
+        ok = page->ImportHtml(doc, &downloads);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      TXMLWebPage* reused = fresh ? nullptr : page;
+      // Cancelled while pictures came in: a new page is dropped.
+      if (ok && !(fresh && progress.Cancelled())) {
+        const bool nothing = isEmptyPage(page);
+        addImportedPage(std::move(fresh), reused, true);
+        if (nothing)
+          notes << QStringLiteral("Nothing could be taken from %1: the page shows no text, pictures or form "
+                                  "fields that could be imported.")
+                       .arg(doc.url.left(300));
+      } else if (!ok) {
+        notes << QStringLiteral("The page could not be imported.");
+      }
+      const QStringList left = downloads.leftOut();
+      if (!left.isEmpty() && !progress.Cancelled())
+        notes << QStringLiteral("Left out of the imported page:\r\n") + left.mid(0, 50).join(QStringLiteral("\r\n")) +
+                     (left.size() > 50 ? QStringLiteral("\r\n... and %1 more").arg(left.size() - 50) : QString());
+    }
+  }
+  // However the import ends, late browser events change nothing.
+  g_importRunning = false;
+  ImportProgress = nullptr;
+  parser->clear();
+  progress.hide();
+  for (const QPointer<QWidget>& w : disabled)
+    if (w) w->setEnabled(true);
+  if (active) active->activateWindow();
+  if (!notes.isEmpty() && !progress.Cancelled()) ShowInfoMessageFor(this, notes.join(QStringLiteral("\r\n\r\n")));
+}
+
+// ---- printing -------------------------------------------------------------------------------
+
+void TfrmEditMain::actFilePageSetupExecute() {
+  if (const auto& run = EditorDialogs().pageSetup) run(this, SessionPrinter());
+}
+
+}  // namespace tavolin

@@ -1,0 +1,591 @@
+// Importing pages into the open site (HTML pages through the hidden browser,
+// older page files, pages of other site files), the import dialogs, the
+// include dialog's buttons.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "editor/commands/ArrangeDialogs.h"
+#include "editor/window/EditorDialogs.h"
+#include "editor/import/EditorImport.h"
+#include "editor/output/EditorSiteOutput.h"
+#include "editor/import/HtmlPageReader.h"
+#include "editor/LocalHttpServer.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/import/wImportHtml.h"
+#include "editor/import/wImportProgress.h"
+#include "editor/import/wImportProject.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QByteArray png(int w, int h, QColor color = Qt::blue) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Element boxes and texts as a browser with its scripts on draws a page.
+QJsonArray boxesIn(const QUrl& url, const QStringList& ids) {
+  QWebEngineView view;
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.resize(1024, 768);
+  view.show();
+  bool loaded = false;
+  QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+  view.load(url);
+  EXPECT_TRUE(waitFor([&] { return loaded; }, 30000));
+  QJsonArray idList;
+  for (const QString& id : ids) idList.append(id);
+  const QString script =
+      QStringLiteral("JSON.stringify(%1.map(id => { const e = document.getElementById(id); if (!e) return null;"
+                     " const r = e.getBoundingClientRect(); return {x: r.left + scrollX, y: r.top + scrollY,"
+                     " w: r.width, h: r.height, t: e.innerText}; }))")
+          .arg(QString::fromUtf8(QJsonDocument(idList).toJson(QJsonDocument::Compact)));
+  QString json;
+  bool done = false;
+  view.page()->runJavaScript(script, [&](const QVariant& v) {
+    json = v.toString();
+    done = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return done; }, 30000));
+  return QJsonDocument::fromJson(json.toUtf8()).array();
+}
+
+struct ImportFixture : EditorSiteFixture {
+  ImportFixture() : EditorSiteFixture("plain.wss") {
+    RegisterRichTextBoxServices();
+    SetImportFailurePause(0);
+    HtmlPageReader::SetLoadTimeout(40000);
+    editor->NewSite();
+  }
+  ~ImportFixture() { HtmlPageReader::SetLoadTimeout(40000); }
+  test::ScopedEditorDialogs keepDialogs;
+
+  TXMLWebComponent* firstOfKind(TXMLWebPage* p, int kind) const {
+    for (int i = 0; i < p->GetComponentCount(); ++i)
+      if (p->GetComponent(i)->GetType() == kind) return p->GetComponent(i);
+    return nullptr;
+  }
+  QStringList pageNames() const {
+    QStringList names;
+    for (int i = 0; i < CurrentSite->GetPageCount(); ++i) names << CurrentSite->GetPage(i)->GetName();
+    return names;
+  }
+};
+
+// ---- HTML pages ------------------------------------------------------------------------------
+
+TEST(PageImport, LocalHtmlPageLandsWhereTheBrowserDrewIt) {
+  ImportFixture f;
+  LocalHttpServer server;
+  server.serve("/remote.png", "image/png", png(30, 30, Qt::green));
+  const QString dir = makeTempDir("htmlpage");
+  const QString outsideDir = makeTempDir("elsewhere");
+  ASSERT_TRUE(writeFile(dir + "pic.png", png(20, 10)));
+  ASSERT_TRUE(writeFile(outsideDir + "secret.png", png(30, 30, Qt::red)));
+  const QString html = QStringLiteral(
+      "<html><head><title>Imported</title><meta name=\"Description\" content=\"about it\"></head>"
+      "<body style=\"margin:0\">"
+      "<div id=\"t1\" style=\"position:absolute;left:0px;top:30px;width:200px;height:40px;font:16px Arial\">"
+      "Hello <b>there</b></div>"
+      "<img id=\"i1\" src=\"pic.png\" style=\"position:absolute;left:300px;top:30px\" width=\"20\" height=\"10\">"
+      "<img id=\"i2\" src=\"%1\" style=\"position:absolute;left:340px;top:30px;width:30px;height:30px\">"
+      "<img id=\"i3\" src=\"%2\" style=\"position:absolute;left:400px;top:30px;width:30px;height:30px\">"
+      "<form name=\"contact\" action=\"/send\" style=\"position:absolute;left:40px;top:120px;width:300px;height:80px\">"
+      "<input id=\"f1\" type=\"text\" name=\"who\" maxlength=\"20\" style=\"position:absolute;left:0;top:0;width:150px;height:20px\">"
+      "<input id=\"f2\" type=\"checkbox\" name=\"ok\" checked style=\"position:absolute;left:0;top:40px\">"
+      "</form>"
+      "<table id=\"tb\" border=\"1\" style=\"position:absolute;left:40px;top:220px;width:200px\">"
+      "<tr><td>Cell one</td><td>Cell two</td></tr></table>"
+      "<script>document.title = 'scripted'; document.getElementById('t1').textContent = 'Changed';</script>"
+      "</body></html>")
+      .arg(server.url("/remote.png"), QUrl::fromLocalFile(outsideDir + "secret.png").toString());
+  ASSERT_TRUE(writeFile(dir + "page.html", html.toUtf8()));
+
+  f.editor->ImportHtmlPage(dir + "page.html");
+  EXPECT_FALSE(HtmlImportRunning());
+  EXPECT_EQ(ImportProgress, nullptr);
+  EXPECT_TRUE(f.editor->isEnabled());
+  ASSERT_EQ(f.pageNames(), (QStringList{"index", "page"}));
+  TXMLWebPage* page = CurrentSite->FindPageByName("page");
+  // The new page is shown; the page's own script never ran.
+  EXPECT_EQ(f.editor->CurrentPage(), page);
+  EXPECT_TRUE(CurrentSite->GetModified());
+  EXPECT_EQ(page->GetBodyAttr("title"), "Imported");
+  EXPECT_EQ(page->GetBodyAttr("Description"), "about it");
+  // The picture outside the page's folder was neither shown nor taken.
+  EXPECT_GE(f.editor->WebParser()->refusedRequests(), 1);
+  EXPECT_TRUE(server.requested.contains("/remote.png"));
+
+  TXMLWebComponent* text = f.firstOfKind(page, ckText);
+  TXMLWebComponent* table = f.firstOfKind(page, ckTable);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(table, nullptr);
+  QList<TXMLWebComponent*> images;
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    if (page->GetComponent(i)->GetType() == ckImage) images << page->GetComponent(i);
+  ASSERT_EQ(images.size(), 2);
+  for (TXMLWebComponent* c : images) EXPECT_FALSE(c->GetAttr("src").contains("secret"));
+  TXMLWebComponent* local = images[0]->GetAttr("src") == dir + "pic.png" ? images[0] : images[1];
+  TXMLWebComponent* remote = local == images[0] ? images[1] : images[0];
+  EXPECT_EQ(local->GetAttr("src"), dir + "pic.png");
+  EXPECT_TRUE(remote->GetAttr("src").startsWith(ImportFolder + "127.0.0.1/")) << remote->GetAttr("src").toStdString();
+  TXMLWebComponent* field = page->FindComponent("formtext1");
+  TXMLWebComponent* check = page->FindComponent("formcheckbox1");
+  TXMLWebComponent* form = page->FindComponent("form1");
+  ASSERT_TRUE(field && check && form);
+  EXPECT_EQ(field->GetAttr("parentformname"), "contact");
+  EXPECT_EQ(field->GetAttr("maxlength"), "20");
+  EXPECT_EQ(check->GetAttr("checked"), "1");
+  EXPECT_EQ(form->GetAttr("formname"), "contact");
+
+  // The browser's drawing of the original page and of the exported page.
+  const QJsonArray original = boxesIn(QUrl::fromLocalFile(dir + "page.html"), {"t1", "i1", "i2", "tb", "f1", "f2"});
+  ASSERT_EQ(original.size(), 6);
+  const auto near = [](const QJsonValue& box, int left, int top) {
+    return std::abs(box["x"].toDouble() - left) <= 3 && std::abs(box["y"].toDouble() - top) <= 3;
+  };
+  EXPECT_TRUE(near(original[0], text->GetLeft(), text->GetTop()));
+  EXPECT_TRUE(near(original[1], local->GetLeft(), local->GetTop()));
+  EXPECT_TRUE(near(original[2], remote->GetLeft(), remote->GetTop()));
+  EXPECT_TRUE(near(original[3], table->GetLeft(), table->GetTop()));
+  EXPECT_TRUE(near(original[4], field->GetLeft(), field->GetTop()));
+  EXPECT_TRUE(near(original[5], check->GetLeft(), check->GetTop()));
+
+  QString why;
+  const QString preview = PreviewPages(CurrentSite, page, false, f.editor->workingFolder(), &why);
+  ASSERT_FALSE(preview.isEmpty()) << why.toStdString();
+  const QJsonArray exported =
+      boxesIn(QUrl::fromLocalFile(preview), {text->GetId(), local->GetId(), remote->GetId(), table->GetId()});
+  ASSERT_EQ(exported.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QJsonValue o = original[i == 3 ? 3 : i], e = exported[i];
+    ASSERT_TRUE(e.isObject()) << i;
+    EXPECT_NEAR(e["x"].toDouble(), o["x"].toDouble(), 3) << i;
+    EXPECT_NEAR(e["y"].toDouble(), o["y"].toDouble(), 3) << i;
+  }
+  EXPECT_TRUE(exported[0]["t"].toString().simplified().contains("Hello there")) << exported[0]["t"].toString().toStdString();
+  EXPECT_TRUE(exported[3]["t"].toString().contains("Cell one"));
+  EXPECT_TRUE(exported[3]["t"].toString().contains("Cell two"));
+}
+
+TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {
+  ImportFixture f;
+  LocalHttpServer server;
+  const QByteArray page =
+      "<html><body><div style=\"position:absolute;left:10px;top:10px;width:100px;height:30px\">Remote "
+      "text</div><img src=\"/a.png\" style=\"position:absolute;left:10px;top:60px\"></body></html>";
+  server.serve("/", "text/html", page);
+  server.serve("/a.png", "image/png", png(8, 8));
+  // A frame that never loads keeps the page loading.
+  server.serve("/slow.html", "text/html",
+               "<html><body><p style=\"position:absolute;left:5px;top:5px;width:90px\">Slow text</p>"
+               "<iframe src=\"/hold\" style=\"position:absolute;left:5px;top:50px;width:50px;height:50px\"></iframe>"
+               "</body></html>");
+  server.hold("/hold");
+
+  // An address ending in "/" fills the empty "index" page, then makes index2.
+  f.editor->ImportHtmlPage(server.url("/"));
+  ASSERT_EQ(f.pageNames(), QStringList{"index"});
+  TXMLWebPage* index = CurrentSite->FindPageByName("index");
+  ASSERT_NE(f.firstOfKind(index, ckText), nullptr);
+  TXMLWebComponent* picture = f.firstOfKind(index, ckImage);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(QFileInfo(picture->GetAttr("src")).fileName(), "a.png");
+  f.editor->ImportHtmlPage(server.url("/"));
+  EXPECT_EQ(f.pageNames(), (QStringList{"index", "index2"}));
+
+  // Stopped after the time-out, imported as far as it loaded. Tried again
+  // with twice the time-out when a busy machine's browser had not read the
+  // whole page before the frame held it (a page it made steps aside).
+  int limit = 4000;
+  qint64 took = 0;
+  TXMLWebPage* slow = nullptr;
+  for (;; limit *= 2) {
+    HtmlPageReader::SetLoadTimeout(limit);
+    f.boxes->boxes.clear();
+    if (slow) slow->SetName("partly");
+    QElapsedTimer clock;
+    clock.start();
+    f.editor->ImportHtmlPage(server.url("/slow.html"));
+    took = clock.elapsed();
+    slow = CurrentSite->FindPageByName("slow");
+    const QStringList told = f.boxes->texts();
+    const bool tooSlow = !told.isEmpty() && (told.last().contains("did not load within") ||
+                                             (told.last().contains("did not finish loading within") && slow &&
+                                              !f.firstOfKind(slow, ckIFrame)));
+    if (!tooSlow || limit >= 16000) break;
+  }
+  EXPECT_LT(took, qint64(limit) * 5);
+  const QStringList names = f.pageNames();
+  ASSERT_EQ(names.mid(0, 2), (QStringList{"index", "index2"}));
+  ASSERT_EQ(names.last(), "slow");
+  const qsizetype pages = names.size();
+  ASSERT_NE(slow, nullptr);
+  ASSERT_NE(f.firstOfKind(slow, ckText), nullptr);
+  ASSERT_NE(f.firstOfKind(slow, ckIFrame), nullptr);
+  EXPECT_EQ(f.firstOfKind(slow, ckIFrame)->GetAttr("src"), server.url("/hold"));
+
+  // Cancelled while loading: no page, every window usable again.
+  HtmlPageReader::SetLoadTimeout(40000);
+  QTimer::singleShot(500, [] {
+    if (ImportProgress) ImportProgress->btnCancelClick();
+  });
+  f.editor->ImportHtmlPage(server.url("/hold"));
+  EXPECT_EQ(f.pageNames().size(), pages) << f.pageNames().join(",").toStdString();
+  EXPECT_TRUE(f.editor->isEnabled());
+  EXPECT_FALSE(HtmlImportRunning());
+
+  // A page that cannot be opened makes no page.
+  f.editor->ImportHtmlPage(makeTempDir("none") + "missing.html");
+  f.editor->ImportHtmlPage("ftp://127.0.0.1/x.html");
+  EXPECT_EQ(f.pageNames().size(), pages);
+}
+
+TEST(PageImport, HtmlCommandAndPagesToolbarRunTheDialog) {
+  ImportFixture f;
+  QAction* fromFile = f.editor->action("actFileImportHtml");
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_EQ(fromFile->text(), "HTML Page...");
+  auto* pageBar = f.editor->findChild<QToolBar*>("tbPages");
+  ASSERT_NE(pageBar, nullptr);
+  EXPECT_TRUE(pageBar->actions().contains(fromFile));
+  auto* sub = f.editor->findChild<QMenu*>("mImport");
+  ASSERT_NE(sub, nullptr);
+  QStringList texts;
+  for (QAction* a : sub->actions()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{"HTML Page...", "Page from Another Project...", "Tavolin V1.x File..."}));
+
+  const QString dir = makeTempDir("cmd");
+  ASSERT_TRUE(writeFile(dir + "about.html",
+                        "<html><body><p style=\"position:absolute;left:0;top:0\">About us</p></body></html>"));
+  int asked = 0;
+  TEditorDialogs& dialogs = EditorDialogs();
+  dialogs.importHtml = [&](QWidget*, QString* address) {
+    ++asked;
+    *address = dir + "about.html";
+    return asked == 1;  // the second time: Cancel
+  };
+  fromFile->trigger();
+  EXPECT_EQ(f.pageNames(), (QStringList{"index", "about"}));
+  fromFile->trigger();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(f.pageNames(), (QStringList{"index", "about"}));
+  // The same page again: a name of its own.
+  dialogs.importHtml = [&](QWidget*, QString* address) {
+    *address = dir + "about.html";
+    return true;
+  };
+  fromFile->trigger();
+  EXPECT_EQ(f.pageNames(), (QStringList{"index", "about", "about2"}));
+}
+
+// ---- older page files ----------------------------------------------------------------------
+
+TEST(PageImport, OlderPageFilesOpenAndImportAsPages) {
+  ImportFixture f;
+  const QString dir = makeTempDir("tvl");
+  const QString b64 = QString::fromLatin1(png(6, 4).toBase64());
+  const QString xml = QStringLiteral(
+                          "<?xml version=\"1.0\"?><document><body textcolor=\"#000000\">"
+                          "<TavolinComponent type=\"3\" id=\"image1\" left=\"10\" top=\"20\" width=\"6\" height=\"4\" "
+                          "src=\"C:\\pics\\photo.png\" previewdata=\"%1\"/>"
+                          "<TavolinComponent type=\"3\" id=\"image2\" src=\"C:\\pics\\gone.png\"/>"
+                          "<TavolinComponent type=\"2\" id=\"text1\" left=\"10\" top=\"60\" width=\"100\" height=\"20\"/>"
+                          "</body><css/></document>")
+                          .arg(b64);
+  ASSERT_TRUE(writeFile(dir + "old.tvl", xml.toUtf8()));
+  ASSERT_TRUE(writeFile(dir + "second.tvl", xml.toUtf8()));
+  ASSERT_TRUE(writeFile(dir + "bad.tvl", "<site/>"));
+
+  // Opening an older file offers to import it into a new site.
+  f.boxes->answers = {IDOK};
+  f.editor->OpenSite(dir + "old.tvl", false);
+  ASSERT_EQ(f.pageNames(), (QStringList{"index", "old"}));
+  TXMLWebPage* old = CurrentSite->FindPageByName("old");
+  EXPECT_EQ(f.editor->CurrentPage(), old);
+  ASSERT_EQ(old->GetComponentCount(), 3);
+  const QString picture = old->GetComponent(0)->GetAttr("src");
+  EXPECT_EQ(picture, ImportFolder + "old/photo.png");
+  EXPECT_TRUE(QFileInfo(picture).isFile());
+  EXPECT_EQ(old->GetComponent(2)->GetType(), ckText);
+  // The missing picture's Windows path cannot exist here: left out and said so.
+  EXPECT_EQ(old->GetComponent(1)->GetAttr("src"), "");
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  EXPECT_TRUE(f.boxes->texts().last().contains("C:\\pics\\gone.png"));
+
+  // Several files at once: one page each, the last one selected.
+  TEditorDialogs& dialogs = EditorDialogs();
+  dialogs.oldPageFiles = [&](QWidget*) { return QStringList{dir + "old.tvl", dir + "second.tvl", dir + "bad.tvl"}; };
+  f.editor->action("actPageImport")->trigger();
+  EXPECT_EQ(f.pageNames(), (QStringList{"index", "old", "old2", "second"}));
+  EXPECT_EQ(f.editor->CurrentPage(), CurrentSite->FindPageByName("second"));
+  EXPECT_TRUE(f.boxes->texts().last().contains("bad.tvl"));
+}
+
+TEST(PageImport, OlderTextObjectsAreConvertedAndUnreadableOnesNamed) {
+  ImportFixture f;
+  const QString dir = makeTempDir("tvltext");
+  QFile label(ComponentFolder + "form.dat");
+  ASSERT_TRUE(label.open(QIODevice::ReadOnly));
+  const QString document = QString::fromLatin1(label.readAll());
+  const QString xml = QStringLiteral(
+                          "<document><body>"
+                          "<TavolinComponent type=\"2\" id=\"text1\" width=\"100\" height=\"90\" text=\"x\">%1</TavolinComponent>"
+                          "<TavolinComponent type=\"2\" id=\"text2\" width=\"100\" height=\"20\" text=\"y\">bm90IHJ2Zg==</TavolinComponent>"
+                          "</body></document>")
+                          .arg(document);
+  ASSERT_TRUE(writeFile(dir + "texts.tvl", xml.toUtf8()));
+  TEditorDialogs& dialogs = EditorDialogs();
+  dialogs.oldPageFiles = [&](QWidget*) { return QStringList{dir + "texts.tvl"}; };
+  f.boxes->boxes.clear();
+  f.editor->action("actPageImport")->trigger();
+  TXMLWebPage* page = CurrentSite->FindPageByName("texts");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetComponentCount(), 2);
+  TXMLWebComponent* good = page->GetComponent(0);
+  TXMLWebComponent* bad = page->GetComponent(1);
+  EXPECT_TRUE(good->GetExportHtml().contains("Subject")) << good->GetExportHtml().toStdString();
+  EXPECT_EQ(good->GetAttr("text"), "");
+  // The unreadable one keeps its older form, and the user is told which it is.
+  EXPECT_EQ(bad->GetAttr("text"), "y");
+  EXPECT_EQ(bad->GetNode().ownText(), "bm90IHJ2Zg==");
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  EXPECT_TRUE(f.boxes->texts().last().contains(bad->GetId())) << f.boxes->texts().last().toStdString();
+  EXPECT_FALSE(f.boxes->texts().last().contains(good->GetId() + " ")) << f.boxes->texts().last().toStdString();
+}
+
+// ---- pages of other site files ---------------------------------------------------------------
+
+TEST(PageImport, PageOfAnotherSiteComesWithItsPicturesAndSharedObjects) {
+  ImportFixture f;
+  const QString other = makeTempDir("othersite");
+  const QString outside = makeTempDir("outside") + "mine.png";
+  ASSERT_TRUE(writeFile(outside, png(3, 3)));
+  QDir().mkpath(other + "shared.files");
+  ASSERT_TRUE(writeFile(other + "shared.files/a.png", png(5, 5)));
+  QFile fixture(fixturePath("editor/shared.wss"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  QString xml = QString::fromUtf8(fixture.readAll());
+  xml.replace("<Component type=\"12\" id=\"low\"",
+              QStringLiteral("<Component type=\"3\" id=\"pic\" src=\"ZAZ://shared.files\\a.png\" previewfile=\"ZAZ://shared.files\\a.png\" zorder=\"4\"/>"
+                             "<Component type=\"3\" id=\"gone\" src=\"/nonexistent/b.png\" zorder=\"5\"/>"
+                             "<Component type=\"3\" id=\"abs\" src=\"%1\" zorder=\"6\"/>"
+                             "<Component type=\"12\" id=\"low\"")
+                  .arg(outside));
+  ASSERT_TRUE(writeFile(other + "shared.wss", xml.toUtf8()));
+
+  int shown = 0;
+  TEditorDialogs& dialogs = EditorDialogs();
+  dialogs.projectFile = [&](QWidget*, const QString&) { return other + "shared.wss"; };
+  dialogs.projectPage = [&](TfrmImportProject* d) {
+    ++shown;
+    // The other site's pages under its name; the first is selected.
+    QTreeWidgetItem* root = d->tvPages()->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "shared");
+    EXPECT_EQ(root->childCount(), 2);
+    EXPECT_EQ(d->tvPages()->currentItem(), root->child(0));
+    return true;
+  };
+  f.editor->action("actFileImportProject")->trigger();
+  ASSERT_EQ(shown, 1);
+  ASSERT_EQ(CurrentSite->GetPageCount(), 2);
+  TXMLWebPage* page = CurrentSite->GetPage(1);
+  EXPECT_EQ(f.editor->CurrentPage(), page);
+  EXPECT_NE(page->GetId(), "p1");
+  page->EnsureComponents();
+  EXPECT_EQ(page->FindComponent("pic")->GetAttr("src"), other + "shared.files/a.png");
+  EXPECT_EQ(page->FindComponent("gone")->GetAttr("src"), "");
+  EXPECT_EQ(page->FindComponent("abs")->GetAttr("src"), outside);
+  // The shared object came as an object of the page's own.
+  TXMLWebComponent* shared = nullptr;
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    if (page->GetComponent(i)->GetAttr("script") == "shared") shared = page->GetComponent(i);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_FALSE(shared->IsGlobal());
+  EXPECT_EQ(shared->GetAttr("script"), "shared");
+  EXPECT_EQ(CurrentSite->GetGlobalCount(), 0);
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  EXPECT_TRUE(f.boxes->texts().last().contains(outside));
+  EXPECT_TRUE(f.boxes->texts().last().contains("/nonexistent/b.png"));
+  EXPECT_FALSE(f.boxes->texts().last().contains("a.png"));
+
+  // An older page file is no project.
+  ASSERT_TRUE(writeFile(other + "old.tvl", "<document><body/></document>"));
+  dialogs.projectFile = [&](QWidget*, const QString&) { return other + "old.tvl"; };
+  f.editor->action("actFileImportProject")->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(CurrentSite->GetPageCount(), 2);
+}
+
+// ---- dialogs -----------------------------------------------------------------------------------
+
+TEST(ImportDialogs, HtmlDialogAddressesAndChoice) {
+  {
+    TfrmImportHtml d;
+    EXPECT_EQ(d.windowTitle(), "Import HTML Page");
+    EXPECT_TRUE(d.rbInternet()->isChecked());
+    const struct {
+      bool local;
+      const char* typed;
+      const char* url;
+    } cases[] = {{false, "  example.org/a.html ", "http://example.org/a.html"},
+                 {false, "ftp://example.org/a.html", "ftp://example.org/a.html"},
+                 {false, "", ""},
+                 {true, "/tmp/a.html", "/tmp/a.html"},
+                 {true, "example.org", "example.org"}};
+    for (const auto& c : cases) {
+      (c.local ? d.rbLocal() : d.rbInternet())->setChecked(true);
+      d.edtUrl()->setText(c.typed);
+      EXPECT_EQ(d.GetUrl(), c.url) << c.typed;
+    }
+    // Local empties a bare "http://"; remote refills an empty box.
+    d.rbInternet()->setChecked(true);
+    d.edtUrl()->setText("http://");
+    d.rbLocal()->setChecked(true);
+    d.rbLocalClick();
+    EXPECT_EQ(d.edtUrl()->text(), "");
+    EXPECT_FALSE(d.btnBrowse()->isHidden());
+    // A missing local file keeps the dialog open.
+    d.edtUrl()->setText("/nonexistent/file.html");
+    d.accept();
+    EXPECT_EQ(d.result(), 0);
+    d.edtUrl()->clear();
+    d.rbInternet()->setChecked(true);
+    d.rbInternetClick();
+    EXPECT_EQ(d.edtUrl()->text(), "http://");
+    EXPECT_TRUE(d.btnBrowse()->isHidden());
+    d.accept();
+    EXPECT_EQ(d.result(), 0);
+    d.rbLocal()->setChecked(true);
+  }
+  // The choice lasts while the program runs.
+  EXPECT_TRUE(TfrmImportHtml::LastWasLocal());
+  TfrmImportHtml again;
+  EXPECT_TRUE(again.rbLocal()->isChecked());
+  again.rbInternet()->setChecked(true);
+}
+
+TEST(ImportDialogs, ProgressWindowClosesOnlyOnCancel) {
+  TfrmProgress p;
+  EXPECT_EQ(p.windowTitle(), "Import Progress");
+  EXPECT_EQ(p.captionLabel()->text(), "Importing...");
+  int ran = 0;
+  p.SetCancelAction([&] { ++ran; });
+  p.show();
+  EXPECT_FALSE(p.close());
+  EXPECT_TRUE(p.isVisible());
+  p.btnCancelClick();
+  EXPECT_TRUE(p.Cancelled());
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(p.isVisible());
+}
+
+TEST(ImportDialogs, IncludeButtonsAndColumns) {
+  TfrmInclude d({{"p1", "index"}, {"p2", "about"}, {"p3", "contact"}});
+  d.SetIncludeList("p2");
+  QString ids;
+  const auto press = [&](const QString& text) {
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == text) b->click();
+  };
+  press("All Pages");
+  EXPECT_EQ(d.GetIncludeList(&ids), 3);
+  press("No Pages");
+  EXPECT_EQ(d.GetIncludeList(&ids), 0);
+  press("Current Includes");
+  EXPECT_EQ(d.GetIncludeList(&ids), 1);
+  EXPECT_EQ(ids, "p2");
+
+  // Names of up to 9 characters never widen the columns; longer ones do.
+  const int base = d.ColumnWidth();
+  TfrmInclude nine(QList<QPair<QString, QString>>{{"p1", "ninechars"}});
+  EXPECT_EQ(nine.ColumnWidth(), base);
+  TfrmInclude longer(QList<QPair<QString, QString>>{{"p1", "a much longer page name"}});
+  EXPECT_GT(longer.ColumnWidth(), base);
+  d.pageList()->resize(base * 3 + 10, 200);
+  d.UpdateColumns();
+  EXPECT_EQ(d.ColumnCount(), 3);
+  EXPECT_TRUE(d.pageList()->isWrapping());
+  d.pageList()->resize(base + 5, 200);
+  d.UpdateColumns();
+  EXPECT_EQ(d.ColumnCount(), 1);
+  EXPECT_FALSE(d.pageList()->isWrapping());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- downloads ---------------------------------------------------------------------------------
+
+TEST(ImportDownloads, OnlyWholeWebFilesWithinTheLimits) {
+  LocalHttpServer server;
+  const QByteArray small = png(4, 4);
+  server.serve("/a.png", "image/png", small);
+  server.serve("/big.png", "image/png", QByteArray(ImportDownloader::MaxFileBytes + 1, 'x'));
+  const QString dir = makeTempDir("downloads");
+  ImportDownloader downloads;
+  const struct {
+    QString url;
+    bool ok;
+  } cases[] = {
+      {server.url("/a.png"), true},
+      {server.url("/missing.png"), false},       // 404
+      {server.url("/big.png"), false},           // larger than a file may be
+      {"ftp://127.0.0.1:1/a.png", false},        // not a web address
+      {QUrl::fromLocalFile(dir + "x").toString(), false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString file = dir + QString::number(n++);
+    EXPECT_EQ(downloads.Download(c.url, file), c.ok) << c.url.toStdString();
+    // A failed download leaves no file behind.
+    EXPECT_EQ(QFileInfo::exists(file), c.ok) << c.url.toStdString();
+  }
+  QFile f(dir + "0");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), small);
+  // A cancelled import downloads nothing more.
+  ImportDownloader cancelled([] { return true; });
+  EXPECT_FALSE(cancelled.Download(server.url("/a.png"), dir + "c"));
+}
+
+}  // namespace

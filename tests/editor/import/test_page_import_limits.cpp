@@ -1,0 +1,457 @@
+// HTML imports against pages that fight back: pages the browser cannot lay
+// out, pictures that trickle in, pages that never finish, text that only
+// absolute placing shows, frames that point out of the page's folder; the
+// hidden browser never shows itself, and Exit ends the program.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "editor/window/EditorDialogs.h"
+#include "editor/import/EditorImport.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/output/EditorSiteOutput.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/import/HtmlPageReader.h"
+#include "editor/LocalHttpServer.h"
+#include "editor/window/wMain.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QByteArray png(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An editor with an empty new site; the import's time limit is short so that
+// the tests need not wait the program's 40 seconds.
+struct LimitsFixture : EditorSiteFixture {
+  // Tests of the limits themselves choose short ones; the others leave a busy
+  // machine time to load a page.
+  explicit LimitsFixture(int loadTimeoutMs = 30000) : EditorSiteFixture("plain.wss") {
+    RegisterRichTextBoxServices();
+    SetImportFailurePause(0);
+    editor->NewSite();
+    // The browser's first start may take longer than the short limits on a
+    // busy machine: it is started before they count.
+    const QString warm = makeTempDir("warm") + "warm.html";
+    writeFile(warm, "<p>warm</p>");
+    HtmlPageReader::SetLoadTimeout(60000);
+    editor->WebParser()->load(warm, {}, {});
+    HtmlPageReader::SetLoadTimeout(loadTimeoutMs);
+  }
+  ~LimitsFixture() { HtmlPageReader::SetLoadTimeout(40000); }
+  test::ScopedEditorDialogs keepDialogs;
+
+  QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const {
+    QList<TXMLWebComponent*> list;
+    for (int i = 0; i < p->GetComponentCount(); ++i)
+      if (p->GetComponent(i)->GetType() == kind) list << p->GetComponent(i);
+    return list;
+  }
+  // All text of the page's text boxes.
+  QString pageText(TXMLWebPage* p) const {
+    QString text;
+    for (TXMLWebComponent* c : ofKind(p, ckText)) text += c->GetExportHtml() + QLatin1Char('\n');
+    return text;
+  }
+  QString lastMessage() const { return boxes->texts().isEmpty() ? QString() : boxes->texts().last(); }
+};
+
+// The short limits try the program's limits, not the machine's speed. When
+// a busy machine's browser had not read the page by the time the limit
+// struck (the program then says the page did not load, or did not finish),
+// the case runs again with twice the limit, up to this one.
+constexpr int kLongestLimitMs = 16000;
+
+bool browserHadNotReadThePage(const QString& told) {
+  return told.contains("did not load within") || told.contains("did not finish loading within");
+}
+
+QString withinSeconds(int limitMs) { return QStringLiteral("within %1 seconds").arg((limitMs + 999) / 1000); }
+
+// ---- pages the browser cannot lay out ------------------------------------------------------
+
+TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
+  LocalHttpServer server;
+  QByteArray nest = "<!DOCTYPE html><html><head><title>Nest</title></head><body><p>Top text</p>";
+  for (int i = 0; i < 20000; ++i) nest += "<table><tr><td>";
+  nest += "deep words</body></html>";
+  server.serve("/nest.html", "text/html", nest);
+  server.serve("/after.html", "text/html",
+               "<html><body><p style=\"position:absolute;left:10px;top:10px\">After words</p></body></html>");
+
+  // The browser gives up on such a page (it stops answering, or its page
+  // process ends; laying it out takes minutes); the import ends within its
+  // limits all the same, with the page's text taken from its source.
+  std::unique_ptr<LimitsFixture> f;
+  int limit = 4000;
+  qint64 took = 0;
+  for (;; limit *= 2) {
+    f.reset();
+    f = std::make_unique<LimitsFixture>(limit);
+    QElapsedTimer clock;
+    clock.start();
+    f->editor->ImportHtmlPage(server.url("/nest.html"));
+    took = clock.elapsed();
+    if (!browserHadNotReadThePage(f->lastMessage()) || limit >= kLongestLimitMs) break;
+  }
+  SCOPED_TRACE(QStringLiteral("load limit %1 ms").arg(limit).toStdString());
+  // The load, its stop, the walk and the page's source each have the limit
+  // (the stop a quarter of it); the rest is room for a busy machine.
+  EXPECT_LT(took, qint64(limit) * 15 / 2);
+  EXPECT_FALSE(HtmlImportRunning());
+  TXMLWebPage* page = CurrentSite->FindPageByName("nest");
+  ASSERT_NE(page, nullptr) << f->boxes->texts().join(" / ").toStdString() << CurrentSite->GetPageCount();
+  EXPECT_EQ(page->GetBodyAttr("title"), "Nest");
+  const QString text = f->pageText(page);
+  EXPECT_TRUE(text.contains("Top text")) << text.toStdString();
+  EXPECT_TRUE(text.contains("deep words")) << text.toStdString();
+  EXPECT_TRUE(f->lastMessage().contains("The browser could not show the page " + withinSeconds(limit)))
+      << f->lastMessage().toStdString();
+  EXPECT_TRUE(f->lastMessage().contains("only its text was imported")) << f->lastMessage().toStdString();
+
+  // The page the walk gave up on is gone; what it answers late touches
+  // nothing of the finished import, also when the next import replaces the
+  // browser's page and when the program ends. That import has a busy
+  // machine's time.
+  HtmlPageReader::SetLoadTimeout(30000);
+  f->editor->ImportHtmlPage(server.url("/after.html"));
+  TXMLWebPage* after = CurrentSite->FindPageByName("after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(f->pageText(after).contains("After words"));
+  waitFor([] { return false; }, 300);
+  f.reset();
+  SUCCEED();
+}
+
+// ---- downloads and the import's time --------------------------------------------------------
+
+TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
+  LocalHttpServer server;
+  server.serve("/trickle.html", "text/html",
+               "<html><body><p style=\"position:absolute;left:10px;top:10px;width:300px\">Words before the "
+               "picture</p><img src=\"/slow.png\" width=\"40\" height=\"40\" "
+               "style=\"position:absolute;left:10px;top:60px\"></body></html>");
+  // Ten bytes every 100 ms of an announced 30 MB: never a stall, and days
+  // to come in.
+  server.trickle("/slow.png", "image/png", png(40, 40).left(16), 30'000'000, 10, 100);
+
+  // The load stops after the limit, the picture's own download after half
+  // of it. Tried again with a longer limit when the browser had not read
+  // the page in time, or the page's text boxes took the files' time before
+  // the picture was asked for.
+  std::unique_ptr<LimitsFixture> f;
+  int limit = 4000;
+  qint64 took = 0;
+  const auto pictureLeftOut = [&server](int limitMs) {
+    return server.url("/slow.png") + " (not loaded " + withinSeconds(limitMs / 2);
+  };
+  for (;; limit *= 2) {
+    f.reset();
+    f = std::make_unique<LimitsFixture>(limit);
+    QElapsedTimer clock;
+    clock.start();
+    f->editor->ImportHtmlPage(server.url("/trickle.html"));
+    took = clock.elapsed();
+    if (f->lastMessage().contains(pictureLeftOut(limit)) || limit >= kLongestLimitMs) break;
+  }
+  SCOPED_TRACE(QStringLiteral("load limit %1 ms").arg(limit).toStdString());
+  EXPECT_LT(took, qint64(limit) * 15 / 2);
+  TXMLWebPage* page = CurrentSite->FindPageByName("trickle");
+  ASSERT_NE(page, nullptr) << f->lastMessage().toStdString();
+  EXPECT_TRUE(f->pageText(page).contains("Words before the")) << f->pageText(page).toStdString();
+  EXPECT_TRUE(f->ofKind(page, ckImage).isEmpty());
+  const QString told = f->lastMessage();
+  EXPECT_TRUE(told.contains(pictureLeftOut(limit))) << told.toStdString();
+  EXPECT_TRUE(told.contains("did not finish loading " + withinSeconds(limit))) << told.toStdString();
+}
+
+TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
+  HtmlPageReader::SetLoadTimeout(3000);  // a file 1.5 s, all files 3 s
+  LocalHttpServer server;
+  server.serve("/a.png", "image/png", png(4, 4));
+  server.trickle("/slow.png", "image/png", "x", 100000, 10, 50);
+  server.partial("/half.png", "image/png", "x", 1000);
+  const QString dir = makeTempDir("timed");
+  ImportDownloader downloads;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(downloads.Download(server.url("/a.png"), dir + "a"));
+  EXPECT_FALSE(downloads.Download(server.url("/slow.png"), dir + "slow"));
+  EXPECT_FALSE(QFileInfo::exists(dir + "slow"));
+  EXPECT_LT(clock.elapsed(), 6000);
+  // The import's time for files is used up now: nothing more is tried.
+  waitFor([] { return false; }, 1600);
+  EXPECT_FALSE(downloads.Download(server.url("/a.png"), dir + "late"));
+  const QStringList left = downloads.leftOut();
+  ASSERT_EQ(left.size(), 2) << left.join("; ").toStdString();
+  EXPECT_TRUE(left[0].startsWith(server.url("/slow.png") + " (not loaded within 2 seconds")) << left[0].toStdString();
+  EXPECT_TRUE(left[1].startsWith(server.url("/a.png") + " (not loaded: the import's 3 seconds")) << left[1].toStdString();
+  // A file that stops half way ends with the file's limit, not the 20 s stall.
+  ImportDownloader again;
+  clock.restart();
+  EXPECT_FALSE(again.Download(server.url("/half.png"), dir + "half"));
+  EXPECT_LT(clock.elapsed(), 6000);
+  HtmlPageReader::SetLoadTimeout(40000);
+}
+
+// ---- text that only the browser's placing shows -----------------------------------------------
+
+TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
+  LimitsFixture f;
+  LocalHttpServer server;
+  const QByteArray page =
+      "<!DOCTYPE html><html><body>"
+      "<div style=\"position:absolute;left:40px;top:30px;width:200px;font:16px Arial\">First words</div>"
+      "<div style=\"position:absolute;left:300px;top:200px;width:150px;font:16px Arial\">Second words</div>"
+      "<div style=\"position:absolute;left:40px;top:400px;width:300px;height:0;font:16px Arial\">Overflowing "
+      "words</div>";
+  const QString dir = makeTempDir("abs");
+  ASSERT_TRUE(writeFile(dir + "abs.html", page + "</body></html>"));
+  // The same page, never finished: what had loaded is imported.
+  server.partial("/never.html", "text/html", page, page.size() + 100000);
+  server.serve("/hidden.html", "text/html",
+               "<!DOCTYPE html><html><body><div style=\"display:none\">hidden</div><script>x()</script>"
+               "</body></html>");
+
+  const struct {
+    QString address;
+    QString name;
+    int loadTimeoutMs;
+    bool stopped;  // the import says the page was stopped at its limit
+  } cases[] = {
+      {dir + "abs.html", "abs", 30000, false},
+      {server.url("/never.html"), "never", 3000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    int limit = c.loadTimeoutMs;
+    TXMLWebPage* p = nullptr;
+    for (;; limit *= 2) {
+      HtmlPageReader::SetLoadTimeout(limit);
+      f.boxes->boxes.clear();
+      // What a run the browser was too slow for made steps aside.
+      if (p) p->SetName(c.name + "_slow");
+      f.editor->ImportHtmlPage(c.address);
+      p = CurrentSite->FindPageByName(c.name);
+      const bool tooSlow =
+          c.stopped && (!p || f.ofKind(p, ckText).size() < 3) && browserHadNotReadThePage(f.lastMessage());
+      if (!tooSlow || limit >= kLongestLimitMs) break;
+    }
+    ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+    const QList<TXMLWebComponent*> texts = f.ofKind(p, ckText);
+    ASSERT_EQ(texts.size(), 3) << f.pageText(p).toStdString();
+    // Each where the browser drew it (moved left by the smallest left, 40).
+    const struct {
+      const char* words;
+      int left, top;
+    } boxes[] = {{"First words", 0, 30}, {"Second words", 260, 200}, {"Overflowing words", 0, 400}};
+    for (const auto& b : boxes) {
+      TXMLWebComponent* found = nullptr;
+      for (TXMLWebComponent* t : texts)
+        if (t->GetExportHtml().contains(b.words)) found = t;
+      ASSERT_NE(found, nullptr) << b.words;
+      EXPECT_NEAR(found->GetLeft(), b.left, 2) << b.words;
+      EXPECT_NEAR(found->GetTop(), b.top, 2) << b.words;
+      EXPECT_GT(found->GetHeight(), 10) << b.words;
+    }
+    if (!c.stopped)
+      EXPECT_TRUE(f.boxes->texts().isEmpty()) << f.lastMessage().toStdString();
+    else
+      EXPECT_TRUE(f.lastMessage().contains("did not finish loading " + withinSeconds(limit)))
+          << f.lastMessage().toStdString();
+  }
+
+  // A server that never answers: stopped at the limit, nothing to take, and
+  // the time is named as the trouble (whether or not the browser still
+  // answers for its empty page).
+  server.hold("/silent.html");
+  HtmlPageReader::SetLoadTimeout(2000);
+  f.boxes->boxes.clear();
+  const int pages = CurrentSite->GetPageCount();
+  QElapsedTimer clock;
+  clock.start();
+  f.editor->ImportHtmlPage(server.url("/silent.html"));
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+  const QString silent = f.lastMessage();
+  EXPECT_TRUE(silent.contains(server.url("/silent.html")) && silent.contains(withinSeconds(2000)) &&
+              silent.endsWith("nothing was imported."))
+      << silent.toStdString();
+
+  // A page that shows nothing to take says so.
+  HtmlPageReader::SetLoadTimeout(30000);
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(server.url("/hidden.html"));
+  TXMLWebPage* hidden = CurrentSite->FindPageByName("hidden");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden->GetComponentCount(), 0);
+  EXPECT_TRUE(f.lastMessage().startsWith("Nothing could be taken from")) << f.lastMessage().toStdString();
+  // Nor is an address that cannot be opened passed over in silence.
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(dir + "missing.html");
+  EXPECT_TRUE(f.lastMessage().contains("could not be opened")) << f.lastMessage().toStdString();
+}
+
+// ---- frames and the export of an imported page ------------------------------------------------
+
+TEST(PageImportLimits, ImportedFramesStayInsideThePagesFolderAndExportCleanly) {
+  LimitsFixture f;
+  LocalHttpServer server;
+  server.serve("/remote.html", "text/html", "<p>remote</p>");
+  const QString dir = makeTempDir("framed");
+  const QString outside = makeTempDir("notours");
+  ASSERT_TRUE(writeFile(dir + "frame.html", "<html><body><p>Framed words</p></body></html>"));
+  ASSERT_TRUE(writeFile(outside + "secret.html", "<p>secret</p>"));
+  const QString html =
+      QStringLiteral(
+          "<html><body><p style=\"position:absolute;left:10px;top:10px\">Page words</p>"
+          "<iframe src=\"frame.html\" style=\"position:absolute;left:10px;top:60px;width:200px;height:100px\"></iframe>"
+          "<iframe src=\"%1\" style=\"position:absolute;left:220px;top:60px;width:200px;height:100px\"></iframe>"
+          "<iframe src=\"javascript:parent.document.body.innerHTML='x'\" "
+          "style=\"position:absolute;left:10px;top:200px;width:200px;height:100px\"></iframe>"
+          "<iframe src=\"%2\" style=\"position:absolute;left:220px;top:200px;width:200px;height:100px\"></iframe>"
+          "</body></html>")
+          .arg(QUrl::fromLocalFile(outside + "secret.html").toString(), server.url("/remote.html"));
+  ASSERT_TRUE(writeFile(dir + "framed.html", html.toUtf8()));
+
+  f.editor->ImportHtmlPage(dir + "framed.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("framed");
+  ASSERT_NE(page, nullptr);
+  QStringList sources;
+  for (TXMLWebComponent* c : f.ofKind(page, ckIFrame)) sources << c->GetAttr("src");
+  sources.sort();
+  EXPECT_EQ(sources, (QStringList{"", "", dir + "frame.html", server.url("/remote.html")}));
+  const QString told = f.lastMessage();
+  EXPECT_TRUE(told.contains("secret.html")) << told.toStdString();
+  EXPECT_TRUE(told.contains("javascript:")) << told.toStdString();
+
+  // Saved where references resolve against the site's folder, then exported.
+  const QString siteDir = makeTempDir("savedsite");
+  ASSERT_TRUE(f.editor->SaveSiteTo(siteDir + "framed.wss"));
+  const QString out = makeTempDir("exported");
+  QString report;
+  EXPECT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+  const QString exported = QString::fromUtf8(readFile(out + page->GetFileName()));
+  EXPECT_TRUE(exported.contains("src=\"images/frame.html\"")) << exported.toStdString();
+  EXPECT_TRUE(exported.contains("src=\"" + server.url("/remote.html") + "\"")) << exported.toStdString();
+  EXPECT_FALSE(exported.contains("javascript:"));
+  EXPECT_FALSE(exported.contains("secret"));
+  EXPECT_EQ(readFile(out + "images/frame.html"), readFile(dir + "frame.html"));
+}
+
+// ---- the hidden browser and the end of the program -----------------------------------------------
+
+QSet<QObject*> visibleWindows() {
+  QSet<QObject*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) shown.insert(w);
+  for (QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible()) shown.insert(w);
+  return shown;
+}
+
+TEST(PageImportLimits, TheHiddenBrowserNeverShowsAWindow) {
+  LimitsFixture f;
+  const QString dir = makeTempDir("shown");
+  ASSERT_TRUE(writeFile(dir + "shown.html",
+                        "<html><body><p style=\"position:absolute;left:5px;top:5px\">Shown words</p></body></html>"));
+  const QSet<QObject*> before = visibleWindows();
+  f.editor->ImportHtmlPage(dir + "shown.html");
+  f.editor->ImportHtmlPage(dir + "shown.html");
+  ASSERT_NE(CurrentSite->FindPageByName("shown2"), nullptr);
+  QStringList strays;
+  for (QObject* o : visibleWindows() - before) strays << QString::fromLatin1(o->metaObject()->className());
+  EXPECT_TRUE(strays.isEmpty()) << strays.join(", ").toStdString();
+  QWidget* browserWindow = f.editor->WebParser()->view()->window();
+  EXPECT_FALSE(browserWindow->isVisible());
+  EXPECT_FALSE(browserWindow->testAttribute(Qt::WA_QuitOnClose));
+}
+
+// The program's end ends the browser engine for good, so this runs in a
+// process of its own, started by the test below.
+TEST(PageImportLimits, ExitEndsTheProgramAfterAnImportInItsOwnProcess) {
+  if (qEnvironmentVariable("TAVOLIN_EXIT_CHECK") != QLatin1String("1"))
+    GTEST_SKIP() << "started by PageImportLimits.ExitEndsTheProgramAfterAnImport";
+  auto m = std::make_unique<RecordingMessageService>();
+  RecordingMessageService* boxes = m.get();
+  auto oldBoxes = setMessageService(std::move(m));
+  RegisterRichTextBoxServices();
+  SetImportFailurePause(0);
+  const QString dir = makeTempDir("exit");
+  ASSERT_TRUE(writeFile(dir + "exit.html",
+                        "<html><body><p style=\"position:absolute;left:5px;top:5px\">Exit words</p></body></html>"));
+  int ended = -1;
+  {
+    TfrmMain frame;
+    frame.show();
+    ASSERT_NE(frame.editor(), nullptr);
+    frame.editor()->ImportHtmlPage(dir + "exit.html");
+    ASSERT_NE(CurrentSite->FindPageByName("exit"), nullptr);
+    // Not saved: the question is answered No.
+    boxes->answers = {IDNO};
+    QTimer::singleShot(0, &frame, [&frame] { frame.editor()->action("actFileExit")->trigger(); });
+    // Left running, the program would be stopped here with 7.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(20000);
+    ended = QApplication::exec();
+  }
+  EXPECT_EQ(ended, 0);
+  setMessageService(std::move(oldBoxes));
+}
+
+TEST(PageImportLimits, ExitEndsTheProgramAfterAnImport) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TAVOLIN_EXIT_CHECK", "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=PageImportLimits.ExitEndsTheProgramAfterAnImportInItsOwnProcess"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << output.right(2000).toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(2000).toStdString();
+}
+
+}  // namespace
