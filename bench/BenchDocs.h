@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 
 #include "richtext/document/CRVData.h"
+#include "richtext/document/RVItem.h"
 #include "richtext/style/RVStyle.h"
 
 namespace tavolin::bench {
@@ -48,6 +50,25 @@ inline QString MegabyteOfText() {
     s += QLatin1Char('\n');
   }
   return s;
+}
+
+// What a document holds, as one number: its items' texts, styles and
+// paragraph starts. Equal before an edit and after its undo.
+inline size_t Fingerprint(const TCustomRVData& data) {
+  size_t h = qHash(data.ItemCount());
+  for (int i = 0; i < data.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = data.GetItem(i);
+    h = qHashMulti(h, data.GetItemTextRaw(i), item->StyleNo, item->ParaNo, data.IsParaStart(i));
+  }
+  return h;
+}
+
+// Characters of all text items.
+inline qint64 TextLength(const TCustomRVData& data) {
+  qint64 n = 0;
+  for (int i = 0; i < data.ItemCount(); ++i)
+    if (data.GetItem(i)->StyleNo >= 0) n += data.ItemLength(i);
+  return n;
 }
 
 inline double p95(const std::vector<double>& v) {

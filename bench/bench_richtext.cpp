@@ -3,7 +3,7 @@
 // repaint it causes; and the import of 100 KB of HTML into a document.
 // Run with QT_QPA_PLATFORM=offscreen.
 
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QApplication>
 #include <QImage>
@@ -61,10 +61,17 @@ BigViewer& viewer() {
   return v;
 }
 
+// The document every case works on was laid out whole.
+bool laidOut(benchmark::State& state, BigViewer& v) {
+  return bench::Check(state, v.rt.GetDocumentHeight() >= kPages * kPageHeight && v.rt.RVData()->DrawItems.Count() > 0,
+                      "the document was not laid out");
+}
+
 void BM_HitTest(benchmark::State& state) {
   BigViewer& v = viewer();
+  if (!laidOut(state, v)) return;
   TRichTextRVData* d = v.rt.RVData();
-  int i = 0;
+  int i = 0, missed = 0, far = 0;
   for (auto _ : state) {
     // Points spread over the whole document.
     const int y = (i * 7919) % d->DocumentHeight;
@@ -73,7 +80,17 @@ void BM_HitTest(benchmark::State& state) {
     int offs, no;
     d->FindDrawItemAtPos(x, y, false, offs, no);
     benchmark::DoNotOptimize(no);
+    // The item found stands on the line at that height (or the nearest one
+    // in a margin).
+    if (no < 0 || no >= d->DrawItems.Count()) {
+      ++missed;
+      continue;
+    }
+    const TRVDrawLineInfo* di = d->DrawItems.GetItem(no);
+    if (y < di->Top - 2 * di->Height || y > di->Top + 3 * di->Height) ++far;
   }
+  if (!bench::Check(state, missed == 0, "a point found no draw item")) return;
+  if (!bench::Check(state, far == 0, "a point found an item far from it")) return;
   state.counters["height_px"] = d->DocumentHeight;
   state.counters["draw_items"] = d->DrawItems.Count();
 }
@@ -81,26 +98,44 @@ BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
 void BM_HyperlinkUnderMouse(benchmark::State& state) {
   BigViewer& v = viewer();
+  if (!laidOut(state, v)) return;
   TRichTextRVData* d = v.rt.RVData();
   v.rt.SetVPos(v.rt.YSize() / 2, false);
-  int i = 0;
+  int i = 0, overLink = 0, elsewhere = 0;
   for (auto _ : state) {
     d->MouseMove(0, (i * 131) % 600, (i * 37) % 780);
     ++i;
+    if (d->HoverJumpID >= 0) ++overLink;
+    else ++elsewhere;
   }
+  // A fifth of the paragraphs end in a link: some points are over one.
+  if (!bench::Check(state, state.iterations() < 100 || (overLink > 0 && elsewhere > 0),
+                    "the mouse never found a hyperlink, or found nothing else"))
+    return;
+  state.counters["over_link"] = overLink;
 }
 BENCHMARK(BM_HyperlinkUnderMouse)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollRepaint(benchmark::State& state) {
   BigViewer& v = viewer();
+  if (!laidOut(state, v)) return;
   QImage target(v.rt.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  int page = 0;
+  int page = 0, notMoved = 0;
   const int step = 700 / v.rt.VSmallStep();
+  target.fill(Qt::white);
   for (auto _ : state) {
-    v.rt.SetVPos((page++ * step) % std::max(1, v.rt.YSize() - step), false);
+    const int pos = (page++ * step) % std::max(1, v.rt.YSize() - step);
+    v.rt.SetVPos(pos, false);
+    if (v.rt.VPos() != pos) ++notMoved;
     QPainter p(&target);
     v.rt.viewport()->render(&p);
   }
+  if (!bench::Check(state, notMoved == 0, "a scroll did not reach its position")) return;
+  // The last page painted shows text: dark pixels in good number.
+  int ink = 0;
+  for (int y = 0; y < target.height(); y += 2)
+    for (int x = 0; x < target.width(); x += 2) ink += qGray(target.pixel(x, y)) < 128;
+  bench::Check(state, ink > 200, "the repaint drew no text");
 }
 BENCHMARK(BM_ScrollRepaint)->Unit(benchmark::kMillisecond);
 
@@ -113,6 +148,23 @@ void BM_ImportHtml100K(benchmark::State& state) {
             QByteArray::number(n) + ".html\">a link</a>&nbsp;&amp; more.</p>\n<ul><li>one</li><li>two</li></ul>";
     ++n;
   }
+  // One import, checked whole: every paragraph and its link came in.
+  int expectedItems = 0;
+  {
+    TRVStyle style;
+    TCustomRVData doc;
+    doc.SetRVStyle(&style);
+    TRvHtmlImporter imp;
+    imp.LoadHtml(doc, html);
+    int links = 0;
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+      const TCustomRVItemInfo* item = doc.GetItem(i);
+      if (item->StyleNo >= 0 && style.TextStyles().Items(item->StyleNo)->Jump) ++links;
+    }
+    if (!bench::Check(state, links == n, "links went missing")) return;
+    expectedItems = doc.ItemCount();
+  }
+  int wrong = 0;
   for (auto _ : state) {
     TRVStyle style;
     TCustomRVData doc;
@@ -120,7 +172,9 @@ void BM_ImportHtml100K(benchmark::State& state) {
     TRvHtmlImporter imp;
     imp.LoadHtml(doc, html);
     benchmark::DoNotOptimize(doc.ItemCount());
+    if (doc.ItemCount() != expectedItems) ++wrong;
   }
+  if (!bench::Check(state, wrong == 0, "an import gave another document")) return;
   state.counters["bytes"] = double(html.size());
 }
 BENCHMARK(BM_ImportHtml100K)->Unit(benchmark::kMillisecond);
@@ -130,8 +184,5 @@ BENCHMARK(BM_ImportHtml100K)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

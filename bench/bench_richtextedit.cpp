@@ -18,7 +18,7 @@
 // changes back. Those runs also fail when the last number of the document
 // was not moved on by the paste, back by its undo and on again by its redo.
 
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,6 +51,7 @@ namespace {
 struct EditorBench {
   TRVStyle style;
   TRichTextEdit rt;
+  size_t original = 0;  // what every case's undo must give back
   EditorBench() {
     bench::PlainAndBoldStyles(style);
     rt.SetStyle(&style);
@@ -61,6 +62,13 @@ struct EditorBench {
     rt.setFocus();
     rt.Format();
     QApplication::processEvents();
+    original = bench::Fingerprint(*rt.RVData());
+  }
+  bool intact() const { return bench::Fingerprint(*rt.RVData()) == original; }
+  // The top of the caret's line (-1 without a caret).
+  int caretTop() {
+    const TRVEditRVData* d = rt.RVData();
+    return d->CaretDrawItemNo >= 0 ? d->DrawItems.GetItem(d->CaretDrawItemNo)->Top : -1;
   }
   void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, k, mods, text);
@@ -100,35 +108,51 @@ void stats(benchmark::internal::Benchmark* b, int runs) {
 void BM_EditorKeystroke(benchmark::State& state) {
   EditorBench& b = bench();
   // The caret is painted only in a focused editor.
-  if (!b.rt.hasFocus()) state.SkipWithError("the editor has no focus");
+  if (!bench::Check(state, b.rt.hasFocus(), "the editor has no focus")) return;
+  if (!bench::Check(state, b.intact(), "the document was changed before the keystroke")) return;
   b.middle();
+  const int before = b.rt.RVData()->ItemLength(1500);
   for (auto _ : state) b.key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  const bool typed = b.rt.RVData()->ItemLength(1500) == before + int(state.iterations()) &&
+                     b.rt.RVData()->GetItemTextRaw(1500).mid(19, 1) == "x";
   b.undoAll();
+  if (!bench::Check(state, typed, "the key did not type into the text")) return;
+  bench::Check(state, b.intact(), "undo did not give the text back");
 }
 BENCHMARK(BM_EditorKeystroke)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 200); });
 
 void BM_EditorDownArrow(benchmark::State& state) {
   EditorBench& b = bench();
+  int stuck = 0;
   for (auto _ : state) {
+    const int top = b.caretTop();
     b.key(Qt::Key_Down);
     if (b.rt.CurItemNo() >= b.rt.ItemCount() - 2) {
       state.PauseTiming();
       b.key(Qt::Key_Home, Qt::ControlModifier);
       state.ResumeTiming();
+    } else if (b.caretTop() <= top) {
+      ++stuck;  // not at the end, yet the caret did not go a line down
     }
   }
+  bench::Check(state, stuck == 0, "the Down arrow did not move the caret down");
 }
 BENCHMARK(BM_EditorDownArrow)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 200); });
 
 void BM_EditorSelectAllDelete(benchmark::State& state) {
   EditorBench& b = bench();
+  bool emptied = true, restored = true;
   for (auto _ : state) {
     b.rt.SelectAll();
     b.key(Qt::Key_Delete);
     state.PauseTiming();
+    emptied = emptied && b.rt.ItemCount() == 1 && bench::TextLength(*b.rt.RVData()) == 0;
     b.key(Qt::Key_Z, Qt::ControlModifier);
+    restored = restored && b.intact();
     state.ResumeTiming();
   }
+  if (!bench::Check(state, emptied, "select all and Delete left text")) return;
+  bench::Check(state, restored, "Ctrl+Z did not bring the text back");
 }
 BENCHMARK(BM_EditorSelectAllDelete)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 200); });
 
@@ -137,16 +161,24 @@ void BM_EditorPaste1MB(benchmark::State& state) {
   QMimeData clip;
   clip.setText(bench::MegabyteOfText());
   TCustomRichTextEdit::ClipboardOverride = &clip;
+  const int lines = int(clip.text().count(QLatin1Char('\n')));
+  const int items = b.rt.ItemCount();
+  bool pasted = true, restored = true;
   for (auto _ : state) {
     state.PauseTiming();
     b.middle();
     state.ResumeTiming();
     b.key(Qt::Key_V, Qt::ControlModifier);
     state.PauseTiming();
+    // A paragraph per pasted line.
+    pasted = pasted && b.rt.ItemCount() >= items + lines - 1;
     b.key(Qt::Key_Z, Qt::ControlModifier);
+    restored = restored && b.intact();
     state.ResumeTiming();
   }
   TCustomRichTextEdit::ClipboardOverride = nullptr;
+  if (!bench::Check(state, pasted, "Ctrl+V did not add the pasted paragraphs")) return;
+  bench::Check(state, restored, "Ctrl+Z did not take the paste out");
 }
 BENCHMARK(BM_EditorPaste1MB)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 20); });
 
@@ -155,14 +187,20 @@ void BM_EditorUndoPaste1MB(benchmark::State& state) {
   QMimeData clip;
   clip.setText(bench::MegabyteOfText());
   TCustomRichTextEdit::ClipboardOverride = &clip;
+  const int items = b.rt.ItemCount();
+  bool pasted = true, restored = true;
   for (auto _ : state) {
     state.PauseTiming();
+    restored = restored && b.intact();
     b.middle();
     b.key(Qt::Key_V, Qt::ControlModifier);
+    pasted = pasted && b.rt.ItemCount() > items + 10000;
     state.ResumeTiming();
     b.key(Qt::Key_Z, Qt::ControlModifier);
   }
   TCustomRichTextEdit::ClipboardOverride = nullptr;
+  if (!bench::Check(state, pasted, "Ctrl+V added nothing to undo")) return;
+  bench::Check(state, restored && b.intact(), "Ctrl+Z did not take the paste out");
 }
 BENCHMARK(BM_EditorUndoPaste1MB)->Apply([](benchmark::internal::Benchmark* b) { stats(b, 20); });
 
@@ -266,7 +304,7 @@ bool g_workMissing = false;
 
 void fail(benchmark::State& state, const char* why) {
   g_workMissing = true;
-  state.SkipWithError(why);
+  bench::Fail(state, why);
 }
 
 void BM_UndoPaste1MBBySize(benchmark::State& state) {
@@ -460,11 +498,9 @@ bool reportUndoBySize() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = bench::RunBenchmarks(argc, argv);
   reportUndoBySize();
   benchHolder().reset();
   // A bench that did not do its work has no figure to give.
-  return g_workMissing ? 1 : 0;
+  return g_workMissing ? 1 : result;
 }

@@ -1,7 +1,7 @@
 // Loading and saving a 1 MB binary RVF document (text in several styles,
 // Unicode and 8-bit runs, hyperlink tags, lists), against reading the same
 // bytes from a file.
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +34,8 @@ void setUp(TCustomRVData& doc, TRVStyle* style) {
   doc.SetRVFOptions(kOptions);
 }
 
+int g_items = 0;  // items of the document as made
+
 QByteArray makeDocument() {
   auto style = makeStyle();
   TCustomRVData doc;
@@ -58,6 +60,7 @@ QByteArray makeDocument() {
   }
   rvf.clear();
   doc.SaveRVF(rvf);
+  g_items = doc.ItemCount();
   return rvf;
 }
 
@@ -80,12 +83,15 @@ QString documentFile() {
 
 void BM_ReadAllBytes(benchmark::State& state) {
   const QString path = documentFile();
+  qsizetype read = 0;
   for (auto _ : state) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     QByteArray bytes = f.readAll();
+    read = bytes.size();
     benchmark::DoNotOptimize(bytes);
   }
+  if (!bench::Check(state, read == document().size(), "the file did not give back the document's bytes")) return;
   state.SetBytesProcessed(state.iterations() * document().size());
 }
 BENCHMARK(BM_ReadAllBytes)->Unit(benchmark::kMillisecond);
@@ -99,9 +105,13 @@ void BM_LoadRVF(benchmark::State& state) {
     f.open(QIODevice::ReadOnly);
     TCustomRVData doc;
     setUp(doc, style.get());
-    if (!doc.LoadRVFFromStream(f)) state.SkipWithError("load failed");
+    if (!doc.LoadRVFFromStream(f)) {
+      bench::Fail(state, "load failed");
+      return;
+    }
     items = doc.ItemCount();
   }
+  if (!bench::Check(state, items == g_items, "the loaded document lost items")) return;
   state.counters["items"] = items;
   state.SetBytesProcessed(state.iterations() * document().size());
 }
@@ -111,16 +121,22 @@ void BM_SaveRVF(benchmark::State& state) {
   auto style = makeStyle();
   TCustomRVData doc;
   setUp(doc, style.get());
-  doc.LoadRVF(document());
+  if (!bench::Check(state, doc.LoadRVF(document()) && doc.ItemCount() == g_items, "load failed")) return;
+  QByteArray out;
   for (auto _ : state) {
-    QByteArray out;
+    out.clear();
     doc.SaveRVF(out);
     benchmark::DoNotOptimize(out);
   }
+  // What was written must load back whole.
+  TCustomRVData back;
+  setUp(back, style.get());
+  if (!bench::Check(state, back.LoadRVF(out) && back.ItemCount() == g_items, "the saved document does not load back"))
+    return;
   state.SetBytesProcessed(state.iterations() * document().size());
 }
 BENCHMARK(BM_SaveRVF)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

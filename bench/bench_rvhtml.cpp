@@ -1,7 +1,7 @@
 // Both text-box HTML forms (design view 0x424, export 0x24) of a 1 MB binary
 // RVF document with styles, lists, links and Unicode text, against reading the
 // document's bytes from a file.
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +31,7 @@ struct Document {
   std::unique_ptr<TRVStyle> style = makeStyle();
   TCustomRVData doc;
   QByteArray rvf;
+  int links = 0;
   Document() {
     doc.SetRVStyle(style.get());
     doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
@@ -46,6 +47,7 @@ struct Document {
       TRVTag tag;
       tag.Str = "url=http://www.example.org/page" + QByteArray::number(p) + ".html";
       doc.AppendTextRawTag("a link", 4, tag, -1);
+      links = p + 1;
       doc.AddTextW(wide + wide, unicodeStyle, -1);
       if (p % 200 == 0) {
         rvf.clear();
@@ -76,19 +78,22 @@ QString documentFile() {
 
 void BM_ReadAllBytes(benchmark::State& state) {
   const QString path = documentFile();
+  qsizetype read = 0;
   for (auto _ : state) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     QByteArray bytes = f.readAll();
+    read = bytes.size();
     benchmark::DoNotOptimize(bytes);
   }
+  if (!bench::Check(state, read == document().rvf.size(), "the file did not give back the document's bytes")) return;
   state.SetBytesProcessed(state.iterations() * document().rvf.size());
 }
 BENCHMARK(BM_ReadAllBytes)->Unit(benchmark::kMillisecond);
 
 void writeHtml(benchmark::State& state, int options) {
   Document& d = document();
-  qsizetype size = 0;
+  QByteArray last;
   for (auto _ : state) {
     TRVHTMLSaveParams params;
     params.Options = options;
@@ -98,11 +103,17 @@ void writeHtml(benchmark::State& state, int options) {
       extras = "title=\"\"";
     };
     QByteArray out;
-    if (!SaveHTMLBodyToStream(d.doc, out, params)) state.SkipWithError("writing failed");
-    size = out.size();
+    if (!SaveHTMLBodyToStream(d.doc, out, params)) {
+      bench::Fail(state, "writing failed");
+      return;
+    }
     benchmark::DoNotOptimize(out);
+    last.swap(out);
   }
-  state.counters["html_bytes"] = static_cast<double>(size);
+  // Every link was written, the last one with its address.
+  const QByteArray lastLink = "http://www.example.org/page" + QByteArray::number(d.links - 1) + ".html";
+  if (!bench::Check(state, last.count("<a ") == d.links && last.contains(lastLink), "links went missing")) return;
+  state.counters["html_bytes"] = static_cast<double>(last.size());
   state.SetBytesProcessed(state.iterations() * d.rvf.size());
 }
 
@@ -114,4 +125,4 @@ BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

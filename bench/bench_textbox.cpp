@@ -5,9 +5,10 @@
 // the same size, and the box drawn as a picture. Each is measured 30 times
 // (median). Run with QT_QPA_PLATFORM=offscreen.
 
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "model/TextBoxServices.h"
@@ -75,29 +76,56 @@ struct Site {
   }
 };
 
+// The converted box holds the whole text and every link, in both HTML forms.
+bool converted(const TXMLWebComponent* c) {
+  const QString html = c->GetHtmlCode(), exported = c->GetExportHtml();
+  return !c->GetRvf().isEmpty() && html.count(QStringLiteral("page://p")) == 150 &&
+         exported.count(QStringLiteral("page://p")) == 150 &&
+         html.count(QStringLiteral("magna.")) == bigText().plain.count(QStringLiteral("magna."));
+}
+
 void BM_ConvertOld50PageTextBox(benchmark::State& state) {
   RegisterRichTextBoxServices();
+  std::unique_ptr<Site> s;
+  TXMLWebComponent* c = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
-    Site s;
-    TXMLWebComponent* c = s.oldBox();
+    if (c && !converted(c)) break;
+    s = std::make_unique<Site>();
+    c = s->oldBox();
     state.ResumeTiming();
     QString problem;
     ConvertOldTextComponent(c, 0, &problem);
-    if (!problem.isEmpty()) state.SkipWithError("conversion failed");
+    if (!problem.isEmpty()) {
+      bench::Fail(state, "conversion failed");
+      return;
+    }
   }
+  bench::Check(state, c && converted(c), "the converted box lost text or links");
+}
+
+// The pasted box holds every paragraph's words.
+bool pasted(const TXMLWebComponent* c) {
+  return !c->GetRvf().isEmpty() &&
+         c->GetHtmlCode().count(QStringLiteral("magna.")) == bigText().plain.count(QStringLiteral("magna."));
 }
 
 void BM_Paste50PagesOfPlainText(benchmark::State& state) {
+  std::unique_ptr<Site> s;
+  TXMLWebComponent* c = nullptr;
   for (auto _ : state) {
     state.PauseTiming();
-    Site s;
-    TXMLWebComponent* c = s.page->GetComponent(s.page->AddComponent(s.page->NewComponent(ckText)));
+    if (c && !pasted(c)) break;
+    s = std::make_unique<Site>();
+    c = s->page->GetComponent(s->page->AddComponent(s->page->NewComponent(ckText)));
     c->SetWidth(412);
     state.ResumeTiming();
-    if (!RichTextBoxServices().SetPlainText(c, bigText().plain, QStringLiteral("Arial"), 10, 10))
-      state.SkipWithError("paste failed");
+    if (!RichTextBoxServices().SetPlainText(c, bigText().plain, QStringLiteral("Arial"), 10, 10)) {
+      bench::Fail(state, "paste failed");
+      return;
+    }
   }
+  bench::Check(state, c && pasted(c), "the pasted box lost text");
 }
 
 void BM_Draw50PageTextBoxAsGif(benchmark::State& state) {
@@ -107,7 +135,17 @@ void BM_Draw50PageTextBoxAsGif(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("box.gif"));
   for (auto _ : state)
-    if (!SaveTextBoxAsImage(c, path)) state.SkipWithError("no picture");
+    if (!SaveTextBoxAsImage(c, path)) {
+      bench::Fail(state, "no picture");
+      return;
+    }
+  // A picture of the box's width with text on it.
+  const QImage img(path);
+  int ink = 0;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) ink += qGray(img.pixel(x, y)) < 128;
+  bench::Check(state, img.width() == c->GetWidth() && img.height() >= 400 && ink > 500,
+               "the picture does not show the box's text");
 }
 
 }  // namespace
@@ -118,8 +156,5 @@ BENCHMARK(BM_Draw50PageTextBoxAsGif)->Iterations(1)->Repetitions(30)->ReportAggr
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }
