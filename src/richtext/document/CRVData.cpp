@@ -76,7 +76,34 @@ void TRVLayoutInfo::LoadFromBytes(const QByteArray& data) {
 TCustomRVData::TCustomRVData() = default;
 
 TCustomRVData::~TCustomRVData() {
+  // Documents that show these items are left with none: they never see
+  // freed items.
   Clear();
+  for (TCustomRVData* sharer : std::vector<TCustomRVData*>(sharers_)) sharer->detachItems();
+  if (itemsOwner_) detachItems();
+}
+
+void TCustomRVData::detachItems() {
+  if (!itemsOwner_) return;
+  auto& list = itemsOwner_->sharers_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  itemsOwner_ = nullptr;
+  items_ = &ownItems_;
+  ++itemsVersion_;
+  ItemsDetached();
+}
+
+bool TCustomRVData::TakeItemsFrom(TCustomRVData& source) {
+  if (!ShareItems()) return false;
+  TCustomRVData* owner = source.itemsOwner_ ? source.itemsOwner_ : &source;
+  if (owner == this) return false;
+  Clear();
+  detachItems();
+  itemsOwner_ = owner;
+  items_ = &owner->ownItems_;
+  owner->sharers_.push_back(this);
+  ItemsDetached();
+  return true;
 }
 
 TRVStyle* TCustomRVData::GetRVStyle() const {
@@ -137,7 +164,7 @@ void TCustomRVData::DoProgress(TRVLongOperation operation, TRVProgressStage stag
 
 int TCustomRVData::GetItemNo(const TCustomRVItemInfo* item) const {
   for (int i = 0; i < ItemCount(); ++i)
-    if (items_[i].item == item) return i;
+    if ((*items_)[i].item == item) return i;
   return -1;
 }
 
@@ -156,69 +183,70 @@ int TCustomRVData::GetActualStyleNo(int styleNo, int paraNo) const {
   return 0;
 }
 
-int TCustomRVData::GetItemStyle(int itemNo) const { return GetActualStyle(items_[itemNo].item); }
+int TCustomRVData::GetItemStyle(int itemNo) const { return GetActualStyle((*items_)[itemNo].item); }
 
 int TCustomRVData::GetActualStyle(const TCustomRVItemInfo* item) const {
   return GetActualStyleNo(item->StyleNo, item->ParaNo);
 }
 
 void TCustomRVData::SetItemTextRaw(int itemNo, const QByteArray& text) {
-  if (items_[itemNo].item->IsUnicode()) CheckUnicodeByteLength(text.size());
-  items_[itemNo].text = text;
+  if ((*items_)[itemNo].item->IsUnicode()) CheckUnicodeByteLength(text.size());
+  (*items_)[itemNo].text = text;
+  touchItems();
 }
 
 QByteArray TCustomRVData::GetItemTextAnsi(int itemNo) const {
-  const Entry& e = items_[itemNo];
+  const Entry& e = (*items_)[itemNo];
   if (e.item->StyleNo >= 0 && e.item->IsUnicode())
     return UnicodeToAnsi(GetStyleCodePage(GetActualStyle(e.item)), e.text);
   return e.text;
 }
 
 int TCustomRVData::ItemLength(int itemNo) const {
-  const Entry& e = items_[itemNo];
+  const Entry& e = (*items_)[itemNo];
   if (e.item->StyleNo < 0) return 1;
   return CharLength(e.text, e.item->ItemOptions);
 }
 
 int TCustomRVData::GetOffsBeforeItem(int itemNo) const {
-  return items_[itemNo].item->StyleNo < 0 ? 0 : 1;
+  return (*items_)[itemNo].item->StyleNo < 0 ? 0 : 1;
 }
 
 int TCustomRVData::GetOffsAfterItem(int itemNo) const {
-  return items_[itemNo].item->StyleNo < 0 ? 1 : ItemLength(itemNo) + 1;
+  return (*items_)[itemNo].item->StyleNo < 0 ? 1 : ItemLength(itemNo) + 1;
 }
 
 bool TCustomRVData::IsFullLine(int itemNo) const {
-  return items_[itemNo].item->GetBoolValue(rvbpFullWidth);
+  return (*items_)[itemNo].item->GetBoolValue(rvbpFullWidth);
 }
 
 int TCustomRVData::GetFirstParaItem(int itemNo) const {
-  while (itemNo > 0 && !items_[itemNo].item->IsParaStart()) --itemNo;
+  while (itemNo > 0 && !(*items_)[itemNo].item->IsParaStart()) --itemNo;
   return itemNo;
 }
 
 int TCustomRVData::GetFirstParaSectionItem(int itemNo) const {
-  while (itemNo > 0 && items_[itemNo].item->GetSameAsPrev()) --itemNo;
+  while (itemNo > 0 && (*items_)[itemNo].item->GetSameAsPrev()) --itemNo;
   return itemNo;
 }
 
 void TCustomRVData::ExpandToPara(int itemNo1, int itemNo2, int& first, int& last) const {
   first = GetFirstParaItem(itemNo1);
   last = itemNo2;
-  while (last + 1 < ItemCount() && !items_[last + 1].item->IsParaStart()) ++last;
+  while (last + 1 < ItemCount() && !(*items_)[last + 1].item->IsParaStart()) ++last;
 }
 
 void TCustomRVData::ExpandToParaSection(int itemNo1, int itemNo2, int& first, int& last) const {
   first = GetFirstParaSectionItem(itemNo1);
   last = itemNo2;
-  while (last + 1 < ItemCount() && items_[last + 1].item->GetSameAsPrev()) ++last;
+  while (last + 1 < ItemCount() && (*items_)[last + 1].item->GetSameAsPrev()) ++last;
 }
 
 bool TCustomRVData::PageBreaksBeforeItem(int itemNo) const {
   if (itemNo < 0 || itemNo >= ItemCount()) throw ERichTextError("Item index is out of bounds");
-  if (itemNo > 0 && items_[itemNo - 1].item->StyleNo == rvsListMarker)
-    return items_[itemNo - 1].item->GetPageBreakBefore();
-  return items_[itemNo].item->GetPageBreakBefore();
+  if (itemNo > 0 && (*items_)[itemNo - 1].item->StyleNo == rvsListMarker)
+    return (*items_)[itemNo - 1].item->GetPageBreakBefore();
+  return (*items_)[itemNo].item->GetPageBreakBefore();
 }
 
 namespace {
@@ -233,7 +261,7 @@ bool isSurrogate(const QByteArray& s, int charIndex, bool high) {
 }  // namespace
 
 int TCustomRVData::GetPrevCharOffset(int itemNo, int offset) const {
-  const Entry& e = items_[itemNo];
+  const Entry& e = (*items_)[itemNo];
   if (e.item->IsUnicode() && offset > 2 && isSurrogate(e.text, offset - 1, false) &&
       isSurrogate(e.text, offset - 2, true))
     return offset - 2;
@@ -241,7 +269,7 @@ int TCustomRVData::GetPrevCharOffset(int itemNo, int offset) const {
 }
 
 int TCustomRVData::GetNextCharOffset(int itemNo, int offset) const {
-  const Entry& e = items_[itemNo];
+  const Entry& e = (*items_)[itemNo];
   if (e.item->IsUnicode() && isSurrogate(e.text, offset, true) &&
       isSurrogate(e.text, offset + 1, false))
     return offset + 2;
@@ -258,7 +286,7 @@ int TCustomRVData::GetParaBiDiMode(int paraNo) const {
 }
 
 int TCustomRVData::GetItemBiDiMode(int itemNo) const {
-  const TCustomRVItemInfo* item = items_[itemNo].item;
+  const TCustomRVItemInfo* item = (*items_)[itemNo].item;
   const TRVStyle* style = GetRVStyle();
   if (item->StyleNo >= 0 && style) {
     const int s = GetActualStyle(item);
@@ -315,7 +343,8 @@ int TCustomRVData::GetDefaultCodePage() const {
 // ---- building ------------------------------------------------------------------
 
 void TCustomRVData::insertEntry(int index, const QByteArray& text, TCustomRVItemInfo* item) {
-  items_.insert(items_.begin() + index, Entry{text, item});
+  (*items_).insert((*items_).begin() + index, Entry{text, item});
+  touchItems();
 }
 
 void TCustomRVData::linkCheckpoint(TCustomRVItemInfo* item, TRVCPInfo* after, TRVCPInfo* cp) {
@@ -342,15 +371,15 @@ void TCustomRVData::unlinkCheckpoint(TRVCPInfo* cp, bool decCount) {
 void TCustomRVData::insertCheckpoint(int itemNo, TRVCPInfo* cp) {
   if (itemNo < 0) return;
   TRVCPInfo* before = FindCheckpointBefore(itemNo);
-  linkCheckpoint(items_[itemNo].item, before, cp);
+  linkCheckpoint((*items_)[itemNo].item, before, cp);
 }
 
 TRVCPInfo* TCustomRVData::FindCheckpointBefore(int itemNo) {
   TRVCPInfo* result = nullptr;
   // Walk the items backwards: the nearest earlier item with a checkpoint.
   for (int i = std::min(itemNo, ItemCount()) - 1; i >= 0; --i) {
-    if (items_[i].item->Checkpoint) {
-      result = items_[i].item->Checkpoint;
+    if ((*items_)[i].item->Checkpoint) {
+      result = (*items_)[i].item->Checkpoint;
       break;
     }
   }
@@ -360,7 +389,7 @@ TRVCPInfo* TCustomRVData::FindCheckpointBefore(int itemNo) {
 void TCustomRVData::UpdateCheckpointItemNos() {
   int met = 0;
   for (int i = 0; i < ItemCount() && met < cpCount_; ++i) {
-    if (TRVCPInfo* cp = items_[i].item->Checkpoint) {
+    if (TRVCPInfo* cp = (*items_)[i].item->Checkpoint) {
       cp->ItemNo = i;
       ++met;
     }
@@ -383,10 +412,10 @@ void TCustomRVData::AppendItem(const QByteArray& textIn, TCustomRVItemInfo* item
   const bool fullLine = item->GetBoolValue(rvbpFullWidth);
   if (item->ParaNo == -1 && ItemCount() > 0 && !IsFullLine(ItemCount() - 1) && !fullLine) {
     item->ItemOptions = (item->ItemOptions | rvioSameAsPrev) & ~(rvioPageBreakBefore | rvioBR);
-    item->ParaNo = items_.back().item->ParaNo;
+    item->ParaNo = (*items_).back().item->ParaNo;
   } else {
     // A marker is never alone in its paragraph.
-    if (ItemCount() > 0 && items_.back().item->StyleNo == rvsListMarker)
+    if (ItemCount() > 0 && (*items_).back().item->StyleNo == rvsListMarker)
       AddTextItem(QByteArray(), 0, -1);
     const bool br = (item->ItemOptions & rvioBR) || !NewParagraphOnAdd;
     item->ItemOptions &= ~rvioSameAsPrev;
@@ -409,7 +438,8 @@ void TCustomRVData::AddItemAsIs(const QByteArray& textIn, TCustomRVItemInfo* ite
     linkCheckpoint(item, lastCP_, cp);
   }
   item->Inserting(this, text, false);
-  items_.push_back(Entry{text, item});
+  (*items_).push_back(Entry{text, item});
+  touchItems();
   item->Inserted(this, ItemCount() - 1);
   if (item->StyleNo == rvsListMarker) AddMarkerInList(ItemCount() - 1);
 }
@@ -445,7 +475,7 @@ void TCustomRVData::AppendTextRawTag(const QByteArray& text, int styleNo, const 
   int resolved = item->StyleNo;
   if (resolved == rvsDefStyle) {
     int p = paraNo;
-    if (p < 0) p = ItemCount() > 0 ? items_.back().item->ParaNo : 0;
+    if (p < 0) p = ItemCount() > 0 ? (*items_).back().item->ParaNo : 0;
     resolved = GetActualStyleNo(rvsDefStyle, p);
   }
   if (style && resolved >= 0 && resolved < style->TextStyles().Count() &&
@@ -467,7 +497,7 @@ bool styleIsUnicode(const TCustomRVData* d, int styleNo, int paraNo) {
 void TCustomRVData::AppendTextUnicodeTag(const QByteArray& utf16, int styleNo, const TRVTag& tag,
                                          int paraNo) {
   int p = paraNo;
-  if (p < 0) p = ItemCount() > 0 ? items_.back().item->ParaNo : 0;
+  if (p < 0) p = ItemCount() > 0 ? (*items_).back().item->ParaNo : 0;
   if (styleIsUnicode(this, styleNo, p)) {
     AppendTextRawTag(utf16, styleNo, tag, paraNo);
   } else {
@@ -479,7 +509,7 @@ void TCustomRVData::AppendTextUnicodeTag(const QByteArray& utf16, int styleNo, c
 void TCustomRVData::AppendTextAnsiTag(const QByteArray& text, int styleNo, const TRVTag& tag,
                                       int paraNo) {
   int p = paraNo;
-  if (p < 0) p = ItemCount() > 0 ? items_.back().item->ParaNo : 0;
+  if (p < 0) p = ItemCount() > 0 ? (*items_).back().item->ParaNo : 0;
   if (styleIsUnicode(this, styleNo, p)) {
     const int s = GetActualStyleNo(styleNo < 0 ? rvsDefStyle : styleNo, p);
     AppendTextRawTag(AnsiToUnicode(GetStyleCodePage(s), text), styleNo, tag, paraNo);
@@ -514,9 +544,9 @@ void TCustomRVData::freeItem(TCustomRVItemInfo* item, bool clearing) {
 }
 
 void TCustomRVData::announceDestroy(int itemNo) {
-  TCustomRVItemInfo* item = items_[itemNo].item;
+  TCustomRVItemInfo* item = (*items_)[itemNo].item;
   if (!item) return;
-  DoItemAction(rviaDestroying, item, items_[itemNo].text, this);
+  DoItemAction(rviaDestroying, item, (*items_)[itemNo].text, this);
   if (item->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, itemNo, item);
 }
 
@@ -547,10 +577,11 @@ void TCustomRVData::DeleteItems(int first, int count) {
   count = std::min(count, ItemCount() - first);
   for (int i = first; i < first + count; ++i) {
     announceDestroy(i);
-    freeItem(items_[i].item, false);
-    items_[i].item = nullptr;
+    freeItem((*items_)[i].item, false);
+    (*items_)[i].item = nullptr;
   }
-  items_.erase(items_.begin() + first, items_.begin() + first + count);
+  (*items_).erase((*items_).begin() + first, (*items_).begin() + first + count);
+  touchItems();
 }
 
 void TCustomRVData::InsertItemRaw(int index, const QByteArray& text, TCustomRVItemInfo* item) {
@@ -559,8 +590,9 @@ void TCustomRVData::InsertItemRaw(int index, const QByteArray& text, TCustomRVIt
 }
 
 TCustomRVItemInfo* TCustomRVData::RemoveItemRaw(int index) {
-  TCustomRVItemInfo* item = items_[index].item;
-  items_.erase(items_.begin() + index);
+  TCustomRVItemInfo* item = (*items_)[index].item;
+  (*items_).erase((*items_).begin() + index);
+  touchItems();
   if (item->StyleNo == rvsListMarker)
     removeMarkerFromList(static_cast<TRVMarkerItemInfo*>(item), false);
   return item;
@@ -571,11 +603,12 @@ void TCustomRVData::InsertItemsRaw(int index, std::vector<std::pair<QByteArray, 
   run.reserve(items.size());
   for (auto& e : items) run.push_back(Entry{std::move(e.first), e.second});
   items.clear();
-  items_.insert(items_.begin() + index, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  (*items_).insert((*items_).begin() + index, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  touchItems();
   // Markers join their list in document order, as one-by-one insertion does.
   std::vector<int> markerItems;
   for (int i = index; i < index + int(run.size()); ++i)
-    if (items_[i].item->StyleNo == rvsListMarker) markerItems.push_back(i);
+    if ((*items_)[i].item->StyleNo == rvsListMarker) markerItems.push_back(i);
   if (markerItems.size() < 2) {
     for (int i : markerItems) AddMarkerInList(i);
     return;
@@ -585,7 +618,7 @@ void TCustomRVData::InsertItemsRaw(int index, std::vector<std::pair<QByteArray, 
   std::vector<TRVMarkerItemInfo*> markers;
   markers.reserve(markerItems.size());
   for (int i : markerItems) {
-    auto* m = static_cast<TRVMarkerItemInfo*>(items_[i].item);
+    auto* m = static_cast<TRVMarkerItemInfo*>((*items_)[i].item);
     if (m->MarkerIndex >= 0 && IndexOfMarker(m, list) >= 0) continue;  // already listed
     markers.push_back(m);
   }
@@ -616,8 +649,9 @@ void TCustomRVData::RemoveItemsRaw(int first, int count,
   items.clear();
   if (first < 0 || count <= 0 || first + count > ItemCount()) return;
   items.reserve(size_t(count));
-  for (int i = first; i < first + count; ++i) items.emplace_back(std::move(items_[i].text), items_[i].item);
-  items_.erase(items_.begin() + first, items_.begin() + first + count);
+  for (int i = first; i < first + count; ++i) items.emplace_back(std::move((*items_)[i].text), (*items_)[i].item);
+  (*items_).erase((*items_).begin() + first, (*items_).begin() + first + count);
+  touchItems();
   std::vector<TRVMarkerItemInfo*> markers;
   for (const auto& e : items)
     if (e.second->StyleNo == rvsListMarker) markers.push_back(static_cast<TRVMarkerItemInfo*>(e.second));
@@ -653,7 +687,7 @@ void TCustomRVData::AttachCheckpoint(int itemNo, TRVCPInfo* cp) {
 }
 
 TRVCPInfo* TCustomRVData::DetachCheckpoint(int itemNo) {
-  TCustomRVItemInfo* item = items_[itemNo].item;
+  TCustomRVItemInfo* item = (*items_)[itemNo].item;
   TRVCPInfo* cp = item->Checkpoint;
   if (!cp) return nullptr;
   unlinkCheckpoint(cp, true);
@@ -663,12 +697,24 @@ TRVCPInfo* TCustomRVData::DetachCheckpoint(int itemNo) {
 }
 
 void TCustomRVData::Clear() {
+  if (itemsOwner_) {
+    // The shown items are the source's: only this document's own state goes.
+    delete pendingCP_;
+    pendingCP_ = nullptr;
+    firstCP_ = lastCP_ = nullptr;
+    cpCount_ = 0;
+    markers_.reset();
+    DocProperties.clear();
+    detachItems();
+    return;
+  }
   const bool wasClearing = State & rvstClearing;
   State |= rvstClearing;
   State &= ~(0x200000u | 0x400000u);
   for (int i = 0; i < ItemCount(); ++i) announceDestroy(i);
-  for (Entry& e : items_) freeItem(e.item, true);
-  items_.clear();
+  for (Entry& e : (*items_)) freeItem(e.item, true);
+  (*items_).clear();
+  touchItems();
   delete pendingCP_;
   pendingCP_ = nullptr;
   firstCP_ = lastCP_ = nullptr;
@@ -683,8 +729,11 @@ void TCustomRVData::Clear() {
 void TCustomRVData::AppendFrom(TCustomRVData& source) {
   if (TagsArePChars() != source.TagsArePChars())
     throw ERichTextError("Can't assign RichText to RichText - tags types mismatch");
+  // Items shown from another document are not the sharer's to move.
+  if (source.itemsOwner_ || itemsOwner_) return;
   std::vector<Entry> moved;
-  moved.swap(source.items_);
+  moved.swap((*source.items_));
+  source.touchItems();
   TRVCPInfo* sourcePending = source.pendingCP_;
   source.pendingCP_ = nullptr;
   source.firstCP_ = source.lastCP_ = nullptr;
@@ -719,14 +768,14 @@ void TCustomRVData::NormalizeParaStyles(int itemNo) {
   if (ItemCount() == 0) return;
   itemNo = std::clamp(itemNo, 0, ItemCount() - 1);
   const int first = GetFirstParaItem(itemNo);
-  const int paraNo = items_[first].item->ParaNo;
-  for (int i = first + 1; i < ItemCount() && !items_[i].item->IsParaStart(); ++i)
-    items_[i].item->ParaNo = paraNo;
+  const int paraNo = (*items_)[first].item->ParaNo;
+  for (int i = first + 1; i < ItemCount() && !(*items_)[i].item->IsParaStart(); ++i)
+    (*items_)[i].item->ParaNo = paraNo;
 }
 
 bool TCustomRVData::CanMergeTextItems(int itemNo1, bool allowEmpty, int itemNo2) const {
-  const Entry& a = items_[itemNo1];
-  const Entry& b = items_[itemNo2];
+  const Entry& a = (*items_)[itemNo1];
+  const Entry& b = (*items_)[itemNo2];
   if (a.item->StyleNo < 0 || b.item->StyleNo < 0) return false;
   const bool continues = b.item->GetSameAsPrev();
   if ((!a.text.isEmpty() && b.text.isEmpty()) || a.text.isEmpty()) return allowEmpty || continues;
@@ -749,12 +798,12 @@ bool TCustomRVData::CanMergeTextItems(int itemNo1, bool allowEmpty, int itemNo2)
 
 void TCustomRVData::MarkStylesInUse(TRVIntegerList& usedText, TRVIntegerList& usedPara,
                                     TRVIntegerList& usedList) const {
-  for (const Entry& e : items_) e.item->MarkStylesInUse(usedText, usedPara, usedList);
+  for (const Entry& e : (*items_)) e.item->MarkStylesInUse(usedText, usedPara, usedList);
 }
 
 void TCustomRVData::UpdateStyles(const TRVIntegerList& textMap, const TRVIntegerList& paraMap,
                                  const TRVIntegerList& listMap) {
-  for (Entry& e : items_) e.item->UpdateStyles(textMap, paraMap, listMap);
+  for (Entry& e : (*items_)) e.item->UpdateStyles(textMap, paraMap, listMap);
 }
 
 void TCustomRVData::RemoveUnusedStyles(bool textStyles, bool paraStyles, bool listStyles) {
@@ -859,7 +908,7 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
   if (ItemCount() == 0) return out;
   lastOffs = GetOffsAfterItem(last);
   if (int partialNo = -1; selectionOnly && GetPartialSelection(partialNo)) {
-    const TCustomRVItemInfo* item = items_[partialNo].item;
+    const TCustomRVItemInfo* item = (*items_)[partialNo].item;
     QByteArray t = item->PartialAsText(lineWidth, const_cast<TCustomRVData*>(this), textOnly, unicode);
     if (unicode && !item->GetBoolValue(rvbpCanSaveUnicode)) t = AnsiToUnicode(GetDefaultCodePage(), t);
     return out + t;
@@ -871,7 +920,7 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
     firstOffs = GetOffsBeforeItem(0);
   }
   auto nonText = [&](int i) {
-    const Entry& e = items_[i];
+    const Entry& e = (*items_)[i];
     if (textOnly && !e.item->GetBoolValue(rvbpAlwaysInText)) return;
     QByteArray t = e.item->AsText(lineWidth, const_cast<TCustomRVData*>(this), e.text, textOnly,
                                   unicode);
@@ -881,10 +930,10 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
   // A selection that starts inside a list paragraph starts with its marker.
   if (selectionOnly) {
     const int paraStart = GetFirstParaItem(first);
-    if (paraStart != first && items_[paraStart].item->StyleNo == rvsListMarker) nonText(paraStart);
+    if (paraStart != first && (*items_)[paraStart].item->StyleNo == rvsListMarker) nonText(paraStart);
   }
   for (int i = first; i <= last; ++i) {
-    const Entry& e = items_[i];
+    const Entry& e = (*items_)[i];
     if (i > first && e.item->IsParaStart()) out += crlf;
     if (e.item->StyleNo >= 0) {
       const int opts = e.item->ItemOptions;
@@ -927,13 +976,13 @@ TRVMarkerList* TCustomRVData::GetMarkers(bool allowCreate) {
 
 TRVMarkerItemInfo* TCustomRVData::FindMarkerBefore(int itemNo) const {
   for (int i = std::min(itemNo, ItemCount()) - 1; i >= 0; --i)
-    if (items_[i].item->StyleNo == rvsListMarker)
-      return static_cast<TRVMarkerItemInfo*>(items_[i].item);
+    if ((*items_)[i].item->StyleNo == rvsListMarker)
+      return static_cast<TRVMarkerItemInfo*>((*items_)[i].item);
   return nullptr;
 }
 
 void TCustomRVData::AddMarkerInList(int itemNo) {
-  auto* marker = static_cast<TRVMarkerItemInfo*>(items_[itemNo].item);
+  auto* marker = static_cast<TRVMarkerItemInfo*>((*items_)[itemNo].item);
   TRVMarkerList* list = GetMarkers(true);
   // A marker not yet listed has no index; a listed one is found by its cache.
   if (marker->MarkerIndex >= 0 && IndexOfMarker(marker, list) >= 0) return;
@@ -955,20 +1004,21 @@ int TCustomRVData::SetParaListMarker(int itemNo, int listNo, bool reset, int par
   if (itemNo < 0 || itemNo >= ItemCount()) {
     auto* marker = new TRVMarkerItemInfo(this, reset, startFrom, level, listNo);
     int p = paraNo;
-    if (p < 0) p = ItemCount() > 0 ? items_.back().item->ParaNo : 0;
-    if (ItemCount() > 0 && items_.back().item->StyleNo == rvsListMarker)
+    if (p < 0) p = ItemCount() > 0 ? (*items_).back().item->ParaNo : 0;
+    if (ItemCount() > 0 && (*items_).back().item->StyleNo == rvsListMarker)
       AddTextItem(QByteArray(), 0, -1);
     marker->ParaNo = p;
     QByteArray text;
     marker->Inserting(this, text, false);
-    items_.push_back(Entry{text, marker});
+    (*items_).push_back(Entry{text, marker});
+    touchItems();
     marker->Inserted(this, ItemCount() - 1);
     AddMarkerInList(ItemCount() - 1);
     return ItemCount() - 1;
   }
   itemNo = GetFirstParaItem(itemNo);
   if (IsFullLine(itemNo)) return -1;
-  TCustomRVItemInfo* first = items_[itemNo].item;
+  TCustomRVItemInfo* first = (*items_)[itemNo].item;
   if (first->StyleNo == rvsListMarker) {
     auto* marker = static_cast<TRVMarkerItemInfo*>(first);
     marker->ListNo = listNo;
@@ -994,7 +1044,7 @@ int TCustomRVData::GetParaListMarker(int itemNo, int& listNo, bool& reset, int& 
                                      int& level) const {
   if (itemNo < 0 || itemNo >= ItemCount()) return -1;
   itemNo = GetFirstParaItem(itemNo);
-  const TCustomRVItemInfo* first = items_[itemNo].item;
+  const TCustomRVItemInfo* first = (*items_)[itemNo].item;
   if (first->StyleNo != rvsListMarker) return -1;
   auto* marker = static_cast<const TRVMarkerItemInfo*>(first);
   listNo = marker->ListNo;

@@ -209,27 +209,27 @@ class TCustomRVData {
   virtual void DoProgress(TRVLongOperation operation, TRVProgressStage stage, int percentDone);
 
   // ---- items ------------------------------------------------------------------
-  int ItemCount() const { return static_cast<int>(items_.size()); }
-  TCustomRVItemInfo* GetItem(int itemNo) const { return items_[itemNo].item; }
+  int ItemCount() const { return static_cast<int>((*items_).size()); }
+  TCustomRVItemInfo* GetItem(int itemNo) const { return (*items_)[itemNo].item; }
   int GetItemNo(const TCustomRVItemInfo* item) const;
   void ClampItemNo(int& itemNo) const;
   int GetItemStyle(int itemNo) const;
   int GetActualStyle(const TCustomRVItemInfo* item) const;
   int GetActualStyleNo(int styleNo, int paraNo) const;
-  int GetItemPara(int itemNo) const { return items_[itemNo].item->ParaNo; }
-  int GetItemOptions(int itemNo) const { return items_[itemNo].item->ItemOptions; }
-  TRVTag GetItemTag(int itemNo) const { return items_[itemNo].item->Tag; }
-  void SetItemTag(int itemNo, const TRVTag& tag) { items_[itemNo].item->Tag = tag; }
-  TRVCPInfo* GetItemCheckpoint(int itemNo) const { return items_[itemNo].item->Checkpoint; }
-  const QByteArray& GetItemTextRaw(int itemNo) const { return items_[itemNo].text; }
+  int GetItemPara(int itemNo) const { return (*items_)[itemNo].item->ParaNo; }
+  int GetItemOptions(int itemNo) const { return (*items_)[itemNo].item->ItemOptions; }
+  TRVTag GetItemTag(int itemNo) const { return (*items_)[itemNo].item->Tag; }
+  void SetItemTag(int itemNo, const TRVTag& tag) { (*items_)[itemNo].item->Tag = tag; }
+  TRVCPInfo* GetItemCheckpoint(int itemNo) const { return (*items_)[itemNo].item->Checkpoint; }
+  const QByteArray& GetItemTextRaw(int itemNo) const { return (*items_)[itemNo].text; }
   void SetItemTextRaw(int itemNo, const QByteArray& text);
   // The text as 8-bit text (Unicode items converted with the style's code page).
   QByteArray GetItemTextAnsi(int itemNo) const;
   int ItemLength(int itemNo) const;
   int GetOffsBeforeItem(int itemNo) const;
   int GetOffsAfterItem(int itemNo) const;
-  bool IsParaStart(int itemNo) const { return items_[itemNo].item->IsParaStart(); }
-  bool StartsNewLine(int itemNo) const { return !items_[itemNo].item->GetSameAsPrev(); }
+  bool IsParaStart(int itemNo) const { return (*items_)[itemNo].item->IsParaStart(); }
+  bool StartsNewLine(int itemNo) const { return !(*items_)[itemNo].item->GetSameAsPrev(); }
   bool IsFullLine(int itemNo) const;
   int GetFirstParaItem(int itemNo) const;
   int GetFirstParaSectionItem(int itemNo) const;
@@ -248,18 +248,18 @@ class TCustomRVData {
   // this item" unless the item is a T.
   template <typename T>
   T* CheckItemClass(int itemNo) const {
-    auto* item = dynamic_cast<T*>(items_[itemNo].item);
+    auto* item = dynamic_cast<T*>((*items_)[itemNo].item);
     if (!item) throw ERichTextError("Can't get or set this kind of information for this item");
     return item;
   }
   bool SetItemIntProperty(int itemNo, int prop, qint32 value) {
-    return items_[itemNo].item->SetExtraIntProperty(prop, value);
+    return (*items_)[itemNo].item->SetExtraIntProperty(prop, value);
   }
   bool GetItemIntProperty(int itemNo, int prop, qint32& value) const {
-    return items_[itemNo].item->GetExtraIntProperty(prop, value);
+    return (*items_)[itemNo].item->GetExtraIntProperty(prop, value);
   }
   bool SetItemStrProperty(int itemNo, int prop, const QByteArray& value) {
-    return items_[itemNo].item->SetExtraStrProperty(prop, value);
+    return (*items_)[itemNo].item->SetExtraStrProperty(prop, value);
   }
   // Embedded controls are kept as stored bytes: no item owns a live control.
   int FindControlItemNo(const void* /*control*/) const { return -1; }
@@ -287,6 +287,22 @@ class TCustomRVData {
   int AppendCheckpoint(const QByteArray& name, bool raiseEvent, const TRVTag& tag);
   void SetNewParagraphOnAdd(bool value) { NewParagraphOnAdd = value; }
   QByteArray ExpandTabs(const QByteArray& text, bool unicode) const;
+
+  // ---- documents that show another's items ---------------------------------
+  // Whether this kind of document shows the items of a source document
+  // instead of keeping its own (printable copies do).
+  virtual bool ShareItems() const { return false; }
+  // For a document that shares items: clears itself and shows Source's
+  // items (Source's own source when Source shares too). The items stay
+  // Source's: this document never frees or changes them, and when Source
+  // goes away this document is left empty. False for other documents.
+  bool TakeItemsFrom(TCustomRVData& source);
+  // The document whose items this one shows; null for its own.
+  TCustomRVData* ItemsSource() const { return itemsOwner_; }
+  // Grows with every change of the item list or of an item's text, in the
+  // document that owns the items: a sharer's layout is only good for the
+  // count it was made at.
+  quint64 ItemsVersion() const { return itemsOwner_ ? itemsOwner_->itemsVersion_ : itemsVersion_; }
 
   // ---- removing -----------------------------------------------------------------
   void DeleteItems(int first, int count);
@@ -366,6 +382,9 @@ class TCustomRVData {
   virtual bool InsertRVFItem(int& index, QByteArray& text, TCustomRVItemInfo* item, bool editFlag);
   virtual void AfterDeleteStyles(const TRVIntegerList&, const TRVIntegerList&,
                                  const TRVIntegerList&) {}
+  // The source of the shown items went away or this document stopped
+  // sharing: whatever was laid out from them goes.
+  virtual void ItemsDetached() {}
   // Plain list edits for the editor (no undo, no layout): an inserted
   // marker joins the marker list, a removed one leaves it; a removed item
   // is handed back to the caller.
@@ -382,7 +401,10 @@ class TCustomRVData {
     if (item && item->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, -1, item);
     freeItem(item, false);
   }
-  QByteArray& ItemTextRef(int itemNo) { return items_[itemNo].text; }
+  QByteArray& ItemTextRef(int itemNo) {
+    touchItems();
+    return (*items_)[itemNo].text;
+  }
   // Links the checkpoint to the item (counted) or unlinks the item's own.
   void AttachCheckpoint(int itemNo, TRVCPInfo* cp);
   TRVCPInfo* DetachCheckpoint(int itemNo);
@@ -405,7 +427,15 @@ class TCustomRVData {
   bool saveRVFBody(QByteArray& out, qint32 color, const TRVBackground* background,
                    const TRVLayoutInfo* layout, bool selection) const;
 
-  std::vector<Entry> items_;
+  // The items this document shows: its own list, or the list of the
+  // document it shares items with (itemsOwner_), which frees them.
+  std::vector<Entry> ownItems_;
+  std::vector<Entry>* items_ = &ownItems_;
+  TCustomRVData* itemsOwner_ = nullptr;
+  std::vector<TCustomRVData*> sharers_;
+  quint64 itemsVersion_ = 0;
+  void touchItems() { ++(itemsOwner_ ? itemsOwner_ : this)->itemsVersion_; }
+  void detachItems();
   TRVCPInfo* firstCP_ = nullptr;
   TRVCPInfo* lastCP_ = nullptr;
   TRVCPInfo* pendingCP_ = nullptr;

@@ -62,7 +62,10 @@ TCustomRVFormattedData::~TCustomRVFormattedData() { ClearFormatting(); }
 void TCustomRVFormattedData::ClearFormatting() {
   forgetDrawItemRefs();
   DrawItems.Clear();
-  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
+  sharedFirstDraw_.clear();
+  // Shown items belong to their source, whose layout they keep.
+  if (!ItemsSource())
+    for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
   NextJumpID = 0;
   LastFormattedItemNo = -1;
   LastNotifiedCheckpoint = nullptr;
@@ -74,6 +77,11 @@ bool TCustomRVFormattedData::ClearSoftPageBreaks() {
   const bool had = SoftPageBreaks != nullptr;
   SoftPageBreaks.reset();
   return had;
+}
+
+void TCustomRVFormattedData::ItemsDetached() {
+  ClearFormatting();
+  texts_.clear();
 }
 
 void TCustomRVFormattedData::Clear() {
@@ -154,7 +162,8 @@ int TCustomRVFormattedData::measureText(int itemNo, int from, int count) const {
 
 void TCustomRVFormattedData::insertDrawItem(TRVDrawLineInfo* di, LineFormatState&) {
   TCustomRVItemInfo* item = GetItem(di->ItemNo);
-  if (item->DrawItemNo < 0 || DrawItems.GetItem(item->DrawItemNo)->ItemNo != di->ItemNo)
+  if (!ItemsSource() &&
+      (item->DrawItemNo < 0 || DrawItems.GetItem(item->DrawItemNo)->ItemNo != di->ItemNo))
     item->DrawItemNo = DrawItems.Count();
   DrawItems.Add(di);
 }
@@ -393,7 +402,8 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
       d->Top += shift;
       d->ItemNo += itemsInserted;
       TCustomRVItemInfo* item = GetItem(d->ItemNo);
-      if (DrawItems.Count() == 0 || DrawItems.GetItem(DrawItems.Count() - 1)->ItemNo != d->ItemNo)
+      if (!ItemsSource() &&
+          (DrawItems.Count() == 0 || DrawItems.GetItem(DrawItems.Count() - 1)->ItemNo != d->ItemNo))
         item->DrawItemNo = DrawItems.Count();
       DrawItems.Add(d);
       contentBottom = std::max(contentBottom, d->Top + d->Height + d->LineGap);
@@ -436,7 +446,7 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
 
 void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
   TCustomRVItemInfo* item = GetItem(itemNo);
-  item->DrawItemNo = -1;
+  if (!ItemsSource()) item->DrawItemNo = -1;
   if (!item->GetSameAsPrev()) {
     s.NewPara = true;
     s.SpaceConsumed = false;
@@ -484,7 +494,8 @@ void TCustomRVFormattedData::formatText(int itemNo, LineFormatState& s, TRVDrawe
     di->Offs = 1;
     di->Length = 0;
     insertDrawItem(di, s);
-    if (GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) GetItem(itemNo)->JumpIndex = -3;
+    if (!ItemsSource() && GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump)
+      GetItem(itemNo)->JumpIndex = -3;
     return;
   }
   const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
@@ -501,7 +512,7 @@ void TCustomRVFormattedData::formatText(int itemNo, LineFormatState& s, TRVDrawe
       start = end;
     }
   }
-  if (GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) {
+  if (!ItemsSource() && GetRVStyle()->TextStyles().Items(s.CurStyleNo)->Jump) {
     GetItem(itemNo)->JumpIndex = NextJumpID;
     ++NextJumpID;
   }
@@ -627,7 +638,8 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
     // Other full-width objects (tables) keep their own size here.
     const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
     s.AvailWidth = TextWidth - para->LeftIndent - para->RightIndent;
-    item->OnDocWidthChange(s.AvailWidth);
+    // A document showing another's items leaves the object as its source laid it out.
+    if (!ItemsSource()) item->OnDocWidthChange(s.AvailWidth);
     int x = LeftMargin + para->LeftIndent;
     auto* rect = dynamic_cast<TRVNonTextItemInfo*>(item);
     const int w = rect ? rect->GetWidth() : 0, h = rect ? rect->GetHeight() : 0;
@@ -761,7 +773,7 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
   insertDrawItem(di, s);
   s.X += width + hShift;
   if (item->GetBoolValueEx(rvbpDrawingChangesFont, GetRVStyle()) || isTab) s.CurStyleNo = -1;
-  if (item->StyleNo == rvsHotspot || item->StyleNo == rvsHotPicture) {
+  if (!ItemsSource() && (item->StyleNo == rvsHotspot || item->StyleNo == rvsHotPicture)) {
     item->JumpIndex = NextJumpID;
     ++NextJumpID;
   }
@@ -801,7 +813,7 @@ void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState
         --last->Length;
         last->Width = measureText(lastItem, last->Offs - 1, last->Length);
       } else {
-        if (GetItem(lastItem)->DrawItemNo == count - 1) GetItem(lastItem)->DrawItemNo = -1;
+        if (!ItemsSource() && GetItem(lastItem)->DrawItemNo == count - 1) GetItem(lastItem)->DrawItemNo = -1;
         DrawItems.Delete(count - 1);
       }
       s.SpaceConsumed = true;
@@ -959,6 +971,7 @@ int TCustomRVFormattedData::FindDrawItemAtY(int y) const {
 
 int TCustomRVFormattedData::ItemToFirstDrawItem(int itemNo) const {
   if (itemNo < 0 || itemNo >= ItemCount()) return -1;
+  if (ItemsSource()) return itemNo < int(sharedFirstDraw_.size()) ? sharedFirstDraw_[size_t(itemNo)] : -1;
   return GetItem(itemNo)->DrawItemNo;
 }
 

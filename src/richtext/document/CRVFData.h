@@ -157,6 +157,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Frees every draw item; the height becomes the two margins.
   void ClearFormatting();
   void Clear() override;
+  // Whether the draw items still fit the items: a document showing
+  // another's items is laid out again after every change of them.
+  bool LayoutCurrent() const { return !ItemsSource() || layoutVersion_ == ItemsVersion(); }
   // Minimal width of the text area: the widest word, object or no-wrap line
   // with its indents.
   int GetDocumentMinWidth() const;
@@ -384,6 +387,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   virtual void BeforeFormat();
   virtual void AfterFormat(bool full);
   void forgetDrawItemRefs();
+  void ItemsDetached() override;
   void notifyCheckpoint(const TRVCPInfo* cp);
   // With the line selection style: the vertical band of a draw item's line
   // in document coordinates (false for items with a direction of their own).
@@ -455,6 +459,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Characters of each item as laid out (empty for objects); soft hyphens
   // kept, so that breaks and hyphen marks can see them.
   std::vector<QString> texts_;
+  // A sharing document's first draw item of each item (its source keeps
+  // the items' own marks), and the item list version it was laid out at.
+  std::vector<int> sharedFirstDraw_;
+  quint64 layoutVersion_ = 0;
   bool formatting_ = false;
   const void* xorOwner_ = nullptr;
   TRVXorDrawing xorDraw_;

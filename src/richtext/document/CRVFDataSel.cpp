@@ -99,6 +99,18 @@ void TCustomRVFormattedData::AfterFormat(bool full) {
     StoreSelBounds(savedSel_.startNo, savedSel_.endNo, savedSel_.startOffs, savedSel_.endOffs);
   savedSel_ = SavedSel();
   if (SelStartNo >= DrawItems.Count() || SelEndNo >= DrawItems.Count()) SelStartNo = SelEndNo = -1;
+  layoutVersion_ = ItemsVersion();
+  if (ItemsSource()) {
+    // Shown items keep their source's marks; this layout keeps its own.
+    sharedFirstDraw_.assign(size_t(ItemCount()), -1);
+    for (int i = 0; i < DrawItems.Count(); ++i) {
+      const int itemNo = DrawItems.GetItem(i)->ItemNo;
+      if (itemNo >= 0 && itemNo < ItemCount() && sharedFirstDraw_[size_t(itemNo)] < 0)
+        sharedFirstDraw_[size_t(itemNo)] = i;
+    }
+    ClearJumps();
+    return;
+  }
   BuildJumpsList();
 }
 
@@ -130,7 +142,7 @@ void TCustomRVFormattedData::ItemToDrawItem(int itemNo, int itemOffs, int& drawI
   drawItemNo = -1;
   drawOffs = itemOffs;
   if (itemNo < 0 || itemNo >= ItemCount()) return;
-  int d = GetItem(itemNo)->DrawItemNo;
+  int d = ItemToFirstDrawItem(itemNo);
   if (d < 0 || d >= DrawItems.Count()) return;
   drawItemNo = d;
   if (GetItem(itemNo)->StyleNo < 0) return;
@@ -144,7 +156,7 @@ void TCustomRVFormattedData::ItemToDrawItem(int itemNo, int itemOffs, int& drawI
     }
     if (d + 1 >= DrawItems.Count() || DrawItems.GetItem(d + 1)->ItemNo != itemNo) {
       // Past the last piece (a space dropped at a wrap).
-      if (d + 1 < DrawItems.Count() && GetItem(DrawItems.GetItem(d + 1)->ItemNo)->DrawItemNo == d + 1 &&
+      if (d + 1 < DrawItems.Count() && ItemToFirstDrawItem(DrawItems.GetItem(d + 1)->ItemNo) == d + 1 &&
           DrawItems.GetItem(d + 1)->FromNewLine) {
         drawItemNo = d + 1;
         drawOffs = GetDrawItemStartOffset(d + 1);

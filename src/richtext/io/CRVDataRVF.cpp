@@ -789,11 +789,11 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
   std::vector<WriteItem> list;
   bool reachesEnd = true;
   if (!selection) {
-    list.reserve(items_.size());
-    for (int i = 0; i < ItemCount(); ++i) list.push_back({i, items_[i].text});
+    list.reserve((*items_).size());
+    for (int i = 0; i < ItemCount(); ++i) list.push_back({i, (*items_)[i].text});
   } else if (int partialNo = -1; GetPartialSelection(partialNo)) {
     // The selection lies inside one item (selected cells of a table).
-    list.push_back({partialNo, items_[partialNo].text, false, true, true});
+    list.push_back({partialNo, (*items_)[partialNo].text, false, true, true});
     reachesEnd = false;
   } else {
     int sNo = -1, sOffs = 0, eNo = -1, eOffs = 0;
@@ -803,21 +803,21 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
       return true;  // nothing selected
     reachesEnd = eNo == ItemCount() - 1 && eOffs >= GetOffsAfterItem(eNo);
     const int first = GetFirstParaItem(sNo);
-    if (items_[first].item->StyleNo == rvsListMarker && first != sNo)
-      list.push_back({first, items_[first].text, false, true});
+    if ((*items_)[first].item->StyleNo == rvsListMarker && first != sNo)
+      list.push_back({first, (*items_)[first].text, false, true});
     for (int i = sNo; i <= eNo; ++i) {
-      const TCustomRVItemInfo* item = items_[i].item;
+      const TCustomRVItemInfo* item = (*items_)[i].item;
       const bool text = item->StyleNo >= 0;
       if (!text) {
         if (i == sNo && sOffs >= 1) continue;  // starts after the object
         if (i == eNo && eOffs < 1) continue;   // ends before it
-        list.push_back({i, items_[i].text});
+        list.push_back({i, (*items_)[i].text});
         continue;
       }
       const int opts = item->ItemOptions;
       const int from = i == sNo ? sOffs : 1;
       const int to = i == eNo ? eOffs : ItemLength(i) + 1;
-      WriteItem w{i, CopyCharacters(items_[i].text, from, to - from, opts)};
+      WriteItem w{i, CopyCharacters((*items_)[i].text, from, to - from, opts)};
       if (i == sNo && from > 1) {
         w.forceContinue = true;
         w.noCheckpoint = true;
@@ -873,7 +873,7 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
   const int n = static_cast<int>(list.size());
   for (int i = 0; i < n;) {
     const WriteItem& w = list[i];
-    const TCustomRVItemInfo* item = items_[w.index].item;
+    const TCustomRVItemInfo* item = (*items_)[w.index].item;
     if (item->Checkpoint && !w.noCheckpoint) {
       RVFWriteLine(out, checkpointRecord(item->Checkpoint, tagsArePChars));
       RVFWriteLine(out, RVFSafeLine(item->Checkpoint->Name));
@@ -903,7 +903,7 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     if (!continues && item->IsParaStart()) {
       while (last + 1 < n) {
         const WriteItem& nw = list[last + 1];
-        const TCustomRVItemInfo* next = items_[nw.index].item;
+        const TCustomRVItemInfo* next = (*items_)[nw.index].item;
         if (nw.forceContinue || next->StyleNo != item->StyleNo || !next->IsParaStart() ||
             next->Checkpoint || next->ParaNo != item->ParaNo ||
             (next->ItemOptions & 15) != (item->ItemOptions & 15) || next->Hint != item->Hint ||

@@ -566,7 +566,8 @@ void TCustomRVFormattedData::paintWordMarks(TRVDrawer& dr, int hShift, int vShif
 }
 
 void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int vShift, int first, int last) {
-  if (!GetRVStyle() || DrawItems.Count() == 0) return;
+  // Draw items made before the shown items changed name items that may be gone.
+  if (!GetRVStyle() || DrawItems.Count() == 0 || !LayoutCurrent()) return;
   first = std::max(0, first);
   last = std::min(last, DrawItems.Count() - 1);
   if (first > last) return;

@@ -143,6 +143,7 @@ void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TR
 void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool preview, bool correction) {
   CurrentPage = pageNo;
   if (!GetRVStyle()) throw ERichTextError("Style of printable TRichText component is not assigned");
+  if (!LayoutCurrent()) return;
   const TRVDeviceResolutions& sad = GetScreenAndDevice();
   int first = 0, partNo = -1, last = -1;
   GetPageDrawItems(pageNo, first, partNo, last);
@@ -195,7 +196,7 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
     if (isHyperlink(*this, item))
       DoDrawHyperlink(GetPrintSourceData(), d->ItemNo,
                       QRect(DevX(d->Left) + xShift, DevY(d->Top) - shift, DevX(d->Width), DevY(d->Height)));
-    if (item->Checkpoint && item->DrawItemNo == i && !beginsInside) {
+    if (item->Checkpoint && ItemToFirstDrawItem(d->ItemNo) == i && !beginsInside) {
       CurrentItemY = DevY(d->Top) - shift;
       DoDrawCheckpoint(GetPrintSourceData(), d->ItemNo, DevX(d->Left) + xShift, CurrentItemY);
     }
@@ -241,6 +242,11 @@ void TCustomMainPtblRVData::Clear() {
   Pages.Clear();
   FirstMarkerListNo = FirstMarkerLevel = -1;
   TCustomPrintableRVData::Clear();
+}
+
+void TCustomMainPtblRVData::ItemsDetached() {
+  Pages.Clear();
+  TCustomPrintableRVData::ItemsDetached();
 }
 
 void TCustomMainPtblRVData::ApplyLayoutInfo(const TRVLayoutInfo& layout) {

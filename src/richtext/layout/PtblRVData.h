@@ -99,6 +99,8 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   virtual void CheckPageNo(int /*pageNo*/) const {}
   TRVColorMode GetColorMode() const override { return rvcmPrinterColor; }
   bool Printing() const override { return true; }
+  // A printable copy shows its source's items (TakeItemsFrom).
+  bool ShareItems() const override { return true; }
   virtual void DoDrawHyperlink(TCustomRVData* /*rvData*/, int /*itemNo*/, const QRect& /*rect*/) {}
   virtual void DoDrawCheckpoint(TCustomRVData* /*rvData*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
   virtual TCustomRVData* GetPrintSourceData() { return this; }
@@ -155,6 +157,7 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   int GetPrintAreaWidth() const override { return ClientWidth; }
   int GetPrintAreaHeight() const override { return ClientHeight; }
   void Clear() override;
+  void ItemsDetached() override;
   // Margins and widths of a stored layout; a layout of a part of a document
   // also says which list its first paragraph continues and whether its last
   // line is justified like the others.

@@ -16,6 +16,22 @@ void TCustomRVPrint::SetData(TCustomMainPtblRVData* data) {
   data_->PrintOwner = this;
 }
 
+bool TCustomRVPrint::AssignSource(TCustomRVFormattedData& source) {
+  if (!data_ || !data_->TakeItemsFrom(source)) return false;
+  TCustomMainPtblRVData& d = *data_;
+  d.SetRVStyle(source.GetRVStyle());
+  d.SetOptions(source.GetOptions());
+  d.LeftMargin = source.LeftMargin;
+  d.RightMargin = source.RightMargin;
+  d.TopMargin = source.TopMargin;
+  d.BottomMargin = source.BottomMargin;
+  d.MinTextWidth = source.MinTextWidth;
+  d.MaxTextWidth = source.MaxTextWidth;
+  d.Color = source.Color;
+  d.Background = source.Background;
+  return true;
+}
+
 void TCustomRVPrint::DrawPreview(int pageNo, QPainter& painter, const QRect& rect) {
   painter.fillRect(rect, Qt::white);
   if (!data_ || rect.isEmpty()) return;

@@ -12,6 +12,7 @@ class QRect;
 namespace tavolin {
 
 class TCustomMainPtblRVData;
+class TCustomRVFormattedData;
 class TRVRawRecordItemInfo;
 
 class TCustomRVPrint {
@@ -25,6 +26,10 @@ class TCustomRVPrint {
   // Draws page PageNo scaled into Rect: the rectangle is filled white first,
   // then the page with its margins is mapped onto it.
   void DrawPreview(int pageNo, QPainter& painter, const QRect& rect);
+  // The printable document shows Source's items (it never copies or frees
+  // them) with Source's style sheet, margins, colour and background; false,
+  // and nothing changed, when the document keeps items of its own.
+  bool AssignSource(TCustomRVFormattedData& source);
 
   bool PreviewCorrection = true;
   // The picture an embedded control is printed as; a null picture (or no

@@ -31,6 +31,8 @@ class TReportRVData : public TCustomMainPtblRVData {
   };
   PageState Next, Prev;
   bool Formatted = false;
+  // The renderer is loaded with a document of its own.
+  bool ShareItems() const override { return false; }
 
   void DoDrawHyperlink(TCustomRVData* rvData, int itemNo, const QRect& rect) override;
   void DoDrawCheckpoint(TCustomRVData* rvData, int itemNo, int x, int y) override;
