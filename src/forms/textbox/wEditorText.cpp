@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,6 +90,9 @@ struct OneUndoStep {
   }
   ~OneUndoStep() { editor->SetUndoGroupMode(false); }
 };
+
+// The largest size the size box takes.
+constexpr int kMaxFontSize = 1638;
 
 const char* const kSizes[] = {"6",  "7",  "8",  "9",  "10", "11", "12", "14", "16",
                               "18", "20", "22", "24", "26", "28", "36", "48", "72"};
@@ -479,14 +485,30 @@ void TfrmEditorText::buildToolbars() {
   lsFonts->addItems(QFontDatabase::families());
   lsFonts->setCurrentIndex(-1);
   toolbarFormat->addWidget(lsFonts);
-  connect(lsFonts, &QComboBox::currentTextChanged, this, [this](const QString& t) { lsFontsChange(t); });
   lsSize = new QComboBox(toolbarFormat);
   lsSize->setObjectName(QStringLiteral("lsSize"));
   for (const char* s : kSizes) lsSize->addItem(QString::fromLatin1(s));
-  lsSize->setCurrentText(QStringLiteral("10"));
+  // Any size can be typed, and a size that is not listed is still shown.
+  lsSize->setEditable(true);
+  lsSize->setInsertPolicy(QComboBox::NoInsert);
+  lsSize->setCompleter(nullptr);
+  lsSize->setValidator(new QIntValidator(1, kMaxFontSize, lsSize));
+  lsSize->setMinimumContentsLength(3);
   lsSize->setCurrentIndex(4);
   toolbarFormat->addWidget(lsSize);
-  connect(lsSize, &QComboBox::currentTextChanged, this, [this](const QString& t) { lsSizeChange(t); });
+  // What is typed stays in the box until Enter or a pick from the list: a
+  // change on every letter would take the focus away after the first ones
+  // and send the rest of the typing into the text.
+  for (QComboBox* box : {lsFonts, lsSize}) {
+    connect(box, &QComboBox::activated, this, [this, box](int index) {
+      if (box == lsFonts)
+        lsFontsChange(box->itemText(index));
+      else
+        lsSizeChange(box->itemText(index));
+    });
+    box->installEventFilter(this);
+    box->lineEdit()->installEventFilter(this);
+  }
 
   bColorButton = new TColorButton(QStringLiteral("Default Color"), QStringLiteral("More Colors.."), toolbarFormat);
   bColorButton->setObjectName(QStringLiteral("bColorButton"));
@@ -580,26 +602,77 @@ void TfrmEditorText::ApplyParaConversion(int code) {
 
 void TfrmEditorText::lsFontsChange(const QString& text) {
   if (updatingTools_) return;
-  const int listed = lsFonts->findText(text, Qt::MatchFixedString);
-  if (listed >= 0 && listed != lsFonts->currentIndex()) {
-    lsFonts->setCurrentIndex(listed);  // runs this handler again
+  const int listed = lsFonts->findText(text.trimmed(), Qt::MatchFixedString);
+  if (listed < 0) {
+    // A typed name that is not installed selects nothing and converts
+    // nothing; the typing stays for the user to mend.
+    if (lsFonts->isVisible())
+      QToolTip::showText(lsFonts->mapToGlobal(QPoint(0, lsFonts->height())),
+                         QStringLiteral("No font named \"%1\" is installed.").arg(text.trimmed()), lsFonts);
     return;
   }
-  // A typed name that is not installed selects nothing and converts nothing.
-  if (listed < 0 || lsFonts->currentIndex() < 0) return;
-  conversionFontName_ = UserFont = lsFonts->itemText(lsFonts->currentIndex());
+  lsFonts->setCurrentIndex(listed);
+  conversionFontName_ = UserFont = lsFonts->itemText(listed);
   rvEditor->ApplyStyleConversion(tcFontName);
   if (isVisible()) rvEditor->setFocus();
 }
 
 void TfrmEditorText::lsSizeChange(const QString& text) {
-  if (text.isEmpty() || updatingTools_) return;
+  if (text.trimmed().isEmpty() || updatingTools_) return;
   bool ok = false;
-  int size = text.toInt(&ok);
+  int size = text.trimmed().toInt(&ok);
   if (!ok) size = 10;
+  size = std::clamp(size, 1, kMaxFontSize);
   conversionFontSize_ = UserFontSize = size;
+  showFontSize(size);
   rvEditor->ApplyStyleConversion(tcFontSize);
   if (isVisible()) rvEditor->setFocus();
+}
+
+void TfrmEditorText::showFontSize(int size) {
+  const QString text = QString::number(size);
+  const int listed = lsSize->findText(text);
+  lsSize->setCurrentIndex(listed);
+  if (listed < 0) lsSize->setEditText(text);
+}
+
+bool TfrmEditorText::eventFilter(QObject* watched, QEvent* event) {
+  QComboBox* box = nullptr;
+  for (QComboBox* b : {lsFonts, lsSize})
+    if (b && (watched == b || watched == b->lineEdit())) box = b;
+  if (!box) return TOkCancelDialog::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // Enter applies what was typed; it is not the window's OK.
+      if (box == lsFonts)
+        lsFontsChange(box->currentText());
+      else
+        lsSizeChange(box->currentText());
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape && (box->currentText() != shownToolText(box))) {
+      // Esc drops the typing; a second Esc cancels the window.
+      rvEditorCurTextStyleChanged();
+      box->lineEdit()->selectAll();
+      return true;
+    }
+  } else if (event->type() == QEvent::FocusOut && watched == box) {
+    // Typing left without Enter is dropped: the box shows the caret's font again.
+    if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !updatingTools_ &&
+        box->currentText() != shownToolText(box))
+      QTimer::singleShot(0, this, [this] { rvEditorCurTextStyleChanged(); });
+  }
+  return TOkCancelDialog::eventFilter(watched, event);
+}
+
+QString TfrmEditorText::shownToolText(const QComboBox* box) const {
+  const int styleNo = rvEditor->GetActualCurTextStyleNo();
+  if (styleNo < 0 || styleNo >= rvs->TextStyles().Count()) return box->currentText();
+  const TFontInfo* s = rvs->TextStyles().Items(styleNo);
+  if (box == lsSize) return QString::number(s->Size);
+  const int listed = lsFonts->findText(s->FontName, Qt::MatchFixedString);
+  return listed >= 0 ? lsFonts->itemText(listed) : s->FontName;
 }
 
 void TfrmEditorText::fontColorChosen(TColor color) {
@@ -645,7 +718,7 @@ void TfrmEditorText::rvEditorCurTextStyleChanged() {
   bColorButton->SetColor(s->Color);
   highlightColor_ = s->BackColor;
   bHighlightText->SetColor(s->BackColor == clNone ? TColor(0x0000FF) : s->BackColor);
-  lsSize->setCurrentText(QString::number(s->Size));
+  showFontSize(s->Size);
   showFontName(s->FontName);
 }
 
@@ -845,12 +918,13 @@ void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
   if (lastLoad_ == TStoredLoad::Empty) {
     // A new box types in the font and size chosen last.
     showFontName(UserFont);
-    lsSize->setCurrentText(QString::number(UserFontSize));
-    if (lsSize->currentText() != QString::number(UserFontSize)) {
-      lsSize->setEditable(true);
-      lsSize->setCurrentText(QString::number(UserFontSize));
-      lsSize->setEditable(false);
+    showFontSize(UserFontSize);
+    if (lsFonts->currentIndex() >= 0) {
+      conversionFontName_ = UserFont = lsFonts->currentText();
+      rvEditor->ApplyStyleConversion(tcFontName);
     }
+    conversionFontSize_ = UserFontSize;
+    rvEditor->ApplyStyleConversion(tcFontSize);
   }
   const QString bg = component ? component->GetAttr(QStringLiteral("editorbgcolor")) : QString();
   bool ok = false;

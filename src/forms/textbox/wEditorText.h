@@ -135,6 +135,8 @@ class TfrmEditorText : public TOkCancelDialog {
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // Enter and Esc in the font and size boxes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // However the window closes, the toolbar layout is kept.
   void done(int r) override;
 
@@ -146,6 +148,10 @@ class TfrmEditorText : public TOkCancelDialog {
   void btnCancelClick();
   void lsFontsChange(const QString& text);
   void lsSizeChange(const QString& text);
+  // The size box shows Size, listed or not.
+  void showFontSize(int size);
+  // What a box shows for the caret's style.
+  QString shownToolText(const QComboBox* box) const;
   void fontColorChosen(TColor color);
   // The font box shows Name, selected when the face is installed.
   void showFontName(const QString& name);

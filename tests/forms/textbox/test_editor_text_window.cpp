@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 
 #include "forms/ModalAnswer.h"
@@ -447,7 +449,10 @@ TEST(EditorTextWindow, FormattingCommandsFollowAndSetTheCaretStyle) {
   f.type("Hello world");
   f.ed()->SetSelectionBounds(0, 1, 0, 6);  // "Hello"
   f.act("actBold")->trigger();
-  f.w->lsSize->setCurrentText("14");
+  // Picked from the size box's list.
+  const int fourteen = f.w->lsSize->findText("14");
+  f.w->lsSize->setCurrentIndex(fourteen);
+  emit f.w->lsSize->activated(fourteen);
   const TCustomRVData* d = f.ed()->RVData();
   ASSERT_GE(d->ItemCount(), 2);
   EXPECT_TRUE(f.styleOf(0)->Style & fsBold);
@@ -626,4 +631,126 @@ TEST(EditorTextWindow, ClosingAfterAChangeAsksAndEscCancelsWithoutAsking) {
   EXPECT_FALSE(f.w->isVisible());
   EXPECT_EQ(f.w->result(), QDialog::Rejected);
   EXPECT_EQ(f.boxes->boxes.size(), 2);
+}
+
+// ---- the font and size boxes, typed into with real keys ---------------------------------
+
+namespace {
+
+// Keys go where the keyboard focus is, as a person's typing does.
+void typeAtFocus(const QString& text) {
+  for (const QChar ch : text) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, ch.toLatin1());
+  }
+}
+
+void keyAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QTest::keyClick(target, key, modifiers);
+}
+
+// The window on screen with "Hello world" and "Hello" selected.
+struct TypingFixture : WindowFixture {
+  TypingFixture() {
+    w->LoadFromComponent(c);
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    type("Hello world");
+    ed()->SetSelectionBounds(0, 1, 0, 6);
+    w->rvEditorCurTextStyleChanged();
+  }
+  // Clicks into a box and selects what it shows, as a user starting to type does.
+  void enter(QComboBox* box) {
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    keyAtFocus(Qt::Key_A, Qt::ControlModifier);
+  }
+};
+
+}  // namespace
+
+TEST(EditorTextWindow, TypingAFontNameStaysInTheBoxUntilEnter) {
+  if (!QFontDatabase::families().contains("Liberation Serif"))
+    GTEST_SKIP() << "the Liberation fonts (fonts-liberation2) are not installed";
+  TypingFixture f;
+  const int undoSteps = f.ed()->RVData()->UndoList->Count();
+  f.enter(f.w->lsFonts);
+  typeAtFocus("Liberation Serif");
+  // Nothing changed while typing: the keys stayed in the box.
+  EXPECT_EQ(QApplication::focusWidget(), f.w->lsFonts);
+  EXPECT_EQ(f.plain(), "Hello world");
+  EXPECT_EQ(f.ed()->RVData()->UndoList->Count(), undoSteps);
+  keyAtFocus(Qt::Key_Return);
+  // Enter changed the selection's font, kept every letter and handed the
+  // keyboard back to the text; it did not close the window.
+  EXPECT_EQ(f.plain(), "Hello world");
+  EXPECT_EQ(f.styleOf(0)->FontName, "Liberation Serif");
+  EXPECT_NE(f.styleOf(1)->FontName, "Liberation Serif");
+  EXPECT_EQ(f.ed()->RVData()->UndoList->Count(), undoSteps + 1);
+  EXPECT_EQ(QApplication::focusWidget(), f.ed());
+  EXPECT_TRUE(f.w->isVisible());
+  EXPECT_EQ(f.w->UserFont, "Liberation Serif");
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+}
+
+TEST(EditorTextWindow, AFontNameNotInstalledOrDroppedWithEscChangesNothing) {
+  TypingFixture f;
+  const QString shown = f.w->lsFonts->currentText();
+  const int undoSteps = f.ed()->RVData()->UndoList->Count();
+  f.enter(f.w->lsFonts);
+  typeAtFocus("Nosuchface");
+  keyAtFocus(Qt::Key_Return);
+  // Not installed: nothing converted, the typing stays to be mended.
+  EXPECT_EQ(f.ed()->RVData()->UndoList->Count(), undoSteps);
+  EXPECT_EQ(QApplication::focusWidget(), f.w->lsFonts);
+  EXPECT_EQ(f.w->lsFonts->currentText(), "Nosuchface");
+  // Esc drops the typing and keeps the window open.
+  keyAtFocus(Qt::Key_Escape);
+  EXPECT_TRUE(f.w->isVisible());
+  EXPECT_EQ(f.w->lsFonts->currentText(), shown);
+  EXPECT_EQ(f.plain(), "Hello world");
+  EXPECT_EQ(f.ed()->RVData()->UndoList->Count(), undoSteps);
+  f.w->reject();
+}
+
+TEST(EditorTextWindow, TheSizeBoxTakesAndShowsAnySize) {
+  TypingFixture f;
+  f.enter(f.w->lsSize);
+  typeAtFocus("15");
+  EXPECT_EQ(QApplication::focusWidget(), f.w->lsSize);
+  EXPECT_EQ(f.plain(), "Hello world");
+  keyAtFocus(Qt::Key_Enter);
+  EXPECT_EQ(f.plain(), "Hello world");
+  EXPECT_EQ(f.styleOf(0)->Size, 15);
+  EXPECT_EQ(f.styleOf(1)->Size, 10);
+  EXPECT_EQ(QApplication::focusWidget(), f.ed());
+  // The box follows the caret, sizes in its list or not.
+  const struct {
+    int item;
+    QString shown;
+  } caret[] = {{1, "10"}, {0, "15"}, {1, "10"}};
+  for (const auto& c : caret) {
+    f.ed()->SetSelectionBounds(c.item, 2, c.item, 2);
+    f.w->rvEditorCurTextStyleChanged();
+    EXPECT_EQ(f.w->lsSize->currentText(), c.shown) << c.item;
+  }
+  // A pick from the list applies at once.
+  f.ed()->SetSelectionBounds(1, 2, 1, 4);
+  const int at = f.w->lsSize->findText("36");
+  ASSERT_GE(at, 0);
+  f.w->lsSize->setCurrentIndex(at);
+  emit f.w->lsSize->activated(at);
+  bool big = false;
+  for (int i = 0; i < f.ed()->RVData()->ItemCount(); ++i) big = big || f.styleOf(i)->Size == 36;
+  EXPECT_TRUE(big);
+  EXPECT_EQ(f.plain(), "Hello world");
+  // Letters cannot be typed into it.
+  f.enter(f.w->lsSize);
+  typeAtFocus("ab");
+  EXPECT_EQ(f.w->lsSize->currentText(), "36");
+  f.w->reject();
 }

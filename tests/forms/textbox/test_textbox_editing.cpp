@@ -127,7 +127,9 @@ TEST(TextBoxEditing, DoubleClickEditOkUndoRedoAndTheExportedPage) {
     // "Big": bold and 14 pt.
     ed->SetSelectionBounds(0, 1, 0, 4);
     w->Command("actBold")->trigger();
-    w->lsSize->setCurrentText("14");
+    const int fourteen = w->lsSize->findText("14");
+    w->lsSize->setCurrentIndex(fourteen);
+    emit w->lsSize->activated(fourteen);
     // "about": a link to the page "about" with a title holding a quote.
     const TCustomRVData* d = ed->RVData();
     const int last = d->ItemCount() - 1;
