@@ -4,7 +4,6 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +21,9 @@
 
 #include "model/dwWebSite.h"
 #include "model/wCommonMessage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/FileUtil.h"
+#include "platform/MessageService.h"
 #include "platform/Folders.h"
 #include "platform/PictureFile.h"
 
@@ -773,7 +774,11 @@ bool OpenUrlInBrowser(const QString& address) {
       scheme != QStringLiteral("file") && scheme != QStringLiteral("mailto"))
     return false;
   if (urlOpener()) return urlOpener()(url);
-  return QDesktopServices::openUrl(url);
+  // Handed over unchecked, an address no browser takes would vanish without a word.
+  const QString shown = url.toDisplayString();
+  return OpenWithDesktop(url, [shown](const QString& why) {
+    ShowMessageBox(nullptr, QStringLiteral("%1 could not be opened (%2).").arg(shown, why), MB_OK | MB_ICONWARNING);
+  });
 }
 
 void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener() = std::move(opener); }

@@ -20,6 +20,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/DesktopOpen.h"
 #include "platform/MessageService.h"
 #include "publish/PageHtml.h"
 #include "publish/PublishUtil.h"
@@ -181,16 +182,6 @@ QString PreviewPages(TXMLWebSite* site, TXMLWebPage* currentPage, bool allPages,
 
 namespace {
 
-// What the exit codes of xdg-open mean.
-QString openerExitText(int code) {
-  switch (code) {
-    case 2: return S("the page file could not be found");
-    case 3: return S("no web browser is set up on this desktop");
-    case 4: return S("the browser could not open the page");
-    default: return S("it ended with code %1").arg(code);
-  }
-}
-
 QString previewNotShownText(const QString& file, const QString& why) {
   return S("The preview could not be shown in a browser (%1).\n\nThe preview pages are in %2\n"
            "Open %3 in a web browser to see them; they stay there while Tavolin runs.")
@@ -200,33 +191,9 @@ QString previewNotShownText(const QString& file, const QString& why) {
 }  // namespace
 
 bool OpenPreviewInBrowser(const QString& file) {
-  // The desktop's opener is asked directly: it says when no browser is set
-  // up, where a hand-over that merely starts it would never know.
-  const QString exe = QStandardPaths::findExecutable(S("xdg-open"));
-  if (exe.isEmpty()) return false;
-  // The opener may wait for the browser; it lives on its own and tells of a
-  // failure when it ends. It is not killed with the editor.
-  auto* process = new QProcess;
-  process->setProgram(exe);
-  process->setArguments({QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString()});
-  process->setStandardOutputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
-  QObject::connect(process, &QProcess::finished, process,
-                   [process, file](int code, QProcess::ExitStatus status) {
-                     if (status != QProcess::NormalExit || code != 0) {
-                       const QString why = status == QProcess::NormalExit
-                                               ? openerExitText(code)
-                                               : S("the browser's opener stopped unexpectedly");
-                       ShowMessageBox(nullptr, previewNotShownText(file, why), MB_OK | MB_ICONWARNING);
-                     }
-                     process->deleteLater();
-                   });
-  process->start();
-  if (!process->waitForStarted(10000)) {
-    delete process;
-    return false;
-  }
-  return true;
+  return OpenWithDesktop(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()), [file](const QString& why) {
+    ShowMessageBox(nullptr, previewNotShownText(file, why), MB_OK | MB_ICONWARNING);
+  });
 }
 
 // ---- e-mail ----------------------------------------------------------------------------

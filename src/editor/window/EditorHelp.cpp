@@ -17,6 +17,8 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/DesktopOpen.h"
+#include "platform/MessageService.h"
 
 namespace tavolin {
 
@@ -33,7 +35,7 @@ QIcon ThemedIcon(const QString& name) {
 }
 
 HelpCommands::HelpCommands(TfrmEditMain* window)
-    : QObject(window), window_(window), opener_(&OpenUrlInBrowser) {
+    : QObject(window), window_(window) {
   auto make = [this](const char* name, const QString& caption, void (HelpCommands::*slot)()) {
     auto* a = new QAction(caption, window_);
     a->setObjectName(QString::fromLatin1(name));
@@ -60,12 +62,13 @@ void HelpCommands::install(QMenuBar* bar) {
   help->setObjectName(QStringLiteral("mHelp"));
   help->addAction(mWelcome_);
   help->addAction(mTest_);
-  // The help command shows its menu caption of its own.
+  // The help command shows its menu caption of its own. F1 belongs to the
+  // command alone: a second owner makes the key ambiguous and then it does
+  // nothing, so the item only names the key.
   auto* content = new QAction(QStringLiteral("&Tavolin Help"), help);
   content->setObjectName(QStringLiteral("mContent"));
-  content->setShortcut(actContent_->shortcut());
-  content->setShortcutContext(Qt::WidgetShortcut);
   content->setIcon(actContent_->icon());
+  content->setText(content->text() + QLatin1Char('\t') + actContent_->shortcut().toString(QKeySequence::NativeText));
   connect(content, &QAction::triggered, actContent_, &QAction::trigger);
   help->addAction(content);
   help->addSeparator();
@@ -79,13 +82,29 @@ void HelpCommands::actContentExecute() {
     ShowInfoMessageFor(window_, QStringLiteral("The help pages are not installed: ") + file);
     return;
   }
-  if (!opener_(QUrl::fromLocalFile(file).toString()))
-    ShowInfoMessageFor(window_, QStringLiteral("No browser could show the help pages: ") + file);
+  const QUrl url = QUrl::fromLocalFile(file);
+  if (opener_) {
+    if (!opener_(url.toString()))
+      ShowInfoMessageFor(window_, QStringLiteral("No browser could show the help pages: ") + file);
+    return;
+  }
+  // The desktop opens the help with its program for web pages, and says
+  // when it cannot, then or later.
+  QPointer<TfrmEditMain> owner(window_);
+  const auto notShown = [owner, file](const QString& why) {
+    ShowMessageBox(owner, QStringLiteral("The help could not be shown (%1).\n\nThe help pages are in %2\n"
+                                         "Open %3 in a web browser to read them.")
+                              .arg(why, QFileInfo(file).absolutePath(), file),
+                   MB_OK | MB_ICONWARNING);
+  };
+  QString why;
+  if (!OpenWithDesktop(url, notShown, &why)) notShown(why);
 }
 
 void HelpCommands::actHomePageExecute() {
-  if (!opener_(QString::fromLatin1(kHomePage)))
-    ShowInfoMessageFor(window_, QStringLiteral("No browser could show ") + QString::fromLatin1(kHomePage));
+  const QString address = QString::fromLatin1(kHomePage);
+  if (!(opener_ ? opener_(address) : OpenUrlInBrowser(address)))
+    ShowInfoMessageFor(window_, QStringLiteral("No browser could show ") + address);
 }
 
 void HelpCommands::actAboutExecute() {

@@ -1,6 +1,6 @@
 #pragma once
 // The Help menu: the program's own help pages (HTML in the data folder)
-// shown in the desktop's browser, the home page and the About box; and the
+// opened by the desktop's program for them, the home page and the About box; and the
 // toolbar's pictures, taken from the desktop's icon theme by their standard
 // names, with pictures of our own where the theme has none.
 
@@ -35,7 +35,7 @@ class HelpCommands : public QObject {
   void actAboutExecute();
   void mTestClick();
 
-  // Opens an address in the desktop's browser; tests replace it.
+  // Opens an address in place of the desktop (tests); empty: the desktop opens it.
   using UrlOpener = std::function<bool(const QString& address)>;
   void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 

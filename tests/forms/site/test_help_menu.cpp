@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 
@@ -19,6 +21,7 @@
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "model/gwGlobal.h"
+#include "platform/DesktopOpen.h"
 
 namespace tavolin {
 namespace {
@@ -55,7 +58,8 @@ TEST_F(HelpMenuTest, MenusFollowTheCommandTable) {
   EXPECT_EQ(titles.last(), "&Help");
   QMenu* helpMenu = menuNamed(bar, "&Help");
   ASSERT_NE(helpMenu, nullptr);
-  EXPECT_EQ(captions(helpMenu), QStringList({"&Tavolin Help", "-", "Tavolin &Home Page", "&About..."}));
+  // The help item names its key; the key itself is the command's alone.
+  EXPECT_EQ(captions(helpMenu), QStringList({"&Tavolin Help\tF1", "-", "Tavolin &Home Page", "&About..."}));
   EXPECT_EQ(captions(helpMenu, false).mid(0, 2), QStringList({"&Welcome...", "Test"}));
   EXPECT_EQ(f.editor->action("actContent")->text(), "&Content");
   EXPECT_EQ(f.editor->action("actContent")->shortcut(), QKeySequence(Qt::Key_F1));
@@ -96,6 +100,64 @@ TEST_F(HelpMenuTest, ContentOpensTheOwnHelpPagesInTheBrowser) {
   f.editor->action("actContent")->trigger();
   ASSERT_EQ(f.boxes->boxes.size(), 2);
   EXPECT_TRUE(f.boxes->boxes[1].text.startsWith("The help pages are not installed"));
+}
+
+// Qt's warnings while a test runs.
+QStringList& warnings() {
+  static QStringList list;
+  return list;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg) warnings() << text;
+}
+
+TEST_F(HelpMenuTest, F1OpensTheHelpThroughTheDesktopAndSaysWhyWhenItCannot) {
+  struct Call {
+    QUrl target;
+    DesktopOpenFailed failed;
+  };
+  QList<Call> calls;
+  QString refusal;  // set: the opener cannot be started
+  SetDesktopOpener([&](const QUrl& target, DesktopOpenFailed failed, QString* why) {
+    calls << Call{target, failed};
+    if (refusal.isEmpty()) return true;
+    *why = refusal;
+    return false;
+  });
+  struct Restore {
+    ~Restore() { SetDesktopOpener({}); }
+  } restore;
+  f.editor->show();
+  f.editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.editor.get()));
+  warnings().clear();
+  const QtMessageHandler old = qInstallMessageHandler(keepWarning);
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : f.editor.get();
+  QTest::keyClick(focus, Qt::Key_F1);
+  qInstallMessageHandler(old);
+  // One F1, one help, opened by the desktop.
+  EXPECT_FALSE(warnings().join('\n').contains("Ambiguous")) << warnings().join('\n').toStdString();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0].target.toLocalFile(), AppFolder + "Help/index.html");
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+  // The menu item opens the same.
+  QMenu* helpMenu = menuNamed(f.editor->menuBar(), "&Help");
+  ASSERT_NE(helpMenu, nullptr);
+  helpMenu->findChild<QAction*>("mContent")->trigger();
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[1].target, calls[0].target);
+  // The desktop gives up later: the user learns why and where the pages are.
+  calls[1].failed(DesktopOpenerExitText(3));
+  ASSERT_EQ(f.boxes->boxes.size(), 1);
+  EXPECT_TRUE(f.boxes->boxes[0].text.contains("no web browser is set up")) << f.boxes->boxes[0].text.toStdString();
+  EXPECT_TRUE(f.boxes->boxes[0].text.contains(AppFolder + "Help")) << f.boxes->boxes[0].text.toStdString();
+  // No opener at all: said at once.
+  refusal = "no program could be started to show it";
+  QTest::keyClick(focus, Qt::Key_F1);
+  ASSERT_EQ(calls.size(), 3);
+  ASSERT_EQ(f.boxes->boxes.size(), 2);
+  EXPECT_TRUE(f.boxes->boxes[1].text.contains(refusal)) << f.boxes->boxes[1].text.toStdString();
 }
 
 TEST_F(HelpMenuTest, AboutShowsTheBox) {
