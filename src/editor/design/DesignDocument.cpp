@@ -440,7 +440,9 @@ QString DesignDocument::baseStyleSheet() {
   // out the few near ones.)
   return QStringLiteral(
       ".SBCOMPONENT,.COMPARTNER{position:absolute;overflow:hidden;box-sizing:border-box;cursor:default}"
-      ".SBCOMPONENT:empty,.COMPARTNER:empty{overflow:clip}");
+      ".SBCOMPONENT:empty,.COMPARTNER:empty{overflow:clip}"
+      // Paper shows the page, not the selection frames and grid of editing.
+      "@media print{.COMPARTNER{border-width:0!important}.DESIGNGRID{display:none!important}}");
 }
 
 bool DesignDocument::farFromView(const DesignElement* e) const {

@@ -79,6 +79,7 @@ const char kRuntime[] = R"JS(
     if (!on) { if (grid) { grid.remove(); grid = null; } return; }
     if (!grid) {
       grid = document.createElement('div');
+      grid.className = 'DESIGNGRID';
       grid.style.cssText = 'position:absolute;left:1px;top:1px;z-index:-2147483647;' +
                            'pointer-events:none;margin:0;padding:0;border:0';
       document.documentElement.appendChild(grid);

@@ -1,5 +1,5 @@
 // The editor window's import commands (HTML pages, older page files, pages of
-// other site files) and printing of the design view's page.
+// other site files).
 
 #include "editor/import/EditorImport.h"
 
@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
-#include <QPrinter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -107,11 +106,6 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
 
 bool HtmlImportRunning() { return g_importRunning; }
 void SetImportFailurePause(int milliseconds) { g_failurePauseMs = std::max(0, milliseconds); }
-
-QPrinter* SessionPrinter() {
-  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-  return printer;
-}
 
 // ---- commands -------------------------------------------------------------------------
 
@@ -439,12 +433,6 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     if (w) w->setEnabled(true);
   if (active) active->activateWindow();
   if (!notes.isEmpty() && !progress.Cancelled()) ShowInfoMessageFor(this, notes.join(QStringLiteral("\r\n\r\n")));
-}
-
-// ---- printing -------------------------------------------------------------------------------
-
-void TfrmEditMain::actFilePageSetupExecute() {
-  if (const auto& run = EditorDialogs().pageSetup) run(this, SessionPrinter());
 }
 
 }  // namespace tavolin

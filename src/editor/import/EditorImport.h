@@ -1,8 +1,6 @@
 #pragma once
-// The state of the import and print commands; their dialogs are in the
-// dialog table (EditorDialogs.h).
-
-class QPrinter;
+// The state of the import commands; their dialogs are in the dialog table
+// (EditorDialogs.h).
 
 namespace tavolin {
 
@@ -10,7 +8,5 @@ namespace tavolin {
 bool HtmlImportRunning();
 // How long the progress window shows that a page could not be opened.
 void SetImportFailurePause(int milliseconds);
-// The printer whose page settings Page Setup keeps for the session.
-QPrinter* SessionPrinter();
 
 }  // namespace tavolin

@@ -1,21 +1,31 @@
-// "&Print...": the design view's page in a print preview, laid out with the
-// session's page settings; the user prints from there.
+// "Page Set&up..." and "&Print...": the design view's page laid out with the
+// session's page settings, shown in a preview; the user prints from there.
+
+#include "editor/output/EditorPrint.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPrintPreviewDialog>
 #include <QPaintEngine>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "editor/design/DesignDocument.h"
 #include "editor/design/DesignView.h"
+#include "editor/output/wPrintPreview.h"
 #include "editor/window/EditorDialogs.h"
-#include "editor/import/EditorImport.h"
 #include "editor/window/wEditMain.h"
+#include "model/wCommonMessage.h"
+#include "platform/MessageService.h"
 
 namespace tavolin {
 
@@ -23,12 +33,28 @@ namespace {
 
 constexpr int kPrintTimeoutMs = 120000;
 
+// The heap keeps what the preview freed for later use unless told to give it back.
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
+
+QPrinter* SessionPrinter() {
+  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+  return printer;
+}
+
+void TfrmEditMain::actFilePageSetupExecute() {
+  if (const auto& run = EditorDialogs().pageSetup) run(this, SessionPrinter());
+}
 
 bool TfrmEditMain::PrintDesignView(QPrinter* printer) {
   if (!printer) return false;
   // The browser paints the page on the printer from a thread of its own and
-  // reports when it is done; the preview must not redraw meanwhile.
+  // reports when it is done; nothing may redraw meanwhile.
   bool finished = false, ok = false;
   QEventLoop loop;
   const auto done = [&](bool success) {
@@ -36,8 +62,7 @@ bool TfrmEditMain::PrintDesignView(QPrinter* printer) {
     ok = success;
     loop.quit();
   };
-  // Printed into a PDF file, the page keeps its text as text; a preview or a
-  // printer gets it drawn.
+  // Printed into a PDF file, the page keeps its text as text; a printer gets it drawn.
   const QPaintEngine* engine = printer->paintEngine();
   const bool pdfFile = printer->outputFormat() == QPrinter::PdfFormat &&
                        !printer->outputFileName().isEmpty() && engine &&
@@ -59,6 +84,33 @@ bool TfrmEditMain::PrintDesignView(QPrinter* printer) {
   return finished && ok;
 }
 
+QByteArray TfrmEditMain::PrintDesignViewToPdf(const QPageLayout& layout) {
+  // The answer may come after the wait gave up: it then lands in a state of
+  // its own, not on this frame.
+  struct Answer {
+    bool done = false;
+    QByteArray pdf;
+    QPointer<QEventLoop> loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  QEventLoop loop;
+  answer->loop = &loop;
+  wbEditor_->page()->printToPdf(
+      [answer](const QByteArray& pdf) {
+        answer->pdf = pdf;
+        answer->done = true;
+        if (answer->loop) answer->loop->quit();
+      },
+      layout);
+  if (!answer->done) {
+    QTimer::singleShot(kPrintTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  QByteArray pdf = std::move(answer->pdf);
+  answer->pdf.clear();
+  return pdf;
+}
+
 void TfrmEditMain::actFilePrintExecute() {
   if (!currentPage_) return;
   // The spacer that keeps the view tall would add empty pages: it waits at
@@ -78,13 +130,35 @@ void TfrmEditMain::actFilePrintExecute() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
   {
-    QPrintPreviewDialog dialog(SessionPrinter(), this);
-    dialog.setWindowTitle(QStringLiteral("Print Preview"));
-    // A failed drawing leaves the preview empty; printing errors are not reported.
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { PrintDesignView(printer); });
-    if (const auto& run = EditorDialogs().printPreview) run(&dialog);
+    TfrmPrintPreview preview(this);
+    // The preview shows the page as the browser lays it out on paper; it is
+    // laid out again when the page settings change.
+    const auto layOut = [this, &preview] {
+      const QByteArray pdf = PrintDesignViewToPdf(SessionPrinter()->pageLayout());
+      if (preview.SetDocument(pdf)) return true;
+      ShowMessageBox(this, QStringLiteral("The page could not be laid out for printing."), MB_OK | MB_ICONWARNING);
+      return false;
+    };
+    if (layOut()) {
+      connect(&preview, &TfrmPrintPreview::pageSetupRequested, this, [this, &preview, &layOut] {
+        const auto& run = EditorDialogs().pageSetup;
+        if (run && run(&preview, SessionPrinter())) layOut();
+      });
+      connect(&preview, &TfrmPrintPreview::printRequested, this, [this, &preview] {
+        // A printer of its own: what the user picks for one printout is not
+        // kept for the session.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(SessionPrinter()->printerName());
+        printer.setPageLayout(SessionPrinter()->pageLayout());
+        const auto& choose = EditorDialogs().print;
+        if (!choose || !choose(&preview, &printer)) return;
+        if (!PrintDesignView(&printer))
+          ShowMessageBox(&preview, QStringLiteral("The page could not be printed."), MB_OK | MB_ICONWARNING);
+      });
+      if (const auto& run = EditorDialogs().printPreview) run(&preview);
+    }
   }
+  giveBackFreedMemory();
 
   // The page may have been switched meanwhile: only a spacer still there moves back.
   if (DesignElement* e = spacerKey.isEmpty() ? nullptr : doc->elementByKey(spacerKey))

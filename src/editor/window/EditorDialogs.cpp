@@ -7,11 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSetupDialog>
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "editor/commands/ArrangeDialogs.h"
+#include "editor/output/wPrintPreview.h"
 #include "editor/window/FileDialogs.h"
 #include "editor/import/wImportHtml.h"
 #include "editor/import/wImportProject.h"
@@ -50,7 +51,12 @@ bool runPageSetup(QWidget* parent, QPrinter* printer) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-void runPrintPreview(QPrintPreviewDialog* dialog) { dialog->exec(); }
+void runPrintPreview(TfrmPrintPreview* dialog) { dialog->exec(); }
+
+bool runPrint(QWidget* parent, QPrinter* printer) {
+  QPrintDialog dialog(printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
 
 // The hint window: the text, "Don't show this message again" and OK.
 bool runHintWindow(QWidget* parent, const QString& text) {
@@ -113,6 +119,7 @@ TEditorDialogs::TEditorDialogs()
       exportFolder(pickFolder),
       pageSetup(runPageSetup),
       printPreview(runPrintPreview),
+      print(runPrint),
       hint(runHintWindow),
       alignment(runAlignment),
       size(runSize),

@@ -21,11 +21,12 @@
 #include "model/gwGlobal.h"
 
 class QImage;
-class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
 namespace tavolin {
+
+class TfrmPrintPreview;
 
 class FileDialogService;
 class TXMLWebComponent;
@@ -123,7 +124,9 @@ struct TEditorDialogs {
   // "Page Set&up...": the page settings of the session's printer.
   std::function<bool(QWidget* parent, QPrinter* printer)> pageSetup;
   // "&Print...": the print preview, set up; shown until the user closes it.
-  std::function<void(QPrintPreviewDialog* dialog)> printPreview;
+  std::function<void(TfrmPrintPreview* dialog)> printPreview;
+  // The preview's "Print...": the printer to print on; false when cancelled.
+  std::function<bool(QWidget* parent, QPrinter* printer)> print;
 
   // ---- Edit menu, the design view's double-click and context menu ----
   // The editor of each object kind (text boxes, tables, navigation bars...).

@@ -18,6 +18,7 @@ class QDockWidget;
 class QEvent;
 class QLabel;
 class QMenu;
+class QPageLayout;
 class QPrinter;
 class QTabWidget;
 class QToolBar;
@@ -93,6 +94,8 @@ class TfrmEditMain : public QMainWindow {
   // ---- recent files ------------------------------------------------------------
   void RebuildRecentMenu();
   void RecentItemClick(const QString& path);
+  // Puts a file at the top of the recent list and of its menu.
+  void addRecentFile(const QString& file);
   QMenu* recentMenu() const { return mRecent_; }
 
   // ---- trees and pages -----------------------------------------------------------
@@ -353,7 +356,7 @@ class TfrmEditMain : public QMainWindow {
   // returns whether the event was the page's.
   bool DesignDragEvent(QEvent* event);
 
-  // ---- imports and printing (EditorImport.cpp) ----------------------------------
+  // ---- imports (EditorImport.cpp) and printing (EditorPrint.cpp) -------------------
   // A local file path or an address, loaded in the hidden browser and made a page.
   void ImportHtmlPage(const QString& address);
   // An older single-page file made a page; true when one was filled.
@@ -365,9 +368,11 @@ class TfrmEditMain : public QMainWindow {
   void actFileImportProjectExecute();
   void actFilePrintExecute();
   void actFilePageSetupExecute();
-  // Paints the design view's page on the printer (a preview's, a real one
-  // or a PDF file) with the printer's page settings; true when done.
+  // Paints the design view's page on the printer (a real one or a PDF
+  // file) with the printer's page settings; true when done.
   bool PrintDesignView(QPrinter* printer);
+  // The page as the browser lays it out on paper, as PDF; empty when that failed.
+  QByteArray PrintDesignViewToPdf(const QPageLayout& layout);
   HtmlPageReader* WebParser();
 
   TXMLWebPage* CurrentPage() const { return currentPage_; }

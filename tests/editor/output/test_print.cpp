@@ -1,23 +1,28 @@
 // File > "&Print...": the design view's page in a print preview, laid out
 // with Page Setup's choices, without the view's scroll spacer adding empty
 // pages; printing from the preview puts the page's text into the output.
+// The preview draws only what it shows and gives its memory back.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "common/TestEnv.h"
 #include "editor/design/DesignDocument.h"
 #include "editor/design/DesignView.h"
+#include "editor/output/EditorPrint.h"
+#include "editor/output/wPrintPreview.h"
 #include "editor/window/EditorDialogs.h"
-#include "editor/import/EditorImport.h"
 #include "editor/window/wEditMain.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -88,30 +93,46 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
   int pages = -1;
   int red = 0;
   int spacerWhileOpen = -1;
-  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  bool wide = false;
+  QString label;
+  QPageLayout::Orientation chosen = QPageLayout::Portrait;
   const QString pdf = test::makeTempDir("print") + "out.pdf";
-  EditorDialogs().printPreview = [&](QPrintPreviewDialog* dialog) {
+  EditorDialogs().print = [&](QWidget*, QPrinter* printer) {
+    chosen = printer->pageLayout().orientation();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    return true;
+  };
+  EditorDialogs().printPreview = [&](TfrmPrintPreview* dialog) {
     ++shown;
     spacerWhileOpen = f.spacerTop();
-    orientation = dialog->printer()->pageLayout().orientation();
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
     dialog->resize(800, 600);
-    // The preview draws when it is asked to: the page, from the browser.
-    preview->updatePreview();
-    pages = preview->pageCount();
-    preview->setZoomMode(QPrintPreviewWidget::FitInView);
-    red = redPixels(preview->grab().toImage());
-    // The preview's print sends the same drawing to the printer the user chose.
-    QPrinter file(QPrinter::HighResolution);
-    file.setOutputFormat(QPrinter::PdfFormat);
-    file.setOutputFileName(pdf);
-    emit dialog->paintRequested(&file);
+    dialog->show();
+    TPreviewPages* preview = dialog->Pages();
+    pages = preview->PageCount();
+    preview->FitPage();
+    const QImage look = preview->viewport()->grab().toImage();
+    red = redPixels(look);
+    // A landscape sheet is wider than high.
+    int left = look.width(), right = -1, top = look.height(), bottom = -1;
+    for (int y = 0; y < look.height(); ++y)
+      for (int x = 0; x < look.width(); ++x)
+        if (look.pixelColor(x, y) == Qt::white) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    wide = right - left > bottom - top;
+    label = dialog->findChild<QLabel*>("lblPreviewPage")->text();
+    // The preview's Print sends the page to the printer the user chose.
+    dialog->findChild<QAction*>("actPreviewPrint")->trigger();
+    dialog->close();
   };
   f.editor->action("actFilePrint")->trigger();
 
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(orientation, QPageLayout::Landscape);
+  EXPECT_TRUE(wide);
+  EXPECT_EQ(chosen, QPageLayout::Landscape);
+  EXPECT_EQ(label, "Page 1 of 1");
   // One page: the spacer waited at the top while the preview was open.
   EXPECT_EQ(spacerWhileOpen, 1);
   EXPECT_EQ(pages, 1);
@@ -151,11 +172,13 @@ TEST(PrintPreview, ObjectsFarFromTheViewArePrintedWithTheirContent) {
       << "the farthest object's content is in the page already: nothing to test";
 
   const QString pdf = test::makeTempDir("print") + "many.pdf";
-  EditorDialogs().printPreview = [&](QPrintPreviewDialog* dialog) {
-    QPrinter file(QPrinter::HighResolution);
-    file.setOutputFormat(QPrinter::PdfFormat);
-    file.setOutputFileName(pdf);
-    emit dialog->paintRequested(&file);
+  EditorDialogs().print = [&](QWidget*, QPrinter* printer) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    return true;
+  };
+  EditorDialogs().printPreview = [&](TfrmPrintPreview* dialog) {
+    dialog->findChild<QAction*>("actPreviewPrint")->trigger();
   };
   f.editor->action("actFilePrint")->trigger();
   ASSERT_GT(QFileInfo(pdf).size(), 0);
@@ -170,9 +193,121 @@ TEST(PrintPreview, WithoutAPageThereIsNothingToPrint) {
   PrintFixture f;
   f.editor->CloseSite();
   int shown = 0;
-  EditorDialogs().printPreview = [&](QPrintPreviewDialog*) { ++shown; };
+  EditorDialogs().printPreview = [&](TfrmPrintPreview*) { ++shown; };
   f.editor->actFilePrintExecute();
   EXPECT_EQ(shown, 0);
+}
+
+// Pixels of one colour in a picture, give or take a little.
+int pixelsNear(const QImage& image, QColor colour) {
+  int n = 0;
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      n += std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12 &&
+           std::abs(c.blue() - colour.blue()) < 12;
+    }
+  return n;
+}
+
+// What the editor draws for editing (the selected object's frame, the grid)
+// shows in the view and stays off the paper.
+TEST(PrintPreview, TheSelectionFrameAndTheGridAreNotPrinted) {
+  PrintFixture f;
+  const QString id = f.page()->GetComponent(0)->GetId();
+  f.select(QStringList{id});
+  f.doc->setGrid(true, 10, "#00ff00");
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  // On screen both show.
+  ASSERT_EQ(test::evalInView(f.editor->designView(),
+                             QString("getComputedStyle(document.getElementById('CMP-%1')).borderTopWidth").arg(id))
+                .toString(),
+            "2px");
+  ASSERT_EQ(test::evalInView(f.editor->designView(),
+                             "getComputedStyle(document.querySelector('.DESIGNGRID')).display")
+                .toString(),
+            "block");
+  int frame = -1, grid = -1, red = 0;
+  EditorDialogs().printPreview = [&](TfrmPrintPreview* dialog) {
+    dialog->resize(800, 600);
+    dialog->show();
+    dialog->Pages()->SetZoom(1.0);
+    const QImage look = dialog->Pages()->viewport()->grab().toImage();
+    frame = pixelsNear(look, QColor(0xDD, 0xA0, 0xDD));
+    grid = pixelsNear(look, QColor(0, 255, 0));
+    red = redPixels(look);
+    dialog->close();
+  };
+  f.editor->action("actFilePrint")->trigger();
+  EXPECT_GT(red, 100);
+  EXPECT_EQ(frame, 0);
+  EXPECT_EQ(grid, 0);
+}
+
+// The process's resident memory, in kilobytes.
+long residentKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+// A page several sheets long, looked at closely from top to bottom three
+// times: the preview holds pictures only of what is in sight, and what it
+// took is given back when it closes.
+TEST(PrintPreview, ThePreviewDrawsWhatIsShownAndGivesItsMemoryBack) {
+  PrintFixture f;
+  for (int i = 1; i <= 4; ++i) {
+    auto c = f.page()->NewComponent(ckText);
+    c->SetLeft(40);
+    c->SetTop(i * 900);
+    c->SetWidth(400);
+    c->SetHeight(200);
+    c->SetAttr("bgcolor", "#ff0000");
+    c->SetHtmlCode(QString("<div>Sheet %1</div>").arg(i));
+    f.editor->InsertNewComponent(std::move(c));
+  }
+  f.editor->ClearSelection();
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  const long before = residentKb();
+  ASSERT_GT(before, 0);
+  long mostWhileOpen = 0;
+  qint64 mostHeld = 0;
+  qint64 allowed = 0;
+  int pages = 0, shown = 0, redSeen = 0;
+  EditorDialogs().printPreview = [&](TfrmPrintPreview* dialog) {
+    ++shown;
+    dialog->resize(900, 700);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    TPreviewPages* preview = dialog->Pages();
+    pages = preview->PageCount();
+    const QSize view = preview->viewport()->size();
+    // What is in sight, with the room kept for scrolling above and below.
+    allowed = qint64(view.width()) * view.height() * 4 * 3;
+    for (double zoom : {1.0, TPreviewPages::kMaxZoom}) {
+      preview->SetZoom(zoom);
+      QScrollBar* bar = preview->verticalScrollBar();
+      for (int at = 0;; at += bar->pageStep()) {
+        bar->setValue(std::min(at, bar->maximum()));
+        redSeen += redPixels(preview->viewport()->grab().toImage()) > 0;
+        mostHeld = std::max(mostHeld, preview->CachedBytes());
+        mostWhileOpen = std::max(mostWhileOpen, residentKb());
+        if (at >= bar->maximum()) break;
+      }
+    }
+    dialog->close();
+  };
+  for (int i = 0; i < 3; ++i) f.editor->action("actFilePrint")->trigger();
+  const long after = residentKb();
+  EXPECT_EQ(shown, 3);
+  EXPECT_GE(pages, 4);
+  EXPECT_GT(redSeen, 0);
+  EXPECT_LE(mostHeld, allowed);
+  EXPECT_LT(mostWhileOpen - before, 300 * 1024) << "while open: " << before << " kB -> " << mostWhileOpen << " kB";
+  EXPECT_LT(after - before, 100 * 1024) << before << " kB -> " << after << " kB";
 }
 
 }  // namespace
