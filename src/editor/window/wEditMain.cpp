@@ -1,4 +1,5 @@
 #include "editor/window/wEditMain.h"
+#include "editor/window/MyTbxPages.h"
 #include "editor/window/wHint.h"
 
 #include "editor/output/EditorSiteOutput.h"
@@ -338,9 +339,12 @@ void TfrmEditMain::createDock() {
   DockPanel_ = new QDockWidget(QStringLiteral("Site Contents"), this);
   DockPanel_->setObjectName(QStringLiteral("DockPanel"));
   DockPanel_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-  FloatPageControl_ = new QTabWidget(DockPanel_);
+  auto* tabs = new TMyTBXPageControl(DockPanel_);
+  tabs->setObjectName(QStringLiteral("FloatPageControl"));
+  tabs->SetHotTrack(true);
+  FloatPageControl_ = tabs;
 
-  auto* pagesTab = new QWidget;
+  auto* pagesTab = new TMyTBXTabSheet;
   auto* pl = new QVBoxLayout(pagesTab);
   pl->setContentsMargins(0, 0, 0, 0);
   auto* pageBar = new QToolBar(pagesTab);
@@ -380,7 +384,7 @@ void TfrmEditMain::createDock() {
   pl->addWidget(tvPages_);
   FloatPageControl_->addTab(pagesTab, QStringLiteral(" Pages"));
 
-  auto* objTab = new QWidget;
+  auto* objTab = new TMyTBXTabSheet;
   auto* ol = new QVBoxLayout(objTab);
   ol->setContentsMargins(0, 0, 0, 0);
   tvComponents_ = new QTreeWidget(objTab);
@@ -679,7 +683,7 @@ void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
     } else {
       site->SetFileName(QFileInfo(fileName).absoluteFilePath());
       site->SetSiteName(QFileInfo(fileName).completeBaseName());
-      if (RecentFiles) RecentFiles->Add(site->GetFileName());
+      addRecentFile(site->GetFileName());
     }
     site->SetModified(false);
     RefreshStyleSheets();
@@ -762,7 +766,7 @@ bool TfrmEditMain::SaveSiteWithDialog() {
   sdFileName_ = file;
   SavePath = folderOf(file);
   if (!SaveSiteTo(file)) return false;
-  if (RecentFiles) RecentFiles->Add(file);
+  addRecentFile(file);
   return true;
 }
 
@@ -828,6 +832,13 @@ void TfrmEditMain::actFileSaveAsBackupExecute() {
 }
 
 // ---- recent files -----------------------------------------------------------------
+
+void TfrmEditMain::addRecentFile(const QString& file) {
+  if (!RecentFiles) return;
+  // The menu shows the file at once, not from the next start on.
+  RecentFiles->Add(file);
+  RebuildRecentMenu();
+}
 
 void TfrmEditMain::RebuildRecentMenu() {
   // A click on an entry can rebuild the menu from inside that entry's own

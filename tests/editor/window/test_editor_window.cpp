@@ -1172,3 +1172,41 @@ TEST(EditorWindow, HtmlCodeInsertAndExtraHtmlGoThroughTheirDialogs) {
   EditorDialogs().extraPageHtml = nullptr;
   EXPECT_EQ(asked, page);
 }
+
+TEST(EditorWindow, ASavedOrOpenedSiteJoinsTheRecentMenuAtOnce) {
+  Doubles doubles;
+  EditorFixture f;
+  f.editor->NewSite();
+  f.editor->RebuildRecentMenu();
+  EXPECT_FALSE(f.editor->recentMenu()->isEnabled());
+  const auto listed = [&f] {
+    QStringList out;
+    for (QAction* a : f.editor->recentMenu()->actions()) out << a->data().toString();
+    return out;
+  };
+  // The first Save of a new site, and Save As: the file is in the menu, usable.
+  const QString first = test::makeTempDir("first") + "first.wss";
+  doubles.dialogs->answers = {first};
+  f.editor->actFileSaveExecute();
+  ASSERT_TRUE(QFileInfo::exists(first));
+  EXPECT_TRUE(f.editor->recentMenu()->isEnabled());
+  EXPECT_EQ(listed(), QStringList{first});
+  const QString second = test::makeTempDir("second") + "second.wss";
+  doubles.dialogs->answers = {second};
+  f.editor->actFileSaveAsExecute();
+  EXPECT_EQ(listed(), (QStringList{second, first}));
+  // An opened site joins it too, at the top.
+  const QString demo = copyDemoSite();
+  doubles.dialogs->answers = {demo};
+  f.editor->actFileLoadExecute();
+  EXPECT_EQ(listed(), (QStringList{demo, second, first}));
+  // Save under its own name and a backup leave the order alone.
+  f.editor->actFileSaveExecute();
+  doubles.dialogs->answers = {test::makeTempDir("backup") + "b.wss"};
+  f.editor->actFileSaveAsBackupExecute();
+  EXPECT_EQ(listed(), (QStringList{demo, second, first}));
+  // The menu's entry opens the file it names.
+  f.editor->recentMenu()->actions().at(2)->trigger();
+  EXPECT_EQ(CurrentSite->GetFileName(), first);
+  EXPECT_EQ(listed().first(), first);
+}
