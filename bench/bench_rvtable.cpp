@@ -1,11 +1,14 @@
 // A 50 x 20 table: loading it from RVF and laying it out in a 600-pixel
-// document; typing a character into one cell and laying out only that cell;
-// painting the visible part; inserting a row in an editable document and
-// undoing it, each with the layout that follows; a key pressed in an open
-// cell of a shown editor control until the control has painted again. A
-// 400 x 10 table: one cell's colour changed and that change undone, and
-// the memory the undo list holds for 50 such changes against the table's
-// own. Run with QT_QPA_PLATFORM=offscreen.
+// document; painting the visible part; inserting a row in an editable
+// document and undoing it, each with the layout that follows; a key pressed
+// in an open cell of a shown editor control until the control has painted
+// again. A key pressed in an open cell of 50 x 5, 200 x 5 and 800 x 5
+// tables. In 10 x 10 and 400 x 10 tables: a cell's paragraph style, a
+// merge, an inserted row, a deleted column and a cell colour, each made and
+// undone with the layout that follows, and the memory the undo list holds
+// for 50 such changes (9 deleted columns) against the table's own. Every
+// check that fails makes the program exit non-zero. Run with
+// QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "richtext/document/CRVFData.h"
@@ -31,6 +37,23 @@
 using namespace tavolin;
 
 namespace {
+
+bool g_failed = false;
+
+// A failed check: the run is reported as an error and the program fails.
+void Fail(benchmark::State& state, const char* why) {
+  g_failed = true;
+  state.SkipWithError(why);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Medians by name, for the ratios printed at the end.
+std::map<std::string, double> g_medians;
 
 struct TableDoc {
   TRVStyle style;
@@ -57,29 +80,12 @@ void BM_TableLoadAndLayout(benchmark::State& state) {
     TCustomRVFormattedData doc;
     doc.SetRVStyle(&d.style);
     doc.AreaWidth = 610;
-    if (!doc.LoadRVF(d.rvf)) state.SkipWithError("load failed");
+    if (!doc.LoadRVF(d.rvf)) Fail(state, "load failed");
     doc.Format();
     benchmark::DoNotOptimize(doc.DocumentHeight);
   }
 }
 BENCHMARK(BM_TableLoadAndLayout)->Unit(benchmark::kMillisecond);
-
-void BM_TableKeystrokeInCell(benchmark::State& state) {
-  TableDoc d;
-  d.doc.Format();
-  auto* t = static_cast<TRVTableItemInfo*>(d.doc.GetItem(0));
-  TRVTableCellData* cell = t->GetCell(25, 10);
-  const QByteArray base = cell->GetItemTextRaw(0);
-  bool longer = false;
-  for (auto _ : state) {
-    // A short word typed and taken back: the cell's longest word stays.
-    longer = !longer;
-    cell->SetItemTextRaw(0, longer ? base + " a" : base);
-    if (!t->ReformatCell(25, 10)) state.SkipWithError("full layout needed");
-    benchmark::DoNotOptimize(t->GetHeight());
-  }
-}
-BENCHMARK(BM_TableKeystrokeInCell)->Unit(benchmark::kMicrosecond);
 
 // Notes the paint events of a widget.
 class PaintWatch : public QObject {
@@ -117,7 +123,7 @@ void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
   TRVTableInplaceEdit* ed = t->CellEditor();
   QCoreApplication::processEvents();
   if (!ed || QApplication::focusWidget() != ed) {
-    state.SkipWithError("the cell did not open with the focus");
+    Fail(state, "the cell did not open with the focus");
     return;
   }
   PaintWatch watch;
@@ -138,7 +144,7 @@ void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
     for (int i = 0; i < 100 && !watch.painted; ++i) QCoreApplication::processEvents();
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
     if (!watch.painted) {
-      state.SkipWithError("the cell's editor did not paint");
+      Fail(state, "the cell's editor did not paint");
       return;
     }
     if (add) typed = typed || ed->RVData()->GetItemTextRaw(0) != before;
@@ -146,8 +152,8 @@ void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
     ms.push_back(elapsed);
     add = !add;
   }
-  if (t->CellEditor() != ed) state.SkipWithError("the cell's editor closed");
-  else if (!typed || ed->RVData()->GetItemTextRaw(0) != before) state.SkipWithError("the keys did not edit the cell");
+  if (t->CellEditor() != ed) Fail(state, "the cell's editor closed");
+  else if (!typed || ed->RVData()->GetItemTextRaw(0) != before) Fail(state, "the keys did not edit the cell");
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
     state.counters["median_ms"] = ms[ms.size() / 2];
@@ -192,7 +198,7 @@ void BM_TableInsertRow(benchmark::State& state) {
     d.doc.Undo();
     state.ResumeTiming();
   }
-  if (d.table()->RowCount() != 50) state.SkipWithError("undo left rows behind");
+  if (d.table()->RowCount() != 50) Fail(state, "undo left rows behind");
 }
 BENCHMARK(BM_TableInsertRow)->Unit(benchmark::kMillisecond);
 
@@ -204,7 +210,7 @@ void BM_TableInsertRowUndo(benchmark::State& state) {
     state.ResumeTiming();
     d.doc.Undo();
   }
-  if (d.table()->RowCount() != 50) state.SkipWithError("undo left rows behind");
+  if (d.table()->RowCount() != 50) Fail(state, "undo left rows behind");
 }
 BENCHMARK(BM_TableInsertRowUndo)->Unit(benchmark::kMillisecond);
 
@@ -244,7 +250,7 @@ void BM_TableCellColour400x10(benchmark::State& state) {
     changed = changed && d.colour(200, 5) == clNone;
     state.ResumeTiming();
   }
-  if (!changed) state.SkipWithError("the cell's colour did not change and come back");
+  if (!changed) Fail(state, "the cell's colour did not change and come back");
 }
 BENCHMARK(BM_TableCellColour400x10)->Unit(benchmark::kMillisecond);
 
@@ -261,7 +267,7 @@ void BM_TableCellColourUndo400x10(benchmark::State& state) {
     changed = changed && d.colour(200, 5) == clNone;
     state.ResumeTiming();
   }
-  if (!changed) state.SkipWithError("the cell's colour did not change and come back");
+  if (!changed) Fail(state, "the cell's colour did not change and come back");
 }
 BENCHMARK(BM_TableCellColourUndo400x10)->Unit(benchmark::kMillisecond);
 
@@ -280,11 +286,221 @@ void BM_TableUndoMemory400x10(benchmark::State& state) {
     state.counters["table_kb"] = double(tableBytes) / 1024.0;
     state.counters["undo_kb"] = double(undoBytes) / 1024.0;
     state.counters["undo_pct"] = 100.0 * double(undoBytes) / double(std::max<size_t>(1, tableBytes));
-    if (!changed) state.SkipWithError("the 50 colours were not all set and recorded");
-    else if (undoBytes * 10 >= tableBytes) state.SkipWithError("the undo list holds a tenth of the table or more");
+    if (!changed) Fail(state, "the 50 colours were not all set and recorded");
+    else if (undoBytes * 10 >= tableBytes) Fail(state, "the undo list holds a tenth of the table or more");
   }
 }
 BENCHMARK(BM_TableUndoMemory400x10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A shown, focused editor control holding a table of rows x 5 cells with the
+// cell (3, 2) open. Each run presses one key in the cell's editor through
+// the control's focus ('a' and Backspace in turn) and lets the event loop
+// run until the cell's editor has painted. Reported: the median.
+void BM_TableKeystrokeInCell(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  TRVStyle style;
+  TRichTextEdit rt;
+  rt.SetStyle(&style);
+  rt.resize(640, 480);
+  auto* t = new TRVTableItemInfo(rows, 5, rt.RVData());
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 5; ++c) {
+      TRVTableCellData* cell = t->GetCell(r, c);
+      cell->Clear();
+      cell->AddTextItem("row " + QByteArray::number(r) + " column " + QByteArray::number(c), 0, 0);
+    }
+  rt.RVData()->AppendItem("", t);
+  rt.show();
+  rt.activateWindow();
+  rt.setFocus();
+  rt.Format();
+  QCoreApplication::processEvents();
+  t->EditCell(3, 2);
+  TRVTableInplaceEdit* ed = t->CellEditor();
+  QCoreApplication::processEvents();
+  if (!ed || QApplication::focusWidget() != ed) {
+    Fail(state, "the cell did not open with the focus");
+    return;
+  }
+  // The caret at the end of the cell's text.
+  TRVEditRVData* cellDoc = ed->RVData();
+  cellDoc->SetCaretAtItem(cellDoc->ItemCount() - 1, cellDoc->GetOffsAfterItem(cellDoc->ItemCount() - 1));
+  PaintWatch watch;
+  ed->viewport()->installEventFilter(&watch);
+  const QByteArray before = cellDoc->GetItemTextRaw(0);
+  std::vector<double> ms;
+  bool add = true;
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, add ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                    add ? QStringLiteral("a") : QString());
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
+    watch.painted = false;
+    QElapsedTimer clock;
+    clock.start();
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    for (int i = 0; i < 100 && !watch.painted; ++i) QCoreApplication::processEvents();
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    if (t->CellEditor() != ed) {
+      Fail(state, "the cell's editor closed");
+      return;
+    }
+    if (cellDoc->GetItemTextRaw(0) != (add ? before + "a" : before)) {
+      Fail(state, add ? "the key did not type into the cell" : "Backspace did not take the key back");
+      return;
+    }
+    if (!watch.painted) {
+      Fail(state, "the cell's editor did not paint");
+      return;
+    }
+    state.SetIterationTime(elapsed / 1e3);
+    ms.push_back(elapsed);
+    add = !add;
+  }
+  const double median = Median(ms);
+  state.counters["median_ms"] = median;
+  g_medians["key " + std::to_string(rows) + "x5"] = median;
+}
+BENCHMARK(BM_TableKeystrokeInCell)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+// A table of rows x 10 cells of text in an editable document, laid out,
+// with a paragraph style that indents.
+struct ChangeTableDoc {
+  TRVStyle style;
+  TRVEditRVData doc;
+  int indented = 0;
+  explicit ChangeTableDoc(int rows) {
+    TParaInfo* p = style.ParaStyles().Add();
+    p->LeftIndent = 20;
+    indented = style.ParaStyles().Count() - 1;
+    doc.SetRVStyle(&style);
+    doc.AreaWidth = 610;
+    auto* t = new TRVTableItemInfo(rows, 10, &doc);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 10; ++c) {
+        TRVTableCellData* cell = t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem("r" + QByteArray::number(r) + " c" + QByteArray::number(c) + " cells", 0, 0);
+      }
+    doc.AppendItem("", t);
+    doc.FormatEx(false);
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(doc.GetItem(0)); }
+  // The layout the editor does after a table command.
+  void relayout() { doc.ReformatDrawRange(doc.ParaDrawRangeOf(0, 0), 0); }
+};
+
+enum ChangeKind { kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour, kKinds };
+const char* const kKindNames[kKinds] = {"paragraph style", "merge", "inserted row", "deleted column",
+                                        "cell colour"};
+
+// Change number k of a kind: true when it shows in the table.
+bool MakeChange(ChangeTableDoc& d, int kind, int k) {
+  TRVTableItemInfo* t = d.table();
+  const int rows = t->RowCount();
+  const int r = (k * 8 + rows / 2) % (rows - 1), c = k % 9;
+  switch (kind) {
+    case kParaStyle:
+      return t->ApplyToCells(1, d.indented, {{r, c}}) && t->GetCell(r, c)->GetItemPara(0) == d.indented;
+    case kMerge:
+      return t->MergeCells(r, c, 2, 2) && t->GetCell(r, c)->SpannedColumns == 2 &&
+             t->GetCell(r, c)->SpannedRows == 2 && !t->GetCell(r + 1, c + 1);
+    case kInsertRow:
+      t->InsertRows(r, 1, r);
+      return t->RowCount() == rows + 1;
+    case kDeleteCol: {
+      const int cols = t->ColCount();
+      return t->DeleteCols(k % (cols - 1), 1, false) && t->ColCount() == cols - 1;
+    }
+    default: {
+      const TColor colour = TColor(0x000100 * (k + 1));
+      return t->ChangeCellIntProperty("Color", colour, r, c) && t->GetCell(r, c)->Color == colour;
+    }
+  }
+}
+
+// Each kind of change made and undone in a table of the given rows: the
+// time of each with the layout that follows.
+void BM_TableChange(benchmark::State& state) {
+  const int kind = int(state.range(0)), rows = int(state.range(1));
+  ChangeTableDoc d(rows);
+  QByteArray original;
+  d.doc.SaveRVF(original);
+  std::vector<double> change, undo;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const bool made = MakeChange(d, kind, 0);
+    d.relayout();
+    const double c = double(clock.nsecsElapsed()) / 1e6;
+    if (!made || d.doc.UndoList->Count() != 1) {
+      Fail(state, "the change did not happen or was not recorded");
+      return;
+    }
+    clock.restart();
+    d.doc.Undo();
+    const double u = double(clock.nsecsElapsed()) / 1e6;
+    d.doc.RedoList->Clear();
+    QByteArray now;
+    d.doc.SaveRVF(now);
+    if (now != original || d.doc.UndoList->Count() != 0) {
+      Fail(state, "the table did not come back");
+      return;
+    }
+    state.SetIterationTime((c + u) / 1e3);
+    change.push_back(c);
+    undo.push_back(u);
+  }
+  const std::string name = std::string(kKindNames[kind]) + " " + std::to_string(rows) + "x10";
+  state.counters["change_ms"] = g_medians["change " + name] = Median(change);
+  state.counters["undo_ms"] = g_medians["undo " + name] = Median(undo);
+  state.SetLabel(kKindNames[kind]);
+}
+BENCHMARK(BM_TableChange)
+    ->ArgsProduct({{kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour}, {10, 400}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+
+// The heap the undo list takes for 50 changes of a kind (9 deleted
+// columns) in a 400 x 10 table against the heap the table takes; fails at a
+// tenth or more, and when undoing them all does not give the table back.
+void BM_TableChangeUndoMemory(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const int count = kind == kDeleteCol ? 9 : 50;
+  for (auto _ : state) {
+    const size_t start = mallinfo2().uordblks;
+    auto d = std::make_unique<ChangeTableDoc>(400);
+    const size_t tableBytes = mallinfo2().uordblks - start;
+    QByteArray original;
+    d->doc.SaveRVF(original);
+    const size_t listStart = mallinfo2().uordblks;
+    bool made = true;
+    for (int k = 0; k < count; ++k) made = MakeChange(*d, kind, k) && made;
+    const size_t undoBytes = mallinfo2().uordblks - listStart;
+    made = made && d->doc.UndoList->Count() == count;
+    state.counters["table_kb"] = double(tableBytes) / 1024.0;
+    state.counters["undo_kb"] = double(undoBytes) / 1024.0;
+    state.counters["undo_pct"] = 100.0 * double(undoBytes) / double(std::max<size_t>(1, tableBytes));
+    state.SetLabel(kKindNames[kind]);
+    if (!made) {
+      Fail(state, "a change did not happen or was not recorded");
+      return;
+    }
+    if (undoBytes * 10 >= tableBytes) {
+      Fail(state, "the undo list holds a tenth of the table or more");
+      return;
+    }
+    while (d->doc.CanUndo()) d->doc.Undo();
+    QByteArray back;
+    d->doc.SaveRVF(back);
+    if (back != original) {
+      Fail(state, "undoing every change did not give the table back");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kColour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -292,5 +508,19 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  benchmark::Shutdown();
+  // How the costs grow with the table.
+  auto ratio = [](const std::string& big, const std::string& small) {
+    const auto b = g_medians.find(big), s = g_medians.find(small);
+    if (b == g_medians.end() || s == g_medians.end() || s->second <= 0) return;
+    std::printf("%-36s %8.3f ms against %8.3f ms: %5.2fx\n", big.c_str(), b->second, s->second,
+                b->second / s->second);
+  };
+  ratio("key 200x5", "key 50x5");
+  ratio("key 800x5", "key 50x5");
+  for (const char* kind : kKindNames)
+    for (const char* what : {"change ", "undo "})
+      ratio(std::string(what) + kind + " 400x10", std::string(what) + kind + " 10x10");
+  if (g_failed) std::fprintf(stderr, "bench_rvtable: a check failed\n");
+  return g_failed ? 1 : 0;
 }

@@ -34,7 +34,9 @@ bool tooMany(qint64 rows, qint64 cols, QWidget* parent) {
 void reformatTable(TRVEditRVData& doc, TRVTableItemInfo& table) {
   const int itemNo = doc.GetItemNo(&table);
   if (itemNo < 0 || doc.DrawItems.Count() == 0) return;
-  table.Changed();
+  // The table's own changes marked what its layout has to redo: cells
+  // whose content and width stayed keep their lines.
+  table.State |= rvtsFormatInvalid;
   doc.ReformatDrawRange(doc.ParaDrawRangeOf(itemNo, itemNo), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/PropertyStream.h"
 #include "richtext/editing/RVERVData.h"
@@ -141,18 +142,15 @@ void TRVTableRows::Dispose(TRVTableCellData* cell) {
   }
 }
 
-void TRVTableRows::SetShape(const std::vector<std::vector<TRVTableCellData*>>& rows, const std::vector<int>& vAligns) {
-  // Rows beyond the new count go; their cells were taken out already.
-  while (rows_.size() > rows.size()) {
-    rows_.back()->SetCells({});
-    delete rows_.back();
-    rows_.pop_back();
-  }
-  while (rows_.size() < rows.size()) rows_.push_back(new TRVTableRow(this));
-  for (size_t r = 0; r < rows.size(); ++r) {
-    rows_[r]->SetCells(rows[r]);
-    rows_[r]->VAlign = r < vAligns.size() ? vAligns[r] : rvcTop;
-  }
+void TRVTableRows::SetRowObjects(std::vector<TRVTableRow*> rows) {
+  std::unordered_set<const TRVTableRow*> staying(rows.begin(), rows.end());
+  for (TRVTableRow* row : rows_)
+    if (!staying.count(row)) {
+      row->SetCells({});
+      delete row;
+    }
+  rows_ = std::move(rows);
+  for (TRVTableRow* row : rows_) row->Rows = this;
 }
 
 // ---- the grid -----------------------------------------------------------------------

@@ -145,6 +145,8 @@ class TRVTableCellData : public TRVItemFormattedData {
   // The minimum width the last layout pass took from this cell.
   int MinWidthCache = -1;
   quint16 CellState = 0;
+  // Undo records mark the cells of a grid they compare with this.
+  int UndoStamp = 0;
 
  private:
   std::unique_ptr<TRVGraphic> backgroundImage_;
@@ -229,9 +231,9 @@ class TRVTableRows {
   // Told before a cell's content changes inside a grid operation (merging).
   std::function<void(TRVTableCellData*)> ContentChanging;
   void Dispose(TRVTableCellData* cell);
-  // Undo: the rows set to these entries and alignments; surplus rows go
-  // without freeing their cells.
-  void SetShape(const std::vector<std::vector<TRVTableCellData*>>& rows, const std::vector<int>& vAligns);
+  // Undo: the grid's rows become these (its own rows, kept with their
+  // entries, or new ones); its rows left out go without freeing their cells.
+  void SetRowObjects(std::vector<TRVTableRow*> rows);
 
  private:
   // A cell cut into parts along columns (vertical) or rows.
@@ -319,6 +321,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void Changed() {
     State |= rvtsFormatInvalid;
     ReuseCellLayout = false;
+    minWidthsKnown_ = false;
   }
   // A change of the grid (rows, columns, spans, widths and heights of
   // cells) and of the content of the cells listed: in an editable document
@@ -350,11 +353,23 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool GetIntPropertyValue(const QByteArray& name, qint32& value) const override { return GetIntProperty(name, value); }
   bool SetIntPropertyValue(const QByteArray& name, qint32 value) override;
   void AfterUndoChangeProperty() override {
-    if (!paintOnlyChange_) Changed();
-    paintOnlyChange_ = false;
+    if (!paintOnlyChange_) {
+      if (cellOnlyChange_) CellGeometryChanged();
+      else Changed();
+    }
+    paintOnlyChange_ = cellOnlyChange_ = false;
   }
   // The next property change only needs a repaint.
   bool paintOnlyChange_ = false;
+  // The next property change is a cell's: no content changes with it.
+  bool cellOnlyChange_ = false;
+  // A cell's width, height, alignment or borders changed, no content: the
+  // next pass places the columns and rows again and lays out only the cells
+  // whose width changes (all of them when no pass has measured them).
+  void CellGeometryChanged() {
+    State |= rvtsFormatInvalid;
+    if (minWidthsKnown_) ReuseCellLayout = true;
+  }
   // The same for the cell at (row, col): "Color", "BorderColor",
   // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
   // "BackgroundStyle", "BestWidth", "BestHeight".
@@ -413,7 +428,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void PaintTo(QPainter& painter, int x, int y, const QRect& clip, TColor docColor) const;
   bool GetCellAt(int x, int y, int& row, int& col) const;
   // Lays out one cell again after its content changed; the rows are placed
-  // again. False when the column widths would change (a full pass is needed).
+  // again. False when the column widths may change: the table is then marked
+  // for a layout pass that measures and lays out only what changed.
   bool ReformatCell(int row, int col);
 
   // ---- the mouse and the selection of cells --------------------------------------------
@@ -570,7 +586,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void placeRows();
   void distributeSpannedHeights();
   int cellMinWidth(const TRVTableCellData& cell) const;
+  // Every cell's MinWidthCache holds its measure (set by a layout pass, kept
+  // through changes of single cells, dropped by Changed()).
+  bool minWidthsKnown_ = false;
   int reusedMinWidth(const TRVTableCellData& cell) const;
+  // The same for the table's minimum width, also between layout passes.
+  int knownMinWidth(const TRVTableCellData& cell) const;
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   mutable int hitRow_ = -1, hitCol_ = -1;

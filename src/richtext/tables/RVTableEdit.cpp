@@ -208,8 +208,9 @@ void TRVTableItemInfo::EditorChanged(bool clearRedo) {
   if (!e) return;
   editorChanging_ = true;
   // One cell changed: while the columns keep their widths only the rows
-  // are placed again; otherwise the next layout pass does the whole table.
-  if (!ReformatCell(editor_->Row(), editor_->Col())) Changed();
+  // are placed again; otherwise the next layout pass places the columns
+  // again, measuring only this cell.
+  ReformatCell(editor_->Row(), editor_->Col());
   int itemNo, left, top;
   if (e->GetItemPlace(this, itemNo, left, top)) e->ReformatDrawRange(e->ParaDrawRangeOf(itemNo, itemNo), 0);
   placeEditor();

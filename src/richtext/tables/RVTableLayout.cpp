@@ -97,6 +97,11 @@ int TRVTableItemInfo::reusedMinWidth(const TRVTableCellData& cell) const {
   return cellMinWidth(cell);
 }
 
+int TRVTableItemInfo::knownMinWidth(const TRVTableCellData& cell) const {
+  if (minWidthsKnown_ && cell.MinWidthCache >= 0) return cell.MinWidthCache;
+  return reusedMinWidth(cell);
+}
+
 int TRVTableItemInfo::cellContentHeight(const TRVTableCellData& cell) const {
   int content = 0;
   if (cell.BestHeight == 0 || !(Options & rvtoIgnoreContentHeight)) content = LayoutData(cell).DocumentHeight;
@@ -113,14 +118,14 @@ int TRVTableItemInfo::GetMinWidth() const {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < n; ++c)
       if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
-        int w = ignore ? 0 : reusedMinWidth(*cell);
+        int w = ignore ? 0 : knownMinWidth(*cell);
         if (BestWidth == 0) w = std::max(w, int(cell->BestWidth));
         mins[size_t(c)] = std::max(mins[size_t(c)], w);
       }
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < n; ++c)
       if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
-        int need = ignore ? 0 : reusedMinWidth(*cell);
+        int need = ignore ? 0 : knownMinWidth(*cell);
         if (BestWidth == 0) need = std::max(need, int(cell->BestWidth));
         spreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
       }
@@ -183,6 +188,9 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
         if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
           spreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
         }
+  // Every cell's minimum is measured now: until the next unknown change,
+  // asking for the table's minimum width reads them back.
+  minWidthsKnown_ = true;
   const int M = std::accumulate(w.begin(), w.end(), 0);
   auto colPixel = [&](int c) {
     int px = 0;
@@ -290,6 +298,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   distributeSpannedHeights();
   placeRows();
   ReuseCellLayout = false;
+  State &= ~rvtsFormatInvalid;
 }
 
 void TRVTableItemInfo::distributeSpannedHeights() {
@@ -373,17 +382,28 @@ void TRVTableItemInfo::placeRows() {
 }
 
 bool TRVTableItemInfo::ReformatCell(int row, int col) {
-  // A cell's content changed: no layout may be taken over as it was.
-  ReuseCellLayout = false;
   TRVTableCellData* cell = GetCell(row, col);
-  if (!cell || int(Formatting.RowTops.size()) != RowCount() ||
-      int(Formatting.ContentWidths.size()) != ColCount() || (State & rvtsFormatInvalid))
+  if (!cell) return false;
+  // Only this cell's content changed: it alone is measured and laid out
+  // again; the other cells keep their measures and lines.
+  const int minWidth = cellMinWidth(*cell);
+  const bool sameWidth = minWidth == cell->MinWidthCache;
+  cell->MinWidthCache = minWidth;
+  if (int(Formatting.RowTops.size()) != RowCount() || int(Formatting.ContentWidths.size()) != ColCount() ||
+      (State & rvtsFormatInvalid) || !sameWidth) {
+    // The next layout pass places the columns again; it lays out this cell
+    // and those whose width changes.
+    cell->FormattedWidth = -1;
+    State |= rvtsFormatInvalid;
+    if (!ReuseCellLayout) {
+      // Cells not measured since the last pass are measured by it.
+      ReuseCellLayout = minWidthsKnown_;
+    }
     return false;
-  // Column widths depend on the cells' minimum widths only: when this one is
-  // unchanged the columns stay, and only rows move.
-  if (cellMinWidth(*cell) != cell->MinWidthCache) return false;
+  }
   // A cell being edited is laid out by its editor.
   if (&LayoutData(*cell) == cell) cell->Format();
+  cell->FormattedWidth = cell->Width;
   for (int r = 0; r < RowCount(); ++r) {
     int h = 0;
     for (int c = 0; c < ColCount(); ++c)

@@ -213,7 +213,8 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
       if (ofCell) SetCellIntPropertyValue(name, v, row, col);
       else SetIntPropertyValue(name, v);
     }
-    if (layout) Changed();
+    if (layout && ofCell) CellGeometryChanged();
+    else if (layout) Changed();
     return true;
   }
   if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
@@ -224,8 +225,9 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
   else
     e->UndoableSetItemIntProperties(itemNo, changed, layout, layout,
                                     ofCell ? NewCellIntPropertiesRecord(row, col) : nullptr);
-  paintOnlyChange_ = false;
-  if (layout) Changed();
+  paintOnlyChange_ = cellOnlyChange_ = false;
+  if (layout && ofCell) CellGeometryChanged();
+  else if (layout) Changed();
   e->Invalidate();
   e->Change();
   return true;

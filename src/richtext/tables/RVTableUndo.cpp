@@ -1,12 +1,12 @@
-// Undo of table changes. A change of the grid records the grid's shape
-// (the cells of every position with their spans, widths and heights, and
-// the rows' alignments) and the content of just the cells it changes;
-// cells that leave the grid are kept by the record, not copied. Undoing
-// puts that shape and content back and records the shape it replaces, so
-// Redo goes the same way. Property changes of the table and of single
+// Undo of table changes. A change of the grid records only what it
+// changed: the rows and columns it added or removed, the entries, row
+// alignments and cell spans and widths that differ, and the content of the
+// cells it rewrote; cells that leave the grid are kept by the record, not
+// copied. Undoing puts them back and records the same for what it replaces,
+// so Redo goes the same way. Property changes of the table and of single
 // cells record only the old values.
 
-#include <unordered_set>
+#include <algorithm>
 
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVGraphic.h"
@@ -77,6 +77,7 @@ class TRVUndoModifyCellIntProperty
     TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
     if (!t) return false;
     t->paintOnlyChange_ = !TRVTableItemInfo::PropertyChangesLayout(name);
+    t->cellOnlyChange_ = true;
     return t->SetCellIntPropertyValue(name, value, Row, Col);
   }
 };
@@ -89,6 +90,7 @@ class TRVUndoModifyCellIntProperties
     TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
     if (!t) return false;
     if (TRVTableItemInfo::PropertyChangesLayout(name)) t->paintOnlyChange_ = false;
+    t->cellOnlyChange_ = true;
     return t->SetCellIntPropertyValue(name, value, Row, Col);
   }
 };
@@ -97,35 +99,123 @@ class TRVUndoModifyCellIntProperties
 
 // ---- the grid's shape ------------------------------------------------------------------
 
+namespace {
+
+struct CellGeom {
+  TRVTableCellData* cell;
+  qint32 rowSpan, colSpan, bestWidth, bestHeight;
+  bool Same(const TRVTableCellData& c) const {
+    return c.SpannedRows == rowSpan && c.SpannedColumns == colSpan && c.BestWidth == bestWidth &&
+           c.BestHeight == bestHeight;
+  }
+  void Restore() const {
+    cell->SpannedRows = rowSpan;
+    cell->SpannedColumns = colSpan;
+    cell->BestWidth = bestWidth;
+    cell->BestHeight = bestHeight;
+  }
+};
+
+// Marks the cells of one grid so that "was it there?" costs nothing.
+int nextStamp() {
+  static int stamp = 0;
+  if (++stamp == 0) stamp = 1;
+  return stamp;
+}
+
+// The grid as it stands at one moment: while a change runs, and while an
+// undo step is taken, to find what differs afterwards. Never kept.
+struct GridSnapshot {
+  int rows = 0, cols = 0;
+  int stamp = 0;
+  std::vector<const TRVTableRow*> rowObjects;
+  std::vector<int> vAligns;
+  std::vector<TRVTableCellData*> entries;  // rows x cols
+  std::vector<CellGeom> geoms;             // every cell, in grid order
+  void Take(const TRVTableRows& g) {
+    rows = g.Count();
+    cols = g.ColCount();
+    stamp = nextStamp();
+    rowObjects.resize(size_t(rows));
+    vAligns.resize(size_t(rows));
+    entries.assign(size_t(rows) * size_t(cols), nullptr);
+    geoms.clear();
+    for (int r = 0; r < rows; ++r) {
+      const TRVTableRow* row = g.GetItem(r);
+      rowObjects[size_t(r)] = row;
+      vAligns[size_t(r)] = row->VAlign;
+      const auto& cells = row->Cells();
+      for (int c = 0; c < cols && c < int(cells.size()); ++c)
+        if (TRVTableCellData* cell = cells[size_t(c)]) {
+          entries[size_t(r) * size_t(cols) + size_t(c)] = cell;
+          cell->UndoStamp = stamp;
+          geoms.push_back({cell, cell->SpannedRows, cell->SpannedColumns, cell->BestWidth, cell->BestHeight});
+        }
+    }
+  }
+  TRVTableCellData* At(int r, int c) const { return entries[size_t(r) * size_t(cols) + size_t(c)]; }
+  bool Holds(const TRVTableCellData* cell) const { return cell && cell->UndoStamp == stamp; }
+};
+
+// Consecutive positions of one grid that stand at consecutive positions
+// of another.
+struct IndexRun {
+  qint32 from, count, to;
+};
+
+std::vector<int> expandRuns(const std::vector<IndexRun>& runs, int count) {
+  std::vector<int> map(size_t(count), -1);
+  for (const IndexRun& run : runs)
+    for (int k = 0; k < run.count; ++k)
+      if (run.from + k >= 0 && run.from + k < count) map[size_t(run.from + k)] = run.to + k;
+  return map;
+}
+
+// Rows and columns added or removed by a change form one block: the same
+// prefix and suffix on both sides.
+std::vector<IndexRun> prefixSuffixRuns(int before, int after, int prefix, int suffix) {
+  std::vector<IndexRun> runs;
+  if (prefix > 0) runs.push_back({0, prefix, 0});
+  if (suffix > 0) runs.push_back({before - suffix, suffix, after - suffix});
+  return runs;
+}
+
+bool inGrid(const TRVTableItemInfo& table, const TRVTableCellData* cell) {
+  const auto* row = cell ? dynamic_cast<const TRVTableRow*>(cell->List) : nullptr;
+  return row && row->Rows == &table.Rows;
+}
+
+}  // namespace
+
+// A change of the grid kept as what it changed: the grid before it is the
+// grid after it with rows and columns mapped back, plus the entries,
+// alignments and cell geometry that differ and the content of the cells
+// the change rewrote. The cells that left the grid are held here.
 class TRVUndoTableGrid : public TRVUndoModifyItemProps {
  public:
-  struct Geom {
+  qint32 RowsBefore = 0, ColsBefore = 0, RowsAfter = 0, ColsAfter = 0;
+  std::vector<IndexRun> RowRuns, ColRuns;
+  struct Entry {
+    qint32 row, col;
     TRVTableCellData* cell;
-    qint32 rowSpan, colSpan, bestWidth, bestHeight;
   };
-  std::vector<std::vector<TRVTableCellData*>> Rows;
-  std::vector<int> VAligns;
-  std::vector<Geom> Cells;
+  std::vector<Entry> Entries;
+  std::vector<std::pair<qint32, qint32>> VAligns;
+  std::vector<CellGeom> Geoms;
   std::vector<std::pair<TRVTableCellData*, QByteArray>> Contents;
   // Cells out of the grid that the record keeps.
   std::vector<TRVTableCellData*> Parked;
+  // The grid as the change found it, until the change ends.
+  std::unique_ptr<GridSnapshot> Before;
 
   ~TRVUndoTableGrid() override {
     for (TRVTableCellData* c : Parked) delete c;
   }
   bool NeedsFormatting() const override { return true; }
 
-  void Capture(const TRVTableItemInfo& t, const std::vector<TRVTableCellData*>& contentCells) {
-    const int m = t.RowCount();
-    Rows.resize(size_t(m));
-    VAligns.resize(size_t(m));
-    for (int r = 0; r < m; ++r) {
-      const TRVTableRow* row = t.Rows.GetItem(r);
-      Rows[size_t(r)] = row->Cells();
-      VAligns[size_t(r)] = row->VAlign;
-      for (TRVTableCellData* c : row->Cells())
-        if (c) Cells.push_back({c, c->SpannedRows, c->SpannedColumns, c->BestWidth, c->BestHeight});
-    }
+  void Start(const TRVTableItemInfo& t, const std::vector<TRVTableCellData*>& contentCells) {
+    Before = std::make_unique<GridSnapshot>();
+    Before->Take(t.Rows);
     for (TRVTableCellData* c : contentCells) Contents.emplace_back(c, cellContent(*c));
   }
 
@@ -136,65 +226,155 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     Contents.emplace_back(cell, cellContent(*cell));
   }
 
-  // After the change: cells made and dropped again by the change itself
-  // were never in the grid the record keeps, and only the content of the
-  // cells it keeps matters.
-  void DropStrangers() {
-    std::unordered_set<const TRVTableCellData*> known;
-    for (const Geom& g : Cells) known.insert(g.cell);
+  // After the change: only what differs from the grid it found is kept.
+  void Finish(const TRVTableItemInfo& t) {
+    if (!Before) return;
+    const GridSnapshot& b = *Before;
+    const TRVTableRows& a = t.Rows;
+    RowsBefore = b.rows;
+    ColsBefore = b.cols;
+    RowsAfter = a.Count();
+    ColsAfter = a.ColCount();
+    // Rows by their objects, which grid changes keep.
+    int p = 0, s = 0;
+    const int minRows = std::min(RowsBefore, RowsAfter);
+    while (p < minRows && b.rowObjects[size_t(p)] == a.GetItem(p)) ++p;
+    while (s < minRows - p && b.rowObjects[size_t(RowsBefore - 1 - s)] == a.GetItem(RowsAfter - 1 - s)) ++s;
+    RowRuns = prefixSuffixRuns(RowsBefore, RowsAfter, p, s);
+    const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
+    // Columns: the block added or removed starts where most rows first differ.
+    if (ColsBefore == ColsAfter) {
+      ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, ColsBefore, 0);
+    } else {
+      const int minCols = std::min(ColsBefore, ColsAfter);
+      std::vector<int> votes(size_t(minCols) + 1, 0);
+      for (int r = 0; r < RowsBefore; ++r) {
+        if (rowMap[size_t(r)] < 0) continue;
+        const auto& cells = a.GetItem(rowMap[size_t(r)])->Cells();
+        int k = 0;
+        while (k < minCols && b.At(r, k) == cells[size_t(k)]) ++k;
+        ++votes[size_t(k)];
+      }
+      const int prefix = int(std::max_element(votes.begin(), votes.end()) - votes.begin());
+      ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, prefix, minCols - prefix);
+    }
+    const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
+    for (int r = 0; r < RowsBefore; ++r) {
+      const int ar = rowMap[size_t(r)];
+      const TRVTableRow* row = ar >= 0 ? a.GetItem(ar) : nullptr;
+      if (!row || row->VAlign != b.vAligns[size_t(r)]) VAligns.emplace_back(r, b.vAligns[size_t(r)]);
+      for (int c = 0; c < ColsBefore; ++c) {
+        const int ac = colMap[size_t(c)];
+        TRVTableCellData* now = row && ac >= 0 ? row->Cell(ac) : nullptr;
+        if (now != b.At(r, c)) Entries.push_back({r, c, b.At(r, c)});
+      }
+    }
+    for (const CellGeom& g : b.geoms)
+      if (!g.Same(*g.cell)) Geoms.push_back(g);
+    // Cells made and dropped again by the change itself were never in the
+    // grid this record restores; only the content of its cells matters.
     std::vector<std::pair<TRVTableCellData*, QByteArray>> contents;
     for (auto& c : Contents)
-      if (known.count(c.first)) contents.push_back(std::move(c));
+      if (b.Holds(c.first)) contents.push_back(std::move(c));
     Contents.swap(contents);
     std::vector<TRVTableCellData*> kept;
     for (TRVTableCellData* c : Parked) {
-      if (known.count(c)) kept.push_back(c);
+      if (b.Holds(c)) kept.push_back(c);
       else delete c;
     }
     Parked.swap(kept);
+    Before.reset();
   }
 
   void Undo(TRVEditRVData& data) override {
     TRVTableItemInfo* table = tableAt(data, ItemNo);
     table->CloseEditor(true);
     if (table->PartiallySelected()) table->Deselect();
+    TRVTableRows& g = table->Rows;
+    if (g.Count() != RowsAfter || g.ColCount() != ColsAfter) throw ERichTextError("Undo error");
     auto inverse = std::make_unique<TRVUndoTableGrid>();
     inverse->Kind = rvrkModifyItem;
     inverse->ItemNo = inverse->LastItemNo = ItemNo;
     inverse->ChangesSize = inverse->ChangesWidth = true;
-    std::vector<TRVTableCellData*> contentCells;
-    for (const auto& c : Contents) contentCells.push_back(c.first);
     // The content of cells out of the grid now is not kept: it comes back
     // with them.
-    std::unordered_set<const TRVTableCellData*> now;
-    for (int r = 0; r < table->RowCount(); ++r)
-      for (TRVTableCellData* c : table->Rows.GetItem(r)->Cells())
-        if (c) now.insert(c);
-    std::vector<TRVTableCellData*> nowContent;
-    for (TRVTableCellData* c : contentCells)
-      if (now.count(c)) nowContent.push_back(c);
-    inverse->Capture(*table, nowContent);
-    std::unordered_set<const TRVTableCellData*> old;
-    for (const Geom& g : Cells) old.insert(g.cell);
-    std::unordered_set<const TRVTableCellData*> parked(Parked.begin(), Parked.end());
-    for (const Geom& g : Cells)
-      if (!now.count(g.cell) && !parked.count(g.cell)) throw ERichTextError("Undo error");
-    for (const TRVTableCellData* c : now)
-      if (!old.count(c)) {
-        auto* leaving = const_cast<TRVTableCellData*>(c);
-        leaving->List = nullptr;
-        inverse->Parked.push_back(leaving);
+    std::vector<TRVTableCellData*> contentCells;
+    for (const auto& c : Contents)
+      if (inGrid(*table, c.first)) contentCells.push_back(c.first);
+    inverse->Start(*table, contentCells);
+    const GridSnapshot& now = *inverse->Before;
+
+    // The grid to restore: the current entries mapped back, then the
+    // entries that differ.
+    const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
+    const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
+    std::vector<std::vector<TRVTableCellData*>> rows(static_cast<size_t>(RowsBefore));
+    std::vector<int> vAligns(size_t(RowsBefore), rvcTop);
+    // Current positions whose cell stays in the restored grid.
+    std::vector<char> kept(size_t(RowsAfter) * size_t(ColsAfter), 0);
+    for (int r = 0; r < RowsBefore; ++r) {
+      const int ar = rowMap[size_t(r)];
+      auto& row = rows[size_t(r)];
+      row.assign(size_t(ColsBefore), nullptr);
+      if (ar < 0) continue;
+      if (ar >= RowsAfter) throw ERichTextError("Undo error");
+      vAligns[size_t(r)] = now.vAligns[size_t(ar)];
+      for (int c = 0; c < ColsBefore; ++c) {
+        const int ac = colMap[size_t(c)];
+        if (ac < 0) continue;
+        if (ac >= ColsAfter) throw ERichTextError("Undo error");
+        row[size_t(c)] = now.At(ar, ac);
+        kept[size_t(ar) * size_t(ColsAfter) + size_t(ac)] = 1;
       }
-    Parked.clear();
-    table->Rows.SetShape(Rows, VAligns);
-    for (const Geom& g : Cells) {
-      g.cell->SpannedRows = g.rowSpan;
-      g.cell->SpannedColumns = g.colSpan;
-      g.cell->BestWidth = g.bestWidth;
-      g.cell->BestHeight = g.bestHeight;
     }
+    for (const auto& [r, v] : VAligns)
+      if (r >= 0 && r < RowsBefore) vAligns[size_t(r)] = v;
+    const int entering = nextStamp();
+    for (const Entry& e : Entries) {
+      if (e.row < 0 || e.row >= RowsBefore || e.col < 0 || e.col >= ColsBefore) throw ERichTextError("Undo error");
+      const int ar = rowMap[size_t(e.row)], ac = colMap[size_t(e.col)];
+      if (ar >= 0 && ac >= 0) kept[size_t(ar) * size_t(ColsAfter) + size_t(ac)] = 0;
+      rows[size_t(e.row)][size_t(e.col)] = e.cell;
+      if (e.cell) e.cell->UndoStamp = entering;
+    }
+    // Current cells that the restored grid does not hold leave it; the
+    // cells it holds that are not in the grid now come from this record.
+    std::vector<TRVTableCellData*> leaving;
+    for (int r = 0; r < RowsAfter; ++r)
+      for (int c = 0; c < ColsAfter; ++c)
+        if (TRVTableCellData* cell = now.At(r, c); cell && !kept[size_t(r) * size_t(ColsAfter) + size_t(c)]) {
+          if (cell->UndoStamp == entering) cell->UndoStamp = now.stamp;  // only moved
+          else leaving.push_back(cell);
+        }
+    std::vector<TRVTableCellData*> stillParked;
+    for (TRVTableCellData* c : Parked) {
+      if (c->UndoStamp == entering) c->UndoStamp = 0;
+      else stillParked.push_back(c);
+    }
+    for (const Entry& e : Entries)
+      if (e.cell && e.cell->UndoStamp == entering) throw ERichTextError("Undo error");
+    for (TRVTableCellData* c : leaving) {
+      c->List = nullptr;
+      inverse->Parked.push_back(c);
+    }
+    // The cells coming back belong to the grid again; the record frees the rest.
+    Parked = std::move(stillParked);
+
+    // Rows the change kept stay the same objects, so that the record of
+    // this step finds them again.
+    std::vector<TRVTableRow*> rowObjects(static_cast<size_t>(RowsBefore), nullptr);
+    for (int r = 0; r < RowsBefore; ++r) {
+      const int ar = rowMap[size_t(r)];
+      TRVTableRow* row = ar >= 0 ? g.GetItem(ar) : new TRVTableRow(&g);
+      row->SetCells(std::move(rows[size_t(r)]));
+      row->VAlign = vAligns[size_t(r)];
+      rowObjects[size_t(r)] = row;
+    }
+    g.SetRowObjects(std::move(rowObjects));
+    for (const CellGeom& geom : Geoms) geom.Restore();
     for (const auto& [cell, bytes] : Contents)
-      if (old.count(cell)) setCellContent(*cell, bytes);
+      if (inGrid(*table, cell)) setCellContent(*cell, bytes);
+    inverse->Finish(*table);
     if (table->ChosenRow >= table->RowCount() || table->ChosenCol >= table->ColCount() ||
         (table->ChosenRow >= 0 && table->ChosenCol >= 0 && !table->GetCell(table->ChosenRow, table->ChosenCol)))
       table->UnchooseCell();
@@ -227,7 +407,7 @@ TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<in
     r->Kind = rvrkModifyItem;
     r->ItemNo = r->LastItemNo = itemNo;
     r->ChangesSize = r->ChangesWidth = true;
-    r->Capture(*this, cells);
+    r->Start(*this, cells);
     TRVUndoTableGrid* raw = r.get();
     l->AddRecord(std::move(r));
     PendingGridRecord = raw;
@@ -239,7 +419,7 @@ TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<in
 
 void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
   if (PendingGridRecord) {
-    PendingGridRecord->DropStrangers();
+    PendingGridRecord->Finish(*this);
     PendingGridRecord = nullptr;
   }
   Rows.Parking = nullptr;

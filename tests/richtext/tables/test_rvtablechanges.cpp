@@ -1,0 +1,356 @@
+// A table laid out again only where a change reaches: after each kind of
+// change, its undo and its redo, and after keys pressed in an open cell,
+// the layout must be the one a full pass over the document gives.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+#include <random>
+
+#include "richtext/RVDocTestUtil.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/editing/RVUndo.h"
+#include "richtext/layout/DLines.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QByteArray num(int v) { return QByteArray::number(v); }
+
+void appendLines(QByteArray& out, const TCustomRVFormattedData& doc) {
+  for (int i = 0; i < doc.DrawItems.Count(); ++i) {
+    const TRVDrawLineInfo* di = doc.DrawItems.GetItem(i);
+    out += num(di->ItemNo) + ":" + num(di->Offs) + "+" + num(di->Length) + "@" + num(di->Left) + "," +
+           num(di->Top) + " " + num(di->Width) + "x" + num(di->Height) + (di->FromNewLine ? "n" : "") + ";";
+  }
+  out += " h" + num(doc.DocumentHeight) + " w" + num(doc.DocumentWidth) + "\n";
+}
+
+// Everything the layout decides: the document's lines, each table's
+// columns, rows and minimum width, and every cell's place, size, content
+// offset and lines.
+QByteArray layoutOf(const TCustomRVFormattedData& doc) {
+  QByteArray out;
+  appendLines(out, doc);
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const auto* t = dynamic_cast<const TRVTableItemInfo*>(doc.GetItem(i));
+    if (!t) continue;
+    const TRVTableItemFormattingInfo& f = t->Formatting;
+    out += "table " + num(f.Width) + "x" + num(f.Height) + " min " + num(t->GetMinWidth()) + " cols";
+    for (size_t k = 0; k < f.ContentWidths.size(); ++k)
+      out += " " + num(f.ColumnLefts[k]) + "+" + num(f.ContentWidths[k]);
+    out += " rows";
+    for (size_t k = 0; k < f.ContentHeights.size(); ++k)
+      out += " " + num(f.RowTops[k]) + "+" + num(f.ContentHeights[k]);
+    out += "\n";
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (const TRVTableCellData* cell = t->GetCell(r, c)) {
+          out += "(" + num(r) + "," + num(c) + ") " + num(cell->Left) + "," + num(cell->Top) + " " +
+                 num(cell->Width) + "x" + num(cell->Height) + " v" + num(cell->ContentVOffset) + " | ";
+          appendLines(out, t->LayoutData(*cell));
+        }
+  }
+  return out;
+}
+
+// The same after a full pass: every table measured and laid out anew.
+QByteArray fullLayoutOf(TCustomRVFormattedData& doc) {
+  for (int i = 0; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(i))) t->Changed();
+  doc.Format();
+  return layoutOf(doc);
+}
+
+void setText(TRVTableItemInfo& t, int r, int c, const QByteArray& text) {
+  TRVTableCellData* cell = t.GetCell(r, c);
+  cell->Clear();
+  cell->AddTextItem(text, 0, 0);
+}
+
+// "before", a table of rows x cols cells of text (some of them long, some
+// wrapping, one wide word, one cell of a fixed width), "after"; merged
+// blocks in tables of 6 x 6 and more.
+struct ChangeDoc {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRVEditRVData d;
+  int indented = 0;
+  ChangeDoc(int rows, int cols) {
+    TParaInfo* p = style->ParaStyles().Add();
+    p->LeftIndent = 24;
+    indented = style->ParaStyles().Count() - 1;
+    d.SetRVStyle(style.get());
+    d.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
+    d.AreaWidth = 500;
+    d.AddTextItem("before", 0, 0);
+    auto* t = new TRVTableItemInfo(rows, cols, &d);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        QByteArray text = "r" + num(r) + "c" + num(c);
+        if ((r + c) % 4 == 1) text += " and a few more words that wrap in a narrow column";
+        if (r == rows - 1 && c == 0) text = "averyveryverylongwordindeed";
+        setText(*t, r, c, text);
+      }
+    t->GetCell(0, cols - 1)->BestWidth = 60;
+    if (rows >= 6 && cols >= 6) {
+      t->Rows.MergeCells(1, 1, 2, 2, false, true);
+      t->Rows.MergeCells(3, 4, 1, 3, false, true);
+      t->Rows.MergeCells(5, 0, 3, 1, false, true);
+    }
+    d.AppendItem("", t);
+    d.AddTextItem("after", 0, 0);
+    d.Format();
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(d.GetItem(1)); }
+  // What the editor does after a table command.
+  void relayout() { d.ReformatDrawRange(d.ParaDrawRangeOf(1, 1), 0); }
+  QByteArray bytes() {
+    QByteArray out;
+    EXPECT_TRUE(d.SaveRVF(out));
+    return out;
+  }
+};
+
+struct Change {
+  const char* name;
+  std::function<bool(ChangeDoc&)> run;
+};
+
+const Change kChanges[] = {
+    {"paragraph style of a cell",
+     [](ChangeDoc& e) { return e.table()->ApplyToCells(1, e.indented, {{0, 0}}); }},
+    {"paragraph style of cells in a merged block",
+     [](ChangeDoc& e) { return e.table()->ApplyToCells(1, e.indented, {{1, 1}, {0, 2}}); }},
+    {"merge", [](ChangeDoc& e) { return e.table()->MergeCells(0, 0, 2, 1); }},
+    {"merge beside a merged block", [](ChangeDoc& e) { return e.table()->MergeCells(0, 1, 2, 1); }},
+    {"unmerge", [](ChangeDoc& e) {
+       // Only the larger tables have a merged block there.
+       if (e.table()->GetCell(1, 1)->SpannedColumns == 1) return false;
+       e.table()->UnmergeCells(1, 1, 1, 1, true, true);
+       return true;
+     }},
+    {"inserted row", [](ChangeDoc& e) {
+       e.table()->InsertRows(2, 1, 1);
+       return true;
+     }},
+    {"inserted column", [](ChangeDoc& e) {
+       e.table()->InsertCols(2, 1, 1);
+       return true;
+     }},
+    {"deleted row", [](ChangeDoc& e) { return e.table()->DeleteRows(1, 1, false); }},
+    {"deleted column", [](ChangeDoc& e) { return e.table()->DeleteCols(0, 1, false); }},
+    {"deleted middle column", [](ChangeDoc& e) { return e.table()->DeleteCols(2, 1, true); }},
+    {"split", [](ChangeDoc& e) { return e.table()->SplitSelectedCellsVertically(0, 0, 1, 1, 2) > 0; }},
+    {"cells cleared", [](ChangeDoc& e) { return e.table()->DeleteCellsContent({{0, 1}, {2, 0}}); }},
+    {"cell width", [](ChangeDoc& e) { return e.table()->ChangeCellIntProperty("BestWidth", 90, 0, 0); }},
+    {"cell colour", [](ChangeDoc& e) { return e.table()->ChangeCellIntProperty("Color", 0x00FF00, 0, 0); }},
+    {"cell padding", [](ChangeDoc& e) { return e.table()->ChangeIntProperty("CellPadding", 5); }},
+};
+
+}  // namespace
+
+TEST(RVTablePartialLayout, EachChangeItsUndoAndItsRedoLayOutAsAFullPass) {
+  for (const auto& [rows, cols] : {std::pair(3, 3), std::pair(9, 7)}) {
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(testing::Message() << rows << "x" << cols << " " << change.name);
+      ChangeDoc e(rows, cols);
+      const QByteArray original = e.bytes();
+      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+      if (!change.run(e)) {
+        EXPECT_LT(rows, 6) << "every change applies to the larger table";
+        continue;
+      }
+      const QByteArray changed = e.bytes();
+      ASSERT_NE(changed, original);
+      ASSERT_TRUE(e.d.CanUndo());
+      e.relayout();
+      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "changed";
+      e.d.Undo();
+      EXPECT_EQ(e.bytes(), original);
+      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "undone";
+      ASSERT_TRUE(e.d.CanRedo());
+      e.d.Redo();
+      EXPECT_EQ(e.bytes(), changed);
+      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "redone";
+      e.d.Undo();
+      EXPECT_EQ(e.bytes(), original);
+      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "undone again";
+      EXPECT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+    }
+  }
+}
+
+TEST(RVTablePartialLayout, ChangesInARowUndoneAndRedoneTogether) {
+  // Steps that build on each other: each undo puts back a grid that a later
+  // change took apart, in a table with merged blocks.
+  ChangeDoc e(9, 7);
+  std::vector<QByteArray> states{e.bytes()};
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    if (!change.run(e)) continue;
+    e.relayout();
+    ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+    EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+    states.push_back(e.bytes());
+  }
+  ASSERT_GT(states.size(), size_t(10));
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    SCOPED_TRACE(testing::Message() << "undo to " << i - 1);
+    e.d.Undo();
+    ASSERT_EQ(e.bytes(), states[i - 1]);
+    ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+    EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+  }
+  for (size_t i = 1; i < states.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "redo to " << i);
+    e.d.Redo();
+    ASSERT_EQ(e.bytes(), states[i]);
+    EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+  }
+}
+
+TEST(RVTablePartialLayout, RandomGridChangesOfLargerTablesComeBackThroughUndoAndRedo) {
+  // TAVOLIN_SEED repeats a failing run.
+  const unsigned seed = qEnvironmentVariableIsSet("TAVOLIN_SEED") ? qEnvironmentVariableIntValue("TAVOLIN_SEED")
+                                                                   : std::random_device{}();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 4; ++round) {
+    ChangeDoc e(pick(4, 12), pick(4, 8));
+    std::vector<QByteArray> states{e.bytes()};
+    for (int step = 0; step < 20; ++step) {
+      TRVTableItemInfo* t = e.table();
+      const int m = t->RowCount(), n = t->ColCount();
+      const int r = pick(0, m - 1), c = pick(0, n - 1);
+      int mr = r, mc = c;
+      t->Rows.GetCoveringCell(r, c, mr, mc);
+      bool changed = true;
+      switch (pick(0, 9)) {
+        case 0: t->InsertRows(pick(0, m), pick(1, 2), pick(-1, m - 1)); break;
+        case 1: t->InsertCols(pick(0, n), pick(1, 2), pick(-1, n - 1)); break;
+        case 2: changed = t->DeleteRows(r, pick(1, 2), pick(0, 1)); break;
+        case 3: changed = t->DeleteCols(c, pick(1, 2), pick(0, 1)); break;
+        case 4: changed = t->MergeCells(r, c, pick(1, 3), pick(1, 3), pick(0, 1)); break;
+        case 5: t->UnmergeCells(mr, mc, 1, 1, pick(0, 1), true); break;
+        case 6: t->SplitSelectedCellsHorizontally(mr, mc, 1, 1, 2); break;
+        case 7: changed = t->ApplyToCells(1, pick(0, 1) ? e.indented : 0, {{mr, mc}}); break;
+        case 8: changed = t->DeleteCellsContent({{mr, mc}}); break;
+        case 9: changed = t->ChangeCellIntProperty("BestWidth", pick(0, 3) * 30, mr, mc); break;
+      }
+      ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty()) << round << " " << step;
+      if (!changed || e.bytes() == states.back()) {
+        // Nothing happened: nothing to take back.
+        e.d.UndoList->Clear();
+        e.d.RedoList->Clear();
+        states.assign(1, e.bytes());
+        continue;
+      }
+      e.relayout();
+      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << round << " " << step;
+      states.push_back(e.bytes());
+    }
+    for (size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(e.d.CanUndo());
+      e.d.Undo();
+      ASSERT_EQ(e.bytes(), states[i - 1]) << "round " << round << " undo to state " << i - 1;
+      ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << round << " undo " << i;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+      e.d.Redo();
+      ASSERT_EQ(e.bytes(), states[i]) << "round " << round << " redo to state " << i;
+      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << round << " redo " << i;
+    }
+  }
+}
+
+TEST(RVTableUndo, AGridChangeThatCannotBeTakenBackIsRefused) {
+  // The grid no longer has the size the record left it with: undoing must
+  // fail, not build a grid from entries that are gone.
+  ChangeDoc e(4, 4);
+  e.table()->InsertRows(1, 1, 0);
+  e.table()->Rows.InsertRows(0, 1, -1, false);  // behind the undo list's back
+  EXPECT_THROW(e.d.UndoList->Undo(e.d), ERichTextError);
+  EXPECT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+  EXPECT_EQ(e.table()->RowCount(), 6);
+}
+
+namespace {
+
+// The same table in a shown editor control, one cell open.
+struct KeyDoc {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  TRVTableItemInfo* t = nullptr;
+  KeyDoc(int rows, int cols) {
+    rt.SetStyle(style.get());
+    rt.resize(600, 400);
+    rt.AddTextItem(QStringLiteral("before"), 0, 0);
+    t = new TRVTableItemInfo(rows, cols, rt.RVData());
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) setText(*t, r, c, "r" + num(r) + "c" + num(c) + " text");
+    rt.RVData()->AppendItem(QByteArray(), t);
+    rt.AddTextItem(QStringLiteral("after"), 0, 0);
+    rt.show();
+    rt.activateWindow();
+    rt.setFocus();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  void type(const QString& text) {
+    for (QChar ch : text) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr);
+      QTest::keyClicks(w, QString(ch));
+    }
+    QApplication::processEvents();
+  }
+  void key(Qt::Key k) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, k);
+    QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST(RVTablePartialLayout, KeysInAnOpenCellLayOutAsAFullPass) {
+  KeyDoc k(12, 4);
+  k.t->EditCell(5, 1);
+  TRVTableInplaceEdit* ed = k.t->CellEditor();
+  ASSERT_NE(ed, nullptr);
+  ASSERT_EQ(QApplication::focusWidget(), ed);
+  TRVEditRVData* cell = ed->RVData();
+  cell->SetCaretAtItem(cell->ItemCount() - 1, cell->GetOffsAfterItem(cell->ItemCount() - 1));
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(k.t->CellEditor(), ed);
+    const QByteArray partial = layoutOf(*k.rt.RVData());
+    EXPECT_EQ(partial.toStdString(), fullLayoutOf(*k.rt.RVData()).toStdString());
+  };
+  const int width = k.t->GetCell(5, 1)->Width;
+  const int height = k.t->GetCell(5, 1)->Height;
+  k.type(QStringLiteral(" ab"));
+  EXPECT_TRUE(cell->GetItemTextRaw(0).endsWith(" ab"));
+  check("a short word: the columns stay");
+  k.type(QStringLiteral(" extraordinarilylongwordthatwidens"));
+  EXPECT_GT(k.t->GetCell(5, 1)->Width, width);
+  check("a long word widens the column");
+  k.key(Qt::Key_Return);
+  k.type(QStringLiteral("a new line"));
+  EXPECT_GT(k.t->GetCell(5, 1)->Height, height);
+  check("a new line makes the row taller");
+  for (int i = 0; i < 45; ++i) k.key(Qt::Key_Backspace);
+  EXPECT_EQ(k.t->GetCell(5, 1)->Width, width);
+  check("taken back, the column narrows again");
+}
