@@ -364,15 +364,22 @@ void BM_TableKeystrokeInCell(benchmark::State& state) {
 BENCHMARK(BM_TableKeystrokeInCell)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 // A table of rows x 10 cells of text in an editable document, laid out,
-// with a paragraph style that indents.
+// with a centred paragraph style spaced above and below (a taller row), and
+// one that indents (a wider column, so every column's width changes).
 struct ChangeTableDoc {
   TRVStyle style;
   TRVEditRVData doc;
-  int indented = 0;
-  explicit ChangeTableDoc(int rows) {
+  int spaced = 0, indented = 0;
+  explicit ChangeTableDoc(int rows, bool undo = true) {
     TParaInfo* p = style.ParaStyles().Add();
+    p->Alignment = rvaCenter;
+    p->SpaceBefore = 6;
+    p->SpaceAfter = 6;
+    spaced = style.ParaStyles().Count() - 1;
+    p = style.ParaStyles().Add();
     p->LeftIndent = 20;
     indented = style.ParaStyles().Count() - 1;
+    if (!undo) doc.UndoList->MaxGroups = 0;
     doc.SetRVStyle(&style);
     doc.AreaWidth = 610;
     auto* t = new TRVTableItemInfo(rows, 10, &doc);
@@ -390,9 +397,9 @@ struct ChangeTableDoc {
   void relayout() { doc.ReformatDrawRange(doc.ParaDrawRangeOf(0, 0), 0); }
 };
 
-enum ChangeKind { kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour, kKinds };
+enum ChangeKind { kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour, kIndent, kKinds };
 const char* const kKindNames[kKinds] = {"paragraph style", "merge", "inserted row", "deleted column",
-                                        "cell colour"};
+                                        "cell colour", "indenting paragraph style"};
 
 // Change number k of a kind: true when it shows in the table.
 bool MakeChange(ChangeTableDoc& d, int kind, int k) {
@@ -401,7 +408,10 @@ bool MakeChange(ChangeTableDoc& d, int kind, int k) {
   const int r = (k * 8 + rows / 2) % (rows - 1), c = k % 9;
   switch (kind) {
     case kParaStyle:
-      return t->ApplyToCells(1, d.indented, {{r, c}}) && t->GetCell(r, c)->GetItemPara(0) == d.indented;
+    case kIndent: {
+      const int para = kind == kParaStyle ? d.spaced : d.indented;
+      return t->ApplyToCells(1, para, {{r, c}}) && t->GetCell(r, c)->GetItemPara(0) == para;
+    }
     case kMerge:
       return t->MergeCells(r, c, 2, 2) && t->GetCell(r, c)->SpannedColumns == 2 &&
              t->GetCell(r, c)->SpannedRows == 2 && !t->GetCell(r + 1, c + 1);
@@ -457,7 +467,7 @@ void BM_TableChange(benchmark::State& state) {
   state.SetLabel(kKindNames[kind]);
 }
 BENCHMARK(BM_TableChange)
-    ->ArgsProduct({{kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour}, {10, 400}})
+    ->ArgsProduct({{kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour, kIndent}, {10, 400}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
@@ -465,19 +475,30 @@ BENCHMARK(BM_TableChange)
 // The heap the undo list takes for 50 changes of a kind (9 deleted
 // columns) in a 400 x 10 table against the heap the table takes; fails at a
 // tenth or more, and when undoing them all does not give the table back.
+// What the changes add to the table itself (inserted rows) is measured on
+// the same changes without undo and not counted.
 void BM_TableChangeUndoMemory(benchmark::State& state) {
   const int kind = int(state.range(0));
   const int count = kind == kDeleteCol ? 9 : 50;
+  auto grows = [&](ChangeTableDoc& d) {
+    const long start = long(mallinfo2().uordblks);
+    bool made = true;
+    for (int k = 0; k < count; ++k) made = MakeChange(d, kind, k) && made;
+    return std::pair(long(mallinfo2().uordblks) - start, made);
+  };
   for (auto _ : state) {
+    long tableGrowth = 0;
+    {
+      ChangeTableDoc plain(400, false);
+      tableGrowth = grows(plain).first;
+    }
     const size_t start = mallinfo2().uordblks;
     auto d = std::make_unique<ChangeTableDoc>(400);
     const size_t tableBytes = mallinfo2().uordblks - start;
     QByteArray original;
     d->doc.SaveRVF(original);
-    const size_t listStart = mallinfo2().uordblks;
-    bool made = true;
-    for (int k = 0; k < count; ++k) made = MakeChange(*d, kind, k) && made;
-    const size_t undoBytes = mallinfo2().uordblks - listStart;
+    auto [growth, made] = grows(*d);
+    const size_t undoBytes = size_t(std::max(0L, growth - tableGrowth));
     made = made && d->doc.UndoList->Count() == count;
     state.counters["table_kb"] = double(tableBytes) / 1024.0;
     state.counters["undo_kb"] = double(undoBytes) / 1024.0;
@@ -500,7 +521,7 @@ void BM_TableChangeUndoMemory(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kColour)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kIndent)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
