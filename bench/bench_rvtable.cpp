@@ -476,7 +476,8 @@ BENCHMARK(BM_TableChange)
 // columns) in a 400 x 10 table against the heap the table takes; fails at a
 // tenth or more, and when undoing them all does not give the table back.
 // What the changes add to the table itself (inserted rows) is measured on
-// the same changes without undo and not counted.
+// the same changes without undo and not counted; cells that a change takes
+// out of the table move into the list, they are not new memory.
 void BM_TableChangeUndoMemory(benchmark::State& state) {
   const int kind = int(state.range(0));
   const int count = kind == kDeleteCol ? 9 : 50;
@@ -498,7 +499,7 @@ void BM_TableChangeUndoMemory(benchmark::State& state) {
     QByteArray original;
     d->doc.SaveRVF(original);
     auto [growth, made] = grows(*d);
-    const size_t undoBytes = size_t(std::max(0L, growth - tableGrowth));
+    const size_t undoBytes = size_t(std::max(0L, growth - std::max(0L, tableGrowth)));
     made = made && d->doc.UndoList->Count() == count;
     state.counters["table_kb"] = double(tableBytes) / 1024.0;
     state.counters["undo_kb"] = double(undoBytes) / 1024.0;
