@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "richtext/document/CRVFData.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
@@ -38,13 +39,7 @@ using namespace tavolin;
 
 namespace {
 
-bool g_failed = false;
-
-// A failed check: the run is reported as an error and the program fails.
-void Fail(benchmark::State& state, const char* why) {
-  g_failed = true;
-  state.SkipWithError(why);
-}
+using bench::Fail;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -528,9 +523,7 @@ BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kIndent)->Unit(bench
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = bench::RunBenchmarks(argc, argv);
   // How the costs grow with the table.
   auto ratio = [](const std::string& big, const std::string& small) {
     const auto b = g_medians.find(big), s = g_medians.find(small);
@@ -543,6 +536,5 @@ int main(int argc, char** argv) {
   for (const char* kind : kKindNames)
     for (const char* what : {"change ", "undo "})
       ratio(std::string(what) + kind + " 400x10", std::string(what) + kind + " 10x10");
-  if (g_failed) std::fprintf(stderr, "bench_rvtable: a check failed\n");
-  return g_failed ? 1 : 0;
+  return result;
 }
