@@ -135,6 +135,7 @@ void TfrmEditMain::actFilePrintExecute() {
     // laid out again when the page settings change.
     const auto layOut = [this, &preview] {
       const QByteArray pdf = PrintDesignViewToPdf(SessionPrinter()->pageLayout());
+      preview.ShowOrientation(SessionPrinter()->pageLayout().orientation());
       if (preview.SetDocument(pdf)) return true;
       ShowMessageBox(this, QStringLiteral("The page could not be laid out for printing."), MB_OK | MB_ICONWARNING);
       return false;
@@ -144,6 +145,13 @@ void TfrmEditMain::actFilePrintExecute() {
         const auto& run = EditorDialogs().pageSetup;
         if (run && run(&preview, SessionPrinter())) layOut();
       });
+      // The orientation buttons change the session's page settings, as Page Setup does.
+      connect(&preview, &TfrmPrintPreview::orientationRequested, this,
+              [&layOut](QPageLayout::Orientation orientation) {
+                if (SessionPrinter()->pageLayout().orientation() == orientation) return;
+                SessionPrinter()->setPageOrientation(orientation);
+                layOut();
+              });
       connect(&preview, &TfrmPrintPreview::printRequested, this, [this, &preview] {
         // A printer of its own: what the user picks for one printout is not
         // kept for the session.

@@ -1,5 +1,6 @@
 #include "editor/output/wPrintPreview.h"
 
+#include <QActionGroup>
 #include <QBuffer>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -228,6 +229,16 @@ TfrmPrintPreview::TfrmPrintPreview(QWidget* parent) : QDialog(parent) {
   };
   add("actPreviewPrint", QStringLiteral("&Print..."), QKeySequence::Print, [this] { emit printRequested(); });
   add("actPreviewPageSetup", QStringLiteral("Page Set&up..."), QKeySequence(), [this] { emit pageSetupRequested(); });
+  portrait_ = add("actPreviewPortrait", QStringLiteral("P&ortrait"), QKeySequence(),
+                  [this] { emit orientationRequested(QPageLayout::Portrait); });
+  landscape_ = add("actPreviewLandscape", QStringLiteral("&Landscape"), QKeySequence(),
+                   [this] { emit orientationRequested(QPageLayout::Landscape); });
+  auto* orientation = new QActionGroup(this);
+  for (QAction* a : {portrait_, landscape_}) {
+    a->setCheckable(true);
+    orientation->addAction(a);
+  }
+  portrait_->setChecked(true);
   bar->addSeparator();
   add("actPreviewZoomOut", QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut,
       [this] { pages_->SetZoom(pages_->Zoom() / 1.25); });
@@ -259,6 +270,10 @@ bool TfrmPrintPreview::SetDocument(const QByteArray& pdf) {
   const bool ok = pages_->SetDocument(pdf);
   updatePageLabel();
   return ok;
+}
+
+void TfrmPrintPreview::ShowOrientation(QPageLayout::Orientation orientation) {
+  (orientation == QPageLayout::Landscape ? landscape_ : portrait_)->setChecked(true);
 }
 
 void TfrmPrintPreview::updatePageLabel() {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QImage>
+#include <QPageLayout>
 
 #include <memory>
 
@@ -77,16 +78,21 @@ class TfrmPrintPreview : public QDialog {
 
   bool SetDocument(const QByteArray& pdf);
   TPreviewPages* Pages() const { return pages_; }
+  // The orientation buttons show the paper's.
+  void ShowOrientation(QPageLayout::Orientation orientation);
 
  signals:
   // "Print..." and "Page Setup..." are the editor window's to carry out.
   void printRequested();
   void pageSetupRequested();
+  void orientationRequested(QPageLayout::Orientation orientation);
 
  private:
   void updatePageLabel();
   TPreviewPages* pages_ = nullptr;
   QLabel* pageLabel_ = nullptr;
+  QAction* portrait_ = nullptr;
+  QAction* landscape_ = nullptr;
 };
 
 }  // namespace tavolin

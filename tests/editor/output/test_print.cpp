@@ -189,6 +189,41 @@ TEST(PrintPreview, ObjectsFarFromTheViewArePrintedWithTheirContent) {
     EXPECT_TRUE(text.contains(QString("Line%1 of many").arg(i))) << i << ": " << text.toStdString();
 }
 
+TEST(PrintPreview, TheOrientationButtonsLayThePageOutAgainAndAreKept) {
+  PrintFixture f;
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  QList<QSizeF> sheets;
+  QList<bool> landscapeChecked;
+  EditorDialogs().printPreview = [&](TfrmPrintPreview* dialog) {
+    QAction* portrait = dialog->findChild<QAction*>("actPreviewPortrait");
+    QAction* landscape = dialog->findChild<QAction*>("actPreviewLandscape");
+    ASSERT_TRUE(portrait && landscape);
+    const auto sheet = [dialog] {
+      dialog->Pages()->SetZoom(1.0);
+      return QSizeF(dialog->Pages()->horizontalScrollBar()->maximum() + dialog->Pages()->viewport()->width(),
+                    dialog->Pages()->verticalScrollBar()->maximum() + dialog->Pages()->viewport()->height());
+    };
+    dialog->resize(400, 300);
+    sheets << sheet();
+    landscapeChecked << landscape->isChecked();
+    landscape->trigger();
+    sheets << sheet();
+    landscapeChecked << landscape->isChecked();
+  };
+  f.editor->action("actFilePrint")->trigger();
+  ASSERT_EQ(sheets.size(), 2);
+  EXPECT_GT(sheets[0].height(), sheets[0].width());
+  EXPECT_GT(sheets[1].width(), sheets[1].height());
+  EXPECT_EQ(landscapeChecked, (QList<bool>{false, true}));
+  // Kept for the session: the next preview starts in landscape.
+  EXPECT_EQ(SessionPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+  landscapeChecked.clear();
+  sheets.clear();
+  f.editor->action("actFilePrint")->trigger();
+  ASSERT_FALSE(landscapeChecked.isEmpty());
+  EXPECT_TRUE(landscapeChecked[0]);
+}
+
 TEST(PrintPreview, WithoutAPageThereIsNothingToPrint) {
   PrintFixture f;
   f.editor->CloseSite();
@@ -302,6 +337,9 @@ TEST(PrintPreview, ThePreviewDrawsWhatIsShownAndGivesItsMemoryBack) {
   };
   for (int i = 0; i < 3; ++i) f.editor->action("actFilePrint")->trigger();
   const long after = residentKb();
+  ::testing::Test::RecordProperty("resident_before_kb", int(before));
+  ::testing::Test::RecordProperty("resident_most_while_open_kb", int(mostWhileOpen));
+  ::testing::Test::RecordProperty("resident_after_kb", int(after));
   EXPECT_EQ(shown, 3);
   EXPECT_GE(pages, 4);
   EXPECT_GT(redSeen, 0);

@@ -31,6 +31,7 @@ std::vector<std::pair<const char*, bool>> entries(const TEditorDialogs& d) {
           {"publish", bool(d.publish)},
           {"pageSetup", bool(d.pageSetup)},
           {"printPreview", bool(d.printPreview)},
+          {"print", bool(d.print)},
           {"properties", bool(d.properties)},
           {"pageProperties", bool(d.pageProperties)},
           {"extraPageHtml", bool(d.extraPageHtml)},
@@ -59,7 +60,8 @@ constexpr int kInsertedThroughADialog[] = {ckNavBar,    ckIFrame,    ckPaypal,  
 TEST(EditorDialogs, TheEditorsOwnDialogsAreThereAndTheOthersWaitForTheProgram) {
   const TEditorDialogs d;
   const QStringList own = {"files",     "importHtml",   "oldPageFiles", "projectFile", "projectPage", "exportFolder",
-                           "pageSetup", "printPreview", "hint",         "alignment",   "size",        "include"};
+                           "pageSetup", "printPreview", "print",        "hint",        "alignment",   "size",
+                           "include"};
   for (const auto& [name, filled] : entries(d))
     EXPECT_EQ(filled, own.contains(QString::fromLatin1(name))) << name;
   for (int kind = 0; kind < kDialogKinds; ++kind) {
