@@ -160,6 +160,28 @@ TEST_F(HelpMenuTest, F1OpensTheHelpThroughTheDesktopAndSaysWhyWhenItCannot) {
   EXPECT_TRUE(f.boxes->boxes[1].text.contains(refusal)) << f.boxes->boxes[1].text.toStdString();
 }
 
+TEST_F(HelpMenuTest, TheHomePageGoesToTheDesktopAndAFailureIsTold) {
+  QList<QUrl> targets;
+  DesktopOpenFailed later;
+  SetDesktopOpener([&](const QUrl& target, DesktopOpenFailed failed, QString*) {
+    targets << target;
+    later = failed;
+    return true;
+  });
+  struct Restore {
+    ~Restore() { SetDesktopOpener({}); }
+  } restore;
+  f.editor->action("actHomePage")->trigger();
+  ASSERT_EQ(targets.size(), 1);
+  EXPECT_EQ(targets[0].scheme(), "https");
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+  ASSERT_TRUE(later);
+  later(DesktopOpenerExitText(4));
+  ASSERT_EQ(f.boxes->boxes.size(), 1);
+  EXPECT_TRUE(f.boxes->boxes[0].text.contains(targets[0].host())) << f.boxes->boxes[0].text.toStdString();
+  EXPECT_TRUE(f.boxes->boxes[0].text.contains("the browser could not open it")) << f.boxes->boxes[0].text.toStdString();
+}
+
 TEST_F(HelpMenuTest, AboutShowsTheBox) {
   f.editor->action("actAbout")->trigger();
   EXPECT_EQ(abouts, 1);
