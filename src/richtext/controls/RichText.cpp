@@ -257,7 +257,7 @@ void TCustomRichText::AssignEvents(const TCustomRichText& s) {
 // ------------------------------------------------------------- document
 
 void TCustomRichText::syncDataSettings() {
-  data_->Color = GetColor();
+  data_->Color = TransparentBackground ? clNone : GetColor();
   data_->Background = background_.IsEmpty() ? nullptr : &background_;
   // A background that stays while the text scrolls needs whole repaints.
   FullRepaintOnScroll = data_->Background && background_.Style != bsTiledAndScrolled;

@@ -97,6 +97,9 @@ class TCustomRichText : public TRVScroller {
   // clNone: the style sheet's colour.
   TColor Color = clNone;
   TColor GetColor() const;
+  // Nothing is painted behind the document: what the control's owner draws
+  // first shows through.
+  bool TransparentBackground = false;
   TRVBackground& Background() { return background_; }
   TRVVAlign VAlign() const { return vAlign_; }
   void SetVAlign(TRVVAlign value);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QLocale>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -81,7 +82,65 @@ TCustomRichTextEdit::~TCustomRichTextEdit() {
   RVData()->Host = TRVEditHost();
 }
 
+namespace {
+
+// The 8-bit character set that holds a language's letters.
+int charsetForLocale(const QLocale& locale) {
+  switch (locale.language()) {
+    case QLocale::Russian: case QLocale::Ukrainian: case QLocale::Belarusian: case QLocale::Bulgarian:
+    case QLocale::Macedonian: case QLocale::Kazakh: case QLocale::Kyrgyz: case QLocale::Mongolian:
+    case QLocale::Tatar: case QLocale::Bashkir:
+      return 204;
+    case QLocale::Serbian:
+      return locale.script() == QLocale::LatinScript ? 238 : 204;
+    case QLocale::Greek: return 161;
+    case QLocale::Turkish: case QLocale::Azerbaijani: return 162;
+    case QLocale::Vietnamese: return 163;
+    case QLocale::Hebrew: case QLocale::Yiddish: return 177;
+    case QLocale::Arabic: case QLocale::Persian: case QLocale::Urdu: return 178;
+    case QLocale::Lithuanian: case QLocale::Latvian: case QLocale::Estonian: return 186;
+    case QLocale::Thai: return 222;
+    case QLocale::Polish: case QLocale::Czech: case QLocale::Slovak: case QLocale::Hungarian:
+    case QLocale::Romanian: case QLocale::Croatian: case QLocale::Slovenian: case QLocale::Albanian:
+    case QLocale::Bosnian:
+      return 238;
+    case QLocale::Japanese: return 128;
+    case QLocale::Korean: return 129;
+    case QLocale::Chinese:
+      return locale.script() == QLocale::TraditionalChineseScript || locale.territory() == QLocale::Taiwan ||
+                     locale.territory() == QLocale::HongKong || locale.territory() == QLocale::Macau
+                 ? 136
+                 : 134;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void TCustomRichTextEdit::InputLanguageChanged(const QLocale& locale) {
+  TRVStyle* st = Style();
+  TRVEditRVData* d = RVData();
+  if (!st || d->ItemCount() == 0 || !(EditorOptions & rvoAutoSwitchLang)) return;
+  const int cur = d->GetActualCurTextStyleNo();
+  TFontInfos& styles = st->TextStyles();
+  if (cur < 0 || cur >= styles.Count() || styles.At(cur)->Unicode) return;
+  const int charset = charsetForLocale(locale);
+  int n = styles.FindStyleWithCharset(cur, charset);
+  if (n < 0) {
+    TFontInfo* copy = styles.Add();
+    copy->Assign(*styles.Items(cur));
+    copy->Standard = false;
+    copy->Charset = charset;
+    n = styles.Count() - 1;
+  }
+  SetCurTextStyleNo(n);
+}
+
 void TCustomRichTextEdit::init() {
+  // The keyboard's language reaches the editor that has the focus.
+  connect(QGuiApplication::inputMethod(), &QInputMethod::localeChanged, this, [this] {
+    if (hasFocus()) guardedEdit([&] { InputLanguageChanged(QGuiApplication::inputMethod()->locale()); });
+  });
   TCustomRichText::SetTabNavigation(rvtnNone);
   SetFlags((Flags() & ~(kFlagJumps | kFlag8)) | kFlagEditor);
   Cursor = crIBeam;
@@ -100,6 +159,7 @@ void TCustomRichTextEdit::wireHost() {
   h.BeforeChange = [this] { return BeforeChange(false); };
   h.DoChange = [this](bool clearRedo) { DoChange(clearRedo); };
   h.CaretMoved = [this] { caretMoved(); };
+  h.HighlightCaretJumps = [this] { return !(EditorOptions & rvoNoCaretHighlightJumps); };
   h.CurTextStyleChanged = [this](int) { DoCurTextStyleChange(); };
   h.CurParaStyleChanged = [this](int) { DoCurParaStyleChange(); };
   h.StyleConversion = [this](int styleNo, int userData, bool appliedToText) {

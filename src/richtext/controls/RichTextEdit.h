@@ -21,6 +21,8 @@ class QMimeData;
 class QImage;
 class QTimer;
 
+class QLocale;
+
 namespace tavolin {
 
 class TRVGraphic;
@@ -175,6 +177,10 @@ class TCustomRichTextEdit : public TCustomRichText {
 
   // ---- current styles ----------------------------------------------------------------------
   void SetCurTextStyleNo(int styleNo);
+  // The keyboard switched to another language: with rvoAutoSwitchLang the
+  // typing style (unless Unicode) takes that language's character set, a
+  // copy of the style being added when none has it.
+  void InputLanguageChanged(const QLocale& locale);
   void SetCurParaStyleNo(int paraNo);
   int CurTextStyleNo() const;
   int CurParaStyleNo() const;

@@ -249,31 +249,23 @@ bool TCustomRVData::PageBreaksBeforeItem(int itemNo) const {
   return (*items_)[itemNo].item->GetPageBreakBefore();
 }
 
-namespace {
-
-bool isSurrogate(const QByteArray& s, int charIndex, bool high) {
-  if (charIndex < 1 || charIndex * 2 > s.size()) return false;
-  const auto u = static_cast<char16_t>(static_cast<unsigned char>(s[(charIndex - 1) * 2]) |
-                                       (static_cast<unsigned char>(s[(charIndex - 1) * 2 + 1]) << 8));
-  return high ? (u >= 0xD800 && u < 0xDC00) : (u >= 0xDC00 && u < 0xE000);
-}
-
-}  // namespace
-
+// Offsets step over whole clusters of Unicode text, so an accent never
+// stands apart from its letter.
 int TCustomRVData::GetPrevCharOffset(int itemNo, int offset) const {
   const Entry& e = (*items_)[itemNo];
-  if (e.item->IsUnicode() && offset > 2 && isSurrogate(e.text, offset - 1, false) &&
-      isSurrogate(e.text, offset - 2, true))
-    return offset - 2;
-  return offset - 1;
+  if (!e.item->IsUnicode() || offset <= 2) return offset - 1;
+  const auto* s = reinterpret_cast<const char16_t*>(e.text.constData());
+  const int length = int(e.text.size() / 2);
+  if (offset - 1 > length) return offset - 1;
+  return PrevClusterBoundary(s, length, offset - 1) + 1;
 }
 
 int TCustomRVData::GetNextCharOffset(int itemNo, int offset) const {
   const Entry& e = (*items_)[itemNo];
-  if (e.item->IsUnicode() && isSurrogate(e.text, offset, true) &&
-      isSurrogate(e.text, offset + 1, false))
-    return offset + 2;
-  return offset + 1;
+  const int length = int(e.text.size() / 2);
+  if (!e.item->IsUnicode() || offset < 1 || offset > length) return offset + 1;
+  const auto* s = reinterpret_cast<const char16_t*>(e.text.constData());
+  return NextClusterBoundary(s, length, offset - 1) + 1;
 }
 
 int TCustomRVData::GetParaBiDiMode(int paraNo) const {

@@ -313,6 +313,11 @@ class TCustomRVFormattedData : public TCustomRVData {
   int HoverJumpID = -1;
   int PressedJumpID = -1;
   bool HoverShown = false;
+  // The hyperlink holding the caret in an editor: drawn as under the mouse.
+  int CaretJumpID = -1;
+  bool jumpHighlighted(int jumpIndex) const {
+    return jumpIndex >= 0 && ((HoverShown && HoverJumpID == jumpIndex) || CaretJumpID == jumpIndex);
+  }
   int MouseDrawItemNo = -1;
   int MouseDownDrawItemNo = -1;
   // Rebuilds the hyperlink areas from the draw items (after each layout).
@@ -395,6 +400,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The piece an object is laid out in (printing documents ask the item).
   virtual TRVDrawLineInfo* NewDrawItem(int itemNo);
 
+  // A piece's text as it is measured (soft hyphens as zero-width spaces).
+  QString pieceMeasureText(const TRVDrawLineInfo& di) const;
  private:
   struct LineFormatState;
   void computeWidths(int& documentWidth, int& textWidth) const;
@@ -446,7 +453,6 @@ class TCustomRVFormattedData : public TCustomRVData {
   void hoverJump(const TRVJumpInfo& area);
   void leaveHover();
   void askItemUnderMouse(int shift, int x, int y);
-  QString pieceMeasureText(const TRVDrawLineInfo& di) const;
   bool selectionIsEmpty() const;
   mutable QString delimiters_;  // decoded once from Delimiters
   mutable QByteArray delimitersRaw_;

@@ -324,30 +324,19 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
     drawOffs = 1;
     return;
   }
-  if (GetItemBiDiMode(di->ItemNo) != rvbdUnspecified) {
-    // Text with a direction: the character placement of the piece as it is
-    // drawn, the boundary nearest to x (the first one on ties).
+  const QString piece = pieceMeasureText(*di);
+  if (GetItemBiDiMode(di->ItemNo) != rvbdUnspecified || HasRightToLeftChars(piece)) {
+    // Text with a direction: the positions as the piece is drawn, the one
+    // nearest to x (the first one on ties).
     TRVDrawer bidi;
     bidi.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
-    const QString shown = bidi.Shown(pieceMeasureText(*di));
-    QTextLayout layout(shown, bidi.Font());
-    QTextOption option;
-    if (GetItemBiDiMode(di->ItemNo) == rvbdRightToLeft) option.setTextDirection(Qt::RightToLeft);
-    else if (GetItemBiDiMode(di->ItemNo) == rvbdLeftToRight) option.setTextDirection(Qt::LeftToRight);
-    // The piece's glyphs start at its left edge whatever their direction.
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(std::max(1, di->Width - di->SpaceBefore));
-    layout.endLayout();
-    const double base = di->Left + di->SpaceBefore;
+    const QVector<int> xs = bidi.CursorPositions(piece);
+    const int base = di->Left + di->SpaceBefore;
     int best = 0;
-    double bestDist = 1e18;
-    for (int k = 0; k <= shown.size(); ++k) {
-      if (k > 0 && k < shown.size() && shown[k].isLowSurrogate() && shown[k - 1].isHighSurrogate()) continue;
-      const double dist = std::abs(base + line.cursorToX(k) - x);
+    int bestDist = INT_MAX;
+    for (int k = 0; k < xs.size(); ++k) {
+      if (xs[k] < 0) continue;
+      const int dist = std::abs(base + xs[k] - x);
       if (dist < bestDist) {
         bestDist = dist;
         best = k;
@@ -373,8 +362,12 @@ void TCustomRVFormattedData::FindDrawItemAtPos(int x, int y, bool strict, int& d
     const int left = boundaryX(k), right = boundaryX(k + 1);
     if (right - x < x - left) k = k + 1;  // a tie keeps the earlier boundary
   }
-  // Never between the halves of a surrogate pair.
-  if (k > 0 && k < s.size() && s[k].isLowSurrogate() && s[k - 1].isHighSurrogate()) --k;
+  // Never inside a cluster (a letter and its accents, a surrogate pair).
+  if (k > 0 && k < s.size()) {
+    const auto* units = reinterpret_cast<const char16_t*>(s.utf16());
+    const int before = PrevClusterBoundary(units, int(s.size()), k + 1);
+    if (before != k) k = before;
+  }
   drawOffs = std::clamp(k + 1, 1, int(di->Length) + 1);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
+#include <QTextBoundaryFinder>
 #include <cerrno>
 #include <vector>
 
@@ -463,6 +465,52 @@ QString ItemTextToFileName(int codePage, const QByteArray& text) {
       return utf8;
   }
   return RawToWideString(AnsiToUnicode(codePage, text));
+}
+
+// ------------------------------------------------------------- clusters
+
+namespace {
+
+// Longer clusters than this are cut: they only come from crafted text.
+constexpr int kClusterWindow = 64;
+
+}  // namespace
+
+int PrevClusterBoundary(const char16_t* s, int length, int pos) {
+  pos = std::clamp(pos, 0, length);
+  if (pos == 0) return 0;
+  // The text after pos decides whether pos itself splits a cluster.
+  const int from = std::max(0, pos - kClusterWindow), to = std::min(length, pos + kClusterWindow);
+  QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(s + from), to - from);
+  f.setPosition(pos - from);
+  const qsizetype b = f.toPreviousBoundary();
+  return b < 0 ? pos - 1 : from + int(b);
+}
+
+int NextClusterBoundary(const char16_t* s, int length, int pos) {
+  pos = std::clamp(pos, 0, length);
+  if (pos == length) return length;
+  const int from = std::max(0, pos - kClusterWindow), to = std::min(length, pos + kClusterWindow);
+  QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(s + from), to - from);
+  f.setPosition(pos - from);
+  const qsizetype b = f.toNextBoundary();
+  return b < 0 || from + int(b) <= pos ? pos + 1 : from + int(b);
+}
+
+bool HasRightToLeftChars(const QString& s) {
+  for (const QChar ch : s) {
+    switch (ch.direction()) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirRLI:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 }  // namespace tavolin

@@ -27,6 +27,16 @@ bool IsSpaceAt(const QByteArray& s, int index, int itemOptions);
 // Index (0-based, in code units) of the first of count units equal to ch, -1 when none.
 int FindWideChar(const QByteArray& s, int startUnit, char16_t ch, int count);
 
+// Clusters of characters that read as one (a letter and its combining
+// accents, a surrogate pair, an emoji sequence): the cluster boundary
+// before and after code unit position pos (0-based) of UTF-16 text. Only a
+// short stretch around pos is looked at, so the cost does not grow with the
+// text.
+int PrevClusterBoundary(const char16_t* s, int length, int pos);
+int NextClusterBoundary(const char16_t* s, int length, int pos);
+// Whether any character of s is written right to left.
+bool HasRightToLeftChars(const QString& s);
+
 // Font character set to code page; 0 stands for the system default.
 int CharsetToCodePage(int charset);
 int CharsetToLanguage(int charset);

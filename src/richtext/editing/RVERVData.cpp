@@ -294,6 +294,17 @@ void TRVEditRVData::addCaretStops(int d, int lineFirst, int wantedOffs) {
   const TRVDrawLineInfo* di = DrawItems.GetItem(d);
   const TCustomRVItemInfo* item = GetItem(di->ItemNo);
   const bool text = item->StyleNo >= 0;
+  if (text && di->Length > 0) {
+    TRVDrawer dr;
+    dr.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
+    // Text that is not plain left to right is drawn run by run: its stops
+    // come from where the drawn text puts each position.
+    const QString piece = pieceMeasureText(*di);
+    if (GetItemBiDiMode(di->ItemNo) != rvbdUnspecified || HasRightToLeftChars(piece)) {
+      addBiDiCaretStops(dr, d, lineFirst, wantedOffs, piece);
+      return;
+    }
+  }
   // An object in a right-to-left paragraph is entered from its right edge.
   const TRVStyle* st = GetRVStyle();
   const int para = GetItemPara(di->ItemNo);
@@ -311,14 +322,18 @@ void TRVEditRVData::addCaretStops(int d, int lineFirst, int wantedOffs) {
     TRVDrawer dr;
     dr.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
     const QVector<int> ext = dr.CharExtents(dr.Shown(s));
+    // One stop per cluster: none between a letter and its accents or
+    // between the halves of a surrogate pair.
+    const auto* units = reinterpret_cast<const char16_t*>(s.utf16());
+    int boundary = NextClusterBoundary(units, measured, 0);
     bool takeNext = false;
     for (int i = 0; i + 1 < measured; ++i) {
-      // No stop between the two halves of a surrogate pair.
-      if (s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) {
+      if (i + 1 != boundary) {
         if (d == CaretDrawItemNo && i == wantedOffs) takeNext = true;
         continue;
       }
-      const int x = di->Left + (i < ext.size() ? ext[i] : di->Width);
+      boundary = NextClusterBoundary(units, measured, boundary);
+      const int x = di->Left + di->SpaceBefore + (i < ext.size() ? ext[i] : di->Width);
       CharacterPositions.push_back(TRVCharPos{x, d, i + 2, 1});
       if (d == CaretDrawItemNo && (i == wantedOffs || takeNext)) {
         CaretOffs = int(CharacterPositions.size()) - 1;
@@ -329,6 +344,35 @@ void TRVEditRVData::addCaretStops(int d, int lineFirst, int wantedOffs) {
   if (rtlObject) CharacterPositions.push_back(TRVCharPos{di->Left, d, GetDrawItemEndOffset(d), 1});
   else CharacterPositions.push_back(TRVCharPos{di->Left + di->Width, d, GetDrawItemEndOffset(d), text ? 1 : 2});
   if ((CaretDrawItemNo == d + 1 && wantedOffs < 0) || (d == CaretDrawItemNo && wantedOffs > measured - 2))
+    CaretOffs = int(CharacterPositions.size()) - 1;
+}
+
+// Stops of a text piece at every position the drawn text allows, in the
+// order the text is read; their x runs leftwards through right-to-left runs.
+void TRVEditRVData::addBiDiCaretStops(const TRVDrawer& dr, int d, int lineFirst, int wantedOffs,
+                                      const QString& piece) {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  const QVector<int> xs = dr.CursorPositions(piece);
+  const int n = int(xs.size()) - 1;
+  const int base = di->Left + di->SpaceBefore;
+  const bool caretHere = d == CaretDrawItemNo;
+  bool takeNext = false;
+  for (int k = 0; k <= n; ++k) {
+    // The position before the piece belongs to the piece on its left.
+    if (k == 0 && d != lineFirst) continue;
+    const bool wanted = caretHere && (k == 0 ? wantedOffs < 0 : k == wantedOffs + 1);
+    if (xs[k] < 0 && k < n) {
+      if (wanted) takeNext = true;
+      continue;
+    }
+    const int x = xs[k] < 0 ? (di->Left + di->Width) : base + xs[k];
+    CharacterPositions.push_back(TRVCharPos{x, d, k == n ? GetDrawItemEndOffset(d) : k + 1, 0});
+    if (wanted || takeNext) {
+      CaretOffs = int(CharacterPositions.size()) - 1;
+      takeNext = false;
+    }
+  }
+  if ((CaretDrawItemNo == d + 1 && wantedOffs < 0) || (caretHere && wantedOffs + 1 >= n))
     CaretOffs = int(CharacterPositions.size()) - 1;
 }
 
@@ -413,6 +457,18 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
       styleItem = itemNo + 1;
     updateTypingStyleFromItem(styleItem);
   }
+  // A hyperlink at the caret looks as it does under the mouse.
+  int jump = -1;
+  const TCustomRVItemInfo* caretItem = GetItem(itemNo);
+  if (caretItem->StyleNo >= 0 && (!Host.HighlightCaretJumps || Host.HighlightCaretJumps())) {
+    const int styleNo = GetActualStyle(caretItem);
+    const TRVStyle* st = GetRVStyle();
+    if (st && styleNo < st->TextStyles().Count() && st->TextStyles().At(styleNo)->Jump) jump = caretItem->JumpIndex;
+  }
+  if (jump != CaretJumpID) {
+    CaretJumpID = jump;
+    Invalidate();
+  }
   if (scrollToCaret && Host.ShowRectangle) Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight);
   if (Host.CaretMoved) Host.CaretMoved();
 }
@@ -475,43 +531,12 @@ int TRVEditRVData::caretStopX() const {
   return CharacterPositions[size_t(CaretOffs)].X;
 }
 
-// The draw item and offset nearest to x on the line that holds y.
+// The draw item and offset nearest to x on the line that holds y, searched
+// as the line is drawn (right-to-left runs included), never inside a cluster.
 int TRVEditRVData::findDrawItemAtPos(int x, int y, int& drawOffs) const {
-  int first = FindDrawItemAtY(y);
-  if (first < 0) return -1;
-  const int last = GetLineEnd(first);
-  if (GetItem(DrawItems.GetItem(first)->ItemNo)->StyleNo == rvsListMarker && first < last) ++first;
-  int d = last;
-  for (int k = first; k <= last; ++k) {
-    const TRVDrawLineInfo* di = DrawItems.GetItem(k);
-    if (x < di->Left + di->Width) {
-      d = k;
-      break;
-    }
-  }
-  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
-  const TCustomRVItemInfo* item = GetItem(di->ItemNo);
-  if (item->StyleNo < 0) {
-    drawOffs = x < di->Left + di->Width / 2 ? 0 : 1;
-    return d;
-  }
-  if (di->Length == 0 || x <= di->Left) {
-    drawOffs = 1;
-    return d;
-  }
-  const QString s = GetDisplayText(di->ItemNo).mid(di->Offs - 1, di->Length);
-  TRVDrawer dr;
-  dr.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)));
-  const QVector<int> ext = dr.CharExtents(dr.Shown(s));
-  int k = 0, prev = 0;
-  while (k < int(ext.size())) {
-    const int mid = di->Left + (prev + ext[k]) / 2;
-    if (x < mid) break;
-    prev = ext[k];
-    ++k;
-  }
-  if (k > 0 && k < int(s.size()) && s[k].isLowSurrogate()) --k;
-  drawOffs = k + 1;
+  if (FindDrawItemAtY(y) < 0) return -1;
+  int d = -1;
+  FindDrawItemAtPos(x, y, false, drawOffs, d);
   return d;
 }
 
@@ -528,9 +553,45 @@ bool TRVEditRVData::caretToWordStart(int step) {
   return true;
 }
 
+bool TRVEditRVData::selectingParagraphs(bool selecting) const {
+  const TRVStyle* st = GetRVStyle();
+  return selecting && st && st->SelectionMode == rvsmParagraph && IsMultiParaSelection();
+}
+
+bool TRVEditRVData::drawItemStartsPara(int d) const {
+  const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+  return d == 0 || (di->ItemNo != DrawItems.GetItem(d - 1)->ItemNo && GetItem(di->ItemNo)->IsParaStart());
+}
+
+void TRVEditRVData::MoveCaretToPrevParaStart() {
+  if (CaretDrawItemNo < 0) return;
+  int d = CaretDrawItemNo;
+  while (d > 0 && !drawItemStartsPara(d)) --d;
+  if (d > 0) {
+    --d;
+    while (d > 0 && !drawItemStartsPara(d)) --d;
+  }
+  caretToDrawItem(d, GetDrawItemStartOffset(d));
+}
+
+void TRVEditRVData::MoveCaretToNextParaEnd() {
+  if (CaretDrawItemNo < 0) return;
+  const int n = DrawItems.Count();
+  int d = CaretDrawItemNo;
+  while (d + 1 < n && !drawItemStartsPara(d + 1)) ++d;
+  if (d + 1 < n) {
+    ++d;
+    while (d + 1 < n && !drawItemStartsPara(d + 1)) ++d;
+  }
+  placeCaret(d, GetDrawItemEndOffset(d));
+}
+
 bool TRVEditRVData::MoveCaretLeft(bool selecting, bool byWord) {
-  (void)selecting;
   if (CaretDrawItemNo < 0) return true;
+  if (selectingParagraphs(selecting)) {
+    MoveCaretToPrevParaStart();
+    return false;
+  }
   if (byWord && caretToWordStart(-1)) return false;
   if (CaretOffs == 0) {
     int prev = CaretDrawItemNo - 1;
@@ -557,8 +618,11 @@ bool TRVEditRVData::MoveCaretLeft(bool selecting, bool byWord) {
 }
 
 bool TRVEditRVData::MoveCaretRight(bool selecting, bool byWord) {
-  (void)selecting;
   if (CaretDrawItemNo < 0) return true;
+  if (selectingParagraphs(selecting)) {
+    MoveCaretToNextParaEnd();
+    return false;
+  }
   if (byWord && caretToWordStart(1)) return false;
   if (IsCaretAtLineEnd()) {
     const int next = GetLineEnd(CaretDrawItemNo) + 1;
@@ -588,6 +652,10 @@ bool TRVEditRVData::enterFromAboveOrBelow(int drawItemNo, int x, int from) {
 
 bool TRVEditRVData::MoveCaretUp(bool selecting) {
   if (CaretDrawItemNo < 0) return true;
+  if (selectingParagraphs(selecting)) {
+    MoveCaretToPrevParaStart();
+    return false;
+  }
   const int x = caretStopX();
   const int target = GetLineStart(CaretDrawItemNo) - 1;
   if (target < 0) {
@@ -599,6 +667,10 @@ bool TRVEditRVData::MoveCaretUp(bool selecting) {
 
 bool TRVEditRVData::MoveCaretDown(bool selecting) {
   if (CaretDrawItemNo < 0) return true;
+  if (selectingParagraphs(selecting)) {
+    MoveCaretToNextParaEnd();
+    return false;
+  }
   const int x = caretStopX();
   const int target = GetLineEnd(CaretDrawItemNo) + 1;
   if (target >= DrawItems.Count()) {
@@ -671,6 +743,8 @@ void TRVEditRVData::ExtendKeyboardSelection() {
   const TRVCharPos& cp = CharacterPositions[size_t(CaretOffs)];
   SelEndNo = cp.DrawItemNo;
   SelEndOffs = cp.Offset;
+  // Paragraph selection mode: a selection over several paragraphs takes them whole.
+  if (GetRVStyle() && GetRVStyle()->SelectionMode == rvsmParagraph) ExtendSelectionToParagraphs(true);
   Invalidate();
 }
 

@@ -20,6 +20,7 @@
 namespace tavolin {
 
 class TRVMarkerItemInfo;
+class TRVDrawer;
 
 // One caret stop of the caret line.
 struct TRVCharPos {
@@ -44,6 +45,8 @@ struct TRVEditHost {
   std::function<int(int paraNo, int userData)> ParaStyleConversion;
   std::function<void()> Beep;
   std::function<void(int x, int y, int w, int h)> ShowRectangle;
+  // False when a hyperlink at the caret is not to look as under the mouse.
+  std::function<bool()> HighlightCaretJumps;
 };
 
 class TRVEditRVData : public TRichTextRVData {
@@ -128,6 +131,10 @@ class TRVEditRVData : public TRichTextRVData {
   bool MoveCaretPageDown(int visibleHeight, int vOffset);
   void StartKeyboardSelection();
   void ExtendKeyboardSelection();
+  // Paragraph selection mode: the caret to the start of the previous
+  // paragraph (or of the first), to the end of the next (or of the last).
+  void MoveCaretToPrevParaStart();
+  void MoveCaretToNextParaEnd();
 
   // ---- selection ----------------------------------------------------------------
   // The viewer's selection (draw positions, the end moving) is the only one:
@@ -297,6 +304,10 @@ class TRVEditRVData : public TRichTextRVData {
   // start of the word before or after it; false when the item has no such place.
   bool caretToWordStart(int step);
   void addCaretStops(int drawItemNo, int lineFirst, int wantedOffs);
+  // Shift and a caret key in paragraph selection mode over several paragraphs.
+  bool selectingParagraphs(bool selecting) const;
+  bool drawItemStartsPara(int drawItemNo) const;
+  void addBiDiCaretStops(const TRVDrawer& dr, int d, int lineFirst, int wantedOffs, const QString& piece);
   int findDrawItemAtPos(int x, int y, int& drawOffs) const;
   // Up or Down onto an object that takes the caret at x (a table): into it.
   bool enterFromAboveOrBelow(int drawItemNo, int x, int from);

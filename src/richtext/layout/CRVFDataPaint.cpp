@@ -137,8 +137,7 @@ void TCustomRVFormattedData::paintTextBacks(TRVDrawer& dr, int hShift, int vShif
     const TCustomRVItemInfo* item = GetItem(di->ItemNo);
     if (item->StyleNo < 0) continue;
     const int styleNo = GetActualStyle(item);
-    const bool hover = st->TextStyles().Items(styleNo)->Jump && HoverShown && HoverJumpID >= 0 &&
-                       HoverJumpID == item->JumpIndex;
+    const bool hover = st->TextStyles().Items(styleNo)->Jump && jumpHighlighted(item->JumpIndex);
     st->DrawTextBack(dr, di->ItemNo, styleNo, this, di->Left - hShift, di->Top - vShift, di->Width, di->Height,
                      ps.baseState | (hover ? unsigned(rvtsHover) : 0u));
   }
@@ -207,8 +206,7 @@ void TCustomRVFormattedData::paintTextPiece(TRVDrawer& dr, int drawItemNo, int x
     st->ApplyStyle(dr, styleNo, GetParaBiDiMode(item->ParaNo));
     curStyle = styleNo;
   }
-  const bool hover = st->TextStyles().Items(styleNo)->Jump && HoverShown && HoverJumpID >= 0 &&
-                     HoverJumpID == item->JumpIndex;
+  const bool hover = st->TextStyles().Items(styleNo)->Jump && jumpHighlighted(item->JumpIndex);
   // Which characters are selected: a..b-1 of the piece.
   int a = 0, b = 0;
   if (ps.hasSelection && drawItemNo >= ps.selStartNo && drawItemNo <= ps.selEndNo) {

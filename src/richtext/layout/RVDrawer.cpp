@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QTransform>
 #include <QPen>
 
@@ -118,9 +119,11 @@ QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode) {
 
 void TRVDrawer::ApplyStyle(const TFontInfo& style, int defBiDiMode) {
   SetFont(RVFontForStyle(style, defBiDiMode), RVSymbolFaceKind(style.FontName, style.Charset));
+  bidiMode_ = style.EffectiveBiDiMode(defBiDiMode);
 }
 
 void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {
+  bidiMode_ = rvbdUnspecified;
   SetFont(RVMakeFont(font.Name, font.Size, font.Style, 100, 0, font.Charset),
           RVSymbolFaceKind(font.Name, font.Charset));
 }
@@ -190,6 +193,27 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) c
   return lo;
 }
 
+QVector<int> TRVDrawer::CursorPositions(const QString& s) const {
+  const QString shown = Shown(s);
+  QVector<int> out(shown.size() + 1, -1);
+  QTextLayout layout(shown, font_);
+  QTextOption option;
+  option.setTextDirection(bidiMode_ == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  // The text starts at its left edge whatever its direction.
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.setCursorMoveStyle(Qt::LogicalMoveStyle);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return out;
+  line.setNumColumns(int(shown.size()) + 1);
+  layout.endLayout();
+  for (int k = 0; k <= shown.size(); ++k)
+    if (layout.isValidCursorPosition(k)) out[k] = int(std::lround(line.cursorToX(k)));
+  return out;
+}
+
 QVector<int> TRVDrawer::CharExtents(const QString& s) const {
   QVector<int> out(s.size());
   for (int i = 0; i < s.size(); ++i) out[i] = TextWidth(s, 0, i + 1);
@@ -212,7 +236,12 @@ void TRVDrawer::DrawText(int x, int y, const QString& s, TColor color) {
     painter_->fillPath(path, RVQColor(color));
     return;
   }
+  // Mixed runs follow each other in the reading order the text was measured with.
+  const Qt::LayoutDirection was = painter_->layoutDirection();
+  const Qt::LayoutDirection dir = bidiMode_ == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+  if (was != dir) painter_->setLayoutDirection(dir);
   painter_->drawText(at, Shown(s));
+  if (was != dir) painter_->setLayoutDirection(was);
 }
 
 void TRVDrawer::FillRect(int left, int top, int width, int height, TColor color) {

@@ -77,6 +77,15 @@ class TRVDrawer {
   int GetTextFit(const QString& s, int from, int count, int maxWidth) const;
   // Cumulative widths: entry i is the width of the first i + 1 characters.
   QVector<int> CharExtents(const QString& s) const;
+  // The caret x, from the text's left edge, of every position 0..size of s
+  // as the text is drawn (runs of either direction placed by the reading
+  // order of the applied style); -1 where a position falls inside a cluster
+  // of characters (a letter and its accents, a surrogate pair).
+  QVector<int> CursorPositions(const QString& s) const;
+  // The reading order text is drawn with (rvbd*: unspecified draws as left
+  // to right); set by ApplyStyle.
+  int TextBiDiMode() const { return bidiMode_; }
+  void SetTextBiDiMode(int mode) { bidiMode_ = mode; }
 
   // Painting (nothing without a painter). Text stands with its top at y.
   void DrawText(int x, int y, const QString& s, TColor color);
@@ -92,6 +101,7 @@ class TRVDrawer {
   QFontMetricsF metrics_{QFont()};
   bool fontSet_ = false;
   int symbolKind_ = 0;
+  int bidiMode_ = 0;
   int ascent_ = 0, descent_ = 0, leading_ = 0;
   // Measures of the current font: Latin-1 advances (negative: not yet
   // measured), and the last few whole-string widths, as laying out a line

@@ -1,5 +1,7 @@
 #include "richtext/tables/RVTInplace.h"
 
+#include <QPainter>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -172,7 +174,26 @@ void TRVTableInplaceEdit::SetSelectedLook(bool selected) {
   } else {
     Color = savedColor_;
   }
+  TransparentBackground = transparent_ && !selectedLook_;
   viewport()->update();
+}
+
+void TRVTableInplaceEdit::SetTransparent(bool on) {
+  if (transparent_ == on) return;
+  transparent_ = on;
+  // The document paints no colour over what the table draws behind it.
+  TransparentBackground = transparent_ && !selectedLook_;
+  viewport()->update();
+}
+
+void TRVTableInplaceEdit::paintEvent(QPaintEvent* e) {
+  if (transparent_ && !selectedLook_ && table_) {
+    if (const TRVTableCellData* cell = table_->GetCell(row_, col_)) {
+      QPainter p(viewport());
+      table_->DrawEditorBackground(p, *cell, viewport()->rect());
+    }
+  }
+  TCustomRichTextEdit::paintEvent(e);
 }
 
 QPoint TRVTableInplaceEdit::toOuter(const QPoint& p) const {

@@ -66,6 +66,11 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   // selection colour.
   void SetSelectedLook(bool selected);
   bool SelectedLook() const { return selectedLook_; }
+  // A cell with no colour of its own, in a table with none: the editor
+  // shows what lies behind it (the table's picture or its paragraph's
+  // background) instead of a colour.
+  void SetTransparent(bool on);
+  bool Transparent() const { return transparent_; }
 
   // A press within the double-click time after the click that opened the
   // editor is a double click.
@@ -86,6 +91,7 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   TCustomRichTextEdit* outer_ = nullptr;
@@ -93,6 +99,7 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   int row_ = -1, col_ = -1;
   bool mouseSelecting_ = false;
   bool selectedLook_ = false;
+  bool transparent_ = false;
   TColor savedColor_ = clNone;
   QElapsedTimer clickTime_;
   // The point in the outer editor's client area.

@@ -6,6 +6,7 @@
 // binary property stream.
 
 #include <QByteArray>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -426,6 +427,33 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void Format(int availWidth, bool force);
   void UpdateSizeForDocWidth(int docWidth);
   void PaintTo(QPainter& painter, int x, int y, const QRect& clip, TColor docColor) const;
+  // One border from its rectangle (right and bottom exclusive). OnDrawBorder
+  // may take it over; hidden sides of a cell (visible given, row and col
+  // its place) get dotted grid lines with showGrid unless a neighbour draws
+  // a border on that line.
+  void DrawBorder(QPainter& painter, int left, int top, int right, int bottom, int width, TColor lightColor,
+                  TColor color, TColor backgroundColor, int style, bool showGrid, bool printing, const QRect& clip,
+                  const TRVBooleanRect* visible, int row, int col) const;
+  // Behind the editor of a transparent cell (rect in the editor's
+  // coordinates): the table's picture as it lies in the table, else the
+  // table's colour or its paragraph's background.
+  void DrawEditorBackground(QPainter& painter, const TRVTableCellData& cell, const QRect& rect) const;
+  // The colour behind a printed cell: its own, else the table paragraph's
+  // background, else (with useDocColor) the document's.
+  TColor GetPrintCellColor(const TRVTableCellData& cell, bool useDocColor, TColor docColor) const;
+  // Printing a cell's document asks for what lies behind it: kind 0
+  // nothing, 1 the table's colour or picture (placed by fullRect, the whole
+  // table), other kinds also the background of the cell being printed
+  // (SetPrintingCell: the cell and its rectangle in the table).
+  void DrawBackgroundForPrinting(QPainter& painter, const QRect& rect, const QRect& fullRect, int colorMode,
+                                 int kind) const;
+  void SetPrintingCell(const TRVTableCellData* cell, const QRect& rect) const;
+  // (table, painter, left, top, right, bottom, width, light colour, colour,
+  // background colour, style, printing, visible sides or null, row, col,
+  // doDefault): draws a border instead of the table.
+  std::function<void(TRVTableItemInfo*, QPainter&, int, int, int, int, int, TColor, TColor, TColor, int, bool,
+                     const TRVBooleanRect*, int, int, bool&)>
+      OnDrawBorder;
   bool GetCellAt(int x, int y, int& row, int& col) const;
   // Lays out one cell again after its content changed; the rows are placed
   // again. False when the column widths may change: the table is then marked
@@ -594,6 +622,13 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int knownMinWidth(const TRVTableCellData& cell) const;
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;
+  mutable const TRVTableCellData* printingCell_ = nullptr;
+  mutable QRect printingCellRect_;
+  TColor paraBackColor() const;
+  bool editorShowsWholeDocument() const;
+  void paintRules(QPainter& p, int x, int y, const QRect& clip, int firstRow) const;
+  void paintCell(QPainter& p, const TRVTableCellData& cell, int row, int col, int x, int y, const QRect& clip,
+                 TColor selColor, bool wholeSelected, bool grid) const;
   mutable int hitRow_ = -1, hitCol_ = -1;
   mutable int paintedX_ = 0, paintedY_ = 0;
   // The selection of cells: its start and the offsets of the opposite corner.
@@ -618,6 +653,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void placeEditor();
   void endDrag(TCustomRVFormattedData* doc);
 };
+
+// A table's or a cell's colour and picture in rect, the picture placed by
+// its style (rvbsColor shows none); only the part inside clip is touched.
+void RVDrawItemBackground(QPainter& painter, const TRVGraphic* picture, int style, const QRect& rect,
+                          const QRect& clip, TColor color);
 
 // The table class for item type -60.
 TCustomRVItemInfo* CreateTableItem(TCustomRVData* rvData);

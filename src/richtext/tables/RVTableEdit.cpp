@@ -118,6 +118,7 @@ bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skip
   ed->SetUndoLimit(outer->UndoLimit() != 0 ? -1 : 0);
   ed->AssignEvents(*outer);
   ed->Color = GetCellDisplayColor(*cell, outer->GetColor());
+  if (IsCellEditorTransparent(*cell, paraBackColor())) ed->SetTransparent(true);
   ed->SetCell(outer, this, row, col);
   ed->FirstJumpNo = cell->GetFirstJumpNo();
   ed->RVData()->Clear();
