@@ -4,6 +4,7 @@
 
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 
 namespace tavolin {
@@ -102,6 +103,8 @@ void InitPaths(const QString& builtInDataDir) {
   if (MyDocumentsFolder.isEmpty()) MyDocumentsFolder = UserDataFolder;
 
   TempFolder = GetTempFolder();
+  // Working folders of sessions that ended without closing (killed, crashed).
+  ClearEndedSessionFolders(TempFolder, QString::fromLatin1(kSessionFolderPrefix));
   PreviewFolder = ensureFolder(TempFolder + QStringLiteral("Preview/"));
 
   NavbarFolder = ensureFolder(MyDocumentsFolder + QStringLiteral("Tavolin/Navbar/"));

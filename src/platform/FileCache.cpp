@@ -111,10 +111,26 @@ bool olderThan(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
+// Makes the file open as fd (a regular file checked by the caller) into a
+// new name: the very file that was checked, never whatever stands at its
+// name in the folder by now.
+bool linkOpenFile(int fd, const struct stat& st, int dir, const char* name, const QByteArray& to) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+  if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST || ::linkat(dir, name, AT_FDCWD, to.constData(), 0) != 0) return false;
+  // Without /proc the name was linked: the new file must be the one checked.
+  struct stat made {};
+  if (::lstat(to.constData(), &made) == 0 && S_ISREG(made.st_mode) && made.st_dev == st.st_dev &&
+      made.st_ino == st.st_ino)
+    return true;
+  ::unlink(to.constData());
+  return false;
+}
+
 }  // namespace
 
 PrivateFileCache::PrivateFileCache(const QString& base, const QStringList& subfolders, qint64 maxBytes)
-    : maxBytes_(maxBytes) {
+    : owner_(uint(::getuid())), maxBytes_(maxBytes) {
   if (base.isEmpty() || subfolders.isEmpty()) {
     error_ = QStringLiteral("No cache folder");
     return;
@@ -162,15 +178,15 @@ bool PrivateFileCache::Fetch(const QByteArray& key, QByteArray* bytes,
   if (name.isEmpty()) return false;
   const int fd = ::openat(dir_, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    // Removed by another program since the folder was read, or a link put
-    // in its place.
+    // Removed by another program since the folder was read, or something
+    // put in its place that is not ours to read (a link, a foreign file).
     const std::lock_guard<std::mutex> hold(lock_);
-    if (errno == ELOOP) ::unlinkat(dir_, name.constData(), 0);
+    if (errno != ENOENT) RemoveEntryAt(dir_, name.constData());
     forgetLocked(keyHex, name, -1);
     return false;
   }
   struct stat st {};
-  bool valid = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxEntryBytes;
+  bool valid = ::fstat(fd, &st) == 0 && isOwnEntry(st) && st.st_size <= kMaxEntryBytes;
   QByteArray content;
   if (valid) {
     content.resize(qsizetype(st.st_size));
@@ -185,7 +201,7 @@ bool PrivateFileCache::Fetch(const QByteArray& key, QByteArray* bytes,
   }
   bool made = valid;
   if (valid && !copyTo.isEmpty()) {
-    made = ::linkat(dir_, name.constData(), AT_FDCWD, QFile::encodeName(copyTo).constData(), 0) == 0 ||
+    made = linkOpenFile(fd, st, dir_, name.constData(), QFile::encodeName(copyTo)) ||
            WriteFileAtomic(copyTo, content, nullptr, mode);
   }
   // Used now: among the last to go when the cache is trimmed (marked at most
@@ -194,9 +210,8 @@ bool PrivateFileCache::Fetch(const QByteArray& key, QByteArray* bytes,
   ::close(fd);
   if (!valid) {
     const std::lock_guard<std::mutex> hold(lock_);
-    const int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
-    const bool removed = ::unlinkat(dir_, name.constData(), flags) == 0;
-    forgetLocked(keyHex, name, removed && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1);
+    RemoveEntryAt(dir_, name.constData());
+    forgetLocked(keyHex, name, S_ISREG(st.st_mode) ? qint64(st.st_size) : -1);
     return false;
   }
   if (bytes) *bytes = std::move(content);
@@ -207,17 +222,30 @@ bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes, con
   if (dir_ < 0 || bytes.size() > kMaxEntryBytes) return false;
   const QByteArray keyHex = hexDigest(key);
   const QByteArray name = keyHex + '-' + hexCheck(bytes);
-  const auto link = [&] {
-    return linkTo.isEmpty() ||
-           ::linkat(dir_, name.constData(), AT_FDCWD, QFile::encodeName(linkTo).constData(), 0) == 0;
-  };
+  const QByteArray to = QFile::encodeName(linkTo);
   {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!scanned_) scanLocked();
-    struct stat st {};
-    if (names_.value(keyHex) == name && ::fstatat(dir_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      return link();
+    if (names_.value(keyHex) == name) {
+      // Kept already: linked from the entry itself, once it proves to be one.
+      const int fd = ::openat(dir_, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      struct stat st {};
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && isOwnEntry(st) && st.st_size == bytes.size()) {
+        const bool ok = linkTo.isEmpty() || linkOpenFile(fd, st, dir_, name.constData(), to);
+        ::close(fd);
+        return ok;
+      }
+      if (fd >= 0) ::close(fd);
+      RemoveEntryAt(dir_, name.constData());
+      forgetLocked(keyHex, name, -1);
+    }
   }
+  // The entry is written, then linked where asked from the file written, so
+  // that nothing planted at either name is ever linked or followed.
+  const auto linkWritten = [&](int fd) {
+    struct stat st {};
+    return linkTo.isEmpty() || (::fstat(fd, &st) == 0 && linkOpenFile(fd, st, dir_, name.constData(), to));
+  };
   // Written without a name where the file system allows, then linked in
   // under the entry's name: one change of the folder instead of three
   // (threads storing at the same time each write a file of their own).
@@ -230,13 +258,23 @@ bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes, con
       if (ok) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         const std::lock_guard<std::mutex> hold(lock_);
-        // Taken already: an entry of the same key and bytes.
-        ok = ::linkat(AT_FDCWD, self.constData(), dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0 ||
-             errno == EEXIST;
+        ok = ::linkat(AT_FDCWD, self.constData(), dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        if (!ok && errno == EEXIST) {
+          // Another thread's entry of the same bytes stays; anything else
+          // at the name goes.
+          struct stat there {};
+          ok = ::fstatat(dir_, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && isOwnEntry(there) &&
+               there.st_size == bytes.size();
+          if (!ok) {
+            RemoveEntryAt(dir_, name.constData());
+            ok = ::linkat(AT_FDCWD, self.constData(), dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+          }
+        }
         if (ok) enterLocked(keyHex, name, bytes.size());
       }
+      ok = ok && linkWritten(fd);
       ok = ::close(fd) == 0 && ok;
-      return ok && link();
+      return ok;
     }
   }
 #endif
@@ -250,20 +288,28 @@ bool PrivateFileCache::Store(const QByteArray& key, const QByteArray& bytes, con
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  const bool written = writeAll(fd, bytes.constData(), bytes.size());
-  if (::close(fd) != 0 || !written) {
+  if (!writeAll(fd, bytes.constData(), bytes.size())) {
+    ::close(fd);
     ::unlinkat(dir_, temp.constData(), 0);
     return false;
   }
+  bool ok = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (::renameat(dir_, temp.constData(), dir_, name.constData()) != 0) {
-      ::unlinkat(dir_, temp.constData(), 0);
-      return false;
+    // rename replaces a file, a link or a pipe at the name, not a folder.
+    ok = ::renameat(dir_, temp.constData(), dir_, name.constData()) == 0;
+    if (!ok) {
+      RemoveEntryAt(dir_, name.constData());
+      ok = ::renameat(dir_, temp.constData(), dir_, name.constData()) == 0;
     }
-    enterLocked(keyHex, name, bytes.size());
+    if (ok)
+      enterLocked(keyHex, name, bytes.size());
+    else
+      ::unlinkat(dir_, temp.constData(), 0);
   }
-  return link();
+  ok = ok && linkWritten(fd);
+  ok = ::close(fd) == 0 && ok;
+  return ok;
 }
 
 void PrivateFileCache::Clear() {
@@ -276,7 +322,7 @@ void PrivateFileCache::Clear() {
       if (isEntryName(e->d_name)) names.emplace_back(e->d_name);
     ::closedir(d);
   }
-  for (const QByteArray& n : names) ::unlinkat(dir_, n.constData(), 0);
+  for (const QByteArray& n : names) RemoveEntryAt(dir_, n.constData());
   names_.clear();
   size_ = 0;
   scanned_ = true;
@@ -316,9 +362,16 @@ void PrivateFileCache::scanLocked() {
   const time_t now = ::time(nullptr);
   std::vector<QByteArray> remove;
   QHash<QByteArray, struct timespec> changed;
+  QHash<QByteArray, qint64> sizes;
   while (dirent* e = ::readdir(d)) {
     struct stat st {};
-    if (::fstatat(dir_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::fstatat(dir_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!isOwnEntry(st)) {
+      // A link, a pipe, a folder or another user's file under an entry's
+      // name is never taken: it goes, and the picture is drawn again.
+      if (isEntryName(e->d_name)) remove.emplace_back(e->d_name);
+      continue;
+    }
     if (isEntryName(e->d_name)) {
       // Two entries of one key (written by two programs at once): the later stays.
       const QByteArray name(e->d_name);
@@ -330,9 +383,11 @@ void PrivateFileCache::scanLocked() {
           continue;
         }
         remove.push_back(seen.value());
+        size_ -= sizes.value(keyHex);
       }
       names_.insert(keyHex, name);
       changed.insert(keyHex, st.st_mtim);
+      sizes.insert(keyHex, qint64(st.st_size));
       size_ += qint64(st.st_size);
     } else if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0 &&
                now - st.st_mtime > kStaleTempSeconds) {
@@ -340,12 +395,7 @@ void PrivateFileCache::scanLocked() {
     }
   }
   ::closedir(d);
-  for (const QByteArray& n : remove) {
-    struct stat st {};
-    if (::fstatat(dir_, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ::unlinkat(dir_, n.constData(), 0) == 0 &&
-        isEntryName(n.constData()))
-      size_ -= qint64(st.st_size);
-  }
+  for (const QByteArray& n : remove) RemoveEntryAt(dir_, n.constData());
   size_ = std::max<qint64>(0, size_);
   if (size_ > maxBytes_) trimLocked();
 }

@@ -5,7 +5,10 @@
 // the stored bytes as they are, so that a fetched entry can be linked where
 // it is wanted instead of written again; its name is the digest of its key
 // and a check sum of its bytes. Entries are read as hostile input: one whose
-// bytes do not match the sum in its name is removed and reported missing.
+// bytes do not match the sum in its name is removed and reported missing, as
+// is anything at an entry's name that is not a regular file of the cache's
+// owner (a link, a pipe, a folder, another user's file): never linked,
+// followed or read.
 // Fetch and Store may run on several threads at once; the other calls belong
 // to one thread.
 
@@ -53,6 +56,9 @@ class PrivateFileCache {
   void Clear();
   // Bytes held by the entries (as far as this process has seen).
   qint64 Size();
+  // The user whose files count as entries: this process's by default (tests
+  // name another to see another user's files refused).
+  void SetEntryOwner(uint uid) { owner_ = uid; }
 
   // Entries larger than this are not kept.
   static constexpr qint64 kMaxEntryBytes = qint64(32) << 20;
@@ -69,7 +75,13 @@ class PrivateFileCache {
   // Records name as the entry of keyHex, just made, in place of an older one.
   void enterLocked(const QByteArray& keyHex, const QByteArray& name, qint64 size);
 
-  std::mutex lock_;  // everything below but dir_
+  template <typename Stat>
+  bool isOwnEntry(const Stat& st) const {
+    return (st.st_mode & 0170000) == 0100000 && uint(st.st_uid) == owner_;  // a regular file of the owner
+  }
+
+  std::mutex lock_;  // everything below but dir_ and owner_
+  uint owner_ = 0;
   int dir_ = -1;
   QString folder_, error_;
   qint64 maxBytes_ = 0;

@@ -214,21 +214,22 @@ bool writeAll(int fd, const char* data, qint64 size, int* err) {
 
 // Opens a regular file for reading without blocking on a pipe or device and
 // without reading anything from what is not a regular file.
-int openRegular(const QString& path, QString* error, struct stat* st = nullptr) {
+// With ownOnly, a link at path and another user's file are refused too.
+int openRegular(const QString& path, QString* error, struct stat* st = nullptr, bool ownOnly = false) {
   const QByteArray native = QFile::encodeName(path);
   if (native.isEmpty()) {
     setError(error, QStringLiteral("No file name"));
     return -1;
   }
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (ownOnly ? O_NOFOLLOW : 0));
   if (fd < 0) {
-    setError(error, errnoText(errno));
+    setError(error, errno == ELOOP && ownOnly ? QStringLiteral("A symbolic link") : errnoText(errno));
     return -1;
   }
   struct stat s {};
-  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || (ownOnly && s.st_uid != ::getuid())) {
     ::close(fd);
-    setError(error, QStringLiteral("Not a regular file"));
+    setError(error, QStringLiteral("Not a regular file of this user"));
     return -1;
   }
   // Reads of a regular file never wait, so O_NONBLOCK can stay.
@@ -437,8 +438,18 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 bool CopyFileAtomic(const QString& source, const QString& dest, QString* error, WriteMode mode) {
+  return CopyFileAtomic(source, dest, SourceCheck::AnyRegular, error, mode);
+}
+
+bool IsOwnPlainFile(const QString& path) {
   struct stat st {};
-  const int in = openRegular(source, error, &st);
+  return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_uid == ::getuid();
+}
+
+bool CopyFileAtomic(const QString& source, const QString& dest, SourceCheck check, QString* error, WriteMode mode) {
+  struct stat st {};
+  const int in = openRegular(source, error, &st, check == SourceCheck::OwnPlainFile);
   if (in < 0) return false;
   AtomicWriter w(dest, mode);
   bool ok = w.open(error);
@@ -548,11 +559,8 @@ bool SameFileContents(const QString& a, const QString& b) {
   return same;
 }
 
-namespace {
-
-// Removes name inside the open folder dirfd; folders are opened without
-// following links, so a link is only ever unlinked.
-bool removeAt(int dirfd, const char* name) {
+// Folders are opened without following links, so a link is only ever unlinked.
+bool RemoveEntryAt(int dirfd, const char* name) {
   const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT;
@@ -567,7 +575,7 @@ bool removeAt(int dirfd, const char* name) {
   while (dirent* e = ::readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
-      ok = removeAt(fd, e->d_name) && ok;
+      ok = RemoveEntryAt(fd, e->d_name) && ok;
     } else if (::unlinkat(fd, e->d_name, 0) != 0 && errno != ENOENT) {
       ok = false;
     }
@@ -576,8 +584,6 @@ bool removeAt(int dirfd, const char* name) {
   if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) ok = false;
   return ok;
 }
-
-}  // namespace
 
 bool RemoveFolderTree(const QString& path) {
   if (path.isEmpty()) return false;
@@ -592,7 +598,7 @@ bool RemoveFolderTree(const QString& path) {
   const QByteArray name = QFile::encodeName(clean.mid(slash + 1));
   const int pfd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (pfd < 0) return false;
-  const bool ok = removeAt(pfd, name.constData());
+  const bool ok = RemoveEntryAt(pfd, name.constData());
   ::close(pfd);
   return ok;
 }

@@ -55,6 +55,14 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
 // (a device, a pipe, a folder) is refused without being read.
 bool CopyFileAtomic(const QString& source, const QString& dest, QString* error = nullptr,
                     WriteMode mode = WriteMode::Auto);
+// What a copy takes as its source: any regular file (links followed), or
+// only a regular file of this user standing at the name itself (what the
+// program made in its own folders: a link there was never made by it).
+enum class SourceCheck { AnyRegular, OwnPlainFile };
+bool CopyFileAtomic(const QString& source, const QString& dest, SourceCheck check, QString* error = nullptr,
+                    WriteMode mode = WriteMode::Auto);
+// A regular file of this user at path itself (not reached through a link).
+bool IsOwnPlainFile(const QString& path);
 
 // Removes the temporary files an interrupted write of path left beside it;
 // the number removed. Only regular files of this user named as our temporary
@@ -81,5 +89,10 @@ bool SameFileContents(const QString& a, const QString& b);
 // as links, never followed; a path that is itself a link is refused. True when
 // nothing is left at the path (also when nothing was there).
 bool RemoveFolderTree(const QString& path);
+
+// Removes whatever stands at name inside the open folder dirfd: a file, a
+// link (never followed), a pipe, or a folder with everything in it. True when
+// nothing is left there.
+bool RemoveEntryAt(int dirfd, const char* name);
 
 }  // namespace tavolin

@@ -6,12 +6,20 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QHash>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
@@ -27,6 +35,21 @@ QString osError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void setError(QString* error, const QString& text) {
   if (error) *error = text;
+}
+
+// The open, locked folders of this process's sessions.
+std::mutex g_sessionLock;
+QHash<QString, int>& sessionFolders() {
+  static QHash<QString, int> held;
+  return held;
+}
+
+bool isSessionName(const char* name, const QByteArray& prefix) {
+  const size_t n = std::strlen(name);
+  if (n <= size_t(prefix.size()) || std::strncmp(name, prefix.constData(), size_t(prefix.size())) != 0) return false;
+  for (const char* p = name + prefix.size(); *p; ++p)
+    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) return false;
+  return true;
 }
 
 }  // namespace
@@ -110,6 +133,77 @@ QString MakeUniqueWorkFolder(const QString& parent, const QString& prefix, QStri
     return {};
   }
   return QFile::decodeName(templ) + QLatin1Char('/');
+}
+
+QString MakeSessionFolder(const QString& parent, const QString& prefix, QString* error) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const QString made = MakeUniqueWorkFolder(parent, prefix, error);
+    if (made.isEmpty()) return {};
+    const QByteArray native = QFile::encodeName(made);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // cleared by another starting session already
+    // Another session clearing ended ones may hold the lock for a moment;
+    // it removes the folder before letting go, and then a new one is made.
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    const std::lock_guard<std::mutex> hold(g_sessionLock);
+    sessionFolders().insert(made, fd);
+    return made;
+  }
+  setError(error, QStringLiteral("Cannot create a working folder in %1").arg(parent));
+  return {};
+}
+
+void ReleaseSessionFolder(const QString& folder) {
+  const std::lock_guard<std::mutex> hold(g_sessionLock);
+  const QString key = WithTrailingSlash(folder);
+  const int fd = sessionFolders().value(key, -1);
+  sessionFolders().remove(key);
+  if (fd >= 0) ::close(fd);
+}
+
+int ClearEndedSessionFolders(const QString& parent, const QString& prefix) {
+  const QByteArray wanted = QFile::encodeName(prefix);
+  if (parent.isEmpty() || wanted.isEmpty() || wanted.contains('/')) return 0;
+  const int dir = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  std::vector<QByteArray> names;
+  if (const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); listing >= 0) {
+    if (DIR* d = ::fdopendir(listing)) {
+      while (dirent* e = ::readdir(d))
+        if (isSessionName(e->d_name, wanted)) names.emplace_back(e->d_name);
+      ::closedir(d);
+    } else {
+      ::close(listing);
+    }
+  }
+  int removed = 0;
+  for (const QByteArray& name : names) {
+    // Opened without following a link: a link at the name is left alone.
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A live session holds its folder's lock (this process's own as well:
+    // each open of the folder locks apart).
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Emptied through the folder that was checked, then its name removed
+      // while the lock is still held.
+      if (DIR* d = ::fdopendir(::dup(fd))) {
+        std::vector<QByteArray> inside;
+        while (dirent* e = ::readdir(d))
+          if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) inside.emplace_back(e->d_name);
+        for (const QByteArray& n : inside) RemoveEntryAt(fd, n.constData());
+        ::closedir(d);
+      }
+      if (::unlinkat(dir, name.constData(), AT_REMOVEDIR) == 0) ++removed;
+    }
+    ::close(fd);
+  }
+  ::close(dir);
+  return removed;
 }
 
 }  // namespace tavolin

@@ -28,6 +28,20 @@ QString PrivateTempFolder(QString* error = nullptr);
 // the working folder of one process.
 QString MakeUniqueWorkFolder(const QString& parent, const QString& prefix, QString* error = nullptr);
 
+// Names of the editor's working folders in the private temporary folder.
+inline constexpr char kSessionFolderPrefix[] = "doc";
+
+// A new working folder parent/<prefix>XXXXXX/ (mode 0700) for this process,
+// marked as in use for as long as the process lives, however it ends (a lock
+// on the folder that the system lets go of with the process).
+QString MakeSessionFolder(const QString& parent, const QString& prefix, QString* error = nullptr);
+// Lets go of the mark of a folder made by MakeSessionFolder; the folder stays.
+void ReleaseSessionFolder(const QString& folder);
+// Removes the working folders that ended sessions left in parent: folders of
+// this user named prefix + letters and digits, not marked in use by a live
+// process. Links are neither followed nor removed. The number removed.
+int ClearEndedSessionFolders(const QString& parent, const QString& prefix);
+
 // Appends "/" unless the text is empty or already ends with it.
 QString WithTrailingSlash(const QString& path);
 

@@ -251,7 +251,8 @@ bool IsDrawingCurrent(const TXMLWebComponent* c, const QString& named) {
     const auto it = g_made.checked.constFind(c);
     if (it != g_made.checked.constEnd() && it.value() == named) return true;
   }
-  return c->GetDrawnKey() == DrawingKey(c) && QFileInfo(named).isFile();
+  // Only the picture itself, as drawn: never a link standing at its name.
+  return c->GetDrawnKey() == DrawingKey(c) && IsOwnPlainFile(named);
 }
 
 namespace {

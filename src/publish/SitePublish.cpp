@@ -45,14 +45,22 @@ QString extOf(const QString& path) {
 // what is not a regular file, so the source is looked at again only to say
 // why a copy failed. A file this export made itself comes with its bytes
 // (`made`): they are written without reading the file again.
+// A file in the program's own working folders: only what the program made
+// there is copied, never what a link there leads to.
+SourceCheck checkFor(const QString& src) {
+  const auto inside = [&](const QString& folder) { return !folder.isEmpty() && src.startsWith(folder); };
+  return inside(TempFolder) || inside(PreviewFolder) ? SourceCheck::OwnPlainFile : SourceCheck::AnyRegular;
+}
+
 bool copyLocal(const QString& src, const QString& source, const QString& dest, QString& error,
-               WriteMode mode, const QByteArray& made = QByteArray()) {
+               WriteMode mode, SourceCheck check, const QByteArray& made = QByteArray()) {
+  const auto usable = [&] { return check == SourceCheck::OwnPlainFile ? IsOwnPlainFile(src) : IsRegularFile(src); };
   if (src.isEmpty()) {
     error = S("File not found: ") + source;
     return false;
   }
   if (QFileInfo(src).absoluteFilePath() == QFileInfo(dest).absoluteFilePath()) {
-    if (IsRegularFile(src)) return true;
+    if (usable()) return true;
     error = S("File not found: ") + source;
     return false;
   }
@@ -62,15 +70,16 @@ bool copyLocal(const QString& src, const QString& source, const QString& dest, Q
     error = S("Cannot write ") + dest + S(": ") + why;
     return false;
   }
-  if (!CopyFileAtomic(src, dest, &why, mode)) {
-    error = IsRegularFile(src) ? S("Cannot write ") + dest + S(": ") + why : S("File not found: ") + source;
+  if (!CopyFileAtomic(src, dest, check, &why, mode)) {
+    error = usable() ? S("Cannot write ") + dest + S(": ") + why : S("File not found: ") + source;
     return false;
   }
   return true;
 }
 
 bool copyOver(const QString& source, const QString& dest, QString& error) {
-  return copyLocal(NormalizeLocalPath(source), source, dest, error, WriteMode::Auto);
+  const QString src = NormalizeLocalPath(source);
+  return copyLocal(src, source, dest, error, WriteMode::Auto, checkFor(src));
 }
 
 bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
@@ -138,6 +147,7 @@ class ExportCopier {
     QString target, stored, source, dest, error;
     QByteArray made;  // the source's content when this export made it
     WriteMode mode = WriteMode::Synced;
+    SourceCheck check = SourceCheck::AnyRegular;
     bool ok = false;
   };
   // What the copying threads are handed over through.
@@ -184,6 +194,7 @@ class ExportCopier {
         c.dest = IsPlainPathComponent(p.target) ? folder + p.target : SafeJoin(job_->OutputFolder, prefix + p.target);
         c.source = NormalizeLocalPath(p.local);
         c.made = MadePictureBytes(c.source);
+        c.check = checkFor(c.source);
         if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + p.target;
       }
       batch.push_back(std::move(c));
@@ -193,7 +204,7 @@ class ExportCopier {
     HandOver(&kCopies);
     running_ << QtConcurrent::map(batches_[i].back(), [](Copy& c) {
       TakeOver(&kCopies);
-      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, c.mode, c.made);
+      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, c.mode, c.check, c.made);
       HandOver(&kCopies);
     });
   }
@@ -376,7 +387,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     for (const TPublishPair& p : pairs) {
       if (job->IsFailed(list, p.target)) continue;
       const QString local = NormalizeLocalPath(p.local);
-      if (!MadePictureBytes(local).isEmpty() || IsRegularFile(local)) continue;
+      const bool there = checkFor(local) == SourceCheck::OwnPlainFile ? IsOwnPlainFile(local) : IsRegularFile(local);
+      if (!MadePictureBytes(local).isEmpty() || there) continue;
       const QString name = QFileInfo(local).fileName();
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
         job->Remove(list, p.target);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -228,5 +229,142 @@ TEST(PrivateFileCache, ThreadsStoringAndFetchingAtOnceSeeWholeEntries) {
     bool known = false;
     for (int v = 0; v < 10 && !known; ++v) known = got == bytesFor(k, v);
     EXPECT_TRUE(known) << k;
+  }
+}
+
+namespace {
+
+bool lexists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isPlainFile(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+// Whatever stands at an entry's name that is not a regular file of the
+// cache's owner - planted before the cache reads its folder, or after - is
+// removed, never linked where a file is asked for, never followed, and the
+// entry is written anew.
+TEST(PrivateFileCache, WhatStandsAtAnEntrysNameIsNeverTaken) {
+  const QByteArray key = "shape 7", bytes = "GIF89a the drawing";
+  const QByteArray name = PrivateFileCache::EntryName(key, bytes);
+  const QString secretFolder = test::makeTempDir("fcache-secret");
+  const QString secret = secretFolder + "secret.gif";
+  // The very bytes the entry would hold: only where they came from tells.
+  ASSERT_TRUE(WriteFileAtomic(secret, bytes));
+  struct Plant {
+    const char* what;
+    std::function<bool(const QString& at)> make;
+  };
+  const Plant plants[] = {
+      {"a link to another file", [&](const QString& at) { return QFile::link(secret, at); }},
+      {"a link to a folder", [&](const QString& at) { return QFile::link(secretFolder, at); }},
+      {"a dangling link", [&](const QString& at) { return QFile::link(secretFolder + "none", at); }},
+      {"a pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+      {"a folder with files",
+       [](const QString& at) { return QDir().mkpath(at + "/inner") && WriteFileAtomic(at + "/inner/f", "x"); }},
+  };
+  int n = 0;
+  for (const Plant& p : plants) {
+    for (const bool afterScan : {false, true}) {
+      SCOPED_TRACE(std::string(p.what) + (afterScan ? ", after the folder was read" : ", before"));
+      const QString base = test::makeTempDir("fcache-plant");
+      const QString work = test::makeTempDir("fcache-work");
+      PrivateFileCache cache(base, {"drawings"}, 1 << 20);
+      ASSERT_TRUE(cache.IsOpen());
+      const QString at = cache.Folder() + QString::fromLatin1(name);
+      if (afterScan) {
+        EXPECT_EQ(cache.Size(), 0);  // the folder is read now
+      }
+      ASSERT_TRUE(p.make(at));
+      const QString fetched = work + "fetched" + QString::number(++n) + ".gif";
+      QByteArray got;
+      EXPECT_FALSE(cache.Fetch(key, &got, nullptr, fetched));
+      EXPECT_FALSE(lexists(fetched));
+      const QString stored = work + "stored.gif";
+      EXPECT_TRUE(cache.Store(key, bytes, stored));
+      EXPECT_TRUE(isPlainFile(stored));
+      EXPECT_TRUE(isPlainFile(at));
+      // Taken from the cache now: a file of its own, not the planted one.
+      const QString again = work + "again.gif";
+      ASSERT_TRUE(cache.Fetch(key, &got, nullptr, again));
+      EXPECT_EQ(got, bytes);
+      EXPECT_TRUE(isPlainFile(again));
+      struct stat a {}, s {};
+      ::lstat(QFile::encodeName(again).constData(), &a);
+      ::lstat(QFile::encodeName(secret).constData(), &s);
+      EXPECT_NE(a.st_ino, s.st_ino);
+      EXPECT_EQ(bytesOf(secret), bytes);
+      EXPECT_TRUE(QFileInfo(secretFolder).isDir());
+    }
+  }
+}
+
+// A link put at the entry's name once the cache has taken it is not
+// followed either: the next fetch and the next store both refuse it.
+TEST(PrivateFileCache, AnEntryTurnedIntoALinkIsRefused) {
+  const QString base = test::makeTempDir("fcache-swap");
+  const QString work = test::makeTempDir("fcache-swapwork");
+  const QString secret = test::makeTempDir("fcache-swapsecret") + "secret";
+  ASSERT_TRUE(WriteFileAtomic(secret, "not for publishing"));
+  PrivateFileCache cache(base, {"c"}, 1 << 20);
+  ASSERT_TRUE(cache.Store("k", "bytes"));
+  const QString entry = cache.Folder() + QString::fromLatin1(PrivateFileCache::EntryName("k", "bytes"));
+  ASSERT_TRUE(QFile::remove(entry));
+  ASSERT_TRUE(QFile::link(secret, entry));
+  // Stored again while the cache still names the entry: written anew.
+  ASSERT_TRUE(cache.Store("k", "bytes", work + "a"));
+  EXPECT_TRUE(isPlainFile(work + "a"));
+  EXPECT_EQ(bytesOf(work + "a"), QByteArray("bytes"));
+  ASSERT_TRUE(QFile::remove(entry));
+  ASSERT_TRUE(QFile::link(secret, entry));
+  EXPECT_FALSE(cache.Fetch("k", nullptr, nullptr, work + "b"));
+  EXPECT_FALSE(lexists(work + "b"));
+  EXPECT_FALSE(lexists(entry));
+  EXPECT_EQ(bytesOf(secret), QByteArray("not for publishing"));
+}
+
+// Another user's file under an entry's name, whole and with the right sum,
+// is not taken: in a folder that was open to others for a while, anyone
+// could have put it there.
+TEST(PrivateFileCache, AnotherUsersEntryIsNotTaken) {
+  const QByteArray key = "k", bytes = "drawn bytes";
+  struct Case {
+    const char* how;
+    bool byOwnerCheck;
+  };
+  for (const Case c : {Case{"the cache expects another user", true}, Case{"the file was given away", false}}) {
+    SCOPED_TRACE(c.how);
+    if (!c.byOwnerCheck && ::getuid() != 0) continue;  // only root can give a file away
+    const QString base = test::makeTempDir("fcache-foreign");
+    {
+      PrivateFileCache writer(base, {"c"}, 1 << 20);
+      ASSERT_TRUE(writer.Store(key, bytes));
+    }
+    const QString entry = base + "c/" + QString::fromLatin1(PrivateFileCache::EntryName(key, bytes));
+    ASSERT_TRUE(isPlainFile(entry));
+    if (!c.byOwnerCheck) {
+      ASSERT_EQ(::chown(QFile::encodeName(entry).constData(), 4242, 4242), 0);
+    }
+    PrivateFileCache cache(base, {"c"}, 1 << 20);
+    if (c.byOwnerCheck) cache.SetEntryOwner(::getuid() + 1);
+    EXPECT_EQ(cache.Size(), 0);
+    QByteArray got;
+    EXPECT_FALSE(cache.Fetch(key, &got));
+    EXPECT_FALSE(lexists(entry));
+    if (c.byOwnerCheck) continue;
+    // Planted after the folder was read, found at the store.
+    ASSERT_TRUE(cache.Store(key, bytes));
+    const QString work = test::makeTempDir("fcache-foreignwork");
+    ASSERT_EQ(::chown(QFile::encodeName(entry).constData(), 4242, 4242), 0);
+    ASSERT_TRUE(cache.Store(key, bytes, work + "linked"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(work + "linked").constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
   }
 }

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,4 +148,103 @@ TEST(Folders, TrailingSlash) {
   EXPECT_EQ(WithTrailingSlash(""), "");
   EXPECT_EQ(WithTrailingSlash("/a"), "/a/");
   EXPECT_EQ(WithTrailingSlash("/a/"), "/a/");
+}
+
+namespace {
+
+bool exists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void fill(const QString& folder) {
+  QDir().mkpath(folder + "/sub/deeper");
+  QFile f(folder + "/sub/deeper/picture.gif");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("GIF89a");
+}
+
+}  // namespace
+
+TEST(Folders, WorkingFoldersOfEndedSessionsAreCleared) {
+  const QString parent = test::makeTempDir("sessions");
+  const QString outside = test::makeTempDir("sessions-outside");
+  QFile keep(outside + "keep.txt");
+  ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+  keep.write("mine");
+  keep.close();
+
+  // This process's live session.
+  const QString live = MakeSessionFolder(parent, "doc");
+  ASSERT_FALSE(live.isEmpty());
+  EXPECT_TRUE(live.startsWith(parent + "doc") && live.endsWith('/'));
+  EXPECT_EQ(QFileInfo(live).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+  fill(live);
+  // A session that ended in this process without clearing its folder, with
+  // a link inside that leads out.
+  const QString ended = MakeSessionFolder(parent, "doc");
+  ASSERT_FALSE(ended.isEmpty());
+  fill(ended);
+  ASSERT_TRUE(QFile::link(outside, ended + "sub/out"));
+  ReleaseSessionFolder(ended);
+  // An older session's folder, which never had a lock.
+  fill(parent + "doc12");
+  // Another process's session: alive, then killed.
+  const QString other = MakeUniqueWorkFolder(parent, "doc");
+  fill(other);
+  QProcess holder;
+  // One process that holds the folder's lock as a session does.
+  holder.start("python3", {"-c",
+                           "import fcntl, os, sys, time\n"
+                           "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                           "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                           "time.sleep(60)\n",
+                           other});
+  ASSERT_TRUE(holder.waitForStarted());
+  // Wait until it holds the folder's lock.
+  bool held = false;
+  for (int i = 0; i < 500 && !held; ++i) {
+    const int fd = ::open(QFile::encodeName(other).constData(), O_RDONLY | O_DIRECTORY);
+    held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (!held) ::usleep(10000);
+  }
+  ASSERT_TRUE(held);
+  // What is not a session folder of ours stays.
+  ASSERT_TRUE(QFile::link(outside, parent + "docLink"));
+  fill(parent + "Preview");
+  fill(parent + "doc");
+  fill(parent + "doc-x");
+  QFile plain(parent + "docfile1");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  bool foreign = false;
+  if (::getuid() == 0) {
+    fill(parent + "docForeign");
+    foreign = ::chown(QFile::encodeName(parent + "docForeign").constData(), 4242, 4242) == 0;
+  }
+
+  EXPECT_EQ(ClearEndedSessionFolders(parent, "doc"), 2);
+  EXPECT_FALSE(exists(ended));
+  EXPECT_FALSE(exists(parent + "doc12"));
+  EXPECT_TRUE(exists(live + "sub/deeper/picture.gif"));
+  EXPECT_TRUE(exists(other + "sub/deeper/picture.gif"));
+  for (const char* stays : {"docLink", "Preview/sub", "doc/sub", "doc-x/sub", "docfile1"})
+    EXPECT_TRUE(exists(parent + stays)) << stays;
+  if (foreign) {
+    EXPECT_TRUE(exists(parent + "docForeign/sub"));
+  }
+  EXPECT_TRUE(QFileInfo(parent + "docLink").isSymLink());
+  EXPECT_TRUE(exists(outside + "keep.txt"));
+
+  // Killed: its lock goes with it, and so does its folder.
+  holder.kill();
+  ASSERT_TRUE(holder.waitForFinished());
+  EXPECT_EQ(ClearEndedSessionFolders(parent, "doc"), 1);
+  EXPECT_FALSE(exists(other));
+  EXPECT_TRUE(exists(live + "sub/deeper/picture.gif"));
+  EXPECT_TRUE(exists(outside + "keep.txt"));
+  ReleaseSessionFolder(live);
+  EXPECT_EQ(ClearEndedSessionFolders(parent, "doc"), 1);
+  EXPECT_FALSE(exists(live));
 }

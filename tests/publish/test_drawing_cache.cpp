@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace tavolin;
@@ -108,8 +109,8 @@ class DrawingCacheTest : public ::testing::Test {
     long long drawn = 0, cached = 0;
     QString out;
   };
-  Run exportSite(const QString& file, const QString& name) {
-    TempFolder = test::makeTempDir("work" + name);
+  Run exportSite(const QString& file, const QString& name, const QString& work = QString()) {
+    TempFolder = work.isEmpty() ? test::makeTempDir("work" + name) : work;
     TXMLWebSite site;
     EXPECT_EQ(site.LoadFromFile(file), 1);
     const DrawingStats before = GetDrawingStats();
@@ -348,4 +349,118 @@ TEST_F(DrawingCacheTest, AnEntryOfAnotherPictureIsNotUsed) {
   const Run run = exportSite(file, "wrong");
   EXPECT_EQ(run.drawn, 4);
   EXPECT_EQ(run.cached, 0);
+}
+
+// Things planted under the names the drawings will be kept by (in a cache
+// folder that was open for a while, or by a program that ran as this user):
+// a link to another picture, a pipe, a folder, another user's file. Neither
+// export of a session publishes what they hold or lead to, none fails, and
+// they are gone afterwards.
+TEST_F(DrawingCacheTest, PlantedEntriesAreNeverPublished) {
+  const QString file = makeSite();
+  exportSite(file, "names");
+  const QString folder = DrawingCacheFolder();
+  const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(names.size(), 4);
+  // A picture that would pass for any of the shapes.
+  const QString secret = root + "secret.gif";
+  QImage planted(40, 20, QImage::Format_ARGB32);
+  planted.fill(qRgb(7, 77, 177));
+  ASSERT_TRUE(SaveGif(planted, secret));
+  const QByteArray secretBytes = bytesOf(secret);
+
+  struct Plant {
+    const char* what;
+    std::function<bool(const QString& at)> make;
+  };
+  const Plant plants[] = {
+      {"links", [&](const QString& at) { return QFile::link(secret, at); }},
+      {"pipes", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+      {"folders", [](const QString& at) { return QDir().mkpath(at + "/inner"); }},
+      {"another user's files",
+       [&](const QString& at) {
+         return QFile::copy(secret, at) && (::getuid() != 0 || ::chown(QFile::encodeName(at).constData(), 4242, 4242) == 0);
+       }},
+  };
+  int n = 0;
+  for (const Plant& p : plants) {
+    if (std::string(p.what) == "another user's files" && ::getuid() != 0) continue;  // only root gives files away
+    for (const bool reopened : {false, true}) {
+      SCOPED_TRACE(std::string(p.what) + (reopened ? " found by a new session" : " planted while running"));
+      ClearDrawingCache();
+      for (const QString& e : names) ASSERT_TRUE(p.make(folder + e));
+      if (reopened) {
+        // The cache is opened again and reads its folder anew.
+        const QByteArray home = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "elsewhere"));
+        DrawingCacheFolder();
+        qputenv("XDG_CACHE_HOME", home);
+        ASSERT_EQ(DrawingCacheFolder(), folder);
+      }
+      // Two exports of one session: the second takes what the first drew.
+      const QString work = test::makeTempDir("plantwork" + QString::number(++n));
+      const Run first = exportSite(file, "plant" + QString::number(n) + "a", work);
+      const Run second = exportSite(file, "plant" + QString::number(n) + "b", work);
+      EXPECT_EQ(first.drawn, 4);
+      for (const Run& run : {first, second}) {
+        const QStringList published = pictures(run.out);
+        EXPECT_EQ(published.size(), 4);
+        for (const QString& pic : published) {
+          EXPECT_NE(bytesOf(run.out + "images/" + pic), secretBytes) << pic.toStdString();
+          QImage got;
+          EXPECT_TRUE(LoadPicture(run.out + "images/" + pic, &got));
+          EXPECT_EQ(got.size(), QSize(40, 20));
+        }
+      }
+      for (const QString& e : QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        EXPECT_FALSE(QFileInfo(work + e).isSymLink()) << e.toStdString();
+      for (const QString& e : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder + e).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == ::getuid()) << e.toStdString();
+      }
+      EXPECT_EQ(bytesOf(secret), secretBytes);
+    }
+  }
+}
+
+// A drawing of the working folder replaced by a link (the folder is the
+// program's own: nothing it made there is a link) is never followed: the
+// next export draws it again where it checks its drawings, and otherwise
+// reports it missing rather than publish what the link leads to.
+TEST_F(DrawingCacheTest, ALinkInTheWorkingFolderIsNotPublished) {
+  const QString file = makeSite();
+  const QString secret = root + "secret.gif";
+  QImage planted(40, 20, QImage::Format_ARGB32);
+  planted.fill(qRgb(200, 10, 10));
+  ASSERT_TRUE(SaveGif(planted, secret));
+  const QByteArray secretBytes = bytesOf(secret);
+  const QString work = test::makeTempDir("linkwork");
+  TempFolder = work;
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(file), 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TSitePublishInfo job;
+    job.Mode = pmAll;
+    job.OutputFolder = root + "linkout" + QString::number(round) + "/";
+    const bool ok = PublishSite(&site, &job, true);
+    const QStringList published = pictures(job.OutputFolder);
+    for (const QString& pic : published) EXPECT_NE(bytesOf(job.OutputFolder + "images/" + pic), secretBytes);
+    if (round == 0) {
+      EXPECT_TRUE(ok) << job.Errors().join("\n").toStdString();
+      EXPECT_EQ(published.size(), 4);
+    } else {
+      // The shape drawn only for publishing is drawn again; the others,
+      // drawn for the design view, are missing.
+      EXPECT_GE(published.size(), 1);
+      EXPECT_EQ(published.size() + job.Errors().size(), 4) << job.Errors().join("\n").toStdString();
+      for (const QString& e : job.Errors()) EXPECT_TRUE(e.startsWith("File not found: " + work)) << e.toStdString();
+    }
+    // Every drawing the first export left becomes a link to the other picture.
+    for (const QString& e : QDir(work).entryList(QDir::Files)) {
+      ASSERT_TRUE(QFile::remove(work + e));
+      ASSERT_TRUE(QFile::link(secret, work + e));
+    }
+  }
 }

@@ -51,6 +51,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "platform/Folders.h"
 #include "model/PreviewRenderer.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
@@ -121,13 +122,13 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
   // The working folder for rendered pictures; it takes the place of the
   // temporary folder from now on and goes with it at shut-down.
   if (!TempFolder.isEmpty()) {
-    try {
-      workingFolder_ = GenerateName(TempFolder, QStringLiteral("doc"), QString()) + QLatin1Char('/');
-      ForceFolder(workingFolder_);
-      TempFolder = workingFolder_;
-    } catch (const std::exception&) {
+    // Marked in use while this process lives: a later start clears it once
+    // the process has ended, however it ended.
+    workingFolder_ = MakeSessionFolder(TempFolder, QString::fromLatin1(kSessionFolderPrefix));
+    if (workingFolder_.isEmpty())
       workingFolder_ = TempFolder;
-    }
+    else
+      TempFolder = workingFolder_;
   }
 
   wbEditor_ = new DesignView(this);

@@ -13,6 +13,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
+#include "platform/Folders.h"
 #include "publish/ComponentHtml.h"
 
 namespace tavolin {
@@ -176,7 +177,10 @@ void TfrmMain::FormDestroy() {
   WriteSettings();
   delete TavolinClipBoard;
   TavolinClipBoard = nullptr;
-  if (!TempFolder.isEmpty()) DeleteFolderTree(StripTrailingBackslash(TempFolder));
+  if (!TempFolder.isEmpty()) {
+    DeleteFolderTree(StripTrailingBackslash(TempFolder));
+    ReleaseSessionFolder(TempFolder);
+  }
 }
 
 }  // namespace tavolin
