@@ -66,6 +66,23 @@ bool parentFormIsSet(TXMLWebComponent* c) { return !c->GetAttr(S("parentform")).
 
 }  // namespace
 
+QString FillSoundPlaceholders(const QString& text, const QString& file, int loop) {
+  const QString count = QString::number(loop);
+  const QString endless = loop == -1 ? S("true") : count;
+  QString out;
+  out.reserve(text.size() + file.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+    if (text[i] == u'%' && (next == u's' || next == u'f' || next == u'd')) {
+      out += next == u's' ? file : next == u'f' ? endless : count;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 QString ScriptFolder() { return ComponentDataFolder() + S("JavaScripts/"); }
 
 QString ProtectPasswordHash(const QString& password, const QString& salt) {
@@ -165,18 +182,17 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   const QString afterBody = page->GetAfterBody();
   if (!afterBody.isEmpty()) bodyStart += afterBody + CRLF;
   if (!body("bgsound").isEmpty()) {
-    // Only the template's placeholders are filled: the user's code stays as written.
-    QString sound = BgSoundScript.isEmpty() ? LoadBgSoundScript() : BgSoundScript;
+    bodyStart += BgSoundScript.isEmpty() ? LoadBgSoundScript() : BgSoundScript;
     const QString file =
         publishing ? scriptSafeUrl(body("bgsoutput")) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true));
     // A missing or unreadable count reads as -1: play without end.
     bool numeric = false;
     int loop = body("bgsoundloop").trimmed().toInt(&numeric);
     if (!numeric) loop = -1;
-    sound.replace(S("%s"), file);
-    sound.replace(S("%f"), loop == -1 ? S("true") : QString::number(loop));
-    sound.replace(S("%d"), QString::number(loop));
-    bodyStart += sound;
+    // The sound's placeholders hold in the whole body start, so that the
+    // body's own code can name the sound too; one pass, so that nothing
+    // put in is read as a placeholder again.
+    bodyStart = FillSoundPlaceholders(bodyStart, file, loop);
   }
 
   // 5. Objects, in stacking order.

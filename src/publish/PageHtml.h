@@ -31,6 +31,11 @@ bool SavePageFile(const TXMLWebPage* page, const QString& html, const QString& p
 // site stores hashed (HashPagePassword) gives its own salt and hash.
 QString ProtectPasswordHash(const QString& password, const QString& salt = QString());
 
+// text with every "%s" replaced by the sound file, every "%d" by the loop
+// count and every "%f" by the count, or "true" for -1 (without end); in one
+// pass, so nothing put in is filled again.
+QString FillSoundPlaceholders(const QString& text, const QString& file, int loop);
+
 // The folder of the program's scripts ("JavaScripts/" in the Component folder).
 QString ScriptFolder();
 

@@ -101,17 +101,20 @@ TEST_F(PageHtmlTest, BodyTagAttributes) {
       << h;
 }
 
-TEST_F(PageHtmlTest, SoundTemplateFillsOnlyTheTemplate) {
+// The sound's placeholders hold in the whole body start: the body's own code
+// and the code after it can name the sound and its count too.
+TEST_F(PageHtmlTest, SoundTemplateFillsTheWholeBodyStart) {
   page_->SetBodyAttr("bgsound", "http://x.org/s.mp3");
   page_->SetBodyAttr("bgsoutput", "http://x.org/s.mp3");
-  page_->SetBodyAttr("bodycode", "data-x=\"%s %d\"");
-  page_->SetExtraCode("afterbody", "<p>100%d sure</p>");
+  page_->SetBodyAttr("bodycode", "data-x=\"%s %d %f\"");
+  page_->SetExtraCode("afterbody", "<embed src=\"%s\" loop=\"%d\"><p>50%x</p>");
   page_->SetBodyAttr("bgsoundloop", "3");
   const QString h = PageToHtml(page_, nullptr, true);
-  EXPECT_TRUE(h.contains("data-x=\"%s %d\""));
-  EXPECT_TRUE(h.contains("<p>100%d sure</p>"));
+  EXPECT_TRUE(h.contains("data-x=\"http://x.org/s.mp3 3 3\"")) << h.toStdString();
+  EXPECT_TRUE(h.contains("<embed src=\"http://x.org/s.mp3\" loop=\"3\"><p>50%x</p>")) << h.toStdString();
   EXPECT_TRUE(h.contains("src=\"http://x.org/s.mp3\""));
   EXPECT_TRUE(h.contains("var left = 3;"));
+  EXPECT_FALSE(h.contains("%s"));
   // Missing, not a number, or -1 itself: without end.
   for (const char* loop : {"", "often", "-1"}) {
     SCOPED_TRACE(loop);
@@ -119,7 +122,28 @@ TEST_F(PageHtmlTest, SoundTemplateFillsOnlyTheTemplate) {
     const QString endless = PageToHtml(page_, nullptr, true);
     EXPECT_TRUE(endless.contains("var endless = (true === true);"));
     EXPECT_TRUE(endless.contains("var left = -1;"));
+    EXPECT_TRUE(endless.contains("data-x=\"http://x.org/s.mp3 -1 true\"")) << endless.toStdString();
   }
+  // In preview the sound is the local file's address, as in the template.
+  const QString tune = makeTempDir("tune") + "tune.mid";
+  ASSERT_TRUE(writeFile(tune, "MThd"));
+  page_->SetBodyAttr("bgsound", tune);
+  const QString preview = PageToHtml(page_, nullptr, false);
+  const QString url = QUrl::fromLocalFile(tune).toString(QUrl::FullyEncoded);
+  EXPECT_TRUE(preview.contains("data-x=\"" + url + " -1 true\"")) << preview.toStdString();
+  EXPECT_TRUE(preview.contains("src=\"" + url + "\"")) << preview.toStdString();
+  // A name that holds a placeholder itself is put in once, not filled again.
+  page_->SetBodyAttr("bgsoutput", "snd/a%d.mp3");
+  page_->SetBodyAttr("bgsoundloop", "4");
+  const QString odd = PageToHtml(page_, nullptr, true);
+  EXPECT_FALSE(odd.contains("snd/a4.mp3")) << odd.toStdString();
+  EXPECT_TRUE(odd.contains("data-x=\"snd/a%d.mp3 4 4\"") || odd.contains("data-x=\"snd/a%25d.mp3 4 4\""))
+      << odd.toStdString();
+  // Without a sound the codes stay as written.
+  page_->SetBodyAttr("bgsound", "");
+  const QString silent = PageToHtml(page_, nullptr, true);
+  EXPECT_TRUE(silent.contains("data-x=\"%s %d %f\""));
+  EXPECT_TRUE(silent.contains("<embed src=\"%s\" loop=\"%d\">"));
 }
 
 TEST_F(PageHtmlTest, StyleSheetAndScriptsTheObjectsNeed) {
@@ -242,7 +266,7 @@ TEST_F(PageHtmlTest, CentredObjectsKeepTheirPlaceBelowFreeCode) {
   box->SetLeft(50), box->SetTop(40), box->SetWidth(100), box->SetHeight(50);
   const QString h = PageToHtml(page_, nullptr, false);
   EXPECT_TRUE(h.contains("width:200px")) << h.toStdString();  // 50 + 150
-  if (!have("chromium")) GTEST_SKIP() << "chromium not installed";
+  ASSERT_TRUE(have("chromium")) << "chromium is not installed";
   const QString dir = makeTempDir("centre");
   ASSERT_TRUE(SavePageFile(page_, h, dir + "p.html", false));
   QString report;
@@ -254,7 +278,7 @@ TEST_F(PageHtmlTest, CentredObjectsKeepTheirPlaceBelowFreeCode) {
                        &report);
   const QImage shot(dir + "p.png");
   // A browser that cannot run here says nothing about the page.
-  if (code != 0 || shot.isNull()) GTEST_SKIP() << "chromium could not take a picture: " << report.toStdString();
+  ASSERT_TRUE(code == 0 && !shot.isNull()) << "chromium could not take a picture: " << report.toStdString();
   // The 200 pixels of content centred in 400: the box spans 150..250 across, 40..90 down.
   EXPECT_EQ(shot.pixelColor(200, 65), QColor(Qt::red));
   EXPECT_NE(shot.pixelColor(200, 30), QColor(Qt::red));
