@@ -9,11 +9,19 @@
 // quotient of the two per iteration; the aim is at most 3), peak_mb (extra
 // resident memory at the peak, measured in a child process per case). An
 // iteration whose pictures are not of the wanted size, or blank, stops the
-// case with an error.
+// case with an error. Before timing, the resampler's pictures of the photo
+// are compared with those the earlier, narrower resampler made (by digest),
+// with and without the processor's wider instructions. Any failed check
+// makes the program exit non-zero.
+//
+// Cases: down and up with a new picture per call (as a file resize does),
+// and "kept": the caller keeps its picture between calls, which the
+// resampler then writes in place.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -30,6 +38,13 @@
 namespace {
 
 constexpr int kMitchell = 6;
+bool g_failed = false;
+
+void fail(benchmark::State& state, const char* why) {
+  g_failed = true;
+  std::fprintf(stderr, "check failed: %s\n", why);
+  state.SkipWithError(why);
+}
 
 QImage photo(int w, int h, QImage::Format format) {
   QImage img(w, h, format);  // both formats are 32-bit QRgb lines
@@ -88,25 +103,25 @@ bool didTheWork(const QImage& out, const QSize& size) {
   return qAlpha(mid) > 0 && (qRed(mid) | qGreen(mid) | qBlue(mid)) != 0;
 }
 
-void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format) {
+void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format, bool keep) {
   const QImage src = photo(2000, 1500, format);
   const QSize size = targetSize(which);
   std::vector<double> ours, qt, ratio;
+  QImage kept;
   for (auto _ : state) {
     // Both in the same iteration, in turn, so that the load of the machine
     // weighs on both alike.
     QElapsedTimer t;
     t.start();
-    QImage out;
+    QImage fresh;
+    QImage& out = keep ? kept : fresh;
     tavolin::ResampleGraphic(size.width(), size.height(), kMitchell, out, src);
     const double a = t.nsecsElapsed() / 1e9;
     t.restart();
     const QImage scaled = src.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double b = t.nsecsElapsed() / 1e9;
-    if (!didTheWork(out, size) || !didTheWork(scaled, size)) {
-      state.SkipWithError("a resize gave no picture of the wanted size");
-      return;
-    }
+    if (!didTheWork(out, size) || !didTheWork(scaled, size))
+      return fail(state, "a resize gave no picture of the wanted size");
     ours.push_back(a);
     qt.push_back(b);
     ratio.push_back(a / b);
@@ -115,18 +130,69 @@ void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format) 
   state.counters["ms"] = median(ours) * 1e3;
   state.counters["qt_ms"] = median(qt) * 1e3;
   state.counters["to_qt"] = median(ratio);
-  if (format == QImage::Format_RGB32) {
+  if (format == QImage::Format_RGB32 && !keep) {
     state.counters["peak_mb"] = childPeakMb("mitchell", which);
     state.counters["qt_peak_mb"] = childPeakMb("qt", which);
   }
 }
 
-BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600, 0, QImage::Format_RGB32)
+BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600, 0, QImage::Format_RGB32, false)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_MitchellVsQt, up_3000x2250, 1, QImage::Format_RGB32)
+BENCHMARK_CAPTURE(BM_MitchellVsQt, up_3000x2250, 1, QImage::Format_RGB32, false)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600_alpha, 0, QImage::Format_ARGB32)
+BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600_alpha, 0, QImage::Format_ARGB32, false)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600_kept, 0, QImage::Format_RGB32, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MitchellVsQt, up_3000x2250_kept, 1, QImage::Format_RGB32, true)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// SHA-256 of the pictures the earlier resampler made of the photo.
+struct Expected {
+  QImage::Format format;
+  int which;
+  const char* digest;
+};
+const Expected kEarlier[] = {
+    {QImage::Format_RGB32, 0, "50e22ca0ce3969ba48cd565f4e6f3299c9bd14da78f166841ef5dfb07eaaa80a"},
+    {QImage::Format_RGB32, 1, "21ac4a3adac6ef79212280a0cad36bbe088ef94e7ddf12bf9d72d27f4ef56d33"},
+    {QImage::Format_ARGB32, 0, "63cd941ed8cec702a949d7030fa43e07ea76adca7e176333cf09a14e2353cfad"},
+    {QImage::Format_ARGB32, 1, "29e15e92b85ddf01ee0bd041bd41678a38729acdf79dc1cab2e9cdc567edacd7"},
+};
+
+QByteArray digestOf(const QImage& img) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  for (int y = 0; y < img.height(); ++y)
+    h.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4));
+  return h.result().toHex();
+}
+
+// The same pictures as before, pixel for pixel, whichever instructions make
+// them, into a new picture or into one kept from the call before.
+bool sameAsEarlier() {
+  bool same = true;
+  for (const bool wide : {true, false}) {
+    tavolin::SetResampleWideInstructions(wide);
+    QImage kept;
+    for (const Expected& e : kEarlier) {
+      const QSize size = targetSize(e.which);
+      QImage fresh;
+      tavolin::ResampleGraphic(size.width(), size.height(), kMitchell, fresh, photo(2000, 1500, e.format));
+      if (kept.size() != size) kept = QImage(size, QImage::Format_ARGB32);
+      tavolin::ResampleGraphic(size.width(), size.height(), kMitchell, kept, photo(2000, 1500, e.format));
+      for (const QImage* got : {&fresh, &kept}) {
+        if (got->format() != QImage::Format_ARGB32 || digestOf(*got) != e.digest) {
+          std::fprintf(stderr, "check failed: the %s picture %dx%d (%s, %s) differs from the earlier one\n",
+                       e.format == QImage::Format_ARGB32 ? "transparent" : "opaque", size.width(),
+                       size.height(), wide ? "wide" : "narrow", got == &kept ? "kept" : "new");
+          same = false;
+        }
+      }
+    }
+  }
+  tavolin::SetResampleWideInstructions(true);
+  return same;
+}
 
 // One resize in a fresh process: the growth of the resident peak over the
 // source picture alone.
@@ -154,7 +220,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   g_self = QCoreApplication::applicationFilePath();
   benchmark::Initialize(&argc, argv);
+  if (!sameAsEarlier()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return g_failed ? 1 : 0;
 }

@@ -3,18 +3,23 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "platform/ThreadCheck.h"
+#include "platform/ParallelRun.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Wider paths for processors that have them, chosen when the program runs.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define TAVOLIN_RESAMPLE_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace tavolin {
@@ -253,7 +258,7 @@ void ResampleRow(const WeightTable& t, const quint32* in, quint32* out) {
 // Across rows: output row `i` of the table from whole rows of the
 // intermediate picture, `width` pixels, walking along the rows.
 void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int bandFirst,
-                          int width, quint32* out) {
+                          int width, quint32* out, int fromX = 0) {
   const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
   const int total = t.total[size_t(i)];
   const quint32 recip = t.reciprocal[size_t(i)];
@@ -276,7 +281,7 @@ void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int 
     return _mm_load_si128(reinterpret_cast<const __m128i*>(weights[size_t(k)].v));
   };
   const __m128i zero = _mm_setzero_si128();
-  int x = 0;
+  int x = fromX;
   for (; x + 3 < width; x += 4) {
     // Four pixels of each of two rows at a time.
     __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
@@ -305,7 +310,7 @@ void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int 
   }
 #else
   const qint16* weight = t.weight.data() + a;
-  for (int x = 0; x < width; ++x) {
+  for (int x = fromX; x < width; ++x) {
     int sum[4] = {0, 0, 0, 0};
     for (int k = 0; k < count; ++k) {
       const quint32 p = rows[size_t(k)][x];
@@ -316,35 +321,144 @@ void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int 
 #endif
 }
 
-// Runs body(first, last) over [0, count) in blocks, on the global thread pool
+#ifdef TAVOLIN_RESAMPLE_AVX2
+
+// The same sums as the paths above, four contributors or eight pixels at a
+// time, and two pixels finished at once exactly as FinishPixel does.
+#define TAVOLIN_AVX2_FN __attribute__((target("avx2")))
+
+// Two pixels' sums (one per 128-bit half) to out[0] and out[step].
+TAVOLIN_AVX2_FN inline void FinishTwo(__m256i sums, quint32 recipA, quint32 recipB, int totalA, int totalB,
+                                      quint32* outA, quint32* outB) {
+  if (recipA != 0 && recipB != 0) {
+    const __m256i s = _mm256_andnot_si256(_mm256_srai_epi32(sums, 31), sums);  // below 0 -> 0
+    const __m256i r = _mm256_set_m128i(_mm_set1_epi32(int(recipB)), _mm_set1_epi32(int(recipA)));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, r), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), r);
+    const __m256i q = _mm256_blend_epi32(even, odd, 0xAA);
+    const __m128i qa = _mm256_castsi256_si128(q), qb = _mm256_extracti128_si256(q, 1);
+    if (_mm_extract_epi32(qa, 3) <= 255 && _mm_extract_epi32(qb, 3) <= 255) {
+      const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(q, q), _mm256_setzero_si256());
+      // Premultiplied colour never exceeds its alpha (an opaque pixel keeps all).
+      const __m256i alpha =
+          _mm256_shuffle_epi8(packed, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+                                                       3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3));
+      const __m256i done = _mm256_min_epu8(packed, alpha);
+      *outA = quint32(_mm_cvtsi128_si32(_mm256_castsi256_si128(done)));
+      *outB = quint32(_mm_cvtsi128_si32(_mm256_extracti128_si256(done, 1)));
+      return;
+    }
+  }
+  *outA = FinishPixel(_mm256_castsi256_si128(sums), totalA, recipA);
+  *outB = FinishPixel(_mm256_extracti128_si256(sums, 1), totalB, recipB);
+}
+
+// The sums of output pixel i of a row (before finishing).
+TAVOLIN_AVX2_FN inline __m128i RowSums(const WeightTable& t, int i, const quint32* in) {
+  const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
+  const __m128i zero = _mm_setzero_si128();
+  const int run = t.run[size_t(i)];
+  const quint32* w = t.pair.data() + a / 2;
+  const int pairs = (b - a) / 2;
+  if (run < 0) {
+    __m128i acc = zero;
+    const int* index = t.index.data();
+    for (int k = a; k < b; k += 2, ++w)
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(PairOfPixels(in[index[k]], in[index[k + 1]]), _mm_set1_epi32(int(*w))));
+    return acc;
+  }
+  // Four neighbouring pixels per load: B0 B1 G0 G1 R0 R1 A0 A1 | B2 B3 ... as 16 bits.
+  const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const quint32* p = in + run;
+  __m256i wide = _mm256_setzero_si256();
+  int k = 0;
+  for (; k + 1 < pairs; k += 2, p += 4) {
+    const __m256i v = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order));
+    const __m256i ws =
+        _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), spread);
+    wide = _mm256_add_epi32(wide, _mm256_madd_epi16(v, ws));
+  }
+  __m128i acc = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+  if (k < pairs) {
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(v, _mm_set1_epi32(int(w[k]))));
+  }
+  return acc;
+}
+
+TAVOLIN_AVX2_FN void ResampleRowAvx2(const WeightTable& t, const quint32* in, quint32* out) {
+  const int n = int(t.total.size());
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    const __m256i sums = _mm256_set_m128i(RowSums(t, i + 1, in), RowSums(t, i, in));
+    FinishTwo(sums, t.reciprocal[size_t(i)], t.reciprocal[size_t(i) + 1], t.total[size_t(i)],
+              t.total[size_t(i) + 1], out + i, out + i + 1);
+  }
+  if (i < n) out[i] = FinishPixel(RowSums(t, i, in), t.total[size_t(i)], t.reciprocal[size_t(i)]);
+}
+
+TAVOLIN_AVX2_FN void ResampleColumnsOfRowAvx2(const WeightTable& t, int i, const quint32* band, int bandFirst,
+                                              int width, quint32* out) {
+  const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
+  const int total = t.total[size_t(i)];
+  const quint32 recip = t.reciprocal[size_t(i)];
+  const int count = b - a;
+  thread_local std::vector<const quint32*> rows;
+  rows.resize(size_t(count));
+  for (int k = 0; k < count; ++k)
+    rows[size_t(k)] = band + size_t(t.index[size_t(a + k)] - bandFirst) * size_t(width);
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 7 < width; x += 8) {
+    // Eight pixels of each of two rows at a time; each sum holds pixel j in
+    // its low half and pixel j + 4 in its high half.
+    __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+    for (int k = 0; k < count; k += 2) {
+      const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[size_t(k)] + x));
+      const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[size_t(k) + 1] + x));
+      const __m256i w = _mm256_set1_epi32(int(t.pair[size_t(a / 2 + k / 2)]));
+      const __m256i lo = _mm256_unpacklo_epi8(p0, p1), hi = _mm256_unpackhi_epi8(p0, p1);
+      acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+      acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+      acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+    }
+    FinishTwo(acc0, recip, recip, total, total, out + x, out + x + 4);
+    FinishTwo(acc1, recip, recip, total, total, out + x + 1, out + x + 5);
+    FinishTwo(acc2, recip, recip, total, total, out + x + 2, out + x + 6);
+    FinishTwo(acc3, recip, recip, total, total, out + x + 3, out + x + 7);
+  }
+  if (x < width) ResampleColumnsOfRow(t, i, band, bandFirst, width, out, x);
+}
+
+std::atomic<bool> g_wideAllowed{true};
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && g_wideAllowed.load(std::memory_order_relaxed);
+}
+
+#endif
+
+// Runs body(first, last) over [0, count) in blocks, on several threads
 // when there is enough work to share.
 template <typename Body>
 void ForRowBlocks(int count, long long workPerRow, Body body) {
   constexpr long long kMinWorkPerBlock = 1 << 16;
-  const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  const int threads = std::max(1, QThread::idealThreadCount());
   long long blocks = std::min<long long>(count, (count * workPerRow) / kMinWorkPerBlock);
-  blocks = std::min<long long>(blocks, threads * 2LL);
-  if (blocks <= 1) {
+  // A few blocks per thread, so that a thread slowed by other work does not
+  // hold up the rest.
+  blocks = std::min<long long>(blocks, threads * 4LL);
+  if (blocks <= 1 || threads == 1) {
     body(0, count);
     return;
   }
-  // Each block carries all its thread needs, so what the pool's threads get
-  // is handed over before they start.
-  struct Block {
-    int first, last;
-    Body* body;
-  };
-  static const char handOver = 0;
-  std::vector<Block> ranges;
-  for (long long k = 0; k < blocks; ++k)
-    ranges.push_back({int(k * count / blocks), int((k + 1) * count / blocks), &body});
-  HandOver(&handOver);
-  QtConcurrent::blockingMap(ranges, [](const Block& b) {
-    TakeOver(&handOver);
-    (*b.body)(b.first, b.last);
-    HandOver(&handOver);
+  RunParallel(size_t(blocks), threads, [&](size_t k) {
+    body(int(k * count / blocks), int((k + 1) * count / blocks));
   });
-  TakeOver(&handOver);
 }
 
 bool IsQuarterTurnFormat(QImage::Format f) {
@@ -470,8 +584,11 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
 
 namespace {
 
-// The resampled picture, ARGB32, W2 x H2; null when memory runs out.
-QImage Resampled(TFilterProc filter, const QImage& source, int W2, int H2, float filterWidth) {
+// dest becomes the resampled picture, ARGB32, W2 x H2 (null when memory runs
+// out). It is written into dest's own pixels when dest has that size and
+// format and shares them with no one (not with the source either): a caller
+// that keeps its picture between calls touches no new memory.
+void ResampleInto(TFilterProc filter, const QImage& source, QImage& dest, int W2, int H2, float filterWidth) {
   const int W = source.width(), H = source.height();
   // Rows of ARGB32 are premultiplied one at a time as they are read; opaque
   // RGB32 is read as it is; other formats are converted once.
@@ -489,8 +606,23 @@ QImage Resampled(TFilterProc filter, const QImage& source, int W2, int H2, float
   // From an opaque picture every pixel comes out opaque, where premultiplied
   // and plain colours are the same: the rows are written as the result is.
   const bool opaque = !source.hasAlphaChannel();
-  QImage out(W2, H2, opaque ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
-  if (out.isNull()) return QImage();
+  const QImage::Format working = opaque ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied;
+  QImage out;
+  if (dest.size() == QSize(W2, H2) && dest.format() == QImage::Format_ARGB32 && dest.isDetached() &&
+      dest.constBits() != source.constBits()) {
+    out = std::move(dest);
+    out.reinterpretAsFormat(working);
+  } else {
+    dest = QImage();  // its memory goes before the new picture takes more
+    out = QImage(W2, H2, working);
+  }
+  if (out.isNull()) {
+    dest = QImage();
+    return;
+  }
+#ifdef TAVOLIN_RESAMPLE_AVX2
+  const bool avx2 = HaveAvx2();
+#endif
   // Bands of output rows: the source rows a band needs are resampled along
   // into the band's intermediate rows (held per thread, small enough to stay
   // in cache), then across them. Neighbouring bands share a few source rows.
@@ -516,22 +648,35 @@ QImage Resampled(TFilterProc filter, const QImage& source, int W2, int H2, float
           for (int x = 0; x < W; ++x) line[size_t(x)] = qPremultiply(in[x]);
           in = line.data();
         }
-        ResampleRow(columns, in, band.data() + size_t(r - r0) * size_t(W2));
+        quint32* to = band.data() + size_t(r - r0) * size_t(W2);
+#ifdef TAVOLIN_RESAMPLE_AVX2
+        if (avx2) {
+          ResampleRowAvx2(columns, in, to);
+          continue;
+        }
+#endif
+        ResampleRow(columns, in, to);
       }
       for (int y = y0; y < y1; ++y) {
         quint32* line = reinterpret_cast<quint32*>(out.scanLine(y));
-        ResampleColumnsOfRow(rows, y, band.data(), r0, W2, line);
+#ifdef TAVOLIN_RESAMPLE_AVX2
+        if (avx2)
+          ResampleColumnsOfRowAvx2(rows, y, band.data(), r0, W2, line);
+        else
+#endif
+          ResampleColumnsOfRow(rows, y, band.data(), r0, W2, line);
         if (opaque)
           for (int x = 0; x < W2; ++x)
             if (line[x] < 0xFF000000u) line[x] = qUnpremultiply(line[x]);
       }
     }
-    if (band.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(band);
+    // Kept for the next picture, unless one very wide picture made it huge.
+    if (band.capacity() > (size_t(16) << 20)) std::vector<quint32>().swap(band);
   });
   if (!opaque) out.convertTo(QImage::Format_ARGB32);
   out.setDotsPerMeterX(kDotsPerMeter96);
   out.setDotsPerMeterY(kDotsPerMeter96);
-  return out;
+  dest = std::move(out);
 }
 
 }  // namespace
@@ -545,7 +690,7 @@ void ResampleBitmap(TFilterProc filter, const QImage& source, QImage& dest, floa
     StretchGraphic(W2, H2, source, dest);
     return;
   }
-  dest = Resampled(filter, source, W2, H2, filterWidth);
+  ResampleInto(filter, source, dest, W2, H2, filterWidth);
 }
 
 void ResampleGraphic(int width, int height, int filter, QImage& dest, const QImage& source,
@@ -562,7 +707,7 @@ void ResampleGraphic(int width, int height, int filter, QImage& dest, const QIma
     StretchGraphic(width, height, copy, dest);
     return;
   }
-  dest = Resampled(ResampleFilterProc[filter], source, width, height, filterWidth);
+  ResampleInto(ResampleFilterProc[filter], source, dest, width, height, filterWidth);
 }
 
 void StretchGraphic(int width, int height, const QImage& source, QImage& dest) {
@@ -638,6 +783,14 @@ void DrawBitmapKeyed(QPainter& canvas, int x, int y, TColor transparentColor,
                      const QImage& bitmap) {
   StretchBitmapKeyed(canvas, bitmap, transparentColor, QRect(),
                      QRect(x, y, bitmap.width(), bitmap.height()));
+}
+
+void SetResampleWideInstructions(bool allowed) {
+#ifdef TAVOLIN_RESAMPLE_AVX2
+  g_wideAllowed.store(allowed, std::memory_order_relaxed);
+#else
+  Q_UNUSED(allowed);
+#endif
 }
 
 }  // namespace tavolin

@@ -75,8 +75,13 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
 // Two-pass filtered resampling of `source` into `dest`, which must already
 // have the wanted size. Works on premultiplied alpha.
 void ResampleBitmap(TFilterProc filter, const QImage& source, QImage& dest, float filterWidth);
+// Whether the resampler may use the processor's wider instructions where it
+// has them (the default); the pictures come out the same either way.
+void SetResampleWideInstructions(bool allowed);
 // `dest` becomes a width x height ARGB32 picture of the resampled source;
-// filterWidth 0 takes the filter's support. A null source does nothing.
+// filterWidth 0 takes the filter's support. A null source does nothing. A
+// dest of that size and format that shares its pixels with no one is written
+// in place.
 void ResampleGraphic(int width, int height, int filter, QImage& dest, const QImage& source,
                      float filterWidth = 0);
 // The same with a plain nearest-pixel stretch.

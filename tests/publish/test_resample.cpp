@@ -7,6 +7,7 @@
 
 #include "publish/gwGraphic.h"
 
+#include <QCryptographicHash>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -192,3 +193,94 @@ TEST(GraphicResampleReference, WideFiltersOnShortLinesAndHugeReductions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours, with holes of
+// full transparency and partly transparent rest.
+QImage patterned(int w, int h, QImage::Format format) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const unsigned v = unsigned(x * 7919 + y * 104729) ^ unsigned(x * y * 31);
+      const int a = (x * 3 + y * 5) % 7 == 0 ? 0 : 96 + int((v >> 3) % 160);
+      line[x] = qRgba(int(v % 256), int((v >> 8) % 256), (x * 255) / w, a);
+    }
+  }
+  return img.convertToFormat(format);
+}
+
+QByteArray digest16(const QImage& img) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  for (int y = 0; y < img.height(); ++y)
+    h.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4));
+  return h.result().toHex().left(16);
+}
+
+}  // namespace
+
+// The resampler's pictures are those it made before it was made faster,
+// pixel for pixel (digests of the earlier pictures), whether or not it uses
+// the processor's wider instructions, and whether it writes a new picture or
+// one the caller keeps.
+TEST(GraphicResampleReference, PicturesAreThoseMadeBeforePixelForPixel) {
+  struct Case {
+    int w, h, w2, h2, filter;
+    QImage::Format format;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {300, 200, 120, 90, 6, QImage::Format_RGB32, "406abe3ac0105e84"},
+      {300, 200, 450, 300, 6, QImage::Format_RGB32, "f3d3d46ba7259919"},
+      {300, 200, 120, 90, 6, QImage::Format_ARGB32, "157ec67fab3c3a31"},
+      {300, 200, 451, 299, 6, QImage::Format_ARGB32, "d5b00987a9894b86"},
+      {257, 129, 100, 77, 6, QImage::Format_RGB888, "55a06ac6749ba4f7"},
+      {64, 48, 31, 200, 6, QImage::Format_ARGB32_Premultiplied, "40500cdb1d3fa1d7"},
+      {200, 150, 97, 61, 0, QImage::Format_ARGB32, "6a34b232243de790"},
+      {200, 150, 97, 61, 1, QImage::Format_RGB32, "3aa580a6460654ce"},
+      {200, 150, 333, 250, 2, QImage::Format_ARGB32, "f1fc0a69bd1a92b9"},
+      {200, 150, 97, 61, 3, QImage::Format_ARGB32, "18ed7d84f7679875"},
+      {200, 150, 333, 250, 4, QImage::Format_RGB32, "07095f5bd25d6f3f"},
+      {200, 150, 97, 61, 5, QImage::Format_ARGB32, "008314691412e07a"},
+      {200, 150, 333, 250, 5, QImage::Format_ARGB32, "c37987bbf5877fb9"},
+      {5, 4, 40, 3, 6, QImage::Format_ARGB32, "66acbf5692dc3bea"},
+  };
+  for (const bool wide : {true, false}) {
+    SetResampleWideInstructions(wide);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.w2 << "x" << c.h2 << " filter "
+                                      << c.filter << " format " << int(c.format) << (wide ? " wide" : " narrow"));
+      const QImage source = patterned(c.w, c.h, c.format);
+      QImage fresh;
+      ResampleGraphic(c.w2, c.h2, c.filter, fresh, source);
+      EXPECT_EQ(fresh.format(), QImage::Format_ARGB32);
+      EXPECT_EQ(digest16(fresh), QByteArray(c.digest));
+      // Into a picture the caller keeps (of the right size, then of another).
+      QImage kept(c.w2, c.h2, QImage::Format_ARGB32);
+      kept.fill(Qt::red);
+      const uchar* before = kept.constBits();
+      ResampleGraphic(c.w2, c.h2, c.filter, kept, source);
+      EXPECT_EQ(digest16(kept), QByteArray(c.digest));
+      if (c.w >= 3 && c.h >= 3) {
+        EXPECT_EQ(kept.constBits(), before);  // written in place
+      }
+      QImage other(7, 7, QImage::Format_ARGB32);
+      ResampleGraphic(c.w2, c.h2, c.filter, other, source);
+      EXPECT_EQ(digest16(other), QByteArray(c.digest));
+      // A kept picture that shares its pixels is left to its other owner.
+      QImage shared = kept;
+      const QImage copyOfShared = shared.copy();
+      ResampleGraphic(c.w2, c.h2, c.filter, kept, source);
+      EXPECT_EQ(shared, copyOfShared);
+      // The source itself as the destination.
+      QImage self = source.convertToFormat(QImage::Format_ARGB32);
+      const QImage selfSource = self;
+      ResampleGraphic(c.w2, c.h2, c.filter, self, self);
+      QImage expected;
+      ResampleGraphic(c.w2, c.h2, c.filter, expected, selfSource);
+      EXPECT_EQ(self, expected);
+    }
+  }
+  SetResampleWideInstructions(true);
+}
