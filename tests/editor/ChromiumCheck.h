@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace tavolin::test {
@@ -30,8 +31,12 @@ inline QString chromiumCheck(const QString& folder, const QString& page, QString
   out.write(html.toUtf8());
   out.close();
   QProcess p;
-  // Every host name fails to resolve.
-  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+  // A profile of its own each time; nothing of the browser's own reaches the
+  // network, and every host name fails to resolve.
+  const QTemporaryDir profile;
+  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--no-first-run", "--user-data-dir=" + profile.path(), "--allow-file-access-from-files",
                     "--host-resolver-rules=MAP * ~NOTFOUND", "--virtual-time-budget=1000", "--dump-dom",
                     QUrl::fromLocalFile(folder + "check.html").toString()});
   if (!p.waitForFinished(60000)) {

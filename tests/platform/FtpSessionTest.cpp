@@ -52,7 +52,7 @@ FtpSettings settingsFor(const FtpTestServer& server, bool passive = true) {
 }
 
 #define REQUIRE_SERVER(server) \
-  if (!(server).problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << (server).problem().toStdString()
+  ASSERT_TRUE((server).problem().isEmpty()) << "no test FTP server: " << (server).problem().toStdString()
 
 struct Logged {
   QStringList lines;

@@ -333,7 +333,7 @@ TEST_F(FtpUpload, PublishesToAServer) {
   test::FtpTestServer::Options o;
   o.password = QStringLiteral("Srv-pass-77");
   test::FtpTestServer server(o);
-  if (!server.problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
   QDir().mkpath(server.root() + QStringLiteral("site/images"));  // MKD refused, no harm
   job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
   job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), QByteArray("GIF\r\n\0", 6)), QStringLiteral("a.gif"));
@@ -374,7 +374,7 @@ TEST_F(FtpUpload, ShortPasswordLeavesOtherLinesAlone) {
   test::FtpTestServer::Options o;
   o.password = QStringLiteral("p");
   test::FtpTestServer server(o);
-  if (!server.problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
   job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
   QDir().mkpath(server.root() + QStringLiteral("site"));
   profile_.Host = QStringLiteral("127.0.0.1");
@@ -409,7 +409,7 @@ TEST_F(FtpUpload, PublishesOverTls) {
   o.engine = test::FtpTestServer::Engine::Vsftpd;
   o.password = QStringLiteral("Tls-pass-52");
   test::FtpTestServer server(o);
-  if (!server.problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
   job_.AddRootFile(file(QStringLiteral("index.html"), "<p>a</p>\r\n"), QStringLiteral("index.html"));
   job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), QByteArray("GIF\r\n\0", 6)), QStringLiteral("a.gif"));
   job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK"), QStringLiteral("d.zip"));

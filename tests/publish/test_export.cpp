@@ -55,7 +55,7 @@ TEST_F(ExportTest, FixtureSiteExportsAFolderThatWorks) {
   EXPECT_TRUE(about.contains("<title>About &lt;us&gt; caf\xe9 &#8364;</title>"));  // iso-8859-1 page
   EXPECT_TRUE(about.contains("charset=iso-8859-1"));
 
-  if (!have("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(have("python3")) << "python3 is not installed";
   QString report;
   EXPECT_EQ(run("python3", {fixturePath("publish/check_export.py"), out}, &report), 0) << report.toStdString();
   if (have("tidy")) {

@@ -129,7 +129,7 @@ TEST_F(HostileExportTest, SiteValuesNeverBecomeAttributesOfTheExportedPage) {
         << design.toStdString();
   }
 
-  if (!have("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(have("python3")) << "python3 is not installed";
   QString report;
   EXPECT_EQ(run("python3", {fixturePath("hostile/check_attributes.py"), job.OutputFolder, "onload", "onclick",
                             "onmouseover", "onfocus", "onblur", "onerror", "onkeyup", "onscroll"},
@@ -181,7 +181,7 @@ TEST_F(HostileExportTest, LinkStylesNeverCloseTheStyleBlock) {
   EXPECT_TRUE(page.contains("class=\"xstylescriptalert1script\"")) << page.toStdString();
   EXPECT_TRUE(page.contains("class=\"plain\"")) << page.toStdString();
 
-  if (!have("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(have("python3")) << "python3 is not installed";
   QString report;
   EXPECT_EQ(run("python3", {fixturePath("hostile/check_style_blocks.py"), job.OutputFolder + "index.html"}, &report),
             0)

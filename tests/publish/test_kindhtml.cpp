@@ -176,7 +176,7 @@ TEST_F(KindFragmentTest, ColourScriptsFillOnlyMatchingPatterns) {
 // rollover's container carries the picture's name as its id, and another
 // object's id may equal a button's name.
 TEST_F(KindFragmentTest, RolloverScriptSwapsThePicturesOfTheFragments) {
-  if (!have("node")) GTEST_SKIP() << "node is not installed";
+  ASSERT_TRUE(have("node")) << "node is not installed";
   struct SwapCase {
     const char* name;
     int kind;

@@ -218,7 +218,7 @@ TEST_F(KindFilesTest, PaymentFormAndScrollerPictures) {
 // A whole published page with a form, a slide show and a gallery is HTML a
 // parser accepts: tags balance and nothing is left unclosed.
 TEST_F(KindFilesTest, ExportedPageParses) {
-  if (!have("python3")) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_TRUE(have("python3")) << "python3 is not installed";
   TXMLWebComponent* form = add(ckForm, {{"formtype", "1"}, {"formname", "f"}, {"action", "/send?a=1&b=2"}}, "form1");
   add(ckForm, {{"formtype", "3"}, {"formname", "who"}, {"formvalue", "\"me\" <you>"}, {"parentform", form->GetId()}},
       "t1");

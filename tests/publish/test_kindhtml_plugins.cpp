@@ -221,7 +221,7 @@ TEST_F(SlideShowHtmlTest, PublishedNamesFollowRenamedFiles) {
 // plug-in: from the playlist when the page can fetch it, else from the
 // pictures the page was written with.
 TEST_F(SlideShowHtmlTest, ScriptPlaysThePicturesWithoutAPlugIn) {
-  if (!have("node")) GTEST_SKIP() << "node is not installed";
+  ASSERT_TRUE(have("node")) << "node is not installed";
   TXMLWebComponent* c = add(ckSlideShow, {{"filename", "show1"}, {"subfolder", "images/"},
                                           {"files", "/d/a.png,/d/b.png"}, {"duration", "3"}});
   const QString fragment = makeTempDir("play") + "fragment.html";

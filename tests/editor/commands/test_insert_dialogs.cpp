@@ -428,7 +428,7 @@ TEST(InsertByDialog, FramePaymentButtonPublishFileAndGalleryInsertAndExport) {
   EXPECT_EQ(f.page()->GetComponentCount(), before);
 
   const QString result = test::chromiumCheck(out, page);
-  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to open the exported gallery";
+  ASSERT_FALSE(result.isEmpty()) << "chromium is not installed";
   // Every picture of the page loads: three thumbnails and the stock button.
   EXPECT_TRUE(result.startsWith("loaded ")) << result.toStdString();
   EXPECT_TRUE(result.contains(" broken 0 errors 0")) << result.toStdString();

@@ -211,7 +211,7 @@ TEST(ScriptObjects, InsertEditExportAndRunInABrowser) {
 
   QString dom;
   const QString result = test::chromiumCheck(out, page, &dom);
-  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to run the exported scripts";
+  ASSERT_FALSE(result.isEmpty()) << "chromium is not installed";
   EXPECT_TRUE(result.startsWith("loaded ")) << result.toStdString();
   EXPECT_TRUE(result.endsWith(" broken 0 errors 0")) << result.toStdString();
   // The scripts ran: the text shows as text, the clock shows the time, and
@@ -297,7 +297,7 @@ TEST(ScriptObjects, RolloverInsertEditExportAndSwapInABrowser) {
 
   QString dom;
   const QString result = test::chromiumCheck(out, "hover.html", &dom);
-  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to run the exported page";
+  ASSERT_FALSE(result.isEmpty()) << "chromium is not installed";
   EXPECT_TRUE(result.endsWith(" broken 0 errors 0")) << result.toStdString();
   const QRegularExpression shown("data-shown=\"([^\"]*)\"");
   const auto m = shown.match(dom);
@@ -374,7 +374,7 @@ TEST(ScriptObjects, SlideShowInsertEditExportAndPlayInABrowser) {
 
   QString dom;
   const QString result = test::chromiumCheck(out, "later.html", &dom);
-  if (result.isEmpty()) GTEST_SKIP() << "no Chromium here to play the exported show";
+  ASSERT_FALSE(result.isEmpty()) << "chromium is not installed";
   EXPECT_TRUE(result.endsWith(" errors 0")) << result.toStdString();
   const QRegularExpression shown("data-shown=\"([^\"]*)\"");
   const auto m = shown.match(dom);

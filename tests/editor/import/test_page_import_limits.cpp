@@ -407,9 +407,10 @@ TEST(PageImportLimits, TheHiddenBrowserNeverShowsAWindow) {
 
 // The program's end ends the browser engine for good, so this runs in a
 // process of its own, started by the test below.
-TEST(PageImportLimits, ExitEndsTheProgramAfterAnImportInItsOwnProcess) {
-  if (qEnvironmentVariable("TAVOLIN_EXIT_CHECK") != QLatin1String("1"))
-    GTEST_SKIP() << "started by PageImportLimits.ExitEndsTheProgramAfterAnImport";
+// Disabled: only the test below runs it, in a child process.
+TEST(PageImportLimits, DISABLED_ExitEndsTheProgramAfterAnImportInItsOwnProcess) {
+  ASSERT_EQ(qEnvironmentVariable("TAVOLIN_EXIT_CHECK"), QLatin1String("1"))
+      << "runs only in a process of its own, started by PageImportLimits.ExitEndsTheProgramAfterAnImport";
   auto m = std::make_unique<RecordingMessageService>();
   RecordingMessageService* boxes = m.get();
   auto oldBoxes = setMessageService(std::move(m));
@@ -446,7 +447,8 @@ TEST(PageImportLimits, ExitEndsTheProgramAfterAnImport) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=PageImportLimits.ExitEndsTheProgramAfterAnImportInItsOwnProcess"});
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=PageImportLimits.DISABLED_ExitEndsTheProgramAfterAnImportInItsOwnProcess"});
   ASSERT_TRUE(child.waitForFinished(120000));
   const QString output = QString::fromUtf8(child.readAll());
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

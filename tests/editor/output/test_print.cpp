@@ -142,7 +142,7 @@ TEST(PrintPreview, PrintOpensAPreviewOfThePageWithThePageSetupChoices) {
 
   ASSERT_GT(QFileInfo(pdf).size(), 0);
   if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    FAIL() << "pdftotext (poppler-utils) is not installed";
   const QString text = wordsOfPdf(pdf);
   EXPECT_TRUE(text.contains("Printed words here")) << text.toStdString();
 }
@@ -183,7 +183,7 @@ TEST(PrintPreview, ObjectsFarFromTheViewArePrintedWithTheirContent) {
   f.editor->action("actFilePrint")->trigger();
   ASSERT_GT(QFileInfo(pdf).size(), 0);
   if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    FAIL() << "pdftotext (poppler-utils) is not installed";
   const QString text = wordsOfPdf(pdf);
   for (int i : {0, last / 2, last})
     EXPECT_TRUE(text.contains(QString("Line%1 of many").arg(i))) << i << ": " << text.toStdString();

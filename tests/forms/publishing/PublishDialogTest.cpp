@@ -509,7 +509,7 @@ TEST_F(PublishDialog, FtpPublishFailsThenResumes) {
   test::FtpTestServer::Options o;
   o.password = QStringLiteral("Srv-pw-31");
   test::FtpTestServer server(o);
-  if (!server.problem().isEmpty()) GTEST_SKIP() << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
 
   TfrmPublish dlg;
   dlg.ExecProfileDialog = [&](TfrmPublishNewSite& p) {

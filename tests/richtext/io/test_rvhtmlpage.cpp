@@ -132,7 +132,7 @@ QByteArray defaultCss() {
 
 TEST(RVHtmlPage, FragmentsPassTidyWithoutNestingErrors) {
   const QString tidy = QStandardPaths::findExecutable("tidy");
-  if (tidy.isEmpty()) GTEST_SKIP() << "tidy is not installed";
+  ASSERT_FALSE(tidy.isEmpty()) << "tidy is not installed";
   PageDoc d;
   const QByteArray transitional =
       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">";
