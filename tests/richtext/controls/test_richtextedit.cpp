@@ -720,7 +720,7 @@ TEST(RichTextEdit, AReadOnlyEditorHidesItsCaretOnlyWithTheOptionTable) {
     e.rt.activateWindow();
     e.rt.setFocus();
     QApplication::processEvents();
-    if (!e.rt.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+    ASSERT_TRUE(e.rt.hasFocus()) << "the shown editor did not get the keyboard focus";
     e.d()->SetCaretAtItem(0, 2);
     if (c.hide) e.rt.EditorOptions |= rvoHideReadOnlyCaret;
     e.rt.SetReadOnly(c.readOnly);
@@ -875,7 +875,7 @@ TEST(RichTextEdit, AnEmptyEditorTypesIntoItsFirstItemAndPaintsItsCaretWhenFocuse
   EXPECT_EQ(e.shape(), "");
   e.type(QStringLiteral("ab"));
   e.key(Qt::Key_Left);
-  if (!e.rt.hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  ASSERT_TRUE(e.rt.hasFocus()) << "the shown editor did not get the keyboard focus";
   const QRect caret = e.rt.CaretRect();
   ASSERT_FALSE(caret.isEmpty());
   auto darkInCaret = [&] {
@@ -937,7 +937,7 @@ TEST(RichTextEdit, TabTypesWhileShiftTabStillLeavesTheEditor) {
   rt->Format();
   rt->setFocus();
   QApplication::processEvents();
-  if (!rt->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  ASSERT_TRUE(rt->hasFocus()) << "the shown editor did not get the keyboard focus";
   rt->SetSelectionBounds(0, 2, 0, 2);
   QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
   QApplication::sendEvent(rt, &tab);
