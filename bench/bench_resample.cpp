@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchCheck.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -38,13 +40,6 @@
 namespace {
 
 constexpr int kMitchell = 6;
-bool g_failed = false;
-
-void fail(benchmark::State& state, const char* why) {
-  g_failed = true;
-  std::fprintf(stderr, "check failed: %s\n", why);
-  state.SkipWithError(why);
-}
 
 QImage photo(int w, int h, QImage::Format format) {
   QImage img(w, h, format);  // both formats are 32-bit QRgb lines
@@ -121,7 +116,7 @@ void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format, 
     const QImage scaled = src.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const double b = t.nsecsElapsed() / 1e9;
     if (!didTheWork(out, size) || !didTheWork(scaled, size))
-      return fail(state, "a resize gave no picture of the wanted size");
+      return tavolin::bench::Fail(state, "a resize gave no picture of the wanted size");
     ours.push_back(a);
     qt.push_back(b);
     ratio.push_back(a / b);
@@ -219,9 +214,6 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   g_self = QCoreApplication::applicationFilePath();
-  benchmark::Initialize(&argc, argv);
-  if (!sameAsEarlier()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return g_failed ? 1 : 0;
+  if (!sameAsEarlier()) tavolin::bench::FailRun("the resampler's pictures differ from the earlier ones");
+  return tavolin::bench::RunBenchmarks(argc, argv);
 }
