@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include "model/ModelAssert.h"
 #include "model/cwUndoRedo.h"
@@ -125,17 +126,26 @@ void TXMLWebSite::sanitizeNames() {
     p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
     p->SetName(NewPageName());
   }
-  QSet<QString> used = UsedFileNames();
+  // One walk over the objects: the names in use, and those to replace once
+  // all are known.
+  QSet<QString> used;
+  std::vector<XmlElement> unfit;
   for (XmlElement e : root_.elementsByTagName(QStringLiteral("Component"))) {
     const QString fileName = e.attribute(QStringLiteral("filename"));
-    if (!fileName.isEmpty() && !IsPlainName(fileName))
-      e.setAttribute(QStringLiteral("filename"),
-                     NewFileName(AttrToInt(e.attribute(QStringLiteral("type"))), used));
+    if (!fileName.isEmpty()) {
+      if (IsPlainName(fileName))
+        used.insert(fileName.toLower());
+      else
+        unfit.push_back(e);
+    }
     for (const QString& attr : {QStringLiteral("exportfilename"), QStringLiteral("dlfilename")}) {
       const QString v = e.attribute(attr);
       if (!v.isEmpty() && !IsSafePublishedName(v)) e.setAttribute(attr, QString());
     }
   }
+  for (XmlElement& e : unfit)
+    e.setAttribute(QStringLiteral("filename"),
+                   NewFileName(AttrToInt(e.attribute(QStringLiteral("type"))), used));
 }
 
 bool TXMLWebSite::SaveToFile(const QString& path) {
