@@ -70,7 +70,12 @@ void TCustomRVFormattedData::ClearFormatting() {
   LastFormattedItemNo = -1;
   LastNotifiedCheckpoint = nullptr;
   CurrentItem = nullptr;
-  DocumentHeight = TopMargin + BottomMargin;
+  DocumentHeight = DevY(TopMargin) + DevY(BottomMargin);
+}
+
+const TRVDeviceResolutions& TCustomRVFormattedData::GetScreenAndDevice() const {
+  static const TRVDeviceResolutions screen;
+  return screen;
 }
 
 bool TCustomRVFormattedData::ClearSoftPageBreaks() {
@@ -134,12 +139,12 @@ TRVDrawLineInfo* TCustomRVFormattedData::NewDrawItem(int itemNo) {
 
 int TCustomRVFormattedData::spaceAfter(int itemNo) const {
   TRVStyle* st = GetRVStyle();
-  return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceAfter;
+  return DevY(st->ParaStyles().Items(GetItemPara(itemNo))->SpaceAfter);
 }
 
 int TCustomRVFormattedData::spaceBefore(int itemNo) const {
   TRVStyle* st = GetRVStyle();
-  return st->ParaStyles().Items(GetItemPara(itemNo))->SpaceBefore;
+  return DevY(st->ParaStyles().Items(GetItemPara(itemNo))->SpaceBefore);
 }
 
 int TCustomRVFormattedData::lineStartIndex() const {
@@ -155,6 +160,7 @@ const TRVListLevel* TCustomRVFormattedData::markerLevel(int itemNo) const {
 
 int TCustomRVFormattedData::measureText(int itemNo, int from, int count) const {
   TRVDrawer aux;
+  aux.SetPpi(GetFontPpi());
   const TCustomRVItemInfo* item = GetItem(itemNo);
   aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
   return aux.TextWidth(measuredText(texts_[size_t(itemNo)].mid(from, count)));
@@ -198,6 +204,7 @@ int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) co
   auto& self = const_cast<TCustomRVFormattedData&>(*this);
   if (int(texts_.size()) != ItemCount()) self.buildDisplayTexts();
   TRVDrawer dr;
+  dr.SetPpi(GetFontPpi());
   QHash<int, QHash<QString, int>> wordWidths;
   int result = 0;
   int lineWidth = 0;  // no-wrap paragraphs: the running line
@@ -206,9 +213,9 @@ int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) co
   for (int i = firstItemNo; i <= lastItemNo; ++i) {
     const TCustomRVItemInfo* item = GetItem(i);
     const TParaInfo* para = self.GetRVStyle()->ParaStyles().Items(item->ParaNo);
-    int indent = para->LeftIndent + para->RightIndent + std::max(0, int(para->FirstIndent));
+    int indent = DevX(para->LeftIndent + para->RightIndent + std::max(0, int(para->FirstIndent)));
     const TRVListLevel* level = markerLevel(GetFirstParaItem(i));
-    if (level) indent = level->LeftIndent + std::max(0, int(level->FirstIndent)) + para->RightIndent;
+    if (level) indent = DevX(level->LeftIndent + std::max(0, int(level->FirstIndent)) + para->RightIndent);
     if (!item->GetSameAsPrev()) lineWidth = 0;
     int w = 0;
     if (item->StyleNo >= 0) {
@@ -227,9 +234,9 @@ int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) co
       }
     } else if (isFullLine(item)) {
       indent = 0;
-      w = item->GetMinWidth();
+      w = DevX(item->GetMinWidth());
     } else if (auto* rect = dynamic_cast<const TRVNonTextItemInfo*>(item)) {
-      if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker) w = rect->GetWidth();
+      if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker) w = DevX(rect->GetWidth());
     }
     if (para->Options & rvpaoNoWrap) {
       lineWidth += w;
@@ -247,17 +254,19 @@ void TCustomRVFormattedData::Format() {
   if (!st) return;
   buildDisplayTexts();
   computeWidths(DocumentWidth, TextWidth);
-  formatFrom(0, TopMargin);
+  formatFrom(0, DevY(TopMargin));
   Formatted(0, ItemCount() - 1, false);
 }
 
 void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth) const {
   const int minWidth = GetDocumentMinWidth();
-  documentWidth = std::max({GetAreaWidth() - LeftMargin - RightMargin, minWidth, MinTextWidth});
+  const int margins = DevX(LeftMargin) + DevX(RightMargin);
+  const int minText = DevX(MinTextWidth), maxText = DevX(MaxTextWidth);
+  documentWidth = std::max({GetAreaWidth() - margins, minWidth, minText});
   if (GetOptions() & rvoClientTextWidth)
-    textWidth = std::max(GetAreaWidth() - LeftMargin - RightMargin, MinTextWidth);
-  else if (MaxTextWidth >= 1 && MaxTextWidth < documentWidth)
-    textWidth = MaxTextWidth;
+    textWidth = std::max(GetAreaWidth() - margins, minText);
+  else if (MaxTextWidth >= 1 && maxText < documentWidth)
+    textWidth = maxText;
   else
     textWidth = documentWidth;
 }
@@ -267,10 +276,11 @@ void TCustomRVFormattedData::formatFrom(int firstItem, int y) {
   LineFormatState s;
   s.Baseline = y;
   TRVDrawer dr;
+  dr.SetPpi(GetFontPpi());
   for (int i = firstItem; i < ItemCount(); ++i) formatItem(i, s, dr);
   resolvePendingTab(s);
   const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
-  DocumentHeight = s.Baseline + s.Descent + gap + BottomMargin;
+  DocumentHeight = s.Baseline + s.Descent + gap + DevY(BottomMargin);
   if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
   AfterFormat(true);
@@ -288,7 +298,7 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
     // Only the items added after the last pass, below the laid-out ones.
     const int first = LastFormattedItemNo + 1;
     if (first >= ItemCount()) return;
-    const int y = DocumentHeight - BottomMargin - spaceAfter(LastFormattedItemNo);
+    const int y = DocumentHeight - DevY(BottomMargin) - spaceAfter(LastFormattedItemNo);
     texts_.resize(size_t(ItemCount()));
     for (int i = first; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
     const int vOffs = GetVOffs();
@@ -395,7 +405,7 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
   }
   std::reverse(rest.begin(), rest.end());
   // Puts back the kept draw items old draw numbers from..to, moved down by shift.
-  int contentBottom = TopMargin;
+  int contentBottom = DevY(TopMargin);
   const auto keep = [&](int from, int to, int shift) {
     for (int i = from; i <= to; ++i) {
       TRVDrawLineInfo* d = rest[size_t(i - firstDraw)];
@@ -410,12 +420,13 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
     }
   };
   TRVDrawer dr;
+  dr.SetPpi(GetFontPpi());
   int shift = 0, keptFrom = -1;
   for (const Span& sp : spans) {
     if (keptFrom >= 0) keep(keptFrom, sp.first - 1, shift);
     for (int i = sp.first; i <= sp.last; ++i) delete rest[size_t(i - firstDraw)];
     // The bottom of the line above the range.
-    int top = TopMargin;
+    int top = DevY(TopMargin);
     if (DrawItems.Count() > 0)
       for (int i = GetLineStart(DrawItems.Count() - 1); i < DrawItems.Count(); ++i) {
         const TRVDrawLineInfo* d = DrawItems.GetItem(i);
@@ -438,7 +449,7 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
     keptFrom = sp.last + 1;
   }
   keep(keptFrom, firstDraw + int(rest.size()) - 1, shift);
-  DocumentHeight = contentBottom + BottomMargin + spaceAfter(ItemCount() - 1);
+  DocumentHeight = contentBottom + DevY(BottomMargin) + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
   AfterFormat(false);
   for (const Span& sp : spans) Formatted(sp.firstItem, sp.lastItem, true);
@@ -627,9 +638,9 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
   s.PendingGap = 0;
   s.Descent += (itemNo > 0 ? spaceAfter(itemNo - 1) : 0) + spaceBefore(itemNo);
   if (item->StyleNo == rvsBreak) {
-    s.Descent += GetRVStyle()->ParaStyles().Items(0)->SpaceBefore;
-    const int a = 5;
-    auto* di = new TRVDrawLineInfo(LeftMargin, s.Baseline + s.Descent, TextWidth, 2 * a + 1, itemNo, true);
+    s.Descent += DevY(GetRVStyle()->ParaStyles().Items(0)->SpaceBefore);
+    const int a = DevY(5);
+    auto* di = new TRVDrawLineInfo(DevX(LeftMargin), s.Baseline + s.Descent, TextWidth, 2 * a + 1, itemNo, true);
     insertDrawItem(di, s);
     s.Baseline += s.Descent + a + 1;
     s.Descent = a;
@@ -637,12 +648,13 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
   } else {
     // Other full-width objects (tables) keep their own size here.
     const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
-    s.AvailWidth = TextWidth - para->LeftIndent - para->RightIndent;
-    // A document showing another's items leaves the object as its source laid it out.
-    if (!ItemsSource()) item->OnDocWidthChange(s.AvailWidth);
-    int x = LeftMargin + para->LeftIndent;
+    s.AvailWidth = TextWidth - DevX(para->LeftIndent) - DevX(para->RightIndent);
+    // A document showing another's items leaves the object as its source
+    // laid it out; objects lay themselves out in screen pixels.
+    if (!ItemsSource()) item->OnDocWidthChange(DeviceToScreenX(s.AvailWidth, GetScreenAndDevice()));
+    int x = DevX(LeftMargin + para->LeftIndent);
     auto* rect = dynamic_cast<TRVNonTextItemInfo*>(item);
-    const int w = rect ? rect->GetWidth() : 0, h = rect ? rect->GetHeight() : 0;
+    const int w = rect ? DevX(rect->GetWidth()) : 0, h = rect ? DevY(rect->GetHeight()) : 0;
     if (para->Alignment == rvaRight) x += s.AvailWidth - w;
     else if (para->Alignment == rvaCenter) x = std::max(0, x + (s.AvailWidth - w) / 2);
     TRVDrawLineInfo* di = NewDrawItem(itemNo);
@@ -663,6 +675,15 @@ void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
   marker->MeasuredListNo = marker->ListNo;
   marker->MeasuredLevel = marker->Level;
   if (!level || marker->ListNo < 0 || marker->Level < 0) return;
+  // Markers keep screen sizes (documents showing these items share them);
+  // a device layout scales them.
+  const int ppi = dr.Ppi();
+  dr.SetPpi(kRVLogicalDpi);
+  struct RestorePpi {
+    TRVDrawer& d;
+    int ppi;
+    ~RestorePpi() { d.SetPpi(ppi); }
+  } restorePpi{dr, ppi};
   int w = 0;
   if (level->ListType == rvlstPicture) {
     const QImage img = level->PictureOrNull() ? level->PictureOrNull()->ToImage() : QImage();
@@ -698,10 +719,10 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
   int hShift = 0;
   if (item->StyleNo == rvsListMarker) {
     measureMarker(itemNo, dr);
-    hShift = item->GetLeftOverhang();
+    hShift = DevX(item->GetLeftOverhang());
     s.CurStyleNo = -1;
   }
-  int width = item->GetWidth(), height = item->GetHeight(), descent = item->GetDescent();
+  int width = DevX(item->GetWidth()), height = DevY(item->GetHeight()), descent = DevY(item->GetDescent());
   int shift = 0;
   const bool isTab = item->StyleNo == rvsTab;
   if (isTab) {
@@ -711,25 +732,31 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     descent = s.FontDescent;
     shift = height * GetRVStyle()->TextStyles().Items(s.CurStyleNo)->VShift / 100;
   } else {
-    shift = item->VShiftAbs ? item->VShift : height * item->VShift / 100;
+    shift = item->VShiftAbs ? DevY(item->VShift) : height * item->VShift / 100;
   }
   int stop = 0, tabAlign = rvtaLeft;
   // The next stop after x (counted from the left margin); the left indent
   // is a stop of its own (hanging indents), and right-to-left paragraphs
   // count their stops from the right indent.
+  // Stops are screen positions: a device layout asks in screen pixels.
+  const TRVDeviceResolutions& sad = GetScreenAndDevice();
+  const int leftMargin = DevX(LeftMargin);
   auto findStop = [&](int x) {
     QString leader;
     TRVTabAlign align = rvtaLeft;
     int pos = 0;
-    GetRVStyle()->GetNextTab(item->ParaNo, LeftMargin + x, LeftMargin, pos, leader, align,
-                             GetParaBiDiMode(item->ParaNo), s.LeftIndent, s.RightIndent);
+    const bool scaled = sad.ppixDevice != sad.ppixScreen;
+    GetRVStyle()->GetNextTab(item->ParaNo, LeftMargin + (scaled ? DeviceToScreenX(x, sad) : x), LeftMargin, pos,
+                             leader, align, GetParaBiDiMode(item->ParaNo),
+                             scaled ? DeviceToScreenX(s.LeftIndent, sad) : s.LeftIndent,
+                             scaled ? DeviceToScreenX(s.RightIndent, sad) : s.RightIndent);
     tabAlign = align;
     static_cast<TRVTabItemInfo*>(item)->Leader = leader.toLatin1();
-    return pos;
+    return scaled ? leftMargin + DevX(pos - LeftMargin) : pos;
   };
   if (isTab) {
     resolvePendingTab(s);
-    stop = findStop(s.LineLeft + s.X - LeftMargin);
+    stop = findStop(s.LineLeft + s.X - leftMargin);
     width = stop - (s.LineLeft + s.X);
     if (stop <= s.LineLeft + s.AvailWidth) {
       if (tabAlign == rvtaRight) width = 0;
@@ -754,7 +781,7 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     startLine(di, e + shift, 0, s);
     s.Descent = height - s.Ascent;
     if (isTab) {  // the stop is found again from the fresh line's start
-      stop = findStop(s.LineLeft - LeftMargin);
+      stop = findStop(s.LineLeft - leftMargin);
       width = std::max(0, stop - s.LineLeft);
       if (tabAlign != rvtaLeft) width = 0;
     }
@@ -824,6 +851,7 @@ void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState
     if (GetItem(last->ItemNo)->StyleNo >= 0 && last->Length > 0 &&
         texts_[size_t(last->ItemNo)][last->Offs + last->Length - 2] == QChar(kSoftHyphen)) {
       TRVDrawer aux;
+      aux.SetPpi(GetFontPpi());
       const TCustomRVItemInfo* lastItem = GetItem(last->ItemNo);
       aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(lastItem)), GetParaBiDiMode(lastItem->ParaNo));
       last->Width += aux.TextWidth(QStringLiteral("-"));
@@ -853,18 +881,18 @@ void TCustomRVFormattedData::setupIndents(int itemNo, bool firstLine, LineFormat
   if (!start && continued) start = continued;
   const bool rtl = para->BiDiMode == rvbdRightToLeft;
   if (own) {
-    lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(own->MarkerIndent);
-    s.RightIndent = rtl ? int(own->MarkerIndent) : int(para->RightIndent);
+    lineIndent = s.LeftIndent = DevX(rtl ? int(para->LeftIndent) : int(own->MarkerIndent));
+    s.RightIndent = DevX(rtl ? int(own->MarkerIndent) : int(para->RightIndent));
   } else if (start) {
-    lineIndent = s.LeftIndent = rtl ? int(para->LeftIndent) : int(start->LeftIndent);
-    s.RightIndent = rtl ? int(start->LeftIndent) : int(para->RightIndent);
+    lineIndent = s.LeftIndent = DevX(rtl ? int(para->LeftIndent) : int(start->LeftIndent));
+    s.RightIndent = DevX(rtl ? int(start->LeftIndent) : int(para->RightIndent));
   } else {
-    s.LeftIndent = para->LeftIndent;
-    s.RightIndent = para->RightIndent;
-    lineIndent = para->LeftIndent + (firstLine ? para->FirstIndent : 0);
+    s.LeftIndent = DevX(para->LeftIndent);
+    s.RightIndent = DevX(para->RightIndent);
+    lineIndent = DevX(para->LeftIndent + (firstLine ? para->FirstIndent : 0));
   }
   s.AvailWidth = ((para->Options & rvpaoNoWrap) ? DocumentWidth : TextWidth) - s.RightIndent - lineIndent;
-  s.LineLeft = LeftMargin + lineIndent;
+  s.LineLeft = DevX(LeftMargin) + lineIndent;
 }
 
 int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineFormatState& s) {
@@ -886,7 +914,7 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
 
   int gap = 0;
   if (para->LineSpacingType == rvlsSpaceBetween && para->LineSpacing >= 0) {
-    gap = para->LineSpacing;
+    gap = DevY(para->LineSpacing);
   } else if (para->LineSpacingType == rvlsPercent && para->LineSpacing >= 50) {
     int top = INT_MAX, bottom = INT_MIN;
     for (int i = first; i < count; ++i) {

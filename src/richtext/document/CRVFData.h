@@ -84,7 +84,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   int LastFormattedItemNo = -1;
   int NextJumpID = 0;
 
-  // Layout settings of the owner (pixels).
+  // Layout settings of the owner (96 dpi pixels, as every style value).
   int LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
   int MinTextWidth = 0, MaxTextWidth = 0;
   int AreaWidth = 0, AreaHeight = 0;
@@ -103,6 +103,23 @@ class TCustomRVFormattedData : public TCustomRVData {
     listNo = level = -1;
     return false;
   }
+  // The resolutions the document is laid out for: style values, margins
+  // and object sizes are screen pixels, draw items and the area width are
+  // device pixels. On screen both are the engine's 96 dpi; a document
+  // printed or drawn off screen through the report component is laid out
+  // at the device's resolution, with fonts measured for it.
+  virtual const TRVDeviceResolutions& GetScreenAndDevice() const;
+  // The resolution text fonts are made for.
+  virtual int GetFontPpi() const { return GetScreenAndDevice().ppiyDevice; }
+  // A screen length as device pixels (unchanged on screen).
+  int DevX(int v) const {
+    const TRVDeviceResolutions& s = GetScreenAndDevice();
+    return s.ppixDevice == s.ppixScreen ? v : ScreenToDeviceX(v, s);
+  }
+  int DevY(int v) const {
+    const TRVDeviceResolutions& s = GetScreenAndDevice();
+    return s.ppiyDevice == s.ppiyScreen ? v : ScreenToDeviceY(v, s);
+  }
   // Colours are drawn as they are on screen; printing documents map them.
   virtual TRVColorMode GetColorMode() const { return rvcmColor; }
   // A page of a printing document: no marks, no focus, whole backgrounds.
@@ -113,7 +130,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   virtual int GetAreaWidth() const { return AreaWidth; }
   virtual int GetAreaHeight() const { return AreaHeight; }
   // Width of the whole laid-out document, margins included.
-  int GetDocumentWidth() const { return LeftMargin + std::max(DocumentWidth, 0) + RightMargin; }
+  int GetDocumentWidth() const { return DevX(LeftMargin) + std::max(DocumentWidth, 0) + DevX(RightMargin); }
 
   // The full pass.
   void Format();
@@ -393,6 +410,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   virtual void AfterFormat(bool full);
   void forgetDrawItemRefs();
   void ItemsDetached() override;
+  // Text is drawn fitted to its pieces (a corrected preview of a page).
+  bool FitTextToPieces = false;
   void notifyCheckpoint(const TRVCPInfo* cp);
   // With the line selection style: the vertical band of a draw item's line
   // in document coordinates (false for items with a direction of their own).

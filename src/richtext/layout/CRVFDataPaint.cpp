@@ -11,6 +11,7 @@
 #include <QRect>
 
 #include <climits>
+#include <cmath>
 
 #include "richtext/document/CRVFData.h"
 #include "richtext/layout/PtblRVData.h"
@@ -54,9 +55,9 @@ struct TCustomRVFormattedData::PaintState {
 };
 
 int TCustomRVFormattedData::markRightEdge() const {
-  int right = GetDocumentWidth() - RightMargin;
-  if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin;
-  else if (MaxTextWidth > 0) right = std::min(right, LeftMargin + MaxTextWidth);
+  int right = GetDocumentWidth() - DevX(RightMargin);
+  if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - DevX(RightMargin);
+  else if (MaxTextWidth > 0) right = std::min(right, DevX(LeftMargin) + DevX(MaxTextWidth));
   return right;
 }
 
@@ -95,11 +96,11 @@ void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int
     const TParaInfo* para = st->ParaStyles().Items(item->ParaNo);
     const bool border = para->Border.Style != rvbNone && para->Border.Color != clNone;
     if (item->StyleNo != rvsBreak && (border || para->Background.Color != clNone || st->OnDrawParaBack)) {
-      int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
+      int left = DevX(LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent)));
       int right;
-      if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - RightMargin - para->RightIndent;
-      else if (MaxTextWidth < 1) right = GetDocumentWidth() - RightMargin - para->RightIndent;
-      else right = LeftMargin + MaxTextWidth - para->RightIndent;
+      if (GetOptions() & rvoClientTextWidth) right = GetAreaWidth() - DevX(RightMargin + para->RightIndent);
+      else if (MaxTextWidth < 1) right = GetDocumentWidth() - DevX(RightMargin + para->RightIndent);
+      else right = DevX(LeftMargin + MaxTextWidth - para->RightIndent);
       int top = INT_MAX, bottom = INT_MIN;
       // Only the paragraph's lines among the drawn ones: a page shows the
       // part of a paragraph that stands on it, background and all.
@@ -112,7 +113,7 @@ void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int
       if (top != INT_MAX) {
         const TRVRect::Box box{left - hShift, top - vShift, right - hShift, bottom - vShift};
         TRVRect::Box back = box;
-        para->Background.PrepareDraw(back);
+        para->Background.PrepareDrawScaled(back, GetScreenAndDevice());
         // The event may ask which item and document it is drawing for.
         st->DrawingRVData = this;
         st->DrawingItemNo = DrawItems.GetItem(std::min(j, last + 1) - 1)->ItemNo;
@@ -120,7 +121,7 @@ void TCustomRVFormattedData::paintParaBackgrounds(TRVDrawer& dr, int hShift, int
         if (border && dr.Painter()) {
           TRVBorder b = para->Border;
           b.Color = GetBorderColorForColorMode(para->Border.Color, ps.colorMode);
-          b.Draw(box, *dr.Painter());
+          b.DrawScaled(box, *dr.Painter(), GetScreenAndDevice(), rvcmColor);
         }
       }
     }
@@ -193,7 +194,8 @@ void TCustomRVFormattedData::paintTextPart(TRVDrawer& dr, int drawItemNo, int a,
   }
   if (ps.showSpecial) state |= rvtsSpecialCharacters;
   st->DrawStyleText(partDrawText(di, a, b), dr, di.ItemNo, di.Offs + a - 1, styleNo, this, spaceBefore, xa, y,
-                    xb - xa, di.Height, state, ps.printing, false, ps.colorMode, GetParaBiDiMode(item->ParaNo));
+                    xb - xa, di.Height, state, ps.printing, ps.printing && FitTextToPieces, ps.colorMode,
+                    GetParaBiDiMode(item->ParaNo));
 }
 
 void TCustomRVFormattedData::paintTextPiece(TRVDrawer& dr, int drawItemNo, int x, int y, int& curStyle,
@@ -239,11 +241,11 @@ bool TCustomRVFormattedData::selectionLineBand(int drawItemNo, int& top, int& bo
   if (!para) return true;
   const bool startsPara = (first == 0 || DrawItems.GetItem(first - 1)->ItemNo != head->ItemNo) &&
                           GetItem(head->ItemNo)->IsParaStart();
-  if (startsPara) top -= para->SpaceBefore;
+  if (startsPara) top -= DevY(para->SpaceBefore);
   const bool endsPara = last + 1 >= DrawItems.Count() ||
                         (DrawItems.GetItem(last + 1)->ItemNo != DrawItems.GetItem(last)->ItemNo &&
                          GetItem(DrawItems.GetItem(last + 1)->ItemNo)->IsParaStart());
-  if (endsPara) bottom += para->SpaceAfter;
+  if (endsPara) bottom += DevY(para->SpaceAfter);
   return true;
 }
 
@@ -300,8 +302,8 @@ void TCustomRVFormattedData::paintBreak(TRVDrawer& dr, int drawItemNo, int x, in
   const TColor color =
       GetColorForColorMode(br->LineColor == rvclNone ? st->TextStyles().Items(0)->Color : br->LineColor, ps.colorMode);
   const int right = markRightEdge() - hShift;
-  const int w = std::max(1, int(br->LineWidth));
-  const int x1 = x + 5, x2 = right - 5, cy = y + 5;
+  const int w = std::max(1, DevY(br->LineWidth));
+  const int x1 = x + DevX(5), x2 = right - DevX(5), cy = y + DevY(5);
   auto fill = [&](int l, int t, int r, int b, TColor c) {  // inclusive corners
     if (r >= l && b >= t) dr.FillRect(l, t, r - l + 1, b - t + 1, c);
   };
@@ -310,7 +312,7 @@ void TCustomRVFormattedData::paintBreak(TRVDrawer& dr, int drawItemNo, int x, in
       dr.FrameRect(x1, cy - w / 2, x2 - x1, w, color, 1);
       break;
     case 2: {  // a sunken band: shadow at the top left, face at the bottom right
-      const int l = x1, t = cy - w / 2, r = right - 6 - 1, b = cy - 1 + w - w / 2 - 1;
+      const int l = x1, t = cy - w / 2, r = right - DevX(6) - 1, b = cy - 1 + w - w / 2 - 1;
       const TColor shadow = GetColorForColorMode(clBtnShadow, ps.colorMode);
       const TColor face = GetColorForColorMode(clBtnFace, ps.colorMode);
       fill(l, t, l, b, shadow);
@@ -383,7 +385,7 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
   QPainter* p = dr.Painter();
   if (!control || !p || control->ControlWidth <= 0 || control->ControlHeight <= 0) return;
   const int s = control->Spacing;
-  const QRect r(x + s, y + s, control->ControlWidth, control->ControlHeight);
+  const QRect r(x + DevX(s), y + DevY(s), DevX(control->ControlWidth), DevY(control->ControlHeight));
   // Printing asks the print component for the control's picture first.
   if (const auto* printable = dynamic_cast<const TCustomMainPtblRVData*>(this);
       printable && printable->PrintOwner && printable->PrintOwner->OnPrintComponent) {
@@ -409,7 +411,8 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
   p->save();
   p->setClipRect(r.adjusted(2, 1, -2, -1), Qt::IntersectClip);
   TRVDrawer text(p);
-  text.SetFont(RVMakeFont(QStringLiteral("Arial"), 8, 0));
+  text.SetPpi(dr.Ppi());
+  text.SetFont(RVMakeFont(QStringLiteral("Arial"), 8, 0, 100, 0, 1, text.Ppi()));
   text.DrawText(r.left() + 3, r.top() + std::max(1, (r.height() - text.Height()) / 2),
                 QString::fromLatin1(control->ControlClassName), GetColorForColorMode(clBtnText, ps.colorMode));
   p->restore();
@@ -432,6 +435,7 @@ void TCustomRVFormattedData::paintSpecialMark(TRVDrawer& dr, int drawItemNo, int
   const int styleNo = curStyle >= 0 ? curStyle : 0;
   const TFontInfo* fi = st->TextStyles().Items(styleNo);
   TRVDrawer mark(dr.Painter());
+  mark.SetPpi(dr.Ppi());
   QString text;
   if (para) {
     TFontInfo f(nullptr);
@@ -443,7 +447,7 @@ void TCustomRVFormattedData::paintSpecialMark(TRVDrawer& dr, int drawItemNo, int
     mark.ApplyStyle(f);
     text = QString(QChar(182));
   } else {
-    mark.SetFont(RVMakeFont(QStringLiteral("Symbol"), fi->Size, 0), 1);
+    mark.SetFont(RVMakeFont(QStringLiteral("Symbol"), fi->Size, 0, 100, 0, 1, mark.Ppi()), 1);
     text = QString(QChar(191));
   }
   st->ApplyStyleColor(mark, styleNo, 0, GetColorMode() != rvcmColor, GetColorMode());
@@ -486,7 +490,8 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
         if (pic->Image && dr.Painter()) {
           QImage img = pic->Image->ToImage();
           if (img.isNull()) img = st->InvalidPicture();
-          const QRect target(x + pic->Spacing, y + pic->Spacing, pic->GetImageWidth(), pic->GetImageHeight());
+          const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(pic->GetImageWidth()),
+                             DevY(pic->GetImageHeight()));
           dr.Painter()->drawImage(target, img);
         }
         break;
@@ -496,8 +501,10 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
         const TRVListLevel* level = marker->GetLevelInfo(st);
         if (!level || marker->ListNo < 0 || marker->Level < 0) break;
         if (level->ListType == rvlstPicture) {
-          if (level->PictureOrNull() && dr.Painter())
-            dr.Painter()->drawImage(QPoint(x, y), level->PictureOrNull()->ToImage());
+          if (level->PictureOrNull() && dr.Painter()) {
+            const QImage img = level->PictureOrNull()->ToImage();
+            dr.Painter()->drawImage(QRect(x, y, DevX(img.width()), DevY(img.height())), img);
+          }
         } else if (level->ListType != rvlstImageList && level->ListType != rvlstImageListCounter) {
           const TRVMarkerFont font = MarkerFontOf(*level);
           dr.ApplyMarkerFont(font);
@@ -515,7 +522,20 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
         if (dr.Painter()) {
           QPainter& p = *dr.Painter();
           const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect(x, y, di.Width, di.Height);
-          item->PaintFullWidth(p, x, y, clip, Color);
+          const TRVDeviceResolutions& sad = GetScreenAndDevice();
+          if (sad.ppixDevice == sad.ppixScreen && sad.ppiyDevice == sad.ppiyScreen) {
+            item->PaintFullWidth(p, x, y, clip, Color);
+          } else {
+            // Objects paint in screen pixels: scaled to the device at their place.
+            const double kx = double(sad.ppixDevice) / sad.ppixScreen, ky = double(sad.ppiyDevice) / sad.ppiyScreen;
+            p.save();
+            p.translate(x, y);
+            p.scale(kx, ky);
+            const QRect local(int(std::floor((clip.left() - x) / kx)), int(std::floor((clip.top() - y) / ky)),
+                              int(std::ceil(clip.width() / kx)) + 1, int(std::ceil(clip.height() / ky)) + 1);
+            item->PaintFullWidth(p, 0, 0, local, Color);
+            p.restore();
+          }
         }
         break;
     }
@@ -582,6 +602,7 @@ void TCustomRVFormattedData::PaintDrawItems(QPainter& painter, int hShift, int v
   ps.showCheckpoints = !ps.printing && (options & rvoShowCheckpoints);
   ps.areaWidth = std::max(GetAreaWidth(), 1);
   TRVDrawer dr(&painter);
+  dr.SetPpi(GetFontPpi());
   painter.save();
   paintParaBackgrounds(dr, hShift, vShift, first, last, ps);
   paintTextBacks(dr, hShift, vShift, first, last, ps);

@@ -73,7 +73,11 @@ bool TRVMultiImagePrintInfo::SplitAt(int y) {
 TCustomPrintableRVData::TCustomPrintableRVData() = default;
 TCustomPrintableRVData::~TCustomPrintableRVData() = default;
 
-const TRVDeviceResolutions& TCustomPrintableRVData::GetScreenAndDevice() const { return defaultSad_; }
+int TCustomPrintableRVData::GetFontPpi() const {
+  const TRVStyle* st = GetRVStyle();
+  if (CanUseCustomPPI() && st && st->TextStyles().PixelsPerInch > 0) return st->TextStyles().PixelsPerInch;
+  return GetScreenAndDevice().ppiyDevice;
+}
 
 void TCustomPrintableRVData::GetPageDrawItems(int, int& firstDItemNo, int& firstPart, int& lastDItemNo) const {
   firstDItemNo = 0;
@@ -100,7 +104,7 @@ const TRVMultiDrawItemInfo* splitItem(const TRVDrawLineInfo* di) {
 
 void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x,
                                            int y) {
-  drawSplitPartBackground(painter, di, partNo, x - DevX(di.Left), y);
+  drawSplitPartBackground(painter, di, partNo, x - di.Left, y);
   if (auto* table = dynamic_cast<const TRVTablePrintInfo*>(&di)) {
     table->DrawPart(painter, partNo, x, y, GetPageColor());
     return;
@@ -131,8 +135,8 @@ void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TR
   const int left = LeftMargin + para->LeftIndent + std::min(0, int(para->FirstIndent));
   int right = MaxTextWidth < 1 ? GetDocumentWidth() - RightMargin - para->RightIndent
                                : LeftMargin + MaxTextWidth - para->RightIndent;
-  right = std::max(right, di.Left + di.Width);
-  TRVRect::Box box{DevX(left) + xShift, y, DevX(right) + xShift, y + multi->PartsList[size_t(partNo)]->Height};
+  const int deviceRight = std::max(DevX(right), di.Left + di.Width);
+  TRVRect::Box box{DevX(left) + xShift, y, deviceRight + xShift, y + multi->PartsList[size_t(partNo)]->Height};
   para->Background.PrepareDrawScaled(box, GetScreenAndDevice());
   TRVDrawer dr(&painter);
   st->DrawingRVData = this;
@@ -155,12 +159,14 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
   const TRVColorMode mode = GetColorMode();
 
   painter.save();
+  FitTextToPieces = preview && correction;
   struct Restore {
     QPainter& p;
     TCustomPrintableRVData& d;
     ~Restore() {
       p.restore();
       d.CurrentDrawItem = nullptr;
+      d.FitTextToPieces = false;
     }
   } restore{painter, *this};
 
@@ -185,7 +191,7 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
     return;
   }
   if (area.width() > 0 && area.height() > 0)
-    painter.setClipRect(QRect(area.left(), area.top(), std::max(area.width(), DevX(GetDocumentWidth())),
+    painter.setClipRect(QRect(area.left(), area.top(), std::max(area.width(), GetDocumentWidth()),
                               area.height()),
                         Qt::IntersectClip);
 
@@ -194,11 +200,10 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
     const TRVDrawLineInfo* d = DrawItems.GetItem(i);
     const TCustomRVItemInfo* item = GetItem(d->ItemNo);
     if (isHyperlink(*this, item))
-      DoDrawHyperlink(GetPrintSourceData(), d->ItemNo,
-                      QRect(DevX(d->Left) + xShift, DevY(d->Top) - shift, DevX(d->Width), DevY(d->Height)));
+      DoDrawHyperlink(GetPrintSourceData(), d->ItemNo, QRect(d->Left + xShift, d->Top - shift, d->Width, d->Height));
     if (item->Checkpoint && ItemToFirstDrawItem(d->ItemNo) == i && !beginsInside) {
-      CurrentItemY = DevY(d->Top) - shift;
-      DoDrawCheckpoint(GetPrintSourceData(), d->ItemNo, DevX(d->Left) + xShift, CurrentItemY);
+      CurrentItemY = d->Top - shift;
+      DoDrawCheckpoint(GetPrintSourceData(), d->ItemNo, d->Left + xShift, CurrentItemY);
     }
   };
 
@@ -209,7 +214,7 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
     CurrentDrawItem = DrawItems.GetItem(first);
     CurrentItemY = -yShift;
     report(first, yShift, true);
-    drawSplitPart(painter, *CurrentDrawItem, partNo, DevX(CurrentDrawItem->Left) + xShift, CurrentItemY);
+    drawSplitPart(painter, *CurrentDrawItem, partNo, CurrentDrawItem->Left + xShift, CurrentItemY);
     yShift = GetPagePartYShift(pageNo);
     ++i;
   }
@@ -218,18 +223,18 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
   const bool lastIsPart = last > first && splitItem(DrawItems.GetItem(last));
   if (lastIsPart) --end;
   for (int k = i; k <= end; ++k) report(k, yShift, false);
+  // The lines were laid out in the device's pixels: drawn one to one.
   if (i <= end) {
     painter.save();
     painter.translate(xShift, -yShift);
-    painter.scale(kx, ky);
     PaintDrawItems(painter, 0, 0, i, end);
     painter.restore();
   }
   if (lastIsPart) {
     CurrentDrawItem = DrawItems.GetItem(last);
-    CurrentItemY = DevY(CurrentDrawItem->Top) - yShift;
+    CurrentItemY = CurrentDrawItem->Top - yShift;
     report(last, yShift, false);
-    drawSplitPart(painter, *CurrentDrawItem, 0, DevX(CurrentDrawItem->Left) + xShift, CurrentItemY);
+    drawSplitPart(painter, *CurrentDrawItem, 0, CurrentDrawItem->Left + xShift, CurrentItemY);
   }
   AfterPagePaint(painter, pageNo, preview);
 }
@@ -325,11 +330,11 @@ void TCustomMainPtblRVData::DrawPage(int pageNo, QPainter& painter, bool preview
 
 // ----------------------------------------------------------- pagination
 
-int TCustomMainPtblRVData::dTop(int d) const { return DevY(DrawItems.GetItem(d)->Top); }
+int TCustomMainPtblRVData::dTop(int d) const { return DrawItems.GetItem(d)->Top; }
 
 int TCustomMainPtblRVData::dBottom(int d) const {
   const TRVDrawLineInfo* di = DrawItems.GetItem(d);
-  return DevY(di->Top + di->Height);
+  return di->Top + di->Height;
 }
 
 int TCustomMainPtblRVData::sb(int d) const {

@@ -1,9 +1,9 @@
 #pragma once
 // Printable documents: a document laid out for a device, cut into pages of
 // given heights and drawn page by page onto any painter (a printer, a
-// picture, a preview). The layout stays in the engine's 96 dpi pixels; the
-// page measures are device pixels, converted through the screen-and-device
-// record, and a page is drawn with the painter scaled to the device.
+// picture, a preview). The layout is in the device's pixels with fonts
+// made for its resolution; style values are converted through the
+// screen-and-device record.
 
 #include <functional>
 #include <memory>
@@ -104,7 +104,10 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   virtual void DoDrawHyperlink(TCustomRVData* /*rvData*/, int /*itemNo*/, const QRect& /*rect*/) {}
   virtual void DoDrawCheckpoint(TCustomRVData* /*rvData*/, int /*itemNo*/, int /*x*/, int /*y*/) {}
   virtual TCustomRVData* GetPrintSourceData() { return this; }
-  virtual const TRVDeviceResolutions& GetScreenAndDevice() const;
+  // Text styles may take the style sheet's own resolution (the report's
+  // control allows it).
+  virtual bool CanUseCustomPPI() const { return false; }
+  int GetFontPpi() const override;
   // The colour the page is filled with; clNone: nothing is filled.
   virtual TColor GetPageColor() const { return Color; }
   // Device size of the print area (the hidden control's client area).
@@ -116,15 +119,11 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   const TRVDrawLineInfo* CurrentDrawItem = nullptr;
 
  protected:
-  // Device y of a laid-out y.
   // The paragraph background behind a part of an object split over pages.
   void drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int xShift, int y);
-  int DevY(int y) const { return ScreenToDeviceY(y, GetScreenAndDevice()); }
-  int DevX(int x) const { return ScreenToDeviceX(x, GetScreenAndDevice()); }
 
  private:
   void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
-  TRVDeviceResolutions defaultSad_;
 };
 
 // The printable data of a whole document: its pages, device scaling,

@@ -6,8 +6,12 @@
 #include <QTextLayout>
 #include <QTransform>
 #include <QPen>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <cmath>
+#include <vector>
 
 #include "richtext/style/RVStyle.h"
 
@@ -93,12 +97,13 @@ QString RVMapSymbolText(int symbolKind, const QString& text) {
 QColor RVQColor(TColor color) { return QColor::fromRgb(ColorToQRgb(color)); }
 
 QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale, int charSpacing,
-                 int charset) {
+                 int charset, int ppi) {
   const int kind = RVSymbolFaceKind(face, charset);
   QFont f(kind ? kSymbolFallbackFace : face);
-  // A point size as the pixel height of a 96-dpi screen (rounded as the
+  // A point size as a whole pixel height at the resolution (rounded as the
   // platform's multiply-divide does).
-  const int px = std::max(1, (std::abs(points) * kRVLogicalDpi + 36) / 72);
+  if (ppi <= 0) ppi = kRVLogicalDpi;
+  const int px = std::max(1, int((qint64(std::abs(points)) * ppi + 36) / 72));
   f.setPixelSize(px);
   f.setBold(fontStyles & fsBold);
   f.setItalic(fontStyles & fsItalic);
@@ -108,23 +113,24 @@ QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale,
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferAntialias));
   if (charScale != 100 && charScale > 0) f.setStretch(std::clamp(charScale, 1, 4000));
-  if (charSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, charSpacing);
+  if (charSpacing != 0)
+    f.setLetterSpacing(QFont::AbsoluteSpacing, std::lround(double(charSpacing) * ppi / kRVLogicalDpi));
   return f;
 }
 
-QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode) {
+QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode, int ppi) {
   const int spacing = style.EffectiveBiDiMode(defBiDiMode) == rvbdUnspecified ? int(style.CharSpacing) : 0;
-  return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, spacing, style.Charset);
+  return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, spacing, style.Charset, ppi);
 }
 
 void TRVDrawer::ApplyStyle(const TFontInfo& style, int defBiDiMode) {
-  SetFont(RVFontForStyle(style, defBiDiMode), RVSymbolFaceKind(style.FontName, style.Charset));
+  SetFont(RVFontForStyle(style, defBiDiMode, ppi_), RVSymbolFaceKind(style.FontName, style.Charset));
   bidiMode_ = style.EffectiveBiDiMode(defBiDiMode);
 }
 
 void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {
   bidiMode_ = rvbdUnspecified;
-  SetFont(RVMakeFont(font.Name, font.Size, font.Style, 100, 0, font.Charset),
+  SetFont(RVMakeFont(font.Name, font.Size, font.Style, 100, 0, font.Charset, ppi_),
           RVSymbolFaceKind(font.Name, font.Charset));
 }
 
@@ -242,6 +248,83 @@ void TRVDrawer::DrawText(int x, int y, const QString& s, TColor color) {
   if (was != dir) painter_->setLayoutDirection(dir);
   painter_->drawText(at, Shown(s));
   if (was != dir) painter_->setLayoutDirection(was);
+}
+
+void TRVDrawer::DrawTextFitted(int x, int y, const QString& s, TColor color, int width) {
+  if (!painter_ || s.isEmpty() || color == clNone) return;
+  const QString shown = Shown(s);
+  const int n = int(shown.size());
+  const int measured = TextWidth(s);
+  if (n < 2 || measured == width) {
+    DrawText(x, y, s, color);
+    return;
+  }
+  QTextLayout layout(shown, font_);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    DrawText(x, y, s, color);
+    return;
+  }
+  line.setLineWidth(1e7);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  // The shift of each character: the difference is shared out from the
+  // first character on, each taking what is left over the characters still
+  // to serve.
+  std::vector<int> shift(size_t(n) + 1, 0);
+  int left = width - measured;
+  for (int i = 0; i < n; ++i) {
+    const int share = left / (n - i);
+    left -= share;
+    shift[size_t(i) + 1] = shift[size_t(i)] + share;
+  }
+  std::vector<qreal> starts(size_t(n) + 1);
+  for (int i = 0; i <= n; ++i) starts[size_t(i)] = line.cursorToX(i);
+  // A glyph moves with the character whose cell holds its origin.
+  auto charAt = [&](qreal gx) {
+    int best = 0;
+    qreal bestDistance = 1e18;
+    for (int i = 0; i < n; ++i) {
+      const qreal lo = std::min(starts[size_t(i)], starts[size_t(i) + 1]);
+      const qreal hi = std::max(starts[size_t(i)], starts[size_t(i) + 1]);
+      if (gx >= lo - 0.01 && gx < hi - 0.01) return i;
+      const qreal d = std::abs(gx - lo);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = i;
+      }
+    }
+    return best;
+  };
+  const QTransform t = painter_->combinedTransform();
+  const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+  const double px = font_.pixelSize() > 0 ? font_.pixelSize() : metrics_.height();
+  const bool outlines = sx * px < 2 || sy * px < 2 || sx > 2 * sy || sy > 2 * sx;
+  const QColor qc = RVQColor(color);
+  painter_->save();
+  painter_->setPen(qc);
+  for (QGlyphRun run : layout.glyphRuns()) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& p : positions) p.rx() += shift[size_t(charAt(p.x()))];
+    if (outlines) {
+      // See DrawText: such text is drawn as outlines.
+      const QRawFont raw = run.rawFont();
+      const QList<quint32> glyphs = run.glyphIndexes();
+      QPainterPath path;
+      for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g)
+        path.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g] + QPointF(x, y)));
+      painter_->fillPath(path, qc);
+      continue;
+    }
+    run.setPositions(positions);
+    painter_->drawGlyphRun(QPointF(x, y), run);
+  }
+  painter_->restore();
 }
 
 void TRVDrawer::FillRect(int left, int top, int width, int height, TColor color) {

@@ -1,8 +1,9 @@
 #pragma once
 // The engine's one drawing layer: fonts of text styles, measuring text
 // pieces, fitting text into a width, character positions, and painting text
-// and rectangles. Everything works in pixels at 96 dpi logical, so a
-// document lays out the same on a widget, off screen and in a QImage.
+// and rectangles. Screen work is in pixels at 96 dpi logical, so a document
+// lays out the same on any widget; a document laid out for a device makes
+// its fonts for that device's resolution instead.
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -25,12 +26,13 @@ class TRVMarkerFont;
 inline constexpr int kRVLogicalDpi = 96;
 
 // A Qt font for a face, a size in points and font styles: the size becomes
-// pixels at 96 dpi, faces named after Windows fonts resolve through
-// fontconfig's metric-compatible aliases, and symbol faces draw through a
-// Unicode face (their text goes through RVMapSymbolText).
+// whole pixels at ppi pixels per inch (96 on screen), faces named after
+// Windows fonts resolve through fontconfig's metric-compatible aliases, and
+// symbol faces draw through a Unicode face (their text goes through
+// RVMapSymbolText). Character spacing is in 96 dpi pixels.
 QFont RVMakeFont(const QString& face, int points, int fontStyles, int charScale = 100,
-                 int charSpacing = 0, int charset = 1);
-QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode = 0);
+                 int charSpacing = 0, int charset = 1, int ppi = kRVLogicalDpi);
+QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode = 0, int ppi = kRVLogicalDpi);
 // The symbol table a face draws with: 0 none, 1 Symbol, 2 Wingdings.
 int RVSymbolFaceKind(const QString& face, int charset);
 // Symbol and Wingdings code points as the Unicode characters they show;
@@ -46,6 +48,9 @@ class TRVDrawer {
 
   QPainter* Painter() const { return painter_; }
   void SetPainter(QPainter* painter) { painter_ = painter; }
+  // The resolution the fonts of styles are made for (pixels per inch).
+  int Ppi() const { return ppi_; }
+  void SetPpi(int ppi) { ppi_ = ppi > 0 ? ppi : kRVLogicalDpi; }
 
   // The colours a text style chose for its text and the brush behind it
   // (clNone: no fill).
@@ -89,6 +94,11 @@ class TRVDrawer {
 
   // Painting (nothing without a painter). Text stands with its top at y.
   void DrawText(int x, int y, const QString& s, TColor color);
+  // The same with the characters spread over width: what the text measures
+  // more or less than width is shared out one pixel at a time from its
+  // first character on, so a preview shows each piece where the device's
+  // layout put it.
+  void DrawTextFitted(int x, int y, const QString& s, TColor color, int width);
   void FillRect(int left, int top, int width, int height, TColor color);
   void DrawLine(int x1, int y1, int x2, int y2, TColor color, int width = 1);
   void FrameRect(int left, int top, int width, int height, TColor color, int width2 = 1);
@@ -97,6 +107,7 @@ class TRVDrawer {
   qreal charAdvance(QChar ch) const;
 
   QPainter* painter_ = nullptr;
+  int ppi_ = kRVLogicalDpi;
   QFont font_;
   QFontMetricsF metrics_{QFont()};
   bool fontSet_ = false;

@@ -33,8 +33,10 @@ void TRVReportHelper::Init(const QPaintDevice* device, int width) {
   data_.PrepareScaling(device);
   width = std::max(0, width);
   data_.ClientWidth = data_.ClientHeight = width;
+  // The lines are laid out in the device's pixels; the text width limit
+  // stays a screen value as every style value does.
   const int screenWidth = DeviceToScreenX(width, data_.ScreenAndDevice);
-  data_.AreaWidth = screenWidth;
+  data_.AreaWidth = width;
   data_.MaxTextWidth = std::max(0, screenWidth - data_.LeftMargin - data_.RightMargin);
   data_.Format();
   data_.TopMargin = data_.SavedTopMargin;
@@ -68,7 +70,7 @@ bool TRVReportHelper::FormatNextPage(int pageHeight) {
       int bottom = 0;
       for (int k = std::max(first, 0); k <= last; ++k) {
         const TRVDrawLineInfo* d = data_.DrawItems.GetItem(k);
-        bottom = std::max(bottom, ScreenToDeviceY(d->Top + d->Height, data_.ScreenAndDevice));
+        bottom = std::max(bottom, d->Top + d->Height);
       }
       const int base = page.FirstPart > 0 ? page.FirstPartTopY : page.PageTopY;
       LastPageHeight = std::clamp(bottom - base, 0, std::max(0, contentHeight));
@@ -79,7 +81,7 @@ bool TRVReportHelper::FormatNextPage(int pageHeight) {
 
 void TRVReportHelper::DrawPage(int pageNo, QPainter& painter, bool preview, int height) {
   data_.ClientHeight = std::max(0, height);
-  data_.AreaHeight = DeviceToScreenY(data_.ClientHeight, data_.ScreenAndDevice);
+  data_.AreaHeight = data_.ClientHeight;
   data_.DrawPage(pageNo, painter, preview, PreviewCorrection);
 }
 

@@ -33,6 +33,7 @@ class TReportRVData : public TCustomMainPtblRVData {
   bool Formatted = false;
   // The renderer is loaded with a document of its own.
   bool ShareItems() const override { return false; }
+  bool CanUseCustomPPI() const override { return true; }
 
   void DoDrawHyperlink(TCustomRVData* rvData, int itemNo, const QRect& rect) override;
   void DoDrawCheckpoint(TCustomRVData* rvData, int itemNo, int x, int y) override;

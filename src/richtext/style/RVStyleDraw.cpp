@@ -139,16 +139,19 @@ void TFontInfo::ApplyColor(TRVDrawer& canvas, const TRVStyle& style, TRVTextDraw
 
 void TFontInfo::Draw(const QString& s, TRVDrawer& canvas, int thisStyleNo, int spaceBefore, int left, int top,
                      int width, int height, TRVStyle& style, TRVTextDrawStates state, bool printing,
-                     bool /*previewCorrection*/, TRVColorMode colorMode, int defBiDiMode) const {
-  // Characters are placed as they were measured: the font carries the
-  // character spacing and a page is scaled as a whole, so the plain write
-  // serves printing and previews alike.
-  if (printing && EffectiveBiDiMode(defBiDiMode) == rvbdUnspecified)
+                     bool previewCorrection, TRVColorMode colorMode, int defBiDiMode) const {
+  // The font carries the character spacing. A preview with correction
+  // stretches each piece to the box the device's layout gave it.
+  const bool plainOrder = EffectiveBiDiMode(defBiDiMode) == rvbdUnspecified;
+  if (printing && plainOrder)
     canvas.FillRect(left, top, width, height, canvas.BrushColor);
   else if (!s.isEmpty())
     canvas.FillRect(left + spaceBefore, top, std::min(width - spaceBefore, canvas.TextWidth(s)), height,
                     canvas.BrushColor);
-  canvas.DrawText(left + spaceBefore, top, s, canvas.FontColor);
+  if (printing && plainOrder && previewCorrection)
+    canvas.DrawTextFitted(left + spaceBefore, top, s, canvas.FontColor, width - spaceBefore);
+  else
+    canvas.DrawText(left + spaceBefore, top, s, canvas.FontColor);
   QPainter* p = canvas.Painter();
   if ((state & rvtsSpecialCharacters) && p && !s.isEmpty()) {
     // Blanks show a middle dot, non-breaking spaces a degree sign, each

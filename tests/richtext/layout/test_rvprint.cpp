@@ -605,24 +605,39 @@ TEST(RVPageDrawing, PrintedPagePreviewAndScreenAgree) {
     // The preview's rectangle was filled white first; nothing outside it changed.
     EXPECT_EQ(preview.pixel(5, 5), qRgb(0, 0, 0));
   }
-  // Page 1 printed at 192 dpi is the screen drawing of the same lines, twice as large.
+  // Page 1 printed at 192 dpi is the page the 96 dpi screen shows, twice
+  // as large: laid out for the device with fonts made for it, its lines
+  // break where the screen's do and stand where they do, give or take the
+  // device's whole-pixel ascents and descents.
+  struct Line {
+    int itemNo, offs, length, left, top;
+  };
+  auto linesOf = [&]() {
+    std::vector<Line> out;
+    for (int k = 0; k < r.doc.DrawItems.Count(); ++k) {
+      const TRVDrawLineInfo* d = r.doc.DrawItems.GetItem(k);
+      if (d->FromNewLine) out.push_back({d->ItemNo, d->Offs, d->Length, d->Left, d->Top});
+    }
+    return out;
+  };
   const QImage printed = r.page(1, pageW, pageH, &device);
-  QImage screen(pageW / 2, pageH / 2, QImage::Format_RGB32);
-  screen.fill(Qt::white);
-  {
-    QPainter p(&screen);
-    int first = 0, part = -1, last = -1;
-    r.doc.GetPageDrawItems(1, first, part, last);
-    p.translate(0, 6);
-    r.doc.PaintDrawItems(p, 0, 0, first, last);
+  const std::vector<Line> device192 = linesOf();
+  r.paginate(pageW / 2, pageH / 2);
+  const QImage screen = r.page(1, pageW / 2, pageH / 2);
+  const std::vector<Line> screen96 = linesOf();
+  ASSERT_EQ(device192.size(), screen96.size());
+  for (size_t k = 0; k < screen96.size(); ++k) {
+    EXPECT_EQ(device192[k].itemNo, screen96[k].itemNo) << k;
+    EXPECT_EQ(device192[k].offs, screen96[k].offs) << k;
+    EXPECT_EQ(device192[k].length, screen96[k].length) << k;
+    EXPECT_NEAR(device192[k].left, 2 * screen96[k].left, 1) << k;
+    EXPECT_NEAR(device192[k].top, 2 * screen96[k].top, 2 + 2 * int(k)) << k;  // ascent and descent round up
   }
-  const QImage halved = printed.scaled(pageW / 2, pageH / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  int differing = 0;
-  for (int y = 0; y < screen.height(); ++y)
-    for (int x = 0; x < screen.width(); ++x)
-      if (std::abs(qGray(screen.pixel(x, y)) - qGray(halved.pixel(x, y))) > 140) ++differing;
-  EXPECT_LT(differing, screen.width() * screen.height() / 100);
-  EXPECT_GT(ink(screen, screen.rect()), 100);
+  // Both pages carry about the same ink, the printed one four times the area.
+  const int screenInk = ink(screen, screen.rect()), printedInk = ink(printed, printed.rect());
+  EXPECT_GT(screenInk, 100);
+  EXPECT_GT(printedInk, 3 * screenInk);
+  EXPECT_LT(printedInk, 5 * screenInk);
 }
 
 TEST(RVPageDrawing, PreviewKeepsMarginsWhiteAndNeedsAStyle) {
