@@ -561,7 +561,7 @@ TRVGraphicItemInfo::~TRVGraphicItemInfo() = default;
 bool TRVGraphicItemInfo::GetBoolValue(int prop) const {
   switch (prop) {
     case rvbpValid: return Image != nullptr;
-    case 3:
+    case rvbpActiveItem:
     case rvbpDrawingChangesFont: return true;
     case 8: return Image && !Image->IsIcon();
     default: return TRVRectItemInfo::GetBoolValue(prop);
@@ -758,7 +758,7 @@ bool TRVHotGraphicItemInfo::GetBoolValueEx(int prop, const TRVStyle* style) cons
 
 bool TRVBulletItemInfo::GetBoolValue(int prop) const {
   if (prop == rvbpValid) return ImageList != nullptr;
-  if (prop == 3) return true;
+  if (prop == rvbpActiveItem) return true;
   return TRVRectItemInfo::GetBoolValue(prop);
 }
 

@@ -56,6 +56,7 @@ enum TRVItemBoolProperty {
   rvbpFullWidth = 0,
   rvbpValid = 1,
   rvbpRequiresRVFLines = 2,
+  rvbpActiveItem = 3,  // framed as the editor's current item while the caret stands at it
   rvbpDrawingChangesFont = 4,
   rvbpCanSaveUnicode = 5,
   rvbpAlwaysInText = 6,

@@ -447,6 +447,12 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   CaretX = cp.X + cp.XShift - 1;
   CaretY = di->Top - 1;
   const int itemNo = di->ItemNo;
+  // An object at the caret (a picture, a control) is framed as the current item.
+  TCustomRVItemInfo* current = GetItem(itemNo)->GetBoolValue(rvbpActiveItem) ? GetItem(itemNo) : nullptr;
+  if (current != CurrentItem) {
+    CurrentItem = current;
+    Invalidate();
+  }
   if (!keepCurrentStyles) {
     SetCurParaStyleNo(GetItem(itemNo)->ParaNo);
     int styleItem = itemNo;

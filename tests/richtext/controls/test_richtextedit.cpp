@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -27,6 +28,7 @@
 #include "richtext/editing/RVUndo.h"
 #include "richtext/document/RVUni.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/layout/RVDrawer.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -983,4 +985,68 @@ TEST(RichTextEdit, DeletingUnusedStylesWhenAllAreUsedKeepsUndo) {
   ASSERT_EQ(e.style->TextStyles().Count(), texts);
   ASSERT_EQ(e.style->ParaStyles().Count(), paras);
   EXPECT_TRUE(e.rt.CanUndo());
+}
+
+// The item at the caret: a picture the caret stands at is framed in the
+// style sheet's CurrentItemColor and becomes the document's current item;
+// when the caret moves into text the frame goes. A relayout (a resize)
+// keeps the frame while the caret stays.
+TEST(RichTextEdit, APictureAtTheCaretIsFramedAsTheCurrentItem) {
+  Editor e;
+  e.style->CurrentItemColor = 0x0000FF;
+  e.rt.AddTextItem(QStringLiteral("ab"), 0, 0);
+  QImage img(20, 20, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  auto* pic = new TRVGraphicItemInfo(e.d(), std::make_unique<TRVGraphic>("TPNGObject", png), 0);
+  pic->StyleNo = rvsPicture;
+  pic->ParaNo = -1;
+  e.d()->AppendItem(QByteArray(), pic);
+  e.rt.AddTextItem(QStringLiteral("cd"), 0, -1);
+  e.rt.show();
+  e.rt.Format();
+  e.rt.setFocus();
+  QApplication::processEvents();
+  const QColor red = RVQColor(0x0000FF);
+  // Red pixels on the one-pixel ring round the picture's draw item.
+  auto framed = [&]() {
+    const QImage shot = e.vp()->grab().toImage();
+    const int d = pic->DrawItemNo;
+    if (d < 0) return 0;
+    const TRVDrawLineInfo* di = e.d()->DrawItems.GetItem(d);
+    const int x = di->Left - e.d()->GetHOffs() - 1, y = di->Top - e.d()->GetVOffs() - 1;
+    int hits = 0;
+    for (int i = 0; i < di->Width + 2; ++i)
+      hits += (shot.pixel(x + i, y) == red.rgb()) + (shot.pixel(x + i, y + di->Height + 1) == red.rgb());
+    return hits;
+  };
+  e.rt.SetSelectionBounds(0, 1, 0, 1);
+  EXPECT_EQ(e.d()->CurrentItem, nullptr);
+  EXPECT_EQ(framed(), 0);
+  // Right over "ab" reaches the picture.
+  e.key(Qt::Key_End);
+  e.key(Qt::Key_Home);
+  for (int i = 0; i < 4 && e.rt.CurItemNo() != 1; ++i) e.key(Qt::Key_Right);
+  ASSERT_EQ(e.rt.CurItemNo(), 1);
+  EXPECT_EQ(e.d()->CurrentItem, pic);
+  EXPECT_GE(framed(), 40);
+  e.rt.resize(e.rt.width() - 40, e.rt.height());
+  QApplication::processEvents();
+  EXPECT_EQ(e.d()->CurrentItem, pic);
+  EXPECT_GE(framed(), 40);
+  // Into the text after it: no current item, no frame.
+  e.keys(Qt::Key_Right, 2);
+  ASSERT_EQ(e.rt.CurItemNo(), 2);
+  EXPECT_EQ(e.d()->CurrentItem, nullptr);
+  EXPECT_EQ(framed(), 0);
+  // Without a colour the current item is kept but not framed.
+  e.rt.SetSelectionBounds(1, 1, 1, 1);
+  ASSERT_EQ(e.rt.CurItemNo(), 1);
+  EXPECT_GE(framed(), 40);
+  e.style->CurrentItemColor = clNone;
+  EXPECT_EQ(e.d()->CurrentItem, pic);
+  EXPECT_EQ(framed(), 0);
 }
