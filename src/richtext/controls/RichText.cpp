@@ -249,6 +249,10 @@ void TCustomRichText::AssignEvents(const TCustomRichText& s) {
   OnURLNeeded = s.OnURLNeeded;
   OnHTMLSaveImage = s.OnHTMLSaveImage;
   OnSaveComponentToFile = s.OnSaveComponentToFile;
+  OnSaveItemToFile = s.OnSaveItemToFile;
+  OnSaveParaToHTML = s.OnSaveParaToHTML;
+  OnSaveImage2 = s.OnSaveImage2;
+  OnSaveHTMLExtra = s.OnSaveHTMLExtra;
   OnImportPicture = s.OnImportPicture;
   data_->OnRVFPictureNeeded = s.data_->OnRVFPictureNeeded;
   data_->OnRVFImageListNeeded = s.data_->OnRVFImageListNeeded;
@@ -413,6 +417,19 @@ bool TCustomRichText::SaveHTMLBody(QByteArray& out, const QString& path, const Q
   if (!params.Events.SaveComponent)
     params.Events.SaveComponent = [d, path](const TCustomRVData& data, int itemNo) {
       return d->DoSaveComponentToFile(path, data.GetItem(itemNo), rvsfHTML);
+    };
+  if (!params.Events.SaveItem && OnSaveItemToFile)
+    params.Events.SaveItem = [d, path](const TCustomRVData& data, int itemNo, QByteArray& html) {
+      return d->DoSaveItemToFile(path, &data, itemNo, rvsfHTML, false, html);
+    };
+  if (!params.Events.SaveParagraph && OnSaveParaToHTML)
+    params.Events.SaveParagraph = [d](const TCustomRVData& data, int itemNo, bool opening, QByteArray& code) {
+      d->DoSaveParaToHTML(&data, itemNo, opening, false, code);
+    };
+  if (!params.Events.SaveImage2 && OnSaveImage2)
+    params.Events.SaveImage2 = [d](const TRVGraphic& picture, const QString& path, const QByteArray& prefix,
+                                   int& imageSaveNo, QByteArray& location, bool& doDefault) {
+      d->DoSaveImage2(picture, rvsfHTML, path, prefix, imageSaveNo, location, doDefault);
     };
   data_->DoProgress(rvloSaving, rvpstgStarting, 0);
   const bool ok = SaveHTMLBodyToStream(*data_, out, params);
@@ -701,6 +718,8 @@ void TCustomRichText::spellingChanged(int delayMs) {
   ++spellGeneration_;
   if (speller_) speller_->Cancel();
   spellBatchesOut_ = 0;
+  spellRecollect_ = false;
+  spellIndexValid_ = false;
   spellTimer_.start(delayMs, this);
 }
 
@@ -708,12 +727,29 @@ bool TCustomRichText::LiveSpellingIdle() const {
   return !spellingActive_ || (!spellTimer_.isActive() && spellBatchesOut_ == 0 && (!speller_ || speller_->Idle()));
 }
 
+void TCustomRichText::rebuildSpellIndex() {
+  spellIndex_.clear();
+  forEachDocument(data_.get(), [&](TCustomRVData* d) {
+    for (int i = 0; i < d->ItemCount(); ++i) spellIndex_.insert(d->GetItem(i), {d, i});
+  });
+  spellIndexValid_ = true;
+  ++spellIndexBuilds_;
+}
+
 void TCustomRichText::collectSpellingJobs() {
-  if (!spellingActive_ || !speller_ || !style_ || spellBatchesOut_ > 0) return;
+  if (!spellingActive_ || !speller_ || !style_) return;
+  if (spellBatchesOut_ > 0) {
+    spellRecollect_ = true;
+    return;
+  }
+  spellRecollect_ = false;
   std::vector<TRVWordEnumThread::Job> jobs;
+  // The walk that finds the jobs also indexes the items their answers name.
+  spellIndex_.clear();
   forEachDocument(data_.get(), [&](TCustomRVData* d) {
     for (int i = 0; i < d->ItemCount(); ++i) {
       TCustomRVItemInfo* item = d->GetItem(i);
+      spellIndex_.insert(item, {d, i});
       if (item->StyleNo < 0 || item->SpellChecked) continue;
       const TFontInfo* fi = style_->TextStyles().Items(d->GetActualStyle(item));
       const QString text = spellText(d, i);
@@ -726,6 +762,8 @@ void TCustomRichText::collectSpellingJobs() {
       jobs.push_back({spellGeneration_, d, item, text, item->StyleNo});
     }
   });
+  spellIndexValid_ = true;
+  ++spellIndexBuilds_;
   if (jobs.empty()) return;
   spellBatchesOut_ = 1;
   speller_->Enqueue(std::move(jobs));
@@ -733,19 +771,24 @@ void TCustomRichText::collectSpellingJobs() {
 
 void TCustomRichText::applySpellingResults(std::vector<TRVWordEnumThread::Result>&& results, bool batchDone) {
   if (!spellingActive_) return;
-  if (batchDone) spellBatchesOut_ = 0;
+  // Only the batch taken since the last change ends the batch out now: one
+  // from before it may still arrive after the new one was sent.
+  const bool ownBatchDone = batchDone && !results.empty() && results.back().Generation == spellGeneration_;
+  if (ownBatchDone) spellBatchesOut_ = 0;
   // The answers name documents and items by address: only those still in
   // the document, with the text they were checked with, take marks.
-  QHash<const void*, std::pair<TCustomRVData*, int>> live;
-  forEachDocument(data_.get(), [&](TCustomRVData* d) {
-    for (int i = 0; i < d->ItemCount(); ++i) live.insert(d->GetItem(i), {d, i});
-  });
   bool changed = false, stale = false;
   for (TRVWordEnumThread::Result& r : results) {
     // Taken before the last change: the item may have changed since.
     if (r.Generation != spellGeneration_) continue;
-    const auto it = live.constFind(r.Item);
-    if (it == live.constEnd() || it->first != r.Data) continue;
+    if (!spellIndexValid_) rebuildSpellIndex();
+    const auto it = spellIndex_.constFind(r.Item);
+    if (it == spellIndex_.constEnd() || it->first != r.Data) continue;
+    // Moved (a cell's items in its editor): taken again later.
+    if (it->second >= it->first->ItemCount() || it->first->GetItem(it->second) != r.Item) {
+      stale = true;
+      continue;
+    }
     TCustomRVItemInfo* item = it->first->GetItem(it->second);
     if (item->StyleNo < 0 || spellText(it->first, it->second) != r.Text) {
       stale = true;
@@ -757,8 +800,9 @@ void TCustomRichText::applySpellingResults(std::vector<TRVWordEnumThread::Result
     changed = changed || !r.Marks.empty();
     item->SpellChecked = 1;
   }
-  // Whatever changed without a word to us is taken again.
-  if (stale && !spellTimer_.isActive()) spellTimer_.start(50, this);
+  // Whatever changed without a word to us is taken again, as is what could
+  // not be collected while this batch was out.
+  if ((stale || (ownBatchDone && spellRecollect_)) && !spellTimer_.isActive()) spellTimer_.start(50, this);
   if (changed) InvalidateWithEditors();
 }
 
@@ -796,6 +840,9 @@ void TCustomRichText::StopLiveSpelling() {
   if (speller_) speller_->Finish();
   speller_.reset();
   spellBatchesOut_ = 0;
+  spellRecollect_ = false;
+  spellIndex_.clear();
+  spellIndexValid_ = false;
   ClearLiveSpellingResults();
   InvalidateWithEditors();
 }

@@ -5,6 +5,7 @@
 // control derives from it.
 
 #include <QBasicTimer>
+#include <QHash>
 #include <QByteArray>
 #include <QEvent>
 #include <QImage>
@@ -34,6 +35,8 @@ inline constexpr char kRVFMimeType[] = "application/x-tavolin-rvf";
 
 enum TRVLiveSpellingMode { rvlspManualStart, rvlspOnChange };
 enum TRVVAlign { rvtlTop, rvtlCenter, rvtlBottom };
+// Places of a whole page where extra code may go.
+enum TRVHTMLExtraArea { rvheInHead, rvheBodyTag, rvheBodyStart, rvheBeforeEnd };
 
 // Events raised later on a control, after the current event returns. Nested
 // editors post them to the root control; a control that is gone drops them.
@@ -164,6 +167,25 @@ class TCustomRichText : public TRVScroller {
   std::function<void(TCustomRichText*, const QString& path, const TCustomRVItemInfo* item, TRVSaveFormat,
                      QByteArray& out)>
       OnSaveComponentToFile;
+  // A writer meets any item (text writer: its text, HTML writer: its whole
+  // HTML); clearing DoDefault writes Out in its place. Unicode says whether
+  // text output is UTF-16.
+  std::function<void(TCustomRichText*, const QString& path, const TCustomRVData* rvData, int itemNo,
+                     TRVSaveFormat, bool unicode, QByteArray& out, bool& doDefault)>
+      OnSaveItemToFile;
+  // Code the HTML writer puts before each paragraph or list item opens
+  // (ParaStart) and after each closes.
+  std::function<void(TCustomRichText*, const TCustomRVData* rvData, int itemNo, bool paraStart, bool cssVersion,
+                     QByteArray& html)>
+      OnSaveParaToHTML;
+  // The HTML writer is about to write a picture file: clearing DoDefault
+  // keeps the handler's Location (and its counter) instead.
+  std::function<void(TCustomRichText*, const TRVGraphic& picture, TRVSaveFormat, const QString& path,
+                     const QByteArray& imagePrefix, int& imageSaveNo, QByteArray& location, bool& doDefault)>
+      OnSaveImage2;
+  // Extra code of the full-page writers, which this program does not have:
+  // nothing raises it.
+  std::function<void(TCustomRichText*, TRVHTMLExtraArea area, bool cssVersion, QByteArray& html)> OnSaveHTMLExtra;
   // A reader needs a picture by location; the handler may set ImportPictureFlag.
   std::function<void(TCustomRichText*, const QString& location, int width, int height,
                      std::unique_ptr<TRVGraphic>& graphic)>
@@ -331,6 +353,7 @@ class TCustomRichText : public TRVScroller {
 
  private:
   friend class TRichTextRVData;
+  friend struct TRichTextTestAccess;
   template <typename F>
   void guarded(F&& f);
   void init();
@@ -340,6 +363,9 @@ class TCustomRichText : public TRVScroller {
   void spellingChanged(int delayMs);
   void collectSpellingJobs();
   void applySpellingResults(std::vector<TRVWordEnumThread::Result>&& results, bool batchDone);
+  void rebuildSpellIndex();
+  // Items left the document: answers may name them.
+  void spellingItemsGone() { spellIndexValid_ = false; }
   void paintMissingStyle(QPainter& p, const QRect& clip);
 
   std::unique_ptr<TRichTextRVData> data_;
@@ -359,6 +385,14 @@ class TCustomRichText : public TRVScroller {
   QBasicTimer spellTimer_;
   quint64 spellGeneration_ = 0;
   int spellBatchesOut_ = 0;
+  // A collection was refused while a batch was out: collect again after it.
+  bool spellRecollect_ = false;
+  // Every item of every document of the control by address, with its
+  // document and index: kept from one change to the next, so answers
+  // arriving in many deliveries cost no walk of the document each.
+  QHash<const void*, std::pair<TCustomRVData*, int>> spellIndex_;
+  bool spellIndexValid_ = false;
+  int spellIndexBuilds_ = 0;
   bool inPaint_ = false;
 };
 

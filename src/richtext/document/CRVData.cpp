@@ -160,6 +160,12 @@ void TCustomRVData::DoProgress(TRVLongOperation operation, TRVProgressStage stag
   if (root != this) root->DoProgress(operation, stage, percentDone);
 }
 
+bool TCustomRVData::DoSaveItemToFile(const QString& path, const TCustomRVData* rvData, int itemNo,
+                                     TRVSaveFormat format, bool unicode, QByteArray& out) {
+  TCustomRVData* root = GetAbsoluteRootData();
+  return root != this && root->DoSaveItemToFile(path, rvData, itemNo, format, unicode, out);
+}
+
 // ---- item queries ----------------------------------------------------------------
 
 int TCustomRVData::GetItemNo(const TCustomRVItemInfo* item) const {
@@ -911,9 +917,18 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
   } else {
     firstOffs = GetOffsBeforeItem(0);
   }
+  auto* self = const_cast<TCustomRVData*>(this);
+  // The owner may write any item's text itself.
+  auto supplied = [&](int i) {
+    QByteArray t;
+    if (!self->DoSaveItemToFile(QString(), this, i, rvsfText, unicode, t)) return false;
+    out += t;
+    return true;
+  };
   auto nonText = [&](int i) {
     const Entry& e = (*items_)[i];
     if (textOnly && !e.item->GetBoolValue(rvbpAlwaysInText)) return;
+    if (supplied(i)) return;
     QByteArray t = e.item->AsText(lineWidth, const_cast<TCustomRVData*>(this), e.text, textOnly,
                                   unicode);
     if (unicode && !e.item->GetBoolValue(rvbpCanSaveUnicode)) t = AnsiToUnicode(GetDefaultCodePage(), t);
@@ -928,6 +943,7 @@ QByteArray TCustomRVData::SaveTextToBytes(int lineWidth, bool textOnly, bool uni
     const Entry& e = (*items_)[i];
     if (i > first && e.item->IsParaStart()) out += crlf;
     if (e.item->StyleNo >= 0) {
+      if (supplied(i)) continue;
       const int opts = e.item->ItemOptions;
       const int from = i == first ? firstOffs : 1;
       const int to = i == last ? lastOffs : ItemLength(i) + 1;

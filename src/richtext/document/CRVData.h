@@ -207,6 +207,10 @@ class TCustomRVData {
                                                       bool& flag);
   virtual bool ProgressAssigned();
   virtual void DoProgress(TRVLongOperation operation, TRVProgressStage stage, int percentDone);
+  // A writer meets item ItemNo of RVData: the owner may supply its whole
+  // text in that format (true: Out replaces what the writer would write).
+  virtual bool DoSaveItemToFile(const QString& path, const TCustomRVData* rvData, int itemNo,
+                                TRVSaveFormat format, bool unicode, QByteArray& out);
 
   // ---- items ------------------------------------------------------------------
   int ItemCount() const { return static_cast<int>((*items_).size()); }

@@ -211,6 +211,7 @@ void TRichTextRVData::DoItemHint(int itemNo) {
 
 void TRichTextRVData::DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
                                    TCustomRVData* rvData) {
+  if (richText_ && (action == rviaDestroying || action == rviaMovingToUndoList)) richText_->spellingItemsGone();
   if (RV_HANDLER(OnItemAction)) richText_->OnItemAction(richText_, action, item, text, rvData);
 }
 
@@ -270,6 +271,29 @@ QByteArray TRichTextRVData::DoSaveComponentToFile(const QString& path, const TCu
   QByteArray out;
   if (RV_HANDLER(OnSaveComponentToFile)) richText_->OnSaveComponentToFile(richText_, path, item, format, out);
   return out;
+}
+
+bool TRichTextRVData::DoSaveItemToFile(const QString& path, const TCustomRVData* rvData, int itemNo,
+                                       TRVSaveFormat format, bool unicode, QByteArray& out) {
+  if (!RV_HANDLER(OnSaveItemToFile)) return false;
+  bool doDefault = true;
+  out.clear();
+  richText_->OnSaveItemToFile(richText_, path, rvData, itemNo, format, unicode, out, doDefault);
+  return !doDefault;
+}
+
+void TRichTextRVData::DoSaveParaToHTML(const TCustomRVData* rvData, int itemNo, bool paraStart, bool cssVersion,
+                                       QByteArray& html) {
+  html.clear();
+  if (RV_HANDLER(OnSaveParaToHTML)) richText_->OnSaveParaToHTML(richText_, rvData, itemNo, paraStart, cssVersion, html);
+}
+
+void TRichTextRVData::DoSaveImage2(const TRVGraphic& picture, TRVSaveFormat format, const QString& path,
+                                   const QByteArray& imagePrefix, int& imageSaveNo, QByteArray& location,
+                                   bool& doDefault) {
+  doDefault = true;
+  if (RV_HANDLER(OnSaveImage2))
+    richText_->OnSaveImage2(richText_, picture, format, path, imagePrefix, imageSaveNo, location, doDefault);
 }
 
 #undef RV_HANDLER

@@ -95,6 +95,15 @@ class TRichTextRVData : public TRVControlData {
   void DoHTMLSaveImage(const TCustomRVData* rvData, int itemNo, const QString& path, TColor background,
                        QByteArray& location, bool& doDefault);
   QByteArray DoSaveComponentToFile(const QString& path, const TCustomRVItemInfo* item, TRVSaveFormat format);
+  // OnSaveItemToFile: true when the handler wrote the item (cleared DoDefault).
+  bool DoSaveItemToFile(const QString& path, const TCustomRVData* rvData, int itemNo, TRVSaveFormat format,
+                        bool unicode, QByteArray& out) override;
+  // Code before a paragraph opens (ParaStart) or after it closes.
+  void DoSaveParaToHTML(const TCustomRVData* rvData, int itemNo, bool paraStart, bool cssVersion,
+                        QByteArray& html);
+  // A picture file is about to be written (OnSaveImage2).
+  void DoSaveImage2(const TRVGraphic& picture, TRVSaveFormat format, const QString& path,
+                    const QByteArray& imagePrefix, int& imageSaveNo, QByteArray& location, bool& doDefault);
 
   // Dragging: the top-level document owns the drag under way.
   void PostStartDragging() override;

@@ -294,6 +294,14 @@ int WingdingsToUnicode(int c) {
 }
 
 QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx) {
+  if (ctx.Events && ctx.Events->SaveImage2) {
+    QByteArray location;
+    bool doDefault = true;
+    int counter = ctx.ImageSaveNo ? *ctx.ImageSaveNo : 0;
+    ctx.Events->SaveImage2(picture, ctx.Path, ctx.ImagePrefix, counter, location, doDefault);
+    if (ctx.ImageSaveNo) *ctx.ImageSaveNo = counter;
+    if (!doDefault) return location;
+  }
   QImage img;
   if (!img.loadFromData(picture.Data)) return {};
   if (ctx.Path.isEmpty() || !ctx.ImageSaveNo) return {};

@@ -70,6 +70,11 @@ struct TRVHTMLEvents {
       SaveImage;
   // The HTML text of an embedded control.
   std::function<QByteArray(const TCustomRVData& data, int itemNo)> SaveComponent;
+  // A picture file is about to be written: the handler may write it itself,
+  // give its location and clear DoDefault (an empty location drops the picture).
+  std::function<void(const TRVGraphic& picture, const QString& path, const QByteArray& imagePrefix,
+                     int& imageSaveNo, QByteArray& location, bool& doDefault)>
+      SaveImage2;
 };
 
 struct TRVHTMLSaveParams {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/document/RVGraphic.h"
@@ -280,4 +283,82 @@ TEST(RichTextEvents, ReadingAndWritingReportProgress) {
   third.AssignEvents(rt);
   EXPECT_TRUE(bool(third.OnImportPicture));
   EXPECT_TRUE(bool(third.OnURLNeeded));
+}
+
+// OnSaveItemToFile writes items in the writers' place (text and HTML),
+// the paragraph event puts code round each paragraph, and OnSaveImage2
+// takes over a picture file or hands the writer its counter; AssignEvents
+// carries all of them.
+TEST(RichTextEvents, ItemParagraphAndPictureFileHandlersChangeWhatIsWritten) {
+  auto style = MakeStyleSheet();
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.AddTextItem(QStringLiteral("one"), 0, 0);
+  rt.AddTextItem(QStringLiteral("two"), 0, 0);
+  auto* pic = new TRVGraphicItemInfo(rt.RVData(), std::make_unique<TRVGraphic>("TPNGObject", pngBytes(4, 3)), 0);
+  pic->StyleNo = rvsPicture;
+  pic->ParaNo = 0;
+  rt.RVData()->AppendItem(QByteArray(), pic);
+  QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/");
+
+  QByteArray plainHtml;
+  ASSERT_TRUE(rt.SaveHTMLBody(plainHtml, path, "img", rvhtmlTextBoxExport));
+  const QByteArray plainText = rt.SaveText(0, false, false, false);
+  EXPECT_EQ(plainText, "one\r\ntwo\r\n");
+  EXPECT_TRUE(plainHtml.contains("src=\"img1.jpg\"")) << plainHtml.toStdString();
+  EXPECT_FALSE(plainHtml.contains("<!--"));
+
+  QStringList log;
+  rt.OnSaveItemToFile = [&log](TCustomRichText*, const QString&, const TCustomRVData*, int itemNo, TRVSaveFormat f,
+                               bool unicode, QByteArray& out, bool& doDefault) {
+    log << QStringLiteral("item %1 %2 %3").arg(itemNo).arg(f).arg(unicode);
+    if (f == rvsfText && itemNo == 0) out = "ONE";
+    else if (f == rvsfText && itemNo == 2) out = "[picture]";
+    else if (f == rvsfHTML && itemNo == 1) out = "<b>TWO</b>";
+    else return;
+    doDefault = false;
+  };
+  rt.OnSaveParaToHTML = [](TCustomRichText*, const TCustomRVData*, int itemNo, bool paraStart, bool,
+                           QByteArray& html) {
+    html = (paraStart ? "<!--open " : "<!--close ") + QByteArray::number(itemNo) + "-->";
+  };
+  rt.OnSaveImage2 = [&log](TCustomRichText*, const TRVGraphic& g, TRVSaveFormat f, const QString&,
+                           const QByteArray& prefix, int& imageSaveNo, QByteArray& location, bool& doDefault) {
+    log << QStringLiteral("image %1 %2 %3 %4").arg(g.Size().width()).arg(f).arg(QString::fromLatin1(prefix)).arg(imageSaveNo);
+    location = "shared/pic.png";
+    doDefault = false;
+  };
+  EXPECT_EQ(rt.SaveText(0, false, false, false), "ONE\r\ntwo\r\n[picture]");
+  EXPECT_TRUE(log.contains(QStringLiteral("item 1 %1 0").arg(rvsfText))) << log.join('|').toStdString();
+  log.clear();
+  const int filesBefore = int(QDir(path).entryList(QDir::Files).size());
+  QByteArray html;
+  ASSERT_TRUE(rt.SaveHTMLBody(html, path, "img", rvhtmlTextBoxExport));
+  EXPECT_TRUE(html.contains("<b>TWO</b>")) << html.toStdString();
+  EXPECT_FALSE(html.contains("two")) << html.toStdString();
+  EXPECT_TRUE(html.contains("one")) << html.toStdString();
+  // The paragraph code stands outside each paragraph's element; a paragraph
+  // is closed when the item that starts the next one is reached.
+  EXPECT_TRUE(html.contains("<!--open 0--><div>one</div>\r\n<!--close 1--><!--open 1--><div><b>TWO</b></div>\r\n"
+                            "<!--close 2--><!--open 2--><div>"))
+      << html.toStdString();
+  EXPECT_TRUE(html.endsWith("</div>\r\n<!--close 2--></div>\r\n")) << html.toStdString();
+  EXPECT_TRUE(html.contains("src=\"shared/pic.png\"")) << html.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("image 4 %1 img 0").arg(rvsfHTML))) << log.join('|').toStdString();
+  EXPECT_EQ(QDir(path).entryList(QDir::Files).size(), filesBefore);  // the handler wrote the picture
+
+  // Leaving DoDefault set: the writer saves the file, numbered on from the handler's counter.
+  rt.OnSaveImage2 = [](TCustomRichText*, const TRVGraphic&, TRVSaveFormat, const QString&, const QByteArray&,
+                       int& imageSaveNo, QByteArray&, bool&) { imageSaveNo = 41; };
+  html.clear();
+  ASSERT_TRUE(rt.SaveHTMLBody(html, path, "img", rvhtmlTextBoxExport));
+  EXPECT_TRUE(html.contains("src=\"img42.jpg\"")) << html.toStdString();
+  EXPECT_TRUE(QFile::exists(path + QStringLiteral("img42.jpg")));
+
+  TRichText other;
+  other.AssignEvents(rt);
+  EXPECT_TRUE(bool(other.OnSaveItemToFile));
+  EXPECT_TRUE(bool(other.OnSaveParaToHTML));
+  EXPECT_TRUE(bool(other.OnSaveImage2));
 }

@@ -23,6 +23,18 @@
 using namespace tavolin;
 using namespace tavolin::test;
 
+namespace tavolin {
+// What a test sees of the control's spelling bookkeeping.
+struct TRichTextTestAccess {
+  static int batchesOut(const TCustomRichText& rt) { return rt.spellBatchesOut_; }
+  static quint64 generation(const TCustomRichText& rt) { return rt.spellGeneration_; }
+  static int indexBuilds(const TCustomRichText& rt) { return rt.spellIndexBuilds_; }
+  static void deliver(TCustomRichText& rt, std::vector<TRVWordEnumThread::Result>&& r, bool batchDone) {
+    rt.applySpellingResults(std::move(r), batchDone);
+  }
+};
+}  // namespace tavolin
+
 namespace {
 
 // The words "bad" and "wrnog" are misspelt; every answer takes a little
@@ -178,4 +190,81 @@ TEST(RichTextSpelling, ATableRemovedUnderTheWorkerIsLeftAlone) {
     EXPECT_EQ(marksOf(rt.RVData()->GetItem(0)), expectedMarks(QStringLiteral("before bad")));
     EXPECT_EQ(marksOf(rt.RVData()->GetItem(1)), expectedMarks(QStringLiteral("after wrnog")));
   }
+}
+
+// The answers of a long document arrive in many deliveries; the items they
+// name are found through one index built when the words were taken, not
+// through a walk of the whole document per delivery.
+TEST(RichTextSpelling, ManyDeliveriesShareOneIndexOfTheItems) {
+  auto style = MakeStyleSheet();
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.resize(400, 300);
+  for (int p = 0; p < 3000; ++p) rt.AddTextItem(p % 7 == 0 ? QStringLiteral("a bad one") : QStringLiteral("fine"), 0, 0);
+  rt.show();
+  rt.Format();
+  Checker checker;
+  checker.install(rt);
+  rt.StartLiveSpelling();
+  ASSERT_TRUE(WaitForSpelling(rt));
+  // 3000 answers come in deliveries of 64: still a single index.
+  EXPECT_EQ(TRichTextTestAccess::indexBuilds(rt), 1);
+  for (int i = 0; i < rt.ItemCount(); ++i)
+    ASSERT_EQ(marksOf(rt.GetItem(i)), expectedMarks(itemText(rt.RVData(), i))) << i;
+  // A change drops the index; the walk that takes the words again builds it once.
+  rt.LiveSpellingRestartFrom(0, 1);
+  ASSERT_TRUE(WaitForSpelling(rt));
+  EXPECT_EQ(TRichTextTestAccess::indexBuilds(rt), 2);
+}
+
+// A batch taken before the last change may finish after the batch taken
+// since was sent: it must not end that newer batch, or the control counts
+// nothing out while the worker still checks, and collects the same words
+// again.
+TEST(RichTextSpelling, ALateBatchFromBeforeAChangeLeavesTheNewBatchOut) {
+  auto style = MakeStyleSheet();
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.resize(400, 300);
+  rt.AddTextItem(QStringLiteral("good bad text"), 0, 0);
+  rt.AddTextItem(QStringLiteral("more wrnog"), 0, 0);
+  rt.show();
+  rt.Format();
+  // The worker waits inside its first answer until the test lets it go.
+  std::atomic<bool> hold{true}, holding{false};
+  std::atomic<int> asked{0};
+  rt.OnSpellingCheck = [&](TCustomRichText*, const QString& w, int, bool& bad) {
+    ++asked;
+    while (hold) {
+      holding = true;
+      QThread::msleep(1);
+    }
+    bad = w == QLatin1String("bad") || w == QLatin1String("wrnog");
+  };
+  rt.StartLiveSpelling();
+  for (int i = 0; i < 5000 && !holding; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(1);
+  }
+  ASSERT_TRUE(holding.load());
+  ASSERT_EQ(TRichTextTestAccess::batchesOut(rt), 1);
+  const quint64 now = TRichTextTestAccess::generation(rt);
+  // A finished batch of an earlier generation arrives late.
+  std::vector<TRVWordEnumThread::Result> late(1);
+  late[0].Generation = now - 1;
+  late[0].Data = rt.RVData();
+  late[0].Item = rt.GetItem(0);
+  late[0].Text = QStringLiteral("good bad text");
+  late[0].Marks = {{1, 4}};
+  TRichTextTestAccess::deliver(rt, std::move(late), true);
+  EXPECT_EQ(TRichTextTestAccess::batchesOut(rt), 1);
+  EXPECT_EQ(rt.GetItem(0)->WordPainters(), nullptr);  // its marks are not taken either
+  EXPECT_FALSE(rt.LiveSpellingIdle());
+  hold = false;
+  ASSERT_TRUE(WaitForSpelling(rt));
+  EXPECT_EQ(TRichTextTestAccess::batchesOut(rt), 0);
+  // Each word was asked once: nothing was collected twice.
+  EXPECT_EQ(asked.load(), 5);
+  for (int i = 0; i < rt.ItemCount(); ++i)
+    EXPECT_EQ(marksOf(rt.GetItem(i)), expectedMarks(itemText(rt.RVData(), i))) << i;
 }
