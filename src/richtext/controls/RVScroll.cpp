@@ -200,7 +200,8 @@ void TRVScroller::wheelEvent(QWheelEvent* e) {
   if (!pixels.isNull()) {
     // Touchpads and smooth wheels give exact pixels: scroll by them, keeping
     // what is less than a step for the next event.
-    if ((pixels.y() > 0) != (pixelRemainder_ > 0)) pixelRemainder_ = 0;
+    // A turn of direction drops what was left over; a sideways-only movement keeps it.
+    if (pixels.y() != 0 && (pixels.y() > 0) != (pixelRemainder_ > 0)) pixelRemainder_ = 0;
     pixelRemainder_ += pixels.y();
     const int steps = pixelRemainder_ / vSmallStep_;
     pixelRemainder_ -= steps * vSmallStep_;

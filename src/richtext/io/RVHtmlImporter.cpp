@@ -603,7 +603,8 @@ class TRvHtmlImporter::Impl {
     return tag;
   }
   QByteArray fullPath(const QByteArray& s) const {
-    if (s.contains(':')) return s;
+    // An empty address is the page itself, not its folder.
+    if (s.isEmpty() || s.contains(':')) return s;
     return (o_.Encoding == rvhtmleUTF8 ? o_.BasePath.toUtf8() : o_.BasePath.toLatin1()) + s;
   }
   QString textOf(const QByteArray& s) const {
@@ -1005,6 +1006,22 @@ class TRvHtmlImporter::Impl {
   void tableTag(const QByteArray& name);
 };
 
+namespace {
+
+// Block elements the importer reads only for their text, opening or closing.
+bool isOtherBlock(const QByteArray& name) {
+  static const char* const kBlocks[] = {"address", "article", "aside",   "blockquote", "dd",     "details",
+                                        "dialog",  "dir",     "dl",      "dt",         "fieldset", "figcaption",
+                                        "figure",  "footer",  "form",    "header",     "hgroup", "legend",
+                                        "main",    "menu",    "nav",     "section",    "summary"};
+  const QByteArray bare = name.startsWith('/') ? name.mid(1) : name;
+  for (const char* b : kBlocks)
+    if (bare == b) return true;
+  return false;
+}
+
+}  // namespace
+
 void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
   if (name == "table") {
     // A table needs a document, a cell budget and a nesting level left.
@@ -1393,6 +1410,11 @@ void TRvHtmlImporter::Impl::tag() {
     openPara_ = -1;
   } else if (is("img")) {
     if (doc_) image();
+  } else if (isOtherBlock(name)) {
+    // Blocks not read further (definition lists, sections, quotes) still
+    // end their paragraph: the words on either side must not run together.
+    p_->PrevSpace = true;
+    openPara_ = -1;
   } else {
     tableTag(name);
   }

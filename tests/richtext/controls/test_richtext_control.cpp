@@ -536,6 +536,20 @@ TEST(RichTextControl, WheelPartialNotchesAndPixelDeltasScroll) {
   EXPECT_EQ(v.rt.VPos(), 13);
   EXPECT_TRUE(wheel({0, 40}, {0, 48}));
   EXPECT_EQ(v.rt.VPos(), 9);
+  // A sideways-only movement in between keeps what was left over upwards
+  // or downwards: 6 + 6 pixels still make a step.
+  for (const int sign : {1, -1}) {
+    SCOPED_TRACE(sign);
+    v.rt.SetVPos(10, true);
+    wheel({0, 10 * sign}, {0, 12 * sign});  // a whole step leaves nothing over
+    v.rt.SetVPos(10, true);
+    EXPECT_TRUE(wheel({0, 6 * sign}, {0, 7 * sign}));
+    EXPECT_EQ(v.rt.VPos(), 10);
+    EXPECT_TRUE(wheel({-3, 0}, {-4, 0}));
+    EXPECT_EQ(v.rt.VPos(), 10);
+    EXPECT_TRUE(wheel({0, 6 * sign}, {0, 7 * sign}));
+    EXPECT_EQ(v.rt.VPos(), 10 - sign);
+  }
 }
 
 TEST(RichTextControl, VerticalAlignmentShiftsAShortDocument) {

@@ -133,6 +133,16 @@ TEST(HtmlImport, DocumentsFromHtml) {
       {"<b>bold<p>para</i></b></font></a>tail <", "left|\"bold\"{Arial 10 b}\nleft|\"para\"{Arial 10 b}\"tail \"{Arial 10}"},
       {"<p align=right>r<div align=center>c</div>d", "right|\"r\"{Arial 10}\ncenter|\"c\"{Arial 10}\nright|\"d\"{Arial 10}"},
       {"<span>plain</span><b><span style=x>x</span>y</b>", "left|\"plain\"{Arial 10}\"x\"{Arial 10 b}\"y\"{Arial 10 b}"},
+      // Blocks read only for their text still end paragraphs: words never run together.
+      {"<dl><dt>a</dt><dd>b</dd></dl>", "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"<dt>quote</dt><dd>Format <i>it</i></dd>c",
+       "left|\"quote\"{Arial 10}\nleft|\"Format \"{Arial 10}\"it\"{Arial 10 i}\nleft|\"c\"{Arial 10}"},
+      {"x<section>y</section><blockquote>z</blockquote><footer>w",
+       "left|\"x\"{Arial 10}\nleft|\"y\"{Arial 10}\nleft|\"z\"{Arial 10}\nleft|\"w\"{Arial 10}"},
+      // Inline tags the importer does not read join nothing apart.
+      {"a<abbr>b</abbr>c", "left|\"a\"{Arial 10}\"b\"{Arial 10}\"c\"{Arial 10}"},
+      // A link to the page itself is a link all the same.
+      {"see <a href=\"\">this</a>", "left|\"see \"{Arial 10}\"this\"{Arial 10 u #ff0000 link}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
@@ -311,6 +321,21 @@ TEST(HtmlImport, StyleBlockOfTheEngineComesBack) {
   // Background colour of the class's style is read from its own declaration.
   const int s2 = im.doc.GetItem(1)->StyleNo;
   EXPECT_EQ(im.style.TextStyles().At(s2)->BackColor, 0x00FF00);
+}
+
+// With links made full paths, an empty address stays empty (the page
+// itself) instead of becoming the page's folder.
+TEST(HtmlImport, AnEmptyLinkAddressIsNotMadeAFolder) {
+  Imported im;
+  im.imp.Options = rvhtmloBasePathLinks;
+  im.imp.BasePath = QStringLiteral("site/");
+  QStringList targets;
+  im.imp.OnReadHyperlink = [&](const QString& target, int&, TRVTag& tag) {
+    targets << target;
+    tag.Str = "#" + target.toUtf8();
+  };
+  im.load("<a href=\"\">self</a> <a href=\"a.html\">a</a> <a href=\"http://x/\">x</a>");
+  EXPECT_EQ(targets, QStringList({QString(), QStringLiteral("site/a.html"), QStringLiteral("http://x/")}));
 }
 
 TEST(HtmlImport, TitleCommentsLinesAndAnchors) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "model/TextBoxServices.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -73,6 +75,22 @@ TEST(TextBoxServicesImport, HtmlBecomesTheObjectsDocumentAndHtml) {
   EXPECT_TRUE(exportHtml.contains(QStringLiteral("images:///"))) << exportHtml.toStdString();
   EXPECT_FALSE(exportHtml.contains(QStringLiteral("passwd")));
   EXPECT_FALSE(services->ImportHtml(nullptr, QStringLiteral("x")));
+}
+
+// A link with an empty address (href="", the page itself) stays a link in
+// both written forms: its words do not fall out of their anchor.
+TEST(TextBoxServicesImport, ALinkWithAnEmptyAddressIsWrittenBackAsALink) {
+  Registered reg;
+  TextBoxServices* services = GetTextBoxServices();
+  ASSERT_NE(services, nullptr);
+  TextObject box;
+  ASSERT_TRUE(services->ImportHtml(
+      box.c, QStringLiteral("<div>Read <a href=\"\">this page</a> again, <a href=\"b.html\">then b</a>.</div>")));
+  for (const QString& html : {box.c->GetHtmlCode(), box.c->GetExportHtml()}) {
+    SCOPED_TRACE(html.toStdString());
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<a href=\"\"[^>]*>this&nbsp;page</a>|<a href=\"\"[^>]*>this page</a>"))));
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<a href=\"b.html\"[^>]*>then"))));
+  }
 }
 
 TEST(TextBoxServicesImport, RegistrationKeepsServicesAlreadyThere) {
