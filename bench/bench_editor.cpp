@@ -19,7 +19,7 @@
 // the last run that every content comes in when the page prints; it fails
 // otherwise.
 
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -97,6 +97,9 @@ std::unique_ptr<TfrmEditMain> openEditor(int objects, int group) {
   return editor;
 }
 
+// Set when the design view did not finish what a command queued.
+bool g_viewStuck = false;
+
 // Times one command; view time goes into the running total.
 template <typename F>
 double timed(TfrmEditMain* editor, double* viewTotal, F command) {
@@ -104,7 +107,7 @@ double timed(TfrmEditMain* editor, double* viewTotal, F command) {
   t.start();
   command();
   const double own = t.nsecsElapsed() / 1e9;
-  waitForView(editor->designView());
+  if (!waitForView(editor->designView())) g_viewStuck = true;
   *viewTotal += t.nsecsElapsed() / 1e9;
   return own;
 }
@@ -116,33 +119,54 @@ void BM_Editor(benchmark::State& state, Step step) {
   const int group = int(state.range(1));
   auto editor = openEditor(objects, group);
   if (!editor) {
-    state.SkipWithError("cannot open the site");
+    tavolin::bench::Fail(state, "cannot open the site");
     return;
   }
   TfrmEditMain* e = editor.get();
   double viewTotal = 0;
+  g_viewStuck = false;
+  // Select All takes every object, or every group of them.
+  const int selectable = group > 0 ? objects / group : objects;
   for (auto _ : state) {
     double own = 0;
     double ignored = 0;
     switch (step) {
-      case Step::SelectAll:
+      case Step::SelectAll: {
         own = timed(e, &viewTotal, [&] { e->actSelectAllExecute(); });
+        const int selected = int(e->Selection().size());
         timed(e, &ignored, [&] { e->ClearSelection(); });
+        if (selected < selectable) {
+          tavolin::bench::Fail(state, "Select All did not select every object");
+          return;
+        }
         break;
-      case Step::ClearSelection:
+      }
+      case Step::ClearSelection: {
         timed(e, &ignored, [&] { e->actSelectAllExecute(); });
+        const bool selected = int(e->Selection().size()) >= selectable;
         own = timed(e, &viewTotal, [&] { e->ClearSelection(); });
+        if (!selected || !e->Selection().empty()) {
+          tavolin::bench::Fail(state, "the selection was not made and cleared");
+          return;
+        }
         break;
+      }
       case Step::DeleteAll:
       case Step::UndoDelete: {
         timed(e, &ignored, [&] { e->actSelectAllExecute(); });
         const double del = timed(e, step == Step::DeleteAll ? &viewTotal : &ignored,
                                  [&] { e->actDeleteExecute(); });
+        // Select All and Delete empty the page (with groups: at least some objects went).
+        if (group == 0 ? e->CurrentPage()->GetComponentCount() != 0
+                       : e->CurrentPage()->GetComponentCount() >= objects) {
+          tavolin::bench::Fail(state, "Delete left objects on the page");
+          return;
+        }
         const double undo = timed(e, step == Step::UndoDelete ? &viewTotal : &ignored,
                                   [&] { e->actUndoExecute(); });
         own = step == Step::DeleteAll ? del : undo;
         if (e->CurrentPage()->GetComponentCount() < objects) {
-          state.SkipWithError("the undo did not bring the objects back");
+          tavolin::bench::Fail(state, "the undo did not bring the objects back");
           return;
         }
         break;
@@ -158,7 +182,7 @@ void BM_Editor(benchmark::State& state, Step step) {
                             int(e->Selection().size()) == objects;
         timed(e, &ignored, [&] { e->actUndoExecute(); });
         if (!pasted || e->CurrentPage()->GetComponentCount() != objects) {
-          state.SkipWithError("the paste did not add and select every object");
+          tavolin::bench::Fail(state, "the paste did not add and select every object");
           return;
         }
         break;
@@ -171,13 +195,22 @@ void BM_Editor(benchmark::State& state, Step step) {
               e->designView()->document()->getElementById(QStringLiteral("CMP-obj1")));
         });
         own = timed(e, &viewTotal, [&] { e->ActMoveAllFrontExecute(); });
+        tavolin::TXMLWebComponent* bottom = e->CurrentPage()->FindComponent(QStringLiteral("obj1"));
+        if (!bottom || bottom->GetZOrder() == 0) {
+          tavolin::bench::Fail(state, "the object did not come to the front");
+          return;
+        }
         timed(e, &ignored, [&] { e->actUndoExecute(); });
         if (e->CurrentPage()->FindComponent(QStringLiteral("obj1"))->GetZOrder() != 0) {
-          state.SkipWithError("the undo did not put the object back");
+          tavolin::bench::Fail(state, "the undo did not put the object back");
           return;
         }
         break;
       }
+    }
+    if (g_viewStuck) {
+      tavolin::bench::Fail(state, "the design view did not finish the command's work");
+      return;
     }
     state.SetIterationTime(own);
   }
@@ -263,7 +296,7 @@ void BM_ShowPage(benchmark::State& state) {
   const int objects = int(state.range(0));
   auto editor = openEditor(objects, 0);
   if (!editor) {
-    state.SkipWithError("cannot open the site");
+    tavolin::bench::Fail(state, "cannot open the site");
     return;
   }
   TfrmEditMain* e = editor.get();
@@ -279,7 +312,7 @@ void BM_ShowPage(benchmark::State& state) {
     e->ShowPage();
     const double own = t.nsecsElapsed() / 1e6;
     if (!waitForView(e->designView())) {
-      state.SkipWithError("the design view did not apply the page");
+      tavolin::bench::Fail(state, "the design view did not apply the page");
       return;
     }
     const double done = t.nsecsElapsed() / 1e6;
@@ -294,7 +327,7 @@ void BM_ShowPage(benchmark::State& state) {
     // next run: only the last run asks for it.
     const QString wrong = checkShown(e, cpp.size() == size_t(state.max_iterations));
     if (!wrong.isEmpty()) {
-      state.SkipWithError(wrong.toStdString().c_str());
+      tavolin::bench::Fail(state, wrong.toStdString().c_str());
       return;
     }
   }
@@ -349,13 +382,11 @@ int main(int argc, char** argv) {
   tavolin::ResetSettingsToDefaults();
   tavolin::RecentFiles = new tavolin::TMRUManager(20);
   tavolin::TavolinClipBoard = new tavolin::TTavolinClipBoard();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = tavolin::bench::RunBenchmarks(argc, argv);
   delete tavolin::TavolinClipBoard;
   tavolin::TavolinClipBoard = nullptr;
   delete tavolin::RecentFiles;
   tavolin::RecentFiles = nullptr;
   tavolin::setMessageService(std::move(previous));
-  return 0;
+  return result;
 }

@@ -8,7 +8,7 @@
 // Each is measured 30 times, one run each (median and p95 reported).
 // Run with QT_QPA_PLATFORM=offscreen (set when not given).
 
-#include <benchmark/benchmark.h>
+#include "BenchCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,10 +127,13 @@ void BM_OpenAndOk50PageTextBox(benchmark::State& state) {
     WItemComponent item(g_box->box->GetId());
     OkAfterFirstPaint ok(w);
     state.ResumeTiming();
-    if (!RunTextBoxEditor(nullptr, g_box->page, g_box->box, &item)) state.SkipWithError("the window was not confirmed");
+    if (!RunTextBoxEditor(nullptr, g_box->page, g_box->box, &item)) bench::Fail(state, "the window was not confirmed");
     // Confirming an unchanged box records nothing.
-    if (!item.Items.isEmpty()) state.SkipWithError("OK recorded changes to an unchanged box");
+    if (!item.Items.isEmpty()) bench::Fail(state, "OK recorded changes to an unchanged box");
   }
+  // The window had the whole box open: every paragraph, every link.
+  if (!bench::Check(state, w->rvEditor->RVData()->ItemCount() >= 1500 + 2 * 150, "the window did not open the whole box"))
+    return;
   state.counters["items"] = double(w->rvEditor->RVData()->ItemCount());
   state.counters["characters"] = double(g_box->characters);
 }
@@ -166,9 +169,9 @@ void BM_BoldWholeDocument(benchmark::State& state) {
     bold->trigger();
     QApplication::processEvents();
     state.PauseTiming();
-    if (!allBold(w)) state.SkipWithError("bold left text unbold");
+    if (!allBold(w)) bench::Fail(state, "bold left text unbold");
     w->rvEditor->Undo();
-    if (allBold(w)) state.SkipWithError("undo left the text bold");
+    if (allBold(w)) bench::Fail(state, "undo left the text bold");
     w->rvEditor->SelectAll();
     w->rvEditorSelect();
     QApplication::processEvents();
@@ -183,12 +186,12 @@ void BM_UndoBoldWholeDocument(benchmark::State& state) {
     state.PauseTiming();
     bold->trigger();
     QApplication::processEvents();
-    if (!allBold(w)) state.SkipWithError("bold left text unbold");
+    if (!allBold(w)) bench::Fail(state, "bold left text unbold");
     state.ResumeTiming();
     w->rvEditor->Undo();
     QApplication::processEvents();
     state.PauseTiming();
-    if (allBold(w)) state.SkipWithError("undo left the text bold");
+    if (allBold(w)) bench::Fail(state, "undo left the text bold");
     w->rvEditor->SelectAll();
     w->rvEditorSelect();
     QApplication::processEvents();
@@ -223,15 +226,14 @@ int main(int argc, char** argv) {
   auto previous = setMessageService(std::make_unique<RecordingMessageService>());
   InitPaths();
   ResetSettingsToDefaults();
+  int result = 1;
   {
     BigBox box;
     g_box = &box;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    result = bench::RunBenchmarks(argc, argv);
     g_box = nullptr;
     TfrmEditorText::DestroyInstance();
   }
   setMessageService(std::move(previous));
-  return 0;
+  return result;
 }
