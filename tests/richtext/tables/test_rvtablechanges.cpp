@@ -237,8 +237,9 @@ TEST(RVTablePartialLayout, RandomGridChangesOfLargerTablesComeBackThroughUndoAnd
       switch (pick(0, 9)) {
         case 0: t->InsertRows(pick(0, m), pick(1, 2), pick(-1, m - 1)); break;
         case 1: t->InsertCols(pick(0, n), pick(1, 2), pick(-1, n - 1)); break;
-        case 2: changed = t->DeleteRows(r, pick(1, 2), pick(0, 1)); break;
-        case 3: changed = t->DeleteCols(c, pick(1, 2), pick(0, 1)); break;
+        // Never more rows or columns than there are from the first one.
+        case 2: changed = t->DeleteRows(r, pick(1, std::min(2, m - r)), pick(0, 1)); break;
+        case 3: changed = t->DeleteCols(c, pick(1, std::min(2, n - c)), pick(0, 1)); break;
         case 4: changed = t->MergeCells(r, c, pick(1, 3), pick(1, 3), pick(0, 1)); break;
         case 5: t->UnmergeCells(mr, mc, 1, 1, pick(0, 1), true); break;
         case 6: t->SplitSelectedCellsHorizontally(mr, mc, 1, 1, 2); break;
