@@ -1,10 +1,13 @@
 // Fuzz target for the RVF reader. The first byte picks the reader's options;
 // the rest is the stream. A document that loads must save, load again and
-// save to the same bytes: the writer never breaks its own stream.
+// save to the same bytes: the writer never breaks its own stream. Embedded
+// controls of the listed classes become widgets (the target runs a widget
+// application), so their streamed form is read and written too.
 
 #include <cstddef>
 #include <cstdint>
 
+#include <QApplication>
 #include <QByteArray>
 
 #include "FuzzEnv.h"
@@ -26,6 +29,7 @@ void setUp(TCustomRVData& doc, TRVStyle& style, uint8_t mode) {
   if (mode & 4) opts |= rvfoConvUnknownStylesToZero;
   if (mode & 8) opts |= rvfoIgnoreUnknownPicFmt | rvfoConvLargeImageIdxToZero;
   if (mode & 16) opts |= rvfoUseStyleNames;
+  if (mode & 32) opts |= rvfoIgnoreUnknownCtrls;
   doc.SetRVFOptions(opts);
   doc.OnRVFPictureNeeded = [](const QByteArray&, const TRVTag&) {
     return std::make_unique<TRVGraphic>("TBitmap", QByteArray());
@@ -38,7 +42,7 @@ void setUp(TCustomRVData& doc, TRVStyle& style, uint8_t mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::StartProgram(argc, argv);
+  fuzz::StartProgram<QApplication>(argc, argv);
   return 0;
 }
 

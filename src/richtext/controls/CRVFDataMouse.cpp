@@ -481,6 +481,7 @@ bool TCustomRVFormattedData::IsItemFocusable(int itemNo) const {
   const TCustomRVItemInfo* item = GetItem(itemNo);
   if (item->DrawItemNo < 0) return false;
   if (isHotObject(item)) return true;
+  if (item->StyleNo == rvsComponent) return item->GetBoolValueEx(2, GetRVStyle());
   if (item->StyleNo < 0 || !GetRVStyle()) return false;
   return GetRVStyle()->TextStyles().Items(GetActualStyle(item))->Jump && ItemLength(itemNo) > 0;
 }

@@ -945,6 +945,7 @@ void TCustomRichText::RefreshAfterScroll(bool repaint) {
 
 void TCustomRichText::DoVScrolled() {
   TRVScroller::DoVScrolled();
+  if (data_) data_->RepositionControls();
   if (!inPaint_ && data_ && underMouse()) syntheticMouseMove();
   RefreshAfterScroll(false);
   if (data_) data_->DoCheckpointVisibleIfNeeded();
@@ -952,6 +953,7 @@ void TCustomRichText::DoVScrolled() {
 
 void TCustomRichText::DoHScrolled() {
   TRVScroller::DoHScrolled();
+  if (data_) data_->RepositionControls();
   if (!inPaint_ && data_ && underMouse()) syntheticMouseMove();
   RefreshAfterScroll(false);
 }
@@ -1110,9 +1112,29 @@ void TCustomRichText::keyPressEvent(QKeyEvent* e) {
 
 bool TCustomRichText::focusNextPrevChild(bool next) {
   bool handled = false;
-  if (TabNavigation() == rvtnTab && hasFocus() && !(QApplication::keyboardModifiers() & Qt::ControlModifier))
+  // Tab inside an embedded control goes on from the control's item.
+  QWidget* focus = QApplication::focusWidget();
+  const bool inControl = focus && focus != this && viewport()->isAncestorOf(focus) && data_->AdjustFocus(focus);
+  if (TabNavigation() == rvtnTab && (hasFocus() || inControl) &&
+      !(QApplication::keyboardModifiers() & Qt::ControlModifier))
     guarded([&] { handled = data_->DoTabNavigation(!next); });
-  return handled || TRVScroller::focusNextPrevChild(next);
+  if (handled) return true;
+  if (inControl || data_->HasControls()) {
+    // Past the document's last stop: the focus leaves the control, not
+    // into the embedded controls Qt lists after it.
+    QWidget* w = this;
+    for (int guard = 0; guard < 100000; ++guard) {
+      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (!w || w == this) break;
+      if (isAncestorOf(w)) continue;
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+    return true;
+  }
+  return TRVScroller::focusNextPrevChild(next);
 }
 
 void TCustomRichText::focusInEvent(QFocusEvent* e) {

@@ -119,6 +119,23 @@ std::unique_ptr<TRVGraphic> TCustomRVData::DoRVFPictureNeeded(const QByteArray& 
   return nullptr;
 }
 
+QWidget* TCustomRVData::DoRVFControlNeeded(const QByteArray& name, const TRVTag& tag) {
+  TCustomRVData* root = GetRootData();
+  return root->OnRVFControlNeeded ? root->OnRVFControlNeeded(name, tag) : nullptr;
+}
+
+QWidget* TCustomRVData::GetParentControl() const {
+  const TCustomRVData* root = GetRootData();
+  return root != this ? root->GetParentControl() : nullptr;
+}
+
+int TCustomRVData::FindControlItemNo(const QWidget* control) const {
+  if (!control) return -1;
+  for (int i = 0; i < ItemCount(); ++i)
+    if (auto* c = dynamic_cast<const TRVControlItemInfo*>(GetItem(i)); c && c->OwnsControl(control)) return i;
+  return -1;
+}
+
 TRVImageList* TCustomRVData::DoRVFImageListNeeded(int tag) {
   TCustomRVData* root = GetRootData();
   if (root->OnRVFImageListNeeded) return root->OnRVFImageListNeeded(tag);

@@ -15,6 +15,7 @@
 #include "richtext/document/RVTypes.h"
 
 class QIODevice;
+class QWidget;
 
 namespace tavolin {
 
@@ -191,6 +192,12 @@ class TCustomRVData {
       OnRVFPictureNeeded;
   std::function<TRVImageList*(int tag)> OnRVFImageListNeeded;
   std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const QByteArray& name, const TRVTag& tag);
+  // A control stored by name only: the owner supplies the widget (the
+  // document takes it), or null.
+  std::function<QWidget*(const QByteArray& name, const TRVTag& tag)> OnRVFControlNeeded;
+  QWidget* DoRVFControlNeeded(const QByteArray& name, const TRVTag& tag);
+  // The widget that shows the document: the parent of its embedded controls.
+  virtual QWidget* GetParentControl() const;
   TRVImageList* DoRVFImageListNeeded(int tag);
 
   // Events of the owning control. A nested document (a table cell) passes
@@ -265,8 +272,8 @@ class TCustomRVData {
   bool SetItemStrProperty(int itemNo, int prop, const QByteArray& value) {
     return (*items_)[itemNo].item->SetExtraStrProperty(prop, value);
   }
-  // Embedded controls are kept as stored bytes: no item owns a live control.
-  int FindControlItemNo(const void* /*control*/) const { return -1; }
+  // The item that holds the embedded control; -1 when none does.
+  int FindControlItemNo(const QWidget* control) const;
   // The locale of a text style's character set (language, default sublanguage).
   int GetTextStyleLocale(int styleNo) const;
   // Calls back for every item in order until the callback answers false.

@@ -236,7 +236,8 @@ int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) co
       indent = 0;
       w = DevX(item->GetMinWidth());
     } else if (auto* rect = dynamic_cast<const TRVNonTextItemInfo*>(item)) {
-      if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker) w = DevX(rect->GetWidth());
+      if (item->StyleNo != rvsTab && item->StyleNo != rvsListMarker)
+        w = DevX(item->StyleNo == rvsComponent ? item->GetMinWidth() : rect->GetWidth());
     }
     if (para->Options & rvpaoNoWrap) {
       lineWidth += w;
@@ -722,6 +723,8 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     hShift = DevX(item->GetLeftOverhang());
     s.CurStyleNo = -1;
   }
+  // A control sized in percent follows the text width on screen.
+  if (item->StyleNo == rvsComponent && !Printing()) item->OnDocWidthChange(TextWidth);
   int width = DevX(item->GetWidth()), height = DevY(item->GetHeight()), descent = DevY(item->GetDescent());
   int shift = 0;
   const bool isTab = item->StyleNo == rvsTab;

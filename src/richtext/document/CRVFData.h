@@ -339,6 +339,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   int MouseDownDrawItemNo = -1;
   // Rebuilds the hyperlink areas from the draw items (after each layout).
   void BuildJumpsList();
+  // Moves the embedded controls to their draw items in the view (after
+  // layout and scrolling); controls of items without a draw item hide.
+  void RepositionControls();
+  bool RepositionSuppressed = false;
   void ClearJumps();
   void ClearHover();
   void InvalidateJump(int jumpId);

@@ -112,6 +112,7 @@ void TCustomRVFormattedData::AfterFormat(bool full) {
     return;
   }
   BuildJumpsList();
+  RepositionControls();
 }
 
 // ------------------------------------------------------------- positions

@@ -1046,7 +1046,7 @@ TCustomRVItemInfo* CreateRichTextItem(int styleNo, TCustomRVData* rvData) {
       case rvsHotPicture: item = new TRVHotGraphicItemInfo(rvData); break;
       case rvsHotspot: item = new TRVHotspotItemInfo(rvData); break;
       case rvsBullet: item = new TRVBulletItemInfo(rvData); break;
-      case rvsComponent: item = new TRVRawRecordItemInfo(rvData, rvsComponent); break;
+      case rvsComponent: item = new TRVControlItemInfo(rvData); break;
       case rvsListMarker: item = new TRVMarkerItemInfo(rvData); break;
       case rvsTab: item = new TRVTabItemInfo(rvData); break;
       default: {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@
 
 class QPainter;
 class QRect;
+class QImage;
+class QWidget;
 
 namespace tavolin {
 
@@ -498,10 +501,75 @@ class TRVRawRecordItemInfo : public TRVRectItemInfo {
   int GetWidth() const override;
   int GetHeight() const override;
 
- private:
+ protected:
   // A control body that is not a streamed control, skipped as the
   // document's options allow: the reader drops the item.
   bool unreadable_ = false;
+};
+
+// An embedded window control. The item owns its widget, a child of the
+// document's control (its viewport) while the item is in a document, and of
+// nothing while an undo record holds the item. A stored control that cannot
+// be made here (a class outside the list of control classes) keeps its
+// record as bytes and shows a stand-in of its stored size.
+class TRVControlItemInfo : public TRVRawRecordItemInfo {
+ public:
+  explicit TRVControlItemInfo(TCustomRVData* rvData);
+  // Takes Control.
+  TRVControlItemInfo(TCustomRVData* rvData, QWidget* control, int vAlign);
+  ~TRVControlItemInfo() override;
+  TCustomRVItemInfo* CreateNew(TCustomRVData* d) const override { return new TRVControlItemInfo(d); }
+
+  QWidget* Control() const;
+  // Takes the widget (the old one is freed); null leaves a stand-in.
+  void SetControl(QWidget* control);
+  // Gives the widget up without freeing it.
+  QWidget* TakeControl();
+
+  bool Resizable = false;
+  // 1..100: the control's width in percent of the document width.
+  qint32 PercentWidth = 0;
+  bool HasPercentWidth() const { return PercentWidth >= 1 && PercentWidth <= 100; }
+
+  int GetImageWidth() const;
+  int GetImageHeight() const;
+  int GetWidth() const override;
+  int GetHeight() const override;
+  int GetMinWidth() const override;
+  void OnDocWidthChange(int docWidth) override { UpdateSizeForDocWidth(docWidth, false); }
+  // Printing leaves the control's own width alone.
+  void UpdateSizeForDocWidth(int docWidth, bool printing);
+  // X, Y: the item's place in the coordinates of the control's parent.
+  void MoveControlTo(int x, int y, bool adjustY);
+  bool OwnsControl(const QWidget* control) const;
+  void Focus();
+
+  bool GetBoolValue(int prop) const override;
+  bool GetBoolValueEx(int prop, const TRVStyle* style) const override;
+  void AssignItem(const TCustomRVItemInfo& source) override;
+  void Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) override;
+  void MovingToUndoList(int itemNo, TCustomRVData* rvData) override;
+  void MovingFromUndoList(int itemNo, TCustomRVData* rvData) override;
+  QByteArray AsText(int lineWidth, TCustomRVData* rvData, const QByteArray& text, bool textOnly,
+                    bool unicode) const override;
+  // The control's picture for printing and off-screen drawing: the print
+  // handler's when it gives one, else the control drawn.
+  QImage PrintImage() const;
+
+  int GetRVFExtraPropertyCount() const override;
+  void SaveRVFExtraProperties(QByteArray& stream) const override;
+  bool SetExtraIntProperty(int prop, qint32 value) override;
+  bool GetExtraIntProperty(int prop, qint32& value) const override;
+  bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) override;
+  bool ReadRVFLine(const QByteArray& s, TCustomRVData* rvData, int recordReadMode, int lineNo,
+                   int lineCount, QByteArray& name, int& readMode, int& readState) override;
+  void SaveRVF(QByteArray& stream, const TCustomRVData* rvData, int itemNo,
+               const QByteArray& paraNo, const QByteArray& name,
+               bool forceSameAsPrev) const override;
+
+ private:
+  void adopt(QWidget* control, TCustomRVData* rvData, qsizetype firstExtraLine, qsizetype endExtraLine);
+  QPointer<QObject> control_;
 };
 
 // The class name and size that a streamed component ("TPF0") gives; false

@@ -26,6 +26,13 @@ bool TRVControlData::DoTabNavigation(bool backward) {
   int itemNo = -1;
   TCustomRVFormattedData* d = FocusedData(itemNo);
   if (!d) return true;
+  // An embedded control takes the keyboard focus itself; other items are
+  // focused inside the document's own control.
+  if (auto* c = dynamic_cast<TRVControlItemInfo*>(d->GetItem(itemNo)); c && c->Control()) {
+    c->Focus();
+  } else if (QWidget* view = GetParentControl(); view && view->parentWidget() && !view->parentWidget()->hasFocus()) {
+    view->parentWidget()->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  }
   const int di = d->GetItem(itemNo)->DrawItemNo;
   if (di >= 0 && di < d->DrawItems.Count()) {
     const TRVDrawLineInfo* line = d->DrawItems.GetItem(di);
@@ -33,6 +40,21 @@ bool TRVControlData::DoTabNavigation(bool backward) {
                   line->Height);
   }
   return true;
+}
+
+bool TRVControlData::AdjustFocus(const QWidget* control) {
+  const int itemNo = FindControlItemNo(control);
+  if (itemNo < 0) return false;
+  FocusedByMouse = false;
+  FocusedItemNo = itemNo;
+  return true;
+}
+
+bool TRVControlData::HasControls() const {
+  for (int i = 0; i < ItemCount(); ++i)
+    if (GetItem(i)->StyleNo == rvsComponent)
+      if (auto* c = dynamic_cast<const TRVControlItemInfo*>(GetItem(i)); c && c->Control()) return true;
+  return false;
 }
 
 bool TRVControlData::ExecuteFocusedItem() {
@@ -265,6 +287,8 @@ void TRichTextRVData::DoHTMLSaveImage(const TCustomRVData* rvData, int itemNo, c
   if (RV_HANDLER(OnHTMLSaveImage))
     richText_->OnHTMLSaveImage(richText_, rvData, itemNo, path, background, location, doDefault);
 }
+
+QWidget* TRichTextRVData::GetParentControl() const { return richText_ ? richText_->viewport() : nullptr; }
 
 QByteArray TRichTextRVData::DoSaveComponentToFile(const QString& path, const TCustomRVItemInfo* item,
                                                   TRVSaveFormat format) {

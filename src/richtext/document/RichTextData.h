@@ -26,6 +26,11 @@ class TRVControlData : public TCustomRVFormattedData {
   bool DoTabNavigation(bool backward);
   // Enter on a focused hyperlink fires its jump; false when nothing is focused.
   bool ExecuteFocusedItem();
+  // The keyboard focus went into an embedded control: its item becomes the
+  // focused one (Tab goes on from there). False when no item holds it.
+  bool AdjustFocus(const QWidget* control);
+  // Whether any item holds a live embedded control.
+  bool HasControls() const;
   // The dotted rectangle around the focused item, painted from state.
   void DrawFocusRect(QPainter& painter) const;
   // The drop caret while something is dragged over an editor.
@@ -61,6 +66,8 @@ class TRichTextRVData : public TRVControlData {
   bool IsDestroying() const override;
   int GetBiDiMode() const override;
   void Formatted(int firstItemNo, int lastItemNo, bool partial) override;
+  // Embedded controls live in the control's viewport.
+  QWidget* GetParentControl() const override;
 
   // Events.
   bool IsJumpEventAssigned() const override;

@@ -31,12 +31,14 @@ bool before(int i1, int o1, int i2, int o2) { return i1 < i2 || (i1 == i2 && o1 
 TRVEditRVData::TRVEditRVData(TCustomRichText* richText) : TRichTextRVData(richText) {
   UndoList = std::make_unique<TRVUndoList>(this);
   RedoList = std::make_unique<TRVUndoList>(this);
+  SetUndoDocumentAlive(this, true);
 }
 
 TRVEditRVData::~TRVEditRVData() {
   // Records may hold items; free them before the document goes.
   UndoList->Clear();
   RedoList->Clear();
+  SetUndoDocumentAlive(this, false);
 }
 
 // ---------------------------------------------------------------- life cycle

@@ -274,6 +274,13 @@ class TRVEditRVData : public TRichTextRVData {
   void BeginItemModify(int itemNo, int& width);
   void EndItemModify(int itemNo, int oldWidth);
   void ReformatItem(bool fullReformat, bool forceFormat, int itemNo, bool scrollToCaret);
+  // Embedded controls: a new size for the control of a control item
+  // (ERichTextError for another item), recorded for undo or not, and the
+  // layout after it. ResizingControl is the control while its size is set.
+  void ResizeControl(int itemNo, int width, int height, bool reformat);
+  void UndoableResizeControl(int itemNo, int width, int height, bool reformat);
+  void ReformatAfterControlResize(int itemNo, int oldMinWidth);
+  QWidget* ResizingControl = nullptr;
   // A click (down and up on one picture, no selection) selects the picture.
   void SelectClickedItem(int x, int y);
   void MouseMove(int shift, int x, int y) override;

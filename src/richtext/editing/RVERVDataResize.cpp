@@ -3,10 +3,12 @@
 // step with the layout that follows it.
 
 #include <QPainter>
+#include <QWidget>
 
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/editing/RVUndo.h"
 
 namespace tavolin {
 
@@ -176,8 +178,20 @@ void TRVEditRVData::ApplyResize(int itemNo, int width, int height) {
   }
   width = std::max(width, 1);
   height = std::max(height, 1);
+  if (auto* control = dynamic_cast<const TRVControlItemInfo*>(item)) {
+    if (!control->Control() || (control->GetImageWidth() == width && control->GetImageHeight() == height))
+      return;
+    if (!beforeChange()) return;
+    BeginUndoGroup(rvukModifyItem);
+    {
+      ResizeGroupMode gm(*this);
+      UndoableResizeControl(itemNo, width, height, true);
+    }
+    Change();
+    return;
+  }
   auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(item);
-  if (!pic) return;  // only pictures carry a size of their own here
+  if (!pic) return;  // other objects carry no size of their own
   if (pic->GetImageWidth() == width && pic->GetImageHeight() == height) return;
   if (!beforeChange()) return;
   BeginUndoGroup(rvukModifyItem);
@@ -190,6 +204,41 @@ void TRVEditRVData::ApplyResize(int itemNo, int width, int height) {
     EndItemModify(itemNo, oldWidth);
   }
   Change();
+}
+
+void TRVEditRVData::ResizeControl(int itemNo, int width, int height, bool reformat) {
+  auto* item = CheckItemClass<TRVControlItemInfo>(itemNo);
+  QWidget* c = item->Control();
+  if (!c || (c->width() == width && c->height() == height)) return;
+  const int oldMinWidth = itemWidth(item);
+  ResizingControl = c;
+  c->resize(std::max(width, 0), std::max(height, 0));
+  ResizingControl = nullptr;
+  if (reformat) ReformatAfterControlResize(itemNo, oldMinWidth);
+}
+
+void TRVEditRVData::UndoableResizeControl(int itemNo, int width, int height, bool reformat) {
+  auto* item = CheckItemClass<TRVControlItemInfo>(itemNo);
+  QWidget* c = item->Control();
+  if (!c || (c->width() == width && c->height() == height)) return;
+  if (TRVUndoList* l = GetActiveUndoList()) {
+    auto rec = std::make_unique<TRVUndoResizeInfo>();
+    rec->Kind = rvrkModifyItem;
+    rec->ItemNo = itemNo;
+    rec->Width = c->width();
+    rec->Height = c->height();
+    l->AddRecord(std::move(rec));
+  }
+  ResizeControl(itemNo, width, height, reformat);
+}
+
+void TRVEditRVData::ReformatAfterControlResize(int itemNo, int oldMinWidth) {
+  const int newMinWidth = itemWidth(GetItem(itemNo));
+  // Lines elsewhere change only when the control made the document wide,
+  // or makes it wider now.
+  const bool full = newMinWidth != oldMinWidth && (oldMinWidth >= DocumentWidth || newMinWidth > DocumentWidth);
+  ReformatItem(full, false, itemNo, true);
+  Invalidate();
 }
 
 void TRVEditRVData::BeginItemModify(int itemNo, int& width) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QSet>
+
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RVUni.h"
@@ -10,14 +12,35 @@
 namespace tavolin {
 
 namespace {
-// Frees an item that a record still holds (never given back to a document).
-void freeHeldItem(TCustomRVItemInfo* item) {
+// Lists outlive the editor that made them (a cell editor's list moves into
+// the outer document's record): only a document still alive hears of items.
+QSet<const TRVEditRVData*>& liveDocuments() {
+  static QSet<const TRVEditRVData*> live;
+  return live;
+}
+TRVEditRVData* ownerData(const TRVUndoList* owner) {
+  TRVEditRVData* d = owner ? owner->Data() : nullptr;
+  return d && liveDocuments().contains(d) ? d : nullptr;
+}
+}  // namespace
+
+void SetUndoDocumentAlive(const TRVEditRVData* data, bool alive) {
+  if (alive) liveDocuments().insert(data);
+  else liveDocuments().remove(data);
+}
+
+void FreeUndoItem(TCustomRVItemInfo* item, TRVEditRVData* data) {
   if (!item) return;
+  // The owner hears of an item that goes for good (not while it closes).
+  if (data && !data->IsDestroying()) {
+    QByteArray text;
+    data->DoItemAction(rviaDestroying, item, text, data);
+    if (item->StyleNo == rvsComponent) data->DoControlAction(rvcaDestroyInUndoList, -1, item);
+  }
   delete item->Checkpoint;
   item->Checkpoint = nullptr;
   delete item;
 }
-}  // namespace
 
 bool TRVUndoItemNoInfo::GetAffectedItems(int& first, int& last) const {
   if (ItemNo < 0) return false;
@@ -26,10 +49,10 @@ bool TRVUndoItemNoInfo::GetAffectedItems(int& first, int& last) const {
   return true;
 }
 
-TRVUndoItemInfo::~TRVUndoItemInfo() { freeHeldItem(Item); }
+TRVUndoItemInfo::~TRVUndoItemInfo() { FreeUndoItem(Item, ownerData(Owner)); }
 
 TRVUndoItemRangeInfo::~TRVUndoItemRangeInfo() {
-  for (auto& e : Items) freeHeldItem(e.second);
+  for (auto& e : Items) FreeUndoItem(e.second, ownerData(Owner));
 }
 
 bool TRVUndoItemRangeInfo::GetAffectedItems(int& first, int& last) const {
@@ -131,6 +154,8 @@ void TRVUndoPageBreakInfo::Undo(TRVEditRVData& data) {
 void TRVUndoExtraIntProperty::Undo(TRVEditRVData& data) {
   data.UndoableSetExtraIntProperty(ItemNo, Prop, ValueBefore);
 }
+
+void TRVUndoResizeInfo::Undo(TRVEditRVData& data) { data.UndoableResizeControl(ItemNo, Width, Height, false); }
 
 void TRVUndoParaListInfo::Undo(TRVEditRVData& data) { data.UndoableSetParaList(StartItemNo, Values); }
 

@@ -20,6 +20,12 @@ class TCustomRVItemInfo;
 class TRVCPInfo;
 class TRVUndoList;
 
+// Frees an item an undo record still holds, telling the document's owner
+// first (the item action, and for a control the control action).
+void FreeUndoItem(TCustomRVItemInfo* item, TRVEditRVData* data);
+// Editable documents say when they come and go.
+void SetUndoDocumentAlive(const TRVEditRVData* data, bool alive);
+
 // Group kinds (stored and compared as numbers).
 enum TRVUndoKind : quint8 {
   rvukNone = 0,
@@ -208,6 +214,13 @@ class TRVUndoExtraIntProperty : public TRVUndoItemNoInfo {
  public:
   qint32 ValueBefore = 0;
   quint8 Prop = 0;
+  void Undo(TRVEditRVData& data) override;
+};
+
+// The size an embedded control had before it was resized.
+class TRVUndoResizeInfo : public TRVUndoItemNoInfo {
+ public:
+  qint32 Width = 0, Height = 0;
   void Undo(TRVEditRVData& data) override;
 };
 

@@ -886,12 +886,7 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
       continue;
     }
     if (item->StyleNo < 0 && item->StyleNo != rvsDefStyle) {
-      // The owner may prepare and restore an embedded control around its record.
-      auto* self = const_cast<TCustomRVData*>(this);
-      auto* writable = const_cast<TCustomRVItemInfo*>(item);
-      if (item->StyleNo == rvsComponent) self->DoControlAction(rvcaBeforeRVFSave, w.index, writable);
       item->SaveRVF(out, this, w.index, paraText, w.text, w.forceContinue);
-      if (item->StyleNo == rvsComponent) self->DoControlAction(rvcaAfterRVFSave, w.index, writable);
       ++i;
       continue;
     }

@@ -382,10 +382,19 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
   // its size with its class name stands in for it.
   const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
   const auto* control = dynamic_cast<const TRVRawRecordItemInfo*>(GetItem(di.ItemNo));
+  const auto* live = dynamic_cast<const TRVControlItemInfo*>(control);
+  // On screen a live control draws itself as a window.
+  if (live && live->Control() && !ps.printing) return;
   QPainter* p = dr.Painter();
-  if (!control || !p || control->ControlWidth <= 0 || control->ControlHeight <= 0) return;
+  const int cw = live ? live->GetImageWidth() : control ? control->ControlWidth : 0;
+  const int ch = live ? live->GetImageHeight() : control ? control->ControlHeight : 0;
+  if (!control || !p || cw <= 0 || ch <= 0) return;
   const int s = control->Spacing;
-  const QRect r(x + DevX(s), y + DevY(s), DevX(control->ControlWidth), DevY(control->ControlHeight));
+  // A live control fills its piece (laid out at the target's resolution).
+  const int sx = DevX(s), sy = DevY(s);
+  const QRect r = live && live->Control() && di.Width > 2 * sx && di.Height > 2 * sy
+                      ? QRect(x + sx, y + sy, di.Width - 2 * sx, di.Height - 2 * sy)
+                      : QRect(x + sx, y + sy, DevX(cw), DevY(ch));
   // Printing asks the print component for the control's picture first.
   if (const auto* printable = dynamic_cast<const TCustomMainPtblRVData*>(this);
       printable && printable->PrintOwner && printable->PrintOwner->OnPrintComponent) {
@@ -399,6 +408,16 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
       p->restore();
       return;
     }
+  }
+  if (live && live->Control()) {
+    const QImage picture = live->PrintImage();
+    if (!picture.isNull()) {
+      p->save();
+      p->setClipRect(r, Qt::IntersectClip);
+      p->drawImage(r, picture);
+      p->restore();
+    }
+    return;
   }
   dr.FillRect(r.left(), r.top(), r.width(), r.height(), GetColorForColorMode(clBtnFace, ps.colorMode));
   const TColor light = GetColorForColorMode(clBtnHighlight, ps.colorMode);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -113,8 +114,15 @@ TEST(RichTextEvents, ItemsAnnounceInsertionAndDestruction) {
 TEST(RichTextEvents, EmbeddedControlsAroundRVFWritingAndReading) {
   Recorder r;
   r.rt.AddTextItem(QStringLiteral("before"), 0, 0);
-  r.rt.RVData()->AppendItem("Button1", controlItem(r.rt.RVData()));
+  r.rt.RVData()->AppendItem("Button1", new TRVControlItemInfo(r.rt.RVData(), new QPushButton(QStringLiteral("Go")), 0));
   QByteArray rvf;
+  // A control written by name only is not prepared for writing.
+  r.rt.SetRVFOptions(r.rt.RVFOptions() & ~quint32(rvfoSaveControlsBody));
+  r.log.clear();
+  ASSERT_TRUE(r.rt.SaveRVF(rvf, false));
+  EXPECT_EQ(r.log, QStringList());
+  // Its streamed body is.
+  r.rt.SetRVFOptions(r.rt.RVFOptions() | rvfoSaveControlsBody);
   r.log.clear();
   ASSERT_TRUE(r.rt.SaveRVF(rvf, false));
   EXPECT_EQ(r.log, QStringList({"control beforesave 1", "control aftersave 1"}));

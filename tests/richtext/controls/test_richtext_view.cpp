@@ -229,7 +229,7 @@ QByteArray componentStream(const QByteArray& cls, int w, int h) {
 }
 
 // A document holding "before", a control stored with its body, "after".
-QByteArray rvfWithControl(const QByteArray& hexBody) {
+QByteArray rvfWithControl(const QByteArray& hexBody, const QByteArray& cls = "TButton") {
   auto style = MakeStyleSheet();
   TCustomRVData d;
   d.SetRVStyle(style.get());
@@ -238,7 +238,7 @@ QByteArray rvfWithControl(const QByteArray& hexBody) {
   control->ParaNo = -1;
   control->HeaderTail = "0";
   control->RecordReadMode = 0;
-  control->Lines = {{false, "TButton"}, {false, hexBody}};
+  control->Lines = {{false, cls}, {false, hexBody}};
   d.AppendItem("Button1", control);
   d.AddTextItem("after", 0, -1);
   QByteArray out;
@@ -248,21 +248,23 @@ QByteArray rvfWithControl(const QByteArray& hexBody) {
 
 }  // namespace
 
-// A control stored with its body takes the size its stream gives and is
-// shown as a placeholder of that size; a body that is no streamed control
-// is refused as the reader refuses other broken objects.
+// A control stored with its body, of a class this program does not make,
+// takes the size its stream gives and is shown as a placeholder of that
+// size; a body that is no streamed control is refused as the reader refuses
+// other broken objects.
 TEST(RichTextView, StoredControlsAreSizedCheckedAndShown) {
-  const QByteArray good = rvfWithControl(componentStream("TButton", 75, 25).toHex().toUpper());
+  const QByteArray good = rvfWithControl(componentStream("TTrackBar", 75, 25).toHex().toUpper(), "TTrackBar");
   {
     auto style = MakeStyleSheet();
     TRichText rt;
     rt.SetStyle(style.get());
+    rt.SetRVFOptions(rt.RVFOptions() | rvfoIgnoreUnknownCtrls);
     rt.resize(400, 200);
     ASSERT_TRUE(rt.LoadRVF(good));
     ASSERT_EQ(rt.ItemCount(), 3);
     auto* control = dynamic_cast<TRVRawRecordItemInfo*>(rt.GetItem(1));
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->ControlClassName, QByteArray("TButton"));
+    EXPECT_EQ(control->ControlClassName, QByteArray("TTrackBar"));
     EXPECT_EQ(control->GetWidth(), 75 + 2 * control->Spacing);
     EXPECT_EQ(control->GetHeight(), 25 + 2 * control->Spacing);
     rt.show();
@@ -277,8 +279,8 @@ TEST(RichTextView, StoredControlsAreSizedCheckedAndShown) {
     // Saved back as it was stored.
     QByteArray again;
     ASSERT_TRUE(rt.SaveRVF(again, false));
-    EXPECT_TRUE(again.contains("\r\nButton1\r\nTButton\r\n" + componentStream("TButton", 75, 25).toHex().toUpper() +
-                               "\r\n"));
+    EXPECT_TRUE(again.contains("\r\nButton1\r\nTTrackBar\r\n" +
+                               componentStream("TTrackBar", 75, 25).toHex().toUpper() + "\r\n"));
   }
   struct Case {
     const char* name;

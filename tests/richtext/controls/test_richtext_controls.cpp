@@ -1,0 +1,602 @@
+// Embedded controls in rich-text documents: live widgets read from RVF at
+// their places in the view, their streamed form written back, sizes in
+// percent of the document, resizing with the handles and undo, Tab and
+// focus, printing as a picture, and stored controls this program cannot
+// make (kept byte for byte) or that break the reader's limits.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+#include "platform/PropertyStream.h"
+#include "richtext/controls/CtrlImg.h"
+#include "richtext/controls/RVCtrlStream.h"
+#include "richtext/controls/RichText.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/editing/RVResize.h"
+#include "richtext/layout/DLines.h"
+#include "richtext/layout/RVDrawer.h"
+#include "richtext/layout/RVReport.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/RVDocTestUtil.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// One streamed object: class, name, then properties written by the caller.
+struct Stream {
+  QByteArray bytes{"TPF0"};
+  PropertyWriter w{bytes};
+  Stream(const QByteArray& cls, const QByteArray& name) {
+    w.WritePropName(cls);
+    w.WritePropName(name);
+  }
+  Stream& Int(const QByteArray& name, qint64 v) {
+    w.WritePropName(name);
+    w.WriteInteger(v);
+    return *this;
+  }
+  Stream& Str(const QByteArray& name, const QString& v) {
+    w.WritePropName(name);
+    w.WriteString(v);
+    return *this;
+  }
+  Stream& Bool(const QByteArray& name, bool v) {
+    w.WritePropName(name);
+    w.WriteBoolean(v);
+    return *this;
+  }
+  Stream& Strings(const QByteArray& name, const QStringList& list) {
+    w.WritePropName(name);
+    w.WriteListBegin();
+    for (const QString& s : list) w.WriteString(s);
+    w.WriteListEnd();
+    return *this;
+  }
+  Stream& Size(int width, int height) { return Int("Width", width).Int("Height", height); }
+  // Ends the properties and the (childless) object.
+  QByteArray End() {
+    w.WriteListEnd();
+    w.WriteListEnd();
+    return bytes;
+  }
+};
+
+struct StoredControl {
+  StoredControl(QByteArray n, QByteArray c, QByteArray b, QList<QByteArray> e = {})
+      : name(std::move(n)), cls(std::move(c)), body(std::move(b)), extra(std::move(e)) {}
+  QByteArray name, cls, body;
+  QList<QByteArray> extra;  // extra-property lines
+};
+
+// A document of "before", the controls (each stored with its body, hexadecimal
+// or binary), "after".
+QByteArray rvfWith(const QList<StoredControl>& controls, bool binary = false) {
+  auto style = MakeStyleSheet();
+  TCustomRVData d;
+  d.SetRVStyle(style.get());
+  d.AddTextItem("before", 0, 0);
+  for (const StoredControl& c : controls) {
+    auto* raw = new TRVRawRecordItemInfo(&d, rvsComponent);
+    raw->ParaNo = -1;
+    raw->HeaderTail = "0";
+    raw->RecordReadMode = binary ? 2 : 0;
+    raw->Lines = {{false, c.cls}};
+    for (const QByteArray& e : c.extra) raw->Lines.append({false, e});
+    raw->Lines.append({binary, binary ? c.body : c.body.toHex().toUpper()});
+    d.AppendItem(c.name, raw);
+  }
+  d.AddTextItem("after", 0, -1);
+  QByteArray out;
+  d.SaveRVF(out);
+  return out;
+}
+
+template <class T>
+T* controlOf(TCustomRichText& rt, int itemNo) {
+  auto* item = dynamic_cast<TRVControlItemInfo*>(rt.GetItem(itemNo));
+  return item ? qobject_cast<T*>(item->Control()) : nullptr;
+}
+
+QPoint drawnAt(TCustomRichText& rt, int itemNo) {
+  TRichTextRVData* d = rt.RVData();
+  const auto* item = static_cast<const TRVControlItemInfo*>(d->GetItem(itemNo));
+  const TRVDrawLineInfo* di = d->DrawItems.GetItem(item->DrawItemNo);
+  return {di->Left - d->GetHOffs() + item->Spacing, di->Top - d->GetVOffs() + item->Spacing};
+}
+
+QByteArray editAndCheckBox() {
+  return rvfWith({{"Edit1", "TEdit", Stream("TEdit", "Edit1").Size(120, 22).Str("Text", "one line").End()},
+                  {"Check1", "TCheckBox",
+                   Stream("TCheckBox", "Check1").Size(90, 18).Str("Caption", "Agree").Bool("Checked", true).End()}});
+}
+
+template <class RT>
+struct Shown {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  RT rt;
+  explicit Shown(const QByteArray& rvf, int lines = 0, quint32 extraOptions = 0) {
+    rt.SetStyle(style.get());
+    rt.resize(400, 150);
+    rt.SetRVFOptions(rt.RVFOptions() | extraOptions);
+    EXPECT_TRUE(rt.LoadRVF(rvf));
+    for (int i = 0; i < lines; ++i) rt.AddTextItem(QStringLiteral("line %1").arg(i), 0, 0);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+// Two stored controls become two live widgets in the viewport, at their
+// draw items, moving with the view, taking typed text.
+TEST(RichTextControls, StoredControlsAreLiveWidgetsAtTheirPlaces) {
+  Shown<TRichText> v(editAndCheckBox(), 60);
+  auto* edit = controlOf<QLineEdit>(v.rt, 1);
+  auto* check = controlOf<QCheckBox>(v.rt, 2);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(v.rt.RVData()->FindControlItemNo(edit), 1);
+  EXPECT_EQ(v.rt.RVData()->FindControlItemNo(check), 2);
+  EXPECT_EQ(v.rt.RVData()->FindControlItemNo(&v.rt), -1);
+  for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(check)}) {
+    EXPECT_EQ(w->parentWidget(), v.rt.viewport());
+    EXPECT_TRUE(w->isVisible());
+  }
+  EXPECT_EQ(edit->text(), QStringLiteral("one line"));
+  EXPECT_EQ(edit->size(), QSize(120, 22));
+  EXPECT_EQ(check->text(), QStringLiteral("Agree"));
+  EXPECT_TRUE(check->isChecked());
+  EXPECT_EQ(edit->pos(), drawnAt(v.rt, 1));
+  EXPECT_EQ(check->pos(), drawnAt(v.rt, 2));
+  // The item's piece has the control's size with its empty border.
+  const auto* item = static_cast<TRVControlItemInfo*>(v.rt.GetItem(1));
+  EXPECT_EQ(v.rt.RVData()->DrawItems.GetItem(item->DrawItemNo)->Width, 120 + 2 * item->Spacing);
+
+  // Scrolling moves them with the text.
+  const QPoint before = edit->pos();
+  v.rt.RVData()->ScrollTo(40, true);
+  QApplication::processEvents();
+  ASSERT_GT(v.rt.RVData()->GetVOffs(), 0);
+  EXPECT_EQ(edit->pos(), before - QPoint(0, v.rt.RVData()->GetVOffs()));
+  EXPECT_EQ(check->pos(), drawnAt(v.rt, 2));
+
+  // A click gives the edit the keyboard focus; typing goes into it.
+  v.rt.activateWindow();
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(edit->hasFocus());
+  edit->end(false);
+  QTest::keyClicks(edit, " more");
+  EXPECT_EQ(edit->text(), QStringLiteral("one line more"));
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+  EXPECT_FALSE(check->isChecked());
+}
+
+// Every class of the list survives a save with bodies (text and binary)
+// and a second reading: same classes, sizes and texts.
+TEST(RichTextControls, SavedBodiesReadBackTheSameControls) {
+  const QByteArray panel = [] {
+    Stream s("TPanel", "Panel1");
+    s.Size(150, 60).Str("Caption", "Box");
+    s.w.WriteListEnd();  // the panel's properties end; a label inside it
+    s.w.WritePropName("TLabel");
+    s.w.WritePropName("Label1");
+    s.w.WritePropName("Left");
+    s.w.WriteInteger(7);
+    s.w.WritePropName("Top");
+    s.w.WriteInteger(9);
+    s.w.WritePropName("Caption");
+    s.w.WriteString(QStringLiteral("Inside"));
+    s.w.WriteListEnd();
+    s.w.WriteListEnd();
+    s.w.WriteListEnd();
+    return s.bytes;
+  }();
+  const QList<StoredControl> all = {
+      {"B", "TButton", Stream("TButton", "B").Size(80, 26).Str("Caption", "Go").Bool("Enabled", false).End()},
+      {"E", "TEdit", Stream("TEdit", "E").Size(100, 21).Str("Text", QStringLiteral("caf\u00e9")).End()},
+      {"M", "TMemo", Stream("TMemo", "M").Size(120, 60).Strings("Lines.Strings", {"a", "b c"}).End()},
+      {"P", "TPanel", panel},
+      {"C", "TCheckBox", Stream("TCheckBox", "C").Size(90, 17).Str("Caption", "Yes").Bool("Checked", true).End()},
+      {"R", "TRadioButton", Stream("TRadioButton", "R").Size(90, 17).Str("Caption", "One").End()},
+      {"L", "TLabel", Stream("TLabel", "L").Size(40, 13).Str("Caption", "Name:").End()},
+      {"LB", "TListBox",
+       Stream("TListBox", "LB").Size(100, 80).Int("ItemIndex", 1).Strings("Items.Strings", {"x", "y"}).End()},
+      {"CB", "TComboBox",
+       Stream("TComboBox", "CB").Size(110, 21).Str("Text", "y").Strings("Items.Strings", {"x", "y"}).End()},
+  };
+  struct Summary {
+    QByteArray cls;
+    QSize size;
+    QString text;
+    bool operator==(const Summary&) const = default;
+  };
+  const auto summarize = [](TCustomRichText& rt) {
+    std::vector<Summary> out;
+    for (int i = 0; i < rt.ItemCount(); ++i) {
+      auto* item = dynamic_cast<TRVControlItemInfo*>(rt.GetItem(i));
+      if (!item) continue;
+      QWidget* w = item->Control();
+      EXPECT_NE(w, nullptr) << i;
+      if (!w) continue;
+      QString text;
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text() + (b->isChecked() ? "*" : "");
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) text = m->toPlainText();
+      else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+      else if (auto* lb = qobject_cast<QListWidget*>(w)) text = QString::number(lb->count()) + "@" + QString::number(lb->currentRow());
+      else if (auto* cb = qobject_cast<QComboBox*>(w)) text = cb->currentText() + "/" + QString::number(cb->count());
+      else if (auto* label = w->findChild<QLabel*>()) text = label->text() + "@" + QString::number(label->x());
+      if (!w->isEnabled()) text += " disabled";
+      out.push_back({RVControlClassName(w), w->size(), text});
+    }
+    return out;
+  };
+  Shown<TRichText> first(rvfWith(all));
+  const std::vector<Summary> expected = summarize(first.rt);
+  ASSERT_EQ(expected.size(), size_t(all.size()));
+  EXPECT_EQ(expected[0], (Summary{"TButton", QSize(80, 26), "Go disabled"}));
+  EXPECT_EQ(expected[1].text, QStringLiteral("caf\u00e9"));
+  EXPECT_EQ(expected[2].text, QStringLiteral("a\nb c"));
+  EXPECT_EQ(expected[3], (Summary{"TPanel", QSize(150, 60), "Inside@7"}));
+  EXPECT_EQ(expected[4].text, QStringLiteral("Yes*"));
+  EXPECT_EQ(expected[7].text, QStringLiteral("2@1"));
+  EXPECT_EQ(expected[8].text, QStringLiteral("y/2"));
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    first.rt.SetRVFOptions(first.rt.RVFOptions() | rvfoSaveControlsBody);
+    if (binary) first.rt.SetRVFOptions(first.rt.RVFOptions() | rvfoSaveBinary);
+    QByteArray saved;
+    ASSERT_TRUE(first.rt.SaveRVF(saved, false));
+    Shown<TRichText> second(saved);
+    EXPECT_EQ(summarize(second.rt), expected);
+    // And the writer's own form is stable.
+    second.rt.SetRVFOptions(first.rt.RVFOptions());
+    QByteArray again;
+    ASSERT_TRUE(second.rt.SaveRVF(again, false));
+    EXPECT_EQ(again, saved);
+  }
+  // Without the body option a control is written by name and asked for
+  // again when read.
+  first.rt.SetRVFOptions(first.rt.RVFOptions() & ~(rvfoSaveControlsBody | rvfoSaveBinary));
+  QByteArray byName;
+  ASSERT_TRUE(first.rt.SaveRVF(byName, false));
+  EXPECT_FALSE(byName.contains("TPF0"));
+  auto style = MakeStyleSheet();
+  TRichText third;
+  third.SetStyle(style.get());
+  QStringList asked;
+  third.RVData()->OnRVFControlNeeded = [&](const QByteArray& name, const TRVTag&) -> QWidget* {
+    asked << QString::fromLatin1(name);
+    return name == "E" ? new QLineEdit(QStringLiteral("given")) : nullptr;
+  };
+  ASSERT_TRUE(third.LoadRVF(byName));
+  EXPECT_EQ(asked.size(), all.size());
+  auto* given = controlOf<QLineEdit>(third, 2);
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(given->text(), QStringLiteral("given"));
+  EXPECT_EQ(given->parentWidget(), third.viewport());
+}
+
+// PercentWidth 50 makes the control half the text width, less its border,
+// and it follows the width when the view changes.
+TEST(RichTextControls, PercentWidthFollowsTheDocumentWidth) {
+  Shown<TRichText> v(editAndCheckBox());
+  auto* item = static_cast<TRVControlItemInfo*>(v.rt.GetItem(1));
+  item->PercentWidth = 50;
+  EXPECT_EQ(item->GetMinWidth(), 20);
+  EXPECT_FALSE(item->GetBoolValue(8));  // not resizable by hand
+  EXPECT_TRUE(item->GetBoolValueEx(5, nullptr));
+  const auto widthFor = [&] {
+    v.rt.Format();
+    return v.rt.RVData()->TextWidth * 50 / 100 - 2 * item->Spacing;
+  };
+  int expected = widthFor();
+  EXPECT_EQ(item->Control()->width(), expected);
+  v.rt.resize(600, 150);
+  QApplication::processEvents();
+  expected = widthFor();
+  EXPECT_GT(expected, 200);
+  EXPECT_EQ(item->Control()->width(), expected);
+  EXPECT_EQ(v.rt.RVData()->DrawItems.GetItem(item->DrawItemNo)->Width, expected + 2 * item->Spacing);
+  // Out of range: the control keeps its own width.
+  item->PercentWidth = 150;
+  item->Control()->resize(77, 22);
+  v.rt.Format();
+  EXPECT_EQ(item->Control()->width(), 77);
+}
+
+// Dragging a handle of a selected resizable control resizes it in one undo
+// step that Undo takes back; Escape during a drag changes nothing.
+TEST(RichTextControls, DraggingAHandleResizesInOneUndoStep) {
+  const QByteArray rvf = rvfWith({{"Edit1", "TEdit", Stream("TEdit", "Edit1").Size(100, 20).End(), {"resizable=1"}}});
+  Shown<TRichTextEdit> v(rvf);
+  TRVEditRVData* d = static_cast<TRVEditRVData*>(v.rt.RVData());
+  auto* item = static_cast<TRVControlItemInfo*>(d->GetItem(1));
+  ASSERT_TRUE(item->Resizable);
+  QWidget* edit = item->Control();
+  d->SetSelectionBounds(1, 0, 1, 1);
+  d->UpdateResizer();
+  ASSERT_NE(d->Resizer, nullptr);
+  EXPECT_TRUE(d->Resizer->HandlesOutside);
+  int hx = 0, hy = 0;
+  d->Resizer->HandleCentre(5, hx, hy);  // right middle
+  hx -= d->GetHOffs();
+  hy -= d->GetVOffs();
+  const int undoBefore = d->UndoList->Count();
+  // Escape first: nothing changes, nothing is recorded.
+  d->MouseDown(mbLeft, 0, hx, hy);
+  ASSERT_TRUE(d->Resizer->Dragging());
+  d->MouseMove(0, hx + 30, hy);
+  EXPECT_TRUE(d->CancelResizeDrag());
+  d->MouseUp(mbLeft, 0, hx + 30, hy);
+  EXPECT_EQ(edit->size(), QSize(100, 20));
+  EXPECT_EQ(d->UndoList->Count(), undoBefore);
+  // A real drag: wider by 30, one step.
+  d->SetSelectionBounds(1, 0, 1, 1);
+  d->UpdateResizer();
+  ASSERT_NE(d->Resizer, nullptr);
+  d->MouseDown(mbLeft, 0, hx, hy);
+  d->MouseMove(0, hx + 15, hy);
+  d->MouseMove(0, hx + 30, hy);
+  d->MouseUp(mbLeft, 0, hx + 30, hy);
+  EXPECT_EQ(edit->size(), QSize(130, 20));
+  EXPECT_EQ(d->UndoList->Count(), undoBefore + 1);
+  EXPECT_EQ(d->DrawItems.GetItem(item->DrawItemNo)->Width, 130 + 2 * item->Spacing);
+  v.rt.Undo();
+  EXPECT_EQ(edit->size(), QSize(100, 20));
+  EXPECT_EQ(d->DrawItems.GetItem(item->DrawItemNo)->Width, 100 + 2 * item->Spacing);
+  v.rt.Redo();
+  EXPECT_EQ(edit->size(), QSize(130, 20));
+  // Resizing a text item as a control is refused.
+  EXPECT_THROW(d->ResizeControl(0, 10, 10, true), ERichTextError);
+}
+
+// Deleting a control takes its widget out of the view; Undo brings it
+// back; an undo record that frees it tells the owner.
+TEST(RichTextControls, DeletedControlsLeaveTheViewAndComeBackWithUndo) {
+  Shown<TRichTextEdit> v(editAndCheckBox());
+  QStringList actions;
+  v.rt.OnControlAction = [&](TCustomRichText*, TRVControlAction a, int, TCustomRVItemInfo* item) {
+    const auto* c = dynamic_cast<const TRVControlItemInfo*>(item);
+    const QString what = c && c->Control() ? RVControlClassName(c->Control()) : QStringLiteral("?");
+    actions << QStringLiteral("%1 %2").arg(int(a)).arg(what);
+  };
+  int destroyedText = 0;
+  v.rt.OnItemAction = [&](TCustomRichText*, TRVItemAction a, TCustomRVItemInfo* item, QByteArray&,
+                          TCustomRVData*) {
+    if (a == rviaDestroying && item->StyleNo >= 0) ++destroyedText;
+  };
+  QPointer<QWidget> edit = controlOf<QLineEdit>(v.rt, 1);
+  ASSERT_TRUE(edit);
+  TRVEditRVData* d = static_cast<TRVEditRVData*>(v.rt.RVData());
+  d->SetSelectionBounds(1, 0, 1, 1);
+  v.rt.DeleteSelection();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->parentWidget(), nullptr);
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_EQ(d->FindControlItemNo(edit), -1);
+  EXPECT_TRUE(actions.contains(QStringLiteral("%1 TEdit").arg(int(rvcaMoveToUndoList))));
+  v.rt.Undo();
+  EXPECT_EQ(edit->parentWidget(), v.rt.viewport());
+  EXPECT_TRUE(edit->isVisible());
+  EXPECT_EQ(d->FindControlItemNo(edit), 1);
+  EXPECT_TRUE(actions.contains(QStringLiteral("%1 TEdit").arg(int(rvcaMoveFromUndoList))));
+  // Deleted again and the undo list cleared: the record frees the control.
+  d->SetSelectionBounds(1, 0, 1, 1);
+  v.rt.DeleteSelection();
+  actions.clear();
+  v.rt.ClearUndo();
+  EXPECT_EQ(actions, QStringList({QStringLiteral("%1 TEdit").arg(int(rvcaDestroyInUndoList))}));
+  EXPECT_FALSE(edit);
+  // Text items freed by an undo record are announced as well.
+  ASSERT_EQ(d->ItemCount(), 3);
+  d->SetSelectionBounds(0, d->GetOffsBeforeItem(0), 2, d->GetOffsAfterItem(2));
+  v.rt.DeleteSelection();
+  destroyedText = 0;
+  actions.clear();
+  v.rt.ClearUndo();
+  EXPECT_GE(destroyedText, 1);
+  EXPECT_EQ(actions, QStringList({QStringLiteral("%1 TCheckBox").arg(int(rvcaDestroyInUndoList))}));
+}
+
+// Tab moves into the document's controls in order and out again; a
+// control keeps the item it belongs to focused in the document.
+TEST(RichTextControls, TabReachesTheControls) {
+  QWidget window;
+  QLineEdit outside(&window);
+  auto style = MakeStyleSheet();
+  auto* rt = new TRichText(&window);
+  rt->SetStyle(style.get());
+  rt->resize(400, 150);
+  rt->move(0, 40);
+  ASSERT_TRUE(rt->LoadRVF(editAndCheckBox()));
+  window.resize(420, 200);
+  window.show();
+  rt->Format();
+  QApplication::processEvents();
+  window.activateWindow();
+  QWidget* edit = controlOf<QLineEdit>(*rt, 1);
+  QWidget* check = controlOf<QCheckBox>(*rt, 2);
+  outside.setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(&outside, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), check);
+  EXPECT_EQ(rt->RVData()->FocusedItemNo, 2);
+  QTest::keyClick(check, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(rt->RVData()->FocusedItemNo, 1);
+  QTest::keyClick(edit, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), &outside);
+}
+
+// A printed page shows the control's picture where the control stands.
+TEST(RichTextControls, PrintedPagesShowTheControlsPicture) {
+  TRVStyle style;
+  TRVReportHelper helper;
+  TReportRVData& doc = helper.RichText();
+  doc.SetRVStyle(&style);
+  doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+  const QByteArray body = Stream("TPanel", "P").Size(60, 30).End();
+  ASSERT_TRUE(doc.LoadRVF(rvfWith({{"P", "TPanel", body}})));
+  auto* item = dynamic_cast<TRVControlItemInfo*>(doc.GetItem(1));
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->Control(), nullptr);
+  QPalette pal = item->Control()->palette();
+  pal.setColor(QPalette::Window, Qt::red);
+  item->Control()->setPalette(pal);
+  const QImage picture = DrawControlImage(item->Control());
+  ASSERT_EQ(picture.size(), QSize(60, 30));
+  EXPECT_EQ(QColor(picture.pixel(30, 15)), QColor(Qt::red));
+  helper.Init(400);
+  while (helper.FormatNextPage(300)) {
+  }
+  QImage page(400, 300, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    helper.DrawPage(1, p, false, 300);
+  }
+  const TRVDrawLineInfo* di = doc.DrawItems.GetItem(item->DrawItemNo);
+  const QPoint centre(di->Left + di->Width / 2, di->Top + di->Height / 2);
+  EXPECT_EQ(QColor(page.pixel(centre)), QColor(Qt::red));
+  // The print handler's picture wins.
+  helper.OnPrintComponent = [](TCustomRVPrint*, const TRVRawRecordItemInfo&, QImage& bitmap) {
+    bitmap = QImage(60, 30, QImage::Format_RGB32);
+    bitmap.fill(Qt::green);
+  };
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    helper.DrawPage(1, p, false, 300);
+  }
+  EXPECT_EQ(QColor(page.pixel(centre)), QColor(Qt::green));
+}
+
+// A stored control of a class this program does not make: a warning; with
+// rvfoIgnoreUnknownCtrls the record stays as it was, written back byte for
+// byte; without it the reading stops.
+TEST(RichTextControls, UnknownClassesAreKeptByteForByte) {
+  const QByteArray body = Stream("TTrackBar", "Track1").Size(150, 30).Int("Position", 7).End();
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    const QByteArray rvf = rvfWith({{"Track1", "TTrackBar", body}}, binary);
+    {
+      auto style = MakeStyleSheet();
+      TRichText rt;
+      rt.SetStyle(style.get());
+      EXPECT_FALSE(rt.LoadRVF(rvf));
+      EXPECT_TRUE(rt.RVFWarnings() & rvfwUnknownCtrls);
+    }
+    Shown<TRichText> v(rvf, 0, rvfoIgnoreUnknownCtrls);
+    EXPECT_TRUE(v.rt.RVFWarnings() & rvfwUnknownCtrls);
+    ASSERT_EQ(v.rt.ItemCount(), 3);
+    auto* item = dynamic_cast<TRVControlItemInfo*>(v.rt.GetItem(1));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Control(), nullptr);
+    EXPECT_EQ(item->ControlClassName, QByteArray("TTrackBar"));
+    EXPECT_EQ(item->GetWidth(), 150 + 2 * item->Spacing);
+    EXPECT_TRUE(v.rt.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    for (const quint32 opts : {0u, quint32(rvfoSaveControlsBody), quint32(rvfoSaveControlsBody | rvfoSaveBinary)}) {
+      v.rt.SetRVFOptions((v.rt.RVFOptions() & ~(rvfoSaveControlsBody | rvfoSaveBinary)) | opts);
+      QByteArray saved;
+      ASSERT_TRUE(v.rt.SaveRVF(saved, false));
+      EXPECT_EQ(saved, rvf);
+    }
+  }
+}
+
+// Broken or hostile control records: a clear warning, the rest of the
+// document read, nothing made outside the list, memory bounded.
+TEST(RichTextControls, BrokenControlRecordsWarnAndTheRestIsRead) {
+  const QByteArray good = Stream("TEdit", "E").Size(100, 21).End();
+  QByteArray nested("TPF0");
+  {
+    PropertyWriter w(nested);
+    for (int i = 0; i < 100000; ++i) {
+      w.WritePropName("TPanel");
+      w.WritePropName("P");
+      w.WriteListEnd();
+    }
+    for (int i = 0; i < 100000; ++i) w.WriteListEnd();
+  }
+  QByteArray wide("TPF0");
+  {
+    PropertyWriter w(wide);
+    w.WritePropName("TPanel");
+    w.WritePropName("P");
+    w.WritePropName("Width");
+    w.WriteInteger(60000);
+    w.WritePropName("Height");
+    w.WriteInteger(60000);
+    w.WriteListEnd();
+    w.WriteListEnd();
+  }
+  struct Case {
+    const char* name;
+    QByteArray cls, body;
+  };
+  const Case cases[] = {
+      {"truncated", "TEdit", good.left(good.size() - 6)},
+      {"class line and stream disagree", "TButton", good},
+      {"unregistered", "TWebBrowser", Stream("TWebBrowser", "W").Size(10, 10).End()},
+      {"unregistered child", "TPanel", [] {
+         QByteArray b("TPF0");
+         PropertyWriter w(b);
+         w.WritePropName("TPanel");
+         w.WritePropName("P");
+         w.WriteListEnd();
+         w.WritePropName("TShellListView");
+         w.WritePropName("S");
+         w.WriteListEnd();
+         w.WriteListEnd();
+         w.WriteListEnd();
+         return b;
+       }()},
+      {"100000 nested components", "TPanel", nested},
+      {"60000 x 60000", "TPanel", wide},
+      {"wrong kind of value", "TEdit", Stream("TEdit", "E").Str("Width", "wide").End()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool binary : {false, true}) {
+      Shown<TRichText> v(rvfWith({{"X", c.cls, c.body}}, binary), 0, rvfoIgnoreUnknownCtrls);
+      EXPECT_TRUE(v.rt.RVFWarnings() & rvfwUnknownCtrls);
+      ASSERT_GE(v.rt.ItemCount(), 2);
+      EXPECT_EQ(v.rt.RVData()->GetItemTextRaw(v.rt.ItemCount() - 1), QByteArray("after"));
+      EXPECT_TRUE(v.rt.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    }
+  }
+  // A binary block whose length runs past the end of the stream.
+  QByteArray lying = rvfWith({{"E", "TEdit", good}}, true);
+  const qsizetype at = lying.indexOf("TPF0") - 4;
+  ASSERT_GT(at, 0);
+  lying[at] = char(0x7F);
+  lying[at + 1] = char(0x7F);
+  auto style = MakeStyleSheet();
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.SetRVFOptions(rt.RVFOptions() | rvfoIgnoreUnknownCtrls);
+  EXPECT_FALSE(rt.LoadRVF(lying));
+  EXPECT_TRUE(rt.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+}
