@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -599,4 +602,30 @@ TEST(RichTextControls, BrokenControlRecordsWarnAndTheRestIsRead) {
   rt.SetRVFOptions(rt.RVFOptions() | rvfoIgnoreUnknownCtrls);
   EXPECT_FALSE(rt.LoadRVF(lying));
   EXPECT_TRUE(rt.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+// The fuzz corpus holds a control record of every listed class: each seed
+// loads (its first byte is the fuzzer's option byte) and makes its control.
+TEST(RichTextControls, FuzzCorpusSeedsLoadTheirControls) {
+  const QDir dir(QStringLiteral(TAVOLIN_FIXTURES_DIR "/../../fuzz/corpus_rvf"));
+  const QStringList seeds = dir.entryList({QStringLiteral("control_*")}, QDir::Files, QDir::Name);
+  QSet<QByteArray> classes;
+  for (const QString& name : seeds) {
+    SCOPED_TRACE(name.toStdString());
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    ASSERT_FALSE(data.isEmpty());
+    auto style = MakeStyleSheet();
+    TRichText rt;
+    rt.SetStyle(style.get());
+    if (static_cast<unsigned char>(data[0]) & 32) rt.SetRVFOptions(rt.RVFOptions() | rvfoIgnoreUnknownCtrls);
+    ASSERT_TRUE(rt.LoadRVF(data.mid(1)));
+    for (int i = 0; i < rt.ItemCount(); ++i)
+      if (auto* c = dynamic_cast<TRVControlItemInfo*>(rt.GetItem(i)); c && c->Control())
+        classes.insert(RVControlClassName(c->Control()));
+  }
+  for (const char* cls : {"TButton", "TEdit", "TMemo", "TPanel", "TCheckBox", "TRadioButton", "TLabel", "TListBox",
+                          "TComboBox"})
+    EXPECT_TRUE(classes.contains(cls)) << cls;
 }
