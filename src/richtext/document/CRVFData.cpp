@@ -724,7 +724,7 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     s.CurStyleNo = -1;
   }
   // A control sized in percent follows the text width on screen.
-  if (item->StyleNo == rvsComponent && !Printing()) item->OnDocWidthChange(TextWidth);
+  if (item->StyleNo == rvsComponent && !Printing() && !ItemsSource()) item->OnDocWidthChange(TextWidth);
   int width = DevX(item->GetWidth()), height = DevY(item->GetHeight()), descent = DevY(item->GetDescent());
   int shift = 0;
   const bool isTab = item->StyleNo == rvsTab;

@@ -285,7 +285,7 @@ namespace tavolin {
 void TCustomRVFormattedData::RepositionControls() {
   // Documents that only print shared items leave the widgets alone.
   constexpr int kSharesItems = 0x4;
-  if (RepositionSuppressed || Printing() || (GetFlags() & kSharesItems)) return;
+  if (RepositionSuppressed || Printing() || ItemsSource() || (GetFlags() & kSharesItems)) return;
   QWidget* parent = GetParentControl();
   if (!parent || parent->children().isEmpty()) return;
   const int h = GetHOffs(), v = GetVOffs();

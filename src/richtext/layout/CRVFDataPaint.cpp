@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <QPainterPath>
 #include <QPen>
 #include <QRect>
@@ -383,8 +384,9 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
   const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
   const auto* control = dynamic_cast<const TRVRawRecordItemInfo*>(GetItem(di.ItemNo));
   const auto* live = dynamic_cast<const TRVControlItemInfo*>(control);
-  // On screen a live control draws itself as a window.
-  if (live && live->Control() && !ps.printing) return;
+  // On screen a live control in this view draws itself as a window; a view
+  // showing another document's items draws its picture.
+  if (live && live->Control() && !ps.printing && live->Control()->parentWidget() == GetParentControl()) return;
   QPainter* p = dr.Painter();
   const int cw = live ? live->GetImageWidth() : control ? control->ControlWidth : 0;
   const int ch = live ? live->GetImageHeight() : control ? control->ControlHeight : 0;
