@@ -324,15 +324,13 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
       deletedRows = choice <= 2;
       wasEditing = t->CellEditor() != nullptr;
       letGo();
+      // Every row or column may go: an empty table stays until it is deleted.
       if (choice <= 2) {
         count = std::min(count, t->RowCount() - r.TopRow);
         done = t->DeleteRows(r.TopRow, count, true);
-        if (!done) ShowInfoMessageFor(parent, QStringLiteral("A table keeps at least one row: the last rows cannot be deleted."));
       } else {
         count = std::min(count, t->ColCount() - r.LeftCol);
         done = t->DeleteCols(r.LeftCol, count, true);
-        if (!done)
-          ShowInfoMessageFor(parent, QStringLiteral("A table keeps at least one column: the last columns cannot be deleted."));
       }
       break;
     }
@@ -353,7 +351,7 @@ bool ExecuteTableCommand(const TTableCommandTarget& target, int code, QWidget* p
   }
   if (!done) return false;
   reformatTable(*doc, *t);
-  if (code == tcDeleteRowsCols) {
+  if (code == tcDeleteRowsCols && !t->Rows.IsEmpty()) {
     // Editing goes on where the deleted rows (columns) were: in the edited
     // cell's column (row), else in the first one.
     const int row = deletedRows || wasEditing ? r.TopRow : 0;
@@ -371,6 +369,8 @@ void ApplyTableProperties(const TTableCommandTarget& target, const TfrmTableProp
   if (!doc || !t) return;
   const int itemNo = doc->GetItemNo(t);
   if (itemNo < 0) return;
+  // The edited cell stays open; what was typed in it is a step before this one.
+  t->TransferUndoToParent(false);
   doc->BeginUndoGroup(rvukModifyItem);
   doc->SetUndoGroupMode(true);
   // The values are worked out first; only what changes is recorded.

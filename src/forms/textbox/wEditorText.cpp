@@ -48,6 +48,7 @@
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RVMarker.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/editing/RVERVData.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/document/RVUni.h"
 #include "richtext/controls/RichText.h"
@@ -950,10 +951,14 @@ bool TfrmEditorText::SaveToComponent(TXMLWebComponent* component, TAttributeList
   const bool result =
       SaveTextBoxContent(*rvEditor->RVData(), component, list, write, Passes, editorBgColor_, keepStored);
   if (tableMode_) {
-    if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(rvEditor->GetActiveEditor()->GetCurrentItem())) {
-      TableWidth = table->GetWidth();
-      TableHeight = table->GetHeight();
-    }
+    // The box's table, whether a cell of it is being edited or not.
+    const TRVEditRVData* doc = rvEditor->RVData();
+    for (int i = 0; i < doc->ItemCount(); ++i)
+      if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(doc->GetItem(i))) {
+        TableWidth = table->GetWidth();
+        TableHeight = table->GetHeight();
+        break;
+      }
   }
   return result;
 }

@@ -29,6 +29,17 @@ class TCustomRVItemInfo;
 class TRVDrawLineInfo;
 struct TRVDeviceResolutions;
 
+// A style command of the editor as it reaches the documents inside an item.
+struct TRVSubDocStyle {
+  enum Mode { TextConversion, ParaStyle, ParaConversion, ListStyle, RemoveLists };
+  Mode mode = TextConversion;
+  // The conversion's user data, the paragraph style or the list style.
+  int value = 0;
+  // Lists: the level (-1 keeps it) and where numbering starts.
+  int level = -1, startFrom = 1;
+  bool useStartFrom = false;
+};
+
 // Item type numbers (negative StyleNo values).
 inline constexpr int rvsBreak = -1;
 inline constexpr int rvsCheckpoint = -2;
@@ -197,6 +208,9 @@ class TCustomRVItemInfo {
   virtual QByteArray PartialAsText(int /*lineWidth*/, TCustomRVData*, bool /*textOnly*/, bool /*unicode*/) const {
     return {};
   }
+  // A style command reaching the documents inside the item (a table's
+  // cells): only its selected part with selectedOnly, else all of them.
+  virtual void ApplyStyleToSubDocs(const TRVSubDocStyle& /*command*/, bool /*selectedOnly*/) {}
   // Drawn over the whole document while the item holds the mouse (a border
   // line being dragged): client coordinates of the painter.
   virtual void PaintOverlay(QPainter&, TCustomRVData*) const {}

@@ -1301,6 +1301,14 @@ bool TRVEditRVData::SetParaRangeUnrecorded(int firstItemNo, int lastItemNo, int 
 void TRVEditRVData::UndoableSetParaRange(int firstItemNo, int lastItemNo, int paraNo) {
   lastItemNo = std::min(lastItemNo, ItemCount() - 1);
   if (lastItemNo < firstItemNo || firstItemNo < 0) return;
+  // Nothing to change records nothing.
+  bool changes = false;
+  for (int i = firstItemNo; i <= lastItemNo && !changes; ++i) {
+    const TCustomRVItemInfo* item = GetItem(i);
+    changes = item->ParaNo != paraNo && (!ParaHasOption(item->ParaNo, rvpaoStyleProtect) ||
+                                         (i > 0 && !item->IsParaStart() && GetItemPara(i - 1) == paraNo));
+  }
+  if (!changes) return;
   if (TRVUndoList* l = GetActiveUndoList()) {
     auto* r = addRecord<TRVUndoParaListInfo>(l, rvrkPara);
     r->StartItemNo = firstItemNo;

@@ -61,6 +61,8 @@ class TRVEditRVData : public TRichTextRVData {
   // Text converted to another style loses its tag (a link, say); the
   // control's rvoClearTagOnStyleApp option asks the same.
   bool ClearTagOnStyleApp = false;
+  // Whether converting text clears its tag here (this flag or the editor's option).
+  bool ClearTagOnStyleChange() const { return clearTagOnStyleChange(); }
   int BeepCount = 0;  // refused edits so far
 
   int FallbackTextStyleNo = 0;
@@ -354,6 +356,8 @@ class TRVEditRVData : public TRichTextRVData {
   void movePersistentCheckpointOfFirstPara(int F, int FO, int L, int LO);
   // Styles.
   bool clearTagOnStyleChange() const;
+  bool selectedObjects(int& first, int& last) const;
+  TCustomRVItemInfo* partiallySelectedItem() const;
   void convertWholeItem(int itemNo, int userData);
   void convertItemToStyle(int itemNo, int newStyle);
   QByteArray convertTextEncoding(const QByteArray& text, int oldStyle, int newStyle, int paraNo) const;

@@ -486,7 +486,8 @@ bool TRVEditRVData::insertTextPieces(const QString& text, bool useCurTag) {
       else if (ch == 10 && i + 1 < n && text[i + 1] == QChar(13)) ++i;
       newLine = true;
       lineBreak = ch == 11 || ch == 0x2028;
-      if (ch == 12) pageBreak = true;
+      // A cell's document cannot hold a page break: only the new paragraph stays.
+      if (ch == 12 && IsMainData()) pageBreak = true;
     } else if (ch == 9 && tabItems) {
       if (!run.isEmpty() || newLine) flush(run);
       run.clear();
@@ -1528,12 +1529,40 @@ bool TRVEditRVData::selectedParagraphs(int& s, int& so, int& e, int& eo, int& fi
   return sel;
 }
 
+// Objects whose inner documents a command over the selection reaches: the
+// selected ones, but not a first one selected only at its very end nor a
+// last one selected only at its very start. False when there are none.
+bool TRVEditRVData::selectedObjects(int& first, int& last) const {
+  if (!SelectionExists()) return false;
+  int F = 0, FO = 0, L = 0, LO = 0;
+  GetSelectionBounds(F, FO, L, LO, true);
+  first = FO >= GetOffsAfterItem(F) ? F + 1 : F;
+  last = LO <= GetOffsBeforeItem(L) ? L - 1 : L;
+  return first <= last;
+}
+
+TCustomRVItemInfo* TRVEditRVData::partiallySelectedItem() const {
+  int no = -1;
+  return const_cast<TCustomRVItemInfo*>(GetPartialSelection(no));
+}
+
 void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
   EnsureNotEmpty();
   if (convert && !Host.ParaStyleConversion) return;
+  TRVSubDocStyle command;
+  command.mode = convert ? TRVSubDocStyle::ParaConversion : TRVSubDocStyle::ParaStyle;
+  command.value = paraNoOrUserData;
+  // Selected cells of a table: the table changes them as its own step.
+  if (TCustomRVItemInfo* partial = partiallySelectedItem()) {
+    UndoList->DropEmptyGroup();
+    partial->ApplyStyleToSubDocs(command, true);
+    return;
+  }
   int s = 0, so = 0, e = 0, eo = 0, f = 0, l = 0;
   const bool sel = selectedParagraphs(s, so, e, eo, f, l);
   const DrawRange r = paraDrawRange(f, l);
+  int objFirst = 0, objLast = -1;
+  if (sel) selectedObjects(objFirst, objLast);
   if (convert) {
     std::vector<qint32> values;
     bool changed = false;
@@ -1546,6 +1575,8 @@ void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
   } else {
     UndoableSetParaRange(f, l, paraNoOrUserData);
   }
+  for (int i = objFirst; i <= objLast; ++i)
+    if (GetItem(i)->StyleNo < 0) GetItem(i)->ApplyStyleToSubDocs(command, false);
   reformatAfterEdit(r, 0);
   if (sel) {
     storeSelection(s, so, e, eo);
@@ -1569,6 +1600,11 @@ void TRVEditRVData::convertWholeItem(int itemNo, int userData) {
     if (item->StyleNo == rvsTab && item->GetAssociatedTextStyleNo() >= 0) {
       const int n = Host.StyleConversion(item->GetAssociatedTextStyleNo(), userData, true);
       UndoableSetAssociatedTextStyle(itemNo, n);
+    } else {
+      // A table converts the text of all its cells.
+      TRVSubDocStyle command;
+      command.value = userData;
+      item->ApplyStyleToSubDocs(command, false);
     }
     return;
   }
@@ -1589,6 +1625,12 @@ bool TRVEditRVData::clearTagOnStyleChange() const {
 void TRVEditRVData::ApplyStyleConversion(int userData) {
   if (!Host.StyleConversion) return;
   EnsureNotEmpty();
+  if (TCustomRVItemInfo* partial = partiallySelectedItem()) {
+    TRVSubDocStyle command;
+    command.value = userData;
+    partial->ApplyStyleToSubDocs(command, true);
+    return;
+  }
   if (!TextStyleHas(GetActualCurTextStyleNo(), rvprDoNotAutoSwitch)) FallbackTextStyleNo = CurTextStyleNo;
   const int newTyping = Host.StyleConversion(CurTextStyleNo, userData, false);
   if (!SelectionExists()) {
@@ -1689,6 +1731,9 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
     if (GetItem(L)->StyleNo >= 0 && LO < GetOffsAfterItem(L)) {
       if (LO > 1 && convertHead(L, LO)) nL = L, nLO = GetOffsAfterItem(L);
       else if (LO <= 1) nL = L, nLO = LO;
+    } else if (GetItem(L)->StyleNo < 0 && LO <= GetOffsBeforeItem(L)) {
+      // An object the selection only touches at its start stays as it is.
+      nL = L, nLO = LO;
     } else {
       convertWholeItem(L, userData);
       nLO = GetOffsAfterItem(lastNo);
@@ -1699,7 +1744,7 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
         nF = F + 1, nFO = 1;
         ++nL;
       }
-    } else {
+    } else if (GetItem(F)->StyleNo >= 0 || FO < GetOffsAfterItem(F)) {
       convertWholeItem(F, userData);
     }
   }
@@ -1732,11 +1777,23 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
 
 void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool useStartFrom, int mode) {
   EnsureNotEmpty();
+  TRVSubDocStyle command;
+  command.mode = mode == 0 ? TRVSubDocStyle::ListStyle : TRVSubDocStyle::RemoveLists;
+  command.value = listNo;
+  command.level = level;
+  command.startFrom = startFrom;
+  command.useStartFrom = useStartFrom;
+  if (TCustomRVItemInfo* partial = partiallySelectedItem()) {
+    partial->ApplyStyleToSubDocs(command, true);
+    return;
+  }
   if (!beforeChange()) return;
   BeginUndoGroup(rvukList);
   GroupMode gm(*this);
   int s = 0, so = 0, e = 0, eo = 0, f = 0, l = 0;
   const bool sel = selectedParagraphs(s, so, e, eo, f, l);
+  int objFirst = 0, objLast = -1;
+  if (sel) selectedObjects(objFirst, objLast);
   const DrawRange r = paraDrawRange(f, l);
   const int countBefore = ItemCount();
   std::vector<int> lists = numberedListsIn(f, l);
@@ -1752,7 +1809,11 @@ void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool 
   while (p >= f) {
     const int ps = GetFirstParaItem(p);
     p = ps - 1;
-    if (IsFullLine(ps)) continue;
+    if (IsFullLine(ps)) {
+      // Never a marker before a table; its cells get the lists.
+      if (ps >= objFirst && ps <= objLast) GetItem(ps)->ApplyStyleToSubDocs(command, false);
+      continue;
+    }
     int oldLevel = 0, oldStart = startFrom;
     bool oldReset = false, hadOld = false, oldProtected = false;
     TRVTag oldTag;

@@ -360,6 +360,12 @@ void TRVUndoList::AddGroup(std::unique_ptr<TRVUndoInfos> group) {
   groups_.push_back(std::move(group));
 }
 
+std::vector<std::unique_ptr<TRVUndoInfos>> TRVUndoList::TakeGroups() {
+  std::vector<std::unique_ptr<TRVUndoInfos>> out;
+  out.swap(groups_);
+  return out;
+}
+
 void TRVUndoList::DropEmptyGroup() {
   if (!groups_.empty() && GroupDepth < 1 && groups_.back()->Records.empty()) groups_.pop_back();
 }

@@ -336,6 +336,8 @@ class TRVUndoList {
   void AddTypedChar(int itemNo, int offset, bool unicode);
   void AddRedoChar(const QByteArray& text, int itemNo, int offset);
   void AddGroup(std::unique_ptr<TRVUndoInfos> group);
+  // Every group, oldest first; the list is left empty.
+  std::vector<std::unique_ptr<TRVUndoInfos>> TakeGroups();
   void DropEmptyGroup();
   quint8 LastGroupKind() const;
   // Raise "Undo buffer is empty" for an empty list.

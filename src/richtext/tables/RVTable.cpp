@@ -9,6 +9,7 @@
 
 #include "platform/PropertyStream.h"
 #include "richtext/editing/RVERVData.h"
+#include "richtext/tables/RVTInplace.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVUni.h"
 
@@ -750,24 +751,46 @@ void TRVTableItemInfo::InsertCols(int index, int count, int copyIndex) {
 bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
   if (Rows.IsEmpty()) return false;
   if (row < 0 || row >= RowCount() || count <= 0 || (row == 0 && count > RowCount())) badIndex();
-  // A table without rows could never be opened again.
-  if (row == 0 && count >= RowCount()) return false;
+  count = std::min(count, RowCount() - row);
+  int er = row, ec = 0;
+  if (editor_) {
+    er = editor_->Row() >= row + count ? editor_->Row() - count : editor_->Row();
+    ec = editor_->Col();
+  }
   TRVEditRVData* e = BeginTableChange();
+  Deselect();
   Rows.DeleteRows(row, count, shrink);
   EndTableChange(e);
-  ReuseCellLayout = true;
+  ReuseCellLayout = !Rows.IsEmpty();
+  reopenAfterDelete(er, ec);
   return true;
 }
 
 bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
   if (Rows.IsEmpty()) return false;
   if (col < 0 || col >= ColCount() || count <= 0 || (col == 0 && count > ColCount())) badIndex();
-  if (col == 0 && count >= ColCount()) return false;
+  count = std::min(count, ColCount() - col);
+  int er = 0, ec = col;
+  if (editor_) {
+    er = editor_->Row();
+    ec = editor_->Col() >= col + count ? editor_->Col() - count : editor_->Col();
+  }
   TRVEditRVData* e = BeginTableChange();
+  Deselect();
   Rows.DeleteCols(col, count, shrink);
+  // Rows without a single position are no rows: the table is empty.
+  if (ColCount() == 0) Rows.DeleteRows(0, RowCount(), false);
   EndTableChange(e);
-  ReuseCellLayout = true;
+  ReuseCellLayout = !Rows.IsEmpty();
+  reopenAfterDelete(er, ec);
   return true;
+}
+
+void TRVTableItemInfo::reopenAfterDelete(int row, int col) {
+  if (Rows.IsEmpty() || !(Options & rvtoEditing) || !InEditor()) return;
+  int mr = 0, mc = 0;
+  if (Rows.GetCoveringCell(std::clamp(row, 0, RowCount() - 1), std::clamp(col, 0, ColCount() - 1), mr, mc))
+    StartEditing(mr, mc, false, false);
 }
 
 bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowSpan,

@@ -302,7 +302,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // Grid changes with argument checks ("Invalid row or column index").
   void InsertRows(int index, int count, int copyIndex);
   void InsertCols(int index, int count, int copyIndex);
-  // Refused (false, nothing changed) when every row (column) would go.
+  // Every row (column) may go: the table is then empty. In an editor the
+  // cell that was edited (else the first at the deleted place) is opened
+  // again where it survives. False for an empty table.
   bool DeleteRows(int row, int count, bool shrink);
   bool DeleteCols(int col, int count, bool shrink);
   bool MergeCells(int topRow, int leftCol, int colSpan, int rowSpan, bool allowWhole = false);
@@ -359,7 +361,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
       else Changed();
     }
     paintOnlyChange_ = cellOnlyChange_ = false;
+    RefreshEditorLook();
   }
+  // The open cell editor takes the cell's colour and place again after a
+  // property change.
+  void RefreshEditorLook();
   // The next property change only needs a repaint.
   bool paintOnlyChange_ = false;
   // The next property change is a cell's: no content changes with it.
@@ -394,9 +400,15 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool DeleteCellsContent(const std::vector<std::pair<int, int>>& cells);
   // A style applied to whole cells: mode 0 text style conversion, 1 the
   // paragraph style Value, 2 paragraph style conversion; convert maps
-  // (style, Value) to the new style. One undo step; false when nothing changed.
+  // (style, Value) to the new style, else the conversion handlers of the
+  // editing document holding the table do. The selected cells, every cell,
+  // or the cells given; one undo step; false when nothing changed.
+  bool ApplyToCells(int mode, int value, bool selectedOnly);
   bool ApplyToCells(int mode, int value, const std::vector<std::pair<int, int>>& cells,
                     const std::function<int(int, int)>& convert = {});
+  // The editor's style commands reaching the cells: the selected ones as a
+  // step of their own, or all of them inside the command that runs.
+  void ApplyStyleToSubDocs(const TRVSubDocStyle& command, bool selectedOnly) override;
   // The cells (of those given) that OnCellEditing lets be changed.
   std::vector<std::pair<int, int>> CellsAllowedForEditing(const std::vector<std::pair<int, int>>& cells);
   // The cell next to (row, col): 0 left, 1 up, 2 right, 3 down, 6 next,
@@ -603,6 +615,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
 
  private:
   TRVTableCellData* cellAt(int row, int col) const;
+  std::vector<std::pair<int, int>> cellsFor(bool selectedOnly) const;
+  void reopenAfterDelete(int row, int col);
+  bool applyToCells(const TRVSubDocStyle& command, const std::vector<std::pair<int, int>>& cells,
+                    const std::function<int(int, int)>& convert, bool ownStep);
   // Sets the values that change (of the table, or of the cell at row, col when row >= 0),
   // as one undo step in an editable document.
   bool applyChangedValues(const std::vector<std::pair<QByteArray, qint32>>& changed, int row, int col);

@@ -141,6 +141,16 @@ bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skip
   return true;
 }
 
+void TRVTableItemInfo::RefreshEditorLook() {
+  if (!editor_) return;
+  const int row = editor_->Row(), col = editor_->Col();
+  TRVTableCellData* cell = row < RowCount() && col < ColCount() ? GetCell(row, col) : nullptr;
+  if (!cell) return;
+  if (TCustomRichTextEdit* outer = editor_->Outer()) editor_->Color = GetCellDisplayColor(*cell, outer->GetColor());
+  placeEditor();
+  editor_->viewport()->update();
+}
+
 void TRVTableItemInfo::placeEditor() {
   if (!editor_) return;
   TRVTableCellData* cell = GetCell(editor_->Row(), editor_->Col());
@@ -262,7 +272,13 @@ void TRVTableItemInfo::SuspendEditing() {
   if (!editor_) return;
   if (editor_->IsMouseSelecting()) throw ERVTableInplaceError("Cannot destroy cell inplace editor at this time");
   SavedEditing& s = savedEditing_;
-  editor_->RVData()->GetSelectionBounds(s.startNo, s.startOffs, s.endNo, s.endOffs, false);
+  TRVEditRVData* d = editor_->RVData();
+  d->GetSelectionBounds(s.startNo, s.startOffs, s.endNo, s.endOffs, false);
+  // Without a selection the caret's place is kept.
+  if (s.startNo < 0 && d->CaretDrawItemNo >= 0) {
+    s.startNo = s.endNo = d->GetCaretItemNo();
+    s.startOffs = s.endOffs = d->GetCaretItemOffs();
+  }
   s.row = editor_->Row();
   s.col = editor_->Col();
   s.valid = true;

@@ -104,7 +104,6 @@ TColor TRVTableItemInfo::GetCellDisplayColor(const TRVTableCellData& cell, TColo
 }
 
 void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) const {
-  if (editor_) const_cast<TRVTableItemInfo*>(this)->CloseEditor(true);
   const bool css = ctx.UseCSS || (ctx.Options & 0x80);
   QByteArray tag = "<TABLE";
   attr(tag, "width", lengthText(BestWidth));
@@ -177,7 +176,9 @@ void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) cons
       }
       if (!style.isEmpty()) td += " style='{" + style + "}'";
       out += td + ">";
-      if (!cell->HasContent(true)) {
+      // An edited cell's content is in its editor, which stays open.
+      const TCustomRVData& content = LayoutData(*cell);
+      if (!TRVTableCellData::DocHasContent(content, true)) {
         out += "<BR>";
       } else {
         TRVHTMLSaveParams params;
@@ -189,7 +190,7 @@ void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) cons
         params.SavedImages = ctx.Bullets;
         if (ctx.Events) params.Events = *ctx.Events;
         QByteArray body;
-        SaveHTMLBodyToStream(*cell, body, params);
+        SaveHTMLBodyToStream(content, body, params);
         if (ctx.ImageSaveNo) *ctx.ImageSaveNo = params.ImageSaveNo;
         out += body;
       }

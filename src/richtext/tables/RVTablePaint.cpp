@@ -234,6 +234,9 @@ void TRVTableItemInfo::PaintTo(QPainter& p, int x, int y, const QRect& clip, TCo
   SetPaintedPosition(x, y);
   // The cell editor follows the table when the document scrolls.
   if (editor_ && p.device() == editor_->parentWidget()) const_cast<TRVTableItemInfo*>(this)->placeEditor();
+  // Rows or columns changed since the last layout: nothing to paint until
+  // the table is laid out again.
+  if (int(f.RowTops.size()) != RowCount() || int(f.ColumnLefts.size()) != ColCount()) return;
   const TCustomRVFormattedData* host = HostFormatted();
   // Selected cells, or every cell of a table inside the document's
   // selection, take the document's selection colour.

@@ -78,7 +78,9 @@ bool TRVTablePrintInfo::SplitAt(int y) {
   int f = table_->GetRowGroupStart(r);
   if (f <= s + 1) f = table_->GetRowGroupEnd(s) + 1;
   const int g = f - s;
-  if (part->RowCount <= g) return false;
+  if (part->RowCount == g) return false;
+  // The block of rows the part starts with reaches past the part's end.
+  if (part->RowCount < g) throw ERichTextError("Internal printing error");
   part->RowCount = g;
   part->Height = dev(d + end(f - 1) - table_->Formatting.RowTops[size_t(s)]);
   auto next = std::make_unique<TRVTablePrintPart>();

@@ -204,7 +204,6 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
                                           int col) {
   if (changed.empty()) return true;
   const bool ofCell = row >= 0;
-  CloseEditor(true);
   const bool layout = anyChangesLayout(changed);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   const int itemNo = e ? e->GetItemNo(this) : -1;
@@ -215,9 +214,15 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
     }
     if (layout && ofCell) CellGeometryChanged();
     else if (layout) Changed();
+    RefreshEditorLook();
     return true;
   }
-  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+  // The cell editor stays open: its history so far goes first, so that the
+  // document's steps stay in the order they were made.
+  if (e->UndoDest != 2 && e->UndoList->GroupDepth == 0) {
+    TransferUndoToParent(false);
+    e->BeginUndoGroup(rvukModifyItem);
+  }
   paintOnlyChange_ = !layout;
   if (changed.size() == 1)
     e->UndoableSetItemIntProperty(itemNo, changed[0].first, changed[0].second, layout, layout,
@@ -228,6 +233,7 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
   paintOnlyChange_ = cellOnlyChange_ = false;
   if (layout && ofCell) CellGeometryChanged();
   else if (layout) Changed();
+  RefreshEditorLook();
   e->Invalidate();
   e->Change();
   return true;
@@ -372,48 +378,6 @@ bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>
   return true;
 }
 
-namespace {
-
-// Applies a style change to every item of a cell document, nested tables
-// included; true when something changed.
-bool applyToDoc(TCustomRVData& d, int mode, int value, const std::function<int(int, int)>& convert,
-                bool dryRun) {
-  bool changed = false;
-  for (int i = 0; i < d.ItemCount(); ++i) {
-    TCustomRVItemInfo* item = d.GetItem(i);
-    if (mode == 0) {
-      if (item->StyleNo >= 0) {
-        const int s = convert ? convert(item->StyleNo, value) : item->StyleNo;
-        if (s != item->StyleNo && s >= 0) {
-          if (dryRun) return true;
-          item->StyleNo = s;
-          changed = true;
-        }
-      }
-    } else {
-      const int p = mode == 1 ? value : (convert ? convert(item->ParaNo, value) : item->ParaNo);
-      if (p >= 0 && p != item->ParaNo) {
-        if (dryRun) return true;
-        item->ParaNo = p;
-        changed = true;
-      }
-    }
-    if (auto* t = dynamic_cast<TRVTableItemInfo*>(item))
-      for (int r = 0; r < t->RowCount(); ++r)
-        for (int c = 0; c < t->ColCount(); ++c)
-          if (TRVTableCellData* cell = t->GetCell(r, c)) {
-            if (applyToDoc(*cell, mode, value, convert, dryRun)) {
-              if (dryRun) return true;
-              t->Changed();
-              changed = true;
-            }
-          }
-  }
-  return changed;
-}
-
-}  // namespace
-
 std::vector<std::pair<int, int>> TRVTableItemInfo::CellsAllowedForEditing(
     const std::vector<std::pair<int, int>>& cells) {
   std::vector<std::pair<int, int>> out;
@@ -424,28 +388,6 @@ std::vector<std::pair<int, int>> TRVTableItemInfo::CellsAllowedForEditing(
     if (allow) out.emplace_back(r, c);
   }
   return out;
-}
-
-bool TRVTableItemInfo::ApplyToCells(int mode, int value,
-                                    const std::vector<std::pair<int, int>>& asked,
-                                    const std::function<int(int, int)>& convert) {
-  if (!(Options & rvtoEditing) || asked.empty()) return false;
-  // Each cell's OnCellEditing has its say.
-  const std::vector<std::pair<int, int>> cells = CellsAllowedForEditing(asked);
-  if (cells.empty()) return false;
-  const TRVStyle* style = Rows.HostRVData ? Rows.HostRVData->GetRVStyle() : nullptr;
-  if (mode == 1 && style && (value < 0 || value >= style->ParaStyles().Count())) return false;
-  // A style that changes nothing records nothing.
-  bool changes = false;
-  for (const auto& [r, c] : cells)
-    if (TRVTableCellData* cell = GetCell(r, c); cell && !changes)
-      changes = applyToDoc(*cell, mode, value, convert, true);
-  if (!changes) return false;
-  TRVEditRVData* e = BeginTableChange(cells);
-  for (const auto& [r, c] : cells)
-    if (TRVTableCellData* cell = GetCell(r, c)) applyToDoc(*cell, mode, value, convert, false);
-  EndTableChange(e);
-  return true;
 }
 
 // ---- queries --------------------------------------------------------------------------

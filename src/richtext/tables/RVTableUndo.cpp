@@ -454,12 +454,15 @@ void TRVTableItemInfo::SetCellBackground(int row, int col, const TRVGraphic* pic
     throw ERichTextError("Invalid row or column index");
   TRVTableCellData* cell = GetCell(row, col);
   if (cell->BackgroundImage() == picture && cell->BackgroundImageFileName == fileName) return;
-  CloseEditor(true);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   const int itemNo = e ? e->GetItemNo(this) : -1;
   if (itemNo >= 0) {
-    // Undone or redone, the record goes into the list that is being filled.
-    if (e->UndoDest == 0 && e->UndoList->GroupDepth == 0) e->BeginUndoGroup(rvukModifyItem);
+    // Undone or redone, the record goes into the list that is being filled;
+    // an open cell editor stays, its history going first.
+    if (e->UndoDest == 0 && e->UndoList->GroupDepth == 0) {
+      TransferUndoToParent(false);
+      e->BeginUndoGroup(rvukModifyItem);
+    }
     if (TRVUndoList* l = e->GetActiveUndoList()) {
       auto r = std::make_unique<TRVUndoModifyBackgroundImage>();
       r->Kind = rvrkModifyItem;

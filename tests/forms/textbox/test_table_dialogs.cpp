@@ -254,19 +254,22 @@ TEST_F(TableDialogs, CommandsThatCannotAct) {
   EXPECT_EQ(doc.d.BeepCount, beeps + 1);
   EXPECT_FALSE(ExecuteTableCommand(doc.at(0, 0), tcInsertRowsCols, nullptr, nullptr, answer(false, false, 1, false)));
   EXPECT_FALSE(ExecuteTableCommand({&doc.d, nullptr, {0, 0, 1, 1}}, tcInsertRowAbove, nullptr));
-  // Deleting every row is refused and says why.
-  EXPECT_FALSE(ExecuteTableCommand(doc.at(0, 0), tcDeleteRowsCols, nullptr, nullptr, answer(false, false, 999)));
-  ASSERT_EQ(boxes->boxes.size(), 1);
-  EXPECT_TRUE(boxes->texts()[0].contains("at least one row"));
-  EXPECT_FALSE(ExecuteTableCommand(doc.at(0, 0), tcDeleteRowsCols, nullptr, nullptr, answer(true, false, 2)));
-  EXPECT_TRUE(boxes->texts()[1].contains("at least one column"));
+  // Every row, or every column, may go: the table is empty, and one Undo
+  // brings it back whole.
+  for (const bool cols : {false, true}) {
+    EXPECT_TRUE(ExecuteTableCommand(doc.at(0, 0), tcDeleteRowsCols, nullptr, nullptr, answer(cols, false, 999)));
+    EXPECT_TRUE(doc.table()->Rows.IsEmpty());
+    doc.d.Undo();
+    EXPECT_EQ(doc.bytes(), start);
+  }
+  EXPECT_TRUE(boxes->boxes.isEmpty());
   // Beyond the cells a table may hold.
   TableDoc big(20, 20);
   EXPECT_FALSE(ExecuteTableCommand(big.at(0, 0), tcInsertRowsCols, nullptr, nullptr, answer(true, false, 999)));
-  EXPECT_EQ(boxes->boxes.size(), 3);
-  EXPECT_TRUE(boxes->texts()[2].contains("10000"));
+  EXPECT_EQ(boxes->boxes.size(), 1);
+  EXPECT_TRUE(boxes->texts()[0].contains("10000"));
   EXPECT_FALSE(ExecuteTableCommand(big.at(0, 0), tcSplitCell, nullptr, nullptr, answer(false, false, 999)));
-  EXPECT_EQ(boxes->boxes.size(), 4);
+  EXPECT_EQ(boxes->boxes.size(), 2);
   EXPECT_EQ(big.table()->RowCount(), 20);
   EXPECT_EQ(doc.bytes(), start);
   EXPECT_FALSE(doc.d.CanUndo());

@@ -157,14 +157,21 @@ TEST(RVTableGrid, DeleteRowsChecksAndClips) {
   EXPECT_THROW(t.DeleteRows(3, 1, false), ERichTextError);
   EXPECT_THROW(t.InsertRows(4, 1, -1), ERichTextError);
   EXPECT_THROW(t.InsertCols(0, 1, 2), ERichTextError);
-  // The last rows and columns are never deleted.
-  EXPECT_FALSE(t.DeleteRows(0, 3, false));
-  EXPECT_FALSE(t.DeleteCols(0, 2, false));
   EXPECT_EQ(shape(t), "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |");
   EXPECT_TRUE(t.DeleteRows(1, 5, false));
   EXPECT_EQ(t.RowCount(), 1);
   EXPECT_TRUE(t.DeleteCols(1, 9, false));
   EXPECT_EQ(shape(t), "C1x1 |");
+  // The last row goes too: the table is empty, and stays so.
+  EXPECT_TRUE(t.DeleteRows(0, 1, false));
+  EXPECT_TRUE(t.Rows.IsEmpty());
+  EXPECT_FALSE(t.DeleteRows(0, 1, false));
+  // So do the last columns, with the rows they leave without positions.
+  TRVTableItemInfo cols(3, 2, nullptr);
+  EXPECT_THROW(cols.DeleteCols(0, 3, false), ERichTextError);
+  EXPECT_TRUE(cols.DeleteCols(0, 2, false));
+  EXPECT_EQ(cols.RowCount(), 0);
+  EXPECT_TRUE(cols.Rows.CheckInvariants().isEmpty());
 }
 
 TEST(RVTableGrid, DeleteRowsShrinksOrCutsSpanningCells) {
@@ -544,6 +551,17 @@ TEST(RVTableGrid, RandomOperationsKeepTheGridAndRoundTrip) {
     auto* t = new TRVTableItemInfo(pick(1, 4), pick(1, 4), &d.doc);
     d.doc.AppendItem("", t);
     for (int step = 0; step < 30; ++step) {
+      if (t->Rows.IsEmpty()) {
+        // Every row or column went: the empty table reads back as one, and
+        // the run goes on with a new grid.
+        const QByteArray bytes = saveDoc(d.doc);
+        Doc e;
+        ASSERT_TRUE(e.doc.LoadRVF(bytes)) << e.doc.LastRVFError.constData();
+        EXPECT_TRUE(static_cast<TRVTableItemInfo*>(e.doc.GetItem(0))->Rows.IsEmpty());
+        t->Rows.Reset(pick(1, 4), pick(1, 4));
+        for (int rr = 0; rr < t->RowCount(); ++rr)
+          for (int cc = 0; cc < t->ColCount(); ++cc) t->GetCell(rr, cc)->AddTextItem("", 0, 0);
+      }
       const int m = t->RowCount(), n = t->ColCount();
       const int r = pick(0, m - 1), c = pick(0, n - 1);
       QByteArray op;
@@ -1107,7 +1125,6 @@ TEST(RVTableUndo, EachGridChangeIsOneStep) {
   EXPECT_EQ(e.bytes(), inserted);
   // A refused change records nothing.
   e.d.Undo();
-  EXPECT_FALSE(e.table()->DeleteRows(0, 2, false));
   EXPECT_FALSE(e.table()->MergeCells(0, 0, 2, 2));
   EXPECT_FALSE(e.d.CanUndo());
 }
@@ -1124,6 +1141,14 @@ TEST(RVTableUndo, RandomChangesUndoAndRedoThroughEveryState) {
     std::vector<QByteArray> states{e.bytes()};
     for (int step = 0; step < 15; ++step) {
       TRVTableItemInfo* t = e.table();
+      // A table that lost every row comes back with Undo.
+      if (t->Rows.IsEmpty()) {
+        ASSERT_GT(states.size(), 1u);
+        e.d.Undo();
+        states.pop_back();
+        ASSERT_EQ(e.bytes(), states.back()) << round << " " << step;
+        continue;
+      }
       const int m = t->RowCount(), n = t->ColCount();
       const int r = pick(0, m - 1), c = pick(0, n - 1);
       const int groups = e.d.UndoList->Count();

@@ -229,6 +229,14 @@ TEST(RVTablePartialLayout, RandomGridChangesOfLargerTablesComeBackThroughUndoAnd
     std::vector<QByteArray> states{e.bytes()};
     for (int step = 0; step < 20; ++step) {
       TRVTableItemInfo* t = e.table();
+      // A table that lost every row comes back with Undo.
+      if (t->Rows.IsEmpty()) {
+        ASSERT_GT(states.size(), 1u);
+        e.d.Undo();
+        states.pop_back();
+        ASSERT_EQ(e.bytes(), states.back()) << round << " " << step;
+        continue;
+      }
       const int m = t->RowCount(), n = t->ColCount();
       const int r = pick(0, m - 1), c = pick(0, n - 1);
       int mr = r, mc = c;

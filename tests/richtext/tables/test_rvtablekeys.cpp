@@ -297,7 +297,7 @@ TEST(RVTableKeys, RandomSessionsOfKeysAndTableCommandsUndoAndRedoByteForByte) {
       TRVTableItemInfo* t = firstTable(k.rt);
       const int op = pick(0, 9);
       log += QByteArray::number(op) + " ";
-      if (op <= 3 || !t) {
+      if (op <= 3 || !t || t->Rows.IsEmpty()) {
         // A letter or a key typed into whatever has the focus.
         if (pick(0, 1)) k.key(Qt::Key(Qt::Key_A + pick(0, 5)));
         else k.key(moves[pick(0, 9)]);
