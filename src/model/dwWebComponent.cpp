@@ -100,7 +100,10 @@ void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
     target.setAttribute(name, value);
 }
 
-int TXMLWebComponent::GetAttrInt(const QString& name) const { return AttrToInt(GetAttr(name)); }
+int TXMLWebComponent::GetAttrInt(const QString& name) const {
+  // Read where it stands, without a copy of the text (as AttrToInt reads it).
+  return isOwnOnly(name) ? node_.attributeInt(name) : GetAttrNode().attributeInt(name);
+}
 
 void TXMLWebComponent::SetAttrInt(const QString& name, int value) {
   SetAttr(name, QString::number(value));
@@ -171,7 +174,7 @@ void TXMLWebComponent::SetDlFileName(const QString& value) {
   SetAttr(QStringLiteral("dlfilename"), value);
 }
 
-bool TXMLWebComponent::IsGlobal() const { return node_.attribute(kGlobal) == QLatin1String("1"); }
+bool TXMLWebComponent::IsGlobal() const { return node_.attributeIs(kGlobal, QLatin1StringView("1")); }
 
 void TXMLWebComponent::SetGlobal(bool value) {
   node_.setAttribute(kGlobal, value ? QStringLiteral("1") : QStringLiteral("0"));

@@ -73,7 +73,7 @@ void TXMLWebPage::SetPageAttr(const QString& name, const QString& value) {
                 name == QLatin1String("name")))
     site_->PagesChanged();
 }
-int TXMLWebPage::GetPageAttrInt(const QString& name) const { return AttrToInt(GetPageAttr(name)); }
+int TXMLWebPage::GetPageAttrInt(const QString& name) const { return node_.attributeInt(name); }
 void TXMLWebPage::SetPageAttrInt(const QString& name, int value) {
   SetPageAttr(name, QString::number(value));
 }
@@ -91,7 +91,7 @@ void TXMLWebPage::HashStoredPassword() {
   const QString value = GetBodyAttr(QStringLiteral("protectpassword"));
   if (!value.isEmpty() && !IsHashedPagePassword(value)) SetBodyAttr(QStringLiteral("protectpassword"), value);
 }
-int TXMLWebPage::GetBodyAttrInt(const QString& name) const { return AttrToInt(GetBodyAttr(name)); }
+int TXMLWebPage::GetBodyAttrInt(const QString& name) const { return body_.attributeInt(name); }
 void TXMLWebPage::SetBodyAttrInt(const QString& name, int value) {
   SetBodyAttr(name, QString::number(value));
 }

@@ -126,26 +126,26 @@ void TXMLWebSite::sanitizeNames() {
     p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
     p->SetName(NewPageName());
   }
-  // One walk over the objects: the names in use, and those to replace once
-  // all are known.
+  // One walk over the objects, one walk over each one's attributes: the
+  // names in use, and those to replace once all are known.
   QSet<QString> used;
   std::vector<XmlElement> unfit;
+  static const char* const kNames[] = {"filename", "exportfilename", "dlfilename"};
+  QString values[3];
   for (XmlElement e : root_.elementsByTagName(QStringLiteral("Component"))) {
-    const QString fileName = e.attribute(QStringLiteral("filename"));
-    if (!fileName.isEmpty()) {
-      if (IsPlainName(fileName))
-        used.insert(fileName.toLower());
+    e.readAttributes(kNames, values, 3);
+    if (!values[0].isEmpty()) {
+      if (IsPlainName(values[0]))
+        used.insert(values[0].toLower());
       else
         unfit.push_back(e);
     }
-    for (const QString& attr : {QStringLiteral("exportfilename"), QStringLiteral("dlfilename")}) {
-      const QString v = e.attribute(attr);
-      if (!v.isEmpty() && !IsSafePublishedName(v)) e.setAttribute(attr, QString());
-    }
+    for (int i = 1; i < 3; ++i)
+      if (!values[i].isEmpty() && !IsSafePublishedName(values[i]))
+        e.setAttribute(QLatin1String(kNames[i]), QString());
   }
   for (XmlElement& e : unfit)
-    e.setAttribute(QStringLiteral("filename"),
-                   NewFileName(AttrToInt(e.attribute(QStringLiteral("type"))), used));
+    e.setAttribute(QStringLiteral("filename"), NewFileName(e.attributeInt(QStringLiteral("type")), used));
 }
 
 bool TXMLWebSite::SaveToFile(const QString& path) {

@@ -12,6 +12,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/dict.h>
 
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -301,6 +302,106 @@ QString XmlElement::attribute(const QString& name) const {
   if (!c) return {};
   if (c->next == nullptr && c->type == XML_TEXT_NODE) return fromX(c->content);
   return takeX(xmlNodeListGetString(node_->doc, a->children, 1));
+}
+
+namespace {
+
+// The attribute's own text when it is one plain text node (nearly always);
+// null otherwise, when it must be put together.
+const xmlChar* plainValue(xmlAttrPtr a, bool* plain) {
+  const xmlNode* c = a->children;
+  *plain = a->type == XML_ATTRIBUTE_NODE && (!c || (c->next == nullptr && c->type == XML_TEXT_NODE));
+  return *plain && c ? c->content : nullptr;
+}
+
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// QString::trimmed().toInt(&ok) on plain ASCII text without a copy; false
+// when the text needs the full reading (other characters, too many digits).
+bool asciiInt(const char* p, int* value, bool* ok) {
+  const char* e = p + std::strlen(p);
+  for (const char* q = p; q < e; ++q)
+    if (static_cast<unsigned char>(*q) >= 0x80) return false;
+  while (p < e && isAsciiSpace(static_cast<unsigned char>(*p))) ++p;
+  while (e > p && isAsciiSpace(static_cast<unsigned char>(e[-1]))) --e;
+  bool negative = false;
+  if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == e || e - p > 18) {
+    if (p == e) *ok = false;
+    return p == e;
+  }
+  long long v = 0;
+  for (; p < e; ++p) {
+    if (*p < '0' || *p > '9') {
+      *ok = false;
+      return true;
+    }
+    v = v * 10 + (*p - '0');
+  }
+  if (negative) v = -v;
+  *ok = v >= INT_MIN && v <= INT_MAX;
+  if (*ok) *value = int(v);
+  return true;
+}
+
+}  // namespace
+
+int XmlElement::attributeInt(const QString& name, int defaultValue) const {
+  if (!node_) return defaultValue;
+  const Utf8 n(name);
+  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  if (!a) return defaultValue;
+  bool plain = false;
+  const xmlChar* text = plainValue(a, &plain);
+  if (plain) {
+    if (!text) return defaultValue;
+    int v = 0;
+    bool ok = false;
+    if (asciiInt(reinterpret_cast<const char*>(text), &v, &ok)) return ok ? v : defaultValue;
+  }
+  bool ok = false;
+  const int v = attribute(name).trimmed().toInt(&ok);
+  return ok ? v : defaultValue;
+}
+
+bool XmlElement::attributeIs(const QString& name, QLatin1StringView value) const {
+  if (!node_) return value.isEmpty();
+  const Utf8 n(name);
+  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  if (!a) return value.isEmpty();
+  bool plain = false;
+  const xmlChar* text = plainValue(a, &plain);
+  if (plain) {
+    const char* t = text ? reinterpret_cast<const char*>(text) : "";
+    bool ascii = true;
+    for (const char* q = t; *q && ascii; ++q) ascii = static_cast<unsigned char>(*q) < 0x80;
+    if (ascii) return QLatin1StringView(t) == value;
+  }
+  return attribute(name) == value;
+}
+
+void XmlElement::readAttributes(const char* const* names, QString* values, int count) const {
+  for (int i = 0; i < count; ++i) values[i].clear();
+  if (!node_ || count <= 0) return;
+  // Declared defaults live outside the element's own list.
+  if (node_->doc && (node_->doc->intSubset || node_->doc->extSubset)) {
+    for (int i = 0; i < count; ++i) values[i] = attribute(QLatin1String(names[i]));
+    return;
+  }
+  // The first attribute of each name counts, as for attribute().
+  std::vector<bool> found(size_t(count), false);
+  int left = count;
+  for (xmlAttrPtr a = node_->properties; a && left > 0; a = a->next) {
+    for (int i = 0; i < count; ++i) {
+      if (found[size_t(i)] || !xmlStrEqual(a->name, reinterpret_cast<const xmlChar*>(names[i]))) continue;
+      bool plain = false;
+      const xmlChar* text = plainValue(a, &plain);
+      values[i] = plain ? fromX(text) : takeX(xmlNodeListGetString(node_->doc, a->children, 1));
+      found[size_t(i)] = true;
+      --left;
+      break;
+    }
+  }
 }
 
 QString XmlElement::attribute(const QString& name, const QString& defaultValue) const {

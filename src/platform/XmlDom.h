@@ -47,6 +47,16 @@ class XmlElement {
   QString attribute(const QString& name) const;
   QString attribute(const QString& name, const QString& defaultValue) const;
   bool hasAttribute(const QString& name) const;
+  // The value read as a whole decimal number, white space around it allowed
+  // (as QString::trimmed().toInt() reads it); defaultValue when it is
+  // missing or not such a number. Reads without making a copy of the text.
+  int attributeInt(const QString& name, int defaultValue = 0) const;
+  // Whether the value is exactly `value` (a missing attribute has the value
+  // ""), compared without making a copy of the text.
+  bool attributeIs(const QString& name, QLatin1StringView value) const;
+  // The values of several attributes in one walk over the element's
+  // attributes: values[i] of names[i] (ASCII), "" when missing.
+  void readAttributes(const char* const* names, QString* values, int count) const;
   // Sets or adds; a new attribute goes after the existing ones. No-op on null.
   void setAttribute(const QString& name, const QString& value);
   void removeAttribute(const QString& name);

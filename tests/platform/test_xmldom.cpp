@@ -419,3 +419,49 @@ TEST(XmlDom, ElementToXmlKeepsUnicodeAndEscapes) {
   e.setText(QString::fromUtf16(u"\u00e9<&>"));
   EXPECT_EQ(e.toXml(), QByteArray("<a t=\"\xc3\xa9&lt;&amp;&quot;&gt;&#10;\">\xc3\xa9&lt;&amp;&gt;</a>"));
 }
+
+// The readers that make no copy of the text read what attribute() reads:
+// numbers as QString::trimmed().toInt() takes them, values compared and
+// several read at once, also for entities, character references, names with
+// a prefix and values the DTD of the file gives.
+TEST(XmlDom, ReadersWithoutCopiesAgreeWithAttribute) {
+  const char* const values[] = {"12", " 12 ", "+7", "-0", "-42", "0012", "2147483647", "2147483648",
+                                "-2147483648", "-2147483649", "99999999999999999999999", "", " ", "+", "-",
+                                "1 2", "12a", "1.0", "0x10", "&#160;5", "5&#160;", "&#x663;", "&#9;3&#10;",
+                                "1&amp;", "ab", "&lt;4"};
+  QByteArray xml = "<r>";
+  int n = 0;
+  for (const char* v : values) xml += "<e v=\"" + QByteArray(v) + "\" n=\"" + QByteArray::number(n++) + "\"/>";
+  xml += "<e x:v=\"17\" v=\"3\" xmlns:x=\"urn:x\"/><e/></r>";
+  XmlDocument doc;
+  ASSERT_TRUE(doc.loadXml(xml));
+  const QList<XmlElement> all = doc.documentElement().childElements();
+  ASSERT_EQ(all.size(), n + 2);
+  for (const XmlElement& e : all) {
+    const QString text = e.attribute("v");
+    SCOPED_TRACE(text.toStdString());
+    bool ok = false;
+    const int expected = text.trimmed().toInt(&ok);
+    EXPECT_EQ(e.attributeInt("v", -99), ok ? expected : -99);
+    EXPECT_EQ(e.attributeInt("missing", 5), 5);
+    for (const char* probe : {"12", "", "3", "+7", " 12 "})
+      EXPECT_EQ(e.attributeIs("v", QLatin1StringView(probe)), text == QLatin1String(probe)) << probe;
+    const char* const names[] = {"n", "v", "missing"};
+    QString got[3] = {"stale", "stale", "stale"};
+    e.readAttributes(names, got, 3);
+    EXPECT_EQ(got[0], e.attribute("n"));
+    EXPECT_EQ(got[1], text);
+    EXPECT_TRUE(got[2].isEmpty());
+  }
+  // Values the file's DTD declares for an element that does not set them.
+  XmlDocument declared;
+  ASSERT_TRUE(declared.loadXml(QByteArray("<!DOCTYPE r [<!ATTLIST e k CDATA \"8\">]><r><e/></r>")));
+  const XmlElement e = declared.documentElement().firstChildElement();
+  ASSERT_EQ(e.attribute("k"), "8");
+  EXPECT_EQ(e.attributeInt("k"), 8);
+  EXPECT_TRUE(e.attributeIs("k", QLatin1StringView("8")));
+  const char* const names[] = {"k"};
+  QString got[1];
+  e.readAttributes(names, got, 1);
+  EXPECT_EQ(got[0], "8");
+}
