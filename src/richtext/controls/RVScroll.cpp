@@ -7,9 +7,29 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavolin {
+
+namespace {
+constexpr char kTagProp[] = "rvTag";
+}
+
+int GetControlTag(const QWidget* control) {
+  if (!control) return 0;
+  bool ok = false;
+  const int tag = control->property(kTagProp).toInt(&ok);
+  return ok ? tag : control->y();
+}
+
+void SetControlTag(QWidget* control, int tag) {
+  if (control) control->setProperty(kTagProp, tag);
+}
+
+int GetTagTop(const QWidget* control) {
+  return std::clamp(GetControlTag(control), -kMaxControlTop, kMaxControlTop);
+}
 
 TRVScroller::TRVScroller(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -136,8 +156,24 @@ void TRVScroller::SetHPos(int value) {
 }
 
 void TRVScroller::ScrollView(int dx, int dy) {
+  // The pixels move (or are repainted); the children move by their Tags.
   if (FullRepaintOnScroll) viewport()->update();
-  else viewport()->scroll(dx, dy);
+  else viewport()->scroll(dx, dy, viewport()->rect());
+  ScrollChildren(dx, dy);
+}
+
+void TRVScroller::ScrollChildren(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  for (QObject* o : viewport()->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->isWindow()) continue;
+    int top = w->y();
+    if (dy != 0) {
+      SetControlTag(w, GetControlTag(w) + dy);
+      top = GetTagTop(w);
+    }
+    w->move(w->x() + dx, top);
+  }
 }
 
 void TRVScroller::ResetScrollPos() {

@@ -14,6 +14,15 @@ class QMimeData;
 
 namespace tavolin {
 
+// Embedded controls keep their y position in the view, unclamped, as their
+// Tag; the window system only gets tops within -10000..10000 (GetTagTop), so
+// controls far outside the view do not overflow its coordinates. A widget
+// that never got a Tag counts its own top.
+int GetControlTag(const QWidget* control);
+void SetControlTag(QWidget* control, int tag);
+int GetTagTop(const QWidget* control);
+inline constexpr int kMaxControlTop = 10000;
+
 class TCustomRVData;
 class TCustomRVItemInfo;
 
@@ -64,6 +73,9 @@ class TRVScroller : public QAbstractScrollArea {
   void ScrollTo(int y) { SetVPos(y / vSmallStep_, true); }
   void ScrollToNoRedraw(int y) { SetVPos(y / vSmallStep_, false); }
   void ScrollVertical(int pos) { SetVPos(pos, true); }
+  // Moves the viewport's child widgets with the text: with DY each Tag
+  // grows by DY and the top becomes GetTagTop; with DX the left grows by DX.
+  void ScrollChildren(int dx, int dy);
   virtual void ResetScrollPos();
   virtual void UpdateScrollBars();
   virtual int GetDefaultSmallStep() const { return 10; }

@@ -517,6 +517,22 @@ void TCustomRichTextEdit::SetItemExtraIntProperty(int itemNo, int prop, int valu
   if (autoReformat) Change();
 }
 
+void TCustomRichTextEdit::ResizeControl(int itemNo, int width, int height) {
+  TRVEditRVData* d = RVData();
+  const QWidget* c = d->CheckItemClass<TRVControlItemInfo>(itemNo)->Control();
+  if (!c || (c->width() == width && c->height() == height) || !BeforeChange(false)) return;
+  d->BeginUndoGroup(rvukModifyItem);
+  d->SetUndoGroupMode(true);
+  guardedEdit([&] { d->UndoableResizeControl(itemNo, std::max(width, 1), std::max(height, 1), true); });
+  d->SetUndoGroupMode(false);
+  Change();
+}
+
+void TCustomRichTextEdit::ResizeCurrentControl(int width, int height) {
+  TCustomRichTextEdit* active = GetActiveEditor();
+  active->ResizeControl(active->CurItemNo(), width, height);
+}
+
 void TCustomRichTextEdit::replaceItem(int itemNo, TCustomRVItemInfo* item, const QByteArray& text, bool conversion,
                                       quint8 kind) {
   changeItem(itemNo, kind, [&] { RVData()->UndoableReplaceItem(itemNo, item, text, conversion); });

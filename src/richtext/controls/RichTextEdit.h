@@ -165,6 +165,11 @@ class TCustomRichTextEdit : public TCustomRichText {
   void ConvertToPicture(int itemNo);
   void BeginItemModify(int itemNo, int& data);
   void EndItemModify(int itemNo, int data);
+  // An embedded control's new size (without its spacing) as one undo step;
+  // raises for an item that is no control. The current-control form acts
+  // on the caret item of the editor that has the caret (a cell's editor).
+  void ResizeControl(int itemNo, int width, int height);
+  void ResizeCurrentControl(int width, int height);
 
   // ---- styles --------------------------------------------------------------------------------
   void ApplyParaStyle(int paraNo);

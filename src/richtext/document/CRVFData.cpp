@@ -723,9 +723,14 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
     hShift = DevX(item->GetLeftOverhang());
     s.CurStyleNo = -1;
   }
-  // A control sized in percent follows the text width on screen.
-  if (item->StyleNo == rvsComponent && !Printing() && !ItemsSource()) item->OnDocWidthChange(TextWidth);
+  // A control sized in percent follows the text width on screen; printed
+  // (or shown by another document) only its piece takes that width.
+  const bool offScreen = Printing() || ItemsSource();
+  if (item->StyleNo == rvsComponent && !offScreen) item->OnDocWidthChange(TextWidth);
   int width = DevX(item->GetWidth()), height = DevY(item->GetHeight()), descent = DevY(item->GetDescent());
+  if (item->StyleNo == rvsComponent && offScreen)
+    if (auto* control = dynamic_cast<const TRVControlItemInfo*>(item); control && control->HasPercentWidth())
+      width = TextWidth * control->PercentWidth / 100;
   int shift = 0;
   const bool isTab = item->StyleNo == rvsTab;
   if (isTab) {

@@ -343,6 +343,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   // layout and scrolling); controls of items without a draw item hide.
   void RepositionControls();
   bool RepositionSuppressed = false;
+  // Brings the offsets GetHOffs/GetVOffs up to date with the view before
+  // they are turned into client coordinates (a cell asks its table); false
+  // when the document has no place in the view now.
+  virtual bool PrepareCoordinates() { return true; }
   void ClearJumps();
   void ClearHover();
   void InvalidateJump(int jumpId);

@@ -8,6 +8,7 @@
 
 #include "richtext/controls/CtrlImg.h"
 #include "richtext/controls/RVCtrlStream.h"
+#include "richtext/controls/RVScroll.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RichTextData.h"
@@ -73,7 +74,8 @@ void TRVControlItemInfo::UpdateSizeForDocWidth(int docWidth, bool printing) {
 void TRVControlItemInfo::MoveControlTo(int x, int y, bool adjustY) {
   QWidget* c = Control();
   if (!c) return;
-  const int top = adjustY ? std::clamp(y + Spacing, -10000, 10000) : c->y();
+  SetControlTag(c, y + Spacing);
+  const int top = adjustY ? GetTagTop(c) : c->y();
   if (c->pos() != QPoint(x + Spacing, top)) c->move(x + Spacing, top);
   // Never shown as a window of its own.
   if (c->parentWidget() && c->isHidden()) c->show();
@@ -158,7 +160,16 @@ QByteArray TRVControlItemInfo::AsText(int, TCustomRVData* rvData, const QByteArr
   return root ? root->DoSaveComponentToFile(QString(), this, rvsfText) : QByteArray();
 }
 
-QImage TRVControlItemInfo::PrintImage() const { return DrawControlImage(Control()); }
+QImage TRVControlItemInfo::PrintImage(int width) const {
+  QWidget* c = Control();
+  if (!c || width <= 0 || width == c->width()) return DrawControlImage(c);
+  // Drawn at the printed width, then given its own width back.
+  const QSize own = c->size();
+  c->resize(std::min(width, kMaxStoredControlSide), own.height());
+  QImage image = DrawControlImage(c);
+  c->resize(own);
+  return image;
+}
 
 // ---- RVF -----------------------------------------------------------------------------
 
@@ -287,15 +298,23 @@ void TCustomRVFormattedData::RepositionControls() {
   constexpr int kSharesItems = 0x4;
   if (RepositionSuppressed || Printing() || ItemsSource() || (GetFlags() & kSharesItems)) return;
   QWidget* parent = GetParentControl();
-  if (!parent || parent->children().isEmpty()) return;
+  if (!parent || parent->children().isEmpty() || !PrepareCoordinates()) return;
   const int h = GetHOffs(), v = GetVOffs();
   for (int i = 0; i < ItemCount(); ++i) {
-    if (GetItem(i)->StyleNo != rvsComponent) continue;
-    auto* item = dynamic_cast<TRVControlItemInfo*>(GetItem(i));
+    TCustomRVItemInfo* it = GetItem(i);
+    const int d = it->DrawItemNo;
+    const bool placed = d >= 0 && d < DrawItems.Count() && DrawItems.GetItem(d)->ItemNo == i;
+    if (it->StyleNo != rvsComponent) {
+      // Tables place their cell editors and their cells' controls.
+      if (placed && it->HasSubDocuments())
+        if (auto* nt = dynamic_cast<TRVNonTextItemInfo*>(it))
+          nt->MoveControlTo(DrawItems.GetItem(d)->Left - h, DrawItems.GetItem(d)->Top - v, true);
+      continue;
+    }
+    auto* item = dynamic_cast<TRVControlItemInfo*>(it);
     QWidget* c = item ? item->Control() : nullptr;
     if (!c || c->parentWidget() != parent) continue;
-    const int d = item->DrawItemNo;
-    if (d < 0 || d >= DrawItems.Count() || DrawItems.GetItem(d)->ItemNo != i) {
+    if (!placed) {
       c->hide();
       continue;
     }

@@ -191,6 +191,13 @@ class TCustomRVItemInfo {
   virtual void ClearFocus() {}
   // The document and item inside that hold the focus; null when none.
   virtual TCustomRVFormattedData* FocusedSubData(int& /*itemNo*/) const { return nullptr; }
+  // The keyboard focus went into an embedded control inside the item's
+  // documents: the item focuses the document and item holding it (topData,
+  // topItemNo when that item takes the focus itself). False when none does.
+  virtual bool AdjustFocus(const QWidget* /*control*/, TCustomRVFormattedData*& /*topData*/,
+                           int& /*topItemNo*/) {
+    return false;
+  }
   // Numbers the hyperlinks of the item's documents on from count.
   virtual void BuildJumps(int& /*count*/) {}
   // A selection inside the item (selected cells) and dropping it.
@@ -314,6 +321,9 @@ class TRVNonTextItemInfo : public TCustomRVItemInfo {
   virtual int GetWidth() const { return 0; }
   virtual int GetHeight() const { return 0; }
   virtual int GetLeftOverhang() const { return 0; }
+  // Places what the item shows as child widgets of the view (a control,
+  // a table's cell editor and its cells' controls) at X, Y of the view.
+  virtual void MoveControlTo(int /*x*/, int /*y*/, bool /*adjustY*/) {}
   bool DeleteProtected = false;
 };
 
@@ -553,8 +563,9 @@ class TRVControlItemInfo : public TRVRawRecordItemInfo {
   void OnDocWidthChange(int docWidth) override { UpdateSizeForDocWidth(docWidth, false); }
   // Printing leaves the control's own width alone.
   void UpdateSizeForDocWidth(int docWidth, bool printing);
-  // X, Y: the item's place in the coordinates of the control's parent.
-  void MoveControlTo(int x, int y, bool adjustY);
+  // X, Y: the item's place in the coordinates of the control's parent. The
+  // control's Tag keeps its unclamped top; with AdjustY the top follows it.
+  void MoveControlTo(int x, int y, bool adjustY) override;
   bool OwnsControl(const QWidget* control) const;
   void Focus();
 
@@ -566,9 +577,11 @@ class TRVControlItemInfo : public TRVRawRecordItemInfo {
   void MovingFromUndoList(int itemNo, TCustomRVData* rvData) override;
   QByteArray AsText(int lineWidth, TCustomRVData* rvData, const QByteArray& text, bool textOnly,
                     bool unicode) const override;
-  // The control's picture for printing and off-screen drawing: the print
-  // handler's when it gives one, else the control drawn.
-  QImage PrintImage() const;
+  // The control drawn for printing and off-screen drawing, Width pixels
+  // wide when given (a control sized in percent of the printed width).
+  QImage PrintImage(int width = -1) const;
+  // Printed over pages like a picture when it has a minimal part height.
+  TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData, const TRVDeviceResolutions& sad) const override;
 
   int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;

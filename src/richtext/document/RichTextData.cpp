@@ -43,7 +43,14 @@ bool TRVControlData::DoTabNavigation(bool backward) {
 }
 
 bool TRVControlData::AdjustFocus(const QWidget* control) {
-  const int itemNo = FindControlItemNo(control);
+  int itemNo = FindControlItemNo(control);
+  // A control in a table cell: the table records the cell holding it.
+  for (int i = 0; itemNo < 0 && control && i < ItemCount(); ++i) {
+    TCustomRVItemInfo* item = GetItem(i);
+    TCustomRVFormattedData* topData = nullptr;
+    int topItemNo = -1;
+    if (item->HasSubDocuments() && item->AdjustFocus(control, topData, topItemNo)) itemNo = i;
+  }
   if (itemNo < 0) return false;
   FocusedByMouse = false;
   FocusedItemNo = itemNo;

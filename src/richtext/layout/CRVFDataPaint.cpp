@@ -412,7 +412,9 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
     }
   }
   if (live && live->Control()) {
-    const QImage picture = live->PrintImage();
+    // Sized in percent: drawn at the width it has on the page.
+    const QImage picture =
+        live->PrintImage(live->HasPercentWidth() ? DeviceToScreenX(r.width(), GetScreenAndDevice()) : -1);
     if (!picture.isNull()) {
       p->save();
       p->setClipRect(r, Qt::IntersectClip);

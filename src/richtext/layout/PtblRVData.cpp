@@ -29,7 +29,12 @@ TRVDrawLineInfo* TRVGraphicItemInfo::CreatePrintingDrawItem(TCustomRVData*,
   return new TRVMultiImagePrintInfo(this, sad);
 }
 
-int TRVMultiImagePrintInfo::shownHeight() const { return item_->GetImageHeight(); }
+TRVDrawLineInfo* TRVControlItemInfo::CreatePrintingDrawItem(TCustomRVData*, const TRVDeviceResolutions& sad) const {
+  if (!GetBoolValueEx(0, nullptr) || MinHeightOnPage <= 0 || GetImageHeight() <= 0) return nullptr;
+  return new TRVMultiImagePrintInfo(this, sad);
+}
+
+int TRVMultiImagePrintInfo::shownHeight() const { return item_->GetHeight() - 2 * item_->Spacing; }
 
 bool TRVMultiImagePrintInfo::InitSplit() {
   if (item_->MinHeightOnPage <= 0) return false;
@@ -110,6 +115,10 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
     return;
   }
   auto* info = dynamic_cast<const TRVMultiImagePrintInfo*>(&di);
+  if (auto* control = dynamic_cast<const TRVControlItemInfo*>(GetItem(di.ItemNo))) {
+    if (info && partNo >= 0 && partNo < int(info->PartsList.size())) drawControlPart(painter, di, *control, partNo, x, y);
+    return;
+  }
   auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
   if (!info || !pic || !pic->Image || partNo < 0 || partNo >= int(info->PartsList.size())) return;
   const TRVImagePrintPart* part = info->Part(partNo);
@@ -120,6 +129,26 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
   const QRectF source(0, part->ImgTop * ky, img.width(), part->ImgHeight * ky);
   const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(w), part->Height);
   painter.drawImage(target, img, source);
+}
+
+void TCustomPrintableRVData::drawControlPart(QPainter& painter, const TRVDrawLineInfo& di,
+                                             const TRVControlItemInfo& control, int partNo, int x, int y) {
+  // The rows of the control's picture that fall on this page, from the top
+  // of the picture (never centred, unlike a control printed whole).
+  const auto& part = *static_cast<const TRVMultiImagePrintInfo&>(di).Part(partNo);
+  const int sx = DevX(control.Spacing), sy = DevY(control.Spacing);
+  const int width = std::max(1, di.Width - 2 * sx);
+  QImage picture;
+  if (const auto* main = dynamic_cast<const TCustomMainPtblRVData*>(this); main && main->PrintOwner &&
+                                                                            main->PrintOwner->OnPrintComponent)
+    main->PrintOwner->OnPrintComponent(main->PrintOwner, control, picture);
+  if (picture.isNull())
+    picture = control.PrintImage(control.HasPercentWidth() ? DeviceToScreenX(width, GetScreenAndDevice()) : -1);
+  if (picture.isNull()) return;
+  const int shown = std::max(1, control.GetImageHeight());
+  const double ky = double(picture.height()) / shown;
+  const QRectF source(0, part.ImgTop * ky, picture.width(), part.ImgHeight * ky);
+  painter.drawImage(QRectF(x + sx, y + sy, width, part.Height), picture, source);
 }
 
 void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo,

@@ -21,6 +21,8 @@ namespace tavolin {
 
 class TCustomRVPrint;
 class TRVGraphicItemInfo;
+class TRVRectItemInfo;
+class TRVControlItemInfo;
 
 // One page of a paginated document.
 class TRVPageInfo {
@@ -57,10 +59,11 @@ class TRVImagePrintPart : public TRVMultiDrawItemPart {
   qint32 ImgHeight = 0;
 };
 
-// A picture with a minimal height on a page, printed over several pages.
+// A picture or control with a minimal height on a page, printed over
+// several pages.
 class TRVMultiImagePrintInfo : public TRVMultiDrawItemInfo {
  public:
-  TRVMultiImagePrintInfo(const TRVGraphicItemInfo* item, const TRVDeviceResolutions& sad)
+  TRVMultiImagePrintInfo(const TRVRectItemInfo* item, const TRVDeviceResolutions& sad)
       : item_(item), sad_(sad) {}
   bool InitSplit() override;
   bool CanSplitFirst(int y) override;
@@ -71,7 +74,7 @@ class TRVMultiImagePrintInfo : public TRVMultiDrawItemInfo {
 
  private:
   int shownHeight() const;
-  const TRVGraphicItemInfo* item_;
+  const TRVRectItemInfo* item_;
   TRVDeviceResolutions sad_;
 };
 
@@ -124,6 +127,8 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
 
  private:
   void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
+  void drawControlPart(QPainter& painter, const TRVDrawLineInfo& di, const TRVControlItemInfo& control, int partNo,
+                       int x, int y);
 };
 
 // The printable data of a whole document: its pages, device scaling,

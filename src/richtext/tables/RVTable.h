@@ -124,6 +124,7 @@ class TRVTableCellData : public TRVItemFormattedData {
   void DoRVMouseMove(int id) override;
   int JumpBase = 0;
   void ClampToVisibleArea(int& x, int& y) const override;
+  bool PrepareCoordinates() override;
   // The formatted document holding the table, or null.
   TCustomRVFormattedData* ParentFormatted() const;
 
@@ -546,6 +547,13 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool MoveFocus(bool forward) override;
   void ClearFocus() override;
   TCustomRVFormattedData* FocusedSubData(int& itemNo) const override;
+  bool AdjustFocus(const QWidget* control, TCustomRVFormattedData*& topData, int& topItemNo) override;
+  // The table stands at X, Y of the view: the cell editor and the cells'
+  // controls go to their places.
+  void MoveControlTo(int x, int y, bool adjustY) override;
+  // The painted position from the table's place in the laid-out document;
+  // false when it has none.
+  bool UpdateAbsoluteCoords() const;
   void BuildJumps(int& count) override;
   int FocusedRow = -1, FocusedCol = -1;
 

@@ -165,8 +165,10 @@ void TRVTableItemInfo::placeEditor() {
 
 void TRVTableItemInfo::SetEditorBounds(int left, int top, int width, int height) {
   if (!editor_) return;
-  // A cell taller than this is scrolled inside its editor.
-  const QRect r(std::clamp(left, -10000, 10000), std::clamp(top, -10000, 10000), std::max(1, width),
+  // A cell taller than this is scrolled inside its editor. Like every
+  // embedded control the editor keeps its wanted top as its Tag.
+  SetControlTag(editor_, top);
+  const QRect r(std::clamp(left, -10000, 10000), GetTagTop(editor_), std::max(1, width),
                 std::clamp(height, 1, 10000));
   if (editor_->geometry() != r) editor_->setGeometry(r);
 }

@@ -629,3 +629,79 @@ TEST(RichTextControls, FuzzCorpusSeedsLoadTheirControls) {
                           "TComboBox"})
     EXPECT_TRUE(classes.contains(cls)) << cls;
 }
+
+// The control at the caret is framed in CurrentItemColor; a selected
+// control is outlined on its spacing in SelColor while the editor has the
+// focus and in InactiveSelColor when it has lost it.
+TEST(RichTextControls, FramesFollowTheCaretTheSelectionAndTheFocus) {
+  Shown<TRichTextEdit> v(editAndCheckBox());
+  QLineEdit elsewhere;
+  elsewhere.show();
+  v.style->CurrentItemColor = 0x0000FF;  // red
+  v.style->SelColor = 0x00FF00;          // green
+  v.style->InactiveSelColor = 0xFF0000;  // blue
+  TRVEditRVData* d = static_cast<TRVEditRVData*>(v.rt.RVData());
+  auto* item = static_cast<TRVControlItemInfo*>(d->GetItem(1));
+  item->Spacing = 3;
+  v.rt.Format();
+  const auto pixelAt = [&](int dx) {
+    QApplication::processEvents();
+    const QImage shot = v.rt.viewport()->grab().toImage();
+    const TRVDrawLineInfo* di = d->DrawItems.GetItem(item->DrawItemNo);
+    return QColor(shot.pixel(di->Left - d->GetHOffs() + dx, di->Top - d->GetVOffs() + di->Height / 2));
+  };
+  v.rt.activateWindow();
+  v.rt.setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  ASSERT_TRUE(v.rt.hasFocus());
+  // The caret at the control: it is the current item, framed outside.
+  v.rt.SetSelectionBounds(1, 1, 1, 1);
+  ASSERT_EQ(d->CurrentItem, item);
+  EXPECT_EQ(pixelAt(-1), QColor(Qt::red));
+  EXPECT_NE(pixelAt(0), QColor(Qt::green));
+  // Selected: outlined on its spacing, green while focused.
+  v.rt.SetSelectionBounds(1, 0, 1, 1);
+  EXPECT_EQ(pixelAt(0), QColor(Qt::green));
+  elsewhere.activateWindow();
+  elsewhere.setFocus(Qt::OtherFocusReason);
+  QApplication::processEvents();
+  ASSERT_FALSE(v.rt.hasFocus());
+  EXPECT_EQ(pixelAt(0), QColor(Qt::blue));
+  // The caret in the text before it: no frame at all.
+  v.rt.SetSelectionBounds(0, 1, 0, 1);
+  EXPECT_EQ(d->CurrentItem, nullptr);
+  EXPECT_NE(pixelAt(-1), QColor(Qt::red));
+  EXPECT_NE(pixelAt(0), QColor(Qt::blue));
+}
+
+// The editor resizes a control as one undo step; read-only editors refuse,
+// other items raise.
+TEST(RichTextControls, TheEditorResizesControlsWithUndo) {
+  Shown<TRichTextEdit> v(editAndCheckBox());
+  auto* item = static_cast<TRVControlItemInfo*>(v.rt.GetItem(1));
+  QWidget* edit = item->Control();
+  ASSERT_EQ(edit->size(), QSize(120, 22));
+  const int changesBefore = v.rt.RVData()->UndoList->Count();
+  v.rt.ResizeControl(1, 160, 30);
+  EXPECT_EQ(edit->size(), QSize(160, 30));
+  EXPECT_EQ(v.rt.RVData()->UndoList->Count(), changesBefore + 1);
+  EXPECT_EQ(v.rt.RVData()->DrawItems.GetItem(item->DrawItemNo)->Width, 160 + 2 * item->Spacing);
+  EXPECT_TRUE(v.rt.Modified());
+  // The same size again records nothing.
+  v.rt.ResizeControl(1, 160, 30);
+  EXPECT_EQ(v.rt.RVData()->UndoList->Count(), changesBefore + 1);
+  v.rt.Undo();
+  EXPECT_EQ(edit->size(), QSize(120, 22));
+  EXPECT_EQ(v.rt.RVData()->DrawItems.GetItem(item->DrawItemNo)->Width, 120 + 2 * item->Spacing);
+  v.rt.Redo();
+  EXPECT_EQ(edit->size(), QSize(160, 30));
+  EXPECT_THROW(v.rt.ResizeControl(0, 10, 10), ERichTextError);
+  v.rt.SetReadOnly(true);
+  v.rt.ResizeControl(1, 50, 50);
+  EXPECT_EQ(edit->size(), QSize(160, 30));
+  v.rt.SetReadOnly(false);
+  // The caret at the control: the current-control form.
+  v.rt.SetSelectionBounds(2, 1, 2, 1);
+  v.rt.ResizeCurrentControl(70, 25);
+  EXPECT_EQ(static_cast<TRVControlItemInfo*>(v.rt.GetItem(2))->Control()->size(), QSize(70, 25));
+}

@@ -1,0 +1,74 @@
+// Embedded controls inside table cells: the cells' controls follow the
+// table's place in the view (layout, scrolling, the cell editor opening and
+// closing), and keyboard focus that goes into one of them is recorded as the
+// table's focused cell and item, so that Tab goes on from there.
+
+#include <QWidget>
+
+#include "richtext/document/RVItem.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+
+namespace tavolin {
+
+bool TRVTableCellData::PrepareCoordinates() {
+  TRVTableItemInfo* t = GetTable();
+  TCustomRVFormattedData* parent = ParentFormatted();
+  if (!t || !parent || !parent->PrepareCoordinates()) return false;
+  return t->UpdateAbsoluteCoords();
+}
+
+bool TRVTableItemInfo::UpdateAbsoluteCoords() const {
+  const TCustomRVFormattedData* host = HostFormatted();
+  int itemNo, left, top;
+  if (!host || !host->GetItemPlace(this, itemNo, left, top)) return false;
+  SetPaintedPosition(left - host->GetHOffs(), top - host->GetVOffs());
+  return true;
+}
+
+void TRVTableItemInfo::MoveControlTo(int x, int y, bool /*adjustY*/) {
+  SetPaintedPosition(x, y);
+  placeEditor();
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) cell->RepositionControls();
+}
+
+bool TRVTableItemInfo::AdjustFocus(const QWidget* control, TCustomRVFormattedData*& topData, int& topItemNo) {
+  if (!control) return false;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRVTableCellData* cell = GetCell(r, c);
+      if (!cell) continue;
+      // An edited cell's items live in its editor's document.
+      auto& data = const_cast<TCustomRVFormattedData&>(LayoutData(*cell));
+      int itemNo = data.FindControlItemNo(control);
+      TCustomRVItemInfo* nested = nullptr;
+      if (itemNo < 0)
+        for (int i = 0; i < data.ItemCount() && itemNo < 0; ++i) {
+          TCustomRVItemInfo* item = data.GetItem(i);
+          TCustomRVFormattedData* d = nullptr;
+          int n = -1;
+          if (item->HasSubDocuments() && item->AdjustFocus(control, d, n)) {
+            itemNo = i;
+            nested = item;
+            topData = d;
+            topItemNo = n;
+          }
+        }
+      if (itemNo < 0) continue;
+      if (FocusedRow >= 0 && FocusedCol >= 0 && (FocusedRow != r || FocusedCol != c)) ClearFocus();
+      FocusedRow = r;
+      FocusedCol = c;
+      data.FocusedItemNo = itemNo;
+      if (&data != cell) cell->FocusedItemNo = -1;
+      if (!nested && data.IsItemFocusable(itemNo)) {
+        topData = &data;
+        topItemNo = itemNo;
+      }
+      return true;
+    }
+  return false;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,297 @@
+// Embedded controls inside table cells and far outside the view: a cell's
+// control stands where its cell is drawn through layout, scrolling, the
+// table moving and the cell editor opening and closing; keyboard focus that
+// goes into such a control is recorded by the table; a control's Tag keeps
+// its unclamped top.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+#include "richtext/controls/RVScroll.h"
+#include "richtext/controls/RichText.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/layout/DLines.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
+#include "richtext/RVDocTestUtil.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// Puts a control after the text of cell (row, col); the item's index.
+int addControl(TRVTableItemInfo* t, int row, int col, QWidget* control) {
+  TRVTableCellData* cell = t->GetCell(row, col);
+  auto* item = new TRVControlItemInfo(cell, control, 0);
+  item->ParaNo = -1;
+  cell->AppendItem(QByteArray("ctl"), item);
+  return cell->ItemCount() - 1;
+}
+
+// Where the control of item itemNo in cell (row, col) belongs in the view's
+// coordinates, worked out from the table's piece in the document and the
+// item's piece in the cell.
+QPoint cellControlPlace(TCustomRichText& rt, TRVTableItemInfo* t, int row, int col, int itemNo) {
+  int no = -1, left = 0, top = 0;
+  EXPECT_TRUE(rt.RVData()->GetItemPlace(t, no, left, top));
+  const TRVTableCellData* cell = t->GetCell(row, col);
+  const auto* item = static_cast<const TRVControlItemInfo*>(cell->GetItem(itemNo));
+  const TRVDrawLineInfo* di = cell->DrawItems.GetItem(item->DrawItemNo);
+  return {left + cell->Left + t->CellPadding + di->Left + item->Spacing - rt.RVData()->GetHOffs(),
+          top + cell->Top + t->CellPadding + cell->ContentVOffset + di->Top + item->Spacing -
+              rt.RVData()->GetVOffs()};
+}
+
+struct CellControlEditor {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  TRVTableItemInfo* t = nullptr;
+  QPointer<QLineEdit> edit = new QLineEdit(QStringLiteral("in a cell"));
+  int editNo = -1;
+
+  CellControlEditor() {
+    rt.SetStyle(style.get());
+    rt.resize(500, 200);
+    for (int i = 0; i < 4; ++i) rt.AddTextItem(QStringLiteral("before %1").arg(i), 0, 0);
+    t = new TRVTableItemInfo(3, 3, rt.RVData());
+    rt.RVData()->AppendItem(QByteArray(), t);
+    edit->resize(90, 22);
+    editNo = addControl(t, 1, 1, edit);
+    for (int i = 0; i < 40; ++i) rt.AddTextItem(QStringLiteral("after %1").arg(i), 0, 0);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  QPoint expected() { return cellControlPlace(rt, t, 1, 1, editNo); }
+  // The control's place in the outer view, wherever its parent is.
+  QPoint shownAt() const { return edit->mapTo(rt.viewport(), QPoint(0, 0)); }
+};
+
+}  // namespace
+
+// A cell's control is a child of the view at its cell's place; it follows
+// scrolling and the table moving down when text goes in above it.
+TEST(RichTextCellControls, ControlsInCellsStandInTheirCells) {
+  CellControlEditor e;
+  ASSERT_TRUE(e.edit);
+  EXPECT_EQ(e.edit->parentWidget(), e.rt.viewport());
+  EXPECT_TRUE(e.edit->isVisible());
+  const QPoint first = e.expected();
+  EXPECT_EQ(e.edit->pos(), first);
+  // The cell's control lies inside the cell, right of the table's left edge.
+  int no, left, top;
+  ASSERT_TRUE(e.rt.RVData()->GetItemPlace(e.t, no, left, top));
+  EXPECT_GT(first.x(), left + e.t->GetCell(1, 1)->Left - 1);
+
+  // Scrolling down and back.
+  for (const int y : {60, 25, 0}) {
+    SCOPED_TRACE(y);
+    e.rt.RVData()->ScrollTo(y, true);
+    QApplication::processEvents();
+    EXPECT_EQ(e.edit->pos(), e.expected());
+    EXPECT_EQ(e.edit->pos(), first - QPoint(0, e.rt.RVData()->GetVOffs()));
+  }
+
+  // Two paragraphs typed above the table move it, and the control with it.
+  TRVEditRVData* d = static_cast<TRVEditRVData*>(e.rt.RVData());
+  d->SetSelectionBounds(0, 1, 0, 1);
+  e.rt.InsertText("one\ntwo\n", false);
+  QApplication::processEvents();
+  ASSERT_TRUE(e.rt.RVData()->GetItemPlace(e.t, no, left, top));
+  EXPECT_EQ(e.edit->pos(), e.expected());
+  EXPECT_GT(e.edit->y(), first.y() - e.rt.RVData()->GetVOffs());
+
+  // A wider view lays the table out again: the control keeps to its cell.
+  e.rt.resize(700, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(e.edit->pos(), e.expected());
+}
+
+// Opening the cell's editor moves the control into the editor at the same
+// place on screen; closing it brings the control back into the view.
+TEST(RichTextCellControls, TheCellEditorTakesTheControlsAndGivesThemBack) {
+  CellControlEditor e;
+  const QPoint before = e.shownAt();
+  e.t->EditCell(1, 1);
+  TRVTableInplaceEdit* ed = e.t->CellEditor();
+  ASSERT_NE(ed, nullptr);
+  QApplication::processEvents();
+  ASSERT_TRUE(e.edit);
+  EXPECT_EQ(e.edit->parentWidget(), ed->viewport());
+  EXPECT_TRUE(e.edit->isVisible());
+  EXPECT_EQ(ed->RVData()->FindControlItemNo(e.edit), e.editNo);
+  EXPECT_EQ(e.shownAt(), before);
+
+  // Scrolling the outer view moves the editor and the control inside it.
+  e.rt.RVData()->ScrollTo(30, true);
+  QApplication::processEvents();
+  EXPECT_EQ(e.shownAt(), before - QPoint(0, e.rt.RVData()->GetVOffs()));
+  e.rt.RVData()->ScrollTo(0, true);
+  QApplication::processEvents();
+
+  // Another cell opens: the first cell's control is the view's again.
+  e.t->EditCell(0, 0);
+  QApplication::processEvents();
+  ASSERT_TRUE(e.edit);
+  EXPECT_EQ(e.edit->parentWidget(), e.rt.viewport());
+  EXPECT_TRUE(e.edit->isVisible());
+  EXPECT_EQ(e.t->GetCell(1, 1)->FindControlItemNo(e.edit), e.editNo);
+  EXPECT_EQ(e.edit->pos(), e.expected());
+  EXPECT_EQ(e.shownAt(), before);
+
+  // Editing the cell again: the outer editor resizes the control at the
+  // cell editor's caret, as a step the cell editor undoes.
+  e.t->EditCell(1, 1);
+  QApplication::processEvents();
+  ASSERT_NE(e.t->CellEditor(), nullptr);
+  EXPECT_EQ(e.edit->parentWidget(), e.t->CellEditor()->viewport());
+  e.t->CellEditor()->SetSelectionBounds(e.editNo, 1, e.editNo, 1);
+  e.rt.ResizeCurrentControl(120, 24);
+  EXPECT_EQ(e.edit->size(), QSize(120, 24));
+  e.rt.Undo();
+  EXPECT_EQ(e.edit->size(), QSize(90, 22));
+  e.rt.Redo();
+  EXPECT_EQ(e.edit->size(), QSize(120, 24));
+  e.t->CloseEditor(true);
+  QApplication::processEvents();
+  ASSERT_TRUE(e.edit);
+  EXPECT_EQ(e.edit->parentWidget(), e.rt.viewport());
+  EXPECT_TRUE(e.edit->isVisible());
+  EXPECT_EQ(e.edit->pos(), e.expected());
+}
+
+// Focus that goes into a cell's control makes that cell the table's
+// focused cell and the table the document's focused item; in an open cell
+// editor, the editor's document records the item.
+TEST(RichTextCellControls, FocusInACellsControlIsRecordedByTheTable) {
+  CellControlEditor e;
+  auto* check = new QCheckBox(QStringLiteral("tick"));
+  const int checkNo = addControl(e.t, 2, 0, check);
+  e.rt.Format();
+  QApplication::processEvents();
+  const int tableNo = 4;
+  ASSERT_EQ(e.rt.GetItem(tableNo), e.t);
+  struct Case {
+    QWidget* control;
+    int row, col, itemNo;
+  };
+  for (const Case& c : {Case{e.edit, 1, 1, e.editNo}, Case{check, 2, 0, checkNo}}) {
+    SCOPED_TRACE(c.row);
+    EXPECT_TRUE(e.rt.RVData()->AdjustFocus(c.control));
+    EXPECT_EQ(e.rt.RVData()->FocusedItemNo, tableNo);
+    EXPECT_EQ(std::pair(e.t->FocusedRow, e.t->FocusedCol), std::pair(c.row, c.col));
+    int itemNo = -1;
+    EXPECT_EQ(e.rt.RVData()->FocusedData(itemNo), e.t->GetCell(c.row, c.col));
+    EXPECT_EQ(itemNo, c.itemNo);
+  }
+  // A widget that is no cell's control.
+  QLineEdit stranger;
+  EXPECT_FALSE(e.rt.RVData()->AdjustFocus(&stranger));
+
+  // In the open editor of the cell.
+  e.t->EditCell(1, 1);
+  ASSERT_NE(e.t->CellEditor(), nullptr);
+  EXPECT_TRUE(e.rt.RVData()->AdjustFocus(e.edit));
+  EXPECT_EQ(std::pair(e.t->FocusedRow, e.t->FocusedCol), std::pair(1, 1));
+  EXPECT_EQ(e.t->CellEditor()->RVData()->FocusedItemNo, e.editNo);
+  EXPECT_TRUE(e.t->CellEditor()->RVData()->AdjustFocus(e.edit));
+}
+
+// Tab in a viewer goes through the controls of the table's cells in
+// reading order and out again; Shift+Tab comes back the same way.
+TEST(RichTextCellControls, TabReachesTheControlsOfCells) {
+  QWidget window;
+  QLineEdit outside(&window);
+  auto style = MakeStyleSheet();
+  auto* rt = new TRichText(&window);
+  rt->SetStyle(style.get());
+  rt->resize(420, 200);
+  rt->move(0, 40);
+  rt->AddTextItem(QStringLiteral("text"), 0, 0);
+  auto* t = new TRVTableItemInfo(2, 2, rt->RVData());
+  rt->RVData()->AppendItem(QByteArray(), t);
+  auto* first = new QLineEdit;
+  auto* second = new QCheckBox(QStringLiteral("second"));
+  addControl(t, 0, 1, first);
+  addControl(t, 1, 0, second);
+  window.resize(440, 260);
+  window.show();
+  rt->Format();
+  QApplication::processEvents();
+  window.activateWindow();
+  ASSERT_EQ(first->parentWidget(), rt->viewport());
+  EXPECT_EQ(first->pos(), cellControlPlace(*rt, t, 0, 1, t->GetCell(0, 1)->FindControlItemNo(first)));
+  outside.setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(&outside, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  EXPECT_EQ(std::pair(t->FocusedRow, t->FocusedCol), std::pair(0, 1));
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  EXPECT_EQ(std::pair(t->FocusedRow, t->FocusedCol), std::pair(1, 0));
+  QTest::keyClick(second, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClick(first, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), &outside);
+  // A click into the second control, then Shift+Tab: back to the first.
+  second->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(second, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// A control far below the view keeps its document place in its Tag while
+// its top is held at 10000; scrolling brings it back exactly.
+TEST(RichTextCellControls, TagKeepsTheTopBeyondTheWindowRange) {
+  auto style = MakeStyleSheet();
+  TRichText rt;
+  rt.SetStyle(style.get());
+  rt.resize(400, 150);
+  for (int i = 0; i < 1800; ++i) rt.AddTextItem(QStringLiteral("line %1").arg(i), 0, 0);
+  auto* edit = new QLineEdit;
+  edit->resize(80, 20);
+  auto* item = new TRVControlItemInfo(rt.RVData(), edit, 0);
+  rt.RVData()->AppendItem(QByteArray("far"), item);
+  rt.show();
+  rt.Format();
+  QApplication::processEvents();
+  const TRVDrawLineInfo* di = rt.RVData()->DrawItems.GetItem(item->DrawItemNo);
+  ASSERT_GT(di->Top, 20000);
+  EXPECT_EQ(GetControlTag(edit), di->Top + item->Spacing);
+  EXPECT_EQ(edit->y(), kMaxControlTop);
+  EXPECT_EQ(GetTagTop(edit), kMaxControlTop);
+  // Steps through the view: the top stays held until the Tag is in range.
+  for (const int y : {5000, di->Top - 9000, di->Top - 40}) {
+    SCOPED_TRACE(y);
+    rt.RVData()->ScrollTo(y, true);
+    QApplication::processEvents();
+    const int tag = di->Top + item->Spacing - rt.RVData()->GetVOffs();
+    EXPECT_EQ(GetControlTag(edit), tag);
+    EXPECT_EQ(edit->y(), std::min(tag, kMaxControlTop));
+  }
+  EXPECT_TRUE(edit->isVisible());
+
+  // The item's move and the view's child scrolling on their own.
+  item->MoveControlTo(10, 20000, true);
+  EXPECT_EQ(GetControlTag(edit), 20000 + item->Spacing);
+  EXPECT_EQ(edit->pos(), QPoint(10 + item->Spacing, kMaxControlTop));
+  item->MoveControlTo(12, -30000, false);
+  EXPECT_EQ(GetControlTag(edit), -30000 + item->Spacing);
+  EXPECT_EQ(edit->pos(), QPoint(12 + item->Spacing, kMaxControlTop));  // the top was left alone
+  rt.ScrollChildren(0, 25000);
+  EXPECT_EQ(GetControlTag(edit), -5000 + item->Spacing);
+  EXPECT_EQ(edit->y(), -5000 + item->Spacing);
+  rt.ScrollChildren(-7, 0);
+  EXPECT_EQ(edit->pos(), QPoint(5 + item->Spacing, -5000 + item->Spacing));
+  EXPECT_EQ(GetControlTag(edit), -5000 + item->Spacing);
+  rt.ScrollChildren(0, -20000);
+  EXPECT_EQ(edit->y(), -kMaxControlTop);
+}
