@@ -23,7 +23,9 @@ install_missing_packages() {
 build_tavolin() {
   local jobs
   jobs="$(nproc 2>/dev/null || echo 2)"
-  if [[ ! -f "$BUILD_DIR/build.ninja" ]]; then
+  # Options given (the tests build the benches too, so they keep compiling)
+  # are applied to a build folder made earlier as well.
+  if [[ ! -f "$BUILD_DIR/build.ninja" || $# -gt 0 ]]; then
     cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
   cmake --build "$BUILD_DIR" -j "$jobs"
