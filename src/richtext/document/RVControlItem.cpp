@@ -313,7 +313,10 @@ void TCustomRVFormattedData::RepositionControls() {
     }
     auto* item = dynamic_cast<TRVControlItemInfo*>(it);
     QWidget* c = item ? item->Control() : nullptr;
-    if (!c || c->parentWidget() != parent) continue;
+    if (!c) continue;
+    // A control of a cell back from an undo record joins the view again.
+    if (!c->parentWidget()) c->setParent(parent);
+    if (c->parentWidget() != parent) continue;
     if (!placed) {
       c->hide();
       continue;

@@ -136,6 +136,7 @@ void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
 void TRVTableRows::Dispose(TRVTableCellData* cell) {
   if (!cell) return;
   if (Parking) {
+    cell->DetachControls();
     cell->List = nullptr;
     Parking->push_back(cell);
   } else {

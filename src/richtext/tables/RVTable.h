@@ -125,6 +125,8 @@ class TRVTableCellData : public TRVItemFormattedData {
   int JumpBase = 0;
   void ClampToVisibleArea(int& x, int& y) const override;
   bool PrepareCoordinates() override;
+  // The cell leaves the grid for an undo record: its controls leave the view.
+  void DetachControls();
   // The formatted document holding the table, or null.
   TCustomRVFormattedData* ParentFormatted() const;
 
@@ -271,6 +273,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
                     bool unicode) const override;
   void Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) override;
   void Inserted(TCustomRVData* rvData, int itemNo) override;
+  // The cells' items go to (come back from) the undo list with the table.
+  void MovingToUndoList(int itemNo, TCustomRVData* rvData) override;
+  void MovingFromUndoList(int itemNo, TCustomRVData* rvData) override;
   void BeforeLoading(int fileFormat) override;
   // Printing: a record that cuts the table into page parts by rows.
   TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData,

@@ -18,6 +18,29 @@ bool TRVTableCellData::PrepareCoordinates() {
   return t->UpdateAbsoluteCoords();
 }
 
+void TRVTableCellData::DetachControls() {
+  // Taken in again by the view when the cell is laid out in a grid again.
+  for (int i = 0; i < ItemCount(); ++i)
+    if (auto* item = dynamic_cast<TRVControlItemInfo*>(GetItem(i)))
+      if (QWidget* c = item->Control()) c->setParent(nullptr);
+}
+
+void TRVTableItemInfo::MovingToUndoList(int itemNo, TCustomRVData* rvData) {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRVTableCellData* cell = GetCell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i) cell->GetItem(i)->MovingToUndoList(i, cell);
+  TRVFullLineItemInfo::MovingToUndoList(itemNo, rvData);
+}
+
+void TRVTableItemInfo::MovingFromUndoList(int itemNo, TCustomRVData* rvData) {
+  TRVFullLineItemInfo::MovingFromUndoList(itemNo, rvData);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRVTableCellData* cell = GetCell(r, c))
+        for (int i = 0; i < cell->ItemCount(); ++i) cell->GetItem(i)->MovingFromUndoList(i, cell);
+}
+
 bool TRVTableItemInfo::UpdateAbsoluteCoords() const {
   const TCustomRVFormattedData* host = HostFormatted();
   int itemNo, left, top;

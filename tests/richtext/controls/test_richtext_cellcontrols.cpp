@@ -295,3 +295,44 @@ TEST(RichTextCellControls, TagKeepsTheTopBeyondTheWindowRange) {
   rt.ScrollChildren(0, -20000);
   EXPECT_EQ(edit->y(), -kMaxControlTop);
 }
+
+// A deleted row or a deleted table takes its cells' controls out of the
+// view; Undo puts them back in their cells.
+TEST(RichTextCellControls, DeletedRowsAndTablesTakeTheirControlsAlong) {
+  CellControlEditor e;
+  const QPoint place = e.expected();
+  const auto back = [&] {
+    QApplication::processEvents();
+    ASSERT_TRUE(e.edit);
+    EXPECT_EQ(e.edit->parentWidget(), e.rt.viewport());
+    EXPECT_TRUE(e.edit->isVisible());
+    EXPECT_EQ(e.t->GetCell(1, 1)->FindControlItemNo(e.edit), e.editNo);
+    EXPECT_EQ(e.edit->pos(), place);
+  };
+  const auto gone = [&] {
+    QApplication::processEvents();
+    ASSERT_TRUE(e.edit);  // kept alive by the undo record
+    EXPECT_FALSE(e.edit->isVisible());
+    EXPECT_NE(e.edit->parentWidget(), e.rt.viewport());
+  };
+  {
+    SCOPED_TRACE("row");
+    ASSERT_TRUE(e.t->DeleteRows(1, 1, false));
+    gone();
+    e.rt.Undo();
+    back();
+  }
+  {
+    SCOPED_TRACE("table");
+    e.t->CloseEditor(true);
+    TRVEditRVData* d = e.rt.RVData();
+    d->SetSelectionBounds(3, d->GetOffsAfterItem(3) - 1, 5, 1);
+    e.rt.DeleteSelection();
+    ASSERT_EQ(d->FindControlItemNo(e.edit), -1);
+    ASSERT_NE(e.rt.GetItem(4), e.t);
+    gone();
+    e.rt.Undo();
+    ASSERT_EQ(e.rt.GetItem(4), e.t);
+    back();
+  }
+}
