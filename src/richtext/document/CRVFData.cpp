@@ -655,10 +655,15 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
     if (!ItemsSource()) item->OnDocWidthChange(DeviceToScreenX(s.AvailWidth, GetScreenAndDevice()));
     int x = DevX(LeftMargin + para->LeftIndent);
     auto* rect = dynamic_cast<TRVNonTextItemInfo*>(item);
-    const int w = rect ? DevX(rect->GetWidth()) : 0, h = rect ? DevY(rect->GetHeight()) : 0;
+    int w = rect ? DevX(rect->GetWidth()) : 0, h = rect ? DevY(rect->GetHeight()) : 0;
+    TRVDrawLineInfo* di = NewDrawItem(itemNo);
+    // A printed table lays itself out for the device.
+    if (auto* multi = dynamic_cast<TRVMultiDrawItemInfo*>(di); multi && multi->FormatForDevice(*this, s.AvailWidth)) {
+      w = multi->Width;
+      h = multi->Height;
+    }
     if (para->Alignment == rvaRight) x += s.AvailWidth - w;
     else if (para->Alignment == rvaCenter) x = std::max(0, x + (s.AvailWidth - w) / 2);
-    TRVDrawLineInfo* di = NewDrawItem(itemNo);
     di->SetData(x, s.Baseline + s.Descent, itemNo, true);
     di->SetSize(w, h);
     insertDrawItem(di, s);

@@ -546,7 +546,10 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
           QPainter& p = *dr.Painter();
           const QRect clip = p.hasClipping() ? p.clipBoundingRect().toAlignedRect() : QRect(x, y, di.Width, di.Height);
           const TRVDeviceResolutions& sad = GetScreenAndDevice();
-          if (sad.ppixDevice == sad.ppixScreen && sad.ppiyDevice == sad.ppiyScreen) {
+          auto* multi = dynamic_cast<const TRVMultiDrawItemInfo*>(&di);
+          if (multi && multi->PrintPart(p, x, y, -1, *this)) {
+            // laid out and drawn for the device by its print record
+          } else if (sad.ppixDevice == sad.ppixScreen && sad.ppiyDevice == sad.ppiyScreen) {
             item->PaintFullWidth(p, x, y, clip, Color);
           } else {
             // Objects paint in screen pixels: scaled to the device at their place.

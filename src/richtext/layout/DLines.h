@@ -10,9 +10,12 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 namespace tavolin {
 
 class TCustomRVItemInfo;
+class TCustomRVFormattedData;
 
 class TRVDrawLineInfo {
  public:
@@ -60,6 +63,16 @@ class TRVMultiDrawItemPart {
 class TRVMultiDrawItemInfo : public TRVDrawLineInfo {
  public:
   std::vector<std::unique_ptr<TRVMultiDrawItemPart>> PartsList;
+  // A piece that lays itself out for the device of the document holding it
+  // (AvailWidth device pixels) takes its own Width and Height; false when
+  // the item's own size, scaled, stands.
+  virtual bool FormatForDevice(TCustomRVFormattedData& /*host*/, int /*availWidth*/) { return false; }
+  // Draws part PartNo (-1: the whole piece) with its top left at (x, y) in
+  // device pixels; false when the item draws itself, scaled.
+  virtual bool PrintPart(QPainter& /*painter*/, int /*x*/, int /*y*/, int /*partNo*/,
+                         const TCustomRVFormattedData& /*host*/) const {
+    return false;
+  }
 };
 
 // The document's item strings as the draw list reads them.

@@ -268,6 +268,28 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
   AfterPagePaint(painter, pageNo, preview);
 }
 
+// ----------------------------------------------------------- cell copies
+
+TRectPtblRVData::TRectPtblRVData(TCustomRVFormattedData& source, TCustomPrintableRVData* parent)
+    : SourceData(&source), ParentPrintData(parent) {
+  LeftMargin = RightMargin = TopMargin = BottomMargin = 0;
+  SetRVStyle(source.GetRVStyle());
+  TakeItemsFrom(source);
+}
+
+quint32 TRectPtblRVData::GetOptions() const { return ParentPrintData->GetOptions() & ~rvoClientTextWidth; }
+
+TRVDrawLineInfo* TRectPtblRVData::NewDrawItem(int itemNo) {
+  // Only tables: a picture inside a cell is never cut between pages.
+  const TCustomRVItemInfo* item = GetItem(itemNo);
+  if (item->StyleNo == rvsTable)
+    if (TRVDrawLineInfo* di = item->CreatePrintingDrawItem(this, GetScreenAndDevice())) {
+      di->ItemNo = itemNo;
+      return di;
+    }
+  return TCustomPrintableRVData::NewDrawItem(itemNo);
+}
+
 // ----------------------------------------------------------- main data
 
 TCustomMainPtblRVData::TCustomMainPtblRVData() = default;

@@ -131,6 +131,49 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
                        int x, int y);
 };
 
+// The printable copy of a document drawn inside a rectangle of its parent
+// printable document (a table cell): it shows its source's items, laid out
+// at the width the parent gives it in the parent's device pixels.
+class TRectPtblRVData : public TCustomPrintableRVData {
+ public:
+  TRectPtblRVData(TCustomRVFormattedData& source, TCustomPrintableRVData* parent);
+
+  const TRVDeviceResolutions& GetScreenAndDevice() const override { return ParentPrintData->GetScreenAndDevice(); }
+  TRVColorMode GetColorMode() const override { return ParentPrintData->GetColorMode(); }
+  bool CanUseCustomPPI() const override { return ParentPrintData->CanUseCustomPPI(); }
+  int GetAreaWidth() const override { return Width; }
+  int GetAreaHeight() const override { return Height; }
+  TCustomRVData* GetParentData() const override { return ParentPrintData; }
+  const TCustomRVData* GetRootData() const override { return ParentPrintData->GetRootData(); }
+  TCustomRVData* GetRootData() override { return ParentPrintData->GetRootData(); }
+  quint32 GetOptions() const override;
+  int GetPageYShift(int /*pageNo*/) const override { return -(CellTop + DY); }
+  int GetPrintAreaTop() const override { return CellTop + DY; }
+  int GetPrintAreaLeft(int /*pageNo*/) const override { return CellLeft + DX; }
+  void DoDrawHyperlink(TCustomRVData* rvData, int itemNo, const QRect& rect) override {
+    ParentPrintData->DoDrawHyperlink(rvData, itemNo, rect);
+  }
+  void DoDrawCheckpoint(TCustomRVData* rvData, int itemNo, int x, int y) override {
+    ParentPrintData->DoDrawCheckpoint(rvData, itemNo, x, y);
+  }
+  TCustomRVData* GetPrintSourceData() override { return SourceData; }
+  // The rectangle's owner paints what lies behind it.
+  TColor GetPageColor() const override { return clNone; }
+
+  TCustomRVFormattedData* SourceData;
+  TCustomPrintableRVData* ParentPrintData;
+  // Device pixels: the cell's corner in its table, the padding before the
+  // content, and the content area.
+  int CellLeft = 0, CellTop = 0, DX = 0, DY = 0, Width = 0, Height = 0;
+  // The cell has no colour of its own: what lies behind it is its parent's.
+  bool UseParentBackground = false;
+  TColor CellColor = clNone;
+
+ protected:
+  // Tables inside get print records of their own.
+  TRVDrawLineInfo* NewDrawItem(int itemNo) override;
+};
+
 // The printable data of a whole document: its pages, device scaling,
 // margins, colour mode and the paginator.
 class TCustomMainPtblRVData : public TCustomPrintableRVData {

@@ -172,6 +172,11 @@ TEST(RVTablePrintSplit, InconsistentPartsRaiseInsteadOfCuttingWrong) {
   TRVDeviceResolutions sad;
   TRVTablePrintInfo info(t, sad);
   EXPECT_THROW(info.SplitAt(10), ERichTextError);
+  // Not laid out for a device yet: nothing to cut.
+  EXPECT_FALSE(info.InitSplit());
+  TCustomMainPtblRVData printed;
+  printed.SetRVStyle(t->GetCell(0, 1)->GetRVStyle());
+  ASSERT_TRUE(info.FormatForDevice(printed, 400));
   ASSERT_TRUE(info.InitSplit());
   auto* part = static_cast<TRVTablePrintPart*>(info.PartsList.back().get());
   ASSERT_EQ(part->RowCount, 4);
