@@ -140,6 +140,7 @@ void TRVScroller::SetVPos(int value, bool redraw) {
   verticalScrollBar()->setValue(value);
   settingBars_ = false;
   if (redraw) ScrollView(0, (old - value) * vSmallStep_);
+  else ScrollChildren(0, (old - value) * vSmallStep_);
   DoVScrolled();
 }
 

@@ -294,6 +294,23 @@ TEST(RichTextCellControls, TagKeepsTheTopBeyondTheWindowRange) {
   EXPECT_EQ(GetControlTag(edit), -5000 + item->Spacing);
   rt.ScrollChildren(0, -20000);
   EXPECT_EQ(edit->y(), -kMaxControlTop);
+
+  // Any child of the view moves by its Tag when the view scrolls, with or
+  // without redrawing.
+  rt.RVData()->ScrollTo(0, true);
+  QWidget other(rt.viewport());
+  other.setGeometry(3, 600, 10, 10);
+  SetControlTag(&other, 12000);
+  for (const bool redraw : {false, true}) {
+    SCOPED_TRACE(redraw);
+    const int before = rt.RVData()->GetVOffs(), tag = GetControlTag(&other);
+    if (redraw) rt.ScrollTo(before + 3000);
+    else rt.ScrollToNoRedraw(before + 3000);
+    const int moved = rt.RVData()->GetVOffs() - before;
+    ASSERT_GT(moved, 2000);
+    EXPECT_EQ(GetControlTag(&other), tag - moved);
+    EXPECT_EQ(other.pos(), QPoint(3, std::min(tag - moved, kMaxControlTop)));
+  }
 }
 
 // A deleted row or a deleted table takes its cells' controls out of the
