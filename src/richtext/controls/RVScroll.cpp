@@ -128,7 +128,11 @@ void TRVScroller::UpdateScrollRanges(int xSize, int ySize, bool updateH, bool ke
   syncBar(true);
   KeepVScrollBar = keep;
   updating_ = false;
-  if (oldH != hPos_ || oldV != vPos_) viewport()->update();
+  if (oldH != hPos_ || oldV != vPos_) {
+    // A shorter range moved the view: the children go with the text.
+    ScrollChildren(oldH - hPos_, (oldV - vPos_) * vSmallStep_);
+    viewport()->update();
+  }
 }
 
 void TRVScroller::SetVPos(int value, bool redraw) {

@@ -354,6 +354,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     for (const Entry& e : Entries)
       if (e.cell && e.cell->UndoStamp == entering) throw ERichTextError("Undo error");
     for (TRVTableCellData* c : leaving) {
+      c->DetachControls();
       c->List = nullptr;
       inverse->Parked.push_back(c);
     }

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <memory>
@@ -34,6 +36,10 @@ int addControl(TRVTableItemInfo* t, int row, int col, QWidget* control) {
   auto* item = new TRVControlItemInfo(cell, control, 0);
   item->ParaNo = -1;
   cell->AppendItem(QByteArray("ctl"), item);
+  // The cell's content changed behind the table's back: lay it out anew.
+  cell->FormattedWidth = -1;
+  cell->MinWidthCache = -1;
+  t->Changed();
   return cell->ItemCount() - 1;
 }
 
@@ -351,5 +357,68 @@ TEST(RichTextCellControls, DeletedRowsAndTablesTakeTheirControlsAlong) {
     e.rt.Undo();
     ASSERT_EQ(e.rt.GetItem(4), e.t);
     back();
+  }
+}
+
+// Random mixes of scrolling, opening and closing cell editors, deleting
+// rows, undo, redo, typing above the table and resizing the view, over fixed
+// seeds: after every step each control whose item is in a cell stands at its
+// cell's place (or lives in the open cell editor), and every other one is
+// out of sight.
+TEST(RichTextCellControls, RandomStepsKeepEveryControlInItsPlace) {
+  for (const quint32 seed : {7u, 21u, 1999u, 31337u}) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator rng(seed);
+    CellControlEditor e;
+    std::vector<QPointer<QWidget>> controls{e.edit.data()};
+    for (int k = 0; k < 3; ++k) {
+      auto* w = new QCheckBox(QStringLiteral("c%1").arg(k));
+      controls.emplace_back(w);
+      addControl(e.t, int(rng.bounded(3)), int(rng.bounded(3)), w);
+    }
+    e.rt.Format();
+    for (int step = 0; step < 40; ++step) {
+      const int op = int(rng.bounded(7));
+      SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+      switch (op) {
+        case 0: e.rt.RVData()->ScrollTo(int(rng.bounded(400)), true); break;
+        case 1:
+          if (e.t->RowCount() > 0) e.t->EditCell(int(rng.bounded(quint32(e.t->RowCount()))), int(rng.bounded(3)));
+          break;
+        case 2: e.t->CloseEditor(true); break;
+        case 3:
+          if (e.t->RowCount() > 1) e.t->DeleteRows(int(rng.bounded(quint32(e.t->RowCount()))), 1, false);
+          break;
+        case 4: e.rt.Undo(); break;
+        case 5: e.rt.Redo(); break;
+        case 6: e.rt.resize(400 + int(rng.bounded(300)), 200); break;
+      }
+      QApplication::processEvents();
+      ASSERT_EQ(e.rt.GetItem(4), e.t);
+      TRVTableInplaceEdit* ed = e.t->CellEditor();
+      for (const QPointer<QWidget>& w : controls) {
+        if (!w) continue;  // freed with an undo record
+        bool found = false;
+        for (int r = 0; r < e.t->RowCount() && !found; ++r)
+          for (int c = 0; c < e.t->ColCount() && !found; ++c) {
+            TRVTableCellData* cell = e.t->GetCell(r, c);
+            if (!cell) continue;
+            const bool edited = ed && ed->Row() == r && ed->Col() == c;
+            const int itemNo = edited ? ed->RVData()->FindControlItemNo(w) : cell->FindControlItemNo(w);
+            if (itemNo < 0) continue;
+            found = true;
+            EXPECT_TRUE(w->isVisible()) << "cell " << r << "," << c << " edited " << edited;
+            if (edited) {
+              EXPECT_EQ(w->parentWidget(), ed->viewport());
+            } else {
+              EXPECT_EQ(w->parentWidget(), e.rt.viewport());
+              EXPECT_EQ(w->pos(), cellControlPlace(e.rt, e.t, r, c, itemNo));
+            }
+          }
+        if (!found) {
+          EXPECT_FALSE(w->isVisible());
+        }
+      }
+    }
   }
 }
