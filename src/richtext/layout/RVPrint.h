@@ -2,11 +2,15 @@
 // The print component: owns a printable document, keeps the state of its
 // pagination and draws scaled previews of its pages.
 
+#include <QMargins>
+#include <QSize>
+
 #include <functional>
 #include <memory>
 
 class QImage;
 class QPainter;
+class QPaintDevice;
 class QRect;
 
 namespace tavolin {
@@ -47,6 +51,36 @@ class TCustomRVPrint {
 
  private:
   TCustomMainPtblRVData* data_ = nullptr;
+};
+
+// Prints an editor's or a viewer's document: AssignSource shows its items
+// (never copied), FormatPages lays them out for a device and a page size
+// and cuts them into pages, DrawPage draws any of them.
+class TRVDocumentPrinter : public TCustomRVPrint {
+ public:
+  TRVDocumentPrinter();
+  ~TRVDocumentPrinter() override;
+
+  // Lays the assigned document out for pages of PageSize device pixels of
+  // Device (null: the engine's 96 dpi), Margins (device pixels) kept free
+  // around the print area; the page count, 0 without a document to print.
+  int FormatPages(const QPaintDevice* device, const QSize& pageSize, const QMargins& margins);
+  int PagesCount() const;
+  // Draws page PageNo (from 1) with the page's corner at the painter's
+  // origin, in device pixels; ERichTextError for a page that does not exist.
+  void DrawPage(int pageNo, QPainter& painter);
+  QSize PageSize() const { return pageSize_; }
+
+  // The colour mode pages are drawn in (printer colours by default) and
+  // whether the document's own colour is left out.
+  int ColorMode() const;
+  void SetColorMode(int mode);
+  bool TransparentBackground() const;
+  void SetTransparentBackground(bool value);
+
+ private:
+  std::unique_ptr<TCustomMainPtblRVData> data_;
+  QSize pageSize_;
 };
 
 }  // namespace tavolin

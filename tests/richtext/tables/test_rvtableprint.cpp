@@ -414,3 +414,34 @@ TEST(RVTablePrintLayout, CellCopiesCarryColoursAndNestedTables) {
     for (int x = innerCell.left(); x <= innerCell.right(); ++x) ink += qGray(img.pixel(x, y)) < 100;
   EXPECT_GT(ink, 30);
 }
+
+// Three-dimensional borders printed with halftone borders grow by a device
+// pixel outwards on a finer device; without the option they keep the
+// scaled width.
+TEST(RVTablePrintPaint, HalftoneBordersGrowOutwardsOnFinerDevices) {
+  struct Case {
+    quint8 options;
+    int leftOffset, width;
+  };
+  for (const Case& k : {Case{rvtoHalftoneBorders, -1, 4}, Case{0, 0, 3}}) {
+    SCOPED_TRACE(int(k.options));
+    Doc src(1, 1, [](int, int) { return QByteArray("x"); }, 10);
+    src.t->Color = clNone;
+    src.t->BorderWidth = 1;
+    src.t->BorderStyle = rvtbRaisedColor;
+    src.t->BorderLightColor = 0x0000FF;  // red: top and left
+    src.t->BorderColor = 0xFF0000;       // blue: bottom and right
+    src.t->PrintOptions = k.options;
+    src.layOut();
+    Print pr(src, 288, 5000);
+    ASSERT_NE(pr.info, nullptr);
+    const QImage img = pr.page(1, 600);
+    const int y = pr.info->Top + pr.info->Height / 2;
+    int x = 0;
+    while (x < img.width() && img.pixel(x, y) != qRgb(255, 0, 0)) ++x;
+    int n = 0;
+    while (x + n < img.width() && img.pixel(x + n, y) == qRgb(255, 0, 0)) ++n;
+    EXPECT_EQ(x, pr.info->Left + k.leftOffset);
+    EXPECT_EQ(n, k.width);
+  }
+}
