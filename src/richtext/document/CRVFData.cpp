@@ -54,6 +54,7 @@ struct TCustomRVFormattedData::LineFormatState {
   int PendingTab = -1, PendingTabAlign = 0, PendingTabPos = 0;
   bool SpaceConsumed = false;
   int PendingGap = 0;  // line gap of the finished line, added when the next starts
+  TRVDrawer* Dr = nullptr;  // the pass's drawer: it keeps what it measured
 };
 
 TCustomRVFormattedData::TCustomRVFormattedData() = default;
@@ -158,12 +159,13 @@ const TRVListLevel* TCustomRVFormattedData::markerLevel(int itemNo) const {
   return static_cast<const TRVMarkerItemInfo*>(GetItem(itemNo))->GetLevelInfo(GetRVStyle());
 }
 
-int TCustomRVFormattedData::measureText(int itemNo, int from, int count) const {
-  TRVDrawer aux;
-  aux.SetPpi(GetFontPpi());
+int TCustomRVFormattedData::measureText(int itemNo, int from, int count, TRVDrawer& dr) const {
   const TCustomRVItemInfo* item = GetItem(itemNo);
-  aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(item)), GetParaBiDiMode(item->ParaNo));
-  return aux.TextWidth(measuredText(texts_[size_t(itemNo)].mid(from, count)));
+  const TFontInfo& fi = *GetRVStyle()->TextStyles().Items(GetActualStyle(item));
+  const QStringView piece = QStringView(texts_[size_t(itemNo)]).mid(from, count);
+  if (piece.contains(QChar(kSoftHyphen)))
+    return dr.TextWidthInStyle(fi, GetParaBiDiMode(item->ParaNo), measuredText(piece.toString()));
+  return dr.TextWidthInStyle(fi, GetParaBiDiMode(item->ParaNo), piece);
 }
 
 void TCustomRVFormattedData::insertDrawItem(TRVDrawLineInfo* di, LineFormatState&) {
@@ -199,13 +201,16 @@ void TCustomRVFormattedData::raiseAscent(int value, LineFormatState& s) {
 int TCustomRVFormattedData::GetDocumentMinWidth() const { return GetItemsMinWidth(0, ItemCount() - 1); }
 
 int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) const {
+  TRVDrawer dr;
+  dr.SetPpi(GetFontPpi());
+  return itemsMinWidth(firstItemNo, lastItemNo, dr);
+}
+
+int TCustomRVFormattedData::itemsMinWidth(int firstItemNo, int lastItemNo, TRVDrawer& dr) const {
   const TRVStyle* st = GetRVStyle();
   if (!st || ItemCount() == 0) return 0;
   auto& self = const_cast<TCustomRVFormattedData&>(*this);
   if (int(texts_.size()) != ItemCount()) self.buildDisplayTexts();
-  TRVDrawer dr;
-  dr.SetPpi(GetFontPpi());
-  QHash<int, QHash<QString, int>> wordWidths;
   int result = 0;
   int lineWidth = 0;  // no-wrap paragraphs: the running line
   firstItemNo = GetFirstParaItem(std::clamp(firstItemNo, 0, ItemCount() - 1));
@@ -224,13 +229,9 @@ int TCustomRVFormattedData::GetItemsMinWidth(int firstItemNo, int lastItemNo) co
       if (para->Options & rvpaoNoWrap) {
         w = dr.TextWidth(t);
       } else {
-        // Words repeat: each distinct word of a style is measured once.
-        QHash<QString, int>& seen = wordWidths[GetActualStyle(item)];
-        for (const QString& word : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-          auto it = seen.constFind(word);
-          if (it == seen.cend()) it = seen.insert(word, dr.TextWidth(word));
-          w = std::max(w, *it);
-        }
+        // Words repeat: the drawer shapes each distinct word of a font once.
+        for (QStringView word : QStringView(t).tokenize(u' ', Qt::SkipEmptyParts))
+          w = std::max(w, dr.TextWidth(word));
       }
     } else if (isFullLine(item)) {
       indent = 0;
@@ -254,13 +255,17 @@ void TCustomRVFormattedData::Format() {
   TRVStyle* st = GetRVStyle();
   if (!st) return;
   buildDisplayTexts();
-  computeWidths(DocumentWidth, TextWidth);
-  formatFrom(0, DevY(TopMargin));
+  // One drawer for the pass: the words measured for the least width are
+  // measured for the lines too.
+  TRVDrawer dr;
+  dr.SetPpi(GetFontPpi());
+  computeWidths(DocumentWidth, TextWidth, &dr);
+  formatFrom(0, DevY(TopMargin), dr);
   Formatted(0, ItemCount() - 1, false);
 }
 
-void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth) const {
-  const int minWidth = GetDocumentMinWidth();
+void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth, TRVDrawer* dr) const {
+  const int minWidth = dr ? itemsMinWidth(0, ItemCount() - 1, *dr) : GetDocumentMinWidth();
   const int margins = DevX(LeftMargin) + DevX(RightMargin);
   const int minText = DevX(MinTextWidth), maxText = DevX(MaxTextWidth);
   documentWidth = std::max({GetAreaWidth() - margins, minWidth, minText});
@@ -273,11 +278,10 @@ void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth) c
 }
 
 // Lays out the items from firstItem on, the first line at y, and finishes the document.
-void TCustomRVFormattedData::formatFrom(int firstItem, int y) {
+void TCustomRVFormattedData::formatFrom(int firstItem, int y, TRVDrawer& dr) {
   LineFormatState s;
   s.Baseline = y;
-  TRVDrawer dr;
-  dr.SetPpi(GetFontPpi());
+  s.Dr = &dr;
   for (int i = firstItem; i < ItemCount(); ++i) formatItem(i, s, dr);
   resolvePendingTab(s);
   const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
@@ -303,7 +307,9 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
     texts_.resize(size_t(ItemCount()));
     for (int i = first; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
     const int vOffs = GetVOffs();
-    formatFrom(first, y);
+    TRVDrawer dr;
+    dr.SetPpi(GetFontPpi());
+    formatFrom(first, y, dr);
     // A log that grows at its end follows its end.
     if (GetOptions() & rvoScrollToEnd) ScrollTo(DocumentHeight, true);
     else ScrollTo(vOffs, true);
@@ -435,6 +441,7 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
       }
     LineFormatState s;
     s.Baseline = top;
+    s.Dr = &dr;
     // A range that starts at a line break inside a list paragraph keeps the list's indents.
     s.ParaStartItemNo = GetFirstParaItem(sp.firstItem);
     for (int i = sp.firstItem; i <= sp.lastItem; ++i) formatItem(i, s, dr);
@@ -512,15 +519,16 @@ void TCustomRVFormattedData::formatText(int itemNo, LineFormatState& s, TRVDrawe
   }
   const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
   const bool justify = para->Alignment == rvaJustify && para->BiDiMode == rvbdUnspecified;
+  const QString shown = measuredText(text);
   if (!justify) {
-    formatRun(itemNo, 0, len, s, dr);
+    formatRun(itemNo, 0, len, shown, s, dr);
   } else {
     // Word by word: each run starts at its space.
     int start = 0;
     while (start < len) {
       int end = start + (text[start] == QLatin1Char(' ') ? 1 : 0);
       while (end < len && text[end] != QLatin1Char(' ')) ++end;
-      formatRun(itemNo, start, end - start, s, dr);
+      formatRun(itemNo, start, end - start, shown, s, dr);
       start = end;
     }
   }
@@ -546,11 +554,10 @@ int TCustomRVFormattedData::findBreak(int itemNo, int pos, int count, int fit) c
   return -1;
 }
 
-void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, LineFormatState& s,
-                                       TRVDrawer& dr) {
+void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, const QString& shown,
+                                       LineFormatState& s, TRVDrawer& dr) {
   TCustomRVItemInfo* item = GetItem(itemNo);
   const QString& text = texts_[size_t(itemNo)];
-  const QString shown = measuredText(text);
   const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
   const bool noWrap = para->Options & rvpaoNoWrap;
   const bool afterMarker = itemNo > 0 && GetItem(itemNo - 1)->StyleNo == rvsListMarker;
@@ -851,7 +858,7 @@ void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState
       const bool firstOfItem = count < 2 || DrawItems.GetItem(count - 2)->ItemNo != lastItem;
       if (last->Length > 1 || firstOfItem) {
         --last->Length;
-        last->Width = measureText(lastItem, last->Offs - 1, last->Length);
+        last->Width = measureText(lastItem, last->Offs - 1, last->Length, *s.Dr);
       } else {
         if (!ItemsSource() && GetItem(lastItem)->DrawItemNo == count - 1) GetItem(lastItem)->DrawItemNo = -1;
         DrawItems.Delete(count - 1);
@@ -863,11 +870,9 @@ void TCustomRVFormattedData::finishLine(int itemNo, bool isWrap, LineFormatState
     TRVDrawLineInfo* last = DrawItems.GetItem(DrawItems.Count() - 1);
     if (GetItem(last->ItemNo)->StyleNo >= 0 && last->Length > 0 &&
         texts_[size_t(last->ItemNo)][last->Offs + last->Length - 2] == QChar(kSoftHyphen)) {
-      TRVDrawer aux;
-      aux.SetPpi(GetFontPpi());
       const TCustomRVItemInfo* lastItem = GetItem(last->ItemNo);
-      aux.ApplyStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(lastItem)), GetParaBiDiMode(lastItem->ParaNo));
-      last->Width += aux.TextWidth(QStringLiteral("-"));
+      last->Width += s.Dr->TextWidthInStyle(*GetRVStyle()->TextStyles().Items(GetActualStyle(lastItem)),
+                                            GetParaBiDiMode(lastItem->ParaNo), u"-");
     }
   }
   resolvePendingTab(s);

@@ -431,12 +431,16 @@ class TCustomRVFormattedData : public TCustomRVData {
   QString pieceMeasureText(const TRVDrawLineInfo& di) const;
  private:
   struct LineFormatState;
-  void computeWidths(int& documentWidth, int& textWidth) const;
-  void formatFrom(int firstItem, int y);
+  // The widths lines are broken at (measuring with dr when given).
+  void computeWidths(int& documentWidth, int& textWidth, TRVDrawer* dr = nullptr) const;
+  void formatFrom(int firstItem, int y, TRVDrawer& dr);
+  int itemsMinWidth(int firstItemNo, int lastItemNo, TRVDrawer& dr) const;
   void reformatRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted);
   void formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatText(int itemNo, LineFormatState& s, TRVDrawer& dr);
-  void formatRun(int itemNo, int start, int count, LineFormatState& s, TRVDrawer& dr);
+  // Lays out count characters of an item from start; shown is the item's
+  // text as measured.
+  void formatRun(int itemNo, int start, int count, const QString& shown, LineFormatState& s, TRVDrawer& dr);
   void formatFullLine(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatInline(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void applyTextStyle(int styleNo, int itemNo, LineFormatState& s, TRVDrawer& dr);
@@ -449,7 +453,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   void resolvePendingTab(LineFormatState& s);
   void insertDrawItem(TRVDrawLineInfo* di, LineFormatState& s);
   int findBreak(int itemNo, int pos, int count, int fit) const;
-  int measureText(int itemNo, int from, int count) const;
+  int measureText(int itemNo, int from, int count, TRVDrawer& dr) const;
   const TRVListLevel* markerLevel(int itemNo) const;
   void measureMarker(int itemNo, TRVDrawer& dr);
   int spaceAfter(int itemNo) const;

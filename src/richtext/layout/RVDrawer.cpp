@@ -11,6 +11,9 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "richtext/style/RVStyle.h"
@@ -72,25 +75,95 @@ int RVSymbolFaceKind(const QString& face, int charset) {
   return 0;
 }
 
+namespace {
+
+QChar mapSymbolChar(int symbolKind, QChar ch) {
+  unsigned code = ch.unicode();
+  // Symbol fonts' Unicode text uses the private area F020..F0FF.
+  if (code >= 0xF020 && code <= 0xF0FF) code -= 0xF000;
+  if (code < 0x20 || code > 0xFF) return ch;
+  char16_t mapped = 0;
+  if (symbolKind == 1) {
+    if (code >= 0x41 && code <= 0x5A) mapped = kSymbolUpper[code - 0x41];
+    else if (code >= 0x61 && code <= 0x7A) mapped = kSymbolLower[code - 0x61];
+    else mapped = lookup(kSymbolTable, code);
+  } else {
+    mapped = lookup(kWingdingsTable, code);
+  }
+  if (mapped) return QChar(mapped);
+  return QChar(char16_t(code));
+}
+
+// How a character takes part in measuring a run of Latin text piece by
+// piece (see advanceOf).
+enum CharKind : unsigned char { ckOther, ckSpace, ckLatin, ckCommon, ckMark };
+
+CharKind computeKind(char16_t c) {
+  if (c == u' ') return ckSpace;
+  const QChar q(c);
+  if (q.isSurrogate() || c == 0xFFFC) return ckOther;
+  switch (q.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return ckOther;
+    default:
+      break;
+  }
+  switch (q.direction()) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirNSM:
+    case QChar::DirWS:
+    case QChar::DirON:
+      break;
+    default:
+      return ckOther;  // anything that could turn a run right to left
+  }
+  const bool mark = q.category() >= QChar::Mark_NonSpacing && q.category() <= QChar::Mark_Enclosing;
+  switch (q.script()) {
+    case QChar::Script_Latin:
+      return mark ? ckMark : ckLatin;
+    case QChar::Script_Inherited:
+      return mark ? ckMark : ckOther;
+    case QChar::Script_Common:
+      return mark ? ckMark : ckCommon;
+    default:
+      return ckOther;
+  }
+}
+
+CharKind kindOf(char16_t c) {
+  static const std::vector<CharKind> table = [] {
+    std::vector<CharKind> t(0x10000);
+    for (unsigned c = 0; c < 0x10000; ++c) t[c] = computeKind(char16_t(c));
+    return t;
+  }();
+  return table[c];
+}
+
+struct ViewHash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view v) const noexcept { return std::hash<std::u16string_view>()(v); }
+};
+
+std::u16string_view viewOf(QStringView s) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+}
+
+}  // namespace
+
 QString RVMapSymbolText(int symbolKind, const QString& text) {
   if (symbolKind == 0) return text;
   QString out = text;
-  for (QChar& ch : out) {
-    unsigned code = ch.unicode();
-    // Symbol fonts' Unicode text uses the private area F020..F0FF.
-    if (code >= 0xF020 && code <= 0xF0FF) code -= 0xF000;
-    if (code < 0x20 || code > 0xFF) continue;
-    char16_t mapped = 0;
-    if (symbolKind == 1) {
-      if (code >= 0x41 && code <= 0x5A) mapped = kSymbolUpper[code - 0x41];
-      else if (code >= 0x61 && code <= 0x7A) mapped = kSymbolLower[code - 0x61];
-      else mapped = lookup(kSymbolTable, code);
-    } else {
-      mapped = lookup(kWingdingsTable, code);
-    }
-    if (mapped) ch = QChar(mapped);
-    else if (code != ch.unicode()) ch = QChar(char16_t(code));
-  }
+  for (QChar& ch : out) ch = mapSymbolChar(symbolKind, ch);
   return out;
 }
 
@@ -123,9 +196,163 @@ QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode, int ppi) {
   return RVMakeFont(style.FontName, style.Size, style.Style, style.CharScale, spacing, style.Charset, ppi);
 }
 
+struct TRVDrawer::FontMeasures {
+  explicit FontMeasures(const QFont& f, int kind) : font(f), symbolKind(kind), metrics(f) {
+    advances.fill(-1);
+    ascent = int(std::ceil(metrics.ascent() - 0.01));
+    descent = int(std::ceil(metrics.descent() - 0.01));
+    leading = std::max(0, int(std::lround(metrics.leading())));
+  }
+  QFont font;
+  int symbolKind;
+  QFontMetricsF metrics;
+  int ascent, descent, leading;
+  // Latin-1 advances (negative: not yet measured).
+  mutable std::array<qreal, 256> advances;
+  // Text measured whole, as Qt measures it: its exact advance.
+  mutable std::unordered_map<std::u16string, qreal, ViewHash, std::equal_to<>> pieces;
+  // Inside Latin text: what a space adds (kerning) with the character
+  // before it and with the one after it, and a space after a space.
+  mutable std::unordered_map<char16_t, qreal> kernsAfter, kernsBefore;
+  mutable qreal space = -1, spaceAfterSpace = 0;
+
+  qreal whole(std::u16string_view v) const {
+    auto it = pieces.find(v);
+    if (it != pieces.end()) return it->second;
+    // A long layout measures many pieces once only: the table is bounded.
+    if (pieces.size() > 200000) pieces.clear();
+    const qreal a = metrics.horizontalAdvance(QString::fromUtf16(v.data(), qsizetype(v.size())));
+    pieces.emplace(std::u16string(v), a);
+    return a;
+  }
+  qreal whole(const QString& s) const { return whole(viewOf(s)); }
+  // Pairs are measured after a Latin letter, so that they are shaped as
+  // Latin text, as they are inside the text measured.
+  qreal spaceAdvance() const {
+    if (space < 0) {
+      space = whole(u" ");
+      spaceAfterSpace = whole(u"n  ") - whole(u"n ") - space;
+    }
+    return space;
+  }
+  qreal kernAfter(char16_t c) const {
+    auto it = kernsAfter.find(c);
+    if (it != kernsAfter.end()) return it->second;
+    const QString pair = QStringLiteral("n") + QChar(c);
+    const qreal k = whole(pair + QLatin1Char(' ')) - whole(pair) - spaceAdvance();
+    kernsAfter.emplace(c, k);
+    return k;
+  }
+  qreal kernBefore(char16_t c) const {
+    auto it = kernsBefore.find(c);
+    if (it != kernsBefore.end()) return it->second;
+    const qreal k = whole(QStringLiteral("n ") + QChar(c)) - whole(u"n ") - whole(QString(QChar(c)));
+    kernsBefore.emplace(c, k);
+    return k;
+  }
+  // count spaces between the characters before and after them (0: none).
+  qreal spaces(int count, char16_t before, char16_t after) const {
+    qreal a = count * spaceAdvance() + (count - 1) * spaceAfterSpace;
+    if (before) a += kernAfter(before);
+    if (after) a += kernBefore(after);
+    return a;
+  }
+};
+
+// The font of a text style and the values it was made from.
+struct TRVDrawer::StyleFont {
+  QString face;
+  int size, styles, scale, spacing, charset, ppi;
+  QFont font;
+  int symbolKind;
+};
+
+// Qt shapes a string as a whole (kerning, ligatures, marks). In text of
+// Latin letters, digits, punctuation and marks nothing reaches across a
+// space but the kerning of the space with its neighbours, so such a string
+// measures as its words measured alone plus its spaces with those
+// kernings: each distinct word is shaped once per font however often it
+// comes back, and a line is not shaped again for every width tried while
+// fitting it. A word without a Latin letter (a number, a dash) stays joined
+// to its neighbours and the spaces between, so that every piece is shaped
+// as Latin text as it is in the whole, and so does a word that begins or
+// ends with a combining mark; any other text is measured whole.
+qreal TRVDrawer::advanceOf(const FontMeasures& m, QStringView shown) {
+  const qsizetype n = shown.size();
+  if (n == 0) return 0;
+  const char16_t* c = reinterpret_cast<const char16_t*>(shown.utf16());
+  struct Word {
+    qsizetype start = -1, end = -1;
+    bool latin = false;
+    bool openEdge = false, closeEdge = false;  // can stand next to a measured space
+  };
+  qreal sum = 0;
+  qsizetype block = 0;  // start of the text not measured yet
+  Word prev;            // the last word read
+  qsizetype i = 0;
+  // Leading spaces.
+  while (i < n && c[i] == u' ') ++i;
+  if (i == n) return m.whole(viewOf(shown));
+  while (i < n) {
+    Word w;
+    w.start = i;
+    for (; i < n && c[i] != u' '; ++i) {
+      const CharKind k = kindOf(c[i]);
+      if (k == ckOther) return m.whole(viewOf(shown));
+      w.latin = w.latin || k == ckLatin;
+    }
+    w.end = i;
+    w.openEdge = w.latin && kindOf(c[w.start]) != ckMark && (w.end - w.start < 2 || kindOf(c[w.start + 1]) != ckMark);
+    w.closeEdge = w.latin && kindOf(c[w.end - 1]) != ckMark;
+    // The spaces before this word: measured apart when both sides allow.
+    const qsizetype gapStart = prev.end < 0 ? 0 : prev.end;
+    if (w.openEdge && (prev.end < 0 ? gapStart < w.start : prev.closeEdge)) {
+      if (prev.end >= 0) sum += m.whole(std::u16string_view(c + block, size_t(prev.end - block)));
+      sum += m.spaces(int(w.start - gapStart), prev.end < 0 ? 0 : c[prev.end - 1], c[w.start]);
+      block = w.start;
+    }
+    while (i < n && c[i] == u' ') ++i;
+    prev = w;
+  }
+  // Trailing spaces.
+  if (prev.end < n && prev.closeEdge) {
+    sum += m.whole(std::u16string_view(c + block, size_t(prev.end - block)));
+    sum += m.spaces(int(n - prev.end), c[prev.end - 1], 0);
+  } else {
+    sum += m.whole(std::u16string_view(c + block, size_t(n - block)));
+  }
+  return sum;
+}
+
+TRVDrawer::TRVDrawer() { SetFont(QFont()); }
+TRVDrawer::TRVDrawer(QPainter* painter) : painter_(painter) { SetFont(QFont()); }
+TRVDrawer::~TRVDrawer() = default;
+
+TRVDrawer::FontMeasures* TRVDrawer::measuresOf(const QFont& font, int symbolKind) {
+  for (const auto& m : fonts_)
+    if (m->symbolKind == symbolKind && m->font == font) return m.get();
+  fonts_.push_back(std::make_unique<FontMeasures>(font, symbolKind));
+  return fonts_.back().get();
+}
+
+const TRVDrawer::StyleFont& TRVDrawer::styleFont(const TFontInfo& style, int bidiMode) {
+  // What RVFontForStyle makes the font from.
+  const int spacing = bidiMode == rvbdUnspecified ? int(style.CharSpacing) : 0;
+  for (const auto& f : styleFonts_)
+    if (f->size == style.Size && f->styles == int(style.Style) && f->scale == style.CharScale &&
+        f->spacing == spacing && f->charset == style.Charset && f->ppi == ppi_ && f->face == style.FontName)
+      return *f;
+  styleFonts_.push_back(std::make_unique<StyleFont>(StyleFont{
+      style.FontName, int(style.Size), int(style.Style), int(style.CharScale), spacing, style.Charset, ppi_,
+      RVFontForStyle(style, bidiMode, ppi_), RVSymbolFaceKind(style.FontName, style.Charset)}));
+  return *styleFonts_.back();
+}
+
 void TRVDrawer::ApplyStyle(const TFontInfo& style, int defBiDiMode) {
-  SetFont(RVFontForStyle(style, defBiDiMode, ppi_), RVSymbolFaceKind(style.FontName, style.Charset));
-  bidiMode_ = style.EffectiveBiDiMode(defBiDiMode);
+  const int bidi = style.EffectiveBiDiMode(defBiDiMode);
+  const StyleFont& f = styleFont(style, bidi);
+  SetFont(f.font, f.symbolKind);
+  bidiMode_ = bidi;
 }
 
 void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {
@@ -137,37 +364,40 @@ void TRVDrawer::ApplyMarkerFont(const TRVMarkerFont& font) {
 void TRVDrawer::SetFont(const QFont& font, int symbolKind) {
   if (painter_) painter_->setFont(font);
   // Items of one style follow each other: the same font keeps its measures.
-  if (fontSet_ && symbolKind == symbolKind_ && font == font_) return;
-  fontSet_ = true;
+  if (cur_ && symbolKind == symbolKind_ && font == font_) return;
   font_ = font;
   symbolKind_ = symbolKind;
-  advances_.fill(-1);
-  for (Measure& m : measures_) m = Measure();
-  metrics_ = QFontMetricsF(font_);
-  ascent_ = int(std::ceil(metrics_.ascent() - 0.01));
-  descent_ = int(std::ceil(metrics_.descent() - 0.01));
-  leading_ = std::max(0, int(std::lround(metrics_.leading())));
+  cur_ = measuresOf(font, symbolKind);
+  ascent_ = cur_->ascent;
+  descent_ = cur_->descent;
+  leading_ = cur_->leading;
 }
 
-int TRVDrawer::TextWidth(const QString& s) const {
+int TRVDrawer::TextWidth(const QString& s) const { return TextWidth(QStringView(s)); }
+
+int TRVDrawer::TextWidth(QStringView s) const {
   if (s.isEmpty()) return 0;
-  for (const Measure& m : measures_)
-    if (m.width >= 0 && m.text == s) return m.width;
-  const int w = int(std::lround(metrics_.horizontalAdvance(Shown(s))));
-  measures_[size_t(nextMeasure_)] = Measure{s, w};
-  nextMeasure_ = (nextMeasure_ + 1) % int(measures_.size());
-  return w;
+  if (symbolKind_) return int(std::lround(advanceOf(*cur_, Shown(s.toString()))));
+  return int(std::lround(advanceOf(*cur_, s)));
+}
+
+int TRVDrawer::TextWidthInStyle(const TFontInfo& style, int defBiDiMode, QStringView s) {
+  if (s.isEmpty()) return 0;
+  const StyleFont& f = styleFont(style, style.EffectiveBiDiMode(defBiDiMode));
+  const FontMeasures* m = measuresOf(f.font, f.symbolKind);
+  if (f.symbolKind) return int(std::lround(advanceOf(*m, RVMapSymbolText(f.symbolKind, s.toString()))));
+  return int(std::lround(advanceOf(*m, s)));
 }
 
 qreal TRVDrawer::charAdvance(QChar ch) const {
-  if (ch.unicode() >= advances_.size()) return metrics_.horizontalAdvance(ch);
-  qreal& a = advances_[ch.unicode()];
-  if (a < 0) a = metrics_.horizontalAdvance(ch);
+  if (ch.unicode() >= cur_->advances.size()) return cur_->metrics.horizontalAdvance(ch);
+  qreal& a = cur_->advances[ch.unicode()];
+  if (a < 0) a = cur_->metrics.horizontalAdvance(ch);
   return a;
 }
 
 int TRVDrawer::TextWidth(const QString& s, int from, int count) const {
-  return TextWidth(s.mid(from, count));
+  return TextWidth(QStringView(s).mid(from, count));
 }
 
 int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) const {
@@ -176,15 +406,16 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) c
   // Guess from the sum of single-character advances (cheap: Qt caches
   // them), then settle with whole-string measures, which see kerning and
   // shaping: the cost follows the length of the line, not of the run.
-  const QString shown = Shown(s.mid(from, std::min(count, 4 * std::max(1, maxWidth) + 8)));
+  const int looked = std::min(count, 4 * std::max(1, maxWidth) + 8);
   int guess = 0;
   qreal sum = 0;
-  while (guess < shown.size() && guess < count) {
-    sum += charAdvance(shown[guess]);
+  while (guess < looked) {
+    const QChar ch = s[from + guess];
+    sum += charAdvance(symbolKind_ ? mapSymbolChar(symbolKind_, ch) : ch);
     if (sum > maxWidth + 0.5) break;
     ++guess;
   }
-  auto width = [&](int n) { return n == 0 ? 0 : TextWidth(s, from, n); };
+  auto width = [&](int n) { return n == 0 ? 0 : TextWidth(QStringView(s).mid(from, n)); };
   int lo = guess;
   if (width(lo) > maxWidth) {
     while (lo > 0 && width(lo) > maxWidth) --lo;
@@ -230,12 +461,12 @@ void TRVDrawer::DrawText(int x, int y, const QString& s, TColor color) {
   if (!painter_ || s.isEmpty() || color == clNone) return;
   painter_->setFont(font_);
   painter_->setPen(RVQColor(color));
-  const QPointF at(x, y + metrics_.ascent());
+  const QPointF at(x, y + cur_->metrics.ascent());
   // A preview squeezed far more one way than the other would ask the glyph
   // cache for glyphs with no rows or columns; such text is drawn as outlines.
   const QTransform t = painter_->combinedTransform();
   const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
-  const double px = font_.pixelSize() > 0 ? font_.pixelSize() : metrics_.height();
+  const double px = font_.pixelSize() > 0 ? font_.pixelSize() : cur_->metrics.height();
   if (sx * px < 2 || sy * px < 2 || sx > 2 * sy || sy > 2 * sx) {
     QPainterPath path;
     path.addText(at, font_, Shown(s));
@@ -303,7 +534,7 @@ void TRVDrawer::DrawTextFitted(int x, int y, const QString& s, TColor color, int
   };
   const QTransform t = painter_->combinedTransform();
   const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
-  const double px = font_.pixelSize() > 0 ? font_.pixelSize() : metrics_.height();
+  const double px = font_.pixelSize() > 0 ? font_.pixelSize() : cur_->metrics.height();
   const bool outlines = sx * px < 2 || sy * px < 2 || sx > 2 * sy || sy > 2 * sx;
   const QColor qc = RVQColor(color);
   painter_->save();

@@ -10,7 +10,8 @@
 #include <QString>
 #include <QVector>
 
-#include <array>
+#include <memory>
+#include <vector>
 
 #include "platform/PlatformColors.h"
 
@@ -43,8 +44,11 @@ QColor RVQColor(TColor color);
 
 class TRVDrawer {
  public:
-  TRVDrawer() { SetFont(QFont()); }
-  explicit TRVDrawer(QPainter* painter) : painter_(painter) { SetFont(QFont()); }
+  TRVDrawer();
+  explicit TRVDrawer(QPainter* painter);
+  ~TRVDrawer();
+  TRVDrawer(const TRVDrawer&) = delete;
+  TRVDrawer& operator=(const TRVDrawer&) = delete;
 
   QPainter* Painter() const { return painter_; }
   void SetPainter(QPainter* painter) { painter_ = painter; }
@@ -74,9 +78,13 @@ class TRVDrawer {
 
   // The text as the current font shows it (symbol faces mapped).
   QString Shown(const QString& s) const { return symbolKind_ ? RVMapSymbolText(symbolKind_, s) : s; }
-  // Width in whole pixels of the characters of s.
+  // Width in whole pixels of the characters of s, as Qt measures the
+  // string shaped alone.
   int TextWidth(const QString& s) const;
+  int TextWidth(QStringView s) const;
   int TextWidth(const QString& s, int from, int count) const;
+  // The same in the font of a text style, leaving the current font as it is.
+  int TextWidthInStyle(const TFontInfo& style, int defBiDiMode, QStringView s);
   // The largest count of characters of s from `from` (at most count) whose
   // width is at most maxWidth; never splits a surrogate pair or a cluster.
   int GetTextFit(const QString& s, int from, int count, int maxWidth) const;
@@ -104,26 +112,28 @@ class TRVDrawer {
   void FrameRect(int left, int top, int width, int height, TColor color, int width2 = 1);
 
  private:
+  // What is known of one font: its metrics, character advances and the
+  // exact advances of the pieces of text measured in it.
+  struct FontMeasures;
+  struct StyleFont;
+  FontMeasures* measuresOf(const QFont& font, int symbolKind);
+  // The font of a text style, made once per drawer for the same values.
+  const StyleFont& styleFont(const TFontInfo& style, int bidiMode);
   qreal charAdvance(QChar ch) const;
+  // The advance of text already mapped for the font, in Qt's own units.
+  static qreal advanceOf(const FontMeasures& m, QStringView shown);
 
   QPainter* painter_ = nullptr;
   int ppi_ = kRVLogicalDpi;
   QFont font_;
-  QFontMetricsF metrics_{QFont()};
-  bool fontSet_ = false;
+  FontMeasures* cur_ = nullptr;
   int symbolKind_ = 0;
   int bidiMode_ = 0;
   int ascent_ = 0, descent_ = 0, leading_ = 0;
-  // Measures of the current font: Latin-1 advances (negative: not yet
-  // measured), and the last few whole-string widths, as laying out a line
-  // measures the same piece when fitting it and when placing it.
-  mutable std::array<qreal, 256> advances_;
-  struct Measure {
-    QString text;
-    int width = -1;
-  };
-  mutable std::array<Measure, 4> measures_;
-  mutable int nextMeasure_ = 0;
+  // Every font this drawer was given, kept while it lives: a line of
+  // mixed styles goes back and forth between the same few.
+  std::vector<std::unique_ptr<FontMeasures>> fonts_;
+  std::vector<std::unique_ptr<StyleFont>> styleFonts_;
 };
 
 }  // namespace tavolin
