@@ -4,10 +4,12 @@
 // in an open cell of a shown editor control until the control has painted
 // again. A key pressed in an open cell of 50 x 5, 200 x 5 and 800 x 5
 // tables. In 10 x 10 and 400 x 10 tables: a cell's paragraph style, a
-// merge, an inserted row, a deleted column and a cell colour, each made and
-// undone with the layout that follows, and the memory the undo list holds
-// for 50 such changes (9 deleted columns) against the table's own. Every
-// check that fails makes the program exit non-zero. Run with
+// merge, an inserted row, a deleted column and a cell colour, each made,
+// undone and redone with the layout that follows: the change and its undo
+// in the larger table may cost at most three times those in the smaller;
+// and the memory the undo list holds for 50 such changes (9 deleted
+// columns) against the table's own, below a tenth. Every check or goal
+// that fails makes the program exit non-zero. Run with
 // QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +48,13 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The document as RVF.
+QByteArray Saved(TCustomRVData& doc) {
+  QByteArray out;
+  doc.SaveRVF(out);
+  return out;
 }
 
 // Medians by name, for the ratios printed at the end.
@@ -92,35 +102,51 @@ class PaintWatch : public QObject {
   }
 };
 
+// A shown, focused editor control holding a table of rows x cols cells of
+// text, laid out, with the cell (openRow, openCol) open and focused. ok is
+// false (the case failed) when the cell did not open with the focus.
+struct ShownTableEditor {
+  TRVStyle style;
+  TRichTextEdit rt;
+  TRVTableItemInfo* table = nullptr;
+  TRVTableInplaceEdit* editor = nullptr;
+  bool ok = false;
+  ShownTableEditor(benchmark::State& state, int rows, int cols, int openRow, int openCol,
+                   const std::function<QByteArray(int, int)>& text) {
+    rt.SetStyle(&style);
+    rt.resize(640, 480);
+    table = new TRVTableItemInfo(rows, cols, rt.RVData());
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        TRVTableCellData* cell = table->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem(text(r, c), 0, 0);
+      }
+    rt.RVData()->AppendItem("", table);
+    rt.show();
+    rt.activateWindow();
+    rt.setFocus();
+    rt.Format();
+    QCoreApplication::processEvents();
+    table->EditCell(openRow, openCol);
+    editor = table->CellEditor();
+    QCoreApplication::processEvents();
+    ok = editor && QApplication::focusWidget() == editor;
+    if (!ok) Fail(state, "the cell did not open with the focus");
+  }
+};
+
 // A shown, focused editor control holding the 50 x 20 table, with the cell
 // (3, 10) open. Each run presses one key in the cell's editor ('a' and
 // Backspace in turn) and lets the event loop run until the cell's editor has
 // painted its caret again. Reported: the median and the 95th percentile.
 void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
-  TRVStyle style;
-  TRichTextEdit rt;
-  rt.SetStyle(&style);
-  rt.resize(640, 480);
-  auto* t = new TRVTableItemInfo(50, 20, rt.RVData());
-  for (int r = 0; r < 50; ++r)
-    for (int c = 0; c < 20; ++c) {
-      TRVTableCellData* cell = t->GetCell(r, c);
-      cell->Clear();
-      cell->AddTextItem("r" + QByteArray::number(r) + " c" + QByteArray::number(c) + " cells", 0, 0);
-    }
-  rt.RVData()->AppendItem("", t);
-  rt.show();
-  rt.activateWindow();
-  rt.setFocus();
-  rt.Format();
-  QCoreApplication::processEvents();
-  t->EditCell(3, 10);
-  TRVTableInplaceEdit* ed = t->CellEditor();
-  QCoreApplication::processEvents();
-  if (!ed || QApplication::focusWidget() != ed) {
-    Fail(state, "the cell did not open with the focus");
-    return;
-  }
+  ShownTableEditor shown(state, 50, 20, 3, 10, [](int r, int c) {
+    return "r" + QByteArray::number(r) + " c" + QByteArray::number(c) + " cells";
+  });
+  if (!shown.ok) return;
+  TRVTableItemInfo* t = shown.table;
+  TRVTableInplaceEdit* ed = shown.editor;
   PaintWatch watch;
   ed->viewport()->installEventFilter(&watch);
   std::vector<double> ms;
@@ -293,30 +319,12 @@ BENCHMARK(BM_TableUndoMemory400x10)->Unit(benchmark::kMillisecond)->Iterations(3
 // run until the cell's editor has painted. Reported: the median.
 void BM_TableKeystrokeInCell(benchmark::State& state) {
   const int rows = int(state.range(0));
-  TRVStyle style;
-  TRichTextEdit rt;
-  rt.SetStyle(&style);
-  rt.resize(640, 480);
-  auto* t = new TRVTableItemInfo(rows, 5, rt.RVData());
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < 5; ++c) {
-      TRVTableCellData* cell = t->GetCell(r, c);
-      cell->Clear();
-      cell->AddTextItem("row " + QByteArray::number(r) + " column " + QByteArray::number(c), 0, 0);
-    }
-  rt.RVData()->AppendItem("", t);
-  rt.show();
-  rt.activateWindow();
-  rt.setFocus();
-  rt.Format();
-  QCoreApplication::processEvents();
-  t->EditCell(3, 2);
-  TRVTableInplaceEdit* ed = t->CellEditor();
-  QCoreApplication::processEvents();
-  if (!ed || QApplication::focusWidget() != ed) {
-    Fail(state, "the cell did not open with the focus");
-    return;
-  }
+  ShownTableEditor shown(state, rows, 5, 3, 2, [](int r, int c) {
+    return "row " + QByteArray::number(r) + " column " + QByteArray::number(c);
+  });
+  if (!shown.ok) return;
+  TRVTableItemInfo* t = shown.table;
+  TRVTableInplaceEdit* ed = shown.editor;
   // The caret at the end of the cell's text.
   TRVEditRVData* cellDoc = ed->RVData();
   cellDoc->SetCaretAtItem(cellDoc->ItemCount() - 1, cellDoc->GetOffsAfterItem(cellDoc->ItemCount() - 1));
@@ -431,7 +439,7 @@ void BM_TableChange(benchmark::State& state) {
   ChangeTableDoc d(rows);
   QByteArray original;
   d.doc.SaveRVF(original);
-  std::vector<double> change, undo;
+  std::vector<double> change, undo, redo;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -442,30 +450,47 @@ void BM_TableChange(benchmark::State& state) {
       Fail(state, "the change did not happen or was not recorded");
       return;
     }
+    const QByteArray changed = Saved(d.doc);
     clock.restart();
     d.doc.Undo();
     const double u = double(clock.nsecsElapsed()) / 1e6;
-    d.doc.RedoList->Clear();
-    QByteArray now;
-    d.doc.SaveRVF(now);
-    if (now != original || d.doc.UndoList->Count() != 0) {
+    if (Saved(d.doc) != original || d.doc.UndoList->Count() != 0) {
       Fail(state, "the table did not come back");
       return;
     }
-    state.SetIterationTime((c + u) / 1e3);
+    clock.restart();
+    d.doc.Redo();
+    const double r = double(clock.nsecsElapsed()) / 1e6;
+    if (Saved(d.doc) != changed) {
+      Fail(state, "redo did not make the change again");
+      return;
+    }
+    if (d.doc.RedoList->Count() != 0 || d.doc.UndoList->Count() != 1) {
+      Fail(state, "redo did not move the change back to the undo list");
+      return;
+    }
+    d.doc.Undo();
+    d.doc.RedoList->Clear();
+    if (Saved(d.doc) != original) {
+      Fail(state, "the table did not come back after redo");
+      return;
+    }
+    state.SetIterationTime((c + u + r) / 1e3);
     change.push_back(c);
     undo.push_back(u);
+    redo.push_back(r);
   }
   const std::string name = std::string(kKindNames[kind]) + " " + std::to_string(rows) + "x10";
   state.counters["change_ms"] = g_medians["change " + name] = Median(change);
   state.counters["undo_ms"] = g_medians["undo " + name] = Median(undo);
+  state.counters["redo_ms"] = g_medians["redo " + name] = Median(redo);
   state.SetLabel(kKindNames[kind]);
 }
 BENCHMARK(BM_TableChange)
     ->ArgsProduct({{kParaStyle, kMerge, kInsertRow, kDeleteCol, kColour, kIndent}, {10, 400}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(30);
+    ->Iterations(50);
 
 // The heap the undo list takes for 50 changes of a kind (9 deleted
 // columns) in a 400 x 10 table against the heap the table takes; fails at a
@@ -524,17 +549,30 @@ BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kIndent)->Unit(bench
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int result = bench::RunBenchmarks(argc, argv);
-  // How the costs grow with the table.
-  auto ratio = [](const std::string& big, const std::string& small) {
+  // How the costs grow with the table; a goal missed fails the run.
+  auto ratio = [](const std::string& big, const std::string& small, double goal) {
     const auto b = g_medians.find(big), s = g_medians.find(small);
-    if (b == g_medians.end() || s == g_medians.end() || s->second <= 0) return;
-    std::printf("%-36s %8.3f ms against %8.3f ms: %5.2fx\n", big.c_str(), b->second, s->second,
-                b->second / s->second);
+    if (b == g_medians.end() || s == g_medians.end()) return;
+    if (s->second <= 0) {
+      bench::FailRun(("no time measured for " + small).c_str());
+      return;
+    }
+    const double x = b->second / s->second;
+    std::printf("%-40s %8.3f ms against %8.3f ms: %6.2fx", big.c_str(), b->second, s->second, x);
+    if (goal > 0) std::printf("  (goal %.0fx: %s)", goal, x <= goal ? "met" : "MISSED");
+    std::printf("\n");
+    if (goal > 0 && x > goal) bench::FailRun((big + " grows more than the goal allows").c_str());
   };
-  ratio("key 200x5", "key 50x5");
-  ratio("key 800x5", "key 50x5");
-  for (const char* kind : kKindNames)
-    for (const char* what : {"change ", "undo "})
-      ratio(std::string(what) + kind + " 400x10", std::string(what) + kind + " 10x10");
-  return result;
+  ratio("key 200x5", "key 50x5", 0);
+  ratio("key 800x5", "key 50x5", 0);
+  // A change of a 400-row table and its undo cost at most three times the
+  // same in a 10-row one; redo and the indenting style (every column
+  // changes its width) are shown only.
+  for (int kind = 0; kind < kKinds; ++kind)
+    for (const char* what : {"change ", "undo ", "redo "}) {
+      const bool goal = kind != kIndent && std::string(what) != "redo ";
+      ratio(what + std::string(kKindNames[kind]) + " 400x10", what + std::string(kKindNames[kind]) + " 10x10",
+            goal ? 3.0 : 0.0);
+    }
+  return bench::Failed() ? 1 : result;
 }

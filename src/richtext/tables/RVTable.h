@@ -123,6 +123,8 @@ class TRVTableCellData : public TRVItemFormattedData {
   void DoJump(int id) override;
   void DoRVMouseMove(int id) override;
   int JumpBase = 0;
+  // The hyperlinks the table counted here when it last numbered them.
+  int NumberedJumps = 0;
   void ClampToVisibleArea(int& x, int& y) const override;
   bool PrepareCoordinates() override;
   // The cell leaves the grid for an undo record: its controls leave the view.
@@ -331,6 +333,19 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     State |= rvtsFormatInvalid;
     ReuseCellLayout = false;
     minWidthsKnown_ = false;
+    minWidthMemo_ = -1;
+    jumpsKnown_ = false;
+  }
+  // Rows, columns, spans or cell sizes changed, cells came or went; their
+  // content stayed or was marked by CellContentChanged. Cells keep their
+  // measures; hyperlinks are numbered again only when some cell has them
+  // (or jumpsCame: a cell that holds them came into the grid).
+  void GridChanged(bool jumpsCame) {
+    State |= rvtsFormatInvalid;
+    minWidthsKnown_ = false;
+    ReuseCellLayout = true;
+    minWidthMemo_ = -1;
+    if (jumpsCame || jumpsTotal_ != 0) jumpsKnown_ = false;
   }
   // A change of the grid (rows, columns, spans, widths and heights of
   // cells) and of the content of the cells listed: in an editable document
@@ -382,6 +397,14 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void CellGeometryChanged() {
     State |= rvtsFormatInvalid;
     if (minWidthsKnown_) ReuseCellLayout = true;
+    minWidthMemo_ = -1;
+  }
+  // The content of one cell changed: it alone is measured and laid out
+  // again, with the cells whose width changes.
+  void CellContentChanged(TRVTableCellData& cell) {
+    cell.FormattedWidth = -1;
+    cell.MinWidthCache = -1;
+    CellGeometryChanged();
   }
   // The same for the cell at (row, col): "Color", "BorderColor",
   // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
@@ -649,6 +672,23 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int reusedMinWidth(const TRVTableCellData& cell) const;
   // The same for the table's minimum width, also between layout passes.
   int knownMinWidth(const TRVTableCellData& cell) const;
+  // The table's minimum width as last worked out, with what it was worked
+  // out from; -1 when unknown.
+  struct MinWidthKey {
+    qint32 best, pad, cellBorder, hSpacing, border, borderHSpacing;
+    quint16 options;
+    int rows, cols;
+    bool operator==(const MinWidthKey&) const = default;
+  };
+  MinWidthKey minWidthKey() const;
+  mutable int minWidthMemo_ = -1;
+  mutable MinWidthKey minWidthMemoKey_{};
+  // Hyperlink numbering of the cells: the number the table's first cell
+  // started at and how many the cells hold, while no cell's count changed.
+  bool jumpsKnown_ = false;
+  int jumpsStart_ = 0, jumpsTotal_ = 0;
+  // A cell laid out again may have gained or lost hyperlinks.
+  void formatCell(TRVTableCellData& cell);
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   mutable const TRVTableCellData* printingCell_ = nullptr;

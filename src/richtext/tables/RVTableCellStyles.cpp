@@ -120,6 +120,7 @@ void TRVUndoMultiCellsModify::Undo(TRVEditRVData& data) {
     for (int k = 0; k < n; ++k) ForRedo ? s.d.Redo() : s.d.Undo();
     TRVUndoList& to = ForRedo ? *s.d.UndoList : *s.d.RedoList;
     to.DropEmptyGroup();
+    table->CellContentChanged(*cell);
     CellGroups done;
     done.row = c.row;
     done.col = c.col;
@@ -127,7 +128,6 @@ void TRVUndoMultiCellsModify::Undo(TRVEditRVData& data) {
     if (!done.groups.empty()) inverse->Cells.push_back(std::move(done));
   }
   Cells.clear();
-  table->Changed();
   if (TRVUndoList* l = data.GetActiveUndoList(); l && !inverse->Cells.empty()) l->AddRecord(std::move(inverse));
 }
 
@@ -263,7 +263,7 @@ bool TRVTableItemInfo::applyToCells(const TRVSubDocStyle& command, const std::ve
                    groups.end());
       if (groups.empty()) continue;
       changed = true;
-      Changed();
+      CellContentChanged(*cell);
       record->Cells.push_back({r, c, std::move(groups)});
     }
   }

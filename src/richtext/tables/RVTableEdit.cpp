@@ -196,6 +196,7 @@ void TRVTableItemInfo::CloseEditor(bool keepText) {
   ed->deleteLater();
   if (cell) {
     cell->Format();
+    jumpsKnown_ = false;
     if (keepText && e && e->ChosenRVData == cell) e->UnassignChosenRVData(cell);
   }
   if (e) e->Invalidate();

@@ -33,6 +33,14 @@ void TRVTableCellData::DoRVMouseMove(int id) {
 }
 
 void TRVTableItemInfo::BuildJumps(int& count) {
+  // Numbered again after every layout of the document: while no cell's
+  // count changed and the table starts at the same number, the cells keep
+  // their numbers. An open editor counts its own.
+  if (jumpsKnown_ && !editor_ && count == jumpsStart_) {
+    count += jumpsTotal_;
+    return;
+  }
+  jumpsStart_ = count;
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) {
@@ -41,7 +49,10 @@ void TRVTableItemInfo::BuildJumps(int& count) {
         const TCustomRVFormattedData& d = LayoutData(*cell);
         if (editor_ && &d != cell) editor_->FirstJumpNo = cell->GetFirstJumpNo();
         count += d.NextJumpID;
+        cell->NumberedJumps = d.NextJumpID;
       }
+  jumpsTotal_ = count - jumpsStart_;
+  jumpsKnown_ = !editor_;
 }
 
 // ---- the caret coming in ---------------------------------------------------------------

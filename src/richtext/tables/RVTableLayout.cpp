@@ -108,9 +108,23 @@ int TRVTableItemInfo::cellContentHeight(const TRVTableCellData& cell) const {
   return std::max(content, int(cell.BestHeight));
 }
 
+TRVTableItemInfo::MinWidthKey TRVTableItemInfo::minWidthKey() const {
+  return {BestWidth, CellPadding, CellBorderWidth, CellHSpacing, BorderWidth, BorderHSpacing,
+          Options, RowCount(), ColCount()};
+}
+
+void TRVTableItemInfo::formatCell(TRVTableCellData& cell) {
+  cell.Format();
+  if (cell.NextJumpID != cell.NumberedJumps) jumpsKnown_ = false;
+}
+
 int TRVTableItemInfo::GetMinWidth() const {
   const int n = ColCount();
   if (Rows.IsEmpty()) return 2 * (BorderWidth + BorderHSpacing);
+  // Asked after every change of the document around the table: while every
+  // cell's measure is known and nothing changed, the last answer stands.
+  const bool memo = minWidthsKnown_ && !(State & rvtsFormatInvalid);
+  if (memo && minWidthMemo_ >= 0 && minWidthMemoKey_ == minWidthKey()) return minWidthMemo_;
   const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
   const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
   std::vector<int> mins(size_t(n), 0);
@@ -130,7 +144,12 @@ int TRVTableItemInfo::GetMinWidth() const {
         spreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
       }
   const int sum = std::accumulate(mins.begin(), mins.end(), 0);
-  return std::max(n * 2 * pad + H + sum, int(BestWidth > 0 ? BestWidth : 0));
+  const int result = std::max(n * 2 * pad + H + sum, int(BestWidth > 0 ? BestWidth : 0));
+  if (memo) {
+    minWidthMemo_ = result;
+    minWidthMemoKey_ = minWidthKey();
+  }
+  return result;
 }
 
 void TRVTableItemInfo::UpdateSizeForDocWidth(int docWidth) {
@@ -141,6 +160,7 @@ void TRVTableItemInfo::UpdateSizeForDocWidth(int docWidth) {
 
 void TRVTableItemInfo::Format(int availWidth, bool force) {
   TRVTableItemFormattingInfo& f = Formatting;
+  minWidthMemo_ = -1;
   const int n = ColCount(), m = RowCount();
   if (Rows.IsEmpty()) {
     f = TRVTableItemFormattingInfo();
@@ -348,7 +368,7 @@ void TRVTableItemInfo::placeColumns() {
         for (int k = c + 1; k < c + cell->SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
         cell->Width = wd + mulDiv(T0, cell->SpannedColumns - 1, n);
         // A cell whose content and width stayed keeps its lines.
-        if (!ReuseCellLayout || cell->FormattedWidth != cell->Width) cell->Format();
+        if (!ReuseCellLayout || cell->FormattedWidth != cell->Width) formatCell(*cell);
         cell->FormattedWidth = cell->Width;
       }
 }
@@ -388,6 +408,8 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
   // again; the other cells keep their measures and lines.
   const int minWidth = cellMinWidth(*cell);
   const bool sameWidth = minWidth == cell->MinWidthCache;
+  minWidthMemo_ = -1;
+  jumpsKnown_ = false;
   cell->MinWidthCache = minWidth;
   if (int(Formatting.RowTops.size()) != RowCount() || int(Formatting.ContentWidths.size()) != ColCount() ||
       (State & rvtsFormatInvalid) || !sameWidth) {
@@ -402,7 +424,7 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
     return false;
   }
   // A cell being edited is laid out by its editor.
-  if (&LayoutData(*cell) == cell) cell->Format();
+  if (&LayoutData(*cell) == cell) formatCell(*cell);
   cell->FormattedWidth = cell->Width;
   for (int r = 0; r < RowCount(); ++r) {
     int h = 0;

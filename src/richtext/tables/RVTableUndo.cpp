@@ -380,8 +380,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
         (table->ChosenRow >= 0 && table->ChosenCol >= 0 && !table->GetCell(table->ChosenRow, table->ChosenCol)))
       table->UnchooseCell();
     table->ClearFocus();
-    table->Changed();
-    table->ReuseCellLayout = true;
+    bool jumpsCame = false;
+    for (const Entry& e : Entries) jumpsCame = jumpsCame || (e.cell && (e.cell->NextJumpID != 0 || e.cell->NumberedJumps != 0));
+    table->GridChanged(jumpsCame);
     if (TRVUndoList* l = data.GetActiveUndoList()) l->AddRecord(std::move(inverse));
   }
 };
@@ -426,9 +427,9 @@ void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
   Rows.Parking = nullptr;
   Rows.ContentChanging = nullptr;
   // Cells whose width stays keep their layout; those whose content
-  // changed were marked for a new one.
-  Changed();
-  ReuseCellLayout = true;
+  // changed were marked for a new one. Cells that came in are new and
+  // hold no hyperlinks.
+  GridChanged(false);
   if (e) e->Change();
 }
 

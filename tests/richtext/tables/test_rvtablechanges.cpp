@@ -31,12 +31,13 @@ void appendLines(QByteArray& out, const TCustomRVFormattedData& doc) {
     out += num(di->ItemNo) + ":" + num(di->Offs) + "+" + num(di->Length) + "@" + num(di->Left) + "," +
            num(di->Top) + " " + num(di->Width) + "x" + num(di->Height) + (di->FromNewLine ? "n" : "") + ";";
   }
-  out += " h" + num(doc.DocumentHeight) + " w" + num(doc.DocumentWidth) + "\n";
+  out += " h" + num(doc.DocumentHeight) + " w" + num(doc.DocumentWidth) + " links " + num(doc.GetFirstJumpNo()) +
+         "+" + num(doc.NextJumpID) + "\n";
 }
 
 // Everything the layout decides: the document's lines, each table's
 // columns, rows and minimum width, and every cell's place, size, content
-// offset and lines.
+// offset, lines and hyperlink numbers.
 QByteArray layoutOf(const TCustomRVFormattedData& doc) {
   QByteArray out;
   appendLines(out, doc);
@@ -70,6 +71,19 @@ QByteArray fullLayoutOf(TCustomRVFormattedData& doc) {
   return layoutOf(doc);
 }
 
+// The hyperlink style of the test style sheet.
+constexpr int kLinkStyle = 3;
+
+// The layout as it stands against the one a full pass gives, taken in
+// that order.
+testing::AssertionResult LaysOutAsAFullPass(TCustomRVFormattedData& doc) {
+  const QByteArray partial = layoutOf(doc);
+  const QByteArray full = fullLayoutOf(doc);
+  if (partial == full) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "partial layout:\n" << partial.constData() << "full layout:\n"
+                                     << full.constData();
+}
+
 void setText(TRVTableItemInfo& t, int r, int c, const QByteArray& text) {
   TRVTableCellData* cell = t.GetCell(r, c);
   cell->Clear();
@@ -77,8 +91,8 @@ void setText(TRVTableItemInfo& t, int r, int c, const QByteArray& text) {
 }
 
 // "before", a table of rows x cols cells of text (some of them long, some
-// wrapping, one wide word, one cell of a fixed width), "after"; merged
-// blocks in tables of 6 x 6 and more.
+// wrapping, some ending in a hyperlink, one wide word, one cell of a fixed
+// width), "after"; merged blocks in tables of 6 x 6 and more.
 struct ChangeDoc {
   std::unique_ptr<TRVStyle> style = MakeStyleSheet();
   TRVEditRVData d;
@@ -98,6 +112,7 @@ struct ChangeDoc {
         if ((r + c) % 4 == 1) text += " and a few more words that wrap in a narrow column";
         if (r == rows - 1 && c == 0) text = "averyveryverylongwordindeed";
         setText(*t, r, c, text);
+        if ((r + 2 * c) % 5 == 2) t->GetCell(r, c)->AddTextItem(" link", kLinkStyle, -1);
       }
     t->GetCell(0, cols - 1)->BestWidth = 60;
     if (rows >= 6 && cols >= 6) {
@@ -129,6 +144,10 @@ const Change kChanges[] = {
      [](ChangeDoc& e) { return e.table()->ApplyToCells(1, e.indented, {{0, 0}}); }},
     {"paragraph style of cells in a merged block",
      [](ChangeDoc& e) { return e.table()->ApplyToCells(1, e.indented, {{1, 1}, {0, 2}}); }},
+    {"text of a cell made a hyperlink",
+     [](ChangeDoc& e) {
+       return e.table()->ApplyToCells(0, 0, {{1, 0}}, [](int style, int) { return style == 0 ? kLinkStyle : style; });
+     }},
     {"merge", [](ChangeDoc& e) { return e.table()->MergeCells(0, 0, 2, 1); }},
     {"merge beside a merged block", [](ChangeDoc& e) { return e.table()->MergeCells(0, 1, 2, 1); }},
     {"unmerge", [](ChangeDoc& e) {
@@ -163,7 +182,8 @@ TEST(RVTablePartialLayout, EachChangeItsUndoAndItsRedoLayOutAsAFullPass) {
       SCOPED_TRACE(testing::Message() << rows << "x" << cols << " " << change.name);
       ChangeDoc e(rows, cols);
       const QByteArray original = e.bytes();
-      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+      ASSERT_GT(e.d.NextJumpID, 0) << "the cells' hyperlinks are numbered";
+      ASSERT_TRUE(LaysOutAsAFullPass(e.d));
       if (!change.run(e)) {
         EXPECT_LT(rows, 6) << "every change applies to the larger table";
         continue;
@@ -172,17 +192,17 @@ TEST(RVTablePartialLayout, EachChangeItsUndoAndItsRedoLayOutAsAFullPass) {
       ASSERT_NE(changed, original);
       ASSERT_TRUE(e.d.CanUndo());
       e.relayout();
-      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "changed";
+      EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "changed";
       e.d.Undo();
       EXPECT_EQ(e.bytes(), original);
-      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "undone";
+      EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "undone";
       ASSERT_TRUE(e.d.CanRedo());
       e.d.Redo();
       EXPECT_EQ(e.bytes(), changed);
-      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "redone";
+      EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "redone";
       e.d.Undo();
       EXPECT_EQ(e.bytes(), original);
-      EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << "undone again";
+      EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "undone again";
       EXPECT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
     }
   }
@@ -198,7 +218,7 @@ TEST(RVTablePartialLayout, ChangesInARowUndoneAndRedoneTogether) {
     if (!change.run(e)) continue;
     e.relayout();
     ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
-    EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d));
     states.push_back(e.bytes());
   }
   ASSERT_GT(states.size(), size_t(10));
@@ -207,20 +227,35 @@ TEST(RVTablePartialLayout, ChangesInARowUndoneAndRedoneTogether) {
     e.d.Undo();
     ASSERT_EQ(e.bytes(), states[i - 1]);
     ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
-    EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d));
   }
   for (size_t i = 1; i < states.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "redo to " << i);
     e.d.Redo();
     ASSERT_EQ(e.bytes(), states[i]);
-    EXPECT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString());
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d));
   }
 }
 
-TEST(RVTablePartialLayout, RandomGridChangesOfLargerTablesComeBackThroughUndoAndRedo) {
-  // TAVOLIN_SEED repeats a failing run.
-  const unsigned seed = qEnvironmentVariableIsSet("TAVOLIN_SEED") ? qEnvironmentVariableIntValue("TAVOLIN_SEED")
-                                                                   : std::random_device{}();
+// The document saved and read into a new one over the same style sheet,
+// laid out there in full.
+QByteArray reloadedLayoutOf(ChangeDoc& e) {
+  const QByteArray bytes = e.bytes();
+  TRVEditRVData d;
+  d.SetRVStyle(e.style.get());
+  d.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
+  d.AreaWidth = 500;
+  EXPECT_TRUE(d.LoadRVF(bytes)) << d.LastRVFError.constData();
+  d.Format();
+  return layoutOf(d);
+}
+
+class RVTableRandomChanges : public testing::TestWithParam<unsigned> {};
+
+TEST_P(RVTableRandomChanges, GridChangesOfLargerTablesComeBackThroughUndoAndRedo) {
+  // TAVOLIN_SEED runs one seed of choice.
+  const unsigned seed =
+      qEnvironmentVariableIsSet("TAVOLIN_SEED") ? qEnvironmentVariableIntValue("TAVOLIN_SEED") : GetParam();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -264,7 +299,11 @@ TEST(RVTablePartialLayout, RandomGridChangesOfLargerTablesComeBackThroughUndoAnd
         continue;
       }
       e.relayout();
-      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << round << " " << step;
+      // The partial layout is the one the saved document gets when read
+      // back, and the one a full pass gives.
+      const QByteArray partial = layoutOf(e.d);
+      ASSERT_EQ(partial.toStdString(), reloadedLayoutOf(e).toStdString()) << round << " " << step;
+      ASSERT_EQ(partial.toStdString(), fullLayoutOf(e.d).toStdString()) << round << " " << step;
       states.push_back(e.bytes());
     }
     for (size_t i = states.size() - 1; i > 0; --i) {
@@ -272,15 +311,19 @@ TEST(RVTablePartialLayout, RandomGridChangesOfLargerTablesComeBackThroughUndoAnd
       e.d.Undo();
       ASSERT_EQ(e.bytes(), states[i - 1]) << "round " << round << " undo to state " << i - 1;
       ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
-      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << round << " undo " << i;
+      ASSERT_EQ(layoutOf(e.d).toStdString(), reloadedLayoutOf(e).toStdString()) << round << " undo " << i;
+      ASSERT_TRUE(LaysOutAsAFullPass(e.d)) << round << " undo " << i;
     }
     for (size_t i = 1; i < states.size(); ++i) {
       e.d.Redo();
       ASSERT_EQ(e.bytes(), states[i]) << "round " << round << " redo to state " << i;
-      ASSERT_EQ(layoutOf(e.d).toStdString(), fullLayoutOf(e.d).toStdString()) << round << " redo " << i;
+      ASSERT_EQ(layoutOf(e.d).toStdString(), reloadedLayoutOf(e).toStdString()) << round << " redo " << i;
+      ASSERT_TRUE(LaysOutAsAFullPass(e.d)) << round << " redo " << i;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, RVTableRandomChanges, testing::Values(1u, 7u, 42u, 1234u, 987654u));
 
 TEST(RVTableUndo, AGridChangeThatCannotBeTakenBackIsRefused) {
   // The grid no longer has the size the record left it with: undoing must
