@@ -160,7 +160,6 @@ void TRVTableItemInfo::UpdateSizeForDocWidth(int docWidth) {
 
 void TRVTableItemInfo::Format(int availWidth, bool force) {
   TRVTableItemFormattingInfo& f = Formatting;
-  minWidthMemo_ = -1;
   const int n = ColCount(), m = RowCount();
   if (Rows.IsEmpty()) {
     f = TRVTableItemFormattingInfo();
@@ -190,6 +189,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   if (target != 0 && target == f.Width && !force && int(f.ContentWidths.size()) == n &&
       int(f.RowTops.size()) == m)
     return;
+  minWidthMemo_ = -1;
   f.Width = target;
   const int S = f.Width - H;
   const int C = S - n * 2 * pad;
