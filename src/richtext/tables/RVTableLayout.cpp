@@ -194,40 +194,37 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   const int S = f.Width - H;
   const int C = S - n * 2 * pad;
   const bool ignore = Options & rvtoIgnoreContentWidth;
-  // Column minimums from the cells' own minimums.
-  std::vector<int> w(size_t(n), 0);
+  // One walk over the cells: the column minimums from the cells' own, the
+  // pixel and percent widths the columns ask for, and the cells spanning
+  // columns (in grid order).
+  std::vector<int> w(size_t(n), 0), pixels(size_t(n), 0), percents(size_t(n), 0);
+  std::vector<char> anyPercent(size_t(n), 0);
+  std::vector<std::pair<int, const TRVTableCellData*>> spanning;
   for (int r = 0; r < m; ++r)
     for (int c = 0; c < n; ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) {
         cell->MinWidthCache = reusedMinWidth(*cell);
-        if (cell->SpannedColumns == 1 && !ignore) w[size_t(c)] = std::max(w[size_t(c)], cell->MinWidthCache);
+        if (cell->SpannedColumns > 1) {
+          spanning.emplace_back(c, cell);
+          continue;
+        }
+        if (!ignore) w[size_t(c)] = std::max(w[size_t(c)], cell->MinWidthCache);
+        if (cell->BestWidth < 0) {
+          anyPercent[size_t(c)] = 1;
+          percents[size_t(c)] = std::max(percents[size_t(c)], S * -cell->BestWidth / 100);
+        } else {
+          pixels[size_t(c)] = std::max(pixels[size_t(c)], int(cell->BestWidth));
+        }
       }
   if (!ignore)
-    for (int r = 0; r < m; ++r)
-      for (int c = 0; c < n; ++c)
-        if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
-          spreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
-        }
+    for (const auto& [c, cell] : spanning) spreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
   // Every cell's minimum is measured now: until the next unknown change,
   // asking for the table's minimum width reads them back.
   minWidthsKnown_ = true;
   const int M = std::accumulate(w.begin(), w.end(), 0);
-  auto colPixel = [&](int c) {
-    int px = 0;
-    for (int r = 0; r < m; ++r)
-      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
-        if (cell->BestWidth < 0) return 0;
-        px = std::max(px, int(cell->BestWidth));
-      }
-    return px;
-  };
-  auto colPercent = [&](int c) {
-    int pc = 0;
-    for (int r = 0; r < m; ++r)
-      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1 && cell->BestWidth < 0)
-        pc = std::max(pc, S * -cell->BestWidth / 100);
-    return pc;
-  };
+  // A column with a percent cell has no pixel width.
+  auto colPixel = [&](int c) { return anyPercent[size_t(c)] ? 0 : pixels[size_t(c)]; };
+  auto colPercent = [&](int c) { return percents[size_t(c)]; };
   if (pixelOnly || M < C) {
     std::vector<int> state(size_t(n), 0), wish(size_t(n), 0);
     int F = C - M;
