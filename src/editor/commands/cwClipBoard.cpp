@@ -50,7 +50,7 @@ bool TTavolinClipBoard::IsEmpty() const {
 
 void TTavolinClipBoard::LoadFromClipboard() {
   buffer_.clear();
-  count_ = 0;
+  nodes_.clear();
   pageId_ = QStringLiteral("0");
   doc_ = XmlDocument();
   const QClipboard* cb = QGuiApplication::clipboard();
@@ -67,14 +67,12 @@ void TTavolinClipBoard::LoadFromClipboard() {
   // Another program may put anything under our format: only our root counts.
   const XmlElement root = doc_.documentElement();
   if (root.isNull() || root.tagName() != QLatin1String("clipboard")) return;
-  count_ = root.childElementCount();
+  nodes_ = root.childElements();
   if (root.hasAttribute(QStringLiteral("PID"))) pageId_ = root.attribute(QStringLiteral("PID"));
 }
 
 XmlElement TTavolinClipBoard::GetNode(int index) const {
-  if (index < 0 || index >= count_) return XmlElement();
-  const QList<XmlElement> children = doc_.documentElement().childElements();
-  return index < children.size() ? children.at(index) : XmlElement();
+  return index >= 0 && index < nodes_.size() ? nodes_.at(index) : XmlElement();
 }
 
 }  // namespace tavolin

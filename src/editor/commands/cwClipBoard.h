@@ -27,7 +27,7 @@ class TTavolinClipBoard {
   // Reads and parses the clipboard's data. Data that is not well-formed XML
   // with a "clipboard" root counts as holding no objects.
   void LoadFromClipboard();
-  int GetCount() const { return count_; }
+  int GetCount() const { return int(nodes_.size()); }
   // Null outside 0 .. count - 1.
   XmlElement GetNode(int index) const;
   // "0" when the data carry none.
@@ -37,8 +37,9 @@ class TTavolinClipBoard {
 
  private:
   XmlDocument doc_;
+  // The root's children, read once: a paste takes them one by one.
+  QList<XmlElement> nodes_;
   QByteArray buffer_;
-  int count_ = 0;
   QString pageId_ = QStringLiteral("0");
 };
 
