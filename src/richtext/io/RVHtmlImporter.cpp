@@ -899,7 +899,7 @@ class TRvHtmlImporter::Impl {
   void tag();
 
   // ---- tables
-  enum { kTableFrame = 1, kRowFrame = 2, kCellFrame = 3 };
+  enum { kTableFrame = 1, kRowFrame = 2, kCellFrame = 3, kCaptionFrame = 4 };
   // A table, row or cell: what was current below it, restored when it closes.
   struct Frame {
     int kind = 0;
@@ -966,6 +966,7 @@ class TRvHtmlImporter::Impl {
     curStyle_ = f.savedStyle;
     vshift_ = f.savedVShift;
     doc_ = f.doc;
+    if (f.kind == kCaptionFrame) table_ = f.table;
     if (f.kind == kTableFrame) {
       table_ = f.table;
       if (f.waiting && doc_) {
@@ -1023,6 +1024,34 @@ bool isOtherBlock(const QByteArray& name) {
 }  // namespace
 
 void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
+  if (name == "caption") {
+    // The caption's text stands in a paragraph of its own right before the
+    // table, in the document that will hold the table.
+    if (!frames_.empty() && frames_.back().kind == kCaptionFrame) closeFrames(kCaptionFrame);
+    auto tableFrame = std::find_if(frames_.rbegin(), frames_.rend(), [](const Frame& f) {
+      return f.kind == kTableFrame;
+    });
+    if (tableFrame == frames_.rend() || !tableFrame->waiting || !tableFrame->doc) return;
+    while (frames_.back().kind != kTableFrame) popFrame();
+    TCustomRVData* outer = frames_.back().doc;
+    TRVTableItemInfoH* captioned = frames_.back().waiting.get();
+    table_ = captioned;
+    openFrame(kCaptionFrame, readAlign(rvaCenter));
+    doc_ = outer;
+    // Text inside the caption is not a cell's, whatever the document below.
+    table_ = nullptr;
+    frames_.back().table = captioned;
+    p_->PrevSpace = true;
+    return;
+  }
+  if (!frames_.empty() && frames_.back().kind == kCaptionFrame &&
+      (name == "/caption" || name == "table" || name == "/table" || name == "tr" || name == "/tr" ||
+       name == "td" || name == "/td" || name == "th" || name == "/th")) {
+    // The caption ends at its own end tag or where the table's rows begin.
+    closeFrames(kCaptionFrame);
+    p_->PrevSpace = true;
+    if (name == "/caption") return;
+  }
   if (name == "table") {
     // A table needs a document, a cell budget and a nesting level left.
     if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;

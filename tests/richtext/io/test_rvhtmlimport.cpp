@@ -595,6 +595,63 @@ TEST(HtmlImportTables, ANestedTableLeavesTheOuterRowAndColumnAlone) {
   EXPECT_EQ(cellText(t, 1, 1), "f");
 }
 
+// A document and its tables in one line: texts in quotes, a table as
+// [cells by rows, "/" between rows, "|" between cells].
+QString outline(const TCustomRVData& d) {
+  QString out;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = d.GetItem(i);
+    if (i > 0 && d.IsParaStart(i)) out += QLatin1Char(' ');
+    if (item->StyleNo >= 0) {
+      out += QLatin1Char('"') + RawToWideString(AnsiToUnicode(1252, d.GetItemTextRaw(i))) + QLatin1Char('"');
+    } else if (auto* t = dynamic_cast<const TRVTableItemInfo*>(item)) {
+      out += QLatin1Char('[');
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c) {
+          if (c > 0) out += QLatin1Char('|');
+          else if (r > 0) out += QLatin1Char('/');
+          if (t->GetCell(r, c)) out += outline(*t->GetCell(r, c));
+        }
+      out += QLatin1Char(']');
+    }
+  }
+  return out;
+}
+
+TEST(HtmlImportTables, ACaptionKeepsItsTextAsAParagraphBeforeItsTable) {
+  struct Case {
+    const char* html;
+    const char* outline;
+  } cases[] = {
+      {"<table><caption>Prices</caption><tr><td>a<td>b</table>", R"("Prices" ["a"|"b"])"},
+      // Without its end tag the caption ends where the rows begin.
+      {"<table><caption>Cap<tr><td>c</table>after", R"("Cap" ["c"] "after")"},
+      {"<table border=1><caption><b>Bold</b> caption</caption><tr><td>c</td></tr></table>",
+       R"("Bold"" caption" ["c"])"},
+      // A table in a cell: the caption goes into that cell, before the table.
+      {"<table><tr><td>x<table><caption>In</caption><tr><td>y</table></td><td>z</table>",
+       R"(["x" "In" ["y"]|"z"])"},
+      // Late captions still go before their table; the rows carry on.
+      {"<table><tr><td>a<caption>late</caption><td>b</table>", R"("late" ["a"|"b"])"},
+      {"before<table><caption>c1</caption><caption>c2</caption><tr><td>t</table>",
+       R"("before" "c1" "c2" ["t"])"},
+      // Outside a table a caption is ordinary text.
+      {"<caption>loose</caption>text", R"("loose""text")"},
+      {"<table><caption></caption><tr><td>e</table>", R"(["e"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Imported im;
+    im.load(c.html);
+    EXPECT_EQ(outline(im.doc), QString::fromUtf8(c.outline));
+  }
+  Imported im;
+  im.load("<table><caption align=right>R</caption><tr><td>1</table><table><caption>C</caption><tr><td>2</table>");
+  ASSERT_GE(im.doc.ItemCount(), 4);
+  EXPECT_EQ(im.align(im.doc.GetItem(0)->ParaNo), "right");
+  EXPECT_EQ(im.align(im.doc.GetItem(2)->ParaNo), "center");
+}
+
 TEST(HtmlImportTables, TagSoupImportsAndReadsBackItemForItem) {
   const char* pages[] = {
       "<table><tr><td><table><tr><td>a</td></tr><tr><td>b</td></tr></table></td><td>c</td></tr></table>",
