@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QCursor>
 #include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -243,6 +244,8 @@ void TCustomRichText::AssignEvents(const TCustomRichText& s) {
   OnItemHint = s.OnItemHint;
   OnClick = s.OnClick;
   OnDblClick = s.OnDblClick;
+  OnDragDrop = s.OnDragDrop;
+  OnEndDrag = s.OnEndDrag;
   OnPaint = s.OnPaint;
   OnItemAction = s.OnItemAction;
   OnControlAction = s.OnControlAction;
@@ -649,11 +652,39 @@ bool TCustomRichText::IsPasteShortcut(Qt::KeyboardModifiers shift, int key) {
 
 // ------------------------------------------------------------- dragging
 
+std::function<Qt::DropAction(TCustomRichText*, QMimeData*, Qt::DropActions, QPointer<QObject>&, QPoint&)>
+    TCustomRichText::DragOverride;
+
 Qt::DropAction TCustomRichText::ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed) {
-  auto* drag = new QDrag(this);
+  if (DragOverride) return DragOverride(this, data.get(), allowed, DragTarget, DragEndPos);
+  QPointer<QDrag> drag = new QDrag(this);
   drag->setMimeData(data.release());
   // Dragging moves where it may (Ctrl copies), as in other editors.
-  return drag->exec(allowed, (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction);
+  const Qt::DropAction action = drag->exec(allowed, (allowed & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction);
+  DragTarget = drag ? drag->target() : nullptr;
+  DragEndPos = QCursor::pos();
+  return action;
+}
+
+void TCustomRichText::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TCustomRichText::DragDrop(QObject* source, int x, int y) {
+  if (OnDragDrop) OnDragDrop(this, source, x, y);
+}
+
+void TCustomRichText::DoEndDrag(QObject* target, int x, int y) {
+  if (OnEndDrag) OnEndDrag(this, target, x, y);
+}
+
+void TCustomRichText::dropEvent(QDropEvent* e) {
+  // The point on the screen: a cell editor may move while the drop goes in.
+  const QPoint global = viewport()->mapToGlobal(e->position().toPoint());
+  TRVScroller::dropEvent(e);
+  if (!e->isAccepted()) return;
+  const QPoint p = viewport()->mapFromGlobal(global);
+  guarded([&] { DragDrop(e->source(), p.x(), p.y()); });
 }
 
 void TCustomRichText::DoDragDrop() {
@@ -664,10 +695,17 @@ void TCustomRichText::DoDragDrop() {
   if (data_->InitDragging()) {
     Qt::DropAction action = Qt::IgnoreAction;
     auto mime = CreateSelectionMimeData();
+    DragTarget = nullptr;
+    DragEndPos = QCursor::pos();
     if (mime) action = ExecDrag(std::move(mime), AllowedDragActions());
     const bool moved = action == Qt::MoveAction && data_->SourceMayDelete;
     data_->DoneDragging(moved);
     if (moved) SelectionMovedOut();
+    data_->SourceMayDelete = false;
+    data_->ClickOnly = false;
+    const QPoint p = viewport()->mapFromGlobal(DragEndPos);
+    DoEndDrag(action == Qt::IgnoreAction ? nullptr : DragTarget.data(), p.x(), p.y());
+    return;
   }
   data_->SourceMayDelete = false;
   data_->ClickOnly = false;
@@ -1066,7 +1104,7 @@ void TCustomRichText::mouseReleaseEvent(QMouseEvent* e) {
       VScrollStep = HScrollStep = 0;
     }
     data_->MouseUp(toButton(e->button()), lastShift_, pt.x(), pt.y());
-    if (e->button() == Qt::LeftButton && OnClick) OnClick(this);
+    if (e->button() == Qt::LeftButton) Click();
   });
   e->accept();
 }
@@ -1111,6 +1149,9 @@ void TCustomRichText::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TCustomRichText::focusNextPrevChild(bool next) {
+  // A cell editor hidden while the document goes passes the focus on
+  // without the document.
+  if (!data_) return TRVScroller::focusNextPrevChild(next);
   bool handled = false;
   // Tab inside an embedded control goes on from the control's item.
   QWidget* focus = QApplication::focusWidget();
@@ -1195,9 +1236,9 @@ bool TCustomRichText::event(QEvent* e) {
         case TRVPostedEvent::RVMouseDown:
           data_->DoRVMouseDown(pe->Button, pe->Shift, pe->ItemNo, pe->X, pe->Y);
           break;
-        case TRVPostedEvent::Click:
-          if (OnClick) OnClick(this);
-          break;
+        case TRVPostedEvent::Click: Click(); break;
+        case TRVPostedEvent::DragDrop: DragDrop(pe->Other.data(), pe->X, pe->Y); break;
+        case TRVPostedEvent::EndDrag: DoEndDrag(pe->Other.data(), pe->X, pe->Y); break;
         case TRVPostedEvent::DoubleClick:
           if (OnDblClick) OnDblClick(this);
           break;

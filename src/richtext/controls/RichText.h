@@ -43,7 +43,7 @@ enum TRVHTMLExtraArea { rvheInHead, rvheBodyTag, rvheBodyStart, rvheBeforeEnd };
 class TRVPostedEvent : public QEvent {
  public:
   static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 15);
-  enum Kind { DblClick, Jump, RVMouseUp, RVMouseDown, Click, DoubleClick, MouseMove };
+  enum Kind { DblClick, Jump, RVMouseUp, RVMouseDown, Click, DoubleClick, MouseMove, DragDrop, EndDrag };
   explicit TRVPostedEvent(Kind kind) : QEvent(kType), kind(kind) {}
   Kind kind;
   QString ClickedWord;
@@ -53,6 +53,8 @@ class TRVPostedEvent : public QEvent {
   int Shift = 0;
   int ItemNo = -1;
   int X = 0, Y = 0;
+  // The drag's source (DragDrop) or the object it was dropped on (EndDrag).
+  QPointer<QObject> Other;
   // Posts to the control when it still exists; false when it is gone.
   static bool PostTo(const QPointer<TCustomRichText>& target, std::unique_ptr<TRVPostedEvent> event);
 };
@@ -137,6 +139,12 @@ class TCustomRichText : public TRVScroller {
   std::function<void(TCustomRichText*, const QString& word, int styleNo, bool& misspelled)> OnSpellingCheck;
   std::function<void(TCustomRichText*, int itemNo, QString& hint)> OnItemHint;
   std::function<void(TCustomRichText*)> OnClick, OnDblClick;
+  // Something was dropped on the control (source: the widget the drag came
+  // from, null from another program); a drag from the control ended
+  // (target: the widget it was dropped on, null when none took it). The
+  // point is in the control's client coordinates.
+  std::function<void(TCustomRichText*, QObject* source, int x, int y)> OnDragDrop;
+  std::function<void(TCustomRichText*, QObject* target, int x, int y)> OnEndDrag;
   // A checkpoint came into view as CheckpointEventMode chooses (1: the
   // checkpoint of the section in view, 2: the first visible one); null
   // when the one reported before left the view.
@@ -275,6 +283,17 @@ class TCustomRichText : public TRVScroller {
   static bool IsPasteShortcut(Qt::KeyboardModifiers shift, int key);
   // Runs a drag of the selection (the posted start-drag event lands here).
   void DoDragDrop();
+  // The platform's click, drop and end-of-drag notifications; they raise
+  // OnClick, OnDragDrop and OnEndDrag (a cell editor passes them on to the
+  // outermost control instead).
+  virtual void Click();
+  virtual void DragDrop(QObject* source, int x, int y);
+  virtual void DoEndDrag(QObject* target, int x, int y);
+  // Stands in for the platform's drag loop when set (tests): answers the
+  // action and sets the widget dropped on and the drop point (global).
+  static std::function<Qt::DropAction(TCustomRichText* source, QMimeData* data, Qt::DropActions allowed,
+                                      QPointer<QObject>& target, QPoint& globalPos)>
+      DragOverride;
 
   // ---- live spelling ---------------------------------------------------------------
   // A worker thread asks OnSpellingCheck about every word of every text
@@ -323,8 +342,12 @@ class TCustomRichText : public TRVScroller {
   virtual Qt::DropActions AllowedDragActions() const { return Qt::CopyAction; }
   // A drag moved the selection out (an editor deletes it).
   virtual void SelectionMovedOut() {}
-  // Runs the platform's drag; tests replace it.
+  // Runs the platform's drag; tests replace it. The widget dropped on and
+  // the point of the drop (global) are left in DragTarget and DragEndPos.
   virtual Qt::DropAction ExecDrag(std::unique_ptr<QMimeData> data, Qt::DropActions allowed);
+  QPointer<QObject> DragTarget;
+  QPoint DragEndPos;
+  void dropEvent(QDropEvent* e) override;
   // Keys after the control's own (Ctrl+C, Tab, Enter).
   virtual void KeyDown(QKeyEvent* e);
   // Where a context menu opens, in the viewport's coordinates, for a right

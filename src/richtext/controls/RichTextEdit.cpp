@@ -76,6 +76,10 @@ TCustomRichTextEdit::TCustomRichTextEdit(QWidget* parent, const DataFactory& fac
 }
 
 TCustomRichTextEdit::~TCustomRichTextEdit() {
+  // A cell editor with the focus lets it go while this editor, which it
+  // asks about read-only state and jump mode, is still whole; closing it
+  // with the document must not hand the focus back here either.
+  if (QWidget* f = QApplication::focusWidget(); f && f != this && isAncestorOf(f)) f->clearFocus();
   Destroying = true;
   blinkTimer_.stop();
   // The document's callbacks point at this control.

@@ -572,7 +572,7 @@ void TCustomRVData::removeMarkerFromList(TRVMarkerItemInfo* marker, bool clearin
   if (index < 0) return;
   list->Delete(index);
   if (list->Count() == 0) {
-    GetAbsoluteRootData()->markers_.reset();
+    dropMarkerList(list);
     return;
   }
   if (clearing) return;
@@ -686,7 +686,7 @@ void TCustomRVData::RemoveItemsRaw(int first, int count,
   places.erase(std::unique(places.begin(), places.end()), places.end());
   list->DeleteAt(places);
   if (list->Count() == 0) {
-    GetAbsoluteRootData()->markers_.reset();
+    dropMarkerList(list);
     return;
   }
   const int from = places.front();
@@ -734,7 +734,8 @@ void TCustomRVData::Clear() {
   pendingCP_ = nullptr;
   firstCP_ = lastCP_ = nullptr;
   cpCount_ = 0;
-  if (GetAbsoluteRootData() == this) markers_.reset();
+  // A document that numbers its own markers forgets them with its items.
+  if (GetAbsoluteRootData() == this || GetMarkers(false) == markers_.get()) markers_.reset();
   DocProperties.clear();
   if (!wasClearing) State &= ~rvstClearing;
 }
@@ -993,10 +994,21 @@ QString TCustomRVData::GetNextFileName(const QString& imagePrefix, const QString
 
 // ---- list markers ------------------------------------------------------------------
 
-TRVMarkerList* TCustomRVData::GetMarkers(bool allowCreate) {
+TRVMarkerList* TCustomRVData::GetMarkers(bool allowCreate) { return GetAbsoluteRootData()->OwnMarkers(allowCreate); }
+
+TRVMarkerList* TCustomRVData::OwnMarkers(bool allowCreate) {
+  if (!markers_ && allowCreate) markers_ = std::make_unique<TRVMarkerList>();
+  return markers_.get();
+}
+
+void TCustomRVData::dropMarkerList(const TRVMarkerList* list) {
+  for (TCustomRVData* d = this; d; d = d->GetParentData())
+    if (d->markers_.get() == list) {
+      d->markers_.reset();
+      return;
+    }
   TCustomRVData* root = GetAbsoluteRootData();
-  if (!root->markers_ && allowCreate) root->markers_ = std::make_unique<TRVMarkerList>();
-  return root->markers_.get();
+  if (root->markers_.get() == list) root->markers_.reset();
 }
 
 TRVMarkerItemInfo* TCustomRVData::FindMarkerBefore(int itemNo) const {
@@ -1104,18 +1116,20 @@ int TCustomRVData::CompareItemPositions(int itemNo1, const TCustomRVData* rvData
   struct Step {
     const TCustomRVData* data;
     int itemNo;
-    int location;  // of the sub-document below, -1 at the position's own level
+    // The place of the sub-document below; none at the position's own level.
+    std::shared_ptr<const TRVStoreSubRVData> location;
   };
   auto climb = [](const TCustomRVData* d, int itemNo) {
-    std::vector<Step> path{{d, itemNo, -1}};
+    std::vector<Step> path{{d, itemNo, nullptr}};
     // A tree deeper than this is not a document's.
     for (int guard = 0; guard < 10000; ++guard) {
-      const TCustomRVData* parent = d->GetParentData();
+      const TCustomRVData* parent = d->GetAbsoluteParentData();
       if (!parent) break;
-      int parentItemNo = -1, location = -1;
+      int parentItemNo = -1;
+      std::unique_ptr<TRVStoreSubRVData> location;
       d->GetParentInfo(parentItemNo, location);
       if (parentItemNo < 0) break;
-      path.push_back({parent, parentItemNo, location});
+      path.push_back({parent, parentItemNo, std::move(location)});
       d = parent;
     }
     return path;
@@ -1125,8 +1139,8 @@ int TCustomRVData::CompareItemPositions(int itemNo1, const TCustomRVData* rvData
     for (size_t j = 0; j < b.size(); ++j) {
       if (a[i].data != b[j].data) continue;
       if (a[i].itemNo != b[j].itemNo) return a[i].itemNo - b[j].itemNo;
-      const bool hasA = a[i].location >= 0, hasB = b[j].location >= 0;
-      if (hasA && hasB) return a[i].location - b[j].location;
+      const bool hasA = a[i].location != nullptr, hasB = b[j].location != nullptr;
+      if (hasA && hasB) return a[i].location->Compare(*b[j].location);
       if (hasA) return 1;
       if (hasB) return -1;
       return 0;

@@ -162,15 +162,18 @@ class TCustomRVData {
   virtual TRVStyle* GetRVStyle() const;
   void SetRVStyle(TRVStyle* style) { style_ = style; }
   virtual TCustomRVData* GetParentData() const { return nullptr; }
+  // The parent in the whole document's tree: a cell editor's document
+  // answers its cell's parent.
+  virtual TCustomRVData* GetAbsoluteParentData() const { return GetParentData(); }
   virtual const TCustomRVData* GetRootData() const { return this; }
   virtual TCustomRVData* GetRootData() { return this; }
   virtual TCustomRVData* GetAbsoluteRootData() { return this; }
   // Where a sub-document stands in the document above it: the item that
-  // holds it and its place in that item (a table cell: row x columns +
-  // column); -1 and -1 for a document of its own.
-  virtual void GetParentInfo(int& parentItemNo, int& location) const {
+  // holds it and its place in that item (a table cell: its row and
+  // column); -1 and no place for a document of its own.
+  virtual void GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const {
     parentItemNo = -1;
-    location = -1;
+    location.reset();
   }
   // Compares item itemNo1 of this document with item itemNo2 of rvData2,
   // either possibly inside nested sub-documents: negative when the first
@@ -349,7 +352,11 @@ class TCustomRVData {
                              bool selectionOnly = false) const;
 
   // ---- list markers -------------------------------------------------------------
-  TRVMarkerList* GetMarkers(bool allowCreate);
+  // The list that numbers this document's markers: the root's for the
+  // documents of a control; a table cell numbers its own.
+  virtual TRVMarkerList* GetMarkers(bool allowCreate);
+  // This document's own marker list (created when asked).
+  TRVMarkerList* OwnMarkers(bool allowCreate);
   int SetParaListMarker(int itemNo, int listNo, bool reset, int paraNo, int startFrom, int level);
   int GetParaListMarker(int itemNo, int& listNo, bool& reset, int& startFrom, int& level) const;
   void AddMarkerInList(int itemNo);
@@ -453,6 +460,8 @@ class TCustomRVData {
   int cpCount_ = 0;
   TRVStyle* style_ = nullptr;
   std::unique_ptr<TRVMarkerList> markers_;
+  // Frees an emptied list wherever it is kept: here or in a document above.
+  void dropMarkerList(const TRVMarkerList* list);
   quint32 options_ = rvoAllowSelection | rvoScrollToEnd | rvoShowPageBreaks | rvoAutoCopyText |
                      rvoAutoCopyRVF | rvoAutoCopyImage | rvoAutoCopyRTF | rvoFormatInvalidate |
                      rvoDblClickSelectsWord | rvoRClickDeselects;

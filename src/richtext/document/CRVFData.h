@@ -266,6 +266,12 @@ class TCustomRVFormattedData : public TCustomRVData {
   void DrawItemToItem(int drawItemNo, int drawOffs, int& itemNo, int& itemOffs) const;
   void ItemToDrawItem(int itemNo, int itemOffs, int& drawItemNo, int& drawOffs) const;
   bool GetItemCoords(int itemNo, int& left, int& top) const;
+  // Where this document's (0, 0) lies in the control's document: 0, 0 for
+  // a control's own; a cell adds its table's place and its own. GetOriginEx
+  // does the same for hit tests (a cell editor's document answers its
+  // cell's).
+  virtual void GetOrigin(int& x, int& y) const { x = y = 0; }
+  virtual void GetOriginEx(int& x, int& y) const { GetOrigin(x, y); }
   bool GetItemClientCoords(int itemNo, int& left, int& top) const;
   // Pixel x of a draw position inside its draw item (document coordinates).
   int GetDrawPosX(int drawItemNo, int drawOffs) const;

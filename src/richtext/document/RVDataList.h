@@ -38,7 +38,9 @@ class TRVItemFormattedData : public TCustomRVFormattedData {
     return p ? p->GetRootData() : this;
   }
   // List markers are counted per sub-document: a cell keeps its own list,
-  // so nothing of it outlives the cell in its host's list.
+  // so nothing of it outlives the cell in its host's list, and its numbers
+  // stay the same while its editor holds its items.
+  TRVMarkerList* GetMarkers(bool allowCreate) override { return OwnMarkers(allowCreate); }
 };
 
 }  // namespace tavolin

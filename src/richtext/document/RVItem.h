@@ -132,6 +132,17 @@ struct TRVImageList {
   int Height = 16;
 };
 
+// A remembered place among an item's documents (a table's cell), handed out
+// by GetSubRVData and GetParentInfo.
+class TRVStoreSubRVData {
+ public:
+  virtual ~TRVStoreSubRVData() = default;
+  virtual std::unique_ptr<TRVStoreSubRVData> Duplicate() const { return nullptr; }
+  // Reading order against another place in the same item: negative when
+  // this one comes first, 0 for the same place.
+  virtual int Compare(const TRVStoreSubRVData& /*other*/) const { return 0; }
+};
+
 class TCustomRVItemInfo {
  public:
   explicit TCustomRVItemInfo(TCustomRVData* rvData = nullptr);
@@ -178,6 +189,15 @@ class TCustomRVItemInfo {
   }
   // The item holds documents of its own (table cells) and takes the mouse.
   virtual bool HasSubDocuments() const { return false; }
+  // One of the item's documents, its place left in store: position 0 the
+  // first, 1 the last, 2 (3) the end (start) of the selection, 4 (5) the
+  // next (previous) after the stored place. Null (and no store) when none.
+  virtual TCustomRVData* GetSubRVData(std::unique_ptr<TRVStoreSubRVData>& store, int /*position*/) {
+    store.reset();
+    return nullptr;
+  }
+  // Makes the stored place the item's current document (the caret's).
+  virtual void GetSubRVDataFromStore(const TRVStoreSubRVData* /*store*/) {}
   // The document forgets the item's chosen sub-document.
   virtual void CleanUpChosen() {}
   // The caret goes into the item (a table opens a cell): from 0 before it,

@@ -53,6 +53,10 @@ class TRichTextRVData : public TRVControlData {
   int GetVOffs() const override;
   int GetVSmallStep() const override;
   int GetVAlignOffset() const;
+  void GetOrigin(int& x, int& y) const override {
+    x = 0;
+    y = GetVAlignOffset();
+  }
   void ScrollTo(int y, bool redraw) override;
   void HScrollTo(int x) override;
   void Invalidate() override;

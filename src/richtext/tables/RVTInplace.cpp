@@ -23,6 +23,33 @@ bool TRVTableInplaceRVData::JumpsActive() const {
   return TRVEditRVData::JumpsActive();
 }
 
+TRVTableCellData* TRVTableInplaceRVData::cell() const {
+  TRVTableInplaceEdit* ed = editor();
+  TRVTableItemInfo* t = ed ? ed->Table() : nullptr;
+  if (!t || ed->Row() < 0 || ed->Col() < 0 || ed->Row() >= t->RowCount() || ed->Col() >= t->ColCount())
+    return nullptr;
+  return t->GetCell(ed->Row(), ed->Col());
+}
+
+TCustomRVData* TRVTableInplaceRVData::GetAbsoluteParentData() const {
+  const TRVTableCellData* c = cell();
+  return c ? c->GetAbsoluteParentData() : TRVEditRVData::GetAbsoluteParentData();
+}
+
+void TRVTableInplaceRVData::GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const {
+  if (const TRVTableCellData* c = cell()) c->GetParentInfo(parentItemNo, location);
+  else TRVEditRVData::GetParentInfo(parentItemNo, location);
+}
+
+void TRVTableInplaceRVData::GetOriginEx(int& x, int& y) const {
+  const TRVTableCellData* c = cell();
+  if (!c) return TRVEditRVData::GetOriginEx(x, y);
+  c->GetOriginEx(x, y);
+  // A cell whose content is pushed down by its alignment gets an editor
+  // that starts at that content.
+  if (c->ContentVOffset < 0) y -= c->ContentVOffset;
+}
+
 void TRVTableInplaceRVData::DoJump(int id) {
   TRVTableInplaceEdit* ed = editor();
   if (!ed || !ed->Outer()) return TRVEditRVData::DoJump(id);
@@ -194,6 +221,31 @@ void TRVTableInplaceEdit::paintEvent(QPaintEvent* e) {
     }
   }
   TCustomRichTextEdit::paintEvent(e);
+}
+
+bool TRVTableInplaceEdit::postToRoot(int kind, QObject* other, int x, int y) {
+  if (!outer_ || !table_) return false;
+  TCustomRichTextEdit* root = GetRootEditor();
+  if (!root || root == this) return false;
+  auto pe = std::make_unique<TRVPostedEvent>(TRVPostedEvent::Kind(kind));
+  const QPoint p = root->viewport()->mapFromGlobal(viewport()->mapToGlobal(QPoint(x, y)));
+  pe->X = p.x();
+  pe->Y = p.y();
+  pe->Other = other;
+  TRVPostedEvent::PostTo(QPointer<TCustomRichText>(root), std::move(pe));
+  return true;
+}
+
+void TRVTableInplaceEdit::Click() {
+  if (!postToRoot(TRVPostedEvent::Click, nullptr, 0, 0)) TCustomRichTextEdit::Click();
+}
+
+void TRVTableInplaceEdit::DragDrop(QObject* source, int x, int y) {
+  if (!postToRoot(TRVPostedEvent::DragDrop, source, x, y)) TCustomRichTextEdit::DragDrop(source, x, y);
+}
+
+void TRVTableInplaceEdit::DoEndDrag(QObject* target, int x, int y) {
+  if (!postToRoot(TRVPostedEvent::EndDrag, target, x, y)) TCustomRichTextEdit::DoEndDrag(target, x, y);
 }
 
 QPoint TRVTableInplaceEdit::toOuter(const QPoint& p) const {

@@ -37,9 +37,16 @@ class TRVTableInplaceRVData : public TRVEditRVData {
   bool JumpsActive() const override;
   void DoJump(int id) override;
   void DoRVDblClick(const QString& word, int styleNo) override;
+  // The edited cell's place in the whole document: its parent, its place
+  // in the table, and its origin for hit tests (the editor sits on the
+  // cell's content, inside the padding).
+  TCustomRVData* GetAbsoluteParentData() const override;
+  void GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const override;
+  void GetOriginEx(int& x, int& y) const override;
 
  private:
   TRVTableInplaceEdit* editor() const;
+  TRVTableCellData* cell() const;
 };
 
 class TRVTableInplaceEdit : public TCustomRichTextEdit {
@@ -82,6 +89,11 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   void DoChange(bool clearRedo) override;
   void Undo() override;
   void Redo() override;
+  // Raised on the outermost control once this event is over, the point
+  // moved into that control's client area.
+  void Click() override;
+  void DragDrop(QObject* source, int x, int y) override;
+  void DoEndDrag(QObject* target, int x, int y) override;
 
  protected:
   void KeyDown(QKeyEvent* e) override;
@@ -104,12 +116,15 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   QElapsedTimer clickTime_;
   // The point in the outer editor's client area.
   QPoint toOuter(const QPoint& p) const;
+  // Posts an event to the outermost control; false when there is none.
+  bool postToRoot(int kind, QObject* other, int x, int y);
 };
 
 // Closes the cell editor once a selection of cells has been made from it.
 class TRVCellReleaseEvent : public QEvent {
  public:
-  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 16);
+  // Apart from the controls' own posted events (the start of a drag is User + 16).
+  static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 18);
   TRVCellReleaseEvent() : QEvent(kType) {}
 };
 

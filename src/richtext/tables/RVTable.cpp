@@ -11,6 +11,7 @@
 #include "richtext/editing/RVERVData.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVMarker.h"
 #include "richtext/document/RVUni.h"
 
 namespace tavolin {
@@ -705,6 +706,9 @@ void TRVTableItemInfo::Inserting(TCustomRVData* rvData, QByteArray& text, bool s
       if (TRVTableCellData* cell = Rows.Cell(r, c)) {
         cell->List = Rows.GetItem(r);
         if (cell->ItemCount() == 0) cell->AddTextItem(QByteArray(), 0, 0);
+        // Lists made before the table had a document (and a style sheet)
+        // are numbered now.
+        if (rvData) RecalcAllCounters(cell->GetMarkers(false), cell->GetRVStyle());
       }
   TRVFullLineItemInfo::Inserting(rvData, text, safe);
 }

@@ -85,7 +85,10 @@ class TRVTableCellData : public TRVItemFormattedData {
 
   TRVTableRow* Row() const;
   TRVTableItemInfo* GetTable() const;
-  void GetParentInfo(int& parentItemNo, int& location) const override;
+  void GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const override;
+  // The table's place in its document's origin, moved to the cell's content.
+  void GetOrigin(int& x, int& y) const override;
+  void GetOriginEx(int& x, int& y) const override;
   bool HasContent(bool strict) const;
   // The same question of a cell's document held elsewhere (its editor's).
   static bool DocHasContent(const TCustomRVData& d, bool strict);
@@ -257,6 +260,17 @@ class TRVTableRows {
 struct TRVTableItemFormattingInfo {
   std::vector<int> ContentWidths, ContentHeights, ColumnLefts, RowTops;
   int Width = 0, Height = 0;
+};
+
+// A remembered cell of a table, compared in reading order.
+class TRVTableStoreSubRVData : public TRVStoreSubRVData {
+ public:
+  TRVTableStoreSubRVData(int row, int col) : Row(row), Col(col) {}
+  std::unique_ptr<TRVStoreSubRVData> Duplicate() const override {
+    return std::make_unique<TRVTableStoreSubRVData>(Row, Col);
+  }
+  int Compare(const TRVStoreSubRVData& other) const override;
+  int Row, Col;
 };
 
 class TRVTableItemInfo : public TRVFullLineItemInfo {
@@ -567,6 +581,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // cell; 4 (5) the next (previous) cell after (row, col) in reading order.
   // Null when there is none; row and col follow the answer.
   TRVTableCellData* GetSubRVData(int& row, int& col, int position) const;
+  // The same with the place kept in a TRVTableStoreSubRVData.
+  TCustomRVData* GetSubRVData(std::unique_ptr<TRVStoreSubRVData>& store, int position) override;
+  void GetSubRVDataFromStore(const TRVStoreSubRVData* store) override;
   // Makes (row, col) the cell that holds the caret: opened for editing in
   // an editor document, its own selection kept.
   void ChooseCell(int row, int col);

@@ -136,6 +136,36 @@ TRVTableCellData* TRVTableItemInfo::GetSubRVData(int& row, int& col, int positio
   }
 }
 
+int TRVTableStoreSubRVData::Compare(const TRVStoreSubRVData& other) const {
+  const auto* o = dynamic_cast<const TRVTableStoreSubRVData*>(&other);
+  if (!o) return 0;
+  return Row != o->Row ? Row - o->Row : Col - o->Col;
+}
+
+TCustomRVData* TRVTableItemInfo::GetSubRVData(std::unique_ptr<TRVStoreSubRVData>& store, int position) {
+  int row = 0, col = 0;
+  if (position == 4 || position == 5) {
+    const auto* at = dynamic_cast<const TRVTableStoreSubRVData*>(store.get());
+    if (!at) {
+      store.reset();
+      return nullptr;
+    }
+    row = at->Row;
+    col = at->Col;
+  }
+  TRVTableCellData* cell = GetSubRVData(row, col, position);
+  if (!cell) {
+    store.reset();
+    return nullptr;
+  }
+  store = std::make_unique<TRVTableStoreSubRVData>(row, col);
+  return cell;
+}
+
+void TRVTableItemInfo::GetSubRVDataFromStore(const TRVStoreSubRVData* store) {
+  if (const auto* at = dynamic_cast<const TRVTableStoreSubRVData*>(store)) ChooseCell(at->Row, at->Col);
+}
+
 void TRVTableItemInfo::ChooseCell(int row, int col) {
   if (row < 0 || col < 0 || row >= RowCount() || col >= ColCount() || !GetCell(row, col)) return;
   if (ChosenRow == row && ChosenCol == col && (!InEditor() || editor_)) return;

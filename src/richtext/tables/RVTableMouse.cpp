@@ -18,16 +18,47 @@ namespace tavolin {
 
 // ---- the cell's surroundings ------------------------------------------------------------
 
-void TRVTableCellData::GetParentInfo(int& parentItemNo, int& location) const {
-  parentItemNo = location = -1;
+void TRVTableCellData::GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const {
+  parentItemNo = -1;
+  location.reset();
   const TRVTableItemInfo* table = GetTable();
   const TCustomRVData* parent = GetParentData();
   if (!table || !parent) return;
   parentItemNo = parent->GetItemNo(table);
   for (int r = 0; r < table->RowCount(); ++r)
     for (int c = 0; c < table->ColCount(); ++c)
-      if (table->GetCell(r, c) == this) location = r * table->ColCount() + c;
+      if (table->GetCell(r, c) == this) {
+        location = std::make_unique<TRVTableStoreSubRVData>(r, c);
+        return;
+      }
 }
+
+namespace {
+
+// The table's place in the document holding it plus the cell's content
+// offset, added to that document's origin.
+void cellOrigin(const TRVTableCellData& cell, int& x, int& y, bool extended) {
+  x = y = 0;
+  const TRVTableItemInfo* t = cell.GetTable();
+  auto* host = t ? dynamic_cast<const TCustomRVFormattedData*>(t->Rows.HostRVData) : nullptr;
+  if (!host) return;
+  if (extended) host->GetOriginEx(x, y);
+  else host->GetOrigin(x, y);
+  int left = 0, top = 0;
+  const int itemNo = host->GetItemNo(t);
+  if (itemNo >= 0 && host->GetItemCoords(itemNo, left, top)) {
+    x += left;
+    y += top;
+  }
+  x += cell.Left + t->CellPadding;
+  y += cell.Top + t->CellPadding + cell.ContentVOffset;
+}
+
+}  // namespace
+
+void TRVTableCellData::GetOrigin(int& x, int& y) const { cellOrigin(*this, x, y, false); }
+
+void TRVTableCellData::GetOriginEx(int& x, int& y) const { cellOrigin(*this, x, y, true); }
 
 TCustomRVFormattedData* TRVTableCellData::ParentFormatted() const {
   return List ? dynamic_cast<TCustomRVFormattedData*>(List->GetParentRVData()) : nullptr;
