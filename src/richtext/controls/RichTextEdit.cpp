@@ -989,7 +989,9 @@ void TCustomRichTextEdit::inputMethodEvent(QInputMethodEvent* e) {
     const QString commit = e->commitString();
     if (!commit.isEmpty()) {
       const bool single = commit.size() == 1 || (commit.size() == 2 && commit[0].isHighSurrogate());
-      if (single) typeText(commit);
+      // Control characters (a form feed, a line break) are never typed into
+      // an item: as inserted text they make paragraphs and page breaks.
+      if (single && isPrintable(commit)) typeText(commit);
       else InsertRawUnicodeText(commit);
     }
   });

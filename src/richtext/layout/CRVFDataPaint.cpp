@@ -222,7 +222,21 @@ void TCustomRVFormattedData::paintTextPiece(TRVDrawer& dr, int drawItemNo, int x
     return;
   }
   paintTextPart(dr, drawItemNo, 1, len + 1, false, hover, x, y, ps);
-  if (b > a) paintTextPart(dr, drawItemNo, a, b, true, hover, x, y, ps);
+  if (b <= a) return;
+  QPainter* p = dr.Painter();
+  const QString m = pieceMeasureText(di);
+  if (!p || !dr.NeedsBiDiLayout(m)) {
+    paintTextPart(dr, drawItemNo, a, b, true, hover, x, y, ps);
+    return;
+  }
+  // Reading order moves the selected characters: the whole piece is drawn
+  // selected again, kept to the places where the layout puts them.
+  for (const QPair<int, int>& span : dr.CharSpans(m, a - 1, b - a)) {
+    p->save();
+    p->setClipRect(QRect(x + di.SpaceBefore + span.first, y, span.second - span.first, di.Height), Qt::IntersectClip);
+    paintTextPart(dr, drawItemNo, 1, len + 1, true, hover, x, y, ps);
+    p->restore();
+  }
 }
 
 bool TCustomRVFormattedData::selectionLineBand(int drawItemNo, int& top, int& bottom) const {

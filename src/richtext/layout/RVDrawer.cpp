@@ -451,6 +451,52 @@ QVector<int> TRVDrawer::CursorPositions(const QString& s) const {
   return out;
 }
 
+bool TRVDrawer::NeedsBiDiLayout(const QString& s) const {
+  if (bidiMode_ == rvbdRightToLeft) return true;
+  for (const QChar ch : s) {
+    const QChar::Direction d = ch.direction();
+    if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI)
+      return true;
+  }
+  return false;
+}
+
+QVector<QPair<int, int>> TRVDrawer::CharSpans(const QString& s, int from, int count) const {
+  QVector<QPair<int, int>> out;
+  const QString shown = Shown(s);
+  from = std::clamp(from, 0, int(shown.size()));
+  count = std::clamp(count, 0, int(shown.size()) - from);
+  if (count == 0) return out;
+  QTextLayout layout(shown, font_);
+  QTextOption option;
+  option.setTextDirection(bidiMode_ == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) return out;
+  line.setNumColumns(int(shown.size()) + 1);
+  layout.endLayout();
+  // The glyphs the layout made of those characters, each over its advance.
+  std::vector<std::pair<qreal, qreal>> spans;
+  for (const QGlyphRun& run : line.glyphRuns(from, count)) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> at = run.positions();
+    const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(glyphs);
+    for (qsizetype i = 0; i < glyphs.size() && i < at.size() && i < advances.size(); ++i)
+      if (advances[i].x() > 0) spans.emplace_back(at[i].x(), at[i].x() + advances[i].x());
+  }
+  std::sort(spans.begin(), spans.end());
+  for (const auto& sp : spans) {
+    const int l = int(std::lround(sp.first)), r = int(std::lround(sp.second));
+    // Neighbouring glyphs meet within rounding.
+    if (!out.isEmpty() && l <= out.last().second + 1) out.last().second = std::max(out.last().second, r);
+    else out.append({l, r});
+  }
+  return out;
+}
+
 QVector<int> TRVDrawer::CharExtents(const QString& s) const {
   QVector<int> out(s.size());
   for (int i = 0; i < s.size(); ++i) out[i] = TextWidth(s, 0, i + 1);

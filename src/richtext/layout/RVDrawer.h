@@ -95,6 +95,14 @@ class TRVDrawer {
   // order of the applied style); -1 where a position falls inside a cluster
   // of characters (a letter and its accents, a surrogate pair).
   QVector<int> CursorPositions(const QString& s) const;
+  // Whether s needs the reading-order layout to place its characters: it
+  // holds right-to-left characters or is drawn right to left.
+  bool NeedsBiDiLayout(const QString& s) const;
+  // Where characters from..from+count-1 of s stand as drawn: the spans
+  // (left, right, from the text's left edge) they cover, in visual order,
+  // touching spans joined. Right-to-left runs put a logical range where
+  // the layout draws it, possibly in several pieces.
+  QVector<QPair<int, int>> CharSpans(const QString& s, int from, int count) const;
   // The reading order text is drawn with (rvbd*: unspecified draws as left
   // to right); set by ApplyStyle.
   int TextBiDiMode() const { return bidiMode_; }

@@ -9,10 +9,14 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <climits>
+#include <cmath>
+
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/controls/RichText.h"
+#include "richtext/layout/RVDrawer.h"
 #include "richtext/RVDocTestUtil.h"
 
 using namespace tavolin;
@@ -105,4 +109,92 @@ TEST(RVHitTestRtl, PiecesAreSearchedInScreenOrderAndObjectsReverseTheirSides) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(r.hit(c.x, 0, c.strict), std::make_pair(c.drawItem, c.offs));
   }
+}
+
+// ---- partial selections in right-to-left text ------------------------------------------------
+
+namespace {
+
+// The columns of the viewport that change when the selection is shown.
+std::pair<int, int> selectedColumns(TRichText& rt, int from, int to) {
+  rt.Deselect();
+  const QImage plain = rt.viewport()->grab().toImage();
+  rt.RVData()->SetSelectionBounds(0, from, 0, to);
+  rt.viewport()->update();
+  const QImage shown = rt.viewport()->grab().toImage();
+  int lo = INT_MAX, hi = INT_MIN;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x)
+      if (plain.pixel(x, y) != shown.pixel(x, y)) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+  return {lo, hi};
+}
+
+}  // namespace
+
+TEST(RVSelectionRtl, PartlySelectedTextIsHighlightedWhereItsCharactersAreDrawn) {
+  struct Case {
+    const char* name;
+    QString text;
+    bool rtlPara;
+    int from, to;       // item offsets of the selection
+    double lo, hi;      // where the highlight must lie, in parts of the piece's width from its left
+  } cases[] = {
+      {"first two letters of a right-to-left word", QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5"), true,
+       1, 3, 0.55, 1.0},
+      {"last two letters of a right-to-left word", QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5"), true,
+       5, 7, 0.0, 0.45},
+      {"Hebrew in a left-to-right paragraph", QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5"), false, 1,
+       3, 0.55, 1.0},
+      {"Latin text keeps the left-to-right place", QStringLiteral("abcdef"), false, 1, 3, 0.0, 0.45},
+      {"Hebrew after Latin in a left-to-right paragraph",
+       QStringLiteral("abc ") + QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5"), false, 5, 7, 0.65, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RtlDoc r;
+    r.rt.AddTextItem(c.text, 2, c.rtlPara ? r.rtlPara : 0);
+    r.format();
+    ASSERT_EQ(r.d()->DrawItems.Count(), 1);
+    const TRVDrawLineInfo* t = r.di(0);
+    const int left = t->Left - r.d()->GetHOffs(), width = t->Width;
+    const auto [lo, hi] = selectedColumns(r.rt, c.from, c.to);
+    ASSERT_LE(lo, hi) << "nothing highlighted";
+    // One pixel of slack on each side for the fill around the characters.
+    EXPECT_GE(lo, left + int(c.lo * width) - 2);
+    EXPECT_LE(hi, left + int(std::ceil(c.hi * width)) + 2);
+  }
+}
+
+TEST(RVSelectionRtl, CharacterSpansFollowTheReadingOrder) {
+  TRVDrawer dr;
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(16);
+  dr.SetFont(f);
+  const QString hebrew = QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3\u05D4");
+  EXPECT_FALSE(dr.NeedsBiDiLayout(QStringLiteral("plain")));
+  EXPECT_TRUE(dr.NeedsBiDiLayout(hebrew));
+  const int w = dr.TextWidth(hebrew);
+  // Logical start at the right, end at the left; all of it covers the whole width.
+  auto first = dr.CharSpans(hebrew, 0, 2);
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_NEAR(first[0].second, w, 1);
+  EXPECT_GT(first[0].first, w / 2);
+  auto last = dr.CharSpans(hebrew, 3, 2);
+  ASSERT_EQ(last.size(), 1);
+  EXPECT_NEAR(last[0].first, 0, 1);
+  EXPECT_LT(last[0].second, w / 2);
+  auto all = dr.CharSpans(hebrew, 0, 5);
+  ASSERT_EQ(all.size(), 1);
+  EXPECT_NEAR(all[0].second - all[0].first, w, 1);
+  // A logical range across a change of direction falls apart on screen:
+  // "ab" then the first Hebrew letter, which stands at the far right.
+  const QString mixed = QStringLiteral("ab ") + hebrew;
+  auto split = dr.CharSpans(mixed, 1, 3);
+  EXPECT_EQ(split.size(), 2);
+  // Out-of-range requests are clipped, empty ones answer nothing.
+  EXPECT_TRUE(dr.CharSpans(hebrew, 9, 3).isEmpty());
+  EXPECT_TRUE(dr.CharSpans(hebrew, 1, 0).isEmpty());
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -493,4 +495,76 @@ TEST(RVTableKeys, SavingLeavesTheCellEditorOpenAndWritesWhatItHolds) {
   EXPECT_NE(whileOpen, closed);
   EXPECT_TRUE(closed.contains(QByteArray("zyr0c0").toHex().toUpper()) || closed.contains("zyr0c0"));
   EXPECT_TRUE(whileOpen.contains(QByteArray("zr0c0").toHex().toUpper()) || whileOpen.contains("zr0c0"));
+}
+
+// A form feed from the keyboard: Ctrl+L's character is not typed, Ctrl+Enter
+// is an Enter, and a form feed committed by an input method starts a
+// paragraph with a page break only where the document can hold one.
+TEST(RVTableKeys, FormFeedsFromTheKeyboardBreakPagesOnlyOutsideCells) {
+  enum Action { CtrlL, CtrlEnter, InputMethod };
+  struct Case {
+    const char* name;
+    bool inCell;
+    Action action;
+    int newParas;  // -1: nothing changes
+    bool pageBreak;
+  } cases[] = {
+      {"Ctrl+L in the document", false, CtrlL, -1, false},
+      {"Ctrl+L in a cell", true, CtrlL, -1, false},
+      {"Ctrl+Enter in the document", false, CtrlEnter, 1, false},
+      {"Ctrl+Enter in a cell", true, CtrlEnter, 1, false},
+      {"a committed form feed in the document", false, InputMethod, 1, true},
+      {"a committed form feed in a cell", true, InputMethod, 1, false},
+  };
+  auto paras = [](TCustomRVData* d, int& pageBreaks) {
+    int n = 0;
+    pageBreaks = 0;
+    for (int i = 0; i < d->ItemCount(); ++i) {
+      if (d->IsParaStart(i)) ++n;
+      if (d->GetItem(i)->GetPageBreakBefore()) ++pageBreaks;
+    }
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable k;
+    k.caretAt(c.inCell ? 1 : 0, c.inCell ? 0 : 3);
+    if (c.inCell) k.key(Qt::Key_Right);
+    TCustomRichTextEdit* target = c.inCell ? static_cast<TCustomRichTextEdit*>(k.ed()) : &k.rt;
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    int breaksBefore = 0;
+    const int parasBefore = paras(target->RVData(), breaksBefore);
+    const QByteArray before = k.rvf();
+    switch (c.action) {
+      case CtrlL: {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier, QStringLiteral("\f"));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_L, Qt::ControlModifier, QStringLiteral("\f"));
+        QApplication::sendEvent(target, &release);
+        break;
+      }
+      case CtrlEnter: k.key(Qt::Key_Return, Qt::ControlModifier); break;
+      case InputMethod: {
+        QInputMethodEvent im;
+        im.setCommitString(QStringLiteral("\f"));
+        QApplication::sendEvent(target, &im);
+        break;
+      }
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(target, c.inCell ? static_cast<TCustomRichTextEdit*>(k.ed()) : &k.rt);
+    int breaksAfter = 0;
+    const int parasAfter = paras(target->RVData(), breaksAfter);
+    if (c.newParas < 0) {
+      EXPECT_EQ(k.rvf(), before);
+      EXPECT_EQ(parasAfter, parasBefore);
+    } else {
+      EXPECT_EQ(parasAfter, parasBefore + c.newParas);
+    }
+    EXPECT_EQ(breaksAfter - breaksBefore, c.pageBreak ? 1 : 0);
+    // No form feed character ever lands in an item's text.
+    for (int i = 0; i < target->RVData()->ItemCount(); ++i)
+      EXPECT_FALSE(target->RVData()->GetItemTextRaw(i).contains('\f'));
+  }
 }
