@@ -169,9 +169,9 @@ void BM_BoldWholeDocument(benchmark::State& state) {
     bold->trigger();
     QApplication::processEvents();
     state.PauseTiming();
-    if (!allBold(w)) bench::Fail(state, "bold left text unbold");
+    if (!allBold(w)) return bench::Fail(state, "bold left text unbold");
     w->rvEditor->Undo();
-    if (allBold(w)) bench::Fail(state, "undo left the text bold");
+    if (allBold(w)) return bench::Fail(state, "undo left the text bold");
     w->rvEditor->SelectAll();
     w->rvEditorSelect();
     QApplication::processEvents();
@@ -186,12 +186,12 @@ void BM_UndoBoldWholeDocument(benchmark::State& state) {
     state.PauseTiming();
     bold->trigger();
     QApplication::processEvents();
-    if (!allBold(w)) bench::Fail(state, "bold left text unbold");
+    if (!allBold(w)) return bench::Fail(state, "bold left text unbold");
     state.ResumeTiming();
     w->rvEditor->Undo();
     QApplication::processEvents();
     state.PauseTiming();
-    if (allBold(w)) bench::Fail(state, "undo left the text bold");
+    if (allBold(w)) return bench::Fail(state, "undo left the text bold");
     w->rvEditor->SelectAll();
     w->rvEditorSelect();
     QApplication::processEvents();
