@@ -11,6 +11,7 @@
 #include "richtext/document/RVGraphic.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
+#include "richtext/tables/RVTableWidths.h"
 
 namespace tavolin {
 
@@ -23,12 +24,22 @@ int mulDiv(int a, int b, int c) {
   return int((p >= 0) == (c > 0) ? (p + (p >= 0 ? half : -half)) / c : (p - (p >= 0 ? half : -half)) / c);
 }
 
+
+int effectiveVAlign(const TRVTableCellData& cell) {
+  int v = cell.VAlign;
+  if (v == rvcVDefault && cell.Row()) v = cell.Row()->VAlign;
+  return v == rvcVDefault ? rvcMiddle : v;
+}
+
+}  // namespace
+
+namespace {
+
 // Spreads the width a cell spanning columns c .. c + s - 1 needs over them:
 // the narrowest columns are raised to an even share first, so that the
 // columns end up as even as the need allows. Deep passes (rounding left a
 // pixel or two) fall back to shares in proportion to the widths.
-void spreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs, int cb,
-                    int depth = 0) {
+void spreadSpanNeedFrom(std::vector<int>& w, int c, int s, int need, int pad, int hs, int cb, int depth) {
   int cur = -(hs + 2 * cb);
   for (int k = c; k < c + s; ++k) cur += w[size_t(k)] + hs + 2 * pad + 2 * cb;
   const int extra = need + 2 * pad - cur;
@@ -67,16 +78,87 @@ void spreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs
     total -= v;
     --k;
   }
-  spreadSpanNeed(w, c, s, need, pad, hs, cb, depth + 1);
-}
-
-int effectiveVAlign(const TRVTableCellData& cell) {
-  int v = cell.VAlign;
-  if (v == rvcVDefault && cell.Row()) v = cell.Row()->VAlign;
-  return v == rvcVDefault ? rvcMiddle : v;
+  spreadSpanNeedFrom(w, c, s, need, pad, hs, cb, depth + 1);
 }
 
 }  // namespace
+
+void SpreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs, int cb) {
+  spreadSpanNeedFrom(w, c, s, need, pad, hs, cb, 0);
+}
+
+void ShareColumnWidths(std::vector<int>& w, int room, int pad, bool pixelOnly,
+                       const std::function<int(int)>& colPixel, const std::function<int(int)>& colPercent) {
+  const int n = int(w.size());
+  std::vector<int> state(size_t(n), 0), wish(size_t(n), 0);
+  int F = room - std::accumulate(w.begin(), w.end(), 0);
+  if (!pixelOnly) {
+    int D = 0;
+    for (int c = 0; c < n; ++c) {
+      wish[size_t(c)] = std::max(0, colPercent(c) - 2 * pad);
+      if (wish[size_t(c)] == 0) continue;
+      if (wish[size_t(c)] > w[size_t(c)]) {
+        F += w[size_t(c)];
+        D += wish[size_t(c)];
+      } else {
+        state[size_t(c)] = 2;
+      }
+    }
+    D = std::max(D, F);
+    int minsLeft = 0;
+    for (int c = 0; c < n; ++c)
+      if (wish[size_t(c)] > w[size_t(c)]) minsLeft += w[size_t(c)];
+    for (int c = 0; c < n; ++c) {
+      if (wish[size_t(c)] <= w[size_t(c)] || wish[size_t(c)] == 0) continue;
+      minsLeft -= w[size_t(c)];
+      int e = D > 0 ? mulDiv(wish[size_t(c)], F, D) : 0;
+      D -= wish[size_t(c)];
+      e = std::max(std::min(e, F - minsLeft), w[size_t(c)]);
+      F -= e;
+      w[size_t(c)] = e;
+      state[size_t(c)] = 2;
+    }
+  }
+  for (int c = 0; c < n && (pixelOnly || F > 0); ++c) {
+    if (state[size_t(c)] != 0) continue;
+    const int px = colPixel(c);
+    if (px <= 0) continue;
+    state[size_t(c)] = 1;
+    if (w[size_t(c)] < px) {
+      const int add = pixelOnly ? px - w[size_t(c)] : std::min(px - w[size_t(c)], F);
+      w[size_t(c)] += add;
+      if (!pixelOnly) F -= add;
+    }
+  }
+  if (!pixelOnly && F > 0) {
+    std::vector<int> free;
+    for (int c = 0; c < n; ++c)
+      if (state[size_t(c)] == 0) free.push_back(c);
+    const bool anyPixel = std::count(state.begin(), state.end(), 1) > 0;
+    if (!free.empty()) {
+      for (size_t k = 0; k < free.size(); ++k) {
+        const int share = F / int(free.size() - k);
+        w[size_t(free[k])] += share;
+        F -= share;
+      }
+    } else {
+      // In proportion to the percent wishes, else to the pixel widths.
+      std::vector<int> weight(size_t(n), 0);
+      for (int c = 0; c < n; ++c) {
+        if (!anyPixel) weight[size_t(c)] = state[size_t(c)] == 2 ? std::max(1, wish[size_t(c)]) : 0;
+        else weight[size_t(c)] = wish[size_t(c)] > 0 ? 0 : std::max(1, colPixel(c));
+      }
+      int total = std::accumulate(weight.begin(), weight.end(), 0);
+      for (int c = 0; c < n && total > 0; ++c) {
+        if (!weight[size_t(c)]) continue;
+        const int share = std::min(F, mulDiv(weight[size_t(c)], F, total));
+        total -= weight[size_t(c)];
+        w[size_t(c)] += share;
+        F -= share;
+      }
+    }
+  }
+}
 
 int TRVTableItemInfo::cellMinWidth(const TRVTableCellData& cellData) const {
   const TCustomRVFormattedData& cell = LayoutData(cellData);
@@ -141,7 +223,7 @@ int TRVTableItemInfo::GetMinWidth() const {
       if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
         int need = ignore ? 0 : knownMinWidth(*cell);
         if (BestWidth == 0) need = std::max(need, int(cell->BestWidth));
-        spreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
+        SpreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
       }
   const int sum = std::accumulate(mins.begin(), mins.end(), 0);
   const int result = std::max(n * 2 * pad + H + sum, int(BestWidth > 0 ? BestWidth : 0));
@@ -217,7 +299,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
         }
       }
   if (!ignore)
-    for (const auto& [c, cell] : spanning) spreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
+    for (const auto& [c, cell] : spanning) SpreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
   // Every cell's minimum is measured now: until the next unknown change,
   // asking for the table's minimum width reads them back.
   minWidthsKnown_ = true;
@@ -226,76 +308,8 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   auto colPixel = [&](int c) { return anyPercent[size_t(c)] ? 0 : pixels[size_t(c)]; };
   auto colPercent = [&](int c) { return percents[size_t(c)]; };
   if (pixelOnly || M < C) {
-    std::vector<int> state(size_t(n), 0), wish(size_t(n), 0);
-    int F = C - M;
-    if (!pixelOnly) {
-      int D = 0;
-      for (int c = 0; c < n; ++c) {
-        wish[size_t(c)] = std::max(0, colPercent(c) - 2 * pad);
-        if (wish[size_t(c)] == 0) continue;
-        if (wish[size_t(c)] > w[size_t(c)]) {
-          F += w[size_t(c)];
-          D += wish[size_t(c)];
-        } else {
-          state[size_t(c)] = 2;
-        }
-      }
-      D = std::max(D, F);
-      int minsLeft = 0;
-      for (int c = 0; c < n; ++c)
-        if (wish[size_t(c)] > w[size_t(c)]) minsLeft += w[size_t(c)];
-      for (int c = 0; c < n; ++c) {
-        if (wish[size_t(c)] <= w[size_t(c)] || wish[size_t(c)] == 0) continue;
-        minsLeft -= w[size_t(c)];
-        int e = D > 0 ? mulDiv(wish[size_t(c)], F, D) : 0;
-        D -= wish[size_t(c)];
-        e = std::max(std::min(e, F - minsLeft), w[size_t(c)]);
-        F -= e;
-        w[size_t(c)] = e;
-        state[size_t(c)] = 2;
-      }
-    }
-    for (int c = 0; c < n && (pixelOnly || F > 0); ++c) {
-      if (state[size_t(c)] != 0) continue;
-      const int px = colPixel(c);
-      if (px <= 0) continue;
-      state[size_t(c)] = 1;
-      if (w[size_t(c)] < px) {
-        const int add = pixelOnly ? px - w[size_t(c)] : std::min(px - w[size_t(c)], F);
-        w[size_t(c)] += add;
-        if (!pixelOnly) F -= add;
-      }
-    }
-    if (pixelOnly) {
-      f.Width = H + n * 2 * pad + std::accumulate(w.begin(), w.end(), 0);
-    } else if (F > 0) {
-      std::vector<int> free;
-      for (int c = 0; c < n; ++c)
-        if (state[size_t(c)] == 0) free.push_back(c);
-      const bool anyPixel = std::count(state.begin(), state.end(), 1) > 0;
-      if (!free.empty()) {
-        for (size_t k = 0; k < free.size(); ++k) {
-          const int share = F / int(free.size() - k);
-          w[size_t(free[k])] += share;
-          F -= share;
-        }
-      } else {
-        // In proportion to the percent wishes, else to the pixel widths.
-        std::vector<int> weight(size_t(n), 0);
-        for (int c = 0; c < n; ++c) {
-          if (!anyPixel) weight[size_t(c)] = state[size_t(c)] == 2 ? std::max(1, wish[size_t(c)]) : 0;
-          else weight[size_t(c)] = wish[size_t(c)] > 0 ? 0 : std::max(1, colPixel(c));
-        }
-        int total = std::accumulate(weight.begin(), weight.end(), 0);
-        for (int c = 0; c < n && total > 0; ++c) {
-          if (!weight[size_t(c)]) continue;
-          const int share = std::min(F, mulDiv(weight[size_t(c)], F, total));
-          total -= weight[size_t(c)];
-          w[size_t(c)] += share;
-          F -= share;
-        }
-      }
-    }
+    ShareColumnWidths(w, C, pad, pixelOnly, colPixel, colPercent);
+    if (pixelOnly) f.Width = H + n * 2 * pad + std::accumulate(w.begin(), w.end(), 0);
   } else {
     f.Width += M - C;
   }

@@ -12,54 +12,11 @@
 #include "richtext/document/RVGraphic.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/tables/RVTable.h"
+#include "richtext/tables/RVTableWidths.h"
 
 namespace tavolin {
 
 namespace {
-
-// Spreads the width a cell spanning columns c .. c + s - 1 needs over them,
-// the narrowest columns raised to an even share first (as the screen
-// layout does), deep passes in proportion to the widths.
-void spreadNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs, int cb, int depth = 0) {
-  int cur = -(hs + 2 * cb);
-  for (int k = c; k < c + s; ++k) cur += w[size_t(k)] + hs + 2 * pad + 2 * cb;
-  const int extra = need + 2 * pad - cur;
-  if (extra <= 0 || s <= 0) return;
-  std::vector<int> wt(static_cast<size_t>(s));
-  qint64 sum = 0;
-  for (int k = 0; k < s; ++k) {
-    wt[size_t(k)] = std::max(1, w[size_t(c + k)] + 2 * pad);
-    sum += wt[size_t(k)];
-  }
-  if (depth > 30) {
-    qint64 remTotal = sum + extra, remW = sum;
-    for (int k = 0; k < s && remW > 0; ++k) {
-      const int share = int((qint64(wt[size_t(k)]) * remTotal + remW / 2) / remW);
-      remTotal -= share;
-      remW -= wt[size_t(k)];
-      w[size_t(c + k)] = std::max(w[size_t(c + k)], share - 2 * pad);
-    }
-    return;
-  }
-  auto evenShare = [](qint64 total, int k) { return qint64(std::nearbyint(double(total) / k)); };
-  std::vector<bool> take(static_cast<size_t>(s), true);
-  qint64 total = sum + extra;
-  int k = s;
-  for (int i = 0; i < s && k > 0 && total >= 1; ++i)
-    if (wt[size_t(i)] >= evenShare(total, k)) {
-      take[size_t(i)] = false;
-      total -= wt[size_t(i)];
-      --k;
-    }
-  for (int i = 0; i < s && k > 0; ++i) {
-    if (!take[size_t(i)]) continue;
-    const qint64 v = evenShare(total, k);
-    if (wt[size_t(i)] < v) w[size_t(c + i)] = int(v) - 2 * pad;
-    total -= v;
-    --k;
-  }
-  spreadNeed(w, c, s, need, pad, hs, cb, depth + 1);
-}
 
 int cellVAlign(const TRVTableCellData& cell) {
   int v = cell.VAlign;
@@ -188,7 +145,7 @@ bool TRVTablePrintInfo::FormatForDevice(TCustomRVFormattedData& host, int availW
     for (int r = 0; r < m; ++r)
       for (int c = 0; c < n; ++c)
         if (const TRVTableCellData* cell = t.GetCell(r, c); cell && cell->SpannedColumns > 1)
-          spreadNeed(w, c, cell->SpannedColumns, cellMin[size_t(r) * size_t(n) + size_t(c)], pad, hs, cb);
+          SpreadSpanNeed(w, c, cell->SpannedColumns, cellMin[size_t(r) * size_t(n) + size_t(c)], pad, hs, cb);
   }
   const int M = std::accumulate(w.begin(), w.end(), 0);
   auto colPixel = [&](int c) {
@@ -208,77 +165,8 @@ bool TRVTablePrintInfo::FormatForDevice(TCustomRVFormattedData& host, int availW
     return pc;
   };
   if (pixelOnly || M < C) {
-    std::vector<int> state(size_t(n), 0), wish(size_t(n), 0);
-    int F = C - M;
-    if (!pixelOnly) {
-      // Percent wishes first, scaled down together when they exceed the room.
-      int D = 0;
-      for (int c = 0; c < n; ++c) {
-        wish[size_t(c)] = std::max(0, colPercent(c) - 2 * pad);
-        if (wish[size_t(c)] == 0) continue;
-        if (wish[size_t(c)] > w[size_t(c)]) {
-          F += w[size_t(c)];
-          D += wish[size_t(c)];
-        } else {
-          state[size_t(c)] = 2;
-        }
-      }
-      D = std::max(D, F);
-      int minsLeft = 0;
-      for (int c = 0; c < n; ++c)
-        if (wish[size_t(c)] > w[size_t(c)]) minsLeft += w[size_t(c)];
-      for (int c = 0; c < n; ++c) {
-        if (wish[size_t(c)] <= w[size_t(c)] || wish[size_t(c)] == 0) continue;
-        minsLeft -= w[size_t(c)];
-        int e = D > 0 ? RVMulDiv(wish[size_t(c)], F, D) : 0;
-        D -= wish[size_t(c)];
-        e = std::max(std::min(e, F - minsLeft), w[size_t(c)]);
-        F -= e;
-        w[size_t(c)] = e;
-        state[size_t(c)] = 2;
-      }
-    }
-    for (int c = 0; c < n && (pixelOnly || F > 0); ++c) {
-      if (state[size_t(c)] != 0) continue;
-      const int px = colPixel(c);
-      if (px <= 0) continue;
-      state[size_t(c)] = 1;
-      if (w[size_t(c)] < px) {
-        const int add = pixelOnly ? px - w[size_t(c)] : std::min(px - w[size_t(c)], F);
-        w[size_t(c)] += add;
-        if (!pixelOnly) F -= add;
-      }
-    }
-    if (pixelOnly) {
-      f.Width = H + sx(n * 2 * t.CellPadding) + std::accumulate(w.begin(), w.end(), 0);
-    } else if (F > 0) {
-      std::vector<int> free;
-      for (int c = 0; c < n; ++c)
-        if (state[size_t(c)] == 0) free.push_back(c);
-      const bool anyPixel = std::count(state.begin(), state.end(), 1) > 0;
-      if (!free.empty()) {
-        for (size_t k = 0; k < free.size(); ++k) {
-          const int share = F / int(free.size() - k);
-          w[size_t(free[k])] += share;
-          F -= share;
-        }
-      } else {
-        // In proportion to the percent wishes, else to the pixel widths.
-        std::vector<int> weight(size_t(n), 0);
-        for (int c = 0; c < n; ++c) {
-          if (!anyPixel) weight[size_t(c)] = state[size_t(c)] == 2 ? std::max(1, wish[size_t(c)]) : 0;
-          else weight[size_t(c)] = wish[size_t(c)] > 0 ? 0 : std::max(1, colPixel(c));
-        }
-        int total = std::accumulate(weight.begin(), weight.end(), 0);
-        for (int c = 0; c < n && total > 0; ++c) {
-          if (!weight[size_t(c)]) continue;
-          const int share = std::min(F, RVMulDiv(weight[size_t(c)], F, total));
-          total -= weight[size_t(c)];
-          w[size_t(c)] += share;
-          F -= share;
-        }
-      }
-    }
+    ShareColumnWidths(w, C, pad, pixelOnly, colPixel, colPercent);
+    if (pixelOnly) f.Width = H + sx(n * 2 * t.CellPadding) + std::accumulate(w.begin(), w.end(), 0);
   } else {
     f.Width += M - C;
   }
