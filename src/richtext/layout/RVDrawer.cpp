@@ -158,6 +158,21 @@ std::u16string_view viewOf(QStringView s) {
   return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
 
+// The layout's whole text as one unwrapped line, starting at its left edge
+// whatever its direction; invalid when the layout makes no line.
+QTextLine layOutOneLine(QTextLayout& layout, bool rightToLeft) {
+  QTextOption option;
+  option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) line.setNumColumns(int(layout.text().size()) + 1);
+  layout.endLayout();
+  return line;
+}
+
 }  // namespace
 
 QString RVMapSymbolText(int symbolKind, const QString& text) {
@@ -434,18 +449,9 @@ QVector<int> TRVDrawer::CursorPositions(const QString& s) const {
   const QString shown = Shown(s);
   QVector<int> out(shown.size() + 1, -1);
   QTextLayout layout(shown, font_);
-  QTextOption option;
-  option.setTextDirection(bidiMode_ == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-  // The text starts at its left edge whatever its direction.
-  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
   layout.setCursorMoveStyle(Qt::LogicalMoveStyle);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
+  const QTextLine line = layOutOneLine(layout, bidiMode_ == rvbdRightToLeft);
   if (!line.isValid()) return out;
-  line.setNumColumns(int(shown.size()) + 1);
-  layout.endLayout();
   for (int k = 0; k <= shown.size(); ++k)
     if (layout.isValidCursorPosition(k)) out[k] = int(std::lround(line.cursorToX(k)));
   return out;
@@ -468,16 +474,8 @@ QVector<QPair<int, int>> TRVDrawer::CharSpans(const QString& s, int from, int co
   count = std::clamp(count, 0, int(shown.size()) - from);
   if (count == 0) return out;
   QTextLayout layout(shown, font_);
-  QTextOption option;
-  option.setTextDirection(bidiMode_ == rvbdRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
+  const QTextLine line = layOutOneLine(layout, bidiMode_ == rvbdRightToLeft);
   if (!line.isValid()) return out;
-  line.setNumColumns(int(shown.size()) + 1);
-  layout.endLayout();
   // The glyphs the layout made of those characters, each over its advance.
   std::vector<std::pair<qreal, qreal>> spans;
   for (const QGlyphRun& run : line.glyphRuns(from, count)) {

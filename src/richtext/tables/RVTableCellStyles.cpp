@@ -148,13 +148,8 @@ std::vector<std::pair<int, int>> TRVTableItemInfo::cellsFor(bool selectedOnly) c
 
 bool TRVTableItemInfo::ApplyToCells(int mode, int value, bool selectedOnly) {
   if (mode < 0 || mode > 2) return false;
-  TRVSubDocStyle command;
-  command.mode = mode == 0 ? TRVSubDocStyle::TextConversion
-                 : mode == 1 ? TRVSubDocStyle::ParaStyle
-                             : TRVSubDocStyle::ParaConversion;
-  command.value = value;
   if (selectedOnly && !(State & rvtsSelExists)) return false;
-  return applyToCells(command, cellsFor(selectedOnly), {}, true);
+  return ApplyToCells(mode, value, cellsFor(selectedOnly), {});
 }
 
 bool TRVTableItemInfo::ApplyToCells(int mode, int value, const std::vector<std::pair<int, int>>& cells,
