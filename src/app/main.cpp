@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "app/RegisterDialogs.h"
@@ -37,6 +40,12 @@ class AppPictureRenderer : public tavolin::TPictureRenderer {
 int main(int argc, char** argv) {
   // The design view shares its GL context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The browser behind the design view and the preview refuses to start its
+  // sandbox for root and takes the whole program down; run it unsandboxed.
+  if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::fputs("Tavolin: running as root, so the design view and preview run without the browser sandbox.\n", stderr);
+  }
   if (!qEnvironmentVariableIsSet("TAVOLIN_APPDIR"))
     qputenv("TAVOLIN_APPDIR", QByteArray(TAVOLIN_DATA_DIR));
   QApplication app(argc, argv);
