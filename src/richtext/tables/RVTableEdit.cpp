@@ -135,6 +135,10 @@ bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skip
     if (caretAtEnd) d->SetCaretAtItem(d->ItemCount() - 1, d->GetOffsAfterItem(d->ItemCount() - 1));
     else d->SetCaretAtItem(0, d->GetOffsBeforeItem(0));
   }
+  // The typing style now comes from this cell; its caret may have kept the
+  // editor's first style number and said nothing.
+  ed->DoCurTextStyleChange();
+  ed->DoCurParaStyleChange();
   ed->show();
   ed->setFocus(Qt::OtherFocusReason);
   e->Invalidate();

@@ -288,3 +288,48 @@ TEST(TableCellStyles, PropertyDialogsLeaveTheEditedCellOpenWithItsHistory) {
     EXPECT_TRUE(k.changed(f.t()));
   }
 }
+
+// Clicking into a cell shows that cell's look on the tools at once.
+TEST(TableCellStyles, TheToolsShowTheLookOfTheCellClickedInto) {
+  CellStylesFixture f(2, 3);
+  f.fill({"one", "two", "three", "four", "five", "six"});
+  f.drag(f.inCell(0, 0), f.inCell(0, 1));
+  f.press("actBold");
+  f.press("actRightAlign");
+  ASSERT_TRUE(f.bold(0, 0));
+  const auto click = [&](int r, int c) { f.drag(f.inCell(r, c), f.inCell(r, c)); };
+  struct Case {
+    int r, c;
+    bool bold;
+    const char* align;
+  };
+  for (const Case& k : {Case{1, 0, false, "actLeftAlign"}, Case{0, 0, true, "actRightAlign"},
+                        Case{0, 2, false, "actLeftAlign"}, Case{0, 1, true, "actRightAlign"},
+                        Case{1, 2, false, "actLeftAlign"}}) {
+    click(k.r, k.c);
+    ASSERT_NE(f.t().CellEditor(), nullptr) << k.r << "," << k.c;
+    EXPECT_EQ(f.w->Command("actBold")->isChecked(), k.bold) << k.r << "," << k.c;
+    EXPECT_TRUE(f.w->Command(k.align)->isChecked()) << k.r << "," << k.c;
+  }
+}
+
+// Leaving the table for the text around it shows that text's look again.
+TEST(TableCellStyles, TheToolsFollowTheCaretOutOfTheTable) {
+  CellStylesFixture f(1, 2, QStringLiteral("start"));
+  f.fill({"a", "b"});
+  f.drag(f.inCell(0, 0), f.inCell(0, 1));
+  f.press("actBold");
+  f.press("actRightAlign");
+  ASSERT_TRUE(f.bold(0, 0));
+  f.drag(f.inCell(0, 0), f.inCell(0, 0));
+  ASSERT_TRUE(f.w->Command("actBold")->isChecked());
+  TRVTableItemInfo* table = &f.t();
+  TRVEditRVData* d = f.w->rvEditor->RVData();
+  int no = 0, left = 0, top = 0;
+  ASSERT_TRUE(d->GetItemPlace(d->GetItem(0), no, left, top));
+  const QPoint inText(left + 3 - d->GetHOffs(), top + 3 - d->GetVOffs());
+  f.drag(inText, inText);
+  EXPECT_EQ(table->CellEditor(), nullptr);
+  EXPECT_FALSE(f.w->Command("actBold")->isChecked());
+  EXPECT_TRUE(f.w->Command("actLeftAlign")->isChecked());
+}
