@@ -793,8 +793,10 @@ bool TRVEditRVData::DeleteSelection() {
       Beep();
       return false;
     }
-    // The selected cells are cleared; the table records the step.
+    // The selected cells are cleared; the table records the step and is
+    // laid out again with the cells' new content.
     const_cast<TCustomRVItemInfo*>(partial)->DeletePartiallySelected();
+    if (no >= 0 && no < ItemCount() && DrawItems.Count() > 0) ReformatDrawRange(ParaDrawRangeOf(no, no), 0);
     return true;
   }
   if (!CanDeleteSelection()) {

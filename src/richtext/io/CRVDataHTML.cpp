@@ -92,7 +92,8 @@ QByteArray vShiftStyle(const TRVRectItemInfo& item, int imageHeight) {
   const int v = item.VShiftAbs ? item.VShift
                                : static_cast<int>((static_cast<qint64>(imageHeight) * item.VShift +
                                                    (item.VShift >= 0 ? 50 : -50)) / 100);
-  return "vertical-align : " + QByteArray::number(v);
+  // A length needs its unit, or browsers drop it.
+  return "vertical-align : " + QByteArray::number(v) + "px";
 }
 
 QByteArray titleOf(const QByteArray& hint) { return GetHTMLTitleAttr(1, hint); }
@@ -123,7 +124,7 @@ void savePicture(QByteArray& out, const TRVGraphicItemInfo& g, TRVItemHTMLContex
   AddWithSpace(attrs, titleOf(g.Hint));
   if (ctx.UseCSS) {
     const QByteArray vs = vShiftStyle(g, g.GetImageHeight());
-    if (!vs.isEmpty()) AddWithSpace(attrs, "style=\"{" + vs + "}\"");
+    if (!vs.isEmpty()) AddWithSpace(attrs, "style=\"" + vs + "\"");
   }
   out += "<IMG";
   if (g.VAlign == 1) out += " align=middle";
@@ -145,7 +146,7 @@ void saveBullet(QByteArray& out, const TRVBulletItemInfo& b, TRVItemHTMLContext&
   QByteArray attrs;
   if (ctx.UseCSS) {
     const QByteArray vs = vShiftStyle(b, h);
-    if (!vs.isEmpty()) AddWithSpace(attrs, "style=\"{" + vs + "}\"");
+    if (!vs.isEmpty()) AddWithSpace(attrs, "style=\"" + vs + "\"");
     AddWithSpace(attrs, "alt=\"\"");
   }
   AddWithSpace(attrs, titleOf(b.Hint));
@@ -160,7 +161,7 @@ void saveBreak(QByteArray& out, const TRVBreakItemInfo& br, TRVItemHTMLContext& 
   if (!t.isEmpty()) t += ' ';
   const QByteArray size = QByteArray::number(br.LineWidth);
   if ((ctx.UseCSS || (ctx.Options & rvhtmlStyledBreaks)) && br.LineColor != clNone)
-    out += "<HR noshade size=" + size + " " + t + "style=\"{color : " + HtmlColorString(br.LineColor) + "}\">";
+    out += "<HR noshade size=" + size + " " + t + "style=\"color : " + HtmlColorString(br.LineColor) + "\">";
   else if (br.LineColor == clNone)
     out += "<HR noshade size=" + size + " " + t + ">";
   else

@@ -706,6 +706,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int jumpsStart_ = 0, jumpsTotal_ = 0;
   // A cell laid out again may have gained or lost hyperlinks.
   void formatCell(TRVTableCellData& cell);
+  void fitEditorWidth(const TRVTableCellData& cell);
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   mutable const TRVTableCellData* printingCell_ = nullptr;

@@ -246,13 +246,23 @@ bool TRVTableItemInfo::applyToCells(const TRVSubDocStyle& command, const std::ve
         if (s1 >= 0 && s2 >= 0 && s1 < n && s2 < n) d->SetSelectionBounds(s1, o1, s2, o2);
         editor_->viewport()->update();
       } else {
-        s.takeFrom(*cell);
-        GiveBack back{s, *cell};
-        s.d.SelectAll();
-        runCommand(s.d, command);
-        s.d.UndoList->DropEmptyGroup();
-        // Before the items go back: that clears the scratch document's lists.
-        groups = s.d.UndoList->TakeGroups();
+        const int formattedWidth = cell->FormattedWidth, minWidth = cell->MinWidthCache;
+        {
+          s.takeFrom(*cell);
+          GiveBack back{s, *cell};
+          s.d.SelectAll();
+          runCommand(s.d, command);
+          s.d.UndoList->DropEmptyGroup();
+          // Before the items go back: that clears the scratch document's lists.
+          groups = s.d.UndoList->TakeGroups();
+        }
+        if (std::all_of(groups.begin(), groups.end(), [](const auto& g) { return g->Records.empty(); })) {
+          // The command changed nothing here: the cell gets its lines back,
+          // as no layout pass will lay it out again.
+          formatCell(*cell);
+          cell->FormattedWidth = formattedWidth;
+          cell->MinWidthCache = minWidth;
+        }
       }
       groups.erase(std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g->Records.empty(); }),
                    groups.end());

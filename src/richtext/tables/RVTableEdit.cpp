@@ -167,6 +167,12 @@ void TRVTableItemInfo::placeEditor() {
   SetEditorBounds(x, y, cell->Width - 2 * pad, cell->Height - 2 * pad - std::max(0, cell->ContentVOffset));
 }
 
+void TRVTableItemInfo::fitEditorWidth(const TRVTableCellData& cell) {
+  if (!editor_) return;
+  const int width = std::max(1, cell.Width - 2 * CellPadding);
+  if (editor_->width() != width) editor_->resize(width, editor_->height());
+}
+
 void TRVTableItemInfo::SetEditorBounds(int left, int top, int width, int height) {
   if (!editor_) return;
   // A cell taller than this is scrolled inside its editor. Like every

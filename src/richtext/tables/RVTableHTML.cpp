@@ -32,9 +32,10 @@ void attr(QByteArray& out, const char* name, const QByteArray& value, const QByt
 
 QByteArray quotedColor(TColor c) { return c == clNone ? QByteArray() : HtmlColorString(c, true); }
 
-QByteArray backgroundAttr(const TRVGraphic* picture, const QString& fileName, const TCustomRVData& data,
+// A picture of the colour-only style is not shown on screen: none is written.
+QByteArray backgroundAttr(const TRVGraphic* picture, int style, const QString& fileName, const TCustomRVData& data,
                           int itemNo, TColor back, TRVItemHTMLContext& ctx) {
-  if (!picture) return {};
+  if (!picture || style == rvbsColor) return {};
   QByteArray location;
   auto relativeStored = [&]() -> QByteArray {
     if (!(ctx.Options & rvhtmlPictureFileNames) || fileName.isEmpty()) return {};
@@ -56,6 +57,13 @@ QByteArray backgroundAttr(const TRVGraphic* picture, const QString& fileName, co
   // Locations come from stored names: escaped so they stay one attribute.
   location.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
   return " background=\"" + location + "\"";
+}
+
+// How a browser should place a background picture to match the screen.
+QByteArray backgroundPlacement(int style) {
+  if (style == rvbsStretched) return "background-size: 100% 100%; background-repeat: no-repeat;";
+  if (style == rvbsCentered) return "background-position: center center; background-repeat: no-repeat;";
+  return {};
 }
 
 int cellSpacing(int v, int h) {
@@ -126,19 +134,23 @@ void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) cons
   const int spacing = cellSpacing(CellVSpacing, CellHSpacing);
   attr(tag, "cellspacing", QByteArray::number(spacing), "2");
   const TColor tableBack = Color == clNone ? ctx.BackgroundColor : Color;
+  QByteArray background;
   if (ctx.RVData)
-    tag += backgroundAttr(backgroundImage_.get(), QString::fromUtf8(BackgroundImageFileName), *ctx.RVData,
-                          ctx.ItemNo, tableBack, ctx);
+    background = backgroundAttr(backgroundImage_.get(), BackgroundStyle, QString::fromUtf8(BackgroundImageFileName),
+                                *ctx.RVData, ctx.ItemNo, tableBack, ctx);
+  tag += background;
   if (css) {
     if (BorderStyle == rvtbLowered) parts << "border-style: inset;";
     if (BorderStyle == rvtbLoweredColor)
       parts << "border-color : " + HtmlColorString(BorderColor) + " " + HtmlColorString(BorderLightColor) + " " +
                    HtmlColorString(BorderLightColor) + " " + HtmlColorString(BorderColor) + "; border-style: solid;";
-    if (BackgroundStyle == rvbsStretched || BackgroundStyle == rvbsCentered)
-      parts << "background-position: center center; background-repeat: no-repeat;";
-    if (spacing < 0) parts << "border-collapse: collapse;";
-    if (!parts.isEmpty()) tag += " style='{" + parts.join(' ') + "}'";
   }
+  // The picture's placement goes in both modes, as the cells' does.
+  if (!background.isEmpty() && !backgroundPlacement(BackgroundStyle).isEmpty())
+    parts << backgroundPlacement(BackgroundStyle);
+  if (css && spacing < 0) parts << "border-collapse: collapse;";
+  // Browsers drop a style attribute wrapped in braces.
+  if (!parts.isEmpty()) tag += " style='" + parts.join(' ') + "'";
   out += tag + ">" + kCRLF;
   static const char* const kVAlign[] = {"top", "middle", "bottom"};
   for (int r = 0; r < RowCount(); ++r) {
@@ -158,14 +170,13 @@ void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) cons
       attr(td, "bgcolor", quotedColor(cell->Color), quotedColor(Color));
       if (cell->VAlign >= rvcTop && cell->VAlign <= rvcBottom) attr(td, "valign", kVAlign[cell->VAlign]);
       if (ctx.RVData)
-        td += backgroundAttr(cell->BackgroundImage(), cell->BackgroundImageFileName, *cell, -1, shown, ctx);
+        td += backgroundAttr(cell->BackgroundImage(), cell->BackgroundStyle, cell->BackgroundImageFileName, *cell, -1,
+                             shown, ctx);
       QByteArray style = cellBorderStyle(*this, *cell);
       if (!style.isEmpty() && !style.endsWith(';') && !(style.size() > 1 && style[style.size() - 2] == ';'))
         style += "; ";
-      QByteArray position;
-      if (cell->BackgroundStyle == rvbsStretched || cell->BackgroundStyle == rvbsCentered)
-        position = "background-position: center center; background-repeat: no-repeat;";
-      else if (BackgroundStyle == rvbsStretched || BackgroundStyle == rvbsCentered)
+      QByteArray position = backgroundPlacement(cell->BackgroundStyle);
+      if (position.isEmpty() && (BackgroundStyle == rvbsStretched || BackgroundStyle == rvbsCentered))
         position = "background-position: left top; background-repeat: repeat;";
       if (!position.isEmpty()) style += (style.isEmpty() ? QByteArray() : QByteArray(" ")) + position;
       if (CellBorderWidth > 0) {
@@ -174,7 +185,7 @@ void TRVTableItemInfo::SaveToHTML(QByteArray& out, TRVItemHTMLContext& ctx) cons
         if (!cell->VisibleBorders.Bottom) style += "border-bottom: none; ";
         if (!cell->VisibleBorders.Left) style += "border-left: none; ";
       }
-      if (!style.isEmpty()) td += " style='{" + style + "}'";
+      if (!style.isEmpty()) td += " style='" + style + "'";
       out += td + ">";
       // An edited cell's content is in its editor, which stays open.
       const TCustomRVData& content = LayoutData(*cell);

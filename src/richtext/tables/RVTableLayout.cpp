@@ -196,6 +196,9 @@ TRVTableItemInfo::MinWidthKey TRVTableItemInfo::minWidthKey() const {
 }
 
 void TRVTableItemInfo::formatCell(TRVTableCellData& cell) {
+  // The edited cell's items are in its editor: the editor takes the
+  // cell's width and lays them out before the rows take their heights.
+  if (&LayoutData(cell) != &cell) return fitEditorWidth(cell);
   cell.Format();
   if (cell.NextJumpID != cell.NumberedJumps) jumpsKnown_ = false;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QtEndian>
@@ -11,6 +12,7 @@
 
 #include "richtext/RVDocTestUtil.h"
 #include "platform/PropertyStream.h"
+#include "richtext/document/RVGraphic.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVMarker.h"
@@ -845,9 +847,9 @@ TEST(RVTableHTML, TableTagAttributes) {
   TRVTableItemInfo t(1, 1, nullptr);
   t.Color = clNone;
   t.CellBorderWidth = 1;
-  EXPECT_EQ(firstLine(tableHtml(t, true)), "<TABLE border=1 style='{border-width : 0px;}'>");
+  EXPECT_EQ(firstLine(tableHtml(t, true)), "<TABLE border=1 style='border-width : 0px;'>");
   t.BorderStyle = rvtbLowered;
-  EXPECT_EQ(firstLine(tableHtml(t, true)), "<TABLE border=1 style='{border-width : 0px; border-style: inset;}'>");
+  EXPECT_EQ(firstLine(tableHtml(t, true)), "<TABLE border=1 style='border-width : 0px; border-style: inset;'>");
 }
 
 TEST(RVTableHTML, RowsCellsSpansAndText) {
@@ -893,10 +895,10 @@ TEST(RVTableHTML, CellBorderStyles) {
   };
   const Case cases[] = {
       {"no colours", rvtbColor, clNone, clNone, ""},
-      {"colour", rvtbColor, clRed, clNone, " style='{border-color : #FF0000; border-style: solid; }'"},
-      {"raised", rvtbRaised, clRed, clNone, " style='{border-style: outset; }'"},
+      {"colour", rvtbColor, clRed, clNone, " style='border-color : #FF0000; border-style: solid; '"},
+      {"raised", rvtbRaised, clRed, clNone, " style='border-style: outset; '"},
       {"raised colour", rvtbRaisedColor, clRed, clBlue,
-       " style='{border-color : #0000FF #FF0000 #FF0000 #0000FF; border-style: solid; }'"},
+       " style='border-color : #0000FF #FF0000 #FF0000 #0000FF; border-style: solid; '"},
       {"lowered", rvtbLowered, clRed, clBlue, ""},
   };
   for (const Case& k : cases) {
@@ -917,7 +919,82 @@ TEST(RVTableHTML, CellBorderStyles) {
   t.CellBorderWidth = 1;
   t.GetCell(0, 0)->VisibleBorders.Top = false;
   t.GetCell(0, 0)->VisibleBorders.Left = false;
-  EXPECT_TRUE(tableHtml(t).contains("<TD style='{border-top: none; border-left: none; }'>"));
+  EXPECT_TRUE(tableHtml(t).contains("<TD style='border-top: none; border-left: none; '>"));
+}
+
+TEST(RVTableHTML, BackgroundPicturesArePlacedAsTheScreenDrawsThem) {
+  // A picture of the colour-only style is not drawn, so none is written;
+  // the others come with the placement that draws them as the screen does,
+  // in a style attribute a browser reads (no braces around it).
+  const QByteArray kCentred = "background-position: center center; background-repeat: no-repeat;";
+  const QByteArray kStretched = "background-size: 100% 100%; background-repeat: no-repeat;";
+  struct Case {
+    const char* what;
+    int style;
+    bool written;
+    QByteArray placement;
+  };
+  const Case cases[] = {
+      {"colour only", rvbsColor, false, {}},
+      {"tiled", rvbsTiled, true, {}},
+      {"stretched", rvbsStretched, true, kStretched},
+      {"centred", rvbsCentered, true, kCentred},
+  };
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+  }
+  const TRVGraphic picture("TPNGObject", png);
+  TRVHTMLEvents events;
+  events.SaveImage = [](const TCustomRVData&, int, const QString&, TColor, QByteArray& location, bool& doDefault) {
+    location = "back.png";
+    doDefault = false;
+  };
+  auto html = [&](const TRVTableItemInfo& t, bool css) {
+    QByteArray out;
+    TRVItemHTMLContext ctx;
+    ctx.RVData = t.Rows.HostRVData;
+    ctx.UseCSS = css;
+    ctx.Options = rvhtmlTextBoxExport;
+    ctx.Events = &events;
+    t.SaveToHTML(out, ctx);
+    return out;
+  };
+  for (const Case& k : cases)
+    for (bool css : {false, true}) {
+      SCOPED_TRACE(testing::Message() << k.what << (css ? " CSS" : " body only"));
+      {
+        Doc d;
+        auto* t = new TRVTableItemInfo(1, 2, &d.doc);
+        d.doc.AppendItem("", t);
+        t->Color = clNone;
+        t->SetBackgroundImage(&picture);
+        t->BackgroundStyle = k.style;
+        const QByteArray tag = firstLine(html(*t, css));
+        EXPECT_EQ(tag.contains(" background=\"back.png\""), k.written) << tag.constData();
+        if (k.placement.isEmpty()) EXPECT_FALSE(tag.contains("style=")) << tag.constData();
+        else EXPECT_TRUE(tag.endsWith(" style='" + k.placement + "'>")) << tag.constData();
+      }
+      Doc d;
+      auto* t = new TRVTableItemInfo(1, 2, &d.doc);
+      d.doc.AppendItem("", t);
+      t->Color = clNone;
+      t->GetCell(0, 1)->SetBackgroundImage(&picture);
+      t->GetCell(0, 1)->BackgroundStyle = k.style;
+      const QByteArray out = html(*t, css);
+      EXPECT_FALSE(firstLine(out).contains("background")) << out.constData();
+      // The first cell has no picture; the second carries it.
+      EXPECT_TRUE(out.contains("<TR valign=top>\r\n<TD><BR></TD>\r\n<TD")) << out.constData();
+      const qsizetype at = out.lastIndexOf("<TD");
+      const QByteArray td = out.mid(at, out.indexOf('>', at) - at + 1);
+      EXPECT_EQ(td.contains(" background=\"back.png\""), k.written) << td.constData();
+      if (k.placement.isEmpty()) EXPECT_FALSE(td.contains("style=")) << td.constData();
+      else EXPECT_TRUE(td.endsWith(" style='" + k.placement + "'>")) << td.constData();
+    }
 }
 
 // ---- HTML import ----------------------------------------------------------------------------
