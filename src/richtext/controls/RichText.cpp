@@ -731,17 +731,6 @@ bool TCustomRichText::NextSpellWord(const QString& text, int& pos, const QString
 
 namespace {
 
-// Every document of the control: its own and, depth first, the cells of
-// its tables.
-void forEachDocument(TCustomRVData* data, const std::function<void(TCustomRVData*)>& f) {
-  f(data);
-  for (int i = 0; i < data->ItemCount(); ++i)
-    if (auto* table = dynamic_cast<TRVTableItemInfo*>(data->GetItem(i)))
-      for (int r = 0; r < table->RowCount(); ++r)
-        for (int c = 0; c < table->ColCount(); ++c)
-          if (TRVTableCellData* cell = table->GetCell(r, c)) forEachDocument(cell, f);
-}
-
 QString spellText(const TCustomRVData* data, int itemNo) {
   const TCustomRVItemInfo* item = data->GetItem(itemNo);
   if (item->IsUnicode()) return RawToWideString(data->GetItemTextRaw(itemNo));
@@ -767,9 +756,7 @@ bool TCustomRichText::LiveSpellingIdle() const {
 
 void TCustomRichText::rebuildSpellIndex() {
   spellIndex_.clear();
-  forEachDocument(data_.get(), [&](TCustomRVData* d) {
-    for (int i = 0; i < d->ItemCount(); ++i) spellIndex_.insert(d->GetItem(i), {d, i});
-  });
+  RVWalkItems(data_.get(), [&](TCustomRVData* d, int i) { spellIndex_.insert(d->GetItem(i), {d, i}); });
   spellIndexValid_ = true;
   ++spellIndexBuilds_;
 }
@@ -784,21 +771,19 @@ void TCustomRichText::collectSpellingJobs() {
   std::vector<TRVWordEnumThread::Job> jobs;
   // The walk that finds the jobs also indexes the items their answers name.
   spellIndex_.clear();
-  forEachDocument(data_.get(), [&](TCustomRVData* d) {
-    for (int i = 0; i < d->ItemCount(); ++i) {
-      TCustomRVItemInfo* item = d->GetItem(i);
-      spellIndex_.insert(item, {d, i});
-      if (item->StyleNo < 0 || item->SpellChecked) continue;
-      const TFontInfo* fi = style_->TextStyles().Items(d->GetActualStyle(item));
-      const QString text = spellText(d, i);
-      // Addresses in hyperlinks and symbol text are not words.
-      if ((fi->Jump && looksLikeAddress(text)) || fi->Charset == 2) {
-        item->RemoveMisspellPainters();
-        item->SpellChecked = 1;
-        continue;
-      }
-      jobs.push_back({spellGeneration_, d, item, text, item->StyleNo});
+  RVWalkItems(data_.get(), [&](TCustomRVData* d, int i) {
+    TCustomRVItemInfo* item = d->GetItem(i);
+    spellIndex_.insert(item, {d, i});
+    if (item->StyleNo < 0 || item->SpellChecked) return;
+    const TFontInfo* fi = style_->TextStyles().Items(d->GetActualStyle(item));
+    const QString text = spellText(d, i);
+    // Addresses in hyperlinks and symbol text are not words.
+    if ((fi->Jump && looksLikeAddress(text)) || fi->Charset == 2) {
+      item->RemoveMisspellPainters();
+      item->SpellChecked = 1;
+      return;
     }
+    jobs.push_back({spellGeneration_, d, item, text, item->StyleNo});
   });
   spellIndexValid_ = true;
   ++spellIndexBuilds_;
@@ -918,11 +903,9 @@ void TCustomRichText::LiveSpellingTextDeleted(int itemNo, int offset, int count)
 }
 
 void TCustomRichText::ClearLiveSpellingResults() {
-  forEachDocument(data_.get(), [](TCustomRVData* d) {
-    for (int i = 0; i < d->ItemCount(); ++i) {
-      d->GetItem(i)->RemoveMisspellPainters();
-      d->GetItem(i)->SpellChecked = 0;
-    }
+  RVWalkItems(data_.get(), [](TCustomRVData* d, int i) {
+    d->GetItem(i)->RemoveMisspellPainters();
+    d->GetItem(i)->SpellChecked = 0;
   });
 }
 

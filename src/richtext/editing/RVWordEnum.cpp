@@ -2,9 +2,56 @@
 
 #include <QMutexLocker>
 
+#include <memory>
+
 #include "richtext/controls/RichText.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/document/RVItem.h"
 
 namespace tavolin {
+
+void RVWalkItems(TCustomRVData* root, const std::function<void(TCustomRVData* data, int itemNo)>& visit) {
+  // The items whose documents are being walked, with the place each
+  // handed out last: the walk needs no way up from a document.
+  struct Holder {
+    TCustomRVData* data;
+    int itemNo;
+    std::unique_ptr<TRVStoreSubRVData> place;
+    TCustomRVData* current;
+  };
+  std::vector<Holder> holders;
+  TCustomRVData* data = root;
+  int i = 0;
+  while (data) {
+    if (i < data->ItemCount()) {
+      TCustomRVItemInfo* item = data->GetItem(i);
+      visit(data, i);
+      std::unique_ptr<TRVStoreSubRVData> place;
+      if (item->StyleNo < 0)
+        if (TCustomRVData* sub = item->GetSubRVData(place, 0)) {
+          holders.push_back({data, i, std::move(place), sub});
+          data = sub;
+          i = 0;
+          continue;
+        }
+      ++i;
+      continue;
+    }
+    if (holders.empty()) break;
+    Holder& h = holders.back();
+    TCustomRVData* next = h.place ? h.data->GetItem(h.itemNo)->GetSubRVData(h.place, 4) : nullptr;
+    // An item that hands out the same document again has no more.
+    if (next && next != h.current) {
+      h.current = next;
+      data = next;
+      i = 0;
+      continue;
+    }
+    data = h.data;
+    i = h.itemNo + 1;
+    holders.pop_back();
+  }
+}
 
 TRVWordEnumThread::TRVWordEnumThread(CheckWord check, Deliver deliver, QString delimiters)
     : check_(std::move(check)), deliver_(std::move(deliver)), delimiters_(std::move(delimiters)) {}

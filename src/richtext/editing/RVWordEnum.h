@@ -17,6 +17,15 @@
 
 namespace tavolin {
 
+class TCustomRVData;
+
+// Every item of a document and of the documents its items hold (table
+// cells, the cells of tables inside them), in reading order: an item that
+// holds documents is followed by their items. The documents are asked of
+// the item itself (GetSubRVData: the first, then the next after the place
+// it handed out), so every kind of item that holds documents is walked.
+void RVWalkItems(TCustomRVData* root, const std::function<void(TCustomRVData* data, int itemNo)>& visit);
+
 class TRVWordEnumThread : public QThread {
  public:
   // One text item to check, as it stood when the batch was taken.

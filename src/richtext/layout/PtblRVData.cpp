@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "richtext/layout/RVBack.h"
 #include "richtext/layout/RVDrawer.h"
@@ -188,6 +189,7 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
   const TRVColorMode mode = GetColorMode();
 
   painter.save();
+  PageTransform = painter.worldTransform();
   FitTextToPieces = preview && correction;
   struct Restore {
     QPainter& p;
@@ -225,16 +227,7 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
                         Qt::IntersectClip);
 
   // Hyperlinks and checkpoints are reported as they stand on the page.
-  auto report = [&](int i, int shift, bool beginsInside) {
-    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
-    const TCustomRVItemInfo* item = GetItem(d->ItemNo);
-    if (isHyperlink(*this, item))
-      DoDrawHyperlink(GetPrintSourceData(), d->ItemNo, QRect(d->Left + xShift, d->Top - shift, d->Width, d->Height));
-    if (item->Checkpoint && ItemToFirstDrawItem(d->ItemNo) == i && !beginsInside) {
-      CurrentItemY = d->Top - shift;
-      DoDrawCheckpoint(GetPrintSourceData(), d->ItemNo, d->Left + xShift, CurrentItemY);
-    }
-  };
+  auto report = [&](int i, int shift, bool beginsInside) { reportDrawItem(i, xShift, -shift, beginsInside); };
 
   int i = first;
   // A page that begins inside a split piece draws that part at its top;
@@ -266,6 +259,32 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
     drawSplitPart(painter, *CurrentDrawItem, 0, CurrentDrawItem->Left + xShift, CurrentItemY);
   }
   AfterPagePaint(painter, pageNo, preview);
+}
+
+void TCustomPrintableRVData::reportDrawItem(int i, int dx, int dy, bool beginsInside) {
+  const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+  const TCustomRVItemInfo* item = GetItem(d->ItemNo);
+  if (isHyperlink(*this, item))
+    DoDrawHyperlink(GetPrintSourceData(), d->ItemNo, QRect(d->Left + dx, d->Top + dy, d->Width, d->Height));
+  if (item->Checkpoint && ItemToFirstDrawItem(d->ItemNo) == i && !beginsInside) {
+    CurrentItemY = d->Top + dy;
+    DoDrawCheckpoint(GetPrintSourceData(), d->ItemNo, d->Left + dx, CurrentItemY);
+  }
+}
+
+void TCustomPrintableRVData::DrawInside(QPainter& painter) {
+  if (!GetRVStyle() || DrawItems.Count() == 0 || !LayoutCurrent()) return;
+  // Where this document's corner lies on the page the outermost document
+  // is drawing (the painter may also scale the page, as a preview does).
+  QPointF corner(0, 0);
+  if (auto* root = dynamic_cast<const TCustomPrintableRVData*>(GetRootData()); root && root != this) {
+    bool invertible = false;
+    const QTransform toPage = painter.worldTransform() * root->PageTransform.inverted(&invertible);
+    if (invertible) corner = toPage.map(QPointF(0, 0));
+  }
+  const int dx = int(std::lround(corner.x())), dy = int(std::lround(corner.y()));
+  for (int i = 0; i < DrawItems.Count(); ++i) reportDrawItem(i, dx, dy, false);
+  PaintDrawItems(painter, 0, 0, 0, DrawItems.Count() - 1);
 }
 
 // ----------------------------------------------------------- cell copies

@@ -5,6 +5,8 @@
 // made for its resolution; style values are converted through the
 // screen-and-device record.
 
+#include <QTransform>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -117,11 +119,23 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   virtual int GetPrintAreaWidth() const { return 0; }
   virtual int GetPrintAreaHeight() const { return 0; }
 
+  // Draws every draw item with the document's corner at the painter's
+  // origin (a cell's copy inside its printed table), reporting its
+  // hyperlinks and checkpoints where they stand on the page being drawn.
+  void DrawInside(QPainter& painter);
+
   int CurrentPage = 0;
   int CurrentItemY = 0;
   const TRVDrawLineInfo* CurrentDrawItem = nullptr;
+  // The painter's mapping when the page being drawn began: what documents
+  // drawn inside this one report is in that page's coordinates.
+  QTransform PageTransform;
 
  protected:
+  // Reports draw item I's hyperlink and, at its item's first draw item
+  // unless the page begins inside it, its checkpoint; (dx, dy) moves the
+  // document's coordinates onto the page.
+  void reportDrawItem(int i, int dx, int dy, bool beginsInside);
   // The paragraph background behind a part of an object split over pages.
   void drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int xShift, int y);
 

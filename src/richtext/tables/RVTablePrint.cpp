@@ -426,7 +426,7 @@ void TRVTablePrintInfo::paintCell(QPainter& p, int row, int col, int x, int y, c
                            DeviceToScreenX(rc.width(), sad_), DeviceToScreenY(rc.height(), sad_));
     t.SetPrintingCell(cell, screenRect);
     p.translate(rc.left() + copy->DX, rc.top() + copy->DY + copy->ContentVOffset);
-    const_cast<TCellPtblRVData*>(copy)->PaintDrawItems(p, 0, 0, 0, copy->DrawItems.Count() - 1);
+    const_cast<TCellPtblRVData*>(copy)->DrawInside(p);
     t.SetPrintingCell(nullptr, QRect());
     p.restore();
   }

@@ -268,3 +268,105 @@ TEST(RichTextSpelling, ALateBatchFromBeforeAChangeLeavesTheNewBatchOut) {
   for (int i = 0; i < rt.ItemCount(); ++i)
     EXPECT_EQ(marksOf(rt.GetItem(i)), expectedMarks(itemText(rt.RVData(), i))) << i;
 }
+
+namespace {
+
+// "top", a 2x3 table whose cells (0,1)-(0,2) are merged and whose cell
+// (1,0) holds a 2x1 table (its second cell holding yet another table), "end".
+struct NestedTables {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichText rt;
+  TRVTableItemInfo* outer = nullptr;
+  TRVTableItemInfo* inner = nullptr;
+  TRVTableItemInfo* innermost = nullptr;
+
+  static void fill(TRVTableCellData* cell, const char* text) {
+    cell->Clear();
+    cell->AddTextItem(text, 0, 0);
+  }
+  NestedTables() {
+    rt.SetStyle(style.get());
+    rt.resize(500, 400);
+    rt.AddTextItem(QStringLiteral("top"), 0, 0);
+    outer = new TRVTableItemInfo(2, 3, rt.RVData());
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c) fill(outer->GetCell(r, c), QStringLiteral("o%1%2").arg(r).arg(c).toLatin1());
+    EXPECT_TRUE(outer->MergeCells(0, 1, 2, 1));
+    TRVTableCellData* host = outer->GetCell(1, 0);
+    inner = new TRVTableItemInfo(2, 1, host);
+    fill(inner->GetCell(0, 0), "i00 fine");
+    fill(inner->GetCell(1, 0), "i10 wrnog");
+    TRVTableCellData* deep = inner->GetCell(1, 0);
+    innermost = new TRVTableItemInfo(1, 2, deep);
+    fill(innermost->GetCell(0, 0), "d00 bad");
+    fill(innermost->GetCell(0, 1), "d01");
+    deep->AppendItem(QByteArray(), innermost);
+    deep->AddTextItem("i10 after", 0, 0);
+    host->AppendItem(QByteArray(), inner);
+    rt.RVData()->AppendItem(QByteArray(), outer);
+    rt.AddTextItem(QStringLiteral("end"), 0, 0);
+    rt.show();
+    rt.Format();
+  }
+};
+
+}  // namespace
+
+TEST(RichTextSpelling, TheWalkEntersEveryDocumentItemsHoldInReadingOrder) {
+  NestedTables doc;
+  QStringList seen;
+  std::vector<const TCustomRVData*> docs;
+  RVWalkItems(doc.rt.RVData(), [&](TCustomRVData* d, int i) {
+    const TCustomRVItemInfo* item = d->GetItem(i);
+    seen << (item->StyleNo >= 0 ? itemText(d, i) : QStringLiteral("<table>"));
+    if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+  });
+  // Covered cells are skipped (the merged cell took their text); a table's
+  // cells follow the table, each nested table's cells follow it inside its
+  // cell.
+  const QStringList expected{QStringLiteral("top"),      QStringLiteral("<table>"),   QStringLiteral("o00"),
+                             QStringLiteral("o01"),      QStringLiteral("o02"),       QStringLiteral("o10"),
+                             QStringLiteral("<table>"),
+                             QStringLiteral("i00 fine"), QStringLiteral("i10 wrnog"), QStringLiteral("<table>"),
+                             QStringLiteral("d00 bad"),  QStringLiteral("d01"),       QStringLiteral("i10 after"),
+                             QStringLiteral("o11"),      QStringLiteral("o12"),       QStringLiteral("end")};
+  EXPECT_EQ(seen.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+  EXPECT_EQ(docs.size(), size_t(1 + 5 + 2 + 2));
+  // A document without items that hold documents is walked flat.
+  TRVTableCellData* leaf = doc.inner->GetCell(0, 0);
+  int visits = 0;
+  RVWalkItems(leaf, [&](TCustomRVData* d, int) {
+    EXPECT_EQ(d, leaf);
+    ++visits;
+  });
+  EXPECT_EQ(visits, leaf->ItemCount());
+}
+
+TEST(RichTextSpelling, MisspeltWordsInNestedCellsAreMarkedAndCleared) {
+  NestedTables doc;
+  Checker checker;
+  checker.install(doc.rt);
+  doc.rt.StartLiveSpelling();
+  ASSERT_TRUE(WaitForSpelling(doc.rt));
+  struct Case {
+    const TCustomRVData* data;
+    int itemNo;
+  };
+  const TRVTableCellData* deep = doc.inner->GetCell(1, 0);
+  const std::vector<Case> cases{{doc.inner->GetCell(0, 0), 0},
+                                {deep, 0},
+                                {doc.innermost->GetCell(0, 0), 0},
+                                {doc.innermost->GetCell(0, 1), 0},
+                                {deep, 2},
+                                {doc.outer->GetCell(1, 2), 0}};
+  for (const Case& c : cases) {
+    const QString text = itemText(c.data, c.itemNo);
+    EXPECT_EQ(marksOf(c.data->GetItem(c.itemNo)), expectedMarks(text)) << text.toStdString();
+    EXPECT_TRUE(c.data->GetItem(c.itemNo)->SpellChecked) << text.toStdString();
+  }
+  doc.rt.StopLiveSpelling();
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.data->GetItem(c.itemNo)->WordPainters(), nullptr);
+    EXPECT_FALSE(c.data->GetItem(c.itemNo)->SpellChecked);
+  }
+}

@@ -34,10 +34,34 @@ QImage deviceOf(int dpi) {
   return img;
 }
 
+// The printable document of a print, recording the hyperlinks and
+// checkpoints it reports while pages are drawn.
+class RecordingData : public TCustomMainPtblRVData {
+ public:
+  struct Link {
+    const TCustomRVData* data;
+    int itemNo;
+    QRect rect;
+  };
+  struct Mark {
+    const TCustomRVData* data;
+    int itemNo;
+    QPoint at;
+  };
+  std::vector<Link> links;
+  std::vector<Mark> marks;
+  void DoDrawHyperlink(TCustomRVData* rvData, int itemNo, const QRect& rect) override {
+    links.push_back({rvData, itemNo, rect});
+  }
+  void DoDrawCheckpoint(TCustomRVData* rvData, int itemNo, int x, int y) override {
+    marks.push_back({rvData, itemNo, QPoint(x, y)});
+  }
+};
+
 class Printer : public TCustomRVPrint {
  public:
   Printer() { SetData(&data); }
-  TCustomMainPtblRVData data;
+  RecordingData data;
 };
 
 // A screen document holding one table, and its print at a resolution.
@@ -72,7 +96,7 @@ struct Doc {
 
 struct Print {
   Printer printer;
-  TCustomMainPtblRVData& d = printer.data;
+  RecordingData& d = printer.data;
   TRVTablePrintInfo* info = nullptr;
   double k = 1;
   Print(Doc& src, int dpi, int pageHeight = 0) {
@@ -443,5 +467,72 @@ TEST(RVTablePrintPaint, HalftoneBordersGrowOutwardsOnFinerDevices) {
     while (x + n < img.width() && img.pixel(x + n, y) == qRgb(255, 0, 0)) ++n;
     EXPECT_EQ(x, pr.info->Left + k.leftOffset);
     EXPECT_EQ(n, k.width);
+  }
+}
+
+// Hyperlinks and checkpoints of cells, a nested table's cell included, are
+// reported on the page they print on, where they print: each reported
+// rectangle holds its link's blue underline and no blue ink lies outside
+// them; each checkpoint is reported once, at its item.
+TEST(RVTablePrintEvents, CellLinksAndCheckpointsAreReportedWhereTheyPrint) {
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(dpi);
+    Doc src(30, 2, [](int r, int c) { return c == 0 ? "row " + QByteArray::number(r) : QByteArray(); }, 7);
+    src.t->Color = clNone;
+    const std::vector<int> linkRows{3, 17, 28};
+    for (int r : linkRows) {
+      TRVTableCellData* cell = src.t->GetCell(r, 1);
+      cell->Clear();
+      if (r != 17) cell->AppendCheckpoint("cp", false, TRVTag());
+      cell->AddTextItem("link text", 3, 0);
+    }
+    TRVTableCellData* host = src.t->GetCell(10, 1);
+    host->Clear();
+    host->AddTextItem("host", 0, 0);
+    auto* inner = new TRVTableItemInfo(1, 1, host);
+    inner->GetCell(0, 0)->Clear();
+    inner->GetCell(0, 0)->AppendCheckpoint("deep", false, TRVTag());
+    inner->GetCell(0, 0)->AddTextItem("deep link", 3, 0);
+    host->AppendItem(QByteArray(), inner);
+    src.layOut();
+    // About a third of the table on each page.
+    const int pageHeight = src.screenItem().Height * dpi / 96 / 3;
+    Print pr(src, dpi, pageHeight);
+    ASSERT_NE(pr.info, nullptr);
+    ASSERT_GE(pr.d.Pages.Count(), 3);
+    std::vector<const TCustomRVData*> linked, marked;
+    for (int p = 1; p <= pr.d.Pages.Count(); ++p) {
+      SCOPED_TRACE(p);
+      pr.d.links.clear();
+      pr.d.marks.clear();
+      const QImage img = pr.page(p, pageHeight);
+      QImage outside = img;
+      for (const RecordingData::Link& l : pr.d.links) {
+        EXPECT_EQ(l.itemNo, l.data->ItemCount() - 1);
+        EXPECT_GT(countColour(img.copy(l.rect), qRgb(0, 0, 255)), 0) << l.rect.x() << "," << l.rect.y();
+        QPainter wipe(&outside);
+        wipe.fillRect(l.rect.adjusted(-1, -1, 1, 1), Qt::white);
+        linked.push_back(l.data);
+      }
+      EXPECT_EQ(countColour(outside, qRgb(0, 0, 255)), 0);
+      for (const RecordingData::Mark& m : pr.d.marks) {
+        marked.push_back(m.data);
+        // At the left and top of the item it stands before.
+        const auto at = std::find_if(pr.d.links.begin(), pr.d.links.end(),
+                                     [&](const RecordingData::Link& l) { return l.data == m.data; });
+        ASSERT_NE(at, pr.d.links.end());
+        EXPECT_EQ(m.at, at->rect.topLeft());
+        EXPECT_EQ(m.itemNo, at->itemNo);
+      }
+    }
+    std::vector<const TCustomRVData*> expected{src.t->GetCell(3, 1), src.t->GetCell(17, 1), src.t->GetCell(28, 1),
+                                               inner->GetCell(0, 0)};
+    auto sorted = [](std::vector<const TCustomRVData*> v) {
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    EXPECT_EQ(sorted(linked), sorted(expected));
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(sorted(marked), sorted(expected));
   }
 }
