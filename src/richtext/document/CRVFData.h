@@ -124,6 +124,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   virtual TRVColorMode GetColorMode() const { return rvcmColor; }
   // A page of a printing document: no marks, no focus, whole backgrounds.
   virtual bool Printing() const { return false; }
+  // Prints draw item DrawItemNo (an object at (x, y)) flattened onto what
+  // lies behind it; false when the item is drawn the usual way.
+  virtual bool PrintThroughBitmap(QPainter& /*painter*/, int /*drawItemNo*/, int /*x*/, int /*y*/) { return false; }
   // The item at the editor's caret, drawn in its current state (framed in
   // the style sheet's CurrentItemColor).
   TCustomRVItemInfo* CurrentItem = nullptr;

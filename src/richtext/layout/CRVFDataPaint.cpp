@@ -524,6 +524,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
       case rvsPicture:
       case rvsHotPicture: {
         auto* pic = static_cast<TRVGraphicItemInfo*>(item);
+        if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) break;
         if (pic->Image && dr.Painter()) {
           QImage img = pic->Image->ToImage();
           if (img.isNull()) img = st->InvalidPicture();

@@ -198,6 +198,8 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
       p.restore();
       d.CurrentDrawItem = nullptr;
       d.FitTextToPieces = false;
+      d.PageBackground.reset();
+      d.itemBitmap_.reset();
     }
   } restore{painter, *this};
 
@@ -207,11 +209,19 @@ void TCustomPrintableRVData::DrawPage(int pageNo, QPainter& painter, bool previe
   const TColor pageColor = GetBackColorForColorMode(GetPageColor(), mode);
   const TRVBackground* background = GetPrintBackground();
   if (background && RVBackgroundVisible(*background) && area.width() > 0 && area.height() > 0) {
+    // Kept while the page is drawn: pictures printed on it take their
+    // background from it.
+    const int w = std::max(1, DeviceToScreenX(area.width(), sad)), h = std::max(1, DeviceToScreenY(area.height(), sad));
+    PageBackground = std::make_unique<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+    PageBackground->fill(Qt::transparent);
+    {
+      QPainter bp(PageBackground.get());
+      DrawRVBackground(*background, bp, QRect(0, 0, w, h), pageColor, h, w, 0, 0, 0, 0);
+    }
     painter.save();
     painter.translate(area.topLeft());
     painter.scale(kx, ky);
-    const int w = DeviceToScreenX(area.width(), sad), h = DeviceToScreenY(area.height(), sad);
-    DrawRVBackground(*background, painter, QRect(0, 0, w, h), pageColor, h, w, 0, 0, 0, 0);
+    painter.drawImage(0, 0, *PageBackground);
     painter.restore();
   } else if (pageColor != clNone && area.width() > 0 && area.height() > 0) {
     painter.fillRect(area, RVQColor(pageColor));
@@ -272,19 +282,67 @@ void TCustomPrintableRVData::reportDrawItem(int i, int dx, int dy, bool beginsIn
   }
 }
 
+QPoint TCustomPrintableRVData::PagePos(const QPainter& painter, const QPoint& at) const {
+  // The painter may also scale the page, as a preview does.
+  const auto* root = dynamic_cast<const TCustomPrintableRVData*>(GetRootData());
+  if (!root) root = this;
+  bool invertible = false;
+  const QTransform toPage = painter.worldTransform() * root->PageTransform.inverted(&invertible);
+  return invertible ? toPage.map(QPointF(at)).toPoint() : at;
+}
+
 void TCustomPrintableRVData::DrawInside(QPainter& painter) {
   if (!GetRVStyle() || DrawItems.Count() == 0 || !LayoutCurrent()) return;
   // Where this document's corner lies on the page the outermost document
-  // is drawing (the painter may also scale the page, as a preview does).
-  QPointF corner(0, 0);
-  if (auto* root = dynamic_cast<const TCustomPrintableRVData*>(GetRootData()); root && root != this) {
-    bool invertible = false;
-    const QTransform toPage = painter.worldTransform() * root->PageTransform.inverted(&invertible);
-    if (invertible) corner = toPage.map(QPointF(0, 0));
-  }
-  const int dx = int(std::lround(corner.x())), dy = int(std::lround(corner.y()));
-  for (int i = 0; i < DrawItems.Count(); ++i) reportDrawItem(i, dx, dy, false);
+  // is drawing.
+  const QPoint corner = PagePos(painter, QPoint(0, 0));
+  for (int i = 0; i < DrawItems.Count(); ++i) reportDrawItem(i, corner.x(), corner.y(), false);
   PaintDrawItems(painter, 0, 0, 0, DrawItems.Count() - 1);
+  itemBitmap_.reset();
+}
+
+bool TCustomPrintableRVData::PrintThroughBitmap(QPainter& painter, int drawItemNo, int x, int y) {
+  const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
+  const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
+  if (!pic || !pic->Image || !pic->GetBoolValueEx(0, GetRVStyle())) return false;
+  QImage img = pic->Image->ToImage();
+  if (img.isNull()) img = GetRVStyle()->InvalidPicture();
+  // Device-sized, so that a picture keeps its detail on a finer device.
+  const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(pic->GetImageWidth()),
+                     DevY(pic->GetImageHeight()));
+  if (target.width() <= 0 || target.height() <= 0) return true;
+  if (!itemBitmap_ || itemBitmap_->size() != target.size())
+    itemBitmap_ = std::make_unique<QImage>(target.size(), QImage::Format_ARGB32_Premultiplied);
+  PaintBackgroundToBitmap(PagePos(painter, target.topLeft()), pic->ParaNo, nullptr, *itemBitmap_);
+  {
+    QPainter bp(itemBitmap_.get());
+    bp.drawImage(QRect(QPoint(0, 0), target.size()), img);
+  }
+  painter.drawImage(target.topLeft(), *itemBitmap_);
+  return true;
+}
+
+void TCustomPrintableRVData::PaintBackgroundToBitmap(const QPoint& pagePos, int paraNo,
+                                                     const TRVTablePrintInfo* itemBackground, QImage& bitmap) {
+  const TRVColorMode mode = GetColorMode();
+  const TParaInfo* para = GetRVStyle() ? GetRVStyle()->ParaStyles().At(paraNo) : nullptr;
+  const TColor paraColor = para ? GetBackColorForColorMode(para->Background.Color, mode) : clNone;
+  if (paraColor == clNone && PageBackground) {
+    // The piece of the page's picture under the bitmap, scaled as the page
+    // drew it.
+    bitmap.fill(Qt::transparent);
+    const TRVDeviceResolutions& sad = GetScreenAndDevice();
+    QPainter bp(&bitmap);
+    bp.translate(QPoint(GetPrintAreaLeft(CurrentPage), GetPrintAreaTop()) - pagePos);
+    bp.scale(double(sad.ppixDevice) / std::max(1, sad.ppixScreen), double(sad.ppiyDevice) / std::max(1, sad.ppiyScreen));
+    bp.drawImage(0, 0, *PageBackground);
+  } else {
+    // With nothing behind the picture (a page left unfilled) the bitmap
+    // stays clear, so that the picture's own transparency is kept.
+    const TColor color = paraColor != clNone ? paraColor : GetBackColorForColorMode(GetPageColor(), mode);
+    bitmap.fill(color == clNone ? QColor(Qt::transparent) : RVQColor(color));
+  }
+  if (itemBackground) itemBackground->DrawBackgroundBehind(bitmap, pagePos);
 }
 
 // ----------------------------------------------------------- cell copies

@@ -25,6 +25,7 @@ class TCustomRVPrint;
 class TRVGraphicItemInfo;
 class TRVRectItemInfo;
 class TRVControlItemInfo;
+class TRVTablePrintInfo;
 
 // One page of a paginated document.
 class TRVPageInfo {
@@ -119,6 +120,19 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   virtual int GetPrintAreaWidth() const { return 0; }
   virtual int GetPrintAreaHeight() const { return 0; }
 
+  // Pictures print flattened onto what lies behind them.
+  bool PrintThroughBitmap(QPainter& painter, int drawItemNo, int x, int y) override;
+  // Fills Bitmap (device pixels) with what lies behind it when its corner
+  // stands at PagePos on the page being drawn, inside paragraph ParaNo of
+  // this document: the page's background picture where the paragraph has
+  // no colour, else the paragraph's colour, else the document's (nothing:
+  // left clear); then ItemBackground, the printed table that holds the
+  // asking cell, adds its own background and the cell's.
+  virtual void PaintBackgroundToBitmap(const QPoint& pagePos, int paraNo, const TRVTablePrintInfo* itemBackground,
+                                       QImage& bitmap);
+  // Where (x, y) of the painter lands on the page being drawn.
+  QPoint PagePos(const QPainter& painter, const QPoint& at) const;
+
   // Draws every draw item with the document's corner at the painter's
   // origin (a cell's copy inside its printed table), reporting its
   // hyperlinks and checkpoints where they stand on the page being drawn.
@@ -132,6 +146,8 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   QTransform PageTransform;
 
  protected:
+  // The page's background picture in screen pixels while a page is drawn.
+  std::unique_ptr<QImage> PageBackground;
   // Reports draw item I's hyperlink and, at its item's first draw item
   // unless the page begins inside it, its checkpoint; (dx, dy) moves the
   // document's coordinates onto the page.
@@ -141,6 +157,8 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
 
  private:
   void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
+  // Reused by the pictures of a page.
+  std::unique_ptr<QImage> itemBitmap_;
   void drawControlPart(QPainter& painter, const TRVDrawLineInfo& di, const TRVControlItemInfo& control, int partNo,
                        int x, int y);
 };

@@ -90,7 +90,7 @@ bool TRVTablePrintInfo::FormatForDevice(TCustomRVFormattedData& host, int availW
       auto& source = const_cast<TCustomRVFormattedData&>(t.LayoutData(*cell));
       if (!TRVTableCellData::DocHasContent(source, false) && cell->SpannedRows == 1 && cell->SpannedColumns == 1)
         continue;
-      auto copy = std::make_unique<TCellPtblRVData>(*cell, source, parent);
+      auto copy = std::make_unique<TCellPtblRVData>(*cell, source, parent, this);
       copy->CellColor = t.GetPrintCellColor(*cell, true, host.Color);
       copy->UseParentBackground = cell->Color == clNone;
       copy->Color = copy->CellColor;
@@ -396,26 +396,11 @@ void TRVTablePrintInfo::paintCell(QPainter& p, int row, int col, int x, int y, c
   if (!cell) return;
   const QRect rc = CellRect(row, col).translated(x, y);
   const int bw = ScreenToDeviceX(t.CellBorderWidth, sad_);
-  const double kx = double(sad_.ppixDevice) / std::max(1, sad_.ppixScreen);
-  const double ky = double(sad_.ppiyDevice) / std::max(1, sad_.ppiyScreen);
-  const bool picture = cell->BackgroundImage() && cell->BackgroundStyle != rvbsColor;
-  TColor color = cell->Color;
-  if (color != clNone)
-    color = (t.PrintOptions & rvtoWhiteBackground) ? clWhite : GetBackColorForColorMode(color, mode);
-  if (color != clNone || picture) {
-    const QRect back = (t.Options & rvtoCellBelowBorders) ? rc.adjusted(-bw, -bw, bw, bw) : rc;
-    if (picture) {
-      // The picture keeps its screen size, scaled to the device.
-      p.save();
-      p.translate(back.topLeft());
-      p.scale(kx, ky);
-      const QRect local(0, 0, int(std::lround(back.width() / kx)), int(std::lround(back.height() / ky)));
-      RVDrawItemBackground(p, cell->BackgroundImage(), cell->BackgroundStyle, local, local, color);
-      p.restore();
-    } else {
-      p.fillRect(back.intersected(clip), RVQColor(color));
-    }
-  }
+  const QRect back = (t.Options & rvtoCellBelowBorders) ? rc.adjusted(-bw, -bw, bw, bw) : rc;
+  p.save();
+  p.setClipRect(clip, Qt::IntersectClip);
+  paintCellBackground(p, *cell, back, mode);
+  p.restore();
   const TCellPtblRVData* copy = CellCopy(row, col);
   if (copy && rc.intersects(clip) && copy->DrawItems.Count() > 0) {
     p.save();
@@ -425,8 +410,11 @@ void TRVTablePrintInfo::paintCell(QPainter& p, int row, int col, int x, int y, c
     const QRect screenRect(DeviceToScreenX(rc.left() - x, sad_), DeviceToScreenY(rc.top() - y, sad_),
                            DeviceToScreenX(rc.width(), sad_), DeviceToScreenY(rc.height(), sad_));
     t.SetPrintingCell(cell, screenRect);
+    printingCell_ = cell;
+    printingBack_ = host_ ? QRect(host_->PagePos(p, back.topLeft()), back.size()) : back;
     p.translate(rc.left() + copy->DX, rc.top() + copy->DY + copy->ContentVOffset);
     const_cast<TCellPtblRVData*>(copy)->DrawInside(p);
+    printingCell_ = nullptr;
     t.SetPrintingCell(nullptr, QRect());
     p.restore();
   }
@@ -434,6 +422,61 @@ void TRVTablePrintInfo::paintCell(QPainter& p, int row, int col, int x, int y, c
   const TColor light = cell->BorderLightColor == clNone ? t.CellBorderLightColor : cell->BorderLightColor;
   printBorder(p, rc.left() - bw, rc.top() - bw, rc.right() + 1 + bw, rc.bottom() + 1 + bw, bw, light, borderColor,
               t.Color, t.CellBorderStyle, clip, &cell->VisibleBorders, row, col, mode);
+}
+
+void TRVTablePrintInfo::paintCellBackground(QPainter& p, const TRVTableCellData& cell, const QRect& back,
+                                            TRVColorMode mode) const {
+  const TRVTableItemInfo& t = *table_;
+  const bool picture = cell.BackgroundImage() && cell.BackgroundStyle != rvbsColor;
+  TColor color = cell.Color;
+  if (color != clNone)
+    color = (t.PrintOptions & rvtoWhiteBackground) ? clWhite : GetBackColorForColorMode(color, mode);
+  if (color == clNone && !picture) return;
+  if (picture) {
+    // The picture keeps its screen size, scaled to the device.
+    const double kx = double(sad_.ppixDevice) / std::max(1, sad_.ppixScreen);
+    const double ky = double(sad_.ppiyDevice) / std::max(1, sad_.ppiyScreen);
+    p.save();
+    p.translate(back.topLeft());
+    p.scale(kx, ky);
+    const QRect local(0, 0, int(std::lround(back.width() / kx)), int(std::lround(back.height() / ky)));
+    RVDrawItemBackground(p, cell.BackgroundImage(), cell.BackgroundStyle, local, local, color);
+    p.restore();
+  } else {
+    p.fillRect(back, RVQColor(color));
+  }
+}
+
+void TRVTablePrintInfo::DrawBackgroundBehind(QImage& bitmap, const QPoint& pagePos) const {
+  if (partOnPage_.isEmpty()) return;
+  const TRVColorMode mode = host_ ? host_->GetColorMode() : rvcmColor;
+  QPainter bp(&bitmap);
+  // Drawn as the part drew it on the page, moved to the bitmap's corner.
+  bp.save();
+  bp.translate(partOnPage_.topLeft() - pagePos);
+  bp.scale(double(sad_.ppixDevice) / std::max(1, sad_.ppixScreen), double(sad_.ppiyDevice) / std::max(1, sad_.ppiyScreen));
+  const QRect local(0, 0, DeviceToScreenX(partOnPage_.width(), sad_), DeviceToScreenY(partOnPage_.height(), sad_));
+  const QRect whole(0, 0, local.width(), DeviceToScreenY(formatting_->Height, sad_));
+  table_->DrawBackgroundForPrinting(bp, local, whole, mode, 1);
+  bp.restore();
+  if (printingCell_) paintCellBackground(bp, *printingCell_, printingBack_.translated(-pagePos), mode);
+}
+
+void TCellPtblRVData::PaintBackgroundToBitmap(const QPoint& pagePos, int paraNo,
+                                              const TRVTablePrintInfo* itemBackground, QImage& bitmap) {
+  const TParaInfo* para = GetRVStyle() ? GetRVStyle()->ParaStyles().At(paraNo) : nullptr;
+  const TColor paraColor = para ? GetBackColorForColorMode(para->Background.Color, GetColorMode()) : clNone;
+  const TCustomRVItemInfo* tableItem =
+      Table && Table->ItemNo >= 0 && Table->ItemNo < ParentPrintData->ItemCount() ? ParentPrintData->GetItem(Table->ItemNo)
+                                                                                  : nullptr;
+  if (paraColor != clNone || !tableItem) {
+    TRectPtblRVData::PaintBackgroundToBitmap(pagePos, paraNo, nullptr, bitmap);
+  } else {
+    // The cell's own colour is drawn by the table over what lies behind
+    // it, as on the page.
+    ParentPrintData->PaintBackgroundToBitmap(pagePos, tableItem->ParaNo, Table, bitmap);
+  }
+  if (itemBackground) itemBackground->DrawBackgroundBehind(bitmap, pagePos);
 }
 
 void TRVTablePrintInfo::paint(QPainter& p, int x, int y, int partNo, TColor docColor, TRVColorMode mode) const {
@@ -458,6 +501,7 @@ void TRVTablePrintInfo::paint(QPainter& p, int x, int y, int partNo, TColor docC
   const int height = rows ? f.RowTops[size_t(headings)] + (f.Height - end(m - 1)) + end(last) - f.RowTops[size_t(first)]
                           : f.Height;
   const QRect rect(x, y, f.Width, height);
+  partOnPage_ = host_ ? QRect(host_->PagePos(p, rect.topLeft()), rect.size()) : rect;
   QRect clip = rect.adjusted(-2, -2, 2, 2);
   if (p.hasClipping()) clip = clip.intersected(p.clipBoundingRect().toAlignedRect());
   if (clip.isEmpty()) return;

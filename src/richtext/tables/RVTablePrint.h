@@ -27,9 +27,17 @@ struct TRVTableItemFormattingInfo;
 // The printable copy of one cell's document.
 class TCellPtblRVData : public TRectPtblRVData {
  public:
-  TCellPtblRVData(TRVTableCellData& cell, TCustomRVFormattedData& source, TCustomPrintableRVData* parent)
-      : TRectPtblRVData(source, parent), Cell(&cell) {}
+  TCellPtblRVData(TRVTableCellData& cell, TCustomRVFormattedData& source, TCustomPrintableRVData* parent,
+                  const TRVTablePrintInfo* table)
+      : TRectPtblRVData(source, parent), Cell(&cell), Table(table) {}
+  // Behind a cell's picture: the paragraph's colour, else what its table
+  // prints behind the cell (the cell's colour or picture, the table's, and
+  // what lies behind the table in the document holding it).
+  void PaintBackgroundToBitmap(const QPoint& pagePos, int paraNo, const TRVTablePrintInfo* itemBackground,
+                               QImage& bitmap) override;
   TRVTableCellData* Cell;
+  // The printed table the copy belongs to.
+  const TRVTablePrintInfo* Table;
   // The content's offset below the content area's top (vertical alignment).
   int ContentVOffset = 0;
 };
@@ -56,6 +64,10 @@ class TRVTablePrintInfo : public TRVMultiDrawItemInfo {
   const TRVTablePrintPart* Part(int index) const {
     return static_cast<const TRVTablePrintPart*>(PartsList[size_t(index)].get());
   }
+  // Draws into Bitmap, whose corner stands at PagePos on the page, the
+  // table's background where the part drawn last lies and the background
+  // of the cell being printed.
+  void DrawBackgroundBehind(QImage& bitmap, const QPoint& pagePos) const;
   // Draws a part (-1: the whole table) with its top left at (x, y) in
   // device pixels, in the colour mode of the document it was laid out in.
   void DrawPart(QPainter& painter, int partNo, int x, int y, TColor docColor) const;
@@ -81,6 +93,9 @@ class TRVTablePrintInfo : public TRVMultiDrawItemInfo {
   void placeRows();
   void paint(QPainter& painter, int x, int y, int partNo, TColor docColor, TRVColorMode mode) const;
   void paintCell(QPainter& painter, int row, int col, int x, int y, const QRect& clip, TRVColorMode mode) const;
+  // The cell's colour or picture over Back (device pixels, painter coordinates).
+  void paintCellBackground(QPainter& painter, const TRVTableCellData& cell, const QRect& back,
+                           TRVColorMode mode) const;
   void printBorder(QPainter& painter, int l, int t, int r, int b, int width, TColor light, TColor color,
                    TColor back, int style, const QRect& clip, const TRVBooleanRect* visible, int row, int col,
                    TRVColorMode mode) const;
@@ -90,6 +105,11 @@ class TRVTablePrintInfo : public TRVMultiDrawItemInfo {
   std::vector<std::unique_ptr<TCellPtblRVData>> copies_;
   std::vector<QRect> cellRects_;
   TCustomPrintableRVData* host_ = nullptr;
+  // Where the part drawn last and the cell being printed stand on the page
+  // (device pixels), for pictures printed inside the cell.
+  mutable QRect partOnPage_;
+  mutable const TRVTableCellData* printingCell_ = nullptr;
+  mutable QRect printingBack_;
 };
 
 }  // namespace tavolin

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
@@ -16,6 +17,8 @@
 
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/document/CRVFData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
 #include "richtext/layout/PtblRVData.h"
 #include "richtext/layout/RVPrint.h"
 #include "richtext/tables/RVTable.h"
@@ -115,9 +118,9 @@ struct Print {
         d.FormatPages(next, top, pageHeight, inSplit, part, start);
     }
   }
-  QImage page(int pageNo, int height) {
+  QImage page(int pageNo, int height, QRgb canvas = qRgb(255, 255, 255)) {
     QImage img(d.ClientWidth, height, QImage::Format_RGB32);
-    img.fill(Qt::white);
+    img.fill(canvas);
     QPainter p(&img);
     d.DrawPage(pageNo, p, false, false);
     return img;
@@ -534,5 +537,121 @@ TEST(RVTablePrintEvents, CellLinksAndCheckpointsAreReportedWhereTheyPrint) {
     EXPECT_EQ(sorted(linked), sorted(expected));
     expected.erase(expected.begin() + 1);
     EXPECT_EQ(sorted(marked), sorted(expected));
+  }
+}
+
+namespace {
+
+QByteArray png(const QImage& img) {
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes;
+}
+
+// A 12 x 12 picture, clear but for its opaque green middle (4 .. 7).
+TRVGraphicItemInfo* holedPicture(TCustomRVData* d, int paraNo) {
+  QImage img(12, 12, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) img.setPixel(x, y, qRgb(0, 255, 0));
+  auto* pic = new TRVGraphicItemInfo(d, std::make_unique<TRVGraphic>("TPNGObject", png(img)), 0);
+  pic->ParaNo = paraNo;
+  return pic;
+}
+
+}  // namespace
+
+// A picture with clear parts, printed through a bitmap, shows what lies
+// behind it wherever it stands: the page's background picture (tiled from
+// the page's corner), its paragraph's colour, its table's colour or
+// picture, its cell's colour, the colour of the cell holding its table;
+// with nothing behind it the canvas shows through. At 96 and 192 dpi.
+TEST(RVTablePrintPaint, PicturesPrintOverWhatLiesBehindThem) {
+  enum Where { Body, Cell, NestedCell };
+  const QRgb magenta = qRgb(255, 0, 255), cyan = qRgb(0, 255, 255), grey = qRgb(90, 90, 90);
+  // Left half magenta, right half cyan: where a piece of it shows says
+  // where the picture took it from.
+  QImage tile(16, 16, QImage::Format_RGB32);
+  tile.fill(cyan);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) tile.setPixel(x, y, magenta);
+  struct Case {
+    const char* what;
+    Where where;
+    std::function<void(Doc&, TRVTableItemInfo* inner, TRVBackground& page)> setup;
+    // The colour expected behind the picture at page pixel (x, y) for a
+    // device k times finer than the screen.
+    std::function<QRgb(int x, int y, int k)> behind;
+  };
+  const std::vector<Case> cases{
+      {"paragraph colour", Body, [](Doc& s, TRVTableItemInfo*, TRVBackground&) { s.doc.Color = clWhite; },
+       [](int, int, int) { return qRgb(255, 255, 0); }},
+      {"page picture", Body,
+       [&](Doc&, TRVTableItemInfo*, TRVBackground& page) {
+         page.Style = bsTiled;
+         page.Image = std::make_unique<TRVGraphic>("TPNGObject", png(tile));
+       },
+       [&](int x, int, int k) { return (x / k) % 16 < 8 ? magenta : cyan; }},
+      {"table colour", Cell, [](Doc& s, TRVTableItemInfo*, TRVBackground&) { s.t->Color = 0xFFFF00; },
+       [&](int, int, int) { return cyan; }},
+      {"table picture", Cell,
+       [&](Doc& s, TRVTableItemInfo*, TRVBackground&) {
+         QImage solid(5, 5, QImage::Format_RGB32);
+         solid.fill(magenta);
+         const TRVGraphic g("TPNGObject", png(solid));
+         s.t->SetBackgroundImage(&g);
+         s.t->BackgroundStyle = rvbsTiled;
+       },
+       [&](int, int, int) { return magenta; }},
+      {"cell colour", Cell, [](Doc& s, TRVTableItemInfo*, TRVBackground&) { s.t->GetCell(0, 0)->Color = 0x0000FF; },
+       [](int, int, int) { return qRgb(255, 0, 0); }},
+      {"colour of the cell holding the table", NestedCell,
+       [](Doc& s, TRVTableItemInfo*, TRVBackground&) { s.t->GetCell(0, 0)->Color = 0xFF0000; },
+       [](int, int, int) { return qRgb(0, 0, 255); }},
+      {"nothing", Body, [](Doc& s, TRVTableItemInfo*, TRVBackground&) { s.doc.Color = clNone; },
+       [&](int, int, int) { return grey; }},
+  };
+  for (int dpi : {96, 192}) {
+    const int k = dpi / 96;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(dpi));
+      Doc src(1, 2, [](int, int col) { return col == 1 ? QByteArray("text") : QByteArray(); }, 0);
+      src.style->ParaStyles().Add()->Background.Color = 0x00FFFF;  // paragraph 2: yellow
+      src.t->Color = clNone;
+      src.doc.Color = clNone;
+      TRVTableCellData* cell = src.t->GetCell(0, 0);
+      cell->Clear();
+      TRVTableItemInfo* inner = nullptr;
+      if (c.where == Body) {
+        src.doc.AddItemAsIs("", holedPicture(&src.doc, std::string(c.what) == "paragraph colour" ? 2 : 0));
+      } else if (c.where == Cell) {
+        cell->AddItemAsIs("", holedPicture(cell, 0));
+      } else {
+        inner = new TRVTableItemInfo(1, 1, cell);
+        inner->Color = clNone;
+        TRVTableCellData* deep = inner->GetCell(0, 0);
+        deep->Clear();
+        deep->AddItemAsIs("", holedPicture(deep, 0));
+        cell->AddItemAsIs("", inner);
+      }
+      TRVBackground page;
+      c.setup(src, inner, page);
+      if (page.Image) src.doc.Background = &page;
+      src.layOut();
+      Print pr(src, dpi, 4000);
+      ASSERT_EQ(pr.d.Pages.Count(), 1);
+      const QImage img = pr.page(1, 800, grey);
+      const QRect green = boundsOf(img, qRgb(0, 255, 0));
+      ASSERT_EQ(green.size(), QSize(4 * k, 4 * k));
+      const QRect picture = green.adjusted(-4 * k, -4 * k, 4 * k, 4 * k);
+      int wrong = 0;
+      for (int y = picture.top(); y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x)
+          if (!green.contains(x, y) && img.pixel(x, y) != c.behind(x, y, k)) ++wrong;
+      EXPECT_EQ(wrong, 0) << "picture at " << picture.x() << "," << picture.y();
+      src.doc.Background = nullptr;
+    }
   }
 }
