@@ -3,7 +3,8 @@
 // and 2,000 objects (make_big_site.py, one page); Select All and the undo
 // again with the objects in groups of 50, and bringing the bottom object to
 // the front, at 500 and 2,000; pasting a copy of every object at 250 and
-// 1,000; and showing a page of 500 objects.
+// 2,000 (the run fails when the time per pasted object grows more than
+// 1.6 times from 250 to 2,000 objects); and showing a page of 500 objects.
 //
 //   bench_editor [benchmark options]
 // Each time is the command itself (what the program does before it returns
@@ -114,6 +115,9 @@ double timed(TfrmEditMain* editor, double* viewTotal, F command) {
 
 enum class Step { SelectAll, ClearSelection, DeleteAll, UndoDelete, Restack, Paste };
 
+// The paste's own times by object count, for the growth check at the end.
+std::map<int, std::vector<double>> g_pasteTimes;
+
 void BM_Editor(benchmark::State& state, Step step) {
   const int objects = int(state.range(0));
   const int group = int(state.range(1));
@@ -178,6 +182,7 @@ void BM_Editor(benchmark::State& state, Step step) {
           e->actCopyExecute();
         });
         own = timed(e, &viewTotal, [&] { e->actPasteExecute(); });
+        g_pasteTimes[objects].push_back(own);
         const bool pasted = e->CurrentPage()->GetComponentCount() == 2 * objects &&
                             int(e->Selection().size()) == objects;
         timed(e, &ignored, [&] { e->actUndoExecute(); });
@@ -252,7 +257,7 @@ QVariant evalInView(tavolin::DesignView* view, const QString& script) {
   });
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   if (!done) loop.exec();
-  return result;
+  return tavolin::bench::Failed() ? 1 : result;
 }
 
 // What the page's DOM shows: "" when every object of the page has its
@@ -349,7 +354,7 @@ BENCHMARK(BM_ShowPage)->Name("show_page")->Arg(250)->Arg(1000)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_Editor, select_all_grouped, Step::SelectAll)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, undo_delete_grouped, Step::UndoDelete)->Apply(grouped);
 BENCHMARK_CAPTURE(BM_Editor, paste, Step::Paste)
-    ->Args({250, 0})->Args({1000, 0})->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Args({250, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_Editor, restack, Step::Restack)
     ->Args({500, 0})->Args({2000, 0})->Unit(benchmark::kMillisecond)->UseManualTime()
@@ -383,10 +388,27 @@ int main(int argc, char** argv) {
   tavolin::RecentFiles = new tavolin::TMRUManager(20);
   tavolin::TavolinClipBoard = new tavolin::TTavolinClipBoard();
   const int result = tavolin::bench::RunBenchmarks(argc, argv);
+  // A paste costs the same per object whatever their number: eight times
+  // the objects may take at most 1.6 times the time per object (room for
+  // caches that a small page still fits in).
+  const auto small = g_pasteTimes.find(250), big = g_pasteTimes.find(2000);
+  if (small != g_pasteTimes.end() && big != g_pasteTimes.end()) {
+    const double perSmall = median(small->second) / 250, perBig = median(big->second) / 2000;
+    if (perSmall <= 0) {
+      tavolin::bench::FailRun("no paste time measured for 250 objects");
+    } else {
+      const double growth = perBig / perSmall;
+      double load[3] = {0, 0, 0};
+      getloadavg(load, 3);
+      std::printf("paste per object: %.1f us at 2000 objects, %.1f us at 250: %.2fx (goal 1.6x: %s), load %.2f\n",
+                  perBig * 1e6, perSmall * 1e6, growth, growth <= 1.6 ? "met" : "MISSED", load[0]);
+      if (growth > 1.6) tavolin::bench::FailRun("pasting 2000 objects costs more per object than the goal allows");
+    }
+  }
   delete tavolin::TavolinClipBoard;
   tavolin::TavolinClipBoard = nullptr;
   delete tavolin::RecentFiles;
   tavolin::RecentFiles = nullptr;
   tavolin::setMessageService(std::move(previous));
-  return result;
+  return tavolin::bench::Failed() ? 1 : result;
 }

@@ -235,15 +235,22 @@ struct Session {
     return "read back as\n" + again.toStdString() + "\nsaved as\n" + bytes.toStdString();
   }
 
-  // Undo (redo) until nothing is left; the number of steps taken.
-  int unwind(bool redo) {
+  // Undo until nothing is left; the number of steps taken.
+  int undoAll() {
     int n = 0;
-    while (redo ? rt.CanRedo() : rt.CanUndo()) {
-      redo ? rt.Redo() : rt.Undo();
+    while (rt.CanUndo() && n < 5000) {
+      rt.Undo();
       QApplication::processEvents();
-      if (++n > 5000) break;
+      ++n;
     }
     return n;
+  }
+  // Redo that many steps (steps undone before them stay undone).
+  void redo(int n) {
+    for (int i = 0; i < n && rt.CanRedo(); ++i) {
+      rt.Redo();
+      QApplication::processEvents();
+    }
   }
 };
 
@@ -260,6 +267,8 @@ TEST_P(RVTableSession, SavesReadsBackLaysOutAndUndoesLikeTheDocumentItReached) {
   if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) run.seed = unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED"));
   SCOPED_TRACE(testing::Message() << "seed " << run.seed << " width " << run.width);
   Session s(run.seed, run.width);
+  // TAVOLIN_UNDO_EVERY: undo and redo everything after every that many steps.
+  const int every = qEnvironmentVariableIsSet("TAVOLIN_UNDO_EVERY") ? qEnvironmentVariableIntValue("TAVOLIN_UNDO_EVERY") : 40;
   const QByteArray start = s.rvf();
   ASSERT_EQ(s.reloadDiffers(), "");
   for (int i = 1; i <= run.steps; ++i) {
@@ -268,13 +277,13 @@ TEST_P(RVTableSession, SavesReadsBackLaysOutAndUndoesLikeTheDocumentItReached) {
     TRVEditRVData& d = *s.rt.RVData();
     const QByteArray partial = LayoutOf(d);
     ASSERT_EQ(partial.toStdString(), FullLayoutOf(d).toStdString()) << "after " << s.log;
-    if (i % 40 != 0 && i != run.steps) continue;
+    if (i % std::max(every, 1) != 0 && i != run.steps) continue;
     // Everything taken back and done again.
     const QByteArray reached = s.rvf();
-    s.unwind(false);
+    const int undone = s.undoAll();
     ASSERT_EQ(s.rvf().toStdString(), start.toStdString()) << "undone after " << s.log;
     ASSERT_EQ(LayoutOf(d).toStdString(), FullLayoutOf(d).toStdString()) << "undone after " << s.log;
-    s.unwind(true);
+    s.redo(undone);
     ASSERT_EQ(s.rvf().toStdString(), reached.toStdString()) << "redone after " << s.log;
     ASSERT_EQ(LayoutOf(d).toStdString(), FullLayoutOf(d).toStdString()) << "redone after " << s.log;
   }
