@@ -255,6 +255,16 @@ void ResampleRow(const WeightTable& t, const quint32* in, quint32* out) {
   }
 }
 
+// The rows of the band (`width` pixels each, the first being source row
+// bandFirst) that output row `i` of the table takes, in its order.
+void SourceRows(const WeightTable& t, int i, const quint32* band, int bandFirst, int width,
+                std::vector<const quint32*>& rows) {
+  const int a = t.first[size_t(i)], count = t.first[size_t(i) + 1] - a;
+  rows.resize(size_t(count));
+  for (int k = 0; k < count; ++k)
+    rows[size_t(k)] = band + size_t(t.index[size_t(a + k)] - bandFirst) * size_t(width);
+}
+
 // Across rows: output row `i` of the table from whole rows of the
 // intermediate picture, `width` pixels, walking along the rows.
 void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int bandFirst,
@@ -264,9 +274,7 @@ void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int 
   const quint32 recip = t.reciprocal[size_t(i)];
   const int count = b - a;
   thread_local std::vector<const quint32*> rows;
-  rows.resize(size_t(count));
-  for (int k = 0; k < count; ++k)
-    rows[size_t(k)] = band + size_t(t.index[size_t(a + k)] - bandFirst) * size_t(width);
+  SourceRows(t, i, band, bandFirst, width, rows);
 #if defined(__SSE2__)
   struct alignas(16) Broadcast {
     quint32 v[4];
@@ -406,9 +414,7 @@ TAVOLIN_AVX2_FN void ResampleColumnsOfRowAvx2(const WeightTable& t, int i, const
   const quint32 recip = t.reciprocal[size_t(i)];
   const int count = b - a;
   thread_local std::vector<const quint32*> rows;
-  rows.resize(size_t(count));
-  for (int k = 0; k < count; ++k)
-    rows[size_t(k)] = band + size_t(t.index[size_t(a + k)] - bandFirst) * size_t(width);
+  SourceRows(t, i, band, bandFirst, width, rows);
   const __m256i zero = _mm256_setzero_si256();
   int x = 0;
   for (; x + 7 < width; x += 8) {

@@ -235,22 +235,16 @@ struct Session {
     return "read back as\n" + again.toStdString() + "\nsaved as\n" + bytes.toStdString();
   }
 
-  // Undo until nothing is left; the number of steps taken.
-  int undoAll() {
-    int n = 0;
-    while (rt.CanUndo() && n < 5000) {
+  // Undo until nothing is left: the document before the first undo and
+  // after each one.
+  std::vector<QByteArray> undoAll() {
+    std::vector<QByteArray> states{rvf()};
+    while (rt.CanUndo() && states.size() < 5000) {
       rt.Undo();
       QApplication::processEvents();
-      ++n;
+      states.push_back(rvf());
     }
-    return n;
-  }
-  // Redo that many steps (steps undone before them stay undone).
-  void redo(int n) {
-    for (int i = 0; i < n && rt.CanRedo(); ++i) {
-      rt.Redo();
-      QApplication::processEvents();
-    }
+    return states;
   }
 };
 
@@ -279,12 +273,17 @@ TEST_P(RVTableSession, SavesReadsBackLaysOutAndUndoesLikeTheDocumentItReached) {
     ASSERT_EQ(partial.toStdString(), FullLayoutOf(d).toStdString()) << "after " << s.log;
     if (i % std::max(every, 1) != 0 && i != run.steps) continue;
     // Everything taken back and done again.
-    const QByteArray reached = s.rvf();
-    const int undone = s.undoAll();
-    ASSERT_EQ(s.rvf().toStdString(), start.toStdString()) << "undone after " << s.log;
+    const std::vector<QByteArray> states = s.undoAll();
+    ASSERT_EQ(states.back().toStdString(), start.toStdString()) << "undone after " << s.log;
     ASSERT_EQ(LayoutOf(d).toStdString(), FullLayoutOf(d).toStdString()) << "undone after " << s.log;
-    s.redo(undone);
-    ASSERT_EQ(s.rvf().toStdString(), reached.toStdString()) << "redone after " << s.log;
+    // Each redo gives back the document its undo started from.
+    for (size_t k = states.size() - 1; k > 0; --k) {
+      ASSERT_TRUE(s.rt.CanRedo()) << k << " redos left after " << s.log;
+      s.rt.Redo();
+      QApplication::processEvents();
+      ASSERT_EQ(s.rvf().toStdString(), states[k - 1].toStdString())
+          << "redo " << states.size() - k << " of " << states.size() - 1 << " after " << s.log;
+    }
     ASSERT_EQ(LayoutOf(d).toStdString(), FullLayoutOf(d).toStdString()) << "redone after " << s.log;
   }
 }
