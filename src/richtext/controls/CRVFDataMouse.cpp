@@ -464,6 +464,42 @@ void TCustomRVFormattedData::GetItemAt(int x, int y, bool strict, int& itemNo, i
   DrawItemToItem(drawNo, drawOffs, itemNo, itemOffs);
 }
 
+namespace {
+
+// The position at a document point (dx, dy) of d, descending into the
+// documents of items: each one's point is the same place of the whole
+// document, moved by the difference of the two documents' origins.
+void itemAtDocPoint(const TCustomRVFormattedData* d, int dx, int dy, bool strict, TCustomRVFormattedData*& data,
+                    int& itemNo, int& itemOffs, int depth) {
+  int drawOffs, drawNo;
+  d->FindDrawItemAtPos(dx, dy, strict, drawOffs, drawNo);
+  if (drawNo < 0) {
+    data = nullptr;
+    itemNo = -1;
+    itemOffs = 0;
+    return;
+  }
+  const TRVDrawLineInfo* di = d->DrawItems.GetItem(drawNo);
+  const TCustomRVItemInfo* item = d->GetItem(di->ItemNo);
+  if (depth < 64 && item->HasSubDocuments())
+    if (TCustomRVFormattedData* sub = item->GetSubRVDataAt(dx - di->Left, dy - di->Top); sub && sub != d) {
+      int ox = 0, oy = 0, sx = 0, sy = 0;
+      d->GetOriginEx(ox, oy);
+      sub->GetOriginEx(sx, sy);
+      itemAtDocPoint(sub, dx + ox - sx, dy + oy - sy, strict, data, itemNo, itemOffs, depth + 1);
+      if (itemNo >= 0) return;
+    }
+  data = const_cast<TCustomRVFormattedData*>(d);
+  d->DrawItemToItem(drawNo, drawOffs, itemNo, itemOffs);
+}
+
+}  // namespace
+
+void TCustomRVFormattedData::GetItemAt(int x, int y, bool strict, TCustomRVFormattedData*& data, int& itemNo,
+                                       int& itemOffs) const {
+  itemAtDocPoint(this, x + GetHOffs(), y + GetVOffs(), strict, data, itemNo, itemOffs, 0);
+}
+
 void TCustomRVFormattedData::ShowRectangle(int left, int top, int width, int height) {
   const int h = GetHOffs();
   if (left < h || left + width > h + GetAreaWidth()) HScrollTo(left - GetAreaWidth() / 4);
@@ -550,12 +586,20 @@ void TCustomRVFormattedData::SetDragDropCaretFromPoint(int x, int y) {
   TRVDragDropCaretInfo* caret = GetDragDropCaretInfo();
   if (!caret) return;
   Invalidate();  // the bar is painted from its state: the old place goes
+  TCustomRVFormattedData* data = nullptr;
   int itemNo, itemOffs;
-  GetItemAt(x, y, false, itemNo, itemOffs);
-  if (itemNo < 0) return;
-  SetDragDropCaret(itemNo, itemOffs);
+  GetItemAt(x, y, false, data, itemNo, itemOffs);
+  if (data && data->GetDragDropCaretInfo() != caret) {
+    // Under another control's document (an open cell editor): the caret
+    // stays in this one's.
+    data = this;
+    GetItemAt(x, y, false, itemNo, itemOffs);
+  }
+  if (itemNo < 0 || !data) return;
+  data->SetDragDropCaret(itemNo, itemOffs);
   Invalidate();
-  ShowRectangle(caret->X, caret->Y, 1, caret->Height);
+  // A caret in a cell has the view holding the table scrolled.
+  data->ShowRectangle(caret->X, caret->Y, 1, caret->Height);
 }
 
 void TCustomRVFormattedData::SetDragDropCaret(int itemNo, int itemOffs) {

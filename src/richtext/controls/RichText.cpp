@@ -558,6 +558,11 @@ QRect TCustomRichText::GetSelectionRect() const {
   return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
+QRect TCustomRichText::GetSelectionScreenRect() const {
+  const QRect r = GetSelectionRect();
+  return QRect(viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
 // ------------------------------------------------------------- clipboard
 
 QByteArray TCustomRichText::RVFToClipboardBytes(const QByteArray& rvf) {

@@ -268,6 +268,8 @@ class TCustomRichText : public TRVScroller {
                           bool normalize) const;
   void SetSelectionBounds(int startItemNo, int startItemOffs, int endItemNo, int endItemOffs);
   QRect GetSelectionRect() const;
+  // The same on the screen.
+  QRect GetSelectionScreenRect() const;
 
   // ---- clipboard and dragging ------------------------------------------------------
   // The selection in the engine's clipboard formats; null without a selection.

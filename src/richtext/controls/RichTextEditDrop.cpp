@@ -346,8 +346,10 @@ bool TCustomRichTextEdit::DropTargetOver(const QMimeData* /*data*/, int x, int y
   if (!dropCaret_) return false;
   d->SetDragDropCaretFromPoint(x, y);
   viewport()->update();
-  if (dropCaret_->ItemNo < 0 || dropCaret_->ItemNo >= d->ItemCount()) return false;
-  return d->IsInsertionAllowed(dropCaret_->ItemNo, dropCaret_->ItemOffs);
+  // The caret may stand in a table cell: that document says.
+  const TCustomRVFormattedData* at = dropCaret_->RVData ? dropCaret_->RVData : d;
+  if (dropCaret_->ItemNo < 0 || dropCaret_->ItemNo >= at->ItemCount()) return false;
+  return at->IsInsertionAllowed(dropCaret_->ItemNo, dropCaret_->ItemOffs);
 }
 
 void TCustomRichTextEdit::dropScrollTick() {
@@ -419,7 +421,7 @@ int TCustomRichTextEdit::Drop(const QMimeData* m, int x, int y, bool move) {
   }
   // Where it lands: the drop caret's place, or the point's when none was shown.
   int itemNo = -1, itemOffs = 0;
-  if (dropCaret_ && dropCaret_->ItemNo >= 0) {
+  if (dropCaret_ && dropCaret_->ItemNo >= 0 && dropCaret_->RVData == d) {
     itemNo = dropCaret_->ItemNo;
     itemOffs = dropCaret_->ItemOffs;
   } else {

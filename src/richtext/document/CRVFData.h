@@ -371,7 +371,16 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The word under a client point; false when no draw item holds it.
   bool GetWordAt(int x, int y, QString& word, int& itemNo, int& itemOffs, int& styleNo) const;
   void GetItemAt(int x, int y, bool strict, int& itemNo, int& itemOffs) const;
-  void ShowRectangle(int left, int top, int width, int height);
+  // The same through the documents of the items under the point (a table's
+  // cells, or the editor open on one), as deep as they go: data is the
+  // document holding the position (null, and itemNo -1, when none does).
+  void GetItemAt(int x, int y, bool strict, TCustomRVFormattedData*& data, int& itemNo, int& itemOffs) const;
+  // Scrolls so that a rectangle of the document is in view; a
+  // sub-document has the view holding it scrolled.
+  virtual void ShowRectangle(int left, int top, int width, int height);
+  // The document that holds this one's items now: a cell open in an
+  // editor answers the editor's document.
+  virtual TCustomRVFormattedData* GetActiveData() { return this; }
   int FindNextFocusableItem(int startItemNo, bool forward) const;
   // Keyboard focus to the next (previous) focusable item, into the
   // documents of items that hold some (hyperlinks in table cells); false,

@@ -595,27 +595,51 @@ bool TCustomRVFormattedData::IsMultiParaSelection() const {
 }
 
 void TCustomRVFormattedData::GetSelectionRect(int& left, int& top, int& right, int& bottom) const {
+  auto* self = const_cast<TCustomRVFormattedData*>(this);
+  // A chosen cell (or the editor open on it) holds the caret and the
+  // selection: its rectangle, moved from its place into this document's.
+  if (ChosenRVData && ChosenRVData != this) {
+    TCustomRVFormattedData* sub = ChosenRVData->GetActiveData();
+    if (sub && sub != this && sub->PrepareCoordinates()) {
+      sub->GetSelectionRect(left, top, right, bottom);
+      int ox = 0, oy = 0, sx = 0, sy = 0;
+      self->PrepareCoordinates();
+      GetOriginEx(ox, oy);
+      sub->GetOriginEx(sx, sy);
+      const int dx = sx + sub->GetHOffs() - ox - GetHOffs(), dy = sy + sub->GetVOffs() - oy - GetVOffs();
+      left += dx;
+      right += dx;
+      top += dy;
+      bottom += dy;
+      ClampToVisibleArea(left, top);
+      ClampToVisibleArea(right, bottom);
+      return;
+    }
+  }
+  self->PrepareCoordinates();
   if (!SelectionExists()) {
-    left = top = 0;
-    right = GetAreaWidth();
-    bottom = GetAreaHeight();
-    return;
+    // The visible area.
+    left = top = INT_MIN / 2;
+    right = bottom = INT_MAX / 2;
+  } else {
+    int sNo, eNo, sOffs, eOffs;
+    GetDrawSelBounds(sNo, eNo, sOffs, eOffs, true);
+    left = top = INT_MAX;
+    right = bottom = INT_MIN;
+    for (int i = sNo; i <= eNo; ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      left = std::min(left, d->Left);
+      top = std::min(top, d->Top);
+      right = std::max(right, d->Left + d->Width);
+      bottom = std::max(bottom, d->Top + d->Height);
+    }
+    left -= GetHOffs();
+    right -= GetHOffs();
+    top -= GetVOffs();
+    bottom -= GetVOffs();
   }
-  int sNo, eNo, sOffs, eOffs;
-  GetDrawSelBounds(sNo, eNo, sOffs, eOffs, true);
-  left = top = INT_MAX;
-  right = bottom = INT_MIN;
-  for (int i = sNo; i <= eNo; ++i) {
-    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
-    left = std::min(left, d->Left);
-    top = std::min(top, d->Top);
-    right = std::max(right, d->Left + d->Width);
-    bottom = std::max(bottom, d->Top + d->Height);
-  }
-  left = std::max(0, left - GetHOffs());
-  right = std::min(GetAreaWidth(), right - GetHOffs());
-  top = std::max(0, top - GetVOffs());
-  bottom = std::min(GetAreaHeight(), bottom - GetVOffs());
+  ClampToVisibleArea(left, top);
+  ClampToVisibleArea(right, bottom);
 }
 
 // ------------------------------------------------------------- mouse selection

@@ -37,6 +37,28 @@ class TRVItemFormattedData : public TCustomRVFormattedData {
     TCustomRVData* p = GetParentData();
     return p ? p->GetRootData() : this;
   }
+  // The whole tree's root: a sub-document has no control of its own, so
+  // the events and lists of the document above it are the ones that count.
+  TCustomRVData* GetAbsoluteRootData() override {
+    TCustomRVData* p = GetAbsoluteParentData();
+    return p ? p->GetAbsoluteRootData() : this;
+  }
+  // A sub-document does not scroll: the document at its root shows the
+  // rectangle, moved by where this one lies in it.
+  void ShowRectangle(int left, int top, int width, int height) override {
+    auto* root = dynamic_cast<TCustomRVFormattedData*>(GetRootData());
+    if (!root || root == this) return;
+    int x = 0, y = 0, rx = 0, ry = 0;
+    GetOrigin(x, y);
+    root->GetOrigin(rx, ry);
+    root->ShowRectangle(left + x - rx, top + y - ry, width, height);
+  }
+  // Something dragged over the control showing the sub-document.
+  TRVDragDropCaretInfo* GetDragDropCaretInfo() const override {
+    const TCustomRVData* p = GetParentData();
+    auto* root = p ? dynamic_cast<const TCustomRVFormattedData*>(p->GetRootData()) : nullptr;
+    return root ? root->GetDragDropCaretInfo() : nullptr;
+  }
   // List markers are counted per sub-document: a cell keeps its own list,
   // so nothing of it outlives the cell in its host's list, and its numbers
   // stay the same while its editor holds its items.

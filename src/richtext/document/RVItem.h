@@ -196,6 +196,9 @@ class TCustomRVItemInfo {
     store.reset();
     return nullptr;
   }
+  // The document under a point of the item (x, y from its top left): a
+  // table's cell, or the document of the editor open on it; null outside.
+  virtual TCustomRVFormattedData* GetSubRVDataAt(int /*x*/, int /*y*/) const { return nullptr; }
   // Makes the stored place the item's current document (the caret's).
   virtual void GetSubRVDataFromStore(const TRVStoreSubRVData* /*store*/) {}
   // The document forgets the item's chosen sub-document.

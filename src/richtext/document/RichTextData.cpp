@@ -33,11 +33,11 @@ bool TRVControlData::DoTabNavigation(bool backward) {
   } else if (QWidget* view = GetParentControl(); view && view->parentWidget() && !view->parentWidget()->hasFocus()) {
     view->parentWidget()->setFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
   }
+  // Brought into view through the documents holding it.
   const int di = d->GetItem(itemNo)->DrawItemNo;
   if (di >= 0 && di < d->DrawItems.Count()) {
     const TRVDrawLineInfo* line = d->DrawItems.GetItem(di);
-    ShowRectangle(line->Left - d->GetHOffs() + GetHOffs(), line->Top - d->GetVOffs() + GetVOffs(), line->Width,
-                  line->Height);
+    d->ShowRectangle(line->Left, line->Top, line->Width, line->Height);
   }
   return true;
 }
@@ -97,14 +97,18 @@ void TRVControlData::DrawDragDropCaret(QPainter& painter) const {
   // at the cell's place and inside it.
   const TCustomRVFormattedData* d = caret->RVData;
   if (d != this && d->GetRootData() != this) return;
-  const int hOffs = d->GetHOffs(), vOffs = d->GetVOffs();
-  const int x = caret->X - hOffs, y0 = caret->Y - vOffs;
+  // The caret's document lies at its origin in this one, moved by the scrolling.
+  int ox = 0, oy = 0, dx = 0, dy = 0;
+  GetOrigin(ox, oy);
+  d->GetOrigin(dx, dy);
+  const int x0 = dx - ox - GetHOffs(), y0 = dy - oy - GetVOffs();
+  const int x = x0 + caret->X, top = y0 + caret->Y;
   painter.save();
-  if (d != this) painter.setClipRect(QRect(-hOffs, -vOffs, d->GetAreaWidth(), d->GetAreaHeight()), Qt::IntersectClip);
+  if (d != this) painter.setClipRect(QRect(x0, y0, d->GetAreaWidth(), d->GetAreaHeight()), Qt::IntersectClip);
   painter.setPen(QPen(Qt::black, 1));
-  // A two-pixel dotted bar: every other row.
-  for (int y = y0; y <= y0 + caret->Height; ++y)
-    if (((y + vOffs) & 1) == 0) painter.drawLine(x, y, x + 1, y);
+  // A two-pixel dotted bar: every other row of the document.
+  for (int y = top; y <= top + caret->Height; ++y)
+    if (((y - y0) & 1) == 0) painter.drawLine(x, y, x + 1, y);
   painter.restore();
 }
 

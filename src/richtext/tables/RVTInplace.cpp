@@ -36,6 +36,11 @@ TCustomRVData* TRVTableInplaceRVData::GetAbsoluteParentData() const {
   return c ? c->GetAbsoluteParentData() : TRVEditRVData::GetAbsoluteParentData();
 }
 
+TCustomRVData* TRVTableInplaceRVData::GetAbsoluteRootData() {
+  TRVTableCellData* c = cell();
+  return c ? c->GetAbsoluteRootData() : TRVEditRVData::GetAbsoluteRootData();
+}
+
 void TRVTableInplaceRVData::GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const {
   if (const TRVTableCellData* c = cell()) c->GetParentInfo(parentItemNo, location);
   else TRVEditRVData::GetParentInfo(parentItemNo, location);
@@ -48,6 +53,27 @@ void TRVTableInplaceRVData::GetOriginEx(int& x, int& y) const {
   // A cell whose content is pushed down by its alignment gets an editor
   // that starts at that content.
   if (c->ContentVOffset < 0) y -= c->ContentVOffset;
+  // An editor that scrolls its document has the document's top above it.
+  x -= GetHOffs();
+  y -= GetVOffs();
+}
+
+void TRVTableInplaceRVData::ShowRectangle(int left, int top, int width, int height) {
+  TRVTableInplaceEdit* ed = editor();
+  TCustomRichTextEdit* outer = ed ? ed->Outer() : nullptr;
+  if (!outer || !ed->Table() || DocumentHeight > ed->viewport()->height())
+    return TRVEditRVData::ShowRectangle(left, top, width, height);
+  // Brought into view by the editor holding the table, and so on outwards.
+  TRVEditRVData* od = outer->RVData();
+  const QPoint at = ed->viewport()->mapTo(outer->viewport(), QPoint(0, 0));
+  const int x = left - GetHOffs() + at.x() + od->GetHOffs(), y = top - GetVOffs() + at.y() + od->GetVOffs();
+  if (od->Host.ShowRectangle) od->Host.ShowRectangle(x, y, width, height);
+  else od->ShowRectangle(x, y, width, height);
+}
+
+void TRVTableInplaceRVData::DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) {
+  if (TRVTableCellData* c = cell()) c->DoControlAction(action, itemNo, item);
+  else TRVEditRVData::DoControlAction(action, itemNo, item);
 }
 
 void TRVTableInplaceRVData::DoJump(int id) {
@@ -79,20 +105,6 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent)
   // The cell's own document: no margins, the table gives the padding.
   TRVEditRVData* d = RVData();
   d->LeftMargin = d->RightMargin = d->TopMargin = d->BottomMargin = 0;
-  // The caret is brought into view by the editor holding the table (and so
-  // on outwards), unless this editor scrolls a document taller than itself.
-  d->Host.ShowRectangle = [this, own = d->Host.ShowRectangle](int x, int y, int w, int h) {
-    TRVEditRVData* data = RVData();
-    if (!outer_ || !table_ || data->DocumentHeight > viewport()->height()) {
-      if (own) own(x, y, w, h);
-      return;
-    }
-    TRVEditRVData* od = outer_->RVData();
-    const QPoint at = viewport()->mapTo(outer_->viewport(), QPoint(0, 0));
-    if (od->Host.ShowRectangle)
-      od->Host.ShowRectangle(x - data->GetHOffs() + at.x() + od->GetHOffs(),
-                             y - data->GetVOffs() + at.y() + od->GetVOffs(), w, h);
-  };
   OnCaretGetOut = [this](TCustomRichTextEdit*, TRVGetOutDirection dir) {
     QCoreApplication::postEvent(this, new TRVCellMoveEvent(int(dir)));
   };
@@ -190,6 +202,32 @@ bool TRVTableInplaceEdit::event(QEvent* e) {
     return true;
   }
   return TCustomRichTextEdit::event(e);
+}
+
+bool TRVTableInplaceEdit::focusNextPrevChild(bool next) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!table_ || !focus || focus == this || !viewport()->isAncestorOf(focus))
+    return TCustomRichTextEdit::focusNextPrevChild(next);
+  bool moved = false;
+  try {
+    TRVEditRVData* d = RVData();
+    moved = d->AdjustFocus(focus) && d->DoTabNavigation(!next);
+    if (moved) {
+      // The documents holding the table learn which item has the focus.
+      TCustomRichTextEdit* root = GetRootEditor();
+      if (QWidget* now = QApplication::focusWidget(); root && root != this && now && now != this)
+        root->RVData()->AdjustFocus(now);
+    } else {
+      // Past the cell's last (first) stop: editing goes to the next
+      // (previous) cell, as Tab from the cell's text does.
+      d->SetFocusedItem(-1);
+      setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      QCoreApplication::postEvent(this, new TRVCellMoveEvent(next ? 6 : 7));
+    }
+  } catch (const std::exception& ex) {
+    ReportError(QString::fromLocal8Bit(ex.what()));
+  }
+  return true;
 }
 
 void TRVTableInplaceEdit::SetSelectedLook(bool selected) {

@@ -41,8 +41,17 @@ class TRVTableInplaceRVData : public TRVEditRVData {
   // in the table, and its origin for hit tests (the editor sits on the
   // cell's content, inside the padding).
   TCustomRVData* GetAbsoluteParentData() const override;
+  TCustomRVData* GetAbsoluteRootData() override;
+  // The cell's lists are numbered in the cell, whoever holds its items.
+  TRVMarkerList* GetMarkers(bool allowCreate) override { return OwnMarkers(allowCreate); }
   void GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const override;
   void GetOriginEx(int& x, int& y) const override;
+  // An editor as tall as its document does not scroll: the editor holding
+  // the table shows the rectangle, moved to where this editor lies in it.
+  void ShowRectangle(int left, int top, int width, int height) override;
+  // Control actions go where the cell's go: to the document holding the
+  // table, with the table's item number.
+  void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) override;
 
  private:
   TRVTableInplaceEdit* editor() const;
@@ -104,6 +113,9 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  // Tab in a control of the cell goes to the cell's next control (or
+  // hyperlink), and past the last one on to the next cell.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   TCustomRichTextEdit* outer_ = nullptr;

@@ -105,12 +105,18 @@ TRVTableCellData* TRVTableRow::Insert(int index) {
 }
 
 void TRVTableRow::InsertCell(int index, TRVTableCellData* cell) {
-  if (cell) cell->List = this;
+  if (cell) {
+    cell->List = this;
+    cell->Unpark();
+  }
   cells_.insert(cells_.begin() + index, cell);
 }
 
 void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
-  if (cell) cell->List = this;
+  if (cell) {
+    cell->List = this;
+    cell->Unpark();
+  }
   cells_[size_t(index)] = cell;
 }
 
@@ -131,7 +137,10 @@ void TRVTableRow::Remove(int index) {
 void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
   cells_ = std::move(cells);
   for (TRVTableCellData* c : cells_)
-    if (c) c->List = this;
+    if (c) {
+      c->List = this;
+      c->Unpark();
+    }
 }
 
 void TRVTableRows::Dispose(TRVTableCellData* cell) {

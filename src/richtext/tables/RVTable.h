@@ -6,6 +6,7 @@
 // binary property stream.
 
 #include <QByteArray>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -30,6 +31,7 @@ class TRVEditRVData;
 class TRVTableInplaceEdit;
 class TCustomRichTextEdit;
 class TRVUndoTableGrid;
+class TRichTextRVData;
 
 // Options bits.
 enum : quint16 {
@@ -130,10 +132,28 @@ class TRVTableCellData : public TRVItemFormattedData {
   int NumberedJumps = 0;
   void ClampToVisibleArea(int& x, int& y) const override;
   bool PrepareCoordinates() override;
-  // The cell leaves the grid for an undo record: its controls leave the view.
+  // The cell leaves the grid for an undo record: its controls leave the
+  // view, and it remembers the outermost document whose history holds it.
   void DetachControls();
+  // The table went to the undo list with the cell (Park), or came back.
+  void Park();
+  void Unpark() {
+    parkedRoot_ = nullptr;
+    parkedControl_.clear();
+  }
+  // The document that hears of the items of a parked cell: null when the
+  // cell sits in its table, or when that document's control is gone.
+  TCustomRVData* ParkedData() const;
+  // Item and control actions go to the document holding the table (the
+  // control actions with the table's item number), while parked to the
+  // document whose history holds the cell (with item number -1).
+  void DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                    TCustomRVData* rvData) override;
+  void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) override;
   // The formatted document holding the table, or null.
   TCustomRVFormattedData* ParentFormatted() const;
+  // The editor's document while an editor is open on the cell.
+  TCustomRVFormattedData* GetActiveData() override;
 
   TColor Color = clNone;
   int VAlign = rvcVDefault;
@@ -159,6 +179,8 @@ class TRVTableCellData : public TRVItemFormattedData {
 
  private:
   std::unique_ptr<TRVGraphic> backgroundImage_;
+  TRichTextRVData* parkedRoot_ = nullptr;
+  QPointer<QObject> parkedControl_;
 };
 
 // One row: its cells, null where a merged cell covers the position.
@@ -510,6 +532,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
                      const TRVBooleanRect*, int, int, bool&)>
       OnDrawBorder;
   bool GetCellAt(int x, int y, int& row, int& col) const;
+  TCustomRVFormattedData* GetSubRVDataAt(int x, int y) const override;
   // Lays out one cell again after its content changed; the rows are placed
   // again. False when the column widths may change: the table is then marked
   // for a layout pass that measures and lays out only what changed.

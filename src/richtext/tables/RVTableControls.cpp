@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "richtext/document/RVItem.h"
+#include "richtext/document/RichTextData.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 
@@ -19,10 +20,43 @@ bool TRVTableCellData::PrepareCoordinates() {
 }
 
 void TRVTableCellData::DetachControls() {
+  Park();
   // Taken in again by the view when the cell is laid out in a grid again.
   for (int i = 0; i < ItemCount(); ++i)
     if (auto* item = dynamic_cast<TRVControlItemInfo*>(GetItem(i)))
       if (QWidget* c = item->Control()) c->setParent(nullptr);
+}
+
+void TRVTableCellData::Park() {
+  Unpark();
+  // The undo history of every document in the tree belongs to the
+  // outermost one (a cell editor's goes there when it closes), which lives
+  // as long as its control.
+  auto* root = dynamic_cast<TRichTextRVData*>(GetAbsoluteRootData());
+  if (!root || !root->RichText()) return;
+  parkedRoot_ = root;
+  parkedControl_ = root->RichText();
+}
+
+TCustomRVData* TRVTableCellData::ParkedData() const {
+  if (!parkedRoot_ || !parkedControl_ || parkedRoot_->IsDestroying()) return nullptr;
+  return parkedRoot_;
+}
+
+void TRVTableCellData::DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                                    TCustomRVData* rvData) {
+  if (!parkedRoot_) return TRVItemFormattedData::DoItemAction(action, item, text, rvData);
+  if (TCustomRVData* d = ParkedData()) d->DoItemAction(action, item, text, rvData);
+}
+
+void TRVTableCellData::DoControlAction(TRVControlAction action, int /*itemNo*/, TCustomRVItemInfo* item) {
+  if (parkedRoot_) {
+    // A control that goes with a parked cell goes from the undo history.
+    if (TCustomRVData* d = ParkedData()) d->DoControlAction(action == rvcaDestroy ? rvcaDestroyInUndoList : action, -1, item);
+    return;
+  }
+  TRVTableItemInfo* t = GetTable();
+  if (TCustomRVData* host = GetParentData(); t && host) host->DoControlAction(action, host->GetItemNo(t), item);
 }
 
 void TRVTableItemInfo::MovingToUndoList(int itemNo, TCustomRVData* rvData) {
@@ -31,9 +65,16 @@ void TRVTableItemInfo::MovingToUndoList(int itemNo, TCustomRVData* rvData) {
       if (TRVTableCellData* cell = GetCell(r, c))
         for (int i = 0; i < cell->ItemCount(); ++i) cell->GetItem(i)->MovingToUndoList(i, cell);
   TRVFullLineItemInfo::MovingToUndoList(itemNo, rvData);
+  // From here the cells' items speak to the undo history.
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) cell->Park();
 }
 
 void TRVTableItemInfo::MovingFromUndoList(int itemNo, TCustomRVData* rvData) {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) cell->Unpark();
   TRVFullLineItemInfo::MovingFromUndoList(itemNo, rvData);
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)

@@ -233,7 +233,8 @@ void TRVTableItemInfo::ClearFocus() {
 TCustomRVFormattedData* TRVTableItemInfo::FocusedSubData(int& itemNo) const {
   if (FocusedRow < 0 || FocusedCol < 0 || FocusedRow >= RowCount() || FocusedCol >= ColCount()) return nullptr;
   TRVTableCellData* cell = GetCell(FocusedRow, FocusedCol);
-  return cell ? cell->FocusedData(itemNo) : nullptr;
+  // An edited cell's items, and its focused item, are its editor's.
+  return cell ? cell->GetActiveData()->FocusedData(itemNo) : nullptr;
 }
 
 }  // namespace tavolin

@@ -60,6 +60,18 @@ void TRVTableCellData::GetOrigin(int& x, int& y) const { cellOrigin(*this, x, y,
 
 void TRVTableCellData::GetOriginEx(int& x, int& y) const { cellOrigin(*this, x, y, true); }
 
+TCustomRVFormattedData* TRVTableCellData::GetActiveData() {
+  const TRVTableItemInfo* t = GetTable();
+  return t ? const_cast<TCustomRVFormattedData*>(&t->LayoutData(*this)) : this;
+}
+
+TCustomRVFormattedData* TRVTableItemInfo::GetSubRVDataAt(int x, int y) const {
+  int row, col;
+  if (Rows.IsEmpty() || !GetCellAt(x, y, row, col)) return nullptr;
+  TRVTableCellData* cell = GetCell(row, col);
+  return cell ? cell->GetActiveData() : nullptr;
+}
+
 TCustomRVFormattedData* TRVTableCellData::ParentFormatted() const {
   return List ? dynamic_cast<TCustomRVFormattedData*>(List->GetParentRVData()) : nullptr;
 }
@@ -114,6 +126,13 @@ bool TRVTableCellData::JumpsActive() const {
 }
 
 TRVTableCellData::~TRVTableCellData() {
+  // The cell's controls go with it: told here, while the cell still routes
+  // them (to the document holding the table, or the undo history).
+  const TRVTableItemInfo* table = GetTable();
+  const TCustomRVData* host = GetParentData();
+  if (parkedRoot_ || (table && (table->State & rvtsInserted) && host && host->GetItemNo(table) >= 0))
+    for (int i = 0; i < ItemCount(); ++i)
+      if (GetItem(i)->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, i, GetItem(i));
   // The document holding the table forgets a cell that held its caret.
   if (TRVTableItemInfo* t = GetTable(); t && (t->State & rvtsInserted))
     if (TCustomRVFormattedData* p = ParentFormatted(); p && p->ChosenRVData == this) {
