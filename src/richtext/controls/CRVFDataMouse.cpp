@@ -76,9 +76,22 @@ void TCustomRVFormattedData::InvalidateJump(int jumpId) {
     Invalidate();
     return;
   }
+  // A sub-document's areas lie at its origin in the document its view shows.
+  auto* view = dynamic_cast<TCustomRVFormattedData*>(GetRootData());
+  int dx = 0, dy = 0;
+  if (!view || view == this) {
+    view = this;
+  } else {
+    int ox = 0, oy = 0, vx = 0, vy = 0;
+    GetOrigin(ox, oy);
+    view->GetOrigin(vx, vy);
+    dx = ox - vx;
+    dy = oy - vy;
+  }
   for (const TRVJumpInfo& j : Jumps)
     if (j.id == jumpId)
-      InvalidateRect(j.Left - GetHOffs() - 5, j.Top - GetVOffs() - 5, j.Width + 10, j.Height + 10);
+      view->InvalidateRect(j.Left + dx - view->GetHOffs() - 5, j.Top + dy - view->GetVOffs() - 5, j.Width + 10,
+                           j.Height + 10);
 }
 
 void TCustomRVFormattedData::ClearHover() {
@@ -353,11 +366,20 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
   }
   const bool hadSelection = SelectionExists(true, true);
   if (DragPending) {
-    // Released on the selection without dragging it: the click lands there.
+    // Released on the selection without dragging it: the click lands there,
+    // in a table cell too when the cell opens for editing.
     DragPending = false;
+    TCustomRVFormattedData* data = nullptr;
     int itemNo, itemOffs;
-    GetItemAt(x, y, false, itemNo, itemOffs);
-    if (itemNo >= 0) SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
+    GetItemAt(x, y, false, data, itemNo, itemOffs);
+    TCustomRVFormattedData* edited = data && data != this ? data->Edit() : nullptr;
+    if (edited && edited != data && itemNo < edited->ItemCount()) {
+      edited->SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
+      edited->Invalidate();
+    } else {
+      GetItemAt(x, y, false, itemNo, itemOffs);
+      if (itemNo >= 0) SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
+    }
   }
   WordSelectedByDblClick = false;
   if (MouseSelecting && button == mbLeft) FinishMouseSelection(x, y);

@@ -381,6 +381,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The document that holds this one's items now: a cell open in an
   // editor answers the editor's document.
   virtual TCustomRVFormattedData* GetActiveData() { return this; }
+  // The document to edit this one's items in: a cell of an editor opens
+  // for editing and answers its editor's document.
+  virtual TCustomRVFormattedData* Edit() { return this; }
   int FindNextFocusableItem(int startItemNo, bool forward) const;
   // Keyboard focus to the next (previous) focusable item, into the
   // documents of items that hold some (hyperlinks in table cells); false,

@@ -154,6 +154,7 @@ class TRVTableCellData : public TRVItemFormattedData {
   TCustomRVFormattedData* ParentFormatted() const;
   // The editor's document while an editor is open on the cell.
   TCustomRVFormattedData* GetActiveData() override;
+  TCustomRVFormattedData* Edit() override;
 
   TColor Color = clNone;
   int VAlign = rvcVDefault;

@@ -65,6 +65,18 @@ TCustomRVFormattedData* TRVTableCellData::GetActiveData() {
   return t ? const_cast<TCustomRVFormattedData*>(&t->LayoutData(*this)) : this;
 }
 
+TCustomRVFormattedData* TRVTableCellData::Edit() {
+  TRVTableItemInfo* t = GetTable();
+  if (!t || GetActiveData() != this) return GetActiveData();
+  for (int r = 0; r < t->RowCount(); ++r)
+    for (int c = 0; c < t->ColCount(); ++c)
+      if (t->GetCell(r, c) == this) {
+        t->EditCell(r, c);
+        return GetActiveData();
+      }
+  return this;
+}
+
 TCustomRVFormattedData* TRVTableItemInfo::GetSubRVDataAt(int x, int y) const {
   int row, col;
   if (Rows.IsEmpty() || !GetCellAt(x, y, row, col)) return nullptr;

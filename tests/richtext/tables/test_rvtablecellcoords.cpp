@@ -18,6 +18,7 @@
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/RVItem.h"
+#include "richtext/document/RichTextData.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 
@@ -259,6 +260,37 @@ TEST(RVTableCellCoords, ClicksAndSelectionRectanglesGoThroughNestedCells) {
   EXPECT_EQ(v.rt.GetSelectionScreenRect(), QRect(v.rt.viewport()->mapToGlobal(moved.topLeft()), moved.size()));
 }
 
+// A press on the selection released without a drag lands where the button
+// went up: over a nested cell, the editors open down to it with the caret
+// there, and the selection around the table is gone.
+TEST(RVTableCellCoords, AClickOnTheSelectionLandsInTheNestedCellUnderTheRelease) {
+  NestedView<TRichTextEdit> v;
+  v.scrollToTable();
+  TRVEditRVData* d = v.rt.RVData();
+  d->SetSelectionBounds(v.tableNo - 1, 1, v.tableNo + 1, d->GetOffsAfterItem(v.tableNo + 1));
+  ASSERT_TRUE(d->SelectionExists());
+  const int pressDraw = v.rt.GetItem(v.tableNo - 1)->DrawItemNo;
+  const QPoint press = v.clientPointOf(*d, pressDraw);
+  ASSERT_TRUE(v.rt.viewport()->rect().contains(press));
+  const TRVDrawLineInfo* di = v.innerCell(1, 0)->DrawItems.GetItem(0);
+  const QPoint release = v.clientPointOf(*v.innerCell(1, 0)) - QPoint(di->Width / 2 - 1, 0);
+  QTest::mousePress(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, press);
+  ASSERT_TRUE(d->DragPending);
+  QTest::mouseRelease(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, release);
+  QApplication::processEvents();
+  ASSERT_NE(v.t->CellEditor(), nullptr);
+  EXPECT_EQ(std::pair(v.t->CellEditor()->Row(), v.t->CellEditor()->Col()), std::pair(1, 1));
+  TRVTableInplaceEdit* innerEd = v.inner->CellEditor();
+  ASSERT_NE(innerEd, nullptr);
+  EXPECT_EQ(std::pair(innerEd->Row(), innerEd->Col()), std::pair(1, 0));
+  EXPECT_EQ(innerEd->RVData()->GetCaretItemNo(), 0);
+  EXPECT_EQ(innerEd->RVData()->GetCaretItemOffs(), 1);
+  EXPECT_FALSE(innerEd->RVData()->SelectionExists());
+  int sNo, sOffs, eNo, eOffs;
+  d->GetSelectionBounds(sNo, sOffs, eNo, eOffs, true);
+  EXPECT_EQ(std::pair(sNo, sOffs), std::pair(eNo, eOffs));
+}
+
 // In a viewer, cells hold the caret and the selection themselves (no
 // editors): the control answers the chosen cell's selection, outer or
 // nested, at its place in the scrolled view.
@@ -322,6 +354,70 @@ TEST(RVTableCellCoords, ShowingARectangleInACellScrollsTheControl) {
   QApplication::processEvents();
   EXPECT_TRUE(QRect(0, 0, root->GetAreaWidth(), root->GetAreaHeight())
                   .contains(drawItemInRoot(v, *v.innerCell(1, 0), 0)));
+}
+
+namespace {
+
+// A viewer whose document notes the parts of the view it has repainted.
+class NotingData : public TRichTextRVData {
+ public:
+  using TRichTextRVData::TRichTextRVData;
+  void InvalidateRect(int left, int top, int width, int height) override {
+    Rects.push_back(QRect(left, top, width, height));
+    TRichTextRVData::InvalidateRect(left, top, width, height);
+  }
+  void Invalidate() override {
+    ++Whole;
+    TRichTextRVData::Invalidate();
+  }
+  std::vector<QRect> Rects;
+  int Whole = 0;
+};
+
+class NotingView : public TCustomRichText {
+ public:
+  NotingView() : TCustomRichText(nullptr, [](TCustomRichText* rt) { return std::make_unique<NotingData>(rt); }) {}
+  NotingData* Data() { return static_cast<NotingData*>(RVData()); }
+};
+
+}  // namespace
+
+// The mouse over a hyperlink in a nested cell of the scrolled viewer: the
+// link is hovered and repainted where it is drawn, not the whole view.
+TEST(RVTableCellCoords, AHoveredLinkInANestedCellIsRepaintedWhereItIs) {
+  NestedView<NotingView> v;
+  v.style->TextStyles().Items(3)->HoverColor = 0x00FF00;
+  TRVTableCellData* cell = v.innerCell(1, 0);
+  cell->Clear();
+  cell->AddTextItem("go there", 3, 0);
+  for (TRVTableCellData* c : {cell, v.cell(1, 1)}) c->FormattedWidth = c->MinWidthCache = -1;
+  v.inner->Changed();
+  v.t->Changed();
+  v.rt.Format();
+  QApplication::processEvents();
+  v.scrollToTable();
+  std::vector<int> moves;
+  v.rt.OnRVMouseMove = [&](TCustomRichText*, int id) { moves.push_back(id); };
+  NotingData* d = v.rt.Data();
+  const QRect link = drawItemInRoot(v, *cell, 0);
+  ASSERT_TRUE(v.rt.viewport()->rect().contains(link))
+      << link.x() << "," << link.y() << " " << link.width() << "x" << link.height();
+  QTest::mouseMove(v.rt.viewport(), v.rt.viewport()->rect().bottomRight() - QPoint(2, 2));
+  QApplication::processEvents();
+  moves.clear();
+  d->Rects.clear();
+  d->Whole = 0;
+  QTest::mouseMove(v.rt.viewport(), link.center());
+  QApplication::processEvents();
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_GE(moves[0], 0);
+  EXPECT_EQ(d->Whole, 0);
+  ASSERT_FALSE(d->Rects.empty());
+  QRect painted;
+  for (const QRect& r : d->Rects) painted |= r;
+  EXPECT_TRUE(painted.contains(link)) << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+                                      << painted.height();
+  EXPECT_LT(painted.width() * painted.height(), link.width() * link.height() * 4);
 }
 
 // Something dragged over the scrolled editor shows the drop caret inside
