@@ -198,10 +198,14 @@ TEST(Folders, WorkingFoldersOfEndedSessionsAreCleared) {
                            "import fcntl, os, sys, time\n"
                            "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
                            "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                           "print('held', flush=True)\n"
                            "time.sleep(60)\n",
                            other});
   ASSERT_TRUE(holder.waitForStarted());
-  // Wait until it holds the folder's lock.
+  // Wait until it says it holds the folder's lock (a loaded machine can take
+  // seconds to start it), then check that it does.
+  while (!holder.canReadLine() && holder.waitForReadyRead(60000)) {
+  }
   bool held = false;
   for (int i = 0; i < 500 && !held; ++i) {
     const int fd = ::open(QFile::encodeName(other).constData(), O_RDONLY | O_DIRECTORY);
