@@ -997,7 +997,10 @@ QString TCustomRVData::GetNextFileName(const QString& imagePrefix, const QString
 TRVMarkerList* TCustomRVData::GetMarkers(bool allowCreate) { return GetAbsoluteRootData()->OwnMarkers(allowCreate); }
 
 TRVMarkerList* TCustomRVData::OwnMarkers(bool allowCreate) {
-  if (!markers_ && allowCreate) markers_ = std::make_unique<TRVMarkerList>();
+  if (!markers_ && allowCreate) {
+    markers_ = std::make_unique<TRVMarkerList>();
+    markers_->PrevMarkerList = GetPrevMarkers();
+  }
   return markers_.get();
 }
 

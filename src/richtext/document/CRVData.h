@@ -355,6 +355,10 @@ class TCustomRVData {
   // The list that numbers this document's markers: the root's for the
   // documents of a control; a table cell numbers its own.
   virtual TRVMarkerList* GetMarkers(bool allowCreate);
+  // The markers that count as lying before this document (a printed part
+  // continues the numbering of what came before it); only printable
+  // documents keep them.
+  virtual TRVMarkerList* GetPrevMarkers() { return nullptr; }
   // This document's own marker list (created when asked).
   TRVMarkerList* OwnMarkers(bool allowCreate);
   int SetParaListMarker(int itemNo, int listNo, bool reset, int paraNo, int startFrom, int level);

@@ -680,8 +680,12 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
   }
 }
 
+QString TCustomRVFormattedData::MarkerDisplayText(const TRVListLevel& level, const TRVMarkerItemInfo& marker) const {
+  return MarkerTextOf(level, marker);
+}
+
 void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
-  auto* marker = static_cast<TRVMarkerItemInfo*>(GetItem(itemNo));
+  auto* marker = MarkerForLayout(static_cast<TRVMarkerItemInfo*>(GetItem(itemNo)));
   const TRVListLevel* level = marker->GetLevelInfo(GetRVStyle());
   marker->Width = marker->Height = marker->Descent = marker->Overhang = 0;
   marker->MeasuredString = marker->DisplayString;
@@ -709,7 +713,7 @@ void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
     }
   } else {
     dr.ApplyMarkerFont(MarkerFontOf(*level));
-    w = dr.TextWidth(MarkerTextOf(*level, *marker));
+    w = dr.TextWidth(MarkerDisplayText(*level, *marker));
     marker->Height = dr.Height();
     marker->Descent = dr.Descent();
   }
@@ -730,16 +734,18 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
   auto* item = static_cast<TRVRectItemInfo*>(GetItem(itemNo));
   const TParaInfo* para = GetRVStyle()->ParaStyles().Items(item->ParaNo);
   int hShift = 0;
+  const TRVRectItemInfo* sized = item;
   if (item->StyleNo == rvsListMarker) {
     measureMarker(itemNo, dr);
-    hShift = DevX(item->GetLeftOverhang());
+    sized = MarkerForLayout(static_cast<TRVMarkerItemInfo*>(item));
+    hShift = DevX(sized->GetLeftOverhang());
     s.CurStyleNo = -1;
   }
   // A control sized in percent follows the text width on screen; printed
   // (or shown by another document) only its piece takes that width.
   const bool offScreen = Printing() || ItemsSource();
   if (item->StyleNo == rvsComponent && !offScreen) item->OnDocWidthChange(TextWidth);
-  int width = DevX(item->GetWidth()), height = DevY(item->GetHeight()), descent = DevY(item->GetDescent());
+  int width = DevX(sized->GetWidth()), height = DevY(sized->GetHeight()), descent = DevY(sized->GetDescent());
   if (item->StyleNo == rvsComponent && offScreen)
     if (auto* control = dynamic_cast<const TRVControlItemInfo*>(item); control && control->HasPercentWidth())
       width = TextWidth * control->PercentWidth / 100;

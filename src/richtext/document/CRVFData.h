@@ -25,6 +25,7 @@ class TRVDrawer;
 class TFontInfo;
 class TParaInfo;
 class TRVListLevel;
+class TRVMarkerItemInfo;
 class TCustomRVFormattedData;
 
 // Cursor numbers of the platform's table (the engine's own are in RVStyle.h).
@@ -124,6 +125,11 @@ class TCustomRVFormattedData : public TCustomRVData {
   virtual TRVColorMode GetColorMode() const { return rvcmColor; }
   // A page of a printing document: no marks, no focus, whole backgrounds.
   virtual bool Printing() const { return false; }
+  // The text a list marker shows in this document.
+  virtual QString MarkerDisplayText(const TRVListLevel& level, const TRVMarkerItemInfo& marker) const;
+  // The marker that holds a shown marker's measured size in this document's
+  // layout (a document showing another's items sizes its own copies).
+  virtual TRVMarkerItemInfo* MarkerForLayout(TRVMarkerItemInfo* shown) { return shown; }
   // Prints draw item DrawItemNo (an object at (x, y)) flattened onto what
   // lies behind it; false when the item is drawn the usual way.
   virtual bool PrintThroughBitmap(QPainter& /*painter*/, int /*drawItemNo*/, int /*x*/, int /*y*/) { return false; }

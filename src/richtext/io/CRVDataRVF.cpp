@@ -488,7 +488,22 @@ bool RVFReader::readDocInfo(const Header& h) {
         if (loadFlag_ && (options_ & rvfoLoadDocProperties))
           doc_.DocProperties.append(RVFDecodePropertyLine(line));
         break;
-      default: break;  // markers before a saved part: only printing copies keep them
+      case 6:
+        // The markers before a saved part: only printing copies keep them.
+        if (i == 1 && loadFlag_ && (options_ & rvfoLoadLayout))
+          if (TRVMarkerList* prev = doc_.GetPrevMarkers()) {
+            QByteArray bytes = line;
+            if (!binary && !RVFHexToStream(line, bytes)) return false;
+            if (!LoadMarkerList(*prev, bytes, false)) return false;
+            if (const TRVIntegerList* map = listMap())
+              for (int k = 0; k < prev->Count(); ++k) {
+                TRVMarkerItemInfo* m = prev->Get(k);
+                if (m->ListNo >= 0 && m->ListNo < map->Count()) m->ListNo = (*map)[m->ListNo];
+              }
+            if (TRVMarkerList* own = doc_.OwnMarkers(false)) own->PrevMarkerList = prev;
+          }
+        break;
+      default: break;
     }
   }
   return true;

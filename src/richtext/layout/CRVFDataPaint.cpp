@@ -546,7 +546,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
         } else if (level->ListType != rvlstImageList && level->ListType != rvlstImageListCounter) {
           const TRVMarkerFont font = MarkerFontOf(*level);
           dr.ApplyMarkerFont(font);
-          dr.DrawText(x, y, MarkerTextOf(*level, *marker), GetColorForColorMode(font.Color, mode));
+          dr.DrawText(x, y, MarkerDisplayText(*level, *marker), GetColorForColorMode(font.Color, mode));
         }
         break;
       }

@@ -13,6 +13,7 @@
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
 #include "richtext/layout/RVPrint.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTablePrint.h"
@@ -282,6 +283,48 @@ void TCustomPrintableRVData::reportDrawItem(int i, int dx, int dy, bool beginsIn
   }
 }
 
+void TCustomPrintableRVData::ForgetMarkerNumbers() {
+  printMarkers_.reset();
+  printMarkerOf_.clear();
+}
+
+void TCustomPrintableRVData::numberMarkers() const {
+  auto list = std::make_unique<TRVMarkerList>();
+  QHash<const TRVMarkerItemInfo*, const TRVMarkerItemInfo*> copies;
+  for (int i = 0; i < ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = GetItem(i);
+    if (item->StyleNo != rvsListMarker) continue;
+    const auto* shown = static_cast<const TRVMarkerItemInfo*>(item);
+    auto* m = new TRVMarkerItemInfo(nullptr, shown->UseStartFrom, shown->StartFrom, shown->Level, shown->ListNo);
+    list->owned.push_back(m);
+    list->Insert(list->Count(), m);
+    copies.insert(shown, m);
+  }
+  list->PrevMarkerList = PrevMarkersForPrint();
+  RecalcAllCounters(list.get(), GetRVStyle());
+  printMarkers_ = std::move(list);
+  printMarkerOf_ = std::move(copies);
+  numberedVersion_ = ItemsVersion();
+}
+
+const TRVMarkerItemInfo* TCustomPrintableRVData::PrintedMarker(const TRVMarkerItemInfo* shown) const {
+  if (!ItemsSource()) return nullptr;
+  if (!printMarkers_ || numberedVersion_ != ItemsVersion()) numberMarkers();
+  return printMarkerOf_.value(shown, nullptr);
+}
+
+TRVMarkerItemInfo* TCustomPrintableRVData::MarkerForLayout(TRVMarkerItemInfo* shown) {
+  // The copies are this document's own: measuring them leaves the shown
+  // markers' screen sizes alone.
+  const TRVMarkerItemInfo* printed = PrintedMarker(shown);
+  return printed ? const_cast<TRVMarkerItemInfo*>(printed) : shown;
+}
+
+QString TCustomPrintableRVData::MarkerDisplayText(const TRVListLevel& level, const TRVMarkerItemInfo& marker) const {
+  const TRVMarkerItemInfo* printed = PrintedMarker(&marker);
+  return MarkerTextOf(level, printed ? *printed : marker);
+}
+
 QPoint TCustomPrintableRVData::PagePos(const QPainter& painter, const QPoint& at) const {
   // The painter may also scale the page, as a preview does.
   const auto* root = dynamic_cast<const TCustomPrintableRVData*>(GetRootData());
@@ -370,15 +413,26 @@ TRVDrawLineInfo* TRectPtblRVData::NewDrawItem(int itemNo) {
 // ----------------------------------------------------------- main data
 
 TCustomMainPtblRVData::TCustomMainPtblRVData() = default;
+TCustomMainPtblRVData::~TCustomMainPtblRVData() = default;
+
+TRVMarkerList* TCustomMainPtblRVData::GetPrevMarkers() {
+  if (!MarkerList) MarkerList = std::make_unique<TRVMarkerList>();
+  return MarkerList.get();
+}
 
 void TCustomMainPtblRVData::Clear() {
   Pages.Clear();
   FirstMarkerListNo = FirstMarkerLevel = -1;
+  // The own markers' list points at the markers before: both go.
+  if (TRVMarkerList* own = OwnMarkers(false)) own->PrevMarkerList = nullptr;
+  MarkerList.reset();
+  ForgetMarkerNumbers();
   TCustomPrintableRVData::Clear();
 }
 
 void TCustomMainPtblRVData::ItemsDetached() {
   Pages.Clear();
+  ForgetMarkerNumbers();
   TCustomPrintableRVData::ItemsDetached();
 }
 

@@ -5,6 +5,7 @@
 // made for its resolution; style values are converted through the
 // screen-and-device record.
 
+#include <QHash>
 #include <QTransform>
 
 #include <functional>
@@ -26,6 +27,8 @@ class TRVGraphicItemInfo;
 class TRVRectItemInfo;
 class TRVControlItemInfo;
 class TRVTablePrintInfo;
+class TRVMarkerList;
+class TRVMarkerItemInfo;
 
 // One page of a paginated document.
 class TRVPageInfo {
@@ -130,6 +133,19 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   // asking cell, adds its own background and the cell's.
   virtual void PaintBackgroundToBitmap(const QPoint& pagePos, int paraNo, const TRVTablePrintInfo* itemBackground,
                                        QImage& bitmap);
+  // Markers of items shown from another document print with numbers of
+  // this document's own: its markers counted in its own order after the
+  // markers that lie before it, the source's markers left alone.
+  QString MarkerDisplayText(const TRVListLevel& level, const TRVMarkerItemInfo& marker) const override;
+  // This document's own copy of a shown marker, numbered for printing;
+  // null for a marker it does not show.
+  const TRVMarkerItemInfo* PrintedMarker(const TRVMarkerItemInfo* shown) const;
+  TRVMarkerItemInfo* MarkerForLayout(TRVMarkerItemInfo* shown) override;
+  // Numbers the markers again when next asked (list styles may have changed).
+  void ForgetMarkerNumbers();
+  // The markers counted before this document's own when it is printed.
+  virtual TRVMarkerList* PrevMarkersForPrint() const { return nullptr; }
+
   // Where (x, y) of the painter lands on the page being drawn.
   QPoint PagePos(const QPainter& painter, const QPoint& at) const;
 
@@ -159,6 +175,12 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
   // Reused by the pictures of a page.
   std::unique_ptr<QImage> itemBitmap_;
+  void numberMarkers() const;
+  // Copies of the shown markers in document order, and which copy stands
+  // for which shown marker; built for the shown items' version.
+  mutable std::unique_ptr<TRVMarkerList> printMarkers_;
+  mutable QHash<const TRVMarkerItemInfo*, const TRVMarkerItemInfo*> printMarkerOf_;
+  mutable quint64 numberedVersion_ = 0;
   void drawControlPart(QPainter& painter, const TRVDrawLineInfo& di, const TRVControlItemInfo& control, int partNo,
                        int x, int y);
 };
@@ -211,6 +233,7 @@ class TRectPtblRVData : public TCustomPrintableRVData {
 class TCustomMainPtblRVData : public TCustomPrintableRVData {
  public:
   TCustomMainPtblRVData();
+  ~TCustomMainPtblRVData() override;
 
   // Device resolutions from the device the document is printed on (null:
   // the engine's own resolution); the saved margins become device pixels.
@@ -237,6 +260,10 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   int GetPrintAreaHeight() const override { return ClientHeight; }
   void Clear() override;
   void ItemsDetached() override;
+  // Markers before the printed part (read from a stored part's document),
+  // created when asked.
+  TRVMarkerList* GetPrevMarkers() override;
+  TRVMarkerList* PrevMarkersForPrint() const override { return MarkerList.get(); }
   // Margins and widths of a stored layout; a layout of a part of a document
   // also says which list its first paragraph continues and whether its last
   // line is justified like the others.
@@ -255,6 +282,8 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   int ClientWidth = 0, ClientHeight = 0;
   bool ContinuesList = false;
   int FirstMarkerListNo = -1, FirstMarkerLevel = -1;
+  // The markers that lie before the printed part; they own themselves.
+  std::unique_ptr<TRVMarkerList> MarkerList;
 
  protected:
   TRVDrawLineInfo* NewDrawItem(int itemNo) override;

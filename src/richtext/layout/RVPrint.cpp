@@ -83,6 +83,7 @@ int TRVDocumentPrinter::FormatPages(const QPaintDevice* device, const QSize& pag
   d.SavedBottomMargin = d.BottomMargin;
   d.TopMargin = d.BottomMargin = 0;
   d.PrepareScaling(device);
+  d.ForgetMarkerNumbers();
   d.AreaWidth = d.ClientWidth;
   d.AreaHeight = d.ClientHeight;
   d.Format();

@@ -31,6 +31,7 @@ void TRVReportHelper::Init(const QPaintDevice* device, int width) {
   data_.SavedBottomMargin = data_.BottomMargin;
   data_.TopMargin = data_.BottomMargin = 0;
   data_.PrepareScaling(device);
+  data_.ForgetMarkerNumbers();
   width = std::max(0, width);
   data_.ClientWidth = data_.ClientHeight = width;
   // The lines are laid out in the device's pixels; the text width limit

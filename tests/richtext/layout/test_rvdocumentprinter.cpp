@@ -11,6 +11,7 @@
 
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/document/CRVFData.h"
+#include "richtext/document/RVMarker.h"
 #include "richtext/layout/PtblRVData.h"
 #include "richtext/layout/RVPrint.h"
 #include "richtext/tables/RVTable.h"
@@ -104,4 +105,142 @@ TEST(RVDocumentPrinter, PagesOfADeviceKeepTheirMarginsAndShowTheDocument) {
   // A smaller page needs more pages; the screen's lines are untouched.
   EXPECT_GT(printer.FormatPages(&device, QSize(1500, 1000), margins), pages);
   EXPECT_EQ(doc.DrawItems.Count(), screenLines);
+}
+
+namespace {
+
+struct MarkerState {
+  int counter, index, width;
+  QByteArray text;
+  bool operator==(const MarkerState&) const = default;
+};
+
+std::vector<MarkerState> markerStates(const TCustomRVData& d) {
+  std::vector<MarkerState> out;
+  for (int i = 0; i < d.ItemCount(); ++i)
+    if (d.GetItem(i)->StyleNo == rvsListMarker) {
+      const auto* m = static_cast<const TRVMarkerItemInfo*>(d.GetItem(i));
+      out.push_back({m->Counter, m->MarkerIndex, m->Width, m->DisplayString});
+    }
+  return out;
+}
+
+// The text each marker of the shown document prints with.
+QStringList printedTexts(const TCustomPrintableRVData& printed, const TCustomRVData& shown) {
+  QStringList out;
+  for (int i = 0; i < shown.ItemCount(); ++i)
+    if (shown.GetItem(i)->StyleNo == rvsListMarker) {
+      const auto* m = static_cast<const TRVMarkerItemInfo*>(shown.GetItem(i));
+      const TRVListLevel* level = m->GetLevelInfo(shown.GetRVStyle());
+      out << (level ? printed.MarkerDisplayText(*level, *m) : QStringLiteral("?"));
+    }
+  return out;
+}
+
+QStringList numbered(int from, int to, const char* suffix = ".") {
+  QStringList out;
+  for (int i = from; i <= to; ++i) out << QString::number(i) + QLatin1String(suffix);
+  return out;
+}
+
+}  // namespace
+
+// Lists in the body and in table cells print over several pages with the
+// numbers the printed copy gives them itself: the body counts on across
+// pages and past the table, every cell counts its own list. The screen's
+// markers keep their numbers and sizes, even numbers gone stale there.
+TEST(RVDocumentPrinter, ListsPrintWithTheCopysOwnNumbers) {
+  auto style = MakeStyleSheet();
+  TCustomRVFormattedData doc;
+  doc.SetRVStyle(style.get());
+  auto listed = [](TCustomRVData& d, const QByteArray& text) {
+    d.SetParaListMarker(-1, 0, false, 0, 1, 0);
+    d.AddTextItem(text, 0, -1);
+  };
+  for (int i = 0; i < 25; ++i) listed(doc, "body item " + QByteArray::number(i));
+  auto* table = new TRVTableItemInfo(8, 1, &doc);
+  for (int r = 0; r < 8; ++r) {
+    TRVTableCellData* cell = table->GetCell(r, 0);
+    cell->Clear();
+    for (int k = 0; k < 3; ++k) listed(*cell, "cell item");
+  }
+  doc.AddItemAsIs("", table);
+  for (int i = 0; i < 5; ++i) listed(doc, "after the table");
+  doc.AreaWidth = 400;
+  doc.Format();
+  ASSERT_EQ(printedTexts(TCustomMainPtblRVData(), doc).size(), 30);
+  // A number gone stale on screen (a list waiting to be renumbered).
+  for (int i = 0; i < doc.ItemCount(); ++i)
+    if (doc.GetItem(i)->StyleNo == rvsListMarker) {
+      auto* m = static_cast<TRVMarkerItemInfo*>(doc.GetItem(i));
+      m->Counter = 99;
+      m->DisplayString = "stale";
+      break;
+    }
+  const std::vector<MarkerState> screenBody = markerStates(doc);
+  std::vector<std::vector<MarkerState>> screenCells;
+  for (int r = 0; r < 8; ++r) screenCells.push_back(markerStates(*table->GetCell(r, 0)));
+
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(dpi);
+    TRVDocumentPrinter printer;
+    ASSERT_TRUE(printer.AssignSource(doc));
+    const QImage device = deviceOf(dpi);
+    const int k = dpi / 96;
+    ASSERT_GE(printer.FormatPages(&device, QSize(300 * k, 180 * k), QMargins(10, 10, 10, 10)), 3);
+    TCustomMainPtblRVData& printed = printer.Data();
+    EXPECT_EQ(printedTexts(printed, doc), numbered(1, 30));
+    const TRVTablePrintInfo* info = nullptr;
+    for (int i = 0; i < printed.DrawItems.Count() && !info; ++i)
+      info = dynamic_cast<const TRVTablePrintInfo*>(printed.DrawItems.GetItem(i));
+    ASSERT_NE(info, nullptr);
+    ASSERT_GE(info->PartsList.size(), 2u);  // the table runs over pages too
+    for (int r = 0; r < 8; ++r) {
+      ASSERT_NE(info->CellCopy(r, 0), nullptr);
+      EXPECT_EQ(printedTexts(*info->CellCopy(r, 0), *table->GetCell(r, 0)), numbered(1, 3)) << r;
+    }
+    // Drawing every page measures and draws with the copy's numbers only.
+    QImage page(300 * k, 180 * k, QImage::Format_RGB32);
+    for (int p = 1; p <= printer.PagesCount(); ++p) {
+      QPainter painter(&page);
+      printer.DrawPage(p, painter);
+    }
+    EXPECT_TRUE(markerStates(doc) == screenBody);
+    for (int r = 0; r < 8; ++r) EXPECT_TRUE(markerStates(*table->GetCell(r, 0)) == screenCells[size_t(r)]) << r;
+  }
+}
+
+// A printed part whose stored document names the markers before it
+// continues their numbering: a second-level marker prints under the last
+// first-level number before the part, while the screen shows it under 1.
+TEST(RVDocumentPrinter, APrintedPartContinuesTheMarkersBeforeIt) {
+  auto style = MakeStyleSheet();
+  TCustomRVFormattedData doc;
+  doc.SetRVStyle(style.get());
+  doc.SetParaListMarker(-1, 0, false, 0, 1, 1);
+  doc.AddTextItem("sub item", 0, -1);
+  doc.SetParaListMarker(-1, 0, false, 0, 1, 1);
+  doc.AddTextItem("next sub item", 0, -1);
+  doc.AreaWidth = 400;
+  doc.Format();
+  TRVDocumentPrinter printer;
+  ASSERT_TRUE(printer.AssignSource(doc));
+  TRVMarkerList* before = printer.Data().GetPrevMarkers();
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before, printer.Data().GetPrevMarkers());  // made once
+  // Four first-level markers before the part, as a stored part lists them.
+  TRVMarkerList stored;
+  for (int i = 0; i < 4; ++i) {
+    auto* m = new TRVMarkerItemInfo(nullptr, false, 1, 0, 0);
+    m->Counter = i + 1;
+    stored.owned.push_back(m);
+    stored.Insert(i, m);
+  }
+  ASSERT_TRUE(LoadMarkerList(*before, SaveMarkerList(stored, stored.Count(), false), false));
+  ASSERT_GE(printer.FormatPages(nullptr, QSize(300, 300), QMargins()), 1);
+  EXPECT_EQ(printedTexts(printer.Data(), doc), (QStringList{QStringLiteral("4.a"), QStringLiteral("4.b")}));
+  EXPECT_EQ(printedTexts(TCustomMainPtblRVData(), doc), (QStringList{QStringLiteral("1.a"), QStringLiteral("1.b")}));
+  // Clearing the printed document forgets the markers before it.
+  printer.Data().Clear();
+  EXPECT_EQ(printer.Data().MarkerList, nullptr);
 }

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/RVDocTestUtil.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/io/RVFMisc.h"
 #include "richtext/layout/PtblRVData.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/layout/RVPrint.h"
@@ -816,4 +819,66 @@ TEST(RVPageDrawing, ControlsPrintAsTheirPictureOrTheirPanel) {
   const QImage picture = r.page(1, 300, 200);
   EXPECT_GE(asked, 1);
   EXPECT_EQ(count(picture, place, qRgb(0, 255, 0), 0), 40 * 20);
+}
+
+// A stored part names the markers before it: a printing document reads
+// them when it reads layouts and numbers its own markers after them; a list
+// cut short fails the load; a document that is not printed passes over it.
+TEST(RVPrintRoutines, StoredPartsNameTheMarkersBeforeThem) {
+  std::unique_ptr<TRVStyle> style = tavolin::test::MakeStyleSheet();
+  QByteArray saved;
+  {
+    TCustomRVData src;
+    src.SetRVStyle(style.get());
+    src.SetRVFOptions(0);
+    src.SetParaListMarker(-1, 0, false, 0, 1, 1);  // a second-level marker
+    src.AddTextItem("sub item", 0, -1);
+    ASSERT_TRUE(src.SaveRVF(saved));
+  }
+  TRVMarkerList before;
+  for (int i = 0; i < 4; ++i) {
+    auto* m = new TRVMarkerItemInfo(nullptr, false, 1, 0, 0);
+    m->Counter = i + 1;
+    before.owned.push_back(m);
+    before.Insert(i, m);
+  }
+  const QByteArray record = "-9 2 0 0 0 0 6\r\n\r\n" + RVFStringToHex(SaveMarkerList(before, 4, false)) + "\r\n";
+  const qsizetype cut = saved.indexOf("\r\n") + 2;
+  ASSERT_GT(cut, 1);
+  auto with = [&](const QByteArray& rec) { return saved.left(cut) + rec + saved.mid(cut); };
+  struct Case {
+    const char* what;
+    bool printing;
+    quint32 options;
+    QByteArray record;
+    bool loads;
+    int before;
+    QByteArray shown;
+  };
+  const std::vector<Case> cases{
+      {"printing, layouts read", true, rvfoLoadLayout, record, true, 4, "4.a"},
+      {"printing, layouts not read", true, 0, record, true, 0, "1.a"},
+      {"no such record", true, rvfoLoadLayout, QByteArray(), true, 0, "1.a"},
+      {"cut short", true, rvfoLoadLayout, "-9 2 0 0 0 0 6\r\n\r\n0000000004000000\r\n", false, 0, ""},
+      {"not hexadecimal", true, rvfoLoadLayout, "-9 2 0 0 0 0 6\r\n\r\nXY\r\n", false, 0, ""},
+      {"not printing", false, rvfoLoadLayout, record, true, 0, "1.a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRVReportHelper helper;
+    TCustomRVData plain;
+    TCustomRVData& doc = c.printing ? static_cast<TCustomRVData&>(helper.RichText()) : plain;
+    doc.SetRVStyle(style.get());
+    doc.SetRVFOptions(c.options);
+    EXPECT_EQ(doc.LoadRVF(with(c.record)), c.loads);
+    if (!c.loads) continue;
+    const TRVMarkerList* prev = helper.RichText().MarkerList.get();
+    EXPECT_EQ(prev ? prev->Count() : 0, c.before);
+    if (c.before > 0) {
+      EXPECT_EQ(prev->Get(3)->Counter, 4);
+    }
+    ASSERT_GE(doc.ItemCount(), 1);
+    ASSERT_EQ(doc.GetItem(0)->StyleNo, rvsListMarker);
+    EXPECT_EQ(static_cast<const TRVMarkerItemInfo*>(doc.GetItem(0))->DisplayString, c.shown);
+  }
 }
