@@ -165,6 +165,19 @@ void TRVTableRows::SetRowObjects(std::vector<TRVTableRow*> rows) {
   for (TRVTableRow* row : rows_) row->Rows = this;
 }
 
+void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableRow*> rows) {
+  if (first < 0 || count < 0 || first + count > Count()) badIndex();
+  const std::unordered_set<const TRVTableRow*> staying(rows.begin(), rows.end());
+  for (int r = first; r < first + count; ++r)
+    if (TRVTableRow* row = rows_[size_t(r)]; !staying.count(row)) {
+      row->SetCells({});
+      delete row;
+    }
+  for (TRVTableRow* row : rows) row->Rows = this;
+  rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+  rows_.insert(rows_.begin() + first, rows.begin(), rows.end());
+}
+
 // ---- the grid -----------------------------------------------------------------------
 
 void TRVTableRows::Clear() {
@@ -746,9 +759,28 @@ void TRVTableItemInfo::UpdateStyles(const TRVIntegerList& textMap, const TRVInte
       if (TRVTableCellData* cell = Rows.Cell(r, c)) cell->UpdateStyles(textMap, paraMap, listMap);
 }
 
+// The first row of the cells that cover row r (r itself when none reaches
+// into it from above).
+int TRVTableItemInfo::firstRowCovering(int r) const {
+  int first = r;
+  if (r < 0 || r >= RowCount()) return first;
+  for (int c = ColCount() - 1; c >= 0;) {
+    int mr, mc;
+    const TRVTableCellData* cell = Rows.GetCoveringCell(r, c, mr, mc);
+    if (!cell) {
+      --c;
+      continue;
+    }
+    first = std::min(first, mr);
+    c = mc - 1;
+  }
+  return first;
+}
+
 void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount()) badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  // Only cells reaching over the new rows from above change.
+  TRVEditRVData* e = BeginTableChange({}, firstRowCovering(index), index);
   Rows.InsertRows(index, count, copyIndex, false);
   EndTableChange(e);
   ReuseCellLayout = true;
@@ -771,7 +803,13 @@ bool TRVTableItemInfo::DeleteRows(int row, int count, bool shrink) {
     er = editor_->Row() >= row + count ? editor_->Row() - count : editor_->Row();
     ec = editor_->Col();
   }
-  TRVEditRVData* e = BeginTableChange();
+  // The rows go; cells reaching into them from above or out of them below
+  // change.
+  int end = row + count;
+  for (int r = row; r < row + count; ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c)) end = std::max(end, r + int(cell->SpannedRows));
+  TRVEditRVData* e = BeginTableChange({}, firstRowCovering(row), end);
   Deselect();
   Rows.DeleteRows(row, count, shrink);
   EndTableChange(e);
@@ -813,7 +851,7 @@ bool TRVTableItemInfo::MergeCells(int topRow, int leftCol, int colSpan, int rowS
   // Only the merged cells' content is recorded.
   int cs = colSpan, rs = rowSpan;
   Rows.NormalizeMergeRect(topRow, leftCol, cs, rs);
-  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, cs, rs));
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, cs, rs), topRow, topRow + rs);
   Rows.MergeCells(topRow, leftCol, colSpan, rowSpan, allowWhole, true);
   EndTableChange(e);
   return true;

@@ -266,6 +266,8 @@ class TRVTableRows {
   // Undo: the grid's rows become these (its own rows, kept with their
   // entries, or new ones); its rows left out go without freeing their cells.
   void SetRowObjects(std::vector<TRVTableRow*> rows);
+  // The same for the count rows from first only.
+  void ReplaceRowObjects(int first, int count, std::vector<TRVTableRow*> rows);
 
  private:
   // A cell cut into parts along columns (vertical) or rows.
@@ -372,6 +374,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     minWidthsKnown_ = false;
     minWidthMemo_ = -1;
     jumpsKnown_ = false;
+    dropRowCaches();
   }
   // Rows, columns, spans or cell sizes changed, cells came or went; their
   // content stayed or was marked by CellContentChanged. Cells keep their
@@ -383,13 +386,23 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     ReuseCellLayout = true;
     minWidthMemo_ = -1;
     if (jumpsCame || jumpsTotal_ != 0) jumpsKnown_ = false;
+    dropRowCaches();
   }
+  // The same when only rows [first, oldEnd) of the grid as last laid out
+  // changed, becoming rows [first, newEnd): the rows around them are the
+  // same rows with the same cells. The next pass lays out only those rows
+  // (when the columns keep their widths) and moves the rows below.
+  void GridRowsChanged(bool jumpsCame, int first, int oldEnd, int newEnd);
   // A change of the grid (rows, columns, spans, widths and heights of
   // cells) and of the content of the cells listed: in an editable document
   // Begin records the grid's shape and those cells' content (one undo step;
   // the document when recording); End marks the layout and the document
   // changed. Cells that leave the grid meanwhile are kept by the record.
-  TRVEditRVData* BeginTableChange(const std::vector<std::pair<int, int>>& contentCells = {});
+  // A change that reaches only rows [firstRow, endRow) (cells that start
+  // there, rows added or removed there) names them: the record and the next
+  // layout then look at those rows only; endRow -1 means every row.
+  TRVEditRVData* BeginTableChange(const std::vector<std::pair<int, int>>& contentCells = {}, int firstRow = 0,
+                                  int endRow = -1);
   void EndTableChange(TRVEditRVData* e);
   // Several named properties of the table, or of one cell, as one record.
   bool ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values);
@@ -435,6 +448,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     State |= rvtsFormatInvalid;
     if (minWidthsKnown_) ReuseCellLayout = true;
     minWidthMemo_ = -1;
+    dropRowCaches();
   }
   // The content of one cell changed: it alone is measured and laid out
   // again, with the cells whose width changes.
@@ -694,6 +708,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   TRVTableCellData* cellAt(int row, int col) const;
   std::vector<std::pair<int, int>> cellsFor(bool selectedOnly) const;
   void reopenAfterDelete(int row, int col);
+  int firstRowCovering(int r) const;
   bool applyToCells(const TRVSubDocStyle& command, const std::vector<std::pair<int, int>>& cells,
                     const std::function<int(int, int)>& convert, bool ownStep);
   // Sets the values that change (of the table, or of the cell at row, col when row >= 0),
@@ -704,8 +719,51 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // The stored properties back to a new table's, before a body is read.
   void resetProperties();
   void placeColumns();
-  void placeRows();
   void distributeSpannedHeights();
+  // What the last layout pass measured, by rows, so that a pass after a
+  // change of some rows looks at those rows only: for every position the
+  // minimum and best width of a cell spanning one column there (-1, 0 where
+  // none), the cells spanning several columns or rows (grid order), and
+  // each row's height before spanning cells share theirs.
+  struct RowCaches {
+    bool valid = false;
+    int target = 0;  // the width the pass started from
+    std::vector<int> mins, bests;
+    std::vector<std::pair<int, int>> colSpanners, rowSpanners;
+    std::vector<int> baseHeights;
+  } rowCaches_;
+  // Rows changed since the last pass: [first, oldEnd) of the rows it laid
+  // out are now [first, newEnd); first -1 when none.
+  struct RowWindow {
+    int first = -1, oldEnd = 0, newEnd = 0;
+  } rowWindow_;
+  // Adds rows [first, oldEnd) becoming [first, newEnd) to those changed
+  // since the last pass.
+  void noteChangedRows(int first, int oldEnd, int newEnd);
+  void dropRowCaches() {
+    rowCaches_.valid = false;
+    rowWindow_.first = -1;
+    pixelOnlyMemo_ = -1;
+  }
+  // Whether every column has a cell of its own with a pixel width (and no
+  // percent anywhere) as last worked out; -1 when unknown.
+  int pixelOnlyMemo_ = -1;
+  bool pixelOnly();
+  void fillRowCaches(int first, int end, std::vector<int>& mins, std::vector<int>& bests,
+                     std::vector<std::pair<int, int>>& colSpanners, std::vector<std::pair<int, int>>& rowSpanners);
+  // The column widths from the row caches (before the room is shared out).
+  void columnNeeds(int S, std::vector<int>& w, std::vector<int>& pixels, std::vector<int>& percents,
+                   std::vector<char>& anyPercent) const;
+  // Heights shared by spanning cells and rows placed from the base heights;
+  // cells are placed again in the rows [first, end) and in rows that moved
+  // or changed their height (oldRow maps a row to its index before, -1 new).
+  void placeRowsFrom(int first, int end, const std::function<int(int)>& oldRow,
+                     const std::vector<int>& oldTops, const std::vector<int>& oldHeights);
+  void placeCellVertically(TRVTableCellData& cell, int row);
+  void placeCellHorizontally(TRVTableCellData& cell, int col);
+  int rowBaseHeight(int row) const;
+  // The rows the running change reaches (BeginTableChange).
+  int changeRows_ = 0, changeCols_ = 0, changeFirst_ = 0, changeEnd_ = 0;
   int cellMinWidth(const TRVTableCellData& cell) const;
   // Every cell's MinWidthCache holds its measure (set by a layout pass, kept
   // through changes of single cells, dropped by Changed()).

@@ -55,6 +55,8 @@ struct ScratchDoc {
     cell.Clear();
     cell.AppendFrom(d);
     if (cell.ItemCount() == 0) cell.AddTextItem(QByteArray(), 0, 0);
+    // Its lines went with the items, changed or not: the table lays it out again.
+    if (TRVTableItemInfo* t = cell.GetTable()) t->CellContentChanged(cell);
     cell.FormattedWidth = -1;
     cell.MinWidthCache = -1;
   }

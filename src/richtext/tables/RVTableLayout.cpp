@@ -214,20 +214,39 @@ int TRVTableItemInfo::GetMinWidth() const {
   const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
   std::vector<int> mins(size_t(n), 0);
   const bool ignore = Options & rvtoIgnoreContentWidth;
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < n; ++c)
-      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
-        int w = ignore ? 0 : knownMinWidth(*cell);
-        if (BestWidth == 0) w = std::max(w, int(cell->BestWidth));
-        mins[size_t(c)] = std::max(mins[size_t(c)], w);
+  // Right after a pass the measures are in the row caches.
+  const RowCaches& rc = rowCaches_;
+  const bool cached = memo && rc.valid && rowWindow_.first < 0 &&
+                      rc.mins.size() == size_t(RowCount()) * size_t(n) && rc.bests.size() == rc.mins.size();
+  if (cached) {
+    for (size_t i = 0; i < rc.mins.size(); ++i)
+      if (rc.mins[i] >= 0) {
+        int w = ignore ? 0 : rc.mins[i];
+        if (BestWidth == 0) w = std::max(w, rc.bests[i]);
+        int& m = mins[i % size_t(n)];
+        m = std::max(m, w);
       }
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < n; ++c)
-      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) {
-        int need = ignore ? 0 : knownMinWidth(*cell);
-        if (BestWidth == 0) need = std::max(need, int(cell->BestWidth));
-        SpreadSpanNeed(mins, c, cell->SpannedColumns, need, pad, hs, cb);
-      }
+  } else {
+    for (int r = 0; r < RowCount(); ++r)
+      for (int c = 0; c < n; ++c)
+        if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1) {
+          int w = ignore ? 0 : knownMinWidth(*cell);
+          if (BestWidth == 0) w = std::max(w, int(cell->BestWidth));
+          mins[size_t(c)] = std::max(mins[size_t(c)], w);
+        }
+  }
+  auto spread = [&](const TRVTableCellData& cell, int c) {
+    int need = ignore ? 0 : knownMinWidth(cell);
+    if (BestWidth == 0) need = std::max(need, int(cell.BestWidth));
+    SpreadSpanNeed(mins, c, cell.SpannedColumns, need, pad, hs, cb);
+  };
+  if (cached) {
+    for (const auto& [r, c] : rc.colSpanners) spread(*GetCell(r, c), c);
+  } else {
+    for (int r = 0; r < RowCount(); ++r)
+      for (int c = 0; c < n; ++c)
+        if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) spread(*cell, c);
+  }
   const int sum = std::accumulate(mins.begin(), mins.end(), 0);
   const int result = std::max(n * 2 * pad + H + sum, int(BestWidth > 0 ? BestWidth : 0));
   if (memo) {
@@ -243,6 +262,128 @@ void TRVTableItemInfo::UpdateSizeForDocWidth(int docWidth) {
   Format(docWidth, invalid);
 }
 
+void TRVTableItemInfo::GridRowsChanged(bool jumpsCame, int first, int oldEnd, int newEnd) {
+  const bool cached = rowCaches_.valid;
+  const RowWindow before = rowWindow_;
+  GridChanged(jumpsCame);
+  if (!cached) return;
+  rowCaches_.valid = true;
+  rowWindow_ = before;
+  noteChangedRows(first, oldEnd, newEnd);
+}
+
+void TRVTableItemInfo::noteChangedRows(int first, int oldEnd, int newEnd) {
+  const RowWindow before = rowWindow_;
+  if (first < 0 || oldEnd < first || newEnd < first) {
+    dropRowCaches();
+    return;
+  }
+  if (before.first < 0) {
+    rowWindow_ = {first, oldEnd, newEnd};
+    return;
+  }
+  // Two changes since the last pass: rows from x on (between them) were
+  // touched by neither.
+  const int x = std::max(before.newEnd, oldEnd);
+  rowWindow_ = {std::min(before.first, first), x - (before.newEnd - before.oldEnd), x + (newEnd - oldEnd)};
+}
+
+bool TRVTableItemInfo::pixelOnly() {
+  if (pixelOnlyMemo_ >= 0) return pixelOnlyMemo_ != 0;
+  // Pixel-only: every column has a cell of its own with a pixel width and no
+  // percent anywhere; the table is then as wide as its columns need.
+  const int n = ColCount(), m = RowCount();
+  bool result = BestWidth == 0;
+  const RowCaches& rc = rowCaches_;
+  if (result && rc.valid && rc.mins.size() == size_t(m) * size_t(n)) {
+    std::vector<char> own(size_t(n), 0), pixel(size_t(n), 0);
+    for (size_t i = 0; i < rc.mins.size() && result; ++i)
+      if (rc.mins[i] >= 0) {
+        own[i % size_t(n)] = 1;
+        if (rc.bests[i] < 0) result = false;
+        if (rc.bests[i] > 0) pixel[i % size_t(n)] = 1;
+      }
+    for (const auto& [r, c] : rc.colSpanners) {
+      const TRVTableCellData* cell = GetCell(r, c);
+      own[size_t(c)] = 1;
+      if (cell->BestWidth < 0) result = false;
+      if (cell->BestWidth > 0) pixel[size_t(c + cell->SpannedColumns - 1)] = 1;
+    }
+    for (int c = 0; c < n && result; ++c) result = own[size_t(c)] && pixel[size_t(c)];
+  } else {
+    for (int c = 0; c < n && result; ++c) {
+      bool ownCell = false, pixelCell = false;
+      for (int r = 0; r < m && result; ++r) {
+        int mr, mc;
+        const TRVTableCellData* cell = Rows.GetCoveringCell(r, c, mr, mc);
+        if (!cell) continue;
+        if (mc == c && mr == r) ownCell = true;
+        if (cell->BestWidth < 0) result = false;
+        if (mc + cell->SpannedColumns - 1 == c && cell->BestWidth > 0) pixelCell = true;
+      }
+      result = result && ownCell && pixelCell;
+    }
+  }
+  pixelOnlyMemo_ = result ? 1 : 0;
+  return result;
+}
+
+void TRVTableItemInfo::fillRowCaches(int first, int end, std::vector<int>& mins, std::vector<int>& bests,
+                                     std::vector<std::pair<int, int>>& colSpanners,
+                                     std::vector<std::pair<int, int>>& rowSpanners) {
+  const int n = ColCount();
+  mins.assign(size_t(end - first) * size_t(n), -1);
+  bests.assign(mins.size(), 0);
+  for (int r = first; r < end; ++r)
+    for (int c = 0; c < n; ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) {
+        cell->MinWidthCache = reusedMinWidth(*cell);
+        if (cell->SpannedRows > 1) rowSpanners.emplace_back(r, c);
+        if (cell->SpannedColumns > 1) {
+          colSpanners.emplace_back(r, c);
+          continue;
+        }
+        const size_t i = size_t(r - first) * size_t(n) + size_t(c);
+        mins[i] = cell->MinWidthCache;
+        bests[i] = cell->BestWidth;
+      }
+}
+
+void TRVTableItemInfo::columnNeeds(int S, std::vector<int>& w, std::vector<int>& pixels,
+                                   std::vector<int>& percents, std::vector<char>& anyPercent) const {
+  const int n = ColCount();
+  const RowCaches& rc = rowCaches_;
+  const bool ignore = Options & rvtoIgnoreContentWidth;
+  w.assign(size_t(n), 0);
+  pixels.assign(size_t(n), 0);
+  percents.assign(size_t(n), 0);
+  anyPercent.assign(size_t(n), 0);
+  for (size_t i = 0; i < rc.mins.size(); ++i) {
+    if (rc.mins[i] < 0) continue;
+    const size_t c = i % size_t(n);
+    if (!ignore) w[c] = std::max(w[c], rc.mins[i]);
+    if (rc.bests[i] < 0) {
+      anyPercent[c] = 1;
+      percents[c] = std::max(percents[c], S * -rc.bests[i] / 100);
+    } else {
+      pixels[c] = std::max(pixels[c], rc.bests[i]);
+    }
+  }
+  if (!ignore)
+    for (const auto& [r, c] : rc.colSpanners) {
+      const TRVTableCellData* cell = GetCell(r, c);
+      SpreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, CellPadding, CellHSpacing, CellBorderWidth);
+    }
+}
+
+int TRVTableItemInfo::rowBaseHeight(int row) const {
+  int h = 0;
+  for (int c = 0; c < ColCount(); ++c)
+    if (const TRVTableCellData* cell = GetCell(row, c); cell && cell->SpannedRows == 1)
+      h = std::max(h, cellContentHeight(*cell));
+  return h == 0 ? 10 : h;
+}
+
 void TRVTableItemInfo::Format(int availWidth, bool force) {
   TRVTableItemFormattingInfo& f = Formatting;
   const int n = ColCount(), m = RowCount();
@@ -250,115 +391,114 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     f = TRVTableItemFormattingInfo();
     f.Width = 2 * (BorderWidth + BorderHSpacing);
     f.Height = 2 * (BorderWidth + BorderVSpacing);
+    dropRowCaches();
     return;
   }
-  const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
-  const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
-  // Pixel-only: every column has a cell of its own with a pixel width and no
-  // percent anywhere; the table is then as wide as its columns need.
-  bool pixelOnly = BestWidth == 0;
-  for (int c = 0; c < n && pixelOnly; ++c) {
-    bool own = false, pixel = false;
-    for (int r = 0; r < m && pixelOnly; ++r) {
-      int mr, mc;
-      const TRVTableCellData* cell = Rows.GetCoveringCell(r, c, mr, mc);
-      if (!cell) continue;
-      if (mc == c && mr == r) own = true;
-      if (cell->BestWidth < 0) pixelOnly = false;
-      if (mc + cell->SpannedColumns - 1 == c && cell->BestWidth > 0) pixel = true;
+  // After a change of some rows, the caches take in those rows first.
+  RowCaches& rc = rowCaches_;
+  const RowWindow win = rowWindow_;
+  bool windowed = false;
+  if (rc.valid && win.first >= 0) {
+    const int oldM = int(rc.baseHeights.size());
+    windowed = win.first <= win.oldEnd && win.oldEnd <= oldM && win.first <= win.newEnd && win.newEnd <= m &&
+               oldM - win.oldEnd == m - win.newEnd && int(f.ContentWidths.size()) == n &&
+               rc.mins.size() == size_t(oldM) * size_t(n) && int(f.RowTops.size()) == oldM &&
+               int(f.ContentHeights.size()) == oldM;
+    if (windowed) {
+      std::vector<int> mins, bests;
+      std::vector<std::pair<int, int>> colSpanners, rowSpanners;
+      fillRowCaches(win.first, win.newEnd, mins, bests, colSpanners, rowSpanners);
+      rc.mins.erase(rc.mins.begin() + ptrdiff_t(win.first) * n, rc.mins.begin() + ptrdiff_t(win.oldEnd) * n);
+      rc.mins.insert(rc.mins.begin() + ptrdiff_t(win.first) * n, mins.begin(), mins.end());
+      rc.bests.erase(rc.bests.begin() + ptrdiff_t(win.first) * n, rc.bests.begin() + ptrdiff_t(win.oldEnd) * n);
+      rc.bests.insert(rc.bests.begin() + ptrdiff_t(win.first) * n, bests.begin(), bests.end());
+      auto splice = [&](std::vector<std::pair<int, int>>& list, const std::vector<std::pair<int, int>>& fresh) {
+        auto lo = std::lower_bound(list.begin(), list.end(), std::pair(win.first, -1));
+        auto hi = std::lower_bound(lo, list.end(), std::pair(win.oldEnd, -1));
+        for (auto it = hi; it != list.end(); ++it) it->first += win.newEnd - win.oldEnd;
+        lo = list.erase(lo, hi);
+        list.insert(lo, fresh.begin(), fresh.end());
+      };
+      splice(rc.colSpanners, colSpanners);
+      splice(rc.rowSpanners, rowSpanners);
+    } else {
+      rc.valid = false;
     }
-    pixelOnly = pixelOnly && own && pixel;
+    rowWindow_.first = -1;
   }
+  const bool pixelOnlyWidth = pixelOnly();
   const int target = BestWidth > 0 ? BestWidth : BestWidth < 0 ? availWidth * -BestWidth / 100
-                                                                 : (pixelOnly ? 0 : availWidth);
-  if (target != 0 && target == f.Width && !force && int(f.ContentWidths.size()) == n &&
+                                                                 : (pixelOnlyWidth ? 0 : availWidth);
+  if (!windowed && target != 0 && target == f.Width && !force && int(f.ContentWidths.size()) == n &&
       int(f.RowTops.size()) == m)
     return;
   minWidthMemo_ = -1;
-  f.Width = target;
-  const int S = f.Width - H;
+  const int pad = CellPadding, cb = CellBorderWidth, hs = CellHSpacing;
+  const int H = (n - 1) * hs + 2 * (BorderWidth + BorderHSpacing) + n * 2 * cb;
+  const int S = target - H;
   const int C = S - n * 2 * pad;
-  const bool ignore = Options & rvtoIgnoreContentWidth;
-  // One walk over the cells: the column minimums from the cells' own, the
-  // pixel and percent widths the columns ask for, and the cells spanning
-  // columns (in grid order).
-  std::vector<int> w(size_t(n), 0), pixels(size_t(n), 0), percents(size_t(n), 0);
-  std::vector<char> anyPercent(size_t(n), 0);
-  std::vector<std::pair<int, const TRVTableCellData*>> spanning;
-  for (int r = 0; r < m; ++r)
-    for (int c = 0; c < n; ++c)
-      if (TRVTableCellData* cell = GetCell(r, c)) {
-        cell->MinWidthCache = reusedMinWidth(*cell);
-        if (cell->SpannedColumns > 1) {
-          spanning.emplace_back(c, cell);
-          continue;
-        }
-        if (!ignore) w[size_t(c)] = std::max(w[size_t(c)], cell->MinWidthCache);
-        if (cell->BestWidth < 0) {
-          anyPercent[size_t(c)] = 1;
-          percents[size_t(c)] = std::max(percents[size_t(c)], S * -cell->BestWidth / 100);
-        } else {
-          pixels[size_t(c)] = std::max(pixels[size_t(c)], int(cell->BestWidth));
-        }
-      }
-  if (!ignore)
-    for (const auto& [c, cell] : spanning) SpreadSpanNeed(w, c, cell->SpannedColumns, cell->MinWidthCache, pad, hs, cb);
+  if (!windowed) {
+    // One walk over the cells: their minimums and the widths they ask for,
+    // by rows.
+    rc = RowCaches();
+    fillRowCaches(0, m, rc.mins, rc.bests, rc.colSpanners, rc.rowSpanners);
+  }
   // Every cell's minimum is measured now: until the next unknown change,
   // asking for the table's minimum width reads them back.
   minWidthsKnown_ = true;
+  std::vector<int> w, pixels, percents;
+  std::vector<char> anyPercent;
+  columnNeeds(S, w, pixels, percents, anyPercent);
   const int M = std::accumulate(w.begin(), w.end(), 0);
   // A column with a percent cell has no pixel width.
   auto colPixel = [&](int c) { return anyPercent[size_t(c)] ? 0 : pixels[size_t(c)]; };
   auto colPercent = [&](int c) { return percents[size_t(c)]; };
-  if (pixelOnly || M < C) {
-    ShareColumnWidths(w, C, pad, pixelOnly, colPixel, colPercent);
-    if (pixelOnly) f.Width = H + n * 2 * pad + std::accumulate(w.begin(), w.end(), 0);
+  int width = target;
+  if (pixelOnlyWidth || M < C) {
+    ShareColumnWidths(w, C, pad, pixelOnlyWidth, colPixel, colPercent);
+    if (pixelOnlyWidth) width = H + n * 2 * pad + std::accumulate(w.begin(), w.end(), 0);
   } else {
-    f.Width += M - C;
+    width += M - C;
   }
-  f.ContentWidths = w;
-  placeColumns();
-  // Row heights from the laid-out cells.
-  const int vs = CellVSpacing;
-  f.Height = 2 * (pad * m + BorderWidth + BorderVSpacing) + vs * (m - 1) + m * 2 * cb;
-  f.ContentHeights.assign(size_t(m), 0);
-  for (int r = 0; r < m; ++r) {
-    int h = 0;
-    for (int c = 0; c < n; ++c)
-      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedRows == 1)
-        h = std::max(h, cellContentHeight(*cell));
-    f.ContentHeights[size_t(r)] = h == 0 ? 10 : h;
+  if (windowed && target == rc.target && width == f.Width && w == f.ContentWidths) {
+    // The columns stay: only the changed rows are laid out, the rows
+    // below move.
+    for (int r = win.first; r < win.newEnd; ++r)
+      for (int c = 0; c < n; ++c)
+        if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);
+    rc.baseHeights.erase(rc.baseHeights.begin() + win.first, rc.baseHeights.begin() + win.oldEnd);
+    std::vector<int> fresh;
+    for (int r = win.first; r < win.newEnd; ++r) fresh.push_back(rowBaseHeight(r));
+    rc.baseHeights.insert(rc.baseHeights.begin() + win.first, fresh.begin(), fresh.end());
+    const std::vector<int> oldTops = f.RowTops, oldHeights = f.ContentHeights;
+    const int delta = win.newEnd - win.oldEnd;
+    placeRowsFrom(win.first, win.newEnd, [&](int r) { return r < win.first ? r : r - delta; }, oldTops,
+                  oldHeights);
+  } else {
+    f.Width = width;
+    f.ContentWidths = w;
+    placeColumns();
+    rc.baseHeights.resize(size_t(m));
+    for (int r = 0; r < m; ++r) rc.baseHeights[size_t(r)] = rowBaseHeight(r);
+    placeRowsFrom(0, m, [](int) { return -1; }, {}, {});
   }
-  distributeSpannedHeights();
-  placeRows();
+  rc.valid = true;
+  rc.target = target;
   ReuseCellLayout = false;
   State &= ~rvtsFormatInvalid;
 }
 
-void TRVTableItemInfo::distributeSpannedHeights() {
-  TRVTableItemFormattingInfo& f = Formatting;
-  const int m = RowCount(), n = ColCount();
-  const int pad = CellPadding, cb = CellBorderWidth, vs = CellVSpacing;
-  f.Height = 2 * (pad * m + BorderWidth + BorderVSpacing) + vs * (m - 1) + m * 2 * cb;
-  for (int r = 0; r < m; ++r)
-    for (int c = 0; c < n; ++c)
-      if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedRows > 1) {
-        const int need = cellContentHeight(*cell) + 2 * pad;
-        int cur = -(vs + 2 * cb);
-        int weights = 0;
-        for (int k = r; k < r + cell->SpannedRows; ++k) {
-          cur += f.ContentHeights[size_t(k)] + vs + 2 * pad + 2 * cb;
-          weights += f.ContentHeights[size_t(k)];
-        }
-        int diff = need - cur;
-        for (int k = r; diff > 0 && k < r + cell->SpannedRows; ++k) {
-          const int share = weights > 0 ? mulDiv(f.ContentHeights[size_t(k)], diff, weights) : diff;
-          weights -= f.ContentHeights[size_t(k)];
-          f.ContentHeights[size_t(k)] += share;
-          diff -= share;
-        }
-      }
-  f.Height += std::accumulate(f.ContentHeights.begin(), f.ContentHeights.end(), 0);
+void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int c) {
+  const TRVTableItemFormattingInfo& f = Formatting;
+  const int n = ColCount(), pad = CellPadding;
+  const int T0 = n * (2 * (pad + CellBorderWidth) + CellHSpacing);
+  cell.Left = f.ColumnLefts[size_t(c)];
+  int wd = f.ContentWidths[size_t(c)] + 2 * pad;
+  for (int k = c + 1; k < c + cell.SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
+  cell.Width = wd + mulDiv(T0, cell.SpannedColumns - 1, n);
+  // A cell whose content and width stayed keeps its lines.
+  if (!ReuseCellLayout || cell.FormattedWidth != cell.Width) formatCell(cell);
+  cell.FormattedWidth = cell.Width;
 }
 
 void TRVTableItemInfo::placeColumns() {
@@ -376,42 +516,96 @@ void TRVTableItemInfo::placeColumns() {
   }
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < n; ++c)
-      if (TRVTableCellData* cell = GetCell(r, c)) {
-        cell->Left = f.ColumnLefts[size_t(c)];
-        int wd = f.ContentWidths[size_t(c)] + 2 * pad;
-        for (int k = c + 1; k < c + cell->SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
-        cell->Width = wd + mulDiv(T0, cell->SpannedColumns - 1, n);
-        // A cell whose content and width stayed keeps its lines.
-        if (!ReuseCellLayout || cell->FormattedWidth != cell->Width) formatCell(*cell);
-        cell->FormattedWidth = cell->Width;
-      }
+      if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);
 }
 
-void TRVTableItemInfo::placeRows() {
+void TRVTableItemInfo::distributeSpannedHeights() {
   TRVTableItemFormattingInfo& f = Formatting;
-  const int m = RowCount(), pad = CellPadding, cb = CellBorderWidth;
-  const int T0 = m * (2 * (pad + cb) + CellVSpacing);
-  int T = T0;
-  int y = BorderWidth + BorderVSpacing + cb;
+  const int m = RowCount();
+  const int pad = CellPadding, cb = CellBorderWidth, vs = CellVSpacing;
+  f.Height = 2 * (pad * m + BorderWidth + BorderVSpacing) + vs * (m - 1) + m * 2 * cb;
+  for (const auto& [r, c] : rowCaches_.rowSpanners) {
+    const TRVTableCellData* cell = GetCell(r, c);
+    const int need = cellContentHeight(*cell) + 2 * pad;
+    int cur = -(vs + 2 * cb);
+    int weights = 0;
+    for (int k = r; k < r + cell->SpannedRows; ++k) {
+      cur += f.ContentHeights[size_t(k)] + vs + 2 * pad + 2 * cb;
+      weights += f.ContentHeights[size_t(k)];
+    }
+    int diff = need - cur;
+    for (int k = r; diff > 0 && k < r + cell->SpannedRows; ++k) {
+      const int share = weights > 0 ? mulDiv(f.ContentHeights[size_t(k)], diff, weights) : diff;
+      weights -= f.ContentHeights[size_t(k)];
+      f.ContentHeights[size_t(k)] += share;
+      diff -= share;
+    }
+  }
+  f.Height += std::accumulate(f.ContentHeights.begin(), f.ContentHeights.end(), 0);
+}
+
+void TRVTableItemInfo::placeCellVertically(TRVTableCellData& cell, int r) {
+  const TRVTableItemFormattingInfo& f = Formatting;
+  const int m = RowCount(), pad = CellPadding;
+  const int T0 = m * (2 * (pad + CellBorderWidth) + CellVSpacing);
+  cell.Top = f.RowTops[size_t(r)];
+  int h = f.ContentHeights[size_t(r)] + 2 * pad;
+  for (int k = r + 1; k < r + cell.SpannedRows; ++k) h += f.ContentHeights[size_t(k)];
+  cell.Height = h + mulDiv(T0, cell.SpannedRows - 1, m);
+  const int docH = LayoutData(cell).DocumentHeight;
+  switch (effectiveVAlign(cell)) {
+    case rvcMiddle: cell.ContentVOffset = (cell.Height - docH) / 2 - pad; break;
+    case rvcBottom: cell.ContentVOffset = cell.Height - docH - 2 * pad; break;
+    default: cell.ContentVOffset = 0; break;
+  }
+}
+
+void TRVTableItemInfo::placeRowsFrom(int first, int end, const std::function<int(int)>& oldRow,
+                                     const std::vector<int>& oldTops, const std::vector<int>& oldHeights) {
+  TRVTableItemFormattingInfo& f = Formatting;
+  const int m = RowCount(), n = ColCount();
+  f.ContentHeights = rowCaches_.baseHeights;
+  distributeSpannedHeights();
+  // Every row takes the same share of the spacing, paddings and borders.
+  const int share = 2 * (CellPadding + CellBorderWidth) + CellVSpacing;
+  int y = BorderWidth + BorderVSpacing + CellBorderWidth;
   f.RowTops.assign(size_t(m), 0);
+  // 0: the row stays; 1: it moved down or up as a whole; 2: its height or
+  // its cells changed.
+  std::vector<char> moved(size_t(m), 2);
   for (int r = 0; r < m; ++r) {
     f.RowTops[size_t(r)] = y;
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRVTableCellData* cell = GetCell(r, c)) {
-        cell->Top = y;
-        int h = f.ContentHeights[size_t(r)] + 2 * pad;
-        for (int k = r + 1; k < r + cell->SpannedRows; ++k) h += f.ContentHeights[size_t(k)];
-        cell->Height = h + mulDiv(T0, cell->SpannedRows - 1, m);
-        const int docH = LayoutData(*cell).DocumentHeight;
-        switch (effectiveVAlign(*cell)) {
-          case rvcMiddle: cell->ContentVOffset = (cell->Height - docH) / 2 - pad; break;
-          case rvcBottom: cell->ContentVOffset = cell->Height - docH - 2 * pad; break;
-          default: cell->ContentVOffset = 0; break;
-        }
-      }
-    const int share = T / (m - r);
-    T -= share;
     y += f.ContentHeights[size_t(r)] + share;
+    if (r >= first && r < end) continue;
+    const int o = oldRow(r);
+    if (o < 0 || o >= int(oldTops.size()) || oldHeights[size_t(o)] != f.ContentHeights[size_t(r)]) continue;
+    moved[size_t(r)] = oldTops[size_t(o)] == f.RowTops[size_t(r)] ? 0 : 1;
+  }
+  // Cells spanning rows take their height from every row they cover.
+  std::vector<char> spanPlaced(size_t(m), 0);
+  for (const auto& [r, c] : rowCaches_.rowSpanners) {
+    TRVTableCellData* cell = GetCell(r, c);
+    bool changed = moved[size_t(r)] == 2;
+    for (int k = r + 1; k < r + cell->SpannedRows && !changed; ++k) changed = moved[size_t(k)] == 2;
+    if (changed) {
+      placeCellVertically(*cell, r);
+      spanPlaced[size_t(r)] = 1;
+    }
+  }
+  for (int r = 0; r < m; ++r) {
+    if (moved[size_t(r)] == 0) continue;
+    const TRVTableRow* row = Rows.GetItem(r);
+    if (moved[size_t(r)] == 1) {
+      // The same cells, the same heights: they only move.
+      const int dy = f.RowTops[size_t(r)] - oldTops[size_t(oldRow(r))];
+      for (int c = 0; c < n; ++c)
+        if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r)] && cell->SpannedRows > 1))
+          cell->Top += dy;
+      continue;
+    }
+    for (int c = 0; c < n; ++c)
+      if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r)] && cell->SpannedRows > 1))
+        placeCellVertically(*cell, r);
   }
 }
 
@@ -425,30 +619,27 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
   minWidthMemo_ = -1;
   jumpsKnown_ = false;
   cell->MinWidthCache = minWidth;
+  RowCaches& rc = rowCaches_;
   if (int(Formatting.RowTops.size()) != RowCount() || int(Formatting.ContentWidths.size()) != ColCount() ||
-      (State & rvtsFormatInvalid) || !sameWidth) {
-    // The next layout pass places the columns again; it lays out this cell
-    // and those whose width changes.
+      (State & rvtsFormatInvalid) || !sameWidth || !rc.valid || int(rc.baseHeights.size()) != RowCount()) {
+    // The next layout pass places the columns again when they change, else
+    // only this row; it lays out this cell and those whose width changes.
     cell->FormattedWidth = -1;
     State |= rvtsFormatInvalid;
     if (!ReuseCellLayout) {
       // Cells not measured since the last pass are measured by it.
       ReuseCellLayout = minWidthsKnown_;
     }
+    if (rc.valid) noteChangedRows(row, row + 1, row + 1);
     return false;
   }
   // A cell being edited is laid out by its editor.
   if (&LayoutData(*cell) == cell) formatCell(*cell);
   cell->FormattedWidth = cell->Width;
-  for (int r = 0; r < RowCount(); ++r) {
-    int h = 0;
-    for (int c = 0; c < ColCount(); ++c)
-      if (const TRVTableCellData* other = GetCell(r, c); other && other->SpannedRows == 1)
-        h = std::max(h, cellContentHeight(*other));
-    Formatting.ContentHeights[size_t(r)] = h == 0 ? 10 : h;
-  }
-  distributeSpannedHeights();
-  placeRows();
+  // Its row is measured again; the rows below move when it changes height.
+  rc.baseHeights[size_t(row)] = rowBaseHeight(row);
+  const std::vector<int> oldTops = Formatting.RowTops, oldHeights = Formatting.ContentHeights;
+  placeRowsFrom(row, row + 1, [](int r) { return r; }, oldTops, oldHeights);
   return true;
 }
 

@@ -123,37 +123,46 @@ int nextStamp() {
   return stamp;
 }
 
-// The grid as it stands at one moment: while a change runs, and while an
-// undo step is taken, to find what differs afterwards. Never kept.
+// The grid as it stands at one moment, in a window of rows [first, end)
+// (all rows unless the change says which it reaches): while a change runs,
+// and while an undo step is taken, to find what differs afterwards. Rows
+// outside the window are the same objects with the same cells, only moved
+// up or down by the rows the change added or removed. Never kept.
 struct GridSnapshot {
-  int rows = 0, cols = 0;
+  int rows = 0, cols = 0, first = 0, end = 0;
   int stamp = 0;
   std::vector<const TRVTableRow*> rowObjects;
   std::vector<int> vAligns;
-  std::vector<TRVTableCellData*> entries;  // rows x cols
-  std::vector<CellGeom> geoms;             // every cell, in grid order
-  void Take(const TRVTableRows& g) {
+  std::vector<TRVTableCellData*> entries;  // (end - first) x cols
+  std::vector<CellGeom> geoms;             // every cell of the window, in grid order
+  void Take(const TRVTableRows& g, int firstRow, int endRow) {
     rows = g.Count();
     cols = g.ColCount();
+    first = std::clamp(firstRow, 0, rows);
+    end = endRow < 0 ? rows : std::clamp(endRow, first, rows);
     stamp = nextStamp();
-    rowObjects.resize(size_t(rows));
-    vAligns.resize(size_t(rows));
-    entries.assign(size_t(rows) * size_t(cols), nullptr);
+    const int w = end - first;
+    rowObjects.resize(size_t(w));
+    vAligns.resize(size_t(w));
+    entries.assign(size_t(w) * size_t(cols), nullptr);
     geoms.clear();
-    for (int r = 0; r < rows; ++r) {
+    for (int r = first; r < end; ++r) {
       const TRVTableRow* row = g.GetItem(r);
-      rowObjects[size_t(r)] = row;
-      vAligns[size_t(r)] = row->VAlign;
+      rowObjects[size_t(r - first)] = row;
+      vAligns[size_t(r - first)] = row->VAlign;
       const auto& cells = row->Cells();
       for (int c = 0; c < cols && c < int(cells.size()); ++c)
         if (TRVTableCellData* cell = cells[size_t(c)]) {
-          entries[size_t(r) * size_t(cols) + size_t(c)] = cell;
+          entries[size_t(r - first) * size_t(cols) + size_t(c)] = cell;
           cell->UndoStamp = stamp;
           geoms.push_back({cell, cell->SpannedRows, cell->SpannedColumns, cell->BestWidth, cell->BestHeight});
         }
     }
   }
-  TRVTableCellData* At(int r, int c) const { return entries[size_t(r) * size_t(cols) + size_t(c)]; }
+  bool Whole() const { return first == 0 && end == rows; }
+  const TRVTableRow* RowAt(int r) const { return rowObjects[size_t(r - first)]; }
+  int VAlignAt(int r) const { return vAligns[size_t(r - first)]; }
+  TRVTableCellData* At(int r, int c) const { return entries[size_t(r - first) * size_t(cols) + size_t(c)]; }
   bool Holds(const TRVTableCellData* cell) const { return cell && cell->UndoStamp == stamp; }
 };
 
@@ -194,6 +203,9 @@ bool inGrid(const TRVTableItemInfo& table, const TRVTableCellData* cell) {
 class TRVUndoTableGrid : public TRVUndoModifyItemProps {
  public:
   qint32 RowsBefore = 0, ColsBefore = 0, RowsAfter = 0, ColsAfter = 0;
+  // The rows the change reached: [WinFirst, WinEndBefore) before it,
+  // [WinFirst, WinEndAfter) after it; the rows around them stayed.
+  qint32 WinFirst = 0, WinEndBefore = 0, WinEndAfter = 0;
   std::vector<IndexRun> RowRuns, ColRuns;
   struct Entry {
     qint32 row, col;
@@ -213,9 +225,10 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
   }
   bool NeedsFormatting() const override { return true; }
 
-  void Start(const TRVTableItemInfo& t, const std::vector<TRVTableCellData*>& contentCells) {
+  void Start(const TRVTableItemInfo& t, const std::vector<TRVTableCellData*>& contentCells, int firstRow,
+             int endRow) {
     Before = std::make_unique<GridSnapshot>();
-    Before->Take(t.Rows);
+    Before->Take(t.Rows, firstRow, endRow);
     for (TRVTableCellData* c : contentCells) Contents.emplace_back(c, cellContent(*c));
   }
 
@@ -235,12 +248,17 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     ColsBefore = b.cols;
     RowsAfter = a.Count();
     ColsAfter = a.ColCount();
-    // Rows by their objects, which grid changes keep.
+    WinFirst = b.first;
+    WinEndBefore = b.end;
+    WinEndAfter = b.end + RowsAfter - RowsBefore;
+    if (WinEndAfter < WinFirst || (!b.Whole() && ColsBefore != ColsAfter)) throw ERichTextError("Undo error");
+    // Rows by their objects, which grid changes keep; those around the
+    // window stayed.
     int p = 0, s = 0;
-    const int minRows = std::min(RowsBefore, RowsAfter);
-    while (p < minRows && b.rowObjects[size_t(p)] == a.GetItem(p)) ++p;
-    while (s < minRows - p && b.rowObjects[size_t(RowsBefore - 1 - s)] == a.GetItem(RowsAfter - 1 - s)) ++s;
-    RowRuns = prefixSuffixRuns(RowsBefore, RowsAfter, p, s);
+    const int minRows = std::min(WinEndBefore, WinEndAfter) - WinFirst;
+    while (p < minRows && b.RowAt(WinFirst + p) == a.GetItem(WinFirst + p)) ++p;
+    while (s < minRows - p && b.RowAt(WinEndBefore - 1 - s) == a.GetItem(WinEndAfter - 1 - s)) ++s;
+    RowRuns = prefixSuffixRuns(RowsBefore, RowsAfter, WinFirst + p, RowsBefore - WinEndBefore + s);
     const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
     // Columns: the block added or removed starts where most rows first differ.
     if (ColsBefore == ColsAfter) {
@@ -248,7 +266,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     } else {
       const int minCols = std::min(ColsBefore, ColsAfter);
       std::vector<int> votes(size_t(minCols) + 1, 0);
-      for (int r = 0; r < RowsBefore; ++r) {
+      for (int r = WinFirst; r < WinEndBefore; ++r) {
         if (rowMap[size_t(r)] < 0) continue;
         const auto& cells = a.GetItem(rowMap[size_t(r)])->Cells();
         int k = 0;
@@ -259,10 +277,10 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, prefix, minCols - prefix);
     }
     const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
-    for (int r = 0; r < RowsBefore; ++r) {
+    for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
       const TRVTableRow* row = ar >= 0 ? a.GetItem(ar) : nullptr;
-      if (!row || row->VAlign != b.vAligns[size_t(r)]) VAligns.emplace_back(r, b.vAligns[size_t(r)]);
+      if (!row || row->VAlign != b.VAlignAt(r)) VAligns.emplace_back(r, b.VAlignAt(r));
       for (int c = 0; c < ColsBefore; ++c) {
         const int ac = colMap[size_t(c)];
         TRVTableCellData* now = row && ac >= 0 ? row->Cell(ac) : nullptr;
@@ -291,7 +309,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     table->CloseEditor(true);
     if (table->PartiallySelected()) table->Deselect();
     TRVTableRows& g = table->Rows;
-    if (g.Count() != RowsAfter || g.ColCount() != ColsAfter) throw ERichTextError("Undo error");
+    if (g.Count() != RowsAfter || g.ColCount() != ColsAfter || WinFirst < 0 || WinEndBefore < WinFirst ||
+        WinEndAfter < WinFirst || WinEndBefore > RowsBefore || WinEndAfter > RowsAfter)
+      throw ERichTextError("Undo error");
     auto inverse = std::make_unique<TRVUndoTableGrid>();
     inverse->Kind = rvrkModifyItem;
     inverse->ItemNo = inverse->LastItemNo = ItemNo;
@@ -301,48 +321,52 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     std::vector<TRVTableCellData*> contentCells;
     for (const auto& c : Contents)
       if (inGrid(*table, c.first)) contentCells.push_back(c.first);
-    inverse->Start(*table, contentCells);
+    // Only the rows this record reached change back: the window after it.
+    inverse->Start(*table, contentCells, WinFirst, WinEndAfter);
     const GridSnapshot& now = *inverse->Before;
 
-    // The grid to restore: the current entries mapped back, then the
+    // The window to restore: the current entries mapped back, then the
     // entries that differ.
     const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
     const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
-    std::vector<std::vector<TRVTableCellData*>> rows(static_cast<size_t>(RowsBefore));
-    std::vector<int> vAligns(size_t(RowsBefore), rvcTop);
-    // Current positions whose cell stays in the restored grid.
-    std::vector<char> kept(size_t(RowsAfter) * size_t(ColsAfter), 0);
-    for (int r = 0; r < RowsBefore; ++r) {
+    const int wb = WinEndBefore - WinFirst, wa = WinEndAfter - WinFirst;
+    std::vector<std::vector<TRVTableCellData*>> rows(static_cast<size_t>(wb));
+    std::vector<int> vAligns(size_t(wb), rvcTop);
+    // Current positions of the window whose cell stays in the restored grid.
+    std::vector<char> kept(size_t(wa) * size_t(ColsAfter), 0);
+    for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
-      auto& row = rows[size_t(r)];
+      auto& row = rows[size_t(r - WinFirst)];
       row.assign(size_t(ColsBefore), nullptr);
       if (ar < 0) continue;
-      if (ar >= RowsAfter) throw ERichTextError("Undo error");
-      vAligns[size_t(r)] = now.vAligns[size_t(ar)];
+      if (ar < WinFirst || ar >= WinEndAfter) throw ERichTextError("Undo error");
+      vAligns[size_t(r - WinFirst)] = now.VAlignAt(ar);
       for (int c = 0; c < ColsBefore; ++c) {
         const int ac = colMap[size_t(c)];
         if (ac < 0) continue;
         if (ac >= ColsAfter) throw ERichTextError("Undo error");
         row[size_t(c)] = now.At(ar, ac);
-        kept[size_t(ar) * size_t(ColsAfter) + size_t(ac)] = 1;
+        kept[size_t(ar - WinFirst) * size_t(ColsAfter) + size_t(ac)] = 1;
       }
     }
     for (const auto& [r, v] : VAligns)
-      if (r >= 0 && r < RowsBefore) vAligns[size_t(r)] = v;
+      if (r >= WinFirst && r < WinEndBefore) vAligns[size_t(r - WinFirst)] = v;
     const int entering = nextStamp();
     for (const Entry& e : Entries) {
-      if (e.row < 0 || e.row >= RowsBefore || e.col < 0 || e.col >= ColsBefore) throw ERichTextError("Undo error");
+      if (e.row < WinFirst || e.row >= WinEndBefore || e.col < 0 || e.col >= ColsBefore)
+        throw ERichTextError("Undo error");
       const int ar = rowMap[size_t(e.row)], ac = colMap[size_t(e.col)];
-      if (ar >= 0 && ac >= 0) kept[size_t(ar) * size_t(ColsAfter) + size_t(ac)] = 0;
-      rows[size_t(e.row)][size_t(e.col)] = e.cell;
+      if (ar >= 0 && ac >= 0) kept[size_t(ar - WinFirst) * size_t(ColsAfter) + size_t(ac)] = 0;
+      rows[size_t(e.row - WinFirst)][size_t(e.col)] = e.cell;
       if (e.cell) e.cell->UndoStamp = entering;
     }
     // Current cells that the restored grid does not hold leave it; the
     // cells it holds that are not in the grid now come from this record.
     std::vector<TRVTableCellData*> leaving;
-    for (int r = 0; r < RowsAfter; ++r)
+    for (int r = WinFirst; r < WinEndAfter; ++r)
       for (int c = 0; c < ColsAfter; ++c)
-        if (TRVTableCellData* cell = now.At(r, c); cell && !kept[size_t(r) * size_t(ColsAfter) + size_t(c)]) {
+        if (TRVTableCellData* cell = now.At(r, c);
+            cell && !kept[size_t(r - WinFirst) * size_t(ColsAfter) + size_t(c)]) {
           if (cell->UndoStamp == entering) cell->UndoStamp = now.stamp;  // only moved
           else leaving.push_back(cell);
         }
@@ -363,15 +387,15 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
 
     // Rows the change kept stay the same objects, so that the record of
     // this step finds them again.
-    std::vector<TRVTableRow*> rowObjects(static_cast<size_t>(RowsBefore), nullptr);
-    for (int r = 0; r < RowsBefore; ++r) {
+    std::vector<TRVTableRow*> rowObjects(static_cast<size_t>(wb), nullptr);
+    for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
       TRVTableRow* row = ar >= 0 ? g.GetItem(ar) : new TRVTableRow(&g);
-      row->SetCells(std::move(rows[size_t(r)]));
-      row->VAlign = vAligns[size_t(r)];
-      rowObjects[size_t(r)] = row;
+      row->SetCells(std::move(rows[size_t(r - WinFirst)]));
+      row->VAlign = vAligns[size_t(r - WinFirst)];
+      rowObjects[size_t(r - WinFirst)] = row;
     }
-    g.SetRowObjects(std::move(rowObjects));
+    g.ReplaceRowObjects(WinFirst, wa, std::move(rowObjects));
     for (const CellGeom& geom : Geoms) geom.Restore();
     for (const auto& [cell, bytes] : Contents)
       if (inGrid(*table, cell)) setCellContent(*cell, bytes);
@@ -382,14 +406,22 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     table->ClearFocus();
     bool jumpsCame = false;
     for (const Entry& e : Entries) jumpsCame = jumpsCame || (e.cell && (e.cell->NextJumpID != 0 || e.cell->NumberedJumps != 0));
-    table->GridChanged(jumpsCame);
+    // Rows [WinFirst, WinEndAfter) of the grid as it was are now
+    // [WinFirst, WinEndBefore); a change of the columns moves every cell.
+    if (ColsBefore != ColsAfter) table->GridChanged(jumpsCame);
+    else table->GridRowsChanged(jumpsCame, WinFirst, WinEndAfter, WinEndBefore);
     if (TRVUndoList* l = data.GetActiveUndoList()) l->AddRecord(std::move(inverse));
   }
 };
 
-TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<int, int>>& contentCells) {
+TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<int, int>>& contentCells,
+                                                  int firstRow, int endRow) {
   // The edited cell's items and typing history go back before the change.
   CloseEditor(true);
+  changeRows_ = RowCount();
+  changeCols_ = ColCount();
+  changeFirst_ = std::clamp(firstRow, 0, changeRows_);
+  changeEnd_ = endRow < 0 ? changeRows_ : std::clamp(endRow, changeFirst_, changeRows_);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   if (!e) return nullptr;
   const int itemNo = e->GetItemNo(this);
@@ -409,7 +441,7 @@ TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<in
     r->Kind = rvrkModifyItem;
     r->ItemNo = r->LastItemNo = itemNo;
     r->ChangesSize = r->ChangesWidth = true;
-    r->Start(*this, cells);
+    r->Start(*this, cells, changeFirst_, changeEnd_);
     TRVUndoTableGrid* raw = r.get();
     l->AddRecord(std::move(r));
     PendingGridRecord = raw;
@@ -428,8 +460,10 @@ void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
   Rows.ContentChanging = nullptr;
   // Cells whose width stays keep their layout; those whose content
   // changed were marked for a new one. Cells that came in are new and
-  // hold no hyperlinks.
-  GridChanged(false);
+  // hold no hyperlinks. Rows outside the window the change named stayed.
+  const int newEnd = changeEnd_ + RowCount() - changeRows_;
+  if (ColCount() != changeCols_ || newEnd < changeFirst_) GridChanged(false);
+  else GridRowsChanged(false, changeFirst_, changeEnd_, newEnd);
   if (e) e->Change();
 }
 

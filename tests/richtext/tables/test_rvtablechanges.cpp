@@ -129,6 +129,22 @@ const Change kChanges[] = {
     {"cells cleared", [](ChangeDoc& e) { return e.table()->DeleteCellsContent({{0, 1}, {2, 0}}); }},
     {"cell width", [](ChangeDoc& e) { return e.table()->ChangeCellIntProperty("BestWidth", 90, 0, 0); }},
     {"cell colour", [](ChangeDoc& e) { return e.table()->ChangeCellIntProperty("Color", 0x00FF00, 0, 0); }},
+    {"rows inserted inside a tall merged block", [](ChangeDoc& e) {
+       if (e.table()->RowCount() < 6) return false;
+       e.table()->InsertRows(4, 2, 3);
+       return true;
+     }},
+    {"row inserted below the last", [](ChangeDoc& e) {
+       e.table()->InsertRows(e.table()->RowCount(), 1, e.table()->RowCount() - 1);
+       return true;
+     }},
+    {"row deleted under a merged block's top", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 4 && e.table()->DeleteRows(4, 1, true);
+     }},
+    {"rows deleted from the first", [](ChangeDoc& e) { return e.table()->DeleteRows(0, 2, false); }},
+    {"merge of a tall block", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 8 && e.table()->MergeCells(6, 3, 2, 3);
+     }},
     {"cell padding", [](ChangeDoc& e) { return e.table()->ChangeIntProperty("CellPadding", 5); }},
 };
 
@@ -163,6 +179,51 @@ TEST(RVTablePartialLayout, EachChangeItsUndoAndItsRedoLayOutAsAFullPass) {
       EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "undone again";
       EXPECT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
     }
+  }
+}
+
+TEST(RVTablePartialLayout, TwoChangesBeforeOneLayout) {
+  // The second change comes before the layout of the first: the rows both
+  // reached are laid out together, wherever they lie.
+  struct Pair {
+    const char* name;
+    std::function<void(TRVTableItemInfo&)> first, second;
+  };
+  const Pair pairs[] = {
+      {"rows inserted above, then below", [](TRVTableItemInfo& t) { t.InsertRows(1, 1, 0); },
+       [](TRVTableItemInfo& t) { t.InsertRows(7, 2, 6); }},
+      {"rows inserted below, then above", [](TRVTableItemInfo& t) { t.InsertRows(7, 2, 6); },
+       [](TRVTableItemInfo& t) { t.InsertRows(1, 1, 0); }},
+      {"merge, then a row deleted above it", [](TRVTableItemInfo& t) { t.MergeCells(6, 2, 2, 2); },
+       [](TRVTableItemInfo& t) { t.DeleteRows(0, 1, false); }},
+      {"a row deleted, then a merge over the place", [](TRVTableItemInfo& t) { t.DeleteRows(5, 2, false); },
+       [](TRVTableItemInfo& t) { t.MergeCells(4, 0, 2, 2); }},
+      {"a row inserted into a merged block, then the block merged wider",
+       [](TRVTableItemInfo& t) { t.InsertRows(2, 1, 1); }, [](TRVTableItemInfo& t) { t.MergeCells(1, 1, 3, 3); }},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.name);
+    ChangeDoc e(9, 7);
+    const QByteArray original = e.bytes();
+    pair.first(*e.table());
+    const QByteArray between = e.bytes();
+    ASSERT_NE(between, original);
+    pair.second(*e.table());
+    ASSERT_NE(e.bytes(), between);
+    ASSERT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
+    const QByteArray changed = e.bytes();
+    e.relayout();
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "changed";
+    e.d.Undo();
+    EXPECT_EQ(e.bytes(), between);
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "second undone";
+    e.d.Undo();
+    EXPECT_EQ(e.bytes(), original);
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "both undone";
+    e.d.Redo();
+    e.d.Redo();
+    EXPECT_EQ(e.bytes(), changed);
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "redone";
   }
 }
 
