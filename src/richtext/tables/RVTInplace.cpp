@@ -76,6 +76,20 @@ void TRVTableInplaceRVData::DoControlAction(TRVControlAction action, int itemNo,
   else TRVEditRVData::DoControlAction(action, itemNo, item);
 }
 
+void TRVTableInplaceRVData::DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                                         TCustomRVData* rvData) {
+  TRVTableCellData* c = cell();
+  TRVTableInplaceEdit* ed = editor();
+  if (!c || !ed) return TRVEditRVData::DoItemAction(action, item, text, rvData);
+  // The editor's own bookkeeping (its live spelling) without the handler it
+  // copied from the editor outside; the handler hears of it through the cell.
+  auto handler = std::move(ed->OnItemAction);
+  ed->OnItemAction = nullptr;
+  TRVEditRVData::DoItemAction(action, item, text, rvData);
+  ed->OnItemAction = std::move(handler);
+  c->DoItemAction(action, item, text, rvData);
+}
+
 void TRVTableInplaceRVData::DoJump(int id) {
   TRVTableInplaceEdit* ed = editor();
   if (!ed || !ed->Outer()) return TRVEditRVData::DoJump(id);
@@ -111,6 +125,10 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent)
 }
 
 TRVTableInplaceEdit::~TRVTableInplaceEdit() {
+  // Its document's items are reported through the cell while it works; the
+  // copies of the outer editor's handlers hear nothing of its going.
+  OnItemAction = nullptr;
+  OnControlAction = nullptr;
   // Freed while the table still uses it (its window went first): the
   // table takes its items back as they are.
   if (table_) table_->EditorGone(this);

@@ -52,6 +52,9 @@ class TRVTableInplaceRVData : public TRVEditRVData {
   // Control actions go where the cell's go: to the document holding the
   // table, with the table's item number.
   void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) override;
+  // Item actions likewise reach the outermost control's handler once.
+  void DoItemAction(TRVItemAction action, TCustomRVItemInfo* item, QByteArray& text,
+                    TCustomRVData* rvData) override;
 
  private:
   TRVTableInplaceEdit* editor() const;

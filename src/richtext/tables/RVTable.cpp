@@ -727,6 +727,7 @@ void TRVTableItemInfo::Inserting(TCustomRVData* rvData, QByteArray& text, bool s
     for (int c = 0; c < Rows.ColCount(); ++c)
       if (TRVTableCellData* cell = Rows.Cell(r, c)) {
         cell->List = Rows.GetItem(r);
+        if (rvData) cell->Unpark();
         if (cell->ItemCount() == 0) cell->AddTextItem(QByteArray(), 0, 0);
         // Lists made before the table had a document (and a style sheet)
         // are numbered now.

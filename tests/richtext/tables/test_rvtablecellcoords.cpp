@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QTest>
 
+#include <set>
+#include <tuple>
+
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/RVItem.h"
@@ -162,6 +165,7 @@ TEST(RVTableCellCoords, CellsAndTheirEditorsAnswerTheOutermostDocument) {
   EXPECT_FALSE(text.contains("r2c2")) << text.toStdString();
   EXPECT_TRUE(text.contains("in11")) << text.toStdString();
   EXPECT_TRUE(seen.contains(QStringLiteral("r0c0")));
+  v.rt.OnSaveItemToFile = nullptr;  // the list goes before the control
 }
 
 // Points of the scrolled control find the position in the deepest document
@@ -418,6 +422,7 @@ TEST(RVTableCellCoords, AHoveredLinkInANestedCellIsRepaintedWhereItIs) {
   EXPECT_TRUE(painted.contains(link)) << painted.x() << "," << painted.y() << " " << painted.width() << "x"
                                       << painted.height();
   EXPECT_LT(painted.width() * painted.height(), link.width() * link.height() * 4);
+  v.rt.OnRVMouseMove = nullptr;  // the list goes before the control
 }
 
 // Something dragged over the scrolled editor shows the drop caret inside
@@ -467,6 +472,14 @@ TEST(RVTableCellCoords, TheDropCaretStandsInNestedCells) {
 // a nested table; controls that go with a deleted row or table are
 // announced from the undo history with -1 when it lets them go.
 TEST(RVTableCellCoords, ControlActionsFromCellsReachTheRootWithTheTablesNumber) {
+  struct Heard {
+    TCustomRichText* sender;
+    TRVControlAction action;
+    int itemNo;
+    QObject* control;
+    bool operator==(const Heard&) const = default;
+  };
+  std::vector<Heard> heard;  // outlives the control and its cell editors
   NestedView<TRichTextEdit> v;
   v.rt.SetRVFOptions(v.rt.RVFOptions() | rvfoSaveControlsBody);
   auto addControl = [](TRVTableItemInfo* table, int row, int col, QWidget* w) {
@@ -485,14 +498,6 @@ TEST(RVTableCellCoords, ControlActionsFromCellsReachTheRootWithTheTablesNumber) 
   v.rt.Format();
   QApplication::processEvents();
 
-  struct Heard {
-    TCustomRichText* sender;
-    TRVControlAction action;
-    int itemNo;
-    QObject* control;
-    bool operator==(const Heard&) const = default;
-  };
-  std::vector<Heard> heard;
   v.rt.OnControlAction = [&](TCustomRichText* s, TRVControlAction a, int itemNo, TCustomRVItemInfo* item) {
     auto* c = dynamic_cast<TRVControlItemInfo*>(item);
     heard.push_back({s, a, itemNo, c ? c->Control() : nullptr});
@@ -559,6 +564,48 @@ TEST(RVTableCellCoords, ControlActionsFromCellsReachTheRootWithTheTablesNumber) 
   v.rt.ClearUndo();
   EXPECT_FALSE(nestedEdit);
   EXPECT_EQ(heardOf(nestedObject), (Seq{{rvcaDestroyInUndoList, -1}}));
+  v.rt.OnControlAction = nullptr;  // the list goes before the control
+}
+
+// Items made and deleted in open cell editors, nested ones too, are told
+// to the outermost control's handler, once each, with that control as the
+// sender.
+TEST(RVTableCellCoords, ItemActionsInOpenCellsReachTheOutermostHandlerOnce) {
+  std::vector<std::tuple<TCustomRichText*, TRVItemAction, TCustomRVItemInfo*>> heard;
+  NestedView<TRichTextEdit> v;
+  v.rt.OnItemAction = [&](TCustomRichText* s, TRVItemAction a, TCustomRVItemInfo* item, QByteArray&,
+                          TCustomRVData*) { heard.emplace_back(s, a, item); };
+  v.t->EditCell(1, 1);
+  QApplication::processEvents();
+  v.inner->EditCell(1, 0);
+  QApplication::processEvents();
+  for (TRVTableInplaceEdit* ed : {v.inner->CellEditor(), v.t->CellEditor()}) {
+    ASSERT_NE(ed, nullptr);
+    const bool outer = ed == v.t->CellEditor();
+    SCOPED_TRACE(outer ? "outer cell" : "nested cell");
+    // Editing commands of an editor go to the editor open inside it.
+    if (outer) v.inner->CloseEditor(true);
+    heard.clear();
+    TRVEditRVData* d = ed->RVData();
+    const int last = d->ItemCount() - 1;
+    d->SetSelectionBounds(last, d->GetOffsAfterItem(last), last, d->GetOffsAfterItem(last));
+    ed->InsertText("\nmore\nand more", false);
+    ASSERT_EQ(d->ItemCount(), last + 3);
+    d->SetSelectionBounds(last, d->GetOffsAfterItem(last), last + 2, d->GetOffsAfterItem(last + 2));
+    ed->DeleteSelection();
+    ASSERT_EQ(d->ItemCount(), last + 1);
+    int inserted = 0, toUndo = 0;
+    std::set<std::pair<int, TCustomRVItemInfo*>> once;
+    for (const auto& [sender, action, item] : heard) {
+      EXPECT_EQ(sender, &v.rt);
+      EXPECT_TRUE(once.insert({int(action), item}).second) << int(action);
+      inserted += action == rviaInserted;
+      toUndo += action == rviaMovingToUndoList;
+    }
+    EXPECT_GE(inserted, 2);
+    EXPECT_GE(toUndo, 2);
+  }
+  v.rt.OnItemAction = nullptr;  // the list goes before the control
 }
 
 // Tab in a control of the open cell goes to the cell's next control, and
