@@ -69,6 +69,9 @@ void TRVTableItemInfo::MovingToUndoList(int itemNo, TCustomRVData* rvData) {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) cell->Park();
+  // The table is out of its document, which may go before the history does
+  // (a cell editor's); putting it back in tells it its document again.
+  State &= ~(rvtsInserted | rvtsEditMode);
 }
 
 void TRVTableItemInfo::MovingFromUndoList(int itemNo, TCustomRVData* rvData) {

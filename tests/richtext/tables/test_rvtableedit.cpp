@@ -596,3 +596,48 @@ TEST(RVTableEdit, DeleteAndCutClearTheSelectedCellsAsOneUndoStep) {
   EXPECT_EQ(e.rvf(), before);
   EXPECT_EQ(cellTexts(e), "abc|def|ghi|");
 }
+
+// A nested table deleted inside an open cell lives on in the history after
+// the cell's editor is gone; undoing, redoing and dropping the history must
+// not reach the editor's document.
+TEST(RVTableEdit, ANestedTableDeletedInAnOpenCellOutlivesTheCellEditor) {
+  auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  for (const bool viaUndo : {false, true}) {
+    TableEditor e;
+    TRVTableCellData* host = e.t->GetCell(0, 0);
+    host->Clear();
+    auto* inner = new TRVTableItemInfo(2, 2, host);
+    host->AppendItem("", inner);
+    e.t->Changed();
+    e.rt.Format();
+    const QByteArray before = e.rvf();
+    e.t->EditCell(0, 0);
+    ASSERT_NE(e.ed(), nullptr);
+    e.ed()->SelectAll();
+    e.key(Qt::Key_Delete);
+    ASSERT_EQ(dynamic_cast<TRVTableItemInfo*>(e.ed()->RVData()->GetItem(0)), nullptr);
+    e.t->CloseEditor(true);
+    settle();
+    const QByteArray deleted = e.rvf();
+    ASSERT_NE(deleted, before);
+    if (viaUndo) {
+      e.rt.Undo();
+      settle();
+      e.t->CloseEditor(true);
+      settle();
+      EXPECT_EQ(e.rvf(), before);
+      e.rt.Redo();
+      settle();
+      e.t->CloseEditor(true);
+      settle();
+      EXPECT_EQ(e.rvf(), deleted);
+    }
+    e.rt.ClearUndo();
+    settle();
+  }
+}
