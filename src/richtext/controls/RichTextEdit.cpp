@@ -725,15 +725,20 @@ QRect TCustomRichTextEdit::CaretRect() const {
 
 bool TCustomRichTextEdit::BeginUndoGroup(quint8 kind) { return RVData()->BeginUndoGroup(kind); }
 void TCustomRichTextEdit::SetUndoGroupMode(bool groupMode) { RVData()->SetUndoGroupMode(groupMode); }
-// A cell being edited answers first: its typing is undone before anything outside.
-bool TCustomRichTextEdit::CanUndo() const {
-  const TCustomRichTextEdit* active = GetActiveEditor();
-  return (active != this && active->CanUndo()) || RVData()->CanUndo();
+// A cell being edited answers first: its typing is undone before anything
+// outside. Every open cell editor between counts too: the innermost one
+// closing hands its history to the next, which may still hold steps of its own.
+bool TCustomRichTextEdit::canUndoOrRedo(bool redo) const {
+  for (const TCustomRichTextEdit* e = GetActiveEditor(); e;) {
+    if (redo ? e->RVData()->CanRedo() : e->RVData()->CanUndo()) return true;
+    if (e == this) break;
+    const auto* cellEditor = qobject_cast<const TRVTableInplaceEdit*>(e);
+    e = cellEditor ? cellEditor->Outer() : nullptr;
+  }
+  return false;
 }
-bool TCustomRichTextEdit::CanRedo() const {
-  const TCustomRichTextEdit* active = GetActiveEditor();
-  return (active != this && active->CanRedo()) || RVData()->CanRedo();
-}
+bool TCustomRichTextEdit::CanUndo() const { return canUndoOrRedo(false); }
+bool TCustomRichTextEdit::CanRedo() const { return canUndoOrRedo(true); }
 
 void TCustomRichTextEdit::Undo() { undoOrRedo(false); }
 void TCustomRichTextEdit::Redo() { undoOrRedo(true); }
@@ -750,6 +755,12 @@ void TCustomRichTextEdit::undoOrRedo(bool redo) {
   }
   guardedEdit([&] { redo ? RVData()->Redo() : RVData()->Undo(); });
   if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
+  // A step that reopened a cell has asked the cell's editor to go on inside
+  // it; that editor goes on at once, so that the step is whole when this
+  // returns, however deep the cells nest, and the next Undo or Redo cannot
+  // overtake it.
+  if (TCustomRichTextEdit* reopened = GetActiveEditor(); reopened != this)
+    QCoreApplication::sendPostedEvents(reopened, TRVEditPostedEvent::kType);
 }
 
 void TCustomRichTextEdit::ClearUndo() {

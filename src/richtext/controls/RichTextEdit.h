@@ -296,6 +296,7 @@ class TCustomRichTextEdit : public TCustomRichText {
   template <typename F>
   void guardedEdit(F&& f);
   void undoOrRedo(bool redo);
+  bool canUndoOrRedo(bool redo) const;
   void wireHost();
   void caretMoved();
   void restartBlink();

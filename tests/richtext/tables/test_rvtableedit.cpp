@@ -641,3 +641,101 @@ TEST(RVTableEdit, ANestedTableDeletedInAnOpenCellOutlivesTheCellEditor) {
     settle();
   }
 }
+
+namespace {
+
+constexpr int kToggleBold = 1;
+
+// A table in the first cell of the outer table, followed by "x" in that
+// cell; Bold toggles between text styles 0 and 1.
+struct NestedTableEditor : TableEditor {
+  TRVTableItemInfo* inner = nullptr;
+  NestedTableEditor() {
+    rt.OnStyleConversion = [](TCustomRichTextEdit*, int s, int ud, bool, int& n) {
+      if (ud == kToggleBold) n = s == 0 ? 1 : s == 1 ? 0 : s;
+    };
+    TRVTableCellData* host = t->GetCell(0, 0);
+    host->Clear();
+    inner = new TRVTableItemInfo(2, 2, host);
+    host->AppendItem("", inner);
+    host->AddTextItem(QByteArray("x"), 0, 0);
+    t->Changed();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  // The inner table's empty first cell made bold through both cell editors.
+  void boldInInnerCell() {
+    inner->EditCell(0, 0);
+    ASSERT_NE(inner->CellEditor(), nullptr);
+    rt.ApplyStyleConversion(kToggleBold);
+  }
+};
+
+}  // namespace
+
+// Undo and Redo of a change two cells deep reopen both cells and finish
+// inside the inner one before they return: no event has to run first, and
+// a second command right after the first does not overtake it.
+TEST(RVTableEdit, UndoAndRedoReachIntoATableInACell) {
+  NestedTableEditor e;
+  const QByteArray start = e.rvf();
+  e.rt.RVData()->SetCaretAtItem(0, e.rt.RVData()->GetOffsAfterItem(0));
+  e.type("z");
+  const QByteArray typed = e.rvf();
+  e.boldInInnerCell();
+  e.t->CloseEditor(true);
+  const QByteArray bold = e.rvf();
+  ASSERT_NE(bold, typed);
+  struct Step {
+    bool undo;
+    int times;
+    const QByteArray* result;
+  } steps[] = {
+      {true, 1, &typed}, {true, 1, &start}, {false, 1, &typed}, {false, 1, &bold},
+      {true, 2, &start}, {false, 2, &bold},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n++);
+    for (int i = 0; i < s.times; ++i) s.undo ? e.rt.Undo() : e.rt.Redo();
+    EXPECT_EQ(e.rvf(), *s.result);
+  }
+  EXPECT_FALSE(e.rt.CanRedo());
+  EXPECT_TRUE(e.rt.CanUndo());
+}
+
+// The outer cell's editor keeps steps of its own while the inner cell is
+// open: they count for CanUndo and CanRedo and come next.
+TEST(RVTableEdit, AnOpenCellBetweenTheInnerCellAndTheDocumentKeepsItsSteps) {
+  NestedTableEditor e;
+  const QByteArray start = e.rvf();
+  e.boldInInnerCell();
+  e.inner->CloseEditor(true);
+  const QByteArray bold = e.rvf();
+  ASSERT_NE(e.ed(), nullptr);
+  TRVEditRVData* cell = e.ed()->RVData();
+  cell->SetCaretAtItem(1, cell->GetOffsAfterItem(1));
+  e.type("y");
+  const QByteArray typed = e.rvf();
+  ASSERT_NE(typed, bold);
+  struct Step {
+    bool undo;
+    const QByteArray* result;
+    bool innerOpen, canUndo, canRedo;
+  } steps[] = {
+      {true, &bold, false, true, true},    // the outer cell's typing
+      {true, &start, true, false, true},   // the inner cell reopened, Bold taken back
+      {false, &bold, true, true, true},    // Bold again; the typing is still to come
+      {false, &typed, false, true, false},  // the inner cell closed, the outer cell's typing back
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n++);
+    s.undo ? e.rt.Undo() : e.rt.Redo();
+    QApplication::processEvents();
+    EXPECT_EQ(e.rvf(), *s.result);
+    EXPECT_EQ(e.inner->CellEditor() != nullptr, s.innerOpen);
+    EXPECT_EQ(e.rt.CanUndo(), s.canUndo);
+    EXPECT_EQ(e.rt.CanRedo(), s.canRedo);
+  }
+}
