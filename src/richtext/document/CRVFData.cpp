@@ -35,6 +35,23 @@ QString measuredText(const QString& s) {
   return out;
 }
 
+// Whether every longer start of the text measures at least as wide as a
+// shorter one: true of the scripts whose letters stand apart (Latin, Greek,
+// Cyrillic and their punctuation); joined and reordered scripts, marks and
+// invisible characters are not trusted.
+bool widthsGrowWithLength(QStringView s) {
+  for (const QChar ch : s) {
+    const char16_t c = ch.unicode();
+    const bool plain = (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD) ||
+                       (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) ||
+                       (c >= 0x2030 && c < 0x205F) || (c >= 0x20A0 && c < 0x20C0);
+    if (!plain) return false;
+  }
+  return true;
+}
+
+int clampToInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
 }  // namespace
 
 struct TCustomRVFormattedData::LineFormatState {
@@ -55,6 +72,11 @@ struct TCustomRVFormattedData::LineFormatState {
   bool SpaceConsumed = false;
   int PendingGap = 0;  // line gap of the finished line, added when the next starts
   TRVDrawer* Dr = nullptr;  // the pass's drawer: it keeps what it measured
+  // Where the pass writes what its breaks depend on (null: nowhere), and
+  // whether something could not be written.
+  std::vector<WrapPara>* Paras = nullptr;
+  std::vector<WrapLine>* Lines = nullptr;
+  bool WrapLost = false;
 };
 
 TCustomRVFormattedData::TCustomRVFormattedData() = default;
@@ -180,6 +202,7 @@ void TCustomRVFormattedData::insertDrawItem(TRVDrawLineInfo* di, LineFormatState
 void TCustomRVFormattedData::startLine(TRVDrawLineInfo* di, int ascent, int descent,
                                        LineFormatState& s) {
   di->FromNewLine = true;
+  if (s.Lines) s.Lines->push_back({di->ItemNo, 0, 0, 0, false, false});
   s.Baseline += s.PendingGap;
   s.PendingGap = 0;
   di->Top = s.Baseline + s.Descent;
@@ -194,6 +217,25 @@ void TCustomRVFormattedData::raiseAscent(int value, LineFormatState& s) {
   for (int i = lineStartIndex(); i < DrawItems.Count(); ++i) DrawItems.GetItem(i)->Top += diff;
   s.Baseline += diff;
   s.Ascent = value;
+}
+
+void TCustomRVFormattedData::keepAvail(LineFormatState& s, long long lo, long long hi) const {
+  if (!s.Paras) return;
+  if (s.Paras->empty()) {
+    s.WrapLost = true;
+    return;
+  }
+  // The width lines are broken at is the text width less this line's indents.
+  const long long c = (long long)TextWidth - s.AvailWidth;
+  WrapPara& p = s.Paras->back();
+  if (lo > LLONG_MIN / 2) p.Lo = std::max(p.Lo, clampToInt(lo + c));
+  if (hi < LLONG_MAX / 2) p.Hi = std::min(p.Hi, clampToInt(hi + c));
+}
+
+void TCustomRVFormattedData::fixWidth(LineFormatState& s) const {
+  if (!s.Paras) return;
+  if (s.Paras->empty()) s.WrapLost = true;
+  else s.Paras->back().Fixed = true;
 }
 
 // ----------------------------------------------------------------- the pass
@@ -259,13 +301,20 @@ void TCustomRVFormattedData::Format() {
   // measured for the lines too.
   TRVDrawer dr;
   dr.SetPpi(GetFontPpi());
-  computeWidths(DocumentWidth, TextWidth, &dr);
+  wrapMinWidth_ = itemsMinWidth(0, ItemCount() - 1, dr);
+  widthsFor(wrapMinWidth_, DocumentWidth, TextWidth);
+  wrapParas_.clear();
+  wrapLines_.clear();
+  wrapKnown_ = true;
   formatFrom(0, DevY(TopMargin), dr);
   Formatted(0, ItemCount() - 1, false);
 }
 
 void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth, TRVDrawer* dr) const {
-  const int minWidth = dr ? itemsMinWidth(0, ItemCount() - 1, *dr) : GetDocumentMinWidth();
+  widthsFor(dr ? itemsMinWidth(0, ItemCount() - 1, *dr) : GetDocumentMinWidth(), documentWidth, textWidth);
+}
+
+void TCustomRVFormattedData::widthsFor(int minWidth, int& documentWidth, int& textWidth) const {
   const int margins = DevX(LeftMargin) + DevX(RightMargin);
   const int minText = DevX(MinTextWidth), maxText = DevX(MaxTextWidth);
   documentWidth = std::max({GetAreaWidth() - margins, minWidth, minText});
@@ -282,9 +331,26 @@ void TCustomRVFormattedData::formatFrom(int firstItem, int y, TRVDrawer& dr) {
   LineFormatState s;
   s.Baseline = y;
   s.Dr = &dr;
+  if (wrapKnown_ && firstItem == 0) {
+    s.Paras = &wrapParas_;
+    s.Lines = &wrapLines_;
+  }
   for (int i = firstItem; i < ItemCount(); ++i) formatItem(i, s, dr);
   resolvePendingTab(s);
   const int gap = alignLine(s.LineLeft + s.AvailWidth, !JustifyLastLine, s);
+  if (s.Paras) {
+    wrapKnown_ = !s.WrapLost;
+    wrapSummed_ = false;
+    wrapVersion_ = ItemsVersion();
+    wrapStyle_ = GetRVStyle();
+    wrapLeft_ = DevX(LeftMargin);
+    wrapPpi_ = GetFontPpi();
+    wrapSpecial_ = GetOptions() & rvoShowSpecialCharacters;
+    wrapLeading_ = UseExternalLeading;
+  } else {
+    // A tail pass keeps the widths of the pass before it.
+    wrapKnown_ = false;
+  }
   DocumentHeight = s.Baseline + s.Descent + gap + DevY(BottomMargin);
   if (ItemCount() > 0) DocumentHeight += spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
@@ -324,15 +390,137 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
     keptDistance = GetVOffs() - DrawItems.GetItem(top)->Top;
   }
   if (onlyResized && !forceFormat && laidOut && int(texts_.size()) == ItemCount()) {
-    int documentWidth = 0, textWidth = 0;
-    computeWidths(documentWidth, textWidth);
-    if (documentWidth == DocumentWidth && textWidth == TextWidth) return;
+    // Only the width changed: lines that cannot move stay.
+    if (wrapUsable()) {
+      if (!formatNewWidth()) return;
+    } else {
+      int documentWidth = 0, textWidth = 0;
+      computeWidths(documentWidth, textWidth);
+      if (documentWidth == DocumentWidth && textWidth == TextWidth) return;
+      Format();
+    }
+  } else {
+    Format();
   }
-  Format();
   if (keptItem >= 0 && keptItem < ItemCount()) {
     const int d = ItemToFirstDrawItem(keptItem);
     ScrollTo(d >= 0 ? DrawItems.GetItem(d)->Top + keptDistance : 0, true);
   }
+}
+
+bool TCustomRVFormattedData::wrapUsable() const {
+  return wrapKnown_ && !ItemsSource() && !Printing() && !JustifyLastLine &&
+         wrapVersion_ == ItemsVersion() && int(texts_.size()) == ItemCount() && DrawItems.Count() > 0 &&
+         LastFormattedItemNo == ItemCount() - 1 && wrapStyle_ == GetRVStyle() && wrapLeft_ == DevX(LeftMargin) &&
+         wrapPpi_ == GetFontPpi() && wrapSpecial_ == bool(GetOptions() & rvoShowSpecialCharacters) &&
+         wrapLeading_ == UseExternalLeading;
+}
+
+void TCustomRVFormattedData::summarizeWrap() {
+  wrapAnyFixed_ = wrapByText_ = wrapByDoc_ = false;
+  wrapLo_ = INT_MIN;
+  wrapHi_ = INT_MAX;
+  for (const WrapPara& p : wrapParas_) {
+    wrapAnyFixed_ = wrapAnyFixed_ || p.Fixed;
+    wrapLo_ = std::max(wrapLo_, p.Lo);
+    wrapHi_ = std::min(wrapHi_, p.Hi);
+  }
+  for (const WrapLine& l : wrapLines_) {
+    wrapByText_ = wrapByText_ || l.FullWidth || (l.Align && !l.ByDocWidth);
+    wrapByDoc_ = wrapByDoc_ || (l.Align && l.ByDocWidth);
+  }
+  wrapSummed_ = true;
+}
+
+void TCustomRVFormattedData::FormatNewWidth() {
+  if (!GetRVStyle()) return;
+  if (!wrapUsable()) Format();
+  else formatNewWidth();
+}
+
+bool TCustomRVFormattedData::formatNewWidth() {
+  if (wrapMinWidth_ < 0) wrapMinWidth_ = GetDocumentMinWidth();
+  int documentWidth = 0, textWidth = 0;
+  widthsFor(wrapMinWidth_, documentWidth, textWidth);
+  const int byText = textWidth - TextWidth, byDoc = documentWidth - DocumentWidth;
+  if (byText == 0 && byDoc == 0) return false;
+  if (!wrapSummed_) summarizeWrap();
+  // Which paragraphs keep their lines: found before anything moves, so that
+  // records that do not match the draw items fall back to the full pass.
+  struct Para {
+    int first, last;  // draw items
+    size_t line;      // its first line's record
+    bool again;       // laid out again
+  };
+  std::vector<Para> paras;
+  const bool allKeep = !wrapAnyFixed_ && textWidth >= wrapLo_ && textWidth <= wrapHi_;
+  if (!allKeep || (byText && wrapByText_) || (byDoc && wrapByDoc_)) {
+    size_t line = 0, para = 0;
+    bool fits = true;
+    for (int i = 0; i < DrawItems.Count() && fits; ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      if (d->FromNewLine) {
+        fits = line < wrapLines_.size() && wrapLines_[line].FirstItem == d->ItemNo;
+        ++line;
+      }
+      if ((i == 0 || DrawItems.GetItem(i - 1)->ItemNo != d->ItemNo) && GetItem(d->ItemNo)->IsParaStart()) {
+        while (para < wrapParas_.size() && wrapParas_[para].FirstItem < d->ItemNo) ++para;
+        fits = fits && d->FromNewLine && para < wrapParas_.size() && wrapParas_[para].FirstItem == d->ItemNo;
+        if (!fits) break;
+        const WrapPara& p = wrapParas_[para];
+        paras.push_back({i, i, line - 1, p.Fixed || textWidth < p.Lo || textWidth > p.Hi});
+      } else if (paras.empty()) {
+        fits = false;
+      } else {
+        paras.back().last = i;
+      }
+    }
+    if (!fits || line != wrapLines_.size()) {
+      wrapKnown_ = false;
+      Format();
+      return true;
+    }
+  }
+  BeforeFormat();
+  forgetDrawItemRefs();
+  CurrentItem = nullptr;
+  LastNotifiedCheckpoint = nullptr;
+  DocumentWidth = documentWidth;
+  TextWidth = textWidth;
+  std::vector<std::pair<int, int>> again;
+  for (const Para& p : paras) {
+    if (p.again) {
+      again.emplace_back(p.first, p.last);
+      continue;
+    }
+    // The lines stay: breaks take the text's width, aligned lines their new shift.
+    size_t line = p.line - 1;
+    int move = 0;
+    for (int i = p.first; i <= p.last; ++i) {
+      TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      if (d->FromNewLine) {
+        WrapLine& l = wrapLines_[++line];
+        move = 0;
+        if (l.FullWidth) d->Width = textWidth;
+        if (const int by = l.ByDocWidth ? byDoc : byText; l.Align && by) {
+          l.Slack += by;
+          const int shift = l.Align == 2 ? l.Slack : std::max(0, l.Slack / 2);
+          move = shift - l.Shift;
+          l.Shift = shift;
+        }
+      }
+      d->Left += move;
+    }
+  }
+  if (!again.empty()) {
+    const int minWidth = wrapMinWidth_;
+    relayRanges(std::move(again), 0);
+    // Nothing but the width changed: the least width stands.
+    wrapMinWidth_ = minWidth;
+  }
+  AfterFormat(true);
+  Formatted(0, ItemCount() - 1, false);
+  return true;
 }
 
 void TCustomRVFormattedData::ReformatParas(int firstDrawItemNo, int lastDrawItemNo, int itemsInserted) {
@@ -363,10 +551,22 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
     Format();
     return;
   }
+  const std::vector<std::pair<int, int>> laidOut = relayRanges(std::move(ranges), itemsInserted);
+  if (laidOut.empty()) return;  // laid out whole
+  AfterFormat(false);
+  for (auto [first, last] : laidOut) Formatted(first, last, true);
+}
+
+std::vector<std::pair<int, int>> TCustomRVFormattedData::relayRanges(std::vector<std::pair<int, int>> ranges,
+                                                                     int itemsInserted) {
   struct Span {
-    int first, last;          // draw items as laid out before
-    int firstItem, lastItem;  // items as they are now
-    int oldNextTop;           // top of the line after the span before, -1 at the end
+    int first = 0, last = 0;          // draw items as laid out before
+    int firstItem = 0, lastItem = 0;  // items as they are now
+    int oldNextTop = -1;              // top of the line after the span before, -1 at the end
+    // What the breaks depended on: the old records the span replaces and the new ones.
+    size_t paraFrom = 0, paraTo = 0, lineFrom = 0, lineTo = 0;
+    std::vector<WrapPara> paras;
+    std::vector<WrapLine> lines;
   };
   std::sort(ranges.begin(), ranges.end());
   std::vector<Span> spans;
@@ -377,9 +577,29 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
       spans.back().last = std::max(spans.back().last, l);
       continue;
     }
-    spans.push_back({f, l, 0, 0, -1});
+    Span& sp = spans.emplace_back();
+    sp.first = f;
+    sp.last = l;
   }
   const int maxItem = std::max(0, ItemCount() - 1);
+  // The records of whole paragraphs are replaced; a range that starts or
+  // ends inside a paragraph leaves them unknown.
+  bool keepWrap = wrapKnown_;
+  auto isParaStartDraw = [&](int d, int itemNo) {
+    const TRVDrawLineInfo* di = DrawItems.GetItem(d);
+    return di->FromNewLine && (d == 0 || DrawItems.GetItem(d - 1)->ItemNo != di->ItemNo) && itemNo >= 0 &&
+           itemNo < ItemCount() && GetItem(itemNo)->IsParaStart();
+  };
+  auto paraAt = [&](int item) {
+    return size_t(std::lower_bound(wrapParas_.begin(), wrapParas_.end(), item,
+                                   [](const WrapPara& p, int v) { return p.FirstItem < v; }) -
+                  wrapParas_.begin());
+  };
+  auto lineAt = [&](int item) {
+    return size_t(std::lower_bound(wrapLines_.begin(), wrapLines_.end(), item,
+                                   [](const WrapLine& l, int v) { return l.FirstItem < v; }) -
+                  wrapLines_.begin());
+  };
   for (size_t k = 0; k < spans.size(); ++k) {
     Span& sp = spans[k];
     sp.firstItem = std::clamp(DrawItems.GetItem(sp.first)->ItemNo + (k > 0 ? itemsInserted : 0), 0, maxItem);
@@ -389,14 +609,31 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
       for (int i = sp.last + 1; i <= GetLineEnd(sp.last + 1); ++i)
         sp.oldNextTop = std::min(sp.oldNextTop, DrawItems.GetItem(i)->Top);
     }
+    if (!keepWrap) continue;
+    const int oldFirst = DrawItems.GetItem(sp.first)->ItemNo;
+    const bool atEnd = sp.last + 1 >= DrawItems.Count();
+    const int oldNext = atEnd ? INT_MAX : DrawItems.GetItem(sp.last + 1)->ItemNo;
+    if (!isParaStartDraw(sp.first, sp.firstItem) ||
+        (!atEnd && !isParaStartDraw(sp.last + 1, oldNext + itemsInserted))) {
+      keepWrap = false;
+      continue;
+    }
+    sp.paraFrom = paraAt(oldFirst);
+    sp.paraTo = atEnd ? wrapParas_.size() : paraAt(oldNext);
+    sp.lineFrom = lineAt(oldFirst);
+    sp.lineTo = atEnd ? wrapLines_.size() : lineAt(oldNext);
+    if (sp.paraFrom >= wrapParas_.size() || wrapParas_[sp.paraFrom].FirstItem != oldFirst ||
+        sp.lineFrom >= wrapLines_.size() || wrapLines_[sp.lineFrom].FirstItem != oldFirst)
+      keepWrap = false;
   }
+  if (!keepWrap) wrapKnown_ = false;
   // The item texts follow the insertion or deletion, then the ranges' are read again.
   const int firstItem = spans.front().firstItem;
   if (itemsInserted > 0) texts_.insert(texts_.begin() + firstItem, size_t(itemsInserted), QString());
   else if (itemsInserted < 0) texts_.erase(texts_.begin() + firstItem, texts_.begin() + firstItem - itemsInserted);
   if (ItemCount() == 0) {
     Format();
-    return;
+    return {};
   }
   for (const Span& sp : spans)
     for (int i = sp.firstItem; i <= sp.lastItem; ++i) texts_[size_t(i)] = displayTextOf(i);
@@ -429,7 +666,7 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
   TRVDrawer dr;
   dr.SetPpi(GetFontPpi());
   int shift = 0, keptFrom = -1;
-  for (const Span& sp : spans) {
+  for (Span& sp : spans) {
     if (keptFrom >= 0) keep(keptFrom, sp.first - 1, shift);
     for (int i = sp.first; i <= sp.last; ++i) delete rest[size_t(i - firstDraw)];
     // The bottom of the line above the range.
@@ -442,11 +679,16 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
     LineFormatState s;
     s.Baseline = top;
     s.Dr = &dr;
+    if (keepWrap) {
+      s.Paras = &sp.paras;
+      s.Lines = &sp.lines;
+    }
     // A range that starts at a line break inside a list paragraph keeps the list's indents.
     s.ParaStartItemNo = GetFirstParaItem(sp.firstItem);
     for (int i = sp.firstItem; i <= sp.lastItem; ++i) formatItem(i, s, dr);
     resolvePendingTab(s);
     const int gap = alignLine(s.LineLeft + s.AvailWidth, true, s);
+    if (s.WrapLost) keepWrap = false;
     const int newBottom = s.Baseline + s.Descent + gap;
     contentBottom = std::max(contentBottom, newBottom);
     int spacing = 0;
@@ -459,8 +701,49 @@ void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ran
   keep(keptFrom, firstDraw + int(rest.size()) - 1, shift);
   DocumentHeight = contentBottom + DevY(BottomMargin) + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
-  AfterFormat(false);
-  for (const Span& sp : spans) Formatted(sp.firstItem, sp.lastItem, true);
+  if (keepWrap) {
+    // The new records take the old ones' places; item numbers after the
+    // first range move with the insertion.
+    std::vector<WrapPara> paras;
+    std::vector<WrapLine> lines;
+    paras.reserve(wrapParas_.size());
+    lines.reserve(wrapLines_.size());
+    size_t pFrom = 0, lFrom = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+      const int move = k > 0 ? itemsInserted : 0;
+      for (size_t i = pFrom; i < spans[k].paraFrom; ++i) {
+        paras.push_back(wrapParas_[i]);
+        paras.back().FirstItem += move;
+      }
+      for (size_t i = lFrom; i < spans[k].lineFrom; ++i) {
+        lines.push_back(wrapLines_[i]);
+        lines.back().FirstItem += move;
+      }
+      paras.insert(paras.end(), spans[k].paras.begin(), spans[k].paras.end());
+      lines.insert(lines.end(), spans[k].lines.begin(), spans[k].lines.end());
+      pFrom = spans[k].paraTo;
+      lFrom = spans[k].lineTo;
+    }
+    for (size_t i = pFrom; i < wrapParas_.size(); ++i) {
+      paras.push_back(wrapParas_[i]);
+      paras.back().FirstItem += itemsInserted;
+    }
+    for (size_t i = lFrom; i < wrapLines_.size(); ++i) {
+      lines.push_back(wrapLines_[i]);
+      lines.back().FirstItem += itemsInserted;
+    }
+    wrapParas_ = std::move(paras);
+    wrapLines_ = std::move(lines);
+    wrapVersion_ = ItemsVersion();
+    wrapSummed_ = false;
+    // The edit may have changed the widest word: measured again when asked.
+    wrapMinWidth_ = -1;
+  } else {
+    wrapKnown_ = false;
+  }
+  std::vector<std::pair<int, int>> laidOut;
+  for (const Span& sp : spans) laidOut.emplace_back(sp.firstItem, sp.lastItem);
+  return laidOut;
 }
 
 void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr) {
@@ -470,7 +753,10 @@ void TCustomRVFormattedData::formatItem(int itemNo, LineFormatState& s, TRVDrawe
     s.NewPara = true;
     s.SpaceConsumed = false;
   }
-  if (item->IsParaStart()) s.ParaStartItemNo = itemNo;
+  if (item->IsParaStart()) {
+    s.ParaStartItemNo = itemNo;
+    if (s.Paras) s.Paras->push_back({itemNo, INT_MIN, INT_MAX, false});
+  }
   if (item->StyleNo >= 0) formatText(itemNo, s, dr);
   else if (isFullLine(item)) formatFullLine(itemNo, s, dr);
   else if (dynamic_cast<TRVRectItemInfo*>(item)) formatInline(itemNo, s, dr);
@@ -566,6 +852,7 @@ void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, const Q
   bool firstPiece = start == 0;
   int pos = start;
   int n = count;
+  const bool grows = !s.Paras || noWrap || widthsGrowWithLength(QStringView(shown).mid(start, count));
   while (n > 0) {
     if (newLine) {
       finishLine(itemNo, !s.NewPara, s);
@@ -576,7 +863,20 @@ void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, const Q
       }
       s.SpaceConsumed = false;
     }
-    int fit = noWrap ? n : dr.GetTextFit(shown, pos, n, std::max(0, s.AvailWidth - s.X));
+    int fit = n;
+    if (!noWrap) {
+      const int room = std::max(0, s.AvailWidth - s.X);
+      int keepFrom = 0, keepTo = INT_MAX;
+      fit = dr.GetTextFit(shown, pos, n, room, keepFrom, keepTo);
+      if (!grows) {
+        // Only a wider line is sure to take the whole run again.
+        keepFrom = room;
+        if (fit < n) keepTo = room;
+      }
+      // The room is never below 0: the least answer holds for any narrower line.
+      keepAvail(s, keepFrom > 0 ? (long long)keepFrom + s.X : LLONG_MIN,
+                keepTo == INT_MAX ? LLONG_MAX : (long long)keepTo + s.X);
+    }
     if (fit == 0) {
       if (newLine || (firstPiece && afterMarker)) {
         fit = 1;  // one whole character at least
@@ -649,6 +949,7 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
     s.Descent += DevY(GetRVStyle()->ParaStyles().Items(0)->SpaceBefore);
     const int a = DevY(5);
     auto* di = new TRVDrawLineInfo(DevX(LeftMargin), s.Baseline + s.Descent, TextWidth, 2 * a + 1, itemNo, true);
+    if (s.Lines) s.Lines->push_back({itemNo, 0, 0, 0, false, true});
     insertDrawItem(di, s);
     s.Baseline += s.Descent + a + 1;
     s.Descent = a;
@@ -673,6 +974,9 @@ void TCustomRVFormattedData::formatFullLine(int itemNo, LineFormatState& s, TRVD
     else if (para->Alignment == rvaCenter) x = std::max(0, x + (s.AvailWidth - w) / 2);
     di->SetData(x, s.Baseline + s.Descent, itemNo, true);
     di->SetSize(w, h);
+    // Tables and other full-width objects lay themselves out at the width.
+    if (s.Lines) s.Lines->push_back({itemNo, 0, 0, 0, false, false});
+    fixWidth(s);
     insertDrawItem(di, s);
     s.Baseline += s.Descent + h;
     s.Ascent = h;
@@ -749,6 +1053,9 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
   if (item->StyleNo == rvsComponent && offScreen)
     if (auto* control = dynamic_cast<const TRVControlItemInfo*>(item); control && control->HasPercentWidth())
       width = TextWidth * control->PercentWidth / 100;
+  if (item->StyleNo == rvsComponent)
+    if (auto* control = dynamic_cast<const TRVControlItemInfo*>(item); control && control->HasPercentWidth())
+      fixWidth(s);
   int shift = 0;
   const bool isTab = item->StyleNo == rvsTab;
   if (isTab) {
@@ -777,6 +1084,8 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
                              scaled ? DeviceToScreenX(s.LeftIndent, sad) : s.LeftIndent,
                              scaled ? DeviceToScreenX(s.RightIndent, sad) : s.RightIndent);
     tabAlign = align;
+    // Right and centre stops are measured against the line's end.
+    if (align != rvtaLeft) fixWidth(s);
     static_cast<TRVTabItemInfo*>(item)->Leader = leader.toLatin1();
     return scaled ? leftMargin + DevX(pos - LeftMargin) : pos;
   };
@@ -795,6 +1104,10 @@ void TCustomRVFormattedData::formatInline(int itemNo, LineFormatState& s, TRVDra
   di->SetSize(width, height);
   // A piece printed over pages always starts its own line.
   const bool split = dynamic_cast<TRVMultiDrawItemInfo*>(di) != nullptr;
+  if (item->GetSameAsPrev() && !split && !(para->Options & rvpaoNoWrap) && !prevMarker) {
+    if (s.AvailWidth >= s.X + width) keepAvail(s, (long long)s.X + width, LLONG_MAX);
+    else keepAvail(s, LLONG_MIN, (long long)s.X + width - 1);
+  }
   if (item->GetSameAsPrev() && !split &&
       (s.AvailWidth >= s.X + width || (para->Options & rvpaoNoWrap) || prevMarker)) {
     raiseAscent(e + shift, s);
@@ -935,6 +1248,15 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
   if (align == rvaRight || align == rvaCenter || (align == rvaJustify && !lastOfPara))
     f = rightLimit - (last->Left + last->Width);
   if (align == rvaCenter) f = std::max(0, f / 2);
+  if (s.Lines && !s.Lines->empty() && (align == rvaRight || align == rvaCenter)) {
+    WrapLine& line = s.Lines->back();
+    line.Align = align == rvaRight ? 2 : 1;
+    line.Slack = rightLimit - (last->Left + last->Width);
+    line.Shift = f;
+    line.ByDocWidth = para->Options & rvpaoNoWrap;
+  }
+  // A justified line spreads what the width leaves.
+  if (align == rvaJustify && !lastOfPara && count - first >= 2) fixWidth(s);
 
   int gap = 0;
   if (para->LineSpacingType == rvlsSpaceBetween && para->LineSpacing >= 0) {

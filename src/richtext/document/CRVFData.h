@@ -150,6 +150,12 @@ class TCustomRVFormattedData : public TCustomRVData {
   // scrolls so that the item at the top of the visible area stays there.
   // Ignored while a pass runs.
   void FormatEx(bool onlyResized, bool forceFormat, bool tailOnly);
+  // The pass after only the width changed (the items, styles and margins
+  // are those of the last pass): the lines of a paragraph whose breaks
+  // cannot move at the new width stay and have only their alignment redone,
+  // the other paragraphs are laid out again. The result is the full pass's;
+  // without what the last pass learnt of its breaks it is the full pass.
+  void FormatNewWidth();
   // The partial pass after an edit: the draw items first..last cover whole
   // paragraphs as they were laid out; itemsInserted items were inserted
   // (negative: deleted) among their items since. Lays those paragraphs out
@@ -460,9 +466,22 @@ class TCustomRVFormattedData : public TCustomRVData {
   struct LineFormatState;
   // The widths lines are broken at (measuring with dr when given).
   void computeWidths(int& documentWidth, int& textWidth, TRVDrawer* dr = nullptr) const;
+  void widthsFor(int minWidth, int& documentWidth, int& textWidth) const;
   void formatFrom(int firstItem, int y, TRVDrawer& dr);
   int itemsMinWidth(int firstItemNo, int lastItemNo, TRVDrawer& dr) const;
   void reformatRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted);
+  // The work of reformatRanges without the notifications; the first and
+  // last items of each range laid out.
+  std::vector<std::pair<int, int>> relayRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted);
+  // What the pass learns of the widths at which a paragraph's breaks stay:
+  // the line's available width may lie in [lo, hi]; fixWidth: only the width
+  // it has now.
+  void keepAvail(LineFormatState& s, long long lo, long long hi) const;
+  void fixWidth(LineFormatState& s) const;
+  bool wrapUsable() const;
+  // FormatNewWidth with usable records: false when neither width changed.
+  bool formatNewWidth();
+  void summarizeWrap();
   void formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatText(int itemNo, LineFormatState& s, TRVDrawer& dr);
   // Lays out count characters of an item from start; shown is the item's
@@ -528,6 +547,37 @@ class TCustomRVFormattedData : public TCustomRVData {
   std::vector<int> sharedFirstDraw_;
   quint64 layoutVersion_ = 0;
   bool formatting_ = false;
+
+  // Kept from the last pass for FormatNewWidth. A paragraph keeps its lines
+  // while the text width lies in [Lo, Hi] (every fit and wrap it made comes
+  // out the same) unless Fixed (tables, percent controls, right and centre
+  // tabs, justified lines: they follow the width itself).
+  struct WrapPara {
+    int FirstItem;
+    int Lo, Hi;
+    bool Fixed;
+  };
+  // Per line, in order: what its alignment shift follows.
+  struct WrapLine {
+    int FirstItem;
+    int Slack;  // right limit minus the line's natural end
+    int Shift;  // the shift it was given
+    quint8 Align;  // 0: none, 1: centre, 2: right
+    bool ByDocWidth;  // a no-wrap paragraph's limit follows the document width
+    bool FullWidth;   // a break as wide as the text
+  };
+  std::vector<WrapPara> wrapParas_;
+  std::vector<WrapLine> wrapLines_;
+  bool wrapKnown_ = false;
+  quint64 wrapVersion_ = 0;
+  int wrapMinWidth_ = 0;
+  const TRVStyle* wrapStyle_ = nullptr;
+  int wrapLeft_ = 0, wrapPpi_ = 0;
+  bool wrapSpecial_ = false, wrapLeading_ = false;
+  // Over all paragraphs and lines: the widths every paragraph keeps its
+  // lines at, and whether any line moves with a width.
+  bool wrapSummed_ = false, wrapAnyFixed_ = false, wrapByText_ = false, wrapByDoc_ = false;
+  int wrapLo_ = 0, wrapHi_ = 0;
   const void* xorOwner_ = nullptr;
   TRVXorDrawing xorDraw_;
   int xorX_ = 0, xorY_ = 0;

@@ -10,6 +10,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -416,6 +417,14 @@ int TRVDrawer::TextWidth(const QString& s, int from, int count) const {
 }
 
 int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) const {
+  int keepFrom = 0, keepTo = 0;
+  return GetTextFit(s, from, count, maxWidth, keepFrom, keepTo);
+}
+
+int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth, int& keepFrom,
+                          int& keepTo) const {
+  keepFrom = 0;
+  keepTo = INT_MAX;
   count = std::clamp(count, 0, std::max(0, int(s.size()) - from));
   if (count == 0 || maxWidth < 0) return 0;
   // Guess from the sum of single-character advances (cheap: Qt caches
@@ -431,12 +440,25 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) c
     ++guess;
   }
   auto width = [&](int n) { return n == 0 ? 0 : TextWidth(QStringView(s).mid(from, n)); };
-  int lo = guess;
-  if (width(lo) > maxWidth) {
-    while (lo > 0 && width(lo) > maxWidth) --lo;
+  int lo = guess, wLo = width(lo), wNext = INT_MAX;  // wNext: the width of lo + 1 characters
+  if (wLo > maxWidth) {
+    while (lo > 0 && wLo > maxWidth) {
+      wNext = wLo;
+      wLo = width(--lo);
+    }
   } else {
-    while (lo < count && width(lo + 1) <= maxWidth) ++lo;
+    while (lo < count) {
+      const int w = width(lo + 1);
+      if (w > maxWidth) {
+        wNext = w;
+        break;
+      }
+      ++lo;
+      wLo = w;
+    }
   }
+  keepFrom = wLo;
+  keepTo = lo < count ? wNext - 1 : INT_MAX;
   // Never end inside a surrogate pair or before a combining mark.
   while (lo > 0 && lo < count &&
          (s[from + lo].isLowSurrogate() || (s[from + lo].category() >= QChar::Mark_NonSpacing &&

@@ -88,6 +88,10 @@ class TRVDrawer {
   // The largest count of characters of s from `from` (at most count) whose
   // width is at most maxWidth; never splits a surrogate pair or a cluster.
   int GetTextFit(const QString& s, int from, int count, int maxWidth) const;
+  // The same, and the widths [keepFrom, keepTo] that maxWidth may take and
+  // get the same answer, as long as every longer part of the characters is
+  // at least as wide as a shorter one (keepTo INT_MAX: all of them fit).
+  int GetTextFit(const QString& s, int from, int count, int maxWidth, int& keepFrom, int& keepTo) const;
   // Cumulative widths: entry i is the width of the first i + 1 characters.
   QVector<int> CharExtents(const QString& s) const;
   // The caret x, from the text's left edge, of every position 0..size of s

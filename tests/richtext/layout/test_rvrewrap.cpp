@@ -1,0 +1,475 @@
+// Laying a document out again at a new width: the lines whose breaks cannot
+// move stay and only their alignment is redone, the result always equal to a
+// full pass at that width.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "richtext/document/CRVFData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVMarker.h"
+#include "richtext/layout/RVDrawer.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+
+using namespace tavolin;
+
+namespace {
+
+// Paragraph styles of the documents below.
+enum Para { pLeft, pCentre, pRight, pJustify, pRtl, pNoWrapCentre, pIndented, pTabs, pRtlCentre, pParaCount };
+
+struct WDoc {
+  std::unique_ptr<TRVStyle> style = std::make_unique<TRVStyle>();
+  TCustomRVFormattedData doc;
+  explicit WDoc(int width) {
+    TFontInfos& t = style->TextStyles();
+    t.Clear();
+    t.Add()->Unicode = true;
+    TFontInfo* bold = t.Add();
+    bold->Style = fsBold;
+    bold->Size = 14;
+    bold->Unicode = true;
+    TFontInfo* link = t.Add();
+    link->Jump = true;
+    link->Unicode = true;
+    TParaInfos& p = style->ParaStyles();
+    p.Clear();
+    for (int i = 0; i < pParaCount; ++i) p.Add();
+    p.Items(pCentre)->Alignment = rvaCenter;
+    p.Items(pCentre)->SpaceBefore = 4;
+    p.Items(pRight)->Alignment = rvaRight;
+    p.Items(pRight)->LineSpacing = 150;
+    p.Items(pJustify)->Alignment = rvaJustify;
+    p.Items(pRtl)->BiDiMode = rvbdRightToLeft;
+    p.Items(pRtl)->Alignment = rvaRight;
+    p.Items(pRtl)->FirstIndent = 12;
+    p.Items(pNoWrapCentre)->Alignment = rvaCenter;
+    p.Items(pNoWrapCentre)->Options = rvpaoNoWrap;
+    p.Items(pIndented)->LeftIndent = 20;
+    p.Items(pIndented)->FirstIndent = -10;
+    p.Items(pIndented)->RightIndent = 15;
+    p.Items(pTabs)->Tabs.Add(60, rvtaLeft);
+    p.Items(pTabs)->Tabs.Add(150, rvtaRight);
+    p.Items(pTabs)->Tabs.Add(220, rvtaCenter);
+    p.Items(pRtlCentre)->BiDiMode = rvbdRightToLeft;
+    p.Items(pRtlCentre)->Alignment = rvaCenter;
+    TRVListInfo* list = style->ListStyles().Add();
+    TRVListLevel* level = list->Levels.Add();
+    level->ListType = rvlstDecimal;
+    level->FormatString = "%0:s.";
+    level->MarkerIndent = 5;
+    level->LeftIndent = 30;
+    doc.SetRVStyle(style.get());
+    doc.AreaWidth = width;
+  }
+  void text(const QString& s, int paraNo, int styleNo = 0) { doc.AddTextW(s, styleNo, paraNo); }
+  void more(const QString& s, int styleNo = 0) { doc.AddTextW(s, styleNo, -1); }
+  void lineBreak(const QString& s, int styleNo = 0) {
+    doc.AddTextW(s, styleNo, -1);
+    doc.GetItem(doc.ItemCount() - 1)->SetBR(true);
+  }
+  void picture(int w, int h, int paraNo = -1) {
+    auto* pic = new TRVGraphicItemInfo(&doc);
+    pic->StyleNo = rvsPicture;
+    pic->ParaNo = paraNo;
+    pic->ImageWidth = w;
+    pic->ImageHeight = h;
+    doc.AppendItem(QByteArray(), pic);
+  }
+  void tab() {
+    auto* t = new TRVTabItemInfo(&doc);
+    t->StyleNo = rvsTab;
+    t->ParaNo = -1;
+    doc.AppendItem(QByteArray(), t);
+  }
+  // A button of a fixed size, or one as wide as a share of the text.
+  void control(int w, int percent = 0) {
+    auto* button = new QPushButton(QStringLiteral("Go"));
+    button->resize(w, 22);
+    auto* item = new TRVControlItemInfo(&doc, button, 0);
+    item->PercentWidth = percent;
+    item->ParaNo = -1;
+    doc.AppendItem("Button", item);
+  }
+  void listItem(const QString& s) {
+    doc.AddTextW(QString(), 0, pLeft);
+    doc.SetParaListMarker(doc.ItemCount() - 1, 0, false, 0, 1, 0);
+    doc.AddTextW(s, 0, -1);
+  }
+};
+
+using Build = std::function<void(WDoc&)>;
+
+using Piece = std::tuple<int, int, int, int, int, int, int, int, int, bool>;
+struct Layout {
+  std::vector<Piece> pieces;
+  int documentWidth = 0, textWidth = 0, documentHeight = 0;
+  bool operator==(const Layout&) const = default;
+};
+
+Layout layoutOf(const TCustomRVFormattedData& d) {
+  Layout out;
+  for (int i = 0; i < d.DrawItems.Count(); ++i) {
+    const TRVDrawLineInfo* x = d.DrawItems.GetItem(i);
+    out.pieces.emplace_back(x->ItemNo, x->Offs, x->Length, x->Left, x->Top, x->Width, x->Height, x->LineGap,
+                            x->SpaceBefore, x->FromNewLine);
+  }
+  out.documentWidth = d.DocumentWidth;
+  out.textWidth = d.TextWidth;
+  out.documentHeight = d.DocumentHeight;
+  return out;
+}
+
+std::string describe(const Layout& a) {
+  std::string s = "width " + std::to_string(a.documentWidth) + "/" + std::to_string(a.textWidth) + " height " +
+                  std::to_string(a.documentHeight) + "\n";
+  for (const Piece& p : a.pieces) {
+    auto [item, offs, len, left, top, width, height, gap, before, fromNewLine] = p;
+    s += "  item " + std::to_string(item) + " offs " + std::to_string(offs) + " len " + std::to_string(len) + " at " +
+         std::to_string(left) + "," + std::to_string(top) + " size " + std::to_string(width) + "x" +
+         std::to_string(height) + " gap " + std::to_string(gap) + " before " + std::to_string(before) +
+         (fromNewLine ? " new line" : "") + "\n";
+  }
+  return s;
+}
+
+// Lays a document built by build out at each width in turn with the pass
+// after a width change, and checks each result against a fresh document
+// laid out at that width by the full pass.
+void expectSameAsFullPass(const Build& build, const std::vector<int>& widths) {
+  WDoc kept(widths.front());
+  build(kept);
+  kept.doc.Format();
+  for (size_t k = 1; k < widths.size(); ++k) {
+    SCOPED_TRACE("width " + std::to_string(widths[k - 1]) + " -> " + std::to_string(widths[k]));
+    kept.doc.AreaWidth = widths[k];
+    kept.doc.FormatNewWidth();
+    WDoc fresh(widths[k]);
+    build(fresh);
+    fresh.doc.Format();
+    const Layout a = layoutOf(kept.doc), b = layoutOf(fresh.doc);
+    EXPECT_TRUE(a == b) << "kept:\n" << describe(a) << "full pass:\n" << describe(b);
+    if (a != b) return;
+  }
+}
+
+const QString kHebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D");
+
+struct Case {
+  const char* name;
+  Build build;
+};
+
+std::vector<Case> cases() {
+  const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog again and again");
+  return {
+      {"left, one line", [](WDoc& d) { d.text("short line", pLeft); }},
+      {"left, many lines", [=](WDoc& d) { d.text(words + " " + words, pLeft); }},
+      {"centred", [=](WDoc& d) {
+         d.text("centred words", pCentre);
+         d.text(words, pCentre, 1);
+       }},
+      {"right with line spacing", [=](WDoc& d) {
+         d.text("right", pRight);
+         d.more(" and bold", 1);
+         d.text(words, pRight);
+       }},
+      {"justified", [=](WDoc& d) {
+         d.text(words + " " + words, pJustify);
+         d.text("last", pJustify);
+       }},
+      {"right to left", [=](WDoc& d) {
+         d.text(kHebrew + " abc " + kHebrew, pRtl);
+         d.text(kHebrew + " " + kHebrew + " " + kHebrew, pRtlCentre);
+       }},
+      {"no wrap, centred", [=](WDoc& d) {
+         d.text(words, pNoWrapCentre);
+         d.text("then left", pLeft);
+       }},
+      {"indents and line breaks", [=](WDoc& d) {
+         d.text("first line of an indented paragraph", pIndented);
+         d.lineBreak("after a break", 1);
+         d.lineBreak(words);
+       }},
+      {"list with markers", [=](WDoc& d) {
+         d.listItem("one");
+         d.listItem(words);
+         d.listItem("three");
+       }},
+      {"tabs", [](WDoc& d) {
+         d.text("a", pTabs);
+         d.tab();
+         d.more("left stop");
+         d.text("b", pTabs);
+         d.tab();
+         d.tab();
+         d.more("right stop");
+         d.tab();
+         d.more("centre");
+       }},
+      {"pictures and controls", [=](WDoc& d) {
+         d.text("text before", pLeft);
+         d.picture(40, 30);
+         d.more(" between ");
+         d.control(60);
+         d.more(words);
+         d.picture(120, 10);
+       }},
+      {"a control as wide as a share of the text", [=](WDoc& d) {
+         d.text("before", pCentre);
+         d.control(50, 40);
+         d.more(" after");
+         d.text(words, pRight);
+       }},
+      {"breaks and empty paragraphs", [=](WDoc& d) {
+         d.text(words, pCentre);
+         d.doc.AppendBreak();
+         d.text("", pLeft);
+         d.text("after", pRight);
+       }},
+      {"hyperlinks", [=](WDoc& d) {
+         d.text("see ", pLeft);
+         d.more("the linked words here", 2);
+         d.more(" and more");
+       }},
+      {"soft hyphens", [](WDoc& d) {
+         d.text(QStringLiteral(u"extra\u00ADordinarily long\u00ADwinded hy\u00ADphen\u00ADated words"), pLeft);
+       }},
+  };
+}
+
+}  // namespace
+
+TEST(RVRewrap, EqualsTheFullPassOverWidthsGrowingAndShrinkingAcrossWrapPoints) {
+  const std::vector<int> widths = {400, 420, 380, 200, 210, 195, 120, 600, 90, 300, 301, 299, 1000, 60, 400};
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    expectSameAsFullPass(c.build, widths);
+  }
+}
+
+TEST(RVRewrap, RandomDocumentsAtRandomWidthsEqualTheFullPass) {
+  const char* words[] = {"a", "of", "word", "layout", "extraordinary", "x", "wrap-point", "fits", "Zq", "mm"};
+  for (quint32 seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator rng(seed);
+    // The document is a function of the seed: the kept one and every fresh
+    // one are built alike.
+    const quint32 docSeed = rng.generate();
+    const Build build = [docSeed, &words](WDoc& d) {
+      QRandomGenerator r(docSeed);
+      auto phrase = [&] {
+        QString t;
+        const int n = 1 + int(r.bounded(12));
+        for (int w = 0; w < n; ++w) {
+          if (r.bounded(10) == 0) t += kHebrew;
+          else t += QString::fromLatin1(words[r.bounded(int(std::size(words)))]);
+          t += r.bounded(6) == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+        }
+        return t;
+      };
+      const int paras = 1 + int(r.bounded(6));
+      for (int p = 0; p < paras; ++p) {
+        const int kind = int(r.bounded(12));
+        if (kind == 0) {
+          d.listItem(phrase());
+          continue;
+        }
+        if (kind == 1) {
+          d.doc.AppendBreak();
+          continue;
+        }
+        d.text(phrase(), int(r.bounded(pParaCount)), int(r.bounded(3)));
+        const int more = int(r.bounded(4));
+        for (int k = 0; k < more; ++k) switch (r.bounded(6)) {
+            case 0: d.picture(5 + int(r.bounded(150)), 5 + int(r.bounded(40))); break;
+            case 1: d.lineBreak(phrase(), int(r.bounded(3))); break;
+            case 2: d.tab(); break;
+            case 3: d.control(10 + int(r.bounded(80)), r.bounded(4) == 0 ? 10 + int(r.bounded(50)) : 0); break;
+            default: d.more(phrase(), int(r.bounded(3))); break;
+          }
+      }
+    };
+    std::vector<int> widths;
+    for (int k = 0; k < 8; ++k) widths.push_back(30 + int(rng.bounded(500)));
+    // Small steps too: most of them keep the lines.
+    for (int k = 0; k < 6; ++k) widths.push_back(widths.back() + int(rng.bounded(21)) - 10);
+    expectSameAsFullPass(build, widths);
+  }
+}
+
+namespace {
+
+// The paragraphs whose lines the pass after a width change laid out again:
+// every piece is marked before it, and a piece laid out again loses its mark.
+std::vector<bool> relaidParagraphs(TCustomRVFormattedData& d, int newWidth) {
+  constexpr int kMark = 100000;
+  for (int i = 0; i < d.DrawItems.Count(); ++i) d.DrawItems.GetItem(i)->Height += kMark;
+  d.AreaWidth = newWidth;
+  d.FormatNewWidth();
+  std::vector<bool> out;
+  for (int i = 0; i < d.DrawItems.Count(); ++i) {
+    const TRVDrawLineInfo* x = d.DrawItems.GetItem(i);
+    const bool paraStart = (i == 0 || d.DrawItems.GetItem(i - 1)->ItemNo != x->ItemNo) && d.IsParaStart(x->ItemNo);
+    if (paraStart) out.push_back(x->Height < kMark);
+  }
+  return out;
+}
+
+int measured(WDoc& d, const QString& s, int styleNo = 0) {
+  TRVDrawer dr;
+  dr.ApplyStyle(*d.style->TextStyles().Items(styleNo));
+  return dr.TextWidth(s);
+}
+
+}  // namespace
+
+TEST(RVRewrap, KeepsTheLinesOfParagraphsWhoseBreaksCannotMove) {
+  const QString wrapped = QStringLiteral("aa bb cc dd ee");
+  struct Relaid {
+    const char* name;
+    Build build;
+    // Old and new widths, each from the measures of the document.
+    std::function<int(WDoc&)> from, to;
+    std::vector<bool> relaid;
+  };
+  auto fixed = [](int w) { return [w](WDoc&) { return w; }; };
+  const std::vector<Relaid> cases = {
+      {"a line that fits grows", [](WDoc& d) { d.text("short line", pLeft); }, fixed(300), fixed(400), {false}},
+      {"a line that still fits shrinks", [](WDoc& d) { d.text("short line", pCentre); }, fixed(400), fixed(200),
+       {false}},
+      {"a line narrower than its words shrinks",
+       [](WDoc& d) { d.text("a fairly long single line of words", pLeft); }, fixed(400), fixed(80), {true}},
+      {"a wrapped line whose fitting part stays",
+       [](WDoc& d) { d.text("aa bb cc", pLeft); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb "); }, {false}},
+      {"a wrapped line that takes one more character",
+       [](WDoc& d) { d.text("aa bb cc", pLeft); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb c"); }, {true}},
+      {"only the wrapped paragraph of two",
+       [=](WDoc& d) {
+         d.text("one", pRight);
+         d.text(wrapped + " " + wrapped, pLeft);
+       },
+       fixed(100), fixed(500), {false, true}},
+      {"a control as wide as a share of the text",
+       [](WDoc& d) {
+         d.text("before", pLeft);
+         d.control(40, 30);
+         d.text("fixed", pLeft);
+         d.control(40);
+       },
+       fixed(300), fixed(320), {true, false}},
+      {"right and centre stops follow the width, left ones do not",
+       [](WDoc& d) {
+         d.text("a", pTabs);
+         d.tab();
+         d.more("b");
+         d.text("c", pTabs);
+         d.tab();
+         d.tab();
+         d.more("d");
+       },
+       fixed(400), fixed(420), {false, true}},
+      {"justified lines spread what the width leaves",
+       [=](WDoc& d) {
+         d.text(wrapped + " " + wrapped, pJustify);
+         d.text("one line", pJustify);
+       },
+       fixed(120), fixed(125), {true, false}},
+      {"tables lay themselves out", [](WDoc& d) {
+         d.text("text", pLeft);
+         auto* table = new TRVTableItemInfo(1, 1, &d.doc);
+         d.doc.AddItemAsIs("", table);
+       },
+       fixed(300), fixed(310), {false, true}},
+  };
+  for (const Relaid& c : cases) {
+    SCOPED_TRACE(c.name);
+    WDoc d(0);
+    d.doc.LeftMargin = d.doc.RightMargin = 0;
+    c.build(d);
+    d.doc.AreaWidth = c.from(d);
+    d.doc.Format();
+    const int to = c.to(d);
+    EXPECT_EQ(relaidParagraphs(d.doc, to), c.relaid);
+    // And without the marks the result is the full pass's.
+    WDoc fresh(0);
+    fresh.doc.LeftMargin = fresh.doc.RightMargin = 0;
+    c.build(fresh);
+    fresh.doc.AreaWidth = to;
+    fresh.doc.Format();
+    WDoc again(0);
+    again.doc.LeftMargin = again.doc.RightMargin = 0;
+    c.build(again);
+    again.doc.AreaWidth = c.from(again);
+    again.doc.Format();
+    again.doc.AreaWidth = to;
+    again.doc.FormatNewWidth();
+    EXPECT_TRUE(layoutOf(again.doc) == layoutOf(fresh.doc)) << describe(layoutOf(again.doc)) << describe(layoutOf(fresh.doc));
+  }
+}
+
+TEST(RVRewrap, LinesLaidOutAgainAfterAnEditKeepTheirRecords) {
+  // Edited paragraphs are laid out by the partial pass; the width change
+  // after it still equals the full pass, and keeps the lines it can.
+  for (quint32 seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator rng(seed);
+    const int paras = 3 + int(rng.bounded(4));
+    // The first paragraph holds the widest word: the edit leaves the least
+    // width alone (the editor lays out whole documents when it changes).
+    std::vector<std::pair<QString, int>> texts = {{QStringLiteral("wwwwwwww lead"), pIndented}};
+    for (int p = 1; p < paras; ++p) {
+      int style = int(rng.bounded(pParaCount));
+      if (style == pNoWrapCentre) style = pCentre;
+      texts.emplace_back(QString(1 + int(rng.bounded(40)), QChar(u'w')).replace(QRegularExpression("(w{1,7})"), "\\1 "),
+                         style);
+    }
+    const int edited = 1 + int(rng.bounded(paras - 1));
+    const QString newText = QStringLiteral("an edited paragraph of several words that wraps");
+    const int w0 = 150 + int(rng.bounded(300)), w1 = 150 + int(rng.bounded(300));
+    auto build = [&](WDoc& d, bool edit) {
+      for (int p = 0; p < paras; ++p) d.text(edit && p == edited ? newText : texts[size_t(p)].first, texts[size_t(p)].second);
+    };
+    WDoc kept(w0);
+    build(kept, false);
+    kept.doc.Format();
+    kept.doc.SetItemTextRaw(edited, QByteArray(reinterpret_cast<const char*>(newText.utf16()), newText.size() * 2));
+    const int d = kept.doc.ItemToFirstDrawItem(edited);
+    int last = d;
+    while (last + 1 < kept.doc.DrawItems.Count() && kept.doc.DrawItems.GetItem(last + 1)->ItemNo == edited) ++last;
+    kept.doc.ReformatParas(d, last, 0);
+    WDoc editedFull(w0);
+    build(editedFull, true);
+    editedFull.doc.Format();
+    ASSERT_TRUE(layoutOf(kept.doc) == layoutOf(editedFull.doc))
+        << describe(layoutOf(kept.doc)) << describe(layoutOf(editedFull.doc));
+    kept.doc.AreaWidth = w1;
+    kept.doc.FormatNewWidth();
+    WDoc fresh(w1);
+    build(fresh, true);
+    fresh.doc.Format();
+    EXPECT_TRUE(layoutOf(kept.doc) == layoutOf(fresh.doc)) << describe(layoutOf(kept.doc)) << describe(layoutOf(fresh.doc));
+  }
+  // The records of an edited paragraph are used: growing a document whose
+  // lines all fit lays nothing out again.
+  WDoc d(200);
+  d.text("first", pLeft);
+  d.text("second", pCentre);
+  d.doc.Format();
+  const QString longer = QStringLiteral("second, longer");
+  d.doc.SetItemTextRaw(1, QByteArray(reinterpret_cast<const char*>(longer.utf16()), longer.size() * 2));
+  d.doc.ReformatParas(1, 1, 0);
+  EXPECT_EQ(relaidParagraphs(d.doc, 260), std::vector<bool>({false, false}));
+}
