@@ -40,8 +40,11 @@ QString measuredText(const QString& s) {
 // Cyrillic and their punctuation); joined and reordered scripts, marks and
 // invisible characters are not trusted.
 bool widthsGrowWithLength(QStringView s) {
-  for (const QChar ch : s) {
-    const char16_t c = ch.unicode();
+  const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+  const char16_t* end = p + s.size();
+  for (; p != end; ++p) {
+    const char16_t c = *p;
+    if (char16_t(c - 0x20) < 0x5F) continue;  // printable ASCII, the common case
     const bool plain = (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD) ||
                        (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) ||
                        (c >= 0x2030 && c < 0x205F) || (c >= 0x20A0 && c < 0x20C0);
@@ -439,6 +442,9 @@ void TCustomRVFormattedData::FormatNewWidth() {
 }
 
 bool TCustomRVFormattedData::formatNewWidth() {
+  // Resized once, resized again: the lines laid out from now on learn how
+  // far they may grow.
+  WidthChangesExpected = true;
   if (wrapMinWidth_ < 0) wrapMinWidth_ = GetDocumentMinWidth();
   int documentWidth = 0, textWidth = 0;
   widthsFor(wrapMinWidth_, documentWidth, textWidth);
@@ -702,38 +708,25 @@ std::vector<std::pair<int, int>> TCustomRVFormattedData::relayRanges(std::vector
   DocumentHeight = contentBottom + DevY(BottomMargin) + spaceAfter(ItemCount() - 1);
   LastFormattedItemNo = ItemCount() - 1;
   if (keepWrap) {
-    // The new records take the old ones' places; item numbers after the
-    // first range move with the insertion.
-    std::vector<WrapPara> paras;
-    std::vector<WrapLine> lines;
-    paras.reserve(wrapParas_.size());
-    lines.reserve(wrapLines_.size());
-    size_t pFrom = 0, lFrom = 0;
-    for (size_t k = 0; k < spans.size(); ++k) {
-      const int move = k > 0 ? itemsInserted : 0;
-      for (size_t i = pFrom; i < spans[k].paraFrom; ++i) {
-        paras.push_back(wrapParas_[i]);
-        paras.back().FirstItem += move;
-      }
-      for (size_t i = lFrom; i < spans[k].lineFrom; ++i) {
-        lines.push_back(wrapLines_[i]);
-        lines.back().FirstItem += move;
-      }
-      paras.insert(paras.end(), spans[k].paras.begin(), spans[k].paras.end());
-      lines.insert(lines.end(), spans[k].lines.begin(), spans[k].lines.end());
-      pFrom = spans[k].paraTo;
-      lFrom = spans[k].lineTo;
+    // The new records take the old ones' places (the last range first, so
+    // that the earlier places stay); item numbers after the first range move
+    // with the insertion.
+    if (itemsInserted != 0) {
+      for (size_t i = spans.front().paraTo; i < wrapParas_.size(); ++i) wrapParas_[i].FirstItem += itemsInserted;
+      for (size_t i = spans.front().lineTo; i < wrapLines_.size(); ++i) wrapLines_[i].FirstItem += itemsInserted;
     }
-    for (size_t i = pFrom; i < wrapParas_.size(); ++i) {
-      paras.push_back(wrapParas_[i]);
-      paras.back().FirstItem += itemsInserted;
+    const auto replace = [](auto& records, size_t from, size_t to, const auto& fresh) {
+      const size_t common = std::min(to - from, fresh.size());
+      std::copy(fresh.begin(), fresh.begin() + std::ptrdiff_t(common), records.begin() + std::ptrdiff_t(from));
+      if (fresh.size() > common)
+        records.insert(records.begin() + std::ptrdiff_t(to), fresh.begin() + std::ptrdiff_t(common), fresh.end());
+      else
+        records.erase(records.begin() + std::ptrdiff_t(from + common), records.begin() + std::ptrdiff_t(to));
+    };
+    for (size_t k = spans.size(); k-- > 0;) {
+      replace(wrapParas_, spans[k].paraFrom, spans[k].paraTo, spans[k].paras);
+      replace(wrapLines_, spans[k].lineFrom, spans[k].lineTo, spans[k].lines);
     }
-    for (size_t i = lFrom; i < wrapLines_.size(); ++i) {
-      lines.push_back(wrapLines_[i]);
-      lines.back().FirstItem += itemsInserted;
-    }
-    wrapParas_ = std::move(paras);
-    wrapLines_ = std::move(lines);
     wrapVersion_ = ItemsVersion();
     wrapSummed_ = false;
     // The edit may have changed the widest word: measured again when asked.
@@ -863,56 +856,86 @@ void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, const Q
       }
       s.SpaceConsumed = false;
     }
+    // What a fit of f characters makes of the line: a piece of that many
+    // characters (a space after it swallowed), or nothing when the word
+    // moves to the next line.
+    struct Outcome {
+      int piece = 0;
+      bool swallow = false;
+      bool broke = false;  // at a place the text may break
+      bool operator==(const Outcome&) const = default;
+    };
+    const auto outcome = [&](int f) {
+      Outcome o;
+      if (f == 0) {
+        if (!newLine && !(firstPiece && afterMarker)) return o;
+        f = 1;  // one whole character at least
+        if (n > 1 && text[pos].isHighSurrogate() && text[pos + 1].isLowSurrogate()) f = 2;
+        while (pos + f < pos + n && text[pos + f].category() >= QChar::Mark_NonSpacing &&
+               text[pos + f].category() <= QChar::Mark_Enclosing)
+          ++f;
+      }
+      o.piece = f;
+      if (f < n) {
+        int b = findBreak(itemNo, pos, n, f);
+        if (b < 0 && (n - f > 1 || nextContinues) && text[pos + f] == QLatin1Char(' ')) b = f;
+        o.broke = b >= 0;
+        if (b >= 0) {
+          if (text[pos + b] == QLatin1Char(' ')) {
+            if (b == 0) o.piece = 1;
+            else {
+              o.piece = b;
+              o.swallow = true;
+            }
+          } else {
+            o.piece = b + 1;
+          }
+        } else if (!newLine && !(firstPiece && afterMarker)) {
+          o.piece = 0;  // the word moves to the next line
+        }
+      }
+      return o;
+    };
     int fit = n;
+    Outcome made{n, false};
+    int pieceWidth = -1;
     if (!noWrap) {
       const int room = std::max(0, s.AvailWidth - s.X);
       int keepFrom = 0, keepTo = INT_MAX;
       fit = dr.GetTextFit(shown, pos, n, room, keepFrom, keepTo);
+      if (fit < n) made = outcome(fit);
       if (!grows) {
         // Only a wider line is sure to take the whole run again.
         keepFrom = room;
         if (fit < n) keepTo = room;
+      } else if (fit < n && s.Paras && made.broke) {
+        // Other fits that make the same piece keep the line as well (a
+        // few characters either way: the rest of a word).
+        // Narrower fits cost nothing to measure: the piece is measured
+        // anyway. Wider ones cost a measure: only where widths change often.
+        constexpr int kLook = 48;
+        int lo = fit, hi = fit;
+        while (lo > 0 && fit - lo < kLook && outcome(lo - 1) == made) --lo;
+        if (WidthChangesExpected)
+          while (hi + 1 < n && hi - fit < kLook && outcome(hi + 1) == made) ++hi;
+        if (lo < fit) keepFrom = dr.TextWidth(shown, pos, lo);
+        if (hi > fit) keepTo = dr.TextWidth(shown, pos, hi + 1) - 1;
+        if (lo == made.piece) pieceWidth = keepFrom;
       }
       // The room is never below 0: the least answer holds for any narrower line.
       keepAvail(s, keepFrom > 0 ? (long long)keepFrom + s.X : LLONG_MIN,
                 keepTo == INT_MAX ? LLONG_MAX : (long long)keepTo + s.X);
     }
-    if (fit == 0) {
-      if (newLine || (firstPiece && afterMarker)) {
-        fit = 1;  // one whole character at least
-        if (n > 1 && text[pos].isHighSurrogate() && text[pos + 1].isLowSurrogate()) fit = 2;
-        while (pos + fit < pos + n && text[pos + fit].category() >= QChar::Mark_NonSpacing &&
-               text[pos + fit].category() <= QChar::Mark_Enclosing)
-          ++fit;
-      } else {
-        s.X = 0;
-        s.NewPara = false;
-        newLine = true;
-        continue;
-      }
+    if (made.piece == 0) {
+      s.X = 0;
+      s.NewPara = false;
+      newLine = true;
+      continue;  // the word moves to the next line
     }
-    int piece = fit;
-    bool swallow = false;
-    if (fit < n) {
-      int b = findBreak(itemNo, pos, n, fit);
-      if (b < 0 && (n - fit > 1 || nextContinues) && text[pos + fit] == QLatin1Char(' ')) b = fit;
-      if (b >= 0) {
-        if (text[pos + b] == QLatin1Char(' ')) {
-          if (b == 0) piece = 1;
-          else {
-            piece = b;
-            swallow = true;
-          }
-        } else {
-          piece = b + 1;
-        }
-      } else if (!newLine && !(firstPiece && afterMarker)) {
-        s.NewPara = false;
-        newLine = true;
-        continue;  // the word moves to the next line
-      }
-    }
-    auto* di = new TRVDrawLineInfo(0, 0, dr.TextWidth(shown, pos, piece), s.FontHeight, itemNo, false);
+    const int piece = made.piece;
+    const bool swallow = made.swallow;
+    if (pieceWidth < 0) pieceWidth = dr.TextWidth(shown, pos, piece);
+    auto* di = new TRVDrawLineInfo(0, 0, pieceWidth, s.FontHeight, itemNo, false);
     di->Offs = pos + 1;
     di->Length = piece;
     pos += piece;

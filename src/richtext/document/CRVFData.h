@@ -97,6 +97,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   bool JustifyLastLine = false;
   // A line's ascent includes the font's external leading.
   bool UseExternalLeading = false;
+  // The document is laid out at other widths often (a table's cells, a
+  // resized window): its passes also measure how much wider each wrapped
+  // line may grow and keep its breaks, so that FormatNewWidth keeps more.
+  bool WidthChangesExpected = false;
 
   // The list and level the document's first paragraph continues (printed
   // parts of a list); false with -1, -1 when it continues none.

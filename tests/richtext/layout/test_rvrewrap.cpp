@@ -342,6 +342,8 @@ TEST(RVRewrap, KeepsTheLinesOfParagraphsWhoseBreaksCannotMove) {
     // Old and new widths, each from the measures of the document.
     std::function<int(WDoc&)> from, to;
     std::vector<bool> relaid;
+    // Documents laid out at other widths often learn how far lines may grow.
+    bool expectsChanges = true;
   };
   auto fixed = [](int w) { return [w](WDoc&) { return w; }; };
   const std::vector<Relaid> cases = {
@@ -353,9 +355,19 @@ TEST(RVRewrap, KeepsTheLinesOfParagraphsWhoseBreaksCannotMove) {
       {"a wrapped line whose fitting part stays",
        [](WDoc& d) { d.text("aa bb cc", pLeft); },
        [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb "); }, {false}},
-      {"a wrapped line that takes one more character",
+      {"a wrapped line with room for more of the next word, not all of it",
        [](WDoc& d) { d.text("aa bb cc", pLeft); },
-       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb c"); }, {true}},
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb c"); }, {false}},
+      {"a wrapped line with room for more of the next word, in a document not expecting it",
+       [](WDoc& d) { d.text("aa bb cc", pLeft); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb c"); }, {true},
+       false},
+      {"a wrapped line with room for the next word",
+       [](WDoc& d) { d.text("aa bb cc", pLeft); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb cc"); }, {true}},
+      {"a wrapped line narrower than its last word",
+       [](WDoc& d) { d.text("aa bb cc", pLeft); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb") - 1; }, {true}},
       {"only the wrapped paragraph of two",
        [=](WDoc& d) {
          d.text("one", pRight);
@@ -398,6 +410,7 @@ TEST(RVRewrap, KeepsTheLinesOfParagraphsWhoseBreaksCannotMove) {
     SCOPED_TRACE(c.name);
     WDoc d(0);
     d.doc.LeftMargin = d.doc.RightMargin = 0;
+    d.doc.WidthChangesExpected = c.expectsChanges;
     c.build(d);
     d.doc.AreaWidth = c.from(d);
     d.doc.Format();
@@ -411,6 +424,7 @@ TEST(RVRewrap, KeepsTheLinesOfParagraphsWhoseBreaksCannotMove) {
     fresh.doc.Format();
     WDoc again(0);
     again.doc.LeftMargin = again.doc.RightMargin = 0;
+    again.doc.WidthChangesExpected = c.expectsChanges;
     c.build(again);
     again.doc.AreaWidth = c.from(again);
     again.doc.Format();
