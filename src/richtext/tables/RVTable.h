@@ -787,7 +787,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool jumpsKnown_ = false;
   int jumpsStart_ = 0, jumpsTotal_ = 0;
   // A cell laid out again may have gained or lost hyperlinks.
-  void formatCell(TRVTableCellData& cell);
+  // widthOnly: only the cell's width changed since its last layout.
+  void formatCell(TRVTableCellData& cell, bool widthOnly = false);
   void fitEditorWidth(const TRVTableCellData& cell);
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;

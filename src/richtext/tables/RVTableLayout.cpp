@@ -195,11 +195,14 @@ TRVTableItemInfo::MinWidthKey TRVTableItemInfo::minWidthKey() const {
           Options, RowCount(), ColCount()};
 }
 
-void TRVTableItemInfo::formatCell(TRVTableCellData& cell) {
+void TRVTableItemInfo::formatCell(TRVTableCellData& cell, bool widthOnly) {
   // The edited cell's items are in its editor: the editor takes the
   // cell's width and lays them out before the rows take their heights.
   if (&LayoutData(cell) != &cell) return fitEditorWidth(cell);
-  cell.Format();
+  // Columns change their widths: the cells' lines learn how far they may grow.
+  cell.WidthChangesExpected = true;
+  if (widthOnly) cell.FormatNewWidth();
+  else cell.Format();
   if (cell.NextJumpID != cell.NumberedJumps) jumpsKnown_ = false;
 }
 
@@ -496,8 +499,10 @@ void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int c) {
   int wd = f.ContentWidths[size_t(c)] + 2 * pad;
   for (int k = c + 1; k < c + cell.SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
   cell.Width = wd + mulDiv(T0, cell.SpannedColumns - 1, n);
-  // A cell whose content and width stayed keeps its lines.
-  if (!ReuseCellLayout || cell.FormattedWidth != cell.Width) formatCell(cell);
+  // A cell whose content and width stayed keeps its lines; one whose
+  // content stayed keeps those that fit its new width.
+  if (!ReuseCellLayout || cell.FormattedWidth != cell.Width)
+    formatCell(cell, ReuseCellLayout && cell.FormattedWidth >= 0);
   cell.FormattedWidth = cell.Width;
 }
 
