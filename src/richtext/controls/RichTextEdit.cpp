@@ -764,8 +764,14 @@ void TCustomRichTextEdit::undoOrRedo(bool redo) {
 }
 
 void TCustomRichTextEdit::ClearUndo() {
-  RVData()->UndoList->Clear();
-  RVData()->RedoList->Clear();
+  // Open cell editors hold history of their own that would come out later.
+  for (TCustomRichTextEdit* e = GetActiveEditor(); e;) {
+    e->RVData()->UndoList->Clear();
+    e->RVData()->RedoList->Clear();
+    if (e == this) break;
+    auto* cellEditor = qobject_cast<TRVTableInplaceEdit*>(e);
+    e = cellEditor ? cellEditor->Outer() : nullptr;
+  }
 }
 
 // ------------------------------------------------------------- selection and clipboard

@@ -739,3 +739,33 @@ TEST(RVTableEdit, AnOpenCellBetweenTheInnerCellAndTheDocumentKeepsItsSteps) {
     EXPECT_EQ(e.rt.CanRedo(), s.canRedo);
   }
 }
+
+// Clearing the history also empties the open cell editors, the outer cell's
+// as well as the inner one's: nothing is left to undo or redo.
+TEST(RVTableEdit, ClearUndoEmptiesEveryOpenCellEditor) {
+  NestedTableEditor e;
+  e.boldInInnerCell();
+  e.inner->CloseEditor(true);
+  TRVEditRVData* cell = e.ed()->RVData();
+  cell->SetCaretAtItem(1, cell->GetOffsAfterItem(1));
+  e.type("y");
+  e.inner->EditCell(1, 1);
+  ASSERT_NE(e.inner->CellEditor(), nullptr);
+  e.type("w");
+  e.rt.Undo();
+  // The outer cell holds undo steps, the inner one a redo step.
+  ASSERT_TRUE(e.rt.CanUndo());
+  ASSERT_TRUE(e.rt.CanRedo());
+  const QByteArray now = e.rvf();
+  e.rt.ClearUndo();
+  EXPECT_FALSE(e.rt.CanUndo());
+  EXPECT_FALSE(e.rt.CanRedo());
+  e.rt.Undo();
+  e.rt.Redo();
+  QApplication::processEvents();
+  EXPECT_EQ(e.rvf(), now);
+  // Closing the cells hands nothing to the document.
+  e.t->CloseEditor(true);
+  EXPECT_FALSE(e.rt.CanUndo());
+  EXPECT_FALSE(e.rt.CanRedo());
+}
