@@ -87,6 +87,18 @@ void SpreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs
   spreadSpanNeedFrom(w, c, s, need, pad, hs, cb, 0);
 }
 
+std::vector<int> SpreadStarts(int start, int gaps, const std::vector<int>& sizes) {
+  const int n = int(sizes.size());
+  std::vector<int> starts(size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    starts[size_t(i)] = start;
+    const int share = gaps / (n - i);
+    gaps -= share;
+    start += share + sizes[size_t(i)];
+  }
+  return starts;
+}
+
 void ShareColumnWidths(std::vector<int>& w, int room, int pad, bool pixelOnly,
                        const std::function<int(int)>& colPixel, const std::function<int(int)>& colPercent) {
   const int n = int(w.size());
@@ -508,17 +520,9 @@ void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int c) {
 
 void TRVTableItemInfo::placeColumns() {
   TRVTableItemFormattingInfo& f = Formatting;
-  const int n = ColCount(), pad = CellPadding, cb = CellBorderWidth;
-  const int T0 = n * (2 * (pad + cb) + CellHSpacing);
-  int T = T0;
-  int x = BorderWidth + BorderHSpacing + cb;
-  f.ColumnLefts.assign(size_t(n), 0);
-  for (int i = 0; i < n; ++i) {
-    f.ColumnLefts[size_t(i)] = x;
-    const int share = T / (n - i);
-    T -= share;
-    x += share + f.ContentWidths[size_t(i)];
-  }
+  const int n = ColCount(), cb = CellBorderWidth;
+  f.ColumnLefts = SpreadStarts(BorderWidth + BorderHSpacing + cb, n * (2 * (CellPadding + cb) + CellHSpacing),
+                               f.ContentWidths);
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < n; ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);

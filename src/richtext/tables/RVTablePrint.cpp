@@ -225,16 +225,9 @@ void TRVTablePrintInfo::placeColumns(const std::vector<int>& widths) {
   const int pad = ScreenToDeviceX(t.CellPadding, sad_);
   // The gaps are spread with their remainders carried on: no pixel is lost.
   const int T0 = ScreenToDeviceX(n * (2 * (t.CellPadding + t.CellBorderWidth) + t.CellHSpacing), sad_);
-  int T = T0;
-  int x = ScreenToDeviceX(t.BorderWidth + t.BorderHSpacing + t.CellBorderWidth, sad_);
   f.ContentWidths = widths;
-  f.ColumnLefts.assign(size_t(n), 0);
-  for (int i = 0; i < n; ++i) {
-    f.ColumnLefts[size_t(i)] = x;
-    const int share = T / (n - i);
-    T -= share;
-    x += share + f.ContentWidths[size_t(i)];
-  }
+  f.ColumnLefts =
+      SpreadStarts(ScreenToDeviceX(t.BorderWidth + t.BorderHSpacing + t.CellBorderWidth, sad_), T0, f.ContentWidths);
   for (int r = 0; r < m; ++r)
     for (int c = 0; c < n; ++c)
       if (const TRVTableCellData* cell = t.GetCell(r, c)) {
@@ -259,11 +252,10 @@ void TRVTablePrintInfo::placeRows() {
   const int n = t.ColCount(), m = t.RowCount();
   const int pad = ScreenToDeviceY(t.CellPadding, sad_);
   const int T0 = ScreenToDeviceY(m * (2 * (t.CellPadding + t.CellBorderWidth) + t.CellVSpacing), sad_);
-  int T = T0;
-  int y = ScreenToDeviceY(t.BorderWidth + t.BorderVSpacing + t.CellBorderWidth, sad_);
-  f.RowTops.assign(size_t(m), 0);
+  f.RowTops =
+      SpreadStarts(ScreenToDeviceY(t.BorderWidth + t.BorderVSpacing + t.CellBorderWidth, sad_), T0, f.ContentHeights);
   for (int r = 0; r < m; ++r) {
-    f.RowTops[size_t(r)] = y;
+    const int y = f.RowTops[size_t(r)];
     for (int c = 0; c < n; ++c)
       if (const TRVTableCellData* cell = t.GetCell(r, c)) {
         int h = f.ContentHeights[size_t(r)] + 2 * pad;
@@ -284,9 +276,6 @@ void TRVTablePrintInfo::placeRows() {
           }
         }
       }
-    const int share = T / (m - r);
-    T -= share;
-    y += f.ContentHeights[size_t(r)] + share;
   }
 }
 

@@ -18,4 +18,9 @@ void SpreadSpanNeed(std::vector<int>& w, int c, int s, int need, int pad, int hs
 void ShareColumnWidths(std::vector<int>& w, int room, int pad, bool pixelOnly,
                        const std::function<int(int)>& colPixel, const std::function<int(int)>& colPercent);
 
+// Where each of a row of cells starts: from start on, each one's size plus
+// its share of the gaps, spread with the remainders carried on so that no
+// pixel is lost.
+std::vector<int> SpreadStarts(int start, int gaps, const std::vector<int>& sizes);
+
 }  // namespace tavolin
