@@ -140,9 +140,14 @@ bool TRVTableCellData::JumpsActive() const {
 TRVTableCellData::~TRVTableCellData() {
   // The cell's controls go with it: told here, while the cell still routes
   // them (to the document holding the table, or the undo history).
+  // Most cells hold no control: they do not look for their table in its
+  // document, which would cost a walk per cell of a table going away.
+  bool controls = false;
+  for (int i = 0; i < ItemCount() && !controls; ++i) controls = GetItem(i)->StyleNo == rvsComponent;
   const TRVTableItemInfo* table = GetTable();
   const TCustomRVData* host = GetParentData();
-  if (parkedRoot_ || (table && (table->State & rvtsInserted) && host && host->GetItemNo(table) >= 0))
+  if (controls &&
+      (parkedRoot_ || (table && (table->State & rvtsInserted) && host && host->GetItemNo(table) >= 0)))
     for (int i = 0; i < ItemCount(); ++i)
       if (GetItem(i)->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, i, GetItem(i));
   // The document holding the table forgets a cell that held its caret.
