@@ -621,6 +621,8 @@ void TCustomRichTextEdit::ApplyParaStyle(int paraNo) {
   if (!BeforeChange(false)) return;
   d->BeginUndoGroup(rvukPara);
   guardedEdit([&] { d->ApplyParaStyleEx(paraNo, false); });
+  // A style every paragraph already has changes nothing: no step to undo.
+  d->UndoList->DropEmptyGroup();
 }
 
 void TCustomRichTextEdit::ApplyParaStyleConversion(int userData) {
@@ -631,12 +633,14 @@ void TCustomRichTextEdit::ApplyParaStyleConversion(int userData) {
   TRVEditRVData* d = RVData();
   d->BeginUndoGroup(rvukPara);
   guardedEdit([&] { d->ApplyParaStyleEx(userData, true); });
+  d->UndoList->DropEmptyGroup();
 }
 
 void TCustomRichTextEdit::ApplyStyleConversion(int userData) {
   if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->ApplyStyleConversion(userData);
   if (!OnStyleConversion) return;
   guardedEdit([&] { RVData()->ApplyStyleConversion(userData); });
+  RVData()->UndoList->DropEmptyGroup();
 }
 
 void TCustomRichTextEdit::ApplyTextStyle(int styleNo) {

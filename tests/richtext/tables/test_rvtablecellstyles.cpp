@@ -287,3 +287,48 @@ TEST(RVTableCellStyles, AFormFeedInACellStartsAParagraphWithoutAPageBreak) {
   s.rt.InsertTextW(QStringLiteral("x\fy"));
   EXPECT_TRUE(outer->GetItem(outer->ItemCount() - 1)->GetPageBreakBefore());
 }
+
+// A style that every paragraph or text it reaches already has changes
+// nothing and leaves no step to undo: in the text around the table, with
+// cells selected and in an open cell.
+TEST(RVTableCellStyles, AStyleThatChangesNothingLeavesNoUndoStep) {
+  constexpr int kNothing = 99;  // both handlers answer the style they got
+  struct Case {
+    const char* what;
+    std::function<void(TRichTextEdit&)> run;
+  };
+  const Case commands[] = {
+      {"paragraph style 0", [](TRichTextEdit& rt) { rt.ApplyParaStyle(0); }},
+      {"paragraph conversion", [](TRichTextEdit& rt) { rt.ApplyParaStyleConversion(kNothing); }},
+      {"text conversion", [](TRichTextEdit& rt) { rt.ApplyStyleConversion(kNothing); }},
+  };
+  enum Where { kText, kSelectedCells, kOpenCell };
+  for (const Case& k : commands)
+    for (Where where : {kText, kSelectedCells, kOpenCell}) {
+      SCOPED_TRACE(testing::Message() << k.what << " where " << where);
+      StyledTable s;
+      if (where == kText) s.rt.RVData()->SetSelectionBounds(0, 1, 0, 4);
+      if (where == kSelectedCells) s.t->Select(0, 0, 1, 1);
+      if (where == kOpenCell) {
+        s.t->EditCell(1, 1);
+        QApplication::processEvents();
+        ASSERT_NE(s.t->CellEditor(), nullptr);
+        s.t->CellEditor()->SelectAll();
+      }
+      const QByteArray start = s.rvf();
+      ASSERT_FALSE(s.rt.CanUndo());
+      k.run(s.rt);
+      EXPECT_FALSE(s.rt.CanUndo());
+      if (where == kOpenCell) {
+        ASSERT_NE(s.t->CellEditor(), nullptr);
+        EXPECT_EQ(s.t->CellEditor()->RVData()->UndoList->Count(), 0);
+      }
+      EXPECT_EQ(s.undoSteps(), 0);
+      EXPECT_EQ(s.rvf(), start);
+      // A style that does change still makes one step.
+      s.rt.ApplyParaStyle(1);
+      EXPECT_TRUE(s.rt.CanUndo());
+      s.rt.Undo();
+      EXPECT_EQ(s.rvf(), start);
+    }
+}
