@@ -315,6 +315,9 @@ QString pictureFillShapeHtml(const ComponentWriter& w) {
 }
 
 QString drawnPictureHtml(const ComponentWriter& w) {
+  // No area, no picture: an empty source would make the browser fetch the page again.
+  if (w.Component()->GetWidth() <= 0 || w.Component()->GetHeight() <= 0)
+    return w.PlainDiv(false, true) + S("</div>") + CRLF;
   const QString src = w.Source("exportfilename", "previewfile");
   return w.PlainDiv(false, true) +
          w.WrapLink(S("<img border=0 width=\"100%\" height=\"100%\" alt=\"\" src=\"") + src + S("\">")) +

@@ -153,6 +153,9 @@ class Collector {
     setExport(exportAttr, P_ + name);
   }
 
+  // A shape without width or height is never drawn into a picture.
+  bool hasArea() const { return c_->GetWidth() > 0 && c_->GetHeight() > 0; }
+
   void ensureFileName() const {
     if (!attr("filename").isEmpty()) return;
     TXMLWebSite* site = c_->GetSite() ? c_->GetSite() : CurrentSite;
@@ -262,6 +265,8 @@ void Collector::run() {
     case ckShape:
       if (attrInt("fillstyle") == -1) {
         collectAttributeFile("fillimage", "exportfilename", false, false);
+      } else if (!hasArea()) {
+        setExport("exportfilename", QString());  // nothing is drawn, so nothing is sent
       } else {
         ensureFileName();
         collectAttributeFile("previewfile", "exportfilename", true, true);
@@ -328,6 +333,11 @@ void Collector::run() {
       break;
     case ckRoundRect:
     case ckEllipse:
+      if (!hasArea()) {
+        setExport("exportfilename", QString());
+        break;
+      }
+      [[fallthrough]];
     case ckArtText:
       ensureFileName();
       collectAttributeFile("previewfile", "exportfilename", true, true);

@@ -246,8 +246,8 @@ TEST_F(ExportThreadsTest, AnyNumberOfThreadsWritesTheFilesOfOneAtATime) {
 }
 
 TEST_F(ExportThreadsTest, ADrawingThatFailsOnAWorkerIsReportedAsBefore) {
-  // Shapes without an area, and a GIF wider than the format allows: each
-  // drawing fails, for the previews and for publishing alike.
+  // Shapes without an area draw nothing and send nothing; a GIF wider than
+  // the format allows fails, for the previews and for publishing alike.
   const QString file = makeSite([](TXMLWebPage* page, int p) {
     const auto add = [&](int kind, int w, int h, const char* style, const QString& name) {
       auto c = page->NewComponent(kind);
@@ -268,8 +268,11 @@ TEST_F(ExportThreadsTest, ADrawingThatFailsOnAWorkerIsReportedAsBefore) {
   const Result before = exportWith(&serial, file, "serial");
   ASSERT_FALSE(before.failed.isEmpty());
   ASSERT_FALSE(before.errors.isEmpty());
-  for (const char* name : {"flat0", "toowide1", "wideellipse2"})
+  for (const char* name : {"toowide1", "wideellipse2"})
     EXPECT_TRUE(before.failed.filter(name).size() == 1 || before.errors.filter(name).size() == 1)
+        << name << "\n" << before.errors.join("\n").toStdString();
+  for (const char* name : {"flat", "nothing"})
+    EXPECT_TRUE(before.failed.filter(name).isEmpty() && before.errors.filter(name).isEmpty())
         << name << "\n" << before.errors.join("\n").toStdString();
 
   Renderer renderer;

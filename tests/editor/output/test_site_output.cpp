@@ -14,8 +14,11 @@
 #include "editor/window/EditorDialogs.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/EditorTestUtil.h"
+#include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/PreviewRenderer.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/PublishTestUtil.h"
 
 namespace tavolin::test {
@@ -167,6 +170,52 @@ TEST_F(SiteOutputTest, FailedExportIsReportedNotSuccess) {
   EXPECT_FALSE(report.isEmpty());
   EXPECT_FALSE(ExportSiteToFolder(&site, QString(), &report));
   EXPECT_FALSE(report.isEmpty());
+}
+
+TEST_F(SiteOutputTest, ShapesWithoutAreaExportWithoutAPicture) {
+  // Drawn shapes of every kind, each flat, thin or sized; a sized one beside
+  // them shows that real pictures are still sent.
+  struct Case {
+    int kind;
+    int width, height;
+    bool drawn;
+  };
+  const Case cases[] = {{ckRoundRect, 0, 40, false}, {ckEllipse, 50, 0, false}, {ckShape, 0, 0, false},
+                        {ckEllipse, 30, 20, true},   {ckRoundRect, 1, 1, true}};
+  TXMLWebSite site;
+  prepareFixtureSite(site);
+  TXMLWebPage* page = site.FindPageByName("index");
+  page->EnsureComponents();
+  QStringList ids;
+  for (const Case& c : cases) {
+    auto o = page->NewComponent(c.kind);
+    o->SetWidth(c.width);
+    o->SetHeight(c.height);
+    if (c.kind == ckShape) o->SetAttr("fillstyle", "3");
+    else o->SetAttr("fillstyle", "5");
+    o->SetAttr("filename", "drawn" + QString::number(ids.size()));
+    ids << o->GetId();
+    page->AddComponent(std::move(o));
+  }
+  // As when the site is opened: every drawn shape gets its picture's name.
+  RegisterPreviewBuilder();
+  BuildPagePreviews(page, TempFolder);
+  for (const QString& id : ids) ASSERT_FALSE(page->FindComponent(id)->GetAttr("previewfile").isEmpty()) << id.toStdString();
+  const QString out = makeTempDir(QStringLiteral("flat"));
+  QString report = QStringLiteral("stale");
+  ASSERT_TRUE(ExportSiteToFolder(&site, out, &report)) << report.toStdString();
+  EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+  const QString index = text(out + "index.html");
+  for (int i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int at = index.indexOf("id=\"" + ids[i] + "\"");
+    ASSERT_GE(at, 0);
+    const QString fragment = index.mid(at, index.indexOf("</div>", at) - at);
+    const QString picture = "images/drawn" + QString::number(i) + PictureExt;
+    EXPECT_EQ(QFileInfo(out + picture).isFile(), cases[i].drawn);
+    EXPECT_EQ(fragment.contains("src=\"" + picture + "\""), cases[i].drawn) << fragment.toStdString();
+    EXPECT_EQ(fragment.contains("<img"), cases[i].drawn) << fragment.toStdString();
+  }
 }
 
 // ---- preview -----------------------------------------------------------------------------
