@@ -730,7 +730,15 @@ bool TRVEditRVData::MoveCaretPageDown(int visibleHeight, int vOffset) {
     int o = 0;
     const int d = findDrawItemAtPos(x, y, o);
     if (d >= 0 && d > CaretDrawItemNo) {
-      placeCaret(d, o);
+      // The reached line becomes the window's top line, so the next page
+      // starts below it.
+      CaretDrawItemNo = d;
+      BuildCaretLine(o - 2);
+      int first = d, last = d;
+      GetScreenLineBounds(d, first, last);
+      ScrollTo(DrawItems.GetItem(first)->Top, true);
+      // A cell editor cannot scroll itself: its caret is still shown.
+      ChangeCaret(true, false);
       return false;
     }
   }
