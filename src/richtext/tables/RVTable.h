@@ -533,6 +533,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // The colour behind a printed cell: its own, else the table paragraph's
   // background, else (with useDocColor) the document's.
   TColor GetPrintCellColor(const TRVTableCellData& cell, bool useDocColor, TColor docColor) const;
+  // Every column has a cell of its own with a pixel width and no percent
+  // anywhere: worked out once until the grid or a cell's size changes.
+  bool PixelOnlyColumns() const { return const_cast<TRVTableItemInfo*>(this)->pixelOnly(); }
   // Printing a cell's document asks for what lies behind it: kind 0
   // nothing, 1 the table's colour or picture (placed by fullRect, the whole
   // table), other kinds also the background of the cell being printed

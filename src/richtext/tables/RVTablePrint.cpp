@@ -98,21 +98,8 @@ bool TRVTablePrintInfo::FormatForDevice(TCustomRVFormattedData& host, int availW
     }
   const int pad = sx(t.CellPadding), cb = sx(t.CellBorderWidth), hs = sx(t.CellHSpacing);
   const int H = sx((n - 1) * t.CellHSpacing + 2 * (t.BorderWidth + t.BorderHSpacing) + n * 2 * t.CellBorderWidth);
-  // Pixel-only: every column has a cell of its own with a pixel width and
-  // no percent anywhere; the table is then as wide as its columns need.
-  bool pixelOnly = t.BestWidth == 0;
-  for (int c = 0; c < n && pixelOnly; ++c) {
-    bool own = false, pixel = false;
-    for (int r = 0; r < m && pixelOnly; ++r) {
-      int mr, mc;
-      const TRVTableCellData* cell = t.Rows.GetCoveringCell(r, c, mr, mc);
-      if (!cell) continue;
-      if (mc == c && mr == r) own = true;
-      if (cell->BestWidth < 0) pixelOnly = false;
-      if (mc + cell->SpannedColumns - 1 == c && cell->BestWidth > 0) pixel = true;
-    }
-    pixelOnly = pixelOnly && own && pixel;
-  }
+  // Pixel-only: the table is then as wide as its columns need.
+  const bool pixelOnly = t.PixelOnlyColumns();
   f.Width = t.BestWidth > 0 ? sx(t.BestWidth)
                             : t.BestWidth < 0 ? availWidth * -t.BestWidth / 100 : (pixelOnly ? 0 : availWidth);
   const int S = f.Width - H;

@@ -223,6 +223,55 @@ TEST(RVTablePrintLayout, CellTextStandsWhereTheScreenPutsIt) {
   }
 }
 
+// A table whose columns all have cells of their own with pixel widths
+// prints as wide as its columns; a percent or a column without a pixel width
+// makes it take the page's width. Changes made through the table's
+// commands between prints are followed, as on screen.
+TEST(RVTablePrintLayout, PixelOnlyTablesPrintAsWideAsTheirColumns) {
+  struct Case {
+    const char* what;
+    std::function<void(TRVTableItemInfo&)> change;
+    bool pixelOnly;
+  };
+  const std::vector<Case> cases{
+      {"every column in pixels", [](TRVTableItemInfo&) {}, true},
+      {"a percent cell", [](TRVTableItemInfo& t) { t.SetCellBestWidth(-30, 2, 1); }, false},
+      {"a column without a pixel width", [](TRVTableItemInfo& t) {
+         for (int r = 0; r < t.RowCount(); ++r) t.SetCellBestWidth(0, r, 2);
+       }, false},
+      {"pixel widths again", [](TRVTableItemInfo& t) {
+         for (int r = 0; r < t.RowCount(); ++r) {
+           t.SetCellBestWidth(70, r, 2);
+           t.SetCellBestWidth(60, r, 1);
+         }
+       }, true},
+      {"a table width of its own", [](TRVTableItemInfo& t) { t.BestWidth = 300; t.Changed(); }, false},
+  };
+  Doc src(40, 3, [](int r, int c) { return QByteArray::number(r * 3 + c); });
+  for (int r = 0; r < 40; ++r)
+    for (int c = 0; c < 3; ++c) src.t->GetCell(r, c)->BestWidth = 50 + 10 * c;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(*src.t);
+    // Printed before the screen is laid out again: the print works out
+    // what it needs from the changed table itself.
+    std::vector<int> printed;
+    for (int dpi : {96, 192}) {
+      Print pr(src, dpi);
+      ASSERT_NE(pr.info, nullptr);
+      printed.push_back(int(std::lround(pr.info->Width / pr.k)));
+    }
+    src.layOut();
+    const int screenWidth = src.screenItem().Width;
+    if (c.pixelOnly) {
+      EXPECT_LT(screenWidth, Doc::kWidth / 2);
+    } else {
+      EXPECT_GE(screenWidth, 300);
+    }
+    for (int w : printed) EXPECT_NEAR(w, screenWidth, 2);
+  }
+}
+
 // The printed page shows the cells' colours where the device's layout puts
 // the cells, and the text inside them.
 TEST(RVTablePrintLayout, PrintedPageShowsCellsAtTheirDevicePlaces) {
