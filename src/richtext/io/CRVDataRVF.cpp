@@ -797,6 +797,27 @@ struct WriteItem {
 
 }  // namespace
 
+namespace {
+
+// The marker list block of the markers that lie before item ItemNo of
+// Data (those counted before the document first); empty when none.
+QByteArray markersBeforeBlock(const TCustomRVData& data, int itemNo) {
+  std::vector<const TRVMarkerList*> chain;
+  if (const TRVMarkerList* own = const_cast<TCustomRVData&>(data).OwnMarkers(false))
+    for (const TRVMarkerList* p = own->PrevMarkerList; p && chain.size() < 64; p = p->PrevMarkerList)
+      chain.push_back(p);
+  TRVMarkerList before;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (int k = 0; k < (*it)->Count(); ++k) before.Insert(before.Count(), (*it)->Get(k));
+  for (int i = 0; i < itemNo && i < data.ItemCount(); ++i)
+    if (const TCustomRVItemInfo* item = data.GetItem(i); item->StyleNo == rvsListMarker)
+      before.Insert(before.Count(), const_cast<TRVMarkerItemInfo*>(static_cast<const TRVMarkerItemInfo*>(item)));
+  if (before.Count() == 0) return {};
+  return SaveMarkerList(before, before.Count(), false);
+}
+
+}  // namespace
+
 bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackground* background,
                                 const TRVLayoutInfo* layout, bool selection) const {
   if (ItemCount() == 0) return true;
@@ -884,6 +905,16 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     RVFWriteLine(out, "-9 2 0 0 " + QByteArray::number(rm) + " 0 3");
     RVFWriteLine(out, QByteArray());
     writeBlock(out, layout->SaveToBytes(), binary);
+  }
+  if ((opts & rvfoSaveLayout) && selection && !list.empty()) {
+    // A part of a list names the markers before it, so that a printed copy
+    // of the part goes on numbering where the document did.
+    const QByteArray before = markersBeforeBlock(*this, list.front().index);
+    if (!before.isEmpty()) {
+      RVFWriteLine(out, "-9 2 0 0 " + QByteArray::number(rm) + " 0 6");
+      RVFWriteLine(out, QByteArray());
+      writeBlock(out, before, binary);
+    }
   }
   const int n = static_cast<int>(list.size());
   for (int i = 0; i < n;) {

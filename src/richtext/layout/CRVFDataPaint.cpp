@@ -405,26 +405,14 @@ void TCustomRVFormattedData::paintControlPlaceholder(TRVDrawer& dr, int drawItem
   const int cw = live ? live->GetImageWidth() : control ? control->ControlWidth : 0;
   const int ch = live ? live->GetImageHeight() : control ? control->ControlHeight : 0;
   if (!control || !p || cw <= 0 || ch <= 0) return;
+  // Printed flattened onto what lies behind it when it has a picture.
+  if (ps.printing && PrintThroughBitmap(*p, drawItemNo, x, y)) return;
   const int s = control->Spacing;
   // A live control fills its piece (laid out at the target's resolution).
   const int sx = DevX(s), sy = DevY(s);
   const QRect r = live && live->Control() && di.Width > 2 * sx && di.Height > 2 * sy
                       ? QRect(x + sx, y + sy, di.Width - 2 * sx, di.Height - 2 * sy)
                       : QRect(x + sx, y + sy, DevX(cw), DevY(ch));
-  // Printing asks the print component for the control's picture first.
-  if (const auto* printable = dynamic_cast<const TCustomMainPtblRVData*>(this);
-      printable && printable->PrintOwner && printable->PrintOwner->OnPrintComponent) {
-    QImage picture;
-    printable->PrintOwner->OnPrintComponent(printable->PrintOwner, *control, picture);
-    if (!picture.isNull()) {
-      p->save();
-      p->setClipRect(r, Qt::IntersectClip);
-      p->drawImage(QPoint(r.left() + (r.width() - picture.width()) / 2, r.top() + (r.height() - picture.height()) / 2),
-                   picture);
-      p->restore();
-      return;
-    }
-  }
   if (live && live->Control()) {
     // Sized in percent: drawn at the width it has on the page.
     const QImage picture =
@@ -539,6 +527,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
         const TRVListLevel* level = marker->GetLevelInfo(st);
         if (!level || marker->ListNo < 0 || marker->Level < 0) break;
         if (level->ListType == rvlstPicture) {
+          if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) break;
           if (level->PictureOrNull() && dr.Painter()) {
             const QImage img = level->PictureOrNull()->ToImage();
             dr.Painter()->drawImage(QRect(x, y, DevX(img.width()), DevY(img.height())), img);

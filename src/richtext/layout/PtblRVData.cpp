@@ -128,9 +128,11 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
   if (img.isNull()) img = GetRVStyle()->InvalidPicture();
   const int w = pic->GetImageWidth(), h = std::max(1, pic->GetImageHeight());
   const double ky = double(img.height()) / h;
+  // The part's rows of the picture, at the top of the bitmap.
   const QRectF source(0, part->ImgTop * ky, img.width(), part->ImgHeight * ky);
   const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(w), part->Height);
-  painter.drawImage(target, img, source);
+  printThroughItemBitmap(painter, target, GetItemPara(di.ItemNo),
+                         [&](QPainter& bp) { bp.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), img, source); });
 }
 
 void TCustomPrintableRVData::drawControlPart(QPainter& painter, const TRVDrawLineInfo& di,
@@ -140,17 +142,41 @@ void TCustomPrintableRVData::drawControlPart(QPainter& painter, const TRVDrawLin
   const auto& part = *static_cast<const TRVMultiImagePrintInfo&>(di).Part(partNo);
   const int sx = DevX(control.Spacing), sy = DevY(control.Spacing);
   const int width = std::max(1, di.Width - 2 * sx);
-  QImage picture;
-  if (const auto* main = dynamic_cast<const TCustomMainPtblRVData*>(this); main && main->PrintOwner &&
-                                                                            main->PrintOwner->OnPrintComponent)
-    main->PrintOwner->OnPrintComponent(main->PrintOwner, control, picture);
+  QImage picture = ComponentPicture(control);
   if (picture.isNull())
     picture = control.PrintImage(control.HasPercentWidth() ? DeviceToScreenX(width, GetScreenAndDevice()) : -1);
   if (picture.isNull()) return;
   const int shown = std::max(1, control.GetImageHeight());
   const double ky = double(picture.height()) / shown;
   const QRectF source(0, part.ImgTop * ky, picture.width(), part.ImgHeight * ky);
-  painter.drawImage(QRectF(x + sx, y + sy, width, part.Height), picture, source);
+  const QRect target(x + sx, y + sy, width, part.Height);
+  printThroughItemBitmap(painter, target, GetItemPara(di.ItemNo), [&](QPainter& bp) {
+    bp.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), picture, source);
+  });
+}
+
+QImage TCustomPrintableRVData::ComponentPicture(const TRVRawRecordItemInfo& control) const {
+  // The print component of the outermost printed document answers for the
+  // controls of its table cells too.
+  QImage picture;
+  const auto* main = dynamic_cast<const TCustomMainPtblRVData*>(GetRootData());
+  if (main && main->PrintOwner && main->PrintOwner->OnPrintComponent)
+    main->PrintOwner->OnPrintComponent(main->PrintOwner, control, picture);
+  return picture;
+}
+
+void TCustomPrintableRVData::printThroughItemBitmap(QPainter& painter, const QRect& target, int paraNo,
+                                                    const std::function<void(QPainter&)>& draw) {
+  if (target.width() <= 0 || target.height() <= 0) return;
+  // Device-sized, so that a picture keeps its detail on a finer device.
+  if (!itemBitmap_ || itemBitmap_->size() != target.size())
+    itemBitmap_ = std::make_unique<QImage>(target.size(), QImage::Format_ARGB32_Premultiplied);
+  PaintBackgroundToBitmap(PagePos(painter, target.topLeft()), paraNo, nullptr, *itemBitmap_);
+  {
+    QPainter bp(itemBitmap_.get());
+    draw(bp);
+  }
+  painter.drawImage(target.topLeft(), *itemBitmap_);
 }
 
 void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo,
@@ -346,23 +372,61 @@ void TCustomPrintableRVData::DrawInside(QPainter& painter) {
 
 bool TCustomPrintableRVData::PrintThroughBitmap(QPainter& painter, int drawItemNo, int x, int y) {
   const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
-  const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
-  if (!pic || !pic->Image || !pic->GetBoolValueEx(0, GetRVStyle())) return false;
-  QImage img = pic->Image->ToImage();
-  if (img.isNull()) img = GetRVStyle()->InvalidPicture();
-  // Device-sized, so that a picture keeps its detail on a finer device.
-  const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(pic->GetImageWidth()),
-                     DevY(pic->GetImageHeight()));
-  if (target.width() <= 0 || target.height() <= 0) return true;
-  if (!itemBitmap_ || itemBitmap_->size() != target.size())
-    itemBitmap_ = std::make_unique<QImage>(target.size(), QImage::Format_ARGB32_Premultiplied);
-  PaintBackgroundToBitmap(PagePos(painter, target.topLeft()), pic->ParaNo, nullptr, *itemBitmap_);
-  {
-    QPainter bp(itemBitmap_.get());
-    bp.drawImage(QRect(QPoint(0, 0), target.size()), img);
+  const TCustomRVItemInfo* item = GetItem(di.ItemNo);
+  TRVStyle* st = GetRVStyle();
+  const int paraNo = GetItemPara(di.ItemNo);
+  if (const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(item)) {
+    if (!pic->Image || !pic->GetBoolValueEx(0, st)) return false;
+    QImage img = pic->Image->ToImage();
+    if (img.isNull()) img = st->InvalidPicture();
+    const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(pic->GetImageWidth()),
+                       DevY(pic->GetImageHeight()));
+    printThroughItemBitmap(painter, target, paraNo,
+                           [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), img); });
+    return true;
   }
-  painter.drawImage(target.topLeft(), *itemBitmap_);
-  return true;
+  if (item->StyleNo == rvsListMarker) {
+    // Picture markers; text markers are drawn as text.
+    const TRVListLevel* level = static_cast<const TRVMarkerItemInfo*>(item)->GetLevelInfo(st);
+    if (!level || level->ListType != rvlstPicture || !level->PictureOrNull()) return false;
+    const QImage img = level->PictureOrNull()->ToImage();
+    if (img.isNull()) return false;
+    const QRect target(x, y, DevX(img.width()), DevY(img.height()));
+    printThroughItemBitmap(painter, target, paraNo,
+                           [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), img); });
+    return true;
+  }
+  if (item->StyleNo == rvsComponent) {
+    // The picture the print component gives (centred in the control's
+    // place), else a live control's own picture; a control of a class
+    // that does not exist here prints as its stand-in panel.
+    const auto* control = dynamic_cast<const TRVRawRecordItemInfo*>(item);
+    const auto* live = dynamic_cast<const TRVControlItemInfo*>(item);
+    if (!control) return false;
+    const int cw = live ? live->GetImageWidth() : control->ControlWidth;
+    const int ch = live ? live->GetImageHeight() : control->ControlHeight;
+    if (cw <= 0 || ch <= 0) return false;
+    const int sx = DevX(control->Spacing), sy = DevY(control->Spacing);
+    const QRect target = live && live->Control() && di.Width > 2 * sx && di.Height > 2 * sy
+                             ? QRect(x + sx, y + sy, di.Width - 2 * sx, di.Height - 2 * sy)
+                             : QRect(x + sx, y + sy, DevX(cw), DevY(ch));
+    const QImage given = ComponentPicture(*control);
+    if (!given.isNull()) {
+      printThroughItemBitmap(painter, target, paraNo, [&](QPainter& bp) {
+        bp.drawImage(QPoint((target.width() - given.width()) / 2, (target.height() - given.height()) / 2), given);
+      });
+      return true;
+    }
+    if (!live || !live->Control()) return false;
+    // Sized in percent: drawn at the width it has on the page.
+    const QImage own =
+        live->PrintImage(live->HasPercentWidth() ? DeviceToScreenX(target.width(), GetScreenAndDevice()) : -1);
+    if (own.isNull()) return true;
+    printThroughItemBitmap(painter, target, paraNo,
+                           [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), own); });
+    return true;
+  }
+  return false;
 }
 
 void TCustomPrintableRVData::PaintBackgroundToBitmap(const QPoint& pagePos, int paraNo,
@@ -423,6 +487,8 @@ TRVMarkerList* TCustomMainPtblRVData::GetPrevMarkers() {
 void TCustomMainPtblRVData::Clear() {
   Pages.Clear();
   FirstMarkerListNo = FirstMarkerLevel = -1;
+  // The next document read is whole unless its layout says otherwise.
+  ContinuesList = JustifyLastLine = false;
   // The own markers' list points at the markers before: both go.
   if (TRVMarkerList* own = OwnMarkers(false)) own->PrevMarkerList = nullptr;
   MarkerList.reset();
@@ -444,6 +510,7 @@ void TCustomMainPtblRVData::ApplyLayoutInfo(const TRVLayoutInfo& layout) {
   BottomMargin = layout.BottomMargin;
   MinTextWidth = layout.MinTextWidth;
   MaxTextWidth = layout.MaxTextWidth;
+  BiDiMode = layout.BiDiMode;
   ContinuesList = layout.FirstParaPartial || layout.LastParaPartial;
   FirstMarkerListNo = ContinuesList ? layout.FirstListNo : -1;
   FirstMarkerLevel = ContinuesList ? layout.FirstListLevel : -1;

@@ -26,6 +26,7 @@ class TCustomRVPrint;
 class TRVGraphicItemInfo;
 class TRVRectItemInfo;
 class TRVControlItemInfo;
+class TRVRawRecordItemInfo;
 class TRVTablePrintInfo;
 class TRVMarkerList;
 class TRVMarkerItemInfo;
@@ -123,8 +124,12 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
   virtual int GetPrintAreaWidth() const { return 0; }
   virtual int GetPrintAreaHeight() const { return 0; }
 
-  // Pictures print flattened onto what lies behind them.
+  // Pictures, picture markers and controls print flattened onto what lies
+  // behind them.
   bool PrintThroughBitmap(QPainter& painter, int drawItemNo, int x, int y) override;
+  // The picture the print component gives for a control; null when it
+  // gives none.
+  QImage ComponentPicture(const TRVRawRecordItemInfo& control) const;
   // Fills Bitmap (device pixels) with what lies behind it when its corner
   // stands at PagePos on the page being drawn, inside paragraph ParaNo of
   // this document: the page's background picture where the paragraph has
@@ -173,6 +178,11 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
 
  private:
   void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
+  // Sizes the item bitmap to Target (device pixels), fills it with what
+  // lies behind it in paragraph ParaNo, lets Draw paint the item into it
+  // and puts it on the page.
+  void printThroughItemBitmap(QPainter& painter, const QRect& target, int paraNo,
+                              const std::function<void(QPainter&)>& draw);
   // Reused by the pictures of a page.
   std::unique_ptr<QImage> itemBitmap_;
   void numberMarkers() const;
@@ -269,6 +279,7 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   // line is justified like the others.
   void ApplyLayoutInfo(const TRVLayoutInfo& layout);
   bool GetFirstItemMarker(int& listNo, int& level) const override;
+  int GetBiDiMode() const override { return BiDiMode; }
 
   TCustomRVPrint* PrintOwner = nullptr;
   int TopMarginDevice = 0, BottomMarginDevice = 0;
@@ -280,6 +291,8 @@ class TCustomMainPtblRVData : public TCustomPrintableRVData {
   TRVColorMode ColorMode = rvcmPrinterColor;
   // Device size of the hidden control's client area.
   int ClientWidth = 0, ClientHeight = 0;
+  // The direction of the printed document (the source's, or a stored one).
+  int BiDiMode = 0;
   bool ContinuesList = false;
   int FirstMarkerListNo = -1, FirstMarkerLevel = -1;
   // The markers that lie before the printed part; they own themselves.

@@ -1,10 +1,12 @@
 #include "richtext/layout/RVPrint.h"
 
+#include <QIODevice>
 #include <QPainter>
 #include <QRect>
 
 #include <algorithm>
 
+#include "richtext/document/RVGraphic.h"
 #include "richtext/layout/PtblRVData.h"
 #include "richtext/style/RVStyle.h"
 
@@ -30,8 +32,28 @@ bool TCustomRVPrint::AssignSource(TCustomRVFormattedData& source) {
   d.MaxTextWidth = source.MaxTextWidth;
   d.Color = source.Color;
   d.Background = source.Background;
+  d.BiDiMode = source.GetBiDiMode();
   return true;
 }
+
+bool TCustomRVPrint::LoadRVF(const QByteArray& rvf) {
+  if (!data_ || data_->ShareItems()) return false;
+  TCustomMainPtblRVData& d = *data_;
+  if (!background_) background_ = std::make_unique<TRVBackground>();
+  if (d.Background == background_.get()) d.Background = nullptr;
+  background_->Style = bsNoBitmap;
+  background_->Image.reset();
+  TRVLayoutInfo layout;
+  qint32 color = rvclNone;
+  const bool ok = d.LoadRVF(rvf, &color, background_.get(), &layout);
+  // A stream without a layout block leaves the layout as it was.
+  if (layout.Loaded) d.ApplyLayoutInfo(layout);
+  d.Color = color == rvclNone ? clNone : TColor(color);
+  d.Background = background_.get();
+  return ok;
+}
+
+bool TCustomRVPrint::LoadRVFFromStream(QIODevice& stream) { return LoadRVF(stream.readAll()); }
 
 void TCustomRVPrint::DrawPreview(int pageNo, QPainter& painter, const QRect& rect) {
   painter.fillRect(rect, Qt::white);

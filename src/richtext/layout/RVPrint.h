@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QByteArray;
+class QIODevice;
 class QImage;
 class QPainter;
 class QPaintDevice;
@@ -17,6 +19,7 @@ namespace tavolin {
 
 class TCustomMainPtblRVData;
 class TCustomRVFormattedData;
+class TRVBackground;
 class TRVRawRecordItemInfo;
 
 class TCustomRVPrint {
@@ -34,6 +37,13 @@ class TCustomRVPrint {
   // them) with Source's style sheet, margins, colour and background; false,
   // and nothing changed, when the document keeps items of its own.
   bool AssignSource(TCustomRVFormattedData& source);
+  // Reads RVF into a printable document that keeps items of its own: a
+  // stored layout sets its margins, widths and direction and, for a saved
+  // part of a document, the list its first paragraph continues; the stored
+  // colour and background are taken. False when the read fails, and for a
+  // document that shows another document's items (nothing read then).
+  bool LoadRVF(const QByteArray& rvf);
+  bool LoadRVFFromStream(QIODevice& stream);
 
   bool PreviewCorrection = true;
   // The picture an embedded control is printed as; a null picture (or no
@@ -51,6 +61,8 @@ class TCustomRVPrint {
 
  private:
   TCustomMainPtblRVData* data_ = nullptr;
+  // The background read with a document.
+  std::unique_ptr<TRVBackground> background_;
 };
 
 // Prints an editor's or a viewer's document: AssignSource shows its items

@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "richtext/RVDocTestUtil.h"
@@ -880,5 +882,303 @@ TEST(RVPrintRoutines, StoredPartsNameTheMarkersBeforeThem) {
     ASSERT_GE(doc.ItemCount(), 1);
     ASSERT_EQ(doc.GetItem(0)->StyleNo, rvsListMarker);
     EXPECT_EQ(static_cast<const TRVMarkerItemInfo*>(doc.GetItem(0))->DisplayString, c.shown);
+  }
+}
+
+namespace {
+
+// A document with a selection of its own, for saving parts of it.
+class PartDoc : public TCustomRVData {
+ public:
+  int sNo = 0, sOffs = 0, eNo = 0, eOffs = 0;
+  void GetSelBounds(int& a, int& b, int& c, int& d, bool) const override {
+    a = sNo;
+    b = sOffs;
+    c = eNo;
+    d = eOffs;
+  }
+};
+
+QByteArray markerText(const TCustomRVData& doc, int itemNo) {
+  if (itemNo >= doc.ItemCount() || doc.GetItem(itemNo)->StyleNo != rvsListMarker) return "(no marker)";
+  return static_cast<const TRVMarkerItemInfo*>(doc.GetItem(itemNo))->DisplayString;
+}
+
+}  // namespace
+
+// The print component reads a stored document with its layout: margins,
+// widths and direction, the list a saved part's first paragraph continues
+// and whether its last line is justified, its colour and background. A
+// stream without a layout block leaves the margins as they were but reads
+// as a whole document; a reader not asked for layouts passes over them; a
+// printer that shows another document's items reads nothing.
+TEST(RVPrintRoutines, LoadedDocumentsTakeTheirStoredLayout) {
+  std::unique_ptr<TRVStyle> style = tavolin::test::MakeStyleSheet();
+  auto save = [&](const TRVLayoutInfo* layout, qint32 color) {
+    TCustomRVData src;
+    src.SetRVStyle(style.get());
+    src.SetRVFOptions(rvfoSaveLayout | rvfoSaveBack);
+    src.AddTextItem("a paragraph of some words that wrap over lines", 0, 0);
+    QByteArray out;
+    EXPECT_TRUE(src.SaveRVF(out, color, nullptr, layout));
+    return out;
+  };
+  TRVLayoutInfo part;
+  part.LeftMargin = 20;
+  part.RightMargin = 10;
+  part.TopMargin = part.BottomMargin = 0;
+  part.BiDiMode = 1;
+  part.FirstParaPartial = true;
+  part.LastParaPartial = true;
+  part.FirstListNo = 1;
+  part.FirstListLevel = 0;
+  TRVLayoutInfo whole = part;
+  whole.LeftMargin = 7;
+  whole.BiDiMode = 0;
+  whole.FirstParaPartial = whole.LastParaPartial = false;
+  const QByteArray green = save(&part, 0x00FF00), plain = save(&whole, rvclNone), bare = save(nullptr, 0x0000FF);
+  struct Case {
+    const char* what;
+    std::vector<QByteArray> loads;  // read one after another
+    quint32 options;
+    int left, bidi;
+    bool continues, justifyLast;
+    TColor color;
+  };
+  const std::vector<Case> cases{
+      {"a saved part", {green}, rvfoLoadLayout | rvfoLoadBack, 20, 1, true, true, 0x00FF00},
+      {"a whole document", {plain}, rvfoLoadLayout | rvfoLoadBack, 7, 0, false, false, clNone},
+      {"layouts not read", {green}, rvfoLoadBack, 3, 0, false, false, 0x00FF00},
+      {"no layout block after a part", {green, bare}, rvfoLoadLayout | rvfoLoadBack, 20, 1, false, false, 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRVReportHelper helper;
+    TReportRVData& d = helper.RichText();
+    d.SetRVStyle(style.get());
+    d.SetRVFOptions(c.options);
+    d.LeftMargin = 3;
+    for (const QByteArray& rvf : c.loads) EXPECT_TRUE(helper.LoadRVF(rvf));
+    EXPECT_EQ(d.LeftMargin, c.left);
+    EXPECT_EQ(d.GetBiDiMode(), c.bidi);
+    EXPECT_EQ(d.ContinuesList, c.continues);
+    EXPECT_EQ(d.JustifyLastLine, c.justifyLast);
+    int listNo = -1, level = -1;
+    EXPECT_EQ(d.GetFirstItemMarker(listNo, level), c.continues);
+    EXPECT_EQ(listNo, c.continues ? 1 : -1);
+    EXPECT_EQ(d.Color, c.color);
+    ASSERT_EQ(d.ItemCount(), 1);
+    helper.Init(300);
+    EXPECT_TRUE(helper.FormatNextPage(1000));
+    if (c.bidi == 0) {
+      EXPECT_EQ(d.DrawItems.GetItem(0)->Left, c.left);
+    }
+    if (c.color != clNone) {
+      QImage img(300, 100, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      helper.DrawPage(1, p, false, 100);
+      p.end();
+      EXPECT_EQ(img.pixel(290, 90), RVQColor(c.color).rgb());
+    }
+  }
+  // A printer showing a screen document's items keeps them.
+  TCustomRVFormattedData screen;
+  screen.SetRVStyle(style.get());
+  screen.AddTextItem("shown", 0, 0);
+  TRVDocumentPrinter printer;
+  ASSERT_TRUE(printer.AssignSource(screen));
+  EXPECT_FALSE(printer.LoadRVF(green));
+  EXPECT_EQ(printer.Data().ItemCount(), 1);
+  EXPECT_EQ(screen.ItemCount(), 1);
+}
+
+// A saved part of a list names the markers before it; printed, its sub
+// items take their parents' numbers from them. A part that starts with the
+// list, a save that does not keep layouts and a whole document name none; a
+// document that is not printed reads the part as a list of its own.
+TEST(RVPrintRoutines, SavedPartsOfListsGoOnNumberingWhenPrinted) {
+  std::unique_ptr<TRVStyle> style = tavolin::test::MakeStyleSheet();
+  PartDoc src;
+  src.SetRVStyle(style.get());
+  auto item = [&](int level, const char* text) {
+    src.SetParaListMarker(-1, 0, false, 0, 1, level);
+    src.AddTextItem(text, 0, -1);
+  };
+  item(0, "one");      // 0, 1
+  item(0, "two");      // 2, 3
+  item(1, "two a");    // 4, 5
+  item(1, "two b");    // 6, 7
+  item(0, "three");    // 8, 9
+  src.AddTextItem("after the list", 0, 0);  // 10
+  ASSERT_EQ(markerText(src, 8), "3.");
+  struct Case {
+    const char* what;
+    bool selection;
+    int sNo, sOffs, eNo, eOffs;
+    quint32 saveOptions;
+    bool printing;
+    bool named;  // the part names markers before it
+    std::vector<std::pair<int, QByteArray>> shown;  // item -> marker text, read back
+  };
+  // Counters count inside the part; a sub item takes its parent's number
+  // from the markers before the part.
+  const std::vector<Case> cases{
+      {"from inside a sub item", true, 7, 3, 9, 6, rvfoSaveLayout, true, true, {{0, "2.a"}, {2, "2."}}},
+      {"binary", true, 5, 1, 7, 6, rvfoSaveLayout | rvfoSaveBinary, true, true, {{0, "2.a"}, {2, "2.b"}}},
+      {"with the styles", true, 7, 1, 7, 6, rvfoSaveLayout | rvfoSaveTextStyles | rvfoSaveParaStyles, true, true,
+       {{0, "2.a"}}},
+      {"from the third item", true, 9, 1, 10, 3, rvfoSaveLayout, true, true, {{0, "1."}}},
+      {"from the list's start", true, 1, 1, 3, 4, rvfoSaveLayout, true, false, {{0, "1."}, {2, "2."}}},
+      {"layouts not kept", true, 7, 1, 7, 6, 0, true, false, {{0, "1.a"}}},
+      {"not printed", true, 7, 1, 7, 6, rvfoSaveLayout, false, true, {{0, "1.a"}}},
+      {"the whole document", false, 0, 0, 0, 0, rvfoSaveLayout, true, false, {{0, "1."}, {8, "3."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    src.SetRVFOptions(c.saveOptions);
+    src.sNo = c.sNo;
+    src.sOffs = c.sOffs;
+    src.eNo = c.eNo;
+    src.eOffs = c.eOffs;
+    QByteArray rvf;
+    ASSERT_TRUE(c.selection ? src.SaveRVFSelection(rvf) : src.SaveRVF(rvf));
+    const bool binary = c.saveOptions & rvfoSaveBinary;
+    EXPECT_EQ(rvf.contains(binary ? "-9 2 0 0 2 0 6\r\n" : "-9 2 0 0 0 0 6\r\n"), c.named);
+    TRVReportHelper helper;
+    TCustomRVData plain;
+    TCustomRVData& doc = c.printing ? static_cast<TCustomRVData&>(helper.RichText()) : plain;
+    doc.SetRVStyle(style.get());
+    doc.SetRVFOptions(rvfoLoadLayout);
+    ASSERT_TRUE(c.printing ? helper.LoadRVF(rvf) : doc.LoadRVF(rvf));
+    for (const auto& [itemNo, text] : c.shown) EXPECT_EQ(markerText(doc, itemNo), text) << itemNo;
+  }
+  // The screen document's markers keep their numbers.
+  EXPECT_EQ(markerText(src, 0), "1.");
+  EXPECT_EQ(markerText(src, 8), "3.");
+}
+
+namespace {
+
+// A w x h picture, clear but for an opaque green rectangle.
+QByteArray holedPng(int w, int h, const QRect& opaque) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  for (int y = opaque.top(); y <= opaque.bottom(); ++y)
+    for (int x = opaque.left(); x <= opaque.right(); ++x) img.setPixel(x, y, qRgb(0, 255, 0));
+  return pngOf(img);
+}
+
+QRect greenBounds(const QImage& img) {
+  QRect r;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) == 0x00FF00) r = r.united(QRect(x, y, 1, 1));
+  return r;
+}
+
+}  // namespace
+
+// A picture split over pages, a picture marker and a control print
+// flattened onto what lies behind them: inside each, around its opaque
+// green, the page's tiled background picture shows, tiled from the page's
+// corner; the split picture shows the rows of its part. At 96 and 192 dpi.
+TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
+  const QRgb magenta = qRgb(255, 0, 255), cyan = qRgb(0, 255, 255);
+  // Left half magenta, right half cyan: where a piece of it shows says
+  // where the item took it from.
+  QImage tile(16, 16, QImage::Format_RGB32);
+  tile.fill(cyan);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) tile.setPixel(x, y, magenta);
+  enum Kind { SplitPicture, PictureMarker, Control };
+  for (int dpi : {96, 192}) {
+    const int k = dpi / 96;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    for (Kind kind : {SplitPicture, PictureMarker, Control}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi, kind " + std::to_string(int(kind)));
+      Report r;
+      TRVBackground page;
+      page.Style = bsTiled;
+      page.Image = std::make_unique<TRVGraphic>("TPNGObject", pngOf(tile));
+      r.doc.Background = &page;
+      r.doc.Color = clWhite;
+      int pageNo = 1;
+      QRect place;  // where the item stands on the page; found from its green when empty
+      int margin = 0;  // clear pixels of the item around its green, device pixels
+      if (kind == SplitPicture) {
+        r.doc.AddTextItem("before", 0, 0);
+        // A column of opaque green down the middle of every row.
+        auto* pic = new TRVGraphicItemInfo(&r.doc, std::make_unique<TRVGraphic>("TPNGObject",
+                                                                                  holedPng(24, 300, QRect(8, 0, 8, 300))),
+                                           0);
+        pic->ParaNo = 0;
+        pic->MinHeightOnPage = 20;
+        r.doc.AddItemAsIs("", pic);
+        r.doc.AddTextItem("after", 0, 0);
+        r.paginate(300 * k, 120 * k, &device);
+        auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(r.doc.DrawItems.GetItem(1));
+        ASSERT_NE(info, nullptr);
+        ASSERT_GE(info->PartsList.size(), 3u);
+        pageNo = 2;
+        const QImage img = r.page(pageNo, 300 * k, 120 * k, &device);
+        const QRect green = greenBounds(img);
+        ASSERT_FALSE(green.isEmpty());
+        EXPECT_EQ(green.width(), 8 * k);
+        // The part stands below the picture's spacing, cut by the page's end.
+        EXPECT_NEAR(green.height(), std::min(info->Part(1)->Height, 120 * k - green.top()), 1);
+        EXPECT_EQ(green.top(), 0 + ScreenToDeviceY(pic->Spacing, r.doc.ScreenAndDevice));
+        place = green.adjusted(-8 * k, 0, 8 * k, 0);
+      } else if (kind == PictureMarker) {
+        TRVListInfo* list = r.style.ListStyles().Add();
+        TRVListLevel* level = list->Levels.Add();
+        level->ListType = rvlstPicture;
+        level->LeftIndent = 40;
+        level->Picture().GraphicClass = "TPNGObject";
+        level->Picture().Data = holedPng(12, 12, QRect(4, 4, 4, 4));
+        r.doc.SetParaListMarker(-1, r.style.ListStyles().Count() - 1, false, 0, 1, 0);
+        r.doc.AddTextItem("item", 0, -1);
+        r.paginate(300 * k, 120 * k, &device);
+        margin = 4 * k;
+      } else {
+        auto* control = new TRVRawRecordItemInfo(&r.doc, rvsComponent);
+        control->ParaNo = 0;
+        control->ControlClassName = "TButton";
+        control->ControlWidth = 40;
+        control->ControlHeight = 20;
+        r.doc.AddItemAsIs("Button1", control);
+        r.helper.OnPrintComponent = [&](TCustomRVPrint*, const TRVRawRecordItemInfo&, QImage& bitmap) {
+          bitmap.loadFromData(holedPng(20, 10, QRect(4, 2, 12, 6)));
+        };
+        r.paginate(300 * k, 120 * k, &device);
+        const TRVDrawLineInfo* di = r.doc.DrawItems.GetItem(0);
+        const int s = control->Spacing;
+        place = QRect(di->Left + s * k, di->Top + s * k, 40 * k, 20 * k);
+      }
+      const QImage img = r.page(pageNo, 300 * k, 120 * k, &device);
+      const QRect green = greenBounds(img);
+      ASSERT_FALSE(green.isEmpty());
+      if (place.isEmpty()) place = green.adjusted(-margin, -margin, margin, margin);
+      if (kind == PictureMarker) {
+        EXPECT_EQ(green.size(), QSize(4 * k, 4 * k));
+      }
+      if (kind == Control) {
+        EXPECT_EQ(green.size(), QSize(12, 6));  // given in device pixels, centred
+      }
+      EXPECT_TRUE(place.contains(green));
+      int wrong = 0, compared = 0;
+      for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+          if (green.contains(x, y)) continue;
+          ++compared;
+          if (img.pixel(x, y) != ((x / k) % 16 < 8 ? magenta : cyan)) ++wrong;
+        }
+      EXPECT_GT(compared, 0);
+      EXPECT_EQ(wrong, 0) << "item at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                          << place.height();
+      r.doc.Background = nullptr;
+    }
   }
 }
