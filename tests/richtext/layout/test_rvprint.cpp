@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QWidget>
 
 #include <cmath>
 #include <memory>
@@ -1091,13 +1092,13 @@ TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
   tile.fill(cyan);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) tile.setPixel(x, y, magenta);
-  enum Kind { SplitPicture, PictureMarker, Control };
+  enum Kind { SplitPicture, PictureMarker, Control, SplitControl };
   for (int dpi : {96, 192}) {
     const int k = dpi / 96;
     QImage device(1, 1, QImage::Format_RGB32);
     device.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     device.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    for (Kind kind : {SplitPicture, PictureMarker, Control}) {
+    for (Kind kind : {SplitPicture, PictureMarker, Control, SplitControl}) {
       SCOPED_TRACE(std::to_string(dpi) + " dpi, kind " + std::to_string(int(kind)));
       Report r;
       TRVBackground page;
@@ -1108,15 +1109,26 @@ TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
       int pageNo = 1;
       QRect place;  // where the item stands on the page; found from its green when empty
       int margin = 0;  // clear pixels of the item around its green, device pixels
-      if (kind == SplitPicture) {
+      if (kind == SplitPicture || kind == SplitControl) {
         r.doc.AddTextItem("before", 0, 0);
-        // A column of opaque green down the middle of every row.
-        auto* pic = new TRVGraphicItemInfo(&r.doc, std::make_unique<TRVGraphic>("TPNGObject",
-                                                                                  holedPng(24, 300, QRect(8, 0, 8, 300))),
-                                           0);
-        pic->ParaNo = 0;
-        pic->MinHeightOnPage = 20;
-        r.doc.AddItemAsIs("", pic);
+        // A column of opaque green down the middle of every row: the
+        // picture's own, or the one the print component gives for the
+        // control.
+        const QByteArray column = holedPng(24, 300, QRect(8, 0, 8, 300));
+        TRVRectItemInfo* item = nullptr;
+        if (kind == SplitPicture) {
+          item = new TRVGraphicItemInfo(&r.doc, std::make_unique<TRVGraphic>("TPNGObject", column), 0);
+        } else {
+          auto* widget = new QWidget;
+          widget->resize(24, 300);
+          item = new TRVControlItemInfo(&r.doc, widget, 0);
+          r.helper.OnPrintComponent = [&](TCustomRVPrint*, const TRVRawRecordItemInfo&, QImage& bitmap) {
+            bitmap.loadFromData(column);
+          };
+        }
+        item->ParaNo = 0;
+        item->MinHeightOnPage = 20;
+        r.doc.AddItemAsIs("", item);
         r.doc.AddTextItem("after", 0, 0);
         r.paginate(300 * k, 120 * k, &device);
         auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(r.doc.DrawItems.GetItem(1));
@@ -1129,7 +1141,7 @@ TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
         EXPECT_EQ(green.width(), 8 * k);
         // The part stands below the picture's spacing, cut by the page's end.
         EXPECT_NEAR(green.height(), std::min(info->Part(1)->Height, 120 * k - green.top()), 1);
-        EXPECT_EQ(green.top(), 0 + ScreenToDeviceY(pic->Spacing, r.doc.ScreenAndDevice));
+        EXPECT_EQ(green.top(), 0 + ScreenToDeviceY(item->Spacing, r.doc.ScreenAndDevice));
         place = green.adjusted(-8 * k, 0, 8 * k, 0);
       } else if (kind == PictureMarker) {
         TRVListInfo* list = r.style.ListStyles().Add();
