@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "richtext/RVDocTestUtil.h"
@@ -20,6 +21,8 @@
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/layout/PtblRVData.h"
+#include "richtext/io/RVFuncs.h"
+#include "richtext/layout/RVDrawer.h"
 #include "richtext/layout/RVPrint.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/tables/RVTablePrint.h"
@@ -701,6 +704,57 @@ TEST(RVTablePrintPaint, PicturesPrintOverWhatLiesBehindThem) {
           if (!green.contains(x, y) && img.pixel(x, y) != c.behind(x, y, k)) ++wrong;
       EXPECT_EQ(wrong, 0) << "picture at " << picture.x() << "," << picture.y();
       src.doc.Background = nullptr;
+    }
+  }
+}
+
+// A control in a table cell prints as the picture the print component of
+// the whole printout gives, flattened onto the cell's colour; without a
+// picture it prints as its stand-in panel. At 96 and 192 dpi.
+TEST(RVTablePrintPaint, ControlsInCellsPrintAsThePrintComponentsPicture) {
+  for (int dpi : {96, 192}) {
+    for (bool given : {true, false}) {
+      SCOPED_TRACE(std::to_string(dpi) + (given ? " given" : " panel"));
+      Doc src(1, 2, [](int, int col) { return col == 1 ? QByteArray("text") : QByteArray(); });
+      TRVTableCellData* cell = src.t->GetCell(0, 0);
+      cell->Color = 0x0000FF;  // red
+      cell->Clear();
+      auto* control = new TRVRawRecordItemInfo(cell, rvsComponent);
+      control->ParaNo = 0;
+      control->ControlClassName = "TButton";
+      control->ControlWidth = 40;
+      control->ControlHeight = 20;
+      cell->AddItemAsIs("Button1", control);
+      src.layOut();
+      Print pr(src, dpi, 4000);
+      int asked = 0;
+      if (given)
+        pr.printer.OnPrintComponent = [&](TCustomRVPrint*, const TRVRawRecordItemInfo& c, QImage& bitmap) {
+          ++asked;
+          EXPECT_EQ(c.ControlClassName, QByteArray("TButton"));
+          // Clear but for a green middle of 10 x 6 device pixels.
+          bitmap = QImage(20, 10, QImage::Format_ARGB32);
+          bitmap.fill(Qt::transparent);
+          for (int y = 2; y < 8; ++y)
+            for (int x = 5; x < 15; ++x) bitmap.setPixel(x, y, qRgb(0, 255, 0));
+        };
+      const QImage img = pr.page(1, 400);
+      const QRect green = boundsOf(img, qRgb(0, 255, 0));
+      if (!given) {
+        EXPECT_TRUE(green.isEmpty());
+        EXPECT_GT(countColour(img, RVQColor(GetColorForColorMode(clBtnFace, pr.d.ColorMode)).rgb()),
+                  30 * 15 * (dpi / 96) * (dpi / 96));
+        continue;
+      }
+      EXPECT_GE(asked, 1);
+      ASSERT_EQ(green.size(), QSize(10, 6));
+      // Around the green, inside the picture the component gave: the cell's red.
+      const QRect picture = green.adjusted(-5, -2, 5, 2);
+      int wrong = 0;
+      for (int y = picture.top(); y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x)
+          if (!green.contains(x, y) && img.pixel(x, y) != qRgb(255, 0, 0)) ++wrong;
+      EXPECT_EQ(wrong, 0);
     }
   }
 }
