@@ -778,6 +778,38 @@ int TRVTableItemInfo::firstRowCovering(int r) const {
   return first;
 }
 
+int TRVTableItemInfo::firstColCovering(int c) const {
+  int first = c;
+  if (c < 0 || c >= ColCount()) return first;
+  for (int r = RowCount() - 1; r >= 0;) {
+    int mr, mc;
+    const TRVTableCellData* cell = Rows.GetCoveringCell(r, c, mr, mc);
+    if (!cell) {
+      --r;
+      continue;
+    }
+    first = std::min(first, mc);
+    r = mr - 1;
+  }
+  return first;
+}
+
+int TRVTableItemInfo::rangeRowEnd(int topRow, int leftCol, int colCount, int rowCount) const {
+  int end = topRow + rowCount;
+  for (int r = topRow; r < topRow + rowCount; ++r)
+    for (int c = leftCol; c < leftCol + colCount; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c)) end = std::max(end, r + int(cell->SpannedRows));
+  return end;
+}
+
+int TRVTableItemInfo::rangeColEnd(int topRow, int leftCol, int colCount, int rowCount) const {
+  int end = leftCol + colCount;
+  for (int r = topRow; r < topRow + rowCount; ++r)
+    for (int c = leftCol; c < leftCol + colCount; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c)) end = std::max(end, c + int(cell->SpannedColumns));
+  return end;
+}
+
 void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > RowCount() || copyIndex < -1 || copyIndex >= RowCount()) badIndex();
   // Only cells reaching over the new rows from above change.
@@ -789,7 +821,8 @@ void TRVTableItemInfo::InsertRows(int index, int count, int copyIndex) {
 
 void TRVTableItemInfo::InsertCols(int index, int count, int copyIndex) {
   if (count < 1 || index < 0 || index > ColCount() || copyIndex < -1 || copyIndex >= ColCount()) badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  // Only cells reaching over the new columns from the left change.
+  TRVEditRVData* e = BeginTableChange({}, 0, -1, firstColCovering(index), index);
   Rows.InsertCols(index, count, copyIndex, false);
   EndTableChange(e);
   ReuseCellLayout = true;
@@ -828,7 +861,11 @@ bool TRVTableItemInfo::DeleteCols(int col, int count, bool shrink) {
     er = editor_->Row();
     ec = editor_->Col() >= col + count ? editor_->Col() - count : editor_->Col();
   }
-  TRVEditRVData* e = BeginTableChange();
+  // The columns go; cells reaching into them from the left or out of them
+  // to the right change. Without columns the rows go too.
+  TRVEditRVData* e = count == ColCount()
+                         ? BeginTableChange()
+                         : BeginTableChange({}, 0, -1, firstColCovering(col), rangeColEnd(0, col, count, RowCount()));
   Deselect();
   Rows.DeleteCols(col, count, shrink);
   // Rows without a single position are no rows: the table is empty.
@@ -906,7 +943,9 @@ void TRVTableItemInfo::UnmergeCells(int topRow, int leftCol, int colSpan, int ro
                                     bool cols) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
-  TRVEditRVData* e = BeginTableChange();
+  // New cells come only inside the cells being unmerged.
+  TRVEditRVData* e = BeginTableChange({}, topRow, rangeRowEnd(topRow, leftCol, colSpan, rowSpan), leftCol,
+                                      rangeColEnd(topRow, leftCol, colSpan, rowSpan));
   for (int r = topRow + rowSpan - 1; r >= topRow; --r)
     for (int c = leftCol + colSpan - 1; c >= leftCol; --c) Rows.UnmergeCell(r, c, rows, cols);
   EndTableChange(e);
@@ -916,7 +955,12 @@ int TRVTableItemInfo::SplitSelectedCellsVertically(int topRow, int leftCol, int 
                                                    int rowSpan, int parts) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
-  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan));
+  // Columns come inside the split cells; cells reaching over them from
+  // the left widen. The cells of later rows may first be merged over
+  // their right neighbours.
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan), 0, -1,
+                                      firstColCovering(leftCol),
+                                      rowSpan > 1 ? -1 : rangeColEnd(topRow, leftCol, colSpan, rowSpan));
   int total = 0;
   for (int c = leftCol + colSpan - 1; c >= leftCol; --c) {
     int added = 0;  // columns the splits of this column inserted
@@ -942,7 +986,11 @@ int TRVTableItemInfo::SplitSelectedCellsHorizontally(int topRow, int leftCol, in
                                                      int rowSpan, int parts) {
   if (topRow < 0 || leftCol < 0 || topRow + rowSpan > RowCount() || leftCol + colSpan > ColCount())
     badIndex();
-  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan));
+  // Rows come inside the split cells; cells reaching over them from above
+  // grow. The cells of later columns may first be merged over the cells
+  // below them.
+  TRVEditRVData* e = BeginTableChange(CellsInRange(topRow, leftCol, colSpan, rowSpan), firstRowCovering(topRow),
+                                      colSpan > 1 ? -1 : rangeRowEnd(topRow, leftCol, colSpan, rowSpan));
   int total = 0;
   for (int r = topRow + rowSpan - 1; r >= topRow; --r) {
     int added = 0;

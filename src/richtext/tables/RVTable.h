@@ -400,9 +400,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // changed. Cells that leave the grid meanwhile are kept by the record.
   // A change that reaches only rows [firstRow, endRow) (cells that start
   // there, rows added or removed there) names them: the record and the next
-  // layout then look at those rows only; endRow -1 means every row.
+  // layout then look at those rows only; endRow -1 means every row. The
+  // same for columns [firstCol, endCol): the record looks at those columns
+  // only. A change of the row count reaches every column, one of the
+  // column count every row.
   TRVEditRVData* BeginTableChange(const std::vector<std::pair<int, int>>& contentCells = {}, int firstRow = 0,
-                                  int endRow = -1);
+                                  int endRow = -1, int firstCol = 0, int endCol = -1);
   void EndTableChange(TRVEditRVData* e);
   // Several named properties of the table, or of one cell, as one record.
   bool ChangeIntProperties(const std::vector<std::pair<QByteArray, qint32>>& values);
@@ -712,6 +715,13 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   std::vector<std::pair<int, int>> cellsFor(bool selectedOnly) const;
   void reopenAfterDelete(int row, int col);
   int firstRowCovering(int r) const;
+  // The first column of the cells that cover column c (c itself when none
+  // reaches into it from the left).
+  int firstColCovering(int c) const;
+  // The end of the rows (columns) that the cells starting in the rectangle
+  // cover, at least the rectangle's own.
+  int rangeRowEnd(int topRow, int leftCol, int colCount, int rowCount) const;
+  int rangeColEnd(int topRow, int leftCol, int colCount, int rowCount) const;
   bool applyToCells(const TRVSubDocStyle& command, const std::vector<std::pair<int, int>>& cells,
                     const std::function<int(int, int)>& convert, bool ownStep);
   // Sets the values that change (of the table, or of the cell at row, col when row >= 0),

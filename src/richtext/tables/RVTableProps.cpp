@@ -372,7 +372,15 @@ bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>
   bool any = false;
   for (const auto& [r, c] : cells) any |= GetCell(r, c) && GetCell(r, c)->HasContent(true);
   if (!any) return false;
-  TRVEditRVData* e = BeginTableChange(cells);
+  // The grid keeps its shape: only the cleared cells' rectangle is looked at.
+  int top = RowCount(), left = ColCount(), bottom = 0, right = 0;
+  for (const auto& [r, c] : cells) {
+    top = std::min(top, r);
+    left = std::min(left, c);
+    bottom = std::max(bottom, r + 1);
+    right = std::max(right, c + 1);
+  }
+  TRVEditRVData* e = BeginTableChange(cells, top, bottom, left, right);
   Rows.ClearCells(cells);
   EndTableChange(e);
   return true;

@@ -124,45 +124,55 @@ int nextStamp() {
 }
 
 // The grid as it stands at one moment, in a window of rows [first, end)
-// (all rows unless the change says which it reaches): while a change runs,
-// and while an undo step is taken, to find what differs afterwards. Rows
-// outside the window are the same objects with the same cells, only moved
-// up or down by the rows the change added or removed. Never kept.
+// and columns [colFirst, colEnd) (all of them unless the change says which
+// it reaches): while a change runs, and while an undo step is taken, to
+// find what differs afterwards. Outside the window the grid stays: rows
+// are the same objects with the same cells, only moved up or down by the
+// rows the change added or removed, and entries left or right of the
+// window are the same cells, moved by the columns it added or removed.
+// A change of the row count reaches every column, one of the column count
+// every row. Never kept.
 struct GridSnapshot {
-  int rows = 0, cols = 0, first = 0, end = 0;
+  int rows = 0, cols = 0, first = 0, end = 0, colFirst = 0, colEnd = 0;
   int stamp = 0;
   std::vector<const TRVTableRow*> rowObjects;
   std::vector<int> vAligns;
-  std::vector<TRVTableCellData*> entries;  // (end - first) x cols
+  std::vector<TRVTableCellData*> entries;  // (end - first) x (colEnd - colFirst)
   std::vector<CellGeom> geoms;             // every cell of the window, in grid order
-  void Take(const TRVTableRows& g, int firstRow, int endRow) {
+  void Take(const TRVTableRows& g, int firstRow, int endRow, int firstCol = 0, int endCol = -1) {
     rows = g.Count();
     cols = g.ColCount();
     first = std::clamp(firstRow, 0, rows);
     end = endRow < 0 ? rows : std::clamp(endRow, first, rows);
+    colFirst = std::clamp(firstCol, 0, cols);
+    colEnd = endCol < 0 ? cols : std::clamp(endCol, colFirst, cols);
     stamp = nextStamp();
-    const int w = end - first;
+    const int w = end - first, wc = Width();
     rowObjects.resize(size_t(w));
     vAligns.resize(size_t(w));
-    entries.assign(size_t(w) * size_t(cols), nullptr);
+    entries.assign(size_t(w) * size_t(wc), nullptr);
     geoms.clear();
     for (int r = first; r < end; ++r) {
       const TRVTableRow* row = g.GetItem(r);
       rowObjects[size_t(r - first)] = row;
       vAligns[size_t(r - first)] = row->VAlign;
       const auto& cells = row->Cells();
-      for (int c = 0; c < cols && c < int(cells.size()); ++c)
+      for (int c = colFirst; c < colEnd && c < int(cells.size()); ++c)
         if (TRVTableCellData* cell = cells[size_t(c)]) {
-          entries[size_t(r - first) * size_t(cols) + size_t(c)] = cell;
+          entries[size_t(r - first) * size_t(wc) + size_t(c - colFirst)] = cell;
           cell->UndoStamp = stamp;
           geoms.push_back({cell, cell->SpannedRows, cell->SpannedColumns, cell->BestWidth, cell->BestHeight});
         }
     }
   }
-  bool Whole() const { return first == 0 && end == rows; }
+  int Width() const { return colEnd - colFirst; }
+  bool WholeRows() const { return first == 0 && end == rows; }
+  bool WholeCols() const { return colFirst == 0 && colEnd == cols; }
   const TRVTableRow* RowAt(int r) const { return rowObjects[size_t(r - first)]; }
   int VAlignAt(int r) const { return vAligns[size_t(r - first)]; }
-  TRVTableCellData* At(int r, int c) const { return entries[size_t(r - first) * size_t(cols) + size_t(c)]; }
+  TRVTableCellData* At(int r, int c) const {
+    return entries[size_t(r - first) * size_t(Width()) + size_t(c - colFirst)];
+  }
   bool Holds(const TRVTableCellData* cell) const { return cell && cell->UndoStamp == stamp; }
 };
 
@@ -204,8 +214,10 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
  public:
   qint32 RowsBefore = 0, ColsBefore = 0, RowsAfter = 0, ColsAfter = 0;
   // The rows the change reached: [WinFirst, WinEndBefore) before it,
-  // [WinFirst, WinEndAfter) after it; the rows around them stayed.
+  // [WinFirst, WinEndAfter) after it; the rows around them stayed. The
+  // same for the columns.
   qint32 WinFirst = 0, WinEndBefore = 0, WinEndAfter = 0;
+  qint32 ColWinFirst = 0, ColWinEndBefore = 0, ColWinEndAfter = 0;
   std::vector<IndexRun> RowRuns, ColRuns;
   struct Entry {
     qint32 row, col;
@@ -226,9 +238,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
   bool NeedsFormatting() const override { return true; }
 
   void Start(const TRVTableItemInfo& t, const std::vector<TRVTableCellData*>& contentCells, int firstRow,
-             int endRow) {
+             int endRow, int firstCol = 0, int endCol = -1) {
     Before = std::make_unique<GridSnapshot>();
-    Before->Take(t.Rows, firstRow, endRow);
+    Before->Take(t.Rows, firstRow, endRow, firstCol, endCol);
     for (TRVTableCellData* c : contentCells) Contents.emplace_back(c, cellContent(*c));
   }
 
@@ -251,7 +263,12 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     WinFirst = b.first;
     WinEndBefore = b.end;
     WinEndAfter = b.end + RowsAfter - RowsBefore;
-    if (WinEndAfter < WinFirst || (!b.Whole() && ColsBefore != ColsAfter)) throw ERichTextError("Undo error");
+    ColWinFirst = b.colFirst;
+    ColWinEndBefore = b.colEnd;
+    ColWinEndAfter = b.colEnd + ColsAfter - ColsBefore;
+    if (WinEndAfter < WinFirst || ColWinEndAfter < ColWinFirst || (!b.WholeRows() && ColsBefore != ColsAfter) ||
+        (!b.WholeCols() && RowsBefore != RowsAfter))
+      throw ERichTextError("Undo error");
     // Rows by their objects, which grid changes keep; those around the
     // window stayed.
     int p = 0, s = 0;
@@ -260,28 +277,30 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     while (s < minRows - p && b.RowAt(WinEndBefore - 1 - s) == a.GetItem(WinEndAfter - 1 - s)) ++s;
     RowRuns = prefixSuffixRuns(RowsBefore, RowsAfter, WinFirst + p, RowsBefore - WinEndBefore + s);
     const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
-    // Columns: the block added or removed starts where most rows first differ.
+    // Columns: the block added or removed starts where most rows first
+    // differ inside the window.
     if (ColsBefore == ColsAfter) {
       ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, ColsBefore, 0);
     } else {
-      const int minCols = std::min(ColsBefore, ColsAfter);
-      std::vector<int> votes(size_t(minCols) + 1, 0);
+      const int minW = std::min(ColWinEndBefore, ColWinEndAfter) - ColWinFirst;
+      std::vector<int> votes(size_t(minW) + 1, 0);
       for (int r = WinFirst; r < WinEndBefore; ++r) {
         if (rowMap[size_t(r)] < 0) continue;
         const auto& cells = a.GetItem(rowMap[size_t(r)])->Cells();
         int k = 0;
-        while (k < minCols && b.At(r, k) == cells[size_t(k)]) ++k;
+        while (k < minW && b.At(r, ColWinFirst + k) == cells[size_t(ColWinFirst + k)]) ++k;
         ++votes[size_t(k)];
       }
       const int prefix = int(std::max_element(votes.begin(), votes.end()) - votes.begin());
-      ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, prefix, minCols - prefix);
+      ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, ColWinFirst + prefix,
+                                 ColsBefore - ColWinEndBefore + minW - prefix);
     }
     const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
     for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
       const TRVTableRow* row = ar >= 0 ? a.GetItem(ar) : nullptr;
       if (!row || row->VAlign != b.VAlignAt(r)) VAligns.emplace_back(r, b.VAlignAt(r));
-      for (int c = 0; c < ColsBefore; ++c) {
+      for (int c = ColWinFirst; c < ColWinEndBefore; ++c) {
         const int ac = colMap[size_t(c)];
         TRVTableCellData* now = row && ac >= 0 ? row->Cell(ac) : nullptr;
         if (now != b.At(r, c)) Entries.push_back({r, c, b.At(r, c)});
@@ -309,8 +328,11 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     table->CloseEditor(true);
     if (table->PartiallySelected()) table->Deselect();
     TRVTableRows& g = table->Rows;
+    const bool wholeCols = ColWinFirst == 0 && ColWinEndBefore == ColsBefore && ColWinEndAfter == ColsAfter;
     if (g.Count() != RowsAfter || g.ColCount() != ColsAfter || WinFirst < 0 || WinEndBefore < WinFirst ||
-        WinEndAfter < WinFirst || WinEndBefore > RowsBefore || WinEndAfter > RowsAfter)
+        WinEndAfter < WinFirst || WinEndBefore > RowsBefore || WinEndAfter > RowsAfter || ColWinFirst < 0 ||
+        ColWinEndBefore < ColWinFirst || ColWinEndAfter < ColWinFirst || ColWinEndBefore > ColsBefore ||
+        ColWinEndAfter > ColsAfter || (!wholeCols && RowsBefore != RowsAfter))
       throw ERichTextError("Undo error");
     auto inverse = std::make_unique<TRVUndoTableGrid>();
     inverse->Kind = rvrkModifyItem;
@@ -321,8 +343,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     std::vector<TRVTableCellData*> contentCells;
     for (const auto& c : Contents)
       if (inGrid(*table, c.first)) contentCells.push_back(c.first);
-    // Only the rows this record reached change back: the window after it.
-    inverse->Start(*table, contentCells, WinFirst, WinEndAfter);
+    // Only the rows and columns this record reached change back: the
+    // window after it.
+    inverse->Start(*table, contentCells, WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
     const GridSnapshot& now = *inverse->Before;
 
     // The window to restore: the current entries mapped back, then the
@@ -330,43 +353,44 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
     const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
     const int wb = WinEndBefore - WinFirst, wa = WinEndAfter - WinFirst;
+    const int wcb = ColWinEndBefore - ColWinFirst, wca = ColWinEndAfter - ColWinFirst;
     std::vector<std::vector<TRVTableCellData*>> rows(static_cast<size_t>(wb));
     std::vector<int> vAligns(size_t(wb), rvcTop);
     // Current positions of the window whose cell stays in the restored grid.
-    std::vector<char> kept(size_t(wa) * size_t(ColsAfter), 0);
+    std::vector<char> kept(size_t(wa) * size_t(wca), 0);
     for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
       auto& row = rows[size_t(r - WinFirst)];
-      row.assign(size_t(ColsBefore), nullptr);
+      row.assign(size_t(wcb), nullptr);
       if (ar < 0) continue;
       if (ar < WinFirst || ar >= WinEndAfter) throw ERichTextError("Undo error");
       vAligns[size_t(r - WinFirst)] = now.VAlignAt(ar);
-      for (int c = 0; c < ColsBefore; ++c) {
+      for (int c = ColWinFirst; c < ColWinEndBefore; ++c) {
         const int ac = colMap[size_t(c)];
         if (ac < 0) continue;
-        if (ac >= ColsAfter) throw ERichTextError("Undo error");
-        row[size_t(c)] = now.At(ar, ac);
-        kept[size_t(ar - WinFirst) * size_t(ColsAfter) + size_t(ac)] = 1;
+        if (ac < ColWinFirst || ac >= ColWinEndAfter) throw ERichTextError("Undo error");
+        row[size_t(c - ColWinFirst)] = now.At(ar, ac);
+        kept[size_t(ar - WinFirst) * size_t(wca) + size_t(ac - ColWinFirst)] = 1;
       }
     }
     for (const auto& [r, v] : VAligns)
       if (r >= WinFirst && r < WinEndBefore) vAligns[size_t(r - WinFirst)] = v;
     const int entering = nextStamp();
     for (const Entry& e : Entries) {
-      if (e.row < WinFirst || e.row >= WinEndBefore || e.col < 0 || e.col >= ColsBefore)
+      if (e.row < WinFirst || e.row >= WinEndBefore || e.col < ColWinFirst || e.col >= ColWinEndBefore)
         throw ERichTextError("Undo error");
       const int ar = rowMap[size_t(e.row)], ac = colMap[size_t(e.col)];
-      if (ar >= 0 && ac >= 0) kept[size_t(ar - WinFirst) * size_t(ColsAfter) + size_t(ac)] = 0;
-      rows[size_t(e.row - WinFirst)][size_t(e.col)] = e.cell;
+      if (ar >= 0 && ac >= 0) kept[size_t(ar - WinFirst) * size_t(wca) + size_t(ac - ColWinFirst)] = 0;
+      rows[size_t(e.row - WinFirst)][size_t(e.col - ColWinFirst)] = e.cell;
       if (e.cell) e.cell->UndoStamp = entering;
     }
     // Current cells that the restored grid does not hold leave it; the
     // cells it holds that are not in the grid now come from this record.
     std::vector<TRVTableCellData*> leaving;
     for (int r = WinFirst; r < WinEndAfter; ++r)
-      for (int c = 0; c < ColsAfter; ++c)
+      for (int c = ColWinFirst; c < ColWinEndAfter; ++c)
         if (TRVTableCellData* cell = now.At(r, c);
-            cell && !kept[size_t(r - WinFirst) * size_t(ColsAfter) + size_t(c)]) {
+            cell && !kept[size_t(r - WinFirst) * size_t(wca) + size_t(c - ColWinFirst)]) {
           if (cell->UndoStamp == entering) cell->UndoStamp = now.stamp;  // only moved
           else leaving.push_back(cell);
         }
@@ -386,12 +410,25 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     Parked = std::move(stillParked);
 
     // Rows the change kept stay the same objects, so that the record of
-    // this step finds them again.
+    // this step finds them again; entries left and right of the column
+    // window stay where they are.
     std::vector<TRVTableRow*> rowObjects(static_cast<size_t>(wb), nullptr);
     for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
+      if (ar < 0 && !wholeCols) throw ERichTextError("Undo error");
       TRVTableRow* row = ar >= 0 ? g.GetItem(ar) : new TRVTableRow(&g);
-      row->SetCells(std::move(rows[size_t(r - WinFirst)]));
+      std::vector<TRVTableCellData*>& window = rows[size_t(r - WinFirst)];
+      if (wholeCols) {
+        row->SetCells(std::move(window));
+      } else {
+        std::vector<TRVTableCellData*> cells;
+        cells.reserve(size_t(ColsBefore));
+        const auto& current = row->Cells();
+        cells.insert(cells.end(), current.begin(), current.begin() + ColWinFirst);
+        cells.insert(cells.end(), window.begin(), window.end());
+        cells.insert(cells.end(), current.begin() + ColWinEndAfter, current.end());
+        row->SetCells(std::move(cells));
+      }
       row->VAlign = vAligns[size_t(r - WinFirst)];
       rowObjects[size_t(r - WinFirst)] = row;
     }
@@ -415,7 +452,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
 };
 
 TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<int, int>>& contentCells,
-                                                  int firstRow, int endRow) {
+                                                  int firstRow, int endRow, int firstCol, int endCol) {
   // The edited cell's items and typing history go back before the change.
   CloseEditor(true);
   changeRows_ = RowCount();
@@ -441,7 +478,7 @@ TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<in
     r->Kind = rvrkModifyItem;
     r->ItemNo = r->LastItemNo = itemNo;
     r->ChangesSize = r->ChangesWidth = true;
-    r->Start(*this, cells, changeFirst_, changeEnd_);
+    r->Start(*this, cells, changeFirst_, changeEnd_, firstCol, endCol);
     TRVUndoTableGrid* raw = r.get();
     l->AddRecord(std::move(r));
     PendingGridRecord = raw;
