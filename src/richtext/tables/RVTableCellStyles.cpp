@@ -274,7 +274,6 @@ bool TRVTableItemInfo::applyToCells(const TRVSubDocStyle& command, const std::ve
       record->Cells.push_back({r, c, std::move(groups)});
     }
   }
-  if (command.mode == TRVSubDocStyle::TextConversion) ReuseCellLayout = false;
   if (changed && list) list->AddRecord(std::move(record));
   if (ownStep && itemNo >= 0) {
     e->SetUndoGroupMode(false);

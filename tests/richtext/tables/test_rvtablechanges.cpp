@@ -106,6 +106,10 @@ const Change kChanges[] = {
      [](ChangeDoc& e) {
        return e.table()->ApplyToCells(0, 0, {{1, 0}}, [](int style, int) { return style == 0 ? kLinkStyle : style; });
      }},
+    {"text of cells made bold",
+     [](ChangeDoc& e) {
+       return e.table()->ApplyToCells(0, 0, {{0, 0}, {2, 1}}, [](int style, int) { return style == 0 ? 1 : style; });
+     }},
     {"merge", [](ChangeDoc& e) { return e.table()->MergeCells(0, 0, 2, 1); }},
     {"merge beside a merged block", [](ChangeDoc& e) { return e.table()->MergeCells(0, 1, 2, 1); }},
     {"unmerge", [](ChangeDoc& e) {
