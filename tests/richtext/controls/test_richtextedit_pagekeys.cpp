@@ -15,6 +15,8 @@
 #include "richtext/editing/RVERVData.h"
 #include "richtext/layout/DLines.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -130,6 +132,53 @@ TEST(RichTextEditPageKeys, ShiftSelectsWhatThePageKeysPass) {
   e.key(Qt::Key_PageUp);
   EXPECT_FALSE(e.d()->SelectionExists());
   EXPECT_EQ(e.caretItem(), 0);
+}
+
+TEST(RichTextEditPageKeys, InATallCellPagesGoDownTheCellInViewThenBelowTheTable) {
+  // A cell editor shows its whole cell, so it pages by the cell's height;
+  // the outer window follows its caret, and past the cell's end the caret
+  // leaves the table downwards as Down does.
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  rt.SetStyle(style.get());
+  rt.resize(400, 300);
+  rt.AddTextItem(QStringLiteral("before"), 0, 0);
+  auto* t = new TRVTableItemInfo(1, 1, rt.RVData());
+  rt.RVData()->AppendItem(QByteArray(), t);
+  TRVTableCellData* cell = t->GetCell(0, 0);
+  cell->Clear();
+  for (int i = 0; i < 60; ++i) cell->AddTextItem(QStringLiteral("cell line %1").arg(i).toLatin1(), 0, 0);
+  rt.AddTextItem(QStringLiteral("after"), 0, 0);
+  rt.show();
+  rt.Format();
+  QApplication::processEvents();
+  t->EditCell(0, 0);
+  TRVTableInplaceEdit* ed = t->CellEditor();
+  ASSERT_NE(ed, nullptr);
+  TRVEditRVData* cd = ed->RVData();
+  ASSERT_EQ(cd->GetCaretItemNo(), 0);
+  int last = 0, pages = 0;
+  while (t->CellEditor() && pages < 10) {
+    SCOPED_TRACE(pages);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(t->CellEditor(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    if (t->CellEditor()) QApplication::sendEvent(t->CellEditor(), &release);
+    QApplication::processEvents();
+    ++pages;
+    if (!t->CellEditor()) break;
+    ASSERT_GT(cd->GetCaretItemNo(), last);
+    last = cd->GetCaretItemNo();
+    const TRVDrawLineInfo* di = cd->DrawItems.GetItem(cd->CaretDrawItemNo);
+    const QPoint top = ed->mapTo(rt.viewport(), QPoint(0, di->Top - cd->GetVOffs()));
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LE(top.y() + di->Height, rt.viewport()->height());
+  }
+  EXPECT_EQ(pages, 2);
+  EXPECT_GT(last, 30);
+  ASSERT_EQ(t->CellEditor(), nullptr);
+  EXPECT_EQ(rt.RVData()->GetCaretItemNo(), 1);
+  EXPECT_EQ(rt.RVData()->GetCaretItemOffs(), 1);
 }
 
 }  // namespace
