@@ -242,6 +242,7 @@ QString textHtml(const ComponentWriter& w) {
   TXMLWebComponent* c = w.Component();
   QString s = w.BorderedDiv() + CRLF;
   if (w.AttrInt("savetopic") != 0) {
+    if (c->GetWidth() <= 0 || c->GetHeight() <= 0) return s + S("</div>") + CRLF;  // drawn into no picture
     const QString src =
         w.SourceOfPath(w.Attr("exportfilename"), TempFolder + w.Attr("filename") + S(".gif"));
     s += w.WrapLink(S("<img border=0 src=\"") + src + S("\" alt=\"") + w.AttrHtml("alt") +

@@ -153,7 +153,7 @@ class Collector {
     setExport(exportAttr, P_ + name);
   }
 
-  // A shape without width or height is never drawn into a picture.
+  // An object without width or height is never drawn into a picture.
   bool hasArea() const { return c_->GetWidth() > 0 && c_->GetHeight() > 0; }
 
   void ensureFileName() const {
@@ -214,6 +214,10 @@ void Collector::run() {
       // Only text boxes and tables are drawn as pictures; a marquee always
       // writes its text, whose links and pictures need their names.
       if (attrInt("savetopic") != 0 && kind != ckMarquee) {
+        if (!hasArea()) {
+          setExport("exportfilename", QString());  // a box without area is drawn into no picture
+          break;
+        }
         ensureFileName();
         const QString local = TempFolder + attr("filename") + job_->PictureExt;
         setExport("exportfilename", P_ + collectPicture(local, plainName(ExtractLastSegment(local))));

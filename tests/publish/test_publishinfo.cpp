@@ -265,6 +265,8 @@ TEST_F(CollectTest, TextBoxPublishedAsPictureOrAsText) {
     TSitePublishInfo job;
     auto c = page_->NewComponent(tc.kind);
     c->SetAttr("savetopic", tc.savetopic);
+    c->SetWidth(120);
+    c->SetHeight(40);
     c->SetFileName("text55");
     c->SetAttr("imgcount", "1");
     c->SetAttr("imgsource0", dir_ + "in.png");

@@ -172,16 +172,18 @@ TEST_F(SiteOutputTest, FailedExportIsReportedNotSuccess) {
   EXPECT_FALSE(report.isEmpty());
 }
 
-TEST_F(SiteOutputTest, ShapesWithoutAreaExportWithoutAPicture) {
-  // Drawn shapes of every kind, each flat, thin or sized; a sized one beside
-  // them shows that real pictures are still sent.
+TEST_F(SiteOutputTest, ObjectsWithoutAreaExportWithoutAPicture) {
+  // Drawn shapes of every kind and a text box published as a picture, each
+  // flat, thin or sized; sized ones beside them show that real pictures are
+  // still sent.
   struct Case {
     int kind;
     int width, height;
     bool drawn;
   };
   const Case cases[] = {{ckRoundRect, 0, 40, false}, {ckEllipse, 50, 0, false}, {ckShape, 0, 0, false},
-                        {ckEllipse, 30, 20, true},   {ckRoundRect, 1, 1, true}};
+                        {ckEllipse, 30, 20, true},   {ckRoundRect, 1, 1, true},
+                        {ckText, 0, 30, false}};
   TXMLWebSite site;
   prepareFixtureSite(site);
   TXMLWebPage* page = site.FindPageByName("index");
@@ -192,6 +194,7 @@ TEST_F(SiteOutputTest, ShapesWithoutAreaExportWithoutAPicture) {
     o->SetWidth(c.width);
     o->SetHeight(c.height);
     if (c.kind == ckShape) o->SetAttr("fillstyle", "3");
+    else if (c.kind == ckText) o->SetAttr("savetopic", "1");
     else o->SetAttr("fillstyle", "5");
     o->SetAttr("filename", "drawn" + QString::number(ids.size()));
     ids << o->GetId();
@@ -200,7 +203,10 @@ TEST_F(SiteOutputTest, ShapesWithoutAreaExportWithoutAPicture) {
   // As when the site is opened: every drawn shape gets its picture's name.
   RegisterPreviewBuilder();
   BuildPagePreviews(page, TempFolder);
-  for (const QString& id : ids) ASSERT_FALSE(page->FindComponent(id)->GetAttr("previewfile").isEmpty()) << id.toStdString();
+  for (int i = 0; i < ids.size(); ++i)
+    if (cases[i].kind != ckText) {
+      ASSERT_FALSE(page->FindComponent(ids[i])->GetAttr("previewfile").isEmpty()) << i;
+    }
   const QString out = makeTempDir(QStringLiteral("flat"));
   QString report = QStringLiteral("stale");
   ASSERT_TRUE(ExportSiteToFolder(&site, out, &report)) << report.toStdString();
