@@ -244,3 +244,36 @@ TEST(RVDocumentPrinter, APrintedPartContinuesTheMarkersBeforeIt) {
   printer.Data().Clear();
   EXPECT_EQ(printer.Data().MarkerList, nullptr);
 }
+
+namespace {
+
+// A document whose control reads right to left.
+class DirectedDoc : public TCustomRVFormattedData {
+ public:
+  int Direction = rvbdLeftToRight;
+  int GetBiDiMode() const override { return Direction; }
+};
+
+}  // namespace
+
+// The printed copy reads in its document's direction: its paragraphs
+// without a direction of their own take the document's, as on screen.
+TEST(RVDocumentPrinter, PrintedParagraphsTakeTheDocumentsDirection) {
+  auto style = MakeStyleSheet();
+  for (int direction : {int(rvbdLeftToRight), int(rvbdRightToLeft)}) {
+    SCOPED_TRACE(direction);
+    DirectedDoc doc;
+    doc.Direction = direction;
+    doc.SetRVStyle(style.get());
+    doc.AddTextItem("words", 0, 0);
+    doc.AreaWidth = 400;
+    doc.Format();
+    TRVDocumentPrinter printer;
+    ASSERT_TRUE(printer.AssignSource(doc));
+    const QImage device = deviceOf(192);
+    ASSERT_EQ(printer.FormatPages(&device, QSize(800, 600), QMargins()), 1);
+    EXPECT_EQ(printer.Data().GetBiDiMode(), direction);
+    EXPECT_EQ(printer.Data().GetParaBiDiMode(0), doc.GetParaBiDiMode(0));
+    EXPECT_EQ(printer.Data().GetItemBiDiMode(0), direction);
+  }
+}
