@@ -271,6 +271,103 @@ void BM_QTextLayoutReference(benchmark::State& state) {
 }
 BENCHMARK(BM_QTextLayoutReference)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- a new width
+
+// A window edge dragged: the document laid out at widths a few pixels apart,
+// narrower and wider in turn, by the pass after a width change and, beside
+// it, by the full pass at the same widths. Arg 0: prose, half of it
+// justified, some centred; arg 1: the same with right-to-left paragraphs of
+// Hebrew and Arabic and letters accented with combining marks. Each case
+// checks that its last layout is a fresh full pass's at that width.
+struct WidthDoc {
+  TRVStyle style;
+  TCustomRVFormattedData doc;
+  WidthDoc(bool scripts, int width) {
+    style.TextStyles().Clear();
+    style.TextStyles().Add()->Unicode = true;
+    TFontInfo* bold = style.TextStyles().Add();
+    bold->Style = fsBold;
+    bold->Unicode = true;
+    style.ParaStyles().Clear();
+    style.ParaStyles().Add();
+    style.ParaStyles().Add()->Alignment = rvaJustify;
+    style.ParaStyles().Add()->Alignment = rvaCenter;
+    TParaInfo* rtl = style.ParaStyles().Add();
+    rtl->BiDiMode = rvbdRightToLeft;
+    rtl->Alignment = rvaRight;
+    doc.SetRVStyle(&style);
+    doc.AreaWidth = width + doc.LeftMargin + doc.RightMargin;
+    const QString hebrew[] = {QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"),
+                              QString::fromUtf8("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D"),
+                              QString::fromUtf8("\xD7\x93\xD7\xA3")};
+    const QString arabic[] = {QString::fromUtf8("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"),
+                              QString::fromUtf8("\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8"),
+                              QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7")};
+    int chars = 0, w = 0;
+    for (int p = 0; chars < 150000; ++p) {
+      QString a, b;
+      const int kind = scripts ? p % 4 : 0;
+      for (int i = 0; i < 50; ++i) {
+        QString word = QString::fromLatin1(kWords[(w++ * 7) % 17]);
+        if (kind == 1) word = hebrew[w % 3];
+        else if (kind == 2) word = arabic[w % 3];
+        else if (kind == 3 && w % 3 == 0) word.insert(1, QChar(0x0301));
+        (i < 30 ? a : b) += word + QLatin1Char(' ');
+      }
+      const int para = kind == 1 || kind == 2 ? 3 : p % 3;
+      doc.AddTextW(a, 0, para);
+      doc.AddTextW(b, 1, -1);
+      chars += int(a.size() + b.size());
+    }
+  }
+};
+
+bool sameLayout(const TCustomRVFormattedData& a, const TCustomRVFormattedData& b) {
+  if (a.DrawItems.Count() != b.DrawItems.Count() || a.DocumentHeight != b.DocumentHeight ||
+      a.DocumentWidth != b.DocumentWidth || a.TextWidth != b.TextWidth)
+    return false;
+  for (int i = 0; i < a.DrawItems.Count(); ++i) {
+    const TRVDrawLineInfo* x = a.DrawItems.GetItem(i);
+    const TRVDrawLineInfo* y = b.DrawItems.GetItem(i);
+    if (x->ItemNo != y->ItemNo || x->Offs != y->Offs || x->Length != y->Length || x->Left != y->Left ||
+        x->Top != y->Top || x->Width != y->Width || x->Height != y->Height || x->SpaceBefore != y->SpaceBefore ||
+        x->FromNewLine != y->FromNewLine)
+      return false;
+  }
+  return true;
+}
+
+// The widths a dragged edge passes: 600 down to 576 and back, 4 pixels a step.
+int draggedWidth(int step) {
+  const int k = step % 12;
+  return 600 - 4 * (k < 6 ? k : 12 - k);
+}
+
+void layoutAtNewWidths(benchmark::State& state, bool widthOnly) {
+  const bool scripts = state.range(0) != 0;
+  WidthDoc d(scripts, 600);
+  d.doc.Format();
+  int step = 0, width = 600;
+  for (auto _ : state) {
+    width = draggedWidth(++step);
+    d.doc.AreaWidth = width + d.doc.LeftMargin + d.doc.RightMargin;
+    if (widthOnly) d.doc.FormatNewWidth();
+    else d.doc.Format();
+    benchmark::DoNotOptimize(d.doc.DocumentHeight);
+  }
+  if (!laidOutWhole(state, d.doc)) return;
+  WidthDoc fresh(scripts, width);
+  fresh.doc.Format();
+  if (!bench::Check(state, d.doc.TextWidth == width && sameLayout(d.doc, fresh.doc),
+                    "the layout at the last width is not the full pass's"))
+    return;
+  state.counters["draw_items"] = d.doc.DrawItems.Count();
+}
+void BM_FullPassAtNewWidths(benchmark::State& state) { layoutAtNewWidths(state, false); }
+void BM_WidthOnlyAtNewWidths(benchmark::State& state) { layoutAtNewWidths(state, true); }
+BENCHMARK(BM_FullPassAtNewWidths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidthOnlyAtNewWidths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------- beside QTextDocument
 
 // Text styles of the prose: what the text-box editor starts with (Arial 10

@@ -297,11 +297,18 @@ void TCustomRichText::Format() {
   AdjustVScrollUnits();
   const int step = VSmallStep();
   UpdateScrollRanges(data_->GetDocumentWidth(), (data_->DocumentHeight + step - 1) / step, true, true);
+  // The line that was at the top stays there, now that the range allows it.
+  if (resizing_ && data_->ResizedViewTop >= 0) ScrollTo(data_->ResizedViewTop);
   if (Options() & rvoFormatInvalidate) viewport()->update();
   data_->DoCheckpointVisibleIfNeeded();
 }
 
-void TCustomRichText::FormatDocument() { data_->Format(); }
+void TCustomRichText::FormatDocument() { layOutData(); }
+
+void TCustomRichText::layOutData() {
+  if (resizing_) data_->FormatEx(true, false, false);
+  else data_->Format();
+}
 
 void TCustomRichText::FormatTail() {
   if (!style_) return;
@@ -336,7 +343,9 @@ void TCustomRichText::UpdateScrollBars() {
   if (data_ && data_->ItemCount() > 0 && style_) {
     // Only a new width needs a new layout.
     if (viewport()->width() != formattedWidth_) {
+      resizing_ = formattedWidth_ >= 0;
       Format();
+      resizing_ = false;
       return;
     }
     const int step = VSmallStep();

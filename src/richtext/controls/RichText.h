@@ -339,6 +339,9 @@ class TCustomRichText : public TRVScroller {
   virtual void ResetLayout();
   // The layout pass of Format (an editor keeps its caret across it).
   virtual void FormatDocument();
+  // The document's own pass: after a resize of the control only the width
+  // changed, so the lines whose breaks cannot move stay.
+  void layOutData();
   virtual void RefreshAfterScroll(bool repaint);
   // The actions a drag of the selection allows (the viewer copies only).
   virtual Qt::DropActions AllowedDragActions() const { return Qt::CopyAction; }
@@ -400,6 +403,7 @@ class TCustomRichText : public TRVScroller {
   TRVVAlign vAlign_ = rvtlTop;
   int currentCursor_ = crDefault;
   int formattedWidth_ = -1;
+  bool resizing_ = false;
   QBasicTimer scrollTimer_;
   QPoint lastMousePos_;
   int lastShift_ = 0;

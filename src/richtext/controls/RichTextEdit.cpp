@@ -1185,7 +1185,7 @@ void TCustomRichTextEdit::FormatDocument() {
     ci = d->GetCaretItemNo();
     co = d->GetCaretItemOffs();
   }
-  d->Format();
+  layOutData();
   lastDocWidth_ = lastDocHeight_ = -1;
   if (d->DrawItems.Count() == 0) {
     d->CharacterPositions.clear();

@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include "richtext/layout/RVBack.h"
 #include "richtext/layout/RVDrawer.h"
@@ -361,6 +362,7 @@ void TCustomRVFormattedData::formatFrom(int firstItem, int y, TRVDrawer& dr) {
 }
 
 void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool tailOnly) {
+  ResizedViewTop = -1;
   if (formatting_ || !GetRVStyle()) return;
   struct Guard {
     bool& flag;
@@ -407,7 +409,8 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
   }
   if (keptItem >= 0 && keptItem < ItemCount()) {
     const int d = ItemToFirstDrawItem(keptItem);
-    ScrollTo(d >= 0 ? DrawItems.GetItem(d)->Top + keptDistance : 0, true);
+    ResizedViewTop = d >= 0 ? DrawItems.GetItem(d)->Top + keptDistance : 0;
+    ScrollTo(ResizedViewTop, true);
   }
 }
 
@@ -499,7 +502,8 @@ bool TCustomRVFormattedData::formatNewWidth() {
       again.emplace_back(p.first, p.last);
       continue;
     }
-    // The lines stay: breaks take the text's width, aligned lines their new shift.
+    // The lines stay: breaks take the text's width, aligned lines their new
+    // shift, justified ones their new spacing.
     size_t line = p.line - 1;
     int move = 0;
     for (int i = p.first; i <= p.last; ++i) {
@@ -508,7 +512,17 @@ bool TCustomRVFormattedData::formatNewWidth() {
         WrapLine& l = wrapLines_[++line];
         move = 0;
         if (l.FullWidth) d->Width = textWidth;
-        if (const int by = l.ByDocWidth ? byDoc : byText; l.Align && by) {
+        const int by = l.ByDocWidth ? byDoc : byText;
+        if (l.Align == 3 && by) {
+          int end = i + 1;
+          while (end <= p.last && !DrawItems.GetItem(end)->FromNewLine) ++end;
+          l.Slack += by;
+          unjustifyLine(i, end);
+          justifyLine(i, end, l.Slack);
+          i = end - 1;
+          continue;
+        }
+        if (l.Align && by) {
           l.Slack += by;
           const int shift = l.Align == 2 ? l.Slack : std::max(0, l.Slack / 2);
           move = shift - l.Shift;
@@ -902,18 +916,26 @@ void TCustomRVFormattedData::formatRun(int itemNo, int start, int count, const Q
     if (!noWrap) {
       const int room = std::max(0, s.AvailWidth - s.X);
       int keepFrom = 0, keepTo = INT_MAX;
-      fit = dr.GetTextFit(shown, pos, n, room, keepFrom, keepTo);
-      if (fit < n) made = outcome(fit);
+      constexpr int kLook = 48;
       if (!grows) {
-        // Only a wider line is sure to take the whole run again.
-        keepFrom = room;
-        if (fit < n) keepTo = room;
-      } else if (fit < n && s.Paras && made.broke) {
+        // Joined letters and marks: a longer part may measure narrower, so
+        // the widths that keep the line come from following the search.
+        std::optional<Outcome> answer;
+        fit = dr.GetTextFitFollowed(shown, pos, n, room, kLook, WidthChangesExpected,
+                                    [&](int f, int answered) {
+                                      if (!answer) answer = outcome(answered);
+                                      return outcome(f) == *answer;
+                                    },
+                                    keepFrom, keepTo);
+      } else {
+        fit = dr.GetTextFit(shown, pos, n, room, keepFrom, keepTo);
+      }
+      if (fit < n) made = outcome(fit);
+      if (grows && fit < n && s.Paras && made.broke) {
         // Other fits that make the same piece keep the line as well (a
         // few characters either way: the rest of a word).
         // Narrower fits cost nothing to measure: the piece is measured
         // anyway. Wider ones cost a measure: only where widths change often.
-        constexpr int kLook = 48;
         int lo = fit, hi = fit;
         while (lo > 0 && fit - lo < kLook && outcome(lo - 1) == made) --lo;
         if (WidthChangesExpected)
@@ -1271,15 +1293,14 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
   if (align == rvaRight || align == rvaCenter || (align == rvaJustify && !lastOfPara))
     f = rightLimit - (last->Left + last->Width);
   if (align == rvaCenter) f = std::max(0, f / 2);
-  if (s.Lines && !s.Lines->empty() && (align == rvaRight || align == rvaCenter)) {
+  const bool spread = align == rvaJustify && !lastOfPara;
+  if (s.Lines && !s.Lines->empty() && (align == rvaRight || align == rvaCenter || spread)) {
     WrapLine& line = s.Lines->back();
-    line.Align = align == rvaRight ? 2 : 1;
+    line.Align = align == rvaRight ? 2 : align == rvaCenter ? 1 : 3;
     line.Slack = rightLimit - (last->Left + last->Width);
     line.Shift = f;
     line.ByDocWidth = para->Options & rvpaoNoWrap;
   }
-  // A justified line spreads what the width leaves.
-  if (align == rvaJustify && !lastOfPara && count - first >= 2) fixWidth(s);
 
   int gap = 0;
   if (para->LineSpacingType == rvlsSpaceBetween && para->LineSpacing >= 0) {
@@ -1303,8 +1324,14 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
     if (para->BiDiMode != rvbdUnspecified) reorderBiDiLine(first, count, *para);
     return gap;
   }
-  if (count - first < 2) return gap;
-  // Justify: spread f over the pieces after the last tab that start with a space.
+  justifyLine(first, count, f);
+  return gap;
+}
+
+// Spreads f over the pieces of the line first..count-1 after its last tab
+// that start with a space.
+void TCustomRVFormattedData::justifyLine(int first, int count, int f) {
+  if (count - first < 2) return;
   int from = first + 1;
   for (int i = first; i < count; ++i)
     if (GetItem(DrawItems.GetItem(i)->ItemNo)->StyleNo == rvsTab) from = std::max(from, i + 1);
@@ -1318,7 +1345,7 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
       if (firstSpaced < 0) firstSpaced = i;
       ++spaces;
     }
-  if (spaces == 0) return gap;
+  if (spaces == 0) return;
   for (int i = firstSpaced; i < count; ++i) {
     TRVDrawLineInfo* d = DrawItems.GetItem(i);
     if (startsWithSpace(d)) {
@@ -1333,7 +1360,18 @@ int TCustomRVFormattedData::alignLine(int rightLimit, bool lastOfPara, LineForma
       d->Left = prev->Left + prev->Width;
     }
   }
-  return gap;
+}
+
+// Takes back what justifyLine spread over the line first..count-1.
+void TCustomRVFormattedData::unjustifyLine(int first, int count) {
+  int shift = 0;
+  for (int i = first; i < count; ++i) {
+    TRVDrawLineInfo* d = DrawItems.GetItem(i);
+    d->Left -= shift;
+    shift += d->SpaceBefore;
+    d->Width -= d->SpaceBefore;
+    d->SpaceBefore = 0;
+  }
 }
 
 // ----------------------------------------------------------------- queries

@@ -154,6 +154,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   // scrolls so that the item at the top of the visible area stays there.
   // Ignored while a pass runs.
   void FormatEx(bool onlyResized, bool forceFormat, bool tailOnly);
+  // Where the last resized pass scrolled the view to keep its top line
+  // (-1: it did not): the control scrolls there again once its range is set.
+  int ResizedViewTop = -1;
   // The pass after only the width changed (the items, styles and margins
   // are those of the last pass): the lines of a paragraph whose breaks
   // cannot move at the new width stay and have only their alignment redone,
@@ -499,6 +502,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   void finishLine(int itemNo, bool isWrap, LineFormatState& s);
   int alignLine(int rightLimit, bool lastOfPara, LineFormatState& s);
   void reorderBiDiLine(int first, int count, const TParaInfo& para);
+  void justifyLine(int first, int count, int f);
+  void unjustifyLine(int first, int count);
   void setupIndents(int itemNo, bool firstLine, LineFormatState& s);
   void resolvePendingTab(LineFormatState& s);
   void insertDrawItem(TRVDrawLineInfo* di, LineFormatState& s);
@@ -555,7 +560,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Kept from the last pass for FormatNewWidth. A paragraph keeps its lines
   // while the text width lies in [Lo, Hi] (every fit and wrap it made comes
   // out the same) unless Fixed (tables, percent controls, right and centre
-  // tabs, justified lines: they follow the width itself).
+  // tabs: they follow the width itself).
   struct WrapPara {
     int FirstItem;
     int Lo, Hi;
@@ -566,7 +571,7 @@ class TCustomRVFormattedData : public TCustomRVData {
     int FirstItem;
     int Slack;  // right limit minus the line's natural end
     int Shift;  // the shift it was given
-    quint8 Align;  // 0: none, 1: centre, 2: right
+    quint8 Align;  // 0: none, 1: centre, 2: right, 3: justified (Slack spread over its spaces)
     bool ByDocWidth;  // a no-wrap paragraph's limit follows the document width
     bool FullWidth;   // a break as wide as the text
   };

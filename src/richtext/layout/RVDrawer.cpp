@@ -421,16 +421,22 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth) c
   return GetTextFit(s, from, count, maxWidth, keepFrom, keepTo);
 }
 
-int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth, int& keepFrom,
-                          int& keepTo) const {
-  keepFrom = 0;
-  keepTo = INT_MAX;
-  count = std::clamp(count, 0, std::max(0, int(s.size()) - from));
-  if (count == 0 || maxWidth < 0) return 0;
-  // Guess from the sum of single-character advances (cheap: Qt caches
-  // them), then settle with whole-string measures, which see kerning and
-  // shaping: the cost follows the length of the line, not of the run.
-  const int looked = std::min(count, 4 * std::max(1, maxWidth) + 8);
+namespace {
+
+// Never end inside a surrogate pair or before a combining mark.
+int keepClusters(const QString& s, int from, int count, int lo) {
+  while (lo > 0 && lo < count &&
+         (s[from + lo].isLowSurrogate() || (s[from + lo].category() >= QChar::Mark_NonSpacing &&
+                                            s[from + lo].category() <= QChar::Mark_Enclosing)))
+    --lo;
+  return lo;
+}
+
+}  // namespace
+
+int TRVDrawer::fitGuess(const QString& s, int from, int count, int maxWidth) const {
+  // Guess from the sum of single-character advances (cheap: Qt caches them).
+  const int looked = int(std::min<long long>(count, 4LL * std::max(1, maxWidth) + 8));
   int guess = 0;
   qreal sum = 0;
   while (guess < looked) {
@@ -439,8 +445,16 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth, i
     if (sum > maxWidth + 0.5) break;
     ++guess;
   }
-  auto width = [&](int n) { return n == 0 ? 0 : TextWidth(QStringView(s).mid(from, n)); };
-  int lo = guess, wLo = width(lo), wNext = INT_MAX;  // wNext: the width of lo + 1 characters
+  return guess;
+}
+
+TRVDrawer::FitSearch TRVDrawer::searchFit(const QString& s, int from, int count, int maxWidth,
+                                          const std::function<int(int)>& width) const {
+  // From the guess, settle with whole-string measures, which see kerning
+  // and shaping: the cost follows the length of the line, not of the run.
+  FitSearch f;
+  f.guess = fitGuess(s, from, count, maxWidth);
+  int lo = f.guess, wLo = width(lo), wNext = INT_MAX;  // wNext: the width of lo + 1 characters
   if (wLo > maxWidth) {
     while (lo > 0 && wLo > maxWidth) {
       wNext = wLo;
@@ -457,14 +471,121 @@ int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth, i
       wLo = w;
     }
   }
-  keepFrom = wLo;
-  keepTo = lo < count ? wNext - 1 : INT_MAX;
-  // Never end inside a surrogate pair or before a combining mark.
-  while (lo > 0 && lo < count &&
-         (s[from + lo].isLowSurrogate() || (s[from + lo].category() >= QChar::Mark_NonSpacing &&
-                                            s[from + lo].category() <= QChar::Mark_Enclosing)))
-    --lo;
-  return lo;
+  f.raw = lo;
+  f.wLo = wLo;
+  f.wNext = wNext;
+  return f;
+}
+
+int TRVDrawer::GetTextFit(const QString& s, int from, int count, int maxWidth, int& keepFrom,
+                          int& keepTo) const {
+  keepFrom = 0;
+  keepTo = INT_MAX;
+  count = std::clamp(count, 0, std::max(0, int(s.size()) - from));
+  if (count == 0 || maxWidth < 0) return 0;
+  const FitSearch f = searchFit(s, from, count, maxWidth,
+                                [&](int n) { return n == 0 ? 0 : TextWidth(QStringView(s).mid(from, n)); });
+  keepFrom = f.wLo;
+  keepTo = f.raw < count ? f.wNext - 1 : INT_MAX;
+  return keepClusters(s, from, count, f.raw);
+}
+
+// For r in [L, R] (R = maxWidth) the guess takes at least a characters once
+// r >= least(a), so the search starts in [a, guess]: it ends in [fa, f0]
+// when every count from a (or fa, whichever is lower) to fa measures at most
+// r, as f0 + 1 measures more than R and the counts between f0 and a guess
+// above it measured more than R too. For r in [R, U] the guess takes at
+// most b characters while r < least(b + 1), so the search ends in [f0, fb]
+// when the counts from fb + 1 to b measure more than r.
+int TRVDrawer::GetTextFitFollowed(const QString& s, int from, int count, int maxWidth, int look, bool lookWider,
+                                  const std::function<bool(int, int)>& same, int& keepFrom, int& keepTo) const {
+  count = std::clamp(count, 0, std::max(0, int(s.size()) - from));
+  keepFrom = keepTo = maxWidth;
+  if (count == 0) {
+    keepFrom = INT_MIN;
+    keepTo = INT_MAX;
+    return 0;
+  }
+  if (maxWidth < 0) return 0;
+  std::unordered_map<int, int> known;
+  const auto width = [&](int n) {
+    if (n == 0) return 0;
+    auto [it, fresh] = known.try_emplace(n, 0);
+    if (fresh) it->second = TextWidth(QStringView(s).mid(from, n));
+    return it->second;
+  };
+  const FitSearch f = searchFit(s, from, count, maxWidth, width);
+  const int g = f.guess, f0 = f.raw;
+  const int answer = keepClusters(s, from, count, f0);
+  const auto sameRaw = [&](int raw) { return same(keepClusters(s, from, count, raw), answer); };
+  // The least width at which the guess takes j characters or more: the
+  // guess passes a character while the sum of the advances up to it is at
+  // most the width + 0.5 (the same sums as the guess makes), and looks at
+  // no more than 4 x width + 8 characters.
+  std::vector<qreal> tops(1, 0);  // the highest sum over the first j advances
+  qreal sum = 0;
+  const auto least = [&](int j) -> long long {
+    if (j <= 0) return 0;
+    if (j > count) return LLONG_MAX / 4;
+    while (int(tops.size()) <= j) {
+      const QChar ch = s[from + int(tops.size()) - 1];
+      sum += charAdvance(symbolKind_ ? mapSymbolChar(symbolKind_, ch) : ch);
+      tops.push_back(std::max(tops.back(), sum));
+    }
+    const qreal top = tops[size_t(j)];
+    long long r = std::clamp<long long>((long long)std::ceil(top - 0.5), 0, INT_MAX - 1);
+    while (r > 0 && top <= qreal(int(r - 1)) + 0.5) --r;
+    while (r < INT_MAX - 1 && !(top <= qreal(int(r)) + 0.5)) ++r;
+    return std::max<long long>(r, j > 12 ? (j - 8 + 3) / 4 : 0);
+  };
+  // Narrower: counts fa..f0 are accepted. The search starts at a count of
+  // a or more; every count from a to fa must fit. Starting from a0, a goes
+  // down while the guess's bound is the higher one.
+  // Each step measures one more count: few, and none for a document whose
+  // width seldom changes.
+  const int steps = lookWider ? std::min(look, 6) : 0;
+  const auto lowest = [&](int fa, int a0) {
+    long long m = 0;
+    for (int k = a0; k <= fa; ++k) m = std::max<long long>(m, width(k));
+    long long best = std::max(m, least(a0));
+    for (int a = a0, step = 0; step < steps && a > 0 && least(a) > m; ++step) {
+      m = std::max<long long>(m, width(--a));
+      best = std::min(best, std::max(m, least(a)));
+    }
+    return best;
+  };
+  // The counts the search passed fit at maxWidth: the answer itself holds.
+  long long lo = lowest(f0, std::min(g, f0));
+  int fa = f0;
+  for (int step = 0; lookWider && step < look && fa > 0 && sameRaw(fa - 1); ++step) --fa;
+  if (fa < f0) {
+    const long long best = lowest(fa, fa);
+    if (best <= maxWidth) lo = std::min(lo, best);
+  }
+  // Wider.
+  const auto upTo = [&](int fb, int b) -> long long {
+    if (fb >= count) return LLONG_MAX;
+    long long m = LLONG_MAX;
+    for (int k = fb + 1; k <= b; ++k) m = std::min<long long>(m, width(k));
+    long long u = std::min(m - 1, b >= count ? LLONG_MAX : least(b + 1) - 1);
+    for (int step = 0; step < steps && b < count && u == least(b + 1) - 1 && u < m - 1; ++step) {
+      m = std::min<long long>(m, width(++b));
+      u = std::min(m - 1, b >= count ? LLONG_MAX : least(b + 1) - 1);
+    }
+    return u;
+  };
+  long long hi = upTo(f0, std::max(g, f0 + 1));
+  if (lookWider) {
+    int fb = f0;
+    for (int step = 0; step < look && fb < count && sameRaw(fb + 1); ++step) ++fb;
+    if (fb > f0) {
+      const long long u = upTo(fb, std::max(g, fb + 1));
+      if (u >= maxWidth) hi = std::max(hi, u);
+    }
+  }
+  keepFrom = int(std::clamp<long long>(lo, 0, maxWidth));
+  keepTo = hi >= INT_MAX ? INT_MAX : int(std::max<long long>(hi, maxWidth));
+  return answer;
 }
 
 QVector<int> TRVDrawer::CursorPositions(const QString& s) const {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,15 @@ class TRVDrawer {
   // get the same answer, as long as every longer part of the characters is
   // at least as wide as a shorter one (keepTo INT_MAX: all of them fit).
   int GetTextFit(const QString& s, int from, int count, int maxWidth, int& keepFrom, int& keepTo) const;
+  // The same answer for text whose longer parts may measure narrower than
+  // shorter ones (joined letters, marks): [keepFrom, keepTo] are widths at
+  // which the search above ends at a count that same(count, answer)
+  // accepts, found by following the search, not by assuming the widths
+  // grow. Without lookWider only what the search measured is used; with it,
+  // at most look counts either way are tried and a few more measured.
+  // Always contains maxWidth.
+  int GetTextFitFollowed(const QString& s, int from, int count, int maxWidth, int look, bool lookWider,
+                         const std::function<bool(int, int)>& same, int& keepFrom, int& keepTo) const;
   // Cumulative widths: entry i is the width of the first i + 1 characters.
   QVector<int> CharExtents(const QString& s) const;
   // The caret x, from the text's left edge, of every position 0..size of s
@@ -132,6 +143,16 @@ class TRVDrawer {
   // The font of a text style, made once per drawer for the same values.
   const StyleFont& styleFont(const TFontInfo& style, int bidiMode);
   qreal charAdvance(QChar ch) const;
+  // The search of GetTextFit: the first guess from character advances and
+  // the count it settles on before clusters are kept whole (width: the
+  // measure of a count of characters).
+  struct FitSearch {
+    int guess = 0, raw = 0, wLo = 0, wNext = INT_MAX;
+  };
+  FitSearch searchFit(const QString& s, int from, int count, int maxWidth,
+                      const std::function<int(int)>& width) const;
+  // How many characters the guess takes at maxWidth.
+  int fitGuess(const QString& s, int from, int count, int maxWidth) const;
   // The advance of text already mapped for the font, in Qt's own units.
   static qreal advanceOf(const FontMeasures& m, QStringView shown);
 

@@ -26,7 +26,22 @@ using namespace tavolin;
 namespace {
 
 // Paragraph styles of the documents below.
-enum Para { pLeft, pCentre, pRight, pJustify, pRtl, pNoWrapCentre, pIndented, pTabs, pRtlCentre, pParaCount };
+enum Para {
+  pLeft,
+  pCentre,
+  pRight,
+  pJustify,
+  pRtl,
+  pNoWrapCentre,
+  pIndented,
+  pTabs,
+  pRtlCentre,
+  pJustifyNoWrap,
+  pJustifyIndented,
+  pJustifyTabs,
+  pRtlJustify,
+  pParaCount
+};
 
 struct WDoc {
   std::unique_ptr<TRVStyle> style = std::make_unique<TRVStyle>();
@@ -63,6 +78,18 @@ struct WDoc {
     p.Items(pTabs)->Tabs.Add(220, rvtaCenter);
     p.Items(pRtlCentre)->BiDiMode = rvbdRightToLeft;
     p.Items(pRtlCentre)->Alignment = rvaCenter;
+    p.Items(pJustifyNoWrap)->Alignment = rvaJustify;
+    p.Items(pJustifyNoWrap)->Options = rvpaoNoWrap;
+    p.Items(pJustifyIndented)->Alignment = rvaJustify;
+    p.Items(pJustifyIndented)->LeftIndent = 25;
+    p.Items(pJustifyIndented)->FirstIndent = 15;
+    p.Items(pJustifyIndented)->RightIndent = 10;
+    p.Items(pJustifyIndented)->LineSpacing = 130;
+    p.Items(pJustifyTabs)->Alignment = rvaJustify;
+    p.Items(pJustifyTabs)->Tabs.Add(70, rvtaLeft);
+    p.Items(pJustifyTabs)->Tabs.Add(140, rvtaLeft);
+    p.Items(pRtlJustify)->BiDiMode = rvbdRightToLeft;
+    p.Items(pRtlJustify)->Alignment = rvaJustify;
     TRVListInfo* list = style->ListStyles().Add();
     TRVListLevel* level = list->Levels.Add();
     level->ListType = rvlstDecimal;
@@ -101,8 +128,8 @@ struct WDoc {
     item->ParaNo = -1;
     doc.AppendItem("Button", item);
   }
-  void listItem(const QString& s) {
-    doc.AddTextW(QString(), 0, pLeft);
+  void listItem(const QString& s, int paraNo = pLeft) {
+    doc.AddTextW(QString(), 0, paraNo);
     doc.SetParaListMarker(doc.ItemCount() - 1, 0, false, 0, 1, 0);
     doc.AddTextW(s, 0, -1);
   }
@@ -164,6 +191,11 @@ void expectSameAsFullPass(const Build& build, const std::vector<int>& widths) {
 }
 
 const QString kHebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D");
+// Joined letters: a longer part may measure narrower than a shorter one.
+const QString kArabic = QString::fromUtf8(
+    "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7");
+// Latin letters with combining accents.
+const QString kAccented = QStringLiteral(u"cafe\u0301 re\u0301sume\u0301 nai\u0308ve o\u0302te\u0301");
 
 struct Case {
   const char* name;
@@ -244,6 +276,49 @@ std::vector<Case> cases() {
        }},
       {"soft hyphens", [](WDoc& d) {
          d.text(QStringLiteral(u"extra\u00ADordinarily long\u00ADwinded hy\u00ADphen\u00ADated words"), pLeft);
+       }},
+      {"arabic, right to left", [=](WDoc& d) {
+         d.text(kArabic + " " + kArabic + " " + kArabic + " " + kArabic, pRtl);
+         d.text(kArabic + " " + kArabic, pRtlCentre, 1);
+         d.text(kArabic + " " + kArabic + " " + kArabic, pRtlJustify);
+       }},
+      {"combining marks", [=](WDoc& d) {
+         d.text(kAccented + " " + kAccented + " " + kAccented, pLeft);
+         d.text(kAccented + " " + kAccented, pCentre, 1);
+         d.text(kAccented + " " + kAccented + " " + kAccented, pRight);
+       }},
+      {"scripts mixed in a left-to-right paragraph", [=](WDoc& d) {
+         d.text("abc " + kHebrew + " def " + kArabic + " ghi " + kAccented, pLeft);
+         d.more(" " + kArabic + " bold " + kHebrew, 1);
+         d.text(kArabic + " then " + kAccented + " " + kHebrew + " words", pCentre);
+       }},
+      {"justified lines of every kind", [=](WDoc& d) {
+         d.text(words + " " + words, pJustifyIndented);
+         d.more(" bold words too", 1);
+         d.lineBreak(words);
+         d.text(kAccented + " " + words + " " + kArabic + " " + words, pJustify);
+         d.text(words, pJustifyNoWrap);
+         d.text("a", pJustifyTabs);
+         d.tab();
+         d.more(words);
+         d.tab();
+         d.more("after a second stop " + words);
+       }},
+      {"justified with pictures, controls and links", [=](WDoc& d) {
+         d.text(words, pJustify);
+         d.picture(30, 20);
+         d.more(" after the picture " + words);
+         d.control(40);
+         d.more(" the linked words " + words, 2);
+         d.picture(90, 10);
+         d.more(words);
+       }},
+      {"justified list and soft hyphens", [=](WDoc& d) {
+         d.listItem(words + " " + words, pJustify);
+         d.listItem(QStringLiteral(u"extra\u00ADordinarily long\u00ADwinded hy\u00ADphen\u00ADated words and more "
+                                   u"hy\u00ADphen\u00ADated words"),
+                    pJustify);
+         d.text(QStringLiteral(u"a\u00ADb\u00ADc\u00ADd\u00ADe\u00ADf\u00ADg hij\u00ADklm nop\u00ADqrs"), pJustify);
        }},
   };
 }
@@ -399,6 +474,25 @@ TEST(RVRewrap, KeepsTheLinesOfParagraphsWhoseBreaksCannotMove) {
          d.text("one line", pJustify);
        },
        fixed(120), fixed(125), {true, false}},
+      {"a justified line keeps its breaks and spreads the new room",
+       [](WDoc& d) { d.text("aa bb cc", pJustify); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb c") + 1; },
+       {false}},
+      {"a justified line whose next word now fits",
+       [](WDoc& d) { d.text("aa bb cc", pJustify); },
+       [](WDoc& d) { return measured(d, "aa bb c") - 1; }, [](WDoc& d) { return measured(d, "aa bb cc"); }, {true}},
+      {"a right-to-left line that still fits shrinks", [](WDoc& d) { d.text(kHebrew, pRtl); }, fixed(400),
+       fixed(200), {false}},
+      {"an Arabic line that still fits shrinks", [](WDoc& d) { d.text(kArabic, pRtlCentre); }, fixed(400),
+       [](WDoc& d) { return measured(d, kArabic) + 6; }, {false}},
+      {"accented letters on a line that still fits shrink", [](WDoc& d) { d.text(kAccented, pCentre); },
+       fixed(400), [](WDoc& d) { return measured(d, kAccented) + 3; }, {false}},
+      {"an Arabic line narrower than its words shrinks", [](WDoc& d) { d.text(kArabic, pRtl); }, fixed(400),
+       [](WDoc& d) { return measured(d, kArabic) / 2; }, {true}},
+      {"a wrapped Arabic line whose fitting part stays",
+       [](WDoc& d) { d.text(kArabic, pRtl); },
+       [](WDoc& d) { return measured(d, kArabic.left(kArabic.lastIndexOf(' '))) + 2; },
+       [](WDoc& d) { return measured(d, kArabic.left(kArabic.lastIndexOf(' '))) + 1; }, {false}},
       {"tables lay themselves out", [](WDoc& d) {
          d.text("text", pLeft);
          auto* table = new TRVTableItemInfo(1, 1, &d.doc);
@@ -447,6 +541,7 @@ TEST(RVRewrap, LinesLaidOutAgainAfterAnEditKeepTheirRecords) {
     for (int p = 1; p < paras; ++p) {
       int style = int(rng.bounded(pParaCount));
       if (style == pNoWrapCentre) style = pCentre;
+      if (style == pJustifyNoWrap) style = pJustify;
       texts.emplace_back(QString(1 + int(rng.bounded(40)), QChar(u'w')).replace(QRegularExpression("(w{1,7})"), "\\1 "),
                          style);
     }
@@ -486,4 +581,120 @@ TEST(RVRewrap, LinesLaidOutAgainAfterAnEditKeepTheirRecords) {
   d.doc.SetItemTextRaw(1, QByteArray(reinterpret_cast<const char*>(longer.utf16()), longer.size() * 2));
   d.doc.ReformatParas(1, 1, 0);
   EXPECT_EQ(relaidParagraphs(d.doc, 260), std::vector<bool>({false, false}));
+}
+
+TEST(RVRewrap, RandomDocumentsOfJoinedScriptsAndJustifiedLinesEqualTheFullPass) {
+  // Arabic, Hebrew, accented and plain words in every paragraph style, at
+  // widths apart and a few pixels apart, narrower and wider.
+  const QStringList words = {QStringLiteral("a"), QStringLiteral("word"), QStringLiteral("extraordinary"),
+                             kAccented.section(' ', 0, 0), kAccented.section(' ', 2, 2), kArabic.section(' ', 0, 0),
+                             kArabic.section(' ', 2, 2), kHebrew.section(' ', 1, 1), QStringLiteral(u"hy\u00ADphen"),
+                             QStringLiteral("mm")};
+  for (quint32 seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator rng(seed * 7919);
+    const quint32 docSeed = rng.generate();
+    const Build build = [docSeed, &words](WDoc& d) {
+      QRandomGenerator r(docSeed);
+      auto phrase = [&] {
+        QString t;
+        const int n = 2 + int(r.bounded(14));
+        for (int w = 0; w < n; ++w) t += words[int(r.bounded(int(words.size())))] + QLatin1Char(' ');
+        return t;
+      };
+      const int paras = 1 + int(r.bounded(6));
+      for (int p = 0; p < paras; ++p) {
+        const int para = r.bounded(2) ? int(r.bounded(pParaCount)) : (r.bounded(2) ? pJustify : pRtlCentre);
+        if (r.bounded(8) == 0) d.listItem(phrase(), para);
+        else d.text(phrase(), para, int(r.bounded(3)));
+        const int more = int(r.bounded(4));
+        for (int k = 0; k < more; ++k) switch (r.bounded(5)) {
+            case 0: d.picture(5 + int(r.bounded(80)), 5 + int(r.bounded(30))); break;
+            case 1: d.lineBreak(phrase(), int(r.bounded(3))); break;
+            case 2: d.tab(); break;
+            default: d.more(phrase(), int(r.bounded(3))); break;
+          }
+      }
+    };
+    std::vector<int> widths;
+    for (int k = 0; k < 6; ++k) widths.push_back(40 + int(rng.bounded(460)));
+    for (int k = 0; k < 8; ++k) widths.push_back(std::max(20, widths.back() + int(rng.bounded(13)) - 6));
+    expectSameAsFullPass(build, widths);
+  }
+}
+
+TEST(RVRewrap, EditedDocumentsOfJoinedScriptsResizedEqualTheFullPass) {
+  // An edit lays its paragraph out by the partial pass; widths after it
+  // still come out as the full pass's.
+  const QString texts[] = {kArabic + " " + kArabic + " " + kArabic, kAccented + " " + kAccented,
+                           "plain words to justify across the width of the line " + kHebrew,
+                           kHebrew + " " + kArabic + " mixed " + kAccented};
+  const int styles[] = {pRtl, pJustify, pJustifyIndented, pRtlCentre, pCentre, pLeft};
+  for (quint32 seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator rng(seed);
+    const int paras = 3 + int(rng.bounded(4));
+    std::vector<std::pair<QString, int>> doc = {{QStringLiteral("wwwwwwwwww lead"), pIndented}};
+    for (int p = 1; p < paras; ++p)
+      doc.emplace_back(texts[rng.bounded(4)], styles[rng.bounded(int(std::size(styles)))]);
+    const int edited = 1 + int(rng.bounded(paras - 1));
+    const QString newText = texts[rng.bounded(4)] + " " + kArabic;
+    auto build = [&](WDoc& d, bool edit) {
+      for (int p = 0; p < paras; ++p) d.text(edit && p == edited ? newText : doc[size_t(p)].first, doc[size_t(p)].second);
+    };
+    WDoc kept(150 + int(rng.bounded(300)));
+    build(kept, false);
+    kept.doc.Format();
+    kept.doc.SetItemTextRaw(edited, QByteArray(reinterpret_cast<const char*>(newText.utf16()), newText.size() * 2));
+    const int d = kept.doc.ItemToFirstDrawItem(edited);
+    int last = d;
+    while (last + 1 < kept.doc.DrawItems.Count() && kept.doc.DrawItems.GetItem(last + 1)->ItemNo == edited) ++last;
+    kept.doc.ReformatParas(d, last, 0);
+    for (int step = 0; step < 6; ++step) {
+      const int w = step % 2 ? kept.doc.AreaWidth - 3 - int(rng.bounded(5)) : 120 + int(rng.bounded(380));
+      SCOPED_TRACE("width " + std::to_string(w));
+      kept.doc.AreaWidth = w;
+      kept.doc.FormatNewWidth();
+      WDoc fresh(w);
+      build(fresh, true);
+      fresh.doc.Format();
+      ASSERT_TRUE(layoutOf(kept.doc) == layoutOf(fresh.doc))
+          << describe(layoutOf(kept.doc)) << describe(layoutOf(fresh.doc));
+    }
+  }
+}
+
+TEST(RVRewrap, FollowedFitsHoldOverTheirWholeRange) {
+  // Every width in the range answered must make the fit end at a count the
+  // caller accepts, whatever the text's widths do.
+  TRVDrawer dr;
+  TFontInfo font;
+  font.Unicode = true;
+  dr.ApplyStyle(font);
+  const QString texts[] = {kArabic + " " + kArabic + " " + kArabic, kAccented + " " + kAccented,
+                           kHebrew + " " + kHebrew + " abc", QStringLiteral("plain latin words here and there"),
+                           QString::fromUtf8("\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80 "
+                                             "\xE0\xA4\xAD\xE0\xA4\xBE\xE0\xA4\xB7\xE0\xA4\xBE")};
+  // Accept only the same count, or any count ending after the same space.
+  const auto exact = [](int count, int answer) { return count == answer; };
+  for (const QString& t : texts) {
+    const auto sameWord = [&](int count, int answer) {
+      return t.left(count).lastIndexOf(' ') == t.left(answer).lastIndexOf(' ');
+    };
+    for (const auto& same : {std::function<bool(int, int)>(exact), std::function<bool(int, int)>(sameWord)})
+      for (bool wider : {false, true})
+        for (int from : {0, 3})
+          for (int w = 0; w < dr.TextWidth(t) + 20; w += 9) {
+            SCOPED_TRACE(t.toStdString() + " from " + std::to_string(from) + " at " + std::to_string(w) +
+                         (wider ? " looking wider" : ""));
+            int keepFrom = 0, keepTo = 0;
+            const int fit = dr.GetTextFitFollowed(t, from, int(t.size()) - from, w, 48, wider, same, keepFrom, keepTo);
+            ASSERT_EQ(fit, dr.GetTextFit(t, from, int(t.size()) - from, w));
+            ASSERT_LE(keepFrom, w);
+            ASSERT_GE(keepTo, w);
+            const int top = keepTo == INT_MAX ? w + 300 : keepTo;
+            for (int r = std::max(0, keepFrom); r <= top; ++r)
+              ASSERT_TRUE(same(dr.GetTextFit(t, from, int(t.size()) - from, r), fit)) << "width " << r;
+          }
+  }
 }
