@@ -343,9 +343,11 @@ void TCustomRichText::UpdateScrollBars() {
   if (data_ && data_->ItemCount() > 0 && style_) {
     // Only a new width needs a new layout.
     if (viewport()->width() != formattedWidth_) {
+      // A scroll bar coming or going inside the pass resizes again.
+      const bool outer = resizing_;
       resizing_ = formattedWidth_ >= 0;
       Format();
-      resizing_ = false;
+      resizing_ = outer;
       return;
     }
     const int step = VSmallStep();
