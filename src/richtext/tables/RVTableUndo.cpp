@@ -7,6 +7,7 @@
 // cells record only the old values.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVGraphic.h"
@@ -231,6 +232,8 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
   std::vector<TRVTableCellData*> Parked;
   // The grid as the change found it, until the change ends.
   std::unique_ptr<GridSnapshot> Before;
+  // The cells in Contents, until the change ends.
+  std::unordered_set<const TRVTableCellData*> noted_;
 
   ~TRVUndoTableGrid() override {
     for (TRVTableCellData* c : Parked) delete c;
@@ -241,13 +244,16 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
              int endRow, int firstCol = 0, int endCol = -1) {
     Before = std::make_unique<GridSnapshot>();
     Before->Take(t.Rows, firstRow, endRow, firstCol, endCol);
-    for (TRVTableCellData* c : contentCells) Contents.emplace_back(c, cellContent(*c));
+    for (TRVTableCellData* c : contentCells)
+      if (noted_.insert(c).second) Contents.emplace_back(c, cellContent(*c));
   }
 
   // A cell whose content the change is about to alter, once.
   void NoteContent(TRVTableCellData* cell) {
-    for (const auto& c : Contents)
-      if (c.first == cell) return;
+    // Cells the change made itself leave with its undo: their content
+    // does not matter.
+    if (Before && !Before->Holds(cell)) return;
+    if (!noted_.insert(cell).second) return;
     Contents.emplace_back(cell, cellContent(*cell));
   }
 
@@ -314,6 +320,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     for (auto& c : Contents)
       if (b.Holds(c.first)) contents.push_back(std::move(c));
     Contents.swap(contents);
+    noted_.clear();
     std::vector<TRVTableCellData*> kept;
     for (TRVTableCellData* c : Parked) {
       if (b.Holds(c)) kept.push_back(c);
