@@ -287,6 +287,13 @@ struct TRVTableItemFormattingInfo {
   int Width = 0, Height = 0;
 };
 
+// What a table's layout knows of one column, over the cells spanning only
+// it: the widest minimum, pixel width and percent, each with how many cells
+// share it, and how many cells and percent cells there are.
+struct TRVTableColumnTotals {
+  int minMax = 0, minAt = 0, pixMax = 0, pixAt = 0, pctMax = 0, pctAt = 0, own = 0, percent = 0;
+};
+
 // A remembered cell of a table, compared in reading order.
 class TRVTableStoreSubRVData : public TRVStoreSubRVData {
  public:
@@ -744,7 +751,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     std::vector<int> mins, bests;
     std::vector<std::pair<int, int>> colSpanners, rowSpanners;
     std::vector<int> baseHeights;
+    // Kept in step with mins and bests.
+    std::vector<TRVTableColumnTotals> columns;
   } rowCaches_;
+  // Column totals of the row caches counted again (all columns, or one).
+  void countColumns();
+  void countColumn(int c);
   // Rows changed since the last pass: [first, oldEnd) of the rows it laid
   // out are now [first, newEnd); first -1 when none.
   struct RowWindow {

@@ -25,6 +25,45 @@ int mulDiv(int a, int b, int c) {
 }
 
 
+// A widest value and how many share it: adding counts, taking the last
+// one of the widest leaves it unknown (false) until counted again.
+void addWidest(int& max, int& at, int v) {
+  if (v > max) {
+    max = v;
+    at = 1;
+  } else if (v == max) {
+    ++at;
+  }
+}
+
+bool takeWidest(const int& max, int& at, int v) { return v != max || --at > 0; }
+
+using ColumnTotals = TRVTableColumnTotals;
+
+void addEntry(ColumnTotals& t, int min, int best) {
+  ++t.own;
+  addWidest(t.minMax, t.minAt, min);
+  if (best < 0) {
+    ++t.percent;
+    addWidest(t.pctMax, t.pctAt, -best);
+  } else {
+    addWidest(t.pixMax, t.pixAt, best);
+  }
+}
+
+// False when the column has to be counted again.
+bool takeEntry(ColumnTotals& t, int min, int best) {
+  --t.own;
+  bool ok = takeWidest(t.minMax, t.minAt, min);
+  if (best < 0) {
+    --t.percent;
+    ok = takeWidest(t.pctMax, t.pctAt, -best) && ok;
+  } else {
+    ok = takeWidest(t.pixMax, t.pixAt, best) && ok;
+  }
+  return ok;
+}
+
 int effectiveVAlign(const TRVTableCellData& cell) {
   int v = cell.VAlign;
   if (v == rvcVDefault && cell.Row()) v = cell.Row()->VAlign;
@@ -232,15 +271,12 @@ int TRVTableItemInfo::GetMinWidth() const {
   // Right after a pass the measures are in the row caches.
   const RowCaches& rc = rowCaches_;
   const bool cached = memo && rc.valid && rowWindow_.first < 0 &&
-                      rc.mins.size() == size_t(RowCount()) * size_t(n) && rc.bests.size() == rc.mins.size();
+                      rc.mins.size() == size_t(RowCount()) * size_t(n) && rc.bests.size() == rc.mins.size() &&
+                      rc.columns.size() == size_t(n);
   if (cached) {
-    for (size_t i = 0; i < rc.mins.size(); ++i)
-      if (rc.mins[i] >= 0) {
-        int w = ignore ? 0 : rc.mins[i];
-        if (BestWidth == 0) w = std::max(w, rc.bests[i]);
-        int& m = mins[i % size_t(n)];
-        m = std::max(m, w);
-      }
+    for (int c = 0; c < n; ++c)
+      if (const TRVTableColumnTotals& t = rc.columns[size_t(c)]; t.own > 0)
+        mins[size_t(c)] = std::max(ignore ? 0 : t.minMax, BestWidth == 0 ? t.pixMax : 0);
   } else {
     for (int r = 0; r < RowCount(); ++r)
       for (int c = 0; c < n; ++c)
@@ -310,14 +346,14 @@ bool TRVTableItemInfo::pixelOnly() {
   const int n = ColCount(), m = RowCount();
   bool result = BestWidth == 0;
   const RowCaches& rc = rowCaches_;
-  if (result && rc.valid && rc.mins.size() == size_t(m) * size_t(n)) {
+  if (result && rc.valid && rc.mins.size() == size_t(m) * size_t(n) && rc.columns.size() == size_t(n)) {
     std::vector<char> own(size_t(n), 0), pixel(size_t(n), 0);
-    for (size_t i = 0; i < rc.mins.size() && result; ++i)
-      if (rc.mins[i] >= 0) {
-        own[i % size_t(n)] = 1;
-        if (rc.bests[i] < 0) result = false;
-        if (rc.bests[i] > 0) pixel[i % size_t(n)] = 1;
-      }
+    for (int c = 0; c < n && result; ++c) {
+      const TRVTableColumnTotals& t = rc.columns[size_t(c)];
+      own[size_t(c)] = t.own > 0;
+      if (t.percent > 0) result = false;
+      pixel[size_t(c)] = t.pixMax > 0;
+    }
     for (const auto& [r, c] : rc.colSpanners) {
       const TRVTableCellData* cell = GetCell(r, c);
       own[size_t(c)] = 1;
@@ -364,6 +400,23 @@ void TRVTableItemInfo::fillRowCaches(int first, int end, std::vector<int>& mins,
       }
 }
 
+void TRVTableItemInfo::countColumn(int c) {
+  RowCaches& rc = rowCaches_;
+  const size_t n = size_t(ColCount());
+  TRVTableColumnTotals& t = rc.columns[size_t(c)];
+  t = TRVTableColumnTotals();
+  for (size_t i = size_t(c); i < rc.mins.size(); i += n)
+    if (rc.mins[i] >= 0) addEntry(t, rc.mins[i], rc.bests[i]);
+}
+
+void TRVTableItemInfo::countColumns() {
+  RowCaches& rc = rowCaches_;
+  const size_t n = size_t(ColCount());
+  rc.columns.assign(n, TRVTableColumnTotals());
+  for (size_t i = 0; i < rc.mins.size(); ++i)
+    if (rc.mins[i] >= 0) addEntry(rc.columns[i % n], rc.mins[i], rc.bests[i]);
+}
+
 void TRVTableItemInfo::columnNeeds(int S, std::vector<int>& w, std::vector<int>& pixels,
                                    std::vector<int>& percents, std::vector<char>& anyPercent) const {
   const int n = ColCount();
@@ -373,16 +426,14 @@ void TRVTableItemInfo::columnNeeds(int S, std::vector<int>& w, std::vector<int>&
   pixels.assign(size_t(n), 0);
   percents.assign(size_t(n), 0);
   anyPercent.assign(size_t(n), 0);
-  for (size_t i = 0; i < rc.mins.size(); ++i) {
-    if (rc.mins[i] < 0) continue;
-    const size_t c = i % size_t(n);
-    if (!ignore) w[c] = std::max(w[c], rc.mins[i]);
-    if (rc.bests[i] < 0) {
-      anyPercent[c] = 1;
-      percents[c] = std::max(percents[c], S * -rc.bests[i] / 100);
-    } else {
-      pixels[c] = std::max(pixels[c], rc.bests[i]);
-    }
+  for (int c = 0; c < n; ++c) {
+    const TRVTableColumnTotals& t = rc.columns[size_t(c)];
+    if (t.own == 0) continue;
+    if (!ignore) w[size_t(c)] = t.minMax;
+    pixels[size_t(c)] = t.pixMax;
+    // The widest percent gives the widest share (none without room).
+    anyPercent[size_t(c)] = t.percent > 0;
+    if (t.percent > 0 && S > 0) percents[size_t(c)] = S * t.pctMax / 100;
   }
   if (!ignore)
     for (const auto& [r, c] : rc.colSpanners) {
@@ -418,11 +469,18 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     windowed = win.first <= win.oldEnd && win.oldEnd <= oldM && win.first <= win.newEnd && win.newEnd <= m &&
                oldM - win.oldEnd == m - win.newEnd && int(f.ContentWidths.size()) == n &&
                rc.mins.size() == size_t(oldM) * size_t(n) && int(f.RowTops.size()) == oldM &&
-               int(f.ContentHeights.size()) == oldM;
+               int(f.ContentHeights.size()) == oldM && rc.columns.size() == size_t(n);
     if (windowed) {
       std::vector<int> mins, bests;
       std::vector<std::pair<int, int>> colSpanners, rowSpanners;
       fillRowCaches(win.first, win.newEnd, mins, bests, colSpanners, rowSpanners);
+      // The column totals lose the rows that went and gain the new ones.
+      std::vector<char> recount(size_t(n), 0);
+      for (size_t i = size_t(win.first) * size_t(n); i < size_t(win.oldEnd) * size_t(n); ++i)
+        if (rc.mins[i] >= 0 && !takeEntry(rc.columns[i % size_t(n)], rc.mins[i], rc.bests[i]))
+          recount[i % size_t(n)] = 1;
+      for (size_t i = 0; i < mins.size(); ++i)
+        if (mins[i] >= 0) addEntry(rc.columns[i % size_t(n)], mins[i], bests[i]);
       rc.mins.erase(rc.mins.begin() + ptrdiff_t(win.first) * n, rc.mins.begin() + ptrdiff_t(win.oldEnd) * n);
       rc.mins.insert(rc.mins.begin() + ptrdiff_t(win.first) * n, mins.begin(), mins.end());
       rc.bests.erase(rc.bests.begin() + ptrdiff_t(win.first) * n, rc.bests.begin() + ptrdiff_t(win.oldEnd) * n);
@@ -436,6 +494,8 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
       };
       splice(rc.colSpanners, colSpanners);
       splice(rc.rowSpanners, rowSpanners);
+      for (int c = 0; c < n; ++c)
+        if (recount[size_t(c)]) countColumn(c);
     } else {
       rc.valid = false;
     }
@@ -457,6 +517,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     // by rows.
     rc = RowCaches();
     fillRowCaches(0, m, rc.mins, rc.bests, rc.colSpanners, rc.rowSpanners);
+    countColumns();
   }
   // Every cell's minimum is measured now: until the next unknown change,
   // asking for the table's minimum width reads them back.

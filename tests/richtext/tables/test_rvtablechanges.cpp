@@ -186,6 +186,80 @@ TEST(RVTablePartialLayout, EachChangeItsUndoAndItsRedoLayOutAsAFullPass) {
   }
 }
 
+TEST(RVTablePartialLayout, RowsCarryingAColumnsWidestOrOnlyWidthComeAndGo) {
+  // The layout keeps each column's widest measure in step with the rows
+  // that come and go; these rows hold the measure a column takes its
+  // width from, or the only pixel or percent width in it.
+  struct Case {
+    const char* name;
+    std::function<void(TRVTableItemInfo&)> setup, change;
+  };
+  auto pixelRow = [](int r) {
+    return [r](TRVTableItemInfo& t) {
+      for (int c = 0; c < t.ColCount(); ++c)
+        if (TRVTableCellData* cell = t.GetCell(r, c)) cell->BestWidth = 30 + 7 * c;
+    };
+  };
+  auto nothing = [](TRVTableItemInfo&) {};
+  const Case cases[] = {
+      {"the row with the widest word deleted", nothing,
+       [](TRVTableItemInfo& t) { t.DeleteRows(t.RowCount() - 1, 1, false); }},
+      {"the widest word's row gets a copy above it", nothing,
+       [](TRVTableItemInfo& t) { t.InsertRows(t.RowCount() - 1, 1, t.RowCount() - 1); }},
+      {"the only pixel widths go with their row (the table stops being as wide as its columns)", pixelRow(0),
+       [](TRVTableItemInfo& t) { t.DeleteRows(0, 1, false); }},
+      {"a second row of the same pixel widths goes", [&](TRVTableItemInfo& t) { pixelRow(0)(t), pixelRow(8)(t); },
+       [](TRVTableItemInfo& t) { t.DeleteRows(8, 1, false); }},
+      {"the only percent width goes with its row",
+       [](TRVTableItemInfo& t) { t.GetCell(3, 2)->BestWidth = -40; },
+       [](TRVTableItemInfo& t) { t.DeleteRows(3, 1, false); }},
+      {"the widest of two percent widths goes",
+       [](TRVTableItemInfo& t) {
+         t.GetCell(3, 2)->BestWidth = -40;
+         t.GetCell(4, 2)->BestWidth = -25;
+       },
+       [](TRVTableItemInfo& t) { t.DeleteRows(3, 1, false); }},
+      {"a percent-wide row copied into a pixel-only table", [&](TRVTableItemInfo& t) {
+         pixelRow(0)(t);
+         t.GetCell(3, 2)->BestWidth = -30;
+       },
+       [](TRVTableItemInfo& t) { t.InsertRows(4, 1, 3); }},
+      {"rows inserted and a row deleted before one layout", nothing, [](TRVTableItemInfo& t) {
+         t.InsertRows(2, 2, 1);
+         t.DeleteRows(t.RowCount() - 1, 1, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeDoc e(9, 7);
+    c.setup(*e.table());
+    e.table()->Changed();
+    e.d.Format();
+    ASSERT_TRUE(LaysOutAsAFullPass(e.d));
+    const QByteArray original = e.bytes();
+    const int width = e.table()->GetWidth();
+    c.change(*e.table());
+    const QByteArray changed = e.bytes();
+    ASSERT_NE(changed, original);
+    e.relayout();
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "changed";
+    const int changedWidth = e.table()->GetWidth();
+    while (e.d.CanUndo()) e.d.Undo();
+    EXPECT_EQ(e.bytes(), original);
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "undone";
+    EXPECT_EQ(e.table()->GetWidth(), width);
+    while (e.d.CanRedo()) e.d.Redo();
+    EXPECT_EQ(e.bytes(), changed);
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "redone";
+    EXPECT_EQ(e.table()->GetWidth(), changedWidth);
+    // The minimum width read back from what the layout kept against the
+    // one worked out afresh from the cells.
+    const int known = e.table()->GetMinWidth();
+    e.table()->Changed();
+    EXPECT_EQ(e.table()->GetMinWidth(), known);
+  }
+}
+
 TEST(RVTablePartialLayout, TwoChangesBeforeOneLayout) {
   // The second change comes before the layout of the first: the rows both
   // reached are laid out together, wherever they lie.
