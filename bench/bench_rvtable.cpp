@@ -5,7 +5,8 @@
 // again. A key pressed in an open cell of 50 x 5, 200 x 5 and 800 x 5
 // tables. In 10 x 10 and 400 x 10 tables: a cell's paragraph style, a
 // merge, an inserted row, a deleted column and a cell colour, each made,
-// undone and redone with the layout that follows: the change and its undo
+// undone and redone with the layout that follows (each from cold caches):
+// the change and its undo
 // in the larger table may cost at most three times those in the smaller;
 // and the memory the undo list holds for 50 such changes (9 deleted
 // columns) against the table's own, below a tenth. Every check or goal
@@ -432,8 +433,18 @@ bool MakeChange(ChangeTableDoc& d, int kind, int k) {
   }
 }
 
+// The checks between the timed steps save the whole table: a large table
+// would start each step with colder caches than a small one, and the ratio
+// would weigh the caches instead of the work. Every step of both sizes
+// starts after the same walk over memory larger than the caches it evicts.
+void EvictCaches() {
+  static std::vector<char> junk(size_t(32) << 20);
+  for (size_t i = 0; i < junk.size(); i += 64) ++junk[i];
+  benchmark::DoNotOptimize(junk.data());
+}
+
 // Each kind of change made and undone in a table of the given rows: the
-// time of each with the layout that follows.
+// time of each with the layout that follows, each from cold caches.
 void BM_TableChange(benchmark::State& state) {
   const int kind = int(state.range(0)), rows = int(state.range(1));
   ChangeTableDoc d(rows);
@@ -441,6 +452,7 @@ void BM_TableChange(benchmark::State& state) {
   d.doc.SaveRVF(original);
   std::vector<double> change, undo, redo;
   for (auto _ : state) {
+    EvictCaches();
     QElapsedTimer clock;
     clock.start();
     const bool made = MakeChange(d, kind, 0);
@@ -451,6 +463,7 @@ void BM_TableChange(benchmark::State& state) {
       return;
     }
     const QByteArray changed = Saved(d.doc);
+    EvictCaches();
     clock.restart();
     d.doc.Undo();
     const double u = double(clock.nsecsElapsed()) / 1e6;
@@ -458,6 +471,7 @@ void BM_TableChange(benchmark::State& state) {
       Fail(state, "the table did not come back");
       return;
     }
+    EvictCaches();
     clock.restart();
     d.doc.Redo();
     const double r = double(clock.nsecsElapsed()) / 1e6;
