@@ -296,6 +296,7 @@ class TRVEditRVData : public TRichTextRVData {
                          const TRVIntegerList& listMap) override;
 
  private:
+  bool enterKey(bool lineBreak);
   struct DrawRange {
     int first = -1, last = -1;
   };

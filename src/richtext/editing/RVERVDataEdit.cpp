@@ -1342,6 +1342,13 @@ void TRVEditRVData::joinWithNextPara(int I) {
 // ---------------------------------------------------------------- Enter
 
 bool TRVEditRVData::HandleEnterKey(bool lineBreak) {
+  const bool handled = enterKey(lineBreak);
+  // A refused Enter leaves no empty step for Undo to spend.
+  UndoList->DropEmptyGroup();
+  return handled;
+}
+
+bool TRVEditRVData::enterKey(bool lineBreak) {
   EnsureNotEmpty();
   if (CaretOffs < 0) return false;
   int I = GetCaretItemNo();

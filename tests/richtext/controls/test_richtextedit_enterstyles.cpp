@@ -1,6 +1,6 @@
-// Enter in the editor control, with real key events, against the styles'
-// own wishes: the text style that follows a paragraph's end, and paragraphs
-// that take no Enter at all.
+// Keys in the editor control, with real key events, against the styles'
+// own wishes: the text style that follows a paragraph's end, paragraphs
+// that take no Enter at all, and read-only paragraphs that no key changes.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,60 @@ TEST(RichTextEditEnterStyles, AParagraphThatTakesNoReturnsBeepsAndStaysWhole) {
       }
     }
   }
+}
+
+TEST(RichTextEditEnterStyles, NoKeyChangesAReadOnlyParagraphOrItsBoundaries) {
+  struct Case {
+    const char* name;
+    int item, offs;  // caret
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+  };
+  // "open" | "locked" (read-only) | "after"
+  const Case cases[] = {
+      {"typing inside", 1, 3, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")},
+      {"typing at its end", 1, 7, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")},
+      {"backspace inside", 1, 3, Qt::Key_Backspace, Qt::NoModifier, QString()},
+      {"ctrl+backspace at its end", 1, 7, Qt::Key_Backspace, Qt::ControlModifier, QString()},
+      {"delete inside", 1, 3, Qt::Key_Delete, Qt::NoModifier, QString()},
+      {"enter inside", 1, 3, Qt::Key_Return, Qt::NoModifier, QString()},
+      {"shift+enter inside", 1, 3, Qt::Key_Return, Qt::ShiftModifier, QString()},
+      {"backspace joining the next paragraph to it", 2, 1, Qt::Key_Backspace, Qt::NoModifier, QString()},
+      {"delete joining it to the paragraph before", 0, 5, Qt::Key_Delete, Qt::NoModifier, QString()},
+      {"delete at its end", 1, 7, Qt::Key_Delete, Qt::NoModifier, QString()},
+      {"backspace at its start", 1, 1, Qt::Key_Backspace, Qt::NoModifier, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterEditor e;
+    e.style->ParaStyles().Items(1)->Options |= rvpaoReadOnly;
+    e.rt.AddTextItem(QStringLiteral("open"), 0, 0);
+    e.rt.AddTextItem(QStringLiteral("locked"), 0, 1);
+    e.rt.AddTextItem(QStringLiteral("after"), 0, 0);
+    e.show();
+    const QByteArray before = e.rvf();
+    e.d()->SetSelectionBounds(c.item, c.offs, c.item, c.offs);
+    const int beeps = e.d()->BeepCount;
+    e.key(c.key, c.mods, c.text);
+    EXPECT_EQ(e.rvf(), before);
+    EXPECT_GT(e.d()->BeepCount, beeps);
+    EXPECT_FALSE(e.rt.CanUndo());
+  }
+  // The paragraphs around it still take every key.
+  EnterEditor e;
+  e.style->ParaStyles().Items(1)->Options |= rvpaoReadOnly;
+  e.rt.AddTextItem(QStringLiteral("open"), 0, 0);
+  e.rt.AddTextItem(QStringLiteral("locked"), 0, 1);
+  e.show();
+  e.d()->SetSelectionBounds(0, 3, 0, 3);
+  e.key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  e.key(Qt::Key_Backspace);
+  e.key(Qt::Key_Backspace);
+  e.key(Qt::Key_Return);
+  EXPECT_EQ(e.d()->GetItemTextAnsi(0), QByteArray("o"));
+  EXPECT_EQ(e.d()->GetItemTextAnsi(1), QByteArray("en"));
+  EXPECT_EQ(e.d()->GetItemTextAnsi(2), QByteArray("locked"));
 }
 
 }  // namespace
