@@ -23,41 +23,82 @@ bool isHotObject(const TCustomRVItemInfo* item) {
 
 void TCustomRVFormattedData::BuildJumpsList() {
   Jumps.clear();
-  jumpByDrawItem_.assign(size_t(DrawItems.Count()), -1);
+  jumpByDrawItem_.assign(size_t(DrawItems.Count()), {0, 0});
   TRVStyle* st = GetRVStyle();
   NextJumpID = 0;
-  if (!st) return;
-  int lastItem = -1;
-  for (int i = 0; i < DrawItems.Count(); ++i) {
-    const TRVDrawLineInfo* d = DrawItems.GetItem(i);
-    TCustomRVItemInfo* item = GetItem(d->ItemNo);
-    int cursor = st->JumpCursor;
-    if (item->HasSubDocuments()) {
-      if (d->ItemNo != lastItem) item->BuildJumps(NextJumpID);
-      lastItem = d->ItemNo;
-      continue;
-    }
-    if (item->StyleNo >= 0) {
-      const TFontInfo* fi = st->TextStyles().Items(GetActualStyle(item));
-      if (!fi->Jump) continue;
-      if (d->Length == 0 && ItemLength(d->ItemNo) == 0) {
-        item->JumpIndex = -3;  // an empty hyperlink takes no room
+  if (st) {
+    int lastItem = -1;
+    for (int i = 0; i < DrawItems.Count(); ++i) {
+      const TRVDrawLineInfo* d = DrawItems.GetItem(i);
+      TCustomRVItemInfo* item = GetItem(d->ItemNo);
+      int cursor = st->JumpCursor;
+      const int first = int(Jumps.size());
+      if (item->HasSubDocuments()) {
+        // The item numbers the hyperlinks of its documents on from here and
+        // adds their areas where they stand in this document.
+        if (d->ItemNo != lastItem) {
+          item->BuildJumps(NextJumpID);
+          item->AddJumpAreas(Jumps, d->Left, d->Top);
+        }
+        lastItem = d->ItemNo;
+        jumpByDrawItem_[size_t(i)] = {first, int(Jumps.size())};
         continue;
       }
-      cursor = fi->JumpCursor;
-    } else if (!isHotObject(item)) {
-      continue;
+      if (item->StyleNo >= 0) {
+        const TFontInfo* fi = st->TextStyles().Items(GetActualStyle(item));
+        if (!fi->Jump) continue;
+        if (d->Length == 0 && ItemLength(d->ItemNo) == 0) {
+          item->JumpIndex = -3;  // an empty hyperlink takes no room
+          continue;
+        }
+        cursor = fi->JumpCursor;
+      } else if (!isHotObject(item)) {
+        continue;
+      }
+      if (d->ItemNo != lastItem) {
+        item->JumpIndex = NextJumpID++;
+        lastItem = d->ItemNo;
+      }
+      jumpByDrawItem_[size_t(i)] = {first, first + 1};
+      Jumps.push_back({this, d->Left, d->Top, d->Width, d->Height, item->JumpIndex, i, cursor});
     }
-    if (d->ItemNo != lastItem) {
-      item->JumpIndex = NextJumpID++;
-      lastItem = d->ItemNo;
-    }
-    jumpByDrawItem_[size_t(i)] = int(Jumps.size());
-    Jumps.push_back({this, d->Left, d->Top, d->Width, d->Height, item->JumpIndex, i, cursor});
+  }
+  jumpsOutdated_ = false;
+  if (TCustomRVFormattedData* p = JumpListParent()) p->JumpsOutdated();
+}
+
+void TCustomRVFormattedData::JumpsOutdated() {
+  for (TCustomRVFormattedData* d = this; d; d = d->JumpListParent()) d->jumpsOutdated_ = true;
+}
+
+void TCustomRVFormattedData::refreshJumps() {
+  if (jumpsOutdated_ && !formatting_ && !ItemsSource() && GetRVStyle()) BuildJumpsList();
+}
+
+void TCustomRVFormattedData::AppendJumpsTo(std::vector<TRVJumpInfo>& list, int dx, int dy) {
+  refreshJumps();
+  for (TRVJumpInfo a : Jumps) {
+    a.Left += dx;
+    a.Top += dy;
+    list.push_back(a);
   }
 }
 
+bool TCustomRVFormattedData::hoverInList() const {
+  if (!HoverData) return false;
+  if (HoverData == this) return true;
+  for (const TRVJumpInfo& j : Jumps)
+    if (j.RVData == HoverData) return true;
+  return false;
+}
+
+void TCustomRVFormattedData::dropHover() {
+  // A document that left the list is not told: it may be gone.
+  if (HoverData && HoverData != this && !hoverInList()) HoverData = nullptr;
+}
+
 void TCustomRVFormattedData::ClearJumps() {
+  dropHover();
   if (HoverData) {
     HoverData->HoverShown = false;
     HoverData->HoverJumpID = HoverData->PressedJumpID = -1;
@@ -67,8 +108,11 @@ void TCustomRVFormattedData::ClearJumps() {
   HoverShown = false;
   HoverJumpID = PressedJumpID = -1;
   HoverData = nullptr;
+  pressedJumpData_ = nullptr;
   Jumps.clear();
-  jumpByDrawItem_.assign(size_t(DrawItems.Count()), -1);
+  jumpByDrawItem_.assign(size_t(DrawItems.Count()), {0, 0});
+  jumpsOutdated_ = false;
+  if (TCustomRVFormattedData* p = JumpListParent()) p->JumpsOutdated();
 }
 
 void TCustomRVFormattedData::InvalidateJump(int jumpId) {
@@ -89,7 +133,7 @@ void TCustomRVFormattedData::InvalidateJump(int jumpId) {
     dy = oy - vy;
   }
   for (const TRVJumpInfo& j : Jumps)
-    if (j.id == jumpId)
+    if (j.id == jumpId && j.RVData == this)
       view->InvalidateRect(j.Left + dx - view->GetHOffs() - 5, j.Top + dy - view->GetVOffs() - 5, j.Width + 10,
                            j.Height + 10);
 }
@@ -100,49 +144,61 @@ void TCustomRVFormattedData::ClearHover() {
 }
 
 const TRVJumpInfo* TCustomRVFormattedData::FindJumpAt(int x, int y, bool edgesInclusive) const {
+  // Cells have their areas in the list of the document holding them.
+  if (JumpListParent()) return nullptr;
+  const_cast<TCustomRVFormattedData*>(this)->refreshJumps();
   if (Jumps.empty()) return nullptr;
   const int dx = x + GetHOffs(), dy = y + GetVOffs();
-  auto at = [&](int px, int py) -> const TRVJumpInfo* {
+  const int e = edgesInclusive ? 1 : 0;
+  int best = -1;
+  // The areas of the draw items at the point (and, with the edges, just
+  // left of and above it); the first in list order wins.
+  auto scan = [&](int px, int py) {
     const int d = FindDrawItemContaining(px, py);
-    if (d < 0 || d >= int(jumpByDrawItem_.size()) || jumpByDrawItem_[size_t(d)] < 0) return nullptr;
-    return &Jumps[size_t(jumpByDrawItem_[size_t(d)])];
-  };
-  if (const TRVJumpInfo* j = at(dx, dy)) return j;
-  if (!edgesInclusive) return nullptr;
-  for (auto [px, py] : {std::pair{dx - 1, dy}, std::pair{dx, dy - 1}, std::pair{dx - 1, dy - 1}})
-    if (const TRVJumpInfo* j = at(px, py)) {
-      if (dx <= j->Left + j->Width && dy <= j->Top + j->Height) return j;
+    if (d < 0 || d >= int(jumpByDrawItem_.size())) return;
+    const auto [first, last] = jumpByDrawItem_[size_t(d)];
+    for (int k = first; k < last && (best < 0 || k < best); ++k) {
+      const TRVJumpInfo& j = Jumps[size_t(k)];
+      if (dx >= j.Left && dy >= j.Top && dx < j.Left + j.Width + e && dy < j.Top + j.Height + e) best = k;
     }
-  return nullptr;
+  };
+  scan(dx, dy);
+  if (edgesInclusive)
+    for (auto [px, py] : {std::pair{dx - 1, dy}, std::pair{dx, dy - 1}, std::pair{dx - 1, dy - 1}}) scan(px, py);
+  return best < 0 ? nullptr : &Jumps[size_t(best)];
 }
 
 void TCustomRVFormattedData::hoverJump(const TRVJumpInfo& area) {
   SetCursor(area.Cursor);
-  const bool wasOther = !HoverData || HoverJumpID != area.id;
-  if (wasOther) DoRVMouseMove(GetFirstJumpNo() + area.id);
-  if (HoverShown && HoverJumpID != area.id) {
-    HoverShown = false;
-    InvalidateJump(HoverJumpID);
+  dropHover();
+  TCustomRVFormattedData* doc = area.RVData;
+  const bool wasOther = !HoverData || HoverData != doc || doc->HoverJumpID != area.id;
+  if (wasOther) DoRVMouseMove(doc->GetFirstJumpNo() + area.id);
+  if (HoverData && wasOther && HoverData->HoverShown) {
+    HoverData->HoverShown = false;
+    HoverData->InvalidateJump(HoverData->HoverJumpID);
   }
-  HoverJumpID = area.id;
-  HoverData = this;
-  if (!HoverShown) {
-    const TCustomRVItemInfo* item = GetItem(DrawItems.GetItem(area.DrawItemNo)->ItemNo);
-    TRVStyle* st = GetRVStyle();
-    if (item->StyleNo >= 0 && st->StyleHoverSensitive(GetActualStyle(item))) {
-      HoverShown = true;
-      InvalidateJump(area.id);
+  if (HoverData && HoverData != doc) HoverData->HoverJumpID = -1;
+  doc->HoverJumpID = area.id;
+  HoverData = doc;
+  if (!doc->HoverShown) {
+    const TCustomRVItemInfo* item = doc->GetItem(doc->DrawItems.GetItem(area.DrawItemNo)->ItemNo);
+    TRVStyle* st = doc->GetRVStyle();
+    if (item->StyleNo >= 0 && st && st->StyleHoverSensitive(doc->GetActualStyle(item))) {
+      doc->HoverShown = true;
+      doc->InvalidateJump(area.id);
     }
   }
 }
 
 void TCustomRVFormattedData::leaveHover() {
+  dropHover();
   if (!HoverData) return;
-  if (HoverShown) {
-    HoverShown = false;
-    InvalidateJump(HoverJumpID);
+  if (HoverData->HoverShown) {
+    HoverData->HoverShown = false;
+    HoverData->InvalidateJump(HoverData->HoverJumpID);
   }
-  HoverJumpID = -1;
+  HoverData->HoverJumpID = -1;
   HoverData = nullptr;
   DoRVMouseMove(-1);
 }
@@ -277,8 +333,8 @@ void TCustomRVFormattedData::MouseMove(int shift, int x, int y) {
   }
   TRVStyle* st = GetRVStyle();
   if (!st) return;
-  if (passToItem(*this, MouseKind::Move, mbLeft, shift, x, y)) {
-    if (HoverData && HoverData != this && HoverData->HoverJumpID < 0) HoverData = nullptr;
+  if (CaptureMouseItem) {
+    passToItem(*this, MouseKind::Move, mbLeft, shift, x, y);
     return;
   }
   if (MouseSelecting) {
@@ -296,6 +352,7 @@ void TCustomRVFormattedData::MouseMove(int shift, int x, int y) {
     SetCursor(st->LineSelectCursor);
     return;
   }
+  // Hyperlinks first, those in cells too: they are all in this list.
   if (JumpsActive()) {
     if (const TRVJumpInfo* area = FindJumpAt(x, y, false)) {
       hoverJump(*area);
@@ -303,6 +360,7 @@ void TCustomRVFormattedData::MouseMove(int shift, int x, int y) {
     }
   }
   leaveHover();
+  if (passToItem(*this, MouseKind::Move, mbLeft, shift, x, y)) return;
   askItemUnderMouse(shift, x, y);
 }
 
@@ -316,16 +374,22 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton button, int shift, int x, 
   if (ChosenRVData && (!hit || hit != ChosenItem)) UnassignChosenRVData(ChosenRVData);
   if (!(shift & ssDouble)) SetControlFocus();
   DoRVMouseDown(button, shift, itemNo, x, y);
+  const TRVJumpInfo* pressed = button == mbLeft && JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
+  TCustomRVFormattedData* pressedData = pressed ? pressed->RVData : nullptr;
+  const int pressedId = pressed ? pressed->id : -1;
+  if (button == mbLeft) {
+    PressedJumpID = pressedId;
+    pressedJumpData_ = pressedData;
+  }
   if (hit && hit->HasSubDocuments() && !CaptureMouseItem) {
     // The item handles the press itself (cells, borders); the document's
     // own selection goes.
     if (SelStartNo >= 0 && hit != PartiallySelectedItem) Deselect(nullptr, true);
     passToItem(*this, MouseKind::Down, button, shift, x, y);
+    // A cell that opened for editing has its editor take the click.
+    if (pressedData && pressedData != this && pressedData->GetActiveData() != pressedData)
+      PressedJumpID = -1, pressedJumpData_ = nullptr;
     return;
-  }
-  if (button == mbLeft) {
-    const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
-    PressedJumpID = area ? area->id : -1;
   }
   if (button != mbLeft || WordSelectedByDblClick || DragPending) return;
   if ((GetOptions() & rvoSingleClick) && IsRVDblClickAssigned()) {
@@ -358,9 +422,25 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
   if (!GetRVStyle()) return;
   if (CaptureMouseItem || (!MouseSelecting && !DragPending)) {
     const bool captured = CaptureMouseItem != nullptr;
+    // A link in a cell: text selected in its document, or cells selected,
+    // make the release no click on it.
+    const TCustomRVFormattedData* linkData =
+        PressedJumpID >= 0 && pressedJumpData_ && pressedJumpData_ != this ? pressedJumpData_ : nullptr;
+    const int pressedId = PressedJumpID;
     if (passToItem(*this, MouseKind::Up, button, shift, x, y) || captured) {
       const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
       DoRVMouseUp(button, shift, d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo, x, y);
+      if (button == mbLeft && linkData && !CaptureMouseItem) {
+        PressedJumpID = -1;
+        pressedJumpData_ = nullptr;
+        const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
+        const bool selected = linkData->SelectionExists() ||
+                              (PartiallySelectedItem && PartiallySelectedItem->PartiallySelected());
+        if (area && area->RVData == linkData && area->id == pressedId && !selected && IsJumpEventAssigned())
+          DoJump(area->RVData->GetFirstJumpNo() + area->id);
+        else
+          MouseDownDrawItemNo = -1;
+      }
       return;
     }
   }
@@ -405,10 +485,11 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
   }
   if (button == mbLeft && PressedJumpID >= 0 && IsJumpEventAssigned() && !hadSelection) {
     const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
-    if (area && area->id == PressedJumpID) {
+    if (area && area->id == PressedJumpID && area->RVData == pressedJumpData_) {
       const int id = PressedJumpID;
       PressedJumpID = -1;
-      DoJump(GetFirstJumpNo() + id);
+      pressedJumpData_ = nullptr;
+      DoJump(area->RVData->GetFirstJumpNo() + id);
     } else {
       PressedJumpID = MouseDownDrawItemNo = -1;
     }

@@ -365,8 +365,19 @@ class TCustomRVFormattedData : public TCustomRVData {
   }
   int MouseDrawItemNo = -1;
   int MouseDownDrawItemNo = -1;
-  // Rebuilds the hyperlink areas from the draw items (after each layout).
+  // Rebuilds the hyperlink areas from the draw items (after each layout):
+  // this document's own and, at their places, those of the documents its
+  // items hold (table cells, nested ones too).
   void BuildJumpsList();
+  // The document whose list also holds this one's areas (a cell's: the
+  // document holding its table); null for a document that owns its list.
+  virtual TCustomRVFormattedData* JumpListParent() const { return nullptr; }
+  // Appends this document's areas moved by (dx, dy), rebuilding them first
+  // when a document inside changed since.
+  void AppendJumpsTo(std::vector<TRVJumpInfo>& list, int dx, int dy);
+  // The areas' documents changed their layout: the list is rebuilt before
+  // it is next used.
+  void JumpsOutdated();
   // Moves the embedded controls to their draw items in the view (after
   // layout and scrolling); controls of items without a draw item hide.
   void RepositionControls();
@@ -542,7 +553,17 @@ class TCustomRVFormattedData : public TCustomRVData {
   bool selectionIsEmpty() const;
   mutable QString delimiters_;  // decoded once from Delimiters
   mutable QByteArray delimitersRaw_;
-  std::vector<int> jumpByDrawItem_;  // draw item -> index in Jumps, -1
+  // Draw item -> the areas it holds in Jumps, [first, second).
+  std::vector<std::pair<int, int>> jumpByDrawItem_;
+  bool jumpsOutdated_ = false;
+  // The document and hyperlink of the last left-button press.
+  const TCustomRVFormattedData* pressedJumpData_ = nullptr;
+  // Brings the list up to date; false while it cannot be (mid-layout).
+  void refreshJumps();
+  // Whether the hovered document still has areas in the list (compared
+  // by address only: a document gone from the list is not touched).
+  bool hoverInList() const;
+  void dropHover();
   struct SavedSel {
     bool valid = false;
     int startNo = -1, startOffs = 0, endNo = -1, endOffs = 0;

@@ -72,17 +72,18 @@ bool TRVSelectingInfo::IsEWord(int no, int wordStart, int wordEnd) const {
 void TCustomRVFormattedData::forgetDrawItemRefs() {
   Jumps.clear();
   jumpByDrawItem_.clear();
+  jumpsOutdated_ = false;
+  if (TCustomRVFormattedData* p = JumpListParent()) p->JumpsOutdated();
   SelStartNo = SelEndNo = -1;
   SelStartOffs = SelEndOffs = 0;
   MouseDrawItemNo = MouseDownDrawItemNo = -1;
   LineAnchorNo = -1;
   SelectingInfo.reset();
   MouseSelecting = LineSelecting = false;
-  if (HoverData == this) {
-    HoverData = nullptr;
-    HoverJumpID = -1;
-    HoverShown = false;
-  }
+  if (HoverData == this) HoverData = nullptr;
+  // A cell's hover is set by the document holding it; its pieces are new.
+  HoverJumpID = -1;
+  HoverShown = false;
 }
 
 void TCustomRVFormattedData::BeforeFormat() {

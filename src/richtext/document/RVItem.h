@@ -28,6 +28,7 @@ class TRVIntegerList;
 class TCustomRVItemInfo;
 class TRVDrawLineInfo;
 struct TRVDeviceResolutions;
+struct TRVJumpInfo;
 
 // A style command of the editor as it reaches the documents inside an item.
 struct TRVSubDocStyle {
@@ -223,6 +224,9 @@ class TCustomRVItemInfo {
   }
   // Numbers the hyperlinks of the item's documents on from count.
   virtual void BuildJumps(int& /*count*/) {}
+  // Adds the hyperlink areas of the item's documents to a document's list,
+  // the item's top left standing at (left, top) there.
+  virtual void AddJumpAreas(std::vector<TRVJumpInfo>& /*list*/, int /*left*/, int /*top*/) {}
   // A selection inside the item (selected cells) and dropping it.
   virtual bool PartiallySelected() const { return false; }
   virtual void DeselectPartial() {}

@@ -152,6 +152,7 @@ class TRVTableCellData : public TRVItemFormattedData {
   void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) override;
   // The formatted document holding the table, or null.
   TCustomRVFormattedData* ParentFormatted() const;
+  TCustomRVFormattedData* JumpListParent() const override { return ParentFormatted(); }
   // The editor's document while an editor is open on the cell.
   TCustomRVFormattedData* GetActiveData() override;
   TCustomRVFormattedData* Edit() override;
@@ -651,6 +652,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // false when it has none.
   bool UpdateAbsoluteCoords() const;
   void BuildJumps(int& count) override;
+  void AddJumpAreas(std::vector<TRVJumpInfo>& list, int left, int top) override;
   int FocusedRow = -1, FocusedCol = -1;
 
   // ---- editing cells in place ---------------------------------------------------------

@@ -55,6 +55,18 @@ void TRVTableItemInfo::BuildJumps(int& count) {
   jumpsKnown_ = !editor_;
 }
 
+void TRVTableItemInfo::AddJumpAreas(std::vector<TRVJumpInfo>& list, int left, int top) {
+  if (jumpsKnown_ && jumpsTotal_ == 0) return;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRVTableCellData* cell = GetCell(r, c);
+      // The edited cell's hyperlinks are its editor's (a control of its own).
+      if (!cell || cell->NumberedJumps == 0 || &LayoutData(*cell) != cell) continue;
+      cell->AppendJumpsTo(list, left + cell->Left + CellPadding,
+                          top + cell->Top + CellPadding + cell->ContentVOffset);
+    }
+}
+
 // ---- the caret coming in ---------------------------------------------------------------
 
 bool TRVTableItemInfo::EnterItem(int from, int coord) {

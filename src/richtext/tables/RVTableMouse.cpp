@@ -150,11 +150,15 @@ TRVTableCellData::~TRVTableCellData() {
       (parkedRoot_ || (table && (table->State & rvtsInserted) && host && host->GetItemNo(table) >= 0)))
     for (int i = 0; i < ItemCount(); ++i)
       if (GetItem(i)->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, i, GetItem(i));
-  // The document holding the table forgets a cell that held its caret.
+  // The document holding the table forgets a cell that held its caret,
+  // and its hyperlinks.
   if (TRVTableItemInfo* t = GetTable(); t && (t->State & rvtsInserted))
-    if (TCustomRVFormattedData* p = ParentFormatted(); p && p->ChosenRVData == this) {
-      p->ChosenRVData = nullptr;
-      p->ChosenItem = nullptr;
+    if (TCustomRVFormattedData* p = ParentFormatted()) {
+      if (p->ChosenRVData == this) {
+        p->ChosenRVData = nullptr;
+        p->ChosenItem = nullptr;
+      }
+      p->JumpsOutdated();
     }
 }
 
