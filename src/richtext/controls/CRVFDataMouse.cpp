@@ -449,17 +449,7 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
     // Released on the selection without dragging it: the click lands there,
     // in a table cell too when the cell opens for editing.
     DragPending = false;
-    TCustomRVFormattedData* data = nullptr;
-    int itemNo, itemOffs;
-    GetItemAt(x, y, false, data, itemNo, itemOffs);
-    TCustomRVFormattedData* edited = data && data != this ? data->Edit() : nullptr;
-    if (edited && edited != data && itemNo < edited->ItemCount()) {
-      edited->SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
-      edited->Invalidate();
-    } else {
-      GetItemAt(x, y, false, itemNo, itemOffs);
-      if (itemNo >= 0) SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
-    }
+    ClickLandsAt(x, y);
   }
   WordSelectedByDblClick = false;
   if (MouseSelecting && button == mbLeft) FinishMouseSelection(x, y);
@@ -493,6 +483,21 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
     } else {
       PressedJumpID = MouseDownDrawItemNo = -1;
     }
+  }
+}
+
+void TCustomRVFormattedData::ClickLandsAt(int x, int y) {
+  TCustomRVFormattedData* data = nullptr;
+  int itemNo, itemOffs;
+  GetItemAt(x, y, false, data, itemNo, itemOffs);
+  TCustomRVFormattedData* edited = data && data != this ? data->Edit() : nullptr;
+  if (edited && edited != data && itemNo < edited->ItemCount()) {
+    edited->SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
+    edited->Invalidate();
+  } else {
+    GetItemAt(x, y, false, itemNo, itemOffs);
+    if (itemNo >= 0) SetSelectionBounds(itemNo, itemOffs, itemNo, itemOffs);
+    Invalidate();
   }
 }
 

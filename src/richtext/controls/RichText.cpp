@@ -705,6 +705,8 @@ void TCustomRichText::dropEvent(QDropEvent* e) {
 
 void TCustomRichText::DoDragDrop() {
   startDragPosted_ = false;
+  const bool released = releasedBeforeDrag_;
+  releasedBeforeDrag_ = false;
   data_->DragPending = false;
   data_->SourceMayDelete = true;
   data_->ClickOnly = true;
@@ -712,14 +714,22 @@ void TCustomRichText::DoDragDrop() {
     Qt::DropAction action = Qt::IgnoreAction;
     auto mime = CreateSelectionMimeData();
     DragTarget = nullptr;
-    DragEndPos = QCursor::pos();
-    if (mime) action = ExecDrag(std::move(mime), AllowedDragActions());
+    if (!released) DragEndPos = QCursor::pos();
+    // The drag loop runs while the button is held; one released before the
+    // loop began leaves the drag a click.
+    if (mime && !released) {
+      data_->ClickOnly = false;
+      action = ExecDrag(std::move(mime), AllowedDragActions());
+    }
     const bool moved = action == Qt::MoveAction && data_->SourceMayDelete;
     data_->DoneDragging(moved);
     if (moved) SelectionMovedOut();
+    const bool clickOnly = data_->ClickOnly;
     data_->SourceMayDelete = false;
     data_->ClickOnly = false;
     const QPoint p = viewport()->mapFromGlobal(DragEndPos);
+    // Nothing dropped from a click: the caret goes where the button went up.
+    if (action == Qt::IgnoreAction && clickOnly) data_->ClickLandsAt(p.x(), p.y());
     DoEndDrag(action == Qt::IgnoreAction ? nullptr : DragTarget.data(), p.x(), p.y());
     return;
   }
@@ -1101,6 +1111,12 @@ void TCustomRichText::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
       scrollTimer_.stop();
       VScrollStep = HScrollStep = 0;
+      if (startDragPosted_ && data_->DragPending) {
+        // The drag about to start takes the release, as its loop would.
+        releasedBeforeDrag_ = true;
+        DragEndPos = viewport()->mapToGlobal(pt);
+        return;
+      }
     }
     data_->MouseUp(toButton(e->button()), lastShift_, pt.x(), pt.y());
     if (e->button() == Qt::LeftButton) Click();
@@ -1222,7 +1238,9 @@ bool TCustomRichText::event(QEvent* e) {
     }
   }
   if (e->type() == kStartDragEvent) {
-    guarded([&] { DoDragDrop(); });
+    // A press the document has finished with meanwhile starts nothing.
+    if (startDragPosted_ && data_->DragPending) guarded([&] { DoDragDrop(); });
+    startDragPosted_ = releasedBeforeDrag_ = false;
     return true;
   }
   if (e->type() == TRVPostedEvent::kType) {

@@ -409,6 +409,8 @@ class TCustomRichText : public TRVScroller {
   int lastShift_ = 0;
   QPoint pressPos_;
   bool startDragPosted_ = false;
+  // The button went up after the drag was posted and before it started.
+  bool releasedBeforeDrag_ = false;
   bool spellingActive_ = false;
   std::unique_ptr<TRVWordEnumThread> speller_;
   QBasicTimer spellTimer_;

@@ -458,6 +458,9 @@ class TCustomRVFormattedData : public TCustomRVData {
   bool UsesXorDrawing(const void* owner) const { return xorOwner_ && xorOwner_ == owner; }
 
   // ---- dragging -------------------------------------------------------------
+  // A press on the selection that dragged nothing: the caret goes to the
+  // client point, in the (nested) cell there too, which opens for editing.
+  void ClickLandsAt(int x, int y);
   void SetDragDropCaretFromPoint(int x, int y);
   void SetDragDropCaret(int itemNo, int itemOffs);
   void RemoveDragDropCaret();

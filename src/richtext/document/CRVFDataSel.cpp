@@ -597,6 +597,20 @@ bool TCustomRVFormattedData::IsMultiParaSelection() const {
 
 void TCustomRVFormattedData::GetSelectionRect(int& left, int& top, int& right, int& bottom) const {
   auto* self = const_cast<TCustomRVFormattedData*>(this);
+  // Whole cells selected: the rectangle they cover.
+  if (PartiallySelectedItem && PartiallySelectedItem->PartiallySelected()) {
+    int itemNo = -1, x = 0, y = 0, l = 0, t = 0, r = 0, b = 0;
+    if (GetItemPlace(PartiallySelectedItem, itemNo, x, y) && PartiallySelectedItem->GetPartialSelectionRect(l, t, r, b)) {
+      self->PrepareCoordinates();
+      left = x + l - GetHOffs();
+      right = x + r - GetHOffs();
+      top = y + t - GetVOffs();
+      bottom = y + b - GetVOffs();
+      ClampToVisibleArea(left, top);
+      ClampToVisibleArea(right, bottom);
+      return;
+    }
+  }
   // A chosen cell (or the editor open on it) holds the caret and the
   // selection: its rectangle, moved from its place into this document's.
   if (ChosenRVData && ChosenRVData != this) {

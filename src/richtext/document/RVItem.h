@@ -229,6 +229,11 @@ class TCustomRVItemInfo {
   virtual void AddJumpAreas(std::vector<TRVJumpInfo>& /*list*/, int /*left*/, int /*top*/) {}
   // A selection inside the item (selected cells) and dropping it.
   virtual bool PartiallySelected() const { return false; }
+  // Where the selected part lies, from the item's top left; false when
+  // the item has none.
+  virtual bool GetPartialSelectionRect(int& /*left*/, int& /*top*/, int& /*right*/, int& /*bottom*/) const {
+    return false;
+  }
   virtual void DeselectPartial() {}
   // Whether the selected part may be cleared, and clearing it as one undo step.
   virtual bool CanDeletePartiallySelected() const { return false; }

@@ -134,6 +134,13 @@ TRVTableInplaceEdit::~TRVTableInplaceEdit() {
   if (table_) table_->EditorGone(this);
 }
 
+void TRVTableInplaceEdit::Detach() {
+  table_ = nullptr;
+  outer_ = nullptr;
+  OnItemAction = nullptr;
+  OnControlAction = nullptr;
+}
+
 void TRVTableInplaceEdit::SetCell(TCustomRichTextEdit* outer, TRVTableItemInfo* table, int row, int col) {
   outer_ = outer;
   table_ = table;

@@ -73,11 +73,9 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   TRVTableItemInfo* Table() const { return table_; }
   int Row() const { return row_; }
   int Col() const { return col_; }
-  // The table lets go of the editor (closing it or going away).
-  void Detach() {
-    table_ = nullptr;
-    outer_ = nullptr;
-  }
+  // The table lets go of the editor (closing it or going away): what the
+  // editor does from now on is no longer the document's.
+  void Detach();
 
   // A left-button drag started in the editor is running.
   bool IsMouseSelecting() const { return mouseSelecting_; }

@@ -653,6 +653,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool UpdateAbsoluteCoords() const;
   void BuildJumps(int& count) override;
   void AddJumpAreas(std::vector<TRVJumpInfo>& list, int left, int top) override;
+  // The table is being destroyed out of the document holding it.
+  bool GoingFromItsDocument() const { return goingFromHost_; }
+  bool GetPartialSelectionRect(int& left, int& top, int& right, int& bottom) const override;
   int FocusedRow = -1, FocusedCol = -1;
 
   // ---- editing cells in place ---------------------------------------------------------
@@ -811,6 +814,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   mutable MinWidthKey minWidthMemoKey_{};
   // Hyperlink numbering of the cells: the number the table's first cell
   // started at and how many the cells hold, while no cell's count changed.
+  bool goingFromHost_ = false;
   bool jumpsKnown_ = false;
   int jumpsStart_ = 0, jumpsTotal_ = 0;
   // A cell laid out again may have gained or lost hyperlinks.

@@ -4,9 +4,11 @@
 // surroundings (offsets, cursor, focus) come from the document holding the
 // table.
 
+#include <QApplication>
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVGraphic.h"
@@ -85,6 +87,8 @@ TCustomRVFormattedData* TRVTableItemInfo::GetSubRVDataAt(int x, int y) const {
 }
 
 TCustomRVFormattedData* TRVTableCellData::ParentFormatted() const {
+  // A cell parked in the undo history is shown nowhere.
+  if (parkedRoot_) return nullptr;
   return List ? dynamic_cast<TCustomRVFormattedData*>(List->GetParentRVData()) : nullptr;
 }
 
@@ -138,18 +142,16 @@ bool TRVTableCellData::JumpsActive() const {
 }
 
 TRVTableCellData::~TRVTableCellData() {
-  // The cell's controls go with it: told here, while the cell still routes
-  // them (to the document holding the table, or the undo history).
-  // Most cells hold no control: they do not look for their table in its
-  // document, which would cost a walk per cell of a table going away.
-  bool controls = false;
-  for (int i = 0; i < ItemCount() && !controls; ++i) controls = GetItem(i)->StyleNo == rvsComponent;
+  // The cell's items go with it: told here, while the cell still routes
+  // their item and control actions - to the document holding the table
+  // (which the table checked once), or, for controls, the undo history.
   const TRVTableItemInfo* table = GetTable();
-  const TCustomRVData* host = GetParentData();
-  if (controls &&
-      (parkedRoot_ || (table && (table->State & rvtsInserted) && host && host->GetItemNo(table) >= 0)))
+  if (!parkedRoot_ && table && table->GoingFromItsDocument()) {
+    Clear();
+  } else if (parkedRoot_) {
     for (int i = 0; i < ItemCount(); ++i)
       if (GetItem(i)->StyleNo == rvsComponent) DoControlAction(rvcaDestroy, i, GetItem(i));
+  }
   // The document holding the table forgets a cell that held its caret,
   // and its hyperlinks.
   if (TRVTableItemInfo* t = GetTable(); t && (t->State & rvtsInserted))
@@ -163,10 +165,23 @@ TRVTableCellData::~TRVTableCellData() {
 }
 
 TRVTableItemInfo::~TRVTableItemInfo() {
+  // Looked up once for all the cells going with the table.
+  if (State & rvtsInserted)
+    if (const TCustomRVData* host = Rows.HostRVData) goingFromHost_ = host->GetItemNo(this) >= 0;
   if (TRVTableInplaceEdit* ed = editor_) {
-    // The table goes: its editor goes with the items it holds.
+    // The table goes with its editor: the items come back into their cell
+    // first, which reports them going to the document holding the table.
     editor_ = nullptr;
+    const int row = ed->Row(), col = ed->Col();
+    if (row >= 0 && col >= 0 && row < RowCount() && col < ColCount())
+      if (TRVTableCellData* cell = GetCell(row, col)) {
+        cell->Clear();
+        cell->AppendFrom(*ed->RVData());
+      }
     ed->Detach();
+    // Hidden with the focus, Qt would look for the next control through a
+    // document that may be half cleared: the focus just goes.
+    if (QWidget* f = QApplication::focusWidget(); f && (f == ed || ed->isAncestorOf(f))) f->clearFocus();
     ed->hide();
     ed->deleteLater();
   }
@@ -359,6 +374,29 @@ bool TRVTableItemInfo::GetSelectionBounds(bool useEditedCell, int& topRow, int& 
   rowCount = bottom - topRow;
   colCount = right - leftCol;
   return true;
+}
+
+bool TRVTableItemInfo::GetPartialSelectionRect(int& left, int& top, int& right, int& bottom) const {
+  if (!(State & rvtsSelExists) || selStartRow_ < 0) return false;
+  int r1, c1, r2, c2;
+  const TRVTableCellData* a = Rows.GetCoveringCell(selStartRow_, selStartCol_, r1, c1);
+  const TRVTableCellData* b = Rows.GetCoveringCell(selStartRow_ + selRowOffs_, selStartCol_ + selColOffs_, r2, c2);
+  if (!a || !b) return false;
+  // The cells from one corner's to the other's, merged ones whole.
+  const int rowFirst = std::min(r1, r2), colFirst = std::min(c1, c2);
+  const int rowEnd = std::max(r1 + a->SpannedRows, r2 + b->SpannedRows);
+  const int colEnd = std::max(c1 + a->SpannedColumns, c2 + b->SpannedColumns);
+  left = top = INT_MAX;
+  right = bottom = INT_MIN;
+  for (int r = rowFirst; r < rowEnd; ++r)
+    for (int c = colFirst; c < colEnd; ++c)
+      if (const TRVTableCellData* cell = GetCell(r, c)) {
+        left = std::min(left, cell->Left);
+        top = std::min(top, cell->Top);
+        right = std::max(right, cell->Left + cell->Width);
+        bottom = std::max(bottom, cell->Top + cell->Height);
+      }
+  return left <= right && top <= bottom;
 }
 
 void TRVTableItemInfo::Deselect() {

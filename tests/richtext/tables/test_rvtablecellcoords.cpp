@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
@@ -671,4 +672,201 @@ TEST(RVTableCellCoords, TabFromAControlInAnOpenCellGoesOnThroughTheTable) {
   EXPECT_EQ(t->CellEditor()->RVData()->GetCaretItemNo(), 0);
   EXPECT_EQ(t->CellEditor()->RVData()->GetCaretItemOffs(), 1);
   EXPECT_TRUE(t->CellEditor()->hasFocus() || QApplication::focusWidget() == t->CellEditor());
+}
+
+namespace {
+
+// The rectangle of whole cells in the control's client area, from the
+// cells' content origins: the top left one's to the bottom right one's.
+template <typename V>
+QRect cellsInRoot(const V& v, const TRVTableItemInfo& table, int r1, int c1, int r2, int c2) {
+  auto cellRect = [&](int r, int c) {
+    const TRVTableCellData* cell = table.GetCell(r, c);
+    int ox = 0, oy = 0, rx = 0, ry = 0;
+    cell->GetOriginEx(ox, oy);
+    v.rt.RVData()->GetOriginEx(rx, ry);
+    return QRect(ox - rx - table.CellPadding - v.rt.RVData()->GetHOffs(),
+                 oy - ry - table.CellPadding - cell->ContentVOffset - v.rt.RVData()->GetVOffs(), cell->Width,
+                 cell->Height);
+  };
+  return cellRect(r1, c1) | cellRect(r2, c2);
+}
+
+template <typename Control>
+void checkSelectedCellsRect() {
+  struct Case {
+    const char* name;
+    bool nested;
+    int r1, c1, r2, c2;  // dragged from the first cell to the second
+  };
+  const Case cases[] = {
+      {"outer, down and right", false, 0, 0, 1, 1},
+      {"outer, up and left", false, 2, 2, 1, 0},
+      {"nested, one row", true, 1, 0, 1, 1},
+      {"nested, up the column", true, 1, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NestedView<Control> v;
+    v.scrollToTable();
+    TRVTableItemInfo* table = c.nested ? v.inner : v.t;
+    const QPoint from = v.clientPointOf(*table->GetCell(c.r1, c.c1));
+    const QPoint to = v.clientPointOf(*table->GetCell(c.r2, c.c2));
+    // The control that took the press keeps the mouse until the release.
+    QTest::mousePress(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(v.rt.viewport(), (from + to) / 2);
+    QTest::mouseMove(v.rt.viewport(), to);
+    QTest::mouseRelease(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+    ASSERT_TRUE(table->PartiallySelected());
+    const int rTop = std::min(c.r1, c.r2), rBottom = std::max(c.r1, c.r2);
+    const int cLeft = std::min(c.c1, c.c2), cRight = std::max(c.c1, c.c2);
+    const QRect expected = cellsInRoot(v, *table, rTop, cLeft, rBottom, cRight);
+    EXPECT_EQ(v.rt.GetSelectionRect(), expected & v.rt.viewport()->rect());
+    // Scrolled, the rectangle moves along.
+    const int before = v.rt.RVData()->GetVOffs();
+    v.rt.RVData()->ScrollTo(before + 10, true);
+    QApplication::processEvents();
+    const int moved = v.rt.RVData()->GetVOffs() - before;
+    ASSERT_GT(moved, 0);
+    EXPECT_EQ(v.rt.GetSelectionRect(), expected.translated(0, -moved) & v.rt.viewport()->rect());
+  }
+}
+
+}  // namespace
+
+// With whole cells selected, outer or nested, by dragging across them in
+// the scrolled control, the selection's rectangle is theirs.
+TEST(RVTableCellCoords, TheSelectionRectangleOfSelectedCellsIsTheirs) {
+  {
+    SCOPED_TRACE("viewer");
+    checkSelectedCellsRect<TRichText>();
+  }
+  {
+    SCOPED_TRACE("editor");
+    checkSelectedCellsRect<TRichTextEdit>();
+  }
+}
+
+// A table deleted or cleared away while its cells are open in editors (the
+// outer one, or the outer one and a nested one): every item of every cell
+// is reported going, once, to the control holding the table, as when no
+// cell is open.
+TEST(RVTableCellCoords, ItemsOfOpenCellsAreReportedGoingWithTheirTable) {
+  struct Case {
+    const char* name;
+    int openDepth;  // 0 none, 1 the outer cell, 2 also the nested cell
+    bool clear;     // the whole document cleared, else the table deleted
+  };
+  const Case cases[] = {
+      {"nothing open, deleted", 0, false}, {"outer open, deleted", 1, false}, {"nested open, deleted", 2, false},
+      {"nothing open, cleared", 0, true},  {"outer open, cleared", 1, true},  {"nested open, cleared", 2, true},
+  };
+  QStringList cellTexts;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) cellTexts << QStringLiteral("r%1c%2").arg(r).arg(c);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) cellTexts << QStringLiteral("in%1%2").arg(r).arg(c);
+  cellTexts << QStringLiteral("under");
+  cellTexts.sort();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NestedView<TRichTextEdit> v;
+    QStringList gone;
+    int tables = 0;
+    std::vector<TCustomRichText*> senders;
+    v.rt.OnItemAction = [&](TCustomRichText* s, TRVItemAction a, TCustomRVItemInfo* item, QByteArray& text,
+                            TCustomRVData*) {
+      if (a != rviaDestroying) return;
+      senders.push_back(s);
+      if (item->StyleNo == rvsTable) ++tables;
+      // (An empty item a cell editor held meanwhile is no content.)
+      else if (!text.isEmpty() && !text.startsWith("line ") && !text.startsWith("after "))
+        gone << QString::fromLatin1(text);
+    };
+    if (c.openDepth >= 1) v.t->EditCell(1, 1);
+    if (c.openDepth >= 2) v.inner->EditCell(1, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(v.t->CellEditor() != nullptr, c.openDepth >= 1);
+    if (c.clear) {
+      v.rt.Clear();
+    } else {
+      v.rt.RVData()->DeleteItems(v.tableNo, 1);
+      v.rt.Format();
+    }
+    QApplication::processEvents();
+    gone.sort();
+    EXPECT_EQ(gone.join(QLatin1Char(',')).toStdString(), cellTexts.join(QLatin1Char(',')).toStdString());
+    EXPECT_EQ(tables, 2);
+    for (TCustomRichText* s : senders) EXPECT_EQ(s, &v.rt);
+    v.rt.OnItemAction = nullptr;
+  }
+}
+
+// A drag of the selection that drops nothing: when the button went up
+// before the drag could begin, the caret lands where it went up (in the
+// nested cell there, which opens); a drag that began and was dropped
+// nowhere leaves the selection as it was.
+TEST(RVTableCellCoords, ADragThatDropsNothingLandsOnlyWhenReleasedBeforeItBegan) {
+  struct Case {
+    const char* name;
+    bool releasedFirst;
+  };
+  for (const Case& c : {Case{"released before the drag began", true}, Case{"dropped nowhere", false}}) {
+    SCOPED_TRACE(c.name);
+    NestedView<TRichTextEdit> v;
+    v.scrollToTable();
+    TRVEditRVData* d = v.rt.RVData();
+    d->SetSelectionBounds(v.tableNo - 1, 1, v.tableNo + 1, d->GetOffsAfterItem(v.tableNo + 1));
+    const QPoint press = v.clientPointOf(*d, v.rt.GetItem(v.tableNo - 1)->DrawItemNo);
+    const TRVDrawLineInfo* di = v.innerCell(1, 0)->DrawItems.GetItem(0);
+    const QPoint release = v.clientPointOf(*v.innerCell(1, 0)) - QPoint(di->Width / 2 - 1, 0);
+    int loops = 0;
+    TCustomRichText::DragOverride = [&](TCustomRichText*, QMimeData*, Qt::DropActions, QPointer<QObject>& target,
+                                        QPoint& globalPos) {
+      ++loops;
+      target = nullptr;
+      globalPos = v.rt.viewport()->mapToGlobal(release);
+      return Qt::IgnoreAction;
+    };
+    std::vector<QPoint> ends;
+    v.rt.OnEndDrag = [&](TCustomRichText*, QObject* target, int x, int y) {
+      EXPECT_EQ(target, nullptr);
+      ends.emplace_back(x, y);
+    };
+    QTest::mousePress(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    ASSERT_TRUE(d->DragPending);
+    QTest::mouseMove(v.rt.viewport(), press + QPoint(QApplication::startDragDistance() + 6, 0));
+    if (c.releasedFirst) {
+      QTest::mouseRelease(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, release);
+      QApplication::processEvents();
+    } else {
+      QApplication::processEvents();
+      // The drag loop took the release; the test's mouse is let go elsewhere.
+      QWidget elsewhere;
+      QTest::mouseRelease(&elsewhere, Qt::LeftButton);
+    }
+    TCustomRichText::DragOverride = nullptr;
+    v.rt.OnEndDrag = nullptr;
+    EXPECT_EQ(loops, c.releasedFirst ? 0 : 1);
+    EXPECT_EQ(ends, std::vector<QPoint>{release});
+    EXPECT_FALSE(d->DragPending);
+    EXPECT_FALSE(d->IsDragging());
+    if (c.releasedFirst) {
+      TRVTableInplaceEdit* innerEd = v.inner->CellEditor();
+      ASSERT_NE(innerEd, nullptr);
+      EXPECT_EQ(std::pair(innerEd->Row(), innerEd->Col()), std::pair(1, 0));
+      EXPECT_EQ(innerEd->RVData()->GetCaretItemNo(), 0);
+      EXPECT_EQ(innerEd->RVData()->GetCaretItemOffs(), 1);
+      EXPECT_FALSE(innerEd->RVData()->SelectionExists());
+      int sNo, sOffs, eNo, eOffs;
+      d->GetSelectionBounds(sNo, sOffs, eNo, eOffs, true);
+      EXPECT_EQ(std::pair(sNo, sOffs), std::pair(eNo, eOffs));
+    } else {
+      EXPECT_EQ(v.t->CellEditor(), nullptr);
+      int sNo, sOffs, eNo, eOffs;
+      d->GetSelectionBounds(sNo, sOffs, eNo, eOffs, true);
+      EXPECT_EQ(std::vector<int>({sNo, sOffs, eNo}), std::vector<int>({v.tableNo - 1, 1, v.tableNo + 1}));
+    }
+  }
 }
