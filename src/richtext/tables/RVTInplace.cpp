@@ -139,6 +139,10 @@ void TRVTableInplaceEdit::Detach() {
   outer_ = nullptr;
   OnItemAction = nullptr;
   OnControlAction = nullptr;
+  OnCurParaStyleChanged = nullptr;
+  OnCurTextStyleChanged = nullptr;
+  OnCaretMove = nullptr;
+  OnChange = nullptr;
 }
 
 void TRVTableInplaceEdit::SetCell(TCustomRichTextEdit* outer, TRVTableItemInfo* table, int row, int col) {

@@ -173,12 +173,14 @@ TRVTableItemInfo::~TRVTableItemInfo() {
     // first, which reports them going to the document holding the table.
     editor_ = nullptr;
     const int row = ed->Row(), col = ed->Col();
+    // Detached first: emptying it must not reach the program's handlers
+    // while the table is half gone.
+    ed->Detach();
     if (row >= 0 && col >= 0 && row < RowCount() && col < ColCount())
       if (TRVTableCellData* cell = GetCell(row, col)) {
         cell->Clear();
         cell->AppendFrom(*ed->RVData());
       }
-    ed->Detach();
     // Hidden with the focus, Qt would look for the next control through a
     // document that may be half cleared: the focus just goes.
     if (QWidget* f = QApplication::focusWidget(); f && (f == ed || ed->isAncestorOf(f))) f->clearFocus();
