@@ -1135,9 +1135,18 @@ void TRVEditRVData::UndoableDeleteItem(int itemNo) {
   if (r) r->Item = removed.front().second;
 }
 
+// An item leaving the document may sit in the history long after, or be
+// freed with it: nothing here may keep pointing at it.
+void TRVEditRVData::letGoOf(TCustomRVItemInfo* item) {
+  if (PartiallySelectedItem == item) DeselectPartiallySelectedItem(nullptr);
+  if (CaptureMouseItem == item) CaptureMouseItem = nullptr;
+  if (OverlayItem == item) OverlayItem = nullptr;
+}
+
 std::vector<std::pair<QByteArray, TCustomRVItemInfo*>> TRVEditRVData::takeItemsOut(int firstItemNo, int lastItemNo,
                                                                                    bool recorded) {
   for (int i = lastItemNo; i >= firstItemNo; --i) {
+    letGoOf(GetItem(i));
     if (recorded) GetItem(i)->MovingToUndoList(i, this);
     if (isMarker(i)) touchMarker(i);
   }
@@ -1163,6 +1172,7 @@ void TRVEditRVData::UndoableReplaceItem(int itemNo, TCustomRVItemInfo* newItem, 
     r->Text = GetItemTextRaw(itemNo);
     if (conversion) GetItem(itemNo)->MovingToUndoList(itemNo, this);
   }
+  letGoOf(GetItem(itemNo));
   TRVCPInfo* cp = DetachCheckpoint(itemNo);
   TCustomRVItemInfo* old = RemoveItemRaw(itemNo);
   // The laid-out pieces still name this index until the paragraph is laid out again.

@@ -302,6 +302,7 @@ class TRVEditRVData : public TRichTextRVData {
   };
   DrawRange paraDrawRange(int firstItemNo, int lastItemNo) const;
   DrawRange drawRangeOfParas(int firstItemNo, int lastItemNo) const;
+  void letGoOf(TCustomRVItemInfo* item);
   // Takes items first..last out of the document: with recorded they are
   // told they move to the undo list and come back last item first (for the
   // caller's record), else they are destroyed.

@@ -291,6 +291,7 @@ TEST_P(RVTableSession, SavesReadsBackLaysOutAndUndoesLikeTheDocumentItReached) {
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, RVTableSession,
                          testing::Values(SessionRun{1, 600, 160}, SessionRun{2, 300, 160}, SessionRun{3, 900, 160}, SessionRun{17, 240, 160},
                                          SessionRun{99, 450, 160}, SessionRun{2024, 600, 160},
-                                         SessionRun{233, 600, 160}, SessionRun{304, 600, 160}));
+                                         SessionRun{233, 600, 160}, SessionRun{304, 600, 160},
+                                         SessionRun{57, 600, 160}));
 
 }  // namespace
