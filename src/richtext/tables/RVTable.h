@@ -463,11 +463,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   }
   // The content of one cell changed: it alone is measured and laid out
   // again, with the cells whose width changes.
-  void CellContentChanged(TRVTableCellData& cell) {
-    cell.FormattedWidth = -1;
-    cell.MinWidthCache = -1;
-    CellGeometryChanged();
-  }
+  void CellContentChanged(TRVTableCellData& cell);
   // The same for the cell at (row, col): "Color", "BorderColor",
   // "BorderLightColor", "TVLBColor", "TVLLColor", "TVLDColor", "VAlign",
   // "BackgroundStyle", "BestWidth", "BestHeight".

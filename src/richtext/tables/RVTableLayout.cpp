@@ -679,6 +679,26 @@ void TRVTableItemInfo::placeRowsFrom(int first, int end, const std::function<int
   }
 }
 
+void TRVTableItemInfo::CellContentChanged(TRVTableCellData& cell) {
+  cell.FormattedWidth = -1;
+  cell.MinWidthCache = -1;
+  const bool cached = rowCaches_.valid;
+  const RowWindow before = rowWindow_;
+  CellGeometryChanged();
+  // The next pass measures the cell's row again and moves the rows below,
+  // as after a change of that row, instead of reading every cell.
+  const std::vector<TRVTableCellData*>* cells = nullptr;
+  int row = -1;
+  for (int r = 0; r < RowCount() && row < 0; ++r)
+    if (Rows.GetItem(r) == cell.Row()) row = r;
+  if (!cached || row < 0 || (cells = &Rows.GetItem(row)->Cells(),
+                             std::find(cells->begin(), cells->end(), &cell) == cells->end()))
+    return;
+  rowCaches_.valid = true;
+  rowWindow_ = before;
+  noteChangedRows(row, row + 1, row + 1);
+}
+
 bool TRVTableItemInfo::ReformatCell(int row, int col) {
   TRVTableCellData* cell = GetCell(row, col);
   if (!cell) return false;
