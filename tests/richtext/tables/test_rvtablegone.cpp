@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/document/RVItem.h"
 #include "richtext/tables/RVTable.h"
+#include "richtext/tables/RVTInplace.h"
 #include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
@@ -70,5 +74,54 @@ TEST(RVTableGone, ATableLeavingWithSelectedCellsIsNoLongerTheDocumentsSelectedIt
     d.rt.InsertTextW(QStringLiteral("x"));
     d.rt.SetSelectionBounds(0, 2, 0, 3);
     EXPECT_EQ(d.rt.RVData()->PartiallySelectedItem, nullptr);
+  }
+}
+
+// A nested table holding a control, deleted inside an open cell, outlives
+// the cell's editor in the history; dropping the history afterwards ends
+// the control without reaching the editor's gone document.
+TEST(RVTableGone, AControlInANestedTableDeletedInAnOpenCellOutlivesTheCellEditor) {
+  auto settle = [] {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  for (const bool viaUndo : {false, true}) {
+    SCOPED_TRACE(viaUndo ? "undone and redone" : "deleted");
+    Doc d;
+    TRVTableItemInfo* t = d.insertTable();
+    TRVTableCellData* host = t->GetCell(0, 0);
+    host->Clear();
+    auto* inner = new TRVTableItemInfo(2, 2, host);
+    host->AppendItem("", inner);
+    TRVTableCellData* cell = inner->GetCell(1, 1);
+    QPointer<QLineEdit> edit = new QLineEdit(QStringLiteral("inside"));
+    auto* item = new TRVControlItemInfo(cell, edit, 0);
+    item->ParaNo = -1;
+    cell->AppendItem(QByteArray("ctl"), item);
+    t->Changed();
+    d.rt.Format();
+    settle();
+    t->EditCell(0, 0);
+    ASSERT_NE(t->CellEditor(), nullptr);
+    t->CellEditor()->SelectAll();
+    t->CellEditor()->DeleteSelection();
+    settle();
+    t->CloseEditor(true);
+    settle();
+    if (viaUndo) {
+      d.rt.Undo();
+      settle();
+      t->CloseEditor(true);
+      settle();
+      d.rt.Redo();
+      settle();
+      t->CloseEditor(true);
+      settle();
+    }
+    d.rt.ClearUndo();
+    settle();
+    EXPECT_TRUE(edit.isNull());
   }
 }
