@@ -193,6 +193,18 @@ void TRVTableRows::Reset(int rowCount, int colCount) {
 
 TRVTableRow* TRVTableRows::Add(int colCount) { return Insert(Count(), colCount); }
 
+int TRVTableRows::IndexOf(const TRVTableRow* row) const {
+  if (!row) return -1;
+  const int hint = row->indexHint_;
+  if (hint >= 0 && hint < Count() && rows_[size_t(hint)] == row) return hint;
+  int found = -1;
+  for (int i = 0; i < Count(); ++i) {
+    rows_[size_t(i)]->indexHint_ = i;
+    if (rows_[size_t(i)] == row) found = i;
+  }
+  return found;
+}
+
 TRVTableRow* TRVTableRows::Insert(int index, int colCount) {
   auto* row = new TRVTableRow(this);
   for (int c = 0; c < colCount; ++c) row->Add();

@@ -214,7 +214,9 @@ class TRVTableRow : public TRVDataList {
   TRVTableRows* Rows = nullptr;
 
  private:
+  friend class TRVTableRows;
   std::vector<TRVTableCellData*> cells_;
+  mutable int indexHint_ = -1;  // where IndexOf last found this row
 };
 
 class TRVTableRows {
@@ -229,6 +231,9 @@ class TRVTableRows {
   int ColCount() const { return rows_.empty() ? 0 : rows_[0]->Count(); }
   bool IsEmpty() const { return rows_.empty() || rows_[0]->Count() == 0; }
   TRVTableCellData* Cell(int r, int c) const { return rows_[size_t(r)]->Cell(c); }
+  // The row's index, -1 when it is not here: constant time until rows
+  // come or go, then one pass that notes every row's place again.
+  int IndexOf(const TRVTableRow* row) const;
   void Clear();
   void Reset(int rowCount, int colCount);
   TRVTableRow* Add(int colCount);

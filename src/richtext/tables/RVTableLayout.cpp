@@ -688,9 +688,7 @@ void TRVTableItemInfo::CellContentChanged(TRVTableCellData& cell) {
   // The next pass measures the cell's row again and moves the rows below,
   // as after a change of that row, instead of reading every cell.
   const std::vector<TRVTableCellData*>* cells = nullptr;
-  int row = -1;
-  for (int r = 0; r < RowCount() && row < 0; ++r)
-    if (Rows.GetItem(r) == cell.Row()) row = r;
+  const int row = Rows.IndexOf(cell.Row());
   if (!cached || row < 0 || (cells = &Rows.GetItem(row)->Cells(),
                              std::find(cells->begin(), cells->end(), &cell) == cells->end()))
     return;
