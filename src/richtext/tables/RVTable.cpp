@@ -981,8 +981,10 @@ int TRVTableItemInfo::SplitSelectedCellsVertically(int topRow, int leftCol, int 
       if (!cell) continue;
       if (added > 0) {
         int own = 0;
-        for (int k = 1; k <= added && c + cell->SpannedColumns - 1 + k < ColCount(); ++k)
-          if (Rows.Cell(r, c + cell->SpannedColumns - 1 + k)) ++own;
+        // Only the new columns right of the cell's own: beyond them stand
+        // the neighbours, which the split must leave alone.
+        for (int k = 1; k <= added && c + k < ColCount(); ++k)
+          if (Rows.Cell(r, c + k)) ++own;
         if (own > 0)
           Rows.MergeCells(r, c, cell->SpannedColumns + own, cell->SpannedRows, true, true);
       }
@@ -1011,8 +1013,8 @@ int TRVTableItemInfo::SplitSelectedCellsHorizontally(int topRow, int leftCol, in
       if (!cell) continue;
       if (added > 0) {
         int own = 0;
-        for (int k = 1; k <= added && r + cell->SpannedRows - 1 + k < RowCount(); ++k)
-          if (Rows.Cell(r + cell->SpannedRows - 1 + k, c)) ++own;
+        for (int k = 1; k <= added && r + k < RowCount(); ++k)
+          if (Rows.Cell(r + k, c)) ++own;
         if (own > 0)
           Rows.MergeCells(r, c, cell->SpannedColumns, cell->SpannedRows + own, true, true);
       }

@@ -1823,3 +1823,37 @@ TEST(RVTablePrint, EveryPartIsClosedByTheTableBorder) {
     EXPECT_EQ(blueAround(h, h + 20), 0);
   }
 }
+
+// Splitting a range of several rows splits each cell of the range and
+// nothing else: the cells beside the range keep their place and text.
+TEST(RVTableGrid, SplittingSeveralRowsLeavesTheCellsBesideTheRange) {
+  struct Case {
+    const char* name;
+    bool vertical;
+    QByteArray shape;
+  };
+  for (const Case& k : {Case{"into columns", true, "C1x1 C1x1 C1x1 |C1x1 C1x1 C1x1 |"},
+                        Case{"into rows", false, "C1x1 C1x1 |C1x1 C1x1 |C1x1 C1x1 |"}}) {
+    SCOPED_TRACE(k.name);
+    TRVTableItemInfo t(2, 2, nullptr);
+    setText(t, 0, 0, "a");
+    setText(t, 0, 1, "b");
+    setText(t, 1, 0, "c");
+    setText(t, 1, 1, "d");
+    // The first column (or row) of both rows (columns) into two.
+    const int added = k.vertical ? t.SplitSelectedCellsVertically(0, 0, 1, 2, 2)
+                                 : t.SplitSelectedCellsHorizontally(0, 0, 2, 1, 2);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(shape(t), k.shape);
+    EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+    if (k.vertical) {
+      EXPECT_EQ(cellText(t, 0, 2), "b");
+      EXPECT_EQ(cellText(t, 1, 2), "d");
+      EXPECT_EQ(cellText(t, 1, 0), "c");
+    } else {
+      EXPECT_EQ(cellText(t, 2, 0), "c");
+      EXPECT_EQ(cellText(t, 2, 1), "d");
+      EXPECT_EQ(cellText(t, 0, 1), "b");
+    }
+  }
+}
