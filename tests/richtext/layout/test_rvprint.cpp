@@ -1122,7 +1122,8 @@ TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
           auto* widget = new QWidget;
           widget->resize(24, 300);
           item = new TRVControlItemInfo(&r.doc, widget, 0);
-          r.helper.OnPrintComponent = [&](TCustomRVPrint*, const TRVRawRecordItemInfo&, QImage& bitmap) {
+          // The page is drawn after this block: the handler keeps its own copy.
+          r.helper.OnPrintComponent = [column](TCustomRVPrint*, const TRVRawRecordItemInfo&, QImage& bitmap) {
             bitmap.loadFromData(column);
           };
         }
