@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "BenchCheck.h"
+#include "RVTableBench.h"
 #include "richtext/document/CRVFData.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
@@ -44,19 +45,8 @@ using namespace tavolin;
 namespace {
 
 using bench::Fail;
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// The document as RVF.
-QByteArray Saved(TCustomRVData& doc) {
-  QByteArray out;
-  doc.SaveRVF(out);
-  return out;
-}
+using bench::Median;
+using bench::Saved;
 
 // Medians by name, for the ratios printed at the end.
 std::map<std::string, double> g_medians;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchCheck.h"
+#include "RVTableBench.h"
 #include "richtext/document/CRVFData.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
@@ -39,18 +40,8 @@ using namespace tavolin;
 namespace {
 
 using bench::Fail;
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-QByteArray Saved(TCustomRVData& doc) {
-  QByteArray out;
-  doc.SaveRVF(out);
-  return out;
-}
+using bench::Median;
+using bench::Saved;
 
 std::map<std::string, double> g_medians;
 
