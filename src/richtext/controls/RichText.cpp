@@ -1198,7 +1198,10 @@ void TCustomRichText::focusInEvent(QFocusEvent* e) {
   guarded([&] {
     if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
       data_->FocusedByMouse = false;
-      if (TabNavigation() != rvtnNone) data_->DoTabNavigation(e->reason() == Qt::BacktabFocusReason);
+      // An item focused already (a link that Tab just moved to from an
+      // embedded control) keeps the focus: stepping on would skip it.
+      if (TabNavigation() != rvtnNone && data_->FocusedItemNo < 0)
+        data_->DoTabNavigation(e->reason() == Qt::BacktabFocusReason);
     }
     viewport()->update();
   });

@@ -125,6 +125,29 @@ QPoint drawnAt(TCustomRichText& rt, int itemNo) {
   return {di->Left - d->GetHOffs() + item->Spacing, di->Top - d->GetVOffs() + item->Spacing};
 }
 
+// An edit, a hyperlink and a check box in one paragraph, between "before"
+// and "after".
+QByteArray editLinkCheckBox() {
+  auto style = MakeStyleSheet();
+  TCustomRVData d;
+  d.SetRVStyle(style.get());
+  d.AddTextItem("before", 0, 0);
+  const auto control = [&](const QByteArray& name, const QByteArray& cls, const QByteArray& body) {
+    auto* raw = new TRVRawRecordItemInfo(&d, rvsComponent);
+    raw->ParaNo = -1;
+    raw->HeaderTail = "0";
+    raw->Lines = {{false, cls}, {false, body.toHex().toUpper()}};
+    d.AppendItem(name, raw);
+  };
+  control("Edit1", "TEdit", Stream("TEdit", "Edit1").Size(120, 22).Str("Text", "one line").End());
+  d.AddTextItem("a link", 3, -1);
+  control("Check1", "TCheckBox", Stream("TCheckBox", "Check1").Size(90, 18).Str("Caption", "Agree").End());
+  d.AddTextItem("after", 0, -1);
+  QByteArray out;
+  d.SaveRVF(out);
+  return out;
+}
+
 QByteArray editAndCheckBox() {
   return rvfWith({{"Edit1", "TEdit", Stream("TEdit", "Edit1").Size(120, 22).Str("Text", "one line").End()},
                   {"Check1", "TCheckBox",
@@ -451,6 +474,62 @@ TEST(RichTextControls, TabReachesTheControls) {
   EXPECT_EQ(rt->RVData()->FocusedItemNo, 1);
   QTest::keyClick(edit, Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget(), &outside);
+}
+
+// Tab and Shift+Tab visit the focusable items in document order: the edit,
+// the hyperlink between the controls, the check box, and back; the link
+// is focused inside the document's own control.
+TEST(RichTextControls, TabVisitsControlsAndLinksInDocumentOrder) {
+  QWidget window;
+  QLineEdit outside(&window);
+  auto style = MakeStyleSheet();
+  auto* rt = new TRichText(&window);
+  rt->SetStyle(style.get());
+  rt->resize(400, 150);
+  rt->move(0, 40);
+  ASSERT_TRUE(rt->LoadRVF(editLinkCheckBox()));
+  window.resize(420, 200);
+  window.show();
+  rt->Format();
+  QApplication::processEvents();
+  window.activateWindow();
+  QWidget* edit = controlOf<QLineEdit>(*rt, 1);
+  QWidget* check = controlOf<QCheckBox>(*rt, 3);
+  ASSERT_TRUE(edit && check);
+  ASSERT_TRUE(rt->RVData()->IsItemFocusable(2));
+  struct Stop {
+    QWidget* focus;
+    int item;
+  };
+  const Stop link{rt, 2};
+  outside.setFocus(Qt::OtherFocusReason);
+  const auto press = [&](Qt::Key key, const Stop& want) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), want.focus);
+    EXPECT_EQ(rt->RVData()->FocusedItemNo, want.item);
+  };
+  {
+    SCOPED_TRACE("forward");
+    press(Qt::Key_Tab, {edit, 1});
+    press(Qt::Key_Tab, link);
+    press(Qt::Key_Tab, {check, 3});
+  }
+  {
+    SCOPED_TRACE("backward");
+    press(Qt::Key_Backtab, link);
+    press(Qt::Key_Backtab, {edit, 1});
+    QTest::keyClick(edit, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &outside);
+  }
+  {
+    SCOPED_TRACE("into the document backwards");
+    outside.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&outside, Qt::Key_Backtab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), check);
+    press(Qt::Key_Backtab, link);
+  }
 }
 
 // A printed page shows the control's picture where the control stands.
