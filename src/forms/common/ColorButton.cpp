@@ -6,10 +6,13 @@
 #include <QWidgetAction>
 
 #include "model/gwDataModule.h"
+#include "platform/PlatformColors.h"
 
 namespace tavolin {
 
-QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+// System colours (a table's default window colour...) are drawn as the
+// documents draw them, not as their index.
+QColor ToQColor(TColor c) { return QColor::fromRgb(ColorToQRgb(c)); }
 TColor FromQColor(const QColor& c) {
   return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
 }

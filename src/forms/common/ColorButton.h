@@ -40,6 +40,7 @@ class TColorButton : public QToolButton {
   QImage face_;
 };
 
+// The colour as documents draw it: system colours through their fixed table.
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
 // A colour's picture in a colour menu or on its button: the colour in a

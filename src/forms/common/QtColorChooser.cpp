@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "model/gwDataModule.h"
+#include "platform/PlatformColors.h"
 
 namespace tavolin {
 
@@ -16,9 +17,8 @@ void InstallQtColorChooser() {
     };
     for (int i = 0; i < custom->size() && i < QColorDialog::customCount(); ++i)
       QColorDialog::setCustomColor(i, rgbOf(custom->at(i)));
-    const QColor start = initial == clNone ? QColor(Qt::white)
-                                           : QColor(int(initial & 0xFF), int((initial >> 8) & 0xFF),
-                                                    int((initial >> 16) & 0xFF));
+    // A system colour starts the dialog from the colour it draws.
+    const QColor start = initial == clNone ? QColor(Qt::white) : QColor::fromRgb(ColorToQRgb(initial));
     const QColor c = QColorDialog::getColor(start, qobject_cast<QWidget*>(parent));
     if (!c.isValid()) return false;
     for (int i = 0; i < custom->size() && i < QColorDialog::customCount(); ++i) {

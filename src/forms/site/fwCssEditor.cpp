@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "forms/common/ColorButton.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwDataModule.h"
 
@@ -27,7 +28,7 @@ QPixmap swatch(TColor color) {
   QPixmap pm(24, 14);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
-  if (color != clNone) p.fillRect(pm.rect(), QColor(ColorToHtml(color)));
+  if (color != clNone) p.fillRect(pm.rect(), ToQColor(color));
   p.setPen(Qt::gray);
   p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
   return pm;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "forms/common/ColorButton.h"
 #include "forms/common/DialogButtons.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwDataModule.h"
@@ -91,8 +92,8 @@ void TfrmSettingGrid::SetGridColor(TColor color) {
 void TfrmSettingGrid::redrawColorButton() {
   QPixmap pm(24, 14);
   QPainter p(&pm);
-  p.fillRect(pm.rect(), QColor(ColorToHtml(color_ == clNone ? clSilver : color_)));
-  p.setPen(QColor(ColorToHtml(clSilver)));
+  p.fillRect(pm.rect(), ToQColor(color_ == clNone ? clSilver : color_));
+  p.setPen(ToQColor(clSilver));
   p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
   p.end();
   tbiGridColor->setIcon(QIcon(pm));

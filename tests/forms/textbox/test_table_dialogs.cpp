@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 
 #include "forms/TableWindowTestUtil.h"
+#include "forms/common/ColorButton.h"
 #include "forms/textbox/TableCommands.h"
 #include "forms/textbox/wLineSpace.h"
 #include "forms/textbox/wTableNew.h"
@@ -371,6 +373,28 @@ TEST_F(TableDialogs, TablePropertiesDeriveTheBorders) {
     EXPECT_EQ(doc.bytes(), start);
     EXPECT_TRUE(doc.table()->Tag.Str.isEmpty());
   }
+}
+
+// A table with no colour of its own has the system window colour, which the
+// document draws white: the dialog's background button shows it so, and OK
+// leaves it as it was.
+TEST_F(TableDialogs, ANewTablesBackgroundShowsWhite) {
+  TableDoc doc(2, 2);
+  ASSERT_EQ(doc.table()->Color, clWindow);
+  const auto middle = [](TColorButton* b) {
+    const QImage face = b->icon().pixmap(b->iconSize()).toImage();
+    return face.pixel(face.width() / 2, face.height() / 2);
+  };
+  ASSERT_TRUE(EditTableProperties(doc.at(0, 0), false, nullptr, [&](TfrmTableProperty& d) {
+    EXPECT_EQ(d.TableColor(), clWindow);
+    EXPECT_EQ(middle(d.tbiBgColor), qRgb(0xFF, 0xFF, 0xFF));
+    // The three border colours not chosen show what the table draws.
+    EXPECT_EQ(middle(d.tbiBorderColor), qRgb(0, 0, 0));
+    EXPECT_EQ(middle(d.tbiLightColor), qRgb(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(middle(d.tbiDarkColor), qRgb(0x80, 0x80, 0x80));
+    return true;
+  }));
+  EXPECT_EQ(doc.table()->Color, clWindow);
 }
 
 TEST_F(TableDialogs, CellPropertiesApplyToTheRectangle) {
