@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -75,7 +76,9 @@ QMimeData* TLibraryListView::mimeData(const QList<QListWidgetItem*>& items) cons
 }
 
 TfrmBrowseImage::TfrmBrowseImage(InsertHandler insert, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), insert_(std::move(insert)) {
+    // A tool window of the editor: it floats over the editor window only, so
+    // a dialog opened while it is shown comes up above it, not behind it.
+    : QWidget(parent, Qt::Tool), insert_(std::move(insert)) {
   setWindowTitle(QStringLiteral("Image Library"));
   auto* layout = new QHBoxLayout(this);
   auto* split = new QSplitter(this);
@@ -206,6 +209,16 @@ void TfrmBrowseImage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!tvBrowser->currentItem() && tvBrowser->topLevelItemCount() > 0)
     tvBrowser->setCurrentItem(tvBrowser->topLevelItem(0));
+}
+
+void TfrmBrowseImage::keyPressEvent(QKeyEvent* event) {
+  // Escape hides it, as its close button does; the tree and the view pass
+  // the key on.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfrmBrowseImage::closeEvent(QCloseEvent* event) {

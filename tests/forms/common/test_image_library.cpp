@@ -15,7 +15,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include "app/RegisterDialogs.h"
+#include "forms/ModalAnswer.h"
 #include "forms/SiteDialogTestUtil.h"
+#include "forms/textbox/wTableNew.h"
 #include "common/TestEnv.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
@@ -131,6 +138,53 @@ TEST_F(LibraryTest, TheWindowOpensOverTheEditorWindow) {
   w->close();
   EXPECT_EQ(openLibrary(), w);
   EXPECT_EQ(w->pos(), QPoint(120, 90));
+  f.editor->hide();
+}
+
+TEST_F(LibraryTest, LaterDialogsOpenAboveItAndEscapeHidesIt) {
+  // The program's own dialogs, the library among them.
+  test::ScopedEditorDialogs real{[](TEditorDialogs& r) { RegisterDialogs(r); }};
+  f.editor->show();
+  TfrmBrowseImage* w = openLibrary();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->isVisible());
+  // A tool window the editor's window owns: kept above that window only,
+  // never above every window (which hid the dialogs opened after it).
+  EXPECT_EQ(w->windowType(), Qt::Tool);
+  EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_EQ(w->windowHandle()->transientParent(), f.editor->window()->windowHandle());
+
+  // Insert > Table... with the library shown: the new-table dialog opens as
+  // the modal window, nothing keeps itself above it.
+  bool asked = false;
+  test::answerNextDialog<TfrmTableNew>([&](TfrmTableNew* d) {
+    asked = true;
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) EXPECT_FALSE(top->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << top->windowTitle().toStdString();
+    d->reject();
+  });
+  const int objects = f.page()->GetComponentCount();
+  // The command's handler: the editor was made before the real dialogs came.
+  f.editor->InsertByDialog(ckTable);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(f.page()->GetComponentCount(), objects);
+  EXPECT_TRUE(w->isVisible());
+
+  // Escape hides it, from its tree or its thumbnails; the command shows it again.
+  QTest::keyClick(w->ListView, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(openLibrary(), w);
+  ASSERT_TRUE(w->isVisible());
+  QTest::keyClick(w->tvBrowser, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  // Other keys stay with the views.
+  EXPECT_EQ(openLibrary(), w);
+  QTest::keyClick(w->ListView, Qt::Key_Right);
+  EXPECT_TRUE(w->isVisible());
+  w->close();
   f.editor->hide();
 }
 
