@@ -512,7 +512,7 @@ bool PictureSizeDecodable(int width, int height) {
 }
 
 QString PictureTooLargeText(int width, int height) {
-  return QStringLiteral("The picture is too large to be shown: %1 x %2 pixels (at most %3 pixels).")
+  return QStringLiteral("The picture is too large to be opened: %1 x %2 pixels (at most %3 pixels).")
       .arg(width)
       .arg(height)
       .arg(kMaxDecodedPicturePixels);

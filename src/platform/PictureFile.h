@@ -28,8 +28,8 @@ QString PictureFormatExt(PictureFormat format);
 // decoded, with the same reason wherever they are read.
 constexpr qint64 kMaxDecodedPicturePixels = 64LL * 1024 * 1024;
 bool PictureSizeDecodable(int width, int height);
-// Why a picture of that size is not shown: "The picture is too large to be
-// shown: W x H pixels (at most 67108864 pixels)."
+// Why a picture of that size is not decoded: "The picture is too large to be
+// opened: W x H pixels (at most 67108864 pixels)."
 QString PictureTooLargeText(int width, int height);
 
 // Loads a picture file into QImage::Format_ARGB32 (not premultiplied), 96 dpi.

@@ -81,18 +81,6 @@ QString qtFilter(const QString& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-// A picture the editor cannot decode is placed all the same (its size and
-// file are kept, and the exported page shows the file as it is); this says
-// why the design view leaves it empty.
-void noteTooLarge(QStringList* notes, const QString& file, const TwImageInfo& info) {
-  if (!PictureSizeDecodable(info.Width, info.Height))
-    *notes << PictureTooLargeText(info.Width, info.Height) + QStringLiteral("\n") + file;
-}
-
-void showNotes(const QStringList& notes) {
-  if (!notes.isEmpty()) ShowInfoMessage(notes.join(QStringLiteral("\n\n")));
-}
-
 bool isPictureName(const QString& file) {
   const QString ext = QFileInfo(file).suffix().toLower();
   return !ext.isEmpty() && pictureExtensions().contains(ext);
@@ -264,18 +252,15 @@ void TfrmEditMain::actInsertImageExecute() {
       EditorDialogs().files->getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
   if (files.isEmpty()) return;
   ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
-  QStringList notes;
   for (const QString& file : files) {
     TwImageInfo info;
     if (!GetPictureSize(file, info.Width, info.Height)) continue;
     info.FileName = file;
-    noteTooLarge(&notes, file, info);
     QRandomGenerator random = clockRandom();
     const int x = int(random.bounded(200));
     const int y = int(random.bounded(200));
     InsertLibraryImage(x, y, false, info);
   }
-  showNotes(notes);
 }
 
 void TfrmEditMain::tbsImageSubmenuClick() {
@@ -292,17 +277,16 @@ bool TfrmEditMain::AcceptsDroppedFiles(const QStringList& files) {
 int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
   if (!currentPage_) return 0;
   int inserted = 0;
-  QStringList notes;
   for (const QString& file : files) {
     if (!isPictureName(file)) continue;
     TwImageInfo info;
     if (!GetPictureSize(file, info.Width, info.Height)) continue;
     info.FileName = file;
-    noteTooLarge(&notes, file, info);
+    // However large, the picture is placed with its size and the pages show
+    // the file itself; only commands that decode it refuse one too large.
     InsertLibraryImage(client.x(), client.y(), false, info);
     ++inserted;
   }
-  showNotes(notes);
   return inserted;
 }
 

@@ -412,33 +412,35 @@ TEST(InsertCommands, PicturesFromFilesReadTheirSizeAndSkipWhatIsNoPicture) {
 }
 
 // A picture too large for the editor to decode (its header says 10000 x
-// 10000) is placed with its size and file, and the editor says why it shows
-// nothing; the pictures beside it are inserted as usual.
-TEST(InsertCommands, APictureTooLargeToShowIsPlacedAndSaysWhy) {
+// 10000) is placed with its size and file like any other, without a word:
+// the pages show the file itself. Only a reader that decodes it refuses it,
+// and says why.
+TEST(InsertCommands, APictureTooLargeToDecodeIsPlacedLikeAnyOther) {
   InsertFixture f;
   const QString huge = f.dir + "huge.png";
   ASSERT_TRUE(QFile::copy(test::fixturePath("editor/huge-10000x10000.png"), huge));
   const QString small = f.picture("small.png", 12, 8, "PNG");
-  const QString why = PictureTooLargeText(10000, 10000);
   const int count = f.page()->GetComponentCount();
   f.dialogs->answer = {huge, small};
   f.editor->actInsertImageExecute();
   ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
   TXMLWebComponent* placed = f.page()->GetComponent(count);
   EXPECT_EQ(placed->GetAttr("src"), huge);
+  EXPECT_EQ(placed->GetAttr("previewfile"), huge);
   EXPECT_EQ(placed->GetWidth(), 10000);
   EXPECT_EQ(placed->GetHeight(), 10000);
   EXPECT_EQ(f.page()->GetComponent(count + 1)->GetAttr("src"), small);
-  EXPECT_EQ(f.boxes->texts(), QStringList{why + "\n" + huge});
+  EXPECT_EQ(f.boxes->texts(), QStringList{});
   // Dropped, the same.
-  f.boxes->boxes.clear();
   EXPECT_EQ(f.editor->DropPictureFiles({small, huge}, QPoint(5, 5)), 2);
-  EXPECT_EQ(f.boxes->texts(), QStringList{why + "\n" + huge});
+  EXPECT_EQ(f.page()->GetComponent(count + 3)->GetWidth(), 10000);
+  EXPECT_EQ(f.boxes->texts(), QStringList{});
   // Every picture reader gives the same reason.
   QImage image;
   QString error;
   EXPECT_FALSE(LoadPicture(huge, &image, &error));
-  EXPECT_EQ(error, why);
+  EXPECT_EQ(error, PictureTooLargeText(10000, 10000));
+  EXPECT_TRUE(error.startsWith("The picture is too large to be opened: 10000 x 10000 pixels"));
 }
 
 TEST(InsertCommands, APictureAsBackgroundIsOneBodyStepAndTheSameOneAgainChangesNothing) {

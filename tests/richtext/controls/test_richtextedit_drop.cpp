@@ -547,8 +547,8 @@ TEST(RichTextEditDrop, HostilePayloadsAreRefusedWithAMessageAndKeepTheSelection)
       {"a picture far beyond the cap",
        [](QMimeData& m) { m.setData(QStringLiteral("image/gif"), hugeGifHeader()); },
        // The reason every picture reader gives.
-       "The picture is too large to be shown: 60000 x 60000 pixels (at most 67108864 pixels).",
-       "The picture is too large to be shown: 60000 x 60000 pixels (at most 67108864 pixels)."},
+       "The picture is too large to be opened: 60000 x 60000 pixels (at most 67108864 pixels).",
+       "The picture is too large to be opened: 60000 x 60000 pixels (at most 67108864 pixels)."},
       {"picture bytes that are no picture",
        [](QMimeData& m) { m.setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\nbroken", 16)); },
        "The picture cannot be read", "The picture cannot be read"},
