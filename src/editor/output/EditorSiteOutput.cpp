@@ -184,7 +184,7 @@ namespace {
 
 QString previewNotShownText(const QString& file, const QString& why) {
   return S("The preview could not be shown in a browser (%1).\n\nThe preview pages are in %2\n"
-           "Open %3 in a web browser to see them; they stay there while Tavolin runs.")
+           "Open %3 in a web browser to see them; they stay there after Tavolin ends.")
       .arg(why, QFileInfo(file).absolutePath(), file);
 }
 

@@ -17,9 +17,12 @@
 #include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <memory>
+
+#include <unistd.h>
 
 #include "editor/EditorTestUtil.h"
 #include "common/TestEnv.h"
@@ -162,6 +165,114 @@ TEST(FrameWindow, StartAndShutDownWriteSettingsAndListsAndRemoveTheWorkingFolder
   EXPECT_EQ(QString::fromUtf8(recent.readAll()), QFileInfo(site).absoluteFilePath() + "\r\n");
   EXPECT_TRUE(QFileInfo::exists(UserDataFolder + "RecentUrl.Dat"));
   EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
+}
+
+// After a clean exit the private temporary folder holds the previews and
+// nothing else: the working folder with the pictures the editor drew goes.
+TEST(FrameWindow, OnlyThePreviewsStayAfterACleanExit) {
+  Doubles doubles;
+  const QString site = copyDemoSite();
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  const QString tmp = test::makeTempDir("exit-tmp");
+  qputenv("TMPDIR", QFile::encodeName(tmp));
+  const QString own = QDir::cleanPath(tmp) + QStringLiteral("/Tavolin-") + QString::number(::getuid());
+  QString workFolder;
+  {
+    TfrmMain frame(site);
+    frame.showAsSettingsSay();
+    ASSERT_NE(frame.editor(), nullptr);
+    ASSERT_TRUE(test::waitForView(frame.editor()->designView()));
+    workFolder = frame.editor()->workingFolder();
+    ASSERT_TRUE(workFolder.startsWith(own + "/"));
+    // Something drawn into the working folder, and a preview of every page.
+    frame.editor()->actInsertRoundRectExecute();
+    EXPECT_FALSE(QDir(workFolder).isEmpty());
+    QString why;
+    const QString shown = PreviewPages(CurrentSite, frame.editor()->CurrentPage(), true,
+                                       frame.editor()->workingFolder(), &why);
+    ASSERT_FALSE(shown.isEmpty()) << why.toStdString();
+    EXPECT_TRUE(shown.startsWith(own + "/Preview/"));
+    doubles.boxes->answers = {IDNO};
+    EXPECT_TRUE(frame.close());
+  }
+  const QStringList left =
+      QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  EXPECT_EQ(left, QStringList{"Preview"});
+  EXPECT_FALSE(QFileInfo::exists(workFolder));
+  EXPECT_FALSE(QDir(own + "/Preview").isEmpty());
+  qputenv("TMPDIR", oldTmp);
+  InitPaths();
+}
+
+// File > Recent Files as a user reaches it: with the keys from the menu bar
+// (Alt+F, Down to the submenu, Right into it, Down, Return) and with the
+// mouse (click File, rest on the submenu, click the entry). Each opens the
+// site it names.
+TEST(FrameWindow, RecentFilesOpenTheChosenSiteByKeyboardAndMouse) {
+  Doubles doubles;
+  const QString first = copyDemoSite();
+  const QString second = copyDemoSite();
+  ASSERT_NE(first, second);
+  {
+    QFile list(UserDataFolder + "RecentFile.Dat");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write((second + "\r\n").toUtf8());
+  }
+  TfrmMain frame(first);
+  frame.showAsSettingsSay();
+  ASSERT_NE(frame.editor(), nullptr);
+  ASSERT_TRUE(test::waitForView(frame.editor()->designView()));
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_EQ(CurrentSite->GetFileName(), QFileInfo(first).absoluteFilePath());
+
+  QMenuBar* bar = frame.editor()->menuBar();
+  QMenu* file = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->menu() && a->text() == "&File") file = a->menu();
+  ASSERT_NE(file, nullptr);
+  QMenu* recent = frame.editor()->recentMenu();
+  const auto entries = [recent] {
+    QStringList out;
+    for (QAction* a : recent->actions()) out << a->data().toString();
+    return out;
+  };
+  ASSERT_EQ(entries(), (QStringList{QFileInfo(first).absoluteFilePath(), second}));
+
+  // By keyboard: the submenu is reached with Down and opened with Right.
+  QTest::keyClick(&frame, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+  for (int i = 0; i < 20 && file->activeAction() != recent->menuAction(); ++i) QTest::keyClick(file, Qt::Key_Down);
+  ASSERT_EQ(file->activeAction(), recent->menuAction());
+  QTest::keyClick(file, Qt::Key_Right);
+  ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }));
+  ASSERT_TRUE(file->isVisible());  // not gone on to the next menu
+  QTest::keyClick(recent, Qt::Key_Down);
+  ASSERT_NE(recent->activeAction(), nullptr);
+  EXPECT_EQ(recent->activeAction()->data().toString(), second);
+  QTest::keyClick(recent, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentSite && CurrentSite->GetFileName() == second; }));
+  EXPECT_FALSE(file->isVisible());
+  EXPECT_EQ(entries(), (QStringList{second, QFileInfo(first).absoluteFilePath()}));
+  EXPECT_EQ(frame.windowTitle(), "Tavolin - [demo - index]");
+
+  // By mouse.
+  QAction* fileItem = file->menuAction();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileItem).center());
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+  QTest::mouseMove(file, file->actionGeometry(recent->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }));
+  QAction* target = recent->actions().value(1);
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(target->data().toString(), QFileInfo(first).absoluteFilePath());
+  const QPoint at = recent->actionGeometry(target).center();
+  QTest::mouseMove(recent, at);
+  QTest::mouseClick(recent, Qt::LeftButton, {}, at);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return CurrentSite && CurrentSite->GetFileName() == QFileInfo(first).absoluteFilePath(); }));
+  EXPECT_FALSE(recent->isVisible());
+  EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
+  EXPECT_TRUE(frame.close());
 }
 
 TEST(FrameWindow, CancelInTheSaveQuestionKeepsTheProgramRunning) {

@@ -341,6 +341,58 @@ TEST_F(ComPropertyTest, BordersPageOpensWhereTheKindHasOne) {
   }
 }
 
+// Properties opens on "General" unless the kind's own page is the one to
+// start on; "Colors and Borders..." starts on that page where the kind has it.
+TEST_F(ComPropertyTest, EachKindOpensOnItsOwnStartingPage) {
+  struct Case {
+    int kind;
+    int formType;
+    QWidget* TfrmComProperty::*page;
+    QWidget* TfrmComProperty::*borders;  // the page "Colors and Borders..." opens on
+  };
+  using D = TfrmComProperty;
+  const Case cases[] = {
+      {ckText, 0, &D::tbsGeneral, &D::tbsBoxLine},
+      {ckTable, 0, &D::tbsGeneral, &D::tbsBoxLine},
+      {ckImage, 0, &D::tbsImage, &D::tbsBoxLine},
+      {ckShape, 0, &D::tbsBoxLine, &D::tbsBoxLine},
+      {ckRoundRect, 0, &D::tbsBoxLine, &D::tbsBoxLine},
+      {ckEllipse, 0, &D::tbsBoxLine, &D::tbsBoxLine},
+      {ckFlash, 0, &D::tbsFlash, &D::tbsFlash},
+      {ckMarquee, 0, &D::tbsMarquee, &D::tbsBoxLine},
+      {ckHr, 0, &D::tbsHr, &D::tbsHr},
+      {ckHtml, 0, &D::tbsHtml, &D::tbsHtml},
+      {ckRollImage, 0, &D::tbsGeneral, &D::tbsGeneral},
+      {ckForm, ffForm, &D::tbsForm, &D::tbsForm},
+      {ckForm, ffText, &D::tbsFormComponent, &D::tbsFormComponent},
+      {ckBookmark, 0, &D::tbsBookmark, &D::tbsBookmark},
+      {ckEmbed, 0, &D::tbsPlugIn, &D::tbsPlugIn},
+      {ckFlv, 0, &D::tbsFlv, &D::tbsFlv},
+      {ckNavBar, 0, &D::tbsGeneral, &D::tbsGeneral},
+      {ckJavaScript, 0, &D::tbsGeneral, &D::tbsGeneral},
+      {ckIFrame, 0, &D::tbsGeneral, &D::tbsGeneral},
+      {ckGallery, 0, &D::tbsGeneral, &D::tbsGeneral},
+  };
+  for (const Case& k : cases) {
+    for (const bool borders : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "kind " << k.kind << " formtype " << k.formType << " borders " << borders);
+      std::unique_ptr<TXMLWebComponent> c = page->NewComponent(k.kind);
+      if (k.formType) c->SetAttrInt(QStringLiteral("formtype"), k.formType);
+      WItemComponent item(c->GetId());
+      bool shown = false;
+      RunComPropertyDialog(nullptr, page, c.get(), borders, &item, nullptr, [&](TfrmComProperty& d) {
+        shown = true;
+        QWidget* want = d.*(borders ? k.borders : k.page);
+        EXPECT_EQ(d.PageControl1->currentWidget(), want)
+            << d.PageControl1->tabText(d.PageControl1->currentIndex()).toStdString();
+        EXPECT_TRUE(d.PageControl1->isTabVisible(d.PageControl1->indexOf(d.tbsGeneral)));
+        return false;
+      });
+      EXPECT_TRUE(shown);
+    }
+  }
+}
+
 TEST_F(ComPropertyTest, FillEffectsDialogLoadsAndSavesTheShapesFill) {
   TXMLWebComponent* rect = find("rect1");
   rect->SetAttr("fillstyle", "7");
