@@ -1,8 +1,9 @@
 # Turns the list a test program gives (--gtest_list_tests) into one ctest
 # test per test suite, so that Qt (and Qt WebEngine) start once per suite
 # rather than once per test. Read by ctest before it runs the tests, and only
-# again when the program is newer than the list it wrote.
-function(tavolin_write_suite_tests exe ctest_file workdir label)
+# again when the program is newer than the list it wrote. Every suite runs
+# with the tests' own font configuration.
+function(tavolin_write_suite_tests exe ctest_file workdir label fontconfig)
   execute_process(
     COMMAND "${exe}" --gtest_list_tests
     WORKING_DIRECTORY "${workdir}"
@@ -45,7 +46,8 @@ function(tavolin_write_suite_tests exe ctest_file workdir label)
     string(APPEND script
       "add_test([==[${suite}]==] [==[${exe}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==]"
-      " TIMEOUT ${timeout} COST ${count_${suite}} LABELS [==[${label}]==])\n")
+      " TIMEOUT ${timeout} COST ${count_${suite}} LABELS [==[${label}]==]"
+      " ENVIRONMENT [==[FONTCONFIG_FILE=${fontconfig}]==])\n")
     if(suite MATCHES "^DISABLED_" OR count_${suite} EQUAL 0)
       string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
     endif()

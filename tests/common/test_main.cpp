@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setenv("TMPDIR", sub("tmp").constData(), 1);
   if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
+  // Only the fonts of the package list, whatever else the machine has: set
+  // before Qt (and the web engine's processes, which inherit it) read fonts.
+  setenv("FONTCONFIG_FILE", TAVOLIN_TEST_FONTCONFIG, 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The web engine refuses to start its sandbox as root, which CI is.
   if (!getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
