@@ -213,13 +213,13 @@ QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const
                                                  QByteArray& extras) {
     auto& data = const_cast<TCustomRVData&>(constData);
     QByteArray tag = data.GetItemTag(itemNo).Str;
-    if (!codec.decode) return;
-    // An empty tag is a link to the page itself (href=""): still written as a link.
+    // Text in a link style that links nowhere is written as plain text.
+    if (tag.isEmpty() || !codec.decode) return;
     QString url, frame, title, linkStyle;
-    if (!tag.isEmpty()) codec.decode(ItemBytesToText(tag), url, frame, title, linkStyle);
+    codec.decode(ItemBytesToText(tag), url, frame, title, linkStyle);
     // A tag that holds no comma-text address is of the older form; it is
     // rewritten once, so the next pass reads the new form.
-    if (pass.convertOldLinks && !tag.isEmpty() && url.isEmpty() && codec.decodeOld && codec.encode) {
+    if (pass.convertOldLinks && url.isEmpty() && codec.decodeOld && codec.encode) {
       codec.decodeOld(ItemBytesToText(tag), url, frame, linkStyle);
       TRVTag t = data.GetItemTag(itemNo);
       t.Str = TextToItemBytes(codec.encode(url, frame, linkStyle, QString()));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -216,6 +217,25 @@ TEST(TextBoxStore, HyperlinksBecomeEscapedAnchors) {
     EXPECT_TRUE(html.contains(QString::fromUtf8(c.anchor))) << html.toStdString();
     EXPECT_FALSE(html.contains("<script>"));
     EXPECT_FALSE(html.contains("target=\"\"x"));
+  }
+}
+
+// A link-styled run without a tag links nowhere: both passes write its
+// words as text, and the tagged link beside it keeps its anchor.
+TEST(TextBoxStore, LinkStyledTextWithoutATagIsWrittenAsText) {
+  Doc doc;
+  doc.text("go ");
+  doc.link("nowhere", QString());
+  doc.text(" or ");
+  doc.link("there", EncodeLinkProps("page://p2", "", "", ""));
+  for (const bool exportPass : {false, true}) {
+    SCOPED_TRACE(exportPass ? "export" : "design view");
+    TextBoxPasses passes;
+    const QString html = TextBoxHtml(doc.d, exportPass, passes);
+    EXPECT_EQ(html.count("<a "), 1) << html.toStdString();
+    EXPECT_FALSE(html.contains("href=\"\"")) << html.toStdString();
+    EXPECT_TRUE(html.contains("nowhere")) << html.toStdString();
+    EXPECT_TRUE(html.contains(QRegularExpression("<a href=\"page://p2\"[^>]*>[^<]*there"))) << html.toStdString();
   }
 }
 
