@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
@@ -80,15 +82,25 @@ TfrmBrowseImage::TfrmBrowseImage(InsertHandler insert, QWidget* parent)
     // a dialog opened while it is shown comes up above it, not behind it.
     : QWidget(parent, Qt::Tool), insert_(std::move(insert)) {
   setWindowTitle(QStringLiteral("Image Library"));
-  auto* layout = new QHBoxLayout(this);
-  auto* split = new QSplitter(this);
-  tvBrowser = new QTreeWidget(split);
+  auto* layout = new QVBoxLayout(this);
+  // The desktop keeps the double clicks on the title bar to itself: this
+  // strip of the window's own is where a double click rolls it up.
+  Caption = new QLabel(QStringLiteral("Image Library"), this);
+  Caption->setToolTip(QStringLiteral("Double-click to roll the window up or down"));
+  Caption->setAutoFillBackground(true);
+  Caption->setBackgroundRole(QPalette::Highlight);
+  Caption->setForegroundRole(QPalette::HighlightedText);
+  Caption->setContentsMargins(6, 2, 6, 2);
+  Caption->installEventFilter(this);
+  layout->addWidget(Caption);
+  body_ = new QSplitter(this);
+  tvBrowser = new QTreeWidget(body_);
   tvBrowser->setHeaderHidden(true);
-  ListView = new TLibraryListView(split);
-  split->addWidget(tvBrowser);
-  split->addWidget(ListView);
-  split->setStretchFactor(1, 1);
-  layout->addWidget(split);
+  ListView = new TLibraryListView(body_);
+  body_->addWidget(tvBrowser);
+  body_->addWidget(ListView);
+  body_->setStretchFactor(1, 1);
+  layout->addWidget(body_, 1);
   resize(640, 420);
   // It opens over the editor window, not wherever the system puts a new
   // window (the screen's corner); it stays where the user moves it later.
@@ -209,6 +221,32 @@ void TfrmBrowseImage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!tvBrowser->currentItem() && tvBrowser->topLevelItemCount() > 0)
     tvBrowser->setCurrentItem(tvBrowser->topLevelItem(0));
+}
+
+void TfrmBrowseImage::SetRolledUp(bool rolledUp) {
+  if (rolledUp == rolledUp_) return;
+  rolledUp_ = rolledUp;
+  if (rolledUp) {
+    restoreHeight_ = height();
+    body_->hide();
+    // Down to the strip: nothing else would show.
+    const int h = layout()->contentsMargins().top() + layout()->contentsMargins().bottom() +
+                  Caption->sizeHint().height();
+    setFixedHeight(h);
+  } else {
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    body_->show();
+    resize(width(), restoreHeight_);
+  }
+}
+
+bool TfrmBrowseImage::eventFilter(QObject* watched, QEvent* event) {
+  // The double click is then handled as usual (the label does nothing with it).
+  if (watched == Caption && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    SetRolledUp(!rolledUp_);
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmBrowseImage::keyPressEvent(QKeyEvent* event) {

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QLabel;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -62,18 +64,28 @@ class TfrmBrowseImage : public QWidget {
   // Double-click: the selected picture into the page at (100, 100).
   void InsertSelected();
 
+  // Rolled up, only the window's own caption strip shows; unrolled, the
+  // height it had comes back. A double click on the strip toggles it.
+  void SetRolledUp(bool rolledUp);
+  bool RolledUp() const { return rolledUp_; }
+
+  QLabel* Caption = nullptr;
   QTreeWidget* tvBrowser = nullptr;
   TLibraryListView* ListView = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void loadNextThumbnail();
 
   InsertHandler insert_;
+  QSplitter* body_ = nullptr;
+  bool rolledUp_ = false;
+  int restoreHeight_ = 0;
   QString root_;
   QString current_;
   QSize area_{100, 100};

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 
@@ -186,6 +187,36 @@ TEST_F(LibraryTest, LaterDialogsOpenAboveItAndEscapeHidesIt) {
   EXPECT_TRUE(w->isVisible());
   w->close();
   f.editor->hide();
+}
+
+TEST_F(LibraryTest, ADoubleClickOnItsCaptionRollsItUpAndDown) {
+  TfrmBrowseImage* w = openLibrary();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->Caption, nullptr);
+  w->resize(600, 400);
+  const int full = w->height();
+  EXPECT_FALSE(w->RolledUp());
+  QTest::mouseDClick(w->Caption, Qt::LeftButton);
+  EXPECT_TRUE(w->RolledUp());
+  // Only the strip is left, and the window cannot be pulled open without it.
+  EXPECT_LT(w->height(), 2 * w->Caption->sizeHint().height() + 30);
+  EXPECT_FALSE(w->tvBrowser->isVisibleTo(w));
+  EXPECT_EQ(w->minimumHeight(), w->maximumHeight());
+  // Closed and shown again, it stays rolled up.
+  w->close();
+  EXPECT_EQ(openLibrary(), w);
+  EXPECT_TRUE(w->RolledUp());
+  QTest::mouseDClick(w->Caption, Qt::LeftButton);
+  EXPECT_FALSE(w->RolledUp());
+  EXPECT_EQ(w->height(), full);
+  EXPECT_TRUE(w->tvBrowser->isVisible());
+  EXPECT_LT(w->minimumHeight(), w->maximumHeight());
+  // Other clicks, and double clicks elsewhere, leave it as it is.
+  QTest::mouseClick(w->Caption, Qt::LeftButton);
+  QTest::mouseDClick(w->tvBrowser->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
+  EXPECT_FALSE(w->RolledUp());
+  EXPECT_EQ(w->height(), full);
+  w->close();
 }
 
 TEST_F(LibraryTest, DraggedPicturesDropAsObjectsOrBackground) {
