@@ -1,5 +1,6 @@
 #include "platform/PictureFile.h"
 
+#include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
 
 #include <QBuffer>
@@ -64,7 +65,7 @@ bool readImage(QImageReader& reader, QImage* image, QString* error, PictureForma
     return false;
   }
   if (format) *format = detected;
-  img = img.convertToFormat(QImage::Format_ARGB32);
+  img = StraightArgb32(img);
   img.setDotsPerMeterX(kDotsPerMeter96);
   img.setDotsPerMeterY(kDotsPerMeter96);
   if (image) *image = img;
@@ -119,7 +120,8 @@ bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int q
     setError(error, QStringLiteral("Empty picture"));
     return false;
   }
-  const QImage img = at96dpi(image);
+  // Qt's writers would make a premultiplied picture straight their own way.
+  const QImage img = at96dpi(IsPremultipliedFormat(image) ? StraightArgb32(image) : image);
   return writeAtomically(path, error,
                          [&](QBuffer& file, QString* why) { return writeWithQt(img, fmt, quality, file, why); });
 }
@@ -127,8 +129,8 @@ bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int q
 // What SavePng writes: alpha only where the picture has it.
 QImage pngImage(const QImage& image) {
   return image.isNull() ? image
-                        : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                        : QImage::Format_RGB32);
+         : image.hasAlphaChannel() ? StraightArgb32(image)
+                                   : image.convertToFormat(QImage::Format_RGB32);
 }
 
 // ---- GIF palette ---------------------------------------------------------
@@ -392,7 +394,7 @@ int gifWrite(GifFileType* gif, const GifByteType* data, int len) {
 
 bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* forcedKey = nullptr,
               bool keyByColour = true) {
-  const QImage img = src.convertToFormat(QImage::Format_ARGB32);
+  const QImage img = StraightArgb32(src);
   const int w = img.width(), h = img.height();
   if (w > 65535 || h > 65535) {
     *why = QStringLiteral("Picture too large for GIF");
@@ -654,12 +656,22 @@ bool EncodePng(const QImage& image, QByteArray* bytes, QString* error) {
 
 bool SaveJpeg(const QImage& image, const QString& path, int quality, QString* error) {
   if (image.isNull()) return saveWithQt(image, path, "jpeg", quality, error);
+  // Over white by hand: each colour is its premultiplied value plus the
+  // white that shows through, 255 - alpha.
+  const QImage pm = PremultipliedArgb32(image);
   QImage flat(image.size(), QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  {
-    QPainter p(&flat);
-    p.drawImage(0, 0, image);
+  if (flat.isNull() || pm.isNull()) return saveWithQt(QImage(), path, "jpeg", quality, error);
+  for (int y = 0; y < pm.height(); ++y) {
+    const quint32* from = reinterpret_cast<const quint32*>(pm.constScanLine(y));
+    quint32* to = reinterpret_cast<quint32*>(flat.scanLine(y));
+    for (int x = 0; x < pm.width(); ++x) {
+      const quint32 p = from[x], white = 255 - (p >> 24);
+      const auto over = [&](int shift) { return std::min(255u, ((p >> shift) & 0xFFu) + white) << shift; };
+      to[x] = 0xFF000000u | over(16) | over(8) | over(0);
+    }
   }
+  flat.setDotsPerMeterX(image.dotsPerMeterX());
+  flat.setDotsPerMeterY(image.dotsPerMeterY());
   return saveWithQt(flat, path, "jpeg", std::clamp(quality, 0, 100), error);
 }
 
@@ -685,7 +697,7 @@ bool SavePictureByExt(const QImage& image, const QString& path, QString* error, 
 }
 
 QImage ApplyKeyColor(const QImage& image, unsigned int keyRgb) {
-  QImage img = image.convertToFormat(QImage::Format_ARGB32);
+  QImage img = StraightArgb32(image);
   const QRgb key = keyRgb & 0xFFFFFF;
   for (int y = 0; y < img.height(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));

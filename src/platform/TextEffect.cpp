@@ -1,5 +1,7 @@
 #include "platform/TextEffect.h"
 
+#include "platform/AlphaPixels.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -84,8 +86,7 @@ void Multiply(QImage& img, int percent) {
 void BlurImage(QImage& image, double radius) {
   const int h = BlurHalfWidth(radius);
   if (h <= 0 || image.isNull()) return;
-  if (image.format() != QImage::Format_ARGB32_Premultiplied)
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  image = PremultipliedArgb32(image);
   for (int i = 0; i < 3; ++i) {
     BoxPass(image, h, true);
     BoxPass(image, h, false);
@@ -184,8 +185,10 @@ struct TextEffectRenderer::Impl {
         g.setSpread(QGradient::ReflectSpread);
       p.fillRect(img.rect(), g);
     }
-    const QImage* tex = s.TexturePicture.get();
-    if (s.Texture && tex && !tex->isNull()) {
+    // Handed to the painter premultiplied, so that it converts nothing itself.
+    const QImage texture = s.TexturePicture ? PremultipliedArgb32(*s.TexturePicture) : QImage();
+    const QImage* tex = &texture;
+    if (s.Texture && !tex->isNull()) {
       switch (s.TextureMode) {
         case ttStretched:
           p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -207,7 +210,7 @@ struct TextEffectRenderer::Impl {
   void addNoise(QImage& img, Random& rnd) const {
     const int n = std::clamp(s.Noise, 0, 255);
     if (n == 0) return;
-    img = img.convertToFormat(QImage::Format_ARGB32);
+    img = StraightArgb32(img);
     for (int y = 0; y < img.height(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
       for (int x = 0; x < img.width(); ++x) {
@@ -217,7 +220,7 @@ struct TextEffectRenderer::Impl {
                         std::clamp(qBlue(p) + d, 0, 255), qAlpha(p));
       }
     }
-    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img = PremultipliedArgb32(img);
   }
 
   void spray(QImage& img, Random& rnd) const {
@@ -267,7 +270,7 @@ QImage TextEffectRenderer::Render(const QString& text) const {
   const Impl::Layout l = d->layout(text);
   QImage out(l.size, QImage::Format_ARGB32_Premultiplied);
   out.fill(Qt::transparent);
-  if (l.size.isEmpty()) return out.convertToFormat(QImage::Format_ARGB32);
+  if (l.size.isEmpty()) return StraightArgb32(out);
   Random rnd(0x7A5EEDu);
 
   // Glyphs in text space: the fill, cut out by the glyph coverage.
@@ -320,11 +323,13 @@ QImage TextEffectRenderer::Render(const QString& text) const {
   Multiply(layer, d->s.Alpha);
   p.drawImage(0, 0, layer);
   p.end();
-  return out.convertToFormat(QImage::Format_ARGB32);
+  return StraightArgb32(out);
 }
 
 void TextEffectRenderer::Draw(QPainter& painter, int x, int y, const QString& text) const {
-  painter.drawImage(x, y, Render(text));
+  // Back to the premultiplied pixels it was made of (exactly: the straight
+  // form of a premultiplied pixel premultiplies back to it).
+  painter.drawImage(x, y, PremultipliedArgb32(Render(text)));
 }
 
 }  // namespace tavolin

@@ -3,6 +3,7 @@
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
+#include "platform/AlphaPixels.h"
 #include "platform/PictureFile.h"
 #include "platform/XmlDom.h"
 #include "publish/RendererAttrs.h"
@@ -73,7 +74,7 @@ bool TArtText::SaveToFile(const QString& fileName) const {
     r.Draw(p, 1, 1, text_);
   }
   if (PictureFormatFromExt(fileName) == PictureFormat::Png)
-    return SavePng(layer.convertToFormat(QImage::Format_ARGB32), fileName);
+    return SavePng(StraightArgb32(layer), fileName);
   // GIF has no partial transparency: every pixel the text touches is laid
   // over the background colour and kept; the untouched ones are transparent.
   QImage flat(size, QImage::Format_ARGB32);

@@ -2,6 +2,7 @@
 
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
+#include "platform/AlphaPixels.h"
 #include "platform/PictureFile.h"
 #include "publish/RendererAttrs.h"
 #include "publish/gwGraphic.h"
@@ -23,6 +24,8 @@ std::unique_ptr<QImage> LoadIfExists(const QString& file) {
   if (file.isEmpty() || !QFileInfo(file).isFile()) return nullptr;
   auto img = std::make_unique<QImage>();
   if (!LoadPicture(file, img.get())) return nullptr;
+  // Kept premultiplied, as the painter draws it, so that it converts nothing itself.
+  *img = PremultipliedArgb32(*img);
   return img;
 }
 
@@ -218,7 +221,7 @@ QString TNavBar::ExportImages(const QString& folder) const {
         QPainter p(&bmp);
         DrawButton(p, 0, state, i, 0);
       }
-      bmp = bmp.convertToFormat(QImage::Format_ARGB32);
+      bmp = StraightArgb32(bmp);
       const QRgb keyRgb = ColorToRgb(key);
       for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(bmp.scanLine(y));

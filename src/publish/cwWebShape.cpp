@@ -1,5 +1,6 @@
 #include "publish/cwWebShape.h"
 
+#include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
 #include "publish/PublishUtil.h"
 
@@ -186,7 +187,7 @@ QImage ShapeMask(int kind, int w, int h, int radius) {
 }
 
 bool HasClearPixel(const QImage& pic) {
-  const QImage img = pic.convertToFormat(QImage::Format_ARGB32);
+  const QImage img = StraightArgb32(pic);
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x)
@@ -337,7 +338,9 @@ bool TWebShape::DrawGif(QByteArray* data) const {
   // Everything is painted on a layer and copied through the shape's mask,
   // which stands in for a clip region without soft edges.
   const QImage mask = ShapeMask(ShapeKind, W, H, Radius);
-  QImage layer = bmp.copy();
+  // Painted premultiplied: on a straight picture the painter would convert
+  // every pixel it touches both ways with routines of its own.
+  QImage layer = PremultipliedArgb32(bmp);
   QImage cover;  // the fill picture laid out, merged below
   bool clearPic = false;
   {
@@ -349,6 +352,8 @@ bool TWebShape::DrawGif(QByteArray* data) const {
       const QString& file = FillImage;
       QImage pic;
       if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
+        const QImage straightPic = pic;
+        pic = PremultipliedArgb32(pic);
         cover = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
         cover.fill(Qt::transparent);
         {
@@ -363,13 +368,22 @@ bool TWebShape::DrawGif(QByteArray* data) const {
           }
         }
         // A rectangle shows the picture's own transparency instead of "bgcolor".
-        clearPic = ShapeKind == skRectangle && HasClearPixel(pic);
+        clearPic = ShapeKind == skRectangle && HasClearPixel(straightPic);
       }
     } else if (FillStyle >= 1 && FillStyle <= 18) {
       ShapeGradientFill(p, FillStyle, from, clip, ToColor);
     } else if (FillStyle == 0 && from != clNone && ShapeKind != skRectangle && !fromIsKey) {
       p.fillRect(clip, ColorToRgb(from));
     }
+  }
+  // Pixels the painting left clear keep what the picture held there (the
+  // key's colour with alpha 0).
+  layer = StraightArgb32(layer);
+  for (int y = 0; y < H; ++y) {
+    const QRgb* before = reinterpret_cast<const QRgb*>(bmp.constScanLine(y));
+    QRgb* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+    for (int x = 0; x < W; ++x)
+      if (qAlpha(line[x]) == 0) line[x] = before[x];
   }
   // A gradient from no colour starts in the key colour, which stays clear.
   if (fromIsKey && FillStyle >= 1 && FillStyle <= 18) {
@@ -385,7 +399,7 @@ bool TWebShape::DrawGif(QByteArray* data) const {
     const QRgb keyRgb = clear(key);
     // Hard edges: a soft picture edge would otherwise mix with the key
     // colour and show as a coloured fringe.
-    cover = cover.convertToFormat(QImage::Format_ARGB32);
+    cover = StraightArgb32(cover);
     for (int y = 0; y < H; ++y) {
       const QRgb* src = reinterpret_cast<const QRgb*>(cover.constScanLine(y));
       QRgb* dst = reinterpret_cast<QRgb*>(layer.scanLine(y));
@@ -433,7 +447,7 @@ bool TWebShape::DrawPng(QByteArray* data) const {
     const QString& file = FillImage;
     QImage pic;
     if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
-      brush = QBrush(pic);
+      brush = QBrush(PremultipliedArgb32(pic));
       // The painter works half a pixel off (below); the tiles stay on whole pixels.
       QTransform t = QTransform::fromTranslate(-0.5, -0.5);
       if (FillMode != 0)
@@ -469,7 +483,7 @@ bool TWebShape::DrawPng(QByteArray* data) const {
     brush = QBrush(g);
   } else if (FillStyle == 17 || FillStyle == 18) {
     brushImage = PathGradient(ShapeKind, path.translated(0.5, 0.5), W, H, first, second);
-    brush = QBrush(brushImage);
+    brush = QBrush(PremultipliedArgb32(brushImage));
   } else if (FillStyle == 0) {
     const TColor solid = ShapeKind == skRectangle ? BgColor : FromColor;
     if (solid != clNone) brush = QBrush(QColor::fromRgb(ColorToRgb(solid)));
@@ -511,12 +525,12 @@ bool TWebShape::DrawPng(QByteArray* data) const {
         if (path.contains(c)) {
           if (!inner.contains(c)) line[x] = border;
         } else if (rim[x] > 0) {
-          line[x] = qPremultiply(qRgba(qRed(border), qGreen(border), qBlue(border), rim[x]));
+          line[x] = PremultiplyPixel(qRgba(qRed(border), qGreen(border), qBlue(border), rim[x]));
         }
       }
     }
   }
-  return EncodePng(img.convertToFormat(QImage::Format_ARGB32), data);
+  return EncodePng(StraightArgb32(img), data);
 }
 
 }  // namespace tavolin

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/AlphaPixels.h"
 #include "platform/ParallelRun.h"
 
 #if defined(__SSE2__)
@@ -474,12 +475,7 @@ bool IsQuarterTurnFormat(QImage::Format f) {
 
 // Opaque copy keeping each pixel's colour (JPEG and BMP carry no alpha).
 QImage DropAlpha(const QImage& img) {
-  QImage out = img.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); ++y) {
-    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) line[x] |= 0xFF000000u;
-  }
-  return out.convertToFormat(QImage::Format_RGB32);
+  return WithoutAlpha(img);
 }
 
 }  // namespace
@@ -503,9 +499,11 @@ QImage Rotate90(int angle, const QImage& bitmap) {
   if (angle >= 0 && angle % 90 != 0)
     throw EBitmapError("Rotate90:  Angle not positive multiple of 90 degrees");
   const int q = (((angle / 90) % 4) + 4) % 4;
-  const QImage src = bitmap.convertToFormat(QImage::Format_ARGB32);
+  // 32-bit pixels move as they are, in the picture's own format, so that no
+  // colour goes through an alpha conversion.
+  const QImage src = bitmap.depth() == 32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB32);
   const int W = src.width(), H = src.height();
-  QImage out(q % 2 ? QSize(H, W) : QSize(W, H), QImage::Format_ARGB32);
+  QImage out(q % 2 ? QSize(H, W) : QSize(W, H), src.format());
   for (int y = 0; y < H; ++y) {
     const QRgb* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
     for (int x = 0; x < W; ++x) {
@@ -526,7 +524,7 @@ QImage Rotate90(int angle, const QImage& bitmap) {
 
 void RotateBitmapAnyAngle(const QImage& source, QImage& dest, double angle) {
   if (source.isNull()) return;
-  const QImage src = source.convertToFormat(QImage::Format_ARGB32);
+  const QImage src = StraightArgb32(source);
   const float s = float(std::sin(angle)), c = float(std::cos(angle));
   const int W = src.width(), H = src.height();
   dest = src.copy();
@@ -557,7 +555,7 @@ void RotateBitmapAnyAngle(const QImage& source, QImage& dest, double angle) {
 bool RotateGraphicToFile(bool mirror, int angle, const QImage& source, PictureFormat sourceFormat,
                          const QString& fileName, int* width, int* height) {
   if (source.isNull()) return false;
-  QImage bmp = source.convertToFormat(QImage::Format_ARGB32);
+  QImage bmp = StraightArgb32(source);
   if (mirror) bmp = FlipBitmap(false, true, bmp);
   angle %= 360;
   if (angle < 0) angle += 360;
@@ -603,24 +601,21 @@ void ResampleInto(TFilterProc filter, const QImage& source, QImage& dest, int W2
   const QImage src = premultiplyRows || format == QImage::Format_RGB32 ||
                              format == QImage::Format_ARGB32_Premultiplied
                          ? source
-                         : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                         : PremultipliedArgb32(source);
   const float xs = float(W2 - 1) / float(W - 1);
   const float ys = float(H2 - 1) / float(H - 1);
   const WeightTable columns = BuildWeights(W2, W, xs, filter, filterWidth);
   const WeightTable rows = BuildWeights(H2, H, ys, filter, filterWidth);
 
-  // From an opaque picture every pixel comes out opaque, where premultiplied
-  // and plain colours are the same: the rows are written as the result is.
-  const bool opaque = !source.hasAlphaChannel();
-  const QImage::Format working = opaque ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied;
+  // Each output row is made straight as soon as it is done, by the thread
+  // that made it.
   QImage out;
   if (dest.size() == QSize(W2, H2) && dest.format() == QImage::Format_ARGB32 && dest.isDetached() &&
       dest.constBits() != source.constBits()) {
     out = std::move(dest);
-    out.reinterpretAsFormat(working);
   } else {
     dest = QImage();  // its memory goes before the new picture takes more
-    out = QImage(W2, H2, working);
+    out = QImage(W2, H2, QImage::Format_ARGB32);
   }
   if (out.isNull()) {
     dest = QImage();
@@ -651,7 +646,7 @@ void ResampleInto(TFilterProc filter, const QImage& source, QImage& dest, int W2
       for (int r = r0; r <= r1; ++r) {
         const quint32* in = reinterpret_cast<const quint32*>(src.constScanLine(r));
         if (premultiplyRows) {
-          for (int x = 0; x < W; ++x) line[size_t(x)] = qPremultiply(in[x]);
+          PremultiplyLine(in, line.data(), W);
           in = line.data();
         }
         quint32* to = band.data() + size_t(r - r0) * size_t(W2);
@@ -671,15 +666,12 @@ void ResampleInto(TFilterProc filter, const QImage& source, QImage& dest, int W2
         else
 #endif
           ResampleColumnsOfRow(rows, y, band.data(), r0, W2, line);
-        if (opaque)
-          for (int x = 0; x < W2; ++x)
-            if (line[x] < 0xFF000000u) line[x] = qUnpremultiply(line[x]);
+        UnpremultiplyLine(line, line, W2);
       }
     }
     // Kept for the next picture, unless one very wide picture made it huge.
     if (band.capacity() > (size_t(16) << 20)) std::vector<quint32>().swap(band);
   });
-  if (!opaque) out.convertTo(QImage::Format_ARGB32);
   out.setDotsPerMeterX(kDotsPerMeter96);
   out.setDotsPerMeterY(kDotsPerMeter96);
   dest = std::move(out);
@@ -722,8 +714,7 @@ void StretchGraphic(int width, int height, const QImage& source, QImage& dest) {
     dest = QImage();
     return;
   }
-  dest = source.convertToFormat(QImage::Format_ARGB32)
-             .scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  dest = StraightArgb32(source).scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   dest.setDotsPerMeterX(kDotsPerMeter96);
   dest.setDotsPerMeterY(kDotsPerMeter96);
 }
@@ -769,7 +760,7 @@ void StretchBitmapKeyed(QPainter& canvas, const QImage& bitmap, TColor transpare
   if (dest.width() < 1) dest.setWidth(bitmap.width());
   if (dest.height() < 1) dest.setHeight(bitmap.height());
   if (source.width() < 1 || source.height() < 1) source = bitmap.rect();
-  QImage part = bitmap.copy(source).convertToFormat(QImage::Format_ARGB32);
+  QImage part = StraightArgb32(bitmap.copy(source));
   if (transparentColor != clNone) {
     const bool mono =
         bitmap.format() == QImage::Format_Mono || bitmap.format() == QImage::Format_MonoLSB;
@@ -781,7 +772,8 @@ void StretchBitmapKeyed(QPainter& canvas, const QImage& bitmap, TColor transpare
   }
   canvas.save();
   canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  canvas.drawImage(dest, part);
+  // Handed over premultiplied, so that the painter converts nothing itself.
+  canvas.drawImage(dest, PremultipliedArgb32(part));
   canvas.restore();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AlphaPixels.h"
 #include "publish/gwGraphic.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace tavolin;
@@ -81,7 +83,7 @@ void refPass(const RefList& list, int lines, int len, Get get, Put put) {
 QImage referenceResample(int filter, const QImage& source, int W2, int H2) {
   const TFilterProc proc = ResampleFilterProc[filter];
   const float fw = ResampleFilterSupport[filter];
-  const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage src = PremultipliedArgb32(source);
   const int W = src.width(), H = src.height();
   QImage work(W2, H, QImage::Format_ARGB32_Premultiplied);
   QImage out(W2, H2, QImage::Format_ARGB32_Premultiplied);
@@ -95,7 +97,13 @@ QImage referenceResample(int filter, const QImage& source, int W2, int H2) {
       refContributors(H2, H, ys, proc, fw), W2, H,
       [&](int x, int y) { return reinterpret_cast<const QRgb*>(work.constScanLine(y))[x]; },
       [&](int x, int y, QRgb p) { reinterpret_cast<QRgb*>(out.scanLine(y))[x] = p; });
-  return out.convertToFormat(QImage::Format_ARGB32);
+  return StraightArgb32(out);
+}
+
+// A straight picture in another format: premultiplied by the exact routine,
+// so that the source is the same on every processor.
+QImage inFormat(const QImage& img, QImage::Format format) {
+  return format == QImage::Format_ARGB32_Premultiplied ? PremultipliedArgb32(img) : img.convertToFormat(format);
 }
 
 // Noise over gradients, with a transparent hole and a half-transparent band,
@@ -165,7 +173,7 @@ TEST(GraphicResampleReference, SourceFormatsGiveTheSamePicture) {
   for (QImage::Format f : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888,
                            QImage::Format_RGB32}) {
     SCOPED_TRACE(int(f));
-    const QImage converted = src.convertToFormat(f);
+    const QImage converted = inFormat(src, f);
     QImage out;
     ResampleGraphic(25, 19, 6, out, converted);
     const QImage ref = referenceResample(6, converted, 25, 19);
@@ -208,22 +216,22 @@ QImage patterned(int w, int h, QImage::Format format) {
       line[x] = qRgba(int(v % 256), int((v >> 8) % 256), (x * 255) / w, a);
     }
   }
-  return img.convertToFormat(format);
+  return inFormat(img, format);
 }
 
-QByteArray digest16(const QImage& img) {
+std::string digest16(const QImage& img) {
   QCryptographicHash h(QCryptographicHash::Sha256);
   for (int y = 0; y < img.height(); ++y)
     h.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4));
-  return h.result().toHex().left(16);
+  return h.result().toHex().left(16).toStdString();
 }
 
 }  // namespace
 
-// The resampler's pictures are those it made before it was made faster,
-// pixel for pixel (digests of the earlier pictures), whether or not it uses
-// the processor's wider instructions, and whether it writes a new picture or
-// one the caller keeps.
+// The resampler's pictures, pixel for pixel, against one set of digests made
+// with the plain path and the exact alpha routine, whether or not it uses the
+// processor's wider instructions, and whether it writes a new picture or one
+// the caller keeps. Any processor must give these bytes.
 TEST(GraphicResampleReference, PicturesAreThoseMadeBeforePixelForPixel) {
   struct Case {
     int w, h, w2, h2, filter;
@@ -233,18 +241,18 @@ TEST(GraphicResampleReference, PicturesAreThoseMadeBeforePixelForPixel) {
   const Case cases[] = {
       {300, 200, 120, 90, 6, QImage::Format_RGB32, "406abe3ac0105e84"},
       {300, 200, 450, 300, 6, QImage::Format_RGB32, "f3d3d46ba7259919"},
-      {300, 200, 120, 90, 6, QImage::Format_ARGB32, "157ec67fab3c3a31"},
-      {300, 200, 451, 299, 6, QImage::Format_ARGB32, "d5b00987a9894b86"},
+      {300, 200, 120, 90, 6, QImage::Format_ARGB32, "687112a403c37703"},
+      {300, 200, 451, 299, 6, QImage::Format_ARGB32, "f6913fe43b1e144f"},
       {257, 129, 100, 77, 6, QImage::Format_RGB888, "55a06ac6749ba4f7"},
-      {64, 48, 31, 200, 6, QImage::Format_ARGB32_Premultiplied, "40500cdb1d3fa1d7"},
-      {200, 150, 97, 61, 0, QImage::Format_ARGB32, "6a34b232243de790"},
+      {64, 48, 31, 200, 6, QImage::Format_ARGB32_Premultiplied, "f7ce1005debb2059"},
+      {200, 150, 97, 61, 0, QImage::Format_ARGB32, "d8251380ec16b2c5"},
       {200, 150, 97, 61, 1, QImage::Format_RGB32, "3aa580a6460654ce"},
-      {200, 150, 333, 250, 2, QImage::Format_ARGB32, "f1fc0a69bd1a92b9"},
-      {200, 150, 97, 61, 3, QImage::Format_ARGB32, "18ed7d84f7679875"},
+      {200, 150, 333, 250, 2, QImage::Format_ARGB32, "a8d5fe923dbe5abe"},
+      {200, 150, 97, 61, 3, QImage::Format_ARGB32, "9a55c566b974e404"},
       {200, 150, 333, 250, 4, QImage::Format_RGB32, "07095f5bd25d6f3f"},
-      {200, 150, 97, 61, 5, QImage::Format_ARGB32, "008314691412e07a"},
-      {200, 150, 333, 250, 5, QImage::Format_ARGB32, "c37987bbf5877fb9"},
-      {5, 4, 40, 3, 6, QImage::Format_ARGB32, "66acbf5692dc3bea"},
+      {200, 150, 97, 61, 5, QImage::Format_ARGB32, "2d62043a76e49f08"},
+      {200, 150, 333, 250, 5, QImage::Format_ARGB32, "90b378b0ddd57c8a"},
+      {5, 4, 40, 3, 6, QImage::Format_ARGB32, "a4e461948579162c"},
   };
   for (const bool wide : {true, false}) {
     SetResampleWideInstructions(wide);
@@ -255,26 +263,29 @@ TEST(GraphicResampleReference, PicturesAreThoseMadeBeforePixelForPixel) {
       QImage fresh;
       ResampleGraphic(c.w2, c.h2, c.filter, fresh, source);
       EXPECT_EQ(fresh.format(), QImage::Format_ARGB32);
-      EXPECT_EQ(digest16(fresh), QByteArray(c.digest));
+      EXPECT_EQ(digest16(fresh), std::string(c.digest));
+      if (wide) {
+        EXPECT_EQ(digest16(referenceResample(c.filter, source, c.w2, c.h2)), std::string(c.digest));
+      }
       // Into a picture the caller keeps (of the right size, then of another).
       QImage kept(c.w2, c.h2, QImage::Format_ARGB32);
       kept.fill(Qt::red);
       const uchar* before = kept.constBits();
       ResampleGraphic(c.w2, c.h2, c.filter, kept, source);
-      EXPECT_EQ(digest16(kept), QByteArray(c.digest));
+      EXPECT_EQ(digest16(kept), std::string(c.digest));
       if (c.w >= 3 && c.h >= 3) {
         EXPECT_EQ(kept.constBits(), before);  // written in place
       }
       QImage other(7, 7, QImage::Format_ARGB32);
       ResampleGraphic(c.w2, c.h2, c.filter, other, source);
-      EXPECT_EQ(digest16(other), QByteArray(c.digest));
+      EXPECT_EQ(digest16(other), std::string(c.digest));
       // A kept picture that shares its pixels is left to its other owner.
       QImage shared = kept;
       const QImage copyOfShared = shared.copy();
       ResampleGraphic(c.w2, c.h2, c.filter, kept, source);
       EXPECT_EQ(shared, copyOfShared);
       // The source itself as the destination.
-      QImage self = source.convertToFormat(QImage::Format_ARGB32);
+      QImage self = StraightArgb32(source);
       const QImage selfSource = self;
       ResampleGraphic(c.w2, c.h2, c.filter, self, self);
       QImage expected;
@@ -283,4 +294,37 @@ TEST(GraphicResampleReference, PicturesAreThoseMadeBeforePixelForPixel) {
     }
   }
   SetResampleWideInstructions(true);
+}
+
+// The wide and the plain instructions, and the plain per-pixel form, give the
+// same bytes: sizes up and down, odd widths that leave the wide loops a tail,
+// every filter, opaque, transparent and premultiplied sources.
+TEST(GraphicResampleReference, InstructionPathsAndThePlainFormGiveTheSameBytes) {
+  struct Case {
+    int w, h, w2, h2, filter;
+    QImage::Format format;
+  };
+  const Case cases[] = {
+      {97, 61, 203, 130, 6, QImage::Format_ARGB32},  {203, 130, 97, 61, 6, QImage::Format_ARGB32},
+      {203, 130, 97, 61, 6, QImage::Format_RGB32},   {64, 48, 31, 200, 5, QImage::Format_ARGB32_Premultiplied},
+      {33, 17, 9, 5, 3, QImage::Format_ARGB32},      {12, 9, 131, 7, 4, QImage::Format_ARGB32},
+      {150, 100, 151, 99, 0, QImage::Format_ARGB32}, {150, 100, 60, 250, 1, QImage::Format_RGBA8888},
+      {150, 100, 61, 41, 2, QImage::Format_ARGB32},  {400, 300, 160, 120, 6, QImage::Format_ARGB32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.w2 << "x" << c.h2 << " filter " << c.filter
+                                    << " format " << int(c.format));
+    const QImage source = patterned(c.w, c.h, c.format);
+    QImage wide, plain;
+    SetResampleWideInstructions(true);
+    ResampleGraphic(c.w2, c.h2, c.filter, wide, source);
+    SetResampleWideInstructions(false);
+    ResampleGraphic(c.w2, c.h2, c.filter, plain, source);
+    SetResampleWideInstructions(true);
+    ASSERT_EQ(wide.size(), QSize(c.w2, c.h2));
+    QPoint at;
+    EXPECT_EQ(maxChannelDifference(wide, plain, &at), 0) << "at " << at.x() << "," << at.y();
+    EXPECT_EQ(maxChannelDifference(plain, referenceResample(c.filter, source, c.w2, c.h2), &at), 0)
+        << "at " << at.x() << "," << at.y();
+  }
 }

@@ -15,6 +15,7 @@
 #include "editor/commands/cwClipBoard.h"
 #include "editor/window/wEditMain.h"
 #include "model/cwUndoRedo.h"
+#include "platform/AlphaPixels.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -191,7 +192,7 @@ void TfrmEditMain::PasteBitmap() {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpg");
-  if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) return;
+  if (!writer.write(WithoutAlpha(image))) return;
   if (!WriteFileAtomic(file, bytes)) return;
   auto c = currentPage_->NewComponent(ckImage);
   c->SetWidth(image.width());

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "model/gwCommonFunc.h"
+#include "platform/AlphaPixels.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
@@ -41,13 +42,14 @@ bool isBackgroundPath(const QString& folder) { return folder.toLower().contains(
 
 // The thumbnail drawn on its item: a light box with a frame.
 QIcon itemIcon(const QImage& thumb, QSize area) {
-  QImage canvas(area + QSize(2 * kMargin, 2 * kMargin), QImage::Format_ARGB32);
+  QImage canvas(area + QSize(2 * kMargin, 2 * kMargin), QImage::Format_ARGB32_Premultiplied);
   canvas.fill(QColor(252, 252, 252));
   QPainter p(&canvas);
   p.setPen(QColor(236, 233, 216));
   p.drawRect(QRect(QPoint(kMargin - 1, kMargin - 1), area + QSize(1, 1)));
   if (!thumb.isNull())
-    p.drawImage(kMargin + (area.width() - thumb.width()) / 2, kMargin + (area.height() - thumb.height()) / 2, thumb);
+    p.drawImage(kMargin + (area.width() - thumb.width()) / 2, kMargin + (area.height() - thumb.height()) / 2,
+                PremultipliedArgb32(thumb));
   p.end();
   return QIcon(QPixmap::fromImage(canvas));
 }

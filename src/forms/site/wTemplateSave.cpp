@@ -15,6 +15,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/AlphaPixels.h"
 #include "platform/MessageService.h"
 
 namespace tavolin {
@@ -73,7 +74,7 @@ void TfrmTemplateSave::ResizeSnapshot() {
     Snapshot.fill(Qt::white);
     return;
   }
-  Snapshot = Snapshot.convertToFormat(QImage::Format_RGB888)
+  Snapshot = WithoutAlpha(Snapshot, QImage::Format_RGB888)
                  .scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -21,6 +21,7 @@
 
 #include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
+#include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
 #include "platform/PlatformColors.h"
@@ -47,7 +48,7 @@ int halfRounded(int v) { return int(std::nearbyint(v / 2.0)); }
 
 // White shows the colour behind the picture.
 QImage whiteTransparent(const QImage& source) {
-  QImage img = source.convertToFormat(QImage::Format_ARGB32);
+  QImage img = StraightArgb32(source);
   for (int y = 0; y < img.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x)

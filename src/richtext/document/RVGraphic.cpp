@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/AlphaPixels.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/style/RVStyle.h"
 
@@ -60,7 +61,7 @@ QImage TRVGraphic::ToImage() const {
   if (Data.isEmpty() || IsMetafile()) return d.image;
   QImage image = QImage::fromData(Data);
   if (!image.isNull() && transparent) {
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    image = StraightArgb32(image);
     // Colours are stored as 0x00BBGGRR.
     const QRgb key = TransparentMode == 1
                          ? qRgb(TransparentColor & 0xFF, (TransparentColor >> 8) & 0xFF, (TransparentColor >> 16) & 0xFF)
@@ -150,7 +151,8 @@ QByteArray EncodedImage(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, format)) return QByteArray();
+  // Qt's writers would make a premultiplied picture straight their own way.
+  if (!(IsPremultipliedFormat(image) ? StraightArgb32(image) : image).save(&out, format)) return QByteArray();
   return bytes;
 }
 
