@@ -1,18 +1,22 @@
 // The seven-filter resampler (here its Mitchell filter) next to QImage's
 // smooth scaling, on a 2000 x 1500 photo-like picture made down to 800 x 600
-// and up to 3000 x 2250, both timed in the same iteration.
+// and up to 3000 x 2250, both timed in the same iteration, on every core and
+// then (in a child process bound to one processor) on one core.
 //
 //   bench_resample [benchmark options]
-//   bench_resample --peak mitchell|qt DOWN|UP   (prints the memory peak in MB)
+//   bench_resample --one-core [benchmark options]   (only the one-core half)
+//   bench_resample --peak mitchell|qt DOWN|UP       (prints the memory peak in MB)
 // Counters (medians over the iterations): ms (the resampler), qt_ms
 // (QImage::scaled on the same picture in the same iteration), to_qt (the
-// quotient of the two per iteration; the aim is at most 3), peak_mb (extra
-// resident memory at the peak, measured in a child process per case). An
-// iteration whose pictures are not of the wanted size, or blank, stops the
-// case with an error. Before timing, the resampler's pictures of the photo
-// are compared with those the earlier, narrower resampler made (by digest),
-// with and without the processor's wider instructions. Any failed check
-// makes the program exit non-zero.
+// quotient of the two per iteration; the goal is at most 3), load (the
+// machine's one-minute load average when the case ended), threads (what the
+// resampler may use), peak_mb (extra resident memory at the peak, measured in
+// a child process per case). An iteration whose pictures are not of the
+// wanted size, or blank, stops the case with an error; a case whose to_qt is
+// above 3 fails the run (its figures are still shown). Before timing, the
+// resampler's pictures of the photo are compared with digests made by the
+// plain reference path, with and without the processor's wider instructions.
+// Any failed check makes the program exit non-zero.
 //
 // Cases: down and up with a new picture per call (as a file resize does),
 // and "kept": the caller keeps its picture between calls, which the
@@ -29,11 +33,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <sched.h>
 
 #include "publish/gwGraphic.h"
 
@@ -98,7 +106,18 @@ bool didTheWork(const QImage& out, const QSize& size) {
   return qAlpha(mid) > 0 && (qRed(mid) | qGreen(mid) | qBlue(mid)) != 0;
 }
 
-void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format, bool keep) {
+// The machine's one-minute load average.
+double loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return f.readAll().split(' ').value(0).toDouble();
+}
+
+// The most the resampler may take, in times QImage's smooth scaling.
+constexpr double kGoal = 3.0;
+
+void BM_MitchellVsQt(benchmark::State& state, const char* name, int which, QImage::Format format, bool keep,
+                     bool oneCore) {
   const QImage src = photo(2000, 1500, format);
   const QSize size = targetSize(which);
   std::vector<double> ours, qt, ratio;
@@ -122,34 +141,74 @@ void BM_MitchellVsQt(benchmark::State& state, int which, QImage::Format format, 
     ratio.push_back(a / b);
     state.SetIterationTime(a);
   }
+  const double toQt = median(ratio);
   state.counters["ms"] = median(ours) * 1e3;
   state.counters["qt_ms"] = median(qt) * 1e3;
-  state.counters["to_qt"] = median(ratio);
-  if (format == QImage::Format_RGB32 && !keep) {
+  state.counters["to_qt"] = toQt;
+  state.counters["load"] = loadAverage();
+  state.counters["threads"] = QThread::idealThreadCount();
+  if (format == QImage::Format_RGB32 && !keep && !oneCore) {
     state.counters["peak_mb"] = childPeakMb("mitchell", which);
     state.counters["qt_peak_mb"] = childPeakMb("qt", which);
   }
+  if (toQt > kGoal) {
+    char why[200];
+    std::snprintf(why, sizeof why, "%s (%s): the resampler took %.2f times QImage's smooth scaling (at most %.1f)",
+                  name, oneCore ? "one core" : "every core", toQt, kGoal);
+    tavolin::bench::FailRun(why);
+  }
 }
 
-BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600, 0, QImage::Format_RGB32, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_MitchellVsQt, up_3000x2250, 1, QImage::Format_RGB32, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600_alpha, 0, QImage::Format_ARGB32, false)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_MitchellVsQt, down_800x600_kept, 0, QImage::Format_RGB32, true)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK_CAPTURE(BM_MitchellVsQt, up_3000x2250_kept, 1, QImage::Format_RGB32, true)
-    ->Unit(benchmark::kMillisecond)->UseManualTime();
+struct Case {
+  const char* name;
+  int which;
+  QImage::Format format;
+  bool keep;
+};
+const Case kCases[] = {
+    {"down_800x600", 0, QImage::Format_RGB32, false},
+    {"up_3000x2250", 1, QImage::Format_RGB32, false},
+    {"down_800x600_alpha", 0, QImage::Format_ARGB32, false},
+    {"up_3000x2250_alpha", 1, QImage::Format_ARGB32, false},
+    {"down_800x600_kept", 0, QImage::Format_RGB32, true},
+    {"up_3000x2250_kept", 1, QImage::Format_RGB32, true},
+};
 
-// SHA-256 of the pictures the resampler makes of the photo (transparent
-// ones made straight again by the program's exact routine).
+void registerCases(bool oneCore) {
+  for (const Case& c : kCases) {
+    const std::string name = std::string(c.name) + (oneCore ? "/one_core" : "/every_core");
+    benchmark::RegisterBenchmark(name.c_str(), [c, oneCore](benchmark::State& state) {
+      BM_MitchellVsQt(state, c.name, c.which, c.format, c.keep, oneCore);
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(oneCore ? 5 : 9);  // fixed, so the case runs once and its goal is checked once
+  }
+}
+
+// Binds the process to the first processor it may run on, before any
+// thread starts: the resampler and QImage then both work on that one core.
+bool pinToOneCore() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  int first = -1;
+  for (int c = 0; c < CPU_SETSIZE && first < 0; ++c)
+    if (CPU_ISSET(c, &set)) first = c;
+  if (first < 0) return false;
+  CPU_ZERO(&set);
+  CPU_SET(first, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// SHA-256 of the pictures of the photo, made by the plain path (straight
+// and premultiplied alpha converted by the program's exact routine).
 struct Expected {
   QImage::Format format;
   int which;
   const char* digest;
 };
-const Expected kEarlier[] = {
+const Expected kReference[] = {
     {QImage::Format_RGB32, 0, "50e22ca0ce3969ba48cd565f4e6f3299c9bd14da78f166841ef5dfb07eaaa80a"},
     {QImage::Format_RGB32, 1, "21ac4a3adac6ef79212280a0cad36bbe088ef94e7ddf12bf9d72d27f4ef56d33"},
     {QImage::Format_ARGB32, 0, "5c234ed6eecb3c9cb5d532df4674d0946eeb55af8f10489ca05b422440e1f0f0"},
@@ -163,14 +222,14 @@ QByteArray digestOf(const QImage& img) {
   return h.result().toHex();
 }
 
-// The same pictures as before, pixel for pixel, whichever instructions make
-// them, into a new picture or into one kept from the call before.
-bool sameAsEarlier() {
+// The reference pictures, pixel for pixel, whichever instructions make them,
+// into a new picture or into one kept from the call before.
+bool sameAsReference() {
   bool same = true;
   for (const bool wide : {true, false}) {
     tavolin::SetResampleWideInstructions(wide);
     QImage kept;
-    for (const Expected& e : kEarlier) {
+    for (const Expected& e : kReference) {
       const QSize size = targetSize(e.which);
       QImage fresh;
       tavolin::ResampleGraphic(size.width(), size.height(), kMitchell, fresh, photo(2000, 1500, e.format));
@@ -178,9 +237,10 @@ bool sameAsEarlier() {
       tavolin::ResampleGraphic(size.width(), size.height(), kMitchell, kept, photo(2000, 1500, e.format));
       for (const QImage* got : {&fresh, &kept}) {
         if (got->format() != QImage::Format_ARGB32 || digestOf(*got) != e.digest) {
-          std::fprintf(stderr, "check failed: the %s picture %dx%d (%s, %s) differs from the earlier one\n",
+          std::fprintf(stderr, "check failed: the %s picture %dx%d (%s, %s) differs from the reference (%s)\n",
                        e.format == QImage::Format_ARGB32 ? "transparent" : "opaque", size.width(),
-                       size.height(), wide ? "wide" : "narrow", got == &kept ? "kept" : "new");
+                       size.height(), wide ? "wide" : "narrow", got == &kept ? "kept" : "new",
+                       digestOf(*got).constData());
           same = false;
         }
       }
@@ -213,8 +273,33 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return runPeak(argv[2], argv[3]);
   }
+  const bool oneCore = argc > 1 && std::strcmp(argv[1], "--one-core") == 0;
+  QStringList childArgs = {QStringLiteral("--one-core")};
+  for (int i = oneCore ? 2 : 1; i < argc; ++i) childArgs << QString::fromLocal8Bit(argv[i]);
+  if (oneCore) {
+    if (!pinToOneCore()) tavolin::bench::FailRun("the process could not be bound to one processor");
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   QCoreApplication app(argc, argv);
   g_self = QCoreApplication::applicationFilePath();
-  if (!sameAsEarlier()) tavolin::bench::FailRun("the resampler's pictures differ from the earlier ones");
-  return tavolin::bench::RunBenchmarks(argc, argv);
+  std::printf("%s: %d thread(s), load average %.2f\n", oneCore ? "one core" : "every core",
+              QThread::idealThreadCount(), loadAverage());
+  std::fflush(stdout);
+  if (!sameAsReference()) tavolin::bench::FailRun("the resampler's pictures differ from the reference ones");
+  registerCases(oneCore);
+  int rc = tavolin::bench::RunBenchmarks(argc, argv);
+  if (!oneCore) {
+    // The same cases on one core, in a process of its own.
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(g_self, childArgs);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      std::fprintf(stderr, "check failed: the one-core run failed\n");
+      rc = 1;
+    }
+  }
+  return rc;
 }

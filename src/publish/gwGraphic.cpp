@@ -362,50 +362,144 @@ TAVOLIN_AVX2_FN inline void FinishTwo(__m256i sums, quint32 recipA, quint32 reci
   *outB = FinishPixel(_mm256_extracti128_si256(sums, 1), totalB, recipB);
 }
 
-// The sums of output pixel i of a row (before finishing).
-TAVOLIN_AVX2_FN inline __m128i RowSums(const WeightTable& t, int i, const quint32* in) {
-  const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
-  const __m128i zero = _mm_setzero_si128();
-  const int run = t.run[size_t(i)];
-  const quint32* w = t.pair.data() + a / 2;
-  const int pairs = (b - a) / 2;
-  if (run < 0) {
-    __m128i acc = zero;
-    const int* index = t.index.data();
-    for (int k = a; k < b; k += 2, ++w)
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(PairOfPixels(in[index[k]], in[index[k + 1]]), _mm_set1_epi32(int(*w))));
-    return acc;
-  }
-  // Four neighbouring pixels per load: B0 B1 G0 G1 R0 R1 A0 A1 | B2 B3 ... as 16 bits.
-  const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  const quint32* p = in + run;
-  __m256i wide = _mm256_setzero_si256();
-  int k = 0;
-  for (; k + 1 < pairs; k += 2, p += 4) {
-    const __m256i v = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order));
-    const __m256i ws =
-        _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), spread);
-    wide = _mm256_add_epi32(wide, _mm256_madd_epi16(v, ws));
-  }
-  __m128i acc = _mm_add_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
-  if (k < pairs) {
-    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    v = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(v, _mm_set1_epi32(int(w[k]))));
-  }
-  return acc;
+// floor(sum / total) per channel (sums below 0 count as 0), by the reciprocal.
+TAVOLIN_AVX2_FN inline __m256i Quotients(__m256i sums, __m256i recip) {
+  const __m256i s = _mm256_andnot_si256(_mm256_srai_epi32(sums, 31), sums);
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, recip), 32);
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), recip);
+  return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
-TAVOLIN_AVX2_FN void ResampleRowAvx2(const WeightTable& t, const quint32* in, quint32* out) {
-  const int n = int(t.total.size());
-  int i = 0;
-  for (; i + 1 < n; i += 2) {
-    const __m256i sums = _mm256_set_m128i(RowSums(t, i + 1, in), RowSums(t, i, in));
-    FinishTwo(sums, t.reciprocal[size_t(i)], t.reciprocal[size_t(i) + 1], t.total[size_t(i)],
-              t.total[size_t(i) + 1], out + i, out + i + 1);
+// Eight pixels of one output row: acc k holds the sums of pixels k (low
+// half) and k + 4 (high half). The same as FinishTwo on each, with the eight
+// results written by one store.
+TAVOLIN_AVX2_FN inline void FinishEight(__m256i acc0, __m256i acc1, __m256i acc2, __m256i acc3, quint32 recip,
+                                        int total, quint32* out) {
+  if (recip != 0) {
+    const __m256i r = _mm256_set1_epi32(int(recip));
+    const __m256i q0 = Quotients(acc0, r), q1 = Quotients(acc1, r), q2 = Quotients(acc2, r),
+                  q3 = Quotients(acc3, r);
+    const __m256i alphas = _mm256_and_si256(_mm256_max_epi32(_mm256_max_epi32(q0, q1), _mm256_max_epi32(q2, q3)),
+                                            _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+    const __m256i over = _mm256_cmpgt_epi32(alphas, _mm256_set1_epi32(255));
+    if (_mm256_testz_si256(over, over)) {
+      // Pixels k, k + 1 (k + 4, k + 5) and k + 2, k + 3 (k + 6, k + 7) side by side,
+      // then all eight in order.
+      const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3));
+      const __m256i alpha =
+          _mm256_shuffle_epi8(packed, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
+                                                       3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_min_epu8(packed, alpha));
+      return;
+    }
   }
-  if (i < n) out[i] = FinishPixel(RowSums(t, i, in), t.total[size_t(i)], t.reciprocal[size_t(i)]);
+  FinishTwo(acc0, recip, recip, total, total, out, out + 4);
+  FinishTwo(acc1, recip, recip, total, total, out + 1, out + 5);
+  FinishTwo(acc2, recip, recip, total, total, out + 2, out + 6);
+  FinishTwo(acc3, recip, recip, total, total, out + 3, out + 7);
+}
+
+// Eight by eight 32-bit pixels: r[k] element j becomes r[j] element k.
+TAVOLIN_AVX2_FN inline void Transpose8(__m256i r[8]) {
+  __m256i t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = _mm256_unpacklo_epi32(r[k], r[k + 1]);
+    t[k + 1] = _mm256_unpackhi_epi32(r[k], r[k + 1]);
+  }
+  for (int k = 0; k < 8; k += 4) {
+    u[k] = _mm256_unpacklo_epi64(t[k], t[k + 2]);
+    u[k + 1] = _mm256_unpackhi_epi64(t[k], t[k + 2]);
+    u[k + 2] = _mm256_unpacklo_epi64(t[k + 1], t[k + 3]);
+    u[k + 3] = _mm256_unpackhi_epi64(t[k + 1], t[k + 3]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+    r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+  }
+}
+
+// Along eight rows at once. The rows are first laid column by column (the
+// eight pixels of one source column side by side), so that an output pixel
+// of all eight rows is summed the way the pass across rows sums eight
+// pixels of one row; blocks of eight output columns are then turned back
+// into row order. `in` holds the eight rows (a row may repeat: rows past the
+// band's end are made and not written); `valid` of them go to out[k * stride].
+TAVOLIN_AVX2_FN void ResampleEightRowsAvx2(const WeightTable& t, const quint32* const in[8], int valid, int srcLen,
+                                           quint32* out, size_t stride) {
+  thread_local std::vector<quint32> columns;
+  columns.resize(size_t(srcLen) * 8);
+  quint32* cols = columns.data();
+  int x = 0;
+  for (; x + 7 < srcLen; x += 8) {
+    __m256i r[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in[k] + x));
+    Transpose8(r);
+    for (int k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(cols + size_t(x + k) * 8), r[k]);
+  }
+  for (; x < srcLen; ++x)
+    for (int k = 0; k < 8; ++k) cols[size_t(x) * 8 + size_t(k)] = in[k][x];
+
+  const int n = int(t.total.size());
+  const int* index = t.index.data();
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i0 = 0; i0 < n; i0 += 8) {
+    const int block = std::min(8, n - i0);
+    __m256i v[8];
+    for (int c = 0; c < 8; ++c) {
+      if (c >= block) {
+        v[c] = zero;
+        continue;
+      }
+      const int i = i0 + c;
+      const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
+      const quint32* pairs = t.pair.data() + a / 2;
+      __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+      for (int k = a; k < b; k += 2) {
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + size_t(index[k]) * 8));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + size_t(index[k + 1]) * 8));
+        const __m256i w = _mm256_set1_epi32(int(pairs[(k - a) / 2]));
+        const __m256i lo = _mm256_unpacklo_epi8(p0, p1), hi = _mm256_unpackhi_epi8(p0, p1);
+        acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+        acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+        acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+        acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+      }
+      alignas(32) quint32 done[8];
+      FinishEight(acc0, acc1, acc2, acc3, t.reciprocal[size_t(i)], t.total[size_t(i)], done);
+      v[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(done));
+    }
+    Transpose8(v);
+    if (block == 8) {
+      for (int k = 0; k < valid; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(k) * stride + size_t(i0)), v[k]);
+    } else {
+      alignas(32) quint32 part[8];
+      for (int k = 0; k < valid; ++k) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(part), v[k]);
+        std::memcpy(out + size_t(k) * stride + size_t(i0), part, size_t(block) * 4);
+      }
+    }
+  }
+}
+
+// Output pixels x .. x + 7 of a row from its source rows.
+TAVOLIN_AVX2_FN inline void EightOfRow(const quint32* const* rows, int count, const quint32* pairs, int x,
+                                       quint32 recip, int total, quint32* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Eight pixels of each of two rows at a time; each sum holds pixel j in
+  // its low half and pixel j + 4 in its high half.
+  __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+  for (int k = 0; k < count; k += 2) {
+    const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
+    const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x));
+    const __m256i w = _mm256_set1_epi32(int(pairs[k / 2]));
+    const __m256i lo = _mm256_unpacklo_epi8(p0, p1), hi = _mm256_unpackhi_epi8(p0, p1);
+    acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+    acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+    acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+    acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+  }
+  FinishEight(acc0, acc1, acc2, acc3, recip, total, out + x);
 }
 
 TAVOLIN_AVX2_FN void ResampleColumnsOfRowAvx2(const WeightTable& t, int i, const quint32* band, int bandFirst,
@@ -416,27 +510,9 @@ TAVOLIN_AVX2_FN void ResampleColumnsOfRowAvx2(const WeightTable& t, int i, const
   const int count = b - a;
   thread_local std::vector<const quint32*> rows;
   SourceRows(t, i, band, bandFirst, width, rows);
-  const __m256i zero = _mm256_setzero_si256();
+  const quint32* pairs = t.pair.data() + a / 2;
   int x = 0;
-  for (; x + 7 < width; x += 8) {
-    // Eight pixels of each of two rows at a time; each sum holds pixel j in
-    // its low half and pixel j + 4 in its high half.
-    __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
-    for (int k = 0; k < count; k += 2) {
-      const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[size_t(k)] + x));
-      const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[size_t(k) + 1] + x));
-      const __m256i w = _mm256_set1_epi32(int(t.pair[size_t(a / 2 + k / 2)]));
-      const __m256i lo = _mm256_unpacklo_epi8(p0, p1), hi = _mm256_unpackhi_epi8(p0, p1);
-      acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
-      acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
-      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
-      acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
-    }
-    FinishTwo(acc0, recip, recip, total, total, out + x, out + x + 4);
-    FinishTwo(acc1, recip, recip, total, total, out + x + 1, out + x + 5);
-    FinishTwo(acc2, recip, recip, total, total, out + x + 2, out + x + 6);
-    FinishTwo(acc3, recip, recip, total, total, out + x + 3, out + x + 7);
-  }
+  for (; x + 7 < width; x += 8) EightOfRow(rows.data(), count, pairs, x, recip, total, out);
   if (x < width) ResampleColumnsOfRow(t, i, band, bandFirst, width, out, x);
 }
 
@@ -633,7 +709,8 @@ void ResampleInto(TFilterProc filter, const QImage& source, QImage& dest, int W2
       (long long)W2 * perOutputRow + (long long)columns.index.size() * H / H2;
   ForRowBlocks(H2, workPerRow, [&](int first, int last) {
     thread_local std::vector<quint32> band;
-    std::vector<quint32> line(premultiplyRows ? size_t(W) : 0);
+    // Premultiplied source rows, eight at a time for the wide path.
+    std::vector<quint32> line(premultiplyRows ? size_t(W) * 8 : 0);
     for (int y0 = first; y0 < last; y0 += bandRows) {
       const int y1 = std::min(last, y0 + bandRows);
       int r0 = H, r1 = -1;
@@ -643,20 +720,32 @@ void ResampleInto(TFilterProc filter, const QImage& source, QImage& dest, int W2
       }
       if (r1 < r0) r0 = r1 = 0;  // no contributors at all
       band.resize(size_t(r1 - r0 + 1) * size_t(W2));
+#ifdef TAVOLIN_RESAMPLE_AVX2
+      if (avx2) {
+        for (int r = r0; r <= r1; r += 8) {
+          const int valid = std::min(8, r1 - r + 1);
+          const quint32* in[8];
+          for (int k = 0; k < 8; ++k) {
+            const int row = r + std::min(k, valid - 1);
+            in[k] = reinterpret_cast<const quint32*>(src.constScanLine(row));
+            if (premultiplyRows && k < valid) {
+              PremultiplyLine(in[k], line.data() + size_t(k) * size_t(W), W);
+              in[k] = line.data() + size_t(k) * size_t(W);
+            } else if (premultiplyRows) {
+              in[k] = in[valid - 1];
+            }
+          }
+          ResampleEightRowsAvx2(columns, in, valid, W, band.data() + size_t(r - r0) * size_t(W2), size_t(W2));
+        }
+      } else
+#endif
       for (int r = r0; r <= r1; ++r) {
         const quint32* in = reinterpret_cast<const quint32*>(src.constScanLine(r));
         if (premultiplyRows) {
           PremultiplyLine(in, line.data(), W);
           in = line.data();
         }
-        quint32* to = band.data() + size_t(r - r0) * size_t(W2);
-#ifdef TAVOLIN_RESAMPLE_AVX2
-        if (avx2) {
-          ResampleRowAvx2(columns, in, to);
-          continue;
-        }
-#endif
-        ResampleRow(columns, in, to);
+        ResampleRow(columns, in, band.data() + size_t(r - r0) * size_t(W2));
       }
       for (int y = y0; y < y1; ++y) {
         quint32* line = reinterpret_cast<quint32*>(out.scanLine(y));
