@@ -745,6 +745,9 @@ void TRVTableItemInfo::Inserting(TCustomRVData* rvData, QByteArray& text, bool s
         // are numbered now.
         if (rvData) RecalcAllCounters(cell->GetMarkers(false), cell->GetRVStyle());
       }
+  // The cells' controls go with the table into the new document's view
+  // (out of a closing cell editor's, which would take them along).
+  AdoptCellControls(safe || !rvData ? nullptr : rvData->GetParentControl());
   TRVFullLineItemInfo::Inserting(rvData, text, safe);
 }
 

@@ -326,6 +326,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   QByteArray AsText(int lineWidth, TCustomRVData* rvData, const QByteArray& text, bool textOnly,
                     bool unicode) const override;
   void Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) override;
+  // The widgets of the controls in the cells, and in tables nested in them,
+  // become Parent's children (hidden until laid out); an open cell editor
+  // keeps its own.
+  void AdoptCellControls(QWidget* parent);
   void Inserted(TCustomRVData* rvData, int itemNo) override;
   // The cells' items go to (come back from) the undo list with the table.
   void MovingToUndoList(int itemNo, TCustomRVData* rvData) override;

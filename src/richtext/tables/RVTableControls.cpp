@@ -19,12 +19,50 @@ bool TRVTableCellData::PrepareCoordinates() {
   return t->UpdateAbsoluteCoords();
 }
 
+namespace {
+
+// The widgets of a document's controls leave the view, those of the tables
+// nested in it too (an open cell editor's document holds its cell's items).
+void detachWidgets(const TCustomRVData& d, int depth) {
+  if (depth > 64) return;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    TCustomRVItemInfo* item = d.GetItem(i);
+    if (auto* control = dynamic_cast<TRVControlItemInfo*>(item)) {
+      if (QWidget* c = control->Control()) c->setParent(nullptr);
+    } else if (auto* table = dynamic_cast<TRVTableItemInfo*>(item)) {
+      TRVTableInplaceEdit* ed = table->CellEditor();
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+          if (const TRVTableCellData* cell = table->GetCell(r, c)) {
+            const bool edited = ed && ed->Row() == r && ed->Col() == c;
+            detachWidgets(edited ? static_cast<const TCustomRVData&>(*ed->RVData()) : *cell, depth + 1);
+          }
+    }
+  }
+}
+
+}  // namespace
+
+void TRVTableItemInfo::AdoptCellControls(QWidget* parent) {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c) {
+      TRVTableCellData* cell = GetCell(r, c);
+      if (!cell || (editor_ && editor_->Row() == r && editor_->Col() == c)) continue;
+      for (int i = 0; i < cell->ItemCount(); ++i) {
+        TCustomRVItemInfo* item = cell->GetItem(i);
+        if (auto* control = dynamic_cast<TRVControlItemInfo*>(item)) {
+          if (QWidget* w = control->Control(); w && w->parentWidget() != parent) w->setParent(parent);
+        } else if (auto* nested = dynamic_cast<TRVTableItemInfo*>(item)) {
+          nested->AdoptCellControls(parent);
+        }
+      }
+    }
+}
+
 void TRVTableCellData::DetachControls() {
   Park();
   // Taken in again by the view when the cell is laid out in a grid again.
-  for (int i = 0; i < ItemCount(); ++i)
-    if (auto* item = dynamic_cast<TRVControlItemInfo*>(GetItem(i)))
-      if (QWidget* c = item->Control()) c->setParent(nullptr);
+  detachWidgets(*this, 0);
 }
 
 void TRVTableCellData::Park() {
@@ -79,6 +117,12 @@ void TRVTableItemInfo::MovingFromUndoList(int itemNo, TCustomRVData* rvData) {
     for (int c = 0; c < ColCount(); ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) cell->Unpark();
   TRVFullLineItemInfo::MovingFromUndoList(itemNo, rvData);
+  // A table nested in a cell is told its document here: only the outermost
+  // one is inserted again by its document.
+  if (rvData) {
+    Rows.HostRVData = rvData;
+    State |= rvtsInserted;
+  }
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
       if (TRVTableCellData* cell = GetCell(r, c))

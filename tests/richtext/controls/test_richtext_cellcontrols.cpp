@@ -13,7 +13,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "richtext/controls/RVScroll.h"
 #include "richtext/controls/RichText.h"
@@ -421,4 +424,210 @@ TEST(RichTextCellControls, RandomStepsKeepEveryControlInItsPlace) {
       }
     }
   }
+}
+
+namespace {
+
+// An editor with "above", a table whose listed cells each hold a 2 x 2 table
+// with an edit in every cell, and "below".
+struct NestedControlEditor {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  TRVTableItemInfo* t = nullptr;
+  std::vector<QPointer<QLineEdit>> edits;
+
+  NestedControlEditor(int rows, int cols, const std::vector<std::pair<int, int>>& hosts, QSize view = {700, 400}) {
+    rt.SetStyle(style.get());
+    rt.resize(view);
+    rt.AddTextItem(QStringLiteral("above the tables"), 0, 0);
+    t = new TRVTableItemInfo(rows, cols, rt.RVData());
+    rt.RVData()->AppendItem(QByteArray(), t);
+    for (const auto& [r, c] : hosts) {
+      TRVTableCellData* host = t->GetCell(r, c);
+      auto* inner = new TRVTableItemInfo(2, 2, host);
+      host->AppendItem(QByteArray(), inner);
+      for (int ir = 0; ir < 2; ++ir)
+        for (int ic = 0; ic < 2; ++ic) {
+          auto* e = new QLineEdit(QStringLiteral("%1.%2/%3.%4").arg(r).arg(c).arg(ir).arg(ic));
+          e->resize(48, 20);
+          addControl(inner, ir, ic, e);
+          edits.emplace_back(e);
+        }
+      host->FormattedWidth = -1;
+      host->MinWidthCache = -1;
+    }
+    t->Changed();
+    rt.AddTextItem(QStringLiteral("below the tables"), 0, 0);
+    rt.show();
+    rt.Format();
+    QApplication::processEvents();
+  }
+  // Line edits the user can see and type into: shown widgets anywhere in
+  // the editor's view (cell editors included).
+  std::vector<QLineEdit*> shown() const {
+    std::vector<QLineEdit*> out;
+    for (QLineEdit* e : rt.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) out.push_back(e);
+    return out;
+  }
+};
+
+// Every widget held by a control item of the document, its tables' cells
+// and their nested tables (an open cell editor holding a cell's items).
+void collectControls(const TCustomRVData& d, std::set<const QWidget*>& out, int depth = 0);
+
+void collectTableControls(const TRVTableItemInfo& t, std::set<const QWidget*>& out, int depth) {
+  TRVTableInplaceEdit* ed = t.CellEditor();
+  for (int r = 0; r < t.RowCount(); ++r)
+    for (int c = 0; c < t.ColCount(); ++c)
+      if (const TRVTableCellData* cell = t.GetCell(r, c)) {
+        const bool edited = ed && ed->Row() == r && ed->Col() == c;
+        collectControls(edited ? static_cast<const TCustomRVData&>(*ed->RVData()) : *cell, out, depth + 1);
+      }
+}
+
+void collectControls(const TCustomRVData& d, std::set<const QWidget*>& out, int depth) {
+  ASSERT_LT(depth, 16);
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = d.GetItem(i);
+    if (const auto* c = dynamic_cast<const TRVControlItemInfo*>(item); c && c->Control()) out.insert(c->Control());
+    if (const auto* nt = dynamic_cast<const TRVTableItemInfo*>(item)) collectTableControls(*nt, out, depth);
+  }
+}
+
+}  // namespace
+
+// Deleting the row, the column or the whole table that holds a nested
+// table takes the nested table's controls out of the view (none stays
+// shown to take typing); Undo brings them back to their cells.
+TEST(RichTextCellControls, ControlsOfNestedTablesLeaveWithTheirRowsColumnsAndTables) {
+  enum How { Row, Col, Table };
+  for (const How how : {Row, Col, Table}) {
+    SCOPED_TRACE(how == Row ? "row" : how == Col ? "column" : "table");
+    NestedControlEditor e(4, 4, {{0, 0}});
+    ASSERT_EQ(e.edits.size(), 4u);
+    ASSERT_EQ(e.shown().size(), 4u);
+    std::map<const QWidget*, QPoint> places;
+    for (const auto& w : e.edits) {
+      ASSERT_EQ(w->parentWidget(), e.rt.viewport());
+      places[w] = w->pos();
+    }
+    switch (how) {
+      case Row: ASSERT_TRUE(e.t->DeleteRows(0, 1, false)); break;
+      case Col: ASSERT_TRUE(e.t->DeleteCols(0, 1, false)); break;
+      case Table: {
+        e.t->CloseEditor(true);
+        TRVEditRVData* d = e.rt.RVData();
+        d->SetSelectionBounds(0, 1, 2, 1);
+        e.rt.DeleteSelection();
+        ASSERT_EQ(d->GetItemNo(e.t), -1);
+        break;
+      }
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(e.shown().empty());
+    for (const auto& w : e.edits) {
+      ASSERT_TRUE(w);  // kept by the undo record
+      EXPECT_FALSE(w->isVisible());
+      EXPECT_NE(w->parentWidget(), e.rt.viewport());
+    }
+    e.rt.Undo();
+    QApplication::processEvents();
+    e.t->CloseEditor(true);
+    QApplication::processEvents();
+    ASSERT_EQ(e.shown().size(), 4u);
+    std::set<const QWidget*> held;
+    collectControls(*e.rt.RVData(), held);
+    for (const auto& w : e.edits) {
+      ASSERT_TRUE(w);
+      EXPECT_TRUE(held.count(w));
+      EXPECT_EQ(w->parentWidget(), e.rt.viewport());
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(w->pos(), places[w]);
+    }
+    // Redone: gone again.
+    e.rt.Redo();
+    QApplication::processEvents();
+    EXPECT_TRUE(e.shown().empty());
+  }
+}
+
+// Random row and column deletes, undo and redo over a table with nested
+// tables in many cells, over fixed seeds: after every step each shown edit
+// belongs to the document, and each edit of the document is shown.
+TEST(RichTextCellControls, RandomDeletesWithNestedTablesLeaveNoOrphanControls) {
+  for (const quint32 seed : {3u, 50u, 2024u}) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator rng(seed);
+    std::vector<std::pair<int, int>> hosts;
+    for (int k = 0; k < 8; ++k) hosts.emplace_back(int(rng.bounded(12)), int(rng.bounded(6)));
+    std::sort(hosts.begin(), hosts.end());
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    NestedControlEditor e(12, 6, hosts, {900, 500});
+    for (int step = 0; step < 30; ++step) {
+      const int op = int(rng.bounded(6));
+      SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+      switch (op) {
+        case 0:
+        case 1:
+          if (e.t->RowCount() > 1) e.t->DeleteRows(int(rng.bounded(quint32(e.t->RowCount()))), 1, false);
+          break;
+        case 2:
+        case 3:
+          if (e.t->ColCount() > 1) e.t->DeleteCols(int(rng.bounded(quint32(e.t->ColCount()))), 1, false);
+          break;
+        case 4: e.rt.Undo(); break;
+        case 5: e.rt.Redo(); break;
+      }
+      e.t->CloseEditor(true);
+      QApplication::processEvents();
+      std::set<const QWidget*> held;
+      collectControls(*e.rt.RVData(), held);
+      for (QLineEdit* w : e.shown()) EXPECT_TRUE(held.count(w)) << "orphan " << w->text().toStdString();
+      for (const auto& w : e.edits)
+        if (w && held.count(w)) EXPECT_TRUE(w->isVisible()) << "hidden " << w->text().toStdString();
+    }
+  }
+}
+
+// Clicking into an inner cell of a nested table and then into the text
+// above keeps the cell's control: the next save still holds it.
+TEST(RichTextCellControls, ClicksIntoAndOutOfANestedCellKeepItsControl) {
+  NestedControlEditor e(2, 2, {{0, 0}});
+  QByteArray before;
+  ASSERT_TRUE(e.rt.SaveRVF(before, false));
+  ASSERT_TRUE(before.contains("0.0/1.1"));
+  QLineEdit* target = e.edits[3];
+  ASSERT_TRUE(target && target->isVisible());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // Just right of the control, inside its cell.
+    const QPoint inCell(target->geometry().right() + 4, target->geometry().center().y());
+    QTest::mouseClick(e.rt.viewport(), Qt::LeftButton, {}, inCell);
+    QApplication::processEvents();
+    // The outer cell and the inner cell are open, one inside the other.
+    TRVTableInplaceEdit* outer = e.t->CellEditor();
+    ASSERT_NE(outer, nullptr);
+    TRVTableItemInfo* inner = nullptr;
+    for (int i = 0; i < outer->RVData()->ItemCount() && !inner; ++i)
+      inner = dynamic_cast<TRVTableItemInfo*>(outer->RVData()->GetItem(i));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->CellEditor(), nullptr);
+    EXPECT_EQ(std::pair(inner->CellEditor()->Row(), inner->CellEditor()->Col()), std::pair(1, 1));
+    QTest::mouseClick(e.rt.viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(e.edits[3]) << "the control was destroyed";
+  }
+  std::set<const QWidget*> held;
+  collectControls(*e.rt.RVData(), held);
+  for (const auto& w : e.edits) {
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(held.count(w));
+    EXPECT_TRUE(w->isVisible());
+  }
+  QByteArray after;
+  ASSERT_TRUE(e.rt.SaveRVF(after, false));
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& w : e.edits) EXPECT_TRUE(after.contains(w->text().toLatin1())) << w->text().toStdString();
 }
