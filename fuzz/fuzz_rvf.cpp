@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QImage>
 
 #include "FuzzEnv.h"
 #include "richtext/document/CRVData.h"
@@ -34,8 +35,12 @@ void setUp(TCustomRVData& doc, TRVStyle& style, uint8_t mode) {
   doc.OnRVFPictureNeeded = [](const QByteArray&, const TRVTag&) {
     return std::make_unique<TRVGraphic>("TBitmap", QByteArray());
   };
-  static TRVImageList list;
-  list.Count = 4;
+  static TCustomImageList list;
+  if (list.Count() == 0) {
+    QImage strip(4 * list.Width(), list.Height(), QImage::Format_RGB32);
+    strip.fill(Qt::gray);
+    list.Add(strip);
+  }
   doc.OnRVFImageListNeeded = [](int) { return &list; };
 }
 

@@ -184,7 +184,11 @@ void TCustomRVFormattedData::hoverJump(const TRVJumpInfo& area) {
   if (!doc->HoverShown) {
     const TCustomRVItemInfo* item = doc->GetItem(doc->DrawItems.GetItem(area.DrawItemNo)->ItemNo);
     TRVStyle* st = doc->GetRVStyle();
-    if (item->StyleNo >= 0 && st && st->StyleHoverSensitive(doc->GetActualStyle(item))) {
+    // Text by its style's hover colours; an object when it looks different
+    // hovered (a hotspot with a hot picture of its own).
+    const bool sensitive = item->StyleNo >= 0 ? st && st->StyleHoverSensitive(doc->GetActualStyle(item))
+                                              : item->GetBoolValueEx(3, st);
+    if (sensitive) {
       doc->HoverShown = true;
       doc->InvalidateJump(area.id);
     }

@@ -136,7 +136,7 @@ int TCustomRVData::FindControlItemNo(const QWidget* control) const {
   return -1;
 }
 
-TRVImageList* TCustomRVData::DoRVFImageListNeeded(int tag) {
+TCustomImageList* TCustomRVData::DoRVFImageListNeeded(int tag) {
   TCustomRVData* root = GetRootData();
   if (root->OnRVFImageListNeeded) return root->OnRVFImageListNeeded(tag);
   return nullptr;

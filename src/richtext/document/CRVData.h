@@ -193,7 +193,7 @@ class TCustomRVData {
   // What the document's owner supplies while reading RVF.
   std::function<std::unique_ptr<TRVGraphic>(const QByteArray& name, const TRVTag& tag)>
       OnRVFPictureNeeded;
-  std::function<TRVImageList*(int tag)> OnRVFImageListNeeded;
+  std::function<TCustomImageList*(int tag)> OnRVFImageListNeeded;
   std::unique_ptr<TRVGraphic> DoRVFPictureNeeded(const QByteArray& name, const TRVTag& tag);
   // A control stored by name only: the owner supplies the widget (the
   // document takes it), or null.
@@ -201,7 +201,7 @@ class TCustomRVData {
   QWidget* DoRVFControlNeeded(const QByteArray& name, const TRVTag& tag);
   // The widget that shows the document: the parent of its embedded controls.
   virtual QWidget* GetParentControl() const;
-  TRVImageList* DoRVFImageListNeeded(int tag);
+  TCustomImageList* DoRVFImageListNeeded(int tag);
 
   // Events of the owning control. A nested document (a table cell) passes
   // them to its root; a document without a control raises nothing.

@@ -1057,8 +1057,8 @@ void TCustomRVFormattedData::measureMarker(int itemNo, TRVDrawer& dr) {
     marker->Height = img.height();
   } else if (level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) {
     if (level->ImageList) {
-      w = level->ImageList->Width;
-      marker->Height = level->ImageList->Height;
+      w = level->ImageList->Width();
+      marker->Height = level->ImageList->Height();
     }
   } else {
     dr.ApplyMarkerFont(MarkerFontOf(*level));

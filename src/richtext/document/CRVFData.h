@@ -541,6 +541,7 @@ class TCustomRVFormattedData : public TCustomRVData {
   void paintObjectFrames(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
   void paintBreak(TRVDrawer& dr, int drawItemNo, int x, int y, int hShift, unsigned state, const PaintState& ps);
   void paintTab(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
+  void paintImageListItem(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state, const PaintState& ps);
   void paintControlPlaceholder(TRVDrawer& dr, int drawItemNo, int x, int y, const PaintState& ps);
   void paintSpecialMark(TRVDrawer& dr, int drawItemNo, int hShift, int vShift, int curStyle);
   void paintParaBackgrounds(TRVDrawer& dr, int hShift, int vShift, int first, int last, const PaintState& ps);

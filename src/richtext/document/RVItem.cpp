@@ -778,7 +778,7 @@ QByteArray TRVBulletItemInfo::GetRVFExtra(const TCustomRVData*) const {
 }
 
 bool TRVBulletItemInfo::checkImageIndex(qint32& index, TCustomRVData* rvData) {
-  if (ImageList && index >= 0 && index < ImageList->Count) return true;
+  if (ImageList && index >= 0 && index < ImageList->Count()) return true;
   if (!ImageList) return true;  // no list: the item is dropped as invalid
   rvData->AddRVFWarning(rvfwConvLargeImageIdx);
   if (!(rvData->GetRVFOptions() & rvfoConvLargeImageIdxToZero)) return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PlatformColors.h"
+#include "richtext/document/RVImageList.h"
 #include "richtext/document/RVTypes.h"
 
 class QPainter;
@@ -125,13 +126,6 @@ struct TRVWordMisspellPainter {
   int Length = 0;
 };
 
-// Image lists are supplied by the document's owner by tag.
-struct TRVImageList {
-  int Tag = 0;
-  int Count = 0;
-  int Width = 16;
-  int Height = 16;
-};
 
 // A remembered place among an item's documents (a table's cell), handed out
 // by GetSubRVData and GetParentInfo.
@@ -478,8 +472,10 @@ class TRVBulletItemInfo : public TRVRectItemInfo {
   bool GetBoolValue(int prop) const override;
   void AssignItem(const TCustomRVItemInfo& source) override;
   virtual int GetImageIndex(bool hot) const { return ImageIndex; }
-  int GetWidth() const override { return (ImageList ? ImageList->Width : 0) + 2 * Spacing; }
-  int GetHeight() const override { return (ImageList ? ImageList->Height : 0) + 2 * Spacing; }
+  int GetImageWidth() const { return ImageList ? ImageList->Width() : 0; }
+  int GetImageHeight() const { return ImageList ? ImageList->Height() : 0; }
+  int GetWidth() const override { return GetImageWidth() + 2 * Spacing; }
+  int GetHeight() const override { return GetImageHeight() + 2 * Spacing; }
   QByteArray GetRVFExtra(const TCustomRVData* rvData) const override;
   bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) override;
   int GetRVFExtraPropertyCount() const override;
@@ -492,7 +488,7 @@ class TRVBulletItemInfo : public TRVRectItemInfo {
                const QByteArray& paraNo, const QByteArray& name,
                bool forceSameAsPrev) const override;
 
-  TRVImageList* ImageList = nullptr;  // not owned
+  TCustomImageList* ImageList = nullptr;  // not owned
   qint32 ImageListTag = 0;
   qint32 ImageIndex = 0;
   bool NoHTMLImageSize = false;

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <climits>
+
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVClasses.h"
 #include "richtext/io/RVFMisc.h"
@@ -120,6 +122,11 @@ TRVMarkerFont MarkerFontOf(const TRVListLevel& level) {
 QString MarkerTextOf(const TRVListLevel& level, const TRVMarkerItemInfo& marker) {
   if (level.ListType == rvlstUnicodeBullet) return level.FormatStringW;
   return RawToWideString(AnsiToUnicode(1252, marker.DisplayString));
+}
+
+int MarkerImageIndex(const TRVListLevel& level, const TRVMarkerItemInfo& marker) {
+  const qint64 index = qint64(level.ImageIndex) + (level.ListType == rvlstImageListCounter ? marker.Counter - 1 : 0);
+  return index < 0 || index > INT_MAX ? -1 : int(index);
 }
 
 QByteArray TRVMarkerItemInfo::AsText(int, TCustomRVData* rvData, const QByteArray&, bool,

@@ -103,6 +103,9 @@ QByteArray RVFormatListString(const QByteArray& format, const std::vector<QByteA
 // has none) and its text.
 TRVMarkerFont MarkerFontOf(const TRVListLevel& level);
 QString MarkerTextOf(const TRVListLevel& level, const TRVMarkerItemInfo& marker);
+// The picture of its level's image list an image-list marker shows: the
+// level's index, moved on by the counter for the counting kind.
+int MarkerImageIndex(const TRVListLevel& level, const TRVMarkerItemInfo& marker);
 
 void RecalcCounters(TRVMarkerList* list, int fromIndex, const TRVStyle* style);
 // Renumbers every list of the marker list.

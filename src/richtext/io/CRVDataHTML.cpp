@@ -137,9 +137,8 @@ void saveBullet(QByteArray& out, const TRVBulletItemInfo& b, TRVItemHTMLContext&
   bool doDefault = true;
   if (ctx.Events && ctx.Events->SaveImage)
     ctx.Events->SaveImage(*ctx.RVData, ctx.ItemNo, ctx.Path, ctx.BackgroundColor, location, doDefault);
-  const int w = b.ImageList ? b.ImageList->Width : 0;
-  const int h = b.ImageList ? b.ImageList->Height : 0;
-  if (doDefault) location = SaveImageListPicture(b.ImageList, w, h, b.GetImageIndex(false), nullptr, ctx);
+  const int w = b.GetImageWidth(), h = b.GetImageHeight();
+  if (doDefault) location = SaveImageListPicture(b.ImageList, b.GetImageIndex(false), nullptr, ctx);
   QByteArray size = (ctx.Options & rvhtmlPictureBorder0) ? QByteArray(" border=0 ") : QByteArray(" ");
   if ((ctx.Options & rvhtmlPictureSizes) && !b.NoHTMLImageSize)
     size += "width=" + QByteArray::number(w) + " height=" + QByteArray::number(h) + " ";
@@ -219,21 +218,20 @@ void saveMarker(QByteArray& out, const TRVMarkerItemInfo& m, TRVItemHTMLContext&
       if (ctx.Events && ctx.Events->SaveImage)
         ctx.Events->SaveImage(*ctx.RVData, ctx.ItemNo, ctx.Path, ctx.BackgroundColor, location, doDefault);
       const QImage img = level->PictureOrNull() ? level->PictureOrNull()->ToImage() : QImage();
-      if (doDefault) location = SaveImageListPicture(nullptr, img.width(), img.height(), -1, level->PictureOrNull(), ctx);
+      if (doDefault) location = SaveImageListPicture(nullptr, -1, level->PictureOrNull(), ctx);
       out += image(location, img.width(), img.height());
       return;
     }
     case rvlstImageList:
     case rvlstImageListCounter: {
       const TCustomImageList* il = level->ImageList;
-      const int w = il ? il->Width : 0, h = il ? il->Height : 0;
-      int index = level->ImageIndex;
-      if (level->ListType == rvlstImageListCounter) index += m.Counter - 1;
+      const int w = il ? il->Width() : 0, h = il ? il->Height() : 0;
+      const int index = MarkerImageIndex(*level, m);
       QByteArray location;
       bool doDefault = true;
       if (ctx.Events && ctx.Events->SaveImage)
         ctx.Events->SaveImage(*ctx.RVData, ctx.ItemNo, ctx.Path, ctx.BackgroundColor, location, doDefault);
-      if (doDefault) location = SaveImageListPicture(il, w, h, index, nullptr, ctx);
+      if (doDefault) location = SaveImageListPicture(il, index, nullptr, ctx);
       if (spanWidth) out += "<SPAN style=\"width:" + QByteArray::number(width) + "px\">";
       out += image(location, w, h);
       if (spanWidth) out += "</SPAN>";
@@ -332,8 +330,8 @@ QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx) {
   return ConvertBackslashes(name.toUtf8());
 }
 
-QByteArray SaveImageListPicture(const void* imageList, int imageWidth, int imageHeight, int imageIndex,
-                                const TRVListPicture* picture, TRVItemHTMLContext& ctx) {
+QByteArray SaveImageListPicture(const TCustomImageList* imageList, int imageIndex, const TRVListPicture* picture,
+                                TRVItemHTMLContext& ctx) {
   const QByteArray key = picture ? picture->GraphicClass + '\0' + picture->Data : QByteArray();
   if (ctx.Bullets) {
     for (const TRVHTMLBulletInfo& b : *ctx.Bullets)
@@ -341,9 +339,9 @@ QByteArray SaveImageListPicture(const void* imageList, int imageWidth, int image
           b.BackColor == ctx.BackgroundColor)
         return b.FileName;
   }
-  QImage source = picture ? picture->ToImage() : QImage();
-  const int w = imageList ? imageWidth : source.width();
-  const int h = imageList ? imageHeight : source.height();
+  const QImage source = imageList ? imageList->Image(imageIndex) : picture ? picture->ToImage() : QImage();
+  const int w = imageList ? imageList->Width() : source.width();
+  const int h = imageList ? imageList->Height() : source.height();
   if (w <= 0 || h <= 0) return {};
   QImage bmp(w, h, QImage::Format_RGB32);
   bmp.fill(ctx.BackgroundColor == clNone ? QColor(Qt::white) : QColor(ColorToQRgb(ctx.BackgroundColor)));
@@ -436,12 +434,9 @@ QByteArray GetLIStyleAttr(const TCustomRVData& data, int itemNo, TRVItemHTMLCont
     if (doDefault) {
       if (level->ListType == rvlstPicture) {
         const QImage img = level->PictureOrNull() ? level->PictureOrNull()->ToImage() : QImage();
-        location = SaveImageListPicture(nullptr, img.width(), img.height(), -1, level->PictureOrNull(), c);
+        location = SaveImageListPicture(nullptr, -1, level->PictureOrNull(), c);
       } else {
-        const TCustomImageList* il = level->ImageList;
-        int index = level->ImageIndex;
-        if (level->ListType == rvlstImageListCounter) index += m->Counter - 1;
-        location = SaveImageListPicture(il, il ? il->Width : 0, il ? il->Height : 0, index, nullptr, c);
+        location = SaveImageListPicture(level->ImageList, MarkerImageIndex(*level, *m), nullptr, c);
       }
     }
     if (!location.isEmpty())

@@ -15,6 +15,7 @@
 
 namespace tavolin {
 
+class TCustomImageList;
 class TCustomRVData;
 class TCustomRVItemInfo;
 class TRVGraphic;
@@ -118,8 +119,8 @@ QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx);
 
 // An image-list picture or a marker picture rendered on the background
 // colour and saved once per combination; the saved location.
-QByteArray SaveImageListPicture(const void* imageList, int imageWidth, int imageHeight, int imageIndex,
-                                const TRVListPicture* picture, TRVItemHTMLContext& ctx);
+QByteArray SaveImageListPicture(const TCustomImageList* imageList, int imageIndex, const TRVListPicture* picture,
+                                TRVItemHTMLContext& ctx);
 
 // List tags between two levels of one list style: closes FromLevel down to
 // ToLevel + 1, opens FromLevel + 1 up to ToLevel (-1: no level).

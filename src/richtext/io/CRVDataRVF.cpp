@@ -432,6 +432,8 @@ void RVFReader::readStyles(int subType, const QByteArray& bytes) {
   else {
     auto lists = std::make_unique<TRVListInfos>(style_);
     lists->RVData = &doc_;
+    // Levels name their image lists by tag: the document's owner has them.
+    lists->ImageListNeeded = [this](int tag) { return doc_.DoRVFImageListNeeded(tag); };
     tmpLists = lists.get();
     tmp = std::move(lists);
   }
@@ -892,7 +894,16 @@ bool TCustomRVData::saveRVFBody(QByteArray& out, qint32 color, const TRVBackgrou
     // A selection copied from a cell carries the paragraph styles too.
     if ((opts & rvfoSaveParaStyles) && (topLevel || selection)) {
       writeStyles(2, style->ParaStyles());
-      writeStyles(4, style->ListStyles());
+      // Written for this document: levels store their image lists' tags.
+      TRVListInfos& lists = const_cast<TRVListInfos&>(style->ListStyles());
+      TCustomRVData* const before = lists.RVData;
+      lists.RVData = const_cast<TCustomRVData*>(this);
+      struct Restore {
+        TRVListInfos& l;
+        TCustomRVData* d;
+        ~Restore() { l.RVData = d; }
+      } restore{lists, before};
+      writeStyles(4, lists);
     }
   }
   if (((GetFlags() & rvflRoot) || selection) && (opts & rvfoSaveDocProperties) &&

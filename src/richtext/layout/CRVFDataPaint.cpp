@@ -289,6 +289,7 @@ void TCustomRVFormattedData::paintObjectFrames(TRVDrawer& dr, int drawItemNo, in
   if (!p || item->StyleNo == rvsListMarker || item->StyleNo == rvsTab) return;
   const auto* rect = dynamic_cast<const TRVRectItemInfo*>(item);
   const int s = rect ? int(rect->Spacing) : 0;
+  const bool imageListItem = item->StyleNo == rvsBullet || item->StyleNo == rvsHotspot;
   if ((state & kItemSelected)) {
     const TColor c = (state & kItemControlFocused) ? st->SelColor : st->InactiveSelColor;
     int bandTop = 0, bandBottom = 0;
@@ -298,10 +299,13 @@ void TCustomRVFormattedData::paintObjectFrames(TRVDrawer& dr, int drawItemNo, in
       dr.FillRect(x, bandTop + shift, di.Width, di.Top - bandTop, c);
       dr.FillRect(x, di.Top + di.Height + shift, di.Width, bandBottom - di.Top - di.Height, c);
     }
-    // The object is outlined on its spacing border.
-    if (c != clNone) dr.FrameRect(x, y, di.Width, di.Height, GetColorForColorMode(c, ps.colorMode), 1);
+    // The object is outlined on its spacing border (image-list pictures are
+    // blended with the colour instead).
+    if (c != clNone && !imageListItem) dr.FrameRect(x, y, di.Width, di.Height, GetColorForColorMode(c, ps.colorMode), 1);
   }
-  if ((state & kItemCurrent) && st->CurrentItemColor != clNone)
+  if ((state & kItemCurrent) && st->CurrentItemColor != clNone && imageListItem)
+    dr.FrameRect(x, y, di.Width, di.Height, GetColorForColorMode(st->CurrentItemColor, ps.colorMode), 1);
+  else if ((state & kItemCurrent) && st->CurrentItemColor != clNone)
     dr.FrameRect(x - 1, y - 1, di.Width + 2, di.Height + 2, GetColorForColorMode(st->CurrentItemColor, ps.colorMode),
                  1);
   (void)s;
@@ -346,6 +350,23 @@ void TCustomRVFormattedData::paintBreak(TRVDrawer& dr, int drawItemNo, int x, in
     const TColor c = (state & kItemControlFocused) ? st->SelColor : st->InactiveSelColor;
     if (c != clNone) fill(x1, cy - w / 2, x2, cy - w / 2 + w - 1, GetColorForColorMode(c, ps.colorMode));
   }
+}
+
+void TCustomRVFormattedData::paintImageListItem(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state,
+                                                const PaintState& ps) {
+  const TRVDrawLineInfo& di = *DrawItems.GetItem(drawItemNo);
+  const auto* b = static_cast<const TRVBulletItemInfo*>(GetItem(di.ItemNo));
+  if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) return;
+  if (!b->ImageList) return;
+  const TRVStyle* st = GetRVStyle();
+  TColor blend = clNone;
+  if (state & kItemSelected) blend = (state & kItemControlFocused) ? st->SelColor : st->InactiveSelColor;
+  if (blend != clNone) blend = GetColorForColorMode(blend, ps.colorMode);
+  // The hot picture while the mouse is over a hotspot.
+  const QImage img = b->ImageList->Image(b->GetImageIndex(state & kItemHover));
+  dr.DrawPicture(QRect(x + DevX(b->Spacing), y + DevY(b->Spacing), DevX(b->GetImageWidth()),
+                       DevY(b->GetImageHeight())),
+                 img, blend);
 }
 
 void TCustomRVFormattedData::paintTab(TRVDrawer& dr, int drawItemNo, int x, int y, unsigned state,
@@ -532,13 +553,23 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
             const QImage img = level->PictureOrNull()->ToImage();
             dr.Painter()->drawImage(QRect(x, y, DevX(img.width()), DevY(img.height())), img);
           }
-        } else if (level->ListType != rvlstImageList && level->ListType != rvlstImageListCounter) {
+        } else if (level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) {
+          if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) break;
+          if (const TCustomImageList* il = level->ImageList) {
+            const int index = MarkerImageIndex(*level, *MarkerForLayout(marker));
+            dr.DrawPicture(QRect(x, y, DevX(il->Width()), DevY(il->Height())), il->Image(index));
+          }
+        } else {
           const TRVMarkerFont font = MarkerFontOf(*level);
           dr.ApplyMarkerFont(font);
           dr.DrawText(x, y, MarkerDisplayText(*level, *marker), GetColorForColorMode(font.Color, mode));
         }
         break;
       }
+      case rvsBullet:
+      case rvsHotspot:
+        paintImageListItem(dr, drawItemNo, x, y, state, ps);
+        break;
       case rvsTab:
         paintTab(dr, drawItemNo, x, y, state, ps);
         break;

@@ -385,13 +385,33 @@ bool TCustomPrintableRVData::PrintThroughBitmap(QPainter& painter, int drawItemN
                            [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), img); });
     return true;
   }
+  if (const auto* b = dynamic_cast<const TRVBulletItemInfo*>(item)) {
+    // Printed pictures show no hover: the item's own picture.
+    if (!b->ImageList || !b->GetBoolValueEx(0, st)) return false;
+    const QImage img = b->ImageList->Image(b->GetImageIndex(false));
+    const QRect target(x + DevX(b->Spacing), y + DevY(b->Spacing), DevX(b->GetImageWidth()),
+                       DevY(b->GetImageHeight()));
+    printThroughItemBitmap(painter, target, paraNo,
+                           [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), img); });
+    return true;
+  }
   if (item->StyleNo == rvsListMarker) {
-    // Picture markers; text markers are drawn as text.
-    const TRVListLevel* level = static_cast<const TRVMarkerItemInfo*>(item)->GetLevelInfo(st);
-    if (!level || level->ListType != rvlstPicture || !level->PictureOrNull()) return false;
-    const QImage img = level->PictureOrNull()->ToImage();
+    // Picture and image-list markers; text markers are drawn as text.
+    const auto* marker = static_cast<const TRVMarkerItemInfo*>(item);
+    const TRVListLevel* level = marker->GetLevelInfo(st);
+    if (!level) return false;
+    QImage img;
+    QSize size;
+    if (level->ListType == rvlstPicture && level->PictureOrNull()) {
+      img = level->PictureOrNull()->ToImage();
+      size = img.size();
+    } else if ((level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) && level->ImageList) {
+      const TRVMarkerItemInfo* counted = PrintedMarker(marker);
+      img = level->ImageList->Image(MarkerImageIndex(*level, counted ? *counted : *marker));
+      size = QSize(level->ImageList->Width(), level->ImageList->Height());
+    }
     if (img.isNull()) return false;
-    const QRect target(x, y, DevX(img.width()), DevY(img.height()));
+    const QRect target(x, y, DevX(size.width()), DevY(size.height()));
     printThroughItemBitmap(painter, target, paraNo,
                            [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), img); });
     return true;

@@ -1,6 +1,7 @@
 #include "richtext/layout/RVDrawer.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -766,6 +767,22 @@ void TRVDrawer::FrameRect(int left, int top, int width, int height, TColor color
   FillRect(left, top + height - w, width, w, color);
   FillRect(left, top, w, height, color);
   FillRect(left + width - w, top, w, height, color);
+}
+
+void TRVDrawer::DrawPicture(const QRect& target, const QImage& picture, TColor blend) {
+  if (!painter_ || picture.isNull() || target.isEmpty()) return;
+  if (blend == clNone) {
+    painter_->drawImage(target, picture);
+    return;
+  }
+  QImage mixed = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&mixed);
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.setOpacity(0.5);
+    p.fillRect(mixed.rect(), RVQColor(blend));
+  }
+  painter_->drawImage(target, mixed);
 }
 
 }  // namespace tavolin

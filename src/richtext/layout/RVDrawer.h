@@ -19,6 +19,8 @@
 
 class QPainter;
 class QColor;
+class QImage;
+class QRect;
 
 namespace tavolin {
 
@@ -133,6 +135,10 @@ class TRVDrawer {
   void FillRect(int left, int top, int width, int height, TColor color);
   void DrawLine(int x1, int y1, int x2, int y2, TColor color, int width = 1);
   void FrameRect(int left, int top, int width, int height, TColor color, int width2 = 1);
+  // A picture stretched over the target, keeping its transparency; with a
+  // blend colour its opaque pixels show half of that colour (a selected
+  // picture).
+  void DrawPicture(const QRect& target, const QImage& picture, TColor blend = clNone);
 
  private:
   // What is known of one font: its metrics, character advances and the

@@ -7,6 +7,7 @@
 
 #include "platform/PlatformColors.h"
 #include "richtext/document/RVClasses.h"
+#include "richtext/document/RVImageList.h"
 #include "richtext/io/RVFuncs.h"
 
 #include <QByteArray>
@@ -373,13 +374,6 @@ class TRVMarkerFont {
   bool IsEqual(const TRVMarkerFont& v) const;
 };
 
-// An image list of the host: only its tag is known to documents.
-class TCustomImageList {
- public:
-  virtual ~TCustomImageList() = default;
-  int Tag = 0;
-  int Width = 16, Height = 16;
-};
 
 class TRVListLevelCollection;
 

@@ -699,6 +699,46 @@ TEST(RichTextControl, HoveredHyperlinkIsDrawnInItsHoverColourOnAllPieces) {
   EXPECT_EQ(greenIn(img, v.d()->DrawItems.GetItem(firstPiece)), 0);
 }
 
+TEST(RichTextControl, HotspotShowsItsHotPictureWhileTheMouseIsOverIt) {
+  Viewer v(false);
+  TCustomImageList il(12, 12);
+  for (QColor c : {QColor(Qt::red), QColor(Qt::blue)}) {
+    QImage img(12, 12, QImage::Format_RGB32);
+    img.fill(c);
+    il.Add(img);
+  }
+  v.rt.AddTextItem(QStringLiteral("plain"), 0, 0);
+  auto* spot = new TRVHotspotItemInfo(v.d());
+  spot->StyleNo = rvsHotspot;
+  spot->ParaNo = -1;
+  spot->Spacing = 0;
+  spot->ImageList = &il;
+  spot->ImageIndex = 0;
+  spot->HotImageIndex = 1;
+  v.d()->AppendItem("spot", spot);
+  v.rt.Format();
+  const TRVDrawLineInfo* di = v.d()->DrawItems.GetItem(1);
+  const QRect place(di->Left - v.d()->GetHOffs(), di->Top - v.d()->GetVOffs(), 12, 12);
+  auto shown = [&]() {
+    QApplication::processEvents();
+    const QImage img = v.rt.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0, blue = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x) {
+        red += img.pixel(x, y) == qRgb(255, 0, 0);
+        blue += img.pixel(x, y) == qRgb(0, 0, 255);
+      }
+    return std::make_pair(red, blue);
+  };
+  EXPECT_EQ(shown(), std::make_pair(144, 0));
+  v.move(place.center(), Qt::NoButton);
+  EXPECT_EQ(shown(), std::make_pair(0, 144));
+  ASSERT_EQ(v.moves.size(), 1u);
+  EXPECT_EQ(v.moves[0], 0);
+  v.move(v.at(0, 2), Qt::NoButton);
+  EXPECT_EQ(shown(), std::make_pair(144, 0));
+}
+
 TEST(RichTextControl, LiveSpellingSkipsAddressesInHyperlinks) {
   Viewer v(false);
   v.rt.AddTextItem(QStringLiteral("www.example.org"), 3, 0);

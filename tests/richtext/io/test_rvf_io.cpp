@@ -47,10 +47,14 @@ struct Loaded : TestDoc {
   }
 };
 
-TRVImageList& testImageList() {
-  static TRVImageList list;
+TCustomImageList& testImageList() {
+  static TCustomImageList list;
+  if (list.Count() == 0) {
+    QImage strip(4 * list.Width(), list.Height(), QImage::Format_RGB32);
+    strip.fill(Qt::gray);
+    list.Add(strip);  // four pictures
+  }
   list.Tag = 9;
-  list.Count = 4;
   return list;
 }
 
@@ -380,9 +384,12 @@ TEST(RVFObjectRecords, BreakTailAndDefaults) {
 }
 
 TEST(RVFObjectRecords, ImageListItems) {
-  TRVImageList list;
+  TCustomImageList list;
   list.Tag = 7;
-  list.Count = 3;
+  QImage strip(3 * list.Width(), list.Height(), QImage::Format_RGB32);
+  strip.fill(Qt::gray);
+  ASSERT_EQ(list.Add(strip), 0);
+  ASSERT_EQ(list.Count(), 3);
   auto read = [&](const QByteArray& rvf, quint32 opts) {
     auto t = std::make_unique<TestDoc>(true, opts);
     t->doc.OnRVFImageListNeeded = [&](int tag) { return tag == 7 ? &list : nullptr; };
@@ -402,6 +409,45 @@ TEST(RVFObjectRecords, ImageListItems) {
   auto [ok4, d4] = read("-8 1 3\r\n-6 1 0 0 0 0 8 1\r\nb\r\n", 0);
   ASSERT_TRUE(ok4);
   EXPECT_EQ(d4->doc.ItemCount(), 0);  // no image list: dropped
+}
+
+TEST(RVFObjectRecords, ImageListMarkersFindTheirListThroughTheDocument) {
+  TCustomImageList list;
+  list.Tag = 7;
+  for (const quint32 binary : {quint32(rvfoSaveBinary), 0u}) {
+    SCOPED_TRACE(binary);
+    const quint32 opts = binary | rvfoSaveTextStyles | rvfoSaveParaStyles;
+    TestDoc t(true, opts);
+    TRVListLevel* level = t.style->ListStyles().Add()->Levels.Add();
+    level->ListType = rvlstImageListCounter;
+    level->ImageList = &list;
+    t.doc.SetParaListMarker(-1, t.style->ListStyles().Count() - 1, false, 0, 1, 0);
+    t.doc.AddTextItem("item", 0, -1);
+    const QByteArray rvf = save(t.doc);
+    // The level's list, found by its tag; none without the document's answer.
+    auto imageListOf = [](const TRVStyle& style) -> const TCustomImageList* {
+      for (int i = 0; i < style.ListStyles().Count(); ++i)
+        for (int j = 0; j < style.ListStyles()[i]->Levels.Count(); ++j)
+          if (style.ListStyles()[i]->Levels[j]->ListType == rvlstImageListCounter)
+            return style.ListStyles()[i]->Levels[j]->ImageList;
+      return &testImageList();  // no such level: never the list asked for
+    };
+    TestDoc r(true, opts);
+    std::vector<int> asked;
+    r.doc.OnRVFImageListNeeded = [&](int tag) {
+      asked.push_back(tag);
+      return tag == 7 ? &list : nullptr;
+    };
+    ASSERT_TRUE(r.doc.LoadRVF(rvf));
+    EXPECT_EQ(asked, std::vector<int>{7});
+    EXPECT_EQ(imageListOf(*r.style), &list);
+    EXPECT_EQ(save(r.doc), rvf);
+    TestDoc none(true, opts);
+    ASSERT_TRUE(none.doc.LoadRVF(rvf));
+    EXPECT_EQ(imageListOf(*none.style), nullptr);
+    // The sheet itself does not keep the document it was written for.
+    EXPECT_EQ(t.style->ListStyles().RVData, nullptr);
+  }
 }
 
 TEST(RVFObjectRecords, ExtraPropertyLines) {

@@ -334,3 +334,66 @@ TEST(RVHtmlBody, TheSaveItemEventWritesObjectsInsteadOfThem) {
     EXPECT_EQ(html, c.html) << html.constData();
   }
 }
+
+TEST(RVHtmlBody, ImageListPicturesAreSavedAsFilesOncePerPicture) {
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 160, 0), blue = qRgb(0, 0, 255);
+  TCustomImageList il(10, 8);
+  for (QRgb c : {red, green, blue}) {
+    // Each picture with its 4 x 4 top-left corner clear.
+    QImage img(10, 8, QImage::Format_ARGB32);
+    img.fill(c);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) img.setPixel(x, y, 0);
+    il.Add(img);
+  }
+  auto close = [](QRgb a, QRgb b) {  // a JPEG's colours, near enough
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 90;
+  };
+  for (const bool asText : {true, false}) {
+    SCOPED_TRACE(asText ? "markers as text" : "list items");
+    HtmlDoc d;
+    TRVListLevel* level = d.style.ListStyles().Add()->Levels.Add();
+    level->ListType = rvlstImageList;
+    level->ImageList = &il;
+    level->ImageIndex = 2;
+    auto add = [&](TRVBulletItemInfo* b, int index, int para) {
+      b->StyleNo = dynamic_cast<TRVHotspotItemInfo*>(b) ? rvsHotspot : rvsBullet;
+      b->ParaNo = para;
+      b->Spacing = 0;
+      b->ImageList = &il;
+      b->ImageIndex = index;
+      d.doc.AppendItem("b", b);
+    };
+    add(new TRVBulletItemInfo(&d.doc), 0, 0);
+    auto* spot = new TRVHotspotItemInfo(&d.doc);
+    spot->HotImageIndex = 2;
+    add(spot, 1, -1);
+    add(new TRVBulletItemInfo(&d.doc), 0, -1);  // the same picture again
+    d.doc.SetParaListMarker(-1, 2, false, 0, 1, 0);
+    d.More("item", 0);
+    TRVHTMLSaveParams params;
+    params.Options = rvhtmlPictureBorder0 | rvhtmlPictureSizes | rvhtmlNoWrapper | (asText ? rvhtmlMarkersAsText : 0);
+    params.Path = QDir::tempPath() + "/tavolin-htmlil-" + QString::number(QCoreApplication::applicationPid());
+    params.ImagePrefix = "il";
+    params.Color = clYellow;  // what the clear corners are flattened on
+    QDir(params.Path).removeRecursively();
+    QByteArray out;
+    ASSERT_TRUE(SaveHTMLBodyToStream(d.doc, out, params));
+    SCOPED_TRACE(out.constData());
+    const QByteArray tag = "<IMG border=0 width=10 height=8 src=\"";
+    EXPECT_NE(out.indexOf("<div>" + tag + "il1.jpg\">" + tag + "il2.jpg\">" + tag + "il1.jpg\"></div>"), -1);
+    if (asText)
+      EXPECT_NE(out.indexOf("<div>" + tag + "il3.jpg\">item</div>"), -1);
+    else
+      EXPECT_NE(out.indexOf("<li style=\"list-style-image: url('il3.jpg')\">item</li>"), -1);
+    EXPECT_EQ(params.ImageSaveNo, 3);
+    const QRgb colours[] = {red, green, blue};
+    for (int i = 0; i < 3; ++i) {
+      const QImage img(params.Path + "/il" + QString::number(i + 1) + ".jpg");
+      ASSERT_EQ(img.size(), QSize(10, 8)) << i;
+      EXPECT_TRUE(close(img.pixel(7, 5), colours[i])) << i << " " << std::hex << img.pixel(7, 5);
+      EXPECT_TRUE(close(img.pixel(1, 1), qRgb(255, 255, 0))) << i << " " << std::hex << img.pixel(1, 1);
+    }
+    QDir(params.Path).removeRecursively();
+  }
+}

@@ -17,6 +17,7 @@
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RVMarker.h"
+#include "richtext/document/RVImageList.h"
 #include "richtext/layout/RVReport.h"
 #include "richtext/style/RVStyle.h"
 
@@ -74,6 +75,19 @@ QByteArray pngOf(int w, int h, QColor color) {
   buf.open(QIODevice::WriteOnly);
   img.save(&buf, "PNG");
   return bytes;
+}
+
+// An image list of 10 x 8 pictures in solid colours, each with its 2 x 2
+// top-left corner clear.
+void fillImageList(TCustomImageList& il, std::initializer_list<QRgb> colours) {
+  il.SetSize(10, 8);
+  for (QRgb c : colours) {
+    QImage img(10, 8, QImage::Format_ARGB32);
+    img.fill(c);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) img.setPixel(x, y, 0);
+    il.Add(img);
+  }
 }
 
 }  // namespace
@@ -368,4 +382,102 @@ TEST(RVPicture, TransparentBitmapsShowWhatLiesBehindThem) {
   EXPECT_EQ(g.ToImage().pixel(0, 0), qRgb(0, 0, 255));
   g.Data = "not a picture";
   EXPECT_TRUE(g.ToImage().isNull());
+}
+
+TEST(RVImageListPaint, BulletsHotspotsAndMarkersDrawTheirPictures) {
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+  TCustomImageList il;
+  fillImageList(il, {red, green, blue});
+  // A picture of the list stands at its spacing inside its piece: its
+  // colour over 76 pixels, the clear corner showing the white behind it.
+  auto check = [](const QImage& img, const QRect& at, QRgb colour) {
+    EXPECT_EQ(near(img, at, colour, 0), 76);
+    EXPECT_EQ(near(img, QRect(at.topLeft(), QSize(2, 2)), qRgb(255, 255, 255), 0), 4);
+  };
+  struct Case {
+    const char* what;
+    int styleNo, index, hot;
+    QRgb shown;  // 0: nothing drawn
+  };
+  const Case cases[] = {
+      {"bullet", rvsBullet, 1, 0, green},
+      {"hotspot (not hovered)", rvsHotspot, 2, 0, blue},
+      {"bullet outside the list", rvsBullet, 3, 0, 0},
+      {"bullet before the list", rvsBullet, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PDoc d;
+    d.doc.AddTextItem("ab", 0, 0);
+    TRVBulletItemInfo* b = c.styleNo == rvsHotspot ? new TRVHotspotItemInfo(&d.doc) : new TRVBulletItemInfo(&d.doc);
+    b->StyleNo = c.styleNo;
+    b->ParaNo = -1;
+    b->Spacing = 3;
+    b->ImageList = &il;
+    b->ImageIndex = c.index;
+    if (auto* spot = dynamic_cast<TRVHotspotItemInfo*>(b)) spot->HotImageIndex = c.hot;
+    d.doc.AppendItem("b", b);
+    const QImage img = d.paint(200, 40);
+    const TRVDrawLineInfo* di = d.doc.DrawItems.GetItem(1);
+    EXPECT_EQ(di->Width, 16);
+    EXPECT_EQ(di->Height, 14);
+    const QRect at(di->Left + 3, di->Top + 3, 10, 8);
+    if (c.shown) check(img, at, c.shown);
+    for (QRgb other : {red, green, blue})
+      if (other != c.shown) EXPECT_EQ(near(img, img.rect(), other, 60), 0);
+  }
+  // List markers of image-list levels: the level's picture, and for the
+  // counting kind the picture moved on by the paragraph's number.
+  for (TRVListType type : {rvlstImageList, rvlstImageListCounter}) {
+    SCOPED_TRACE(int(type));
+    PDoc d;
+    TRVListLevel* level = d.style->ListStyles().Add()->Levels.Add();
+    level->ListType = type;
+    level->ImageList = &il;
+    level->ImageIndex = 0;
+    level->LeftIndent = 30;
+    level->FirstIndent = 0;
+    d.doc.LeftMargin = d.doc.TopMargin = 0;
+    for (int i = 0; i < 3; ++i) {
+      d.doc.SetParaListMarker(-1, 0, false, 0, 1, 0);
+      d.doc.AddTextItem("x", 0, -1);
+    }
+    const QImage img = d.paint(200, 100);
+    const QRgb expected[] = {red, type == rvlstImageList ? red : green, type == rvlstImageList ? red : blue};
+    for (int i = 0; i < 3; ++i) {
+      const TRVDrawLineInfo* di = d.doc.DrawItems.GetItem(2 * i);
+      ASSERT_EQ(d.doc.GetItem(di->ItemNo)->StyleNo, rvsListMarker);
+      check(img, QRect(di->Left, di->Top, 10, 8), expected[i]);
+    }
+  }
+}
+
+TEST(RVImageListPaint, SelectedPicturesAreBlendedWithTheSelectionColour) {
+  TCustomImageList il;
+  fillImageList(il, {qRgb(255, 0, 0)});
+  struct Case {
+    TColor inactive;
+    QRgb shown;
+  };
+  // Unfocused: the inactive selection colour, blue here, or no blend at all.
+  const Case cases[] = {{clBlue, qRgb(128, 0, 128)}, {clNone, qRgb(255, 0, 0)}};
+  for (const Case& c : cases) {
+    PDoc d;
+    d.style->InactiveSelColor = c.inactive;
+    auto* b = new TRVBulletItemInfo(&d.doc);
+    b->StyleNo = rvsBullet;
+    b->ParaNo = 0;
+    b->Spacing = 0;
+    b->ImageList = &il;
+    d.doc.AddItemAsIs("b", b);
+    d.doc.AddTextItem("after", 0, -1);
+    d.doc.Format();
+    d.doc.SetSelectionBounds(0, 0, 1, 2);
+    const QImage img = d.paint(200, 40);
+    const TRVDrawLineInfo* di = d.doc.DrawItems.GetItem(0);
+    SCOPED_TRACE(c.inactive);
+    EXPECT_EQ(near(img, QRect(di->Left, di->Top, 10, 8), c.shown, 6), 76);
+    // No outline round it: the clear corner keeps the colour behind the picture.
+    EXPECT_EQ(img.pixel(di->Left, di->Top), qRgb(255, 255, 255));
+  }
 }

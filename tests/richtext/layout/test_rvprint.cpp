@@ -1195,3 +1195,62 @@ TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
     }
   }
 }
+
+TEST(RVPageDrawing, ImageListPicturesPrintAtTheDevicesResolution) {
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), yellow = qRgb(255, 255, 0);
+  TCustomImageList il(10, 8);
+  for (QRgb c : {red, green, blue, yellow}) {
+    QImage img(10, 8, QImage::Format_RGB32);
+    img.fill(c);
+    il.Add(img);
+  }
+  // Exactly coloured pixels and the rectangle they cover.
+  auto found = [](const QImage& img, QRgb c) {
+    int n = 0;
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) == c) {
+          ++n;
+          r |= QRect(x, y, 1, 1);
+        }
+    return std::make_pair(n, r.size());
+  };
+  for (int dpi : {96, 192}) {
+    SCOPED_TRACE(dpi);
+    const int k = dpi / 96;
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    Report r;
+    r.doc.Color = clWhite;
+    TRVListLevel* level = r.style.ListStyles().Add()->Levels.Add();
+    level->ListType = rvlstImageList;
+    level->ImageList = &il;
+    level->ImageIndex = 3;
+    level->LeftIndent = 30;
+    r.doc.SetParaListMarker(-1, r.style.ListStyles().Count() - 1, false, 0, 1, 0);
+    r.doc.AddTextItem("item", 0, -1);
+    auto* bullet = new TRVBulletItemInfo(&r.doc);
+    bullet->StyleNo = rvsBullet;
+    bullet->ParaNo = 0;
+    bullet->ImageList = &il;
+    bullet->ImageIndex = 0;
+    r.doc.AddItemAsIs("bullet", bullet);
+    // A printed hotspot shows its own picture, never its hot one.
+    auto* spot = new TRVHotspotItemInfo(&r.doc);
+    spot->StyleNo = rvsHotspot;
+    spot->ParaNo = 0;
+    spot->ImageList = &il;
+    spot->ImageIndex = 1;
+    spot->HotImageIndex = 2;
+    r.doc.AddItemAsIs("spot", spot);
+    r.paginate(300 * k, 200 * k, &device);
+    const QImage img = r.page(1, 300 * k, 200 * k, &device);
+    const std::pair<int, QSize> whole(80 * k * k, QSize(10 * k, 8 * k));
+    EXPECT_EQ(found(img, red), whole);
+    EXPECT_EQ(found(img, green), whole);
+    EXPECT_EQ(found(img, yellow), whole);
+    EXPECT_EQ(found(img, blue).first, 0);
+  }
+}
