@@ -9,6 +9,7 @@
 
 #include "model/gwGlobal.h"
 #include "platform/PictureFile.h"
+#include "platform/PlatformColors.h"
 
 #include <QRect>
 #include <QRgb>
@@ -28,10 +29,9 @@ class EBitmapError : public std::runtime_error {
 
 // clDefault (from the platform colours) stands for the bitmap's bottom-left pixel as a key colour.
 
-// TColor (red in the low byte) <-> QRgb (opaque).
-inline QRgb ColorToRgb(TColor c) {
-  return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+// TColor (red in the low byte) <-> QRgb (opaque). A system colour draws as
+// its colour in the fixed system table, as everywhere else.
+inline QRgb ColorToRgb(TColor c) { return ColorToQRgb(c); }
 inline TColor RgbToColor(QRgb c) {
   return TColor(qRed(c)) | (TColor(qGreen(c)) << 8) | (TColor(qBlue(c)) << 16);
 }

@@ -8,6 +8,8 @@
 #include <QPixmap>
 
 #include "forms/common/ColorButton.h"
+#include "forms/objects/AAFontDialog.h"
+#include "publish/gwGraphic.h"
 #include "platform/PlatformColors.h"
 
 namespace tavolin {
@@ -44,6 +46,13 @@ TEST(ColorButton, SystemColoursAreDrawnAsThePagesDrawThem) {
     EXPECT_EQ(s.pixel(8, 8), k.drawn);
     // The swatch's frame stays grey whatever the colour.
     EXPECT_EQ(s.pixel(0, 0), qRgb(0xC0, 0xC0, 0xC0));
+    // The art-text dialog's swatches, and the pictures drawn from the colour.
+    TColorSwatch art;
+    art.resize(20, 12);
+    art.SetColor(k.color);
+    const QImage a = art.grab().toImage();
+    EXPECT_EQ(a.pixel(10, 6), k.drawn);
+    EXPECT_EQ(ColorToRgb(k.color), k.drawn);
   }
 }
 
