@@ -164,9 +164,10 @@ struct LoadState {
 
 enum class PropResult { Applied, AppliedKeep, NotMine, Bad };
 
-bool readStrings(PropertyReader& r, QStringList& out) {
+bool readStrings(PropertyReader& r, QStringList& out, int limit) {
   if (r.ReadValueType() != vaList) return false;
   while (r.ok() && !r.EndOfList()) {
+    if (out.size() >= limit) return false;
     QString s;
     if (!r.ReadString(s)) return false;
     out << s;
@@ -221,13 +222,13 @@ PropResult applyProperty(QWidget* w, const ControlClass& c, const QByteArray& na
   }
   if (name == "Lines.Strings" && c.kind == Kind::Memo) {
     QStringList lines;
-    if (!readStrings(r, lines)) return PropResult::Bad;
+    if (!readStrings(r, lines, kMaxControlMemoLines)) return PropResult::Bad;
     static_cast<QPlainTextEdit*>(w)->setPlainText(lines.join(QLatin1Char('\n')));
     return PropResult::Applied;
   }
   if (name == "Items.Strings" && (c.kind == Kind::ListBox || c.kind == Kind::ComboBox)) {
     QStringList items;
-    if (!readStrings(r, items)) return PropResult::Bad;
+    if (!readStrings(r, items, kMaxControlListItems)) return PropResult::Bad;
     if (auto* lb = qobject_cast<QListWidget*>(w)) {
       lb->clear();
       lb->addItems(items);
@@ -498,7 +499,7 @@ QByteArray SaveControlToStream(const QWidget* control) {
 }
 
 QWidget* LoadControlFromStream(const QByteArray& data, const QByteArray& className, QWidget* parent) {
-  if (!data.startsWith("TPF0")) return nullptr;
+  if (!data.startsWith("TPF0") || data.size() > kMaxControlStreamBytes) return nullptr;
   PropertyReader r(data, 4);
   LoadState st{data};
   QWidget* w = readObject(r, st, parent, 0, className);

@@ -23,8 +23,9 @@ QWidget* CreateRegisteredControl(const QByteArray& className, QWidget* parent);
 QByteArray SaveControlToStream(const QWidget* control);
 // Reads a streamed control. ClassName (when not empty) must be the stream's
 // class. Null when the bytes are not a streamed control, name a class (or
-// hold a child) outside the list, break a limit (size, nesting, number of
-// components) or hold a property value of the wrong kind.
+// hold a child) outside the list, break a limit (stream bytes, size, place,
+// nesting, number of components, items of a list, lines of a memo) or hold
+// a property value of the wrong kind.
 QWidget* LoadControlFromStream(const QByteArray& data, const QByteArray& className, QWidget* parent);
 
 // The record forms: hexadecimal text, or a 4-byte length and the bytes.
@@ -36,5 +37,11 @@ bool RVFLoadControlBinary(const QByteArray& data, QWidget*& control, const QByte
 
 // Largest control side a stored document may give.
 inline constexpr int kMaxStoredControlSide = 4000;
+// What one stored control may hold to become a live control; a record
+// beyond this is kept as its bytes. These keep a hostile record from
+// costing more than a moment and a few megabytes.
+inline constexpr qsizetype kMaxControlStreamBytes = 1024 * 1024;
+inline constexpr int kMaxControlListItems = 10000;  // items of a list or combo box
+inline constexpr int kMaxControlMemoLines = 10000;
 
 }  // namespace tavolin

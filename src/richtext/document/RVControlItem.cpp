@@ -127,8 +127,30 @@ void TRVControlItemInfo::AssignItem(const TCustomRVItemInfo& source) {
       c->setProperty("rvLeft", s->Control()->property("rvLeft"));
       c->setProperty("rvTop", s->Control()->property("rvTop"));
       SetControl(c);
+    } else if (!bytes.isEmpty()) {
+      // Grown beyond what a stored control may hold: the copy keeps it as
+      // bytes rather than losing it.
+      keepAsRecord(bytes);
     }
   }
+}
+
+void TRVControlItemInfo::keepAsRecord(const QByteArray& bytes) {
+  SetControl(nullptr);
+  QByteArray props;
+  SaveRVFExtraProperties(props);
+  Lines.clear();
+  QByteArray className;
+  ReadComponentStreamHeader(bytes, className, ControlWidth, ControlHeight);
+  ControlClassName = className;
+  Lines.append({false, className});
+  for (QByteArray line : props.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (!line.isEmpty()) Lines.append({false, line});
+  }
+  Lines.append({true, bytes});
+  RecordReadMode = 2;
+  HeaderTail = QByteArray::number(VAlign);
 }
 
 void TRVControlItemInfo::Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) {
@@ -223,10 +245,10 @@ bool TRVControlItemInfo::ReadRVFLine(const QByteArray& s, TCustomRVData* rvData,
   if (lineNo != lineCount - 1) return true;
   readState = 2;
   if (recordReadMode == 1) {
-    // Stored by name: the owner supplies the control; without one the
-    // record is kept as it was.
-    if (QWidget* c = rvData ? rvData->DoRVFControlNeeded(name, Tag) : nullptr)
-      adopt(c, rvData, 0, Lines.size());
+    // Stored by name: the owner supplies the control; without one the item
+    // has no content and the reader drops it.
+    if (QWidget* c = rvData ? rvData->DoRVFControlNeeded(name, Tag) : nullptr) adopt(c, rvData, 0, Lines.size());
+    else unreadable_ = true;
     return true;
   }
   if (lineNo < 2) return true;  // no body: kept as it was

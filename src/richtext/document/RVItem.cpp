@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "richtext/document/CRVData.h"
+#include "richtext/controls/RVCtrlStream.h"
 #include "richtext/document/RVClasses.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/document/RVGraphic.h"
@@ -914,7 +915,7 @@ bool ReadComponentStreamHeader(const QByteArray& data, QByteArray& className, in
         if (!r.ok()) return false;
         continue;
       }
-      (name == "Width" ? width : height) = std::clamp(v, 0, 32000);
+      (name == "Width" ? width : height) = std::clamp(v, 0, kMaxStoredControlSide);
     } else if (!r.SkipValue()) {
       return false;
     }

@@ -624,6 +624,9 @@ class TRVControlItemInfo : public TRVRawRecordItemInfo {
 
  private:
   void adopt(QWidget* control, TCustomRVData* rvData, qsizetype firstExtraLine, qsizetype endExtraLine);
+  // Turns the item into a stand-in holding Bytes (a streamed control) as a
+  // binary record.
+  void keepAsRecord(const QByteArray& bytes);
   QPointer<QObject> control_;
 };
 

@@ -36,81 +36,13 @@
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/layout/RVReport.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/RVControlTestUtil.h"
 #include "richtext/RVDocTestUtil.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
 
 namespace {
-
-// One streamed object: class, name, then properties written by the caller.
-struct Stream {
-  QByteArray bytes{"TPF0"};
-  PropertyWriter w{bytes};
-  Stream(const QByteArray& cls, const QByteArray& name) {
-    w.WritePropName(cls);
-    w.WritePropName(name);
-  }
-  Stream& Int(const QByteArray& name, qint64 v) {
-    w.WritePropName(name);
-    w.WriteInteger(v);
-    return *this;
-  }
-  Stream& Str(const QByteArray& name, const QString& v) {
-    w.WritePropName(name);
-    w.WriteString(v);
-    return *this;
-  }
-  Stream& Bool(const QByteArray& name, bool v) {
-    w.WritePropName(name);
-    w.WriteBoolean(v);
-    return *this;
-  }
-  Stream& Strings(const QByteArray& name, const QStringList& list) {
-    w.WritePropName(name);
-    w.WriteListBegin();
-    for (const QString& s : list) w.WriteString(s);
-    w.WriteListEnd();
-    return *this;
-  }
-  Stream& Size(int width, int height) { return Int("Width", width).Int("Height", height); }
-  // Ends the properties and the (childless) object.
-  QByteArray End() {
-    w.WriteListEnd();
-    w.WriteListEnd();
-    return bytes;
-  }
-};
-
-struct StoredControl {
-  StoredControl(QByteArray n, QByteArray c, QByteArray b, QList<QByteArray> e = {})
-      : name(std::move(n)), cls(std::move(c)), body(std::move(b)), extra(std::move(e)) {}
-  QByteArray name, cls, body;
-  QList<QByteArray> extra;  // extra-property lines
-};
-
-// A document of "before", the controls (each stored with its body, hexadecimal
-// or binary), "after".
-QByteArray rvfWith(const QList<StoredControl>& controls, bool binary = false) {
-  auto style = MakeStyleSheet();
-  TCustomRVData d;
-  d.SetRVStyle(style.get());
-  d.AddTextItem("before", 0, 0);
-  for (const StoredControl& c : controls) {
-    auto* raw = new TRVRawRecordItemInfo(&d, rvsComponent);
-    raw->ParaNo = -1;
-    raw->HeaderTail = "0";
-    raw->RecordReadMode = binary ? 2 : 0;
-    raw->Lines = {{false, c.cls}};
-    for (const QByteArray& e : c.extra) raw->Lines.append({false, e});
-    raw->Lines.append({binary, binary ? c.body : c.body.toHex().toUpper()});
-    d.AppendItem(c.name, raw);
-  }
-  d.AddTextItem("after", 0, -1);
-  QByteArray out;
-  d.SaveRVF(out);
-  return out;
-}
 
 template <class T>
 T* controlOf(TCustomRichText& rt, int itemNo) {
@@ -219,70 +151,15 @@ TEST(RichTextControls, StoredControlsAreLiveWidgetsAtTheirPlaces) {
 // Every class of the list survives a save with bodies (text and binary)
 // and a second reading: same classes, sizes and texts.
 TEST(RichTextControls, SavedBodiesReadBackTheSameControls) {
-  const QByteArray panel = [] {
-    Stream s("TPanel", "Panel1");
-    s.Size(150, 60).Str("Caption", "Box");
-    s.w.WriteListEnd();  // the panel's properties end; a label inside it
-    s.w.WritePropName("TLabel");
-    s.w.WritePropName("Label1");
-    s.w.WritePropName("Left");
-    s.w.WriteInteger(7);
-    s.w.WritePropName("Top");
-    s.w.WriteInteger(9);
-    s.w.WritePropName("Caption");
-    s.w.WriteString(QStringLiteral("Inside"));
-    s.w.WriteListEnd();
-    s.w.WriteListEnd();
-    s.w.WriteListEnd();
-    return s.bytes;
-  }();
-  const QList<StoredControl> all = {
-      {"B", "TButton", Stream("TButton", "B").Size(80, 26).Str("Caption", "Go").Bool("Enabled", false).End()},
-      {"E", "TEdit", Stream("TEdit", "E").Size(100, 21).Str("Text", QStringLiteral("caf\u00e9")).End()},
-      {"M", "TMemo", Stream("TMemo", "M").Size(120, 60).Strings("Lines.Strings", {"a", "b c"}).End()},
-      {"P", "TPanel", panel},
-      {"C", "TCheckBox", Stream("TCheckBox", "C").Size(90, 17).Str("Caption", "Yes").Bool("Checked", true).End()},
-      {"R", "TRadioButton", Stream("TRadioButton", "R").Size(90, 17).Str("Caption", "One").End()},
-      {"L", "TLabel", Stream("TLabel", "L").Size(40, 13).Str("Caption", "Name:").End()},
-      {"LB", "TListBox",
-       Stream("TListBox", "LB").Size(100, 80).Int("ItemIndex", 1).Strings("Items.Strings", {"x", "y"}).End()},
-      {"CB", "TComboBox",
-       Stream("TComboBox", "CB").Size(110, 21).Str("Text", "y").Strings("Items.Strings", {"x", "y"}).End()},
-  };
-  struct Summary {
-    QByteArray cls;
-    QSize size;
-    QString text;
-    bool operator==(const Summary&) const = default;
-  };
-  const auto summarize = [](TCustomRichText& rt) {
-    std::vector<Summary> out;
-    for (int i = 0; i < rt.ItemCount(); ++i) {
-      auto* item = dynamic_cast<TRVControlItemInfo*>(rt.GetItem(i));
-      if (!item) continue;
-      QWidget* w = item->Control();
-      EXPECT_NE(w, nullptr) << i;
-      if (!w) continue;
-      QString text;
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text() + (b->isChecked() ? "*" : "");
-      else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
-      else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) text = m->toPlainText();
-      else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-      else if (auto* lb = qobject_cast<QListWidget*>(w)) text = QString::number(lb->count()) + "@" + QString::number(lb->currentRow());
-      else if (auto* cb = qobject_cast<QComboBox*>(w)) text = cb->currentText() + "/" + QString::number(cb->count());
-      else if (auto* label = w->findChild<QLabel*>()) text = label->text() + "@" + QString::number(label->x());
-      if (!w->isEnabled()) text += " disabled";
-      out.push_back({RVControlClassName(w), w->size(), text});
-    }
-    return out;
-  };
+  const QList<StoredControl> all = OneControlOfEveryClass();
+  const auto summarize = [](TCustomRichText& rt) { return SummarizeControls(*rt.RVData()); };
   Shown<TRichText> first(rvfWith(all));
-  const std::vector<Summary> expected = summarize(first.rt);
+  const std::vector<ControlSummary> expected = summarize(first.rt);
   ASSERT_EQ(expected.size(), size_t(all.size()));
-  EXPECT_EQ(expected[0], (Summary{"TButton", QSize(80, 26), "Go disabled"}));
+  EXPECT_EQ(expected[0], (ControlSummary{"TButton", QSize(80, 26), "Go disabled"}));
   EXPECT_EQ(expected[1].text, QStringLiteral("caf\u00e9"));
   EXPECT_EQ(expected[2].text, QStringLiteral("a\nb c"));
-  EXPECT_EQ(expected[3], (Summary{"TPanel", QSize(150, 60), "Inside@7"}));
+  EXPECT_EQ(expected[3], (ControlSummary{"TPanel", QSize(150, 60), "Inside@7"}));
   EXPECT_EQ(expected[4].text, QStringLiteral("Yes*"));
   EXPECT_EQ(expected[7].text, QStringLiteral("2@1"));
   EXPECT_EQ(expected[8].text, QStringLiteral("y/2"));
@@ -301,7 +178,7 @@ TEST(RichTextControls, SavedBodiesReadBackTheSameControls) {
     EXPECT_EQ(again, saved);
   }
   // Without the body option a control is written by name and asked for
-  // again when read.
+  // again when read; one that nobody supplies leaves nothing behind.
   first.rt.SetRVFOptions(first.rt.RVFOptions() & ~(rvfoSaveControlsBody | rvfoSaveBinary));
   QByteArray byName;
   ASSERT_TRUE(first.rt.SaveRVF(byName, false));
@@ -316,10 +193,20 @@ TEST(RichTextControls, SavedBodiesReadBackTheSameControls) {
   };
   ASSERT_TRUE(third.LoadRVF(byName));
   EXPECT_EQ(asked.size(), all.size());
-  auto* given = controlOf<QLineEdit>(third, 2);
+  ASSERT_EQ(third.ItemCount(), 3);
+  EXPECT_EQ(third.RVData()->GetItemTextRaw(0), QByteArray("before"));
+  auto* given = controlOf<QLineEdit>(third, 1);
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(given->text(), QStringLiteral("given"));
   EXPECT_EQ(given->parentWidget(), third.viewport());
+  EXPECT_EQ(third.RVData()->GetItemTextRaw(2), QByteArray("after"));
+  // Nothing supplied at all: only the text is left.
+  TRichText fourth;
+  fourth.SetStyle(style.get());
+  ASSERT_TRUE(fourth.LoadRVF(byName));
+  ASSERT_EQ(fourth.ItemCount(), 2);
+  EXPECT_EQ(fourth.RVData()->GetItemTextRaw(1), QByteArray("after"));
+  EXPECT_FALSE(fourth.RVFWarnings() & rvfwUnknownCtrls);
 }
 
 // PercentWidth 50 makes the control half the text width, less its border,
@@ -681,6 +568,105 @@ TEST(RichTextControls, BrokenControlRecordsWarnAndTheRestIsRead) {
   rt.SetRVFOptions(rt.RVFOptions() | rvfoIgnoreUnknownCtrls);
   EXPECT_FALSE(rt.LoadRVF(lying));
   EXPECT_TRUE(rt.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+// What one record may hold: lists and memos up to their limits become live
+// controls; one item, line or byte more and the record stays as its bytes,
+// shown as a stand-in of its stored size, with the warning and the rest of
+// the document read.
+TEST(RichTextControls, RecordsBeyondTheLimitsStayAsTheirBytes) {
+  const auto strings = [](int n) {
+    QStringList list;
+    list.reserve(n);
+    for (int i = 0; i < n; ++i) list << QString::number(i);
+    return list;
+  };
+  const QString longLine(int(kMaxControlStreamBytes), QLatin1Char('x'));
+  struct Case {
+    const char* name;
+    QByteArray cls, body;
+    bool live;
+  };
+  const Case cases[] = {
+      {"list box at the limit", "TListBox",
+       Stream("TListBox", "L").Size(100, 80).Strings("Items.Strings", strings(kMaxControlListItems)).End(), true},
+      {"list box over it", "TListBox",
+       Stream("TListBox", "L").Size(100, 80).Strings("Items.Strings", strings(kMaxControlListItems + 1)).End(),
+       false},
+      {"combo box over it", "TComboBox",
+       Stream("TComboBox", "C").Size(100, 21).Strings("Items.Strings", strings(kMaxControlListItems + 1)).End(),
+       false},
+      {"memo at the limit", "TMemo",
+       Stream("TMemo", "M").Size(100, 80).Strings("Lines.Strings", strings(kMaxControlMemoLines)).End(), true},
+      {"memo over it", "TMemo",
+       Stream("TMemo", "M").Size(100, 80).Strings("Lines.Strings", strings(kMaxControlMemoLines + 1)).End(), false},
+      {"edit of too many bytes", "TEdit", Stream("TEdit", "E").Size(100, 21).Str("Text", longLine).End(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray rvf = rvfWith({{"X", c.cls, c.body}}, true, rvfoSaveBinary);
+    Shown<TRichText> v(rvf, 0, rvfoIgnoreUnknownCtrls | rvfoSaveBinary);
+    ASSERT_EQ(v.rt.ItemCount(), 3);
+    EXPECT_EQ(v.rt.RVData()->GetItemTextRaw(2), QByteArray("after"));
+    auto* item = dynamic_cast<TRVControlItemInfo*>(v.rt.GetItem(1));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Control() != nullptr, c.live);
+    EXPECT_EQ(bool(v.rt.RVFWarnings() & rvfwUnknownCtrls), !c.live);
+    if (c.live) continue;
+    EXPECT_EQ(item->ControlClassName, c.cls);
+    EXPECT_EQ(item->GetWidth(), 100 + 2 * item->Spacing);
+    v.rt.SetRVFOptions(v.rt.RVFOptions() | rvfoSaveControlsBody);
+    QByteArray saved;
+    ASSERT_TRUE(v.rt.SaveRVF(saved, false));
+    EXPECT_TRUE(saved == rvf);
+  }
+}
+
+// A live control grown past what a record may hold (a memo the user filled)
+// is copied as its bytes, not lost: the copy is a stand-in whose record
+// reads back as the same stand-in.
+TEST(RichTextControls, ACopyOfAControlBeyondTheLimitsKeepsItsBytes) {
+  auto style = MakeStyleSheet();
+  TCustomRVData d;
+  d.SetRVStyle(style.get());
+  d.SetRVFOptions(d.GetRVFOptions() | rvfoSaveControlsBody | rvfoSaveBinary | rvfoIgnoreUnknownCtrls);
+  auto* memo = new QPlainTextEdit;
+  memo->setProperty("rvClass", QByteArray("TMemo"));
+  memo->resize(150, 70);
+  QStringList lines;
+  for (int i = 0; i <= kMaxControlMemoLines; ++i) lines << QStringLiteral("line %1").arg(i);
+  memo->setPlainText(lines.join(QLatin1Char('\n')));
+  TRVControlItemInfo original(&d, memo, 0);
+  original.Resizable = true;
+  const QByteArray stream = SaveControlToStream(memo);
+  TRVControlItemInfo copy(&d);
+  copy.AssignItem(original);
+  EXPECT_EQ(copy.Control(), nullptr);
+  EXPECT_EQ(copy.ControlClassName, QByteArray("TMemo"));
+  EXPECT_EQ(copy.GetWidth(), 150 + 2 * copy.Spacing);
+  ASSERT_FALSE(copy.Lines.isEmpty());
+  EXPECT_TRUE(copy.Lines.last().Bytes == stream);
+  EXPECT_TRUE(copy.Lines.contains(TRVRawLine{false, "resizable=1"}));
+  // Written and read again: the same record.
+  TCustomRVData doc;
+  doc.SetRVStyle(style.get());
+  doc.SetRVFOptions(d.GetRVFOptions());
+  doc.AddTextItem("before", 0, 0);
+  doc.AppendItem("M", copy.CreateNew(&doc));
+  static_cast<TRVControlItemInfo*>(doc.GetItem(1))->AssignItem(copy);
+  QByteArray saved;
+  ASSERT_TRUE(doc.SaveRVF(saved));
+  TCustomRVData again;
+  again.SetRVStyle(style.get());
+  again.SetRVFOptions(d.GetRVFOptions());
+  ASSERT_TRUE(again.LoadRVF(saved));
+  ASSERT_EQ(again.ItemCount(), 2);
+  auto* read = dynamic_cast<TRVControlItemInfo*>(again.GetItem(1));
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->Lines.last().Bytes == stream);
+  QByteArray resaved;
+  ASSERT_TRUE(again.SaveRVF(resaved));
+  EXPECT_TRUE(resaved == saved);
 }
 
 // The fuzz corpus holds a control record of every listed class: each seed

@@ -124,6 +124,7 @@ TEST(RichTextEvents, EmbeddedControlsAroundRVFWritingAndReading) {
   // Its streamed body is.
   r.rt.SetRVFOptions(r.rt.RVFOptions() | rvfoSaveControlsBody);
   r.log.clear();
+  rvf.clear();
   ASSERT_TRUE(r.rt.SaveRVF(rvf, false));
   EXPECT_EQ(r.log, QStringList({"control beforesave 1", "control aftersave 1"}));
 

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QWidget>
 #include <QtEndian>
 
 #include "richtext/RVDocTestUtil.h"
@@ -120,15 +121,20 @@ void fillEverything(TCustomRVData& d) {
   table->GetCell(1, 2)->Clear();
   table->GetCell(1, 2)->AddTextItem("cell", 1, 0);
   d.AppendItem("table1", table);
-  auto* control = new TRVRawRecordItemInfo(&d, rvsComponent);
+  // A widget of no listed class: written by name, supplied again when read
+  // (suppliedControl).
+  auto* control = new TRVControlItemInfo(&d, new QWidget, 1);
   control->ParaNo = 0;
-  control->HeaderTail = "1";
-  control->RecordReadMode = 1;
-  control->Lines = {{false, "spacing=2"}};
+  control->Spacing = 2;
   d.AppendItem("Button1", control);
   d.AddTextItem("end", 3, -1);
   d.AppendCheckpoint("end", false, TRVTag());
   d.DocProperties = {"title=Test", QByteArray("multi\r\nline")};
+}
+
+// The control fillEverything stores by name.
+QWidget* suppliedControl(const QByteArray& name, const TRVTag&) {
+  return name == "Button1" ? new QWidget : nullptr;
 }
 
 std::unique_ptr<TRVGraphic> placeholderPicture(const QByteArray&, const TRVTag&) {
@@ -509,6 +515,7 @@ TEST(RVFRoundTrip, EveryItemKindBinaryAndText) {
     r.style->TextStyles().Add();
     r.doc.OnRVFPictureNeeded = placeholderPicture;
     r.doc.OnRVFImageListNeeded = [](int tag) { return tag == 9 ? &testImageList() : nullptr; };
+    r.doc.OnRVFControlNeeded = suppliedControl;
     ASSERT_TRUE(r.doc.LoadRVF(first)) << binary;
     EXPECT_EQ(r.doc.GetRVFWarnings(), 0);
     EXPECT_EQ(r.Dump().toStdString(), t.Dump().toStdString()) << binary;
@@ -517,6 +524,7 @@ TEST(RVFRoundTrip, EveryItemKindBinaryAndText) {
     TestDoc r2(true, t.doc.GetRVFOptions());
     r2.doc.OnRVFPictureNeeded = placeholderPicture;
     r2.doc.OnRVFImageListNeeded = [](int tag) { return tag == 9 ? &testImageList() : nullptr; };
+    r2.doc.OnRVFControlNeeded = suppliedControl;
     ASSERT_TRUE(r2.doc.LoadRVF(second));
     EXPECT_EQ(r2.Dump(), r.Dump());
     EXPECT_EQ(save(r2.doc), second);
