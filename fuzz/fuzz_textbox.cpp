@@ -4,10 +4,12 @@
 // then written back through both HTML passes with its links and file
 // lists. What a whole load gives must load whole again after the save.
 // A box kept only as HTML (mode bit 2) is read from that HTML as the
-// window opens it, pictures looked up on disk.
+// window opens it, pictures looked up on disk. The target runs a widget
+// application, so embedded controls stored with their bodies become live
+// controls and are written back from them.
 #include <cstdint>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QByteArray>
 
 #include "FuzzEnv.h"
@@ -18,12 +20,31 @@
 #include "model/dwWebSite.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
 
 using namespace tavolin;
 
+namespace {
+
+// Live controls of the top level and of table cells.
+int liveControls(const TCustomRVData& d) {
+  int n = 0;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    if (auto* c = dynamic_cast<const TRVControlItemInfo*>(d.GetItem(i)); c && c->Control()) ++n;
+    if (auto* t = dynamic_cast<const TRVTableItemInfo*>(d.GetItem(i)))
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int col = 0; col < t->ColCount(); ++col)
+          if (const TRVTableCellData* cell = t->GetCell(r, col)) n += liveControls(*cell);
+  }
+  return n;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz::StartProgram(argc, argv);
+  fuzz::StartProgram<QApplication>(argc, argv);
   return 0;
 }
 
@@ -49,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TCustomRVData doc;
   doc.SetRVStyle(&style);
   doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
-  doc.SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
-                    rvfoLoadDocProperties);
+  doc.SetRVFOptions(TextBoxRVFOptions());
   doc.OnRVFPictureNeeded = [&style](const QByteArray& name, const TRVTag&) {
     return TextBoxPictureNeeded(name, &style, QString());
   };
@@ -71,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.OnRVFPictureNeeded = doc.OnRVFPictureNeeded;
     // An empty document is stored as no text at all.
     if (LoadStoredDocument(again, c) == TStoredLoad::Failed) __builtin_trap();
+    // Every live control is written so that it reads back live.
+    if (liveControls(again) != liveControls(doc)) __builtin_trap();
   }
   return 0;
 }

@@ -282,8 +282,7 @@ TfrmEditorText::TfrmEditorText(QWidget* parent) : TOkCancelDialog(parent) {
   rvEditor->SetOptions(rvoAllowSelection | rvoScrollToEnd | rvoShowPageBreaks | rvoTagsArePChars |
                        rvoAutoCopyText | rvoAutoCopyUnicodeText | rvoAutoCopyRVF | rvoAutoCopyRTF |
                        rvoFormatInvalidate | rvoDblClickSelectsWord | rvoRClickDeselects);
-  rvEditor->SetRVFOptions(rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
-                          rvfoLoadDocProperties);
+  rvEditor->SetRVFOptions(TextBoxRVFOptions());
   rvEditor->EditorOptions = rvoWantTabs;
   rvEditor->AcceptDragDropFormats = rvddRVF | rvddRTF | rvddText | rvddUnicodeText | rvddFiles;
 

@@ -29,10 +29,6 @@ namespace tavolin {
 
 namespace {
 
-// The text-box editor's document settings: string tags, binary RVF with the
-// text and paragraph styles and the document properties, no picture data.
-constexpr quint32 kTextBoxRVFOptions = rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles |
-                                       rvfoSaveDocProperties | rvfoLoadDocProperties;
 
 // The file name part of a stored path: after the last "\", "/" or ":".
 QString fileNamePart(const QString& path) {
@@ -83,6 +79,13 @@ void namePicturesByFile(TCustomRVData& data) {
 }
 
 }  // namespace
+
+quint32 TextBoxRVFOptions() {
+  // Controls keep their content: a control stored only by name comes back
+  // empty, and one that cannot be made here must not end the reading.
+  return rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
+         rvfoLoadDocProperties | rvfoSaveControlsBody | rvfoIgnoreUnknownCtrls;
+}
 
 TextBoxLinkCodec SiteTextBoxLinkCodec() {
   TextBoxLinkCodec codec;
@@ -394,7 +397,7 @@ void TextBoxDocument::setupData() {
   TReportRVData& doc = helper_->RichText();
   doc.SetRVStyle(style_.get());
   doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
-  doc.SetRVFOptions(kTextBoxRVFOptions);
+  doc.SetRVFOptions(TextBoxRVFOptions());
   doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
   // Pictures are stored by name: read from regular files of a sane size
   // (looked for beside the site when moved), else the placeholder picture.

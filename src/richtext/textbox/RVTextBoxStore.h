@@ -50,6 +50,12 @@ enum class TextBoxLoadResult {
 // Largest picture file read for a text box's document.
 inline constexpr qint64 kTextBoxPictureFileCap = 32LL * 1024 * 1024;
 
+// The RVF options of a text box's document, in the editor window as in the
+// services: binary RVF with the text and paragraph styles and the document
+// properties; pictures by name, controls with their bodies; a control that
+// cannot be made here is kept as its bytes and the reading goes on.
+quint32 TextBoxRVFOptions();
+
 // The site model's comma-text link tags (and their older form).
 TextBoxLinkCodec SiteTextBoxLinkCodec();
 
