@@ -245,7 +245,15 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
     switch (kind) {
       case ckText:
       case ckTable:
-        if (attrInt("savetopic") != 0 && r) r->SaveTextAsImage(c, TempFolder + attr("filename") + S(".gif"));
+        if (attrInt("savetopic") != 0 && r) {
+          // Drawn under its own name, which the page and the file list use
+          // after this: a box without one is named "text" and a tick count.
+          if (attr("filename").isEmpty() && c->GetWidth() > 0 && c->GetHeight() > 0) {
+            const TXMLWebSite* site = c->GetSite() ? c->GetSite() : CurrentSite;
+            c->SetFileName(site ? site->NewFileName(ckText) : TickCountName(S("text"), QString()));
+          }
+          r->SaveTextAsImage(c, TempFolder + attr("filename") + S(".gif"));
+        }
         break;
       case ckImage:
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {

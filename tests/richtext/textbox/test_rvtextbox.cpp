@@ -6,11 +6,18 @@
 #include <QFile>
 #include <QImage>
 #include <QList>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "common/TestEnv.h"
+#include "model/gwGlobal.h"
+#include "platform/MessageService.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 
 using namespace tavolin;
@@ -219,3 +226,53 @@ TEST_F(TextBoxExportTest, PageShowsTheTextBoxAsItsPicture) {
 
 }  // namespace
 }  // namespace tavolin::test
+
+// An export of text boxes published as pictures, drawn by the text-box
+// renderer as the program draws them: a box without a picture name is named
+// "text" and a tick count before it is drawn, and the page shows that
+// picture; a box that has a name keeps it.
+TEST(RVTextBoxPicture, ExportNamesABoxWithoutAPictureNameBeforeDrawingIt) {
+  struct Renderer : TPictureRenderer {
+    bool SaveTextAsImage(TXMLWebComponent* c, const QString& path) override { return SaveTextBoxAsImage(c, path); }
+  } renderer;
+  auto previous = setMessageService(std::make_unique<RecordingMessageService>());
+  const QString oldTemp = TempFolder;
+  TempFolder = test::makeTempDir(QStringLiteral("work"));
+  SetPublishRenderer(&renderer);
+  Box b;
+  CurrentSite = &b.site;
+  TXMLWebPage* page = b.site.GetPageAt(0);
+  const auto addBox = [&](const QString& name) {
+    auto made = page->NewComponent(ckText);
+    TXMLWebComponent* c = made.get();
+    page->AddComponent(std::move(made));
+    c->SetWidth(90);
+    c->SetHeight(40);
+    c->SetAttr(QStringLiteral("savetopic"), QStringLiteral("1"));
+    c->SetRvf(QString::fromLatin1(MakeTextBoxRvf({"As a picture"}).toBase64()));
+    c->SetFileName(name);
+    return c;
+  };
+  TXMLWebComponent* unnamed = addBox(QString());
+  TXMLWebComponent* named = addBox(QStringLiteral("mybox"));
+  TSitePublishInfo job;
+  job.OutputFolder = test::makeTempDir(QStringLiteral("out"));
+  const bool published = PublishSite(&b.site, &job, true);
+  SetPublishRenderer(nullptr);
+  CurrentSite = nullptr;
+  TempFolder = oldTemp;
+  setMessageService(std::move(previous));
+  ASSERT_TRUE(published) << job.Errors().join(QLatin1Char('\n')).toStdString();
+  const QString name = unnamed->GetAttr(QStringLiteral("filename"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^text[0-9]+$")).match(name).hasMatch()) << name.toStdString();
+  EXPECT_EQ(named->GetAttr(QStringLiteral("filename")), QStringLiteral("mybox"));
+  QFile page0(job.OutputFolder + page->GetFileName());
+  ASSERT_TRUE(page0.open(QIODevice::ReadOnly));
+  const QByteArray html = page0.readAll();
+  for (const QString& n : {name, QStringLiteral("mybox")}) {
+    SCOPED_TRACE(n.toStdString());
+    const QImage gif(job.OutputFolder + QStringLiteral("images/") + n + QStringLiteral(".gif"));
+    EXPECT_EQ(gif.size(), QSize(90, 40));
+    EXPECT_TRUE(html.contains(("src=\"images/" + n + ".gif\"").toUtf8()));
+  }
+}
