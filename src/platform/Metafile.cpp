@@ -1,0 +1,1616 @@
+#include "platform/Metafile.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <queue>
+#include <vector>
+
+namespace tavolin {
+
+namespace {
+
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr quint32 kEmfSignature = 0x464D4520;  // " EMF"
+constexpr int kMaxSavedStates = 1024;
+constexpr int kMaxTextChars = 16384;
+constexpr int kMaxRegionRects = 10000;
+constexpr int kMaxClipElements = 4096;
+constexpr qint64 kMaxDibPixels = 16LL * 1024 * 1024;
+
+// A checked little-endian view of bytes: reads outside give 0, and has()
+// tells whether a range lies inside.
+struct Span {
+  const uchar* p = nullptr;
+  qint64 n = 0;
+  bool has(qint64 off, qint64 len) const { return off >= 0 && len >= 0 && off <= n && len <= n - off; }
+  quint8 u8(qint64 o) const { return has(o, 1) ? p[o] : 0; }
+  quint16 u16(qint64 o) const { return has(o, 2) ? quint16(p[o] | (p[o + 1] << 8)) : 0; }
+  qint16 i16(qint64 o) const { return qint16(u16(o)); }
+  quint32 u32(qint64 o) const {
+    return has(o, 4) ? quint32(p[o]) | quint32(p[o + 1]) << 8 | quint32(p[o + 2]) << 16 | quint32(p[o + 3]) << 24 : 0;
+  }
+  qint32 i32(qint64 o) const { return qint32(u32(o)); }
+  float f32(qint64 o) const {
+    const quint32 v = u32(o);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
+  Span sub(qint64 off, qint64 len) const { return has(off, len) ? Span{p + off, len} : Span{}; }
+};
+
+qint64 mulDiv(qint64 a, qint64 b, qint64 c) {
+  if (c == 0) return 0;
+  const double v = double(a) * double(b) / double(c);
+  return qint64(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+}
+
+// A size at most kMetafileMaxSide on either side, proportions kept.
+QSize cappedSize(double w, double h) {
+  if (!(w >= 0.5) || !(h >= 0.5) || !std::isfinite(w) || !std::isfinite(h)) return QSize();
+  const double k = std::min(1.0, kMetafileMaxSide / std::max(w, h));
+  return QSize(std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k))));
+}
+
+QColor colorRef(quint32 c) {
+  // Palette indexes (0x01 in the top byte) have no palette here: black.
+  if ((c >> 24) == 0x01) return Qt::black;
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+bool finite(const QTransform& t) {
+  const double v[] = {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()};
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return std::abs(t.m11()) < 1e8 && std::abs(t.m12()) < 1e8 && std::abs(t.m21()) < 1e8 && std::abs(t.m22()) < 1e8 &&
+         std::abs(t.m31()) < 1e12 && std::abs(t.m32()) < 1e12;
+}
+
+// Windows-1252 for 8-bit text (other character sets are read as Latin-1).
+QString ansiText(Span s, qint64 off, qint64 count) {
+  static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  QString out;
+  out.reserve(count);
+  for (qint64 i = 0; i < count; ++i) {
+    const quint8 b = s.u8(off + i);
+    out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
+  }
+  return out;
+}
+
+// A device-independent bitmap: BI_RGB (1, 4, 8, 16, 24, 32 bits) and
+// BI_BITFIELDS (16, 32 bits). Rows the bits do not hold stay white.
+QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp) {
+  const quint32 hsize = info.u32(0);
+  qint64 w = 0, h = 0;
+  int bpp = 0;
+  quint32 compression = 0, used = 0;
+  qint64 colorsAt = 0;
+  int entrySize = 4;
+  if (hsize == 12) {
+    if (!info.has(0, 12)) return {};
+    w = info.u16(4);
+    h = info.i16(6);
+    bpp = info.u16(10);
+    colorsAt = 12;
+    entrySize = 3;
+  } else if (hsize >= 40 && info.has(0, hsize)) {
+    w = info.i32(4);
+    h = info.i32(8);
+    bpp = info.u16(14);
+    compression = info.u32(16);
+    used = info.u32(32);
+    colorsAt = hsize;
+  } else {
+    return {};
+  }
+  const bool up = h > 0;
+  h = std::abs(h);
+  if (bottomUp) *bottomUp = up;
+  if (w <= 0 || h <= 0 || w * h > kMaxDibPixels) return {};
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return {};
+  quint32 masks[3] = {0, 0, 0};
+  if (compression == 3) {
+    if (bpp != 16 && bpp != 32) return {};
+    const qint64 at = hsize == 40 ? colorsAt : 40;
+    if (!info.has(at, 12)) return {};
+    for (int i = 0; i < 3; ++i) masks[i] = info.u32(at + 4 * i);
+    if (hsize == 40) colorsAt += 12;
+  } else if (compression != 0) {
+    return {};  // run-length and embedded JPEG/PNG bitmaps are not read
+  } else if (bpp == 16) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  } else if (bpp == 32) {
+    masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+  }
+  QList<QRgb> palette;
+  if (bpp <= 8) {
+    const qint64 n = used ? std::min<qint64>(used, 1 << bpp) : (1 << bpp);
+    const int size = paletteIndexes ? 2 : entrySize;
+    for (qint64 i = 0; i < n; ++i) {
+      const qint64 at = colorsAt + i * size;
+      if (!info.has(at, size)) break;
+      if (paletteIndexes) {
+        const int g = int(std::clamp<qint64>(qint64(info.u16(at)) * 255 / std::max<qint64>(1, n - 1), 0, 255));
+        palette.push_back(qRgb(g, g, g));
+      } else {
+        palette.push_back(qRgb(info.u8(at + 2), info.u8(at + 1), info.u8(at)));
+      }
+    }
+    if (palette.isEmpty()) return {};
+  }
+  const qint64 stride = ((w * bpp + 31) / 32) * 4;
+  const qint64 rows = std::min<qint64>(h, stride > 0 ? bits.n / stride : 0);
+  if (rows <= 0) return {};
+  QImage image(int(w), int(h), QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  image.fill(Qt::white);
+  const auto channel = [](quint32 v, quint32 mask) -> int {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const quint32 m = mask >> shift;
+    return m ? int(((v >> shift) & m) * 255 / m) : 0;
+  };
+  for (qint64 r = 0; r < rows; ++r) {
+    const uchar* src = bits.p + r * stride;
+    const qint64 y = up ? h - 1 - r : r;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+    for (qint64 x = 0; x < w; ++x) {
+      QRgb c = 0;
+      switch (bpp) {
+        case 1: c = palette.value((src[x >> 3] >> (7 - (x & 7))) & 1, qRgb(0, 0, 0)); break;
+        case 4: c = palette.value((src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF, qRgb(0, 0, 0)); break;
+        case 8: c = palette.value(src[x], qRgb(0, 0, 0)); break;
+        case 16: {
+          const quint32 v = src[2 * x] | (src[2 * x + 1] << 8);
+          c = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+          break;
+        }
+        case 24: c = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]); break;
+        case 32: {
+          const quint32 v = quint32(src[4 * x]) | quint32(src[4 * x + 1]) << 8 | quint32(src[4 * x + 2]) << 16 |
+                            quint32(src[4 * x + 3]) << 24;
+          c = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+          break;
+        }
+      }
+      line[x] = c | 0xFF000000;
+    }
+  }
+  return image;
+}
+
+// Bytes a DIB's header and colour table take (0 when the header is bad).
+qint64 dibInfoSize(Span dib, bool paletteIndexes) {
+  const quint32 hsize = dib.u32(0);
+  if (hsize == 12) {
+    const int bpp = dib.u16(10);
+    return 12 + (bpp <= 8 ? (qint64(1) << bpp) * (paletteIndexes ? 2 : 3) : 0);
+  }
+  if (hsize < 40 || !dib.has(0, hsize)) return 0;
+  const int bpp = dib.u16(14);
+  const quint32 used = dib.u32(32);
+  qint64 size = hsize;
+  if (dib.u32(16) == 3 && hsize == 40) size += 12;
+  if (bpp <= 8 && bpp > 0) size += (used ? std::min<qint64>(used, 1 << bpp) : (1 << bpp)) * (paletteIndexes ? 2 : 4);
+  return size;
+}
+
+QRectF ltrb(double l, double t, double r, double b) { return QRectF(QPointF(l, t), QPointF(r, b)); }
+
+struct Layout {
+  MetafileKind kind = MetafileKind::None;
+  Span data;
+  qint64 firstRecord = 0;
+  int handles = 0;
+  QRectF frame;  // WMF: the window the picture shows; EMF: the frame in reference-device pixels
+  double pxPerMmX = 96 / 25.4, pxPerMmY = 96 / 25.4;
+  QSize size;
+  int inch = 0;
+};
+
+// ----------------------------------------------------------------- state
+
+struct PenState {
+  int style = 0;
+  double width = 0;
+  QColor color = Qt::black;
+};
+struct BrushState {
+  int style = 0;
+  QColor color = Qt::white;
+  int hatch = 0;
+  QImage pattern;
+};
+struct FontState {
+  double height = 0;
+  double escapement = 0;
+  int weight = 400;
+  bool italic = false, underline = false, strike = false;
+  QString face;
+};
+struct GdiObject {
+  enum Kind { Pen, Brush, Font, Other } kind = Other;
+  PenState pen;
+  BrushState brush;
+  FontState font;
+};
+
+struct DcState {
+  int mapMode = 1;
+  QPointF winOrg, vpOrg;
+  QSizeF winExt{1, 1}, vpExt{1, 1};
+  QTransform world;
+  PenState pen;
+  BrushState brush;
+  FontState font;
+  QColor textColor = Qt::black, bkColor = Qt::white;
+  int bkMode = 2, textAlign = 0, polyFill = 1, arcDir = 1;
+  QPointF cur;
+  bool hasClip = false;
+  QPainterPath clip;  // in the target's coordinates
+};
+
+class Player {
+ public:
+  // Without a painter the player only measures what would be drawn.
+  Player(const Layout& m, QPainter* painter, const QRectF& target) : m_(m), painter_(painter), target_(target) {
+    wmf_ = m.kind != MetafileKind::Emf;
+    if (wmf_) {
+      dc_.winOrg = m.frame.topLeft();
+      dc_.winExt = m.frame.size();
+    } else {
+      const QRectF& f = m.frame;
+      base_ = QTransform::fromTranslate(-f.x(), -f.y()) *
+              QTransform::fromScale(target.width() / f.width(), target.height() / f.height()) *
+              QTransform::fromTranslate(target.x(), target.y());
+    }
+    if (painter_) {
+      entry_ = painter_->transform();
+      QPainterPath t;
+      t.addRect(target);
+      baseClip_ = painter_->hasClipping() ? painter_->clipPath().intersected(t) : t;
+    }
+  }
+
+  void run() {
+    if (wmf_) runWmf();
+    else runEmf();
+  }
+
+  QRectF measured() const { return bounds_; }
+
+ private:
+  // ---------------------------------------------------------- mapping
+
+  bool transform(QTransform& out) const {
+    const DcState& d = dc_;
+    QTransform t;
+    if (wmf_) {
+      if (!painter_) {
+        t = QTransform();
+      } else {
+        if (d.winExt.width() == 0 || d.winExt.height() == 0) return false;
+        t = QTransform::fromTranslate(-d.winOrg.x(), -d.winOrg.y()) *
+            QTransform::fromScale(target_.width() / d.winExt.width(), target_.height() / d.winExt.height()) *
+            QTransform::fromTranslate(target_.x(), target_.y());
+      }
+    } else {
+      double sx = 1, sy = 1;
+      switch (d.mapMode) {
+        case 2: sx = 0.1 * m_.pxPerMmX, sy = -0.1 * m_.pxPerMmY; break;
+        case 3: sx = 0.01 * m_.pxPerMmX, sy = -0.01 * m_.pxPerMmY; break;
+        case 4: sx = 0.254 * m_.pxPerMmX, sy = -0.254 * m_.pxPerMmY; break;
+        case 5: sx = 0.0254 * m_.pxPerMmX, sy = -0.0254 * m_.pxPerMmY; break;
+        case 6: sx = 25.4 / 1440 * m_.pxPerMmX, sy = -25.4 / 1440 * m_.pxPerMmY; break;
+        case 7:
+        case 8:
+          if (d.winExt.width() == 0 || d.winExt.height() == 0) return false;
+          sx = d.vpExt.width() / d.winExt.width();
+          sy = d.vpExt.height() / d.winExt.height();
+          if (d.mapMode == 7) {
+            const double a = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(a, sx);
+            sy = std::copysign(a, sy);
+          }
+          break;
+        default: break;
+      }
+      t = d.world * QTransform::fromTranslate(-d.winOrg.x(), -d.winOrg.y()) * QTransform::fromScale(sx, sy) *
+          QTransform::fromTranslate(d.vpOrg.x(), d.vpOrg.y()) * base_;
+    }
+    if (!finite(t)) return false;
+    out = t;
+    return true;
+  }
+
+  // Sets the painter up for drawing in logical units; false when nothing
+  // can be drawn (a broken mapping, or only measuring).
+  bool prepare(QTransform& t) {
+    if (!transform(t)) return false;
+    if (!painter_) return false;
+    if (clipDirty_) {
+      painter_->setTransform(entry_);
+      painter_->setClipPath(dc_.hasClip ? baseClip_.intersected(dc_.clip) : baseClip_, Qt::ReplaceClip);
+      clipDirty_ = false;
+    }
+    painter_->setTransform(t * entry_);
+    return true;
+  }
+
+  void measure(const QRectF& logical) {
+    QTransform t;
+    if (!transform(t)) return;
+    const QRectF r = t.mapRect(logical);
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+      return;
+    bounds_ = bounds_.isNull() ? r : bounds_.united(r);
+  }
+
+  bool spend(qint64 points) {
+    work_ += points;
+    return work_ <= kMetafileMaxPoints;
+  }
+
+  QPen pen(const QTransform& t) const {
+    const PenState& p = dc_.pen;
+    const int style = p.style & 0x0F;
+    if (style == 5) return Qt::NoPen;
+    QPen pen(p.color);
+    const double scale = std::sqrt(std::abs((t * entry_).determinant()));
+    // Thinner than a device pixel is drawn one device pixel wide.
+    if (p.width * scale < 1.0 || !std::isfinite(p.width * scale)) pen.setWidth(0);
+    else pen.setWidthF(p.width);
+    switch (style) {
+      case 1: pen.setStyle(Qt::DashLine); break;
+      case 2:
+      case 8: pen.setStyle(Qt::DotLine); break;
+      case 3: pen.setStyle(Qt::DashDotLine); break;
+      case 4: pen.setStyle(Qt::DashDotDotLine); break;
+      default: break;
+    }
+    switch (p.style & 0xF00) {
+      case 0x100: pen.setCapStyle(Qt::SquareCap); break;
+      case 0x200: pen.setCapStyle(Qt::FlatCap); break;
+      default: pen.setCapStyle(Qt::RoundCap); break;
+    }
+    switch (p.style & 0xF000) {
+      case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
+      case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
+      default: pen.setJoinStyle(Qt::RoundJoin); break;
+    }
+    return pen;
+  }
+
+  QBrush brush() const {
+    const BrushState& b = dc_.brush;
+    switch (b.style) {
+      case 1: return Qt::NoBrush;
+      case 2: {
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        return QBrush(b.color, b.hatch >= 0 && b.hatch < 6 ? hatches[b.hatch] : Qt::SolidPattern);
+      }
+      case 3:
+      case 5:
+      case 6: return b.pattern.isNull() ? QBrush(Qt::gray) : QBrush(b.pattern);
+      default: return QBrush(b.color);
+    }
+  }
+
+  // ---------------------------------------------------------- drawing
+
+  void drawPath(QPainterPath path, bool fill, bool stroke) {
+    if (!spend(path.elementCount())) return;
+    if (inPath_) {
+      path_.addPath(path);
+      return;
+    }
+    if (!painter_) {
+      measure(path.boundingRect());
+      return;
+    }
+    QTransform t;
+    if (!prepare(t)) return;
+    path.setFillRule(dc_.polyFill == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+    if (fill && dc_.brush.style != 1) {
+      if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
+      painter_->fillPath(path, brush());
+    }
+    if (stroke) {
+      const QPen p = pen(t);
+      if (p.style() != Qt::NoPen) painter_->strokePath(path, p);
+    }
+  }
+
+  void polyline(const QPolygonF& points, bool closed, bool fill) {
+    if (points.isEmpty() || !spend(points.size())) return;
+    QPainterPath path;
+    path.addPolygon(points);
+    if (closed) path.closeSubpath();
+    drawPath(path, fill, true);
+  }
+
+  // From the current position on (LineTo, PolylineTo, PolyBezierTo).
+  void lineFromCurrent(const QPolygonF& points, bool bezier) {
+    if (points.isEmpty() || !spend(points.size())) return;
+    QPainterPath path;
+    if (inPath_ && path_.elementCount() > 0) path = path_;
+    if (path.elementCount() == 0) path.moveTo(dc_.cur);
+    else if (path.currentPosition() != dc_.cur) path.moveTo(dc_.cur);
+    if (bezier) {
+      for (qsizetype i = 0; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
+      const qsizetype used = points.size() / 3 * 3;
+      if (used > 0) dc_.cur = points[used - 1];
+    } else {
+      for (const QPointF& p : points) path.lineTo(p);
+      dc_.cur = points.last();
+    }
+    if (inPath_) {
+      path_ = path;
+      return;
+    }
+    drawPath(path, false, true);
+  }
+
+  void bezier(const QPolygonF& points) {
+    if (points.size() < 4 || !spend(points.size())) return;
+    QPainterPath path(points[0]);
+    for (qsizetype i = 1; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    drawPath(path, false, true);
+  }
+
+  void polyPolygon(const std::vector<QPolygonF>& polys, bool closed) {
+    QPainterPath path;
+    for (const QPolygonF& poly : polys) {
+      if (poly.isEmpty()) continue;
+      path.addPolygon(poly);
+      if (closed) path.closeSubpath();
+    }
+    drawPath(path, closed, true);
+  }
+
+  // Arc, chord (1), pie (2), or an arc joined to the current position (3).
+  void arc(QRectF box, QPointF start, QPointF end, int kind) {
+    box = box.normalized();
+    if (box.width() <= 0 || box.height() <= 0) return;
+    const QPointF c = box.center();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    const double a0 = std::atan2(-(start.y() - c.y()) / ry, (start.x() - c.x()) / rx) * 180 / std::numbers::pi;
+    const double a1 = std::atan2(-(end.y() - c.y()) / ry, (end.x() - c.x()) / rx) * 180 / std::numbers::pi;
+    QTransform t;
+    bool flipped = false;
+    if (transform(t)) flipped = t.determinant() < 0;
+    // The direction is the device's: a flipped mapping turns it round.
+    const bool ccw = (dc_.arcDir != 2) != flipped;
+    double sweep = std::fmod(a1 - a0, 360.0);
+    if (ccw) {
+      if (sweep <= 0) sweep += 360;
+    } else if (sweep >= 0) {
+      sweep -= 360;
+    }
+    if (!std::isfinite(sweep)) return;
+    QPainterPath path;
+    if (kind == 3 && inPath_ && path_.elementCount() > 0) path = path_;
+    if (kind == 2) {
+      path.moveTo(c);
+      path.arcTo(box, a0, sweep);
+      path.closeSubpath();
+    } else if (kind == 1) {
+      path.arcMoveTo(box, a0);
+      path.arcTo(box, a0, sweep);
+      path.closeSubpath();
+    } else if (kind == 3) {
+      if (path.elementCount() == 0) path.moveTo(dc_.cur);
+      path.arcTo(box, a0, sweep);
+      dc_.cur = path.currentPosition();
+    } else {
+      path.arcMoveTo(box, a0);
+      path.arcTo(box, a0, sweep);
+    }
+    if (kind == 3 && inPath_) {
+      path_ = path;
+      return;
+    }
+    drawPath(path, kind == 1 || kind == 2, true);
+  }
+
+  void fillRect(const QRectF& r, const QBrush& b) {
+    QPainterPath path;
+    path.addRect(r.normalized());
+    if (!painter_) {
+      measure(path.boundingRect());
+      return;
+    }
+    QTransform t;
+    if (!prepare(t)) return;
+    painter_->fillPath(path, b);
+  }
+
+  void bitmap(QRectF dest, const QImage& image, QRectF source, quint32 rop) {
+    if (image.isNull()) return;
+    pixels_ += qint64(image.width()) * image.height();
+    if (pixels_ > kMetafileMaxBitmapPixels) return;
+    source = source.normalized().intersected(QRectF(image.rect()));
+    if (source.isEmpty() || dest.width() == 0 || dest.height() == 0) return;
+    if (!painter_) {
+      measure(dest.normalized());
+      return;
+    }
+    QTransform t;
+    if (!prepare(t)) return;
+    QImage part = image.copy(source.toAlignedRect());
+    if (dest.width() < 0 || dest.height() < 0) part = part.mirrored(dest.width() < 0, dest.height() < 0);
+    if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
+    const QPainter::CompositionMode mode = painter_->compositionMode();
+    switch (rop) {
+      case 0x008800C6: painter_->setCompositionMode(QPainter::CompositionMode_Multiply); break;  // SRCAND
+      case 0x00EE0086: painter_->setCompositionMode(QPainter::CompositionMode_Plus); break;      // SRCPAINT
+      case 0x00660046: painter_->setCompositionMode(QPainter::CompositionMode_Difference); break;  // SRCINVERT
+      default: break;
+    }
+    painter_->drawImage(dest.normalized(), part);
+    painter_->setCompositionMode(mode);
+  }
+
+  // A raster operation without a source: the brush, black or white.
+  void patternBlt(const QRectF& r, quint32 rop) {
+    switch (rop) {
+      case 0x00000042: fillRect(r, Qt::black); break;
+      case 0x00FF0062: fillRect(r, Qt::white); break;
+      case 0x00F00021:
+      case 0x00A000C9:
+        if (dc_.brush.style != 1) fillRect(r, brush());
+        break;
+      default: break;  // operations that read the destination are left out
+    }
+  }
+
+  void text(QPointF ref, const QString& s, const std::vector<double>& dx, quint32 options, const QRectF* rect) {
+    if (s.isEmpty() && !(options & 2)) return;
+    // A font is made for every piece of text: each costs as much as many points.
+    if (s.size() > kMaxTextChars || !spend(s.size() + 64)) return;
+    QTransform t;
+    if (!transform(t)) return;
+    const bool updateCp = dc_.textAlign & 1;
+    if (updateCp) ref = dc_.cur;
+    if (!painter_) {
+      measure(QRectF(ref, QSizeF(1, 1)));
+      if (rect) measure(*rect);
+      return;
+    }
+    const QPointF o = t.map(QPointF(0, 0));
+    const QLineF ux(o, t.map(QPointF(1, 0))), uy(o, t.map(QPointF(0, 1)));
+    const double xScale = ux.length(), yScale = uy.length();
+    const FontState& f = dc_.font;
+    double em = f.height == 0 ? 12.0 : std::abs(f.height) * yScale;
+    if (f.height > 0) em *= 0.86;  // a cell height: the letters take about this much of it
+    if (!(em >= 0.5) || em > 20000 || !(xScale > 0)) return;
+    QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
+    font.setPixelSize(std::max(1, int(std::lround(em))));
+    if (f.weight > 0) font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strike);
+    const QFontMetricsF fm(font, painter_->device());
+    double width = 0;
+    if (!dx.empty()) {
+      for (double d : dx) width += d * xScale;
+    } else {
+      width = fm.horizontalAdvance(s);
+    }
+    if (!std::isfinite(width)) return;
+    if ((options & 2) && rect) fillRect(*rect, dc_.bkColor);  // ETO_OPAQUE
+    if (!prepare(t)) return;
+    const bool clipped = (options & 4) && rect;  // ETO_CLIPPED
+    if (clipped) {
+      QPainterPath r;
+      r.addRect(rect->normalized());
+      painter_->setClipPath(r, Qt::IntersectClip);
+      clipDirty_ = true;
+    }
+    double x0 = 0;
+    switch (dc_.textAlign & 6) {
+      case 2: x0 = -width; break;
+      case 6: x0 = -width / 2; break;
+      default: break;
+    }
+    double baseline = fm.ascent();
+    switch (dc_.textAlign & 24) {
+      case 24: baseline = 0; break;
+      case 8: baseline = -fm.descent(); break;
+      default: break;
+    }
+    const double angle = std::atan2(ux.dy(), ux.dx()) * 180 / std::numbers::pi - f.escapement / 10.0;
+    painter_->setTransform(QTransform().rotate(angle) * QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y()) *
+                           entry_);
+    if (dc_.bkMode == 2 && !(options & 2))
+      painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
+    painter_->setFont(font);
+    painter_->setPen(dc_.textColor);
+    if (dx.empty()) {
+      painter_->drawText(QPointF(x0, baseline), s);
+    } else {
+      double x = x0;
+      for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        painter_->drawText(QPointF(x, baseline), s.mid(i, pair ? 2 : 1));
+        x += (i < qsizetype(dx.size()) ? dx[i] : 0) * xScale;
+        if (pair) {
+          ++i;
+          x += (i < qsizetype(dx.size()) ? dx[i] : 0) * xScale;
+        }
+      }
+    }
+    if (updateCp) dc_.cur = ref + QPointF(width / xScale, 0);
+  }
+
+  // ---------------------------------------------------------- clipping
+
+  QPainterPath logicalRectPath(const QRectF& r) {
+    QTransform t;
+    QPainterPath p;
+    if (!transform(t)) return p;
+    QPainterPath rp;
+    rp.addRect(r.normalized());
+    return t.map(rp);
+  }
+
+  void clipRect(const QRectF& r, bool exclude) {
+    const QPainterPath p = logicalRectPath(r);
+    if (exclude) {
+      QPainterPath all;
+      all.addRect(target_);
+      dc_.clip = (dc_.hasClip ? dc_.clip : all).subtracted(p);
+    } else {
+      dc_.clip = dc_.hasClip ? dc_.clip.intersected(p) : p;
+    }
+    dc_.clip = simpleClip(dc_.clip);
+    dc_.hasClip = true;
+    clipDirty_ = true;
+    spend(dc_.clip.elementCount());
+  }
+
+  // Clipping paths combine at a cost that grows faster than their size: a
+  // very complex one clips by its bounds.
+  static QPainterPath simpleClip(const QPainterPath& p) {
+    if (p.elementCount() <= kMaxClipElements) return p;
+    QPainterPath r;
+    r.addRect(p.boundingRect());
+    return r;
+  }
+
+  void combineClip(const QPainterPath& given, quint32 mode) {
+    if (!spend(given.elementCount())) return;
+    const QPainterPath p = simpleClip(given);
+    QPainterPath all;
+    all.addRect(target_);
+    const QPainterPath cur = dc_.hasClip ? dc_.clip : all;
+    switch (mode) {
+      case 1: dc_.clip = cur.intersected(p); break;
+      case 2: dc_.clip = cur.united(p); break;
+      case 3: dc_.clip = cur.united(p).subtracted(cur.intersected(p)); break;
+      case 4: dc_.clip = cur.subtracted(p); break;
+      case 5: dc_.clip = p; break;
+      default: return;
+    }
+    dc_.clip = simpleClip(dc_.clip);
+    dc_.hasClip = true;
+    clipDirty_ = true;
+  }
+
+  void resetClip() {
+    dc_.hasClip = false;
+    dc_.clip = QPainterPath();
+    clipDirty_ = true;
+  }
+
+  // ---------------------------------------------------------- state
+
+  void saveDc() {
+    if (saved_.size() < kMaxSavedStates) saved_.push_back(dc_);
+    else ++lostSaves_;
+  }
+
+  void restoreDc(qint64 n) {
+    qint64 count = saved_.size() + lostSaves_;
+    qint64 pops = n < 0 ? -n : count - n + 1;
+    if (pops <= 0 || pops > count) return;
+    const qint64 lost = std::min<qint64>(pops, lostSaves_);
+    lostSaves_ -= lost;
+    pops -= lost;
+    if (pops <= 0) return;
+    const DcState restored = saved_[saved_.size() - pops];
+    saved_.resize(saved_.size() - pops);
+    const bool clipChanged = restored.hasClip != dc_.hasClip || restored.hasClip;
+    dc_ = restored;
+    inPath_ = false;
+    if (clipChanged) clipDirty_ = true;
+  }
+
+  void select(const GdiObject& o) {
+    switch (o.kind) {
+      case GdiObject::Pen: dc_.pen = o.pen; break;
+      case GdiObject::Brush: dc_.brush = o.brush; break;
+      case GdiObject::Font: dc_.font = o.font; break;
+      default: break;
+    }
+  }
+
+  void selectStock(quint32 index) {
+    static const int grays[] = {255, 192, 128, 64, 0};
+    if (index <= 4) {
+      dc_.brush = BrushState{0, QColor(grays[index], grays[index], grays[index]), 0, QImage()};
+    } else if (index == 5) {
+      dc_.brush = BrushState{1, Qt::white, 0, QImage()};
+    } else if (index == 6 || index == 7) {
+      dc_.pen = PenState{0, 0, index == 6 ? QColor(Qt::white) : QColor(Qt::black)};
+    } else if (index == 8) {
+      dc_.pen = PenState{5, 0, Qt::black};
+    } else if (index >= 10 && index <= 17) {
+      dc_.font = FontState();
+    }
+  }
+
+  bool setWorld(const QTransform& x, quint32 mode) {
+    QTransform w;
+    switch (mode) {
+      case 1: w = QTransform(); break;
+      case 2: w = x * dc_.world; break;
+      case 3: w = dc_.world * x; break;
+      case 4: w = x; break;
+      default: return false;
+    }
+    // A transform that runs away (or is given so) is refused.
+    if (!finite(w)) return false;
+    dc_.world = w;
+    return true;
+  }
+
+  static QTransform xform(Span r, qint64 at) {
+    return QTransform(r.f32(at), r.f32(at + 4), r.f32(at + 8), r.f32(at + 12), r.f32(at + 16), r.f32(at + 20));
+  }
+
+  // ---------------------------------------------------------- WMF
+
+  int newWmfSlot() {
+    int slot = -1;
+    if (!freeSlots_.empty() && (freeSlots_.top() < nextSlot_)) {
+      slot = freeSlots_.top();
+      freeSlots_.pop();
+    } else if (nextSlot_ < m_.handles) {
+      slot = nextSlot_++;
+    }
+    return slot;
+  }
+
+  void addWmfObject(const GdiObject& o) {
+    const int slot = newWmfSlot();
+    if (slot >= 0) objects_.insert(quint32(slot), o);
+  }
+
+  void runWmf() {
+    const Span& d = m_.data;
+    qint64 off = m_.firstRecord;
+    for (int count = 0; count < kMetafileMaxRecords && work_ <= kMetafileMaxPoints; ++count) {
+      if (!d.has(off, 6)) break;
+      const qint64 size = qint64(d.u32(off)) * 2;
+      const quint16 fn = d.u16(off + 4);
+      if (size < 6 || !d.has(off, size)) break;
+      if (fn == 0) break;  // the end
+      wmfRecord(fn, d.sub(off + 6, size - 6));
+      off += size;
+    }
+  }
+
+  void wmfRecord(quint16 fn, Span r) {
+    const auto pt = [&](qint64 at) { return QPointF(r.i16(at + 2), r.i16(at)); };  // y then x
+    const auto box = [&](qint64 at) { return ltrb(r.i16(at + 6), r.i16(at + 4), r.i16(at + 2), r.i16(at)); };
+    switch (fn) {
+      case 0x0103: dc_.mapMode = r.u16(0); break;
+      case 0x0102: dc_.bkMode = r.u16(0); break;
+      case 0x0201: dc_.bkColor = colorRef(r.u32(0)); break;
+      case 0x0209: dc_.textColor = colorRef(r.u32(0)); break;
+      case 0x012E: dc_.textAlign = r.u16(0); break;
+      case 0x0106: dc_.polyFill = r.u16(0); break;
+      case 0x020B:
+        if (r.has(0, 4)) dc_.winOrg = pt(0);
+        break;
+      case 0x020C:
+        if (r.has(0, 4) && r.i16(0) != 0 && r.i16(2) != 0) dc_.winExt = QSizeF(r.i16(2), r.i16(0));
+        break;
+      case 0x020F:  // OffsetWindowOrg
+        if (r.has(0, 4)) dc_.winOrg += pt(0);
+        break;
+      case 0x0410:  // ScaleWindowExt
+        if (r.has(0, 8) && r.i16(0) != 0 && r.i16(4) != 0) {
+          const QSizeF e(dc_.winExt.width() * r.i16(6) / r.i16(4), dc_.winExt.height() * r.i16(2) / r.i16(0));
+          if (e.width() != 0 && e.height() != 0) dc_.winExt = e;
+        }
+        break;
+      case 0x001E: saveDc(); break;
+      case 0x0127: restoreDc(r.i16(0)); break;
+      case 0x0214:
+        if (r.has(0, 4)) dc_.cur = pt(0);
+        break;
+      case 0x0213:
+        if (r.has(0, 4)) lineFromCurrent(QPolygonF{pt(0)}, false);
+        break;
+      case 0x041B:
+        if (r.has(0, 8)) {
+          QPainterPath p;
+          p.addRect(box(0).normalized());
+          drawPath(p, true, true);
+        }
+        break;
+      case 0x061C:
+        if (r.has(0, 12)) {
+          QPainterPath p;
+          p.addRoundedRect(box(4).normalized(), std::abs(r.i16(2)) / 2.0, std::abs(r.i16(0)) / 2.0);
+          drawPath(p, true, true);
+        }
+        break;
+      case 0x0418:
+        if (r.has(0, 8)) {
+          QPainterPath p;
+          p.addEllipse(box(0).normalized());
+          drawPath(p, true, true);
+        }
+        break;
+      case 0x0817:
+      case 0x081A:
+      case 0x0830:
+        if (r.has(0, 16)) arc(box(8), pt(4), pt(0), fn == 0x0817 ? 0 : fn == 0x0830 ? 1 : 2);
+        break;
+      case 0x0324:
+      case 0x0325: {
+        const qint64 n = r.i16(0);
+        if (n <= 0 || !r.has(2, n * 4)) break;
+        QPolygonF poly;
+        poly.reserve(n);
+        for (qint64 i = 0; i < n; ++i) poly << QPointF(r.i16(2 + 4 * i), r.i16(4 + 4 * i));
+        polyline(poly, fn == 0x0324, fn == 0x0324);
+        break;
+      }
+      case 0x0538: {
+        const qint64 polys = r.u16(0);
+        if (polys == 0 || !r.has(2, polys * 2)) break;
+        qint64 at = 2 + polys * 2, total = 0;
+        for (qint64 i = 0; i < polys; ++i) total += r.u16(2 + 2 * i);
+        if (!r.has(at, total * 4) || !spend(total)) break;
+        std::vector<QPolygonF> list(polys);
+        for (qint64 i = 0; i < polys; ++i) {
+          const qint64 n = r.u16(2 + 2 * i);
+          for (qint64 k = 0; k < n; ++k, at += 4) list[i] << QPointF(r.i16(at), r.i16(at + 2));
+        }
+        polyPolygon(list, true);
+        break;
+      }
+      case 0x02FA: {  // CreatePenIndirect
+        GdiObject o;
+        o.kind = GdiObject::Pen;
+        o.pen = PenState{r.u16(0), double(std::abs(r.i16(2))), colorRef(r.u32(6))};
+        addWmfObject(o);
+        break;
+      }
+      case 0x02FC: {  // CreateBrushIndirect
+        GdiObject o;
+        o.kind = GdiObject::Brush;
+        o.brush.style = r.u16(0);
+        o.brush.color = colorRef(r.u32(2));
+        o.brush.hatch = r.u16(6);
+        if (o.brush.style == 3 || o.brush.style == 5 || o.brush.style == 6) o.brush.style = 0;
+        addWmfObject(o);
+        break;
+      }
+      case 0x02FB: {  // CreateFontIndirect
+        GdiObject o;
+        o.kind = GdiObject::Font;
+        o.font.height = r.i16(0);
+        o.font.escapement = r.i16(4);
+        o.font.weight = r.i16(8);
+        o.font.italic = r.u8(10);
+        o.font.underline = r.u8(11);
+        o.font.strike = r.u8(12);
+        QByteArray face;
+        for (qint64 i = 18; i < 18 + 32 && r.has(i, 1) && r.u8(i); ++i) face.append(char(r.u8(i)));
+        o.font.face = ansiText(Span{reinterpret_cast<const uchar*>(face.constData()), face.size()}, 0, face.size());
+        addWmfObject(o);
+        break;
+      }
+      case 0x0142: {  // DIBCreatePatternBrush
+        GdiObject o;
+        o.kind = GdiObject::Brush;
+        o.brush.style = 3;
+        const Span dib = r.sub(4, r.n - 4);
+        const qint64 info = dibInfoSize(dib, r.u16(2) == 1);
+        if (info > 0 && dib.has(0, info))
+          o.brush.pattern = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), r.u16(2) == 1, nullptr);
+        addWmfObject(o);
+        break;
+      }
+      case 0x00F7:  // CreatePalette
+      case 0x01F9:  // CreatePatternBrush (a device bitmap)
+      case 0x06FF:  // CreateRegion
+        addWmfObject(GdiObject());
+        break;
+      case 0x012D: {
+        const auto it = objects_.constFind(r.u16(0));
+        if (it != objects_.constEnd()) select(*it);
+        break;
+      }
+      case 0x01F0:
+        if (objects_.remove(r.u16(0))) freeSlots_.push(r.u16(0));
+        break;
+      case 0x0521: {  // TextOut
+        const qint64 n = r.i16(0);
+        if (n <= 0 || !r.has(2, n)) break;
+        const qint64 at = 2 + ((n + 1) & ~1);
+        if (!r.has(at, 4)) break;
+        text(QPointF(r.i16(at + 2), r.i16(at)), ansiText(r, 2, n), {}, 0, nullptr);
+        break;
+      }
+      case 0x0A32: {  // ExtTextOut
+        if (!r.has(0, 8)) break;
+        const QPointF ref = pt(0);
+        const qint64 n = r.i16(4);
+        const quint16 options = r.u16(6);
+        qint64 at = 8;
+        QRectF rect;
+        const bool hasRect = options & 6;
+        if (hasRect) {
+          if (!r.has(at, 8)) break;
+          rect = ltrb(r.i16(at), r.i16(at + 2), r.i16(at + 4), r.i16(at + 6));
+          at += 8;
+        }
+        if (n < 0 || !r.has(at, n)) break;
+        const QString s = ansiText(r, at, n);
+        at += (n + 1) & ~1;
+        std::vector<double> dx;
+        if (n > 0 && r.has(at, n * 2))
+          for (qint64 i = 0; i < n; ++i) dx.push_back(r.i16(at + 2 * i));
+        text(ref, s, dx, options, hasRect ? &rect : nullptr);
+        break;
+      }
+      case 0x0416:
+        if (r.has(0, 8)) clipRect(box(0), false);
+        break;
+      case 0x0415:
+        if (r.has(0, 8)) clipRect(box(0), true);
+        break;
+      case 0x012C: resetClip(); break;  // SelectClipRegion: regions are not kept
+      case 0x041F:                      // SetPixel
+        if (r.has(0, 8)) fillRect(QRectF(pt(4), QSizeF(1, 1)), colorRef(r.u32(0)));
+        break;
+      case 0x061D:  // PatBlt
+        if (r.has(0, 12)) patternBlt(QRectF(r.i16(10), r.i16(8), r.i16(6), r.i16(4)), r.u32(0));
+        break;
+      case 0x0940: {  // DIBBitBlt
+        if (r.n == 18) {
+          patternBlt(QRectF(r.i16(16), r.i16(14), r.i16(12), r.i16(10)), r.u32(0));
+          break;
+        }
+        if (!r.has(0, 16)) break;
+        wmfDib(r.sub(16, r.n - 16), 0, QRectF(r.i16(14), r.i16(12), r.i16(10), r.i16(8)),
+               QRectF(r.i16(6), r.i16(4), r.i16(10), r.i16(8)), r.u32(0), false);
+        break;
+      }
+      case 0x0B41: {  // DIBStretchBlt
+        if (r.n == 22) {
+          patternBlt(QRectF(r.i16(20), r.i16(18), r.i16(16), r.i16(14)), r.u32(0));
+          break;
+        }
+        if (!r.has(0, 20)) break;
+        wmfDib(r.sub(20, r.n - 20), 0, QRectF(r.i16(18), r.i16(16), r.i16(14), r.i16(12)),
+               QRectF(r.i16(10), r.i16(8), r.i16(6), r.i16(4)), r.u32(0), false);
+        break;
+      }
+      case 0x0F43:  // StretchDIB
+        if (!r.has(0, 22)) break;
+        wmfDib(r.sub(22, r.n - 22), r.u16(4), QRectF(r.i16(20), r.i16(18), r.i16(16), r.i16(14)),
+               QRectF(r.i16(12), r.i16(10), r.i16(8), r.i16(6)), r.u32(0), true);
+        break;
+      case 0x0D33:  // SetDIBitsToDevice
+        if (!r.has(0, 18)) break;
+        wmfDib(r.sub(18, r.n - 18), r.u16(0), QRectF(r.i16(16), r.i16(14), r.i16(12), r.i16(10)),
+               QRectF(r.i16(8), r.i16(6), r.i16(12), r.i16(10)), 0x00CC0020, true);
+        break;
+      default: break;  // escapes, palettes, regions and the like are skipped
+    }
+  }
+
+  void wmfDib(Span dib, quint16 usage, const QRectF& dest, QRectF source, quint32 rop, bool fromBottom) {
+    const qint64 info = dibInfoSize(dib, usage == 1);
+    if (info <= 0 || !dib.has(0, info)) return;
+    bool up = true;
+    const QImage image = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), usage == 1, &up);
+    if (image.isNull()) return;
+    if (fromBottom && up) source.moveTop(image.height() - source.y() - source.height());
+    bitmap(dest, image, source, rop);
+  }
+
+  // ---------------------------------------------------------- EMF
+
+  void runEmf() {
+    const Span& d = m_.data;
+    qint64 off = 0;
+    for (int count = 0; count < kMetafileMaxRecords && work_ <= kMetafileMaxPoints; ++count) {
+      if (!d.has(off, 8)) break;
+      const quint32 type = d.u32(off);
+      const qint64 size = d.u32(off + 4);
+      if (size < 8 || !d.has(off, size)) break;
+      if (type == 14) break;  // the end
+      if (off > 0) emfRecord(type, d.sub(off, size));
+      off += size;
+    }
+  }
+
+  QPolygonF points(Span r, qint64 at, qint64 n, bool small) {
+    QPolygonF poly;
+    poly.reserve(n);
+    for (qint64 i = 0; i < n; ++i)
+      poly << (small ? QPointF(r.i16(at + 4 * i), r.i16(at + 4 * i + 2)) : QPointF(r.i32(at + 8 * i), r.i32(at + 8 * i + 4)));
+    return poly;
+  }
+
+  // The points of a poly record (16- or 32-bit), or none when they do not fit.
+  bool polyPoints(Span r, bool small, QPolygonF& out) {
+    const qint64 n = r.u32(24), each = small ? 4 : 8;
+    if (n == 0 || n > r.n / each || !r.has(28, n * each) || !spend(n)) return false;
+    out = points(r, 28, n, small);
+    return true;
+  }
+
+  bool polyPolys(Span r, bool small, std::vector<QPolygonF>& out) {
+    const qint64 polys = r.u32(24), total = r.u32(28), each = small ? 4 : 8;
+    if (polys == 0 || polys > r.n / 4 || total > r.n / each || !r.has(32, polys * 4)) return false;
+    const qint64 at = 32 + polys * 4;
+    if (!r.has(at, total * each) || !spend(total + polys)) return false;
+    qint64 sum = 0;
+    for (qint64 i = 0; i < polys; ++i) sum += r.u32(32 + 4 * i);
+    if (sum != total) return false;
+    out.resize(polys);
+    qint64 p = at;
+    for (qint64 i = 0; i < polys; ++i) {
+      const qint64 n = r.u32(32 + 4 * i);
+      out[i] = points(r, p, n, small);
+      p += n * each;
+    }
+    return true;
+  }
+
+  static QRectF rectl(Span r, qint64 at) { return ltrb(r.i32(at), r.i32(at + 4), r.i32(at + 8), r.i32(at + 12)); }
+  static QPointF pointl(Span r, qint64 at) { return QPointF(r.i32(at), r.i32(at + 4)); }
+
+  QImage emfDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage, bool* up) {
+    if (!r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi == 0) return {};
+    return decodeDib(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), usage == 1, up);
+  }
+
+  void emfRecord(quint32 type, Span r) {
+    switch (type) {
+      case 2:
+      case 85: {
+        QPolygonF p;
+        if (polyPoints(r, type == 85, p)) bezier(p);
+        break;
+      }
+      case 3:
+      case 4:
+      case 86:
+      case 87: {
+        QPolygonF p;
+        const bool closed = type == 3 || type == 86;
+        if (polyPoints(r, type >= 85, p)) {
+          if (inPath_) {
+            QPainterPath path(p.first());
+            for (qsizetype i = 1; i < p.size(); ++i) path.lineTo(p[i]);
+            if (closed) path.closeSubpath();
+            path_.addPath(path);
+          } else {
+            polyline(p, closed, closed);
+          }
+        }
+        break;
+      }
+      case 5:
+      case 6:
+      case 88:
+      case 89: {
+        QPolygonF p;
+        if (polyPoints(r, type >= 85, p)) lineFromCurrent(p, type == 5 || type == 88);
+        break;
+      }
+      case 7:
+      case 8:
+      case 90:
+      case 91: {
+        std::vector<QPolygonF> polys;
+        if (polyPolys(r, type >= 90, polys)) polyPolygon(polys, type == 8 || type == 91);
+        break;
+      }
+      case 56:
+      case 92: polyDraw(r, type == 92); break;
+      case 9:
+        if (r.has(8, 8) && r.i32(8) != 0 && r.i32(12) != 0) dc_.winExt = QSizeF(r.i32(8), r.i32(12));
+        break;
+      case 10:
+        if (r.has(8, 8)) dc_.winOrg = pointl(r, 8);
+        break;
+      case 11:
+        if (r.has(8, 8) && r.i32(8) != 0 && r.i32(12) != 0) dc_.vpExt = QSizeF(r.i32(8), r.i32(12));
+        break;
+      case 12:
+        if (r.has(8, 8)) dc_.vpOrg = pointl(r, 8);
+        break;
+      case 31:
+      case 32: {
+        if (!r.has(8, 16) || r.i32(12) == 0 || r.i32(20) == 0) break;
+        QSizeF& e = type == 31 ? dc_.vpExt : dc_.winExt;
+        const QSizeF n(e.width() * r.i32(8) / r.i32(12), e.height() * r.i32(16) / r.i32(20));
+        if (n.width() != 0 && n.height() != 0 && std::isfinite(n.width()) && std::isfinite(n.height())) e = n;
+        break;
+      }
+      case 15:
+        if (r.has(8, 12)) fillRect(QRectF(pointl(r, 8), QSizeF(1, 1)), colorRef(r.u32(16)));
+        break;
+      case 17: dc_.mapMode = int(r.u32(8)); break;
+      case 18: dc_.bkMode = int(r.u32(8)); break;
+      case 19: dc_.polyFill = int(r.u32(8)); break;
+      case 22: dc_.textAlign = int(r.u32(8)); break;
+      case 24: dc_.textColor = colorRef(r.u32(8)); break;
+      case 25: dc_.bkColor = colorRef(r.u32(8)); break;
+      case 26: {  // OffsetClipRgn
+        QTransform t;
+        if (!dc_.hasClip || !r.has(8, 8) || !transform(t)) break;
+        const QPointF v = t.map(pointl(r, 8)) - t.map(QPointF(0, 0));
+        dc_.clip.translate(v);
+        clipDirty_ = true;
+        break;
+      }
+      case 27:
+        if (r.has(8, 8)) dc_.cur = pointl(r, 8);
+        break;
+      case 29:
+      case 30:
+        if (r.has(8, 16)) clipRect(rectl(r, 8), type == 29);
+        break;
+      case 33: saveDc(); break;
+      case 34: restoreDc(r.i32(8)); break;
+      case 35:
+        if (r.has(8, 24)) setWorld(xform(r, 8), 4);
+        break;
+      case 36:
+        if (r.has(8, 28)) setWorld(xform(r, 8), r.u32(32));
+        break;
+      case 37: {
+        const quint32 h = r.u32(8);
+        if (h & 0x80000000u) {
+          selectStock(h & 0x7FFFFFFFu);
+        } else {
+          const auto it = objects_.constFind(h);
+          if (it != objects_.constEnd()) select(*it);
+        }
+        break;
+      }
+      case 38:  // CreatePen
+        if (r.has(8, 20)) {
+          GdiObject o;
+          o.kind = GdiObject::Pen;
+          o.pen = PenState{int(r.u32(12)), double(std::abs(qint64(r.i32(16)))), colorRef(r.u32(24))};
+          addEmfObject(r.u32(8), o);
+        }
+        break;
+      case 95:  // ExtCreatePen
+        if (r.has(8, 40)) {
+          GdiObject o;
+          o.kind = GdiObject::Pen;
+          o.pen = PenState{int(r.u32(28)), double(r.u32(32)), colorRef(r.u32(40))};
+          if (r.u32(36) == 1) o.pen.style = 5;  // a null brush draws nothing
+          addEmfObject(r.u32(8), o);
+        }
+        break;
+      case 39:  // CreateBrushIndirect
+        if (r.has(8, 16)) {
+          GdiObject o;
+          o.kind = GdiObject::Brush;
+          o.brush.style = int(r.u32(12));
+          o.brush.color = colorRef(r.u32(16));
+          o.brush.hatch = int(r.u32(20));
+          if (o.brush.style == 3 || o.brush.style == 5 || o.brush.style == 6) o.brush.style = 0;
+          addEmfObject(r.u32(8), o);
+        }
+        break;
+      case 93:
+      case 94:  // CreateMonoBrush, CreateDIBPatternBrushPt
+        if (r.has(8, 24)) {
+          GdiObject o;
+          o.kind = GdiObject::Brush;
+          o.brush.style = 3;
+          o.brush.pattern = emfDib(r, r.u32(16), r.u32(20), r.u32(24), r.u32(28), r.u32(12), nullptr);
+          addEmfObject(r.u32(8), o);
+        }
+        break;
+      case 82:  // ExtCreateFontIndirectW
+        if (r.has(8, 36)) {
+          GdiObject o;
+          o.kind = GdiObject::Font;
+          o.font.height = r.i32(12);
+          o.font.escapement = r.i32(20);
+          o.font.weight = r.i32(28);
+          o.font.italic = r.u8(32);
+          o.font.underline = r.u8(33);
+          o.font.strike = r.u8(34);
+          for (qint64 i = 0; i < 32 && r.has(40 + 2 * i, 2) && r.u16(40 + 2 * i); ++i)
+            o.font.face.append(QChar(r.u16(40 + 2 * i)));
+          addEmfObject(r.u32(8), o);
+        }
+        break;
+      case 49:  // CreatePalette
+        if (r.has(8, 4)) addEmfObject(r.u32(8), GdiObject());
+        break;
+      case 40:
+        if (r.u32(8) < 0x80000000u) objects_.remove(r.u32(8));
+        break;
+      case 41:  // AngleArc
+        if (r.has(8, 20)) {
+          const QPointF c = pointl(r, 8);
+          const double rad = r.u32(16), start = r.f32(20), sweep = r.f32(24);
+          if (!std::isfinite(start) || !std::isfinite(sweep) || std::abs(sweep) > 3600) break;
+          const QRectF box(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
+          QPainterPath path;
+          if (inPath_ && path_.elementCount() > 0) path = path_;
+          if (path.elementCount() == 0) path.moveTo(dc_.cur);
+          path.arcTo(box, start, sweep);
+          dc_.cur = path.currentPosition();
+          if (inPath_) path_ = path;
+          else drawPath(path, false, true);
+        }
+        break;
+      case 42:
+      case 43:
+        if (r.has(8, 16)) {
+          QPainterPath p;
+          if (type == 42) p.addEllipse(rectl(r, 8).normalized());
+          else p.addRect(rectl(r, 8).normalized());
+          drawPath(p, true, true);
+        }
+        break;
+      case 44:
+        if (r.has(8, 24)) {
+          QPainterPath p;
+          p.addRoundedRect(rectl(r, 8).normalized(), std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
+          drawPath(p, true, true);
+        }
+        break;
+      case 45:
+      case 46:
+      case 47:
+      case 55:
+        if (r.has(8, 32))
+          arc(rectl(r, 8), pointl(r, 24), pointl(r, 32), type == 45 ? 0 : type == 46 ? 1 : type == 47 ? 2 : 3);
+        break;
+      case 54:
+        if (r.has(8, 8)) lineFromCurrent(QPolygonF{pointl(r, 8)}, false);
+        break;
+      case 57: dc_.arcDir = int(r.u32(8)); break;
+      case 59:
+        inPath_ = true;
+        path_ = QPainterPath();
+        break;
+      case 60: inPath_ = false; break;
+      case 61:
+        if (inPath_) path_.closeSubpath();
+        break;
+      case 62:
+      case 63:
+      case 64: {
+        inPath_ = false;
+        const QPainterPath p = path_;
+        path_ = QPainterPath();
+        drawPath(p, type != 64, type != 62);
+        break;
+      }
+      case 68:
+        inPath_ = false;
+        path_ = QPainterPath();
+        break;
+      case 67: {  // SelectClipPath
+        QTransform t;
+        inPath_ = false;
+        if (transform(t)) combineClip(t.map(path_), r.u32(8));
+        path_ = QPainterPath();
+        break;
+      }
+      case 75: extSelectClipRgn(r); break;
+      case 76:
+      case 77: {  // BitBlt, StretchBlt
+        if (!r.has(8, 92)) break;
+        const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+        const quint32 rop = r.u32(40);
+        if (r.u32(88) == 0) {
+          patternBlt(dest, rop);
+          break;
+        }
+        const QImage img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr);
+        QSizeF src(r.i32(32), r.i32(36));
+        if (type == 77 && r.has(100, 8)) src = QSizeF(r.i32(100), r.i32(104));
+        bitmap(dest, img, QRectF(QPointF(r.i32(44), r.i32(48)), src), rop);
+        break;
+      }
+      case 80: {  // SetDIBitsToDevice
+        if (!r.has(8, 68)) break;
+        bool up = true;
+        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up);
+        QRectF src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
+        if (up && !img.isNull()) src.moveTop(img.height() - src.y() - src.height());
+        bitmap(QRectF(r.i32(24), r.i32(28), r.i32(40), r.i32(44)), img, src, 0x00CC0020);
+        break;
+      }
+      case 81: {  // StretchDIBits
+        if (!r.has(8, 72)) break;
+        const QRectF dest(r.i32(24), r.i32(28), r.i32(72), r.i32(76));
+        if (r.u32(52) == 0) {
+          patternBlt(dest, r.u32(68));
+          break;
+        }
+        bool up = true;
+        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up);
+        QRectF src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
+        if (up && !img.isNull()) src.moveTop(img.height() - src.y() - src.height());
+        bitmap(dest, img, src, r.u32(68));
+        break;
+      }
+      case 83:
+      case 84: emfText(r, type == 84); break;
+      default: break;  // comments (EMF+ among them), palettes, colour matching and the like
+    }
+  }
+
+  void addEmfObject(quint32 index, const GdiObject& o) {
+    // Index 0 is the metafile itself.
+    if (index == 0 || index >= 0x10000u) return;
+    objects_.insert(index, o);
+  }
+
+  void polyDraw(Span r, bool small) {
+    const qint64 n = r.u32(24), each = small ? 4 : 8;
+    if (n == 0 || n > r.n / each || !r.has(28, n * each + n) || !spend(n)) return;
+    const QPolygonF p = points(r, 28, n, small);
+    const qint64 types = 28 + n * each;
+    QPainterPath path;
+    if (inPath_ && path_.elementCount() > 0) path = path_;
+    if (path.elementCount() == 0 || path.currentPosition() != dc_.cur) path.moveTo(dc_.cur);
+    for (qint64 i = 0; i < n; ++i) {
+      const quint8 t = r.u8(types + i);
+      switch (t & ~1) {
+        case 6: path.moveTo(p[i]); break;
+        case 2: path.lineTo(p[i]); break;
+        case 4:
+          if (i + 2 < n) {
+            path.cubicTo(p[i], p[i + 1], p[i + 2]);
+            i += 2;
+          }
+          break;
+        default: break;
+      }
+      if (t & 1) path.closeSubpath();
+    }
+    dc_.cur = path.currentPosition();
+    if (inPath_) path_ = path;
+    else drawPath(path, false, true);
+  }
+
+  void extSelectClipRgn(Span r) {
+    const qint64 cb = r.u32(8);
+    const quint32 mode = r.u32(12);
+    if (cb == 0) {
+      if (mode == 5) resetClip();
+      return;
+    }
+    if (!r.has(16, cb) || cb < 32) return;
+    const qint64 count = r.u32(16 + 8);
+    if (count > kMaxRegionRects || !r.has(16 + 32, count * 16)) return;
+    // Region rectangles are in device units: only the frame's mapping applies.
+    QPainterPath region;
+    for (qint64 i = 0; i < count; ++i) region.addRect(rectl(r, 48 + 16 * i).normalized());
+    combineClip(base_.map(region), mode);
+  }
+
+  void emfText(Span r, bool wide) {
+    if (!r.has(8, 68)) return;
+    const QPointF ref = pointl(r, 36);
+    const qint64 n = r.u32(44), off = r.u32(48);
+    const quint32 options = r.u32(52);
+    const QRectF rect = rectl(r, 56);
+    const qint64 offDx = r.u32(72);
+    if (n > kMaxTextChars || !r.has(off, n * (wide ? 2 : 1))) return;
+    if (options & 0x10) return;  // glyph indexes of a font we do not have
+    QString s;
+    if (wide) {
+      s.resize(n);
+      for (qint64 i = 0; i < n; ++i) s[i] = QChar(r.u16(off + 2 * i));
+    } else {
+      s = ansiText(r, off, n);
+    }
+    std::vector<double> dx;
+    const qint64 step = (options & 0x2000) ? 8 : 4;  // ETO_PDY: pairs
+    if (offDx && r.has(offDx, n * step))
+      for (qint64 i = 0; i < n; ++i) dx.push_back(r.i32(offDx + step * i));
+    text(ref, s, dx, options, (options & 6) ? &rect : nullptr);
+  }
+
+  const Layout& m_;
+  QPainter* painter_;
+  QRectF target_;
+  bool wmf_ = true;
+  QTransform entry_, base_;
+  QPainterPath baseClip_;
+  bool clipDirty_ = true;
+  DcState dc_;
+  std::vector<DcState> saved_;
+  qint64 lostSaves_ = 0;
+  QHash<quint32, GdiObject> objects_;
+  std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots_;
+  int nextSlot_ = 0;
+  bool inPath_ = false;
+  QPainterPath path_;
+  qint64 work_ = 0, pixels_ = 0;
+  QRectF bounds_;
+};
+
+// ----------------------------------------------------------------- layout
+
+bool LooksLikeMetafileData(const Span& d) {
+  if (d.u32(0) == kPlaceableKey) return true;
+  if (d.u32(0) == 1 && d.u32(40) == kEmfSignature) return true;
+  return (d.u16(0) == 1 || d.u16(0) == 2) && d.u16(2) == 9 && (d.u16(4) == 0x0100 || d.u16(4) == 0x0300);
+}
+
+bool readLayout(const QByteArray& bytes, Layout& m) {
+  const Span d{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()};
+  m = Layout();
+  if (!LooksLikeMetafileData(d)) return false;
+  m.data = d;
+  if (d.u32(0) == 1 && d.has(0, 88) && d.u32(40) == kEmfSignature) {
+    const qint64 headerSize = d.u32(4);
+    if (headerSize < 88 || !d.has(0, headerSize)) return false;
+    m.kind = MetafileKind::Emf;
+    m.handles = d.u16(56);
+    const qint32 devX = d.i32(72), devY = d.i32(76), mmX = d.i32(80), mmY = d.i32(84);
+    if (devX > 0 && devY > 0 && mmX > 0 && mmY > 0) {
+      m.pxPerMmX = double(devX) / mmX;
+      m.pxPerMmY = double(devY) / mmY;
+    }
+    const qint64 fl = d.i32(24), ft = d.i32(28), fr = d.i32(32), fb = d.i32(36);
+    if (fr > fl && fb > ft) {
+      m.frame = QRectF(fl * m.pxPerMmX / 100, ft * m.pxPerMmY / 100, (fr - fl) * m.pxPerMmX / 100,
+                       (fb - ft) * m.pxPerMmY / 100);
+      m.size = cappedSize(double(mulDiv(fr - fl, 96, 2540)), double(mulDiv(fb - ft, 96, 2540)));
+    } else {
+      const qint64 bl = d.i32(8), bt = d.i32(12), br = d.i32(16), bb = d.i32(20);
+      if (br < bl || bb < bt) return false;
+      m.frame = QRectF(bl, bt, br - bl + 1, bb - bt + 1);
+      m.size = cappedSize(m.frame.width() * 96 / (m.pxPerMmX * 25.4), m.frame.height() * 96 / (m.pxPerMmY * 25.4));
+    }
+    return m.size.isValid() && !m.frame.isEmpty();
+  }
+  qint64 at = 0;
+  QRectF bbox;
+  if (d.u32(0) == kPlaceableKey) {
+    if (!d.has(0, 22)) return false;
+    m.kind = MetafileKind::PlaceableWmf;
+    bbox = ltrb(d.i16(6), d.i16(8), d.i16(10), d.i16(12));
+    m.inch = d.u16(14);
+    at = 22;
+  } else {
+    m.kind = MetafileKind::Wmf;
+  }
+  const quint16 type = d.u16(at), headerWords = d.u16(at + 2);
+  if ((type != 1 && type != 2) || headerWords != 9 || !d.has(at, 18)) {
+    m.kind = MetafileKind::None;
+    return false;
+  }
+  m.handles = d.u16(at + 10);
+  m.firstRecord = at + 18;
+  // No units per inch: twips.
+  if (m.inch == 0) m.inch = 1440;
+  if (bbox.width() == 0 || bbox.height() == 0) {
+    // The window the records set up, else what they draw.
+    bbox = QRectF();
+    QPointF org;
+    QSizeF ext(0, 0);
+    qint64 off = m.firstRecord;
+    for (int count = 0; count < kMetafileMaxRecords && d.has(off, 6); ++count) {
+      const qint64 size = qint64(d.u32(off)) * 2;
+      const quint16 fn = d.u16(off + 4);
+      if (size < 6 || !d.has(off, size) || fn == 0) break;
+      if (fn == 0x020B && size >= 10) org = QPointF(d.i16(off + 8), d.i16(off + 6));
+      if (fn == 0x020C && size >= 10 && d.i16(off + 6) != 0 && d.i16(off + 8) != 0)
+        ext = QSizeF(d.i16(off + 8), d.i16(off + 6));
+      off += size;
+    }
+    if (ext.width() != 0 && ext.height() != 0) {
+      bbox = QRectF(org, ext);
+    } else {
+      m.frame = QRectF(0, 0, 1, 1);
+      Player measure(m, nullptr, QRectF());
+      measure.run();
+      bbox = measure.measured();
+    }
+  }
+  if (!(bbox.width() != 0 && bbox.height() != 0) || !std::isfinite(bbox.width()) || !std::isfinite(bbox.height()))
+    return false;
+  m.frame = bbox;
+  const auto px = [&](double units) {
+    return double(mulDiv(mulDiv(qint64(std::abs(units)), 2540, m.inch), 96, 2540));
+  };
+  m.size = cappedSize(px(bbox.width()), px(bbox.height()));
+  return m.size.isValid();
+}
+
+}  // namespace
+
+bool LooksLikeMetafile(const QByteArray& data) {
+  return LooksLikeMetafileData(Span{reinterpret_cast<const uchar*>(data.constData()), data.size()});
+}
+
+MetafileHeader ReadMetafileHeader(const QByteArray& data) {
+  MetafileHeader h;
+  Layout m;
+  if (!readLayout(data, m)) return h;
+  h.kind = m.kind;
+  h.size = m.size;
+  h.inch = m.inch;
+  return h;
+}
+
+bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target) {
+  Layout m;
+  if (!readLayout(data, m)) return false;
+  if (!target.isValid() || target.isEmpty()) return true;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  Player player(m, &painter, target);
+  player.run();
+  painter.restore();
+  return true;
+}
+
+QImage RenderMetafile(const QByteArray& data, QSize size) {
+  Layout m;
+  if (!readLayout(data, m)) return {};
+  if (size.isEmpty()) size = m.size;
+  size = cappedSize(size.width(), size.height());
+  if (size.isEmpty()) return {};
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  image.fill(Qt::transparent);
+  image.setDotsPerMeterX(3780);
+  image.setDotsPerMeterY(3780);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    Player player(m, &p, QRectF(QPointF(0, 0), QSizeF(size)));
+    player.run();
+  }
+  return image;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,51 @@
+#pragma once
+// Windows metafiles (WMF, with or without the placeable header, and EMF)
+// read and played through QPainter: each record becomes painter calls, so a
+// picture keeps its vectors on whatever device it is drawn. The data comes
+// from files, documents and other programs: every count, size and offset is
+// checked against its record and the data, and the work one picture may
+// cause is capped.
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+class QPainter;
+
+namespace tavolin {
+
+enum class MetafileKind { None, Wmf, PlaceableWmf, Emf };
+
+struct MetafileHeader {
+  MetafileKind kind = MetafileKind::None;
+  // Size in pixels at 96 dpi, at most kMetafileMaxSide on either side
+  // (larger pictures keep their proportions).
+  QSize size;
+  // WMF: units per inch (1440 when the file gives none).
+  int inch = 0;
+};
+
+inline constexpr int kMetafileMaxSide = 4096;
+// Caps on the work of one playing.
+inline constexpr int kMetafileMaxRecords = 1000000;
+inline constexpr qint64 kMetafileMaxPoints = 8000000;
+inline constexpr qint64 kMetafileMaxBitmapPixels = 64LL * 1024 * 1024;
+
+// Whether the data starts as a metafile does (no further checks).
+bool LooksLikeMetafile(const QByteArray& data);
+
+// The kind and size of a metafile; kind None when it is not one that can be
+// played (bad header, no size).
+MetafileHeader ReadMetafileHeader(const QByteArray& data);
+
+// Plays the records into target (in the painter's coordinates), clipped to
+// it; the painter's state is left as it was. False when the data is not a
+// playable metafile.
+bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target);
+
+// The picture drawn over transparent pixels, at `size` (its own size when
+// empty). Null when it cannot be played.
+QImage RenderMetafile(const QByteArray& data, QSize size = QSize());
+
+}  // namespace tavolin
