@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "platform/MessageService.h"
+#include "platform/Metafile.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVGraphic.h"
@@ -551,7 +552,20 @@ QImage TCustomRichText::GetSelectedImage() const {
   const int itemNo = data_->GetSelImageItemNo();
   if (itemNo < 0) return {};
   auto* pic = static_cast<const TRVGraphicItemInfo*>(data_->GetItem(itemNo));
-  return pic->Image ? QImage::fromData(pic->Image->Data) : QImage();
+  if (!pic->Image) return QImage();
+  // A metafile is offered as the picture it draws (and as itself, below).
+  return pic->Image->IsMetafile() ? pic->Image->ToImage() : QImage::fromData(pic->Image->Data);
+}
+
+void TCustomRichText::addSelectedMetafile(QMimeData& mime) const {
+  const int itemNo = data_->GetSelImageItemNo();
+  if (itemNo < 0) return;
+  auto* pic = static_cast<const TRVGraphicItemInfo*>(data_->GetItem(itemNo));
+  if (!pic->Image || !pic->Image->IsMetafile()) return;
+  const MetafileKind kind = ReadMetafileHeader(pic->Image->Data).kind;
+  if (kind == MetafileKind::None) return;
+  mime.setData(kind == MetafileKind::Emf ? QStringLiteral("image/x-emf") : QStringLiteral("image/x-wmf"),
+               pic->Image->Data);
 }
 
 void TCustomRichText::GetSelectionBounds(int& startItemNo, int& startItemOffs, int& endItemNo, int& endItemOffs,
@@ -622,6 +636,7 @@ std::unique_ptr<QMimeData> TCustomRichText::CreateSelectionMimeData() const {
     buf.open(QIODevice::WriteOnly);
     if (img.save(&buf, "PNG")) mime->setData(QStringLiteral("image/png"), png);
   }
+  addSelectedMetafile(*mime);
   return mime;
 }
 
@@ -647,6 +662,7 @@ bool TCustomRichText::CopyDefault() {
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     if (!img.isNull() && img.save(&buf, "PNG")) mime->setData(QStringLiteral("image/png"), png);
+    addSelectedMetafile(*mime);
   }
   QGuiApplication::clipboard()->setMimeData(mime.release());
   return answer;

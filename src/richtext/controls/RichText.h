@@ -380,6 +380,8 @@ class TCustomRichText : public TRVScroller {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // The single selected picture's own bytes when it is a metafile.
+  void addSelectedMetafile(QMimeData& mime) const;
   friend class TRichTextRVData;
   friend struct TRichTextTestAccess;
   template <typename F>

@@ -315,6 +315,8 @@ class TCustomRichTextEdit : public TCustomRichText {
   // Drops (RichTextEditDrop.cpp).
   bool insertRVFPayload(const QMimeData* m, const QString& failure);
   bool insertPicturePayload(const QMimeData* m, const QString& name);
+  // A metafile of the payload, kept with its size as stored values.
+  bool insertMetafilePayload(const QMimeData* m, const QString& name);
   bool insertFiles(const QMimeData* m);
   bool insertURL(const QMimeData* m);
   bool insertByFormat(const QMimeData* m, int format, bool& groupOpen);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
+#include "platform/Metafile.h"
 #include "platform/PictureFile.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
@@ -47,6 +48,10 @@ constexpr qint64 kMaxDroppedFileBytes = 64LL * 1024 * 1024;
 
 // Encoded picture types a payload may carry, best first.
 const char* const kPictureTypes[] = {"image/png", "image/jpeg", "image/gif", "image/bmp", "image/x-bmp"};
+// Metafile types other programs put on the clipboard (the last as Qt names
+// the Windows format).
+const char* const kMetafileTypes[] = {"image/x-emf", "image/emf", "image/x-wmf", "image/wmf",
+                                      "application/x-qt-windows-mime;value=\"Enhanced Metafile\""};
 
 QString payloadText(const QMimeData* m) {
   QString t = m->text();
@@ -100,6 +105,12 @@ bool hasPicture(const QMimeData* m) {
   return m->hasImage();
 }
 
+bool hasMetafile(const QMimeData* m) {
+  for (const char* t : kMetafileTypes)
+    if (m->hasFormat(QLatin1String(t))) return true;
+  return false;
+}
+
 bool pngGraphic(const QImage& img, std::unique_ptr<TRVGraphic>& graphic, QString& error) {
   if (img.isNull()) {
     error = QStringLiteral("The picture cannot be read");
@@ -129,6 +140,19 @@ bool pictureFromMime(const QMimeData* m, std::unique_ptr<TRVGraphic>& graphic, Q
   return pngGraphic(qvariant_cast<QImage>(m->imageData()), graphic, error);
 }
 
+// The first metafile of the payload that can be played.
+bool metafileFromMime(const QMimeData* m, std::unique_ptr<TRVGraphic>& graphic, QString& error) {
+  for (const char* t : kMetafileTypes) {
+    if (!m->hasFormat(QLatin1String(t))) continue;
+    const QByteArray bytes = m->data(QLatin1String(t));
+    if (ReadMetafileHeader(bytes).kind == MetafileKind::None) continue;
+    graphic = std::make_unique<TRVGraphic>("TMetafile", bytes);
+    return true;
+  }
+  error = QStringLiteral("The picture cannot be read");
+  return false;
+}
+
 // Text in the typing style when its code page holds every character, else
 // in the Unicode style.
 void insertPlainText(TCustomRichTextEdit& ed, const QString& text) {
@@ -149,6 +173,15 @@ void insertPlainText(TCustomRichTextEdit& ed, const QString& text) {
 bool TCustomRichTextEdit::ReadPicture(const QByteArray& bytes, std::unique_ptr<TRVGraphic>& graphic,
                                       QString& error) {
   graphic.reset();
+  // Metafiles are kept as they are; their header gives the size.
+  if (LooksLikeMetafile(bytes)) {
+    if (ReadMetafileHeader(bytes).kind == MetafileKind::None) {
+      error = QStringLiteral("The picture cannot be read");
+      return false;
+    }
+    graphic = std::make_unique<TRVGraphic>("TMetafile", bytes);
+    return true;
+  }
   QBuffer buf;
   buf.setData(bytes);
   buf.open(QIODevice::ReadOnly);
@@ -194,7 +227,8 @@ bool TCustomRichTextEdit::OffersFormat(const QMimeData* m, int format) {
     case rvcfDIB: return hasPicture(m);
     case rvcfURL: return webAddress(m).isValid();
     case rvcfFiles: return !localFiles(m).isEmpty();
-    default: return false;  // RTF and metafiles are not read here
+    case rvcfEnhMetafile: return hasMetafile(m);
+    default: return false;  // RTF is not read here
   }
 }
 
@@ -220,11 +254,14 @@ bool TCustomRichTextEdit::CanAcceptDropFormat(const QString& mimeType) const {
   if (mimeType == QLatin1String("application/x-qt-image")) return CanAcceptFormat(rvcfBitmap);
   for (const char* t : kPictureTypes)
     if (mimeType == QLatin1String(t)) return CanAcceptFormat(rvcfBitmap);
+  for (const char* t : kMetafileTypes)
+    if (mimeType == QLatin1String(t)) return CanAcceptFormat(rvcfEnhMetafile);
   return false;
 }
 
 bool TCustomRichTextEdit::canTakePayload(const QMimeData* m) const {
-  for (int f : {int(rvcfRVF), int(rvcfURL), int(rvcfText), int(rvcfUnicodeText), int(rvcfBitmap), int(rvcfFiles)})
+  for (int f : {int(rvcfRVF), int(rvcfURL), int(rvcfText), int(rvcfUnicodeText), int(rvcfBitmap), int(rvcfEnhMetafile),
+                int(rvcfFiles)})
     if (CanAcceptFormat(f) && OffersFormat(m, f)) return true;
   return false;
 }
@@ -249,6 +286,28 @@ bool TCustomRichTextEdit::insertPicturePayload(const QMimeData* m, const QString
     return false;
   }
   return InsertPicture(name, g, 0);
+}
+
+bool TCustomRichTextEdit::insertMetafilePayload(const QMimeData* m, const QString& name) {
+  std::unique_ptr<TRVGraphic> g;
+  QString error;
+  if (!metafileFromMime(m, g, error)) {
+    problems_.push_back(error);
+    return false;
+  }
+  const QSize size = g->Size();
+  const TRVGraphic* inserted = g.get();
+  if (!InsertPicture(name, g, 0)) return false;
+  // The picture keeps its size as stored values, as a pasted metafile does.
+  TRVEditRVData* d = RVData();
+  const int ci = d->GetCaretItemNo();
+  if (ci >= 0 && ci < d->ItemCount()) {
+    if (auto* pic = dynamic_cast<TRVGraphicItemInfo*>(d->GetItem(ci)); pic && pic->Image.get() == inserted) {
+      pic->ImageWidth = size.width();
+      pic->ImageHeight = size.height();
+    }
+  }
+  return true;
 }
 
 bool TCustomRichTextEdit::insertURL(const QMimeData* m) {
@@ -523,6 +582,7 @@ bool TCustomRichTextEdit::insertByFormat(const QMimeData* m, int format, bool& g
     if (d->IsStyleUnicode(d->GetActualCurTextStyleNo())) order.insert(order.end(), {rvcfUnicodeText, rvcfText});
     else order.insert(order.end(), {rvcfText, rvcfUnicodeText});
     order.push_back(rvcfBitmap);
+    order.push_back(rvcfEnhMetafile);
   } else {
     order = {format};
   }
@@ -560,6 +620,7 @@ bool TCustomRichTextEdit::insertByFormat(const QMimeData* m, int format, bool& g
         break;
       }
       case rvcfBitmap: ok = insertPicturePayload(m, QString()); break;
+      case rvcfEnhMetafile: ok = insertMetafilePayload(m, QString()); break;
       case rvcfFiles: ok = insertFiles(m); break;
       default: break;
     }

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/document/RVUni.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -26,7 +28,7 @@ QString clipboardText(const QMimeData* m) {
 bool TCustomRichTextEdit::CanPaste() const {
   const QMimeData* m = ClipboardData();
   return m && (m->hasFormat(QLatin1String(kRVFMimeType)) || OffersFormat(m, rvcfText) || OffersFormat(m, rvcfBitmap) ||
-               OffersFormat(m, rvcfFiles));
+               OffersFormat(m, rvcfEnhMetafile) || OffersFormat(m, rvcfFiles));
 }
 
 // While a cell is edited, pastes go into the innermost cell editor.
@@ -57,6 +59,8 @@ void TCustomRichTextEdit::Paste() {
       else PasteTextW();
     } else if (OffersFormat(m, rvcfBitmap)) {
       PasteBitmap(false);
+    } else if (OffersFormat(m, rvcfEnhMetafile)) {
+      PasteMetafile(false);
     }
   } catch (const std::exception& ex) {
     problems_.push_back(QString::fromLocal8Bit(ex.what()));
@@ -95,12 +99,20 @@ void TCustomRichTextEdit::PasteBitmap(bool useTextAsName) {
   insertPicturePayload(m, useTextAsName && OffersFormat(m, rvcfText) ? clipboardText(m) : QString());
 }
 
-// Metafiles do not reach the clipboard here: pictures come as PNG and the like.
-void TCustomRichTextEdit::PasteMetafile(bool useTextAsName) { PasteBitmap(useTextAsName); }
+void TCustomRichTextEdit::PasteMetafile(bool useTextAsName) {
+  if (TCustomRichTextEdit* active = GetActiveEditor(); active != this) return active->PasteMetafile(useTextAsName);
+  const QMimeData* m = ClipboardData();
+  if (!m || !OffersFormat(m, rvcfEnhMetafile)) return;
+  insertMetafilePayload(m, useTextAsName && OffersFormat(m, rvcfText) ? clipboardText(m) : QString());
+}
 
 int TCustomRichTextEdit::GetPreferredDropFormat() const {
   if (AcceptDragDropFormats & rvddRVF) return rvcfRVF;
-  if ((AcceptDragDropFormats & rvddBitmap) && !GetSelectedImage().isNull()) return rvcfBitmap;
+  const int picNo = RVData()->GetSelImageItemNo();
+  const auto* pic = picNo >= 0 ? dynamic_cast<const TRVGraphicItemInfo*>(RVData()->GetItem(picNo)) : nullptr;
+  const bool metafile = pic && pic->Image && pic->Image->IsMetafile();
+  if ((AcceptDragDropFormats & rvddBitmap) && !metafile && !GetSelectedImage().isNull()) return rvcfBitmap;
+  if ((AcceptDragDropFormats & rvddMetafile) && metafile) return rvcfEnhMetafile;
   if (AcceptDragDropFormats & rvddUnicodeText) return rvcfUnicodeText;
   if (AcceptDragDropFormats & rvddText) return rvcfText;
   return rvcfBest;

@@ -3,12 +3,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
 #include <limits>
 
 #include "platform/AlphaPixels.h"
+#include "platform/Metafile.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/style/RVStyle.h"
 
@@ -24,9 +26,10 @@ bool TRVGraphic::HasKnownSignature(const QByteArray& data) {
          data.startsWith("\x89PNG\r\n\x1a\n");
 }
 
+bool TRVGraphic::IsMetafile() const { return ClassName == "TMetafile" || LooksLikeMetafile(Data); }
+
 bool TRVGraphic::CanDecode() const {
   if (Data.isEmpty()) return false;
-  if (IsMetafile()) return true;
   return Size().isValid() && !Size().isEmpty();
 }
 
@@ -34,7 +37,10 @@ QSize TRVGraphic::Size() const {
   if (!sizeKnown_) {
     sizeKnown_ = true;
     size_ = QSize(0, 0);
-    if (!Data.isEmpty() && !IsMetafile()) {
+    if (LooksLikeMetafile(Data)) {
+      const MetafileHeader h = ReadMetafileHeader(Data);
+      if (h.kind != MetafileKind::None) size_ = h.size;
+    } else if (!Data.isEmpty()) {
       QBuffer buffer;
       buffer.setData(Data);
       buffer.open(QIODevice::ReadOnly);
@@ -58,7 +64,11 @@ QImage TRVGraphic::ToImage() const {
       d.mode == TransparentMode && d.color == TransparentColor)
     return d.image;
   d = Decoded{Data.constData(), Data.size(), transparent, TransparentMode, TransparentColor, QImage()};
-  if (Data.isEmpty() || IsMetafile()) return d.image;
+  if (Data.isEmpty()) return d.image;
+  if (LooksLikeMetafile(Data)) {
+    d.image = RenderMetafile(Data, Size());
+    return d.image;
+  }
   QImage image = QImage::fromData(Data);
   if (!image.isNull() && transparent) {
     image = StraightArgb32(image);
@@ -76,6 +86,14 @@ QImage TRVGraphic::ToImage() const {
   return d.image;
 }
 
+bool TRVGraphic::Draw(QPainter& painter, const QRectF& target) const {
+  if (LooksLikeMetafile(Data)) return !Size().isEmpty() && PlayMetafile(Data, painter, target);
+  const QImage image = ToImage();
+  if (image.isNull()) return false;
+  painter.drawImage(target, image);
+  return true;
+}
+
 TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 maxPixels, bool decode) {
   TRVPictureFile r;
   QFile file(path);
@@ -86,6 +104,23 @@ TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 ma
   const QByteArray data = file.read(maxBytes + 1);
   if (data.size() > maxBytes) {
     r.status = TRVPictureFile::TooManyBytes;
+    return r;
+  }
+  // Metafiles are kept as they are: their header gives the size.
+  if (LooksLikeMetafile(data)) {
+    const MetafileHeader h = ReadMetafileHeader(data);
+    if (h.kind == MetafileKind::None) {
+      r.status = TRVPictureFile::NotAPicture;
+      return r;
+    }
+    r.size = h.size;
+    if (qint64(r.size.width()) * r.size.height() > maxPixels) {
+      r.status = TRVPictureFile::TooManyPixels;
+      return r;
+    }
+    r.graphic = TRVGraphic("TMetafile", data);
+    if (decode) r.image = RenderMetafile(data, h.size);
+    r.status = TRVPictureFile::Read;
     return r;
   }
   QBuffer buffer;

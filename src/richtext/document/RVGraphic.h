@@ -2,7 +2,7 @@
 // A picture as the engine stores it: the name of its picture class and the
 // picture's own stream data, kept byte for byte so that a document written
 // back holds the same picture. Decoding (for sizes and drawing) goes through
-// QImage on demand.
+// QImage on demand; metafiles are played record by record.
 
 #include <QByteArray>
 #include <QImage>
@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <memory>
+
+class QPainter;
+class QRectF;
 
 namespace tavolin {
 
@@ -30,10 +33,11 @@ class TRVGraphic {
 
   bool IsBitmap() const { return ClassName == "TBitmap"; }
   bool IsIcon() const { return ClassName == "TIcon"; }
-  bool IsMetafile() const { return ClassName == "TMetafile"; }
+  // A metafile by its class or by its data (older documents may name it otherwise).
+  bool IsMetafile() const;
   bool IsEmpty() const { return Data.isEmpty(); }
-  // Whether the data decodes as a picture of a kind we can show. Metafiles
-  // are kept as they are and count as loadable when not empty.
+  // Whether the data decodes as a picture of a kind we can show (for a
+  // metafile: its header is sound and gives a size).
   bool CanDecode() const;
   // Pixel size (0 x 0 when it cannot be decoded).
   QSize Size() const;
@@ -42,8 +46,13 @@ class TRVGraphic {
   std::unique_ptr<TRVGraphic> Clone() const { return std::make_unique<TRVGraphic>(*this); }
   // The picture as drawn: decoded once (again when its data or transparency
   // change); a transparent bitmap has its transparent colour cleared (the
-  // bottom-left pixel's in automatic mode). Null when it cannot be decoded.
+  // bottom-left pixel's in automatic mode). A metafile is drawn at its size
+  // over transparent pixels. Null when it cannot be decoded.
   QImage ToImage() const;
+  // Draws the picture stretched into target. A metafile plays its records on
+  // the painter (vectors on any device), clipped to target. False when
+  // nothing could be drawn.
+  bool Draw(QPainter& painter, const QRectF& target) const;
 
   QByteArray ClassName;
   QByteArray Data;

@@ -302,7 +302,10 @@ QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx) {
     if (!doDefault) return location;
   }
   QImage img;
-  if (!img.loadFromData(picture.Data)) return {};
+  // A metafile is written as the picture it draws at its size.
+  if (picture.IsMetafile()) img = picture.ToImage();
+  else img.loadFromData(picture.Data);
+  if (img.isNull()) return {};
   if (ctx.Path.isEmpty() || !ctx.ImageSaveNo) return {};
   // flattened on the background colour: the page picture is a plain JPEG
   QImage flat(img.size(), QImage::Format_RGB32);

@@ -583,11 +583,11 @@ bool IsPictureTransparent(const TRVGraphic& graphic) { return graphic.Transparen
 
 void PrintGraphic(QPainter& painter, int x, int y, int width, int height, const TRVDeviceResolutions& sad,
                   const TRVGraphic& graphic, bool /*preview*/) {
-  const QImage image = graphic.ToImage();
-  if (image.isNull()) return;
-  if (width < 0) width = image.width();
-  if (height < 0) height = image.height();
-  painter.drawImage(QRect(x, y, ScreenToDeviceX(width, sad), ScreenToDeviceY(height, sad)), image);
+  const QSize size = graphic.Size();
+  if (size.isEmpty()) return;
+  if (width < 0) width = size.width();
+  if (height < 0) height = size.height();
+  graphic.Draw(painter, QRect(x, y, ScreenToDeviceX(width, sad), ScreenToDeviceY(height, sad)));
 }
 
 }  // namespace tavolin

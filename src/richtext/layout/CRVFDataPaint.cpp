@@ -535,11 +535,10 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
         auto* pic = static_cast<TRVGraphicItemInfo*>(item);
         if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) break;
         if (pic->Image && dr.Painter()) {
-          QImage img = pic->Image->ToImage();
-          if (img.isNull()) img = st->InvalidPicture();
+          // Metafiles play their records here, so screen and printer get their vectors.
           const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(pic->GetImageWidth()),
                              DevY(pic->GetImageHeight()));
-          dr.Painter()->drawImage(target, img);
+          if (!pic->Image->Draw(*dr.Painter(), target)) dr.Painter()->drawImage(target, st->InvalidPicture());
         }
         break;
       }

@@ -1,5 +1,6 @@
 #include "richtext/style/RVStyle.h"
 
+#include "platform/Metafile.h"
 #include "richtext/style/RVMapWht.h"
 
 #include <QPainter>
@@ -226,6 +227,7 @@ std::int32_t TRVTabInfos::SimilarityValue(const TRVTabInfos& v) const {
 // ------------------------------------------------------------------ list levels
 
 QImage TRVListPicture::ToImage() const {
+  if (LooksLikeMetafile(Data)) return RenderMetafile(Data);
   QImage img;
   img.loadFromData(Data);
   return img;

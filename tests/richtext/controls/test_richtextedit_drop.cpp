@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MetafileBuilder.h"
 #include "richtext/RVDocTestUtil.h"
 #include "platform/MessageService.h"
 #include "richtext/document/RVGraphic.h"
@@ -38,6 +39,8 @@
 #include "richtext/controls/RichTextEdit.h"
 
 using namespace tavolin;
+using test::EmfBuilder;
+using test::WmfBuilder;
 using namespace tavolin::test;
 
 namespace {
@@ -219,6 +222,9 @@ TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
   ASSERT_TRUE(files.dir.isValid());
   const QUrl png = files.write(QStringLiteral("p.png"), pngBytes(6, 3));
   const QUrl txt = files.write(QStringLiteral("t.txt"), "text");
+  const QByteArray emf = EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 48, 48).bytes();
+  const QByteArray wmf = WmfBuilder().solidBrush(0, 0).rectangle(0, 0, 500, 500).bytes();
+  const QUrl wmfFile = files.write(QStringLiteral("w.wmf"), wmf);
   struct Payload {
     const char* what;
     std::function<void(QMimeData&)> fill;
@@ -240,6 +246,17 @@ TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
        {{rvddBitmap, "ab|#|cd"}}},
       {"a picture of this process", [](QMimeData& m) { m.setImageData(QImage(5, 5, QImage::Format_RGB32)); },
        {{rvddBitmap, "ab|#|cd"}}},
+      {"an enhanced metafile", [&](QMimeData& m) { m.setData(QStringLiteral("image/x-emf"), emf); },
+       {{rvddMetafile, "ab|#|cd"}}},
+      {"a metafile as Qt names the Windows format",
+       [&](QMimeData& m) { m.setData(QStringLiteral("application/x-qt-windows-mime;value=\"Enhanced Metafile\""), emf); },
+       {{rvddMetafile, "ab|#|cd"}}},
+      {"a picture and a metafile: the picture first", [&](QMimeData& m) {
+         m.setData(QStringLiteral("image/png"), pngBytes(8, 4));
+         m.setData(QStringLiteral("image/x-wmf"), wmf);
+       },
+       {{rvddBitmap, "ab|#|cd"}, {rvddMetafile, "ab|#|cd"}}},
+      {"a metafile file", [&](QMimeData& m) { m.setUrls({wmfFile}); }, {{rvddFiles, "ab|#|cd"}}},
       {"a link from a browser",
        [](QMimeData& m) {
          m.setUrls({QUrl(QStringLiteral("https://example.com/page"))});
@@ -299,6 +316,50 @@ TEST(RichTextEditDrop, PayloadsGoInByTheFormatsTheControlAcceptsTable) {
   EXPECT_TRUE(e.rt.CanAcceptFormat(rvcfFiles));
   EXPECT_FALSE(e.rt.CanAcceptFormat(rvcfDIB));
   EXPECT_FALSE(e.rt.CanAcceptFormat(rvcfRTF));
+}
+
+// A pasted metafile keeps its bytes and its size as stored values; the
+// picture selected goes out as itself and as the picture it draws.
+TEST(RichTextEditDrop, MetafilesPasteWithTheirSizeAndCopyAsThemselves) {
+  const QByteArray emf = EmfBuilder(QRect(0, 0, 2117, 2117)).solidBrush(0, 1).rectangle(0, 0, 40, 80).bytes();
+  const QByteArray broken = emf.left(60);
+  Editor e;
+  e.text("abcd");
+  MessageCapture msgs;
+  {
+    QMimeData bad;
+    bad.setData(QStringLiteral("image/x-emf"), broken);
+    ClipboardScope clip(&bad);
+    EXPECT_TRUE(e.rt.CanPaste());
+    const QByteArray before = e.rvf();
+    e.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.rvf(), before);
+    ASSERT_FALSE(msgs.texts().isEmpty());
+    EXPECT_EQ(msgs.texts().last(), QStringLiteral("The picture cannot be read"));
+  }
+  QMimeData m;
+  m.setData(QStringLiteral("image/x-emf"), emf);
+  ClipboardScope clip(&m);
+  e.key(Qt::Key_V, Qt::ControlModifier);
+  int picNo = -1;
+  for (int i = 0; i < e.d()->ItemCount(); ++i)
+    if (e.d()->GetItem(i)->StyleNo == rvsPicture) picNo = i;
+  ASSERT_GE(picNo, 0);
+  const auto* pic = static_cast<const TRVGraphicItemInfo*>(e.d()->GetItem(picNo));
+  ASSERT_TRUE(pic->Image);
+  EXPECT_EQ(pic->Image->ClassName, "TMetafile");
+  EXPECT_EQ(pic->Image->Data, emf);
+  EXPECT_EQ(pic->ImageWidth, 80);
+  EXPECT_EQ(pic->ImageHeight, 80);
+  e.d()->SetSelectionBounds(picNo, 0, picNo, 1);
+  ASSERT_EQ(e.d()->GetSelImageItemNo(), picNo);
+  const std::unique_ptr<QMimeData> out = e.rt.CreateSelectionMimeData();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->data(QStringLiteral("image/x-emf")), emf);
+  const QImage png = QImage::fromData(out->data(QStringLiteral("image/png")));
+  ASSERT_EQ(png.size(), QSize(80, 80));
+  EXPECT_LT(qGray(png.pixel(10, 40)), 60);
+  EXPECT_EQ(qAlpha(png.pixel(70, 40)), 0);
 }
 
 TEST(RichTextEditDrop, TheDropCaretFollowsTheDragAndReadOnlyEditorsRefuse) {
