@@ -10,6 +10,7 @@
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
 #include "publish/ComponentHtmlParts.h"
+#include "publish/MetafilePictures.h"
 #include "publish/PublishUtil.h"
 #include "platform/FileUtil.h"
 
@@ -145,7 +146,12 @@ static void previewReferences(QString& text, const QString& prefix, QChar quote,
     const qsizetype end = text.indexOf(quote, start);
     if (end < 0) break;
     const QString rest = text.mid(start, end - start);
-    const QString path = referencedPath(rest);
+    QString path = referencedPath(rest);
+    // A metafile is shown as the PNG it draws.
+    if (prefix.startsWith(QLatin1String("images:"))) {
+      const QString png = MetafileAsPng(path);
+      if (!png.isEmpty()) path = png;
+    }
     QString url = LocalFileUrl(path, true);
     if (url == path) url = keepPrefixWhenMissing + rest;  // missing file: as the plain rule does
     text.replace(start - prefix.size(), prefix.size() + rest.size(), url);

@@ -8,6 +8,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "publish/MetafilePictures.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwNavBar.h"
 #include "publish/cwPublishInfo.h"
@@ -229,7 +230,14 @@ void Collector::run() {
         for (int i = 0; i < img; ++i) {
           const QByteArray src = (S("imgsource") + QString::number(i)).toLatin1();
           const QByteArray dst = (S("imgsrc") + QString::number(i)).toLatin1();
-          collectAttributeFile(src.constData(), dst.constData(), false, false);
+          const QString local = attr(src.constData());
+          const QString png = isLocalFile(local) ? MetafileAsPng(local) : QString();
+          if (png.isEmpty()) {
+            collectAttributeFile(src.constData(), dst.constData(), false, false);
+          } else {
+            const QString name = RemoveFileExt(ExtractLastSegment(local)) + S(".png");
+            setExport(dst.constData(), P_ + collectPicture(png, plainName(name, S(".png"))));
+          }
         }
       }
       break;

@@ -1,8 +1,11 @@
 // Object HTML: one table of object -> fragment cases per kind, then the
 // rewriting of links inside text HTML and the design-view HTML.
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include "common/MetafileBuilder.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -215,6 +218,23 @@ TEST_F(ObjectHtmlTest, LinksInsideTextHtml) {
     ComponentWriter w(c.get(), tc.publishing);
     EXPECT_EQ(w.RewriteTextLinks(tc.html).toStdString(), tc.expected.toStdString());
   }
+}
+
+// Browsers show no metafiles: a text box's metafile previews as the PNG it draws.
+TEST_F(ObjectHtmlTest, TextBoxMetafilesPreviewAsThePngTheyDraw) {
+  const QString dir = makeTempDir(QStringLiteral("mf"));
+  ASSERT_TRUE(writeFile(dir + "d.wmf", WmfBuilder().solidBrush(0, 0).rectangle(0, 0, 500, 1000).bytes()));
+  auto c = make(ckText, {{"imgcount", "1"}, {"imgsource0", dir + "d.wmf"}}, "x");
+  ComponentWriter w(c.get(), false);
+  const QString out = w.RewriteTextLinks("<img src=\"images:///" + dir + "d.wmf\">");
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^<img src=\"(file:[^\"]+)\">$")).match(out);
+  ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+  const QString file = QUrl(m.captured(1)).toLocalFile();
+  EXPECT_TRUE(file.endsWith(QStringLiteral(".png"))) << file.toStdString();
+  const QImage png(file);
+  ASSERT_EQ(png.size(), QSize(96, 96));
+  EXPECT_LT(qGray(png.pixel(20, 48)), 60);
+  EXPECT_EQ(qAlpha(png.pixel(70, 48)), 0);
 }
 
 TEST_F(ObjectHtmlTest, DesignViewHtml) {

@@ -1,5 +1,9 @@
 // The publishing job's lists and the collection of published files: unique
 // targets, clash renaming by content, what each mode lists.
+#include <QFile>
+#include <QImage>
+
+#include "common/MetafileBuilder.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -276,6 +280,51 @@ TEST_F(CollectTest, TextBoxPublishedAsPictureOrAsText) {
     ASSERT_EQ(job.Pictures().size(), 1);
     EXPECT_EQ(job.Pictures()[0].local, tc.listed);
   }
+}
+
+// Browsers show no metafiles: a text box's metafile picture is sent as the
+// PNG it draws, under the picture's name; other pictures go as they are.
+TEST_F(CollectTest, TextBoxMetafilePicturesAreSentAsPng) {
+  const QByteArray wmf = WmfBuilder(true, QRect(0, 0, 1000, 1000), 1200).solidBrush(0, 0).rectangle(0, 0, 500, 1000).bytes();
+  const QByteArray emf = EmfBuilder(QRect(0, 0, 2117, 2117)).solidBrush(0, 1).rectangle(0, 40, 80, 80).bytes();
+  for (const auto& [file, bytes] : {std::pair{QStringLiteral("drawing.wmf"), wmf}, std::pair{QStringLiteral("chart.emf"), emf}}) {
+    QFile f(dir_ + file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  makePicture(dir_ + "in.png", 4, 4, Qt::red);
+  TSitePublishInfo job;
+  auto c = page_->NewComponent(ckText);
+  c->SetAttr("savetopic", "0");
+  c->SetAttr("imgcount", "3");
+  c->SetAttr("imgsource0", dir_ + "drawing.wmf");
+  c->SetAttr("imgsource1", dir_ + "chart.emf");
+  c->SetAttr("imgsource2", dir_ + "in.png");
+  CollectPublishFiles(page_, &job, c.get());
+  EXPECT_EQ(c->GetAttr("imgsrc0"), "images/drawing.png");
+  EXPECT_EQ(c->GetAttr("imgsrc1"), "images/chart.png");
+  EXPECT_EQ(c->GetAttr("imgsrc2"), "images/in.png");
+  ASSERT_EQ(job.Pictures().size(), 3);
+  EXPECT_EQ(job.Pictures()[2].local, dir_ + "in.png");
+  for (int i = 0; i < 2; ++i) {
+    const QImage png(job.Pictures()[i].local);
+    ASSERT_EQ(png.size(), QSize(80, 80)) << i;
+    // The WMF is black on its left half, the EMF on its lower half.
+    const QPoint inked = i == 0 ? QPoint(20, 40) : QPoint(40, 60), clean = i == 0 ? QPoint(60, 40) : QPoint(40, 20);
+    EXPECT_LT(qGray(png.pixel(inked)), 60) << i;
+    EXPECT_GT(qAlpha(png.pixel(inked)), 200) << i;
+    EXPECT_EQ(qAlpha(png.pixel(clean)), 0) << i;
+  }
+  // A file that only starts as a metafile goes as it is.
+  QFile f(dir_ + "cut.wmf");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(wmf.left(30));
+  f.close();
+  TSitePublishInfo again;
+  c->SetAttr("imgcount", "1");
+  c->SetAttr("imgsource0", dir_ + "cut.wmf");
+  CollectPublishFiles(page_, &again, c.get());
+  EXPECT_EQ(c->GetAttr("imgsrc0"), "images/cut.wmf");
 }
 
 }  // namespace
