@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 #include "richtext/controls/RVCtrlStream.h"
 
@@ -30,16 +31,43 @@ void drawInto(QPainter& p, QWidget* w, const QPoint& at) {
   }
 }
 
+// Drawing a widget first walks every widget of its window, which for a
+// document of many controls makes each one cost as much as all of them: a
+// control of a listed class is drawn from a copy of its own.
+std::unique_ptr<QWidget> detachedCopy(QWidget* control) {
+  if (!control->parentWidget() || RVControlClassName(control).isEmpty()) return nullptr;
+  std::unique_ptr<QWidget> copy(LoadControlFromStream(SaveControlToStream(control), QByteArray(), nullptr));
+  if (!copy) return nullptr;
+  // What it takes from the widgets around it.
+  copy->setFont(control->font());
+  copy->setPalette(control->palette());
+  copy->setEnabled(control->isEnabled());
+  return copy;
+}
+
 }  // namespace
 
-QImage DrawControlImage(QWidget* control) {
+QImage DrawControlImage(QWidget* control) { return DrawControlImage(control, QSize(), QRect()); }
+
+QImage DrawControlImage(QWidget* control, QSize size, QRect part) {
   if (!control) return {};
-  const int w = std::clamp(control->width(), 1, kMaxControlImageSide);
-  const int h = std::clamp(control->height(), 1, kMaxControlImageSide);
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (!size.isValid() || size.isEmpty()) size = control->size();
+  size = QSize(std::clamp(size.width(), 1, kMaxControlImageSide), std::clamp(size.height(), 1, kMaxControlImageSide));
+  part = part.isNull() ? QRect(QPoint(0, 0), size) : part & QRect(QPoint(0, 0), size);
+  if (part.isEmpty()) return {};
+  std::unique_ptr<QWidget> copy = detachedCopy(control);
+  QWidget* drawn = copy ? copy.get() : control;
+  const QSize own = control->size();
+  if (drawn->size() != size) drawn->resize(size);
+  QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  QPainter p(&image);
-  drawInto(p, control, QPoint(0, 0));
+  {
+    QPainter p(&image);
+    p.translate(-part.topLeft());
+    p.setClipRect(part);
+    drawInto(p, drawn, QPoint(0, 0));
+  }
+  if (!copy && control->size() != own) control->resize(own);
   return image;
 }
 

@@ -261,11 +261,14 @@ int TCustomRVFormattedData::itemsMinWidth(int firstItemNo, int lastItemNo, TRVDr
   int lineWidth = 0;  // no-wrap paragraphs: the running line
   firstItemNo = GetFirstParaItem(std::clamp(firstItemNo, 0, ItemCount() - 1));
   lastItemNo = std::min(lastItemNo, ItemCount() - 1);
+  // Kept in step: a paragraph of many items is not walked back item by item.
+  int paraStart = firstItemNo;
   for (int i = firstItemNo; i <= lastItemNo; ++i) {
     const TCustomRVItemInfo* item = GetItem(i);
+    if (i == 0 || item->IsParaStart()) paraStart = i;
     const TParaInfo* para = self.GetRVStyle()->ParaStyles().Items(item->ParaNo);
     int indent = DevX(para->LeftIndent + para->RightIndent + std::max(0, int(para->FirstIndent)));
-    const TRVListLevel* level = markerLevel(GetFirstParaItem(i));
+    const TRVListLevel* level = markerLevel(paraStart);
     if (level) indent = DevX(level->LeftIndent + std::max(0, int(level->FirstIndent)) + para->RightIndent);
     if (!item->GetSameAsPrev()) lineWidth = 0;
     int w = 0;

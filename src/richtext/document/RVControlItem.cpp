@@ -182,15 +182,11 @@ QByteArray TRVControlItemInfo::AsText(int, TCustomRVData* rvData, const QByteArr
   return root ? root->DoSaveComponentToFile(QString(), this, rvsfText) : QByteArray();
 }
 
-QImage TRVControlItemInfo::PrintImage(int width) const {
+QImage TRVControlItemInfo::PrintImage(int width, const QRect& part) const {
   QWidget* c = Control();
-  if (!c || width <= 0 || width == c->width()) return DrawControlImage(c);
-  // Drawn at the printed width, then given its own width back.
-  const QSize own = c->size();
-  c->resize(std::min(width, kMaxStoredControlSide), own.height());
-  QImage image = DrawControlImage(c);
-  c->resize(own);
-  return image;
+  if (!c) return {};
+  const int w = width > 0 ? std::min(width, kMaxStoredControlSide) : c->width();
+  return DrawControlImage(c, QSize(w, c->height()), part);
 }
 
 // ---- RVF -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 
 #include <memory>
 #include <vector>
@@ -606,8 +607,9 @@ class TRVControlItemInfo : public TRVRawRecordItemInfo {
   QByteArray AsText(int lineWidth, TCustomRVData* rvData, const QByteArray& text, bool textOnly,
                     bool unicode) const override;
   // The control drawn for printing and off-screen drawing, Width pixels
-  // wide when given (a control sized in percent of the printed width).
-  QImage PrintImage(int width = -1) const;
+  // wide when given (a control sized in percent of the printed width);
+  // only the piece Part of it (its coordinates at that width) when given.
+  QImage PrintImage(int width = -1, const QRect& part = QRect()) const;
   // Printed over pages like a picture when it has a minimal part height.
   TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData, const TRVDeviceResolutions& sad) const override;
 

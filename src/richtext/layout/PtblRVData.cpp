@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "richtext/controls/RVCtrlStream.h"
 #include "richtext/layout/RVBack.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVGraphic.h"
@@ -142,16 +143,24 @@ void TCustomPrintableRVData::drawControlPart(QPainter& painter, const TRVDrawLin
   const auto& part = *static_cast<const TRVMultiImagePrintInfo&>(di).Part(partNo);
   const int sx = DevX(control.Spacing), sy = DevY(control.Spacing);
   const int width = std::max(1, di.Width - 2 * sx);
-  QImage picture = ComponentPicture(control);
-  if (picture.isNull())
-    picture = control.PrintImage(control.HasPercentWidth() ? DeviceToScreenX(width, GetScreenAndDevice()) : -1);
-  if (picture.isNull()) return;
-  const int shown = std::max(1, control.GetImageHeight());
-  const double ky = double(picture.height()) / shown;
-  const QRectF source(0, part.ImgTop * ky, picture.width(), part.ImgHeight * ky);
   const QRect target(x + sx, y + sy, width, part.Height);
+  const QImage given = ComponentPicture(control);
+  if (!given.isNull()) {
+    const int shown = std::max(1, control.GetImageHeight());
+    const double ky = double(given.height()) / shown;
+    const QRectF source(0, part.ImgTop * ky, given.width(), part.ImgHeight * ky);
+    printThroughItemBitmap(painter, target, GetItemPara(di.ItemNo), [&](QPainter& bp) {
+      bp.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), given, source);
+    });
+    return;
+  }
+  if (!control.Control()) return;
+  const int drawnWidth = control.HasPercentWidth() ? DeviceToScreenX(width, GetScreenAndDevice()) : -1;
+  const QRectF area(0, part.ImgTop, drawnWidth > 0 ? std::min(drawnWidth, kMaxStoredControlSide) : control.GetImageWidth(),
+                    part.ImgHeight);
+  const QRect shown = shownPart(painter, target);
   printThroughItemBitmap(painter, target, GetItemPara(di.ItemNo), [&](QPainter& bp) {
-    bp.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), picture, source);
+    drawControlInto(bp, control, drawnWidth, area, target, shown);
   });
 }
 
@@ -165,18 +174,60 @@ QImage TCustomPrintableRVData::ComponentPicture(const TRVRawRecordItemInfo& cont
   return picture;
 }
 
+QRect TCustomPrintableRVData::shownPart(const QPainter& painter, const QRect& target) {
+  QRectF area(target);
+  if (const QPaintDevice* device = painter.device(); device && device->width() > 0 && device->height() > 0) {
+    bool invertible = false;
+    const QTransform toPainter = painter.deviceTransform().inverted(&invertible);
+    if (!invertible) return {};
+    area &= toPainter.mapRect(QRectF(0, 0, device->width(), device->height()));
+  }
+  if (painter.hasClipping()) area &= painter.clipBoundingRect();
+  return area.toAlignedRect() & target;
+}
+
 void TCustomPrintableRVData::printThroughItemBitmap(QPainter& painter, const QRect& target, int paraNo,
                                                     const std::function<void(QPainter&)>& draw) {
   if (target.width() <= 0 || target.height() <= 0) return;
-  // Device-sized, so that a picture keeps its detail on a finer device.
-  if (!itemBitmap_ || itemBitmap_->size() != target.size())
-    itemBitmap_ = std::make_unique<QImage>(target.size(), QImage::Format_ARGB32_Premultiplied);
-  PaintBackgroundToBitmap(PagePos(painter, target.topLeft()), paraNo, nullptr, *itemBitmap_);
-  {
-    QPainter bp(itemBitmap_.get());
-    draw(bp);
+  const QRect shown = shownPart(painter, target);
+  if (shown.isEmpty()) return;
+  // Device-sized, so that a picture keeps its detail on a finer device;
+  // at most this many pixels at a time.
+  constexpr qint64 kBandPixels = qint64(1) << 22;
+  const int rows = int(std::clamp<qint64>(kBandPixels / shown.width(), 1, shown.height()));
+  for (int top = shown.top(); top <= shown.bottom(); top += rows) {
+    const QRect band(shown.left(), top, shown.width(), std::min(rows, shown.bottom() + 1 - top));
+    if (!itemBitmap_ || itemBitmap_->size() != band.size())
+      itemBitmap_ = std::make_unique<QImage>(band.size(), QImage::Format_ARGB32_Premultiplied);
+    PaintBackgroundToBitmap(PagePos(painter, band.topLeft()), paraNo, nullptr, *itemBitmap_);
+    {
+      QPainter bp(itemBitmap_.get());
+      bp.translate(target.topLeft() - band.topLeft());
+      draw(bp);
+    }
+    painter.drawImage(band.topLeft(), *itemBitmap_);
   }
-  painter.drawImage(target.topLeft(), *itemBitmap_);
+}
+
+void TCustomPrintableRVData::drawControlInto(QPainter& bp, const TRVControlItemInfo& control, int width,
+                                             const QRectF& area, const QRect& target, const QRect& shown) {
+  if (area.width() <= 0 || area.height() <= 0 || target.isEmpty()) return;
+  const double kx = target.width() / area.width(), ky = target.height() / area.height();
+  // The rows and columns of the control under the shown part, a pixel to
+  // spare on each side for smoothing.
+  const QRect v = (shown & target).translated(-target.topLeft());
+  if (v.isEmpty()) return;
+  const QRect part = QRect(QPoint(int(std::floor(area.left() + v.left() / kx)) - 1,
+                                  int(std::floor(area.top() + v.top() / ky)) - 1),
+                           QPoint(int(std::ceil(area.left() + (v.right() + 1) / kx)) + 1,
+                                  int(std::ceil(area.top() + (v.bottom() + 1) / ky)) + 1)) &
+                     area.toAlignedRect();
+  if (part.isEmpty()) return;
+  const QImage picture = control.PrintImage(width, part);
+  if (picture.isNull()) return;
+  bp.drawImage(QRectF((part.left() - area.left()) * kx, (part.top() - area.top()) * ky, part.width() * kx,
+                      part.height() * ky),
+               picture);
 }
 
 void TCustomPrintableRVData::drawSplitPartBackground(QPainter& painter, const TRVDrawLineInfo& di, int partNo,
@@ -439,11 +490,11 @@ bool TCustomPrintableRVData::PrintThroughBitmap(QPainter& painter, int drawItemN
     }
     if (!live || !live->Control()) return false;
     // Sized in percent: drawn at the width it has on the page.
-    const QImage own =
-        live->PrintImage(live->HasPercentWidth() ? DeviceToScreenX(target.width(), GetScreenAndDevice()) : -1);
-    if (own.isNull()) return true;
+    const int width = live->HasPercentWidth() ? DeviceToScreenX(target.width(), GetScreenAndDevice()) : -1;
+    const QRectF area(0, 0, width > 0 ? std::min(width, kMaxStoredControlSide) : cw, ch);
+    const QRect shown = shownPart(painter, target);
     printThroughItemBitmap(painter, target, paraNo,
-                           [&](QPainter& bp) { bp.drawImage(QRect(QPoint(0, 0), target.size()), own); });
+                           [&](QPainter& bp) { drawControlInto(bp, *live, width, area, target, shown); });
     return true;
   }
   return false;

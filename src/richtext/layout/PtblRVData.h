@@ -178,11 +178,20 @@ class TCustomPrintableRVData : public TCustomRVFormattedData {
 
  private:
   void drawSplitPart(QPainter& painter, const TRVDrawLineInfo& di, int partNo, int x, int y);
-  // Sizes the item bitmap to Target (device pixels), fills it with what
-  // lies behind it in paragraph ParaNo, lets Draw paint the item into it
-  // and puts it on the page.
+  // Puts the item over Target (device pixels) on the page through the item
+  // bitmap, band by band over the part the painter can show, so that the
+  // memory it takes is bounded whatever the item's size on the device:
+  // each band is filled with what lies behind it in paragraph ParaNo and
+  // Draw paints the item into it with Target's corner at 0, 0.
   void printThroughItemBitmap(QPainter& painter, const QRect& target, int paraNo,
                               const std::function<void(QPainter&)>& draw);
+  // The part of Target the painter can show (its device, its clip).
+  static QRect shownPart(const QPainter& painter, const QRect& target);
+  // A live control drawn over Target, only the piece of it that Shown
+  // covers: Area is the piece of the control (its coordinates at Width,
+  // -1: its own width) that Target stands for.
+  static void drawControlInto(QPainter& bp, const TRVControlItemInfo& control, int width, const QRectF& area,
+                              const QRect& target, const QRect& shown);
   // Reused by the pictures of a page.
   std::unique_ptr<QImage> itemBitmap_;
   void numberMarkers() const;
