@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QPaintEngine>
+#include <QPixmap>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "richtext/document/RVItem.h"
@@ -166,4 +170,130 @@ TEST(RichTextControlPrint, TallControlsSplitOverPagesLikePictures) {
   }
   // The control on screen was never touched.
   EXPECT_EQ(r.control->size(), QSize(40, 300));
+}
+
+namespace {
+
+// A page of a printer: it keeps nothing, it notes the largest picture put
+// on it and how much of the page its pictures covered.
+class RecordingEngine : public QPaintEngine {
+ public:
+  RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState& state) override {
+    if (state.state() & QPaintEngine::DirtyTransform) transform = state.transform();
+  }
+  void drawImage(const QRectF& r, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
+    largest = std::max(largest, qint64(image.sizeInBytes()));
+    const QRectF on = transform.mapRect(r);
+    covered += qint64(on.width()) * qint64(on.height());
+  }
+  void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF&) override {
+    largest = std::max(largest, qint64(pm.width()) * pm.height() * 4);
+    const QRectF on = transform.mapRect(r);
+    covered += qint64(on.width()) * qint64(on.height());
+  }
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawTextItem(const QPointF&, const QTextItem&) override {}
+  Type type() const override { return QPaintEngine::User; }
+  QTransform transform;
+  qint64 largest = 0, covered = 0;
+};
+
+class RecordingPage : public QPaintDevice {
+ public:
+  RecordingPage(int dpi, QSize size) : dpi_(dpi), size_(size) {}
+  ~RecordingPage() override = default;
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable RecordingEngine engine;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return int(size_.width() * 25.4 / dpi_);
+      case PdmHeightMM: return int(size_.height() * 25.4 / dpi_);
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return dpi_;
+      case PdmDepth: return 32;
+      case PdmNumColors: return INT_MAX;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  int dpi_;
+  QSize size_;
+};
+
+// The process's peak resident memory in bytes, from when it was last reset;
+// -1 where the system does not tell.
+qint64 peakResident() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return -1;
+}
+
+// Starts the peak over from the present; false where that cannot be done.
+bool resetPeakResident() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+}  // namespace
+
+// A 4000 x 4000 control printed on letter pages at 600 and 1200 dpi, whole on
+// one page and split over pages: the pictures that reach the page stay small
+// and together cover what of the control the pages show, and the process
+// never needs anywhere near 1 GB (the whole control at 1200 dpi would take
+// 10 GB).
+TEST(RichTextControlPrint, AHugeControlPrintsInBoundedMemory) {
+  constexpr qint64 kGiB = qint64(1) << 30;
+  for (const int dpi : {600, 1200})
+    for (const bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi" << (split ? " split" : " whole"));
+      const QSize page(dpi * 17 / 2, dpi * 11);
+      RecordingPage device(dpi, page);
+      Report r(4000, 4000);
+      if (split) r.item->MinHeightOnPage = 50;
+      const bool measured = resetPeakResident();
+      const qint64 before = peakResident();
+      r.helper.Init(&device, page.width());
+      for (int guard = 0; r.helper.FormatNextPage(page.height()) && guard < 1000; ++guard) {
+      }
+      const int pages = r.doc.Pages.Count();
+      ASSERT_GE(pages, split ? 3 : 1);
+      const TRVDrawLineInfo* di = r.doc.DrawItems.GetItem(r.item->DrawItemNo);
+      ASSERT_GE(di->Width, 4000 * dpi / 96);
+      qint64 covered = 0, largest = 0;
+      for (int n = 1; n <= pages; ++n) {
+        device.engine.largest = device.engine.covered = 0;
+        device.engine.transform = QTransform();
+        QPainter p(&device);
+        r.helper.DrawPage(n, p, false, page.height());
+        p.end();
+        covered += device.engine.covered;
+        largest = std::max(largest, device.engine.largest);
+      }
+      // The control's part of the pages, which the pictures tile: the page
+      // right of its left edge, below the line of text before it (whole)
+      // or all its rows (split).
+      const qint64 cols = page.width() - di->Left - 4 * dpi / 96;
+      const qint64 rows = split ? di->Height - 4 * dpi / 96 : page.height() - 60 * dpi / 96;
+      EXPECT_GE(covered, cols * rows * 95 / 100);
+      EXPECT_LE(largest, qint64(64) << 20);
+      if (measured && before > 0) EXPECT_LT(peakResident() - before, kGiB);
+      EXPECT_EQ(r.control->size(), QSize(4000, 4000));
+    }
 }
