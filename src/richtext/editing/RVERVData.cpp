@@ -206,8 +206,18 @@ void TRVEditRVData::ChangeEx(bool clearRedo) {
   if (Host.DoChange) Host.DoChange(clearRedo);
 }
 
-bool TRVEditRVData::CanUndo() const { return UndoList->Count() > 0 && UndoList->LastGroupKind() != rvukNone; }
-bool TRVEditRVData::CanRedo() const { return RedoList->Count() > 0 && RedoList->LastGroupKind() != rvukNone; }
+namespace {
+// An empty last group outside group mode is dropped before Undo or Redo
+// runs: it is no step, and the one before it answers.
+bool hasStep(const TRVUndoList& list) {
+  int n = list.Count();
+  if (n > 0 && list.GroupDepth < 1 && list.Group(n - 1)->Records.empty()) --n;
+  return n > 0 && list.Group(n - 1)->Kind != rvukNone;
+}
+}  // namespace
+
+bool TRVEditRVData::CanUndo() const { return hasStep(*UndoList); }
+bool TRVEditRVData::CanRedo() const { return hasStep(*RedoList); }
 
 void TRVEditRVData::Undo() { undoOrRedo(false); }
 

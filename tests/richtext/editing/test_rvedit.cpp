@@ -157,6 +157,38 @@ TEST(RVEditUndo, WithUndoOffEditsStillWorkAndNothingIsHeld) {
   EXPECT_VALID(e);
 }
 
+// A group opened and left empty (a table step that changed nothing) is no
+// step: Undo and Redo drop it, so Can Undo and Can Redo must not count it,
+// or a walk of Ctrl+Z makes a step that nothing redoes.
+TEST(RVEditUndo, AnEmptyLastGroupIsNoStep) {
+  EditDoc e;
+  e.para("ab");
+  e.format();
+  e.caret(0, 3);
+  for (TRVUndoList* list : {e.d.UndoList.get(), e.d.RedoList.get()}) {
+    list->BeginGroup(rvukModifyItem, QString(), 0, 1);
+    EXPECT_FALSE(list == e.d.UndoList.get() ? e.d.CanUndo() : e.d.CanRedo());
+    // In group mode the open group is the step being made.
+    ++list->GroupDepth;
+    EXPECT_TRUE(list == e.d.UndoList.get() ? e.d.CanUndo() : e.d.CanRedo());
+    --list->GroupDepth;
+    list->Clear();
+  }
+  e.d.KeyTyped("c");
+  e.d.BeginUndoGroup(rvukModifyItem);
+  e.d.UndoDest = 0;
+  ASSERT_TRUE(e.d.CanUndo());
+  e.d.Undo();
+  EXPECT_EQ(e.shape(), "ab");
+  EXPECT_FALSE(e.d.CanUndo());
+  e.d.RedoList->BeginGroup(rvukModifyItem, QString(), 0, 1);
+  ASSERT_TRUE(e.d.CanRedo());
+  e.d.Redo();
+  EXPECT_EQ(e.shape(), "abc");
+  EXPECT_FALSE(e.d.CanRedo());
+  EXPECT_VALID(e);
+}
+
 // ---------------------------------------------------------------- primitives
 
 TEST(RVEditPrimitives, DeletingThreeItemsAndUndoingRestoresTextsTagsAndCheckpoints) {
