@@ -148,6 +148,25 @@ QByteArray toXmlText(const QString& s) {
 
 bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
 
+// Every attribute name of a document with a dictionary is that dictionary's
+// own copy (the parser, xmlSetProp and copies into the document all look
+// names up there), so an attribute is found by comparing pointers, and a
+// name the dictionary lacks is on no element at all. Documents with a DTD
+// may add declared defaults: libxml2 looks those up.
+bool byDictionary(const xmlNode* node) {
+  const xmlDoc* doc = node->doc;
+  return doc && doc->dict && !doc->intSubset && !doc->extSubset;
+}
+
+xmlAttrPtr findAttr(const xmlNode* node, const xmlChar* name, int len) {
+  if (!byDictionary(node)) return xmlHasProp(node, name);
+  const xmlChar* own = xmlDictExists(node->doc->dict, name, len);
+  if (!own) return nullptr;
+  for (xmlAttrPtr a = node->properties; a; a = a->next)
+    if (a->name == own) return a;
+  return nullptr;
+}
+
 // Tag test; an empty tag matches every element, as does "*".
 bool tagMatches(const xmlNode* n, const Utf8& tag) {
   if (tag.isEmpty()) return true;
@@ -255,6 +274,7 @@ QByteArray dumpNode(xmlNodePtr node, bool asDocument) {
 
 }  // namespace
 
+
 namespace detail {
 
 struct XmlDocData {
@@ -295,7 +315,7 @@ QString XmlElement::tagName() const {
 QString XmlElement::attribute(const QString& name) const {
   if (!node_) return {};
   const Utf8 n(name);
-  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
   if (!a) return {};
   if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetProp(node_, n.x()));  // declared default
   const xmlNode* c = a->children;
@@ -349,7 +369,7 @@ bool asciiInt(const char* p, int* value, bool* ok) {
 int XmlElement::attributeInt(const QString& name, int defaultValue) const {
   if (!node_) return defaultValue;
   const Utf8 n(name);
-  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
   if (!a) return defaultValue;
   bool plain = false;
   const xmlChar* text = plainValue(a, &plain);
@@ -367,7 +387,7 @@ int XmlElement::attributeInt(const QString& name, int defaultValue) const {
 bool XmlElement::attributeIs(const QString& name, QLatin1StringView value) const {
   if (!node_) return value.isEmpty();
   const Utf8 n(name);
-  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
   if (!a) return value.isEmpty();
   bool plain = false;
   const xmlChar* text = plainValue(a, &plain);
@@ -384,20 +404,32 @@ void XmlElement::readAttributes(const char* const* names, QString* values, int c
   for (int i = 0; i < count; ++i) values[i].clear();
   if (!node_ || count <= 0) return;
   // Declared defaults live outside the element's own list.
-  if (node_->doc && (node_->doc->intSubset || node_->doc->extSubset)) {
+  if (!byDictionary(node_)) {
     for (int i = 0; i < count; ++i) values[i] = attribute(QLatin1String(names[i]));
     return;
   }
+  // The dictionary's copies of the names; a name it lacks reads "".
+  constexpr int kKept = 16;
+  const xmlChar* kept[kKept];
+  std::vector<const xmlChar*> more;
+  const xmlChar** own = kept;
+  if (count > kKept) {
+    more.resize(size_t(count));
+    own = more.data();
+  }
+  int left = 0;
+  for (int i = 0; i < count; ++i) {
+    own[i] = xmlDictExists(node_->doc->dict, reinterpret_cast<const xmlChar*>(names[i]), -1);
+    left += own[i] != nullptr;
+  }
   // The first attribute of each name counts, as for attribute().
-  std::vector<bool> found(size_t(count), false);
-  int left = count;
   for (xmlAttrPtr a = node_->properties; a && left > 0; a = a->next) {
     for (int i = 0; i < count; ++i) {
-      if (found[size_t(i)] || !xmlStrEqual(a->name, reinterpret_cast<const xmlChar*>(names[i]))) continue;
+      if (own[i] != a->name) continue;
       bool plain = false;
       const xmlChar* text = plainValue(a, &plain);
       values[i] = plain ? fromX(text) : takeX(xmlNodeListGetString(node_->doc, a->children, 1));
-      found[size_t(i)] = true;
+      own[i] = nullptr;
       --left;
       break;
     }
@@ -411,7 +443,7 @@ QString XmlElement::attribute(const QString& name, const QString& defaultValue) 
 bool XmlElement::hasAttribute(const QString& name) const {
   if (!node_) return false;
   const Utf8 n(name);
-  return xmlHasProp(node_, n.x()) != nullptr;
+  return findAttr(node_, n.x(), n.size()) != nullptr;
 }
 
 void XmlElement::setAttribute(const QString& name, const QString& value) {
@@ -424,7 +456,7 @@ void XmlElement::setAttribute(const QString& name, const QString& value) {
 void XmlElement::removeAttribute(const QString& name) {
   if (!node_) return;
   const Utf8 n(name);
-  xmlAttrPtr a = xmlHasProp(node_, n.x());
+  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
   if (a && a->type == XML_ATTRIBUTE_NODE) xmlRemoveProp(a);
 }
 

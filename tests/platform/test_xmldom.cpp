@@ -465,3 +465,61 @@ TEST(XmlDom, ReadersWithoutCopiesAgreeWithAttribute) {
   e.readAttributes(names, got, 1);
   EXPECT_EQ(got[0], "8");
 }
+
+// Attributes are found however their element and name came about: parsed,
+// written later under a name the document did not hold yet, on made,
+// cloned and imported elements, beside an element of the same name.
+TEST(XmlDom, AttributesAreFoundHoweverTheyCameAbout) {
+  XmlDocument doc = parse("<r a=\"1\"><e b=\"2\"/><width/></r>");
+  XmlDocument other = parse("<o/>");
+  XmlElement root = doc.documentElement();
+  XmlElement e = root.firstChildElement("e");
+  e.setAttribute("fresh", "3");  // a name new to the document
+  e.setAttribute("width", "4");  // the name of an element too
+  XmlElement made = doc.createElement("made");
+  made.setAttribute("newname", "5");
+  root.appendChild(made);
+  XmlElement clone = e.cloneElement();
+  XmlElement imported = other.importElement(e);  // names new to the other document
+  other.documentElement().appendChild(imported);
+  XmlDocument fresh;
+  XmlElement freshRoot = fresh.createElement("f");
+  fresh.setDocumentElement(freshRoot);
+  freshRoot.setAttribute("q", "6");
+  XmlDocument reloaded = reparse(doc);
+  XmlElement reloadedE = reloaded.documentElement().firstChildElement("e");
+  const struct {
+    const char* what;
+    XmlElement element;
+    const char* name;
+    const char* value;  // nullptr: not there
+  } cases[] = {
+      {"parsed", root, "a", "1"},           {"parsed child", e, "b", "2"},
+      {"written later", e, "fresh", "3"},   {"named as an element", e, "width", "4"},
+      {"on a made element", made, "newname", "5"}, {"cloned", clone, "fresh", "3"},
+      {"imported", imported, "width", "4"}, {"imported, parsed", imported, "b", "2"},
+      {"in a new document", freshRoot, "q", "6"}, {"reloaded", reloadedE, "fresh", "3"},
+      {"only an element's name", root, "width", nullptr}, {"never written", e, "nowhere", nullptr},
+      {"another element's", made, "b", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QString::fromLatin1(c.name);
+    EXPECT_EQ(c.element.hasAttribute(name), c.value != nullptr);
+    EXPECT_EQ(c.element.attribute(name), c.value ? QString::fromLatin1(c.value) : QString());
+    EXPECT_EQ(c.element.attributeInt(name, -1), c.value ? QByteArray(c.value).toInt() : -1);
+    EXPECT_TRUE(c.element.attributeIs(name, QLatin1StringView(c.value ? c.value : "")));
+    const char* const names[] = {"nowhere", c.name};
+    QString got[2] = {"stale", "stale"};
+    c.element.readAttributes(names, got, 2);
+    EXPECT_TRUE(got[0].isEmpty());
+    EXPECT_EQ(got[1], c.value ? QString::fromLatin1(c.value) : QString());
+  }
+  // Removed, it is gone for every reader; written again, it is back.
+  e.removeAttribute("fresh");
+  EXPECT_FALSE(e.hasAttribute("fresh"));
+  EXPECT_EQ(e.attributeInt("fresh", -1), -1);
+  e.setAttribute("fresh", "7");
+  EXPECT_EQ(e.attribute("fresh"), "7");
+  EXPECT_EQ(e.attributeNames(), QStringList({"b", "width", "fresh"}));
+}
