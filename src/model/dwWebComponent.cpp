@@ -63,14 +63,14 @@ TXMLWebSite* TXMLWebComponent::GetSite() const { return owner_ ? owner_->GetSite
 
 bool TXMLWebComponent::IsRedirected() const { return master_ && IsGlobal(); }
 
-XmlElement TXMLWebComponent::GetAttrNode() const {
+const XmlElement& TXMLWebComponent::attrNode() const {
   if (IsRedirected()) return master_->node_;
   return node_;
 }
 
 QString TXMLWebComponent::GetAttr(const QString& name) const {
   if (isOwnOnly(name)) return node_.attribute(name);
-  return GetAttrNode().attribute(name);
+  return attrNode().attribute(name);
 }
 
 QString TXMLWebComponent::checkedPathName(const QString& name, const QString& value) const {
@@ -102,7 +102,7 @@ void TXMLWebComponent::SetAttr(const QString& name, const QString& value) {
 
 int TXMLWebComponent::GetAttrInt(const QString& name) const {
   // Read where it stands, without a copy of the text (as AttrToInt reads it).
-  return isOwnOnly(name) ? node_.attributeInt(name) : GetAttrNode().attributeInt(name);
+  return isOwnOnly(name) ? node_.attributeInt(name) : attrNode().attributeInt(name);
 }
 
 void TXMLWebComponent::SetAttrInt(const QString& name, int value) {
@@ -189,13 +189,20 @@ void TXMLWebComponent::SetIncludeList(const QStringList& pageIds) {
 }
 
 bool TXMLWebComponent::IsIncludedOn(const QString& pageId) const {
-  const QString include = GetAttr(QStringLiteral("include"));
-  if (include.isEmpty()) return false;
-  // Asked for every page of the site in a row: split the list once per text.
-  if (include != includeText_ || includeIds_.isEmpty()) {
+  static const QString kInclude = QStringLiteral("include");
+  const XmlElement& holder = attrNode();
+  // Asked for every page of the site in a row: the list is split once per
+  // text, and the text compared where it is stored, without a copy.
+  if (includeIds_.isEmpty() || includeText_.isEmpty() ||
+      !holder.attributeIs(kInclude, QLatin1StringView(includeText_))) {
+    const QString include = holder.attribute(kInclude);
     includeIds_.clear();
+    includeText_.clear();
+    if (include.isEmpty()) return false;
     for (const QString& id : SplitCommaText(include)) includeIds_.insert(id.toCaseFolded());
-    includeText_ = include;
+    bool ascii = true;
+    for (QChar ch : include) ascii = ascii && ch.unicode() < 0x80;
+    if (ascii) includeText_ = include.toLatin1();
   }
   return includeIds_.contains(pageId.toCaseFolded());
 }

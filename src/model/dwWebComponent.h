@@ -6,6 +6,7 @@
 // site-level master, except "id", "zorder" and "global".
 
 #include <QSet>
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -119,7 +120,7 @@ class TXMLWebComponent {
   bool IsRedirected() const;
   // The element that holds the attributes: the master's for a linked
   // placeholder, else the own one (null when unset).
-  XmlElement GetAttrNode() const;
+  XmlElement GetAttrNode() const { return attrNode(); }
 
   // ---- attributes ----------------------------------------------------------
   // Missing reads as ""; integers read 0 when empty or not a number.
@@ -229,6 +230,9 @@ class TXMLWebComponent {
   QString checkedPathName(const QString& name, const QString& value) const;
   void idChanged() const;
 
+  // GetAttrNode without a copy of the handle, for the readers.
+  const XmlElement& attrNode() const;
+
   XmlElement node_;
   TXMLWebPage* owner_ = nullptr;
   bool listed_ = false;
@@ -239,7 +243,7 @@ class TXMLWebComponent {
   QString drawnFile_;
   QString drawnKey_;
   // The "include" list last split, as case-folded ids.
-  mutable QString includeText_;
+  mutable QByteArray includeText_;  // ASCII include list the ids were split from
   mutable QSet<QString> includeIds_;
   bool pictureLoaded_ = false;
   bool filesChanged_ = false;

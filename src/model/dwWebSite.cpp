@@ -92,13 +92,13 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
     fileName_ = path;
     LoadGlobalComponents();
     LoadCss();
-    LoadPages();
-    sanitizeNames();
+    // Each page's references are read while its objects are fresh in memory.
     const QString folder = folderOf(path);
-    for (const auto& p : pages_) {
+    LoadPages([&folder](TXMLWebPage* p) {
       p->ExpandResourcePaths(folder);
       p->HashStoredPassword();
-    }
+    });
+    sanitizeNames();
     return slSite;
   }
   if (root.tagName() == QLatin1String("document") &&
@@ -127,22 +127,24 @@ void TXMLWebSite::sanitizeNames() {
     p->SetName(NewPageName());
   }
   // One walk over the objects, one walk over each one's attributes: the
-  // names in use, and those to replace once all are known.
-  QSet<QString> used;
+  // names to replace. Only when there are such are the names in use
+  // gathered, so that the new ones differ from them.
+  const QList<XmlElement> objects = root_.elementsByTagName(QStringLiteral("Component"));
   std::vector<XmlElement> unfit;
   static const char* const kNames[] = {"filename", "exportfilename", "dlfilename"};
   QString values[3];
-  for (XmlElement e : root_.elementsByTagName(QStringLiteral("Component"))) {
+  for (XmlElement e : objects) {
     e.readAttributes(kNames, values, 3);
-    if (!values[0].isEmpty()) {
-      if (IsPlainName(values[0]))
-        used.insert(values[0].toLower());
-      else
-        unfit.push_back(e);
-    }
+    if (!values[0].isEmpty() && !IsPlainName(values[0])) unfit.push_back(e);
     for (int i = 1; i < 3; ++i)
       if (!values[i].isEmpty() && !IsSafePublishedName(values[i]))
         e.setAttribute(QLatin1String(kNames[i]), QString());
+  }
+  if (unfit.empty()) return;
+  QSet<QString> used;
+  for (const XmlElement& e : objects) {
+    const QString name = e.attribute(QStringLiteral("filename"));
+    if (!name.isEmpty() && IsPlainName(name)) used.insert(name.toLower());
   }
   for (XmlElement& e : unfit)
     e.setAttribute(QStringLiteral("filename"), NewFileName(e.attributeInt(QStringLiteral("type")), used));
@@ -206,13 +208,14 @@ void TXMLWebSite::LoadGlobalComponents() {
   }
 }
 
-void TXMLWebSite::LoadPages() {
+void TXMLWebSite::LoadPages(const std::function<void(TXMLWebPage*)>& afterEach) {
   pages_.clear();
   pageIndexStale_ = true;
   for (const XmlElement& e : root_.childElements(QStringLiteral("page"))) {
     auto page = std::make_unique<TXMLWebPage>(this);
     page->SetNode(e);
     page->EnsureComponents();
+    if (afterEach) afterEach(page.get());
     pages_.push_back(std::move(page));
     pageIndexStale_ = true;
   }

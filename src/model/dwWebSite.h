@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,9 @@ class TXMLWebSite {
   // name, file name, current page and counters are kept. Null does nothing.
   void Assign(const TXMLWebSite* source);
   void LoadCss();
-  void LoadPages();
+  // Wraps every page and its objects; afterEach, when given, is called for
+  // each page as soon as its objects are wrapped, while they are at hand.
+  void LoadPages(const std::function<void(TXMLWebPage*)>& afterEach = {});
   void LoadGlobalComponents();
 
   // ---- pages ----------------------------------------------------------------
