@@ -70,16 +70,32 @@ struct TableDoc {
   }
 };
 
+// The 50 x 20 table laid out in doc: one item, every row below the one
+// before it, the document as tall as the rows.
+bool laidOutTable(TCustomRVFormattedData& doc) {
+  if (doc.ItemCount() != 1 || doc.DrawItems.Count() < 1) return false;
+  auto* t = dynamic_cast<TRVTableItemInfo*>(doc.GetItem(0));
+  if (!t || t->RowCount() != 50 || t->ColCount() != 20) return false;
+  return doc.DocumentHeight >= 50 * 10;
+}
+
 void BM_TableLoadAndLayout(benchmark::State& state) {
   TableDoc d;
+  int height = -1;
+  bool whole = true;
   for (auto _ : state) {
     TCustomRVFormattedData doc;
     doc.SetRVStyle(&d.style);
     doc.AreaWidth = 610;
-    if (!doc.LoadRVF(d.rvf)) Fail(state, "load failed");
+    if (!doc.LoadRVF(d.rvf)) return Fail(state, "load failed");
     doc.Format();
     benchmark::DoNotOptimize(doc.DocumentHeight);
+    state.PauseTiming();
+    whole = whole && laidOutTable(doc) && (height < 0 || doc.DocumentHeight == height);
+    height = doc.DocumentHeight;
+    state.ResumeTiming();
   }
+  if (!whole) Fail(state, "the table was not laid out whole, or each time alike");
 }
 BENCHMARK(BM_TableLoadAndLayout)->Unit(benchmark::kMillisecond);
 
@@ -174,14 +190,39 @@ void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_TableKeystrokeInCellEditor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
+// Dark pixels in a band of rows of a painted picture, every other pixel.
+int inkIn(const QImage& img, int top, int bottom) {
+  int ink = 0;
+  for (int y = top; y < bottom; y += 2)
+    for (int x = 0; x < img.width(); x += 2) ink += qGray(img.pixel(x, y)) < 128;
+  return ink;
+}
+
+// The visible part of the table painted: text and grid in the top and the
+// bottom half of the screen alike.
+bool paintedScreen(const QImage& img) {
+  return inkIn(img, 0, img.height() / 2) > 300 && inkIn(img, img.height() / 2, img.height()) > 300;
+}
+
 void BM_TablePaintScreen(benchmark::State& state) {
   TableDoc d;
   d.doc.Format();
+  if (!laidOutTable(d.doc) || d.doc.DocumentHeight < 400) return Fail(state, "the table was not laid out");
   QImage img(610, 400, QImage::Format_RGB32);
+  img.fill(Qt::white);
   for (auto _ : state) {
     QPainter p(&img);
     d.doc.PaintTo(p, 0, 0, QRect(0, 0, 610, 400));
   }
+  if (!paintedScreen(img)) return Fail(state, "the screen shows no table");
+  // One paint alone, on a blank picture, paints it too.
+  QImage once(610, 400, QImage::Format_RGB32);
+  once.fill(Qt::white);
+  {
+    QPainter p(&once);
+    d.doc.PaintTo(p, 0, 0, QRect(0, 0, 610, 400));
+  }
+  if (!paintedScreen(once)) Fail(state, "one paint shows no table");
 }
 BENCHMARK(BM_TablePaintScreen)->Unit(benchmark::kMillisecond);
 
@@ -204,25 +245,34 @@ struct EditTableDoc {
 
 void BM_TableInsertRow(benchmark::State& state) {
   EditTableDoc d;
+  bool inserted = true;
   for (auto _ : state) {
     d.insertRow();
     state.PauseTiming();
+    inserted = inserted && d.table()->RowCount() == 51;
     d.doc.Undo();
     state.ResumeTiming();
   }
-  if (d.table()->RowCount() != 50) Fail(state, "undo left rows behind");
+  if (!inserted) Fail(state, "no row was inserted");
+  else if (d.table()->RowCount() != 50) Fail(state, "undo left rows behind");
 }
 BENCHMARK(BM_TableInsertRow)->Unit(benchmark::kMillisecond);
 
 void BM_TableInsertRowUndo(benchmark::State& state) {
   EditTableDoc d;
+  bool inserted = true, undone = true;
   for (auto _ : state) {
     state.PauseTiming();
     d.insertRow();
+    inserted = inserted && d.table()->RowCount() == 51;
     state.ResumeTiming();
     d.doc.Undo();
+    state.PauseTiming();
+    undone = undone && d.table()->RowCount() == 50;
+    state.ResumeTiming();
   }
-  if (d.table()->RowCount() != 50) Fail(state, "undo left rows behind");
+  if (!inserted) Fail(state, "no row was inserted");
+  else if (!undone) Fail(state, "undo left rows behind");
 }
 BENCHMARK(BM_TableInsertRowUndo)->Unit(benchmark::kMillisecond);
 

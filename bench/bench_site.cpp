@@ -1,7 +1,8 @@
 // Opening and saving a large site (200 pages x 40 objects by default), and
-// opening a site of 800 pages beside libxml2's own parse of the same bytes
-// in the same iteration (counters ms, parse_ms and to_parse, the median of
-// the quotients; the aim is at most 1.5).
+// opening a site of 800 pages as the editor does (freeing the site it had
+// open first) beside libxml2's own parse of the same bytes in the same
+// iteration (counters ms, parse_ms and to_parse, the median of the
+// quotients, and cpu_to_parse; above 1.5 the case fails).
 //
 //   bench_site [--site FILE.wss] [--big-site FILE.wss] [benchmark options]
 // Without them, the files are made by make_big_site.py beside this source.
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -57,66 +59,162 @@ double median(std::vector<double> v) {
 }
 
 // The floor for opening: libxml2 reads the same file into its tree, with the
-// options the program parses with; the program then builds its model on it.
-// Both read the file and leave what they made for after the timing.
+// options the program parses with. The program opens the site as the editor
+// does: it frees the site it had open, reads the file and builds its model
+// on the tree. Each side frees what it made the time before just before its
+// own work (only the program's freeing is timed), so both find the heap
+// alike. Medians of both and of their quotients (also in processor time,
+// which a busy machine disturbs less); above 1.5 the case fails. What each
+// made is checked, untimed.
+constexpr double kOpenToParseGoal = 1.5;
+
+// What the editor does with a site file it opens, less the windows.
+std::unique_ptr<tavolin::TXMLWebSite> openAsTheEditorDoes(std::unique_ptr<tavolin::TXMLWebSite>& open,
+                                                           const QString& path, int* result) {
+  open.reset();
+  auto site = std::make_unique<tavolin::TXMLWebSite>();
+  *result = site->LoadFromFile(path);
+  if (*result == 1) {
+    const QFileInfo info(path);
+    site->SetFileName(info.absoluteFilePath());
+    site->SetSiteName(info.completeBaseName());
+    site->SetModified(false);
+  }
+  return site;
+}
+
+// The pages, their names and objects, and the shared object of every page,
+// as the file holds them.
+struct SiteShape {
+  int pages = 0, objects = 0, globals = 0;
+  QString lastName;
+  bool operator==(const SiteShape&) const = default;
+};
+
+SiteShape shapeOf(tavolin::TXMLWebSite& site) {
+  SiteShape s;
+  s.pages = site.GetPageCount();
+  s.globals = site.GetGlobalCount();
+  for (int i = 0; i < s.pages; ++i) s.objects += site.GetPageAt(i)->GetComponentCount();
+  if (tavolin::TXMLWebPage* last = site.GetPage(s.pages - 1)) s.lastName = last->GetName();
+  return s;
+}
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Page elements and the objects below their bodies in libxml2's tree.
+void countPagesAndObjects(xmlDocPtr doc, int* pages, int* objects) {
+  *pages = *objects = 0;
+  xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+  if (!root) return;
+  const auto named = [](xmlNodePtr n, const char* name) {
+    return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+  };
+  for (xmlNodePtr p = root->children; p; p = p->next) {
+    if (!named(p, "page")) continue;
+    ++*pages;
+    for (xmlNodePtr body = p->children; body; body = body->next)
+      if (named(body, "body"))
+        for (xmlNodePtr c = body->children; c; c = c->next) *objects += c->type == XML_ELEMENT_NODE;
+  }
+}
+
 void BM_OpenVsParse(benchmark::State& state) {
-  std::vector<double> ours, parse, ratio;
-  int pages = -1;
+  std::vector<double> ours, parse, ratio, cpuRatio;
+  std::unique_ptr<tavolin::TXMLWebSite> open;
+  SiteShape expected;
+  {
+    int result = 0;
+    open = openAsTheEditorDoes(open, g_bigSite, &result);
+    expected = shapeOf(*open);
+    if (result != 1 || expected.pages < 800 || expected.lastName.isEmpty() || expected.globals < 1)
+      return tavolin::bench::Fail(state, "the site did not open whole");
+  }
+  xmlDocPtr parsed = nullptr;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    auto site = std::make_unique<tavolin::TXMLWebSite>();
-    const int loaded = site->LoadFromFile(g_bigSite);
-    const double a = t.nsecsElapsed() / 1e9;
-    // Each starts with what the other left freed, so neither pays alone for
-    // memory the system has to hand out anew.
+    double cpu = threadSeconds();
+    int loaded = 0;
+    open = openAsTheEditorDoes(open, g_bigSite, &loaded);
+    const double a = t.nsecsElapsed() / 1e9, cpuA = threadSeconds() - cpu;
     state.PauseTiming();
-    if (pages < 0) pages = site->GetPageCount();
-    const bool same = loaded == 1 && site->GetPageCount() == pages && pages >= 800 &&
-                      site->GetPage(pages - 1) && !site->GetPage(pages - 1)->GetName().isEmpty();
-    site.reset();
+    const bool same = loaded == 1 && shapeOf(*open) == expected;
+    if (parsed) xmlFreeDoc(parsed);
     state.ResumeTiming();
     t.restart();
+    cpu = threadSeconds();
     QFile f(g_bigSite);
     const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOWARNING);
-    const double b = t.nsecsElapsed() / 1e9;
+    parsed = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    const double b = t.nsecsElapsed() / 1e9, cpuB = threadSeconds() - cpu;
     state.PauseTiming();
-    const bool parsed = doc && xmlDocGetRootElement(doc);
-    if (doc) xmlFreeDoc(doc);
+    int pages = 0, objects = 0;
+    countPagesAndObjects(parsed, &pages, &objects);
     state.ResumeTiming();
-    if (!parsed) return tavolin::bench::Fail(state, "libxml2 cannot parse the site");
-    if (!same) return tavolin::bench::Fail(state, "the site did not open whole");
+    const char* wrong = nullptr;
+    if (pages != expected.pages || objects != expected.objects)
+      wrong = "libxml2 and the program do not find the same pages and objects";
+    else if (!same)
+      wrong = "the site did not open whole";
+    if (wrong) {
+      xmlFreeDoc(parsed);
+      return tavolin::bench::Fail(state, wrong);
+    }
     ours.push_back(a);
     parse.push_back(b);
     ratio.push_back(a / b);
+    cpuRatio.push_back(cpuA / cpuB);
   }
+  if (parsed) xmlFreeDoc(parsed);
+  const double quotient = median(ratio);
   state.counters["ms"] = median(ours) * 1e3;
   state.counters["parse_ms"] = median(parse) * 1e3;
-  state.counters["to_parse"] = median(ratio);
-  state.counters["pages"] = pages;
+  state.counters["to_parse"] = quotient;
+  state.counters["cpu_to_parse"] = median(cpuRatio);
+  state.counters["pages"] = expected.pages;
+  state.counters["objects"] = expected.objects;
+  if (quotient > kOpenToParseGoal) {
+    // The figures of a failed case are not reported: say them here.
+    std::fprintf(stderr, "opening: %.1f ms, parse: %.1f ms, %.2f times (%.2f in processor time)\n",
+                 median(ours) * 1e3, median(parse) * 1e3, quotient, median(cpuRatio));
+    tavolin::bench::Fail(state, "opening the site takes more than 1.5 times its parse");
+  }
 }
 
 void BM_SaveSite(benchmark::State& state) {
   tavolin::TXMLWebSite site;
   if (site.LoadFromFile(g_site) != 1) return tavolin::bench::Fail(state, "cannot open the site");
   const QString out = g_outDir + QStringLiteral("/saved.wss");
+  const SiteShape before = shapeOf(site);
   for (auto _ : state) {
     if (!site.SaveToFile(out)) return tavolin::bench::Fail(state, "cannot save the site");
   }
+  // What was written opens again as the same site.
+  tavolin::TXMLWebSite again;
+  tavolin::bench::Check(state, again.LoadFromFile(out) == 1 && shapeOf(again) == before,
+                        "the saved site does not open as the site saved");
 }
 
 void BM_AddAndRemovePage(benchmark::State& state) {
   tavolin::TXMLWebSite site;
   if (site.LoadFromFile(g_site) != 1) return tavolin::bench::Fail(state, "cannot open the site");
+  const SiteShape before = shapeOf(site);
   for (auto _ : state) {
     auto copy = site.DuplicatePage(site.GetPage(1));
     tavolin::TXMLWebPage* p = copy.get();
-    site.AddPage(std::move(copy));
+    const int added = site.AddPage(std::move(copy));
     site.MovePageToEnd(p);
-    site.RemovePage(p);
+    const bool last = p->GetPageIndex() == before.pages;
+    if (added != before.pages || !last || site.RemovePage(p) != before.pages)
+      return tavolin::bench::Fail(state, "the copy was not added at the end and removed");
   }
+  tavolin::bench::Check(state, shapeOf(site) == before, "adding and removing pages changed the site");
 }
 
 // A page of N objects getting N new ones, each with its new id, as a paste
