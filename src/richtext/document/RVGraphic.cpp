@@ -88,10 +88,17 @@ QImage TRVGraphic::ToImage() const {
 
 bool TRVGraphic::Draw(QPainter& painter, const QRectF& target) const {
   if (LooksLikeMetafile(Data)) return !Size().isEmpty() && PlayMetafile(Data, painter, target);
-  const QImage image = ToImage();
+  const QImage image = ToDrawnImage();
   if (image.isNull()) return false;
   painter.drawImage(target, image);
   return true;
+}
+
+QImage TRVGraphic::ToDrawnImage() const {
+  const QImage image = ToImage();
+  Decoded& d = decoded_;
+  if (d.drawn.isNull() && !image.isNull()) d.drawn = PremultipliedArgb32(image);
+  return d.drawn;
 }
 
 TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 maxPixels, bool decode) {

@@ -53,6 +53,9 @@ class TRVGraphic {
   // the painter (vectors on any device), clipped to target. False when
   // nothing could be drawn.
   bool Draw(QPainter& painter, const QRectF& target) const;
+  // The same picture premultiplied, as a painter takes it, so that drawing
+  // converts nothing with the painter's own routines. Made once.
+  QImage ToDrawnImage() const;
 
   QByteArray ClassName;
   QByteArray Data;
@@ -73,6 +76,7 @@ class TRVGraphic {
     int mode = 0;
     qint32 color = 0;
     QImage image;
+    QImage drawn;
   };
   mutable Decoded decoded_;
 };

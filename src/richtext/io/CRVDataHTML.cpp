@@ -1,5 +1,6 @@
 #include "richtext/io/CRVDataHTML.h"
 
+#include "platform/AlphaPixels.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/io/RVFuncs.h"
 #include "richtext/document/RVGraphic.h"
@@ -312,7 +313,7 @@ QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx) {
   flat.fill(ctx.BackgroundColor == clNone ? QColor(Qt::white) : QColor(ColorToQRgb(ctx.BackgroundColor)));
   {
     QPainter p(&flat);
-    p.drawImage(0, 0, img);
+    p.drawImage(0, 0, PremultipliedArgb32(img));
   }
   const QString prefix = QString::fromUtf8(ctx.ImagePrefix);
   QString name;
@@ -350,7 +351,7 @@ QByteArray SaveImageListPicture(const TCustomImageList* imageList, int imageInde
   bmp.fill(ctx.BackgroundColor == clNone ? QColor(Qt::white) : QColor(ColorToQRgb(ctx.BackgroundColor)));
   if (!source.isNull()) {
     QPainter p(&bmp);
-    p.drawImage(0, 0, source);
+    p.drawImage(0, 0, PremultipliedArgb32(source));
   }
   QByteArray png;
   QBuffer buf(&png);

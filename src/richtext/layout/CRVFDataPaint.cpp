@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/AlphaPixels.h"
 #include "richtext/document/CRVFData.h"
 #include "richtext/layout/PtblRVData.h"
 #include "richtext/layout/RVBack.h"
@@ -550,7 +551,7 @@ void TCustomRVFormattedData::paintDrawItem(TRVDrawer& dr, int drawItemNo, int hS
           if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) break;
           if (level->PictureOrNull() && dr.Painter()) {
             const QImage img = level->PictureOrNull()->ToImage();
-            dr.Painter()->drawImage(QRect(x, y, DevX(img.width()), DevY(img.height())), img);
+            dr.Painter()->drawImage(QRect(x, y, DevX(img.width()), DevY(img.height())), PremultipliedArgb32(img));
           }
         } else if (level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) {
           if (ps.printing && dr.Painter() && PrintThroughBitmap(*dr.Painter(), drawItemNo, x, y)) break;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/AlphaPixels.h"
 #include "richtext/controls/RVCtrlStream.h"
 #include "richtext/layout/RVBack.h"
 #include "richtext/layout/RVDrawer.h"
@@ -125,7 +126,7 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
   auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(GetItem(di.ItemNo));
   if (!info || !pic || !pic->Image || partNo < 0 || partNo >= int(info->PartsList.size())) return;
   const TRVImagePrintPart* part = info->Part(partNo);
-  QImage img = pic->Image->ToImage();
+  QImage img = pic->Image->ToDrawnImage();
   if (img.isNull()) img = GetRVStyle()->InvalidPicture();
   const int w = pic->GetImageWidth(), h = std::max(1, pic->GetImageHeight());
   const double ky = double(img.height()) / h;
@@ -428,7 +429,7 @@ bool TCustomPrintableRVData::PrintThroughBitmap(QPainter& painter, int drawItemN
   const int paraNo = GetItemPara(di.ItemNo);
   if (const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(item)) {
     if (!pic->Image || !pic->GetBoolValueEx(0, st)) return false;
-    QImage img = pic->Image->ToImage();
+    QImage img = pic->Image->ToDrawnImage();
     if (img.isNull()) img = st->InvalidPicture();
     const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(pic->GetImageWidth()),
                        DevY(pic->GetImageHeight()));
@@ -454,7 +455,7 @@ bool TCustomPrintableRVData::PrintThroughBitmap(QPainter& painter, int drawItemN
     QImage img;
     QSize size;
     if (level->ListType == rvlstPicture && level->PictureOrNull()) {
-      img = level->PictureOrNull()->ToImage();
+      img = PremultipliedArgb32(level->PictureOrNull()->ToImage());
       size = img.size();
     } else if ((level->ListType == rvlstImageList || level->ListType == rvlstImageListCounter) && level->ImageList) {
       const TRVMarkerItemInfo* counted = PrintedMarker(marker);

@@ -14,7 +14,7 @@ namespace {
 
 QImage pictureOf(const TRVBackground& background) {
   if (!background.Image || background.Image->IsEmpty()) return {};
-  return background.Image->ToImage();
+  return background.Image->ToDrawnImage();
 }
 
 }  // namespace

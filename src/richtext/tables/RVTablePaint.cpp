@@ -30,7 +30,7 @@ void RVDrawItemBackground(QPainter& p, const TRVGraphic* picture, int style, con
                           TColor color) {
   const QRect area = rect.intersected(clip);
   if (area.isEmpty()) return;
-  const QImage img = picture && style != rvbsColor ? picture->ToImage() : QImage();
+  const QImage img = picture && style != rvbsColor ? picture->ToDrawnImage() : QImage();
   // The colour shows where the picture leaves gaps: around a centred one,
   // through a transparent one.
   if (color != clNone && (img.isNull() || img.hasAlphaChannel() || style == rvbsCentered))

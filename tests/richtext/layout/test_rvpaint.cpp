@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "platform/AlphaPixels.h"
 #include "richtext/document/CRVFData.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVGraphic.h"
@@ -328,6 +329,49 @@ TEST(RVBackgroundDraw, VisibilityAndRedrawOnScroll) {
 }
 
 // ------------------------------------------------------------- transparent bitmaps
+
+// What the painter is handed: the decoded picture premultiplied by the
+// program's exact routine, made once, and made again when the data or the
+// transparency change (never a stale picture).
+TEST(RVPicture, DrawnFormIsTheExactPremultipliedPicture) {
+  auto png = [](const QImage& img) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+  };
+  QImage pairs(256, 4, QImage::Format_ARGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 256; ++x)
+      reinterpret_cast<QRgb*>(pairs.scanLine(y))[x] = qRgba(255 - x, (x * 7 + y * 50) & 0xFF, x, x ^ (y * 60));
+  TRVGraphic g("TPNGObject", png(pairs));
+  const QImage drawn = g.ToDrawnImage();
+  ASSERT_EQ(drawn.format(), QImage::Format_ARGB32_Premultiplied);
+  const QImage straight = g.ToImage();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 256; ++x)
+      ASSERT_EQ(reinterpret_cast<const quint32*>(drawn.constScanLine(y))[x],
+                PremultiplyPixel(reinterpret_cast<const quint32*>(straight.constScanLine(y))[x]))
+          << x << "," << y;
+  EXPECT_EQ(g.ToDrawnImage().constBits(), drawn.constBits());
+
+  QImage blue(3, 2, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  blue.setPixel(0, 1, qRgb(0, 255, 0));
+  QByteArray bmpBytes;
+  QBuffer bmpBuf(&bmpBytes);
+  bmpBuf.open(QIODevice::WriteOnly);
+  blue.save(&bmpBuf, "BMP");
+  g.ClassName = "TBitmap";
+  g.Data = bmpBytes;
+  EXPECT_EQ(g.ToDrawnImage().size(), QSize(3, 2));
+  EXPECT_EQ(g.ToDrawnImage().pixel(1, 0), qRgb(0, 0, 255));
+  g.Transparent = true;  // the bottom-left green goes
+  EXPECT_EQ(qAlpha(g.ToDrawnImage().pixel(0, 1)), 0);
+  g.Data = "not a picture";
+  EXPECT_TRUE(g.ToDrawnImage().isNull());
+}
 
 TEST(RVPicture, TransparentBitmapsShowWhatLiesBehindThem) {
   // Red with a green band along the bottom row and a blue column.
