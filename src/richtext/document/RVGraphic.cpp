@@ -63,7 +63,7 @@ QImage TRVGraphic::ToImage() const {
   if (d.data == Data.constData() && d.size == Data.size() && d.transparent == transparent &&
       d.mode == TransparentMode && d.color == TransparentColor)
     return d.image;
-  d = Decoded{Data.constData(), Data.size(), transparent, TransparentMode, TransparentColor, QImage()};
+  d = Decoded{Data.constData(), Data.size(), transparent, TransparentMode, TransparentColor, QImage(), QImage()};
   if (Data.isEmpty()) return d.image;
   if (LooksLikeMetafile(Data)) {
     d.image = RenderMetafile(Data, Size());
