@@ -21,6 +21,7 @@
 // otherwise.
 
 #include "BenchCheck.h"
+#include "BenchFolders.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -366,17 +367,7 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   g_work = &work;
   // The program's folders and settings live in the temporary folder.
-  const QByteArray root = work.path().toLocal8Bit();
-  for (const char* sub : {"home", "home/.config", "tmp", "runtime"})
-    QDir().mkpath(QString::fromLocal8Bit(root + "/" + sub));
-  setenv("HOME", (root + "/home").constData(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
-  setenv("TMPDIR", (root + "/tmp").constData(), 1);
-  QFile::setPermissions(work.path() + QStringLiteral("/runtime"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  tavolin::bench::UsePrivateFolders(work.path());
   if (!getenv("QTWEBENGINE_DISABLE_SANDBOX")) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);

@@ -8,6 +8,7 @@
 // Run with QT_QPA_PLATFORM=offscreen (set when not given).
 
 #include "BenchCheck.h"
+#include "BenchFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,17 +157,7 @@ BENCHMARK(BM_ServicesReadHugeMemo)->Iterations(1)->UseManualTime()->Unit(benchma
 int main(int argc, char** argv) {
   QTemporaryDir work;
   // The program's folders and settings live in the temporary folder.
-  const QByteArray root = work.path().toLocal8Bit();
-  for (const char* sub : {"home", "home/.config", "tmp", "runtime"})
-    QDir().mkpath(QString::fromLocal8Bit(root + "/" + sub));
-  setenv("HOME", (root + "/home").constData(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
-  setenv("TMPDIR", (root + "/tmp").constData(), 1);
-  QFile::setPermissions(work.path() + QStringLiteral("/runtime"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
-  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  tavolin::bench::UsePrivateFolders(work.path());
   QApplication app(argc, argv);
   auto previous = setMessageService(std::make_unique<RecordingMessageService>());
   InitPaths();
