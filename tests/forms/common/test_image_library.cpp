@@ -164,7 +164,9 @@ TEST_F(LibraryTest, LaterDialogsOpenAboveItAndEscapeHidesIt) {
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible()) EXPECT_FALSE(top->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << top->windowTitle().toStdString();
+      if (top->isVisible()) {
+        EXPECT_FALSE(top->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << top->windowTitle().toStdString();
+      }
     d->reject();
   });
   const int objects = f.page()->GetComponentCount();

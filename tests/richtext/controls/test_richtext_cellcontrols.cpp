@@ -585,7 +585,9 @@ TEST(RichTextCellControls, RandomDeletesWithNestedTablesLeaveNoOrphanControls) {
       collectControls(*e.rt.RVData(), held);
       for (QLineEdit* w : e.shown()) EXPECT_TRUE(held.count(w)) << "orphan " << w->text().toStdString();
       for (const auto& w : e.edits)
-        if (w && held.count(w)) EXPECT_TRUE(w->isVisible()) << "hidden " << w->text().toStdString();
+        if (w && held.count(w)) {
+          EXPECT_TRUE(w->isVisible()) << "hidden " << w->text().toStdString();
+        }
     }
   }
 }

@@ -293,7 +293,9 @@ TEST(RichTextControlPrint, AHugeControlPrintsInBoundedMemory) {
       const qint64 rows = split ? di->Height - 4 * dpi / 96 : page.height() - 60 * dpi / 96;
       EXPECT_GE(covered, cols * rows * 95 / 100);
       EXPECT_LE(largest, qint64(64) << 20);
-      if (measured && before > 0) EXPECT_LT(peakResident() - before, kGiB);
+      if (measured && before > 0) {
+        EXPECT_LT(peakResident() - before, kGiB);
+      }
       EXPECT_EQ(r.control->size(), QSize(4000, 4000));
     }
 }

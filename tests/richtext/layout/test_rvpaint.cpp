@@ -468,7 +468,9 @@ TEST(RVImageListPaint, BulletsHotspotsAndMarkersDrawTheirPictures) {
     const QRect at(di->Left + 3, di->Top + 3, 10, 8);
     if (c.shown) check(img, at, c.shown);
     for (QRgb other : {red, green, blue})
-      if (other != c.shown) EXPECT_EQ(near(img, img.rect(), other, 60), 0);
+      if (other != c.shown) {
+        EXPECT_EQ(near(img, img.rect(), other, 60), 0);
+      }
   }
   // List markers of image-list levels: the level's picture, and for the
   // counting kind the picture moved on by the paragraph's number.
