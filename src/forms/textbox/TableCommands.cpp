@@ -16,6 +16,7 @@
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 #include "richtext/controls/RichTextEdit.h"
 
 namespace tavolin {
@@ -167,6 +168,10 @@ bool RunTableInsertDialog(QWidget* parent, TXMLWebComponent* component,
   SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("Arial Unicode MS"));
   TRVEditRVData doc;
   doc.SetRVStyle(&sheet);
+  // Stored as the window stores its boxes: with its style sheet, and read
+  // back by the window's rules.
+  doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+  doc.SetRVFOptions(TextBoxRVFOptions());
   doc.AreaWidth = 2000;
   doc.EnsureNotEmpty();
   doc.FormatEx(false);

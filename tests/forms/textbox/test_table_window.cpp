@@ -21,6 +21,7 @@
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/common/AttrUpdate.h"
+#include "forms/textbox/TextBoxStore.h"
 #include "forms/textbox/wEditorText.h"
 #include "forms/textbox/wEditorTextTable.h"
 #include "forms/textbox/wTableNew.h"
@@ -33,6 +34,8 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -554,4 +557,32 @@ TEST(TableWindow, TheWindowOpensInsideTheScreen) {
   ASSERT_TRUE(RunTableInsertInWindow(&main, c, size(3, 3), inside));
   WItemComponent item(c->GetId());
   EXPECT_TRUE(RunTableEditor(&main, nullptr, c, &item, inside));
+}
+
+// A table object made without the window (New Table, then stored) is written
+// as the window writes its boxes: the stored document carries its own style
+// sheet, so it reads whole into any sheet, with the table in its protected
+// paragraph.
+TEST(TableWindow, TableObjectMadeWithoutTheWindowCarriesItsStyleSheet) {
+  TableWindowFixture f;
+  auto made = f.site.GetPageAt(0)->NewComponent(ckTable);
+  TXMLWebComponent* c = made.get();
+  ASSERT_TRUE(RunTableInsertDialog(nullptr, c, size(2, 3)));
+
+  TRVStyle bare;
+  bare.ParaStyles().Clear();
+  bare.ParaStyles().Add();
+  TCustomRVData doc;
+  doc.SetRVStyle(&bare);
+  ASSERT_EQ(LoadStoredDocument(doc, c), TStoredLoad::Loaded);
+  const TRVTableItemInfo* t = nullptr;
+  int itemNo = -1;
+  for (int i = 0; i < doc.ItemCount() && !t; ++i)
+    if ((t = dynamic_cast<const TRVTableItemInfo*>(doc.GetItem(i)))) itemNo = i;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ColCount(), 3);
+  const TParaInfo* para = bare.ParaStyles().At(doc.GetItemPara(itemNo));
+  ASSERT_NE(para, nullptr);
+  EXPECT_EQ(para->StyleName, "Protect Table");
+  EXPECT_TRUE(para->Options & rvpaoReadOnly);
 }
