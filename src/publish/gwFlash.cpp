@@ -84,7 +84,9 @@ bool GetSwfSize(const QString& fileName, int* width, int* height) {
 
 bool SaveFlashPreview(const QString& movieFile, const QString& pictureFile, int width,
                       int height) {
-  if (width <= 0 || height <= 0) return false;
+  // The size comes from the movie's header or the page: a few bytes may ask
+  // for any size, so the stand-in keeps to the pictures the program decodes.
+  if (width <= 0 || height <= 0 || !PictureSizeDecodable(width, height)) return false;
   QImage img(width, height, QImage::Format_RGB32);
   img.fill(QColor(0x33, 0x33, 0x33));
   QPainter p(&img);

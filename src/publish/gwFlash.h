@@ -14,7 +14,8 @@ namespace tavolin {
 bool GetSwfSize(const QString& fileName, int* width, int* height);
 bool GetSwfSizeFromData(const QByteArray& data, int* width, int* height);
 
-// Writes a GIF of width x height standing in for the movie's first frame.
+// Writes a GIF of width x height standing in for the movie's first frame;
+// false for a size past the decoding limit (PictureSizeDecodable).
 bool SaveFlashPreview(const QString& movieFile, const QString& pictureFile, int width,
                       int height);
 

@@ -115,3 +115,31 @@ TEST(FlashPreview, PlaceholderHasTheMovieSize) {
   EXPECT_FALSE(SaveFlashPreview(dir + "m.swf", dir + "q.gif", 0, 80));
   EXPECT_FALSE(QFile::exists(dir + "q.gif"));
 }
+
+// A movie of a few bytes may name any frame size: its stand-in is drawn only
+// within the decoding limit, and a refused one leaves no file behind.
+TEST(FlashPreview, FramePastTheLimitIsRefused) {
+  const QString dir = test::makeTempDir("swfhuge");
+  struct Case {
+    const char* name;
+    int w, h;
+  };
+  // 8200 x 8200 would still allocate; the others would not even do that.
+  const Case cases[] = {{"just past", 8200, 8200}, {"wide", 100000, 2}, {"huge", 100000, 100000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int f[4] = {0, 20 * c.w, 0, 20 * c.h};
+    const QString file = write(dir + "m.swf", movie(31, f));
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetSwfSize(file, &w, &h));
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    EXPECT_FALSE(SaveFlashPreview(file, dir + "p.gif", w, h));
+    EXPECT_FALSE(QFile::exists(dir + "p.gif"));
+  }
+  // A long thin one within the limit is still drawn.
+  ASSERT_TRUE(SaveFlashPreview(dir + "m.swf", dir + "p.gif", 16384, 2));
+  QImage img;
+  ASSERT_TRUE(LoadPicture(dir + "p.gif", &img));
+  EXPECT_EQ(img.size(), QSize(16384, 2));
+}
