@@ -9,7 +9,12 @@
 #include <QMimeData>
 #include <QBuffer>
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "editor/design/EditorViewOperations.h"
 #include "editor/commands/cwClipBoard.h"
@@ -131,10 +136,20 @@ void TfrmEditMain::actPasteExecute() {
   ClearSelection();
   auto group = std::make_unique<WItemGroup>();
   bool first = true;
+  // Forms pasted here by their copied id, with the id and name they take;
+  // the pasted fields, to follow them.
+  QHash<QString, std::pair<QString, QString>> pastedForms;
+  struct PastedField {
+    TXMLWebComponent* placed;
+    WItemInsert* item;
+    QString form;
+  };
+  std::vector<PastedField> fields;
   // The pasted objects are highlighted and counted once, at the end.
   withTreeSelectionHeld([&] {
     for (auto& c : objects) {
       const int kind = c->GetType();
+      const QString copiedId = c->GetId();
       c->SetId(currentPage_->NewComponentId(kind));
       c->SetZOrder(currentPage_->NextZOrder());
       if (kind == ckBookmark) c->SetAttr(QStringLiteral("bookname"), c->GetId());
@@ -145,14 +160,50 @@ void TfrmEditMain::actPasteExecute() {
         c->SetId(id);
         if (formType != ffRadio) c->SetAttr(QStringLiteral("formname"), id);
       }
+      const bool isForm = kind == ckForm && formType == ffForm;
+      if (isForm) pastedForms.insert(copiedId, {c->GetId(), c->GetAttr(QStringLiteral("formname"))});
+      const QString form = kind == ckForm && !isForm ? c->GetAttr(QStringLiteral("parentform")) : QString();
       auto item = std::make_unique<WItemInsert>();
       item->SetCopyFrom(c.get());
       item->ClearSelection = first;
       first = false;
+      WItemInsert* held = item.get();
       group->Add(std::move(item));
-      viewOps_->ApplyInsert(currentPage_, std::move(c), nullptr, false, false);
+      TXMLWebComponent* placed = viewOps_->ApplyInsert(currentPage_, std::move(c), nullptr, false, false);
+      if (placed && !form.isEmpty()) fields.push_back({placed, held, form});
     }
   });
+  // A field goes with its form when both were pasted; one whose form is not
+  // on this page stands alone, since the pages leave out fields of a form
+  // they do not have.
+  if (!fields.empty()) {
+    QStringList list;
+    currentPage_->GetFormList(list);
+    QSet<QString> formsHere;
+    for (qsizetype i = 0; i < list.size(); i += 2) formsHere.insert(list.at(i));
+    for (const PastedField& f : fields) {
+      QString id = f.form, name = f.placed->GetAttr(QStringLiteral("parentformname"));
+      if (const auto it = pastedForms.constFind(f.form); it != pastedForms.cend()) {
+        id = it->first;
+        name = it->second;
+      } else if (!formsHere.contains(f.form)) {
+        id.clear();
+        name.clear();
+      } else {
+        continue;
+      }
+      for (TXMLWebComponent* c : {f.placed, f.item->GetCopy()}) {
+        if (!c) continue;
+        for (const auto& [attr, value] : {std::pair{QStringLiteral("parentform"), id},
+                                          std::pair{QStringLiteral("parentformname"), name}}) {
+          if (value.isEmpty())
+            c->RemoveAttr(attr);
+          else
+            c->SetAttr(attr, value);
+        }
+      }
+    }
+  }
   currentPage_->GetUndoList()->Add(std::move(group));
   UpdateUndoActions();
   actClipboardUpdate();

@@ -79,7 +79,12 @@ struct ClipFixture : test::EditorSiteFixture {
     for (int i = count; i < page()->GetComponentCount(); ++i) ids << page()->GetComponent(i)->GetId();
     return ids;
   }
-
+  TXMLWebComponent* newestObject() const {
+    TXMLWebComponent* top = nullptr;
+    for (int i = 0; i < page()->GetComponentCount(); ++i)
+      if (!top || page()->GetComponent(i)->GetZOrder() > top->GetZOrder()) top = page()->GetComponent(i);
+    return top;
+  }
 };
 
 }  // namespace
@@ -269,6 +274,91 @@ TEST(ProgramClipboard, BookmarksAndFormFieldsGetFreshNames) {
   EXPECT_EQ(text->GetAttr("formname"), text->GetId());
   EXPECT_NE(radio->GetId(), "formradio1");
   EXPECT_EQ(radio->GetAttr("formname"), "choice");
+}
+
+// A pasted field belongs to the pasted copy of its form, also when it lies
+// below the form; one pasted without its form keeps it where the page has
+// it and stands alone on a page that lacks it (pages leave out the fields of
+// a form they do not have); the paste undoes and redoes so.
+TEST(ProgramClipboard, PastedFormFieldsFollowTheirPastedFormOrStandAlone) {
+  // Roles: F1 the example form with N (name) and M (message); F2 a second
+  // form with its field X, stacked below F2.
+  struct Case {
+    const char* name;
+    QStringList copied;
+    int targetPage;
+    // Per pasted field: "=R" the pasted copy of form R, "R" form R as it is,
+    // "" no form.
+    QHash<QString, QString> form;
+  };
+  const Case cases[] = {
+      {"forms and fields, same page", {"F1", "N", "M", "F2", "X"}, 0, {{"N", "=F1"}, {"M", "=F1"}, {"X", "=F2"}}},
+      {"forms and fields, other page", {"F1", "N", "F2", "X"}, 1, {{"N", "=F1"}, {"X", "=F2"}}},
+      {"fields alone, same page", {"X", "N"}, 0, {{"X", "F2"}, {"N", "F1"}}},
+      {"fields alone, page without forms", {"X", "N"}, 1, {{"X", ""}, {"N", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipFixture f;
+    f.editor->mFormExampleClick();
+    f.editor->actFormExecute(ffForm);
+    f.editor->actFormExecute(ffText);
+    QHash<QString, TXMLWebComponent*> role;
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i) {
+      TXMLWebComponent* o = f.page()->GetComponent(i);
+      if (o->GetType() != ckForm) continue;
+      const QString name = o->GetAttr("formname");
+      if (name == "name") role["N"] = o;
+      if (name == "message") role["M"] = o;
+      if (o->GetAttrInt("formtype") == ffForm) role[role.contains("F1") ? "F2" : "F1"] = o;
+    }
+    ASSERT_EQ(role.size(), 4);
+    role["X"] = f.newestObject();
+    ASSERT_EQ(role["X"]->GetAttr("parentform"), role["F2"]->GetId());
+    role["F2"]->SetAttr("formname", "second");
+    role["X"]->SetZOrder(role["F2"]->GetZOrder() - 1);
+    // The paste keeps the copied stacking order: the roles in that order.
+    QStringList order = c.copied;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const QString& a, const QString& b) { return role[a]->GetZOrder() < role[b]->GetZOrder(); });
+    QStringList ids;
+    for (const QString& r : c.copied) ids << role[r]->GetId();
+    QHash<QString, QString> copiedFormNames;
+    for (const QString& r : c.copied) copiedFormNames[r] = role[r]->GetAttr("parentformname");
+    const QHash<QString, QString> formIds = {{"F1", role["F1"]->GetId()}, {"F2", role["F2"]->GetId()}};
+    f.select(ids);
+    f.editor->actCopyExecute();
+    if (c.targetPage) f.editor->SwitchToPage(c.targetPage);
+    const int count = f.page()->GetComponentCount();
+    f.editor->actPasteExecute();
+    const QStringList pasted = f.idsFrom(count);
+    ASSERT_EQ(pasted.size(), order.size());
+    const auto check = [&] {
+      for (auto it = c.form.cbegin(); it != c.form.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        TXMLWebComponent* field = f.obj(pasted[order.indexOf(it.key())]);
+        ASSERT_NE(field, nullptr);
+        QString id, name;
+        if (it->startsWith('=')) {
+          TXMLWebComponent* form = f.obj(pasted[order.indexOf(it->mid(1))]);
+          ASSERT_NE(form, nullptr);
+          id = form->GetId();
+          name = form->GetAttr("formname");
+        } else if (!it->isEmpty()) {
+          id = formIds[*it];
+          name = copiedFormNames[it.key()];
+        }
+        EXPECT_EQ(field->GetAttr("parentform"), id);
+        EXPECT_EQ(field->GetAttr("parentformname"), name);
+        EXPECT_EQ(field->GetNode().hasAttribute("parentform"), !id.isEmpty());
+      }
+    };
+    check();
+    f.editor->actUndoExecute();
+    EXPECT_EQ(f.page()->GetComponentCount(), count);
+    f.editor->actRedoExecute();
+    check();
+  }
 }
 
 TEST(ProgramClipboard, SharedObjectTravelsAsAnOrdinaryCopyOfItsMaster) {
