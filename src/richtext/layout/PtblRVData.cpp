@@ -40,19 +40,26 @@ TRVDrawLineInfo* TRVControlItemInfo::CreatePrintingDrawItem(TCustomRVData*, cons
 
 int TRVMultiImagePrintInfo::shownHeight() const { return item_->GetHeight() - 2 * item_->Spacing; }
 
+int TRVMultiImagePrintInfo::spacing() const { return ScreenToDeviceY(item_->Spacing, sad_); }
+
+int TRVMultiImagePrintInfo::PartTopSpacing(int partNo) const { return partNo == 0 ? spacing() : 0; }
+
 bool TRVMultiImagePrintInfo::InitSplit() {
   if (item_->MinHeightOnPage <= 0) return false;
   PartsList.clear();
+  // The first part carries the spacing above the piece and the last the
+  // spacing below it, so that no row of it lies in the page's margin or
+  // under what follows it.
   auto part = std::make_unique<TRVImagePrintPart>();
   part->ImgTop = 0;
   part->ImgHeight = shownHeight();
-  part->Height = ScreenToDeviceY(part->ImgHeight, sad_);
+  part->Height = ScreenToDeviceY(part->ImgHeight, sad_) + 2 * spacing();
   PartsList.push_back(std::move(part));
   return true;
 }
 
 bool TRVMultiImagePrintInfo::CanSplitFirst(int y) {
-  const int rows = DeviceToScreenY(y, sad_);
+  const int rows = DeviceToScreenY(y - spacing(), sad_);
   const int minHeight = item_->MinHeightOnPage;
   if (rows <= 0 || !item_->GetBoolValueEx(0, nullptr) || minHeight <= 0 || rows < minHeight) return false;
   return shownHeight() - rows >= minHeight || shownHeight() < rows;
@@ -63,16 +70,30 @@ bool TRVMultiImagePrintInfo::SplitAt(int y) {
   if (minHeight <= 0) return false;
   if (PartsList.empty()) throw ERichTextError("Internal printing error");
   auto* last = static_cast<TRVImagePrintPart*>(PartsList.back().get());
-  if (minHeight >= last->ImgHeight) return false;
-  const int rows = DeviceToScreenY(y, sad_);
+  // A part that fits stays whole.
+  if (last->Height <= y || minHeight >= last->ImgHeight) return false;
+  const int top = PartTopSpacing(int(PartsList.size()) - 1);
+  const int fit = DeviceToScreenY(y - top, sad_);
+  const int most = last->ImgHeight - minHeight;  // the most rows that leave a minimal rest
+  int rows = fit;
+  if (fit >= last->ImgHeight) {
+    // Only the spacing below does not fit: rows go on with it when the
+    // rest can have its minimal height, else the spacing alone hangs over.
+    if (most < minHeight) return false;
+    rows = most;
+  } else {
+    if (fit < minHeight) return false;
+    // A rest shorter than the minimal part takes rows from this one; where
+    // it cannot, it stays short rather than hang below the page's end.
+    if (last->ImgHeight - fit < minHeight && most >= minHeight) rows = most;
+  }
   const int rest = last->ImgHeight - rows;
-  if (rest < minHeight || rows < minHeight) return false;
   last->ImgHeight = rows;
-  last->Height = ScreenToDeviceY(rows, sad_);
+  last->Height = top + ScreenToDeviceY(rows, sad_);
   auto part = std::make_unique<TRVImagePrintPart>();
   part->ImgTop = last->ImgTop + rows;
   part->ImgHeight = rest;
-  part->Height = ScreenToDeviceY(rest, sad_);
+  part->Height = ScreenToDeviceY(rest, sad_) + spacing();
   PartsList.push_back(std::move(part));
   return true;
 }
@@ -132,7 +153,7 @@ void TCustomPrintableRVData::drawSplitPart(QPainter& painter, const TRVDrawLineI
   const double ky = double(img.height()) / h;
   // The part's rows of the picture, at the top of the bitmap.
   const QRectF source(0, part->ImgTop * ky, img.width(), part->ImgHeight * ky);
-  const QRect target(x + DevX(pic->Spacing), y + DevY(pic->Spacing), DevX(w), part->Height);
+  const QRect target(x + DevX(pic->Spacing), y + info->PartTopSpacing(partNo), DevX(w), DevY(part->ImgHeight));
   printThroughItemBitmap(painter, target, GetItemPara(di.ItemNo),
                          [&](QPainter& bp) { bp.drawImage(QRectF(QPointF(0, 0), QSizeF(target.size())), img, source); });
 }
@@ -141,10 +162,11 @@ void TCustomPrintableRVData::drawControlPart(QPainter& painter, const TRVDrawLin
                                              const TRVControlItemInfo& control, int partNo, int x, int y) {
   // The rows of the control's picture that fall on this page, from the top
   // of the picture (never centred, unlike a control printed whole).
-  const auto& part = *static_cast<const TRVMultiImagePrintInfo&>(di).Part(partNo);
-  const int sx = DevX(control.Spacing), sy = DevY(control.Spacing);
+  const auto& info = static_cast<const TRVMultiImagePrintInfo&>(di);
+  const auto& part = *info.Part(partNo);
+  const int sx = DevX(control.Spacing);
   const int width = std::max(1, di.Width - 2 * sx);
-  const QRect target(x + sx, y + sy, width, part.Height);
+  const QRect target(x + sx, y + info.PartTopSpacing(partNo), width, DevY(part.ImgHeight));
   const QImage given = ComponentPicture(control);
   if (!given.isNull()) {
     const int shown = std::max(1, control.GetImageHeight());

@@ -78,9 +78,13 @@ class TRVMultiImagePrintInfo : public TRVMultiDrawItemInfo {
   const TRVImagePrintPart* Part(int index) const {
     return static_cast<const TRVImagePrintPart*>(PartsList[size_t(index)].get());
   }
+  // Device pixels above the picture's rows in part PartNo: the piece's
+  // spacing in the first part; later parts go on at their page's top.
+  int PartTopSpacing(int partNo) const;
 
  private:
   int shownHeight() const;
+  int spacing() const;
   const TRVRectItemInfo* item_;
   TRVDeviceResolutions sad_;
 };

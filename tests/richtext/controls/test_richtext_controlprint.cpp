@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QPaintEngine>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cmath>
 
+#include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/layout/DLines.h"
 #include "richtext/layout/PtblRVData.h"
@@ -170,6 +172,135 @@ TEST(RichTextControlPrint, TallControlsSplitOverPagesLikePictures) {
   }
   // The control on screen was never touched.
   EXPECT_EQ(r.control->size(), QSize(40, 300));
+}
+
+namespace {
+
+// Row r painted in a colour that names it: red and green the row number,
+// blue the piece's mark.
+QRgb rowColour(int row, int mark) { return qRgb(row & 0xFF, row >> 8, mark); }
+
+QImage rowImage(int w, int h, int mark) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, rowColour(y, mark));
+  return img;
+}
+
+class RowsControl : public QWidget {
+ public:
+  RowsControl(int w, int h, int mark) : mark_(mark) { resize(w, h); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawImage(0, 0, rowImage(width(), height(), mark_));
+  }
+
+ private:
+  int mark_;
+};
+
+QByteArray pngOf(const QImage& img) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return bytes;
+}
+
+// How often each row of the piece marked Mark shows in column X of Page,
+// and where (page and y) each row last showed.
+struct RowsSeen {
+  explicit RowsSeen(int rows) : count(size_t(rows)), page(size_t(rows)), y(size_t(rows)) {}
+  std::vector<int> count, page, y;
+  void scan(const QImage& img, int pageNo, int x, int mark) {
+    for (int row = 0; row < img.height(); ++row) {
+      const QRgb c = img.pixel(x, row);
+      if (qBlue(c) != mark) continue;
+      const size_t r = size_t(qRed(c) | (qGreen(c) << 8));
+      if (r >= count.size()) continue;
+      ++count[r];
+      page[r] = pageNo;
+      y[r] = row;
+    }
+  }
+};
+
+}  // namespace
+
+// A tall control or picture with spacing, split over pages and followed by a
+// control in the next paragraph: every row of both shows exactly once (no
+// rows lost under a page's end, none hidden under what follows the last
+// part) and the spacing below the last part stays free. Cases: with and
+// without a line above and spacing, and a rest that would be shorter than
+// the minimal part.
+TEST(RichTextControlPrint, SplitPiecesKeepEveryRowAndTheirSpacing) {
+  constexpr int kShort = 30, kTallMark = 200, kShortMark = 100, kPage = 120;
+  struct Case {
+    bool picture;
+    bool lineAbove;
+    int spacing, tall, minPart;
+  };
+  const Case cases[] = {
+      {false, true, 0, 300, 20},  {false, true, 10, 300, 20}, {true, true, 10, 300, 20},
+      {false, false, 10, 250, 50}, {true, false, 0, 250, 50},   {true, false, 10, 235, 30},
+  };
+  const QImage device = deviceOf(96);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.picture ? "picture" : "control") << (c.lineAbove ? " below a line" : "")
+                                    << ", spacing " << c.spacing << ", " << c.tall << " rows, parts of "
+                                    << c.minPart);
+    TRVStyle style;
+    TRVReportHelper helper;
+    TReportRVData& doc = helper.RichText();
+    doc.SetRVStyle(&style);
+    doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+    if (c.lineAbove) doc.AddTextItem("before", 0, 0);
+    TRVRectItemInfo* tall = nullptr;
+    if (c.picture) {
+      tall = new TRVGraphicItemInfo(
+          &doc, std::make_unique<TRVGraphic>("TPNGObject", pngOf(rowImage(40, c.tall, kTallMark))), 0);
+    } else {
+      tall = new TRVControlItemInfo(&doc, new RowsControl(40, c.tall, kTallMark), 0);
+    }
+    tall->ParaNo = 0;
+    tall->Spacing = c.spacing;
+    tall->MinHeightOnPage = c.minPart;
+    doc.AddItemAsIs("", tall);
+    auto* after = new TRVControlItemInfo(&doc, new RowsControl(40, kShort, kShortMark), 0);
+    after->ParaNo = 0;
+    after->Spacing = c.spacing;
+    doc.AddItemAsIs("", after);
+
+    helper.Init(&device, 300);
+    for (int guard = 0; helper.FormatNextPage(kPage) && guard < 1000; ++guard) {
+    }
+    auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(doc.DrawItems.GetItem(tall->DrawItemNo));
+    ASSERT_NE(info, nullptr);
+    ASSERT_GE(info->PartsList.size(), 3u);
+    const int tallX = doc.DrawItems.GetItem(tall->DrawItemNo)->Left + c.spacing + 5;
+    const int shortX = doc.DrawItems.GetItem(after->DrawItemNo)->Left + c.spacing + 5;
+    RowsSeen tallRows(c.tall), shortRows(kShort);
+    for (int n = 1; n <= doc.Pages.Count(); ++n) {
+      QImage page(300, kPage, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      page.setDotsPerMeterX(device.dotsPerMeterX());
+      page.setDotsPerMeterY(device.dotsPerMeterY());
+      {
+        QPainter p(&page);
+        helper.DrawPage(n, p, false, kPage);
+      }
+      tallRows.scan(page, n, tallX, kTallMark);
+      shortRows.scan(page, n, shortX, kShortMark);
+    }
+    for (int r = 0; r < c.tall; ++r) EXPECT_EQ(tallRows.count[size_t(r)], 1) << "row " << r << " of the tall piece";
+    for (int r = 0; r < kShort; ++r) EXPECT_EQ(shortRows.count[size_t(r)], 1) << "row " << r << " after it";
+    // Below the last row: the tall piece's spacing, then the next one's.
+    if (tallRows.page.back() == shortRows.page.front()) {
+      EXPECT_GE(shortRows.y.front() - tallRows.y.back() - 1, 2 * c.spacing);
+    }
+  }
 }
 
 namespace {

@@ -1140,9 +1140,11 @@ TEST(RVPageDrawing, SplitPartsMarkersAndControlsPrintOverThePageBackground) {
         const QRect green = greenBounds(img);
         ASSERT_FALSE(green.isEmpty());
         EXPECT_EQ(green.width(), 8 * k);
-        // The part stands below the picture's spacing, cut by the page's end.
-        EXPECT_NEAR(green.height(), std::min(info->Part(1)->Height, 120 * k - green.top()), 1);
-        EXPECT_EQ(green.top(), 0 + ScreenToDeviceY(item->Spacing, r.doc.ScreenAndDevice));
+        // A later part goes on at the page's top (the spacing stands above
+        // the first part only), all its rows on the page.
+        EXPECT_NEAR(green.height(), ScreenToDeviceY(info->Part(1)->ImgHeight, r.doc.ScreenAndDevice), 1);
+        EXPECT_LE(green.bottom(), 120 * k - 1);
+        EXPECT_EQ(green.top(), 0);
         place = green.adjusted(-8 * k, 0, 8 * k, 0);
       } else if (kind == PictureMarker) {
         TRVListInfo* list = r.style.ListStyles().Add();
