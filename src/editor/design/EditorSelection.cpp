@@ -796,7 +796,37 @@ void TfrmEditMain::DeleteSelection(bool cut) {
   for (size_t i = 0; i < items.size(); ++i) items[i] = std::move(stacked[i].second);
   items.front()->RefreshZOrders = true;
   items.back()->RefreshZOrders = true;
+  // Fields of a form that goes, and stay, stand alone from now on: the pages
+  // leave out the fields of a form they do not have.
+  QSet<QString> goneForms, going;
+  for (const auto& item : items) {
+    const TXMLWebComponent* copy = item->GetCopy();
+    going.insert(copy->GetId());
+    if (copy->GetType() == ckForm && copy->GetAttrInt(QStringLiteral("formtype")) == ffForm)
+      goneForms.insert(copy->GetId());
+  }
+  std::vector<std::unique_ptr<WItemComponent>> freed;
+  if (!goneForms.isEmpty()) {
+    for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = currentPage_->GetComponent(i);
+      if (c->GetType() != ckForm || going.contains(c->GetId())) continue;
+      // Another form of the same id stays: its fields keep it.
+      if (c->GetAttrInt(QStringLiteral("formtype")) == ffForm) goneForms.remove(c->GetId());
+    }
+    for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = currentPage_->GetComponent(i);
+      if (c->GetType() != ckForm || going.contains(c->GetId()) ||
+          !goneForms.contains(c->GetAttr(QStringLiteral("parentform"))))
+        continue;
+      auto item = std::make_unique<WItemComponent>(c->GetId());
+      item->AddItem(c, QStringLiteral("parentform"), QString());
+      if (!c->GetAttr(QStringLiteral("parentformname")).isEmpty())
+        item->AddItem(c, QStringLiteral("parentformname"), QString());
+      freed.push_back(std::move(item));
+    }
+  }
   for (auto& item : items) group->Add(std::move(item));
+  for (auto& item : freed) group->Add(std::move(item));
   ClearSelection();
   group->Redo(currentPage_);
   currentPage_->GetUndoList()->Add(std::move(group));

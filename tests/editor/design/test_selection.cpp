@@ -484,6 +484,85 @@ TEST(DesignSelection, SelectAllAndDeleteWithUndo) {
   EXPECT_EQ(f.page()->FindComponent("b"), nullptr);
 }
 
+// A form that is deleted or cut leaves its remaining fields standing alone
+// (the pages leave out the fields of a form they do not have) in the same
+// undo step; its deleted fields and the fields of other forms are left as
+// they are.
+TEST(DesignSelection, FieldsOfADeletedFormStandAloneUntilUndo) {
+  struct Case {
+    const char* name;
+    QStringList deleted;  // roles: F1, F2 forms; N, M fields of F1; X field of F2
+    bool cut;
+    QStringList alone;    // fields without a form afterwards
+  };
+  const Case cases[] = {
+      {"form", {"F1"}, false, {"N", "M"}},
+      {"form cut", {"F1"}, true, {"N", "M"}},
+      {"form with one field", {"F1", "N"}, false, {"M"}},
+      {"field only", {"N"}, false, {}},
+      {"both forms", {"F2", "F1"}, false, {"N", "M", "X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectFixture f;
+    f.editor->mFormExampleClick();
+    f.editor->actFormExecute(ffForm);
+    f.editor->actFormExecute(ffText);
+    QHash<QString, QString> role;
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i) {
+      const TXMLWebComponent* o = f.page()->GetComponent(i);
+      if (o->GetType() != ckForm) continue;
+      const QString name = o->GetAttr("formname");
+      if (name == "name") role["N"] = o->GetId();
+      if (name == "message") role["M"] = o->GetId();
+      if (o->GetAttrInt("formtype") == ffForm) role[role.contains("F1") ? "F2" : "F1"] = o->GetId();
+      if (o->GetAttrInt("formtype") == ffText && o->GetAttr("parentform") == role.value("F2")) role["X"] = o->GetId();
+    }
+    ASSERT_EQ(role.size(), 5);
+    // Each object's attributes in any order: a value taken away and given
+    // back goes after the others.
+    const auto state = [&f] {
+      QStringList objects;
+      for (const XmlElement& e : f.page()->GetBodyNode().childElements()) {
+        QStringList attrs;
+        for (const QString& n : e.attributeNames()) attrs << n + "=" + e.attribute(n);
+        attrs.sort();
+        objects << attrs.join(' ');
+      }
+      return objects.join('\n').toStdString();
+    };
+    const std::string before = state();
+    f.editor->ClearSelection();
+    for (const QString& r : c.deleted) f.editor->SelectElement(f.doc->getElementById("CMP-" + role[r]));
+    const int steps = f.undo()->Count();
+    if (c.cut)
+      f.editor->actCutExecute();
+    else
+      f.editor->actDeleteExecute();
+    EXPECT_EQ(f.undo()->Count(), steps + 1);
+    const std::string after = state();
+    for (const char* r : {"N", "M", "X"}) {
+      SCOPED_TRACE(r);
+      const TXMLWebComponent* field = f.page()->FindComponent(role[r]);
+      if (c.deleted.contains(r)) {
+        EXPECT_EQ(field, nullptr);
+        continue;
+      }
+      ASSERT_NE(field, nullptr);
+      const bool alone = c.alone.contains(r);
+      EXPECT_EQ(field->GetNode().hasAttribute("parentform"), !alone);
+      EXPECT_EQ(field->GetNode().hasAttribute("parentformname"), !alone);
+      if (!alone) {
+        EXPECT_EQ(field->GetAttr("parentform"), role[r == QString("X") ? "F2" : "F1"]);
+      }
+    }
+    f.editor->actUndoExecute();
+    EXPECT_EQ(state(), before);
+    f.editor->actRedoExecute();
+    EXPECT_EQ(state(), after);
+  }
+}
+
 // Objects selected by one command get their group mates once it is done:
 // an undo bringing back one member of a group selects it with the other
 // members as mates, as a click would.
