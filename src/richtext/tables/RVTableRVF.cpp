@@ -131,7 +131,29 @@ void writeCell(PropertyWriter& w, const TRVTableCellData& cell, const TCustomRVD
   color("C.TVLDColor", cell.TVLDColor, clNone);
   if (TRVTableCellData::DocHasContent(content, true)) {
     QByteArray data;
-    content.SaveRVFToStreamSized(data);
+    if (&content != &cell) {
+      // An edited cell's items are in its editor, a document of its own whose
+      // settings were copied when editing began: they are written as the
+      // cell itself would be, with its document's settings of now (no style
+      // sheet or document properties of a whole document).
+      struct AsCell {
+        TCustomRVData& d;
+        const quint32 options;
+        const int flags;
+        AsCell(TCustomRVData& edited, const TRVTableCellData& c)
+            : d(edited), options(edited.GetRVFOptions()), flags(edited.GetFlags()) {
+          d.SetRVFOptions(c.GetRVFOptions());
+          d.SetFlags(c.GetFlags());
+        }
+        ~AsCell() {
+          d.SetRVFOptions(options);
+          d.SetFlags(flags);
+        }
+      } asCell(const_cast<TCustomRVData&>(content), cell);
+      content.SaveRVFToStreamSized(data);
+    } else {
+      content.SaveRVFToStreamSized(data);
+    }
     w.WritePropName("C.Data");
     w.WriteBinary(data);
   }
