@@ -1295,7 +1295,13 @@ void TfrmEditorText::rvEditorRVDblClick(int styleNo) {
 
 void PlaceEditorWindow(QWidget* window, QWidget* parent) {
   if (!window) return;
-  if (parent) window->move(parent->window()->geometry().center() - window->rect().center());
+  if (parent) {
+    // Owned by the caller's window, so the window manager keeps it above
+    // that window and below dialogs opened over it, as a modal editor.
+    QWidget* owner = parent->window();
+    if (owner != window && window->parentWidget() != owner) window->setParent(owner, window->windowFlags());
+    window->move(owner->geometry().center() - window->rect().center());
+  }
   // Centred on a smaller main window it could start off the screen's edge.
   if (const QScreen* screen = window->screen()) {
     const QRect area = screen->availableGeometry();

@@ -192,7 +192,8 @@ bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* comp
 // saying why.
 QString SavePastedPicture(const TRVGraphic& graphic, const QString& folder, QString* error = nullptr);
 
-// Centres the window on Parent's window and keeps it inside the screen.
+// Makes Parent's window the window's owner, centres the window on it and
+// keeps it inside the screen.
 void PlaceEditorWindow(QWidget* window, QWidget* parent);
 
 }  // namespace tavolin

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QWindow>
 
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
@@ -534,15 +535,26 @@ TEST(TableWindow, NewTableObjectThroughTheWindowWithItsCommands) {
   EXPECT_TRUE(cancelled.Items.isEmpty());
 }
 
-// Both ways into the table window centre it on the main window but keep it
-// on the screen, also when the main window sits in a corner.
-TEST(TableWindow, TheWindowOpensInsideTheScreen) {
+// Both ways into the table window, and the text box's, make the main window
+// its owner (the window manager stacks it with that window), centre it on
+// the main window but keep it on the screen, also when the main window sits
+// in a corner.
+TEST(TableWindow, TheWindowOpensOwnedByTheMainWindowInsideTheScreen) {
   TableWindowFixture f;
   QWidget main;
   main.setGeometry(0, 0, 200, 150);
   auto made = f.site.GetPageAt(0)->NewComponent(ckTable);
   TXMLWebComponent* c = made.get();
-  auto inside = [](TfrmEditorText& w) {
+  main.show();
+  auto inside = [&main](TfrmEditorText& w) {
+    EXPECT_EQ(w.parentWidget(), &main);
+    EXPECT_TRUE(w.isWindow());
+    w.show();
+    if (w.windowHandle() && main.windowHandle()) {
+      EXPECT_EQ(w.windowHandle()->transientParent(), main.windowHandle());
+    } else {
+      ADD_FAILURE() << "no native windows";
+    }
     const QScreen* screen = w.screen();
     if (!screen) return ADD_FAILURE() << "no screen", false;
     const QRect area = screen->availableGeometry();
@@ -552,11 +564,25 @@ TEST(TableWindow, TheWindowOpensInsideTheScreen) {
     if (frame.width() <= area.width()) {
       EXPECT_LE(frame.right(), area.right());
     }
+    w.hide();
     return true;
   };
   ASSERT_TRUE(RunTableInsertInWindow(&main, c, size(3, 3), inside));
   WItemComponent item(c->GetId());
   EXPECT_TRUE(RunTableEditor(&main, nullptr, c, &item, inside));
+  // The text box's window, from a widget inside the main window.
+  auto* inner = new QWidget(&main);
+  auto text = f.site.GetPageAt(0)->NewComponent(ckText);
+  bool asked = false;
+  answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+    asked = true;
+    inside(*w);
+    w->accept();
+  });
+  WItemComponent textItem(text->GetId());
+  EXPECT_TRUE(RunTextBoxEditor(inner, f.site.GetPageAt(0), text.get(), &textItem));
+  EXPECT_TRUE(asked);
+  main.hide();
 }
 
 // A table object made without the window (New Table, then stored) is written
