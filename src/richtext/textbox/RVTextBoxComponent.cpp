@@ -12,7 +12,9 @@ bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& pathIn, QStr
   QByteArray base64 = component->GetRvf().toLatin1();
   base64.replace("\r", "").replace("\n", "").replace(" ", "").replace("\t", "");
   const int width = component->GetWidth(), height = component->GetHeight();
-  if (base64.isEmpty() || width <= 0 || height <= 0) return false;
+  // A box with no stored document is drawn as what it shows: its
+  // background, so that its page has the picture it refers to.
+  if (width <= 0 || height <= 0) return false;
   QString path = pathIn;
   if (path.isEmpty()) {
     if (component->GetAttr(QStringLiteral("filename")).isEmpty())

@@ -18,8 +18,8 @@ inline constexpr qint64 kTextBoxMaxArea = 16LL * 1024 * 1024;
 // Draws the text box's stored document into a keyed GIF of the box's size:
 // at Path, or, when Path is empty, in the working folder under the box's
 // picture name + ".gif" (the box is named "text" + a tick count first when
-// it has none). False when the box holds no document or has no size, or the
-// file cannot be written. A document that is read only in part is drawn as
+// it has none). A box that holds no document is drawn as its background.
+// False when the box has no size or the file cannot be written. A document that is read only in part is drawn as
 // far as it was read, and Problem says so (as the other readers of stored
 // documents do); else Problem is cleared.
 bool SaveTextBoxAsImage(TXMLWebComponent* component, const QString& path, QString* problem = nullptr);

@@ -80,12 +80,19 @@ TEST(RVTextBoxPicture, TextBoxIsPublishedAsAKeyedGif) {
   ASSERT_TRUE(SaveTextBoxAsImage(&box, path));
   EXPECT_EQ(qAlpha(QImage(path).pixel(89, 39)), 0);
 
-  // No document or no size: nothing is written.
+  // No document: the box's background, keyed where it has none.
   Box e;
   TXMLWebComponent& empty = *e.c;
   empty.SetWidth(50);
-  empty.SetHeight(50);
-  EXPECT_FALSE(SaveTextBoxAsImage(&empty, dir.filePath(QStringLiteral("none.gif"))));
+  empty.SetHeight(30);
+  const QString none = dir.filePath(QStringLiteral("none.gif"));
+  ASSERT_TRUE(SaveTextBoxAsImage(&empty, none));
+  EXPECT_EQ(QImage(none).size(), QSize(50, 30));
+  EXPECT_EQ(qAlpha(QImage(none).pixel(25, 15)), 0);
+  empty.SetAttr(QStringLiteral("bgcolor"), QStringLiteral("#0000FF"));
+  ASSERT_TRUE(SaveTextBoxAsImage(&empty, none));
+  EXPECT_EQ(QImage(none).pixel(25, 15), qRgb(0, 0, 255));
+  // No size: nothing is written.
   box.SetHeight(0);
   EXPECT_FALSE(SaveTextBoxAsImage(&box, dir.filePath(QStringLiteral("flat.gif"))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("flat.gif"))));
@@ -222,6 +229,35 @@ TEST_F(TextBoxExportTest, PageShowsTheTextBoxAsItsPicture) {
   ASSERT_FALSE(gif.isNull()) << src.toStdString();
   EXPECT_EQ(gif.size(), QSize(120, 30));
   EXPECT_GT(inkOf(gif), 30);
+}
+
+// A box published as a picture that holds no document yet (never edited)
+// exports without an error: its page shows the box's empty picture.
+TEST_F(TextBoxExportTest, ABoxWithNoDocumentExportsItsEmptyPicture) {
+  TXMLWebSite site;
+  site.NewSite();
+  CurrentSite = &site;
+  TXMLWebPage* page = site.GetPageAt(0);
+  auto made = page->NewComponent(ckText);
+  TXMLWebComponent* box = made.get();
+  box->SetWidth(70);
+  box->SetHeight(25);
+  box->SetAttr(QStringLiteral("savetopic"), QStringLiteral("1"));
+  box->SetAttr(QStringLiteral("bgcolor"), QStringLiteral("#FFFF00"));
+  box->SetAttr(QStringLiteral("filename"), QStringLiteral("blank"));
+  page->AddComponent(std::move(made));
+  ASSERT_TRUE(box->GetRvf().isEmpty());
+
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir(QStringLiteral("out"));
+  ASSERT_TRUE(PublishSite(&site, &job, true)) << job.Errors().join('\n').toStdString();
+  EXPECT_TRUE(job.Errors().isEmpty());
+  const QString html = QString::fromUtf8(readFile(job.OutputFolder + page->GetFileName()));
+  EXPECT_TRUE(html.contains(QStringLiteral("src=\"images/blank.gif\""))) << html.toStdString();
+  const QImage gif(job.OutputFolder + QStringLiteral("images/blank.gif"));
+  ASSERT_FALSE(gif.isNull());
+  EXPECT_EQ(gif.size(), QSize(70, 25));
+  EXPECT_EQ(gif.pixel(35, 12), qRgb(255, 255, 0));
 }
 
 }  // namespace
