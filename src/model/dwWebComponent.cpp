@@ -9,6 +9,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
+#include "platform/Metafile.h"
 
 namespace tavolin {
 
@@ -284,9 +285,15 @@ const QImage* TXMLWebComponent::GetPicture() {
     pictureLoaded_ = true;
     pictureSrc_ = src;
     auto image = std::make_unique<QImage>();
-    // Read from the site's folder (never the working folder), and only a regular file.
+    // Read from the site's folder (never the working folder), and only a
+    // regular file; a metafile is drawn at its own size.
     const QString path = ResolveSiteReference(src, ReferenceFolder());
-    if (!path.isEmpty() && IsRegularFile(path) && image->load(path) && !image->isNull())
+    if (!path.isEmpty() && IsRegularFile(path)) {
+      const QByteArray metafile = ReadMetafileFile(path);
+      if (!metafile.isEmpty()) *image = RenderMetafile(metafile);
+      else image->load(path);
+    }
+    if (!image->isNull())
       picture_ = std::move(image);
     else
       picture_.reset();

@@ -1,5 +1,8 @@
 #include "platform/Metafile.h"
 
+#include "platform/FileUtil.h"
+
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -1611,6 +1614,22 @@ QImage RenderMetafile(const QByteArray& data, QSize size) {
     player.run();
   }
   return image;
+}
+
+bool IsMetafileFile(const QString& path) {
+  if (path.isEmpty() || !IsRegularFile(path)) return false;
+  QFile f(path);
+  if (f.size() > kMetafileMaxFileBytes || !f.open(QIODevice::ReadOnly)) return false;
+  return LooksLikeMetafile(f.read(64));
+}
+
+QByteArray ReadMetafileFile(const QString& path) {
+  if (!IsMetafileFile(path)) return {};
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QByteArray data = f.read(kMetafileMaxFileBytes);
+  if (ReadMetafileHeader(data).kind == MetafileKind::None) return {};
+  return data;
 }
 
 }  // namespace tavolin

@@ -12,6 +12,7 @@
 #include <QSize>
 
 class QPainter;
+class QString;
 
 namespace tavolin {
 
@@ -31,6 +32,8 @@ inline constexpr int kMetafileMaxSide = 4096;
 inline constexpr int kMetafileMaxRecords = 1000000;
 inline constexpr qint64 kMetafileMaxPoints = 8000000;
 inline constexpr qint64 kMetafileMaxBitmapPixels = 64LL * 1024 * 1024;
+// Larger files are not taken as metafiles.
+inline constexpr qint64 kMetafileMaxFileBytes = 64LL * 1024 * 1024;
 
 // Whether the data starts as a metafile does (no further checks).
 bool LooksLikeMetafile(const QByteArray& data);
@@ -43,6 +46,12 @@ MetafileHeader ReadMetafileHeader(const QByteArray& data);
 // it; the painter's state is left as it was. False when the data is not a
 // playable metafile.
 bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target);
+
+// Whether the file is a regular one of at most kMetafileMaxFileBytes that
+// starts as a metafile does (only its first bytes are read).
+bool IsMetafileFile(const QString& path);
+// The bytes of such a file whose header can be played; empty otherwise.
+QByteArray ReadMetafileFile(const QString& path);
 
 // The picture drawn over transparent pixels, at `size` (its own size when
 // empty). Null when it cannot be played.

@@ -14,12 +14,8 @@
 namespace tavolin {
 
 QString MetafileAsPng(const QString& local) {
-  constexpr qint64 kMaxMetafileBytes = 64LL * 1024 * 1024;
-  const QString path = NormalizeLocalPath(local);
-  if (path.isEmpty() || !IsRegularFile(path) || QFileInfo(path).size() > kMaxMetafileBytes) return QString();
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || !LooksLikeMetafile(f.peek(64))) return QString();
-  const QByteArray data = f.read(kMaxMetafileBytes);
+  const QByteArray data = ReadMetafileFile(NormalizeLocalPath(local));
+  if (data.isEmpty()) return QString();
   const QString png = TempFolder + QStringLiteral("metafile-") +
                       QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().left(20)) +
                       QStringLiteral(".png");

@@ -1,10 +1,12 @@
 #include "publish/PreviewBuilder.h"
 
+#include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileCache.h"
 #include "platform/FileUtil.h"
+#include "platform/Metafile.h"
 #include "platform/ParallelRun.h"
 #include "platform/Folders.h"
 #include "publish/PublishUtil.h"
@@ -138,6 +140,51 @@ QString FileStamp(const QString& stored) {
          QString::number(qint64(st.st_mtim.tv_nsec)) + QLatin1Char(',') + QString::number(quint64(st.st_ino));
 }
 
+// An image object draws a picture of its own when it is turned or mirrored,
+// or when its file is a metafile, which browsers do not show.
+bool DrawsImage(const TXMLWebComponent* c, bool metafile) {
+  return (c->IsTransformed() || metafile) && IsRegularFile(NormalizeLocalPath(Attr(c, "src")));
+}
+
+// The extension of that picture: a metafile becomes a drawn picture of the
+// program's format for them, a turned picture keeps its file's format.
+QString ImageDrawingExt(const TXMLWebComponent* c, bool metafile) {
+  return metafile ? PictureExt : DotExt(Attr(c, "src"));
+}
+
+// Draws that picture into the file it is given; everything it needs is read
+// from the object here, so it may run on another thread. A metafile that is
+// not turned is drawn at the size the object shows it (its own size when the
+// object has none); a turned one at its own size, turned as other pictures.
+std::function<bool(const QString&)> ImageDrawer(TXMLWebComponent* c, bool metafile) {
+  const QString src = Attr(c, "src");
+  const int angle = c->GetAttrInt(QStringLiteral("angle"));
+  const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
+  if (metafile && angle == 0 && mirror == 0) {
+    const QByteArray data = ReadMetafileFile(NormalizeLocalPath(src));
+    if (data.isEmpty()) return {};
+    const int border = c->GetAttrInt(QStringLiteral("borderstyle")) != 0 ? c->GetAttrInt(QStringLiteral("borderwidth")) : 0;
+    QSize size(c->GetWidth() - 2 * border, c->GetHeight() - 2 * border);
+    if (size.width() <= 0 || size.height() <= 0) size = QSize();
+    return [data, size](const QString& file) {
+      const QImage image = RenderMetafile(data, size);
+      return !image.isNull() && SavePicture(image, file, PictureFormatFromExt(file));
+    };
+  }
+  const QImage* pic = c->GetPicture();
+  if (!pic) return {};
+  PictureFormat format = PictureFormat::Unknown;
+  if (!metafile) {
+    format = PictureFormatOfFile(src);
+    if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
+  }
+  return [picture = *pic, mirror, angle, format](const QString& file) {
+    int w = 0, h = 0;
+    const PictureFormat to = format == PictureFormat::Unknown ? PictureFormatFromExt(file) : format;
+    return RotateGraphicToFile(mirror != 0, angle, picture, to, file, &w, &h);
+  };
+}
+
 }  // namespace
 
 void RestoreScriptPicture(TXMLWebComponent* c, const QString& folder) {
@@ -196,6 +243,11 @@ QString DrawingKey(const TXMLWebComponent* c) {
       key += DotExt(Attr(c, "src")).toLower();
       key += QChar(0x1F);
       key += FileStamp(Attr(c, "src"));
+      // The format a metafile is drawn in; a turned picture keeps its own.
+      if (IsMetafilePicture(c)) {
+        key += QChar(0x1F);
+        key += PictureExt.toLower();
+      }
       break;
     case ckArtText:
       key += QStringLiteral(".gif");
@@ -319,9 +371,10 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
           (kind == ckShape && c->GetAttrInt(QStringLiteral("fillstyle")) > 0)) {
         prefix = QStringLiteral("shape");
         ext = PictureExt;
-      } else if (kind == ckImage && c->IsTransformed() && IsRegularFile(NormalizeLocalPath(Attr(c, "src")))) {
+      } else if (const bool metafile = kind == ckImage && IsMetafilePicture(c);
+                 kind == ckImage && DrawsImage(c, metafile)) {
         prefix = QStringLiteral("img");
-        ext = DotExt(Attr(c, "src"));
+        ext = ImageDrawingExt(c, metafile);
       } else {
         continue;
       }
@@ -501,22 +554,15 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
         job.c = c;
         switch (c->GetType()) {
           case ckImage: {
-            const int angle = c->GetAttrInt(QStringLiteral("angle"));
-            const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
-            const QString src = Attr(c, "src");
-            if ((angle == 0 && mirror == 0) || !IsRegularFile(NormalizeLocalPath(src))) continue;
+            const bool metafile = IsMetafilePicture(c);
+            if (!DrawsImage(c, metafile)) continue;
             if (IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
             if (drawPreviews) {
-              const QImage* pic = c->GetPicture();
-              if (!pic) continue;
-              PictureFormat format = PictureFormatOfFile(src);
-              if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
-              job.draw = [picture = *pic, mirror, angle, format](const QString& file, QByteArray*) {
-                int w = 0, h = 0;
-                return RotateGraphicToFile(mirror != 0, angle, picture, format, file, &w, &h);
-              };
+              auto draw = ImageDrawer(c, metafile);
+              if (!draw) continue;
+              job.draw = [draw](const QString& file, QByteArray*) { return draw(file); };
             }
-            job.name = freshName(QStringLiteral("img"), DotExt(src));
+            job.name = freshName(QStringLiteral("img"), ImageDrawingExt(c, metafile));
             break;
           }
           case ckShape:
@@ -620,20 +666,16 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
   const int kind = c->GetType();
   switch (kind) {
     case ckImage: {
-      const int angle = c->GetAttrInt(QStringLiteral("angle"));
-      const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
-      const QString src = Attr(c, "src");
-      if ((angle == 0 && mirror == 0) || !IsRegularFile(NormalizeLocalPath(src))) break;
+      const bool metafile = IsMetafilePicture(c);
+      if (!DrawsImage(c, metafile)) break;
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
-      const QString name = GenerateName(folder, QStringLiteral("img"), DotExt(src));
+      // A metafile that cannot be played keeps the file it names.
+      if (metafile && ReadMetafileFile(NormalizeLocalPath(Attr(c, "src"))).isEmpty()) break;
+      const QString name = GenerateName(folder, QStringLiteral("img"), ImageDrawingExt(c, metafile));
       c->SetAttr(QStringLiteral("previewfile"), name);
       MakeDrawing(c, name, [&](const QString& file) {
-        const QImage* pic = c->GetPicture();
-        if (!pic) return false;
-        PictureFormat format = PictureFormatOfFile(src);
-        if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
-        int w = 0, h = 0;
-        return RotateGraphicToFile(mirror != 0, angle, *pic, format, file, &w, &h);
+        const auto draw = ImageDrawer(c, metafile);
+        return draw && draw(file);
       });
       break;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/dwModelUtil.h"
+#include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -255,17 +256,25 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
           r->SaveTextAsImage(c, TempFolder + attr("filename") + S(".gif"));
         }
         break;
-      case ckImage:
+      case ckImage: {
+        // A metafile goes to pages as the picture it draws at the object's
+        // size (or turned), made here when the editor has not made it yet.
+        const bool metafile = IsMetafilePicture(c);
+        if (metafile && render && !IsDrawingCurrent(c, attr("previewfile")))
+          TPreviewBuilder().BuildComponentPreview(c, TempFolder);
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
           const QString preview = NormalizeLocalPath(attr("previewfile"));
           QString temp = attr("previewfile");
-          if (render && r && IsRegularFile(preview)) {
-            const QString made = GenerateName(TempFolder, S("img"), extOf(attr("src")));
+          if (metafile && !c->IsTransformed()) {
+            // Drawn at the object's size already.
+          } else if (render && r && IsRegularFile(preview)) {
+            const QString made = GenerateName(TempFolder, S("img"), extOf(metafile ? preview : attr("src")));
             if (r->ResamplePicture(preview, c->GetWidth(), c->GetHeight(), made)) temp = made;
           }
           c->SetAttr(S("tempfile"), temp);
         }
         break;
+      }
       case ckShape:
         // Without a renderer the shape keeps the picture it already names.
         if (attrInt("fillstyle") == 0 && r) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/AlphaPixels.h"
+#include "platform/Metafile.h"
 #include "platform/ParallelRun.h"
 
 #if defined(__SSE2__)
@@ -658,7 +659,16 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
                              const QString& fileName, int* width, int* height) {
   QImage img;
   PictureFormat format = PictureFormat::Unknown;
-  if (!LoadPicture(sourceFile, &img, nullptr, &format)) return false;
+  const QByteArray metafile = ReadMetafileFile(sourceFile);
+  if (!metafile.isEmpty()) {
+    // Browsers show no metafiles: the turned drawing takes the format its
+    // name asks for, a PNG or a GIF.
+    img = RenderMetafile(metafile);
+    format = PictureFormatFromExt(fileName);
+    if (img.isNull() || (format != PictureFormat::Png && format != PictureFormat::Gif)) return false;
+  } else if (!LoadPicture(sourceFile, &img, nullptr, &format)) {
+    return false;
+  }
   return RotateGraphicToFile(mirror, angle, img, format, fileName, width, height);
 }
 

@@ -13,7 +13,11 @@
 
 #include <unistd.h>
 
+#include "common/MetafileBuilder.h"
 #include "common/TestEnv.h"
+#include "model/ObjectPictures.h"
+#include "model/dwWebComponent.h"
+#include "platform/XmlDom.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
@@ -631,6 +635,52 @@ TEST(Pictures, PictureSize) {
   w = h = 0;
   EXPECT_FALSE(GetPictureSize(dir + "missing.gif", w, h));
   EXPECT_EQ(w, 50);
+}
+
+// A picture object may show metafiles: their size is their drawing's at 96
+// dpi, and the object's picture is that drawing. Other readers of picture
+// sizes take none.
+TEST(Pictures, ObjectPicturesTakeMetafiles) {
+  const QString dir = test::makeTempDir("objpic");
+  // 1.5 x 0.5 inches; black on the left half.
+  writeBytes(dir + "a.wmf",
+             test::WmfBuilder(true, QRect(0, 0, 1500, 500), 1000).solidBrush(0, 0).rectangle(0, 0, 750, 500).bytes());
+  writeBytes(dir + "b.emf", test::EmfBuilder(QRect(0, 0, 2540, 5080)).solidBrush(0, 1).rectangle(0, 0, 48, 192).bytes());
+  QImage img(7, 3, QImage::Format_ARGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(dir + "p.png"));
+  writeBytes(dir + "cut.wmf", QByteArray::fromHex("d7cdc69a"));
+  struct Case {
+    const char* file;
+    bool read;
+    int w, h;
+    bool asPicture;  // GetPictureSize reads it too
+  };
+  for (const Case& tc : {Case{"a.wmf", true, 144, 48, false}, Case{"b.emf", true, 96, 192, false},
+                         Case{"p.png", true, 7, 3, true}, Case{"cut.wmf", false, 50, 50, false},
+                         Case{"missing.emf", false, 50, 50, false}}) {
+    SCOPED_TRACE(tc.file);
+    int w = 0, h = 0;
+    EXPECT_EQ(GetObjectPictureSize(dir + tc.file, w, h), tc.read);
+    EXPECT_EQ(QSize(w, h), QSize(tc.w, tc.h));
+    EXPECT_EQ(GetPictureSize(dir + tc.file, w, h), tc.asPicture);
+  }
+
+  TXMLWebComponent c;
+  XmlDocument doc;
+  doc.loadXml(QByteArray("<Component type=\"3\"/>"));
+  c.SetNode(doc.documentElement());
+  c.SetAttr("src", dir + "a.wmf");
+  EXPECT_TRUE(IsMetafilePicture(&c));
+  const QImage* drawn = c.GetPicture();
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_EQ(drawn->size(), QSize(144, 48));
+  EXPECT_EQ(qGray(drawn->pixel(30, 24)), 0);
+  EXPECT_EQ(qAlpha(drawn->pixel(110, 24)), 0);
+  c.SetAttr("src", dir + "p.png");
+  EXPECT_FALSE(IsMetafilePicture(&c));
+  ASSERT_NE(c.GetPicture(), nullptr);
+  EXPECT_EQ(c.GetPicture()->size(), QSize(7, 3));
 }
 
 TEST(Pictures, GridTile) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -312,4 +314,41 @@ TEST(Metafile, HostileRecordsAreRefused) {
   expectUpperLeft(drawn(EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 48, 48).raw(longRecord).rectangle(50, 50, 96, 96)
                             .bytes()),
                   "record longer than the file");
+}
+
+// Files named by the user: a metafile by its first bytes, whatever its
+// name; its bytes only when its header can be played.
+TEST(Metafile, FilesAreKnownByTheirContent) {
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    return f.fileName();
+  };
+  const QByteArray wmf = WmfBuilder().solidBrush(0, 0).rectangle(0, 0, 500, 500).bytes();
+  const QByteArray emf = EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 48, 48).bytes();
+  QByteArray cut = wmf;
+  cut.truncate(24);
+  struct Case {
+    QString path;
+    bool looks;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {write("a.wmf", wmf), true, wmf},
+      {write("b.emf", emf), true, emf},
+      {write("named.png", wmf), true, wmf},
+      {write("cut.wmf", cut), true, {}},
+      {write("photo.wmf", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x')), false, {}},
+      {write("empty.emf", {}), false, {}},
+      {dir.filePath("missing.wmf"), false, {}},
+      {dir.path(), false, {}},
+      {QString(), false, {}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.path.toStdString());
+    EXPECT_EQ(IsMetafileFile(tc.path), tc.looks);
+    EXPECT_EQ(ReadMetafileFile(tc.path), tc.bytes);
+  }
 }

@@ -17,6 +17,7 @@
 #include "editor/window/wHint.h"
 #include "editor/window/wEditMain.h"
 #include "model/cwUndoRedo.h"
+#include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
@@ -235,7 +236,7 @@ bool TfrmEditMain::changePicture(TXMLWebComponent* c) {
       EditorDialogs().files->getOpenFileName(this, QString(), preset, PictureFileFilter());
   if (file.isEmpty()) return false;
   int width = 0, height = 0;
-  if (!GetPictureSize(file, width, height)) return false;
+  if (!GetObjectPictureSize(file, width, height)) return false;
 
   auto item = std::make_unique<WItemComponent>(c->GetId());
   const auto record = [&](const char* name, const QString& value) {

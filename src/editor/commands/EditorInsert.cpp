@@ -26,6 +26,7 @@
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
+#include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
@@ -44,6 +45,10 @@ namespace {
 
 const QString kNewText = QStringLiteral("Double click to edit text");
 const QString kPictureFilter = PictureFileFilter();
+const QString kWebPictureFilter = QStringLiteral(
+    "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico);;CompuServe GIF Image (*.gif);;"
+    "Portable Network Graphics (*.png);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;"
+    "Bitmaps (*.bmp);;Icons (*.ico)");
 
 // Re-seeded from the clock for every command.
 QRandomGenerator clockRandom() {
@@ -60,6 +65,9 @@ const QSet<QString>& pictureExtensions() {
       s.insert(QString::fromLatin1(f).toLower());
     s.insert(QStringLiteral("jpg"));
     s.insert(QStringLiteral("jpeg"));
+    // Picture objects show metafiles as the pictures they draw.
+    s.insert(QStringLiteral("wmf"));
+    s.insert(QStringLiteral("emf"));
     return s;
   }();
   return set;
@@ -254,7 +262,7 @@ void TfrmEditMain::actInsertImageExecute() {
   ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
   for (const QString& file : files) {
     TwImageInfo info;
-    if (!GetPictureSize(file, info.Width, info.Height)) continue;
+    if (!GetObjectPictureSize(file, info.Width, info.Height)) continue;
     info.FileName = file;
     QRandomGenerator random = clockRandom();
     const int x = int(random.bounded(200));
@@ -280,7 +288,7 @@ int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
   for (const QString& file : files) {
     if (!isPictureName(file)) continue;
     TwImageInfo info;
-    if (!GetPictureSize(file, info.Width, info.Height)) continue;
+    if (!GetObjectPictureSize(file, info.Width, info.Height)) continue;
     info.FileName = file;
     // However large, the picture is placed with its size and the pages show
     // the file itself; only commands that decode it refuse one too large.
@@ -297,8 +305,9 @@ std::unique_ptr<TXMLWebComponent> TfrmEditMain::NewFormField(int kind) {
   int pictureWidth = 50, pictureHeight = 50;
   QString pictureFile;
   if (kind == ffImage) {
+    // The button's file goes to pages as it is: only pictures browsers show.
     const QString file =
-        EditorDialogs().files->getOpenFileName(this, QString(), ImagePath, kPictureFilter);
+        EditorDialogs().files->getOpenFileName(this, QString(), ImagePath, kWebPictureFilter);
     if (file.isEmpty()) return nullptr;
     ImagePath = QFileInfo(file).absolutePath() + QLatin1Char('/');
     if (GetPictureSize(file, pictureWidth, pictureHeight))

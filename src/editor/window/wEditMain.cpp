@@ -41,6 +41,7 @@
 #include "editor/window/FileDialogs.h"
 #include "model/cwMruManager.h"
 #include "model/cwUndoRedo.h"
+#include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
@@ -1386,6 +1387,8 @@ DesignElement* TfrmEditMain::AddComponentElements(TXMLWebComponent* c) {
   content->setStyle(QStringLiteral("position"), QStringLiteral("absolute"));
   // The rendered box must equal the rectangle, borders included.
   content->setStyle(QStringLiteral("boxSizing"), QStringLiteral("border-box"));
+  // The view shows no metafile: a picture object shows the picture it draws.
+  if ((c->GetType() & 0x7F) == ckImage && IsMetafilePicture(c)) BuildComponentPreview(c, workingFolder_);
   content->setInnerHTML(ComponentToDesignHtml(c));
   const QString bg = c->GetAttr(QStringLiteral("bgcolor"));
   if (!bg.isEmpty()) content->setStyle(QStringLiteral("backgroundColor"), bg);
@@ -1539,14 +1542,16 @@ void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChange
     }
   }
   const int kind = c->GetType() & 0x7F;
+  // A metafile is drawn at the size its object shows it.
+  const bool metafile = kind == ckImage && (refresh || sizeChanged) && IsMetafilePicture(c);
   if (content && (refresh || (sizeChanged && (kind == ckShape || kind == ckRoundRect ||
-                                             kind == ckEllipse)))) {
+                                             kind == ckEllipse || metafile)))) {
     // Drawn pictures: the file the object names serves unless it is gone or
     // is the drawing made for attributes the object no longer has.
     if (kind == ckShape || kind == ckRoundRect || kind == ckEllipse || kind == ckArtText ||
         kind == ckImage) {
       const QString named = c->GetAttr(QStringLiteral("previewfile"));
-      if (!QFileInfo(named).isFile() ||
+      if (metafile || !QFileInfo(named).isFile() ||
           (c->GetDrawnFile() == named && c->GetDrawnKey() != DrawingKey(c)))
         BuildComponentPreview(c, workingFolder_);
     }

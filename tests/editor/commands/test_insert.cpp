@@ -23,7 +23,9 @@
 #include <memory>
 
 #include "editor/EditorTestUtil.h"
+#include "common/MetafileBuilder.h"
 #include "common/TestEnv.h"
+#include "editor/output/EditorSiteOutput.h"
 #include "editor/design/DesignDocument.h"
 #include "editor/design/DesignView.h"
 #include "editor/window/EditorDialogs.h"
@@ -38,6 +40,8 @@
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
 #include "platform/PictureFile.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/textbox/RVTextBoxStore.h"
 
@@ -441,6 +445,107 @@ TEST(InsertCommands, APictureTooLargeToDecodeIsPlacedLikeAnyOther) {
   EXPECT_FALSE(LoadPicture(huge, &image, &error));
   EXPECT_EQ(error, PictureTooLargeText(10000, 10000));
   EXPECT_TRUE(error.startsWith("The picture is too large to be opened: 10000 x 10000 pixels"));
+}
+
+// Windows metafiles inserted as pictures: placed at their size, shown in
+// the design view as the picture they draw (a file its browser reads), drawn
+// again when the object is sized, and exported as that picture.
+TEST(InsertCommands, MetafilePicturesShowTheirDrawingInTheViewAndTheExport) {
+  InsertFixture f;
+  struct KeepExt {
+    QString old = PictureExt;
+    ~KeepExt() { PictureExt = old; }
+  } keepExt;
+  PictureExt = ".png";
+  // The drawing pieces, installed as the program installs them.
+  struct Renderer : TPictureRenderer {
+    bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+  } renderer;
+  RegisterPreviewBuilder();
+  SetPublishRenderer(&renderer);
+  struct Uninstall {
+    ~Uninstall() { SetPublishRenderer(nullptr); }
+  } uninstall;
+  // 2 x 1 inches, black on the left half.
+  const QString wmf = f.dir + "chart.wmf", emf = f.dir + "plan.emf";
+  for (const auto& [path, bytes] :
+       {std::pair{wmf, test::WmfBuilder(true, QRect(0, 0, 2000, 1000), 1000).solidBrush(0, 0).rectangle(0, 0, 1000, 1000).bytes()},
+        std::pair{emf, test::EmfBuilder(QRect(0, 0, 5080, 2540)).solidBrush(0, 1).rectangle(0, 0, 96, 96).bytes()}}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  const auto darkShare = [](const QImage& img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += qAlpha(img.pixel(x, y)) > 128 && qGray(img.pixel(x, y)) < 64;
+    return double(n) / (r.width() * r.height());
+  };
+  // The picture shows the drawing at w x h: black left, nothing right.
+  const auto showsDrawing = [&](const QString& file, int w, int h) {
+    QImage img;
+    if (!LoadPicture(file, &img) || img.size() != QSize(w, h)) return false;
+    return darkShare(img, QRect(2, 2, w / 2 - 4, h - 4)) > 0.95 &&
+           darkShare(img, QRect(w / 2 + 2, 2, w / 2 - 4, h - 4)) == 0.0;
+  };
+  const int count = f.page()->GetComponentCount();
+  f.dialogs->answer = {wmf, emf};
+  f.editor->actInsertImageExecute();
+  ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
+  TXMLWebComponent* objects[] = {f.page()->GetComponent(count), f.page()->GetComponent(count + 1)};
+  DesignView* view = f.editor->designView();
+  view->resize(900, 700);
+  view->show();
+  ASSERT_TRUE(test::waitForView(view));
+  for (TXMLWebComponent* c : objects) {
+    SCOPED_TRACE(c->GetAttr("src").toStdString());
+    EXPECT_EQ(c->GetType(), ckImage);
+    EXPECT_EQ(QSize(c->GetWidth(), c->GetHeight()), QSize(192, 96));
+    EXPECT_EQ(c->GetAttrInt("originwidth"), 192);
+    const QString shown = c->GetAttr("previewfile");
+    EXPECT_NE(shown, c->GetAttr("src"));
+    EXPECT_TRUE(showsDrawing(shown, 192, 96)) << shown.toStdString();
+    EXPECT_TRUE(f.doc->getElementById(c->GetId())->innerHTML().contains(QFileInfo(shown).fileName()));
+    // The design view's browser reads that picture.
+    const QString script = "(function(){var m=document.getElementById('" + c->GetId() +
+                           "').querySelector('img');return m && m.complete ? m.naturalWidth : -1;})()";
+    int width = -1;
+    test::waitFor([&] { return (width = test::evalInView(view, script).toInt()) > 0; }, 10000);
+    EXPECT_EQ(width, 192);
+  }
+  // Dropped, the same.
+  EXPECT_EQ(f.editor->DropPictureFiles({emf}, QPoint(5, 5)), 1);
+  EXPECT_TRUE(showsDrawing(f.newest()->GetAttr("previewfile"), 192, 96));
+  f.editor->actUndoExecute();
+  ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
+
+  // Sized: drawn again at the new size, and back with an undo.
+  f.editor->ClearSelection();
+  for (TXMLWebComponent* c : objects) f.editor->SelectElement(f.doc->getElementById("CMP-" + c->GetId()));
+  f.editor->SizeSelection(3, 3, 300, 100);
+  for (TXMLWebComponent* c : objects) {
+    SCOPED_TRACE(c->GetAttr("src").toStdString());
+    ASSERT_EQ(QSize(c->GetWidth(), c->GetHeight()), QSize(300, 100));
+    EXPECT_TRUE(showsDrawing(c->GetAttr("previewfile"), 300, 100));
+  }
+  f.editor->actUndoExecute();
+  for (TXMLWebComponent* c : objects) EXPECT_TRUE(showsDrawing(c->GetAttr("previewfile"), 192, 96));
+  f.editor->actRedoExecute();
+
+  // The exported page shows the drawings.
+  const QString out = test::makeTempDir("metaexport");
+  QString report;
+  ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+  QFile page(out + f.page()->GetFileName());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  for (const char* name : {"chart", "plan"}) {
+    SCOPED_TRACE(name);
+    const QString src = QStringLiteral("images/%1.png").arg(QLatin1String(name));
+    EXPECT_TRUE(html.contains("src=\"" + src + "\"")) << html.toStdString();
+    EXPECT_TRUE(showsDrawing(out + src, 300, 100));
+  }
+  EXPECT_FALSE(html.contains(".wmf") || html.contains(".emf")) << html.toStdString();
 }
 
 TEST(InsertCommands, APictureAsBackgroundIsOneBodyStepAndTheSameOneAgainChangesNothing) {
