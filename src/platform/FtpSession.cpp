@@ -179,6 +179,8 @@ class CurlFtpSession final : public FtpSession {
   qint64 uploadSize_ = 0;
   QByteArray received_;
   curl_slist* postQuote_ = nullptr;
+  // A request has gone over the connection since open().
+  bool reused_ = false;
 };
 
 int CurlFtpSession::debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* p) {
@@ -321,11 +323,20 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
     curl_easy_setopt(curl_, CURLOPT_NOBODY, op == Op::Probe ? 1L : 0L);
   }
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, postQuote_);
+  // Lines a server sent beyond its answer wait in libcurl's reply cache, and
+  // libcurl (before 8.6) reads them on the next request through a pointer into
+  // the previous request's freed buffer. A command sent first gives its reader
+  // the current buffer; "*": a refused NOOP does not fail the request.
+  curl_slist* noop = reused_ ? curl_slist_append(nullptr, "*NOOP") : nullptr;
+  curl_easy_setopt(curl_, CURLOPT_QUOTE, noop);
   errorBuffer_[0] = 0;
   lastReply_ = 0;
   received_.clear();
   const CURLcode rc = run();
   lastCode_ = rc;
+  reused_ = true;
+  curl_easy_setopt(curl_, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(noop);
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
   if (postQuote_) {
     curl_slist_free_all(postQuote_);
@@ -349,6 +360,7 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
   authSent_ = false;
   lastError_.clear();
   settings_ = settings;
+  reused_ = false;
   dir_.clear();
   absolute_ = false;
   if (!isPlainHost(settings.host)) return fail(QStringLiteral("Invalid host name"));

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <QElapsedTimer>
 
+#include <cstring>
 #include <future>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -319,6 +322,113 @@ TEST(FtpSession, HangingServerIsLeftByStopOrTimeout) {
     EXPECT_EQ(session->wasAborted(), c.stop);
     if (!c.stop) {
       EXPECT_FALSE(session->lastError().isEmpty());
+    }
+  }
+}
+
+// A server that answers each command from a table, on 127.0.0.1, for one
+// control connection; `extra` follows the answer to CWD.
+class TableServer {
+ public:
+  explicit TableServer(QByteArray extra) : extra_(std::move(extra)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listener_, 1) == 0 &&
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~TableServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+    lastSent = sent_;
+  }
+  int port() const { return port_; }
+  // Every line the last server sent, once it has gone.
+  static inline QSet<QString> lastSent;
+
+ private:
+  void say(int fd, const QByteArray& text) {
+    for (const QByteArray& line : text.split('\n'))
+      if (!line.isEmpty()) sent_.insert(QString::fromUtf8(line).trimmed());
+    ::send(fd, text.constData(), size_t(text.size()), MSG_NOSIGNAL);
+  }
+  void serve() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    say(fd, "220 ready\r\n");
+    QByteArray pending;
+    char buf[1024];
+    for (;;) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      pending.append(buf, n);
+      qsizetype nl;
+      while ((nl = pending.indexOf('\n')) >= 0) {
+        const QByteArray verb = pending.left(nl).trimmed().split(' ').value(0).toUpper();
+        pending.remove(0, nl + 1);
+        if (verb == "USER") say(fd, "331 password please\r\n");
+        else if (verb == "PASS") say(fd, "230 logged in\r\n");
+        else if (verb == "PWD") say(fd, "257 \"/\"\r\n");
+        else if (verb == "CWD") say(fd, "250 folder changed\r\n" + extra_);
+        else if (verb == "MKD") say(fd, "257 folder made\r\n");
+        else if (verb == "NOOP") say(fd, "200 still here\r\n");
+        else if (verb == "QUIT") say(fd, "221 bye\r\n");
+        else say(fd, "500 not here\r\n");
+      }
+    }
+    ::close(fd);
+  }
+
+  QByteArray extra_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  QSet<QString> sent_;
+};
+
+// Lines a server sends beyond its answer wait in libcurl's reply cache until
+// the next request: they are read from memory the session still owns, so the
+// log shows only lines the server sent, and the session carries on.
+TEST(FtpSession, LinesBeyondAnAnswerAreReadSafely) {
+  for (const QByteArray& extra : {QByteArray("250 and one more\r\n"), QByteArray("junk\r\n250 again\r\n")}) {
+    SCOPED_TRACE(extra.constData());
+    Logged log;
+    auto server = std::make_unique<TableServer>(extra);
+    ASSERT_GT(server->port(), 0);
+    {
+      auto session = createFtpSession();
+      log.attach(*session);
+      FtpSettings s;
+      s.host = QStringLiteral("127.0.0.1");
+      s.port = server->port();
+      s.userName = QStringLiteral("user");
+      s.password = kPassword;
+      s.timeoutSeconds = 2;
+      ASSERT_TRUE(session->open(s)) << log.text().toStdString();
+      EXPECT_TRUE(session->changeDir(QStringLiteral("www"))) << log.text().toStdString();
+      // The program's own work between two requests takes freed memory of
+      // the request's size and fills it.
+      std::vector<std::unique_ptr<char[]>> work;
+      for (int i = 0; i < 8; ++i) {
+        work.emplace_back(new char[16385]);
+        std::memset(work.back().get(), 'Z', 16385);
+      }
+      (void)session->makeDir(QStringLiteral("images"));
+      work.clear();
+      (void)session->changeDir(QStringLiteral("images"));
+      session->quit();
+    }
+    server.reset();  // its thread has ended: what it sent is complete
+    const QSet<QString> sent = TableServer::lastSent;
+    for (const QString& line : log.lines) {
+      if (line.startsWith(QLatin1String("< "))) {
+        EXPECT_TRUE(sent.contains(line.mid(2).trimmed())) << line.left(200).toStdString();
+      }
     }
   }
 }
