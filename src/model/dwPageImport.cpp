@@ -592,7 +592,9 @@ class HtmlImport {
 };
 
 void HtmlImport::computeTextOnly() {
-  const QStringList& never = TextNodeTags();
+  // Asked once for every element: a hash, however long the list.
+  const QStringList& tags = TextNodeTags();
+  const QSet<QString> never(tags.begin(), tags.end());
   // Children follow their parents: from the end, each child is known first.
   for (auto it = doc_.elements.rbegin(); it != doc_.elements.rend(); ++it) {
     const THtmlElement* e = it->get();

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrl>
 
 #include <chrono>
@@ -60,7 +61,7 @@ std::function<bool(const QUrl&)>& urlOpener() {
 
 struct TransferModeList {
   bool loaded = false;
-  QStringList extensions;
+  QSet<QString> extensions;  // asked once for every file sent
 };
 TransferModeList& transferModeList() {
   static TransferModeList list;
