@@ -30,6 +30,7 @@
 #include "forms/objects/wEditorParams.h"
 #include "forms/objects/wShapeFillEffect.h"
 #include "model/cwUndoRedo.h"
+#include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
@@ -51,6 +52,10 @@ const char* const kRealMediaFilter = "Real Media Files (*.ra *.rm *.ram);;All Fi
 const char* const kPictureFilter =
     "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico);;CompuServe GIF Image (*.gif);;"
     "Portable Network Graphics (*.png);;JPEG Image File (*.jpg *.jpeg);;Bitmaps (*.bmp);;All Files (*)";
+const char* const kObjectPictureFilter =
+    "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;CompuServe GIF Image (*.gif);;"
+    "Portable Network Graphics (*.png);;JPEG Image File (*.jpg *.jpeg);;Bitmaps (*.bmp);;"
+    "Windows Metafiles (*.emf *.wmf);;All Files (*)";
 
 
 // Decimal text that is an integer, or nothing.
@@ -645,10 +650,15 @@ void TfrmComProperty::RestoreSizeClick() {
 
 void TfrmComProperty::browsePicture(QLineEdit* source, QLabel* sizeLabel, int& width, int& height,
                                     bool sameFileIsNoChange) {
-  const QString file = ChooseFile(QString(), source->text(), QString::fromLatin1(kPictureFilter));
+  // A picture object also shows metafiles; an image button's file goes to
+  // pages as it is.
+  const bool objectPicture = source == EditImageSrc;
+  const QString file = ChooseFile(QString(), source->text(),
+                                  objectPicture ? QString::fromLatin1(kObjectPictureFilter)
+                                                : QString::fromLatin1(kPictureFilter));
   if (file.isEmpty() || (sameFileIsNoChange && file.compare(source->text(), Qt::CaseInsensitive) == 0)) return;
   int w = 0, h = 0;
-  if (!GetPictureSize(file, w, h)) {
+  if (!(objectPicture ? GetObjectPictureSize(file, w, h) : GetPictureSize(file, w, h))) {
     width = height = 50;
     return;
   }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MetafileBuilder.h"
 #include "common/TestEnv.h"
 #include "forms/objects/wComProperty.h"
 #include "forms/objects/wEditorParams.h"
@@ -104,6 +106,32 @@ TEST_F(ComPropertyTest, OkWithoutChangesRecordsOnlyWhatTheDialogSettlesForTheFir
   EXPECT_EQ(find("marquee1")->GetAttr("scrolldelay"), "");
   // Written even where nothing was recorded.
   EXPECT_EQ(find("field1")->GetAttr("inputtype"), "0");
+}
+
+// A picture object's file may be a Windows metafile: browsing for one reads
+// its size, and OK records it as the object's picture.
+TEST_F(ComPropertyTest, APictureObjectTakesAMetafileWithItsSize) {
+  const QString wmf = test::makeTempDir("propmeta") + "chart.wmf";
+  QFile f(wmf);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(test::WmfBuilder(true, QRect(0, 0, 2000, 1000), 1000).solidBrush(0, 0).rectangle(0, 0, 1000, 1000).bytes());
+  f.close();
+  WItemComponent item("img1");
+  QString filter;
+  ASSERT_TRUE(run("img1", [&](TfrmComProperty& d) {
+    d.ChooseFile = [&](const QString&, const QString&, const QString& asked) {
+      filter = asked;
+      return wmf;
+    };
+    d.BrowseImageClick();
+    EXPECT_EQ(d.EditImageSrc->text(), wmf);
+    EXPECT_TRUE(d.lbImageSize->text().contains("192")) << d.lbImageSize->text().toStdString();
+    return true;
+  }, &item));
+  EXPECT_TRUE(filter.contains("*.wmf"));
+  EXPECT_EQ(find("img1")->GetAttr("src"), wmf);
+  EXPECT_EQ(find("img1")->GetAttrInt("originwidth"), 192);
+  EXPECT_EQ(find("img1")->GetAttrInt("originheight"), 96);
 }
 
 // The object's attributes with empty ones left out: missing and empty read the same.
