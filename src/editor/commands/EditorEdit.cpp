@@ -236,7 +236,10 @@ bool TfrmEditMain::changePicture(TXMLWebComponent* c) {
       EditorDialogs().files->getOpenFileName(this, QString(), preset, PictureFileFilter());
   if (file.isEmpty()) return false;
   int width = 0, height = 0;
-  if (!GetObjectPictureSize(file, width, height)) return false;
+  if (!GetObjectPictureSize(file, width, height)) {
+    ShowInfoMessageFor(this, UnreadablePictureText(file, QStringLiteral("the picture is left as it was")));
+    return false;
+  }
 
   auto item = std::make_unique<WItemComponent>(c->GetId());
   const auto record = [&](const char* name, const QString& value) {

@@ -260,15 +260,29 @@ void TfrmEditMain::actInsertImageExecute() {
       EditorDialogs().files->getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
   if (files.isEmpty()) return;
   ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
+  QStringList unreadable;
   for (const QString& file : files) {
     TwImageInfo info;
-    if (!GetObjectPictureSize(file, info.Width, info.Height)) continue;
+    if (!GetObjectPictureSize(file, info.Width, info.Height)) {
+      unreadable << QFileInfo(file).fileName();
+      continue;
+    }
     info.FileName = file;
     QRandomGenerator random = clockRandom();
     const int x = int(random.bounded(200));
     const int y = int(random.bounded(200));
     InsertLibraryImage(x, y, false, info);
   }
+  if (unreadable.size() == 1)
+    ShowInfoMessageFor(this, UnreadablePictureText(unreadable.first(), QStringLiteral("it was not inserted")));
+  else if (!unreadable.isEmpty())
+    ShowInfoMessageFor(this, QStringLiteral("These files are not pictures Tavolin can read; they were not "
+                                            "inserted:\n\n") +
+                                 unreadable.join(QLatin1Char('\n')));
+}
+
+QString TfrmEditMain::UnreadablePictureText(const QString& file, const QString& outcome) {
+  return QStringLiteral("\"%1\" is not a picture Tavolin can read: %2.").arg(QFileInfo(file).fileName(), outcome);
 }
 
 void TfrmEditMain::tbsImageSubmenuClick() {
@@ -310,10 +324,13 @@ std::unique_ptr<TXMLWebComponent> TfrmEditMain::NewFormField(int kind) {
         EditorDialogs().files->getOpenFileName(this, QString(), ImagePath, kWebPictureFilter);
     if (file.isEmpty()) return nullptr;
     ImagePath = QFileInfo(file).absolutePath() + QLatin1Char('/');
-    if (GetPictureSize(file, pictureWidth, pictureHeight))
+    if (GetPictureSize(file, pictureWidth, pictureHeight)) {
       pictureFile = file;
-    else
+    } else {
       pictureWidth = pictureHeight = 50;
+      ShowInfoMessageFor(this, UnreadablePictureText(file, QStringLiteral("the image button is placed "
+                                                                            "without a picture")));
+    }
   }
   auto c = currentPage_->NewComponent(ckForm);
   c->SetAttrInt(QStringLiteral("formtype"), kind);

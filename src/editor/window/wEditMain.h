@@ -352,6 +352,9 @@ class TfrmEditMain : public QMainWindow {
   int DropPictureFiles(const QStringList& files, QPoint client);
   // Whether a drag of these files may drop: one file must be a picture.
   static bool AcceptsDroppedFiles(const QStringList& files);
+  // What the user is told of a chosen picture file that cannot be read, and
+  // what came of the command.
+  static QString UnreadablePictureText(const QString& file, const QString& outcome);
   // Drag and drop of files over the design view (enter, move, leave, drop);
   // returns whether the event was the page's.
   bool DesignDragEvent(QEvent* event);

@@ -261,9 +261,11 @@ TEST(EditCommands, ChangeImageTakesTheNewPictureAndDropsTurnMirrorAndResample) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not a picture");
   broken.close();
-  EXPECT_FALSE(f.editor->EditComponent(image));  // unreadable: ignored, no message
+  EXPECT_FALSE(f.editor->EditComponent(image));  // unreadable: ignored, and the user told why
   EXPECT_EQ(f.files->preset, "/home/someone/old.png");
-  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+  EXPECT_EQ(f.boxes->texts(), QStringList{"\"broken.png\" is not a picture Tavolin can read: the picture "
+                                          "is left as it was."});
+  f.boxes->boxes.clear();
   EXPECT_EQ(f.steps(), 0);
 
   const QString pic = writePicture("new.png", 33, 21);

@@ -359,10 +359,14 @@ TEST(InsertCommands, ImageButtonTakesThePicturesSizeOrNothingWhenCancelled) {
   junk.write("not a picture");
   junk.close();
   f.dialogs->answer = {f.dir + "junk.png"};
+  f.boxes->boxes.clear();
   f.editor->actFormExecute(ffImage);
   EXPECT_EQ(f.newest()->GetWidth(), 50);
   EXPECT_EQ(f.newest()->GetHeight(), 50);
   EXPECT_EQ(f.newest()->GetAttr("src"), "");
+  // ... and the user is told why the button has no picture.
+  EXPECT_EQ(f.boxes->texts(), QStringList{"\"junk.png\" is not a picture Tavolin can read: the image "
+                                          "button is placed without a picture."});
 }
 
 TEST(InsertCommands, PicturesFromFilesReadTheirSizeAndSkipWhatIsNoPicture) {
@@ -380,6 +384,9 @@ TEST(InsertCommands, PicturesFromFilesReadTheirSizeAndSkipWhatIsNoPicture) {
   const int count = f.page()->GetComponentCount();
   const int undoCount = f.undo()->Count();
   f.editor->actInsertImageExecute();
+  // What was left out is told once, after the pictures are in.
+  EXPECT_EQ(f.boxes->texts(),
+            QStringList{"\"notes.txt\" is not a picture Tavolin can read: it was not inserted."});
   EXPECT_EQ(f.dialogs->askedFolder, "/nowhere/");
   EXPECT_EQ(ImagePath, f.dir);
   ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
@@ -410,9 +417,20 @@ TEST(InsertCommands, PicturesFromFilesReadTheirSizeAndSkipWhatIsNoPicture) {
 
   // Without the setting no picture is marked for resampling.
   Resample = false;
+  f.boxes->boxes.clear();
   f.dialogs->answer = {upper};
   f.editor->actInsertImageExecute();
   EXPECT_EQ(f.newest()->GetAttr("resample"), "");
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+
+  // Several that cannot be read: one message names them all, nothing is inserted.
+  QFile::copy(f.dir + "notes.txt", f.dir + "fake.png");
+  f.dialogs->answer = {f.dir + "notes.txt", f.dir + "fake.png"};
+  const int before = f.page()->GetComponentCount();
+  f.editor->actInsertImageExecute();
+  EXPECT_EQ(f.page()->GetComponentCount(), before);
+  EXPECT_EQ(f.boxes->texts(), QStringList{"These files are not pictures Tavolin can read; they were not "
+                                          "inserted:\n\nnotes.txt\nfake.png"});
 }
 
 // A picture too large for the editor to decode (its header says 10000 x
