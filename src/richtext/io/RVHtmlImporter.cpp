@@ -1294,9 +1294,14 @@ void TRvHtmlImporter::Impl::tag() {
     font_.name = o_.DefaultCFontName;
     font_.size = o_.DefaultCFontSize;
     fontChanged(true);
+    // Preformatted text is a block of its own, as a browser shows it: two
+    // blocks in a row do not run together into one line.
+    openPara_ = -1;
   } else if (is("/pre")) {
     p_->CollapseSpaces = true;
+    p_->PrevSpace = true;
     restoreFont();
+    openPara_ = -1;
   } else if (is("b") || is("strong")) {
     font_.style |= fsBold;
     fontChanged(true);

@@ -146,12 +146,21 @@ void THtmlParser::Next() {
     Text.clear();
     return;
   }
-  if (text_[pos_] == '<') {
+  if (text_[pos_] == '<' && opensMarkup(pos_)) {
     if (text_.mid(pos_ + 1, 3) == "!--") readComment();
     else readTag();
   } else {
     readText();
   }
+}
+
+// A "<" before a blank, a digit or another sign is text, as a browser
+// shows it ("a < b", "zpipe < in > out"); at the end of the text it is
+// still read as a tag.
+bool THtmlParser::opensMarkup(qsizetype at) const {
+  if (at + 1 >= text_.size()) return true;
+  const char c = text_[at + 1];
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
 }
 
 void THtmlParser::readComment() {
@@ -210,7 +219,7 @@ void THtmlParser::readText() {
   Kind = htkText;
   const qsizetype n = text_.size();
   qsizetype end = pos_;
-  while (end < n && text_[end] != '<' && text_[end] != '\n') ++end;
+  while (end < n && !(text_[end] == '<' && opensMarkup(end)) && text_[end] != '\n') ++end;
   if (end < n && text_[end] == '\n') {
     ++end;
     ++Line;

@@ -45,6 +45,7 @@ class THtmlParser {
   QByteArray DecodeReference(const QByteArray& name) const;
 
  private:
+  bool opensMarkup(qsizetype at) const;
   void readComment();
   void readTag();
   void readText();

@@ -59,6 +59,29 @@ TEST(HtmlTokenizer, TagsAndAttributes) {
   }
 }
 
+TEST(HtmlTokenizer, ALessThanSignThatOpensNoTagIsText) {
+  struct Case {
+    const char* html;
+    QList<QByteArray> texts;  // the tokens, tags as "<name>"
+  } cases[] = {
+      {"zpipe < foo.txt > out", {"zpipe < foo.txt > out"}},
+      {"<tt>a <= b</tt>", {"<tt>", "a <= b", "</tt>"}},
+      {"1<2 and 3 <4", {"1<2 and 3 <4"}},
+      {"x <\ny", {"x < ", "y"}},
+      {"a <b>c</b>", {"a ", "<b>", "c", "</b>"}},
+      {"<?xml version=1?>t", {"<?xml>", "t"}},
+      {"a < <!-- c --> b", {"a < ", "!", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const QByteArray html(c.html);
+    QList<QByteArray> got;
+    for (const Tok& t : tokenize(html, rvhtmleANSI, true, false))
+      got << (t.kind == htkTag ? "<" + t.text + ">" : t.kind == htkComment ? QByteArray("!") : t.text);
+    EXPECT_EQ(got, c.texts);
+  }
+}
+
 TEST(HtmlTokenizer, AttributeLookupIgnoresCaseAndMissingIsEmpty) {
   THtmlParser p("<font COLOR=red Size=\"+1\" bold>");
   p.Next();
