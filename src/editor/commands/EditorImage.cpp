@@ -14,6 +14,8 @@
 #include "model/dwWebPage.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
+#include "model/gwGlobal.h"
+#include "platform/Metafile.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/gwGraphic.h"
 
@@ -46,7 +48,8 @@ bool TransformImage(TfrmEditMain* window, TXMLWebComponent* o, int degrees, int 
   const int d = kind == itRotate ? degrees : (kind == itFlipV ? 180 : 0);
 
   if (angle != a || mirror != m) {
-    const QString suffix = QLatin1Char('.') + QFileInfo(source).suffix();
+    // A metafile is turned into a drawn picture, which browsers show.
+    const QString suffix = IsMetafileFile(source) ? PictureExt : QLatin1Char('.') + QFileInfo(source).suffix();
     QString file;
     try {
       file = GenerateName(window->workingFolder(), QStringLiteral("img"), suffix);

@@ -54,6 +54,7 @@
 #include "platform/MessageService.h"
 #include "platform/Folders.h"
 #include "model/PreviewRenderer.h"
+#include "platform/Metafile.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
@@ -1551,7 +1552,7 @@ void TfrmEditMain::RefreshComponentView(TXMLWebComponent* c, bool positionChange
     if (kind == ckShape || kind == ckRoundRect || kind == ckEllipse || kind == ckArtText ||
         kind == ckImage) {
       const QString named = c->GetAttr(QStringLiteral("previewfile"));
-      if (metafile || !QFileInfo(named).isFile() ||
+      if (!QFileInfo(named).isFile() || (metafile && IsMetafileFile(named)) ||
           (c->GetDrawnFile() == named && c->GetDrawnKey() != DrawingKey(c)))
         BuildComponentPreview(c, workingFolder_);
     }

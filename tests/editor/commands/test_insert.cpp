@@ -25,6 +25,7 @@
 #include "editor/EditorTestUtil.h"
 #include "common/MetafileBuilder.h"
 #include "common/TestEnv.h"
+#include "editor/commands/EditorImage.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/design/DesignDocument.h"
 #include "editor/design/DesignView.h"
@@ -564,6 +565,20 @@ TEST(InsertCommands, MetafilePicturesShowTheirDrawingInTheViewAndTheExport) {
     EXPECT_TRUE(showsDrawing(out + src, 300, 100));
   }
   EXPECT_FALSE(html.contains(".wmf") || html.contains(".emf")) << html.toStdString();
+
+  // Turned: the turned drawing, which the view shows until it is undone.
+  TXMLWebComponent* chart = objects[0];
+  ASSERT_TRUE(TransformImage(f.editor.get(), chart, 90, itRotate));
+  EXPECT_EQ(chart->GetAttrInt("angle"), 90);
+  const QString turned = chart->GetAttr("previewfile");
+  EXPECT_TRUE(turned.endsWith(".png")) << turned.toStdString();
+  QImage img;
+  ASSERT_TRUE(LoadPicture(turned, &img));
+  EXPECT_EQ(img.size(), QSize(96, 192));
+  EXPECT_TRUE(f.doc->getElementById(chart->GetId())->innerHTML().contains(QFileInfo(turned).fileName()));
+  f.editor->actUndoExecute();
+  EXPECT_EQ(chart->GetAttr("angle"), "");
+  EXPECT_TRUE(showsDrawing(chart->GetAttr("previewfile"), 300, 100));
 }
 
 TEST(InsertCommands, APictureAsBackgroundIsOneBodyStepAndTheSameOneAgainChangesNothing) {
