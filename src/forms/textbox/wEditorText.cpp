@@ -53,6 +53,8 @@
 #include "richtext/document/RVUni.h"
 #include "richtext/controls/RichText.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/controls/RVCtrlStream.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 namespace tavolin {
 
@@ -976,6 +978,25 @@ bool TfrmEditorText::LocatePictureFile(QString& path) const {
 // ------------------------------------------------------------------ closing
 
 void TfrmEditorText::btnOKClick() {
+  // Content the user put into a control can outgrow what a control may hold
+  // to be opened again; it is kept whole, but the user decides knowingly.
+  const QStringList beyond = ControlsBeyondReadingLimits(*rvEditor->RVData());
+  if (!beyond.isEmpty()) {
+    const QString what = tableMode_ ? QStringLiteral("this table object") : QStringLiteral("this text object");
+    const bool one = beyond.size() == 1;
+    const QString text =
+        QStringLiteral("%1 %2 %3 more than a control may hold to be edited again (more than %4 lines or items, or "
+                       "more than %5 MB). %6 saved whole, but when %7 is opened again %8 shown as %9 that cannot "
+                       "be edited.\n\nSave %10 this way?")
+            .arg(one ? QStringLiteral("The control") : QStringLiteral("The controls"), beyond.join(QStringLiteral(", ")),
+                 one ? QStringLiteral("holds") : QStringLiteral("hold"), QString::number(kMaxControlMemoLines),
+                 QString::number(kMaxControlStreamBytes / (1024 * 1024)),
+                 one ? QStringLiteral("It is") : QStringLiteral("They are"), what,
+                 one ? QStringLiteral("it is") : QStringLiteral("they are"),
+                 one ? QStringLiteral("a placeholder") : QStringLiteral("placeholders"))
+            .arg(one ? QStringLiteral("it") : QStringLiteral("them"));
+    if (messageService().show(this, text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
+  }
   IniFile ini(SettingsFileName());
   ini.WriteString(QStringLiteral("Editor"), QStringLiteral("UserFont"), UserFont);
   ini.WriteInteger(QStringLiteral("Editor"), QStringLiteral("UserFontSize"), UserFontSize);

@@ -475,6 +475,41 @@ void writeObject(PropertyWriter& pw, const QWidget* w, const ControlClass& c, bo
   pw.WriteListEnd();
 }
 
+// Whether the reader would take W (and its children) as it is written:
+// sizes, places, lines and items within its limits.
+bool fitsReading(const QWidget* w, const ControlClass& c, bool top, int depth, int& components) {
+  if (depth > kMaxDepth || ++components > kMaxComponents) return false;
+  const auto side = [](int v) { return v >= 0 && v <= kMaxStoredControlSide; };
+  const auto place = [](int v) { return v >= -kMaxPosition && v <= kMaxPosition; };
+  if (!side(w->width()) || !side(w->height())) return false;
+  const int left = top ? w->property(kLeftProp).toInt() : w->x();
+  const int topPlace = top ? w->property(kTopProp).toInt() : w->y();
+  if (!place(left) || !place(topPlace)) return false;
+  switch (c.kind) {
+    case Kind::Memo: {
+      const QString text = static_cast<const QPlainTextEdit*>(w)->toPlainText();
+      if (!text.isEmpty() && text.count(QLatin1Char('\n')) + 1 > kMaxControlMemoLines) return false;
+      break;
+    }
+    case Kind::ListBox:
+      if (static_cast<const QListWidget*>(w)->count() > kMaxControlListItems) return false;
+      break;
+    case Kind::ComboBox:
+      if (static_cast<const QComboBox*>(w)->count() > kMaxControlListItems) return false;
+      break;
+    default: break;
+  }
+  if (c.kind == Kind::Panel) {
+    for (const QObject* o : w->children()) {
+      const auto* child = qobject_cast<const QWidget*>(o);
+      if (!child || !child->property(kClassProp).isValid()) continue;
+      if (const ControlClass* cc = classOf(child); cc && !fitsReading(child, *cc, false, depth + 1, components))
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsRegisteredControlClass(const QByteArray& className) { return findClass(className) != nullptr; }
@@ -496,6 +531,13 @@ QByteArray SaveControlToStream(const QWidget* control) {
   PropertyWriter pw(out);
   writeObject(pw, control, *c, true);
   return out;
+}
+
+bool ControlFitsReadingLimits(const QWidget* control) {
+  const ControlClass* c = classOf(control);
+  if (!c) return true;
+  int components = 0;
+  return fitsReading(control, *c, true, 0, components) && SaveControlToStream(control).size() <= kMaxControlStreamBytes;
 }
 
 QWidget* LoadControlFromStream(const QByteArray& data, const QByteArray& className, QWidget* parent) {

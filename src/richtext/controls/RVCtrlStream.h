@@ -43,5 +43,9 @@ inline constexpr int kMaxStoredControlSide = 4000;
 inline constexpr qsizetype kMaxControlStreamBytes = 1024 * 1024;
 inline constexpr int kMaxControlListItems = 10000;  // items of a list or combo box
 inline constexpr int kMaxControlMemoLines = 10000;
+// Whether the control, stored now, would be read back live: within every
+// limit above. One beyond them is stored whole and read back as its bytes.
+// True for a widget of no registered class (it is not stored as a control).
+bool ControlFitsReadingLimits(const QWidget* control);
 
 }  // namespace tavolin

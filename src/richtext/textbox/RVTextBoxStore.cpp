@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/PictureFile.h"
+#include "richtext/controls/RVCtrlStream.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/io/RVFuncs.h"
@@ -21,6 +23,7 @@
 #include "richtext/document/RVMarker.h"
 #include "richtext/layout/RVReport.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/document/RVUni.h"
@@ -85,6 +88,25 @@ quint32 TextBoxRVFOptions() {
   // empty, and one that cannot be made here must not end the reading.
   return rvfoSaveBinary | rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveDocProperties |
          rvfoLoadDocProperties | rvfoSaveControlsBody | rvfoIgnoreUnknownCtrls;
+}
+
+QStringList ControlsBeyondReadingLimits(const TCustomRVData& doc) {
+  QStringList names;
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = doc.GetItem(i);
+    if (const auto* control = dynamic_cast<const TRVControlItemInfo*>(item)) {
+      const QWidget* w = control->Control();
+      if (w && !ControlFitsReadingLimits(w))
+        names << (w->objectName().isEmpty() ? QString::fromLatin1(RVControlClassName(w)) : w->objectName());
+    } else if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < table->ColCount(); ++c)
+          if (const TRVTableCellData* cell = table->GetCell(r, c)) names << ControlsBeyondReadingLimits(*cell);
+      // The edited cell's items stand in its editor meanwhile.
+      if (TRVTableInplaceEdit* editor = table->CellEditor()) names << ControlsBeyondReadingLimits(*editor->RVData());
+    }
+  }
+  return names;
 }
 
 TextBoxLinkCodec SiteTextBoxLinkCodec() {

@@ -59,6 +59,11 @@ quint32 TextBoxRVFOptions();
 // The site model's comma-text link tags (and their older form).
 TextBoxLinkCodec SiteTextBoxLinkCodec();
 
+// The names of the live controls of Doc (its table cells included) that,
+// stored now, would be read back only as their bytes: beyond what one
+// control record may hold to be made again.
+QStringList ControlsBeyondReadingLimits(const TCustomRVData& doc);
+
 // Picture names and link tags are 8-bit in the document: text that the
 // default code page holds is kept in it, anything else as UTF-8.
 QByteArray TextToItemBytes(const QString& text);

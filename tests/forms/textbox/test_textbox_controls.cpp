@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -206,5 +207,86 @@ TEST(TextBoxControls, RecordsThatCannotBeMadeKeepTheirBytesAndTheTextAfterThem) 
     ASSERT_TRUE(Base64LinesToRvf(stored, before));
     ASSERT_TRUE(Base64LinesToRvf(content.rvf, after));
     EXPECT_TRUE(after == before);
+  }
+}
+
+// Controls the user fills past what a stored control may hold to be made
+// again (lines of a memo, items of a list, bytes of its record): OK asks
+// first and names them; No keeps the window open, Yes stores them whole, and
+// they come back as stand-ins keeping every byte. Within the limits OK asks
+// nothing and the control comes back live.
+TEST(TextBoxControls, OkAsksBeforeStoringAControlBeyondWhatCanBeEditedAgain) {
+  QStringList lines;
+  for (int i = 0; i < kMaxControlMemoLines; ++i) lines << QString::number(i);
+  QStringList items;
+  for (int i = 0; i <= kMaxControlListItems; ++i) items << QString::number(i);
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> fill;  // what the user did to the control
+    bool beyond;
+  };
+  const Case cases[] = {
+      {"a memo at the line limit", [&](QWidget* w) { static_cast<QPlainTextEdit*>(w)->setPlainText(lines.join('\n')); },
+       false},
+      {"a memo one line over",
+       [&](QWidget* w) { static_cast<QPlainTextEdit*>(w)->setPlainText(lines.join('\n') + "\nlast"); }, true},
+      {"a memo of fewer but longer lines than its record may hold",
+       [](QWidget* w) {
+         const QString line(int(kMaxControlStreamBytes / (kMaxControlMemoLines / 2)) + 10, 'x');
+         static_cast<QPlainTextEdit*>(w)->setPlainText(QStringList(kMaxControlMemoLines / 2, line).join('\n'));
+       },
+       true},
+      {"a list one item over",
+       [&](QWidget* w) {
+         auto* list = static_cast<QListWidget*>(w);
+         list->clear();
+         list->addItems(items);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlBox box;
+    const bool list = QByteArray(c.name).contains("list");
+    box.storeControls({list ? StoredControl{"LB", "TListBox", Stream("TListBox", "LB").Size(100, 80).End()}
+                            : StoredControl{"M", "TMemo", Stream("TMemo", "M").Size(120, 60).End()}});
+    box.w->LoadFromComponent(box.c);
+    auto* item = dynamic_cast<TRVControlItemInfo*>(box.ed()->GetItem(1));
+    ASSERT_TRUE(item && item->Control());
+    c.fill(item->Control());
+    const QByteArray filled = SaveControlToStream(item->Control());
+    box.w->setResult(QDialog::Rejected);
+    box.boxes->answers = {IDNO};
+    box.w->btnOK->click();
+    if (!c.beyond) {
+      EXPECT_TRUE(box.boxes->boxes.isEmpty());
+      EXPECT_EQ(box.w->result(), QDialog::Accepted);
+    } else {
+      ASSERT_EQ(box.boxes->boxes.size(), 1);
+      const QString asked = box.boxes->boxes[0].text;
+      EXPECT_TRUE(asked.contains(list ? "LB" : "M")) << asked.toStdString();
+      EXPECT_TRUE(asked.contains("cannot be edited")) << asked.toStdString();
+      EXPECT_EQ(box.boxes->boxes[0].flags & 0xF, unsigned(MB_YESNO));
+      EXPECT_EQ(box.w->result(), QDialog::Rejected);  // still open
+      box.boxes->answers = {IDYES};
+      box.w->btnOK->click();
+      EXPECT_EQ(box.boxes->boxes.size(), 2);
+      EXPECT_EQ(box.w->result(), QDialog::Accepted);
+    }
+    const QString stored = box.okSaveAndOpen();
+    ControlBox reopened;
+    reopened.c->SetRvf(stored);
+    reopened.w->LoadFromComponent(reopened.c);
+    ASSERT_EQ(reopened.w->LastLoad(), TStoredLoad::Loaded);
+    const TCustomRVData& d = *reopened.ed()->RVData();
+    ASSERT_EQ(d.ItemCount(), 3);
+    auto* again = dynamic_cast<const TRVControlItemInfo*>(d.GetItem(1));
+    ASSERT_NE(again, nullptr);
+    if (c.beyond) {
+      EXPECT_TRUE(standInBody(d, 1) == filled);
+    } else {
+      ASSERT_NE(again->Control(), nullptr);
+      EXPECT_TRUE(SaveControlToStream(again->Control()) == filled);
+    }
   }
 }

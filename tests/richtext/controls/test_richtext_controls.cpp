@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "platform/PropertyStream.h"
@@ -620,6 +621,58 @@ TEST(RichTextControls, RecordsBeyondTheLimitsStayAsTheirBytes) {
     ASSERT_TRUE(v.rt.SaveRVF(saved, false));
     EXPECT_TRUE(saved == rvf);
   }
+}
+
+// Whether a live control fits what a record may hold is what reading its
+// stored form back says: lines, items, bytes, sizes, and a child's content.
+TEST(RichTextControls, AControlFitsTheReadingLimitsWhenItsStoredFormReadsBack) {
+  const auto strings = [](int n, int width = 0) {
+    QStringList list;
+    for (int i = 0; i < n; ++i) list << QString::number(i).leftJustified(width, QLatin1Char('-'));
+    return list;
+  };
+  struct Case {
+    const char* name;
+    QByteArray cls;
+    std::function<void(QWidget*)> fill;
+    bool fits;
+  };
+  const auto memo = [](const QStringList& lines) {
+    return [lines](QWidget* w) { static_cast<QPlainTextEdit*>(w)->setPlainText(lines.join(QLatin1Char('\n'))); };
+  };
+  const auto list = [](const QStringList& items) {
+    return [items](QWidget* w) {
+      if (auto* l = qobject_cast<QListWidget*>(w)) l->addItems(items);
+      else static_cast<QComboBox*>(w)->addItems(items);
+    };
+  };
+  const int wide = int(kMaxControlStreamBytes / (kMaxControlMemoLines / 2)) + 10;
+  const Case cases[] = {
+      {"memo at the line limit", "TMemo", memo(strings(kMaxControlMemoLines)), true},
+      {"memo a line over", "TMemo", memo(strings(kMaxControlMemoLines + 1)), false},
+      {"memo of too many bytes", "TMemo", memo(strings(kMaxControlMemoLines / 2, wide)), false},
+      {"list at the item limit", "TListBox", list(strings(kMaxControlListItems)), true},
+      {"list an item over", "TListBox", list(strings(kMaxControlListItems + 1)), false},
+      {"combo an item over", "TComboBox", list(strings(kMaxControlListItems + 1)), false},
+      {"button as wide as may be", "TButton", [](QWidget* w) { w->resize(kMaxStoredControlSide, 30); }, true},
+      {"button wider", "TButton", [](QWidget* w) { w->resize(kMaxStoredControlSide + 1, 30); }, false},
+      {"panel with a small memo", "TPanel",
+       [&](QWidget* w) { memo(strings(3))(CreateRegisteredControl("TMemo", w)); }, true},
+      {"panel with a memo a line over", "TPanel",
+       [&](QWidget* w) { memo(strings(kMaxControlMemoLines + 1))(CreateRegisteredControl("TMemo", w)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QWidget> w(CreateRegisteredControl(c.cls, nullptr));
+    ASSERT_NE(w, nullptr);
+    c.fill(w.get());
+    EXPECT_EQ(ControlFitsReadingLimits(w.get()), c.fits);
+    std::unique_ptr<QWidget> read(LoadControlFromStream(SaveControlToStream(w.get()), c.cls, nullptr));
+    EXPECT_EQ(read != nullptr, c.fits);
+  }
+  // A widget of no listed class is not stored as a control at all.
+  QWidget plain;
+  EXPECT_TRUE(ControlFitsReadingLimits(&plain));
 }
 
 // A live control grown past what a record may hold (a memo the user filled)
