@@ -4,12 +4,16 @@
 // Every accepted edit becomes one undo step of the page.
 #include <QAction>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "editor/window/EditorDialogs.h"
@@ -264,6 +268,47 @@ bool TfrmEditMain::changePicture(TXMLWebComponent* c) {
   return true;
 }
 
+namespace {
+
+QSet<QString> attributeNames(const XmlElement& e) {
+  const QStringList names = e.attributeNames();
+  return QSet<QString>(names.begin(), names.end());
+}
+
+// The dialog writes every value it shows, also ones the object never had
+// and that read as before (empty, or "0" standing for none). The step takes
+// such a value as new, so that Undo takes it away again; an empty one is not
+// kept at all, as it reads the same as none.
+void takeWrittenDefaults(TXMLWebComponent* c, const QSet<QString>& ownBefore, const QSet<QString>& sharedBefore,
+                         WItemComponent* item) {
+  QSet<QString> recorded;
+  for (const TAttributeItem& a : item->Items) recorded.insert(a.Name);
+  const auto take = [&](XmlElement element, const QSet<QString>& before) {
+    for (const QString& name : element.attributeNames()) {
+      if (before.contains(name) || recorded.contains(name)) continue;
+      const QString value = element.attribute(name);
+      if (value.isEmpty())
+        element.removeAttribute(name);
+      else
+        item->Items.append(TAttributeItem{name, QString(), value});
+      recorded.insert(name);
+    }
+  };
+  const XmlElement shared = c->GetAttrNode();
+  take(shared, sharedBefore);
+  if (c->GetNode() != shared) take(c->GetNode(), ownBefore);
+  // Redo adds what Undo took away in the order the dialog left it.
+  QHash<QString, int> place;
+  for (const XmlElement& e : {shared, c->GetNode()})
+    for (const QString& name : e.attributeNames())
+      if (!place.contains(name)) place.insert(name, int(place.size()));
+  std::stable_sort(item->Items.begin(), item->Items.end(), [&](const TAttributeItem& a, const TAttributeItem& b) {
+    return place.value(a.Name, INT_MAX) < place.value(b.Name, INT_MAX);
+  });
+}
+
+}  // namespace
+
 bool TfrmEditMain::EditProperties(TXMLWebComponent* c, bool bordersPage) {
   if (!c || !currentPage_) return false;
   const PropertiesRunner& runner = EditorDialogs().properties;
@@ -273,7 +318,10 @@ bool TfrmEditMain::EditProperties(TXMLWebComponent* c, bool bordersPage) {
   }
   auto item = std::make_unique<WItemComponent>(c->GetId());
   PropertiesOutcome outcome;
+  const QSet<QString> ownBefore = attributeNames(c->GetNode());
+  const QSet<QString> sharedBefore = attributeNames(c->GetAttrNode());
   if (!runner(this, currentPage_, c, bordersPage, item.get(), &outcome)) return false;
+  takeWrittenDefaults(c, ownBefore, sharedBefore, item.get());
   item->FilesChanged = outcome.filesChanged;
   const int kind = kindOf(c);
   const auto addIfChanged = [&](const QString& name, const QString& value) {

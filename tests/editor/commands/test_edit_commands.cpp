@@ -14,7 +14,9 @@
 
 #include <memory>
 
+#include "app/RegisterDialogs.h"
 #include "editor/EditorSiteFixture.h"
+#include "forms/ModalAnswer.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
 #include "editor/EditorTestUtil.h"
@@ -187,6 +189,39 @@ TEST(EditCommands, PropertiesAlwaysPushAStepAndARectangleWithAFillIsDrawnAgain) 
   f.editor->actEditComponentExecute();
   EXPECT_FALSE(bordersAsked);
   EXPECT_EQ(f.undo()->Position(), 1);
+}
+
+// The real Properties dialog writes every value it shows. Confirmed without
+// a change on new objects of each kind, which lack most of them, its step
+// undoes to the object exactly as it was and redoes to the object exactly as
+// the dialog left it.
+TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
+  EditFixture f;
+  RegisterDialogs();
+  f.editor->actInserTextExecute();
+  f.editor->actInsertMarqueeExecute();
+  f.editor->actInsertRectExecute();
+  f.editor->actInsertRoundRectExecute();
+  f.editor->actInsertEllipseExecute();
+  f.editor->actInsertHRExecute();
+  f.editor->actInsertBookmarkExecute();
+  for (const int field : {ffForm, ffText, ffTextArea, ffCheckBox, ffRadio, ffSelect, ffButton, ffHidden})
+    f.editor->actFormExecute(field);
+  QStringList ids;
+  for (int i = 0; i < f.page()->GetComponentCount(); ++i) ids << f.page()->GetComponent(i)->GetId();
+  ASSERT_GE(ids.size(), 19);
+  for (const QString& id : ids) {
+    SCOPED_TRACE(id.toStdString());
+    TXMLWebComponent* c = f.page()->FindComponent(id);
+    const std::string before = c->GetNode().toXml().toStdString();
+    test::answerNextDialog<QDialog>([](QDialog* d) { d->accept(); });
+    ASSERT_TRUE(f.editor->EditProperties(c, false));
+    const std::string after = c->GetNode().toXml().toStdString();
+    f.editor->actUndoExecute();
+    EXPECT_EQ(c->GetNode().toXml().toStdString(), before);
+    f.editor->actRedoExecute();
+    EXPECT_EQ(c->GetNode().toXml().toStdString(), after);
+  }
 }
 
 TEST(EditCommands, PropertiesWithNothingSelectedOpenThePageProperties) {
