@@ -16,9 +16,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <queue>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace tavolin {
 
@@ -1617,10 +1620,37 @@ QImage RenderMetafile(const QByteArray& data, QSize size) {
 }
 
 bool IsMetafileFile(const QString& path) {
-  if (path.isEmpty() || !IsRegularFile(path)) return false;
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (st.st_size > kMetafileMaxFileBytes) return false;
+  // Pages ask this of every picture object on every export: a file is read
+  // again only when it changed.
+  struct Seen {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec changed;
+    bool metafile;
+  };
+  static std::mutex lock;
+  static QHash<QByteArray, Seen> seen;
+  const auto same = [&](const Seen& s) {
+    return s.dev == st.st_dev && s.ino == st.st_ino && s.size == st.st_size &&
+           s.changed.tv_sec == st.st_mtim.tv_sec && s.changed.tv_nsec == st.st_mtim.tv_nsec;
+  };
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto it = seen.constFind(native);
+    if (it != seen.constEnd() && same(*it)) return it->metafile;
+  }
   QFile f(path);
-  if (f.size() > kMetafileMaxFileBytes || !f.open(QIODevice::ReadOnly)) return false;
-  return LooksLikeMetafile(f.read(64));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const bool metafile = LooksLikeMetafile(f.read(64));
+  const std::lock_guard<std::mutex> hold(lock);
+  if (seen.size() >= 8192) seen.clear();
+  seen.insert(native, Seen{st.st_dev, st.st_ino, st.st_size, st.st_mtim, metafile});
+  return metafile;
 }
 
 QByteArray ReadMetafileFile(const QString& path) {

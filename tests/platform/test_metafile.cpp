@@ -351,4 +351,9 @@ TEST(Metafile, FilesAreKnownByTheirContent) {
     EXPECT_EQ(IsMetafileFile(tc.path), tc.looks);
     EXPECT_EQ(ReadMetafileFile(tc.path), tc.bytes);
   }
+  // A file written over is looked at again.
+  write("a.wmf", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
+  EXPECT_FALSE(IsMetafileFile(cases[0].path));
+  write("a.wmf", emf);
+  EXPECT_TRUE(IsMetafileFile(cases[0].path));
 }
