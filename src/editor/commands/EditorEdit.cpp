@@ -188,6 +188,13 @@ bool TfrmEditMain::EditComponent(TXMLWebComponent* c) {
   }
   auto item = std::make_unique<WItemComponent>(c->GetId());
   if (!runner(this, currentPage_, c, item.get())) return false;
+  // The text editor always names its background colour: "none" where the
+  // object had none is no change, and OK without a change adds no step.
+  if (kind == ckText || kind == ckMarquee || kind == ckTable)
+    item->Items.removeIf([](const TAttributeItem& a) {
+      return a.Name == QLatin1String("editorbgcolor") && a.OldValue.isEmpty() &&
+             a.NewValue == QString::number(qint64(clNone));
+    });
   // The script dialog writes as it records: its step is kept even when empty.
   if (kind != ckJavaScript && item->Items.isEmpty()) return false;
   switch (kind) {

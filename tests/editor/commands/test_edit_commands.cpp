@@ -28,6 +28,7 @@
 #include "model/gwDataModule.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
 #include "platform/IniFile.h"
 
 using namespace tavolin;
@@ -222,6 +223,22 @@ TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
     f.editor->actRedoExecute();
     EXPECT_EQ(c->GetNode().toXml().toStdString(), after);
   }
+}
+
+// The text editor confirmed without a change adds no step and leaves the
+// site unchanged, also for a text box that never named its editor
+// background colour.
+TEST(EditCommands, TextEditorConfirmedUnchangedAddsNoStep) {
+  EditFixture f;
+  RegisterDialogs();
+  TXMLWebComponent* text = f.find("text1");
+  ASSERT_FALSE(text->GetNode().hasAttribute("editorbgcolor"));
+  const std::string before = text->GetNode().toXml().toStdString();
+  test::answerNextDialog<QDialog>([](QDialog* d) { d->accept(); });
+  EXPECT_FALSE(f.editor->EditComponent(text));
+  EXPECT_EQ(f.steps(), 0);
+  EXPECT_EQ(text->GetNode().toXml().toStdString(), before);
+  EXPECT_FALSE(CurrentSite->IsChanged());
 }
 
 TEST(EditCommands, PropertiesWithNothingSelectedOpenThePageProperties) {
