@@ -82,8 +82,8 @@ void profiles(const QByteArray& bytes) {
   for (qsizetype i = 0; i < read.size(); ++i) {
     const TFTPProfile& a = read[i];
     const TFTPProfile& b = again[i];
-    if (a.Name != b.Name || a.Host != b.Host || a.RemoteFolder != b.RemoteFolder ||
-        a.UserName != b.UserName || a.Port != b.Port || a.Passive != b.Passive ||
+    if (stored(a.Name) != b.Name || stored(a.Host) != b.Host || stored(a.RemoteFolder) != b.RemoteFolder ||
+        stored(a.UserName) != b.UserName || a.Port != b.Port || a.Passive != b.Passive ||
         a.RequireEncryption != b.RequireEncryption)
       std::abort();
   }

@@ -11,6 +11,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "forms/common/DialogButtons.h"
 #include "model/gwGlobal.h"
 
@@ -21,6 +23,7 @@ constexpr int kPanelWidth = 470;
 constexpr int kPanelHeight = 150;
 constexpr int kPictureTop = 15;
 constexpr int kTemplateRole = Qt::UserRole + 1;
+constexpr int kMaxMask = 1 << 20;  // mask numbers of a template, in pixels
 }  // namespace
 
 // The white panel: the template's picture with the chosen region framed red.
@@ -139,7 +142,8 @@ void TfrmSelectNav::showTemplate(const XmlElement& tpl) {
     auto num = [&](const char* name) {
       bool ok = false;
       const int v = item.attribute(QLatin1String(name)).trimmed().toInt(&ok);
-      return ok ? v : 0;
+      // Far past any preview, and room left for the arithmetic below.
+      return ok ? std::clamp(v, -kMaxMask, kMaxMask) : 0;
     };
     TSelectItem region;
     region.Id = item.attribute(QStringLiteral("id"));

@@ -132,6 +132,30 @@ TEST_F(NavBarDialogTest, ChooserClicksPickTheFirstRegionAndDoubleClickConfirmsOn
   EXPECT_EQ(chooser.GetSelectedItem().attribute("id"), "a");
 }
 
+// Mask numbers of any size stay regions of the preview: the widest ones
+// hold every point of it, and no arithmetic on them overflows.
+TEST_F(NavBarDialogTest, ChooserRegionsOfExtremeNumbersStayOnThePreview) {
+  const QByteArray pic = gifBase64(100, 40, qRgb(10, 20, 30));
+  const QString file = writeFile("x.nav",
+                                 "<NavBar><Category name=\"A\"><T name=\"One\">"
+                                 "<PreviewData>" + pic + "</PreviewData>"
+                                 "<Item id=\"low\" maskleft=\"-2147483648\" masktop=\"-2147483648\""
+                                 " maskright=\"-2147483648\" maskbottom=\"-2147483648\"/>"
+                                 "<Item id=\"wide\" maskleft=\"-2147483648\" masktop=\"-2147483648\""
+                                 " maskright=\"2147483647\" maskbottom=\"2147483647\"/>"
+                                 "</T></Category></NavBar>");
+  TfrmSelectNav chooser(nullptr, file);
+  ASSERT_EQ(chooser.Regions().size(), 2u);
+  const QPoint origin = chooser.PicturePos();
+  for (const QPoint& p : {QPoint(0, 0), QPoint(50, 20), QPoint(99, 39)}) {
+    chooser.SelectRegion(0);
+    chooser.PreviewMouseDown(origin + p, false);
+    EXPECT_EQ(chooser.SelectedRegion(), 1) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(chooser.GetSelectedItem().attribute("id"), "wide");
+  EXPECT_FALSE(chooser.Regions()[0].Rect.contains(origin + QPoint(50, 20)));
+}
+
 TEST_F(NavBarDialogTest, ChooserWithoutUsableTemplatesHandsBackNothing) {
   struct Case {
     const char* name;
