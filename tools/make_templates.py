@@ -81,10 +81,13 @@ def site_xml(spec, preview):
         lines.append('  <page id="p%d" name=%s pageindex="%d" title=%s>'
                      % (1001 + index, quoteattr(name), index, quoteattr(title)))
         lines.append('    <body textcolor="%s" backgroundcolor="%s">' % (fg, bg))
+        # The pages show the export HTML: plain text and markup, the same as
+        # the editor's.
         for z, (left, top, width, height, html) in enumerate(boxes):
             lines.append('      <Component type="2" id="text%d" left="%d" top="%d" width="%d" height="%d" '
-                         'zorder="%d" newhtml="1"><htmlcode>%s</htmlcode></Component>'
-                         % (z + 1, left, top, width, height, z, escape(html)))
+                         'zorder="%d" newhtml="1" newexhtml="1"><htmlcode>%s</htmlcode>'
+                         '<exportcode>%s</exportcode></Component>'
+                         % (z + 1, left, top, width, height, z, escape(html), escape(html)))
         lines.append("    </body>")
         lines.append("  </page>")
     lines.append("</site>")

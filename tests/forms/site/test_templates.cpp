@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -19,10 +20,13 @@
 #include "common/TestEnv.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
+#include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "platform/XmlDom.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PageHtml.h"
 
 namespace tavolin {
 namespace {
@@ -123,6 +127,36 @@ TEST_F(TemplateTest, NewSiteFromTemplateOpensAnUntitledCopy) {
   };
   f.editor->action("actFileTemplate")->trigger();
   EXPECT_EQ(CurrentSite, before);
+}
+
+// A site begun from any shipped template publishes the text its boxes show
+// in the editor: each box holds the same HTML for the pages.
+TEST(ShippedTemplates, PublishTheTextTheEditorShows) {
+  RegisterComponentHtmlWriter();
+  QStringList files;
+  QDirIterator it(test::dataPath("Templates"), {"*.wss"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  ASSERT_GE(files.size(), 3);
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    TXMLWebSite site;
+    ASSERT_EQ(site.LoadFromFile(file), int(slSite));
+    int boxes = 0;
+    for (int p = 0; p < site.GetPageCount(); ++p) {
+      TXMLWebPage* page = site.GetPageAt(p);
+      const QString html = PageToHtml(page, nullptr, true);
+      for (int i = 0; i < page->GetComponentCount(); ++i) {
+        TXMLWebComponent* c = page->GetComponent(i);
+        if (c->GetType() != ckText) continue;
+        ++boxes;
+        SCOPED_TRACE(c->GetId().toStdString());
+        EXPECT_FALSE(c->GetHtmlCode().isEmpty());
+        EXPECT_EQ(c->GetExportHtml(), c->GetHtmlCode());
+        EXPECT_TRUE(html.contains(c->GetHtmlCode()));
+      }
+    }
+    EXPECT_GT(boxes, 0);
+  }
 }
 
 TEST_F(TemplateTest, SaveAsTemplateWritesACopyTheChooserShows) {
