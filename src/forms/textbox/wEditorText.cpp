@@ -323,6 +323,9 @@ TfrmEditorText::TfrmEditorText(QWidget* parent) : TOkCancelDialog(parent) {
   rvEditor->OnCurParaStyleChanged = [this](TCustomRichTextEdit*) { rvEditorCurParaStyleChanged(); };
   rvEditor->OnChange = [this](TCustomRichTextEdit*) { rvEditorChange(); };
   rvEditor->OnSelect = [this](TCustomRichText*) { rvEditorSelect(); };
+  // The caret also moves by keys without touching a selection: the link
+  // and list buttons follow it all the same.
+  rvEditor->OnCaretMove = [this](TCustomRichTextEdit*) { updateCaretTools(); };
   rvEditor->OnRVDblClick = [this](TCustomRichText*, const QString&, int styleNo) { rvEditorRVDblClick(styleNo); };
   rvEditor->OnReadHyperlink = [](TCustomRichText*, const QString& target, const QString&, TRVLoadFormat, int&,
                                  TRVTag& tag, QByteArray&) { rvEditorReadHyperlink(target, tag); };
@@ -766,7 +769,12 @@ void TfrmEditorText::rvEditorSelect() {
   Command("actPaste")->setEnabled(canPaste);
   Command("actPasteUnicode")->setEnabled(canPaste);
   bHighlightText->setEnabled(selection);
+  updateCaretTools();
+}
 
+void TfrmEditorText::updateCaretTools() {
+  if (importing_ || !isVisible()) return;
+  const bool selection = rvEditor->SelectionExists() || rvEditor->PartialSelectionExists();
   TCustomRichTextEdit* editor = rvEditor->GetActiveEditor();
   Command("actRemoveHyperlink")->setEnabled(false);
   const int caretItem = editor->CurItemNo();

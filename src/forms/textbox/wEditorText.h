@@ -144,6 +144,8 @@ class TfrmEditorText : public TOkCancelDialog {
   void buildActions();
   void buildToolbars();
   void buildMenus();
+  // The link and list buttons for the caret's place.
+  void updateCaretTools();
   void btnOKClick();
   void btnCancelClick();
   void lsFontsChange(const QString& text);

@@ -609,6 +609,53 @@ TEST(EditorTextWindow, ListsSymbolsAndPictures) {
   f.w->reject();
 }
 
+// The caret moved by the keyboard alone (no selection involved): the list
+// buttons show the paragraph it reaches, so a click on them does what they
+// show, and Remove Hyperlink is on exactly on a link.
+TEST(EditorTextWindow, ListAndLinkButtonsFollowTheCaretMovedByKeys) {
+  WindowFixture f;
+  f.w->LoadFromComponent(f.c);
+  f.w->show();
+  const auto key = [&](int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(f.ed(), &press);
+  };
+  f.type("one");
+  key(Qt::Key_Return);
+  f.type("two");
+  f.act("actBulletList")->trigger();  // on "two"
+  const TCustomRVData* d = f.ed()->RVData();
+  const auto listed = [&](const QByteArray& text) {
+    for (int i = 1; i < d->ItemCount(); ++i)
+      if (d->GetItemTextRaw(i) == text) return d->GetItemStyle(i - 1) == rvsListMarker;
+    return false;
+  };
+  ASSERT_TRUE(listed("two"));
+  EXPECT_TRUE(f.act("actBulletList")->isChecked());
+  key(Qt::Key_Up);
+  EXPECT_FALSE(f.act("actBulletList")->isChecked());
+  f.act("actNumberList")->trigger();  // on "one": numbered
+  EXPECT_TRUE(f.act("actNumberList")->isChecked());
+  key(Qt::Key_Down);
+  EXPECT_TRUE(f.act("actBulletList")->isChecked());
+  EXPECT_FALSE(f.act("actNumberList")->isChecked());
+  key(Qt::Key_Up);
+  EXPECT_TRUE(f.act("actNumberList")->isChecked());
+  EXPECT_TRUE(listed("two"));
+
+  // A link on "two"; the caret walks onto it and off it by keys.
+  key(Qt::Key_Down);
+  key(Qt::Key_End);
+  const QString tag = EncodeLinkProps("http://example.org/", QString(), QString(), QString());
+  f.ed()->SetSelectionBounds(d->ItemCount() - 1, 1, d->ItemCount() - 1, 4);
+  f.w->SetSelectionLinkTag(&tag);
+  key(Qt::Key_Up);
+  EXPECT_FALSE(f.act("actRemoveHyperlink")->isEnabled());
+  key(Qt::Key_Down);
+  EXPECT_TRUE(f.act("actRemoveHyperlink")->isEnabled());
+  f.w->reject();
+}
+
 TEST(EditorTextWindow, ClosingAfterAChangeAsksAndEscCancelsWithoutAsking) {
   WindowFixture f;
   f.w->LoadFromComponent(f.c);
