@@ -18,6 +18,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
+#include "platform/Metafile.h"
 #include "platform/ThreadCheck.h"
 #include "publish/PageHtml.h"
 #include "publish/PreviewBuilder.h"
@@ -259,8 +260,12 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
       case ckImage: {
         // A metafile goes to pages as the picture it draws at the object's
         // size (or turned), made here when the editor has not made it yet.
+        // Without the render flag too when the object still names the
+        // metafile itself, so that the page names the picture a full
+        // publication sends.
         const bool metafile = IsMetafilePicture(c);
-        if (metafile && render && !IsDrawingCurrent(c, attr("previewfile")))
+        if (metafile && (render || IsMetafileFile(NormalizeLocalPath(attr("previewfile")))) &&
+            !IsDrawingCurrent(c, attr("previewfile")))
           TPreviewBuilder().BuildComponentPreview(c, TempFolder);
         if (c->IsResized() && (attrInt("resample") != 0 || c->IsTransformed())) {
           const QString preview = NormalizeLocalPath(attr("previewfile"));

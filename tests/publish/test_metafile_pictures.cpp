@@ -190,6 +190,21 @@ TEST_F(MetafilePictureTest, AnExportDrawsAMetafileAgainWhenItsObjectChangedSize)
   EXPECT_EQ(darkShare(img, QRect(152, 2, 146, 146)), 0.0);
 }
 
+// Pages only: nothing is drawn for sending, but a page whose object still
+// names the metafile itself names the picture a full publication sends.
+TEST_F(MetafilePictureTest, PagesOnlyNameTheDrawnPicture) {
+  PictureExt = ".png";
+  TXMLWebComponent* c = add(dir_ + "chart.wmf", {192, 96}, "w");
+  c->SetAttr("alt", "w");
+  TSitePublishInfo job;
+  job.Mode = pmPagesOnly;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString html = QString::fromUtf8(readFile(job.OutputFolder + site_.GetPageAt(0)->GetFileName()));
+  EXPECT_EQ(shownPicture(html, "w"), "images/chart.png") << html.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(job.OutputFolder + "images/chart.wmf"));
+}
+
 // The preview a picture object shows in the editor: a metafile is drawn at
 // the size the object shows it, inside its border, and drawn again only
 // when that changes. Any other picture keeps its own file.
