@@ -507,6 +507,19 @@ void TRVEditRVData::SetCaretAtItem(int itemNo, int itemOffs, bool keepCurrentSty
   ChangeCaret(true, keepCurrentStyles);
 }
 
+void TRVEditRVData::PlaceCaretAgain() {
+  if (CaretDrawItemNo < 0 || CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) return;
+  const int itemNo = GetCaretItemNo(), itemOffs = GetCaretItemOffs();
+  if (itemNo < 0 || itemNo >= ItemCount()) return;
+  int d = -1, o = 0;
+  ItemToDrawItem(itemNo, itemOffs, d, o);
+  if (d < 0) return;
+  CaretDrawItemNo = d;
+  SkipMarkerAtCaret(true, o);
+  BuildCaretLine(o - 2);
+  ChangeCaret(false, true);
+}
+
 void TRVEditRVData::caretToDrawItem(int drawItemNo, int drawOffs) {
   CaretDrawItemNo = drawItemNo;
   SkipMarkerAtCaret(true, drawOffs);

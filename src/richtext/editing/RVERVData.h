@@ -117,6 +117,9 @@ class TRVEditRVData : public TRichTextRVData {
   void ChangeCaret(bool scrollToCaret, bool keepCurrentStyles);
   // Caret to an item position (off a list marker), current styles kept or taken.
   void SetCaretAtItem(int itemNo, int itemOffs, bool keepCurrentStyles = false);
+  // After a layout pass that did not place the caret: the caret stays at
+  // its item and offset and is placed on their new line, without scrolling.
+  void PlaceCaretAgain();
   bool IsCaretAtLineStart() const { return CaretOffs == 0; }
   bool IsCaretAtLineEnd() const { return CaretOffs == int(CharacterPositions.size()) - 1; }
   bool IsCaretAtParaStart();

@@ -795,14 +795,11 @@ bool TRVEditRVData::DeleteSelection() {
     }
     // The selected cells are cleared; the table records the step and is
     // laid out again with the cells' new content.
-    const bool caret = CaretDrawItemNo >= 0 && CaretOffs >= 0 && CaretOffs < int(CharacterPositions.size());
-    const int caretItem = caret ? GetCaretItemNo() : -1, caretOffs = caret ? GetCaretItemOffs() : 0;
     const_cast<TCustomRVItemInfo*>(partial)->DeletePartiallySelected();
     if (no >= 0 && no < ItemCount() && DrawItems.Count() > 0) {
       ReformatDrawRange(ParaDrawRangeOf(no, no), 0);
-      // A narrower table may move the lines of other paragraphs: the caret
-      // is placed again on its item.
-      if (caretItem >= 0 && caretItem < ItemCount()) SetCaretAtItem(caretItem, caretOffs, true);
+      // A narrower table may move the lines of other paragraphs.
+      PlaceCaretAgain();
     }
     return true;
   }

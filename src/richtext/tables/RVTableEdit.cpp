@@ -236,7 +236,12 @@ void TRVTableItemInfo::EditorChanged(bool clearRedo) {
   // again, measuring only this cell.
   ReformatCell(editor_->Row(), editor_->Col());
   int itemNo, left, top;
-  if (e->GetItemPlace(this, itemNo, left, top)) e->ReformatDrawRange(e->ParaDrawRangeOf(itemNo, itemNo), 0);
+  if (e->GetItemPlace(this, itemNo, left, top)) {
+    e->ReformatDrawRange(e->ParaDrawRangeOf(itemNo, itemNo), 0);
+    // The document's caret (after the table) and the lines around may have
+    // moved with the table's new size.
+    e->PlaceCaretAgain();
+  }
   placeEditor();
   e->Invalidate();
   e->ChangeEx(clearRedo);

@@ -29,10 +29,9 @@ std::unique_ptr<TRichTextEdit> freshCopy(TRichTextEdit& e, TRVStyle* sheet) {
   return fresh;
 }
 
-// "" when the caret of the editor in use stands on a line of its document.
-std::string caretFault(TRichTextEdit& e) {
-  TCustomRichTextEdit* active = e.GetActiveEditor();
-  TRVEditRVData* d = active->RVData();
+// "" when the caret of the editor stands on a line of its document.
+std::string caretFaultOf(TCustomRichTextEdit& e) {
+  TRVEditRVData* d = e.RVData();
   if (d->CaretDrawItemNo < 0) return std::string();
   const std::string at = "caret piece " + std::to_string(d->CaretDrawItemNo) + " of " +
                          std::to_string(d->DrawItems.Count()) + " at " + std::to_string(d->CaretX) + "," +
@@ -50,6 +49,9 @@ std::string caretFault(TRichTextEdit& e) {
            std::to_string(di->Width) + "x" + std::to_string(di->Height) + ": " + at;
   return std::string();
 }
+
+// The same for the editor in use (a cell's while one is edited).
+std::string caretFault(TRichTextEdit& e) { return caretFaultOf(*e.GetActiveEditor()); }
 
 // Resizes e to width; "" when its layout is a fresh control's there.
 std::string resizeFault(TRichTextEdit& e, TRVStyle* sheet, int width) {
@@ -115,6 +117,53 @@ TEST(RVWidths, ClearingTheCellsThatWidenedTheDocumentKeepsTheCaretOnItsLine) {
     EXPECT_EQ(rt->RVData()->GetCaretItemNo(), 0);
     EXPECT_EQ(rt->RVData()->GetCaretItemOffs(), 30);
     EXPECT_EQ(caretFault(*rt), "");
+    auto fresh = freshCopy(*rt, style.get());
+    EXPECT_EQ(DeepLayoutOf(*rt->RVData()), DeepLayoutOf(*fresh->RVData()));
+  }
+}
+
+TEST(RVWidths, ACellEditThatResizesTheTableKeepsTheDocumentsCaretAfterIt) {
+  struct Case {
+    const char* name;
+    int cell;          // the cell edited
+    const char* typed; // typed into it after its text is deleted
+  } cases[] = {
+      {"the widening word deleted", 1, ""},
+      {"a wider word typed", 0, "anotherlongwordthatiswiderthanthecontrol"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto style = MakeSessionStyleSheet();
+    auto rt = RandomSession::MakeControl(style.get(), 120, 300, kSessionRvf);
+    rt->AddTextItem(QStringLiteral("one two three four five six seven eight"), 0, 0);
+    SessionBuilder b{*rt->RVData()};
+    TRVTableItemInfo* t = b.table(1, 2, [](TRVTableCellData& cell, int, int col) {
+      if (col == 1) cell.AddTextItem("averyveryverylongwordwithoutanybreakinsideit", 0, 0);
+    });
+    rt->AddTextItem(QStringLiteral("after"), 0, 0);
+    rt->show();
+    rt->Format();
+    QApplication::processEvents();
+    const int width = rt->RVData()->DocumentWidth;
+    // Placed in the wrapping paragraph, whose lines the table's new width moves.
+    rt->SetSelectionBounds(0, 30, 0, 30);
+    t->EditCellEx(0, c.cell, true);
+    QApplication::processEvents();
+    ASSERT_NE(t->CellEditor(), nullptr);
+    QWidget* cellEditor = rt->GetActiveEditor();
+    rt->GetActiveEditor()->SelectAll();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(cellEditor, &del);
+    for (const char* ch = c.typed; *ch; ++ch) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (*ch - 'a'), Qt::NoModifier, QString(QLatin1Char(*ch)));
+      QApplication::sendEvent(cellEditor, &press);
+    }
+    QApplication::processEvents();
+    ASSERT_NE(rt->RVData()->DocumentWidth, width) << "the table kept its width";
+    EXPECT_EQ(caretFaultOf(*rt), "");
+    t->CloseEditor(true);
+    QApplication::processEvents();
+    EXPECT_EQ(caretFaultOf(*rt), "") << "with the editor closed";
     auto fresh = freshCopy(*rt, style.get());
     EXPECT_EQ(DeepLayoutOf(*rt->RVData()), DeepLayoutOf(*fresh->RVData()));
   }
