@@ -115,6 +115,9 @@ TRVTableInplaceEdit::TRVTableInplaceEdit(QWidget* parent)
   KeepVScrollBar = false;
   SetVScrollVisible(false);
   SetHScrollVisible(false);
+  // Scrolled by the pixel: a cell grown to its content never keeps part of
+  // a coarser step hidden above its top.
+  SetVSmallStep(1);
   hide();
   // The cell's own document: no margins, the table gives the padding.
   TRVEditRVData* d = RVData();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/document/RVGraphic.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -429,6 +432,38 @@ TEST(RVTableEdit, TheCaretInALowCellScrollsTheOuterEditor) {
   e.type("top");
   QApplication::processEvents();
   EXPECT_TRUE(visible.contains(e.ed()->geometry())) << e.ed()->geometry().y();
+}
+
+// A cell that grows while it is edited (new lines, a picture of any
+// height) shows its content from its top once the cell has grown: the cell
+// editor never keeps a scroll offset its document does not need.
+TEST(RVTableEdit, AGrowingCellShowsItsContentFromTheTop) {
+  for (const int pictureHeight : {0, 23, 37, 40, 41}) {
+    SCOPED_TRACE(pictureHeight);
+    TableEditor e;
+    e.t->EditCell(0, 1);
+    ASSERT_NE(e.ed(), nullptr);
+    e.type("top");
+    if (pictureHeight > 0) {
+      QImage img(30, pictureHeight, QImage::Format_RGB32);
+      img.fill(Qt::red);
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      img.save(&buffer, "PNG");
+      auto graphic = std::make_unique<TRVGraphic>("TPNGObject", png);
+      ASSERT_TRUE(e.ed()->InsertPicture(QString(), graphic, 0));
+    }
+    for (int i = 0; i < 3; ++i) {
+      e.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      e.type("more");
+    }
+    QApplication::processEvents();
+    ASSERT_NE(e.ed(), nullptr);
+    const TRVEditRVData* d = e.ed()->RVData();
+    EXPECT_LE(d->DocumentHeight, e.ed()->viewport()->height());
+    EXPECT_EQ(d->GetVOffs(), 0);
+  }
 }
 
 TEST(RVTableEdit, NestedTablesOpenTheirCellsInsideTheOuterCellEditor) {
