@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -44,6 +45,16 @@ namespace tavolin {
 namespace {
 
 const QString kNewText = QStringLiteral("Double click to edit text");
+
+// Names the chosen or dropped pictures that could not be read, once.
+void tellPicturesLeftOut(QWidget* window, const QStringList& names) {
+  if (names.size() == 1)
+    ShowInfoMessageFor(window, TfrmEditMain::UnreadablePictureText(names.first(), QStringLiteral("it was not inserted")));
+  else if (!names.isEmpty())
+    ShowInfoMessageFor(window, QStringLiteral("These files are not pictures Tavolin can read; they were not "
+                                              "inserted:\n\n") +
+                                   names.join(QLatin1Char('\n')));
+}
 const QString kPictureFilter = PictureFileFilter();
 const QString kWebPictureFilter = QStringLiteral(
     "All (*.gif *.png *.jpg *.jpeg *.bmp *.ico);;CompuServe GIF Image (*.gif);;"
@@ -273,12 +284,7 @@ void TfrmEditMain::actInsertImageExecute() {
     const int y = int(random.bounded(200));
     InsertLibraryImage(x, y, false, info);
   }
-  if (unreadable.size() == 1)
-    ShowInfoMessageFor(this, UnreadablePictureText(unreadable.first(), QStringLiteral("it was not inserted")));
-  else if (!unreadable.isEmpty())
-    ShowInfoMessageFor(this, QStringLiteral("These files are not pictures Tavolin can read; they were not "
-                                            "inserted:\n\n") +
-                                 unreadable.join(QLatin1Char('\n')));
+  tellPicturesLeftOut(this, unreadable);
 }
 
 QString TfrmEditMain::UnreadablePictureText(const QString& file, const QString& outcome) {
@@ -299,16 +305,23 @@ bool TfrmEditMain::AcceptsDroppedFiles(const QStringList& files) {
 int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
   if (!currentPage_) return 0;
   int inserted = 0;
+  QStringList unreadable;
   for (const QString& file : files) {
     if (!isPictureName(file)) continue;
     TwImageInfo info;
-    if (!GetObjectPictureSize(file, info.Width, info.Height)) continue;
+    if (!GetObjectPictureSize(file, info.Width, info.Height)) {
+      unreadable << QFileInfo(file).fileName();
+      continue;
+    }
     info.FileName = file;
     // However large, the picture is placed with its size and the pages show
     // the file itself; only commands that decode it refuse one too large.
     InsertLibraryImage(client.x(), client.y(), false, info);
     ++inserted;
   }
+  // Told once the drop is over: the program the files came from waits for it.
+  if (!unreadable.isEmpty())
+    QTimer::singleShot(0, this, [this, unreadable] { tellPicturesLeftOut(this, unreadable); });
   return inserted;
 }
 

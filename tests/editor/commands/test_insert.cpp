@@ -628,9 +628,15 @@ TEST(InsertCommands, DroppedFilesInsertOnlyReadablePicturesAtTheDropPoint) {
   for (const Accept& a : accepts) EXPECT_EQ(TfrmEditMain::AcceptsDroppedFiles(a.files), a.accepted);
 
   const int count = f.page()->GetComponentCount();
+  f.boxes->boxes.clear();
   EXPECT_EQ(f.editor->DropPictureFiles({f.dir + "readme.txt", gif, f.dir + "fake.gif", png},
                                        QPoint(100, 60)),
             2);
+  // A picture that cannot be read is named once the drop is over; other
+  // files were never pictures.
+  EXPECT_TRUE(f.boxes->boxes.isEmpty());
+  EXPECT_TRUE(test::waitFor([&] { return !f.boxes->boxes.isEmpty(); }, 5000));
+  EXPECT_EQ(f.boxes->texts(), QStringList{"\"fake.gif\" is not a picture Tavolin can read: it was not inserted."});
   ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
   for (int i = 0; i < 2; ++i) {
     TXMLWebComponent* c = f.page()->GetComponent(count + i);
