@@ -360,6 +360,14 @@ class TRVEditRVData : public TRichTextRVData {
   void textModified(int itemNo);
   void movePersistentCheckpointOfFirstPara(int F, int FO, int L, int LO);
   // Styles.
+  // Where the undo list stands, to tell afterwards whether a command
+  // recorded anything: one that changed nothing keeps the redo list.
+  struct RecordMark {
+    const TRVUndoInfos* group = nullptr;
+    int records = -1;  // -1: nothing is being recorded, so any command counts as a change
+  };
+  RecordMark recordMark() const;
+  bool recordedSince(const RecordMark& mark) const;
   bool clearTagOnStyleChange() const;
   bool selectedObjects(int& first, int& last) const;
   TCustomRVItemInfo* partiallySelectedItem() const;

@@ -1571,6 +1571,7 @@ void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
     partial->ApplyStyleToSubDocs(command, true);
     return;
   }
+  const RecordMark mark = recordMark();
   int s = 0, so = 0, e = 0, eo = 0, f = 0, l = 0;
   const bool sel = selectedParagraphs(s, so, e, eo, f, l);
   const DrawRange r = paraDrawRange(f, l);
@@ -1597,7 +1598,7 @@ void TRVEditRVData::ApplyParaStyleEx(int paraNoOrUserData, bool convert) {
   } else {
     SetCaretAtItem(s, so);
   }
-  Change();
+  if (recordedSince(mark)) Change();
 }
 
 void TRVEditRVData::convertItemToStyle(int itemNo, int newStyle) {
@@ -1627,6 +1628,18 @@ void TRVEditRVData::convertWholeItem(int itemNo, int userData) {
   convertItemToStyle(itemNo, n);
 }
 
+TRVEditRVData::RecordMark TRVEditRVData::recordMark() const {
+  if (UndoDest != 1 || UndoList->MaxGroups == 0) return {};
+  const TRVUndoInfos* g = UndoList->LastGroup();
+  return {g, g ? g->Count() : 0};
+}
+
+bool TRVEditRVData::recordedSince(const RecordMark& mark) const {
+  if (mark.records < 0) return true;
+  const TRVUndoInfos* g = UndoList->LastGroup();
+  return g != mark.group || (g && g->Count() != mark.records);
+}
+
 bool TRVEditRVData::clearTagOnStyleChange() const {
   if (ClearTagOnStyleApp) return true;
   const auto* editor = dynamic_cast<const TCustomRichTextEdit*>(RichText());
@@ -1651,12 +1664,13 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
     if (GetItem(ci)->StyleNo >= 0 && ItemLength(ci) == 0) {
       if (!beforeChange()) return;
       BeginUndoGroup(rvukStyle);
+      const RecordMark mark = recordMark();
       const DrawRange r = paraDrawRange(ci, ci);
       convertWholeItem(ci, userData);
       reformatAfterEdit(r, 0);
       SetCaretAtItem(ci, 1, true);
       SetCurTextStyleNo(newTyping);
-      Change();
+      if (recordedSince(mark)) Change();
       return;
     }
     SetCurTextStyleNo(newTyping);
@@ -1665,6 +1679,7 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
   if (!beforeChange()) return;
   BeginUndoGroup(rvukStyle);
   GroupMode gm(*this);
+  const RecordMark mark = recordMark();
   int s = 0, so = 0, e = 0, eo = 0;
   GetSelectionBounds(s, so, e, eo, false);
   const bool backward = before(e, eo, s, so);
@@ -1783,7 +1798,7 @@ void TRVEditRVData::ApplyStyleConversion(int userData) {
     SetCaretAtItem(nL, nLO, true);
   }
   SetCurTextStyleNo(newTyping);
-  Change();
+  if (recordedSince(mark)) Change();
 }
 
 // ---------------------------------------------------------------- lists
@@ -1803,6 +1818,7 @@ void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool 
   if (!beforeChange()) return;
   BeginUndoGroup(rvukList);
   GroupMode gm(*this);
+  const RecordMark mark = recordMark();
   int s = 0, so = 0, e = 0, eo = 0, f = 0, l = 0;
   const bool sel = selectedParagraphs(s, so, e, eo, f, l);
   int objFirst = 0, objLast = -1;
@@ -1889,7 +1905,7 @@ void TRVEditRVData::ApplyListStyleEx(int listNo, int level, int startFrom, bool 
     SetCaretAtItem(e, std::clamp(eo, GetOffsBeforeItem(e), GetOffsAfterItem(e)));
   }
   refreshListNumbering(std::max(0, f), lists);
-  Change();
+  if (recordedSince(mark)) Change();
 }
 
 }  // namespace tavolin

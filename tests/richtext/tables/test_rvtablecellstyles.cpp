@@ -332,3 +332,67 @@ TEST(RVTableCellStyles, AStyleThatChangesNothingLeavesNoUndoStep) {
       EXPECT_EQ(s.rvf(), start);
     }
 }
+
+// A style that changes nothing keeps the steps that can be redone: with text
+// selected around the table, in an empty paragraph, with cells selected and
+// in an open cell. One that changes something drops them.
+TEST(RVTableCellStyles, AStyleThatChangesNothingKeepsTheStepsToRedo) {
+  constexpr int kNothing = 99;  // both handlers answer the style they got
+  struct Case {
+    const char* what;
+    std::function<void(TRichTextEdit&)> run;
+  };
+  const Case commands[] = {
+      {"paragraph style 0", [](TRichTextEdit& rt) { rt.ApplyParaStyle(0); }},
+      {"paragraph conversion", [](TRichTextEdit& rt) { rt.ApplyParaStyleConversion(kNothing); }},
+      {"text conversion", [](TRichTextEdit& rt) { rt.ApplyStyleConversion(kNothing); }},
+      {"text style 0", [](TRichTextEdit& rt) { rt.ApplyTextStyle(0); }},
+      {"remove lists", [](TRichTextEdit& rt) { rt.RemoveLists(false); }},
+  };
+  enum Where { kText, kEmptyParagraph, kSelectedCells, kOpenCell };
+  for (const Case& k : commands)
+    for (Where where : {kText, kEmptyParagraph, kSelectedCells, kOpenCell}) {
+      SCOPED_TRACE(testing::Message() << k.what << " where " << where);
+      StyledTable s;
+      TRVEditRVData* d = s.rt.RVData();
+      if (where == kEmptyParagraph) {
+        d->SetSelectionBounds(2, 6, 2, 6);
+        s.rt.InsertTextW(QStringLiteral("\n"));
+        s.rt.ClearUndo();
+      }
+      // A step undone, to be redone after the command.
+      QByteArray changed;
+      if (where == kOpenCell) {
+        s.t->EditCell(1, 1);
+        QApplication::processEvents();
+        ASSERT_NE(s.t->CellEditor(), nullptr);
+        s.t->CellEditor()->InsertTextW(QStringLiteral("x"));
+        changed = s.rvf();
+        s.rt.Undo();
+        ASSERT_NE(s.t->CellEditor(), nullptr);
+        s.t->CellEditor()->SelectAll();
+      } else {
+        d->SetSelectionBounds(0, 1, 0, 4);
+        s.rt.ApplyStyleConversion(kBold);
+        changed = s.rvf();
+        s.rt.Undo();
+        if (where == kText) d->SetSelectionBounds(2, 1, 2, 4);
+        if (where == kEmptyParagraph) d->SetSelectionBounds(3, 1, 3, 1);
+        if (where == kSelectedCells) s.t->Select(0, 0, 1, 1);
+      }
+      const QByteArray start = s.rvf();
+      ASSERT_NE(changed, start);
+      ASSERT_TRUE(s.rt.CanRedo());
+      k.run(s.rt);
+      EXPECT_EQ(s.rvf(), start);
+      EXPECT_TRUE(s.rt.CanRedo());
+      s.rt.Redo();
+      EXPECT_EQ(s.rvf(), changed);
+      // A style that does change leaves nothing to redo.
+      s.rt.Undo();
+      if (where == kOpenCell && s.t->CellEditor()) s.t->CellEditor()->SelectAll();
+      if (where == kSelectedCells) s.t->Select(0, 0, 1, 1);
+      s.rt.ApplyParaStyle(1);
+      EXPECT_FALSE(s.rt.CanRedo());
+    }
+}
