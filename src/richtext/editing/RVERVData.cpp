@@ -1150,6 +1150,19 @@ void TRVEditRVData::UndoableDeleteItem(int itemNo) {
   if (GetItem(itemNo)->Checkpoint) UndoableDeleteCheckpoint(itemNo);
   TRVUndoDeleteItemInfo* r = nullptr;
   if (TRVUndoList* l = GetActiveUndoList()) {
+    // Put back, a paragraph's first item gives the rest of the paragraph its
+    // style: items there of another style get their own back last.
+    const TCustomRVItemInfo* item = GetItem(itemNo);
+    if (item->IsParaStart() && itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1)) {
+      const int last = LastItemOfPara(itemNo);
+      bool mixed = false;
+      for (int i = itemNo + 1; i <= last && !mixed; ++i) mixed = GetItemPara(i) != item->ParaNo;
+      if (mixed) {
+        auto* p = addRecord<TRVUndoParaListInfo>(l, rvrkPara);
+        p->StartItemNo = itemNo + 1;
+        for (int i = itemNo + 1; i <= last; ++i) p->Values.push_back(GetItemPara(i));
+      }
+    }
     r = addRecord<TRVUndoDeleteItemInfo>(l, rvrkDeleteItem);
     r->ItemNo = itemNo;
     r->Text = GetItemTextRaw(itemNo);
@@ -1380,6 +1393,16 @@ void TRVEditRVData::UndoableSetContinuesPara(int itemNo, bool value, int paraNo)
   }
   int last = itemNo + 1 < ItemCount() && !IsParaStart(itemNo + 1) ? LastItemOfPara(itemNo) : -1;
   if (TRVUndoList* l = GetActiveUndoList()) {
+    // Items after it whose style differs from its own (a pasted line, say)
+    // take one style below; undoing that alone would give them its style, so
+    // their own go on record first and come back last.
+    bool mixed = false;
+    for (int i = itemNo + 1; i <= last && !mixed; ++i) mixed = GetItem(i)->ParaNo != item->ParaNo;
+    if (mixed) {
+      auto* p = addRecord<TRVUndoParaListInfo>(l, rvrkPara);
+      p->StartItemNo = itemNo;
+      for (int i = itemNo; i <= last; ++i) p->Values.push_back(GetItemPara(i));
+    }
     auto* r = addRecord<TRVUndoNewLineInfo>(l, rvrkNewLine);
     r->ItemNo = itemNo;
     r->OldContinuesPara = item->GetSameAsPrev();

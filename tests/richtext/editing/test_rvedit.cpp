@@ -1351,6 +1351,59 @@ TEST(RVEditLists, ApplyingAndRemovingListsTable) {
   EXPECT_VALID(b);
 }
 
+// A pasted line keeps its own paragraph style inside the paragraph it
+// joined. Whatever an edit does to that paragraph's first item or to where it
+// starts, Undo gives every item its own style back, and Redo the edit's.
+TEST(RVEditUndo, ALineOfAnotherParagraphStyleGetsItsOwnBack) {
+  struct Case {
+    const char* name;
+    bool list;  // "one" in a list paragraph
+    std::function<void(EditDoc&)> edit;
+  };
+  const Case cases[] = {
+      {"removing the list marker", true, [](EditDoc& e) {
+         e.caret(2, 2);
+         e.d.ApplyListStyleEx(-1, -1, 1, false, 1);
+       }},
+      {"applying a list", false, [](EditDoc& e) {
+         e.caret(1, 2);
+         e.d.ApplyListStyleEx(0, 0, 1, false, 0);
+       }},
+      {"joining with the paragraph before", false, [](EditDoc& e) {
+         e.caret(1, 1);
+         e.d.HandleBackspaceKey(false);
+       }},
+      {"deleting the paragraph before", false, [](EditDoc& e) {
+         e.select(0, 1, 1, 1);
+         e.d.DeleteSelection();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditDoc e;
+    e.para("head", 1);
+    if (c.list) e.listPara("one", 0);
+    else e.para("one");
+    // The pasted line: style 1 in a paragraph of style 0.
+    e.para("two", 1);
+    e.d.GetItem(e.d.ItemCount() - 1)->SetBR(true);
+    e.format();
+    const QByteArray start = e.rvf();
+    ASSERT_EQ(e.d.GetItemPara(e.d.ItemCount() - 1), 1);
+    c.edit(e);
+    const QByteArray edited = e.rvf();
+    ASSERT_NE(edited, start);
+    ASSERT_TRUE(e.d.CanUndo());
+    while (e.d.CanUndo()) e.d.Undo();
+    EXPECT_EQ(e.rvf(), start);
+    while (e.d.CanRedo()) e.d.Redo();
+    EXPECT_EQ(e.rvf(), edited);
+    e.d.Undo();
+    EXPECT_EQ(e.rvf(), start);
+    EXPECT_VALID(e);
+  }
+}
+
 // ---------------------------------------------------------------- layout after edits
 
 TEST(RVEditLayout, TypingThatWidensTheDocumentLaysOutTheWholeDocument) {
