@@ -1,4 +1,5 @@
-// Short random editing sessions in the editor control, each on one of a set
+// Random editing sessions in the editor control, short ones and long ones
+// (hundreds of steps, where a step's history meets many others), each on one of a set
 // of small documents (plain text, mixed styles, lists, tables, a nested
 // table), through real keys and the control's style commands: typing, Enter,
 // deleting, caret moves and selections, clicks, cell selections, text and
@@ -433,10 +434,12 @@ struct WalkSession {
 struct WalkRange {
   unsigned first;
   int count;
+  int steps = 0;  // of each session; 0: as the seed says
 };
 
 std::string PrintRange(const testing::TestParamInfo<WalkRange>& info) {
-  return "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1);
+  return "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1) +
+         (info.param.steps > 0 ? "Steps" + std::to_string(info.param.steps) : std::string());
 }
 
 // Where two documents part, with some text around it (tables are hex).
@@ -449,13 +452,14 @@ std::string difference(const QByteArray& got, const QByteArray& want) {
          want.mid(from, at - from + 60).toStdString() + "\n";
 }
 
-// One session's walk; "" when it holds.
-std::string walkOne(unsigned seed) {
+// One session's walk; "" when it holds. Steps 0: 12 to 35 as the seed says.
+std::string walkOne(unsigned seed, int fixedSteps) {
   const int doc = int(seed % unsigned(kDocCount));
   static const int widths[] = {160, 300, 520};
   std::mt19937 setup(seed * 7919u + 17u);
   const int width = widths[setup() % 3];
   int steps = 12 + int(setup() % 24);
+  if (fixedSteps > 0) steps = fixedSteps;
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_STEPS")) steps = qEnvironmentVariableIntValue("TAVOLIN_WALK_STEPS");
   WalkSession s(seed, doc, width);
   s.typingMix = seed % 3 == 0 || qEnvironmentVariableIsSet("TAVOLIN_WALK_TYPING");
@@ -513,15 +517,16 @@ class RVUndoWalk : public testing::TestWithParam<WalkRange> {};
 
 TEST_P(RVUndoWalk, EveryRedoGivesTheDocumentItsUndoStartedFrom) {
   WalkRange range = GetParam();
-  if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) range = {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1};
+  if (qEnvironmentVariableIsSet("TAVOLIN_SEED"))
+    range = {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps};
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_SEEDS")) {
     const QStringList parts = qEnvironmentVariable("TAVOLIN_WALK_SEEDS").split(',');
-    range = {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt()};
+    range = {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps};
   }
   int failures = 0;
   const int most = qEnvironmentVariableIsSet("TAVOLIN_WALK_FAILURES") ? qEnvironmentVariableIntValue("TAVOLIN_WALK_FAILURES") : 3;
   for (int i = 0; i < range.count && failures < most; ++i) {
-    const std::string fault = walkOne(range.first + unsigned(i));
+    const std::string fault = walkOne(range.first + unsigned(i), range.steps);
     if (fault.empty()) continue;
     ++failures;
     ADD_FAILURE() << fault;
@@ -534,5 +539,8 @@ INSTANTIATE_TEST_SUITE_P(WalkB, RVUndoWalk, testing::Values(WalkRange{106, 105})
 INSTANTIATE_TEST_SUITE_P(WalkC, RVUndoWalk, testing::Values(WalkRange{211, 105}), PrintRange);
 INSTANTIATE_TEST_SUITE_P(WalkD, RVUndoWalk, testing::Values(WalkRange{316, 105}), PrintRange);
 INSTANTIATE_TEST_SUITE_P(WalkE, RVUndoWalk, testing::Values(WalkRange{421, 105}), PrintRange);
+// Long sessions, as a user edits for a while.
+INSTANTIATE_TEST_SUITE_P(WalkLongA, RVUndoWalk, testing::Values(WalkRange{41, 20, 258}), PrintRange);
+INSTANTIATE_TEST_SUITE_P(WalkLongB, RVUndoWalk, testing::Values(WalkRange{61, 20, 258}), PrintRange);
 
 }  // namespace
