@@ -27,6 +27,27 @@ namespace tavolin {
 
 namespace {
 
+// The fields of forms whose ids changed (made shared or own again) follow
+// them, each as a step of the group: the pages write a field only inside
+// the form it names.
+void followRenamedForms(TXMLWebPage* page, const QHash<QString, QString>& renamed, WItemGroup* group) {
+  if (renamed.isEmpty()) return;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* field = page->GetComponent(i);
+    if (field->GetType() != ckForm || field->GetAttrInt(QStringLiteral("formtype")) == ffForm) continue;
+    const auto to = renamed.constFind(field->GetAttr(QStringLiteral("parentform")));
+    if (to == renamed.cend()) continue;
+    auto item = std::make_unique<WItemComponent>(field->GetId());
+    item->AddItem(field, QStringLiteral("parentform"), *to);
+    item->Redo(page);
+    group->Add(std::move(item));
+  }
+}
+
+bool isForm(const TXMLWebComponent* c) {
+  return c->GetType() == ckForm && c->GetAttrInt(QStringLiteral("formtype")) == ffForm;
+}
+
 QSize& alignScreenOverride() {
   static QSize size;
   return size;
@@ -387,6 +408,7 @@ void TfrmEditMain::actIncludeAllExecute() {
                    });
 
   auto group = std::make_unique<WItemGroup>();
+  QHash<QString, QString> renamedForms;
   DesignDocument* doc = wbEditor_->document();
   for (TSelectObject* r : records) {
     TXMLWebComponent* c = currentPage_->FindComponent(r->id);
@@ -411,8 +433,10 @@ void TfrmEditMain::actIncludeAllExecute() {
     if (DesignElement* content = doc ? doc->getElementById(c->GetId()) : nullptr)
       content->setInnerHTML(ComponentToDesignHtml(c));
     r->id = c->GetId();
+    if (isForm(c)) renamedForms.insert(oldId, c->GetId());
     group->Add(std::move(item));
   }
+  followRenamedForms(currentPage_, renamedForms, group.get());
   // Everything is applied already: the group is pushed without a redo.
   currentPage_->GetUndoList()->Add(std::move(group));
   UpdateUndoActions();
@@ -443,6 +467,9 @@ void TfrmEditMain::actIncludeOnExecute() {
     UpdateUndoActions();
     return;
   }
+  const QString idBefore = c->GetId();
+  const bool form = isForm(c);
+  QString idAfter;  // the object's id once made own or shared, read before it may go
   WUndoRedoList* undo = currentPage_->GetUndoList();
   // The elements follow an object's new id.
   const auto renamed = [this](TXMLWebComponent* object, const QString& oldId) {
@@ -473,6 +500,7 @@ void TfrmEditMain::actIncludeOnExecute() {
       item->GlobalId = globalId;
       item->Direction = false;
       GetViewOperations().ApplyMakeLocal(currentPage_, c, item->OwnId, false);
+      idAfter = c->GetId();
       renamed(c, globalId);
       group->Add(std::move(item));
     }
@@ -508,6 +536,7 @@ void TfrmEditMain::actIncludeOnExecute() {
     item->IncludeList = list;
     item->Direction = true;
     GetViewOperations().ApplyMakeGlobal(currentPage_, c, item->GlobalId, list, false);
+    idAfter = c->GetId();
     renamed(c, oldId);
     if (ticked.contains(pageId, Qt::CaseInsensitive)) {
       undo->Add(std::move(item));
@@ -518,6 +547,12 @@ void TfrmEditMain::actIncludeOnExecute() {
       group->Add(hide(globalId));
       undo->Add(std::move(group));
     }
+  }
+  // A form that took a new id here keeps its fields (the lists are
+  // cleared below, so their steps are not kept).
+  if (form && !idAfter.isEmpty() && idAfter != idBefore) {
+    WItemGroup followed;
+    followRenamedForms(currentPage_, {{idBefore, idAfter}}, &followed);
   }
   // Other pages changed with this one: no undo list can go back past it.
   ClearAllUndo();

@@ -622,6 +622,84 @@ TEST(ArrangeInclude, IncludeOnMovesSharesOrUnsharesTheObject) {
   }
 }
 
+// A form made shared or own again takes a new id: its fields on the page
+// follow it, so that the pages still write them inside it; Undo of Include
+// on all pages gives the fields their form back.
+TEST(ArrangeInclude, FieldsFollowTheirFormWhenItsIdChanges) {
+  struct Case {
+    const char* name;
+    bool withFields;       // the fields are shared with their form
+    const char* includeOn;  // "" Include on all pages, else the Include on... answer
+    bool shareFirst;       // the form is shared on both pages first
+  };
+  const Case cases[] = {
+      {"form and fields on all pages", true, "", false},
+      {"form alone on all pages", false, "", false},
+      {"form alone on both pages", false, "p2001,p2002", false},
+      {"shared form back to this page only", false, "p2001", true},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    ArrangeFixture f;
+    f.editor->mFormExampleClick();
+    QStringList all, fields;
+    QString form;
+    for (const auto& r : f.editor->Selection()) {
+      all << r->id;
+      const TXMLWebComponent* c = f.page()->FindComponent(r->id);
+      if (c->GetType() != ckForm) continue;
+      if (c->GetAttrInt("formtype") == ffForm)
+        form = r->id;
+      else
+        fields << r->id;
+    }
+    ASSERT_FALSE(form.isEmpty());
+    ASSERT_EQ(fields.size(), 4);
+    if (tc.shareFirst) {
+      f.select({form});
+      f.run("actIncludeAll");
+      form = f.editor->Selection().front()->id;
+    }
+    const QByteArray before = f.xml();
+    const QStringList placesBefore = [&] {
+      QStringList places;
+      for (const QString& id : fields) places << f.page()->FindComponent(id)->GetAttr("parentform");
+      return places;
+    }();
+    f.select(tc.withFields ? all : QStringList{form});
+    if (QString(tc.includeOn).isEmpty()) {
+      f.run("actIncludeAll");
+    } else {
+      EditorDialogs().include = [&](QWidget*, TXMLWebSite*, const QString&, QString* result) {
+        *result = tc.includeOn;
+        return true;
+      };
+      f.run("actIncludeOn");
+    }
+    // The form and its fields by place: the form is the lowest of them.
+    std::vector<TXMLWebComponent*> forms, held;
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = f.page()->GetComponent(i);
+      if (c->GetType() != ckForm) continue;
+      (c->GetAttrInt("formtype") == ffForm ? forms : held).push_back(c);
+    }
+    ASSERT_EQ(forms.size(), 1u);
+    ASSERT_EQ(held.size(), 4u);
+    EXPECT_NE(forms.front()->GetId(), form);
+    for (const TXMLWebComponent* field : held) {
+      SCOPED_TRACE(field->GetId().toStdString());
+      EXPECT_EQ(field->GetAttr("parentform"), forms.front()->GetId());
+      EXPECT_EQ(field->IsRedirected(), tc.withFields);
+    }
+    if (QString(tc.includeOn).isEmpty()) {
+      f.editor->actUndoExecute();  // one step, after the example form's own
+      EXPECT_EQ(f.xml().toStdString(), before.toStdString());
+      for (qsizetype i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(f.page()->FindComponent(fields[i])->GetAttr("parentform"), placesBefore[i]);
+    }
+  }
+}
+
 TEST(ArrangeInclude, IncludeOnWantsOneObjectAndCancelKeepsAll) {
   ArrangeFixture f;
   const QByteArray before = f.xml();
