@@ -192,6 +192,12 @@ void TXMLWebComponent::SetIncludeList(const QStringList& pageIds) {
 bool TXMLWebComponent::IsIncludedOn(const QString& pageId) const {
   static const QString kInclude = QStringLiteral("include");
   const XmlElement& holder = attrNode();
+  // While the site reads its pages nothing changes its masters: the list
+  // split for the first page holds for the others, so opening a site does
+  // not compare the whole list once per page.
+  const int settled = sharedOn_ && !master_ ? sharedOn_->IncludesSettled() : 0;
+  if (settled != 0 && includeEpoch_ == settled) return includeIds_.contains(pageId.toCaseFolded());
+  includeEpoch_ = settled;
   // Asked for every page of the site in a row: the list is split once per
   // text, and the text compared where it is stored, without a copy.
   if (includeIds_.isEmpty() || includeText_.isEmpty() ||

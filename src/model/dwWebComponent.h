@@ -245,6 +245,7 @@ class TXMLWebComponent {
   // The "include" list last split, as case-folded ids.
   mutable QByteArray includeText_;  // ASCII include list the ids were split from
   mutable QSet<QString> includeIds_;
+  mutable int includeEpoch_ = 0;  // the site's reading of its pages the ids hold for
   bool pictureLoaded_ = false;
   bool filesChanged_ = false;
   bool linksChanged_ = false;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "model/ModelAssert.h"
@@ -211,6 +212,12 @@ void TXMLWebSite::LoadGlobalComponents() {
 void TXMLWebSite::LoadPages(const std::function<void(TXMLWebPage*)>& afterEach) {
   pages_.clear();
   pageIndexStale_ = true;
+  includesEpoch_ = includesEpoch_ == INT_MAX ? 1 : includesEpoch_ + 1;
+  includesSettled_ = includesEpoch_;
+  struct Unsettle {
+    int& flag;
+    ~Unsettle() { flag = 0; }
+  } unsettle{includesSettled_};
   for (const XmlElement& e : root_.childElements(QStringLiteral("page"))) {
     auto page = std::make_unique<TXMLWebPage>(this);
     page->SetNode(e);

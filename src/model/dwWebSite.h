@@ -85,6 +85,9 @@ class TXMLWebSite {
   // each page as soon as its objects are wrapped, while they are at hand.
   void LoadPages(const std::function<void(TXMLWebPage*)>& afterEach = {});
   void LoadGlobalComponents();
+  // Non-zero, and another number each time, while LoadPages runs: the
+  // masters and their "include" lists do not change meanwhile.
+  int IncludesSettled() const { return includesSettled_; }
 
   // ---- pages ----------------------------------------------------------------
   int GetPageCount() const { return int(pages_.size()); }
@@ -186,6 +189,8 @@ class TXMLWebSite {
   mutable bool globalIndexStale_ = true;
   mutable bool globalDuplicateIds_ = false;
   void indexGlobals() const;
+  int includesSettled_ = 0;
+  int includesEpoch_ = 0;
   int nameCounter_ = 0;
   int globalCounters_[25] = {};
   QString name_;

@@ -120,6 +120,32 @@ TEST_F(LookupTest, IncludeListIsReadAgainWhenItChanges) {
   EXPECT_FALSE(master->IsIncludedOn("p5"));
 }
 
+// Pages read again (as opening and undo do) after a master's list changed:
+// the list read while the pages were read before no longer counts.
+TEST_F(LookupTest, PagesReadAgainFollowAChangedIncludeList) {
+  auto master = std::make_unique<TXMLWebComponent>(nullptr);
+  master->SetNode(site.GetDocument().createElement("Component"));
+  master->SetType(ckShape);
+  master->SetId("g_Shape1");
+  master->SetIncludeList({site.GetPageAt(1)->GetId(), site.GetPageAt(2)->GetId()});
+  TXMLWebComponent* shared = master.get();
+  site.AddGlobalComponent(std::move(master));
+  const auto shownOn = [&]() {
+    QList<int> pages;
+    for (int i = 0; i < site.GetPageCount(); ++i)
+      if (site.GetPageAt(i)->FindComponent("g_Shape1")) pages << i;
+    return pages;
+  };
+  site.LoadPages();
+  EXPECT_EQ(shownOn(), QList<int>({1, 2}));
+  shared->SetIncludeList({site.GetPageAt(3)->GetId()});
+  site.LoadPages();
+  EXPECT_EQ(shownOn(), QList<int>({3}));
+  shared->GetNode().setAttribute("include", "");
+  site.LoadPages();
+  EXPECT_EQ(shownOn(), QList<int>());
+}
+
 TEST_F(LookupTest, NewFileNamesNeverRepeatNamesInUse) {
   TXMLWebPage* page = site.GetPageAt(1);
   page->EnsureComponents();
