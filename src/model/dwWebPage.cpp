@@ -376,7 +376,8 @@ void TXMLWebPage::ResolveGlobals() {
   for (int i = GetComponentCount() - 1; i >= 0; --i) {
     if (i >= GetComponentCount()) continue;
     TXMLWebComponent* c = components_[size_t(i)].get();
-    if (!c->IsGlobal()) continue;
+    // An object read from the site file without "global" is no placeholder.
+    if ((!c->GetMaster() && site_->ReadWithoutGlobal(c->GetNode())) || !c->IsGlobal()) continue;
     TXMLWebComponent* master = site_->FindGlobalComponent(c->GetId());
     c->SetMaster(master);
     if (master) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "model/ModelAssert.h"
@@ -25,7 +26,68 @@ QString folderOf(const QString& path) {
   return IncludeTrailingSlash(QFileInfo(path).absolutePath());
 }
 
+// A value that may hold a resource reference: one holding "ZAZ://", or '&'
+// (references the parser resolves only later).
+bool mayHoldReference(QByteArrayView v) {
+  const char* p = v.data();
+  const char* end = p + v.size();
+  if (v.size() < 6) return std::memchr(p, '&', size_t(v.size())) != nullptr;
+  if (std::memchr(p, '&', size_t(v.size()))) return true;
+  for (const char* z = p; (z = static_cast<const char*>(std::memchr(z, 'Z', size_t(end - z)))); ++z)
+    if (end - z >= 6 && std::memcmp(z, "ZAZ://", 6) == 0) return true;
+  return false;
+}
+
+// A file name value that is plainly one path component and safe to publish;
+// any other goes through the full checks.
+bool plainlyFine(QByteArrayView v) {
+  if (v == ".." || v == ".") return false;
+  for (char c : v)
+    if (c == '/' || c == '\\' || c == '&') return false;
+  return true;
+}
+
 }  // namespace
+
+// Gathered while the file is parsed, so that opening reads no object's
+// attributes again: the objects that may be placeholders, the elements that
+// may hold resource references, and those whose file names need a check.
+struct TXMLWebSite::Reading final : XmlReadObserver {
+  QSet<const _xmlNode*> withGlobal;
+  std::vector<_xmlNode*> withReference;
+  std::vector<_xmlNode*> withOddName;
+
+  void element(_xmlNode* e, const Attr* attrs, int count) override {
+    bool reference = false, oddName = false;
+    for (int i = 0; i < count; ++i) {
+      const QByteArrayView name = attrs[i].name, value = attrs[i].value;
+      const auto is = [&name](QByteArrayView other) {
+        return name.size() == other.size() && std::memcmp(name.data(), other.data(), size_t(other.size())) == 0;
+      };
+      switch (name.size()) {
+        case 6:
+          if (is("global")) withGlobal.insert(e);
+          break;
+        case 8:
+        case 10:
+        case 14:
+          if ((is("filename") || is("dlfilename") || is("exportfilename")) && !value.isEmpty() &&
+              !plainlyFine(value))
+            oddName = true;
+          break;
+        default:
+          break;
+      }
+      if (!reference) reference = mayHoldReference(value);
+    }
+    if (reference) withReference.push_back(e);
+    if (oddName) withOddName.push_back(e);
+  }
+};
+
+bool TXMLWebSite::ReadWithoutGlobal(const XmlElement& e) const {
+  return reading_ && !reading_->withGlobal.contains(e.rawNode());
+}
 
 TXMLWebSite::TXMLWebSite() : css_(std::make_unique<TXMLWebCssStyle>()) {}
 
@@ -77,7 +139,8 @@ void TXMLWebSite::NewSite() {
 int TXMLWebSite::LoadFromFile(const QString& path) {
   XmlDocument doc;
   XmlParseError error;
-  if (!doc.loadFile(path, &error)) {
+  Reading reading;
+  if (!doc.loadFile(path, &error, &reading)) {
     const QString code =
         QString::number(uint(error.code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     ShowInfoMessage(QStringLiteral("Error Code : 0X") + code + QStringLiteral("\n") +
@@ -88,15 +151,35 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
   if (root.isNull()) return slFailed;
   if (root.tagName() == QLatin1String("site")) {
     attachDocument(doc);
+    struct Forget {
+      const Reading*& reading;
+      ~Forget() { reading = nullptr; }
+    } forget{reading_};
+    if (reading.sawEveryAttribute) reading_ = &reading;
     root_.removeAttribute(QStringLiteral("FullPath"));
     root_.removeAttribute(QStringLiteral("templatepreview"));
     fileName_ = path;
     LoadGlobalComponents();
     LoadCss();
+    // The pages that may hold resource references; a shared object that
+    // holds one may be shown on any page.
+    QSet<const _xmlNode*> referring;
+    bool everyPage = !reading_;
+    if (reading_) {
+      for (_xmlNode* node : reading.withReference) {
+        XmlElement top = doc_.elementFor(node);
+        if (top.isNull() || top == root_) continue;
+        for (XmlElement up = top.parentElement(); !up.isNull() && up != root_; up = up.parentElement()) top = up;
+        if (top.tagName() == QLatin1String("page"))
+          referring.insert(top.rawNode());
+        else
+          everyPage = true;
+      }
+    }
     // Each page's references are read while its objects are fresh in memory.
     const QString folder = folderOf(path);
-    LoadPages([&folder](TXMLWebPage* p) {
-      p->ExpandResourcePaths(folder);
+    LoadPages([&](TXMLWebPage* p) {
+      if (everyPage || referring.contains(p->GetNode().rawNode())) p->ExpandResourcePaths(folder);
       p->HashStoredPassword();
     });
     sanitizeNames();
@@ -127,10 +210,24 @@ void TXMLWebSite::sanitizeNames() {
     p->SetPageAttr(QStringLiteral("name"), QString());  // so that its own name never blocks
     p->SetName(NewPageName());
   }
-  // One walk over the objects, one walk over each one's attributes: the
-  // names to replace. Only when there are such are the names in use
-  // gathered, so that the new ones differ from them.
-  const QList<XmlElement> objects = root_.elementsByTagName(QStringLiteral("Component"));
+  // The names to replace, looked for among the objects whose names the
+  // reading of the file found worth a check (all objects without it). Only
+  // when there are such are the names in use gathered, so that the new ones
+  // differ from them.
+  const QString component = QStringLiteral("Component");
+  QList<XmlElement> objects;
+  if (reading_) {
+    for (_xmlNode* node : reading_->withOddName) {
+      const XmlElement e = doc_.elementFor(node);
+      if (e.isNull() || e.tagName() != component) continue;
+      // Only objects still in the site's tree.
+      XmlElement up = e.parentElement();
+      while (!up.isNull() && up != root_) up = up.parentElement();
+      if (up == root_) objects << e;
+    }
+  } else {
+    objects = root_.elementsByTagName(component);
+  }
   std::vector<XmlElement> unfit;
   static const char* const kNames[] = {"filename", "exportfilename", "dlfilename"};
   QString values[3];
@@ -142,6 +239,7 @@ void TXMLWebSite::sanitizeNames() {
         e.setAttribute(QLatin1String(kNames[i]), QString());
   }
   if (unfit.empty()) return;
+  if (reading_) objects = root_.elementsByTagName(component);
   QSet<QString> used;
   for (const XmlElement& e : objects) {
     const QString name = e.attribute(QStringLiteral("filename"));

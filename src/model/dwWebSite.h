@@ -85,6 +85,9 @@ class TXMLWebSite {
   // each page as soon as its objects are wrapped, while they are at hand.
   void LoadPages(const std::function<void(TXMLWebPage*)>& afterEach = {});
   void LoadGlobalComponents();
+  // While a site file is opened: the element was read from it without a
+  // "global" attribute (false when unknown), so it is no placeholder.
+  bool ReadWithoutGlobal(const XmlElement& e) const;
   // Non-zero, and another number each time, while LoadPages runs: the
   // masters and their "include" lists do not change meanwhile.
   int IncludesSettled() const { return includesSettled_; }
@@ -164,8 +167,12 @@ class TXMLWebSite {
   QString MakeLink(const QString& target, const QString& bookmark, int kind) const;
 
  private:
+  struct Reading;
   void attachDocument(const XmlDocument& doc);
   void sanitizeNames();
+  // What the file's elements hold, learnt while it was read; null outside
+  // LoadFromFile or when the file declares a type.
+  const Reading* reading_ = nullptr;
 
   XmlDocument doc_;
   XmlElement root_;

@@ -8,6 +8,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/SAX2.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 #include <libxml/dict.h>
@@ -185,11 +186,43 @@ bool isAncestorOrSelf(const xmlNode* maybeAncestor, const xmlNode* n) {
   return false;
 }
 
-// Error capture for one parse.
+// Error capture for one parse, and who watches its elements.
 struct ParseErrorSink {
   XmlParseError first;
   int level = 0;
+  XmlReadObserver* observer = nullptr;
 };
+
+// The parser's own element start, then the observer is shown the element
+// made and the attribute values the parser still holds.
+void observedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                          int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                          int defaultedCount, const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  const xmlNodePtr parent = ctxt->node;
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                        defaultedCount, attributes);
+  auto* sink = static_cast<ParseErrorSink*>(ctxt->_private);
+  const xmlNodePtr made = ctxt->node;
+  if (!sink || !sink->observer || !made || made == parent || made->type != XML_ELEMENT_NODE) return;
+  constexpr int kKept = 64;
+  XmlReadObserver::Attr kept[kKept];
+  std::vector<XmlReadObserver::Attr> more;
+  XmlReadObserver::Attr* attrs = kept;
+  const int count = attributeCount > 0 ? attributeCount : 0;
+  if (count > kKept) {
+    more.resize(size_t(count));
+    attrs = more.data();
+  }
+  for (int i = 0; i < count; ++i) {
+    const xmlChar* const* a = attributes + 5 * i;
+    const char* name = reinterpret_cast<const char*>(a[0]);
+    const char* value = reinterpret_cast<const char*>(a[3]);
+    attrs[i].name = QByteArrayView(name, name ? qsizetype(std::strlen(name)) : 0);
+    attrs[i].value = value && a[4] >= a[3] ? QByteArrayView(value, a[4] - a[3]) : QByteArrayView();
+  }
+  sink->observer->element(made, attrs, count);
+}
 
 void structuredError(void* userData, xmlErrorPtr err) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
@@ -683,7 +716,7 @@ XmlDocument::XmlDocument() : d_(std::make_shared<detail::XmlDocData>()) {}
 namespace {
 
 xmlDocPtr parseBytes(const char* data, int size, int extraOptions, const char* encoding,
-                     XmlParseError* error) {
+                     XmlParseError* error, XmlReadObserver* observer = nullptr) {
   initLibxml();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) {
@@ -694,8 +727,11 @@ xmlDocPtr parseBytes(const char* data, int size, int extraOptions, const char* e
     return nullptr;
   }
   ParseErrorSink sink;
+  sink.observer = observer;
   ctxt->_private = &sink;
   ctxt->sax->serror = structuredError;
+  if (observer && ctxt->sax->startElementNs == xmlSAX2StartElementNs)
+    ctxt->sax->startElementNs = observedStartElement;
   ctxt->sax->error = nullptr;
   ctxt->sax->warning = nullptr;
   ctxt->vctxt.error = nullptr;
@@ -724,6 +760,7 @@ xmlDocPtr parseBytes(const char* data, int size, int extraOptions, const char* e
     return nullptr;
   }
   if (error) *error = XmlParseError();
+  if (observer) observer->sawEveryAttribute = !doc->intSubset && !doc->extSubset;
   adoptDoc(doc);
   return doc;
 }
@@ -748,9 +785,9 @@ bool takeParsed(detail::XmlDocData& d, bool shared, xmlDocPtr doc) {
 
 }  // namespace
 
-bool XmlDocument::loadXml(const QByteArray& data, XmlParseError* error) {
+bool XmlDocument::loadXml(const QByteArray& data, XmlParseError* error, XmlReadObserver* observer) {
   if (!d_) d_ = std::make_shared<detail::XmlDocData>();
-  xmlDocPtr doc = parseBytes(data.constData(), int(data.size()), 0, nullptr, error);
+  xmlDocPtr doc = parseBytes(data.constData(), int(data.size()), 0, nullptr, error, observer);
   return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
@@ -762,7 +799,7 @@ bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
   return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
-bool XmlDocument::loadFile(const QString& path, XmlParseError* error) {
+bool XmlDocument::loadFile(const QString& path, XmlParseError* error, XmlReadObserver* observer) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     if (!d_) d_ = std::make_shared<detail::XmlDocData>();
@@ -774,7 +811,7 @@ bool XmlDocument::loadFile(const QString& path, XmlParseError* error) {
     }
     return false;
   }
-  return loadXml(f.readAll(), error);
+  return loadXml(f.readAll(), error, observer);
 }
 
 QByteArray XmlDocument::toXml() const {
@@ -801,6 +838,11 @@ void XmlDocument::setDocumentElement(const XmlElement& root) {
   untrackDetached(r);
   xmlNodePtr old = xmlDocSetRootElement(d_->doc, r);
   if (old) trackDetached(old);
+}
+
+XmlElement XmlDocument::elementFor(_xmlNode* node) const {
+  if (!d_ || !node || node->doc != d_->doc || node->type != XML_ELEMENT_NODE) return {};
+  return XmlElement(d_, node);
 }
 
 XmlElement XmlDocument::createElement(const QString& tag) {

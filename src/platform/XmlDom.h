@@ -6,6 +6,7 @@
 // for as long as something refers to it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,24 @@ class XmlElement {
   _xmlNode* node_ = nullptr;
 };
 
+// Sees each element as the parser makes it, while the text of its attributes
+// is still at hand, so that a reader can learn what it needs of every
+// element without walking the tree again.
+class XmlReadObserver {
+ public:
+  struct Attr {
+    QByteArrayView name;   // the local name
+    QByteArrayView value;  // UTF-8; one holding '&' may still hold references
+  };
+  virtual ~XmlReadObserver() = default;
+  // element is the new element's node (XmlDocument::elementFor gives it
+  // once the document is loaded).
+  virtual void element(_xmlNode* element, const Attr* attrs, int count) = 0;
+  // Set false after a parse when the document declares a type: declared
+  // defaults then give elements attributes the observer never saw.
+  bool sawEveryAttribute = true;
+};
+
 class XmlDocument {
  public:
   // An empty document (no root element).
@@ -121,8 +140,10 @@ class XmlDocument {
 
   // Parsing never loads DTDs, external entities or anything from the network.
   // Any declared encoding is read. On failure the document is left empty.
-  bool loadFile(const QString& path, XmlParseError* error = nullptr);
-  bool loadXml(const QByteArray& data, XmlParseError* error = nullptr);
+  bool loadFile(const QString& path, XmlParseError* error = nullptr,
+                XmlReadObserver* observer = nullptr);
+  bool loadXml(const QByteArray& data, XmlParseError* error = nullptr,
+               XmlReadObserver* observer = nullptr);
   bool loadXml(const QString& text, XmlParseError* error = nullptr);
 
   // UTF-8 with an XML declaration. Line breaks and tabs inside attribute values
@@ -134,6 +155,11 @@ class XmlDocument {
 
   XmlElement documentElement() const;
   void setDocumentElement(const XmlElement& root);
+
+  // The element of a node an observer was shown while this document was
+  // loaded (nodes live as long as the document); null for another
+  // document's node.
+  XmlElement elementFor(_xmlNode* node) const;
 
   XmlElement createElement(const QString& tag);
   // Copies an element of any document into this one, detached.

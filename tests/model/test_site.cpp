@@ -745,3 +745,76 @@ TEST_F(SiteTest, BuiltSiteSavesValidXmlAndReopensEqual) {
 }
 
 }  // namespace
+
+// Opening learns while the file is read which objects may be placeholders,
+// which pages may hold resource references and which file names need a
+// check. A file that declares a type is opened without that knowledge: both
+// must open the same site.
+TEST_F(SiteTest, OpeningGivesTheSameSiteWithOrWithoutWhatTheReadingLearnt) {
+  const QString dir = makeTempDir("reading");
+  const QByteArray body =
+      "<site version=\"3.0\">"
+      "<components>"
+      "<Component type=\"3\" id=\"g_image1\" src=\"ZAZ://s.files\\m.gif\" filename=\"m1\" include=\"p3\"/>"
+      "<Component type=\"4\" id=\"g_shape1\" filename=\"..\" include=\"p1,p2\"/>"
+      "</components>"
+      "<page id=\"p1\" name=\"index\" pageindex=\"0\"><body>"
+      "<Component type=\"3\" id=\"image1\" zorder=\"0\" src=\"pics/a.gif\" filename=\"ok_1.x\"/>"
+      "<Component type=\"2\" id=\"text1\" zorder=\"1\" imgcount=\"1\" backup=\"1\" "
+      "imgsource0=\"ZAZ://s.files\\t.gif\" filename=\"t1\"/>"
+      "<Component global=\"1\" id=\"g_shape1\" zorder=\"2\"/>"
+      "</body></page>"
+      "<page id=\"p2\" name=\"second\" pageindex=\"1\"><body>"
+      "<Component type=\"3\" id=\"image2\" zorder=\"0\" src=\"Z&#65;Z://s.files\\a.gif\" "
+      "previewfile=\"ZAZ://s.files\\a.gif\" filename=\"../evil\" exportfilename=\"/abs.gif\" "
+      "dlfilename=\"sub/ok.zip\"/>"
+      "<Component type=\"4\" id=\"shape2\" zorder=\"1\" filename=\"a&#47;b\" exportfilename=\"x&amp;y.gif\"/>"
+      "<Component type=\"4\" id=\"shape3\" zorder=\"2\" global=\"0\" filename=\"s3\"/>"
+      "<Component global=\"1\" id=\"g_gone\" zorder=\"3\"/>"
+      "</body></page>"
+      "<page id=\"p3\" name=\"third\" pageindex=\"2\"><body/></page>"
+      "<page id=\"p4\" name=\"fourth\" pageindex=\"3\"><body bgimage=\"ZAZ://s.files\\bg.gif\">"
+      "<Component type=\"4\" id=\"shape4\" zorder=\"0\" filename=\"s4\" dlfilename=\"..\\up.zip\"/>"
+      "</body></page>"
+      "<other><Component type=\"4\" id=\"deep\" filename=\"d/e\"/></other>"
+      "</site>\n";
+  const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  ASSERT_TRUE(writeFile(dir + "learnt.wss", declaration + body));
+  ASSERT_TRUE(writeFile(dir + "typed.wss", declaration + "<!DOCTYPE site>\n" + body));
+
+  // The site as opened, generated file names shown as such.
+  const auto open = [&](const QString& name, TXMLWebSite& site) {
+    EXPECT_EQ(site.LoadFromFile(dir + name), slSite);
+    for (XmlElement e : site.GetRoot().elementsByTagName("Component")) {
+      const QString f = e.attribute("filename");
+      if (QRegularExpression(QStringLiteral("^(shape|image)\\d{6,}$")).match(f).hasMatch())
+        e.setAttribute("filename", "generated");
+    }
+    return site.GetRoot().toXml();
+  };
+  TXMLWebSite learnt, typed;
+  const QByteArray a = open("learnt.wss", learnt), b = open("typed.wss", typed);
+  EXPECT_EQ(a, b);
+
+  // What both must have done.
+  const auto object = [&](int page, const char* id) { return learnt.GetPage(page)->FindComponent(id); };
+  EXPECT_EQ(object(0, "text1")->GetAttr("imgsource0"), dir + "s.files/t.gif");
+  EXPECT_EQ(object(0, "image1")->GetAttr("src"), "pics/a.gif");
+  EXPECT_TRUE(object(0, "g_shape1")->IsRedirected());
+  EXPECT_EQ(object(1, "image2")->GetAttr("src"), dir + "s.files/a.gif");
+  EXPECT_EQ(object(1, "image2")->GetAttr("previewfile"), dir + "s.files/a.gif");
+  EXPECT_EQ(object(1, "image2")->GetFileName(), "generated");
+  EXPECT_EQ(object(1, "image2")->GetExportFileName(), "");
+  EXPECT_EQ(object(1, "image2")->GetDlFileName(), "sub/ok.zip");
+  EXPECT_EQ(object(1, "shape2")->GetFileName(), "generated");
+  EXPECT_EQ(object(1, "shape2")->GetExportFileName(), "x&y.gif");
+  EXPECT_FALSE(object(1, "shape3")->IsGlobal());
+  EXPECT_EQ(object(1, "g_gone"), nullptr);          // no such master
+  EXPECT_TRUE(object(1, "g_shape1")->IsRedirected());  // shown there, placed on top
+  EXPECT_EQ(object(2, "g_image1")->GetAttr("src"), dir + "s.files/m.gif");
+  EXPECT_EQ(learnt.GetPage(3)->GetBodyAttr("bgimage"), dir + "s.files/bg.gif");
+  EXPECT_EQ(object(3, "shape4")->GetDlFileName(), "");
+  EXPECT_EQ(learnt.FindGlobalComponent("g_shape1")->GetFileName(), "generated");
+  const XmlElement deep = learnt.GetRoot().firstDescendant("other").firstChildElement();
+  EXPECT_EQ(deep.attribute("filename"), "generated");
+}

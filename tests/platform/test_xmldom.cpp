@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 using namespace tavolin;
 
 namespace {
@@ -522,4 +524,55 @@ TEST(XmlDom, AttributesAreFoundHoweverTheyCameAbout) {
   e.setAttribute("fresh", "7");
   EXPECT_EQ(e.attribute("fresh"), "7");
   EXPECT_EQ(e.attributeNames(), QStringList({"b", "width", "fresh"}));
+}
+
+// A reader learns what it needs of every element while the file is parsed.
+TEST(XmlDom, AnObserverSeesEachElementWithItsAttributesAsItIsRead) {
+  struct Seen : XmlReadObserver {
+    std::vector<_xmlNode*> nodes;
+    QList<QStringList> attrs;
+    void element(_xmlNode* e, const Attr* a, int count) override {
+      nodes.push_back(e);
+      QStringList list;
+      for (int i = 0; i < count; ++i)
+        list << QString::fromUtf8(a[i].name) + "=" + QString::fromUtf8(a[i].value);
+      attrs << list;
+    }
+  };
+  const QByteArray xml =
+      "<?xml version=\"1.0\"?>\n<r a=\"1\"><x:e xmlns:x=\"urn:x\" x:b=\"line&#10;two\" d=\"&lt;&#x5A;\" "
+      "c=\"a&amp;b\"/><f/>text<g><h k=\"\"/></g></r>";
+  Seen seen;
+  XmlDocument doc;
+  ASSERT_TRUE(doc.loadXml(xml, nullptr, &seen));
+  EXPECT_TRUE(seen.sawEveryAttribute);
+  QStringList tags;
+  for (_xmlNode* n : seen.nodes) tags << doc.elementFor(n).tagName();
+  EXPECT_EQ(tags, QStringList({"r", "x:e", "f", "g", "h"}));  // document order
+  ASSERT_EQ(seen.attrs.size(), 5);
+  EXPECT_EQ(seen.attrs[0], QStringList({"a=1"}));
+  // Local names; references resolved, except that a value holding '&' may
+  // still hold one: the element has the resolved text.
+  ASSERT_EQ(seen.attrs[1].size(), 3);
+  EXPECT_EQ(seen.attrs[1][0], "b=line\ntwo");
+  EXPECT_EQ(seen.attrs[1][1], "d=<Z");
+  EXPECT_TRUE(seen.attrs[1][2].startsWith("c=a&")) << seen.attrs[1][2].toStdString();
+  EXPECT_EQ(doc.elementFor(seen.nodes[1]).attribute("c"), "a&b");
+  EXPECT_EQ(seen.attrs[2], QStringList());
+  EXPECT_EQ(seen.attrs[4], QStringList({"k="}));
+  // Only nodes of its own document give an element.
+  XmlDocument other = parse("<r/>");
+  EXPECT_TRUE(other.elementFor(seen.nodes[0]).isNull());
+  EXPECT_TRUE(doc.elementFor(nullptr).isNull());
+
+  // A declared type may add attributes the observer did not see.
+  Seen typed;
+  XmlDocument withType;
+  ASSERT_TRUE(withType.loadXml("<!DOCTYPE r [<!ATTLIST r z CDATA \"d\">]><r/>", nullptr, &typed));
+  EXPECT_FALSE(typed.sawEveryAttribute);
+  // A file that does not parse: the load fails as without an observer.
+  Seen broken;
+  XmlDocument bad;
+  EXPECT_FALSE(bad.loadXml("<r><s a=\"1\"></r>", nullptr, &broken));
+  EXPECT_TRUE(bad.documentElement().isNull());
 }
