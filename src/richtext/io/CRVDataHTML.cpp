@@ -448,6 +448,10 @@ QByteArray GetLIStyleAttr(const TCustomRVData& data, int itemNo, TRVItemHTMLCont
   }
   const TParaInfo* para = style->ParaStyles().At(m->ParaNo);
   if (para && para->LeftIndent != 0) add("margin-left: 0");
+  // The item's text keeps its paragraph's alignment, as plain paragraphs do.
+  if (para && para->Alignment == rvaCenter) add("text-align:center");
+  else if (para && para->Alignment == rvaRight) add("text-align:right");
+  else if (para && para->Alignment == rvaJustify) add("text-align:justify");
   if (para && para->LineSpacing != 0 && para->LineSpacing != 100)
     add("line-height:" + QByteArray::number(para->LineSpacing / 100) + "." +
         QByteArray::number(std::abs(para->LineSpacing % 100)).rightJustified(2, '0') + ";");

@@ -219,6 +219,31 @@ TEST(RVHtmlBody, BulletedListThenPlainParagraph) {
   EXPECT_EQ(html.count("</li>"), 3);
 }
 
+// A list item keeps its paragraph's alignment in both HTML forms, as a
+// plain paragraph does; left alignment writes nothing.
+TEST(RVHtmlBody, ListItemsKeepTheirParagraphsAlignment) {
+  const struct {
+    TRVAlignment alignment;
+    const char* attr;
+  } cases[] = {{rvaLeft, "<li>"},
+               {rvaCenter, "<li style=\"text-align:center\">"},
+               {rvaRight, "<li style=\"text-align:right\">"},
+               {rvaJustify, "<li style=\"text-align:justify\">"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attr);
+    HtmlDoc d;
+    TParaInfo* para = d.style.ParaStyles().Add();
+    para->Alignment = c.alignment;
+    const int paraNo = d.style.ParaStyles().Count() - 1;
+    d.doc.SetParaListMarker(-1, 0, false, paraNo, 1, 0);
+    d.More("item", 0);
+    for (const int options : {rvhtmlTextBoxExport, rvhtmlTextBoxDesign}) {
+      const QByteArray html = d.Html(options | rvhtmlNoWrapper);
+      EXPECT_NE(html.indexOf(QByteArray(c.attr) + "item</li>"), -1) << html.constData();
+    }
+  }
+}
+
 TEST(RVHtmlBody, NumberedListsWithLevels) {
   HtmlDoc d;
   d.doc.SetParaListMarker(-1, 1, false, 0, 1, 0);
@@ -235,7 +260,7 @@ TEST(RVHtmlBody, NumberedListsWithLevels) {
   // the deeper list stands inside the list item before it
   EXPECT_EQ(html, QByteArray("<OL") + margins + ">\r\n<li value=1>one<OL type=a" + margins +
                       ">\r\n<li value=1>one a</li>\r\n</OL></li>\r\n<li value=2>two</li>\r\n</OL>\r\n<UL" +
-                      margins + ">\r\n<li style=\"margin-left: 0;line-height:1.50;\">dot</li>\r\n</UL>\r\n");
+                      margins + ">\r\n<li style=\"margin-left: 0;text-align:center;line-height:1.50;\">dot</li>\r\n</UL>\r\n");
   // a list that starts two levels deep gets an unmarked item for the level between
   HtmlDoc deep;
   deep.doc.SetParaListMarker(-1, 1, false, 0, 1, 1);
