@@ -363,6 +363,9 @@ void TRVUndoList::AddGroup(std::unique_ptr<TRVUndoInfos> group) {
 std::vector<std::unique_ptr<TRVUndoInfos>> TRVUndoList::TakeGroups() {
   std::vector<std::unique_ptr<TRVUndoInfos>> out;
   out.swap(groups_);
+  // This list may go before the groups do (a scratch document's): they
+  // belong to the list they are added to next.
+  for (auto& g : out) g->AttachTo(nullptr);
   return out;
 }
 

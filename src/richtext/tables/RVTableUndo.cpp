@@ -200,9 +200,14 @@ std::vector<IndexRun> prefixSuffixRuns(int before, int after, int prefix, int su
   return runs;
 }
 
-bool inGrid(const TRVTableItemInfo& table, const TRVTableCellData* cell) {
-  const auto* row = cell ? dynamic_cast<const TRVTableRow*>(cell->List) : nullptr;
-  return row && row->Rows == &table.Rows;
+// The cells in the table's grid now. A cell a record names may have left the
+// grid and been freed since: it is looked up, never read.
+std::unordered_set<const TRVTableCellData*> gridCells(const TRVTableItemInfo& table) {
+  std::unordered_set<const TRVTableCellData*> cells;
+  for (int r = 0; r < table.RowCount(); ++r)
+    for (int c = 0; c < table.ColCount(); ++c)
+      if (const TRVTableCellData* cell = table.GetCell(r, c)) cells.insert(cell);
+  return cells;
 }
 
 }  // namespace
@@ -348,8 +353,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     // The content of cells out of the grid now is not kept: it comes back
     // with them.
     std::vector<TRVTableCellData*> contentCells;
+    const std::unordered_set<const TRVTableCellData*> before = gridCells(*table);
     for (const auto& c : Contents)
-      if (inGrid(*table, c.first)) contentCells.push_back(c.first);
+      if (before.count(c.first)) contentCells.push_back(c.first);
     // Only the rows and columns this record reached change back: the
     // window after it.
     inverse->Start(*table, contentCells, WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
@@ -441,8 +447,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     }
     g.ReplaceRowObjects(WinFirst, wa, std::move(rowObjects));
     for (const CellGeom& geom : Geoms) geom.Restore();
+    const std::unordered_set<const TRVTableCellData*> restored = gridCells(*table);
     for (const auto& [cell, bytes] : Contents)
-      if (inGrid(*table, cell)) setCellContent(*cell, bytes);
+      if (restored.count(cell)) setCellContent(*cell, bytes);
     inverse->Finish(*table);
     if (table->ChosenRow >= table->RowCount() || table->ChosenCol >= table->ColCount() ||
         (table->ChosenRow >= 0 && table->ChosenCol >= 0 && !table->GetCell(table->ChosenRow, table->ChosenCol)))

@@ -189,6 +189,34 @@ TEST(RVEditUndo, AnEmptyLastGroupIsNoStep) {
   EXPECT_VALID(e);
 }
 
+// Groups taken out of a document's list (into a table's record) outlive
+// that document: they belong to no list until one takes them, and a deleted
+// item they hold is freed then without asking the document that is gone.
+TEST(RVEditUndo, GroupsTakenFromAListBelongToTheListTheyJoin) {
+  std::vector<std::unique_ptr<TRVUndoInfos>> groups;
+  {
+    auto scratch = std::make_unique<EditDoc>();
+    scratch->para("one");
+    scratch->para("two");
+    scratch->format();
+    scratch->d.BeginUndoGroup(rvukDelete);
+    scratch->d.UndoableDeleteItem(1);
+    groups = scratch->d.UndoList->TakeGroups();
+    EXPECT_EQ(scratch->d.UndoList->Count(), 0);
+  }
+  ASSERT_EQ(groups.size(), 1u);
+  ASSERT_FALSE(groups[0]->Records.empty());
+  for (const auto& r : groups[0]->Records) EXPECT_EQ(r->Owner, nullptr);
+  EditDoc e;
+  e.para("one");
+  e.format();
+  e.d.UndoList->AddGroup(std::move(groups[0]));
+  for (const auto& r : e.d.UndoList->LastGroup()->Records) EXPECT_EQ(r->Owner, e.d.UndoList.get());
+  groups.clear();
+  e.d.UndoList->Clear();
+  EXPECT_VALID(e);
+}
+
 // ---------------------------------------------------------------- primitives
 
 TEST(RVEditPrimitives, DeletingThreeItemsAndUndoingRestoresTextsTagsAndCheckpoints) {
