@@ -452,12 +452,14 @@ struct RandomSession {
 struct SeedRange {
   unsigned first;
   int count;
+  int steps = 0;  // 0: each seed's own number of steps
 };
 inline SeedRange SeedsFromEnv(SeedRange range, const char* rangeVariable) {
-  if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) return {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1};
+  if (qEnvironmentVariableIsSet("TAVOLIN_SEED"))
+    return {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps};
   if (qEnvironmentVariableIsSet(rangeVariable)) {
     const QStringList parts = qEnvironmentVariable(rangeVariable).split(',');
-    return {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt()};
+    return {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps};
   }
   return range;
 }

@@ -994,7 +994,16 @@ void TCustomRichText::StopAutoScroll() {
 }
 
 void TCustomRichText::syntheticMouseMove() {
-  // The document extends a selection in progress to the held mouse.
+  // The document extends a selection in progress to the held mouse. Once
+  // only: the caret it places may scroll the view, and that scroll must not
+  // move the selection again (in a narrow view the two can chase each other
+  // without end).
+  if (inSyntheticMove_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(inSyntheticMove_);
   data_->MouseMove(lastShift_, lastMousePos_.x(), lastMousePos_.y());
 }
 

@@ -389,6 +389,7 @@ class TCustomRichText : public TRVScroller {
   void init();
   void syncDataSettings();
   void syntheticMouseMove();
+  bool inSyntheticMove_ = false;
   void setEngineCursor(int cursor);
   void spellingChanged(int delayMs);
   void collectSpellingJobs();

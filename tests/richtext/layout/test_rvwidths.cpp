@@ -172,11 +172,12 @@ TEST(RVWidths, ACellEditThatResizesTheTableKeepsTheDocumentsCaretAfterIt) {
 class RVWidthSessions : public testing::TestWithParam<SeedRange> {};
 
 // "" when every resize of the session holds.
-std::string widthSession(unsigned seed) {
+std::string widthSession(unsigned seed, int fixedSteps) {
   RandomSession s(seed);
   const int doc = int(seed % unsigned(SessionDocs().size()));
   std::mt19937 setup(seed * 7919u + 11u);
   int steps = 20 + int(setup() % 20);
+  if (fixedSteps > 0) steps = fixedSteps;
   if (qEnvironmentVariableIsSet("TAVOLIN_WIDTH_STEPS")) steps = qEnvironmentVariableIntValue("TAVOLIN_WIDTH_STEPS");
   s.Start(doc, 120 + int(setup() % 400));
   const std::string head = "seed " + std::to_string(seed) + " (" + SessionDocs()[size_t(doc)].name + "): ";
@@ -198,7 +199,7 @@ TEST_P(RVWidthSessions, ResizesAmidEditingLayOutAsAFreshControl) {
   const SeedRange range = SeedsFromEnv(GetParam(), "TAVOLIN_WIDTH_SEEDS");
   int failures = 0;
   for (int i = 0; i < range.count && failures < 3; ++i) {
-    const std::string fault = widthSession(range.first + unsigned(i));
+    const std::string fault = widthSession(range.first + unsigned(i), range.steps);
     if (fault.empty()) continue;
     ++failures;
     ADD_FAILURE() << fault;
@@ -211,5 +212,8 @@ std::string PrintSeeds(const testing::TestParamInfo<SeedRange>& info) {
 
 INSTANTIATE_TEST_SUITE_P(WidthsA, RVWidthSessions, testing::Values(SeedRange{1, 20}), PrintSeeds);
 INSTANTIATE_TEST_SUITE_P(WidthsB, RVWidthSessions, testing::Values(SeedRange{21, 20}), PrintSeeds);
+// A click in a narrow view whose caret scrolled the view sideways, the
+// scroll moving the selection and the caret scrolling back, without end.
+INSTANTIATE_TEST_SUITE_P(WidthsFound, RVWidthSessions, testing::Values(SeedRange{3094, 1, 60}), PrintSeeds);
 
 }  // namespace
