@@ -253,7 +253,9 @@ TEST_F(MetafilePictureTest, PreviewIsTheDrawingAtTheObjectsSize) {
     BuildComponentPreview(o, TempFolder);
     const QString shown = o->GetAttr("previewfile");
     EXPECT_EQ(shown == dir_ + tc.file, !tc.drawn) << shown.toStdString();
-    if (tc.drawn) EXPECT_EQ(QImage(shown).size(), QSize(40, 20));
+    if (tc.drawn) {
+      EXPECT_EQ(QImage(shown).size(), QSize(40, 20));
+    }
   }
 }
 
