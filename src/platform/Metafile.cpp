@@ -1,6 +1,7 @@
 #include "platform/Metafile.h"
 
 #include "platform/FileUtil.h"
+#include "platform/MetafileBudget.h"
 
 #include <QFile>
 #include <QFont>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <numbers>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -100,8 +102,11 @@ QString ansiText(Span s, qint64 off, qint64 count) {
 }
 
 // A device-independent bitmap: BI_RGB (1, 4, 8, 16, 24, 32 bits) and
-// BI_BITFIELDS (16, 32 bits). Rows the bits do not hold stay white.
-QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp) {
+// BI_BITFIELDS (16, 32 bits). Rows the bits do not hold stay white, except
+// in a pattern, which is only the rows it holds. Its pixels are charged to
+// the budget before anything is decoded.
+QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, MetafileBudget& budget,
+                 bool pattern = false) {
   const quint32 hsize = info.u32(0);
   qint64 w = 0, h = 0;
   int bpp = 0;
@@ -163,6 +168,8 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp) {
   const qint64 stride = ((w * bpp + 31) / 32) * 4;
   const qint64 rows = std::min<qint64>(h, stride > 0 ? bits.n / stride : 0);
   if (rows <= 0) return {};
+  if (pattern) h = rows;
+  if (!budget.charge(MetafileCost::Decoded, w * h)) return {};
   QImage image(int(w), int(h), QImage::Format_RGB32);
   if (image.isNull()) return {};
   image.fill(Qt::white);
@@ -200,6 +207,21 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp) {
     }
   }
   return image;
+}
+
+// A DIB's width and height from its header alone (empty when it has none).
+QSize dibSize(Span info) {
+  const quint32 hsize = info.u32(0);
+  qint64 w = 0, h = 0;
+  if (hsize == 12 && info.has(0, 12)) {
+    w = info.u16(4);
+    h = std::abs(qint64(info.i16(6)));
+  } else if (hsize >= 40 && info.has(0, hsize)) {
+    w = info.i32(4);
+    h = std::abs(qint64(info.i32(8)));
+  }
+  if (w <= 0 || h <= 0 || w * h > kMaxDibPixels) return {};
+  return QSize(int(w), int(h));
 }
 
 // Bytes a DIB's header and colour table take (0 when the header is bad).
@@ -256,6 +278,7 @@ struct GdiObject {
   PenState pen;
   BrushState brush;
   FontState font;
+  qint64 held = 0;  // bytes charged while the object is kept
 };
 
 struct DcState {
@@ -275,8 +298,10 @@ struct DcState {
 
 class Player {
  public:
-  // Without a painter the player only measures what would be drawn.
-  Player(const Layout& m, QPainter* painter, const QRectF& target) : m_(m), painter_(painter), target_(target) {
+  // Without a painter the player only measures what would be drawn (and
+  // decodes no bitmaps).
+  Player(const Layout& m, QPainter* painter, const QRectF& target, MetafileBudget& budget)
+      : m_(m), painter_(painter), target_(target), budget_(budget) {
     wmf_ = m.kind != MetafileKind::Emf;
     if (wmf_) {
       dc_.winOrg = m.frame.topLeft();
@@ -292,6 +317,8 @@ class Player {
       QPainterPath t;
       t.addRect(target);
       baseClip_ = painter_->hasClipping() ? painter_->clipPath().intersected(t) : t;
+      targetDevice_ = entry_.mapRect(baseClip_.boundingRect());
+      if (!std::isfinite(targetDevice_.width()) || !std::isfinite(targetDevice_.height())) targetDevice_ = QRectF();
     }
   }
 
@@ -352,6 +379,8 @@ class Player {
     if (!transform(t)) return false;
     if (!painter_) return false;
     if (clipDirty_) {
+      // The painter turns a clipping path into spans each time it is set.
+      if (!budget_.charge(MetafileCost::Clips, dc_.hasClip ? dc_.clip.elementCount() : 1)) return false;
       painter_->setTransform(entry_);
       painter_->setClipPath(dc_.hasClip ? baseClip_.intersected(dc_.clip) : baseClip_, Qt::ReplaceClip);
       clipDirty_ = false;
@@ -369,9 +398,22 @@ class Player {
     bounds_ = bounds_.isNull() ? r : bounds_.united(r);
   }
 
-  bool spend(qint64 points) {
-    work_ += points;
-    return work_ <= kMetafileMaxPoints;
+  bool spend(qint64 points) { return budget_.charge(MetafileCost::Points, points); }
+
+  // Charges the device pixels a logical rectangle covers inside the target
+  // (grown by `grow` device pixels on each side); false when the budget is spent.
+  bool spendArea(const QTransform& t, const QRectF& logical, double grow = 0) {
+    QRectF d = (t * entry_).mapRect(logical.normalized());
+    if (grow > 0) d.adjust(-grow, -grow, grow, grow);
+    return budget_.charge(MetafileCost::Pixels, MetafileBudget::Area(d.intersected(targetDevice_)));
+  }
+
+  // A stroke covers about its outline times its width, never more than its box.
+  bool spendStroke(const QTransform& t, const QPainterPath& path, double width) {
+    const double w = std::max(1.0, width);
+    const QRectF d = (t * entry_).mapRect(path.boundingRect()).adjusted(-w, -w, w, w).intersected(targetDevice_);
+    const double outline = (2 * (d.width() + d.height()) + path.elementCount() * w) * w;
+    return budget_.charge(MetafileCost::Pixels, std::min<qint64>(MetafileBudget::Area(d), qint64(std::min(outline, 9e18))));
   }
 
   QPen pen(const QTransform& t) const {
@@ -423,7 +465,8 @@ class Player {
   // ---------------------------------------------------------- drawing
 
   void drawPath(QPainterPath path, bool fill, bool stroke) {
-    if (!spend(path.elementCount())) return;
+    // Each painter call costs as much as a few points.
+    if (!spend(path.elementCount() + 4)) return;
     if (inPath_) {
       path_.addPath(path);
       return;
@@ -436,17 +479,21 @@ class Player {
     if (!prepare(t)) return;
     path.setFillRule(dc_.polyFill == 2 ? Qt::WindingFill : Qt::OddEvenFill);
     if (fill && dc_.brush.style != 1) {
+      if (!spendArea(t, path.boundingRect())) return;
       if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
       painter_->fillPath(path, brush());
     }
     if (stroke) {
       const QPen p = pen(t);
-      if (p.style() != Qt::NoPen) painter_->strokePath(path, p);
+      if (p.style() == Qt::NoPen) return;
+      const double width = p.widthF() * std::sqrt(std::abs((t * entry_).determinant()));
+      if (!spendStroke(t, path, width)) return;
+      painter_->strokePath(path, p);
     }
   }
 
   void polyline(const QPolygonF& points, bool closed, bool fill) {
-    if (points.isEmpty() || !spend(points.size())) return;
+    if (points.isEmpty()) return;
     QPainterPath path;
     path.addPolygon(points);
     if (closed) path.closeSubpath();
@@ -545,20 +592,28 @@ class Player {
       return;
     }
     QTransform t;
-    if (!prepare(t)) return;
+    if (!spend(4) || !prepare(t) || !spendArea(t, r)) return;
     painter_->fillPath(path, b);
   }
 
-  void bitmap(QRectF dest, const QImage& image, QRectF source, quint32 rop) {
-    if (image.isNull()) return;
-    pixels_ += qint64(image.width()) * image.height();
-    if (pixels_ > kMetafileMaxBitmapPixels) return;
-    source = source.normalized().intersected(QRectF(image.rect()));
-    if (source.isEmpty() || dest.width() == 0 || dest.height() == 0) return;
+  // Before a bitmap record decodes its bits: charges the device pixels it
+  // will cover (a 1 x 1 bitmap stretched over the picture covers them all).
+  // False when it is not to be decoded: measuring only, nothing to cover,
+  // or the budget spent.
+  bool beginBitmap(const QRectF& dest) {
+    if (dest.width() == 0 || dest.height() == 0) return false;
     if (!painter_) {
       measure(dest.normalized());
-      return;
+      return false;
     }
+    QTransform t;
+    return spend(4) && transform(t) && spendArea(t, dest);
+  }
+
+  void bitmap(QRectF dest, const QImage& image, QRectF source, quint32 rop) {
+    if (image.isNull() || !painter_) return;
+    source = source.normalized().intersected(QRectF(image.rect()));
+    if (source.isEmpty() || dest.width() == 0 || dest.height() == 0) return;
     QTransform t;
     if (!prepare(t)) return;
     QImage part = image.copy(source.toAlignedRect());
@@ -588,10 +643,34 @@ class Player {
     }
   }
 
+  struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics;
+  };
+
+  // Fonts are kept by face, size and style: making one asks the system's
+  // font matching, too slow to do for every piece of text.
+  const FontEntry* fontFor(const FontState& f, int pixels) {
+    const QString face = f.face.isEmpty() ? QStringLiteral("Arial") : f.face;
+    const int weight = f.weight > 0 ? std::clamp(f.weight, 100, 900) : 0;
+    const QString key = face + QChar(0) + QString::number(pixels) + QChar(',') + QString::number(weight) +
+                        QChar(f.italic ? 'i' : '-') + QChar(f.underline ? 'u' : '-') + QChar(f.strike ? 's' : '-');
+    const auto it = fonts_.find(key);
+    if (it != fonts_.end()) return &it->second;
+    if (!budget_.charge(MetafileCost::Fonts, 1)) return nullptr;
+    QFont font(face);
+    font.setPixelSize(pixels);
+    if (weight > 0) font.setWeight(QFont::Weight(weight));
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strike);
+    const QFontMetricsF metrics(font, painter_->device());
+    return &fonts_.emplace(key, FontEntry{font, metrics}).first->second;
+  }
+
   void text(QPointF ref, const QString& s, const std::vector<double>& dx, quint32 options, const QRectF* rect) {
     if (s.isEmpty() && !(options & 2)) return;
-    // A font is made for every piece of text: each costs as much as many points.
-    if (s.size() > kMaxTextChars || !spend(s.size() + 64)) return;
+    if (s.size() > kMaxTextChars || !budget_.charge(MetafileCost::Texts, 1) || !spend(s.size() + 4)) return;
     QTransform t;
     if (!transform(t)) return;
     const bool updateCp = dc_.textAlign & 1;
@@ -608,13 +687,10 @@ class Player {
     double em = f.height == 0 ? 12.0 : std::abs(f.height) * yScale;
     if (f.height > 0) em *= 0.86;  // a cell height: the letters take about this much of it
     if (!(em >= 0.5) || em > 20000 || !(xScale > 0)) return;
-    QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
-    font.setPixelSize(std::max(1, int(std::lround(em))));
-    if (f.weight > 0) font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    font.setStrikeOut(f.strike);
-    const QFontMetricsF fm(font, painter_->device());
+    const FontEntry* made = fontFor(f, std::max(1, int(std::lround(em))));
+    if (!made) return;
+    const QFont& font = made->font;
+    const QFontMetricsF& fm = made->metrics;
     double width = 0;
     if (!dx.empty()) {
       for (double d : dx) width += d * xScale;
@@ -624,6 +700,11 @@ class Player {
     if (!std::isfinite(width)) return;
     if ((options & 2) && rect) fillRect(*rect, dc_.bkColor);  // ETO_OPAQUE
     if (!prepare(t)) return;
+    // The glyphs and their background cover about the text's box.
+    const QRectF box = entry_.mapRect(QRectF(0, 0, std::abs(width), fm.height()));
+    if (!budget_.charge(MetafileCost::Pixels,
+                        std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))))
+      return;
     const bool clipped = (options & 4) && rect;  // ETO_CLIPPED
     if (clipped) {
       QPainterPath r;
@@ -679,6 +760,7 @@ class Player {
   }
 
   void clipRect(const QRectF& r, bool exclude) {
+    if (!budget_.charge(MetafileCost::Clips, dc_.hasClip ? dc_.clip.elementCount() : 1)) return;
     const QPainterPath p = logicalRectPath(r);
     if (exclude) {
       QPainterPath all;
@@ -690,7 +772,7 @@ class Player {
     dc_.clip = simpleClip(dc_.clip);
     dc_.hasClip = true;
     clipDirty_ = true;
-    spend(dc_.clip.elementCount());
+    budget_.charge(MetafileCost::Clips, dc_.clip.elementCount());
   }
 
   // Clipping paths combine at a cost that grows faster than their size: a
@@ -703,7 +785,8 @@ class Player {
   }
 
   void combineClip(const QPainterPath& given, quint32 mode) {
-    if (!spend(given.elementCount())) return;
+    if (!budget_.charge(MetafileCost::Clips, given.elementCount() + (dc_.hasClip ? dc_.clip.elementCount() : 1)))
+      return;
     const QPainterPath p = simpleClip(given);
     QPainterPath all;
     all.addRect(target_);
@@ -808,13 +891,43 @@ class Player {
 
   void addWmfObject(const GdiObject& o) {
     const int slot = newWmfSlot();
-    if (slot >= 0) objects_.insert(quint32(slot), o);
+    if (slot >= 0) keepObject(quint32(slot), o);
+  }
+
+  // Objects hold their patterns (and the like) until deleted or replaced.
+  void keepObject(quint32 key, GdiObject o) {
+    if (o.held > 0 && !budget_.charge(MetafileCost::Bytes, o.held)) {
+      o.brush.pattern = QImage();
+      o.held = 0;
+    }
+    dropObject(key);
+    objects_.insert(key, o);
+  }
+
+  bool dropObject(quint32 key) {
+    const auto it = objects_.find(key);
+    if (it == objects_.end()) return false;
+    budget_.release(MetafileCost::Bytes, it->held);
+    objects_.erase(it);
+    return true;
+  }
+
+  // A DIB pattern brush, decoded as the pattern its bits hold; nothing is
+  // decoded while only measuring.
+  GdiObject patternBrush(Span info, Span bits, bool paletteIndexes) {
+    GdiObject o;
+    o.kind = GdiObject::Brush;
+    o.brush.style = 3;
+    if (!painter_) return o;
+    o.brush.pattern = decodeDib(info, bits, paletteIndexes, nullptr, budget_, true);
+    o.held = o.brush.pattern.sizeInBytes();
+    return o;
   }
 
   void runWmf() {
     const Span& d = m_.data;
     qint64 off = m_.firstRecord;
-    for (int count = 0; count < kMetafileMaxRecords && work_ <= kMetafileMaxPoints; ++count) {
+    while (budget_.charge(MetafileCost::Records, 1)) {
       if (!d.has(off, 6)) break;
       const qint64 size = qint64(d.u32(off)) * 2;
       const quint16 fn = d.u16(off + 4);
@@ -941,14 +1054,16 @@ class Player {
         break;
       }
       case 0x0142: {  // DIBCreatePatternBrush
-        GdiObject o;
-        o.kind = GdiObject::Brush;
-        o.brush.style = 3;
         const Span dib = r.sub(4, r.n - 4);
         const qint64 info = dibInfoSize(dib, r.u16(2) == 1);
-        if (info > 0 && dib.has(0, info))
-          o.brush.pattern = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), r.u16(2) == 1, nullptr);
-        addWmfObject(o);
+        if (info > 0 && dib.has(0, info)) {
+          addWmfObject(patternBrush(dib.sub(0, info), dib.sub(info, dib.n - info), r.u16(2) == 1));
+        } else {
+          GdiObject o;
+          o.kind = GdiObject::Brush;
+          o.brush.style = 3;
+          addWmfObject(o);
+        }
         break;
       }
       case 0x00F7:  // CreatePalette
@@ -962,7 +1077,7 @@ class Player {
         break;
       }
       case 0x01F0:
-        if (objects_.remove(r.u16(0))) freeSlots_.push(r.u16(0));
+        if (dropObject(r.u16(0))) freeSlots_.push(r.u16(0));
         break;
       case 0x0521: {  // TextOut
         const qint64 n = r.i16(0);
@@ -1043,9 +1158,9 @@ class Player {
 
   void wmfDib(Span dib, quint16 usage, const QRectF& dest, QRectF source, quint32 rop, bool fromBottom) {
     const qint64 info = dibInfoSize(dib, usage == 1);
-    if (info <= 0 || !dib.has(0, info)) return;
+    if (info <= 0 || !dib.has(0, info) || dibSize(dib).isEmpty() || !beginBitmap(dest)) return;
     bool up = true;
-    const QImage image = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), usage == 1, &up);
+    const QImage image = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), usage == 1, &up, budget_);
     if (image.isNull()) return;
     if (fromBottom && up) source.moveTop(image.height() - source.y() - source.height());
     bitmap(dest, image, source, rop);
@@ -1056,7 +1171,7 @@ class Player {
   void runEmf() {
     const Span& d = m_.data;
     qint64 off = 0;
-    for (int count = 0; count < kMetafileMaxRecords && work_ <= kMetafileMaxPoints; ++count) {
+    while (budget_.charge(MetafileCost::Records, 1)) {
       if (!d.has(off, 8)) break;
       const quint32 type = d.u32(off);
       const qint64 size = d.u32(off + 4);
@@ -1104,9 +1219,13 @@ class Player {
   static QRectF rectl(Span r, qint64 at) { return ltrb(r.i32(at), r.i32(at + 4), r.i32(at + 8), r.i32(at + 12)); }
   static QPointF pointl(Span r, qint64 at) { return QPointF(r.i32(at), r.i32(at + 4)); }
 
-  QImage emfDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage, bool* up) {
+  // The bitmap of a record, decoded only when there is room for it and
+  // somewhere to draw it.
+  QImage emfDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage, bool* up,
+                const QRectF& dest) {
     if (!r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi == 0) return {};
-    return decodeDib(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), usage == 1, up);
+    if (dibSize(r.sub(offBmi, cbBmi)).isEmpty() || !beginBitmap(dest)) return {};
+    return decodeDib(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), usage == 1, up, budget_);
   }
 
   void emfRecord(quint32 type, Span r) {
@@ -1185,6 +1304,7 @@ class Player {
       case 26: {  // OffsetClipRgn
         QTransform t;
         if (!dc_.hasClip || !r.has(8, 8) || !transform(t)) break;
+        if (!budget_.charge(MetafileCost::Clips, dc_.clip.elementCount())) break;
         const QPointF v = t.map(pointl(r, 8)) - t.map(QPointF(0, 0));
         dc_.clip.translate(v);
         clipDirty_ = true;
@@ -1246,10 +1366,14 @@ class Player {
       case 93:
       case 94:  // CreateMonoBrush, CreateDIBPatternBrushPt
         if (r.has(8, 24)) {
+          const qint64 offBmi = r.u32(16), cbBmi = r.u32(20), offBits = r.u32(24), cbBits = r.u32(28);
           GdiObject o;
-          o.kind = GdiObject::Brush;
-          o.brush.style = 3;
-          o.brush.pattern = emfDib(r, r.u32(16), r.u32(20), r.u32(24), r.u32(28), r.u32(12), nullptr);
+          if (r.has(offBmi, cbBmi) && r.has(offBits, cbBits) && cbBmi > 0) {
+            o = patternBrush(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), r.u32(12) == 1);
+          } else {
+            o.kind = GdiObject::Brush;
+            o.brush.style = 3;
+          }
           addEmfObject(r.u32(8), o);
         }
         break;
@@ -1272,7 +1396,7 @@ class Player {
         if (r.has(8, 4)) addEmfObject(r.u32(8), GdiObject());
         break;
       case 40:
-        if (r.u32(8) < 0x80000000u) objects_.remove(r.u32(8));
+        if (r.u32(8) < 0x80000000u) dropObject(r.u32(8));
         break;
       case 41:  // AngleArc
         if (r.has(8, 20)) {
@@ -1354,7 +1478,7 @@ class Player {
           patternBlt(dest, rop);
           break;
         }
-        const QImage img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr);
+        const QImage img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest);
         QSizeF src(r.i32(32), r.i32(36));
         if (type == 77 && r.has(100, 8)) src = QSizeF(r.i32(100), r.i32(104));
         bitmap(dest, img, QRectF(QPointF(r.i32(44), r.i32(48)), src), rop);
@@ -1363,10 +1487,11 @@ class Player {
       case 80: {  // SetDIBitsToDevice
         if (!r.has(8, 68)) break;
         bool up = true;
-        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up);
+        const QRectF dest(r.i32(24), r.i32(28), r.i32(40), r.i32(44));
+        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up, dest);
         QRectF src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
         if (up && !img.isNull()) src.moveTop(img.height() - src.y() - src.height());
-        bitmap(QRectF(r.i32(24), r.i32(28), r.i32(40), r.i32(44)), img, src, 0x00CC0020);
+        bitmap(dest, img, src, 0x00CC0020);
         break;
       }
       case 81: {  // StretchDIBits
@@ -1377,7 +1502,7 @@ class Player {
           break;
         }
         bool up = true;
-        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up);
+        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up, dest);
         QRectF src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
         if (up && !img.isNull()) src.moveTop(img.height() - src.y() - src.height());
         bitmap(dest, img, src, r.u32(68));
@@ -1392,7 +1517,7 @@ class Player {
   void addEmfObject(quint32 index, const GdiObject& o) {
     // Index 0 is the metafile itself.
     if (index == 0 || index >= 0x10000u) return;
-    objects_.insert(index, o);
+    keepObject(index, o);
   }
 
   void polyDraw(Span r, bool small) {
@@ -1477,7 +1602,9 @@ class Player {
   int nextSlot_ = 0;
   bool inPath_ = false;
   QPainterPath path_;
-  qint64 work_ = 0, pixels_ = 0;
+  MetafileBudget& budget_;
+  QRectF targetDevice_;  // the target's pixels on the device
+  std::unordered_map<QString, FontEntry> fonts_;
   QRectF bounds_;
 };
 
@@ -1543,7 +1670,8 @@ bool readLayout(const QByteArray& bytes, Layout& m) {
     QPointF org;
     QSizeF ext(0, 0);
     qint64 off = m.firstRecord;
-    for (int count = 0; count < kMetafileMaxRecords && d.has(off, 6); ++count) {
+    const qint64 maxRecords = MetafileLimits::Default()[MetafileCost::Records];
+    for (qint64 count = 0; count < maxRecords && d.has(off, 6); ++count) {
       const qint64 size = qint64(d.u32(off)) * 2;
       const quint16 fn = d.u16(off + 4);
       if (size < 6 || !d.has(off, size) || fn == 0) break;
@@ -1556,7 +1684,8 @@ bool readLayout(const QByteArray& bytes, Layout& m) {
       bbox = QRectF(org, ext);
     } else {
       m.frame = QRectF(0, 0, 1, 1);
-      Player measure(m, nullptr, QRectF());
+      MetafileBudget budget;
+      Player measure(m, nullptr, QRectF(), budget);
       measure.run();
       bbox = measure.measured();
     }
@@ -1587,19 +1716,20 @@ MetafileHeader ReadMetafileHeader(const QByteArray& data) {
   return h;
 }
 
-bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target) {
+bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target, MetafileBudget* budget) {
   Layout m;
   if (!readLayout(data, m)) return false;
   if (!target.isValid() || target.isEmpty()) return true;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  Player player(m, &painter, target);
+  MetafileBudget own;
+  Player player(m, &painter, target, budget ? *budget : own);
   player.run();
   painter.restore();
   return true;
 }
 
-QImage RenderMetafile(const QByteArray& data, QSize size) {
+QImage RenderMetafile(const QByteArray& data, QSize size, MetafileBudget* budget) {
   Layout m;
   if (!readLayout(data, m)) return {};
   if (size.isEmpty()) size = m.size;
@@ -1613,7 +1743,8 @@ QImage RenderMetafile(const QByteArray& data, QSize size) {
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    Player player(m, &p, QRectF(QPointF(0, 0), QSizeF(size)));
+    MetafileBudget own;
+    Player player(m, &p, QRectF(QPointF(0, 0), QSizeF(size)), budget ? *budget : own);
     player.run();
   }
   return image;

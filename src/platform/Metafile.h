@@ -3,8 +3,8 @@
 // read and played through QPainter: each record becomes painter calls, so a
 // picture keeps its vectors on whatever device it is drawn. The data comes
 // from files, documents and other programs: every count, size and offset is
-// checked against its record and the data, and the work one picture may
-// cause is capped.
+// checked against its record and the data, and each drawing's work and
+// memory are charged to a budget (MetafileBudget.h).
 
 #include <QByteArray>
 #include <QImage>
@@ -15,6 +15,8 @@ class QPainter;
 class QString;
 
 namespace tavolin {
+
+class MetafileBudget;
 
 enum class MetafileKind { None, Wmf, PlaceableWmf, Emf };
 
@@ -28,10 +30,6 @@ struct MetafileHeader {
 };
 
 inline constexpr int kMetafileMaxSide = 4096;
-// Caps on the work of one playing.
-inline constexpr int kMetafileMaxRecords = 1000000;
-inline constexpr qint64 kMetafileMaxPoints = 8000000;
-inline constexpr qint64 kMetafileMaxBitmapPixels = 64LL * 1024 * 1024;
 // Larger files are not taken as metafiles.
 inline constexpr qint64 kMetafileMaxFileBytes = 64LL * 1024 * 1024;
 
@@ -44,8 +42,11 @@ MetafileHeader ReadMetafileHeader(const QByteArray& data);
 
 // Plays the records into target (in the painter's coordinates), clipped to
 // it; the painter's state is left as it was. False when the data is not a
-// playable metafile.
-bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target);
+// playable metafile. The work is charged to `budget` (a default one when
+// none is given); when it is spent the playing stops and what is drawn
+// stays, still a played picture.
+bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target,
+                  MetafileBudget* budget = nullptr);
 
 // Whether the file is a regular one of at most kMetafileMaxFileBytes that
 // starts as a metafile does (only its first bytes are read).
@@ -54,7 +55,8 @@ bool IsMetafileFile(const QString& path);
 QByteArray ReadMetafileFile(const QString& path);
 
 // The picture drawn over transparent pixels, at `size` (its own size when
-// empty). Null when it cannot be played.
-QImage RenderMetafile(const QByteArray& data, QSize size = QSize());
+// empty). Null when it cannot be played; a picture whose budget ran out is
+// what was drawn until then.
+QImage RenderMetafile(const QByteArray& data, QSize size = QSize(), MetafileBudget* budget = nullptr);
 
 }  // namespace tavolin

@@ -4,6 +4,7 @@
 // stores them, so a test can also write broken records.
 
 #include <QByteArray>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QtEndian>
@@ -29,6 +30,20 @@ inline void putF32(QByteArray& b, float f) {
   std::memcpy(&v, &f, 4);
   putU32(b, v);
 }
+// Ink: an opaque pixel darker than mid-grey.
+inline bool dark(const QImage& img, int x, int y) {
+  const QRgb c = img.pixel(x, y);
+  return qAlpha(c) > 128 && qGray(c) < 100;
+}
+
+inline int darkCount(const QImage& img, const QRect& r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (dark(img, x, y)) ++n;
+  return n;
+}
+
 // 16-bit words, as WMF parameters are written.
 inline QByteArray words(std::initializer_list<int> list) {
   QByteArray b;
@@ -41,6 +56,10 @@ inline QByteArray dwords(std::initializer_list<qint64> list) {
   for (qint64 v : list) putU32(b, quint32(v));
   return b;
 }
+
+// The width and height a DIB's (40-byte) header gives.
+inline int dibWidth(const QByteArray& dib) { return qFromLittleEndian<qint32>(dib.constData() + 4); }
+inline int dibHeight(const QByteArray& dib) { return std::abs(qFromLittleEndian<qint32>(dib.constData() + 8)); }
 
 // A bottom-up 24-bit DIB of w x h pixels, all of one colour (0xRRGGBB).
 inline QByteArray dib24(int w, int h, quint32 rgb) {
@@ -130,6 +149,17 @@ class WmfBuilder {
   }
   WmfBuilder& rectangle(int l, int t, int r, int b) { return rec(0x041B, words({b, r, t, l})); }
   WmfBuilder& ellipse(int l, int t, int r, int b) { return rec(0x0418, words({b, r, t, l})); }
+  // DIBCreatePatternBrush of a DIB (header, colours and bits), selected.
+  WmfBuilder& patternBrush(const QByteArray& dib, int slot) {
+    rec(0x0142, words({5, 0}) + dib);
+    return rec(0x012D, words({slot}));
+  }
+  // StretchDIB of a whole DIB into x, y, w, h.
+  WmfBuilder& stretchDib(int x, int y, int w, int h, const QByteArray& dib) {
+    QByteArray p;
+    putU32(p, 0xCC0020);
+    return rec(0x0F43, p + words({0, dibHeight(dib), dibWidth(dib), 0, 0, h, w, y, x}) + dib);
+  }
 
   QByteArray bytes() const {
     QByteArray body = records_;
@@ -200,6 +230,31 @@ class EmfBuilder {
   }
   EmfBuilder& rectangle(int l, int t, int r, int b) { return rec(43, dwords({l, t, r, b})); }
   EmfBuilder& ellipse(int l, int t, int r, int b) { return rec(42, dwords({l, t, r, b})); }
+  // StretchDIBits of a whole DIB whose header and colours take `info` bytes into x, y, w, h.
+  EmfBuilder& stretchDib(int x, int y, int w, int h, const QByteArray& dib, int info = 40) {
+    return rec(81, dwords({0, 0, 0, 0, x, y, 0, 0, dibWidth(dib), dibHeight(dib), 80, info, 80 + info,
+                           dib.size() - info, 0, 0xCC0020, w, h}) +
+                       dib);
+  }
+  // CreateDIBPatternBrushPt, selected.
+  EmfBuilder& patternBrush(const QByteArray& dib, int info, quint32 handle) {
+    rec(94, dwords({handle, 0, 32, info, 32 + info, dib.size() - info}) + dib);
+    return rec(37, dwords({handle}));
+  }
+  // ExtCreateFontIndirectW of `height` logical units in `face` (Latin-1), selected.
+  EmfBuilder& font(quint32 handle, int height, const QByteArray& face) {
+    QByteArray p = dwords({handle, height, 0, 0, 0, 400, 0, 0});
+    for (int i = 0; i < 32; ++i) putU16(p, i < face.size() ? quint16(uchar(face[i])) : 0);
+    rec(82, p);
+    return rec(37, dwords({handle}));
+  }
+  // ExtTextOutW of Latin-1 text with its reference point at x, y.
+  EmfBuilder& text(int x, int y, const QByteArray& s, quint32 options = 0, QRect box = QRect()) {
+    QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, s.size(), 76, options, box.left(), box.top(),
+                           box.left() + box.width(), box.top() + box.height(), 0});
+    for (char c : s) putU16(p, quint16(uchar(c)));
+    return rec(84, p);
+  }
   EmfBuilder& xform(quint32 type, float m11, float m12, float m21, float m22, float dx, float dy, int mode = -1) {
     QByteArray p;
     for (float f : {m11, m12, m21, m22, dx, dy}) putF32(p, f);

@@ -15,25 +15,14 @@
 #include "platform/Metafile.h"
 
 using namespace tavolin;
+using test::dark;
+using test::darkCount;
 using test::dwords;
 using test::EmfBuilder;
 using test::WmfBuilder;
 using test::words;
 
 namespace {
-
-bool dark(const QImage& img, int x, int y) {
-  const QRgb c = img.pixel(x, y);
-  return qAlpha(c) > 128 && qGray(c) < 100;
-}
-
-int darkCount(const QImage& img, const QRect& r) {
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (dark(img, x, y)) ++n;
-  return n;
-}
 
 // The picture drawn at 96 x 96 over white.
 QImage drawn(const QByteArray& data) {

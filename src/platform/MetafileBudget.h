@@ -1,0 +1,69 @@
+#pragma once
+// What one drawing of a metafile may cost. Metafiles come from files,
+// documents and the clipboard, and a small one can ask for hours of work or
+// gigabytes of memory: every record handler charges what it is about to do
+// before it does it, and once any limit is passed the drawing stops. What is
+// drawn so far stays, and the picture is still shown, printed and
+// published.
+
+#include <QtGlobal>
+
+#include <array>
+
+class QRectF;
+
+namespace tavolin {
+
+enum class MetafileCost {
+  Records,  // records read
+  Points,   // points and path elements given to the painter, and each painter call
+  Pixels,   // device pixels filled, stroked, copied or written over (clipped to the target)
+  Decoded,  // bitmap and brush pixels decoded, charged before decoding
+  Bytes,    // bytes held at once by the drawing's objects (patterns, regions)
+  Clips,    // rectangles and path elements of clipping regions set, combined or moved
+  Texts,    // pieces of text drawn
+  Fonts,    // fonts made (each face, size and style once)
+};
+inline constexpr int kMetafileCostKinds = 8;
+
+struct MetafileLimits {
+  std::array<qint64, kMetafileCostKinds> max{};
+
+  qint64& operator[](MetafileCost k) { return max[size_t(k)]; }
+  qint64 operator[](MetafileCost k) const { return max[size_t(k)]; }
+
+  // The limits of a drawing on screen, in print or in a published picture:
+  // a hostile picture ends in seconds and well under a gigabyte.
+  static MetafileLimits Default();
+};
+
+class MetafileBudget {
+ public:
+  MetafileBudget();
+  explicit MetafileBudget(const MetafileLimits& limits);
+
+  // Adds the cost of work about to be done; false when it passes its
+  // limit, and from then on for every charge: the caller skips the work
+  // and the drawing stops. Negative amounts count as none.
+  bool charge(MetafileCost kind, qint64 amount);
+  // Gives back what is no longer held (Bytes of an object deleted).
+  void release(MetafileCost kind, qint64 amount);
+
+  bool spent() const { return spent_; }
+  // The kind whose limit was passed first (meaningful when spent()).
+  MetafileCost spentOn() const { return spentOn_; }
+  qint64 used(MetafileCost kind) const { return used_[size_t(kind)]; }
+  qint64 limit(MetafileCost kind) const { return limits_[kind]; }
+
+  // Whole device pixels of a rectangle, at least 1 for anything not empty;
+  // a rectangle of no finite size counts as huge.
+  static qint64 Area(const QRectF& device);
+
+ private:
+  MetafileLimits limits_;
+  std::array<qint64, kMetafileCostKinds> used_{};
+  bool spent_ = false;
+  MetafileCost spentOn_ = MetafileCost::Records;
+};
+
+}  // namespace tavolin

@@ -1,0 +1,245 @@
+// The budget of one metafile drawing: each kind of work charged by what it
+// covers or holds, before it is done, and a spent budget ending the drawing
+// with what was drawn so far kept.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <limits>
+
+#include "common/MetafileBuilder.h"
+#include "platform/Metafile.h"
+#include "platform/MetafileBudget.h"
+
+using namespace tavolin;
+using test::dark;
+using test::darkCount;
+using test::dwords;
+using test::EmfBuilder;
+using test::WmfBuilder;
+using test::words;
+
+namespace {
+
+QImage played(const QByteArray& data, MetafileBudget& budget) {
+  QImage img(96, 96, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96), &budget));
+  return img;
+}
+
+// A 1-bit DIB whose header claims w x h pixels but whose bits hold one row,
+// all black.
+QByteArray oneRowDib(int w, int h) {
+  QByteArray dib = test::dib1(w, 1, [](int, int) { return true; });
+  const QByteArray height = dwords({h});
+  dib.replace(8, 4, height);
+  return dib;
+}
+
+MetafileLimits limitsWith(MetafileCost kind, qint64 max) {
+  MetafileLimits l = MetafileLimits::Default();
+  l[kind] = max;
+  return l;
+}
+
+}  // namespace
+
+TEST(MetafileBudget, ChargesUntilALimitAndStaysSpent) {
+  MetafileLimits l = MetafileLimits::Default();
+  l[MetafileCost::Pixels] = 100;
+  l[MetafileCost::Bytes] = 50;
+  MetafileBudget b(l);
+  EXPECT_TRUE(b.charge(MetafileCost::Pixels, 60));
+  EXPECT_TRUE(b.charge(MetafileCost::Pixels, -1000));  // nothing given back by a charge
+  EXPECT_TRUE(b.charge(MetafileCost::Pixels, 40));     // exactly the limit
+  EXPECT_EQ(b.used(MetafileCost::Pixels), 100);
+  EXPECT_TRUE(b.charge(MetafileCost::Bytes, 50));
+  b.release(MetafileCost::Bytes, 30);
+  EXPECT_EQ(b.used(MetafileCost::Bytes), 20);
+  b.release(MetafileCost::Bytes, 1000);
+  EXPECT_EQ(b.used(MetafileCost::Bytes), 0);
+  EXPECT_FALSE(b.spent());
+  EXPECT_FALSE(b.charge(MetafileCost::Pixels, 1));
+  EXPECT_TRUE(b.spent());
+  EXPECT_EQ(b.spentOn(), MetafileCost::Pixels);
+  // Spent for good: other kinds are refused too.
+  EXPECT_FALSE(b.charge(MetafileCost::Records, 1));
+  EXPECT_FALSE(b.charge(MetafileCost::Texts, 0));
+  EXPECT_EQ(b.spentOn(), MetafileCost::Pixels);
+
+  MetafileBudget huge;
+  EXPECT_TRUE(huge.charge(MetafileCost::Points, 5));
+  EXPECT_FALSE(huge.charge(MetafileCost::Points, std::numeric_limits<qint64>::max()));  // no overflow
+  EXPECT_EQ(huge.used(MetafileCost::Points), std::numeric_limits<qint64>::max());
+
+  const struct {
+    QRectF r;
+    qint64 area;
+  } areas[] = {
+      {QRectF(0, 0, 10, 20), 200},
+      {QRectF(5, 5, 0.2, 0.3), 1},
+      {QRectF(0, 0, 0, 50), 0},
+      {QRectF(10, 10, -4, -5), 20},
+      {QRectF(0, 0, 2.5, 2), 6},
+      {QRectF(0, 0, std::numeric_limits<double>::infinity(), 1), std::numeric_limits<qint64>::max()},
+      {QRectF(0, 0, 1e300, 1e300), std::numeric_limits<qint64>::max()},
+  };
+  for (const auto& a : areas) EXPECT_EQ(MetafileBudget::Area(a.r), a.area) << a.r.width() << "x" << a.r.height();
+}
+
+// What each record is charged, played at 96 x 96 (EMF: one unit a pixel;
+// WMF: 1000 units an inch).
+TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
+  const QByteArray black1x1 = test::dib24(1, 1, 0);
+  EmfBuilder setPixels;
+  for (int i = 0; i < 100; ++i) setPixels.rec(15, dwords({i % 10, i / 10, 0}));
+  EmfBuilder texts;
+  texts.font(2, 12, "Arial");
+  for (int i = 0; i < 5; ++i) texts.text(0, 10 * i, "ab");
+  EmfBuilder faces;
+  for (const char* face : {"Arial", "Courier New", "Times New Roman"}) {
+    faces.font(2, 12, face);
+    for (int i = 0; i < 4; ++i) faces.text(0, 10 * i, "ab");
+  }
+  faces.font(2, 12, "Arial").text(0, 0, "again");
+  EmfBuilder clipOffsets;
+  clipOffsets.rec(30, dwords({0, 0, 50, 50}));
+  for (int i = 0; i < 10; ++i) clipOffsets.rec(26, dwords({1, 1}));
+  QByteArray polygon = dwords({0, 0, 0, 0, 1000});
+  for (int i = 0; i < 1000; ++i) polygon += dwords({i % 96, (i * 7) % 96});
+  const struct {
+    const char* name;
+    QByteArray data;
+    MetafileCost kind;
+    qint64 min, max;
+  } cases[] = {
+      // A pattern of one row of bits is one row, whatever its header claims.
+      {"EMF pattern brush of one row", EmfBuilder().patternBrush(oneRowDib(4096, 4096), 48, 1).bytes(),
+       MetafileCost::Decoded, 4096, 4096},
+      {"EMF pattern brush held", EmfBuilder().patternBrush(oneRowDib(4096, 4096), 48, 1).bytes(), MetafileCost::Bytes,
+       4096 * 4, 4096 * 4},
+      {"EMF pattern brush deleted", EmfBuilder().patternBrush(oneRowDib(4096, 4096), 48, 1).rec(40, dwords({1})).bytes(),
+       MetafileCost::Bytes, 0, 0},
+      {"WMF pattern brush of one row", WmfBuilder().patternBrush(oneRowDib(4096, 4096), 0).bytes(),
+       MetafileCost::Decoded, 4096, 4096},
+      {"1x1 bitmap stretched over the picture: decoded", EmfBuilder().stretchDib(0, 0, 96, 96, black1x1).bytes(),
+       MetafileCost::Decoded, 1, 1},
+      {"1x1 bitmap stretched over the picture: covered", EmfBuilder().stretchDib(0, 0, 96, 96, black1x1).bytes(),
+       MetafileCost::Pixels, 96 * 96, 97 * 97},
+      {"WMF 1x1 bitmap stretched", WmfBuilder().stretchDib(0, 0, 1000, 1000, black1x1).bytes(), MetafileCost::Pixels,
+       96 * 96, 97 * 97},
+      {"bitmap outside the picture covers nothing", EmfBuilder().stretchDib(200, 200, 50, 50, black1x1).bytes(),
+       MetafileCost::Pixels, 0, 0},
+      {"filled rectangle by its area", EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 96).bytes(),
+       MetafileCost::Pixels, 96 * 96, 97 * 97},
+      {"filled rectangle far larger than the picture",
+       EmfBuilder().solidBrush(0, 1).rectangle(-100000, -100000, 100000, 100000).bytes(), MetafileCost::Pixels,
+       96 * 96, 97 * 97},
+      {"PatBlt by its area",
+       EmfBuilder().rec(76, dwords({0, 0, 0, 0, 0, 0, 96, 48, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+           .bytes(),
+       MetafileCost::Pixels, 96 * 48, 97 * 49},
+      {"SetPixel by the pixel", setPixels.bytes(), MetafileCost::Pixels, 100, 400},
+      {"opaque text background by its box", EmfBuilder().text(0, 0, "", 2, QRect(0, 0, 96, 96)).bytes(),
+       MetafileCost::Pixels, 96 * 96, 97 * 97},
+      {"texts by count", texts.bytes(), MetafileCost::Texts, 5, 5},
+      {"fonts made once for a face", texts.bytes(), MetafileCost::Fonts, 1, 1},
+      {"fonts kept by face", faces.bytes(), MetafileCost::Fonts, 3, 3},
+      {"clip offsets by the clip's size", clipOffsets.bytes(), MetafileCost::Clips, 10 * 5, 100},
+      // Points are charged as they are read and again as they are drawn.
+      {"polygon by its points", EmfBuilder().rec(3, polygon).bytes(), MetafileCost::Points, 2000, 2100},
+  };
+  for (const auto& c : cases) {
+    MetafileBudget budget;
+    played(c.data, budget);
+    EXPECT_FALSE(budget.spent()) << c.name;
+    EXPECT_GE(budget.used(c.kind), c.min) << c.name;
+    EXPECT_LE(budget.used(c.kind), c.max) << c.name;
+  }
+}
+
+// A pattern decoded from the rows it holds still fills the shape.
+TEST(MetafileBudget, OneRowPatternsFillTheirShapes) {
+  const QByteArray emf = EmfBuilder().patternBrush(oneRowDib(4096, 4096), 48, 1).rec(37, dwords({0x80000008}))
+                             .rectangle(0, 0, 48, 48).bytes();
+  const QByteArray wmf = WmfBuilder().patternBrush(oneRowDib(4096, 4096), 0).rectangle(0, 0, 500, 500).bytes();
+  for (const QByteArray& data : {emf, wmf}) {
+    MetafileBudget budget;
+    const QImage img = played(data, budget);
+    EXPECT_GT(darkCount(img, QRect(12, 12, 24, 24)), 24 * 24 / 2);
+    EXPECT_EQ(darkCount(img, QRect(56, 56, 40, 40)), 0);
+  }
+}
+
+// Each kind of work, past its limit, ends the drawing: the shape drawn
+// before stays, the one after is not drawn, and the picture is still a
+// played one.
+TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
+  const auto picture = [](const std::function<void(EmfBuilder&)>& work) {
+    EmfBuilder b;
+    b.solidBrush(0, 1).rectangle(0, 0, 48, 48);
+    work(b);
+    return b.solidBrush(0, 3).rectangle(56, 56, 96, 96).bytes();
+  };
+  const QByteArray white16 = test::dib24(16, 16, 0xFFFFFF);
+  const struct {
+    const char* name;
+    MetafileCost kind;
+    qint64 limit;
+    QByteArray data;
+  } cases[] = {
+      {"records", MetafileCost::Records, 500, picture([](EmfBuilder& b) {
+         for (int i = 0; i < 1000; ++i) b.rec(18, dwords({1}));
+       })},
+      {"points", MetafileCost::Points, 20000, picture([](EmfBuilder& b) {
+         QByteArray p = dwords({0, 0, 0, 0, 30000});
+         for (int i = 0; i < 30000; ++i) p += dwords({60 + i % 3, 0});
+         b.rec(4, p);
+       })},
+      {"pixels", MetafileCost::Pixels, 48 * 48 + 500, picture([](EmfBuilder& b) {
+         for (int i = 0; i < 2000; ++i) b.rec(15, dwords({90, 0, 0xFFFFFF}));
+       })},
+      {"decoded bitmap pixels", MetafileCost::Decoded, 200, picture([](EmfBuilder& b) {
+         b.stretchDib(60, 0, 10, 10, test::dib24(16, 16, 0xFFFFFF));
+       })},
+      {"bytes held", MetafileCost::Bytes, 4000, picture([&](EmfBuilder& b) {
+         for (int i = 0; i < 10; ++i) b.rec(94, dwords({quint32(10 + i), 0, 32, 40, 72, white16.size() - 40}) + white16);
+       })},
+      {"clips", MetafileCost::Clips, 500, picture([](EmfBuilder& b) {
+         for (int i = 0; i < 1000; ++i) b.rec(30, dwords({0, 0, 96, 96}));
+       })},
+      {"texts", MetafileCost::Texts, 50, picture([](EmfBuilder& b) {
+         b.font(2, 12, "Arial");
+         for (int i = 0; i < 100; ++i) b.text(60, 0, " ");
+       })},
+      {"fonts", MetafileCost::Fonts, 10, picture([](EmfBuilder& b) {
+         for (int i = 0; i < 100; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(60, 0, " ");
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without a limit the whole picture draws.
+    MetafileBudget whole;
+    const QImage all = played(c.data, whole);
+    EXPECT_FALSE(whole.spent());
+    EXPECT_GT(darkCount(all, QRect(60, 60, 30, 30)), 30 * 30 / 2);
+
+    MetafileBudget budget(limitsWith(c.kind, c.limit));
+    const QImage img = played(c.data, budget);
+    EXPECT_TRUE(budget.spent());
+    EXPECT_EQ(budget.spentOn(), c.kind);
+    EXPECT_GT(darkCount(img, QRect(12, 12, 24, 24)), 24 * 24 / 2);
+    EXPECT_EQ(darkCount(img, QRect(56, 56, 40, 40)), 0);
+
+    MetafileBudget again(limitsWith(c.kind, c.limit));
+    const QImage rendered = RenderMetafile(c.data, QSize(), &again);
+    ASSERT_FALSE(rendered.isNull());
+    EXPECT_TRUE(again.spent());
+    EXPECT_TRUE(dark(rendered, 24, 24));
+    EXPECT_EQ(qAlpha(rendered.pixel(80, 80)), 0);
+  }
+}
