@@ -2,12 +2,18 @@
 
 #include "platform/FileUtil.h"
 #include "platform/MetafileBudget.h"
+#include "platform/MetafileBlit.h"
+#include "platform/MetafileFlood.h"
+#include "platform/MetafileGlyphs.h"
+#include "platform/MetafileRegion.h"
+#include "platform/MetafileRle.h"
 
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -36,6 +42,13 @@ constexpr int kMaxTextChars = 16384;
 constexpr int kMaxRegionRects = 10000;
 constexpr int kMaxClipElements = 4096;
 constexpr qint64 kMaxDibPixels = 16LL * 1024 * 1024;
+// Flood fills: how many, the pixels they may read and fill, and the scratch
+// pictures drawn for devices whose pixels cannot be read.
+constexpr int kMaxFloodFills = 4096;
+constexpr int kMaxFloodReplays = 8;
+constexpr qint64 kMaxFloodWork = 256LL * 1024 * 1024;
+constexpr qint64 kMaxFloodPixels = 64LL * 1024 * 1024;
+constexpr qint64 kMaxFloodScratchPixels = 16LL * 1024 * 1024;
 
 // A checked little-endian view of bytes: reads outside give 0, and has()
 // tells whether a range lies inside.
@@ -142,8 +155,11 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
     if (!info.has(at, 12)) return {};
     for (int i = 0; i < 3; ++i) masks[i] = info.u32(at + 4 * i);
     if (hsize == 40) colorsAt += 12;
+  } else if (compression == 1 || compression == 2) {
+    // Run-length data is stored bottom-up only.
+    if (bpp != (compression == 1 ? 8 : 4) || !up) return {};
   } else if (compression != 0) {
-    return {};  // run-length and embedded JPEG/PNG bitmaps are not read
+    return {};  // embedded JPEG/PNG bitmaps are not read
   } else if (bpp == 16) {
     masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   } else if (bpp == 32) {
@@ -164,6 +180,10 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
       }
     }
     if (palette.isEmpty()) return {};
+  }
+  if (compression == 1 || compression == 2) {
+    if (!budget.charge(MetafileCost::Decoded, w * h)) return {};
+    return ExpandRleBitmap(bits.p, bits.n, int(w), int(h), bpp, palette);
   }
   const qint64 stride = ((w * bpp + 31) / 32) * 4;
   const qint64 rows = std::min<qint64>(h, stride > 0 ? bits.n / stride : 0);
@@ -274,11 +294,12 @@ struct FontState {
   QString face;
 };
 struct GdiObject {
-  enum Kind { Pen, Brush, Font, Other } kind = Other;
+  enum Kind { Pen, Brush, Font, Region, Other } kind = Other;
   PenState pen;
   BrushState brush;
   FontState font;
   qint64 held = 0;  // bytes charged while the object is kept
+  QList<QRect> region;  // logical units
 };
 
 struct DcState {
@@ -314,6 +335,7 @@ class Player {
     }
     if (painter_) {
       entry_ = painter_->transform();
+      entryDevice_ = painter_->deviceTransform();
       QPainterPath t;
       t.addRect(target);
       baseClip_ = painter_->hasClipping() ? painter_->clipPath().intersected(t) : t;
@@ -446,8 +468,9 @@ class Player {
     return pen;
   }
 
-  QBrush brush() const {
-    const BrushState& b = dc_.brush;
+  QBrush brush() const { return toBrush(dc_.brush); }
+
+  static QBrush toBrush(const BrushState& b) {
     switch (b.style) {
       case 1: return Qt::NoBrush;
       case 2: {
@@ -668,7 +691,9 @@ class Player {
     return &fonts_.emplace(key, FontEntry{font, metrics}).first->second;
   }
 
-  void text(QPointF ref, const QString& s, const std::vector<double>& dx, quint32 options, const QRectF* rect) {
+  // With `glyphs`, s holds glyph numbers of the selected font, not characters.
+  void text(QPointF ref, const QString& s, const std::vector<double>& dx, quint32 options, const QRectF* rect,
+            bool glyphs = false) {
     if (s.isEmpty() && !(options & 2)) return;
     if (s.size() > kMaxTextChars || !budget_.charge(MetafileCost::Texts, 1) || !spend(s.size() + 4)) return;
     QTransform t;
@@ -691,11 +716,13 @@ class Player {
     if (!made) return;
     const QFont& font = made->font;
     const QFontMetricsF& fm = made->metrics;
+    MetafileGlyphText g;
+    if (glyphs && !g.set(font, s)) return;
     double width = 0;
     if (!dx.empty()) {
       for (double d : dx) width += d * xScale;
     } else {
-      width = fm.horizontalAdvance(s);
+      width = glyphs ? g.width() : fm.horizontalAdvance(s);
     }
     if (!std::isfinite(width)) return;
     if ((options & 2) && rect) fillRect(*rect, dc_.bkColor);  // ETO_OPAQUE
@@ -731,7 +758,9 @@ class Player {
       painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
     painter_->setFont(font);
     painter_->setPen(dc_.textColor);
-    if (dx.empty()) {
+    if (glyphs) {
+      g.draw(*painter_, QPointF(x0, baseline), dx, xScale);
+    } else if (dx.empty()) {
       painter_->drawText(QPointF(x0, baseline), s);
     } else {
       double x = x0;
@@ -932,7 +961,8 @@ class Player {
       const qint64 size = qint64(d.u32(off)) * 2;
       const quint16 fn = d.u16(off + 4);
       if (size < 6 || !d.has(off, size)) break;
-      if (fn == 0) break;  // the end
+      if (fn == 0 || off == stopAt_) break;  // the end, or where a replay stops
+      recordAt_ = off;
       wmfRecord(fn, d.sub(off + 6, size - 6));
       off += size;
     }
@@ -1068,8 +1098,21 @@ class Player {
       }
       case 0x00F7:  // CreatePalette
       case 0x01F9:  // CreatePatternBrush (a device bitmap)
-      case 0x06FF:  // CreateRegion
         addWmfObject(GdiObject());
+        break;
+      case 0x06FF:  // CreateRegion
+      case 0x0228:  // FillRegion
+      case 0x012B:  // PaintRegion
+      case 0x0429:  // FrameRegion
+      case 0x012A:  // InvertRegion
+      case 0x012C:  // SelectClipRegion
+        wmfRegion(fn, r);
+        break;
+      case 0x0419:  // FloodFill
+        if (r.has(0, 8)) floodFill(pt(4), r.u32(0), false);
+        break;
+      case 0x0548:  // ExtFloodFill
+        if (r.has(0, 10)) floodFill(pt(6), r.u32(2), r.u16(0) == 1);
         break;
       case 0x012D: {
         const auto it = objects_.constFind(r.u16(0));
@@ -1115,7 +1158,6 @@ class Player {
       case 0x0415:
         if (r.has(0, 8)) clipRect(box(0), true);
         break;
-      case 0x012C: resetClip(); break;  // SelectClipRegion: regions are not kept
       case 0x041F:                      // SetPixel
         if (r.has(0, 8)) fillRect(QRectF(pt(4), QSizeF(1, 1)), colorRef(r.u32(0)));
         break;
@@ -1176,7 +1218,8 @@ class Player {
       const quint32 type = d.u32(off);
       const qint64 size = d.u32(off + 4);
       if (size < 8 || !d.has(off, size)) break;
-      if (type == 14) break;  // the end
+      if (type == 14 || off == stopAt_) break;  // the end, or where a replay stops
+      recordAt_ = off;
       if (off > 0) emfRecord(type, d.sub(off, size));
       off += size;
     }
@@ -1509,7 +1552,23 @@ class Player {
         break;
       }
       case 83:
-      case 84: emfText(r, type == 84); break;
+      case 84: emfText(r, type == 84, 36); break;
+      case 96:
+      case 97: {  // PolyTextOutA, PolyTextOutW
+        const qint64 n = r.u32(36);
+        if (n > r.n / 40 || !r.has(40, n * 40)) break;
+        for (qint64 i = 0; i < n; ++i) emfText(r, type == 97, 40 + 40 * i);
+        break;
+      }
+      case 71:
+      case 72:
+      case 73:
+      case 74: emfRegion(type, r); break;  // FillRgn, FrameRgn, InvertRgn, PaintRgn
+      case 53:                             // ExtFloodFill
+        if (r.has(8, 16)) floodFill(pointl(r, 8), r.u32(16), r.u32(20) == 1);
+        break;
+      case 78: maskBlt(r); break;
+      case 79: plgBlt(r); break;
       default: break;  // comments (EMF+ among them), palettes, colour matching and the like
     }
   }
@@ -1564,15 +1623,18 @@ class Player {
     combineClip(base_.map(region), mode);
   }
 
-  void emfText(Span r, bool wide) {
-    if (!r.has(8, 68)) return;
-    const QPointF ref = pointl(r, 36);
-    const qint64 n = r.u32(44), off = r.u32(48);
-    const quint32 options = r.u32(52);
-    const QRectF rect = rectl(r, 56);
-    const qint64 offDx = r.u32(72);
+  // One text of ExtTextOut or PolyTextOut: its fields start at `at`, its
+  // offsets count from the record's start.
+  void emfText(Span r, bool wide, qint64 at) {
+    if (!r.has(at, 40)) return;
+    const QPointF ref = pointl(r, at);
+    const qint64 n = r.u32(at + 8), off = r.u32(at + 12);
+    const quint32 options = r.u32(at + 16);
+    const QRectF rect = rectl(r, at + 20);
+    const qint64 offDx = r.u32(at + 36);
     if (n > kMaxTextChars || !r.has(off, n * (wide ? 2 : 1))) return;
-    if (options & 0x10) return;  // glyph indexes of a font we do not have
+    const bool glyphs = options & 0x10;  // ETO_GLYPH_INDEX: 16-bit glyph numbers
+    if (glyphs && !wide) return;
     QString s;
     if (wide) {
       s.resize(n);
@@ -1584,7 +1646,264 @@ class Player {
     const qint64 step = (options & 0x2000) ? 8 : 4;  // ETO_PDY: pairs
     if (offDx && r.has(offDx, n * step))
       for (qint64 i = 0; i < n; ++i) dx.push_back(r.i32(offDx + step * i));
-    text(ref, s, dx, options, (options & 6) ? &rect : nullptr);
+    text(ref, s, dx, options, (options & 6) ? &rect : nullptr, glyphs);
+  }
+
+  // ---------------------------------------------------------- regions, flood fills, masked blits
+
+  // The brush a record names: one of the table, or (EMF) a stock one.
+  bool brushNamed(quint32 handle, BrushState& out) {
+    if (!wmf_ && (handle & 0x80000000u)) {
+      if ((handle & 0x7FFFFFFFu) > 5) return false;
+      const BrushState keep = dc_.brush;
+      selectStock(handle & 0x7FFFFFFFu);
+      out = dc_.brush;
+      dc_.brush = keep;
+      return true;
+    }
+    const auto it = objects_.constFind(handle);
+    if (it == objects_.constEnd() || it->kind != GdiObject::Brush) return false;
+    out = it->brush;
+    return true;
+  }
+
+  // Fills a region given in logical units with a brush, or (without one)
+  // inverts what lies under it. Regions cover whole pixels: no smoothing.
+  void paintRegion(const QPainterPath& region, const BrushState* b) {
+    if (region.isEmpty()) return;
+    if (!painter_) {
+      measure(region.boundingRect());
+      return;
+    }
+    QTransform t;
+    if (!prepare(t) || !spendArea(t, region.boundingRect())) return;
+    const bool smooth = painter_->testRenderHint(QPainter::Antialiasing);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    const QPainter::CompositionMode mode = painter_->compositionMode();
+    if (b) {
+      if (b->style == 2 && dc_.bkMode == 2) painter_->fillPath(region, dc_.bkColor);
+      if (b->style != 1) painter_->fillPath(region, toBrush(*b));
+    } else if (painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes)) {
+      // Pictures are shown over white: where nothing is drawn yet, white is inverted.
+      painter_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
+      painter_->fillPath(region, Qt::white);
+      painter_->setCompositionMode(QPainter::CompositionMode_Difference);
+      painter_->fillPath(region, Qt::white);
+    } else {
+      painter_->fillPath(region, Qt::black);  // a printer cannot read back: the page's white inverted
+    }
+    painter_->setCompositionMode(mode);
+    painter_->setRenderHint(QPainter::Antialiasing, smooth);
+  }
+
+  const QList<QRect>* wmfRegionObject(quint16 slot) const {
+    const auto it = objects_.constFind(slot);
+    return it != objects_.constEnd() && it->kind == GdiObject::Region ? &it->region : nullptr;
+  }
+
+  void wmfRegion(quint16 fn, Span r) {
+    if (fn == 0x06FF) {
+      GdiObject o;
+      o.kind = GdiObject::Region;
+      // A region that cannot be read still takes its place in the table.
+      if (!ReadWmfRegionRects(r.p, r.n, o.region) || !spend(o.region.size())) o.region.clear();
+      o.held = qint64(o.region.size()) * qint64(sizeof(QRect));
+      addWmfObject(o);
+      return;
+    }
+    if (!r.has(0, 2)) return;
+    const QList<QRect>* region = wmfRegionObject(r.u16(0));
+    if (fn == 0x012C) {  // SelectClipRegion: none (or not a region) clips nothing
+      QTransform t;
+      if (!region) resetClip();
+      else if (transform(t)) combineClip(t.map(RegionPath(*region)), 5);
+      return;
+    }
+    if (!region || !spend(region->size())) return;
+    BrushState b = dc_.brush;
+    switch (fn) {
+      case 0x0228:
+        if (r.has(2, 2) && brushNamed(r.u16(2), b)) paintRegion(RegionPath(*region), &b);
+        break;
+      case 0x0429:
+        if (r.has(2, 6) && brushNamed(r.u16(2), b)) paintRegion(RegionFramePath(*region, r.i16(6), r.i16(4)), &b);
+        break;
+      case 0x012B: paintRegion(RegionPath(*region), &b); break;
+      case 0x012A: paintRegion(RegionPath(*region), nullptr); break;
+      default: break;
+    }
+  }
+
+  void emfRegion(quint32 type, Span r) {
+    const qint64 cb = r.u32(24);
+    const qint64 at = type == 71 ? 32 : type == 72 ? 40 : 28;
+    QList<QRect> rects;
+    if (!r.has(at, cb) || !ReadEmfRegionRects(r.p + at, cb, rects) || !spend(rects.size())) return;
+    BrushState b = dc_.brush;
+    if ((type == 71 || type == 72) && !brushNamed(r.u32(28), b)) return;
+    if (type == 72) paintRegion(RegionFramePath(rects, r.i32(32), r.i32(36)), &b);
+    else paintRegion(RegionPath(rects), type == 73 ? nullptr : &b);
+  }
+
+  // Fills with the current brush from a point of the target's pixels, out
+  // to a border colour or over a surface colour. Devices whose pixels
+  // cannot be read (screens, printers) get the picture drawn so far again
+  // into a scratch picture at their resolution, which the fill then reads.
+  void floodFill(QPointF at, quint32 colorRef32, bool surface) {
+    QTransform t;
+    if (!painter_ || !prepare(t) || dc_.brush.style == 1 || floods_ >= kMaxFloodFills) return;
+    ++floods_;
+    const QPointF device = painter_->deviceTransform().map(at);
+    if (!std::isfinite(device.x()) || !std::isfinite(device.y())) return;
+    const QPoint start(int(std::floor(std::clamp(device.x(), -1e9, 1e9))), int(std::floor(std::clamp(device.y(), -1e9, 1e9))));
+    QRect bounds = entryDevice_.mapRect(baseClip_.boundingRect()).toAlignedRect();
+    if (dc_.hasClip) bounds &= entryDevice_.mapRect(dc_.clip.boundingRect()).toAlignedRect();
+    if (!bounds.contains(start)) return;
+    const QColor c = colorRef(colorRef32);
+    QImage mask;
+    qint64 filled = 0;
+    if (painter_->device()->devType() == QInternal::Image) {
+      const auto* image = static_cast<const QImage*>(painter_->device());
+      bounds &= image->rect();
+      if (!chargeFlood(bounds)) return;
+      mask = FloodFillMask(*image, start, bounds, c.rgb(), surface, kMaxFloodPixels - floodPixels_, &filled);
+    } else {
+      if (replays_ >= kMaxFloodReplays || qint64(bounds.width()) * bounds.height() > kMaxFloodScratchPixels ||
+          !chargeFlood(bounds))
+        return;
+      ++replays_;
+      QImage scratch(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+      if (scratch.isNull()) return;
+      scratch.fill(Qt::white);
+      {
+        QPainter sp(&scratch);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setTransform(entryDevice_ * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
+        Player again(m_, &sp, target_, budget_);
+        again.stopAt_ = recordAt_;
+        again.run();
+      }
+      mask = FloodFillMask(scratch, start - bounds.topLeft(), scratch.rect(), c.rgb(), surface,
+                           kMaxFloodPixels - floodPixels_, &filled);
+    }
+    floodPixels_ += filled;
+    if (mask.isNull() || filled == 0) return;
+    QImage fill(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    if (fill.isNull()) return;
+    fill.fill(Qt::transparent);
+    {
+      QPainter fp(&fill);
+      fp.setBrushOrigin(-bounds.topLeft());
+      if (dc_.brush.style == 2 && dc_.bkMode == 2) fp.fillRect(fill.rect(), dc_.bkColor);
+      fp.fillRect(fill.rect(), brush());
+    }
+    for (int y = 0; y < fill.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(fill.scanLine(y));
+      const uchar* m = mask.constScanLine(y);
+      for (int x = 0; x < fill.width(); ++x)
+        if (!m[x]) line[x] = 0;
+    }
+    painter_->save();
+    painter_->resetTransform();
+    painter_->drawImage(bounds.topLeft(), fill);
+    painter_->restore();
+  }
+
+  // Each fill reads and marks the pixels of its bounds.
+  bool chargeFlood(const QRect& bounds) {
+    const qint64 area = qint64(bounds.width()) * bounds.height();
+    floodWork_ += area;
+    return !bounds.isEmpty() && floodWork_ <= kMaxFloodWork && floodPixels_ < kMaxFloodPixels &&
+           budget_.charge(MetafileCost::Pixels, area);
+  }
+
+  // A blit's mask: its pixels are charged like any bitmap's, its area is the
+  // source's.
+  QImage maskDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage) {
+    if (!painter_ || !r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi == 0) return {};
+    return decodeDib(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), usage == 1, nullptr, budget_);
+  }
+
+  // One ternary raster operation of a masked blit (by its index, the code's
+  // third byte) over the pixels the mask selects; none selects all.
+  void maskedRop(const QRectF& dest, const QImage& image, const QRect& source, int index, const QImage& mask,
+                 QPoint maskAt, bool whereSet) {
+    static const QHash<int, quint32> sourceOps = {
+        {0xCC, 0x00CC0020}, {0x33, 0x00330008}, {0x88, 0x008800C6}, {0xEE, 0x00EE0086}, {0x66, 0x00660046}};
+    const auto op = sourceOps.constFind(index);
+    if (op != sourceOps.constEnd()) {
+      if (image.isNull()) return;
+      if (mask.isNull()) {
+        bitmap(dest, image, source, *op);
+      } else {
+        const QImage part = MaskedImage(image, source, mask, maskAt, whereSet);
+        if (!part.isNull()) bitmap(dest, part, part.rect(), *op);
+      }
+      return;
+    }
+    QColor color;
+    switch (index) {
+      case 0x00: color = Qt::black; break;
+      case 0xFF: color = Qt::white; break;
+      case 0xF0:
+        if (dc_.brush.style == 1) return;
+        color = dc_.brush.color;
+        break;
+      default: return;  // the destination kept (0xAA), or an operation that reads it
+    }
+    if (mask.isNull()) {
+      fillRect(dest, color);
+      return;
+    }
+    const QSize size(int(std::min(std::abs(dest.width()), 4096.0)), int(std::min(std::abs(dest.height()), 4096.0)));
+    if (size.isEmpty()) return;
+    if (!budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height())) return;
+    QImage solid(size, QImage::Format_ARGB32);
+    if (solid.isNull()) return;
+    solid.fill(color);
+    const QImage part = MaskedImage(solid, solid.rect(), mask, maskAt, whereSet);
+    if (!part.isNull()) bitmap(dest, part, part.rect(), 0x00CC0020);
+  }
+
+  void maskBlt(Span r) {
+    if (!r.has(0, 128)) return;
+    const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+    const quint32 rop = r.u32(40);
+    const QRect source(r.i32(44), r.i32(48), r.i32(32), r.i32(36));
+    const QImage image =
+        r.u32(88) ? emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest) : QImage();
+    const QImage mask = r.u32(116) ? maskDib(r, r.u32(112), r.u32(116), r.u32(120), r.u32(124), r.u32(108)) : QImage();
+    const QPoint maskAt(r.i32(100), r.i32(104));
+    // Where the mask is set the foreground operation applies, elsewhere the
+    // background one (the code's top byte).
+    maskedRop(dest, image, source, (rop >> 16) & 0xFF, mask, maskAt, true);
+    if (!mask.isNull()) maskedRop(dest, image, source, (rop >> 24) & 0xFF, mask, maskAt, false);
+  }
+
+  // A copy of the source onto a parallelogram: its upper-left corner goes to
+  // the first point, upper-right to the second, lower-left to the third.
+  void plgBlt(Span r) {
+    if (!r.has(0, 140)) return;
+    const QPointF p0 = pointl(r, 24), p1 = pointl(r, 32), p2 = pointl(r, 40);
+    const QRect source(r.i32(48), r.i32(52), r.i32(56), r.i32(60));
+    if (source.width() <= 0 || source.height() <= 0) return;
+    const QRectF covered = QPolygonF({p0, p1, p2, p1 + p2 - p0}).boundingRect();
+    const QImage image = emfDib(r, r.u32(96), r.u32(100), r.u32(104), r.u32(108), r.u32(92), nullptr, covered);
+    if (image.isNull()) return;
+    const QImage mask = r.u32(128) ? maskDib(r, r.u32(124), r.u32(128), r.u32(132), r.u32(136), r.u32(120)) : QImage();
+    const QRect inside = source & image.rect();
+    if (inside.isEmpty()) return;
+    const QImage part = mask.isNull() ? image.copy(inside)
+                                      : MaskedImage(image, inside, mask,
+                                                    QPoint(r.i32(112), r.i32(116)) + inside.topLeft() - source.topLeft(), true);
+    if (part.isNull()) return;
+    const double w = source.width(), h = source.height();
+    const QTransform onto((p1.x() - p0.x()) / w, (p1.y() - p0.y()) / w, (p2.x() - p0.x()) / h, (p2.y() - p0.y()) / h,
+                          p0.x(), p0.y());
+    QTransform t;
+    if (!prepare(t) || !finite(onto * t)) return;
+    painter_->setTransform(onto * t * entry_);
+    painter_->drawImage(QRectF(QPointF(inside.topLeft() - source.topLeft()), QSizeF(part.size())), part);
   }
 
   const Layout& m_;
@@ -1606,6 +1925,10 @@ class Player {
   QRectF targetDevice_;  // the target's pixels on the device
   std::unordered_map<QString, FontEntry> fonts_;
   QRectF bounds_;
+  QTransform entryDevice_;
+  qint64 recordAt_ = -1, stopAt_ = -1;
+  int floods_ = 0, replays_ = 0;
+  qint64 floodWork_ = 0, floodPixels_ = 0;
 };
 
 // ----------------------------------------------------------------- layout

@@ -103,6 +103,36 @@ QByteArray dib1(int w, int h, On on) {
   return b;
 }
 
+// Region data as an enhanced metafile stores it: a header, then the
+// rectangles (left, top, right, bottom; right and bottom outside).
+inline QByteArray emfRegion(std::initializer_list<QRect> rects) {
+  QByteArray b = dwords({32, 1, qint64(rects.size()), qint64(rects.size()) * 16, 0, 0, 0, 0});
+  for (const QRect& r : rects) b += dwords({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+  return b;
+}
+
+// A Windows metafile's region object (CreateRegion's parameters), one scan
+// per rectangle.
+inline QByteArray wmfRegion(std::initializer_list<QRect> rects) {
+  QByteArray scans;
+  for (const QRect& r : rects) scans += words({2, r.top(), r.top() + r.height(), r.left(), r.left() + r.width(), 2});
+  QByteArray b = words({0, 6});
+  putU32(b, 0);
+  b += words({int(22 + scans.size()), int(rects.size()), 2, 0, 0, 0, 0});
+  return b + scans;
+}
+
+// A bottom-up run-length DIB (8 or 4 bits) of w x h pixels with a palette
+// (0xRRGGBB each) and its compressed bits.
+inline QByteArray dibRle(int w, int h, int bpp, std::initializer_list<quint32> palette, const QByteArray& bits) {
+  QByteArray b = dwords({40, w, h});
+  putU16(b, 1);
+  putU16(b, quint16(bpp));
+  b += dwords({bpp == 8 ? 1 : 2, bits.size(), 0, 0, qint64(palette.size()), 0});
+  for (quint32 c : palette) putU32(b, c);
+  return b + bits;
+}
+
 class WmfBuilder {
  public:
   // Placeable: the bounds in units of `inch` per inch; else a plain WMF.

@@ -1,0 +1,461 @@
+// Metafile records beyond lines, shapes and plain bitmaps: regions and clip
+// regions, flood fills, masked and parallelogram blits, run-length bitmaps
+// and texts given as lists or glyph numbers. Each small picture draws a
+// known shape; it must be drawn where the shape is and nowhere else, on
+// screen, at a printer's resolution and on a device whose pixels cannot be
+// read back.
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QRawFont>
+
+#include <vector>
+
+#include "common/MetafileBuilder.h"
+#include "platform/Metafile.h"
+
+using namespace tavolin;
+using test::dwords;
+using test::EmfBuilder;
+using test::WmfBuilder;
+using test::words;
+
+namespace {
+
+bool dark(QRgb c) { return qAlpha(c) > 128 && qGray(c) < 100; }
+
+int darkCount(const QImage& img, const QRect& r) {
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (dark(img.pixel(x, y))) ++n;
+  return n;
+}
+
+enum class Device { Screen, Printer, Recorded };
+
+// The picture (96 x 96 pixels at 96 dpi) drawn over white: on screen, at
+// 600 dpi, or recorded into a picture that is played back later (a device
+// whose pixels cannot be read, as a printer's).
+QImage drawnOn(const QByteArray& data, Device device, double* scale) {
+  *scale = device == Device::Printer ? 600.0 / 96 : 1.0;
+  const int side = int(96 * *scale);
+  QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  if (device == Device::Recorded) {
+    QPicture picture;
+    {
+      QPainter p(&picture);
+      EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
+    }
+    QPainter p(&img);
+    p.drawPicture(0, 0, picture);
+  } else {
+    QPainter p(&img);
+    p.scale(*scale, *scale);
+    EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
+  }
+  return img;
+}
+
+QRect scaled(const QRect& r, double k) {
+  return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k).toAlignedRect();
+}
+
+struct Shape {
+  std::vector<QRect> ink, clear;  // in pixels of the 96 x 96 picture
+};
+
+// Ink almost everywhere in each ink rectangle, none in the clear ones.
+void expectShape(const QByteArray& data, const Shape& shape, const char* name) {
+  for (Device device : {Device::Screen, Device::Printer, Device::Recorded}) {
+    double k = 1;
+    const QImage img = drawnOn(data, device, &k);
+    const char* on = device == Device::Screen ? "screen" : device == Device::Printer ? "600 dpi" : "recorded";
+    for (const QRect& r : shape.ink) {
+      const QRect s = scaled(r, k);
+      EXPECT_GE(darkCount(img, s), s.width() * s.height() * 95 / 100) << name << ", " << on << ", ink " << r.x() << ","
+                                                                         << r.y();
+    }
+    for (const QRect& r : shape.clear)
+      EXPECT_EQ(darkCount(img, scaled(r, k)), 0) << name << ", " << on << ", clear " << r.x() << "," << r.y();
+  }
+}
+
+// The upper-left quarter, inked; the rest clear.
+const Shape kUpperLeft{{QRect(2, 2, 44, 44)}, {QRect(52, 0, 44, 96), QRect(0, 52, 96, 44)}};
+
+// A WMF whose units are the picture's pixels.
+WmfBuilder pixelWmf() { return WmfBuilder(true, QRect(0, 0, 96, 96), 96); }
+
+QByteArray emfBounds() { return dwords({0, 0, 0, 0}); }
+
+// An 8-pixel-square RLE picture: the upper-left 4 x 4 black (palette 1),
+// the rest of the upper half white, the lower half left out. The data uses
+// a delta, an empty line, absolute runs of odd length and runs past the
+// line's end.
+QByteArray rle8Bits() {
+  QByteArray b;
+  const auto bytes = [&](std::initializer_list<int> v) {
+    for (int x : v) b.append(char(x));
+  };
+  bytes({0, 2, 0, 2});                 // rows 0 and 1 left out
+  bytes({0, 0});                       // row 2 ends at once
+  bytes({0, 0});                       // row 3 too
+  bytes({4, 1, 4, 0, 0, 0});           // row 4: 4 black, 4 white
+  bytes({0, 3, 1, 1, 1, 0, 1, 1, 5, 0, 0, 0});  // row 5: absolute 3 (padded), then white past the end
+  bytes({0, 4, 1, 1, 1, 1, 9, 0, 0, 0});  // row 6
+  bytes({4, 1, 4, 0});                 // row 7, then the end
+  bytes({0, 1});
+  return b;
+}
+
+QByteArray rle4Bits() {
+  QByteArray b;
+  const auto bytes = [&](std::initializer_list<int> v) {
+    for (int x : v) b.append(char(x));
+  };
+  bytes({0, 2, 0, 4});                    // rows 0 to 3 left out
+  bytes({4, 0x11, 4, 0x00, 0, 0});        // row 4
+  bytes({0, 5, 0x11, 0x11, 0x00, 0, 3, 0x00, 0, 0});  // row 5: absolute 5 nibbles (3 bytes, padded)
+  bytes({2, 0x11, 2, 0x11, 6, 0x00, 0, 0});  // row 6
+  bytes({0, 4, 0x11, 0x11, 4, 0x00});     // row 7, the bitmap ends without its mark
+  return b;
+}
+
+QByteArray stretchDibits(const QByteArray& dib, int bmiSize, QRect dest, QSize source) {
+  QByteArray p = emfBounds() + dwords({dest.x(), dest.y(), 0, 0, source.width(), source.height(), 80, bmiSize, 80 + bmiSize,
+                                       dib.size() - bmiSize, 0, 0x00CC0020, dest.width(), dest.height()});
+  return p + dib;
+}
+
+// EMF MaskBlt: a w x h source and a 1-bit mask (set where `set` says).
+template <typename Set>
+QByteArray maskBlt(quint32 rop, const QByteArray& source, int w, int h, Set set) {
+  const QByteArray mask = test::dib1(w, h, [&](int x, int y) { return !set(x, y); });  // black = clear
+  const int srcAt = 128, maskAt = srcAt + source.size();
+  QByteArray p = emfBounds() + dwords({0, 0, w, h, rop, 0, 0});
+  p += dwords({0, 0, 0, 0, 0, 0});  // the source's transform, unused
+  p += dwords({0xFFFFFF, 0, srcAt, source.isEmpty() ? 0 : 40, srcAt + 40, source.isEmpty() ? 0 : source.size() - 40});
+  p += dwords({0, 0, 0, maskAt, 48, maskAt + 48, mask.size() - 48});
+  return p + source + mask;
+}
+
+template <typename Set>
+QByteArray plgBlt(QPoint p0, QPoint p1, QPoint p2, const QByteArray& source, int w, int h, bool masked, Set set) {
+  const QByteArray mask = masked ? test::dib1(w, h, [&](int x, int y) { return !set(x, y); }) : QByteArray();
+  const int srcAt = 140, maskAt = srcAt + source.size();
+  QByteArray p = emfBounds() + dwords({p0.x(), p0.y(), p1.x(), p1.y(), p2.x(), p2.y(), 0, 0, w, h});
+  p += dwords({0, 0, 0, 0, 0, 0});
+  p += dwords({0xFFFFFF, 0, srcAt, 40, srcAt + 40, source.size() - 40});
+  p += dwords({0, 0, 0, masked ? maskAt : 0, masked ? 48 : 0, masked ? maskAt + 48 : 0,
+               masked ? mask.size() - 48 : 0});
+  return p + source + mask;
+}
+
+}  // namespace
+
+TEST(MetafileFamilies, RegionsArePaintedFramedAndInverted) {
+  const auto black = [] { return EmfBuilder().rec(39, dwords({1, 0, 0, 0})); };  // brush 1, not selected
+  const QByteArray quarter = test::emfRegion({QRect(0, 0, 48, 20), QRect(0, 20, 48, 28)});
+  const Shape frame{{QRect(1, 1, 46, 6), QRect(1, 41, 46, 6), QRect(1, 1, 6, 46), QRect(41, 1, 6, 46)},
+                    {QRect(10, 10, 28, 28), QRect(52, 0, 44, 96), QRect(0, 52, 96, 44)}};
+  // Inverting a black band and the white beside it: black where only one was.
+  const Shape crossed{{QRect(50, 2, 44, 44), QRect(2, 50, 44, 44)}, {QRect(0, 0, 46, 46), QRect(52, 52, 44, 44)}};
+  const QByteArray wmfQuarter = test::wmfRegion({QRect(0, 0, 48, 48)});
+  const QByteArray wmfLeft = test::wmfRegion({QRect(0, 0, 48, 96)});
+  const struct {
+    const char* name;
+    QByteArray data;
+    Shape shape;
+  } cases[] = {
+      {"EMF FillRgn", black().rec(71, emfBounds() + dwords({quarter.size(), 1}) + quarter).bytes(), kUpperLeft},
+      {"EMF FillRgn, stock black brush", EmfBuilder().rec(71, emfBounds() + dwords({quarter.size(), 0x80000004}) + quarter).bytes(),
+       kUpperLeft},
+      {"EMF PaintRgn", EmfBuilder().solidBrush(0, 1).rec(74, emfBounds() + dwords({quarter.size()}) + quarter).bytes(), kUpperLeft},
+      {"EMF FrameRgn", black().rec(72, emfBounds() + dwords({quarter.size(), 1, 8, 8}) + quarter).bytes(), frame},
+      {"EMF InvertRgn", EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 48)
+                            .rec(73, emfBounds() + dwords({48}) + test::emfRegion({QRect(0, 0, 48, 96)})).bytes(),
+       crossed},
+      {"EMF FillRgn through a world transform",
+       black().xform(35, 2, 0, 0, 2, 0, 0).rec(71, emfBounds() + dwords({48, 1}) + test::emfRegion({QRect(0, 0, 24, 24)})).bytes(),
+       kUpperLeft},
+      {"WMF FillRegion", pixelWmf().solidBrush(0, 0).rec(0x06FF, wmfQuarter).rec(0x0228, words({2, 0})).bytes(), kUpperLeft},
+      {"WMF PaintRegion", pixelWmf().solidBrush(0, 0).rec(0x06FF, wmfQuarter).rec(0x012B, words({2})).bytes(), kUpperLeft},
+      {"WMF FrameRegion", pixelWmf().solidBrush(0, 0).rec(0x06FF, wmfQuarter).rec(0x0429, words({2, 0, 8, 8})).bytes(), frame},
+      {"WMF InvertRegion", pixelWmf().solidBrush(0, 0).rectangle(0, 0, 96, 48).rec(0x06FF, wmfLeft).rec(0x012A, words({2})).bytes(),
+       crossed},
+      {"WMF region through the window", WmfBuilder(true, QRect(0, 0, 96, 96), 96).window(0, 0, 960, 960).solidBrush(0, 0)
+                                             .rec(0x06FF, test::wmfRegion({QRect(0, 0, 480, 480)})).rec(0x012B, words({2})).bytes(),
+       kUpperLeft},
+      {"WMF region deleted, then painted", pixelWmf().solidBrush(0, 0).rec(0x06FF, wmfQuarter).rec(0x01F0, words({2}))
+                                               .rec(0x012B, words({2})).bytes(),
+       Shape{{}, {QRect(0, 0, 96, 96)}}},
+  };
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+}
+
+TEST(MetafileFamilies, ClipRegionsCombineByTheirMode) {
+  // The clip is first the left half (copied), then combined with the upper
+  // half by the mode; a black rectangle over everything shows it.
+  const QByteArray left = test::emfRegion({QRect(0, 0, 48, 96)}), upper = test::emfRegion({QRect(0, 0, 96, 48)});
+  const auto clipped = [&](int mode) {
+    return EmfBuilder()
+        .rec(75, dwords({left.size(), 5}) + left)
+        .rec(75, dwords({upper.size(), mode}) + upper)
+        .solidBrush(0, 1)
+        .rectangle(0, 0, 96, 96)
+        .bytes();
+  };
+  const QRect ul(2, 2, 44, 44), ur(50, 2, 44, 44), ll(2, 50, 44, 44), lr(50, 50, 44, 44);
+  const struct {
+    const char* name;
+    int mode;
+    Shape shape;
+  } cases[] = {
+      {"AND", 1, {{ul}, {ur, ll, lr}}},
+      {"OR", 2, {{ul, ur, ll}, {lr}}},
+      {"XOR", 3, {{ur, ll}, {ul, lr}}},
+      {"DIFF", 4, {{ll}, {ul, ur, lr}}},
+      {"COPY", 5, {{ul, ur}, {ll, lr}}},
+  };
+  for (const auto& c : cases) expectShape(clipped(c.mode), c.shape, c.name);
+  // A null region copied clips nothing again.
+  expectShape(EmfBuilder().rec(75, dwords({left.size(), 5}) + left).rec(75, dwords({0, 5})).solidBrush(0, 1)
+                  .rectangle(0, 0, 96, 96).bytes(),
+              Shape{{ul, ur, ll, lr}, {}}, "null region");
+
+  // WMF SelectClipRegion sets the clip to the region; selecting an object
+  // that is not a region takes it away.
+  const QByteArray wmfClip = pixelWmf().rec(0x06FF, test::wmfRegion({QRect(0, 0, 48, 48)})).rec(0x012C, words({0}))
+                                 .solidBrush(0, 1).rectangle(0, 0, 96, 96).bytes();
+  expectShape(wmfClip, kUpperLeft, "WMF SelectClipRegion");
+  const QByteArray wmfUnclip = pixelWmf().rec(0x06FF, test::wmfRegion({QRect(0, 0, 48, 48)})).rec(0x012C, words({0}))
+                                   .solidBrush(0, 1).rec(0x012C, words({1})).rectangle(0, 0, 96, 96).bytes();
+  expectShape(wmfUnclip, Shape{{ul, ur, ll, lr}, {}}, "WMF SelectClipRegion of a brush");
+}
+
+TEST(MetafileFamilies, FloodFillsSpreadToABorderOrOverASurface) {
+  // A frame drawn with a 2-pixel black pen and no brush, filled inside by
+  // its border; a yellow square filled over its surface, while a yellow
+  // square apart from it stays yellow.
+  const auto framed = [] {
+    return EmfBuilder().pen(0, 2, 0x000000, 1).rec(37, dwords({0x80000005})).rectangle(1, 1, 47, 47);
+  };
+  const auto yellow = [] {
+    return EmfBuilder().solidBrush(0xFFFF00, 1).rectangle(0, 0, 48, 48).rectangle(60, 60, 90, 90);
+  };
+  const QByteArray emfBorder = framed().rec(39, dwords({2, 0, 0, 0})).rec(37, dwords({2})).rec(53, dwords({24, 24, 0, 0})).bytes();
+  const QByteArray emfSurface = yellow().rec(39, dwords({2, 0, 0, 0})).rec(37, dwords({2}))
+                                    .rec(53, dwords({24, 24, WmfBuilder::colorRef(0xFFFF00), 1})).bytes();
+  const auto wmfFramed = [] {
+    return pixelWmf().pen(0, 2, 0, 0).rec(0x02FC, words({1, 0, 0, 0})).rec(0x012D, words({1})).rectangle(1, 1, 47, 47);
+  };
+  const QByteArray wmfBorder = wmfFramed().rec(0x02FC, words({0, 0, 0, 0})).rec(0x012D, words({2}))
+                                   .rec(0x0419, dwords({0}) + words({24, 24})).bytes();
+  QByteArray yellowRef;
+  test::putU32(yellowRef, WmfBuilder::colorRef(0xFFFF00));
+  const QByteArray wmfSurface = pixelWmf().solidBrush(0xFFFF00, 0).rectangle(0, 0, 48, 48).rectangle(60, 60, 90, 90)
+                                    .rec(0x02FC, words({0, 0, 0, 0})).rec(0x012D, words({2}))
+                                    .rec(0x0548, words({1}) + yellowRef + words({24, 24})).bytes();
+  const Shape filled{{QRect(2, 2, 44, 44)}, {QRect(52, 0, 44, 58), QRect(0, 52, 58, 44), QRect(62, 62, 26, 26)}};
+  expectShape(emfBorder, filled, "EMF ExtFloodFill by border");
+  expectShape(emfSurface, filled, "EMF ExtFloodFill by surface");
+  expectShape(wmfBorder, filled, "WMF FloodFill");
+  expectShape(wmfSurface, filled, "WMF ExtFloodFill by surface");
+
+  // From outside the frame the fill takes the rest of the picture and
+  // stops at its edge; from a point of the border colour it does nothing.
+  const QByteArray outside = framed().rec(39, dwords({2, 0, 0, 0})).rec(37, dwords({2})).rec(53, dwords({80, 80, 0, 0})).bytes();
+  expectShape(outside, Shape{{QRect(52, 0, 44, 96), QRect(0, 52, 96, 44)}, {QRect(5, 5, 38, 38)}}, "fill outside");
+  QImage wide(200, 200, QImage::Format_ARGB32_Premultiplied);
+  wide.fill(Qt::white);
+  {
+    QPainter p(&wide);
+    ASSERT_TRUE(PlayMetafile(outside, p, QRectF(50, 50, 96, 96)));
+  }
+  EXPECT_EQ(darkCount(wide, QRect(0, 0, 200, 48)), 0);
+  EXPECT_EQ(darkCount(wide, QRect(148, 0, 52, 200)), 0);
+  EXPECT_GT(darkCount(wide, QRect(110, 110, 30, 30)), 850);
+  const QByteArray onBorder = framed().rec(39, dwords({2, 0, 0, 0})).rec(37, dwords({2})).rec(53, dwords({1, 24, 0, 0})).bytes();
+  expectShape(onBorder, Shape{{}, {QRect(4, 4, 40, 40), QRect(52, 0, 44, 96)}}, "fill from the border");
+}
+
+TEST(MetafileFamilies, MaskedAndParallelogramBlitsCopyWhereTheySay) {
+  const QByteArray black = test::dib24(48, 48, 0x000000), white = test::dib24(48, 48, 0xFFFFFF);
+  const auto leftHalf = [](int x, int) { return x < 24; };
+  const auto upperHalf = [](int, int y) { return y < 24; };
+  const struct {
+    const char* name;
+    QByteArray data;
+    Shape shape;
+  } cases[] = {
+      // Source copied where the mask is set, the destination kept elsewhere.
+      {"MaskBlt, copy and keep", EmfBuilder().rec(78, maskBlt(0xAACC0020, black, 48, 48, leftHalf)).bytes(),
+       {{QRect(1, 1, 22, 46)}, {QRect(26, 0, 70, 96), QRect(0, 50, 96, 46)}}},
+      // White source where set, blackness where clear.
+      {"MaskBlt, copy and blackness", EmfBuilder().rec(78, maskBlt(0x00CC0020, white, 48, 48, leftHalf)).bytes(),
+       {{QRect(25, 1, 22, 46)}, {QRect(0, 0, 22, 48), QRect(50, 0, 46, 96), QRect(0, 50, 96, 46)}}},
+      {"MaskBlt without a mask is a copy",
+       EmfBuilder().rec(78, maskBlt(0xAACC0020, black, 48, 48, leftHalf).left(128 + black.size())).bytes(), kUpperLeft},
+      {"PlgBlt onto a slanted parallelogram",
+       EmfBuilder().rec(79, plgBlt({0, 0}, {48, 0}, {24, 48}, test::dib24(8, 8, 0), 8, 8, false, leftHalf)).bytes(),
+       {{QRect(26, 2, 20, 44)}, {QRect(0, 30, 10, 18), QRect(76, 0, 20, 52), QRect(0, 52, 96, 44)}}},
+      {"PlgBlt with a mask",
+       EmfBuilder().rec(79, plgBlt({0, 0}, {48, 0}, {24, 48}, test::dib24(8, 8, 0), 8, 8, true,
+                                   [](int, int y) { return y < 4; }))
+           .bytes(),
+       {{QRect(13, 2, 34, 20)}, {QRect(30, 28, 40, 18), QRect(0, 52, 96, 44)}}},
+  };
+  (void)upperHalf;
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+}
+
+TEST(MetafileFamilies, RunLengthBitmapsExpandWithTheirEscapes) {
+  const QByteArray palette8 = test::dibRle(8, 8, 8, {0xFFFFFF, 0x000000}, rle8Bits());
+  const QByteArray palette4 = test::dibRle(8, 8, 4, {0xFFFFFF, 0x000000}, rle4Bits());
+  const int bmi = 40 + 8;
+  const Shape upperLeft{{QRect(2, 2, 44, 44)}, {QRect(50, 0, 46, 96), QRect(0, 50, 96, 46)}};
+  const struct {
+    const char* name;
+    QByteArray data;
+  } cases[] = {
+      {"EMF StretchDIBits, RLE8", EmfBuilder().rec(81, stretchDibits(palette8, bmi, QRect(0, 0, 96, 96), QSize(8, 8))).bytes()},
+      {"EMF StretchDIBits, RLE4", EmfBuilder().rec(81, stretchDibits(palette4, bmi, QRect(0, 0, 96, 96), QSize(8, 8))).bytes()},
+      {"WMF StretchDIB, RLE8",
+       pixelWmf().rec(0x0F43, dwords({0x00CC0020}) + words({0, 8, 8, 0, 0, 96, 96, 0, 0}) + palette8).bytes()},
+      {"WMF DIBStretchBlt, RLE4",
+       pixelWmf().rec(0x0B41, dwords({0x00CC0020}) + words({8, 8, 0, 0, 96, 96, 0, 0}) + palette4).bytes()},
+  };
+  for (const auto& c : cases) expectShape(c.data, upperLeft, c.name);
+
+  // Left-out pixels let what is under them show.
+  const QByteArray under = EmfBuilder().solidBrush(0, 1).rectangle(0, 48, 96, 96)
+                               .rec(81, stretchDibits(palette8, bmi, QRect(0, 0, 96, 96), QSize(8, 8))).bytes();
+  expectShape(under, Shape{{QRect(2, 2, 44, 44), QRect(2, 50, 92, 44)}, {QRect(50, 0, 46, 46)}}, "left-out pixels");
+}
+
+// Texts are drawn in whatever face the machine has: they are compared with
+// the same text drawn from characters by one ExtTextOutW each.
+TEST(MetafileFamilies, PolyTextsAndGlyphNumbersDrawAsTheirCharacters) {
+  const auto font = [](EmfBuilder b) {
+    QByteArray f = dwords({1, -30, 0, 0, 0, 400, 0, 0});
+    for (QChar c : QStringLiteral("Arial")) test::putU16(f, c.unicode());
+    f.append(QByteArray(64 - 10 + 256, '\0'));
+    return b.rec(82, f).rec(37, dwords({1})).rec(18, dwords({1}));
+  };
+  // One text of an ExtTextOut or PolyTextOut record: its fields, its
+  // offsets counted from the record's start.
+  const auto emrText = [](QPoint ref, int n, int offString, quint32 options) {
+    return dwords({ref.x(), ref.y(), n, offString, options, 0, 0, 0, 0, 0});
+  };
+  const auto utf16 = [](const QString& s) {
+    QByteArray b;
+    for (QChar c : s) test::putU16(b, c.unicode());
+    return b;
+  };
+  const auto extTextOut = [&](EmfBuilder b, QPoint ref, const QByteArray& chars, int n, quint32 options) {
+    return b.rec(84, emfBounds() + dwords({1, 0, 0}) + emrText(ref, n, 76, options) + chars);
+  };
+  const auto start = [&] { return font(EmfBuilder()); };
+  const QImage separate = RenderMetafile(
+      extTextOut(extTextOut(start(), {4, 10}, utf16("Hm"), 2, 0), {40, 60}, utf16("kW"), 2, 0).bytes(), QSize(96, 96));
+  ASSERT_FALSE(separate.isNull());
+  ASSERT_GT(darkCount(separate, QRect(0, 0, 96, 96)), 40) << "the texts draw";
+  EXPECT_EQ(darkCount(separate, QRect(0, 0, 96, 6)), 0);
+
+  // PolyTextOutW: two texts, strings after both of them.
+  QByteArray poly = emfBounds() + dwords({1, 0, 0, 2});
+  poly += emrText({4, 10}, 2, 120, 0) + emrText({40, 60}, 2, 124, 0);
+  poly += utf16("Hm") + utf16("kW");
+  const QImage together = RenderMetafile(start().rec(97, poly).bytes(), QSize(96, 96));
+  EXPECT_EQ(together, separate);
+
+  // Glyph numbers of the face the player picks for Arial, 30 pixels to the em.
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(30);
+  const QRawFont raw = QRawFont::fromFont(f);
+  ASSERT_TRUE(raw.isValid());
+  const auto glyphs = [&](const QString& s) {
+    QByteArray b;
+    for (quint32 g : raw.glyphIndexesForString(s)) test::putU16(b, quint16(g));
+    return b;
+  };
+  const QImage byGlyph = RenderMetafile(
+      extTextOut(extTextOut(start(), {4, 10}, glyphs("Hm"), 2, 0x10), {40, 60}, glyphs("kW"), 2, 0x10).bytes(), QSize(96, 96));
+  int differ = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) differ += dark(byGlyph.pixel(x, y)) != dark(separate.pixel(x, y));
+  EXPECT_LE(differ, 12) << "glyph numbers draw the characters they stand for";
+  EXPECT_GT(darkCount(byGlyph, QRect(0, 0, 96, 96)), 40);
+}
+
+// Broken and hostile records of these families: refused or cut short, with
+// the records after them still played.
+TEST(MetafileFamilies, HostileRecordsEndBounded) {
+  const auto afterEmf = [](EmfBuilder b) { return b.solidBrush(0, 1).rectangle(0, 0, 48, 48).bytes(); };
+  const auto afterWmf = [](WmfBuilder b) { return b.solidBrush(0, 0).rectangle(0, 0, 48, 48).bytes(); };
+  QByteArray manyRects = dwords({32, 1, 20000, 0, 0, 0, 0, 0});
+  for (int i = 0; i < 20000; ++i) manyRects += dwords({i, 0, i + 1, 1});
+  EmfBuilder floods;  // every fill reads the whole picture
+  floods.rec(39, dwords({2, 0, 0x00FFFF, 0})).rec(37, dwords({2}));
+  for (int i = 0; i < 20000; ++i) floods.rec(53, dwords({60 + i % 30, 60, i % 2 ? 0x00FFFF : 0xFFFFFF, 1}));
+  QByteArray wild;  // runs, deltas and absolute runs that point past the bitmap and the data
+  for (int i = 0; i < 200; ++i) wild += QByteArray::fromHex("ff01" "0002ffff" "00ff0101");
+  const QByteArray wildRle = test::dibRle(8, 8, 8, {0xFFFFFF, 0xFFFFFF}, wild + QByteArray::fromHex("00ff01"));
+  const QByteArray hugeRle = dwords({40, 100000, 100000, 0x00080001, 1, 8, 0, 0, 2, 0, 0xFFFFFF, 0}) +
+                             QByteArray::fromHex("ff01ff01");
+  QByteArray badScans = words({0, 6, 0, 0, 0, 30000, 2, 0, 0, 0, 0});  // scans claimed, none there
+  QByteArray oddScan = words({0, 6, 0, 0, 0, 1, 2, 0, 0, 0, 0}) + words({3, 0, 48, 0, 48, 3});
+  const QByteArray dib = test::dib24(4, 4, 0);
+  const struct {
+    const char* name;
+    QByteArray data;
+  } cases[] = {
+      {"EMF region of too many rectangles", afterEmf(EmfBuilder().rec(74, emfBounds() + dwords({manyRects.size()}) + manyRects))},
+      {"EMF region size past the record", afterEmf(EmfBuilder().rec(71, emfBounds() + dwords({0x7FFFFFFF, 0x80000004}) +
+                                                                         test::emfRegion({QRect(0, 0, 96, 96)})))},
+      {"EMF region count past its data", afterEmf(EmfBuilder().rec(73, emfBounds() + dwords({48}) +
+                                                                        dwords({32, 1, 1000, 0, 0, 0, 0, 0, 0, 0, 96, 96})))},
+      {"EMF FillRgn with no brush", afterEmf(EmfBuilder().rec(71, emfBounds() + dwords({48, 77}) + test::emfRegion({QRect(0, 0, 96, 96)})))},
+      {"EMF FrameRgn of huge frame", afterEmf(EmfBuilder().rec(39, dwords({1, 0, 0xFFFFFF, 0})).rec(72, emfBounds() +
+                                                                     dwords({48, 1, 0x7FFFFFFF, -0x7FFFFFFF}) +
+                                                                     test::emfRegion({QRect(60, 60, 30, 30)})))},
+      {"EMF region of far coordinates", afterEmf(EmfBuilder().rec(74, emfBounds() + dwords({48}) +
+                                                                     dwords({32, 1, 1, 16, 0, 0, 0, 0, -0x7FFFFFFF, 60, 0x7FFFFFFF, 61})))},
+      {"EMF flood fills without end", afterEmf(floods)},
+      {"EMF flood fill far outside", afterEmf(EmfBuilder().rec(53, dwords({0x7FFFFFFF, -0x7FFFFFFF, 0, 0})))},
+      {"EMF RLE8 runs past everything", afterEmf(EmfBuilder().rec(81, stretchDibits(wildRle, 48, QRect(50, 50, 40, 40), QSize(8, 8))))},
+      {"EMF RLE of absurd size", afterEmf(EmfBuilder().rec(81, stretchDibits(hugeRle, 48, QRect(50, 50, 40, 40), QSize(8, 8))))},
+      {"EMF RLE of the wrong depth", afterEmf(EmfBuilder().rec(81, stretchDibits(test::dibRle(8, 8, 4, {0}, QByteArray(64, 1)).replace(16, 1, "\1"),
+                                                                                 44, QRect(50, 50, 40, 40), QSize(8, 8))))},
+      {"EMF MaskBlt with offsets outside", afterEmf(EmfBuilder().rec(78, emfBounds() + dwords({60, 60, 30, 30, 0xAACC0020, 0, 0}) +
+                                                                       dwords({0, 0, 0, 0, 0, 0}) +
+                                                                       dwords({0, 0, 0xFFFFFFF0, 40, 0x7FFFFFFF, 64, 0, 0, 0, 200, 48, 0xFFFFFFFF, 1})))},
+      {"EMF MaskBlt of a huge destination", afterEmf(EmfBuilder().rec(78, maskBlt(0x00CC0020, dib, 4, 4, [](int, int) { return false; })
+                                                                              .replace(24, 16, dwords({60, 60, 0x7FFFFFFF, 0x7FFFFFFF}))))},
+      {"EMF PlgBlt onto a line", afterEmf(EmfBuilder().rec(79, plgBlt({60, 60}, {60, 60}, {60, 60}, dib, 4, 4, false, [](int, int) { return true; })))},
+      {"EMF PlgBlt of far corners", afterEmf(EmfBuilder().rec(79, plgBlt({-0x7FFFFFFF, 0}, {0x7FFFFFFF, 0}, {0, 0x7FFFFFFF}, dib, 4, 4, false,
+                                                                         [](int, int) { return true; })))},
+      {"EMF PlgBlt of no source", afterEmf(EmfBuilder().rec(79, plgBlt({60, 60}, {90, 60}, {60, 90}, dib, 4, 4, false, [](int, int) { return true; })
+                                                                    .replace(40, 16, dwords({0, 0, -4, 0x7FFFFFFF}))))},
+      {"EMF PolyTextOut count past the record", afterEmf(EmfBuilder().rec(97, emfBounds() + dwords({1, 0, 0, 0x7FFFFFFF})))},
+      {"EMF glyph numbers past any font", afterEmf(EmfBuilder().rec(24, dwords({0xFFFFFF})).rec(84, emfBounds() + dwords({1, 0, 0, 60, 60, 3, 76, 0x10, 0, 0, 0, 0, 0}) +
+                                                                           words({0xFFFF, 0xFFFE, 40000})))},
+      {"EMF short records", afterEmf(EmfBuilder().rec(71, {}).rec(72, {}).rec(53, {}).rec(78, dwords({1})).rec(79, {}).rec(96, {}))},
+      {"WMF region scans that are not there", afterWmf(pixelWmf().rec(0x06FF, badScans).rec(0x012B, words({0})))},
+      {"WMF region scan of odd count", afterWmf(pixelWmf().rec(0x06FF, oddScan).rec(0x012B, words({0})))},
+      {"WMF region painted with a region", afterWmf(pixelWmf().rec(0x06FF, test::wmfRegion({QRect(60, 60, 30, 30)}))
+                                                        .rec(0x0228, words({0, 0})).rec(0x0429, words({0, 0, 5, 5})))},
+      {"WMF region records naming nothing", afterWmf(pixelWmf().rec(0x0228, words({9, 9})).rec(0x012B, words({300}))
+                                                         .rec(0x012A, {}).rec(0x0429, words({1})))},
+      {"WMF flood fill out of the picture", afterWmf(pixelWmf().rec(0x0419, dwords({0}) + words({-30000, -30000})))},
+      {"WMF RLE4 cut short", afterWmf(pixelWmf().rec(0x0F43, dwords({0x00CC0020}) + words({0, 8, 8, 0, 0, 40, 40, 60, 60}) +
+                                                             test::dibRle(8, 8, 4, {0, 0xFFFFFF}, QByteArray::fromHex("0009ff"))))},
+  };
+  for (const auto& c : cases) expectShape(c.data, kUpperLeft, c.name);
+}
