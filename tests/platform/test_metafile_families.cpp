@@ -16,11 +16,19 @@
 #include <vector>
 
 #include "common/MetafileBuilder.h"
+#include "common/MetafileFamilies.h"
 #include "platform/Metafile.h"
 
 using namespace tavolin;
 using test::dwords;
 using test::EmfBuilder;
+using test::emfBounds;
+using test::maskBlt;
+using test::pixelWmf;
+using test::plgBlt;
+using test::rle4Bits;
+using test::rle8Bits;
+using test::stretchDibits;
 using test::WmfBuilder;
 using test::words;
 
@@ -88,74 +96,6 @@ void expectShape(const QByteArray& data, const Shape& shape, const char* name) {
 
 // The upper-left quarter, inked; the rest clear.
 const Shape kUpperLeft{{QRect(2, 2, 44, 44)}, {QRect(52, 0, 44, 96), QRect(0, 52, 96, 44)}};
-
-// A WMF whose units are the picture's pixels.
-WmfBuilder pixelWmf() { return WmfBuilder(true, QRect(0, 0, 96, 96), 96); }
-
-QByteArray emfBounds() { return dwords({0, 0, 0, 0}); }
-
-// An 8-pixel-square RLE picture: the upper-left 4 x 4 black (palette 1),
-// the rest of the upper half white, the lower half left out. The data uses
-// a delta, an empty line, absolute runs of odd length and runs past the
-// line's end.
-QByteArray rle8Bits() {
-  QByteArray b;
-  const auto bytes = [&](std::initializer_list<int> v) {
-    for (int x : v) b.append(char(x));
-  };
-  bytes({0, 2, 0, 2});                 // rows 0 and 1 left out
-  bytes({0, 0});                       // row 2 ends at once
-  bytes({0, 0});                       // row 3 too
-  bytes({4, 1, 4, 0, 0, 0});           // row 4: 4 black, 4 white
-  bytes({0, 3, 1, 1, 1, 0, 1, 1, 5, 0, 0, 0});  // row 5: absolute 3 (padded), then white past the end
-  bytes({0, 4, 1, 1, 1, 1, 9, 0, 0, 0});  // row 6
-  bytes({4, 1, 4, 0});                 // row 7, then the end
-  bytes({0, 1});
-  return b;
-}
-
-QByteArray rle4Bits() {
-  QByteArray b;
-  const auto bytes = [&](std::initializer_list<int> v) {
-    for (int x : v) b.append(char(x));
-  };
-  bytes({0, 2, 0, 4});                    // rows 0 to 3 left out
-  bytes({4, 0x11, 4, 0x00, 0, 0});        // row 4
-  bytes({0, 5, 0x11, 0x11, 0x00, 0, 3, 0x00, 0, 0});  // row 5: absolute 5 nibbles (3 bytes, padded)
-  bytes({2, 0x11, 2, 0x11, 6, 0x00, 0, 0});  // row 6
-  bytes({0, 4, 0x11, 0x11, 4, 0x00});     // row 7, the bitmap ends without its mark
-  return b;
-}
-
-QByteArray stretchDibits(const QByteArray& dib, int bmiSize, QRect dest, QSize source) {
-  QByteArray p = emfBounds() + dwords({dest.x(), dest.y(), 0, 0, source.width(), source.height(), 80, bmiSize, 80 + bmiSize,
-                                       dib.size() - bmiSize, 0, 0x00CC0020, dest.width(), dest.height()});
-  return p + dib;
-}
-
-// EMF MaskBlt: a w x h source and a 1-bit mask (set where `set` says).
-template <typename Set>
-QByteArray maskBlt(quint32 rop, const QByteArray& source, int w, int h, Set set) {
-  const QByteArray mask = test::dib1(w, h, [&](int x, int y) { return !set(x, y); });  // black = clear
-  const int srcAt = 128, maskAt = srcAt + source.size();
-  QByteArray p = emfBounds() + dwords({0, 0, w, h, rop, 0, 0});
-  p += dwords({0, 0, 0, 0, 0, 0});  // the source's transform, unused
-  p += dwords({0xFFFFFF, 0, srcAt, source.isEmpty() ? 0 : 40, srcAt + 40, source.isEmpty() ? 0 : source.size() - 40});
-  p += dwords({0, 0, 0, maskAt, 48, maskAt + 48, mask.size() - 48});
-  return p + source + mask;
-}
-
-template <typename Set>
-QByteArray plgBlt(QPoint p0, QPoint p1, QPoint p2, const QByteArray& source, int w, int h, bool masked, Set set) {
-  const QByteArray mask = masked ? test::dib1(w, h, [&](int x, int y) { return !set(x, y); }) : QByteArray();
-  const int srcAt = 140, maskAt = srcAt + source.size();
-  QByteArray p = emfBounds() + dwords({p0.x(), p0.y(), p1.x(), p1.y(), p2.x(), p2.y(), 0, 0, w, h});
-  p += dwords({0, 0, 0, 0, 0, 0});
-  p += dwords({0xFFFFFF, 0, srcAt, 40, srcAt + 40, source.size() - 40});
-  p += dwords({0, 0, 0, masked ? maskAt : 0, masked ? 48 : 0, masked ? maskAt + 48 : 0,
-               masked ? mask.size() - 48 : 0});
-  return p + source + mask;
-}
 
 }  // namespace
 
@@ -458,4 +398,9 @@ TEST(MetafileFamilies, HostileRecordsEndBounded) {
                                                              test::dibRle(8, 8, 4, {0, 0xFFFFFF}, QByteArray::fromHex("0009ff"))))},
   };
   for (const auto& c : cases) expectShape(c.data, kUpperLeft, c.name);
+}
+
+// The pictures the other places that show metafiles are tested with.
+TEST(MetafileFamilies, EachFamilysQuarterPictureDrawsItsQuarter) {
+  for (const auto& f : test::QuarterFamilyPictures()) expectShape(f.data, kUpperLeft, f.name);
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "common/MetafileBuilder.h"
+#include "common/MetafileFamilies.h"
 #include "model/PreviewRenderer.h"
 #include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
@@ -270,6 +271,46 @@ TEST_F(MetafilePictureTest, TurningAMetafileWritesADrawnPicture) {
   EXPECT_EQ(QImage(out).size(), QSize(96, 192));
   // A name whose format browsers show only as a copy of a file is refused.
   EXPECT_FALSE(RotateGraphicFileToFile(false, 90, dir_ + "plan.emf", dir_ + "turned.wmf", &w, &h));
+}
+
+// Pictures of every record family placed on a page: the exported page
+// shows each as the picture it draws (in GIF and PNG), and the editor's
+// preview of the object draws it too, black on its upper-left quarter only.
+TEST_F(MetafilePictureTest, EveryRecordFamilyIsPublishedAsItDraws) {
+  const auto pictures = QuarterFamilyPictures();
+  const auto expectQuarter = [](const QImage& img, const std::string& where) {
+    ASSERT_EQ(img.size(), QSize(96, 96)) << where;
+    EXPECT_GT(darkShare(img, QRect(3, 3, 42, 42)), 0.95) << where;
+    EXPECT_EQ(darkShare(img, QRect(52, 0, 44, 96)), 0.0) << where;
+    EXPECT_EQ(darkShare(img, QRect(0, 52, 96, 44)), 0.0) << where;
+  };
+  for (const char* ext : {".gif", ".png"}) {
+    PictureExt = ext;
+    site_.NewSite();
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const QString file = dir_ + QStringLiteral("family%1%2").arg(i).arg(pictures[i].name[0] == 'E' ? ".emf" : ".wmf");
+      ASSERT_TRUE(writeFile(file, pictures[i].data));
+      TXMLWebComponent* c = add(file, {96, 96}, QStringLiteral("f%1").arg(i));
+      c->SetAttrInt("originwidth", 96);
+      c->SetAttr("alt", QStringLiteral("f%1").arg(i));
+      BuildComponentPreview(c, TempFolder);
+      QImage preview;
+      ASSERT_TRUE(LoadPicture(c->GetAttr("previewfile"), &preview)) << pictures[i].name;
+      expectQuarter(preview, std::string(pictures[i].name) + ", preview " + ext);
+    }
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+    const QString html = QString::fromUtf8(readFile(job.OutputFolder + site_.GetPageAt(0)->GetFileName()));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const QString src = shownPicture(html, QStringLiteral("f%1").arg(i));
+      ASSERT_FALSE(src.isEmpty()) << pictures[i].name;
+      QImage img;
+      ASSERT_TRUE(LoadPicture(job.OutputFolder + src, &img)) << src.toStdString();
+      expectQuarter(img, std::string(pictures[i].name) + ", published " + ext);
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "common/MetafileBuilder.h"
+#include "common/MetafileFamilies.h"
 #include "platform/Metafile.h"
 #include "richtext/controls/RichText.h"
 #include "richtext/document/CRVData.h"
@@ -295,4 +296,52 @@ TEST(RVTextBoxMetafile, PicturesInsideTheDocumentRoundTrip) {
   other.RichText().SetRVStyle(&style);
   other.RichText().LoadRVF(broken);
   EXPECT_TRUE(other.RichText().GetRVFWarnings() & rvfwInvalidPicture);
+}
+
+// Pictures of every record family, as picture items of a document: shown
+// on screen, printed at 600 dpi and drawn into images, each black on its
+// upper-left quarter only.
+TEST(RVTextBoxMetafile, EveryRecordFamilyDrawsThroughThePictureItem) {
+  const auto pictures = test::QuarterFamilyPictures();
+  const auto expectQuarter = [](const QImage& img, const QRectF& r, const std::string& where) {
+    const double k = r.width() / 96;
+    const QRectF inked(r.left() + 3 * k, r.top() + 3 * k, 42 * k, 42 * k);
+    EXPECT_GE(darkIn(img, inked), int(inked.width()) * int(inked.height()) * 95 / 100) << where;
+    EXPECT_EQ(darkIn(img, QRectF(r.left() + 52 * k, r.top(), 44 * k, 96 * k)), 0) << where;
+    EXPECT_EQ(darkIn(img, QRectF(r.left(), r.top() + 52 * k, 96 * k, 44 * k)), 0) << where;
+  };
+  TRVStyle style;
+  SetupTextBoxStyle(style, 0);
+  TRichText rt;
+  rt.SetStyle(&style);
+  rt.resize(240, 1600);
+  TCustomRVData& d = *rt.RVData();
+  for (const auto& p : pictures) {
+    auto* pic = new TRVGraphicItemInfo(&d, std::make_unique<TRVGraphic>("TMetafile", p.data), 0);
+    pic->ParaNo = 0;
+    d.AddItemAsIs(QByteArray(p.name), pic);
+  }
+  rt.show();
+  rt.Format();
+  QApplication::processEvents();
+  const QImage screen = rt.viewport()->grab().toImage();
+  const auto areas = pictureAreas(*rt.RVData(), 1);
+  ASSERT_EQ(areas.size(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_EQ(areas[i].first.size(), QSizeF(96, 96)) << pictures[i].name;
+    expectQuarter(screen, areas[i].first.translated(-rt.RVData()->GetHOffs(), -rt.RVData()->GetVOffs()),
+                  std::string(pictures[i].name) + ", screen");
+  }
+  for (const auto& p : pictures) {
+    const TRVGraphic g("TMetafile", p.data);
+    ASSERT_EQ(g.Size(), QSize(96, 96)) << p.name;
+    expectQuarter(g.ToImage(), QRectF(0, 0, 96, 96), std::string(p.name) + ", image");
+    QImage page(625, 625, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      EXPECT_TRUE(g.Draw(painter, QRectF(0, 0, 600, 600)));
+    }
+    expectQuarter(page, QRectF(0, 0, 600, 600), std::string(p.name) + ", 600 dpi");
+  }
 }
