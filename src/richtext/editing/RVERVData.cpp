@@ -201,6 +201,11 @@ void TRVEditRVData::SetUndoGroupMode(bool groupMode) {
 void TRVEditRVData::ChangeEx(bool clearRedo) {
   Modified = true;
   CurTag = TRVTag();
+  // A mouse selection still under way (a key pressed with the button held)
+  // is anchored in the old lines: the next mouse move must not put the
+  // caret back there, past the end of a shortened item.
+  MouseSelecting = LineSelecting = false;
+  SelectingInfo.reset();
   UpdateResizer();
   if (clearRedo) RedoList->Clear();
   if (Host.DoChange) Host.DoChange(clearRedo);
@@ -1276,8 +1281,10 @@ void TRVEditRVData::UndoableInsertSubstring(int itemNo, int offset, const QByteA
 
 void TRVEditRVData::UndoableDeleteSubstring(int itemNo, int offset, int count) {
   const int opts = GetItemOptions(itemNo);
-  if (count == -1) count = ItemLength(itemNo) - offset + 1;
-  if (count <= 0) return;
+  // Only characters the item holds: deleting none records no step.
+  const int available = ItemLength(itemNo) - offset + 1;
+  if (count == -1 || count > available) count = available;
+  if (count <= 0 || offset < 1) return;
   const QByteArray removed = CopyCharacters(GetItemTextRaw(itemNo), offset, count, opts);
   if (TRVUndoList* l = GetActiveUndoList()) {
     auto* r = addRecord<TRVUndoDeleteSubstringInfo>(l, rvrkDeleteSubstring);

@@ -810,7 +810,6 @@ bool TRVEditRVData::DeleteSelection() {
   int F = 0, FO = 0, L = 0, LO = 0;
   GetSelectionBounds(F, FO, L, LO, true);
   BeginUndoGroup(rvukDelete);
-  GroupMode gm(*this);
   const DrawRange r = paraDrawRange(F, L);
   TRVTag keptTag;
   bool haveTag = false;
@@ -827,12 +826,20 @@ bool TRVEditRVData::DeleteSelection() {
     --F;
     FO = GetOffsAfterItem(F);
   }
+  // A selection ending at the start of an item inside a paragraph ends at
+  // the end of the item before it.
+  if (L > F && GetItem(L)->GetSameAsPrev() && LO <= GetOffsBeforeItem(L) && !isMarker(L - 1)) {
+    --L;
+    LO = GetOffsAfterItem(L);
+  }
   if (before(L, LO, F, FO) || (F == L && FO == LO)) {
-    // Nothing left to remove after moving off the markers.
+    // Nothing left to remove after moving off the markers (or a selection
+    // that only spans the seam of two items): no step either.
     UndoList->DropEmptyGroup();
     SetCaretAtItem(F, FO);
     return true;
   }
+  GroupMode gm(*this);
   const std::vector<int> lists = numberedListsIn(F, L);
   movePersistentCheckpointOfFirstPara(F, FO, L, LO);
   const int countBefore = ItemCount();

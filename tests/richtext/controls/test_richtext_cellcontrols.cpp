@@ -428,6 +428,8 @@ TEST(RichTextCellControls, RandomStepsKeepEveryControlInItsPlace) {
 
 namespace {
 
+enum HostRemoval { Row, Col, Table };
+
 // An editor with "above", a table whose listed cells each hold a 2 x 2 table
 // with an edit in every cell, and "below".
 struct NestedControlEditor {
@@ -462,6 +464,25 @@ struct NestedControlEditor {
     rt.Format();
     QApplication::processEvents();
   }
+  // Takes away the first row, the first column or the whole table, with
+  // the nested table in cell (0,0).
+  void removeHost(HostRemoval how) {
+    switch (how) {
+      case Row: ASSERT_TRUE(t->DeleteRows(0, 1, false)); break;
+      case Col: ASSERT_TRUE(t->DeleteCols(0, 1, false)); break;
+      case Table: {
+        t->CloseEditor(true);
+        TRVEditRVData* d = rt.RVData();
+        d->SetSelectionBounds(0, 1, 2, 1);
+        rt.DeleteSelection();
+        ASSERT_EQ(d->GetItemNo(t), -1);
+        break;
+      }
+    }
+  }
+  // Every edit is held by the document and shown in the view (a cell
+  // editor's view inside it too).
+  void expectEveryEditShown() const;
   // Line edits the user can see and type into: shown widgets anywhere in
   // the editor's view (cell editors included).
   std::vector<QLineEdit*> shown() const {
@@ -495,14 +516,25 @@ void collectControls(const TCustomRVData& d, std::set<const QWidget*>& out, int 
   }
 }
 
+void NestedControlEditor::expectEveryEditShown() const {
+  ASSERT_EQ(shown().size(), edits.size());
+  std::set<const QWidget*> held;
+  collectControls(*rt.RVData(), held);
+  for (const auto& w : edits) {
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(held.count(w)) << w->text().toStdString();
+    EXPECT_TRUE(w->isVisible()) << w->text().toStdString();
+    EXPECT_TRUE(rt.viewport()->isAncestorOf(w)) << w->text().toStdString();
+  }
+}
+
 }  // namespace
 
 // Deleting the row, the column or the whole table that holds a nested
 // table takes the nested table's controls out of the view (none stays
 // shown to take typing); Undo brings them back to their cells.
 TEST(RichTextCellControls, ControlsOfNestedTablesLeaveWithTheirRowsColumnsAndTables) {
-  enum How { Row, Col, Table };
-  for (const How how : {Row, Col, Table}) {
+  for (const HostRemoval how : {Row, Col, Table}) {
     SCOPED_TRACE(how == Row ? "row" : how == Col ? "column" : "table");
     NestedControlEditor e(4, 4, {{0, 0}});
     ASSERT_EQ(e.edits.size(), 4u);
@@ -512,18 +544,8 @@ TEST(RichTextCellControls, ControlsOfNestedTablesLeaveWithTheirRowsColumnsAndTab
       ASSERT_EQ(w->parentWidget(), e.rt.viewport());
       places[w] = w->pos();
     }
-    switch (how) {
-      case Row: ASSERT_TRUE(e.t->DeleteRows(0, 1, false)); break;
-      case Col: ASSERT_TRUE(e.t->DeleteCols(0, 1, false)); break;
-      case Table: {
-        e.t->CloseEditor(true);
-        TRVEditRVData* d = e.rt.RVData();
-        d->SetSelectionBounds(0, 1, 2, 1);
-        e.rt.DeleteSelection();
-        ASSERT_EQ(d->GetItemNo(e.t), -1);
-        break;
-      }
-    }
+    e.removeHost(how);
+    if (HasFatalFailure()) return;
     QApplication::processEvents();
     EXPECT_TRUE(e.shown().empty());
     for (const auto& w : e.edits) {
@@ -535,12 +557,9 @@ TEST(RichTextCellControls, ControlsOfNestedTablesLeaveWithTheirRowsColumnsAndTab
     QApplication::processEvents();
     e.t->CloseEditor(true);
     QApplication::processEvents();
-    ASSERT_EQ(e.shown().size(), 4u);
-    std::set<const QWidget*> held;
-    collectControls(*e.rt.RVData(), held);
+    e.expectEveryEditShown();
+    if (HasFatalFailure()) return;
     for (const auto& w : e.edits) {
-      ASSERT_TRUE(w);
-      EXPECT_TRUE(held.count(w));
       EXPECT_EQ(w->parentWidget(), e.rt.viewport());
       EXPECT_TRUE(w->isVisible());
       EXPECT_EQ(w->pos(), places[w]);
@@ -632,4 +651,55 @@ TEST(RichTextCellControls, ClicksIntoAndOutOfANestedCellKeepItsControl) {
   ASSERT_TRUE(e.rt.SaveRVF(after, false));
   EXPECT_EQ(after.size(), before.size());
   for (const auto& w : e.edits) EXPECT_TRUE(after.contains(w->text().toLatin1())) << w->text().toStdString();
+}
+
+// Undo of a row, column or table delete brings the nested table's controls
+// back on screen at once, visible, in the view and at their items' places,
+// whatever cell editor was open before the delete: none, one in a cell
+// beside the nested table's, or one in the cell holding it; undone by the
+// command or by Ctrl+Z in whatever editor is active then. Redo takes them
+// off again.
+TEST(RichTextCellControls, UndoShowsTheControlsOfNestedTablesWhateverEditorWasOpenTable) {
+  enum Open { None, Beside, Host };
+  for (const HostRemoval how : {Row, Col, Table})
+    for (const Open open : {None, Beside, Host})
+      for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (how == Row ? "row" : how == Col ? "column" : "table") << ", editor "
+                                        << (open == None ? "none" : open == Beside ? "beside" : "in the host cell")
+                                        << (byKey ? ", Ctrl+Z" : ", Undo"));
+        NestedControlEditor e(4, 4, {{0, 0}});
+        const auto undo = [&] {
+          if (byKey) QTest::keyClick(e.rt.GetActiveEditor(), Qt::Key_Z, Qt::ControlModifier);
+          else e.rt.Undo();
+        };
+        ASSERT_EQ(e.shown().size(), 4u);
+        std::map<const QWidget*, QPoint> places;
+        for (const auto& w : e.edits) places[w] = w->mapTo(e.rt.viewport(), QPoint(0, 0));
+        if (open != None) {
+          e.t->EditCell(open == Beside ? 2 : 0, open == Beside ? 2 : 0);
+          QApplication::processEvents();
+          ASSERT_NE(e.t->CellEditor(), nullptr);
+        }
+        e.removeHost(how);
+        if (HasFatalFailure()) return;
+        QApplication::processEvents();
+        EXPECT_TRUE(e.shown().empty());
+        undo();
+        QApplication::processEvents();
+        const auto onScreen = [&](const char* when) {
+          SCOPED_TRACE(when);
+          e.expectEveryEditShown();
+        };
+        onScreen("after Undo");
+        e.t->CloseEditor(true);
+        QApplication::processEvents();
+        onScreen("after closing the cell editor");
+        for (const auto& w : e.edits) EXPECT_EQ(w->mapTo(e.rt.viewport(), QPoint(0, 0)), places[w]);
+        e.rt.Redo();
+        QApplication::processEvents();
+        EXPECT_TRUE(e.shown().empty());
+        undo();
+        QApplication::processEvents();
+        onScreen("after Undo again");
+      }
 }
