@@ -9,6 +9,11 @@
 // the document it started from, every state being one the session passed
 // through, and forward again with Ctrl+Y or Ctrl+Shift+Z, every state being
 // the one the walk back passed through there.
+// The key sessions (WalkKeys entries) run on their own documents (links
+// ending a paragraph or the document, protected text, links and text beside
+// tables) and add Backspace and Delete, with and without Ctrl (pressed as a
+// key of its own), at item ends, the caret placed by the keyboard, a click,
+// a double-click or a double-click whose button is still down.
 // TAVOLIN_SEED runs one seed of choice; TAVOLIN_WALK_SEEDS=first,count runs
 // that many seeds from first, TAVOLIN_WALK_STEPS sets the steps of each,
 // TAVOLIN_WALK_TYPING picks the mostly-typing mix for all, and
@@ -20,6 +25,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <functional>
 #include <random>
@@ -69,10 +75,11 @@ struct Builder {
     else d.AddTextItem(QByteArray(s), style, para);
   }
   void more(const char* s, int style = 0) { text(s, style, -1); }
-  void link(const char* s, const char* url) {
+  // A link continuing the paragraph, or starting one with para 0 or more.
+  void link(const char* s, const char* url, int para = -1) {
     TRVTag t;
     t.Str = QByteArray("url=") + url;
-    d.AppendTextRawTag(QByteArray(s), 3, t, -1);
+    d.AppendTextRawTag(QByteArray(s), 3, t, para);
   }
   void listPara(const char* s, int listNo, int level = 0) {
     d.SetParaListMarker(-1, listNo, false, 0, 1, level);
@@ -233,10 +240,71 @@ const DocCase kDocs[] = {
 };
 constexpr int kDocCount = int(sizeof(kDocs) / sizeof(kDocs[0]));
 
-QByteArray storedDocument(int index) {
+// Text style of the key sessions' sheet that can be neither changed nor deleted.
+constexpr int kProtected = 5;
+
+void addProtectedStyle(TRVStyle& style) {
+  TFontInfo* fixed = style.TextStyles().Add();
+  fixed->StyleName = QStringLiteral("Fixed");
+  fixed->Protection = rvprModifyProtect | rvprDeleteProtect;
+  fixed->Standard = false;
+}
+
+const DocCase kKeyDocs[] = {
+    {"link ends the document", [](Builder& b) {
+       b.text("Visit ");
+       b.link("our site", "http://example.org/");
+       b.more(" or ");
+       b.link("the docs", "http://example.org/docs");
+       b.more(".");
+       b.text("link style without a link", 3);
+       b.link("page link", "page://p1002#top", 0);
+     }},
+    {"links end paragraphs", [](Builder& b) {
+       b.text("see ");
+       b.link("one", "page://p1");
+       b.text("");
+       b.link("two", "page://p2", 0);
+       b.more(" and ");
+       b.link("three", "page://p3");
+       b.text("last");
+     }},
+    {"protected text", [](Builder& b) {
+       b.text("before ");
+       b.more("fixed", kProtected);
+       b.more(" after");
+       b.text("fixed start", kProtected);
+       b.more(" free");
+       b.text("free then ");
+       b.more("fixed end", kProtected);
+     }},
+    {"links beside a table", [](Builder& b) {
+       b.text("go ");
+       b.link("up", "page://p1");
+       b.table(1, 2, [](TRVTableCellData& cell, int, int c) {
+         if (c == 0) {
+           TRVTag t;
+           t.Str = "url=page://p3";
+           cell.AddTextItem("in ", 0, 0);
+           cell.AppendTextRawTag(QByteArray("cell"), 3, t, -1);
+         }
+       });
+       b.link("down", "page://p2", 0);
+       b.more(" here");
+     }},
+    {"protected text beside a table", [](Builder& b) {
+       b.text("guarded", kProtected);
+       b.table(2, 1);
+       b.text("also guarded", kProtected);
+     }},
+};
+constexpr int kKeyDocCount = int(sizeof(kKeyDocs) / sizeof(kKeyDocs[0]));
+
+QByteArray storedDocument(int index, bool keyDocs = false) {
   TestDoc doc(true, rvfoDefault & ~rvfoSaveBinary);
+  if (keyDocs) addProtectedStyle(*doc.style);
   Builder b{doc.doc};
-  kDocs[index].build(b);
+  (keyDocs ? kKeyDocs : kDocs)[index].build(b);
   QByteArray out;
   doc.doc.SaveRVF(out);
   return out;
@@ -254,9 +322,13 @@ struct WalkSession {
   // Mostly typing between style commands and conversions.
   bool typingMix = false;
 
-  WalkSession(unsigned seed, int doc, int width) : rng(seed) {
+  // Deleting keys at item ends, after clicks and double-clicks, among the steps.
+  bool keysMix = false;
+
+  WalkSession(unsigned seed, int doc, int width, bool keyDocs = false) : rng(seed), keysMix(keyDocs) {
     // A session pastes only what it copied itself.
     QApplication::clipboard()->clear();
+    if (keyDocs) addProtectedStyle(*style);
     rt.SetStyle(style.get());
     rt.SetOptions(rt.Options() | rvoTagsArePChars);
     rt.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
@@ -270,7 +342,7 @@ struct WalkSession {
       if (recording) passed.insert(rvf());
     };
     rt.resize(width, 300);
-    rt.LoadRVF(storedDocument(doc));
+    rt.LoadRVF(storedDocument(doc, keyDocs));
     rt.show();
     rt.Format();
     QApplication::processEvents();
@@ -325,8 +397,83 @@ struct WalkSession {
     else key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   }
 
+  // A key as the keyboard sends it: Ctrl goes down and up as a key of its
+  // own (with Ctrl jumps on, the mouse moves again where it stands).
+  void keyWithCtrl(int k, bool ctrl) {
+    QWidget* target = rt.GetActiveEditor();
+    if (ctrl) {
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+      QApplication::sendEvent(target, &down);
+    }
+    key(k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    if (ctrl) {
+      QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+      QApplication::sendEvent(rt.GetActiveEditor(), &up);
+      QApplication::processEvents();
+      passed.insert(rvf());
+    }
+  }
+  void mouseAt(QWidget* vp, QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(p), QPointF(vp->mapToGlobal(p)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+    QApplication::processEvents();
+  }
+  // The caret to the start or end of an item of the active editor's
+  // document, by the keyboard or the mouse; then one or two of Backspace
+  // and Delete, with or without Ctrl.
+  std::string keysAtItemEnd() {
+    TCustomRichTextEdit* ed = rt.GetActiveEditor();
+    TRVEditRVData* d = ed->RVData();
+    if (d->ItemCount() == 0 || d->DrawItems.Count() == 0) return "no items";
+    const int item = pick(0, d->ItemCount() - 1);
+    const bool atEnd = pick(0, 2) > 0;
+    const int offs = atEnd ? d->GetOffsAfterItem(item) : d->GetOffsBeforeItem(item);
+    static const char* const ways[] = {"keyboard", "click", "double-click", "double-click held"};
+    // Tables and pictures take the mouse themselves: the keyboard goes there.
+    const int way = d->GetItem(item)->StyleNo < 0 ? 0 : pick(0, 3);
+    std::string name = std::string("at ") + (atEnd ? "end" : "start") + " of item " + std::to_string(item) + " by " +
+                       ways[way] + ":";
+    int dNo = -1, dOffs = 0;
+    d->ItemToDrawItem(item, offs, dNo, dOffs);
+    if (way == 0 || dNo < 0 || dNo >= d->DrawItems.Count()) {
+      d->SetSelectionBounds(item, offs, item, offs);
+      d->Invalidate();
+    } else {
+      const TRVDrawLineInfo* di = d->DrawItems.GetItem(dNo);
+      const QPoint p(d->GetDrawPosX(dNo, dOffs) - d->GetHOffs(), di->Top + di->Height / 2 - d->GetVOffs());
+      QWidget* vp = ed->viewport();
+      if (way == 3) {
+        // QTest's double-click: no release follows, the button stays down.
+        QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+        QApplication::processEvents();
+      } else {
+        mouseAt(vp, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        mouseAt(vp, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        if (way == 2) {
+          mouseAt(vp, QEvent::MouseButtonPress, p, Qt::LeftButton);
+          mouseAt(vp, QEvent::MouseButtonDblClick, p, Qt::LeftButton);
+          mouseAt(vp, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        }
+      }
+    }
+    passed.insert(rvf());
+    const int n = pick(1, 2);
+    for (int i = 0; i < n; ++i) {
+      const bool back = pick(0, 1), ctrl = pick(0, 1);
+      name += std::string(" ") + (ctrl ? "Ctrl+" : "") + (back ? "Backspace" : "Delete");
+      keyWithCtrl(back ? Qt::Key_Backspace : Qt::Key_Delete, ctrl);
+    }
+    return name;
+  }
+
   // One random step; its name goes to the log.
   void step() {
+    if (keysMix && pick(0, 99) < 35) {
+      log += keysAtItemEnd() + "; ";
+      QApplication::processEvents();
+      passed.insert(rvf());
+      return;
+    }
     int what = pick(0, 99);
     if (typingMix) {
       static const int kinds[] = {0, 0, 0, 0, 26, 26, 26, 26, 41, 45, 50, 65, 65, 94, 98};
@@ -434,11 +581,12 @@ struct WalkSession {
 struct WalkRange {
   unsigned first;
   int count;
-  int steps = 0;  // of each session; 0: as the seed says
+  int steps = 0;      // of each session; 0: as the seed says
+  bool keys = false;  // the key sessions' documents and steps
 };
 
 std::string PrintRange(const testing::TestParamInfo<WalkRange>& info) {
-  return "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1) +
+  return std::string(info.param.keys ? "Keys" : "") + "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1) +
          (info.param.steps > 0 ? "Steps" + std::to_string(info.param.steps) : std::string());
 }
 
@@ -453,18 +601,19 @@ std::string difference(const QByteArray& got, const QByteArray& want) {
 }
 
 // One session's walk; "" when it holds. Steps 0: 12 to 35 as the seed says.
-std::string walkOne(unsigned seed, int fixedSteps) {
-  const int doc = int(seed % unsigned(kDocCount));
+std::string walkOne(unsigned seed, int fixedSteps, bool keys = false) {
+  const int doc = int(seed % unsigned(keys ? kKeyDocCount : kDocCount));
   static const int widths[] = {160, 300, 520};
   std::mt19937 setup(seed * 7919u + 17u);
   const int width = widths[setup() % 3];
   int steps = 12 + int(setup() % 24);
   if (fixedSteps > 0) steps = fixedSteps;
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_STEPS")) steps = qEnvironmentVariableIntValue("TAVOLIN_WALK_STEPS");
-  WalkSession s(seed, doc, width);
+  WalkSession s(seed, doc, width, keys);
   s.typingMix = seed % 3 == 0 || qEnvironmentVariableIsSet("TAVOLIN_WALK_TYPING");
   auto where = [&] {
-    return "seed " + std::to_string(seed) + " (" + kDocs[doc].name + ", width " + std::to_string(width) +
+    return std::string(keys ? "key session " : "") + "seed " + std::to_string(seed) + " (" +
+           (keys ? kKeyDocs : kDocs)[doc].name + ", width " + std::to_string(width) +
            ") after " + s.log;
   };
   const QByteArray start = s.rvf();
@@ -518,15 +667,15 @@ class RVUndoWalk : public testing::TestWithParam<WalkRange> {};
 TEST_P(RVUndoWalk, EveryRedoGivesTheDocumentItsUndoStartedFrom) {
   WalkRange range = GetParam();
   if (qEnvironmentVariableIsSet("TAVOLIN_SEED"))
-    range = {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps};
+    range = {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps, range.keys};
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_SEEDS")) {
     const QStringList parts = qEnvironmentVariable("TAVOLIN_WALK_SEEDS").split(',');
-    range = {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps};
+    range = {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps, range.keys};
   }
   int failures = 0;
   const int most = qEnvironmentVariableIsSet("TAVOLIN_WALK_FAILURES") ? qEnvironmentVariableIntValue("TAVOLIN_WALK_FAILURES") : 3;
   for (int i = 0; i < range.count && failures < most; ++i) {
-    const std::string fault = walkOne(range.first + unsigned(i), range.steps);
+    const std::string fault = walkOne(range.first + unsigned(i), range.steps, range.keys);
     if (fault.empty()) continue;
     ++failures;
     ADD_FAILURE() << fault;
@@ -542,5 +691,9 @@ INSTANTIATE_TEST_SUITE_P(WalkE, RVUndoWalk, testing::Values(WalkRange{421, 105})
 // Long sessions, as a user edits for a while.
 INSTANTIATE_TEST_SUITE_P(WalkLongA, RVUndoWalk, testing::Values(WalkRange{41, 20, 258}), PrintRange);
 INSTANTIATE_TEST_SUITE_P(WalkLongB, RVUndoWalk, testing::Values(WalkRange{61, 20, 258}), PrintRange);
+// Key sessions: deleting keys at item ends, links, protected text and tables.
+INSTANTIATE_TEST_SUITE_P(WalkKeysA, RVUndoWalk, testing::Values(WalkRange{1, 100, 0, true}), PrintRange);
+INSTANTIATE_TEST_SUITE_P(WalkKeysB, RVUndoWalk, testing::Values(WalkRange{101, 100, 0, true}), PrintRange);
+INSTANTIATE_TEST_SUITE_P(WalkKeysLong, RVUndoWalk, testing::Values(WalkRange{201, 12, 200, true}), PrintRange);
 
 }  // namespace
