@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLinearGradient>
 #include <QLineF>
 #include <QPaintEngine>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -662,7 +664,20 @@ class Player {
       case 0x00A000C9:
         if (dc_.brush.style != 1) fillRect(r, brush());
         break;
-      default: break;  // operations that read the destination are left out
+      case 0x00550009: {  // DSTINVERT
+        QPainterPath p;
+        p.addRect(r.normalized());
+        paintRegion(p, nullptr);
+        break;
+      }
+      case 0x005A0049:  // PATINVERT
+        if (dc_.brush.style != 1) {
+          QPainterPath p;
+          p.addRect(r.normalized());
+          paintRegion(p, nullptr, brush());
+        }
+        break;
+      default: break;  // other operations that read the destination are left out
     }
   }
 
@@ -1569,6 +1584,10 @@ class Player {
         break;
       case 78: maskBlt(r); break;
       case 79: plgBlt(r); break;
+      case 108: smallText(r); break;
+      case 114:
+      case 116: blendBlt(r, type == 114); break;  // AlphaBlend, TransparentBlt
+      case 118: gradientFill(r); break;
       default: break;  // comments (EMF+ among them), palettes, colour matching and the like
     }
   }
@@ -1668,8 +1687,9 @@ class Player {
   }
 
   // Fills a region given in logical units with a brush, or (without one)
-  // inverts what lies under it. Regions cover whole pixels: no smoothing.
-  void paintRegion(const QPainterPath& region, const BrushState* b) {
+  // inverts what lies under it (exclusive-or with `with`). Regions cover
+  // whole pixels: no smoothing.
+  void paintRegion(const QPainterPath& region, const BrushState* b, const QBrush& with = Qt::white) {
     if (region.isEmpty()) return;
     if (!painter_) {
       measure(region.boundingRect());
@@ -1688,9 +1708,11 @@ class Player {
       painter_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
       painter_->fillPath(region, Qt::white);
       painter_->setCompositionMode(QPainter::CompositionMode_Difference);
-      painter_->fillPath(region, Qt::white);
+      painter_->fillPath(region, with);
     } else {
-      painter_->fillPath(region, Qt::black);  // a printer cannot read back: the page's white inverted
+      // A device that cannot mix with what it holds: the page's white inverted.
+      const QColor c = with.color();
+      painter_->fillPath(region, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()));
     }
     painter_->setCompositionMode(mode);
     painter_->setRenderHint(QPainter::Antialiasing, smooth);
@@ -1756,8 +1778,9 @@ class Player {
     const QPointF device = painter_->deviceTransform().map(at);
     if (!std::isfinite(device.x()) || !std::isfinite(device.y())) return;
     const QPoint start(int(std::floor(std::clamp(device.x(), -1e9, 1e9))), int(std::floor(std::clamp(device.y(), -1e9, 1e9))));
-    QRect bounds = entryDevice_.mapRect(baseClip_.boundingRect()).toAlignedRect();
-    if (dc_.hasClip) bounds &= entryDevice_.mapRect(dc_.clip.boundingRect()).toAlignedRect();
+    QRectF within = entryDevice_.mapRect(baseClip_.boundingRect());
+    if (dc_.hasClip) within &= entryDevice_.mapRect(dc_.clip.boundingRect());
+    QRect bounds = within.toAlignedRect();
     if (!bounds.contains(start)) return;
     const QColor c = colorRef(colorRef32);
     QImage mask;
@@ -1865,11 +1888,18 @@ class Player {
     if (!part.isNull()) bitmap(dest, part, part.rect(), 0x00CC0020);
   }
 
+  // A rectangle of bitmap pixels from a record, kept far inside int.
+  static QRect pixelRect(qint64 x, qint64 y, qint64 w, qint64 h) {
+    constexpr qint64 far = 1 << 28;
+    return QRect(int(std::clamp(x, -far, far)), int(std::clamp(y, -far, far)), int(std::clamp(w, -far, far)),
+                 int(std::clamp(h, -far, far)));
+  }
+
   void maskBlt(Span r) {
     if (!r.has(0, 128)) return;
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const quint32 rop = r.u32(40);
-    const QRect source(r.i32(44), r.i32(48), r.i32(32), r.i32(36));
+    const QRect source = pixelRect(r.i32(44), r.i32(48), r.i32(32), r.i32(36));
     const QImage image =
         r.u32(88) ? emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest) : QImage();
     const QImage mask = r.u32(116) ? maskDib(r, r.u32(112), r.u32(116), r.u32(120), r.u32(124), r.u32(108)) : QImage();
@@ -1885,7 +1915,7 @@ class Player {
   void plgBlt(Span r) {
     if (!r.has(0, 140)) return;
     const QPointF p0 = pointl(r, 24), p1 = pointl(r, 32), p2 = pointl(r, 40);
-    const QRect source(r.i32(48), r.i32(52), r.i32(56), r.i32(60));
+    const QRect source = pixelRect(r.i32(48), r.i32(52), r.i32(56), r.i32(60));
     if (source.width() <= 0 || source.height() <= 0) return;
     const QRectF covered = QPolygonF({p0, p1, p2, p1 + p2 - p0}).boundingRect();
     const QImage image = emfDib(r, r.u32(96), r.u32(100), r.u32(104), r.u32(108), r.u32(92), nullptr, covered);
@@ -1904,6 +1934,101 @@ class Player {
     if (!prepare(t) || !finite(onto * t)) return;
     painter_->setTransform(onto * t * entry_);
     painter_->drawImage(QRectF(QPointF(inside.topLeft() - source.topLeft()), QSizeF(part.size())), part);
+  }
+
+  // AlphaBlend (a constant opacity, and the source's own alpha when its
+  // format says so) or TransparentBlt (one colour of the source not drawn):
+  // both laid out as StretchBlt, the raster operation's place holding the
+  // blend or the colour.
+  void blendBlt(Span r, bool alpha) {
+    if (!r.has(0, 108)) return;
+    const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
+    const quint32 how = r.u32(40);
+    bool up = true;
+    QImage img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), &up, dest);
+    if (img.isNull()) return;
+    const QRectF source(r.i32(44), r.i32(48), r.i32(100), r.i32(104));
+    if (!alpha) {
+      bitmap(dest, WithoutColor(img, colorRef(how).rgb()), source, 0x00CC0020);
+      return;
+    }
+    const Span info = r.sub(r.u32(84), r.u32(88));
+    const bool own = ((how >> 24) & 1) && info.u16(14) == 32 && (info.u32(16) == 0 || info.u32(16) == 3);
+    if (own) img = WithDibAlpha(img, r.sub(r.u32(92), r.u32(96)).p, r.u32(96), up);
+    const double opacity = painter_->opacity();
+    painter_->setOpacity(opacity * ((how >> 16) & 0xFF) / 255.0);
+    bitmap(dest, img, source, 0x00CC0020);
+    painter_->setOpacity(opacity);
+  }
+
+  // Rectangles shaded from one corner's colour to the other's, across or
+  // down, or triangles shaded from their three corners' colours.
+  void gradientFill(Span r) {
+    const qint64 vertices = r.u32(24), objects = r.u32(28);
+    const quint32 mode = r.u32(32);
+    const qint64 each = mode == 2 ? 12 : 8, at = 36 + vertices * 16;
+    if (mode > 2 || vertices > r.n / 16 || !r.has(36, vertices * 16) || objects > r.n / each ||
+        !r.has(at, objects * each) || !spend(vertices + objects))
+      return;
+    const auto point = [&](quint32 i) { return QPointF(r.i32(36 + 16 * i), r.i32(40 + 16 * i)); };
+    const auto color = [&](quint32 i) {
+      return qRgb(r.u16(44 + 16 * i) >> 8, r.u16(46 + 16 * i) >> 8, r.u16(48 + 16 * i) >> 8);
+    };
+    for (qint64 k = 0; k < objects && !budget_.spent(); ++k) {
+      const quint32 i0 = r.u32(at + each * k), i1 = r.u32(at + each * k + 4);
+      if (i0 >= vertices || i1 >= vertices) continue;
+      if (mode != 2) {
+        const QPointF a = point(i0), b = point(i1);
+        QLinearGradient g(a, mode == 0 ? QPointF(b.x(), a.y()) : QPointF(a.x(), b.y()));
+        g.setColorAt(0, color(i0));
+        g.setColorAt(1, color(i1));
+        fillRect(QRectF(a, b), g);
+        continue;
+      }
+      const quint32 i2 = r.u32(at + each * k + 8);
+      if (i2 >= vertices) continue;
+      shadedTriangle({point(i0), point(i1), point(i2)}, {color(i0), color(i1), color(i2)});
+    }
+  }
+
+  void shadedTriangle(const std::array<QPointF, 3>& logical, const std::array<QRgb, 3>& colors) {
+    QTransform t;
+    if (!painter_ || !prepare(t)) return;
+    const QTransform device = painter_->deviceTransform();
+    QPointF corners[3];
+    for (int i = 0; i < 3; ++i) corners[i] = device.map(logical[i]);
+    const QRect bounds = (QPolygonF({corners[0], corners[1], corners[2]}).boundingRect() &
+                          entryDevice_.mapRect(baseClip_.boundingRect()))
+                             .toAlignedRect();
+    if (bounds.isEmpty() || !budget_.charge(MetafileCost::Pixels, qint64(bounds.width()) * bounds.height()))
+      return;
+    const QImage shaded = ShadedTriangle(corners, colors.data(), bounds);
+    if (shaded.isNull()) return;
+    painter_->save();
+    painter_->resetTransform();
+    painter_->drawImage(bounds.topLeft(), shaded);
+    painter_->restore();
+  }
+
+  // SmallTextOut: a text without spacing, its rectangle left out when the
+  // options say so, its characters 8-bit when they say so.
+  void smallText(Span r) {
+    if (!r.has(8, 28)) return;
+    const QPointF ref(r.i32(8), r.i32(12));
+    const qint64 n = r.u32(16);
+    const quint32 options = r.u32(20);
+    const bool hasRect = !(options & 0x100), narrow = options & 0x200, glyphs = options & 0x10;
+    const QRectF rect = hasRect ? rectl(r, 36) : QRectF();
+    const qint64 at = hasRect ? 52 : 36;
+    if (n > kMaxTextChars || !r.has(at, n * (narrow ? 1 : 2)) || (glyphs && narrow)) return;
+    QString s;
+    if (narrow) {
+      s = ansiText(r, at, n);
+    } else {
+      s.resize(n);
+      for (qint64 i = 0; i < n; ++i) s[i] = QChar(r.u16(at + 2 * i));
+    }
+    text(ref, s, {}, options & 0x16, hasRect && (options & 6) ? &rect : nullptr, glyphs);
   }
 
   const Layout& m_;

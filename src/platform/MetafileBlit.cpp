@@ -1,5 +1,10 @@
 #include "platform/MetafileBlit.h"
 
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+
 namespace tavolin {
 
 bool MaskPixelSet(QRgb c) { return qAlpha(c) >= 128 && qGray(c) >= 128; }
@@ -19,6 +24,65 @@ QImage MaskedImage(const QImage& image, QRect source, const QImage& mask, QPoint
       const int mx = maskOrigin.x() + x;
       const bool set = maskLine && mx >= 0 && mx < m.width() && MaskPixelSet(maskLine[mx]);
       if (set != whereSet) line[x] = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace tavolin
+
+namespace tavolin {
+
+QImage WithDibAlpha(const QImage& image, const uchar* bits, qint64 size, bool bottomUp) {
+  if (image.isNull() || !bits) return image;
+  const qint64 stride = qint64(image.width()) * 4;
+  QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  for (int y = 0; y < out.height(); ++y) {
+    const qint64 row = bottomUp ? out.height() - 1 - y : y;
+    if ((row + 1) * stride > size) continue;
+    const uchar* src = bits + row * stride;
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const int a = src[4 * x + 3];
+      line[x] = qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+    }
+  }
+  return out;
+}
+
+QImage WithoutColor(const QImage& image, QRgb color) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == (color & 0xFFFFFF)) line[x] = 0;
+  }
+  return out;
+}
+
+QImage ShadedTriangle(const QPointF corners[3], const QRgb colors[3], const QRect& bounds) {
+  if (bounds.isEmpty()) return {};
+  QImage out(bounds.size(), QImage::Format_ARGB32);
+  if (out.isNull()) return out;
+  out.fill(Qt::transparent);
+  const QPointF a = corners[0], b = corners[1], c = corners[2];
+  const double area = (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+  if (!(std::abs(area) > 1e-9)) return out;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const double py = bounds.top() + y + 0.5;
+    for (int x = 0; x < out.width(); ++x) {
+      const double px = bounds.left() + x + 0.5;
+      // Barycentric weights: all of one sign inside.
+      const double wa = ((b.x() - px) * (c.y() - py) - (c.x() - px) * (b.y() - py)) / area;
+      const double wb = ((c.x() - px) * (a.y() - py) - (a.x() - px) * (c.y() - py)) / area;
+      const double wc = 1 - wa - wb;
+      if (wa < 0 || wb < 0 || wc < 0) continue;
+      const auto mix = [&](int (*ch)(QRgb)) {
+        return std::clamp(int(std::lround(wa * ch(colors[0]) + wb * ch(colors[1]) + wc * ch(colors[2]))), 0, 255);
+      };
+      line[x] = qRgb(mix(qRed), mix(qGreen), mix(qBlue));
     }
   }
   return out;

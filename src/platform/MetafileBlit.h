@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 namespace tavolin {
@@ -16,5 +17,21 @@ bool MaskPixelSet(QRgb c);
 // Mask pixel maskOrigin + (x, y) goes with pixel source.topLeft() + (x, y);
 // pixels beyond the mask count as clear. Null when nothing is left.
 QImage MaskedImage(const QImage& image, QRect source, const QImage& mask, QPoint maskOrigin, bool whereSet);
+
+}  // namespace tavolin
+
+namespace tavolin {
+
+// A 32-bit bitmap's alpha bytes (its colours already premultiplied by them)
+// put back into the picture decodeDib made of it: rows of `bits` run from
+// the bottom when bottomUp. Colours above their alpha are lowered to it.
+QImage WithDibAlpha(const QImage& image, const uchar* bits, qint64 size, bool bottomUp);
+
+// The pixels of `color` (0xRRGGBB) made transparent.
+QImage WithoutColor(const QImage& image, QRgb color);
+
+// A triangle shaded from its corners' colours, drawn into a picture of
+// `bounds` (device pixels); pixels outside the triangle stay transparent.
+QImage ShadedTriangle(const QPointF corners[3], const QRgb colors[3], const QRect& bounds);
 
 }  // namespace tavolin

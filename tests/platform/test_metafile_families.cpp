@@ -97,6 +97,34 @@ void expectShape(const QByteArray& data, const Shape& shape, const char* name) {
 // The upper-left quarter, inked; the rest clear.
 const Shape kUpperLeft{{QRect(2, 2, 44, 44)}, {QRect(52, 0, 44, 96), QRect(0, 52, 96, 44)}};
 
+// A bottom-up 32-bit DIB whose pixels `at(x, y)` gives as 0xAARRGGBB
+// (colours premultiplied, as blended bitmaps hold them).
+template <typename At>
+QByteArray dib32(int w, int h, At at) {
+  QByteArray b = dwords({40, w, h});
+  test::putU16(b, 1);
+  test::putU16(b, 32);
+  b += dwords({0, 0, 0, 0, 0, 0});
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) test::putU32(b, at(x, h - 1 - row));
+  return b;
+}
+
+// AlphaBlend (114) or TransparentBlt (116) of a whole DIB onto dest.
+QByteArray blendBlt(quint32 how, const QByteArray& dib, int bmiSize, QRect dest, QSize source) {
+  QByteArray p = emfBounds() + dwords({dest.x(), dest.y(), dest.width(), dest.height(), how, 0, 0});
+  p += dwords({0, 0, 0, 0, 0, 0});
+  p += dwords({0, 0, 108, bmiSize, 108 + bmiSize, dib.size() - bmiSize, source.width(), source.height()});
+  return p + dib;
+}
+
+// A vertex of GradientFill: where, and its colour (0xRRGGBB).
+QByteArray vertex(int x, int y, quint32 rgb) {
+  QByteArray b = dwords({x, y});
+  b += words({int((rgb >> 16) & 0xFF) << 8, int((rgb >> 8) & 0xFF) << 8, int(rgb & 0xFF) << 8, 0});
+  return b;
+}
+
 }  // namespace
 
 TEST(MetafileFamilies, RegionsArePaintedFramedAndInverted) {
@@ -387,6 +415,22 @@ TEST(MetafileFamilies, HostileRecordsEndBounded) {
       {"EMF glyph numbers past any font", afterEmf(EmfBuilder().rec(24, dwords({0xFFFFFF})).rec(84, emfBounds() + dwords({1, 0, 0, 60, 60, 3, 76, 0x10, 0, 0, 0, 0, 0}) +
                                                                            words({0xFFFF, 0xFFFE, 40000})))},
       {"EMF short records", afterEmf(EmfBuilder().rec(71, {}).rec(72, {}).rec(53, {}).rec(78, dwords({1})).rec(79, {}).rec(96, {}))},
+      {"EMF GradientFill counts past the record", afterEmf(EmfBuilder().rec(118, emfBounds() + dwords({0x7FFFFFFF, 0x7FFFFFFF, 2})))},
+      {"EMF GradientFill corners that are not there",
+       afterEmf(EmfBuilder().rec(118, emfBounds() + dwords({1, 2, 2}) + vertex(60, 60, 0) + dwords({0, 5, 0x7FFFFFFF, 0, 0, 0})))},
+      {"EMF GradientFill triangle of far corners",
+       afterEmf(EmfBuilder().rec(118, emfBounds() + dwords({3, 1, 2}) + vertex(-0x7FFFFFFF, 60, 0xFFFFFF) +
+                                          vertex(0x7FFFFFFF, 60, 0xFFFFFF) + vertex(60, 0x7FFFFFFF, 0xFFFFFF) + dwords({0, 1, 2})))},
+      {"EMF GradientFill of an unknown mode", afterEmf(EmfBuilder().rec(118, emfBounds() + dwords({2, 1, 7}) + vertex(60, 60, 0) +
+                                                                             vertex(90, 90, 0) + dwords({0, 1})))},
+      {"EMF AlphaBlend with offsets outside", afterEmf(EmfBuilder().rec(114, emfBounds() + dwords({60, 60, 30, 30, 0x01FF0000, 0, 0}) +
+                                                                              dwords({0, 0, 0, 0, 0, 0}) +
+                                                                              dwords({0, 0, 0xFFFFFFF0, 40, 0x7FFFFFFF, 64, 8, 8})))},
+      {"EMF AlphaBlend of bits cut short", afterEmf(EmfBuilder().rec(114, blendBlt(0x01FF0000, dib32(8, 8, [](int, int) { return 0xFF000000u; }).left(60),
+                                                                                   40, QRect(60, 60, 30, 30), QSize(8, 8))
+                                                                              .replace(108 - 8 + 4 * 0, 0, QByteArray())))},
+      {"EMF SmallTextOut count past the record", afterEmf(EmfBuilder().rec(108, dwords({60, 60, 0x7FFFFFFF, 0x100, 1, 0, 0})))},
+      {"EMF SmallTextOut of 8-bit glyph numbers", afterEmf(EmfBuilder().rec(108, dwords({60, 60, 2, 0x310, 1, 0, 0}) + QByteArray("ab")))},
       {"WMF region scans that are not there", afterWmf(pixelWmf().rec(0x06FF, badScans).rec(0x012B, words({0})))},
       {"WMF region scan of odd count", afterWmf(pixelWmf().rec(0x06FF, oddScan).rec(0x012B, words({0})))},
       {"WMF region painted with a region", afterWmf(pixelWmf().rec(0x06FF, test::wmfRegion({QRect(60, 60, 30, 30)}))
@@ -398,6 +442,77 @@ TEST(MetafileFamilies, HostileRecordsEndBounded) {
                                                              test::dibRle(8, 8, 4, {0, 0xFFFFFF}, QByteArray::fromHex("0009ff"))))},
   };
   for (const auto& c : cases) expectShape(c.data, kUpperLeft, c.name);
+}
+
+TEST(MetafileFamilies, BlendedShadedAndInvertingRecordsDrawWhereTheySay) {
+  const QByteArray band = EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 48).bytes();
+  // Left half white, right half black; black is the colour left out.
+  const QByteArray halves = test::dib1(8, 8, [](int x, int) { return x >= 4; });
+  const QByteArray leftOpaque = dib32(8, 8, [](int x, int) { return x < 4 ? 0xFF000000u : 0u; });
+  const Shape upperRight{{QRect(50, 2, 44, 44)}, {QRect(0, 0, 46, 96), QRect(50, 50, 46, 46)}};
+  const Shape crossed{{QRect(50, 2, 44, 44), QRect(2, 50, 44, 44)}, {QRect(0, 0, 46, 46), QRect(52, 52, 44, 44)}};
+  const Shape leftHalf{{QRect(2, 2, 44, 92)}, {QRect(50, 0, 46, 96)}};
+  const auto onBand = [](const QByteArray& record, quint32 type) {
+    return EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 48).rec(type, record).bytes();
+  };
+  const struct {
+    const char* name;
+    QByteArray data;
+    Shape shape;
+  } cases[] = {
+      {"TransparentBlt leaves its colour out", onBand(blendBlt(0, halves, 48, QRect(0, 0, 96, 96), QSize(8, 8)), 116),
+       upperRight},
+      {"AlphaBlend of the source's own alpha",
+       EmfBuilder().rec(114, blendBlt(0x01FF0000, leftOpaque, 40, QRect(0, 0, 96, 96), QSize(8, 8))).bytes(), leftHalf},
+      {"AlphaBlend fully opaque", EmfBuilder().rec(114, blendBlt(0x00FF0000, test::dib24(8, 8, 0), 40, QRect(0, 0, 48, 48),
+                                                                 QSize(8, 8))).bytes(),
+       kUpperLeft},
+      {"AlphaBlend fully transparent", EmfBuilder().rec(114, blendBlt(0, test::dib24(8, 8, 0), 40, QRect(0, 0, 48, 48),
+                                                                      QSize(8, 8))).bytes(),
+       Shape{{}, {QRect(0, 0, 96, 96)}}},
+      {"GradientFill across", EmfBuilder().rec(118, emfBounds() + dwords({2, 1, 0}) + vertex(0, 0, 0) + vertex(96, 48, 0xFFFFFF) +
+                                                      dwords({0, 1})).bytes(),
+       Shape{{QRect(1, 2, 28, 44)}, {QRect(60, 0, 36, 48), QRect(0, 52, 96, 44)}}},
+      {"GradientFill down", EmfBuilder().rec(118, emfBounds() + dwords({2, 1, 1}) + vertex(0, 0, 0) + vertex(48, 96, 0xFFFFFF) +
+                                                    dwords({0, 1})).bytes(),
+       Shape{{QRect(2, 1, 44, 28)}, {QRect(0, 60, 48, 36), QRect(52, 0, 44, 96)}}},
+      {"GradientFill triangle", EmfBuilder().rec(118, emfBounds() + dwords({3, 1, 2}) + vertex(0, 0, 0) + vertex(96, 0, 0) +
+                                                        vertex(0, 96, 0) + dwords({0, 1, 2})).bytes(),
+       Shape{{QRect(2, 2, 40, 40)}, {QRect(60, 60, 36, 36)}}},
+      {"EMF PatBlt DSTINVERT", onBand(emfBounds() + dwords({0, 0, 48, 96, 0x00550009, 0, 0}) + dwords({0, 0, 0, 0, 0, 0}) +
+                                          dwords({0, 0, 0, 0, 0, 0}), 76),
+       crossed},
+      {"WMF PatBlt DSTINVERT", test::pixelWmf().solidBrush(0, 0).rectangle(0, 0, 96, 48)
+                                   .rec(0x061D, dwords({0x00550009}) + words({96, 48, 0, 0})).bytes(),
+       crossed},
+      {"WMF PatBlt PATINVERT with white", test::pixelWmf().solidBrush(0, 0).rectangle(0, 0, 96, 48).solidBrush(0xFFFFFF, 2)
+                                              .rec(0x061D, dwords({0x005A0049}) + words({96, 48, 0, 0})).bytes(),
+       crossed},
+  };
+  (void)band;
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+}
+
+// SmallTextOut draws as ExtTextOutW does with the same text.
+TEST(MetafileFamilies, SmallTextsDrawAsTheirLongForm) {
+  QByteArray font = dwords({1, -30, 0, 0, 0, 400, 0, 0});
+  for (QChar c : QStringLiteral("Arial")) test::putU16(font, c.unicode());
+  font.append(QByteArray(64 - 10 + 256, '\0'));
+  const auto start = [&] { return EmfBuilder().rec(82, font).rec(37, dwords({1})).rec(18, dwords({1})); };
+  QByteArray wide;
+  for (QChar c : QStringLiteral("Hm")) test::putU16(wide, c.unicode());
+  const QImage longForm = RenderMetafile(
+      start().rec(84, emfBounds() + dwords({1, 0, 0, 4, 10, 2, 76, 0, 0, 0, 0, 0, 0}) + wide).bytes(), QSize(96, 96));
+  ASSERT_GT(darkCount(longForm, QRect(0, 0, 96, 96)), 40);
+  const struct {
+    const char* name;
+    QByteArray record;
+  } cases[] = {
+      {"16-bit, with a rectangle", dwords({4, 10, 2, 0, 1, 0, 0, 0, 0, 0, 0}) + wide},
+      {"16-bit, no rectangle", dwords({4, 10, 2, 0x100, 1, 0, 0}) + wide},
+      {"8-bit, no rectangle", dwords({4, 10, 2, 0x300, 1, 0, 0}) + QByteArray("Hm")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderMetafile(start().rec(108, c.record).bytes(), QSize(96, 96)), longForm) << c.name;
 }
 
 // The pictures the other places that show metafiles are tested with.
