@@ -252,47 +252,89 @@ QByteArray mixedDocument() {
   return out;
 }
 
-// At every caret position of both documents, each of the four keys and then
-// its twin with Ctrl the other way round, the caret placed by a press whose
-// button stays down: every step walks back and forth, and a key that
-// changes nothing leaves none.
-TEST(RVUndoKeys, EveryCaretPositionAndDeleteKeyWalksBackAndForthTable) {
+const Key kDeleteKeys[] = {
+    {Qt::Key_Backspace, {}}, {Qt::Key_Backspace, kCtrl}, {Qt::Key_Delete, {}}, {Qt::Key_Delete, kCtrl}};
+
+// Calls f(item, offset) for every caret position of the stored documents:
+// the fixture and the mixed one.
+template <typename F>
+void forEveryCaretPosition(F&& f) {
   const QByteArray docs[] = {fixture("link_at_end.rvf"), mixedDocument()};
-  const Key keys[] = {{Qt::Key_Backspace, {}}, {Qt::Key_Backspace, kCtrl}, {Qt::Key_Delete, {}}, {Qt::Key_Delete, kCtrl}};
   for (const QByteArray& stored : docs) {
     ASSERT_FALSE(stored.isEmpty());
     BoxEditor probe(true);
     ASSERT_TRUE(probe.load(stored));
-    for (int item = 0; item < probe.rt.ItemCount(); ++item) {
+    for (int item = 0; item < probe.rt.ItemCount(); ++item)
       for (int offs = probe.d()->GetOffsBeforeItem(item); offs <= probe.d()->GetOffsAfterItem(item); ++offs)
-        for (const Key& k : keys) {
-          const Key twin{k.key, k.mods ^ kCtrl};
-          SCOPED_TRACE(testing::Message() << "item " << item << " offset " << offs << ": " << keyName(k) << ", "
-                                          << keyName(twin));
-          BoxEditor e(true);
-          ASSERT_TRUE(e.load(stored));
-          const QByteArray start = e.rvf();
-          // Beside a table the caret goes by the keyboard alone.
-          if (e.rt.GetItem(item)->StyleNo >= 0) e.mouse(QEvent::MouseButtonPress, e.at(item, offs), Qt::LeftButton);
-          e.d()->SetSelectionBounds(item, offs, item, offs);
-          int changes = 0;
-          for (const Key& key : {k, twin}) {
-            const QByteArray before = e.rvf();
-            // Keys in a table cell record in its editor's list.
-            TCustomRichTextEdit* editor = e.rt.GetActiveEditor();
-            const int undoable = steps(*editor->RVData()->UndoList);
-            e.key(key.key, key.mods);
-            const bool changed = e.rvf() != before;
-            changes += changed;
-            if (e.rt.GetActiveEditor() == editor)
-              EXPECT_EQ(steps(*editor->RVData()->UndoList) - undoable, changed ? 1 : 0) << keyName(key);
-            else
-              EXPECT_FALSE(changed) << keyName(key) << " goes into or out of a table";
-          }
-          EXPECT_EQ(walkBackAndForth(e, start, changes), "");
-        }
-    }
+        f(stored, item, offs);
   }
+}
+
+// The caret to (item, offs), placed by a press whose button stays down
+// (beside a table by the keyboard alone).
+void placeCaret(BoxEditor& e, int item, int offs) {
+  if (e.rt.GetItem(item)->StyleNo >= 0) e.mouse(QEvent::MouseButtonPress, e.at(item, offs), Qt::LeftButton);
+  e.d()->SetSelectionBounds(item, offs, item, offs);
+}
+
+// At every caret position, each of the four keys and then its twin with
+// Ctrl the other way round: every step walks back and forth, and a key that
+// changes nothing leaves none.
+TEST(RVUndoKeys, EveryCaretPositionAndDeleteKeyWalksBackAndForthTable) {
+  forEveryCaretPosition([](const QByteArray& stored, int item, int offs) {
+    for (const Key& k : kDeleteKeys) {
+      const Key twin{k.key, k.mods ^ kCtrl};
+      SCOPED_TRACE(testing::Message() << "item " << item << " offset " << offs << ": " << keyName(k) << ", "
+                                      << keyName(twin));
+      BoxEditor e(true);
+      ASSERT_TRUE(e.load(stored));
+      const QByteArray start = e.rvf();
+      placeCaret(e, item, offs);
+      int changes = 0;
+      for (const Key& key : {k, twin}) {
+        const QByteArray before = e.rvf();
+        // Keys in a table cell record in its editor's list.
+        TCustomRichTextEdit* editor = e.rt.GetActiveEditor();
+        const int undoable = steps(*editor->RVData()->UndoList);
+        e.key(key.key, key.mods);
+        const bool changed = e.rvf() != before;
+        changes += changed;
+        if (e.rt.GetActiveEditor() == editor)
+          EXPECT_EQ(steps(*editor->RVData()->UndoList) - undoable, changed ? 1 : 0) << keyName(key);
+        else
+          EXPECT_FALSE(changed) << keyName(key) << " goes into or out of a table";
+      }
+      EXPECT_EQ(walkBackAndForth(e, start, changes), "");
+    }
+  });
+}
+
+// A key that changes nothing is no edit: the step undone just before can
+// still be redone. One that changes something ends the redo steps.
+TEST(RVUndoKeys, AKeyThatChangesNothingKeepsTheRedoStepsTable) {
+  forEveryCaretPosition([](const QByteArray& stored, int item, int offs) {
+    for (const Key& k : kDeleteKeys) {
+      SCOPED_TRACE(testing::Message() << "item " << item << " offset " << offs << ": " << keyName(k));
+      BoxEditor e(true);
+      ASSERT_TRUE(e.load(stored));
+      const QByteArray start = e.rvf();
+      e.key(Qt::Key_Home, kCtrl);
+      e.type(QStringLiteral("x"));
+      const QByteArray typed = e.rvf();
+      e.key(Qt::Key_Z, kCtrl);
+      ASSERT_EQ(e.rvf(), start);
+      ASSERT_TRUE(e.rt.CanRedo());
+      placeCaret(e, item, offs);
+      e.key(k.key, k.mods);
+      if (e.rvf() != start) {
+        EXPECT_FALSE(e.rt.CanRedo());
+        continue;
+      }
+      ASSERT_TRUE(e.rt.CanRedo());
+      e.key(Qt::Key_Y, kCtrl);
+      EXPECT_EQ(e.rvf(), typed);
+    }
+  });
 }
 
 }  // namespace
