@@ -689,12 +689,14 @@ TEST(RichTextCellControls, UndoShowsTheControlsOfNestedTablesWhateverEditorWasOp
         const auto onScreen = [&](const char* when) {
           SCOPED_TRACE(when);
           e.expectEveryEditShown();
+          if (HasFatalFailure()) return;
+          // At its item's place, in a cell editor lying over the cell too.
+          for (const auto& w : e.edits) EXPECT_EQ(w->mapTo(e.rt.viewport(), QPoint(0, 0)), places[w]);
         };
         onScreen("after Undo");
         e.t->CloseEditor(true);
         QApplication::processEvents();
         onScreen("after closing the cell editor");
-        for (const auto& w : e.edits) EXPECT_EQ(w->mapTo(e.rt.viewport(), QPoint(0, 0)), places[w]);
         e.rt.Redo();
         QApplication::processEvents();
         EXPECT_TRUE(e.shown().empty());

@@ -337,4 +337,46 @@ TEST(RVUndoKeys, AKeyThatChangesNothingKeepsTheRedoStepsTable) {
   });
 }
 
+// In each cell of the mixed document's table, opened by a press whose
+// button stays down, at every caret position: each key then the same key
+// again or its Ctrl twin walk back and forth through the cell editor.
+TEST(RVUndoKeys, DeletingKeysInACellOpenedByAPressWalkBackAndForthTable) {
+  const QByteArray stored = mixedDocument();
+  BoxEditor probe(true);
+  ASSERT_TRUE(probe.load(stored));
+  int tableNo = -1;
+  for (int i = 0; i < probe.rt.ItemCount(); ++i)
+    if (dynamic_cast<TRVTableItemInfo*>(probe.rt.GetItem(i))) tableNo = i;
+  ASSERT_GE(tableNo, 0);
+  for (int col = 0; col < 2; ++col)
+    for (int offs = 1; offs <= 7; ++offs)  // "cell 0", "cell 1"
+      for (const Key& k : kDeleteKeys)
+        for (bool twice : {false, true}) {
+          const Key twin{k.key, twice ? k.mods : k.mods ^ kCtrl};
+          SCOPED_TRACE(testing::Message() << "cell " << col << " offset " << offs << ": " << keyName(k) << ", "
+                                          << keyName(twin));
+          BoxEditor e(true);
+          ASSERT_TRUE(e.load(stored));
+          const QByteArray start = e.rvf();
+          auto* t = static_cast<TRVTableItemInfo*>(e.rt.GetItem(tableNo));
+          // A press on the cell's text, its button held: the cell opens for editing.
+          const TRVTableCellData* cell = t->GetCell(0, col);
+          int no = -1, left = 0, top = 0;
+          ASSERT_TRUE(e.d()->GetItemPlace(t, no, left, top));
+          const QPoint p(left + cell->Left + t->CellPadding + 2 - e.d()->GetHOffs(),
+                         top + cell->Top + t->CellPadding + 6 - e.d()->GetVOffs());
+          e.mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+          TCustomRichTextEdit* ed = e.rt.GetActiveEditor();
+          ASSERT_NE(ed, &e.rt);
+          ed->RVData()->SetSelectionBounds(0, offs, 0, offs);
+          int changes = 0;
+          for (const Key& key : {k, twin}) {
+            const QByteArray before = e.rvf();
+            e.key(key.key, key.mods);
+            changes += e.rvf() != before;
+          }
+          EXPECT_EQ(walkBackAndForth(e, start, changes), "");
+        }
+}
+
 }  // namespace
