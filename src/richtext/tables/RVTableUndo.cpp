@@ -7,6 +7,7 @@
 // cells record only the old values.
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "richtext/editing/RVERVData.h"
@@ -102,18 +103,24 @@ class TRVUndoModifyCellIntProperties
 
 namespace {
 
-struct CellGeom {
+// A cell of the grid a change found: its place and its geometry then.
+struct SnapCell {
   TRVTableCellData* cell;
-  qint32 rowSpan, colSpan, bestWidth, bestHeight;
+  qint32 row, col, rowSpan, colSpan, bestWidth, bestHeight;
   bool Same(const TRVTableCellData& c) const {
     return c.SpannedRows == rowSpan && c.SpannedColumns == colSpan && c.BestWidth == bestWidth &&
            c.BestHeight == bestHeight;
   }
-  void Restore() const {
-    cell->SpannedRows = rowSpan;
-    cell->SpannedColumns = colSpan;
-    cell->BestWidth = bestWidth;
-    cell->BestHeight = bestHeight;
+};
+
+// The geometry the cells (Row + k, Col), k < Count, had before a change:
+// a column split widens the cell of its column in every row alike, which
+// is one run, not one entry per row.
+struct GeomRun {
+  qint32 row, col, count, rowSpan, colSpan, bestWidth, bestHeight;
+  bool Extends(const SnapCell& s) const {
+    return s.col == col && s.row == row + count && s.rowSpan == rowSpan && s.colSpan == colSpan &&
+           s.bestWidth == bestWidth && s.bestHeight == bestHeight;
   }
 };
 
@@ -132,14 +139,15 @@ int nextStamp() {
 // rows the change added or removed, and entries left or right of the
 // window are the same cells, moved by the columns it added or removed.
 // A change of the row count reaches every column, one of the column count
-// every row. Never kept.
+// every row. Never kept: the cells it points at live only as long as the
+// change or the undo step.
 struct GridSnapshot {
   int rows = 0, cols = 0, first = 0, end = 0, colFirst = 0, colEnd = 0;
   int stamp = 0;
   std::vector<const TRVTableRow*> rowObjects;
   std::vector<int> vAligns;
   std::vector<TRVTableCellData*> entries;  // (end - first) x (colEnd - colFirst)
-  std::vector<CellGeom> geoms;             // every cell of the window, in grid order
+  std::vector<SnapCell> cells;             // every cell of the window, in grid order
   void Take(const TRVTableRows& g, int firstRow, int endRow, int firstCol = 0, int endCol = -1) {
     rows = g.Count();
     cols = g.ColCount();
@@ -152,17 +160,17 @@ struct GridSnapshot {
     rowObjects.resize(size_t(w));
     vAligns.resize(size_t(w));
     entries.assign(size_t(w) * size_t(wc), nullptr);
-    geoms.clear();
+    cells.clear();
     for (int r = first; r < end; ++r) {
       const TRVTableRow* row = g.GetItem(r);
       rowObjects[size_t(r - first)] = row;
       vAligns[size_t(r - first)] = row->VAlign;
-      const auto& cells = row->Cells();
-      for (int c = colFirst; c < colEnd && c < int(cells.size()); ++c)
-        if (TRVTableCellData* cell = cells[size_t(c)]) {
+      const auto& rowCells = row->Cells();
+      for (int c = colFirst; c < colEnd && c < int(rowCells.size()); ++c)
+        if (TRVTableCellData* cell = rowCells[size_t(c)]) {
           entries[size_t(r - first) * size_t(wc) + size_t(c - colFirst)] = cell;
           cell->UndoStamp = stamp;
-          geoms.push_back({cell, cell->SpannedRows, cell->SpannedColumns, cell->BestWidth, cell->BestHeight});
+          cells.push_back({cell, r, c, cell->SpannedRows, cell->SpannedColumns, cell->BestWidth, cell->BestHeight});
         }
     }
   }
@@ -200,22 +208,18 @@ std::vector<IndexRun> prefixSuffixRuns(int before, int after, int prefix, int su
   return runs;
 }
 
-// The cells in the table's grid now. A cell a record names may have left the
-// grid and been freed since: it is looked up, never read.
-std::unordered_set<const TRVTableCellData*> gridCells(const TRVTableItemInfo& table) {
-  std::unordered_set<const TRVTableCellData*> cells;
-  for (int r = 0; r < table.RowCount(); ++r)
-    for (int c = 0; c < table.ColCount(); ++c)
-      if (const TRVTableCellData* cell = table.GetCell(r, c)) cells.insert(cell);
-  return cells;
-}
+qint64 placeKey(int row, int col) { return (qint64(row) << 32) | quint32(col); }
 
 }  // namespace
 
 // A change of the grid kept as what it changed: the grid before it is the
 // grid after it with rows and columns mapped back, plus the entries,
 // alignments and cell geometry that differ and the content of the cells
-// the change rewrote. The cells that left the grid are held here.
+// the change rewrote. The cells that left the grid are held here. Cells
+// still in the grid are named by their place, never by their address: a
+// table in a cell is a new object with new cells whenever its cell's
+// content is read back (a cell editor closed and opened again by undo, an
+// outer change undone), and a record of its grid must still find them.
 class TRVUndoTableGrid : public TRVUndoModifyItemProps {
  public:
   qint32 RowsBefore = 0, ColsBefore = 0, RowsAfter = 0, ColsAfter = 0;
@@ -225,19 +229,29 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
   qint32 WinFirst = 0, WinEndBefore = 0, WinEndAfter = 0;
   qint32 ColWinFirst = 0, ColWinEndBefore = 0, ColWinEndAfter = 0;
   std::vector<IndexRun> RowRuns, ColRuns;
+  // An entry of the grid before the change that the grid after it does
+  // not give by the mapping: a cell held in Parked, the cell standing at
+  // (FromRow, FromCol) after the change, or none.
   struct Entry {
     qint32 row, col;
-    TRVTableCellData* cell;
+    TRVTableCellData* held;
+    qint32 fromRow, fromCol;
   };
   std::vector<Entry> Entries;
   std::vector<std::pair<qint32, qint32>> VAligns;
-  std::vector<CellGeom> Geoms;
-  std::vector<std::pair<TRVTableCellData*, QByteArray>> Contents;
+  std::vector<GeomRun> Geoms;
+  // The content the cells at these places of the grid before the change had.
+  struct Content {
+    qint32 row, col;
+    QByteArray data;
+  };
+  std::vector<Content> Contents;
   // Cells out of the grid that the record keeps.
   std::vector<TRVTableCellData*> Parked;
   // The grid as the change found it, until the change ends.
   std::unique_ptr<GridSnapshot> Before;
-  // The cells in Contents, until the change ends.
+  // The cells whose content the change rewrites, until it ends.
+  std::vector<std::pair<TRVTableCellData*, QByteArray>> noting_;
   std::unordered_set<const TRVTableCellData*> noted_;
 
   ~TRVUndoTableGrid() override {
@@ -250,7 +264,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     Before = std::make_unique<GridSnapshot>();
     Before->Take(t.Rows, firstRow, endRow, firstCol, endCol);
     for (TRVTableCellData* c : contentCells)
-      if (noted_.insert(c).second) Contents.emplace_back(c, cellContent(*c));
+      if (noted_.insert(c).second) noting_.emplace_back(c, cellContent(*c));
   }
 
   // A cell whose content the change is about to alter, once.
@@ -259,7 +273,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     // does not matter.
     if (Before && !Before->Holds(cell)) return;
     if (!noted_.insert(cell).second) return;
-    Contents.emplace_back(cell, cellContent(*cell));
+    noting_.emplace_back(cell, cellContent(*cell));
   }
 
   // After the change: only what differs from the grid it found is kept.
@@ -307,6 +321,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
                                  ColsBefore - ColWinEndBefore + minW - prefix);
     }
     const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
+    std::vector<std::pair<std::pair<qint32, qint32>, TRVTableCellData*>> differing;
     for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[size_t(r)];
       const TRVTableRow* row = ar >= 0 ? a.GetItem(ar) : nullptr;
@@ -314,24 +329,71 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       for (int c = ColWinFirst; c < ColWinEndBefore; ++c) {
         const int ac = colMap[size_t(c)];
         TRVTableCellData* now = row && ac >= 0 ? row->Cell(ac) : nullptr;
-        if (now != b.At(r, c)) Entries.push_back({r, c, b.At(r, c)});
+        if (now != b.At(r, c)) differing.push_back({{r, c}, b.At(r, c)});
       }
     }
-    for (const CellGeom& g : b.geoms)
-      if (!g.Same(*g.cell)) Geoms.push_back(g);
-    // Cells made and dropped again by the change itself were never in the
-    // grid this record restores; only the content of its cells matters.
-    std::vector<std::pair<TRVTableCellData*, QByteArray>> contents;
-    for (auto& c : Contents)
-      if (b.Holds(c.first)) contents.push_back(std::move(c));
-    Contents.swap(contents);
+    // Geometry by place, in runs down each column.
+    std::vector<int> openRun(size_t(b.Width()), -1);
+    for (const SnapCell& sc : b.cells) {
+      if (sc.Same(*sc.cell)) continue;
+      int& open = openRun[size_t(sc.col - b.colFirst)];
+      if (open >= 0 && Geoms[size_t(open)].Extends(sc)) {
+        ++Geoms[size_t(open)].count;
+      } else {
+        open = int(Geoms.size());
+        Geoms.push_back({sc.row, sc.col, 1, sc.rowSpan, sc.colSpan, sc.bestWidth, sc.bestHeight});
+      }
+    }
+    // Contents by place. Cells made and dropped again by the change itself
+    // were never in the grid this record restores.
+    if (!noting_.empty()) {
+      std::unordered_map<const TRVTableCellData*, std::pair<qint32, qint32>> places;
+      places.reserve(b.cells.size());
+      for (const SnapCell& sc : b.cells) places.emplace(sc.cell, std::pair(sc.row, sc.col));
+      for (auto& [cell, bytes] : noting_)
+        if (b.Holds(cell))
+          if (auto it = places.find(cell); it != places.end())
+            Contents.push_back({it->second.first, it->second.second, std::move(bytes)});
+    }
+    noting_.clear();
     noted_.clear();
+    // The cells the record keeps are those of the grid it restores; the
+    // others the change made and dropped itself.
+    const int held = nextStamp();
     std::vector<TRVTableCellData*> kept;
     for (TRVTableCellData* c : Parked) {
       if (b.Holds(c)) kept.push_back(c);
       else delete c;
     }
     Parked.swap(kept);
+    for (TRVTableCellData* c : Parked) c->UndoStamp = held;
+    // A cell that only moved is named by its place after the change.
+    std::unordered_map<const TRVTableCellData*, std::pair<qint32, qint32>> after;
+    auto placeAfter = [&](const TRVTableCellData* cell) {
+      if (after.empty()) {
+        // The window after the change first; a cell moved further (which
+        // no change does) is still found.
+        auto note = [&](int r0, int r1, int c0, int c1) {
+          for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1 && c < a.GetItem(r)->Count(); ++c)
+              if (const TRVTableCellData* x = a.Cell(r, c)) after.emplace(x, std::pair(r, c));
+        };
+        note(WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
+        if (!after.count(cell)) note(0, RowsAfter, 0, ColsAfter);
+      }
+      auto it = after.find(cell);
+      if (it == after.end()) throw ERichTextError("Undo error");
+      return it->second;
+    };
+    Entries.reserve(differing.size());
+    for (const auto& [place, cell] : differing) {
+      if (!cell || cell->UndoStamp == held) {
+        Entries.push_back({place.first, place.second, cell, -1, -1});
+      } else {
+        const auto [ar, ac] = placeAfter(cell);
+        Entries.push_back({place.first, place.second, nullptr, ar, ac});
+      }
+    }
     Before.reset();
   }
 
@@ -346,25 +408,61 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
         ColWinEndBefore < ColWinFirst || ColWinEndAfter < ColWinFirst || ColWinEndBefore > ColsBefore ||
         ColWinEndAfter > ColsAfter || (!wholeCols && RowsBefore != RowsAfter))
       throw ERichTextError("Undo error");
+    auto inWindowBefore = [&](int r, int c) {
+      return r >= WinFirst && r < WinEndBefore && c >= ColWinFirst && c < ColWinEndBefore;
+    };
+    for (const Content& c : Contents)
+      if (!inWindowBefore(c.row, c.col)) throw ERichTextError("Undo error");
+    for (const GeomRun& run : Geoms)
+      if (run.count < 1 || !inWindowBefore(run.row, run.col) || !inWindowBefore(run.row + run.count - 1, run.col))
+        throw ERichTextError("Undo error");
+    // The entries' cells as they are now: held here, or standing in the
+    // window after the change.
+    struct Placed {
+      qint32 row, col;
+      TRVTableCellData* cell;
+      bool held;
+    };
+    std::vector<Placed> entries;
+    entries.reserve(Entries.size());
+    std::unordered_map<qint64, size_t> entryAt;
+    for (const Entry& e : Entries) {
+      if (!inWindowBefore(e.row, e.col)) throw ERichTextError("Undo error");
+      TRVTableCellData* cell = e.held;
+      if (!cell && e.fromRow >= 0) {
+        if (e.fromRow >= RowsAfter || e.fromCol < 0 || e.fromCol >= ColsAfter ||
+            !(cell = g.Cell(e.fromRow, e.fromCol)))
+          throw ERichTextError("Undo error");
+      }
+      entryAt[placeKey(e.row, e.col)] = entries.size();
+      entries.push_back({e.row, e.col, cell, e.held != nullptr});
+    }
     auto inverse = std::make_unique<TRVUndoTableGrid>();
     inverse->Kind = rvrkModifyItem;
     inverse->ItemNo = inverse->LastItemNo = ItemNo;
     inverse->ChangesSize = inverse->ChangesWidth = true;
-    // The content of cells out of the grid now is not kept: it comes back
-    // with them.
-    std::vector<TRVTableCellData*> contentCells;
-    const std::unordered_set<const TRVTableCellData*> before = gridCells(*table);
-    for (const auto& c : Contents)
-      if (before.count(c.first)) contentCells.push_back(c.first);
     // Only the rows and columns this record reached change back: the
     // window after it.
-    inverse->Start(*table, contentCells, WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
+    inverse->Start(*table, {}, WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
     const GridSnapshot& now = *inverse->Before;
+
+    const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
+    const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
+    // The cells in the grid now whose content this step rewrites keep
+    // theirs in the inverse; cells held here come back with their own.
+    for (const Content& c : Contents) {
+      TRVTableCellData* cell = nullptr;
+      if (auto it = entryAt.find(placeKey(c.row, c.col)); it != entryAt.end()) {
+        if (!entries[it->second].held) cell = entries[it->second].cell;
+      } else if (const int ar = rowMap[size_t(c.row)], ac = colMap[size_t(c.col)];
+                 ar >= WinFirst && ar < WinEndAfter && ac >= ColWinFirst && ac < ColWinEndAfter) {
+        cell = now.At(ar, ac);
+      }
+      if (cell) inverse->NoteContent(cell);
+    }
 
     // The window to restore: the current entries mapped back, then the
     // entries that differ.
-    const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
-    const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
     const int wb = WinEndBefore - WinFirst, wa = WinEndAfter - WinFirst;
     const int wcb = ColWinEndBefore - ColWinFirst, wca = ColWinEndAfter - ColWinFirst;
     std::vector<std::vector<TRVTableCellData*>> rows(static_cast<size_t>(wb));
@@ -389,9 +487,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     for (const auto& [r, v] : VAligns)
       if (r >= WinFirst && r < WinEndBefore) vAligns[size_t(r - WinFirst)] = v;
     const int entering = nextStamp();
-    for (const Entry& e : Entries) {
-      if (e.row < WinFirst || e.row >= WinEndBefore || e.col < ColWinFirst || e.col >= ColWinEndBefore)
-        throw ERichTextError("Undo error");
+    for (const Placed& e : entries) {
       const int ar = rowMap[size_t(e.row)], ac = colMap[size_t(e.col)];
       if (ar >= 0 && ac >= 0) kept[size_t(ar - WinFirst) * size_t(wca) + size_t(ac - ColWinFirst)] = 0;
       rows[size_t(e.row - WinFirst)][size_t(e.col - ColWinFirst)] = e.cell;
@@ -412,7 +508,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       if (c->UndoStamp == entering) c->UndoStamp = 0;
       else stillParked.push_back(c);
     }
-    for (const Entry& e : Entries)
+    for (const Placed& e : entries)
       if (e.cell && e.cell->UndoStamp == entering) throw ERichTextError("Undo error");
     for (TRVTableCellData* c : leaving) {
       c->DetachControls();
@@ -446,17 +542,25 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       rowObjects[size_t(r - WinFirst)] = row;
     }
     g.ReplaceRowObjects(WinFirst, wa, std::move(rowObjects));
-    for (const CellGeom& geom : Geoms) geom.Restore();
-    const std::unordered_set<const TRVTableCellData*> restored = gridCells(*table);
-    for (const auto& [cell, bytes] : Contents)
-      if (restored.count(cell)) setCellContent(*cell, bytes);
+    // The grid is the one before the change again: places name its cells.
+    for (const GeomRun& run : Geoms)
+      for (int k = 0; k < run.count; ++k)
+        if (TRVTableCellData* cell = g.Cell(run.row + k, run.col)) {
+          cell->SpannedRows = run.rowSpan;
+          cell->SpannedColumns = run.colSpan;
+          cell->BestWidth = run.bestWidth;
+          cell->BestHeight = run.bestHeight;
+        }
+    for (const Content& c : Contents)
+      if (TRVTableCellData* cell = g.Cell(c.row, c.col)) setCellContent(*cell, c.data);
     inverse->Finish(*table);
     if (table->ChosenRow >= table->RowCount() || table->ChosenCol >= table->ColCount() ||
         (table->ChosenRow >= 0 && table->ChosenCol >= 0 && !table->GetCell(table->ChosenRow, table->ChosenCol)))
       table->UnchooseCell();
     table->ClearFocus();
     bool jumpsCame = false;
-    for (const Entry& e : Entries) jumpsCame = jumpsCame || (e.cell && (e.cell->NextJumpID != 0 || e.cell->NumberedJumps != 0));
+    for (const Placed& e : entries)
+      jumpsCame = jumpsCame || (e.cell && (e.cell->NextJumpID != 0 || e.cell->NumberedJumps != 0));
     // Rows [WinFirst, WinEndAfter) of the grid as it was are now
     // [WinFirst, WinEndBefore); a change of the columns moves every cell.
     if (ColsBefore != ColsAfter) table->GridChanged(jumpsCame);
