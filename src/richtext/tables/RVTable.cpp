@@ -603,6 +603,10 @@ int TRVTableRows::splitCell(int row, int col, int parts, bool vertical) {
   // "Along" is the direction being split (columns for a vertical split),
   // "across" the other one.
   auto at = [&](int along, int across) { return vertical ? Cell(across, along) : Cell(along, across); };
+  auto put = [&](int along, int across, TRVTableCellData* cell) {
+    if (vertical) GetItem(across)->PutCell(along, cell);
+    else GetItem(along)->PutCell(across, cell);
+  };
   auto alongSpan = [&](const TRVTableCellData* c) { return vertical ? c->SpannedColumns : c->SpannedRows; };
   auto acrossSpan = [&](const TRVTableCellData* c) { return vertical ? c->SpannedRows : c->SpannedColumns; };
   auto merge = [&](int along, int across, int alongCount, int acrossCount) {
@@ -640,8 +644,17 @@ int TRVTableRows::splitCell(int row, int col, int parts, bool vertical) {
         if (k >= fixed && k < fixed + other) continue;
         TRVTableCellData* first = at(p, k);
         if (!first) continue;
-        const TRVTableCellData* old = at(p + e - 1, k);
-        merge(p, k, (e - 1) + (old ? alongSpan(old) : 1), acrossSpan(first));
+        TRVTableCellData* old = at(p + e - 1, k);
+        const int alongCount = (e - 1) + (old ? alongSpan(old) : 1);
+        // The line's own cell goes in front of the new ones, which took
+        // their look from it, and stays the one over them: the line keeps
+        // its cell, and an undo record holds nothing of it.
+        if (old && alongSpan(old) == 1 && acrossSpan(old) == acrossSpan(first)) {
+          for (int j = e - 1; j > 0; --j) put(p + j, k, at(p + j - 1, k));
+          put(p, k, old);
+          first = old;
+        }
+        merge(p, k, alongCount, acrossSpan(first));
       }
     }
     d -= e;

@@ -191,11 +191,20 @@ struct IndexRun {
   qint32 from, count, to;
 };
 
-std::vector<int> expandRuns(const std::vector<IndexRun>& runs, int count) {
-  std::vector<int> map(size_t(count), -1);
-  for (const IndexRun& run : runs)
-    for (int k = 0; k < run.count; ++k)
-      if (run.from + k >= 0 && run.from + k < count) map[size_t(run.from + k)] = run.to + k;
+// Where the positions [first, end) of one grid stand in the other (-1:
+// nowhere), from its runs: a window's worth, whatever the table's size.
+struct WindowMap {
+  int first = 0;
+  std::vector<int> to;
+  int operator[](int i) const { return to[size_t(i - first)]; }
+};
+
+WindowMap expandRuns(const std::vector<IndexRun>& runs, int first, int end) {
+  WindowMap map{first, std::vector<int>(size_t(std::max(0, end - first)), -1)};
+  for (const IndexRun& run : runs) {
+    const int from = std::max(run.from, first), until = std::min(run.from + run.count, end);
+    for (int i = from; i < until; ++i) map.to[size_t(i - first)] = run.to + (i - run.from);
+  }
   return map;
 }
 
@@ -301,7 +310,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     while (p < minRows && b.RowAt(WinFirst + p) == a.GetItem(WinFirst + p)) ++p;
     while (s < minRows - p && b.RowAt(WinEndBefore - 1 - s) == a.GetItem(WinEndAfter - 1 - s)) ++s;
     RowRuns = prefixSuffixRuns(RowsBefore, RowsAfter, WinFirst + p, RowsBefore - WinEndBefore + s);
-    const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
+    const WindowMap rowMap = expandRuns(RowRuns, WinFirst, WinEndBefore);
     // Columns: the block added or removed starts where most rows first
     // differ inside the window.
     if (ColsBefore == ColsAfter) {
@@ -310,8 +319,8 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       const int minW = std::min(ColWinEndBefore, ColWinEndAfter) - ColWinFirst;
       std::vector<int> votes(size_t(minW) + 1, 0);
       for (int r = WinFirst; r < WinEndBefore; ++r) {
-        if (rowMap[size_t(r)] < 0) continue;
-        const auto& cells = a.GetItem(rowMap[size_t(r)])->Cells();
+        if (rowMap[r] < 0) continue;
+        const auto& cells = a.GetItem(rowMap[r])->Cells();
         int k = 0;
         while (k < minW && b.At(r, ColWinFirst + k) == cells[size_t(ColWinFirst + k)]) ++k;
         ++votes[size_t(k)];
@@ -320,14 +329,14 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       ColRuns = prefixSuffixRuns(ColsBefore, ColsAfter, ColWinFirst + prefix,
                                  ColsBefore - ColWinEndBefore + minW - prefix);
     }
-    const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
+    const WindowMap colMap = expandRuns(ColRuns, ColWinFirst, ColWinEndBefore);
     std::vector<std::pair<std::pair<qint32, qint32>, TRVTableCellData*>> differing;
     for (int r = WinFirst; r < WinEndBefore; ++r) {
-      const int ar = rowMap[size_t(r)];
+      const int ar = rowMap[r];
       const TRVTableRow* row = ar >= 0 ? a.GetItem(ar) : nullptr;
       if (!row || row->VAlign != b.VAlignAt(r)) VAligns.emplace_back(r, b.VAlignAt(r));
       for (int c = ColWinFirst; c < ColWinEndBefore; ++c) {
-        const int ac = colMap[size_t(c)];
+        const int ac = colMap[c];
         TRVTableCellData* now = row && ac >= 0 ? row->Cell(ac) : nullptr;
         if (now != b.At(r, c)) differing.push_back({{r, c}, b.At(r, c)});
       }
@@ -446,15 +455,15 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     inverse->Start(*table, {}, WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
     const GridSnapshot& now = *inverse->Before;
 
-    const std::vector<int> rowMap = expandRuns(RowRuns, RowsBefore);
-    const std::vector<int> colMap = expandRuns(ColRuns, ColsBefore);
+    const WindowMap rowMap = expandRuns(RowRuns, WinFirst, WinEndBefore);
+    const WindowMap colMap = expandRuns(ColRuns, ColWinFirst, ColWinEndBefore);
     // The cells in the grid now whose content this step rewrites keep
     // theirs in the inverse; cells held here come back with their own.
     for (const Content& c : Contents) {
       TRVTableCellData* cell = nullptr;
       if (auto it = entryAt.find(placeKey(c.row, c.col)); it != entryAt.end()) {
         if (!entries[it->second].held) cell = entries[it->second].cell;
-      } else if (const int ar = rowMap[size_t(c.row)], ac = colMap[size_t(c.col)];
+      } else if (const int ar = rowMap[c.row], ac = colMap[c.col];
                  ar >= WinFirst && ar < WinEndAfter && ac >= ColWinFirst && ac < ColWinEndAfter) {
         cell = now.At(ar, ac);
       }
@@ -470,14 +479,14 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     // Current positions of the window whose cell stays in the restored grid.
     std::vector<char> kept(size_t(wa) * size_t(wca), 0);
     for (int r = WinFirst; r < WinEndBefore; ++r) {
-      const int ar = rowMap[size_t(r)];
+      const int ar = rowMap[r];
       auto& row = rows[size_t(r - WinFirst)];
       row.assign(size_t(wcb), nullptr);
       if (ar < 0) continue;
       if (ar < WinFirst || ar >= WinEndAfter) throw ERichTextError("Undo error");
       vAligns[size_t(r - WinFirst)] = now.VAlignAt(ar);
       for (int c = ColWinFirst; c < ColWinEndBefore; ++c) {
-        const int ac = colMap[size_t(c)];
+        const int ac = colMap[c];
         if (ac < 0) continue;
         if (ac < ColWinFirst || ac >= ColWinEndAfter) throw ERichTextError("Undo error");
         row[size_t(c - ColWinFirst)] = now.At(ar, ac);
@@ -488,7 +497,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       if (r >= WinFirst && r < WinEndBefore) vAligns[size_t(r - WinFirst)] = v;
     const int entering = nextStamp();
     for (const Placed& e : entries) {
-      const int ar = rowMap[size_t(e.row)], ac = colMap[size_t(e.col)];
+      const int ar = rowMap[e.row], ac = colMap[e.col];
       if (ar >= 0 && ac >= 0) kept[size_t(ar - WinFirst) * size_t(wca) + size_t(ac - ColWinFirst)] = 0;
       rows[size_t(e.row - WinFirst)][size_t(e.col - ColWinFirst)] = e.cell;
       if (e.cell) e.cell->UndoStamp = entering;
@@ -523,7 +532,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     // window stay where they are.
     std::vector<TRVTableRow*> rowObjects(static_cast<size_t>(wb), nullptr);
     for (int r = WinFirst; r < WinEndBefore; ++r) {
-      const int ar = rowMap[size_t(r)];
+      const int ar = rowMap[r];
       if (ar < 0 && !wholeCols) throw ERichTextError("Undo error");
       TRVTableRow* row = ar >= 0 ? g.GetItem(ar) : new TRVTableRow(&g);
       std::vector<TRVTableCellData*>& window = rows[size_t(r - WinFirst)];

@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -114,6 +115,17 @@ struct DocCase {
   void (*build)(Builder&);
 };
 
+void nestedTable(Builder& b) {
+  b.text("Outer");
+  b.table(2, 2, [](TRVTableCellData& cell, int r, int c) {
+    if (r == 0 && c == 0) {
+      cell.AddTextItem("in", 0, 0);
+      Builder::tableIn(cell, 1, 2);
+    }
+  });
+  b.text("end");
+}
+
 const DocCase kDocs[] = {
     {"empty", [](Builder& b) { b.text(""); }},
     {"one word", [](Builder& b) { b.text("word"); }},
@@ -171,16 +183,7 @@ const DocCase kDocs[] = {
          else cell.AddTextItem("bold cell", 1, 0);
        });
      }},
-    {"nested table", [](Builder& b) {
-       b.text("Outer");
-       b.table(2, 2, [](TRVTableCellData& cell, int r, int c) {
-         if (r == 0 && c == 0) {
-           cell.AddTextItem("in", 0, 0);
-           Builder::tableIn(cell, 1, 2);
-         }
-       });
-       b.text("end");
-     }},
+    {"nested table", nestedTable},
     {"table first", [](Builder& b) {
        b.table(1, 2);
        b.text("then text");
@@ -300,11 +303,27 @@ const DocCase kKeyDocs[] = {
 };
 constexpr int kKeyDocCount = int(sizeof(kKeyDocs) / sizeof(kKeyDocs[0]));
 
-QByteArray storedDocument(int index, bool keyDocs = false) {
+// Documents with tables in cells, for the walks through nested tables.
+const DocCase kNestedDocs[] = {
+    {"nested table", nestedTable},
+    {"tables in two cells", [](Builder& b) {
+       b.text("Outer");
+       b.table(2, 2, [](TRVTableCellData& cell, int r, int c) {
+         if (r == c) {
+           cell.AddTextItem(r == 0 ? "first" : "second", 0, 0);
+           Builder::tableIn(cell, 2, 2 - r);
+         }
+       });
+       b.text("end");
+     }},
+};
+constexpr int kNestedDocCount = int(sizeof(kNestedDocs) / sizeof(kNestedDocs[0]));
+
+QByteArray storedDocument(const DocCase& docCase, bool keyDocs = false) {
   TestDoc doc(true, rvfoDefault & ~rvfoSaveBinary);
   if (keyDocs) addProtectedStyle(*doc.style);
   Builder b{doc.doc};
-  (keyDocs ? kKeyDocs : kDocs)[index].build(b);
+  docCase.build(b);
   QByteArray out;
   doc.doc.SaveRVF(out);
   return out;
@@ -324,8 +343,12 @@ struct WalkSession {
 
   // Deleting keys at item ends, after clicks and double-clicks, among the steps.
   bool keysMix = false;
+  // A third of the steps inside tables in cells: the outer cell opened,
+  // inner cells selected, cut, copied, pasted or deleted, the outer cell
+  // closed, its own content cut or pasted.
+  bool nestedMix = false;
 
-  WalkSession(unsigned seed, int doc, int width, bool keyDocs = false) : rng(seed), keysMix(keyDocs) {
+  WalkSession(unsigned seed, const DocCase& doc, int width, bool keyDocs = false) : rng(seed), keysMix(keyDocs) {
     // A session pastes only what it copied itself.
     QApplication::clipboard()->clear();
     if (keyDocs) addProtectedStyle(*style);
@@ -466,8 +489,85 @@ struct WalkSession {
     return name;
   }
 
+  // A cell of a table in the document that holds a table (its open
+  // editor's document while it is edited), picked among all such cells.
+  TRVTableItemInfo* hostOfTable(int& row, int& col) {
+    struct Host {
+      TRVTableItemInfo* table;
+      int row, col;
+    };
+    std::vector<Host> hosts;
+    const TRVEditRVData* d = rt.RVData();
+    for (int i = 0; i < d->ItemCount(); ++i) {
+      auto* t = dynamic_cast<TRVTableItemInfo*>(d->GetItem(i));
+      if (!t) continue;
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (TRVTableCellData* cell = t->GetCell(r, c)) {
+            TRVTableInplaceEdit* ed = t->CellEditor();
+            const TCustomRVData& content =
+                ed && ed->Row() == r && ed->Col() == c ? static_cast<const TCustomRVData&>(*ed->RVData()) : *cell;
+            if (tableIn(content)) hosts.push_back({t, r, c});
+          }
+    }
+    if (hosts.empty()) return nullptr;
+    const Host& h = hosts[size_t(pick(0, int(hosts.size()) - 1))];
+    row = h.row;
+    col = h.col;
+    return h.table;
+  }
+  static TRVTableItemInfo* tableIn(const TCustomRVData& d) {
+    for (int i = 0; i < d.ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) return t;
+    return nullptr;
+  }
+
+  // One step in or around a table in a cell; its name.
+  std::string nestedStep() {
+    int hr = 0, hc = 0;
+    TRVTableItemInfo* outer = hostOfTable(hr, hc);
+    if (!outer) return "no table in a cell";
+    const std::string at = std::to_string(hr) + "," + std::to_string(hc);
+    static const int keys[] = {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_Delete, Qt::Key_Backspace};
+    static const char* const names[] = {"copy", "cut", "paste", "Delete", "Backspace"};
+    const int what = pick(0, 9);
+    if (what == 0) {
+      outer->CloseEditor(true);
+      QApplication::processEvents();
+      return "close outer cells";
+    }
+    if (what == 1) {
+      const int k = pick(0, 4);
+      outer->Select(hr, hc, 0, 0);
+      key(keys[k], k < 3 ? Qt::ControlModifier : Qt::NoModifier);
+      return "outer cell " + at + " selected, " + names[k];
+    }
+    TRVTableInplaceEdit* ed = outer->CellEditor();
+    if (!ed || ed->Row() != hr || ed->Col() != hc) {
+      outer->EditCell(hr, hc);
+      QApplication::processEvents();
+      ed = outer->CellEditor();
+    }
+    TRVTableItemInfo* inner = ed ? tableIn(*ed->RVData()) : nullptr;
+    if (!inner || inner->Rows.IsEmpty()) return "open outer cell " + at;
+    int r = pick(0, inner->RowCount() - 1), c = pick(0, inner->ColCount() - 1);
+    inner->Rows.GetCoveringCell(r, c, r, c);
+    const int dr = pick(0, inner->RowCount() - 1 - r), dc = pick(0, inner->ColCount() - 1 - c);
+    inner->Select(r, c, dr, dc);
+    const int k = pick(0, 4);
+    key(keys[k], k < 3 ? Qt::ControlModifier : Qt::NoModifier);
+    return "in outer cell " + at + " inner cells " + std::to_string(r) + "," + std::to_string(c) + " +" +
+           std::to_string(dr) + "," + std::to_string(dc) + " selected, " + names[k];
+  }
+
   // One random step; its name goes to the log.
   void step() {
+    if (nestedMix && pick(0, 2) == 0) {
+      log += nestedStep() + "; ";
+      QApplication::processEvents();
+      passed.insert(rvf());
+      return;
+    }
     if (keysMix && pick(0, 99) < 35) {
       log += keysAtItemEnd() + "; ";
       QApplication::processEvents();
@@ -583,10 +683,11 @@ struct WalkRange {
   int count;
   int steps = 0;      // of each session; 0: as the seed says
   bool keys = false;  // the key sessions' documents and steps
+  bool nested = false;  // the documents with tables in cells, a third of the steps there
 };
 
 std::string PrintRange(const testing::TestParamInfo<WalkRange>& info) {
-  return std::string(info.param.keys ? "Keys" : "") + "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1) +
+  return std::string(info.param.keys ? "Keys" : "") + (info.param.nested ? "Nested" : "") + "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1) +
          (info.param.steps > 0 ? "Steps" + std::to_string(info.param.steps) : std::string());
 }
 
@@ -601,8 +702,10 @@ std::string difference(const QByteArray& got, const QByteArray& want) {
 }
 
 // One session's walk; "" when it holds. Steps 0: 12 to 35 as the seed says.
-std::string walkOne(unsigned seed, int fixedSteps, bool keys = false) {
-  const int doc = int(seed % unsigned(keys ? kKeyDocCount : kDocCount));
+std::string walkOne(unsigned seed, int fixedSteps, bool keys = false, bool nested = false) {
+  const DocCase& doc = nested ? kNestedDocs[seed % unsigned(kNestedDocCount)]
+                       : keys ? kKeyDocs[seed % unsigned(kKeyDocCount)]
+                              : kDocs[seed % unsigned(kDocCount)];
   static const int widths[] = {160, 300, 520};
   std::mt19937 setup(seed * 7919u + 17u);
   const int width = widths[setup() % 3];
@@ -611,9 +714,10 @@ std::string walkOne(unsigned seed, int fixedSteps, bool keys = false) {
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_STEPS")) steps = qEnvironmentVariableIntValue("TAVOLIN_WALK_STEPS");
   WalkSession s(seed, doc, width, keys);
   s.typingMix = seed % 3 == 0 || qEnvironmentVariableIsSet("TAVOLIN_WALK_TYPING");
+  s.nestedMix = nested;
   auto where = [&] {
     return std::string(keys ? "key session " : "") + "seed " + std::to_string(seed) + " (" +
-           (keys ? kKeyDocs : kDocs)[doc].name + ", width " + std::to_string(width) +
+           doc.name + ", width " + std::to_string(width) +
            ") after " + s.log;
   };
   const QByteArray start = s.rvf();
@@ -667,15 +771,15 @@ class RVUndoWalk : public testing::TestWithParam<WalkRange> {};
 TEST_P(RVUndoWalk, EveryRedoGivesTheDocumentItsUndoStartedFrom) {
   WalkRange range = GetParam();
   if (qEnvironmentVariableIsSet("TAVOLIN_SEED"))
-    range = {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps, range.keys};
+    range = {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps, range.keys, range.nested};
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_SEEDS")) {
     const QStringList parts = qEnvironmentVariable("TAVOLIN_WALK_SEEDS").split(',');
-    range = {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps, range.keys};
+    range = {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps, range.keys, range.nested};
   }
   int failures = 0;
   const int most = qEnvironmentVariableIsSet("TAVOLIN_WALK_FAILURES") ? qEnvironmentVariableIntValue("TAVOLIN_WALK_FAILURES") : 3;
   for (int i = 0; i < range.count && failures < most; ++i) {
-    const std::string fault = walkOne(range.first + unsigned(i), range.steps, range.keys);
+    const std::string fault = walkOne(range.first + unsigned(i), range.steps, range.keys, range.nested);
     if (fault.empty()) continue;
     ++failures;
     ADD_FAILURE() << fault;
@@ -691,9 +795,46 @@ INSTANTIATE_TEST_SUITE_P(WalkE, RVUndoWalk, testing::Values(WalkRange{421, 105})
 // Long sessions, as a user edits for a while.
 INSTANTIATE_TEST_SUITE_P(WalkLongA, RVUndoWalk, testing::Values(WalkRange{41, 20, 258}), PrintRange);
 INSTANTIATE_TEST_SUITE_P(WalkLongB, RVUndoWalk, testing::Values(WalkRange{61, 20, 258}), PrintRange);
+INSTANTIATE_TEST_SUITE_P(WalkLongC, RVUndoWalk, testing::Values(WalkRange{271, 20, 258}), PrintRange);
+// Cuts, pastes and deletions of cells of tables in cells, the outer cell
+// closed and opened again in between.
+INSTANTIATE_TEST_SUITE_P(WalkNestedA, RVUndoWalk, testing::Values(WalkRange{1, 60, 0, false, true}), PrintRange);
+INSTANTIATE_TEST_SUITE_P(WalkNestedLong, RVUndoWalk, testing::Values(WalkRange{101, 20, 258, false, true}), PrintRange);
 // Key sessions: deleting keys at item ends, links, protected text and tables.
 INSTANTIATE_TEST_SUITE_P(WalkKeysA, RVUndoWalk, testing::Values(WalkRange{1, 100, 0, true}), PrintRange);
 INSTANTIATE_TEST_SUITE_P(WalkKeysB, RVUndoWalk, testing::Values(WalkRange{101, 100, 0, true}), PrintRange);
 INSTANTIATE_TEST_SUITE_P(WalkKeysLong, RVUndoWalk, testing::Values(WalkRange{201, 12, 200, true}), PrintRange);
+
+// Long walks again, each seed in a process of its own, every other one
+// with glibc's per-thread cache of freed blocks off: a walk must not pass
+// only because freed memory came back at the same addresses.
+TEST(RVUndoWalkFresh, LongSeedsEachInAProcessOfItsOwn) {
+  struct Run {
+    const char* suite;
+    unsigned seed;
+  };
+  const Run runs[] = {{"WalkLongC", 278}, {"WalkLongC", 278}, {"WalkLongC", 281}, {"WalkLongC", 284},
+                      {"WalkNestedLong", 101}, {"WalkNestedLong", 102}, {"WalkNestedLong", 107},
+                      {"WalkNestedLong", 108}};
+  for (size_t i = 0; i < sizeof(runs) / sizeof(runs[0]); ++i) {
+    const Run& run = runs[i];
+    SCOPED_TRACE(std::string(run.suite) + " seed " + std::to_string(run.seed) + (i % 2 ? " without the cache" : ""));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVOLIN_SEED"), QString::number(run.seed));
+    env.remove(QStringLiteral("TAVOLIN_WALK_SEEDS"));
+    if (i % 2) env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+    else env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1/RVUndoWalk.*").arg(QLatin1String(run.suite))});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QByteArray out = p.readAll();
+    EXPECT_TRUE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) << out.toStdString();
+    // The filter found the walk and it ran the one seed.
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.toStdString();
+  }
+}
 
 }  // namespace
