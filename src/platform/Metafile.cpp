@@ -1123,6 +1123,13 @@ class Player {
       case 0x012C:  // SelectClipRegion
         wmfRegion(fn, r);
         break;
+      case 0x0220:  // OffsetClipRgn
+        if (r.has(0, 4)) offsetClip(pt(0));
+        break;
+      case 0x0922:  // BitBlt and StretchBlt of a device bitmap
+      case 0x0B23:
+        oldBlt(r, fn == 0x0B23);
+        break;
       case 0x0419:  // FloodFill
         if (r.has(0, 8)) floodFill(pt(4), r.u32(0), false);
         break;
@@ -1359,15 +1366,9 @@ class Player {
       case 22: dc_.textAlign = int(r.u32(8)); break;
       case 24: dc_.textColor = colorRef(r.u32(8)); break;
       case 25: dc_.bkColor = colorRef(r.u32(8)); break;
-      case 26: {  // OffsetClipRgn
-        QTransform t;
-        if (!dc_.hasClip || !r.has(8, 8) || !transform(t)) break;
-        if (!budget_.charge(MetafileCost::Clips, dc_.clip.elementCount())) break;
-        const QPointF v = t.map(pointl(r, 8)) - t.map(QPointF(0, 0));
-        dc_.clip.translate(v);
-        clipDirty_ = true;
+      case 26:  // OffsetClipRgn
+        if (r.has(8, 8)) offsetClip(pointl(r, 8));
         break;
-      }
       case 27:
         if (r.has(8, 8)) dc_.cur = pointl(r, 8);
         break;
@@ -1886,6 +1887,37 @@ class Player {
     solid.fill(color);
     const QImage part = MaskedImage(solid, solid.rect(), mask, maskAt, whereSet);
     if (!part.isNull()) bitmap(dest, part, part.rect(), 0x00CC0020);
+  }
+
+  void offsetClip(QPointF by) {
+    QTransform t;
+    if (!dc_.hasClip || !transform(t)) return;
+    if (!budget_.charge(MetafileCost::Clips, dc_.clip.elementCount())) return;
+    const QPointF v = t.map(by) - t.map(QPointF(0, 0));
+    dc_.clip.translate(v);
+    clipDirty_ = true;
+  }
+
+  // The first metafiles' BitBlt and StretchBlt: a device bitmap after the
+  // parameters, or none (then a reserved word and a pattern blit).
+  void oldBlt(Span r, bool stretch) {
+    const qint64 fixed = stretch ? 20 : 16;
+    if (r.n == fixed + 2) {
+      if (stretch) patternBlt(QRectF(r.i16(20), r.i16(18), r.i16(16), r.i16(14)), r.u32(0));
+      else patternBlt(QRectF(r.i16(16), r.i16(14), r.i16(12), r.i16(10)), r.u32(0));
+      return;
+    }
+    if (!r.has(0, fixed)) return;
+    const QRectF dest = stretch ? QRectF(r.i16(18), r.i16(16), r.i16(14), r.i16(12))
+                                : QRectF(r.i16(14), r.i16(12), r.i16(10), r.i16(8));
+    const QRectF source = stretch ? QRectF(r.i16(10), r.i16(8), r.i16(6), r.i16(4))
+                                  : QRectF(r.i16(6), r.i16(4), r.i16(10), r.i16(8));
+    const Span bits = r.sub(fixed, r.n - fixed);
+    const QSize size = Bitmap16Size(bits.p, bits.n);
+    if (size.isEmpty() || !beginBitmap(dest) ||
+        !budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height()))
+      return;
+    bitmap(dest, DecodeBitmap16(bits.p, bits.n, dc_.textColor.rgb(), dc_.bkColor.rgb()), source, r.u32(0));
   }
 
   // A rectangle of bitmap pixels from a record, kept far inside int.

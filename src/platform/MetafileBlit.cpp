@@ -89,3 +89,50 @@ QImage ShadedTriangle(const QPointF corners[3], const QRgb colors[3], const QRec
 }
 
 }  // namespace tavolin
+
+namespace tavolin {
+
+namespace {
+
+struct Bitmap16 {
+  int width = 0, height = 0, rowBytes = 0, bits = 0;
+};
+
+Bitmap16 readBitmap16(const uchar* p, qint64 n) {
+  if (!p || n < 10) return {};
+  const auto i16 = [&](int at) { return int(qint16(quint16(p[at] | p[at + 1] << 8))); };
+  Bitmap16 b{i16(2), i16(4), i16(6), p[9]};
+  const int planes = p[8];
+  if (b.width <= 0 || b.height <= 0 || planes != 1 || (b.bits != 1 && b.bits != 24 && b.bits != 32)) return {};
+  if (qint64(b.rowBytes) < (qint64(b.width) * b.bits + 7) / 8 || 10 + qint64(b.rowBytes) * b.height > n) return {};
+  return b;
+}
+
+}  // namespace
+
+QSize Bitmap16Size(const uchar* data, qint64 size) {
+  const Bitmap16 b = readBitmap16(data, size);
+  return b.width > 0 ? QSize(b.width, b.height) : QSize();
+}
+
+QImage DecodeBitmap16(const uchar* data, qint64 size, QRgb zero, QRgb one) {
+  const Bitmap16 b = readBitmap16(data, size);
+  if (b.width <= 0) return {};
+  QImage out(b.width, b.height, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  for (int y = 0; y < b.height; ++y) {
+    const uchar* row = data + 10 + qint64(b.rowBytes) * y;
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < b.width; ++x) {
+      switch (b.bits) {
+        case 1: line[x] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? one : zero; break;
+        case 24: line[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+        default: line[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]); break;
+      }
+      line[x] |= 0xFF000000;
+    }
+  }
+  return out;
+}
+
+}  // namespace tavolin

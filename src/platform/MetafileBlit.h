@@ -35,3 +35,17 @@ QImage WithoutColor(const QImage& image, QRgb color);
 QImage ShadedTriangle(const QPointF corners[3], const QRgb colors[3], const QRect& bounds);
 
 }  // namespace tavolin
+
+namespace tavolin {
+
+// The size of a device-dependent bitmap as old Windows metafiles hold it (a
+// header of type, width, height, bytes per row, planes and bits per pixel,
+// then rows from the top); empty when the header is not one that can be
+// read (one plane of 1, 24 or 32 bits) or its rows do not fit `size`.
+QSize Bitmap16Size(const uchar* data, qint64 size);
+
+// Its pixels: 1-bit ones take `zero` and `one` (a monochrome bitmap drawn
+// in colour takes the text and background colours), others their own.
+QImage DecodeBitmap16(const uchar* data, qint64 size, QRgb zero, QRgb one);
+
+}  // namespace tavolin

@@ -431,6 +431,10 @@ TEST(MetafileFamilies, HostileRecordsEndBounded) {
                                                                               .replace(108 - 8 + 4 * 0, 0, QByteArray())))},
       {"EMF SmallTextOut count past the record", afterEmf(EmfBuilder().rec(108, dwords({60, 60, 0x7FFFFFFF, 0x100, 1, 0, 0})))},
       {"EMF SmallTextOut of 8-bit glyph numbers", afterEmf(EmfBuilder().rec(108, dwords({60, 60, 2, 0x310, 1, 0, 0}) + QByteArray("ab")))},
+      {"WMF BitBlt of a bitmap past the record", afterWmf(pixelWmf().rec(0x0922, dwords({0x00CC0020}) + words({0, 0, 30, 30, 60, 60}) +
+                                                                          words({0, 30000, 30000, 4000}) + QByteArray("\1\1", 2)))},
+      {"WMF StretchBlt of an unknown depth", afterWmf(pixelWmf().rec(0x0B23, dwords({0x00CC0020}) + words({8, 8, 0, 0, 30, 30, 60, 60}) +
+                                                                               words({0, 8, 8, 8}) + QByteArray("\1\7", 2) + QByteArray(64, 0)))},
       {"WMF region scans that are not there", afterWmf(pixelWmf().rec(0x06FF, badScans).rec(0x012B, words({0})))},
       {"WMF region scan of odd count", afterWmf(pixelWmf().rec(0x06FF, oddScan).rec(0x012B, words({0})))},
       {"WMF region painted with a region", afterWmf(pixelWmf().rec(0x06FF, test::wmfRegion({QRect(60, 60, 30, 30)}))
@@ -513,6 +517,41 @@ TEST(MetafileFamilies, SmallTextsDrawAsTheirLongForm) {
       {"8-bit, no rectangle", dwords({4, 10, 2, 0x300, 1, 0, 0}) + QByteArray("Hm")},
   };
   for (const auto& c : cases) EXPECT_EQ(RenderMetafile(start().rec(108, c.record).bytes(), QSize(96, 96)), longForm) << c.name;
+}
+
+// The first metafiles' records: blits of device bitmaps (monochrome ones
+// take the text and background colours), and clips moved.
+TEST(MetafileFamilies, OldBlitsAndMovedClipsOfWmf) {
+  const auto bitmap16 = [](int w, int h, int bits, char fill) {
+    const int rowBytes = ((w * bits + 15) / 16) * 2;
+    QByteArray b = words({0, w, h, rowBytes});
+    b.append(char(1));
+    b.append(char(bits));
+    return b + QByteArray(rowBytes * h, fill);
+  };
+  const Shape lowerRight{{QRect(50, 50, 44, 44)}, {QRect(0, 0, 96, 46), QRect(0, 0, 46, 96)}};
+  const struct {
+    const char* name;
+    QByteArray data;
+    Shape shape;
+  } cases[] = {
+      {"BitBlt, 24-bit", test::pixelWmf().rec(0x0922, dwords({0x00CC0020}) + words({0, 0, 48, 48, 0, 0}) +
+                                                          bitmap16(48, 48, 24, 0)).bytes(),
+       kUpperLeft},
+      {"StretchBlt, monochrome in the text colour", test::pixelWmf().rec(0x0B23, dwords({0x00CC0020}) + words({8, 8, 0, 0, 48, 48, 0, 0}) +
+                                                                                 bitmap16(8, 8, 1, 0)).bytes(),
+       kUpperLeft},
+      {"StretchBlt, monochrome in the background colour",
+       test::pixelWmf().rec(0x0201, dwords({0})).rec(0x0209, dwords({0xFFFFFF}))
+           .rec(0x0B23, dwords({0x00CC0020}) + words({8, 16, 0, 0, 96, 96, 0, 0}) + bitmap16(16, 8, 1, char(0x0F))).bytes(),
+       Shape{{QRect(26, 2, 20, 92), QRect(74, 2, 20, 92)}, {QRect(2, 0, 20, 96), QRect(50, 0, 20, 96)}}},
+      {"BitBlt without a bitmap", test::pixelWmf().solidBrush(0, 0).rec(0x0922, dwords({0x00F00021}) + words({0, 0, 0, 48, 48, 0, 0})).bytes(),
+       kUpperLeft},
+      {"OffsetClipRgn", test::pixelWmf().rec(0x0416, words({48, 48, 0, 0})).rec(0x0220, words({48, 48})).solidBrush(0, 0)
+                            .rectangle(0, 0, 96, 96).bytes(),
+       lowerRight},
+  };
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
 
 // The pictures the other places that show metafiles are tested with.
