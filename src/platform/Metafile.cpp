@@ -1828,9 +1828,18 @@ class Player {
         if (!m[x]) line[x] = 0;
     }
     painter_->save();
-    painter_->resetTransform();
+    toDevicePixels();
     painter_->drawImage(bounds.topLeft(), fill);
     painter_->restore();
+  }
+
+  // Leaves the painter drawing in the device's own pixels, whatever scale
+  // a high-density screen adds.
+  void toDevicePixels() {
+    bool invertible = false;
+    const QTransform back = painter_->deviceTransform().inverted(&invertible);
+    if (invertible) painter_->setWorldTransform(back * painter_->worldTransform());
+    else painter_->resetTransform();
   }
 
   // Each fill reads and marks the pixels of its bounds.
@@ -2037,7 +2046,7 @@ class Player {
     const QImage shaded = ShadedTriangle(corners, colors.data(), bounds);
     if (shaded.isNull()) return;
     painter_->save();
-    painter_->resetTransform();
+    toDevicePixels();
     painter_->drawImage(bounds.topLeft(), shaded);
     painter_->restore();
   }

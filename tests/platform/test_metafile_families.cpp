@@ -249,6 +249,20 @@ TEST(MetafileFamilies, FloodFillsSpreadToABorderOrOverASurface) {
   EXPECT_EQ(darkCount(wide, QRect(0, 0, 200, 48)), 0);
   EXPECT_EQ(darkCount(wide, QRect(148, 0, 52, 200)), 0);
   EXPECT_GT(darkCount(wide, QRect(110, 110, 30, 30)), 850);
+  // On a picture of two device pixels a unit, as a high-density screen
+  // has, the fill still covers the frame's inside.
+  for (const QByteArray& data : {emfBorder, wmfBorder}) {
+    QImage dense(192, 192, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    dense.fill(Qt::white);
+    {
+      QPainter p(&dense);
+      ASSERT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
+    }
+    EXPECT_GE(darkCount(dense, QRect(4, 4, 88, 88)), 88 * 88 * 95 / 100);
+    EXPECT_EQ(darkCount(dense, QRect(104, 0, 88, 192)), 0);
+    EXPECT_EQ(darkCount(dense, QRect(0, 104, 192, 88)), 0);
+  }
   const QByteArray onBorder = framed().rec(39, dwords({2, 0, 0, 0})).rec(37, dwords({2})).rec(53, dwords({1, 24, 0, 0})).bytes();
   expectShape(onBorder, Shape{{}, {QRect(4, 4, 40, 40), QRect(52, 0, 44, 96)}}, "fill from the border");
 }
