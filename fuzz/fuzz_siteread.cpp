@@ -2,7 +2,9 @@
 // keeps the opening from using what it learnt of the elements while the file
 // was parsed (which objects may be placeholders, which pages may hold
 // resource references, which file names need a check). Both must open the
-// same site; any difference stops the run.
+// same site; any difference stops the run. So does a name an opened site
+// would write a file under that is not one plain name, whatever the file
+// hid it behind (entities, namespaces of the same local name).
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 
 #include "FuzzEnv.h"
+#include "model/dwModelUtil.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 
@@ -37,6 +40,16 @@ QByteArray opened(const QString& path, int* result) {
   TXMLWebSite site;
   *result = site.LoadFromFile(path);
   if (*result != slSite) return {};
+  for (int i = 0; i < site.GetPageCount(); ++i)
+    if (!IsPlainName(site.GetPageAt(i)->GetName())) std::abort();
+  for (const XmlElement& e : site.GetRoot().elementsByTagName(QStringLiteral("Component"))) {
+    const QString name = e.attribute(QStringLiteral("filename"));
+    if (!name.isEmpty() && !IsPlainName(name)) std::abort();
+    for (const char* published : {"exportfilename", "dlfilename"}) {
+      const QString value = e.attribute(QLatin1String(published));
+      if (!value.isEmpty() && !IsSafePublishedName(value)) std::abort();
+    }
+  }
   for (XmlElement e : site.GetRoot().elementsByTagName(QStringLiteral("*"))) {
     if (generated.match(e.attribute(QStringLiteral("filename"))).hasMatch())
       e.setAttribute(QStringLiteral("filename"), QStringLiteral("generated"));

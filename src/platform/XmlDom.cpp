@@ -159,12 +159,28 @@ bool byDictionary(const xmlNode* node) {
   return doc && doc->dict && !doc->intSubset && !doc->extSubset;
 }
 
+// Site files and our other documents use no namespaces: a plain name never
+// finds an attribute of a namespace, or a hostile file could hide one value
+// behind another of the same local name ("q:filename" read as "filename").
+// A name with a colon finds the attribute that attributeNames() lists so.
+bool qualifiedMatch(const xmlAttr* a, const xmlChar* name) {
+  if (!a->ns) return xmlStrEqual(a->name, name);  // a prefix the file never declared
+  if (!a->ns->prefix) return false;
+  const int pl = xmlStrlen(a->ns->prefix);
+  return xmlStrncmp(name, a->ns->prefix, pl) == 0 && name[pl] == ':' && xmlStrEqual(name + pl + 1, a->name);
+}
+
 xmlAttrPtr findAttr(const xmlNode* node, const xmlChar* name, int len) {
-  if (!byDictionary(node)) return xmlHasProp(node, name);
+  if (std::memchr(name, ':', size_t(len))) {
+    for (xmlAttrPtr a = node->properties; a; a = a->next)
+      if (qualifiedMatch(a, name)) return a;
+    return nullptr;
+  }
+  if (!byDictionary(node)) return xmlHasNsProp(node, name, nullptr);
   const xmlChar* own = xmlDictExists(node->doc->dict, name, len);
   if (!own) return nullptr;
   for (xmlAttrPtr a = node->properties; a; a = a->next)
-    if (a->name == own) return a;
+    if (a->name == own && !a->ns) return a;
   return nullptr;
 }
 
@@ -214,14 +230,18 @@ void observedStartElement(void* ctx, const xmlChar* localname, const xmlChar* pr
     more.resize(size_t(count));
     attrs = more.data();
   }
+  int shown = 0;
   for (int i = 0; i < count; ++i) {
     const xmlChar* const* a = attributes + 5 * i;
+    // Only what a plain name reads: an attribute with a prefix is never it.
+    if (a[1]) continue;
     const char* name = reinterpret_cast<const char*>(a[0]);
     const char* value = reinterpret_cast<const char*>(a[3]);
-    attrs[i].name = QByteArrayView(name, name ? qsizetype(std::strlen(name)) : 0);
-    attrs[i].value = value && a[4] >= a[3] ? QByteArrayView(value, a[4] - a[3]) : QByteArrayView();
+    attrs[shown].name = QByteArrayView(name, name ? qsizetype(std::strlen(name)) : 0);
+    attrs[shown].value = value && a[4] >= a[3] ? QByteArrayView(value, a[4] - a[3]) : QByteArrayView();
+    ++shown;
   }
-  sink->observer->element(made, attrs, count);
+  sink->observer->element(made, attrs, shown);
 }
 
 void structuredError(void* userData, xmlErrorPtr err) {
@@ -350,7 +370,7 @@ QString XmlElement::attribute(const QString& name) const {
   const Utf8 n(name);
   xmlAttrPtr a = findAttr(node_, n.x(), n.size());
   if (!a) return {};
-  if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetProp(node_, n.x()));  // declared default
+  if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetNoNsProp(node_, n.x()));  // declared default
   const xmlNode* c = a->children;
   if (!c) return {};
   if (c->next == nullptr && c->type == XML_TEXT_NODE) return fromX(c->content);
@@ -457,6 +477,7 @@ void XmlElement::readAttributes(const char* const* names, QString* values, int c
   }
   // The first attribute of each name counts, as for attribute().
   for (xmlAttrPtr a = node_->properties; a && left > 0; a = a->next) {
+    if (a->ns) continue;  // of another namespace: never read by a plain name
     for (int i = 0; i < count; ++i) {
       if (own[i] != a->name) continue;
       bool plain = false;

@@ -44,7 +44,9 @@ class XmlElement {
 
   QString tagName() const;
 
-  // Attributes: a missing one (or a null element) reads as "".
+  // Attributes: a missing one (or a null element) reads as "". A plain name
+  // reads only the attribute of no namespace; "prefix:name" reads one of a
+  // namespace, as attributeNames() lists it.
   QString attribute(const QString& name) const;
   QString attribute(const QString& name, const QString& defaultValue) const;
   bool hasAttribute(const QString& name) const;
@@ -121,7 +123,7 @@ class XmlElement {
 class XmlReadObserver {
  public:
   struct Attr {
-    QByteArrayView name;   // the local name
+    QByteArrayView name;   // attributes with a prefix are not shown
     QByteArrayView value;  // UTF-8; one holding '&' may still hold references
   };
   virtual ~XmlReadObserver() = default;

@@ -540,7 +540,7 @@ TEST(XmlDom, AnObserverSeesEachElementWithItsAttributesAsItIsRead) {
     }
   };
   const QByteArray xml =
-      "<?xml version=\"1.0\"?>\n<r a=\"1\"><x:e xmlns:x=\"urn:x\" x:b=\"line&#10;two\" d=\"&lt;&#x5A;\" "
+      "<?xml version=\"1.0\"?>\n<r a=\"1\"><x:e xmlns:x=\"urn:x\" b=\"line&#10;two\" x:d=\"hidden\" d=\"&lt;&#x5A;\" "
       "c=\"a&amp;b\"/><f/>text<g><h k=\"\"/></g></r>";
   Seen seen;
   XmlDocument doc;
@@ -551,8 +551,8 @@ TEST(XmlDom, AnObserverSeesEachElementWithItsAttributesAsItIsRead) {
   EXPECT_EQ(tags, QStringList({"r", "x:e", "f", "g", "h"}));  // document order
   ASSERT_EQ(seen.attrs.size(), 5);
   EXPECT_EQ(seen.attrs[0], QStringList({"a=1"}));
-  // Local names; references resolved, except that a value holding '&' may
-  // still hold one: the element has the resolved text.
+  // Plain names only (x:d is not shown); references resolved, except that a
+  // value holding '&' may still hold one: the element has the resolved text.
   ASSERT_EQ(seen.attrs[1].size(), 3);
   EXPECT_EQ(seen.attrs[1][0], "b=line\ntwo");
   EXPECT_EQ(seen.attrs[1][1], "d=<Z");
@@ -575,4 +575,82 @@ TEST(XmlDom, AnObserverSeesEachElementWithItsAttributesAsItIsRead) {
   XmlDocument bad;
   EXPECT_FALSE(bad.loadXml("<r><s a=\"1\"></r>", nullptr, &broken));
   EXPECT_TRUE(bad.documentElement().isNull());
+}
+
+// Our documents use no namespaces. An attribute of one is never what a plain
+// name reads, wherever it stands and whichever reader asks, or a hostile file
+// could show a name check one value and the writer another.
+TEST(XmlDom, PlainNamesNeverReadAttributesOfANamespace) {
+  const struct {
+    const char* what;
+    const char* xml;    // the element e, first child of r
+    const char* plain;  // what "n" reads; nullptr: not there
+  } cases[] = {
+      {"only namespaced", "<r xmlns:q=\"urn:q\"><e q:n=\"12\"/></r>", nullptr},
+      {"namespaced first", "<r xmlns:q=\"urn:q\"><e q:n=\"12\" n=\"5\"/></r>", "5"},
+      {"namespaced last", "<r xmlns:q=\"urn:q\"><e n=\"5\" q:n=\"12\"/></r>", "5"},
+      {"declared on the element", "<r><e xmlns:q=\"urn:q\" q:n=\"../x\" n=\"7\"/></r>", "7"},
+      {"xml's own namespace", "<r><e xml:n=\"../x\"/></r>", nullptr},
+      {"prefix never declared", "<r><e q:n=\"../x\" n=\"7\"/></r>", "7"},
+      {"default namespace", "<r xmlns=\"urn:d\"><e n=\"7\"/></r>", "7"},
+      {"two namespaces", "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><e a:n=\"1\" b:n=\"2\"/></r>", nullptr},
+      {"a declared default of a namespace",
+       "<!DOCTYPE r [<!ATTLIST e q:n CDATA \"../x\">]><r xmlns:q=\"urn:q\"><e/></r>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlDocument doc;
+    XmlParseError err;
+    ASSERT_TRUE(doc.loadXml(QByteArray(c.xml), &err)) << err.toString().toStdString();
+    XmlElement e = doc.documentElement().firstChildElement();
+    ASSERT_FALSE(e.isNull());
+    const QString want = c.plain ? QString::fromLatin1(c.plain) : QString();
+    EXPECT_EQ(e.hasAttribute("n"), c.plain != nullptr);
+    EXPECT_EQ(e.attribute("n"), want);
+    EXPECT_EQ(e.attribute("n", "none"), c.plain ? want : QString("none"));
+    EXPECT_EQ(e.attributeInt("n", -1), c.plain ? want.toInt() : -1);
+    EXPECT_EQ(GetXmlAttr(e, "n"), want);
+    EXPECT_TRUE(e.attributeIs("n", QLatin1StringView(c.plain ? c.plain : "")));
+    const char* const names[] = {"n"};
+    QString got[1] = {"stale"};
+    e.readAttributes(names, got, 1);
+    EXPECT_EQ(got[0], want);
+    // An observer is shown what a plain name reads, and nothing else.
+    struct Seen : XmlReadObserver {
+      QStringList values;
+      void element(_xmlNode*, const Attr* a, int count) override {
+        for (int i = 0; i < count; ++i)
+          if (a[i].name == "n") values << QString::fromUtf8(a[i].value);
+      }
+    } seen;
+    XmlDocument observed;
+    ASSERT_TRUE(observed.loadXml(QByteArray(c.xml), nullptr, &seen));
+    EXPECT_EQ(seen.values, c.plain ? QStringList{want} : QStringList{});
+    // Writing the plain name adds or changes the plain attribute only, and
+    // every reader then reads it; removing it leaves the others alone.
+    const QStringList namesBefore = e.attributeNames();
+    e.setAttribute("n", "set");
+    EXPECT_EQ(e.attribute("n"), "set");
+    EXPECT_EQ(reparse(doc).documentElement().firstChildElement().attribute("n"), "set");
+    e.removeAttribute("n");
+    EXPECT_FALSE(e.hasAttribute("n"));
+    QStringList left = namesBefore;
+    left.removeAll("n");
+    EXPECT_EQ(e.attributeNames(), left);
+  }
+  // The names attributeNames() lists read their own values.
+  XmlDocument doc = parse("<r xmlns:q=\"urn:q\"><e q:n=\"../x\" n=\"safe\" p:m=\"3\"/></r>");
+  XmlElement e = doc.documentElement().firstChildElement();
+  EXPECT_EQ(e.attributeNames(), QStringList({"q:n", "n", "p:m"}));
+  EXPECT_EQ(e.attribute("q:n"), "../x");
+  EXPECT_EQ(e.attribute("p:m"), "3");
+  EXPECT_EQ(e.attribute("n"), "safe");
+  EXPECT_FALSE(e.hasAttribute("m"));
+  EXPECT_FALSE(e.hasAttribute("x:n"));
+  e.removeAttribute("q:n");
+  EXPECT_EQ(e.attributeNames(), QStringList({"n", "p:m"}));
+  // Elements of a namespace are no element of the plain name.
+  XmlDocument tags = parse("<r xmlns:q=\"urn:q\"><q:e/><e/><q:e/></r>");
+  EXPECT_EQ(tags.documentElement().elementsByTagName("e").size(), 1);
+  EXPECT_EQ(tags.documentElement().firstChildElement("e"), tags.documentElement().childElements()[1]);
 }

@@ -2,6 +2,7 @@
 // editor window's commands (folder picker, browser and mail program replaced).
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -19,6 +20,11 @@
 #include "model/dwWebSite.h"
 #include "model/PreviewRenderer.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/SitePublish.h"
+#include "publish/PublishRenderers.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
+#include "publish/cwPublishInfo.h"
+#include "model/dwModelUtil.h"
 #include "publish/PublishTestUtil.h"
 
 namespace tavolin::test {
@@ -222,6 +228,88 @@ TEST_F(SiteOutputTest, ObjectsWithoutAreaExportWithoutAPicture) {
     EXPECT_EQ(fragment.contains("src=\"" + picture + "\""), cases[i].drawn) << fragment.toStdString();
     EXPECT_EQ(fragment.contains("<img"), cases[i].drawn) << fragment.toStdString();
   }
+}
+
+// A site file may give every name that becomes part of a written path once
+// more in a namespace, with the same local name. Only the plain attribute is
+// the name: the name checks and the writers read the same one, so nothing is
+// written outside the working, export and publishing folders, and no page
+// refers to the namespaced names.
+TEST_F(SiteOutputTest, NamesOfAnotherNamespaceNeverLeadAWriteOutOfTheFolders) {
+  // Everything lies deep below one root, so that a name climbing out of any
+  // of the folders still lands below it where the test can find it.
+  const QString root = makeTempDir(QStringLiteral("root"));
+  const QString deep = root + QStringLiteral("1/2/3/4/5/");
+  const QString dir = deep + QStringLiteral("site/");
+  TempFolder = deep + QStringLiteral("work/");
+  QDir().mkpath(TempFolder);
+  makePicture(dir + "photo.png", 40, 30, Qt::red);
+  ASSERT_TRUE(writeFile(dir + "manual.pdf", "%PDF-1.1\n"));
+  QByteArray xml = readFile(fixturePath(QStringLiteral("hostile/namespaced.wss")));
+  ASSERT_FALSE(xml.isEmpty());
+  xml.replace("@DIR@", QDir::cleanPath(dir).toUtf8());
+  ASSERT_TRUE(writeFile(dir + "site.wss", xml));
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "site.wss"), 1);
+  CurrentSite = &site;
+  // The program's renderers: text boxes are drawn as pictures, thumbnails made.
+  struct Renderer : TPictureRenderer {
+    bool SaveTextAsImage(TXMLWebComponent* c, const QString& path) override { return SaveTextBoxAsImage(c, path); }
+  } renderer;
+  SetPublishRenderer(&renderer);
+  struct Uninstall {
+    ~Uninstall() { SetPublishRenderer(nullptr); }
+  } uninstall;
+  // As when the site is opened: the pictures of its objects are drawn.
+  RegisterPreviewBuilder();
+  for (int i = 0; i < site.GetPageCount(); ++i) BuildPagePreviews(site.GetPageAt(i), TempFolder);
+
+  // The second page has no plain name: it gets one of its own.
+  ASSERT_EQ(site.GetPageCount(), 2);
+  EXPECT_EQ(site.GetPageAt(0)->GetFileName(), "index.html");
+  const QString second = site.GetPageAt(1)->GetFileName();
+  EXPECT_FALSE(second.contains("escape")) << second.toStdString();
+  EXPECT_TRUE(IsPlainName(second)) << second.toStdString();
+
+  const QString exported = deep + QStringLiteral("export/");
+  QString report = QStringLiteral("stale");
+  ASSERT_TRUE(ExportSiteToFolder(&site, exported, &report)) << report.toStdString();
+  EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+  TSitePublishInfo job;
+  job.OutputFolder = deep + QStringLiteral("published/");
+  QDir().mkpath(job.OutputFolder);
+  ASSERT_TRUE(PublishSite(&site, &job, false)) << job.Errors().join('\n').toStdString();
+
+  QStringList escaped;
+  QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.contains("escape")) escaped << path;
+  }
+  EXPECT_TRUE(escaped.isEmpty()) << escaped.join('\n').toStdString();
+  for (const QString& folder : {exported, job.OutputFolder}) {
+    SCOPED_TRACE(folder.toStdString());
+    const QStringList pages = QDir(folder).entryList({"*.html"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(pages, QStringList({"index.html", second}));
+    for (const QString& name : pages) {
+      const QString page = text(folder + name);
+      EXPECT_FALSE(page.contains("escape")) << name.toStdString() << "\n" << page.toStdString();
+    }
+    const QString index = text(folder + "index.html");
+    EXPECT_TRUE(index.contains("images/photo.png")) << index.toStdString();
+  }
+  // The export holds the objects' pictures and files under names of their
+  // own; the publication sends them under such names.
+  EXPECT_TRUE(QFileInfo(exported + "images/photo.png").isFile());
+  EXPECT_TRUE(QFileInfo(exported + "files/manual.pdf").isFile());
+  for (TPublishList list : {TPublishList::Root, TPublishList::Links, TPublishList::Pictures})
+    for (const TPublishPair& pair : job.Pairs(list)) {
+      EXPECT_FALSE(pair.target.contains("escape") || pair.target.contains("..")) << pair.target.toStdString();
+      EXPECT_FALSE(pair.local.contains("escape")) << pair.local.toStdString();
+    }
+  EXPECT_TRUE(job.HasTarget(TPublishList::Pictures, "photo.png"));
+  EXPECT_TRUE(job.HasTarget(TPublishList::Links, "manual.pdf"));
 }
 
 // ---- preview -----------------------------------------------------------------------------
@@ -502,7 +590,7 @@ TEST_F(SiteOutputTest, CommandsTakeTheirPlacesInTheFileMenuAndToolbar) {
     a->setObjectName(QString::fromLatin1(name));
     return a;
   };
-  file.addAction(named("actFileSaveAsBackup", "Save as &Backup..."));
+  file.addAction(named("actFileSaveAsBackup", "Save as Bac&kup..."));
   file.addSeparator();
   QAction* publish = named("actFilePublish", "Pu&blish...");
   file.addAction(publish);
@@ -518,7 +606,7 @@ TEST_F(SiteOutputTest, CommandsTakeTheirPlacesInTheFileMenuAndToolbar) {
 
   QStringList menu;
   for (QAction* a : file.actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  EXPECT_EQ(menu, QStringList({"Save as &Backup...", "-", "Export to &Html...", "-", "Pre&view in Browser",
+  EXPECT_EQ(menu, QStringList({"Save as Bac&kup...", "-", "Export to &Html...", "-", "Pre&view in Browser",
                                "Pu&blish...", "-", "Send Page by E&mail", "-", "&Exit"}));
 
   QStringList tools;
