@@ -3,9 +3,12 @@
 folder per template holding <name>.wss, whose "templatepreview" attribute is
 a 134 x 131 GIF drawn here (base64 in lines of 76 characters). Also makes the
 empty "MyTemplates" category, under which the user's own templates appear.
-Run once; the results are committed."""
+Each text box is then given its document by "tavolin-rvf fromhtml" (the path
+of the built tool is the one argument), so that a template is a site the
+program itself would write. Run once; the results are committed."""
 import base64
 import os
+import subprocess
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
@@ -78,9 +81,9 @@ def site_xml(spec, preview):
     lines.append("  <css/>")
     lines.append("  <components/>")
     for index, (name, title, bg, fg, boxes) in enumerate(spec["pages"]):
-        lines.append('  <page id="p%d" name=%s pageindex="%d" title=%s>'
-                     % (1001 + index, quoteattr(name), index, quoteattr(title)))
-        lines.append('    <body textcolor="%s" backgroundcolor="%s">' % (fg, bg))
+        lines.append('  <page id="p%d" name=%s pageindex="%d">' % (1001 + index, quoteattr(name), index))
+        # The title is a page property: the body carries it.
+        lines.append('    <body title=%s textcolor="%s" backgroundcolor="%s">' % (quoteattr(title), fg, bg))
         # The pages show the export HTML: plain text and markup, the same as
         # the editor's.
         for z, (left, top, width, height, html) in enumerate(boxes):
@@ -121,11 +124,17 @@ def preview_gif(spec):
 
 
 def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: make_templates.py PATH/TO/tavolin-rvf\n")
+        return 2
+    tool = sys.argv[1]
     for (category, name), spec in TEMPLATES.items():
         folder = os.path.join(OUT, category, name)
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, name + ".wss"), "w", encoding="utf-8", newline="\n") as f:
+        path = os.path.join(folder, name + ".wss")
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write(site_xml(spec, preview_gif(spec)))
+        subprocess.run([tool, "fromhtml", path, path], check=True)
     mine = os.path.join(OUT, "MyTemplates")
     os.makedirs(mine, exist_ok=True)
     open(os.path.join(mine, ".keep"), "w").close()

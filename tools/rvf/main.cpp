@@ -6,9 +6,16 @@
 //   tavolin-rvf dump SITE.wss
 //   tavolin-rvf resave IN.wss OUT.wss
 //   tavolin-rvf text OUT.dat LINE...
+//   tavolin-rvf fromhtml IN.wss OUT.wss
 //
 // "text" writes a stored text-box document (base64 RVF) of the given lines,
 // one paragraph each, in Arial 10: the program's data files are made so.
+//
+// "fromhtml" gives every text box kept only as HTML (a hand-written site, a
+// template) the document the text-box editor reads from that HTML, stored as
+// its OK stores it, so that what the box shows is also what is published.
+// A template's preview picture stays; the files the site refers to are
+// copied into OUT's ".files" folder, as saving with files does.
 //
 // Exit status 0 when every document loaded; 1 (with the object's id and the
 // reason on stderr) otherwise; 2 for a wrong command line or a site that
@@ -27,6 +34,8 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
+#include "platform/PlatformColors.h"
+#include "platform/XmlDom.h"
 
 using namespace tavolin;
 
@@ -63,7 +72,7 @@ QList<TextObjectRef> FindTextObjects(const TXMLWebSite& site) {
 int usage() {
   std::fputs(
       "usage: tavolin-rvf dump SITE.wss\n       tavolin-rvf resave IN.wss OUT.wss\n"
-      "       tavolin-rvf text OUT.dat LINE...\n",
+      "       tavolin-rvf text OUT.dat LINE...\n       tavolin-rvf fromhtml IN.wss OUT.wss\n",
       stderr);
   return 2;
 }
@@ -121,6 +130,46 @@ int resave(const QString& in, const QString& outPath) {
   return failures ? 1 : 0;
 }
 
+int fromHtml(const QString& in, const QString& outPath) {
+  // Opening drops the preview a template carries: it is read here first.
+  XmlDocument raw;
+  if (!raw.loadFile(in)) return 2;
+  const QString preview = raw.documentElement().attribute(QStringLiteral("templatepreview"));
+  TXMLWebSite site;
+  if (site.LoadFromFile(in) != slSite) return 2;
+  CurrentSite = &site;
+  TRichTextBoxServices& services = RichTextBoxServices();
+  int failures = 0;
+  const auto convert = [&](TXMLWebComponent* c, const QString& textColor) {
+    if (!c || c->GetType() != ckText || !c->GetRvf().isEmpty()) return;
+    const QString html = c->GetHtmlCode();
+    if (html.trimmed().isEmpty()) return;
+    // The page's text colour, as the editor gives it to the box.
+    services.SetDefaultTextColor(textColor.isEmpty() ? clWindowText : HtmlToColor(textColor));
+    if (!services.ImportHtml(c, html)) {
+      ++failures;
+      QTextStream(stderr) << c->GetId() << ": the HTML could not be read\n";
+    }
+  };
+  for (int i = 0; i < site.GetGlobalCount(); ++i) convert(site.GetGlobalComponent(i), QString());
+  for (int p = 0; p < site.GetPageCount(); ++p) {
+    TXMLWebPage* page = site.GetPageAt(p);
+    if (!page) continue;
+    const QString textColor = page->GetBodyAttr(QStringLiteral("textcolor"));
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = page->GetComponent(i);
+      if (c && !c->IsGlobal()) convert(c, textColor);
+    }
+  }
+  CurrentSite = nullptr;
+  if (!preview.isEmpty()) site.SetTemplatePreview(preview);
+  // Pictures and files it refers to go into a folder beside it, referred to
+  // from there, as "save with files" keeps them.
+  QStringList copied;
+  if (!site.SaveWithResources(outPath, QStringLiteral(".files"), true, copied)) return 2;
+  return failures ? 1 : 0;
+}
+
 int text(const QString& outPath, const QStringList& lines) {
   TextBoxDocument doc;
   doc.SetPlainText(lines.join(QLatin1Char('\n')), QStringLiteral("Arial"), 10);
@@ -137,6 +186,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == QLatin1String("dump")) return dump(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("resave")) return resave(args[2], args[3]);
+  if (args.size() == 4 && args[1] == QLatin1String("fromhtml")) return fromHtml(args[2], args[3]);
   if (args.size() >= 4 && args[1] == QLatin1String("text")) return text(args[2], args.mid(3));
   return usage();
 }

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <vector>
 
 #include "app/RegisterDialogs.h"
 #include "editor/EditorSiteFixture.h"
@@ -226,19 +227,36 @@ TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
 }
 
 // The text editor confirmed without a change adds no step and leaves the
-// site unchanged, also for a text box that never named its editor
-// background colour.
+// site unchanged: for a box stored as the program stores it, one that never
+// named its editor background colour, and one kept only as HTML (older or
+// hand-made site files).
 TEST(EditCommands, TextEditorConfirmedUnchangedAddsNoStep) {
-  EditFixture f;
-  RegisterDialogs();
-  TXMLWebComponent* text = f.find("text1");
-  ASSERT_FALSE(text->GetNode().hasAttribute("editorbgcolor"));
-  const std::string before = text->GetNode().toXml().toStdString();
-  test::answerNextDialog<QDialog>([](QDialog* d) { d->accept(); });
-  EXPECT_FALSE(f.editor->EditComponent(text));
-  EXPECT_EQ(f.steps(), 0);
-  EXPECT_EQ(text->GetNode().toXml().toStdString(), before);
-  EXPECT_FALSE(CurrentSite->IsChanged());
+  const struct {
+    const char* what;
+    std::vector<const char*> attributes, children;  // taken away first
+  } cases[] = {
+      {"stored", {}, {}},
+      {"without editor background colour", {"editorbgcolor"}, {}},
+      {"only HTML", {"editorbgcolor", "newexhtml", "newcode", "dlcount", "imgcount"}, {"rvf", "exportcode"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditFixture f;
+    RegisterDialogs();
+    TXMLWebComponent* text = f.find("text1");
+    XmlElement node = text->GetNode();
+    for (const char* a : c.attributes) node.removeAttribute(QString::fromLatin1(a));
+    for (const char* child : c.children) node.removeChild(node.firstChildElement(QString::fromLatin1(child)));
+    CurrentSite->SetModified(false);
+    ASSERT_EQ(node.hasAttribute("editorbgcolor"), c.attributes.empty());
+    ASSERT_EQ(text->GetRvf().isEmpty(), !c.children.empty());
+    const std::string before = node.toXml().toStdString();
+    test::answerNextDialog<QDialog>([](QDialog* d) { d->accept(); });
+    EXPECT_FALSE(f.editor->EditComponent(text));
+    EXPECT_EQ(f.steps(), 0);
+    EXPECT_EQ(node.toXml().toStdString(), before);
+    EXPECT_FALSE(CurrentSite->IsChanged());
+  }
 }
 
 TEST(EditCommands, PropertiesWithNothingSelectedOpenThePageProperties) {

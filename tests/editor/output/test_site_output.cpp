@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -310,6 +311,69 @@ TEST_F(SiteOutputTest, NamesOfAnotherNamespaceNeverLeadAWriteOutOfTheFolders) {
     }
   EXPECT_TRUE(job.HasTarget(TPublishList::Pictures, "photo.png"));
   EXPECT_TRUE(job.HasTarget(TPublishList::Links, "manual.pdf"));
+}
+
+// The sites a user is pointed at (the shipped templates, the demo site the
+// README names) are sites the program itself writes: each text box carries
+// its document, and what it shows is what the exported page says; every page
+// has its title.
+TEST_F(SiteOutputTest, SitesAUserIsPointedAtExportWhatTheyShow) {
+  QStringList sites;
+  QDirIterator templates(dataPath("Templates"), {"*.wss"}, QDir::Files, QDirIterator::Subdirectories);
+  while (templates.hasNext()) sites << templates.next();
+  sites.sort();
+  ASSERT_GE(sites.size(), 3);
+  // The demo with the picture beside it.
+  const QString demo = makeTempDir(QStringLiteral("demo"));
+  QDir().mkpath(demo + "demo.files");
+  ASSERT_TRUE(QFile::copy(fixturePath("editor/demo.wss"), demo + "demo.wss"));
+  for (const char* file : {"pic.png", "song.mp3"})
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("editor/demo.files/") + file),
+                            demo + "demo.files/" + file));
+  sites << demo + "demo.wss";
+  for (const QString& path : sites) {
+    SCOPED_TRACE(path.toStdString());
+    TXMLWebSite site;
+    ASSERT_EQ(site.LoadFromFile(path), 1);
+    CurrentSite = &site;
+    const QString out = makeTempDir(QStringLiteral("shown"));
+    QString report = QStringLiteral("stale");
+    ASSERT_TRUE(ExportSiteToFolder(&site, out, &report)) << report.toStdString();
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    int boxes = 0;
+    for (int i = 0; i < site.GetPageCount(); ++i) {
+      TXMLWebPage* page = site.GetPageAt(i);
+      SCOPED_TRACE(page->GetName().toStdString());
+      const QString html = QString::fromUtf8(readFile(out + page->GetFileName()));
+      ASSERT_FALSE(html.isEmpty());
+      const QString title = page->GetBodyAttr("title");
+      EXPECT_FALSE(title.isEmpty());
+      EXPECT_TRUE(html.contains("<title>" + title.toHtmlEscaped() + "</title>")) << html.toStdString();
+      QTextDocument published;
+      published.setHtml(html);
+      const QString publishedText = published.toPlainText().simplified();
+      page->EnsureComponents();
+      for (int k = 0; k < page->GetComponentCount(); ++k) {
+        TXMLWebComponent* c = page->GetComponent(k);
+        if (c->GetType() != ckText) continue;
+        SCOPED_TRACE(c->GetId().toStdString());
+        ++boxes;
+        EXPECT_FALSE(c->GetRvf().isEmpty());
+        QTextDocument shown;
+        shown.setHtml(c->GetHtmlCode());
+        const QString shownText = shown.toPlainText().simplified();
+        EXPECT_FALSE(shownText.isEmpty());
+        for (const QString& word : shownText.split(' ', Qt::SkipEmptyParts))
+          EXPECT_TRUE(publishedText.contains(word)) << word.toStdString() << " in " << publishedText.toStdString();
+      }
+    }
+    EXPECT_GT(boxes, 0);
+    if (path.endsWith("demo.wss")) {
+      EXPECT_TRUE(readFile(out + "index.html").contains("Welcome to Tavolin"));
+      EXPECT_TRUE(readFile(out + "about.html").contains("About us"));
+    }
+    CurrentSite = nullptr;
+  }
 }
 
 // ---- preview -----------------------------------------------------------------------------

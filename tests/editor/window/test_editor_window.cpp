@@ -676,7 +676,7 @@ TEST(DesignViewPage, ShowPageBuildsTheDocumentAndTheBrowserShowsTheSame) {
       if (v.toObject()["attrs"].toObject()["id"].toString() == id) return v.toObject();
     return QJsonObject();
   };
-  EXPECT_EQ(byId("text1")["text"].toString(), "Welcome to Tavolin");
+  EXPECT_EQ(byId("text1")["text"].toString().trimmed(), "Welcome to Tavolin");
   EXPECT_EQ(byId("image1")["imgs"].toInt(), 1);
   EXPECT_EQ(byId("html1")["text"].toString(), "html1");
   EXPECT_EQ(byId("CMP-text1")["text"].toString(), "");

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QTextDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -130,7 +131,8 @@ TEST_F(TemplateTest, NewSiteFromTemplateOpensAnUntitledCopy) {
 }
 
 // A site begun from any shipped template publishes the text its boxes show
-// in the editor: each box holds the same HTML for the pages.
+// in the editor: each box holds its document, written once for the design
+// view and once for the pages, and both say the same.
 TEST(ShippedTemplates, PublishTheTextTheEditorShows) {
   RegisterComponentHtmlWriter();
   QStringList files;
@@ -150,9 +152,14 @@ TEST(ShippedTemplates, PublishTheTextTheEditorShows) {
         if (c->GetType() != ckText) continue;
         ++boxes;
         SCOPED_TRACE(c->GetId().toStdString());
+        EXPECT_FALSE(c->GetRvf().isEmpty());
         EXPECT_FALSE(c->GetHtmlCode().isEmpty());
-        EXPECT_EQ(c->GetExportHtml(), c->GetHtmlCode());
-        EXPECT_TRUE(html.contains(c->GetHtmlCode()));
+        EXPECT_TRUE(html.contains(c->GetExportHtml()));
+        QTextDocument shown, published;
+        shown.setHtml(c->GetHtmlCode());
+        published.setHtml(c->GetExportHtml());
+        EXPECT_FALSE(shown.toPlainText().trimmed().isEmpty());
+        EXPECT_EQ(published.toPlainText(), shown.toPlainText());
       }
     }
     EXPECT_GT(boxes, 0);
