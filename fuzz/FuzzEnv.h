@@ -28,7 +28,8 @@ namespace tavolin::fuzz {
 
 class QuietMessages : public MessageService {
  public:
-  int show(QObject*, const QString&, unsigned flags) override {
+  using MessageService::show;
+  int show(QObject*, const QString&, unsigned flags, const QString&) override {
     // The default button, as a user who always presses Enter.
     switch (flags & 0xF) {
       case MB_OKCANCEL: return IDOK;

@@ -14,4 +14,8 @@ int ShowMessageBox(QObject* owner, const QString& text, unsigned flags) {
   return messageService().show(owner, text, flags);
 }
 
+int ShowMessageBox(QObject* owner, const QString& text, unsigned flags, const QString& caption) {
+  return messageService().show(owner, text, flags, caption);
+}
+
 }  // namespace tavolin

@@ -1,6 +1,6 @@
 #pragma once
-// The program's information and question boxes; all carry the caption
-// "Tavolin" and go through the message service.
+// The program's information and question boxes; they carry the caption
+// "Tavolin" unless one names its own, and go through the message service.
 
 #include <QString>
 
@@ -15,5 +15,7 @@ void ShowInfoMessageFor(QObject* owner, const QString& text);
 // The caller's icon and button flags (MB_* of platform/MessageService.h);
 // returns the ID* code of the button pressed.
 int ShowMessageBox(QObject* owner, const QString& text, unsigned flags);
+// The same under a caption of its own.
+int ShowMessageBox(QObject* owner, const QString& text, unsigned flags, const QString& caption);
 
 }  // namespace tavolin

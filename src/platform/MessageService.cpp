@@ -10,8 +10,8 @@ namespace {
 // the box answers as if its default button had been pressed.
 class StderrMessageService : public MessageService {
  public:
-  int show(QObject*, const QString& text, unsigned flags) override {
-    const QByteArray line = (QString::fromLatin1(kMessageCaption) + QStringLiteral(": ") + text).toLocal8Bit();
+  int show(QObject*, const QString& text, unsigned flags, const QString& caption) override {
+    const QByteArray line = (MessageCaption(caption) + QStringLiteral(": ") + text).toLocal8Bit();
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
     return DefaultMessageAnswer(flags);
@@ -24,6 +24,10 @@ std::unique_ptr<MessageService>& current() {
 }
 
 }  // namespace
+
+QString MessageCaption(const QString& caption) {
+  return caption.isEmpty() ? QString::fromLatin1(kMessageCaption) : caption;
+}
 
 QList<int> MessageButtons(unsigned flags) {
   switch (flags & 0xF) {
@@ -65,8 +69,8 @@ std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService
   return old;
 }
 
-int RecordingMessageService::show(QObject*, const QString& text, unsigned flags) {
-  boxes.append(Box{text, flags});
+int RecordingMessageService::show(QObject*, const QString& text, unsigned flags, const QString& caption) {
+  boxes.append(Box{text, flags, MessageCaption(caption)});
   if (!answers.isEmpty()) return answers.takeFirst();
   return defaultAnswer;
 }

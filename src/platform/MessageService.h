@@ -42,9 +42,14 @@ enum MessageResult : int {
 class MessageService {
  public:
   virtual ~MessageService() = default;
-  // owner may be null (a QWidget* in the Qt implementation).
-  virtual int show(QObject* owner, const QString& text, unsigned flags) = 0;
+  // owner may be null (a QWidget* in the Qt implementation). An empty
+  // caption is the program's own (kMessageCaption).
+  virtual int show(QObject* owner, const QString& text, unsigned flags, const QString& caption) = 0;
+  int show(QObject* owner, const QString& text, unsigned flags) { return show(owner, text, flags, QString()); }
 };
+
+// The caption a box shows: its own, or the program's when it has none.
+QString MessageCaption(const QString& caption);
 
 // The service in use. Before any is installed, a service that writes the
 // text to stderr and answers the default button is used.
@@ -58,8 +63,10 @@ class RecordingMessageService : public MessageService {
   struct Box {
     QString text;
     unsigned flags = 0;
+    QString caption;  // as shown
   };
-  int show(QObject* owner, const QString& text, unsigned flags) override;
+  using MessageService::show;
+  int show(QObject* owner, const QString& text, unsigned flags, const QString& caption) override;
   QList<Box> boxes;
   QList<int> answers;             // taken from the front; when empty...
   int defaultAnswer = IDOK;       // ...this one

@@ -38,8 +38,12 @@ TEST(MessageService, RecordingServiceRecordsAndAnswers) {
   EXPECT_EQ(messageService().show(nullptr, "first", MB_YESNO), IDNO);
   EXPECT_EQ(messageService().show(nullptr, "second", MB_YESNOCANCEL), IDCANCEL);
   EXPECT_EQ(messageService().show(nullptr, "third", MB_OK | MB_ICONERROR), IDYES);
-  EXPECT_EQ(r->texts(), (QStringList{"first", "second", "third"}));
+  EXPECT_EQ(messageService().show(nullptr, "fourth", MB_OK, "Its Own"), IDYES);
+  EXPECT_EQ(r->texts(), (QStringList{"first", "second", "third", "fourth"}));
   EXPECT_EQ(r->boxes[2].flags, unsigned(MB_OK | MB_ICONERROR));
+  // A box without a caption of its own carries the program's.
+  EXPECT_EQ(r->boxes[0].caption, "Tavolin");
+  EXPECT_EQ(r->boxes[3].caption, "Its Own");
   // Putting the earlier service back hands this one out again.
   std::unique_ptr<MessageService> mine = setMessageService(std::move(previous));
   EXPECT_EQ(mine.get(), r);

@@ -97,7 +97,7 @@ TColorCommands::~TColorCommands() { delete dropper_; }
 void TColorCommands::Install(QToolBar* toolBar, QMenu* contextMenu) {
   button_ = new QToolButton(w_);
   button_->setObjectName(QStringLiteral("tbColorPicker"));
-  button_->setText(QStringLiteral("Color &Picker"));
+  button_->setText(QStringLiteral("&Color Picker"));
   button_->setToolTip(QStringLiteral("Change Color"));
   button_->setPopupMode(QToolButton::MenuButtonPopup);
   button_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

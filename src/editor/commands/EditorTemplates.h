@@ -27,7 +27,7 @@ bool SaveTemplate(const QString& folder, const QString& preview);
 class TemplateCommands : public QObject {
  public:
   explicit TemplateCommands(TfrmEditMain* window);
-  // "Save as Template..." after "Save as &Backup..." in the File menu.
+  // "Save as Template..." after "Save as Bac&kup..." in the File menu.
   void install(QMenu* fileMenu);
   void actFileSaveAsTemplateExecute();
   void updateActions();

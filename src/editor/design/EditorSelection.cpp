@@ -784,7 +784,7 @@ void TfrmEditMain::DeleteSelection(bool cut) {
                                     "\r\nfrom all pages. To remove it from the current page only, "
                                     "\r\nselect Edit > Cut.\r\n\r\nAre you sure you want to delete "
                                     "the object from all pages?  "),
-                     MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+                     MB_OKCANCEL | MB_ICONWARNING, QStringLiteral("Delete Included Object")) != IDOK)
     return;
   // Topmost first, so that the stacking is refreshed once at each end; each
   // object's place is read once.

@@ -205,7 +205,7 @@ void TfrmEditMain::createActions() {
   add("actFileSave", QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")),
       QStringLiteral("Save"), &TfrmEditMain::actFileSaveExecute);
   add("actFileSaveAs", QStringLiteral("Save &As..."), {}, {}, &TfrmEditMain::actFileSaveAsExecute);
-  add("actFileSaveAsBackup", QStringLiteral("Save as &Backup..."), {}, {},
+  add("actFileSaveAsBackup", QStringLiteral("Save as Bac&kup..."), {}, {},
       &TfrmEditMain::actFileSaveAsBackupExecute);
   add("actFilePublish", QStringLiteral("Pu&blish..."), QKeySequence(Qt::Key_F4),
       QStringLiteral("Publish"), &TfrmEditMain::actFilePublishExecute);
@@ -224,7 +224,7 @@ void TfrmEditMain::createActions() {
   add("actPageDown", QStringLiteral("Move Down"), {}, {}, &TfrmEditMain::actPageDownExecute);
   add("actSortPage", QStringLiteral("Sort Alphabetically"), {}, {},
       &TfrmEditMain::actSortPageExecute);
-  add("actDocumentProperties", QStringLiteral("&Page Properties..."), {}, {},
+  add("actDocumentProperties", QStringLiteral("Pa&ge Properties..."), {}, {},
       &TfrmEditMain::actDocumentPropertiesExecute);
   add("mExtraCode", QStringLiteral("Extra Page Html..."), {}, {}, &TfrmEditMain::mExtraCodeClick);
   add("actInsertScript", QStringLiteral("Html &code or Script code..."), {}, {},

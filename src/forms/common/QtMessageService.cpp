@@ -51,9 +51,10 @@ int QtMessageService::answerFor(int standardButton) {
   return 0;
 }
 
-std::unique_ptr<QMessageBox> QtMessageService::createBox(QWidget* owner, const QString& text, unsigned flags) {
+std::unique_ptr<QMessageBox> QtMessageService::createBox(QWidget* owner, const QString& text, unsigned flags,
+                                                        const QString& caption) {
   auto box = std::make_unique<QMessageBox>(owner);
-  box->setWindowTitle(QString::fromLatin1(kMessageCaption));
+  box->setWindowTitle(MessageCaption(caption));
   box->setText(text);
   box->setIcon(iconFor(flags));
   QMessageBox::StandardButtons buttons;
@@ -69,8 +70,8 @@ std::unique_ptr<QMessageBox> QtMessageService::createBox(QWidget* owner, const Q
   return box;
 }
 
-int QtMessageService::show(QObject* owner, const QString& text, unsigned flags) {
-  std::unique_ptr<QMessageBox> box = createBox(qobject_cast<QWidget*>(owner), text, flags);
+int QtMessageService::show(QObject* owner, const QString& text, unsigned flags, const QString& caption) {
+  std::unique_ptr<QMessageBox> box = createBox(qobject_cast<QWidget*>(owner), text, flags, caption);
   box->exec();
   const int answer = answerFor(box->standardButton(box->clickedButton()));
   if (answer != 0) return answer;

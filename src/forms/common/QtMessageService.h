@@ -13,10 +13,12 @@ namespace tavolin {
 
 class QtMessageService : public MessageService {
  public:
-  int show(QObject* owner, const QString& text, unsigned flags) override;
+  using MessageService::show;
+  int show(QObject* owner, const QString& text, unsigned flags, const QString& caption) override;
 
   // The box show() runs, set up for the flags but not shown.
-  static std::unique_ptr<QMessageBox> createBox(QWidget* owner, const QString& text, unsigned flags);
+  static std::unique_ptr<QMessageBox> createBox(QWidget* owner, const QString& text, unsigned flags,
+                                                const QString& caption = QString());
   // The answer (ID*) a standard button of such a box stands for; 0 for none.
   static int answerFor(int standardButton);
 };

@@ -794,6 +794,7 @@ TEST(DesignSelection, DeletingASharedObjectAsksFirst) {
             "remove it from the current page only, \r\nselect Edit > Cut.\r\n\r\nAre you sure you "
             "want to delete the object from all pages?  ");
   EXPECT_EQ(f.boxes->boxes[0].flags, unsigned(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_EQ(f.boxes->boxes[0].caption, "Delete Included Object");
   EXPECT_EQ(f.xml(), before);
   EXPECT_EQ(f.selected(), QStringList{"g_html1"});
   EXPECT_EQ(f.undo()->Count(), 0);

@@ -4,7 +4,10 @@
 // once; Group and UnGroup enabled only where they can act.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
+#include <QSet>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,7 +73,7 @@ TEST(CommandTable, MenuBarFollowsTheTableWithItsShortcuts) {
       "  -",
       "  &Save\tCtrl+S",
       "  Save &As...",
-      "  Save as &Backup...",
+      "  Save as Bac&kup...",
       "  Save as Template...",
       "  -",
       "  &Import",
@@ -178,7 +181,7 @@ TEST(CommandTable, MenuBarFollowsTheTableWithItsShortcuts) {
       "  &Colors and Borders...",
       "  -",
       "  &Properties...",
-      "  &Page Properties...",
+      "  Pa&ge Properties...",
       "  Extra Page Html...",
       "&Arrange",
       "  Bring to &Front",
@@ -227,7 +230,7 @@ TEST(CommandTable, MainToolbarFollowsTheTable) {
     shown << (a->text().isEmpty() && button ? button->text() : a->text());
   }
   const QStringList expected = {"&New Site", "&Open...", "&Save", "-", "&Undo", "&Redo", "-", "Text",
-                                "Image", "&Navigation Bar", "&Shape", "-", "Color &Picker", "Link to...",
+                                "Image", "&Navigation Bar", "&Shape", "-", "&Color Picker", "Link to...",
                                 "-", "Pre&view in Browser", "Pu&blish..."};
   EXPECT_EQ(shown, expected) << shown.join(" | ").toStdString();
   // New shows the toolbar's own short text; the split buttons keep their menus.
@@ -243,6 +246,57 @@ TEST(CommandTable, MainToolbarFollowsTheTable) {
   EXPECT_EQ(picker->parentWidget(), bar);
   EXPECT_NE(picker->menu(), nullptr);
   EXPECT_EQ(f.editor->action("actHyperLink")->toolTip(), "Hyperlink");
+}
+
+// Alt and a letter reach one command at once: no menu bar title and no
+// labelled widget of a tool bar share an access key (they all answer in the
+// one window), and no two items of one menu do.
+TEST(CommandTable, NoTwoCommandsShareAnAccessKey) {
+  TableFixture f;
+  const auto keyOf = [](const QString& text) {
+    return QKeySequence::mnemonic(text).toString(QKeySequence::PortableText);
+  };
+  QStringList clashes;
+  const auto collect = [&](QHash<QString, QStringList>& owners, const QString& where, const QString& text) {
+    const QString key = keyOf(text);
+    if (!key.isEmpty()) owners[key] << where + " \"" + text + "\"";
+  };
+  const auto report = [&](const QHash<QString, QStringList>& owners) {
+    for (auto it = owners.begin(); it != owners.end(); ++it)
+      if (it.value().size() > 1) clashes << it.key() + ": " + it.value().join(", ");
+  };
+  // Buttons of actions the tool bars were rebuilt without go with the next
+  // turn of the event loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QHash<QString, QStringList> window;
+  for (const QAction* top : f.editor->menuBar()->actions()) collect(window, "menu", top->text());
+  const QList<QToolBar*> bars = f.editor->findChildren<QToolBar*>();
+  ASSERT_FALSE(bars.isEmpty());
+  QList<const QMenu*> menus;
+  for (const QAction* top : f.editor->menuBar()->actions())
+    if (top->menu()) menus << top->menu();
+  for (const QToolBar* bar : bars)
+    for (const QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
+      collect(window, "tool bar " + bar->objectName(), button->text());
+      if (const auto* tool = qobject_cast<const QToolButton*>(button); tool && tool->menu()) menus << tool->menu();
+    }
+  report(window);
+  // Every menu and submenu once, the recent files aside (named by the files).
+  QSet<const QMenu*> seen;
+  while (!menus.isEmpty()) {
+    const QMenu* menu = menus.takeFirst();
+    if (seen.contains(menu)) continue;
+    seen.insert(menu);
+    QHash<QString, QStringList> items;
+    for (const QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      collect(items, "menu \"" + menu->title() + "\" item", a->text());
+      if (a->menu() && a->text() != "&Recent Files") menus << a->menu();
+    }
+    report(items);
+  }
+  EXPECT_GT(seen.size(), 5);
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 
 TEST(CommandTable, TheDeleteKeyActsOnceInTheViewAndInTheObjectTree) {

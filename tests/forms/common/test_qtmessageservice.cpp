@@ -38,6 +38,20 @@ TEST(QtMessageService, BoxMatchesFlags) {
   }
 }
 
+// A box naming its own caption shows it; one without shows the program's.
+TEST(QtMessageService, BoxShowsItsOwnCaptionOrTheProgramsName) {
+  const struct {
+    const char* caption;
+    const char* shown;
+  } cases[] = {{"", "Tavolin"}, {"Delete Included Object", "Delete Included Object"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::unique_ptr<QMessageBox> box =
+        QtMessageService::createBox(nullptr, "Sure?", MB_OKCANCEL | MB_ICONWARNING, QString::fromLatin1(c.caption));
+    EXPECT_EQ(box->windowTitle(), c.shown);
+  }
+}
+
 TEST(QtMessageService, AnswersForButtons) {
   EXPECT_EQ(QtMessageService::answerFor(QMessageBox::Yes), IDYES);
   EXPECT_EQ(QtMessageService::answerFor(QMessageBox::No), IDNO);

@@ -69,7 +69,7 @@ TEST_F(HelpMenuTest, MenusFollowTheCommandTable) {
   QMenu* file = menuNamed(bar, "&File");
   ASSERT_NE(file, nullptr);
   const QStringList fileItems = captions(file);
-  EXPECT_EQ(fileItems.indexOf("Save as &Backup...") + 1, fileItems.indexOf("Save as Template..."));
+  EXPECT_EQ(fileItems.indexOf("Save as Bac&kup...") + 1, fileItems.indexOf("Save as Template..."));
 }
 
 TEST_F(HelpMenuTest, ContentOpensTheOwnHelpPagesInTheBrowser) {
