@@ -149,6 +149,10 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
   h = std::abs(h);
   if (bottomUp) *bottomUp = up;
   if (w <= 0 || h <= 0 || w * h > kMaxDibPixels) return {};
+  if (compression == 4 || compression == 5) {  // a JPEG or PNG file as the bits
+    if (pattern || !budget.charge(MetafileCost::Decoded, w * h)) return {};
+    return DecodeEmbeddedPicture(bits.p, bits.n, compression == 5, QSize(int(w), int(h)));
+  }
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return {};
   quint32 masks[3] = {0, 0, 0};
   if (compression == 3) {
@@ -161,7 +165,7 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
     // Run-length data is stored bottom-up only.
     if (bpp != (compression == 1 ? 8 : 4) || !up) return {};
   } else if (compression != 0) {
-    return {};  // embedded JPEG/PNG bitmaps are not read
+    return {};
   } else if (bpp == 16) {
     masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
   } else if (bpp == 32) {

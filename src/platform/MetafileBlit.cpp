@@ -1,5 +1,7 @@
 #include "platform/MetafileBlit.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPointF>
 
 #include <algorithm>
@@ -133,6 +135,26 @@ QImage DecodeBitmap16(const uchar* data, qint64 size, QRgb zero, QRgb one) {
     }
   }
   return out;
+}
+
+}  // namespace tavolin
+
+namespace tavolin {
+
+QImage DecodeEmbeddedPicture(const uchar* data, qint64 size, bool png, QSize header) {
+  if (!data || size <= 0) return {};
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer, png ? "png" : "jpeg");
+  reader.setDecideFormatFromContent(false);
+  // The header's size was charged before: a file of another size is refused
+  // before it is decoded.
+  if (reader.size() != header) return {};
+  reader.setAllocationLimit(int(std::min<qint64>(1024, qint64(header.width()) * header.height() * 8 / (1024 * 1024) + 1)));
+  const QImage image = reader.read();
+  if (image.size() != header) return {};
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 }  // namespace tavolin

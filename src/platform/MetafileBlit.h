@@ -49,3 +49,11 @@ QSize Bitmap16Size(const uchar* data, qint64 size);
 QImage DecodeBitmap16(const uchar* data, qint64 size, QRgb zero, QRgb one);
 
 }  // namespace tavolin
+
+namespace tavolin {
+
+// A bitmap whose bits are a JPEG or PNG file: decoded only when the file
+// says it is of the header's size; null otherwise.
+QImage DecodeEmbeddedPicture(const uchar* data, qint64 size, bool png, QSize header);
+
+}  // namespace tavolin

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -564,6 +565,46 @@ TEST(MetafileFamilies, OldBlitsAndMovedClipsOfWmf) {
       {"OffsetClipRgn", test::pixelWmf().rec(0x0416, words({48, 48, 0, 0})).rec(0x0220, words({48, 48})).solidBrush(0, 0)
                             .rectangle(0, 0, 96, 96).bytes(),
        lowerRight},
+  };
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+}
+
+// Bitmaps whose bits are a PNG or JPEG file, drawn when the file is of the
+// size the header gives.
+TEST(MetafileFamilies, EmbeddedPngAndJpegBitmapsAreDrawn) {
+  QImage quarter(8, 8, QImage::Format_RGB32);
+  quarter.fill(Qt::white);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) quarter.setPixel(x, y, qRgb(0, 0, 0));
+  const auto encoded = [](const QImage& img, const char* format) {
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, format, 100));
+    return b;
+  };
+  QImage black(8, 8, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  // A header (8 x 8 unless told, no colour table) and the file.
+  const auto dib = [](const QByteArray& file, int compression, int w = 8, int h = 8) {
+    return dwords({40, w, h, 0x00000001, compression, file.size(), 0, 0, 0, 0}) + file;
+  };
+  const QByteArray png = encoded(quarter, "PNG"), jpeg = encoded(black, "JPEG");
+  const Shape nothing{{}, {QRect(0, 0, 96, 96)}};
+  const struct {
+    const char* name;
+    QByteArray data;
+    Shape shape;
+  } cases[] = {
+      {"PNG", EmfBuilder().rec(81, stretchDibits(dib(png, 5), 40, QRect(0, 0, 96, 96), QSize(8, 8))).bytes(), kUpperLeft},
+      {"JPEG", EmfBuilder().rec(81, stretchDibits(dib(jpeg, 4), 40, QRect(0, 0, 48, 48), QSize(8, 8))).bytes(), kUpperLeft},
+      {"PNG of another size than the header's",
+       EmfBuilder().rec(81, stretchDibits(dib(png, 5, 4, 4), 40, QRect(0, 0, 96, 96), QSize(4, 4))).bytes(), nothing},
+      {"PNG cut short", EmfBuilder().rec(81, stretchDibits(dib(png.left(png.size() / 2), 5), 40, QRect(0, 0, 96, 96),
+                                                           QSize(8, 8))).bytes(),
+       nothing},
+      {"JPEG said to be PNG", EmfBuilder().rec(81, stretchDibits(dib(jpeg, 5), 40, QRect(0, 0, 48, 48), QSize(8, 8))).bytes(),
+       nothing},
   };
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
