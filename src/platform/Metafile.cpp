@@ -300,12 +300,13 @@ struct FontState {
   QString face;
 };
 struct GdiObject {
-  enum Kind { Pen, Brush, Font, Region, Other } kind = Other;
+  enum Kind { Pen, Brush, Font, Region, Palette, Other } kind = Other;
   PenState pen;
   BrushState brush;
   FontState font;
   qint64 held = 0;  // bytes charged while the object is kept
   QList<QRect> region;  // logical units
+  QList<QRgb> palette;
 };
 
 struct DcState {
@@ -321,6 +322,7 @@ struct DcState {
   QPointF cur;
   bool hasClip = false;
   QPainterPath clip;  // in the target's coordinates
+  quint32 palette = 0xFFFFFFFFu;  // the selected palette's handle; none: the default one
 };
 
 class Player {
@@ -1115,9 +1117,17 @@ class Player {
         }
         break;
       }
-      case 0x00F7:  // CreatePalette
       case 0x01F9:  // CreatePatternBrush (a device bitmap)
         addWmfObject(GdiObject());
+        break;
+      case 0x00F7:  // CreatePalette
+        addWmfObject(paletteObject(r, 4, r.u16(2)));
+        break;
+      case 0x0234:  // SelectPalette
+        if (r.has(0, 2)) dc_.palette = r.u16(0);
+        break;
+      case 0x0037:  // SetPalEntries, of the selected palette
+        if (r.has(0, 4)) setPaletteEntries(dc_.palette, r, r.u16(0), r.u16(2), 4);
         break;
       case 0x06FF:  // CreateRegion
       case 0x0228:  // FillRegion
@@ -1456,7 +1466,13 @@ class Player {
         }
         break;
       case 49:  // CreatePalette
-        if (r.has(8, 4)) addEmfObject(r.u32(8), GdiObject());
+        if (r.has(8, 4)) addEmfObject(r.u32(8), paletteObject(r, 16, r.u16(14)));
+        break;
+      case 48:  // SelectPalette
+        if (r.has(8, 4)) dc_.palette = r.u32(8);
+        break;
+      case 50:  // SetPaletteEntries
+        if (r.has(8, 12)) setPaletteEntries(r.u32(8), r, r.u32(12), r.u32(16), 20);
         break;
       case 40:
         if (r.u32(8) < 0x80000000u) dropObject(r.u32(8));
@@ -1931,6 +1947,41 @@ class Player {
         !budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height()))
       return;
     bitmap(dest, DecodeBitmap16(bits.p, bits.n, dc_.textColor.rgb(), dc_.bkColor.rgb()), source, r.u32(0));
+  }
+
+  // ---------------------------------------------------------- palettes
+
+  // A colour as records give it: an index of the selected palette when its
+  // top byte is 1 (taken when the colour is read), else red, green, blue.
+  QColor colorRef(quint32 c) const {
+    if ((c >> 24) != 0x01) return tavolin::colorRef(c);
+    // The system's default palette: its twenty fixed colours.
+    static const QRgb system[20] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+                                    0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+                                    0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const quint32 index = c & 0xFFFF;
+    const auto it = objects_.constFind(dc_.palette);
+    if (it != objects_.constEnd() && it->kind == GdiObject::Palette)
+      return index < quint32(it->palette.size()) ? QColor(it->palette[index]) : QColor(Qt::black);
+    return index < 20 ? QColor(system[index]) : QColor(Qt::black);
+  }
+
+  // A palette of `count` entries (red, green, blue, flags) from `at`.
+  static GdiObject paletteObject(Span r, qint64 at, qint64 count) {
+    GdiObject o;
+    o.kind = GdiObject::Palette;
+    count = std::min(count, (r.n - at) / 4);
+    for (qint64 i = 0; i < count; ++i) o.palette.push_back(qRgb(r.u8(at + 4 * i), r.u8(at + 4 * i + 1), r.u8(at + 4 * i + 2)));
+    o.held = qint64(o.palette.size()) * 4;
+    return o;
+  }
+
+  void setPaletteEntries(quint32 handle, Span r, qint64 start, qint64 count, qint64 at) {
+    const auto it = objects_.find(handle);
+    if (it == objects_.end() || it->kind != GdiObject::Palette) return;
+    count = std::min(count, (r.n - at) / 4);
+    for (qint64 i = 0; i < count && start + i < it->palette.size(); ++i)
+      it->palette[start + i] = qRgb(r.u8(at + 4 * i), r.u8(at + 4 * i + 1), r.u8(at + 4 * i + 2));
   }
 
   // A rectangle of bitmap pixels from a record, kept far inside int.

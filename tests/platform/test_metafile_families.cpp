@@ -450,6 +450,10 @@ TEST(MetafileFamilies, HostileRecordsEndBounded) {
                                                                           words({0, 30000, 30000, 4000}) + QByteArray("\1\1", 2)))},
       {"WMF StretchBlt of an unknown depth", afterWmf(pixelWmf().rec(0x0B23, dwords({0x00CC0020}) + words({8, 8, 0, 0, 30, 30, 60, 60}) +
                                                                                words({0, 8, 8, 8}) + QByteArray("\1\7", 2) + QByteArray(64, 0)))},
+      {"EMF palette count past the record", afterEmf(EmfBuilder().rec(49, dwords({2}) + words({0x300, 0xFFFF}) + dwords({0xFFFFFF}))
+                                                          .rec(48, dwords({2})).rec(50, dwords({2, 0x7FFFFFF0, 0x7FFFFFFF, 0})))},
+      {"WMF palette entries past the palette", afterWmf(pixelWmf().rec(0x00F7, words({0x300, 1}) + dwords({0xFFFFFF})).rec(0x0234, words({0}))
+                                                            .rec(0x0037, words({0xFFF0, 0xFFFF}) + dwords({0xFFFFFF})))},
       {"WMF region scans that are not there", afterWmf(pixelWmf().rec(0x06FF, badScans).rec(0x012B, words({0})))},
       {"WMF region scan of odd count", afterWmf(pixelWmf().rec(0x06FF, oddScan).rec(0x012B, words({0})))},
       {"WMF region painted with a region", afterWmf(pixelWmf().rec(0x06FF, test::wmfRegion({QRect(60, 60, 30, 30)}))
@@ -604,6 +608,54 @@ TEST(MetafileFamilies, EmbeddedPngAndJpegBitmapsAreDrawn) {
                                                            QSize(8, 8))).bytes(),
        nothing},
       {"JPEG said to be PNG", EmfBuilder().rec(81, stretchDibits(dib(jpeg, 5), 40, QRect(0, 0, 48, 48), QSize(8, 8))).bytes(),
+       nothing},
+  };
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+}
+
+// Colours given as palette indexes take the selected palette's entries,
+// or the system palette's when none is selected.
+TEST(MetafileFamilies, PaletteIndexesTakeTheSelectedPalettesColours) {
+  const auto entries = [](std::initializer_list<quint32> rgb) {
+    QByteArray b;
+    for (quint32 c : rgb) b += QByteArray(1, char(c >> 16)) + char((c >> 8) & 0xFF) + char(c & 0xFF) + char(0);
+    return b;
+  };
+  const quint32 index1 = 0x01000001, index0 = 0x01000000;
+  const auto emfBrush = [](EmfBuilder b, quint32 color) {
+    return b.rec(39, dwords({1, 0, color, 0})).rec(37, dwords({1})).rec(37, dwords({0x80000008})).rectangle(0, 0, 48, 48).bytes();
+  };
+  const auto wmfBrush = [](WmfBuilder b, quint32 color) {
+    return b.rec(0x02FC, words({0}) + dwords({color}) + words({0})).rec(0x012D, words({1}))
+        .rec(0x02FA, words({5, 0, 0}) + dwords({0})).rec(0x012D, words({2})).rectangle(0, 0, 48, 48).bytes();
+  };
+  const QByteArray whiteBlack = entries({0xFFFFFF, 0x000000});
+  const Shape nothing{{}, {QRect(0, 0, 96, 96)}};
+  const struct {
+    const char* name;
+    QByteArray data;
+    Shape shape;
+  } cases[] = {
+      {"EMF, selected palette", emfBrush(EmfBuilder().rec(49, dwords({2}) + words({0x300, 2}) + whiteBlack).rec(48, dwords({2})), index1),
+       kUpperLeft},
+      {"EMF, its other entry", emfBrush(EmfBuilder().rec(49, dwords({2}) + words({0x300, 2}) + whiteBlack).rec(48, dwords({2})), index0),
+       nothing},
+      {"EMF, entry changed before use",
+       emfBrush(EmfBuilder().rec(49, dwords({2}) + words({0x300, 2}) + whiteBlack).rec(48, dwords({2}))
+                    .rec(50, dwords({2, 1, 1}) + entries({0xFFFFFF})), index1),
+       nothing},
+      {"EMF, index past the palette", emfBrush(EmfBuilder().rec(49, dwords({2}) + words({0x300, 2}) + entries({0xFFFFFF, 0xFFFFFF}))
+                                                   .rec(48, dwords({2})), 0x01000009),
+       kUpperLeft},
+      {"EMF, system palette", emfBrush(EmfBuilder(), index0), kUpperLeft},
+      {"EMF, system palette's white", emfBrush(EmfBuilder(), 0x01000013), nothing},
+      {"WMF, selected palette", wmfBrush(test::pixelWmf().rec(0x00F7, words({0x300, 2}) + whiteBlack).rec(0x0234, words({0})), index1),
+       kUpperLeft},
+      {"WMF, its other entry", wmfBrush(test::pixelWmf().rec(0x00F7, words({0x300, 2}) + whiteBlack).rec(0x0234, words({0})), index0),
+       nothing},
+      {"WMF, entry changed before use",
+       wmfBrush(test::pixelWmf().rec(0x00F7, words({0x300, 2}) + whiteBlack).rec(0x0234, words({0}))
+                    .rec(0x0037, words({1, 1}) + entries({0xFFFFFF})), index1),
        nothing},
   };
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
