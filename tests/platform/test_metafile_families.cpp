@@ -97,6 +97,13 @@ void expectShape(const QByteArray& data, const Shape& shape, const char* name) {
 
 // The upper-left quarter, inked; the rest clear.
 const Shape kUpperLeft{{QRect(2, 2, 44, 44)}, {QRect(52, 0, 44, 96), QRect(0, 52, 96, 44)}};
+const Shape nothing{{}, {QRect(0, 0, 96, 96)}};
+
+struct ShapeCase {
+  const char* name;
+  QByteArray data;
+  Shape shape;
+};
 
 // A bottom-up 32-bit DIB whose pixels `at(x, y)` gives as 0xAARRGGBB
 // (colours premultiplied, as blended bitmaps hold them).
@@ -137,11 +144,7 @@ TEST(MetafileFamilies, RegionsArePaintedFramedAndInverted) {
   const Shape crossed{{QRect(50, 2, 44, 44), QRect(2, 50, 44, 44)}, {QRect(0, 0, 46, 46), QRect(52, 52, 44, 44)}};
   const QByteArray wmfQuarter = test::wmfRegion({QRect(0, 0, 48, 48)});
   const QByteArray wmfLeft = test::wmfRegion({QRect(0, 0, 48, 96)});
-  const struct {
-    const char* name;
-    QByteArray data;
-    Shape shape;
-  } cases[] = {
+  const ShapeCase cases[] = {
       {"EMF FillRgn", black().rec(71, emfBounds() + dwords({quarter.size(), 1}) + quarter).bytes(), kUpperLeft},
       {"EMF FillRgn, stock black brush", EmfBuilder().rec(71, emfBounds() + dwords({quarter.size(), 0x80000004}) + quarter).bytes(),
        kUpperLeft},
@@ -163,7 +166,7 @@ TEST(MetafileFamilies, RegionsArePaintedFramedAndInverted) {
        kUpperLeft},
       {"WMF region deleted, then painted", pixelWmf().solidBrush(0, 0).rec(0x06FF, wmfQuarter).rec(0x01F0, words({2}))
                                                .rec(0x012B, words({2})).bytes(),
-       Shape{{}, {QRect(0, 0, 96, 96)}}},
+       nothing},
   };
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
@@ -272,11 +275,7 @@ TEST(MetafileFamilies, MaskedAndParallelogramBlitsCopyWhereTheySay) {
   const QByteArray black = test::dib24(48, 48, 0x000000), white = test::dib24(48, 48, 0xFFFFFF);
   const auto leftHalf = [](int x, int) { return x < 24; };
   const auto upperHalf = [](int, int y) { return y < 24; };
-  const struct {
-    const char* name;
-    QByteArray data;
-    Shape shape;
-  } cases[] = {
+  const ShapeCase cases[] = {
       // Source copied where the mask is set, the destination kept elsewhere.
       {"MaskBlt, copy and keep", EmfBuilder().rec(78, maskBlt(0xAACC0020, black, 48, 48, leftHalf)).bytes(),
        {{QRect(1, 1, 22, 46)}, {QRect(26, 0, 70, 96), QRect(0, 50, 96, 46)}}},
@@ -478,11 +477,7 @@ TEST(MetafileFamilies, BlendedShadedAndInvertingRecordsDrawWhereTheySay) {
   const auto onBand = [](const QByteArray& record, quint32 type) {
     return EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 48).rec(type, record).bytes();
   };
-  const struct {
-    const char* name;
-    QByteArray data;
-    Shape shape;
-  } cases[] = {
+  const ShapeCase cases[] = {
       {"TransparentBlt leaves its colour out", onBand(blendBlt(0, halves, 48, QRect(0, 0, 96, 96), QSize(8, 8)), 116),
        upperRight},
       {"AlphaBlend of the source's own alpha",
@@ -492,7 +487,7 @@ TEST(MetafileFamilies, BlendedShadedAndInvertingRecordsDrawWhereTheySay) {
        kUpperLeft},
       {"AlphaBlend fully transparent", EmfBuilder().rec(114, blendBlt(0, test::dib24(8, 8, 0), 40, QRect(0, 0, 48, 48),
                                                                       QSize(8, 8))).bytes(),
-       Shape{{}, {QRect(0, 0, 96, 96)}}},
+       nothing},
       {"GradientFill across", EmfBuilder().rec(118, emfBounds() + dwords({2, 1, 0}) + vertex(0, 0, 0) + vertex(96, 48, 0xFFFFFF) +
                                                       dwords({0, 1})).bytes(),
        Shape{{QRect(1, 2, 28, 44)}, {QRect(60, 0, 36, 48), QRect(0, 52, 96, 44)}}},
@@ -549,11 +544,7 @@ TEST(MetafileFamilies, OldBlitsAndMovedClipsOfWmf) {
     return b + QByteArray(rowBytes * h, fill);
   };
   const Shape lowerRight{{QRect(50, 50, 44, 44)}, {QRect(0, 0, 96, 46), QRect(0, 0, 46, 96)}};
-  const struct {
-    const char* name;
-    QByteArray data;
-    Shape shape;
-  } cases[] = {
+  const ShapeCase cases[] = {
       {"BitBlt, 24-bit", test::pixelWmf().rec(0x0922, dwords({0x00CC0020}) + words({0, 0, 48, 48, 0, 0}) +
                                                           bitmap16(48, 48, 24, 0)).bytes(),
        kUpperLeft},
@@ -594,12 +585,7 @@ TEST(MetafileFamilies, EmbeddedPngAndJpegBitmapsAreDrawn) {
     return dwords({40, w, h, 0x00000001, compression, file.size(), 0, 0, 0, 0}) + file;
   };
   const QByteArray png = encoded(quarter, "PNG"), jpeg = encoded(black, "JPEG");
-  const Shape nothing{{}, {QRect(0, 0, 96, 96)}};
-  const struct {
-    const char* name;
-    QByteArray data;
-    Shape shape;
-  } cases[] = {
+  const ShapeCase cases[] = {
       {"PNG", EmfBuilder().rec(81, stretchDibits(dib(png, 5), 40, QRect(0, 0, 96, 96), QSize(8, 8))).bytes(), kUpperLeft},
       {"JPEG", EmfBuilder().rec(81, stretchDibits(dib(jpeg, 4), 40, QRect(0, 0, 48, 48), QSize(8, 8))).bytes(), kUpperLeft},
       {"PNG of another size than the header's",
@@ -630,12 +616,7 @@ TEST(MetafileFamilies, PaletteIndexesTakeTheSelectedPalettesColours) {
         .rec(0x02FA, words({5, 0, 0}) + dwords({0})).rec(0x012D, words({2})).rectangle(0, 0, 48, 48).bytes();
   };
   const QByteArray whiteBlack = entries({0xFFFFFF, 0x000000});
-  const Shape nothing{{}, {QRect(0, 0, 96, 96)}};
-  const struct {
-    const char* name;
-    QByteArray data;
-    Shape shape;
-  } cases[] = {
+  const ShapeCase cases[] = {
       {"EMF, selected palette", emfBrush(EmfBuilder().rec(49, dwords({2}) + words({0x300, 2}) + whiteBlack).rec(48, dwords({2})), index1),
        kUpperLeft},
       {"EMF, its other entry", emfBrush(EmfBuilder().rec(49, dwords({2}) + words({0x300, 2}) + whiteBlack).rec(48, dwords({2})), index0),
