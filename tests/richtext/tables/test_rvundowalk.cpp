@@ -11,9 +11,10 @@
 // the one the walk back passed through there.
 // The key sessions (WalkKeys entries) run on their own documents (links
 // ending a paragraph or the document, protected text, links and text beside
-// tables) and add Backspace and Delete, with and without Ctrl (pressed as a
-// key of its own), at item ends, the caret placed by the keyboard, a click,
-// a double-click or a double-click whose button is still down.
+// tables) and on the others, and add Backspace and Delete, with and without
+// Ctrl (pressed as a key of its own), at item ends, the caret placed by the
+// keyboard, a click, a double-click or a double-click whose button is still
+// down.
 // TAVOLIN_SEED runs one seed of choice; TAVOLIN_WALK_SEEDS=first,count runs
 // that many seeds from first, TAVOLIN_WALK_STEPS sets the steps of each,
 // TAVOLIN_WALK_TYPING picks the mostly-typing mix for all, and
@@ -301,7 +302,11 @@ const DocCase kKeyDocs[] = {
        b.text("also guarded", kProtected);
      }},
 };
-constexpr int kKeyDocCount = int(sizeof(kKeyDocs) / sizeof(kKeyDocs[0]));
+// Key sessions run on their own documents, then on all the others.
+constexpr int kOwnKeyDocs = int(sizeof(kKeyDocs) / sizeof(kKeyDocs[0]));
+constexpr int kKeyDocCount = kOwnKeyDocs + kDocCount;
+
+const DocCase& keyDoc(int index) { return index < kOwnKeyDocs ? kKeyDocs[index] : kDocs[index - kOwnKeyDocs]; }
 
 // Documents with tables in cells, for the walks through nested tables.
 const DocCase kNestedDocs[] = {
@@ -704,7 +709,7 @@ std::string difference(const QByteArray& got, const QByteArray& want) {
 // One session's walk; "" when it holds. Steps 0: 12 to 35 as the seed says.
 std::string walkOne(unsigned seed, int fixedSteps, bool keys = false, bool nested = false) {
   const DocCase& doc = nested ? kNestedDocs[seed % unsigned(kNestedDocCount)]
-                       : keys ? kKeyDocs[seed % unsigned(kKeyDocCount)]
+                       : keys ? keyDoc(int(seed % unsigned(kKeyDocCount)))
                               : kDocs[seed % unsigned(kDocCount)];
   static const int widths[] = {160, 300, 520};
   std::mt19937 setup(seed * 7919u + 17u);
