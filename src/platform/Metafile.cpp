@@ -323,6 +323,65 @@ struct DcState {
   bool hasClip = false;
   QPainterPath clip;  // in the target's coordinates
   quint32 palette = 0xFFFFFFFFu;  // the selected palette's handle; none: the default one
+  int rop2 = 13;                  // how pens and brushes mix with what is drawn (SetROP2); 13 copies
+};
+
+// How a pen or brush mixes with what is already drawn (the binary raster
+// operations of SetROP2), for as long as it lives. Pictures are shown over
+// white: where nothing is drawn yet, white is put under what mixes.
+class Mix {
+ public:
+  Mix(QPainter& painter, int rop) : painter_(painter), mode_(painter.compositionMode()) {
+    static const QPainter::CompositionMode modes[] = {
+        QPainter::RasterOp_ClearDestination,             // 1 black (set below)
+        QPainter::RasterOp_NotSourceAndNotDestination,   // 2 not merge pen
+        QPainter::RasterOp_NotSourceAndDestination,      // 3 mask not pen
+        QPainter::RasterOp_NotSource,                    // 4 not copy pen
+        QPainter::RasterOp_SourceAndNotDestination,      // 5 mask pen not
+        QPainter::RasterOp_NotDestination,               // 6 not
+        QPainter::RasterOp_SourceXorDestination,         // 7 xor pen
+        QPainter::RasterOp_NotSourceOrNotDestination,    // 8 not mask pen
+        QPainter::RasterOp_SourceAndDestination,         // 9 mask pen
+        QPainter::RasterOp_NotSourceXorDestination,      // 10 not xor pen
+        QPainter::CompositionMode_SourceOver,            // 11 nothing (set below)
+        QPainter::RasterOp_NotSourceOrDestination,       // 12 merge not pen
+        QPainter::CompositionMode_SourceOver,            // 13 copy pen
+        QPainter::RasterOp_SourceOrNotDestination,       // 14 merge pen not
+        QPainter::RasterOp_SourceOrDestination,          // 15 merge pen
+        QPainter::RasterOp_SetDestination,               // 16 white
+    };
+    nothing = rop == 11;
+    if (rop < 1 || rop > 16 || rop == 11 || rop == 13) return;
+    if (!painter.paintEngine() || !painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) return;
+    mixing_ = true;
+    smooth_ = painter.testRenderHint(QPainter::Antialiasing);
+    mix_ = modes[rop - 1];
+  }
+  ~Mix() {
+    if (!mixing_) return;
+    painter_.setCompositionMode(mode_);
+    painter_.setRenderHint(QPainter::Antialiasing, smooth_);
+  }
+  Mix(const Mix&) = delete;
+  Mix& operator=(const Mix&) = delete;
+
+  // Draws white under what is not drawn yet, then sets the mixing up for
+  // the drawing that follows.
+  template <typename Draw>
+  void under(Draw draw) const {
+    if (!mixing_) return;
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    draw();
+    painter_.setCompositionMode(mix_);
+  }
+
+  bool nothing = false;
+
+ private:
+  QPainter& painter_;
+  QPainter::CompositionMode mode_, mix_ = QPainter::CompositionMode_SourceOver;
+  bool mixing_ = false, smooth_ = false;
 };
 
 class Player {
@@ -509,9 +568,12 @@ class Player {
     QTransform t;
     if (!prepare(t)) return;
     path.setFillRule(dc_.polyFill == 2 ? Qt::WindingFill : Qt::OddEvenFill);
+    const Mix mix(*painter_, dc_.rop2);
+    if (mix.nothing) return;
     if (fill && dc_.brush.style != 1) {
       if (!spendArea(t, path.boundingRect())) return;
       if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
+      mix.under([&] { painter_->fillPath(path, Qt::white); });
       painter_->fillPath(path, brush());
     }
     if (stroke) {
@@ -519,6 +581,11 @@ class Player {
       if (p.style() == Qt::NoPen) return;
       const double width = p.widthF() * std::sqrt(std::abs((t * entry_).determinant()));
       if (!spendStroke(t, path, width)) return;
+      mix.under([&] {
+        QPen white = p;
+        white.setColor(Qt::white);
+        painter_->strokePath(path, white);
+      });
       painter_->strokePath(path, p);
     }
   }
@@ -995,6 +1062,7 @@ class Player {
     switch (fn) {
       case 0x0103: dc_.mapMode = r.u16(0); break;
       case 0x0102: dc_.bkMode = r.u16(0); break;
+      case 0x0104: dc_.rop2 = r.u16(0); break;  // SetROP2
       case 0x0201: dc_.bkColor = colorRef(r.u32(0)); break;
       case 0x0209: dc_.textColor = colorRef(r.u32(0)); break;
       case 0x012E: dc_.textAlign = r.u16(0); break;
@@ -1376,6 +1444,7 @@ class Player {
         break;
       case 17: dc_.mapMode = int(r.u32(8)); break;
       case 18: dc_.bkMode = int(r.u32(8)); break;
+      case 20: dc_.rop2 = int(r.u32(8)); break;  // SetROP2
       case 19: dc_.polyFill = int(r.u32(8)); break;
       case 22: dc_.textAlign = int(r.u32(8)); break;
       case 24: dc_.textColor = colorRef(r.u32(8)); break;

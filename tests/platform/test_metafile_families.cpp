@@ -642,6 +642,37 @@ TEST(MetafileFamilies, PaletteIndexesTakeTheSelectedPalettesColours) {
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
 
+// Pens and brushes mix with what is drawn as SetROP2 says; blank parts of
+// the picture count as white.
+TEST(MetafileFamilies, MixModesOfPensAndBrushes) {
+  const Shape crossed{{QRect(50, 2, 44, 44), QRect(2, 50, 44, 44)}, {QRect(0, 0, 46, 46), QRect(52, 52, 44, 44)}};
+  const Shape band{{QRect(50, 2, 44, 44), QRect(2, 2, 44, 44)}, {QRect(0, 52, 96, 44)}};
+  const Shape upperRight{{QRect(50, 2, 44, 44)}, {QRect(0, 0, 46, 96), QRect(0, 52, 96, 44)}};
+  // A black band over the upper half, then the left half drawn in `rgb`
+  // with the mix mode.
+  const auto emf = [](int rop, quint32 rgb) {
+    return EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 48).rec(20, dwords({rop})).solidBrush(rgb, 2)
+        .rectangle(0, 0, 48, 96).bytes();
+  };
+  const ShapeCase cases[] = {
+      {"XOR pen, white", emf(7, 0xFFFFFF), crossed},
+      {"NOT", emf(6, 0x123456), crossed},
+      {"NOT XOR pen, black", emf(10, 0x000000), crossed},
+      {"mask pen, yellow", emf(9, 0xFFFF00), band},
+      {"nothing", emf(11, 0x000000), band},
+      {"black", emf(1, 0xFFFFFF), Shape{{QRect(2, 2, 92, 44), QRect(2, 50, 44, 44)}, {QRect(52, 52, 44, 44)}}},
+      {"white", emf(16, 0x000000), upperRight},
+      {"copy pen", emf(13, 0xFFFFFF), upperRight},
+      {"WMF NOT", test::pixelWmf().solidBrush(0, 0).rectangle(0, 0, 96, 48).rec(0x0104, words({6})).rectangle(0, 0, 48, 96).bytes(),
+       crossed},
+  };
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+  // Over nothing, as when drawn for a page: NOT turns it black.
+  const QImage alone = RenderMetafile(EmfBuilder().rec(20, dwords({6})).solidBrush(0xFFFFFF, 1).rectangle(0, 0, 48, 48).bytes());
+  EXPECT_GE(darkCount(alone, QRect(2, 2, 44, 44)), 44 * 44 * 95 / 100);
+  EXPECT_EQ(qAlpha(alone.pixel(70, 70)), 0);
+}
+
 // The pictures the other places that show metafiles are tested with.
 TEST(MetafileFamilies, EachFamilysQuarterPictureDrawsItsQuarter) {
   for (const auto& f : test::QuarterFamilyPictures()) expectShape(f.data, kUpperLeft, f.name);
