@@ -616,12 +616,13 @@ TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<in
 }
 
 void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
-  if (PendingGridRecord) {
-    PendingGridRecord->Finish(*this);
-    PendingGridRecord = nullptr;
-  }
+  // The grid stops parking cells in the record before it sums up, whatever
+  // the summing up meets.
+  TRVUndoTableGrid* record = PendingGridRecord;
+  PendingGridRecord = nullptr;
   Rows.Parking = nullptr;
   Rows.ContentChanging = nullptr;
+  if (record) record->Finish(*this);
   // Cells whose width stays keep their layout; those whose content
   // changed were marked for a new one. Cells that came in are new and
   // hold no hyperlinks. Rows outside the window the change named stayed.

@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <set>
 
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/RVLayoutTestUtil.h"
@@ -248,5 +249,58 @@ TEST(RVTableGridSteps, UndoGivesBackTheSameCellObjects) {
     g.redo();
     g.undo();
     EXPECT_EQ(cells(), original);
+  }
+}
+
+// A split cuts only the cells it is asked to: the lines it crosses keep
+// their own cells, widened over the new line, so that its undo has none of
+// them to hold. The cut cells' own lines and blocks crossing the new lines
+// are the split's.
+TEST(RVTableGridSteps, ASplitKeepsTheCellsOfTheLinesItDoesNotCut) {
+  struct Split {
+    const char* name;
+    bool vertical;
+    int row, col, parts;
+  };
+  const Split splits[] = {
+      {"a cell into 2 columns", true, 0, 3, 2},
+      {"a cell into 3 columns", true, 8, 6, 3},
+      {"a cell beside a tall block into 2 columns", true, 4, 5, 2},
+      {"a cell into 2 rows", false, 0, 0, 2},
+      {"a cell into 3 rows", false, 8, 6, 3},
+      {"a cell holding a table beside a tall block into 2 rows", false, 4, 3, 2},
+  };
+  for (const Split& s : splits) {
+    SCOPED_TRACE(s.name);
+    GridDoc g;
+    TRVTableItemInfo* t = g.table();
+    std::vector<std::pair<const TRVTableCellData*, QByteArray>> kept;
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (const TRVTableCellData* cell = t->GetCell(r, c); cell && (s.vertical ? r != s.row : c != s.col)) {
+          QByteArray text;
+          for (int i = 0; i < cell->ItemCount(); ++i) text += cell->GetItemTextAnsi(i);
+          kept.emplace_back(cell, text);
+        }
+    const QByteArray before = g.rvf();
+    const int added = s.vertical ? t->SplitSelectedCellsVertically(s.row, s.col, 1, 1, s.parts)
+                                 : t->SplitSelectedCellsHorizontally(s.row, s.col, 1, 1, s.parts);
+    ASSERT_EQ(added, s.parts - 1);
+    g.relayout();
+    EXPECT_EQ(t->Rows.CheckInvariants(), QByteArray());
+    std::set<const TRVTableCellData*> now;
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c) now.insert(t->GetCell(r, c));
+    for (const auto& [cell, text] : kept) {
+      ASSERT_TRUE(now.count(cell)) << "a cell of another line was replaced: " << text.constData();
+      QByteArray still;
+      for (int i = 0; i < cell->ItemCount(); ++i) still += cell->GetItemTextAnsi(i);
+      EXPECT_EQ(still, text);
+    }
+    const QByteArray split = g.rvf();
+    g.undo();
+    EXPECT_EQ(g.rvf().toStdString(), before.toStdString());
+    g.redo();
+    EXPECT_EQ(g.rvf().toStdString(), split.toStdString());
   }
 }

@@ -190,6 +190,11 @@ TEST(RVTableNestedUndo, AnInnerChangeComesBackAfterTheOuterCellWasClosedAndItsCo
       EXPECT_EQ(back.back(), states[0]) << "undoing everything";
       EXPECT_EQ(walkedBack, std::vector<std::string>(forward.rbegin(), forward.rend()));
 
+      // The redo steps survive the outer cell closed and another opened.
+      d.outer()->CloseEditor(true);
+      d.outer()->EditCell(1, 1);
+      d.settle();
+      ASSERT_TRUE(d.rt.CanRedo());
       std::vector<std::string> again{d.rvf()};
       for (int i = 0; i < 30 && d.rt.CanRedo(); ++i) {
         d.key(Qt::Key_Y, Qt::ControlModifier);
