@@ -47,6 +47,31 @@ bool plainlyFine(QByteArrayView v) {
   return true;
 }
 
+// Every element the site reads as an object, whatever its tag: the
+// children of each page's body and of the shared-object list, as the page
+// and site loaders take them; then any other "Component" element.
+QList<XmlElement> objectElements(const XmlElement& root) {
+  QList<XmlElement> out;
+  for (const XmlElement& page : root.childElements(QStringLiteral("page")))
+    out += page.firstChildElement(QStringLiteral("body")).childElements();
+  out += root.firstChildElement(QStringLiteral("components")).childElements();
+  QSet<const _xmlNode*> listed;
+  for (const XmlElement& e : out) listed.insert(e.rawNode());
+  for (const XmlElement& e : root.elementsByTagName(QStringLiteral("Component")))
+    if (!listed.contains(e.rawNode())) out << e;
+  return out;
+}
+
+// Whether e is one of those, without walking the others.
+bool isObjectElement(const XmlElement& root, const XmlElement& e) {
+  const XmlElement parent = e.parentElement();
+  if (parent.isNull()) return false;
+  const XmlElement grand = parent.parentElement();
+  if (grand == root) return parent == root.firstChildElement(QStringLiteral("components"));
+  return grand.parentElement() == root && grand.tagName() == QLatin1String("page") &&
+         parent == grand.firstChildElement(QStringLiteral("body"));
+}
+
 }  // namespace
 
 // Gathered while the file is parsed, so that opening reads no object's
@@ -211,22 +236,28 @@ void TXMLWebSite::sanitizeNames() {
     p->SetName(NewPageName());
   }
   // The names to replace, looked for among the objects whose names the
-  // reading of the file found worth a check (all objects without it). Only
-  // when there are such are the names in use gathered, so that the new ones
-  // differ from them.
+  // reading of the file found worth a check (all objects without it). An
+  // object is known by its place as well as its tag: the pages read every
+  // child of a body. Only when there are such are the names in use gathered,
+  // so that the new ones differ from them.
   const QString component = QStringLiteral("Component");
   QList<XmlElement> objects;
   if (reading_) {
     for (_xmlNode* node : reading_->withOddName) {
       const XmlElement e = doc_.elementFor(node);
-      if (e.isNull() || e.tagName() != component) continue;
+      if (e.isNull()) continue;
+      if (isObjectElement(root_, e)) {
+        objects << e;
+        continue;
+      }
+      if (e.tagName() != component) continue;
       // Only objects still in the site's tree.
       XmlElement up = e.parentElement();
       while (!up.isNull() && up != root_) up = up.parentElement();
       if (up == root_) objects << e;
     }
   } else {
-    objects = root_.elementsByTagName(component);
+    objects = objectElements(root_);
   }
   std::vector<XmlElement> unfit;
   static const char* const kNames[] = {"filename", "exportfilename", "dlfilename"};
@@ -239,9 +270,8 @@ void TXMLWebSite::sanitizeNames() {
         e.setAttribute(QLatin1String(kNames[i]), QString());
   }
   if (unfit.empty()) return;
-  if (reading_) objects = root_.elementsByTagName(component);
   QSet<QString> used;
-  for (const XmlElement& e : objects) {
+  for (const XmlElement& e : objectElements(root_)) {
     const QString name = e.attribute(QStringLiteral("filename"));
     if (!name.isEmpty() && IsPlainName(name)) used.insert(name.toLower());
   }
@@ -653,7 +683,7 @@ void TXMLWebSite::MoveGlobalComponent(TXMLWebComponent* master, int index) {
 QSet<QString> TXMLWebSite::UsedFileNames() const {
   QSet<QString> used;
   if (root_.isNull()) return used;
-  for (const XmlElement& e : root_.elementsByTagName(QStringLiteral("Component"))) {
+  for (const XmlElement& e : objectElements(root_)) {
     const QString f = e.attribute(QStringLiteral("filename"));
     if (!f.isEmpty()) used.insert(f.toLower());
   }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "model/ModelTestUtil.h"
+#include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -239,3 +240,59 @@ TEST_F(HostileSiteTest, SavingASiteRemovesTheTemporaryCopyOfAKilledSave) {
 }
 
 }  // namespace
+
+// Opening gives every object whose file name would climb out of a folder a
+// name of its own. An object is any child of a page's body or of the shared
+// list, whatever its tag; a name in another namespace is no name at all. The
+// same holds when the file declares a document type (then opening learns
+// nothing while the file is parsed and looks at every object).
+TEST_F(HostileSiteTest, OpeningRepairsTheFileNamesOfObjectsOfAnyTag) {
+  const QByteArray body =
+      "<site xmlns:q=\"urn:q\"><css/><components>"
+      "<q:Component type=\"4\" id=\"g_shape1\" include=\"p1\" filename=\"../master\"/>"
+      "<Shared type=\"4\" id=\"g_shape2\" include=\"p1\" filename=\"a/b\" exportfilename=\"../x.png\"/>"
+      "</components>"
+      "<page id=\"p1\" name=\"index\"><body>"
+      "<Component type=\"2\" id=\"text1\" filename=\"..\" q:filename=\"fine\"/>"
+      "<Component type=\"2\" id=\"text2\" q:filename=\"../hidden\" filename=\"kept\"/>"
+      "<q:Component type=\"2\" id=\"text3\" filename=\"../../q\" dlfilename=\"../d.pdf\"/>"
+      "<Picture type=\"3\" id=\"image1\" filename=\"/etc/passwd\" exportfilename=\"../p.png\"/>"
+      "<Component type=\"4\" id=\"g_shape1\" global=\"1\"/>"
+      "</body></page></site>\n";
+  for (const char* head : {"<?xml version=\"1.0\"?>\n", "<?xml version=\"1.0\"?>\n<!DOCTYPE site>\n"}) {
+    SCOPED_TRACE(head);
+    const QString path = makeTempDir("names") + "site.wss";
+    writeRaw(path, QByteArray(head) + body);
+    TXMLWebSite site;
+    ASSERT_EQ(site.LoadFromFile(path), 1);
+    QStringList names;
+    for (const XmlElement& page : site.GetRoot().childElements("page"))
+      for (const XmlElement& e : page.firstChildElement("body").childElements())
+        names << e.attribute("filename");
+    for (const XmlElement& e : site.GetRoot().firstChildElement("components").childElements())
+      names << e.attribute("filename");
+    // The body's five, a placeholder opening adds for the second shared
+    // object, and the two shared objects.
+    ASSERT_EQ(names.size(), 8) << names.join(",").toStdString();
+    EXPECT_EQ(names[1], "kept");
+    EXPECT_TRUE(names[4].isEmpty() && names[5].isEmpty());  // placeholders name nothing of their own
+    for (int i : {0, 2, 3, 6, 7}) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(IsPlainName(names[i])) << names[i].toStdString();
+      EXPECT_NE(names[i], "fine");  // the namespaced twin is not taken instead
+    }
+    // Published names that would climb out are dropped.
+    const XmlElement image = site.GetRoot().firstChildElement("page").firstChildElement("body").childElements()[3];
+    EXPECT_TRUE(image.attribute("exportfilename").isEmpty());
+    const XmlElement shared = site.GetRoot().firstChildElement("components").childElements()[1];
+    EXPECT_TRUE(shared.attribute("exportfilename").isEmpty());
+    const XmlElement text3 = site.GetRoot().firstChildElement("page").firstChildElement("body").childElements()[2];
+    EXPECT_TRUE(text3.attribute("dlfilename").isEmpty());
+    // And what the objects read is what was checked.
+    TXMLWebPage* page = site.GetPageAt(0);
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      const QString name = page->GetComponent(i)->GetFileName();
+      EXPECT_TRUE(name.isEmpty() || IsPlainName(name)) << name.toStdString();
+    }
+  }
+}
