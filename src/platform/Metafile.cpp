@@ -468,10 +468,12 @@ class Player {
     if (!transform(t)) return false;
     if (!painter_) return false;
     if (clipDirty_) {
-      // The painter turns a clipping path into spans each time it is set.
-      if (!budget_.charge(MetafileCost::Clips, dc_.hasClip ? dc_.clip.elementCount() : 1)) return false;
+      // The painter turns a clipping path into spans each time it is set,
+      // as it does a fill.
+      const QPainterPath clip = dc_.hasClip ? baseClip_.intersected(dc_.clip) : baseClip_;
+      if (!spendClip(clip.elementCount()) || !spendFill(QTransform(), clip, true)) return false;
       painter_->setTransform(entry_);
-      painter_->setClipPath(dc_.hasClip ? baseClip_.intersected(dc_.clip) : baseClip_, Qt::ReplaceClip);
+      painter_->setClipPath(clip, Qt::ReplaceClip);
       clipDirty_ = false;
     }
     painter_->setTransform(t * entry_);
@@ -489,6 +491,12 @@ class Player {
 
   bool spend(qint64 points) { return budget_.charge(MetafileCost::Points, points); }
 
+  // Combining clipping paths, or handing one to the painter, costs about a
+  // microsecond for each of their pieces.
+  bool spendClip(qint64 elements) {
+    return budget_.charge(MetafileCost::Clips, elements) && budget_.charge(MetafileCost::Pixels, elements * 1000);
+  }
+
   // Charges the device pixels a logical rectangle covers inside the target
   // (grown by `grow` device pixels on each side); false when the budget is spent.
   bool spendArea(const QTransform& t, const QRectF& logical, double grow = 0) {
@@ -497,12 +505,62 @@ class Player {
     return budget_.charge(MetafileCost::Pixels, MetafileBudget::Area(d.intersected(targetDevice_)));
   }
 
-  // A stroke covers about its outline times its width, never more than its box.
+  // The rows a path's edges cross on the device inside the target, and
+  // their length there (closing edges included).
+  struct PathWork {
+    double edgeRows = 0, length = 0, rows = 0;
+  };
+  PathWork pathWork(const QTransform& device, const QPainterPath& path) const {
+    PathWork w;
+    const double top = targetDevice_.top(), bottom = targetDevice_.bottom();
+    const auto edge = [&](const QPointF& a, const QPointF& b) {
+      const double y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
+      const double inside = std::min(y1, bottom) - std::max(y0, top);
+      if (inside < 0 || !std::isfinite(inside)) return;
+      const double dy = y1 - y0;
+      const double length = std::hypot(b.x() - a.x(), dy);
+      w.edgeRows += inside;
+      w.length += dy > 0 ? length * inside / dy : length;
+    };
+    QPointF start, prev;
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      const QPointF p = device.map(QPointF(e.x, e.y));
+      if (e.isMoveTo()) {
+        if (i > 0) edge(prev, start);
+        start = p;
+      } else {
+        edge(prev, p);
+      }
+      prev = p;
+    }
+    if (path.elementCount() > 0) edge(prev, start);
+    const QRectF box = device.mapRect(path.boundingRect()).intersected(targetDevice_);
+    w.rows = std::max(1.0, box.height());
+    return w;
+  }
+
+  // Filling costs its pixels, and turning its edges into spans costs per
+  // row each edge crosses, more the more edges share a row (the painter's
+  // antialiased scan conversion slows down with them): about a nanosecond
+  // a unit. A clipping path is turned into spans without antialiasing,
+  // more than ten times faster, and fills nothing.
+  bool spendFill(const QTransform& t, const QPainterPath& path, bool clipping = false) {
+    const QTransform device = t * entry_;
+    const PathWork w = pathWork(device, path);
+    const double shared = std::clamp(w.edgeRows / w.rows, 1.0, 24.0);
+    const double scan = w.edgeRows * (clipping ? 10 : 125) * shared;
+    const qint64 area =
+        clipping ? 0 : MetafileBudget::Area(device.mapRect(path.boundingRect()).intersected(targetDevice_));
+    return budget_.charge(MetafileCost::Pixels, area) &&
+           budget_.charge(MetafileCost::Pixels, qint64(std::min(scan, 9e18)));
+  }
+
+  // A stroke costs by its length on the device times its width.
   bool spendStroke(const QTransform& t, const QPainterPath& path, double width) {
-    const double w = std::max(1.0, width);
-    const QRectF d = (t * entry_).mapRect(path.boundingRect()).adjusted(-w, -w, w, w).intersected(targetDevice_);
-    const double outline = (2 * (d.width() + d.height()) + path.elementCount() * w) * w;
-    return budget_.charge(MetafileCost::Pixels, std::min<qint64>(MetafileBudget::Area(d), qint64(std::min(outline, 9e18))));
+    const PathWork w = pathWork(t * entry_, path);
+    const double work = w.length * std::max(1.0, width) * 40 + path.elementCount() * 20.0;
+    return budget_.charge(MetafileCost::Pixels, qint64(std::min(work, 9e18)));
   }
 
   QPen pen(const QTransform& t) const {
@@ -571,7 +629,7 @@ class Player {
     const Mix mix(*painter_, dc_.rop2);
     if (mix.nothing) return;
     if (fill && dc_.brush.style != 1) {
-      if (!spendArea(t, path.boundingRect())) return;
+      if (!spendFill(t, path)) return;
       if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
       mix.under([&] { painter_->fillPath(path, Qt::white); });
       painter_->fillPath(path, brush());
@@ -696,8 +754,8 @@ class Player {
 
   // Before a bitmap record decodes its bits: charges the device pixels it
   // will cover (a 1 x 1 bitmap stretched over the picture covers them all).
-  // False when it is not to be decoded: measuring only, nothing to cover,
-  // or the budget spent.
+  // False when it is not to be decoded: measuring only, nothing of the
+  // target to cover, or the budget spent.
   bool beginBitmap(const QRectF& dest) {
     if (dest.width() == 0 || dest.height() == 0) return false;
     if (!painter_) {
@@ -705,7 +763,9 @@ class Player {
       return false;
     }
     QTransform t;
-    return spend(4) && transform(t) && spendArea(t, dest);
+    if (!spend(4) || !transform(t)) return false;
+    const qint64 before = budget_.used(MetafileCost::Pixels);
+    return spendArea(t, dest) && budget_.used(MetafileCost::Pixels) > before;
   }
 
   void bitmap(QRectF dest, const QImage& image, QRectF source, quint32 rop) {
@@ -877,7 +937,7 @@ class Player {
   }
 
   void clipRect(const QRectF& r, bool exclude) {
-    if (!budget_.charge(MetafileCost::Clips, dc_.hasClip ? dc_.clip.elementCount() : 1)) return;
+    if (!spendClip(dc_.hasClip ? dc_.clip.elementCount() : 1)) return;
     const QPainterPath p = logicalRectPath(r);
     if (exclude) {
       QPainterPath all;
@@ -889,7 +949,7 @@ class Player {
     dc_.clip = simpleClip(dc_.clip);
     dc_.hasClip = true;
     clipDirty_ = true;
-    budget_.charge(MetafileCost::Clips, dc_.clip.elementCount());
+    spendClip(dc_.clip.elementCount());
   }
 
   // Clipping paths combine at a cost that grows faster than their size: a
@@ -902,8 +962,7 @@ class Player {
   }
 
   void combineClip(const QPainterPath& given, quint32 mode) {
-    if (!budget_.charge(MetafileCost::Clips, given.elementCount() + (dc_.hasClip ? dc_.clip.elementCount() : 1)))
-      return;
+    if (!spendClip(given.elementCount() + (dc_.hasClip ? dc_.clip.elementCount() : 1))) return;
     const QPainterPath p = simpleClip(given);
     QPainterPath all;
     all.addRect(target_);

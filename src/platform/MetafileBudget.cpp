@@ -11,9 +11,9 @@ MetafileLimits MetafileLimits::Default() {
   MetafileLimits l;
   l[MetafileCost::Records] = 1000000;
   l[MetafileCost::Points] = 8000000;
-  // About forty times over the largest picture (4096 x 4096): fills are the
-  // painter's fastest work, a few hundred million pixels a second.
-  l[MetafileCost::Pixels] = 640LL * 1024 * 1024;
+  // A couple of seconds of the painter's work; plain fills take a fraction
+  // of that unit, so this is a hundred times over the largest picture.
+  l[MetafileCost::Pixels] = 2LL * 1024 * 1024 * 1024;
   l[MetafileCost::Decoded] = 64LL * 1024 * 1024;
   l[MetafileCost::Bytes] = 256LL * 1024 * 1024;
   l[MetafileCost::Clips] = 8000000;

@@ -17,7 +17,8 @@ namespace tavolin {
 enum class MetafileCost {
   Records,  // records read
   Points,   // points and path elements given to the painter, and each painter call
-  Pixels,   // device pixels filled, stroked, copied or written over (clipped to the target)
+  Pixels,   // the painter's pixel work, about a nanosecond a unit: device pixels filled, copied or
+            // written over (clipped to the target), edges turned into spans, strokes by length and width
   Decoded,  // bitmap and brush pixels decoded, charged before decoding
   Bytes,    // bytes held at once by the drawing's objects (patterns, regions)
   Clips,    // rectangles and path elements of clipping regions set, combined or moved

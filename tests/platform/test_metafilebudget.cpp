@@ -92,7 +92,8 @@ TEST(MetafileBudget, ChargesUntilALimitAndStaysSpent) {
 }
 
 // What each record is charged, played at 96 x 96 (EMF: one unit a pixel;
-// WMF: 1000 units an inch).
+// WMF: 1000 units an inch). Pixel work is at least the pixels covered, and
+// within a few times that (edges turned into spans, the clipping set up).
 TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
   const QByteArray black1x1 = test::dib24(1, 1, 0);
   EmfBuilder setPixels;
@@ -129,23 +130,23 @@ TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
       {"1x1 bitmap stretched over the picture: decoded", EmfBuilder().stretchDib(0, 0, 96, 96, black1x1).bytes(),
        MetafileCost::Decoded, 1, 1},
       {"1x1 bitmap stretched over the picture: covered", EmfBuilder().stretchDib(0, 0, 96, 96, black1x1).bytes(),
-       MetafileCost::Pixels, 96 * 96, 97 * 97},
+       MetafileCost::Pixels, 96 * 96, 2 * 96 * 96},
       {"WMF 1x1 bitmap stretched", WmfBuilder().stretchDib(0, 0, 1000, 1000, black1x1).bytes(), MetafileCost::Pixels,
-       96 * 96, 97 * 97},
-      {"bitmap outside the picture covers nothing", EmfBuilder().stretchDib(200, 200, 50, 50, black1x1).bytes(),
-       MetafileCost::Pixels, 0, 0},
-      {"filled rectangle by its area", EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 96).bytes(),
-       MetafileCost::Pixels, 96 * 96, 97 * 97},
+       96 * 96, 2 * 96 * 96},
+      {"bitmap outside the picture is not decoded", EmfBuilder().stretchDib(200, 200, 50, 50, black1x1).bytes(),
+       MetafileCost::Decoded, 0, 0},
+      {"filled rectangle by its area and edges", EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 96).bytes(),
+       MetafileCost::Pixels, 96 * 96, 8 * 96 * 96},
       {"filled rectangle far larger than the picture",
        EmfBuilder().solidBrush(0, 1).rectangle(-100000, -100000, 100000, 100000).bytes(), MetafileCost::Pixels,
-       96 * 96, 97 * 97},
+       96 * 96, 8 * 96 * 96},
       {"PatBlt by its area",
        EmfBuilder().rec(76, dwords({0, 0, 0, 0, 0, 0, 96, 48, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
            .bytes(),
-       MetafileCost::Pixels, 96 * 48, 97 * 49},
-      {"SetPixel by the pixel", setPixels.bytes(), MetafileCost::Pixels, 100, 400},
+       MetafileCost::Pixels, 96 * 48, 8 * 96 * 48},
+      {"SetPixel by the pixel", setPixels.bytes(), MetafileCost::Pixels, 100, 100 + 96 * 96},
       {"opaque text background by its box", EmfBuilder().text(0, 0, "", 2, QRect(0, 0, 96, 96)).bytes(),
-       MetafileCost::Pixels, 96 * 96, 97 * 97},
+       MetafileCost::Pixels, 96 * 96, 8 * 96 * 96},
       {"texts by count", texts.bytes(), MetafileCost::Texts, 5, 5},
       {"fonts made once for a face", texts.bytes(), MetafileCost::Fonts, 1, 1},
       {"fonts kept by face", faces.bytes(), MetafileCost::Fonts, 3, 3},
@@ -186,6 +187,9 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
     return b.solidBrush(0, 3).rectangle(56, 56, 96, 96).bytes();
   };
   const QByteArray white16 = test::dib24(16, 16, 0xFFFFFF);
+  MetafileBudget first;
+  played(EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 48, 48).bytes(), first);
+  const qint64 firstShape = first.used(MetafileCost::Pixels);
   const struct {
     const char* name;
     MetafileCost kind;
@@ -200,7 +204,7 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
          for (int i = 0; i < 30000; ++i) p += dwords({60 + i % 3, 0});
          b.rec(4, p);
        })},
-      {"pixels", MetafileCost::Pixels, 48 * 48 + 500, picture([](EmfBuilder& b) {
+      {"pixels", MetafileCost::Pixels, firstShape + 500, picture([](EmfBuilder& b) {
          for (int i = 0; i < 2000; ++i) b.rec(15, dwords({90, 0, 0xFFFFFF}));
        })},
       {"decoded bitmap pixels", MetafileCost::Decoded, 200, picture([](EmfBuilder& b) {

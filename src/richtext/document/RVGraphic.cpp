@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/AlphaPixels.h"
@@ -86,8 +87,34 @@ QImage TRVGraphic::ToImage() const {
   return d.image;
 }
 
+bool TRVGraphic::drawMetafile(QPainter& painter, const QRectF& target) const {
+  if (Size().isEmpty()) return false;
+  const QPaintDevice* device = painter.device();
+  const int type = device ? device->devType() : 0;
+  const bool raster = type == QInternal::Widget || type == QInternal::Pixmap || type == QInternal::Image;
+  const QTransform& t = painter.worldTransform();
+  // Printers, PDF and recorded pictures keep the vectors, and so does a
+  // turned or sheared drawing.
+  if (!raster || t.type() > QTransform::TxScale) return PlayMetafile(Data, painter, target);
+  const qreal ratio = device->devicePixelRatioF();
+  const QRectF onDevice = t.mapRect(target);
+  const QSize pixels(int(std::lround(std::abs(onDevice.width()) * ratio)),
+                     int(std::lround(std::abs(onDevice.height()) * ratio)));
+  if (pixels.isEmpty()) return true;
+  if (pixels.width() > kMetafileMaxSide || pixels.height() > kMetafileMaxSide)
+    return PlayMetafile(Data, painter, target);
+  Shown& s = shown_;
+  if (s.data != Data.constData() || s.size != Data.size() || s.pixels != pixels || s.ratio != ratio) {
+    s = Shown{Data.constData(), Data.size(), pixels, ratio, RenderMetafile(Data, pixels)};
+    if (s.image.isNull()) return false;
+  }
+  if (s.image.isNull()) return false;
+  painter.drawImage(target, s.image);
+  return true;
+}
+
 bool TRVGraphic::Draw(QPainter& painter, const QRectF& target) const {
-  if (LooksLikeMetafile(Data)) return !Size().isEmpty() && PlayMetafile(Data, painter, target);
+  if (LooksLikeMetafile(Data)) return drawMetafile(painter, target);
   const QImage image = ToDrawnImage();
   if (image.isNull()) return false;
   painter.drawImage(target, image);
@@ -215,6 +242,7 @@ bool RVFLoadPicture(const QByteArray& hex, TRVGraphic& graphic) {
   graphic.Data = data;
   graphic.sizeKnown_ = false;
   graphic.decoded_ = {};
+  graphic.shown_ = {};
   return ok;
 }
 
@@ -232,6 +260,7 @@ bool RVFLoadPictureBinary(const QByteArray& stream, qsizetype& pos, TRVGraphic& 
   graphic.Data = stream.mid(pos + 4, n);
   graphic.sizeKnown_ = false;
   graphic.decoded_ = {};
+  graphic.shown_ = {};
   pos += 4 + n;
   return true;
 }

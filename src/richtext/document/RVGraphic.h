@@ -50,9 +50,14 @@ class TRVGraphic {
   // over transparent pixels. Null when it cannot be decoded.
   QImage ToImage() const;
   // Draws the picture stretched into target. A metafile plays its records on
-  // the painter (vectors on any device), clipped to target. False when
-  // nothing could be drawn.
+  // a printer or any other vector device, clipped to target; on the screen
+  // and into pictures it is drawn once at the device pixels target covers
+  // and that picture is reused until the size or the data change. False
+  // when nothing could be drawn.
   bool Draw(QPainter& painter, const QRectF& target) const;
+  // The picture a metafile was last drawn as on a raster device (null
+  // before, and for other pictures).
+  QImage ShownPicture() const { return shown_.image; }
   // The same picture premultiplied, as a painter takes it, so that drawing
   // converts nothing with the painter's own routines. Made once.
   QImage ToDrawnImage() const;
@@ -79,6 +84,16 @@ class TRVGraphic {
     QImage drawn;
   };
   mutable Decoded decoded_;
+  // A metafile as last drawn on a raster device.
+  struct Shown {
+    const char* data = nullptr;
+    qsizetype size = -1;
+    QSize pixels;
+    qreal ratio = 0;
+    QImage image;
+  };
+  mutable Shown shown_;
+  bool drawMetafile(QPainter& painter, const QRectF& target) const;
 };
 
 // A picture file read for a document: GIF, PNG, JPEG and BMP keep the file's

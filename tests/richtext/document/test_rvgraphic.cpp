@@ -6,7 +6,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include "common/MetafileBuilder.h"
 
 using namespace tavolin;
 
@@ -112,4 +118,101 @@ TEST(RVPictureFile, InvalidPictureBytesComeFromTheStyleSheetOrAWhiteSquare) {
   EXPECT_EQ(square.size(), QSize(16, 16));
   EXPECT_EQ(square.pixel(8, 8), qRgb(255, 255, 255));
   EXPECT_TRUE(EncodedImage(QImage(), "PNG").isEmpty());
+}
+
+// A metafile drawn on the screen or into a picture is drawn once at the
+// device pixels it covers and reused; printers and recordings get the
+// vectors.
+TEST(RVGraphicMetafile, DrawnOnceAtItsShownSizeAndReused) {
+  // 80 x 80 pixels, black on its lower half.
+  const QByteArray emf =
+      test::EmfBuilder(QRect(0, 0, 2117, 2117)).solidBrush(0, 1).rectangle(0, 40, 80, 80).bytes();
+  const TRVGraphic g("TMetafile", emf);
+  // Black where the lower half is shown, nothing where the upper half is.
+  const auto expectShown = [](const QImage& img, const QRectF& r, const char* where) {
+    const QRect ink = QRectF(r.x() + r.width() * 0.1, r.y() + r.height() * 0.6, r.width() * 0.8, r.height() * 0.3)
+                          .toAlignedRect();
+    const QRect clean = QRectF(r.x() + r.width() * 0.1, r.y() + r.height() * 0.1, r.width() * 0.8, r.height() * 0.3)
+                            .toAlignedRect();
+    EXPECT_EQ(test::darkCount(img, ink), ink.width() * ink.height()) << where;
+    EXPECT_EQ(test::darkCount(img, clean), 0) << where;
+  };
+  const auto draw = [&](QImage& img, const std::function<void(QPainter&)>& setup, const QRectF& target) {
+    img.fill(Qt::white);
+    QPainter p(&img);
+    setup(p);
+    EXPECT_TRUE(g.Draw(p, target));
+  };
+  const auto none = [](QPainter&) {};
+  EXPECT_TRUE(g.ShownPicture().isNull());
+
+  QImage screen(200, 200, QImage::Format_ARGB32_Premultiplied);
+  draw(screen, none, QRectF(10, 10, 80, 80));
+  expectShown(screen, QRectF(10, 10, 80, 80), "first paint");
+  const QImage first = g.ShownPicture();
+  ASSERT_EQ(first.size(), QSize(80, 80));
+  // Painted again: the same picture, not drawn anew.
+  draw(screen, none, QRectF(100, 50, 80, 80));
+  expectShown(screen, QRectF(100, 50, 80, 80), "second paint");
+  EXPECT_EQ(g.ShownPicture().cacheKey(), first.cacheKey());
+
+  // Zoomed by the painter, and on a device of two pixels a point: drawn at
+  // the device's pixels.
+  draw(screen, [](QPainter& p) { p.scale(2, 2); }, QRectF(5, 5, 80, 80));
+  expectShown(screen, QRectF(10, 10, 160, 160), "zoomed");
+  EXPECT_EQ(g.ShownPicture().size(), QSize(160, 160));
+  QImage retina(400, 400, QImage::Format_ARGB32_Premultiplied);
+  retina.setDevicePixelRatio(2);
+  draw(retina, none, QRectF(10, 10, 60, 60));
+  expectShown(retina, QRectF(20, 20, 120, 120), "two pixels a point");
+  EXPECT_EQ(g.ShownPicture().size(), QSize(120, 120));
+
+  // Turned: played as vectors, the kept picture left as it was.
+  const qint64 kept = g.ShownPicture().cacheKey();
+  draw(screen, [](QPainter& p) { p.translate(100, 0), p.rotate(90); }, QRectF(10, 10, 80, 80));
+  EXPECT_EQ(g.ShownPicture().cacheKey(), kept);
+  // Lower half of the picture turned a quarter: on the left of where it is shown.
+  EXPECT_EQ(test::darkCount(screen, QRect(14, 14, 24, 72)), 24 * 72);
+  EXPECT_EQ(test::darkCount(screen, QRect(62, 14, 24, 72)), 0);
+
+  // Recorded (as a printer would take it): vectors, played back anywhere.
+  QPicture recording;
+  {
+    QPainter p(&recording);
+    EXPECT_TRUE(g.Draw(p, QRectF(0, 0, 80, 80)));
+  }
+  EXPECT_EQ(g.ShownPicture().cacheKey(), kept);
+  screen.fill(Qt::white);
+  {
+    QPainter p(&screen);
+    p.scale(2, 2);
+    p.drawPicture(0, 0, recording);
+  }
+  expectShown(screen, QRectF(0, 0, 160, 160), "recorded");
+
+  // New data: drawn anew.
+  TRVGraphic changed("TMetafile", emf);
+  QImage small(100, 100, QImage::Format_ARGB32_Premultiplied);
+  small.fill(Qt::white);
+  {
+    QPainter p(&small);
+    EXPECT_TRUE(changed.Draw(p, QRectF(0, 0, 80, 80)));
+  }
+  const qint64 before = changed.ShownPicture().cacheKey();
+  QByteArray stream;
+  RVFSavePictureBinary(stream, TRVGraphic("TMetafile", test::EmfBuilder(QRect(0, 0, 2117, 2117))
+                                                            .solidBrush(0, 1)
+                                                            .rectangle(0, 0, 80, 40)
+                                                            .bytes()));
+  qsizetype pos = 0;
+  ASSERT_TRUE(RVFLoadPictureBinary(stream, pos, changed));
+  EXPECT_TRUE(changed.ShownPicture().isNull());
+  small.fill(Qt::white);
+  {
+    QPainter p(&small);
+    EXPECT_TRUE(changed.Draw(p, QRectF(0, 0, 80, 80)));
+  }
+  EXPECT_NE(changed.ShownPicture().cacheKey(), before);
+  EXPECT_EQ(test::darkCount(small, QRect(8, 8, 64, 24)), 64 * 24);
+  EXPECT_EQ(test::darkCount(small, QRect(8, 48, 64, 24)), 0);
 }

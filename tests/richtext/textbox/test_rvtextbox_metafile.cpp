@@ -153,6 +153,22 @@ TEST(RVTextBoxMetafile, ShownOnScreenWhereTheyDraw) {
     EXPECT_EQ(area.size(), QSizeF(80, 80));
     expectDrawing(img, area.translated(-rt.RVData()->GetHOffs(), -rt.RVData()->GetVOffs()), wmf, "screen");
   }
+  // Each picture was drawn once at its shown size; painting again reuses it.
+  std::vector<qint64> drawn;
+  for (int i = 0; i < rt.RVData()->ItemCount(); ++i) {
+    if (const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(rt.RVData()->GetItem(i))) {
+      ASSERT_EQ(pic->Image->ShownPicture().size(), QSize(80, 80));
+      drawn.push_back(pic->Image->ShownPicture().cacheKey());
+    }
+  }
+  ASSERT_EQ(drawn.size(), 2u);
+  const QImage again = rt.viewport()->grab().toImage();
+  EXPECT_EQ(again, img);
+  for (int i = 0, k = 0; i < rt.RVData()->ItemCount(); ++i) {
+    if (const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(rt.RVData()->GetItem(i))) {
+      EXPECT_EQ(pic->Image->ShownPicture().cacheKey(), drawn[k++]);
+    }
+  }
 }
 
 TEST(RVTextBoxMetafile, PrintedWhereTheyDrawAndPublishedWithTheBox) {

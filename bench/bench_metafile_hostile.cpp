@@ -1,0 +1,330 @@
+// Small hostile metafiles through every way a picture comes in, each in a
+// child process of its own so that its time and its memory peak are its
+// own:
+//   - player: drawn at its own size and on a 300 dpi page (a printer's
+//     resolution);
+//   - insert: what Insert > Image does with the file (read and sized, drawn
+//     as the object's picture, drawn again at the object's size for the
+//     design view);
+//   - export: a text box holding the picture published as a picture;
+//   - paste: the picture pasted into the text-box editor's control, laid
+//     out and painted twice.
+// Cases: 25 and 2,000 pattern brushes of one row of bits (EMF and WMF), 100
+// bitmap records (EMF, and a plain WMF sized by what it draws), 200,000
+// pattern fills over the picture, 200,000 set pixels, 100,000 opaque text
+// backgrounds, an 800-rectangle clip offset 400,000 times with a fill after
+// each, 10^6 rectangles, 100,000 1x1 bitmaps stretched over the picture, a
+// 10^6-point polygon, and 60,000 texts each in a face of its own.
+//
+//   bench_metafile_hostile [benchmark options]
+//   bench_metafile_hostile --run CASE PATH   (one case in this process)
+// Counters: ms (the work, in the child), peak_mb (growth of the child's
+// resident memory peak over what it held before the work), load (one-minute
+// load average when the case ended). A case that takes more than 10 s,
+// grows by more than 1 GB, or does not produce its picture fails the run.
+// Run with QT_QPA_PLATFORM=offscreen (set when not given).
+
+#include "BenchCheck.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../tests/common/MetafileBuilder.h"
+#include "platform/Metafile.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/CRVData.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
+#include "richtext/textbox/RVTextBoxStore.h"
+
+using namespace tavolin;
+using test::dwords;
+using test::EmfBuilder;
+using test::WmfBuilder;
+using test::words;
+
+namespace {
+
+constexpr double kMaxMs = 10000;
+constexpr double kMaxMb = 1024;
+
+// A 1-bit DIB whose header claims w x h but whose bits hold one row.
+QByteArray oneRowDib(int w, int h) {
+  QByteArray dib = test::dib1(w, 1, [](int x, int) { return x % 3 == 0; });
+  dib.replace(8, 4, dwords({h}));
+  return dib;
+}
+
+QByteArray emfPatternBrushes(int n) {
+  EmfBuilder b;
+  const QByteArray dib = oneRowDib(4096, 4096);
+  for (int i = 0; i < n; ++i) b.patternBrush(dib, 48, quint32(2 + i)).rectangle(i % 90, 0, i % 90 + 6, 96);
+  return b.bytes();
+}
+
+QByteArray wmfPatternBrushes(int n) {
+  WmfBuilder b(true, QRect(0, 0, 1000, 1000), 1000, n + 4);
+  const QByteArray dib = oneRowDib(4096, 4096);
+  for (int i = 0; i < n; ++i) b.patternBrush(dib, i).rectangle((i % 90) * 10, 0, (i % 90) * 10 + 60, 1000);
+  return b.bytes();
+}
+
+QByteArray emfDibRecords() {
+  EmfBuilder b;
+  const QByteArray dib = oneRowDib(4096, 4096);
+  for (int i = 0; i < 100; ++i) b.stretchDib(0, 0, 96, 96, dib, 48);
+  return b.bytes();
+}
+
+// No placeable header and no window: the pass that sizes it reads every record.
+QByteArray plainWmfDibRecords() {
+  WmfBuilder b(false);
+  const QByteArray dib = oneRowDib(4096, 4096);
+  for (int i = 0; i < 100; ++i) b.stretchDib(0, 0, 1440, 1440, dib);
+  return b.bytes();
+}
+
+QByteArray patBlts() {
+  EmfBuilder b;
+  b.solidBrush(0x336699, 1);
+  for (int i = 0; i < 200000; ++i)
+    b.rec(76, dwords({0, 0, 0, 0, 0, 0, 96, 96, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  return b.bytes();
+}
+
+QByteArray setPixels() {
+  EmfBuilder b;
+  for (int i = 0; i < 200000; ++i) b.rec(15, dwords({i % 96, (i / 96) % 96, 0x0000FF}));
+  return b.bytes();
+}
+
+QByteArray opaqueTexts() {
+  EmfBuilder b;
+  b.font(2, 12, "Arial");
+  for (int i = 0; i < 100000; ++i) b.text(0, 0, "", 2, QRect(0, 0, 96, 96));
+  return b.bytes();
+}
+
+QByteArray clipOffsets() {
+  EmfBuilder b;
+  QByteArray region = dwords({32, 1, 800, 800 * 16, 0, 0, 96, 96});
+  for (int i = 0; i < 800; ++i) region += dwords({(i % 40) * 2, (i / 40) * 4, (i % 40) * 2 + 1, (i / 40) * 4 + 2});
+  b.rec(75, dwords({region.size(), 5}) + region);
+  b.solidBrush(0, 1);
+  for (int i = 0; i < 400000; ++i) b.rec(26, dwords({i % 2 ? 1 : -1, 0})).rectangle(0, 0, 96, 96);
+  return b.bytes();
+}
+
+QByteArray manyRectangles() {
+  EmfBuilder b;
+  b.solidBrush(0x884422, 1);
+  for (int i = 0; i < 1000000; ++i) b.rectangle(i % 90, (i / 90) % 90, i % 90 + 6, (i / 90) % 90 + 6);
+  return b.bytes();
+}
+
+QByteArray stretchedBitmaps() {
+  EmfBuilder b;
+  const QByteArray dib = test::dib24(1, 1, 0x00FF00);
+  for (int i = 0; i < 100000; ++i) b.stretchDib(0, 0, 96, 96, dib);
+  return b.bytes();
+}
+
+QByteArray hugePolygon() {
+  QByteArray p = dwords({0, 0, 0, 0, 1000000});
+  for (int i = 0; i < 1000000; ++i) {
+    test::putU16(p, quint16((i * 37) % 96));
+    test::putU16(p, quint16((i * 53) % 96));
+  }
+  return EmfBuilder().solidBrush(0x224488, 1).rec(86, p).bytes();
+}
+
+QByteArray textFaces() {
+  EmfBuilder b;
+  for (int i = 0; i < 60000; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(i % 90, (i / 90) % 90, "Ab");
+  return b.bytes();
+}
+
+struct Case {
+  const char* name;
+  std::function<QByteArray()> make;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> list = {
+      {"emf_pattern_brushes_25", [] { return emfPatternBrushes(25); }},
+      {"emf_pattern_brushes_2000", [] { return emfPatternBrushes(2000); }},
+      {"wmf_pattern_brushes_25", [] { return wmfPatternBrushes(25); }},
+      {"wmf_pattern_brushes_2000", [] { return wmfPatternBrushes(2000); }},
+      {"emf_dib_records_100", emfDibRecords},
+      {"plain_wmf_dib_records_100", plainWmfDibRecords},
+      {"patblt_fills_200000", patBlts},
+      {"set_pixels_200000", setPixels},
+      {"opaque_texts_100000", opaqueTexts},
+      {"clip_offsets_400000", clipOffsets},
+      {"rectangles_1000000", manyRectangles},
+      {"stretched_1x1_bitmaps_100000", stretchedBitmaps},
+      {"polygon_1000000_points", hugePolygon},
+      {"texts_in_60000_faces", textFaces},
+  };
+  return list;
+}
+
+const char* const kPaths[] = {"player", "insert", "export", "paste"};
+
+long statusKb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray key = QByteArray(field) + ':';
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+  return -1;
+}
+
+// Resets the peak of resident memory, so that the work's own peak is read.
+bool resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+double loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// The work of one path; false when it did not produce its picture.
+bool runPath(const QString& path, const QByteArray& data, const QString& file) {
+  if (path == QLatin1String("player")) {
+    const QImage own = RenderMetafile(data);
+    QImage page(1250, 1250, QImage::Format_RGB32);  // 300 dpi, about 4 inches
+    page.setDotsPerMeterX(11811);
+    page.setDotsPerMeterY(11811);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    return !own.isNull() && PlayMetafile(data, p, QRectF(25, 25, 1200, 1200));
+  }
+  if (path == QLatin1String("insert")) {
+    const QByteArray read = ReadMetafileFile(file);
+    const MetafileHeader h = ReadMetafileHeader(read);
+    if (h.kind == MetafileKind::None) return false;
+    const QImage picture = RenderMetafile(read);
+    const QImage shown = RenderMetafile(read, h.size * 2);
+    return !picture.isNull() && !shown.isNull();
+  }
+  if (path == QLatin1String("export")) {
+    TextBoxDocument doc;
+    TCustomRVData& d = doc.Data();
+    d.AddTextItem("A drawing", 0, 0);
+    std::unique_ptr<TRVGraphic> g = ReadPictureFile(file);
+    if (!g) return false;
+    auto* pic = new TRVGraphicItemInfo(&d, std::move(g), 0);
+    pic->ParaNo = 0;
+    d.AddItemAsIs(TextToItemBytes(file), pic);
+    TextBoxStoredContent stored;
+    QByteArray rvf;
+    if (!doc.Save(SiteTextBoxLinkCodec(), false, stored) || !Base64LinesToRvf(stored.rvf, rvf)) return false;
+    const QString gif = QFileInfo(file).absolutePath() + QStringLiteral("/box.gif");
+    return DrawTextBoxPicture(rvf, 400, 300, qRgb(255, 255, 255), qRgb(255, 255, 255), gif) && QFile::exists(gif);
+  }
+  if (path == QLatin1String("paste")) {
+    TRVStyle style;
+    SetupTextBoxStyle(style, 0);
+    TRichTextEdit edit;
+    edit.SetStyle(&style);
+    edit.resize(500, 400);
+    edit.show();
+    edit.Format();
+    QMimeData m;
+    m.setData(QStringLiteral("image/x-emf"), data);
+    TCustomRichTextEdit::ClipboardOverride = &m;
+    edit.PasteMetafile(false);
+    TCustomRichTextEdit::ClipboardOverride = nullptr;
+    bool pasted = false;
+    for (int i = 0; i < edit.RVData()->ItemCount(); ++i) pasted |= edit.RVData()->GetItem(i)->StyleNo == rvsPicture;
+    edit.Format();
+    for (int i = 0; i < 2; ++i) (void)edit.viewport()->grab();
+    return pasted;
+  }
+  return false;
+}
+
+// In the child: makes the case's file, then does the work and prints
+// "ms peak_mb ok".
+int runChild(const QString& caseName, const QString& path) {
+  for (const Case& c : cases()) {
+    if (caseName != QLatin1String(c.name)) continue;
+    const QTemporaryDir dir;
+    QByteArray data = c.make();
+    // Paste takes the enhanced metafiles of the clipboard: a WMF goes in as a file would.
+    const QString file = dir.filePath(data.startsWith(QByteArray("\x01\0\0\0", 4)) ? "picture.emf" : "picture.wmf");
+    {
+      QFile f(file);
+      if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return 2;
+    }
+    if (path == QLatin1String("insert") || path == QLatin1String("export")) data.clear();
+    if (!resetPeak()) return 2;
+    const long before = statusKb("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    const bool ok = runPath(path, data, file);
+    const double ms = t.nsecsElapsed() / 1e6;
+    const long peak = statusKb("VmHWM");
+    std::printf("%.1f %.1f %d\n", ms, (peak - before) / 1024.0, ok ? 1 : 0);
+    return 0;
+  }
+  return 2;
+}
+
+void BM_Hostile(benchmark::State& state, const char* name, const char* path) {
+  for (auto _ : state) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run"), QString::fromLatin1(name), QString::fromLatin1(path)});
+    if (!tavolin::bench::Check(state, child.waitForFinished(120000), "the case did not end in two minutes")) {
+      child.kill();
+      child.waitForFinished();
+      return;
+    }
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+    if (!tavolin::bench::Check(state, child.exitCode() == 0 && out.size() == 3, "the case did not run")) return;
+    const double ms = out[0].toDouble(), mb = out[1].toDouble();
+    state.SetIterationTime(ms / 1000);
+    state.counters["ms"] = ms;
+    state.counters["peak_mb"] = mb;
+    state.counters["load"] = loadAverage();
+    if (!tavolin::bench::Check(state, out[2] == "1", "the picture was not produced")) return;
+    if (!tavolin::bench::Check(state, ms <= kMaxMs, "took more than 10 s")) return;
+    if (!tavolin::bench::Check(state, mb <= kMaxMb, "grew by more than 1 GB")) return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
+    return runChild(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
+  for (const Case& c : cases())
+    for (const char* path : kPaths)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  return tavolin::bench::RunBenchmarks(argc, argv);
+}
