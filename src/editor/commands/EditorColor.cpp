@@ -144,7 +144,7 @@ void TColorCommands::Install(QToolBar* toolBar, QMenu* contextMenu) {
   connect(fill_, &QAction::triggered, this, &TColorCommands::GradientFillClick);
   if (toolBar) toolBar->addWidget(button_);
 
-  thumbnail_ = new QAction(QStringLiteral("&Thumbnail"), w_);
+  thumbnail_ = new QAction(QStringLiteral("Thum&bnail"), w_);
   thumbnail_->setObjectName(QStringLiteral("actThumbnail"));
   thumbnail_->setCheckable(true);
   thumbnail_->setVisible(false);

@@ -2,7 +2,7 @@
 // The toolbar's colour picker: a background colour for the selected objects
 // or the page, one undo step per use; its menu offers a palette, "Default
 // Color", "More Colors...", the eyedropper and "Fill Effects..." for shapes.
-// Also the pictures' "&Thumbnail" toggle of the context menu.
+// Also the pictures' "Thum&bnail" toggle of the context menu.
 
 #include <QObject>
 
@@ -24,7 +24,7 @@ class TColorCommands : public QObject {
   explicit TColorCommands(TfrmEditMain* window);
   ~TColorCommands() override;
 
-  // The picker's button on the toolbar, "&Thumbnail" in the context menu.
+  // The picker's button on the toolbar, "Thum&bnail" in the context menu.
   void Install(QToolBar* toolBar, QMenu* contextMenu);
   // Applies c to the selection, or to the page without one. While the
   // eyedropper is picking, the colour is only shown in the design view.
@@ -41,7 +41,7 @@ class TColorCommands : public QObject {
   void PickPreview(TColor c);
   void PickEnd();
   bool Picking() const { return picking_; }
-  // "&Thumbnail": one selected picture, not recorded for undo.
+  // "Thum&bnail": one selected picture, not recorded for undo.
   void ThumbnailUpdate();
   void ThumbnailExecute();
 

@@ -477,7 +477,7 @@ void TfrmEditMain::createEditActions() {
   };
   add("actEditComponent", QStringLiteral("&Edit Component"), {},
       &TfrmEditMain::actEditComponentExecute);
-  add("actProperties", QStringLiteral("&Properties..."), {}, &TfrmEditMain::actPropertiesExecute);
+  add("actProperties", QStringLiteral("P&roperties..."), {}, &TfrmEditMain::actPropertiesExecute);
   add("mColorAndBorder", QStringLiteral("&Colors and Borders..."), {},
       &TfrmEditMain::mColorAndBorderClick);
   add("actHyperLink", QStringLiteral("Link to..."), QStringLiteral("Hyperlink"),

@@ -224,7 +224,7 @@ void TfrmEditMain::createActions() {
   add("actPageDown", QStringLiteral("Move Down"), {}, {}, &TfrmEditMain::actPageDownExecute);
   add("actSortPage", QStringLiteral("Sort Alphabetically"), {}, {},
       &TfrmEditMain::actSortPageExecute);
-  add("actDocumentProperties", QStringLiteral("Pa&ge Properties..."), {}, {},
+  add("actDocumentProperties", QStringLiteral("&Page Properties..."), {}, {},
       &TfrmEditMain::actDocumentPropertiesExecute);
   add("mExtraCode", QStringLiteral("Extra Page Html..."), {}, {}, &TfrmEditMain::mExtraCodeClick);
   add("actInsertScript", QStringLiteral("Html &code or Script code..."), {}, {},

@@ -180,8 +180,8 @@ TEST(CommandTable, MenuBarFollowsTheTableWithItsShortcuts) {
       "  Text Link &Style Sheet...",
       "  &Colors and Borders...",
       "  -",
-      "  &Properties...",
-      "  Pa&ge Properties...",
+      "  P&roperties...",
+      "  &Page Properties...",
       "  Extra Page Html...",
       "&Arrange",
       "  Bring to &Front",
@@ -281,6 +281,8 @@ TEST(CommandTable, NoTwoCommandsShareAnAccessKey) {
       if (const auto* tool = qobject_cast<const QToolButton*>(button); tool && tool->menu()) menus << tool->menu();
     }
   report(window);
+  // The window's other menus too: the pop-up menus of the view and the trees.
+  for (const QMenu* menu : f.editor->findChildren<QMenu*>()) menus << menu;
   // Every menu and submenu once, the recent files aside (named by the files).
   QSet<const QMenu*> seen;
   while (!menus.isEmpty()) {

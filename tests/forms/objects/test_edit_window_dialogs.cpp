@@ -104,7 +104,7 @@ TEST(EditWindowDialogs, RectangleGetsAGradientThroughPropertiesAndUndoBringsTheC
   ASSERT_NE(rect, nullptr);
   f.select({"rect1"});
   f.editor->PrepareContextMenu();
-  QAction* properties = contextItem(f.editor->ContextPopUpMenu(), "&Properties...");
+  QAction* properties = contextItem(f.editor->ContextPopUpMenu(), "P&roperties...");
   ASSERT_NE(properties, nullptr);
   ASSERT_TRUE(properties->isEnabled());
 
@@ -154,7 +154,7 @@ TEST(EditWindowDialogs, OutlinedRectangleShowsWithOutlineTickedAndKeepsItsOutlin
   EXPECT_EQ(f.doc->getElementById("shape1")->style("borderStyle"), "solid");
   f.select({"shape1"});
   f.editor->PrepareContextMenu();
-  QAction* properties = contextItem(f.editor->ContextPopUpMenu(), "&Properties...");
+  QAction* properties = contextItem(f.editor->ContextPopUpMenu(), "P&roperties...");
   ASSERT_NE(properties, nullptr);
 
   bool outlined = false;
