@@ -17,6 +17,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QTransform>
 
@@ -285,6 +286,7 @@ struct PenState {
   int style = 0;
   double width = 0;
   QColor color = Qt::black;
+  QList<double> dashes;  // a user style's dash and gap lengths, logical units
 };
 struct BrushState {
   int style = 0;
@@ -578,6 +580,7 @@ class Player {
       case 8: pen.setStyle(Qt::DotLine); break;
       case 3: pen.setStyle(Qt::DashDotLine); break;
       case 4: pen.setStyle(Qt::DashDotDotLine); break;
+      case 7: setUserStyle(pen, p); break;
       default: break;
     }
     switch (p.style & 0xF00) {
@@ -1548,7 +1551,7 @@ class Player {
         if (r.has(8, 40)) {
           GdiObject o;
           o.kind = GdiObject::Pen;
-          o.pen = PenState{int(r.u32(28)), double(r.u32(32)), colorRef(r.u32(40))};
+          o.pen = PenState{int(r.u32(28)), double(r.u32(32)), colorRef(r.u32(40)), userStyle(r)};
           if (r.u32(36) == 1) o.pen.style = 5;  // a null brush draws nothing
           addEmfObject(r.u32(8), o);
         }
@@ -1664,6 +1667,9 @@ class Player {
         drawPath(p, type != 64, type != 62);
         break;
       }
+      case 66:  // WidenPath: the path becomes the outline the pen would draw of it
+        if (!path_.isEmpty()) widenPath();
+        break;
       case 68:
         inPath_ = false;
         path_ = QPainterPath();
@@ -2075,6 +2081,55 @@ class Player {
         !budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height()))
       return;
     bitmap(dest, DecodeBitmap16(bits.p, bits.n, dc_.textColor.rgb(), dc_.bkColor.rgb()), source, r.u32(0));
+  }
+
+  // ---------------------------------------------------------- pens
+
+  // The dashes and gaps of ExtCreatePen's user style (at most 16, as the
+  // system takes); none when they do not fit the record or are all zero.
+  static QList<double> userStyle(Span r) {
+    QList<double> out;
+    if ((r.u32(28) & 0x0F) != 7) return out;
+    const qint64 n = r.u32(48);
+    if (n == 0 || n > 16 || !r.has(52, n * 4)) return out;
+    double sum = 0;
+    for (qint64 i = 0; i < n; ++i) {
+      out.push_back(std::min<double>(r.u32(52 + 4 * i), 1e6));
+      sum += out.back();
+    }
+    if (!(sum > 0)) out.clear();
+    return out;
+  }
+
+  // Qt measures dashes in pen widths and wants pairs: an odd list runs
+  // twice, its gaps and dashes changing places the second time.
+  static void setUserStyle(QPen& pen, const PenState& p) {
+    if (p.dashes.isEmpty()) return;
+    QList<double> pattern = p.dashes;
+    if (pattern.size() % 2) pattern += p.dashes;
+    const double unit = std::max(1.0, p.width);
+    for (double& d : pattern) d = std::max(d / unit, 1e-3);
+    pen.setDashPattern(pattern);
+  }
+
+  void widenPath() {
+    QTransform t;
+    if (!spend(path_.elementCount()) || !transform(t)) return;
+    QPainterPathStroker stroker;
+    const PenState& p = dc_.pen;
+    // Wider than some times the picture, a pen covers all of it: the
+    // outline of a wider one only costs more to make.
+    const double scale = std::sqrt(std::abs((t * entry_).determinant()));
+    const double widest = scale > 0 ? 8 * (targetDevice_.width() + targetDevice_.height()) / scale : 1.0;
+    stroker.setWidth(std::clamp(p.width, 1.0, std::max(widest, 1.0)));
+    stroker.setCapStyle((p.style & 0xF00) == 0x100 ? Qt::SquareCap : (p.style & 0xF00) == 0x200 ? Qt::FlatCap : Qt::RoundCap);
+    stroker.setJoinStyle((p.style & 0xF000) == 0x1000   ? Qt::BevelJoin
+                         : (p.style & 0xF000) == 0x2000 ? Qt::MiterJoin
+                                                        : Qt::RoundJoin);
+    const QPainterPath outline = stroker.createStroke(path_);
+    // The outline overlaps itself where the path turns: merged into one
+    // shape, so either fill rule fills all of it (while that stays cheap).
+    path_ = outline.elementCount() <= 1024 ? outline.simplified() : outline;
   }
 
   // ---------------------------------------------------------- palettes

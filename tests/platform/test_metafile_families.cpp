@@ -453,6 +453,13 @@ TEST(MetafileFamilies, HostileRecordsEndBounded) {
                                                           .rec(48, dwords({2})).rec(50, dwords({2, 0x7FFFFFF0, 0x7FFFFFFF, 0})))},
       {"WMF palette entries past the palette", afterWmf(pixelWmf().rec(0x00F7, words({0x300, 1}) + dwords({0xFFFFFF})).rec(0x0234, words({0}))
                                                             .rec(0x0037, words({0xFFF0, 0xFFFF}) + dwords({0xFFFFFF})))},
+      {"EMF user style of zero dashes", afterEmf(EmfBuilder().rec(95, dwords({1, 0, 0, 0, 0, 0x00010207, 8, 0, 0xFFFFFF, 0, 2, 0, 0}))
+                                                      .rec(37, dwords({1})).rec(27, dwords({60, 70})).rec(54, dwords({90, 70})))},
+      {"EMF user style of too many dashes", afterEmf(EmfBuilder().rec(95, dwords({1, 0, 0, 0, 0, 0x00010207, 8, 0, 0xFFFFFF, 0, 0x7FFFFFFF, 1}))
+                                                           .rec(37, dwords({1})).rec(27, dwords({60, 70})).rec(54, dwords({90, 70})))},
+      {"EMF widened path of a huge pen", afterEmf(EmfBuilder().rec(95, dwords({1, 0, 0, 0, 0, 0x00010000, 0x7FFFFFFF, 0, 0xFFFFFF, 0, 0}))
+                                                        .rec(37, dwords({1})).rec(59, {}).rec(27, dwords({60, 70})).rec(54, dwords({90, 70}))
+                                                        .rec(60, {}).rec(66, {}).rec(66, {}).rec(64, emfBounds()).rec(37, dwords({0x80000007})))},
       {"WMF region scans that are not there", afterWmf(pixelWmf().rec(0x06FF, badScans).rec(0x012B, words({0})))},
       {"WMF region scan of odd count", afterWmf(pixelWmf().rec(0x06FF, oddScan).rec(0x012B, words({0})))},
       {"WMF region painted with a region", afterWmf(pixelWmf().rec(0x06FF, test::wmfRegion({QRect(60, 60, 30, 30)}))
@@ -671,6 +678,29 @@ TEST(MetafileFamilies, MixModesOfPensAndBrushes) {
   const QImage alone = RenderMetafile(EmfBuilder().rec(20, dwords({6})).solidBrush(0xFFFFFF, 1).rectangle(0, 0, 48, 48).bytes());
   EXPECT_GE(darkCount(alone, QRect(2, 2, 44, 44)), 44 * 44 * 95 / 100);
   EXPECT_EQ(qAlpha(alone.pixel(70, 70)), 0);
+}
+
+// Pens of a user's dash style draw their dashes; a widened path is filled
+// as the outline its pen would draw.
+TEST(MetafileFamilies, UserDashesAndWidenedPaths) {
+  // ExtCreatePen: geometric, user style, flat ends, 8 wide, black, dashes.
+  const auto userPen = [](std::initializer_list<qint64> dashes) {
+    QByteArray p = dwords({1, 0, 0, 0, 0, 0x00010207, 8, 0, 0, 0, qint64(dashes.size())});
+    for (qint64 d : dashes) p += dwords({d});
+    return EmfBuilder().rec(95, p).rec(37, dwords({1}));
+  };
+  const auto line = [](EmfBuilder b) { return b.rec(27, dwords({0, 24})).rec(54, dwords({96, 24})).bytes(); };
+  const ShapeCase cases[] = {
+      {"dash 16, gap 16", line(userPen({16, 16})),
+       {{QRect(2, 22, 12, 4), QRect(34, 22, 12, 4), QRect(66, 22, 12, 4)},
+        {QRect(18, 0, 12, 96), QRect(50, 0, 12, 96), QRect(82, 0, 12, 96), QRect(0, 0, 96, 18), QRect(0, 30, 96, 66)}}},
+      {"an odd list runs twice", line(userPen({16, 16, 32})),
+       {{QRect(2, 22, 12, 4), QRect(34, 22, 28, 4)}, {QRect(18, 0, 12, 96), QRect(66, 0, 12, 96)}}},
+      {"WidenPath, then FillPath", EmfBuilder().solidBrush(0, 2).pen(0x200, 48, 0, 1).rec(59, {}).rec(27, dwords({0, 24}))
+                                       .rec(54, dwords({48, 24})).rec(60, {}).rec(66, {}).rec(62, emfBounds()).bytes(),
+       kUpperLeft},
+  };
+  for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
 
 // The pictures the other places that show metafiles are tested with.
