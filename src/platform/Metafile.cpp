@@ -326,6 +326,7 @@ struct DcState {
   QPainterPath clip;  // in the target's coordinates
   quint32 palette = 0xFFFFFFFFu;  // the selected palette's handle; none: the default one
   int rop2 = 13;                  // how pens and brushes mix with what is drawn (SetROP2); 13 copies
+  int stretchMode = 1;            // SetStretchBltMode; 4 averages pixels
 };
 
 // How a pen or brush mixes with what is already drawn (the binary raster
@@ -781,13 +782,25 @@ class Player {
     if (dest.width() < 0 || dest.height() < 0) part = part.mirrored(dest.width() < 0, dest.height() < 0);
     if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
     const QPainter::CompositionMode mode = painter_->compositionMode();
+    const bool mixes = (rop == 0x008800C6 || rop == 0x00EE0086 || rop == 0x00660046) && painter_->paintEngine() &&
+                       painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes);
+    if (mixes) {
+      // These mix with what is drawn, and pictures are shown over white:
+      // white goes under where nothing is drawn yet.
+      painter_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
+      painter_->fillRect(dest.normalized(), Qt::white);
+    }
     switch (rop) {
       case 0x008800C6: painter_->setCompositionMode(QPainter::CompositionMode_Multiply); break;  // SRCAND
       case 0x00EE0086: painter_->setCompositionMode(QPainter::CompositionMode_Plus); break;      // SRCPAINT
       case 0x00660046: painter_->setCompositionMode(QPainter::CompositionMode_Difference); break;  // SRCINVERT
       default: break;
     }
+    // HALFTONE stretching averages the pixels; the other modes pick them.
+    const bool smooth = painter_->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == 4);
     painter_->drawImage(dest.normalized(), part);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter_->setCompositionMode(mode);
   }
 
@@ -1125,6 +1138,7 @@ class Player {
       case 0x0103: dc_.mapMode = r.u16(0); break;
       case 0x0102: dc_.bkMode = r.u16(0); break;
       case 0x0104: dc_.rop2 = r.u16(0); break;  // SetROP2
+      case 0x0107: dc_.stretchMode = r.u16(0); break;  // SetStretchBltMode
       case 0x0201: dc_.bkColor = colorRef(r.u32(0)); break;
       case 0x0209: dc_.textColor = colorRef(r.u32(0)); break;
       case 0x012E: dc_.textAlign = r.u16(0); break;
@@ -1507,6 +1521,7 @@ class Player {
       case 17: dc_.mapMode = int(r.u32(8)); break;
       case 18: dc_.bkMode = int(r.u32(8)); break;
       case 20: dc_.rop2 = int(r.u32(8)); break;  // SetROP2
+      case 21: dc_.stretchMode = int(r.u32(8)); break;  // SetStretchBltMode
       case 19: dc_.polyFill = int(r.u32(8)); break;
       case 22: dc_.textAlign = int(r.u32(8)); break;
       case 24: dc_.textColor = colorRef(r.u32(8)); break;

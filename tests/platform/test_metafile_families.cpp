@@ -703,6 +703,47 @@ TEST(MetafileFamilies, UserDashesAndWidenedPaths) {
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
 
+// Bitmaps that mix with what is drawn mix with white where nothing is (as
+// pictures are shown over white), and HALFTONE stretching averages pixels.
+TEST(MetafileFamilies, BitmapsMixOverWhiteAndHalftoneAverages) {
+  const QByteArray white = test::dib24(4, 4, 0xFFFFFF), black = test::dib24(4, 4, 0x000000);
+  // StretchDIBits with a raster operation, after SetStretchBltMode when given.
+  const auto stretch = [](const QByteArray& dib, int bmiSize, quint32 rop, QRect dest, int mode, QSize from) {
+    EmfBuilder b;
+    if (mode) b.rec(21, dwords({mode}));
+    return b.rec(81, stretchDibits(dib, bmiSize, dest, from).replace(60, 4, dwords({rop}))).bytes();
+  };
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "over nothing" : "over white");
+    const auto drawn = [&](const QByteArray& data) {
+      if (transparent) return RenderMetafile(data, QSize(96, 96));
+      QImage img(96, 96, QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      PlayMetafile(data, p, QRectF(0, 0, 96, 96));
+      return img;
+    };
+    // White exclusive-or white is black; black or-ed onto white stays white;
+    // white and-ed with black is black.
+    EXPECT_GE(darkCount(drawn(stretch(white, 40, 0x00660046, QRect(0, 0, 48, 48), 0, QSize(4, 4))), QRect(2, 2, 44, 44)), 1900);
+    EXPECT_EQ(darkCount(drawn(stretch(black, 40, 0x00EE0086, QRect(0, 0, 48, 48), 0, QSize(4, 4))), QRect(0, 0, 96, 96)), 0);
+    EXPECT_GE(darkCount(drawn(stretch(black, 40, 0x008800C6, QRect(0, 0, 48, 48), 0, QSize(4, 4))), QRect(2, 2, 44, 44)), 1900);
+  }
+  // Two pixels, black and white, stretched across: averaged in between,
+  // or each kept whole.
+  const QByteArray pair = test::dib1(2, 1, [](int x, int) { return x == 0; });
+  for (int mode : {3, 4}) {
+    const QImage img = RenderMetafile(stretch(pair, 48, 0x00CC0020, QRect(0, 0, 96, 48), mode, QSize(2, 1)), QSize(96, 96));
+    const int middle = qGray(img.pixel(48, 24));
+    if (mode == 4) {
+      EXPECT_GT(middle, 40);
+      EXPECT_LT(middle, 215);
+    } else {
+      EXPECT_TRUE(middle < 10 || middle > 245) << middle;
+    }
+  }
+}
+
 // The pictures the other places that show metafiles are tested with.
 TEST(MetafileFamilies, EachFamilysQuarterPictureDrawsItsQuarter) {
   for (const auto& f : test::QuarterFamilyPictures()) expectShape(f.data, kUpperLeft, f.name);
