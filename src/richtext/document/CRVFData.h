@@ -381,6 +381,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Moves the embedded controls to their draw items in the view (after
   // layout and scrolling); controls of items without a draw item hide.
   void RepositionControls();
+  // Whether an item holds a control or documents of its own (a table).
+  bool HoldsWidgets() const;
   bool RepositionSuppressed = false;
   // Brings the offsets GetHOffs/GetVOffs up to date with the view before
   // they are turned into client coordinates (a cell asks its table); false

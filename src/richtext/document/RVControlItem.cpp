@@ -311,12 +311,22 @@ void TRVControlItemInfo::SaveRVF(QByteArray& stream, const TCustomRVData* rvData
 
 namespace tavolin {
 
+bool TCustomRVFormattedData::HoldsWidgets() const {
+  for (int i = 0; i < ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = GetItem(i);
+    if (item->StyleNo == rvsComponent || item->HasSubDocuments()) return true;
+  }
+  return false;
+}
+
 void TCustomRVFormattedData::RepositionControls() {
   // Documents that only print shared items leave the widgets alone.
   constexpr int kSharesItems = 0x4;
   if (RepositionSuppressed || Printing() || ItemsSource() || (GetFlags() & kSharesItems)) return;
   QWidget* parent = GetParentControl();
-  if (!parent || parent->children().isEmpty() || !PrepareCoordinates()) return;
+  // A view without widgets has nothing to move, unless a control is due to
+  // join it: one of a table's cell that an undo brought back has no parent.
+  if (!parent || (parent->children().isEmpty() && !HoldsWidgets()) || !PrepareCoordinates()) return;
   const int h = GetHOffs(), v = GetVOffs();
   for (int i = 0; i < ItemCount(); ++i) {
     TCustomRVItemInfo* it = GetItem(i);

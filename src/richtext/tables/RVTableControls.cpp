@@ -137,19 +137,6 @@ bool TRVTableItemInfo::UpdateAbsoluteCoords() const {
   return true;
 }
 
-namespace {
-
-// Whether a cell holds a control or a document with its own (a table).
-bool holdsWidgets(const TRVTableCellData& cell) {
-  for (int i = 0; i < cell.ItemCount(); ++i) {
-    const TCustomRVItemInfo* item = cell.GetItem(i);
-    if (item->StyleNo == rvsComponent || item->HasSubDocuments()) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void TRVTableItemInfo::MoveControlTo(int x, int y, bool /*adjustY*/) {
   SetPaintedPosition(x, y);
   placeEditor();
@@ -157,7 +144,7 @@ void TRVTableItemInfo::MoveControlTo(int x, int y, bool /*adjustY*/) {
   // only cells with something to move ask.
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
-      if (TRVTableCellData* cell = GetCell(r, c); cell && holdsWidgets(*cell)) cell->RepositionControls();
+      if (TRVTableCellData* cell = GetCell(r, c); cell && cell->HoldsWidgets()) cell->RepositionControls();
 }
 
 bool TRVTableItemInfo::AdjustFocus(const QWidget* control, TCustomRVFormattedData*& topData, int& topItemNo) {

@@ -656,52 +656,60 @@ TEST(RichTextCellControls, ClicksIntoAndOutOfANestedCellKeepItsControl) {
 // Undo of a row, column or table delete brings the nested table's controls
 // back on screen at once, visible, in the view and at their items' places,
 // whatever cell editor was open before the delete: none, one in a cell
-// beside the nested table's, or one in the cell holding it; undone by the
-// command or by Ctrl+Z in whatever editor is active then. Redo takes them
-// off again.
+// beside the nested table's, or one in the cell holding it; with the editor
+// the delete opened still open or closed and gone (the view then has no
+// child widget at all); undone by the command or by Ctrl+Z in whatever
+// editor is active then. Redo takes them off again.
 TEST(RichTextCellControls, UndoShowsTheControlsOfNestedTablesWhateverEditorWasOpenTable) {
   enum Open { None, Beside, Host };
   for (const HostRemoval how : {Row, Col, Table})
     for (const Open open : {None, Beside, Host})
-      for (const bool byKey : {false, true}) {
-        SCOPED_TRACE(testing::Message() << (how == Row ? "row" : how == Col ? "column" : "table") << ", editor "
-                                        << (open == None ? "none" : open == Beside ? "beside" : "in the host cell")
-                                        << (byKey ? ", Ctrl+Z" : ", Undo"));
-        NestedControlEditor e(4, 4, {{0, 0}});
-        const auto undo = [&] {
-          if (byKey) QTest::keyClick(e.rt.GetActiveEditor(), Qt::Key_Z, Qt::ControlModifier);
-          else e.rt.Undo();
-        };
-        ASSERT_EQ(e.shown().size(), 4u);
-        std::map<const QWidget*, QPoint> places;
-        for (const auto& w : e.edits) places[w] = w->mapTo(e.rt.viewport(), QPoint(0, 0));
-        if (open != None) {
-          e.t->EditCell(open == Beside ? 2 : 0, open == Beside ? 2 : 0);
-          QApplication::processEvents();
-          ASSERT_NE(e.t->CellEditor(), nullptr);
-        }
-        e.removeHost(how);
-        if (HasFatalFailure()) return;
-        QApplication::processEvents();
-        EXPECT_TRUE(e.shown().empty());
-        undo();
-        QApplication::processEvents();
-        const auto onScreen = [&](const char* when) {
-          SCOPED_TRACE(when);
-          e.expectEveryEditShown();
+      for (const bool closed : {false, true})
+        for (const bool byKey : {false, true}) {
+          SCOPED_TRACE(testing::Message() << (how == Row ? "row" : how == Col ? "column" : "table") << ", editor "
+                                          << (open == None ? "none" : open == Beside ? "beside" : "in the host cell")
+                                          << (closed ? ", closed before Undo" : "")
+                                          << (byKey ? ", Ctrl+Z" : ", Undo"));
+          NestedControlEditor e(4, 4, {{0, 0}});
+          const auto undo = [&] {
+            if (byKey) QTest::keyClick(e.rt.GetActiveEditor(), Qt::Key_Z, Qt::ControlModifier);
+            else e.rt.Undo();
+          };
+          ASSERT_EQ(e.shown().size(), 4u);
+          std::map<const QWidget*, QPoint> places;
+          for (const auto& w : e.edits) places[w] = w->mapTo(e.rt.viewport(), QPoint(0, 0));
+          if (open != None) {
+            e.t->EditCell(open == Beside ? 2 : 0, open == Beside ? 2 : 0);
+            QApplication::processEvents();
+            ASSERT_NE(e.t->CellEditor(), nullptr);
+          }
+          e.removeHost(how);
           if (HasFatalFailure()) return;
-          // At its item's place, in a cell editor lying over the cell too.
-          for (const auto& w : e.edits) EXPECT_EQ(w->mapTo(e.rt.viewport(), QPoint(0, 0)), places[w]);
-        };
-        onScreen("after Undo");
-        e.t->CloseEditor(true);
-        QApplication::processEvents();
-        onScreen("after closing the cell editor");
-        e.rt.Redo();
-        QApplication::processEvents();
-        EXPECT_TRUE(e.shown().empty());
-        undo();
-        QApplication::processEvents();
-        onScreen("after Undo again");
-      }
+          QApplication::processEvents();
+          EXPECT_TRUE(e.shown().empty());
+          if (closed) {
+            e.t->CloseEditor(true);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          }
+          undo();
+          QApplication::processEvents();
+          const auto onScreen = [&](const char* when) {
+            SCOPED_TRACE(when);
+            e.expectEveryEditShown();
+            if (HasFatalFailure()) return;
+            // At its item's place, in a cell editor lying over the cell too.
+            for (const auto& w : e.edits) EXPECT_EQ(w->mapTo(e.rt.viewport(), QPoint(0, 0)), places[w]);
+          };
+          onScreen("after Undo");
+          e.t->CloseEditor(true);
+          QApplication::processEvents();
+          onScreen("after closing the cell editor");
+          e.rt.Redo();
+          QApplication::processEvents();
+          EXPECT_TRUE(e.shown().empty());
+          undo();
+          QApplication::processEvents();
+          onScreen("after Undo again");
+        }
 }
