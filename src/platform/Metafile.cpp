@@ -1262,7 +1262,7 @@ class Player {
         break;
       }
       case 0x01F9:  // CreatePatternBrush (a device bitmap)
-        addWmfObject(GdiObject());
+        addWmfObject(devicePatternBrush(r));
         break;
       case 0x00F7:  // CreatePalette
         addWmfObject(paletteObject(r, 4, r.u16(2)));
@@ -2096,6 +2096,24 @@ class Player {
         !budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height()))
       return;
     bitmap(dest, DecodeBitmap16(bits.p, bits.n, dc_.textColor.rgb(), dc_.bkColor.rgb()), source, r.u32(0));
+  }
+
+  // The first metafiles' pattern brush: a device bitmap's header (its
+  // pointer to the bits unused), 18 bytes more, then the bits. Monochrome
+  // patterns take the text and background colours as they are now.
+  GdiObject devicePatternBrush(Span r) {
+    GdiObject o;
+    o.kind = GdiObject::Brush;
+    o.brush.style = 3;
+    if (!r.has(0, 32)) return o;
+    QByteArray bitmap(reinterpret_cast<const char*>(r.p), 10);
+    bitmap.append(reinterpret_cast<const char*>(r.p) + 32, qsizetype(r.n - 32));
+    const auto* data = reinterpret_cast<const uchar*>(bitmap.constData());
+    const QSize size = Bitmap16Size(data, bitmap.size());
+    if (size.isEmpty() || !budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height())) return o;
+    o.brush.pattern = DecodeBitmap16(data, bitmap.size(), dc_.textColor.rgb(), dc_.bkColor.rgb());
+    o.held = qint64(size.width()) * size.height() * 4;
+    return o;
   }
 
   // ---------------------------------------------------------- pens

@@ -551,6 +551,13 @@ TEST(MetafileFamilies, OldBlitsAndMovedClipsOfWmf) {
     return b + QByteArray(rowBytes * h, fill);
   };
   const Shape lowerRight{{QRect(50, 50, 44, 44)}, {QRect(0, 0, 96, 46), QRect(0, 0, 46, 96)}};
+  // An 8 x 8 monochrome pattern brush of rows `bits`, filling the upper-left quarter.
+  const auto patternBrush = [&](char bits) {
+    const QByteArray header = bitmap16(8, 8, 1, bits);
+    const QByteArray params = header.left(10) + dwords({0}) + QByteArray(18, '\0') + header.mid(10);
+    return test::pixelWmf().rec(0x01F9, params).rec(0x012D, words({0})).rec(0x02FA, words({5, 0, 0}) + dwords({0}))
+        .rec(0x012D, words({1})).rectangle(0, 0, 48, 48).bytes();
+  };
   const ShapeCase cases[] = {
       {"BitBlt, 24-bit", test::pixelWmf().rec(0x0922, dwords({0x00CC0020}) + words({0, 0, 48, 48, 0, 0}) +
                                                           bitmap16(48, 48, 24, 0)).bytes(),
@@ -564,6 +571,10 @@ TEST(MetafileFamilies, OldBlitsAndMovedClipsOfWmf) {
        Shape{{QRect(26, 2, 20, 92), QRect(74, 2, 20, 92)}, {QRect(2, 0, 20, 96), QRect(50, 0, 20, 96)}}},
       {"BitBlt without a bitmap", test::pixelWmf().solidBrush(0, 0).rec(0x0922, dwords({0x00F00021}) + words({0, 0, 0, 48, 48, 0, 0})).bytes(),
        kUpperLeft},
+      {"CreatePatternBrush, monochrome in the text colour", patternBrush(char(0x00)), kUpperLeft},
+      {"CreatePatternBrush, monochrome in the background colour", patternBrush(char(0xFF)), nothing},
+      {"CreatePatternBrush, stripes", patternBrush(char(0x0F)),
+       Shape{{QRect(0, 0, 4, 48), QRect(8, 0, 4, 48), QRect(40, 0, 4, 48)}, {QRect(4, 0, 4, 48), QRect(44, 0, 4, 48), QRect(0, 52, 96, 44)}}},
       {"OffsetClipRgn", test::pixelWmf().rec(0x0416, words({48, 48, 0, 0})).rec(0x0220, words({48, 48})).solidBrush(0, 0)
                             .rectangle(0, 0, 96, 96).bytes(),
        lowerRight},
