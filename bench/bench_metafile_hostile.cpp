@@ -14,7 +14,8 @@
 // pattern fills over the picture, 200,000 set pixels, 100,000 opaque text
 // backgrounds, an 800-rectangle clip offset 400,000 times with a fill after
 // each, 10^6 rectangles, 100,000 1x1 bitmaps stretched over the picture, a
-// 10^6-point polygon, and 60,000 texts each in a face of its own.
+// 10^6-point polygon, 2,000 200-point stars reaching far outside a picture
+// stretched hundreds of times, and 60,000 texts each in a face of its own.
 //
 //   bench_metafile_hostile [benchmark options]
 //   bench_metafile_hostile --run CASE PATH   (one case in this process)
@@ -154,6 +155,22 @@ QByteArray hugePolygon() {
   return EmfBuilder().solidBrush(0x224488, 1).rec(86, p).bytes();
 }
 
+// A reference device a thousandth as tall as it is wide stretches every
+// picture unit over hundreds of rows: stars whose points lie far outside.
+QByteArray farStars() {
+  EmfBuilder b(QRect(0, 0, 2540, 2540), QSize(960, 960), QSize(254, 65024));
+  b.solidBrush(0x224488, 1);
+  for (int k = 0; k < 2000; ++k) {
+    QByteArray p = dwords({0, 0, 0, 0, 200});
+    for (int i = 0; i < 200; ++i) {
+      test::putU16(p, quint16(qint16(((i + k) * 7919) % 60000 - 30000)));
+      test::putU16(p, quint16(qint16(((i + k) * 104729) % 60000 - 30000)));
+    }
+    b.rec(86, p);
+  }
+  return b.bytes();
+}
+
 QByteArray textFaces() {
   EmfBuilder b;
   for (int i = 0; i < 60000; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(i % 90, (i / 90) % 90, "Ab");
@@ -180,6 +197,7 @@ const std::vector<Case>& cases() {
       {"rectangles_1000000", manyRectangles},
       {"stretched_1x1_bitmaps_100000", stretchedBitmaps},
       {"polygon_1000000_points", hugePolygon},
+      {"far_stars_2000", farStars},
       {"texts_in_60000_faces", textFaces},
   };
   return list;

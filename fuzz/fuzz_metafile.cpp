@@ -3,9 +3,16 @@
 // painter that is moved, scaled and clipped as a printer's may be, and the
 // engine's picture measures and draws them. Nothing may crash or run away;
 // a picture that is read keeps to the size cap, and the painter is left as
-// it was found.
+// it was found. The picture is also played on a budget a hundred times
+// smaller than a drawing's, which it must keep to (each kind of work may
+// pass its limit by the one charge that spent it, never after), and the
+// engine's picture is drawn twice on a raster device (the second time from
+// the picture kept by the first).
 //
-// Input: the metafile. The seeds in fuzz/seeds/metafile start it.
+// Input: the metafile. The seeds in fuzz/seeds/metafile start it (one or
+// more per kind of record, hostile ones among them). Run with a time and
+// memory limit per input, e.g.
+//   build-fuzz/fuzz/fuzz_metafile CORPUS -timeout=10 -rss_limit_mb=2048
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,6 +22,7 @@
 
 #include "FuzzEnv.h"
 #include "platform/Metafile.h"
+#include "platform/MetafileBudget.h"
 #include "richtext/document/RVGraphic.h"
 
 using namespace tavolin;
@@ -50,6 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.transform() != before || !p.hasClipping()) std::abort();
   }
 
+  // A small budget: the playing stops once it is spent, and what was drawn
+  // until then is still a picture.
+  {
+    MetafileLimits limits = MetafileLimits::Default();
+    for (qint64& max : limits.max) max /= 100;
+    MetafileBudget budget(limits);
+    const QImage spent = RenderMetafile(bytes, QSize(64, 64), &budget);
+    if ((h.kind == MetafileKind::None) != spent.isNull()) std::abort();
+    const MetafileBudget untouched(limits);
+    for (int k = 0; k < kMetafileCostKinds; ++k) {
+      const auto kind = MetafileCost(k);
+      if (budget.used(kind) < 0) std::abort();
+      // Past its limit only as the charge that spent the budget.
+      if (budget.used(kind) > untouched.limit(kind) && !(budget.spent() && budget.spentOn() == kind)) std::abort();
+    }
+  }
+
   // The engine's picture, under its own class name and (known by its
   // data) under another one.
   for (const char* cls : {"TMetafile", "TBitmap"}) {
@@ -58,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QSize s = g.Size();
     if (g.CanDecode() && (s.isEmpty() || s.width() > 1 << 16 || s.height() > 1 << 16)) std::abort();
     QPainter p(&canvas);
-    g.Draw(p, QRectF(0, 0, 30, 20));
+    const bool drawn = g.Draw(p, QRectF(0, 0, 30, 20));
+    const qint64 kept = g.ShownPicture().cacheKey();
+    if (g.Draw(p, QRectF(40, 30, 30, 20)) != drawn) std::abort();
+    if (LooksLikeMetafile(bytes) && drawn && (g.ShownPicture().size() != QSize(30, 20) || g.ShownPicture().cacheKey() != kept))
+      std::abort();
   }
   return 0;
 }

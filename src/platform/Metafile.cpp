@@ -269,6 +269,89 @@ qint64 dibInfoSize(Span dib, bool paletteIndexes) {
 
 QRectF ltrb(double l, double t, double r, double b) { return QRectF(QPointF(l, t), QPointF(r, b)); }
 
+// The painter's antialiased scan conversion walks every row of an edge,
+// also the rows far outside what it draws: shapes that reach far beyond the
+// picture are cut to a window around it first.
+
+// A polygon cut to a rectangle one side at a time: every point inside the
+// window keeps its winding number, so a fill there is unchanged.
+QPolygonF clippedPolygon(const QPolygonF& polygon, const QRectF& w) {
+  QPolygonF out = polygon;
+  for (int side = 0; side < 4 && !out.isEmpty(); ++side) {
+    const auto inside = [&](const QPointF& p) {
+      switch (side) {
+        case 0: return p.x() >= w.left();
+        case 1: return p.x() <= w.right();
+        case 2: return p.y() >= w.top();
+        default: return p.y() <= w.bottom();
+      }
+    };
+    const auto crossing = [&](const QPointF& a, const QPointF& b) {
+      if (side < 2) {
+        const double x = side == 0 ? w.left() : w.right();
+        return QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+      }
+      const double y = side == 2 ? w.top() : w.bottom();
+      return QPointF(a.x() + (y - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), y);
+    };
+    QPolygonF in;
+    in.swap(out);
+    for (qsizetype i = 0; i < in.size(); ++i) {
+      const QPointF& cur = in[i];
+      const QPointF& prev = in[i == 0 ? in.size() - 1 : i - 1];
+      const bool curIn = inside(cur), prevIn = inside(prev);
+      if (curIn != prevIn) out << crossing(prev, cur);
+      if (curIn) out << cur;
+    }
+  }
+  return out;
+}
+
+// Each segment of a line cut to a rectangle (the parts outside left out).
+void addClippedLine(const QPolygonF& line, const QRectF& w, QPainterPath& out) {
+  bool joined = false;
+  for (qsizetype i = 1; i < line.size(); ++i) {
+    const QPointF a = line[i - 1], d = line[i] - a;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
+    const double q[4] = {a.x() - w.left(), w.right() - a.x(), a.y() - w.top(), w.bottom() - a.y()};
+    bool visible = true;
+    for (int k = 0; k < 4 && visible; ++k) {
+      if (p[k] == 0) {
+        visible = q[k] >= 0;
+      } else {
+        const double r = q[k] / p[k];
+        if (p[k] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        visible = t0 <= t1;
+      }
+    }
+    if (!visible) {
+      joined = false;
+      continue;
+    }
+    if (!joined || t0 > 0) out.moveTo(a + d * t0);
+    out.lineTo(a + d * t1);
+    joined = t1 >= 1;
+  }
+}
+
+// The path cut to a window: as areas (for filling) or as lines (for
+// stroking). Curves are flattened first.
+QPainterPath clippedPath(const QPainterPath& path, const QRectF& window, bool areas) {
+  QPainterPath out;
+  out.setFillRule(path.fillRule());
+  for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+    if (areas) {
+      const QPolygonF cut = clippedPolygon(polygon, window);
+      if (cut.size() > 2) out.addPolygon(cut), out.closeSubpath();
+    } else {
+      addClippedLine(polygon, window, out);
+    }
+  }
+  return out;
+}
+
 struct Layout {
   MetafileKind kind = MetafileKind::None;
   Span data;
@@ -508,6 +591,31 @@ class Player {
     return budget_.charge(MetafileCost::Pixels, MetafileBudget::Area(d.intersected(targetDevice_)));
   }
 
+  // The logical rectangle shapes are cut to: the target with a margin of
+  // its own size and the pen's width on the device (what lies further out
+  // is never seen). Null when the mapping cannot be inverted.
+  QRectF drawingWindow(const QTransform& t, double penWidth) const {
+    bool invertible = false;
+    const QTransform back = (t * entry_).inverted(&invertible);
+    if (!invertible || targetDevice_.isEmpty()) return {};
+    const double margin = std::max(targetDevice_.width(), targetDevice_.height()) + 256 + 2 * std::max(0.0, penWidth);
+    if (!std::isfinite(margin)) return {};
+    const QRectF w = back.mapRect(targetDevice_.adjusted(-margin, -margin, margin, margin));
+    return std::isfinite(w.width()) && std::isfinite(w.height()) ? w : QRectF();
+  }
+
+  // Whether a path is one upright rectangle.
+  static bool isRectangle(const QPainterPath& path) {
+    if (path.elementCount() != 5 && path.elementCount() != 4) return false;
+    const QRectF box = path.boundingRect();
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      if (e.isCurveTo() || (e.x != box.left() && e.x != box.right()) || (e.y != box.top() && e.y != box.bottom()))
+        return false;
+    }
+    return true;
+  }
+
   // The rows a path's edges cross on the device inside the target, and
   // their length there (closing edges included).
   struct PathWork {
@@ -546,13 +654,15 @@ class Player {
   // Filling costs its pixels, and turning its edges into spans costs per
   // row each edge crosses, more the more edges share a row (the painter's
   // antialiased scan conversion slows down with them): about a nanosecond
-  // a unit. A clipping path is turned into spans without antialiasing,
-  // more than ten times faster, and fills nothing.
+  // a unit. A clipping path is turned into spans the same way (a single
+  // rectangle excepted, which the painter clips by directly), and fills
+  // nothing.
   bool spendFill(const QTransform& t, const QPainterPath& path, bool clipping = false) {
     const QTransform device = t * entry_;
+    if (clipping && isRectangle(device.map(path))) return true;
     const PathWork w = pathWork(device, path);
     const double shared = std::clamp(w.edgeRows / w.rows, 1.0, 24.0);
-    const double scan = w.edgeRows * (clipping ? 10 : 125) * shared;
+    const double scan = w.edgeRows * 125 * shared;
     const qint64 area =
         clipping ? 0 : MetafileBudget::Area(device.mapRect(path.boundingRect()).intersected(targetDevice_));
     return budget_.charge(MetafileCost::Pixels, area) &&
@@ -632,23 +742,27 @@ class Player {
     path.setFillRule(dc_.polyFill == 2 ? Qt::WindingFill : Qt::OddEvenFill);
     const Mix mix(*painter_, dc_.rop2);
     if (mix.nothing) return;
+    const QPen p = stroke ? pen(t) : QPen(Qt::NoPen);
+    const double width = p.widthF() * std::sqrt(std::abs((t * entry_).determinant()));
+    QPainterPath lines = path;
+    if (const QRectF window = drawingWindow(t, width); !window.isNull() && !window.contains(path.boundingRect())) {
+      lines = clippedPath(path, window, false);
+      path = clippedPath(path, window, true);
+    }
     if (fill && dc_.brush.style != 1) {
       if (!spendFill(t, path)) return;
       if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
       mix.under([&] { painter_->fillPath(path, Qt::white); });
       painter_->fillPath(path, brush());
     }
-    if (stroke) {
-      const QPen p = pen(t);
-      if (p.style() == Qt::NoPen) return;
-      const double width = p.widthF() * std::sqrt(std::abs((t * entry_).determinant()));
-      if (!spendStroke(t, path, width)) return;
+    if (stroke && p.style() != Qt::NoPen) {
+      if (!spendStroke(t, lines, width)) return;
       mix.under([&] {
         QPen white = p;
         white.setColor(Qt::white);
-        painter_->strokePath(path, white);
+        painter_->strokePath(lines, white);
       });
-      painter_->strokePath(path, p);
+      painter_->strokePath(lines, p);
     }
   }
 

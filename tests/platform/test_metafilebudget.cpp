@@ -247,3 +247,57 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
     EXPECT_EQ(qAlpha(rendered.pixel(80, 80)), 0);
   }
 }
+
+// Shapes that reach far beyond the picture are cut to a window around it
+// before the painter turns them into spans: what shows inside is the same.
+TEST(MetafileBudget, ShapesReachingFarOutsideDrawTheirVisiblePart) {
+  const auto poly = [](std::initializer_list<std::initializer_list<int>> polygons) {
+    QByteArray counts, points;
+    int total = 0;
+    for (const auto& p : polygons) {
+      counts += dwords({qint64(p.size() / 2)});
+      total += int(p.size() / 2);
+      for (int v : p) points += dwords({v});
+    }
+    return dwords({0, 0, 0, 0, qint64(polygons.size()), total}) + counts + points;
+  };
+  const int far = 3000000;
+  const struct {
+    const char* name;
+    QByteArray data;
+    std::vector<QPoint> inked, clean;
+  } cases[] = {
+      {"a rectangle given by far corners",
+       EmfBuilder().solidBrush(0, 1).rec(8, poly({{-far, 0, 48, 0, 48, 48, -far, 48}})).bytes(),
+       {{2, 2}, {24, 24}, {45, 45}},
+       {{52, 24}, {24, 52}, {80, 80}}},
+      {"a hole in a far square (alternate fill)",
+       EmfBuilder().solidBrush(0, 1)
+           .rec(8, poly({{-far, -far, far, -far, far, far, -far, far}, {48, 48, far, 48, far, far, 48, far}}))
+           .bytes(),
+       {{24, 24}, {24, 72}, {72, 24}},
+       {{72, 72}, {90, 90}}},
+      {"a far star, winding fill",
+       EmfBuilder().solidBrush(0, 1).rec(19, dwords({2}))
+           .rec(8, poly({{-far, -far, 48, far, far, -far, -far, far, far, far}}))
+           .bytes(),
+       {{24, 10}, {72, 10}},
+       {}},
+      {"a line between far points",
+       EmfBuilder().pen(0, 4, 0, 2).rec(27, dwords({-far, 24})).rec(54, dwords({far, 24})).bytes(),
+       {{2, 24}, {48, 24}, {93, 24}},
+       {{48, 40}, {48, 8}}},
+      {"a polyline leaving and coming back",
+       EmfBuilder().pen(0, 4, 0, 2).rec(4, dwords({0, 0, 0, 0, 3, 10, 60, far, 60, 10, 80})).bytes(),
+       {{10, 60}, {10, 80}, {90, 60}, {90, 80}},
+       {{50, 70}, {10, 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MetafileBudget budget;
+    const QImage img = played(c.data, budget);
+    EXPECT_FALSE(budget.spent());
+    for (const QPoint& p : c.inked) EXPECT_TRUE(dark(img, p.x(), p.y())) << p.x() << "," << p.y();
+    for (const QPoint& p : c.clean) EXPECT_FALSE(dark(img, p.x(), p.y())) << p.x() << "," << p.y();
+  }
+}

@@ -87,6 +87,10 @@ QImage TRVGraphic::ToImage() const {
   return d.image;
 }
 
+namespace {
+constexpr qint64 kMaxShownPixels = 2048LL * 2048;
+}  // namespace
+
 bool TRVGraphic::drawMetafile(QPainter& painter, const QRectF& target) const {
   if (Size().isEmpty()) return false;
   const QPaintDevice* device = painter.device();
@@ -101,8 +105,10 @@ bool TRVGraphic::drawMetafile(QPainter& painter, const QRectF& target) const {
   const QSize pixels(int(std::lround(std::abs(onDevice.width()) * ratio)),
                      int(std::lround(std::abs(onDevice.height()) * ratio)));
   if (pixels.isEmpty()) return true;
-  if (pixels.width() > kMetafileMaxSide || pixels.height() > kMetafileMaxSide)
-    return PlayMetafile(Data, painter, target);
+  // A picture kept for more than a screenful (a page printed through a
+  // picture at a printer's resolution) would hold too much memory for as
+  // long as the document lives: that one is played each time.
+  if (qint64(pixels.width()) * pixels.height() > kMaxShownPixels) return PlayMetafile(Data, painter, target);
   Shown& s = shown_;
   if (s.data != Data.constData() || s.size != Data.size() || s.pixels != pixels || s.ratio != ratio) {
     s = Shown{Data.constData(), Data.size(), pixels, ratio, RenderMetafile(Data, pixels)};

@@ -175,6 +175,13 @@ TEST(RVGraphicMetafile, DrawnOnceAtItsShownSizeAndReused) {
   EXPECT_EQ(test::darkCount(screen, QRect(14, 14, 24, 72)), 24 * 72);
   EXPECT_EQ(test::darkCount(screen, QRect(62, 14, 24, 72)), 0);
 
+  // Larger than a screenful (a page through a picture at a printer's
+  // resolution): played each time, nothing that large kept.
+  QImage page(2100, 2100, QImage::Format_ARGB32_Premultiplied);
+  draw(page, none, QRectF(0, 0, 2100, 2100));
+  expectShown(page, QRectF(0, 0, 2100, 2100), "a page's worth");
+  EXPECT_EQ(g.ShownPicture().cacheKey(), kept);
+
   // Recorded (as a printer would take it): vectors, played back anywhere.
   QPicture recording;
   {
