@@ -319,8 +319,16 @@ bool TCustomRichTextEdit::BeginInsertion() {
 }
 
 void TCustomRichTextEdit::EndInsertion() {
-  RVData()->SetUndoGroupMode(false);
+  TRVEditRVData* d = RVData();
+  d->SetUndoGroupMode(false);
   viewport()->update();
+  // A refused insertion (protected text at the caret) recorded nothing: it
+  // is no step, and the steps to redo stay.
+  const TRVUndoInfos* group = d->UndoList->LastGroup();
+  if (d->UndoList->MaxGroups != 0 && group && group->Records.empty()) {
+    d->UndoList->DropEmptyGroup();
+    return;
+  }
   Change();
 }
 
@@ -347,8 +355,7 @@ void TCustomRichTextEdit::InsertText(const QByteArray& text, bool caretBefore) {
     d->InsertTextAtCaret(text, true);
     if (caretBefore) d->SetCaretAtItem(ci, co, true);
   });
-  d->SetUndoGroupMode(false);
-  Change();
+  EndInsertion();
 }
 
 void TCustomRichTextEdit::InsertTextW(const QString& text, bool caretBefore) {
@@ -360,8 +367,7 @@ void TCustomRichTextEdit::InsertTextW(const QString& text, bool caretBefore) {
     d->InsertTextAtCaretW(text, true);
     if (caretBefore) d->SetCaretAtItem(ci, co, true);
   });
-  d->SetUndoGroupMode(false);
-  Change();
+  EndInsertion();
 }
 
 void TCustomRichTextEdit::switchToUnicodeStyleFor(const QString& text) {
@@ -382,8 +388,7 @@ void TCustomRichTextEdit::InsertRawUnicodeText(const QString& text) {
   TRVEditRVData* d = RVData();
   switchToUnicodeStyleFor(text);
   guardedEdit([&] { d->InsertTextAtCaretW(text, true); });
-  d->SetUndoGroupMode(false);
-  Change();
+  EndInsertion();
 }
 
 bool TCustomRichTextEdit::InsertTextFromFile(const QString& fileName) {
@@ -394,8 +399,7 @@ bool TCustomRichTextEdit::InsertTextFromFile(const QString& fileName) {
   TRVEditRVData* d = RVData();
   bool ok = false;
   guardedEdit([&] { ok = d->InsertTextAtCaret(bytes, true); });
-  d->SetUndoGroupMode(false);
-  Change();
+  EndInsertion();
   return ok;
 }
 

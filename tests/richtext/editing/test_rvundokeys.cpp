@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -151,7 +152,7 @@ struct Key {
 };
 
 std::string keyName(const Key& k) {
-  return std::string(k.mods & kCtrl ? "Ctrl+" : "") + (k.key == Qt::Key_Delete ? "Delete" : "Backspace");
+  return QKeySequence(int(k.mods) | k.key).toString().toStdString();
 }
 
 enum class Click { Double, DoubleHeld, Single, PressHeld };
@@ -309,11 +310,17 @@ TEST(RVUndoKeys, EveryCaretPositionAndDeleteKeyWalksBackAndForthTable) {
   });
 }
 
-// A key that changes nothing is no edit: the step undone just before can
-// still be redone. One that changes something ends the redo steps.
+// A key that changes nothing (a deleting key with nothing to delete, Enter,
+// Tab, typing, cutting or pasting refused by protected text) is no edit: the
+// step undone just before can still be redone. One that changes something
+// ends the redo steps.
 TEST(RVUndoKeys, AKeyThatChangesNothingKeepsTheRedoStepsTable) {
-  forEveryCaretPosition([](const QByteArray& stored, int item, int offs) {
-    for (const Key& k : kDeleteKeys) {
+  const Key keys[] = {{Qt::Key_Backspace, {}}, {Qt::Key_Backspace, kCtrl}, {Qt::Key_Delete, {}},
+                      {Qt::Key_Delete, kCtrl},  {Qt::Key_Return, {}},      {Qt::Key_Return, Qt::ShiftModifier},
+                      {Qt::Key_Tab, {}},        {Qt::Key_X, kCtrl},        {Qt::Key_V, kCtrl},
+                      {Qt::Key_A, {}}};
+  forEveryCaretPosition([&](const QByteArray& stored, int item, int offs) {
+    for (const Key& k : keys) {
       SCOPED_TRACE(testing::Message() << "item " << item << " offset " << offs << ": " << keyName(k));
       BoxEditor e(true);
       ASSERT_TRUE(e.load(stored));
@@ -325,7 +332,7 @@ TEST(RVUndoKeys, AKeyThatChangesNothingKeepsTheRedoStepsTable) {
       ASSERT_EQ(e.rvf(), start);
       ASSERT_TRUE(e.rt.CanRedo());
       placeCaret(e, item, offs);
-      e.key(k.key, k.mods);
+      e.key(k.key, k.mods, k.key == Qt::Key_A ? QStringLiteral("a") : QString());
       if (e.rvf() != start) {
         EXPECT_FALSE(e.rt.CanRedo());
         continue;
