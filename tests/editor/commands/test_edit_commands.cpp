@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/RegisterDialogs.h"
+#include "common/AccessKeys.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/ModalAnswer.h"
 #include "publish/PreviewBuilder.h"
@@ -193,13 +194,11 @@ TEST(EditCommands, PropertiesAlwaysPushAStepAndARectangleWithAFillIsDrawnAgain) 
   EXPECT_EQ(f.undo()->Position(), 1);
 }
 
-// The real Properties dialog writes every value it shows. Confirmed without
-// a change on new objects of each kind, which lack most of them, its step
-// undoes to the object exactly as it was and redoes to the object exactly as
-// the dialog left it.
-TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
-  EditFixture f;
-  RegisterDialogs();
+namespace {
+
+// New objects of the kinds the Insert menu makes without a dialog, beside
+// the fixture's: the ids of all objects of the page.
+QStringList insertObjectsOfEveryKind(EditFixture& f) {
   f.editor->actInserTextExecute();
   f.editor->actInsertMarqueeExecute();
   f.editor->actInsertRectExecute();
@@ -211,6 +210,19 @@ TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
     f.editor->actFormExecute(field);
   QStringList ids;
   for (int i = 0; i < f.page()->GetComponentCount(); ++i) ids << f.page()->GetComponent(i)->GetId();
+  return ids;
+}
+
+}  // namespace
+
+// The real Properties dialog writes every value it shows. Confirmed without
+// a change on new objects of each kind, which lack most of them, its step
+// undoes to the object exactly as it was and redoes to the object exactly as
+// the dialog left it.
+TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
+  EditFixture f;
+  RegisterDialogs();
+  const QStringList ids = insertObjectsOfEveryKind(f);
   ASSERT_GE(ids.size(), 19);
   for (const QString& id : ids) {
     SCOPED_TRACE(id.toStdString());
@@ -224,6 +236,37 @@ TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
     f.editor->actRedoExecute();
     EXPECT_EQ(c->GetNode().toXml().toStdString(), after);
   }
+}
+
+// Alt and a letter reach one field or button at once in the Properties
+// dialog of every kind of object, in each object's own editor, and in the
+// page's properties.
+TEST(EditCommands, ObjectAndPageDialogsShareNoAccessKey) {
+  EditFixture f;
+  RegisterDialogs();
+  const QStringList ids = insertObjectsOfEveryKind(f);
+  QStringList clashes;
+  int looked = 0;
+  const auto look = [&](const QString& what) {
+    test::answerNextDialog<QDialog>([&clashes, &looked, what](QDialog* d) {
+      ++looked;
+      for (const QString& c : test::AccessKeyClashes(d)) clashes << what + ": " + c;
+      d->reject();
+    });
+  };
+  for (const QString& id : ids) {
+    TXMLWebComponent* c = f.page()->FindComponent(id);
+    look(id + " properties");
+    f.editor->EditProperties(c, false);
+    if (TfrmEditMain::CanEditKind(c->GetType() & 0x7F)) {
+      look(id + " editor");
+      f.editor->EditComponent(c);
+    }
+  }
+  look("page properties");
+  f.editor->action("actDocumentProperties")->trigger();
+  EXPECT_GT(looked, ids.size());
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 
 // The text editor confirmed without a change adds no step and leaves the

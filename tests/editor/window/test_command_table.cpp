@@ -4,10 +4,7 @@
 // once; Group and UnGroup enabled only where they can act.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QHash>
-#include <QSet>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "common/AccessKeys.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
 #include "editor/design/DesignDocument.h"
@@ -250,54 +248,14 @@ TEST(CommandTable, MainToolbarFollowsTheTable) {
 
 // Alt and a letter reach one command at once: no menu bar title and no
 // labelled widget of a tool bar share an access key (they all answer in the
-// one window), and no two items of one menu do.
+// one window), and no two items of one menu do, pop-up menus included.
 TEST(CommandTable, NoTwoCommandsShareAnAccessKey) {
   TableFixture f;
-  const auto keyOf = [](const QString& text) {
-    return QKeySequence::mnemonic(text).toString(QKeySequence::PortableText);
-  };
-  QStringList clashes;
-  const auto collect = [&](QHash<QString, QStringList>& owners, const QString& where, const QString& text) {
-    const QString key = keyOf(text);
-    if (!key.isEmpty()) owners[key] << where + " \"" + text + "\"";
-  };
-  const auto report = [&](const QHash<QString, QStringList>& owners) {
-    for (auto it = owners.begin(); it != owners.end(); ++it)
-      if (it.value().size() > 1) clashes << it.key() + ": " + it.value().join(", ");
-  };
   // Buttons of actions the tool bars were rebuilt without go with the next
   // turn of the event loop.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QHash<QString, QStringList> window;
-  for (const QAction* top : f.editor->menuBar()->actions()) collect(window, "menu", top->text());
-  const QList<QToolBar*> bars = f.editor->findChildren<QToolBar*>();
-  ASSERT_FALSE(bars.isEmpty());
-  QList<const QMenu*> menus;
-  for (const QAction* top : f.editor->menuBar()->actions())
-    if (top->menu()) menus << top->menu();
-  for (const QToolBar* bar : bars)
-    for (const QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
-      collect(window, "tool bar " + bar->objectName(), button->text());
-      if (const auto* tool = qobject_cast<const QToolButton*>(button); tool && tool->menu()) menus << tool->menu();
-    }
-  report(window);
-  // The window's other menus too: the pop-up menus of the view and the trees.
-  for (const QMenu* menu : f.editor->findChildren<QMenu*>()) menus << menu;
-  // Every menu and submenu once, the recent files aside (named by the files).
-  QSet<const QMenu*> seen;
-  while (!menus.isEmpty()) {
-    const QMenu* menu = menus.takeFirst();
-    if (seen.contains(menu)) continue;
-    seen.insert(menu);
-    QHash<QString, QStringList> items;
-    for (const QAction* a : menu->actions()) {
-      if (a->isSeparator()) continue;
-      collect(items, "menu \"" + menu->title() + "\" item", a->text());
-      if (a->menu() && a->text() != "&Recent Files") menus << a->menu();
-    }
-    report(items);
-  }
-  EXPECT_GT(seen.size(), 5);
+  ASSERT_FALSE(f.editor->findChildren<QToolBar*>().isEmpty());
+  const QStringList clashes = test::AccessKeyClashes(f.editor.get(), {"&Recent Files"});
   EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 

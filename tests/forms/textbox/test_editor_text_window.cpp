@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include "forms/ModalAnswer.h"
+#include "common/AccessKeys.h"
 #include "common/TestEnv.h"
 #include "forms/common/ColorButton.h"
 #include "forms/textbox/wEditorText.h"
@@ -142,6 +143,18 @@ TEST(EditorTextWindow, ModesShowTheirToolbarsAndKeepTheirOwnLayouts) {
   EXPECT_EQ(ini.ReadInteger("Editor", "TextFormatRow", -1), 1);
   EXPECT_EQ(ini.ReadInteger("Editor", "TextMainRow", -1), 0);
   EXPECT_TRUE(ini.ValueExists("Editor", "TextTablePos"));
+}
+
+// Alt and a letter reach one command of the text and table editor at once,
+// in both its modes.
+TEST(EditorTextWindow, NoTwoCommandsShareAnAccessKey) {
+  WindowFixture f;
+  for (const bool table : {false, true}) {
+    SCOPED_TRACE(table);
+    f.w->SetTableMode(table);
+    const QStringList clashes = test::AccessKeyClashes(f.w.get());
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
+  }
 }
 
 TEST(EditorTextWindow, ToolbarButtonsShowIconsWithoutAnIconTheme) {
