@@ -171,6 +171,14 @@ QByteArray farStars() {
   return b.bytes();
 }
 
+// Letters far larger than the picture.
+QByteArray hugeTexts() {
+  EmfBuilder b;
+  b.font(2, -1500, "Arial");
+  for (int i = 0; i < 20000; ++i) b.text(-(i % 700), -(i % 500), "W@M&");
+  return b.bytes();
+}
+
 QByteArray textFaces() {
   EmfBuilder b;
   for (int i = 0; i < 60000; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(i % 90, (i / 90) % 90, "Ab");
@@ -198,6 +206,7 @@ const std::vector<Case>& cases() {
       {"stretched_1x1_bitmaps_100000", stretchedBitmaps},
       {"polygon_1000000_points", hugePolygon},
       {"far_stars_2000", farStars},
+      {"huge_texts_20000", hugeTexts},
       {"texts_in_60000_faces", textFaces},
   };
   return list;

@@ -1005,10 +1005,14 @@ class Player {
     if (!std::isfinite(width)) return;
     if ((options & 2) && rect) fillRect(*rect, dc_.bkColor);  // ETO_OPAQUE
     if (!prepare(t)) return;
-    // The glyphs and their background cover about the text's box.
+    // The glyphs and their background cover about the text's box; each
+    // glyph's outline is turned into spans over all the rows of its size,
+    // also those outside the picture.
     const QRectF box = entry_.mapRect(QRectF(0, 0, std::abs(width), fm.height()));
+    const double glyphRows = double(s.size()) * em * std::sqrt(std::abs(entry_.determinant()));
     if (!budget_.charge(MetafileCost::Pixels,
-                        std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))))
+                        std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))) ||
+        !budget_.charge(MetafileCost::Pixels, qint64(std::min(glyphRows * 64, 9e18))))
       return;
     const bool clipped = (options & 4) && rect;  // ETO_CLIPPED
     if (clipped) {

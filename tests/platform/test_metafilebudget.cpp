@@ -147,6 +147,9 @@ TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
       {"SetPixel by the pixel", setPixels.bytes(), MetafileCost::Pixels, 100, 100 + 96 * 96},
       {"opaque text background by its box", EmfBuilder().text(0, 0, "", 2, QRect(0, 0, 96, 96)).bytes(),
        MetafileCost::Pixels, 96 * 96, 8 * 96 * 96},
+      // Letters far larger than the picture cost by their size, not by what shows.
+      {"huge letters by their size", EmfBuilder().font(2, -1500, "Arial").text(0, 0, "WW").bytes(),
+       MetafileCost::Pixels, 2 * 1500 * 64, 2 * 1500 * 64 + 2 * 96 * 96},
       {"texts by count", texts.bytes(), MetafileCost::Texts, 5, 5},
       {"fonts made once for a face", texts.bytes(), MetafileCost::Fonts, 1, 1},
       {"fonts kept by face", faces.bytes(), MetafileCost::Fonts, 3, 3},
