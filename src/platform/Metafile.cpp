@@ -410,6 +410,7 @@ struct DcState {
   quint32 palette = 0xFFFFFFFFu;  // the selected palette's handle; none: the default one
   int rop2 = 13;                  // how pens and brushes mix with what is drawn (SetROP2); 13 copies
   int stretchMode = 1;            // SetStretchBltMode; 4 averages pixels
+  int charExtra = 0;              // SetTextCharExtra, logical units
 };
 
 // How a pen or brush mixes with what is already drawn (the binary raster
@@ -996,9 +997,21 @@ class Player {
     const QFontMetricsF& fm = made->metrics;
     MetafileGlyphText g;
     if (glyphs && !g.set(font, s)) return;
+    // SetTextCharExtra: without spacing of its own, each character is
+    // followed by that much more.
+    std::vector<double> spaced;
+    if (dx.empty() && dc_.charExtra != 0 && !glyphs) {
+      spaced.reserve(s.size());
+      for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        spaced.push_back(fm.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xScale + dc_.charExtra);
+        if (pair) spaced.push_back(0), ++i;
+      }
+    }
+    const std::vector<double>& steps = spaced.empty() ? dx : spaced;
     double width = 0;
-    if (!dx.empty()) {
-      for (double d : dx) width += d * xScale;
+    if (!steps.empty()) {
+      for (double d : steps) width += d * xScale;
     } else {
       width = glyphs ? g.width() : fm.horizontalAdvance(s);
     }
@@ -1041,18 +1054,18 @@ class Player {
     painter_->setFont(font);
     painter_->setPen(dc_.textColor);
     if (glyphs) {
-      g.draw(*painter_, QPointF(x0, baseline), dx, xScale);
-    } else if (dx.empty()) {
+      g.draw(*painter_, QPointF(x0, baseline), steps, xScale);
+    } else if (steps.empty()) {
       painter_->drawText(QPointF(x0, baseline), s);
     } else {
       double x = x0;
       for (qsizetype i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
         painter_->drawText(QPointF(x, baseline), s.mid(i, pair ? 2 : 1));
-        x += (i < qsizetype(dx.size()) ? dx[i] : 0) * xScale;
+        x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xScale;
         if (pair) {
           ++i;
-          x += (i < qsizetype(dx.size()) ? dx[i] : 0) * xScale;
+          x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xScale;
         }
       }
     }
@@ -1257,6 +1270,7 @@ class Player {
       case 0x0102: dc_.bkMode = r.u16(0); break;
       case 0x0104: dc_.rop2 = r.u16(0); break;  // SetROP2
       case 0x0107: dc_.stretchMode = r.u16(0); break;  // SetStretchBltMode
+      case 0x0108: dc_.charExtra = r.i16(0); break;    // SetTextCharExtra
       case 0x0201: dc_.bkColor = colorRef(r.u32(0)); break;
       case 0x0209: dc_.textColor = colorRef(r.u32(0)); break;
       case 0x012E: dc_.textAlign = r.u16(0); break;

@@ -755,6 +755,28 @@ TEST(MetafileFamilies, BitmapsMixOverWhiteAndHalftoneAverages) {
   }
 }
 
+// SetTextCharExtra puts that much more after each character of a text.
+TEST(MetafileFamilies, CharacterExtraSpacesTexts) {
+  const auto rightmostInk = [](const QImage& img) {
+    for (int x = img.width() - 1; x >= 0; --x)
+      for (int y = 0; y < img.height(); ++y)
+        if (dark(img.pixel(x, y))) return x;
+    return -1;
+  };
+  const auto drawn = [](int extra) {
+    QByteArray font = words({-20, 0, 0, 0, 400}) + QByteArray(8, '\0') + QByteArray("Arial");
+    font.append(QByteArray(32 - 5, '\0'));
+    WmfBuilder b = test::pixelWmf();
+    b.rec(0x02FB, font).rec(0x012D, words({0})).rec(0x0102, words({1}));
+    if (extra) b.rec(0x0108, words({extra}));
+    return RenderMetafile(b.rec(0x0521, words({2}) + QByteArray("HH") + words({10, 4})).bytes());
+  };
+  const int plain = rightmostInk(drawn(0)), spaced = rightmostInk(drawn(20));
+  ASSERT_GT(plain, 10);
+  // The last H moves by one extra; the text's own end by another, unseen.
+  EXPECT_NEAR(spaced - plain, 20, 2);
+}
+
 // The pictures the other places that show metafiles are tested with.
 TEST(MetafileFamilies, EachFamilysQuarterPictureDrawsItsQuarter) {
   for (const auto& f : test::QuarterFamilyPictures()) expectShape(f.data, kUpperLeft, f.name);
