@@ -258,16 +258,26 @@ const Key kDeleteKeys[] = {
 
 // Calls f(item, offset) for every caret position of the stored documents:
 // the fixture and the mixed one.
+// One editor serves all: fresh(e) releases the mouse and loads the
+// document again, with empty undo and redo lists.
 template <typename F>
 void forEveryCaretPosition(F&& f) {
   const QByteArray docs[] = {fixture("link_at_end.rvf"), mixedDocument()};
+  BoxEditor e(true);
   for (const QByteArray& stored : docs) {
     ASSERT_FALSE(stored.isEmpty());
-    BoxEditor probe(true);
-    ASSERT_TRUE(probe.load(stored));
-    for (int item = 0; item < probe.rt.ItemCount(); ++item)
-      for (int offs = probe.d()->GetOffsBeforeItem(item); offs <= probe.d()->GetOffsAfterItem(item); ++offs)
-        f(stored, item, offs);
+    const auto fresh = [&](BoxEditor& ed) {
+      ed.mouse(QEvent::MouseButtonRelease, QPoint(1, 1), Qt::NoButton);
+      const bool loaded = ed.load(stored);
+      EXPECT_TRUE(loaded && !ed.rt.CanUndo() && !ed.rt.CanRedo());
+    };
+    fresh(e);
+    const int items = e.rt.ItemCount();
+    for (int item = 0; item < items; ++item) {
+      fresh(e);
+      const int first = e.d()->GetOffsBeforeItem(item), last = e.d()->GetOffsAfterItem(item);
+      for (int offs = first; offs <= last; ++offs) f(e, fresh, item, offs);
+    }
   }
 }
 
@@ -282,13 +292,12 @@ void placeCaret(BoxEditor& e, int item, int offs) {
 // Ctrl the other way round: every step walks back and forth, and a key that
 // changes nothing leaves none.
 TEST(RVUndoKeys, EveryCaretPositionAndDeleteKeyWalksBackAndForthTable) {
-  forEveryCaretPosition([](const QByteArray& stored, int item, int offs) {
+  forEveryCaretPosition([](BoxEditor& e, const auto& fresh, int item, int offs) {
     for (const Key& k : kDeleteKeys) {
       const Key twin{k.key, k.mods ^ kCtrl};
       SCOPED_TRACE(testing::Message() << "item " << item << " offset " << offs << ": " << keyName(k) << ", "
                                       << keyName(twin));
-      BoxEditor e(true);
-      ASSERT_TRUE(e.load(stored));
+      fresh(e);
       const QByteArray start = e.rvf();
       placeCaret(e, item, offs);
       int changes = 0;
@@ -319,11 +328,10 @@ TEST(RVUndoKeys, AKeyThatChangesNothingKeepsTheRedoStepsTable) {
                       {Qt::Key_Delete, kCtrl},  {Qt::Key_Return, {}},      {Qt::Key_Return, Qt::ShiftModifier},
                       {Qt::Key_Tab, {}},        {Qt::Key_X, kCtrl},        {Qt::Key_V, kCtrl},
                       {Qt::Key_A, {}}};
-  forEveryCaretPosition([&](const QByteArray& stored, int item, int offs) {
+  forEveryCaretPosition([&](BoxEditor& e, const auto& fresh, int item, int offs) {
     for (const Key& k : keys) {
       SCOPED_TRACE(testing::Message() << "item " << item << " offset " << offs << ": " << keyName(k));
-      BoxEditor e(true);
-      ASSERT_TRUE(e.load(stored));
+      fresh(e);
       const QByteArray start = e.rvf();
       e.key(Qt::Key_Home, kCtrl);
       e.type(QStringLiteral("x"));
