@@ -113,7 +113,7 @@ TfrmSize::TfrmSize(QWidget* parent) : QDialog(parent) {
                           QStringLiteral("&Grow to Largest"), QStringLiteral("&Width")},
                          QStringLiteral("edtWidth"), &width_);
   heightMode_ = sizeGroup(this, row, QStringLiteral(" Height "),
-                          {QStringLiteral("No Chan&ge"), QStringLiteral("Shrin&k to Smallest"),
+                          {QStringLiteral("No &Change"), QStringLiteral("Shrin&k to Smallest"),
                            QStringLiteral("Grow to &Largest"), QStringLiteral("&Height")},
                           QStringLiteral("edtHeight"), &height_);
   main->addLayout(row);

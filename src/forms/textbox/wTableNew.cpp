@@ -30,7 +30,7 @@ TfrmTableNew::TfrmTableNew(QWidget* parent) : TOkCancelDialog(parent) {
   SpinEdit_Cols = spin(1, 999, 3);
   auto* lblRows = new QLabel(QStringLiteral("&Number of Rows: "), this);
   lblRows->setBuddy(SpinEdit_Rows);
-  auto* lblCols = new QLabel(QStringLiteral("&Number of Columns: "), this);
+  auto* lblCols = new QLabel(QStringLiteral("Number of &Columns: "), this);
   lblCols->setBuddy(SpinEdit_Cols);
   grid->addWidget(lblRows, 0, 0);
   grid->addWidget(SpinEdit_Rows, 0, 1);

@@ -454,7 +454,7 @@ TEST(ArrangeDialogs, SizeShowsItsGroupsWithTheirAccessKeys) {
   }
   EXPECT_EQ(groups, (QStringList{
                         " Width  |&No Change|&Shrink to Smallest|&Grow to Largest|&Width|[edtWidth]",
-                        " Height |No Chan&ge|Shrin&k to Smallest|Grow to &Largest|&Height|[edtHeight]"}));
+                        " Height |No &Change|Shrin&k to Smallest|Grow to &Largest|&Height|[edtHeight]"}));
   // Typing a size chooses the typed mode of its own group.
   auto* width = d.findChild<QLineEdit*>("edtWidth");
   ASSERT_NE(width, nullptr);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QToolBar>
@@ -266,6 +268,47 @@ TEST(EditCommands, ObjectAndPageDialogsShareNoAccessKey) {
   look("page properties");
   f.editor->action("actDocumentProperties")->trigger();
   EXPECT_GT(looked, ids.size());
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
+}
+
+// The same for every dialog a command of the menu bar opens ("..." items),
+// with one object and then two selected; the file choosers are the
+// desktop's, not ours.
+TEST(EditCommands, DialogsOfTheMenuBarShareNoAccessKey) {
+  EditFixture f;
+  RegisterDialogs();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QList<QAction*> commands;
+  const QStringList choosers = {"&Open...", "Save &As...", "Save as Bac&kup...", "Save as Template...",
+                                "Export to &Html...", "&Print...", "Page Set&up..."};
+  for (QAction* top : f.editor->menuBar()->actions())
+    if (top->menu())
+      for (QAction* a : top->menu()->actions())
+        if (a->text().endsWith("...") && !choosers.contains(a->text())) commands << a;
+  ASSERT_GT(commands.size(), 10);
+  QStringList clashes, opened;
+  for (const QStringList& selection : {QStringList{"shape1"}, QStringList{"shape1", "embed1"}}) {
+    for (QAction* a : commands) {
+      f.select(selection);
+      a->setEnabled(true);
+      const QString what = selection.join('+') + " " + a->text();
+      // A command that opens no dialog of ours leaves the answer unused; it
+      // gives up before the next command runs.
+      test::answerNextDialog<QDialog>(
+          [&clashes, &opened, what](QDialog* d) {
+            opened << what;
+            for (const QString& c : test::AccessKeyClashes(d)) clashes << what + ": " + c;
+            d->reject();
+          },
+          20);
+      a->trigger();
+      QElapsedTimer wait;
+      wait.start();
+      while (wait.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (f.steps() > 0) f.editor->actUndoExecute();
+    }
+  }
+  EXPECT_GT(opened.size(), 10) << opened.join("\n").toStdString();
   EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 
