@@ -450,6 +450,19 @@ int TRVTableItemInfo::rowBaseHeight(int row) const {
   return h == 0 ? 10 : h;
 }
 
+namespace {
+
+// The count entries at `at` become fresh: the entries after them move only
+// by the difference, and not at all when the counts agree, so that a change
+// of a few rows does not copy the rest of a long table.
+void replaceRange(std::vector<int>& v, size_t at, size_t count, const std::vector<int>& fresh) {
+  if (fresh.size() > count) v.insert(v.begin() + ptrdiff_t(at + count), fresh.size() - count, 0);
+  else if (fresh.size() < count) v.erase(v.begin() + ptrdiff_t(at + fresh.size()), v.begin() + ptrdiff_t(at + count));
+  std::copy(fresh.begin(), fresh.end(), v.begin() + ptrdiff_t(at));
+}
+
+}  // namespace
+
 void TRVTableItemInfo::Format(int availWidth, bool force) {
   TRVTableItemFormattingInfo& f = Formatting;
   const int n = ColCount(), m = RowCount();
@@ -481,10 +494,9 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
           recount[i % size_t(n)] = 1;
       for (size_t i = 0; i < mins.size(); ++i)
         if (mins[i] >= 0) addEntry(rc.columns[i % size_t(n)], mins[i], bests[i]);
-      rc.mins.erase(rc.mins.begin() + ptrdiff_t(win.first) * n, rc.mins.begin() + ptrdiff_t(win.oldEnd) * n);
-      rc.mins.insert(rc.mins.begin() + ptrdiff_t(win.first) * n, mins.begin(), mins.end());
-      rc.bests.erase(rc.bests.begin() + ptrdiff_t(win.first) * n, rc.bests.begin() + ptrdiff_t(win.oldEnd) * n);
-      rc.bests.insert(rc.bests.begin() + ptrdiff_t(win.first) * n, bests.begin(), bests.end());
+      const size_t at = size_t(win.first) * size_t(n), before = size_t(win.oldEnd - win.first) * size_t(n);
+      replaceRange(rc.mins, at, before, mins);
+      replaceRange(rc.bests, at, before, bests);
       auto splice = [&](std::vector<std::pair<int, int>>& list, const std::vector<std::pair<int, int>>& fresh) {
         auto lo = std::lower_bound(list.begin(), list.end(), std::pair(win.first, -1));
         auto hi = std::lower_bound(lo, list.end(), std::pair(win.oldEnd, -1));
@@ -542,10 +554,9 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     for (int r = win.first; r < win.newEnd; ++r)
       for (int c = 0; c < n; ++c)
         if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);
-    rc.baseHeights.erase(rc.baseHeights.begin() + win.first, rc.baseHeights.begin() + win.oldEnd);
     std::vector<int> fresh;
     for (int r = win.first; r < win.newEnd; ++r) fresh.push_back(rowBaseHeight(r));
-    rc.baseHeights.insert(rc.baseHeights.begin() + win.first, fresh.begin(), fresh.end());
+    replaceRange(rc.baseHeights, size_t(win.first), size_t(win.oldEnd - win.first), fresh);
     const std::vector<int> oldTops = f.RowTops, oldHeights = f.ContentHeights;
     const int delta = win.newEnd - win.oldEnd;
     placeRowsFrom(win.first, win.newEnd, [&](int r) { return r < win.first ? r : r - delta; }, oldTops,
