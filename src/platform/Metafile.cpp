@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <queue>
@@ -657,8 +658,9 @@ class Player {
   // antialiased scan conversion slows down with them): about a nanosecond
   // a unit. A clipping path is turned into spans the same way (a single
   // rectangle excepted, which the painter clips by directly), and fills
-  // nothing.
-  bool spendFill(const QTransform& t, const QPainterPath& path, bool clipping = false) {
+  // nothing. A pattern or hatch brush fetches each pixel from its tile:
+  // many times a solid fill's cost.
+  bool spendFill(const QTransform& t, const QPainterPath& path, bool clipping = false, int perPixel = 1) {
     const QTransform device = t * entry_;
     if (clipping && isRectangle(device.map(path))) return true;
     const PathWork w = pathWork(device, path);
@@ -666,9 +668,10 @@ class Player {
     const double scan = w.edgeRows * 125 * shared;
     const qint64 area =
         clipping ? 0 : MetafileBudget::Area(device.mapRect(path.boundingRect()).intersected(targetDevice_));
-    return budget_.charge(MetafileCost::Pixels, area) &&
+    return budget_.charge(MetafileCost::Pixels, area > kMaxArea / perPixel ? kMaxArea : area * perPixel) &&
            budget_.charge(MetafileCost::Pixels, qint64(std::min(scan, 9e18)));
   }
+  static constexpr qint64 kMaxArea = std::numeric_limits<qint64>::max();
 
   // A stroke costs by its length on the device times its width.
   bool spendStroke(const QTransform& t, const QPainterPath& path, double width) {
@@ -751,7 +754,7 @@ class Player {
       path = clippedPath(path, window, true);
     }
     if (fill && dc_.brush.style != 1) {
-      if (!spendFill(t, path)) return;
+      if (!spendFill(t, path, false, dc_.brush.style == 0 ? 1 : 16)) return;
       if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
       mix.under([&] { painter_->fillPath(path, Qt::white); });
       painter_->fillPath(path, brush());

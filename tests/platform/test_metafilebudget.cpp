@@ -137,6 +137,12 @@ TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
        MetafileCost::Decoded, 0, 0},
       {"filled rectangle by its area and edges", EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 96).bytes(),
        MetafileCost::Pixels, 96 * 96, 8 * 96 * 96},
+      {"pattern fill by many times its area",
+       EmfBuilder().patternBrush(test::dib1(8, 8, [](int x, int) { return x % 2; }), 48, 1)
+           .rec(37, dwords({0x80000008}))
+           .rectangle(0, 0, 96, 96)
+           .bytes(),
+       MetafileCost::Pixels, 16 * 96 * 96, 24 * 96 * 96},
       {"filled rectangle far larger than the picture",
        EmfBuilder().solidBrush(0, 1).rectangle(-100000, -100000, 100000, 100000).bytes(), MetafileCost::Pixels,
        96 * 96, 8 * 96 * 96},
