@@ -227,7 +227,7 @@ TfrmEditorListStyle::TfrmEditorListStyle(QWidget* parent)
     page->addWidget(rg2);
     auto* numbering = new QGroupBox(QStringLiteral(" Numbering "), tsNumbering);
     auto* row = new QHBoxLayout(numbering);
-    rbContinue = new QRadioButton(QStringLiteral("&Continue"), numbering);
+    rbContinue = new QRadioButton(QStringLiteral("Co&ntinue"), numbering);
     rbStartFrom = new QRadioButton(QStringLiteral("&Start from:"), numbering);
     seStartFrom = new QSpinBox(numbering);
     seStartFrom->setRange(1, 1000);

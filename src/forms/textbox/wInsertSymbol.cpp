@@ -183,7 +183,7 @@ TfrmInsertSymbol::TfrmInsertSymbol(QWidget* parent, const QStringList& fonts) : 
   lblFont->setBuddy(cmbFont);
   cmbCharset = new QComboBox(this);
   cmbCharset->setMaxVisibleItems(20);
-  lblCharset = new QLabel(QStringLiteral("&Character Set:"), this);
+  lblCharset = new QLabel(QStringLiteral("C&haracter Set:"), this);
   lblCharset->setBuddy(cmbCharset);
   top->addWidget(lblFont);
   top->addWidget(cmbFont, 1);

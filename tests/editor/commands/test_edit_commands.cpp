@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QToolBar>
@@ -19,6 +18,7 @@
 
 #include "app/RegisterDialogs.h"
 #include "common/AccessKeys.h"
+#include "forms/DialogKeys.h"
 #include "editor/EditorSiteFixture.h"
 #include "forms/ModalAnswer.h"
 #include "publish/PreviewBuilder.h"
@@ -287,27 +287,14 @@ TEST(EditCommands, DialogsOfTheMenuBarShareNoAccessKey) {
         if (a->text().endsWith("...") && !choosers.contains(a->text())) commands << a;
   ASSERT_GT(commands.size(), 10);
   QStringList clashes, opened;
-  for (const QStringList& selection : {QStringList{"shape1"}, QStringList{"shape1", "embed1"}}) {
-    for (QAction* a : commands) {
-      f.select(selection);
-      a->setEnabled(true);
-      const QString what = selection.join('+') + " " + a->text();
-      // A command that opens no dialog of ours leaves the answer unused; it
-      // gives up before the next command runs.
-      test::answerNextDialog<QDialog>(
-          [&clashes, &opened, what](QDialog* d) {
-            opened << what;
-            for (const QString& c : test::AccessKeyClashes(d)) clashes << what + ": " + c;
-            d->reject();
-          },
-          20);
-      a->trigger();
-      QElapsedTimer wait;
-      wait.start();
-      while (wait.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-      if (f.steps() > 0) f.editor->actUndoExecute();
-    }
-  }
+  for (const QStringList& selection : {QStringList{"shape1"}, QStringList{"shape1", "embed1"}})
+    clashes += test::DialogAccessKeyClashes(
+        commands,
+        [&] {
+          if (f.steps() > 0) f.editor->actUndoExecute();
+          f.select(selection);
+        },
+        &opened, selection.join('+'));
   EXPECT_GT(opened.size(), 10) << opened.join("\n").toStdString();
   EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }

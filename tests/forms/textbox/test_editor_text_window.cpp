@@ -21,6 +21,7 @@
 
 #include "forms/ModalAnswer.h"
 #include "common/AccessKeys.h"
+#include "forms/DialogKeys.h"
 #include "common/TestEnv.h"
 #include "forms/common/ColorButton.h"
 #include "forms/textbox/wEditorText.h"
@@ -155,6 +156,28 @@ TEST(EditorTextWindow, NoTwoCommandsShareAnAccessKey) {
     const QStringList clashes = test::AccessKeyClashes(f.w.get());
     EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
   }
+}
+
+// And in every dialog its commands open.
+TEST(EditorTextWindow, ItsDialogsShareNoAccessKey) {
+  WindowFixture f;
+  f.w->LoadFromComponent(f.c);
+  f.type("Some text");
+  QList<QAction*> commands;
+  for (QAction* a : f.w->findChildren<QAction*>())
+    if (a->text().endsWith("...") && !commands.contains(a)) commands << a;
+  ASSERT_GE(commands.size(), 3);
+  QStringList clashes, opened;
+  for (const bool table : {false, true})
+    clashes += test::DialogAccessKeyClashes(
+        commands,
+        [&] {
+          f.w->SetTableMode(table);
+          f.ed()->setFocus();
+        },
+        &opened, table ? "table" : "text");
+  EXPECT_GE(opened.size(), 3) << opened.join("\n").toStdString();
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 
 TEST(EditorTextWindow, ToolbarButtonsShowIconsWithoutAnIconTheme) {
