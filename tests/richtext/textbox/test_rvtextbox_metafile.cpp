@@ -361,3 +361,77 @@ TEST(RVTextBoxMetafile, EveryRecordFamilyDrawsThroughThePictureItem) {
     expectQuarter(page, QRectF(0, 0, 600, 600), std::string(p.name) + ", 600 dpi");
   }
 }
+
+// A picture that asks for more work than a drawing may do: its lower half
+// is drawn, then a star of 40,000 points spends the budget before it is
+// filled, and the upper half after it is never drawn. On screen, in print
+// and published, the box shows what was drawn until then.
+TEST(RVTextBoxMetafile, AHostilePictureShowsWhatItsBudgetDrew) {
+  QByteArray star = test::dwords({0, 0, 0, 0, 40000});
+  for (int i = 0; i < 40000; ++i) {
+    test::putU16(star, quint16((i * 37) % 80));
+    test::putU16(star, quint16((i * 53) % 80));
+  }
+  const QByteArray emf = EmfBuilder(QRect(0, 0, 2117, 2117))
+                             .solidBrush(0, 1)
+                             .rectangle(0, 40, 80, 80)
+                             .rec(86, star)
+                             .rectangle(0, 0, 80, 40)
+                             .bytes();
+  TRVStyle style;
+  SetupTextBoxStyle(style, 0);
+  TRVReportHelper helper;
+  TReportRVData& doc = helper.RichText();
+  doc.SetRVStyle(&style);
+  doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+  doc.PageMarginLeft = doc.PageMarginTop = 0;
+  auto* pic = new TRVGraphicItemInfo(&doc, std::make_unique<TRVGraphic>("TMetafile", emf), 0);
+  pic->ParaNo = 0;
+  doc.AddItemAsIs("", pic);
+  doc.SetRVFOptions(rvfoSavePicturesBody | rvfoSaveTextStyles | rvfoSaveParaStyles);
+  QByteArray rvf;
+  ASSERT_TRUE(doc.SaveRVF(rvf));
+
+  // On screen.
+  TRichText rt;
+  rt.SetStyle(&style);
+  rt.resize(200, 200);
+  rt.SetRVFOptions(doc.GetRVFOptions());
+  ASSERT_TRUE(rt.LoadRVF(rvf));
+  rt.show();
+  rt.Format();
+  QApplication::processEvents();
+  const QImage screen = rt.viewport()->grab().toImage();
+  const auto onScreen = pictureAreas(*rt.RVData(), 1);
+  ASSERT_EQ(onScreen.size(), 1u);
+  expectDrawing(screen, onScreen[0].first.translated(-rt.RVData()->GetHOffs(), -rt.RVData()->GetVOffs()), false,
+                "screen");
+
+  // Printed on a 288 dpi page.
+  QImage page(600, 600, QImage::Format_RGB32);
+  page.setDotsPerMeterX(11339);
+  page.setDotsPerMeterY(11339);
+  page.fill(Qt::white);
+  helper.Init(&page, 600);
+  while (helper.FormatNextPage(600)) {
+  }
+  {
+    QPainter p(&page);
+    helper.DrawPage(1, p, false, 600);
+  }
+  const auto printed = pictureAreas(doc, 3);
+  ASSERT_EQ(printed.size(), 1u);
+  expectDrawing(page, printed[0].first, false, "print");
+
+  // Published as a picture.
+  QTemporaryDir dir;
+  const QString gif = dir.filePath(QStringLiteral("box.gif"));
+  ASSERT_TRUE(DrawTextBoxPicture(rvf, 120, 120, qRgb(255, 255, 255), qRgb(255, 255, 255), gif));
+  const QImage published(gif);
+  ASSERT_EQ(published.size(), QSize(120, 120));
+  helper.Init(120);
+  helper.FormatNextPage(120);
+  const auto shown = pictureAreas(doc, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  expectDrawing(published, shown[0].first, false, "published");
+}
