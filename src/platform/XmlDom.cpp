@@ -736,8 +736,22 @@ XmlDocument::XmlDocument() : d_(std::make_shared<detail::XmlDocData>()) {}
 
 namespace {
 
-xmlDocPtr parseBytes(const char* data, int size, int extraOptions, const char* encoding,
+void setTooLarge(XmlParseError* error, qint64 size) {
+  if (!error) return;
+  *error = XmlParseError();
+  error->code = XML_IO_LOAD_ERROR;
+  error->message = QStringLiteral("The document is too large to read (%1 bytes; at most %2)")
+                       .arg(size)
+                       .arg(XmlDocument::kMaxBytes);
+}
+
+xmlDocPtr parseBytes(const char* data, qsizetype size, int extraOptions, const char* encoding,
                      XmlParseError* error, XmlReadObserver* observer = nullptr) {
+  // libxml2 takes the length as an int: a longer buffer would be read cut short.
+  if (size > XmlDocument::kMaxBytes) {
+    setTooLarge(error, size);
+    return nullptr;
+  }
   initLibxml();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) {
@@ -763,7 +777,7 @@ xmlDocPtr parseBytes(const char* data, int size, int extraOptions, const char* e
   bool ok = false;
   {
     ErrorHandlerScope scope(ctxt);
-    doc = xmlCtxtReadMemory(ctxt, data, size, nullptr, encoding, options);
+    doc = xmlCtxtReadMemory(ctxt, data, int(size), nullptr, encoding, options);
     ok = doc && ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
   }
@@ -808,7 +822,7 @@ bool takeParsed(detail::XmlDocData& d, bool shared, xmlDocPtr doc) {
 
 bool XmlDocument::loadXml(const QByteArray& data, XmlParseError* error, XmlReadObserver* observer) {
   if (!d_) d_ = std::make_shared<detail::XmlDocData>();
-  xmlDocPtr doc = parseBytes(data.constData(), int(data.size()), 0, nullptr, error, observer);
+  xmlDocPtr doc = parseBytes(data.constData(), data.size(), 0, nullptr, error, observer);
   return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
@@ -816,7 +830,7 @@ bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
   if (!d_) d_ = std::make_shared<detail::XmlDocData>();
   // The text is already decoded: whatever encoding it declares no longer applies.
   const QByteArray utf8 = text.toUtf8();
-  xmlDocPtr doc = parseBytes(utf8.constData(), int(utf8.size()), XML_PARSE_IGNORE_ENC, "UTF-8", error);
+  xmlDocPtr doc = parseBytes(utf8.constData(), utf8.size(), XML_PARSE_IGNORE_ENC, "UTF-8", error);
   return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
@@ -830,6 +844,14 @@ bool XmlDocument::loadFile(const QString& path, XmlParseError* error, XmlReadObs
       error->code = XML_IO_LOAD_ERROR;
       error->message = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
     }
+    return false;
+  }
+  // Refused before reading: the whole file would be held in memory only to be turned away.
+  if (f.size() > kMaxBytes) {
+    if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+    installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);
+    setTooLarge(error, f.size());
+    if (error) error->message = QStringLiteral("Cannot read %1: %2").arg(path, error->message);
     return false;
   }
   return loadXml(f.readAll(), error, observer);

@@ -140,6 +140,9 @@ class XmlDocument {
   // An empty document (no root element).
   XmlDocument();
 
+  // The parser counts bytes in an int: larger documents are refused whole.
+  static constexpr qint64 kMaxBytes = 0x7fffffff;
+
   // Parsing never loads DTDs, external entities or anything from the network.
   // Any declared encoding is read. On failure the document is left empty.
   bool loadFile(const QString& path, XmlParseError* error = nullptr,

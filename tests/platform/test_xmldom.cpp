@@ -404,6 +404,30 @@ TEST(XmlDom, SaveAndLoadFile) {
   EXPECT_TRUE(err.isError());
 }
 
+TEST(XmlDom, FileLargerThanTheParserCanCountIsRefusedUnread) {
+  // A sparse file: its size says over 2 GB while it takes no room on the disk.
+  const QString dir = test::makeTempDir("xmlhuge");
+  const QString path = dir + "huge.wss";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write("<site/>"), 7);
+  if (!f.resize(XmlDocument::kMaxBytes + 1)) GTEST_SKIP() << "no sparse files here";
+  f.close();
+
+  XmlDocument doc = parse("<old/>");
+  XmlParseError err;
+  EXPECT_FALSE(doc.loadFile(path, &err));
+  EXPECT_TRUE(err.isError());
+  EXPECT_TRUE(err.message.contains("too large")) << err.message.toStdString();
+  EXPECT_TRUE(err.message.contains(path));
+  EXPECT_TRUE(doc.documentElement().isNull());
+
+  // The same file cut small is read as usual.
+  ASSERT_TRUE(QFile::resize(path, 7));
+  EXPECT_TRUE(doc.loadFile(path, &err)) << err.message.toStdString();
+  EXPECT_EQ(doc.documentElement().tagName(), "site");
+}
+
 TEST(XmlDom, ReloadKeepsOldHandlesValid) {
   XmlDocument doc = parse("<old><x a='1'/></old>");
   XmlElement x = doc.documentElement().firstChildElement();
