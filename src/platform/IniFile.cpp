@@ -54,7 +54,7 @@ QString decodeFile(QByteArray bytes) {
   return decodeCp1252(bytes);
 }
 
-// Values are one line each; a line break would end the value early on reading.
+// Section names and keys are one line each; a line break would end them early on reading.
 QString oneLine(const QString& s) {
   if (!s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r'))) return s;
   QString t = s;
@@ -62,6 +62,54 @@ QString oneLine(const QString& s) {
   t.replace(QLatin1Char('\r'), QLatin1Char(' '));
   t.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return t;
+}
+
+// A value with line breaks is written on one line behind a control character
+// no settings file of the Windows program holds, with "\\", "\r" and "\n" escaped
+// after it; every other value is written as it is, so those files read unchanged.
+constexpr QChar kEscapedValue = QChar(0x1A);
+
+QString encodeValue(const QString& v) {
+  if (!v.contains(QLatin1Char('\n')) && !v.contains(QLatin1Char('\r')) && !v.startsWith(kEscapedValue))
+    return v;
+  QString out(kEscapedValue);
+  out.reserve(v.size() + 8);
+  for (QChar c : v) {
+    if (c == QLatin1Char('\\'))
+      out += QLatin1String("\\\\");
+    else if (c == QLatin1Char('\r'))
+      out += QLatin1String("\\r");
+    else if (c == QLatin1Char('\n'))
+      out += QLatin1String("\\n");
+    else
+      out += c;
+  }
+  return out;
+}
+
+QString decodeValue(const QString& v) {
+  if (!v.startsWith(kEscapedValue)) return v;
+  QString out;
+  out.reserve(v.size());
+  for (qsizetype i = 1; i < v.size(); ++i) {
+    const QChar c = v.at(i);
+    if (c != QLatin1Char('\\') || i + 1 == v.size()) {
+      out += c;
+      continue;
+    }
+    const QChar n = v.at(++i);
+    if (n == QLatin1Char('r'))
+      out += QLatin1Char('\r');
+    else if (n == QLatin1Char('n'))
+      out += QLatin1Char('\n');
+    else if (n == QLatin1Char('\\'))
+      out += n;
+    else {
+      out += c;  // not written by us: kept as read
+      out += n;
+    }
+  }
+  return out;
 }
 
 // Integer text as the classic reader takes it: decimal with an optional sign,
@@ -161,7 +209,7 @@ void IniFile::loadLines(const QString& text) {
     if (current && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
       Entry e;
       e.key = t.left(eq).trimmed();
-      e.value = t.mid(eq + 1).trimmed();
+      e.value = decodeValue(t.mid(eq + 1).trimmed());
       if (!e.key.isEmpty()) {
         target.push_back(std::move(e));
         continue;
@@ -182,7 +230,7 @@ QString IniFile::toText() const {
     out += QLatin1Char('[') + s.name + QLatin1String("]\n");
     for (const Entry& e : s.entries) {
       if (e.isKey())
-        out += e.key + QLatin1Char('=') + e.value + QLatin1Char('\n');
+        out += e.key + QLatin1Char('=') + encodeValue(e.value) + QLatin1Char('\n');
       else
         out += e.raw + QLatin1Char('\n');
     }
@@ -224,7 +272,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     s = &d_->sections.back();
   }
   // Surrounding blanks would be lost on reading anyway.
-  const QString v = oneLine(value).trimmed();
+  const QString v = value.trimmed();
   for (Entry& e : s->entries) {
     if (e.isKey() && sameName(e.key, k)) {
       e.value = v;

@@ -135,13 +135,43 @@ TEST(IniFile, CommentsAndOddLinesInSectionsStay) {
   EXPECT_EQ(ini.toText(), QString("[A]\n;note=not a key\nnoequals\n=novalue\nk=v = w\n"));
 }
 
-TEST(IniFile, ValuesWithLineBreaksStayOnOneLine) {
-  IniFile ini(QString{});
-  ini.WriteString("S", "k", "a\r\nb\nc");
+TEST(IniFile, ValuesWithLineBreaksReadBackAsWritten) {
+  const QString dir = test::makeTempDir("inibreaks");
+  const struct {
+    const char16_t* value;
+  } cases[] = {
+      {u"a\r\nb\nc"},
+      {u"lone\rcarriage return"},
+      {u"two\n\nbreaks"},
+      {u"C:\\new\\rates\r\nsecond line"},   // backslashes beside escaped breaks
+      {u"\x1A" u"starts with the escape mark"},
+      {u"\x1A" u"mark\\n and a break\n"},  // the trailing break is a surrounding blank
+      {u"\u05E9\u05DC\u05D5\u05DD\n\u0645\u0631\u062D\u0628\u0627"},
+  };
+  IniFile ini(dir + "breaks.dat");
+  int n = 0;
+  for (const auto& c : cases) ini.WriteString("S", QString("k%1").arg(n++), QString::fromUtf16(c.value));
   ini.WriteString("S", "bad=key", "x");  // cannot be read back: refused
-  IniFile back(QString{});
-  back.loadText(ini.toText());
-  EXPECT_EQ(back.ReadSectionValues("S"), QStringList{"k=a b c"});
+  ASSERT_TRUE(ini.UpdateFile());
+  // Every value stays on its own line.
+  EXPECT_EQ(ini.toText().count('\n'), 1 + n);
+
+  IniFile back(dir + "breaks.dat");
+  EXPECT_EQ(back.ReadSection("S").size(), n);
+  n = 0;
+  for (const auto& c : cases) {
+    const QString want = QString::fromUtf16(c.value).trimmed();
+    EXPECT_EQ(back.ReadString("S", QString("k%1").arg(n++), ""), want) << want.toStdString();
+  }
+}
+
+TEST(IniFile, OlderFilesWithBackslashesReadUnchanged) {
+  IniFile ini(QString{});
+  ini.loadBytes("[Path]\r\nExportPath=C:\\new\\rates\\\r\nOdd=\\r\\n\r\n");
+  EXPECT_EQ(ini.ReadString("Path", "ExportPath", ""), "C:\\new\\rates\\");
+  EXPECT_EQ(ini.ReadString("Path", "Odd", ""), "\\r\\n");
+  // Written back as they were read.
+  EXPECT_EQ(ini.toText(), QString("[Path]\nExportPath=C:\\new\\rates\\\nOdd=\\r\\n\n"));
 }
 
 TEST(IniFile, ClearAndFailedUpdate) {
