@@ -39,14 +39,36 @@ void TMRUManager::LoadFromFile(const QString& fileName) {
   fileName_ = fileName;
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return;
-  QString text = QString::fromUtf8(f.readAll());
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QStringList lines = text.split(QLatin1Char('\n'));
-  // The final line break leaves one empty piece behind.
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  // Only the first lines are kept: the file is read no further than they go,
+  // however large it is, and a line too long for a path or address is dropped
+  // unread.
+  QStringList lines;
+  int taken = 0;  // lines read, the dropped ones too
+  while (taken < maxCount_ && !f.atEnd()) {
+    QByteArray line = f.readLine(kMaxEntryBytes + 2);
+    if (line.isEmpty()) break;  // a read error
+    if (!line.endsWith('\n') && !f.atEnd()) {
+      qint64 skipped = line.size();
+      while (!f.atEnd() && skipped < kMaxSkippedBytes) {
+        const QByteArray rest = f.readLine(kMaxEntryBytes + 2);
+        if (rest.isEmpty()) break;
+        skipped += rest.size();
+        if (rest.endsWith('\n')) break;
+      }
+      if (skipped >= kMaxSkippedBytes) break;  // one endless line: nothing more to find
+      ++taken;
+      continue;
+    }
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
+    // A lone carriage return also ends a line.
+    for (const QByteArray& piece : line.split('\r')) {
+      if (taken == maxCount_) break;
+      lines << QString::fromUtf8(piece);
+      ++taken;
+    }
+  }
   items_ = lines;
-  while (items_.size() > maxCount_) items_.removeLast();
 }
 
 bool TMRUManager::SaveToFile(const QString& fileName) const {

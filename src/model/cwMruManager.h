@@ -11,6 +11,11 @@ class TMRUManager {
  public:
   explicit TMRUManager(int maxCount);
 
+  // Longer lines of a list file are no path or address: they are dropped.
+  static constexpr int kMaxEntryBytes = 32 * 1024;
+  // How far a line too long is followed to find the next one.
+  static constexpr qint64 kMaxSkippedBytes = 1024 * 1024;
+
   // Moves the text to the top; an entry equal without regard to case keeps
   // its stored spelling. A full list drops its oldest entry.
   void Add(const QString& text);

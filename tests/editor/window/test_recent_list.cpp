@@ -78,3 +78,42 @@ TEST(RecentList, FileRoundTripAndLongFiles) {
   // An unwritable place fails and says so.
   EXPECT_FALSE(l.SaveToFile(dir + "no/such/folder/x.dat"));
 }
+
+// A list file made by someone else: only its first lines are read, and a line
+// no path or address is that long is dropped.
+TEST(RecentList, HostileListFilesKeepTheirFirstSensibleLines) {
+  const QString dir = test::makeTempDir("mruhostile");
+  const QByteArray longLine(TMRUManager::kMaxEntryBytes + 1, 'x');
+  const QByteArray longest(TMRUManager::kMaxEntryBytes, 'y');
+  QByteArray manyLines;
+  for (int i = 0; i < 100000; ++i) manyLines += "/m/" + QByteArray::number(i) + ".wss\r\n";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    qint64 sparseSize;  // grown with zero bytes to this size when not 0
+    QStringList want;
+  } cases[] = {
+      {"many lines", manyLines, 0,
+       [] {
+         QStringList l;
+         for (int i = 0; i < 20; ++i) l << QString("/m/%1.wss").arg(i);
+         return l;
+       }()},
+      {"a line too long among the first", "a.wss\r\n" + longLine + "\r\nb.wss\r\n", 0, {"a.wss", "b.wss"}},
+      {"the longest line kept", longest + "\nb.wss", 0, {QString(longest), "b.wss"}},
+      {"an endless line after the first", "a.wss\r\n", 64 * 1024 * 1024, {"a.wss"}},
+      {"lone carriage returns end lines", "a.wss\rb.wss\r\nc.wss", 0, {"a.wss", "b.wss", "c.wss"}},
+      {"empty lines stay entries", "a.wss\r\n\r\nb.wss\r\n", 0, {"a.wss", "", "b.wss"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile f(dir + "list.dat");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+    if (c.sparseSize) ASSERT_TRUE(f.resize(c.sparseSize));
+    f.close();
+    TMRUManager m(20);
+    m.LoadFromFile(dir + "list.dat");
+    EXPECT_EQ(m.Items(), c.want);
+  }
+}
