@@ -1,5 +1,7 @@
 #include "platform/FtpSession.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QUrl>
 
@@ -178,6 +180,8 @@ class CurlFtpSession final : public FtpSession {
   QIODevice* upload_ = nullptr;
   qint64 uploadSize_ = 0;
   QByteArray received_;
+  qint64 receiveLimit_ = 0;  // bytes a listing may take
+  bool receivedTooMuch_ = false;
   curl_slist* postQuote_ = nullptr;
   // A request has gone over the connection since open().
   bool reused_ = false;
@@ -232,7 +236,12 @@ size_t CurlFtpSession::readCallback(char* buffer, size_t size, size_t count, voi
 
 size_t CurlFtpSession::writeCallback(char* data, size_t size, size_t count, void* p) {
   auto* self = static_cast<CurlFtpSession*>(p);
-  self->received_.append(data, qsizetype(size * count));
+  const qint64 n = qint64(size * count);
+  if (self->received_.size() + n > self->receiveLimit_) {
+    self->receivedTooMuch_ = true;
+    return 0;  // ends the transfer with a write error
+  }
+  self->received_.append(data, qsizetype(n));
   return size * count;
 }
 
@@ -332,6 +341,9 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   errorBuffer_[0] = 0;
   lastReply_ = 0;
   received_.clear();
+  receivedTooMuch_ = false;
+  // A name takes at most a few hundred bytes on any server.
+  receiveLimit_ = qint64(std::max(settings_.maxListedNames, 0)) * 1024 + 1024;
   const CURLcode rc = run();
   lastCode_ = rc;
   reused_ = true;
@@ -539,18 +551,28 @@ bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName
 
 bool CurlFtpSession::list(QStringList* names) {
   if (!checkReady()) return false;
+  const QString tooMany = QStringLiteral("The folder listing holds more than %1 names").arg(settings_.maxListedNames);
   for (int attempt = 0;; ++attempt) {
     curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
     if (perform(Op::List, dirUrl(dir_, absolute_))) break;
+    if (receivedTooMuch_) {
+      received_.clear();
+      return fail(tooMany);
+    }
     if (attempt > 0 || !dataRefusedForTls() || !reconnect()) return false;
   }
-  if (names) {
-    names->clear();
-    for (QByteArray line : received_.split('\n')) {
-      if (line.endsWith('\r')) line.chop(1);
-      if (!line.isEmpty()) names->append(QString::fromUtf8(line));
+  QStringList found;
+  for (QByteArray line : received_.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) continue;
+    if (found.size() == settings_.maxListedNames) {
+      received_.clear();
+      return fail(tooMany);
     }
+    found.append(QString::fromUtf8(line));
   }
+  received_.clear();
+  if (names) *names = std::move(found);
   return true;
 }
 

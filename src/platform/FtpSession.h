@@ -23,6 +23,9 @@ struct FtpSettings {
   bool requireEncryption = false;
   QString caFile;        // extra trusted certificates (PEM); empty: the system's
   int timeoutSeconds = 60;
+  // A folder listing with more names is refused: a hostile server could
+  // otherwise send names until memory runs out.
+  int maxListedNames = 100000;
 };
 
 enum class FtpTransferType { Binary, Ascii };
@@ -59,7 +62,8 @@ class FtpSession {
   // (same folder) and tries the file once more.
   virtual bool putFile(const QString& localPath, const QString& remoteName,
                        FtpTransferType type) = 0;
-  // Names in the current folder.
+  // Names in the current folder; fails when there are more than the
+  // settings' maxListedNames.
   virtual bool list(QStringList* names) = 0;
   // Says goodbye and closes the connection.
   virtual void quit() = 0;

@@ -158,6 +158,52 @@ TEST_P(FtpSessionModes, UploadsOverOneConnection) {
 INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpSessionModes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
+// A server that lists more names than the settings allow is refused, whether
+// the names are few and long (stopped while they arrive) or many.
+TEST(FtpSession, ListingsLongerThanTheLimitAreRefused) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  const struct {
+    const char* folder;
+    int files;
+    int nameLength;
+    int limit;
+    bool ok;
+  } cases[] = {
+      {"few", 30, 10, 30, true},
+      {"many", 31, 10, 30, false},
+      {"long", 40, 250, 5, false},  // 10 KB of names against room for 5
+      {"longfew", 5, 250, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString folder = server.root() + QString::fromUtf8(c.folder) + QStringLiteral("/");
+    QDir().mkpath(folder);
+    QStringList want;
+    for (int i = 0; i < c.files; ++i) {
+      const QString name = QStringLiteral("%1").arg(i, c.nameLength, 10, QLatin1Char('0'));
+      writeFile(folder + name, "x");
+      want << name;
+    }
+    auto session = createFtpSession();
+    FtpSettings s = settingsFor(server);
+    s.maxListedNames = c.limit;
+    ASSERT_TRUE(session->open(s)) << session->lastError().toStdString();
+    ASSERT_TRUE(session->changeDir(QString::fromUtf8(c.folder)));
+    QStringList names{QStringLiteral("left from before")};
+    EXPECT_EQ(session->list(&names), c.ok) << session->lastError().toStdString();
+    if (c.ok) {
+      names.sort();
+      EXPECT_EQ(names, want);
+    } else {
+      EXPECT_EQ(session->lastError(),
+                QStringLiteral("The folder listing holds more than %1 names").arg(c.limit));
+      EXPECT_EQ(names, QStringList{QStringLiteral("left from before")});
+    }
+    session->quit();
+  }
+}
+
 TEST(FtpSession, RefusalsKeepTheConnection) {
   FtpTestServer server(serverOptions());
   REQUIRE_SERVER(server);
