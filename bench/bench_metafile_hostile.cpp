@@ -15,7 +15,9 @@
 // backgrounds, an 800-rectangle clip offset 400,000 times with a fill after
 // each, 10^6 rectangles, 100,000 1x1 bitmaps stretched over the picture, a
 // 10^6-point polygon, 2,000 200-point stars reaching far outside a picture
-// stretched hundreds of times, and 60,000 texts each in a face of its own.
+// stretched hundreds of times, 20,000 texts of letters larger than the
+// picture, 2,000 of letters hundreds of times larger, and 60,000 texts each
+// in a face of its own.
 //
 //   bench_metafile_hostile [benchmark options]
 //   bench_metafile_hostile --run CASE PATH   (one case in this process)
@@ -179,6 +181,14 @@ QByteArray hugeTexts() {
   return b.bytes();
 }
 
+// Letters hundreds of times the picture's size (a cell height).
+QByteArray giantLetters() {
+  EmfBuilder b;
+  b.font(2, 20000, "Arial");
+  for (int i = 0; i < 2000; ++i) b.text(i % 50, i % 40, "HWM@&");
+  return b.bytes();
+}
+
 QByteArray textFaces() {
   EmfBuilder b;
   for (int i = 0; i < 60000; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(i % 90, (i / 90) % 90, "Ab");
@@ -207,6 +217,7 @@ const std::vector<Case>& cases() {
       {"polygon_1000000_points", hugePolygon},
       {"far_stars_2000", farStars},
       {"huge_texts_20000", hugeTexts},
+      {"giant_letters_2000", giantLetters},
       {"texts_in_60000_faces", textFaces},
   };
   return list;

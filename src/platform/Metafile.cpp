@@ -46,6 +46,7 @@ constexpr int kMaxTextChars = 16384;
 constexpr int kMaxRegionRects = 10000;
 constexpr int kMaxClipElements = 4096;
 constexpr qint64 kMaxDibPixels = 16LL * 1024 * 1024;
+constexpr int kMaxFontPixels = 256;
 // Flood fills: how many, the pixels they may read and fill, and the scratch
 // pictures drawn for devices whose pixels cannot be read.
 constexpr int kMaxFloodFills = 4096;
@@ -994,7 +995,14 @@ class Player {
     double em = f.height == 0 ? 12.0 : std::abs(f.height) * yScale;
     if (f.height > 0) em *= 0.86;  // a cell height: the letters take about this much of it
     if (!(em >= 0.5) || em > 20000 || !(xScale > 0)) return;
-    const FontEntry* made = fontFor(f, std::max(1, int(std::lround(em))));
+    // Letters larger than kMaxFontPixels are made at that size and drawn
+    // scaled: the font engine keeps pictures of its glyphs at the size it
+    // is asked for, hundreds of megabytes each for letters larger than the
+    // screen. Below, sizes are in that font's pixels.
+    const int pixels = std::max(1, int(std::lround(em)));
+    const int madePixels = std::min(pixels, kMaxFontPixels);
+    const double k = double(pixels) / madePixels, xs = xScale / k;
+    const FontEntry* made = fontFor(f, madePixels);
     if (!made) return;
     const QFont& font = made->font;
     const QFontMetricsF& fm = made->metrics;
@@ -1007,14 +1015,14 @@ class Player {
       spaced.reserve(s.size());
       for (qsizetype i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        spaced.push_back(fm.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xScale + dc_.charExtra);
+        spaced.push_back(fm.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xs + dc_.charExtra);
         if (pair) spaced.push_back(0), ++i;
       }
     }
     const std::vector<double>& steps = spaced.empty() ? dx : spaced;
     double width = 0;
     if (!steps.empty()) {
-      for (double d : steps) width += d * xScale;
+      for (double d : steps) width += d * xs;
     } else {
       width = glyphs ? g.width() : fm.horizontalAdvance(s);
     }
@@ -1024,7 +1032,7 @@ class Player {
     // The glyphs and their background cover about the text's box; each
     // glyph's outline is turned into spans over all the rows of its size,
     // also those outside the picture.
-    const QRectF box = entry_.mapRect(QRectF(0, 0, std::abs(width), fm.height()));
+    const QRectF box = entry_.mapRect(QRectF(0, 0, std::abs(width) * k, fm.height() * k));
     const double glyphRows = double(s.size()) * em * std::sqrt(std::abs(entry_.determinant()));
     if (!budget_.charge(MetafileCost::Pixels,
                         std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))) ||
@@ -1050,14 +1058,34 @@ class Player {
       default: break;
     }
     const double angle = std::atan2(ux.dy(), ux.dx()) * 180 / std::numbers::pi - f.escapement / 10.0;
-    painter_->setTransform(QTransform().rotate(angle) * QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y()) *
-                           entry_);
+    const QTransform textT = QTransform::fromScale(k, k) * QTransform().rotate(angle) *
+                             QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
+    painter_->setTransform(textT * entry_);
     if (dc_.bkMode == 2 && !(options & 2))
       painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
     painter_->setFont(font);
     painter_->setPen(dc_.textColor);
     if (glyphs) {
-      g.draw(*painter_, QPointF(x0, baseline), steps, xScale);
+      g.draw(*painter_, QPointF(x0, baseline), steps, xs);
+    } else if (k > 1) {
+      // Letters this large are filled as their outlines, cut to a window
+      // around the picture.
+      QPainterPath outline;
+      double x = x0;
+      for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        const QString piece = steps.empty() ? s : s.mid(i, pair ? 2 : 1);
+        outline.addText(QPointF(x, baseline), font, piece);
+        if (steps.empty()) break;
+        x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
+        if (pair) {
+          ++i;
+          x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
+        }
+      }
+      if (const QRectF window = drawingWindow(textT, 0); !window.isNull() && !window.contains(outline.boundingRect()))
+        outline = clippedPath(outline, window, true);
+      painter_->fillPath(outline, dc_.textColor);
     } else if (steps.empty()) {
       painter_->drawText(QPointF(x0, baseline), s);
     } else {
@@ -1065,14 +1093,14 @@ class Player {
       for (qsizetype i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
         painter_->drawText(QPointF(x, baseline), s.mid(i, pair ? 2 : 1));
-        x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xScale;
+        x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
         if (pair) {
           ++i;
-          x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xScale;
+          x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
         }
       }
     }
-    if (updateCp) dc_.cur = ref + QPointF(width / xScale, 0);
+    if (updateCp) dc_.cur = ref + QPointF(width / xs, 0);
   }
 
   // ---------------------------------------------------------- clipping

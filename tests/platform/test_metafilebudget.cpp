@@ -310,3 +310,31 @@ TEST(MetafileBudget, ShapesReachingFarOutsideDrawTheirVisiblePart) {
     for (const QPoint& p : c.clean) EXPECT_FALSE(dark(img, p.x(), p.y())) << p.x() << "," << p.y();
   }
 }
+
+// Letters larger than the font engine is asked to make are made smaller and
+// drawn scaled: the same letter, in proportion to its size.
+TEST(MetafileBudget, LargeLettersAreDrawnAtTheirSize) {
+  // A 96-unit picture drawn at 480 x 480: 40 units are 200 pixels (made
+  // as they are), 80 units 400 pixels (made smaller and scaled up).
+  const auto inkBox = [](int height) {
+    const QByteArray emf = EmfBuilder().font(2, -height, "Arial").text(4, 4, "H").bytes();
+    QImage img(480, 480, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    EXPECT_TRUE(PlayMetafile(emf, p, QRectF(0, 0, 480, 480)));
+    p.end();
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (dark(img, x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  const QRect made = inkBox(40), scaled = inkBox(80);
+  ASSERT_FALSE(made.isEmpty());
+  ASSERT_FALSE(scaled.isEmpty());
+  EXPECT_NEAR(double(scaled.height()) / made.height(), 2.0, 0.1);
+  EXPECT_NEAR(double(scaled.width()) / made.width(), 2.0, 0.1);
+  // Both start where the text does.
+  EXPECT_NEAR(scaled.left() - 20, 2 * (made.left() - 20), 6);
+  EXPECT_NEAR(scaled.top() - 20, 2 * (made.top() - 20), 12);
+}
