@@ -31,6 +31,11 @@ TRVTableCellData::TRVTableCellData(TRVTableRow* row) : TRVItemFormattedData(row)
 
 TRVTableRow* TRVTableCellData::Row() const { return static_cast<TRVTableRow*>(List); }
 
+int TRVTableCellData::Top() const {
+  const TRVTableRow* row = Row();
+  return row ? row->Top : 0;
+}
+
 TRVTableItemInfo* TRVTableCellData::GetTable() const {
   const TRVTableRow* row = Row();
   return row && row->Rows ? row->Rows->Table : nullptr;

@@ -98,7 +98,6 @@ class TRVTableCellData : public TRVItemFormattedData {
   void AssignProperties(const TRVTableCellData& source, bool divide, int colDivisor, int rowDivisor);
   void AssignPosition(const TRVTableCellData& source) {
     Left = source.Left;
-    Top = source.Top;
     Width = source.Width;
     Height = source.Height;
   }
@@ -162,7 +161,10 @@ class TRVTableCellData : public TRVItemFormattedData {
   qint32 BestWidth = 0;
   qint32 BestHeight = 0;
   qint32 SpannedRows = 1, SpannedColumns = 1;
-  qint32 Left = 0, Top = 0, Width = 0, Height = 0;
+  qint32 Left = 0, Width = 0, Height = 0;
+  // The top of the cell's row as the last layout placed it: rows that only
+  // move up or down move without a write to each of their cells.
+  int Top() const;
   TRVBooleanRect VisibleBorders;
   TColor BorderColor = clNone;
   TColor BorderLightColor = clNone;
@@ -211,6 +213,8 @@ class TRVTableRow : public TRVDataList {
   void SetCells(std::vector<TRVTableCellData*> cells);
 
   int VAlign = rvcTop;
+  // The row's top in the table as the last layout placed it.
+  int Top = 0;
   TRVTableRows* Rows = nullptr;
 
  private:

@@ -163,7 +163,7 @@ void TRVTableItemInfo::placeEditor() {
   if (!cell || !e || !e->GetItemPlace(this, itemNo, left, top)) return;
   const int pad = CellPadding;
   const int x = left - e->GetHOffs() + cell->Left + pad;
-  const int y = top - e->GetVOffs() + cell->Top + pad + std::max(0, cell->ContentVOffset);
+  const int y = top - e->GetVOffs() + cell->Top() + pad + std::max(0, cell->ContentVOffset);
   SetEditorBounds(x, y, cell->Width - 2 * pad, cell->Height - 2 * pad - std::max(0, cell->ContentVOffset));
 }
 

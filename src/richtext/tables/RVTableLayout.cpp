@@ -629,7 +629,6 @@ void TRVTableItemInfo::placeCellVertically(TRVTableCellData& cell, int r) {
   const TRVTableItemFormattingInfo& f = Formatting;
   const int m = RowCount(), pad = CellPadding;
   const int T0 = m * (2 * (pad + CellBorderWidth) + CellVSpacing);
-  cell.Top = f.RowTops[size_t(r)];
   int h = f.ContentHeights[size_t(r)] + 2 * pad;
   for (int k = r + 1; k < r + cell.SpannedRows; ++k) h += f.ContentHeights[size_t(k)];
   cell.Height = h + mulDiv(T0, cell.SpannedRows - 1, m);
@@ -675,15 +674,10 @@ void TRVTableItemInfo::placeRowsFrom(int first, int end, const std::function<int
   }
   for (int r = 0; r < m; ++r) {
     if (moved[size_t(r)] == 0) continue;
-    const TRVTableRow* row = Rows.GetItem(r);
-    if (moved[size_t(r)] == 1) {
-      // The same cells, the same heights: they only move.
-      const int dy = f.RowTops[size_t(r)] - oldTops[size_t(oldRow(r))];
-      for (int c = 0; c < n; ++c)
-        if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r)] && cell->SpannedRows > 1))
-          cell->Top += dy;
-      continue;
-    }
+    TRVTableRow* row = Rows.GetItem(r);
+    // A row that only moves keeps its cells as they are: their top is the row's.
+    row->Top = f.RowTops[size_t(r)];
+    if (moved[size_t(r)] == 1) continue;
     for (int c = 0; c < n; ++c)
       if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r)] && cell->SpannedRows > 1))
         placeCellVertically(*cell, r);
@@ -744,7 +738,7 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
 
 bool TRVTableItemInfo::GetCellAt(int x, int y, int& row, int& col) const {
   auto inside = [&](const TRVTableCellData* c) {
-    return x >= c->Left + 1 && x < c->Left + c->Width - 1 && y >= c->Top + 1 && y < c->Top + c->Height - 1;
+    return x >= c->Left + 1 && x < c->Left + c->Width - 1 && y >= c->Top() + 1 && y < c->Top() + c->Height - 1;
   };
   if (hitRow_ >= 0 && hitRow_ < RowCount() && hitCol_ >= 0 && hitCol_ < ColCount())
     if (const TRVTableCellData* c = GetCell(hitRow_, hitCol_); c && inside(c)) {
@@ -754,8 +748,8 @@ bool TRVTableItemInfo::GetCellAt(int x, int y, int& row, int& col) const {
     }
   if (Rows.IsEmpty() || int(Formatting.RowTops.size()) != RowCount()) return false;
   const TRVTableCellData* first = GetCell(0, 0);
-  if (x < first->Left + 1 || y < first->Top + 1 || x >= Formatting.Width - first->Left - 1 ||
-      y >= Formatting.Height - first->Top - 1)
+  if (x < first->Left + 1 || y < first->Top() + 1 || x >= Formatting.Width - first->Left - 1 ||
+      y >= Formatting.Height - first->Top() - 1)
     return false;
   auto findStart = [](int v, const std::vector<int>& starts) {
     int i = int(std::upper_bound(starts.begin(), starts.end(), v) - starts.begin()) - 1;

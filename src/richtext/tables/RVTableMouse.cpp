@@ -53,7 +53,7 @@ void cellOrigin(const TRVTableCellData& cell, int& x, int& y, bool extended) {
     y += top;
   }
   x += cell.Left + t->CellPadding;
-  y += cell.Top + t->CellPadding + cell.ContentVOffset;
+  y += cell.Top() + t->CellPadding + cell.ContentVOffset;
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ int TRVTableCellData::GetHOffs() const {
 int TRVTableCellData::GetVOffs() const {
   const TRVTableItemInfo* t = GetTable();
   if (!t) return 0;
-  return -ContentVOffset - t->PaintedY() - t->CellPadding - Top;
+  return -ContentVOffset - t->PaintedY() - t->CellPadding - Top();
 }
 
 void TRVTableCellData::ClampToVisibleArea(int& x, int& y) const {
@@ -211,8 +211,8 @@ bool TRVTableItemInfo::InEditor() const {
 
 bool TRVTableItemInfo::cellContentHit(const TRVTableCellData& cell, int x, int y) const {
   const int p = CellPadding;
-  return x >= cell.Left + 1 + p && x < cell.Left + cell.Width - 1 - p && y >= cell.Top + 1 + p &&
-         y < cell.Top + cell.Height - 1 - p;
+  return x >= cell.Left + 1 + p && x < cell.Left + cell.Width - 1 - p && y >= cell.Top() + 1 + p &&
+         y < cell.Top() + cell.Height - 1 - p;
 }
 
 namespace {
@@ -394,9 +394,9 @@ bool TRVTableItemInfo::GetPartialSelectionRect(int& left, int& top, int& right, 
     for (int c = colFirst; c < colEnd; ++c)
       if (const TRVTableCellData* cell = GetCell(r, c)) {
         left = std::min(left, cell->Left);
-        top = std::min(top, cell->Top);
+        top = std::min(top, cell->Top());
         right = std::max(right, cell->Left + cell->Width);
-        bottom = std::max(bottom, cell->Top + cell->Height);
+        bottom = std::max(bottom, cell->Top() + cell->Height);
       }
   return left <= right && top <= bottom;
 }
@@ -726,7 +726,7 @@ bool TRVTableItemInfo::MouseUp(int button, int shift, int x, int y, int itemNo, 
 
 void TRVTableItemInfo::editorPoint(const TRVTableCellData& cell, int x, int y, int& ex, int& ey) const {
   ex = x - cell.Left - CellPadding;
-  ey = y - cell.Top - CellPadding - std::max(0, cell.ContentVOffset);
+  ey = y - cell.Top() - CellPadding - std::max(0, cell.ContentVOffset);
 }
 
 void TRVTableItemInfo::PaintOverlay(QPainter& painter, TCustomRVData* rvData) const {
@@ -836,7 +836,7 @@ void TRVTableItemInfo::ResizeRow(int r, int v) {
       TRVTableCellData* cell = GetCell(k, c);
       if (!cell || k + cell->SpannedRows - 1 != r) continue;
       if (cell->SpannedRows == 1) cell->BestHeight = std::max(h, 0);
-      else cell->BestHeight = singles ? 0 : std::max(h + rowStart - cell->Top, 0);
+      else cell->BestHeight = singles ? 0 : std::max(h + rowStart - cell->Top(), 0);
     }
   Formatting.Width = 0;
   EndTableChange(e);

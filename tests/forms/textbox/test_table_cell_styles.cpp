@@ -106,7 +106,7 @@ struct CellStylesFixture {
     EXPECT_TRUE(d->GetItemPlace(&t(), no, left, top));
     const TRVTableCellData* cell = t().GetCell(r, c);
     return {left + cell->Left + t().CellPadding + 3 - d->GetHOffs(),
-            top + cell->Top + t().CellPadding + 3 - d->GetVOffs()};
+            top + cell->Top() + t().CellPadding + 3 - d->GetVOffs()};
   }
   void drag(QPoint from, QPoint to) {
     QWidget* vp = w->rvEditor->viewport();

@@ -110,14 +110,14 @@ struct TableMouse {
   QPoint inCell(int r, int c) const {
     const TRVTableItemInfo& t = tableOf(w);
     const TRVTableCellData* cell = t.GetCell(r, c);
-    return at(cell->Left + t.CellPadding + 3, cell->Top + t.CellPadding + 3);
+    return at(cell->Left + t.CellPadding + 3, cell->Top() + t.CellPadding + 3);
   }
   // A point on the border left of column col, beside row r's cells.
   QPoint onColBorder(int col, int r) const {
     const TRVTableItemInfo& t = tableOf(w);
     int mr = 0, mc = 0;
     const TRVTableCellData* left = t.Rows.GetCoveringCell(r, col - 1, mr, mc);
-    const int y = left->Top + left->Height / 2;
+    const int y = left->Top() + left->Height / 2;
     for (int x = left->Left + left->Width - 3; x < left->Left + left->Width + 6; ++x) {
       int row = -1, column = -1, start = 0, line = 0;
       if (!t.GetCellAt(x, y, row, column) && t.GetColBorderAt(x, start, line) == col) return at(x, y);

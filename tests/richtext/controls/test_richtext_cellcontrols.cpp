@@ -56,7 +56,7 @@ QPoint cellControlPlace(TCustomRichText& rt, TRVTableItemInfo* t, int row, int c
   const auto* item = static_cast<const TRVControlItemInfo*>(cell->GetItem(itemNo));
   const TRVDrawLineInfo* di = cell->DrawItems.GetItem(item->DrawItemNo);
   return {left + cell->Left + t->CellPadding + di->Left + item->Spacing - rt.RVData()->GetHOffs(),
-          top + cell->Top + t->CellPadding + cell->ContentVOffset + di->Top + item->Spacing -
+          top + cell->Top() + t->CellPadding + cell->ContentVOffset + di->Top + item->Spacing -
               rt.RVData()->GetVOffs()};
 }
 

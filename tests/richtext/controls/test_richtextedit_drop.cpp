@@ -661,7 +661,7 @@ TEST(RichTextEditDrop, ADropOnATableCellGoesIntoTheCell) {
     EXPECT_TRUE(e.d()->GetItemPlace(t, no, left, top));
     const TRVTableCellData* cell = t->GetCell(r, c);
     return QPoint(left + cell->Left + t->CellPadding + 3 - e.d()->GetHOffs(),
-                  top + cell->Top + t->CellPadding + 4 - e.d()->GetVOffs());
+                  top + cell->Top() + t->CellPadding + 4 - e.d()->GetVOffs());
   };
   QMimeData text;
   text.setText(QStringLiteral("XY"));

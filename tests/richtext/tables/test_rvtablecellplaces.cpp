@@ -220,7 +220,7 @@ TEST(RVTableCellPlaces, CellOriginsLieWhereTheirContentIsDrawn) {
       cell->GetOrigin(x, y);
       cell->GetOriginEx(ex, ey);
       EXPECT_EQ(x, tableLeft + cell->Left + 5);
-      EXPECT_EQ(y, tableTop + cell->Top + 5 + cell->ContentVOffset);
+      EXPECT_EQ(y, tableTop + cell->Top() + 5 + cell->ContentVOffset);
       EXPECT_EQ(ex, x);
       EXPECT_EQ(ey, y);
       // A cell's document coordinates plus its origin are the root's.
@@ -234,7 +234,7 @@ TEST(RVTableCellPlaces, CellOriginsLieWhereTheirContentIsDrawn) {
   int innerLeft = 0, innerTop = 0;
   ASSERT_TRUE(n.cell(0, 1)->GetItemCoords(1, innerLeft, innerTop));
   EXPECT_EQ(ix, ox + innerLeft + innerCell->Left + 3);
-  EXPECT_EQ(iy, oy + innerTop + innerCell->Top + 3 + innerCell->ContentVOffset);
+  EXPECT_EQ(iy, oy + innerTop + innerCell->Top() + 3 + innerCell->ContentVOffset);
 
   // Open editors: the editors' documents and the cells inside them answer
   // places of the outermost document, where the widgets show them.

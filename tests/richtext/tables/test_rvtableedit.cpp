@@ -63,7 +63,7 @@ struct TableEditor {
     EXPECT_TRUE(rt.RVData()->GetItemPlace(t, no, left, top));
     const TRVTableCellData* cell = t->GetCell(r, c);
     return {left + cell->Left + t->CellPadding + 3 - rt.RVData()->GetHOffs(),
-            top + cell->Top + t->CellPadding + 4 - rt.RVData()->GetVOffs()};
+            top + cell->Top() + t->CellPadding + 4 - rt.RVData()->GetVOffs()};
   }
   // A client point of the outer editor from table coordinates.
   QPoint atTable(int x, int y) {
@@ -286,7 +286,7 @@ TEST(RVTableEdit, DraggingABorderReopensTheCellEditor) {
   e.key(Qt::Key_Left, Qt::ShiftModifier);
   e.key(Qt::Key_Left, Qt::ShiftModifier);
   const std::vector<int> widths = e.t->Formatting.ContentWidths;
-  const QPoint a = e.atTable(e.colBorder(1), e.t->GetCell(1, 1)->Top + 5);
+  const QPoint a = e.atTable(e.colBorder(1), e.t->GetCell(1, 1)->Top() + 5);
   const QPoint b = a + QPoint(12, 0);
   QWidget* vp = e.rt.viewport();
   e.mouse(vp, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
@@ -480,7 +480,7 @@ TEST(RVTableEdit, NestedTablesOpenTheirCellsInsideTheOuterCellEditor) {
   ASSERT_TRUE(e.rt.RVData()->GetItemPlace(e.t, no, left, top));
   const TRVTableCellData* ic = inner->GetCell(0, 1);
   e.click(e.atTable(host->Left + e.t->CellPadding + ic->Left + inner->CellPadding + 3,
-                    host->Top + e.t->CellPadding + ic->Top + inner->CellPadding + 4));
+                    host->Top() + e.t->CellPadding + ic->Top() + inner->CellPadding + 4));
   ASSERT_NE(e.ed(), nullptr);
   EXPECT_EQ(e.edited(), std::pair(0, 0));
   auto* innerNow = dynamic_cast<TRVTableItemInfo*>(e.ed()->RVData()->GetItem(0));

@@ -75,7 +75,7 @@ struct TableViewer {
   }
   QPoint inCell(int r, int c, int dx = 6, int dy = 6) {
     const TRVTableCellData* cell = t->GetCell(r, c);
-    return at(cell->Left + t->CellPadding + dx, cell->Top + t->CellPadding + cell->ContentVOffset + dy);
+    return at(cell->Left + t->CellPadding + dx, cell->Top() + t->CellPadding + cell->ContentVOffset + dy);
   }
   void mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
              Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -134,13 +134,13 @@ TEST(RVTableMouse, DraggingAcrossCellsSelectsRectangles) {
     // Selected cells are painted in the selection colour, the others not.
     const QImage img = v.grab();
     const TRVTableCellData* sel = v.t->GetCell(k.r1, k.c1);
-    const QPoint ps = v.at(sel->Left + 1, sel->Top + 1);
+    const QPoint ps = v.at(sel->Left + 1, sel->Top() + 1);
     EXPECT_TRUE(isGreen(img.pixel(ps))) << std::hex << img.pixel(ps);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
         if (!(v.t->GetCell(r, c)->CellState & rvcsSelected)) {
           const TRVTableCellData* other = v.t->GetCell(r, c);
-          EXPECT_FALSE(isGreen(img.pixel(v.at(other->Left + 1, other->Top + 1)))) << r << "," << c;
+          EXPECT_FALSE(isGreen(img.pixel(v.at(other->Left + 1, other->Top() + 1)))) << r << "," << c;
         }
     // A click in the text above drops the selection of cells.
     v.press(v.at(-5 + v.t->GetCell(0, 0)->Left, -8));
@@ -195,7 +195,7 @@ TEST(RVTableMouse, EdgesSelectRowsAndColumns) {
     SCOPED_TRACE(k.name);
     TableViewer v;
     int x = k.x, y = k.y;
-    if (k.rowOf >= 0) y = v.t->GetCell(k.rowOf, 0)->Top + 5;
+    if (k.rowOf >= 0) y = v.t->GetCell(k.rowOf, 0)->Top() + 5;
     if (k.colOf >= 0) x = v.t->GetCell(0, k.colOf)->Left + 5;
     v.press(v.at(x, y));
     EXPECT_EQ(v.d()->CaptureMouseItem, k.selected == QByteArray("---|---|---|") ? nullptr : v.t);
@@ -221,11 +221,11 @@ TEST(RVTableMouse, CursorOverTheTable) {
     QPoint p;
     int cursor;
   } cases[] = {
-      {"left edge", v.at(1, c11->Top + 5), rvcrSelectRow},
+      {"left edge", v.at(1, c11->Top() + 5), rvcrSelectRow},
       {"top edge", v.at(c11->Left + 5, 1), rvcrSelectCol},
       // Sizing needs an editor: a viewer shows the arrow.
-      {"inner column border", v.at(c11->Left - 1, c11->Top + 5), crArrow},
-      {"cell padding", v.at(c11->Left + 2, c11->Top + 2), crArrow},
+      {"inner column border", v.at(c11->Left - 1, c11->Top() + 5), crArrow},
+      {"cell padding", v.at(c11->Left + 2, c11->Top() + 2), crArrow},
       {"cell text", v.inCell(1, 1), v.d()->GetNormalCursor()},
   };
   for (const Case& k : cases) {
@@ -235,7 +235,7 @@ TEST(RVTableMouse, CursorOverTheTable) {
   }
   // Without selection the edges show the arrow too.
   v.rt.SetAllowSelection(false);
-  v.move(v.at(1, c11->Top + 5), Qt::NoButton);
+  v.move(v.at(1, c11->Top() + 5), Qt::NoButton);
   EXPECT_EQ(v.rt.CurrentCursor(), crArrow);
 }
 
@@ -293,7 +293,7 @@ struct EditTable {
     return tt->Formatting.RowTops[size_t(k)] - (2 * tt->CellBorderWidth + tt->CellVSpacing) / 2;
   }
   void dragCol(int k, int dx, int shift = 0) {
-    const int y = table()->GetCell(0, 0)->Top + 5;
+    const int y = table()->GetCell(0, 0)->Top() + 5;
     const QPoint a = at(colBorder(k), y), b = at(colBorder(k) + dx, y);
     d.MouseDown(mbLeft, shift | ssLeft, a.x(), a.y());
     d.MouseMove(shift | ssLeft, b.x(), b.y());
@@ -382,7 +382,7 @@ TEST(RVTableMouse, PercentColumnsAndRowsAndReadOnly) {
 TEST(RVTableMouse, DraggedBorderIsPaintedFromState) {
   EditTable e;
   e.d.AreaHeight = 200;
-  const int y = e.t->GetCell(0, 0)->Top + 5;
+  const int y = e.t->GetCell(0, 0)->Top() + 5;
   const QPoint a = e.at(e.colBorder(1), y), b = e.at(e.colBorder(1) + 30, y);
   e.d.MouseDown(mbLeft, ssLeft, a.x(), a.y());
   ASSERT_EQ(e.d.OverlayItem, e.t);

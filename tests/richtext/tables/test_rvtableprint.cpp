@@ -199,7 +199,7 @@ TEST(RVTablePrintLayout, CellTextStandsWhereTheScreenPutsIt) {
         EXPECT_EQ(copy->ItemCount(), cell->ItemCount());
         const QRect rc = pr.info->CellRect(r, c);
         EXPECT_NEAR(rc.left() / pr.k, cell->Left, 2) << r << "," << c;
-        EXPECT_NEAR(rc.top() / pr.k, cell->Top, 2) << r << "," << c;
+        EXPECT_NEAR(rc.top() / pr.k, cell->Top(), 2) << r << "," << c;
         EXPECT_NEAR(rc.width() / pr.k, cell->Width, 2) << r << "," << c;
         EXPECT_NEAR(rc.height() / pr.k, cell->Height, 2) << r << "," << c;
         // Lines: as many, each starting at the scaled screen place.
@@ -207,7 +207,7 @@ TEST(RVTablePrintLayout, CellTextStandsWhereTheScreenPutsIt) {
         for (int i = 0; i < cell->DrawItems.Count(); ++i)
           if (const TRVDrawLineInfo* di = cell->DrawItems.GetItem(i); di->FromNewLine)
             screenLines.emplace_back(screen.Left + cell->Left + src.t->CellPadding + di->Left,
-                                     screen.Top + cell->Top + src.t->CellPadding + cell->ContentVOffset + di->Top);
+                                     screen.Top + cell->Top() + src.t->CellPadding + cell->ContentVOffset + di->Top);
         for (int i = 0; i < copy->DrawItems.Count(); ++i)
           if (const TRVDrawLineInfo* di = copy->DrawItems.GetItem(i); di->FromNewLine)
             deviceLines.emplace_back((device.Left + rc.left() + copy->DX + di->Left) / pr.k,
