@@ -130,6 +130,7 @@ void moveToBodyIndex(TXMLWebPage* page, TXMLWebComponent* component, int index) 
   for (int i = 0; i < index && !ref.isNull(); ++i) ref = ref.nextSiblingElement();
   if (ref.isNull() || ref == node) return;
   body.insertBefore(node, ref);
+  page->ListAtBodyPlace(component);
 }
 
 // The element beside which an object stood, when it is still in the body:
@@ -165,6 +166,11 @@ void TBodyPlace::Take(const TXMLWebComponent* component) {
 
 void TBodyPlace::Restore(TXMLWebPage* page, TXMLWebComponent* component) const {
   if (!Known || !page || !component || !component->HasNode()) return;
+  placeNode(page, component);
+  page->ListAtBodyPlace(component);
+}
+
+void TBodyPlace::placeNode(TXMLWebPage* page, TXMLWebComponent* component) const {
   XmlElement body = page->GetBodyNode();
   const XmlElement node = component->GetNode();
   if (body.isNull() || node.parentElement() != body) return;
@@ -429,8 +435,13 @@ void WItemComponent::AddItem(const TXMLWebComponent* component, const QString& n
       oldValue = component->GetRvf();
     else if (name == QLatin1String("exporthtml"))
       oldValue = component->GetExportHtml();
-    else
+    else {
       oldValue = component->GetAttr(name);
+      const auto known = std::find_if(AttrPlaces.begin(), AttrPlaces.end(),
+                                      [&](const auto& place) { return place.first == name; });
+      const int index = component->GetAttrNodeOf(name).attributeNames().indexOf(name);
+      if (index >= 0 && known == AttrPlaces.end()) AttrPlaces.emplace_back(name, index);
+    }
   }
   // The editor may write the list itself before pushing the item.
   if (name == QLatin1String("include") && component && component->IsGlobal() && !OtherPages.Taken)
@@ -462,6 +473,10 @@ void WItemComponent::Undo(TXMLWebPage* page) {
   if (!component) return;
   GetViewOperations().ApplyComponentAttrs(page, component, Items, Refresh, FilesChanged, LinksChanged,
                                           false);
+  // Attributes the change removed come back where they stood, first places first.
+  auto places = AttrPlaces;
+  std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (const auto& [name, index] : places) component->GetAttrNodeOf(name).moveAttribute(name, index);
   if (component->IsGlobal() && changesInclude(Items)) OtherPages.Restore(page, component->GetId());
   if (AtFilesPublished) clearChangeFlags(component);
 }

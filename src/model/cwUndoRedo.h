@@ -56,8 +56,12 @@ struct TBodyPlace {
   int Index = -1;
   bool Known = false;
   void Take(const TXMLWebComponent* component);
-  // Moves the object's element back between its neighbours.
+  // Moves the object's element back between its neighbours, and its wrapper
+  // to the same place in the page's list.
   void Restore(TXMLWebPage* page, TXMLWebComponent* component) const;
+
+ private:
+  void placeNode(TXMLWebPage* page, TXMLWebComponent* component) const;
 };
 
 class WUndoRedoItem {
@@ -224,6 +228,9 @@ class WItemComponent : public WUndoRedoItem {
 
   QString ComponentId;
   TAttributeList Items;
+  // Where each recorded attribute stood among its element's attributes
+  // before the change, so that undo puts back one it removed at its place.
+  std::vector<std::pair<QString, int>> AttrPlaces;
   bool Refresh = false;
   bool FilesChanged = false;
   bool LinksChanged = false;

@@ -69,6 +69,10 @@ const XmlElement& TXMLWebComponent::attrNode() const {
   return node_;
 }
 
+XmlElement TXMLWebComponent::GetAttrNodeOf(const QString& name) const {
+  return isOwnOnly(name) ? node_ : attrNode();
+}
+
 QString TXMLWebComponent::GetAttr(const QString& name) const {
   if (isOwnOnly(name)) return node_.attribute(name);
   return attrNode().attribute(name);

@@ -121,6 +121,9 @@ class TXMLWebComponent {
   // The element that holds the attributes: the master's for a linked
   // placeholder, else the own one (null when unset).
   XmlElement GetAttrNode() const { return attrNode(); }
+  // The element one attribute is read from and written to: the own element
+  // for id, zorder and global, else GetAttrNode.
+  XmlElement GetAttrNodeOf(const QString& name) const;
 
   // ---- attributes ----------------------------------------------------------
   // Missing reads as ""; integers read 0 when empty or not a number.

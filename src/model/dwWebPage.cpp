@@ -1,5 +1,6 @@
 #include "model/dwWebPage.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -251,6 +252,38 @@ int TXMLWebPage::InsertComponent(std::unique_ptr<TXMLWebComponent> component) {
   }
   component->SetZOrder(z);
   return AddComponent(std::move(component));
+}
+
+void TXMLWebPage::ListAtBodyPlace(TXMLWebComponent* component) {
+  const int from = IndexOfComponent(component);
+  if (from < 0 || !component->HasNode()) return;
+  // The wrapper of the next object element in the body: found by id, or on
+  // a page with doubled ids through a lookup by element made once.
+  int to = GetComponentCount();
+  QHash<const void*, int> byNode;
+  for (XmlElement e = component->GetNode().nextSiblingElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    if (byNode.isEmpty()) {
+      const TXMLWebComponent* c = FindComponent(e.attribute(QStringLiteral("id")));
+      if (c && c->GetNode() == e) {
+        to = IndexOfComponent(c);
+        break;
+      }
+      if (HasUniqueIds()) continue;
+      byNode.reserve(qsizetype(components_.size()));
+      for (size_t i = 0; i < components_.size(); ++i) byNode.insert(components_[i]->GetNode().rawNode(), int(i));
+    }
+    if (const auto it = byNode.constFind(e.rawNode()); it != byNode.cend()) {
+      to = it.value();
+      break;
+    }
+  }
+  if (to == from || to == from + 1) return;
+  std::unique_ptr<TXMLWebComponent> moved = std::move(components_[size_t(from)]);
+  components_.erase(components_.begin() + from);
+  if (to > from) --to;
+  components_.insert(components_.begin() + to, std::move(moved));
+  // The first of objects sharing an id may now be another.
+  if (!HasUniqueIds()) componentIndexStale_ = true;
 }
 
 void TXMLWebPage::unindexComponent(const TXMLWebComponent* component) {

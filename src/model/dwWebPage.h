@@ -106,6 +106,10 @@ class TXMLWebPage {
   // (owner cleared); null when the object is not on this page.
   std::unique_ptr<TXMLWebComponent> TakeComponent(TXMLWebComponent* component);
 
+  // Moves an object's wrapper in the list to where its element stands among
+  // the body's object elements, as a reload would list it.
+  void ListAtBodyPlace(TXMLWebComponent* component);
+
   QString NewComponentId(int kind) const;
   QString NewFormFieldId(int formType) const;
   int NextZOrder() const { return GetComponentCount(); }

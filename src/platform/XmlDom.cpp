@@ -514,6 +514,28 @@ void XmlElement::removeAttribute(const QString& name) {
   if (a && a->type == XML_ATTRIBUTE_NODE) xmlRemoveProp(a);
 }
 
+void XmlElement::moveAttribute(const QString& name, int index) {
+  if (!node_) return;
+  const Utf8 n(name);
+  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
+  if (!a || a->type != XML_ATTRIBUTE_NODE) return;
+  // Unlinked from the list, then linked in before the attribute at index.
+  if (a->prev) a->prev->next = a->next;
+  else node_->properties = a->next;
+  if (a->next) a->next->prev = a->prev;
+  a->prev = a->next = nullptr;
+  xmlAttrPtr before = node_->properties, after = nullptr;
+  for (int i = 0; i < index && before; ++i) {
+    after = before;
+    before = before->next;
+  }
+  a->prev = after;
+  a->next = before;
+  if (after) after->next = a;
+  else node_->properties = a;
+  if (before) before->prev = a;
+}
+
 QStringList XmlElement::attributeNames() const {
   QStringList out;
   if (!node_) return out;

@@ -63,6 +63,9 @@ class XmlElement {
   // Sets or adds; a new attribute goes after the existing ones. No-op on null.
   void setAttribute(const QString& name, const QString& value);
   void removeAttribute(const QString& name);
+  // Moves an attribute to that place among the element's attributes (0 is
+  // first; past the end, last). No-op when it is missing.
+  void moveAttribute(const QString& name, int index);
   // Names in document order.
   QStringList attributeNames() const;
   int attributeCount() const;

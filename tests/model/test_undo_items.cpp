@@ -127,6 +127,15 @@ class UndoItemsTest : public ::testing::Test {
     return true;
   }
 
+  // The page lists its objects in the order of their elements in the body,
+  // as a reload lists them.
+  static bool listInBodyOrder(const TXMLWebPage* p) {
+    int i = 0;
+    for (XmlElement e = p->GetBodyNode().firstChildElement(); !e.isNull(); e = e.nextSiblingElement(), ++i)
+      if (i >= p->GetComponentCount() || p->GetComponent(i)->GetNode() != e) return false;
+    return i == p->GetComponentCount();
+  }
+
   bool pageIndexIsPermutation() const {
     QList<int> idx;
     for (int i = 0; i < site->GetPageCount(); ++i) idx << site->GetPageAt(i)->GetPageIndex();
@@ -185,6 +194,62 @@ TEST_F(UndoItemsTest, DeleteInTheMiddleComesBackAtItsPlaceInStackAndDocument) {
   list().Undo(page);
   EXPECT_EQ(xml(), loaded);
   EXPECT_EQ(find("shape1")->GetZOrder(), 1);
+}
+
+TEST_F(UndoItemsTest, AnUndoneDeleteListsTheObjectAtItsPlaceInTheBody) {
+  // Each object alone, deleted or (a placeholder) cut, then all at once.
+  struct Case {
+    std::vector<const char*> ids;
+    bool cut;
+  };
+  const Case cases[] = {{{"text1"}, false},   {{"image1"}, false},  {{"shape1"}, false},
+                        {{"g_text1"}, false}, {{"g_text1"}, true},
+                        {{"g_text1", "image1", "shape1", "text1"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ids.front()) + (c.cut ? " cut" : "") + " of " + std::to_string(c.ids.size()));
+    auto* group = new WItemGroup;
+    for (const char* id : c.ids) {
+      auto del = std::make_unique<WItemDelete>();
+      del->SetCopiesFrom(find(id));
+      del->ThisPageOnly = c.cut;
+      group->Add(std::move(del));
+    }
+    doItem(group);
+    list().Undo(page);
+    EXPECT_EQ(xml(), loaded);
+    EXPECT_TRUE(listInBodyOrder(page));
+    EXPECT_TRUE(listInBodyOrder(page2));
+    list().Redo(page);
+    list().Undo(page);
+    EXPECT_TRUE(listInBodyOrder(page));
+    list().Clear();
+  }
+}
+
+TEST_F(UndoItemsTest, AttributesAChangeRemovedComeBackInTheirPlaces) {
+  // Emptied attributes at the start, middle and end of an element, of an
+  // own object and of a shared one (whose attributes are its master's).
+  struct Case {
+    const char* id;
+    std::vector<const char*> emptied;
+  };
+  const Case cases[] = {{"image1", {"type"}},
+                        {"image1", {"left"}},
+                        {"image1", {"bgcolor"}},
+                        {"image1", {"top", "type", "filename"}},
+                        {"image1", {"filename", "width"}},
+                        {"g_text1", {"left", "width"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.emptied.front());
+    auto* item = new WItemComponent(QString::fromLatin1(c.id));
+    for (const char* name : c.emptied) item->AddItem(find(c.id), QString::fromLatin1(name), QString());
+    // A new attribute beside them goes away again as well.
+    item->AddItem(find(c.id), QStringLiteral("alt"), QStringLiteral("new"));
+    roundTrip(item);
+    list().Undo(page);
+    EXPECT_EQ(xml(), loaded);
+    list().Clear();
+  }
 }
 
 TEST_F(UndoItemsTest, DeleteOfASharedObjectRemovesItsMasterAndUndoBringsItBackOnAllPages) {
@@ -935,53 +1000,6 @@ TEST_F(SharedSessionTest, DeleteAndMakeOwnOfASharedObjectUndoToTheLoadedSite) {
   EXPECT_EQ(page3->FindComponent(QStringLiteral("g_text1"))->GetZOrder(), 0);
 }
 
-// Removing a page takes its id out of the masters' "include" lists (a master
-// left on no page goes too), and undo of an earlier delete on another page
-// brings its master back without the removed page.
-TEST_F(SharedSessionTest, RemovedPagesLeaveNoIdInIncludeLists) {
-  auto include = [&](const char* id) {
-    TXMLWebComponent* m = site->FindGlobalComponent(QString::fromLatin1(id));
-    return m ? m->GetAttr(QStringLiteral("include")) : QStringLiteral("(gone)");
-  };
-  auto removePage = [&](const char* id) {
-    TXMLWebPage* p = site->FindPageById(QString::fromLatin1(id));
-    ASSERT_NE(p, nullptr);
-    site->MovePageToEnd(p);
-    ASSERT_GE(site->RemovePage(p), 0);
-  };
-  // Deleted on p1 while p3 still shows it: the undo item's copy lists p3.
-  auto* del = new WItemDelete;
-  del->SetCopiesFrom(find("g_image1"));
-  doItem(del);
-  ASSERT_EQ(include("g_image1"), "(gone)");
-
-  // The include lists of g_text1, g_shape1 and g_image1.
-  auto expectIncludes = [&](const char* text, const char* shape, const char* image) {
-    EXPECT_EQ(include("g_text1"), QString::fromLatin1(text));
-    EXPECT_EQ(include("g_shape1"), QString::fromLatin1(shape));
-    EXPECT_EQ(include("g_image1"), QString::fromLatin1(image));
-  };
-  removePage("p3");
-  expectIncludes("p1,p2", "p1,p2", "(gone)");
-
-  list().Undo(page);
-  EXPECT_EQ(include("g_image1"), "p1");
-  EXPECT_TRUE(placeholdersLinked());
-  list().Redo(page);
-  EXPECT_EQ(include("g_image1"), "(gone)");
-  list().Undo(page);
-
-  // The last page a master is on goes: the master goes with it.
-  removePage("p2");
-  expectIncludes("p1", "p1", "p1");
-  auto fresh = site->NewPage();
-  fresh->SetId(QStringLiteral("p9"));
-  site->AddPage(std::move(fresh));
-  removePage("p1");
-  EXPECT_EQ(site->GetGlobalCount(), 0);
-  EXPECT_FALSE(QString::fromStdString(xml()).contains(QStringLiteral("include")));
-}
-
 // Long mixed sessions from fixed seeds that keep touching the shared
 // objects: undoing everything gives the loaded site back, every page and
 // master included, and redoing everything the final one.
@@ -1233,6 +1251,7 @@ TEST_F(UndoItemsTest, DeletingManyObjectsSpreadOverTheStackReplaysExactly) {
         list().Undo(page);
         ASSERT_EQ(xml(), before) << doubled << pass << round;
         ASSERT_TRUE(zorderIsPermutation(page));
+        ASSERT_TRUE(listInBodyOrder(page)) << doubled << pass << round;
         list().Redo(page);
         ASSERT_EQ(xml(), after) << doubled << pass << round;
       }

@@ -67,6 +67,36 @@ TEST(XmlDom, AttributesKeepOrderThroughSaveAndReload) {
   EXPECT_EQ(r2.attributeNames().last(), "middle");
 }
 
+TEST(XmlDom, AnAttributeMovesToAnyPlaceAndTheElementSavesInThatOrder) {
+  struct Case {
+    const char* name;
+    int index;
+    QStringList order;
+  };
+  const Case cases[] = {
+      {"c", 0, {"c", "a", "b", "d"}},  {"a", 0, {"a", "b", "c", "d"}},  {"a", 2, {"b", "c", "a", "d"}},
+      {"d", 1, {"a", "d", "b", "c"}},  {"b", 3, {"a", "c", "d", "b"}},  {"b", 99, {"a", "c", "d", "b"}},
+      {"d", 3, {"a", "b", "c", "d"}},  {"x", 0, {"a", "b", "c", "d"}},  {"p:n", 0, {"a", "b", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " to " + std::to_string(c.index));
+    XmlDocument doc = parse("<e xmlns:p=\"urn:p\" a=\"1\" b=\"2\" c=\"3\" d=\"4\"/>");
+    XmlElement e = doc.documentElement();
+    e.moveAttribute(QString::fromLatin1(c.name), c.index);
+    EXPECT_EQ(e.attributeNames(), c.order);
+    // Every value stays with its name, and a reload reads the same order.
+    for (const QString& n : c.order) EXPECT_EQ(e.attribute(n), QString::number(n.at(0).unicode() - 'a' + 1));
+    EXPECT_EQ(reparse(doc).documentElement().attributeNames(), c.order);
+    e.setAttribute("fresh", "5");
+    EXPECT_EQ(e.attributeNames().last(), "fresh");
+  }
+  XmlElement none;
+  none.moveAttribute("a", 0);  // a null element: nothing happens
+  XmlDocument one = parse("<e a=\"1\"/>");
+  one.documentElement().moveAttribute("a", 5);
+  EXPECT_EQ(one.documentElement().attributeNames(), QStringList{"a"});
+}
+
 TEST(XmlDom, ControlCharactersSurviveSaveAndReload) {
   struct Case {
     const char* name;

@@ -91,6 +91,16 @@ class ObjectNodeItem : public QTreeWidgetItem {
     key_ = text(0);
     index_->byId.insert(key_, this);
   }
+  // The node shows another id now: it leaves the index under the old one
+  // (another node may hold that) and enters under the new one.
+  void renamed() {
+    const auto it = index_->byId.find(key_);
+    if (it != index_->byId.end() && it.value() == this) {
+      index_->byId.erase(it);
+      index_->dropped = true;
+    }
+    enter();
+  }
 
  private:
   std::shared_ptr<ObjectNodeIndex> index_;
@@ -976,18 +986,13 @@ void TfrmEditMain::RemoveObjectNode(const QString& id) {
 
 void TfrmEditMain::RenameObjectNode(TXMLWebComponent* component, const QString& oldId,
                                     const QString& newId) {
-  QTreeWidgetItem* root = objectRoot();
-  if (!root) return;
+  QTreeWidgetItem* node = objectNode(oldId);
+  if (!node) return;
   treeUpdate_ = true;
-  for (int i = 0; i < root->childCount(); ++i)
-    if (root->child(i)->text(0) == oldId) {
-      root->child(i)->setText(0, newId);
-      // Sharing an object on all pages renames it: its node turns green.
-      if (component)
-        root->child(i)->setForeground(
-            0, component->IsGlobal() ? QBrush(Qt::darkGreen) : QBrush());
-      break;
-    }
+  node->setText(0, newId);
+  if (auto* item = dynamic_cast<ObjectNodeItem*>(node)) item->renamed();
+  // Sharing an object on all pages renames it: its node turns green.
+  if (component) node->setForeground(0, component->IsGlobal() ? QBrush(Qt::darkGreen) : QBrush());
   treeUpdate_ = false;
 }
 

@@ -1,0 +1,445 @@
+// Random editing sessions in the page editor through the window's own
+// commands (inserting objects of many kinds, moving and sizing by keys,
+// aligning, stacking, the clipboard, deleting, properties,
+// sharing objects among pages, undo and redo), each walked back with Undo
+// to where its undo history started and forward with Redo to its end. At
+// every step the site as it would be saved and what the view shows (each
+// object's element, place, size and stacking, the object tree) must be
+// exactly what the session showed at that point. Commands that are not
+// undoable by design (locks, grouping, page commands, switching pages) close a stretch
+// of the session: the stretch is walked before them and the next one starts
+// after them.
+// TAVOLIN_SEED runs one seed of choice, TAVOLIN_WALK_SEEDS=first,count a range.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/EditorSiteFixture.h"
+#include "editor/window/wEditMain.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+
+using namespace tavolin;
+
+namespace {
+
+// The ids the object tree shows, sorted.
+QStringList treeIds(const TfrmEditMain& editor) {
+  QStringList ids;
+  QTreeWidget* tree = editor.objectTree();
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) ids << tree->topLevelItem(i)->child(j)->text(0);
+  ids.sort();
+  return ids;
+}
+
+QStringList pageIds(const TXMLWebPage* page) {
+  QStringList ids;
+  for (int i = 0; i < page->GetComponentCount(); ++i) ids << page->GetComponent(i)->GetId();
+  ids.sort();
+  return ids;
+}
+
+// The site file as a save would write it, taken from memory, and what the
+// view shows of the current page. The publication flags are left as they
+// are in memory: a save writes them from the undo positions, so they are
+// not part of any one step.
+std::string stateOf(test::EditorSiteFixture& f) {
+  // Blank text between elements counts as one line break: taking an element
+  // out of the body and putting it back leaves the indentation it had.
+  static const QRegularExpression blanks(QStringLiteral(">\\s*<"));
+  std::string out =
+      QString::fromUtf8(CurrentSite->GetDocument().toXml()).replace(blanks, QStringLiteral(">\n<")).toStdString();
+  // The page's list of objects keeps the file's order (forms write their
+  // fields in it); the view, each object's elements.
+  out += "\n--- objects of page " + f.page()->GetId().toStdString() + ":";
+  QStringList ids;
+  for (int i = 0; i < f.page()->GetComponentCount(); ++i) ids << f.page()->GetComponent(i)->GetId();
+  out += " " + ids.join(' ').toStdString() + "\n";
+  ids.sort();
+  for (const QString& id : ids) {
+    out += id.toStdString() + ":";
+    for (const QString& key : {id, "CMP-" + id}) {
+      const DesignElement* e = f.doc->getElementById(key);
+      if (!e) {
+        out += " (no element " + key.toStdString() + ")";
+        continue;
+      }
+      out += " " + std::to_string(e->posLeft()) + "," + std::to_string(e->posTop()) + " " +
+             std::to_string(e->posWidth()) + "x" + std::to_string(e->posHeight()) + " z" +
+             e->style(QStringLiteral("zIndex")).toStdString();
+    }
+    out += "\n";
+  }
+  // Elements of objects no longer on the page.
+  for (const DesignElement* e : f.doc->children())
+    if (e->id().startsWith("CMP-") && !f.page()->FindComponent(e->id().mid(4)))
+      out += "stray element " + e->id().toStdString() + "\n";
+  // The object tree holds one node for each object. Its order is left out:
+  // a node that comes back goes on top, as a new one does.
+  const QStringList nodes = treeIds(*f.editor);
+  if (nodes != ids) out += "object tree: " + nodes.join(' ').toStdString() + "\n";
+  return out;
+}
+
+// The first line where two states part, and the lines after it.
+std::string difference(const std::string& got, const std::string& want) {
+  const QStringList a = QString::fromStdString(got).split('\n');
+  const QStringList b = QString::fromStdString(want).split('\n');
+  int at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return "from line " + std::to_string(at + 1) + ":\n" + a.mid(std::max(0, at - 4), 10).join('\n').toStdString() +
+         "\ninstead of\n" + b.mid(std::max(0, at - 4), 10).join('\n').toStdString();
+}
+
+class Walk {
+ public:
+  Walk(unsigned seed, const char* site) : f_(QString::fromLatin1(site), true), rng_(seed) {}
+
+  std::string run(int steps) {
+    f_.boxes->defaultAnswer = IDOK;
+    answerDialogs();
+    startStretch();
+    for (int step = 0; step < steps && fault_.empty(); ++step) {
+      if (pick(0, 9) == 0) {
+        barrier();
+        continue;
+      }
+      act();
+    }
+    if (fault_.empty()) walkStretch();
+    return fault_.empty() ? std::string() : fault_ + "\nafter " + log_;
+  }
+
+ private:
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  WUndoRedoList* list() const { return f_.page()->GetUndoList(); }
+  void settle() {
+    QApplication::processEvents();
+    f_.doc = f_.editor->designView()->document();
+  }
+
+  void answerDialogs() {
+    EditorDialogs().properties = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c, bool,
+                                        WItemComponent* item, PropertiesOutcome*) {
+      // As the dialog does: records and writes at once; sometimes nothing.
+      static const char* const colours[] = {"#FF0000", "#00FF00", "", "#123456"};
+      const QString colour = QString::fromLatin1(colours[pick(0, 3)]);
+      if (c->GetAttr("bgcolor") != colour) {
+        item->AddItem(c, "bgcolor", colour);
+        c->SetAttr("bgcolor", colour);
+      }
+      if (pick(0, 1)) {
+        const QString title = "t" + QString::number(pick(0, 3));
+        if (c->GetAttr("title") != title) {
+          item->AddItem(c, "title", title);
+          c->SetAttr("title", title);
+        }
+      }
+      return true;
+    };
+    EditorDialogs().size = [this](QWidget*, SizeChoice* choice) {
+      choice->widthMode = pick(0, 3);
+      choice->heightMode = pick(0, 3);
+      choice->width = pick(1, 300);
+      choice->height = pick(1, 300);
+      return true;
+    };
+    EditorDialogs().alignment = [this](QWidget*, int* h, int* v) {
+      *h = pick(0, 4);
+      *v = pick(0, 4);
+      return true;
+    };
+    EditorDialogs().include = [this](QWidget*, TXMLWebSite* site, const QString&, QString* result) {
+      QStringList ids;
+      for (int i = 0; i < site->GetPageCount(); ++i)
+        if (pick(0, 1)) ids << site->GetPageAt(i)->GetId();
+      *result = ids.join(',');
+      return true;
+    };
+  }
+
+  void startStretch() {
+    start_ = list()->Position();
+    states_.assign(1, stateOf(f_));
+    log_ += "[stretch from " + std::to_string(start_) + "] ";
+  }
+
+  // Redo to the stretch's end, then Undo to its start and Redo to its end,
+  // comparing every state.
+  void walkStretch() {
+    const int end = list()->Count() - 1;
+    if (int(states_.size()) != end - start_ + 1) {
+      fault_ = "the history holds " + std::to_string(end - start_) + " steps for " +
+               std::to_string(states_.size() - 1) + " recorded";
+      return;
+    }
+    QAction* undo = f_.editor->action("actUndo");
+    QAction* redo = f_.editor->action("actRedo");
+    if (!redoTo(list()->Position(), end, redo)) return;
+    for (int pos = end; pos > start_; --pos) {
+      if (!undo->isEnabled()) {
+        fault_ = "Undo is off at step " + std::to_string(pos) + " of the walk back";
+        return;
+      }
+      undo->trigger();
+      settle();
+      const std::string& want = states_[size_t(pos - 1 - start_)];
+      const std::string got = stateOf(f_);
+      if (got != want) {
+        fault_ = "walking back, Undo to step " + std::to_string(pos - 1) + " " + difference(got, want);
+        return;
+      }
+    }
+    if (start_ == -1 && undo->isEnabled()) {
+      fault_ = "Undo is still on at the start of the history";
+      return;
+    }
+    if (!redoTo(start_, end, redo)) return;
+    if (redo->isEnabled()) fault_ = "Redo is still on at the end of the history";
+  }
+
+  bool redoTo(int from, int end, QAction* redo) {
+    for (int pos = from + 1; pos <= end; ++pos) {
+      if (!redo->isEnabled()) {
+        fault_ = "Redo is off at step " + std::to_string(pos) + " of the walk forward";
+        return false;
+      }
+      redo->trigger();
+      settle();
+      const std::string& want = states_[size_t(pos - start_)];
+      const std::string got = stateOf(f_);
+      if (got != want) {
+        fault_ = "walking forward, Redo to step " + std::to_string(pos) + " " + difference(got, want);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // One command of the session; its effect is checked against the history.
+  void act() {
+    const int before = list()->Position();
+    const int count = list()->Count();
+    const std::string was = states_[size_t(before - start_)];
+    const int kind = pick(0, 11);
+    std::string what;
+    if (kind <= 2) {
+      f_.editor->ClearSelection();
+      what = "select";
+      for (int i = 0; i < f_.page()->GetComponentCount(); ++i)
+        if (pick(0, 2) == 0) {
+          const QString id = f_.page()->GetComponent(i)->GetId();
+          if (DesignElement* e = f_.doc->getElementById("CMP-" + id)) {
+            f_.editor->SelectElement(e);
+            what += " " + id.toStdString();
+          }
+        }
+    } else if (kind <= 4) {
+      static const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+      const int key = keys[pick(0, 3)];
+      const bool shift = pick(0, 2) == 0;
+      const int times = pick(1, 4);
+      what = std::string(shift ? "size" : "move") + " key " + std::to_string(key) + " x" +
+             std::to_string(times);
+      for (int i = 0; i < times; ++i)
+        f_.editor->DesignKeyDown(key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+      f_.editor->DesignKeyUp();
+    } else if (kind == 5) {
+      static const char* const inserts[] = {
+          "actInserText",   "actInsertMarquee",  "actInsertRect",     "actInsertRoundRect",
+          "actInsertEllipse", "actInsertHR",     "actInsertBookmark", "actForm",
+          "actFormPushButton", "actFormOneLine", "actFormCheckBox",   "actFormDropMenu"};
+      what = inserts[pick(0, int(std::size(inserts)) - 1)];
+    } else {
+      static const char* const commands[] = {
+          "actAlignLeft", "actAlignTop",    "actAlignRight",  "actAlignBottom", "actAlignAll",
+          "actCopy",      "actCut",         "actPaste",
+          "actPaste",     "actDelete",      "actUndo",        "actUndo",        "actRedo",
+          "actSelectAll", "ActMoveFront",   "ActMoveBack",    "ActMoveAllFront", "ActMoveAllBack",
+          "actSize",      "actProperties",  "actIncludeOn",   "actIncludeAll"};
+      what = commands[pick(0, int(std::size(commands)) - 1)];
+    }
+    if (what == "actUndo" && before <= start_) {
+      // Steps before the stretch belong to an earlier one, already walked.
+      what += " (before the stretch)";
+    } else if (what.rfind("act", 0) == 0 || what.rfind("Act", 0) == 0) {
+      QAction* a = f_.editor->action(QString::fromStdString(what));
+      if (!a) {
+        fault_ = "no command " + what;
+        return;
+      }
+      if (!a->isEnabled()) what += " (off)";
+      else a->trigger();
+    }
+    settle();
+    log_ += what + "; ";
+    const int after = list()->Position();
+    const std::string now = stateOf(f_);
+    if (const size_t at = now.find("\nobject tree: "); at != std::string::npos) {
+      fault_ = what + " left the object tree out of step with the page: " + now.substr(at + 1);
+      return;
+    }
+    if (list()->Count() == 0 && (count > 0 || (what.rfind("actInclude", 0) == 0 && now != was))) {
+      // Including objects on pages empties every history: a new stretch.
+      log_ += "[history emptied] ";
+      startStretch();
+      return;
+    }
+    if (after == before + 1 && list()->Count() == after + 1) {
+      states_.resize(size_t(after - start_));
+      states_.push_back(now);
+      return;
+    }
+    if (after == before - 1 && what == "actUndo") {
+      if (after < start_) {
+        fault_ = "Undo went past the start of the stretch";
+        return;
+      }
+      if (now != states_[size_t(after - start_)]) fault_ = "Undo in the session " + difference(now, states_[size_t(after - start_)]);
+      return;
+    }
+    if (after == before + 1 && what == "actRedo") {
+      if (size_t(after - start_) >= states_.size()) {
+        fault_ = "Redo went past the steps the session recorded";
+        return;
+      }
+      if (now != states_[size_t(after - start_)]) fault_ = "Redo in the session " + difference(now, states_[size_t(after - start_)]);
+      return;
+    }
+    if (after == before && list()->Count() == count) {
+      if (now != was) fault_ = what + " changed the page without an undo step: " + difference(now, was);
+      return;
+    }
+    fault_ = what + " moved the history from " + std::to_string(before) + "/" + std::to_string(count) +
+             " to " + std::to_string(after) + "/" + std::to_string(list()->Count());
+  }
+
+  // A command that is not undoable by design: the stretch so far is walked,
+  // then the command runs and a new stretch starts.
+  void barrier() {
+    walkStretch();
+    if (!fault_.empty()) return;
+    const int kind = pick(0, 8);
+    const int pages = CurrentSite->GetPageCount();
+    std::string what;
+    switch (kind) {
+      case 0:
+        what = "actLockAll";
+        f_.editor->action("actLockAll")->trigger();
+        break;
+      case 1:
+        what = "actUnlockAll";
+        f_.editor->action("actUnlockAll")->trigger();
+        break;
+      case 6:
+      case 7:
+        // Grouping keeps no undo step: the window marks the site changed instead.
+        what = kind == 6 ? "actGroup" : "actUnGroup";
+        f_.editor->action(QString::fromStdString(what))->trigger();
+        break;
+      case 2:
+        what = "page add";
+        f_.editor->actPageAddExecute();
+        break;
+      case 3: {
+        const int at = pick(0, pages - 1);
+        what = "rename page " + std::to_string(at);
+        f_.editor->PageRenamed(at, "page" + QString::number(pick(10, 99)));
+        break;
+      }
+      case 4: {
+        const int at = pick(0, pages - 1);
+        what = "page up/down " + std::to_string(at);
+        f_.editor->SelectPageNode(at);
+        settle();
+        if (pick(0, 1)) f_.editor->actPageUpExecute();
+        else f_.editor->actPageDownExecute();
+        break;
+      }
+      case 5:
+      default: {
+        const int at = pick(0, pages - 1);
+        what = "show page " + std::to_string(at);
+        f_.editor->SelectPageNode(at);
+        break;
+      }
+    }
+    settle();
+    log_ += what + "; ";
+    if (f_.page()) startStretch();
+    else fault_ = "no page shown after " + what;
+  }
+
+  test::ScopedEditorDialogs keepDialogs_;
+  test::EditorSiteFixture f_;
+  std::mt19937 rng_;
+  int start_ = -1;
+  std::vector<std::string> states_;
+  std::string log_;
+  std::string fault_;
+};
+
+TEST(PageUndoWalk, ARenamedObjectsNodeLeavesTheTreeWithTheObject) {
+  // Renamed by sharing it on all pages, or by typing a name in the tree;
+  // then deleted, cut, undone and redone.
+  struct Case {
+    const char* rename;
+    const char* remove;
+  };
+  const Case cases[] = {{"actIncludeAll", "actDelete"}, {"actIncludeAll", "actCut"},
+                        {"tree", "actDelete"},          {"tree", "actCut"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rename) + " " + c.remove);
+    test::ScopedEditorDialogs keepDialogs;
+    test::EditorSiteFixture f(QStringLiteral("select.wss"), true);
+    f.select({"b"});
+    if (std::string(c.rename) == "tree") f.editor->ObjectRenamed("b", "renamed");
+    else f.editor->action(c.rename)->trigger();
+    const QString id = f.editor->Selection().empty() ? QString() : f.editor->Selection().front()->id;
+    ASSERT_NE(id, "b");
+    ASSERT_NE(f.page()->FindComponent(id), nullptr);
+    f.select({id});
+    f.editor->action(c.remove)->trigger();
+    ASSERT_EQ(f.page()->FindComponent(id), nullptr);
+    EXPECT_EQ(treeIds(*f.editor), pageIds(f.page()));
+    f.editor->action("actUndo")->trigger();
+    ASSERT_NE(f.page()->FindComponent(id), nullptr);
+    EXPECT_EQ(treeIds(*f.editor), pageIds(f.page()));
+    f.editor->action("actRedo")->trigger();
+    EXPECT_EQ(treeIds(*f.editor), pageIds(f.page()));
+  }
+}
+
+std::string walkFault(unsigned seed) {
+  static const char* const sites[] = {"select.wss", "shared.wss", "objects.wss"};
+  Walk walk(seed, sites[seed % std::size(sites)]);
+  return walk.run(40);
+}
+
+TEST(PageUndoWalk, EveryUndoAndRedoGivesBackTheStateOfItsStep) {
+  unsigned first = 1;
+  int count = 40;
+  if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) first = unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), count = 1;
+  if (qEnvironmentVariableIsSet("TAVOLIN_WALK_SEEDS")) {
+    const QStringList parts = qEnvironmentVariable("TAVOLIN_WALK_SEEDS").split(',');
+    first = parts.value(0).toUInt();
+    count = parts.value(1, QStringLiteral("1")).toInt();
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::string fault = walkFault(first + unsigned(i));
+    EXPECT_EQ(fault, "") << "seed " << first + unsigned(i);
+  }
+}
+
+}  // namespace
