@@ -33,7 +33,10 @@ TRVTableRow* TRVTableCellData::Row() const { return static_cast<TRVTableRow*>(Li
 
 int TRVTableCellData::Top() const {
   const TRVTableRow* row = Row();
-  return row ? row->Top : 0;
+  const TRVTableItemInfo* t = row && row->Rows ? row->Rows->Table : nullptr;
+  if (!t) return 0;
+  const std::vector<int>& tops = t->Formatting.RowTops;
+  return row->LayoutIndex >= 0 && row->LayoutIndex < int(tops.size()) ? tops[size_t(row->LayoutIndex)] : 0;
 }
 
 TRVTableItemInfo* TRVTableCellData::GetTable() const {

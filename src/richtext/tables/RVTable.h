@@ -213,8 +213,9 @@ class TRVTableRow : public TRVDataList {
   void SetCells(std::vector<TRVTableCellData*> cells);
 
   int VAlign = rvcTop;
-  // The row's top in the table as the last layout placed it.
-  int Top = 0;
+  // The row's place in the last layout: its top is that entry of the
+  // table's row tops, so that a row that only moves is not written to.
+  int LayoutIndex = -1;
   TRVTableRows* Rows = nullptr;
 
  private:

@@ -673,11 +673,14 @@ void TRVTableItemInfo::placeRowsFrom(int first, int end, const std::function<int
     }
   }
   for (int r = 0; r < m; ++r) {
-    if (moved[size_t(r)] == 0) continue;
+    // A row that keeps its place in the grid and its height keeps its
+    // cells as they are, also when it moves: their top is its entry of the
+    // row tops.
+    const bool sameIndex = moved[size_t(r)] != 2 && oldRow(r) == r;
+    if (sameIndex) continue;
     TRVTableRow* row = Rows.GetItem(r);
-    // A row that only moves keeps its cells as they are: their top is the row's.
-    row->Top = f.RowTops[size_t(r)];
-    if (moved[size_t(r)] == 1) continue;
+    row->LayoutIndex = r;
+    if (moved[size_t(r)] != 2) continue;
     for (int c = 0; c < n; ++c)
       if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r)] && cell->SpannedRows > 1))
         placeCellVertically(*cell, r);
