@@ -40,17 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (second.ReadString(s, key, QStringLiteral("\x01missing")) != first.ReadString(s, key, QString()))
         std::abort();
 
-  // Values written by the program read back as written (blanks trimmed, one line).
+  // Values written by the program read back as written (surrounding blanks trimmed).
   if (!sections.isEmpty()) {
     const QString value = QString::fromUtf8(bytes.left(64));
     second.WriteString(sections.first(), QStringLiteral("FuzzKey"), value);
     IniFile third{QString()};
     third.loadBytes(second.toText().toUtf8());
-    QString expected = value;
-    expected.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    expected.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    expected.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (third.ReadString(sections.first(), QStringLiteral("FuzzKey"), QString()) != expected.trimmed())
+    if (third.ReadString(sections.first(), QStringLiteral("FuzzKey"), QString()) != value.trimmed())
       std::abort();
   }
   return 0;

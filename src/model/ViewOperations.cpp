@@ -85,6 +85,7 @@ TXMLWebComponent* TModelViewOperations::ApplyInsert(TXMLWebPage* page,
       auto master = std::make_unique<TXMLWebComponent>(nullptr);
       master->Assign(masterCopy);
       TXMLWebComponent* m = master.get();
+      site->DropMissingPageIds(m);
       site->AddGlobalComponent(std::move(master));
       component->SetMaster(m);
       MarkPagesChanged(site, m->GetAttr(QStringLiteral("include")));
@@ -241,9 +242,11 @@ void TModelViewOperations::ApplyMakeGlobal(TXMLWebPage* page, TXMLWebComponent* 
   if (!master) return;
   master->SetId(globalId);
   master->SetAttr(QStringLiteral("include"), includeList);
+  site->DropMissingPageIds(master.get());
+  const QString include = master->GetAttr(QStringLiteral("include"));
   site->AddGlobalComponent(std::move(master));
   component->SetId(globalId);
-  MarkPagesChanged(site, includeList);
+  MarkPagesChanged(site, include);
   ResolveOtherPages(site, page);
 }
 

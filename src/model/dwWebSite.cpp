@@ -452,9 +452,20 @@ int TXMLWebSite::AddPage(std::unique_ptr<TXMLWebPage> page) {
 int TXMLWebSite::RemovePage(TXMLWebPage* page) {
   const int index = IndexOfPage(page);
   if (index < 0) return -1;
+  const QString id = page->GetId();
   page->GetNode().remove();
   pages_.erase(pages_.begin() + index);
   pageIndexStale_ = true;
+  // A later page could be given the same id and would show the object.
+  std::vector<TXMLWebComponent*> unused;
+  for (const auto& master : globals_) {
+    if (id.isEmpty() || !master->IsIncludedOn(id)) continue;
+    QStringList include = master->GetIncludeList();
+    include.removeIf([&](const QString& p) { return p.compare(id, Qt::CaseInsensitive) == 0; });
+    master->SetIncludeList(include);
+    if (include.isEmpty()) unused.push_back(master.get());
+  }
+  for (TXMLWebComponent* master : unused) RemoveGlobalComponent(master);
   return index;
 }
 
@@ -630,6 +641,15 @@ int TXMLWebSite::AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master) {
   master->SetSharedOn(this);
   globals_.push_back(std::move(master));
   return GetGlobalCount() - 1;
+}
+
+void TXMLWebSite::DropMissingPageIds(TXMLWebComponent* master) const {
+  if (!master) return;
+  const QStringList include = master->GetIncludeList();
+  QStringList kept;
+  for (const QString& id : include)
+    if (FindPageById(id)) kept << id;
+  if (kept.size() != include.size()) master->SetIncludeList(kept);
 }
 
 void TXMLWebSite::RemoveGlobalComponent(TXMLWebComponent* master) {

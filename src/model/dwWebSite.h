@@ -103,6 +103,8 @@ class TXMLWebSite {
   int IndexOfPage(const TXMLWebPage* page) const;
   std::unique_ptr<TXMLWebPage> NewPage();
   int AddPage(std::unique_ptr<TXMLWebPage> page);
+  // Also takes the page's id out of every master's "include" list; a master
+  // left on no page goes with it.
   int RemovePage(TXMLWebPage* page);
   std::unique_ptr<TXMLWebPage> DuplicatePage(TXMLWebPage* page);
   QString NewPageId() const;
@@ -132,6 +134,9 @@ class TXMLWebSite {
   TXMLWebComponent* GetGlobalComponent(int index) const;
   int AddGlobalComponent(std::unique_ptr<TXMLWebComponent> master);
   void RemoveGlobalComponent(TXMLWebComponent* master);
+  // Takes ids of pages this site no longer has out of the master's "include"
+  // list (a master brought back by undo after a page was removed).
+  void DropMissingPageIds(TXMLWebComponent* master) const;
   // Place of a master in the list (and its element among the masters); -1
   // when it is not the site's.
   int IndexOfGlobalComponent(const TXMLWebComponent* master) const;

@@ -1203,9 +1203,9 @@ class Player {
     } else if (index == 5) {
       dc_.brush = BrushState{1, Qt::white, 0, QImage()};
     } else if (index == 6 || index == 7) {
-      dc_.pen = PenState{0, 0, index == 6 ? QColor(Qt::white) : QColor(Qt::black)};
+      dc_.pen = PenState{0, 0, index == 6 ? QColor(Qt::white) : QColor(Qt::black), {}};
     } else if (index == 8) {
-      dc_.pen = PenState{5, 0, Qt::black};
+      dc_.pen = PenState{5, 0, Qt::black, {}};
     } else if (index >= 10 && index <= 17) {
       dc_.font = FontState();
     }
@@ -1382,7 +1382,7 @@ class Player {
       case 0x02FA: {  // CreatePenIndirect
         GdiObject o;
         o.kind = GdiObject::Pen;
-        o.pen = PenState{r.u16(0), double(std::abs(r.i16(2))), colorRef(r.u32(6))};
+        o.pen = PenState{r.u16(0), double(std::abs(r.i16(2))), colorRef(r.u32(6)), {}};
         addWmfObject(o);
         break;
       }
@@ -1721,7 +1721,7 @@ class Player {
         if (r.has(8, 20)) {
           GdiObject o;
           o.kind = GdiObject::Pen;
-          o.pen = PenState{int(r.u32(12)), double(std::abs(qint64(r.i32(16)))), colorRef(r.u32(24))};
+          o.pen = PenState{int(r.u32(12)), double(std::abs(qint64(r.i32(16)))), colorRef(r.u32(24)), {}};
           addEmfObject(r.u32(8), o);
         }
         break;

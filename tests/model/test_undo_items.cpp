@@ -1000,6 +1000,53 @@ TEST_F(SharedSessionTest, DeleteAndMakeOwnOfASharedObjectUndoToTheLoadedSite) {
   EXPECT_EQ(page3->FindComponent(QStringLiteral("g_text1"))->GetZOrder(), 0);
 }
 
+// Removing a page takes its id out of the masters' "include" lists (a master
+// left on no page goes too), and undo of an earlier delete on another page
+// brings its master back without the removed page.
+TEST_F(SharedSessionTest, RemovedPagesLeaveNoIdInIncludeLists) {
+  auto include = [&](const char* id) {
+    TXMLWebComponent* m = site->FindGlobalComponent(QString::fromLatin1(id));
+    return m ? m->GetAttr(QStringLiteral("include")) : QStringLiteral("(gone)");
+  };
+  auto removePage = [&](const char* id) {
+    TXMLWebPage* p = site->FindPageById(QString::fromLatin1(id));
+    ASSERT_NE(p, nullptr);
+    site->MovePageToEnd(p);
+    ASSERT_GE(site->RemovePage(p), 0);
+  };
+  // Deleted on p1 while p3 still shows it: the undo item's copy lists p3.
+  auto* del = new WItemDelete;
+  del->SetCopiesFrom(find("g_image1"));
+  doItem(del);
+  ASSERT_EQ(include("g_image1"), "(gone)");
+
+  // The include lists of g_text1, g_shape1 and g_image1.
+  auto expectIncludes = [&](const char* text, const char* shape, const char* image) {
+    EXPECT_EQ(include("g_text1"), QString::fromLatin1(text));
+    EXPECT_EQ(include("g_shape1"), QString::fromLatin1(shape));
+    EXPECT_EQ(include("g_image1"), QString::fromLatin1(image));
+  };
+  removePage("p3");
+  expectIncludes("p1,p2", "p1,p2", "(gone)");
+
+  list().Undo(page);
+  EXPECT_EQ(include("g_image1"), "p1");
+  EXPECT_TRUE(placeholdersLinked());
+  list().Redo(page);
+  EXPECT_EQ(include("g_image1"), "(gone)");
+  list().Undo(page);
+
+  // The last page a master is on goes: the master goes with it.
+  removePage("p2");
+  expectIncludes("p1", "p1", "p1");
+  auto fresh = site->NewPage();
+  fresh->SetId(QStringLiteral("p9"));
+  site->AddPage(std::move(fresh));
+  removePage("p1");
+  EXPECT_EQ(site->GetGlobalCount(), 0);
+  EXPECT_FALSE(QString::fromStdString(xml()).contains(QStringLiteral("include")));
+}
+
 // Long mixed sessions from fixed seeds that keep touching the shared
 // objects: undoing everything gives the loaded site back, every page and
 // master included, and redoing everything the final one.

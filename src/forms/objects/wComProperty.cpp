@@ -846,6 +846,11 @@ void TfrmComProperty::LoadFromComponent(TXMLWebComponent* c) {
       if (fill < -1 || fill > 18) fill = 0;
       cbOutline->setChecked(num("spborder") != 0);
       if (num("borderwidth") == 0) SpinEdit_BorderWidth->setValue(1);
+      // A shape without a stored colour draws its outline black: OK must not turn it grey.
+      if (attr("bordercolor").isEmpty()) {
+        borderColor_ = TWebShape().BorderColor;
+        tbxBorderColor->SetColor(borderColor_);
+      }
       const bool roundOrEllipse = kind_ != ckShape;
       if (fill != 0 || roundOrEllipse) {
         if (fill == -1) {

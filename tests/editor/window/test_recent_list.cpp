@@ -110,7 +110,9 @@ TEST(RecentList, HostileListFilesKeepTheirFirstSensibleLines) {
     QFile f(dir + "list.dat");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(c.bytes), c.bytes.size());
-    if (c.sparseSize) ASSERT_TRUE(f.resize(c.sparseSize));
+    if (c.sparseSize) {
+      ASSERT_TRUE(f.resize(c.sparseSize));
+    }
     f.close();
     TMRUManager m(20);
     m.LoadFromFile(dir + "list.dat");

@@ -20,6 +20,7 @@
 
 #include "common/MetafileBuilder.h"
 #include "common/TestEnv.h"
+#include "forms/common/ColorButton.h"
 #include "forms/objects/wComProperty.h"
 #include "forms/objects/wEditorParams.h"
 #include "forms/objects/wShapeFillEffect.h"
@@ -29,6 +30,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "publish/ComponentHtml.h"
+#include "publish/cwWebShape.h"
 
 namespace tavolin {
 namespace {
@@ -86,8 +88,8 @@ TEST_F(ComPropertyTest, OkWithoutChangesRecordsOnlyWhatTheDialogSettlesForTheFir
     std::vector<std::string> recorded;
   };
   const Case cases[] = {
-      // A rectangle never given a border colour or width gets the dialog's.
-      {"rect1", {"bordercolor=>#808080", "borderwidth=>1"}},
+      // A rectangle never given a border colour or width gets the ones it is drawn with.
+      {"rect1", {"bordercolor=>#000000", "borderwidth=>1"}},
       // Unticked boxes and numbers at 0 for attributes never set are no change.
       {"field1", {}},
       // A marquee at its defaults records no marquee attribute; its border
@@ -163,7 +165,7 @@ TEST_F(ComPropertyTest, FillEffectsTurnARectangleIntoAGradientAndUndoBringsTheCo
   EXPECT_TRUE(result.filesChanged);
   EXPECT_EQ(result.outerWidth, 120);
   EXPECT_EQ(describe(item->Items),
-            (std::vector<std::string>{"bgcolor=#FFCC00>", "bordercolor=>#808080", "borderwidth=>1",
+            (std::vector<std::string>{"bgcolor=#FFCC00>", "bordercolor=>#000000", "borderwidth=>1",
                                       "fillstyle=0>2", "fromcolor=>#FF0000", "tocolor=>#0000FF"}));
   TXMLWebComponent* rect = find("rect1");
   EXPECT_EQ(rect->GetAttr("fillstyle"), "2");  // written at once
@@ -171,6 +173,42 @@ TEST_F(ComPropertyTest, FillEffectsTurnARectangleIntoAGradientAndUndoBringsTheCo
   item->Redo(page);
   item->Undo(page);
   EXPECT_EQ(valuesOf(rect), before);
+}
+
+// OK on an outlined shape changes nothing of what is drawn: the dialog shows
+// the outline colour the shape is drawn with, stored or not.
+TEST_F(ComPropertyTest, OkLeavesAShapesOutlineAsItIsDrawn) {
+  const struct {
+    int kind;
+    const char* storedColor;  // null: none stored
+    TColor drawn;
+  } cases[] = {
+      {ckShape, nullptr, clBlack},       {ckRoundRect, nullptr, clBlack},
+      {ckEllipse, nullptr, clBlack},     {ckShape, "#00FF00", 0x00FF00},
+      {ckEllipse, "#123456", 0x563412},
+  };
+  TXMLWebComponent* shape = find("rect1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    shape->SetType(c.kind);
+    shape->SetAttr("spborder", "1");
+    if (c.storedColor)
+      shape->SetAttr("bordercolor", c.storedColor);
+    else
+      shape->RemoveAttr("bordercolor");
+    TWebShape before;
+    before.LoadFromComponent(shape);
+    ASSERT_EQ(before.BorderColor, c.drawn);
+    WItemComponent item("rect1");
+    ASSERT_TRUE(run("rect1", [&](TfrmComProperty& d) {
+      EXPECT_EQ(d.tbxBorderColor->Color(), c.drawn);
+      return true;
+    }, &item));
+    TWebShape after;
+    after.LoadFromComponent(shape);
+    EXPECT_EQ(after.BorderColor, c.drawn);
+    EXPECT_EQ(after.Border, true);
+  }
 }
 
 TEST_F(ComPropertyTest, FormFieldShowsItsFormAndMaxLengthReachesTheExportedTag) {

@@ -54,7 +54,7 @@ struct BoxEditor {
     rt.SetOptions(rvoAllowSelection | rvoScrollToEnd | rvoShowPageBreaks | rvoTagsArePChars | rvoFormatInvalidate |
                   rvoDblClickSelectsWord | rvoRClickDeselects);
     rt.SetRVFOptions(TextBoxRVFOptions());
-    rt.EditorOptions = ctrlJumps ? rvoDefaultEditorOptions : rvoWantTabs;
+    rt.EditorOptions = ctrlJumps ? rvoDefaultEditorOptions : quint16(rvoWantTabs);
     rt.resize(420, 320);
   }
   bool load(const QByteArray& rvf) {
