@@ -44,6 +44,12 @@ TRVTableItemInfo* TRVTableCellData::GetTable() const {
   return row && row->Rows ? row->Rows->Table : nullptr;
 }
 
+TRVStyle* TRVTableCellData::GetRVStyle() const {
+  if (TRVStyle* style = TRVItemFormattedData::GetRVStyle()) return style;
+  const TRVTableRow* row = Row();
+  return row && row->Rows ? row->Rows->StyleBeforeInserting : nullptr;
+}
+
 bool TRVTableCellData::HasContent(bool strict) const { return DocHasContent(*this, strict); }
 
 bool TRVTableCellData::DocHasContent(const TCustomRVData& d, bool strict) {
@@ -687,6 +693,7 @@ TRVTableItemInfo::TRVTableItemInfo(int rowCount, int colCount, TCustomRVData* rv
     : TRVFullLineItemInfo(rvData), Rows(this) {
   StyleNo = rvsTable;
   Rows.Reset(rowCount, colCount);
+  if (rvData) Rows.StyleBeforeInserting = rvData->GetRVStyle();
 }
 
 
@@ -754,6 +761,7 @@ QByteArray TRVTableItemInfo::AsText(int lineWidth, TCustomRVData*, const QByteAr
 
 void TRVTableItemInfo::Inserting(TCustomRVData* rvData, QByteArray& text, bool safe) {
   Rows.HostRVData = rvData;
+  Rows.StyleBeforeInserting = nullptr;
   if (rvData) State |= rvtsInserted;
   else State &= ~(rvtsInserted | rvtsEditMode);
   for (int r = 0; r < Rows.Count(); ++r)

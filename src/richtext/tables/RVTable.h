@@ -87,6 +87,9 @@ class TRVTableCellData : public TRVItemFormattedData {
 
   TRVTableRow* Row() const;
   TRVTableItemInfo* GetTable() const;
+  // Before its table joins a document, the style sheet of the document the
+  // table was made for: text added meanwhile keeps its Unicode.
+  TRVStyle* GetRVStyle() const override;
   void GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStoreSubRVData>& location) const override;
   // The table's place in its document's origin, moved to the cell's content.
   void GetOrigin(int& x, int& y) const override;
@@ -288,6 +291,9 @@ class TRVTableRows {
 
   TCustomRVData* HostRVData = nullptr;
   TRVTableItemInfo* Table = nullptr;
+  // The style sheet of the document the table was made for, until it is
+  // first inserted into one.
+  TRVStyle* StyleBeforeInserting = nullptr;
 
  private:
   std::vector<TRVTableRow*> rows_;

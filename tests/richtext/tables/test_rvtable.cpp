@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <functional>
 #include <random>
 
 #include "richtext/RVDocTestUtil.h"
@@ -16,6 +17,7 @@
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/document/RVMarker.h"
+#include "richtext/document/RVUni.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/io/RVHtmlImporter.h"
 #include "richtext/layout/RVReport.h"
@@ -1856,4 +1858,88 @@ TEST(RVTableGrid, SplittingSeveralRowsLeavesTheCellsBesideTheRange) {
       EXPECT_EQ(cellText(t, 0, 1), "b");
     }
   }
+}
+
+// Right-to-left text typed into cells before their table joins the document
+// (a nested table's cells too) stays Unicode through RVF, text and binary,
+// and through HTML read back by the importer.
+TEST(RVTableRVF, UnicodeTextOfCellsFilledBeforeTheTableJoinsSurvivesSaveAndReload) {
+  const QString hebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+  const QString arabic = QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7");
+  auto cellText = [](const TCustomRVData& cell) {
+    QString out;
+    for (int i = 0; i < cell.ItemCount(); ++i)
+      out += cell.GetItemOptions(i) & rvioUnicodeText ? RawToWideString(cell.GetItemTextRaw(i))
+                                                       : QString::fromLatin1(cell.GetItemTextRaw(i));
+    return out;
+  };
+  auto build = [&](TCustomRVData& doc, int rtlPara) {
+    auto* t = new TRVTableItemInfo(1, 2, &doc);
+    TRVTableCellData* a = t->GetCell(0, 0);
+    a->Clear();
+    a->AddTextW(hebrew, 2, rtlPara);
+    TRVTableCellData* b = t->GetCell(0, 1);
+    b->Clear();
+    auto* inner = new TRVTableItemInfo(1, 1, b);
+    inner->GetCell(0, 0)->Clear();
+    inner->GetCell(0, 0)->AddTextW(arabic, 2, rtlPara);
+    b->AppendItem("", inner);
+    doc.AppendItem("", t);
+    return t;
+  };
+  auto check = [&](const TCustomRVData& doc, int rtlPara) {
+    const TRVTableItemInfo* t = nullptr;
+    for (int i = 0; i < doc.ItemCount() && !t; ++i) t = dynamic_cast<const TRVTableItemInfo*>(doc.GetItem(i));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cellText(*t->GetCell(0, 0)), hebrew);
+    EXPECT_EQ(t->GetCell(0, 0)->GetItemPara(0), rtlPara);
+    const TRVTableItemInfo* inner = nullptr;
+    const TRVTableCellData* b = t->GetCell(0, 1);
+    for (int i = 0; i < b->ItemCount() && !inner; ++i) inner = dynamic_cast<const TRVTableItemInfo*>(b->GetItem(i));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(cellText(*inner->GetCell(0, 0)), arabic);
+  };
+
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary);
+    Doc d(binary ? quint32(rvfoSaveBinary) : 0u);
+    TParaInfo* rtl = d.style->ParaStyles().Add();
+    rtl->BiDiMode = rvbdRightToLeft;
+    const int rtlPara = d.style->ParaStyles().Count() - 1;
+    build(d.doc, rtlPara);
+    check(d.doc, rtlPara);
+    Doc e(binary ? quint32(rvfoSaveBinary) : 0u);
+    e.style->ParaStyles().Add()->BiDiMode = rvbdRightToLeft;
+    ASSERT_TRUE(e.doc.LoadRVF(saveDoc(d.doc))) << e.doc.LastRVFError.constData();
+    check(e.doc, rtlPara);
+  }
+
+  Doc d;
+  build(d.doc, 0);
+  QByteArray body;
+  TRVHTMLSaveParams params;
+  params.Options = rvhtmlTextBoxExport;
+  ASSERT_TRUE(SaveHTMLBodyToStream(d.doc, body, params));
+  EXPECT_FALSE(body.contains("??")) << body.constData();
+  // Read into a document whose text is Unicode, as a text box's is.
+  TRVStyle style;
+  ASSERT_GT(style.TextStyles().Count(), 0);
+  style.TextStyles()[0]->Unicode = true;
+  TCustomRVData back;
+  back.SetRVStyle(&style);
+  TRvHtmlImporter importer;
+  importer.Encoding = rvhtmleUTF8;
+  importer.LoadHtml(back, "<html><body>" + body + "</body></html>");
+  QString all;
+  std::function<void(const TCustomRVData&)> collect = [&](const TCustomRVData& doc) {
+    all += cellText(doc);
+    for (int i = 0; i < doc.ItemCount(); ++i)
+      if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(doc.GetItem(i)))
+        for (int r = 0; r < t->RowCount(); ++r)
+          for (int c = 0; c < t->ColCount(); ++c)
+            if (const TRVTableCellData* cell = t->GetCell(r, c)) collect(*cell);
+  };
+  collect(back);
+  EXPECT_TRUE(all.contains(hebrew)) << all.toStdString();
+  EXPECT_TRUE(all.contains(arabic)) << all.toStdString();
 }
