@@ -505,17 +505,45 @@ void TfrmEditMain::actIncludeOnExecute() {
       group->Add(std::move(item));
     }
     if (ticked.front().compare(pageId, Qt::CaseInsensitive) != 0) {
-      auto add = std::make_unique<WItemAddPage>();
-      add->TargetPageId = ticked.front();
-      add->SetCopyFrom(c);
-      add->Redo(currentPage_);
-      group->Add(std::move(add));
-      auto del = std::make_unique<WItemDelete>();
-      del->SetCopiesFrom(c);
-      del->RefreshZOrders = true;
+      // A form takes its own fields along, above it in their order, naming
+      // the id the form gets there: a field is written only inside its form.
+      std::vector<TXMLWebComponent*> fields;
+      if (form) {
+        // A shared form made own just now: its fields still name the shared id.
+        const QString formId = c->GetId();
+        for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+          TXMLWebComponent* f = currentPage_->GetComponent(i);
+          if (f == c || f->GetType() != ckForm || isForm(f) || f->IsRedirected()) continue;
+          const QString parent = f->GetAttr(QStringLiteral("parentform"));
+          if (parent == formId || parent == idBefore) fields.push_back(f);
+        }
+        std::sort(fields.begin(), fields.end(), [](const TXMLWebComponent* a, const TXMLWebComponent* b) {
+          return a->GetZOrder() < b->GetZOrder();
+        });
+      }
+      const auto addTo = [&](TXMLWebComponent* object, const QString& parentForm) {
+        auto add = std::make_unique<WItemAddPage>();
+        add->TargetPageId = ticked.front();
+        add->SetCopyFrom(object);
+        if (!parentForm.isEmpty()) add->GetCopy()->SetAttr(QStringLiteral("parentform"), parentForm);
+        add->Redo(currentPage_);
+        const QString newId = add->NewId;
+        group->Add(std::move(add));
+        return newId;
+      };
+      const auto takeAway = [&](TXMLWebComponent* object) {
+        auto del = std::make_unique<WItemDelete>();
+        del->SetCopiesFrom(object);
+        del->RefreshZOrders = true;
+        del->Redo(currentPage_);
+        group->Add(std::move(del));
+      };
+      const QString movedForm = addTo(c, QString());
+      for (TXMLWebComponent* f : fields) addTo(f, movedForm);
       ClearSelection();
-      del->Redo(currentPage_);
-      group->Add(std::move(del));
+      // Topmost first, so each stacking place is still the one recorded.
+      for (auto it = fields.rbegin(); it != fields.rend(); ++it) takeAway(*it);
+      takeAway(c);
     }
     undo->Add(std::move(group));
   } else if (placeholder) {

@@ -622,6 +622,76 @@ TEST(ArrangeInclude, IncludeOnMovesSharesOrUnsharesTheObject) {
   }
 }
 
+// A form moved to another page by Include on... takes its fields along, in
+// their stacking order above it and naming the form's new id; fields of
+// nothing else stay.
+TEST(ArrangeInclude, AFormMovedToAnotherPageTakesItsFieldsAlong) {
+  for (bool shareFirst : {false, true}) {
+    SCOPED_TRACE(shareFirst);
+    ArrangeFixture f;
+    TXMLWebPage* other = CurrentSite->FindPageById("p2002");
+    ASSERT_NE(other, nullptr);
+    f.editor->mFormExampleClick();
+    QString form;
+    QStringList fieldNames;  // by stacking order
+    std::vector<std::pair<int, QString>> byPlace;
+    for (const auto& r : f.editor->Selection()) {
+      const TXMLWebComponent* c = f.page()->FindComponent(r->id);
+      if (c->GetType() != ckForm) continue;
+      if (c->GetAttrInt("formtype") == ffForm)
+        form = r->id;
+      else
+        byPlace.push_back({c->GetZOrder(), c->GetAttr("formname")});
+    }
+    ASSERT_FALSE(form.isEmpty());
+    ASSERT_EQ(byPlace.size(), 4u);
+    std::sort(byPlace.begin(), byPlace.end());
+    for (const auto& [z, name] : byPlace) fieldNames << name;
+    if (shareFirst) {
+      f.select({form});
+      f.run("actIncludeAll");
+      form = f.editor->Selection().front()->id;
+    }
+    const int othersBefore = other->GetComponentCount();
+    const int hereBefore = f.page()->GetComponentCount();
+    f.select({form});
+    EditorDialogs().include = [&](QWidget*, TXMLWebSite*, const QString&, QString* result) {
+      *result = "p2002";
+      return true;
+    };
+    f.run("actIncludeOn");
+
+    for (int i = 0; i < f.page()->GetComponentCount(); ++i)
+      EXPECT_NE(f.page()->GetComponent(i)->GetType(), ckForm) << f.page()->GetComponent(i)->GetId().toStdString();
+    EXPECT_EQ(f.page()->GetComponentCount(), hereBefore - 5);
+    ASSERT_EQ(other->GetComponentCount(), (shareFirst ? othersBefore - 1 : othersBefore) + 5);
+    const TXMLWebComponent* moved = nullptr;
+    std::vector<const TXMLWebComponent*> held;
+    for (int i = 0; i < other->GetComponentCount(); ++i) {
+      const TXMLWebComponent* c = other->GetComponent(i);
+      if (c->GetType() != ckForm) continue;
+      if (c->GetAttrInt("formtype") == ffForm)
+        moved = c;
+      else
+        held.push_back(c);
+    }
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FALSE(moved->IsRedirected());
+    ASSERT_EQ(held.size(), 4u);
+    std::sort(held.begin(), held.end(), [](auto* a, auto* b) { return a->GetZOrder() < b->GetZOrder(); });
+    QStringList namesThere;
+    for (const TXMLWebComponent* field : held) {
+      EXPECT_EQ(field->GetAttr("parentform"), moved->GetId());
+      EXPECT_GT(field->GetZOrder(), moved->GetZOrder());
+      namesThere << field->GetAttr("formname");
+    }
+    EXPECT_EQ(namesThere, fieldNames);
+    // The other page writes the fields inside the form.
+    EXPECT_FALSE(other->GetFormFieldsHtml(moved->GetId(), false).isEmpty());
+    EXPECT_FALSE(f.undo()->CanUndo());
+  }
+}
+
 // A form made shared or own again takes a new id: its fields on the page
 // follow it, so that the pages still write them inside it; Undo of Include
 // on all pages gives the fields their form back.
