@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTextOption>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/PropertyStream.h"
@@ -177,6 +178,8 @@ bool readStrings(PropertyReader& r, QStringList& out, int limit) {
 
 struct Pending {
   int itemIndex = -2;  // -2: not given
+  bool widthGiven = false;
+  bool autoSize = true;  // a label's, on unless stored off
 };
 
 PropResult applyProperty(QWidget* w, const ControlClass& c, const QByteArray& name, PropertyReader& r,
@@ -191,9 +194,19 @@ PropResult applyProperty(QWidget* w, const ControlClass& c, const QByteArray& na
   }
   if (name == "Width" || name == "Height") {
     if (!r.ReadInt32(v) || v < 0 || v > kMaxStoredControlSide) return PropResult::Bad;
-    if (name == "Width") w->resize(v, w->height());
-    else w->resize(w->width(), v);
+    if (name == "Width") {
+      w->resize(v, w->height());
+      pending.widthGiven = true;
+    } else {
+      w->resize(w->width(), v);
+    }
     return PropResult::Applied;
+  }
+  if (name == "AutoSize" && c.kind == Kind::Label) {
+    bool b = true;
+    if (!r.ReadBoolean(b)) return PropResult::Bad;
+    pending.autoSize = b;
+    return PropResult::AppliedKeep;
   }
   if (name == "Enabled") {
     bool b = true;
@@ -365,6 +378,12 @@ QWidget* readObject(PropertyReader& r, LoadState& st, QWidget* parent, int depth
       cb->setCurrentIndex(pending.itemIndex >= 0 && pending.itemIndex < cb->count() ? pending.itemIndex : -1);
       if (cb->isEditable() && pending.itemIndex < 0) cb->setEditText(text);
     }
+  }
+  // A label sizes itself to its caption: with no stored width it is as wide
+  // as its caption, not the class's default width that would cut it.
+  if (c->kind == Kind::Label && pending.autoSize && !pending.widthGiven) {
+    const int wanted = static_cast<QLabel*>(w.get())->sizeHint().width();
+    w->resize(std::clamp(wanted, 1, kMaxStoredControlSide), w->height());
   }
   if (!extra.isEmpty()) w->setProperty(kExtraProp, extra);
   // Child controls: only a panel holds any.

@@ -823,3 +823,55 @@ TEST(RichTextControls, TheEditorResizesControlsWithUndo) {
   v.rt.ResizeCurrentControl(70, 25);
   EXPECT_EQ(static_cast<TRVControlItemInfo*>(v.rt.GetItem(2))->Control()->size(), QSize(70, 25));
 }
+
+// A label sizes itself to its caption: one stored without a width, alone or
+// in a panel, is as wide as its caption instead of the class's default; a
+// stored width, or AutoSize stored off, is kept, and both read back as stored.
+TEST(RichTextControls, LabelsWithoutAStoredWidthTakeTheirCaptionsWidth) {
+  const QString caption = QStringLiteral("A caption far longer than the default width of a label");
+  QLabel measure(caption);
+  const int captionWidth = measure.sizeHint().width();
+  ASSERT_GT(captionWidth, 32);
+  // The stream stays where it was made: its writer points at its bytes.
+  const auto label = [&](Stream&& s) -> Stream& { return s.Str("Caption", caption); };
+  const auto inPanel = [&](QByteArray child) {
+    QByteArray b("TPF0");
+    PropertyWriter w(b);
+    w.WritePropName("TPanel");
+    w.WritePropName("P");
+    w.WritePropName("Width");
+    w.WriteInteger(400);
+    w.WriteListEnd();
+    b += child.mid(4);  // the child object, with its own end marks
+    w.WriteListEnd();
+    return b;
+  };
+  struct Case {
+    const char* name;
+    QByteArray body, cls;
+    int width;
+  };
+  const Case cases[] = {
+      {"no width", label(Stream("TLabel", "L")).End(), "TLabel", captionWidth},
+      {"stored width", label(Stream("TLabel", "L")).Int("Width", 20).End(), "TLabel", 20},
+      {"AutoSize off", label(Stream("TLabel", "L")).Bool("AutoSize", false).End(), "TLabel", 32},
+      {"AutoSize on", label(Stream("TLabel", "L")).Bool("AutoSize", true).End(), "TLabel", captionWidth},
+      {"in a panel", inPanel(label(Stream("TLabel", "L")).End()), "TPanel", captionWidth},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QWidget> w(LoadControlFromStream(c.body, c.cls, nullptr));
+    ASSERT_NE(w, nullptr);
+    QLabel* l = qobject_cast<QLabel*>(w.get());
+    if (!l) l = w->findChild<QLabel*>();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), caption);
+    EXPECT_EQ(l->width(), c.width);
+    std::unique_ptr<QWidget> again(LoadControlFromStream(SaveControlToStream(w.get()), c.cls, nullptr));
+    ASSERT_NE(again, nullptr);
+    QLabel* m = qobject_cast<QLabel*>(again.get());
+    if (!m) m = again->findChild<QLabel*>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->width(), c.width);
+  }
+}
