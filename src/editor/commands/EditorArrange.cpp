@@ -416,7 +416,9 @@ void TfrmEditMain::actIncludeAllExecute() {
     if (c->IsRedirected()) {
       auto item = std::make_unique<WItemComponent>(c->GetId());
       item->AddItem(c, QStringLiteral("include"), all);
-      c->SetAttr(QStringLiteral("include"), all);
+      // Applied as its redo applies it: the pages newly on the list show
+      // the object at once.
+      item->Redo(currentPage_);
       group->Add(std::move(item));
       continue;
     }

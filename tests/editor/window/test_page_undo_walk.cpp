@@ -1,7 +1,8 @@
 // Random editing sessions in the page editor through the window's own
-// commands (inserting objects of many kinds, moving and sizing by keys,
-// aligning, stacking, the clipboard, deleting, properties,
-// sharing objects among pages, undo and redo), each walked back with Undo
+// commands (inserting objects of many kinds, moving and sizing by keys and
+// by mouse, aligning, stacking, naming and restacking in the object tree,
+// the clipboard, deleting, properties, sharing objects among pages, undo
+// and redo), each walked back with Undo
 // to where its undo history started and forward with Redo to its end. At
 // every step the site as it would be saved and what the view shows (each
 // object's element, place, size and stacking, the object tree) must be
@@ -232,7 +233,7 @@ class Walk {
     const int before = list()->Position();
     const int count = list()->Count();
     const std::string was = states_[size_t(before - start_)];
-    const int kind = pick(0, 11);
+    const int kind = pick(0, 14);
     std::string what;
     if (kind <= 2) {
       f_.editor->ClearSelection();
@@ -255,6 +256,37 @@ class Walk {
       for (int i = 0; i < times; ++i)
         f_.editor->DesignKeyDown(key, shift ? Qt::ShiftModifier : Qt::NoModifier);
       f_.editor->DesignKeyUp();
+    } else if (kind == 6 && f_.page()->GetComponentCount() > 0) {
+      // A name typed in the object tree: a new one, one in use (refused),
+      // or the same one with blanks around it (nothing to record).
+      const QString id = f_.page()->GetComponent(pick(0, f_.page()->GetComponentCount() - 1))->GetId();
+      const int choice = pick(0, 2);
+      const QString typed = choice == 0 ? "name" + QString::number(pick(1, 9))
+                            : choice == 1 ? f_.page()->GetComponent(0)->GetId()
+                                          : " " + id + " ";
+      what = "rename " + id.toStdString() + " to '" + typed.toStdString() + "'";
+      f_.editor->ObjectRenamed(id, typed);
+    } else if (kind == 7 && f_.page()->GetComponentCount() > 1) {
+      const int from = pick(0, f_.page()->GetComponentCount() - 1), to = pick(0, f_.page()->GetComponentCount() - 1);
+      what = "tree drop " + std::to_string(from) + " on " + std::to_string(to);
+      f_.editor->ObjectDropped(from, to);
+    } else if (kind == 8 && f_.page()->GetComponentCount() > 0) {
+      // Dragged with the mouse by its middle (a move) or its lower right
+      // corner (a resize).
+      const TXMLWebComponent* c = f_.page()->GetComponent(pick(0, f_.page()->GetComponentCount() - 1));
+      const bool corner = pick(0, 1);
+      const QPoint from = corner ? QPoint(c->GetLeft() + c->GetWidth() - 2, c->GetTop() + c->GetHeight() - 2)
+                                 : QPoint(c->GetLeft() + c->GetWidth() / 2, c->GetTop() + c->GetHeight() / 2);
+      const QPoint to = from + QPoint(pick(-30, 30), pick(-30, 30));
+      what = std::string(corner ? "mouse resize " : "mouse move ") + c->GetId().toStdString() + " by " +
+             std::to_string(to.x() - from.x()) + "," + std::to_string(to.y() - from.y());
+      f_.editor->DesignMouseDown(from, Qt::LeftButton, Qt::NoModifier);
+      f_.editor->DesignMouseMove((from + to) / 2, Qt::LeftButton);
+      f_.editor->DesignMouseMove(to, Qt::LeftButton);
+      f_.editor->DesignMouseUp(to);
+    } else if (kind >= 6 && kind <= 8) {
+      what = "select";
+      f_.editor->ClearSelection();
     } else if (kind == 5) {
       static const char* const inserts[] = {
           "actInserText",   "actInsertMarquee",  "actInsertRect",     "actInsertRoundRect",
@@ -297,6 +329,7 @@ class Walk {
       return;
     }
     if (after == before + 1 && list()->Count() == after + 1) {
+      log_ += "[step " + std::to_string(after) + "] ";
       states_.resize(size_t(after - start_));
       states_.push_back(now);
       return;
@@ -421,6 +454,31 @@ TEST(PageUndoWalk, ARenamedObjectsNodeLeavesTheTreeWithTheObject) {
   }
 }
 
+TEST(PageUndoWalk, IncludingASharedObjectOnAllPagesShowsItOnEachAtOnce) {
+  test::ScopedEditorDialogs keepDialogs;
+  test::EditorSiteFixture f(QStringLiteral("shared.wss"), true);
+  TXMLWebPage* first = f.page();
+  // Cut from the first page, the shared object stays on the second only.
+  f.select({"g_html1"});
+  f.editor->action("actCut")->trigger();
+  ASSERT_EQ(first->FindComponent("g_html1"), nullptr);
+  f.editor->SelectPageNode(1);
+  QApplication::processEvents();
+  f.doc = f.editor->designView()->document();
+  ASSERT_NE(f.page(), first);
+  f.select({"g_html1"});
+  const QByteArray before = CurrentSite->GetDocument().toXml();
+  f.editor->action("actIncludeAll")->trigger();
+  const QByteArray after = CurrentSite->GetDocument().toXml();
+  ASSERT_NE(first->FindComponent("g_html1"), nullptr);
+  EXPECT_TRUE(first->GetNode().toXml().contains("id=\"g_html1\""));
+  f.editor->action("actUndo")->trigger();
+  EXPECT_EQ(first->FindComponent("g_html1"), nullptr);
+  EXPECT_EQ(CurrentSite->GetDocument().toXml(), before);
+  f.editor->action("actRedo")->trigger();
+  EXPECT_EQ(CurrentSite->GetDocument().toXml(), after);
+}
+
 std::string walkFault(unsigned seed) {
   static const char* const sites[] = {"select.wss", "shared.wss", "objects.wss"};
   Walk walk(seed, sites[seed % std::size(sites)]);
@@ -429,7 +487,7 @@ std::string walkFault(unsigned seed) {
 
 TEST(PageUndoWalk, EveryUndoAndRedoGivesBackTheStateOfItsStep) {
   unsigned first = 1;
-  int count = 40;
+  int count = 60;
   if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) first = unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), count = 1;
   if (qEnvironmentVariableIsSet("TAVOLIN_WALK_SEEDS")) {
     const QStringList parts = qEnvironmentVariable("TAVOLIN_WALK_SEEDS").split(',');
