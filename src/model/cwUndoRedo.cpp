@@ -429,6 +429,10 @@ void WItemComponent::AddItem(const TXMLWebComponent* component, const QString& n
                              const QString& newValue) {
   QString oldValue;
   if (component && component->HasNode()) {
+    if (TXMLWebComponent::ContentForm form = component->GetContentForm(name);
+        !form.child.isEmpty() && std::none_of(ContentForms.begin(), ContentForms.end(),
+                                              [&](const auto& f) { return f.child == form.child; }))
+      ContentForms.push_back(std::move(form));
     if (name == QLatin1String("html"))
       oldValue = component->GetHtmlCode();
     else if (name == QLatin1String("rvf"))
@@ -473,8 +477,12 @@ void WItemComponent::Undo(TXMLWebPage* page) {
   if (!component) return;
   GetViewOperations().ApplyComponentAttrs(page, component, Items, Refresh, FilesChanged, LinksChanged,
                                           false);
+  for (auto it = ContentForms.rbegin(); it != ContentForms.rend(); ++it) component->RestoreContentForm(*it);
   // Attributes the change removed come back where they stood, first places first.
   auto places = AttrPlaces;
+  for (const auto& form : ContentForms)
+    for (const auto& a : form.attrs)
+      if (a.present) places.emplace_back(a.name, a.index);
   std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   for (const auto& [name, index] : places) component->GetAttrNodeOf(name).moveAttribute(name, index);
   if (component->IsGlobal() && changesInclude(Items)) OtherPages.Restore(page, component->GetId());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/dwWebComponent.h"
 #include "model/gwGlobal.h"
 #include "platform/XmlDom.h"
 
@@ -231,6 +232,8 @@ class WItemComponent : public WUndoRedoItem {
   // Where each recorded attribute stood among its element's attributes
   // before the change, so that undo puts back one it removed at its place.
   std::vector<std::pair<QString, int>> AttrPlaces;
+  // How each recorded content was stored before the change.
+  std::vector<TXMLWebComponent::ContentForm> ContentForms;
   bool Refresh = false;
   bool FilesChanged = false;
   bool LinksChanged = false;

@@ -1,5 +1,7 @@
 #include "model/dwWebComponent.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QRect>
 
@@ -252,8 +254,57 @@ QString TXMLWebComponent::GetRvf() const {
   return GetAttr(GetType() == ckTable ? QStringLiteral("editcode") : QStringLiteral("rvf"));
 }
 
+namespace {
+// Marker attribute, child element and the older attributes of each content.
+struct ContentPlace {
+  const char* name;
+  const char* marker;
+  const char* child;
+  const char* old1;
+  const char* old2;
+};
+constexpr ContentPlace kContentPlaces[] = {{"rvf", "newcode", "rvf", "editcode", "rvf"},
+                                           {"html", "newhtml", "htmlcode", "htmlcode", "html"},
+                                           {"exporthtml", "newexhtml", "exportcode", "exporthtml", nullptr}};
+const ContentPlace* contentPlace(const QString& name) {
+  for (const ContentPlace& p : kContentPlaces)
+    if (name == QLatin1String(p.name)) return &p;
+  return nullptr;
+}
+}  // namespace
+
+TXMLWebComponent::ContentForm TXMLWebComponent::GetContentForm(const QString& name) const {
+  ContentForm form;
+  const ContentPlace* place = contentPlace(name);
+  const XmlElement holder = GetAttrNode();
+  if (!place || holder.isNull()) return form;
+  form.child = QLatin1String(place->child);
+  form.hadChild = !holder.firstChildElement(form.child).isNull();
+  const QStringList names = holder.attributeNames();
+  for (const char* attr : {place->marker, place->old1, place->old2}) {
+    if (!attr) continue;
+    const QString n = QLatin1String(attr);
+    if (std::any_of(form.attrs.begin(), form.attrs.end(), [&](const ContentForm::Attr& a) { return a.name == n; }))
+      continue;
+    form.attrs.push_back({n, holder.hasAttribute(n), holder.attribute(n), int(names.indexOf(n))});
+  }
+  return form;
+}
+
+void TXMLWebComponent::RestoreContentForm(const ContentForm& form) {
+  XmlElement holder = GetAttrNode();
+  if (form.child.isEmpty() || holder.isNull()) return;
+  if (!form.hadChild)
+    if (XmlElement e = holder.firstChildElement(form.child); !e.isNull()) e.remove();
+  for (const ContentForm::Attr& a : form.attrs) {
+    if (a.present) holder.setAttribute(a.name, a.value);
+    else holder.removeAttribute(a.name);
+  }
+}
+
 void TXMLWebComponent::SetRvf(const QString& text) {
-  setContent("newcode", "rvf", "editcode", "rvf", text);
+  const ContentPlace& p = kContentPlaces[0];
+  setContent(p.marker, p.child, p.old1, p.old2, text);
 }
 
 QString TXMLWebComponent::GetHtmlCode() const {
@@ -263,7 +314,8 @@ QString TXMLWebComponent::GetHtmlCode() const {
 }
 
 void TXMLWebComponent::SetHtmlCode(const QString& text) {
-  setContent("newhtml", "htmlcode", "htmlcode", "html", text);
+  const ContentPlace& p = kContentPlaces[1];
+  setContent(p.marker, p.child, p.old1, p.old2, text);
 }
 
 QString TXMLWebComponent::GetExportHtml() const {
@@ -273,7 +325,8 @@ QString TXMLWebComponent::GetExportHtml() const {
 }
 
 void TXMLWebComponent::SetExportHtml(const QString& text) {
-  setContent("newexhtml", "exportcode", "exporthtml", nullptr, text);
+  const ContentPlace& p = kContentPlaces[2];
+  setContent(p.marker, p.child, p.old1, p.old2, text);
 }
 
 QString TXMLWebComponent::GetNodeText() const { return node_.isNull() ? QString() : node_.text(); }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "platform/XmlDom.h"
 
@@ -190,6 +191,24 @@ class TXMLWebComponent {
   void SetHtmlCode(const QString& text);
   QString GetExportHtml() const;
   void SetExportHtml(const QString& text);
+  // How one of the contents ("html", "rvf" or "exporthtml") is stored: the
+  // setters move older files' attributes into child elements, so undo puts
+  // back the form the contents had, not only their text.
+  struct ContentForm {
+    struct Attr {
+      QString name;
+      bool present = false;
+      QString value;
+      int index = -1;
+    };
+    QString child;  // the child element's tag; empty: not a content name
+    bool hadChild = false;
+    std::vector<Attr> attrs;
+  };
+  ContentForm GetContentForm(const QString& name) const;
+  // Puts back the child element and attributes as they were; the caller
+  // moves the attributes to their places.
+  void RestoreContentForm(const ContentForm& form);
 
   // Text content of the own element (older navigation bars and text boxes).
   QString GetNodeText() const;

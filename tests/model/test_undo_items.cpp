@@ -252,6 +252,41 @@ TEST_F(UndoItemsTest, AttributesAChangeRemovedComeBackInTheirPlaces) {
   }
 }
 
+TEST_F(UndoItemsTest, UndoneContentsComeBackInTheFormTheyWereStoredIn) {
+  // Contents stored nowhere, in older files' attributes, or already in
+  // child elements; on an own object and on a shared one's master.
+  struct Case {
+    const char* label;
+    const char* id;
+    std::vector<std::pair<const char*, const char*>> stored;  // attributes set first
+    bool childFirst;  // the contents were written through the setters first
+  };
+  const Case cases[] = {
+      {"none", "text1", {}, false},
+      {"old attributes", "image1", {{"html", "<b>old</b>"}, {"editcode", "T2xk"}, {"exporthtml", "x"}}, false},
+      {"old table code", "shape1", {{"htmlcode", "<td/>"}, {"rvf", "QUJD"}}, false},
+      {"child elements", "text1", {}, true},
+      {"shared", "g_text1", {{"html", "shared"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TXMLWebComponent* o = find(c.id);
+    for (const auto& [name, value] : c.stored) o->GetAttrNode().setAttribute(name, value);
+    if (c.childFirst) {
+      o->SetHtmlCode("first");
+      o->SetRvf("Zmlyc3Q=");
+    }
+    auto* item = new WItemComponent(QString::fromLatin1(c.id));
+    item->AddItem(o, QStringLiteral("html"), QStringLiteral("<p>new</p>"));
+    item->AddItem(o, QStringLiteral("rvf"), QStringLiteral("bmV3"));
+    item->AddItem(o, QStringLiteral("exporthtml"), QStringLiteral("<p>out</p>"));
+    roundTrip(item);
+    EXPECT_EQ(find(c.id)->GetHtmlCode(), "<p>new</p>");
+    list().Undo(page);
+    list().Clear();
+  }
+}
+
 TEST_F(UndoItemsTest, DeleteOfASharedObjectRemovesItsMasterAndUndoBringsItBackOnAllPages) {
   auto* item = new WItemDelete;
   item->SetCopiesFrom(find("g_text1"));

@@ -1,7 +1,7 @@
 // Random editing sessions in the page editor through the window's own
 // commands (inserting objects of many kinds, moving and sizing by keys and
 // by mouse, aligning, stacking, naming and restacking in the object tree,
-// the clipboard, deleting, properties, sharing objects among pages, undo
+// the clipboard, deleting, properties, text of text boxes, sharing objects among pages, undo
 // and redo), each walked back with Undo
 // to where its undo history started and forward with Redo to its end. At
 // every step the site as it would be saved and what the view shows (each
@@ -29,6 +29,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
 
@@ -149,6 +150,21 @@ class Walk {
       }
       return true;
     };
+    // The text editor: new text saved through the text box store, its
+    // stored forms recorded as the editor records them on OK.
+    const ObjectEditRunner textEditor = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c, WItemComponent* item) {
+      static const char* const texts[] = {"Hello", "Two\nlines", "", "Hello"};
+      TextBoxDocument doc;
+      doc.SetPlainText(QString::fromLatin1(texts[pick(0, 3)]), "Arial", pick(0, 1) ? 10 : 14);
+      TextBoxStoredContent saved;
+      if (!doc.Save(TextBoxLinkCodec(), false, saved)) return false;
+      if (c->GetRvf() != saved.rvf) item->AddItem(c, "rvf", saved.rvf);
+      if (c->GetHtmlCode() != saved.html) item->AddItem(c, "html", saved.html);
+      if (c->GetExportHtml() != saved.exportHtml) item->AddItem(c, "exporthtml", saved.exportHtml);
+      return true;
+    };
+    EditorDialogs().editors[ckText] = textEditor;
+    EditorDialogs().editors[ckMarquee] = textEditor;
     EditorDialogs().size = [this](QWidget*, SizeChoice* choice) {
       choice->widthMode = pick(0, 3);
       choice->heightMode = pick(0, 3);
@@ -233,7 +249,7 @@ class Walk {
     const int before = list()->Position();
     const int count = list()->Count();
     const std::string was = states_[size_t(before - start_)];
-    const int kind = pick(0, 14);
+    const int kind = pick(0, 15);
     std::string what;
     if (kind <= 2) {
       f_.editor->ClearSelection();
@@ -284,6 +300,18 @@ class Walk {
       f_.editor->DesignMouseMove((from + to) / 2, Qt::LeftButton);
       f_.editor->DesignMouseMove(to, Qt::LeftButton);
       f_.editor->DesignMouseUp(to);
+    } else if (kind == 9) {
+      // The text of a text box or marquee edited (Enter opens its editor).
+      f_.editor->ClearSelection();
+      what = "edit text of";
+      for (int i = 0; i < f_.page()->GetComponentCount(); ++i) {
+        const TXMLWebComponent* c = f_.page()->GetComponent(i);
+        if (c->GetType() != ckText && c->GetType() != ckMarquee) continue;
+        f_.editor->SelectElement(f_.doc->getElementById("CMP-" + c->GetId()));
+        what += " " + c->GetId().toStdString();
+        f_.editor->DesignKeyDown(Qt::Key_Return, Qt::NoModifier);
+        break;
+      }
     } else if (kind >= 6 && kind <= 8) {
       what = "select";
       f_.editor->ClearSelection();
@@ -293,7 +321,7 @@ class Walk {
           "actInsertEllipse", "actInsertHR",     "actInsertBookmark", "actForm",
           "actFormPushButton", "actFormOneLine", "actFormCheckBox",   "actFormDropMenu"};
       what = inserts[pick(0, int(std::size(inserts)) - 1)];
-    } else {
+    } else if (kind >= 10) {
       static const char* const commands[] = {
           "actAlignLeft", "actAlignTop",    "actAlignRight",  "actAlignBottom", "actAlignAll",
           "actCopy",      "actCut",         "actPaste",
