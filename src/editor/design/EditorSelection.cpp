@@ -646,8 +646,11 @@ void TfrmEditMain::DesignMouseUp(QPoint client) {
   buttonHeld_ = false;
   if (!currentPage_) return;
   const QPoint p = pagePoint(client);
-  const bool anyUnlocked = std::any_of(selection_.begin(), selection_.end(),
-                                       [](const auto& r) { return !r->locked; });
+  // Group mates move with the selection: one that is not locked has moved
+  // even when every selected object is locked.
+  const auto unlocked = [](const auto& r) { return !r->locked; };
+  const bool anyUnlocked = std::any_of(selection_.begin(), selection_.end(), unlocked) ||
+                           std::any_of(groupMates_.begin(), groupMates_.end(), unlocked);
   switch (mouseMode_) {
     case 1:
       EndRubberBand(p.x(), p.y());

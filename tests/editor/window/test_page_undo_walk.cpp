@@ -10,7 +10,8 @@
 // undoable by design (locks, grouping, page commands, switching pages) close a stretch
 // of the session: the stretch is walked before them and the next one starts
 // after them.
-// TAVOLIN_SEED runs one seed of choice, TAVOLIN_WALK_SEEDS=first,count a range.
+// TAVOLIN_SEED runs one seed of choice, TAVOLIN_WALK_SEEDS=first,count a
+// range, TAVOLIN_WALK_STEPS=n sessions of n commands.
 
 #include <gtest/gtest.h>
 
@@ -507,10 +508,39 @@ TEST(PageUndoWalk, IncludingASharedObjectOnAllPagesShowsItOnEachAtOnce) {
   EXPECT_EQ(CurrentSite->GetDocument().toXml(), after);
 }
 
+TEST(PageUndoWalk, DraggingALockedObjectMovesItsGroupMatesAsOneUndoStep) {
+  test::ScopedEditorDialogs keepDialogs;
+  test::EditorSiteFixture f(QStringLiteral("select.wss"), true);
+  // g1 and g2 form a group; g1 is locked and alone selected, g2 its mate.
+  f.select({"g1"});
+  f.editor->actLockExecute();
+  f.select({"g1"});
+  ASSERT_EQ(f.editor->GroupMates().size(), 1u);
+  const int steps = f.undo()->Count();
+  const QPoint from(28, 325), to(48, 335);
+  f.editor->DesignMouseDown(from, Qt::LeftButton, Qt::NoModifier);
+  f.editor->DesignMouseMove(to, Qt::LeftButton);
+  f.editor->DesignMouseUp(to);
+  const TXMLWebComponent* g1 = f.page()->FindComponent("g1");
+  const TXMLWebComponent* g2 = f.page()->FindComponent("g2");
+  // The page holds what the view shows.
+  EXPECT_EQ(g1->GetLeft(), f.doc->getElementById("g1")->posLeft());
+  EXPECT_EQ(g2->GetLeft(), f.doc->getElementById("g2")->posLeft());
+  EXPECT_EQ(g2->GetTop(), f.doc->getElementById("CMP-g2")->posTop());
+  EXPECT_EQ(g1->GetLeft(), 3);
+  EXPECT_EQ(g2->GetLeft(), 120);
+  EXPECT_EQ(g2->GetTop(), 320);
+  ASSERT_EQ(f.undo()->Count(), steps + 1);
+  f.editor->action("actUndo")->trigger();
+  EXPECT_EQ(g2->GetLeft(), 100);
+  EXPECT_EQ(f.doc->getElementById("g2")->posLeft(), 100);
+}
+
 std::string walkFault(unsigned seed) {
   static const char* const sites[] = {"select.wss", "shared.wss", "objects.wss"};
   Walk walk(seed, sites[seed % std::size(sites)]);
-  return walk.run(40);
+  // TAVOLIN_WALK_STEPS makes longer sessions.
+  return walk.run(qEnvironmentVariableIsSet("TAVOLIN_WALK_STEPS") ? qEnvironmentVariableIntValue("TAVOLIN_WALK_STEPS") : 40);
 }
 
 TEST(PageUndoWalk, EveryUndoAndRedoGivesBackTheStateOfItsStep) {
