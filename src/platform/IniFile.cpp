@@ -3,6 +3,7 @@
 #include "platform/FileUtil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <climits>
@@ -174,7 +175,8 @@ struct IniFile::Data {
 IniFile::IniFile(const QString& fileName) : d_(std::make_unique<Data>()) {
   d_->fileName = fileName;
   QByteArray bytes;
-  if (!fileName.isEmpty() && ReadWholeFile(fileName, &bytes)) loadBytes(bytes);
+  if (fileName.isEmpty() || QFileInfo(fileName).size() > kMaxFileBytes) return;
+  if (ReadWholeFile(fileName, &bytes) && bytes.size() <= kMaxFileBytes) loadBytes(bytes);
 }
 
 IniFile::~IniFile() = default;

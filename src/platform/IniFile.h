@@ -13,7 +13,10 @@ namespace tavolin {
 
 class IniFile {
  public:
-  explicit IniFile(const QString& fileName);  // reads the file when it exists
+  // Reads the file when it exists and is no larger than kMaxFileBytes; a
+  // larger one is no settings file the program wrote and reads as empty.
+  explicit IniFile(const QString& fileName);
+  static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
   ~IniFile();
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;

@@ -174,6 +174,26 @@ TEST(IniFile, OlderFilesWithBackslashesReadUnchanged) {
   EXPECT_EQ(ini.toText(), QString("[Path]\nExportPath=C:\\new\\rates\\\nOdd=\\r\\n\n"));
 }
 
+// A settings file far larger than any the program writes (a sparse file
+// here) reads as empty instead of being held in memory.
+TEST(IniFile, FilesLargerThanAnySettingsFileReadAsEmpty) {
+  const QString dir = test::makeTempDir("inihuge");
+  const QString path = dir + "Config.Dat";
+  for (const qint64 size : {IniFile::kMaxFileBytes, IniFile::kMaxFileBytes + 1}) {
+    SCOPED_TRACE(size);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray head("[General]\nShowGrid=1\n;");
+    ASSERT_EQ(f.write(head), head.size());
+    ASSERT_TRUE(f.resize(size));  // the rest is one comment of zero bytes
+    f.close();
+    IniFile ini(path);
+    const bool read = size <= IniFile::kMaxFileBytes;
+    EXPECT_EQ(ini.ReadBool("General", "ShowGrid", false), read);
+    EXPECT_EQ(ini.SectionExists("General"), read);
+  }
+}
+
 TEST(IniFile, ClearAndFailedUpdate) {
   const QString dir = test::makeTempDir("ini");
   IniFile ini(dir + "missing-folder/x.dat");
