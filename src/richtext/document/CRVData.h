@@ -138,12 +138,17 @@ struct TRVLayoutInfo {
   void LoadFromBytes(const QByteArray& data);
 };
 
+class TCustomRVFormattedData;
+
 class TCustomRVData {
  public:
   TCustomRVData();
   virtual ~TCustomRVData();
   TCustomRVData(const TCustomRVData&) = delete;
   TCustomRVData& operator=(const TCustomRVData&) = delete;
+  // The document as a laid-out one, nullptr when it is not: asked for every
+  // cell of a table on each layout, where a cast costs more than the work.
+  virtual TCustomRVFormattedData* AsFormatted() { return nullptr; }
 
   // ---- settings (held by the root document) --------------------------------
   virtual quint32 GetOptions() const { return GetRootData()->options_; }

@@ -466,7 +466,17 @@ bool TCustomRVFormattedData::formatNewWidth() {
   };
   std::vector<Para> paras;
   const bool allKeep = !wrapAnyFixed_ && textWidth >= wrapLo_ && textWidth <= wrapHi_;
-  if (!allKeep || (byText && wrapByText_) || (byDoc && wrapByDoc_)) {
+  const bool moves = (byText && wrapByText_) || (byDoc && wrapByDoc_);
+  if (allKeep && !moves) {
+    // Every line keeps its breaks and its place: only the widths are new,
+    // and what refers to the draw items (selection, hyperlinks, controls)
+    // stays as it is.
+    DocumentWidth = documentWidth;
+    TextWidth = textWidth;
+    Formatted(0, ItemCount() - 1, false);
+    return true;
+  }
+  if (!allKeep || moves) {
     size_t line = 0, para = 0;
     bool fits = true;
     for (int i = 0; i < DrawItems.Count() && fits; ++i) {

@@ -76,6 +76,7 @@ class TCustomRVFormattedData : public TCustomRVData {
  public:
   TCustomRVFormattedData();
   ~TCustomRVFormattedData() override;
+  TCustomRVFormattedData* AsFormatted() override { return this; }
 
   TRVDrawLines DrawItems;
   // Laid-out sizes: width of the text area without margins, height with them.

@@ -89,7 +89,9 @@ TCustomRVFormattedData* TRVTableItemInfo::GetSubRVDataAt(int x, int y) const {
 TCustomRVFormattedData* TRVTableCellData::ParentFormatted() const {
   // A cell parked in the undo history is shown nowhere.
   if (parkedRoot_) return nullptr;
-  return List ? dynamic_cast<TCustomRVFormattedData*>(List->GetParentRVData()) : nullptr;
+  if (!List) return nullptr;
+  TCustomRVData* parent = List->GetParentRVData();
+  return parent ? parent->AsFormatted() : nullptr;
 }
 
 int TRVTableCellData::GetHOffs() const {
@@ -201,8 +203,8 @@ TRVTableItemInfo::~TRVTableItemInfo() {
 // ---- helpers ------------------------------------------------------------------------------
 
 TCustomRVFormattedData* TRVTableItemInfo::HostFormatted() const {
-  if (!(State & rvtsInserted)) return nullptr;
-  return dynamic_cast<TCustomRVFormattedData*>(Rows.HostRVData);
+  if (!(State & rvtsInserted) || !Rows.HostRVData) return nullptr;
+  return Rows.HostRVData->AsFormatted();
 }
 
 bool TRVTableItemInfo::InEditor() const {

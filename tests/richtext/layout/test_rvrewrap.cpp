@@ -698,3 +698,33 @@ TEST(RVRewrap, FollowedFitsHoldOverTheirWholeRange) {
           }
   }
 }
+
+// A width change that moves no line leaves the selection, the hyperlinks'
+// areas and the lines as they were, and gives the new widths.
+TEST(RVRewrap, AWidthThatMovesNoLineKeepsSelectionAndLinks) {
+  const Build build = [](WDoc& w) {
+    w.text(QStringLiteral("short words here"), pLeft);
+    w.more(QStringLiteral("link"), 2);
+    w.text(QStringLiteral("another line"), pLeft);
+    w.doc.Format();
+  };
+  WDoc d(400);
+  build(d);
+  d.doc.SetSelectionBounds(0, 3, 2, 4);
+  ASSERT_EQ(d.doc.Jumps.size(), 1u);
+  const Layout before = layoutOf(d.doc);
+  const TRVJumpInfo link = d.doc.Jumps.front();
+  d.doc.AreaWidth = 380;
+  d.doc.FormatNewWidth();
+  const Layout after = layoutOf(d.doc);
+  EXPECT_EQ(after.pieces, before.pieces);
+  WDoc fresh(380);
+  build(fresh);
+  EXPECT_TRUE(after == layoutOf(fresh.doc)) << describe(after) << describe(layoutOf(fresh.doc));
+  int sn = 0, so = 0, en = 0, eo = 0;
+  d.doc.GetSelectionBounds(sn, so, en, eo, true);
+  EXPECT_EQ(std::tuple(sn, so, en, eo), std::tuple(0, 3, 2, 4));
+  ASSERT_EQ(d.doc.Jumps.size(), 1u);
+  EXPECT_EQ(std::tuple(d.doc.Jumps.front().Left, d.doc.Jumps.front().Top, d.doc.Jumps.front().Width),
+            std::tuple(link.Left, link.Top, link.Width));
+}
