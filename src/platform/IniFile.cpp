@@ -67,21 +67,26 @@ QString oneLine(const QString& s) {
 
 // A value with line breaks is written on one line behind a control character
 // no settings file of the Windows program holds, with "\\", "\r" and "\n" escaped
-// after it; every other value is written as it is, so those files read unchanged.
+// after it, and a blank at its end as "\uXXXX" so that reading does not trim it;
+// every other value is written as it is, so those files read unchanged.
 constexpr QChar kEscapedValue = QChar(0x1A);
 
 QString encodeValue(const QString& v) {
-  if (!v.contains(QLatin1Char('\n')) && !v.contains(QLatin1Char('\r')) && !v.startsWith(kEscapedValue))
-    return v;
+  const bool plain = !v.contains(QLatin1Char('\n')) && !v.contains(QLatin1Char('\r')) &&
+                     !v.startsWith(kEscapedValue) && (v.isEmpty() || (!v.front().isSpace() && !v.back().isSpace()));
+  if (plain) return v;
   QString out(kEscapedValue);
   out.reserve(v.size() + 8);
-  for (QChar c : v) {
+  for (qsizetype i = 0; i < v.size(); ++i) {
+    const QChar c = v.at(i);
     if (c == QLatin1Char('\\'))
       out += QLatin1String("\\\\");
     else if (c == QLatin1Char('\r'))
       out += QLatin1String("\\r");
     else if (c == QLatin1Char('\n'))
       out += QLatin1String("\\n");
+    else if (i + 1 == v.size() && c.isSpace())
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     else
       out += c;
   }
@@ -98,16 +103,23 @@ QString decodeValue(const QString& v) {
       out += c;
       continue;
     }
-    const QChar n = v.at(++i);
-    if (n == QLatin1Char('r'))
+    const QChar n = v.at(i + 1);
+    bool hex = false;
+    const ushort code = n == QLatin1Char('u') && i + 6 <= v.size() ? v.mid(i + 2, 4).toUShort(&hex, 16) : 0;
+    if (n == QLatin1Char('r')) {
       out += QLatin1Char('\r');
-    else if (n == QLatin1Char('n'))
+      ++i;
+    } else if (n == QLatin1Char('n')) {
       out += QLatin1Char('\n');
-    else if (n == QLatin1Char('\\'))
+      ++i;
+    } else if (n == QLatin1Char('\\')) {
       out += n;
-    else {
+      ++i;
+    } else if (hex) {
+      out += QChar(code);
+      i += 5;
+    } else {
       out += c;  // not written by us: kept as read
-      out += n;
     }
   }
   return out;

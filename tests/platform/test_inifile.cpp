@@ -165,6 +165,21 @@ TEST(IniFile, ValuesWithLineBreaksReadBackAsWritten) {
   }
 }
 
+// Escaped values read from a file keep their blanks, also at their ends,
+// through every later write and read.
+TEST(IniFile, EscapedValuesKeepTheirBlanksThroughRewrites) {
+  IniFile ini(QString{});
+  ini.loadText(QString::fromUtf16(u"[S]\na=\x1A  two blanks before\nb=\x1A" u"after\\u0020\nc=\x1A\\q\\u00\n"));
+  const struct {
+    const char* key;
+    const char16_t* value;
+  } cases[] = {{"a", u"  two blanks before"}, {"b", u"after "}, {"c", u"\\q\\u00"}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(ini.ReadString("S", c.key, ""), QString::fromUtf16(c.value)) << c.key;
+    ini.loadText(ini.toText());
+  }
+}
+
 TEST(IniFile, OlderFilesWithBackslashesReadUnchanged) {
   IniFile ini(QString{});
   ini.loadBytes("[Path]\r\nExportPath=C:\\new\\rates\\\r\nOdd=\\r\\n\r\n");
