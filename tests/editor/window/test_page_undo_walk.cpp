@@ -30,6 +30,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/PreviewRenderer.h"
 #include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
@@ -107,7 +108,14 @@ std::string difference(const std::string& got, const std::string& want) {
 
 class Walk {
  public:
-  Walk(unsigned seed, const char* site) : f_(QString::fromLatin1(site), true), rng_(seed) {}
+  // The view's own drawings of shapes are named afresh in the working folder
+  // whenever it shows them again; they stay out of the walk, whatever tests
+  // ran before in the same process.
+  Walk(unsigned seed, const char* site)
+      : f_(QString::fromLatin1(site), true), rng_(seed), renderer_(GetPreviewRenderer()) {
+    SetPreviewRenderer(nullptr);
+  }
+  ~Walk() { SetPreviewRenderer(renderer_); }
 
   std::string run(int steps) {
     f_.boxes->defaultAnswer = IDOK;
@@ -446,6 +454,7 @@ class Walk {
   test::ScopedEditorDialogs keepDialogs_;
   test::EditorSiteFixture f_;
   std::mt19937 rng_;
+  IPreviewRenderer* renderer_ = nullptr;
   int start_ = -1;
   std::vector<std::string> states_;
   std::string log_;
