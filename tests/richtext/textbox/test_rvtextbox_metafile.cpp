@@ -66,6 +66,21 @@ void expectDrawing(const QImage& img, const QRectF& r, bool wmf, const char* whe
   EXPECT_EQ(darkIn(img, clean), 0) << where << (wmf ? " WMF" : " EMF");
 }
 
+// The report's first page printed on a white page of side x side pixels at
+// 288 dpi.
+QImage printedAt288(TRVReportHelper& helper, int side) {
+  QImage page(side, side, QImage::Format_RGB32);
+  page.setDotsPerMeterX(11339);
+  page.setDotsPerMeterY(11339);
+  page.fill(Qt::white);
+  helper.Init(&page, side);
+  while (helper.FormatNextPage(side)) {
+  }
+  QPainter p(&page);
+  helper.DrawPage(1, p, false, side);
+  return page;
+}
+
 // The image areas of the document's pictures, in document coordinates.
 std::vector<std::pair<QRectF, bool>> pictureAreas(const TCustomRVFormattedData& d, double scale) {
   std::vector<std::pair<QRectF, bool>> out;
@@ -185,18 +200,8 @@ TEST(RVTextBoxMetafile, PrintedWhereTheyDrawAndPublishedWithTheBox) {
     return TextBoxPictureNeeded(name, &style, QString());
   };
   ASSERT_EQ(LoadTextBoxRvf(doc, box.stored.rvf), TextBoxLoadResult::Loaded);
-  QImage page(900, 900, QImage::Format_RGB32);
-  page.setDotsPerMeterX(11339);
-  page.setDotsPerMeterY(11339);
+  const QImage page = printedAt288(helper, 900);
   ASSERT_EQ(page.logicalDpiX(), 288);
-  page.fill(Qt::white);
-  helper.Init(&page, 900);
-  while (helper.FormatNextPage(900)) {
-  }
-  {
-    QPainter p(&page);
-    helper.DrawPage(1, p, false, 900);
-  }
   const auto areas = pictureAreas(doc, 3);
   ASSERT_EQ(areas.size(), 2u);
   for (const auto& [area, wmf] : areas) {
@@ -408,17 +413,7 @@ TEST(RVTextBoxMetafile, AHostilePictureShowsWhatItsBudgetDrew) {
                 "screen");
 
   // Printed on a 288 dpi page.
-  QImage page(600, 600, QImage::Format_RGB32);
-  page.setDotsPerMeterX(11339);
-  page.setDotsPerMeterY(11339);
-  page.fill(Qt::white);
-  helper.Init(&page, 600);
-  while (helper.FormatNextPage(600)) {
-  }
-  {
-    QPainter p(&page);
-    helper.DrawPage(1, p, false, 600);
-  }
+  const QImage page = printedAt288(helper, 600);
   const auto printed = pictureAreas(doc, 3);
   ASSERT_EQ(printed.size(), 1u);
   expectDrawing(page, printed[0].first, false, "print");
