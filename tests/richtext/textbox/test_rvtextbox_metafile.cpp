@@ -66,6 +66,19 @@ void expectDrawing(const QImage& img, const QRectF& r, bool wmf, const char* whe
   EXPECT_EQ(darkIn(img, clean), 0) << where << (wmf ? " WMF" : " EMF");
 }
 
+// A report with the text box's style sheet and no margins, for printing.
+struct PrintDoc {
+  TRVStyle style;
+  TRVReportHelper helper;
+  TReportRVData& doc;
+  PrintDoc() : doc(helper.RichText()) {
+    SetupTextBoxStyle(style, 0);
+    doc.SetRVStyle(&style);
+    doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
+    doc.PageMarginLeft = doc.PageMarginTop = 0;
+  }
+};
+
 // The report's first page printed on a white page of side x side pixels at
 // 288 dpi.
 QImage printedAt288(TRVReportHelper& helper, int side) {
@@ -189,13 +202,10 @@ TEST(RVTextBoxMetafile, ShownOnScreenWhereTheyDraw) {
 TEST(RVTextBoxMetafile, PrintedWhereTheyDrawAndPublishedWithTheBox) {
   MetafileBox box;
   // Printed on a 288 dpi page: three times as large, still where they draw.
-  TRVStyle style;
-  SetupTextBoxStyle(style, 0);
-  TRVReportHelper helper;
-  TReportRVData& doc = helper.RichText();
-  doc.SetRVStyle(&style);
-  doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
-  doc.PageMarginLeft = doc.PageMarginTop = 0;
+  PrintDoc print;
+  TRVStyle& style = print.style;
+  TRVReportHelper& helper = print.helper;
+  TReportRVData& doc = print.doc;
   doc.OnRVFPictureNeeded = [&style](const QByteArray& name, const TRVTag&) {
     return TextBoxPictureNeeded(name, &style, QString());
   };
@@ -383,13 +393,10 @@ TEST(RVTextBoxMetafile, AHostilePictureShowsWhatItsBudgetDrew) {
                              .rec(86, star)
                              .rectangle(0, 0, 80, 40)
                              .bytes();
-  TRVStyle style;
-  SetupTextBoxStyle(style, 0);
-  TRVReportHelper helper;
-  TReportRVData& doc = helper.RichText();
-  doc.SetRVStyle(&style);
-  doc.LeftMargin = doc.RightMargin = doc.TopMargin = doc.BottomMargin = 0;
-  doc.PageMarginLeft = doc.PageMarginTop = 0;
+  PrintDoc print;
+  TRVStyle& style = print.style;
+  TRVReportHelper& helper = print.helper;
+  TReportRVData& doc = print.doc;
   auto* pic = new TRVGraphicItemInfo(&doc, std::make_unique<TRVGraphic>("TMetafile", emf), 0);
   pic->ParaNo = 0;
   doc.AddItemAsIs("", pic);
