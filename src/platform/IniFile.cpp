@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <QHash>
+
 #include <climits>
+#include <iterator>
+#include <list>
 #include <vector>
 
 namespace tavolin {
@@ -22,12 +26,52 @@ struct Entry {
   bool isKey() const { return !key.isEmpty(); }
 };
 
+using Entries = std::list<Entry>;
+
+// The form of a name that look-ups go by: names that compare equal without
+// regard to case have the same one.
+QString folded(const QString& name) { return name.toCaseFolded(); }
+
+// A section's lines in file order, with its keys found through a hash. A key
+// a file holds twice reads as its first line; the later ones are kept and
+// written back, and one of them is found again once the first is deleted.
 struct Section {
   QString name;
-  std::vector<Entry> entries;
-};
+  Entries entries;
+  QHash<QString, Entries::iterator> keys;
+  bool repeatedKeys = false;
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+  Entry* find(const QString& key) {
+    const auto it = keys.constFind(folded(key));
+    return it == keys.constEnd() ? nullptr : &*it.value();
+  }
+  void append(Entry e) {
+    entries.push_back(std::move(e));
+    if (!entries.back().isKey()) return;
+    const auto last = std::prev(entries.end());
+    const QString f = folded(last->key);
+    if (keys.contains(f))
+      repeatedKeys = true;
+    else
+      keys.insert(f, last);
+  }
+  void erase(const QString& key) {
+    const QString f = folded(key);
+    const auto it = keys.constFind(f);
+    if (it == keys.constEnd()) return;
+    Entries::iterator at = it.value();
+    keys.erase(it);
+    at = entries.erase(at);
+    if (!repeatedKeys) return;
+    for (; at != entries.end(); ++at) {
+      if (at->isKey() && folded(at->key) == f) {
+        keys.insert(f, at);
+        return;
+      }
+    }
+  }
+};
+using Sections = std::list<Section>;
 
 // Files written by older versions on Windows are in code page 1252.
 QString decodeCp1252(const QByteArray& bytes) {
@@ -164,23 +208,22 @@ bool parseInt(QString s, int* out) {
 struct IniFile::Data {
   QString fileName;
   std::vector<Entry> preamble;  // lines before the first section
-  std::vector<Section> sections;
+  Sections sections;
+  QHash<QString, Sections::iterator> byName;  // kept in step with sections
 
   Section* find(const QString& name) {
-    for (Section& s : sections)
-      if (sameName(s.name, name)) return &s;
-    return nullptr;
+    const auto it = byName.constFind(folded(name));
+    return it == byName.constEnd() ? nullptr : &*it.value();
   }
-  const Section* find(const QString& name) const {
-    for (const Section& s : sections)
-      if (sameName(s.name, name)) return &s;
-    return nullptr;
+  const Section* find(const QString& name) const { return const_cast<Data*>(this)->find(name); }
+  Section* add(const QString& name) {
+    sections.push_back(Section{name, {}, {}, false});
+    const auto last = std::prev(sections.end());
+    byName.insert(folded(name), last);
+    return &*last;
   }
   static const Entry* findKey(const Section* s, const QString& key) {
-    if (!s) return nullptr;
-    for (const Entry& e : s->entries)
-      if (e.isKey() && sameName(e.key, key)) return &e;
-    return nullptr;
+    return s ? const_cast<Section*>(s)->find(key) : nullptr;
   }
 };
 
@@ -212,25 +255,25 @@ void IniFile::loadLines(const QString& text) {
     if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
       const QString name = t.mid(1, t.size() - 2).trimmed();
       current = d_->find(name);  // a repeated section continues the first
-      if (!current) {
-        d_->sections.push_back(Section{name, {}});
-        current = &d_->sections.back();
-      }
+      if (!current) current = d_->add(name);
       continue;
     }
-    std::vector<Entry>& target = current ? current->entries : d_->preamble;
     const qsizetype eq = t.indexOf(QLatin1Char('='));
     if (current && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
       Entry e;
       e.key = t.left(eq).trimmed();
       e.value = decodeValue(t.mid(eq + 1).trimmed());
       if (!e.key.isEmpty()) {
-        target.push_back(std::move(e));
+        current->append(std::move(e));
         continue;
       }
     }
     // Kept exactly as read: trimmed, it could read as something else.
-    target.push_back(Entry{QString(), QString(), line});
+    Entry kept{QString(), QString(), line};
+    if (current)
+      current->append(std::move(kept));
+    else
+      d_->preamble.push_back(std::move(kept));
   }
 }
 
@@ -281,19 +324,14 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
       k.startsWith(QLatin1Char('[')))
     return;
   Section* s = d_->find(section);
-  if (!s) {
-    d_->sections.push_back(Section{oneLine(section).trimmed(), {}});
-    s = &d_->sections.back();
-  }
+  if (!s) s = d_->add(oneLine(section).trimmed());
   // Surrounding blanks would be lost on reading anyway.
   const QString v = value.trimmed();
-  for (Entry& e : s->entries) {
-    if (e.isKey() && sameName(e.key, k)) {
-      e.value = v;
-      return;
-    }
+  if (Entry* e = s->find(k)) {
+    e->value = v;
+    return;
   }
-  s->entries.push_back(Entry{k, v, QString()});
+  s->append(Entry{k, v, QString()});
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -333,29 +371,20 @@ QStringList IniFile::ReadSectionValues(const QString& section) const {
 }
 
 void IniFile::EraseSection(const QString& section) {
-  auto& v = d_->sections;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (sameName(it->name, section)) {
-      v.erase(it);
-      return;
-    }
-  }
+  const auto it = d_->byName.constFind(folded(section));
+  if (it == d_->byName.constEnd()) return;
+  d_->sections.erase(it.value());
+  d_->byName.erase(it);
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& key) {
-  Section* s = d_->find(section);
-  if (!s) return;
-  for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-    if (it->isKey() && sameName(it->key, key)) {
-      s->entries.erase(it);
-      return;
-    }
-  }
+  if (Section* s = d_->find(section)) s->erase(key);
 }
 
 void IniFile::Clear() {
   d_->preamble.clear();
   d_->sections.clear();
+  d_->byName.clear();
 }
 
 }  // namespace tavolin

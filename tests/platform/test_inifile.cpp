@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 
 using namespace tavolin;
 
@@ -219,4 +220,98 @@ TEST(IniFile, ClearAndFailedUpdate) {
   ini.Clear();
   EXPECT_TRUE(ini.ReadSections().isEmpty());
   EXPECT_EQ(ini.toText(), "");
+}
+
+// Keys are found through a hash of their case-folded names: every change
+// (adding, deleting, erasing a section, reloading) must leave it agreeing
+// with the lines themselves.
+TEST(IniFile, LookupsFollowEveryChange) {
+  IniFile ini(QString{});
+  ini.loadText("[Cache]\nPage=1\nPAGE=2\npage=3\nOther=x\n");
+  // A key a file holds more than once reads as its first line; deleting it
+  // uncovers the next, and every line is written back until then.
+  struct Step {
+    const char* key;
+    const char* expected;
+    QStringList keysLeft;
+  };
+  const Step steps[] = {
+      {"page", "1", {"Page", "PAGE", "page", "Other"}},
+      {"Page", "2", {"PAGE", "page", "Other"}},
+      {"PAGE", "3", {"page", "Other"}},
+      {"pAgE", "gone", {"Other"}},
+  };
+  bool first = true;
+  for (const Step& s : steps) {
+    if (!first) ini.DeleteKey("cache", s.key);
+    first = false;
+    EXPECT_EQ(ini.ReadString("CACHE", "page", "gone"), s.expected) << s.key;
+    EXPECT_EQ(ini.ReadSection("Cache"), s.keysLeft) << s.key;
+  }
+  ini.WriteString("Cache", "PaGe", "new");
+  EXPECT_EQ(ini.ReadSectionValues("cache"), (QStringList{"Other=x", "PaGe=new"}));
+
+  // Names outside ASCII compare without regard to case as well.
+  ini.WriteString(QString::fromUtf16(u"\u00c4rger"), QString::fromUtf16(u"\u0394elta"), "1");
+  EXPECT_EQ(ini.ReadString(QString::fromUtf16(u"\u00e4RGER"), QString::fromUtf16(u"\u03b4ELTA"), ""), "1");
+
+  // A section erased and written again starts empty, after the others.
+  ini.EraseSection("CACHE");
+  EXPECT_FALSE(ini.ValueExists("Cache", "Other"));
+  ini.WriteString("cache", "Fresh", "1");
+  EXPECT_EQ(ini.ReadSections(), (QStringList{QString::fromUtf16(u"\u00c4rger"), "cache"}));
+  EXPECT_EQ(ini.ReadSection("Cache"), QStringList{"Fresh"});
+
+  // Clearing and reloading drop every old name.
+  ini.loadText("[B]\nk=v\n");
+  EXPECT_FALSE(ini.SectionExists("cache"));
+  EXPECT_EQ(ini.ReadString("b", "K", ""), "v");
+  ini.Clear();
+  EXPECT_FALSE(ini.SectionExists("B"));
+  ini.WriteString("B", "k", "again");
+  EXPECT_EQ(ini.toText(), QString("[B]\nk=again\n"));
+}
+
+// Many keys and sections written, read, deleted and erased in a mixed order
+// read the same as a plain list of the lines would tell.
+TEST(IniFile, ManyChangesAgreeWithTheLines) {
+  IniFile ini(QString{});
+  QMap<QString, QMap<QString, QString>> model;  // lower-case names
+  quint32 seed = 12345;
+  const auto next = [&seed](quint32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const QString section = QStringLiteral("S%1").arg(next(7));
+    const QString key = QStringLiteral("k%1").arg(next(40));
+    const QString spelled = next(2) ? key.toUpper() : key;
+    switch (next(10)) {
+      case 0: ini.EraseSection(section.toLower()); model.remove(section.toLower()); break;
+      case 1:
+      case 2:
+        ini.DeleteKey(section, spelled);
+        if (model.contains(section.toLower())) model[section.toLower()].remove(key);
+        break;
+      default: {
+        const QString value = QString::number(i);
+        ini.WriteString(section, spelled, value);
+        model[section.toLower()][key] = value;
+      }
+    }
+  }
+  for (int s = 0; s < 7; ++s) {
+    const QString section = QStringLiteral("s%1").arg(s);
+    EXPECT_EQ(ini.SectionExists(section), model.contains(section)) << section.toStdString();
+    for (int k = 0; k < 40; ++k) {
+      const QString key = QStringLiteral("k%1").arg(k);
+      EXPECT_EQ(ini.ReadString(section, key, "-"), model.value(section).value(key, "-"))
+          << section.toStdString() << " " << key.toStdString();
+    }
+    EXPECT_EQ(ini.ReadSection(section).size(), model.value(section).size()) << section.toStdString();
+  }
+  // What is written reads back the same.
+  IniFile again(QString{});
+  again.loadText(ini.toText());
+  EXPECT_EQ(again.toText(), ini.toText());
 }
