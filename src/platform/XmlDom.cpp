@@ -76,12 +76,48 @@ void freeTrackedDoc(xmlDocPtr doc) {
   xmlFreeDoc(doc);
 }
 
+bool droppedFromXml(char16_t u) { return (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF; }
+
+// Whether the UTF-8 of s (without the characters XML cannot carry, when
+// they are dropped) fits in a document the parser reads back: libxml2
+// counts a text's bytes in an int as well. Counted without making it, as a
+// text too long for that may be gigabytes.
+bool fitsDocument(const QString& s, bool dropping) {
+  const qsizetype n = s.size();
+  // More characters than that is no text of a document, whatever of it
+  // would be dropped; a third of that fits, at three bytes a character.
+  if (n > XmlDocument::kMaxBytes) return false;
+  if (n <= XmlDocument::kMaxBytes / 3) return true;
+  qsizetype bytes = 0;
+  const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = u[i];
+    if (c < 0x80)
+      bytes += dropping && droppedFromXml(c) ? 0 : 1;
+    else if (c < 0x800)
+      bytes += 2;
+    else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += dropping && droppedFromXml(c) ? 0 : 3;
+    }
+    if (bytes > XmlDocument::kMaxBytes) return false;
+  }
+  return true;
+}
+
+bool fitsXmlText(const QString& s) { return fitsDocument(s, true); }
+
 // A name as libxml2 wants it; short ASCII names (nearly all of ours) avoid
-// the heap.
+// the heap. A name no document can hold (longer than a whole document, or
+// with a NUL, which libxml2 would take as its end) is not valid: it finds
+// nothing and is never written.
 class Utf8 {
  public:
   explicit Utf8(const QString& s) {
     const qsizetype n = s.size();
+    if (n > XmlDocument::kMaxBytes / 3 && !fitsDocument(s, false)) return;
     const QChar* u = s.constData();
     if (n < qsizetype(sizeof(buf_))) {
       bool ascii = true;
@@ -96,23 +132,29 @@ class Utf8 {
       if (ascii) {
         buf_[n] = '\0';
         ptr_ = buf_;
-        len_ = int(n);
+        len_ = n;
+        valid_ = true;
         return;
       }
     }
+    if (s.contains(QChar(0))) return;
     heap_ = s.toUtf8();
     ptr_ = heap_.constData();
-    len_ = int(heap_.size());
+    len_ = heap_.size();
+    valid_ = true;
   }
   const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(ptr_); }
-  int size() const { return len_; }
+  // At most XmlDocument::kMaxBytes, so it fits libxml2's int lengths.
+  int size() const { return int(len_); }
   bool isEmpty() const { return len_ == 0; }
+  bool valid() const { return valid_; }
 
  private:
   char buf_[64];
   QByteArray heap_;
-  const char* ptr_ = nullptr;
-  int len_ = 0;
+  const char* ptr_ = "";
+  qsizetype len_ = 0;
+  bool valid_ = false;
 };
 
 QString fromX(const xmlChar* s) {
@@ -130,8 +172,7 @@ QString takeX(xmlChar* s) {
 QByteArray toXmlText(const QString& s) {
   bool clean = true;
   for (QChar c : s) {
-    const char16_t u = c.unicode();
-    if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF) {
+    if (droppedFromXml(c.unicode())) {
       clean = false;
       break;
     }
@@ -139,11 +180,8 @@ QByteArray toXmlText(const QString& s) {
   if (clean) return s.toUtf8();
   QString t;
   t.reserve(s.size());
-  for (QChar c : s) {
-    const char16_t u = c.unicode();
-    if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF) continue;
-    t.append(c);
-  }
+  for (QChar c : s)
+    if (!droppedFromXml(c.unicode())) t.append(c);
   return t.toUtf8();
 }
 
@@ -170,7 +208,10 @@ bool qualifiedMatch(const xmlAttr* a, const xmlChar* name) {
   return xmlStrncmp(name, a->ns->prefix, pl) == 0 && name[pl] == ':' && xmlStrEqual(name + pl + 1, a->name);
 }
 
-xmlAttrPtr findAttr(const xmlNode* node, const xmlChar* name, int len) {
+xmlAttrPtr findAttr(const xmlNode* node, const Utf8& n) {
+  if (!n.valid()) return nullptr;
+  const xmlChar* name = n.x();
+  const int len = n.size();
   if (std::memchr(name, ':', size_t(len))) {
     for (xmlAttrPtr a = node->properties; a; a = a->next)
       if (qualifiedMatch(a, name)) return a;
@@ -186,6 +227,7 @@ xmlAttrPtr findAttr(const xmlNode* node, const xmlChar* name, int len) {
 
 // Tag test; an empty tag matches every element, as does "*".
 bool tagMatches(const xmlNode* n, const Utf8& tag) {
+  if (!tag.valid()) return false;
   if (tag.isEmpty()) return true;
   const xmlChar* t = tag.x();
   if (t[0] == '*' && t[1] == '\0') return true;
@@ -368,7 +410,7 @@ QString XmlElement::tagName() const {
 QString XmlElement::attribute(const QString& name) const {
   if (!node_) return {};
   const Utf8 n(name);
-  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
+  xmlAttrPtr a = findAttr(node_, n);
   if (!a) return {};
   if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetNoNsProp(node_, n.x()));  // declared default
   const xmlNode* c = a->children;
@@ -422,7 +464,7 @@ bool asciiInt(const char* p, int* value, bool* ok) {
 int XmlElement::attributeInt(const QString& name, int defaultValue) const {
   if (!node_) return defaultValue;
   const Utf8 n(name);
-  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
+  xmlAttrPtr a = findAttr(node_, n);
   if (!a) return defaultValue;
   bool plain = false;
   const xmlChar* text = plainValue(a, &plain);
@@ -440,7 +482,7 @@ int XmlElement::attributeInt(const QString& name, int defaultValue) const {
 bool XmlElement::attributeIs(const QString& name, QLatin1StringView value) const {
   if (!node_) return value.isEmpty();
   const Utf8 n(name);
-  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
+  xmlAttrPtr a = findAttr(node_, n);
   if (!a) return value.isEmpty();
   bool plain = false;
   const xmlChar* text = plainValue(a, &plain);
@@ -497,27 +539,28 @@ QString XmlElement::attribute(const QString& name, const QString& defaultValue) 
 bool XmlElement::hasAttribute(const QString& name) const {
   if (!node_) return false;
   const Utf8 n(name);
-  return findAttr(node_, n.x(), n.size()) != nullptr;
+  return findAttr(node_, n) != nullptr;
 }
 
-void XmlElement::setAttribute(const QString& name, const QString& value) {
-  if (!node_ || name.isEmpty()) return;
+bool XmlElement::setAttribute(const QString& name, const QString& value) {
+  if (!node_ || name.isEmpty()) return false;
   const Utf8 n(name);
+  if (!n.valid() || !fitsXmlText(value)) return false;
   const QByteArray v = toXmlText(value);
-  xmlSetProp(node_, n.x(), reinterpret_cast<const xmlChar*>(v.constData()));
+  return xmlSetProp(node_, n.x(), reinterpret_cast<const xmlChar*>(v.constData())) != nullptr;
 }
 
 void XmlElement::removeAttribute(const QString& name) {
   if (!node_) return;
   const Utf8 n(name);
-  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
+  xmlAttrPtr a = findAttr(node_, n);
   if (a && a->type == XML_ATTRIBUTE_NODE) xmlRemoveProp(a);
 }
 
 void XmlElement::moveAttribute(const QString& name, int index) {
   if (!node_) return;
   const Utf8 n(name);
-  xmlAttrPtr a = findAttr(node_, n.x(), n.size());
+  xmlAttrPtr a = findAttr(node_, n);
   if (!a || a->type != XML_ATTRIBUTE_NODE) return;
   // Unlinked from the list, then linked in before the attribute at index.
   if (a->prev) a->prev->next = a->next;
@@ -564,8 +607,15 @@ QString XmlElement::text() const {
   return takeX(xmlNodeGetContent(node_));
 }
 
-void XmlElement::setText(const QString& text) {
-  if (!node_) return;
+bool XmlElement::setText(const QString& text) {
+  if (!node_ || !fitsXmlText(text)) return false;
+  // Made before the old children go, so that a failure leaves them.
+  xmlNodePtr t = nullptr;
+  if (!text.isEmpty()) {
+    const QByteArray v = toXmlText(text);
+    t = xmlNewDocTextLen(node_->doc, reinterpret_cast<const xmlChar*>(v.constData()), int(v.size()));
+    if (!t) return false;
+  }
   xmlNodePtr c = node_->children;
   while (c) {
     xmlNodePtr next = c->next;
@@ -577,10 +627,8 @@ void XmlElement::setText(const QString& text) {
       xmlFreeNode(c);
     c = next;
   }
-  if (text.isEmpty()) return;
-  const QByteArray v = toXmlText(text);
-  xmlNodePtr t = xmlNewDocTextLen(node_->doc, reinterpret_cast<const xmlChar*>(v.constData()), int(v.size()));
-  xmlAddChild(node_, t);
+  if (t) xmlAddChild(node_, t);
+  return true;
 }
 
 QString XmlElement::ownText() const {
@@ -885,7 +933,14 @@ QByteArray XmlDocument::toXml() const {
 }
 
 bool XmlDocument::saveFile(const QString& path, QString* errorMessage) const {
-  return WriteFileAtomic(path, toXml(), errorMessage, WriteMode::Synced);
+  const QByteArray xml = toXml();
+  // A file the parser would refuse is not written over one it reads.
+  if (xml.size() > kMaxBytes) {
+    if (errorMessage)
+      *errorMessage = QStringLiteral("The document is too large to save (%1 bytes; at most %2)").arg(xml.size()).arg(kMaxBytes);
+    return false;
+  }
+  return WriteFileAtomic(path, xml, errorMessage, WriteMode::Synced);
 }
 
 XmlElement XmlDocument::documentElement() const {
@@ -913,7 +968,7 @@ XmlElement XmlDocument::elementFor(_xmlNode* node) const {
 XmlElement XmlDocument::createElement(const QString& tag) {
   if (!d_) d_ = std::make_shared<detail::XmlDocData>();
   const Utf8 t(tag);
-  if (t.isEmpty()) return {};
+  if (!t.valid() || t.isEmpty()) return {};
   xmlNodePtr n = xmlNewDocNode(d_->doc, nullptr, t.x(), nullptr);
   if (!n) return {};
   trackDetached(n);
@@ -933,6 +988,6 @@ XmlElement XmlDocument::importElement(const XmlElement& other, bool deep) {
 
 QString GetXmlAttr(const XmlElement& e, const QString& name) { return e.attribute(name); }
 
-void SetXmlAttr(XmlElement e, const QString& name, const QString& value) { e.setAttribute(name, value); }
+bool SetXmlAttr(XmlElement e, const QString& name, const QString& value) { return e.setAttribute(name, value); }
 
 }  // namespace tavolin

@@ -60,8 +60,10 @@ class XmlElement {
   // The values of several attributes in one walk over the element's
   // attributes: values[i] of names[i] (ASCII), "" when missing.
   void readAttributes(const char* const* names, QString* values, int count) const;
-  // Sets or adds; a new attribute goes after the existing ones. No-op on null.
-  void setAttribute(const QString& name, const QString& value);
+  // Sets or adds; a new attribute goes after the existing ones. False, with
+  // nothing changed, on a null element, an empty name or one with a NUL, or
+  // a name or value longer than a document the parser reads back.
+  bool setAttribute(const QString& name, const QString& value);
   void removeAttribute(const QString& name);
   // Moves an attribute to that place among the element's attributes (0 is
   // first; past the end, last). No-op when it is missing.
@@ -72,8 +74,10 @@ class XmlElement {
 
   // Concatenated text of all descendant text and CDATA nodes.
   QString text() const;
-  // Replaces all children by one text node.
-  void setText(const QString& text);
+  // Replaces all children by one text node (none for ""). False, with the
+  // children kept, on a null element or a text longer than a document the
+  // parser reads back.
+  bool setText(const QString& text);
   // Text and CDATA nodes directly below this element only, and their
   // removal (child elements stay).
   QString ownText() const;
@@ -184,6 +188,6 @@ class XmlDocument {
 
 // The Part's attribute helpers: empty for a missing element or attribute.
 QString GetXmlAttr(const XmlElement& e, const QString& name);
-void SetXmlAttr(XmlElement e, const QString& name, const QString& value);
+bool SetXmlAttr(XmlElement e, const QString& name, const QString& value);
 
 }  // namespace tavolin

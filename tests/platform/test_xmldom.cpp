@@ -6,6 +6,11 @@
 
 #include <QFile>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+
 #include <vector>
 
 using namespace tavolin;
@@ -707,4 +712,109 @@ TEST(XmlDom, PlainNamesNeverReadAttributesOfANamespace) {
   XmlDocument tags = parse("<r xmlns:q=\"urn:q\"><q:e/><e/><q:e/></r>");
   EXPECT_EQ(tags.documentElement().elementsByTagName("e").size(), 1);
   EXPECT_EQ(tags.documentElement().firstChildElement("e"), tags.documentElement().childElements()[1]);
+}
+
+namespace {
+
+// Text of `count` characters `c` without holding it: one small shared block
+// of them mapped again and again into one stretch of addresses (a block of
+// zero characters is never touched at all). The text reads like any other.
+class HugeText {
+ public:
+  HugeText(char16_t c, qsizetype count) {
+    constexpr size_t kBlock = 1 << 20;
+    bytes_ = (size_t(count) * 2 + kBlock - 1) / kBlock * kBlock;
+    void* at = mmap(nullptr, bytes_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) return;
+    base_ = static_cast<char*>(at);
+    if (c != 0) {
+      const int fd = memfd_create("hugetext", 0);
+      if (fd < 0 || ftruncate(fd, kBlock) != 0) return;
+      std::vector<char16_t> block(kBlock / 2, c);
+      const bool written = write(fd, block.data(), kBlock) == ssize_t(kBlock);
+      for (size_t off = 0; written && off < bytes_; off += kBlock)
+        if (mmap(base_ + off, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) return;
+      close(fd);
+      if (!written) return;
+    }
+    text_ = QString::fromRawData(reinterpret_cast<const QChar*>(base_), count);
+  }
+  ~HugeText() {
+    text_ = QString();
+    if (base_) munmap(base_, bytes_);
+  }
+  const QString& text() const { return text_; }
+
+ private:
+  char* base_ = nullptr;
+  size_t bytes_ = 0;
+  QString text_;
+};
+
+}  // namespace
+
+// libxml2 counts lengths in an int: a text or name longer than a document
+// the parser reads back is refused whole, before any of it is converted,
+// and what the element held stays.
+TEST(XmlDom, TextsAndNamesLongerThanADocumentAreRefused) {
+  const qsizetype overInt = qsizetype(INT_MAX) + 2;
+  struct Case {
+    const char* what;
+    char16_t c;
+    qsizetype count;
+    bool everyReader;  // each reader counts the text again: the slow one tries a few
+  };
+  // Past the parser's count in characters; and few enough characters but
+  // three bytes each once written.
+  const Case cases[] = {{"zero characters past 2 G", 0, overInt, true},
+                        {"letters past 2 G", u'a', overInt, true},
+                        {"three-byte characters past 2 GB", u'\u4e00', qsizetype(INT_MAX) / 3 + 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HugeText huge(c.c, c.count);
+    ASSERT_EQ(huge.text().size(), c.count);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXml(QByteArray("<r a=\"1\"><old/>text</r>")));
+    XmlElement r = doc.documentElement();
+    EXPECT_FALSE(r.setText(huge.text()));
+    EXPECT_EQ(r.childElementCount(), 1);
+    EXPECT_EQ(r.text(), "text");
+    EXPECT_FALSE(r.setAttribute("a", huge.text()));
+    EXPECT_FALSE(r.hasAttribute(huge.text()));
+    EXPECT_EQ(r.attribute("a"), "1");
+    if (!c.everyReader) continue;
+    EXPECT_FALSE(SetXmlAttr(r, "b", huge.text()));
+    EXPECT_FALSE(r.setAttribute(huge.text(), "v"));
+    EXPECT_EQ(r.attributeNames(), QStringList{"a"});
+    // A name no document can hold finds nothing, also no "every tag".
+    EXPECT_EQ(r.attribute(huge.text(), "none"), "none");
+    EXPECT_EQ(r.attributeInt(huge.text(), 7), 7);
+    EXPECT_TRUE(r.firstChildElement(huge.text()).isNull());
+    EXPECT_TRUE(r.childElements(huge.text()).isEmpty());
+    EXPECT_TRUE(r.elementsByTagName(huge.text()).isEmpty());
+    EXPECT_TRUE(doc.createElement(huge.text()).isNull());
+  }
+}
+
+// Names with a NUL would be cut short by libxml2 and reach another name.
+TEST(XmlDom, NamesWithANulFindAndWriteNothing) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.loadXml(QByteArray("<r a=\"1\"><a/></r>")));
+  XmlElement r = doc.documentElement();
+  for (const QString& name : {QString("a") + QChar(0) + "b", QString(QChar(0)), QString(70, 'x') + QChar(0)}) {
+    EXPECT_FALSE(r.hasAttribute(name));
+    EXPECT_EQ(r.attribute(name), "");
+    EXPECT_FALSE(r.setAttribute(name, "2"));
+    EXPECT_TRUE(r.firstChildElement(name).isNull());
+    EXPECT_TRUE(doc.createElement(name).isNull());
+  }
+  EXPECT_EQ(r.attribute("a"), "1");
+  EXPECT_EQ(r.attributeNames(), QStringList{"a"});
+  // Text of ordinary size is set, and "" removes it.
+  EXPECT_TRUE(r.setText("new"));
+  EXPECT_EQ(r.toXml(), QByteArray("<r a=\"1\">new</r>"));
+  EXPECT_TRUE(r.setText(QString()));
+  EXPECT_EQ(r.toXml(), QByteArray("<r a=\"1\"/>"));
+  EXPECT_FALSE(XmlElement().setText("x"));
+  EXPECT_FALSE(XmlElement().setAttribute("a", "x"));
 }
