@@ -16,7 +16,8 @@
 // each, 10^6 rectangles, 100,000 1x1 bitmaps stretched over the picture, a
 // 10^6-point polygon, 2,000 200-point stars reaching far outside a picture
 // stretched hundreds of times, 20,000 texts of letters larger than the
-// picture, 2,000 of letters hundreds of times larger, and 60,000 texts each
+// picture, 2,000 of letters hundreds of times larger (as characters and as
+// glyph numbers), and 60,000 texts each
 // in a face of its own.
 //
 //   bench_metafile_hostile [benchmark options]
@@ -189,6 +190,14 @@ QByteArray giantLetters() {
   return b.bytes();
 }
 
+// The same letters given as glyph numbers of the face (ETO_GLYPH_INDEX).
+QByteArray giantGlyphLetters() {
+  EmfBuilder b;
+  b.font(2, 20000, "Arial");
+  for (int i = 0; i < 2000; ++i) b.text(i % 50, i % 40, QByteArray("\x2b\x3a\x30\x23\x09"), 0x10);
+  return b.bytes();
+}
+
 QByteArray textFaces() {
   EmfBuilder b;
   for (int i = 0; i < 60000; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(i % 90, (i / 90) % 90, "Ab");
@@ -218,6 +227,7 @@ const std::vector<Case>& cases() {
       {"far_stars_2000", farStars},
       {"huge_texts_20000", hugeTexts},
       {"giant_letters_2000", giantLetters},
+      {"giant_glyph_letters_2000", giantGlyphLetters},
       {"texts_in_60000_faces", textFaces},
   };
   return list;

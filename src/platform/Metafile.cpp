@@ -1065,27 +1065,31 @@ class Player {
       painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
     painter_->setFont(font);
     painter_->setPen(dc_.textColor);
-    if (glyphs) {
-      g.draw(*painter_, QPointF(x0, baseline), steps, xs);
-    } else if (k > 1) {
+    if (k > 1) {
       // Letters this large are filled as their outlines, cut to a window
       // around the picture.
       QPainterPath outline;
-      double x = x0;
-      for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        const QString piece = steps.empty() ? s : s.mid(i, pair ? 2 : 1);
-        outline.addText(QPointF(x, baseline), font, piece);
-        if (steps.empty()) break;
-        x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
-        if (pair) {
-          ++i;
+      if (glyphs) {
+        outline = g.outline(QPointF(x0, baseline), steps, xs);
+      } else {
+        double x = x0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+          const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+          const QString piece = steps.empty() ? s : s.mid(i, pair ? 2 : 1);
+          outline.addText(QPointF(x, baseline), font, piece);
+          if (steps.empty()) break;
           x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
+          if (pair) {
+            ++i;
+            x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
+          }
         }
       }
       if (const QRectF window = drawingWindow(textT, 0); !window.isNull() && !window.contains(outline.boundingRect()))
         outline = clippedPath(outline, window, true);
       painter_->fillPath(outline, dc_.textColor);
+    } else if (glyphs) {
+      g.draw(*painter_, QPointF(x0, baseline), steps, xs);
     } else if (steps.empty()) {
       painter_->drawText(QPointF(x0, baseline), s);
     } else {

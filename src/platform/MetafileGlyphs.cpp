@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavolin {
@@ -31,22 +33,48 @@ double MetafileGlyphText::width() const {
   return std::isfinite(w) ? w : 0;
 }
 
-void MetafileGlyphText::draw(QPainter& painter, QPointF origin, const std::vector<double>& dx, double xScale) const {
-  if (ids_.isEmpty()) return;
-  QList<QPointF> positions;
-  positions.reserve(ids_.size());
+QList<QPointF> MetafileGlyphText::positions(QPointF origin, const std::vector<double>& dx, double xScale) const {
+  QList<QPointF> out;
+  out.reserve(ids_.size());
   double x = origin.x();
   for (qsizetype i = 0; i < ids_.size(); ++i) {
-    positions.push_back(QPointF(x, origin.y()));
+    out.push_back(QPointF(x, origin.y()));
     x += i < qsizetype(dx.size()) ? dx[i] * xScale : advances_[i].x();
   }
+  return out;
+}
+
+void MetafileGlyphText::draw(QPainter& painter, QPointF origin, const std::vector<double>& dx, double xScale) const {
+  if (ids_.isEmpty()) return;
   QGlyphRun run;
   run.setRawFont(raw_);
   run.setGlyphIndexes(ids_);
-  run.setPositions(positions);
+  run.setPositions(positions(origin, dx, xScale));
   run.setUnderline(underline_);
   run.setStrikeOut(strike_);
   painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+}  // namespace tavolin
+
+namespace tavolin {
+
+QPainterPath MetafileGlyphText::outline(QPointF origin, const std::vector<double>& dx, double xScale) const {
+  QPainterPath path;
+  if (ids_.isEmpty()) return path;
+  const QList<QPointF> at = positions(origin, dx, xScale);
+  for (qsizetype i = 0; i < ids_.size(); ++i) path.addPath(raw_.pathForGlyph(ids_[i]).translated(at[i]));
+  if (underline_ || strike_) {
+    // The lines run from the first glyph's place to past the last one's.
+    const double from = at.first().x();
+    const double to = at.last().x() + advances_.last().x();
+    const double thickness = std::max(1.0, raw_.lineThickness());
+    const auto line = [&](double y) { path.addRect(QRectF(std::min(from, to), y, std::abs(to - from), thickness)); };
+    if (underline_) line(origin.y() + raw_.underlinePosition());
+    if (strike_) line(origin.y() - raw_.ascent() / 3);
+  }
+  path.setFillRule(Qt::WindingFill);
+  return path;
 }
 
 }  // namespace tavolin

@@ -10,6 +10,7 @@
 
 class QFont;
 class QPainter;
+class QPainterPath;
 class QString;
 
 namespace tavolin {
@@ -25,8 +26,14 @@ class MetafileGlyphText {
   // each `dx[i] * xScale` after the one before (their own advances where dx
   // is short).
   void draw(QPainter& painter, QPointF origin, const std::vector<double>& dx, double xScale) const;
+  // The glyphs' outlines placed as draw() places them, with their underline
+  // and strike-out: letters far larger than the font are filled as paths, as
+  // the font engine would keep a picture of each glyph at the size drawn.
+  QPainterPath outline(QPointF origin, const std::vector<double>& dx, double xScale) const;
 
  private:
+  QList<QPointF> positions(QPointF origin, const std::vector<double>& dx, double xScale) const;
+
   QRawFont raw_;
   QList<quint32> ids_;
   QList<QPointF> advances_;

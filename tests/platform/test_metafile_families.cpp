@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 #include <QRawFont>
 
@@ -374,6 +376,100 @@ TEST(MetafileFamilies, PolyTextsAndGlyphNumbersDrawAsTheirCharacters) {
     for (int x = 0; x < 96; ++x) differ += dark(byGlyph.pixel(x, y)) != dark(separate.pixel(x, y));
   EXPECT_LE(differ, 12) << "glyph numbers draw the characters they stand for";
   EXPECT_GT(darkCount(byGlyph, QRect(0, 0, 96, 96)), 40);
+}
+
+namespace {
+
+// A device that draws nothing and counts what reaches its engine: texts
+// (glyphs the font engine draws from its pictures of them) and paths.
+class CountingEngine : public QPaintEngine {
+ public:
+  CountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
+  void drawPath(const QPainterPath&) override { ++paths; }
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++paths; }
+  Type type() const override { return QPaintEngine::User; }
+  int texts = 0, paths = 0;
+};
+
+class CountingDevice : public QPaintDevice {
+ public:
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable CountingEngine engine;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+      case PdmHeight: return 96;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      default: return QPaintDevice::metric(m);
+    }
+  }
+};
+
+}  // namespace
+
+// Letters far larger than the font they are made from are filled as their
+// outlines, given as characters or as glyph numbers alike: drawn as glyphs,
+// the font engine would keep a picture of each at the size drawn (a giant
+// text held gigabytes). Small letters stay glyphs.
+TEST(MetafileFamilies, GiantLettersAreFilledOutlinesAlsoByGlyphNumber) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPixelSize(30);
+  const QRawFont raw = QRawFont::fromFont(f);
+  ASSERT_TRUE(raw.isValid());
+  QByteArray glyphs;
+  for (quint32 g : raw.glyphIndexesForString(QStringLiteral("HW"))) {
+    ASSERT_LT(g, 256u) << "the builder writes one byte a glyph";
+    glyphs.append(char(g));
+  }
+  const auto text = [](int height, const QByteArray& s, quint32 options) {
+    return EmfBuilder().font(2, height, "Arial").text(-40, -60, s, options).bytes();
+  };
+  const struct {
+    const char* name;
+    QByteArray data;
+    bool outlines;
+  } cases[] = {
+      {"giant characters", text(-3000, "HW", 0), true},
+      {"giant glyph numbers", text(-3000, glyphs, 0x10), true},
+      {"small characters", text(-30, "HW", 0), false},
+      {"small glyph numbers", text(-30, glyphs, 0x10), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingDevice device;
+    {
+      QPainter p(&device);
+      ASSERT_TRUE(PlayMetafile(c.data, p, QRectF(0, 0, 96, 96)));
+    }
+    EXPECT_EQ(device.engine.texts > 0, !c.outlines);
+    if (c.outlines) EXPECT_GT(device.engine.paths, 0);
+  }
+  // Both giant texts draw the same letters: the stem of the H fills the
+  // picture's left.
+  const QImage byChars = RenderMetafile(cases[0].data, QSize(96, 96));
+  const QImage byGlyphs = RenderMetafile(cases[1].data, QSize(96, 96));
+  ASSERT_FALSE(byChars.isNull());
+  ASSERT_EQ(byGlyphs.size(), byChars.size());
+  int differ = 0, drawn = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) {
+      differ += (qAlpha(byGlyphs.pixel(x, y)) > 128) != (qAlpha(byChars.pixel(x, y)) > 128);
+      drawn += qAlpha(byGlyphs.pixel(x, y)) > 128;
+    }
+  EXPECT_GT(drawn, 500);
+  EXPECT_LE(differ, 96);
 }
 
 // Broken and hostile records of these families: refused or cut short, with
