@@ -31,6 +31,9 @@
 #include <optional>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "model/dwWebPage.h"
 
@@ -49,6 +52,40 @@ QString Attr(const TXMLWebComponent* c, const char* name) {
   return c->GetAttr(QLatin1String(name));
 }
 
+// The prefix of the names drawings of the object's kind get; empty for kinds
+// that draw none of their own.
+QString drawingPrefix(const TXMLWebComponent* c) {
+  switch (c->GetType() & 0x7F) {
+    case ckShape:
+    case ckRoundRect:
+    case ckEllipse: return QStringLiteral("shape");
+    case ckImage: return QStringLiteral("img");
+    case ckArtText: return QStringLiteral("arttext");
+    default: return QString();
+  }
+}
+
+// True when named is a file name as GenerateName makes them in folder with
+// prefix and ext, and holds a plain file of ours or nothing.
+bool isDrawingName(const QString& named, const QString& folder, const QString& prefix, const QString& ext) {
+  if (named.isEmpty() || folder.isEmpty() || prefix.isEmpty()) return false;
+  const QString base = IncludeTrailingBackslash(folder);
+  if (!named.startsWith(base)) return false;
+  const QStringView rest = QStringView(named).mid(base.size());
+  if (rest.size() != prefix.size() + 5 + ext.size() || !rest.startsWith(prefix) || !rest.endsWith(ext)) return false;
+  for (const QChar ch : rest.mid(prefix.size(), 5))
+    if (!((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'V'))) return false;
+  struct stat st {};
+  if (::lstat(QFile::encodeName(named).constData(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Writes "previewfile" only when it changes: an attribute written with the
+// value it has (or an empty one where there was none) still changes the site.
+void SetPreviewFile(TXMLWebComponent* c, const QString& name) {
+  if (Attr(c, "previewfile") != name) c->SetAttr(QStringLiteral("previewfile"), name);
+}
+
 // The shape as it is drawn: everything read from the object.
 TWebShape LoadShape(TXMLWebComponent* c) {
   TWebShape shape;
@@ -64,8 +101,8 @@ TWebShape LoadShape(TXMLWebComponent* c) {
 
 void RenderShape(TXMLWebComponent* c, const QString& folder) {
   if (IsDrawingCurrent(c, Attr(c, "previewfile"))) return;
-  const QString name = GenerateName(folder, QStringLiteral("shape"), PictureExt);
-  c->SetAttr(QStringLiteral("previewfile"), name);
+  const QString name = DrawingName(c, folder, QStringLiteral("shape"), PictureExt);
+  SetPreviewFile(c, name);
   MakeDrawing(c, name, [&](const QString& file) { return LoadShape(c).SaveToFile(file); });
 }
 
@@ -329,6 +366,42 @@ void RecordDrawing(TXMLWebComponent* c, const QString& file) {
   if (c) recordDrawing(c, file, DrawingKey(c));
 }
 
+namespace {
+
+// Whether the object's "previewfile" may be drawn again in its place (see
+// DrawingName).
+bool ownsDrawingName(const TXMLWebComponent* c, const QString& folder, const QString& prefix, const QString& ext) {
+  const QString named = Attr(c, "previewfile");
+  // Never over the object's own picture.
+  if (!isDrawingName(named, folder, prefix, ext) || named == NormalizeLocalPath(Attr(c, "src"))) return false;
+  if (const TXMLWebPage* page = c->GetOwnerPage()) {
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      const TXMLWebComponent* other = page->GetComponent(i);
+      if (other != c && other->GetNode() != c->GetNode() && other->GetAttr(QStringLiteral("previewfile")) == named)
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+QString DrawingName(const TXMLWebComponent* c, const QString& folder, const QString& prefix, const QString& ext) {
+  return ownsDrawingName(c, folder, prefix, ext) ? Attr(c, "previewfile") : GenerateName(folder, prefix, ext);
+}
+
+void GiveOwnDrawing(TXMLWebComponent* copy, const QString& folder) {
+  if (!copy || !copy->HasNode()) return;
+  const QString named = Attr(copy, "previewfile");
+  const QString prefix = drawingPrefix(copy);
+  const QString ext = DotExt(named);
+  if (!isDrawingName(named, folder, prefix, ext) || named == NormalizeLocalPath(Attr(copy, "src"))) return;
+  const QString name = GenerateName(folder, prefix, ext);
+  // Without the picture the copy is drawn into its name when it is shown.
+  if (IsOwnPlainFile(named)) CopyFileAtomic(named, name, SourceCheck::OwnPlainFile);
+  copy->SetAttr(QStringLiteral("previewfile"), name);
+}
+
 bool MakeDrawing(TXMLWebComponent* c, const QString& name, const std::function<bool(const QString&)>& draw) {
   if (!c || name.isEmpty()) return false;
   const QString key = DrawingKey(c);
@@ -379,10 +452,8 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
         continue;
       }
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
-      QString name;
-      do {
-        name = GenerateName(folder, prefix, ext);
-      } while (names.contains(name));
+      QString name = DrawingName(c, folder, prefix, ext);
+      while (names.contains(name)) name = GenerateName(folder, prefix, ext);
       names.insert(name);
       const QString key = DrawingKey(c);
       wanted.push_back({c, key, name, QByteArray(kDrawingVersion) + key.toUtf8()});
@@ -416,7 +487,7 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
   });
   for (const Wanted& w : wanted) {
     if (!w.taken) continue;
-    w.c->SetAttr(QStringLiteral("previewfile"), w.name);
+    SetPreviewFile(w.c, w.name);
     ++g_stats.fromCache;
     recordDrawing(w.c, w.name, w.key);
   }
@@ -514,6 +585,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
   for (const QString& taken : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
     names.insert(base + taken);
   QHash<QByteArray, size_t> firstOfKey;
+  QSet<QString> given;  // names handed to jobs
   const auto freshName = [&](const QString& prefix, const QString& ext) {
     QString name;
     for (int tries = 0; tries < 64; ++tries) {
@@ -523,7 +595,16 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     // A crowded folder: every name of the space is tried (and, all taken, refused).
     while (names.contains(name)) name = GenerateName(folder, prefix, ext);
     names.insert(name);
+    given.insert(name);
     return name;
+  };
+  // The object's own drawing name where it has one, as DrawingName gives it.
+  const auto drawingName = [&](const TXMLWebComponent* c, const QString& prefix, const QString& ext) {
+    const QString named = Attr(c, "previewfile");
+    if (given.contains(named) || !ownsDrawingName(c, folder, prefix, ext)) return freshName(prefix, ext);
+    names.insert(named);
+    given.insert(named);
+    return named;
   };
   const auto add = [&](PictureJob&& job) {
     const int kind = job.c->GetType() & 0x7F;
@@ -562,7 +643,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
               if (!draw) continue;
               job.draw = [draw](const QString& file, QByteArray*) { return draw(file); };
             }
-            job.name = freshName(QStringLiteral("img"), ImageDrawingExt(c, metafile));
+            job.name = drawingName(c, QStringLiteral("img"), ImageDrawingExt(c, metafile));
             break;
           }
           case ckShape:
@@ -575,7 +656,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
               job.draw = [shape = LoadShape(c)](const QString& file, QByteArray* data) {
                 return shape.SaveToData(file, data);
               };
-            job.name = freshName(QStringLiteral("shape"), PictureExt);
+            job.name = drawingName(c, QStringLiteral("shape"), PictureExt);
             break;
           case ckArtText: {
             if (!drawPreviews || IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
@@ -583,7 +664,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
             art->LoadFromComponent(c);
             job.step = PictureJob::Step::ArtText;
             job.draw = [art](const QString& file, QByteArray*) { return art->SaveToFile(file); };
-            job.name = freshName(QStringLiteral("arttext"), QStringLiteral(".gif"));
+            job.name = drawingName(c, QStringLiteral("arttext"), QStringLiteral(".gif"));
             break;
           }
           default: continue;
@@ -628,7 +709,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     if (j.made == PictureJob::Made::No) continue;
     switch (j.step) {
       case PictureJob::Step::Preview:
-        j.c->SetAttr(QStringLiteral("previewfile"), j.name);
+        SetPreviewFile(j.c, j.name);
         recordDrawing(j.c, j.name, j.key);
         rememberMade(j.c, j.name, j.bytes);
         break;
@@ -637,7 +718,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
         rememberMade(j.c, j.name, j.bytes);
         break;
       case PictureJob::Step::ArtText:
-        j.c->SetAttr(QStringLiteral("previewfile"), j.name);
+        SetPreviewFile(j.c, j.name);
         RecordDrawing(j.c, j.name);
         continue;  // not counted, as when it is drawn for the preview
     }
@@ -671,8 +752,8 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
       // A metafile that cannot be played keeps the file it names.
       if (metafile && ReadMetafileFile(NormalizeLocalPath(Attr(c, "src"))).isEmpty()) break;
-      const QString name = GenerateName(folder, QStringLiteral("img"), ImageDrawingExt(c, metafile));
-      c->SetAttr(QStringLiteral("previewfile"), name);
+      const QString name = DrawingName(c, folder, QStringLiteral("img"), ImageDrawingExt(c, metafile));
+      SetPreviewFile(c, name);
       MakeDrawing(c, name, [&](const QString& file) {
         const auto draw = ImageDrawer(c, metafile);
         return draw && draw(file);
@@ -681,7 +762,7 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
     }
     case ckShape:
       if (c->GetAttrInt(QStringLiteral("fillstyle")) > 0) RenderShape(c, folder);
-      else c->SetAttr(QStringLiteral("previewfile"), Attr(c, "fillimage"));
+      else SetPreviewFile(c, Attr(c, "fillimage"));
       break;
     case ckRoundRect:
     case ckEllipse:
@@ -734,10 +815,10 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
     }
     case ckArtText: {
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
-      const QString name = GenerateName(folder, QStringLiteral("arttext"), QStringLiteral(".gif"));
+      const QString name = DrawingName(c, folder, QStringLiteral("arttext"), QStringLiteral(".gif"));
       TArtText art;
       art.LoadFromComponent(c);
-      c->SetAttr(QStringLiteral("previewfile"), name);
+      SetPreviewFile(c, name);
       if (art.SaveToFile(name)) RecordDrawing(c, name);
       break;
     }

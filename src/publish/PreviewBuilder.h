@@ -42,6 +42,18 @@ bool IsDrawingCurrent(const TXMLWebComponent* component, const QString& named);
 // names that one too.
 void RecordDrawing(TXMLWebComponent* component, const QString& file);
 
+// The file the object's picture is drawn into: the one it names when that is
+// a drawing's name in folder (a file of ours, or none yet), not its own
+// picture, and no other object of its page names it, so that drawing it
+// again leaves the site as it was (and an undone step finds its picture);
+// else a new name from GenerateName.
+QString DrawingName(const TXMLWebComponent* component, const QString& folder, const QString& prefix,
+                    const QString& ext);
+// For a copy of an object (pasted): when it names a drawing in folder, it
+// gets a file of its own with the same picture, so that drawing one of them
+// again never changes the other's.
+void GiveOwnDrawing(TXMLWebComponent* copy, const QString& folder);
+
 // Makes the object's picture in the file `name` (its extension names the
 // format): when the drawing cache holds a picture drawn from the object's
 // present key, that is written; otherwise `draw` draws it and the picture is

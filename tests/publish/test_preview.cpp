@@ -214,27 +214,30 @@ TEST_F(PreviewTest, DrawnPicturesAreKeptUntilTheirAttributesChange) {
   BuildComponentPreview(&round.comp, folder);
   EXPECT_EQ(round.comp.GetAttr("previewfile"), first);
 
-  // A new colour draws a new file and removes the one it replaces.
+  // A new colour draws the picture again into the file the object names, so
+  // the site keeps what it holds.
   round.comp.SetAttr("fromcolor", "#0000FF");
   BuildComponentPreview(&round.comp, folder);
-  const QString second = round.comp.GetAttr("previewfile");
-  EXPECT_NE(second, first);
-  EXPECT_FALSE(QFile::exists(first));
+  EXPECT_EQ(round.comp.GetAttr("previewfile"), first);
   QImage img;
-  ASSERT_TRUE(LoadPicture(second, &img));
+  ASSERT_TRUE(LoadPicture(first, &img));
   EXPECT_EQ(img.pixel(20, 10), qRgb(0, 0, 255));
   EXPECT_EQ(fileCount(), 1);
 
-  // A picture that went missing is drawn again; so is one the object no
-  // longer names (an undo brought back an older name).
-  QFile::remove(second);
+  // A picture that went missing is drawn again under its name; so is an older
+  // name an undo brought back, and the picture it replaces goes.
+  QFile::remove(first);
   BuildComponentPreview(&round.comp, folder);
-  const QString third = round.comp.GetAttr("previewfile");
-  EXPECT_TRUE(QFile::exists(third));
-  round.comp.SetAttr("previewfile", first);
+  EXPECT_EQ(round.comp.GetAttr("previewfile"), first);
+  ASSERT_TRUE(LoadPicture(first, &img));
+  EXPECT_EQ(img.pixel(20, 10), qRgb(0, 0, 255));
+  const QString older = GenerateName(folder, "shape", ".png");
+  round.comp.SetAttr("previewfile", older);
   BuildComponentPreview(&round.comp, folder);
-  EXPECT_NE(round.comp.GetAttr("previewfile"), first);
-  EXPECT_TRUE(QFile::exists(round.comp.GetAttr("previewfile")));
+  EXPECT_EQ(round.comp.GetAttr("previewfile"), older);
+  ASSERT_TRUE(LoadPicture(older, &img));
+  EXPECT_EQ(img.pixel(20, 10), qRgb(0, 0, 255));
+  EXPECT_FALSE(QFile::exists(first));
   EXPECT_EQ(fileCount(), 1);
 
   // Art text and turned pictures are kept the same way.
@@ -250,12 +253,67 @@ TEST_F(PreviewTest, DrawnPicturesAreKeptUntilTheirAttributesChange) {
   Obj turned("<Component type=\"3\" angle=\"90\" mirror=\"0\" src=\"" + src.toUtf8() + "\"/>");
   BuildComponentPreview(&turned.comp, folder);
   const QString turnedFile = turned.comp.GetAttr("previewfile");
+  ASSERT_TRUE(LoadPicture(turnedFile, &img));
+  EXPECT_EQ(img.size(), QSize(10, 30));
   BuildComponentPreview(&turned.comp, folder);
   EXPECT_EQ(turned.comp.GetAttr("previewfile"), turnedFile);
   turned.comp.SetAttr("angle", "180");
   BuildComponentPreview(&turned.comp, folder);
-  EXPECT_NE(turned.comp.GetAttr("previewfile"), turnedFile);
-  EXPECT_FALSE(QFile::exists(turnedFile));
+  EXPECT_EQ(turned.comp.GetAttr("previewfile"), turnedFile);
+  ASSERT_TRUE(LoadPicture(turnedFile, &img));
+  EXPECT_EQ(img.size(), QSize(30, 10));
+}
+
+TEST_F(PreviewTest, OnlyADrawingOfOursIsDrawnAgainUnderItsName) {
+  const QString elsewhere = test::makeTempDir("previewelsewhere");
+  const QString own = GenerateName(folder, "shape", ".png");
+  QFile::link(folder + "target.png", folder + "shapeLINK0.png");
+  QDir(folder).mkdir("shapeDIR00.png");
+  struct Case {
+    const char* what;
+    QString named;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a drawing's name in the folder", own, true},
+      {"no name", QString(), false},
+      {"another folder", elsewhere + "shapeAAAAA.png", false},
+      {"a name of another kind", folder + "arttextAAAAA.png", false},
+      {"another extension", folder + "shapeAAAAA.gif", false},
+      {"not a generated name", folder + "shape.png", false},
+      {"letters GenerateName never uses", folder + "shapeWXYZ0.png", false},
+      {"a link at the name", folder + "shapeLINK0.png", false},
+      {"a folder at the name", folder + "shapeDIR00.png", false},
+      {"a relative name", "shapeAAAAA.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Obj round("<Component type=\"10\" width=\"20\" height=\"10\" fromcolor=\"#00FF00\"/>");
+    round.comp.SetAttr("previewfile", c.named);
+    BuildComponentPreview(&round.comp, folder);
+    const QString made = round.comp.GetAttr("previewfile");
+    if (c.kept) EXPECT_EQ(made, c.named);
+    else EXPECT_NE(made, c.named);
+    EXPECT_TRUE(made.startsWith(folder + "shape"));
+    QImage img;
+    ASSERT_TRUE(LoadPicture(made, &img));
+    EXPECT_EQ(img.pixel(10, 5), qRgb(0, 255, 0));
+  }
+  // Nothing was written through the link or into the folder.
+  EXPECT_FALSE(QFile::exists(folder + "target.png"));
+  EXPECT_TRUE(QFileInfo(folder + "shapeDIR00.png").isDir());
+
+  // A turned picture never draws over its own file, whatever its name.
+  const QString src = folder + "imgAAAAA.png";
+  QImage photo(30, 10, QImage::Format_RGB32);
+  photo.fill(qRgb(0, 200, 0));
+  ASSERT_TRUE(SavePng(photo, src));
+  Obj turned("<Component type=\"3\" angle=\"90\" src=\"" + src.toUtf8() + "\" previewfile=\"" + src.toUtf8() + "\"/>");
+  BuildComponentPreview(&turned.comp, folder);
+  EXPECT_NE(turned.comp.GetAttr("previewfile"), src);
+  QImage img;
+  ASSERT_TRUE(LoadPicture(src, &img));
+  EXPECT_EQ(img.size(), QSize(30, 10));
 }
 
 TEST_F(PreviewTest, ReplacedPictureStaysWhileACopyOnThePageNamesIt) {
@@ -282,10 +340,29 @@ TEST_F(PreviewTest, ReplacedPictureStaysWhileACopyOnThePageNamesIt) {
   BuildComponentPreview(a, folder);
   EXPECT_NE(a->GetAttr("previewfile"), shared);
   EXPECT_TRUE(QFile::exists(shared));
-  // The copy never drew that file: it gets its own and leaves the other.
+  QImage img;
+  ASSERT_TRUE(LoadPicture(shared, &img));
+  EXPECT_EQ(img.pixel(15, 10), qRgb(255, 0, 0));
+  // Alone in naming it now, the copy keeps that file and its picture.
   BuildComponentPreview(b, folder);
-  EXPECT_NE(b->GetAttr("previewfile"), shared);
-  EXPECT_TRUE(QFile::exists(shared));
+  EXPECT_EQ(b->GetAttr("previewfile"), shared);
+  ASSERT_TRUE(LoadPicture(shared, &img));
+  EXPECT_EQ(img.pixel(15, 10), qRgb(255, 0, 0));
+  ASSERT_TRUE(LoadPicture(a->GetAttr("previewfile"), &img));
+  EXPECT_EQ(img.pixel(15, 10), qRgb(0, 255, 0));
+
+  // A copy made now gets a file of its own holding the same picture; one
+  // naming a file that is not a drawing of ours keeps it.
+  const QString own = a->GetAttr("previewfile");
+  TXMLWebComponent* copy = add();
+  copy->SetAttr("previewfile", own);
+  GiveOwnDrawing(copy, folder);
+  EXPECT_NE(copy->GetAttr("previewfile"), own);
+  EXPECT_TRUE(copy->GetAttr("previewfile").startsWith(folder + "shape"));
+  EXPECT_EQ(fileBytes(copy->GetAttr("previewfile")), fileBytes(own));
+  copy->SetAttr("previewfile", "/elsewhere/shapeAAAAA.png");
+  GiveOwnDrawing(copy, folder);
+  EXPECT_EQ(copy->GetAttr("previewfile"), "/elsewhere/shapeAAAAA.png");
 }
 
 TEST_F(PreviewTest, ExportKeepsTheShapePicturesOfAnEarlierExport) {

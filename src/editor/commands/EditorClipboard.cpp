@@ -23,6 +23,7 @@
 #include "platform/AlphaPixels.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "publish/PreviewBuilder.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -116,6 +117,10 @@ void TfrmEditMain::actPasteExecute() {
   for (int i = 0; i < count; ++i) {
     auto c = pastedObject(currentPage_, TavolinClipBoard->GetNode(i));
     if (!c) continue;
+    // A copy draws into a file of its own, and is drawn as an inserted
+    // object is, so that showing it again changes nothing.
+    GiveOwnDrawing(c.get(), workingFolder_);
+    BuildComponentPreview(c.get(), workingFolder_);
     if (samePage) {
       c->GetNode().removeAttribute(QStringLiteral("fp"));
       c->GetNode().removeAttribute(QStringLiteral("lp"));

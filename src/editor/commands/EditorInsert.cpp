@@ -163,20 +163,6 @@ std::unique_ptr<TXMLWebComponent> TfrmEditMain::newShapeObject(int kind, int wid
   return c;
 }
 
-namespace {
-
-// Draws the shape's picture into a fresh file of the folder and names it as
-// the object's preview, so the design view shows it at once.
-void renderShapePreview(TXMLWebComponent* c, const QString& folder) {
-  const QString file = GenerateName(folder, QStringLiteral("shape"), PictureExt);
-  c->SetAttr(QStringLiteral("previewfile"), file);
-  TWebShape shape;
-  shape.LoadFromComponent(c);
-  if (shape.SaveToFile(file)) RecordDrawing(c, file);
-}
-
-}  // namespace
-
 void TfrmEditMain::actInserTextExecute() {
   if (!currentPage_) return;
   PlaceAndInsert(newTextObject(ckText, 150, 90));
@@ -190,7 +176,9 @@ void TfrmEditMain::actInsertMarqueeExecute() {
 void TfrmEditMain::InsertShape(int kind) {
   if (!currentPage_ || !isDrawnShape(kind)) return;
   auto c = newShapeObject(kind, 130, 90);
-  renderShapePreview(c.get(), workingFolder_);
+  // Drawn as showing it again draws it, so the view shows it at once and
+  // showing it again changes nothing.
+  BuildComponentPreview(c.get(), workingFolder_);
   PlaceAndInsert(std::move(c));
 }
 
@@ -697,9 +685,7 @@ void TfrmEditMain::FinishDrawing(int x, int y) {
         kind == ckText ? newTextObject(kind, width, height) : newShapeObject(kind, width, height);
     c->SetLeft(lastClick_.x());
     c->SetTop(lastClick_.y());
-    // A plain rectangle is drawn by the page itself unless it has a fill.
-    if (kind != ckShape || c->GetAttrInt(QStringLiteral("fillstyle")) > 0)
-      renderShapePreview(c.get(), workingFolder_);
+    if (kind != ckText) BuildComponentPreview(c.get(), workingFolder_);
     InsertNewComponent(std::move(c));
   }
   releaseDrawButtons();

@@ -380,13 +380,13 @@ TEST(EditCommands, TurnedPictureIsDrawnOnceAcrossPageShows) {
     EXPECT_EQ(image->GetAttr("previewfile"), drawn) << show;
     EXPECT_EQ(QFileInfo(drawn).size(), markedSize) << show;
   }
+  // A new turn is drawn again under the name the object has, so showing the
+  // page leaves the site as it was.
   image->SetAttr("angle", "180");
   f.editor->ShowPage();
-  const QString again = image->GetAttr("previewfile");
-  EXPECT_NE(again, drawn);
-  EXPECT_TRUE(QFileInfo(again).isFile());
-  // The replaced drawing is gone from the working folder.
-  EXPECT_FALSE(QFileInfo::exists(drawn));
+  EXPECT_EQ(image->GetAttr("previewfile"), drawn);
+  EXPECT_NE(QFileInfo(drawn).size(), markedSize);
+  EXPECT_EQ(QImage(drawn).size(), QSize(30, 20));
 }
 
 TEST(EditCommands, ChangeImageTakesTheNewPictureAndDropsTurnMirrorAndResample) {

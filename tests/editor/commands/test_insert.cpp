@@ -85,6 +85,8 @@ struct InsertFixture {
     InitPaths();
     ResetSettingsToDefaults();
     RecentFiles = new TMRUManager(20);
+    // Shapes are drawn as the program draws them.
+    RegisterPreviewBuilder();
     editor = std::make_unique<TfrmEditMain>();
     dir = test::makeTempDir("insert");
     QFile::copy(test::fixturePath("editor/select.wss"), dir + "select.wss");
@@ -276,7 +278,12 @@ TEST(InsertCommands, ShapesGetTheirPictureDrawnIntoTheWorkingFolder) {
     InsertFixture f;
     UsePng = png;
     PictureExt = png ? ".png" : ".gif";
-    for (const char* name : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"}) {
+    // A plain rectangle is drawn by the page itself, as when it is shown
+    // again: it names no picture.
+    f.editor->action("actInsertRect")->trigger();
+    EXPECT_EQ(f.newest()->GetType(), ckShape);
+    EXPECT_FALSE(f.newest()->GetNode().hasAttribute("previewfile"));
+    for (const char* name : {"actInsertRoundRect", "actInsertEllipse"}) {
       SCOPED_TRACE(name);
       f.editor->action(name)->trigger();
       const QString file = f.newest()->GetAttr("previewfile");

@@ -40,6 +40,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "publish/PreviewBuilder.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
@@ -184,7 +185,9 @@ TEST(FrameWindow, OnlyThePreviewsStayAfterACleanExit) {
     ASSERT_TRUE(test::waitForView(frame.editor()->designView()));
     workFolder = frame.editor()->workingFolder();
     ASSERT_TRUE(workFolder.startsWith(own + "/"));
-    // Something drawn into the working folder, and a preview of every page.
+    // Something drawn into the working folder (by the program's drawing
+    // pieces), and a preview of every page.
+    RegisterPreviewBuilder();
     frame.editor()->actInsertRoundRectExecute();
     EXPECT_FALSE(QDir(workFolder).isEmpty());
     QString why;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -31,6 +32,11 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/PreviewRenderer.h"
+#include "platform/PictureFile.h"
+#include "common/TestEnv.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
+#include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/textbox/RVTextBoxStore.h"
 
 using namespace tavolin;
@@ -52,6 +58,33 @@ QStringList pageIds(const TXMLWebPage* page) {
   for (int i = 0; i < page->GetComponentCount(); ++i) ids << page->GetComponent(i)->GetId();
   ids.sort();
   return ids;
+}
+
+// Objects whose picture in the view is not the drawing of their attributes
+// as they are now: a drawn shape must name a file holding what drawing it
+// afresh gives; a plain rectangle names its fill picture, as showing it
+// again would.
+std::string drawingFaults(const TXMLWebPage* page) {
+  std::string out;
+  PublishRenderer* renderer = GetPublishRenderer();
+  static const QString scratch = test::makeTempDir("walkdrawings");
+  for (int i = 0; renderer && i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    const int kind = c->GetType() & 0x7F;
+    const QString named = c->GetAttr(QStringLiteral("previewfile"));
+    if (kind == ckShape && c->GetAttrInt(QStringLiteral("fillstyle")) <= 0) {
+      if (named != c->GetAttr(QStringLiteral("fillimage")))
+        out += "drawing of " + c->GetId().toStdString() + ": names " + named.toStdString() + "\n";
+      continue;
+    }
+    if (kind != ckShape && kind != ckRoundRect && kind != ckEllipse) continue;
+    const QString fresh = scratch + "drawn" + named.mid(named.lastIndexOf('.'));
+    QImage shown, want;
+    if (!LoadPicture(named, &shown) || !renderer->RenderShape(c, fresh) || !LoadPicture(fresh, &want) ||
+        shown != want)
+      out += "drawing of " + c->GetId().toStdString() + ": " + named.toStdString() + " shows another picture\n";
+  }
+  return out;
 }
 
 // The site file as a save would write it, taken from memory, and what the
@@ -93,7 +126,7 @@ std::string stateOf(test::EditorSiteFixture& f) {
   // a node that comes back goes on top, as a new one does.
   const QStringList nodes = treeIds(*f.editor);
   if (nodes != ids) out += "object tree: " + nodes.join(' ').toStdString() + "\n";
-  return out;
+  return out + drawingFaults(f.page());
 }
 
 // The first line where two states part, and the lines after it.
@@ -106,16 +139,31 @@ std::string difference(const std::string& got, const std::string& want) {
          "\ninstead of\n" + b.mid(std::max(0, at - 4), 10).join('\n').toStdString();
 }
 
+// The picture renderers as the program installs them at start-up, so that
+// showing a page draws its shapes, art text and turned pictures, and showing
+// an object again draws what changed.
+class ProgramRenderers {
+ public:
+  ProgramRenderers() : preview_(GetPreviewRenderer()), publish_(GetPublishRenderer()) {
+    RegisterPreviewBuilder();
+    SetPublishRenderer(&renderer_);
+  }
+  ~ProgramRenderers() {
+    SetPublishRenderer(publish_);
+    SetPreviewRenderer(preview_);
+  }
+
+ private:
+  struct Renderer : TPictureRenderer {
+    bool SaveTextAsImage(TXMLWebComponent* c, const QString& path) override { return SaveTextBoxAsImage(c, path); }
+  } renderer_;
+  IPreviewRenderer* preview_;
+  PublishRenderer* publish_;
+};
+
 class Walk {
  public:
-  // The view's own drawings of shapes are named afresh in the working folder
-  // whenever it shows them again; they stay out of the walk, whatever tests
-  // ran before in the same process.
-  Walk(unsigned seed, const char* site)
-      : f_(QString::fromLatin1(site), true), rng_(seed), renderer_(GetPreviewRenderer()) {
-    SetPreviewRenderer(nullptr);
-  }
-  ~Walk() { SetPreviewRenderer(renderer_); }
+  Walk(unsigned seed, const char* site) : f_(QString::fromLatin1(site), true), rng_(seed) {}
 
   std::string run(int steps) {
     f_.boxes->defaultAnswer = IDOK;
@@ -359,6 +407,10 @@ class Walk {
       fault_ = what + " left the object tree out of step with the page: " + now.substr(at + 1);
       return;
     }
+    if (const size_t at = now.find("\ndrawing of "); at != std::string::npos) {
+      fault_ = what + " left a picture that is not the object's drawing: " + now.substr(at + 1);
+      return;
+    }
     if (list()->Count() == 0 && (count > 0 || (what.rfind("actInclude", 0) == 0 && now != was))) {
       // Including objects on pages empties every history: a new stretch.
       log_ += "[history emptied] ";
@@ -451,10 +503,10 @@ class Walk {
     else fault_ = "no page shown after " + what;
   }
 
+  ProgramRenderers renderers_;
   test::ScopedEditorDialogs keepDialogs_;
   test::EditorSiteFixture f_;
   std::mt19937 rng_;
-  IPreviewRenderer* renderer_ = nullptr;
   int start_ = -1;
   std::vector<std::string> states_;
   std::string log_;
@@ -543,6 +595,61 @@ TEST(PageUndoWalk, DraggingALockedObjectMovesItsGroupMatesAsOneUndoStep) {
   f.editor->action("actUndo")->trigger();
   EXPECT_EQ(g2->GetLeft(), 100);
   EXPECT_EQ(f.doc->getElementById("g2")->posLeft(), 100);
+}
+
+TEST(PageUndoWalk, ShowingAnObjectAgainKeepsItsPictureNameAndShowsItsDrawing) {
+  // Each shape inserted, its fill changed through Properties, sized by keys
+  // (each drawing a new picture recorded with its step), then
+  // walked back and forth: the site is what it was at each step and every
+  // shape shows the drawing of its attributes.
+  for (const char* insert : {"actInsertRect", "actInsertRoundRect", "actInsertEllipse"}) {
+    SCOPED_TRACE(insert);
+    ProgramRenderers renderers;
+    test::ScopedEditorDialogs keepDialogs;
+    test::EditorSiteFixture f(QStringLiteral("select.wss"), true);
+    EditorDialogs().properties = [](QWidget*, TXMLWebPage*, TXMLWebComponent* c, bool, WItemComponent* item,
+                                    PropertiesOutcome*) {
+      const QString name = (c->GetType() & 0x7F) == ckShape ? "bgcolor" : "fromcolor";
+      item->AddItem(c, name, "#00FF00");
+      c->SetAttr(name, "#00FF00");
+      return true;
+    };
+    std::vector<QByteArray> states;
+    const auto step = [&](const char* what) {
+      SCOPED_TRACE(what);
+      const int before = f.undo()->Position();
+      if (std::string(what) == "size") {
+        f.editor->DesignKeyDown(Qt::Key_Right, Qt::ShiftModifier);
+        f.editor->DesignKeyUp();
+      } else {
+        f.editor->action(what)->trigger();
+      }
+      QApplication::processEvents();
+      ASSERT_EQ(f.undo()->Position(), before + 1);
+      states.push_back(CurrentSite->GetDocument().toXml());
+      EXPECT_EQ(drawingFaults(f.page()), "");
+    };
+    states.push_back(CurrentSite->GetDocument().toXml());
+    step(insert);
+    const TXMLWebComponent* shape = f.page()->GetComponent(f.page()->GetComponentCount() - 1);
+    const QString named = shape->GetAttr("previewfile");
+    if (std::string(insert) == "actInsertRect") EXPECT_FALSE(shape->GetNode().hasAttribute("previewfile"));
+    else EXPECT_TRUE(named.startsWith(f.editor->workingFolder()));
+    step("actProperties");
+    step("size");
+    for (int pos = int(states.size()) - 2; pos >= 0; --pos) {
+      f.editor->action("actUndo")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(CurrentSite->GetDocument().toXml(), states[size_t(pos)]) << "undone to " << pos;
+      EXPECT_EQ(drawingFaults(f.page()), "") << "undone to " << pos;
+    }
+    for (size_t pos = 1; pos < states.size(); ++pos) {
+      f.editor->action("actRedo")->trigger();
+      QApplication::processEvents();
+      EXPECT_EQ(CurrentSite->GetDocument().toXml(), states[pos]) << "redone to " << pos;
+      EXPECT_EQ(drawingFaults(f.page()), "") << "redone to " << pos;
+    }
+  }
 }
 
 std::string walkFault(unsigned seed) {
