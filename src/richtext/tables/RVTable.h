@@ -800,11 +800,17 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // The column widths from the row caches (before the room is shared out).
   void columnNeeds(int S, std::vector<int>& w, std::vector<int>& pixels, std::vector<int>& percents,
                    std::vector<char>& anyPercent) const;
-  // Heights shared by spanning cells and rows placed from the base heights;
-  // cells are placed again in the rows [first, end) and in rows that moved
-  // or changed their height (oldRow maps a row to its index before, -1 new).
-  void placeRowsFrom(int first, int end, const std::function<int(int)>& oldRow,
-                     const std::vector<int>& oldTops, const std::vector<int>& oldHeights);
+  // Heights shared by spanning cells and rows placed from the base heights,
+  // every cell placed again.
+  void placeAllRows();
+  // The same after a change of the rows [first, end), which were end - delta
+  // rows before: only those rows and the rows sharing a spanning cell with
+  // them are measured and their cells placed; the rows below move.
+  void placeRowsWindow(int first, int end, int delta);
+  // A spanning cell's need shared out over the heights of its rows.
+  void spreadSpannedHeight(const TRVTableCellData& cell, int* heights) const;
+  // The part of the table's height that is not the rows' content.
+  int rowsFrameHeight(int rows) const;
   void placeCellVertically(TRVTableCellData& cell, int row);
   void placeCellHorizontally(TRVTableCellData& cell, int col);
   int rowBaseHeight(int row) const;

@@ -557,17 +557,14 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     std::vector<int> fresh;
     for (int r = win.first; r < win.newEnd; ++r) fresh.push_back(rowBaseHeight(r));
     replaceRange(rc.baseHeights, size_t(win.first), size_t(win.oldEnd - win.first), fresh);
-    const std::vector<int> oldTops = f.RowTops, oldHeights = f.ContentHeights;
-    const int delta = win.newEnd - win.oldEnd;
-    placeRowsFrom(win.first, win.newEnd, [&](int r) { return r < win.first ? r : r - delta; }, oldTops,
-                  oldHeights);
+    placeRowsWindow(win.first, win.newEnd, win.newEnd - win.oldEnd);
   } else {
     f.Width = width;
     f.ContentWidths = w;
     placeColumns();
     rc.baseHeights.resize(size_t(m));
     for (int r = 0; r < m; ++r) rc.baseHeights[size_t(r)] = rowBaseHeight(r);
-    placeRowsFrom(0, m, [](int) { return -1; }, {}, {});
+    placeAllRows();
   }
   rc.valid = true;
   rc.target = target;
@@ -600,29 +597,33 @@ void TRVTableItemInfo::placeColumns() {
       if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);
 }
 
+void TRVTableItemInfo::spreadSpannedHeight(const TRVTableCellData& cell, int* heights) const {
+  const int pad = CellPadding, cb = CellBorderWidth, vs = CellVSpacing;
+  const int need = cellContentHeight(cell) + 2 * pad;
+  int cur = -(vs + 2 * cb);
+  int weights = 0;
+  for (int k = 0; k < cell.SpannedRows; ++k) {
+    cur += heights[k] + vs + 2 * pad + 2 * cb;
+    weights += heights[k];
+  }
+  int diff = need - cur;
+  for (int k = 0; diff > 0 && k < cell.SpannedRows; ++k) {
+    const int share = weights > 0 ? mulDiv(heights[k], diff, weights) : diff;
+    weights -= heights[k];
+    heights[k] += share;
+    diff -= share;
+  }
+}
+
+int TRVTableItemInfo::rowsFrameHeight(int rows) const {
+  return 2 * (CellPadding * rows + BorderWidth + BorderVSpacing) + CellVSpacing * (rows - 1) +
+         rows * 2 * CellBorderWidth;
+}
+
 void TRVTableItemInfo::distributeSpannedHeights() {
   TRVTableItemFormattingInfo& f = Formatting;
-  const int m = RowCount();
-  const int pad = CellPadding, cb = CellBorderWidth, vs = CellVSpacing;
-  f.Height = 2 * (pad * m + BorderWidth + BorderVSpacing) + vs * (m - 1) + m * 2 * cb;
-  for (const auto& [r, c] : rowCaches_.rowSpanners) {
-    const TRVTableCellData* cell = GetCell(r, c);
-    const int need = cellContentHeight(*cell) + 2 * pad;
-    int cur = -(vs + 2 * cb);
-    int weights = 0;
-    for (int k = r; k < r + cell->SpannedRows; ++k) {
-      cur += f.ContentHeights[size_t(k)] + vs + 2 * pad + 2 * cb;
-      weights += f.ContentHeights[size_t(k)];
-    }
-    int diff = need - cur;
-    for (int k = r; diff > 0 && k < r + cell->SpannedRows; ++k) {
-      const int share = weights > 0 ? mulDiv(f.ContentHeights[size_t(k)], diff, weights) : diff;
-      weights -= f.ContentHeights[size_t(k)];
-      f.ContentHeights[size_t(k)] += share;
-      diff -= share;
-    }
-  }
-  f.Height += std::accumulate(f.ContentHeights.begin(), f.ContentHeights.end(), 0);
+  for (const auto& [r, c] : rowCaches_.rowSpanners) spreadSpannedHeight(*GetCell(r, c), &f.ContentHeights[size_t(r)]);
+  f.Height = rowsFrameHeight(RowCount()) + std::accumulate(f.ContentHeights.begin(), f.ContentHeights.end(), 0);
 }
 
 void TRVTableItemInfo::placeCellVertically(TRVTableCellData& cell, int r) {
@@ -640,8 +641,7 @@ void TRVTableItemInfo::placeCellVertically(TRVTableCellData& cell, int r) {
   }
 }
 
-void TRVTableItemInfo::placeRowsFrom(int first, int end, const std::function<int(int)>& oldRow,
-                                     const std::vector<int>& oldTops, const std::vector<int>& oldHeights) {
+void TRVTableItemInfo::placeAllRows() {
   TRVTableItemFormattingInfo& f = Formatting;
   const int m = RowCount(), n = ColCount();
   f.ContentHeights = rowCaches_.baseHeights;
@@ -650,41 +650,97 @@ void TRVTableItemInfo::placeRowsFrom(int first, int end, const std::function<int
   const int share = 2 * (CellPadding + CellBorderWidth) + CellVSpacing;
   int y = BorderWidth + BorderVSpacing + CellBorderWidth;
   f.RowTops.assign(size_t(m), 0);
-  // 0: the row stays; 1: it moved down or up as a whole; 2: its height or
-  // its cells changed.
-  std::vector<char> moved(size_t(m), 2);
   for (int r = 0; r < m; ++r) {
     f.RowTops[size_t(r)] = y;
     y += f.ContentHeights[size_t(r)] + share;
-    if (r >= first && r < end) continue;
-    const int o = oldRow(r);
-    if (o < 0 || o >= int(oldTops.size()) || oldHeights[size_t(o)] != f.ContentHeights[size_t(r)]) continue;
-    moved[size_t(r)] = oldTops[size_t(o)] == f.RowTops[size_t(r)] ? 0 : 1;
   }
-  // Cells spanning rows take their height from every row they cover.
-  std::vector<char> spanPlaced(size_t(m), 0);
-  for (const auto& [r, c] : rowCaches_.rowSpanners) {
-    TRVTableCellData* cell = GetCell(r, c);
-    bool changed = moved[size_t(r)] == 2;
-    for (int k = r + 1; k < r + cell->SpannedRows && !changed; ++k) changed = moved[size_t(k)] == 2;
-    if (changed) {
-      placeCellVertically(*cell, r);
-      spanPlaced[size_t(r)] = 1;
-    }
-  }
+  for (const auto& [r, c] : rowCaches_.rowSpanners) placeCellVertically(*GetCell(r, c), r);
   for (int r = 0; r < m; ++r) {
-    // A row that keeps its place in the grid and its height keeps its
-    // cells as they are, also when it moves: their top is its entry of the
-    // row tops.
-    const bool sameIndex = moved[size_t(r)] != 2 && oldRow(r) == r;
-    if (sameIndex) continue;
     TRVTableRow* row = Rows.GetItem(r);
     row->LayoutIndex = r;
-    if (moved[size_t(r)] != 2) continue;
     for (int c = 0; c < n; ++c)
-      if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r)] && cell->SpannedRows > 1))
+      if (TRVTableCellData* cell = row->Cell(c); cell && cell->SpannedRows == 1) placeCellVertically(*cell, r);
+  }
+}
+
+void TRVTableItemInfo::placeRowsWindow(int first, int end, int delta) {
+  TRVTableItemFormattingInfo& f = Formatting;
+  const std::vector<std::pair<int, int>>& spanners = rowCaches_.rowSpanners;
+  const int m = RowCount(), n = ColCount(), oldM = m - delta;
+  // The rows measured again: the window and every row sharing a spanning
+  // cell's height with it. Rows outside keep their heights; those below
+  // move by what the measured ones grew.
+  int lo = first, hi = end;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [r, c] : spanners) {
+      if (r >= hi) break;
+      const int e = r + GetCell(r, c)->SpannedRows;
+      if (e <= lo) continue;
+      grew = grew || r < lo || e > hi;
+      lo = std::min(lo, r);
+      hi = std::max(hi, e);
+    }
+  }
+  const int oldHi = hi - delta;
+  if (lo < 0 || hi > m || oldHi < lo || oldHi > oldM || int(f.ContentHeights.size()) != oldM ||
+      int(f.RowTops.size()) != oldM || int(rowCaches_.baseHeights.size()) != m) {
+    placeAllRows();
+    return;
+  }
+  const std::vector<int> oldHeights(f.ContentHeights.begin() + lo, f.ContentHeights.begin() + oldHi);
+  std::vector<int> heights(rowCaches_.baseHeights.begin() + lo, rowCaches_.baseHeights.begin() + hi);
+  auto firstSpanner = std::lower_bound(spanners.begin(), spanners.end(), std::pair(lo, -1));
+  for (auto it = firstSpanner; it != spanners.end() && it->first < hi; ++it)
+    spreadSpannedHeight(*GetCell(it->first, it->second), &heights[size_t(it->first - lo)]);
+  const int oldSum = std::accumulate(oldHeights.begin(), oldHeights.end(), 0);
+  const int newSum = std::accumulate(heights.begin(), heights.end(), 0);
+  f.Height += rowsFrameHeight(m) - rowsFrameHeight(oldM) + newSum - oldSum;
+  const int share = 2 * (CellPadding + CellBorderWidth) + CellVSpacing;
+  int y = lo == 0 ? BorderWidth + BorderVSpacing + CellBorderWidth
+                  : f.RowTops[size_t(lo - 1)] + f.ContentHeights[size_t(lo - 1)] + share;
+  std::vector<int> tops(heights.size());
+  for (size_t k = 0; k < heights.size(); ++k) {
+    tops[k] = y;
+    y += heights[k] + share;
+  }
+  replaceRange(f.ContentHeights, size_t(lo), size_t(oldHi - lo), heights);
+  replaceRange(f.RowTops, size_t(lo), size_t(oldHi - lo), tops);
+  if (const int dy = newSum - oldSum + delta * share; dy != 0)
+    for (int r = hi; r < m; ++r) f.RowTops[size_t(r)] += dy;
+  // 2: the row's cells changed or its height did; else its cells stay,
+  // their tops being its entry of the row tops.
+  std::vector<char> changed(size_t(hi - lo), 1);
+  for (int r = lo; r < hi; ++r)
+    if (r < first || r >= end) {
+      const int o = r < first ? r : r - delta;
+      changed[size_t(r - lo)] = oldHeights[size_t(o - lo)] != heights[size_t(r - lo)] ? 2 : 0;
+    } else {
+      changed[size_t(r - lo)] = 2;
+    }
+  std::vector<char> spanPlaced(size_t(hi - lo), 0);
+  for (auto it = firstSpanner; it != spanners.end() && it->first < hi; ++it) {
+    TRVTableCellData* cell = GetCell(it->first, it->second);
+    const int r = it->first;
+    bool again = false;
+    for (int k = r; k < r + cell->SpannedRows && !again; ++k) again = changed[size_t(k - lo)] == 2;
+    if (again) {
+      placeCellVertically(*cell, r);
+      spanPlaced[size_t(r - lo)] = 1;
+    }
+  }
+  for (int r = lo; r < hi; ++r) {
+    if (changed[size_t(r - lo)] != 2 && (r < first || delta == 0)) continue;
+    TRVTableRow* row = Rows.GetItem(r);
+    row->LayoutIndex = r;
+    if (changed[size_t(r - lo)] != 2) continue;
+    for (int c = 0; c < n; ++c)
+      if (TRVTableCellData* cell = row->Cell(c); cell && !(spanPlaced[size_t(r - lo)] && cell->SpannedRows > 1))
         placeCellVertically(*cell, r);
   }
+  // Rows below that changed their index find their tops by the new one.
+  if (delta != 0)
+    for (int r = hi; r < m; ++r) Rows.GetItem(r)->LayoutIndex = r;
 }
 
 void TRVTableItemInfo::CellContentChanged(TRVTableCellData& cell) {
@@ -734,8 +790,7 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
   cell->FormattedWidth = cell->Width;
   // Its row is measured again; the rows below move when it changes height.
   rc.baseHeights[size_t(row)] = rowBaseHeight(row);
-  const std::vector<int> oldTops = Formatting.RowTops, oldHeights = Formatting.ContentHeights;
-  placeRowsFrom(row, row + 1, [](int r) { return r; }, oldTops, oldHeights);
+  placeRowsWindow(row, row + 1, 0);
   return true;
 }
 

@@ -131,6 +131,17 @@ const Change kChanges[] = {
     {"deleted middle column", [](ChangeDoc& e) { return e.table()->DeleteCols(2, 1, true); }},
     {"split", [](ChangeDoc& e) { return e.table()->SplitSelectedCellsVertically(0, 0, 1, 1, 2) > 0; }},
     {"cells cleared", [](ChangeDoc& e) { return e.table()->DeleteCellsContent({{0, 1}, {2, 0}}); }},
+    // Rows 5 to 7 share the height of the merged block at (5, 0): a row
+    // under it that changes height moves its neighbours in the block.
+    {"cell cleared in a row under a tall merged block", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 8 && e.table()->DeleteCellsContent({{6, 3}});
+     }},
+    {"tall merged block cleared", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 8 && e.table()->DeleteCellsContent({{5, 0}});
+     }},
+    {"tall merged block indented", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 8 && e.table()->ApplyToCells(1, e.indented, {{5, 0}});
+     }},
     {"cell width", [](ChangeDoc& e) { return e.table()->ChangeCellIntProperty("BestWidth", 90, 0, 0); }},
     {"cell colour", [](ChangeDoc& e) { return e.table()->ChangeCellIntProperty("Color", 0x00FF00, 0, 0); }},
     {"rows inserted inside a tall merged block", [](ChangeDoc& e) {
