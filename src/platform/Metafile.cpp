@@ -119,12 +119,44 @@ QString ansiText(Span s, qint64 off, qint64 count) {
   return out;
 }
 
-// A device-independent bitmap: BI_RGB (1, 4, 8, 16, 24, 32 bits) and
-// BI_BITFIELDS (16, 32 bits). Rows the bits do not hold stay white, except
-// in a pattern, which is only the rows it holds. Its pixels are charged to
-// the budget before anything is decoded.
-QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, MetafileBudget& budget,
-                 bool pattern = false) {
+// A DIB decoded as far as its bits go: a few bytes may claim a bitmap of
+// millions of pixels, so only the rows they hold are made. Those start at
+// row `top` of the `height` rows the header gives; the others are left out
+// (what is under them shows).
+struct Dib {
+  QImage image;
+  int top = 0;
+  int height = 0;
+
+  bool isNull() const { return image.isNull(); }
+  // Narrows a blit's source (in the header's rows) to the rows held, moved
+  // into the image's own rows, and its destination alike (a negative height
+  // mirrors). False when nothing held is in the source.
+  bool clip(QRectF& dest, QRectF& source) const {
+    if (image.isNull()) return false;
+    if (image.height() >= height) return true;
+    const QRectF s = source.normalized();
+    const double from = std::max(s.top(), double(top)), to = std::min(s.bottom(), double(top) + image.height());
+    if (!(from < to) || !(s.height() > 0)) return false;
+    const double k = dest.height() / s.height();
+    dest = QRectF(dest.x(), dest.y() + (from - s.top()) * k, dest.width(), (to - from) * k);
+    source = QRectF(s.x(), from - top, s.width(), to - from);
+    return true;
+  }
+  bool clip(QRectF& dest, QRect& source) const {
+    QRectF s(source);
+    if (!clip(dest, s)) return false;
+    source = s.toRect();
+    return true;
+  }
+};
+
+// A device-independent bitmap: BI_RGB (1, 4, 8, 16, 24, 32 bits),
+// BI_BITFIELDS (16, 32 bits), run-length (4, 8 bits) and embedded JPEG or
+// PNG. Its pixels are charged to the budget before anything is decoded. A
+// pattern is only the rows it holds.
+Dib decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, MetafileBudget& budget,
+              bool pattern = false) {
   const quint32 hsize = info.u32(0);
   qint64 w = 0, h = 0;
   int bpp = 0;
@@ -154,7 +186,7 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
   if (w <= 0 || h <= 0 || w * h > kMaxDibPixels) return {};
   if (compression == 4 || compression == 5) {  // a JPEG or PNG file as the bits
     if (pattern || !budget.charge(MetafileCost::Decoded, w * h)) return {};
-    return DecodeEmbeddedPicture(bits.p, bits.n, compression == 5, QSize(int(w), int(h)));
+    return Dib{DecodeEmbeddedPicture(bits.p, bits.n, compression == 5, QSize(int(w), int(h))), 0, int(h)};
   }
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return {};
   quint32 masks[3] = {0, 0, 0};
@@ -191,17 +223,17 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
     if (palette.isEmpty()) return {};
   }
   if (compression == 1 || compression == 2) {
-    if (!budget.charge(MetafileCost::Decoded, w * h)) return {};
-    return ExpandRleBitmap(bits.p, bits.n, int(w), int(h), bpp, palette);
+    const int rows = RleRowsReached(bits.p, bits.n, int(w), int(h), bpp);
+    if (rows <= 0 || !budget.charge(MetafileCost::Decoded, w * rows)) return {};
+    return Dib{ExpandRleBitmap(bits.p, bits.n, int(w), int(h), bpp, palette, rows), int(h) - rows, int(h)};
   }
   const qint64 stride = ((w * bpp + 31) / 32) * 4;
   const qint64 rows = std::min<qint64>(h, stride > 0 ? bits.n / stride : 0);
   if (rows <= 0) return {};
   if (pattern) h = rows;
-  if (!budget.charge(MetafileCost::Decoded, w * h)) return {};
-  QImage image(int(w), int(h), QImage::Format_RGB32);
+  if (!budget.charge(MetafileCost::Decoded, w * rows)) return {};
+  QImage image(int(w), int(rows), QImage::Format_RGB32);
   if (image.isNull()) return {};
-  image.fill(Qt::white);
   const auto channel = [](quint32 v, quint32 mask) -> int {
     if (!mask) return 0;
     int shift = 0;
@@ -211,7 +243,7 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
   };
   for (qint64 r = 0; r < rows; ++r) {
     const uchar* src = bits.p + r * stride;
-    const qint64 y = up ? h - 1 - r : r;
+    const qint64 y = up ? rows - 1 - r : r;
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
     for (qint64 x = 0; x < w; ++x) {
       QRgb c = 0;
@@ -235,7 +267,7 @@ QImage decodeDib(Span info, Span bits, bool paletteIndexes, bool* bottomUp, Meta
       line[x] = c | 0xFF000000;
     }
   }
-  return image;
+  return Dib{image, up ? int(h - rows) : 0, int(h)};
 }
 
 // A DIB's width and height from its header alone (empty when it has none).
@@ -1277,7 +1309,7 @@ class Player {
     o.kind = GdiObject::Brush;
     o.brush.style = 3;
     if (!painter_) return o;
-    o.brush.pattern = decodeDib(info, bits, paletteIndexes, nullptr, budget_, true);
+    o.brush.pattern = decodeDib(info, bits, paletteIndexes, nullptr, budget_, true).image;
     o.held = o.brush.pattern.sizeInBytes();
     return o;
   }
@@ -1549,10 +1581,11 @@ class Player {
     const qint64 info = dibInfoSize(dib, usage == 1);
     if (info <= 0 || !dib.has(0, info) || dibSize(dib).isEmpty() || !beginBitmap(dest)) return;
     bool up = true;
-    const QImage image = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), usage == 1, &up, budget_);
-    if (image.isNull()) return;
-    if (fromBottom && up) source.moveTop(image.height() - source.y() - source.height());
-    bitmap(dest, image, source, rop);
+    const Dib d = decodeDib(dib.sub(0, info), dib.sub(info, dib.n - info), usage == 1, &up, budget_);
+    if (d.isNull()) return;
+    if (fromBottom && up) source.moveTop(d.height - source.y() - source.height());
+    QRectF to = dest;
+    if (d.clip(to, source)) bitmap(to, d.image, source, rop);
   }
 
   // ---------------------------------------------------------- EMF
@@ -1611,8 +1644,8 @@ class Player {
 
   // The bitmap of a record, decoded only when there is room for it and
   // somewhere to draw it.
-  QImage emfDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage, bool* up,
-                const QRectF& dest) {
+  Dib emfDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage, bool* up,
+             const QRectF& dest) {
     if (!r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi == 0) return {};
     if (dibSize(r.sub(offBmi, cbBmi)).isEmpty() || !beginBitmap(dest)) return {};
     return decodeDib(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), usage == 1, up, budget_);
@@ -1873,20 +1906,21 @@ class Player {
           patternBlt(dest, rop);
           break;
         }
-        const QImage img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest);
-        QSizeF src(r.i32(32), r.i32(36));
-        if (type == 77 && r.has(100, 8)) src = QSizeF(r.i32(100), r.i32(104));
-        bitmap(dest, img, QRectF(QPointF(r.i32(44), r.i32(48)), src), rop);
+        const Dib img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest);
+        QSizeF size(r.i32(32), r.i32(36));
+        if (type == 77 && r.has(100, 8)) size = QSizeF(r.i32(100), r.i32(104));
+        QRectF to = dest, src(QPointF(r.i32(44), r.i32(48)), size);
+        if (img.clip(to, src)) bitmap(to, img.image, src, rop);
         break;
       }
       case 80: {  // SetDIBitsToDevice
         if (!r.has(8, 68)) break;
         bool up = true;
         const QRectF dest(r.i32(24), r.i32(28), r.i32(40), r.i32(44));
-        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up, dest);
-        QRectF src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
-        if (up && !img.isNull()) src.moveTop(img.height() - src.y() - src.height());
-        bitmap(dest, img, src, 0x00CC0020);
+        const Dib img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up, dest);
+        QRectF to = dest, src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
+        if (up && !img.isNull()) src.moveTop(img.height - src.y() - src.height());
+        if (img.clip(to, src)) bitmap(to, img.image, src, 0x00CC0020);
         break;
       }
       case 81: {  // StretchDIBits
@@ -1897,10 +1931,10 @@ class Player {
           break;
         }
         bool up = true;
-        const QImage img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up, dest);
-        QRectF src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
-        if (up && !img.isNull()) src.moveTop(img.height() - src.y() - src.height());
-        bitmap(dest, img, src, r.u32(68));
+        const Dib img = emfDib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), &up, dest);
+        QRectF to = dest, src(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
+        if (up && !img.isNull()) src.moveTop(img.height - src.y() - src.height());
+        if (img.clip(to, src)) bitmap(to, img.image, src, r.u32(68));
         break;
       }
       case 83:
@@ -2188,25 +2222,29 @@ class Player {
 
   // A blit's mask: its pixels are charged like any bitmap's, its area is the
   // source's.
-  QImage maskDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage) {
+  Dib maskDib(Span r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits, quint32 usage) {
     if (!painter_ || !r.has(offBmi, cbBmi) || !r.has(offBits, cbBits) || cbBmi == 0) return {};
     return decodeDib(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), usage == 1, nullptr, budget_);
   }
 
   // One ternary raster operation of a masked blit (by its index, the code's
   // third byte) over the pixels the mask selects; none selects all.
-  void maskedRop(const QRectF& dest, const QImage& image, const QRect& source, int index, const QImage& mask,
+  void maskedRop(const QRectF& dest, const Dib& image, const QRect& source, int index, const QImage& mask,
                  QPoint maskAt, bool whereSet) {
     static const QHash<int, quint32> sourceOps = {
         {0xCC, 0x00CC0020}, {0x33, 0x00330008}, {0x88, 0x008800C6}, {0xEE, 0x00EE0086}, {0x66, 0x00660046}};
     const auto op = sourceOps.constFind(index);
     if (op != sourceOps.constEnd()) {
-      if (image.isNull()) return;
+      QRectF to = dest;
+      QRect src = source;
+      if (!image.clip(to, src)) return;
       if (mask.isNull()) {
-        bitmap(dest, image, source, *op);
+        bitmap(to, image.image, src, *op);
       } else {
-        const QImage part = MaskedImage(image, source, mask, maskAt, whereSet);
-        if (!part.isNull()) bitmap(dest, part, part.rect(), *op);
+        // The mask's pixels go with the source's as before it was narrowed.
+        const QPoint moved(0, src.top() + image.top - source.top());
+        const QImage part = MaskedImage(image.image, src, mask, maskAt + moved, whereSet);
+        if (!part.isNull()) bitmap(to, part, part.rect(), *op);
       }
       return;
     }
@@ -2379,14 +2417,14 @@ class Player {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const quint32 rop = r.u32(40);
     const QRect source = pixelRect(r.i32(44), r.i32(48), r.i32(32), r.i32(36));
-    const QImage image =
-        r.u32(88) ? emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest) : QImage();
-    const QImage mask = r.u32(116) ? maskDib(r, r.u32(112), r.u32(116), r.u32(120), r.u32(124), r.u32(108)) : QImage();
-    const QPoint maskAt(r.i32(100), r.i32(104));
+    const Dib image = r.u32(88) ? emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest) : Dib();
+    const Dib mask = r.u32(116) ? maskDib(r, r.u32(112), r.u32(116), r.u32(120), r.u32(124), r.u32(108)) : Dib();
+    // In the rows of the mask's picture, which are those its bits hold.
+    const QPoint maskAt(r.i32(100), r.i32(104) - mask.top);
     // Where the mask is set the foreground operation applies, elsewhere the
     // background one (the code's top byte).
-    maskedRop(dest, image, source, (rop >> 16) & 0xFF, mask, maskAt, true);
-    if (!mask.isNull()) maskedRop(dest, image, source, (rop >> 24) & 0xFF, mask, maskAt, false);
+    maskedRop(dest, image, source, (rop >> 16) & 0xFF, mask.image, maskAt, true);
+    if (!mask.isNull()) maskedRop(dest, image, source, (rop >> 24) & 0xFF, mask.image, maskAt, false);
   }
 
   // A copy of the source onto a parallelogram: its upper-left corner goes to
@@ -2397,14 +2435,15 @@ class Player {
     const QRect source = pixelRect(r.i32(48), r.i32(52), r.i32(56), r.i32(60));
     if (source.width() <= 0 || source.height() <= 0) return;
     const QRectF covered = QPolygonF({p0, p1, p2, p1 + p2 - p0}).boundingRect();
-    const QImage image = emfDib(r, r.u32(96), r.u32(100), r.u32(104), r.u32(108), r.u32(92), nullptr, covered);
+    const Dib image = emfDib(r, r.u32(96), r.u32(100), r.u32(104), r.u32(108), r.u32(92), nullptr, covered);
     if (image.isNull()) return;
-    const QImage mask = r.u32(128) ? maskDib(r, r.u32(124), r.u32(128), r.u32(132), r.u32(136), r.u32(120)) : QImage();
-    const QRect inside = source & image.rect();
+    const Dib mask = r.u32(128) ? maskDib(r, r.u32(124), r.u32(128), r.u32(132), r.u32(136), r.u32(120)) : Dib();
+    // Only the rows the bits hold are drawn.
+    const QRect inside = source & QRect(0, image.top, image.image.width(), image.image.height());
     if (inside.isEmpty()) return;
-    const QImage part = mask.isNull() ? image.copy(inside)
-                                      : MaskedImage(image, inside, mask,
-                                                    QPoint(r.i32(112), r.i32(116)) + inside.topLeft() - source.topLeft(), true);
+    const QRect own = inside.translated(0, -image.top);
+    const QPoint maskAt = QPoint(r.i32(112), r.i32(116) - mask.top) + inside.topLeft() - source.topLeft();
+    const QImage part = mask.isNull() ? image.image.copy(own) : MaskedImage(image.image, own, mask.image, maskAt, true);
     if (part.isNull()) return;
     const double w = source.width(), h = source.height();
     const QTransform onto((p1.x() - p0.x()) / w, (p1.y() - p0.y()) / w, (p2.x() - p0.x()) / h, (p2.y() - p0.y()) / h,
@@ -2424,19 +2463,20 @@ class Player {
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const quint32 how = r.u32(40);
     bool up = true;
-    QImage img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), &up, dest);
-    if (img.isNull()) return;
-    const QRectF source(r.i32(44), r.i32(48), r.i32(100), r.i32(104));
+    const Dib dib = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), &up, dest);
+    QRectF to = dest, source(r.i32(44), r.i32(48), r.i32(100), r.i32(104));
+    if (!dib.clip(to, source)) return;
     if (!alpha) {
-      bitmap(dest, WithoutColor(img, colorRef(how).rgb()), source, 0x00CC0020);
+      bitmap(to, WithoutColor(dib.image, colorRef(how).rgb()), source, 0x00CC0020);
       return;
     }
     const Span info = r.sub(r.u32(84), r.u32(88));
     const bool own = ((how >> 24) & 1) && info.u16(14) == 32 && (info.u32(16) == 0 || info.u32(16) == 3);
-    if (own) img = WithDibAlpha(img, r.sub(r.u32(92), r.u32(96)).p, r.u32(96), up);
+    // The picture's rows are the first ones of the bits, whichever way they run.
+    const QImage img = own ? WithDibAlpha(dib.image, r.sub(r.u32(92), r.u32(96)).p, r.u32(96), up) : dib.image;
     const double opacity = painter_->opacity();
     painter_->setOpacity(opacity * ((how >> 16) & 0xFF) / 255.0);
-    bitmap(dest, img, source, 0x00CC0020);
+    bitmap(to, img, source, 0x00CC0020);
     painter_->setOpacity(opacity);
   }
 

@@ -14,8 +14,12 @@ namespace tavolin {
 // width x height picture, the first row of the data at the bottom. Pixels
 // the data leaves out (deltas, lines or the bitmap ended early) stay
 // transparent; indexes beyond the palette are black. Null when the size or
-// depth cannot be expanded.
+// depth cannot be expanded. With `rows` (0 <= rows <= height) only the
+// bottom `rows` rows are made: the picture's top row is row height - rows.
 QImage ExpandRleBitmap(const uchar* data, qint64 size, int width, int height, int bitsPerPixel,
-                       const QList<QRgb>& palette);
+                       const QList<QRgb>& palette, int rows = -1);
+// How many rows from the bottom the data puts pixels in (0 when none), found
+// without making the picture: data of a few bytes may claim a huge bitmap.
+int RleRowsReached(const uchar* data, qint64 size, int width, int height, int bitsPerPixel);
 
 }  // namespace tavolin

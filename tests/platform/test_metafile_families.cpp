@@ -16,11 +16,13 @@
 #include <QPicture>
 #include <QRawFont>
 
+#include <functional>
 #include <vector>
 
 #include "common/MetafileBuilder.h"
 #include "common/MetafileFamilies.h"
 #include "platform/Metafile.h"
+#include "platform/MetafileBudget.h"
 
 using namespace tavolin;
 using test::dwords;
@@ -376,6 +378,95 @@ TEST(MetafileFamilies, PolyTextsAndGlyphNumbersDrawAsTheirCharacters) {
     for (int x = 0; x < 96; ++x) differ += dark(byGlyph.pixel(x, y)) != dark(separate.pixel(x, y));
   EXPECT_LE(differ, 12) << "glyph numbers draw the characters they stand for";
   EXPECT_GT(darkCount(byGlyph, QRect(0, 0, 96, 96)), 40);
+}
+
+namespace {
+
+// The records that blit a DIB onto (0, 0, w, h) from its own (0, 0, w, h),
+// each as the families lay it out.
+struct DibRoute {
+  const char* name;
+  std::function<QByteArray(const QByteArray& dib, int w, int h)> picture;
+};
+
+std::vector<DibRoute> dibRoutes() {
+  const auto emf = [](quint32 type, const QByteArray& params) { return EmfBuilder().solidBrush(0, 1).rectangle(0, 0, 96, 96).rec(type, params).bytes(); };
+  return {
+      {"EMF StretchDIBits", [=](const QByteArray& d, int w, int h) { return emf(81, stretchDibits(d, 40, QRect(0, 0, w, h), QSize(w, h))); }},
+      {"EMF SetDIBitsToDevice",
+       [=](const QByteArray& d, int w, int h) {
+         return emf(80, emfBounds() + dwords({0, 0, 0, 0, w, h, 76, 40, 116, d.size() - 40, 0, 0, h}) + d);
+       }},
+      {"EMF StretchBlt",
+       [=](const QByteArray& d, int w, int h) {
+         return emf(77, emfBounds() + dwords({0, 0, w, h, 0x00CC0020, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 108, 40, 148,
+                                              d.size() - 40, w, h}) + d);
+       }},
+      {"EMF AlphaBlend", [=](const QByteArray& d, int w, int h) { return emf(114, blendBlt(0x00FF0000, d, 40, QRect(0, 0, w, h), QSize(w, h))); }},
+      {"EMF MaskBlt", [=](const QByteArray& d, int w, int h) { return emf(78, maskBlt(0xAACC0020, d, w, h, [](int, int) { return true; })); }},
+      {"EMF PlgBlt", [=](const QByteArray& d, int w, int h) { return emf(79, plgBlt({0, 0}, {w, 0}, {0, h}, d, w, h, false, [](int, int) { return true; })); }},
+      {"WMF StretchDIB",
+       [](const QByteArray& d, int w, int h) {
+         return pixelWmf().solidBrush(0, 0).rectangle(0, 0, 96, 96)
+             .rec(0x0F43, dwords({0x00CC0020}) + words({0, h, w, 0, 0, h, w, 0, 0}) + d).bytes();
+       }},
+      {"WMF DIBBitBlt",
+       [](const QByteArray& d, int w, int h) {
+         return pixelWmf().solidBrush(0, 0).rectangle(0, 0, 96, 96)
+             .rec(0x0940, dwords({0x00CC0020}) + words({0, 0, h, w, 0, 0}) + d).bytes();
+       }},
+  };
+}
+
+// A DIB whose header claims `h` rows of `w` pixels but whose bits hold only
+// the first `rows` of them (the bottom ones when it runs bottom-up).
+QByteArray shortDib(int w, int h, int rows, bool topDown = false) {
+  QByteArray d = test::dib24(w, rows, 0xFFFFFF);
+  d.replace(8, 4, dwords({topDown ? -h : h}));
+  return d;
+}
+
+}  // namespace
+
+// A bitmap whose bits end before the rows its header gives draws the rows
+// they hold and leaves the others out, so what is under them shows, and it
+// is decoded at the size of those rows: a few bytes claiming 4096 x 4096
+// pixels made a picture of 64 MB before.
+TEST(MetafileFamilies, BitmapsWithShortBitsDrawOnlyTheRowsTheyHold) {
+  // White bits over black: the held half is white, the other half black.
+  const Shape lowerHeld{{QRect(2, 2, 92, 44)}, {QRect(2, 50, 92, 44)}};
+  const Shape upperHeld{{QRect(2, 50, 92, 44)}, {QRect(2, 2, 92, 44)}};
+  for (const DibRoute& route : dibRoutes()) {
+    SCOPED_TRACE(route.name);
+    expectShape(route.picture(shortDib(96, 96, 48), 96, 96), lowerHeld, "bottom-up");
+    expectShape(route.picture(shortDib(96, 96, 48, true), 96, 96), upperHeld, "top-down");
+    // Bits for every row draw them all.
+    expectShape(route.picture(shortDib(96, 96, 96), 96, 96), Shape{{}, {QRect(2, 2, 92, 92)}}, "whole");
+
+    MetafileBudget budget;
+    EXPECT_FALSE(RenderMetafile(route.picture(shortDib(4096, 4096, 1), 96, 96), QSize(96, 96), &budget).isNull());
+    EXPECT_FALSE(budget.spent());
+    // The row held, and a masked blit's whole mask of 96 x 96.
+    EXPECT_LE(budget.used(MetafileCost::Decoded), 4096 + 96 * 96) << "decoded past the rows the bits hold";
+  }
+  // Run-length bits that reach only the bottom row, and a pattern brush of
+  // one row.
+  const QByteArray rle = test::dibRle(4096, 4096, 8, {0xFFFFFF}, QByteArray::fromHex("ff00" "0001"));
+  const QByteArray pattern = shortDib(4096, 4096, 1);
+  QByteArray brush = dwords({2, 0, 32, 40, 72, pattern.size() - 40}) + pattern;
+  const struct {
+    const char* name;
+    QByteArray data;
+  } more[] = {
+      {"EMF RLE8", EmfBuilder().rec(81, stretchDibits(rle, 44, QRect(0, 0, 96, 96), QSize(4096, 4096))).bytes()},
+      {"EMF DIB pattern brush", EmfBuilder().rec(94, brush).rec(37, dwords({2})).rectangle(0, 0, 96, 96).bytes()},
+  };
+  for (const auto& c : more) {
+    MetafileBudget budget;
+    EXPECT_FALSE(RenderMetafile(c.data, QSize(96, 96), &budget).isNull()) << c.name;
+    EXPECT_FALSE(budget.spent()) << c.name;
+    EXPECT_LE(budget.used(MetafileCost::Decoded), 2 * 4096) << c.name;
+  }
 }
 
 namespace {
