@@ -483,13 +483,58 @@ void TfrmEditMain::actIncludeOnExecute() {
     item->Redo(currentPage_);
     return item;
   };
-  const auto hide = [&](const QString& masterId) {
+  const auto hide = [&](TXMLWebComponent* object) {
     auto item = std::make_unique<WItemInclude>();
-    item->MasterId = masterId;
-    item->ZOrder = c->GetZOrder();
+    item->MasterId = object->GetId();
+    item->ZOrder = object->GetZOrder();
     ClearSelection();
     item->Redo(currentPage_);
     return item;
+  };
+  // A form's own fields on this page, lowest first: a field is written only
+  // inside its form, so where the form goes they go.
+  std::vector<TXMLWebComponent*> fields;
+  if (form) {
+    const QString formId = c->GetId();
+    for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
+      TXMLWebComponent* f = currentPage_->GetComponent(i);
+      if (f == c || f->GetType() != ckForm || isForm(f) || f->IsRedirected()) continue;
+      const QString parent = f->GetAttr(QStringLiteral("parentform"));
+      if (parent == formId || parent == idBefore) fields.push_back(f);
+    }
+    std::sort(fields.begin(), fields.end(), [](const TXMLWebComponent* a, const TXMLWebComponent* b) {
+      return a->GetZOrder() < b->GetZOrder();
+    });
+  }
+  // Makes the own object a placeholder of a new shared object included on
+  // the pages chosen; its elements follow the new id.
+  const auto share = [&](TXMLWebComponent* object) {
+    const QString ownId = object->GetId();
+    auto item = std::make_unique<WItemGlobal>();
+    item->OwnId = ownId;
+    item->GlobalId = site->NewGlobalId(object->GetType());
+    item->IncludeList = list;
+    item->Direction = true;
+    GetViewOperations().ApplyMakeGlobal(currentPage_, object, item->GlobalId, list, false);
+    renamed(object, ownId);
+    return item;
+  };
+  // The form leaves this page for several others: its fields are shared on
+  // the same pages, naming the shared form, and leave this page too.
+  const auto shareFieldsAway = [&](WItemGroup* group) {
+    const QString formId = c->GetId();
+    for (TXMLWebComponent* f : fields) {
+      if (f->GetAttr(QStringLiteral("parentform")) != formId) {
+        auto follow = std::make_unique<WItemComponent>(f->GetId());
+        follow->AddItem(f, QStringLiteral("parentform"), formId);
+        follow->Redo(currentPage_);
+        group->Add(std::move(follow));
+      }
+      group->Add(share(f));
+    }
+    // Topmost first, so each stacking place is still the one recorded.
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) group->Add(hide(*it));
+    fields.clear();
   };
   if (n == 1) {
     auto group = std::make_unique<WItemGroup>();
@@ -508,21 +553,8 @@ void TfrmEditMain::actIncludeOnExecute() {
     }
     if (ticked.front().compare(pageId, Qt::CaseInsensitive) != 0) {
       // A form takes its own fields along, above it in their order, naming
-      // the id the form gets there: a field is written only inside its form.
-      std::vector<TXMLWebComponent*> fields;
-      if (form) {
-        // A shared form made own just now: its fields still name the shared id.
-        const QString formId = c->GetId();
-        for (int i = 0; i < currentPage_->GetComponentCount(); ++i) {
-          TXMLWebComponent* f = currentPage_->GetComponent(i);
-          if (f == c || f->GetType() != ckForm || isForm(f) || f->IsRedirected()) continue;
-          const QString parent = f->GetAttr(QStringLiteral("parentform"));
-          if (parent == formId || parent == idBefore) fields.push_back(f);
-        }
-        std::sort(fields.begin(), fields.end(), [](const TXMLWebComponent* a, const TXMLWebComponent* b) {
-          return a->GetZOrder() < b->GetZOrder();
-        });
-      }
+      // the id the form gets there (a shared form made own just now: its
+      // fields still name the shared id).
       const auto addTo = [&](TXMLWebComponent* object, const QString& parentForm) {
         auto add = std::make_unique<WItemAddPage>();
         add->TargetPageId = ticked.front();
@@ -555,26 +587,20 @@ void TfrmEditMain::actIncludeOnExecute() {
     } else {
       auto group = std::make_unique<WItemGroup>();
       group->Add(std::move(item));
-      group->Add(hide(c->GetId()));
+      shareFieldsAway(group.get());
+      group->Add(hide(c));
       undo->Add(std::move(group));
     }
   } else {
-    const QString oldId = c->GetId();
-    auto item = std::make_unique<WItemGlobal>();
-    item->OwnId = oldId;
-    item->GlobalId = site->NewGlobalId(c->GetType());
-    item->IncludeList = list;
-    item->Direction = true;
-    GetViewOperations().ApplyMakeGlobal(currentPage_, c, item->GlobalId, list, false);
+    auto item = share(c);
     idAfter = c->GetId();
-    renamed(c, oldId);
     if (ticked.contains(pageId, Qt::CaseInsensitive)) {
       undo->Add(std::move(item));
     } else {
       auto group = std::make_unique<WItemGroup>();
-      const QString globalId = c->GetId();
       group->Add(std::move(item));
-      group->Add(hide(globalId));
+      shareFieldsAway(group.get());
+      group->Add(hide(c));
       undo->Add(std::move(group));
     }
   }

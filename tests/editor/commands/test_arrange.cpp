@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -61,6 +62,26 @@ struct ArrangeFixture : test::EditorSiteFixture {
     return rc == ro ? rc : QRect();
   }
   QByteArray xml() const { return page()->GetNode().toXml(); }
+  // Include on all pages for the object; the id it has then.
+  QString shareOnAllPages(const QString& id) {
+    select({id});
+    run("actIncludeAll");
+    return editor->Selection().front()->id;
+  }
+  // Include on... for the object, the dialog answering the pages given.
+  void includeOn(const QString& id, const QString& answer) {
+    select({id});
+    EditorDialogs().include = [answer](QWidget*, TXMLWebSite*, const QString&, QString* result) {
+      *result = answer;
+      return true;
+    };
+    run("actIncludeOn");
+  }
+  // No form or field is left on the page.
+  void expectNoFormObjects() const {
+    for (int i = 0; i < page()->GetComponentCount(); ++i)
+      EXPECT_NE(page()->GetComponent(i)->GetType(), ckForm) << page()->GetComponent(i)->GetId().toStdString();
+  }
   // Undoes one step and checks that it was the only one.
   void undoOnce(const QByteArray& before) {
     ASSERT_TRUE(undo()->CanUndo());
@@ -647,22 +668,12 @@ TEST(ArrangeInclude, AFormMovedToAnotherPageTakesItsFieldsAlong) {
     ASSERT_EQ(byPlace.size(), 4u);
     std::sort(byPlace.begin(), byPlace.end());
     for (const auto& [z, name] : byPlace) fieldNames << name;
-    if (shareFirst) {
-      f.select({form});
-      f.run("actIncludeAll");
-      form = f.editor->Selection().front()->id;
-    }
+    if (shareFirst) form = f.shareOnAllPages(form);
     const int othersBefore = other->GetComponentCount();
     const int hereBefore = f.page()->GetComponentCount();
-    f.select({form});
-    EditorDialogs().include = [&](QWidget*, TXMLWebSite*, const QString&, QString* result) {
-      *result = "p2002";
-      return true;
-    };
-    f.run("actIncludeOn");
+    f.includeOn(form, "p2002");
 
-    for (int i = 0; i < f.page()->GetComponentCount(); ++i)
-      EXPECT_NE(f.page()->GetComponent(i)->GetType(), ckForm) << f.page()->GetComponent(i)->GetId().toStdString();
+    f.expectNoFormObjects();
     EXPECT_EQ(f.page()->GetComponentCount(), hereBefore - 5);
     ASSERT_EQ(other->GetComponentCount(), (shareFirst ? othersBefore - 1 : othersBefore) + 5);
     const TXMLWebComponent* moved = nullptr;
@@ -688,6 +699,66 @@ TEST(ArrangeInclude, AFormMovedToAnotherPageTakesItsFieldsAlong) {
     EXPECT_EQ(namesThere, fieldNames);
     // The other page writes the fields inside the form.
     EXPECT_FALSE(other->GetFormFieldsHtml(moved->GetId(), false).isEmpty());
+    EXPECT_FALSE(f.undo()->CanUndo());
+  }
+}
+
+// A form that Include on... shares on other pages only takes its fields
+// along: they are shared on the same pages, naming the shared form, so that
+// no field here names a form the page no longer has and every page of the
+// list writes them inside the form.
+TEST(ArrangeInclude, AFormSharedOnOtherPagesOnlyTakesItsFieldsAlong) {
+  for (bool shareFirst : {false, true}) {
+    SCOPED_TRACE(shareFirst);
+    ArrangeFixture f;
+    f.editor->actPageAddExecute();
+    ASSERT_EQ(CurrentSite->GetPageCount(), 3);
+    f.editor->SelectPageNode(0);
+    QApplication::processEvents();
+    f.doc = f.editor->designView()->document();
+    ASSERT_EQ(f.page()->GetId(), "p2001");
+    const QString third = CurrentSite->GetPageAt(2)->GetId();
+    f.editor->mFormExampleClick();
+    QString form;
+    QStringList fieldNames;
+    for (const auto& r : f.editor->Selection()) {
+      const TXMLWebComponent* c = f.page()->FindComponent(r->id);
+      if (c->GetType() != ckForm) continue;
+      if (c->GetAttrInt("formtype") == ffForm) form = r->id;
+      else fieldNames << c->GetAttr("formname");
+    }
+    ASSERT_EQ(fieldNames.size(), 4);
+    fieldNames.sort();
+    if (shareFirst) form = f.shareOnAllPages(form);
+    f.includeOn(form, "p2002," + third);
+
+    // Nothing of the form is left here.
+    f.expectNoFormObjects();
+    for (const QString& id : {QStringLiteral("p2002"), third}) {
+      SCOPED_TRACE(id.toStdString());
+      TXMLWebPage* other = CurrentSite->FindPageById(id);
+      other->EnsureComponents();
+      const TXMLWebComponent* shared = nullptr;
+      QStringList names;
+      for (int i = 0; i < other->GetComponentCount(); ++i) {
+        const TXMLWebComponent* c = other->GetComponent(i);
+        if (c->GetType() != ckForm) continue;
+        if (c->GetAttrInt("formtype") == ffForm) shared = c;
+      }
+      ASSERT_NE(shared, nullptr);
+      EXPECT_TRUE(shared->IsRedirected());
+      for (int i = 0; i < other->GetComponentCount(); ++i) {
+        const TXMLWebComponent* c = other->GetComponent(i);
+        if (c->GetType() != ckForm || c == shared) continue;
+        EXPECT_TRUE(c->IsRedirected());
+        EXPECT_EQ(c->GetAttr("parentform"), shared->GetId());
+        EXPECT_GT(c->GetZOrder(), shared->GetZOrder());
+        names << c->GetAttr("formname");
+      }
+      names.sort();
+      EXPECT_EQ(names, fieldNames);
+      EXPECT_FALSE(other->GetFormFieldsHtml(shared->GetId(), false).isEmpty());
+    }
     EXPECT_FALSE(f.undo()->CanUndo());
   }
 }
