@@ -545,7 +545,9 @@ TEST(MetafileFamilies, GiantLettersAreFilledOutlinesAlsoByGlyphNumber) {
       ASSERT_TRUE(PlayMetafile(c.data, p, QRectF(0, 0, 96, 96)));
     }
     EXPECT_EQ(device.engine.texts > 0, !c.outlines);
-    if (c.outlines) EXPECT_GT(device.engine.paths, 0);
+    if (c.outlines) {
+      EXPECT_GT(device.engine.paths, 0);
+    }
   }
   // Both giant texts draw the same letters: the stem of the H fills the
   // picture's left.
