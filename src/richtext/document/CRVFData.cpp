@@ -83,12 +83,67 @@ struct TCustomRVFormattedData::LineFormatState {
   bool WrapLost = false;
 };
 
+struct TCustomRVFormattedData::OtherWidthLayout {
+  TRVDrawLines drawItems;
+  int documentWidth = -1, textWidth = -1, documentHeight = 0;
+  std::vector<WrapPara> paras;
+  std::vector<WrapLine> lines;
+  quint64 version = 0;
+};
+
 TCustomRVFormattedData::TCustomRVFormattedData() = default;
 TCustomRVFormattedData::~TCustomRVFormattedData() { ClearFormatting(); }
+
+void TCustomRVFormattedData::keepOtherWidthLayout() {
+  if (!wrapSummed_) summarizeWrap();
+  if (wrapAnyFixed_ || ItemsSource()) {
+    otherWidth_.reset();
+    return;
+  }
+  if (!otherWidth_) otherWidth_ = std::make_unique<OtherWidthLayout>();
+  OtherWidthLayout& o = *otherWidth_;
+  if (!o.drawItems.CopyPlainFrom(DrawItems)) {
+    otherWidth_.reset();
+    return;
+  }
+  o.documentWidth = DocumentWidth;
+  o.textWidth = TextWidth;
+  o.documentHeight = DocumentHeight;
+  o.paras = wrapParas_;
+  o.lines = wrapLines_;
+  o.version = ItemsVersion();
+}
+
+bool TCustomRVFormattedData::takeOtherWidthLayout(int documentWidth, int textWidth) {
+  if (!otherWidth_) return false;
+  OtherWidthLayout& o = *otherWidth_;
+  if (o.documentWidth != documentWidth || o.textWidth != textWidth || o.version != ItemsVersion() ||
+      o.paras.size() != wrapParas_.size())
+    return false;
+  BeforeFormat();
+  forgetDrawItemRefs();
+  CurrentItem = nullptr;
+  LastNotifiedCheckpoint = nullptr;
+  // The lines of these widths come back; the ones now shown are kept in
+  // their place, for a change back again.
+  DrawItems.Swap(o.drawItems);
+  std::swap(DocumentWidth, o.documentWidth);
+  std::swap(TextWidth, o.textWidth);
+  std::swap(DocumentHeight, o.documentHeight);
+  wrapParas_.swap(o.paras);
+  wrapLines_.swap(o.lines);
+  wrapSummed_ = false;
+  for (int i = 0; i < ItemCount(); ++i) GetItem(i)->DrawItemNo = -1;
+  for (int i = DrawItems.Count() - 1; i >= 0; --i) GetItem(DrawItems.GetItem(i)->ItemNo)->DrawItemNo = i;
+  AfterFormat(true);
+  Formatted(0, ItemCount() - 1, false);
+  return true;
+}
 
 void TCustomRVFormattedData::ClearFormatting() {
   forgetDrawItemRefs();
   DrawItems.Clear();
+  otherWidth_.reset();
   sharedFirstDraw_.clear();
   // Shown items belong to their source, whose layout they keep.
   if (!ItemsSource())
@@ -377,6 +432,7 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
     // Only the items added after the last pass, below the laid-out ones.
     const int first = LastFormattedItemNo + 1;
     if (first >= ItemCount()) return;
+    otherWidth_.reset();
     const int y = DocumentHeight - DevY(BottomMargin) - spaceAfter(LastFormattedItemNo);
     texts_.resize(size_t(ItemCount()));
     for (int i = first; i < ItemCount(); ++i) texts_[size_t(i)] = displayTextOf(i);
@@ -456,6 +512,7 @@ bool TCustomRVFormattedData::formatNewWidth() {
   widthsFor(wrapMinWidth_, documentWidth, textWidth);
   const int byText = textWidth - TextWidth, byDoc = documentWidth - DocumentWidth;
   if (byText == 0 && byDoc == 0) return false;
+  if (takeOtherWidthLayout(documentWidth, textWidth)) return true;
   if (!wrapSummed_) summarizeWrap();
   // Which paragraphs keep their lines: found before anything moves, so that
   // records that do not match the draw items fall back to the full pass.
@@ -503,6 +560,7 @@ bool TCustomRVFormattedData::formatNewWidth() {
       return true;
     }
   }
+  keepOtherWidthLayout();
   BeforeFormat();
   forgetDrawItemRefs();
   CurrentItem = nullptr;
@@ -580,6 +638,7 @@ bool TCustomRVFormattedData::MarkerSizeChanged(int itemNo, TRVDrawer& dr) {
 // deleted) among the first range's items. The draw items between and after
 // the ranges move, nothing else is measured.
 void TCustomRVFormattedData::reformatRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted) {
+  otherWidth_.reset();
   if (!GetRVStyle() || DrawItems.Count() == 0 || int(texts_.size()) + itemsInserted != ItemCount()) {
     Format();
     return;

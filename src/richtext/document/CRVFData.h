@@ -506,6 +506,16 @@ class TCustomRVFormattedData : public TCustomRVData {
   // FormatNewWidth with usable records: false when neither width changed.
   bool formatNewWidth();
   void summarizeWrap();
+  // The lines laid out at the widths before the last width change that
+  // broke lines again, kept while nothing but the width changes: a table
+  // whose columns go back (an undone column change) takes them back instead
+  // of laying every cell out again. Kept only when every piece is a plain
+  // one and no paragraph follows the width itself (nested tables, percent
+  // sizes), and dropped by every other pass.
+  struct OtherWidthLayout;
+  std::unique_ptr<OtherWidthLayout> otherWidth_;
+  void keepOtherWidthLayout();
+  bool takeOtherWidthLayout(int documentWidth, int textWidth);
   void formatItem(int itemNo, LineFormatState& s, TRVDrawer& dr);
   void formatText(int itemNo, LineFormatState& s, TRVDrawer& dr);
   // Lays out count characters of an item from start; shown is the item's

@@ -1,5 +1,7 @@
 #include "richtext/layout/DLines.h"
 
+#include <typeinfo>
+
 #include "richtext/document/RVUni.h"
 
 namespace tavolin {
@@ -9,6 +11,20 @@ void TRVDrawLines::Clear() {
   items_.clear();
   pendingStart_ = -1;
   pendingCount_ = 0;
+}
+
+bool TRVDrawLines::CopyPlainFrom(const TRVDrawLines& other) {
+  Clear();
+  if (other.pendingCount_ > 0) return false;
+  items_.reserve(other.items_.size());
+  for (const TRVDrawLineInfo* p : other.items_) {
+    if (!p || typeid(*p) != typeid(TRVDrawLineInfo)) {
+      Clear();
+      return false;
+    }
+    items_.push_back(new TRVDrawLineInfo(*p));
+  }
+  return true;
 }
 
 void TRVDrawLines::MarkForDelete(int first, int last) {

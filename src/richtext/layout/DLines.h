@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -104,6 +105,15 @@ class TRVDrawLines {
   void Delete(int index);
   // Removes the slots still pending in one move.
   void DeleteMarked();
+  // Trades pieces (and pending ranges) with another list.
+  void Swap(TRVDrawLines& other) noexcept {
+    items_.swap(other.items_);
+    std::swap(pendingStart_, other.pendingStart_);
+    std::swap(pendingCount_, other.pendingCount_);
+  }
+  // This list becomes a copy of a list of plain pieces; false (and left
+  // empty) when one of them is of a kind with more to it than its place.
+  bool CopyPlainFrom(const TRVDrawLines& other);
   int PendingStart() const { return pendingStart_; }
   int PendingCount() const { return pendingCount_; }
 

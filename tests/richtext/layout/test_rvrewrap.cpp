@@ -728,3 +728,99 @@ TEST(RVRewrap, AWidthThatMovesNoLineKeepsSelectionAndLinks) {
   EXPECT_EQ(std::tuple(d.doc.Jumps.front().Left, d.doc.Jumps.front().Top, d.doc.Jumps.front().Width),
             std::tuple(link.Left, link.Top, link.Width));
 }
+
+// Going back and forth between two widths (a column change and its undo,
+// again and again) gives at each width what a full pass gives, with the
+// hyperlinks' areas and the items' first pieces of that layout.
+TEST(RVRewrap, BackAndForthBetweenTwoWidthsEqualsTheFullPass) {
+  const std::vector<std::pair<int, int>> pairs = {{400, 200}, {200, 400}, {300, 120}, {121, 119}, {90, 600}};
+  for (const Case& c : cases())
+    for (auto [a, b] : pairs) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(a) + " <-> " + std::to_string(b));
+      WDoc kept(a);
+      c.build(kept);
+      kept.doc.Format();
+      WDoc freshA(a), freshB(b);
+      c.build(freshA);
+      c.build(freshB);
+      freshA.doc.Format();
+      freshB.doc.Format();
+      for (int step = 0; step < 5; ++step) {
+        const bool atB = step % 2 == 0;
+        kept.doc.AreaWidth = atB ? b : a;
+        kept.doc.FormatNewWidth();
+        const WDoc& fresh = atB ? freshB : freshA;
+        const Layout got = layoutOf(kept.doc), want = layoutOf(fresh.doc);
+        ASSERT_TRUE(got == want) << "step " << step << "\nkept:\n" << describe(got) << "full pass:\n" << describe(want);
+        ASSERT_EQ(kept.doc.Jumps.size(), fresh.doc.Jumps.size()) << "step " << step;
+        for (size_t j = 0; j < fresh.doc.Jumps.size(); ++j) {
+          const TRVJumpInfo &x = kept.doc.Jumps[j], &y = fresh.doc.Jumps[j];
+          EXPECT_EQ(std::tuple(x.Left, x.Top, x.Width, x.Height, x.DrawItemNo),
+                    std::tuple(y.Left, y.Top, y.Width, y.Height, y.DrawItemNo))
+              << "step " << step << ", link " << j;
+        }
+        for (int i = 0; i < kept.doc.ItemCount(); ++i)
+          ASSERT_EQ(kept.doc.GetItem(i)->DrawItemNo, fresh.doc.GetItem(i)->DrawItemNo) << "step " << step << ", item " << i;
+      }
+    }
+}
+
+// The lines kept for an earlier width are never shown for text that
+// changed since: an edit, a full pass or a new style between the width
+// change and the way back lays the text out anew.
+TEST(RVRewrap, AWayBackAfterAChangeOfTheTextLaysItOutAnew) {
+  const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog again and again");
+  const QString edited = QStringLiteral("an edited paragraph of other words, wrapping elsewhere");
+  auto build = [&](WDoc& d, bool edit) {
+    d.text(words, pLeft);
+    d.text(edit ? edited : words, pCentre);
+    d.text(words, pRight);
+  };
+  auto setText = [](TCustomRVFormattedData& doc, int item, const QString& s) {
+    doc.SetItemTextRaw(item, QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2));
+  };
+  struct Between {
+    const char* name;
+    std::function<void(WDoc&)> run;
+    bool edits;  // the text ends up edited
+  };
+  const std::vector<Between> betweens = {
+      {"an edit laid out by the partial pass",
+       [&](WDoc& d) {
+         setText(d.doc, 1, edited);
+         const int first = d.doc.ItemToFirstDrawItem(1);
+         int last = first;
+         while (last + 1 < d.doc.DrawItems.Count() && d.doc.DrawItems.GetItem(last + 1)->ItemNo == 1) ++last;
+         d.doc.ReformatParas(first, last, 0);
+       },
+       true},
+      {"an edit laid out by a full pass",
+       [&](WDoc& d) {
+         setText(d.doc, 1, edited);
+         d.doc.Format();
+       },
+       true},
+      {"a larger font laid out by a full pass",
+       [](WDoc& d) {
+         d.style->TextStyles().Items(0)->Size = 14;
+         d.doc.Format();
+       },
+       false},
+  };
+  for (const Between& k : betweens) {
+    SCOPED_TRACE(k.name);
+    WDoc kept(400);
+    build(kept, false);
+    kept.doc.Format();
+    kept.doc.AreaWidth = 150;
+    kept.doc.FormatNewWidth();
+    k.run(kept);
+    kept.doc.AreaWidth = 400;
+    kept.doc.FormatNewWidth();
+    WDoc fresh(400);
+    build(fresh, k.edits);
+    if (!k.edits) fresh.style->TextStyles().Items(0)->Size = 14;
+    fresh.doc.Format();
+    EXPECT_TRUE(layoutOf(kept.doc) == layoutOf(fresh.doc)) << describe(layoutOf(kept.doc)) << describe(layoutOf(fresh.doc));
+  }
+}

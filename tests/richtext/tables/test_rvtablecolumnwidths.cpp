@@ -1,0 +1,171 @@
+// Table changes that give the columns new widths (a cell split into
+// columns, an inserted or deleted column, a paragraph style that widens its
+// column), made, undone and redone again and again: every cell's lines
+// rewrap at each new width or come back as they were, and after each step
+// the table lays out as the same table built afresh and laid out whole.
+// Centred and right-aligned paragraphs, indents, hyperlinks, pictures and a
+// nested table are in the cells the columns move.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "richtext/RVLayoutTestUtil.h"
+#include "richtext/RVSessionTestUtil.h"
+#include "richtext/document/RVGraphic.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+enum { kPlain, kCentre, kRight, kIndented, kWide };
+enum { kText, kLink, kBold };
+
+QByteArray num(int v) { return QByteArray::number(v); }
+
+// An 8 x 5 table of wrapping text in a 420 pixel wide editable document.
+struct ColumnDoc {
+  std::unique_ptr<TRVStyle> style = std::make_unique<TRVStyle>();
+  TRVEditRVData doc;
+  explicit ColumnDoc(bool undo = true) {
+    TFontInfos& t = style->TextStyles();
+    t.Clear();
+    t.Add();
+    t.Add()->Jump = true;
+    t.Add()->Style = fsBold;
+    TParaInfos& p = style->ParaStyles();
+    p.Clear();
+    p.Add();
+    p.Add()->Alignment = rvaCenter;
+    p.Add()->Alignment = rvaRight;
+    TParaInfo* indented = p.Add();
+    indented->LeftIndent = 12;
+    indented->FirstIndent = -8;
+    p.Add()->LeftIndent = 40;
+    if (!undo) doc.UndoList->MaxGroups = 0;
+    doc.SetRVStyle(style.get());
+    doc.AreaWidth = 420;
+    auto* table = new TRVTableItemInfo(8, 5, &doc);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 5; ++c) {
+        TRVTableCellData* cell = table->GetCell(r, c);
+        cell->Clear();
+        const QByteArray text = "r" + num(r) + " c" + num(c) + " words that wrap";
+        switch ((r + c) % 5) {
+          case 1: cell->AddTextItem(text, kText, kCentre); break;
+          case 2: cell->AddTextItem(text, kText, kRight); break;
+          case 3:
+            cell->AddTextItem(text, kText, kIndented);
+            cell->AddTextItem("a second indented paragraph", kText, kIndented);
+            break;
+          default: cell->AddTextItem(text, kText, kPlain); break;
+        }
+      }
+    table->GetCell(1, 3)->AddTextItem("a link in the cell", kLink, -1);
+    auto* pic = new TRVGraphicItemInfo(table->GetCell(4, 1));
+    pic->StyleNo = rvsPicture;
+    pic->ParaNo = -1;
+    pic->ImageWidth = 30;
+    pic->ImageHeight = 20;
+    table->GetCell(4, 1)->AppendItem(QByteArray(), pic);
+    TRVTableCellData* host = table->GetCell(3, 2);
+    auto* inner = new TRVTableItemInfo(1, 2, host);
+    for (int k = 0; k < 2; ++k) {
+      inner->GetCell(0, k)->Clear();
+      inner->GetCell(0, k)->AddTextItem("nested words " + num(k), kText, kCentre);
+    }
+    host->AppendItem(QByteArray(), inner);
+    doc.AppendItem("", table);
+    doc.FormatEx(false);
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(doc.GetItem(0)); }
+  // The layout the editor does after a table command.
+  void relayout() { doc.ReformatDrawRange(doc.ParaDrawRangeOf(0, 0), 0); }
+  QByteArray saved() {
+    QByteArray out;
+    doc.SaveRVF(out);
+    return out;
+  }
+};
+
+struct ColumnChange {
+  const char* name;
+  std::function<bool(ColumnDoc&)> run;  // false: the change did not happen
+};
+
+const ColumnChange kChanges[] = {
+    {"split into columns",
+     [](ColumnDoc& d) { return d.table()->SplitSelectedCellsVertically(2, 1, 1, 1, 2) == 1; }},
+    {"inserted column",
+     [](ColumnDoc& d) {
+       d.table()->InsertCols(1, 1, 1);
+       return d.table()->ColCount() == 6;
+     }},
+    {"deleted column", [](ColumnDoc& d) { return d.table()->DeleteCols(1, 1, false) && d.table()->ColCount() == 4; }},
+    {"indenting paragraph style",
+     [](ColumnDoc& d) { return d.table()->ApplyToCells(1, kWide, {{2, 1}}) && d.table()->GetCell(2, 1)->GetItemPara(0) == kWide; }},
+    {"split into columns, then bold text in another column",
+     [](ColumnDoc& d) {
+       TRVTableItemInfo* t = d.table();
+       if (t->SplitSelectedCellsVertically(2, 1, 1, 1, 2) != 1) return false;
+       d.relayout();
+       return t->ApplyToCells(0, 0, {{5, 4}, {3, 2}}, [](int s, int) { return s == kText ? kBold : s; });
+     }},
+};
+
+testing::AssertionResult LaysOutAsBuiltAfresh(ColumnDoc& d, bool changed, const ColumnChange& k) {
+  ColumnDoc fresh(false);
+  if (changed && !k.run(fresh)) return testing::AssertionFailure() << "the fresh copy did not change";
+  if (d.saved() != fresh.saved()) return testing::AssertionFailure() << "the document differs from the fresh copy";
+  const QByteArray want = FullLayoutOf(fresh.doc), wantDeep = DeepLayoutOf(fresh.doc);
+  const QByteArray got = LayoutOf(d.doc), gotDeep = DeepLayoutOf(d.doc);
+  if (got != want) return testing::AssertionFailure() << Parting(got, want);
+  if (gotDeep != wantDeep) return testing::AssertionFailure() << Parting(gotDeep, wantDeep);
+  return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(RVTableColumnWidths, ChangesUndoneAndRedoneLayOutAsTheTableBuiltAfresh) {
+  for (const ColumnChange& k : kChanges) {
+    SCOPED_TRACE(k.name);
+    ColumnDoc d;
+    const int steps = d.doc.UndoList->Count();
+    ASSERT_TRUE(k.run(d));
+    d.relayout();
+    ASSERT_GT(d.doc.UndoList->Count(), steps);
+    EXPECT_TRUE(LaysOutAsBuiltAfresh(d, true, k)) << "changed";
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      while (d.doc.UndoList->Count() > steps) d.doc.Undo();
+      EXPECT_TRUE(LaysOutAsBuiltAfresh(d, false, k)) << "undone";
+      while (d.doc.RedoList->Count() > 0) d.doc.Redo();
+      EXPECT_TRUE(LaysOutAsBuiltAfresh(d, true, k)) << "redone";
+    }
+  }
+}
+
+// A cell whose text changed while its column was at another width does not
+// get back the lines of its old width: typing in a cell between a column
+// change and its undo, then undoing both.
+TEST(RVTableColumnWidths, ACellEditedBetweenAChangeAndItsUndoRewraps) {
+  ColumnDoc d;
+  const QByteArray start = d.saved();
+  ASSERT_EQ(d.table()->SplitSelectedCellsVertically(2, 1, 1, 1, 2), 1);
+  d.relayout();
+  TRVTableCellData* cell = d.table()->GetCell(6, 0);
+  cell->SetItemTextRaw(0, "much longer text now in this cell, wrapping over many more lines");
+  d.table()->CellContentChanged(*cell);
+  d.relayout();
+  d.doc.Undo();
+  ColumnDoc fresh;
+  fresh.table()->GetCell(6, 0)->SetItemTextRaw(0, "much longer text now in this cell, wrapping over many more lines");
+  const QByteArray want = FullLayoutOf(fresh.doc), got = LayoutOf(d.doc);
+  EXPECT_EQ(got.toStdString(), want.toStdString());
+  EXPECT_NE(d.saved(), start);
+}
