@@ -1,6 +1,7 @@
 #include "richtext/layout/RVDrawer.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,7 +12,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <atomic>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -214,7 +217,7 @@ QFont RVFontForStyle(const TFontInfo& style, int defBiDiMode, int ppi) {
 }
 
 struct TRVDrawer::FontMeasures {
-  explicit FontMeasures(const QFont& f, int kind) : font(f), symbolKind(kind), metrics(f) {
+  FontMeasures(const QFont& f, int kind, size_t* counted) : font(f), symbolKind(kind), metrics(f), stored(counted) {
     advances.fill(-1);
     ascent = int(std::ceil(metrics.ascent() - 0.01));
     descent = int(std::ceil(metrics.descent() - 0.01));
@@ -223,6 +226,8 @@ struct TRVDrawer::FontMeasures {
   QFont font;
   int symbolKind;
   QFontMetricsF metrics;
+  // The count of pieces of the store the measures were made for.
+  size_t* stored;
   int ascent, descent, leading;
   // Latin-1 advances (negative: not yet measured).
   mutable std::array<qreal, 256> advances;
@@ -240,6 +245,7 @@ struct TRVDrawer::FontMeasures {
     if (pieces.size() > 200000) pieces.clear();
     const qreal a = metrics.horizontalAdvance(QString::fromUtf16(v.data(), qsizetype(v.size())));
     pieces.emplace(std::u16string(v), a);
+    ++*stored;
     return a;
   }
   qreal whole(const QString& s) const { return whole(viewOf(s)); }
@@ -345,10 +351,75 @@ TRVDrawer::TRVDrawer() { SetFont(QFont()); }
 TRVDrawer::TRVDrawer(QPainter* painter) : painter_(painter) { SetFont(QFont()); }
 TRVDrawer::~TRVDrawer() = default;
 
+namespace {
+
+// What was measured in a font is the same for every drawer of the thread:
+// a layout makes a drawer per cell or paragraph, and each would otherwise
+// shape every word again. A font is its face, pixel size (the resolution
+// is in it), styles, stretch, spacing and hinting, and the symbol table its
+// text is drawn through. The store forgets everything when the installed
+// fonts change, when it holds many fonts or pieces, and when the
+// application ends; drawers keep the measures they took meanwhile.
+struct FontKey {
+  QFont font;
+  int symbolKind;
+  bool operator==(const FontKey& o) const { return symbolKind == o.symbolKind && font == o.font; }
+};
+struct FontKeyHash {
+  size_t operator()(const FontKey& k) const noexcept { return qHash(k.font, size_t(k.symbolKind)); }
+};
+
+constexpr size_t kStoredFonts = 256;
+constexpr size_t kStoredPieces = 500000;
+
+// Counts the changes of the installed fonts the application announced.
+std::atomic<int> g_fontGeneration{0};
+
+int fontGeneration() {
+  static std::atomic<bool> watching{false};
+  if (!watching.load(std::memory_order_acquire))
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); app && !watching.exchange(true))
+      QObject::connect(app, &QGuiApplication::fontDatabaseChanged, [] { ++g_fontGeneration; });
+  return g_fontGeneration.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+struct TRVDrawer::MeasureStore {
+  std::unordered_map<FontKey, std::shared_ptr<FontMeasures>, FontKeyHash> fonts;
+  int generation = -1;
+  size_t pieces = 0;  // pieces measured since the store was last emptied
+};
+
+TRVDrawer::MeasureStore& TRVDrawer::measureStore() {
+  thread_local MeasureStore store;
+  // Fonts outliving the application would be freed after the font
+  // engines they hold.
+  static const bool cleared = [] {
+    qAddPostRoutine([] { measureStore().fonts.clear(); });
+    return true;
+  }();
+  Q_UNUSED(cleared);
+  return store;
+}
+
+std::shared_ptr<TRVDrawer::FontMeasures> TRVDrawer::sharedMeasures(const QFont& font, int symbolKind) {
+  MeasureStore& store = measureStore();
+  const int generation = fontGeneration();
+  if (generation != store.generation || store.fonts.size() >= kStoredFonts || store.pieces > kStoredPieces) {
+    store.generation = generation;
+    store.fonts.clear();
+    store.pieces = 0;
+  }
+  auto& slot = store.fonts[FontKey{font, symbolKind}];
+  if (!slot) slot = std::make_shared<FontMeasures>(font, symbolKind, &store.pieces);
+  return slot;
+}
+
 TRVDrawer::FontMeasures* TRVDrawer::measuresOf(const QFont& font, int symbolKind) {
   for (const auto& m : fonts_)
     if (m->symbolKind == symbolKind && m->font == font) return m.get();
-  fonts_.push_back(std::make_unique<FontMeasures>(font, symbolKind));
+  fonts_.push_back(sharedMeasures(font, symbolKind));
   return fonts_.back().get();
 }
 

@@ -146,6 +146,9 @@ class TRVDrawer {
   struct FontMeasures;
   struct StyleFont;
   FontMeasures* measuresOf(const QFont& font, int symbolKind);
+  static std::shared_ptr<FontMeasures> sharedMeasures(const QFont& font, int symbolKind);
+  struct MeasureStore;
+  static MeasureStore& measureStore();
   // The font of a text style, made once per drawer for the same values.
   const StyleFont& styleFont(const TFontInfo& style, int bidiMode);
   qreal charAdvance(QChar ch) const;
@@ -171,7 +174,7 @@ class TRVDrawer {
   int ascent_ = 0, descent_ = 0, leading_ = 0;
   // Every font this drawer was given, kept while it lives: a line of
   // mixed styles goes back and forth between the same few.
-  std::vector<std::unique_ptr<FontMeasures>> fonts_;
+  std::vector<std::shared_ptr<FontMeasures>> fonts_;
   std::vector<std::unique_ptr<StyleFont>> styleFonts_;
 };
 

@@ -78,6 +78,13 @@ void setStyle(TFontInfo& fi, const FontCase& c) {
   fi.CharScale = c.scale;
 }
 
+// A drawer in a case's font at the case's resolution.
+void applyCase(TRVDrawer& dr, TFontInfo& fi, const FontCase& c) {
+  dr.SetPpi(c.ppi);
+  setStyle(fi, c);
+  dr.ApplyStyle(fi);
+}
+
 // Qt's width of the whole string, as the drawer rounds it.
 int wholeWidth(const QFontMetricsF& m, const TRVDrawer& dr, const QString& s) {
   return s.isEmpty() ? 0 : int(std::lround(m.horizontalAdvance(dr.Shown(s))));
@@ -114,10 +121,8 @@ TEST(RVTextMeasure, WidthsAreThoseOfTheStringShapedWhole) {
   for (const FontCase& c : kFonts) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points) + "pt at " + std::to_string(c.ppi));
     TRVDrawer dr;
-    dr.SetPpi(c.ppi);
     TFontInfo fi;
-    setStyle(fi, c);
-    dr.ApplyStyle(fi);
+    applyCase(dr, fi, c);
     const QFontMetricsF m(dr.Font());
     int wrong = 0;
     for (int t = 0; t < 400 && wrong < 5; ++t) {
@@ -144,10 +149,8 @@ TEST(RVTextMeasure, FitEndsWhereWholeMeasuresEndIt) {
   for (const FontCase& c : kFonts) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points) + "pt at " + std::to_string(c.ppi));
     TRVDrawer dr;
-    dr.SetPpi(c.ppi);
     TFontInfo fi;
-    setStyle(fi, c);
-    dr.ApplyStyle(fi);
+    applyCase(dr, fi, c);
     const QFontMetricsF m(dr.Font());
     int wrong = 0;
     for (int t = 0; t < 150 && wrong < 5; ++t) {
@@ -190,6 +193,38 @@ TEST(RVTextMeasure, StylesOfTheSameFontShareItsMeasuresAndOthersDoNot) {
   EXPECT_EQ(widths[2], widths[0] + 4 * int(text.size()));
   EXPECT_EQ(widths[3], widths[0]);
   EXPECT_EQ(widths[4], widths[0]);
+}
+
+// Drawers of one thread share what they measured in a font, and only in
+// that font: after a drawer measured words in one font, a new drawer gets
+// Qt's widths in every other font of the table (other faces, sizes, styles,
+// spacing, scale and resolutions), and again in the first one.
+TEST(RVTextMeasure, NewDrawersGetTheWidthsOfTheirOwnFont) {
+  const QString texts[] = {QStringLiteral("Wavy"), QStringLiteral("Tomorrow, AVATAR"), QStringLiteral("fifty 2026"),
+                           QStringLiteral("r12 c3 cells")};
+  auto measure = [&](const FontCase& c, std::vector<int>* expected) {
+    TRVDrawer dr;
+    TFontInfo fi;
+    applyCase(dr, fi, c);
+    const QFontMetricsF m(dr.Font());
+    std::vector<int> got;
+    for (const QString& t : texts) {
+      got.push_back(dr.TextWidth(t));
+      if (expected) expected->push_back(wholeWidth(m, dr, t));
+    }
+    return got;
+  };
+  for (const FontCase& a : kFonts)
+    for (const FontCase& b : kFonts) {
+      SCOPED_TRACE(std::string(a.face) + " " + std::to_string(a.points) + "pt/" + std::to_string(a.spacing) + "/" +
+                   std::to_string(a.scale) + " at " + std::to_string(a.ppi) + " then " + b.face + " " +
+                   std::to_string(b.points) + "pt/" + std::to_string(b.spacing) + "/" + std::to_string(b.scale) +
+                   " at " + std::to_string(b.ppi));
+      std::vector<int> wantA, wantB;
+      EXPECT_EQ(measure(a, &wantA), wantA);
+      EXPECT_EQ(measure(b, &wantB), wantB);
+      EXPECT_EQ(measure(a, nullptr), wantA);
+    }
 }
 
 }  // namespace
