@@ -1,6 +1,9 @@
 #include "model/ViewOperations.h"
 
+#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -134,6 +137,21 @@ void TModelViewOperations::ApplyZOrder(TXMLWebPage* page, int fromZOrder, int to
 
 void TModelViewOperations::ApplyBodyItem(TXMLWebPage* page, const WItemBody& item, bool redo) {
   if (!page || page->GetBodyNode().isNull()) return;
+  XmlElement body = page->GetBodyNode();
+  if (!item.PlacesTaken) {
+    item.PlacesTaken = true;
+    QHash<QString, int> index;
+    const QStringList names = body.attributeNames();
+    for (int i = 0; i < names.size(); ++i) index.insert(names.at(i), i);
+    for (const TAttributeItem& record : item.Items) {
+      const auto at = index.constFind(record.Name);
+      if (at == index.cend()) continue;
+      item.AttrPlaces.emplace_back(record.Name, at.value());
+      index.erase(at);  // once per name
+    }
+    std::sort(item.AttrPlaces.begin(), item.AttrPlaces.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+  }
   for (const TAttributeItem& record : item.Items) {
     const QString& value = redo ? record.NewValue : record.OldValue;
     page->SetBodyAttr(record.Name, value);
@@ -143,6 +161,9 @@ void TModelViewOperations::ApplyBodyItem(TXMLWebPage* page, const WItemBody& ite
     if (record.Name == QLatin1String("bgimage")) page->SetBgImageChanged(true);
     if (record.Name == QLatin1String("bgsound")) page->SetBgSoundChanged(true);
   }
+  // Attributes the change removed come back where they stood, first places first.
+  if (!redo)
+    for (const auto& [name, at] : item.AttrPlaces) body.moveAttribute(name, at);
 }
 
 void TModelViewOperations::ApplyPageAttrItem(TXMLWebPage* page, const WItemPageAttr& item, bool redo) {

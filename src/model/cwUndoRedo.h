@@ -215,6 +215,11 @@ class WItemBody : public WUndoRedoItem {
 
   TAttributeList Items;
   bool Refresh = false;
+  // Where each recorded attribute stood among the body's attributes when the
+  // item was first applied, so that undo puts back one it removed at its
+  // place. Taken by the view operations, which see the item as it is.
+  mutable std::vector<std::pair<QString, int>> AttrPlaces;
+  mutable bool PlacesTaken = false;
 };
 
 class WItemComponent : public WUndoRedoItem {

@@ -409,6 +409,47 @@ TEST_F(UndoItemsTest, BodyItemWritesPagePropertiesAndSetsBackgroundFlags) {
   EXPECT_FALSE(page->GetBgSoundChanged());
 }
 
+TEST_F(UndoItemsTest, BodyItemUndoPutsEmptiedAttributesBackWhereTheyStood) {
+  // The body with four attributes; each case empties or changes some of them
+  // and adds others; undo gives back the body exactly, attribute order too.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> changes;  // name, new value
+    bool writtenFirst;  // the dialog wrote the values before the item was applied
+  };
+  const Case cases[] = {
+      {"the first emptied", {{"title", ""}}, false},
+      {"a middle one emptied", {{"textcolor", ""}}, false},
+      {"the last emptied", {{"align", ""}}, false},
+      {"emptied, changed and added", {{"align", ""}, {"title", ""}, {"bgcolor", "#FFFFFF"}, {"link", "#00F"}}, false},
+      {"written by the dialog first", {{"textcolor", ""}, {"title", "New"}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlElement body = page->GetBodyNode();
+    for (const char* name : {"title", "textcolor", "bgcolor", "align"}) body.removeAttribute(name);
+    body.setAttribute("title", "Home");
+    body.setAttribute("textcolor", "#00FF00");
+    body.setAttribute("bgcolor", "#000000");
+    body.setAttribute("align", "1");
+    body.removeAttribute("link");
+    const std::string before = xml();
+    auto* item = new WItemBody;
+    for (const auto& [name, value] : c.changes) {
+      item->AddItem(name, page->GetBodyAttr(name), value);
+      if (c.writtenFirst) page->SetBodyAttr(name, value);
+    }
+    doItem(item);
+    const std::string after = xml();
+    list().Undo(page);
+    EXPECT_EQ(xml(), before);
+    list().Redo(page);
+    EXPECT_EQ(xml(), after);
+    list().Undo(page);
+    EXPECT_EQ(xml(), before);
+  }
+}
+
 TEST_F(UndoItemsTest, PageAttrItemWritesExtraHtmlAndUndoLeavesNoEmptyElements) {
   auto* item = new WItemPageAttr;
   item->AddItem(QStringLiteral("beforebody"), QString(), QStringLiteral("<b>x</b>"));

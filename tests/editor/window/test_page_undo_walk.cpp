@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QImage>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -38,17 +40,27 @@
 #include "publish/PublishRenderers.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/textbox/RVTextBoxStore.h"
+#include "editor/commands/EditorColor.h"
+#include "forms/common/HtmlHighlighter.h"
+#include "forms/site/wEditorBody.h"
+#include "forms/site/wEditorExtractHtml.h"
 
 using namespace tavolin;
 
 namespace {
 
-// The ids the object tree shows, sorted.
-QStringList treeIds(const TfrmEditMain& editor) {
+// The ids the object tree shows, in its order.
+QStringList treeOrder(const TfrmEditMain& editor) {
   QStringList ids;
   QTreeWidget* tree = editor.objectTree();
   for (int i = 0; i < tree->topLevelItemCount(); ++i)
     for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) ids << tree->topLevelItem(i)->child(j)->text(0);
+  return ids;
+}
+
+// The same, sorted.
+QStringList treeIds(const TfrmEditMain& editor) {
+  QStringList ids = treeOrder(editor);
   ids.sort();
   return ids;
 }
@@ -122,10 +134,11 @@ std::string stateOf(test::EditorSiteFixture& f) {
   for (const DesignElement* e : f.doc->children())
     if (e->id().startsWith("CMP-") && !f.page()->FindComponent(e->id().mid(4)))
       out += "stray element " + e->id().toStdString() + "\n";
-  // The object tree holds one node for each object. Its order is left out:
-  // a node that comes back goes on top, as a new one does.
+  // The object tree holds one node for each object, in an order that an
+  // undone step gives back.
   const QStringList nodes = treeIds(*f.editor);
   if (nodes != ids) out += "object tree: " + nodes.join(' ').toStdString() + "\n";
+  out += "tree order: " + treeOrder(*f.editor).join(' ').toStdString() + "\n";
   return out + drawingFaults(f.page());
 }
 
@@ -167,7 +180,6 @@ class Walk {
 
   std::string run(int steps) {
     f_.boxes->defaultAnswer = IDOK;
-    answerDialogs();
     startStretch();
     for (int step = 0; step < steps && fault_.empty(); ++step) {
       if (pick(0, 9) == 0) {
@@ -188,7 +200,9 @@ class Walk {
     f_.doc = f_.editor->designView()->document();
   }
 
-  void answerDialogs() {
+  // Before the window is made: the commands of kinds filled by a dialog are
+  // on only when the dialog is there.
+  bool answerDialogs() {
     EditorDialogs().properties = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c, bool,
                                         WItemComponent* item, PropertiesOutcome*) {
       // As the dialog does: records and writes at once; sometimes nothing.
@@ -241,6 +255,64 @@ class Walk {
       *result = ids.join(',');
       return true;
     };
+    // The page dialogs themselves, their fields set as a user would.
+    EditorDialogs().pageProperties = [this](QWidget* parent, TXMLWebPage* page) {
+      return RunPagePropertiesDialog(parent, page, [this](TfrmEditorBody& d) {
+        static const TColor colours[] = {clNone, 0x0000FF, 0x00FF00, 0x123456};
+        if (pick(0, 1)) d.EditTitle->setText("title " + QString::number(pick(0, 3)));
+        if (pick(0, 1)) d.SetColor(TfrmEditorBody::bcBackground, colours[pick(0, 3)]);
+        if (pick(0, 1)) d.SetColor(TfrmEditorBody::bcText, colours[pick(0, 3)]);
+        if (pick(0, 2) == 0) d.cbPageAlign->setCurrentIndex(pick(0, d.cbPageAlign->count() - 1));
+        return true;
+      });
+    };
+    EditorDialogs().extraPageHtml = [this](QWidget* parent, TXMLWebPage* page) {
+      return RunExtraPageHtmlDialog(parent, page, [this](TfrmExtractHtml& d) {
+        static const char* const codes[] = {"", "<meta name=\"a\">", "<!-- b -->\n<i>c</i>"};
+        TCodeMemo* const memos[] = {d.SynMemoBefore, d.SynMemoAfter, d.SynMemoInline};
+        memos[pick(0, 2)]->SetLines(QString::fromLatin1(codes[pick(0, 2)]).split('\n'), false);
+        return true;
+      });
+    };
+    EditorDialogs().hyperlink = [this](QWidget*, TXMLWebComponent*, LinkChoice* link) {
+      static const char* const urls[] = {"", "http://example.org/", "page2.html"};
+      link->url = QString::fromLatin1(urls[pick(0, 2)]);
+      link->target = pick(0, 1) ? "_blank" : "";
+      link->title = pick(0, 1) ? "t" : "";
+      return true;
+    };
+    // As the dialog saves with its write flag on: records and writes.
+    EditorDialogs().fillEffects = [this](QWidget*, TXMLWebComponent* c, TAttributeList* list) {
+      static const char* const colours[] = {"#FF0000", "#0000FF", "#FFFFFF"};
+      const std::pair<QString, QString> fill[] = {{"fillstyle", QString::number(pick(1, 5))},
+                                                  {"fromcolor", colours[pick(0, 2)]},
+                                                  {"tocolor", colours[pick(0, 2)]}};
+      for (const auto& [name, value] : fill) {
+        if (c->GetAttr(name) == value) continue;
+        list->append(TAttributeItem{name, c->GetAttr(name), value});
+        c->SetAttr(name, value);
+      }
+      return true;
+    };
+    // New objects filled by their dialog.
+    EditorDialogs().htmlCode = [this](QWidget*, QString* code) {
+      *code = "<b>code " + QString::number(pick(0, 3)) + "</b>";
+      return true;
+    };
+    EditorDialogs().inserts[ckArtText] = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c) {
+      c->SetAttr("text", pick(0, 1) ? "Art" : "Word");
+      c->SetAttr("fontname", "DejaVu Sans");
+      c->SetAttr("fontsize", QString::number(pick(12, 30)));
+      c->SetAttr("fontcolor", "0");
+      c->SetWidth(pick(40, 160));
+      c->SetHeight(pick(20, 60));
+      return true;
+    };
+    EditorDialogs().inserts[ckIFrame] = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c) {
+      c->SetAttr("src", pick(0, 1) ? "http://example.org/" : "frame.html");
+      return true;
+    };
+    return true;
   }
 
   void startStretch() {
@@ -374,9 +446,10 @@ class Walk {
       f_.editor->ClearSelection();
     } else if (kind == 5) {
       static const char* const inserts[] = {
-          "actInserText",   "actInsertMarquee",  "actInsertRect",     "actInsertRoundRect",
-          "actInsertEllipse", "actInsertHR",     "actInsertBookmark", "actForm",
-          "actFormPushButton", "actFormOneLine", "actFormCheckBox",   "actFormDropMenu"};
+          "actInserText",      "actInsertMarquee", "actInsertRect",     "actInsertRoundRect",
+          "actInsertEllipse",  "actInsertHR",      "actInsertBookmark", "actForm",
+          "actFormPushButton", "actFormOneLine",   "actFormCheckBox",   "actFormDropMenu",
+          "actInsertScript",   "actInsertArtText", "actInsertFrame"};
       what = inserts[pick(0, int(std::size(inserts)) - 1)];
     } else if (kind >= 10) {
       static const char* const commands[] = {
@@ -384,8 +457,21 @@ class Walk {
           "actCopy",      "actCut",         "actPaste",
           "actPaste",     "actDelete",      "actUndo",        "actUndo",        "actRedo",
           "actSelectAll", "ActMoveFront",   "ActMoveBack",    "ActMoveAllFront", "ActMoveAllBack",
-          "actSize",      "actProperties",  "actIncludeOn",   "actIncludeAll"};
+          "actSize",      "actProperties",  "actIncludeOn",   "actIncludeAll",
+          "actDocumentProperties", "mExtraCode", "actHyperLink", "fill effects", "colour"};
       what = commands[pick(0, int(std::size(commands)) - 1)];
+    }
+    if (what == "fill effects") {
+      // Offered by the colour button for one shape only.
+      const auto& sel = f_.editor->Selection();
+      const int shape = sel.empty() || !sel.front()->object ? 0 : sel.front()->object->GetType() & 0x7F;
+      if (shape == ckShape || shape == ckRoundRect || shape == ckEllipse) f_.editor->colorCommands()->GradientFillClick();
+      else what += " (off)";
+    } else if (what == "colour") {
+      static const TColor colours[] = {0x0000FF, 0x00FF00, 0xC0C0C0};
+      const TColor colour = colours[pick(0, 2)];
+      what += " " + std::to_string(colour);
+      f_.editor->colorCommands()->ApplyColor(colour);
     }
     if (what == "actUndo" && before <= start_) {
       // Steps before the stretch belong to an earlier one, already walked.
@@ -505,6 +591,7 @@ class Walk {
 
   ProgramRenderers renderers_;
   test::ScopedEditorDialogs keepDialogs_;
+  bool answered_ = answerDialogs();
   test::EditorSiteFixture f_;
   std::mt19937 rng_;
   int start_ = -1;
@@ -541,6 +628,36 @@ TEST(PageUndoWalk, ARenamedObjectsNodeLeavesTheTreeWithTheObject) {
     EXPECT_EQ(treeIds(*f.editor), pageIds(f.page()));
     f.editor->action("actRedo")->trigger();
     EXPECT_EQ(treeIds(*f.editor), pageIds(f.page()));
+  }
+}
+
+TEST(PageUndoWalk, AnUndoneDeleteGivesTheNodesBackTheirPlaces) {
+  // Objects from the middle of the stacking, deleted or cut, alone or
+  // together, come back in the tree where they were; redone, they go again.
+  struct Case {
+    const char* remove;
+    QStringList ids;
+  };
+  const Case cases[] = {{"actDelete", {"c"}},      {"actCut", {"b"}},          {"actDelete", {"a", "s"}},
+                        {"actCut", {"c", "s"}},    {"actDelete", {"thin"}},    {"actDelete", {"a"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.remove) + " " + c.ids.join(' ').toStdString());
+    test::ScopedEditorDialogs keepDialogs;
+    test::EditorSiteFixture f(QStringLiteral("select.wss"), true);
+    f.boxes->defaultAnswer = IDOK;
+    const QStringList before = treeOrder(*f.editor);
+    ASSERT_EQ(before.size(), f.page()->GetComponentCount());
+    f.select(c.ids);
+    f.editor->action(c.remove)->trigger();
+    QStringList without = before;
+    for (const QString& id : c.ids) without.removeAll(id);
+    EXPECT_EQ(treeOrder(*f.editor), without);
+    f.editor->action("actUndo")->trigger();
+    EXPECT_EQ(treeOrder(*f.editor), before);
+    f.editor->action("actRedo")->trigger();
+    EXPECT_EQ(treeOrder(*f.editor), without);
+    f.editor->action("actUndo")->trigger();
+    EXPECT_EQ(treeOrder(*f.editor), before);
   }
 }
 
