@@ -391,7 +391,8 @@ QString DrawingName(const TXMLWebComponent* c, const QString& folder, const QStr
 }
 
 void GiveOwnDrawing(TXMLWebComponent* copy, const QString& folder) {
-  if (!copy || !copy->HasNode()) return;
+  // A placeholder's picture is its shared object's, one for all its pages.
+  if (!copy || !copy->HasNode() || copy->IsGlobal()) return;
   const QString named = Attr(copy, "previewfile");
   const QString prefix = drawingPrefix(copy);
   const QString ext = DotExt(named);

@@ -49,7 +49,8 @@ void RecordDrawing(TXMLWebComponent* component, const QString& file);
 // else a new name from GenerateName.
 QString DrawingName(const TXMLWebComponent* component, const QString& folder, const QString& prefix,
                     const QString& ext);
-// For a copy of an object (pasted): when it names a drawing in folder, it
+// For a copy of an object (pasted, or on a cloned page; not a placeholder of
+// a shared object): when it names a drawing in folder, it
 // gets a file of its own with the same picture, so that drawing one of them
 // again never changes the other's.
 void GiveOwnDrawing(TXMLWebComponent* copy, const QString& folder);

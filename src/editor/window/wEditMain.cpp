@@ -1113,6 +1113,10 @@ void TfrmEditMain::actPageCloneExecute() {
   if (!CurrentSite || !currentPage_) return;
   std::unique_ptr<TXMLWebPage> copy = CurrentSite->DuplicatePage(currentPage_);
   if (!copy) return;
+  // The copies draw into files of their own, so that drawing either page's
+  // objects again never changes the other's pictures.
+  copy->EnsureComponents();
+  for (int i = 0; i < copy->GetComponentCount(); ++i) GiveOwnDrawing(copy->GetComponent(i), workingFolder_);
   copy->SetHtmlPublished(0);
   copy->SetFilesPublished(0);
   const QString name = copy->GetName();

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -767,6 +769,43 @@ TEST(PageUndoWalk, ShowingAnObjectAgainKeepsItsPictureNameAndShowsItsDrawing) {
       EXPECT_EQ(drawingFaults(f.page()), "") << "redone to " << pos;
     }
   }
+}
+
+TEST(PageUndoWalk, PastedAndClonedShapesDrawIntoFilesOfTheirOwn) {
+  // A copy that named its original's file would have it drawn over the
+  // next time either of them is drawn again.
+  ProgramRenderers renderers;
+  test::ScopedEditorDialogs keepDialogs;
+  test::EditorSiteFixture f(QStringLiteral("select.wss"), true);
+  f.editor->action("actInsertRoundRect")->trigger();
+  const TXMLWebComponent* original = f.page()->GetComponent(f.page()->GetComponentCount() - 1);
+  const QString drawn = original->GetAttr("previewfile");
+  ASSERT_TRUE(QFileInfo(drawn).isFile());
+  QFile file(drawn);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto expectOwnCopy = [&](const TXMLWebComponent* copy) {
+    ASSERT_NE(copy, nullptr);
+    const QString named = copy->GetAttr("previewfile");
+    EXPECT_NE(named, drawn);
+    EXPECT_TRUE(named.startsWith(f.editor->workingFolder()));
+    QFile own(named);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), bytes);
+  };
+  f.select({original->GetId()});
+  f.editor->action("actCopy")->trigger();
+  f.editor->action("actPaste")->trigger();
+  expectOwnCopy(f.page()->GetComponent(f.page()->GetComponentCount() - 1));
+  EXPECT_EQ(original->GetAttr("previewfile"), drawn);
+  const int pages = CurrentSite->GetPageCount();
+  const QString id = original->GetId();
+  f.editor->actPageCloneExecute();
+  ASSERT_EQ(CurrentSite->GetPageCount(), pages + 1);
+  TXMLWebPage* clone = CurrentSite->GetPageAt(pages);
+  clone->EnsureComponents();
+  expectOwnCopy(clone->FindComponent(id));
+  EXPECT_EQ(original->GetAttr("previewfile"), drawn);
 }
 
 std::string walkFault(unsigned seed) {
