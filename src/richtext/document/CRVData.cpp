@@ -360,6 +360,14 @@ int TCustomRVData::GetDefaultCodePage() const {
 void TCustomRVData::insertEntry(int index, const QByteArray& text, TCustomRVItemInfo* item) {
   (*items_).insert((*items_).begin() + index, Entry{text, item});
   touchItems();
+  countHolder(item, 1);
+}
+
+void TCustomRVData::countHolder(const TCustomRVItemInfo* item, int sign) {
+  if (!item || (item->StyleNo != rvsComponent && !item->HasSubDocuments())) return;
+  TCustomRVData* owner = itemsOwner_ ? itemsOwner_ : this;
+  owner->widgetHolders_ += sign;
+  if (owner->widgetHolders_ == (sign > 0 ? 1 : 0)) owner->WidgetHoldersChanged();
 }
 
 void TCustomRVData::linkCheckpoint(TCustomRVItemInfo* item, TRVCPInfo* after, TRVCPInfo* cp) {
@@ -455,6 +463,7 @@ void TCustomRVData::AddItemAsIs(const QByteArray& textIn, TCustomRVItemInfo* ite
   item->Inserting(this, text, false);
   (*items_).push_back(Entry{text, item});
   touchItems();
+  countHolder(item, 1);
   item->Inserted(this, ItemCount() - 1);
   if (item->StyleNo == rvsListMarker) AddMarkerInList(ItemCount() - 1);
 }
@@ -592,6 +601,7 @@ void TCustomRVData::DeleteItems(int first, int count) {
   count = std::min(count, ItemCount() - first);
   for (int i = first; i < first + count; ++i) {
     announceDestroy(i);
+    countHolder((*items_)[i].item, -1);
     freeItem((*items_)[i].item, false);
     (*items_)[i].item = nullptr;
   }
@@ -608,6 +618,7 @@ TCustomRVItemInfo* TCustomRVData::RemoveItemRaw(int index) {
   TCustomRVItemInfo* item = (*items_)[index].item;
   (*items_).erase((*items_).begin() + index);
   touchItems();
+  countHolder(item, -1);
   if (item->StyleNo == rvsListMarker)
     removeMarkerFromList(static_cast<TRVMarkerItemInfo*>(item), false);
   return item;
@@ -620,6 +631,7 @@ void TCustomRVData::InsertItemsRaw(int index, std::vector<std::pair<QByteArray, 
   items.clear();
   (*items_).insert((*items_).begin() + index, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
   touchItems();
+  for (const Entry& e : run) countHolder(e.item, 1);
   // Markers join their list in document order, as one-by-one insertion does.
   std::vector<int> markerItems;
   for (int i = index; i < index + int(run.size()); ++i)
@@ -667,6 +679,7 @@ void TCustomRVData::RemoveItemsRaw(int first, int count,
   for (int i = first; i < first + count; ++i) items.emplace_back(std::move((*items_)[i].text), (*items_)[i].item);
   (*items_).erase((*items_).begin() + first, (*items_).begin() + first + count);
   touchItems();
+  for (const auto& e : items) countHolder(e.second, -1);
   std::vector<TRVMarkerItemInfo*> markers;
   for (const auto& e : items)
     if (e.second->StyleNo == rvsListMarker) markers.push_back(static_cast<TRVMarkerItemInfo*>(e.second));
@@ -730,6 +743,10 @@ void TCustomRVData::Clear() {
   for (Entry& e : (*items_)) freeItem(e.item, true);
   (*items_).clear();
   touchItems();
+  if (widgetHolders_ != 0) {
+    widgetHolders_ = 0;
+    WidgetHoldersChanged();
+  }
   delete pendingCP_;
   pendingCP_ = nullptr;
   firstCP_ = lastCP_ = nullptr;
@@ -750,6 +767,10 @@ void TCustomRVData::AppendFrom(TCustomRVData& source) {
   std::vector<Entry> moved;
   moved.swap((*source.items_));
   source.touchItems();
+  if (source.widgetHolders_ != 0) {
+    source.widgetHolders_ = 0;
+    source.WidgetHoldersChanged();
+  }
   TRVCPInfo* sourcePending = source.pendingCP_;
   source.pendingCP_ = nullptr;
   source.firstCP_ = source.lastCP_ = nullptr;

@@ -322,6 +322,9 @@ class TCustomRVData {
   // document that owns the items: a sharer's layout is only good for the
   // count it was made at.
   quint64 ItemsVersion() const { return itemsOwner_ ? itemsOwner_->itemsVersion_ : itemsVersion_; }
+  // The items that place widgets of their own (controls) or hold documents
+  // (tables), counted as the list changes.
+  int WidgetHolderCount() const { return itemsOwner_ ? itemsOwner_->widgetHolders_ : widgetHolders_; }
 
   // ---- removing -----------------------------------------------------------------
   void DeleteItems(int first, int count);
@@ -412,6 +415,8 @@ class TCustomRVData {
   // The source of the shown items went away or this document stopped
   // sharing: whatever was laid out from them goes.
   virtual void ItemsDetached() {}
+  // The list came to hold its first control or table, or lost its last.
+  virtual void WidgetHoldersChanged() {}
   // Plain list edits for the editor (no undo, no layout): an inserted
   // marker joins the marker list, a removed one leaves it; a removed item
   // is handed back to the caller.
@@ -461,6 +466,9 @@ class TCustomRVData {
   TCustomRVData* itemsOwner_ = nullptr;
   std::vector<TCustomRVData*> sharers_;
   quint64 itemsVersion_ = 0;
+  int widgetHolders_ = 0;
+  // An item entering (+1) or leaving (-1) the list shown.
+  void countHolder(const TCustomRVItemInfo* item, int sign);
   void touchItems() { ++(itemsOwner_ ? itemsOwner_ : this)->itemsVersion_; }
   void detachItems();
   TRVCPInfo* firstCP_ = nullptr;

@@ -311,13 +311,7 @@ void TRVControlItemInfo::SaveRVF(QByteArray& stream, const TCustomRVData* rvData
 
 namespace tavolin {
 
-bool TCustomRVFormattedData::HoldsWidgets() const {
-  for (int i = 0; i < ItemCount(); ++i) {
-    const TCustomRVItemInfo* item = GetItem(i);
-    if (item->StyleNo == rvsComponent || item->HasSubDocuments()) return true;
-  }
-  return false;
-}
+bool TCustomRVFormattedData::HoldsWidgets() const { return WidgetHolderCount() > 0; }
 
 void TCustomRVFormattedData::RepositionControls() {
   // Documents that only print shared items leave the widgets alone.

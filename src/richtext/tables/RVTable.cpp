@@ -124,6 +124,11 @@ void TRVTableRow::InsertCell(int index, TRVTableCellData* cell) {
     cell->Unpark();
   }
   cells_.insert(cells_.begin() + index, cell);
+  noteWidgets(cell);
+}
+
+void TRVTableRow::noteWidgets(TRVTableCellData* cell) {
+  if (cell && Rows && Rows->Table && cell->HoldsWidgets()) Rows->Table->NoteWidgetCell(*cell);
 }
 
 void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
@@ -132,6 +137,7 @@ void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
     cell->Unpark();
   }
   cells_[size_t(index)] = cell;
+  noteWidgets(cell);
 }
 
 void TRVTableRow::FreeCell(int index) {
@@ -154,6 +160,7 @@ void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
     if (c) {
       c->List = this;
       c->Unpark();
+      noteWidgets(c);
     }
 }
 
@@ -177,6 +184,7 @@ void TRVTableRows::SetRowObjects(std::vector<TRVTableRow*> rows) {
     }
   rows_ = std::move(rows);
   for (TRVTableRow* row : rows_) row->Rows = this;
+  if (Table) Table->ForgetWidgetCells();
 }
 
 void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableRow*> rows) {
@@ -187,7 +195,10 @@ void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableR
       row->SetCells({});
       delete row;
     }
-  for (TRVTableRow* row : rows) row->Rows = this;
+  for (TRVTableRow* row : rows) {
+    row->Rows = this;
+    for (TRVTableCellData* cell : row->Cells()) row->noteWidgets(cell);
+  }
   rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
   rows_.insert(rows_.begin() + first, rows.begin(), rows.end());
 }
@@ -195,6 +206,7 @@ void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableR
 // ---- the grid -----------------------------------------------------------------------
 
 void TRVTableRows::Clear() {
+  if (Table) Table->ForgetWidgetCells();
   std::vector<TRVTableRow*> old;
   old.swap(rows_);
   for (TRVTableRow* r : old) delete r;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -184,10 +185,16 @@ class TRVTableCellData : public TRVItemFormattedData {
   // Undo records mark the cells of a grid they compare with this.
   int UndoStamp = 0;
 
+ protected:
+  void WidgetHoldersChanged() override;
+
  private:
+  friend class TRVTableItemInfo;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   TRichTextRVData* parkedRoot_ = nullptr;
   QPointer<QObject> parkedControl_;
+  // The table whose list of cells holding widgets names this cell.
+  TRVTableItemInfo* widgetTable_ = nullptr;
 };
 
 // One row: its cells, null where a merged cell covers the position.
@@ -225,6 +232,8 @@ class TRVTableRow : public TRVDataList {
   friend class TRVTableRows;
   std::vector<TRVTableCellData*> cells_;
   mutable int indexHint_ = -1;  // where IndexOf last found this row
+  // A cell holding widgets that enters the row joins its table's list.
+  void noteWidgets(TRVTableCellData* cell);
 };
 
 class TRVTableRows {
@@ -664,6 +673,14 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // The table stands at X, Y of the view: the cell editor and the cells'
   // controls go to their places.
   void MoveControlTo(int x, int y, bool adjustY) override;
+  // A cell entered the grid or its items changed: one holding controls or
+  // tables joins the cells that MoveControlTo places.
+  void NoteWidgetCell(TRVTableCellData& cell);
+  // The grid was built anew: the cells holding widgets are looked up again.
+  void ForgetWidgetCells();
+  // The cells that place widgets, in no particular order (a full walk the
+  // first time, then kept in step).
+  std::vector<TRVTableCellData*> WidgetCells();
   // The painted position from the table's place in the laid-out document;
   // false when it has none.
   bool UpdateAbsoluteCoords() const;
@@ -735,6 +752,15 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   const TRVGraphic* BackgroundImage() const { return backgroundImage_.get(); }
 
   quint16 State = rvtsJustCreated;
+ private:
+  friend class TRVTableCellData;
+  // The cells of the grid holding controls or tables, with perhaps some that
+  // no longer do or have left the grid (dropped when next used); unknown
+  // until first asked for. Declared before the grid, which the cells go with.
+  std::unordered_set<TRVTableCellData*> widgetCells_;
+  bool widgetCellsKnown_ = false;
+
+ public:
   TRVTableRows Rows;
   TRVTableItemFormattingInfo Formatting;
 
@@ -874,6 +900,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     int row = -1, col = -1, startNo = 0, startOffs = 0, endNo = 0, endOffs = 0;
   } savedEditing_;
   void placeEditor();
+  bool inGrid(const TRVTableCellData& cell) const;
   void endDrag(TCustomRVFormattedData* doc);
 };
 

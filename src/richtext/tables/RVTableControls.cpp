@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RichTextData.h"
 #include "richtext/tables/RVTInplace.h"
@@ -142,9 +144,53 @@ void TRVTableItemInfo::MoveControlTo(int x, int y, bool /*adjustY*/) {
   placeEditor();
   // A cell works out its place in the view through every document above it:
   // only cells with something to move ask.
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRVTableCellData* cell = GetCell(r, c); cell && cell->HoldsWidgets()) cell->RepositionControls();
+  for (TRVTableCellData* cell : WidgetCells()) cell->RepositionControls();
+}
+
+void TRVTableCellData::WidgetHoldersChanged() {
+  if (TRVTableItemInfo* t = GetTable()) t->NoteWidgetCell(*this);
+}
+
+void TRVTableItemInfo::NoteWidgetCell(TRVTableCellData& cell) {
+  if (!widgetCellsKnown_ || !cell.HoldsWidgets()) return;
+  if (cell.widgetTable_ && cell.widgetTable_ != this) cell.widgetTable_->widgetCells_.erase(&cell);
+  cell.widgetTable_ = this;
+  widgetCells_.insert(&cell);
+}
+
+void TRVTableItemInfo::ForgetWidgetCells() {
+  for (TRVTableCellData* cell : widgetCells_) cell->widgetTable_ = nullptr;
+  widgetCells_.clear();
+  widgetCellsKnown_ = false;
+}
+
+bool TRVTableItemInfo::inGrid(const TRVTableCellData& cell) const {
+  const TRVTableRow* row = cell.Row();
+  if (!row || row->Rows != &Rows || Rows.IndexOf(row) < 0) return false;
+  const std::vector<TRVTableCellData*>& cells = row->Cells();
+  return std::find(cells.begin(), cells.end(), &cell) != cells.end();
+}
+
+std::vector<TRVTableCellData*> TRVTableItemInfo::WidgetCells() {
+  if (!widgetCellsKnown_) {
+    widgetCellsKnown_ = true;
+    for (int r = 0; r < RowCount(); ++r)
+      for (int c = 0; c < ColCount(); ++c)
+        if (TRVTableCellData* cell = GetCell(r, c)) NoteWidgetCell(*cell);
+  }
+  std::vector<TRVTableCellData*> cells;
+  cells.reserve(widgetCells_.size());
+  for (auto it = widgetCells_.begin(); it != widgetCells_.end();) {
+    TRVTableCellData* cell = *it;
+    if (cell->HoldsWidgets() && inGrid(*cell)) {
+      cells.push_back(cell);
+      ++it;
+    } else {
+      cell->widgetTable_ = nullptr;
+      it = widgetCells_.erase(it);
+    }
+  }
+  return cells;
 }
 
 bool TRVTableItemInfo::AdjustFocus(const QWidget* control, TCustomRVFormattedData*& topData, int& topItemNo) {

@@ -144,6 +144,8 @@ bool TRVTableCellData::JumpsActive() const {
 }
 
 TRVTableCellData::~TRVTableCellData() {
+  if (widgetTable_) widgetTable_->widgetCells_.erase(this);
+  widgetTable_ = nullptr;
   // The cell's items go with it: told here, while the cell still routes
   // their item and control actions - to the document holding the table
   // (which the table checked once), or, for controls, the undo history.
@@ -167,6 +169,7 @@ TRVTableCellData::~TRVTableCellData() {
 }
 
 TRVTableItemInfo::~TRVTableItemInfo() {
+  ForgetWidgetCells();
   // Looked up once for all the cells going with the table.
   if (State & rvtsInserted)
     if (const TCustomRVData* host = Rows.HostRVData) goingFromHost_ = host->GetItemNo(this) >= 0;

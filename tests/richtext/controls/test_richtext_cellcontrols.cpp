@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,6 +28,7 @@
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/RVLayoutTestUtil.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -712,4 +714,155 @@ TEST(RichTextCellControls, UndoShowsTheControlsOfNestedTablesWhateverEditorWasOp
           QApplication::processEvents();
           onScreen("after Undo again");
         }
+}
+
+namespace {
+
+// Every table of a document, nested ones too (an edited cell's in its editor).
+void collectTables(TCustomRVData& d, std::vector<TRVTableItemInfo*>& out, int depth = 0) {
+  ASSERT_LT(depth, 16);
+  for (int i = 0; i < d.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) {
+      out.push_back(t);
+      TRVTableInplaceEdit* ed = t->CellEditor();
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (TRVTableCellData* cell = t->GetCell(r, c)) {
+            const bool edited = ed && ed->Row() == r && ed->Col() == c;
+            collectTables(edited ? static_cast<TCustomRVData&>(*ed->RVData()) : *cell, out, depth + 1);
+          }
+    }
+}
+
+// Where every control of the document stands (in the view's coordinates)
+// and whether it shows.
+std::map<const QWidget*, std::pair<QPoint, bool>> controlPlaces(const TRichTextEdit& rt) {
+  std::set<const QWidget*> held;
+  collectControls(*rt.RVData(), held);
+  std::map<const QWidget*, std::pair<QPoint, bool>> out;
+  for (const QWidget* w : held) out[w] = {w->mapTo(rt.viewport(), QPoint(0, 0)), w->isVisible()};
+  return out;
+}
+
+// The cells each table places controls of are those a walk over all its
+// cells finds, each cell's count of controls and tables is its items', and
+// the controls stand where they stand after a layout that walks every cell.
+void expectControlsPlacedAsByAFullWalk(TRichTextEdit& rt, const char* when) {
+  SCOPED_TRACE(when);
+  QApplication::processEvents();
+  std::vector<TRVTableItemInfo*> tables;
+  collectTables(*rt.RVData(), tables);
+  ASSERT_FALSE(tables.empty());
+  for (TRVTableItemInfo* t : tables) {
+    std::set<TRVTableCellData*> walked;
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (TRVTableCellData* cell = t->GetCell(r, c)) {
+          int holders = 0;
+          for (int i = 0; i < cell->ItemCount(); ++i)
+            holders += cell->GetItem(i)->StyleNo == rvsComponent || cell->GetItem(i)->HasSubDocuments();
+          EXPECT_EQ(cell->WidgetHolderCount(), holders) << "cell " << r << "," << c;
+          if (holders > 0) walked.insert(cell);
+        }
+    const std::vector<TRVTableCellData*> kept = t->WidgetCells();
+    EXPECT_EQ(std::set<TRVTableCellData*>(kept.begin(), kept.end()), walked);
+  }
+  const auto places = controlPlaces(rt);
+  ASSERT_FALSE(places.empty());
+  const QByteArray partialLayout = LayoutOf(*rt.RVData());
+  for (TRVTableItemInfo* t : tables) t->ForgetWidgetCells();
+  EXPECT_EQ(partialLayout, FullLayoutOf(*rt.RVData()));
+  rt.Format();
+  QApplication::processEvents();
+  const auto walkedPlaces = controlPlaces(rt);
+  EXPECT_EQ(places.size(), walkedPlaces.size());
+  for (const auto& [w, place] : walkedPlaces) {
+    EXPECT_TRUE(place.second) << "hidden: " << w->objectName().toStdString();
+    EXPECT_EQ(places.count(w) ? places.at(w) : std::pair(QPoint(-1, -1), false), place)
+        << "control " << w->objectName().toStdString();
+  }
+}
+
+}  // namespace
+
+// A table with text in its first rows, nested tables of edits in cells
+// (2, 1) and (4, 3) and an edit in cell (3, 0): after each kind of change,
+// its undo, its redo and its undo again, the controls of the cells (nested
+// ones too) stand at their cells as a layout walking every cell places them.
+TEST(RichTextCellControls, ControlsOfNestedCellsFollowTheirCellsThroughEveryKindOfChange) {
+  struct Step {
+    const char* name;
+    std::function<void(NestedControlEditor&)> run;
+    bool undoable = true;
+  };
+  const Step steps[] = {
+      {"row inserted above", [](NestedControlEditor& e) { e.t->InsertRows(0, 1, 0); }},
+      {"column inserted left", [](NestedControlEditor& e) { e.t->InsertCols(0, 1, 0); }},
+      {"row deleted above", [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteRows(0, 1, false)); }},
+      {"column deleted left", [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteCols(0, 1, false)); }},
+      {"a row above cleared",
+       [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteCellsContent({{1, 0}, {1, 1}, {1, 2}, {1, 3}})); }},
+      {"a cell holding a nested table cleared",
+       [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteCellsContent({{2, 1}})); }},
+      {"the cells of a row above merged", [](NestedControlEditor& e) { ASSERT_TRUE(e.t->MergeCells(0, 0, 4, 1)); }},
+      {"nested table's cell merged into its row",
+       [](NestedControlEditor& e) { ASSERT_TRUE(e.t->MergeCells(4, 2, 2, 1)); }},
+      {"text typed above the table",
+       [](NestedControlEditor& e) {
+         e.rt.RVData()->SetSelectionBounds(0, 0, 0, 0);
+         e.rt.InsertText("one\ntwo\n", false);
+       }},
+      {"the host cell opened for editing", [](NestedControlEditor& e) { e.t->EditCell(2, 1); }, false},
+      {"the document read back",
+       [](NestedControlEditor& e) {
+         QByteArray rvf;
+         ASSERT_TRUE(e.rt.SaveRVF(rvf, false));
+         ASSERT_TRUE(e.rt.LoadRVF(rvf));
+         e.rt.Format();
+       },
+       false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    NestedControlEditor e(6, 4, {{2, 1}, {4, 3}}, {900, 600});
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 4; ++c) {
+        TRVTableCellData* cell = e.t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem("text that wraps in its narrow column to make the row tall", 0, 0);
+        cell->FormattedWidth = -1;
+        cell->MinWidthCache = -1;
+      }
+    auto* plain = new QLineEdit(QStringLiteral("plain"));
+    plain->setObjectName(QStringLiteral("plain"));
+    plain->resize(60, 20);
+    addControl(e.t, 3, 0, plain);
+    // The cells changed behind the table's back: a full pass measures them.
+    FullLayoutOf(*e.rt.RVData());
+    expectControlsPlacedAsByAFullWalk(e.rt, "before");
+    if (HasFatalFailure()) return;
+    // Content an undo writes back makes new widgets: places are compared.
+    const auto placesOnly = [&e] {
+      std::multiset<std::pair<int, int>> out;
+      for (const auto& [w, place] : controlPlaces(e.rt)) out.insert({place.first.x(), place.first.y()});
+      return out;
+    };
+    const auto before = placesOnly();
+    step.run(e);
+    if (HasFatalFailure()) return;
+    // What the editor does after a table command: the table's paragraph is
+    // laid out again.
+    if (const int itemNo = e.rt.RVData()->GetItemNo(e.t); itemNo >= 0)
+      e.rt.RVData()->ReformatDrawRange(e.rt.RVData()->ParaDrawRangeOf(itemNo, itemNo), 0);
+    expectControlsPlacedAsByAFullWalk(e.rt, "changed");
+    if (HasFatalFailure() || !step.undoable) continue;
+    EXPECT_NE(placesOnly(), before) << "the change moves or takes away controls";
+    e.rt.Undo();
+    expectControlsPlacedAsByAFullWalk(e.rt, "undone");
+    e.rt.Redo();
+    expectControlsPlacedAsByAFullWalk(e.rt, "redone");
+    e.rt.Undo();
+    expectControlsPlacedAsByAFullWalk(e.rt, "undone again");
+    EXPECT_EQ(placesOnly(), before);
+  }
 }
