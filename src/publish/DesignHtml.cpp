@@ -1,6 +1,9 @@
 // The design view's inner HTML of an object. Local files are written as file
 // URLs: the design view is a web page and cannot load plain paths.
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -18,6 +21,20 @@ namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
 
 QString fileRef(const QString& path) { return HtmlEscape(LocalFileUrl(path, false)); }
+
+// A picture the object drew is drawn again under the same name when its
+// attributes change: its address carries the file's stamp, so that the view
+// loads the new picture instead of the one it holds for that name (a file
+// address ignores what follows "?").
+QString drawnRef(const TXMLWebComponent* c, const QString& path) {
+  const QString ref = fileRef(path);
+  struct stat st {};
+  if (path.isEmpty() || c->GetDrawnFile() != path || !ref.startsWith(QLatin1String("file:")) ||
+      ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return ref;
+  return ref + S("?d=") + QString::number(qint64(st.st_ino)) + QLatin1Char('.') +
+         QString::number(qint64(st.st_mtim.tv_sec)) + QLatin1Char('.') + QString::number(qint64(st.st_mtim.tv_nsec));
+}
 
 QString icon(const char* name) {
   return fileRef(ComponentDataFolder() + S(name));
@@ -50,12 +67,15 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
   const auto img = [&](const char* before, const QString& path) {
     return S(before) + fileRef(path) + S("\">");
   };
+  const auto drawn = [&](const char* before, const QString& path) {
+    return S(before) + drawnRef(c, path) + S("\">");
+  };
   switch (c->GetType() & 0x7F) {
     case ckText:
     case ckTable: return c->GetHtmlCode();
     case ckShape: {
       const int fill = attrInt("fillstyle");
-      if (fill > 0) return img("<img border=0 src=\"", attr("previewfile"));
+      if (fill > 0) return drawn("<img border=0 src=\"", attr("previewfile"));
       if (fill < 0) {
         if (attrInt("fillmode") == 1) return img("<img width=100% height=100% border=0 src=\"", attr("fillimage"));
         return inTable(S("<TD background=\"") + fileRef(attr("fillimage")) + S("\">&nbsp;</TD>"));
@@ -108,7 +128,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
     }
     case ckRoundRect:
     case ckEllipse:
-    case ckArtText: return img("<img border=0 src=\"", attr("previewfile"));
+    case ckArtText: return drawn("<img border=0 src=\"", attr("previewfile"));
     case ckHtml:
       return inTable(S("<TD align=center valign=center style=\"border:1px solid #c0c0c0\">") +
                      HtmlEscape(c->GetId()) + S("</td>"));
@@ -155,7 +175,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
     case ckPaypal: return img("<img border=0 src=\"", attr("image"));
     case ckFlv: return placeholderCell(icon("flv.gif"), attr("src"));
     case ckGallery: return GalleryDesignHtml(c);
-    case ckImage:
+    case ckImage: return drawn("<img width=100% height=100% border=0 src=\"", attr("previewfile"));
     case ckFlash:
     case ckRollImage:
     case ckSlideShow: return img("<img width=100% height=100% border=0 src=\"", attr("previewfile"));

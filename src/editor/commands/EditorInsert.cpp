@@ -534,6 +534,8 @@ void TfrmEditMain::InsertByDialog(int kind, int buttonType) {
         return;
       }
       c->SetAttr(QStringLiteral("previewfile"), file);
+      // Drawn from what it has now: showing it again keeps the picture.
+      RecordDrawing(c.get(), file);
       break;
     }
     default:

@@ -314,6 +314,17 @@ class Walk {
       c->SetAttr("src", pick(0, 1) ? "http://example.org/" : "frame.html");
       return true;
     };
+    EditorDialogs().inserts[ckPaypal] = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c) {
+      c->SetAttr("business", "shop@example.org");
+      c->SetAttr("item_name", "item " + QString::number(pick(0, 3)));
+      c->SetAttr("amount", "1.50");
+      return true;
+    };
+    EditorDialogs().inserts[ckPublishFile] = [this](QWidget*, TXMLWebPage*, TXMLWebComponent* c) {
+      c->SetAttr("src", pick(0, 1) ? "notes.txt" : "data.zip");
+      c->SetAttr("text", "Download");
+      return true;
+    };
     return true;
   }
 
@@ -451,7 +462,8 @@ class Walk {
           "actInserText",      "actInsertMarquee", "actInsertRect",     "actInsertRoundRect",
           "actInsertEllipse",  "actInsertHR",      "actInsertBookmark", "actForm",
           "actFormPushButton", "actFormOneLine",   "actFormCheckBox",   "actFormDropMenu",
-          "actInsertScript",   "actInsertArtText", "actInsertFrame"};
+          "actInsertScript",   "actInsertArtText", "actInsertFrame",    "actInsertPPBuyNow",
+          "actInsertPPDonate", "actInsertPublishFile"};
       what = inserts[pick(0, int(std::size(inserts)) - 1)];
     } else if (kind >= 10) {
       static const char* const commands[] = {
@@ -806,6 +818,39 @@ TEST(PageUndoWalk, PastedAndClonedShapesDrawIntoFilesOfTheirOwn) {
   clone->EnsureComponents();
   expectOwnCopy(clone->FindComponent(id));
   EXPECT_EQ(original->GetAttr("previewfile"), drawn);
+}
+
+TEST(PageUndoWalk, AShapeDrawnAgainUnderItsNameShowsItsNewPicture) {
+  // A rounded rectangle drawn again into the file it names (a change for
+  // which no step recorded a picture) shows its new picture in the view, not
+  // the one the view loaded from that name before.
+  ProgramRenderers renderers;
+  test::ScopedEditorDialogs keepDialogs;
+  test::EditorSiteFixture f(QStringLiteral("select.wss"), true);
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+  f.editor->action("actInsertRoundRect")->trigger();
+  TXMLWebComponent* shape = f.page()->GetComponent(f.page()->GetComponentCount() - 1);
+  const QString named = shape->GetAttr("previewfile");
+  const auto shownWidth = [&] {
+    test::waitForView(f.editor->designView());
+    int width = -1;
+    test::waitFor([&] {
+      width = test::evalInView(f.editor->designView(),
+                               "(function(){var i=document.getElementById('" + shape->GetId() +
+                                   "').querySelector('img');return i&&i.complete?i.naturalWidth:-1;})()")
+                  .toInt();
+      return width > 0;
+    });
+    return width;
+  };
+  EXPECT_EQ(shownWidth(), 130);
+  // Drawn again at another size under the same name (a change no step
+  // recorded a picture for).
+  shape->SetWidth(60);
+  f.editor->RefreshComponentView(shape, false, true, true);
+  EXPECT_EQ(shape->GetAttr("previewfile"), named);
+  EXPECT_EQ(QImage(named).width(), 60);
+  EXPECT_EQ(shownWidth(), 60);
 }
 
 std::string walkFault(unsigned seed) {
