@@ -12,11 +12,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QtEndian>
 #include <QBuffer>
 
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <vector>
 
@@ -38,7 +40,8 @@ PictureFormat fromQtName(const QByteArray& name) {
   return PictureFormat::Unknown;
 }
 
-bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format) {
+// bitsComplete: false for a BMP whose rows end early, refused once its size is known to be decodable.
+bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format, bool bitsComplete) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   // Qt's own limit would refuse less than ours with a reason of its own; the
@@ -48,6 +51,11 @@ bool readImage(QImageReader& reader, QImage* image, QString* error, PictureForma
   const QSize size = reader.size();
   if (size.isValid() && !PictureSizeDecodable(size.width(), size.height())) {
     setError(error, PictureTooLargeText(size.width(), size.height()));
+    if (image) *image = QImage();
+    return false;
+  }
+  if (!bitsComplete) {
+    setError(error, PictureBitsShortText());
     if (image) *image = QImage();
     return false;
   }
@@ -520,6 +528,43 @@ QString PictureTooLargeText(int width, int height) {
       .arg(kMaxDecodedPicturePixels);
 }
 
+bool BmpBitsComplete(QByteArrayView head, qint64 size) {
+  if (head.size() < 26 || head[0] != 'B' || head[1] != 'M') return true;
+  const auto* b = reinterpret_cast<const uchar*>(head.data());
+  const auto u16 = [&](qsizetype at) { return at + 2 <= head.size() ? qFromLittleEndian<quint16>(b + at) : 0; };
+  const auto u32 = [&](qsizetype at) { return at + 4 <= head.size() ? qFromLittleEndian<quint32>(b + at) : 0u; };
+  const quint32 offBits = u32(10), infoSize = u32(14);
+  qint64 w = 0, h = 0;
+  int bpp = 0;
+  quint32 compression = 0;
+  if (infoSize == 12) {
+    w = u16(18);
+    h = qint16(u16(20));
+    bpp = u16(24);
+  } else if (infoSize >= 40 && head.size() >= 34) {
+    w = qint32(u32(18));
+    h = qint32(u32(22));
+    bpp = u16(28);
+    compression = u32(30);
+  } else {
+    return true;  // no header Qt reads either
+  }
+  // Run-length, JPEG and PNG bits have no size to check here.
+  if (compression != 0 && compression != 3 && compression != 6) return true;
+  h = std::abs(h);
+  if (w <= 0 || h <= 0 || bpp <= 0 || bpp > 32) return true;
+  // Counted by division: a header may give sizes whose bytes no integer holds.
+  const qint64 stride = (w * bpp + 31) / 32 * 4, lastRow = (w * bpp + 7) / 8;
+  const qint64 left = size - qint64(offBits) - lastRow;
+  return left >= 0 && h - 1 <= left / stride;
+}
+
+QImage DecodedPictureBytes(const QByteArray& data) {
+  return BmpBitsComplete(data, data.size()) ? QImage::fromData(data) : QImage();
+}
+
+QString PictureBitsShortText() { return QStringLiteral("The picture is damaged: its pixels end before its last row."); }
+
 PictureFormat PictureFormatFromExt(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   if (ext == u"gif") return PictureFormat::Gif;
@@ -563,8 +608,11 @@ bool LoadPicture(const QString& path, QImage* image, QString* error, PictureForm
     if (image) *image = QImage();
     return false;
   }
+  QFile file(path);
+  const bool complete = !file.open(QIODevice::ReadOnly) || BmpBitsComplete(file.read(64), file.size());
+  file.close();
   QImageReader reader(path);
-  return readImage(reader, image, error, format);
+  return readImage(reader, image, error, format, complete);
 }
 
 bool LoadPictureData(const QByteArray& data, QImage* image, QString* error,
@@ -573,7 +621,7 @@ bool LoadPictureData(const QByteArray& data, QImage* image, QString* error,
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return readImage(reader, image, error, format);
+  return readImage(reader, image, error, format, BmpBitsComplete(data, data.size()));
 }
 
 bool ReadPictureSize(const QString& path, int* width, int* height, QString* error) {

@@ -5,6 +5,7 @@
 // temporary file that is renamed over the target, so a failed save leaves the
 // old file whole. Nothing here throws; failures come back as false plus text.
 
+#include <QByteArrayView>
 #include <QString>
 
 class QImage;
@@ -31,6 +32,17 @@ bool PictureSizeDecodable(int width, int height);
 // Why a picture of that size is not decoded: "The picture is too large to be
 // opened: W x H pixels (at most 67108864 pixels)."
 QString PictureTooLargeText(int width, int height);
+
+// Whether the pixels of a BMP file (its first bytes `head` and its whole
+// size) hold every row its header gives; the last row may lack its padding.
+// True for anything that is no uncompressed BMP. A file whose rows end early
+// is refused wherever it is read: a few bytes would otherwise claim a
+// picture of hundreds of megabytes.
+bool BmpBitsComplete(QByteArrayView head, qint64 size);
+// Why: "The picture is damaged: its pixels end before its last row."
+QString PictureBitsShortText();
+// QImage::fromData, except for a BMP whose rows end early: null.
+QImage DecodedPictureBytes(const QByteArray& data);
 
 // Loads a picture file into QImage::Format_ARGB32 (not premultiplied), 96 dpi.
 // The format is taken from the content, whatever the extension says.

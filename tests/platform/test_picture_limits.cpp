@@ -138,3 +138,73 @@ TEST(PictureLimits, ADecodedPicturePastTheLimitIsRefusedToo) {
     EXPECT_FALSE(error.isEmpty());
   }
 }
+
+// A BMP whose pixels end before its last row is refused with its reason,
+// from a file and from bytes alike: its header alone would have it decoded
+// at its full size (a 4096 x 4096 picture of 64 MB from 12 KB). Only the
+// last row's padding may be missing.
+TEST(PictureLimits, BitmapsWhosePixelsEndEarlyAreRefused) {
+  const auto bmp = [](qint32 w, qint32 h, int bpp, qint64 bytes, quint32 compression = 0) {
+    QByteArray b = bmpHeader(w, h);
+    qToLittleEndian<quint16>(quint16(bpp), b.data() + 28);
+    qToLittleEndian<quint32>(compression, b.data() + 30);
+    if (bpp <= 8) {  // a palette of grey
+      for (int i = 0; i < (1 << bpp); ++i) b += QByteArray(3, char(i * 255 / ((1 << bpp) - 1))) + '\0';
+      qToLittleEndian<quint32>(quint32(b.size()), b.data() + 10);
+    }
+    return b + QByteArray(bytes, '\x40');
+  };
+  // 101 pixels of 24 bits: rows of 303 bytes padded to 304.
+  const qint64 row24 = 304;
+  QByteArray core(26, '\0');  // the oldest header: 12 bytes, 16-bit sizes
+  core[0] = 'B';
+  core[1] = 'M';
+  qToLittleEndian<quint32>(26, core.data() + 10);
+  qToLittleEndian<quint32>(12, core.data() + 14);
+  qToLittleEndian<quint16>(40, core.data() + 18);
+  qToLittleEndian<quint16>(30, core.data() + 20);
+  qToLittleEndian<quint16>(1, core.data() + 22);
+  qToLittleEndian<quint16>(24, core.data() + 24);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool loads;
+  } cases[] = {
+      {"every row", bmp(101, 20, 24, row24 * 20), true},
+      {"last row without its padding", bmp(101, 20, 24, row24 * 20 - 1), true},
+      {"last row cut", bmp(101, 20, 24, row24 * 20 - 2), false},
+      {"one row of 4096 x 4096", bmp(4096, 4096, 24, 4096 * 3), false},
+      {"top-down, one row", bmp(4096, -4096, 24, 4096 * 3), false},
+      {"sizes past any count of bytes", bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 64), false},
+      {"8 bits, half the rows", bmp(64, 64, 8, 64 * 32), false},
+      {"1 bit, every row", bmp(64, 64, 1, 8 * 64), true},
+      {"oldest header, one row", core + QByteArray(120, '\x40'), false},
+      {"oldest header, every row", core + QByteArray(120 * 30, '\x40'), true},
+  };
+  const QString dir = test::makeTempDir("shortbmp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir + "p.bmp";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    EXPECT_EQ(BmpBitsComplete(c.bytes, c.bytes.size()), c.loads);
+    EXPECT_EQ(BmpBitsComplete(c.bytes.left(64), c.bytes.size()), c.loads) << "from the header and the size alone";
+    EXPECT_EQ(DecodedPictureBytes(c.bytes).isNull(), !c.loads) << "bytes a document holds";
+    for (bool fromFile : {true, false}) {
+      QImage image(5, 5, QImage::Format_ARGB32);
+      QString error;
+      const bool loaded = fromFile ? LoadPicture(path, &image, &error) : LoadPictureData(c.bytes, &image, &error);
+      EXPECT_EQ(loaded, c.loads) << (fromFile ? "file" : "bytes");
+      EXPECT_EQ(image.isNull(), !c.loads);
+      if (!c.loads) {
+        EXPECT_EQ(error, PictureBitsShortText());
+      }
+    }
+  }
+  // Other pictures and compressed bits are not this check's to refuse.
+  EXPECT_TRUE(BmpBitsComplete(QByteArray("\x89PNG\r\n\x1a\n"), 8));
+  EXPECT_TRUE(BmpBitsComplete(bmp(4096, 4096, 8, 16, 1), 16));
+  EXPECT_TRUE(BmpBitsComplete(QByteArray("BM"), 2));
+}

@@ -41,6 +41,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
+#include "platform/PictureFile.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
 #include "richtext/document/CRVData.h"
@@ -1268,7 +1269,7 @@ QString SavePastedPicture(const TRVGraphic& graphic, const QString& folder, QStr
   else if (graphic.ClassName == "TGIFImage") ext = QStringLiteral("gif");
   else if (graphic.ClassName == "TJPEGImage") ext = QStringLiteral("jpg");
   if (ext.isEmpty()) {
-    const QImage image = QImage::fromData(graphic.Data);
+    const QImage image = DecodedPictureBytes(graphic.Data);
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&out, "PNG")) {

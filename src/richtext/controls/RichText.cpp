@@ -19,6 +19,7 @@
 #include <exception>
 
 #include "platform/MessageService.h"
+#include "platform/PictureFile.h"
 #include "platform/Metafile.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/layout/RVDrawer.h"
@@ -554,7 +555,7 @@ QImage TCustomRichText::GetSelectedImage() const {
   auto* pic = static_cast<const TRVGraphicItemInfo*>(data_->GetItem(itemNo));
   if (!pic->Image) return QImage();
   // A metafile is offered as the picture it draws (and as itself, below).
-  return pic->Image->IsMetafile() ? pic->Image->ToImage() : QImage::fromData(pic->Image->Data);
+  return pic->Image->IsMetafile() ? pic->Image->ToImage() : DecodedPictureBytes(pic->Image->Data);
 }
 
 void TCustomRichText::addSelectedMetafile(QMimeData& mime) const {

@@ -195,6 +195,10 @@ bool TCustomRichTextEdit::ReadPicture(const QByteArray& bytes, std::unique_ptr<T
     error = PictureTooLargeText(size.width(), size.height());
     return false;
   }
+  if (!BmpBitsComplete(bytes, bytes.size())) {
+    error = PictureBitsShortText();
+    return false;
+  }
   if (format.isEmpty() || !reader.canRead()) {
     error = QStringLiteral("The picture cannot be read");
     return false;

@@ -12,6 +12,7 @@
 
 #include "platform/AlphaPixels.h"
 #include "platform/Metafile.h"
+#include "platform/PictureFile.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/style/RVStyle.h"
 
@@ -30,7 +31,7 @@ bool TRVGraphic::HasKnownSignature(const QByteArray& data) {
 bool TRVGraphic::IsMetafile() const { return ClassName == "TMetafile" || LooksLikeMetafile(Data); }
 
 bool TRVGraphic::CanDecode() const {
-  if (Data.isEmpty()) return false;
+  if (Data.isEmpty() || !BmpBitsComplete(Data, Data.size())) return false;
   return Size().isValid() && !Size().isEmpty();
 }
 
@@ -70,7 +71,8 @@ QImage TRVGraphic::ToImage() const {
     d.image = RenderMetafile(Data, Size());
     return d.image;
   }
-  QImage image = QImage::fromData(Data);
+  // A bitmap whose rows end early is not decoded at its header's size.
+  QImage image = DecodedPictureBytes(Data);
   if (!image.isNull() && transparent) {
     image = StraightArgb32(image);
     // Colours are stored as 0x00BBGGRR.
@@ -184,6 +186,11 @@ TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 ma
   };
   if (tooLarge(r.size)) {
     r.status = TRVPictureFile::TooManyPixels;
+    return r;
+  }
+  if (!BmpBitsComplete(data, data.size())) {
+    r.status = TRVPictureFile::CannotDecode;
+    r.error = PictureBitsShortText();
     return r;
   }
   // Nor may any other header understate what the decoder makes.

@@ -1,6 +1,7 @@
 #include "richtext/io/CRVDataHTML.h"
 
 #include "platform/AlphaPixels.h"
+#include "platform/PictureFile.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/io/RVFuncs.h"
 #include "richtext/document/RVGraphic.h"
@@ -305,7 +306,7 @@ QByteArray SaveRVDataImage(const TRVGraphic& picture, TRVItemHTMLContext& ctx) {
   QImage img;
   // A metafile is written as the picture it draws at its size.
   if (picture.IsMetafile()) img = picture.ToImage();
-  else img.loadFromData(picture.Data);
+  else img = DecodedPictureBytes(picture.Data);
   if (img.isNull()) return {};
   if (ctx.Path.isEmpty() || !ctx.ImageSaveNo) return {};
   // flattened on the background colour: the page picture is a plain JPEG

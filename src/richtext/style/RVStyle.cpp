@@ -1,6 +1,7 @@
 #include "richtext/style/RVStyle.h"
 
 #include "platform/Metafile.h"
+#include "platform/PictureFile.h"
 #include "richtext/style/RVMapWht.h"
 
 #include <QPainter>
@@ -228,9 +229,7 @@ std::int32_t TRVTabInfos::SimilarityValue(const TRVTabInfos& v) const {
 
 QImage TRVListPicture::ToImage() const {
   if (LooksLikeMetafile(Data)) return RenderMetafile(Data);
-  QImage img;
-  img.loadFromData(Data);
-  return img;
+  return DecodedPictureBytes(Data);
 }
 
 std::int32_t TRVMarkerFont::Height() const { return -mulDiv(Size, 96, 72); }

@@ -1,5 +1,7 @@
 #include "richtext/document/RVGraphic.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "platform/PictureFile.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,10 @@ TEST(RVPictureFile, KeepsConvertsAndRefusesPicturesTable) {
   writeFile(at + "p.jpg", jpg);
   writeFile(at + "p.ppm", ppm);
   writeFile(at + "text.png", "hello");
+  // A bitmap whose last row is cut off: refused, kept or not, as its header
+  // would have it decoded at its full size whatever its bits hold.
+  const QByteArray shortBmp = bmp.left(bmp.size() - 20);
+  writeFile(at + "short.bmp", shortBmp);
   // A PNG whose pixel data is damaged: its size is known, it cannot be shown.
   QByteArray damaged = png;
   const qsizetype idat = damaged.indexOf("IDAT");
@@ -78,6 +84,8 @@ TEST(RVPictureFile, KeepsConvertsAndRefusesPicturesTable) {
       {"missing.png", 1 << 20, 35, true, TRVPictureFile::CannotOpen, ""},
       {"screen.gif", 1 << 20, 256, true, TRVPictureFile::TooManyPixels, ""},
       {"screen.gif", 1 << 20, 256, false, TRVPictureFile::TooManyPixels, ""},
+      {"short.bmp", 1 << 20, 35, true, TRVPictureFile::CannotDecode, ""},
+      {"short.bmp", 1 << 20, 35, false, TRVPictureFile::CannotDecode, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " decode " << c.decode << " bytes " << c.maxBytes);
@@ -104,6 +112,20 @@ TEST(RVPictureFile, KeepsConvertsAndRefusesPicturesTable) {
     }
     EXPECT_EQ(r.image.isNull(), !c.decode && !QByteArray(c.file).endsWith(".ppm"));
   }
+  // Such a bitmap held in a document (read from a file or pasted) is not
+  // decoded either; the whole one is.
+  EXPECT_FALSE(TRVGraphic("TBitmap", shortBmp).CanDecode());
+  EXPECT_TRUE(TRVGraphic("TBitmap", shortBmp).ToImage().isNull());
+  EXPECT_TRUE(TRVGraphic("TBitmap", bmp).CanDecode());
+  EXPECT_EQ(TRVGraphic("TBitmap", bmp).ToImage().size(), QSize(7, 5));
+  // Pasted or dropped, it is refused with the reason.
+  std::unique_ptr<TRVGraphic> graphic;
+  QString error;
+  EXPECT_FALSE(TCustomRichTextEdit::ReadPicture(shortBmp, graphic, error));
+  EXPECT_FALSE(graphic);
+  EXPECT_EQ(error, PictureBitsShortText());
+  ASSERT_TRUE(TCustomRichTextEdit::ReadPicture(bmp, graphic, error)) << error.toStdString();
+  EXPECT_EQ(graphic->ClassName, "TBitmap");
 }
 
 TEST(RVPictureFile, InvalidPictureBytesComeFromTheStyleSheetOrAWhiteSquare) {
