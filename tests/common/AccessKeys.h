@@ -4,9 +4,10 @@
 // only focuses or selects. Walks the window's menu bar titles, its labelled
 // buttons (tool bars among them), labels that lead to a field, tab titles
 // and group titles, all of which answer in the one window (two on different
-// pages of one stack never show together); and, one by one, every menu
-// reachable from it (menu bar, buttons' menus, pop-up menus of the window),
-// whose items answer only within it.
+// pages of one stack never show together; those of another window it owns,
+// a dialog it opened, answer there); and, one by one, every menu reachable
+// from it (menu bar, buttons' menus, pop-up menus of the window), whose
+// items answer only within it.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -69,21 +70,24 @@ inline QStringList AccessKeyClashes(const QWidget* window, const QStringList& sk
   };
   Owners inWindow;
   QList<const QMenu*> menus;
+  const auto own = [window](const QWidget* w) { return w->window() == window; };
   for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
     for (const QAction* top : bar->actions()) {
+      if (!own(bar)) break;
       collect(inWindow, "menu", top->text(), bar);
       if (top->menu()) menus << top->menu();
     }
   for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (!own(button)) continue;
     collect(inWindow, "button " + button->objectName(), button->text(), button);
     if (const auto* tool = qobject_cast<const QToolButton*>(button); tool && tool->menu()) menus << tool->menu();
   }
   for (const QLabel* label : window->findChildren<QLabel*>())
-    if (label->buddy()) collect(inWindow, "label " + label->objectName(), label->text(), label);
+    if (label->buddy() && own(label)) collect(inWindow, "label " + label->objectName(), label->text(), label);
   for (const QTabBar* tabs : window->findChildren<QTabBar*>())
-    for (int i = 0; i < tabs->count(); ++i) collect(inWindow, "tab", tabs->tabText(i), tabs);
+    for (int i = 0; i < tabs->count() && own(tabs); ++i) collect(inWindow, "tab", tabs->tabText(i), tabs);
   for (const QGroupBox* group : window->findChildren<QGroupBox*>())
-    if (group->isCheckable()) collect(inWindow, "group " + group->objectName(), group->title(), group);
+    if (group->isCheckable() && own(group)) collect(inWindow, "group " + group->objectName(), group->title(), group);
   report(inWindow);
   for (const QMenu* menu : window->findChildren<QMenu*>()) menus << menu;
   QSet<const QMenu*> seen;

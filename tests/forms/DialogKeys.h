@@ -1,7 +1,8 @@
 #pragma once
 // Runs commands that open dialogs and looks at each dialog's access keys
 // while it is open (common/AccessKeys.h), and at those of the dialogs its
-// buttons open, then closes them unchanged.
+// buttons open (push buttons named "...", and tool buttons that only act
+// when pressed), then closes them unchanged.
 
 #include <QAction>
 #include <QColorDialog>
@@ -11,10 +12,15 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QList>
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 #include "common/AccessKeys.h"
 #include "forms/ModalAnswer.h"
@@ -23,9 +29,45 @@ namespace tavolin::test {
 
 namespace detail {
 
-// Looks at an open dialog, then at the dialogs of its own buttons that open
-// one ("..."), down to a few levels; the desktop's choosers (files, colours,
-// fonts) are not ours and are only closed.
+// Whether pressing the button may open a dialog worth a look: a push
+// button whose text ends in "...", or a tool button that is no switch and
+// has no menu of its own (its menu's items are looked at with the dialog).
+inline bool mayOpenDialog(const QAbstractButton* b, const QDialog* d) {
+  if (!b->isVisibleTo(d) || !b->isEnabled()) return false;
+  if (qobject_cast<const QPushButton*>(b)) return b->text().endsWith("...");
+  const auto* tool = qobject_cast<const QToolButton*>(b);
+  return tool && !tool->isCheckable() && !tool->menu() && !tool->defaultAction();
+}
+
+// Answers the first modal dialog other than `parent` that opens while
+// `*live` holds. A button that opens nothing leaves `parent` the modal one:
+// it is not taken for the button's dialog, and the answer ends with the
+// look at the button, never reaching a dialog opened later.
+inline void answerInnerDialog(const QDialog* parent, std::shared_ptr<bool> live, std::function<void(QDialog*)> answer) {
+  QTimer::singleShot(10, qApp, [parent, live, answer = std::move(answer)]() mutable {
+    if (!*live) return;
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog && dialog != parent) {
+      *live = false;
+      answer(dialog);
+      if (dialog->isVisible()) dialog->reject();  // never left open
+      return;
+    }
+    answerInnerDialog(parent, live, std::move(answer));
+  });
+}
+
+// Closes any pop-up menu a pressed button opened, for a while.
+inline void closePopups(int triesLeft = 30) {
+  QTimer::singleShot(10, qApp, [triesLeft] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (triesLeft > 0) closePopups(triesLeft - 1);
+  });
+}
+
+// Looks at an open dialog, then at the dialogs its own buttons open, down
+// to a few levels; the desktop's choosers (files, colours, fonts) are not
+// ours and are only closed.
 inline void lookAtDialog(QDialog* d, const QString& what, QStringList& clashes, QStringList* opened, int depth) {
   const bool ours = !qobject_cast<QFileDialog*>(d) && !qobject_cast<QColorDialog*>(d) &&
                     !qobject_cast<QFontDialog*>(d);
@@ -33,18 +75,19 @@ inline void lookAtDialog(QDialog* d, const QString& what, QStringList& clashes, 
     if (opened) *opened << what;
     for (const QString& c : AccessKeyClashes(d)) clashes << what + ": " + c;
     if (depth < 3)
-      for (QPushButton* b : d->findChildren<QPushButton*>()) {
-        if (!b->text().endsWith("...") || !b->isVisibleTo(d) || !b->isEnabled()) continue;
-        const QString inner = what + " > " + b->text();
-        answerNextDialog<QDialog>(
-            [&clashes, opened, inner, depth](QDialog* sub) {
-              lookAtDialog(sub, inner, clashes, opened, depth + 1);
-            },
-            20);
+      for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+        if (!mayOpenDialog(b, d)) continue;
+        const QString inner = what + " > " + (b->text().isEmpty() ? b->toolTip() : b->text());
+        auto live = std::make_shared<bool>(true);
+        answerInnerDialog(d, live, [&clashes, opened, inner, depth](QDialog* sub) {
+          lookAtDialog(sub, inner, clashes, opened, depth + 1);
+        });
+        closePopups();
         b->click();
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        *live = false;
       }
   }
   d->reject();

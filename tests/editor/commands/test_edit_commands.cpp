@@ -242,7 +242,7 @@ TEST(EditCommands, PropertiesConfirmedUnchangedUndoToTheObjectExactly) {
 
 // Alt and a letter reach one field or button at once in the Properties
 // dialog of every kind of object, in each object's own editor, and in the
-// page's properties.
+// page's properties, and in the dialogs their buttons open.
 TEST(EditCommands, ObjectAndPageDialogsShareNoAccessKey) {
   EditFixture f;
   RegisterDialogs();
@@ -252,8 +252,7 @@ TEST(EditCommands, ObjectAndPageDialogsShareNoAccessKey) {
   const auto look = [&](const QString& what) {
     test::answerNextDialog<QDialog>([&clashes, &looked, what](QDialog* d) {
       ++looked;
-      for (const QString& c : test::AccessKeyClashes(d)) clashes << what + ": " + c;
-      d->reject();
+      test::detail::lookAtDialog(d, what, clashes, nullptr, 0);
     });
   };
   for (const QString& id : ids) {

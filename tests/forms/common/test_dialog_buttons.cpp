@@ -8,11 +8,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
 
+#include "forms/DialogKeys.h"
+#include "forms/ModalAnswer.h"
 #include "forms/common/DialogButtons.h"
 #include "forms/objects/wArtTextSelect.h"
 #include "forms/objects/wComProperty.h"
@@ -132,4 +135,60 @@ TEST(DialogButtons, EveryDialogsRowKeepsItsCaptionsDefaultAndAnswers) {
 }
 
 }  // namespace
+}  // namespace tavolin
+
+namespace tavolin {
+namespace {
+
+QDialog* clashingDialog(QWidget* parent) {
+  auto* d = new QDialog(parent);
+  auto* row = new QHBoxLayout(d);
+  row->addWidget(new QPushButton(QStringLiteral("&Apply"), d));
+  row->addWidget(new QPushButton(QStringLiteral("&All"), d));
+  return d;
+}
+
+}  // namespace
+
+// The walk of a dialog's access keys goes on into the dialogs its tool
+// buttons open, leaves switches alone, never takes the dialog itself for
+// one a button opened when the button opens nothing (it would look at it
+// again under the button's name and close it), and counts keys of another
+// window it owns (a chooser it keeps) in that window only.
+TEST(DialogKeyWalk, ReachesDialogsOfToolButtonsAndOnlyThose) {
+  QDialog outer;
+  auto* row = new QHBoxLayout(&outer);
+  row->addWidget(new QPushButton(QStringLiteral("&OK"), &outer));
+  auto* nothing = new QPushButton(QStringLiteral("&Nothing..."), &outer);
+  row->addWidget(nothing);
+  auto* tool = new QToolButton(&outer);
+  tool->setToolTip(QStringLiteral("Gallery"));
+  row->addWidget(tool);
+  QObject::connect(tool, &QToolButton::clicked, &outer, [&outer] {
+    std::unique_ptr<QDialog> d(clashingDialog(&outer));
+    d->exec();
+  });
+  auto* toggle = new QToolButton(&outer);
+  toggle->setCheckable(true);
+  row->addWidget(toggle);
+  QObject::connect(toggle, &QToolButton::clicked, &outer, [&outer] {
+    std::unique_ptr<QDialog> d(clashingDialog(&outer));
+    d->setWindowTitle(QStringLiteral("switched"));
+    d->exec();
+  });
+  // A window of the dialog's own, not shown: its "&Open" answers there.
+  auto* kept = new QDialog(&outer);
+  (new QHBoxLayout(kept))->addWidget(new QPushButton(QStringLiteral("&Open"), kept));
+
+  QStringList clashes, opened;
+  bool rejectedEarly = false;
+  QObject::connect(&outer, &QDialog::rejected, &outer, [&] { rejectedEarly = !opened.contains("outer > Gallery"); });
+  test::answerNextDialog<QDialog>([&](QDialog* d) { test::detail::lookAtDialog(d, "outer", clashes, &opened, 0); });
+  outer.exec();
+  EXPECT_EQ(opened, (QStringList{"outer", "outer > Gallery"}));
+  ASSERT_EQ(clashes.size(), 1) << clashes.join("\n").toStdString();
+  EXPECT_TRUE(clashes[0].startsWith("outer > Gallery: Alt+A: ")) << clashes[0].toStdString();
+  EXPECT_FALSE(rejectedEarly);
+}
+
 }  // namespace tavolin

@@ -4,6 +4,7 @@
 #include "forms/objects/wArtTextSelect.h"
 #include "forms/objects/wEditorArtText.h"
 
+#include "forms/DialogKeys.h"
 #include "forms/ModalAnswer.h"
 #include "common/TestEnv.h"
 #include "model/cwUndoRedo.h"
@@ -437,6 +438,18 @@ TEST_F(ArtTextDialogTest, EditorStartsWithTheDefaultsAndAppliesFontControls) {
   EXPECT_EQ(editor.Model()->FontName(), editor.cbFont->itemText(other));
   EXPECT_EQ(editor.Model()->FontSize(), 18);
   EXPECT_EQ(editor.Model()->FontStyle(), fsUnderline);
+}
+
+// The gallery is reached only from the editor's tool button: the walk of
+// the editor's dialogs reaches it there, and none shares an access key.
+TEST_F(ArtTextDialogTest, EditorAndTheDialogsItOpensShareNoAccessKey) {
+  TfrmEditorArtText editor;
+  QStringList clashes, opened;
+  test::answerNextDialog<QDialog>([&](QDialog* d) { test::detail::lookAtDialog(d, "editor", clashes, &opened, 0); });
+  editor.exec();
+  EXPECT_TRUE(opened.contains("editor > WordArt")) << opened.join("\n").toStdString();
+  EXPECT_TRUE(opened.contains("editor > Format...")) << opened.join("\n").toStdString();
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
 
 TEST_F(ArtTextDialogTest, EditorLoadsRecordsAndTakesGalleryAndFormatChoices) {

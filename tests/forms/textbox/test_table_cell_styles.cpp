@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolBar>
 
+#include "forms/DialogKeys.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/textbox/TableCommands.h"
@@ -332,4 +333,36 @@ TEST(TableCellStyles, TheToolsFollowTheCaretOutOfTheTable) {
   EXPECT_EQ(table->CellEditor(), nullptr);
   EXPECT_FALSE(f.w->Command("actBold")->isChecked());
   EXPECT_TRUE(f.w->Command("actLeftAlign")->isChecked());
+}
+
+// Alt and a letter reach one field or button at once in every dialog the
+// table commands and the window's other "..." commands open while the caret
+// stands in a table's cell (a table box, and a table in a text box), and in
+// the dialogs those dialogs open in turn.
+TEST(TableCellStyles, DialogsOpenedInACellShareNoAccessKey) {
+  QStringList clashes, opened;
+  for (const bool inText : {false, true}) {
+    CellStylesFixture f(3, 3, inText ? QStringLiteral("Some text") : QString());
+    QList<QAction*> commands;
+    for (const char* name : {"actTableInsert", "actTableDelete", "actSplitCell", "actTableProp", "actCellProp"})
+      commands << f.w->Command(name);
+    for (QAction* a : f.w->findChildren<QAction*>())
+      if (a->text().endsWith("...") && !commands.contains(a)) commands << a;
+    const QString label = inText ? "table in text" : "table box";
+    clashes += test::DialogAccessKeyClashes(
+        commands,
+        [&] {
+          // The caret into the first cell, in a text box as a table box.
+          f.t().EditCell(0, 0);
+          UpdateTableActions(*f.w);
+          settle();
+        },
+        &opened, label);
+    const QStringList shown = opened.filter(label).replaceInStrings("&", "");
+    for (const char* name : {"Insert Rows or Columns..", "Delete Rows or Columns..", "Split Cell...", "Table Properties...",
+                             "Cell Properties..."})
+      EXPECT_FALSE(shown.filter(name).isEmpty()) << label.toStdString() << ": " << name << "\n"
+                                                 << shown.join("\n").toStdString();
+  }
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
 }
