@@ -24,13 +24,17 @@ using namespace tavolin;
 
 namespace {
 
-// A value as the settings file keeps it: one line, no surrounding blanks.
+// A section name as the settings file keeps it: one line, no surrounding blanks.
 QString stored(QString v) {
   v.replace(QLatin1String("\r\n"), QLatin1String(" "));
   v.replace(QLatin1Char('\r'), QLatin1Char(' '));
   v.replace(QLatin1Char('\n'), QLatin1Char(' '));
   return v.trimmed();
 }
+
+// A value as it keeps it: its line breaks kept (escaped in the file), no
+// surrounding blanks.
+QString storedValue(const QString& v) { return v.trimmed(); }
 
 // The settings WriteSettings stores, as text.
 QStringList written() {
@@ -82,8 +86,8 @@ void profiles(const QByteArray& bytes) {
   for (qsizetype i = 0; i < read.size(); ++i) {
     const TFTPProfile& a = read[i];
     const TFTPProfile& b = again[i];
-    if (stored(a.Name) != b.Name || stored(a.Host) != b.Host || stored(a.RemoteFolder) != b.RemoteFolder ||
-        stored(a.UserName) != b.UserName || a.Port != b.Port || a.Passive != b.Passive ||
+    if (stored(a.Name) != b.Name || storedValue(a.Host) != b.Host || storedValue(a.RemoteFolder) != b.RemoteFolder ||
+        storedValue(a.UserName) != b.UserName || a.Port != b.Port || a.Passive != b.Passive ||
         a.RequireEncryption != b.RequireEncryption)
       std::abort();
   }
