@@ -609,6 +609,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void SelectRows(int row, int count);
   bool GetSelectionBounds(bool useEditedCell, int& topRow, int& leftCol, int& colCount, int& rowCount);
   bool IsCellSelected(int row, int col) const;
+  // The places of the selected cells, each merged cell once at its main
+  // place, in grid order: found from the selected rectangle, not by a walk
+  // over the whole table.
+  std::vector<std::pair<int, int>> SelectedCells() const;
   void UpdateCellSelection();
   void Deselect();
   bool StartSelecting(int row, int col);

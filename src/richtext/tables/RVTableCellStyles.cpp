@@ -141,10 +141,11 @@ void TRVTableItemInfo::ApplyStyleToSubDocs(const TRVSubDocStyle& command, bool s
 }
 
 std::vector<std::pair<int, int>> TRVTableItemInfo::cellsFor(bool selectedOnly) const {
+  if (selectedOnly) return SelectedCells();
   std::vector<std::pair<int, int>> cells;
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c)
-      if (GetCell(r, c) && (!selectedOnly || IsCellSelected(r, c))) cells.emplace_back(r, c);
+      if (GetCell(r, c)) cells.emplace_back(r, c);
   return cells;
 }
 

@@ -307,6 +307,25 @@ bool TRVTableItemInfo::IsCellSelected(int row, int col) const {
   return mr <= r2 && mr + cell->SpannedRows - 1 >= r1 && mc <= c2 && mc + cell->SpannedColumns - 1 >= c1;
 }
 
+std::vector<std::pair<int, int>> TRVTableItemInfo::SelectedCells() const {
+  std::vector<std::pair<int, int>> cells;
+  if (!(State & rvtsSelExists) || selStartRow_ < 0) return cells;
+  const int r1 = std::max(0, std::min(selStartRow_, selStartRow_ + selRowOffs_));
+  const int r2 = std::min(RowCount() - 1, std::max(selStartRow_, selStartRow_ + selRowOffs_));
+  const int c1 = std::max(0, std::min(selStartCol_, selStartCol_ + selColOffs_));
+  const int c2 = std::min(ColCount() - 1, std::max(selStartCol_, selStartCol_ + selColOffs_));
+  // A selected cell covers a place of the rectangle: the cells covering its
+  // places, each once.
+  for (int r = r1; r <= r2; ++r)
+    for (int c = c1; c <= c2; ++c) {
+      int mr, mc;
+      if (Rows.GetCoveringCell(r, c, mr, mc)) cells.emplace_back(mr, mc);
+    }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  return cells;
+}
+
 void TRVTableItemInfo::UpdateCellSelection() {
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c) {

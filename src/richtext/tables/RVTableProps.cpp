@@ -344,27 +344,14 @@ bool TRVTableItemInfo::CanDeleteCells(const std::vector<std::pair<int, int>>& ce
   return true;
 }
 
-namespace {
-
-// The cells of a table's selection, each merged cell once at its main position.
-std::vector<std::pair<int, int>> selectedCells(const TRVTableItemInfo& t) {
-  std::vector<std::pair<int, int>> cells;
-  for (int r = 0; r < t.RowCount(); ++r)
-    for (int c = 0; c < t.ColCount(); ++c)
-      if (t.GetCell(r, c) && t.IsCellSelected(r, c)) cells.emplace_back(r, c);
-  return cells;
-}
-
-}  // namespace
-
 bool TRVTableItemInfo::CanDeletePartiallySelected() const {
   if (!(Options & rvtoEditing)) return false;
   if (!(State & rvtsSelExists)) return true;
-  return CanDeleteCells(selectedCells(*this));
+  return CanDeleteCells(SelectedCells());
 }
 
 void TRVTableItemInfo::DeletePartiallySelected() {
-  if (State & rvtsSelExists) DeleteCellsContent(CellsAllowedForEditing(selectedCells(*this)));
+  if (State & rvtsSelExists) DeleteCellsContent(CellsAllowedForEditing(SelectedCells()));
 }
 
 bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>& cells) {

@@ -259,6 +259,43 @@ TEST(RVTableMouse, SelectionBoundsCoverMergedCells) {
   EXPECT_EQ(v.d()->PartiallySelectedItem, nullptr);
 }
 
+// The selected cells a command reaches are those a walk over every cell
+// finds selected (and marked), each merged cell once at its main place, for
+// rectangles from any corner, starting or ending inside merged cells of
+// several shapes, and after rows above went.
+TEST(RVTableMouse, SelectedCellsAreThoseAWalkOverEveryCellFinds) {
+  TableViewer v(9, 7);
+  ASSERT_TRUE(v.t->Rows.MergeCells(1, 1, 2, 2, false, false));
+  ASSERT_TRUE(v.t->Rows.MergeCells(3, 4, 1, 4, false, false));
+  ASSERT_TRUE(v.t->Rows.MergeCells(5, 0, 3, 1, false, false));
+  ASSERT_TRUE(v.t->Rows.MergeCells(0, 6, 1, 9, false, false));
+  v.rt.Format();
+  auto walked = [&v] {
+    std::vector<std::pair<int, int>> out;
+    for (int r = 0; r < v.t->RowCount(); ++r)
+      for (int c = 0; c < v.t->ColCount(); ++c)
+        if (const TRVTableCellData* cell = v.t->GetCell(r, c); cell && v.t->IsCellSelected(r, c)) {
+          EXPECT_TRUE(cell->CellState & rvcsSelected) << r << "," << c;
+          out.emplace_back(r, c);
+        }
+    return out;
+  };
+  struct Case {
+    int row, col, rowOffs, colOffs;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {2, 2, 0, 0}, {2, 2, 1, 2},  {4, 5, -2, -3}, {8, 6, -8, -6},
+                        {6, 0, 0, 3}, {7, 1, -1, 0}, {3, 6, 5, 0}, {0, 5, 0, 1},   {8, 3, -3, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.row << "," << k.col << " by " << k.rowOffs << "," << k.colOffs);
+    v.t->Select(k.row, k.col, k.rowOffs, k.colOffs);
+    const std::vector<std::pair<int, int>> expected = walked();
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(v.t->SelectedCells(), expected);
+  }
+  v.t->Deselect();
+  EXPECT_TRUE(v.t->SelectedCells().empty());
+}
+
 // ---- border dragging in an editable document ------------------------------------------------
 
 namespace {
