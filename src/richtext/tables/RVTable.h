@@ -789,7 +789,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int deleteEmptyLines(bool cols);
   // The stored properties back to a new table's, before a body is read.
   void resetProperties();
-  void placeColumns();
+  // Every cell placed at the columns' widths and laid out as its width asks,
+  // and the rows' base heights measured on the way. With the row heights of
+  // the last pass (one per row) each cell is also placed by them while it
+  // is at hand: the rows that keep their heights need no second visit.
+  void placeColumns(const std::vector<int>* lastHeights);
   void distributeSpannedHeights();
   // What the last layout pass measured, by rows, so that a pass after a
   // change of some rows looks at those rows only: for every position the
@@ -831,8 +835,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void columnNeeds(int S, std::vector<int>& w, std::vector<int>& pixels, std::vector<int>& percents,
                    std::vector<char>& anyPercent) const;
   // Heights shared by spanning cells and rows placed from the base heights,
-  // every cell placed again.
-  void placeAllRows();
+  // every cell placed again; with the heights its cells were placed by,
+  // only the cells of rows whose heights differ from them.
+  void placeAllRows(const std::vector<int>* placedHeights = nullptr);
   // The same after a change of the rows [first, end), which were end - delta
   // rows before: only those rows and the rows sharing a spanning cell with
   // them are measured and their cells placed; the rows below move.

@@ -561,10 +561,10 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   } else {
     f.Width = width;
     f.ContentWidths = w;
-    placeColumns();
-    rc.baseHeights.resize(size_t(m));
-    for (int r = 0; r < m; ++r) rc.baseHeights[size_t(r)] = rowBaseHeight(r);
-    placeAllRows();
+    const bool heightsKnown = int(f.ContentHeights.size()) == m && int(f.RowTops.size()) == m;
+    const std::vector<int> lastHeights = heightsKnown ? f.ContentHeights : std::vector<int>();
+    placeColumns(heightsKnown ? &lastHeights : nullptr);
+    placeAllRows(heightsKnown ? &lastHeights : nullptr);
   }
   rc.valid = true;
   rc.target = target;
@@ -587,14 +587,26 @@ void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int c) {
   cell.FormattedWidth = cell.Width;
 }
 
-void TRVTableItemInfo::placeColumns() {
+void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
   TRVTableItemFormattingInfo& f = Formatting;
-  const int n = ColCount(), cb = CellBorderWidth;
+  const int n = ColCount(), m = RowCount(), cb = CellBorderWidth;
   f.ColumnLefts = SpreadStarts(BorderWidth + BorderHSpacing + cb, n * (2 * (CellPadding + cb) + CellHSpacing),
                                f.ContentWidths);
-  for (int r = 0; r < RowCount(); ++r)
+  std::vector<int>& base = rowCaches_.baseHeights;
+  base.assign(size_t(m), 0);
+  // placeCellVertically reads the rows' heights from the formatting, which
+  // holds the last pass's until placeAllRows.
+  for (int r = 0; r < m; ++r) {
+    int h = 0;
     for (int c = 0; c < n; ++c)
-      if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);
+      if (TRVTableCellData* cell = GetCell(r, c)) {
+        placeCellHorizontally(*cell, c);
+        // What rowBaseHeight measures.
+        if (cell->SpannedRows == 1) h = std::max(h, cellContentHeight(*cell));
+        if (lastHeights) placeCellVertically(*cell, r);
+      }
+    base[size_t(r)] = h == 0 ? 10 : h;
+  }
 }
 
 void TRVTableItemInfo::spreadSpannedHeight(const TRVTableCellData& cell, int* heights) const {
@@ -641,9 +653,10 @@ void TRVTableItemInfo::placeCellVertically(TRVTableCellData& cell, int r) {
   }
 }
 
-void TRVTableItemInfo::placeAllRows() {
+void TRVTableItemInfo::placeAllRows(const std::vector<int>* placedHeights) {
   TRVTableItemFormattingInfo& f = Formatting;
   const int m = RowCount(), n = ColCount();
+  if (placedHeights && int(placedHeights->size()) != m) placedHeights = nullptr;
   f.ContentHeights = rowCaches_.baseHeights;
   distributeSpannedHeights();
   // Every row takes the same share of the spacing, paddings and borders.
@@ -654,10 +667,18 @@ void TRVTableItemInfo::placeAllRows() {
     f.RowTops[size_t(r)] = y;
     y += f.ContentHeights[size_t(r)] + share;
   }
-  for (const auto& [r, c] : rowCaches_.rowSpanners) placeCellVertically(*GetCell(r, c), r);
+  // Cells placed by the heights their rows still have stay as they are.
+  auto again = [&](int r) { return !placedHeights || (*placedHeights)[size_t(r)] != f.ContentHeights[size_t(r)]; };
+  for (const auto& [r, c] : rowCaches_.rowSpanners) {
+    TRVTableCellData* cell = GetCell(r, c);
+    bool any = false;
+    for (int k = r; k < r + cell->SpannedRows && !any; ++k) any = again(k);
+    if (any) placeCellVertically(*cell, r);
+  }
   for (int r = 0; r < m; ++r) {
     TRVTableRow* row = Rows.GetItem(r);
     row->LayoutIndex = r;
+    if (!again(r)) continue;
     for (int c = 0; c < n; ++c)
       if (TRVTableCellData* cell = row->Cell(c); cell && cell->SpannedRows == 1) placeCellVertically(*cell, r);
   }
