@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "editor/EditorSiteFixture.h"
+#include "editor/window/FileDialogs.h"
 #include "editor/window/wEditMain.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -153,6 +154,35 @@ std::string difference(const std::string& got, const std::string& want) {
   return "from line " + std::to_string(at + 1) + ":\n" + a.mid(std::max(0, at - 4), 10).join('\n').toStdString() +
          "\ninstead of\n" + b.mid(std::max(0, at - 4), 10).join('\n').toStdString();
 }
+
+// The picture dialogs answer with one of two small pictures made here.
+class PictureFiles : public FileDialogService {
+ public:
+  explicit PictureFiles(std::mt19937* rng) : rng_(rng) {
+    const QString dir = test::makeTempDir("walkpictures");
+    for (const auto& [name, size] : {std::pair{"wide.png", QSize(40, 20)}, std::pair{"tall.jpg", QSize(16, 30)}}) {
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(qRgb(40, 120, 200));
+      image.setPixel(0, 0, qRgb(255, 0, 0));  // a corner that shows a turn
+      files_ << dir + name;
+      image.save(files_.back());
+    }
+  }
+  QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return files_.at(int((*rng_)() % 2));
+  }
+  QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                               const QString& filter) override {
+    return {getOpenFileName(parent, caption, folder, filter)};
+  }
+  QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+
+ private:
+  std::mt19937* rng_;
+  QStringList files_;
+};
 
 // The picture renderers as the program installs them at start-up, so that
 // showing a page draws its shapes, art text and turned pictures, and showing
@@ -294,6 +324,12 @@ class Walk {
         list->append(TAttributeItem{name, c->GetAttr(name), value});
         c->SetAttr(name, value);
       }
+      return true;
+    };
+    EditorDialogs().files = std::make_shared<PictureFiles>(&rng_);
+    EditorDialogs().imageRotate = [this](QWidget*, int* angle) {
+      static const int angles[] = {0, 45, 90, 180, 300};
+      *angle = angles[pick(0, 4)];
       return true;
     };
     // New objects filled by their dialog.
@@ -463,7 +499,7 @@ class Walk {
           "actInsertEllipse",  "actInsertHR",      "actInsertBookmark", "actForm",
           "actFormPushButton", "actFormOneLine",   "actFormCheckBox",   "actFormDropMenu",
           "actInsertScript",   "actInsertArtText", "actInsertFrame",    "actInsertPPBuyNow",
-          "actInsertPPDonate", "actInsertPublishFile"};
+          "actInsertPPDonate", "actInsertPublishFile", "actInsertImage"};
       what = inserts[pick(0, int(std::size(inserts)) - 1)];
     } else if (kind >= 10) {
       static const char* const commands[] = {
@@ -472,8 +508,25 @@ class Walk {
           "actPaste",     "actDelete",      "actUndo",        "actUndo",        "actRedo",
           "actSelectAll", "ActMoveFront",   "ActMoveBack",    "ActMoveAllFront", "ActMoveAllBack",
           "actSize",      "actProperties",  "actIncludeOn",   "actIncludeAll",
-          "actDocumentProperties", "mExtraCode", "actHyperLink", "fill effects", "colour"};
+          "actDocumentProperties", "mExtraCode", "actHyperLink", "fill effects", "colour",
+          "actFlipH",     "actFlipV",       "actRotateL",     "actRotateR",     "actRotate"};
       what = commands[pick(0, int(std::size(commands)) - 1)];
+    }
+    if (what.rfind("actFlip", 0) == 0 || what.rfind("actRotate", 0) == 0) {
+      // The picture's context menu, opened on one of the page's pictures.
+      std::vector<QString> pictures;
+      for (int i = 0; i < f_.page()->GetComponentCount(); ++i)
+        if ((f_.page()->GetComponent(i)->GetType() & 0x7F) == ckImage) pictures.push_back(f_.page()->GetComponent(i)->GetId());
+      auto* a = f_.editor->findChild<QAction*>(QString::fromStdString(what));
+      if (a && !pictures.empty()) {
+        const QString id = pictures[size_t(pick(0, int(pictures.size()) - 1))];
+        f_.editor->ClearSelection();
+        f_.editor->SelectElement(f_.doc->getElementById("CMP-" + id));
+        what += " " + id.toStdString();
+        a->trigger();
+      } else {
+        what += " (off)";
+      }
     }
     if (what == "fill effects") {
       // Offered by the colour button for one shape only.
@@ -490,7 +543,8 @@ class Walk {
     if (what == "actUndo" && before <= start_) {
       // Steps before the stretch belong to an earlier one, already walked.
       what += " (before the stretch)";
-    } else if (what.rfind("act", 0) == 0 || what.rfind("Act", 0) == 0) {
+    } else if ((what.rfind("act", 0) == 0 || what.rfind("Act", 0) == 0) && what.rfind("actFlip", 0) != 0 &&
+               what.rfind("actRotate", 0) != 0) {
       QAction* a = f_.editor->action(QString::fromStdString(what));
       if (!a) {
         fault_ = "no command " + what;
