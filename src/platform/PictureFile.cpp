@@ -563,6 +563,11 @@ QImage DecodedPictureBytes(const QByteArray& data) {
   return BmpBitsComplete(data, data.size()) ? QImage::fromData(data) : QImage();
 }
 
+bool PictureFileBitsComplete(const QString& path) {
+  QFile file(path);
+  return !file.open(QIODevice::ReadOnly) || BmpBitsComplete(file.read(64), file.size());
+}
+
 QString PictureBitsShortText() { return QStringLiteral("The picture is damaged: its pixels end before its last row."); }
 
 PictureFormat PictureFormatFromExt(const QString& path) {
@@ -608,9 +613,7 @@ bool LoadPicture(const QString& path, QImage* image, QString* error, PictureForm
     if (image) *image = QImage();
     return false;
   }
-  QFile file(path);
-  const bool complete = !file.open(QIODevice::ReadOnly) || BmpBitsComplete(file.read(64), file.size());
-  file.close();
+  const bool complete = PictureFileBitsComplete(path);
   QImageReader reader(path);
   return readImage(reader, image, error, format, complete);
 }

@@ -43,6 +43,8 @@ bool BmpBitsComplete(QByteArrayView head, qint64 size);
 QString PictureBitsShortText();
 // QImage::fromData, except for a BMP whose rows end early: null.
 QImage DecodedPictureBytes(const QByteArray& data);
+// BmpBitsComplete of a file (true when it cannot be read: its reader says why).
+bool PictureFileBitsComplete(const QString& path);
 
 // Loads a picture file into QImage::Format_ARGB32 (not premultiplied), 96 dpi.
 // The format is taken from the content, whatever the extension says.

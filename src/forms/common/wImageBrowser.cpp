@@ -20,6 +20,7 @@
 
 #include "model/gwCommonFunc.h"
 #include "platform/AlphaPixels.h"
+#include "platform/PictureFile.h"
 #include "model/gwGlobal.h"
 
 namespace tavolin {
@@ -159,6 +160,7 @@ QImage TfrmBrowseImage::MakeThumbnail(const QString& file, int w, int h) {
   const QSize size = reader.size();
   // A picture too large to be one of the library's is not loaded.
   if (!size.isValid() || qint64(size.width()) * size.height() > 64LL * 1024 * 1024) return {};
+  if (!PictureFileBitsComplete(file)) return {};  // nor one whose rows end early
   QImage img = reader.read();
   if (img.isNull()) return {};
   if (img.width() > w || img.height() > h)

@@ -18,6 +18,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "platform/PictureFile.h"
 #include "platform/XmlDom.h"
 
 namespace tavolin {
@@ -156,7 +157,7 @@ QImage TfrmTemplateSelect::ReadTemplatePreview(const QString& siteFile) {
   if (text.isEmpty()) return {};
   // Base64 in lines: the decoder skips the line breaks.
   const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-  if (bytes.isEmpty() || bytes.size() > kMaxPreviewBytes) return {};
+  if (bytes.isEmpty() || bytes.size() > kMaxPreviewBytes || !BmpBitsComplete(bytes, bytes.size())) return {};
   QImage picture;
   const char* format = bytes.startsWith("\xFF\xD8\xFF") ? "JPG" : nullptr;
   if (!picture.loadFromData(bytes, format)) return {};

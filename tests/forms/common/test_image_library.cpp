@@ -304,6 +304,15 @@ TEST_F(LibraryTest, FoldersListPicturesOnlyAndNoLinks) {
   EXPECT_EQ(thumb.size(), QSize(100, 50));
   EXPECT_EQ(TfrmBrowseImage::MakeThumbnail(root + "Art/a.png", 100, 100).size(), QSize(50, 40));
   EXPECT_TRUE(TfrmBrowseImage::MakeThumbnail(root + "Art/broken.png", 100, 100).isNull());
+  // A bitmap whose rows end early is not decoded at the size it claims.
+  QFile whole(root + "Art/Sub/b.bmp");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bmp = whole.readAll();
+  QFile cut(root + "Art/cut.bmp");
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bmp.left(bmp.size() - 64));
+  cut.close();
+  EXPECT_TRUE(TfrmBrowseImage::MakeThumbnail(root + "Art/cut.bmp", 100, 100).isNull());
 }
 
 }  // namespace

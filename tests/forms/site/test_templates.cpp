@@ -305,6 +305,17 @@ TEST(TemplatePreview, ReadOnlyWhatTheXmlReaderAccepts) {
   EXPECT_TRUE(TfrmTemplateSelect::ReadTemplatePreview(dir + "nopicture.wss").isNull());
   EXPECT_TRUE(TfrmTemplateSelect::ReadTemplatePreview(dir + "none.wss").isNull());
   EXPECT_TRUE(TfrmTemplateSelect::ReadTemplatePreview(dir + "missing.wss").isNull());
+  // A bitmap whose rows end early is not decoded at the size it claims.
+  QByteArray bmp;
+  {
+    QBuffer b(&bmp);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&b, "BMP"));
+  }
+  writeFile(dir + "bmp.wss", "<site templatepreview=\"" + bmp.toBase64() + "\"/>");
+  writeFile(dir + "shortbmp.wss", "<site templatepreview=\"" + bmp.left(bmp.size() - 40).toBase64() + "\"/>");
+  EXPECT_EQ(TfrmTemplateSelect::ReadTemplatePreview(dir + "bmp.wss").size(), QSize(20, 10));
+  EXPECT_TRUE(TfrmTemplateSelect::ReadTemplatePreview(dir + "shortbmp.wss").isNull());
 
   // Centred on white; a picture larger than the thumbnail loses its edges.
   const QImage thumb = TfrmTemplateSelect::DecodeTemplatePreview(red);
