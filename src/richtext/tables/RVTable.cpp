@@ -155,6 +155,9 @@ void TRVTableRow::Remove(int index) {
 }
 
 void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
+  // A cell that leaves for no other row stops naming this one, which may go.
+  for (TRVTableCellData* c : cells_)
+    if (c && c->List == this) c->List = nullptr;
   cells_ = std::move(cells);
   for (TRVTableCellData* c : cells_)
     if (c) {
