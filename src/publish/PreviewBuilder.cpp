@@ -368,26 +368,54 @@ void RecordDrawing(TXMLWebComponent* c, const QString& file) {
 
 namespace {
 
+// How many objects of the page name each file as their picture.
+using NameCounts = QHash<QString, int>;
+NameCounts countNames(const TXMLWebPage* page) {
+  NameCounts counts;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    const QString named = page->GetComponent(i)->GetAttr(QStringLiteral("previewfile"));
+    if (!named.isEmpty()) ++counts[named];
+  }
+  return counts;
+}
+
+// While the previews of a page are built, its names counted once, so that
+// no object looks through the page. A count that an object's new name left
+// too high only costs a copy a new name of its own.
+struct PageNames {
+  const TXMLWebPage* page = nullptr;
+  NameCounts counts;
+};
+const PageNames* g_pageNames = nullptr;
+
 // Whether the object's "previewfile" may be drawn again in its place (see
-// DrawingName).
-bool ownsDrawingName(const TXMLWebComponent* c, const QString& folder, const QString& prefix, const QString& ext) {
+// DrawingName); counts, when given, are those of its page.
+bool ownsDrawingName(const TXMLWebComponent* c, const QString& folder, const QString& prefix, const QString& ext,
+                     const NameCounts* counts = nullptr) {
   const QString named = Attr(c, "previewfile");
   // Never over the object's own picture.
   if (!isDrawingName(named, folder, prefix, ext) || named == NormalizeLocalPath(Attr(c, "src"))) return false;
-  if (const TXMLWebPage* page = c->GetOwnerPage()) {
-    for (int i = 0; i < page->GetComponentCount(); ++i) {
-      const TXMLWebComponent* other = page->GetComponent(i);
-      if (other != c && other->GetNode() != c->GetNode() && other->GetAttr(QStringLiteral("previewfile")) == named)
-        return false;
-    }
+  const TXMLWebPage* page = c->GetOwnerPage();
+  if (!page) return true;
+  if (!counts && g_pageNames && g_pageNames->page == page) counts = &g_pageNames->counts;
+  if (counts) return counts->value(named) <= 1;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    const TXMLWebComponent* other = page->GetComponent(i);
+    if (other != c && other->GetNode() != c->GetNode() && other->GetAttr(QStringLiteral("previewfile")) == named)
+      return false;
   }
   return true;
+}
+
+QString drawingName(const TXMLWebComponent* c, const QString& folder, const QString& prefix, const QString& ext,
+                    const NameCounts* counts) {
+  return ownsDrawingName(c, folder, prefix, ext, counts) ? Attr(c, "previewfile") : GenerateName(folder, prefix, ext);
 }
 
 }  // namespace
 
 QString DrawingName(const TXMLWebComponent* c, const QString& folder, const QString& prefix, const QString& ext) {
-  return ownsDrawingName(c, folder, prefix, ext) ? Attr(c, "previewfile") : GenerateName(folder, prefix, ext);
+  return drawingName(c, folder, prefix, ext, nullptr);
 }
 
 void GiveOwnDrawing(TXMLWebComponent* copy, const QString& folder) {
@@ -435,6 +463,7 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
   std::vector<Wanted> wanted;
   QSet<QString> names;  // no two objects get one name before the files exist
   for (TXMLWebPage* page : pages) {
+    const NameCounts counts = countNames(page);
     for (int i = 0; i < page->GetComponentCount(); ++i) {
       TXMLWebComponent* c = page->GetComponent(i);
       if (!c || !c->HasNode()) continue;
@@ -453,7 +482,7 @@ void TakeKeptDrawings(const QList<TXMLWebPage*>& pages, const QString& folder) {
         continue;
       }
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
-      QString name = DrawingName(c, folder, prefix, ext);
+      QString name = drawingName(c, folder, prefix, ext, &counts);
       while (names.contains(name)) name = GenerateName(folder, prefix, ext);
       names.insert(name);
       const QString key = DrawingKey(c);
@@ -600,9 +629,10 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     return name;
   };
   // The object's own drawing name where it has one, as DrawingName gives it.
-  const auto drawingName = [&](const TXMLWebComponent* c, const QString& prefix, const QString& ext) {
+  NameCounts counts;  // of the page at hand
+  const auto ownName = [&](const TXMLWebComponent* c, const QString& prefix, const QString& ext) {
     const QString named = Attr(c, "previewfile");
-    if (given.contains(named) || !ownsDrawingName(c, folder, prefix, ext)) return freshName(prefix, ext);
+    if (given.contains(named) || !ownsDrawingName(c, folder, prefix, ext, &counts)) return freshName(prefix, ext);
     names.insert(named);
     given.insert(named);
     return named;
@@ -629,6 +659,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
   try {
     // What BuildComponentPreview draws, by the same rules.
     for (TXMLWebPage* page : stale) {
+      counts = countNames(page);
       for (int i = 0; i < page->GetComponentCount(); ++i) {
         TXMLWebComponent* c = page->GetComponent(i);
         if (!c || !c->HasNode()) continue;
@@ -644,7 +675,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
               if (!draw) continue;
               job.draw = [draw](const QString& file, QByteArray*) { return draw(file); };
             }
-            job.name = drawingName(c, QStringLiteral("img"), ImageDrawingExt(c, metafile));
+            job.name = ownName(c, QStringLiteral("img"), ImageDrawingExt(c, metafile));
             break;
           }
           case ckShape:
@@ -657,7 +688,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
               job.draw = [shape = LoadShape(c)](const QString& file, QByteArray* data) {
                 return shape.SaveToData(file, data);
               };
-            job.name = drawingName(c, QStringLiteral("shape"), PictureExt);
+            job.name = ownName(c, QStringLiteral("shape"), PictureExt);
             break;
           case ckArtText: {
             if (!drawPreviews || IsDrawingCurrent(c, Attr(c, "previewfile"))) continue;
@@ -665,7 +696,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
             art->LoadFromComponent(c);
             job.step = PictureJob::Step::ArtText;
             job.draw = [art](const QString& file, QByteArray*) { return art->SaveToFile(file); };
-            job.name = drawingName(c, QStringLiteral("arttext"), QStringLiteral(".gif"));
+            job.name = ownName(c, QStringLiteral("arttext"), QStringLiteral(".gif"));
             break;
           }
           default: continue;
@@ -838,6 +869,12 @@ bool TPictureRenderer::RenderShape(TXMLWebComponent* component, const QString& p
 
 void TPictureRenderer::BuildPreviews(TXMLWebPage* page, const QString& folder) {
   if (!GetPreviewRenderer()) RegisterPreviewBuilder();
+  if (!page) return;
+  const PageNames names{page, countNames(page)};
+  struct Counted {
+    explicit Counted(const PageNames* n) { g_pageNames = n; }
+    ~Counted() { g_pageNames = nullptr; }
+  } counted(&names);
   BuildPagePreviews(page, folder);
 }
 

@@ -376,7 +376,10 @@ TEST_F(ExportThreadsTest, DrawingsCheckedByAnExportAreCheckedAgainAfterIt) {
   ASSERT_TRUE(QFile::remove(shapes[1]->GetDrawnFile()));
   EXPECT_FALSE(IsDrawingCurrent(shapes[1], shapes[1]->GetDrawnFile()));
   EXPECT_TRUE(IsDrawingCurrent(shapes[2], shapes[2]->GetDrawnFile()));
-  // The next export draws both again and exports them as they are now.
+  // The next export draws both again and exports them as they are now,
+  // under the names they have: the site keeps what it holds.
+  QStringList named;
+  for (const TXMLWebComponent* c : shapes) named << c->GetAttr("previewfile");
   const DrawingStats was = GetDrawingStats();
   TSitePublishInfo again;
   again.Mode = pmAll;
@@ -386,6 +389,10 @@ TEST_F(ExportThreadsTest, DrawingsCheckedByAnExportAreCheckedAgainAfterIt) {
   EXPECT_EQ(GetDrawingStats().drawn - was.drawn, 1);  // the removed one comes from the cache
   EXPECT_TRUE(IsDrawingCurrent(shapes[0], shapes[0]->GetDrawnFile()));
   EXPECT_TRUE(IsDrawingCurrent(shapes[1], shapes[1]->GetDrawnFile()));
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_EQ(shapes[i]->GetAttr("previewfile"), named[qsizetype(i)]) << i;
+    EXPECT_EQ(shapes[i]->GetDrawnFile(), named[qsizetype(i)]) << i;
+  }
 }
 
 }  // namespace

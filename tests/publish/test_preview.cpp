@@ -363,6 +363,20 @@ TEST_F(PreviewTest, ReplacedPictureStaysWhileACopyOnThePageNamesIt) {
   copy->SetAttr("previewfile", "/elsewhere/shapeAAAAA.png");
   GiveOwnDrawing(copy, folder);
   EXPECT_EQ(copy->GetAttr("previewfile"), "/elsewhere/shapeAAAAA.png");
+
+  // Building the page's previews at once (the names counted once for the
+  // page) leaves a picture two objects name to neither of them.
+  copy->SetAttr("previewfile", own);
+  a->SetAttr("fromcolor", "#0000FF");
+  TestRenderer r;
+  r.BuildPreviews(page, folder);
+  EXPECT_NE(a->GetAttr("previewfile"), copy->GetAttr("previewfile"));
+  ASSERT_TRUE(LoadPicture(a->GetAttr("previewfile"), &img));
+  EXPECT_EQ(img.pixel(15, 10), qRgb(0, 0, 255));
+  ASSERT_TRUE(LoadPicture(copy->GetAttr("previewfile"), &img));
+  EXPECT_EQ(img.pixel(15, 10), qRgb(255, 0, 0));
+  ASSERT_TRUE(LoadPicture(b->GetAttr("previewfile"), &img));
+  EXPECT_EQ(img.pixel(15, 10), qRgb(255, 0, 0));
 }
 
 TEST_F(PreviewTest, ExportKeepsTheShapePicturesOfAnEarlierExport) {
