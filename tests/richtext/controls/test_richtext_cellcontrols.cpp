@@ -747,12 +747,12 @@ std::map<const QWidget*, std::pair<QPoint, bool>> controlPlaces(const TRichTextE
 // The cells each table places controls of are those a walk over all its
 // cells finds, each cell's count of controls and tables is its items', and
 // the controls stand where they stand after a layout that walks every cell.
-void expectControlsPlacedAsByAFullWalk(TRichTextEdit& rt, const char* when) {
+void expectControlsPlacedAsByAFullWalk(TRichTextEdit& rt, const char* when, bool tablesShown = true) {
   SCOPED_TRACE(when);
   QApplication::processEvents();
   std::vector<TRVTableItemInfo*> tables;
   collectTables(*rt.RVData(), tables);
-  ASSERT_FALSE(tables.empty());
+  ASSERT_EQ(tables.empty(), !tablesShown);
   for (TRVTableItemInfo* t : tables) {
     std::set<TRVTableCellData*> walked;
     for (int r = 0; r < t->RowCount(); ++r)
@@ -768,7 +768,7 @@ void expectControlsPlacedAsByAFullWalk(TRichTextEdit& rt, const char* when) {
     EXPECT_EQ(std::set<TRVTableCellData*>(kept.begin(), kept.end()), walked);
   }
   const auto places = controlPlaces(rt);
-  ASSERT_FALSE(places.empty());
+  ASSERT_EQ(places.empty(), !tablesShown);
   const QByteArray partialLayout = LayoutOf(*rt.RVData());
   for (TRVTableItemInfo* t : tables) t->ForgetWidgetCells();
   EXPECT_EQ(partialLayout, FullLayoutOf(*rt.RVData()));
@@ -794,6 +794,7 @@ TEST(RichTextCellControls, ControlsOfNestedCellsFollowTheirCellsThroughEveryKind
     const char* name;
     std::function<void(NestedControlEditor&)> run;
     bool undoable = true;
+    bool leavesTables = true;
   };
   const Step steps[] = {
       {"row inserted above", [](NestedControlEditor& e) { e.t->InsertRows(0, 1, 0); }},
@@ -813,6 +814,7 @@ TEST(RichTextCellControls, ControlsOfNestedCellsFollowTheirCellsThroughEveryKind
          e.rt.InsertText("one\ntwo\n", false);
        }},
       {"the host cell opened for editing", [](NestedControlEditor& e) { e.t->EditCell(2, 1); }, false},
+      {"the table deleted", [](NestedControlEditor& e) { e.removeHost(Table); }, true, false},
       {"the document read back",
        [](NestedControlEditor& e) {
          QByteArray rvf;
@@ -854,13 +856,13 @@ TEST(RichTextCellControls, ControlsOfNestedCellsFollowTheirCellsThroughEveryKind
     // laid out again.
     if (const int itemNo = e.rt.RVData()->GetItemNo(e.t); itemNo >= 0)
       e.rt.RVData()->ReformatDrawRange(e.rt.RVData()->ParaDrawRangeOf(itemNo, itemNo), 0);
-    expectControlsPlacedAsByAFullWalk(e.rt, "changed");
+    expectControlsPlacedAsByAFullWalk(e.rt, "changed", step.leavesTables);
     if (HasFatalFailure() || !step.undoable) continue;
     EXPECT_NE(placesOnly(), before) << "the change moves or takes away controls";
     e.rt.Undo();
     expectControlsPlacedAsByAFullWalk(e.rt, "undone");
     e.rt.Redo();
-    expectControlsPlacedAsByAFullWalk(e.rt, "redone");
+    expectControlsPlacedAsByAFullWalk(e.rt, "redone", step.leavesTables);
     e.rt.Undo();
     expectControlsPlacedAsByAFullWalk(e.rt, "undone again");
     EXPECT_EQ(placesOnly(), before);
