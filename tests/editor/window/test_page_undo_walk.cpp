@@ -1,15 +1,18 @@
 // Random editing sessions in the page editor through the window's own
-// commands (inserting objects of many kinds, moving and sizing by keys and
-// by mouse, aligning, stacking, naming and restacking in the object tree,
-// the clipboard, deleting, properties, text of text boxes, sharing objects among pages, undo
-// and redo), each walked back with Undo
-// to where its undo history started and forward with Redo to its end. At
-// every step the site as it would be saved and what the view shows (each
-// object's element, place, size and stacking, the object tree) must be
-// exactly what the session showed at that point. Commands that are not
-// undoable by design (locks, grouping, page commands, switching pages) close a stretch
-// of the session: the stretch is walked before them and the next one starts
-// after them.
+// commands (inserting objects of many kinds, some through the dialogs that
+// fill them, moving and sizing by keys and by mouse, aligning, stacking,
+// naming and restacking in the object tree, the clipboard, deleting,
+// properties, page properties and extra page code, links, fills and colours,
+// turning pictures, text of text boxes, sharing objects among pages, undo
+// and redo), each walked back with Undo to where its undo history started
+// and forward with Redo to its end. At every step the site as it would be
+// saved and what the view shows (each object's element, place, size and
+// stacking, the object tree and its order, and the drawn pictures, which
+// must be the drawings of the objects as they are) must be exactly what the
+// session showed at that point. The program's picture renderers draw as
+// they do at start-up. Commands that are not undoable by design (locks,
+// grouping, page commands, switching pages) close a stretch of the session:
+// the stretch is walked before them and the next one starts after them.
 // TAVOLIN_SEED runs one seed of choice, TAVOLIN_WALK_SEEDS=first,count a
 // range, TAVOLIN_WALK_STEPS=n sessions of n commands.
 
@@ -40,6 +43,8 @@
 #include "platform/PictureFile.h"
 #include "common/TestEnv.h"
 #include "publish/PreviewBuilder.h"
+#include "publish/cwArtText.h"
+#include "publish/gwGraphic.h"
 #include "publish/PublishRenderers.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/textbox/RVTextBoxStore.h"
@@ -92,11 +97,25 @@ std::string drawingFaults(const TXMLWebPage* page) {
         out += "drawing of " + c->GetId().toStdString() + ": names " + named.toStdString() + "\n";
       continue;
     }
-    if (kind != ckShape && kind != ckRoundRect && kind != ckEllipse) continue;
     const QString fresh = scratch + "drawn" + named.mid(named.lastIndexOf('.'));
+    QFile::remove(fresh);
+    bool drawn = false;
+    if (kind == ckShape || kind == ckRoundRect || kind == ckEllipse) {
+      drawn = renderer->RenderShape(c, fresh);
+    } else if (kind == ckArtText) {
+      if (named.isEmpty()) continue;  // not drawn yet: only the page's next showing draws it
+      TArtText art;
+      art.LoadFromComponent(c);
+      drawn = art.SaveToFile(fresh);
+    } else if (kind == ckImage && c->IsTransformed() && QFileInfo(c->GetAttr("src")).isFile()) {
+      int w = 0, h = 0;
+      drawn = RotateGraphicFileToFile(c->GetAttrInt("mirror") != 0, c->GetAttrInt("angle"), c->GetAttr("src"),
+                                      fresh, &w, &h);
+    } else {
+      continue;
+    }
     QImage shown, want;
-    if (!LoadPicture(named, &shown) || !renderer->RenderShape(c, fresh) || !LoadPicture(fresh, &want) ||
-        shown != want)
+    if (!LoadPicture(named, &shown) || !drawn || !LoadPicture(fresh, &want) || shown != want)
       out += "drawing of " + c->GetId().toStdString() + ": " + named.toStdString() + " shows another picture\n";
   }
   return out;
