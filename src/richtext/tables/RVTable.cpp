@@ -192,12 +192,22 @@ void TRVTableRows::SetRowObjects(std::vector<TRVTableRow*> rows) {
 
 void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableRow*> rows) {
   if (first < 0 || count < 0 || first + count > Count()) badIndex();
-  const std::unordered_set<const TRVTableRow*> staying(rows.begin(), rows.end());
-  for (int r = first; r < first + count; ++r)
-    if (TRVTableRow* row = rows_[size_t(r)]; !staying.count(row)) {
+  // A row that keeps its place stays (a change of the columns keeps every
+  // row); the others are looked up among the new ones.
+  std::unordered_set<const TRVTableRow*> staying;
+  bool listed = false;
+  for (int r = first; r < first + count; ++r) {
+    TRVTableRow* row = rows_[size_t(r)];
+    if (size_t(r - first) < rows.size() && rows[size_t(r - first)] == row) continue;
+    if (!listed) {
+      staying.insert(rows.begin(), rows.end());
+      listed = true;
+    }
+    if (!staying.count(row)) {
       row->SetCells({});
       delete row;
     }
+  }
   for (TRVTableRow* row : rows) {
     row->Rows = this;
     for (TRVTableCellData* cell : row->Cells()) row->noteWidgets(cell);

@@ -161,6 +161,7 @@ struct GridSnapshot {
     vAligns.resize(size_t(w));
     entries.assign(size_t(w) * size_t(wc), nullptr);
     cells.clear();
+    cells.reserve(entries.size());
     for (int r = first; r < end; ++r) {
       const TRVTableRow* row = g.GetItem(r);
       rowObjects[size_t(r - first)] = row;
