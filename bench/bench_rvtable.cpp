@@ -44,6 +44,7 @@ using namespace tavolin;
 
 namespace {
 
+using bench::EvictCaches;
 using bench::Fail;
 using bench::Median;
 using bench::Saved;
@@ -471,16 +472,6 @@ bool MakeChange(ChangeTableDoc& d, int kind, int k) {
       return t->ChangeCellIntProperty("Color", colour, r, c) && t->GetCell(r, c)->Color == colour;
     }
   }
-}
-
-// The checks between the timed steps save the whole table: a large table
-// would start each step with colder caches than a small one, and the ratio
-// would weigh the caches instead of the work. Every step of both sizes
-// starts after the same walk over memory larger than the caches it evicts.
-void EvictCaches() {
-  static std::vector<char> junk(size_t(32) << 20);
-  for (size_t i = 0; i < junk.size(); i += 64) ++junk[i];
-  benchmark::DoNotOptimize(junk.data());
 }
 
 // Each kind of change made and undone in a table of the given rows: the

@@ -39,6 +39,7 @@ using namespace tavolin;
 
 namespace {
 
+using bench::EvictCaches;
 using bench::Fail;
 using bench::Median;
 using bench::Saved;
@@ -133,13 +134,14 @@ double FullLayoutMs(GridTableDoc& d) {
 }
 
 // A change made, undone and redone with the layout that follows, each
-// checked against the document it should give.
+// checked against the document it should give, each from cold caches.
 void BM_GridChange(benchmark::State& state) {
   const int kind = int(state.range(0)), rows = int(state.range(1));
   GridTableDoc d(rows, kind, 1);
   const QByteArray original = Saved(d.doc);
   std::vector<double> change, undo, redo;
   for (auto _ : state) {
+    EvictCaches();
     QElapsedTimer clock;
     clock.start();
     const bool made = MakeChange(d, kind, 0);
@@ -150,6 +152,7 @@ void BM_GridChange(benchmark::State& state) {
       return;
     }
     const QByteArray changed = Saved(d.doc);
+    EvictCaches();
     clock.restart();
     d.doc.Undo();
     const double u = double(clock.nsecsElapsed()) / 1e6;
@@ -157,6 +160,7 @@ void BM_GridChange(benchmark::State& state) {
       Fail(state, "the table did not come back");
       return;
     }
+    EvictCaches();
     clock.restart();
     d.doc.Redo();
     const double r = double(clock.nsecsElapsed()) / 1e6;
