@@ -30,6 +30,7 @@
 
 #include <libxml/parser.h>
 
+#include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/ViewOperations.h"
@@ -297,6 +298,57 @@ void BM_ShareObjects(benchmark::State& state) {
   state.counters["shared"] = shared;
 }
 
+// A shared object shown on every one of N pages: its page list cut to one
+// page and the cut undone, which puts it back on the others where it stood.
+void BM_UndoIncludeOnEveryPage(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><site version=\"3.0\"><css/><components>"
+                               "<Component type=\"4\" id=\"g_shape1\" zorder=\"0\" left=\"5\" top=\"6\" width=\"50\""
+                               " height=\"20\" include=\"");
+  QStringList ids;
+  for (int i = 0; i < pages; ++i) ids << QStringLiteral("p%1").arg(i);
+  xml += ids.join(QLatin1Char(',')) + QStringLiteral("\"/></components>");
+  for (int i = 0; i < pages; ++i)
+    xml += QStringLiteral("<page id=\"p%1\" name=\"page%1\" pageindex=\"%1\"><body>"
+                          "<Component type=\"4\" id=\"shape1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"9\" height=\"9\"/>"
+                          "<Component id=\"g_shape1\" zorder=\"1\" global=\"1\"/></body></page>")
+               .arg(i);
+  xml += QStringLiteral("</site>");
+  const QString path = g_outDir + QStringLiteral("/include%1.wss").arg(pages);
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml.toUtf8()) <= 0) return tavolin::bench::Fail(state, "cannot write the site");
+  }
+  tavolin::TXMLWebSite site;
+  if (site.LoadFromFile(path) != 1) return tavolin::bench::Fail(state, "cannot open the site");
+  tavolin::CurrentSite = &site;
+  for (int i = 0; i < site.GetPageCount(); ++i) site.GetPageAt(i)->EnsureComponents();
+  tavolin::TXMLWebPage* first = site.GetPageAt(0);
+  const auto shown = [&] {
+    int n = 0;
+    for (int i = 0; i < site.GetPageCount(); ++i) n += site.GetPageAt(i)->FindComponent(QStringLiteral("g_shape1")) != nullptr;
+    return n;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* item = new tavolin::WItemComponent(QStringLiteral("g_shape1"));
+    item->AddItem(first->FindComponent(QStringLiteral("g_shape1")), QStringLiteral("include"), QStringLiteral("p0"));
+    item->Redo(first);
+    first->GetUndoList()->Add(item);
+    if (!tavolin::bench::Check(state, shown() == 1, "the object stayed on other pages")) return;
+    state.ResumeTiming();
+    first->GetUndoList()->Undo(first);
+    state.PauseTiming();
+    if (!tavolin::bench::Check(state, shown() == pages, "the undo did not put the object back")) return;
+    if (!tavolin::bench::Check(state, site.GetPageAt(pages - 1)->FindComponent(QStringLiteral("g_shape1"))->GetZOrder() == 1,
+                               "the object came back at another place"))
+      return;
+    state.ResumeTiming();
+  }
+  tavolin::CurrentSite = nullptr;
+  state.counters["pages"] = pages;
+}
+
 BENCHMARK(BM_OpenSite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenVsParse)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_NewIdsOnAPage)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -304,6 +356,7 @@ BENCHMARK(BM_SaveSite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AddAndRemovePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPageWithSharedObjects)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareObjects)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoIncludeOnEveryPage)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

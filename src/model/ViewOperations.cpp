@@ -44,6 +44,8 @@ void TModelViewOperations::MarkPagesChanged(TXMLWebSite* site, const QString& in
 
 void TModelViewOperations::ResolveOtherPages(TXMLWebSite* site, TXMLWebPage* currentPage) {
   if (!site) return;
+  // Placing the shared objects changes no master's page list.
+  const TXMLWebSite::SettledIncludes settled = site->SettleIncludes();
   for (int i = 0; i < site->GetPageCount(); ++i) {
     TXMLWebPage* page = site->GetPageAt(i);
     // The current page's wrappers may be held by a view; it is kept in line

@@ -1,5 +1,7 @@
 #include "model/cwUndoRedo.h"
 
+#include <QHash>
+
 #include <QStringList>
 
 #include <algorithm>
@@ -215,15 +217,18 @@ void TOtherPlaceholders::Take(TXMLWebPage* current, const QString& id) {
 void TOtherPlaceholders::Restore(TXMLWebPage* current, const QString& id) const {
   TXMLWebSite* site = current ? current->GetSite() : nullptr;
   if (!Taken || !site || id.isEmpty()) return;
+  // Each page finds its place by its id: a site shows one object on every page.
+  QHash<QString, const Place*> byPage;
+  byPage.reserve(qsizetype(Places.size()));
+  for (const Place& p : Places)
+    if (!byPage.contains(p.PageId)) byPage.insert(p.PageId, &p);  // the first, as pages with one id read
   for (int i = 0; i < site->GetPageCount(); ++i) {
     TXMLWebPage* other = site->GetPageAt(i);
     if (!other || other == current || !other->ComponentsLoaded()) continue;
     TXMLWebComponent* c = other->FindComponent(id);
     if (c && !c->IsGlobal()) continue;
-    const auto place = std::find_if(Places.begin(), Places.end(), [&](const Place& p) {
-      return p.PageId == other->GetId();
-    });
-    if (place == Places.end()) {
+    const Place* place = byPage.value(other->GetId(), nullptr);
+    if (!place) {
       // Not there before: the page no longer shows it.
       if (c) {
         other->MoveToTop(c);

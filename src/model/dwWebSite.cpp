@@ -337,6 +337,15 @@ void TXMLWebSite::LoadGlobalComponents() {
   }
 }
 
+TXMLWebSite::SettledIncludes TXMLWebSite::SettleIncludes() {
+  const int before = includesSettled_;
+  if (before == 0) {  // a walk inside another keeps its number
+    includesEpoch_ = includesEpoch_ == INT_MAX ? 1 : includesEpoch_ + 1;
+    includesSettled_ = includesEpoch_;
+  }
+  return SettledIncludes(*this, before);
+}
+
 void TXMLWebSite::LoadPages(const std::function<void(TXMLWebPage*)>& afterEach) {
   pages_.clear();
   pageIndexStale_ = true;

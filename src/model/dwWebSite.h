@@ -88,9 +88,25 @@ class TXMLWebSite {
   // While a site file is opened: the element was read from it without a
   // "global" attribute (false when unknown), so it is no placeholder.
   bool ReadWithoutGlobal(const XmlElement& e) const;
-  // Non-zero, and another number each time, while LoadPages runs: the
-  // masters and their "include" lists do not change meanwhile.
+  // Non-zero, and another number each time, while LoadPages runs or a
+  // SettleIncludes guard lives: the masters and their "include" lists do not
+  // change meanwhile.
   int IncludesSettled() const { return includesSettled_; }
+  // For a walk over every page that changes no master's page list: each
+  // list is split once for the walk rather than compared once a page.
+  class SettledIncludes {
+   public:
+    SettledIncludes(const SettledIncludes&) = delete;
+    SettledIncludes& operator=(const SettledIncludes&) = delete;
+    ~SettledIncludes() { site_.includesSettled_ = before_; }
+
+   private:
+    friend class TXMLWebSite;
+    SettledIncludes(TXMLWebSite& site, int before) : site_(site), before_(before) {}
+    TXMLWebSite& site_;
+    int before_;
+  };
+  [[nodiscard]] SettledIncludes SettleIncludes();
 
   // ---- pages ----------------------------------------------------------------
   int GetPageCount() const { return int(pages_.size()); }
