@@ -195,6 +195,8 @@ class TRVTableCellData : public TRVItemFormattedData {
   QPointer<QObject> parkedControl_;
   // The table whose list of cells holding widgets names this cell.
   TRVTableItemInfo* widgetTable_ = nullptr;
+  // The table whose cells marked by the selection name this cell.
+  TRVTableItemInfo* selTable_ = nullptr;
 };
 
 // One row: its cells, null where a merged cell covers the position.
@@ -763,6 +765,12 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // until first asked for. Declared before the grid, which the cells go with.
   std::unordered_set<TRVTableCellData*> widgetCells_;
   bool widgetCellsKnown_ = false;
+  // The cells flagged selected and the selection's start cell: with the
+  // chosen cell, the only ones outside the selected rectangle that a change
+  // of the selection has to look at. A cell leaves when it is freed.
+  std::unordered_set<TRVTableCellData*> selCells_;
+  void noteSelCell(TRVTableCellData& cell);
+  void dropSelCell(TRVTableCellData& cell);
 
  public:
   TRVTableRows Rows;

@@ -146,6 +146,8 @@ bool TRVTableCellData::JumpsActive() const {
 TRVTableCellData::~TRVTableCellData() {
   if (widgetTable_) widgetTable_->widgetCells_.erase(this);
   widgetTable_ = nullptr;
+  if (selTable_) selTable_->selCells_.erase(this);
+  selTable_ = nullptr;
   // The cell's items go with it: told here, while the cell still routes
   // their item and control actions - to the document holding the table
   // (which the table checked once), or, for controls, the undo history.
@@ -201,6 +203,9 @@ TRVTableItemInfo::~TRVTableItemInfo() {
       doc->ChosenRVData = nullptr;
     }
   }
+  // Cells held by undo records may outlive the table.
+  for (TRVTableCellData* cell : selCells_) cell->selTable_ = nullptr;
+  selCells_.clear();
 }
 
 // ---- helpers ------------------------------------------------------------------------------
@@ -326,18 +331,48 @@ std::vector<std::pair<int, int>> TRVTableItemInfo::SelectedCells() const {
   return cells;
 }
 
+void TRVTableItemInfo::noteSelCell(TRVTableCellData& cell) {
+  if (cell.selTable_ == this) return;
+  if (cell.selTable_) cell.selTable_->selCells_.erase(&cell);
+  cell.selTable_ = this;
+  selCells_.insert(&cell);
+}
+
+void TRVTableItemInfo::dropSelCell(TRVTableCellData& cell) {
+  if (cell.selTable_ != this) return;
+  cell.selTable_ = nullptr;
+  selCells_.erase(&cell);
+}
+
 void TRVTableItemInfo::UpdateCellSelection() {
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c) {
-      TRVTableCellData* cell = GetCell(r, c);
-      if (!cell) continue;
-      if (IsCellSelected(r, c)) {
-        cell->CellState |= rvcsSelected;
-        continue;
-      }
-      cell->CellState &= ~rvcsSelected;
-      if (!(r == selStartRow_ && c == selStartCol_) && cell->SelStartNo >= 0) cell->Deselect(nullptr, true);
+  // The cells now selected, and those that may hold a flag or a text
+  // selection from before: the flagged ones, the last start cell and the
+  // chosen cell. Nothing else in the table can need a change.
+  std::unordered_set<TRVTableCellData*> now;
+  for (const auto& [r, c] : SelectedCells())
+    if (TRVTableCellData* cell = GetCell(r, c)) now.insert(cell);
+  TRVTableCellData* start = nullptr;
+  if (selStartRow_ >= 0 && selStartCol_ >= 0 && selStartRow_ < RowCount() && selStartCol_ < ColCount())
+    start = GetCell(selStartRow_, selStartCol_);
+  std::vector<TRVTableCellData*> before(selCells_.begin(), selCells_.end());
+  if (ChosenRow >= 0 && ChosenCol >= 0 && ChosenRow < RowCount() && ChosenCol < ColCount())
+    if (TRVTableCellData* chosen = GetCell(ChosenRow, ChosenCol)) before.push_back(chosen);
+  for (TRVTableCellData* cell : before) {
+    if (now.count(cell)) continue;
+    dropSelCell(*cell);
+    if (!inGrid(*cell)) {
+      // Taken out of the grid (into an undo record): it comes back unselected.
+      if (!cell->Row()) cell->CellState &= ~rvcsSelected;
+      continue;
     }
+    cell->CellState &= ~rvcsSelected;
+    if (cell != start && cell->SelStartNo >= 0) cell->Deselect(nullptr, true);
+  }
+  for (TRVTableCellData* cell : now) {
+    cell->CellState |= rvcsSelected;
+    noteSelCell(*cell);
+  }
+  if (start) noteSelCell(*start);
 }
 
 void TRVTableItemInfo::Select(int startRow, int startCol, int rowOffs, int colOffs) {

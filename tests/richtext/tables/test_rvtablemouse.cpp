@@ -544,3 +544,163 @@ TEST(RVTableMouse, CtrlCCopiesTextSelectedInACell) {
   ctrlC(&v.rt);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
 }
+
+// ---- marks of selected cells ---------------------------------------------------------------
+
+namespace {
+
+// Each cell's mark as the table keeps it ("x" marked, "-" not, "." covered),
+// and as a look at every cell's place against the selected rectangle gives.
+std::string marks(const TRVTableItemInfo& t, bool walked) {
+  std::string out;
+  for (int r = 0; r < t.RowCount(); ++r) {
+    for (int c = 0; c < t.ColCount(); ++c) {
+      const TRVTableCellData* cell = t.GetCell(r, c);
+      const bool on = cell && (walked ? t.IsCellSelected(r, c) : (cell->CellState & rvcsSelected) != 0);
+      out += !cell ? '.' : on ? 'x' : '-';
+    }
+    out += '|';
+  }
+  return out;
+}
+
+}  // namespace
+
+// A change of the selection marks and unmarks only the cells it reaches,
+// yet after every step - extending, shrinking, moving, across merged cells,
+// after rows and columns went under marked cells without the selection
+// being told, after recorded deletes, merges and their undo, with the undo
+// history freeing the cells it held - every cell is marked as a look at
+// every cell gives.
+TEST(RVTableMouse, SelectionMarksAreThoseAWalkOverEveryCellGives) {
+  EditTable e(9, 7);
+  TRVTableItemInfo* t = e.table();
+  ASSERT_TRUE(t->Rows.MergeCells(1, 1, 2, 2, false, false));
+  ASSERT_TRUE(t->Rows.MergeCells(3, 4, 1, 3, false, false));
+  ASSERT_TRUE(t->Rows.MergeCells(5, 0, 3, 1, false, false));
+  t->Changed();
+  e.d.Format();
+  struct Step {
+    const char* name;
+    std::function<void(EditTable&)> run;
+    bool selected;  // something is selected after the step
+  };
+  auto sel = [](int r, int c, int ro, int co) { return [=](EditTable& x) { x.table()->Select(r, c, ro, co); }; };
+  auto relayout = [&](EditTable& x) {
+    x.table()->Changed();
+    x.d.Format();
+  };
+  const Step steps[] = {
+      {"one cell", sel(4, 3, 0, 0), true},
+      {"extended down and right", sel(4, 3, 3, 2), true},
+      {"shrunk", sel(4, 3, 1, 1), true},
+      {"moved into a merged block", sel(2, 2, 0, 0), true},
+      {"from the far corner over merged cells", sel(8, 6, -6, -5), true},
+      {"a column", sel(0, 1, 8, 0), true},
+      {"rows above went under the marks",
+       [&](EditTable& x) {
+         x.table()->Select(6, 2, 2, 3);
+         x.table()->Rows.DeleteRows(0, 2, false);
+         relayout(x);
+         x.table()->Select(0, 0, 0, 0);
+       },
+       true},
+      {"columns to the left went under the marks",
+       [&](EditTable& x) {
+         x.table()->Select(1, 3, 3, 2);
+         x.table()->Rows.DeleteCols(0, 2, false);
+         relayout(x);
+         x.table()->Select(5, 0, 1, 0);
+       },
+       true},
+      {"rows inserted above the marks",
+       [&](EditTable& x) {
+         x.table()->Select(2, 1, 2, 2);
+         x.table()->Rows.InsertRows(0, 3, 0, false);
+         relayout(x);
+         x.table()->Select(0, 4, 1, 0);
+       },
+       true},
+      {"selected rows deleted",
+       [&](EditTable& x) {
+         x.table()->Select(3, 0, 1, 4);
+         ASSERT_TRUE(x.table()->DeleteRows(3, 2, false));
+         relayout(x);
+         x.table()->Select(1, 1, 1, 1);
+       },
+       true},
+      {"their deletion undone", [&](EditTable& x) {
+         x.d.Undo();
+         x.table()->Select(2, 2, 2, 0);
+       },
+       true},
+      {"selected columns deleted and the history cleared",
+       [&](EditTable& x) {
+         x.table()->Select(0, 2, 2, 1);
+         ASSERT_TRUE(x.table()->DeleteCols(2, 2, false));
+         relayout(x);
+         x.d.UndoList->Clear();
+         x.d.RedoList->Clear();
+         x.table()->Select(0, 0, 1, 1);
+       },
+       true},
+      {"selected cells merged", [&](EditTable& x) {
+         x.table()->Select(5, 1, 1, 1);
+         ASSERT_TRUE(x.table()->MergeSelectedCells(false));
+         relayout(x);
+         x.table()->Select(6, 2, 0, 0);
+       },
+       true},
+      {"the merge undone", [&](EditTable& x) {
+         x.d.Undo();
+         x.table()->Select(9, 0, 0, 0);
+       },
+       true},
+      {"deselected", [&](EditTable& x) { x.table()->Deselect(); }, false},
+      {"whole table", [&](EditTable& x) {
+         TRVTableItemInfo* tt = x.table();
+         tt->Select(0, 0, tt->RowCount() - 1, tt->ColCount() - 1);
+       },
+       true},
+      {"back to one cell", sel(0, 0, 0, 0), true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.run(e);
+    t = e.table();
+    ASSERT_TRUE(t->Rows.CheckInvariants().isEmpty()) << t->Rows.CheckInvariants().toStdString();
+    EXPECT_EQ(t->PartiallySelected(), s.selected);
+    EXPECT_EQ(marks(*t, false), marks(*t, true));
+    EXPECT_EQ(marks(*t, false).find('x') != std::string::npos, s.selected);
+  }
+}
+
+// A cell's text selection goes when the selection of cells moves away from
+// it, and the cell where a drag of cells starts keeps its own.
+TEST(RVTableMouse, SelectingCellsDropsTheTextSelectedInOthers) {
+  TableViewer v(4, 4);
+  TRVTableCellData* cell = v.t->GetCell(1, 1);
+  v.drag(v.inCell(1, 1, 1), v.inCell(1, 1, 20));
+  ASSERT_TRUE(cell->SelectionExists());
+  v.t->Select(1, 1, 0, 1);
+  EXPECT_TRUE(cell->SelectionExists());
+  v.t->Select(2, 2, 1, 1);
+  EXPECT_FALSE(cell->SelectionExists());
+  EXPECT_EQ(selection(*v.t), "----|----|--xx|--xx|");
+  // Text chosen in a cell far from the selected ones, then the selection
+  // grown and moved: only the cells now selected are marked, the text goes.
+  TRVTableCellData* far = v.t->GetCell(0, 3);
+  v.drag(v.inCell(0, 3, 1), v.inCell(0, 3, 20));
+  ASSERT_TRUE(far->SelectionExists());
+  v.t->Select(3, 0, -1, 1);
+  EXPECT_FALSE(far->SelectionExists());
+  EXPECT_EQ(selection(*v.t), "----|----|xx--|xx--|");
+  // Text selected in a cell chosen without the mouse.
+  TRVTableCellData* chosen = v.t->GetCell(0, 0);
+  v.t->ChooseCell(0, 0);
+  chosen->SelectAll();
+  ASSERT_TRUE(chosen->SelectionExists());
+  v.t->Select(3, 3, 0, 0);
+  EXPECT_FALSE(chosen->SelectionExists());
+  EXPECT_EQ(selection(*v.t), "----|----|----|---x|");
+}
