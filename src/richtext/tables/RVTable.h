@@ -588,6 +588,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
                      const TRVBooleanRect*, int, int, bool&)>
       OnDrawBorder;
   bool GetCellAt(int x, int y, int& row, int& col) const;
+  // Where the cell stands in this table's grid; false when it is not in it.
+  // Found through the cell's row: it costs a row, not the table.
+  bool GetCellPosition(const TRVTableCellData& cell, int& row, int& col) const;
   TCustomRVFormattedData* GetSubRVDataAt(int x, int y) const override;
   // Lays out one cell again after its content changed; the rows are placed
   // again. False when the column widths may change: the table is then marked

@@ -165,10 +165,8 @@ void TRVTableItemInfo::ForgetWidgetCells() {
 }
 
 bool TRVTableItemInfo::inGrid(const TRVTableCellData& cell) const {
-  const TRVTableRow* row = cell.Row();
-  if (!row || row->Rows != &Rows || Rows.IndexOf(row) < 0) return false;
-  const std::vector<TRVTableCellData*>& cells = row->Cells();
-  return std::find(cells.begin(), cells.end(), &cell) != cells.end();
+  int row, col;
+  return GetCellPosition(cell, row, col);
 }
 
 std::vector<TRVTableCellData*> TRVTableItemInfo::WidgetCells() {

@@ -74,14 +74,7 @@ void TRVTableItemInfo::EditCellEx(int row, int col, bool unconditional) {
   if (auto* host = dynamic_cast<TRVTableCellData*>(Rows.HostRVData)) {
     TRVTableItemInfo* outer = host->GetTable();
     int hr = -1, hc = -1;
-    for (int r = 0; outer && r < outer->RowCount() && hr < 0; ++r)
-      for (int c = 0; c < outer->ColCount(); ++c)
-        if (outer->GetCell(r, c) == host) {
-          hr = r;
-          hc = c;
-          break;
-        }
-    if (hr < 0) throw ERichTextError("Internal error");
+    if (!outer || !outer->GetCellPosition(*host, hr, hc)) throw ERichTextError("Internal error");
     outer->EditCellEx(hr, hc, unconditional);
     if (dynamic_cast<TRVTableCellData*>(Rows.HostRVData)) return;  // the outer cell did not open
   }

@@ -27,12 +27,21 @@ void TRVTableCellData::GetParentInfo(int& parentItemNo, std::unique_ptr<TRVStore
   const TCustomRVData* parent = GetParentData();
   if (!table || !parent) return;
   parentItemNo = parent->GetItemNo(table);
-  for (int r = 0; r < table->RowCount(); ++r)
-    for (int c = 0; c < table->ColCount(); ++c)
-      if (table->GetCell(r, c) == this) {
-        location = std::make_unique<TRVTableStoreSubRVData>(r, c);
-        return;
-      }
+  if (int r, c; table->GetCellPosition(*this, r, c)) location = std::make_unique<TRVTableStoreSubRVData>(r, c);
+}
+
+bool TRVTableItemInfo::GetCellPosition(const TRVTableCellData& cell, int& row, int& col) const {
+  row = col = -1;
+  const TRVTableRow* r = cell.Row();
+  if (!r || r->Rows != &Rows) return false;
+  const int index = Rows.IndexOf(r);
+  if (index < 0) return false;
+  const std::vector<TRVTableCellData*>& cells = r->Cells();
+  const auto it = std::find(cells.begin(), cells.end(), &cell);
+  if (it == cells.end()) return false;
+  row = index;
+  col = int(it - cells.begin());
+  return true;
 }
 
 namespace {
@@ -70,13 +79,10 @@ TCustomRVFormattedData* TRVTableCellData::GetActiveData() {
 TCustomRVFormattedData* TRVTableCellData::Edit() {
   TRVTableItemInfo* t = GetTable();
   if (!t || GetActiveData() != this) return GetActiveData();
-  for (int r = 0; r < t->RowCount(); ++r)
-    for (int c = 0; c < t->ColCount(); ++c)
-      if (t->GetCell(r, c) == this) {
-        t->EditCell(r, c);
-        return GetActiveData();
-      }
-  return this;
+  int r, c;
+  if (!t->GetCellPosition(*this, r, c)) return this;
+  t->EditCell(r, c);
+  return GetActiveData();
 }
 
 TCustomRVFormattedData* TRVTableItemInfo::GetSubRVDataAt(int x, int y) const {

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/RVMarker.h"
@@ -104,6 +106,66 @@ TEST(RVTableCellPlaces, ACellTellsItsTableAndPlace) {
   n.rt.RVData()->GetParentInfo(itemNo, at);
   EXPECT_EQ(itemNo, -1);
   EXPECT_EQ(at, nullptr);
+}
+
+// Every cell tells its own place, found through its row, after rows and
+// columns came and went before it and cells merged; a cell out of the grid
+// or in another table has none there.
+TEST(RVTableCellPlaces, EveryCellTellsItsPlaceAfterTheGridChanged) {
+  Nested n;
+  auto placesHold = [&n] {
+    for (int r = 0; r < n.t->RowCount(); ++r)
+      for (int c = 0; c < n.t->ColCount(); ++c) {
+        const TRVTableCellData* cell = n.cell(r, c);
+        if (!cell) continue;
+        SCOPED_TRACE(testing::Message() << r << "," << c);
+        int row = -2, col = -2, itemNo = -2;
+        ASSERT_TRUE(n.t->GetCellPosition(*cell, row, col));
+        EXPECT_EQ(row, r);
+        EXPECT_EQ(col, c);
+        std::unique_ptr<TRVStoreSubRVData> at;
+        cell->GetParentInfo(itemNo, at);
+        EXPECT_EQ(itemNo, 1);
+        const auto* place = dynamic_cast<TRVTableStoreSubRVData*>(at.get());
+        ASSERT_NE(place, nullptr);
+        EXPECT_EQ(place->Row, r);
+        EXPECT_EQ(place->Col, c);
+      }
+  };
+  struct Step {
+    const char* name;
+    std::function<void(TRVTableRows&)> run;
+  };
+  const Step steps[] = {
+      {"as made", [](TRVTableRows&) {}},
+      {"rows inserted before", [](TRVTableRows& g) { g.InsertRows(0, 3, 0, false); }},
+      {"columns inserted before", [](TRVTableRows& g) { g.InsertCols(0, 2, 0, false); }},
+      {"cells merged", [](TRVTableRows& g) { ASSERT_TRUE(g.MergeCells(1, 1, 2, 3, false, false)); }},
+      {"rows deleted before", [](TRVTableRows& g) { g.DeleteRows(0, 1, false); }},
+      {"a column deleted", [](TRVTableRows& g) { g.DeleteCols(0, 1, false); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.run(n.t->Rows);
+    n.t->Changed();
+    n.rt.Format();
+    placesHold();
+  }
+  // A cell of the nested table is not in the outer grid, nor one taken out.
+  int row = -2, col = -2;
+  EXPECT_FALSE(n.t->GetCellPosition(*n.inner->GetCell(0, 0), row, col));
+  EXPECT_EQ(row, -1);
+  EXPECT_EQ(col, -1);
+  std::vector<TRVTableCellData*> parked;
+  TRVTableCellData* leaving = n.cell(n.t->RowCount() - 1, 0);
+  n.t->Rows.Parking = &parked;
+  n.t->Rows.DeleteRows(n.t->RowCount() - 1, 1, false);
+  n.t->Rows.Parking = nullptr;
+  EXPECT_FALSE(n.t->GetCellPosition(*leaving, row, col));
+  for (TRVTableCellData* cell : parked) delete cell;
+  n.t->Changed();
+  n.rt.Format();
+  placesHold();
 }
 
 TEST(RVTableCellPlaces, PositionsInNestedCellsCompareInDocumentOrder) {
