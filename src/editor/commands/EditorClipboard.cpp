@@ -2,6 +2,7 @@
 // text or pictures from other programs pasted as new objects.
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,11 +31,19 @@
 #include "model/wCommonMessage.h"
 #include "platform/FileUtil.h"
 #include "platform/IniFile.h"
+#include "platform/PastedPicture.h"
 #include "richtext/textbox/RVTextBoxServices.h"
 
 namespace tavolin {
 
 namespace {
+
+const QString kNothingToPaste = QStringLiteral("The clipboard holds nothing Tavolin can paste.");
+
+// Tells why the clipboard's picture was not pasted.
+void refusePicture(QObject* window, const QString& reason) {
+  ShowInfoMessageFor(window, QStringLiteral("The picture on the clipboard could not be pasted. ") + reason);
+}
 
 // Turns a clipboard element into an ordinary object of the page, or null
 // when it is not an object we know: the data may come from any program.
@@ -105,9 +114,14 @@ void TfrmEditMain::actPasteExecute() {
   if (!currentPage_ || !TavolinClipBoard) return;
   if (TavolinClipBoard->IsEmpty()) {
     const QMimeData* d = QGuiApplication::clipboard()->mimeData();
-    if (!d) return;
-    if (d->hasText() && !d->text().isEmpty()) PasteText();
-    if (d->hasImage()) PasteBitmap();
+    const bool text = d && d->hasText() && !d->text().isEmpty();
+    const bool picture = d && HasPastedPicture(*d);
+    if (!text && !picture) {
+      ShowInfoMessageFor(this, kNothingToPaste);
+      return;
+    }
+    if (text) PasteText();
+    if (picture) PasteBitmap();
     return;
   }
   TavolinClipBoard->LoadFromClipboard();
@@ -134,7 +148,11 @@ void TfrmEditMain::actPasteExecute() {
     }
     objects.push_back(std::move(c));
   }
-  if (objects.empty()) return;
+  if (objects.empty()) {
+    ShowInfoMessageFor(this, QStringLiteral("The objects on the clipboard could not be pasted: the clipboard holds "
+                                            "no object Tavolin knows."));
+    return;
+  }
   std::stable_sort(objects.begin(), objects.end(),
                    [](const auto& a, const auto& b) { return a->GetZOrder() < b->GetZOrder(); });
   mouseMode_ = 0;
@@ -237,10 +255,18 @@ void TfrmEditMain::PasteText() {
 void TfrmEditMain::PasteBitmap() {
   if (!currentPage_) return;
   const QMimeData* d = QGuiApplication::clipboard()->mimeData();
-  if (!d || !d->hasImage()) return;
-  const QImage image = qvariant_cast<QImage>(d->imageData());
-  if (image.isNull()) return;
-  if (!ForceFolder(ImportFolder)) return;
+  // Read from the payload's bytes, never from a picture Qt decoded at the
+  // size a foreign header claims.
+  QImage image;
+  QString why = NoPastedPictureText();
+  if (!d || !ReadPastedPicture(*d, &image, &why)) {
+    refusePicture(this, why);
+    return;
+  }
+  if (!ForceFolder(ImportFolder)) {
+    refusePicture(this, QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(ImportFolder)));
+    return;
+  }
   QString file = ImportFolder + QStringLiteral("paste.jpg");
   while (QFile::exists(file)) file = NextNumberedFileName(file);
   // Encoded in memory first, so a full disk never leaves half a picture.
@@ -248,8 +274,15 @@ void TfrmEditMain::PasteBitmap() {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpg");
-  if (!writer.write(WithoutAlpha(image))) return;
-  if (!WriteFileAtomic(file, bytes)) return;
+  if (!writer.write(WithoutAlpha(image))) {
+    refusePicture(this, QStringLiteral("It could not be made a JPEG picture: %1.").arg(writer.errorString()));
+    return;
+  }
+  QString error;
+  if (!WriteFileAtomic(file, bytes, &error)) {
+    refusePicture(this, error);
+    return;
+  }
   auto c = currentPage_->NewComponent(ckImage);
   c->SetWidth(image.width());
   c->SetAttrInt(QStringLiteral("originwidth"), image.width());
@@ -264,7 +297,7 @@ bool TfrmEditMain::CanPaste() {
   if (TavolinClipBoard && !TavolinClipBoard->IsEmpty()) return true;
   const QClipboard* cb = QGuiApplication::clipboard();
   const QMimeData* d = cb ? cb->mimeData() : nullptr;
-  return d && (d->hasText() || d->hasImage());
+  return d && (d->hasText() || HasPastedPicture(*d));
 }
 
 void TfrmEditMain::updateSelectionActions() {

@@ -21,6 +21,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Metafile.h"
+#include "platform/PastedPicture.h"
 #include "platform/PictureFile.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVItem.h"
@@ -137,7 +138,11 @@ bool pictureFromMime(const QMimeData* m, std::unique_ptr<TRVGraphic>& graphic, Q
     if (m->hasFormat(QLatin1String(t)))
       return TCustomRichTextEdit::ReadPicture(m->data(QLatin1String(t)), graphic, error);
   if (!m->hasImage()) return false;
-  return pngGraphic(qvariant_cast<QImage>(m->imageData()), graphic, error);
+  // Never the picture Qt decodes from another program's bytes: they go
+  // through the checked loader too.
+  QImage img;
+  if (!ReadPastedPicture(*m, &img, &error)) return false;
+  return pngGraphic(img, graphic, error);
 }
 
 // The first metafile of the payload that can be played.

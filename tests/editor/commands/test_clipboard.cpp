@@ -17,9 +17,12 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
+#include "common/PictureBytes.h"
 #include "common/TestEnv.h"
 #include "editor/design/DesignDocument.h"
 #include "editor/design/DesignView.h"
@@ -34,6 +37,8 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
+#include "platform/PastedPicture.h"
+#include "platform/PictureFile.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/textbox/RVTextBoxStore.h"
 
@@ -496,6 +501,120 @@ TEST(ProgramClipboard, ForeignPictureIsSavedAsNumberedPasteJpgAndInserted) {
   EXPECT_EQ(f.page()->GetComponentCount(), count + 2);
 }
 
+// A picture of another program is read from the payload's bytes: one that
+// reads becomes a picture object of its size; any other is refused with its
+// reason and changes nothing, neither the page, nor the undo list, nor the
+// import folder.
+TEST(ProgramClipboard, ForeignPicturePayloadsPasteAtTheirSizeOrAreRefusedWithTheirReason) {
+  const QString refused = QStringLiteral("The picture on the clipboard could not be pasted. ");
+  const QByteArray png = test::EncodedPicture(40, 30, "PNG");
+  QImage gifPicture(9, 9, QImage::Format_RGB32);
+  gifPicture.fill(Qt::darkRed);
+  QByteArray gif;
+  ASSERT_TRUE(EncodeGif(gifPicture, &gif));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray>> formats;
+    QSize size;       // valid: pasted at this size
+    QString message;  // else the message; ending in a space: any reason after it
+  };
+  const Case cases[] = {
+      {"png", {{"image/png", png}}, {40, 30}, {}},
+      {"bmp", {{"image/bmp", test::EncodedPicture(33, 7, "BMP")}}, {33, 7}, {}},
+      {"gif under Qt's name", {{"application/x-qt-image", gif}}, {9, 9}, {}},
+      {"bmp claiming 30000 x 30000", {{"image/bmp", test::BmpClaiming(30000, 30000)}}, {},
+       refused + PictureBitsShortText()},
+      {"png claiming 30000 x 30000", {{"image/png", test::PngClaiming(30000, 30000)}}, {},
+       refused + PictureTooLargeText(30000, 30000)},
+      {"truncated png", {{"image/png", png.left(60)}}, {}, refused},
+      {"empty payload", {{"image/png", QByteArray()}}, {}, refused + PastedPictureEmptyText()},
+      {"text under a picture's name", {{"image/jpeg", "no picture at all"}}, {}, refused},
+      {"payload of another format", {{"application/octet-stream", png}, {"text/html", "<img>"}}, {},
+       "The clipboard holds nothing Tavolin can paste."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipFixture f;
+    QDir(ImportFolder).removeRecursively();
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : c.formats) data->setData(QLatin1String(type), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    const bool pastable = c.message != "The clipboard holds nothing Tavolin can paste.";
+    EXPECT_EQ(TfrmEditMain::CanPaste(), pastable);
+    f.editor->actClipboardUpdate();
+    EXPECT_EQ(f.editor->action("actPaste")->isEnabled(), pastable);
+    const QByteArray before = f.xml();
+    const int count = f.page()->GetComponentCount();
+    const int undoCount = f.undo()->Count();
+    const qsizetype shown = f.boxes->boxes.size();
+    f.editor->actPasteExecute();
+    if (c.size.isValid()) {
+      EXPECT_EQ(f.boxes->boxes.size(), shown);
+      const QStringList pasted = f.idsFrom(count);
+      ASSERT_EQ(pasted.size(), 1);
+      TXMLWebComponent* o = f.obj(pasted[0]);
+      EXPECT_EQ(o->GetType(), int(ckImage));
+      EXPECT_EQ(QSize(o->GetWidth(), o->GetHeight()), c.size);
+      EXPECT_EQ(QSize(o->GetAttrInt("originwidth"), o->GetAttrInt("originheight")), c.size);
+      EXPECT_EQ(o->GetAttr("src"), ImportFolder + "paste.jpg");
+      EXPECT_EQ(QImage(o->GetAttr("src")).size(), c.size);
+      EXPECT_EQ(f.undo()->Count(), undoCount + 1);
+      continue;
+    }
+    ASSERT_EQ(f.boxes->boxes.size(), shown + 1);
+    const QString text = f.boxes->boxes.last().text;
+    if (c.message.endsWith(' ')) {
+      EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
+      EXPECT_GT(text.size(), c.message.size() + 3) << text.toStdString();
+    } else {
+      EXPECT_EQ(text, c.message);
+    }
+    EXPECT_EQ(f.xml(), before);
+    EXPECT_EQ(f.undo()->Count(), undoCount);
+    EXPECT_TRUE(QDir(ImportFolder).isEmpty()) << ImportFolder.toStdString();
+  }
+}
+
+// Text and a picture on the clipboard both paste, the text first; a picture
+// refused there leaves the text box pasted and says why.
+TEST(ProgramClipboard, TextPastesBesideARefusedPicture) {
+  ClipFixture f;
+  auto* data = new QMimeData;
+  data->setText("beside");
+  data->setData("image/bmp", test::BmpClaiming(4000, 4000));
+  QGuiApplication::clipboard()->setMimeData(data);
+  const int count = f.page()->GetComponentCount();
+  const int undoCount = f.undo()->Count();
+  f.editor->actPasteExecute();
+  const QStringList pasted = f.idsFrom(count);
+  ASSERT_EQ(pasted.size(), 1);
+  EXPECT_EQ(f.obj(pasted[0])->GetType(), int(ckText));
+  EXPECT_EQ(f.undo()->Count(), undoCount + 1);
+  EXPECT_EQ(f.boxes->texts(),
+            QStringList{"The picture on the clipboard could not be pasted. " + PictureBitsShortText()});
+}
+
+// A picture that reads but cannot be saved where pasted pictures go is
+// refused with that reason.
+TEST(ProgramClipboard, APictureThatCannotBeSavedIsRefusedWithItsReason) {
+  ClipFixture f;
+  const QString blocker = f.dir + "blocker";
+  ASSERT_TRUE(WriteFileAtomic(blocker, "a file, not a folder"));
+  const QString oldImport = ImportFolder;
+  ImportFolder = blocker + "/Import/";
+  auto* data = new QMimeData;
+  data->setData("image/png", test::EncodedPicture(5, 5, "PNG"));
+  QGuiApplication::clipboard()->setMimeData(data);
+  const QByteArray before = f.xml();
+  const int undoCount = f.undo()->Count();
+  f.editor->actPasteExecute();
+  ImportFolder = oldImport;
+  EXPECT_EQ(f.boxes->texts(), QStringList{"The picture on the clipboard could not be pasted. The folder " +
+                                          QDir::toNativeSeparators(blocker + "/Import/") + " could not be made."});
+  EXPECT_EQ(f.xml(), before);
+  EXPECT_EQ(f.undo()->Count(), undoCount);
+}
+
 TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
   struct Case {
     const char* name;
@@ -532,6 +651,8 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     if (c.added == 0) {
       EXPECT_EQ(f.xml(), before);
       EXPECT_EQ(f.undo()->Count(), undoCount);
+      EXPECT_EQ(f.boxes->texts(), QStringList{"The objects on the clipboard could not be pasted: the clipboard "
+                                              "holds no object Tavolin knows."});
       continue;
     }
     if (c.added < 0) {

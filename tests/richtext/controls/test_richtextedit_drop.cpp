@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PictureBytes.h"
 #include "common/MetafileBuilder.h"
 #include "richtext/RVDocTestUtil.h"
 #include "platform/MessageService.h"
@@ -613,6 +614,10 @@ TEST(RichTextEditDrop, HostilePayloadsAreRefusedWithAMessageAndKeepTheSelection)
       {"picture bytes that are no picture",
        [](QMimeData& m) { m.setData(QStringLiteral("image/png"), QByteArray("\x89PNG\r\n\x1a\nbroken", 16)); },
        "The picture cannot be read", "The picture cannot be read"},
+      {"a bitmap under Qt's own name whose rows end early",
+       [](QMimeData& m) { m.setData(QStringLiteral("application/x-qt-image"), test::BmpClaiming(4000, 4000)); },
+       "The picture is damaged: its pixels end before its last row.",
+       "The picture is damaged: its pixels end before its last row."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
