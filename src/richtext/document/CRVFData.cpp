@@ -377,11 +377,22 @@ void TCustomRVFormattedData::computeWidths(int& documentWidth, int& textWidth, T
 }
 
 void TCustomRVFormattedData::widthsFor(int minWidth, int& documentWidth, int& textWidth) const {
-  const int margins = DevX(LeftMargin) + DevX(RightMargin);
-  const int minText = DevX(MinTextWidth), maxText = DevX(MaxTextWidth);
-  documentWidth = std::max({GetAreaWidth() - margins, minWidth, minText});
-  if (GetOptions() & rvoClientTextWidth)
-    textWidth = std::max(GetAreaWidth() - margins, minText);
+  widthsFor(minWidth, GetAreaWidth(), GetWidthPassContext(), documentWidth, textWidth);
+}
+
+TCustomRVFormattedData::WidthPassContext TCustomRVFormattedData::GetWidthPassContext() const {
+  return {GetRVStyle(), &GetScreenAndDevice(), GetFontPpi(), GetOptions()};
+}
+
+void TCustomRVFormattedData::widthsFor(int minWidth, int areaWidth, const WidthPassContext& context,
+                                       int& documentWidth, int& textWidth) const {
+  const TRVDeviceResolutions& res = *context.resolutions;
+  auto devX = [&res](int v) { return res.ppixDevice == res.ppixScreen ? v : ScreenToDeviceX(v, res); };
+  const int margins = devX(LeftMargin) + devX(RightMargin);
+  const int minText = devX(MinTextWidth), maxText = devX(MaxTextWidth);
+  documentWidth = std::max({areaWidth - margins, minWidth, minText});
+  if (context.options & rvoClientTextWidth)
+    textWidth = std::max(areaWidth - margins, minText);
   else if (MaxTextWidth >= 1 && maxText < documentWidth)
     textWidth = maxText;
   else
@@ -473,11 +484,15 @@ void TCustomRVFormattedData::FormatEx(bool onlyResized, bool forceFormat, bool t
   }
 }
 
-bool TCustomRVFormattedData::wrapUsable() const {
+bool TCustomRVFormattedData::wrapUsable() const { return wrapUsable(GetWidthPassContext()); }
+
+bool TCustomRVFormattedData::wrapUsable(const WidthPassContext& context) const {
+  const TRVDeviceResolutions& res = *context.resolutions;
+  const int left = res.ppixDevice == res.ppixScreen ? LeftMargin : ScreenToDeviceX(LeftMargin, res);
   return wrapKnown_ && !ItemsSource() && !Printing() && !JustifyLastLine &&
          wrapVersion_ == ItemsVersion() && int(texts_.size()) == ItemCount() && DrawItems.Count() > 0 &&
-         LastFormattedItemNo == ItemCount() - 1 && wrapStyle_ == GetRVStyle() && wrapLeft_ == DevX(LeftMargin) &&
-         wrapPpi_ == GetFontPpi() && wrapSpecial_ == bool(GetOptions() & rvoShowSpecialCharacters) &&
+         LastFormattedItemNo == ItemCount() - 1 && wrapStyle_ == context.style && wrapLeft_ == left &&
+         wrapPpi_ == context.fontPpi && wrapSpecial_ == bool(context.options & rvoShowSpecialCharacters) &&
          wrapLeading_ == UseExternalLeading;
 }
 
@@ -503,13 +518,21 @@ void TCustomRVFormattedData::FormatNewWidth() {
   else formatNewWidth();
 }
 
-bool TCustomRVFormattedData::formatNewWidth() {
+void TCustomRVFormattedData::FormatNewWidth(const WidthPassContext& context, int areaWidth) {
+  if (!context.style) return;
+  if (!wrapUsable(context)) Format();
+  else formatNewWidth(context, areaWidth);
+}
+
+bool TCustomRVFormattedData::formatNewWidth() { return formatNewWidth(GetWidthPassContext(), GetAreaWidth()); }
+
+bool TCustomRVFormattedData::formatNewWidth(const WidthPassContext& context, int areaWidth) {
   // Resized once, resized again: the lines laid out from now on learn how
   // far they may grow.
   WidthChangesExpected = true;
   if (wrapMinWidth_ < 0) wrapMinWidth_ = GetDocumentMinWidth();
   int documentWidth = 0, textWidth = 0;
-  widthsFor(wrapMinWidth_, documentWidth, textWidth);
+  widthsFor(wrapMinWidth_, areaWidth, context, documentWidth, textWidth);
   const int byText = textWidth - TextWidth, byDoc = documentWidth - DocumentWidth;
   if (byText == 0 && byDoc == 0) return false;
   if (takeOtherWidthLayout(documentWidth, textWidth)) return true;

@@ -164,6 +164,19 @@ class TCustomRVFormattedData : public TCustomRVData {
   // the other paragraphs are laid out again. The result is the full pass's;
   // without what the last pass learnt of its breaks it is the full pass.
   void FormatNewWidth();
+  // What documents of one kind under one parent (a table's cells) share for
+  // a width-only pass: asked once for them all, since each document asks
+  // its way up to the parent for it.
+  struct WidthPassContext {
+    const TRVStyle* style = nullptr;
+    const TRVDeviceResolutions* resolutions = nullptr;
+    int fontPpi = 0;
+    quint32 options = 0;
+  };
+  WidthPassContext GetWidthPassContext() const;
+  // FormatNewWidth with the context of a sibling document and the area
+  // width this one has now (what GetAreaWidth answers).
+  void FormatNewWidth(const WidthPassContext& context, int areaWidth);
   // The partial pass after an edit: the draw items first..last cover whole
   // paragraphs as they were laid out; itemsInserted items were inserted
   // (negative: deleted) among their items since. Lays those paragraphs out
@@ -491,6 +504,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   // The widths lines are broken at (measuring with dr when given).
   void computeWidths(int& documentWidth, int& textWidth, TRVDrawer* dr = nullptr) const;
   void widthsFor(int minWidth, int& documentWidth, int& textWidth) const;
+  void widthsFor(int minWidth, int areaWidth, const WidthPassContext& context, int& documentWidth,
+                 int& textWidth) const;
   void formatFrom(int firstItem, int y, TRVDrawer& dr);
   int itemsMinWidth(int firstItemNo, int lastItemNo, TRVDrawer& dr) const;
   void reformatRanges(std::vector<std::pair<int, int>> ranges, int itemsInserted);
@@ -503,8 +518,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   void keepAvail(LineFormatState& s, long long lo, long long hi) const;
   void fixWidth(LineFormatState& s) const;
   bool wrapUsable() const;
+  bool wrapUsable(const WidthPassContext& context) const;
   // FormatNewWidth with usable records: false when neither width changed.
   bool formatNewWidth();
+  bool formatNewWidth(const WidthPassContext& context, int areaWidth);
   void summarizeWrap();
   // The lines laid out at the widths before the last width change that
   // broke lines again, kept while nothing but the width changes: a table

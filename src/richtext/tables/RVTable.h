@@ -888,6 +888,14 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // A cell laid out again may have gained or lost hyperlinks.
   // widthOnly: only the cell's width changed since its last layout.
   void formatCell(TRVTableCellData& cell, bool widthOnly = false);
+  // The cell whose items are in the open editor, or none.
+  const TRVTableCellData* editedCell() const;
+  // A cell given its height and its content's place in it.
+  void placeAtHeight(TRVTableCellData& cell, int height, int docHeight) const;
+  // What every cell asks its way up to the table's document for in a
+  // width-only pass, asked once per pass of the table.
+  TCustomRVFormattedData::WidthPassContext cellContext_{};
+  bool cellContextKnown_ = false;
   void fitEditorWidth(const TRVTableCellData& cell);
   int cellContentHeight(const TRVTableCellData& cell) const;
   std::unique_ptr<TRVGraphic> backgroundImage_;

@@ -58,10 +58,15 @@ class TRVUndoCellModify : public TRVUndoInfo {
 
 // ---- the cell editor ----------------------------------------------------------------------
 
-const TCustomRVFormattedData& TRVTableItemInfo::LayoutData(const TRVTableCellData& cell) const {
+const TRVTableCellData* TRVTableItemInfo::editedCell() const {
   if (editor_ && editor_->Row() >= 0 && editor_->Row() < RowCount() && editor_->Col() >= 0 &&
-      editor_->Col() < ColCount() && GetCell(editor_->Row(), editor_->Col()) == &cell)
-    return *editor_->RVData();
+      editor_->Col() < ColCount())
+    return GetCell(editor_->Row(), editor_->Col());
+  return nullptr;
+}
+
+const TCustomRVFormattedData& TRVTableItemInfo::LayoutData(const TRVTableCellData& cell) const {
+  if (editor_ && editedCell() == &cell) return *editor_->RVData();
   return cell;
 }
 

@@ -252,8 +252,15 @@ void TRVTableItemInfo::formatCell(TRVTableCellData& cell, bool widthOnly) {
   if (&LayoutData(cell) != &cell) return fitEditorWidth(cell);
   // Columns change their widths: the cells' lines learn how far they may grow.
   cell.WidthChangesExpected = true;
-  if (widthOnly) cell.FormatNewWidth();
-  else cell.Format();
+  if (widthOnly) {
+    if (!cellContextKnown_) {
+      cellContext_ = cell.GetWidthPassContext();
+      cellContextKnown_ = true;
+    }
+    cell.FormatNewWidth(cellContext_, cell.Width - 2 * CellPadding);
+  } else {
+    cell.Format();
+  }
   if (cell.NextJumpID != cell.NumberedJumps) jumpsKnown_ = false;
 }
 
@@ -464,6 +471,11 @@ void replaceRange(std::vector<int>& v, size_t at, size_t count, const std::vecto
 }  // namespace
 
 void TRVTableItemInfo::Format(int availWidth, bool force) {
+  cellContextKnown_ = false;
+  struct ContextGuard {
+    bool& known;
+    ~ContextGuard() { known = false; }
+  } contextGuard{cellContextKnown_};
   TRVTableItemFormattingInfo& f = Formatting;
   const int n = ColCount(), m = RowCount();
   if (Rows.IsEmpty()) {
@@ -574,12 +586,15 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
 
 void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int c) {
   const TRVTableItemFormattingInfo& f = Formatting;
-  const int n = ColCount(), pad = CellPadding;
-  const int T0 = n * (2 * (pad + CellBorderWidth) + CellHSpacing);
+  const int pad = CellPadding;
   cell.Left = f.ColumnLefts[size_t(c)];
   int wd = f.ContentWidths[size_t(c)] + 2 * pad;
-  for (int k = c + 1; k < c + cell.SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
-  cell.Width = wd + mulDiv(T0, cell.SpannedColumns - 1, n);
+  if (cell.SpannedColumns > 1) {
+    const int n = ColCount(), T0 = n * (2 * (pad + CellBorderWidth) + CellHSpacing);
+    for (int k = c + 1; k < c + cell.SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
+    wd += mulDiv(T0, cell.SpannedColumns - 1, n);
+  }
+  cell.Width = wd;
   // A cell whose content and width stayed keeps its lines; one whose
   // content stayed keeps those that fit its new width.
   if (!ReuseCellLayout || cell.FormattedWidth != cell.Width)
@@ -594,18 +609,39 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
                                f.ContentWidths);
   std::vector<int>& base = rowCaches_.baseHeights;
   base.assign(size_t(m), 0);
+  // The cell in the editor is laid out in the editor's document.
+  const TRVTableCellData* edited = editedCell();
+  const TCustomRVFormattedData* editedDoc = edited ? &LayoutData(*edited) : nullptr;
+  const bool ignoreHeight = Options & rvtoIgnoreContentHeight;
   // placeCellVertically reads the rows' heights from the formatting, which
   // holds the last pass's until placeAllRows.
   for (int r = 0; r < m; ++r) {
     int h = 0;
-    for (int c = 0; c < n; ++c)
-      if (TRVTableCellData* cell = GetCell(r, c)) {
+    const std::vector<TRVTableCellData*>& cells = Rows.GetItem(r)->Cells();
+    for (int c = 0; c < n && c < int(cells.size()); ++c)
+      if (TRVTableCellData* cell = cells[size_t(c)]) {
         placeCellHorizontally(*cell, c);
-        // What rowBaseHeight measures.
-        if (cell->SpannedRows == 1) h = std::max(h, cellContentHeight(*cell));
-        if (lastHeights) placeCellVertically(*cell, r);
+        if (cell->SpannedRows != 1) {
+          if (lastHeights) placeCellVertically(*cell, r);
+          continue;
+        }
+        const int docH = (cell == edited ? editedDoc : cell)->DocumentHeight;
+        // What rowBaseHeight measures (cellContentHeight).
+        const int content = cell->BestHeight == 0 || !ignoreHeight ? docH : 0;
+        h = std::max(h, std::max(content, int(cell->BestHeight)));
+        if (lastHeights) placeAtHeight(*cell, f.ContentHeights[size_t(r)] + 2 * CellPadding, docH);
       }
     base[size_t(r)] = h == 0 ? 10 : h;
+  }
+}
+
+void TRVTableItemInfo::placeAtHeight(TRVTableCellData& cell, int height, int docHeight) const {
+  const int pad = CellPadding;
+  cell.Height = height;
+  switch (effectiveVAlign(cell)) {
+    case rvcMiddle: cell.ContentVOffset = (cell.Height - docHeight) / 2 - pad; break;
+    case rvcBottom: cell.ContentVOffset = cell.Height - docHeight - 2 * pad; break;
+    default: cell.ContentVOffset = 0; break;
   }
 }
 
@@ -644,13 +680,7 @@ void TRVTableItemInfo::placeCellVertically(TRVTableCellData& cell, int r) {
   const int T0 = m * (2 * (pad + CellBorderWidth) + CellVSpacing);
   int h = f.ContentHeights[size_t(r)] + 2 * pad;
   for (int k = r + 1; k < r + cell.SpannedRows; ++k) h += f.ContentHeights[size_t(k)];
-  cell.Height = h + mulDiv(T0, cell.SpannedRows - 1, m);
-  const int docH = LayoutData(cell).DocumentHeight;
-  switch (effectiveVAlign(cell)) {
-    case rvcMiddle: cell.ContentVOffset = (cell.Height - docH) / 2 - pad; break;
-    case rvcBottom: cell.ContentVOffset = cell.Height - docH - 2 * pad; break;
-    default: cell.ContentVOffset = 0; break;
-  }
+  placeAtHeight(cell, h + mulDiv(T0, cell.SpannedRows - 1, m), LayoutData(cell).DocumentHeight);
 }
 
 void TRVTableItemInfo::placeAllRows(const std::vector<int>* placedHeights) {
