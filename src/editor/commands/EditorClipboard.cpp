@@ -153,6 +153,7 @@ void TfrmEditMain::actPasteExecute() {
                                             "no object Tavolin knows."));
     return;
   }
+  const int known = int(objects.size());
   std::stable_sort(objects.begin(), objects.end(),
                    [](const auto& a, const auto& b) { return a->GetZOrder() < b->GetZOrder(); });
   mouseMode_ = 0;
@@ -230,6 +231,11 @@ void TfrmEditMain::actPasteExecute() {
   currentPage_->GetUndoList()->Add(std::move(group));
   UpdateUndoActions();
   actClipboardUpdate();
+  if (known < count)
+    ShowInfoMessageFor(this, QStringLiteral("%1 of the %2 elements on the clipboard were not pasted: they are no "
+                                            "objects Tavolin knows.")
+                                 .arg(count - known)
+                                 .arg(count));
 }
 
 void TfrmEditMain::PasteText() {

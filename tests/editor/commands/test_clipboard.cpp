@@ -621,6 +621,7 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     QByteArray data;
     int added;
     QString id;
+    QString message;  // after pasting some
   };
   const Case cases[] = {
       {"not xml", QByteArray("<clipboard PID=\"p3001\"><Component type=\"2\"") + '\0', 0, {}},
@@ -638,6 +639,8 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
        "html3"},
       {"form field of no kind", "<clipboard><Component type=\"14\" formtype=\"99\" "
                                 "formname=\"f\"/></clipboard>", 1, "form1"},
+      {"known and unknown kinds", "<clipboard><Component type=\"12\"/><Component type=\"99\"/><x/></clipboard>",
+       1, "html3", "2 of the 3 elements on the clipboard were not pasted: they are no objects Tavolin knows."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -671,6 +674,7 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     EXPECT_FALSE(o->GetNode().hasAttribute("include"));
     EXPECT_EQ(o->GetGroup(), 0);
     EXPECT_EQ(f.undo()->Count(), undoCount + 1);
+    EXPECT_EQ(f.boxes->texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
   }
 }
 
