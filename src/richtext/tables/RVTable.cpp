@@ -437,7 +437,9 @@ void TRVTableRows::DeleteRows(int r, int n, bool shrink) {
     TRVTableRow* row = rows_[size_t(r)];
     rows_.erase(rows_.begin() + r);
     for (TRVTableCellData* cell : row->Cells()) Dispose(cell);
-    row->SetCells({});
+    // Every cell is freed or parked (no longer naming the row): none may be
+    // touched again.
+    row->cells_.clear();
     delete row;
   }
 }
