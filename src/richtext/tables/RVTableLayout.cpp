@@ -280,9 +280,29 @@ int TRVTableItemInfo::GetMinWidth() const {
   const bool cached = memo && rc.valid && rowWindow_.first < 0 &&
                       rc.mins.size() == size_t(RowCount()) * size_t(n) && rc.bests.size() == rc.mins.size() &&
                       rc.columns.size() == size_t(n);
-  if (cached) {
+  // Between a change of some rows and the pass after it, the caches hold
+  // the other rows: only the changed ones are measured.
+  const RowWindow win = rowWindow_;
+  const int m = RowCount(), oldM = int(rc.mins.size()) / std::max(n, 1);
+  std::vector<TRVTableColumnTotals> totals;
+  bool windowed = !cached && ReuseCellLayout && rc.valid && win.first >= 0 && rc.columns.size() == size_t(n) &&
+                  rc.mins.size() == size_t(oldM) * size_t(n) && rc.bests.size() == rc.mins.size() &&
+                  win.first <= win.oldEnd && win.oldEnd <= oldM && win.first <= win.newEnd && win.newEnd <= m &&
+                  oldM - win.oldEnd == m - win.newEnd;
+  if (windowed) {
+    totals = rc.columns;
+    for (size_t i = size_t(win.first) * size_t(n); i < size_t(win.oldEnd) * size_t(n) && windowed; ++i)
+      if (rc.mins[i] >= 0) windowed = takeEntry(totals[i % size_t(n)], rc.mins[i], rc.bests[i]);
+  }
+  if (windowed) {
+    for (int r = win.first; r < win.newEnd; ++r)
+      for (int c = 0; c < n; ++c)
+        if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns == 1)
+          addEntry(totals[size_t(c)], knownMinWidth(*cell), cell->BestWidth);
+  }
+  if (cached || windowed) {
     for (int c = 0; c < n; ++c)
-      if (const TRVTableColumnTotals& t = rc.columns[size_t(c)]; t.own > 0)
+      if (const TRVTableColumnTotals& t = (windowed ? totals : rc.columns)[size_t(c)]; t.own > 0)
         mins[size_t(c)] = std::max(ignore ? 0 : t.minMax, BestWidth == 0 ? t.pixMax : 0);
   } else {
     for (int r = 0; r < RowCount(); ++r)
@@ -300,6 +320,20 @@ int TRVTableItemInfo::GetMinWidth() const {
   };
   if (cached) {
     for (const auto& [r, c] : rc.colSpanners) spread(*GetCell(r, c), c);
+  } else if (windowed) {
+    // In grid order, as the full walk spreads them: rows above the window,
+    // the window measured now, the rows below moved by what it grew.
+    auto spanner = rc.colSpanners.begin();
+    for (; spanner != rc.colSpanners.end() && spanner->first < win.first; ++spanner)
+      spread(*GetCell(spanner->first, spanner->second), spanner->second);
+    for (int r = win.first; r < win.newEnd; ++r)
+      for (int c = 0; c < n; ++c)
+        if (const TRVTableCellData* cell = GetCell(r, c); cell && cell->SpannedColumns > 1) spread(*cell, c);
+    for (; spanner != rc.colSpanners.end(); ++spanner)
+      if (spanner->first >= win.oldEnd) {
+        const int r = spanner->first + win.newEnd - win.oldEnd;
+        spread(*GetCell(r, spanner->second), spanner->second);
+      }
   } else {
     for (int r = 0; r < RowCount(); ++r)
       for (int c = 0; c < n; ++c)

@@ -169,3 +169,65 @@ TEST(RVTableColumnWidths, ACellEditedBetweenAChangeAndItsUndoRewraps) {
   EXPECT_EQ(got.toStdString(), want.toStdString());
   EXPECT_NE(d.saved(), start);
 }
+
+// Between a change of some cells and the layout after it, the table's least
+// width counts the changed rows as they are now and the others as measured:
+// words that widen or narrow a column, cells spanning columns above, in and
+// below the changed rows, rows changed twice with rows between them.
+TEST(RVTableColumnWidths, TheLeastWidthBetweenAChangeAndTheLayoutCountsTheChangedRows) {
+  const QByteArray wide = "unbreakablewordwiderthantheothers";
+  const QByteArray widest = "averyveryverywideunbreakablewordacrosstwocolumns";
+  struct Edit {
+    int row, col;
+    QByteArray text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Edit> before;  // laid out with these
+    bool merge;                // (1,1)-(1,2), (5,2)-(5,3) and (6,0)-(6,1) spanning two columns
+    std::vector<Edit> change;  // then changed to these
+  };
+  const Case cases[] = {
+      {"a word widens its column", {}, false, {{2, 1, wide}}},
+      {"the widest word of its column goes", {{2, 1, wide}}, false, {{2, 1, "x"}}},
+      {"one of two widest words goes", {{2, 1, wide}, {6, 1, wide}}, false, {{2, 1, "x"}}},
+      {"rows changed twice with rows between", {{0, 3, wide}}, false, {{0, 3, "y"}, {4, 0, wide}}},
+      {"spanning cells above and below", {}, true, {{3, 2, wide}}},
+      {"a spanning cell changed", {{5, 2, widest}}, true, {{5, 2, "z"}}},
+      {"a spanning cell widened", {}, true, {{6, 0, widest}}},
+      {"a spanning cell widened below a changed row", {{2, 4, wide}}, true, {{2, 4, wide + "s"}, {6, 0, widest}}},
+  };
+  auto setText = [](TRVTableItemInfo* t, const Edit& e) {
+    TRVTableCellData* cell = t->GetCell(e.row, e.col);
+    cell->SetItemTextRaw(0, e.text);
+    // As an edit leaves it: laid out with its new text.
+    cell->Format();
+    return cell;
+  };
+  auto prepare = [&](ColumnDoc& d, const Case& k) {
+    TRVTableItemInfo* t = d.table();
+    if (k.merge) {
+      t->Rows.MergeCells(1, 1, 2, 1, false, true);
+      t->Rows.MergeCells(5, 2, 2, 1, false, true);
+      t->Rows.MergeCells(6, 0, 2, 1, false, true);
+    }
+    for (const Edit& e : k.before) setText(t, e);
+    t->Changed();
+    d.doc.FormatEx(false);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ColumnDoc d, fresh(false);
+    prepare(d, k);
+    const int laidOut = d.table()->GetMinWidth();
+    for (const Edit& e : k.change) d.table()->CellContentChanged(*setText(d.table(), e));
+    const int got = d.table()->GetMinWidth();
+    prepare(fresh, k);
+    for (const Edit& e : k.change) setText(fresh.table(), e);
+    fresh.table()->Changed();
+    fresh.doc.FormatEx(false);
+    EXPECT_EQ(got, fresh.table()->GetMinWidth());
+    // Each case moves the least width.
+    EXPECT_NE(got, laidOut);
+  }
+}
