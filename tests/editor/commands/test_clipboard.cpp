@@ -624,21 +624,21 @@ TEST(ProgramClipboard, HostileOrMalformedDataPastesNothingHarmful) {
     QString message;  // after pasting some
   };
   const Case cases[] = {
-      {"not xml", QByteArray("<clipboard PID=\"p3001\"><Component type=\"2\"") + '\0', 0, {}},
-      {"empty", QByteArray(1, '\0'), 0, {}},
-      {"wrong root", "<evil PID=\"x\"><Component type=\"12\" id=\"z\"/></evil>", 0, {}},
-      {"unknown kind", "<clipboard PID=\"x\"><Component type=\"99\" id=\"z\"/></clipboard>", 0, {}},
-      {"kind zero and body", "<clipboard><Component type=\"0\"/><Component type=\"1\"/></clipboard>", 0, {}},
-      {"kind not a number", "<clipboard><Component type=\"2x\"/></clipboard>", 0, {}},
-      {"other elements", "<clipboard><page id=\"p1\"/><script>x</script></clipboard>", 0, {}},
+      {"not xml", QByteArray("<clipboard PID=\"p3001\"><Component type=\"2\"") + '\0', 0, {}, {}},
+      {"empty", QByteArray(1, '\0'), 0, {}, {}},
+      {"wrong root", "<evil PID=\"x\"><Component type=\"12\" id=\"z\"/></evil>", 0, {}, {}},
+      {"unknown kind", "<clipboard PID=\"x\"><Component type=\"99\" id=\"z\"/></clipboard>", 0, {}, {}},
+      {"kind zero and body", "<clipboard><Component type=\"0\"/><Component type=\"1\"/></clipboard>", 0, {}, {}},
+      {"kind not a number", "<clipboard><Component type=\"2x\"/></clipboard>", 0, {}, {}},
+      {"other elements", "<clipboard><page id=\"p1\"/><script>x</script></clipboard>", 0, {}, {}},
       {"entity", "<!DOCTYPE c [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><clipboard>"
-                 "<Component type=\"12\" code=\"&e;\"/></clipboard>", -1, {}},
+                 "<Component type=\"12\" code=\"&e;\"/></clipboard>", -1, {}, {}},
       {"bad names", "<clipboard PID=\"x\"><Component type=\"12\" id=\"../x\" "
                     "filename=\"../../evil\" exportfilename=\"../out.html\" dlfilename=\"/etc/x\" "
                     "global=\"1\" include=\"p3001\" group=\"1\" groupname=\"g\"/></clipboard>", 1,
-       "html3"},
+       "html3", {}},
       {"form field of no kind", "<clipboard><Component type=\"14\" formtype=\"99\" "
-                                "formname=\"f\"/></clipboard>", 1, "form1"},
+                                "formname=\"f\"/></clipboard>", 1, "form1", {}},
       {"known and unknown kinds", "<clipboard><Component type=\"12\"/><Component type=\"99\"/><x/></clipboard>",
        1, "html3", "2 of the 3 elements on the clipboard were not pasted: they are no objects Tavolin knows."},
   };
