@@ -435,7 +435,9 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     };
     std::vector<Placed> entries;
     entries.reserve(Entries.size());
+    // Looked up by the contents only: built when there are any.
     std::unordered_map<qint64, size_t> entryAt;
+    if (!Contents.empty()) entryAt.reserve(Entries.size());
     for (const Entry& e : Entries) {
       if (!inWindowBefore(e.row, e.col)) throw ERichTextError("Undo error");
       TRVTableCellData* cell = e.held;
@@ -444,7 +446,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
             !(cell = g.Cell(e.fromRow, e.fromCol)))
           throw ERichTextError("Undo error");
       }
-      entryAt[placeKey(e.row, e.col)] = entries.size();
+      if (!Contents.empty()) entryAt[placeKey(e.row, e.col)] = entries.size();
       entries.push_back({e.row, e.col, cell, e.held != nullptr});
     }
     auto inverse = std::make_unique<TRVUndoTableGrid>();
@@ -475,14 +477,15 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     // entries that differ.
     const int wb = WinEndBefore - WinFirst, wa = WinEndAfter - WinFirst;
     const int wcb = ColWinEndBefore - ColWinFirst, wca = ColWinEndAfter - ColWinFirst;
-    std::vector<std::vector<TRVTableCellData*>> rows(static_cast<size_t>(wb));
+    // The restored window, row after row.
+    std::vector<TRVTableCellData*> rows(size_t(wb) * size_t(wcb), nullptr);
+    auto rowAt = [&](int r) { return rows.begin() + std::ptrdiff_t(r - WinFirst) * wcb; };
     std::vector<int> vAligns(size_t(wb), rvcTop);
     // Current positions of the window whose cell stays in the restored grid.
     std::vector<char> kept(size_t(wa) * size_t(wca), 0);
     for (int r = WinFirst; r < WinEndBefore; ++r) {
       const int ar = rowMap[r];
-      auto& row = rows[size_t(r - WinFirst)];
-      row.assign(size_t(wcb), nullptr);
+      const auto row = rowAt(r);
       if (ar < 0) continue;
       if (ar < WinFirst || ar >= WinEndAfter) throw ERichTextError("Undo error");
       vAligns[size_t(r - WinFirst)] = now.VAlignAt(ar);
@@ -490,7 +493,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
         const int ac = colMap[c];
         if (ac < 0) continue;
         if (ac < ColWinFirst || ac >= ColWinEndAfter) throw ERichTextError("Undo error");
-        row[size_t(c - ColWinFirst)] = now.At(ar, ac);
+        row[c - ColWinFirst] = now.At(ar, ac);
         kept[size_t(ar - WinFirst) * size_t(wca) + size_t(ac - ColWinFirst)] = 1;
       }
     }
@@ -500,7 +503,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     for (const Placed& e : entries) {
       const int ar = rowMap[e.row], ac = colMap[e.col];
       if (ar >= 0 && ac >= 0) kept[size_t(ar - WinFirst) * size_t(wca) + size_t(ac - ColWinFirst)] = 0;
-      rows[size_t(e.row - WinFirst)][size_t(e.col - ColWinFirst)] = e.cell;
+      rowAt(e.row)[e.col - ColWinFirst] = e.cell;
       if (e.cell) e.cell->UndoStamp = entering;
     }
     // Current cells that the restored grid does not hold leave it; the
@@ -536,15 +539,15 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       const int ar = rowMap[r];
       if (ar < 0 && !wholeCols) throw ERichTextError("Undo error");
       TRVTableRow* row = ar >= 0 ? g.GetItem(ar) : new TRVTableRow(&g);
-      std::vector<TRVTableCellData*>& window = rows[size_t(r - WinFirst)];
+      const auto window = rowAt(r);
       if (wholeCols) {
-        row->SetCells(std::move(window));
+        row->SetCells(std::vector<TRVTableCellData*>(window, window + wcb));
       } else {
         std::vector<TRVTableCellData*> cells;
         cells.reserve(size_t(ColsBefore));
         const auto& current = row->Cells();
         cells.insert(cells.end(), current.begin(), current.begin() + ColWinFirst);
-        cells.insert(cells.end(), window.begin(), window.end());
+        cells.insert(cells.end(), window, window + wcb);
         cells.insert(cells.end(), current.begin() + ColWinEndAfter, current.end());
         row->SetCells(std::move(cells));
       }
