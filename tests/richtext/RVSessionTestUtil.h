@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SeedRange.h"
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/RVGraphic.h"
@@ -446,22 +447,5 @@ struct RandomSession {
     log += name + "; ";
   }
 };
-
-// The seeds a test runs: its own range, or TAVOLIN_SEED for one seed, or
-// the variable named (first,count) for a range of choice.
-struct SeedRange {
-  unsigned first;
-  int count;
-  int steps = 0;  // 0: each seed's own number of steps
-};
-inline SeedRange SeedsFromEnv(SeedRange range, const char* rangeVariable) {
-  if (qEnvironmentVariableIsSet("TAVOLIN_SEED"))
-    return {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), 1, range.steps};
-  if (qEnvironmentVariableIsSet(rangeVariable)) {
-    const QStringList parts = qEnvironmentVariable(rangeVariable).split(',');
-    return {parts.value(0).toUInt(), parts.value(1, QStringLiteral("1")).toInt(), range.steps};
-  }
-  return range;
-}
 
 }  // namespace tavolin::test

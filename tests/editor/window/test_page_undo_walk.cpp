@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SeedRange.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/window/FileDialogs.h"
 #include "editor/window/wEditMain.h"
@@ -934,15 +935,9 @@ std::string walkFault(unsigned seed) {
 }
 
 TEST(PageUndoWalk, EveryUndoAndRedoGivesBackTheStateOfItsStep) {
-  unsigned first = 1;
-  int count = 60;
-  if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) first = unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), count = 1;
-  if (qEnvironmentVariableIsSet("TAVOLIN_WALK_SEEDS")) {
-    const QStringList parts = qEnvironmentVariable("TAVOLIN_WALK_SEEDS").split(',');
-    first = parts.value(0).toUInt();
-    count = parts.value(1, QStringLiteral("1")).toInt();
-  }
-  for (int i = 0; i < count; ++i) {
+  const test::SeedRange seeds = test::SeedsFromEnv({1, 60}, "TAVOLIN_WALK_SEEDS");
+  const unsigned first = seeds.first;
+  for (int i = 0; i < seeds.count; ++i) {
     const std::string fault = walkFault(first + unsigned(i));
     EXPECT_EQ(fault, "") << "seed " << first + unsigned(i);
   }

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "common/SeedRange.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/window/wEditMain.h"
 #include "model/dwWebComponent.h"
@@ -98,15 +99,9 @@ std::string sessionFault(unsigned seed) {
 }
 
 TEST(SiteSessionReload, SavedSitesOpenAgainAsTheSameBytesAndObjects) {
-  unsigned first = 1;
-  int count = 4;
-  if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) first = unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED")), count = 1;
-  if (qEnvironmentVariableIsSet("TAVOLIN_SITE_SEEDS")) {
-    const QStringList parts = qEnvironmentVariable("TAVOLIN_SITE_SEEDS").split(',');
-    first = parts.value(0).toUInt();
-    count = parts.value(1, QStringLiteral("1")).toInt();
-  }
-  for (int i = 0; i < count; ++i) {
+  const test::SeedRange seeds = test::SeedsFromEnv({1, 4}, "TAVOLIN_SITE_SEEDS");
+  const unsigned first = seeds.first;
+  for (int i = 0; i < seeds.count; ++i) {
     const std::string fault = sessionFault(first + unsigned(i));
     EXPECT_EQ(fault, "") << "seed " << first + unsigned(i);
   }
