@@ -42,8 +42,8 @@ inline QByteArray LayoutOf(const TCustomRVFormattedData& doc) {
     for (int r = 0; r < t->RowCount(); ++r)
       for (int c = 0; c < t->ColCount(); ++c)
         if (const TRVTableCellData* cell = t->GetCell(r, c)) {
-          out += "(" + num(r) + "," + num(c) + ") " + num(cell->Left) + "," + num(cell->Top()) + " " +
-                 num(cell->Width) + "x" + num(cell->Height) + " v" + num(cell->ContentVOffset) + " | ";
+          out += "(" + num(r) + "," + num(c) + ") " + num(cell->Left()) + "," + num(cell->Top()) + " " +
+                 num(cell->Width()) + "x" + num(cell->Height) + " v" + num(cell->ContentVOffset) + " | ";
           AppendLinesOf(out, t->LayoutData(*cell));
         }
   }

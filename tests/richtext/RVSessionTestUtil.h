@@ -253,8 +253,8 @@ inline QByteArray DeepLayoutOf(const TCustomRVFormattedData& doc, int depth = 0)
     for (int r = 0; r < t->RowCount(); ++r)
       for (int c = 0; c < t->ColCount(); ++c)
         if (const TRVTableCellData* cell = t->GetCell(r, c)) {
-          out += indent + "(" + num(r) + "," + num(c) + ") " + num(cell->Left) + "," + num(cell->Top()) + " " +
-                 num(cell->Width) + "x" + num(cell->Height) + " v" + num(cell->ContentVOffset) + "\n";
+          out += indent + "(" + num(r) + "," + num(c) + ") " + num(cell->Left()) + "," + num(cell->Top()) + " " +
+                 num(cell->Width()) + "x" + num(cell->Height) + " v" + num(cell->ContentVOffset) + "\n";
           out += DeepLayoutOf(t->LayoutData(*cell), depth + 1);
         }
   }

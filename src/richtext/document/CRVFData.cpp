@@ -524,6 +524,27 @@ void TCustomRVFormattedData::FormatNewWidth(const WidthPassContext& context, int
   else formatNewWidth(context, areaWidth);
 }
 
+bool TCustomRVFormattedData::AreaWidthsKeepingLines(const WidthPassContext& context, int& lo, int& hi) {
+  if (!context.style || !wrapUsable(context)) return false;
+  if (!wrapSummed_) summarizeWrap();
+  // Widths as formatNewWidth works them out: the text as wide as the
+  // document, the document as wide as the area less the margins, never
+  // narrower than its least width.
+  if (wrapAnyFixed_ || wrapByText_ || wrapByDoc_ || MaxTextWidth >= 1 || (context.options & rvoClientTextWidth))
+    return false;
+  if (wrapMinWidth_ < 0) wrapMinWidth_ = GetDocumentMinWidth();
+  const TRVDeviceResolutions& res = *context.resolutions;
+  auto devX = [&res](int v) { return res.ppixDevice == res.ppixScreen ? v : ScreenToDeviceX(v, res); };
+  const qint64 margins = qint64(devX(LeftMargin)) + devX(RightMargin);
+  const qint64 least = std::max(wrapMinWidth_, devX(MinTextWidth));
+  if (least > wrapHi_ || wrapLo_ > wrapHi_) return false;
+  const qint64 l = least >= wrapLo_ ? qint64(INT_MIN) : wrapLo_ + margins;
+  const qint64 h = wrapHi_ == INT_MAX ? qint64(INT_MAX) : wrapHi_ + margins;
+  lo = int(std::clamp<qint64>(l, INT_MIN, INT_MAX));
+  hi = int(std::clamp<qint64>(h, INT_MIN, INT_MAX));
+  return lo <= hi;
+}
+
 bool TCustomRVFormattedData::formatNewWidth() { return formatNewWidth(GetWidthPassContext(), GetAreaWidth()); }
 
 bool TCustomRVFormattedData::formatNewWidth(const WidthPassContext& context, int areaWidth) {

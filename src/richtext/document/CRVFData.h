@@ -177,6 +177,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   // FormatNewWidth with the context of a sibling document and the area
   // width this one has now (what GetAreaWidth answers).
   void FormatNewWidth(const WidthPassContext& context, int areaWidth);
+  // The area widths [lo, hi] at which that pass would keep every line where
+  // it is, only the document's widths changing; false when the lines may
+  // move or break anew at any other width than the present one.
+  bool AreaWidthsKeepingLines(const WidthPassContext& context, int& lo, int& hi);
   // The partial pass after an edit: the draw items first..last cover whole
   // paragraphs as they were laid out; itemsInserted items were inserted
   // (negative: deleted) among their items since. Lays those paragraphs out

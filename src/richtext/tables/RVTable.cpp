@@ -91,7 +91,7 @@ void TRVTableCellData::SetBackgroundImage(const TRVGraphic* image) {
 
 int TRVTableCellData::GetAreaWidth() const {
   const TRVTableItemInfo* t = GetTable();
-  return Width - 2 * (t ? t->CellPadding : 0);
+  return Width() - 2 * (t ? t->CellPadding : 0);
 }
 
 int TRVTableCellData::GetAreaHeight() const {

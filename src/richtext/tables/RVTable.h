@@ -100,11 +100,6 @@ class TRVTableCellData : public TRVItemFormattedData {
   static bool DocHasContent(const TCustomRVData& d, bool strict);
   // Colours, borders, alignment and background; the widths divided when asked.
   void AssignProperties(const TRVTableCellData& source, bool divide, int colDivisor, int rowDivisor);
-  void AssignPosition(const TRVTableCellData& source) {
-    Left = source.Left;
-    Width = source.Width;
-    Height = source.Height;
-  }
   bool IsTransparent() const { return Color == clNone; }
   void SetBackgroundImage(const TRVGraphic* image);
   const TRVGraphic* BackgroundImage() const { return backgroundImage_.get(); }
@@ -165,7 +160,12 @@ class TRVTableCellData : public TRVItemFormattedData {
   qint32 BestWidth = 0;
   qint32 BestHeight = 0;
   qint32 SpannedRows = 1, SpannedColumns = 1;
-  qint32 Left = 0, Width = 0, Height = 0;
+  // The cell's place across the table, from its columns as last laid out:
+  // a pass that changes the columns' widths without changing how the cell
+  // breaks its lines leaves it to be placed when next asked.
+  int Left() const;
+  int Width() const;
+  qint32 Height = 0;
   // The top of the cell's row as the last layout placed it: rows that only
   // move up or down move without a write to each of their cells.
   int Top() const;
@@ -190,6 +190,9 @@ class TRVTableCellData : public TRVItemFormattedData {
 
  private:
   friend class TRVTableItemInfo;
+  mutable qint32 left_ = 0, width_ = 0;
+  // The table's placing of the columns that left_ and width_ follow.
+  mutable quint64 placeEpoch_ = 0;
   std::unique_ptr<TRVGraphic> backgroundImage_;
   TRichTextRVData* parkedRoot_ = nullptr;
   QPointer<QObject> parkedControl_;
@@ -819,7 +822,24 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     std::vector<int> baseHeights;
     // Kept in step with mins and bests.
     std::vector<TRVTableColumnTotals> columns;
+    // By position, as the cell there was last laid out: the widths at which
+    // its lines stand (an empty range for cells that must be laid out
+    // again, spanning cells and positions without a cell), and its content
+    // height (-1 where it does not give its row's height).
+    std::vector<int> fitLo, fitHi, heights;
+    bool HasPlaces(size_t count) const {
+      return fitLo.size() == count && fitHi.size() == count && heights.size() == count;
+    }
   } rowCaches_;
+  // The cell at (r, c) was laid out at its width: what the row caches keep
+  // of it.
+  void noteCellLayout(int r, int c, TRVTableCellData& cell);
+  // The cell's place across the table from its column, and its lines at
+  // its width, when a pass that changed the columns left it.
+  void placeLeftCell(const TRVTableCellData& cell) const;
+  void cellPlaceFor(int col, int span, int& left, int& width) const;
+  // Changes with every placing of the columns that leaves cells behind.
+  quint64 placeEpoch_ = 1;
   // Column totals of the row caches counted again (all columns, or one).
   void countColumns();
   void countColumn(int c);
@@ -858,7 +878,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // The part of the table's height that is not the rows' content.
   int rowsFrameHeight(int rows) const;
   void placeCellVertically(TRVTableCellData& cell, int row);
-  void placeCellHorizontally(TRVTableCellData& cell, int col);
+  void placeCellHorizontally(TRVTableCellData& cell, int row, int col);
   int rowBaseHeight(int row) const;
   // The rows the running change reaches (BeginTableChange).
   int changeRows_ = 0, changeCols_ = 0, changeFirst_ = 0, changeEnd_ = 0;

@@ -48,7 +48,7 @@ struct ScratchDoc {
   void takeFrom(TRVTableCellData& cell) {
     d.Clear();
     d.AppendFrom(cell);
-    d.AreaWidth = std::max(cell.Width, 40);
+    d.AreaWidth = std::max(cell.Width(), 40);
     d.FormatEx(false);
   }
   void giveBack(TRVTableCellData& cell) {

@@ -160,14 +160,14 @@ void TRVTableItemInfo::placeEditor() {
   int itemNo, left, top;
   if (!cell || !e || !e->GetItemPlace(this, itemNo, left, top)) return;
   const int pad = CellPadding;
-  const int x = left - e->GetHOffs() + cell->Left + pad;
+  const int x = left - e->GetHOffs() + cell->Left() + pad;
   const int y = top - e->GetVOffs() + cell->Top() + pad + std::max(0, cell->ContentVOffset);
-  SetEditorBounds(x, y, cell->Width - 2 * pad, cell->Height - 2 * pad - std::max(0, cell->ContentVOffset));
+  SetEditorBounds(x, y, cell->Width() - 2 * pad, cell->Height - 2 * pad - std::max(0, cell->ContentVOffset));
 }
 
 void TRVTableItemInfo::fitEditorWidth(const TRVTableCellData& cell) {
   if (!editor_) return;
-  const int width = std::max(1, cell.Width - 2 * CellPadding);
+  const int width = std::max(1, cell.Width() - 2 * CellPadding);
   if (editor_->width() != width) editor_->resize(width, editor_->height());
 }
 

@@ -62,7 +62,7 @@ void TRVTableItemInfo::AddJumpAreas(std::vector<TRVJumpInfo>& list, int left, in
       TRVTableCellData* cell = GetCell(r, c);
       // The edited cell's hyperlinks are its editor's (a control of its own).
       if (!cell || cell->NumberedJumps == 0 || &LayoutData(*cell) != cell) continue;
-      cell->AppendJumpsTo(list, left + cell->Left + CellPadding,
+      cell->AppendJumpsTo(list, left + cell->Left() + CellPadding,
                           top + cell->Top() + CellPadding + cell->ContentVOffset);
     }
 }

@@ -3,6 +3,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -257,7 +259,7 @@ void TRVTableItemInfo::formatCell(TRVTableCellData& cell, bool widthOnly) {
       cellContext_ = cell.GetWidthPassContext();
       cellContextKnown_ = true;
     }
-    cell.FormatNewWidth(cellContext_, cell.Width - 2 * CellPadding);
+    cell.FormatNewWidth(cellContext_, cell.width_ - 2 * CellPadding);
   } else {
     cell.Format();
   }
@@ -543,6 +545,14 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
       const size_t at = size_t(win.first) * size_t(n), before = size_t(win.oldEnd - win.first) * size_t(n);
       replaceRange(rc.mins, at, before, mins);
       replaceRange(rc.bests, at, before, bests);
+      // The changed rows' cells are laid out by this pass, whatever their width.
+      if (rc.HasPlaces(size_t(oldM) * size_t(n))) {
+        replaceRange(rc.fitLo, at, before, std::vector<int>(mins.size(), 1));
+        replaceRange(rc.fitHi, at, before, std::vector<int>(mins.size(), 0));
+        replaceRange(rc.heights, at, before, std::vector<int>(mins.size(), -1));
+      } else {
+        rc.fitLo.clear();
+      }
       auto splice = [&](std::vector<std::pair<int, int>>& list, const std::vector<std::pair<int, int>>& fresh) {
         auto lo = std::lower_bound(list.begin(), list.end(), std::pair(win.first, -1));
         auto hi = std::lower_bound(lo, list.end(), std::pair(win.oldEnd, -1));
@@ -599,7 +609,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
     // below move.
     for (int r = win.first; r < win.newEnd; ++r)
       for (int c = 0; c < n; ++c)
-        if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, c);
+        if (TRVTableCellData* cell = GetCell(r, c)) placeCellHorizontally(*cell, r, c);
     std::vector<int> fresh;
     for (int r = win.first; r < win.newEnd; ++r) fresh.push_back(rowBaseHeight(r));
     replaceRange(rc.baseHeights, size_t(win.first), size_t(win.oldEnd - win.first), fresh);
@@ -618,22 +628,91 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   State &= ~rvtsFormatInvalid;
 }
 
-void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int c) {
+void TRVTableItemInfo::cellPlaceFor(int c, int span, int& left, int& width) const {
   const TRVTableItemFormattingInfo& f = Formatting;
   const int pad = CellPadding;
-  cell.Left = f.ColumnLefts[size_t(c)];
-  int wd = f.ContentWidths[size_t(c)] + 2 * pad;
-  if (cell.SpannedColumns > 1) {
+  left = f.ColumnLefts[size_t(c)];
+  width = f.ContentWidths[size_t(c)] + 2 * pad;
+  if (span > 1) {
     const int n = ColCount(), T0 = n * (2 * (pad + CellBorderWidth) + CellHSpacing);
-    for (int k = c + 1; k < c + cell.SpannedColumns; ++k) wd += f.ContentWidths[size_t(k)];
-    wd += mulDiv(T0, cell.SpannedColumns - 1, n);
+    for (int k = c + 1; k < c + span; ++k) width += f.ContentWidths[size_t(k)];
+    width += mulDiv(T0, span - 1, n);
   }
-  cell.Width = wd;
+}
+
+void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int r, int c) {
+  cellPlaceFor(c, cell.SpannedColumns, cell.left_, cell.width_);
+  cell.placeEpoch_ = placeEpoch_;
   // A cell whose content and width stayed keeps its lines; one whose
   // content stayed keeps those that fit its new width.
-  if (!ReuseCellLayout || cell.FormattedWidth != cell.Width)
+  if (!ReuseCellLayout || cell.FormattedWidth != cell.width_)
     formatCell(cell, ReuseCellLayout && cell.FormattedWidth >= 0);
-  cell.FormattedWidth = cell.Width;
+  cell.FormattedWidth = cell.width_;
+  noteCellLayout(r, c, cell);
+}
+
+void TRVTableItemInfo::noteCellLayout(int r, int c, TRVTableCellData& cell) {
+  RowCaches& rc = rowCaches_;
+  const int n = ColCount();
+  const size_t i = size_t(r) * size_t(n) + size_t(c);
+  if (!rc.HasPlaces(size_t(RowCount()) * size_t(n)) || c >= n) return;
+  int lo = 1, hi = 0;
+  if (cell.SpannedColumns == 1 && cell.SpannedRows == 1 && &LayoutData(cell) == &cell &&
+      cell.FormattedWidth == cell.width_) {
+    const TCustomRVFormattedData::WidthPassContext context = cellContextKnown_ ? cellContext_ : cell.GetWidthPassContext();
+    if (cell.AreaWidthsKeepingLines(context, lo, hi)) {
+      const qint64 pad2 = 2 * qint64(CellPadding);
+      lo = int(std::clamp<qint64>(lo + pad2, INT_MIN, INT_MAX));
+      hi = int(std::clamp<qint64>(hi + pad2, INT_MIN, INT_MAX));
+      // Only widths the lines were found to stand at.
+      if (cell.width_ < lo || cell.width_ > hi) lo = 1, hi = 0;
+    } else {
+      lo = 1;
+      hi = 0;
+    }
+  }
+  rc.fitLo[i] = lo;
+  rc.fitHi[i] = hi;
+  rc.heights[i] = cell.SpannedRows == 1 ? cellContentHeight(cell) : -1;
+}
+
+void TRVTableItemInfo::placeLeftCell(const TRVTableCellData& constCell) const {
+  auto& cell = const_cast<TRVTableCellData&>(constCell);
+  const TRVTableItemFormattingInfo& f = Formatting;
+  const int n = ColCount();
+  // Between a change and the pass after it the columns are not yet those
+  // the cell stands in.
+  if ((State & rvtsFormatInvalid) || int(f.ColumnLefts.size()) != n || int(f.ContentWidths.size()) != n) return;
+  const std::vector<TRVTableCellData*>& cells = cell.Row()->Cells();
+  const auto it = std::find(cells.begin(), cells.end(), &cell);
+  if (it == cells.end()) return;
+  const int c = int(it - cells.begin());
+  if (c + cell.SpannedColumns > n) return;
+  cell.placeEpoch_ = placeEpoch_;
+  cellPlaceFor(c, cell.SpannedColumns, cell.left_, cell.width_);
+  if (cell.FormattedWidth < 0 || cell.FormattedWidth == cell.width_ || &LayoutData(cell) != &cell) return;
+  // The pass left the cell because its lines stand at this width: only
+  // the document's widths change.
+  const int height = cell.DocumentHeight;
+  cell.WidthChangesExpected = true;
+  cell.FormatNewWidth(cell.GetWidthPassContext(), cell.width_ - 2 * CellPadding);
+  cell.FormattedWidth = cell.width_;
+  if (cell.DocumentHeight != height) {
+    // Not what the pass counted on: the next one lays the table out whole.
+    auto* self = const_cast<TRVTableItemInfo*>(this);
+    self->State |= rvtsFormatInvalid;
+    self->dropRowCaches();
+  }
+}
+
+int TRVTableCellData::Left() const {
+  if (const TRVTableItemInfo* t = GetTable(); t && placeEpoch_ != t->placeEpoch_) t->placeLeftCell(*this);
+  return left_;
+}
+
+int TRVTableCellData::Width() const {
+  if (const TRVTableItemInfo* t = GetTable(); t && placeEpoch_ != t->placeEpoch_) t->placeLeftCell(*this);
+  return width_;
 }
 
 void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
@@ -641,30 +720,44 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
   const int n = ColCount(), m = RowCount(), cb = CellBorderWidth;
   f.ColumnLefts = SpreadStarts(BorderWidth + BorderHSpacing + cb, n * (2 * (CellPadding + cb) + CellHSpacing),
                                f.ContentWidths);
-  std::vector<int>& base = rowCaches_.baseHeights;
+  RowCaches& rc = rowCaches_;
+  const size_t count = size_t(m) * size_t(n);
+  // Cells whose lines stand at their column's new width are left where they
+  // are: they take their place when next asked. That needs the rows'
+  // heights of the last pass, which their cells were placed by.
+  const bool leaving = ReuseCellLayout && lastHeights && rc.HasPlaces(count);
+  if (!rc.HasPlaces(count)) {
+    rc.fitLo.assign(count, 1);
+    rc.fitHi.assign(count, 0);
+    rc.heights.assign(count, -1);
+  }
+  static std::atomic<quint64> epochs{1};
+  placeEpoch_ = ++epochs;
+  std::vector<int>& base = rc.baseHeights;
   base.assign(size_t(m), 0);
   // The cell in the editor is laid out in the editor's document.
   const TRVTableCellData* edited = editedCell();
   const TCustomRVFormattedData* editedDoc = edited ? &LayoutData(*edited) : nullptr;
-  const bool ignoreHeight = Options & rvtoIgnoreContentHeight;
+  std::vector<int> columnWidths(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) columnWidths[size_t(c)] = f.ContentWidths[size_t(c)] + 2 * CellPadding;
   // placeCellVertically reads the rows' heights from the formatting, which
   // holds the last pass's until placeAllRows.
   for (int r = 0; r < m; ++r) {
-    int h = 0;
     const std::vector<TRVTableCellData*>& cells = Rows.GetItem(r)->Cells();
-    for (int c = 0; c < n && c < int(cells.size()); ++c)
-      if (TRVTableCellData* cell = cells[size_t(c)]) {
-        placeCellHorizontally(*cell, c);
-        if (cell->SpannedRows != 1) {
-          if (lastHeights) placeCellVertically(*cell, r);
-          continue;
-        }
-        const int docH = (cell == edited ? editedDoc : cell)->DocumentHeight;
-        // What rowBaseHeight measures (cellContentHeight).
-        const int content = cell->BestHeight == 0 || !ignoreHeight ? docH : 0;
-        h = std::max(h, std::max(content, int(cell->BestHeight)));
-        if (lastHeights) placeAtHeight(*cell, f.ContentHeights[size_t(r)] + 2 * CellPadding, docH);
-      }
+    const size_t at = size_t(r) * size_t(n);
+    for (int c = 0; c < n && c < int(cells.size()); ++c) {
+      TRVTableCellData* cell = cells[size_t(c)];
+      if (!cell) continue;
+      const int w = columnWidths[size_t(c)];
+      if (leaving && cell != edited && rc.fitLo[at + size_t(c)] <= w && w <= rc.fitHi[at + size_t(c)]) continue;
+      placeCellHorizontally(*cell, r, c);
+      if (!lastHeights) continue;
+      if (cell->SpannedRows != 1) placeCellVertically(*cell, r);
+      else placeAtHeight(*cell, f.ContentHeights[size_t(r)] + 2 * CellPadding, (cell == edited ? editedDoc : cell)->DocumentHeight);
+    }
+    // What rowBaseHeight measures (cellContentHeight), as noted.
+    int h = 0;
+    for (size_t i = at; i < at + size_t(n); ++i) h = std::max(h, rc.heights[i]);
     base[size_t(r)] = h == 0 ? 10 : h;
   }
 }
@@ -872,7 +965,8 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
   }
   // A cell being edited is laid out by its editor.
   if (&LayoutData(*cell) == cell) formatCell(*cell);
-  cell->FormattedWidth = cell->Width;
+  cell->FormattedWidth = cell->Width();
+  noteCellLayout(row, col, *cell);
   // Its row is measured again; the rows below move when it changes height.
   rc.baseHeights[size_t(row)] = rowBaseHeight(row);
   placeRowsWindow(row, row + 1, 0);
@@ -881,7 +975,8 @@ bool TRVTableItemInfo::ReformatCell(int row, int col) {
 
 bool TRVTableItemInfo::GetCellAt(int x, int y, int& row, int& col) const {
   auto inside = [&](const TRVTableCellData* c) {
-    return x >= c->Left + 1 && x < c->Left + c->Width - 1 && y >= c->Top() + 1 && y < c->Top() + c->Height - 1;
+    const int left = c->Left();
+    return x >= left + 1 && x < left + c->Width() - 1 && y >= c->Top() + 1 && y < c->Top() + c->Height - 1;
   };
   if (hitRow_ >= 0 && hitRow_ < RowCount() && hitCol_ >= 0 && hitCol_ < ColCount())
     if (const TRVTableCellData* c = GetCell(hitRow_, hitCol_); c && inside(c)) {
@@ -891,7 +986,7 @@ bool TRVTableItemInfo::GetCellAt(int x, int y, int& row, int& col) const {
     }
   if (Rows.IsEmpty() || int(Formatting.RowTops.size()) != RowCount()) return false;
   const TRVTableCellData* first = GetCell(0, 0);
-  if (x < first->Left + 1 || y < first->Top() + 1 || x >= Formatting.Width - first->Left - 1 ||
+  if (x < first->Left() + 1 || y < first->Top() + 1 || x >= Formatting.Width - first->Left() - 1 ||
       y >= Formatting.Height - first->Top() - 1)
     return false;
   auto findStart = [](int v, const std::vector<int>& starts) {

@@ -61,7 +61,7 @@ void cellOrigin(const TRVTableCellData& cell, int& x, int& y, bool extended) {
     x += left;
     y += top;
   }
-  x += cell.Left + t->CellPadding;
+  x += cell.Left() + t->CellPadding;
   y += cell.Top() + t->CellPadding + cell.ContentVOffset;
 }
 
@@ -103,7 +103,7 @@ TCustomRVFormattedData* TRVTableCellData::ParentFormatted() const {
 int TRVTableCellData::GetHOffs() const {
   const TRVTableItemInfo* t = GetTable();
   if (!t) return 0;
-  return -t->PaintedX() - t->CellPadding - Left;
+  return -t->PaintedX() - t->CellPadding - Left();
 }
 
 int TRVTableCellData::GetVOffs() const {
@@ -227,7 +227,7 @@ bool TRVTableItemInfo::InEditor() const {
 
 bool TRVTableItemInfo::cellContentHit(const TRVTableCellData& cell, int x, int y) const {
   const int p = CellPadding;
-  return x >= cell.Left + 1 + p && x < cell.Left + cell.Width - 1 - p && y >= cell.Top() + 1 + p &&
+  return x >= cell.Left() + 1 + p && x < cell.Left() + cell.Width() - 1 - p && y >= cell.Top() + 1 + p &&
          y < cell.Top() + cell.Height - 1 - p;
 }
 
@@ -458,9 +458,9 @@ bool TRVTableItemInfo::GetPartialSelectionRect(int& left, int& top, int& right, 
   for (int r = rowFirst; r < rowEnd; ++r)
     for (int c = colFirst; c < colEnd; ++c)
       if (const TRVTableCellData* cell = GetCell(r, c)) {
-        left = std::min(left, cell->Left);
+        left = std::min(left, cell->Left());
         top = std::min(top, cell->Top());
-        right = std::max(right, cell->Left + cell->Width);
+        right = std::max(right, cell->Left() + cell->Width());
         bottom = std::max(bottom, cell->Top() + cell->Height);
       }
   return left <= right && top <= bottom;
@@ -790,7 +790,7 @@ bool TRVTableItemInfo::MouseUp(int button, int shift, int x, int y, int itemNo, 
 }
 
 void TRVTableItemInfo::editorPoint(const TRVTableCellData& cell, int x, int y, int& ex, int& ey) const {
-  ex = x - cell.Left - CellPadding;
+  ex = x - cell.Left() - CellPadding;
   ey = y - cell.Top() - CellPadding - std::max(0, cell.ContentVOffset);
 }
 
@@ -852,7 +852,7 @@ void TRVTableItemInfo::ResizeColumn(int c, int v, bool single) {
         if (!cell || k + cell->SpannedColumns - 1 != c) continue;
         if (cell->SpannedColumns == 1) cell->BestWidth = p;
         else if (singles) cell->BestWidth = 0;
-        else cell->BestWidth = std::min(-1, -((newLine - allowance - cell->Left) * 100 / span));
+        else cell->BestWidth = std::min(-1, -((newLine - allowance - cell->Left()) * 100 / span));
       }
   } else {
     const int w = pixelWidth(c, v);
@@ -862,7 +862,7 @@ void TRVTableItemInfo::ResizeColumn(int c, int v, bool single) {
         if (!cell || k + cell->SpannedColumns - 1 != c) continue;
         if (cell->SpannedColumns == 1) cell->BestWidth = std::max(w, 1);
         else if (singles) cell->BestWidth = 0;
-        else cell->BestWidth = std::max(1, cell->Width + v - Formatting.ContentWidths[size_t(c)] - 2 * pad);
+        else cell->BestWidth = std::max(1, cell->Width() + v - Formatting.ContentWidths[size_t(c)] - 2 * pad);
       }
     if (!single && c + 1 < n && !IsPercentColumn(c + 1)) {
       // The next column keeps its right border where it was.

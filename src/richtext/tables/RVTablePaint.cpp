@@ -192,7 +192,7 @@ void TRVTableItemInfo::paintRules(QPainter& p, int x, int y, const QRect& clip, 
 void TRVTableItemInfo::paintCell(QPainter& p, const TRVTableCellData& cell, int row, int col, int x, int y,
                                  const QRect& clip, TColor selColor, bool wholeSelected, bool grid) const {
   const int bw = CellBorderWidth;
-  const QRect rc(x + cell.Left, y + cell.Top(), cell.Width, cell.Height);
+  const QRect rc(x + cell.Left(), y + cell.Top(), cell.Width(), cell.Height);
   const bool selected = wholeSelected || (selColor != clNone && (cell.CellState & rvcsSelected));
   TColor color = selected ? selColor : clNone;
   const bool edited = editor_ && editor_->Row() == row && editor_->Col() == col;
@@ -272,7 +272,7 @@ void TRVTableItemInfo::PaintTo(QPainter& p, int x, int y, const QRect& clip, TCo
       for (int c = 0; c < n; ++c) {
         const TRVTableCellData* cell = GetCell(r, c);
         if (!cell) continue;
-        if (x + cell->Left > clip.right() + bw) break;
+        if (x + cell->Left() > clip.right() + bw) break;
         paintCell(p, *cell, r, c, x, y, clip, selColor, wholeSelected, grid);
       }
     }
@@ -287,7 +287,7 @@ void TRVTableItemInfo::PaintFullWidth(QPainter& painter, int left, int top, cons
 
 void TRVTableItemInfo::DrawEditorBackground(QPainter& p, const TRVTableCellData& cell, const QRect& rect) const {
   // The editor's corner lies at the cell's content corner in the table.
-  const int ox = cell.Left + CellPadding, oy = cell.Top() + CellPadding + std::max(0, cell.ContentVOffset);
+  const int ox = cell.Left() + CellPadding, oy = cell.Top() + CellPadding + std::max(0, cell.ContentVOffset);
   const QRect table(rect.left() - ox, rect.top() - oy, Formatting.Width, Formatting.Height);
   const TColor color = Color != clNone ? Color : paraBackColor();
   if (backgroundImage_ && BackgroundStyle != rvbsColor) {

@@ -106,7 +106,7 @@ struct CellStylesFixture {
     int no = 0, left = 0, top = 0;
     EXPECT_TRUE(d->GetItemPlace(&t(), no, left, top));
     const TRVTableCellData* cell = t().GetCell(r, c);
-    return {left + cell->Left + t().CellPadding + 3 - d->GetHOffs(),
+    return {left + cell->Left() + t().CellPadding + 3 - d->GetHOffs(),
             top + cell->Top() + t().CellPadding + 3 - d->GetVOffs()};
   }
   void drag(QPoint from, QPoint to) {

@@ -110,7 +110,7 @@ struct TableMouse {
   QPoint inCell(int r, int c) const {
     const TRVTableItemInfo& t = tableOf(w);
     const TRVTableCellData* cell = t.GetCell(r, c);
-    return at(cell->Left + t.CellPadding + 3, cell->Top() + t.CellPadding + 3);
+    return at(cell->Left() + t.CellPadding + 3, cell->Top() + t.CellPadding + 3);
   }
   // A point on the border left of column col, beside row r's cells.
   QPoint onColBorder(int col, int r) const {
@@ -118,7 +118,7 @@ struct TableMouse {
     int mr = 0, mc = 0;
     const TRVTableCellData* left = t.Rows.GetCoveringCell(r, col - 1, mr, mc);
     const int y = left->Top() + left->Height / 2;
-    for (int x = left->Left + left->Width - 3; x < left->Left + left->Width + 6; ++x) {
+    for (int x = left->Left() + left->Width() - 3; x < left->Left() + left->Width() + 6; ++x) {
       int row = -1, column = -1, start = 0, line = 0;
       if (!t.GetCellAt(x, y, row, column) && t.GetColBorderAt(x, start, line) == col) return at(x, y);
     }
@@ -280,11 +280,11 @@ TEST(TableEditing, InsertEditUndoRedoOkExportAndReopen) {
     steps.push_back(gridOf(tableOf(*w)));
 
     // The border right of the first column dragged 40 pixels to the right.
-    const int firstWidth = tableOf(*w).GetCell(2, 0)->Width;
+    const int firstWidth = tableOf(*w).GetCell(2, 0)->Width();
     const QPoint border = mouse.onColBorder(1, 2);
     mouse.drag(border, border + QPoint(40, 0));
     w->rvEditor->Format();
-    EXPECT_NEAR(tableOf(*w).GetCell(2, 0)->Width, firstWidth + 40, 2);
+    EXPECT_NEAR(tableOf(*w).GetCell(2, 0)->Width(), firstWidth + 40, 2);
     steps.push_back(gridOf(tableOf(*w)));
     for (size_t i = 1; i < steps.size(); ++i) EXPECT_NE(steps[i], steps[i - 1]) << "step " << i;
 

@@ -57,7 +57,7 @@ QPoint cellControlPlace(TCustomRichText& rt, TRVTableItemInfo* t, int row, int c
   const TRVTableCellData* cell = t->GetCell(row, col);
   const auto* item = static_cast<const TRVControlItemInfo*>(cell->GetItem(itemNo));
   const TRVDrawLineInfo* di = cell->DrawItems.GetItem(item->DrawItemNo);
-  return {left + cell->Left + t->CellPadding + di->Left + item->Spacing - rt.RVData()->GetHOffs(),
+  return {left + cell->Left() + t->CellPadding + di->Left + item->Spacing - rt.RVData()->GetHOffs(),
           top + cell->Top() + t->CellPadding + cell->ContentVOffset + di->Top + item->Spacing -
               rt.RVData()->GetVOffs()};
 }
@@ -101,7 +101,7 @@ TEST(RichTextCellControls, ControlsInCellsStandInTheirCells) {
   // The cell's control lies inside the cell, right of the table's left edge.
   int no, left, top;
   ASSERT_TRUE(e.rt.RVData()->GetItemPlace(e.t, no, left, top));
-  EXPECT_GT(first.x(), left + e.t->GetCell(1, 1)->Left - 1);
+  EXPECT_GT(first.x(), left + e.t->GetCell(1, 1)->Left() - 1);
 
   // Scrolling down and back.
   for (const int y : {60, 25, 0}) {

@@ -665,7 +665,7 @@ TEST(RichTextEditDrop, ADropOnATableCellGoesIntoTheCell) {
     int no, left, top;
     EXPECT_TRUE(e.d()->GetItemPlace(t, no, left, top));
     const TRVTableCellData* cell = t->GetCell(r, c);
-    return QPoint(left + cell->Left + t->CellPadding + 3 - e.d()->GetHOffs(),
+    return QPoint(left + cell->Left() + t->CellPadding + 3 - e.d()->GetHOffs(),
                   top + cell->Top() + t->CellPadding + 4 - e.d()->GetVOffs());
   };
   QMimeData text;

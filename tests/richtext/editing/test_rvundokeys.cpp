@@ -378,7 +378,7 @@ TEST(RVUndoKeys, DeletingKeysInACellOpenedByAPressWalkBackAndForthTable) {
           const TRVTableCellData* cell = t->GetCell(0, col);
           int no = -1, left = 0, top = 0;
           ASSERT_TRUE(e.d()->GetItemPlace(t, no, left, top));
-          const QPoint p(left + cell->Left + t->CellPadding + 2 - e.d()->GetHOffs(),
+          const QPoint p(left + cell->Left() + t->CellPadding + 2 - e.d()->GetHOffs(),
                          top + cell->Top() + t->CellPadding + 6 - e.d()->GetVOffs());
           e.mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
           TCustomRichTextEdit* ed = e.rt.GetActiveEditor();

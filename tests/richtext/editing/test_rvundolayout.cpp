@@ -48,7 +48,7 @@ struct Layout {
         for (int r = 0; r < t->RowCount(); ++r)
           for (int c = 0; c < t->ColCount(); ++c)
             if (const TRVTableCellData* cell = t->GetCell(r, c)) {
-              l.cells.push_back({i, cell->Left, cell->Top(), cell->Width, cell->Height});
+              l.cells.push_back({i, cell->Left(), cell->Top(), cell->Width(), cell->Height});
               for (int k = 0; k < cell->DrawItems.Count(); ++k) {
                 const TRVDrawLineInfo* di = cell->DrawItems.GetItem(k);
                 l.cells.push_back({di->ItemNo, di->Left, di->Top, di->Width, di->Height});

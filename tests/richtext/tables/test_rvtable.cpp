@@ -685,7 +685,7 @@ TEST(RVTableLayout, ContentWidensColumnsAndSpansShareHeight) {
   EXPECT_EQ(t->GetCell(1, 0)->Top() + t->GetCell(1, 0)->Height, tall->Top() + tall->Height);
   // Cells sit on the rows and columns the layout placed.
   EXPECT_EQ(t->GetCell(1, 0)->Top(), t->Formatting.RowTops[1]);
-  EXPECT_EQ(t->GetCell(0, 1)->Left, t->Formatting.ColumnLefts[1]);
+  EXPECT_EQ(t->GetCell(0, 1)->Left(), t->Formatting.ColumnLefts[1]);
 }
 
 TEST(RVTableLayout, ASpanningCellRaisesTheNarrowColumnsFirst) {
@@ -728,10 +728,10 @@ TEST(RVTableLayout, InDocumentHitTestAndCellReformat) {
   EXPECT_EQ(d.doc.DrawItems.GetItem(1)->Height, t->GetHeight());
   int row = -1, col = -1;
   const TRVTableCellData* c12 = t->GetCell(1, 2);
-  EXPECT_TRUE(t->GetCellAt(c12->Left + 3, c12->Top() + 3, row, col));
+  EXPECT_TRUE(t->GetCellAt(c12->Left() + 3, c12->Top() + 3, row, col));
   EXPECT_EQ(row, 1);
   EXPECT_EQ(col, 2);
-  EXPECT_FALSE(t->GetCellAt(c12->Left, c12->Top() + 3, row, col));  // on the edge
+  EXPECT_FALSE(t->GetCellAt(c12->Left(), c12->Top() + 3, row, col));  // on the edge
   // Another short word keeps the columns: only the cell and the rows move.
   const std::vector<int> widths = t->Formatting.ContentWidths;
   TRVTableCellData* cell = t->GetCell(1, 2);
@@ -767,13 +767,13 @@ TEST(RVTablePaint, CellsColoursAndGridLines) {
   }
   const int top = d.doc.DrawItems.GetItem(0)->Top, left = d.doc.DrawItems.GetItem(0)->Left;
   const TRVTableCellData* red = t->GetCell(0, 1);
-  EXPECT_EQ(img.pixelColor(left + red->Left + 4, top + red->Top() + 4), QColor(Qt::red));
+  EXPECT_EQ(img.pixelColor(left + red->Left() + 4, top + red->Top() + 4), QColor(Qt::red));
   const TRVTableCellData* c00 = t->GetCell(0, 0);
-  EXPECT_EQ(img.pixelColor(left + c00->Left + 4, top + c00->Top() + 4), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(left + c00->Left() + 4, top + c00->Top() + 4), QColor(Qt::white));
   // Hidden borders of a cell in an editor get a dotted grid line.
   const TRVTableCellData* hidden = t->GetCell(1, 1);
   bool dotted = false;
-  for (int x = hidden->Left; x < hidden->Left + hidden->Width; ++x)
+  for (int x = hidden->Left(); x < hidden->Left() + hidden->Width(); ++x)
     dotted |= img.pixelColor(left + x, top + hidden->Top()) != QColor(Qt::white);
   EXPECT_TRUE(dotted);
 }
@@ -1586,8 +1586,8 @@ TEST(RVTableLayout, RowsInsertedAndUndoneLayOutAsAFreshTable) {
     for (int r = 0; r < t.RowCount(); ++r)
       for (int c = 0; c < t.ColCount(); ++c)
         if (const TRVTableCellData* cell = t.GetCell(r, c))
-          out += QByteArray::number(cell->Left) + "," + QByteArray::number(cell->Top()) + "," +
-                 QByteArray::number(cell->Width) + "," + QByteArray::number(cell->Height) + "," +
+          out += QByteArray::number(cell->Left()) + "," + QByteArray::number(cell->Top()) + "," +
+                 QByteArray::number(cell->Width()) + "," + QByteArray::number(cell->Height) + "," +
                  QByteArray::number(cell->DocumentHeight) + ";";
     out += "|" + QByteArray::number(t.GetWidth()) + "x" + QByteArray::number(t.GetHeight());
     for (int w : t.Formatting.ContentWidths) out += " w" + QByteArray::number(w);

@@ -686,7 +686,7 @@ QRect cellsInRoot(const V& v, const TRVTableItemInfo& table, int r1, int c1, int
     cell->GetOriginEx(ox, oy);
     v.rt.RVData()->GetOriginEx(rx, ry);
     return QRect(ox - rx - table.CellPadding - v.rt.RVData()->GetHOffs(),
-                 oy - ry - table.CellPadding - cell->ContentVOffset - v.rt.RVData()->GetVOffs(), cell->Width,
+                 oy - ry - table.CellPadding - cell->ContentVOffset - v.rt.RVData()->GetVOffs(), cell->Width(),
                  cell->Height);
   };
   return cellRect(r1, c1) | cellRect(r2, c2);

@@ -281,7 +281,7 @@ TEST(RVTableCellPlaces, CellOriginsLieWhereTheirContentIsDrawn) {
       int x = 0, y = 0, ex = 0, ey = 0;
       cell->GetOrigin(x, y);
       cell->GetOriginEx(ex, ey);
-      EXPECT_EQ(x, tableLeft + cell->Left + 5);
+      EXPECT_EQ(x, tableLeft + cell->Left() + 5);
       EXPECT_EQ(y, tableTop + cell->Top() + 5 + cell->ContentVOffset);
       EXPECT_EQ(ex, x);
       EXPECT_EQ(ey, y);
@@ -295,7 +295,7 @@ TEST(RVTableCellPlaces, CellOriginsLieWhereTheirContentIsDrawn) {
   n.inner->GetCell(0, 1)->GetOrigin(ix, iy);
   int innerLeft = 0, innerTop = 0;
   ASSERT_TRUE(n.cell(0, 1)->GetItemCoords(1, innerLeft, innerTop));
-  EXPECT_EQ(ix, ox + innerLeft + innerCell->Left + 3);
+  EXPECT_EQ(ix, ox + innerLeft + innerCell->Left() + 3);
   EXPECT_EQ(iy, oy + innerTop + innerCell->Top() + 3 + innerCell->ContentVOffset);
 
   // Open editors: the editors' documents and the cells inside them answer

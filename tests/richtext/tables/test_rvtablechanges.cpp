@@ -498,19 +498,19 @@ TEST(RVTablePartialLayout, KeysInAnOpenCellLayOutAsAFullPass) {
     const QByteArray partial = layoutOf(*k.rt.RVData());
     EXPECT_EQ(partial.toStdString(), fullLayoutOf(*k.rt.RVData()).toStdString());
   };
-  const int width = k.t->GetCell(5, 1)->Width;
+  const int width = k.t->GetCell(5, 1)->Width();
   const int height = k.t->GetCell(5, 1)->Height;
   k.type(QStringLiteral(" ab"));
   EXPECT_TRUE(cell->GetItemTextRaw(0).endsWith(" ab"));
   check("a short word: the columns stay");
   k.type(QStringLiteral(" extraordinarilylongwordthatwidens"));
-  EXPECT_GT(k.t->GetCell(5, 1)->Width, width);
+  EXPECT_GT(k.t->GetCell(5, 1)->Width(), width);
   check("a long word widens the column");
   k.key(Qt::Key_Return);
   k.type(QStringLiteral("a new line"));
   EXPECT_GT(k.t->GetCell(5, 1)->Height, height);
   check("a new line makes the row taller");
   for (int i = 0; i < 45; ++i) k.key(Qt::Key_Backspace);
-  EXPECT_EQ(k.t->GetCell(5, 1)->Width, width);
+  EXPECT_EQ(k.t->GetCell(5, 1)->Width(), width);
   check("taken back, the column narrows again");
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <functional>
 #include <memory>
 
@@ -229,5 +232,103 @@ TEST(RVTableColumnWidths, TheLeastWidthBetweenAChangeAndTheLayoutCountsTheChange
     EXPECT_EQ(got, fresh.table()->GetMinWidth());
     // Each case moves the least width.
     EXPECT_NE(got, laidOut);
+  }
+}
+
+namespace {
+
+// A 30 x 6 table of short text, some of it on shaded paragraphs, centred or
+// right-aligned, in a 600 pixel wide editable document: an indent in one
+// cell widens its column and narrows the others, at which most cells keep
+// their lines.
+struct ShadedDoc {
+  std::unique_ptr<TRVStyle> style = std::make_unique<TRVStyle>();
+  TRVEditRVData doc;
+  int shaded = 0, indented = 0;
+  explicit ShadedDoc(bool undo = true) {
+    TParaInfos& p = style->ParaStyles();
+    p.Add()->Alignment = rvaCenter;
+    p.Add()->Alignment = rvaRight;
+    TParaInfo* s = p.Add();
+    s->Background.Color = 0x00FFFF;
+    shaded = p.Count() - 1;
+    p.Add()->LeftIndent = 120;
+    indented = p.Count() - 1;
+    if (!undo) doc.UndoList->MaxGroups = 0;
+    doc.SetRVStyle(style.get());
+    doc.AreaWidth = 600;
+    auto* table = new TRVTableItemInfo(30, 6, &doc);
+    for (int r = 0; r < 30; ++r)
+      for (int c = 0; c < 6; ++c) {
+        TRVTableCellData* cell = table->GetCell(r, c);
+        cell->Clear();
+        const int para = (r + c) % 4 == 0 ? shaded : (r * c) % 7 == 3 ? 1 : (r * c) % 7 == 5 ? 2 : 0;
+        cell->AddTextItem("r" + num(r) + " c" + num(c), 0, para);
+      }
+    doc.AppendItem("", table);
+    doc.FormatEx(false);
+  }
+  TRVTableItemInfo* table() { return static_cast<TRVTableItemInfo*>(doc.GetItem(0)); }
+  void relayout() { doc.ReformatDrawRange(doc.ParaDrawRangeOf(0, 0), 0); }
+  QImage painted() {
+    QImage img(doc.DocumentWidth + 20, doc.DocumentHeight + 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    doc.PaintTo(painter, 0, 0, img.rect());
+    return img;
+  }
+  // Cells whose lines were laid out at another width than their column's.
+  int cellsLeftBehind() {
+    TRVTableItemInfo* t = table();
+    int left = 0;
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (const TRVTableCellData* cell = t->GetCell(r, c); cell && cell->SpannedColumns == 1)
+          left += cell->FormattedWidth != t->Formatting.ContentWidths[size_t(c)] + 2 * t->CellPadding;
+    return left;
+  }
+};
+
+}  // namespace
+
+// Cells a change of the columns' widths leaves where they were (their lines
+// stand at the new width) are painted, hit and edited at their new place:
+// the table painted straight after each step is the table built afresh.
+TEST(RVTableColumnWidths, CellsLeftByAColumnChangeShowAtTheirNewPlace) {
+  struct Step {
+    const char* name;
+    std::function<void(ShadedDoc&)> run;
+  };
+  auto para = [](ShadedDoc& d, int p) { ASSERT_TRUE(d.table()->ApplyToCells(1, p, {{12, 2}})); };
+  const Step steps[] = {
+      {"an indent widens a column", [&](ShadedDoc& d) { para(d, d.indented); }},
+      {"undone", [](ShadedDoc& d) { d.doc.Undo(); }},
+      {"redone", [](ShadedDoc& d) { d.doc.Redo(); }},
+      {"taken back by hand", [&](ShadedDoc& d) { para(d, 0); }},
+      {"that undone", [](ShadedDoc& d) { d.doc.Undo(); }},
+  };
+  ShadedDoc d;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run(d);
+    d.relayout();
+    EXPECT_GT(d.cellsLeftBehind(), 0) << "no cell was left where it was: the case does not show the fault";
+    const QImage got = d.painted();
+    ShadedDoc fresh(false);
+    TRVTableItemInfo* ft = fresh.table();
+    if (const int p = d.table()->GetCell(12, 2)->GetItemPara(0); p != ft->GetCell(12, 2)->GetItemPara(0))
+      ASSERT_TRUE(ft->ApplyToCells(1, p, {{12, 2}}));
+    fresh.doc.Format();
+    ASSERT_EQ(got.size(), fresh.painted().size());
+    EXPECT_TRUE(got == fresh.painted()) << "the table painted differs from the table built afresh";
+    // Clicks find the cells where they are shown, whose lines have their widths.
+    for (int r = 0; r < 30; r += 7)
+      for (int c = 0; c < 6; ++c) {
+        const TRVTableCellData* want = ft->GetCell(r, c);
+        int row = -1, col = -1;
+        EXPECT_TRUE(d.table()->GetCellAt(want->Left() + want->Width() / 2, want->Top() + 3, row, col));
+        EXPECT_EQ(std::pair(row, col), std::pair(r, c));
+        EXPECT_EQ(d.table()->GetCell(r, c)->DocumentWidth, want->DocumentWidth) << r << "," << c;
+      }
   }
 }

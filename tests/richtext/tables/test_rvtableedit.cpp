@@ -62,7 +62,7 @@ struct TableEditor {
     int no, left, top;
     EXPECT_TRUE(rt.RVData()->GetItemPlace(t, no, left, top));
     const TRVTableCellData* cell = t->GetCell(r, c);
-    return {left + cell->Left + t->CellPadding + 3 - rt.RVData()->GetHOffs(),
+    return {left + cell->Left() + t->CellPadding + 3 - rt.RVData()->GetHOffs(),
             top + cell->Top() + t->CellPadding + 4 - rt.RVData()->GetVOffs()};
   }
   // A client point of the outer editor from table coordinates.
@@ -479,7 +479,7 @@ TEST(RVTableEdit, NestedTablesOpenTheirCellsInsideTheOuterCellEditor) {
   int no, left, top;
   ASSERT_TRUE(e.rt.RVData()->GetItemPlace(e.t, no, left, top));
   const TRVTableCellData* ic = inner->GetCell(0, 1);
-  e.click(e.atTable(host->Left + e.t->CellPadding + ic->Left + inner->CellPadding + 3,
+  e.click(e.atTable(host->Left() + e.t->CellPadding + ic->Left() + inner->CellPadding + 3,
                     host->Top() + e.t->CellPadding + ic->Top() + inner->CellPadding + 4));
   ASSERT_NE(e.ed(), nullptr);
   EXPECT_EQ(e.edited(), std::pair(0, 0));

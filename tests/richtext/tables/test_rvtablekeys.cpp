@@ -264,7 +264,7 @@ TEST(RVTableKeys, InAViewerTabWalksTheHyperlinksInTheCells) {
   int no, left, top;
   ASSERT_TRUE(v.rt.RVData()->GetItemPlace(v.t, no, left, top));
   const TRVTableCellData* cell = v.t->GetCell(1, 0);
-  const QPoint p(left + cell->Left + v.t->CellPadding + 4 - v.rt.RVData()->GetHOffs(),
+  const QPoint p(left + cell->Left() + v.t->CellPadding + 4 - v.rt.RVData()->GetHOffs(),
                  top + cell->Top() + v.t->CellPadding + 4 - v.rt.RVData()->GetVOffs());
   QTest::mouseClick(v.rt.viewport(), Qt::LeftButton, Qt::NoModifier, p);
   EXPECT_EQ(v.jumps, (std::vector<int>{2}));
@@ -376,7 +376,7 @@ TEST(RVTableKeys, ASecondPressSoonAfterTheClickThatOpenedTheCellIsADoubleClick) 
     int no, left, top;
     ASSERT_TRUE(k.rt.RVData()->GetItemPlace(k.t, no, left, top));
     const TRVTableCellData* cell = k.t->GetCell(0, 1);
-    const QPoint p(left + cell->Left + k.t->CellPadding + 6 - k.rt.RVData()->GetHOffs(),
+    const QPoint p(left + cell->Left() + k.t->CellPadding + 6 - k.rt.RVData()->GetHOffs(),
                    top + cell->Top() + k.t->CellPadding + 4 - k.rt.RVData()->GetVOffs());
     auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
       QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);

@@ -75,7 +75,7 @@ struct TableViewer {
   }
   QPoint inCell(int r, int c, int dx = 6, int dy = 6) {
     const TRVTableCellData* cell = t->GetCell(r, c);
-    return at(cell->Left + t->CellPadding + dx, cell->Top() + t->CellPadding + cell->ContentVOffset + dy);
+    return at(cell->Left() + t->CellPadding + dx, cell->Top() + t->CellPadding + cell->ContentVOffset + dy);
   }
   void mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
              Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -134,17 +134,17 @@ TEST(RVTableMouse, DraggingAcrossCellsSelectsRectangles) {
     // Selected cells are painted in the selection colour, the others not.
     const QImage img = v.grab();
     const TRVTableCellData* sel = v.t->GetCell(k.r1, k.c1);
-    const QPoint ps = v.at(sel->Left + 1, sel->Top() + 1);
+    const QPoint ps = v.at(sel->Left() + 1, sel->Top() + 1);
     EXPECT_TRUE(isGreen(img.pixel(ps))) << std::hex << img.pixel(ps);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
         if (!(v.t->GetCell(r, c)->CellState & rvcsSelected)) {
           const TRVTableCellData* other = v.t->GetCell(r, c);
-          EXPECT_FALSE(isGreen(img.pixel(v.at(other->Left + 1, other->Top() + 1)))) << r << "," << c;
+          EXPECT_FALSE(isGreen(img.pixel(v.at(other->Left() + 1, other->Top() + 1)))) << r << "," << c;
         }
     // A click in the text above drops the selection of cells.
-    v.press(v.at(-5 + v.t->GetCell(0, 0)->Left, -8));
-    v.release(v.at(-5 + v.t->GetCell(0, 0)->Left, -8));
+    v.press(v.at(-5 + v.t->GetCell(0, 0)->Left(), -8));
+    v.release(v.at(-5 + v.t->GetCell(0, 0)->Left(), -8));
     EXPECT_FALSE(v.t->PartiallySelected());
     EXPECT_EQ(selection(*v.t), "---|---|---|");
     EXPECT_FALSE(v.t->GetSelectionBounds(false, top, left, cols, rows));
@@ -169,8 +169,8 @@ TEST(RVTableMouse, DraggingInsideOneCellSelectsItsText) {
   EXPECT_FALSE(cell->SelectionExists());
   EXPECT_EQ(v.d()->ChosenRVData, v.t->GetCell(0, 2));
   // Leaving the table for the text forgets the chosen cell.
-  v.press(v.at(v.t->GetCell(0, 0)->Left + 5, -8));
-  v.release(v.at(v.t->GetCell(0, 0)->Left + 5, -8));
+  v.press(v.at(v.t->GetCell(0, 0)->Left() + 5, -8));
+  v.release(v.at(v.t->GetCell(0, 0)->Left() + 5, -8));
   EXPECT_EQ(v.d()->ChosenRVData, nullptr);
   EXPECT_FALSE(v.t->GetCell(0, 2)->SelectionExists());
   EXPECT_EQ(v.t->ChosenRow, -1);
@@ -196,7 +196,7 @@ TEST(RVTableMouse, EdgesSelectRowsAndColumns) {
     TableViewer v;
     int x = k.x, y = k.y;
     if (k.rowOf >= 0) y = v.t->GetCell(k.rowOf, 0)->Top() + 5;
-    if (k.colOf >= 0) x = v.t->GetCell(0, k.colOf)->Left + 5;
+    if (k.colOf >= 0) x = v.t->GetCell(0, k.colOf)->Left() + 5;
     v.press(v.at(x, y));
     EXPECT_EQ(v.d()->CaptureMouseItem, k.selected == QByteArray("---|---|---|") ? nullptr : v.t);
     v.release(v.at(x, y));
@@ -211,21 +211,21 @@ TEST(RVTableMouse, CursorOverTheTable) {
   int start, line;
   // Every inner border is found where the layout put it.
   for (int c = 1; c < 3; ++c) {
-    const int mid = v.t->GetCell(0, c)->Left - (2 * v.t->CellBorderWidth + v.t->CellHSpacing) / 2;
+    const int mid = v.t->GetCell(0, c)->Left() - (2 * v.t->CellBorderWidth + v.t->CellHSpacing) / 2;
     EXPECT_EQ(v.t->GetColBorderAt(mid, start, line), c);
-    EXPECT_EQ(start, v.t->GetCell(0, c - 1)->Left);
+    EXPECT_EQ(start, v.t->GetCell(0, c - 1)->Left());
   }
-  EXPECT_EQ(v.t->GetColBorderAt(c11->Left + c11->Width / 2, start, line), -1);
+  EXPECT_EQ(v.t->GetColBorderAt(c11->Left() + c11->Width() / 2, start, line), -1);
   struct Case {
     const char* name;
     QPoint p;
     int cursor;
   } cases[] = {
       {"left edge", v.at(1, c11->Top() + 5), rvcrSelectRow},
-      {"top edge", v.at(c11->Left + 5, 1), rvcrSelectCol},
+      {"top edge", v.at(c11->Left() + 5, 1), rvcrSelectCol},
       // Sizing needs an editor: a viewer shows the arrow.
-      {"inner column border", v.at(c11->Left - 1, c11->Top() + 5), crArrow},
-      {"cell padding", v.at(c11->Left + 2, c11->Top() + 2), crArrow},
+      {"inner column border", v.at(c11->Left() - 1, c11->Top() + 5), crArrow},
+      {"cell padding", v.at(c11->Left() + 2, c11->Top() + 2), crArrow},
       {"cell text", v.inCell(1, 1), v.d()->GetNormalCursor()},
   };
   for (const Case& k : cases) {
@@ -396,7 +396,7 @@ TEST(RVTableMouse, PercentColumnsAndRowsAndReadOnly) {
     SCOPED_TRACE("row border");
     EditTable e;
     const int h0 = e.t->Formatting.ContentHeights[0];
-    const int x = e.t->GetCell(0, 0)->Left + 5;
+    const int x = e.t->GetCell(0, 0)->Left() + 5;
     const QPoint a = e.at(x, e.rowBorder(1)), b = e.at(x, e.rowBorder(1) + 25);
     e.d.MouseDown(mbLeft, ssLeft, a.x(), a.y());
     e.d.MouseMove(ssLeft, b.x(), b.y());
@@ -539,8 +539,8 @@ TEST(RVTableMouse, CtrlCCopiesTextSelectedInACell) {
   ASSERT_TRUE(doc.LoadRVF(rvf));
   EXPECT_EQ(QString::fromLatin1(doc.SaveTextToBytes(0, false, false, false)), selected);
   // Nothing selected anywhere: the clipboard is left alone.
-  v.press(v.at(v.t->GetCell(0, 0)->Left + 5, -8));
-  v.release(v.at(v.t->GetCell(0, 0)->Left + 5, -8));
+  v.press(v.at(v.t->GetCell(0, 0)->Left() + 5, -8));
+  v.release(v.at(v.t->GetCell(0, 0)->Left() + 5, -8));
   ctrlC(&v.rt);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
 }

@@ -88,7 +88,7 @@ TEST(RVTablePaint, OutermostRulesAreDrawnOnlyWhenAsked) {
     // Outer rules in the middle of the border spacing.
     const int leftRule = 0 + 4, rightRule = w - 4 - 1, topRule = 4, bottomRule = h - 4 - 1;
     const int midY = t.t->GetCell(0, 0)->Top() + 3;       // inside the first row, away from rules
-    const int midX = t.t->GetCell(0, 0)->Left + 3;      // inside the first column
+    const int midX = t.t->GetCell(0, 0)->Left() + 3;      // inside the first column
     EXPECT_EQ(t.at(leftRule, midY), outer ? kBlue : kWhite);
     EXPECT_EQ(t.at(rightRule, midY), outer ? kBlue : kWhite);
     EXPECT_EQ(t.at(midX, topRule), outer ? kRed : kWhite);
@@ -174,7 +174,7 @@ TEST(RVTablePaint, CellPictureShowsOverItsColourInEachStyle) {
     cell->BackgroundStyle = c.style;
     cell->SetBackgroundImage(pic.get());
     t.paint();
-    const int l = cell->Left, tp = cell->Top(), w = cell->Width, h = cell->Height;
+    const int l = cell->Left(), tp = cell->Top(), w = cell->Width(), h = cell->Height;
     ASSERT_GT(w, 30);
     ASSERT_GT(h, 20);
     switch (c.style) {
@@ -198,7 +198,7 @@ TEST(RVTablePaint, CellPictureShowsOverItsColourInEachStyle) {
     }
     // The other cell and the table keep the document's white.
     const TRVTableCellData* plain = t.t->GetCell(0, 0);
-    EXPECT_EQ(t.at(plain->Left + 2, plain->Top() + 2), kWhite);
+    EXPECT_EQ(t.at(plain->Left() + 2, plain->Top() + 2), kWhite);
   }
 }
 
@@ -255,7 +255,7 @@ TEST(RVTablePaint, EditorBackgroundMatchesTheTableBehindTheCell) {
   t.t->CellPadding = 3;
   t.paint();
   const TRVTableCellData* cell = t.t->GetCell(1, 1);
-  const int w = cell->Width - 6, h = cell->Height - 6;
+  const int w = cell->Width() - 6, h = cell->Height - 6;
   QImage ed(w, h, QImage::Format_RGB32);
   ed.fill(Qt::white);
   {
@@ -265,7 +265,7 @@ TEST(RVTablePaint, EditorBackgroundMatchesTheTableBehindTheCell) {
   // Each pixel behind the editor is the one the table shows there.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      ASSERT_EQ(ed.pixelColor(x, y), t.at(cell->Left + 3 + x, cell->Top() + 3 + cell->ContentVOffset + y))
+      ASSERT_EQ(ed.pixelColor(x, y), t.at(cell->Left() + 3 + x, cell->Top() + 3 + cell->ContentVOffset + y))
           << x << "," << y;
 
   // Without a picture: the table's colour, else its paragraph's background.

@@ -198,15 +198,15 @@ TEST(RVTablePrintLayout, CellTextStandsWhereTheScreenPutsIt) {
         ASSERT_NE(copy, nullptr) << r << "," << c;
         EXPECT_EQ(copy->ItemCount(), cell->ItemCount());
         const QRect rc = pr.info->CellRect(r, c);
-        EXPECT_NEAR(rc.left() / pr.k, cell->Left, 2) << r << "," << c;
+        EXPECT_NEAR(rc.left() / pr.k, cell->Left(), 2) << r << "," << c;
         EXPECT_NEAR(rc.top() / pr.k, cell->Top(), 2) << r << "," << c;
-        EXPECT_NEAR(rc.width() / pr.k, cell->Width, 2) << r << "," << c;
+        EXPECT_NEAR(rc.width() / pr.k, cell->Width(), 2) << r << "," << c;
         EXPECT_NEAR(rc.height() / pr.k, cell->Height, 2) << r << "," << c;
         // Lines: as many, each starting at the scaled screen place.
         std::vector<QPointF> screenLines, deviceLines;
         for (int i = 0; i < cell->DrawItems.Count(); ++i)
           if (const TRVDrawLineInfo* di = cell->DrawItems.GetItem(i); di->FromNewLine)
-            screenLines.emplace_back(screen.Left + cell->Left + src.t->CellPadding + di->Left,
+            screenLines.emplace_back(screen.Left + cell->Left() + src.t->CellPadding + di->Left,
                                      screen.Top + cell->Top() + src.t->CellPadding + cell->ContentVOffset + di->Top);
         for (int i = 0; i < copy->DrawItems.Count(); ++i)
           if (const TRVDrawLineInfo* di = copy->DrawItems.GetItem(i); di->FromNewLine)
@@ -295,8 +295,8 @@ TEST(RVTablePrintLayout, PrintedPageShowsCellsAtTheirDevicePlaces) {
   EXPECT_GT(ink, 50);
   // The same rectangle scaled down is the screen's.
   const TRVTableCellData* screenCell = src.t->GetCell(1, 0);
-  EXPECT_NEAR(red.left() / pr.k, src.screenItem().Left + screenCell->Left, 2);
-  EXPECT_NEAR(red.width() / pr.k, screenCell->Width, 2);
+  EXPECT_NEAR(red.left() / pr.k, src.screenItem().Left + screenCell->Left(), 2);
+  EXPECT_NEAR(red.width() / pr.k, screenCell->Width(), 2);
 }
 
 // Rows are cut where the device heights say: each part holds the rows that
