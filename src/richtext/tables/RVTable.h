@@ -435,6 +435,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // same rows with the same cells. The next pass lays out only those rows
   // (when the columns keep their widths) and moves the rows below.
   void GridRowsChanged(bool jumpsCame, int first, int oldEnd, int newEnd);
+  // The same when only columns [first, oldEnd) of every row changed,
+  // becoming columns [first, newEnd): the cells left and right of them are
+  // the same cells. Their measures are kept; the new columns' cells are
+  // measured now.
+  void GridColsChanged(bool jumpsCame, int first, int oldEnd, int newEnd);
   // A change of the grid (rows, columns, spans, widths and heights of
   // cells) and of the content of the cells listed: in an editable document
   // Begin records the grid's shape and those cells' content (one undo step;
@@ -881,7 +886,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void placeCellHorizontally(TRVTableCellData& cell, int row, int col);
   int rowBaseHeight(int row) const;
   // The rows the running change reaches (BeginTableChange).
-  int changeRows_ = 0, changeCols_ = 0, changeFirst_ = 0, changeEnd_ = 0;
+  int changeRows_ = 0, changeCols_ = 0, changeFirst_ = 0, changeEnd_ = 0, changeColFirst_ = 0, changeColEnd_ = 0;
   int cellMinWidth(const TRVTableCellData& cell) const;
   // Every cell's MinWidthCache holds its measure (set by a layout pass, kept
   // through changes of single cells, dropped by Changed()).

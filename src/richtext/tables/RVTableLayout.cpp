@@ -366,6 +366,49 @@ void TRVTableItemInfo::GridRowsChanged(bool jumpsCame, int first, int oldEnd, in
   noteChangedRows(first, oldEnd, newEnd);
 }
 
+void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, int newEnd) {
+  RowCaches& rc = rowCaches_;
+  const int m = RowCount(), n = ColCount(), oldN = int(rc.columns.size());
+  const size_t oldCount = size_t(m) * size_t(oldN);
+  // Cells spanning rows or columns are found by a walk over the grid.
+  const bool keep = rc.valid && rowWindow_.first < 0 && rc.colSpanners.empty() && rc.rowSpanners.empty() &&
+                    first >= 0 && first <= oldEnd && oldEnd <= oldN && first <= newEnd && n - newEnd == oldN - oldEnd &&
+                    int(rc.baseHeights.size()) == m && rc.mins.size() == oldCount && rc.bests.size() == oldCount &&
+                    rc.HasPlaces(oldCount);
+  GridChanged(jumpsCame);
+  if (!keep) return;
+  const size_t added = size_t(newEnd - first);
+  auto reshape = [&](std::vector<int>& v, int unknown) {
+    std::vector<int> out;
+    out.reserve(size_t(m) * size_t(n));
+    for (int r = 0; r < m; ++r) {
+      const auto row = v.begin() + std::ptrdiff_t(r) * oldN;
+      out.insert(out.end(), row, row + first);
+      out.insert(out.end(), added, unknown);
+      out.insert(out.end(), row + oldEnd, row + oldN);
+    }
+    v.swap(out);
+  };
+  reshape(rc.mins, -1);
+  reshape(rc.bests, 0);
+  reshape(rc.fitLo, 1);
+  reshape(rc.fitHi, 0);
+  reshape(rc.heights, -1);
+  for (int r = 0; r < m; ++r)
+    for (int c = first; c < newEnd; ++c)
+      if (TRVTableCellData* cell = GetCell(r, c)) {
+        if (cell->SpannedColumns != 1 || cell->SpannedRows != 1) return dropRowCaches();
+        const size_t i = size_t(r) * size_t(n) + size_t(c);
+        cell->MinWidthCache = reusedMinWidth(*cell);
+        rc.mins[i] = cell->MinWidthCache;
+        rc.bests[i] = cell->BestWidth;
+      }
+  countColumns();
+  // Nothing else is pending: the next pass places the new columns.
+  rc.valid = true;
+  rowWindow_ = {0, 0, 0};
+}
+
 void TRVTableItemInfo::noteChangedRows(int first, int oldEnd, int newEnd) {
   const RowWindow before = rowWindow_;
   if (first < 0 || oldEnd < first || newEnd < first) {
@@ -528,7 +571,7 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
   if (rc.valid && win.first >= 0) {
     const int oldM = int(rc.baseHeights.size());
     windowed = win.first <= win.oldEnd && win.oldEnd <= oldM && win.first <= win.newEnd && win.newEnd <= m &&
-               oldM - win.oldEnd == m - win.newEnd && int(f.ContentWidths.size()) == n &&
+               oldM - win.oldEnd == m - win.newEnd &&
                rc.mins.size() == size_t(oldM) * size_t(n) && int(f.RowTops.size()) == oldM &&
                int(f.ContentHeights.size()) == oldM && rc.columns.size() == size_t(n);
     if (windowed) {

@@ -576,8 +576,12 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       jumpsCame = jumpsCame || (e.cell && (e.cell->NextJumpID != 0 || e.cell->NumberedJumps != 0));
     // Rows [WinFirst, WinEndAfter) of the grid as it was are now
     // [WinFirst, WinEndBefore); a change of the columns moves every cell.
-    if (ColsBefore != ColsAfter) table->GridChanged(jumpsCame);
-    else table->GridRowsChanged(jumpsCame, WinFirst, WinEndAfter, WinEndBefore);
+    if (ColsBefore != ColsAfter && RowsBefore == RowsAfter && WinFirst == 0 && WinEndBefore == RowsBefore)
+      table->GridColsChanged(jumpsCame, ColWinFirst, ColWinEndAfter, ColWinEndBefore);
+    else if (ColsBefore != ColsAfter)
+      table->GridChanged(jumpsCame);
+    else
+      table->GridRowsChanged(jumpsCame, WinFirst, WinEndAfter, WinEndBefore);
     if (TRVUndoList* l = data.GetActiveUndoList()) l->AddRecord(std::move(inverse));
   }
 };
@@ -590,6 +594,8 @@ TRVEditRVData* TRVTableItemInfo::BeginTableChange(const std::vector<std::pair<in
   changeCols_ = ColCount();
   changeFirst_ = std::clamp(firstRow, 0, changeRows_);
   changeEnd_ = endRow < 0 ? changeRows_ : std::clamp(endRow, changeFirst_, changeRows_);
+  changeColFirst_ = std::clamp(firstCol, 0, changeCols_);
+  changeColEnd_ = endCol < 0 ? changeCols_ : std::clamp(endCol, changeColFirst_, changeCols_);
   auto* e = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
   if (!e) return nullptr;
   const int itemNo = e->GetItemNo(this);
@@ -631,8 +637,14 @@ void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
   // changed were marked for a new one. Cells that came in are new and
   // hold no hyperlinks. Rows outside the window the change named stayed.
   const int newEnd = changeEnd_ + RowCount() - changeRows_;
-  if (ColCount() != changeCols_ || newEnd < changeFirst_) GridChanged(false);
-  else GridRowsChanged(false, changeFirst_, changeEnd_, newEnd);
+  const int newColEnd = changeColEnd_ + ColCount() - changeCols_;
+  if (ColCount() != changeCols_ && RowCount() == changeRows_ && changeFirst_ == 0 && changeEnd_ == changeRows_ &&
+      newColEnd >= changeColFirst_)
+    GridColsChanged(false, changeColFirst_, changeColEnd_, newColEnd);
+  else if (ColCount() != changeCols_ || newEnd < changeFirst_)
+    GridChanged(false);
+  else
+    GridRowsChanged(false, changeFirst_, changeEnd_, newEnd);
   if (e) e->Change();
 }
 

@@ -316,8 +316,9 @@ TEST(RVTableColumnWidths, CellsLeftByAColumnChangeShowAtTheirNewPlace) {
     const QImage got = d.painted();
     ShadedDoc fresh(false);
     TRVTableItemInfo* ft = fresh.table();
-    if (const int p = d.table()->GetCell(12, 2)->GetItemPara(0); p != ft->GetCell(12, 2)->GetItemPara(0))
+    if (const int p = d.table()->GetCell(12, 2)->GetItemPara(0); p != ft->GetCell(12, 2)->GetItemPara(0)) {
       ASSERT_TRUE(ft->ApplyToCells(1, p, {{12, 2}}));
+    }
     fresh.doc.Format();
     ASSERT_EQ(got.size(), fresh.painted().size());
     EXPECT_TRUE(got == fresh.painted()) << "the table painted differs from the table built afresh";
