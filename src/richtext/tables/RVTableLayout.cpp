@@ -379,13 +379,12 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   if (!keep) return;
   const size_t added = size_t(newEnd - first);
   auto reshape = [&](std::vector<int>& v, int unknown) {
-    std::vector<int> out;
-    out.reserve(size_t(m) * size_t(n));
-    for (int r = 0; r < m; ++r) {
-      const auto row = v.begin() + std::ptrdiff_t(r) * oldN;
-      out.insert(out.end(), row, row + first);
-      out.insert(out.end(), added, unknown);
-      out.insert(out.end(), row + oldEnd, row + oldN);
+    std::vector<int> out(size_t(m) * size_t(n), unknown);
+    const int* from = v.data();
+    int* to = out.data();
+    for (int r = 0; r < m; ++r, from += oldN, to += n) {
+      std::copy(from, from + first, to);
+      std::copy(from + oldEnd, from + oldN, to + first + added);
     }
     v.swap(out);
   };
@@ -403,7 +402,10 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
         rc.mins[i] = cell->MinWidthCache;
         rc.bests[i] = cell->BestWidth;
       }
-  countColumns();
+  // The other columns' totals stay; the new columns are counted.
+  rc.columns.erase(rc.columns.begin() + first, rc.columns.begin() + oldEnd);
+  rc.columns.insert(rc.columns.begin() + first, added, TRVTableColumnTotals());
+  for (int c = first; c < newEnd; ++c) countColumn(c);
   // Nothing else is pending: the next pass places the new columns.
   rc.valid = true;
   rowWindow_ = {0, 0, 0};
