@@ -128,7 +128,10 @@ void TRVTableRow::InsertCell(int index, TRVTableCellData* cell) {
 }
 
 void TRVTableRow::noteWidgets(TRVTableCellData* cell) {
-  if (cell && Rows && Rows->Table && cell->HoldsWidgets()) Rows->Table->NoteWidgetCell(*cell);
+  // Until the table lists its cells holding widgets, nothing is noted and
+  // the cell is not read.
+  if (cell && Rows && Rows->Table && Rows->Table->WidgetCellsKnown() && cell->HoldsWidgetItems())
+    Rows->Table->NoteWidgetCell(*cell);
 }
 
 void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
@@ -159,18 +162,33 @@ void TRVTableRow::SetCells(std::vector<TRVTableCellData*> cells) {
   for (TRVTableCellData* c : cells_)
     if (c && c->List == this) c->List = nullptr;
   cells_ = std::move(cells);
-  for (TRVTableCellData* c : cells_)
-    if (c) {
-      c->List = this;
-      c->Unpark();
-      noteWidgets(c);
-    }
+  for (TRVTableCellData* c : cells_) adopt(c);
+}
+
+void TRVTableRow::ReplaceCells(int first, int count, TRVTableCellData* const* cells, int n) {
+  if (first < 0 || count < 0 || n < 0 || first + count > Count()) badIndex();
+  // Only the entries replaced are read: the cells around them stay as
+  // they are, in this row.
+  for (int i = first; i < first + count; ++i)
+    if (TRVTableCellData* c = cells_[size_t(i)]; c && c->List == this) c->List = nullptr;
+  if (n > count) cells_.insert(cells_.begin() + first + count, size_t(n - count), nullptr);
+  else if (n < count) cells_.erase(cells_.begin() + first + n, cells_.begin() + first + count);
+  std::copy(cells, cells + n, cells_.begin() + first);
+  for (int i = first; i < first + n; ++i) adopt(cells_[size_t(i)]);
+}
+
+void TRVTableRow::adopt(TRVTableCellData* cell) {
+  if (!cell) return;
+  cell->List = this;
+  cell->Unpark();
+  noteWidgets(cell);
 }
 
 void TRVTableRows::Dispose(TRVTableCellData* cell) {
   if (!cell) return;
   if (Parking) {
-    cell->DetachControls();
+    // Every cell a change parks is of this grid: one outermost document.
+    cell->DetachControls(Parking->empty() ? nullptr : Parking->back());
     cell->List = nullptr;
     Parking->push_back(cell);
   } else {
@@ -208,10 +226,13 @@ void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableR
       delete row;
     }
   }
-  for (TRVTableRow* row : rows) {
-    row->Rows = this;
-    for (TRVTableCellData* cell : row->Cells()) row->noteWidgets(cell);
-  }
+  // The cells of this grid's rows were noted as they came into them; a
+  // row from elsewhere brings cells the table has not seen.
+  for (TRVTableRow* row : rows)
+    if (row->Rows != this) {
+      row->Rows = this;
+      for (TRVTableCellData* cell : row->Cells()) row->noteWidgets(cell);
+    }
   rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
   rows_.insert(rows_.begin() + first, rows.begin(), rows.end());
 }

@@ -132,7 +132,9 @@ class TRVTableCellData : public TRVItemFormattedData {
   bool PrepareCoordinates() override;
   // The cell leaves the grid for an undo record: its controls leave the
   // view, and it remembers the outermost document whose history holds it.
-  void DetachControls();
+  // A cell of the same table parked a moment before (leaving) has found
+  // that document already.
+  void DetachControls(const TRVTableCellData* leaving = nullptr);
   // The table went to the undo list with the cell (Park), or came back.
   void Park();
   void Unpark() {
@@ -182,6 +184,15 @@ class TRVTableCellData : public TRVItemFormattedData {
   // The minimum width the last layout pass took from this cell.
   int MinWidthCache = -1;
   quint16 CellState = 0;
+
+ private:
+  // Whether the items hold controls or tables, kept as their count
+  // changes: read beside the fields a change of the grid touches anyway,
+  // not from the document's counters a cache line or two away.
+  bool holdsWidgets_ = false;
+
+ public:
+  bool HoldsWidgetItems() const { return holdsWidgets_; }
   // Undo records mark the cells of a grid they compare with this.
   int UndoStamp = 0;
 
@@ -226,6 +237,9 @@ class TRVTableRow : public TRVDataList {
   const std::vector<TRVTableCellData*>& Cells() const { return cells_; }
   // The entries set anew; nothing is freed, each cell's row becomes this one.
   void SetCells(std::vector<TRVTableCellData*> cells);
+  // The count entries from first become the n given ones, the same way;
+  // the other entries are not read.
+  void ReplaceCells(int first, int count, TRVTableCellData* const* cells, int n);
 
   int VAlign = rvcTop;
   // The row's place in the last layout: its top is that entry of the
@@ -239,6 +253,8 @@ class TRVTableRow : public TRVDataList {
   mutable int indexHint_ = -1;  // where IndexOf last found this row
   // A cell holding widgets that enters the row joins its table's list.
   void noteWidgets(TRVTableCellData* cell);
+  // A cell that enters the row: it names the row and leaves any parking.
+  void adopt(TRVTableCellData* cell);
 };
 
 class TRVTableRows {
@@ -693,6 +709,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // A cell entered the grid or its items changed: one holding controls or
   // tables joins the cells that MoveControlTo places.
   void NoteWidgetCell(TRVTableCellData& cell);
+  // False until the cells holding widgets are first asked for: till then
+  // there is nothing to note.
+  bool WidgetCellsKnown() const { return widgetCellsKnown_; }
   // The grid was built anew: the cells holding widgets are looked up again.
   void ForgetWidgetCells();
   // The cells that place widgets, in no particular order (a full walk the

@@ -61,10 +61,17 @@ void TRVTableItemInfo::AdoptCellControls(QWidget* parent) {
     }
 }
 
-void TRVTableCellData::DetachControls() {
-  Park();
+void TRVTableCellData::DetachControls(const TRVTableCellData* leaving) {
+  if (leaving) {
+    parkedRoot_ = leaving->parkedRoot_;
+    parkedControl_ = leaving->parkedControl_;
+  } else {
+    Park();
+  }
   // Taken in again by the view when the cell is laid out in a grid again.
-  detachWidgets(*this, 0);
+  // Controls and nested tables are counted as items come and go: a cell
+  // of text has no widgets to look for.
+  if (holdsWidgets_) detachWidgets(*this, 0);
 }
 
 void TRVTableCellData::Park() {
@@ -148,11 +155,13 @@ void TRVTableItemInfo::MoveControlTo(int x, int y, bool /*adjustY*/) {
 }
 
 void TRVTableCellData::WidgetHoldersChanged() {
+  // A cell never shows another document's items: the count is its own.
+  holdsWidgets_ = HoldsWidgets();
   if (TRVTableItemInfo* t = GetTable()) t->NoteWidgetCell(*this);
 }
 
 void TRVTableItemInfo::NoteWidgetCell(TRVTableCellData& cell) {
-  if (!widgetCellsKnown_ || !cell.HoldsWidgets()) return;
+  if (!widgetCellsKnown_ || !cell.HoldsWidgetItems()) return;
   if (cell.widgetTable_ && cell.widgetTable_ != this) cell.widgetTable_->widgetCells_.erase(&cell);
   cell.widgetTable_ = this;
   widgetCells_.insert(&cell);
@@ -180,7 +189,7 @@ std::vector<TRVTableCellData*> TRVTableItemInfo::WidgetCells() {
   cells.reserve(widgetCells_.size());
   for (auto it = widgetCells_.begin(); it != widgetCells_.end();) {
     TRVTableCellData* cell = *it;
-    if (cell->HoldsWidgets() && inGrid(*cell)) {
+    if (cell->HoldsWidgetItems() && inGrid(*cell)) {
       cells.push_back(cell);
       ++it;
     } else {

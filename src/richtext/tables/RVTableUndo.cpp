@@ -524,7 +524,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     for (const Placed& e : entries)
       if (e.cell && e.cell->UndoStamp == entering) throw ERichTextError("Undo error");
     for (TRVTableCellData* c : leaving) {
-      c->DetachControls();
+      c->DetachControls(inverse->Parked.empty() ? nullptr : inverse->Parked.back());
       c->List = nullptr;
       inverse->Parked.push_back(c);
     }
@@ -540,17 +540,10 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
       if (ar < 0 && !wholeCols) throw ERichTextError("Undo error");
       TRVTableRow* row = ar >= 0 ? g.GetItem(ar) : new TRVTableRow(&g);
       const auto window = rowAt(r);
-      if (wholeCols) {
-        row->SetCells(std::vector<TRVTableCellData*>(window, window + wcb));
-      } else {
-        std::vector<TRVTableCellData*> cells;
-        cells.reserve(size_t(ColsBefore));
-        const auto& current = row->Cells();
-        cells.insert(cells.end(), current.begin(), current.begin() + ColWinFirst);
-        cells.insert(cells.end(), window, window + wcb);
-        cells.insert(cells.end(), current.begin() + ColWinEndAfter, current.end());
-        row->SetCells(std::move(cells));
-      }
+      // A kept row gets only the entries of the column window: the cells
+      // left and right of it are not read.
+      if (wholeCols) row->SetCells(std::vector<TRVTableCellData*>(window, window + wcb));
+      else row->ReplaceCells(ColWinFirst, wca, rows.data() + std::ptrdiff_t(r - WinFirst) * wcb, wcb);
       row->VAlign = vAligns[size_t(r - WinFirst)];
       rowObjects[size_t(r - WinFirst)] = row;
     }

@@ -797,6 +797,12 @@ TEST(RichTextCellControls, ControlsOfNestedCellsFollowTheirCellsThroughEveryKind
     bool leavesTables = true;
   };
   const Step steps[] = {
+      // The plain edit's column stays beside the changed ones.
+      {"column deleted beside a control", [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteCols(1, 1, false)); }},
+      {"the last column deleted", [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteCols(3, 1, false)); }},
+      {"column inserted beside a control", [](NestedControlEditor& e) { e.t->InsertCols(1, 1, 0); }},
+      {"a cell beside a control split into columns",
+       [](NestedControlEditor& e) { ASSERT_EQ(e.t->SplitSelectedCellsVertically(3, 1, 1, 1, 2), 1); }},
       {"row inserted above", [](NestedControlEditor& e) { e.t->InsertRows(0, 1, 0); }},
       {"column inserted left", [](NestedControlEditor& e) { e.t->InsertCols(0, 1, 0); }},
       {"row deleted above", [](NestedControlEditor& e) { ASSERT_TRUE(e.t->DeleteRows(0, 1, false)); }},

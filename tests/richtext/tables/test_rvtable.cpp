@@ -9,7 +9,9 @@
 #include <QtEndian>
 
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 
 #include "richtext/RVDocTestUtil.h"
 #include "platform/PropertyStream.h"
@@ -139,6 +141,57 @@ TEST(RVTableGrid, InsertColumnsCopiesTheSource) {
   EXPECT_EQ(t.GetCell(0, 2)->BorderColor, clBlue);
   EXPECT_EQ(t.GetCell(0, 2)->BestWidth, 100);
   EXPECT_TRUE(t.Rows.CheckInvariants().isEmpty());
+}
+
+// Replacing a run of a row's entries: the entries around it stay, cells
+// that leave stop naming the row (unless they come back in the same run),
+// cells that come name it; a run out of the row is refused.
+TEST(RVTableGrid, ReplacingARunOfEntriesLeavesTheOthersAlone) {
+  struct Case {
+    const char* name;
+    int first, count;
+    std::vector<int> incoming;  // index into the row's old cells, -1 a new cell, -2 none
+    QByteArray after;           // the entries by name afterwards
+  };
+  const Case cases[] = {
+      {"one more in the middle", 1, 1, {-1, 1}, "a n b c d "},
+      {"one fewer at the start", 0, 2, {1}, "b c d "},
+      {"as many, swapped", 1, 2, {2, 1}, "a c b d "},
+      {"the whole row taken over", 0, 4, {3, -1, 0}, "d n a "},
+      {"nothing replaced, two added at the end", 4, 0, {-1, -2}, "a b c d n - "},
+      {"one taken away at the end", 3, 1, {}, "a b c "},
+      {"an empty run", 2, 0, {}, "a b c d "},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    TRVTableItemInfo t(1, 4, nullptr);
+    TRVTableRow* row = t.Rows.GetItem(0);
+    std::vector<TRVTableCellData*> old = row->Cells();
+    std::map<const TRVTableCellData*, char> names;
+    for (int c = 0; c < 4; ++c) names[old[size_t(c)]] = char('a' + c);
+    auto* fresh = new TRVTableCellData(nullptr);
+    names[fresh] = 'n';
+    std::vector<TRVTableCellData*> incoming;
+    for (int i : tc.incoming) incoming.push_back(i >= 0 ? old[size_t(i)] : i == -1 ? fresh : nullptr);
+    row->ReplaceCells(tc.first, tc.count, incoming.data(), int(incoming.size()));
+    QByteArray after;
+    for (const TRVTableCellData* cell : row->Cells()) after += (cell ? QByteArray(1, names[cell]) : "-") + " ";
+    EXPECT_EQ(after, tc.after);
+    std::set<const TRVTableCellData*> present(row->Cells().begin(), row->Cells().end());
+    for (TRVTableCellData* cell : old) {
+      EXPECT_EQ(cell->Row(), present.count(cell) ? row : nullptr) << names[cell];
+      if (!present.count(cell)) delete cell;
+    }
+    if (present.count(fresh)) EXPECT_EQ(fresh->Row(), row);
+    else delete fresh;
+  }
+  TRVTableItemInfo t(1, 3, nullptr);
+  TRVTableRow* row = t.Rows.GetItem(0);
+  const std::vector<TRVTableCellData*> before = row->Cells();
+  for (const auto& [first, count] : std::vector<std::pair<int, int>>{{-1, 1}, {2, 2}, {4, 0}, {0, -1}}) {
+    EXPECT_THROW(row->ReplaceCells(first, count, nullptr, 0), ERichTextError) << first << "," << count;
+    EXPECT_EQ(row->Cells(), before);
+  }
 }
 
 TEST(RVTableGrid, InsertRowsThroughAMergedCellAndCopy) {
