@@ -370,8 +370,7 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   RowCaches& rc = rowCaches_;
   const int m = RowCount(), n = ColCount(), oldN = int(rc.columns.size());
   const size_t oldCount = size_t(m) * size_t(oldN);
-  // Cells spanning rows or columns are found by a walk over the grid.
-  const bool keep = rc.valid && rowWindow_.first < 0 && rc.colSpanners.empty() && rc.rowSpanners.empty() &&
+  const bool keep = rc.valid && rowWindow_.first < 0 &&
                     first >= 0 && first <= oldEnd && oldEnd <= oldN && first <= newEnd && n - newEnd == oldN - oldEnd &&
                     int(rc.baseHeights.size()) == m && rc.mins.size() == oldCount && rc.bests.size() == oldCount &&
                     rc.HasPlaces(oldCount);
@@ -393,15 +392,38 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   reshape(rc.fitLo, 1);
   reshape(rc.fitHi, 0);
   reshape(rc.heights, -1);
+  // Spanning cells right of the columns move with them; those in them
+  // are found again as the new columns' cells are measured.
+  auto remap = [&](std::vector<std::pair<int, int>>& list) {
+    std::vector<std::pair<int, int>> kept;
+    kept.reserve(list.size());
+    for (const auto& [r, c] : list)
+      if (c < first) kept.emplace_back(r, c);
+      else if (c >= oldEnd) kept.emplace_back(r, c + newEnd - oldEnd);
+    list.swap(kept);
+  };
+  remap(rc.colSpanners);
+  remap(rc.rowSpanners);
+  bool spanning = false;
   for (int r = 0; r < m; ++r)
     for (int c = first; c < newEnd; ++c)
       if (TRVTableCellData* cell = GetCell(r, c)) {
-        if (cell->SpannedColumns != 1 || cell->SpannedRows != 1) return dropRowCaches();
-        const size_t i = size_t(r) * size_t(n) + size_t(c);
         cell->MinWidthCache = reusedMinWidth(*cell);
+        if (cell->SpannedRows > 1) rc.rowSpanners.emplace_back(r, c);
+        spanning = spanning || cell->SpannedRows > 1 || cell->SpannedColumns > 1;
+        if (cell->SpannedColumns > 1) {
+          rc.colSpanners.emplace_back(r, c);
+          continue;
+        }
+        const size_t i = size_t(r) * size_t(n) + size_t(c);
         rc.mins[i] = cell->MinWidthCache;
         rc.bests[i] = cell->BestWidth;
       }
+  // Grid order, as a walk over the grid lists them.
+  if (spanning) {
+    std::sort(rc.colSpanners.begin(), rc.colSpanners.end());
+    std::sort(rc.rowSpanners.begin(), rc.rowSpanners.end());
+  }
   // The other columns' totals stay; the new columns are counted.
   rc.columns.erase(rc.columns.begin() + first, rc.columns.begin() + oldEnd);
   rc.columns.insert(rc.columns.begin() + first, added, TRVTableColumnTotals());
