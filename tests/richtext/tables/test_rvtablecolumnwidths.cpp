@@ -35,7 +35,9 @@ QByteArray num(int v) { return QByteArray::number(v); }
 struct ColumnDoc {
   std::unique_ptr<TRVStyle> style = std::make_unique<TRVStyle>();
   TRVEditRVData doc;
-  explicit ColumnDoc(bool undo = true) {
+  // merged: cells spanning columns and rows right of the changed columns
+  // and below them, laid out before the changes.
+  explicit ColumnDoc(bool undo = true, bool merged = false) {
     TFontInfos& t = style->TextStyles();
     t.Clear();
     t.Add();
@@ -83,6 +85,14 @@ struct ColumnDoc {
       inner->GetCell(0, k)->AddTextItem("nested words " + num(k), kText, kCentre);
     }
     host->AppendItem(QByteArray(), inner);
+    if (merged) {
+      table->Rows.MergeCells(0, 3, 2, 2, false, true);
+      table->Rows.MergeCells(7, 2, 2, 1, false, true);
+      table->Rows.MergeCells(2, 4, 1, 2, false, true);
+      // They need more room than their columns and rows give the others.
+      table->GetCell(0, 3)->AddTextItem("averyveryverywideunbreakablewordacrosstwocolumns", kText, kPlain);
+      for (int k = 0; k < 6; ++k) table->GetCell(2, 4)->AddTextItem("line " + num(k), kText, kPlain);
+    }
     doc.AppendItem("", table);
     doc.FormatEx(false);
   }
@@ -121,8 +131,8 @@ const ColumnChange kChanges[] = {
      }},
 };
 
-testing::AssertionResult LaysOutAsBuiltAfresh(ColumnDoc& d, bool changed, const ColumnChange& k) {
-  ColumnDoc fresh(false);
+testing::AssertionResult LaysOutAsBuiltAfresh(ColumnDoc& d, bool changed, const ColumnChange& k, bool merged = false) {
+  ColumnDoc fresh(false, merged);
   if (changed && !k.run(fresh)) return testing::AssertionFailure() << "the fresh copy did not change";
   if (d.saved() != fresh.saved()) return testing::AssertionFailure() << "the document differs from the fresh copy";
   const QByteArray want = FullLayoutOf(fresh.doc), wantDeep = DeepLayoutOf(fresh.doc);
@@ -135,22 +145,23 @@ testing::AssertionResult LaysOutAsBuiltAfresh(ColumnDoc& d, bool changed, const 
 }  // namespace
 
 TEST(RVTableColumnWidths, ChangesUndoneAndRedoneLayOutAsTheTableBuiltAfresh) {
-  for (const ColumnChange& k : kChanges) {
-    SCOPED_TRACE(k.name);
-    ColumnDoc d;
-    const int steps = d.doc.UndoList->Count();
-    ASSERT_TRUE(k.run(d));
-    d.relayout();
-    ASSERT_GT(d.doc.UndoList->Count(), steps);
-    EXPECT_TRUE(LaysOutAsBuiltAfresh(d, true, k)) << "changed";
-    for (int round = 0; round < 3; ++round) {
-      SCOPED_TRACE("round " + std::to_string(round));
-      while (d.doc.UndoList->Count() > steps) d.doc.Undo();
-      EXPECT_TRUE(LaysOutAsBuiltAfresh(d, false, k)) << "undone";
-      while (d.doc.RedoList->Count() > 0) d.doc.Redo();
-      EXPECT_TRUE(LaysOutAsBuiltAfresh(d, true, k)) << "redone";
+  for (const bool merged : {false, true})
+    for (const ColumnChange& k : kChanges) {
+      SCOPED_TRACE(std::string(k.name) + (merged ? ", with merged cells" : ""));
+      ColumnDoc d(true, merged);
+      const int steps = d.doc.UndoList->Count();
+      ASSERT_TRUE(k.run(d));
+      d.relayout();
+      ASSERT_GT(d.doc.UndoList->Count(), steps);
+      EXPECT_TRUE(LaysOutAsBuiltAfresh(d, true, k, merged)) << "changed";
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        while (d.doc.UndoList->Count() > steps) d.doc.Undo();
+        EXPECT_TRUE(LaysOutAsBuiltAfresh(d, false, k, merged)) << "undone";
+        while (d.doc.RedoList->Count() > 0) d.doc.Redo();
+        EXPECT_TRUE(LaysOutAsBuiltAfresh(d, true, k, merged)) << "redone";
+      }
     }
-  }
 }
 
 // A cell whose text changed while its column was at another width does not
