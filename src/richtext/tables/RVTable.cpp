@@ -171,10 +171,20 @@ void TRVTableRow::ReplaceCells(int first, int count, TRVTableCellData* const* ce
   // they are, in this row.
   for (int i = first; i < first + count; ++i)
     if (TRVTableCellData* c = cells_[size_t(i)]; c && c->List == this) c->List = nullptr;
-  if (n > count) cells_.insert(cells_.begin() + first + count, size_t(n - count), nullptr);
-  else if (n < count) cells_.erase(cells_.begin() + first + n, cells_.begin() + first + count);
-  std::copy(cells, cells + n, cells_.begin() + first);
-  for (int i = first; i < first + n; ++i) adopt(cells_[size_t(i)]);
+  // A column change moves a row's few entries by one or two: shifted in
+  // place, not through the general insert and erase.
+  const int size = Count(), d = n - count;
+  if (d > 0) {
+    for (int i = 0; i < d; ++i) cells_.push_back(nullptr);
+    for (int i = size - 1; i >= first + count; --i) cells_[size_t(i + d)] = cells_[size_t(i)];
+  } else if (d < 0) {
+    for (int i = first + count; i < size; ++i) cells_[size_t(i + d)] = cells_[size_t(i)];
+    cells_.erase(cells_.end() + d, cells_.end());
+  }
+  for (int i = 0; i < n; ++i) {
+    cells_[size_t(first + i)] = cells[i];
+    adopt(cells[i]);
+  }
 }
 
 void TRVTableRow::adopt(TRVTableCellData* cell) {

@@ -356,14 +356,19 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     }
     // Contents by place. Cells made and dropped again by the change itself
     // were never in the grid this record restores.
+    // The window's cells are looked up among the few noted ones, not the
+    // other way round: nothing as large as the window is built.
     if (!noting_.empty()) {
-      std::unordered_map<const TRVTableCellData*, std::pair<qint32, qint32>> places;
-      places.reserve(b.cells.size());
-      for (const SnapCell& sc : b.cells) places.emplace(sc.cell, std::pair(sc.row, sc.col));
-      for (auto& [cell, bytes] : noting_)
-        if (b.Holds(cell))
-          if (auto it = places.find(cell); it != places.end())
-            Contents.push_back({it->second.first, it->second.second, std::move(bytes)});
+      std::unordered_map<const TRVTableCellData*, size_t> noted;
+      for (size_t i = 0; i < noting_.size(); ++i)
+        if (b.Holds(noting_[i].first)) noted.emplace(noting_[i].first, i);
+      for (const SnapCell& sc : b.cells) {
+        if (noted.empty()) break;
+        if (auto it = noted.find(sc.cell); it != noted.end()) {
+          Contents.push_back({sc.row, sc.col, std::move(noting_[it->second].second)});
+          noted.erase(it);
+        }
+      }
     }
     noting_.clear();
     noted_.clear();
@@ -377,20 +382,20 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     }
     Parked.swap(kept);
     for (TRVTableCellData* c : Parked) c->UndoStamp = held;
-    // A cell that only moved is named by its place after the change.
+    // A cell that only moved is named by its place after the change: its
+    // row has it, and the grid knows the row's index. A cell its row does
+    // not hold (which no change leaves) is looked for in the whole grid.
     std::unordered_map<const TRVTableCellData*, std::pair<qint32, qint32>> after;
     auto placeAfter = [&](const TRVTableCellData* cell) {
-      if (after.empty()) {
-        // The window after the change first; a cell moved further (which
-        // no change does) is still found.
-        auto note = [&](int r0, int r1, int c0, int c1) {
-          for (int r = r0; r < r1; ++r)
-            for (int c = c0; c < c1 && c < a.GetItem(r)->Count(); ++c)
-              if (const TRVTableCellData* x = a.Cell(r, c)) after.emplace(x, std::pair(r, c));
-        };
-        note(WinFirst, WinEndAfter, ColWinFirst, ColWinEndAfter);
-        if (!after.count(cell)) note(0, RowsAfter, 0, ColsAfter);
+      if (const int r = a.IndexOf(cell->Row()); r >= 0) {
+        const auto& cells = a.GetItem(r)->Cells();
+        for (size_t c = 0; c < cells.size(); ++c)
+          if (cells[c] == cell) return std::pair<qint32, qint32>(r, qint32(c));
       }
+      if (after.empty())
+        for (int r = 0; r < RowsAfter; ++r)
+          for (int c = 0; c < a.GetItem(r)->Count(); ++c)
+            if (const TRVTableCellData* x = a.Cell(r, c)) after.emplace(x, std::pair(r, c));
       auto it = after.find(cell);
       if (it == after.end()) throw ERichTextError("Undo error");
       return it->second;
