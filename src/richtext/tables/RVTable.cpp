@@ -326,7 +326,8 @@ QByteArray TRVTableRows::CheckInvariants() const {
   return {};
 }
 
-void TRVTableRows::InsertCols(int index, int count, int copyIndex, bool divide) {
+void TRVTableRows::InsertCols(int index, int count, int copyIndex, bool divide, int newCellsFirst,
+                              int newCellsEnd) {
   const int n = ColCount();
   if (index < 0 || index > n || copyIndex < -1 || copyIndex >= n || count < 0) badIndex();
   if (count == 0) return;
@@ -357,6 +358,18 @@ void TRVTableRows::InsertCols(int index, int count, int copyIndex, bool divide) 
     int rs = 1;
     if (source)
       while (rs < source->SpannedRows && r + rs < Count() && !noted[size_t(r + rs)]) ++rs;
+    // A cell that new cells would only be merged into again widens over
+    // the new columns: the divided width summed back, no cells made.
+    if (newCellsEnd >= 0 && (r < newCellsFirst || r >= newCellsEnd) && source && divide && copyIndex == index &&
+        source->SpannedColumns == 1 && rs == source->SpannedRows) {
+      source->BestWidth *= count + 1;
+      source->SpannedColumns += count;
+      for (int k = 0; k < count; ++k) row->InsertEmpty(index + 1);
+      for (int k = 1; k < rs; ++k)
+        for (int j = 0; j < count; ++j) GetItem(r + k)->InsertEmpty(index);
+      r += rs - 1;
+      continue;
+    }
     for (int k = 0; k < count; ++k) {
       TRVTableCellData* cell = row->Insert(index);
       if (source) {
@@ -709,7 +722,7 @@ int TRVTableRows::splitCell(int row, int col, int parts, bool vertical) {
     const int p = start + n - 1;
     const int e = d / n;
     if (e > 1) {
-      if (vertical) InsertCols(p, e - 1, p, true);
+      if (vertical) InsertCols(p, e - 1, p, true, fixed, fixed + other);
       else InsertRows(p, e - 1, p, true);
       // The other lines keep one cell over the new ones.
       for (int k = 0; k < (vertical ? Count() : ColCount()); ++k) {

@@ -281,7 +281,11 @@ class TRVTableRows {
 
   // Grid operations (nothing recorded).
   void InsertRows(int index, int count, int copyIndex, bool divide);
-  void InsertCols(int index, int count, int copyIndex, bool divide);
+  // With divide and copyIndex == index, rows outside [newCellsFirst,
+  // newCellsEnd) whose cell there spans one column (and all its rows) widen
+  // it over the new columns instead of getting new cells, as merging such
+  // new cells into it would leave it (a split into columns).
+  void InsertCols(int index, int count, int copyIndex, bool divide, int newCellsFirst = 0, int newCellsEnd = -1);
   void DeleteRows(int row, int count, bool shrink);
   void DeleteCols(int col, int count, bool shrink);
   bool NormalizeMergeRect(int topRow, int leftCol, int& colSpan, int& rowSpan) const;

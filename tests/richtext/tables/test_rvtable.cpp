@@ -1241,6 +1241,76 @@ struct EditTable {
 
 }  // namespace
 
+// Splitting a cell into columns: the other rows' cells in its column widen
+// over the new columns, keeping their width (divided and summed again the
+// way a merge sums it); a cell the split cannot simply widen (one reaching
+// in from the left, one spanning columns or rows cut by another) is merged
+// over new cells as before. The undo brings the table back.
+TEST(RVTableGrid, SplittingIntoColumnsWidensTheCellsBesideTheSplitOne) {
+  struct Case {
+    const char* name;
+    std::function<void(TRVTableItemInfo&)> prepare;
+    int row, col, parts;
+    QByteArray shape, widths;  // widths: every cell's BestWidth in grid order
+  };
+  const Case cases[] = {
+      {"widths of every sign", [](TRVTableItemInfo&) {}, 0, 1, 3, "C1x1 C1x1 C1x1 C1x1 C1x1 |C1x1 C1x3 . . C1x1 |C1x1 C1x3 . . C1x1 |C1x1 C1x3 . . C1x1 |",
+       "30 33 33 33 20 40 -30 10 50 0 -5 60 6 1 "},
+      {"a cell spanning rows beside", [](TRVTableItemInfo& t) { ASSERT_TRUE(t.Rows.MergeCells(2, 1, 1, 2, true, false)); },
+       0, 1, 2, "C1x1 C1x1 C1x1 C1x1 |C1x1 C1x2 . C1x1 |C1x1 C2x2 . C1x1 |C1x1 . . C1x1 |",
+       "30 50 50 20 40 -30 10 50 0 -5 60 1 "},
+      {"a cell reaching in from the left",
+       [](TRVTableItemInfo& t) { ASSERT_TRUE(t.Rows.MergeCells(1, 0, 2, 1, true, false)); }, 0, 1, 2, "C1x1 C1x1 C1x1 C1x1 |C1x3 . . C1x1 |C1x1 C1x2 . C1x1 |C1x1 C1x2 . C1x1 |",
+       "30 50 50 20 40 10 50 0 -5 60 6 1 "},
+      {"a cell spanning the next column too",
+       [](TRVTableItemInfo& t) { ASSERT_TRUE(t.Rows.MergeCells(3, 1, 2, 1, true, false)); }, 0, 1, 2, "C1x1 C1x1 C1x1 C1x1 |C1x1 C1x2 . C1x1 |C1x1 C1x2 . C1x1 |C1x1 C1x3 . . |",
+       "30 50 50 20 40 -30 10 50 0 -5 60 6 "},
+      {"a cell spanning three rows beside",
+       [](TRVTableItemInfo& t) {
+         ASSERT_TRUE(t.Rows.MergeCells(1, 1, 1, 3, true, false));
+       },
+       0, 1, 2, "C1x1 C1x1 C1x1 C1x1 |C1x1 C3x2 . C1x1 |C1x1 . . C1x1 |C1x1 . . C1x1 |",
+       "30 50 50 20 40 -30 10 50 -5 60 1 "},
+      {"the split cell spanning rows", [](TRVTableItemInfo& t) { ASSERT_TRUE(t.Rows.MergeCells(1, 1, 1, 2, true, false)); },
+       1, 1, 2, "C1x1 C1x2 . C1x1 |C1x1 C2x1 C2x1 C1x1 |C1x1 . . C1x1 |C1x1 C1x2 . C1x1 |",
+       "30 100 20 40 -15 -15 10 50 -5 60 6 1 "},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    EditTable e(4, 3);
+    TRVTableItemInfo* t = e.table();
+    const qint32 widths[4][3] = {{30, 100, 20}, {40, -30, 10}, {50, 0, -5}, {60, 7, 1}};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) {
+        t->GetCell(r, c)->BestWidth = widths[r][c];
+        setText(*t, r, c, QByteArray::number(r) + "," + QByteArray::number(c));
+      }
+    tc.prepare(*t);
+    if (HasFatalFailure()) return;
+    t->Changed();
+    e.d.Format();
+    e.d.UndoList->Clear();
+    const QByteArray before = e.bytes();
+    auto widthsOf = [](const TRVTableItemInfo& table) {
+      QByteArray w;
+      for (int r = 0; r < table.RowCount(); ++r)
+        for (int c = 0; c < table.ColCount(); ++c)
+          if (const TRVTableCellData* cell = table.GetCell(r, c)) w += QByteArray::number(cell->BestWidth) + " ";
+      return w;
+    };
+    ASSERT_EQ(t->SplitSelectedCellsVertically(tc.row, tc.col, 1, 1, tc.parts), tc.parts - 1);
+    EXPECT_EQ(shape(*t), tc.shape);
+    EXPECT_EQ(widthsOf(*t), tc.widths);
+    EXPECT_TRUE(t->Rows.CheckInvariants().isEmpty());
+    const QByteArray split = e.bytes();
+    e.d.Undo();
+    EXPECT_EQ(e.bytes(), before);
+    e.d.Redo();
+    EXPECT_EQ(e.bytes(), split);
+    EXPECT_EQ(widthsOf(*e.table()), tc.widths);
+  }
+}
+
 TEST(RVTableUndo, EachGridChangeIsOneStep) {
   EditTable e(2, 2);
   setText(*e.t, 0, 0, "keep");
