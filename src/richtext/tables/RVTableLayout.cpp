@@ -377,13 +377,18 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   GridChanged(jumpsCame);
   if (!keep) return;
   const size_t added = size_t(newEnd - first);
+  // A row's entries right of the columns and the next row's left of them
+  // stand together before and after: one copy each.
   auto reshape = [&](std::vector<int>& v, int unknown) {
-    std::vector<int> out(size_t(m) * size_t(n), unknown);
+    std::vector<int> out(size_t(m) * size_t(n));
     const int* from = v.data();
     int* to = out.data();
-    for (int r = 0; r < m; ++r, from += oldN, to += n) {
-      std::copy(from, from + first, to);
-      std::copy(from + oldEnd, from + oldN, to + first + added);
+    std::copy(from, from + first, to);
+    for (int r = 0; r < m; ++r) {
+      const int* piece = from + std::ptrdiff_t(r) * oldN + oldEnd;
+      const std::ptrdiff_t length = (oldN - oldEnd) + (r + 1 < m ? first : 0);
+      std::copy(piece, piece + length, to + std::ptrdiff_t(r) * n + newEnd);
+      std::fill(to + std::ptrdiff_t(r) * n + first, to + std::ptrdiff_t(r) * n + newEnd, unknown);
     }
     v.swap(out);
   };
@@ -809,14 +814,22 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
   for (int c = 0; c < n; ++c) columnWidths[size_t(c)] = f.ContentWidths[size_t(c)] + 2 * CellPadding;
   // placeCellVertically reads the rows' heights from the formatting, which
   // holds the last pass's until placeAllRows.
+  // The entries stay where they are while cells are placed (nothing is
+  // added to them): read through pointers the compiler need not reload.
+  const int* fitLo = rc.fitLo.data();
+  const int* fitHi = rc.fitHi.data();
+  const int* heights = rc.heights.data();
+  const int* widths = columnWidths.data();
   for (int r = 0; r < m; ++r) {
-    const std::vector<TRVTableCellData*>& cells = Rows.GetItem(r)->Cells();
+    const std::vector<TRVTableCellData*>& row = Rows.GetItem(r)->Cells();
+    TRVTableCellData* const* cells = row.data();
+    const int cn = std::min(n, int(row.size()));
     const size_t at = size_t(r) * size_t(n);
-    for (int c = 0; c < n && c < int(cells.size()); ++c) {
-      TRVTableCellData* cell = cells[size_t(c)];
+    for (int c = 0; c < cn; ++c) {
+      TRVTableCellData* cell = cells[c];
       if (!cell) continue;
-      const int w = columnWidths[size_t(c)];
-      if (leaving && cell != edited && rc.fitLo[at + size_t(c)] <= w && w <= rc.fitHi[at + size_t(c)]) continue;
+      const int w = widths[c];
+      if (leaving && fitLo[at + size_t(c)] <= w && w <= fitHi[at + size_t(c)] && cell != edited) continue;
       placeCellHorizontally(*cell, r, c);
       if (!lastHeights) continue;
       if (cell->SpannedRows != 1) placeCellVertically(*cell, r);
@@ -824,7 +837,7 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
     }
     // What rowBaseHeight measures (cellContentHeight), as noted.
     int h = 0;
-    for (size_t i = at; i < at + size_t(n); ++i) h = std::max(h, rc.heights[i]);
+    for (int c = 0; c < n; ++c) h = std::max(h, heights[at + size_t(c)]);
     base[size_t(r)] = h == 0 ? 10 : h;
   }
 }
