@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <numeric>
 
@@ -377,20 +378,31 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   GridChanged(jumpsCame);
   if (!keep) return;
   const size_t added = size_t(newEnd - first);
-  // A row's entries right of the columns and the next row's left of them
-  // stand together before and after: one copy each.
+  // In place, row after row: down the table when rows get shorter, up it
+  // when they get longer, so that no entry is overwritten before it moved.
   auto reshape = [&](std::vector<int>& v, int unknown) {
-    std::vector<int> out(size_t(m) * size_t(n));
-    const int* from = v.data();
-    int* to = out.data();
-    std::copy(from, from + first, to);
-    for (int r = 0; r < m; ++r) {
-      const int* piece = from + std::ptrdiff_t(r) * oldN + oldEnd;
-      const std::ptrdiff_t length = (oldN - oldEnd) + (r + 1 < m ? first : 0);
-      std::copy(piece, piece + length, to + std::ptrdiff_t(r) * n + newEnd);
-      std::fill(to + std::ptrdiff_t(r) * n + first, to + std::ptrdiff_t(r) * n + newEnd, unknown);
+    auto moveRow = [&](int* d, int r) {
+      int* to = d + std::ptrdiff_t(r) * n;
+      const int* from = d + std::ptrdiff_t(r) * oldN;
+      if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(int));
+      if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(int));
+      std::fill(to + first, to + newEnd, unknown);
+    };
+    if (n <= oldN) {
+      // The head moves before the tail: the tail lies further on.
+      int* d = v.data();
+      for (int r = 0; r < m; ++r) {
+        int* to = d + std::ptrdiff_t(r) * n;
+        const int* from = d + std::ptrdiff_t(r) * oldN;
+        if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(int));
+        if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(int));
+        std::fill(to + first, to + newEnd, unknown);
+      }
+      v.resize(size_t(m) * size_t(n));
+    } else {
+      v.resize(size_t(m) * size_t(n));
+      for (int r = m - 1; r >= 0; --r) moveRow(v.data(), r);
     }
-    v.swap(out);
   };
   reshape(rc.mins, -1);
   reshape(rc.bests, 0);
