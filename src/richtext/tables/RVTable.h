@@ -854,10 +854,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     // its lines stand (an empty range for cells that must be laid out
     // again, spanning cells and positions without a cell), and its content
     // height (-1 where it does not give its row's height).
-    std::vector<int> fitLo, fitHi, heights;
-    bool HasPlaces(size_t count) const {
-      return fitLo.size() == count && fitHi.size() == count && heights.size() == count;
-    }
+    struct Place {
+      int fitLo = 1, fitHi = 0, height = -1;
+    };
+    std::vector<Place> places;
+    bool HasPlaces(size_t count) const { return places.size() == count; }
   } rowCaches_;
   // The cell at (r, c) was laid out at its width: what the row caches keep
   // of it.

@@ -380,22 +380,23 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   const size_t added = size_t(newEnd - first);
   // In place, row after row: down the table when rows get shorter, up it
   // when they get longer, so that no entry is overwritten before it moved.
-  auto reshape = [&](std::vector<int>& v, int unknown) {
-    auto moveRow = [&](int* d, int r) {
-      int* to = d + std::ptrdiff_t(r) * n;
-      const int* from = d + std::ptrdiff_t(r) * oldN;
-      if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(int));
-      if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(int));
+  auto reshape = [&](auto& v, const auto unknown) {
+    using T = std::decay_t<decltype(unknown)>;
+    auto moveRow = [&](T* d, int r) {
+      T* to = d + std::ptrdiff_t(r) * n;
+      const T* from = d + std::ptrdiff_t(r) * oldN;
+      if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(T));
+      if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(T));
       std::fill(to + first, to + newEnd, unknown);
     };
     if (n <= oldN) {
       // The head moves before the tail: the tail lies further on.
-      int* d = v.data();
+      T* d = v.data();
       for (int r = 0; r < m; ++r) {
-        int* to = d + std::ptrdiff_t(r) * n;
-        const int* from = d + std::ptrdiff_t(r) * oldN;
-        if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(int));
-        if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(int));
+        T* to = d + std::ptrdiff_t(r) * n;
+        const T* from = d + std::ptrdiff_t(r) * oldN;
+        if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(T));
+        if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(T));
         std::fill(to + first, to + newEnd, unknown);
       }
       v.resize(size_t(m) * size_t(n));
@@ -406,9 +407,7 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   };
   reshape(rc.mins, -1);
   reshape(rc.bests, 0);
-  reshape(rc.fitLo, 1);
-  reshape(rc.fitHi, 0);
-  reshape(rc.heights, -1);
+  reshape(rc.places, RowCaches::Place());
   // Spanning cells right of the columns move with them; those in them
   // are found again as the new columns' cells are measured.
   auto remap = [&](std::vector<std::pair<int, int>>& list) {
@@ -582,8 +581,9 @@ namespace {
 // The count entries at `at` become fresh: the entries after them move only
 // by the difference, and not at all when the counts agree, so that a change
 // of a few rows does not copy the rest of a long table.
-void replaceRange(std::vector<int>& v, size_t at, size_t count, const std::vector<int>& fresh) {
-  if (fresh.size() > count) v.insert(v.begin() + ptrdiff_t(at + count), fresh.size() - count, 0);
+template <typename T>
+void replaceRange(std::vector<T>& v, size_t at, size_t count, const std::vector<T>& fresh) {
+  if (fresh.size() > count) v.insert(v.begin() + ptrdiff_t(at + count), fresh.size() - count, T());
   else if (fresh.size() < count) v.erase(v.begin() + ptrdiff_t(at + fresh.size()), v.begin() + ptrdiff_t(at + count));
   std::copy(fresh.begin(), fresh.end(), v.begin() + ptrdiff_t(at));
 }
@@ -631,11 +631,9 @@ void TRVTableItemInfo::Format(int availWidth, bool force) {
       replaceRange(rc.bests, at, before, bests);
       // The changed rows' cells are laid out by this pass, whatever their width.
       if (rc.HasPlaces(size_t(oldM) * size_t(n))) {
-        replaceRange(rc.fitLo, at, before, std::vector<int>(mins.size(), 1));
-        replaceRange(rc.fitHi, at, before, std::vector<int>(mins.size(), 0));
-        replaceRange(rc.heights, at, before, std::vector<int>(mins.size(), -1));
+        replaceRange(rc.places, at, before, std::vector<RowCaches::Place>(mins.size()));
       } else {
-        rc.fitLo.clear();
+        rc.places.clear();
       }
       auto splice = [&](std::vector<std::pair<int, int>>& list, const std::vector<std::pair<int, int>>& fresh) {
         auto lo = std::lower_bound(list.begin(), list.end(), std::pair(win.first, -1));
@@ -755,9 +753,7 @@ void TRVTableItemInfo::noteCellLayout(int r, int c, TRVTableCellData& cell) {
       hi = 0;
     }
   }
-  rc.fitLo[i] = lo;
-  rc.fitHi[i] = hi;
-  rc.heights[i] = cell.SpannedRows == 1 ? cellContentHeight(cell) : -1;
+  rc.places[i] = {lo, hi, cell.SpannedRows == 1 ? cellContentHeight(cell) : -1};
 }
 
 void TRVTableItemInfo::placeLeftCell(const TRVTableCellData& constCell) const {
@@ -811,9 +807,7 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
   // heights of the last pass, which their cells were placed by.
   const bool leaving = ReuseCellLayout && lastHeights && rc.HasPlaces(count);
   if (!rc.HasPlaces(count)) {
-    rc.fitLo.assign(count, 1);
-    rc.fitHi.assign(count, 0);
-    rc.heights.assign(count, -1);
+    rc.places.assign(count, RowCaches::Place());
   }
   static std::atomic<quint64> epochs{1};
   placeEpoch_ = ++epochs;
@@ -828,9 +822,7 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
   // holds the last pass's until placeAllRows.
   // The entries stay where they are while cells are placed (nothing is
   // added to them): read through pointers the compiler need not reload.
-  const int* fitLo = rc.fitLo.data();
-  const int* fitHi = rc.fitHi.data();
-  const int* heights = rc.heights.data();
+  const RowCaches::Place* places = rc.places.data();
   const int* widths = columnWidths.data();
   for (int r = 0; r < m; ++r) {
     const std::vector<TRVTableCellData*>& row = Rows.GetItem(r)->Cells();
@@ -841,7 +833,7 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
       TRVTableCellData* cell = cells[c];
       if (!cell) continue;
       const int w = widths[c];
-      if (leaving && fitLo[at + size_t(c)] <= w && w <= fitHi[at + size_t(c)] && cell != edited) continue;
+      if (leaving && places[at + size_t(c)].fitLo <= w && w <= places[at + size_t(c)].fitHi && cell != edited) continue;
       placeCellHorizontally(*cell, r, c);
       if (!lastHeights) continue;
       if (cell->SpannedRows != 1) placeCellVertically(*cell, r);
@@ -849,7 +841,7 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
     }
     // What rowBaseHeight measures (cellContentHeight), as noted.
     int h = 0;
-    for (int c = 0; c < n; ++c) h = std::max(h, heights[at + size_t(c)]);
+    for (int c = 0; c < n; ++c) h = std::max(h, places[at + size_t(c)].height);
     base[size_t(r)] = h == 0 ? 10 : h;
   }
 }
