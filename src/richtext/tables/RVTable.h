@@ -202,6 +202,9 @@ class TRVTableCellData : public TRVItemFormattedData {
  private:
   friend class TRVTableItemInfo;
   mutable qint32 left_ = 0, width_ = 0;
+  // What the table last noted of the cell's lines (at notedWidth_, -1
+  // none): a cell coming back into the grid unchanged brings it along.
+  int notedLo_ = 1, notedHi_ = 0, notedHeight_ = -1, notedWidth_ = -1;
   // The table's placing of the columns that left_ and width_ follow.
   mutable quint64 placeEpoch_ = 0;
   std::unique_ptr<TRVGraphic> backgroundImage_;
@@ -856,6 +859,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     // height (-1 where it does not give its row's height).
     struct Place {
       int fitLo = 1, fitHi = 0, height = -1;
+      // The cell came into the grid with what it was last noted with: a
+      // pass that leaves it still sets it to its row's height.
+      bool fresh = false;
     };
     std::vector<Place> places;
     bool HasPlaces(size_t count) const { return places.size() == count; }

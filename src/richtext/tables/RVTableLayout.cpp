@@ -434,6 +434,11 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
         const size_t i = size_t(r) * size_t(n) + size_t(c);
         rc.mins[i] = cell->MinWidthCache;
         rc.bests[i] = cell->BestWidth;
+        // A cell whose content and width stayed since it was noted (one
+        // an undo brings back) needs no new look at its lines.
+        if (cell->SpannedRows == 1 && cell->notedWidth_ >= 0 && cell->notedWidth_ == cell->FormattedWidth &&
+            cell->MinWidthCache >= 0)
+          rc.places[i] = {cell->notedLo_, cell->notedHi_, cell->notedHeight_, true};
       }
   // Grid order, as a walk over the grid lists them.
   if (spanning) {
@@ -753,7 +758,11 @@ void TRVTableItemInfo::noteCellLayout(int r, int c, TRVTableCellData& cell) {
       hi = 0;
     }
   }
-  rc.places[i] = {lo, hi, cell.SpannedRows == 1 ? cellContentHeight(cell) : -1};
+  rc.places[i] = {lo, hi, cell.SpannedRows == 1 ? cellContentHeight(cell) : -1, false};
+  cell.notedLo_ = lo;
+  cell.notedHi_ = hi;
+  cell.notedHeight_ = rc.places[i].height;
+  cell.notedWidth_ = cell.FormattedWidth;
 }
 
 void TRVTableItemInfo::placeLeftCell(const TRVTableCellData& constCell) const {
@@ -833,7 +842,13 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
       TRVTableCellData* cell = cells[c];
       if (!cell) continue;
       const int w = widths[c];
-      if (leaving && places[at + size_t(c)].fitLo <= w && w <= places[at + size_t(c)].fitHi && cell != edited) continue;
+      if (const RowCaches::Place& p = places[at + size_t(c)]; leaving && p.fitLo <= w && w <= p.fitHi && cell != edited) {
+        if (p.fresh) {
+          if (lastHeights) placeAtHeight(*cell, f.ContentHeights[size_t(r)] + 2 * CellPadding, cell->DocumentHeight);
+          rc.places[at + size_t(c)].fresh = false;
+        }
+        continue;
+      }
       placeCellHorizontally(*cell, r, c);
       if (!lastHeights) continue;
       if (cell->SpannedRows != 1) placeCellVertically(*cell, r);
