@@ -157,56 +157,58 @@ class TRVTableCellData : public TRVItemFormattedData {
   TCustomRVFormattedData* GetActiveData() override;
   TCustomRVFormattedData* Edit() override;
 
-  TColor Color = clNone;
-  int VAlign = rvcVDefault;
+  // What a layout pass and a change of the grid read of every cell they
+  // reach stands together, a cache line or two.
+  qint32 SpannedRows = 1, SpannedColumns = 1;
   qint32 BestWidth = 0;
   qint32 BestHeight = 0;
-  qint32 SpannedRows = 1, SpannedColumns = 1;
-  // The cell's place across the table, from its columns as last laid out:
-  // a pass that changes the columns' widths without changing how the cell
-  // breaks its lines leaves it to be placed when next asked.
-  int Left() const;
-  int Width() const;
   qint32 Height = 0;
-  // The top of the cell's row as the last layout placed it: rows that only
-  // move up or down move without a write to each of their cells.
-  int Top() const;
-  TRVBooleanRect VisibleBorders;
-  TColor BorderColor = clNone;
-  TColor BorderLightColor = clNone;
-  int BackgroundStyle = rvbsColor;
-  QString BackgroundImageFileName;
-  TColor TVLDColor = clNone, TVLBColor = clNone, TVLLColor = clNone;
   // The content's offset below the cell's content top (vertical alignment).
   int ContentVOffset = 0;
   // The width the cell's document was last laid out at (-1: never).
   int FormattedWidth = -1;
   // The minimum width the last layout pass took from this cell.
   int MinWidthCache = -1;
+  // Undo records mark the cells of a grid they compare with this.
+  int UndoStamp = 0;
+  int VAlign = rvcVDefault;
   quint16 CellState = 0;
 
  private:
+  friend class TRVTableItemInfo;
   // Whether the items hold controls or tables, kept as their count
   // changes: read beside the fields a change of the grid touches anyway,
   // not from the document's counters a cache line or two away.
   bool holdsWidgets_ = false;
-
- public:
-  bool HoldsWidgetItems() const { return holdsWidgets_; }
-  // Undo records mark the cells of a grid they compare with this.
-  int UndoStamp = 0;
-
- protected:
-  void WidgetHoldersChanged() override;
-
- private:
-  friend class TRVTableItemInfo;
   mutable qint32 left_ = 0, width_ = 0;
   // What the table last noted of the cell's lines (at notedWidth_, -1
   // none): a cell coming back into the grid unchanged brings it along.
   int notedLo_ = 1, notedHi_ = 0, notedHeight_ = -1, notedWidth_ = -1;
   // The table's placing of the columns that left_ and width_ follow.
   mutable quint64 placeEpoch_ = 0;
+
+ public:
+  bool HoldsWidgetItems() const { return holdsWidgets_; }
+  // The cell's place across the table, from its columns as last laid out:
+  // a pass that changes the columns' widths without changing how the cell
+  // breaks its lines leaves it to be placed when next asked.
+  int Left() const;
+  int Width() const;
+  // The top of the cell's row as the last layout placed it: rows that only
+  // move up or down move without a write to each of their cells.
+  int Top() const;
+  TColor Color = clNone;
+  TRVBooleanRect VisibleBorders;
+  TColor BorderColor = clNone;
+  TColor BorderLightColor = clNone;
+  int BackgroundStyle = rvbsColor;
+  QString BackgroundImageFileName;
+  TColor TVLDColor = clNone, TVLBColor = clNone, TVLLColor = clNone;
+
+ protected:
+  void WidgetHoldersChanged() override;
+
+ private:
   std::unique_ptr<TRVGraphic> backgroundImage_;
   TRichTextRVData* parkedRoot_ = nullptr;
   QPointer<QObject> parkedControl_;

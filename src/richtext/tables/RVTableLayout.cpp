@@ -844,7 +844,9 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
       const int w = widths[c];
       if (const RowCaches::Place& p = places[at + size_t(c)]; leaving && p.fitLo <= w && w <= p.fitHi && cell != edited) {
         if (p.fresh) {
-          if (lastHeights) placeAtHeight(*cell, f.ContentHeights[size_t(r)] + 2 * CellPadding, cell->DocumentHeight);
+          // Its content stayed: at the height it was placed at, it stands as it was.
+          if (const int h = f.ContentHeights[size_t(r)] + 2 * CellPadding; lastHeights && cell->Height != h)
+            placeAtHeight(*cell, h, cell->DocumentHeight);
           rc.places[at + size_t(c)].fresh = false;
         }
         continue;
