@@ -833,32 +833,43 @@ void TRVTableItemInfo::placeColumns(const std::vector<int>* lastHeights) {
   // added to them): read through pointers the compiler need not reload.
   const RowCaches::Place* places = rc.places.data();
   const int* widths = columnWidths.data();
+  // The edited cell by its place: the common case reads no cell at all.
+  const int editedRow = edited ? editor_->Row() : -1, editedCol = edited ? editor_->Col() : -1;
+  const int padded = 2 * CellPadding;
   for (int r = 0; r < m; ++r) {
     const std::vector<TRVTableCellData*>& row = Rows.GetItem(r)->Cells();
     TRVTableCellData* const* cells = row.data();
     const int cn = std::min(n, int(row.size()));
     const size_t at = size_t(r) * size_t(n);
+    const int rowHeight = lastHeights ? f.ContentHeights[size_t(r)] + padded : 0;
+    int h = 0;
     for (int c = 0; c < cn; ++c) {
-      TRVTableCellData* cell = cells[c];
-      if (!cell) continue;
+      const RowCaches::Place& p = places[at + size_t(c)];
       const int w = widths[c];
-      if (const RowCaches::Place& p = places[at + size_t(c)]; leaving && p.fitLo <= w && w <= p.fitHi && cell != edited) {
+      // An empty range never fits: positions without a cell of their own
+      // and cells that must be laid out have one.
+      if (leaving && p.fitLo <= w && w <= p.fitHi && (r != editedRow || c != editedCol)) {
         if (p.fresh) {
           // Its content stayed: at the height it was placed at, it stands as it was.
-          if (const int h = f.ContentHeights[size_t(r)] + 2 * CellPadding; lastHeights && cell->Height != h)
-            placeAtHeight(*cell, h, cell->DocumentHeight);
+          TRVTableCellData* cell = cells[c];
+          if (cell && lastHeights && cell->Height != rowHeight) placeAtHeight(*cell, rowHeight, cell->DocumentHeight);
           rc.places[at + size_t(c)].fresh = false;
         }
+        h = std::max(h, p.height);
         continue;
       }
-      placeCellHorizontally(*cell, r, c);
-      if (!lastHeights) continue;
-      if (cell->SpannedRows != 1) placeCellVertically(*cell, r);
-      else placeAtHeight(*cell, f.ContentHeights[size_t(r)] + 2 * CellPadding, (cell == edited ? editedDoc : cell)->DocumentHeight);
+      TRVTableCellData* cell = cells[c];
+      if (cell) {
+        placeCellHorizontally(*cell, r, c);
+        if (lastHeights) {
+          if (cell->SpannedRows != 1) placeCellVertically(*cell, r);
+          else placeAtHeight(*cell, rowHeight, (cell == edited ? editedDoc : cell)->DocumentHeight);
+        }
+      }
+      // What rowBaseHeight measures (cellContentHeight), as noted.
+      h = std::max(h, places[at + size_t(c)].height);
     }
-    // What rowBaseHeight measures (cellContentHeight), as noted.
-    int h = 0;
-    for (int c = 0; c < n; ++c) h = std::max(h, places[at + size_t(c)].height);
+    for (int c = cn; c < n; ++c) h = std::max(h, places[at + size_t(c)].height);
     base[size_t(r)] = h == 0 ? 10 : h;
   }
 }
