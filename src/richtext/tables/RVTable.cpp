@@ -128,10 +128,12 @@ void TRVTableRow::InsertCell(int index, TRVTableCellData* cell) {
 }
 
 void TRVTableRow::noteWidgets(TRVTableCellData* cell) {
-  // Until the table lists its cells holding widgets, nothing is noted and
-  // the cell is not read.
-  if (cell && Rows && Rows->Table && Rows->Table->WidgetCellsKnown() && cell->HoldsWidgetItems())
-    Rows->Table->NoteWidgetCell(*cell);
+  // Until the table lists its cells holding widgets (hyperlinks), nothing
+  // is noted and the cell is not read.
+  if (!cell || !Rows || !Rows->Table) return;
+  TRVTableItemInfo* t = Rows->Table;
+  if (t->WidgetCellsKnown() && cell->HoldsWidgetItems()) t->NoteWidgetCell(*cell);
+  if (t->LinkCellsKnown() && (cell->NextJumpID != 0 || cell->NumberedJumps != 0)) t->NoteLinkCell(*cell);
 }
 
 void TRVTableRow::PutCell(int index, TRVTableCellData* cell) {
@@ -215,7 +217,10 @@ void TRVTableRows::SetRowObjects(std::vector<TRVTableRow*> rows) {
     }
   rows_ = std::move(rows);
   for (TRVTableRow* row : rows_) row->Rows = this;
-  if (Table) Table->ForgetWidgetCells();
+  if (Table) {
+    Table->ForgetWidgetCells();
+    Table->ForgetLinkCells();
+  }
 }
 
 void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableRow*> rows) {
@@ -250,7 +255,10 @@ void TRVTableRows::ReplaceRowObjects(int first, int count, std::vector<TRVTableR
 // ---- the grid -----------------------------------------------------------------------
 
 void TRVTableRows::Clear() {
-  if (Table) Table->ForgetWidgetCells();
+  if (Table) {
+    Table->ForgetWidgetCells();
+    Table->ForgetLinkCells();
+  }
   std::vector<TRVTableRow*> old;
   old.swap(rows_);
   for (TRVTableRow* r : old) delete r;

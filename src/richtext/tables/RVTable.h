@@ -128,6 +128,9 @@ class TRVTableCellData : public TRVItemFormattedData {
   int JumpBase = 0;
   // The hyperlinks the table counted here when it last numbered them.
   int NumberedJumps = 0;
+  // A layout counts the cell's hyperlinks: one that has some joins the
+  // cells its table numbers.
+  void AfterFormat(bool full) override;
   void ClampToVisibleArea(int& x, int& y) const override;
   bool PrepareCoordinates() override;
   // The cell leaves the grid for an undo record: its controls leave the
@@ -216,6 +219,10 @@ class TRVTableCellData : public TRVItemFormattedData {
   TRVTableItemInfo* widgetTable_ = nullptr;
   // The table whose cells marked by the selection name this cell.
   TRVTableItemInfo* selTable_ = nullptr;
+  // The table whose list of cells holding hyperlinks names this cell.
+  TRVTableItemInfo* linkTable_ = nullptr;
+  // The numbering of that table that last gave JumpBase (0: none yet).
+  quint32 jumpEpoch_ = 0;
 };
 
 // One row: its cells, null where a merged cell covers the position.
@@ -257,6 +264,8 @@ class TRVTableRow : public TRVDataList {
   std::vector<TRVTableCellData*> cells_;
   mutable int indexHint_ = -1;  // where IndexOf last found this row
   // A cell holding widgets that enters the row joins its table's list.
+  // A cell came into the row: the table's lists of cells holding widgets
+  // and hyperlinks take it in.
   void noteWidgets(TRVTableCellData* cell);
   // A cell that enters the row: it names the row and leaves any parking.
   void adopt(TRVTableCellData* cell);
@@ -731,6 +740,18 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool UpdateAbsoluteCoords() const;
   void BuildJumps(int& count) override;
   void AddJumpAreas(std::vector<TRVJumpInfo>& list, int left, int top) override;
+  // A cell entered the grid or was laid out: one with hyperlinks counted
+  // joins the cells that BuildJumps and AddJumpAreas visit.
+  void NoteLinkCell(TRVTableCellData& cell);
+  bool LinkCellsKnown() const { return linkCellsKnown_; }
+  // The grid was built anew: the cells holding hyperlinks are looked up again.
+  void ForgetLinkCells();
+  // The cells holding hyperlinks (with the open cell) in grid order: a full
+  // walk the first time, then kept in step.
+  const std::vector<TRVTableCellData*>& LinkCells();
+  // The number of hyperlinks of the cells before this one in grid order,
+  // for a cell the last numbering had no need to visit.
+  int JumpBaseOf(const TRVTableCellData& cell);
   // The table is being destroyed out of the document holding it.
   bool GoingFromItsDocument() const { return goingFromHost_; }
   bool GetPartialSelectionRect(int& left, int& top, int& right, int& bottom) const override;
@@ -804,6 +825,20 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // until first asked for. Declared before the grid, which the cells go with.
   std::unordered_set<TRVTableCellData*> widgetCells_;
   bool widgetCellsKnown_ = false;
+  // The same for cells holding hyperlinks (counted by their last layout or
+  // numbering), with the cells in grid order and their places as last
+  // sorted: while every one still stands there and none joined, the order
+  // holds.
+  std::unordered_set<TRVTableCellData*> linkCells_;
+  bool linkCellsKnown_ = false;
+  struct LinkPlace {
+    TRVTableCellData* cell;
+    int row, col;
+  };
+  std::vector<LinkPlace> linkPlaces_;
+  std::vector<TRVTableCellData*> linkOrder_;
+  bool linkOrderValid_ = false;
+  void dropLinkCell(TRVTableCellData& cell);
   // The cells flagged selected and the selection's start cell: with the
   // chosen cell, the only ones outside the selected rectangle that a change
   // of the selection has to look at. A cell leaves when it is freed.
@@ -942,6 +977,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool goingFromHost_ = false;
   bool jumpsKnown_ = false;
   int jumpsStart_ = 0, jumpsTotal_ = 0;
+  // Counts the numberings of the cells: a cell's JumpBase holds while its
+  // jumpEpoch_ is the latest.
+  quint32 jumpsEpoch_ = 1;
   // A cell laid out again may have gained or lost hyperlinks.
   // widthOnly: only the cell's width changed since its last layout.
   void formatCell(TRVTableCellData& cell, bool widthOnly = false);

@@ -16,7 +16,11 @@ namespace tavolin {
 
 int TRVTableCellData::GetFirstJumpNo() const {
   const TCustomRVFormattedData* p = ParentFormatted();
-  return (p ? p->GetFirstJumpNo() : 0) + JumpBase;
+  int base = JumpBase;
+  // Numbering visits only the cells holding hyperlinks: another cell (one
+  // opening for editing) works out its base when asked.
+  if (TRVTableItemInfo* t = GetTable(); t && jumpEpoch_ != t->jumpsEpoch_) base = t->JumpBaseOf(*this);
+  return (p ? p->GetFirstJumpNo() : 0) + base;
 }
 
 bool TRVTableCellData::IsJumpEventAssigned() const {
@@ -32,6 +36,88 @@ void TRVTableCellData::DoRVMouseMove(int id) {
   if (TCustomRVFormattedData* p = ParentFormatted()) p->DoRVMouseMove(id);
 }
 
+void TRVTableCellData::AfterFormat(bool full) {
+  TRVItemFormattedData::AfterFormat(full);
+  if (NextJumpID != 0)
+    if (TRVTableItemInfo* t = GetTable()) t->NoteLinkCell(*this);
+}
+
+void TRVTableItemInfo::NoteLinkCell(TRVTableCellData& cell) {
+  if (!linkCellsKnown_ || cell.linkTable_ == this) return;
+  if (cell.NextJumpID == 0 && cell.NumberedJumps == 0 && editedCell() != &cell) return;
+  if (cell.linkTable_) cell.linkTable_->dropLinkCell(cell);
+  cell.linkTable_ = this;
+  linkCells_.insert(&cell);
+  linkOrderValid_ = false;
+}
+
+void TRVTableItemInfo::dropLinkCell(TRVTableCellData& cell) {
+  if (linkCells_.erase(&cell)) linkOrderValid_ = false;
+  cell.linkTable_ = nullptr;
+}
+
+void TRVTableItemInfo::ForgetLinkCells() {
+  for (TRVTableCellData* cell : linkCells_) cell->linkTable_ = nullptr;
+  linkCells_.clear();
+  linkCellsKnown_ = false;
+  linkPlaces_.clear();
+  linkOrder_.clear();
+  linkOrderValid_ = false;
+}
+
+const std::vector<TRVTableCellData*>& TRVTableItemInfo::LinkCells() {
+  if (!linkCellsKnown_) {
+    linkCellsKnown_ = true;
+    for (int r = 0; r < RowCount(); ++r)
+      for (int c = 0; c < ColCount(); ++c)
+        if (TRVTableCellData* cell = GetCell(r, c)) NoteLinkCell(*cell);
+  }
+  // The open cell is numbered whatever it holds: its editor takes its number.
+  const TRVTableCellData* open = editedCell();
+  if (open) NoteLinkCell(const_cast<TRVTableCellData&>(*open));
+  if (linkOrderValid_)
+    for (const LinkPlace& p : linkPlaces_)
+      if (p.row >= RowCount() || p.col >= ColCount() || GetCell(p.row, p.col) != p.cell) {
+        linkOrderValid_ = false;
+        break;
+      }
+  if (linkOrderValid_) return linkOrder_;
+  // A cell that left the grid, or lost its hyperlinks and was numbered
+  // without them, leaves; it comes back with them.
+  linkPlaces_.clear();
+  for (auto it = linkCells_.begin(); it != linkCells_.end();) {
+    TRVTableCellData* cell = *it;
+    int row = -1, col = -1;
+    if ((cell == open || cell->NextJumpID != 0 || cell->NumberedJumps != 0) && GetCellPosition(*cell, row, col)) {
+      linkPlaces_.push_back({cell, row, col});
+      ++it;
+    } else {
+      cell->linkTable_ = nullptr;
+      it = linkCells_.erase(it);
+    }
+  }
+  std::sort(linkPlaces_.begin(), linkPlaces_.end(), [](const LinkPlace& a, const LinkPlace& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
+  linkOrder_.clear();
+  for (const LinkPlace& p : linkPlaces_) linkOrder_.push_back(p.cell);
+  linkOrderValid_ = true;
+  return linkOrder_;
+}
+
+int TRVTableItemInfo::JumpBaseOf(const TRVTableCellData& cell) {
+  int row = -1, col = -1;
+  if (!GetCellPosition(cell, row, col)) return cell.JumpBase;
+  LinkCells();
+  // The cells before it in grid order, as they were counted.
+  int base = jumpsStart_;
+  for (const LinkPlace& p : linkPlaces_) {
+    if (p.row > row || (p.row == row && p.col >= col)) break;
+    base += p.cell->NumberedJumps;
+  }
+  return base;
+}
+
 void TRVTableItemInfo::BuildJumps(int& count) {
   // Numbered again after every layout of the document: while no cell's
   // count changed and the table starts at the same number, the cells keep
@@ -41,30 +127,32 @@ void TRVTableItemInfo::BuildJumps(int& count) {
     return;
   }
   jumpsStart_ = count;
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c)
-      if (TRVTableCellData* cell = GetCell(r, c)) {
-        cell->JumpBase = count;
-        // The edited cell's hyperlinks live in its editor meanwhile.
-        const TCustomRVFormattedData& d = LayoutData(*cell);
-        if (editor_ && &d != cell) editor_->FirstJumpNo = cell->GetFirstJumpNo();
-        count += d.NextJumpID;
-        cell->NumberedJumps = d.NextJumpID;
-      }
+  ++jumpsEpoch_;
+  // Only cells holding hyperlinks move the count: the others are left out.
+  // A copy: a nested table asking its way up may sort the list again.
+  const std::vector<TRVTableCellData*> cells = LinkCells();
+  for (TRVTableCellData* cell : cells) {
+    cell->JumpBase = count;
+    cell->jumpEpoch_ = jumpsEpoch_;
+    // The edited cell's hyperlinks live in its editor meanwhile.
+    const TCustomRVFormattedData& d = LayoutData(*cell);
+    if (editor_ && &d != cell) editor_->FirstJumpNo = cell->GetFirstJumpNo();
+    count += d.NextJumpID;
+    cell->NumberedJumps = d.NextJumpID;
+  }
   jumpsTotal_ = count - jumpsStart_;
   jumpsKnown_ = !editor_;
 }
 
 void TRVTableItemInfo::AddJumpAreas(std::vector<TRVJumpInfo>& list, int left, int top) {
   if (jumpsKnown_ && jumpsTotal_ == 0) return;
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c) {
-      TRVTableCellData* cell = GetCell(r, c);
-      // The edited cell's hyperlinks are its editor's (a control of its own).
-      if (!cell || cell->NumberedJumps == 0 || &LayoutData(*cell) != cell) continue;
-      cell->AppendJumpsTo(list, left + cell->Left() + CellPadding,
-                          top + cell->Top() + CellPadding + cell->ContentVOffset);
-    }
+  const std::vector<TRVTableCellData*> cells = LinkCells();
+  for (TRVTableCellData* cell : cells) {
+    // The edited cell's hyperlinks are its editor's (a control of its own).
+    if (cell->NumberedJumps == 0 || &LayoutData(*cell) != cell) continue;
+    cell->AppendJumpsTo(list, left + cell->Left() + CellPadding,
+                        top + cell->Top() + CellPadding + cell->ContentVOffset);
+  }
 }
 
 // ---- the caret coming in ---------------------------------------------------------------

@@ -152,6 +152,7 @@ bool TRVTableCellData::JumpsActive() const {
 TRVTableCellData::~TRVTableCellData() {
   if (widgetTable_) widgetTable_->widgetCells_.erase(this);
   widgetTable_ = nullptr;
+  if (linkTable_) linkTable_->dropLinkCell(*this);
   if (selTable_) selTable_->selCells_.erase(this);
   selTable_ = nullptr;
   // The cell's items go with it: told here, while the cell still routes
@@ -178,6 +179,7 @@ TRVTableCellData::~TRVTableCellData() {
 
 TRVTableItemInfo::~TRVTableItemInfo() {
   ForgetWidgetCells();
+  ForgetLinkCells();
   // Looked up once for all the cells going with the table.
   if (State & rvtsInserted)
     if (const TCustomRVData* host = Rows.HostRVData) goingFromHost_ = host->GetItemNo(this) >= 0;
