@@ -14,6 +14,7 @@
 
 #include "richtext/RVDocTestUtil.h"
 #include "richtext/RVLayoutTestUtil.h"
+#include "richtext/RVTableEditTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/tables/RVTInplace.h"
@@ -29,13 +30,8 @@ QByteArray num(int v) { return QByteArray::number(v); }
 // "before", a 9 x 7 table with merged blocks at (1,1) 2 x 2, (3,4) three
 // rows tall and (5,0) three columns wide, and small tables nested in
 // (1,1), (4,3) and (0,2); "after".
-struct GridDoc {
-  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
-  TRichTextEdit rt;
-  GridDoc() {
-    rt.SetStyle(style.get());
-    rt.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
-    rt.resize(560, 400);
+struct GridDoc : TableEdit {
+  GridDoc() : TableEdit(560, 400) {
     rt.AddTextItem(QStringLiteral("before"), 0, 0);
     auto* t = new TRVTableItemInfo(9, 7, rt.RVData());
     for (int r = 0; r < 9; ++r)
@@ -61,30 +57,12 @@ struct GridDoc {
     }
     rt.RVData()->AppendItem(QByteArray(), t);
     rt.AddTextItem(QStringLiteral("after"), 0, 0);
-    rt.show();
-    rt.Format();
-    QApplication::processEvents();
+    showLaidOut();
   }
-  TRVTableItemInfo* table() const { return static_cast<TRVTableItemInfo*>(rt.RVData()->GetItem(1)); }
   QByteArray rvf() {
     QByteArray out;
     rt.SaveRVF(out, false);
     return out;
-  }
-  // What the program's table commands do after a grid change.
-  void relayout() {
-    TRVEditRVData* d = rt.RVData();
-    table()->State |= rvtsFormatInvalid;
-    d->ReformatDrawRange(d->ParaDrawRangeOf(1, 1), 0);
-    QApplication::processEvents();
-  }
-  void undo() {
-    rt.Undo();
-    QApplication::processEvents();
-  }
-  void redo() {
-    rt.Redo();
-    QApplication::processEvents();
   }
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/RVTableEditTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/editing/RVERVData.h"
@@ -60,25 +61,10 @@ void fill(TRichTextEdit& rt) {
   rt.AddTextItem(QStringLiteral("tail link"), kLink, 0);
 }
 
-struct LinkDoc {
-  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
-  TRichTextEdit rt;
-  explicit LinkDoc(bool filled = true) {
-    rt.SetStyle(style.get());
-    rt.SetRVFOptions(rvfoDefault & ~rvfoSaveBinary);
-    rt.resize(560, 2000);
+struct LinkDoc : TableEdit {
+  explicit LinkDoc(bool filled = true) : TableEdit(560, 2000) {
     if (filled) fill(rt);
-    rt.show();
-    rt.Format();
-    QApplication::processEvents();
-  }
-  TRVTableItemInfo* table() const { return static_cast<TRVTableItemInfo*>(rt.RVData()->GetItem(1)); }
-  // What the program's table commands do after a grid change.
-  void relayout() {
-    TRVEditRVData* d = rt.RVData();
-    table()->State |= rvtsFormatInvalid;
-    d->ReformatDrawRange(d->ParaDrawRangeOf(1, 1), 0);
-    QApplication::processEvents();
+    showLaidOut();
   }
   void closeCell() {
     table()->CloseEditor(true);
@@ -103,14 +89,6 @@ struct LinkDoc {
     ASSERT_NE(ed, nullptr);
     ed->RVData()->SelectAll();
     ed->DeleteSelection();
-    QApplication::processEvents();
-  }
-  void undo() {
-    rt.Undo();
-    QApplication::processEvents();
-  }
-  void redo() {
-    rt.Redo();
     QApplication::processEvents();
   }
 };
