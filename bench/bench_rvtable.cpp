@@ -47,6 +47,8 @@ namespace {
 using bench::EvictCaches;
 using bench::Fail;
 using bench::Median;
+using bench::PaintWatch;
+using bench::PressKeyUntilPainted;
 using bench::Saved;
 
 // Medians by name, for the ratios printed at the end.
@@ -100,15 +102,6 @@ void BM_TableLoadAndLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_TableLoadAndLayout)->Unit(benchmark::kMillisecond);
 
-// Notes the paint events of a widget.
-class PaintWatch : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
 
 // A shown, focused editor control holding a table of rows x cols cells of
 // text, laid out, with the cell (openRow, openCol) open and focused. ok is
@@ -162,15 +155,9 @@ void BM_TableKeystrokeInCellEditor(benchmark::State& state) {
   bool typed = false;
   bool add = true;
   for (auto _ : state) {
-    QKeyEvent press(QEvent::KeyPress, add ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
-                    add ? QStringLiteral("a") : QString());
-    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
-    watch.painted = false;
     QElapsedTimer clock;
     clock.start();
-    QApplication::sendEvent(QApplication::focusWidget(), &press);
-    QApplication::sendEvent(QApplication::focusWidget(), &release);
-    for (int i = 0; i < 100 && !watch.painted; ++i) QCoreApplication::processEvents();
+    PressKeyUntilPainted(add, watch);
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
     if (!watch.painted) {
       Fail(state, "the cell's editor did not paint");
@@ -376,15 +363,9 @@ void BM_TableKeystrokeInCell(benchmark::State& state) {
   std::vector<double> ms;
   bool add = true;
   for (auto _ : state) {
-    QKeyEvent press(QEvent::KeyPress, add ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
-                    add ? QStringLiteral("a") : QString());
-    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, press.text());
-    watch.painted = false;
     QElapsedTimer clock;
     clock.start();
-    QApplication::sendEvent(QApplication::focusWidget(), &press);
-    QApplication::sendEvent(QApplication::focusWidget(), &release);
-    for (int i = 0; i < 100 && !watch.painted; ++i) QCoreApplication::processEvents();
+    PressKeyUntilPainted(add, watch);
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
     if (t->CellEditor() != ed) {
       Fail(state, "the cell's editor closed");
