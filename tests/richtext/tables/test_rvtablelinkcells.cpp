@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <functional>
 #include <tuple>
@@ -66,18 +67,35 @@ struct LinkDoc : TableEdit {
     if (filled) fill(rt);
     showLaidOut();
   }
+  // The table nested in a cell of the outer one, wherever that cell is
+  // now and whether it is open or not.
+  TRVTableItemInfo* nested() const {
+    TRVTableItemInfo* t = table();
+    for (int r = 0; r < t->RowCount(); ++r)
+      for (int c = 0; c < t->ColCount(); ++c)
+        if (const TRVTableCellData* cell = t->GetCell(r, c)) {
+          const TCustomRVFormattedData& d = t->LayoutData(*cell);
+          for (int i = 0; i < d.ItemCount(); ++i)
+            if (auto* inner = dynamic_cast<TRVTableItemInfo*>(d.GetItem(i))) return inner;
+        }
+    return nullptr;
+  }
+  // Closes the open cell, and first an open cell of the nested table.
   void closeCell() {
+    if (TRVTableItemInfo* inner = nested(); inner && inner->CellEditor()) inner->CloseEditor(true);
     table()->CloseEditor(true);
     QApplication::processEvents();
   }
-  // Types text of the link style at the end of a cell, the cell closed after.
-  void typeLink(int row, int col) {
-    table()->EditCell(row, col);
-    TRVTableInplaceEdit* ed = table()->CellEditor();
+  // Opens a cell of the table (the nested one's cells open their outer
+  // cell first) and types text of the link style at its end.
+  void typeLink(TRVTableItemInfo* t, int row, int col) {
+    ASSERT_NE(t, nullptr);
+    t->EditCell(row, col);
+    TRVTableInplaceEdit* ed = t->CellEditor();
     ASSERT_NE(ed, nullptr);
     TRVEditRVData* d = ed->RVData();
-    d->SetSelectionBounds(d->ItemCount() - 1, d->GetOffsAfterItem(d->ItemCount() - 1), d->ItemCount() - 1,
-                          d->GetOffsAfterItem(d->ItemCount() - 1));
+    const int last = d->ItemCount() - 1;
+    d->SetSelectionBounds(last, d->GetOffsAfterItem(last), last, d->GetOffsAfterItem(last));
     ed->SetCurTextStyleNo(kLink);
     ed->InsertText("typed");
     QApplication::processEvents();
@@ -193,9 +211,10 @@ struct LinkStep {
 };
 
 const LinkStep kSteps[] = {
-    {"link typed into a cell without one", [](LinkDoc& e) { e.typeLink(8, 4); }},
-    {"link typed into the first cell", [](LinkDoc& e) { e.typeLink(0, 0); }},
-    {"link typed after a cell's links", [](LinkDoc& e) { e.typeLink(6, 3); }},
+    {"link typed into a cell without one", [](LinkDoc& e) { e.typeLink(e.table(), 8, 4); }},
+    {"link typed into the first cell", [](LinkDoc& e) { e.typeLink(e.table(), 0, 0); }},
+    {"link typed after a cell's links", [](LinkDoc& e) { e.typeLink(e.table(), 6, 3); }},
+    {"link typed into a nested cell without one", [](LinkDoc& e) { e.typeLink(e.nested(), 0, 0); }},
     {"cell's links erased", [](LinkDoc& e) { e.eraseCell(6, 3); }},
     {"merged block's link erased", [](LinkDoc& e) { e.eraseCell(4, 0); }},
     {"rows inserted above the linked cells",
@@ -326,4 +345,59 @@ TEST(RVTableLinkCells, AnOpenCellNumbersOnFromTheCellsBeforeIt) {
     e.closeCell();
     EXPECT_TRUE(ListsLinksAsAFreshCopy(e));
   }
+}
+
+// After grid changes and their undo, the mouse over each link of a
+// read-only editor reports the link's number, and a click on it jumps
+// with that number: the numbers count the links in document order.
+TEST(RVTableLinkCells, TheMouseReportsEachLinksNumberAfterGridChangesAndUndo) {
+  LinkDoc e;
+  std::vector<int> moves, jumps;
+  e.rt.OnRVMouseMove = [&](TCustomRichText*, int id) { moves.push_back(id); };
+  e.rt.OnJump = [&](TCustomRichText*, int id) { jumps.push_back(id); };
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"rows inserted above", [&] { e.table()->InsertRows(0, 2, 0); e.relayout(); }},
+      {"linked cells merged", [&] { ASSERT_TRUE(e.table()->MergeCells(8, 2, 2, 3)); e.relayout(); }},
+      {"first row deleted", [&] { ASSERT_TRUE(e.table()->DeleteRows(0, 1, false)); e.relayout(); }},
+      {"merge undone", [&] { e.undo(); e.undo(); }},
+      {"link typed into a cell", [&] {
+         e.typeLink(e.table(), 1, 4);
+         e.closeCell();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    e.rt.SetReadOnly(false);
+    step.run();
+    if (testing::Test::HasFatalFailure()) return;
+    e.rt.SetReadOnly(true);
+    TRichTextRVData* d = e.rt.RVData();
+    d->FindJumpAt(0, 0, false);
+    const std::vector<TRVJumpInfo> areas = d->Jumps;
+    ASSERT_EQ(int(areas.size()), countLinks(*d, *e.style));
+    int expected = 0;
+    for (const TRVJumpInfo& j : areas) {
+      // Away from every link, then onto this one.
+      const QPoint away(e.rt.viewport()->width() - 2, e.rt.viewport()->height() - 2);
+      const QPoint at(j.Left + j.Width / 2 - d->GetHOffs(), j.Top + j.Height / 2 - d->GetVOffs());
+      ASSERT_TRUE(e.rt.viewport()->rect().contains(at)) << at.x() << "," << at.y();
+      QTest::mouseMove(e.rt.viewport(), away);
+      QApplication::processEvents();
+      moves.clear();
+      jumps.clear();
+      QTest::mouseMove(e.rt.viewport(), at);
+      QApplication::processEvents();
+      EXPECT_EQ(moves, std::vector<int>{expected});
+      QTest::mouseClick(e.rt.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QApplication::processEvents();
+      EXPECT_EQ(jumps, std::vector<int>{expected});
+      ++expected;
+    }
+  }
+  e.rt.OnRVMouseMove = nullptr;
+  e.rt.OnJump = nullptr;
 }
