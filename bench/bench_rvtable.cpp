@@ -8,6 +8,7 @@
 // undone and redone with the layout that follows (each from cold caches):
 // the change and its undo
 // in the larger table may cost at most three times those in the smaller;
+// so may Ctrl+C of two by two selected cells;
 // and the memory the undo list holds for 50 such changes (9 deleted
 // columns) against the table's own, below a tenth. Every check or goal
 // that fails makes the program exit non-zero. Run with
@@ -570,6 +571,46 @@ void BM_TableChangeUndoMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kIndent)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Two by two cells selected in a table of the given rows and copied as
+// Ctrl+C copies them: the selection as RVF and as text. The copy holds the
+// selected cells and no others.
+void BM_TableCopyCells(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  ChangeTableDoc d(rows);
+  TRVTableItemInfo* t = d.table();
+  t->Select(rows / 2, 4, 1, 1);
+  std::vector<double> times;
+  for (auto _ : state) {
+    EvictCaches();
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray rvf;
+    const bool saved = d.doc.SaveRVFSelection(rvf);
+    const QString text = d.doc.GetSelText();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(ms / 1e3);
+    times.push_back(ms);
+    TCustomRVData back;
+    back.SetRVStyle(&d.style);
+    const auto* copy = saved && back.LoadRVF(rvf) && back.ItemCount() == 1
+                           ? dynamic_cast<const TRVTableItemInfo*>(back.GetItem(0))
+                           : nullptr;
+    if (!copy || copy->RowCount() != 2 || copy->ColCount() != 2) {
+      Fail(state, "the copy is not the two by two selected cells");
+      return;
+    }
+    const QString first = "r" + QString::number(rows / 2) + " c4 cells";
+    const QString last = "r" + QString::number(rows / 2 + 1) + " c5 cells";
+    if (!text.contains(first) || !text.contains(last) || text.contains(QStringLiteral(" c3 ")) ||
+        text.contains(QStringLiteral(" c6 "))) {
+      Fail(state, "the copied text is not the selected cells'");
+      return;
+    }
+  }
+  state.counters["copy_ms"] = g_medians["copy 2x2 of " + std::to_string(rows) + "x10"] = Median(times);
+}
+BENCHMARK(BM_TableCopyCells)->Arg(10)->Arg(400)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -600,5 +641,7 @@ int main(int argc, char** argv) {
       ratio(what + std::string(kKindNames[kind]) + " 400x10", what + std::string(kKindNames[kind]) + " 10x10",
             goal ? 3.0 : 0.0);
     }
+  // Copying a few cells costs what was selected, not the table.
+  ratio("copy 2x2 of 400x10", "copy 2x2 of 10x10", 3.0);
   return bench::Failed() ? 1 : result;
 }

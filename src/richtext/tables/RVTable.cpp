@@ -797,13 +797,11 @@ bool TRVTableItemInfo::GetBoolValueEx(int prop, const TRVStyle* style) const {
 }
 
 void TRVTableItemInfo::AssignItem(const TCustomRVItemInfo& source) {
-  TRVFullLineItemInfo::AssignItem(source);
-  if (auto* s = dynamic_cast<const TRVTableItemInfo*>(&source)) {
-    // The grid travels through the stored form: one path for every copy.
-    const QByteArray body = s->SaveBody();
-    if (!LoadBody(body, s->Rows.HostRVData)) Rows.Reset(1, 1);
-    BackgroundImageFileName = s->BackgroundImageFileName;
-  }
+  auto* s = dynamic_cast<const TRVTableItemInfo*>(&source);
+  if (!s)
+    TRVFullLineItemInfo::AssignItem(source);
+  else if (!AssignCells(*s, 0, 0, s->RowCount() - 1, s->ColCount() - 1))
+    Rows.Reset(1, 1);
 }
 
 void TRVTableItemInfo::SetBackgroundImage(const TRVGraphic* image) {

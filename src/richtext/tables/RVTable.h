@@ -416,6 +416,14 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // malformed or hostile body (false) and leaves the table empty then.
   QByteArray SaveBody() const;
   bool LoadBody(const QByteArray& body, TCustomRVData* rvData);
+  // The body of the cells from (topRow, leftCol) to (bottomRow, rightCol)
+  // alone, with the table's own properties: what the table cut down to that
+  // rectangle writes. Empty when the rectangle leaves the grid or a merged
+  // cell crosses its edge.
+  QByteArray SaveBody(int topRow, int leftCol, int bottomRow, int rightCol) const;
+  // The item and those cells of source become this table's, through the
+  // stored form; false (and no cells) when they do not read back.
+  bool AssignCells(const TRVTableItemInfo& source, int topRow, int leftCol, int bottomRow, int rightCol);
 
   // Grid access.
   int RowCount() const { return Rows.Count(); }

@@ -516,7 +516,8 @@ bool TRVTableItemInfo::StartSelecting(int row, int col) {
 }
 
 std::unique_ptr<TRVTableItemInfo> TRVTableItemInfo::CopySelectedCells() const {
-  if (!(State & rvtsSelExists) || selStartRow_ < 0 || selStartRow_ >= RowCount() || selStartCol_ >= ColCount())
+  if (!(State & rvtsSelExists) || selStartRow_ < 0 || selStartRow_ >= RowCount() || selStartCol_ < 0 ||
+      selStartCol_ >= ColCount())
     return nullptr;
   const int m = RowCount(), n = ColCount();
   const int er = std::clamp(selStartRow_ + selRowOffs_, 0, m - 1), ec = std::clamp(selStartCol_ + selColOffs_, 0, n - 1);
@@ -537,14 +538,10 @@ std::unique_ptr<TRVTableItemInfo> TRVTableItemInfo::CopySelectedCells() const {
         }
       }
   }
+  // No cell crosses the rectangle's edge: only its cells are copied, so the
+  // copy costs what was selected, not the table.
   auto copy = std::make_unique<TRVTableItemInfo>(Rows.HostRVData);
-  copy->AssignItem(*this);
-  if (copy->RowCount() != m || copy->ColCount() != n) return nullptr;
-  // No cell crosses the rectangle's edge: what lies outside goes whole.
-  if (bottom + 1 < m) copy->Rows.DeleteRows(bottom + 1, m - bottom - 1, false);
-  if (top > 0) copy->Rows.DeleteRows(0, top, false);
-  if (right + 1 < n) copy->Rows.DeleteCols(right + 1, n - right - 1, false);
-  if (left > 0) copy->Rows.DeleteCols(0, left, false);
+  if (!copy->AssignCells(*this, top, left, bottom, right)) return nullptr;
   copy->HeadingRowCount = std::clamp(HeadingRowCount - top, 0, copy->RowCount());
   return copy;
 }

@@ -167,7 +167,26 @@ void writeCell(PropertyWriter& w, const TRVTableCellData& cell, const TCustomRVD
 
 }  // namespace
 
-QByteArray TRVTableItemInfo::SaveBody() const {
+QByteArray TRVTableItemInfo::SaveBody() const { return SaveBody(0, 0, Rows.Count() - 1, Rows.ColCount() - 1); }
+
+QByteArray TRVTableItemInfo::SaveBody(int top, int left, int bottom, int right) const {
+  const int m = Rows.Count(), n = Rows.ColCount();
+  const bool whole = top == 0 && left == 0 && bottom == m - 1 && right == n - 1;
+  if (!whole) {
+    if (top < 0 || left < 0 || top > bottom || left > right || bottom >= m || right >= n) return {};
+    // Every position inside is covered by exactly one cell that starts there
+    // and stays there.
+    qint64 area = 0;
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c)
+        if (const TRVTableCellData* cell = Rows.Cell(r, c)) {
+          if (cell->SpannedRows < 1 || cell->SpannedColumns < 1 || cell->SpannedRows > bottom - r + 1 ||
+              cell->SpannedColumns > right - c + 1)
+            return {};
+          area += qint64(cell->SpannedRows) * cell->SpannedColumns;
+        }
+    if (area != qint64(bottom - top + 1) * (right - left + 1)) return {};
+  }
   // The edited cell's items live in its editor, which stays open: they are
   // written from there.
   QByteArray out("TPF0");
@@ -239,11 +258,11 @@ QByteArray TRVTableItemInfo::SaveBody() const {
   }
   // The cells; positions covered by a merged cell are skipped.
   w.WritePropName("C");
-  w.WriteInteger(Rows.Count());
-  if (Rows.Count() > 0) w.WriteInteger(Rows.ColCount());
+  w.WriteInteger(bottom - top + 1);
+  if (bottom >= top) w.WriteInteger(right - left + 1);
   w.WriteListBegin();
-  for (int r = 0; r < Rows.Count(); ++r)
-    for (int c = 0; c < Rows.ColCount(); ++c)
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c)
       if (const TRVTableCellData* cell = Rows.Cell(r, c)) {
         w.WriteInteger(cell->SpannedColumns);
         w.WriteInteger(cell->SpannedRows);
@@ -251,11 +270,11 @@ QByteArray TRVTableItemInfo::SaveBody() const {
       }
   w.WriteListEnd();
   bool rowVAlign = false;
-  for (int r = 0; r < Rows.Count(); ++r) rowVAlign |= Rows.GetItem(r)->VAlign != rvcTop;
+  for (int r = top; r <= bottom; ++r) rowVAlign |= Rows.GetItem(r)->VAlign != rvcTop;
   if (rowVAlign) {
     w.WritePropName("RowVAlign");
     w.WriteListBegin();
-    for (int r = 0; r < Rows.Count(); ++r) w.WriteInteger(Rows.GetItem(r)->VAlign);
+    for (int r = top; r <= bottom; ++r) w.WriteInteger(Rows.GetItem(r)->VAlign);
     w.WriteListEnd();
   }
   w.WriteListEnd();  // properties
@@ -429,6 +448,14 @@ bool TRVTableItemInfo::LoadBody(const QByteArray& body, TCustomRVData* rvData) {
   }
   Rows.HostRVData = savedHost;
   Changed();
+  return ok;
+}
+
+bool TRVTableItemInfo::AssignCells(const TRVTableItemInfo& source, int top, int left, int bottom, int right) {
+  TRVFullLineItemInfo::AssignItem(source);
+  // The cells travel through the stored form: one path for every copy.
+  const bool ok = LoadBody(source.SaveBody(top, left, bottom, right), source.Rows.HostRVData);
+  BackgroundImageFileName = source.BackgroundImageFileName;
   return ok;
 }
 

@@ -436,6 +436,58 @@ TEST(RVTableRVF, RoundTripOfGridPropertiesAndCells) {
   }
 }
 
+TEST(RVTableRVF, ABodyOfARectangleHoldsItsCellsOrNothing) {
+  // A 4 x 4 table whose cell (1, 1) covers (1, 1)-(2, 2).
+  Doc d;
+  TRVTableItemInfo t(4, 4, &d.doc);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) setText(t, r, c, QByteArray::number(r) + QByteArray::number(c));
+  ASSERT_TRUE(t.Rows.MergeCells(1, 1, 2, 2, false, false));
+  t.Rows.GetItem(1)->VAlign = rvcBottom;
+  t.BorderWidth = 4;
+  struct Case {
+    const char* name;
+    int top, left, bottom, right;
+    const char* shape;  // the table read back from the body; "" when there is none
+    const char* firstText;
+  } cases[] = {
+      {"the merged cell alone", 1, 1, 2, 2, "C2x2 . |. . |", "11\r\n12\r\n21\r\n22"},
+      {"around the merged cell", 0, 0, 3, 2, "C1x1 C1x1 C1x1 |C1x1 C2x2 . |C1x1 . . |C1x1 C1x1 C1x1 |", "00"},
+      {"one plain cell", 3, 3, 3, 3, "C1x1 |", "33"},
+      {"the merged cell reaches out", 0, 0, 1, 1, "", ""},
+      {"the merged cell reaches in", 2, 2, 3, 3, "", ""},
+      {"before the first row", -1, 0, 0, 0, "", ""},
+      {"before the first column", 0, -1, 0, 0, "", ""},
+      {"past the last row", 3, 0, 4, 0, "", ""},
+      {"past the last column", 0, 3, 0, 4, "", ""},
+      {"upside down", 3, 0, 2, 0, "", ""},
+      {"right to left", 0, 3, 0, 2, "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const QByteArray body = t.SaveBody(k.top, k.left, k.bottom, k.right);
+    TRVTableItemInfo copy(nullptr);
+    const bool assigned = copy.AssignCells(t, k.top, k.left, k.bottom, k.right);
+    if (*k.shape == 0) {
+      EXPECT_TRUE(body.isEmpty());
+      EXPECT_FALSE(assigned);
+      EXPECT_EQ(copy.RowCount(), 0);
+      continue;
+    }
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(shape(copy), k.shape);
+    EXPECT_EQ(cellText(copy, 0, 0), k.firstText);
+    EXPECT_EQ(copy.BorderWidth, 4);
+    EXPECT_EQ(copy.Rows.GetItem(1 - k.top >= 0 && 1 - k.top < copy.RowCount() ? 1 - k.top : 0)->VAlign,
+              k.top <= 1 && k.bottom >= 1 ? rvcBottom : rvcTop);
+    EXPECT_EQ(copy.SaveBody(), body);
+  }
+  // The whole grid as a rectangle is the table's own copy.
+  TRVTableItemInfo whole(nullptr);
+  ASSERT_TRUE(whole.AssignCells(t, 0, 0, 3, 3));
+  EXPECT_EQ(whole.SaveBody(), t.SaveBody());
+}
+
 TEST(RVTableRVF, TextSeparatorsRoundTripEvenWhenEmpty) {
   struct Case {
     const char* name;

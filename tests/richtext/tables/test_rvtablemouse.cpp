@@ -12,7 +12,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <functional>
+
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/RVSessionTestUtil.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTable.h"
@@ -521,6 +525,169 @@ TEST(RVTableMouse, CtrlCCopiesTheSelectedCells) {
     // The table in the document keeps its selection and its cells.
     EXPECT_TRUE(v.t->PartiallySelected());
     EXPECT_EQ(v.t->RowCount(), 3);
+  }
+}
+
+namespace {
+
+// The table cut down to a rectangle the long way: a copy of the whole table,
+// then the rows and columns outside it deleted.
+std::unique_ptr<TRVTableItemInfo> cutDown(const TRVTableItemInfo& t, int top, int left, int bottom, int right) {
+  auto copy = std::make_unique<TRVTableItemInfo>(t.Rows.HostRVData);
+  copy->AssignItem(t);
+  const int m = t.RowCount(), n = t.ColCount();
+  if (bottom + 1 < m) copy->Rows.DeleteRows(bottom + 1, m - bottom - 1, false);
+  if (top > 0) copy->Rows.DeleteRows(0, top, false);
+  if (right + 1 < n) copy->Rows.DeleteCols(right + 1, n - right - 1, false);
+  if (left > 0) copy->Rows.DeleteCols(0, left, false);
+  copy->HeadingRowCount = std::clamp(t.HeadingRowCount - top, 0, copy->RowCount());
+  return copy;
+}
+
+}  // namespace
+
+TEST(RVTableMouse, CopiedCellsAreTheTableCutDownToTheSelection) {
+  // A 6 x 5 table; the selection from (r1, c1) to (r2, c2) is copied as the
+  // rectangle (top, left)-(bottom, right) after merged cells have grown it.
+  struct Case {
+    const char* name;
+    std::function<void(TRVTableItemInfo&)> setUp;
+    int r1, c1, r2, c2;
+    int top, left, bottom, right;
+  } cases[] = {
+      {"one cell", {}, 2, 2, 2, 2, 2, 2, 2, 2},
+      {"a rectangle in the middle", {}, 1, 1, 3, 3, 1, 1, 3, 3},
+      {"dragged up and left", {}, 3, 3, 1, 2, 1, 2, 3, 3},
+      {"first rows and columns", {}, 0, 0, 1, 1, 0, 0, 1, 1},
+      {"last rows and columns", {}, 4, 3, 5, 4, 4, 3, 5, 4},
+      {"the whole table", {}, 0, 0, 5, 4, 0, 0, 5, 4},
+      {"a merged cell inside",
+       [](TRVTableItemInfo& t) { ASSERT_TRUE(t.Rows.MergeCells(2, 1, 2, 2, false, false)); }, 1, 1, 4, 3, 1, 1,
+       4, 3},
+      {"merged cells grow the rectangle one after the other",
+       [](TRVTableItemInfo& t) {
+         ASSERT_TRUE(t.Rows.MergeCells(1, 1, 2, 2, false, false));
+         ASSERT_TRUE(t.Rows.MergeCells(3, 2, 2, 2, false, false));
+       },
+       2, 2, 3, 2, 1, 1, 4, 3},
+      {"a merged cell reaching in from the left",
+       [](TRVTableItemInfo& t) { ASSERT_TRUE(t.Rows.MergeCells(2, 0, 3, 1, false, false)); }, 2, 2, 2, 3, 2, 0,
+       2, 3},
+      {"heading rows above", [](TRVTableItemInfo& t) { t.HeadingRowCount = 2; }, 3, 0, 4, 1, 3, 0, 4, 1},
+      {"heading rows reaching in", [](TRVTableItemInfo& t) { t.HeadingRowCount = 3; }, 1, 0, 4, 1, 1, 0, 4, 1},
+      {"a table inside a cell",
+       [](TRVTableItemInfo& t) {
+         TRVTableCellData* host = t.GetCell(2, 2);
+         host->Clear();
+         auto* inner = new TRVTableItemInfo(2, 2, host);
+         setText(*inner, 1, 1, "inner");
+         inner->GetCell(0, 0)->Color = clRed;
+         host->AppendItem("", inner);
+       },
+       2, 1, 3, 2, 2, 1, 3, 2},
+      {"cell colours, borders, widths and row alignment",
+       [](TRVTableItemInfo& t) {
+         for (auto [r, c] : {std::pair(1, 1), std::pair(0, 0), std::pair(2, 3), std::pair(5, 4)}) {
+           TRVTableCellData* cell = t.GetCell(r, c);
+           cell->Color = TColor(0x010203 * (r + c + 1));
+           cell->BorderColor = clRed;
+           cell->BestWidth = 40 + r;
+           cell->BestHeight = 20 + c;
+           cell->VAlign = rvcBottom;
+           cell->VisibleBorders.Left = false;
+           cell->TVLBColor = clBlue;
+         }
+         t.Rows.GetItem(2)->VAlign = rvcMiddle;
+         t.Rows.GetItem(0)->VAlign = rvcBottom;
+         t.BorderWidth = 3;
+         t.CellPadding = 5;
+         t.BestWidth = -90;
+         t.Color = clYellow;
+         t.Options |= rvtoHideGridLines;
+         t.TextColSeparator = QStringLiteral("\t");
+         t.BackgroundImageFileName = "back.png";
+       },
+       1, 1, 2, 3, 1, 1, 2, 3},
+      {"background pictures",
+       [](TRVTableItemInfo& t) {
+         const TRVGraphic red("TPNGObject", SessionPng(4, 4, qRgb(255, 0, 0)));
+         const TRVGraphic blue("TPNGObject", SessionPng(4, 4, qRgb(0, 0, 255)));
+         t.SetBackgroundImage(&red);
+         t.BackgroundStyle = rvbsTiled;
+         t.GetCell(3, 3)->SetBackgroundImage(&blue);
+         t.GetCell(3, 3)->BackgroundStyle = rvbsStretched;
+         t.GetCell(3, 3)->BackgroundImageFileName = QStringLiteral("caf\u00E9.png");
+         t.GetCell(0, 3)->SetBackgroundImage(&red);
+       },
+       3, 2, 4, 3, 3, 2, 4, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TableViewer v(6, 5);
+    if (k.setUp) k.setUp(*v.t);
+    if (::testing::Test::HasFatalFailure()) return;
+    v.t->Changed();
+    v.rt.Format();
+    v.t->Select(k.r1, k.c1, k.r2 - k.r1, k.c2 - k.c1);
+    const std::unique_ptr<TRVTableItemInfo> copy = v.t->CopySelectedCells();
+    ASSERT_NE(copy, nullptr);
+    const std::unique_ptr<TRVTableItemInfo> want = cutDown(*v.t, k.top, k.left, k.bottom, k.right);
+    EXPECT_EQ(copy->RowCount(), k.bottom - k.top + 1);
+    EXPECT_EQ(copy->ColCount(), k.right - k.left + 1);
+    EXPECT_EQ(copy->Rows.CheckInvariants(), "");
+    EXPECT_EQ(copy->SaveBody(), want->SaveBody());
+    EXPECT_EQ(copy->HeadingRowCount, want->HeadingRowCount);
+    for (bool binary : {false, true}) {
+      SCOPED_TRACE(binary ? "binary" : "text");
+      const quint32 options = v.d()->GetRVFOptions();
+      v.d()->SetRVFOptions(binary ? options | rvfoSaveBinary : options & ~rvfoSaveBinary);
+      QByteArray got, expected;
+      EXPECT_TRUE(v.t->SavePartialRVF(got, v.d(), "0", "tbl"));
+      want->SaveRVF(expected, v.d(), -1, "0", "tbl", false);
+      v.d()->SetRVFOptions(options);
+      EXPECT_EQ(got, expected);
+    }
+    for (bool unicode : {false, true})
+      EXPECT_EQ(v.t->PartialAsText(0, v.d(), false, unicode), want->AsText(0, v.d(), QByteArray(), false, unicode))
+          << unicode;
+    // The table itself keeps its cells and its selection.
+    EXPECT_EQ(v.t->RowCount(), 6);
+    EXPECT_EQ(v.t->ColCount(), 5);
+    EXPECT_TRUE(v.t->PartiallySelected());
+  }
+}
+
+TEST(RVTableMouse, ASelectionTheGridNoLongerHoldsCopiesNothingOrWhatIsLeft) {
+  // The grid shrinks under a selection without it being told: a selection
+  // starting outside copies nothing, one ending outside copies up to the edge.
+  struct Case {
+    const char* name;
+    int r1, c1, r2, c2;
+    int deleteRow, deleteCol;  // the first row (column) deleted to the end, -1 none
+    int top, left, bottom, right;  // what is copied; top -1: nothing
+  } cases[] = {
+      {"start row gone", 4, 1, 5, 2, 3, -1, -1, 0, 0, 0},
+      {"start column gone", 1, 3, 1, 4, -1, 2, -1, 0, 0, 0},
+      {"end row gone", 1, 1, 5, 2, 4, -1, 1, 1, 3, 2},
+      {"end column gone", 1, 1, 2, 4, -1, 3, 1, 1, 2, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TableViewer v(6, 5);
+    v.t->Select(k.r1, k.c1, k.r2 - k.r1, k.c2 - k.c1);
+    if (k.deleteRow >= 0) v.t->Rows.DeleteRows(k.deleteRow, v.t->RowCount() - k.deleteRow, false);
+    if (k.deleteCol >= 0) v.t->Rows.DeleteCols(k.deleteCol, v.t->ColCount() - k.deleteCol, false);
+    const std::unique_ptr<TRVTableItemInfo> copy = v.t->CopySelectedCells();
+    QByteArray rvf;
+    if (k.top < 0) {
+      EXPECT_EQ(copy, nullptr);
+      EXPECT_FALSE(v.t->SavePartialRVF(rvf, v.d(), "0", ""));
+      EXPECT_EQ(v.t->PartialAsText(0, v.d(), false, false), QByteArray());
+    } else {
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->SaveBody(), cutDown(*v.t, k.top, k.left, k.bottom, k.right)->SaveBody());
+    }
+    v.t->Deselect();
   }
 }
 
