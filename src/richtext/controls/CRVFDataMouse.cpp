@@ -26,6 +26,10 @@ void TCustomRVFormattedData::BuildJumpsList() {
   jumpByDrawItem_.assign(size_t(DrawItems.Count()), {0, 0});
   TRVStyle* st = GetRVStyle();
   NextJumpID = 0;
+  // The hovered link keeps its look only while it keeps its number; else
+  // the next move of the mouse reports what is under it now.
+  const int hovered = HoverJumpID;
+  bool hoverKept = false;
   if (st) {
     int lastItem = -1;
     for (int i = 0; i < DrawItems.Count(); ++i) {
@@ -58,10 +62,15 @@ void TCustomRVFormattedData::BuildJumpsList() {
       if (d->ItemNo != lastItem) {
         item->JumpIndex = NextJumpID++;
         lastItem = d->ItemNo;
+        hoverKept = hoverKept || (item == hoverItem_ && item->JumpIndex == hovered);
       }
       jumpByDrawItem_[size_t(i)] = {first, first + 1};
       Jumps.push_back({this, d->Left, d->Top, d->Width, d->Height, item->JumpIndex, i, cursor});
     }
+  }
+  if (hovered >= 0 && !hoverKept) {
+    HoverJumpID = -1;
+    HoverShown = false;
   }
   jumpsOutdated_ = false;
   if (TCustomRVFormattedData* p = JumpListParent()) p->JumpsOutdated();
@@ -93,7 +102,9 @@ bool TCustomRVFormattedData::hoverInList() const {
 }
 
 void TCustomRVFormattedData::dropHover() {
-  // A document that left the list is not told: it may be gone.
+  // A document that left the list is not told: it may be gone. The list
+  // is brought up to date first, or a cell gone since would still be in it.
+  refreshJumps();
   if (HoverData && HoverData != this && !hoverInList()) HoverData = nullptr;
 }
 
@@ -138,10 +149,7 @@ void TCustomRVFormattedData::InvalidateJump(int jumpId) {
                            j.Height + 10);
 }
 
-void TCustomRVFormattedData::ClearHover() {
-  if (Jumps.empty() && !HoverData) return;
-  leaveHover();
-}
+void TCustomRVFormattedData::ClearHover() { leaveHover(); }
 
 const TRVJumpInfo* TCustomRVFormattedData::FindJumpAt(int x, int y, bool edgesInclusive) const {
   // Cells have their areas in the list of the document holding them.
@@ -179,10 +187,11 @@ void TCustomRVFormattedData::hoverJump(const TRVJumpInfo& area) {
     HoverData->InvalidateJump(HoverData->HoverJumpID);
   }
   if (HoverData && HoverData != doc) HoverData->HoverJumpID = -1;
+  const TCustomRVItemInfo* item = doc->GetItem(doc->DrawItems.GetItem(area.DrawItemNo)->ItemNo);
   doc->HoverJumpID = area.id;
+  doc->hoverItem_ = item;
   HoverData = doc;
   if (!doc->HoverShown) {
-    const TCustomRVItemInfo* item = doc->GetItem(doc->DrawItems.GetItem(area.DrawItemNo)->ItemNo);
     TRVStyle* st = doc->GetRVStyle();
     // Text by its style's hover colours; an object when it looks different
     // hovered (a hotspot with a hot picture of its own).

@@ -594,6 +594,8 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Draw item -> the areas it holds in Jumps, [first, second).
   std::vector<std::pair<int, int>> jumpByDrawItem_;
   bool jumpsOutdated_ = false;
+  // The item of the hovered link (HoverJumpID), compared by address only.
+  const TCustomRVItemInfo* hoverItem_ = nullptr;
   // The document and hyperlink of the last left-button press.
   const TCustomRVFormattedData* pressedJumpData_ = nullptr;
   // Brings the list up to date; false while it cannot be (mid-layout).

@@ -80,8 +80,8 @@ void TCustomRVFormattedData::forgetDrawItemRefs() {
   LineAnchorNo = -1;
   SelectingInfo.reset();
   MouseSelecting = LineSelecting = false;
-  if (HoverData == this) HoverData = nullptr;
-  // A cell's hover is set by the document holding it; its pieces are new.
+  // The hovered link's pieces are new: it loses its look, and the hover
+  // stays noted so that the next move of the mouse reports leaving it.
   HoverJumpID = -1;
   HoverShown = false;
 }

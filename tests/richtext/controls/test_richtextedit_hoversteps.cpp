@@ -1,0 +1,155 @@
+// The hovered hyperlink of a read-only editor (hyperlinks always live)
+// while the program changes or lays out the document under a mouse that
+// does not move: the hover colour never stays on a link that is not the
+// hovered one, and the next move of the mouse reports what lies under it
+// by its number now, or -1 once it is off every link.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+#include "richtext/RVTableEditTestUtil.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTable.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+constexpr int kLink = 3;  // the style sheet's hyperlink style
+
+// The link "lead", a 3 x 2 table with a link in cell (1, 0), then the
+// links "tail" and "end", each in a paragraph of its own; links turn
+// green under the mouse.
+struct HoverDoc : TableEdit {
+  std::vector<int> moves;
+
+  HoverDoc() : TableEdit(420, 400) {
+    style->TextStyles().Items(kLink)->HoverColor = 0x00FF00;  // green (BGR)
+    rt.AddTextItem(QStringLiteral("lead"), kLink, 0);
+    auto* t = new TRVTableItemInfo(3, 2, rt.RVData());
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) {
+        t->GetCell(r, c)->Clear();
+        t->GetCell(r, c)->AddTextItem("cell", 0, 0);
+      }
+    t->GetCell(1, 0)->AddTextItem("inner", kLink, -1);
+    rt.RVData()->AppendItem(QByteArray(), t);
+    rt.AddTextItem(QStringLiteral("tail"), kLink, 0);
+    rt.AddTextItem(QStringLiteral("end"), kLink, 0);
+    rt.OnRVMouseMove = [this](TCustomRichText*, int id) { moves.push_back(id); };
+    rt.SetReadOnly(true);
+    // Only the mouse makes a link look hovered here, not the caret.
+    rt.EditorOptions |= rvoNoCaretHighlightJumps;
+    showLaidOut();
+  }
+  ~HoverDoc() { rt.OnRVMouseMove = nullptr; }
+  TRVEditRVData* d() const { return rt.RVData(); }
+  int itemOf(const char* s) const {
+    for (int i = 0; i < d()->ItemCount(); ++i)
+      if (d()->GetItemTextRaw(i) == s) return i;
+    return -1;
+  }
+  QRect place(int itemNo) const {
+    const TRVDrawLineInfo* di = d()->DrawItems.GetItem(d()->GetItem(itemNo)->DrawItemNo);
+    return QRect(di->Left - d()->GetHOffs(), di->Top - d()->GetVOffs(), di->Width, di->Height);
+  }
+  int greenIn(const QRect& r) {
+    QApplication::processEvents();
+    const QImage img = rt.viewport()->grab().toImage();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (!img.rect().contains(x, y)) continue;
+        const QColor c = img.pixelColor(x, y);
+        n += c.green() > 150 && c.red() < 100 && c.blue() < 100;
+      }
+    return n;
+  }
+  void moveTo(const QPoint& p) {
+    QTest::mouseMove(rt.viewport(), p);
+    QApplication::processEvents();
+  }
+  // Off every link: below the last line.
+  QPoint away() const { return {rt.viewport()->width() - 4, rt.viewport()->height() - 4}; }
+};
+
+}  // namespace
+
+// The mouse rests on a link of the document while the program changes
+// the table before it, or lays the document out again; the links of the
+// document itself (not the cell's) are then checked.
+TEST(RichTextEditHoverSteps, AChangeUnderAStillMouseLeavesNoOtherLinkHoveredAndReportsTheMoveOn) {
+  struct Case {
+    const char* name;
+    const char* hovered;  // the link under the mouse
+    std::function<void(HoverDoc&)> change;
+  };
+  const Case cases[] = {
+      {"the linked row deleted before it", "tail",
+       [](HoverDoc& e) {
+         ASSERT_TRUE(e.table()->DeleteRows(1, 1, false));
+         e.relayout();
+       }},
+      {"a link put into a cell before it", "tail",
+       [](HoverDoc& e) {
+         e.table()->GetCell(0, 1)->AddTextItem("more", kLink, -1);
+         e.relayout();
+       }},
+      {"rows inserted above, numbers kept", "tail",
+       [](HoverDoc& e) {
+         e.table()->InsertRows(0, 1, 0);
+         e.relayout();
+       }},
+      {"the document laid out again", "end", [](HoverDoc& e) { e.rt.Format(); }},
+      {"the control narrower", "lead",
+       [](HoverDoc& e) {
+         e.rt.resize(300, 400);
+         QApplication::processEvents();
+       }},
+  };
+  for (const Case& c : cases)
+    for (const bool within : {true, false}) {
+      SCOPED_TRACE(within ? "moved within the link, then off" : "moved straight off");
+      SCOPED_TRACE(c.name);
+      HoverDoc e;
+      const QRect hovered = e.place(e.itemOf(c.hovered));
+      e.moveTo(hovered.center());
+      ASSERT_GT(e.greenIn(hovered), 5);
+      ASSERT_EQ(e.moves.size(), 1u);
+      e.moves.clear();
+      c.change(e);
+      if (testing::Test::HasFatalFailure()) return;
+      for (const char* other : {"lead", "tail", "end"}) {
+        if (other != std::string(c.hovered)) {
+          EXPECT_EQ(e.greenIn(e.place(e.itemOf(other))), 0) << other << " looks hovered";
+        }
+      }
+      const QRect now = e.place(e.itemOf(c.hovered));
+      if (within) {
+        // If its number changed, the new one is reported; it looks hovered.
+        const QPoint at = now.center() + QPoint(1, 0);
+        const TRVJumpInfo* j = e.d()->FindJumpAt(at.x(), at.y(), false);
+        ASSERT_NE(j, nullptr);
+        const int number = e.d()->GetFirstJumpNo() + j->id;
+        e.moveTo(at);
+        EXPECT_GT(e.greenIn(now), 5);
+        if (!e.moves.empty()) {
+          EXPECT_EQ(e.moves, std::vector<int>{number});
+        }
+        e.moves.clear();
+      }
+      // Off every link: -1, once, and the colour gone.
+      e.moveTo(e.away());
+      EXPECT_EQ(e.moves, std::vector<int>{-1});
+      EXPECT_EQ(e.greenIn(now), 0);
+    }
+}
