@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "richtext/RVHoverTestUtil.h"
 #include "richtext/RVTableEditTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/editing/RVERVData.h"
@@ -64,15 +65,7 @@ struct HoverDoc : TableEdit {
   }
   int greenIn(const QRect& r) {
     QApplication::processEvents();
-    const QImage img = rt.viewport()->grab().toImage();
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) {
-        if (!img.rect().contains(x, y)) continue;
-        const QColor c = img.pixelColor(x, y);
-        n += c.green() > 150 && c.red() < 100 && c.blue() < 100;
-      }
-    return n;
+    return GreenPixelsIn(rt.viewport(), r);
   }
   void moveTo(const QPoint& p) {
     QTest::mouseMove(rt.viewport(), p);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/RVHoverTestUtil.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/RVItem.h"
 #include "richtext/document/RichTextData.h"
@@ -96,17 +97,7 @@ struct LinkView {
   }
   // The last piece of a document: where its link stands.
   QRect linkIn(const TCustomRVFormattedData& d) const { return inView(d, d.DrawItems.Count() - 1); }
-  int greenIn(const QRect& r) {
-    const QImage img = rt.viewport()->grab().toImage();
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      for (int x = r.left(); x <= r.right(); ++x) {
-        if (!img.rect().contains(x, y)) continue;
-        const QColor c = img.pixelColor(x, y);
-        n += c.green() > 150 && c.red() < 100 && c.blue() < 100;
-      }
-    return n;
-  }
+  int greenIn(const QRect& r) { return GreenPixelsIn(rt.viewport(), r); }
   void moveTo(const QPoint& p) {
     QTest::mouseMove(rt.viewport(), p);
     QApplication::processEvents();
