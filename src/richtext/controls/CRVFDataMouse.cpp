@@ -205,8 +205,13 @@ void TCustomRVFormattedData::hoverJump(const TRVJumpInfo& area) {
 }
 
 void TCustomRVFormattedData::leaveHover() {
+  const bool hovering = HoverData != nullptr;
   dropHover();
-  if (!HoverData) return;
+  if (!HoverData) {
+    // The hovered link went with its document: the mouse left it all the same.
+    if (hovering) DoRVMouseMove(-1);
+    return;
+  }
   if (HoverData->HoverShown) {
     HoverData->HoverShown = false;
     HoverData->InvalidateJump(HoverData->HoverJumpID);

@@ -146,3 +146,59 @@ TEST(RichTextEditHoverSteps, AChangeUnderAStillMouseLeavesNoOtherLinkHoveredAndR
       EXPECT_EQ(e.greenIn(now), 0);
     }
 }
+
+// The mouse rests on the link of a table cell while the program takes the
+// cell or its link away: moving off reports -1 all the same, and no link
+// of the document looks hovered.
+TEST(RichTextEditHoverSteps, LeavingALinkWhoseCellWentReportsMinusOne) {
+  struct Case {
+    const char* name;
+    std::function<void(HoverDoc&)> change;
+  };
+  const Case cases[] = {
+      {"the cell's row deleted",
+       [](HoverDoc& e) {
+         ASSERT_TRUE(e.table()->DeleteRows(1, 1, false));
+         e.relayout();
+       }},
+      {"the cell emptied",
+       [](HoverDoc& e) {
+         ASSERT_TRUE(e.table()->DeleteCellsContent({{1, 0}}));
+         e.relayout();
+       }},
+      {"the document laid out again", [](HoverDoc& e) { e.rt.Format(); }},
+      // The mouse goes before the program lays the table out again.
+      {"the cell's row deleted, not laid out yet",
+       [](HoverDoc& e) { ASSERT_TRUE(e.table()->DeleteRows(1, 1, false)); }},
+  };
+  for (const Case& c : cases)
+    for (const bool viaLeave : {false, true}) {
+      SCOPED_TRACE(viaLeave ? "the mouse leaves the control" : "the mouse moves off the link");
+      SCOPED_TRACE(c.name);
+      HoverDoc e;
+      TRVTableCellData* cell = e.table()->GetCell(1, 0);
+      int ox = 0, oy = 0, rx = 0, ry = 0;
+      cell->GetOriginEx(ox, oy);
+      e.d()->GetOriginEx(rx, ry);
+      const TRVDrawLineInfo* di = cell->DrawItems.GetItem(cell->DrawItems.Count() - 1);
+      const QRect link(ox - rx + di->Left - e.d()->GetHOffs(), oy - ry + di->Top - e.d()->GetVOffs(), di->Width,
+                       di->Height);
+      e.moveTo(e.away());
+      e.moveTo(link.center());
+      ASSERT_GT(e.greenIn(link), 5);
+      ASSERT_EQ(e.moves, std::vector<int>{1});
+      e.moves.clear();
+      c.change(e);
+      if (testing::Test::HasFatalFailure()) return;
+      if (viaLeave) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(e.rt.viewport(), &leave);
+        QApplication::processEvents();
+      } else {
+        e.moveTo(e.away());
+      }
+      EXPECT_EQ(e.moves, std::vector<int>{-1});
+      e.relayout();
+      for (const char* link : {"lead", "tail", "end"}) EXPECT_EQ(e.greenIn(e.place(e.itemOf(link))), 0) << link;
+    }
+}
