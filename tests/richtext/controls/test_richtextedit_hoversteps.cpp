@@ -28,8 +28,8 @@ namespace {
 constexpr int kLink = 3;  // the style sheet's hyperlink style
 
 // The link "lead", a 3 x 2 table with a link in cell (1, 0), then the
-// links "tail" and "end", each in a paragraph of its own; links turn
-// green under the mouse.
+// links "tail" and "end" in one line, which a change of the table moves
+// up or down as a whole; links turn green under the mouse.
 struct HoverDoc : TableEdit {
   std::vector<int> moves;
 
@@ -45,7 +45,8 @@ struct HoverDoc : TableEdit {
     t->GetCell(1, 0)->AddTextItem("inner", kLink, -1);
     rt.RVData()->AppendItem(QByteArray(), t);
     rt.AddTextItem(QStringLiteral("tail"), kLink, 0);
-    rt.AddTextItem(QStringLiteral("end"), kLink, 0);
+    rt.AddTextItem(QStringLiteral(" and "), 0, -1);
+    rt.AddTextItem(QStringLiteral("end"), kLink, -1);
     rt.OnRVMouseMove = [this](TCustomRichText*, int id) { moves.push_back(id); };
     rt.SetReadOnly(true);
     // Only the mouse makes a link look hovered here, not the caret.
