@@ -69,6 +69,8 @@ void TCustomRVFormattedData::BuildJumpsList() {
     }
   }
   if (hovered >= 0 && !hoverKept) {
+    // Rebuilt after a cell was laid out alone, no layout repaints it here.
+    if (HoverShown) Invalidate();
     HoverJumpID = -1;
     HoverShown = false;
   }

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 
 #include <functional>
@@ -18,6 +20,7 @@
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 
 using namespace tavolin;
@@ -202,4 +205,49 @@ TEST(RichTextEditHoverSteps, LeavingALinkWhoseCellWentReportsMinusOne) {
       e.relayout();
       for (const char* link : {"lead", "tail", "end"}) EXPECT_EQ(e.greenIn(e.place(e.itemOf(link))), 0) << link;
     }
+}
+
+// A cell whose editor closes with a link more is laid out alone: the
+// links after the table are renumbered only when the list is next read: the
+// mouse resting on "tail" then leaves the control or moves off the link,
+// -1 is reported and "tail" is painted again, plain.
+TEST(RichTextEditHoverSteps, ALinkRenumberedByACellLaidOutAloneIsPaintedPlainOnceLeft) {
+  // What the viewport repaints.
+  struct PaintLog : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* ev) override {
+      if (ev->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(ev)->region();
+      return false;
+    }
+  };
+  for (const bool viaLeave : {false, true}) {
+    SCOPED_TRACE(viaLeave ? "the mouse leaves the control" : "the mouse moves off the link");
+    HoverDoc e;
+    const QRect tail = e.place(e.itemOf("tail"));
+    e.moveTo(e.away());
+    e.moveTo(tail.center());
+    ASSERT_GT(e.greenIn(tail), 5);
+    e.moves.clear();
+    // The program puts a link into an open cell and closes it.
+    e.table()->EditCell(0, 1);
+    TRVTableInplaceEdit* ed = e.table()->CellEditor();
+    ASSERT_NE(ed, nullptr);
+    ed->AddTextItem(QStringLiteral("more"), kLink, -1);
+    ed->Format();
+    e.table()->CloseEditor(true);
+    QApplication::processEvents();
+    PaintLog log;
+    e.rt.viewport()->installEventFilter(&log);
+    if (viaLeave) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(e.rt.viewport(), &leave);
+    } else {
+      QTest::mouseMove(e.rt.viewport(), e.away());
+    }
+    QApplication::processEvents();
+    e.rt.viewport()->removeEventFilter(&log);
+    EXPECT_EQ(e.moves, std::vector<int>{-1});
+    EXPECT_TRUE(log.painted.contains(tail)) << "the hover colour stays on the screen";
+    for (const char* link : {"lead", "tail", "end"}) EXPECT_EQ(e.greenIn(e.place(e.itemOf(link))), 0) << link;
+  }
 }
