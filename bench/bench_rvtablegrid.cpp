@@ -1,7 +1,8 @@
 // Grid changes that reach part of a table, in 10 x 10 and 400 x 10 tables
 // of text in an editable document: a 2 x 2 block unmerged, a cell split
 // into two rows, two cells cleared, a cell's text made bold, a cell split
-// into two columns and an inserted column. Each is made, undone and
+// into two columns, an inserted column and a 2 x 2 block of cells aligned
+// to the bottom and coloured. Each is made, undone and
 // redone with the layout that follows, and checked against the document
 // it should give. Changes that keep the column count may cost at most three
 // times as much in the larger table as in the smaller, for the change and
@@ -46,9 +47,10 @@ using bench::Saved;
 
 std::map<std::string, double> g_medians;
 
-enum Kind { kUnmerge, kSplitRows, kClear, kBold, kSplitCols, kInsertCol, kKinds };
-const char* const kKindNames[kKinds] = {"unmerge",        "split into rows",  "cells cleared",
-                                        "bold text",      "split into columns", "inserted column"};
+enum Kind { kUnmerge, kSplitRows, kClear, kBold, kSplitCols, kInsertCol, kAlign, kKinds };
+const char* const kKindNames[kKinds] = {"unmerge",         "split into rows",    "cells cleared",
+                                        "bold text",       "split into columns", "inserted column",
+                                        "cells aligned"};
 bool ChangesColumns(int kind) { return kind == kSplitCols || kind == kInsertCol; }
 
 // Where change number k of a 50-change run goes: rows 8 apart, columns
@@ -113,6 +115,18 @@ bool MakeChange(GridTableDoc& d, int kind, int k) {
       const int bold = d.bold;
       return t->ApplyToCells(0, 0, {{r, c}}, [bold](int s, int) { return s == 0 ? bold : s; }) &&
              t->GetCell(r, c)->GetItem(0)->StyleNo == bold;
+    }
+    case kAlign: {
+      // A 2 x 2 block aligned to the bottom and coloured, one step as the
+      // cell properties dialog makes it.
+      d.doc.BeginUndoGroup(rvukModifyItem);
+      d.doc.SetUndoGroupMode(true);
+      bool done = true;
+      for (int dr = 0; dr < 2; ++dr)
+        for (int dc = 0; dc < 2; ++dc)
+          done = t->ChangeCellIntProperties({{"VAlign", rvcBottom}, {"Color", 0x00FF00}}, r + dr, c + dc) && done;
+      d.doc.SetUndoGroupMode(false);
+      return done && t->GetCell(r + 1, c + 1)->VAlign == rvcBottom;
     }
     default:
       t->InsertCols(c, 1, c);
@@ -187,7 +201,7 @@ void BM_GridChange(benchmark::State& state) {
   state.SetLabel(kKindNames[kind]);
 }
 BENCHMARK(BM_GridChange)
-    ->ArgsProduct({{kUnmerge, kSplitRows, kClear, kBold, kSplitCols, kInsertCol}, {10, 400}})
+    ->ArgsProduct({{kUnmerge, kSplitRows, kClear, kBold, kSplitCols, kInsertCol, kAlign}, {10, 400}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
@@ -244,7 +258,7 @@ void BM_GridChangeUndoMemory(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_GridChangeUndoMemory)->DenseRange(kUnmerge, kInsertCol)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GridChangeUndoMemory)->DenseRange(kUnmerge, kAlign)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

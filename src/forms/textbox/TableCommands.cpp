@@ -36,8 +36,8 @@ void reformatTable(TRVEditRVData& doc, TRVTableItemInfo& table) {
   const int itemNo = doc.GetItemNo(&table);
   if (itemNo < 0 || doc.DrawItems.Count() == 0) return;
   // The table's own changes marked what its layout has to redo: cells
-  // whose content and width stayed keep their lines.
-  table.State |= rvtsFormatInvalid;
+  // whose content and width stayed keep their lines, and a change of
+  // colours alone lays out nothing.
   doc.ReformatDrawRange(doc.ParaDrawRangeOf(itemNo, itemNo), 0);
 }
 

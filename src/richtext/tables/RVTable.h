@@ -518,14 +518,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // no layout); the table is laid out again after an undo record set one.
   bool GetIntPropertyValue(const QByteArray& name, qint32& value) const override { return GetIntProperty(name, value); }
   bool SetIntPropertyValue(const QByteArray& name, qint32 value) override;
-  void AfterUndoChangeProperty() override {
-    if (!paintOnlyChange_) {
-      if (cellOnlyChange_) CellGeometryChanged();
-      else Changed();
-    }
-    paintOnlyChange_ = cellOnlyChange_ = false;
-    RefreshEditorLook();
-  }
+  void AfterUndoChangeProperty() override;
   // The open cell editor takes the cell's colour and place again after a
   // property change.
   void RefreshEditorLook();
@@ -533,6 +526,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool paintOnlyChange_ = false;
   // The next property change is a cell's: no content changes with it.
   bool cellOnlyChange_ = false;
+  // That cell's place: only its rows are laid out again. A cell's width
+  // changes its column's measure, which is worked out from every row.
+  int changedRow_ = -1, changedCol_ = -1;
+  bool cellWidthChange_ = false;
   // A cell's width, height, alignment or borders changed, no content: the
   // next pass places the columns and rows again and lays out only the cells
   // whose width changes (all of them when no pass has measured them).

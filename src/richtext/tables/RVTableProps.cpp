@@ -200,6 +200,31 @@ bool TRVTableItemInfo::ChangeIntProperties(const std::vector<std::pair<QByteArra
       changedValues(values, [&](const QByteArray& n, qint32& v) { return GetIntProperty(n, v); }), -1, -1);
 }
 
+namespace {
+
+// A cell's height, alignment or borders changed, not its content: its
+// rows are laid out again and the rows below move, instead of every row
+// being placed again. A cell's width reaches its column's measure, which
+// the next pass works out from every row.
+void cellLayoutChanged(TRVTableItemInfo& t, int row, int col, bool width) {
+  TRVTableCellData* cell =
+      row >= 0 && col >= 0 && row < t.RowCount() && col < t.ColCount() ? t.GetCell(row, col) : nullptr;
+  if (cell && !width) t.CellContentChanged(*cell);
+  else t.CellGeometryChanged();
+}
+
+}  // namespace
+
+void TRVTableItemInfo::AfterUndoChangeProperty() {
+  if (!paintOnlyChange_) {
+    if (cellOnlyChange_) cellLayoutChanged(*this, changedRow_, changedCol_, cellWidthChange_);
+    else Changed();
+  }
+  paintOnlyChange_ = cellOnlyChange_ = cellWidthChange_ = false;
+  changedRow_ = changedCol_ = -1;
+  RefreshEditorLook();
+}
+
 bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray, qint32>>& changed, int row,
                                           int col) {
   if (changed.empty()) return true;
@@ -212,7 +237,9 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
       if (ofCell) SetCellIntPropertyValue(name, v, row, col);
       else SetIntPropertyValue(name, v);
     }
-    if (layout && ofCell) CellGeometryChanged();
+    if (layout && ofCell)
+      cellLayoutChanged(*this, row, col,
+                        std::any_of(changed.begin(), changed.end(), [](const auto& v) { return v.first == "BestWidth"; }));
     else if (layout) Changed();
     RefreshEditorLook();
     return true;
@@ -230,9 +257,8 @@ bool TRVTableItemInfo::applyChangedValues(const std::vector<std::pair<QByteArray
   else
     e->UndoableSetItemIntProperties(itemNo, changed, layout, layout,
                                     ofCell ? NewCellIntPropertiesRecord(row, col) : nullptr);
-  paintOnlyChange_ = cellOnlyChange_ = false;
-  if (layout && ofCell) CellGeometryChanged();
-  else if (layout) Changed();
+  // The record's own setting marked what the layout has to redo.
+  paintOnlyChange_ = cellOnlyChange_ = cellWidthChange_ = false;
   RefreshEditorLook();
   e->Invalidate();
   e->Change();

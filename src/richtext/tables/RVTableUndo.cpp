@@ -70,6 +70,15 @@ class TRVCellPropertyRecord : public Record {
     return t && t->GetCellIntProperty(name, value, Row, Col);
   }
   std::unique_ptr<Record> CreateOpposite() const override { return Make(Row, Col); }
+
+ protected:
+  // The table lays out only this cell's rows again after the change.
+  void noteCell(TRVTableItemInfo& t, const QByteArray& name) const {
+    t.cellOnlyChange_ = true;
+    t.changedRow_ = Row;
+    t.changedCol_ = Col;
+    if (name == "BestWidth") t.cellWidthChange_ = true;
+  }
 };
 
 class TRVUndoModifyCellIntProperty
@@ -79,7 +88,7 @@ class TRVUndoModifyCellIntProperty
     TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
     if (!t) return false;
     t->paintOnlyChange_ = !TRVTableItemInfo::PropertyChangesLayout(name);
-    t->cellOnlyChange_ = true;
+    this->noteCell(*t, name);
     return t->SetCellIntPropertyValue(name, value, Row, Col);
   }
 };
@@ -87,12 +96,15 @@ class TRVUndoModifyCellIntProperty
 class TRVUndoModifyCellIntProperties
     : public TRVCellPropertyRecord<TRVUndoModifyCellIntProperties, TRVUndoModifyItemIntProperties> {
  public:
-  // Several properties: one that changes the layout is enough to lay the table out again.
+  // Several properties: one that changes the layout is enough to lay the
+  // cell's rows out again; colours alone only repaint.
   bool SetTargetIntProperty(TRVEditRVData& data, const QByteArray& name, qint32 value) override {
     TRVTableItemInfo* t = tableWithCell(data, ItemNo, Row, Col);
     if (!t) return false;
+    // The first value set: the record notes each value before it sets it.
+    if (Properties.size() == 1) t->paintOnlyChange_ = true;
     if (TRVTableItemInfo::PropertyChangesLayout(name)) t->paintOnlyChange_ = false;
-    t->cellOnlyChange_ = true;
+    noteCell(*t, name);
     return t->SetCellIntPropertyValue(name, value, Row, Col);
   }
 };

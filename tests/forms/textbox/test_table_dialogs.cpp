@@ -22,6 +22,7 @@
 #include "forms/textbox/wTableRowCol.h"
 #include "platform/MessageService.h"
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/RVLayoutTestUtil.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/tables/RVTable.h"
 
@@ -450,6 +451,54 @@ TEST_F(TableDialogs, CellPropertiesApplyToTheRectangle) {
   doc.d.Undo();
   EXPECT_EQ(doc.bytes(), start);
   EXPECT_FALSE(doc.d.CanUndo());
+}
+
+TEST_F(TableDialogs, CellColoursLayOutNoCellAgain) {
+  // Colours of a rectangle of cells show at the next paint: neither the
+  // command nor its undo and redo lay out a cell, so a cell far from the
+  // rectangle keeps the lines it had, even when its text changed behind the
+  // table's back.
+  TableDoc doc(8, 4);
+  TRVTableItemInfo* t = doc.table();
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 4; ++c) {
+      t->GetCell(r, c)->Clear();
+      t->GetCell(r, c)->AddTextItem("cell " + QByteArray::number(r * 4 + c), 0, 0);
+    }
+  t->Changed();
+  doc.d.Format();
+  TRVTableCellData* far = t->GetCell(7, 3);
+  auto linesOfFar = [&] {
+    QByteArray out;
+    test::AppendLinesOf(out, t->LayoutData(*far));
+    return out;
+  };
+  const QByteArray farLines = linesOfFar();
+  const QByteArray farText = far->GetItemTextRaw(0);
+  far->SetItemTextRaw(0, "a much longer text than the cell had, wrapping over several lines of its column");
+  const QByteArray start = doc.bytes();
+  ASSERT_TRUE(EditTableProperties(doc.at(1, 1, 2, 2), true, nullptr, [](TfrmTableProperty& d) {
+    d.SetCellColor(0x00FF00);
+    d.SetCellDarkColor(0x000080);
+    // The paragraphs keep their alignment.
+    d.cbCellAlignHor->setCurrentIndex(0);
+    emit d.cbCellAlignHor->activated(0);
+    return true;
+  }));
+  const QByteArray changed = doc.bytes();
+  EXPECT_EQ(t->GetCell(2, 2)->Color, TColor(0x00FF00));
+  EXPECT_EQ(t->GetCell(3, 2)->Color, clNone);
+  EXPECT_EQ(linesOfFar(), farLines) << "changed";
+  doc.d.Undo();
+  EXPECT_EQ(doc.bytes(), start);
+  EXPECT_EQ(linesOfFar(), farLines) << "undone";
+  doc.d.Redo();
+  EXPECT_EQ(doc.bytes(), changed);
+  EXPECT_EQ(linesOfFar(), farLines) << "redone";
+  // With its own text back, the table lays out as a full pass would.
+  far->SetItemTextRaw(0, farText);
+  const QByteArray laidOut = test::LayoutOf(doc.d);
+  EXPECT_EQ(laidOut, test::FullLayoutOf(doc.d));
 }
 
 }  // namespace

@@ -92,6 +92,14 @@ struct ChangeDoc {
   }
 };
 
+// Properties of the cell at (r, c) changed as one step; false when no cell
+// starts there (earlier changes may have merged or removed it).
+bool cellProperties(ChangeDoc& e, int r, int c, const std::vector<std::pair<QByteArray, qint32>>& values) {
+  TRVTableItemInfo* t = e.table();
+  if (r < 0 || c < 0 || r >= t->RowCount() || c >= t->ColCount() || !t->GetCell(r, c)) return false;
+  return t->ChangeCellIntProperties(values, r, c);
+}
+
 struct Change {
   const char* name;
   std::function<bool(ChangeDoc&)> run;
@@ -161,6 +169,26 @@ const Change kChanges[] = {
        return e.table()->RowCount() > 8 && e.table()->MergeCells(6, 3, 2, 3);
      }},
     {"cell padding", [](ChangeDoc& e) { return e.table()->ChangeIntProperty("CellPadding", 5); }},
+    {"cell height", [](ChangeDoc& e) { return cellProperties(e, 2, 0, {{"BestHeight", 70}}); }},
+    {"cell aligned to the bottom",
+     [](ChangeDoc& e) { return cellProperties(e, e.table()->RowCount() - 1, 1, {{"VAlign", rvcBottom}}); }},
+    {"tall merged block aligned to the middle, with a colour", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 8 && cellProperties(e, 5, 0, {{"VAlign", rvcMiddle}, {"Color", 0x00FF00}});
+     }},
+    {"tall merged block made taller", [](ChangeDoc& e) {
+       return e.table()->RowCount() > 8 && cellProperties(e, 5, 0, {{"BestHeight", 150}});
+     }},
+    {"cell height and width at once",
+     [](ChangeDoc& e) { return cellProperties(e, 0, 1, {{"BestHeight", 60}, {"BestWidth", 120}}); }},
+    {"cells of two rows aligned and given colours as one step", [](ChangeDoc& e) {
+       e.d.BeginUndoGroup(rvukModifyItem);
+       e.d.SetUndoGroupMode(true);
+       bool done = false;
+       for (const auto& [r, c] : {std::pair(0, 0), std::pair(0, 1), std::pair(1, 0), std::pair(2, 0)})
+         done = cellProperties(e, r, c, {{"VAlign", rvcBottom}, {"BorderColor", 0xFF}, {"Color", 0xFF00}}) || done;
+       e.d.SetUndoGroupMode(false);
+       return done;
+     }},
 };
 
 }  // namespace
@@ -194,6 +222,42 @@ TEST(RVTablePartialLayout, EachChangeItsUndoAndItsRedoLayOutAsAFullPass) {
       EXPECT_TRUE(LaysOutAsAFullPass(e.d)) << "undone again";
       EXPECT_TRUE(e.table()->Rows.CheckInvariants().isEmpty());
     }
+  }
+}
+
+TEST(RVTablePartialLayout, ColoursOfCellsChangedUndoneAndRedoneNeedNoLayout) {
+  // A colour shows at the next paint; the table's layout stands through
+  // the change, its undo and its redo, for one property or several.
+  struct Case {
+    const char* name;
+    std::function<bool(TRVTableItemInfo&)> run;
+  };
+  const Case cases[] = {
+      {"background", [](TRVTableItemInfo& t) { return t.ChangeCellIntProperty("Color", 0x00FF00, 0, 2); }},
+      {"background and borders", [](TRVTableItemInfo& t) {
+         return t.ChangeCellIntProperties({{"Color", 0x00FF00}, {"BorderColor", 0xFF}, {"TVLDColor", 0x80}}, 4, 2);
+       }},
+      {"borders of a merged block", [](TRVTableItemInfo& t) {
+         return t.ChangeCellIntProperties({{"BorderLightColor", 0xFF}, {"BackgroundStyle", rvbsStretched}}, 1, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeDoc e(9, 7);
+    const QByteArray original = e.bytes();
+    const QByteArray laidOut = layoutOf(e.d);
+    ASSERT_TRUE(c.run(*e.table()));
+    const QByteArray changed = e.bytes();
+    ASSERT_NE(changed, original);
+    for (const char* step : {"changed", "undone", "redone"}) {
+      SCOPED_TRACE(step);
+      if (step[0] == 'u') e.d.Undo();
+      if (step[0] == 'r') e.d.Redo();
+      EXPECT_EQ(e.bytes(), step[0] == 'u' ? original : changed);
+      EXPECT_FALSE(e.table()->State & rvtsFormatInvalid) << "the table waits for a layout";
+      EXPECT_EQ(layoutOf(e.d), laidOut);
+    }
+    EXPECT_TRUE(LaysOutAsAFullPass(e.d));
   }
 }
 
