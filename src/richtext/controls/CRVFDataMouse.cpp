@@ -17,6 +17,11 @@ bool isHotObject(const TCustomRVItemInfo* item) {
   return item->StyleNo == rvsHotPicture || item->StyleNo == rvsHotspot;
 }
 
+// The item whose piece an area stands for.
+const TCustomRVItemInfo* areaItem(const TRVJumpInfo& area) {
+  return area.RVData->GetItem(area.RVData->DrawItems.GetItem(area.DrawItemNo)->ItemNo);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- hyperlink areas
@@ -400,6 +405,7 @@ void TCustomRVFormattedData::MouseDown(TRVMouseButton button, int shift, int x, 
   if (button == mbLeft) {
     PressedJumpID = pressedId;
     pressedJumpData_ = pressedData;
+    pressedJumpItem_ = pressed ? areaItem(*pressed) : nullptr;
   }
   if (hit && hit->HasSubDocuments() && !CaptureMouseItem) {
     // The item handles the press itself (cells, borders); the document's
@@ -446,7 +452,7 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
     // make the release no click on it.
     const TCustomRVFormattedData* linkData =
         PressedJumpID >= 0 && pressedJumpData_ && pressedJumpData_ != this ? pressedJumpData_ : nullptr;
-    const int pressedId = PressedJumpID;
+    const TCustomRVItemInfo* pressedItem = pressedJumpItem_;
     if (passToItem(*this, MouseKind::Up, button, shift, x, y) || captured) {
       const int d = FindDrawItemContaining(x + GetHOffs(), y + GetVOffs());
       DoRVMouseUp(button, shift, d < 0 ? -1 : DrawItems.GetItem(d)->ItemNo, x, y);
@@ -456,7 +462,7 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
         const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
         const bool selected = linkData->SelectionExists() ||
                               (PartiallySelectedItem && PartiallySelectedItem->PartiallySelected());
-        if (area && area->RVData == linkData && area->id == pressedId && !selected && IsJumpEventAssigned())
+        if (area && area->RVData == linkData && areaItem(*area) == pressedItem && !selected && IsJumpEventAssigned())
           DoJump(area->RVData->GetFirstJumpNo() + area->id);
         else
           MouseDownDrawItemNo = -1;
@@ -495,11 +501,12 @@ void TCustomRVFormattedData::MouseUp(TRVMouseButton button, int shift, int x, in
   }
   if (button == mbLeft && PressedJumpID >= 0 && IsJumpEventAssigned() && !hadSelection) {
     const TRVJumpInfo* area = JumpsActive() ? FindJumpAt(x, y, true) : nullptr;
-    if (area && area->id == PressedJumpID && area->RVData == pressedJumpData_) {
-      const int id = PressedJumpID;
+    // The pressed link by its item: a change meanwhile may have given its
+    // number to another link, and it jumps by its number now.
+    if (area && area->RVData == pressedJumpData_ && areaItem(*area) == pressedJumpItem_) {
       PressedJumpID = -1;
       pressedJumpData_ = nullptr;
-      DoJump(area->RVData->GetFirstJumpNo() + id);
+      DoJump(area->RVData->GetFirstJumpNo() + area->id);
     } else {
       PressedJumpID = MouseDownDrawItemNo = -1;
     }

@@ -596,8 +596,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   bool jumpsOutdated_ = false;
   // The item of the hovered link (HoverJumpID), compared by address only.
   const TCustomRVItemInfo* hoverItem_ = nullptr;
-  // The document and hyperlink of the last left-button press.
+  // The document and hyperlink of the last left-button press, its item
+  // compared by address only.
   const TCustomRVFormattedData* pressedJumpData_ = nullptr;
+  const TCustomRVItemInfo* pressedJumpItem_ = nullptr;
   // Brings the list up to date; false while it cannot be (mid-layout).
   void refreshJumps();
   // Whether the hovered document still has areas in the list (compared

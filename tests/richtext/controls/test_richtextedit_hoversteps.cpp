@@ -34,7 +34,7 @@ constexpr int kLink = 3;  // the style sheet's hyperlink style
 // links "tail" and "end" in one line, which a change of the table moves
 // up or down as a whole; links turn green under the mouse.
 struct HoverDoc : TableEdit {
-  std::vector<int> moves;
+  std::vector<int> moves, jumps;
 
   HoverDoc() : TableEdit(420, 400) {
     style->TextStyles().Items(kLink)->HoverColor = 0x00FF00;  // green (BGR)
@@ -51,12 +51,16 @@ struct HoverDoc : TableEdit {
     rt.AddTextItem(QStringLiteral(" and "), 0, -1);
     rt.AddTextItem(QStringLiteral("end"), kLink, -1);
     rt.OnRVMouseMove = [this](TCustomRichText*, int id) { moves.push_back(id); };
+    rt.OnJump = [this](TCustomRichText*, int id) { jumps.push_back(id); };
     rt.SetReadOnly(true);
     // Only the mouse makes a link look hovered here, not the caret.
     rt.EditorOptions |= rvoNoCaretHighlightJumps;
     showLaidOut();
   }
-  ~HoverDoc() { rt.OnRVMouseMove = nullptr; }
+  ~HoverDoc() {
+    rt.OnRVMouseMove = nullptr;
+    rt.OnJump = nullptr;
+  }
   TRVEditRVData* d() const { return rt.RVData(); }
   int itemOf(const char* s) const {
     for (int i = 0; i < d()->ItemCount(); ++i)
@@ -249,5 +253,28 @@ TEST(RichTextEditHoverSteps, ALinkRenumberedByACellLaidOutAloneIsPaintedPlainOnc
     EXPECT_EQ(e.moves, std::vector<int>{-1});
     EXPECT_TRUE(log.painted.contains(tail)) << "the hover colour stays on the screen";
     for (const char* link : {"lead", "tail", "end"}) EXPECT_EQ(e.greenIn(e.place(e.itemOf(link))), 0) << link;
+  }
+}
+
+// The program deletes the linked row while the button is down on "tail":
+// released on "end", which now has the number "tail" had, nothing jumps;
+// released on "tail" where it is now, it jumps by its number now.
+TEST(RichTextEditHoverSteps, APressAndReleaseAcrossARenumberingJumpOnlyToThePressedLink) {
+  struct Case {
+    const char* name;
+    const char* releasedOn;
+    std::vector<int> jumps;
+  };
+  for (const Case& c : {Case{"released on the link given its number", "end", {}},
+                        Case{"released on the pressed link", "tail", {1}}}) {
+    SCOPED_TRACE(c.name);
+    HoverDoc e;
+    QTest::mousePress(e.rt.viewport(), Qt::LeftButton, Qt::NoModifier, e.place(e.itemOf("tail")).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(e.table()->DeleteRows(1, 1, false));
+    e.relayout();
+    QTest::mouseRelease(e.rt.viewport(), Qt::LeftButton, Qt::NoModifier, e.place(e.itemOf(c.releasedOn)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(e.jumps, c.jumps);
   }
 }
