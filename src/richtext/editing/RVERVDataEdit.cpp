@@ -642,7 +642,10 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
 
 void TRVEditRVData::KeyTyped(const QString& ch) {
   if (ch.isEmpty()) return;
-  if (!GetRVStyle()) {
+  // Cells selected in a table take no typing: the character would land
+  // beside the table, not in the cells.
+  int partialNo = -1;
+  if (!GetRVStyle() || GetPartialSelection(partialNo)) {
     Beep();
     return;
   }

@@ -478,6 +478,45 @@ TEST(RVTableKeys, StylesAndClearingAskOnCellEditingForEachCell) {
   EXPECT_FALSE(k.t->GetCell(0, 0)->HasContent(true));
 }
 
+TEST(RVTableKeys, KeysOverSelectedCells) {
+  // A letter typed over selected cells only beeps: nothing is typed beside
+  // the table and the cells stay selected. Delete and Backspace clear the
+  // selected cells as one step that Undo takes back.
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    bool clears;
+  } cases[] = {
+      {"a letter", Qt::Key_A, false},
+      {"Delete", Qt::Key_Delete, true},
+      {"Backspace", Qt::Key_Backspace, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable k;
+    k.t->Select(0, 1, 1, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(k.t->IsCellSelected(1, 2));
+    const QByteArray before = k.rvf();
+    const int beeps = k.rt.RVData()->BeepCount;
+    k.key(c.key);
+    EXPECT_EQ(k.rvf() == before, !c.clears);
+    EXPECT_EQ(k.rt.RVData()->BeepCount > beeps, !c.clears);
+    for (int r = 0; r < 3; ++r)
+      for (int col = 0; col < 3; ++col) {
+        const bool selected = r < 2 && col > 0;
+        EXPECT_EQ(k.t->GetCell(r, col)->HasContent(true), !(c.clears && selected)) << r << col;
+      }
+    if (!c.clears) {
+      EXPECT_TRUE(k.t->IsCellSelected(0, 1));
+      EXPECT_FALSE(k.rt.RVData()->CanUndo());
+      continue;
+    }
+    k.rt.Undo();
+    EXPECT_EQ(k.rvf(), before);
+  }
+}
+
 TEST(RVTableKeys, SavingLeavesTheCellEditorOpenAndWritesWhatItHolds) {
   KeyTable k;
   k.caretAt(1, 0);
