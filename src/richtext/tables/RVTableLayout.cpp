@@ -471,13 +471,17 @@ void TRVTableItemInfo::noteChangedRows(int first, int oldEnd, int newEnd) {
 }
 
 bool TRVTableItemInfo::pixelOnly() {
-  if (pixelOnlyMemo_ >= 0) return pixelOnlyMemo_ != 0;
+  // Between a change of some rows and the pass after it (a printout made
+  // straight away asks) the measures do not hold those rows yet: the grid
+  // answers, and the answer is not kept for the pass.
+  const bool pending = rowWindow_.first >= 0;
+  if (pixelOnlyMemo_ >= 0 && !pending) return pixelOnlyMemo_ != 0;
   // Pixel-only: every column has a cell of its own with a pixel width and no
   // percent anywhere; the table is then as wide as its columns need.
   const int n = ColCount(), m = RowCount();
   bool result = BestWidth == 0;
   const RowCaches& rc = rowCaches_;
-  if (result && rc.valid && rc.mins.size() == size_t(m) * size_t(n) && rc.columns.size() == size_t(n)) {
+  if (result && !pending && rc.valid && rc.mins.size() == size_t(m) * size_t(n) && rc.columns.size() == size_t(n)) {
     std::vector<char> own(size_t(n), 0), pixel(size_t(n), 0);
     for (int c = 0; c < n && result; ++c) {
       const TRVTableColumnTotals& t = rc.columns[size_t(c)];
@@ -506,7 +510,7 @@ bool TRVTableItemInfo::pixelOnly() {
       result = result && ownCell && pixelCell;
     }
   }
-  pixelOnlyMemo_ = result ? 1 : 0;
+  if (!pending) pixelOnlyMemo_ = result ? 1 : 0;
   return result;
 }
 

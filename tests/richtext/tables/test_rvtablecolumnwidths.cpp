@@ -344,3 +344,74 @@ TEST(RVTableColumnWidths, CellsLeftByAColumnChangeShowAtTheirNewPlace) {
       }
   }
 }
+
+// Whether every column is as wide as its pixel cells ask, asked between a
+// change of some rows and the layout after it (as printing does), counts
+// the rows as they are now, and the layout after it is the one a fresh
+// table gets: rows giving the only pixel widths deleted, rows asking for
+// pixel widths inserted, a percent cell coming in.
+void pixelRowOf(TRVTableItemInfo& t, int r) {
+  for (int c = 0; c < t.ColCount(); ++c) t.GetCell(r, c)->BestWidth = 50 + 10 * c;
+}
+
+TEST(RVTableColumnWidths, PixelColumnsAskedBeforeTheLayoutCountTheChangedRows) {
+  struct Case {
+    const char* name;
+    std::function<void(TRVTableItemInfo&)> before;  // laid out with this
+    std::function<void(TRVTableItemInfo&)> change;
+  };
+  auto pixelRow = [](int r) { return [r](TRVTableItemInfo& t) { pixelRowOf(t, r); }; };
+  const Case cases[] = {
+      {"the only pixel row deleted", pixelRow(2), [](TRVTableItemInfo& t) { t.DeleteRows(2, 1, false); }},
+      {"a pixel row inserted", {},
+       [](TRVTableItemInfo& t) {
+         t.InsertRows(1, 1, 0);
+         for (int c = 0; c < t.ColCount(); ++c) t.SetCellBestWidth(40 + c, 1, c);
+       }},
+      {"a percent cell in a pixel table", pixelRow(0), [](TRVTableItemInfo& t) { t.SetCellBestWidth(-30, 3, 1); }},
+      {"a column's own cells merged away",
+       [](TRVTableItemInfo& t) {
+         for (int r = 0; r < t.RowCount(); ++r) pixelRowOf(t, r);
+       },
+       [](TRVTableItemInfo& t) { t.MergeCells(0, 1, 2, 5); }},
+      {"a row's cells merged over the pixel row", pixelRow(2), [](TRVTableItemInfo& t) { t.MergeCells(1, 0, 3, 2); }},
+      {"the pixel row's widths dropped as a change of its cells", pixelRow(2),
+       [](TRVTableItemInfo& t) {
+         for (int c = 0; c < t.ColCount(); ++c) {
+           t.GetCell(2, c)->BestWidth = 0;
+           t.CellContentChanged(*t.GetCell(2, c));
+         }
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto build = [&](TRVEditRVData& doc, TRVStyle& style, bool changed) {
+      doc.SetRVStyle(&style);
+      doc.AreaWidth = 600;
+      auto* t = new TRVTableItemInfo(5, 3, &doc);
+      for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c) {
+          t->GetCell(r, c)->Clear();
+          t->GetCell(r, c)->AddTextItem("r" + num(r) + " c" + num(c), 0, 0);
+        }
+      if (k.before) k.before(*t);
+      doc.AppendItem("", t);
+      doc.FormatEx(false);
+      if (changed) k.change(*t);
+      return t;
+    };
+    TRVStyle style, freshStyle;
+    TRVEditRVData doc, fresh;
+    fresh.UndoList->MaxGroups = 0;
+    TRVTableItemInfo* t = build(doc, style, false);
+    k.change(*t);
+    // Asked before the layout, as a printout made straight away asks.
+    const bool asked = t->PixelOnlyColumns();
+    TRVTableItemInfo* f = build(fresh, freshStyle, true);
+    f->Changed();
+    fresh.Format();
+    EXPECT_EQ(asked, f->PixelOnlyColumns());
+    doc.ReformatDrawRange(doc.ParaDrawRangeOf(0, 0), 0);
+    EXPECT_EQ(LayoutOf(doc).toStdString(), LayoutOf(fresh).toStdString());
+  }
+}
