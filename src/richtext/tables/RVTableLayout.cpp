@@ -382,23 +382,22 @@ void TRVTableItemInfo::GridColsChanged(bool jumpsCame, int first, int oldEnd, in
   // when they get longer, so that no entry is overwritten before it moved.
   auto reshape = [&](auto& v, const auto unknown) {
     using T = std::decay_t<decltype(unknown)>;
+    // Shorter rows move their head first (the tail may land on it), longer
+    // ones their tail first (the head may land on it).
+    const bool shorter = n <= oldN;
     auto moveRow = [&](T* d, int r) {
       T* to = d + std::ptrdiff_t(r) * n;
       const T* from = d + std::ptrdiff_t(r) * oldN;
+      auto head = [&] {
+        if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(T));
+      };
+      if (shorter) head();
       if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(T));
-      if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(T));
+      if (!shorter) head();
       std::fill(to + first, to + newEnd, unknown);
     };
-    if (n <= oldN) {
-      // The head moves before the tail: the tail lies further on.
-      T* d = v.data();
-      for (int r = 0; r < m; ++r) {
-        T* to = d + std::ptrdiff_t(r) * n;
-        const T* from = d + std::ptrdiff_t(r) * oldN;
-        if (first > 0 && to != from) std::memmove(to, from, size_t(first) * sizeof(T));
-        if (oldN > oldEnd) std::memmove(to + newEnd, from + oldEnd, size_t(oldN - oldEnd) * sizeof(T));
-        std::fill(to + first, to + newEnd, unknown);
-      }
+    if (shorter) {
+      for (int r = 0; r < m; ++r) moveRow(v.data(), r);
       v.resize(size_t(m) * size_t(n));
     } else {
       v.resize(size_t(m) * size_t(n));
