@@ -187,8 +187,10 @@ class TRVTableCellData : public TRVItemFormattedData {
   // What the table last noted of the cell's lines (at notedWidth_, -1
   // none): a cell coming back into the grid unchanged brings it along.
   int notedLo_ = 1, notedHi_ = 0, notedHeight_ = -1, notedWidth_ = -1;
-  // The table's placing of the columns that left_ and width_ follow.
+  // The table's placing of the columns that left_ and width_ follow, and
+  // the column the cell stood in then (where it is looked for first).
   mutable quint64 placeEpoch_ = 0;
+  mutable int placeCol_ = -1;
 
  public:
   bool HoldsWidgetItems() const { return holdsWidgets_; }

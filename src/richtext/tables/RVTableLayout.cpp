@@ -733,6 +733,7 @@ void TRVTableItemInfo::cellPlaceFor(int c, int span, int& left, int& width) cons
 void TRVTableItemInfo::placeCellHorizontally(TRVTableCellData& cell, int r, int c) {
   cellPlaceFor(c, cell.SpannedColumns, cell.left_, cell.width_);
   cell.placeEpoch_ = placeEpoch_;
+  cell.placeCol_ = c;
   // A cell whose content and width stayed keeps its lines; one whose
   // content stayed keeps those that fit its new width.
   if (!ReuseCellLayout || cell.FormattedWidth != cell.width_)
@@ -775,10 +776,16 @@ void TRVTableItemInfo::placeLeftCell(const TRVTableCellData& constCell) const {
   // Between a change and the pass after it the columns are not yet those
   // the cell stands in.
   if ((State & rvtsFormatInvalid) || int(f.ColumnLefts.size()) != n || int(f.ContentWidths.size()) != n) return;
+  // Most cells stand in the column they were last placed in; columns
+  // added or removed before them send the look along the row.
   const std::vector<TRVTableCellData*>& cells = cell.Row()->Cells();
-  const auto it = std::find(cells.begin(), cells.end(), &cell);
-  if (it == cells.end()) return;
-  const int c = int(it - cells.begin());
+  int c = cell.placeCol_;
+  if (c < 0 || c >= int(cells.size()) || cells[size_t(c)] != &cell) {
+    const auto it = std::find(cells.begin(), cells.end(), &cell);
+    if (it == cells.end()) return;
+    c = int(it - cells.begin());
+  }
+  cell.placeCol_ = c;
   if (c + cell.SpannedColumns > n) return;
   cell.placeEpoch_ = placeEpoch_;
   cellPlaceFor(c, cell.SpannedColumns, cell.left_, cell.width_);
