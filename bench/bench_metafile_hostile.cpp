@@ -48,7 +48,7 @@
 #include <vector>
 
 #include "../tests/common/MetafileBuilder.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVGraphic.h"

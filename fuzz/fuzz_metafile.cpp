@@ -21,8 +21,8 @@
 #include <QPainter>
 
 #include "FuzzEnv.h"
-#include "platform/Metafile.h"
-#include "platform/MetafileBudget.h"
+#include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "richtext/document/RVGraphic.h"
 
 using namespace tavolin;

@@ -2,7 +2,7 @@
 
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 
 namespace tavolin {
 

@@ -11,7 +11,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 
 namespace tavolin {
 

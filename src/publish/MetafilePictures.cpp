@@ -8,7 +8,7 @@
 
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "publish/PublishUtil.h"
 
 namespace tavolin {

@@ -6,7 +6,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileCache.h"
 #include "platform/FileUtil.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
 #include "platform/Folders.h"
 #include "publish/PublishUtil.h"

@@ -18,7 +18,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/ThreadCheck.h"
 #include "publish/PageHtml.h"
 #include "publish/PreviewBuilder.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/AlphaPixels.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
 
 #if defined(__SSE2__)

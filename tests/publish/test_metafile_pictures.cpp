@@ -15,7 +15,7 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/PictureFile.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"

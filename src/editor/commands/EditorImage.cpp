@@ -15,7 +15,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/gwGraphic.h"
 

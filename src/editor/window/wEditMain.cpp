@@ -54,7 +54,7 @@
 #include "platform/MessageService.h"
 #include "platform/Folders.h"
 #include "model/PreviewRenderer.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"

@@ -20,7 +20,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/PictureFile.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "richtext/io/CRVDataHTML.h"
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVGraphic.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/PastedPicture.h"
 #include "platform/PictureFile.h"
 #include "richtext/document/RVGraphic.h"

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "platform/AlphaPixels.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/PictureFile.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/style/RVStyle.h"

@@ -1,6 +1,6 @@
 #include "richtext/style/RVStyle.h"
 
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/PictureFile.h"
 #include "richtext/style/RVMapWht.h"
 

@@ -14,7 +14,7 @@
 
 #include "common/MetafileBuilder.h"
 #include "common/MetafileFamilies.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 #include "richtext/controls/RichText.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVGraphic.h"

@@ -1,4 +1,4 @@
-#include "platform/MetafileRle.h"
+#include "platform/metafile/MetafileRle.h"
 
 #include <algorithm>
 

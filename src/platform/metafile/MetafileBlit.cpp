@@ -1,4 +1,4 @@
-#include "platform/MetafileBlit.h"
+#include "platform/metafile/MetafileBlit.h"
 
 #include <QBuffer>
 #include <QImageReader>

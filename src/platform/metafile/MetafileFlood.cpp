@@ -1,4 +1,4 @@
-#include "platform/MetafileFlood.h"
+#include "platform/metafile/MetafileFlood.h"
 
 #include <algorithm>
 #include <cstdlib>

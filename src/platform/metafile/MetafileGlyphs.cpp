@@ -1,4 +1,4 @@
-#include "platform/MetafileGlyphs.h"
+#include "platform/metafile/MetafileGlyphs.h"
 
 #include <QFont>
 #include <QGlyphRun>

@@ -1,4 +1,4 @@
-#include "platform/MetafileBudget.h"
+#include "platform/metafile/MetafileBudget.h"
 
 #include <QRectF>
 

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "common/MetafileBuilder.h"
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 
 using namespace tavolin;
 using test::dark;

@@ -1,12 +1,12 @@
-#include "platform/Metafile.h"
+#include "platform/metafile/Metafile.h"
 
 #include "platform/FileUtil.h"
-#include "platform/MetafileBudget.h"
-#include "platform/MetafileBlit.h"
-#include "platform/MetafileFlood.h"
-#include "platform/MetafileGlyphs.h"
-#include "platform/MetafileRegion.h"
-#include "platform/MetafileRle.h"
+#include "platform/metafile/MetafileBudget.h"
+#include "platform/metafile/MetafileBlit.h"
+#include "platform/metafile/MetafileFlood.h"
+#include "platform/metafile/MetafileGlyphs.h"
+#include "platform/metafile/MetafileRegion.h"
+#include "platform/metafile/MetafileRle.h"
 
 #include <QFile>
 #include <QFont>

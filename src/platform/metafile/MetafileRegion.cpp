@@ -1,4 +1,4 @@
-#include "platform/MetafileRegion.h"
+#include "platform/metafile/MetafileRegion.h"
 
 #include <QRegion>
 

@@ -21,8 +21,8 @@
 
 #include "common/MetafileBuilder.h"
 #include "common/MetafileFamilies.h"
-#include "platform/Metafile.h"
-#include "platform/MetafileBudget.h"
+#include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 
 using namespace tavolin;
 using test::dwords;

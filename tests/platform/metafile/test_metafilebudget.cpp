@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "common/MetafileBuilder.h"
-#include "platform/Metafile.h"
-#include "platform/MetafileBudget.h"
+#include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 
 using namespace tavolin;
 using test::dark;
