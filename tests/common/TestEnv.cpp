@@ -21,4 +21,6 @@ QString fixturePath(const QString& relative) {
 
 QString dataPath(const QString& relative) { return QStringLiteral(TAVOLIN_DATA_DIR "/") + relative; }
 
+QString testFontConfig() { return QStringLiteral(TAVOLIN_TEST_FONTCONFIG); }
+
 }  // namespace tavolin::test

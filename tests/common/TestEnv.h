@@ -11,5 +11,7 @@ QString makeTempDir(const QString& hint = QString());
 QString fixturePath(const QString& relative);
 // Path of the program's data folder (data/).
 QString dataPath(const QString& relative = QString());
+// The fontconfig file that gives the tests their own fonts.
+QString testFontConfig();
 
 }  // namespace tavolin::test

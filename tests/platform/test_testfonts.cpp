@@ -2,6 +2,7 @@
 // configuration the build writes for them, so that layouts, pixels and text
 // widths come out the same on a machine with more fonts.
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -31,7 +32,7 @@ QSet<QString> familiesOfTestFonts() {
 }
 
 TEST(TestFontSetup, OnlyTheFontsOfThePackageListAreSeen) {
-  ASSERT_EQ(qEnvironmentVariable("FONTCONFIG_FILE"), QStringLiteral(TAVOLIN_TEST_FONTCONFIG));
+  ASSERT_EQ(qEnvironmentVariable("FONTCONFIG_FILE"), tavolin::test::testFontConfig());
   const QSet<QString> own = familiesOfTestFonts();
   ASSERT_FALSE(own.isEmpty()) << "no fonts in " << testFontFolder().toStdString();
   const QStringList seen = QFontDatabase::families();

@@ -291,7 +291,7 @@ TEST(ArtTextLibrary, ReadsPresetsInDocumentOrderAndRefusesOtherDocuments) {
 
   // The program's own library reads whole.
   QString error;
-  ASSERT_TRUE(LoadArtTextLibrary(QStringLiteral(TAVOLIN_DATA_DIR "/Component/arttext/WordArt.Lib"), &presets,
+  ASSERT_TRUE(LoadArtTextLibrary(tavolin::test::dataPath(QStringLiteral("Component/arttext/WordArt.Lib")), &presets,
                                  &error))
       << error.toStdString();
   EXPECT_GE(presets.size(), 12u);

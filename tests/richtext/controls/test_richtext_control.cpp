@@ -2,6 +2,7 @@
 // character, word and line, copy and paste of the selection, hyperlink
 // hover and click events, scrolling, and the clipboard format.
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -360,7 +361,7 @@ TEST(RichTextControl, PressOnSelectionStartsADragAndAClickPlacesTheCaret) {
 }
 
 TEST(RichTextControl, StoredTextBoxIsShownReadOnly) {
-  QFile f(QStringLiteral(TAVOLIN_FIXTURES_DIR "/sites/textboxes_ok.wss"));
+  QFile f(tavolin::test::fixturePath(QStringLiteral("sites/textboxes_ok.wss")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString xml = QString::fromUtf8(f.readAll());
   const auto m = QRegularExpression(QStringLiteral("<rvf>([^<]*)</rvf>")).match(xml);

@@ -4,6 +4,7 @@
 // focus, printing as a picture, and stored controls this program cannot
 // make (kept byte for byte) or that break the reader's limits.
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -725,7 +726,7 @@ TEST(RichTextControls, ACopyOfAControlBeyondTheLimitsKeepsItsBytes) {
 // The fuzz corpus holds a control record of every listed class: each seed
 // loads (its first byte is the fuzzer's option byte) and makes its control.
 TEST(RichTextControls, FuzzCorpusSeedsLoadTheirControls) {
-  const QDir dir(QStringLiteral(TAVOLIN_FIXTURES_DIR "/../../fuzz/corpus_rvf"));
+  const QDir dir(tavolin::test::fixturePath(QStringLiteral("../../fuzz/corpus_rvf")));
   const QStringList seeds = dir.entryList({QStringLiteral("control_*")}, QDir::Files, QDir::Name);
   QSet<QByteArray> classes;
   for (const QString& name : seeds) {

@@ -3,6 +3,7 @@
 // key options, read-only, the one selection shared by mouse and keyboard,
 // the events, and pastes that fail.
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,7 +39,7 @@ namespace {
 constexpr int kBold = 1;
 
 QByteArray fixture(const char* name) {
-  QFile f(QStringLiteral(TAVOLIN_FIXTURES_DIR "/richtext/") + QLatin1String(name));
+  QFile f(tavolin::test::fixturePath(QStringLiteral("richtext/") + QLatin1String(name)));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
 }

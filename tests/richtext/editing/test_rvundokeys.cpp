@@ -4,6 +4,7 @@
 // that changes nothing must leave no undo step; every Ctrl+Y must give back
 // the document the matching Ctrl+Z started from, to the end.
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,7 +30,7 @@ using namespace tavolin;
 namespace {
 
 QByteArray fixture(const char* name) {
-  QFile f(QStringLiteral(TAVOLIN_FIXTURES_DIR "/richtext/") + QLatin1String(name));
+  QFile f(tavolin::test::fixturePath(QStringLiteral("richtext/") + QLatin1String(name)));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
 }

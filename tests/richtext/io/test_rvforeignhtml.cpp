@@ -4,6 +4,7 @@
 // HTML the text box then stores is well formed and holds the same words,
 // and reading that HTML again gives the same document text.
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,7 +27,7 @@ using namespace tavolin;
 namespace {
 
 QByteArray readFixture(const QString& name) {
-  QFile f(QStringLiteral(TAVOLIN_FIXTURES_DIR "/richtext/foreign/") + name);
+  QFile f(tavolin::test::fixturePath(QStringLiteral("richtext/foreign/") + name));
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -10,6 +10,7 @@
 // TAVOLIN_WRITE_LAYOUT_RECORD=1 writes the record from the current code
 // instead (only after a change meant to move text).
 
+#include "common/TestEnv.h"
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -29,7 +30,7 @@ using namespace tavolin;
 
 namespace {
 
-const QString kRecordPath = QStringLiteral(TAVOLIN_FIXTURES_DIR "/richtext/layout_record.txt");
+const QString kRecordPath = tavolin::test::fixturePath(QStringLiteral("richtext/layout_record.txt"));
 
 // Text styles of the document.
 void makeStyles(TRVStyle& style) {
