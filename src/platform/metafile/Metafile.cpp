@@ -7,6 +7,7 @@
 #include "platform/metafile/MetafileGlyphs.h"
 #include "platform/metafile/MetafileRegion.h"
 #include "platform/metafile/MetafileRle.h"
+#include "platform/metafile/MetafileStyle.h"
 
 #include <QFile>
 #include <QFont>
@@ -403,13 +404,15 @@ struct PenState {
   int style = 0;
   double width = 0;
   QColor color = Qt::black;
-  QList<double> dashes;  // a user style's dash and gap lengths, logical units
+  QList<double> dashes;    // a user style's dash and gap lengths
+  bool geometric = false;  // ExtCreatePen's geometric pens keep their dashes at any width
 };
 struct BrushState {
   int style = 0;
   QColor color = Qt::white;
   int hatch = 0;
   QImage pattern;
+  QImage mono;  // a monochrome pattern: its 0 bits take the text colour, its 1 bits the background
 };
 struct FontState {
   double height = 0;
@@ -445,6 +448,8 @@ struct DcState {
   int rop2 = 13;                  // how pens and brushes mix with what is drawn (SetROP2); 13 copies
   int stretchMode = 1;            // SetStretchBltMode; 4 averages pixels
   int charExtra = 0;              // SetTextCharExtra, logical units
+  QPoint brushOrg;                // SetBrushOrgEx, device pixels from the target's corner
+  double miterLimit = kDefaultMiterLimit;
 };
 
 // How a pen or brush mixes with what is already drawn (the binary raster
@@ -719,17 +724,28 @@ class Player {
     if (style == 5) return Qt::NoPen;
     QPen pen(p.color);
     const double scale = std::sqrt(std::abs((t * entry_).determinant()));
+    const double device = p.width * scale;
     // Thinner than a device pixel is drawn one device pixel wide.
-    if (p.width * scale < 1.0 || !std::isfinite(p.width * scale)) pen.setWidth(0);
+    const bool hairline = !(device >= 1.0) || !std::isfinite(device);
+    if (hairline) pen.setWidth(0);
     else pen.setWidthF(p.width);
-    switch (style) {
-      case 1: pen.setStyle(Qt::DashLine); break;
-      case 2:
-      case 8: pen.setStyle(Qt::DotLine); break;
-      case 3: pen.setStyle(Qt::DashDotLine); break;
-      case 4: pen.setStyle(Qt::DashDotDotLine); break;
-      case 7: setUserStyle(pen, p); break;
-      default: break;
+    // Dashes: a geometric pen keeps them at any width, measured in its
+    // widths (a user style's in logical units); any other pen draws them
+    // in device pixels while one pixel wide, and solid when wider.
+    QList<double> dashes = style == 7 ? p.dashes : PenDashes(style, p.geometric);
+    if (!dashes.isEmpty() && (p.geometric || device <= 1.0)) {
+      double unit = 1;  // what a dash length is divided by to give the painter's units
+      if (!p.geometric) {
+        pen.setWidth(0);
+      } else if (style == 7) {
+        unit = hairline ? 1 / scale : std::max(p.width, 1e-9);
+      } else if (hairline) {
+        unit = 1 / std::max(1.0, device);
+      }
+      if (!(unit > 0) || !std::isfinite(unit)) unit = 1;
+      if (dashes.size() % 2) dashes += QList<double>(dashes);  // odd lists run twice, dashes and gaps swapped
+      for (double& d : dashes) d = std::clamp(d / unit, 1e-3, 1e6);
+      pen.setDashPattern(dashes);
     }
     switch (p.style & 0xF00) {
       case 0x100: pen.setCapStyle(Qt::SquareCap); break;
@@ -738,27 +754,70 @@ class Player {
     }
     switch (p.style & 0xF000) {
       case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
-      case 0x2000: pen.setJoinStyle(Qt::MiterJoin); break;
+      case 0x2000:
+        pen.setJoinStyle(Qt::SvgMiterJoin);
+        pen.setMiterLimit(dc_.miterLimit);
+        break;
       default: pen.setJoinStyle(Qt::RoundJoin); break;
     }
     return pen;
   }
 
-  QBrush brush() const { return toBrush(dc_.brush); }
+  QBrush brush() const { return brushOf(dc_.brush); }
 
-  static QBrush toBrush(const BrushState& b) {
+  // A brush as the painter takes it. Hatches and monochrome patterns take
+  // the colours in force now (their background left out in transparent
+  // mode); patterns are tiles of device pixels, set in place by placed().
+  QBrush brushOf(const BrushState& b) const {
     switch (b.style) {
       case 1: return Qt::NoBrush;
       case 2: {
-        static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        return QBrush(b.color, b.hatch >= 0 && b.hatch < 6 ? hatches[b.hatch] : Qt::SolidPattern);
+        const QImage hatch = HatchTile(b.hatch);
+        if (hatch.isNull()) return QBrush(b.color);
+        const QImage tile = colored(hatch, b.color);
+        return tile.isNull() ? QBrush(Qt::NoBrush) : QBrush(tile);
       }
       case 3:
       case 5:
-      case 6: return b.pattern.isNull() ? QBrush(Qt::gray) : QBrush(b.pattern);
+      case 6:
+        if (!b.mono.isNull()) {
+          const QImage tile = colored(b.mono, dc_.textColor);
+          return tile.isNull() ? QBrush(Qt::NoBrush) : QBrush(tile);
+        }
+        return b.pattern.isNull() ? QBrush(Qt::gray) : QBrush(b.pattern);
       default: return QBrush(b.color);
     }
+  }
+
+  // A monochrome pattern in `zero` and the background (kept while the
+  // same pattern is used in the same colours).
+  QImage colored(const QImage& mono, const QColor& zero) const {
+    const QRgb z = zero.rgb(), one = dc_.bkMode == 1 ? 0 : dc_.bkColor.rgb();
+    if (tile_.isNull() || mono.cacheKey() != tileOf_ || z != tileZero_ || one != tileOne_) {
+      tile_ = QImage();
+      if (!budget_.charge(MetafileCost::Pixels, qint64(mono.width()) * mono.height())) return {};
+      tile_ = ColoredPattern(mono, z, one);
+      tileOf_ = mono.cacheKey(), tileZero_ = z, tileOne_ = one;
+    }
+    return tile_;
+  }
+
+  // Pattern and hatch tiles lie in device pixels from the brush origin (the
+  // target's corner, moved by SetBrushOrgEx), whatever the picture's scale.
+  // `toPainting` maps device pixels to where the brush is used.
+  QBrush placed(QBrush b, const QTransform& toPainting) const {
+    if (b.style() != Qt::TexturePattern) return b;
+    const QPointF corner = entryDevice_.map(target_.topLeft());
+    if (!std::isfinite(corner.x()) || !std::isfinite(corner.y())) return b;
+    const QPointF origin(std::round(std::clamp(corner.x(), -1e9, 1e9)) + dc_.brushOrg.x(),
+                         std::round(std::clamp(corner.y(), -1e9, 1e9)) + dc_.brushOrg.y());
+    b.setTransform(QTransform::fromTranslate(origin.x(), origin.y()) * toPainting);
+    return b;
+  }
+  QBrush placed(const QBrush& b) const {
+    bool invertible = false;
+    const QTransform back = painter_->deviceTransform().inverted(&invertible);
+    return invertible ? placed(b, back) : b;
   }
 
   // ---------------------------------------------------------- drawing
@@ -788,19 +847,40 @@ class Player {
     }
     if (fill && dc_.brush.style != 1) {
       if (!spendFill(t, path, false, dc_.brush.style == 0 ? 1 : 16)) return;
-      if (dc_.brush.style == 2 && dc_.bkMode == 2) painter_->fillPath(path, dc_.bkColor);
       mix.under([&] { painter_->fillPath(path, Qt::white); });
-      painter_->fillPath(path, brush());
+      painter_->fillPath(path, placed(brush()));
     }
     if (stroke && p.style() != Qt::NoPen) {
       if (!spendStroke(t, lines, width)) return;
+      // In opaque mode the gaps of a dashed pen take the background colour.
+      const bool gaps = p.style() == Qt::CustomDashLine && dc_.bkMode == 2;
       mix.under([&] {
         QPen white = p;
         white.setColor(Qt::white);
+        if (gaps) white.setStyle(Qt::SolidLine);
         painter_->strokePath(lines, white);
       });
+      if (gaps) {
+        if (!spendStroke(t, lines, width)) return;
+        QPen back = p;
+        back.setStyle(Qt::SolidLine);
+        back.setColor(dc_.bkColor);
+        painter_->strokePath(lines, back);
+      }
       painter_->strokePath(lines, p);
     }
+  }
+
+  // An inside-frame pen wider than a device pixel draws the frame of a
+  // shape inside its bounding box: the box shrinks by half the pen.
+  QRectF insideFrame(QRectF box) const {
+    box = box.normalized();
+    const PenState& p = dc_.pen;
+    QTransform t;
+    if ((p.style & 0x0F) != 6 || !transform(t) || !(p.width * std::sqrt(std::abs((t * entry_).determinant())) > 1))
+      return box;
+    const double half = std::min({p.width / 2, box.width() / 2, box.height() / 2});
+    return box.adjusted(half, half, -half, -half);
   }
 
   void polyline(const QPolygonF& points, bool closed, bool fill) {
@@ -904,7 +984,7 @@ class Player {
     }
     QTransform t;
     if (!spend(4) || !prepare(t) || !spendArea(t, r)) return;
-    painter_->fillPath(path, b);
+    painter_->fillPath(path, placed(b));
   }
 
   // Before a bitmap record decodes its bits: charges the device pixels it
@@ -1235,13 +1315,13 @@ class Player {
   void selectStock(quint32 index) {
     static const int grays[] = {255, 192, 128, 64, 0};
     if (index <= 4) {
-      dc_.brush = BrushState{0, QColor(grays[index], grays[index], grays[index]), 0, QImage()};
+      dc_.brush = BrushState{0, QColor(grays[index], grays[index], grays[index]), 0, QImage(), QImage()};
     } else if (index == 5) {
-      dc_.brush = BrushState{1, Qt::white, 0, QImage()};
+      dc_.brush = BrushState{1, Qt::white, 0, QImage(), QImage()};
     } else if (index == 6 || index == 7) {
-      dc_.pen = PenState{0, 0, index == 6 ? QColor(Qt::white) : QColor(Qt::black), {}};
+      dc_.pen = PenState{0, 0, index == 6 ? QColor(Qt::white) : QColor(Qt::black), {}, false};
     } else if (index == 8) {
-      dc_.pen = PenState{5, 0, Qt::black, {}};
+      dc_.pen = PenState{5, 0, Qt::black, {}, false};
     } else if (index >= 10 && index <= 17) {
       dc_.font = FontState();
     }
@@ -1287,7 +1367,7 @@ class Player {
   // Objects hold their patterns (and the like) until deleted or replaced.
   void keepObject(quint32 key, GdiObject o) {
     if (o.held > 0 && !budget_.charge(MetafileCost::Bytes, o.held)) {
-      o.brush.pattern = QImage();
+      o.brush.pattern = o.brush.mono = QImage();
       o.held = 0;
     }
     dropObject(key);
@@ -1311,6 +1391,33 @@ class Player {
     if (!painter_) return o;
     o.brush.pattern = decodeDib(info, bits, paletteIndexes, nullptr, budget_, true).image;
     o.held = o.brush.pattern.sizeInBytes();
+    return o;
+  }
+
+  // A monochrome pattern brush: its bits take the text and background
+  // colours in force when it is used; a colour table, if any, is not read.
+  // Other depths are colour patterns.
+  GdiObject monoBrush(Span info, Span bits) {
+    const quint32 hsize = info.u32(0);
+    qint64 w = 0, h = 0;
+    int bpp = 0;
+    quint32 compression = 0;
+    if (hsize == 12 && info.has(0, 12)) {
+      w = info.u16(4), h = info.i16(6), bpp = info.u16(10);
+    } else if (hsize >= 40 && info.has(0, hsize)) {
+      w = info.i32(4), h = info.i32(8), bpp = info.u16(14), compression = info.u32(16);
+    }
+    if (bpp != 1 || compression != 0) return patternBrush(info, bits, false);
+    GdiObject o;
+    o.kind = GdiObject::Brush;
+    o.brush.style = 3;
+    const bool up = h > 0;
+    h = std::abs(h);
+    if (!painter_ || w <= 0 || h <= 0 || w * h > kMaxDibPixels) return o;
+    const qint64 rows = std::min<qint64>(h, bits.n / (((w + 31) / 32) * 4));
+    if (rows <= 0 || !budget_.charge(MetafileCost::Decoded, w * rows)) return o;
+    o.brush.mono = MonoPattern(bits.p, bits.n, int(w), int(h), up);
+    o.held = o.brush.mono.sizeInBytes();
     return o;
   }
 
@@ -1368,28 +1475,28 @@ class Player {
       case 0x041B:
         if (r.has(0, 8)) {
           QPainterPath p;
-          p.addRect(box(0).normalized());
+          p.addRect(insideFrame(box(0)));
           drawPath(p, true, true);
         }
         break;
       case 0x061C:
         if (r.has(0, 12)) {
           QPainterPath p;
-          p.addRoundedRect(box(4).normalized(), std::abs(r.i16(2)) / 2.0, std::abs(r.i16(0)) / 2.0);
+          p.addRoundedRect(insideFrame(box(4)), std::abs(r.i16(2)) / 2.0, std::abs(r.i16(0)) / 2.0);
           drawPath(p, true, true);
         }
         break;
       case 0x0418:
         if (r.has(0, 8)) {
           QPainterPath p;
-          p.addEllipse(box(0).normalized());
+          p.addEllipse(insideFrame(box(0)));
           drawPath(p, true, true);
         }
         break;
       case 0x0817:
       case 0x081A:
       case 0x0830:
-        if (r.has(0, 16)) arc(box(8), pt(4), pt(0), fn == 0x0817 ? 0 : fn == 0x0830 ? 1 : 2);
+        if (r.has(0, 16)) arc(insideFrame(box(8)), pt(4), pt(0), fn == 0x0817 ? 0 : fn == 0x0830 ? 1 : 2);
         break;
       case 0x0324:
       case 0x0325: {
@@ -1418,7 +1525,7 @@ class Player {
       case 0x02FA: {  // CreatePenIndirect
         GdiObject o;
         o.kind = GdiObject::Pen;
-        o.pen = PenState{r.u16(0), double(std::abs(r.i16(2))), colorRef(r.u32(6)), {}};
+        o.pen = PenState{r.u16(0), double(std::abs(r.i16(2))), colorRef(r.u32(6)), {}, false};
         addWmfObject(o);
         break;
       }
@@ -1448,10 +1555,14 @@ class Player {
         break;
       }
       case 0x0142: {  // DIBCreatePatternBrush
+        // A plain pattern (BS_PATTERN) is made a device bitmap: of one bit,
+        // a monochrome brush. Its colours are RGB whatever the record says.
+        const bool plain = r.u16(0) == 3, indexes = !plain && r.u16(2) == 1;
         const Span dib = r.sub(4, r.n - 4);
-        const qint64 info = dibInfoSize(dib, r.u16(2) == 1);
+        const qint64 info = dibInfoSize(dib, indexes);
         if (info > 0 && dib.has(0, info)) {
-          addWmfObject(patternBrush(dib.sub(0, info), dib.sub(info, dib.n - info), r.u16(2) == 1));
+          const Span head = dib.sub(0, info), bits = dib.sub(info, dib.n - info);
+          addWmfObject(plain ? monoBrush(head, bits) : patternBrush(head, bits, indexes));
         } else {
           GdiObject o;
           o.kind = GdiObject::Brush;
@@ -1758,7 +1869,7 @@ class Player {
         if (r.has(8, 20)) {
           GdiObject o;
           o.kind = GdiObject::Pen;
-          o.pen = PenState{int(r.u32(12)), double(std::abs(qint64(r.i32(16)))), colorRef(r.u32(24)), {}};
+          o.pen = PenState{int(r.u32(12)), double(std::abs(qint64(r.i32(16)))), colorRef(r.u32(24)), {}, false};
           addEmfObject(r.u32(8), o);
         }
         break;
@@ -1766,7 +1877,8 @@ class Player {
         if (r.has(8, 40)) {
           GdiObject o;
           o.kind = GdiObject::Pen;
-          o.pen = PenState{int(r.u32(28)), double(r.u32(32)), colorRef(r.u32(40)), userStyle(r)};
+          o.pen = PenState{int(r.u32(28)), double(r.u32(32)), colorRef(r.u32(40)), userStyle(r),
+                           (r.u32(28) & 0x10000u) != 0};
           if (r.u32(36) == 1) o.pen.style = 5;  // a null brush draws nothing
           addEmfObject(r.u32(8), o);
         }
@@ -1788,7 +1900,8 @@ class Player {
           const qint64 offBmi = r.u32(16), cbBmi = r.u32(20), offBits = r.u32(24), cbBits = r.u32(28);
           GdiObject o;
           if (r.has(offBmi, cbBmi) && r.has(offBits, cbBits) && cbBmi > 0) {
-            o = patternBrush(r.sub(offBmi, cbBmi), r.sub(offBits, cbBits), r.u32(12) == 1);
+            const Span info = r.sub(offBmi, cbBmi), bits = r.sub(offBits, cbBits);
+            o = type == 93 ? monoBrush(info, bits) : patternBrush(info, bits, r.u32(12) == 1);
           } else {
             o.kind = GdiObject::Brush;
             o.brush.style = 3;
@@ -1842,15 +1955,15 @@ class Player {
       case 43:
         if (r.has(8, 16)) {
           QPainterPath p;
-          if (type == 42) p.addEllipse(rectl(r, 8).normalized());
-          else p.addRect(rectl(r, 8).normalized());
+          if (type == 42) p.addEllipse(insideFrame(rectl(r, 8)));
+          else p.addRect(insideFrame(rectl(r, 8)));
           drawPath(p, true, true);
         }
         break;
       case 44:
         if (r.has(8, 24)) {
           QPainterPath p;
-          p.addRoundedRect(rectl(r, 8).normalized(), std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
+          p.addRoundedRect(insideFrame(rectl(r, 8)), std::abs(r.i32(24)) / 2.0, std::abs(r.i32(28)) / 2.0);
           drawPath(p, true, true);
         }
         break;
@@ -1859,12 +1972,23 @@ class Player {
       case 47:
       case 55:
         if (r.has(8, 32))
-          arc(rectl(r, 8), pointl(r, 24), pointl(r, 32), type == 45 ? 0 : type == 46 ? 1 : type == 47 ? 2 : 3);
+          arc(insideFrame(rectl(r, 8)), pointl(r, 24), pointl(r, 32),
+              type == 45 ? 0 : type == 46 ? 1 : type == 47 ? 2 : 3);
         break;
       case 54:
         if (r.has(8, 8)) lineFromCurrent(QPolygonF{pointl(r, 8)}, false);
         break;
       case 57: dc_.arcDir = int(r.u32(8)); break;
+      case 13:  // SetBrushOrgEx
+        if (r.has(8, 8))
+          dc_.brushOrg = QPoint(std::clamp(r.i32(8), -(1 << 20), 1 << 20), std::clamp(r.i32(12), -(1 << 20), 1 << 20));
+        break;
+      case 58:  // SetMiterLimit: a float, written by some as a whole number
+        if (r.has(8, 4)) {
+          const double limit = r.u32(8) < 0x00800000u ? double(r.u32(8)) : double(r.f32(8));
+          if (limit >= 1 && std::isfinite(limit)) dc_.miterLimit = std::min(limit, 1e4);
+        }
+        break;
       case 59:
         inPath_ = true;
         path_ = QPainterPath();
@@ -2072,14 +2196,13 @@ class Player {
     painter_->setRenderHint(QPainter::Antialiasing, false);
     const QPainter::CompositionMode mode = painter_->compositionMode();
     if (b) {
-      if (b->style == 2 && dc_.bkMode == 2) painter_->fillPath(region, dc_.bkColor);
-      if (b->style != 1) painter_->fillPath(region, toBrush(*b));
+      if (b->style != 1) painter_->fillPath(region, placed(brushOf(*b)));
     } else if (painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes)) {
       // Pictures are shown over white: where nothing is drawn yet, white is inverted.
       painter_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
       painter_->fillPath(region, Qt::white);
       painter_->setCompositionMode(QPainter::CompositionMode_Difference);
-      painter_->fillPath(region, with);
+      painter_->fillPath(region, placed(with));
     } else {
       // A device that cannot mix with what it holds: the page's white inverted.
       const QColor c = with.color();
@@ -2187,9 +2310,7 @@ class Player {
     fill.fill(Qt::transparent);
     {
       QPainter fp(&fill);
-      fp.setBrushOrigin(-bounds.topLeft());
-      if (dc_.brush.style == 2 && dc_.bkMode == 2) fp.fillRect(fill.rect(), dc_.bkColor);
-      fp.fillRect(fill.rect(), brush());
+      fp.fillRect(fill.rect(), placed(brush(), QTransform::fromTranslate(-bounds.left(), -bounds.top())));
     }
     for (int y = 0; y < fill.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(fill.scanLine(y));
@@ -2305,7 +2426,7 @@ class Player {
 
   // The first metafiles' pattern brush: a device bitmap's header (its
   // pointer to the bits unused), 18 bytes more, then the bits. Monochrome
-  // patterns take the text and background colours as they are now.
+  // patterns take the text and background colours when they are used.
   GdiObject devicePatternBrush(Span r) {
     GdiObject o;
     o.kind = GdiObject::Brush;
@@ -2316,8 +2437,13 @@ class Player {
     const auto* data = reinterpret_cast<const uchar*>(bitmap.constData());
     const QSize size = Bitmap16Size(data, bitmap.size());
     if (size.isEmpty() || !budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height())) return o;
-    o.brush.pattern = DecodeBitmap16(data, bitmap.size(), dc_.textColor.rgb(), dc_.bkColor.rgb());
-    o.held = qint64(size.width()) * size.height() * 4;
+    if (bitmap.size() > 9 && bitmap[9] == 1) {
+      o.brush.mono = MonoPatternOf(DecodeBitmap16(data, bitmap.size(), qRgb(0, 0, 0), qRgb(255, 255, 255)), qRgb(0, 0, 0));
+      o.held = o.brush.mono.sizeInBytes();
+    } else {
+      o.brush.pattern = DecodeBitmap16(data, bitmap.size(), dc_.textColor.rgb(), dc_.bkColor.rgb());
+      o.held = qint64(size.width()) * size.height() * 4;
+    }
     return o;
   }
 
@@ -2339,17 +2465,6 @@ class Player {
     return out;
   }
 
-  // Qt measures dashes in pen widths and wants pairs: an odd list runs
-  // twice, its gaps and dashes changing places the second time.
-  static void setUserStyle(QPen& pen, const PenState& p) {
-    if (p.dashes.isEmpty()) return;
-    QList<double> pattern = p.dashes;
-    if (pattern.size() % 2) pattern += p.dashes;
-    const double unit = std::max(1.0, p.width);
-    for (double& d : pattern) d = std::max(d / unit, 1e-3);
-    pen.setDashPattern(pattern);
-  }
-
   void widenPath() {
     QTransform t;
     if (!spend(path_.elementCount()) || !transform(t)) return;
@@ -2362,8 +2477,9 @@ class Player {
     stroker.setWidth(std::clamp(p.width, 1.0, std::max(widest, 1.0)));
     stroker.setCapStyle((p.style & 0xF00) == 0x100 ? Qt::SquareCap : (p.style & 0xF00) == 0x200 ? Qt::FlatCap : Qt::RoundCap);
     stroker.setJoinStyle((p.style & 0xF000) == 0x1000   ? Qt::BevelJoin
-                         : (p.style & 0xF000) == 0x2000 ? Qt::MiterJoin
+                         : (p.style & 0xF000) == 0x2000 ? Qt::SvgMiterJoin
                                                         : Qt::RoundJoin);
+    stroker.setMiterLimit(dc_.miterLimit);
     const QPainterPath outline = stroker.createStroke(path_);
     // The outline overlaps itself where the path turns: merged into one
     // shape, so either fill rule fills all of it (while that stays cheap).
@@ -2570,6 +2686,9 @@ class Player {
   std::unordered_map<QString, FontEntry> fonts_;
   QRectF bounds_;
   QTransform entryDevice_;
+  mutable QImage tile_;  // the last monochrome pattern coloured, and what it was made of
+  mutable qint64 tileOf_ = 0;
+  mutable QRgb tileZero_ = 0, tileOne_ = 0;
   qint64 recordAt_ = -1, stopAt_ = -1;
   int floods_ = 0, replays_ = 0;
   qint64 floodWork_ = 0, floodPixels_ = 0;

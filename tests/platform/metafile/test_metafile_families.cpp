@@ -762,13 +762,23 @@ TEST(MetafileFamilies, OldBlitsAndMovedClipsOfWmf) {
        kUpperLeft},
       {"CreatePatternBrush, monochrome in the text colour", patternBrush(char(0x00)), kUpperLeft},
       {"CreatePatternBrush, monochrome in the background colour", patternBrush(char(0xFF)), nothing},
-      {"CreatePatternBrush, stripes", patternBrush(char(0x0F)),
-       Shape{{QRect(0, 0, 4, 48), QRect(8, 0, 4, 48), QRect(40, 0, 4, 48)}, {QRect(4, 0, 4, 48), QRect(44, 0, 4, 48), QRect(0, 52, 96, 44)}}},
       {"OffsetClipRgn", test::pixelWmf().rec(0x0416, words({48, 48, 0, 0})).rec(0x0220, words({48, 48})).solidBrush(0, 0)
                             .rectangle(0, 0, 96, 96).bytes(),
        lowerRight},
   };
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
+
+  // A pattern of stripes 4 pixels wide is a tile of device pixels: at 600
+  // dpi its stripes are 4 printer pixels wide, and nothing past the quarter.
+  for (Device device : {Device::Screen, Device::Printer}) {
+    double k = 1;
+    const QImage img = drawnOn(patternBrush(char(0x0F)), device, &k);
+    const int side = int(47 * k), y = side / 2;
+    int wrong = 0;
+    for (int x = 0; x < side; ++x) wrong += dark(img.pixel(x, y)) != (x % 8 < 4);
+    EXPECT_EQ(wrong, 0) << "stripes at scale " << k;
+    EXPECT_EQ(darkCount(img, scaled(QRect(0, 52, 96, 44), k)), 0);
+  }
 }
 
 // Bitmaps whose bits are a PNG or JPEG file, drawn when the file is of the

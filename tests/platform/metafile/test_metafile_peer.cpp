@@ -1,0 +1,134 @@
+// Metafiles written by other programs (tests/fixtures/metafiles/peer, see
+// its README), drawn as an export draws a picture: 480 pixels on the
+// longest side.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "common/TestEnv.h"
+#include "platform/metafile/Metafile.h"
+
+using namespace tavolin;
+
+namespace {
+
+QByteArray peerFile(const char* name) {
+  QFile f(test::fixturePath(QStringLiteral("metafiles/peer/") + QLatin1String(name)));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+  return f.readAll();
+}
+
+QSize exportSize(const QByteArray& data) { return ReadMetafileHeader(data).size.scaled(480, 480, Qt::KeepAspectRatio); }
+
+quint16 u16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+// Calls `each` with the offset of every record of a placeable WMF and its function.
+void wmfRecords(const QByteArray& wmf, const std::function<void(qsizetype, quint16)>& each) {
+  qsizetype at = 22 + 2 * qsizetype(u16(wmf, 24));
+  while (at + 6 <= wmf.size()) {
+    const qsizetype size = 2 * qsizetype(qFromLittleEndian<quint32>(wmf.constData() + at));
+    const quint16 fn = u16(wmf, at + 4);
+    if (fn == 0 || size < 6) break;
+    each(at, fn);
+    at += size;
+  }
+}
+
+// Device pixels per logical unit when the picture is drawn at `size`.
+double pixelsPerUnit(const QByteArray& wmf, QSize size) {
+  double w = 0, h = 0;
+  wmfRecords(wmf, [&](qsizetype at, quint16 fn) {
+    if (fn == 0x020C) h = qint16(u16(wmf, at + 6)), w = qint16(u16(wmf, at + 8));
+  });
+  return std::sqrt(std::abs(size.width() / w * size.height() / h));
+}
+
+// The file with its pens of a dash style made solid: those wider than a
+// pixel (`k` pixels a unit), or all. *count tells how many were.
+QByteArray solidPens(QByteArray wmf, double k, bool all, int* count) {
+  *count = 0;
+  wmfRecords(wmf, [&](qsizetype at, quint16 fn) {
+    if (fn != 0x02FA) return;
+    const quint16 style = u16(wmf, at + 6);
+    const double width = std::abs(qint16(u16(wmf, at + 8))) * k;
+    if ((style & 0x0F) < 1 || (style & 0x0F) > 4 || (!all && width <= 1)) return;
+    qToLittleEndian<quint16>(style & 0xFFF0, wmf.data() + at + 6);
+    ++*count;
+  });
+  return wmf;
+}
+
+bool near(QRgb c, QRgb want) {
+  return qAlpha(c) == 255 && std::abs(qRed(c) - qRed(want)) <= 8 && std::abs(qGreen(c) - qGreen(want)) <= 8 &&
+         std::abs(qBlue(c) - qBlue(want)) <= 8;
+}
+
+}  // namespace
+
+// Inkscape writes outlines with dotted and dashed pens tens of units wide:
+// drawn solid, as Windows draws such pens. Its thin dotted pens keep
+// their dots.
+TEST(MetafilePeerFiles, WideDashedPensDrawSolidAndThinOnesKeepTheirDashes) {
+  const struct {
+    const char* name;
+    bool thinDashes;
+  } files[] = {
+      {"oc-multiline.wmf", false},
+      {"oc-cake1_jarno_vasamaa_01.wmf", false},
+      {"ink-markers.wmf", true},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const QByteArray data = peerFile(f.name);
+    for (const QSize size : {exportSize(data), ReadMetafileHeader(data).size}) {
+      const double k = pixelsPerUnit(data, size);
+      const QImage drawn = RenderMetafile(data, size);
+      ASSERT_FALSE(drawn.isNull());
+      int wide = 0, dashed = 0;
+      EXPECT_EQ(drawn, RenderMetafile(solidPens(data, k, false, &wide), size)) << size.width();
+      if (size == exportSize(data)) {
+        EXPECT_GT(wide, 0);
+      }
+      const QByteArray allSolid = solidPens(data, k, true, &dashed);
+      if (f.thinDashes && size == exportSize(data)) {
+        EXPECT_GT(dashed, wide);
+        EXPECT_NE(drawn, RenderMetafile(allSolid, size)) << "thin dashes drawn solid";
+      }
+    }
+  }
+}
+
+// gnuplot fills its histogram's bars with monochrome pattern brushes (no
+// colour table) in the text colour, background left transparent: the bars
+// come out hatched in their colour, or solid where the pattern has no 1
+// bits.
+TEST(MetafilePeerFiles, MonochromeBrushesHatchTheHistogramBars) {
+  const QByteArray data = peerFile("gp-hist.emf");
+  const QImage img = RenderMetafile(data, exportSize(data));
+  ASSERT_FALSE(img.isNull());
+  // A brush whose pattern cannot be read fills grey (160, 160, 164): the
+  // grid has a few such pixels, the bars none.
+  const QRgb purple = qRgb(0x94, 0x00, 0xD3), green = qRgb(0x00, 0x9E, 0x73), grey = qRgb(160, 160, 164);
+  int purples = 0, lonePurples = 0, greens = 0, loneGreens = 0, greys = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 1; x + 1 < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      const bool lone = !near(img.pixel(x - 1, y), c) && !near(img.pixel(x + 1, y), c);
+      if (near(c, purple)) ++purples, lonePurples += lone;
+      if (near(c, green)) ++greens, loneGreens += lone;
+      if (near(c, grey)) ++greys;
+    }
+  EXPECT_LT(greys, 1000);
+  EXPECT_GT(purples, 2000);
+  // Hatched: many purple pixels stand alone in their row.
+  EXPECT_GT(lonePurples, purples / 5);
+  EXPECT_GT(greens, 2000);
+  EXPECT_LT(loneGreens, greens / 50);
+}
