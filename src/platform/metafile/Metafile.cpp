@@ -448,8 +448,12 @@ struct DcState {
   int rop2 = 13;                  // how pens and brushes mix with what is drawn (SetROP2); 13 copies
   int stretchMode = 1;            // SetStretchBltMode; 4 averages pixels
   int charExtra = 0;              // SetTextCharExtra, logical units
+  int breakExtra = 0, breakCount = 0;  // SetTextJustification: logical units spread over spaces
   QPoint brushOrg;                // SetBrushOrgEx, device pixels from the target's corner
   double miterLimit = kDefaultMiterLimit;
+  quint32 layout = 0;             // SetLayout: 1 mirrors right to left, 8 keeps bitmaps unmirrored
+  bool hasMeta = false;           // SetMetaRgn: a clip every later clip stays inside
+  QPainterPath meta;              // in the target's coordinates
 };
 
 // How a pen or brush mixes with what is already drawn (the binary raster
@@ -547,7 +551,13 @@ class Player {
  private:
   // ---------------------------------------------------------- mapping
 
-  bool transform(QTransform& out) const {
+  // Right-to-left layout mirrors the picture across its target, bitmaps
+  // too unless the layout keeps their orientation.
+  bool rtl() const { return painter_ && (dc_.layout & 1); }
+  bool keepsOrientation() const { return rtl() && (dc_.layout & 8); }
+  QTransform mirror() const { return QTransform(-1, 0, 0, 1, target_.left() + target_.right(), 0); }
+
+  bool transform(QTransform& out, bool mirrored = true) const {
     const DcState& d = dc_;
     QTransform t;
     if (wmf_) {
@@ -583,6 +593,7 @@ class Player {
       t = d.world * QTransform::fromTranslate(-d.winOrg.x(), -d.winOrg.y()) * QTransform::fromScale(sx, sy) *
           QTransform::fromTranslate(d.vpOrg.x(), d.vpOrg.y()) * base_;
     }
+    if (mirrored && rtl()) t *= mirror();
     if (!finite(t)) return false;
     out = t;
     return true;
@@ -596,7 +607,8 @@ class Player {
     if (clipDirty_) {
       // The painter turns a clipping path into spans each time it is set,
       // as it does a fill.
-      const QPainterPath clip = dc_.hasClip ? baseClip_.intersected(dc_.clip) : baseClip_;
+      QPainterPath clip = dc_.hasMeta ? baseClip_.intersected(dc_.meta) : baseClip_;
+      if (dc_.hasClip) clip = clip.intersected(dc_.clip);
       if (!spendClip(clip.elementCount()) || !spendFill(QTransform(), clip, true)) return false;
       painter_->setTransform(entry_);
       painter_->setClipPath(clip, Qt::ReplaceClip);
@@ -1010,7 +1022,8 @@ class Player {
     QTransform t;
     if (!prepare(t)) return;
     QImage part = image.copy(source.toAlignedRect());
-    if (dest.width() < 0 || dest.height() < 0) part = part.mirrored(dest.width() < 0, dest.height() < 0);
+    const bool across = (dest.width() < 0) != keepsOrientation();
+    if (across || dest.height() < 0) part = part.mirrored(across, dest.height() < 0);
     if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
     const QPainter::CompositionMode mode = painter_->compositionMode();
     const bool mixes = (rop == 0x008800C6 || rop == 0x00EE0086 || rop == 0x00660046) && painter_->paintEngine() &&
@@ -1091,8 +1104,9 @@ class Player {
             bool glyphs = false) {
     if (s.isEmpty() && !(options & 2)) return;
     if (s.size() > kMaxTextChars || !budget_.charge(MetafileCost::Texts, 1) || !spend(s.size() + 4)) return;
+    // Right to left, the text's box is mirrored, its letters are not.
     QTransform t;
-    if (!transform(t)) return;
+    if (!transform(t, false)) return;
     const bool updateCp = dc_.textAlign & 1;
     if (updateCp) ref = dc_.cur;
     if (!painter_) {
@@ -1120,14 +1134,17 @@ class Player {
     const QFontMetricsF& fm = made->metrics;
     MetafileGlyphText g;
     if (glyphs && !g.set(font, s)) return;
-    // SetTextCharExtra: without spacing of its own, each character is
-    // followed by that much more.
+    // SetTextCharExtra and SetTextJustification: without spacing of its
+    // own, each character is followed by that much more, and each space by
+    // its share of the justification's extra.
     std::vector<double> spaced;
-    if (dx.empty() && dc_.charExtra != 0 && !glyphs) {
+    const double perBreak = dc_.breakCount > 0 ? double(dc_.breakExtra) / dc_.breakCount : 0.0;
+    if (dx.empty() && (dc_.charExtra != 0 || perBreak != 0) && !glyphs) {
       spaced.reserve(s.size());
       for (qsizetype i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        spaced.push_back(fm.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xs + dc_.charExtra);
+        const double extra = dc_.charExtra + (s[i] == QLatin1Char(' ') ? perBreak : 0.0);
+        spaced.push_back(fm.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xs + extra);
         if (pair) spaced.push_back(0), ++i;
       }
     }
@@ -1158,7 +1175,9 @@ class Player {
       clipDirty_ = true;
     }
     double x0 = 0;
-    switch (dc_.textAlign & 6) {
+    int align = dc_.textAlign & 6;
+    if (rtl() && align != 6) align ^= 2;  // left and right change places
+    switch (align) {
       case 2: x0 = -width; break;
       case 6: x0 = -width / 2; break;
       default: break;
@@ -1272,6 +1291,17 @@ class Player {
     dc_.clip = simpleClip(dc_.clip);
     dc_.hasClip = true;
     clipDirty_ = true;
+  }
+
+  // SetMetaRgn: the clip joins the meta region, which every later clip
+  // stays inside, and is itself cleared.
+  void setMetaRegion() {
+    if (dc_.hasClip) {
+      if (!spendClip(dc_.clip.elementCount() + (dc_.hasMeta ? dc_.meta.elementCount() : 0))) return;
+      dc_.meta = dc_.hasMeta ? simpleClip(dc_.meta.intersected(dc_.clip)) : dc_.clip;
+      dc_.hasMeta = true;
+    }
+    resetClip();
   }
 
   void resetClip() {
@@ -1445,6 +1475,10 @@ class Player {
       case 0x0104: dc_.rop2 = r.u16(0); break;  // SetROP2
       case 0x0107: dc_.stretchMode = r.u16(0); break;  // SetStretchBltMode
       case 0x0108: dc_.charExtra = r.i16(0); break;    // SetTextCharExtra
+      case 0x020A:                                     // SetTextJustification
+        if (r.has(0, 4)) justify(r.i16(2), r.u16(0));
+        break;
+      case 0x0149: dc_.layout = r.u16(0); break;  // SetLayout
       case 0x0201: dc_.bkColor = colorRef(r.u32(0)); break;
       case 0x0209: dc_.textColor = colorRef(r.u32(0)); break;
       case 0x012E: dc_.textAlign = r.u16(0); break;
@@ -1983,11 +2017,17 @@ class Player {
         if (r.has(8, 8))
           dc_.brushOrg = QPoint(std::clamp(r.i32(8), -(1 << 20), 1 << 20), std::clamp(r.i32(12), -(1 << 20), 1 << 20));
         break;
+      case 28: setMetaRegion(); break;
       case 58:  // SetMiterLimit: a float, written by some as a whole number
         if (r.has(8, 4)) {
           const double limit = r.u32(8) < 0x00800000u ? double(r.u32(8)) : double(r.f32(8));
           if (limit >= 1 && std::isfinite(limit)) dc_.miterLimit = std::min(limit, 1e4);
         }
+        break;
+      case 65: flattenPath(); break;
+      case 115: dc_.layout = r.u32(8); break;  // SetLayout
+      case 120:  // SetTextJustification
+        if (r.has(8, 8)) justify(r.i32(8), r.i32(12));
         break;
       case 59:
         inPath_ = true;
@@ -2033,7 +2073,7 @@ class Player {
         const Dib img = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest);
         QSizeF size(r.i32(32), r.i32(36));
         if (type == 77 && r.has(100, 8)) size = QSizeF(r.i32(100), r.i32(104));
-        QRectF to = dest, src(QPointF(r.i32(44), r.i32(48)), size);
+        QRectF to = dest, src = sourceXform(r, 52).mapRect(QRectF(QPointF(r.i32(44), r.i32(48)), size));
         if (img.clip(to, src)) bitmap(to, img.image, src, rop);
         break;
       }
@@ -2465,6 +2505,29 @@ class Player {
     return out;
   }
 
+  void justify(qint64 extra, qint64 count) {
+    dc_.breakExtra = int(std::clamp<qint64>(extra, -(1 << 20), 1 << 20));
+    dc_.breakCount = int(std::clamp<qint64>(count, 0, 1 << 20));
+  }
+
+  // FlattenPath: curves become lines as fine as the device's pixels.
+  void flattenPath() {
+    QTransform t;
+    if (!painter_ || path_.isEmpty() || !spend(path_.elementCount()) || !transform(t)) return;
+    const QTransform device = t * entryDevice_;
+    bool invertible = false;
+    const QTransform back = device.inverted(&invertible);
+    if (!invertible) return;
+    QPainterPath flat;
+    flat.setFillRule(path_.fillRule());
+    for (const QPolygonF& polygon : path_.toSubpathPolygons(device)) {
+      if (!spend(polygon.size())) return;
+      flat.addPolygon(back.map(polygon));
+      if (polygon.size() > 2 && polygon.isClosed()) flat.closeSubpath();
+    }
+    path_ = flat;
+  }
+
   void widenPath() {
     QTransform t;
     if (!spend(path_.elementCount()) || !transform(t)) return;
@@ -2528,11 +2591,27 @@ class Player {
                  int(std::clamp(h, -far, far)));
   }
 
+  // The transform of a blit's source device, from the source rectangle to
+  // the bitmap's pixels. One that is not finite or flattens everything
+  // counts as none: some writers leave it zero.
+  static QTransform sourceXform(Span r, qint64 at) {
+    const QTransform x = xform(r, at);
+    return finite(x) && std::abs(x.determinant()) > 1e-9 ? x : QTransform();
+  }
+
+  static QRect sourcePixels(Span r, qint64 at, const QRectF& logical) {
+    const QRectF s = sourceXform(r, at).mapRect(logical.normalized());
+    if (!std::isfinite(s.x()) || !std::isfinite(s.y()) || !std::isfinite(s.width()) || !std::isfinite(s.height()))
+      return {};
+    return pixelRect(std::llround(std::clamp(s.x(), -1e12, 1e12)), std::llround(std::clamp(s.y(), -1e12, 1e12)),
+                     std::llround(std::min(s.width(), 1e12)), std::llround(std::min(s.height(), 1e12)));
+  }
+
   void maskBlt(Span r) {
     if (!r.has(0, 128)) return;
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const quint32 rop = r.u32(40);
-    const QRect source = pixelRect(r.i32(44), r.i32(48), r.i32(32), r.i32(36));
+    const QRect source = sourcePixels(r, 52, QRectF(r.i32(44), r.i32(48), r.i32(32), r.i32(36)));
     const Dib image = r.u32(88) ? emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), nullptr, dest) : Dib();
     const Dib mask = r.u32(116) ? maskDib(r, r.u32(112), r.u32(116), r.u32(120), r.u32(124), r.u32(108)) : Dib();
     // In the rows of the mask's picture, which are those its bits hold.
@@ -2548,7 +2627,7 @@ class Player {
   void plgBlt(Span r) {
     if (!r.has(0, 140)) return;
     const QPointF p0 = pointl(r, 24), p1 = pointl(r, 32), p2 = pointl(r, 40);
-    const QRect source = pixelRect(r.i32(48), r.i32(52), r.i32(56), r.i32(60));
+    const QRect source = sourcePixels(r, 64, QRectF(r.i32(48), r.i32(52), r.i32(56), r.i32(60)));
     if (source.width() <= 0 || source.height() <= 0) return;
     const QRectF covered = QPolygonF({p0, p1, p2, p1 + p2 - p0}).boundingRect();
     const Dib image = emfDib(r, r.u32(96), r.u32(100), r.u32(104), r.u32(108), r.u32(92), nullptr, covered);
@@ -2559,8 +2638,9 @@ class Player {
     if (inside.isEmpty()) return;
     const QRect own = inside.translated(0, -image.top);
     const QPoint maskAt = QPoint(r.i32(112), r.i32(116) - mask.top) + inside.topLeft() - source.topLeft();
-    const QImage part = mask.isNull() ? image.image.copy(own) : MaskedImage(image.image, own, mask.image, maskAt, true);
+    QImage part = mask.isNull() ? image.image.copy(own) : MaskedImage(image.image, own, mask.image, maskAt, true);
     if (part.isNull()) return;
+    if (keepsOrientation()) part = part.mirrored(true, false);
     const double w = source.width(), h = source.height();
     const QTransform onto((p1.x() - p0.x()) / w, (p1.y() - p0.y()) / w, (p2.x() - p0.x()) / h, (p2.y() - p0.y()) / h,
                           p0.x(), p0.y());
