@@ -1043,9 +1043,25 @@ class Player {
     // HALFTONE stretching averages the pixels; the other modes pick them.
     const bool smooth = painter_->testRenderHint(QPainter::SmoothPixmapTransform);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == 4);
-    painter_->drawImage(dest.normalized(), part);
+    drawImage(dest.normalized(), part);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter_->setCompositionMode(mode);
+  }
+
+  // The painter's scaling of a picture under a mirroring scale can write
+  // outside its device at the edge of a clip: such a picture is flipped
+  // here and drawn with the scale unmirrored.
+  void drawImage(const QRectF& dest, const QImage& image) {
+    const QTransform m = painter_->transform();
+    if (m.type() > QTransform::TxScale || (m.m11() > 0 && m.m22() > 0)) {
+      painter_->drawImage(dest, image);
+      return;
+    }
+    const QImage flipped = image.mirrored(m.m11() < 0, m.m22() < 0);
+    if (flipped.isNull()) return;
+    painter_->setTransform(QTransform());
+    painter_->drawImage(m.mapRect(dest), flipped);
+    painter_->setTransform(m);
   }
 
   // A raster operation without a source: the brush, black or white.
@@ -2647,7 +2663,7 @@ class Player {
     QTransform t;
     if (!prepare(t) || !finite(onto * t)) return;
     painter_->setTransform(onto * t * entry_);
-    painter_->drawImage(QRectF(QPointF(inside.topLeft() - source.topLeft()), QSizeF(part.size())), part);
+    drawImage(QRectF(QPointF(inside.topLeft() - source.topLeft()), QSizeF(part.size())), part);
   }
 
   // AlphaBlend (a constant opacity, and the source's own alpha when its

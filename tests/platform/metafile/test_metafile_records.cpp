@@ -255,3 +255,29 @@ TEST(MetafileRecords, FlattenedPathsStayAsFineAsThePixels) {
   EXPECT_TRUE(test::dark(img, 48, 10));
   EXPECT_FALSE(test::dark(img, 48, 5));
 }
+
+// A bitmap stretched under a mirroring scale up to the edge of the clip (a
+// file whose box runs upwards, drawn by a clipped and scaled painter, as a
+// printer's may be) writes nothing outside its device or its clip.
+TEST(MetafileRecords, MirroredBitmapsAtAClipsEdgeStayInside) {
+  const QByteArray upwards = QByteArray::fromBase64(
+      "183GmgAAAAC3AGAAYABgAAAAAABxVwEACQAAAzAAAAAQABoAAAAAAAUAAAABAgAAAAAFAAAACQL///8AGgAAACMLIADMAAgAEAAAAAAA"
+      "YABgAAAAAAAAABAACAACAAEBDw8PDw8PDw8PDw8PDw8PDwMAAAAAAA==");
+  QImage canvas(90, 70, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  {
+    QPainter p(&canvas);
+    p.setClipRect(5, 5, 70, 50);
+    p.translate(3, 4);
+    p.scale(1.5, 0.75);
+    EXPECT_TRUE(PlayMetafile(upwards, p, QRectF(4, 2, 40, 60)));
+  }
+  // The picture's box on the canvas: x 9 to 69, y 5.5 to 50.5.
+  const QRect box(9, 5, 60, 46);
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (!box.contains(x, y)) {
+        ASSERT_EQ(canvas.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+      }
+  EXPECT_GT(darkCount(canvas, box), 0);
+}
