@@ -41,6 +41,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/PictureFile.h"
 #include "platform/IniFile.h"
 #include "platform/MessageService.h"
@@ -1262,12 +1263,22 @@ void TfrmEditorText::insertPictureFile(bool replace) {
 void TfrmEditorText::actInsertPictureExecute() { insertPictureFile(false); }
 
 QString SavePastedPicture(const TRVGraphic& graphic, const QString& folder, QString* error) {
-  // Kept in its own format when a page can show it, else as PNG.
+  // Kept in its own format when a page can show it, else as PNG. A
+  // metafile is kept as it is: pages show the picture it draws, and the
+  // document keeps drawing it at any size.
   QByteArray bytes = graphic.Data;
   QString ext;
   if (graphic.ClassName == "TPNGObject") ext = QStringLiteral("png");
   else if (graphic.ClassName == "TGIFImage") ext = QStringLiteral("gif");
   else if (graphic.ClassName == "TJPEGImage") ext = QStringLiteral("jpg");
+  else if (LooksLikeMetafile(bytes)) {
+    const MetafileKind kind = ReadMetafileHeader(bytes).kind;
+    if (kind == MetafileKind::None) {
+      if (error) *error = QStringLiteral("The picture cannot be read.");
+      return QString();
+    }
+    ext = kind == MetafileKind::Emf ? QStringLiteral("emf") : QStringLiteral("wmf");
+  }
   if (ext.isEmpty()) {
     const QImage image = DecodedPictureBytes(graphic.Data);
     QBuffer out(&bytes);

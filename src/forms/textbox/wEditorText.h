@@ -190,7 +190,7 @@ bool RunTextBoxEditor(QWidget* parent, TXMLWebPage* page, TXMLWebComponent* comp
 
 // Writes a picture that has no file (pasted or dropped as picture data)
 // into Folder as "paste.<ext>" (numbered when taken), in its own format
-// when a page can show it, else as PNG. The file's path, or "" with Error
+// when a page can show it or when it is a metafile, else as PNG. The file's path, or "" with Error
 // saying why.
 QString SavePastedPicture(const TRVGraphic& graphic, const QString& folder, QString* error = nullptr);
 

@@ -11,13 +11,19 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "common/MetafileBuilder.h"
 #include "forms/ModalAnswer.h"
 #include "app/RegisterDialogs.h"
 #include "editor/window/EditorDialogs.h"
@@ -38,6 +44,7 @@
 #include "richtext/document/RVItem.h"
 #include "richtext/editing/RVResize.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/RVGraphic.h"
 
 using namespace tavolin;
 
@@ -306,4 +313,144 @@ TEST(TextBoxEditing, APastedPictureExportsAsARealFileThatLoads) {
   EXPECT_FALSE(src.isEmpty());
   EXPECT_EQ(QImage(out + src).size(), QSize(12, 8)) << src.toStdString();
   EXPECT_EQ(runJs(page, img + ".naturalWidth").toInt(), 12);
+}
+
+namespace {
+
+// A drop from another program onto the editor, through Qt's drag events.
+bool dropOnto(TRichTextEdit* ed, const QMimeData& m, QPoint p) {
+  QWidget* vp = ed->viewport();
+  QDragEnterEvent enter(p, Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(p, Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QDropEvent drop(QPointF(p), Qt::CopyAction, &m, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &drop);
+  return drop.isAccepted();
+}
+
+bool isRed(QRgb c) { return qAlpha(c) > 200 && qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+}  // namespace
+
+// A metafile pasted from the clipboard, or dropped as a file, has no file the
+// document can name: it gets one of its own, so that OK, saving and reopening
+// the site keep it, and the exported page shows the PNG it draws.
+TEST(TextBoxEditing, APastedOrDroppedMetafileIsKeptThroughSaveReopenAndExport) {
+  // 96 x 96 pixels: the left half red, the right half not drawn.
+  const QByteArray emf = test::EmfBuilder().solidBrush(0xFF0000, 1).rectangle(0, 0, 48, 96).bytes();
+  const QByteArray wmf = test::WmfBuilder().solidBrush(0xFF0000, 0).rectangle(0, 0, 500, 1000).bytes();
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    const char* mime;  // null: dropped as a file
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"an enhanced metafile pasted", emf, "image/x-emf", "emf"},
+      {"a Windows metafile pasted", wmf, "image/wmf", "wmf"},
+      {"an enhanced metafile under its other name", emf, "image/emf", "emf"},
+      {"a Windows metafile file dropped", wmf, nullptr, "wmf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditingFixture f;
+    TXMLWebComponent* box = f.find("text1");
+    ASSERT_NE(box, nullptr);
+    const QString dropped = test::makeTempDir("dropped") + "drawing.wmf";
+    bool opened = false;
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      opened = true;
+      TRichTextEdit* ed = w->rvEditor;
+      ed->setFocus();
+      if (c.mime) {
+        auto* m = new QMimeData;
+        m->setData(QString::fromLatin1(c.mime), c.bytes);
+        QGuiApplication::clipboard()->setMimeData(m);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(ed, &paste);
+      } else {
+        QFile file(dropped);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QMimeData m;
+        m.setUrls({QUrl::fromLocalFile(dropped)});
+        ASSERT_TRUE(dropOnto(ed, m, QPoint(4, 4)));
+      }
+      const int pic = firstPicture(ed);
+      ASSERT_GE(pic, 0) << "no picture went in";
+      const auto* item = static_cast<const TRVGraphicItemInfo*>(ed->RVData()->GetItem(pic));
+      ASSERT_TRUE(item->Image && item->Image->IsMetafile());
+      w->btnOK->click();
+    });
+    f.select({"text1"});
+    f.editor->DesignDoubleClick();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(f.boxes->texts().join(QLatin1Char('\n')).toStdString(), "");
+    // The document names a file of its own that holds the metafile as it came.
+    const QString kept = box->GetAttr("imgsource0");
+    ASSERT_TRUE(kept.startsWith(ImportFolder)) << kept.toStdString();
+    EXPECT_TRUE(kept.endsWith(QLatin1Char('.') + QLatin1String(c.ext))) << kept.toStdString();
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), c.bytes);
+    // The dropped file may go away: the document has its own copy.
+    QFile::remove(dropped);
+
+    // Saved and opened again, the window draws the metafile, not a placeholder.
+    ASSERT_TRUE(f.editor->SaveSiteTo(f.dir + "kept.wss"));
+    f.editor->CloseSite();
+    f.editor->OpenSite(f.dir + "kept.wss", false);
+    f.doc = f.editor->designView()->document();
+    box = f.find("text1");
+    ASSERT_NE(box, nullptr);
+    bool reopened = false;
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      reopened = true;
+      TRichTextEdit* ed = w->rvEditor;
+      const int pic = firstPicture(ed);
+      ASSERT_GE(pic, 0);
+      const auto* item = static_cast<const TRVGraphicItemInfo*>(ed->RVData()->GetItem(pic));
+      ASSERT_TRUE(item->Image);
+      EXPECT_EQ(item->Image->Data, c.bytes);
+      w->reject();
+    });
+    f.select({"text1"});
+    f.editor->DesignDoubleClick();
+    ASSERT_TRUE(reopened);
+
+    // Exported, the page's picture is a PNG beside it that draws the metafile.
+    const QString out = test::makeTempDir("export");
+    TSitePublishInfo job;
+    job.OutputFolder = out;
+    PublishSite(CurrentSite, &job, true);
+    ASSERT_TRUE(QFile::exists(out + "index.html"));
+    QFile html(out + "index.html");
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    EXPECT_FALSE(page.contains(QLatin1String("file:///"))) << page.toStdString();
+    QWebEnginePage view;
+    bool loaded = false;
+    QEventLoop loop;
+    QObject::connect(&view, &QWebEnginePage::loadFinished, [&](bool ok) {
+      loaded = ok;
+      loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    view.load(QUrl::fromLocalFile(out + "index.html"));
+    loop.exec();
+    ASSERT_TRUE(loaded);
+    const QString img = "document.getElementById('text1').querySelector('img')";
+    const QString src = runJs(view, img + ".getAttribute('src')").toString();
+    ASSERT_TRUE(src.endsWith(QLatin1String(".png"))) << src.toStdString();
+    EXPECT_EQ(runJs(view, img + ".naturalWidth").toInt(), 96);
+    QImageReader reader(out + src);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage drawn = reader.read();
+    ASSERT_EQ(drawn.size(), QSize(96, 96)) << src.toStdString();
+    EXPECT_TRUE(isRed(drawn.pixel(20, 48)));
+    EXPECT_FALSE(isRed(drawn.pixel(76, 48)));
+  }
 }
