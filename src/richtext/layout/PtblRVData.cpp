@@ -70,24 +70,13 @@ bool TRVMultiImagePrintInfo::SplitAt(int y) {
   if (minHeight <= 0) return false;
   if (PartsList.empty()) throw ERichTextError("Internal printing error");
   auto* last = static_cast<TRVImagePrintPart*>(PartsList.back().get());
-  // A part that fits stays whole.
-  if (last->Height <= y || minHeight >= last->ImgHeight) return false;
+  if (minHeight >= last->ImgHeight) return false;
   const int top = PartTopSpacing(int(PartsList.size()) - 1);
-  const int fit = DeviceToScreenY(y - top, sad_);
-  const int most = last->ImgHeight - minHeight;  // the most rows that leave a minimal rest
-  int rows = fit;
-  if (fit >= last->ImgHeight) {
-    // Only the spacing below does not fit: rows go on with it when the
-    // rest can have its minimal height, else the spacing alone hangs over.
-    if (most < minHeight) return false;
-    rows = most;
-  } else {
-    if (fit < minHeight) return false;
-    // A rest shorter than the minimal part takes rows from this one; where
-    // it cannot, it stays short rather than hang below the page's end.
-    if (last->ImgHeight - fit < minHeight && most >= minHeight) rows = most;
-  }
+  const int rows = DeviceToScreenY(y - top, sad_);
   const int rest = last->ImgHeight - rows;
+  // Both pieces keep the minimal height, or the part stays whole: a part
+  // that fits leaves no rest, and a short rest is never made.
+  if (rest < minHeight || rows < minHeight) return false;
   last->ImgHeight = rows;
   last->Height = top + ScreenToDeviceY(rows, sad_);
   auto part = std::make_unique<TRVImagePrintPart>();

@@ -408,6 +408,97 @@ TEST(RVPagination, TallPicturesAndBlocksOverPages) {
   }
 }
 
+// A picture taller than a page splits only where both pieces keep their
+// minimal height: a 1000-row picture with parts of at least 100 rows is not
+// split at 950 (the rest would be 50 rows), and split at 400 gives rows
+// 0..399 and 400..999. Asked directly at the screen's and a printer's
+// resolution, then through the paginator.
+TEST(RVPagination, PicturesSplitOnlyWhereBothPiecesKeepTheirMinimalHeight) {
+  const QByteArray tall = twoColourPng(40, 1000);
+  const auto picture = [&](TCustomRVData* doc, int minPart) {
+    auto* pic = new TRVGraphicItemInfo(doc, std::make_unique<TRVGraphic>("TPNGObject", tall), 0);
+    pic->ParaNo = 0;
+    pic->Spacing = 0;
+    pic->MinHeightOnPage = minPart;
+    return pic;
+  };
+  using Rows = std::vector<std::pair<int, int>>;  // first row and row count of each part
+  const auto rowsOf = [](const TRVMultiImagePrintInfo& info) {
+    Rows rows;
+    for (size_t i = 0; i < info.PartsList.size(); ++i) rows.emplace_back(info.Part(int(i))->ImgTop, info.Part(int(i))->ImgHeight);
+    return rows;
+  };
+  for (int dpi : {96, 300}) {
+    SCOPED_TRACE(dpi);
+    Report r;
+    std::unique_ptr<TRVGraphicItemInfo> pic(picture(&r.doc, 100));
+    TRVDeviceResolutions sad;
+    sad.ppixDevice = sad.ppiyDevice = dpi;
+    const auto device = [&](int rows) { return ScreenToDeviceY(rows, sad); };
+    std::unique_ptr<TRVDrawLineInfo> di(pic->CreatePrintingDrawItem(&r.doc, sad));
+    auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(di.get());
+    ASSERT_NE(info, nullptr);
+    EXPECT_THROW(info->SplitAt(device(400)), ERichTextError);  // no part yet
+    // Where the first part may end, counted from the picture's top.
+    const std::pair<int, bool> firsts[] = {{0, false},   {99, false},  {100, true},  {900, true},
+                                           {950, false}, {1000, false}, {1001, true}};
+    for (const auto& [rows, can] : firsts) EXPECT_EQ(info->CanSplitFirst(device(rows)), can) << rows << " rows";
+    ASSERT_TRUE(info->InitSplit());
+    EXPECT_EQ(rowsOf(*info), (Rows{{0, 1000}}));
+    EXPECT_EQ(info->PartsList[0]->Height, device(1000));
+    EXPECT_FALSE(info->SplitAt(device(950)));  // the rest would have 50 rows
+    EXPECT_FALSE(info->SplitAt(device(99)));   // the part would have 99
+    EXPECT_FALSE(info->SplitAt(device(1000)));
+    EXPECT_EQ(rowsOf(*info), (Rows{{0, 1000}}));
+    EXPECT_TRUE(info->SplitAt(device(400)));
+    EXPECT_EQ(rowsOf(*info), (Rows{{0, 400}, {400, 600}}));
+    EXPECT_EQ(info->PartsList[0]->Height, device(400));
+    EXPECT_EQ(info->PartsList[1]->Height, device(600));
+    // The last part splits on by the same rule.
+    EXPECT_FALSE(info->SplitAt(device(550)));
+    EXPECT_TRUE(info->SplitAt(device(500)));
+    EXPECT_EQ(rowsOf(*info), (Rows{{0, 400}, {400, 500}, {900, 100}}));
+    EXPECT_FALSE(info->SplitAt(device(50)));  // a part of the minimal height stays whole
+  }
+  {
+    // Pictures that are never split: no minimal height, a metafile, or a
+    // picture shown at another height than its own.
+    Report r;
+    TRVDeviceResolutions sad;
+    std::unique_ptr<TRVGraphicItemInfo> none(picture(&r.doc, 0));
+    EXPECT_EQ(std::unique_ptr<TRVDrawLineInfo>(none->CreatePrintingDrawItem(&r.doc, sad)), nullptr);
+    std::unique_ptr<TRVGraphicItemInfo> resized(picture(&r.doc, 100));
+    resized->ImageHeight = 300;
+    EXPECT_EQ(std::unique_ptr<TRVDrawLineInfo>(resized->CreatePrintingDrawItem(&r.doc, sad)), nullptr);
+    std::unique_ptr<TRVGraphicItemInfo> same(picture(&r.doc, 100));
+    same->ImageHeight = 1000;
+    EXPECT_NE(std::unique_ptr<TRVDrawLineInfo>(same->CreatePrintingDrawItem(&r.doc, sad)), nullptr);
+  }
+  // Through the paginator: the parts each page height gives. A rest shorter
+  // than the minimal part is never made; the part before it stays whole.
+  struct Paged {
+    int pageHeight, minPart;
+    Rows parts;
+  };
+  const Paged pages[] = {
+      {950, 100, {{0, 1000}}},
+      {400, 100, {{0, 400}, {400, 400}, {800, 200}}},
+      {460, 100, {{0, 460}, {460, 540}}},
+      {460, 40, {{0, 460}, {460, 460}, {920, 80}}},
+  };
+  for (const Paged& p : pages) {
+    SCOPED_TRACE(testing::Message() << "pages of " << p.pageHeight << ", parts of " << p.minPart);
+    Report r;
+    r.doc.AddItemAsIs("", picture(&r.doc, p.minPart));
+    r.doc.AddTextItem("after", 0, 0);
+    r.paginate(300, p.pageHeight);
+    auto* info = dynamic_cast<TRVMultiImagePrintInfo*>(r.doc.DrawItems.GetItem(0));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(rowsOf(*info), p.parts);
+    EXPECT_GE(r.doc.Pages.Count(), int(p.parts.size()));
+  }
+}
+
 // A picture split over pages keeps its paragraph's background behind the
 // part each page shows, across the paragraph's width.
 TEST(RVPageDrawing, ParagraphBackgroundGoesOnBehindASplitPart) {
