@@ -1,7 +1,7 @@
-// The GIF writer against the hashed form it replaced, which compresses
-// through giflib's own line writer (kept here as the reference): the same
-// pictures give the same bytes, exact palettes, quantised palettes, keys,
-// transparency and the table resets of long pictures alike.
+// The GIF writer judged by what it wrote: giflib reads each file back and the
+// palette, the transparent slot and every pixel are checked against the
+// picture; and giflib's own compressor, given the palette and pixels read
+// back, must give the same bytes (same codes, widths, table resets, blocks).
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/FileUtil.h"
 #include "platform/PictureFile.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QRandomGenerator>
@@ -17,259 +17,376 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace tavolin;
 
 namespace {
 
-
-struct RefColorCount {
-  QRgb rgb;
-  int count;
+// How the writer is asked to treat a key colour.
+enum class Key {
+  None,      // SaveGif: only pixels less than half opaque are clear
+  ByColour,  // SaveGifKeyed: pixels of the key's colour are clear as well
+  Declared,  // SaveGifWithKey: the key names the clear slot, its pixels stay
 };
 
-// Median cut over the distinct colours; returns the palette and, per input
-// colour, the index of its box.
-std::vector<QRgb> refMedianCut(std::vector<RefColorCount>& colors, int maxColors,
-                            QHash<QRgb, int>* indexOf) {
-  struct Box {
-    int begin, end;  // range in `colors`
-  };
-  std::vector<Box> boxes{{0, int(colors.size())}};
-  auto channel = [](QRgb c, int ch) {
-    return ch == 0 ? qRed(c) : ch == 1 ? qGreen(c) : qBlue(c);
-  };
-  auto spread = [&](const Box& b, int* widest) {
-    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
-    for (int i = b.begin; i < b.end; ++i)
-      for (int ch = 0; ch < 3; ++ch) {
-        const int v = channel(colors[i].rgb, ch);
-        lo[ch] = std::min(lo[ch], v);
-        hi[ch] = std::max(hi[ch], v);
-      }
-    int best = 0;
-    for (int ch = 1; ch < 3; ++ch)
-      if (hi[ch] - lo[ch] > hi[best] - lo[best]) best = ch;
-    *widest = best;
-    return hi[best] - lo[best];
-  };
-  while (int(boxes.size()) < maxColors) {
-    // Split the box with the widest range, weighted by its pixel count.
-    int pick = -1, pickCh = 0;
-    long long pickScore = 0;
-    for (int b = 0; b < int(boxes.size()); ++b) {
-      if (boxes[b].end - boxes[b].begin < 2) continue;
-      int ch = 0;
-      const int range = spread(boxes[b], &ch);
-      long long pixels = 0;
-      for (int i = boxes[b].begin; i < boxes[b].end; ++i) pixels += colors[i].count;
-      const long long score = (long long)(range + 1) * (range + 1) * pixels;
-      if (range > 0 && score > pickScore) {
-        pickScore = score;
-        pick = b;
-        pickCh = ch;
-      }
-    }
-    if (pick < 0) break;
-    Box box = boxes[pick];
-    std::sort(colors.begin() + box.begin, colors.begin() + box.end,
-              [&](const RefColorCount& a, const RefColorCount& b) {
-                return channel(a.rgb, pickCh) < channel(b.rgb, pickCh);
-              });
-    long long total = 0;
-    for (int i = box.begin; i < box.end; ++i) total += colors[i].count;
-    long long acc = 0;
-    int cut = box.begin + 1;
-    for (int i = box.begin; i < box.end - 1; ++i) {
-      acc += colors[i].count;
-      cut = i + 1;
-      if (acc * 2 >= total) break;
-    }
-    boxes[pick] = {box.begin, cut};
-    boxes.push_back({cut, box.end});
-  }
-  std::vector<QRgb> palette;
-  for (const Box& b : boxes) {
-    long long r = 0, g = 0, bl = 0, n = 0;
-    for (int i = b.begin; i < b.end; ++i) {
-      r += (long long)qRed(colors[i].rgb) * colors[i].count;
-      g += (long long)qGreen(colors[i].rgb) * colors[i].count;
-      bl += (long long)qBlue(colors[i].rgb) * colors[i].count;
-      n += colors[i].count;
-    }
-    const int idx = int(palette.size());
-    palette.push_back(qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((bl + n / 2) / n)));
-    for (int i = b.begin; i < b.end; ++i) indexOf->insert(colors[i].rgb, idx);
-  }
-  return palette;
+const char* keyName(Key k) {
+  return k == Key::None ? "no key" : k == Key::ByColour ? "keyed by colour" : "declared key";
 }
 
-int refGifWrite(GifFileType* gif, const GifByteType* data, int len) {
-  auto* dev = static_cast<QIODevice*>(gif->UserData);
-  return int(dev->write(reinterpret_cast<const char*>(data), len));
+// A GIF as giflib reads it.
+struct Gif {
+  int width = 0, height = 0;
+  int colorResolution = 0, background = 0;
+  std::vector<QRgb> palette;
+  int transparent = -1;
+  std::vector<GifByteType> gce;  // the graphic control block as stored
+  std::vector<GifPixelType> pixels;
+};
+
+struct ReadPos {
+  const QByteArray* data;
+  qsizetype at;
+};
+
+int readBytes(GifFileType* gif, GifByteType* buf, int len) {
+  auto* pos = static_cast<ReadPos*>(gif->UserData);
+  const int n = int(std::min<qsizetype>(len, pos->data->size() - pos->at));
+  std::memcpy(buf, pos->data->constData() + pos->at, size_t(n));
+  pos->at += n;
+  return n;
 }
 
-bool refWriteGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* forcedKey = nullptr,
-              bool keyByColour = true) {
-  const QImage img = src.convertToFormat(QImage::Format_ARGB32);
-  const int w = img.width(), h = img.height();
-  if (w > 65535 || h > 65535) {
-    *why = QStringLiteral("Picture too large for GIF");
-    return false;
-  }
-  bool hasTransparent = forcedKey != nullptr;
-  QRgb transparentRgb = forcedKey ? (*forcedKey & 0xFFFFFF) : 0;
-  auto isTransparent = [&](QRgb p) {
-    return qAlpha(p) < 128 || (forcedKey && keyByColour && (p & 0xFFFFFF) == transparentRgb);
-  };
-  QHash<QRgb, int> counts;
-  for (int y = 0; y < h; ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      if (isTransparent(line[x])) {
-        if (!hasTransparent) transparentRgb = line[x] & 0xFFFFFF;
-        hasTransparent = true;
-      } else {
-        ++counts[line[x] | 0xFF000000u];
-      }
-    }
-  }
-  std::vector<QRgb> palette;
-  QHash<QRgb, int> indexOf;
-  const int freeSlots = hasTransparent ? 255 : 256;
-  if (counts.size() <= qsizetype(freeSlots)) {
-    std::vector<QRgb> keys(counts.keyBegin(), counts.keyEnd());
-    std::sort(keys.begin(), keys.end());  // stable output for equal pictures
-    for (QRgb c : keys) {
-      indexOf.insert(c, int(palette.size()));
-      palette.push_back(c);
-    }
-  } else {
-    std::vector<RefColorCount> colors;
-    colors.reserve(counts.size());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) colors.push_back({it.key(), it.value()});
-    std::sort(colors.begin(), colors.end(),
-              [](const RefColorCount& a, const RefColorCount& b) { return a.rgb < b.rgb; });
-    palette = refMedianCut(colors, 255, &indexOf);
-  }
-  int transparentIndex = -1;
-  if (hasTransparent) {
-    transparentIndex = int(palette.size());
-    palette.push_back(transparentRgb | 0xFF000000u);
-  }
-  int bits = 1;
-  while ((1 << bits) < int(palette.size())) ++bits;
-  const int mapSize = 1 << bits;
-
-  ColorMapObject* map = GifMakeMapObject(mapSize, nullptr);
-  if (!map) {
-    *why = QStringLiteral("Out of memory");
-    return false;
-  }
-  for (int i = 0; i < mapSize; ++i) {
-    const QRgb c = i < int(palette.size()) ? palette[i] : 0;
-    map->Colors[i].Red = GifByteType(qRed(c));
-    map->Colors[i].Green = GifByteType(qGreen(c));
-    map->Colors[i].Blue = GifByteType(qBlue(c));
-  }
+::testing::AssertionResult decode(const QByteArray& bytes, Gif* out) {
+  ReadPos pos{&bytes, 0};
   int err = 0;
-  GifFileType* gif = EGifOpen(dev, refGifWrite, &err);
-  if (!gif) {
-    GifFreeMapObject(map);
-    *why = QString::fromUtf8(GifErrorString(err));
-    return false;
+  GifFileType* gif = DGifOpen(&pos, readBytes, &err);
+  if (!gif) return ::testing::AssertionFailure() << "giflib cannot open it: " << GifErrorString(err);
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  if (DGifSlurp(gif) != GIF_OK) {
+    result = ::testing::AssertionFailure() << "giflib cannot read it: " << GifErrorString(gif->Error);
+  } else if (gif->ImageCount != 1 || !gif->SColorMap) {
+    result = ::testing::AssertionFailure() << "not one picture with a global palette";
+  } else {
+    const SavedImage& img = gif->SavedImages[0];
+    out->width = gif->SWidth;
+    out->height = gif->SHeight;
+    out->colorResolution = gif->SColorResolution;
+    out->background = gif->SBackGroundColor;
+    for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+      const GifColorType c = gif->SColorMap->Colors[i];
+      out->palette.push_back(qRgb(c.Red, c.Green, c.Blue));
+    }
+    for (int e = 0; e < img.ExtensionBlockCount; ++e)
+      if (img.ExtensionBlocks[e].Function == GRAPHICS_EXT_FUNC_CODE) {
+        const ExtensionBlock& b = img.ExtensionBlocks[e];
+        out->gce.assign(b.Bytes, b.Bytes + b.ByteCount);
+      }
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) out->transparent = gcb.TransparentColor;
+    if (img.ImageDesc.Left != 0 || img.ImageDesc.Top != 0 || img.ImageDesc.Width != gif->SWidth ||
+        img.ImageDesc.Height != gif->SHeight || img.ImageDesc.Interlace || img.ImageDesc.ColorMap)
+      result = ::testing::AssertionFailure() << "the picture does not fill the screen plainly";
+    else
+      out->pixels.assign(img.RasterBits, img.RasterBits + size_t(out->width) * size_t(out->height));
   }
+  DGifCloseFile(gif, &err);
+  return result;
+}
+
+int writeBytes(GifFileType* gif, const GifByteType* data, int len) {
+  static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), len);
+  return len;
+}
+
+// The same palette and pixels written through giflib's line writer.
+QByteArray giflibWrites(const Gif& g) {
+  QByteArray out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, writeBytes, &err);
+  if (!gif) return {};
+  ColorMapObject* map = GifMakeMapObject(int(g.palette.size()), nullptr);
+  for (size_t i = 0; i < g.palette.size(); ++i)
+    map->Colors[i] = {GifByteType(qRed(g.palette[i])), GifByteType(qGreen(g.palette[i])),
+                      GifByteType(qBlue(g.palette[i]))};
   EGifSetGifVersion(gif, true);
-  bool ok = EGifPutScreenDesc(gif, w, h, bits, 0, map) != GIF_ERROR;
-  if (ok && transparentIndex >= 0) {
-    const GifByteType gce[4] = {0x01, 0, 0, GifByteType(transparentIndex)};
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) != GIF_ERROR;
+  bool ok = EGifPutScreenDesc(gif, g.width, g.height, g.colorResolution, g.background, map) != GIF_ERROR;
+  if (ok && !g.gce.empty())
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(g.gce.size()), g.gce.data()) != GIF_ERROR;
+  if (ok) ok = EGifPutImageDesc(gif, 0, 0, g.width, g.height, false, nullptr) != GIF_ERROR;
+  std::vector<GifPixelType> row(size_t(g.width));
+  for (int y = 0; ok && y < g.height; ++y) {
+    std::copy_n(g.pixels.begin() + ptrdiff_t(y) * g.width, g.width, row.begin());
+    ok = EGifPutLine(gif, row.data(), g.width) != GIF_ERROR;
   }
-  if (ok) ok = EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) != GIF_ERROR;
-  std::vector<GifPixelType> row(static_cast<size_t>(w));
-  for (int y = 0; ok && y < h; ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < w; ++x)
-      row[size_t(x)] = GifPixelType(isTransparent(line[x]) ? transparentIndex
-                                                          : indexOf.value(line[x] | 0xFF000000u));
-    ok = EGifPutLine(gif, row.data(), w) != GIF_ERROR;
-  }
-  if (!ok) *why = QString::fromUtf8(GifErrorString(gif->Error));
-  int closeErr = 0;
-  if (EGifCloseFile(gif, &closeErr) == GIF_ERROR && ok) {
-    ok = false;
-    *why = QString::fromUtf8(GifErrorString(closeErr));
-  }
+  EGifCloseFile(gif, &err);
   GifFreeMapObject(map);
-  return ok;
+  return ok ? out : QByteArray();
 }
 
+const QRgb kKey = qRgb(10, 200, 35);
 
-
-QByteArray reference(const QImage& img, const QRgb* key = nullptr, bool keyByColour = true) {
-  QBuffer buf;
-  buf.open(QIODevice::WriteOnly);
+QByteArray write(const QImage& img, Key key) {
+  QByteArray bytes;
   QString why;
-  EXPECT_TRUE(refWriteGif(img, &buf, &why, key, keyByColour)) << why.toStdString();
-  return buf.data();
+  bool ok = false;
+  if (key == Key::None) {
+    ok = EncodeGif(img, &bytes, &why);
+  } else if (key == Key::Declared) {
+    ok = EncodeGifWithKey(img, kKey, &bytes, &why);
+  } else {
+    const QString path = test::makeTempDir("gifkeyed") + "k.gif";
+    ok = SaveGifKeyed(img, kKey, path, &why) && ReadWholeFile(path, &bytes);
+  }
+  EXPECT_TRUE(ok) << why.toStdString();
+  return bytes;
 }
 
-QByteArray written(const QString& path) {
-  QByteArray b;
-  EXPECT_TRUE(ReadWholeFile(path, &b));
-  return b;
+// A pixel of an opaque colour written with another: the palette had no room.
+constexpr int kMaxChannelError = 48;  // at any one pixel
+constexpr double kMaxMeanError = 14;  // per channel, over the picture
+
+int channelError(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                   std::abs(qBlue(a) - qBlue(b))});
 }
 
-// Gradients, noise and holes: from a handful of colours to tens of thousands.
-QImage picture(int w, int h, int colours, quint32 seed, bool holes) {
+// What a GIF of `src` must be, whatever way the colours were chosen.
+::testing::AssertionResult matchesPicture(const QImage& srcAny, Key key, const Gif& gif) {
+  const QImage src = srcAny.convertToFormat(QImage::Format_ARGB32);
+  if (gif.width != src.width() || gif.height != src.height())
+    return ::testing::AssertionFailure() << "size " << gif.width << "x" << gif.height;
+  const int entries = int(gif.palette.size());
+  if (entries < 2 || entries > 256 || (entries & (entries - 1)) != 0)
+    return ::testing::AssertionFailure() << "a palette of " << entries << " entries";
+  const auto clear = [&](QRgb p) {
+    return qAlpha(p) < 128 || (key == Key::ByColour && (p & 0xFFFFFF) == (kKey & 0xFFFFFF));
+  };
+
+  // Every clear pixel in the one clear slot, and no opaque pixel in it.
+  int firstClear = -1;
+  QHash<QRgb, int> count;  // opaque colour -> pixels
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) {
+      const QRgb p = src.pixel(x, y);
+      if (clear(p)) {
+        if (firstClear < 0) firstClear = y * src.width() + x;
+      } else {
+        ++count[p | 0xFF000000u];
+      }
+    }
+  const bool wantsSlot = firstClear >= 0 || key != Key::None;
+  if (!wantsSlot && gif.transparent >= 0)
+    return ::testing::AssertionFailure() << "a clear slot " << gif.transparent << " in an opaque picture";
+  if (wantsSlot && (gif.transparent < 0 || gif.transparent >= entries))
+    return ::testing::AssertionFailure() << "clear slot " << gif.transparent;
+  if (key != Key::None && (gif.palette[size_t(gif.transparent)] & 0xFFFFFF) != (kKey & 0xFFFFFF))
+    return ::testing::AssertionFailure() << "the clear slot lost the key's colour";
+  if (key == Key::None && firstClear >= 0) {
+    const QRgb first = src.pixel(firstClear % src.width(), firstClear / src.width());
+    if ((gif.palette[size_t(gif.transparent)] & 0xFFFFFF) != (first & 0xFFFFFF))
+      return ::testing::AssertionFailure() << "the clear slot lost the first clear pixel's colour";
+  }
+
+  // Each opaque colour in one slot of its own; the slots used and how far
+  // their colours lie from the pixels'.
+  QHash<QRgb, int> slotOf;
+  struct Members {
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+  };
+  QHash<int, Members> members;
+  long long errorSum = 0, opaque = 0;
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) {
+      const QRgb p = src.pixel(x, y);
+      const int index = gif.pixels[size_t(y) * size_t(src.width()) + size_t(x)];
+      if (clear(p)) {
+        if (index != gif.transparent)
+          return ::testing::AssertionFailure() << "clear pixel " << x << "," << y << " in slot " << index;
+        continue;
+      }
+      if (index == gif.transparent)
+        return ::testing::AssertionFailure() << "opaque pixel " << x << "," << y << " in the clear slot";
+      const QRgb colour = p | 0xFF000000u;
+      const int seen = slotOf.value(colour, -1);
+      if (seen >= 0 && seen != index)
+        return ::testing::AssertionFailure() << "one colour in slots " << seen << " and " << index;
+      slotOf.insert(colour, index);
+      const int e = channelError(colour, gif.palette[size_t(index)]);
+      if (e > kMaxChannelError)
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " off by " << e;
+      errorSum += std::abs(qRed(colour) - qRed(gif.palette[size_t(index)])) +
+                  std::abs(qGreen(colour) - qGreen(gif.palette[size_t(index)])) +
+                  std::abs(qBlue(colour) - qBlue(gif.palette[size_t(index)]));
+      ++opaque;
+      Members& m = members[index];
+      const int c[3] = {qRed(colour), qGreen(colour), qBlue(colour)};
+      for (int ch = 0; ch < 3; ++ch) {
+        m.lo[ch] = std::min(m.lo[ch], c[ch]);
+        m.hi[ch] = std::max(m.hi[ch], c[ch]);
+      }
+    }
+
+  const int distinct = int(count.size());
+  const int room = wantsSlot ? 255 : 256;
+  int exact = 0;
+  for (auto it = slotOf.cbegin(); it != slotOf.cend(); ++it)
+    if ((gif.palette[size_t(it.value())] | 0xFF000000u) == it.key()) ++exact;
+  if (distinct <= room) {
+    if (exact != distinct)
+      return ::testing::AssertionFailure() << exact << " of " << distinct << " colours kept though all fit";
+    return ::testing::AssertionSuccess();
+  }
+  // Reduced: no slot wasted, each slot's colour among the colours it stands
+  // for, and only as many colours changed as the lack of room forces.
+  if (members.size() < 255)
+    return ::testing::AssertionFailure() << distinct << " colours in only " << members.size() << " slots";
+  for (auto it = members.cbegin(); it != members.cend(); ++it) {
+    const QRgb c = gif.palette[size_t(it.key())];
+    const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
+    for (int ch = 0; ch < 3; ++ch)
+      if (v[ch] < it->lo[ch] || v[ch] > it->hi[ch])
+        return ::testing::AssertionFailure() << "slot " << it.key() << " lies outside its colours";
+  }
+  if (exact < 2 * 255 - distinct)
+    return ::testing::AssertionFailure() << "only " << exact << " of " << distinct << " colours kept";
+  const double mean = double(errorSum) / double(3 * std::max(1LL, opaque));
+  if (mean > kMaxMeanError) return ::testing::AssertionFailure() << "mean error " << mean;
+  return ::testing::AssertionSuccess();
+}
+
+// Colours i = 0 .. colours - 1 spread over the cube, each used at least once
+// when the picture has room; every `holeEvery`-th pixel less than half
+// opaque.
+QImage picture(int w, int h, int colours, quint32 seed, int holeEvery = 0) {
   QRandomGenerator rng(seed);
   QImage img(w, h, QImage::Format_ARGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const int v = int(rng.bounded(colours));
-      QRgb p = qRgb((v * 37) & 0xFF, (v * 11 + x) & 0xFF, (v + y * 3) & 0xFF);
-      if (colours <= 4) p = qRgb(v * 60, 255 - v * 60, 128);
-      if (holes && (x + y) % 7 == 0) p = qRgba(9, 9, 9, int(rng.bounded(128)));
+      const int n = y * w + x;
+      const quint32 v = quint32(n < colours ? n : int(rng.bounded(colours)));
+      // Spread the numbers over the cube: bits of v dealt out to the channels.
+      int c[3] = {0, 0, 0};
+      for (int bit = 0; bit < 24; ++bit)
+        if (v & (1u << bit)) c[bit % 3] |= 0x80 >> (bit / 3);
+      QRgb p = qRgb(c[0], c[1], c[2]);
+      if (holeEvery && n % holeEvery == holeEvery - 1) p = qRgba(9, 9, 9, int(rng.bounded(128)));
       img.setPixel(x, y, p);
     }
   return img;
 }
 
+QImage noise(int w, int h, quint32 seed) {
+  QRandomGenerator rng(seed);
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, 0xFF000000u | rng.bounded(0x1000000u));
+  return img;
+}
+
+QImage gradient(int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) & 255));
+  // A clear square in the middle.
+  for (int y = h / 3; y < h / 2; ++y)
+    for (int x = w / 3; x < w / 2; ++x) img.setPixel(x, y, qRgba(0, 0, 0, 0));
+  return img;
+}
+
 }  // namespace
 
-TEST(GifWriter, GivesTheBytesOfTheHashedWriter) {
-  const QString dir = test::makeTempDir("gifref");
+TEST(GifWriter, WritesWhatThePictureShows) {
+  QImage keyInside = picture(40, 30, 100, 11);
+  for (int x = 0; x < 40; x += 3) keyInside.setPixel(x, 7, kKey);
+  QImage allClear(13, 5, QImage::Format_ARGB32);
+  allClear.fill(qRgba(70, 80, 90, 0));
+  QImage runs(300, 40, QImage::Format_ARGB32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 300; ++x) runs.setPixel(x, y, qRgb(x < 150 ? 10 : 200, y * 5, 7));
   struct Case {
     const char* what;
     QImage img;
   };
-  QImage runs(300, 40, QImage::Format_ARGB32);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 300; ++x) runs.setPixel(x, y, qRgb(x < 150 ? 10 : 200, y * 5, 7));
   const Case cases[] = {
-      {"four colours", picture(50, 40, 4, 1, false)},
-      {"255 colours and holes", picture(64, 64, 255, 2, true)},
-      {"256 colours", picture(64, 64, 256, 3, false)},
-      {"quantised", picture(120, 90, 5000, 4, false)},
-      {"quantised with holes", picture(200, 150, 60000, 5, true)},
+      {"one pixel", picture(1, 1, 1, 1)},
+      {"one clear pixel", picture(1, 1, 1, 2, 1)},
+      {"all clear", allClear},
+      {"two colours", picture(333, 77, 2, 3)},
+      {"the key's colour among others", keyInside},
+      {"255 colours and holes", picture(64, 64, 255, 4, 40)},
+      {"exactly 256 colours", picture(64, 64, 256, 5)},
+      {"256 colours and holes", picture(64, 64, 256, 6, 40)},
+      {"257 colours", picture(64, 64, 257, 7)},
+      {"smooth ramp with a clear square", gradient(128, 128)},
+      {"thousands of colours with holes", picture(200, 150, 60000, 8, 7)},
+      {"noise", noise(256, 256, 9)},
       {"long runs", runs},
-      {"one pixel", picture(1, 1, 1, 6, false)},
-      // Noise fills the code table many times over: every reset must fall
-      // where giflib's own compressor puts it.
-      {"noise past the code table", picture(400, 300, 256, 7, false)},
-      {"two colours", picture(333, 77, 2, 8, false)},
-      {"one colour and holes", picture(97, 45, 1, 9, true)},
+      // Past the 4096 codes of the table many times over.
+      {"noise of 256 colours", picture(400, 300, 256, 10)},
+      {"wide", picture(5000, 3, 300, 12, 11)},
+      {"tall", picture(2, 3000, 40, 13)},
   };
-  int n = 0;
-  for (const Case& c : cases) {
-    const QString path = dir + QString::number(++n) + ".gif";
-    ASSERT_TRUE(SaveGif(c.img, path)) << c.what;
-    EXPECT_EQ(written(path), reference(c.img)) << c.what;
-    const QRgb key = qRgb(10, 200, 35);
-    ASSERT_TRUE(SaveGifKeyed(c.img, key, path)) << c.what;
-    EXPECT_EQ(written(path), reference(c.img, &key)) << c.what;
-    ASSERT_TRUE(SaveGifWithKey(c.img, key, path)) << c.what;
-    EXPECT_EQ(written(path), reference(c.img, &key, false)) << c.what;
+  for (const Case& c : cases)
+    for (Key key : {Key::None, Key::ByColour, Key::Declared}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + keyName(key));
+      const QByteArray bytes = write(c.img, key);
+      Gif gif;
+      ASSERT_TRUE(decode(bytes, &gif));
+      EXPECT_TRUE(matchesPicture(c.img, key, gif));
+      EXPECT_EQ(bytes, giflibWrites(gif));
+    }
+}
+
+// A broken quantiser, seen through one picture: every slot is checked, so
+// one colour sent to a wrong slot fails.
+TEST(GifWriter, ReducedColoursStayNearTheirPixels) {
+  // 30 clusters of ten near colours, the clusters at least 45 apart: 300
+  // colours need 255 slots, and no slot may take colours of two clusters.
+  QImage img(60, 50, QImage::Format_RGB32);
+  for (int n = 0; n < 60 * 50; ++n) {
+    const int k = n % 300, centre = k % 30, offset = k / 30;
+    img.setPixel(n % 60, n / 60, qRgb(20 + (centre % 5) * 50, 15 + (centre / 5) * 45, 100 + offset));
   }
+  for (Key key : {Key::None, Key::Declared}) {
+    SCOPED_TRACE(keyName(key));
+    Gif gif;
+    ASSERT_TRUE(decode(write(img, key), &gif));
+    EXPECT_TRUE(matchesPicture(img, key, gif));
+    int worst = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 60; ++x)
+        worst = std::max(worst, channelError(img.pixel(x, y), gif.palette[gif.pixels[size_t(y * 60 + x)]]));
+    // A slot holding two neighbours of one cluster is off by at most their gap.
+    EXPECT_LE(worst, 9);
+  }
+}
+
+TEST(GifWriter, RefusesWhatAGifCannotHold) {
+  QByteArray bytes;
+  QString why;
+  QImage widest(65535, 1, QImage::Format_RGB32);
+  widest.fill(qRgb(1, 2, 3));
+  ASSERT_TRUE(EncodeGif(widest, &bytes, &why)) << why.toStdString();
+  Gif gif;
+  ASSERT_TRUE(decode(bytes, &gif));
+  EXPECT_TRUE(matchesPicture(widest, Key::None, gif));
+
+  for (const QSize size : {QSize(65536, 1), QSize(1, 65536)}) {
+    QImage big(size, QImage::Format_RGB32);
+    big.fill(qRgb(1, 2, 3));
+    bytes = "old";
+    why.clear();
+    EXPECT_FALSE(EncodeGif(big, &bytes, &why)) << size.width();
+    EXPECT_FALSE(why.isEmpty());
+    const QString path = test::makeTempDir("gifbig") + "big.gif";
+    EXPECT_FALSE(SaveGif(big, path, &why));
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  why.clear();
+  EXPECT_FALSE(EncodeGif(QImage(), &bytes, &why));
+  EXPECT_FALSE(why.isEmpty());
 }
