@@ -80,6 +80,12 @@ bool readImage(QImageReader& reader, QImage* image, QString* error, PictureForma
   return true;
 }
 
+bool hasPixels(const QImage& image, QString* error) {
+  if (!image.isNull()) return true;
+  setError(error, QStringLiteral("Empty picture"));
+  return false;
+}
+
 // Encodes into memory, so that the file writer sees every byte it must write.
 template <typename Fn>
 bool encode(QByteArray* bytes, QString* error, Fn&& write) {
@@ -124,10 +130,7 @@ bool writeWithQt(const QImage& img, const char* fmt, int quality, QBuffer& file,
 
 bool saveWithQt(const QImage& image, const QString& path, const char* fmt, int quality,
                 QString* error) {
-  if (image.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
+  if (!hasPixels(image, error)) return false;
   // Qt's writers would make a premultiplied picture straight their own way.
   const QImage img = at96dpi(IsPremultipliedFormat(image) ? StraightArgb32(image) : image);
   return writeAtomically(path, error,
@@ -515,6 +518,14 @@ bool writeGif(const QImage& src, QIODevice* dev, QString* why, const QRgb* force
   return ok;
 }
 
+// What writes a GIF of the picture, for encode() and writeAtomically(); the
+// key as writeGif takes it.
+auto gifOf(const QImage& image, const QRgb* key = nullptr, bool keyByColour = true) {
+  return [&image, key, keyByColour](QBuffer& file, QString* why) {
+    return writeGif(image, &file, why, key, keyByColour);
+  };
+}
+
 }  // namespace
 
 bool PictureSizeDecodable(int width, int height) {
@@ -645,32 +656,15 @@ bool ReadPictureSize(const QString& path, int* width, int* height, QString* erro
 }
 
 bool SaveGif(const QImage& image, const QString& path, QString* error) {
-  if (image.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
-  return writeAtomically(path, error,
-                         [&](QBuffer& file, QString* why) { return writeGif(image, &file, why); });
+  return hasPixels(image, error) && writeAtomically(path, error, gifOf(image));
 }
 
 bool SaveGifKeyed(const QImage& image, QRgb key, const QString& path, QString* error) {
-  if (image.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
-  return writeAtomically(path, error, [&](QBuffer& file, QString* why) {
-    return writeGif(image, &file, why, &key);
-  });
+  return hasPixels(image, error) && writeAtomically(path, error, gifOf(image, &key));
 }
 
 bool SaveGifWithKey(const QImage& image, QRgb key, const QString& path, QString* error) {
-  if (image.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
-  return writeAtomically(path, error, [&](QBuffer& file, QString* why) {
-    return writeGif(image, &file, why, &key, false);
-  });
+  return hasPixels(image, error) && writeAtomically(path, error, gifOf(image, &key, false));
 }
 
 bool SavePng(const QImage& image, const QString& path, QString* error) {
@@ -678,28 +672,16 @@ bool SavePng(const QImage& image, const QString& path, QString* error) {
 }
 
 bool EncodeGif(const QImage& image, QByteArray* bytes, QString* error) {
-  if (image.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
-  return encode(bytes, error, [&](QBuffer& file, QString* why) { return writeGif(image, &file, why); });
+  return hasPixels(image, error) && encode(bytes, error, gifOf(image));
 }
 
 bool EncodeGifWithKey(const QImage& image, QRgb key, QByteArray* bytes, QString* error) {
-  if (image.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
-  return encode(bytes, error,
-                [&](QBuffer& file, QString* why) { return writeGif(image, &file, why, &key, false); });
+  return hasPixels(image, error) && encode(bytes, error, gifOf(image, &key, false));
 }
 
 bool EncodePng(const QImage& image, QByteArray* bytes, QString* error) {
   const QImage img = pngImage(image);
-  if (img.isNull()) {
-    setError(error, QStringLiteral("Empty picture"));
-    return false;
-  }
+  if (!hasPixels(img, error)) return false;
   const QImage stamped = at96dpi(img);
   return encode(bytes, error,
                 [&](QBuffer& file, QString* why) { return writeWithQt(stamped, "png", -1, file, why); });
