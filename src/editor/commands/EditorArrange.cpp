@@ -580,28 +580,27 @@ void TfrmEditMain::actIncludeOnExecute() {
       takeAway(c);
     }
     undo->Add(std::move(group));
-  } else if (placeholder) {
-    auto item = widen();
-    if (c->IsIncludedOn(pageId)) {
-      undo->Add(std::move(item));
-    } else {
-      auto group = std::make_unique<WItemGroup>();
-      group->Add(std::move(item));
-      shareFieldsAway(group.get());
-      group->Add(hide(c));
-      undo->Add(std::move(group));
-    }
   } else {
-    auto item = share(c);
-    idAfter = c->GetId();
-    if (ticked.contains(pageId, Qt::CaseInsensitive)) {
-      undo->Add(std::move(item));
-    } else {
+    // Shared on several pages: one step while this page keeps it, else the
+    // same step also takes it (and a form's fields) off this page.
+    const auto addStep = [&](std::unique_ptr<WUndoRedoItem> item, bool staysHere) {
+      if (staysHere) {
+        undo->Add(std::move(item));
+        return;
+      }
       auto group = std::make_unique<WItemGroup>();
       group->Add(std::move(item));
       shareFieldsAway(group.get());
       group->Add(hide(c));
       undo->Add(std::move(group));
+    };
+    if (placeholder) {
+      auto item = widen();
+      addStep(std::move(item), c->IsIncludedOn(pageId));
+    } else {
+      auto item = share(c);
+      idAfter = c->GetId();
+      addStep(std::move(item), ticked.contains(pageId, Qt::CaseInsensitive));
     }
   }
   // A form that took a new id here keeps its fields (the lists are

@@ -13,6 +13,13 @@ bool EditorViewOperations::shown(TXMLWebPage* page) const {
   return w_ && page && page == w_->CurrentPage();
 }
 
+void EditorViewOperations::followNewId(TXMLWebPage* page, TXMLWebComponent* component, const QString& oldId,
+                                       bool tree, bool elements) {
+  if (!shown(page) || !component) return;
+  if (tree) w_->RenameObjectNode(component, oldId, component->GetId());
+  if (elements) w_->RenameElements(component, oldId, component->GetId());
+}
+
 TXMLWebComponent* EditorViewOperations::ApplyInsert(TXMLWebPage* page,
                                                     std::unique_ptr<TXMLWebComponent> component,
                                                     const TXMLWebComponent* masterCopy,
@@ -69,9 +76,7 @@ void EditorViewOperations::ApplyRename(TXMLWebPage* page, TXMLWebComponent* comp
                                        const QString& oldId, const QString& newId,
                                        bool updateTree) {
   TModelViewOperations::ApplyRename(page, component, oldId, newId, updateTree);
-  if (!shown(page) || !component || newId.isEmpty()) return;
-  if (updateTree) w_->RenameObjectNode(component, oldId, newId);
-  w_->RenameElements(component, oldId, newId);
+  if (!newId.isEmpty()) followNewId(page, component, oldId, updateTree, true);
 }
 
 void EditorViewOperations::ApplyMakeGlobal(TXMLWebPage* page, TXMLWebComponent* component,
@@ -79,18 +84,14 @@ void EditorViewOperations::ApplyMakeGlobal(TXMLWebPage* page, TXMLWebComponent* 
                                            bool updateView) {
   const QString oldId = component ? component->GetId() : QString();
   TModelViewOperations::ApplyMakeGlobal(page, component, globalId, includeList, updateView);
-  if (!shown(page) || !component) return;
-  w_->RenameObjectNode(component, oldId, component->GetId());
-  if (updateView) w_->RenameElements(component, oldId, component->GetId());
+  followNewId(page, component, oldId, true, updateView);
 }
 
 void EditorViewOperations::ApplyMakeLocal(TXMLWebPage* page, TXMLWebComponent* component,
                                           const QString& localId, bool updateView) {
   const QString oldId = component ? component->GetId() : QString();
   TModelViewOperations::ApplyMakeLocal(page, component, localId, updateView);
-  if (!shown(page) || !component) return;
-  w_->RenameObjectNode(component, oldId, component->GetId());
-  if (updateView) w_->RenameElements(component, oldId, component->GetId());
+  followNewId(page, component, oldId, true, updateView);
 }
 
 }  // namespace tavolin

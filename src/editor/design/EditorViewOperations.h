@@ -32,6 +32,10 @@ class EditorViewOperations : public TModelViewOperations {
 
  private:
   bool shown(TXMLWebPage* page) const;
+  // The object's tree node and, when asked, its design elements take the id
+  // the model just gave it, on the page shown.
+  void followNewId(TXMLWebPage* page, TXMLWebComponent* component, const QString& oldId, bool tree,
+                   bool elements);
   TfrmEditMain* w_;
 };
 
