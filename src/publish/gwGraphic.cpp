@@ -257,26 +257,34 @@ void ResampleRow(const WeightTable& t, const quint32* in, quint32* out) {
   }
 }
 
-// The rows of the band (`width` pixels each, the first being source row
-// bandFirst) that output row `i` of the table takes, in its order.
-void SourceRows(const WeightTable& t, int i, const quint32* band, int bandFirst, int width,
-                std::vector<const quint32*>& rows) {
-  const int a = t.first[size_t(i)], count = t.first[size_t(i) + 1] - a;
-  rows.resize(size_t(count));
-  for (int k = 0; k < count; ++k)
-    rows[size_t(k)] = band + size_t(t.index[size_t(a + k)] - bandFirst) * size_t(width);
+// What output row `i` of a table sums: its first weight, how many source
+// rows, and the weights' total with its reciprocal.
+struct RowTaps {
+  int first, count, total;
+  quint32 recip;
+};
+
+// The taps of output row `i`, with the rows of the band (`width` pixels
+// each, the first being source row bandFirst) it takes put in `rows`, in
+// its order.
+RowTaps SourceRows(const WeightTable& t, int i, const quint32* band, int bandFirst, int width,
+                   std::vector<const quint32*>& rows) {
+  const RowTaps taps{t.first[size_t(i)], t.first[size_t(i) + 1] - t.first[size_t(i)], t.total[size_t(i)],
+                     t.reciprocal[size_t(i)]};
+  rows.resize(size_t(taps.count));
+  for (int k = 0; k < taps.count; ++k)
+    rows[size_t(k)] = band + size_t(t.index[size_t(taps.first + k)] - bandFirst) * size_t(width);
+  return taps;
 }
 
 // Across rows: output row `i` of the table from whole rows of the
 // intermediate picture, `width` pixels, walking along the rows.
 void ResampleColumnsOfRow(const WeightTable& t, int i, const quint32* band, int bandFirst,
                           int width, quint32* out, int fromX = 0) {
-  const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
-  const int total = t.total[size_t(i)];
-  const quint32 recip = t.reciprocal[size_t(i)];
-  const int count = b - a;
   thread_local std::vector<const quint32*> rows;
-  SourceRows(t, i, band, bandFirst, width, rows);
+  const RowTaps taps = SourceRows(t, i, band, bandFirst, width, rows);
+  const int a = taps.first, count = taps.count, total = taps.total;
+  const quint32 recip = taps.recip;
 #if defined(__SSE2__)
   struct alignas(16) Broadcast {
     quint32 v[4];
@@ -505,15 +513,11 @@ TAVOLIN_AVX2_FN inline void EightOfRow(const quint32* const* rows, int count, co
 
 TAVOLIN_AVX2_FN void ResampleColumnsOfRowAvx2(const WeightTable& t, int i, const quint32* band, int bandFirst,
                                               int width, quint32* out) {
-  const int a = t.first[size_t(i)], b = t.first[size_t(i) + 1];
-  const int total = t.total[size_t(i)];
-  const quint32 recip = t.reciprocal[size_t(i)];
-  const int count = b - a;
   thread_local std::vector<const quint32*> rows;
-  SourceRows(t, i, band, bandFirst, width, rows);
-  const quint32* pairs = t.pair.data() + a / 2;
+  const RowTaps taps = SourceRows(t, i, band, bandFirst, width, rows);
+  const quint32* pairs = t.pair.data() + taps.first / 2;
   int x = 0;
-  for (; x + 7 < width; x += 8) EightOfRow(rows.data(), count, pairs, x, recip, total, out);
+  for (; x + 7 < width; x += 8) EightOfRow(rows.data(), taps.count, pairs, x, taps.recip, taps.total, out);
   if (x < width) ResampleColumnsOfRow(t, i, band, bandFirst, width, out, x);
 }
 
