@@ -51,6 +51,9 @@
 #include "model/dwWebPage.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PreviewBuilder.h"
+#include "richtext/textbox/RVTextBoxServices.h"
 
 namespace {
 
@@ -374,6 +377,10 @@ int main(int argc, char** argv) {
   auto boxes = std::make_unique<tavolin::RecordingMessageService>();
   boxes->defaultAnswer = tavolin::IDOK;  // deleting a shared object asks first
   auto previous = tavolin::setMessageService(std::move(boxes));
+  // The pieces the program registers at its start: pasted shapes are drawn.
+  tavolin::RegisterComponentHtmlWriter();
+  tavolin::RegisterPreviewBuilder();
+  tavolin::RegisterRichTextBoxServices();
   tavolin::InitPaths();
   tavolin::ResetSettingsToDefaults();
   tavolin::RecentFiles = new tavolin::TMRUManager(20);
