@@ -191,11 +191,6 @@ QImage TRVControlItemInfo::PrintImage(int width, const QRect& part) const {
 
 // ---- RVF -----------------------------------------------------------------------------
 
-int TRVControlItemInfo::GetRVFExtraPropertyCount() const {
-  if (!Control()) return TRVRawRecordItemInfo::GetRVFExtraPropertyCount();
-  return TRVRectItemInfo::GetRVFExtraPropertyCount() + (MinHeightOnPage > 0 ? 1 : 0) + (Resizable ? 1 : 0);
-}
-
 void TRVControlItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
   TRVRectItemInfo::SaveRVFExtraProperties(stream);
   if (MinHeightOnPage > 0) RVFWriteExtraIntProperty(stream, rvepMinHeightOnPage, MinHeightOnPage);

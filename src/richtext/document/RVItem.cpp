@@ -167,7 +167,11 @@ QByteArray TCustomRVItemInfo::AsText(int, TCustomRVData*, const QByteArray&, boo
   return {};
 }
 
-int TCustomRVItemInfo::GetRVFExtraPropertyCount() const { return Hint.isEmpty() ? 0 : 1; }
+int TCustomRVItemInfo::GetRVFExtraPropertyCount() const {
+  QByteArray lines;
+  SaveRVFExtraProperties(lines);
+  return int(lines.count('\n'));
+}
 
 void TCustomRVItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
   if (!Hint.isEmpty()) RVFWriteExtraStrProperty(stream, rvespHint, Hint);
@@ -337,10 +341,6 @@ void TRVNonTextItemInfo::AssignItem(const TCustomRVItemInfo& source) {
   TCustomRVItemInfo::AssignItem(source);
 }
 
-int TRVNonTextItemInfo::GetRVFExtraPropertyCount() const {
-  return TCustomRVItemInfo::GetRVFExtraPropertyCount() + (DeleteProtected ? 1 : 0);
-}
-
 void TRVNonTextItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
   TCustomRVItemInfo::SaveRVFExtraProperties(stream);
   if (DeleteProtected) RVFWriteExtraIntProperty(stream, rvepDeleteProtect, 1);
@@ -458,11 +458,6 @@ bool TRVRectItemInfo::ReadRVFHeader(const QByteArray& line, int& p, TCustomRVDat
   if (!RVFReadInteger(line, p, v)) return false;
   VAlign = static_cast<quint8>(v);
   return true;
-}
-
-int TRVRectItemInfo::GetRVFExtraPropertyCount() const {
-  return TRVNonTextItemInfo::GetRVFExtraPropertyCount() + (VShift != 0 ? 1 : 0) +
-         (VShiftAbs ? 1 : 0) + (Spacing != 1 ? 1 : 0);
 }
 
 void TRVRectItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
@@ -592,18 +587,6 @@ int TRVGraphicItemInfo::GetImageWidth() const {
 
 int TRVGraphicItemInfo::GetImageHeight() const {
   return ImageHeight > 0 ? ImageHeight : (Image ? Image->Height() : 0);
-}
-
-int TRVGraphicItemInfo::GetRVFExtraPropertyCount() const {
-  int n = TRVRectItemInfo::GetRVFExtraPropertyCount();
-  if (ImageWidth > 0) ++n;
-  if (ImageHeight > 0) ++n;
-  if (MinHeightOnPage > 0) ++n;
-  if (NoHTMLImageSize) ++n;
-  if (Image && Image->IsBitmap() && Image->Transparent) n += Image->TransparentMode == 1 ? 3 : 2;
-  if (!ImageFileName.isEmpty()) ++n;
-  if (!Alt.isEmpty()) ++n;
-  return n;
 }
 
 void TRVGraphicItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
@@ -794,10 +777,6 @@ bool TRVBulletItemInfo::ReadRVFHeader(const QByteArray& line, int& p, TCustomRVD
   ImageList = rvData->DoRVFImageListNeeded(tag);
   ImageIndex = index;
   return checkImageIndex(ImageIndex, rvData);
-}
-
-int TRVBulletItemInfo::GetRVFExtraPropertyCount() const {
-  return TRVRectItemInfo::GetRVFExtraPropertyCount() + (NoHTMLImageSize ? 1 : 0);
 }
 
 void TRVBulletItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {

@@ -273,7 +273,9 @@ class TCustomRVItemInfo {
 
   // RVF.
   virtual QByteArray GetRVFExtra(const TCustomRVData* rvData) const { return {}; }
-  virtual int GetRVFExtraPropertyCount() const;
+  // The item's extra properties, one line each; their count is the lines
+  // that writing them gives, so the record header always agrees.
+  int GetRVFExtraPropertyCount() const;
   virtual void SaveRVFExtraProperties(QByteArray& stream) const;
   virtual bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) { return true; }
   // One data line of the record (lineNo 0-based). Setting readMode to 1 asks
@@ -341,7 +343,6 @@ class TRVNonTextItemInfo : public TCustomRVItemInfo {
  public:
   using TCustomRVItemInfo::TCustomRVItemInfo;
   void AssignItem(const TCustomRVItemInfo& source) override;
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   bool SetExtraIntProperty(int prop, qint32 value) override;
   bool GetExtraIntProperty(int prop, qint32& value) const override;
@@ -385,7 +386,6 @@ class TRVRectItemInfo : public TRVNonTextItemInfo {
   void AssignItem(const TCustomRVItemInfo& source) override;
   QByteArray GetRVFExtra(const TCustomRVData* rvData) const override;
   bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) override;
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   bool SetExtraIntProperty(int prop, qint32 value) override;
   bool GetExtraIntProperty(int prop, qint32& value) const override;
@@ -435,7 +435,6 @@ class TRVGraphicItemInfo : public TRVRectItemInfo {
   TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData, const TRVDeviceResolutions& sad) const override;
   int GetWidth() const override { return GetImageWidth() + 2 * Spacing; }
   int GetHeight() const override { return GetImageHeight() + 2 * Spacing; }
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   bool SetExtraIntProperty(int prop, qint32 value) override;
   bool GetExtraIntProperty(int prop, qint32& value) const override;
@@ -479,7 +478,6 @@ class TRVBulletItemInfo : public TRVRectItemInfo {
   int GetHeight() const override { return GetImageHeight() + 2 * Spacing; }
   QByteArray GetRVFExtra(const TCustomRVData* rvData) const override;
   bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) override;
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   bool SetExtraIntProperty(int prop, qint32 value) override;
   bool GetExtraIntProperty(int prop, qint32& value) const override;
@@ -507,7 +505,6 @@ class TRVHotspotItemInfo : public TRVBulletItemInfo {
   int GetImageIndex(bool hot) const override { return hot ? HotImageIndex : ImageIndex; }
   QByteArray GetRVFExtra(const TCustomRVData* rvData) const override;
   bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) override;
-  int GetRVFExtraPropertyCount() const override { return 0; }
   void SaveRVFExtraProperties(QByteArray&) const override {}
   void SaveRVF(QByteArray& stream, const TCustomRVData* rvData, int itemNo,
                const QByteArray& paraNo, const QByteArray& name,
@@ -613,7 +610,6 @@ class TRVControlItemInfo : public TRVRawRecordItemInfo {
   // Printed over pages like a picture when it has a minimal part height.
   TRVDrawLineInfo* CreatePrintingDrawItem(TCustomRVData* rvData, const TRVDeviceResolutions& sad) const override;
 
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   bool SetExtraIntProperty(int prop, qint32 value) override;
   bool GetExtraIntProperty(int prop, qint32& value) const override;

@@ -186,10 +186,6 @@ bool TRVMarkerItemInfo::ReadRVFHeader(const QByteArray& line, int& p, TCustomRVD
   return true;
 }
 
-int TRVMarkerItemInfo::GetRVFExtraPropertyCount() const {
-  return TRVRectItemInfo::GetRVFExtraPropertyCount() + (NoHTMLImageSize ? 1 : 0);
-}
-
 void TRVMarkerItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
   TRVRectItemInfo::SaveRVFExtraProperties(stream);
   if (NoHTMLImageSize) RVFWriteExtraIntProperty(stream, rvepNoHTMLImageSize, 1);

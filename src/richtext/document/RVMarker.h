@@ -34,7 +34,6 @@ class TRVMarkerItemInfo : public TRVRectItemInfo {
                     bool unicode) const override;
   QByteArray GetRVFExtra(const TCustomRVData* rvData) const override;
   bool ReadRVFHeader(const QByteArray& line, int& p, TCustomRVData* rvData) override;
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   void SaveRVF(QByteArray& stream, const TCustomRVData* rvData, int itemNo,
                const QByteArray& paraNo, const QByteArray& name,

@@ -405,7 +405,6 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
                     const TRVIntegerList& listMap) override;
 
   // RVF.
-  int GetRVFExtraPropertyCount() const override;
   void SaveRVFExtraProperties(QByteArray& stream) const override;
   bool SetExtraStrProperty(int prop, const QByteArray& value) override;
   bool GetExtraStrProperty(int prop, QByteArray& value) const override;

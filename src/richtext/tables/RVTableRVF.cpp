@@ -461,10 +461,6 @@ bool TRVTableItemInfo::AssignCells(const TRVTableItemInfo& source, int top, int 
 
 // ---- the record -----------------------------------------------------------------------
 
-int TRVTableItemInfo::GetRVFExtraPropertyCount() const {
-  return TRVFullLineItemInfo::GetRVFExtraPropertyCount() + (BackgroundImageFileName.isEmpty() ? 0 : 1);
-}
-
 void TRVTableItemInfo::SaveRVFExtraProperties(QByteArray& stream) const {
   TRVFullLineItemInfo::SaveRVFExtraProperties(stream);
   if (!BackgroundImageFileName.isEmpty())
