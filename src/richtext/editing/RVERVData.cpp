@@ -26,6 +26,31 @@ R* addRecord(TRVUndoList* list, quint8 kind) {
 
 bool before(int i1, int o1, int i2, int o2) { return i1 < i2 || (i1 == i2 && o1 < o2); }
 
+// The record of a change to an item's own properties (a new one unless the
+// caller brings its own kind), and what the change asks of the layout.
+template <typename R>
+std::unique_ptr<R> modifyRecord(std::unique_ptr<R> record, int itemNo, bool changesSize, bool changesWidth) {
+  if (!record) record = std::make_unique<R>();
+  record->Kind = rvrkModifyItem;
+  record->ItemNo = itemNo;
+  record->ChangesSize = changesSize;
+  record->ChangesWidth = changesWidth;
+  return record;
+}
+
+// Tells the item before its properties change and after, however the
+// change ends.
+class PropertyChange {
+ public:
+  explicit PropertyChange(TCustomRVItemInfo* item) : item_(item) { item_->BeforeUndoChangeProperty(); }
+  ~PropertyChange() { item_->AfterUndoChangeProperty(); }
+  PropertyChange(const PropertyChange&) = delete;
+  PropertyChange& operator=(const PropertyChange&) = delete;
+
+ private:
+  TCustomRVItemInfo* item_;
+};
+
 }  // namespace
 
 TRVEditRVData::TRVEditRVData(TCustomRichText* richText) : TRichTextRVData(richText) {
@@ -89,10 +114,7 @@ void TRVEditRVData::FormatEx(bool keepCaret) {
     CharacterPositions.clear();
     return;
   }
-  CaretDrawItemNo = 0;
-  int o = GetDrawItemStartOffset(0);
-  SkipMarkerAtCaret(true, o);
-  BuildCaretLine(o - 2);
+  caretLineAt(0, GetDrawItemStartOffset(0));
   ChangeCaret(false, false);
 }
 
@@ -449,10 +471,7 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     return;
   }
   if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) {
-    CaretDrawItemNo = 0;
-    int o = DrawItems.Count() > 0 ? GetDrawItemStartOffset(0) : 0;
-    SkipMarkerAtCaret(true, o);
-    BuildCaretLine(o - 2);
+    caretLineAt(0, DrawItems.Count() > 0 ? GetDrawItemStartOffset(0) : 0);
     if (CaretOffs < 0 || CaretOffs >= int(CharacterPositions.size())) CaretOffs = 0;
     throw ERichTextError(
         "Invalid caret position. Please contact the developer, if you can reproduce this problem");
@@ -506,9 +525,7 @@ void TRVEditRVData::SetCaretAtItem(int itemNo, int itemOffs, bool keepCurrentSty
     ItemToDrawItem(itemNo, itemOffs, d, o);
     if (d < 0) return;
   }
-  CaretDrawItemNo = d;
-  SkipMarkerAtCaret(true, o);
-  BuildCaretLine(o - 2);
+  caretLineAt(d, o);
   ChangeCaret(true, keepCurrentStyles);
 }
 
@@ -519,16 +536,19 @@ void TRVEditRVData::PlaceCaretAgain() {
   int d = -1, o = 0;
   ItemToDrawItem(itemNo, itemOffs, d, o);
   if (d < 0) return;
-  CaretDrawItemNo = d;
-  SkipMarkerAtCaret(true, o);
-  BuildCaretLine(o - 2);
+  caretLineAt(d, o);
   ChangeCaret(false, true);
 }
 
 void TRVEditRVData::caretToDrawItem(int drawItemNo, int drawOffs) {
+  caretLineAt(drawItemNo, drawOffs);
+  ChangeCaret(true, false);
+}
+
+void TRVEditRVData::caretLineAt(int drawItemNo, int drawOffs) {
   CaretDrawItemNo = drawItemNo;
   SkipMarkerAtCaret(true, drawOffs);
-  placeCaret(CaretDrawItemNo, drawOffs);
+  BuildCaretLine(drawOffs - 2);
 }
 
 void TRVEditRVData::placeCaret(int drawItemNo, int drawOffs) {
@@ -1513,11 +1533,7 @@ void TRVEditRVData::UndoableMoveCheckpoint(int fromItemNo, int toItemNo) {
 TRVUndoModifyItemIntProperty* TRVEditRVData::UndoableSetItemIntProperty(
     int itemNo, const QByteArray& name, qint32 value, bool changesSize, bool changesWidth,
     std::unique_ptr<TRVUndoModifyItemIntProperty> record) {
-  if (!record) record = std::make_unique<TRVUndoModifyItemIntProperty>();
-  record->Kind = rvrkModifyItem;
-  record->ItemNo = itemNo;
-  record->ChangesSize = changesSize;
-  record->ChangesWidth = changesWidth;
+  record = modifyRecord(std::move(record), itemNo, changesSize, changesWidth);
   qint32 old = 0;
   if (!record->GetTargetIntProperty(*this, name, old) || old == value) return nullptr;
   record->PropName = name;
@@ -1525,12 +1541,7 @@ TRVUndoModifyItemIntProperty* TRVEditRVData::UndoableSetItemIntProperty(
   TRVUndoModifyItemIntProperty* r = record.get();
   TRVUndoList* l = GetActiveUndoList();
   if (l) l->AddRecord(std::move(record));
-  TCustomRVItemInfo* item = GetItem(itemNo);
-  item->BeforeUndoChangeProperty();
-  struct After {
-    TCustomRVItemInfo* item;
-    ~After() { item->AfterUndoChangeProperty(); }
-  } after{item};
+  const PropertyChange change(GetItem(itemNo));
   r->SetTargetIntProperty(*this, name, value);
   return l ? r : nullptr;
 }
@@ -1538,18 +1549,9 @@ TRVUndoModifyItemIntProperty* TRVEditRVData::UndoableSetItemIntProperty(
 TRVUndoModifyItemIntProperties* TRVEditRVData::UndoableSetItemIntProperties(
     int itemNo, const std::vector<std::pair<QByteArray, qint32>>& values, bool changesSize,
     bool changesWidth, std::unique_ptr<TRVUndoModifyItemIntProperties> record) {
-  if (!record) record = std::make_unique<TRVUndoModifyItemIntProperties>();
-  record->Kind = rvrkModifyItem;
-  record->ItemNo = itemNo;
-  record->ChangesSize = changesSize;
-  record->ChangesWidth = changesWidth;
+  record = modifyRecord(std::move(record), itemNo, changesSize, changesWidth);
   {
-    TCustomRVItemInfo* item = GetItem(itemNo);
-    item->BeforeUndoChangeProperty();
-    struct After {
-      TCustomRVItemInfo* item;
-      ~After() { item->AfterUndoChangeProperty(); }
-    } after{item};
+    const PropertyChange change(GetItem(itemNo));
     for (auto v = values.rbegin(); v != values.rend(); ++v) {
       qint32 old = 0;
       if (!record->GetTargetIntProperty(*this, v->first, old) || old == v->second) continue;

@@ -328,6 +328,9 @@ class TRVEditRVData : public TRichTextRVData {
   int caretStopX() const;
   void updateTypingStyleFromItem(int itemNo);
   void caretToDrawItem(int drawItemNo, int drawOffs);
+  // The caret at a draw item's offset, stepped off a list marker, and its
+  // line built; not shown yet.
+  void caretLineAt(int drawItemNo, int drawOffs);
   bool caretItemForDeletion(int& itemNo, int& offs);
   void mergeWithItemBefore(int& first, int& last, int& delta, int& caretOffs);
   // The selection's ends (the caret's place at both when there is none) and the first and

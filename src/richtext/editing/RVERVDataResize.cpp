@@ -272,9 +272,7 @@ void TRVEditRVData::ReformatItem(bool fullReformat, bool forceFormat, int itemNo
   int d = -1, o = 0;
   ItemToDrawItem(ci, co, d, o);
   if (d < 0) return;
-  CaretDrawItemNo = d;
-  SkipMarkerAtCaret(true, o);
-  BuildCaretLine(o - 2);
+  caretLineAt(d, o);
   if (scrollToCaret) CheckResizer();
   ChangeCaret(scrollToCaret, true);
 }
