@@ -17,15 +17,24 @@
 // 10^6-point polygon, 2,000 200-point stars reaching far outside a picture
 // stretched hundreds of times, 20,000 texts of letters larger than the
 // picture, 2,000 of letters hundreds of times larger (as characters and as
-// glyph numbers), and 60,000 texts each
-// in a face of its own.
+// glyph numbers), 60,000 texts each
+// in a face of its own, a clip of 800 one-pixel rows combined with one of
+// 800 one-pixel columns, paths of 300,000 lines and of 100,000 arcs of ten
+// turns each built record by record.
+//
+// Pages: one page of 200 different pictures, exported as the program
+// exports a site (its pictures drawn several at a time): 200 pictures of
+// 2,000 texts each in faces of their own, and 200 clips of 800 x 800
+// stripes.
 //
 //   bench_metafile_hostile [benchmark options]
 //   bench_metafile_hostile --run CASE PATH   (one case in this process)
 // Counters: ms (the work, in the child), peak_mb (growth of the child's
-// resident memory peak over what it held before the work), load (one-minute
-// load average when the case ended). A case that takes more than 10 s,
-// grows by more than 1 GB, or does not produce its picture fails the run.
+// resident memory peak over what it held before the work), vm_mb (the
+// child's peak of address space), load (one-minute load average when the
+// case ended). A picture case that takes more than 10 s, a page that takes
+// more than 60 s, one that grows by more than 1 GB or maps more than 4 GB,
+// or one that does not produce its pictures fails the run.
 // Run with QT_QPA_PLATFORM=offscreen (set when not given).
 
 #include "BenchCheck.h"
@@ -56,6 +65,17 @@
 #include "richtext/style/RVStyle.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/textbox/RVTextBoxStore.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "model/gwCommonFunc.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
 
 using namespace tavolin;
 using test::dwords;
@@ -66,7 +86,9 @@ using test::words;
 namespace {
 
 constexpr double kMaxMs = 10000;
+constexpr double kMaxPageMs = 60000;
 constexpr double kMaxMb = 1024;
+constexpr double kMaxVmMb = 4096;
 
 // A 1-bit DIB whose header claims w x h but whose bits hold one row.
 QByteArray oneRowDib(int w, int h) {
@@ -204,6 +226,51 @@ QByteArray textFaces() {
   return b.bytes();
 }
 
+// Region data of n one-pixel stripes, every other row (or column).
+QByteArray stripeRegion(int n, bool rows) {
+  QByteArray b = dwords({32, 1, n, n * 16, 0, 0, 2 * n, 2 * n});
+  for (int i = 0; i < n; ++i) b += rows ? dwords({0, 2 * i, 2 * n, 2 * i + 1}) : dwords({2 * i, 0, 2 * i + 1, 2 * n});
+  return b;
+}
+
+// 800 rows of stripes copied as the clip, then and-ed with 800 columns, and
+// the picture filled through it; `variant` makes each file different.
+QByteArray clipStripes(int variant = 0) {
+  const int n = 800;
+  EmfBuilder b(QRect(0, 0, 2540 * 2 * n / 96, 2540 * 2 * n / 96));
+  b.rec(75, dwords({stripeRegion(n, true).size(), 5}) + stripeRegion(n, true));
+  b.rec(75, dwords({stripeRegion(n, false).size(), 1}) + stripeRegion(n, false));
+  return b.solidBrush(quint32(variant), 1).rectangle(0, 0, 2 * n, 2 * n).bytes();
+}
+
+QByteArray pathLines() {
+  EmfBuilder b;
+  b.pen(0, 1, 0, 1).rec(59, {}).rec(27, dwords({0, 0}));
+  for (int i = 1; i <= 300000; ++i) b.rec(54, dwords({i % 2 ? 95 : 1, (i / 100) % 96}));
+  return b.rec(60, {}).rec(64, dwords({0, 0, 96, 96})).bytes();
+}
+
+QByteArray pathArcs() {
+  EmfBuilder b;
+  b.pen(0, 1, 0, 1).rec(59, {}).rec(27, dwords({48, 48}));
+  for (int i = 0; i < 100000; ++i) {
+    QByteArray arc = dwords({48, 48, 10 + i % 38});
+    test::putF32(arc, float(i % 360));
+    test::putF32(arc, 3600);
+    b.rec(41, arc);
+  }
+  return b.rec(60, {}).rec(64, dwords({0, 0, 96, 96})).bytes();
+}
+
+// 2,000 texts, each in a face of its own (named after the picture too), in
+// a picture of about 400 KB.
+QByteArray facesPicture(int variant) {
+  EmfBuilder b;
+  for (int i = 0; i < 2000; ++i)
+    b.font(2, 12, "Face " + QByteArray::number(variant) + " " + QByteArray::number(i)).text(i % 90, (i / 90) % 90, "Ab");
+  return b.bytes();
+}
+
 struct Case {
   const char* name;
   std::function<QByteArray()> make;
@@ -229,9 +296,28 @@ const std::vector<Case>& cases() {
       {"giant_letters_2000", giantLetters},
       {"giant_glyph_letters_2000", giantGlyphLetters},
       {"texts_in_60000_faces", textFaces},
+      {"clip_800_rows_and_800_columns", [] { return clipStripes(); }},
+      {"path_of_300000_lines", pathLines},
+      {"path_of_100000_ten_turn_arcs", pathArcs},
   };
   return list;
 }
+
+// A page of 200 pictures, the i-th made by `make(i)`.
+struct PageCase {
+  const char* name;
+  std::function<QByteArray(int)> make;
+};
+
+const std::vector<PageCase>& pageCases() {
+  static const std::vector<PageCase> list = {
+      {"page_of_200_pictures_of_2000_faces", facesPicture},
+      {"page_of_200_clips_of_800x800_stripes", clipStripes},
+  };
+  return list;
+}
+
+constexpr int kPagePictures = 200;
 
 const char* const kPaths[] = {"player", "insert", "export", "paste"};
 
@@ -242,6 +328,67 @@ long statusKb(const char* field) {
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
   return -1;
+}
+
+// What a publish renderer of the program draws text boxes with.
+class AppPictureRenderer : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent* component, const QString& path) override {
+    return SaveTextBoxAsImage(component, path);
+  }
+};
+
+// Exports a site of one page holding every file as a picture object, as
+// the program does (the pictures drawn several at a time); false when the
+// page or any of its pictures is missing from the export.
+bool exportPage(const QStringList& files, const QString& folder) {
+  ResetSettingsToDefaults();
+  AppFolder = QStringLiteral(TAVOLIN_DATA_DIR "/");
+  ComponentFolder = AppFolder + QStringLiteral("Component/");
+  TempFolder = folder + QStringLiteral("/work/");
+  QDir().mkpath(TempFolder);
+  RegisterComponentHtmlWriter();
+  RegisterPreviewBuilder();
+  RegisterRichTextBoxServices();
+  AppPictureRenderer renderer;
+  SetPublishRenderer(&renderer);
+  TXMLWebSite site;
+  site.NewSite();
+  CurrentSite = &site;
+  TXMLWebPage* page = site.GetPageAt(0);
+  for (int i = 0; i < files.size(); ++i) {
+    auto made = page->NewComponent(ckImage);
+    TXMLWebComponent* c = made.get();
+    c->SetId(QStringLiteral("pic%1").arg(i));
+    c->SetLeft(10 + i % 10 * 100);
+    c->SetTop(10 + i / 10 * 100);
+    c->SetWidth(96);
+    c->SetHeight(96);
+    c->SetAttr(QStringLiteral("src"), files[i]);
+    c->SetAttr(QStringLiteral("previewfile"), files[i]);
+    c->SetAttr(QStringLiteral("alt"), QStringLiteral("pic%1").arg(i));
+    page->AddComponent(std::move(made));
+  }
+  TSitePublishInfo job;
+  job.OutputFolder = folder + QStringLiteral("/out/");
+  const bool ok = PublishSite(&site, &job, true);
+  SetPublishRenderer(nullptr);
+  CurrentSite = nullptr;
+  QFile html(job.OutputFolder + page->GetFileName());
+  if (!ok || !html.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = html.readAll();
+  // Every picture is on the page as a picture a browser reads.
+  for (int i = 0; i < files.size(); ++i) {
+    const QByteArray alt = "alt=\"pic" + QByteArray::number(i) + "\"";
+    const qsizetype at = text.indexOf(alt);
+    if (at < 0) return false;
+    const qsizetype src = text.lastIndexOf("src=\"", at);
+    const qsizetype end = text.indexOf('"', src + 5);
+    if (src < 0 || end < 0) return false;
+    const QString name = QString::fromUtf8(text.mid(src + 5, end - src - 5));
+    if (name.endsWith(QLatin1String(".emf")) || QImage(job.OutputFolder + name).isNull()) return false;
+  }
+  return true;
 }
 
 // Resets the peak of resident memory, so that the work's own peak is read.
@@ -311,8 +458,35 @@ bool runPath(const QString& path, const QByteArray& data, const QString& file) {
   return false;
 }
 
+// In the child: makes the page's files, then exports it and prints
+// "ms peak_mb vm_mb ok".
+int runPageChild(const QString& caseName) {
+  for (const PageCase& c : pageCases()) {
+    if (caseName != QLatin1String(c.name)) continue;
+    const QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < kPagePictures; ++i) {
+      const QByteArray data = c.make(i);
+      const QString file = dir.filePath(QStringLiteral("picture%1.emf").arg(i));
+      QFile f(file);
+      if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return 2;
+      files << file;
+    }
+    if (!resetPeak()) return 2;
+    const long before = statusKb("VmRSS");
+    QElapsedTimer t;
+    t.start();
+    const bool ok = exportPage(files, dir.path());
+    const double ms = t.nsecsElapsed() / 1e6;
+    const long peak = statusKb("VmHWM"), vm = statusKb("VmPeak");
+    std::printf("%.1f %.1f %.1f %d\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0);
+    return 0;
+  }
+  return 2;
+}
+
 // In the child: makes the case's file, then does the work and prints
-// "ms peak_mb ok".
+// "ms peak_mb vm_mb ok".
 int runChild(const QString& caseName, const QString& path) {
   for (const Case& c : cases()) {
     if (caseName != QLatin1String(c.name)) continue;
@@ -331,33 +505,43 @@ int runChild(const QString& caseName, const QString& path) {
     t.start();
     const bool ok = runPath(path, data, file);
     const double ms = t.nsecsElapsed() / 1e6;
-    const long peak = statusKb("VmHWM");
-    std::printf("%.1f %.1f %d\n", ms, (peak - before) / 1024.0, ok ? 1 : 0);
+    const long peak = statusKb("VmHWM"), vm = statusKb("VmPeak");
+    std::printf("%.1f %.1f %.1f %d\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0);
     return 0;
   }
   return 2;
 }
 
+// Runs one case in a child process and checks its figures.
 void BM_Hostile(benchmark::State& state, const char* name, const char* path) {
+  const bool page = std::strcmp(path, "page") == 0;
   for (auto _ : state) {
     QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--run"), QString::fromLatin1(name), QString::fromLatin1(path)});
-    if (!tavolin::bench::Check(state, child.waitForFinished(120000), "the case did not end in two minutes")) {
+                page ? QStringList{QStringLiteral("--page"), QString::fromLatin1(name)}
+                     : QStringList{QStringLiteral("--run"), QString::fromLatin1(name), QString::fromLatin1(path)});
+    if (!tavolin::bench::Check(state, child.waitForFinished(page ? 600000 : 120000), "the case did not end in time")) {
       child.kill();
       child.waitForFinished();
       return;
     }
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-    if (!tavolin::bench::Check(state, child.exitCode() == 0 && out.size() == 3, "the case did not run")) return;
-    const double ms = out[0].toDouble(), mb = out[1].toDouble();
+    if (!tavolin::bench::Check(state, child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                                          out.size() == 4,
+                               "the case did not run to its end"))
+      return;
+    const double ms = out[0].toDouble(), mb = out[1].toDouble(), vm = out[2].toDouble();
     state.SetIterationTime(ms / 1000);
     state.counters["ms"] = ms;
     state.counters["peak_mb"] = mb;
+    state.counters["vm_mb"] = vm;
     state.counters["load"] = loadAverage();
-    if (!tavolin::bench::Check(state, out[2] == "1", "the picture was not produced")) return;
-    if (!tavolin::bench::Check(state, ms <= kMaxMs, "took more than 10 s")) return;
+    if (!tavolin::bench::Check(state, out[3] == "1", "the pictures were not produced")) return;
+    if (!tavolin::bench::Check(state, ms <= (page ? kMaxPageMs : kMaxMs), page ? "took more than 60 s" : "took more than 10 s"))
+      return;
     if (!tavolin::bench::Check(state, mb <= kMaxMb, "grew by more than 1 GB")) return;
+    if (!tavolin::bench::Check(state, vm <= kMaxVmMb, "mapped more than 4 GB")) return;
   }
 }
 
@@ -368,6 +552,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
     return runChild(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
+  if (argc == 3 && std::strcmp(argv[1], "--page") == 0) return runPageChild(QString::fromLatin1(argv[2]));
+  for (const PageCase& c : pageCases())
+    benchmark::RegisterBenchmark((std::string(c.name) + "/page").c_str(), BM_Hostile, c.name, "page")
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   for (const Case& c : cases())
     for (const char* path : kPaths)
       benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path)

@@ -4,14 +4,44 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+
+#include <mutex>
 
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "publish/PublishUtil.h"
 
 namespace tavolin {
+
+namespace {
+
+std::mutex g_lock;
+int g_exports = 0;  // PageMetafileBudgets alive
+QHash<const TXMLWebPage*, std::shared_ptr<MetafileBudgetGroup>> g_pages;
+
+}  // namespace
+
+std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page) {
+  const std::lock_guard<std::mutex> hold(g_lock);
+  if (g_exports == 0) return std::make_shared<MetafileBudgetGroup>();
+  std::shared_ptr<MetafileBudgetGroup>& group = g_pages[page];
+  if (!group) group = std::make_shared<MetafileBudgetGroup>();
+  return group;
+}
+
+PageMetafileBudgets::PageMetafileBudgets() {
+  const std::lock_guard<std::mutex> hold(g_lock);
+  ++g_exports;
+}
+
+PageMetafileBudgets::~PageMetafileBudgets() {
+  const std::lock_guard<std::mutex> hold(g_lock);
+  if (--g_exports == 0) g_pages.clear();
+}
 
 QString MetafileAsPng(const QString& local) {
   const QByteArray data = ReadMetafileFile(NormalizeLocalPath(local));

@@ -4,11 +4,31 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavolin {
+
+class MetafileBudgetGroup;
+class TXMLWebPage;
 
 // The PNG that the metafile at `local` (a stored reference) draws at its
 // size, made once in the working folder under a name taken from the
 // file's content. Empty for any other file, or when it cannot be drawn.
 QString MetafileAsPng(const QString& local);
+
+// The budget that every metafile drawn for one page's export shares, so
+// that a page of many costly pictures still ends in bounded time. While a
+// PageMetafileBudgets lives, a page keeps one budget for all of the export
+// (its pictures drawn ahead on other threads, then the page itself);
+// otherwise each call gives a new one.
+std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page);
+
+class PageMetafileBudgets {
+ public:
+  PageMetafileBudgets();
+  ~PageMetafileBudgets();
+  PageMetafileBudgets(const PageMetafileBudgets&) = delete;
+  PageMetafileBudgets& operator=(const PageMetafileBudgets&) = delete;
+};
 
 }  // namespace tavolin

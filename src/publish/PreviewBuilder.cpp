@@ -7,6 +7,7 @@
 #include "platform/FileCache.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "platform/ParallelRun.h"
 #include "platform/Folders.h"
 #include "publish/PublishUtil.h"
@@ -16,6 +17,7 @@
 #include "publish/cwWebShape.h"
 #include "publish/gwFlash.h"
 #include "publish/gwGraphic.h"
+#include "publish/MetafilePictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -554,6 +556,7 @@ struct PictureJob {
   bool copy = false;           // made by the first job of its key
   Made made = Made::No;
   QByteArray bytes;  // the file's content when known
+  std::shared_ptr<MetafileBudgetGroup> budget;  // shared by the metafiles of its page
 };
 
 void makePicture(std::vector<PictureJob>& jobs, size_t index, PrivateFileCache* cache, WriteMode mode) {
@@ -637,7 +640,9 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     given.insert(named);
     return named;
   };
+  std::shared_ptr<MetafileBudgetGroup> pageBudget;  // of the page at hand
   const auto add = [&](PictureJob&& job) {
+    job.budget = pageBudget;
     const int kind = job.c->GetType() & 0x7F;
     const bool shape = kind == ckShape || kind == ckRoundRect || kind == ckEllipse;
     job.format = PictureFormatFromExt(job.name);
@@ -660,6 +665,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     // What BuildComponentPreview draws, by the same rules.
     for (TXMLWebPage* page : stale) {
       counts = countNames(page);
+      pageBudget = PageMetafileBudget(page);
       for (int i = 0; i < page->GetComponentCount(); ++i) {
         TXMLWebComponent* c = page->GetComponent(i);
         if (!c || !c->HasNode()) continue;
@@ -706,6 +712,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
     }
     // What PrepareForPublish draws through RenderShape.
     for (TXMLWebPage* page : pages) {
+      pageBudget = PageMetafileBudget(page);
       for (int i = 0; i < page->GetComponentCount(); ++i) {
         TXMLWebComponent* c = page->GetComponent(i);
         if (!c || !c->HasNode() || (c->GetType() & 0x7F) != ckShape ||
@@ -730,6 +737,7 @@ void DrawPagePictures(const QList<TXMLWebPage*>& stale, const QList<TXMLWebPage*
   // Worker threads have no bulk scope of their own.
   const WriteMode mode = BulkWriteActive() ? WriteMode::Bulk : WriteMode::Synced;
   const auto run = [&](size_t i) {
+    const MetafileBudgetScope budget(jobs[i].budget.get());
     try {
       makePicture(jobs, i, cache, mode);
     } catch (...) {

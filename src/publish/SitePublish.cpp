@@ -19,7 +19,9 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "platform/ThreadCheck.h"
+#include "publish/MetafilePictures.h"
 #include "publish/PageHtml.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishFiles.h"
@@ -351,6 +353,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   const int current = site->GetCurrentPage();
   // Outlives the copier, whose workers take what it remembers.
   const ExportPicturesScope made;
+  // Each page's metafiles share one budget over all of the export.
+  const PageMetafileBudgets pageBudgets;
   std::optional<ExportCopier> copier;
   if (localExport) copier.emplace(job);
   if (job->WholeSite) {
@@ -373,6 +377,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
         reserveNames(page, job);
         continue;
       }
+      const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
+      const MetafileBudgetScope budgetScope(budget.get());
       if (mode != pmPagesOnly && page->GetPreviewsStale() && g_renderer) {
         g_renderer->BuildPreviews(page, TempFolder);
         page->SetPreviewsStale(false);
@@ -383,6 +389,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
       if (copier) copier->Flush(false);
     }
   } else if (TXMLWebPage* page = site->GetPage(current)) {
+    const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
+    const MetafileBudgetScope budgetScope(budget.get());
     PrepareForPublish(page, mode != pmPagesOnly);
     writePage(page, job, localExport);
   }

@@ -6,6 +6,7 @@
 #include "platform/metafile/MetafileFlood.h"
 #include "platform/metafile/MetafileGlyphs.h"
 #include "platform/metafile/MetafileRegion.h"
+#include "platform/metafile/MetafileRectSet.h"
 #include "platform/metafile/MetafileRle.h"
 #include "platform/metafile/MetafileStyle.h"
 
@@ -20,6 +21,7 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPolygonF>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <queue>
 #include <unordered_map>
@@ -45,7 +48,8 @@ constexpr quint32 kEmfSignature = 0x464D4520;  // " EMF"
 constexpr int kMaxSavedStates = 1024;
 constexpr int kMaxTextChars = 16384;
 constexpr int kMaxRegionRects = 10000;
-constexpr int kMaxClipElements = 4096;
+// The spans the painter may hold for one clip (16 bytes each).
+constexpr qint64 kMaxClipSpans = 1 << 21;
 constexpr qint64 kMaxDibPixels = 16LL * 1024 * 1024;
 constexpr int kMaxFontPixels = 256;
 // Flood fills: how many, the pixels they may read and fill, and the scratch
@@ -443,7 +447,7 @@ struct DcState {
   int bkMode = 2, textAlign = 0, polyFill = 1, arcDir = 1;
   QPointF cur;
   bool hasClip = false;
-  QPainterPath clip;  // in the target's coordinates
+  RectSet clip;  // device pixels
   quint32 palette = 0xFFFFFFFFu;  // the selected palette's handle; none: the default one
   int rop2 = 13;                  // how pens and brushes mix with what is drawn (SetROP2); 13 copies
   int stretchMode = 1;            // SetStretchBltMode; 4 averages pixels
@@ -453,7 +457,7 @@ struct DcState {
   double miterLimit = kDefaultMiterLimit;
   quint32 layout = 0;             // SetLayout: 1 mirrors right to left, 8 keeps bitmaps unmirrored
   bool hasMeta = false;           // SetMetaRgn: a clip every later clip stays inside
-  QPainterPath meta;              // in the target's coordinates
+  RectSet meta;                   // device pixels
 };
 
 // How a pen or brush mixes with what is already drawn (the binary raster
@@ -542,9 +546,16 @@ class Player {
   }
 
   void run() {
-    if (wmf_) runWmf();
-    else runEmf();
+    // Memory that cannot be had ends this picture, and what it drew stays.
+    try {
+      if (wmf_) runWmf();
+      else runEmf();
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
+    }
   }
+
+  bool outOfMemory() const { return outOfMemory_; }
 
   QRectF measured() const { return bounds_; }
 
@@ -605,13 +616,7 @@ class Player {
     if (!transform(t)) return false;
     if (!painter_) return false;
     if (clipDirty_) {
-      // The painter turns a clipping path into spans each time it is set,
-      // as it does a fill.
-      QPainterPath clip = dc_.hasMeta ? baseClip_.intersected(dc_.meta) : baseClip_;
-      if (dc_.hasClip) clip = clip.intersected(dc_.clip);
-      if (!spendClip(clip.elementCount()) || !spendFill(QTransform(), clip, true)) return false;
-      painter_->setTransform(entry_);
-      painter_->setClipPath(clip, Qt::ReplaceClip);
+      if (!setPainterClip()) return false;
       clipDirty_ = false;
     }
     painter_->setTransform(t * entry_);
@@ -629,10 +634,12 @@ class Player {
 
   bool spend(qint64 points) { return budget_.charge(MetafileCost::Points, points); }
 
-  // Combining clipping paths, or handing one to the painter, costs about a
-  // microsecond for each of their pieces.
-  bool spendClip(qint64 elements) {
-    return budget_.charge(MetafileCost::Clips, elements) && budget_.charge(MetafileCost::Pixels, elements * 1000);
+  // The painter's work on what is drawn now, once per piece of the clip;
+  // under a clip of many rectangles the spans of its rows are walked too.
+  bool spendPixels(qint64 units, qint64 area = 0) {
+    const qint64 n = passes();
+    if ((dc_.hasClip || dc_.hasMeta) && clipSpans_ > 1) units = units > kMaxArea / 2 ? kMaxArea : units + std::min(area, clipSpans_) * 16;
+    return budget_.charge(MetafileCost::Pixels, units > kMaxArea / n ? kMaxArea : units * n);
   }
 
   // Charges the device pixels a logical rectangle covers inside the target
@@ -640,7 +647,8 @@ class Player {
   bool spendArea(const QTransform& t, const QRectF& logical, double grow = 0) {
     QRectF d = (t * entry_).mapRect(logical.normalized());
     if (grow > 0) d.adjust(-grow, -grow, grow, grow);
-    return budget_.charge(MetafileCost::Pixels, MetafileBudget::Area(d.intersected(targetDevice_)));
+    const qint64 area = MetafileBudget::Area(d.intersected(targetDevice_));
+    return spendPixels(area, area);
   }
 
   // The logical rectangle shapes are cut to: the target with a margin of
@@ -718,8 +726,8 @@ class Player {
     const double scan = w.edgeRows * 125 * shared;
     const qint64 area =
         clipping ? 0 : MetafileBudget::Area(device.mapRect(path.boundingRect()).intersected(targetDevice_));
-    return budget_.charge(MetafileCost::Pixels, area > kMaxArea / perPixel ? kMaxArea : area * perPixel) &&
-           budget_.charge(MetafileCost::Pixels, qint64(std::min(scan, 9e18)));
+    return spendPixels(area > kMaxArea / perPixel ? kMaxArea : area * perPixel, area) &&
+           spendPixels(qint64(std::min(scan, 9e18)));
   }
   static constexpr qint64 kMaxArea = std::numeric_limits<qint64>::max();
 
@@ -727,7 +735,7 @@ class Player {
   bool spendStroke(const QTransform& t, const QPainterPath& path, double width) {
     const PathWork w = pathWork(t * entry_, path);
     const double work = w.length * std::max(1.0, width) * 40 + path.elementCount() * 20.0;
-    return budget_.charge(MetafileCost::Pixels, qint64(std::min(work, 9e18)));
+    return spendPixels(qint64(std::min(work, 9e18)));
   }
 
   QPen pen(const QTransform& t) const {
@@ -859,27 +867,31 @@ class Player {
     }
     if (fill && dc_.brush.style != 1) {
       if (!spendFill(t, path, false, dc_.brush.style == 0 ? 1 : 16)) return;
-      mix.under([&] { painter_->fillPath(path, Qt::white); });
-      painter_->fillPath(path, placed(brush()));
+      clipped([&] {
+        mix.under([&] { painter_->fillPath(path, Qt::white); });
+        painter_->fillPath(path, placed(brush()));
+      });
     }
     if (stroke && p.style() != Qt::NoPen) {
       if (!spendStroke(t, lines, width)) return;
       // In opaque mode the gaps of a dashed pen take the background colour.
       const bool gaps = p.style() == Qt::CustomDashLine && dc_.bkMode == 2;
-      mix.under([&] {
-        QPen white = p;
-        white.setColor(Qt::white);
-        if (gaps) white.setStyle(Qt::SolidLine);
-        painter_->strokePath(lines, white);
+      if (gaps && !spendStroke(t, lines, width)) return;
+      clipped([&] {
+        mix.under([&] {
+          QPen white = p;
+          white.setColor(Qt::white);
+          if (gaps) white.setStyle(Qt::SolidLine);
+          painter_->strokePath(lines, white);
+        });
+        if (gaps) {
+          QPen back = p;
+          back.setStyle(Qt::SolidLine);
+          back.setColor(dc_.bkColor);
+          painter_->strokePath(lines, back);
+        }
+        painter_->strokePath(lines, p);
       });
-      if (gaps) {
-        if (!spendStroke(t, lines, width)) return;
-        QPen back = p;
-        back.setStyle(Qt::SolidLine);
-        back.setColor(dc_.bkColor);
-        painter_->strokePath(lines, back);
-      }
-      painter_->strokePath(lines, p);
     }
   }
 
@@ -903,13 +915,21 @@ class Player {
     drawPath(path, fill, true);
   }
 
+  // The path that records from the current position on add to: the one
+  // being built (extended where it is, never copied: a path of many records
+  // would be copied once per record), or a new one to draw now. Starts at
+  // the current position.
+  QPainterPath& pathFromCurrent(QPainterPath& own) {
+    QPainterPath& path = inPath_ ? path_ : own;
+    if (path.elementCount() == 0 || path.currentPosition() != dc_.cur) path.moveTo(dc_.cur);
+    return path;
+  }
+
   // From the current position on (LineTo, PolylineTo, PolyBezierTo).
   void lineFromCurrent(const QPolygonF& points, bool bezier) {
     if (points.isEmpty() || !spend(points.size())) return;
-    QPainterPath path;
-    if (inPath_ && path_.elementCount() > 0) path = path_;
-    if (path.elementCount() == 0) path.moveTo(dc_.cur);
-    else if (path.currentPosition() != dc_.cur) path.moveTo(dc_.cur);
+    QPainterPath own;
+    QPainterPath& path = pathFromCurrent(own);
     if (bezier) {
       for (qsizetype i = 0; i + 2 < points.size(); i += 3) path.cubicTo(points[i], points[i + 1], points[i + 2]);
       const qsizetype used = points.size() / 3 * 3;
@@ -918,11 +938,29 @@ class Player {
       for (const QPointF& p : points) path.lineTo(p);
       dc_.cur = points.last();
     }
-    if (inPath_) {
-      path_ = path;
-      return;
+    if (!inPath_) drawPath(path, false, true);
+  }
+
+  // An arc of `sweep` degrees from `start` (counter-clockwise in a y-up
+  // sense, as QPainterPath counts), all of its turns: the painter's arcs
+  // stop at one. Charged by the curves it makes before they are made.
+  bool addArc(QPainterPath& path, const QRectF& box, double start, double sweep) {
+    if (!std::isfinite(start) || !std::isfinite(sweep)) return false;
+    const double turns = std::ceil(std::abs(sweep) / 360.0);
+    if (turns > 1e6 || !spend(qint64(std::max(1.0, turns)) * 16)) return false;
+    if (sweep == 0) {
+      path.arcTo(box, start, 0);
+      return true;
     }
-    drawPath(path, false, true);
+    double left = sweep;
+    double at = start;
+    while (left != 0) {
+      const double step = std::clamp(left, -360.0, 360.0);
+      path.arcTo(box, at, step);
+      at += step;
+      left -= step;
+    }
+    return true;
   }
 
   void bezier(const QPolygonF& points) {
@@ -962,28 +1000,21 @@ class Player {
       sweep -= 360;
     }
     if (!std::isfinite(sweep)) return;
-    QPainterPath path;
-    if (kind == 3 && inPath_ && path_.elementCount() > 0) path = path_;
-    if (kind == 2) {
-      path.moveTo(c);
-      path.arcTo(box, a0, sweep);
-      path.closeSubpath();
-    } else if (kind == 1) {
-      path.arcMoveTo(box, a0);
-      path.arcTo(box, a0, sweep);
-      path.closeSubpath();
-    } else if (kind == 3) {
+    if (kind == 3) {
+      // ArcTo: a line from the current position to the arc's start, then the arc.
+      QPainterPath own;
+      QPainterPath& path = inPath_ ? path_ : own;
       if (path.elementCount() == 0) path.moveTo(dc_.cur);
-      path.arcTo(box, a0, sweep);
+      if (!addArc(path, box, a0, sweep)) return;
       dc_.cur = path.currentPosition();
-    } else {
-      path.arcMoveTo(box, a0);
-      path.arcTo(box, a0, sweep);
-    }
-    if (kind == 3 && inPath_) {
-      path_ = path;
+      if (!inPath_) drawPath(path, false, true);
       return;
     }
+    QPainterPath path;
+    if (kind == 2) path.moveTo(c);
+    else path.arcMoveTo(box, a0);
+    if (!addArc(path, box, a0, sweep)) return;
+    if (kind != 0) path.closeSubpath();
     drawPath(path, kind == 1 || kind == 2, true);
   }
 
@@ -996,7 +1027,7 @@ class Player {
     }
     QTransform t;
     if (!spend(4) || !prepare(t) || !spendArea(t, r)) return;
-    painter_->fillPath(path, placed(b));
+    clipped([&] { painter_->fillPath(path, placed(b)); });
   }
 
   // Before a bitmap record decodes its bits: charges the device pixels it
@@ -1025,6 +1056,10 @@ class Player {
     const bool across = (dest.width() < 0) != keepsOrientation();
     if (across || dest.height() < 0) part = part.mirrored(across, dest.height() < 0);
     if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
+    clipped([&] { blit(dest, part, rop); });
+  }
+
+  void blit(const QRectF& dest, const QImage& part, quint32 rop) {
     const QPainter::CompositionMode mode = painter_->compositionMode();
     const bool mixes = (rop == 0x008800C6 || rop == 0x00EE0086 || rop == 0x00660046) && painter_->paintEngine() &&
                        painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes);
@@ -1179,17 +1214,9 @@ class Player {
     // also those outside the picture.
     const QRectF box = entry_.mapRect(QRectF(0, 0, std::abs(width) * k, fm.height() * k));
     const double glyphRows = double(s.size()) * em * std::sqrt(std::abs(entry_.determinant()));
-    if (!budget_.charge(MetafileCost::Pixels,
-                        std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))) ||
-        !budget_.charge(MetafileCost::Pixels, qint64(std::min(glyphRows * 64, 9e18))))
+    if (!spendPixels(std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))) ||
+        !spendPixels(qint64(std::min(glyphRows * 64, 9e18))))
       return;
-    const bool clipped = (options & 4) && rect;  // ETO_CLIPPED
-    if (clipped) {
-      QPainterPath r;
-      r.addRect(rect->normalized());
-      painter_->setClipPath(r, Qt::IntersectClip);
-      clipDirty_ = true;
-    }
     double x0 = 0;
     int align = dc_.textAlign & 6;
     if (rtl() && align != 6) align ^= 2;  // left and right change places
@@ -1207,15 +1234,10 @@ class Player {
     const double angle = std::atan2(ux.dy(), ux.dx()) * 180 / std::numbers::pi - f.escapement / 10.0;
     const QTransform textT = QTransform::fromScale(k, k) * QTransform().rotate(angle) *
                              QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
-    painter_->setTransform(textT * entry_);
-    if (dc_.bkMode == 2 && !(options & 2))
-      painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
-    painter_->setFont(font);
-    painter_->setPen(dc_.textColor);
+    QPainterPath outline;
     if (k > 1) {
       // Letters this large are filled as their outlines, cut to a window
       // around the picture.
-      QPainterPath outline;
       if (glyphs) {
         outline = g.outline(QPointF(x0, baseline), steps, xs);
       } else {
@@ -1234,87 +1256,134 @@ class Player {
       }
       if (const QRectF window = drawingWindow(textT, 0); !window.isNull() && !window.contains(outline.boundingRect()))
         outline = clippedPath(outline, window, true);
-      painter_->fillPath(outline, dc_.textColor);
-    } else if (glyphs) {
-      g.draw(*painter_, QPointF(x0, baseline), steps, xs);
-    } else if (steps.empty()) {
-      painter_->drawText(QPointF(x0, baseline), s);
-    } else {
-      double x = x0;
-      for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        painter_->drawText(QPointF(x, baseline), s.mid(i, pair ? 2 : 1));
-        x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
-        if (pair) {
-          ++i;
+    }
+    const bool clipToRect = (options & 4) && rect;  // ETO_CLIPPED
+    if (clipToRect) clipDirty_ = true;
+    clipped([&] {
+      if (clipToRect) {
+        QPainterPath r;
+        r.addRect(rect->normalized());
+        painter_->setTransform(t * entry_);
+        painter_->setClipPath(r, Qt::IntersectClip);
+      }
+      painter_->setTransform(textT * entry_);
+      if (dc_.bkMode == 2 && !(options & 2))
+        painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
+      painter_->setFont(font);
+      painter_->setPen(dc_.textColor);
+      if (k > 1) {
+        painter_->fillPath(outline, dc_.textColor);
+      } else if (glyphs) {
+        g.draw(*painter_, QPointF(x0, baseline), steps, xs);
+      } else if (steps.empty()) {
+        painter_->drawText(QPointF(x0, baseline), s);
+      } else {
+        double x = x0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+          const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+          painter_->drawText(QPointF(x, baseline), s.mid(i, pair ? 2 : 1));
           x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
+          if (pair) {
+            ++i;
+            x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
+          }
         }
       }
-    }
+    });
     if (updateCp) dc_.cur = ref + QPointF(width / xs, 0);
   }
 
   // ---------------------------------------------------------- clipping
 
-  QPainterPath logicalRectPath(const QRectF& r) {
-    QTransform t;
-    QPainterPath p;
-    if (!transform(t)) return p;
-    QPainterPath rp;
-    rp.addRect(r.normalized());
-    return t.map(rp);
+  // Clips are kept as the system keeps them: sets of rectangles of device
+  // pixels. Rectangles that stay upright on the device are rounded to its
+  // pixels; any other shape is turned into the pixels whose centres it
+  // covers. Combining them is one pass over their bands, charged per span.
+
+  // The pixels rows of shapes are found in: the target and as much again
+  // around it (a clip moved later may bring them in).
+  QRect scanWindow() const {
+    const QRectF d = entryDevice_.mapRect(baseClip_.boundingRect());
+    const double w = std::min(d.width(), 1e6), h = std::min(d.height(), 1e6);
+    return deviceRect(d.adjusted(-w, -h, w, h));
+  }
+
+  // A device rectangle rounded to whole pixels, inside the range regions keep.
+  static QRect deviceRect(const QRectF& r) {
+    constexpr double far = 1 << 26;
+    const auto at = [&](double v) { return int(std::lround(std::clamp(v, -far, far))); };
+    const QRectF n = r.normalized();
+    const int l = at(n.left()), t = at(n.top()), rt = at(n.right()), b = at(n.bottom());
+    return rt > l && b > t ? QRect(l, t, rt - l, b - t) : QRect();
+  }
+
+  // Logical (or other) rectangles through `toDevice` as a clip: rounded
+  // when they stay upright, else the pixels they cover. False when the
+  // budget refuses the work.
+  bool rectsOnDevice(const QList<QRectF>& rects, const QTransform& toDevice, RectSet& out) {
+    if (toDevice.type() <= QTransform::TxScale) {
+      QList<QRect> onDevice;
+      onDevice.reserve(rects.size());
+      for (const QRectF& r : rects) onDevice.push_back(deviceRect(toDevice.mapRect(r.normalized())));
+      return RectSet::Unite(onDevice, budget_, out);
+    }
+    std::vector<QPolygonF> polygons;
+    polygons.reserve(size_t(rects.size()));
+    for (const QRectF& r : rects) polygons.push_back(toDevice.map(QPolygonF(r.normalized())));
+    return RectSet::Fill(polygons, true, scanWindow(), budget_, out);
+  }
+
+  // A path (in the coordinates `toDevice` maps) as a clip, by a fill rule.
+  bool pathOnDevice(const QPainterPath& path, const QTransform& toDevice, bool winding, RectSet& out) {
+    if (!spend(path.elementCount())) return false;
+    if (isRectangle(path) && toDevice.type() <= QTransform::TxScale)
+      return rectsOnDevice({path.boundingRect()}, toDevice, out);
+    QList<QPolygonF> flat = path.toSubpathPolygons(toDevice);
+    return RectSet::Fill(std::vector<QPolygonF>(flat.begin(), flat.end()), winding, scanWindow(), budget_, out);
+  }
+
+  // What the picture may draw on: the target within the painter's own clip.
+  bool baseSet(RectSet& out) {
+    if (!baseSetMade_) {
+      if (!pathOnDevice(baseClip_, entryDevice_, baseClip_.fillRule() == Qt::WindingFill, baseSet_)) return false;
+      baseSetMade_ = true;
+    }
+    out = baseSet_;
+    return true;
+  }
+
+  // The clip combined with `given` by a mode of the records (1 and, 2 or,
+  // 3 xor, 4 diff, 5 copy); no clip is all the picture.
+  void combineClip(const RectSet& given, quint32 mode) {
+    if (mode < 1 || mode > 5) return;
+    RectSet cur, out;
+    if (mode == 5) {
+      out = given;
+    } else if (!dc_.hasClip && !baseSet(cur)) {
+      return;
+    } else {
+      if (dc_.hasClip) cur = dc_.clip;
+      if (!RectSet::Combine(cur, given, RectSet::Op(mode), budget_, out)) return;
+    }
+    dc_.clip = out;
+    dc_.hasClip = true;
+    clipDirty_ = true;
   }
 
   void clipRect(const QRectF& r, bool exclude) {
-    if (!spendClip(dc_.hasClip ? dc_.clip.elementCount() : 1)) return;
-    const QPainterPath p = logicalRectPath(r);
-    if (exclude) {
-      QPainterPath all;
-      all.addRect(target_);
-      dc_.clip = (dc_.hasClip ? dc_.clip : all).subtracted(p);
-    } else {
-      dc_.clip = dc_.hasClip ? dc_.clip.intersected(p) : p;
-    }
-    dc_.clip = simpleClip(dc_.clip);
-    dc_.hasClip = true;
-    clipDirty_ = true;
-    spendClip(dc_.clip.elementCount());
-  }
-
-  // Clipping paths combine at a cost that grows faster than their size: a
-  // very complex one clips by its bounds.
-  static QPainterPath simpleClip(const QPainterPath& p) {
-    if (p.elementCount() <= kMaxClipElements) return p;
-    QPainterPath r;
-    r.addRect(p.boundingRect());
-    return r;
-  }
-
-  void combineClip(const QPainterPath& given, quint32 mode) {
-    if (!spendClip(given.elementCount() + (dc_.hasClip ? dc_.clip.elementCount() : 1))) return;
-    const QPainterPath p = simpleClip(given);
-    QPainterPath all;
-    all.addRect(target_);
-    const QPainterPath cur = dc_.hasClip ? dc_.clip : all;
-    switch (mode) {
-      case 1: dc_.clip = cur.intersected(p); break;
-      case 2: dc_.clip = cur.united(p); break;
-      case 3: dc_.clip = cur.united(p).subtracted(cur.intersected(p)); break;
-      case 4: dc_.clip = cur.subtracted(p); break;
-      case 5: dc_.clip = p; break;
-      default: return;
-    }
-    dc_.clip = simpleClip(dc_.clip);
-    dc_.hasClip = true;
-    clipDirty_ = true;
+    QTransform t;
+    RectSet p;
+    if (!painter_ || !transform(t) || !rectsOnDevice({r}, t * entryDevice_, p)) return;
+    combineClip(p, exclude ? 4 : 1);
   }
 
   // SetMetaRgn: the clip joins the meta region, which every later clip
   // stays inside, and is itself cleared.
   void setMetaRegion() {
     if (dc_.hasClip) {
-      if (!spendClip(dc_.clip.elementCount() + (dc_.hasMeta ? dc_.meta.elementCount() : 0))) return;
-      dc_.meta = dc_.hasMeta ? simpleClip(dc_.meta.intersected(dc_.clip)) : dc_.clip;
+      RectSet meta = dc_.clip;
+      if (dc_.hasMeta && !RectSet::Combine(dc_.meta, dc_.clip, RectSet::Op::And, budget_, meta)) return;
+      dc_.meta = meta;
       dc_.hasMeta = true;
     }
     resetClip();
@@ -1322,9 +1391,60 @@ class Player {
 
   void resetClip() {
     dc_.hasClip = false;
-    dc_.clip = QPainterPath();
+    dc_.clip = RectSet();
     clipDirty_ = true;
   }
+
+  // Hands the clip to the painter. The painter holds rows times rectangles
+  // of a region at once: a clip of many rectangles over many rows goes in
+  // pieces, and everything is drawn once per piece.
+  bool setPainterClip() {
+    pieces_.clear();
+    clipEmpty_ = false;
+    if (!dc_.hasClip && !dc_.hasMeta) {
+      // The painter turns a clipping path into spans each time it is set,
+      // as it does a fill.
+      if (!spendFill(QTransform(), baseClip_, true)) return false;
+      painter_->setTransform(entry_);
+      painter_->setClipPath(baseClip_, Qt::ReplaceClip);
+      return true;
+    }
+    RectSet base, shown;
+    if (!baseSet(base)) return false;
+    shown = base;
+    if (dc_.hasClip && !RectSet::Combine(dc_.clip, base, RectSet::Op::And, budget_, shown)) return false;
+    if (dc_.hasMeta && !RectSet::Combine(shown, dc_.meta, RectSet::Op::And, budget_, shown)) return false;
+    const qint64 spans = shown.spanRows();
+    if (!budget_.charge(MetafileCost::Clips, shown.rectCount()) || !budget_.charge(MetafileCost::Pixels, spans * 8))
+      return false;
+    pieces_ = shown.pieces(kMaxClipSpans);
+    clipSpans_ = spans;
+    clipEmpty_ = pieces_.empty();
+    toDevicePixels();
+    if (clipEmpty_) painter_->setClipRect(QRect(), Qt::ReplaceClip);
+    else painter_->setClipRegion(pieces_.front(), Qt::ReplaceClip);
+    return true;
+  }
+
+  // Draws with the clip set: at once, or once per piece of it.
+  template <typename Draw>
+  void clipped(Draw&& draw) {
+    if (clipEmpty_) return;
+    if (pieces_.size() <= 1) {
+      draw();
+      return;
+    }
+    const QTransform keep = painter_->worldTransform();
+    for (const QRegion& piece : pieces_) {
+      toDevicePixels();
+      painter_->setClipRegion(piece, Qt::ReplaceClip);
+      painter_->setWorldTransform(keep);
+      draw();
+    }
+  }
+
+  // How many times what is drawn now is drawn (once per piece of the clip).
+  qint64 passes() const { return std::max<qint64>(1, qint64(pieces_.size())); }
 
   // ---------------------------------------------------------- state
 
@@ -1343,7 +1463,8 @@ class Player {
     if (pops <= 0) return;
     const DcState restored = saved_[saved_.size() - pops];
     saved_.resize(saved_.size() - pops);
-    const bool clipChanged = restored.hasClip != dc_.hasClip || restored.hasClip;
+    const bool clipChanged =
+        restored.hasClip != dc_.hasClip || restored.hasClip || restored.hasMeta || dc_.hasMeta;
     dc_ = restored;
     inPath_ = false;
     if (clipChanged) clipDirty_ = true;
@@ -1992,13 +2113,12 @@ class Player {
           const double rad = r.u32(16), start = r.f32(20), sweep = r.f32(24);
           if (!std::isfinite(start) || !std::isfinite(sweep) || std::abs(sweep) > 3600) break;
           const QRectF box(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
-          QPainterPath path;
-          if (inPath_ && path_.elementCount() > 0) path = path_;
+          QPainterPath own;
+          QPainterPath& path = inPath_ ? path_ : own;
           if (path.elementCount() == 0) path.moveTo(dc_.cur);
-          path.arcTo(box, start, sweep);
+          if (!addArc(path, box, start, sweep)) break;
           dc_.cur = path.currentPosition();
-          if (inPath_) path_ = path;
-          else drawPath(path, false, true);
+          if (!inPath_) drawPath(path, false, true);
         }
         break;
       case 42:
@@ -2069,10 +2189,12 @@ class Player {
         inPath_ = false;
         path_ = QPainterPath();
         break;
-      case 67: {  // SelectClipPath
+      case 67: {  // SelectClipPath, by the fill mode in force
         QTransform t;
+        RectSet p;
         inPath_ = false;
-        if (transform(t)) combineClip(t.map(path_), r.u32(8));
+        if (painter_ && transform(t) && pathOnDevice(path_, t * entryDevice_, dc_.polyFill == 2, p))
+          combineClip(p, r.u32(8));
         path_ = QPainterPath();
         break;
       }
@@ -2154,9 +2276,8 @@ class Player {
     if (n == 0 || n > r.n / each || !r.has(28, n * each + n) || !spend(n)) return;
     const QPolygonF p = points(r, 28, n, small);
     const qint64 types = 28 + n * each;
-    QPainterPath path;
-    if (inPath_ && path_.elementCount() > 0) path = path_;
-    if (path.elementCount() == 0 || path.currentPosition() != dc_.cur) path.moveTo(dc_.cur);
+    QPainterPath own;
+    QPainterPath& path = pathFromCurrent(own);
     for (qint64 i = 0; i < n; ++i) {
       const quint8 t = r.u8(types + i);
       switch (t & ~1) {
@@ -2173,8 +2294,7 @@ class Player {
       if (t & 1) path.closeSubpath();
     }
     dc_.cur = path.currentPosition();
-    if (inPath_) path_ = path;
-    else drawPath(path, false, true);
+    if (!inPath_) drawPath(path, false, true);
   }
 
   void extSelectClipRgn(Span r) {
@@ -2186,11 +2306,13 @@ class Player {
     }
     if (!r.has(16, cb) || cb < 32) return;
     const qint64 count = r.u32(16 + 8);
-    if (count > kMaxRegionRects || !r.has(16 + 32, count * 16)) return;
+    if (count > kMaxRegionRects || !r.has(16 + 32, count * 16) || !painter_) return;
     // Region rectangles are in device units: only the frame's mapping applies.
-    QPainterPath region;
-    for (qint64 i = 0; i < count; ++i) region.addRect(rectl(r, 48 + 16 * i).normalized());
-    combineClip(base_.map(region), mode);
+    QList<QRectF> rects;
+    rects.reserve(count);
+    for (qint64 i = 0; i < count; ++i) rects.push_back(rectl(r, 48 + 16 * i));
+    RectSet region;
+    if (rectsOnDevice(rects, base_ * entryDevice_, region)) combineClip(region, mode);
   }
 
   // One text of ExtTextOut or PolyTextOut: its fields start at `at`, its
@@ -2251,19 +2373,22 @@ class Player {
     const bool smooth = painter_->testRenderHint(QPainter::Antialiasing);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     const QPainter::CompositionMode mode = painter_->compositionMode();
-    if (b) {
-      if (b->style != 1) painter_->fillPath(region, placed(brushOf(*b)));
-    } else if (painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes)) {
-      // Pictures are shown over white: where nothing is drawn yet, white is inverted.
-      painter_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
-      painter_->fillPath(region, Qt::white);
-      painter_->setCompositionMode(QPainter::CompositionMode_Difference);
-      painter_->fillPath(region, placed(with));
-    } else {
-      // A device that cannot mix with what it holds: the page's white inverted.
-      const QColor c = with.color();
-      painter_->fillPath(region, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()));
-    }
+    clipped([&] {
+      if (b) {
+        if (b->style != 1) painter_->fillPath(region, placed(brushOf(*b)));
+      } else if (painter_->paintEngine() && painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes)) {
+        // Pictures are shown over white: where nothing is drawn yet, white is inverted.
+        painter_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter_->fillPath(region, Qt::white);
+        painter_->setCompositionMode(QPainter::CompositionMode_Difference);
+        painter_->fillPath(region, placed(with));
+        painter_->setCompositionMode(mode);
+      } else {
+        // A device that cannot mix with what it holds: the page's white inverted.
+        const QColor c = with.color();
+        painter_->fillPath(region, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()));
+      }
+    });
     painter_->setCompositionMode(mode);
     painter_->setRenderHint(QPainter::Antialiasing, smooth);
   }
@@ -2287,8 +2412,10 @@ class Player {
     const QList<QRect>* region = wmfRegionObject(r.u16(0));
     if (fn == 0x012C) {  // SelectClipRegion: none (or not a region) clips nothing
       QTransform t;
+      RectSet set;
       if (!region) resetClip();
-      else if (transform(t)) combineClip(t.map(RegionPath(*region)), 5);
+      else if (painter_ && transform(t) && rectsOnDevice(QList<QRectF>(region->begin(), region->end()), t * entryDevice_, set))
+        combineClip(set, 5);
       return;
     }
     if (!region || !spend(region->size())) return;
@@ -2329,7 +2456,8 @@ class Player {
     if (!std::isfinite(device.x()) || !std::isfinite(device.y())) return;
     const QPoint start(int(std::floor(std::clamp(device.x(), -1e9, 1e9))), int(std::floor(std::clamp(device.y(), -1e9, 1e9))));
     QRectF within = entryDevice_.mapRect(baseClip_.boundingRect());
-    if (dc_.hasClip) within &= entryDevice_.mapRect(dc_.clip.boundingRect());
+    if (dc_.hasClip) within &= QRectF(dc_.clip.boundingRect());
+    if (dc_.hasMeta) within &= QRectF(dc_.meta.boundingRect());
     QRect bounds = within.toAlignedRect();
     if (!bounds.contains(start)) return;
     const QColor c = colorRef(colorRef32);
@@ -2374,10 +2502,12 @@ class Player {
       for (int x = 0; x < fill.width(); ++x)
         if (!m[x]) line[x] = 0;
     }
-    painter_->save();
-    toDevicePixels();
-    painter_->drawImage(bounds.topLeft(), fill);
-    painter_->restore();
+    clipped([&] {
+      painter_->save();
+      toDevicePixels();
+      painter_->drawImage(bounds.topLeft(), fill);
+      painter_->restore();
+    });
   }
 
   // Leaves the painter drawing in the device's own pixels, whatever scale
@@ -2449,12 +2579,17 @@ class Player {
     if (!part.isNull()) bitmap(dest, part, part.rect(), 0x00CC0020);
   }
 
+  // Moves the clip by whole device pixels.
   void offsetClip(QPointF by) {
     QTransform t;
-    if (!dc_.hasClip || !transform(t)) return;
-    if (!budget_.charge(MetafileCost::Clips, dc_.clip.elementCount())) return;
-    const QPointF v = t.map(by) - t.map(QPointF(0, 0));
-    dc_.clip.translate(v);
+    if (!dc_.hasClip || !painter_ || !transform(t)) return;
+    if (!budget_.charge(MetafileCost::Clips, dc_.clip.rectCount() + 1)) return;
+    const QTransform d = t * entryDevice_;
+    const QPointF v = d.map(by) - d.map(QPointF(0, 0));
+    if (!std::isfinite(v.x()) || !std::isfinite(v.y())) return;
+    constexpr double far = 1 << 27;
+    dc_.clip = dc_.clip.translated(int(std::lround(std::clamp(v.x(), -far, far))),
+                                   int(std::lround(std::clamp(v.y(), -far, far))));
     clipDirty_ = true;
   }
 
@@ -2663,7 +2798,7 @@ class Player {
     QTransform t;
     if (!prepare(t) || !finite(onto * t)) return;
     painter_->setTransform(onto * t * entry_);
-    drawImage(QRectF(QPointF(inside.topLeft() - source.topLeft()), QSizeF(part.size())), part);
+    clipped([&] { drawImage(QRectF(QPointF(inside.topLeft() - source.topLeft()), QSizeF(part.size())), part); });
   }
 
   // AlphaBlend (a constant opacity, and the source's own alpha when its
@@ -2731,14 +2866,15 @@ class Player {
     const QRect bounds = (QPolygonF({corners[0], corners[1], corners[2]}).boundingRect() &
                           entryDevice_.mapRect(baseClip_.boundingRect()))
                              .toAlignedRect();
-    if (bounds.isEmpty() || !budget_.charge(MetafileCost::Pixels, qint64(bounds.width()) * bounds.height()))
-      return;
+    if (bounds.isEmpty() || !spendPixels(qint64(bounds.width()) * bounds.height())) return;
     const QImage shaded = ShadedTriangle(corners, colors.data(), bounds);
     if (shaded.isNull()) return;
-    painter_->save();
-    toDevicePixels();
-    painter_->drawImage(bounds.topLeft(), shaded);
-    painter_->restore();
+    clipped([&] {
+      painter_->save();
+      toDevicePixels();
+      painter_->drawImage(bounds.topLeft(), shaded);
+      painter_->restore();
+    });
   }
 
   // SmallTextOut: a text without spacing, its rectangle left out when the
@@ -2768,7 +2904,12 @@ class Player {
   bool wmf_ = true;
   QTransform entry_, base_;
   QPainterPath baseClip_;
+  RectSet baseSet_;  // baseClip_ on the device, once made
+  bool baseSetMade_ = false;
   bool clipDirty_ = true;
+  std::vector<QRegion> pieces_;  // the clip as the painter takes it
+  bool clipEmpty_ = false;
+  qint64 clipSpans_ = 0;
   DcState dc_;
   std::vector<DcState> saved_;
   qint64 lostSaves_ = 0;
@@ -2787,6 +2928,7 @@ class Player {
   mutable QRgb tileZero_ = 0, tileOne_ = 0;
   qint64 recordAt_ = -1, stopAt_ = -1;
   int floods_ = 0, replays_ = 0;
+  bool outOfMemory_ = false;
   qint64 floodWork_ = 0, floodPixels_ = 0;
 };
 

@@ -23,23 +23,105 @@ MetafileLimits MetafileLimits::Default() {
   return l;
 }
 
+namespace {
+
+// The groups of the scopes open on this thread, outermost first.
+thread_local std::vector<MetafileBudgetGroup*> t_groups;
+
+qint64 added(qint64 used, qint64 amount) {
+  return amount > std::numeric_limits<qint64>::max() - used ? std::numeric_limits<qint64>::max() : used + amount;
+}
+
+}  // namespace
+
 MetafileBudget::MetafileBudget() : MetafileBudget(MetafileLimits::Default()) {}
 
-MetafileBudget::MetafileBudget(const MetafileLimits& limits) : limits_(limits) {}
+MetafileBudget::MetafileBudget(const MetafileLimits& limits) : limits_(limits), groups_(t_groups) {}
+
+MetafileBudget::~MetafileBudget() { releaseHeld(); }
 
 bool MetafileBudget::charge(MetafileCost kind, qint64 amount) {
   if (spent_) return false;
+  amount = std::max<qint64>(0, amount);
   qint64& used = used_[size_t(kind)];
-  if (amount > 0) used = amount > std::numeric_limits<qint64>::max() - used ? std::numeric_limits<qint64>::max() : used + amount;
-  if (used <= limits_[kind]) return true;
-  spent_ = true;
-  spentOn_ = kind;
-  return false;
+  used = added(used, amount);
+  if (used > limits_[kind]) {
+    spent_ = true;
+    spentOn_ = kind;
+    return false;
+  }
+  for (size_t k = 0; k < groups_.size(); ++k) {
+    if (groups_[k]->charge(kind, amount)) continue;
+    // Bytes the refusing group does not hold, the ones before it do not either.
+    if (kind == MetafileCost::Bytes)
+      for (size_t j = 0; j < k; ++j) groups_[j]->release(kind, amount);
+    spent_ = spentInGroup_ = true;
+    spentOn_ = kind;
+    return false;
+  }
+  if (kind == MetafileCost::Bytes) heldInGroups_ += amount;
+  return true;
 }
 
 void MetafileBudget::release(MetafileCost kind, qint64 amount) {
+  if (amount <= 0) return;
   qint64& used = used_[size_t(kind)];
-  if (amount > 0) used = amount > used ? 0 : used - amount;
+  used = amount > used ? 0 : used - amount;
+  if (kind != MetafileCost::Bytes) return;
+  const qint64 given = std::min(amount, heldInGroups_);
+  heldInGroups_ -= given;
+  for (MetafileBudgetGroup* g : groups_) g->release(kind, given);
+}
+
+void MetafileBudget::releaseHeld() { release(MetafileCost::Bytes, std::numeric_limits<qint64>::max()); }
+
+MetafileLimits MetafileBudgetGroup::Default() {
+  MetafileLimits l = MetafileLimits::Default();
+  for (MetafileCost k : {MetafileCost::Records, MetafileCost::Points, MetafileCost::Pixels, MetafileCost::Decoded,
+                         MetafileCost::Clips, MetafileCost::Texts})
+    l[k] *= 8;
+  l[MetafileCost::Fonts] *= 4;
+  l[MetafileCost::Bytes] = 512LL * 1024 * 1024;
+  return l;
+}
+
+MetafileBudgetGroup::MetafileBudgetGroup() : MetafileBudgetGroup(Default()) {}
+
+MetafileBudgetGroup::MetafileBudgetGroup(const MetafileLimits& limits) : limits_(limits) {}
+
+bool MetafileBudgetGroup::charge(MetafileCost kind, qint64 amount) {
+  if (spent()) return false;
+  std::atomic<qint64>& used = used_[size_t(kind)];
+  qint64 now = used.load(std::memory_order_relaxed);
+  while (!used.compare_exchange_weak(now, added(now, std::max<qint64>(0, amount)), std::memory_order_relaxed)) {
+  }
+  if (added(now, std::max<qint64>(0, amount)) <= limits_[kind]) return true;
+  // Held bytes refused are not held: given back, the group stays usable
+  // for drawings that hold less; any other kind spends it.
+  if (kind == MetafileCost::Bytes) {
+    release(kind, amount);
+    return false;
+  }
+  spent_.store(true, std::memory_order_relaxed);
+  return false;
+}
+
+void MetafileBudgetGroup::release(MetafileCost kind, qint64 amount) {
+  if (amount <= 0) return;
+  std::atomic<qint64>& used = used_[size_t(kind)];
+  qint64 now = used.load(std::memory_order_relaxed);
+  while (!used.compare_exchange_weak(now, now > amount ? now - amount : 0, std::memory_order_relaxed)) {
+  }
+}
+
+MetafileBudgetScope::MetafileBudgetScope(MetafileBudgetGroup* group) {
+  if (!group) return;
+  t_groups.push_back(group);
+  pushed_ = true;
+}
+
+MetafileBudgetScope::~MetafileBudgetScope() {
+  if (pushed_) t_groups.pop_back();
 }
 
 qint64 MetafileBudget::Area(const QRectF& device) {

@@ -9,6 +9,8 @@
 #include <QtGlobal>
 
 #include <array>
+#include <atomic>
+#include <vector>
 
 class QRectF;
 
@@ -38,10 +40,18 @@ struct MetafileLimits {
   static MetafileLimits Default();
 };
 
+class MetafileBudgetGroup;
+
 class MetafileBudget {
  public:
+  // Both charge the groups of the scopes open on this thread as well
+  // (MetafileBudgetScope).
   MetafileBudget();
   explicit MetafileBudget(const MetafileLimits& limits);
+  // What it still holds is given back to its groups.
+  ~MetafileBudget();
+  MetafileBudget(const MetafileBudget&) = delete;
+  MetafileBudget& operator=(const MetafileBudget&) = delete;
 
   // Adds the cost of work about to be done; false when it passes its
   // limit, and from then on for every charge: the caller skips the work
@@ -49,8 +59,12 @@ class MetafileBudget {
   bool charge(MetafileCost kind, qint64 amount);
   // Gives back what is no longer held (Bytes of an object deleted).
   void release(MetafileCost kind, qint64 amount);
+  // Gives back all Bytes still held (the drawing has ended).
+  void releaseHeld();
 
   bool spent() const { return spent_; }
+  // Whether a group it charges refused (the limit passed was the group's).
+  bool spentInGroup() const { return spentInGroup_; }
   // The kind whose limit was passed first (meaningful when spent()).
   MetafileCost spentOn() const { return spentOn_; }
   qint64 used(MetafileCost kind) const { return used_[size_t(kind)]; }
@@ -63,8 +77,54 @@ class MetafileBudget {
  private:
   MetafileLimits limits_;
   std::array<qint64, kMetafileCostKinds> used_{};
-  bool spent_ = false;
+  bool spent_ = false, spentInGroup_ = false;
   MetafileCost spentOn_ = MetafileCost::Records;
+  std::vector<MetafileBudgetGroup*> groups_;
+  qint64 heldInGroups_ = 0;  // Bytes the groups were charged
+};
+
+// Work shared by many drawings: the metafiles of one page's export, or of
+// one drawing of a text box's document. Each drawing keeps its budget and
+// charges the group's too, so that many pictures together end in bounded
+// time and memory; Bytes are what the drawings hold at once. Drawings on
+// several threads may charge one group.
+class MetafileBudgetGroup {
+ public:
+  MetafileBudgetGroup();
+  explicit MetafileBudgetGroup(const MetafileLimits& limits);
+  MetafileBudgetGroup(const MetafileBudgetGroup&) = delete;
+  MetafileBudgetGroup& operator=(const MetafileBudgetGroup&) = delete;
+
+  // As MetafileBudget::charge; once spent, every drawing charging it stops.
+  bool charge(MetafileCost kind, qint64 amount);
+  void release(MetafileCost kind, qint64 amount);
+
+  bool spent() const { return spent_.load(std::memory_order_relaxed); }
+  qint64 used(MetafileCost kind) const { return used_[size_t(kind)].load(std::memory_order_relaxed); }
+  qint64 limit(MetafileCost kind) const { return limits_[kind]; }
+
+  // The limits of a page's export or of a document's drawing: several
+  // pictures at their full budget, about a minute of work in all, and a
+  // few hundred megabytes held at once.
+  static MetafileLimits Default();
+
+ private:
+  MetafileLimits limits_;
+  std::array<std::atomic<qint64>, kMetafileCostKinds> used_{};
+  std::atomic<bool> spent_{false};
+};
+
+// While it lives, budgets made on this thread also charge `group` (and the
+// groups of the scopes around it). A null group adds nothing.
+class MetafileBudgetScope {
+ public:
+  explicit MetafileBudgetScope(MetafileBudgetGroup* group);
+  ~MetafileBudgetScope();
+  MetafileBudgetScope(const MetafileBudgetScope&) = delete;
+  MetafileBudgetScope& operator=(const MetafileBudgetScope&) = delete;
+
+ private:
+  bool pushed_ = false;
 };
 
 }  // namespace tavolin

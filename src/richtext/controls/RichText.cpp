@@ -29,6 +29,7 @@
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/document/RVUni.h"
+#include "platform/metafile/MetafileBudget.h"
 
 namespace tavolin {
 
@@ -1052,6 +1053,9 @@ void TCustomRichText::paintEvent(QPaintEvent* e) {
     return;
   }
   inPaint_ = true;
+  // The metafiles a paint draws share one budget, whatever their number.
+  MetafileBudgetGroup pictures;
+  const MetafileBudgetScope scope(&pictures);
   try {
     syncDataSettings();
     data_->PaintTo(p, data_->GetHOffs(), data_->GetVOffs(), clip);

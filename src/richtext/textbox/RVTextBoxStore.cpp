@@ -27,6 +27,7 @@
 #include "richtext/tables/RVTable.h"
 #include "richtext/textbox/RVTextBoxPicture.h"
 #include "richtext/document/RVUni.h"
+#include "platform/metafile/MetafileBudget.h"
 
 namespace tavolin {
 
@@ -512,6 +513,9 @@ bool TextBoxDocument::DrawPicture(int width, int height, QRgb fill, QRgb key, co
   image.setDotsPerMeterY(3780);
   image.fill(QColor::fromRgb(fill));
   {
+    // The document's metafiles share one budget, whatever their number.
+    MetafileBudgetGroup pictures;
+    const MetafileBudgetScope scope(&pictures);
     QPainter painter(&image);
     helper_->DrawPage(1, painter, true, h);
   }

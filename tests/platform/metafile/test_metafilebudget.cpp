@@ -7,7 +7,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+#include <functional>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "common/MetafileBuilder.h"
 #include "platform/metafile/Metafile.h"
@@ -38,6 +42,13 @@ QByteArray oneRowDib(int w, int h) {
   const QByteArray height = dwords({h});
   dib.replace(8, 4, height);
   return dib;
+}
+
+// Region data of n one-unit stripes, every other row (or column) from 0.
+QByteArray stripes(int n, bool rows) {
+  QByteArray b = dwords({32, 1, n, n * 16, 0, 0, 2 * n, 2 * n});
+  for (int i = 0; i < n; ++i) b += rows ? dwords({0, 2 * i, 2 * n, 2 * i + 1}) : dwords({2 * i, 0, 2 * i + 1, 2 * n});
+  return b;
 }
 
 MetafileLimits limitsWith(MetafileCost kind, qint64 max) {
@@ -159,7 +170,7 @@ TEST(MetafileBudget, WorkIsChargedByWhatItCovers) {
       {"texts by count", texts.bytes(), MetafileCost::Texts, 5, 5},
       {"fonts made once for a face", texts.bytes(), MetafileCost::Fonts, 1, 1},
       {"fonts kept by face", faces.bytes(), MetafileCost::Fonts, 3, 3},
-      {"clip offsets by the clip's size", clipOffsets.bytes(), MetafileCost::Clips, 10 * 5, 100},
+      {"clip offsets by the clip's rectangles", clipOffsets.bytes(), MetafileCost::Clips, 10, 100},
       // Points are charged as they are read and again as they are drawn.
       {"polygon by its points", EmfBuilder().rec(3, polygon).bytes(), MetafileCost::Points, 2000, 2100},
   };
@@ -231,6 +242,23 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
        })},
       {"fonts", MetafileCost::Fonts, 10, picture([](EmfBuilder& b) {
          for (int i = 0; i < 100; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(60, 0, " ");
+       })},
+      // Clip regions combine by the rectangles they make: 40 x 40 cells.
+      {"clip regions combined", MetafileCost::Clips, 1000, picture([](EmfBuilder& b) {
+         b.rec(75, dwords({stripes(40, true).size(), 5}) + stripes(40, true));
+         b.rec(75, dwords({stripes(40, false).size(), 1}) + stripes(40, false));
+         b.rec(75, dwords({0, 5}));
+       })},
+      // A path of arcs of ten turns each costs all its turns, drawn or not.
+      {"turns of arcs in a path", MetafileCost::Points, 20000, picture([](EmfBuilder& b) {
+         b.rec(59, {});
+         for (int i = 0; i < 200; ++i) {
+           QByteArray arc = dwords({70, 70, 10});
+           test::putF32(arc, 0);
+           test::putF32(arc, 3600);
+           b.rec(41, arc);
+         }
+         b.rec(68, {});
        })},
   };
   for (const auto& c : cases) {
@@ -337,4 +365,119 @@ TEST(MetafileBudget, LargeLettersAreDrawnAtTheirSize) {
   // Both start where the text does.
   EXPECT_NEAR(scaled.left() - 20, 2 * (made.left() - 20), 6);
   EXPECT_NEAR(scaled.top() - 20, 2 * (made.top() - 20), 12);
+}
+
+// Clip regions of many stripes combine into the cells they cross; the
+// clip is drawn through on screen and at a printer's resolution, where the
+// painter gets it in pieces (a 300 x 300 grid at 2400 pixels).
+TEST(MetafileBudget, StripedClipRegionsClipToTheirCells) {
+  const auto grid = [](int n) {
+    return EmfBuilder(QRect(0, 0, 2540 * 2 * n / 96, 2540 * 2 * n / 96))
+        .rec(75, dwords({stripes(n, true).size(), 5}) + stripes(n, true))
+        .rec(75, dwords({stripes(n, false).size(), 1}) + stripes(n, false))
+        .solidBrush(0, 1)
+        .rectangle(0, 0, 2 * n, 2 * n)
+        .bytes();
+  };
+  for (const auto& [n, scale] : {std::pair{40, 1}, std::pair{40, 6}, std::pair{300, 4}}) {
+    SCOPED_TRACE(testing::Message() << n << " stripes at " << scale << " pixels a unit");
+    const int side = 2 * n * scale;
+    QImage img(side, side, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    MetafileBudget budget;
+    {
+      QPainter p(&img);
+      ASSERT_TRUE(PlayMetafile(grid(n), p, QRectF(0, 0, side, side), &budget));
+    }
+    EXPECT_FALSE(budget.spent());
+    EXPECT_GE(budget.used(MetafileCost::Clips), qint64(n) * n);
+    for (int i = 0; i < n; i += 7)
+      for (int j = 0; j < n; j += 5) {
+        const int x = 2 * i * scale + scale / 2, y = 2 * j * scale + scale / 2;
+        EXPECT_TRUE(dark(img, x, y)) << i << "," << j;
+        EXPECT_FALSE(dark(img, x + scale, y)) << i << "," << j;
+        EXPECT_FALSE(dark(img, x, y + scale)) << i << "," << j;
+      }
+  }
+}
+
+// Records that add to a path extend it where it is: a long path costs by
+// its elements, and what it draws is the whole of it.
+TEST(MetafileBudget, PathsGrowRecordByRecord) {
+  EmfBuilder b;
+  b.pen(0, 1, 0, 1).rec(59, {}).rec(27, dwords({0, 0}));
+  for (int i = 1; i <= 20000; ++i) b.rec(54, dwords({i % 2 ? 90 : 4, i * 90 / 20000}));
+  b.rec(60, {}).rec(64, dwords({0, 0, 96, 96}));
+  MetafileBudget budget;
+  const QImage img = played(b.bytes(), budget);
+  EXPECT_FALSE(budget.spent());
+  // Read once and drawn once: about two points each.
+  EXPECT_GE(budget.used(MetafileCost::Points), 2 * 20000);
+  EXPECT_LE(budget.used(MetafileCost::Points), 3 * 20000);
+  EXPECT_GT(darkCount(img, QRect(0, 0, 96, 92)), 96 * 80);
+}
+
+// The drawings of one group (a page's export, a document's drawing) share
+// its limits: once it is spent every drawing charging it ends, those
+// outside it do not, and what they held is given back when they end.
+TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
+  const auto picture = [] {
+    EmfBuilder b;
+    b.solidBrush(0, 1).rectangle(0, 0, 48, 48);
+    b.patternBrush(test::dib24(16, 16, 0xFFFFFF), 40, 5);
+    for (int i = 0; i < 4; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(60, 0, " ");
+    return b.solidBrush(0, 3).rectangle(56, 56, 96, 96).bytes();
+  }();
+  MetafileLimits limits = MetafileBudgetGroup::Default();
+  limits[MetafileCost::Fonts] = 6;
+  MetafileBudgetGroup group(limits);
+  struct Drawn {
+    bool first, last;
+  };
+  const auto draw = [&] {
+    MetafileBudget budget;
+    const QImage img = played(picture, budget);
+    return Drawn{darkCount(img, QRect(12, 12, 24, 24)) > 24 * 24 / 2, darkCount(img, QRect(60, 60, 30, 30)) > 0};
+  };
+  {
+    const MetafileBudgetScope scope(&group);
+    const Drawn whole = draw(), cut = draw(), none = draw();
+    EXPECT_TRUE(whole.first && whole.last);
+    EXPECT_TRUE(cut.first);
+    EXPECT_FALSE(cut.last);
+    EXPECT_FALSE(none.first || none.last);
+    EXPECT_TRUE(group.spent());
+    EXPECT_EQ(group.used(MetafileCost::Bytes), 0);
+    MetafileBudget more;
+    EXPECT_FALSE(more.charge(MetafileCost::Records, 1));
+    EXPECT_TRUE(more.spentInGroup());
+  }
+  const Drawn outside = draw();
+  EXPECT_TRUE(outside.first && outside.last);
+
+  // Several threads charging one group: every charge is counted once.
+  MetafileBudgetGroup shared;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      const MetafileBudgetScope scope(&shared);
+      for (int i = 0; i < 10000; ++i) {
+        MetafileBudget b;
+        b.charge(MetafileCost::Texts, 1);
+        b.charge(MetafileCost::Bytes, 100);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(shared.used(MetafileCost::Texts), 40000);
+  EXPECT_EQ(shared.used(MetafileCost::Bytes), 0);
+  // Bytes a group cannot hold are refused to that drawing only.
+  MetafileLimits small = MetafileBudgetGroup::Default();
+  small[MetafileCost::Bytes] = 1000;
+  MetafileBudgetGroup held(small);
+  const MetafileBudgetScope scope(&held);
+  MetafileBudget big, little;
+  EXPECT_FALSE(big.charge(MetafileCost::Bytes, 2000));
+  EXPECT_TRUE(little.charge(MetafileCost::Bytes, 500));
+  EXPECT_FALSE(held.spent());
+  EXPECT_EQ(held.used(MetafileCost::Bytes), 500);
 }
