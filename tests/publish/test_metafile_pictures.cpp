@@ -16,12 +16,14 @@
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "platform/PictureFile.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
+#include "publish/MetafilePictures.h"
 #include "publish/gwGraphic.h"
 
 namespace tavolin::test {
@@ -311,6 +313,30 @@ TEST_F(MetafilePictureTest, EveryRecordFamilyIsPublishedAsItDraws) {
       expectQuarter(img, std::string(pictures[i].name) + ", published " + ext);
     }
   }
+}
+
+// Every metafile a page's export draws, on whichever thread, charges one
+// budget of that page: what the pictures drew together is what it counts.
+TEST_F(MetafilePictureTest, AllTheMetafilesOfAPageShareOneBudget) {
+  const PageMetafileBudgets exporting;
+  const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(site_.GetPageAt(0));
+  EXPECT_EQ(budget, PageMetafileBudget(site_.GetPageAt(0)));
+  qint64 records = 0;
+  for (int i = 0; i < 6; ++i) {
+    // Of different colours: none is the drawing of another.
+    const QByteArray data = EmfBuilder().solidBrush(quint32(i * 0x101010), 1).rectangle(0, 0, 96, 48).bytes();
+    const QString file = dir_ + QStringLiteral("part%1.emf").arg(i);
+    ASSERT_TRUE(writeFile(file, data));
+    add(file, {96, 48}, QStringLiteral("p%1").arg(i));
+    MetafileBudget one;
+    ASSERT_FALSE(RenderMetafile(data, QSize(), &one).isNull());
+    records += one.used(MetafileCost::Records);
+  }
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  ASSERT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  EXPECT_GE(budget->used(MetafileCost::Records), records);
+  EXPECT_FALSE(budget->spent());
 }
 
 }  // namespace
