@@ -3112,8 +3112,12 @@ QByteArray ReadMetafileFile(const QString& path) {
   if (!IsMetafileFile(path)) return {};
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
-  QByteArray data = f.read(kMetafileMaxFileBytes);
+  // Only as much as the file holds: a read of the largest size allowed
+  // keeps that much memory with the bytes, for every picture of a page
+  // while its export lasts.
+  QByteArray data = f.read(std::min<qint64>(f.size(), kMetafileMaxFileBytes));
   if (ReadMetafileHeader(data).kind == MetafileKind::None) return {};
+  data.squeeze();
   return data;
 }
 

@@ -143,7 +143,9 @@ TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 ma
     r.error = file.errorString();
     return r;
   }
-  const QByteArray data = file.read(maxBytes + 1);
+  // Never more than the file holds: the picture keeps what is read.
+  QByteArray data = file.read(std::min<qint64>(file.size(), maxBytes) + 1);
+  data.squeeze();
   if (data.size() > maxBytes) {
     r.status = TRVPictureFile::TooManyBytes;
     return r;

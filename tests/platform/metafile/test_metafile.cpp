@@ -338,7 +338,11 @@ TEST(Metafile, FilesAreKnownByTheirContent) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.path.toStdString());
     EXPECT_EQ(IsMetafileFile(tc.path), tc.looks);
-    EXPECT_EQ(ReadMetafileFile(tc.path), tc.bytes);
+    const QByteArray read = ReadMetafileFile(tc.path);
+    EXPECT_EQ(read, tc.bytes);
+    // The bytes hold no more memory than they are: an export keeps them
+    // for each picture of a page.
+    EXPECT_LE(read.capacity(), tc.bytes.size() + 64);
   }
   // A file written over is looked at again.
   write("a.wmf", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
