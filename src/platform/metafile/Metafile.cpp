@@ -2566,7 +2566,8 @@ class Player {
       default: return;  // the destination kept (0xAA), or an operation that reads it
     }
     if (mask.isNull()) {
-      fillRect(dest, color);
+      // Without a mask the brush copies as a pattern blit does.
+      fillRect(dest, index == 0xF0 ? brush() : QBrush(color));
       return;
     }
     const QSize size(int(std::min(std::abs(dest.width()), 4096.0)), int(std::min(std::abs(dest.height()), 4096.0)));

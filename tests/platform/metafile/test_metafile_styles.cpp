@@ -353,3 +353,33 @@ TEST(MetafileStyles, InsideFramePensKeepInsideTheBox) {
     EXPECT_EQ(qGray(c.img.pixel(18, 48)) < 100, c.inside) << c.name;
   }
 }
+
+// A masked blit without a mask whose operation copies the brush fills with
+// the brush as a pattern blit does: patterns and hatches, not their colour.
+TEST(MetafileStyles, MaskedBlitsCopyPatternBrushes) {
+  // MaskBlt of the brush (PATCOPY where the mask would be set) over the
+  // upper-left quarter, neither source nor mask.
+  const QByteArray blit = test::emfBounds() + dwords({0, 0, 48, 48, 0xAAF00021, 0, 0}) +
+                          dwords({0, 0, 0, 0, 0, 0}) + dwords({0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EmfBuilder mono;
+  mono.rec(24, dwords({ref(0xFF0000)})).rec(25, dwords({ref(0x0000FF)}));
+  monoBrush(mono, 1, 0x0F);
+  EmfBuilder hatched;
+  hatched.rec(25, dwords({ref(0x0000FF)})).rec(39, dwords({1, 2, ref(0xFF0000), 1})).rec(37, dwords({1}));
+  const struct {
+    const char* name;
+    QByteArray data;
+    std::function<QRgb(int)> expected;  // by column
+  } cases[] = {
+      {"monochrome pattern", mono.rec(78, blit).bytes(), [](int x) { return x % 8 < 4 ? kRed : kBlue; }},
+      {"hatch", hatched.rec(78, blit).bytes(), [](int x) { return x % 8 == 4 ? kRed : kBlue; }},
+  };
+  for (const auto& c : cases) {
+    const QImage img = drawnAt(c.data, 96);
+    int wrong = 0;
+    for (int y = 4; y < 44; ++y)
+      for (int x = 4; x < 44; ++x) wrong += !near(img.pixel(x, y), c.expected(x));
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_TRUE(near(img.pixel(60, 60), kWhite)) << c.name;
+  }
+}
