@@ -12,6 +12,7 @@
 #include "publish/ComponentHtml.h"
 #include "publish/ComponentHtmlParts.h"
 #include "publish/cwNavBar.h"
+#include "publish/MetafilePictures.h"
 #include "publish/PublishUtil.h"
 
 namespace tavolin {
@@ -34,6 +35,53 @@ QString drawnRef(const TXMLWebComponent* c, const QString& path) {
     return ref;
   return ref + S("?d=") + QString::number(qint64(st.st_ino)) + QLatin1Char('.') +
          QString::number(qint64(st.st_mtim.tv_sec)) + QLatin1Char('.') + QString::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// The text of an attribute value as the rich-text writer escaped it.
+QString attributeText(const QString& value) {
+  if (!value.contains(QLatin1Char('&'))) return value;
+  QString out;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const qsizetype semi = value[i] == u'&' ? value.indexOf(QLatin1Char(';'), i) : -1;
+    const QString name = semi > i ? value.mid(i + 1, semi - i - 1) : QString();
+    char32_t code = 0;
+    bool ok = false;
+    if (name == QLatin1String("amp")) code = '&', ok = true;
+    else if (name == QLatin1String("quot")) code = '"', ok = true;
+    else if (name == QLatin1String("lt")) code = '<', ok = true;
+    else if (name == QLatin1String("gt")) code = '>', ok = true;
+    else if (name.startsWith(QLatin1String("#x")) || name.startsWith(QLatin1String("#X")))
+      code = char32_t(name.mid(2).toUInt(&ok, 16));
+    else if (name.startsWith(QLatin1Char('#')))
+      code = char32_t(name.mid(1).toUInt(&ok, 10));
+    if (!ok || code == 0 || code > 0x10FFFF) {
+      out += value[i];
+      continue;
+    }
+    out += QString::fromUcs4(&code, 1);
+    i = semi;
+  }
+  return out;
+}
+
+// Browsers draw no metafiles: a picture of a text box's document that is
+// one shows as the PNG it draws, as on previewed and published pages.
+QString withDrawnMetafiles(const QString& html) {
+  static const QLatin1String open("src=\"file:///");
+  if (!html.contains(open, Qt::CaseInsensitive)) return html;
+  QString out;
+  qsizetype from = 0;
+  for (qsizetype at = 0; (at = html.indexOf(open, from, Qt::CaseInsensitive)) >= 0;) {
+    const qsizetype start = at + open.size();
+    const qsizetype end = html.indexOf(QLatin1Char('"'), start);
+    if (end < 0) break;
+    const QString png = MetafileAsPng(attributeText(html.mid(start, end - start)));
+    const qsizetype value = at + 5;  // after src="
+    out += html.mid(from, value - from);
+    out += png.isEmpty() ? html.mid(value, end - value) : fileRef(png);
+    from = end;
+  }
+  return out + html.mid(from);
 }
 
 QString icon(const char* name) {
@@ -72,7 +120,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
   };
   switch (c->GetType() & 0x7F) {
     case ckText:
-    case ckTable: return c->GetHtmlCode();
+    case ckTable: return withDrawnMetafiles(c->GetHtmlCode());
     case ckShape: {
       const int fill = attrInt("fillstyle");
       if (fill > 0) return drawn("<img border=0 src=\"", attr("previewfile"));
@@ -98,7 +146,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
     }
     case ckMarquee: {
       const QString s = S("<marquee") + MarqueeAttributes(c, false);
-      return s + S(" width=100% height=100%>") + c->GetHtmlCode() + S("</marquee>");
+      return s + S(" width=100% height=100%>") + withDrawnMetafiles(c->GetHtmlCode()) + S("</marquee>");
     }
     case ckJavaScript: {
       const int parser = attrInt("jspaser");

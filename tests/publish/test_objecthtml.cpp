@@ -1,5 +1,6 @@
 // Object HTML: one table of object -> fragment cases per kind, then the
 // rewriting of links inside text HTML and the design-view HTML.
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -235,6 +236,35 @@ TEST_F(ObjectHtmlTest, TextBoxMetafilesPreviewAsThePngTheyDraw) {
   ASSERT_EQ(png.size(), QSize(96, 96));
   EXPECT_LT(qGray(png.pixel(20, 48)), 60);
   EXPECT_EQ(qAlpha(png.pixel(70, 48)), 0);
+}
+
+// Nor does the design view: there a text box's metafile shows as the PNG it
+// draws too, found under the name the document wrote (escaped); other
+// pictures and missing files keep their addresses.
+TEST_F(ObjectHtmlTest, TextBoxMetafilesShowInTheDesignViewAsThePngTheyDraw) {
+  const QString dir = makeTempDir(QStringLiteral("mf")) + "a&b/";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  ASSERT_TRUE(writeFile(dir + "d.wmf", WmfBuilder().solidBrush(0, 0).rectangle(0, 0, 500, 1000).bytes()));
+  ASSERT_TRUE(writeFile(dir + "p.png", "not read"));
+  QString escaped = dir;
+  escaped.replace("&", "&amp;");
+  const QString png = "<IMG src=\"file:///" + escaped + "p.png\">";
+  const QString missing = "<IMG src=\"file:///" + escaped + "gone.wmf\">";
+  for (const int kind : {int(ckText), int(ckTable), int(ckMarquee)}) {
+    SCOPED_TRACE(kind);
+    auto c = make(kind, {});
+    c->SetHtmlCode("a<IMG width=5 src=\"file:///" + escaped + "d.wmf\">b" + png + missing);
+    const QString out = ComponentToDesignHtml(c.get());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("a<IMG width=5 src=\"(file:[^\"]+)\">b")).match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    const QString file = QUrl(m.captured(1)).toLocalFile();
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".png"))) << file.toStdString();
+    const QImage drawn(file);
+    ASSERT_EQ(drawn.size(), QSize(96, 96));
+    EXPECT_LT(qGray(drawn.pixel(20, 48)), 60);
+    EXPECT_TRUE(out.contains(png + missing)) << out.toStdString();
+  }
 }
 
 TEST_F(ObjectHtmlTest, DesignViewHtml) {
