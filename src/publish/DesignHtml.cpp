@@ -67,18 +67,21 @@ QString attributeText(const QString& value) {
 // Browsers draw no metafiles: a picture of a text box's document that is
 // one shows as the PNG it draws, as on previewed and published pages.
 QString withDrawnMetafiles(const QString& html) {
-  static const QLatin1String open("src=\"file:///");
-  if (!html.contains(open, Qt::CaseInsensitive)) return html;
+  static const QLatin1String open("src=\""), file("file:///");
+  if (!html.contains(file, Qt::CaseInsensitive)) return html;
   QString out;
   qsizetype from = 0;
+  // Value by value, so that nothing inside one is taken for another.
   for (qsizetype at = 0; (at = html.indexOf(open, from, Qt::CaseInsensitive)) >= 0;) {
     const qsizetype start = at + open.size();
     const qsizetype end = html.indexOf(QLatin1Char('"'), start);
     if (end < 0) break;
-    const QString png = MetafileAsPng(attributeText(html.mid(start, end - start)));
-    const qsizetype value = at + 5;  // after src="
-    out += html.mid(from, value - from);
-    out += png.isEmpty() ? html.mid(value, end - value) : fileRef(png);
+    const QString value = html.mid(start, end - start);
+    const QString png = value.startsWith(file, Qt::CaseInsensitive)
+                            ? MetafileAsPng(attributeText(value.mid(file.size())))
+                            : QString();
+    out += html.mid(from, start - from);
+    out += png.isEmpty() ? value : fileRef(png);
     from = end;
   }
   return out + html.mid(from);
