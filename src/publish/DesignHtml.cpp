@@ -1,6 +1,7 @@
 // The design view's inner HTML of an object. Local files are written as file
 // URLs: the design view is a web page and cannot load plain paths.
 #include <QFile>
+#include <QHash>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -70,6 +71,7 @@ QString withDrawnMetafiles(const QString& html) {
   static const QLatin1String open("src=\""), file("file:///");
   if (!html.contains(file, Qt::CaseInsensitive)) return html;
   QString out;
+  QHash<QString, QString> drawn;
   qsizetype from = 0;
   // Value by value, so that nothing inside one is taken for another.
   for (qsizetype at = 0; (at = html.indexOf(open, from, Qt::CaseInsensitive)) >= 0;) {
@@ -77,9 +79,13 @@ QString withDrawnMetafiles(const QString& html) {
     const qsizetype end = html.indexOf(QLatin1Char('"'), start);
     if (end < 0) break;
     const QString value = html.mid(start, end - start);
-    const QString png = value.startsWith(file, Qt::CaseInsensitive)
-                            ? MetafileAsPng(attributeText(value.mid(file.size())))
-                            : QString();
+    QString png;
+    if (value.startsWith(file, Qt::CaseInsensitive)) {
+      // A picture used many times is read once.
+      auto it = drawn.constFind(value);
+      if (it == drawn.cend()) it = drawn.insert(value, MetafileAsPng(attributeText(value.mid(file.size()))));
+      png = *it;
+    }
     out += html.mid(from, start - from);
     out += png.isEmpty() ? value : fileRef(png);
     from = end;
