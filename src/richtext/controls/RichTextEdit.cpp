@@ -180,7 +180,8 @@ void TCustomRichTextEdit::wireHost() {
     if (Style() && Style()->UseSound) QApplication::beep();
   };
   h.ShowRectangle = [this](int x, int y, int w, int hh) {
-    if (noScroll_) return;
+    // Also what a cell editor inside asks for while this view is held.
+    if (noScroll_ || RVData()->KeepViewDepth > 0) return;
     syncScrollRange();
     RVData()->ShowRectangle(x, y, w, hh);
   };
@@ -1166,7 +1167,12 @@ void TCustomRichTextEdit::mousePressEvent(QMouseEvent* e) {
   TRVEditRVData* d = RVData();
   // Shift+click extends from the caret when nothing is selected.
   if ((e->modifiers() & Qt::ShiftModifier) && !d->SelectionExists()) d->StartKeyboardSelection();
-  TCustomRichText::mousePressEvent(e);
+  {
+    // The point pressed is in view: the caret placed there (in a cell that
+    // opens, too) scrolls nothing, so the release comes at the same place.
+    TRVKeepView still(*d);
+    TCustomRichText::mousePressEvent(e);
+  }
   restartBlink();
 }
 

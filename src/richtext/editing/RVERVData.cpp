@@ -511,7 +511,7 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     CaretJumpID = jump;
     Invalidate();
   }
-  if (scrollToCaret && Host.ShowRectangle) Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight);
+  if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle) Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight);
   if (Host.CaretMoved) Host.CaretMoved();
 }
 

@@ -78,6 +78,9 @@ class TRVEditRVData : public TRichTextRVData {
   int CaretOffs = -1;
   // Caret rectangle in document pixels after the last placement.
   int CaretX = 0, CaretY = 0;
+  // While above 0 the caret moves without scrolling the view: the caret
+  // parked after a table while one of its cells is edited is not shown.
+  int KeepViewDepth = 0;
 
   // ---- life cycle ------------------------------------------------------------
   void Clear() override;
@@ -389,6 +392,18 @@ class TRVEditRVData : public TRichTextRVData {
     markerTouched_ = markerTouched_ < 0 ? itemNo : std::min(markerTouched_, itemNo);
   }
   void relayoutNumbering();
+};
+
+// The caret moves while this lives; the view stays where it is.
+class TRVKeepView {
+ public:
+  explicit TRVKeepView(TRVEditRVData& data) : data_(data) { ++data_.KeepViewDepth; }
+  ~TRVKeepView() { --data_.KeepViewDepth; }
+  TRVKeepView(const TRVKeepView&) = delete;
+  TRVKeepView& operator=(const TRVKeepView&) = delete;
+
+ private:
+  TRVEditRVData& data_;
 };
 
 }  // namespace tavolin

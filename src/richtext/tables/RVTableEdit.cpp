@@ -104,8 +104,12 @@ bool TRVTableItemInfo::StartEditing(int row, int col, bool caretAtEnd, bool skip
   selRowOffs_ = selColOffs_ = 0;
   UpdateCellSelection();
   if (e->PartiallySelectedItem == this) e->PartiallySelectedItem = nullptr;
-  // The document's caret stands right after the table meanwhile.
-  e->SetSelectionBounds(itemNo, 1, itemNo, 1);
+  // The document's caret stands right after the table meanwhile, hidden:
+  // the view stays on the cell.
+  {
+    TRVKeepView still(*e);
+    e->SetSelectionBounds(itemNo, 1, itemNo, 1);
+  }
   TRVTableCellData* cell = GetCell(row, col);
   auto* ed = new TRVTableInplaceEdit(outer->viewport());
   ed->SetStyle(outer->Style());
