@@ -482,6 +482,11 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   CaretHeight = std::min(di->Height + 2, 1000);
   CaretX = cp.X + cp.XShift - 1;
   CaretY = di->Top - 1;
+  // Beside an item taller than the caret (a long table) the caret stands
+  // where the user arrived: at the item's top before it, at its bottom after.
+  if (CaretHeight < di->Height + 2 && cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo) &&
+      GetItem(di->ItemNo)->StyleNo < 0)
+    CaretY = di->Top + di->Height + 1 - CaretHeight;
   const int itemNo = di->ItemNo;
   // An object at the caret (a picture, a control) is framed as the current item.
   TCustomRVItemInfo* current = GetItem(itemNo)->GetBoolValue(rvbpActiveItem) ? GetItem(itemNo) : nullptr;

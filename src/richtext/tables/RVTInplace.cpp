@@ -61,7 +61,8 @@ void TRVTableInplaceRVData::GetOriginEx(int& x, int& y) const {
 void TRVTableInplaceRVData::ShowRectangle(int left, int top, int width, int height) {
   TRVTableInplaceEdit* ed = editor();
   TCustomRichTextEdit* outer = ed ? ed->Outer() : nullptr;
-  if (!outer || !ed->Table() || DocumentHeight > ed->viewport()->height())
+  // The editor's own height: its viewport follows only once it is shown.
+  if (!outer || !ed->Table() || DocumentHeight > ed->height())
     return TRVEditRVData::ShowRectangle(left, top, width, height);
   // Brought into view by the editor holding the table, and so on outwards.
   TRVEditRVData* od = outer->RVData();
@@ -211,6 +212,18 @@ void TRVTableInplaceEdit::KeyDown(QKeyEvent* e) {
     const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
     QCoreApplication::postEvent(this, new TRVCellMoveEvent(back ? 7 : 6));
     e->accept();
+    return;
+  }
+  const bool page = e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp;
+  if (page && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) && table_ && outer_ &&
+      RVData()->DocumentHeight <= height()) {
+    // A cell showing all its text has no page of its own: the table pages.
+    e->accept();
+    try {
+      table_->PageEditing(e->key() == Qt::Key_PageDown);
+    } catch (const std::exception& ex) {
+      ReportError(QString::fromLocal8Bit(ex.what()));
+    }
     return;
   }
   TCustomRichTextEdit::KeyDown(e);

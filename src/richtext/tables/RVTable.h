@@ -783,6 +783,10 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   // 0 left, 1 up, 2 right, 3 down (the caret leaving the cell), 4 the
   // document's start, 5 its end, 6 Tab, 7 Shift+Tab.
   void MoveEditing(int direction);
+  // Page Down (Page Up) in a cell that shows all its text: editing goes to
+  // the cell of the same column a page further in the view that scrolls
+  // the document, or past the last (first) row as Down (Up) goes.
+  void PageEditing(bool down);
   void TransferUndoToParent(bool final);
   // A border drag closes the cell editor for its duration (its selection,
   // row and column kept) and opens it again afterwards. Suspending raises
@@ -1029,6 +1033,8 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
     int row = -1, col = -1, startNo = 0, startOffs = 0, endNo = 0, endOffs = 0;
   } savedEditing_;
   void placeEditor();
+  // Ctrl+Home and Ctrl+End in a cell, at any depth.
+  void moveToDocumentEdge(bool toEnd);
   bool inGrid(const TRVTableCellData& cell) const;
   void endDrag(TCustomRVFormattedData* doc);
 };

@@ -332,8 +332,7 @@ void TRVTableItemInfo::MoveEditing(int direction) {
     outer->setFocus(Qt::OtherFocusReason);
     outer->viewport()->update();
   };
-  if (direction == 4) return leave(0, e->GetOffsBeforeItem(0));
-  if (direction == 5) return leave(e->ItemCount() - 1, e->GetOffsAfterItem(e->ItemCount() - 1));
+  if (direction == 4 || direction == 5) return moveToDocumentEdge(direction == 5);
   int nr, nc;
   if (GetAdjacentCell(row, col, direction, nr, nc, false)) {
     StartEditing(nr, nc, direction == 0 || direction == 1 || direction == 7, false);
@@ -341,6 +340,76 @@ void TRVTableItemInfo::MoveEditing(int direction) {
   }
   if (direction == 6 || direction == 7) return;  // the first or last cell: a beep only
   leave(itemNo, direction == 0 || direction == 1 ? 0 : 1);
+}
+
+void TRVTableItemInfo::PageEditing(bool down) {
+  TRVTableInplaceEdit* ed = editor_;
+  TCustomRichTextEdit* root = ed ? ed->GetRootEditor() : nullptr;
+  const int n = RowCount();
+  if (!root || root == ed || int(Formatting.RowTops.size()) != n) return;
+  const int row = ed->Row(), col = ed->Col();
+  TRVTableCellData* cell = row < n && col < ColCount() ? GetCell(row, col) : nullptr;
+  if (!cell) return;
+  TRVEditRVData* rd = root->RVData();
+  // Where the table's top lies in the document the view scrolls, nested
+  // tables included: the editor sits on the cell's content.
+  const int edTop = ed->viewport()->mapTo(root->viewport(), QPoint(0, 0)).y() + rd->GetVOffs();
+  const int tableTop = edTop - (cell->Top() + CellPadding + std::max(0, cell->ContentVOffset));
+  const std::vector<int>& tops = Formatting.RowTops;
+  auto rowAt = [&](int y) {
+    if (y < 0 || y >= Formatting.Height) return -1;
+    return int(std::upper_bound(tops.begin(), tops.end(), y) - tops.begin()) - 1;
+  };
+  const int h = rd->GetAreaHeight(), step = std::max(1, h / 2);
+  const int lastRow = row + cell->SpannedRows - 1;
+  int target = -1;
+  // As the document pages: probes from three quarters of the view on, by
+  // half a view, until one meets a row past the caret's.
+  if (down) {
+    for (int y = rd->GetVOffs() + h * 3 / 4; y < rd->DocumentHeight && y - tableTop < Formatting.Height; y += step)
+      if (const int r = rowAt(y - tableTop); r > lastRow) {
+        target = r;
+        break;
+      }
+    if (target < 0 && lastRow < n - 1) target = n - 1;
+  } else {
+    for (int y = rd->GetVOffs() - h * 3 / 4; y > 0 && y >= tableTop; y -= step)
+      if (const int r = rowAt(y - tableTop); r >= 0 && r < row) {
+        target = r;
+        break;
+      }
+    if (target < 0 && row > 0) target = 0;
+  }
+  if (target < 0) return MoveEditing(down ? 3 : 1);
+  int mr, mc;
+  if (!Rows.GetCoveringCell(target, col, mr, mc) || !StartEditing(mr, mc, false, false)) return;
+  // Going down the reached row becomes the view's top line, so the next
+  // page starts below it; going up showing the caret puts it there.
+  if (down) rd->ScrollTo(tableTop + tops[size_t(mr)], true);
+}
+
+void TRVTableItemInfo::moveToDocumentEdge(bool toEnd) {
+  // The whole document's start or end, however deep the cell: the outermost
+  // table closes its editor, and with it every editor inside.
+  TRVTableItemInfo* top = this;
+  while (auto* host = dynamic_cast<TRVTableInplaceRVData*>(top->Rows.HostRVData)) {
+    auto* ed = qobject_cast<TRVTableInplaceEdit*>(host->RichText());
+    if (!ed || !ed->Table()) break;
+    top = ed->Table();
+  }
+  TRVTableInplaceEdit* ed = top->editor_;
+  auto* e = dynamic_cast<TRVEditRVData*>(top->Rows.HostRVData);
+  TCustomRichTextEdit* root = ed ? ed->Outer() : nullptr;
+  if (!e || !root || e->ItemCount() == 0) return;
+  top->CloseEditor(true);
+  const int itemNo = toEnd ? e->ItemCount() - 1 : 0;
+  // A table in a read-only paragraph (the text-box window's table) has no
+  // place beside it to type at: its first or last cell takes the caret.
+  TCustomRVItemInfo* item = e->GetItem(itemNo);
+  if (item->StyleNo < 0 && e->IsParaReadOnly(itemNo) && item->EnterItem(toEnd ? 1 : 0, 0)) return;
+  e->SetCaretAtItem(itemNo, toEnd ? e->GetOffsAfterItem(itemNo) : e->GetOffsBeforeItem(itemNo));
+  root->setFocus(Qt::OtherFocusReason);
+  root->viewport()->update();
 }
 
 }  // namespace tavolin
