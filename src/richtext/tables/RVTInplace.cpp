@@ -217,10 +217,16 @@ void TRVTableInplaceEdit::KeyDown(QKeyEvent* e) {
   const bool page = e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp;
   if (page && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) && table_ && outer_ &&
       RVData()->DocumentHeight <= height()) {
-    // A cell showing all its text has no page of its own: the table pages.
+    // A cell showing all its text pages by its own height; past its last
+    // (first) page the table pages on.
     e->accept();
+    const bool down = e->key() == Qt::Key_PageDown;
     try {
-      table_->PageEditing(e->key() == Qt::Key_PageDown);
+      TRVEditRVData* d = RVData();
+      if (d->SelectionExists()) d->Deselect();
+      const bool out = down ? d->MoveCaretPageDown(height(), d->GetVOffs()) : d->MoveCaretPageUp(height(), d->GetVOffs());
+      viewport()->update();
+      if (out && table_) table_->PageEditing(down);
     } catch (const std::exception& ex) {
       ReportError(QString::fromLocal8Bit(ex.what()));
     }
