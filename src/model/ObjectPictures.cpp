@@ -1,5 +1,6 @@
 #include "model/ObjectPictures.h"
 
+#include "model/SiteReferences.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "platform/metafile/Metafile.h"
@@ -12,6 +13,7 @@ bool IsMetafilePicture(const TXMLWebComponent* component) {
 }
 
 bool GetObjectPictureSize(const QString& fileName, int& width, int& height) {
+  if (!MayReadFile(fileName, FileKind::Any)) return GetPictureSize(fileName, width, height);
   const MetafileHeader header = ReadMetafileHeader(ReadMetafileFile(fileName));
   if (header.kind != MetafileKind::None && header.size.width() > 0 && header.size.height() > 0) {
     width = header.size.width();

@@ -14,6 +14,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
+#include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
@@ -112,9 +113,12 @@ QString ResourceFolderName(const QString& sitePath, const QString& folderName) {
 static bool isResourceRef(const QString& r) { return r.startsWith(QLatin1String(ResourcePrefix)); }
 
 QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs,
-                                 QHash<QString, QString>* uncopied) {
+                                 QHash<QString, QString>* uncopied, FileKind kind) {
   if (!IsLocalPath(r) || isResourceRef(r)) return r;
   const QString source = LocalPathOf(r);
+  // What no reference may name is neither copied nor rewritten: the site
+  // file keeps the reference as it was.
+  if (QFileInfo(source).isAbsolute() && !RefusedReference(source, kind).isEmpty()) return r;
   // A Windows path (drive letter) cannot name a file here.
   const bool exists = QFileInfo(source).isAbsolute() && IsRegularFile(source);
   if (!ForceRelative && !exists) return r;
@@ -211,43 +215,53 @@ namespace {
 // text objects; pictures inside text are only shown to the map.
 enum class Walk { Collect, Expand, Visit };
 
-using RefMap = std::function<QString(const QString&)>;
+// Maps a reference; the kind is what its attribute takes.
+using RefMap = std::function<QString(const QString&, FileKind)>;
 
 // One attribute (and its second) of an object or of a page's body, read and
 // written through get and set.
 template <typename Get, typename Set>
-void walkValue(const Get& get, const Set& set, const QString& attr, const QString& second, Walk mode,
-               const RefMap& map) {
+void walkValue(const Get& get, const Set& set, const QString& attr, const QString& second, FileKind kind,
+               Walk mode, const RefMap& map) {
   const QString v = get(attr);
   if (mode != Walk::Expand) {
-    const QString w = map(v);
+    const QString w = map(v, kind);
     if (w == v) return;
     set(attr, w);
     if (!second.isEmpty()) set(second, w);
     return;
   }
-  if (isResourceRef(v)) set(attr, map(v));
+  if (isResourceRef(v)) set(attr, map(v, kind));
   if (!second.isEmpty()) {
     const QString s = get(second);
-    if (isResourceRef(s)) set(second, map(s));
+    if (isResourceRef(s)) set(second, map(s, kind));
   }
+}
+
+// The kind of file the attribute takes (as export and publishing check it).
+FileKind kindOf(const TXMLWebComponent* c, const QString& attr) {
+  FileKind kind = FileKind::Any;
+  ReferenceKindOf(c->GetType() & 0x7F, attr, c->GetAttrInt(QStringLiteral("embedtype")), &kind);
+  return kind;
 }
 
 void walkAttr(TXMLWebComponent* c, const QString& attr, const QString& second, Walk mode,
               const RefMap& map) {
   walkValue([c](const QString& a) { return c->GetAttr(a); },
-            [c](const QString& a, const QString& v) { c->SetAttr(a, v); }, attr, second, mode, map);
+            [c](const QString& a, const QString& v) { c->SetAttr(a, v); }, attr, second, kindOf(c, attr), mode,
+            map);
 }
 
 void walkList(TXMLWebComponent* c, const QString& attr, bool firstIsPreview, Walk mode,
               const RefMap& map) {
+  const FileKind kind = kindOf(c, attr);
   const QString v = c->GetAttr(attr);
   if (v.isEmpty()) return;
   QStringList entries = SplitCommaText(v);
   bool changed = false;
   for (QString& e : entries) {
     if (mode == Walk::Expand && !isResourceRef(e)) continue;
-    const QString w = map(e);
+    const QString w = map(e, kind);
     if (w != e) {
       e = w;
       changed = true;
@@ -278,7 +292,8 @@ QStringList referenceForms(const QString& prefix, const QString& path) {
 void walkText(TXMLWebComponent* c, Walk mode, const RefMap& map) {
   if (mode == Walk::Visit) {
     const int count = c->GetAttrInt(QStringLiteral("imgcount"));
-    for (int n = 0; n < count && n < 10000; ++n) map(c->GetAttr(QStringLiteral("imgsource") + QString::number(n)));
+    for (int n = 0; n < count && n < 10000; ++n)
+      map(c->GetAttr(QStringLiteral("imgsource") + QString::number(n)), FileKind::Picture);
     return;
   }
   if (mode == Walk::Collect)
@@ -294,7 +309,7 @@ void walkText(TXMLWebComponent* c, Walk mode, const RefMap& map) {
     const QString attr = QStringLiteral("imgsource") + QString::number(n);
     const QString v = c->GetAttr(attr);
     if (mode == Walk::Expand && !isResourceRef(v)) continue;
-    const QString w = map(v);
+    const QString w = map(v, FileKind::Picture);
     if (w == v) continue;
     c->SetAttr(attr, w);
     if (mode == Walk::Collect) {
@@ -377,8 +392,8 @@ void walkComponent(TXMLWebComponent* c, Walk mode, const RefMap& map) {
 void walkBody(TXMLWebPage* page, Walk mode, const RefMap& map) {
   const auto get = [page](const QString& a) { return page->GetBodyAttr(a); };
   const auto set = [page](const QString& a, const QString& v) { page->SetBodyAttr(a, v); };
-  walkValue(get, set, QStringLiteral("bgimage"), QStringLiteral("bgpreview"), mode, map);
-  walkValue(get, set, QStringLiteral("bgsound"), QString(), mode, map);
+  walkValue(get, set, QStringLiteral("bgimage"), QStringLiteral("bgpreview"), FileKind::Picture, mode, map);
+  walkValue(get, set, QStringLiteral("bgsound"), QString(), FileKind::Sound, mode, map);
 }
 
 void walkPage(TXMLWebPage* page, Walk mode, const RefMap& map) {
@@ -393,8 +408,8 @@ void TXMLWebPage::CollectResources(const QString& siteFolder, const QString& fol
                                    QStringList& pairs) {
   Q_UNUSED(siteFolder);
   QHash<QString, QString> uncopied;
-  walkPage(this, Walk::Collect, [&](const QString& r) {
-    return CollectResourceReference(r, folderName, pairs, &uncopied);
+  walkPage(this, Walk::Collect, [&](const QString& r, FileKind kind) {
+    return CollectResourceReference(r, folderName, pairs, &uncopied, kind);
   });
 }
 
@@ -410,7 +425,7 @@ void ConfineForeignReferences(TXMLWebPage* page, const QString& otherSiteFolder,
       *list << v;
     }
   };
-  walkPage(page, Walk::Visit, [&](const QString& r) -> QString {
+  walkPage(page, Walk::Visit, [&](const QString& r, FileKind kind) -> QString {
     if (r.isEmpty()) return r;
     // Addresses on the web stay as they are.
     const int scheme = r.indexOf(QLatin1String("://"));
@@ -418,7 +433,7 @@ void ConfineForeignReferences(TXMLWebPage* page, const QString& otherSiteFolder,
         !r.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
       return r;
     const QString path = ResolveSiteReference(r, folder);
-    if (!path.isEmpty() && IsRegularFile(path)) {
+    if (!path.isEmpty() && IsRegularFile(path) && RefusedReference(path, kind).isEmpty()) {
       note(kept, keptSeen, path);
       return path;
     }
@@ -430,7 +445,7 @@ void ConfineForeignReferences(TXMLWebPage* page, const QString& otherSiteFolder,
 void TXMLWebPage::ExpandResourcePaths(const QString& siteFolder) {
   const QString folder = IncludeTrailingSlash(siteFolder);
   walkPage(this, Walk::Expand,
-           [&](const QString& r) { return ExpandResourceReference(r, folder); });
+           [&](const QString& r, FileKind) { return ExpandResourceReference(r, folder); });
 }
 
 // Copies source to target through a temporary file of its own, so that a
@@ -461,8 +476,8 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
   // site's references back as they were.
   QHash<QString, QString> original;
   QHash<QString, QString> uncopied;
-  auto collect = [&](const QString& r) {
-    const QString w = CollectResourceReference(r, folder, pairs, &uncopied);
+  auto collect = [&](const QString& r, FileKind kind) {
+    const QString w = CollectResourceReference(r, folder, pairs, &uncopied, kind);
     if (w != r && !original.contains(w)) original.insert(w, r);
     return w;
   };
@@ -471,7 +486,7 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
     walkPage(page.get(), Walk::Collect, collect);
   }
   auto restore = [&]() {
-    const RefMap back = [&](const QString& r) { return original.value(r, r); };
+    const RefMap back = [&](const QString& r, FileKind) { return original.value(r, r); };
     for (const auto& page : pages_) walkPage(page.get(), Walk::Expand, back);
   };
 

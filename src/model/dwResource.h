@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/FileKinds.h"
+
 namespace tavolin {
 
 inline constexpr const char* ResourcePrefix = "ZAZ://";
@@ -23,8 +25,10 @@ QString ResourceFolderName(const QString& sitePath, const QString& folderName);
 // (source, name) pair when the file has to be copied. uncopied (missing file
 // -> name) keeps the names of missing files that ForceRelative rewrites apart
 // from those of copied files, so that no reference comes to name another file.
+// A reference the rules refuse for the kind its attribute takes
+// (RefusedReference) comes back unchanged and nothing is copied.
 QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs,
-                                 QHash<QString, QString>* uncopied = nullptr);
+                                 QHash<QString, QString>* uncopied = nullptr, FileKind kind = FileKind::Any);
 
 // "ZAZ://folder\\name" -> siteFolder + "folder/name". Only references whose
 // folder and name are plain path components and whose result lies inside

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/SiteReferences.h"
 #include "model/dwWebSite.h"
 #include "model/wCommonMessage.h"
 #include "platform/DesktopOpen.h"
@@ -270,7 +271,7 @@ bool IsValidFileName(const QString& name) {
 
 bool GetPictureSize(const QString& fileName, int& width, int& height) {
   int w = 0, h = 0;
-  if (ReadPictureSize(fileName, &w, &h) && w > 0 && h > 0) {
+  if (MayReadFile(fileName, FileKind::Any) && ReadPictureSize(fileName, &w, &h) && w > 0 && h > 0) {
     width = w;
     height = h;
     return true;
@@ -546,7 +547,7 @@ QString ReferenceFolder() {
   return QString();
 }
 
-QString ResolveSiteReference(const QString& stored, const QString& siteFolder) {
+QString ResolveSiteReferencePath(const QString& stored, const QString& siteFolder) {
   if (stored.isEmpty() || stored.contains(QChar(0))) return QString();
   // A resource reference that loading did not resolve climbed out of its folder.
   if (stored.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return QString();
@@ -568,6 +569,28 @@ QString ResolveSiteReference(const QString& stored, const QString& siteFolder) {
     if (!real.startsWith(realFolder + u'/')) return QString();
   }
   return joined;
+}
+
+QString ResolveSiteReference(const QString& stored, const QString& siteFolder, QString* refused) {
+  if (refused) refused->clear();
+  const QString path = ResolveSiteReferencePath(stored, siteFolder);
+  if (path.isEmpty()) return path;
+  const QString why = RefusedLocation(path);
+  if (why.isEmpty()) return path;
+  if (refused) *refused = why;
+  return QString();
+}
+
+bool NamesLocalFile(const QString& value) {
+  if (!IsLocalPath(value)) return false;
+  if (value.isEmpty() || !value.at(0).isLetter()) return true;
+  if (value.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return true;
+  for (qsizetype i = 1; i < value.size(); ++i) {
+    const QChar c = value.at(i);
+    if (c == u':') return i <= 1;
+    if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.')) return true;
+  }
+  return true;
 }
 
 QString HashPagePassword(const QString& password, const QString& salt) {

@@ -154,8 +154,16 @@ bool IsLocalPath(const QString& text);
 // resolves against siteFolder (never the working folder) and must stay
 // inside it, links included; an unresolved "ZAZ://" reference, a Windows
 // drive or network path and a relative one without a site folder name none.
-// POSIX absolute paths come back cleaned.
-QString ResolveSiteReference(const QString& stored, const QString& siteFolder);
+// POSIX absolute paths come back cleaned. A file no reference may name
+// (RefusedLocation) names none either; *refused then says why.
+QString ResolveSiteReference(const QString& stored, const QString& siteFolder, QString* refused = nullptr);
+// The same without asking whether a reference may name the file.
+QString ResolveSiteReferencePath(const QString& stored, const QString& siteFolder);
+// Whether a stored value names a file of this computer: a local path
+// (IsLocalPath), not an address with a scheme of its own ("file:",
+// "javascript:", "mailto:"). "c:" is a drive and "ZAZ:" a site's resource
+// folder, no schemes.
+bool NamesLocalFile(const QString& value);
 // The folder relative references resolve against: the one a
 // ReferenceFolderScope of this thread sets, else the current site's folder;
 // "" when neither is known. Ends with "/".

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "model/SiteReferences.h"
 #include "model/dwResource.h"
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebComponent.h"
@@ -153,9 +154,28 @@ static void previewReferences(QString& text, const QString& prefix, QChar quote,
       if (!png.isEmpty()) path = png;
     }
     QString url = LocalFileUrl(path, true);
-    if (url == path) url = keepPrefixWhenMissing + rest;  // missing file: as the plain rule does
+    if (IsRefusedReference(rest))
+      url = QStringLiteral("about:blank");
+    else if (url == path)
+      url = keepPrefixWhenMissing + rest;  // missing file: as the plain rule does
     text.replace(start - prefix.size(), prefix.size() + rest.size(), url);
     from = start - prefix.size() + url.size();
+  }
+}
+
+// Replaces every quote + prefix + path (up to the closing quote) by quote +
+// with: a reference of the text that no list of the object names.
+static void dropReferences(QString& text, const QString& prefix, QChar quote, const QString& with) {
+  const QString open = QString(quote) + prefix;
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype at = text.indexOf(open, from);
+    if (at < 0) break;
+    const qsizetype start = at + 1;
+    const qsizetype end = text.indexOf(quote, at + open.size());
+    if (end < 0) break;
+    text.replace(start, end - start, with);
+    from = start + with.size() + 1;
   }
 }
 
@@ -213,6 +233,11 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
       ReplaceWholeReferences(text, QStringLiteral("images:///") + src, to);
       ReplaceWholeReferences(text, QStringLiteral("images:///") + HtmlEscape(src), to);
     }
+    // Whatever is left would name a path of this computer on the web.
+    for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
+      dropReferences(text, QStringLiteral("download://"), quote, QStringLiteral("#"));
+      dropReferences(text, QStringLiteral("images:///"), quote, QStringLiteral("about:blank"));
+    }
   } else {
     previewReferences(text, QStringLiteral("download://"), QLatin1Char('"'), QString());
     previewReferences(text, QStringLiteral("images:///"), QLatin1Char('"'), QStringLiteral("file:///"));
@@ -226,13 +251,15 @@ QString ComponentWriter::AttrIfSet(const char* name, const QString& value) const
   return S(name) + S("=\"") + HtmlEscape(value) + S("\"");
 }
 
-QString ComponentWriter::SourceOfPath(const QString& exportName, const QString& localPath) const {
+QString ComponentWriter::SourceOfPath(const QString& exportName, const QString& localPath, FileKind kind) const {
   if (publishing_) return HtmlEscape(RelativeUrl(exportName));
-  return HtmlEscape(LocalFileUrl(localPath, true));
+  return HtmlEscape(LocalFileUrl(localPath, true, kind));
 }
 
 QString ComponentWriter::Source(const char* exportAttr, const char* localAttr) const {
-  return SourceOfPath(Attr(exportAttr), Attr(localAttr));
+  FileKind kind = FileKind::Picture;
+  ReferenceKindOf(c_->GetType() & 0x7F, S(localAttr), AttrInt("embedtype"), &kind);
+  return SourceOfPath(Attr(exportAttr), Attr(localAttr), kind);
 }
 
 QString ComponentWriter::ImageBorderStyle() const {

@@ -115,14 +115,14 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
     const QString name = ExtractLastSegment(file);
     QString src, link;
     if (design) {
-      src = LocalFileUrl(file, true);
+      src = LocalFileUrl(file, true, FileKind::Picture);
     } else if (publishing) {
       const QString full = PublishedNameAt(w, "exportfiles", published, name);
       src = RelativeUrl(folder + (thumbs ? PublishedNameAt(w, "exportthumbs", published, prefix + name) : full));
       link = RelativeUrl(folder + full);
     } else {
-      src = LocalFileUrl(thumbs ? TempFolder + prefix + name : file, true);
-      link = LocalFileUrl(file, true);
+      src = LocalFileUrl(thumbs ? TempFolder + prefix + name : file, true, FileKind::Picture);
+      link = LocalFileUrl(file, true, FileKind::Picture);
     }
     int dw = nw, dh = nh;
     if (tw < nw || th < nh) {

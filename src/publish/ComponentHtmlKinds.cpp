@@ -25,9 +25,9 @@ QString WindowModeName(int value) {
   }
 }
 
-QString RawSource(const ComponentWriter& w, const QString& exportName, const QString& localPath) {
+QString RawSource(const ComponentWriter& w, const QString& exportName, const QString& localPath, FileKind kind) {
   if (w.Publishing()) return RelativeUrl(exportName);
-  return LocalFileUrl(localPath, true);
+  return LocalFileUrl(localPath, true, kind);
 }
 
 QString ScriptPair(const QString& name, const QString& value, bool last) {

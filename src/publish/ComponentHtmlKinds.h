@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/FileKinds.h"
+
 namespace tavolin {
 
 class ComponentWriter;
@@ -25,7 +27,9 @@ QString WindowModeName(int value);
 // A file's address, unescaped: publishing: the export name as a relative
 // address; preview: the file URL of the local file (the path unchanged when
 // no file is there).
-QString RawSource(const ComponentWriter& w, const QString& exportName, const QString& localPath);
+// kind: what the local file must hold to be shown in a preview.
+QString RawSource(const ComponentWriter& w, const QString& exportName, const QString& localPath,
+                  FileKind kind = FileKind::Picture);
 
 // One pair of an activation-script call: "\"name\",\"value\"," (no comma
 // when last), both JavaScript-escaped.

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/FileKinds.h"
+
 namespace tavolin {
 
 class TXMLWebComponent;
@@ -42,8 +44,10 @@ class ComponentWriter {
   QString AttrIfSet(const char* name, const QString& value) const;
   // A picture source for src/href: publishing: the export attribute as a
   // relative address; preview: the file URL of the local attribute's file.
+  // The local file must be of the kind the attribute takes.
   QString Source(const char* exportAttr, const char* localAttr) const;
-  QString SourceOfPath(const QString& exportName, const QString& localPath) const;
+  QString SourceOfPath(const QString& exportName, const QString& localPath,
+                       FileKind kind = FileKind::Picture) const;
   // CSS border style of "borderstyle": only values browsers draw.
   QString BorderStyleName() const;
   // " style=\"border:<color> <w>px <style>\"" for a picture inside a border.

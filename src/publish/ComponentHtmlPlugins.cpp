@@ -3,6 +3,7 @@
 // a call into "ac_activex.js" and the plain markup inside <noscript>.
 #include <QFile>
 
+#include "model/SiteReferences.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
@@ -68,7 +69,7 @@ QList<SlideItem> slideItems(const ComponentWriter& w) {
     // finds it whatever its name holds.
     it.url = w.Publishing()
                  ? RelativeUrl(folder + PublishedNameAt(w, "exportfiles", published, ExtractLastSegment(file)))
-                 : LocalFileUrl(file, true);
+                 : LocalFileUrl(file, true, FileKind::Picture);
     ++published;
     it.link = w.ResolveLink(EntryAt(links, i), w.Component()->GetAttr(S("dlfilename") + QString::number(i)));
     it.title = EntryAt(titles, i);
@@ -98,13 +99,13 @@ QString itemsScript(const QList<SlideItem>& items) {
 }  // namespace
 
 QString FlashHtml(const ComponentWriter& w) {
-  const QString source = RawSource(w, w.Attr("exportfilename"), w.Attr("src"));
+  const QString source = RawSource(w, w.Attr("exportfilename"), w.Attr("src"), FileKind::FlashMovie);
   return flashFragment(w, source, w.Attr("flashvars"));
 }
 
 QString VideoPlayerHtml(const ComponentWriter& w) {
   QString video = w.Publishing() ? RelativeUrl(ExtractLastSegment(w.Attr("exportfilename")))
-                                 : LocalFileUrl(w.Attr("src"), true);
+                                 : LocalFileUrl(w.Attr("src"), true, FileKind::FlashVideo);
   // The video is one value of the player's variables.
   video.replace(QLatin1Char('&'), S("%26"));
   const QString player = w.Publishing() ? RelativeUrl(w.Attr("flvplayer"))
@@ -120,7 +121,7 @@ QString MediaHtml(const ComponentWriter& w) {
   const int type = w.AttrInt("embedtype");
   if (type >= 5) return QString();  // a file that is only published
   const QString id = c->GetId();
-  const QString source = RawSource(w, w.Attr("exportfilename"), w.Attr("src"));
+  const QString source = RawSource(w, w.Attr("exportfilename"), w.Attr("src"), MediaKindOf(type));
   const QString width = NumberText(w, "width"), height = NumberText(w, "height");
   const bool loop = w.AttrInt("loop") != 0;
   const bool hidden = w.AttrInt("hideembed") != 0;
@@ -252,7 +253,7 @@ QString IFrameHtml(const ComponentWriter& w) {
     TXMLWebSite* site = w.Site();
     address = site ? site->GetPageFileName(w.Attr("src")) : S("#");
   } else {
-    address = RawSource(w, w.Attr("exportfilename"), w.Attr("src"));
+    address = RawSource(w, w.Attr("exportfilename"), w.Attr("src"), FileKind::Any);
   }
   const auto frame = [&](const QString& width, const QString& height) {
     return S("<iframe name=\"") + HtmlEscape(id) + S("\" width=\"") + width + S("\" height=\"") + height +
@@ -280,7 +281,7 @@ QString IFrameHtml(const ComponentWriter& w) {
     const QString local = w.Attr(attr);
     const QString published = w.Attr((QByteArray("export") + attr).constData());
     const QString name = published.isEmpty() ? folder + ExtractLastSegment(local) : published;
-    return HtmlEscape(w.Publishing() ? RelativeUrl(name) : LocalFileUrl(local, true));
+    return HtmlEscape(w.Publishing() ? RelativeUrl(name) : LocalFileUrl(local, true, FileKind::Picture));
   };
   if (vertical) {
     script.replace(S("#imgscrollup#"), picture("image1"));

@@ -38,7 +38,7 @@ QString scrollerImages(const ComponentWriter& w, const QString& folder) {
     const QString name = ExtractLastSegment(file);
     const QString src =
         w.Publishing() ? RelativeUrl(folder + PublishedNameAt(w, "exportfiles", published, name))
-                       : LocalFileUrl(file, true);
+                       : LocalFileUrl(file, true, FileKind::Picture);
     ++published;
     const QString link =
         w.ResolveLink(EntryAt(links, i), w.Component()->GetAttr(S("dlfilename") + QString::number(i)));
@@ -91,7 +91,7 @@ QString NavBarHtml(const ComponentWriter& w) {
          HtmlEscape(base + S("i.gif")) + S("\"></a></div>") + CRLF;
   }
   if (sound) {
-    const QString src = RawSource(w, w.Attr("exportsound"), w.Attr("mouseoversound"));
+    const QString src = RawSource(w, w.Attr("exportsound"), w.Attr("mouseoversound"), FileKind::Sound);
     s += S("<embed name=\"") + HtmlEscape(id) + S("sound\" src=\"") + HtmlEscape(src) +
          S("\" TYPE=\"application/x-mplayer2\" autostart=\"false\" mastersound hidden=\"true\" "
            "volume=100 width=0 height=0>") +
@@ -122,7 +122,7 @@ QString RollImageHtml(const ComponentWriter& w) {
        w.AttrHtml("alt") + S("\" title=\"") + w.AttrHtml("alt") + S("\" border=0 src=\"") +
        HtmlEscape(picture) + S("\">") + CRLF + S("</a></div>") + CRLF;
   if (sound) {
-    const QString src = RawSource(w, w.Attr("exportsound"), w.Attr("mouseoversound"));
+    const QString src = RawSource(w, w.Attr("exportsound"), w.Attr("mouseoversound"), FileKind::Sound);
     s += S("<embed name=\"") + HtmlEscape(id) + S("sound\" src=\"") + HtmlEscape(src) +
          S("\" autostart=\"false\" mastersound hidden=\"true\" volume=100 width=0 height=0></embed>") + CRLF;
   }

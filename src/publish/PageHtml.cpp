@@ -155,7 +155,7 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   QString bodyStart = S("<body");
   QString style;
   if (!body("bgpreview").isEmpty()) {
-    const QString bg = publishing ? RelativeUrl(body("bgoutput")) : LocalFileUrl(body("bgpreview"), true);
+    const QString bg = publishing ? RelativeUrl(body("bgoutput")) : LocalFileUrl(body("bgpreview"), true, FileKind::Picture);
     bodyStart += S(" background=\"") + HtmlEscape(bg) + S("\"");
     if (!body("bgfixed").isEmpty()) {
       bodyStart += S(" bgProperties=\"") + HtmlEscape(body("bgfixed")) + S("\"");
@@ -184,7 +184,7 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   if (!body("bgsound").isEmpty()) {
     bodyStart += BgSoundScript.isEmpty() ? LoadBgSoundScript() : BgSoundScript;
     const QString file =
-        publishing ? scriptSafeUrl(body("bgsoutput")) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true));
+        publishing ? scriptSafeUrl(body("bgsoutput")) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true, FileKind::Sound));
     // A missing or unreadable count reads as -1: play without end.
     bool numeric = false;
     int loop = body("bgsoundloop").trimmed().toInt(&numeric);

@@ -7,7 +7,9 @@
 #include "model/dwModelUtil.h"
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
+#include "model/SiteReferences.h"
 #include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
 #include "publish/MetafilePictures.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwNavBar.h"
@@ -42,23 +44,9 @@ QString uniqueTickName(const QString& prefix) {
   return prefix + QString::number(qint32(v));
 }
 
-// A reference with a scheme of its own ("file:", "javascript:", "mailto:"):
-// an address, not a file of the site, so it is kept as it is and not sent.
-// "c:" is a drive letter and "ZAZ:" the site's resource folder, no schemes.
-bool isAddress(const QString& s) {
-  if (s.isEmpty() || !s.at(0).isLetter()) return false;
-  if (s.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return false;
-  for (qsizetype i = 1; i < s.size(); ++i) {
-    const QChar c = s.at(i);
-    if (c == QLatin1Char(':')) return i > 1;
-    if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.')))
-      return false;
-  }
-  return false;
-}
-
-// A file the publication can send: a local path that is no address.
-bool isLocalFile(const QString& s) { return IsLocalPath(s) && !isAddress(s); }
+// A file the publication can send: a local path that is no address (an
+// address with a scheme of its own is kept as it is and not sent).
+bool isLocalFile(const QString& s) { return NamesLocalFile(s); }
 
 bool sameFile(const QString& a, const QString& b) {
   const QString x = NormalizeLocalPath(a), y = NormalizeLocalPath(b);
@@ -105,34 +93,58 @@ class Collector {
     return true;
   }
 
+  // The local file a reference names when it may be sent as that kind of
+  // file; "" when it names none, with *why set when the rules refuse it.
+  static QString sendable(const QString& local, FileKind kind, QString* why) {
+    const QString resolved = ResolveSiteReference(local, ReferenceFolder(), why);
+    // Only a file that is there is told refused; anything else is missing.
+    if (!why->isEmpty() && !IsRegularFile(ResolveSiteReferencePath(local, ReferenceFolder()))) why->clear();
+    if (resolved.isEmpty()) return resolved;
+    *why = RefusedReference(resolved, kind);
+    return why->isEmpty() ? resolved : QString();
+  }
+
   // Adds a file to a list when the flag allows (else only keeps its name
-  // taken); returns the name used.
-  QString collect(TPublishList list, const QString& local, QString name, bool flag) const {
+  // taken); returns the name used. kind: what the attribute naming it takes.
+  QString collect(TPublishList list, const QString& local, QString name, bool flag, FileKind kind) const {
     if (local.isEmpty() || name.isEmpty()) return name;
     const bool listed = resolveNameClash(list, name, local);
     if (flag) {
       if (!listed) {
-        // A reference that names no readable file (outside the site's
-        // folder, an unresolved resource) is listed as a missing file.
-        const QString resolved = NormalizeLocalPath(local);
+        // A reference that names no file that may be sent (outside the site's
+        // folder, an unresolved resource, one the rules refuse) keeps its name
+        // taken and is reported, never read.
+        QString why;
+        const QString resolved = sendable(local, kind, &why);
         job_->Add(list, resolved, name);
-        if (resolved.isEmpty()) job_->MarkFailed(list, name, S("File not found: ") + local);
+        if (!why.isEmpty())
+          job_->MarkFailed(list, name, RefusedReferenceLine(local, why));
+        else if (resolved.isEmpty())
+          job_->MarkFailed(list, name, S("File not found: ") + local);
       }
       job_->AddUser(list, name, page_, c_);
     } else if (!listed) {
-      job_->Reserve(list, NormalizeLocalPath(local), name);
+      QString why;
+      job_->Reserve(list, sendable(local, kind, &why), name);
     }
     return name;
   }
-  QString collectPicture(const QString& local, const QString& name) const {
-    return collect(TPublishList::Pictures, local, name, fileFlag_);
+  QString collectPicture(const QString& local, const QString& name, FileKind kind = FileKind::Picture) const {
+    return collect(TPublishList::Pictures, local, name, fileFlag_, kind);
   }
   // A download: its published address (link prefix + name).
   QString collectLink(const QString& local) const {
     QString name = plainName(ExtractLastSegment(local), extOf(local));
     if (local.isEmpty()) return QString();
-    name = collect(TPublishList::Links, local, name, linkFlag_);
+    name = collect(TPublishList::Links, local, name, linkFlag_, FileKind::Any);
     return L_ + name;
+  }
+
+  // The kind of file an attribute of this object takes.
+  FileKind kindOf(const char* attrName) const {
+    FileKind kind = FileKind::Picture;
+    ReferenceKindOf(c_->GetType() & 0x7F, S(attrName), attrInt("embedtype"), &kind);
+    return kind;
   }
 
   void collectAttributeFile(const char* srcAttr, const char* exportAttr, bool nameFromFilename,
@@ -150,7 +162,7 @@ class Collector {
     } else {
       name = ExtractLastSegment(local);
     }
-    name = collectPicture(local, plainName(name, ext));
+    name = collectPicture(local, plainName(name, ext), kindOf(srcAttr));
     setExport(exportAttr, P_ + name);
   }
 
@@ -178,7 +190,8 @@ class Collector {
     QStringList names;
     for (const QString& f : files) {
       const QString local = f.trimmed();
-      names << collect(TPublishList::Pictures, local, plainName(ExtractLastSegment(local), extOf(local)), flag);
+      names << collect(TPublishList::Pictures, local, plainName(ExtractLastSegment(local), extOf(local)), flag,
+                       FileKind::Picture);
     }
     // A comma text: published names may hold commas themselves.
     setExport("exportfiles", JoinCommaText(names));
@@ -246,8 +259,12 @@ void Collector::run() {
       if (attr("resamplename").isEmpty()) c_->SetAttr(S("resamplename"), uniqueTickName(S("img")));
       const bool resized = c_->IsResized();
       const bool transformed = c_->IsTransformed();
-      const QString local =
-          resized && (attrInt("resample") == 1 || transformed) ? attr("tempfile") : attr("previewfile");
+      // A picture of which no preview was drawn is sent as it is, like the
+      // others: its page never names where it lies on this computer.
+      QString preview = attr("previewfile");
+      if (preview.isEmpty() && isLocalFile(attr("src"))) preview = attr("src");
+      QString local = resized && (attrInt("resample") == 1 || transformed) ? attr("tempfile") : preview;
+      if (local.isEmpty()) local = preview;  // no resampled copy was made
       if (isLocalFile(local)) {
         QString base;
         if (attrInt("changefilename") != 0)
@@ -263,10 +280,11 @@ void Collector::run() {
         if (base.isEmpty()) base = ExtractLastSegment(local);
         setExport("exportfilename", P_ + collectPicture(local, plainName(base + ext, ext)));
       } else {
-        setExport("exportfilename", attr("src"));
+        // A web address stays as it is; a local path never becomes one.
+        setExport("exportfilename", isLocalFile(attr("src")) ? local : attr("src"));
       }
       if (attrInt("thumbnail") == 1) {
-        const QString full = attr("previewfile");
+        const QString full = preview;
         const QString ext = extOf(full);
         QString base = transformed ? attr("resamplename") : RemoveFileExt(ExtractLastSegment(attr("src")));
         if (base.isEmpty()) base = RemoveFileExt(ExtractLastSegment(full));
@@ -317,7 +335,7 @@ void Collector::run() {
       break;
     }
     case ckFlv:
-      collectPicture(ComponentDataFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"));
+      collectPicture(ComponentDataFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"), FileKind::Any);
       setExport("flvplayer", P_ + S("tvlplayer.swf"));
       [[fallthrough]];
     case ckFlash:
@@ -386,11 +404,11 @@ void Collector::run() {
           const QString local = f.trimmed();
           const QString name = plainName(ExtractLastSegment(local), extOf(local));
           if (dest == 2)
-            collect(TPublishList::Root, local, name, true);
+            collect(TPublishList::Root, local, name, true, FileKind::Any);
           else if (dest == 3)
-            collectPicture(local, name);
+            collectPicture(local, name, FileKind::Any);
           else if (dest == 4)
-            collect(TPublishList::Links, local, name, true);  // sent whatever the link flag
+            collect(TPublishList::Links, local, name, true, FileKind::Any);  // sent whatever the link flag
         }
       }
       break;
@@ -405,10 +423,10 @@ void Collector::run() {
         // goes along only when one is installed, so a missing one does not
         // fail the publication.
         if (QFileInfo(ComponentDataFolder() + SlideShowName).isFile())
-          collectPicture(ComponentDataFolder() + SlideShowName, SlideShowName);
+          collectPicture(ComponentDataFolder() + SlideShowName, SlideShowName, FileKind::Any);
         // A show without pictures has no playlist to send.
         if (!fileList("files").isEmpty())
-          collectPicture(TempFolder + attr("filename") + S(".xml"), attr("filename") + S(".xml"));
+          collectPicture(TempFolder + attr("filename") + S(".xml"), attr("filename") + S(".xml"), FileKind::Any);
       }
       break;
     }
@@ -418,7 +436,7 @@ void Collector::run() {
     case ckGallery: {
       setExport("subfolder", P_);
       if (fileFlag_ && attrInt("shadow") == 1)
-        setExport("exportshadow", P_ + collectPicture(ComponentDataFolder() + S("shadow.png"), S("shadow.png")));
+        setExport("exportshadow", P_ + collectPicture(ComponentDataFolder() + S("shadow.png"), S("shadow.png"), FileKind::Any));
       collectFileList("files", fileFlag_);
       if (fileFlag_ && attrInt("thumb") == 1) {
         const QStringList files = fileList("files");
@@ -443,7 +461,7 @@ void Collector::background() {
                                                                     page_->GetBgImagePublished() != 1));
     QString name = ExtractLastSegment(page_->GetBodyAttr(S("bgimage")));
     if (name.isEmpty()) name = ExtractLastSegment(bg);
-    name = collect(TPublishList::Pictures, bg, plainName(name, extOf(bg)), flag);
+    name = collect(TPublishList::Pictures, bg, plainName(name, extOf(bg)), flag, FileKind::Picture);
     page_->SetBodyAttr(S("bgoutput"), P_ + name);
   } else {
     page_->SetBodyAttr(S("bgoutput"), page_->GetBodyAttr(S("bgimage")));
@@ -453,7 +471,7 @@ void Collector::background() {
     const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgSoundChanged() ||
                                                                     page_->GetBgSoundPublished() != 1));
     const QString name =
-        collect(TPublishList::Pictures, sound, plainName(ExtractLastSegment(sound), extOf(sound)), flag);
+        collect(TPublishList::Pictures, sound, plainName(ExtractLastSegment(sound), extOf(sound)), flag, FileKind::Sound);
     page_->SetBodyAttr(S("bgsoutput"), P_ + name);
   } else {
     page_->SetBodyAttr(S("bgsoutput"), sound);

@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "model/dwWebComponent.h"
+#include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 
@@ -171,9 +172,19 @@ QString NormalizeLocalPath(const QString& path) {
   return ResolveSiteReference(path, ReferenceFolder());
 }
 
-QString LocalFileUrl(const QString& path, bool onlyExisting) {
+bool IsRefusedReference(const QString& path) {
+  QString why;
+  ResolveSiteReference(path, ReferenceFolder(), &why);
+  return !why.isEmpty();
+}
+
+QString LocalFileUrl(const QString& path, bool onlyExisting, FileKind kind) {
   if (path.isEmpty()) return path;
+  // Neither shown nor named: the page gets an address that loads nothing.
+  if (IsRefusedReference(path)) return QStringLiteral("about:blank");
   const QString local = NormalizeLocalPath(path);
+  if (kind != FileKind::Any && IsRegularFile(local) && !RefusedReference(local, kind).isEmpty())
+    return QStringLiteral("about:blank");
   if (local.isEmpty() || (onlyExisting && !IsRegularFile(local))) return path;
   return QString::fromLatin1(QUrl::fromLocalFile(local).toEncoded());
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/FileKinds.h"
+
 namespace tavolin {
 
 class TXMLWebComponent;
@@ -45,9 +47,13 @@ int ReplaceAllExact(QString& text, const QString& what, const QString& with);
 // A stored file reference as the local file it names (ResolveSiteReference
 // against ReferenceFolder()); "" when it names no file that may be read.
 QString NormalizeLocalPath(const QString& path);
+// Whether the stored reference names a file no reference may name.
+bool IsRefusedReference(const QString& path);
 // The preview address of a local file: a proper file URL when the file
-// exists; otherwise (onlyExisting) the path unchanged.
-QString LocalFileUrl(const QString& path, bool onlyExisting = true);
+// exists; otherwise (onlyExisting) the path unchanged; "about:blank" for a
+// file no reference may name or one that is not of the kind the reference
+// takes.
+QString LocalFileUrl(const QString& path, bool onlyExisting = true, FileKind kind = FileKind::Any);
 // An export name ("images/a b.gif") or a web address for a src/href value:
 // relative names get the characters a URL cannot hold percent-encoded
 // ("#", "?", "%", blanks); addresses with a scheme stay as they are.

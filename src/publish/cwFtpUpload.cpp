@@ -259,14 +259,15 @@ bool TFtpUpload::uploadNext() {
 
 bool TFtpUpload::uploadPair(int list, int index) {
   const TPublishPair pair = job_->Pairs(listOf(list)).at(index);
+  // Not written, missing or refused when the files were collected: said there.
+  if (job_->IsFailed(listOf(list), pair.target)) {
+    log(QStringLiteral("Skipped : ") + pair.target);
+    return true;
+  }
   const QFileInfo info(pair.local);
   if (!info.isFile()) {
     log(QStringLiteral("File not exists : ") + pair.local);
     job_->MarkFailed(listOf(list), pair.target, QStringLiteral("File not exists : ") + pair.local);
-    return true;
-  }
-  if (job_->IsFailed(listOf(list), pair.target)) {
-    log(QStringLiteral("Skipped : ") + pair.target);  // it was not written
     return true;
   }
   // A name such as "gallery/a.gif" goes into that folder below the current one.

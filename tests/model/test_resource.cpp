@@ -29,11 +29,12 @@ class ResourceTest : public tavolin::test::ModelTest {
     ASSERT_TRUE(writeFile(src + "a/logo.gif", "GIF89a-first-logo"));
     ASSERT_TRUE(writeFile(src + "b/logo.gif", "GIF89a-other-logo-longer"));
     ASSERT_TRUE(writeFile(src + "c/logo.gif", "GIF89a-first-logo"));  // same bytes as a/
-    ASSERT_TRUE(writeFile(src + "pic.png", "PNG-bytes"));
-    ASSERT_TRUE(writeFile(src + "bg.jpg", "JPEG-bytes"));
-    ASSERT_TRUE(writeFile(src + "sound.mp3", "MP3-bytes"));
-    ASSERT_TRUE(writeFile(src + "s1.jpg", "slide-1"));
-    ASSERT_TRUE(writeFile(src + "s2 with space.jpg", "slide-2"));
+    // Each starts as its kind does: references take only files of their kind.
+    ASSERT_TRUE(writeFile(src + "pic.png", "\x89PNG\r\n\x1a\n-bytes"));
+    ASSERT_TRUE(writeFile(src + "bg.jpg", "\xFF\xD8\xFF-JPEG-bytes"));
+    ASSERT_TRUE(writeFile(src + "sound.mp3", "ID3-MP3-bytes"));
+    ASSERT_TRUE(writeFile(src + "s1.jpg", "\xFF\xD8\xFF-slide-1"));
+    ASSERT_TRUE(writeFile(src + "s2 with space.jpg", "\xFF\xD8\xFF-slide-2"));
   }
 
   // A site with references of several kinds, one shared picture on two pages.
@@ -343,7 +344,7 @@ TEST_F(ResourceTest, TextPicturesInEitherFileUrlForm) {
 // looks like another one's temporary name survives.
 TEST_F(ResourceTest, CopiesNeverClobberOtherCollectedFiles) {
   const QString dir = makeTempDir("partnames");
-  ASSERT_TRUE(writeFile(src + "a/logo.gif.part", "PART-bytes"));
+  ASSERT_TRUE(writeFile(src + "a/logo.gif.part", "GIF89a-PART-bytes"));
   TXMLWebSite site;
   site.NewSite();
   TXMLWebPage* page = site.GetPage(0);
@@ -354,7 +355,7 @@ TEST_F(ResourceTest, CopiesNeverClobberOtherCollectedFiles) {
   QStringList pairs;
   ASSERT_TRUE(site.SaveWithResources(dir + "p.wss", ".files", true, pairs));
   EXPECT_EQ(pairs, QStringList({src + "a/logo.gif.part", "logo.gif.part", src + "a/logo.gif", "logo.gif"}));
-  EXPECT_EQ(readFile(dir + "p.files/logo.gif.part"), "PART-bytes");
+  EXPECT_EQ(readFile(dir + "p.files/logo.gif.part"), "GIF89a-PART-bytes");
   EXPECT_EQ(readFile(dir + "p.files/logo.gif"), "GIF89a-first-logo");
   EXPECT_EQ(QDir(dir + "p.files").entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

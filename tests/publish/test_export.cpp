@@ -175,7 +175,8 @@ TEST_F(ExportTest, FailedCopyIsReportedAndStaysUnpublished) {
 
 TEST_F(ExportTest, FlashPlayersThatAreNotInstalledAreLeftOut) {
   const QString src = prepareFixtureSite(site_);
-  writeFile(src + "media/clip.mp4", "not really a film");
+  // Starts as a movie does: a video player takes nothing else.
+  writeFile(src + "media/clip.mp4", QByteArray("\0\0\0\x18" "ftypmp42 not really a film", 30));
   TXMLWebPage* about = site_.FindPageByName("about");
   about->EnsureComponents();
   for (int kind : {ckFlv, ckSlideShow}) {

@@ -203,10 +203,12 @@ TEST_F(ObjectHtmlTest, LinksInsideTextHtml) {
       {"every download occurrence", true,
        "<a href=\"download://" + dir + "d.pdf\">1</a><a href=\"download://" + dir + "d.pdf\">2</a>",
        "<a href=\"files/d.pdf\">1</a><a href=\"files/d.pdf\">2</a>"},
+      // A longer name is no picture of the list: it would name a path of
+      // this computer on the web, so it names nothing.
       {"every picture occurrence, a longer name untouched", true,
        "<img src=\"images:///" + dir + "p.png\"><img src=\"images:///" + dir + "p.png\"><img src=\"images:///" +
            dir + "p.png2\">",
-       "<img src=\"images/p.png\"><img src=\"images/p.png\"><img src=\"images:///" + dir + "p.png2\">"},
+       "<img src=\"images/p.png\"><img src=\"images/p.png\"><img src=\"about:blank\">"},
       {"preview pictures and downloads as file URLs", false,
        "<img src=\"images:///" + dir + "p.png\"><img src='images:///" + dir + "p.png'><a href=\"download://" + dir +
            "d.pdf\">",

@@ -45,6 +45,7 @@
 #include "model/dwWebComponent.h"
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebPage.h"
+#include "model/SiteReferences.h"
 #include "model/dwWebSite.h"
 #include "model/ViewOperations.h"
 #include "model/gwCommonFunc.h"
@@ -690,6 +691,10 @@ void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
   CurrentSite = site;
   const int result = site->LoadFromFile(fileName);
   if (result == slSite) {
+    // A site file from someone else may name the user's private files: the
+    // user learns which ones the program will not read, copy or publish.
+    const QString refused =
+        RefusedReferencesMessage(FindRefusedReferences(site, QFileInfo(fileName).absolutePath()));
     if (asTemplate) {
       site->SetSiteName(QStringLiteral("New Site"));
       site->SetFileName(QString());
@@ -701,6 +706,7 @@ void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
     site->SetModified(false);
     RefreshStyleSheets();
     RebuildPageTree();
+    if (!refused.isEmpty()) ShowInfoMessage(refused);
     return;
   }
   CurrentSite = nullptr;

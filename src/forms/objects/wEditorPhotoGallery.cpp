@@ -22,6 +22,7 @@
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/ColorButton.h"
 #include "forms/objects/ObjectDialogRun.h"
+#include "model/SiteReferences.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -234,7 +235,7 @@ void TfrmEditorGallery::lstFilesClick() {
   }
   edtTitle->setText(titles_[i]);
   QImage img;
-  if (!LoadPicture(files_[i], &img) || img.isNull()) {
+  if (!MayReadFile(files_[i], FileKind::Picture) || !LoadPicture(files_[i], &img) || img.isNull()) {
     Image1->clear();
     return;
   }

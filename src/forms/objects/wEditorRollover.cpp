@@ -16,6 +16,7 @@
 #include "forms/common/AttrUpdate.h"
 #include "forms/common/wLinkBrowser.h"
 #include "forms/objects/ObjectDialogRun.h"
+#include "model/SiteReferences.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
@@ -49,12 +50,13 @@ QImage drawPlaceholder() {
 }
 
 bool loadExisting(const QString& file, QImage* img) {
-  return !file.isEmpty() && IsRegularFile(file) && LoadPicture(file, img) && !img->isNull();
+  return !file.isEmpty() && IsRegularFile(file) && MayReadFile(file, FileKind::Picture) && LoadPicture(file, img) &&
+         !img->isNull();
 }
 
 // The desktop's sound player, when one is installed; what it says is ignored.
 void playWithDesktop(const QString& file) {
-  if (!IsRegularFile(file)) return;
+  if (!IsRegularFile(file) || !MayReadFile(file, FileKind::Sound)) return;
   for (const char* player : {"paplay", "aplay"}) {
     const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(player));
     if (exe.isEmpty()) continue;

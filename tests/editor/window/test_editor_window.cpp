@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "editor/EditorTestUtil.h"
+#include "common/HostileReferences.h"
 #include "common/TestEnv.h"
 #include "editor/design/DesignDocument.h"
 #include "editor/design/DesignView.h"
@@ -398,6 +399,33 @@ TEST(EditorWindow, OpenSaveAsAndTemplateCommands) {
   EXPECT_TRUE(doubles.boxes->texts().contains("Invalid Tavolin File! Load Failed!  "));
   EXPECT_EQ(f.modelPages(), QStringList{"index"});
   EXPECT_EQ(CurrentSite->GetSiteName(), "New Site");
+}
+
+// A site file from someone else naming the user's private files: opening it
+// says which files the program will not read, copy or publish; the site
+// keeps them as named.
+TEST(EditorWindow, OpeningASiteNamesTheFilesItWillNotRead) {
+  Doubles doubles;
+  EditorFixture f;
+  const test::HostileReferences refs = test::HostileReferences::make();
+  const QString site = test::makeTempDir("hostile") + "site.wss";
+  QFile file(site);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(refs.site);
+  file.close();
+  f.editor->OpenSite(site, false);
+  ASSERT_EQ(doubles.boxes->texts().size(), 1) << doubles.boxes->texts().join('\n').toStdString();
+  const QString message = doubles.boxes->texts().first();
+  EXPECT_TRUE(refs.unnamedIn(message).isEmpty()) << message.toStdString();
+  EXPECT_FALSE(message.contains(refs.ownPhoto));
+  ASSERT_TRUE(CurrentSite);
+  const QByteArray xml = CurrentSite->GetDocument().toXml();
+  for (const QString& r : refs.refused) EXPECT_TRUE(xml.contains(r.toUtf8())) << r.toStdString();
+  // A site of the user's own opens without a word.
+  doubles.boxes->boxes.clear();
+  f.editor->CloseSite();
+  f.editor->OpenSite(copyDemoSite(), false);
+  EXPECT_TRUE(doubles.boxes->texts().isEmpty()) << doubles.boxes->texts().join('\n').toStdString();
 }
 
 TEST(EditorWindow, BackupLeavesTheOpenSiteAsItWas) {
