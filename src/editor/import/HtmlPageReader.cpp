@@ -428,8 +428,9 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
     return false;
   }
   const qint64 limit = std::min<qint64>(FileTimeLimit(), totalLeft);
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // Gathered here (a file has at most 32 MB) and written beside the target
+  // and renamed only when whole: a failed download leaves what was there.
+  QByteArray out;
   if (status_) status_(shown);
   QNetworkRequest request(url);
   request.setMaximumRedirectsAllowed(5);
@@ -439,14 +440,14 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
     const QByteArray chunk = reply->readAll();
-    if (out.size() + chunk.size() > MaxFileBytes || total_ + chunk.size() > MaxTotalBytes ||
-        out.write(chunk) != chunk.size()) {
+    if (out.size() + chunk.size() > MaxFileBytes || total_ + chunk.size() > MaxTotalBytes) {
       failed = true;
       why = out.size() + chunk.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB")
                                                       : QStringLiteral("the import's 256 MB were used up");
       reply->abort();
       return;
     }
+    out += chunk;
     total_ += chunk.size();
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
@@ -477,15 +478,22 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   tick.stop();
   if (!failed && reply->bytesAvailable() > 0) {
     const QByteArray rest = reply->readAll();
-    if (out.size() + rest.size() > MaxFileBytes || out.write(rest) != rest.size()) {
+    if (out.size() + rest.size() > MaxFileBytes) {
       failed = true;
       why = QStringLiteral("larger than 32 MB");
+    } else {
+      out += rest;
+      total_ += rest.size();
     }
-    total_ += rest.size();
   }
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const bool ok = !failed && reply->error() == QNetworkReply::NoError && httpStatus >= 200 &&
-                  httpStatus < 300 && webScheme(reply->url().scheme().toLower()) && out.flush();
+  bool ok = !failed && reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300 &&
+            webScheme(reply->url().scheme().toLower());
+  QString writeError;
+  if (ok && !WriteFileAtomic(file, out, &writeError)) {
+    ok = false;
+    why = QStringLiteral("could not be written: ") + writeError;
+  }
   if (!ok && why.isEmpty() && !(cancelled_ && cancelled_())) {
     if (reply->error() == QNetworkReply::OperationCanceledError ||
         reply->error() == QNetworkReply::TimeoutError)
@@ -499,8 +507,6 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   }
   if (!ok && !why.isEmpty()) LeftOut(shown + QStringLiteral(" (") + why + QLatin1Char(')'));
   reply->deleteLater();
-  out.close();
-  if (!ok) QFile::remove(file);
   return ok;
 }
 

@@ -588,4 +588,34 @@ TEST(ImportDownloads, OnlyWholeWebFilesWithinTheLimits) {
   EXPECT_FALSE(cancelled.Download(server.url("/a.png"), dir + "c"));
 }
 
+TEST(ImportDownloads, AreWrittenBesideTheirTargetAndRenamed) {
+  LocalHttpServer server;
+  const QByteArray small = png(4, 4);
+  server.serve("/a.png", "image/png", small);
+  server.serve("/big.png", "image/png", QByteArray(ImportDownloader::MaxFileBytes + 1, 'x'));
+  const QString dir = makeTempDir("downloads");
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  // A failed download of the same address leaves the older copy whole.
+  ImportDownloader downloads;
+  ASSERT_TRUE(write(dir + "copy.png", "OLDER-COPY"));
+  for (const char* path : {"/missing.png", "/big.png"}) {
+    EXPECT_FALSE(downloads.Download(server.url(path), dir + "copy.png")) << path;
+    EXPECT_EQ(read(dir + "copy.png"), QByteArray("OLDER-COPY")) << path;
+  }
+  // A link standing at the target is replaced, never written through.
+  ASSERT_TRUE(write(dir + "elsewhere.txt", "ELSEWHERE"));
+  ASSERT_TRUE(QFile::link(dir + "elsewhere.txt", dir + "linked.png"));
+  ASSERT_TRUE(downloads.Download(server.url("/a.png"), dir + "linked.png"));
+  EXPECT_FALSE(QFileInfo(dir + "linked.png").isSymLink());
+  EXPECT_EQ(read(dir + "linked.png"), small);
+  EXPECT_EQ(read(dir + "elsewhere.txt"), QByteArray("ELSEWHERE"));
+}
+
 }  // namespace
