@@ -1,11 +1,13 @@
 #include "model/SiteReferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/dwModelUtil.h"
@@ -114,8 +116,10 @@ QString RefusedLocation(const QString& path) {
   const Folders& f = folders();
   // What the program made in this session's working folder or among the
   // previews: a file of its own standing at the name, never what a link
-  // there leads to.
-  bool made = !f.work.isEmpty() && IsOwnPlainFile(clean);
+  // there leads to; or nothing yet (what it is about to write there).
+  struct stat st {};
+  const bool nothing = ::lstat(QFile::encodeName(clean).constData(), &st) != 0;
+  bool made = !f.work.isEmpty() && (nothing || IsOwnPlainFile(clean));
   for (const QString& p : forms) made = made && inside(p, f.work);
   if (made) return QString();
   for (const QString& p : forms) {

@@ -108,6 +108,7 @@ TEST_F(SiteReferencesTest, NoReferenceReachesSystemHiddenOrTheProgramsOwnFiles) 
       {home + "/Pictures/photo.png", ""},
       {home + "/Pictures/missing.png", ""},
       {TempFolder + "shape2.gif", ""},
+      {TempFolder + "playlist-to-write.xml", ""},  // written after the files are listed
       {PreviewFolder + "swf1.gif", ""},
       {AppFolder + "Component/shadow.png", ""},
   };
