@@ -13,8 +13,10 @@
 
 #include "common/MetafileBuilder.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/DrawnMetafile.h"
 
 using namespace tavolin;
+using test::drawn;
 using test::dark;
 using test::darkCount;
 using test::dwords;
@@ -23,15 +25,6 @@ using test::WmfBuilder;
 using test::words;
 
 namespace {
-
-// The picture drawn at 96 x 96 over white.
-QImage drawn(const QByteArray& data) {
-  QImage img(96, 96, QImage::Format_ARGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
-  return img;
-}
 
 // Ink in the upper-left quarter (the middle of it) and none in the lower-right one.
 void expectUpperLeft(const QImage& img, const char* name) {

@@ -13,8 +13,10 @@
 #include "common/MetafileBuilder.h"
 #include "common/MetafileFamilies.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/DrawnMetafile.h"
 
 using namespace tavolin;
+using test::drawn;
 using test::darkCount;
 using test::dwords;
 using test::EmfBuilder;
@@ -23,14 +25,6 @@ using test::pixelWmf;
 using test::words;
 
 namespace {
-
-QImage drawn(const QByteArray& data) {
-  QImage img(96, 96, QImage::Format_ARGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  EXPECT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
-  return img;
-}
 
 struct Shape {
   std::vector<QRect> ink, clear;
