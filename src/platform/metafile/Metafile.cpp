@@ -4,6 +4,7 @@
 #include "platform/metafile/MetafileBudget.h"
 #include "platform/metafile/MetafileBlit.h"
 #include "platform/metafile/MetafileFlood.h"
+#include "platform/metafile/MetafileRaster.h"
 #include "platform/metafile/MetafileGlyphs.h"
 #include "platform/metafile/MetafileRegion.h"
 #include "platform/metafile/MetafileRectSet.h"
@@ -523,7 +524,7 @@ class Player {
   // Without a painter the player only measures what would be drawn (and
   // decodes no bitmaps).
   Player(const Layout& m, QPainter* painter, const QRectF& target, MetafileBudget& budget)
-      : m_(m), painter_(painter), target_(target), budget_(budget) {
+      : m_(m), painter_(painter), target_(target), budget_(budget), memory_(budget) {
     wmf_ = m.kind != MetafileKind::Emf;
     if (wmf_) {
       dc_.winOrg = m.frame.topLeft();
@@ -847,6 +848,7 @@ class Player {
     if (!spend(path.elementCount() + 4)) return;
     if (inPath_) {
       path_.addPath(path);
+      newFigure_ = true;
       return;
     }
     if (!painter_) {
@@ -919,9 +921,12 @@ class Player {
   // being built (extended where it is, never copied: a path of many records
   // would be copied once per record), or a new one to draw now. Starts at
   // the current position.
+  // In a path a figure goes on from its last point until a move, a closed
+  // figure or a shape of its own starts another at the current position.
   QPainterPath& pathFromCurrent(QPainterPath& own) {
     QPainterPath& path = inPath_ ? path_ : own;
-    if (path.elementCount() == 0 || path.currentPosition() != dc_.cur) path.moveTo(dc_.cur);
+    if (path.elementCount() == 0 || (inPath_ ? newFigure_ : path.currentPosition() != dc_.cur)) path.moveTo(dc_.cur);
+    if (inPath_) newFigure_ = false;
     return path;
   }
 
@@ -1003,8 +1008,7 @@ class Player {
     if (kind == 3) {
       // ArcTo: a line from the current position to the arc's start, then the arc.
       QPainterPath own;
-      QPainterPath& path = inPath_ ? path_ : own;
-      if (path.elementCount() == 0) path.moveTo(dc_.cur);
+      QPainterPath& path = pathFromCurrent(own);
       if (!addArc(path, box, a0, sweep)) return;
       dc_.cur = path.currentPosition();
       if (!inPath_) drawPath(path, false, true);
@@ -1056,7 +1060,111 @@ class Player {
     const bool across = (dest.width() < 0) != keepsOrientation();
     if (across || dest.height() < 0) part = part.mirrored(across, dest.height() < 0);
     if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
+    const int index = rop == 0x00330008 ? 0xCC : int((rop >> 16) & 0xFF);
+    if (rasterBlit(dest, part, index)) return;
     clipped([&] { blit(dest, part, rop); });
+  }
+
+  // The pixels of the device when the painter draws on a picture: raster
+  // operations read what is there from them.
+  QImage* deviceImage() const {
+    QPaintDevice* device = painter_ ? painter_->device() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    return static_cast<QImage*>(device);
+  }
+
+  // The brush as raster operations take it: a colour or a tile of device
+  // pixels laid from the brush origin. False for a null brush.
+  bool ropBrush(RopBrush& out) const {
+    if (dc_.brush.style == 1) return false;
+    const QBrush b = brush();
+    if (b.style() == Qt::NoBrush) return false;
+    if (b.style() != Qt::TexturePattern) {
+      out.color = b.color().rgba();
+      return true;
+    }
+    out.tile = b.textureImage().convertToFormat(QImage::Format_ARGB32);
+    if (out.tile.isNull()) return false;
+    const QPointF corner = entryDevice_.map(target_.topLeft());
+    if (!std::isfinite(corner.x()) || !std::isfinite(corner.y())) return false;
+    out.origin = QPoint(int(std::round(std::clamp(corner.x(), -1e9, 1e9))) + dc_.brushOrg.x(),
+                        int(std::round(std::clamp(corner.y(), -1e9, 1e9))) + dc_.brushOrg.y());
+    return true;
+  }
+
+  // A blit placed as the system places it: the corners of `dest` rounded
+  // to device pixels, `part` (none for operations without a source)
+  // stretched over them by the stretch mode in force, and combined with the
+  // brush and what is there by raster operation `index`, or where `mask`
+  // (of part's size, stretched alike) is clear by `back`. False when the
+  // mapping turns or shears the picture, which is left to the painter.
+  bool rasterBlit(const QRectF& dest, QImage part, int index, const QImage* maskPart = nullptr, int back = 0xAA) {
+    QTransform t;
+    if (!painter_ || !prepare(t)) return true;
+    const QTransform d = painter_->deviceTransform();
+    if (d.type() > QTransform::TxScale) return false;
+    const QRectF onDevice = d.mapRect(dest.normalized());
+    const auto pixel = [](double v) { return int(std::floor(std::clamp(v, -1e9, 1e9) + 0.5)); };
+    if (!std::isfinite(onDevice.left()) || !std::isfinite(onDevice.top()) || !std::isfinite(onDevice.right()) ||
+        !std::isfinite(onDevice.bottom()))
+      return true;
+    const QRect whole(QPoint(pixel(onDevice.left()), pixel(onDevice.top())),
+                      QPoint(pixel(onDevice.right()) - 1, pixel(onDevice.bottom()) - 1));
+    if (whole.isEmpty()) return true;
+    // A device whose pixels cannot be read (a printer's, a recording) is
+    // left to the painter's mixing, over what it holds.
+    QImage* device = deviceImage();
+    if (device && device->format() != QImage::Format_RGB32 && device->format() != QImage::Format_ARGB32 &&
+        device->format() != QImage::Format_ARGB32_Premultiplied)
+      device = nullptr;
+    if (!device && (RopReadsDestination(index) || (maskPart && RopReadsDestination(back)))) return false;
+    QRect shown = whole & entryDevice_.mapRect(baseClip_.boundingRect()).toAlignedRect();
+    if (device) shown &= device->rect();
+    if (dc_.hasClip) shown &= dc_.clip.boundingRect();
+    if (dc_.hasMeta) shown &= dc_.meta.boundingRect();
+    if (shown.isEmpty() || clipEmpty_) return true;
+    const bool across = d.m11() < 0, down = d.m22() < 0;
+    if (!part.isNull() && (across || down)) part = part.mirrored(across, down);
+    // In the format the stretching reads, once for all the bands.
+    if (!part.isNull())
+      part = part.convertToFormat(dc_.stretchMode == kStretchHalftone ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    QImage mask;
+    if (maskPart) mask = (across || down) ? maskPart->mirrored(across, down) : *maskPart;
+    RopBrush pattern;
+    if ((RopReadsPattern(index) || (maskPart && RopReadsPattern(back))) && !ropBrush(pattern)) return true;
+    if (part.isNull() && (RopReadsSource(index) || (maskPart && RopReadsSource(back)))) return true;
+    const bool copy = index == 0xCC && !maskPart;
+    // Bands of rows, so that a bitmap stretched over a large device holds
+    // little at once.
+    const int rows = std::max(1, (1 << 18) / std::max(1, shown.width()));
+    for (int top = shown.top(); top <= shown.bottom(); top += rows) {
+      const QRect band(shown.left(), top, shown.width(), std::min(rows, shown.bottom() + 1 - top));
+      const QRect inWhole = band.translated(-whole.topLeft());
+      const QImage source = part.isNull() ? QImage() : StretchPixels(part, whole.size(), dc_.stretchMode, inWhole);
+      const QImage bandMask = mask.isNull() ? QImage() : StretchPixels(mask, whole.size(), kStretchDrop, inWhole);
+      if ((!part.isNull() && source.isNull()) || (!mask.isNull() && bandMask.isNull())) return true;
+      QImage out;
+      if (copy) {
+        out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      } else {
+        out = RopPixels(band, device, source.isNull() ? nullptr : &source, pattern,
+                        bandMask.isNull() ? nullptr : &bandMask, index, back, &memory_);
+      }
+      if (out.isNull()) return true;
+      // With the device's pixels read, the result replaces them; otherwise
+      // it is drawn over them, what the operation leaves transparent.
+      const bool replace = device && !copy;
+      clipped([&] {
+        painter_->save();
+        toDevicePixels();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter_->setCompositionMode(replace ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+        painter_->drawImage(band.topLeft(), out);
+        painter_->restore();
+      });
+    }
+    return true;
   }
 
   void blit(const QRectF& dest, const QImage& part, quint32 rop) {
@@ -1101,6 +1209,12 @@ class Player {
 
   // A raster operation without a source: the brush, black or white.
   void patternBlt(const QRectF& r, quint32 rop) {
+    const int index = int((rop >> 16) & 0xFF);
+    if (painter_ && !RopReadsSource(index)) {
+      QTransform t;
+      if (!spend(4) || !transform(t) || !spendArea(t, r)) return;
+      if (rasterBlit(r, QImage(), index)) return;
+    }
     switch (rop) {
       case 0x00000042: fillRect(r, Qt::black); break;
       case 0x00FF0062: fillRect(r, Qt::white); break;
@@ -1610,7 +1724,7 @@ class Player {
       case 0x0103: dc_.mapMode = r.u16(0); break;
       case 0x0102: dc_.bkMode = r.u16(0); break;
       case 0x0104: dc_.rop2 = r.u16(0); break;  // SetROP2
-      case 0x0107: dc_.stretchMode = r.u16(0); break;  // SetStretchBltMode
+      case 0x0107: setStretchMode(r.u16(0)); break;  // SetStretchBltMode
       case 0x0108: dc_.charExtra = r.i16(0); break;    // SetTextCharExtra
       case 0x020A:                                     // SetTextJustification
         if (r.has(0, 4)) justify(r.i16(2), r.u16(0));
@@ -1882,7 +1996,15 @@ class Player {
       if (size < 8 || !d.has(off, size)) break;
       if (type == 14 || off == stopAt_) break;  // the end, or where a replay stops
       recordAt_ = off;
-      if (off > 0) emfRecord(type, d.sub(off, size));
+      if (off > 0) {
+        // A path keeps its points where they were on the device when they
+        // were given: a mapping changed while it is built moves them back
+        // into the new one's units.
+        QTransform before;
+        const bool building = inPath_ && !path_.isEmpty() && transform(before);
+        emfRecord(type, d.sub(off, size));
+        if (building && inPath_ && !path_.isEmpty()) keepPathOnDevice(before);
+      }
       off += size;
     }
   }
@@ -1953,6 +2075,7 @@ class Player {
             for (qsizetype i = 1; i < p.size(); ++i) path.lineTo(p[i]);
             if (closed) path.closeSubpath();
             path_.addPath(path);
+            newFigure_ = true;
           } else {
             polyline(p, closed, closed);
           }
@@ -2003,7 +2126,7 @@ class Player {
       case 17: dc_.mapMode = int(r.u32(8)); break;
       case 18: dc_.bkMode = int(r.u32(8)); break;
       case 20: dc_.rop2 = int(r.u32(8)); break;  // SetROP2
-      case 21: dc_.stretchMode = int(r.u32(8)); break;  // SetStretchBltMode
+      case 21: setStretchMode(r.u32(8)); break;  // SetStretchBltMode
       case 19: dc_.polyFill = int(r.u32(8)); break;
       case 22: dc_.textAlign = int(r.u32(8)); break;
       case 24: dc_.textColor = colorRef(r.u32(8)); break;
@@ -2012,7 +2135,7 @@ class Player {
         if (r.has(8, 8)) offsetClip(pointl(r, 8));
         break;
       case 27:
-        if (r.has(8, 8)) dc_.cur = pointl(r, 8);
+        if (r.has(8, 8)) dc_.cur = pointl(r, 8), newFigure_ = true;
         break;
       case 29:
       case 30:
@@ -2114,8 +2237,7 @@ class Player {
           if (!std::isfinite(start) || !std::isfinite(sweep) || std::abs(sweep) > 3600) break;
           const QRectF box(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
           QPainterPath own;
-          QPainterPath& path = inPath_ ? path_ : own;
-          if (path.elementCount() == 0) path.moveTo(dc_.cur);
+          QPainterPath& path = pathFromCurrent(own);
           if (!addArc(path, box, start, sweep)) break;
           dc_.cur = path.currentPosition();
           if (!inPath_) drawPath(path, false, true);
@@ -2167,11 +2289,12 @@ class Player {
         break;
       case 59:
         inPath_ = true;
+        newFigure_ = true;
         path_ = QPainterPath();
         break;
       case 60: inPath_ = false; break;
       case 61:
-        if (inPath_) path_.closeSubpath();
+        if (inPath_) path_.closeSubpath(), newFigure_ = true;
         break;
       case 62:
       case 63:
@@ -2291,7 +2414,7 @@ class Player {
           break;
         default: break;
       }
-      if (t & 1) path.closeSubpath();
+      if (t & 1) path.closeSubpath(), newFigure_ = true;
     }
     dc_.cur = path.currentPosition();
     if (!inPath_) drawPath(path, false, true);
@@ -2657,9 +2780,29 @@ class Player {
     return out;
   }
 
+  // Modes other than the four are refused, as the system refuses them.
+  void setStretchMode(quint32 mode) {
+    if (mode >= kStretchAnd && mode <= kStretchHalftone) dc_.stretchMode = int(mode);
+  }
+
   void justify(qint64 extra, qint64 count) {
     dc_.breakExtra = int(std::clamp<qint64>(extra, -(1 << 20), 1 << 20));
     dc_.breakCount = int(std::clamp<qint64>(count, 0, 1 << 20));
+  }
+
+  // The path, built in the units `before` mapped, moved into those of the
+  // mapping in force, so that it stays where it was on the device.
+  void keepPathOnDevice(const QTransform& before) {
+    QTransform after;
+    if (!transform(after) || after == before) return;
+    bool invertible = false;
+    const QTransform back = after.inverted(&invertible);
+    if (!invertible || !spend(path_.elementCount())) return;
+    const QTransform move = before * back;
+    if (!finite(move)) return;
+    const Qt::FillRule rule = path_.fillRule();
+    path_ = move.map(path_);
+    path_.setFillRule(rule);
   }
 
   // FlattenPath: curves become lines as fine as the device's pixels.
@@ -2770,8 +2913,46 @@ class Player {
     const QPoint maskAt(r.i32(100), r.i32(104) - mask.top);
     // Where the mask is set the foreground operation applies, elsewhere the
     // background one (the code's top byte).
+    if (maskBltOnPixels(dest, image, source, int((rop >> 16) & 0xFF), mask, maskAt, int((rop >> 24) & 0xFF))) return;
     maskedRop(dest, image, source, (rop >> 16) & 0xFF, mask.image, maskAt, true);
     if (!mask.isNull()) maskedRop(dest, image, source, (rop >> 24) & 0xFF, mask.image, maskAt, false);
+  }
+
+  // MaskBlt on device pixels (see rasterBlit): the source (its rows the
+  // bits hold), and the mask pixels that go with it, stretched alike. False
+  // when the painter is left to do it.
+  bool maskBltOnPixels(const QRectF& dest, const Dib& image, const QRect& source, int fore, const Dib& mask,
+                       QPoint maskAt, int back) {
+    if (!painter_) return false;
+    const bool masked = !mask.isNull();
+    const bool readsSource = RopReadsSource(fore) || (masked && RopReadsSource(back));
+    QRectF to = dest;
+    QRect src = source;
+    QImage part;
+    if (!image.isNull()) {
+      if (!image.clip(to, src)) return true;
+      // Pixels beyond the bitmap are no part of it.
+      const QImage own = image.image.convertToFormat(QImage::Format_ARGB32);
+      if (own.isNull() || src.isEmpty() || qint64(src.width()) * src.height() > kMaxDibPixels) return true;
+      part = own.copy(src);
+      if (part.isNull()) return true;
+    } else if (readsSource) {
+      return true;  // nothing to read
+    }
+    if (part.isNull()) {
+      // Only the brush: the pixels it covers were not charged with a bitmap.
+      QTransform t;
+      if (!spend(4) || !transform(t) || !spendArea(t, dest)) return true;
+    }
+    if (!masked) return rasterBlit(to, part, fore);
+    const QSize size = part.isNull() ? QSize(std::min(std::abs(source.width()), 4096), std::min(std::abs(source.height()), 4096))
+                                     : part.size();
+    if (size.isEmpty()) return true;
+    if (!budget_.charge(MetafileCost::Decoded, qint64(size.width()) * size.height())) return true;
+    const QPoint from = maskAt + QPoint(0, part.isNull() ? 0 : src.top() + image.top - source.top());
+    const QImage maskPart = MaskPixels(mask.image, from, size);
+    if (maskPart.isNull()) return true;
+    return rasterBlit(to, part, fore, &maskPart, back);
   }
 
   // A copy of the source onto a parallelogram: its upper-left corner goes to
@@ -2918,8 +3099,10 @@ class Player {
   std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots_;
   int nextSlot_ = 0;
   bool inPath_ = false;
+  bool newFigure_ = true;  // the path's next line starts a figure at the current position
   QPainterPath path_;
   MetafileBudget& budget_;
+  RopMemory memory_;  // what raster operations left over an unknown background
   QRectF targetDevice_;  // the target's pixels on the device
   std::unordered_map<QString, FontEntry> fonts_;
   QRectF bounds_;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QtEndian>
 
 #include <cmath>
@@ -131,4 +132,43 @@ TEST(MetafilePeerFiles, MonochromeBrushesHatchTheHistogramBars) {
   EXPECT_GT(lonePurples, purples / 5);
   EXPECT_GT(greens, 2000);
   EXPECT_LT(loneGreens, greens / 50);
+}
+
+// LibreOffice writes a bitmap fill as a mask or-ed on, then the tile and-ed,
+// tile by tile. Over transparency the picture has no white (what lies
+// outside the ellipse stays transparent), and over white the tiles meet
+// without seams: inside the ellipse only the tile's two colours, at sizes
+// where the tiles' edges fall between pixels.
+TEST(MetafilePeerFiles, MaskedTilesKeepTransparencyAndMeetWithoutSeams) {
+  const QByteArray data = peerFile("lo-tiles.emf");
+  const QRgb cream = qRgb(0xFA, 0xF0, 0xC8), red = qRgb(0xC8, 0x28, 0x28);
+  for (const QSize size : {ReadMetafileHeader(data).size, QSize(251, 203), QSize(77, 61)}) {
+    SCOPED_TRACE(size.width());
+    const QImage clear = RenderMetafile(data, size);
+    ASSERT_FALSE(clear.isNull());
+    QImage white(size, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    {
+      QPainter p(&white);
+      PlayMetafile(data, p, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    int opaqueWhite = 0, seams = 0, inside = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb c = clear.pixel(x, y);
+        opaqueWhite += qAlpha(c) == 255 && qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250;
+        // The ellipse spans 0.1 to 0.9 across and 0.125 to 0.875 down;
+        // well inside it, away from its outline.
+        const double u = ((x + 0.5) / size.width() - 0.5) / 0.4, v = ((y + 0.5) / size.height() - 0.5) / 0.375;
+        if (u * u + v * v > 0.8) continue;
+        ++inside;
+        seams += !near(white.pixel(x, y), cream) && !near(white.pixel(x, y), red);
+      }
+    EXPECT_EQ(opaqueWhite, 0);
+    EXPECT_GT(inside, size.width() * size.height() / 3);
+    EXPECT_EQ(seams, 0);
+    // Outside the ellipse, nothing.
+    EXPECT_EQ(qAlpha(clear.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(clear.pixel(size.width() - 2, size.height() - 2)), 0);
+  }
 }

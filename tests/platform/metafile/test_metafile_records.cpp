@@ -275,3 +275,42 @@ TEST(MetafileRecords, MirroredBitmapsAtAClipsEdgeStayInside) {
       }
   EXPECT_GT(darkCount(canvas, box), 0);
 }
+
+// A path keeps its points where they were on the device when they were
+// added: a rectangle built at 24 x 24 and filled after the world transform
+// doubled is filled 24 x 24; one built across a change of transform keeps
+// each part where it was drawn.
+TEST(MetafileRecords, PathsKeepTheirPointsInDeviceUnits) {
+  const auto filled = [](const std::function<void(EmfBuilder&)>& build) {
+    EmfBuilder b;
+    b.solidBrush(0, 1).rec(59, {});
+    build(b);
+    return drawn(b.rec(60, {}).rec(62, emfBounds()).bytes());
+  };
+  const struct {
+    const char* name;
+    std::function<void(EmfBuilder&)> build;
+    Shape shape;
+  } cases[] = {
+      {"scaled after the rectangle",
+       [](EmfBuilder& b) { b.rectangle(0, 0, 24, 24).xform(35, 2, 0, 0, 2, 0, 0); },
+       Shape{{QRect(1, 1, 22, 22)}, {QRect(26, 0, 70, 96), QRect(0, 26, 96, 70)}}},
+      {"moved after the rectangle, by ModifyWorldTransform",
+       [](EmfBuilder& b) { b.rectangle(0, 0, 24, 24).xform(36, 1, 0, 0, 1, 48, 48, 2); },
+       Shape{{QRect(1, 1, 22, 22)}, {QRect(26, 0, 70, 96), QRect(0, 26, 96, 70)}}},
+      {"a line half drawn before the transform doubled",
+       [](EmfBuilder& b) {
+         b.rec(27, dwords({0, 0})).rec(54, dwords({24, 0}));
+         b.xform(35, 2, 0, 0, 2, 0, 0).rec(54, dwords({12, 12})).rec(54, dwords({0, 12})).rec(61, {});
+       },
+       Shape{{QRect(1, 1, 22, 22)}, {QRect(26, 0, 70, 96), QRect(0, 26, 96, 70)}}},
+      {"the window moved by SetWindowOrgEx", [](EmfBuilder& b) { b.rectangle(0, 0, 24, 24).rec(10, dwords({-48, 0})); },
+       Shape{{QRect(1, 1, 22, 22)}, {QRect(26, 0, 70, 96)}}},
+  };
+  for (const auto& c : cases) {
+    const QImage img = filled(c.build);
+    for (const QRect& r : c.shape.ink)
+      EXPECT_GE(darkCount(img, r), r.width() * r.height() * 95 / 100) << c.name << ", ink " << r.x() << "," << r.y();
+    for (const QRect& r : c.shape.clear) EXPECT_EQ(darkCount(img, r), 0) << c.name << ", clear " << r.x() << "," << r.y();
+  }
+}

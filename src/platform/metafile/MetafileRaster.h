@@ -1,0 +1,95 @@
+#pragma once
+// Blits as the system does them on a device's pixels: a bitmap stretched by
+// the stretch mode in force onto whole device pixels, then combined with the
+// brush and what is already there by a ternary raster operation.
+//
+// Pictures are drawn over transparency (a published picture shows the page
+// under it), and what is there may be unknown: where an operation leaves the
+// destination as it was, transparent stays transparent; where the result
+// does not depend on it, the result is opaque; where it depends on it
+// otherwise (an inversion, some bits kept), the pixel is shown as over white
+// and the operation is remembered, so that a later one that undoes it (the
+// exclusive-or of a bitmap drawn twice) gives the transparency back.
+
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRgb>
+#include <QSize>
+
+namespace tavolin {
+
+class MetafileBudget;
+
+// SetStretchBltMode's modes. Shrinking, BLACKONWHITE ands the colours of
+// the pixels it leaves out with the one it keeps, WHITEONBLACK ors them,
+// COLORONCOLOR drops them and HALFTONE averages them; growing repeats each
+// pixel (HALFTONE blends neighbours).
+enum StretchMode { kStretchAnd = 1, kStretchOr = 2, kStretchDrop = 3, kStretchHalftone = 4 };
+
+// `image` stretched to `size` pixels, of which only `part` (inside
+// QRect(QPoint(), size)) is made: ARGB32, not premultiplied. Null when
+// either is empty.
+QImage StretchPixels(const QImage& image, QSize size, int mode, const QRect& part);
+
+// The pixels of a mask (monochrome: light pixels set) that go with a
+// source of `size` pixels whose upper-left one is mask pixel `origin`:
+// white where set, black elsewhere (beyond the mask too).
+QImage MaskPixels(const QImage& mask, QPoint origin, QSize size);
+
+// The brush of a raster operation: one colour, or a tile of device pixels
+// laid from `origin` (device pixels too). Transparent tile pixels (a hatch's
+// background in transparent mode) leave the destination as it is.
+struct RopBrush {
+  QRgb color = 0xFF000000u;
+  QImage tile;  // ARGB32
+  QPoint origin;
+};
+
+// Bit (P * 4 + S * 2 + D) of `index` (a raster operation's third byte)
+// gives the result for pattern, source and destination bits P, S, D.
+QRgb TernaryRop(int index, QRgb pattern, QRgb source, QRgb destination);
+bool RopReadsDestination(int index);
+bool RopReadsSource(int index);
+bool RopReadsPattern(int index);
+
+// What the operations remember of pixels whose result depends on a
+// background not known (see above), by device pixel. Entries cost the
+// budget's Bytes while kept.
+class RopMemory {
+ public:
+  explicit RopMemory(MetafileBudget& budget) : budget_(budget) {}
+  ~RopMemory();
+  RopMemory(const RopMemory&) = delete;
+  RopMemory& operator=(const RopMemory&) = delete;
+
+  struct Entry {
+    QRgb written;  // the pixel as it was drawn: a pixel changed since is no longer the operation's
+    quint32 keep;  // bits of the background that show, the others
+    quint32 flip;  // exclusive-or-ed with these
+  };
+  const Entry* find(QPoint at) const;
+  void set(QPoint at, const Entry& e);
+  void erase(QPoint at);
+  bool empty() const { return entries_.isEmpty(); }
+
+ private:
+  static quint64 key(QPoint at) { return quint64(quint32(at.y())) << 32 | quint32(at.x()); }
+  MetafileBudget& budget_;
+  QHash<quint64, Entry> entries_;
+};
+
+// The result of a raster operation over the device pixels `at`:
+// ARGB32_Premultiplied, at.size(). `device` holds the destination (pixels of
+// a device inside its rectangle; formats RGB32, ARGB32 and premultiplied),
+// or is null when it cannot be read, and then counts as unknown everywhere
+// and the result is to be drawn over it (pixels it leaves are transparent);
+// with a device the result replaces its pixels. `source` and `mask`, when
+// given, are at.size() (ARGB32): a transparent source pixel is no part of
+// the bitmap and leaves the destination. Where the mask is set `fore`
+// applies, elsewhere `back`.
+QImage RopPixels(const QRect& at, const QImage* device, const QImage* source, const RopBrush& brush,
+                 const QImage* mask, int fore, int back, RopMemory* memory);
+
+}  // namespace tavolin

@@ -1,0 +1,250 @@
+// Blits as the system does them: raster operations that read what is
+// there, over a colour and over transparency; bitmaps placed on whole device
+// pixels; shrinking by the stretch mode in force; masked blits of a
+// patterned brush.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+#include <string>
+
+#include "common/MetafileBuilder.h"
+#include "common/MetafileFamilies.h"
+#include "platform/metafile/Metafile.h"
+
+using namespace tavolin;
+using test::dwords;
+using test::EmfBuilder;
+using test::emfBounds;
+using test::stretchDibits;
+
+namespace {
+
+// A bottom-up 24-bit DIB whose pixel (x, y) is colour(x, y) (0xRRGGBB).
+QByteArray dibOf(int w, int h, const std::function<quint32(int, int)>& colour) {
+  QByteArray b = dwords({40, w, h});
+  test::putU16(b, 1);
+  test::putU16(b, 24);
+  b += dwords({0, 0, 0, 0, 0, 0});
+  const int stride = ((w * 24 + 31) / 32) * 4;
+  for (int row = 0; row < h; ++row) {
+    QByteArray bits(stride, '\0');
+    for (int x = 0; x < w; ++x) {
+      const quint32 c = colour(x, h - 1 - row);
+      bits[3 * x] = char(c & 0xFF);
+      bits[3 * x + 1] = char((c >> 8) & 0xFF);
+      bits[3 * x + 2] = char((c >> 16) & 0xFF);
+    }
+    b += bits;
+  }
+  return b;
+}
+
+// StretchDIBits of a whole DIB with a raster operation.
+QByteArray stretchRop(const QByteArray& dib, QRect dest, quint32 rop) {
+  return stretchDibits(dib, 40, dest, QSize(test::dibWidth(dib), test::dibHeight(dib))).replace(60, 4, dwords({rop}));
+}
+
+quint32 ref(quint32 rgb) { return test::WmfBuilder::colorRef(rgb); }
+
+// "T" for a transparent pixel, else its colour as six hex digits.
+std::string seen(QRgb c) {
+  if (qAlpha(c) == 0) return "T";
+  if (qAlpha(c) != 255) return "partly " + std::to_string(qAlpha(c));
+  char s[8];
+  std::snprintf(s, sizeof s, "%06X", c & 0xFFFFFFu);
+  return s;
+}
+
+}  // namespace
+
+// Each raster operation combines the source with what is there bit by bit.
+// Over transparency (a picture drawn for a page) what the operation leaves
+// as it was stays transparent, what does not depend on it is opaque, and
+// what depends on it otherwise is shown as over white.
+TEST(MetafileRaster, RasterOperationsOverAColourAndOverTransparency) {
+  // The upper half blue-grey, the lower half nothing; a bitmap of three
+  // columns (black, white, red) stretched over all of it.
+  constexpr quint32 kBack = 0x3060C0;
+  const QByteArray columns = dibOf(3, 1, [](int x, int) { return x == 0 ? 0x000000u : x == 1 ? 0xFFFFFFu : 0xFF0000u; });
+  const struct {
+    const char* name;
+    quint32 rop;
+    const char* over[3];   // over the colour, by column
+    const char* under[3];  // over transparency
+  } cases[] = {
+      {"SRCCOPY", 0x00CC0020, {"000000", "FFFFFF", "FF0000"}, {"000000", "FFFFFF", "FF0000"}},
+      {"SRCAND", 0x008800C6, {"000000", "3060C0", "300000"}, {"000000", "T", "FF0000"}},
+      {"SRCPAINT", 0x00EE0086, {"3060C0", "FFFFFF", "FF60C0"}, {"T", "FFFFFF", "FFFFFF"}},
+      {"SRCINVERT", 0x00660046, {"3060C0", "CF9F3F", "CF60C0"}, {"T", "000000", "00FFFF"}},
+      {"MERGEPAINT", 0x00BB0226, {"FFFFFF", "3060C0", "30FFFF"}, {"FFFFFF", "T", "FFFFFF"}},
+      {"NOTSRCERASE", 0x001100A6, {"CF9F3F", "000000", "009F3F"}, {"000000", "000000", "000000"}},
+      {"SRCERASE", 0x00440328, {"000000", "CF9F3F", "CF0000"}, {"000000", "000000", "000000"}},
+      {"NOTSRCCOPY", 0x00330008, {"FFFFFF", "000000", "00FFFF"}, {"FFFFFF", "000000", "00FFFF"}},
+      {"MERGECOPY with a yellow brush", 0x00C000CA, {"000000", "FFFF00", "FF0000"}, {"000000", "FFFF00", "FF0000"}},
+  };
+  for (const auto& c : cases) {
+    EmfBuilder b;
+    b.solidBrush(kBack, 1).rectangle(0, 0, 97, 48);
+    b.rec(39, dwords({2, 0, ref(0xFFFF00), 0})).rec(37, dwords({2}));
+    const QImage img = RenderMetafile(b.rec(81, stretchRop(columns, QRect(0, 0, 96, 96), c.rop)).bytes(), QSize(96, 96));
+    ASSERT_FALSE(img.isNull());
+    for (int col = 0; col < 3; ++col) {
+      EXPECT_EQ(seen(img.pixel(16 + 32 * col, 24)), c.over[col]) << c.name << ", column " << col;
+      EXPECT_EQ(seen(img.pixel(16 + 32 * col, 72)), c.under[col]) << c.name << ", column " << col << ", transparent";
+    }
+  }
+}
+
+// Writers draw a bitmap with transparency as a mask and an image: the mask
+// or-ed on (white where the picture is), then the image and-ed (white where
+// it is not), or the image exclusive-or-ed on, the mask and-ed and the
+// image exclusive-or-ed again. Where the bitmap is not, what lies beneath
+// stays: a colour, or transparency.
+TEST(MetafileRaster, MaskAndImagePairsLeaveWhatLiesBeneath) {
+  // A 4 x 4 bitmap whose left half is part of the picture (dark green).
+  const QByteArray mask = dibOf(4, 4, [](int x, int) { return x < 2 ? 0xFFFFFFu : 0x000000u; });
+  const QByteArray inverse = dibOf(4, 4, [](int x, int) { return x < 2 ? 0x000000u : 0xFFFFFFu; });
+  const QByteArray image = dibOf(4, 4, [](int x, int) { return x < 2 ? 0x006000u : 0xFFFFFFu; });
+  const QByteArray imageOnBlack = dibOf(4, 4, [](int x, int) { return x < 2 ? 0x006000u : 0x000000u; });
+  const QRect all(0, 0, 96, 96);
+  using Records = std::function<void(EmfBuilder&)>;
+  const struct {
+    const char* name;
+    Records pair;
+  } pairs[] = {
+      {"mask or-ed, image and-ed",
+       [&](EmfBuilder& b) { b.rec(81, stretchRop(mask, all, 0x00EE0086)).rec(81, stretchRop(image, all, 0x008800C6)); }},
+      {"mask and-ed, image or-ed",
+       [&](EmfBuilder& b) { b.rec(81, stretchRop(inverse, all, 0x008800C6)).rec(81, stretchRop(imageOnBlack, all, 0x00EE0086)); }},
+      // White where the bitmap is not: the first exclusive-or inverts what
+      // is beneath until the second one turns it back.
+      {"image exclusive-or-ed twice around the mask", [&](EmfBuilder& b) {
+         b.rec(81, stretchRop(image, all, 0x00660046)).rec(81, stretchRop(inverse, all, 0x008800C6))
+             .rec(81, stretchRop(image, all, 0x00660046));
+       }},
+  };
+  for (const auto& p : pairs) {
+    for (const bool red : {false, true}) {
+      SCOPED_TRACE(std::string(p.name) + (red ? " over red" : " over transparency"));
+      EmfBuilder b;
+      if (red) b.solidBrush(0xFF0000, 1).rectangle(0, 0, 97, 97);
+      p.pair(b);
+      const QImage img = RenderMetafile(b.bytes(), QSize(96, 96));
+      ASSERT_FALSE(img.isNull());
+      int wrong = 0;
+      for (int y = 0; y < 96; y += 3)
+        for (int x = 0; x < 96; x += 3) wrong += seen(img.pixel(x, y)) != (x < 48 ? "006000" : red ? "FF0000" : "T");
+      EXPECT_EQ(wrong, 0) << seen(img.pixel(60, 10));
+    }
+  }
+}
+
+// Bitmaps cover whole device pixels, as the system places them: tiles whose
+// edges fall between pixels meet without a seam, over transparency and over
+// white.
+TEST(MetafileRaster, TilesMeetOnWholePixels) {
+  EmfBuilder b;
+  const QByteArray tile = dibOf(4, 4, [](int, int) { return 0x000080u; });
+  for (int x = 0; x < 96; x += 12)
+    for (int y = 0; y < 96; y += 12) b.rec(81, stretchRop(tile, QRect(x, y, 12, 12), 0x00CC0020));
+  // 97 pixels for 96 units: every tile edge falls between two pixels.
+  for (const QSize size : {QSize(97, 97), QSize(61, 83)}) {
+    const QImage img = RenderMetafile(b.bytes(), size);
+    ASSERT_FALSE(img.isNull());
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) wrong += img.pixel(x, y) != 0xFF000080u;
+    EXPECT_EQ(wrong, 0) << size.width();
+  }
+}
+
+// Shrinking, the default stretch mode (BLACKONWHITE) ands the pixels it
+// leaves out, so a fine black grid keeps its lines; WHITEONBLACK ors them,
+// COLORONCOLOR drops them and HALFTONE averages them.
+TEST(MetafileRaster, StretchModesCombineTheDroppedPixels) {
+  // One-pixel black lines every four pixels on white, shrunk to half.
+  const QByteArray grid = dibOf(64, 64, [](int x, int y) { return x % 4 == 0 || y % 4 == 0 ? 0x000000u : 0xFFFFFFu; });
+  const QByteArray whiteGrid = dibOf(64, 64, [](int x, int y) { return x % 4 == 0 || y % 4 == 0 ? 0xFFFFFFu : 0x000000u; });
+  const struct {
+    const char* name;
+    int mode;  // 0: none set
+    const QByteArray& dib;
+    int onLine, between;  // grey levels: a column of a line, and one between lines (in a row between lines)
+  } cases[] = {
+      {"default", 0, grid, 0, 255},          {"BLACKONWHITE", 1, grid, 0, 255}, {"WHITEONBLACK", 2, grid, 255, 255},
+      {"COLORONCOLOR", 3, grid, 255, 255},   {"HALFTONE", 4, grid, 128, 255},   {"WHITEONBLACK, white lines", 2, whiteGrid, 255, 0},
+      {"BLACKONWHITE, white lines", 1, whiteGrid, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EmfBuilder b;
+    if (c.mode) b.rec(21, dwords({c.mode}));
+    const QImage img = RenderMetafile(b.rec(81, stretchRop(c.dib, QRect(0, 0, 32, 32), 0x00CC0020)).bytes(), QSize(96, 96));
+    ASSERT_FALSE(img.isNull());
+    // Dest pixel 2k covers source pixels 4k and 4k + 1: a line's column.
+    // Row 1 covers source rows 2 and 3: no line.
+    for (int k = 0; k < 16; ++k) {
+      EXPECT_NEAR(qGray(img.pixel(2 * k, 1)), c.onLine, 2) << c.name << ", column " << 2 * k;
+      EXPECT_NEAR(qGray(img.pixel(2 * k + 1, 1)), c.between, 2) << c.name << ", column " << 2 * k + 1;
+    }
+  }
+}
+
+// MaskBlt with a mask fills with the brush where its operation copies the
+// brush: a hatch or a pattern, not the brush's plain colour.
+TEST(MetafileRaster, MaskedBlitsOfABrushDrawItsPattern) {
+  // The left half of the mask is set: PATCOPY there, the rest kept.
+  const QByteArray blit = test::maskBlt(0xAAF00021, QByteArray(), 48, 48, [](int x, int) { return x < 24; });
+  EmfBuilder hatched;
+  hatched.rec(25, dwords({ref(0x0000FF)})).rec(39, dwords({1, 2, ref(0xFF0000), 1})).rec(37, dwords({1}));
+  EmfBuilder pattern;
+  pattern.patternBrush(dibOf(2, 2, [](int x, int y) { return (x + y) % 2 ? 0xFF0000u : 0x00FF00u; }), 40, 1);
+  const struct {
+    const char* name;
+    QByteArray data;
+    std::function<QRgb(int, int)> expected;
+  } cases[] = {
+      // A vertical hatch: one red column in eight on the blue background.
+      {"hatch", hatched.rec(78, blit).bytes(), [](int x, int) { return x % 8 == 4 ? 0xFFFF0000u : 0xFF0000FFu; }},
+      {"pattern", pattern.rec(78, blit).bytes(), [](int x, int y) { return (x + y) % 2 ? 0xFFFF0000u : 0xFF00FF00u; }},
+  };
+  for (const auto& c : cases) {
+    const QImage img = RenderMetafile(c.data, QSize(96, 96));
+    ASSERT_FALSE(img.isNull());
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 24; ++x) wrong += img.pixel(x, y) != c.expected(x, y);
+    EXPECT_EQ(wrong, 0) << c.name << ": " << seen(img.pixel(1, 1)) << " " << seen(img.pixel(4, 1));
+    EXPECT_EQ(seen(img.pixel(36, 24)), "T") << c.name;
+  }
+}
+
+// A mitred join reaches as far as the system's default limit (10) lets it
+// when no SetMiterLimit is given: a 10-pixel pen turning back at 24.8
+// degrees has its tip 23.3 pixels past the corner (a ratio of 4.7).
+TEST(MetafileRaster, MitredJoinsReachTheDefaultLimit) {
+  QByteArray poly = dwords({0, 0, 0, 0, 3});
+  for (int v : {10, 37, 60, 48, 10, 59}) test::putU16(poly, quint16(v));
+  QByteArray wmfPoly = test::words({3, 10, 37, 60, 48, 10, 59});
+  const struct {
+    const char* name;
+    QByteArray data;
+  } cases[] = {
+      {"EMF ExtCreatePen", EmfBuilder().rec(95, dwords({1, 0, 0, 0, 0, 0x10000 | 0x2000 | 0x200, 10, 0, 0, 0, 0}))
+                               .rec(37, dwords({1})).rec(87, poly).bytes()},
+      {"EMF CreatePen", EmfBuilder().pen(0x2000, 10, 0, 1).rec(87, poly).bytes()},
+      {"WMF CreatePenIndirect", test::pixelWmf().pen(0x2000, 10, 0, 0).rec(0x0325, wmfPoly).bytes()},
+  };
+  for (const auto& c : cases) {
+    const QImage img = RenderMetafile(c.data, QSize(96, 96));
+    ASSERT_FALSE(img.isNull());
+    int rightmost = -1;
+    for (int x = 0; x < 96; ++x)
+      for (int y = 40; y < 56; ++y)
+        if (qAlpha(img.pixel(x, y)) > 0) rightmost = std::max(rightmost, x);
+    EXPECT_EQ(rightmost, 83) << c.name;
+  }
+}
