@@ -2826,6 +2826,10 @@ class Player {
   void widenPath() {
     QTransform t;
     if (!spend(path_.elementCount()) || !transform(t)) return;
+    // Curves are widened as the lines they are flattened into, joins and all.
+    bool curved = false;
+    for (int i = 0; i < path_.elementCount() && !curved; ++i) curved = path_.elementAt(i).isCurveTo();
+    if (curved) flattenPath();
     QPainterPathStroker stroker;
     const PenState& p = dc_.pen;
     // Wider than some times the picture, a pen covers all of it: the

@@ -6,6 +6,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
+
+#include <cmath>
+#include <numbers>
 
 #include <functional>
 #include <vector>
@@ -312,5 +316,62 @@ TEST(MetafileRecords, PathsKeepTheirPointsInDeviceUnits) {
     for (const QRect& r : c.shape.ink)
       EXPECT_GE(darkCount(img, r), r.width() * r.height() * 95 / 100) << c.name << ", ink " << r.x() << "," << r.y();
     for (const QRect& r : c.shape.clear) EXPECT_EQ(darkCount(img, r), 0) << c.name << ", clear " << r.x() << "," << r.y();
+  }
+}
+
+// FlattenPath makes the curves lines of the device it plays on, no finer:
+// played into a recording that is shown eight times larger, a flattened
+// circle shows its chords (each within half a pixel of the circle as it
+// was drawn); a curve left as it is stays round.
+TEST(MetafileRecords, FlattenedPathsAreLinesOfTheDeviceTheyWereMadeOn) {
+  const QByteArray data = EmfBuilder()
+                              .solidBrush(0, 1)
+                              .rec(59, {})
+                              .ellipse(8, 8, 88, 88)
+                              .rec(60, {})
+                              .rec(65, {})
+                              .rec(62, emfBounds())
+                              .bytes();
+  QPicture picture;
+  {
+    QPainter p(&picture);
+    ASSERT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 96, 96)));
+  }
+  QImage img(768, 768, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.scale(8, 8);
+    p.drawPicture(0, 0, picture);
+  }
+  // Points a quarter and a half pixel of the first drawing inside the
+  // circle (radius 40, 320 shown), and four pixels inside.
+  int chords = 0, lost = 0;
+  for (int k = 0; k < 720; ++k) {
+    const double a = k * std::numbers::pi / 360, c = std::cos(a), s = std::sin(a);
+    for (double r : {318.0, 316.0}) chords += !test::dark(img, int(384 + r * c), int(384 + r * s));
+    lost += !test::dark(img, int(384 + 288 * c), int(384 + 288 * s));
+  }
+  EXPECT_GT(chords, 10);
+  EXPECT_EQ(lost, 0);
+}
+
+// WidenPath widens curves as the lines they flatten into: a small circle
+// widened by a wide pen is a disc, whichever fill mode fills it.
+TEST(MetafileRecords, WidenedCurvesAreWholeOutlines) {
+  for (int mode : {1, 2}) {
+    const QByteArray data = EmfBuilder()
+                                .solidBrush(0, 5)
+                                .rec(95, dwords({1, 0, 0, 0, 0, 0x10000 | 0x2000 | 0x200, 16, 0, 0, 0, 0}))
+                                .rec(37, dwords({1}))
+                                .rec(19, dwords({mode}))
+                                .rec(59, {})
+                                .ellipse(47, 47, 49, 49)
+                                .rec(60, {})
+                                .rec(66, {})
+                                .rec(62, emfBounds())
+                                .bytes();
+    // A disc of radius 9 about (48, 48).
+    EXPECT_EQ(darkCount(drawn(data), QRect(43, 43, 11, 11)), 11 * 11) << mode;
   }
 }
