@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 
 #include "FuzzEnv.h"
 #include "platform/metafile/Metafile.h"
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     if (!LooksLikeMetafile(bytes)) std::abort();
   }
+  // The texts, read in their fonts' code pages: only a metafile that can be
+  // played has any.
+  const QStringList texts = MetafileTexts(bytes);
+  if (h.kind == MetafileKind::None && !texts.isEmpty()) std::abort();
+  for (const QString& t : texts)
+    if (t.size() > (qsizetype(size) + 1) * 2) std::abort();
   const QImage small = RenderMetafile(bytes, QSize(48, 40));
   if ((h.kind == MetafileKind::None) != small.isNull()) std::abort();
   if (!small.isNull() && small.size() != QSize(48, 40)) std::abort();

@@ -10,6 +10,7 @@
 #include "platform/metafile/MetafileRectSet.h"
 #include "platform/metafile/MetafileRle.h"
 #include "platform/metafile/MetafileStyle.h"
+#include "platform/metafile/MetafileText.h"
 
 #include <QFile>
 #include <QFont>
@@ -108,21 +109,6 @@ bool finite(const QTransform& t) {
     if (!std::isfinite(x)) return false;
   return std::abs(t.m11()) < 1e8 && std::abs(t.m12()) < 1e8 && std::abs(t.m21()) < 1e8 && std::abs(t.m22()) < 1e8 &&
          std::abs(t.m31()) < 1e12 && std::abs(t.m32()) < 1e12;
-}
-
-// Windows-1252 for 8-bit text (other character sets are read as Latin-1).
-QString ansiText(Span s, qint64 off, qint64 count) {
-  static const char16_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  QString out;
-  out.reserve(count);
-  for (qint64 i = 0; i < count; ++i) {
-    const quint8 b = s.u8(off + i);
-    out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
-  }
-  return out;
 }
 
 // A DIB decoded as far as its bits go: a few bytes may claim a bitmap of
@@ -424,6 +410,7 @@ struct FontState {
   double escapement = 0;
   int weight = 400;
   bool italic = false, underline = false, strike = false;
+  int charset = 1;  // DEFAULT_CHARSET: 8-bit text in the default code page
   QString face;
 };
 struct GdiObject {
@@ -545,6 +532,9 @@ class Player {
       if (!std::isfinite(targetDevice_.width()) || !std::isfinite(targetDevice_.height())) targetDevice_ = QRectF();
     }
   }
+
+  // Keeps each text drawn, as characters, in `texts`.
+  void keepTexts(QStringList* texts) { texts_ = texts; }
 
   void run() {
     // Memory that cannot be had ends this picture, and what it drew stays.
@@ -1264,11 +1254,19 @@ class Player {
     return &fonts_.emplace(key, FontEntry{font, metrics}).first->second;
   }
 
+  // 8-bit text in the code page of the selected font's character set; dx,
+  // one spacing per byte, becomes one per UTF-16 unit.
+  QString narrowText(Span r, qint64 off, qint64 n, std::vector<double>* dx) const {
+    if (!r.has(off, n)) return {};
+    return DecodeMetafileText(r.p + off, n, dc_.font.charset, dx);
+  }
+
   // With `glyphs`, s holds glyph numbers of the selected font, not characters.
   void text(QPointF ref, const QString& s, const std::vector<double>& dx, quint32 options, const QRectF* rect,
             bool glyphs = false) {
     if (s.isEmpty() && !(options & 2)) return;
     if (s.size() > kMaxTextChars || !budget_.charge(MetafileCost::Texts, 1) || !spend(s.size() + 4)) return;
+    if (texts_ && !glyphs) texts_->push_back(s);
     // Right to left, the text's box is mirrored, its letters are not.
     QTransform t;
     if (!transform(t, false)) return;
@@ -1299,12 +1297,23 @@ class Player {
     const QFontMetricsF& fm = made->metrics;
     MetafileGlyphText g;
     if (glyphs && !g.set(font, s)) return;
+    // Scripts that join their letters or run right to left are shaped and
+    // set in visual order (not when the text asks to be left as it is,
+    // ETO_IGNORELANGUAGE). ETO_RTLREADING and TA_RTLREADING read right to
+    // left.
+    MetafileShapedText shaped;
+    const bool shape = !glyphs && !(options & 0x1000) && MetafileTextNeedsShaping(s);
+    if (shape && !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100), painter_->device())) return;
     // SetTextCharExtra and SetTextJustification: without spacing of its
     // own, each character is followed by that much more, and each space by
     // its share of the justification's extra.
     std::vector<double> spaced;
     const double perBreak = dc_.breakCount > 0 ? double(dc_.breakExtra) / dc_.breakCount : 0.0;
-    if (dx.empty() && (dc_.charExtra != 0 || perBreak != 0) && !glyphs) {
+    if (dx.empty() && (dc_.charExtra != 0 || perBreak != 0) && shape) {
+      spaced = shaped.advances();
+      for (qsizetype i = 0; i < s.size() && size_t(i) < spaced.size(); ++i)
+        spaced[size_t(i)] = spaced[size_t(i)] / xs + dc_.charExtra + (s[i] == QLatin1Char(' ') ? perBreak : 0.0);
+    } else if (dx.empty() && (dc_.charExtra != 0 || perBreak != 0) && !glyphs) {
       spaced.reserve(s.size());
       for (qsizetype i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
@@ -1315,7 +1324,9 @@ class Player {
     }
     const std::vector<double>& steps = spaced.empty() ? dx : spaced;
     double width = 0;
-    if (!steps.empty()) {
+    if (shape) {
+      width = steps.empty() ? shaped.width() : shaped.width(steps, xs);
+    } else if (!steps.empty()) {
       for (double d : steps) width += d * xs;
     } else {
       width = glyphs ? g.width() : fm.horizontalAdvance(s);
@@ -1354,6 +1365,8 @@ class Player {
       // around the picture.
       if (glyphs) {
         outline = g.outline(QPointF(x0, baseline), steps, xs);
+      } else if (shape) {
+        outline = shaped.outline(QPointF(x0, baseline), steps, xs);
       } else {
         double x = x0;
         for (qsizetype i = 0; i < s.size(); ++i) {
@@ -1389,6 +1402,8 @@ class Player {
         painter_->fillPath(outline, dc_.textColor);
       } else if (glyphs) {
         g.draw(*painter_, QPointF(x0, baseline), steps, xs);
+      } else if (shape) {
+        shaped.draw(*painter_, QPointF(x0, baseline), steps, xs);
       } else if (steps.empty()) {
         painter_->drawText(QPointF(x0, baseline), s);
       } else {
@@ -1605,6 +1620,7 @@ class Player {
       dc_.pen = PenState{5, 0, Qt::black, {}, false};
     } else if (index >= 10 && index <= 17) {
       dc_.font = FontState();
+      if (index == 10) dc_.font.charset = 255;  // OEM_FIXED_FONT
     }
   }
 
@@ -1833,9 +1849,10 @@ class Player {
         o.font.italic = r.u8(10);
         o.font.underline = r.u8(11);
         o.font.strike = r.u8(12);
-        QByteArray face;
-        for (qint64 i = 18; i < 18 + 32 && r.has(i, 1) && r.u8(i); ++i) face.append(char(r.u8(i)));
-        o.font.face = ansiText(Span{reinterpret_cast<const uchar*>(face.constData()), face.size()}, 0, face.size());
+        o.font.charset = r.u8(13);
+        qint64 faceBytes = 0;
+        while (faceBytes < 32 && r.has(18 + faceBytes, 1) && r.u8(18 + faceBytes)) ++faceBytes;
+        o.font.face = DecodeMetafileText(r.p + 18, faceBytes, o.font.charset);
         addWmfObject(o);
         break;
       }
@@ -1902,7 +1919,7 @@ class Player {
         if (n <= 0 || !r.has(2, n)) break;
         const qint64 at = 2 + ((n + 1) & ~1);
         if (!r.has(at, 4)) break;
-        text(QPointF(r.i16(at + 2), r.i16(at)), ansiText(r, 2, n), {}, 0, nullptr);
+        text(QPointF(r.i16(at + 2), r.i16(at)), narrowText(r, 2, n, nullptr), {}, 0, nullptr);
         break;
       }
       case 0x0A32: {  // ExtTextOut
@@ -1919,11 +1936,13 @@ class Player {
           at += 8;
         }
         if (n < 0 || !r.has(at, n)) break;
-        const QString s = ansiText(r, at, n);
+        const qint64 textAt = at;
         at += (n + 1) & ~1;
+        // One spacing per byte.
         std::vector<double> dx;
         if (n > 0 && r.has(at, n * 2))
           for (qint64 i = 0; i < n; ++i) dx.push_back(r.i16(at + 2 * i));
+        const QString s = narrowText(r, textAt, n, &dx);
         text(ref, s, dx, options, hasRect ? &rect : nullptr);
         break;
       }
@@ -2213,6 +2232,7 @@ class Player {
           o.font.italic = r.u8(32);
           o.font.underline = r.u8(33);
           o.font.strike = r.u8(34);
+          o.font.charset = r.u8(35);
           for (qint64 i = 0; i < 32 && r.has(40 + 2 * i, 2) && r.u16(40 + 2 * i); ++i)
             o.font.face.append(QChar(r.u16(40 + 2 * i)));
           addEmfObject(r.u32(8), o);
@@ -2450,17 +2470,17 @@ class Player {
     if (n > kMaxTextChars || !r.has(off, n * (wide ? 2 : 1))) return;
     const bool glyphs = options & 0x10;  // ETO_GLYPH_INDEX: 16-bit glyph numbers
     if (glyphs && !wide) return;
+    std::vector<double> dx;
+    const qint64 step = (options & 0x2000) ? 8 : 4;  // ETO_PDY: pairs
+    if (offDx && r.has(offDx, n * step))
+      for (qint64 i = 0; i < n; ++i) dx.push_back(r.i32(offDx + step * i));
     QString s;
     if (wide) {
       s.resize(n);
       for (qint64 i = 0; i < n; ++i) s[i] = QChar(r.u16(off + 2 * i));
     } else {
-      s = ansiText(r, off, n);
+      s = narrowText(r, off, n, &dx);  // one spacing per byte
     }
-    std::vector<double> dx;
-    const qint64 step = (options & 0x2000) ? 8 : 4;  // ETO_PDY: pairs
-    if (offDx && r.has(offDx, n * step))
-      for (qint64 i = 0; i < n; ++i) dx.push_back(r.i32(offDx + step * i));
     text(ref, s, dx, options, (options & 6) ? &rect : nullptr, glyphs);
   }
 
@@ -3076,7 +3096,9 @@ class Player {
     if (n > kMaxTextChars || !r.has(at, n * (narrow ? 1 : 2)) || (glyphs && narrow)) return;
     QString s;
     if (narrow) {
-      s = ansiText(r, at, n);
+      // The low bytes of UTF-16 units whose high bytes are 0.
+      s.resize(n);
+      for (qint64 i = 0; i < n; ++i) s[i] = QChar(char16_t(r.u8(at + i)));
     } else {
       s.resize(n);
       for (qint64 i = 0; i < n; ++i) s[i] = QChar(r.u16(at + 2 * i));
@@ -3115,6 +3137,7 @@ class Player {
   mutable qint64 tileOf_ = 0;
   mutable QRgb tileZero_ = 0, tileOne_ = 0;
   qint64 recordAt_ = -1, stopAt_ = -1;
+  QStringList* texts_ = nullptr;
   int floods_ = 0, replays_ = 0;
   bool outOfMemory_ = false;
   qint64 floodWork_ = 0, floodPixels_ = 0;
@@ -3260,6 +3283,17 @@ QImage RenderMetafile(const QByteArray& data, QSize size, MetafileBudget* budget
     player.run();
   }
   return image;
+}
+
+QStringList MetafileTexts(const QByteArray& data) {
+  Layout m;
+  QStringList texts;
+  if (!readLayout(data, m)) return texts;
+  MetafileBudget budget;
+  Player player(m, nullptr, QRectF(), budget);
+  player.keepTexts(&texts);
+  player.run();
+  return texts;
 }
 
 bool IsMetafileFile(const QString& path) {

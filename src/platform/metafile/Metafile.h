@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSize>
+#include <QStringList>
 
 class QPainter;
 class QString;
@@ -47,6 +48,10 @@ MetafileHeader ReadMetafileHeader(const QByteArray& data);
 // stays, still a played picture.
 bool PlayMetafile(const QByteArray& data, QPainter& painter, const QRectF& target,
                   MetafileBudget* budget = nullptr);
+
+// The texts a metafile draws, as characters, in the order it draws them
+// (texts given as glyph numbers left out); empty when it cannot be played.
+QStringList MetafileTexts(const QByteArray& data);
 
 // Whether the file is a regular one of at most kMetafileMaxFileBytes that
 // starts as a metafile does (only its first bytes are read).
