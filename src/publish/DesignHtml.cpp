@@ -80,14 +80,21 @@ QString withDrawnMetafiles(const QString& html) {
     if (end < 0) break;
     const QString value = html.mid(start, end - start);
     QString png;
+    bool refused = false;
     if (value.startsWith(file, Qt::CaseInsensitive)) {
+      // The address names an absolute path, with or without the extra slash
+      // the text box's HTML pass writes; the view reads only what the site
+      // may make the program read.
+      QString path = attributeText(value.mid(file.size()));
+      if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
+      refused = IsRefusedReference(path);
       // A picture used many times is read once.
       auto it = drawn.constFind(value);
-      if (it == drawn.cend()) it = drawn.insert(value, MetafileAsPng(attributeText(value.mid(file.size()))));
-      png = *it;
+      if (!refused && it == drawn.cend()) it = drawn.insert(value, MetafileAsPng(path));
+      if (!refused) png = *it;
     }
     out += html.mid(from, start - from);
-    out += png.isEmpty() ? value : fileRef(png);
+    out += refused ? QStringLiteral("about:blank") : png.isEmpty() ? value : fileRef(png);
     from = end;
   }
   return out + html.mid(from);

@@ -6,6 +6,7 @@
 #include "platform/AlphaPixels.h"
 #include "platform/PictureFile.h"
 #include "platform/XmlDom.h"
+#include "publish/PublishUtil.h"
 #include "publish/RendererAttrs.h"
 #include "publish/gwGraphic.h"
 
@@ -33,6 +34,13 @@ QFont MakeFont(const QString& name, int points, int style) {
 
 QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// The file a texture name is read from: only one a site may name (a
+// relative name against the site's folder); "" for any other.
+QString textureSource(const QString& name) {
+  const QString local = NormalizeLocalPath(name);
+  return IsRegularFile(local) ? local : QString();
+}
+
 }  // namespace
 
 TArtText::TArtText() : fontName_(QStringLiteral("Tahoma")), fontSize_(8) {}
@@ -47,8 +55,13 @@ bool TArtText::SetTexturePicture(const QString& fileName, QString* error) {
   textureFile_ = fileName;
   effect_.TexturePicture.reset();
   if (fileName.isEmpty()) return true;
+  const QString source = textureSource(fileName);
+  if (source.isEmpty()) {
+    if (error) *error = QStringLiteral("Cannot read the texture picture %1.").arg(fileName);
+    return false;
+  }
   auto img = std::make_shared<QImage>();
-  if (!LoadPicture(fileName, img.get(), error)) return false;
+  if (!LoadPicture(source, img.get(), error)) return false;
   effect_.TexturePicture = img;
   return true;
 }
@@ -131,11 +144,10 @@ bool TArtText::LoadFromComponent(const TXMLWebComponent* c) {
   bool ok = true;
   QString file = c->GetAttr(QStringLiteral("TexturePicture"));
   if (e.Texture && !file.isEmpty()) {
-    // A relative name never resolves against the working directory.
-    const QFileInfo stored(file);
-    if (!stored.isAbsolute() || !stored.isFile()) {
-      // Another machine: recreate the texture from its stored copy, under
-      // its own name in the working folder.
+    // A name read through the site's rule: one of another machine, or one
+    // this site may not make the program read, takes the texture from the
+    // copy the object keeps, under its own name in the working folder.
+    if (textureSource(file).isEmpty()) {
       QString name = file;
       name.replace(QLatin1Char('\\'), QLatin1Char('/'));
       name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -191,7 +203,7 @@ void TArtText::SaveToComponent(TXMLWebComponent* c, TAttributeList* undo, bool w
   num("TextureMode", e.TextureMode);
   if (e.Texture) {
     put("TexturePicture", textureFile_);
-    put("PictureData", FileToBase64(textureFile_));
+    put("PictureData", FileToBase64(textureSource(textureFile_)));
   } else {
     put("TexturePicture", QString());
     put("PictureData", QString());

@@ -3,11 +3,12 @@
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "platform/AlphaPixels.h"
+#include "platform/FileUtil.h"
 #include "platform/PictureFile.h"
+#include "publish/PublishUtil.h"
 #include "publish/RendererAttrs.h"
 #include "publish/gwGraphic.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -20,8 +21,11 @@ namespace {
 
 constexpr TColor kFuchsia = 0xFF00FF;
 
-std::unique_ptr<QImage> LoadIfExists(const QString& file) {
-  if (file.isEmpty() || !QFileInfo(file).isFile()) return nullptr;
+// A button picture the bar names, read only where a site may make the
+// program read (a relative name against the site's folder).
+std::unique_ptr<QImage> LoadIfExists(const QString& name) {
+  const QString file = NormalizeLocalPath(name);
+  if (file.isEmpty() || !IsRegularFile(file)) return nullptr;
   auto img = std::make_unique<QImage>();
   if (!LoadPicture(file, img.get())) return nullptr;
   // Kept premultiplied, as the painter draws it, so that it converts nothing itself.

@@ -1,5 +1,7 @@
 #include "forms/objects/wComProperty.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -596,8 +598,8 @@ void TfrmComProperty::updateFillButton() {
     ShapeGradientFill(p, fillStyle_, fromColor_, face.rect(), toColor_);
     p.end();
     tbiFillColor->SetFace(face);
-  } else if (fillStyle_ == -1 && QFileInfo(fillImage_).isFile()) {
-    tbiFillColor->SetFace(QImage(fillImage_));
+  } else if (const QString fill = DialogReadableFile(fillImage_); fillStyle_ == -1 && !fill.isEmpty()) {
+    tbiFillColor->SetFace(QImage(fill));
   } else {
     tbiFillColor->SetColor(fillColor_);
   }

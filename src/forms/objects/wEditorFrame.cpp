@@ -1,5 +1,7 @@
 #include "forms/objects/wEditorFrame.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -32,9 +34,10 @@ const QString kHtmlFilter = QStringLiteral("Html Files (*.htm *.html);;All Files
 const QString kPictureFilter = QStringLiteral("Pictures (*.gif *.png *.jpg *.jpeg *.bmp);;All Files (*)");
 
 // 20 x 20 unless the file is a readable picture.
-QSize scrollImageSize(const QString& file) {
+QSize scrollImageSize(const QString& name) {
   int w = 0, h = 0;
-  if (!file.isEmpty() && QFileInfo(file).isFile() && GetPictureSize(file, w, h)) return QSize(w, h);
+  const QString file = DialogReadableFile(name);
+  if (!file.isEmpty() && GetPictureSize(file, w, h)) return QSize(w, h);
   return QSize(20, 20);
 }
 

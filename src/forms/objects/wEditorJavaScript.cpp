@@ -1,5 +1,7 @@
 #include "forms/objects/wEditorJavaScript.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -52,9 +54,10 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 
 // A copy of a picture inside the preview folder, under a name of our own so
 // that the preview never names anything outside it. "" when it cannot be made.
-QString copyPicture(const QString& file, const QString& folder) {
+QString copyPicture(const QString& name, const QString& folder) {
   int w = 0, h = 0;
-  if (!IsRegularFile(file) || !GetPictureSize(file, w, h)) return QString();
+  const QString file = DialogReadableFile(name);
+  if (file.isEmpty() || !GetPictureSize(file, w, h)) return QString();
   QString ext = QFileInfo(file).suffix().toLower();
   static const QStringList known = {S("gif"), S("png"), S("jpg"), S("jpeg"), S("bmp")};
   if (!known.contains(ext)) ext = S("img");
@@ -179,7 +182,7 @@ QString BuildScriptPreview(const ScriptPreviewInput& in, const QString& folder) 
       const int d = in.direction >= 0 && in.direction <= 3 ? in.direction : 2;
       const QString templ = d == 0 ? in.script : d == 1 ? in.script2 : d == 2 ? in.script3 : in.script4;
       int w = 50, h = 50;
-      GetPictureSize(in.files.first(), w, h);
+      GetPictureSize(DialogReadableFile(in.files.first()), w, h);
       QString content;
       for (int i = 0; i < in.files.size(); ++i) {
         const QString copy = copyPicture(in.files.at(i), folder);
@@ -523,9 +526,9 @@ bool TfrmEditorJavaScript::SaveToComponent(TXMLWebComponent* component, TAttribu
     if (text == QLatin1String(kDefaultImage)) {
       u.UpdateAttr(QStringLiteral("jsimagesrc"), QString());
       u.UpdateAttr(QStringLiteral("paramdata"), work_->GetAttr(QStringLiteral("paramdata")));
-    } else if (IsRegularFile(text)) {
+    } else if (const QString local = DialogReadableFile(text); !local.isEmpty()) {
       u.UpdateAttr(QStringLiteral("jsimagesrc"), text);
-      u.UpdateAttr(QStringLiteral("paramdata"), FileToBase64(text));
+      u.UpdateAttr(QStringLiteral("paramdata"), FileToBase64(local));
     }
     // A picture gone since it was chosen: the object keeps the one it has.
     if (!list || AttributeListHas(list, QStringLiteral("jsimagesrc")))

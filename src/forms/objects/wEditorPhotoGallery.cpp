@@ -1,5 +1,7 @@
 #include "forms/objects/wEditorPhotoGallery.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -235,7 +237,8 @@ void TfrmEditorGallery::lstFilesClick() {
   }
   edtTitle->setText(titles_[i]);
   QImage img;
-  if (!MayReadFile(files_[i], FileKind::Picture) || !LoadPicture(files_[i], &img) || img.isNull()) {
+  const QString file = DialogReadableFile(files_[i]);
+  if (file.isEmpty() || !LoadPicture(file, &img) || img.isNull()) {
     Image1->clear();
     return;
   }

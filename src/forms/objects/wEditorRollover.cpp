@@ -1,5 +1,7 @@
 #include "forms/objects/wEditorRollover.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -49,14 +51,15 @@ QImage drawPlaceholder() {
   return img;
 }
 
-bool loadExisting(const QString& file, QImage* img) {
-  return !file.isEmpty() && IsRegularFile(file) && MayReadFile(file, FileKind::Picture) && LoadPicture(file, img) &&
-         !img->isNull();
+bool loadExisting(const QString& name, QImage* img) {
+  const QString file = DialogReadableFile(name);
+  return !file.isEmpty() && LoadPicture(file, img) && !img->isNull();
 }
 
 // The desktop's sound player, when one is installed; what it says is ignored.
-void playWithDesktop(const QString& file) {
-  if (!IsRegularFile(file) || !MayReadFile(file, FileKind::Sound)) return;
+void playWithDesktop(const QString& name) {
+  const QString file = DialogReadableFile(name);
+  if (file.isEmpty()) return;
   for (const char* player : {"paplay", "aplay"}) {
     const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(player));
     if (exe.isEmpty()) continue;

@@ -1,5 +1,7 @@
 #include "forms/objects/wEditorSlideShow.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -161,7 +163,7 @@ bool TfrmEditorSlideShow::SaveToComponent(TXMLWebComponent* component, TAttribut
   u.UpdateAttr(QStringLiteral("previewfile"), files_.isEmpty() ? QString() : files_.first());
   if (!list) {
     int w = 300, h = 200;
-    if (!files_.isEmpty() && !GetPictureSize(files_.first(), w, h)) w = h = 50;
+    if (!files_.isEmpty() && !GetPictureSize(DialogReadableFile(files_.first()), w, h)) w = h = 50;
     u.UpdateInt(QStringLiteral("width"), w);
     u.UpdateInt(QStringLiteral("height"), h);
   }

@@ -1,5 +1,7 @@
 #include "forms/objects/wShapeFillEffect.h"
 
+#include "forms/objects/DialogFiles.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -236,9 +238,9 @@ void TfrmFillShape::SaveToComponent(TXMLWebComponent* c, TAttributeList* list, b
     return;
   }
   const QString file = EditPicture->text();
-  if (!file.isEmpty() && QFileInfo(file).isFile()) {
+  if (const QString local = DialogReadableFile(file); !local.isEmpty()) {
     u.UpdateAttr(QStringLiteral("fillimage"), file);
-    u.UpdateAttr(QStringLiteral("fillimagedata"), FileToBase64(file));
+    u.UpdateAttr(QStringLiteral("fillimagedata"), FileToBase64(local));
   }
   u.UpdateAttr(QStringLiteral("fillstyle"), QStringLiteral("-1"));
   u.UpdateAttr(QStringLiteral("fillmode"), Tiled() ? QStringLiteral("0") : QStringLiteral("1"));

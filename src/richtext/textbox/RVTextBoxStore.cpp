@@ -48,12 +48,26 @@ QString localPath(const QString& stored) {
   return p;
 }
 
+// The file a picture name of a text box is read from: one the site may make
+// the program read, a relative name against the site's folder (never the
+// working folder); "" for any other, which then counts as missing.
+QString readablePicture(const QString& stored) {
+  const QString file = ResolveSiteReference(localPath(stored), ReferenceFolder());
+  return IsRegularFile(file) ? file : QString();
+}
+
 // The local file a picture address of a text box's HTML names: what the
 // design-view pass ("file:///") or the export pass ("images:///") made of a
-// picture's path, or a path as it stands. Empty for other addresses.
+// picture's path, or a path as it stands. Empty for other addresses. A
+// "file:" address names an absolute path, whether written with the design
+// pass's extra slash or as other programs write it.
 QString pictureFileOf(const QString& src) {
-  for (const QLatin1String prefix : {QLatin1String("file:///"), QLatin1String("images:///")})
-    if (src.startsWith(prefix, Qt::CaseInsensitive)) return src.mid(prefix.size());
+  const QLatin1String file("file:///"), images("images:///");
+  if (src.startsWith(file, Qt::CaseInsensitive)) {
+    const QString rest = src.mid(file.size());
+    return rest.startsWith(QLatin1Char('/')) ? rest : QLatin1Char('/') + rest;
+  }
+  if (src.startsWith(images, Qt::CaseInsensitive)) return src.mid(images.size());
   if (src.startsWith(QLatin1Char('/'))) return src;
   return QString();
 }
@@ -63,7 +77,9 @@ class LocalPictureFiles : public THtmlPictureSource {
  public:
   std::unique_ptr<TRVGraphic> LoadPicture(const QString& src) override {
     const QString file = pictureFileOf(src);
-    return file.isEmpty() ? nullptr : ReadPictureFile(localPath(file));
+    if (file.isEmpty()) return nullptr;
+    const QString readable = readablePicture(file);
+    return readable.isEmpty() ? nullptr : ReadPictureFile(readable);
   }
 };
 
@@ -156,12 +172,12 @@ QString SiteImageFolderOf(const QString& siteFileName) {
 }
 
 bool LocatePictureFile(QString& path, const QString& folder) {
-  if (path.isEmpty() || IsRegularFile(localPath(path))) return false;
+  if (path.isEmpty() || !readablePicture(path).isEmpty()) return false;
   if (folder.isEmpty()) return false;
   const QString name = fileNamePart(path);
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
   const QString candidate = folder + name;
-  if (!IsRegularFile(localPath(candidate))) return false;
+  if (readablePicture(candidate).isEmpty()) return false;
   path = candidate;
   return true;
 }
@@ -194,7 +210,8 @@ std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error)
 std::unique_ptr<TRVGraphic> TextBoxPictureNeeded(const QByteArray& name, TRVStyle* style, const QString& folder) {
   QString path = ItemBytesToText(name);
   LocatePictureFile(path, folder);
-  if (auto g = ReadPictureFile(localPath(path))) return g;
+  const QString readable = readablePicture(path);
+  if (auto g = readable.isEmpty() ? nullptr : ReadPictureFile(readable)) return g;
   // The placeholder; the name stays, so the picture comes back with its file.
   return std::make_unique<TRVGraphic>("TPNGObject", InvalidPictureBytes(style, 32, "PNG"));
 }
