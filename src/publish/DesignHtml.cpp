@@ -22,7 +22,18 @@ namespace {
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-QString fileRef(const QString& path) { return HtmlEscape(LocalFileUrl(path, false)); }
+// The view's pages have the file system's root as their base: a name that
+// stays as written (one no file of the site answers, a relative one) would
+// have the view read whatever file it names from there, so it names nothing
+// instead. Addresses on the web stay.
+QString fileRef(const QString& path) {
+  const QString url = LocalFileUrl(path, false);
+  if (url == path && !path.isEmpty()) {
+    const QUrl address(path, QUrl::StrictMode);
+    if (!address.isValid() || address.scheme().size() < 2 || address.isLocalFile()) return S("about:blank");
+  }
+  return HtmlEscape(url);
+}
 
 // A picture the object drew is drawn again under the same name when its
 // attributes change: its address carries the file's stamp, so that the view

@@ -186,3 +186,37 @@ TEST(RendererSiteFiles, TheDesignViewShowsNoPictureTheSiteMayNotName) {
     EXPECT_EQ(design.contains("src=\"about:blank\""), !c.shown) << design.toStdString();
   }
 }
+
+// What the design view's page of an object names is read by the browser
+// against the file system's root: a name the site may not name, or one that
+// only a path there answers, names nothing.
+TEST(RendererSiteFiles, TheDesignViewNamesNoFileOutsideTheRule) {
+  const Sites s = Sites::make();
+  ReferenceFolderScope site(s.site);
+  const struct {
+    const char* name;
+    QString src;
+    bool shown;
+  } cases[] = {
+      {"own, by path", s.site + "pics/tex.png", true},
+      {"own, relative", "pics/tex.png", true},
+      {"hidden folder of the home", s.hidden, false},
+      {"climbing out of the site's folder to a path from the root",
+       QStringLiteral("../").repeated(12) + s.cwd.mid(1) + "pics/tex.png", false},
+      {"no site folder to read it against", "C:\\pics\\tex.png", false},
+      {"the working folder through /proc", "/proc/self/cwd/pics/tex.png", false},
+      {"a web address", "http://example.com/a.png", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXml("<Component type=\"13\" id=\"roll1\" previewfile=\"" + c.src.toUtf8() + "\"/>"));
+    TXMLWebComponent comp;
+    comp.SetNode(doc.documentElement());
+    const QString design = ComponentToDesignHtml(&comp);
+    EXPECT_EQ(design.contains("about:blank"), !c.shown) << design.toStdString();
+    if (!c.shown) {
+      EXPECT_FALSE(design.contains(QStringLiteral(".private"))) << design.toStdString();
+    }
+  }
+}
