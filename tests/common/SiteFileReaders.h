@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QList>
 #include <QString>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <functional>
@@ -308,13 +309,21 @@ struct PrivatePicture {
     p.hidden = home + QStringLiteral("/.private/secret.png");
     p.cwd = makeTempDir(QStringLiteral("cwd"));
     const QByteArray bytes = MarkedFiles::picture(kSecretColor, kSecretMark);
-    for (const QString& path : {p.hidden, p.cwd + QStringLiteral("secret.png")}) {
+    // The program's own settings folder holds a picture too.
+    const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Tavolin/logo.png");
+    for (const QString& path : {p.hidden, p.cwd + QStringLiteral("secret.png"), p.cwd + QStringLiteral(".face"), settings}) {
       QDir().mkpath(QFileInfo(path).absolutePath());
       QFile f(path);
       if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     }
-    p.references = {p.hidden, QStringLiteral("file://") + p.hidden, QStringLiteral("/proc/self/cwd/secret.png"),
-                    QStringLiteral("secret.png")};
+    p.references = {p.hidden,
+                    QStringLiteral("file://") + p.hidden,
+                    settings,
+                    QStringLiteral("/proc/self/cwd/secret.png"),
+                    QStringLiteral("/proc/self/cwd/.face"),
+                    QStringLiteral("secret.png"),
+                    QStringLiteral(".face")};
     return p;
   }
 };
