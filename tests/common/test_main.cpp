@@ -8,6 +8,15 @@
 
 #include <cstdlib>
 
+#include "TestTimers.h"
+
+namespace {
+// No poll a test scheduled may fire into the next test.
+class DropTimersAtTestEnd : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { tavolin::test::DropTestTimers(); }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
   QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/tavolin-test-XXXXXX"));
   sandbox.setAutoRemove(true);
@@ -37,5 +46,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new DropTimersAtTestEnd);
+  const int result = RUN_ALL_TESTS();
+  tavolin::test::DropTestTimers();
+  return result;
 }

@@ -44,7 +44,7 @@ inline bool mayOpenDialog(const QAbstractButton* b, const QDialog* d) {
 // it is not taken for the button's dialog, and the answer ends with the
 // look at the button, never reaching a dialog opened later.
 inline void answerInnerDialog(const QDialog* parent, std::shared_ptr<bool> live, std::function<void(QDialog*)> answer) {
-  QTimer::singleShot(10, qApp, [parent, live, answer = std::move(answer)]() mutable {
+  QTimer::singleShot(10, TestTimerContext(), [parent, live, answer = std::move(answer)]() mutable {
     if (!*live) return;
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog && dialog != parent) {
@@ -59,7 +59,7 @@ inline void answerInnerDialog(const QDialog* parent, std::shared_ptr<bool> live,
 
 // Closes any pop-up menu a pressed button opened, for a while.
 inline void closePopups(int triesLeft = 30) {
-  QTimer::singleShot(10, qApp, [triesLeft] {
+  QTimer::singleShot(10, TestTimerContext(), [triesLeft] {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (triesLeft > 0) closePopups(triesLeft - 1);
   });
@@ -103,13 +103,16 @@ inline QStringList DialogAccessKeyClashes(const QList<QAction*>& commands, const
                                           QStringList* opened, const QString& label = QString()) {
   QStringList clashes;
   for (QAction* a : commands) {
+    // An answer still polling when this command's wait is over must not
+    // look at the next command's dialog, nor outlive `clashes`.
+    TestTimerScope answers;
     if (before) before();
     a->setEnabled(true);
     const QString what = (label.isEmpty() ? QString() : label + " ") + a->text();
-    // A command that opens no dialog leaves the answer unused; it gives up
-    // before the next command runs.
+    // A command that opens no dialog leaves the answer unused; the scope
+    // drops it before the next command runs, however slowly a dialog opens.
     answerNextDialog<QDialog>(
-        [&clashes, opened, what](QDialog* d) { detail::lookAtDialog(d, what, clashes, opened, 0); }, 20);
+        [&clashes, opened, what](QDialog* d) { detail::lookAtDialog(d, what, clashes, opened, 0); });
     a->trigger();
     QElapsedTimer wait;
     wait.start();
