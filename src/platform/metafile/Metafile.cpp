@@ -1,6 +1,7 @@
 #include "platform/metafile/Metafile.h"
 
 #include "platform/FileUtil.h"
+#include "platform/SymbolFaces.h"
 #include "platform/metafile/MetafileBudget.h"
 #include "platform/metafile/MetafileBlit.h"
 #include "platform/metafile/MetafileFlood.h"
@@ -1262,8 +1263,12 @@ class Player {
   }
 
   // With `glyphs`, s holds glyph numbers of the selected font, not characters.
-  void text(QPointF ref, const QString& s, const std::vector<double>& dx, quint32 options, const QRectF* rect,
+  void text(QPointF ref, const QString& given, const std::vector<double>& dx, quint32 options, const QRectF* rect,
             bool glyphs = false) {
+    // Symbol and Wingdings are not installed: their characters are drawn
+    // as the ones they show, in a face that holds them.
+    const int symbols = glyphs ? 0 : SymbolFaceTable(dc_.font.face);
+    const QString s = symbols ? MapSymbolText(symbols, given) : given;
     if (s.isEmpty() && !(options & 2)) return;
     if (s.size() > kMaxTextChars || !budget_.charge(MetafileCost::Texts, 1) || !spend(s.size() + 4)) return;
     if (texts_ && !glyphs) texts_->push_back(s);
@@ -1280,7 +1285,8 @@ class Player {
     const QPointF o = t.map(QPointF(0, 0));
     const QLineF ux(o, t.map(QPointF(1, 0))), uy(o, t.map(QPointF(0, 1)));
     const double xScale = ux.length(), yScale = uy.length();
-    const FontState& f = dc_.font;
+    FontState f = dc_.font;
+    if (symbols) f.face = SymbolFallbackFace();
     double em = f.height == 0 ? 12.0 : std::abs(f.height) * yScale;
     if (f.height > 0) em *= 0.86;  // a cell height: the letters take about this much of it
     if (!(em >= 0.5) || em > 20000 || !(xScale > 0)) return;

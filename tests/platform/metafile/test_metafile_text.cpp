@@ -43,10 +43,11 @@ QByteArray bytesOf(std::initializer_list<int> list) {
   return b;
 }
 
-// A WMF font of `height` units in DejaVu Sans of a character set, selected.
-test::WmfBuilder& wmfFont(test::WmfBuilder& b, int charset, int height = -20) {
+// A WMF font of `height` units in a face (DejaVu Sans) of a character set, selected.
+test::WmfBuilder& wmfFont(test::WmfBuilder& b, int charset, int height = -20,
+                          const QByteArray& face = "DejaVu Sans") {
   QByteArray font = words({height, 0, 0, 0, 400, 0, charset << 8, 0, 0});
-  font += QByteArray("DejaVu Sans").leftJustified(32, '\0');
+  font += face.leftJustified(32, '\0');
   return b.rec(0x02FB, font).rec(0x012D, words({0}));
 }
 
@@ -58,10 +59,10 @@ test::WmfBuilder& wmfText(test::WmfBuilder& b, int x, int y, const QByteArray& s
   return b.rec(0x0A32, p);
 }
 
-// ExtCreateFontIndirectW of `height` units in DejaVu Sans of a character set, selected.
-EmfBuilder& emfFont(EmfBuilder& b, int charset, int height = -40) {
+// ExtCreateFontIndirectW of `height` units in a face (DejaVu Sans) of a character set, selected.
+EmfBuilder& emfFont(EmfBuilder& b, int charset, int height = -40, const QString& face = QStringLiteral("DejaVu Sans")) {
   QByteArray p = dwords({1, height, 0, 0, 0, 400, qint64(quint32(charset) << 24), 0});
-  for (int i = 0; i < 32; ++i) test::putU16(p, i < 11 ? quint16(QStringLiteral("DejaVu Sans")[i].unicode()) : 0);
+  for (int i = 0; i < 32; ++i) test::putU16(p, i < face.size() ? face[i].unicode() : 0);
   b.rec(82, p);
   return b.rec(37, dwords({1}));
 }
@@ -86,11 +87,11 @@ EmfBuilder& emfText(EmfBuilder& b, int x, int y, const QString& s, const std::ve
 
 // An EMF of 192 x 96 units (one unit a pixel when drawn at 192 x 96),
 // text on the baseline without a background, in DejaVu Sans 40 pixels high.
-EmfBuilder wideEmf(int align = 24, int charset = 1) {
+EmfBuilder wideEmf(int align = 24, int charset = 1, const QString& face = QStringLiteral("DejaVu Sans")) {
   EmfBuilder b(QRect(0, 0, 5080, 2540));
   b.rec(22, dwords({align}));
   b.rec(18, dwords({1}));  // SetBkMode TRANSPARENT
-  emfFont(b, charset);
+  emfFont(b, charset, -40, face);
   return b;
 }
 
@@ -264,6 +265,41 @@ TEST(MetafileText, SmallTextOutBytesAreUnicodeLowBytes) {
   p += bytesOf({0x80, 0xC5, 'A'});
   b.rec(108, p);
   EXPECT_EQ(MetafileTexts(b.bytes()), QStringList({u16(u"\u0080\u00C5A")}));
+}
+
+// Symbol and Wingdings text is drawn as the characters it shows, in 8-bit
+// and UTF-16 text (whose symbol characters may stand in the private area
+// F020..F0FF); other faces of the symbol character set keep their bytes.
+TEST(MetafileText, SymbolFacesShowTheirCharacters) {
+  const struct {
+    const char* name;
+    QByteArray face;
+    QByteArray bytes;
+    QString wide;
+    QString text;
+  } cases[] = {
+      {"Symbol", "Symbol", "abg", u16(u"ab\uF067"), u16(u"\u03B1\u03B2\u03B3")},
+      {"Wingdings", "Wingdings", bytesOf({0xFC, 0x6C}), u16(u"\uF0FC\u006C"), u16(u"\u2713\u25CF")},
+      {"another symbol face", "OpenSymbol", bytesOf({0xFC, 0x6C}), u16(u"\u00FC\u006C"), u16(u"\u00FC\u006C")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WmfBuilder w = pixelWmf();
+    wmfFont(w, 2, -20, c.face);
+    wmfText(w, 10, 60, c.bytes);
+    EXPECT_EQ(MetafileTexts(w.bytes()), QStringList({c.text}));
+    EmfBuilder e = wideEmf(24, 2, QString::fromLatin1(c.face));
+    emfText(e, 40, 60, c.wide, {});
+    EXPECT_EQ(MetafileTexts(e.bytes()), QStringList({c.text}));
+  }
+  // Drawn as the Greek letters are drawn.
+  EmfBuilder symbol = wideEmf(24, 2, QStringLiteral("Symbol"));
+  emfText(symbol, 40, 60, QStringLiteral("ab"), {30, 30});
+  EmfBuilder greek = wideEmf();
+  emfText(greek, 40, 60, u16(u"\u03B1\u03B2"), {30, 30});
+  const QImage shown = drawnAt(symbol.bytes());
+  EXPECT_GT(darkCount(shown, shown.rect()), 30);
+  EXPECT_EQ(shown, drawnAt(greek.bytes()));
 }
 
 // Letters that run right to left are set from the right: the first one
