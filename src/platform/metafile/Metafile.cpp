@@ -1309,7 +1309,9 @@ class Player {
     // left.
     MetafileShapedText shaped;
     const bool shape = !glyphs && !(options & 0x1000) && MetafileTextNeedsShaping(s);
-    if (shape && !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100), painter_->device())) return;
+    // Shaping costs about twice a plain text's work a character.
+    if (shape && (!spend(2 * s.size()) || !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100), painter_->device())))
+      return;
     // SetTextCharExtra and SetTextJustification: without spacing of its
     // own, each character is followed by that much more, and each space by
     // its share of the justification's extra.

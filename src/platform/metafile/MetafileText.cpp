@@ -276,6 +276,20 @@ bool MetafileTextNeedsShaping(const QString& s) {
   return false;
 }
 
+// Text is laid out in pieces of about this many characters (cut where a
+// cluster ends): finding a cluster's glyphs costs the length of what is laid
+// out, so a long text costs its length times this, not its length squared.
+// Texts of up to this length, as programs write lines, are laid out whole.
+constexpr int kPieceChars = 128;
+// A letter with more marks than this is cut into clusters of this many
+// characters: no script needs so many, and shaping them together costs more.
+constexpr int kMaxClusterChars = 32;
+
+// `to`, moved on past the second half of a surrogate pair it would split.
+int unsplit(const QString& text, int to) {
+  return to > 0 && to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate() ? to + 1 : to;
+}
+
 bool MetafileShapedText::set(const QFont& font, const QString& s, bool rightToLeft, QPaintDevice* device) {
   clusters_.clear();
   glyphs_.clear();
@@ -284,79 +298,104 @@ bool MetafileShapedText::set(const QFont& font, const QString& s, bool rightToLe
   // Breaks and tabs would start lines or jump to tab stops: here they are
   // blanks, as in a playback.
   QString text = s;
+  bool leftToRightLetters = false;
   for (QChar& c : text) {
     const char16_t u = c.unicode();
     if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029)
       c = QLatin1Char(' ');
+    if (c.direction() == QChar::DirL) leftToRightLetters = true;
   }
   QFont f = font;
   f.setKerning(false);  // a playback sets letters by their own advances
-  QTextLayout layout(text, f, device);
   QTextOption option;
   option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.setCacheEnabled(true);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (line.isValid()) line.setNumColumns(int(text.size()) + 1);
-  layout.endLayout();
-  if (!line.isValid()) return false;
-  const double baseline = line.y() + line.ascent();
 
-  QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-  std::vector<double> lefts;
-  int from = 0;
-  while (from < text.size()) {
-    clusters.setPosition(from);
-    int to = int(clusters.toNextBoundary());
-    if (to <= from) to = int(text.size());
-    Cluster c;
-    c.from = from;
-    c.to = to;
-    c.firstGlyph = qsizetype(glyphs_.size());
-    // The cluster's place on the line: the span of its glyphs' advances
-    // (the layout's cursor positions are ambiguous where the direction
-    // changes).
-    const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
-    double left = 0, right = 0;
-    for (qsizetype r = 0; r < runs.size(); ++r) {
-      const QRectF box = runs[r].boundingRect();
-      left = r == 0 ? box.left() : std::min(left, box.left());
-      right = r == 0 ? box.right() : std::max(right, box.right());
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  // The pieces, each its clusters in visual order; a long text reads its
+  // pieces right to left when it reads so or has only right-to-left letters.
+  std::vector<std::vector<Cluster>> pieces;
+  int pieceFrom = 0;
+  while (pieceFrom < text.size()) {
+    int pieceTo = int(text.size());
+    if (pieceTo - pieceFrom > kPieceChars) {
+      graphemes.setPosition(pieceFrom + kPieceChars);
+      if (!graphemes.isAtBoundary()) graphemes.toNextBoundary();
+      pieceTo = std::clamp(int(graphemes.position()), pieceFrom + 1,
+                           std::min(int(text.size()), pieceFrom + kPieceChars + kMaxClusterChars));
+      pieceTo = unsplit(text, pieceTo);
     }
-    // A cluster with no glyphs of its own (its letters drawn by the next
-    // one's ligature) stays beside the one before.
-    if (runs.isEmpty() || !std::isfinite(left) || !std::isfinite(right)) left = right = lefts.empty() ? 0 : lefts.back();
-    c.width = right - left;
-    for (const QGlyphRun& run : runs) {
-      const QRawFont raw = run.rawFont();
-      int index = -1;
-      for (size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i].raw == raw) index = int(i);
-      if (index < 0) {
-        index = int(fonts_.size());
-        fonts_.push_back(Font{raw, font.underline(), font.strikeOut()});
+    const QString piece = text.mid(pieceFrom, pieceTo - pieceFrom);
+    QTextLayout layout(piece, f, device);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setNumColumns(int(piece.size()) + 1);
+    layout.endLayout();
+    if (!line.isValid()) return false;
+    const double baseline = line.y() + line.ascent();
+
+    std::vector<Cluster> clusters;
+    std::vector<double> lefts;
+    int from = 0;
+    while (from < piece.size()) {
+      graphemes.setPosition(pieceFrom + from);
+      int to = int(graphemes.toNextBoundary()) - pieceFrom;
+      if (to <= from || to > piece.size()) to = int(piece.size());
+      if (to - from > kMaxClusterChars) to = unsplit(piece, from + kMaxClusterChars);
+      Cluster c;
+      c.from = pieceFrom + from;
+      c.to = pieceFrom + to;
+      c.firstGlyph = qsizetype(glyphs_.size());
+      // The cluster's place on the line: the span of its glyphs' advances
+      // (the layout's cursor positions are ambiguous where the direction
+      // changes).
+      const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+      double left = 0, right = 0;
+      for (qsizetype r = 0; r < runs.size(); ++r) {
+        const QRectF box = runs[r].boundingRect();
+        left = r == 0 ? box.left() : std::min(left, box.left());
+        right = r == 0 ? box.right() : std::max(right, box.right());
       }
-      const QList<quint32> ids = run.glyphIndexes();
-      const QList<QPointF> at = run.positions();
-      for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i)
-        glyphs_.push_back(Glyph{index, ids[i], QPointF(at[i].x() - left, at[i].y() - baseline)});
+      // A cluster with no glyphs of its own (its letters drawn by the next
+      // one's ligature) stays beside the one before.
+      if (runs.isEmpty() || !std::isfinite(left) || !std::isfinite(right))
+        left = right = lefts.empty() ? 0 : lefts.back();
+      c.width = right - left;
+      for (const QGlyphRun& run : runs) {
+        const QRawFont raw = run.rawFont();
+        int index = -1;
+        for (size_t i = 0; i < fonts_.size(); ++i)
+          if (fonts_[i].raw == raw) index = int(i);
+        if (index < 0) {
+          index = int(fonts_.size());
+          fonts_.push_back(Font{raw, font.underline(), font.strikeOut()});
+        }
+        const QList<quint32> ids = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i)
+          glyphs_.push_back(Glyph{index, ids[i], QPointF(at[i].x() - left, at[i].y() - baseline)});
+      }
+      c.glyphCount = qsizetype(glyphs_.size()) - c.firstGlyph;
+      clusters.push_back(c);
+      lefts.push_back(left);
+      from = to;
     }
-    c.glyphCount = qsizetype(glyphs_.size()) - c.firstGlyph;
-    clusters_.push_back(c);
-    lefts.push_back(left);
-    from = to;
+    // Visual order: by left edge, clusters at one place in reading order.
+    std::vector<size_t> order(clusters.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return lefts[x] < lefts[y]; });
+    std::vector<Cluster> visual;
+    visual.reserve(clusters.size());
+    for (size_t i : order) visual.push_back(clusters[i]);
+    pieces.push_back(std::move(visual));
+    pieceFrom = pieceTo;
   }
-  // Visual order: by left edge, clusters at one place in reading order.
-  std::vector<size_t> order(clusters_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lefts[a] < lefts[b]; });
-  std::vector<Cluster> visual;
-  visual.reserve(clusters_.size());
-  for (size_t i : order) visual.push_back(clusters_[i]);
-  clusters_.swap(visual);
+  if (rightToLeft || !leftToRightLetters) std::reverse(pieces.begin(), pieces.end());
+  clusters_.reserve(size_t(text.size()));
+  for (const std::vector<Cluster>& piece : pieces) clusters_.insert(clusters_.end(), piece.begin(), piece.end());
   return true;
 }
 

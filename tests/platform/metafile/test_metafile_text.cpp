@@ -440,6 +440,38 @@ TEST(MetafileText, ShapedTextPlacesClusters) {
   EXPECT_EQ(rtl.back().from, 0);
 }
 
+// Long texts are laid out piece by piece; they keep their reading order,
+// and a letter under hundreds of marks is cut into clusters of a few.
+TEST(MetafileText, LongTextsKeepTheirReadingOrder) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(20);
+  const struct {
+    const char* name;
+    QString text;
+    bool rightToLeft;
+    int firstReadAt;  // where the first character's cluster stands in visual order: 0 leftmost, -1 rightmost
+  } cases[] = {
+      {"Hebrew", u16(u"\u05DC") + QString(999, QChar(0x05D5)), false, -1},
+      {"Hebrew read right to left", u16(u"\u05DC") + QString(999, QChar(0x05D5)), true, -1},
+      {"Latin with Arabic", QStringLiteral("x") + u16(u"\u0628 a ").repeated(250), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MetafileShapedText t;
+    ASSERT_TRUE(t.set(font, c.text, c.rightToLeft));
+    const auto placed = t.placed(QPointF(0, 0), std::vector<double>(size_t(c.text.size()), 5.0), 1.0);
+    ASSERT_EQ(placed.size(), size_t(c.text.size()));
+    const auto& first = c.firstReadAt == 0 ? placed.front() : placed.back();
+    EXPECT_EQ(first.from, 0);
+    for (size_t i = 0; i < placed.size(); ++i) ASSERT_DOUBLE_EQ(placed[i].left, 5.0 * double(i));
+  }
+  MetafileShapedText marks;
+  ASSERT_TRUE(marks.set(font, u16(u"\u0628") + QString(200, QChar(0x064E)), false));
+  const auto clusters = marks.placed(QPointF(0, 0), {}, 1.0);
+  EXPECT_GT(clusters.size(), 5u);
+  for (const auto& c : clusters) EXPECT_LE(c.to - c.from, 32);
+}
+
 // What needs shaping: scripts that join or reorder letters, marks,
 // right-to-left letters and direction controls; not Latin, Greek, CJK.
 TEST(MetafileText, WhatNeedsShaping) {
