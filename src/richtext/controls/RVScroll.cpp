@@ -4,7 +4,12 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -31,6 +36,53 @@ int GetTagTop(const QWidget* control) {
   return std::clamp(GetControlTag(control), -kMaxControlTop, kMaxControlTop);
 }
 
+namespace {
+
+// The scroll bars draw as the application's style draws them, with one
+// change: the thumb is filled solid in a colour that stands out from its
+// track. Some styles draw the thumb lighter than the track with only a
+// faint outline; with a long document that is no problem, but when the view
+// shows nearly all of it the thumb fills the bar and the bit of track left
+// beside it looks like the thumb, at the wrong end, running backwards.
+class ScrollBarStyle : public QProxyStyle {
+ public:
+  // Owns base.
+  explicit ScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarSlider) ||
+        bar->maximum <= bar->minimum || !(bar->state & State_Enabled))
+      return;
+    const QRect thumb = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+    if (thumb.width() < 3 || thumb.height() < 3) return;
+    const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(bar->palette.color(QPalette::Dark));
+    painter->setBrush(bar->palette.color(pressed ? QPalette::Dark : QPalette::Mid));
+    const bool across = bar->orientation == Qt::Horizontal;
+    // Inside the track, so that the track still frames it.
+    painter->drawRect(thumb.adjusted(across ? 0 : 2, across ? 2 : 0, across ? -1 : -3, across ? -3 : -1));
+    painter->restore();
+  }
+};
+
+QStyle* scrollBarStyle() {
+  // One for every bar; it goes with the application.
+  static QPointer<ScrollBarStyle> style;
+  if (!style) {
+    // A style of the application's kind (none: the desktop's).
+    style = new ScrollBarStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
+}  // namespace
+
 TRVScroller::TRVScroller(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setFrameShape(QFrame::NoFrame);
@@ -38,6 +90,8 @@ TRVScroller::TRVScroller(QWidget* parent) : QAbstractScrollArea(parent) {
   horizontalScrollBar()->setTracking(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  verticalScrollBar()->setStyle(scrollBarStyle());
+  horizontalScrollBar()->setStyle(scrollBarStyle());
   vSmallStep_ = GetDefaultSmallStep();
 }
 
