@@ -5,6 +5,7 @@
 #include "platform/metafile/MetafileBudget.h"
 #include "platform/metafile/MetafileBlit.h"
 #include "platform/metafile/MetafileFlood.h"
+#include "platform/metafile/MetafileGlyphCost.h"
 #include "platform/metafile/MetafileRaster.h"
 #include "platform/metafile/MetafileGlyphs.h"
 #include "platform/metafile/MetafileRegion.h"
@@ -1367,10 +1368,12 @@ class Player {
     const double angle = std::atan2(ux.dy(), ux.dx()) * 180 / std::numbers::pi - f.escapement / 10.0;
     const QTransform textT = QTransform::fromScale(k, k) * QTransform().rotate(angle) *
                              QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
+    if (!glyphCost_.charge(budget_, font, s, glyphs, textT * entry_)) return;
     QPainterPath outline;
     if (k > 1) {
       // Letters this large are filled as their outlines, cut to a window
-      // around the picture.
+      // around the picture; letters wholly outside it are left out.
+      const QRectF window = drawingWindow(textT, 0);
       if (glyphs) {
         outline = g.outline(QPointF(x0, baseline), steps, xs);
       } else if (shape) {
@@ -1380,7 +1383,9 @@ class Player {
         for (qsizetype i = 0; i < s.size(); ++i) {
           const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
           const QString piece = steps.empty() ? s : s.mid(i, pair ? 2 : 1);
-          outline.addText(QPointF(x, baseline), font, piece);
+          QPainterPath letter;
+          letter.addText(QPointF(x, baseline), font, piece);
+          if (window.isNull() || window.intersects(letter.boundingRect())) outline.addPath(letter);
           if (steps.empty()) break;
           x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
           if (pair) {
@@ -1389,8 +1394,7 @@ class Player {
           }
         }
       }
-      if (const QRectF window = drawingWindow(textT, 0); !window.isNull() && !window.contains(outline.boundingRect()))
-        outline = clippedPath(outline, window, true);
+      if (!window.isNull() && !window.contains(outline.boundingRect())) outline = clippedPath(outline, window, true);
     }
     const bool clipToRect = (options & 4) && rect;  // ETO_CLIPPED
     if (clipToRect) clipDirty_ = true;
@@ -3139,6 +3143,7 @@ class Player {
   RopMemory memory_;  // what raster operations left over an unknown background
   QRectF targetDevice_;  // the target's pixels on the device
   std::unordered_map<QString, FontEntry> fonts_;
+  MetafileGlyphCost glyphCost_;
   QRectF bounds_;
   QTransform entryDevice_;
   mutable QImage tile_;  // the last monochrome pattern coloured, and what it was made of

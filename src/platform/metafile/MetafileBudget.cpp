@@ -2,6 +2,7 @@
 
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,9 @@ MetafileLimits MetafileLimits::Default() {
   l[MetafileCost::Texts] = 200000;
   // Each new font asks the system's font matching, a fraction of a millisecond.
   l[MetafileCost::Fonts] = 2048;
+  // The glyph pictures the font engine makes and keeps for its fonts: some
+  // tens of thousands of glyphs of text sizes.
+  l[MetafileCost::Glyphs] = 32LL * 1024 * 1024;
   return l;
 }
 
@@ -43,23 +47,45 @@ MetafileBudget::~MetafileBudget() { releaseHeld(); }
 bool MetafileBudget::charge(MetafileCost kind, qint64 amount) {
   if (spent_) return false;
   amount = std::max<qint64>(0, amount);
+  if (!chargeOwn(kind, amount)) return false;
+  for (size_t k = 0; k < groups_.size(); ++k)
+    if (!chargeGroup(k, kind, amount)) return false;
+  if (kind == MetafileCost::Bytes) heldInGroups_ += amount;
+  return true;
+}
+
+bool MetafileBudget::chargeOwn(MetafileCost kind, qint64 amount) {
   qint64& used = used_[size_t(kind)];
   used = added(used, amount);
-  if (used > limits_[kind]) {
-    spent_ = true;
-    spentOn_ = kind;
-    return false;
+  if (used <= limits_[kind]) return true;
+  spent_ = true;
+  spentOn_ = kind;
+  return false;
+}
+
+bool MetafileBudget::chargeGroup(size_t k, MetafileCost kind, qint64 amount) {
+  if (groups_[k]->charge(kind, amount)) return true;
+  // Bytes the refusing group does not hold, the ones before it do not either.
+  if (kind == MetafileCost::Bytes)
+    for (size_t j = 0; j < k; ++j) groups_[j]->release(kind, amount);
+  spent_ = spentInGroup_ = true;
+  spentOn_ = kind;
+  return false;
+}
+
+bool MetafileBudget::chargeOnce(MetafileCost kind, std::span<const Once> items) {
+  if (spent_) return false;
+  std::vector<Once> fresh;
+  qint64 own = 0;
+  for (const Once& item : items) {
+    if (!once_.insert(item.key).second) continue;
+    fresh.push_back(item);
+    own = added(own, std::max<qint64>(0, item.amount));
   }
-  for (size_t k = 0; k < groups_.size(); ++k) {
-    if (groups_[k]->charge(kind, amount)) continue;
-    // Bytes the refusing group does not hold, the ones before it do not either.
-    if (kind == MetafileCost::Bytes)
-      for (size_t j = 0; j < k; ++j) groups_[j]->release(kind, amount);
-    spent_ = spentInGroup_ = true;
-    spentOn_ = kind;
-    return false;
-  }
-  if (kind == MetafileCost::Bytes) heldInGroups_ += amount;
+  if (fresh.empty()) return true;
+  if (!chargeOwn(kind, own)) return false;
+  for (size_t k = 0; k < groups_.size(); ++k)
+    if (!chargeGroup(k, kind, groups_[k]->firstOnThisThread(fresh))) return false;
   return true;
 }
 
@@ -81,6 +107,7 @@ MetafileLimits MetafileBudgetGroup::Default() {
                          MetafileCost::Clips, MetafileCost::Texts})
     l[k] *= 8;
   l[MetafileCost::Fonts] *= 4;
+  l[MetafileCost::Glyphs] *= 4;
   l[MetafileCost::Bytes] = 512LL * 1024 * 1024;
   return l;
 }
@@ -106,6 +133,17 @@ bool MetafileBudgetGroup::charge(MetafileCost kind, qint64 amount) {
   return false;
 }
 
+qint64 MetafileBudgetGroup::firstOnThisThread(std::span<const MetafileBudget::Once> items) {
+  // Each thread has a font engine cache of its own.
+  static std::atomic<quint64> threads{0};
+  thread_local const quint64 thread = (threads.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15ULL;
+  qint64 amount = 0;
+  const std::lock_guard<std::mutex> hold(onceLock_);
+  for (const MetafileBudget::Once& item : items)
+    if (once_.insert(item.key ^ thread).second) amount = added(amount, std::max<qint64>(0, item.amount));
+  return amount;
+}
+
 void MetafileBudgetGroup::release(MetafileCost kind, qint64 amount) {
   if (amount <= 0) return;
   std::atomic<qint64>& used = used_[size_t(kind)];
@@ -115,7 +153,8 @@ void MetafileBudgetGroup::release(MetafileCost kind, qint64 amount) {
 }
 
 MetafileBudgetScope::MetafileBudgetScope(MetafileBudgetGroup* group) {
-  if (!group) return;
+  // A group is charged once for each charge, however many scopes open it.
+  if (!group || std::find(t_groups.begin(), t_groups.end(), group) != t_groups.end()) return;
   t_groups.push_back(group);
   pushed_ = true;
 }

@@ -10,6 +10,9 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <span>
+#include <unordered_set>
 #include <vector>
 
 class QRectF;
@@ -26,8 +29,10 @@ enum class MetafileCost {
   Clips,    // rectangles and path elements of clipping regions set, combined or moved
   Texts,    // pieces of text drawn
   Fonts,    // fonts made (each face, size and style once)
+  Glyphs,   // glyphs the font engine makes: each new glyph (a character or glyph number of one face,
+            // size, style and turn) once, by the bytes of the picture the engine keeps of it
 };
-inline constexpr int kMetafileCostKinds = 8;
+inline constexpr int kMetafileCostKinds = 9;
 
 struct MetafileLimits {
   std::array<qint64, kMetafileCostKinds> max{};
@@ -57,6 +62,16 @@ class MetafileBudget {
   // limit, and from then on for every charge: the caller skips the work
   // and the drawing stops. Negative amounts count as none.
   bool charge(MetafileCost kind, qint64 amount);
+  // Charges work whose result is kept and reused, a glyph the font engine
+  // makes and caches: each item whose key is new to this drawing is charged
+  // to it, and to each group only when new to that group on this thread (the
+  // engine keeps what it made for every drawing of the thread). False as
+  // charge(); keys of a refused charge count as seen.
+  struct Once {
+    quint64 key;
+    qint64 amount;
+  };
+  bool chargeOnce(MetafileCost kind, std::span<const Once> items);
   // Gives back what is no longer held (Bytes of an object deleted).
   void release(MetafileCost kind, qint64 amount);
   // Gives back all Bytes still held (the drawing has ended).
@@ -75,8 +90,12 @@ class MetafileBudget {
   static qint64 Area(const QRectF& device);
 
  private:
+  bool chargeOwn(MetafileCost kind, qint64 amount);
+  bool chargeGroup(size_t k, MetafileCost kind, qint64 amount);
+
   MetafileLimits limits_;
   std::array<qint64, kMetafileCostKinds> used_{};
+  std::unordered_set<quint64> once_;  // keys of chargeOnce seen
   bool spent_ = false, spentInGroup_ = false;
   MetafileCost spentOn_ = MetafileCost::Records;
   std::vector<MetafileBudgetGroup*> groups_;
@@ -97,6 +116,9 @@ class MetafileBudgetGroup {
 
   // As MetafileBudget::charge; once spent, every drawing charging it stops.
   bool charge(MetafileCost kind, qint64 amount);
+  // What of `items` is new to the group on this thread (each key is then
+  // seen); a drawing charges that.
+  qint64 firstOnThisThread(std::span<const MetafileBudget::Once> items);
   void release(MetafileCost kind, qint64 amount);
 
   bool spent() const { return spent_.load(std::memory_order_relaxed); }
@@ -112,10 +134,13 @@ class MetafileBudgetGroup {
   MetafileLimits limits_;
   std::array<std::atomic<qint64>, kMetafileCostKinds> used_{};
   std::atomic<bool> spent_{false};
+  std::mutex onceLock_;
+  std::unordered_set<quint64> once_;  // keys seen, each with its thread
 };
 
 // While it lives, budgets made on this thread also charge `group` (and the
-// groups of the scopes around it). A null group adds nothing.
+// groups of the scopes around it). A null group, or one a scope around it
+// already opened, adds nothing.
 class MetafileBudgetScope {
  public:
   explicit MetafileBudgetScope(MetafileBudgetGroup* group);

@@ -51,6 +51,24 @@ QByteArray stripes(int n, bool rows) {
   return b;
 }
 
+// A font of `height` units, turned by `escapement` tenths of a degree.
+void fontRec(EmfBuilder& b, int height, int escapement = 0, int weight = 400, const QByteArray& face = "Arial") {
+  QByteArray p = dwords({2, height, 0, escapement, escapement, weight, 0, 0});
+  for (int i = 0; i < 32; ++i) test::putU16(p, i < face.size() ? quint16(uchar(face[i])) : 0);
+  b.rec(82, p).rec(37, dwords({2}));
+}
+
+// ExtTextOutW whose letters stand `advance` units apart.
+void spacedText(EmfBuilder& b, int x, int y, const QByteArray& s, int advance) {
+  const qint64 n = s.size();
+  const qint64 dxAt = 76 + (2 * n + 3) / 4 * 4;
+  QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, 0, 0, 0, 0, 0, dxAt});
+  for (char c : s) test::putU16(p, quint16(uchar(c)));
+  while (p.size() % 4) p.append('\0');
+  for (qint64 i = 0; i < n; ++i) p += dwords({advance});
+  b.rec(84, p);
+}
+
 MetafileLimits limitsWith(MetafileCost kind, qint64 max) {
   MetafileLimits l = MetafileLimits::Default();
   l[kind] = max;
@@ -242,6 +260,10 @@ TEST(MetafileBudget, ASpentBudgetEndsTheDrawingAndKeepsWhatIsDrawn) {
        })},
       {"fonts", MetafileCost::Fonts, 10, picture([](EmfBuilder& b) {
          for (int i = 0; i < 100; ++i) b.font(2, 12, "Face " + QByteArray::number(i)).text(60, 0, " ");
+       })},
+      // Each size makes every letter anew.
+      {"glyphs made", MetafileCost::Glyphs, 100000, picture([](EmfBuilder& b) {
+         for (int i = 0; i < 100; ++i) b.font(2, 8 + i % 20, "Arial").text(60, 0, "abcdefghijklmnopqrstuvwxyz");
        })},
       // Clip regions combine by the rectangles they make: 40 x 40 cells.
       {"clip regions combined", MetafileCost::Clips, 1000, picture([](EmfBuilder& b) {
@@ -480,4 +502,152 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
   EXPECT_TRUE(little.charge(MetafileCost::Bytes, 500));
   EXPECT_FALSE(held.spent());
   EXPECT_EQ(held.used(MetafileCost::Bytes), 500);
+}
+
+// The font engine makes a picture of each glyph the first time it draws it
+// in a face at a size, style and turn, and keeps it: a glyph is charged
+// once for each of those, however often it is drawn.
+TEST(MetafileBudget, GlyphsAreChargedOnceForEachFaceSizeStyleAndTurn) {
+  struct Text {
+    int height = -12, escapement = 0, weight = 400;
+    QByteArray face = "Arial", text = "abc";
+    bool numbers = false;
+  };
+  const auto glyphsOf = [](std::initializer_list<Text> texts) {
+    EmfBuilder b;
+    for (const Text& t : texts) {
+      fontRec(b, t.height, t.escapement, t.weight, t.face);
+      b.text(10, 40, t.text, t.numbers ? 0x10 : 0);
+    }
+    MetafileBudget budget;
+    played(b.bytes(), budget);
+    EXPECT_FALSE(budget.spent());
+    return budget.used(MetafileCost::Glyphs);
+  };
+  const qint64 one = glyphsOf({{.text = "a"}});
+  ASSERT_GT(one, 0);
+  const struct {
+    const char* name;
+    qint64 glyphs;
+    qint64 made;
+  } cases[] = {
+      {"three letters", glyphsOf({{}}), 3},
+      {"letters again in the text", glyphsOf({{.text = "abcabcaaa"}}), 3},
+      {"the same letters in another text", glyphsOf({{}, {.text = "cab"}}), 3},
+      {"another size", glyphsOf({{}, {.height = -13}}), 6},
+      {"turned", glyphsOf({{}, {.escapement = 900}}), 6},
+      {"bold", glyphsOf({{}, {.weight = 700}}), 6},
+      {"another face", glyphsOf({{}, {.face = "Courier New"}}), 6},
+      {"as glyph numbers", glyphsOf({{}, {.text = "\x2b\x3a\x30", .numbers = true}}), 6},
+      {"glyph numbers again", glyphsOf({{.text = "\x2b\x3a\x2b", .numbers = true}}), 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.glyphs, c.made * one) << c.name;
+
+  // Drawn larger, the picture's glyphs are made anew at that size.
+  const QByteArray abc = [] {
+    EmfBuilder b;
+    fontRec(b, -12);
+    b.text(10, 40, "abc");
+    return b.bytes();
+  }();
+  MetafileBudget small, large;
+  played(abc, small);
+  QImage big(400, 400, QImage::Format_ARGB32);
+  QPainter p(&big);
+  ASSERT_TRUE(PlayMetafile(abc, p, QRectF(0, 0, 400, 400), &large));
+  EXPECT_GT(large.used(MetafileCost::Glyphs), small.used(MetafileCost::Glyphs));
+}
+
+// The glyphs the font engine keeps serve every drawing of the thread: the
+// drawings of a group each pay for the glyphs they make, the group once
+// for each glyph on each thread.
+TEST(MetafileBudget, AGroupIsChargedForAGlyphOnceOnEachThread) {
+  EmfBuilder b;
+  fontRec(b, -12);
+  b.text(10, 40, "abcd");
+  const QByteArray picture = b.bytes();
+  MetafileBudget alone;
+  played(picture, alone);
+  const qint64 glyphs = alone.used(MetafileCost::Glyphs);
+  ASSERT_GT(glyphs, 0);
+
+  MetafileBudgetGroup group;
+  const auto drawInGroup = [&] {
+    const MetafileBudgetScope scope(&group);
+    MetafileBudget budget;
+    played(picture, budget);
+    return budget.used(MetafileCost::Glyphs);
+  };
+  EXPECT_EQ(drawInGroup(), glyphs);
+  EXPECT_EQ(group.used(MetafileCost::Glyphs), glyphs);
+  EXPECT_EQ(drawInGroup(), glyphs);
+  EXPECT_EQ(group.used(MetafileCost::Glyphs), glyphs);
+  qint64 onOther = 0;
+  std::thread([&] { onOther = drawInGroup(); }).join();
+  EXPECT_EQ(onOther, glyphs);
+  EXPECT_EQ(group.used(MetafileCost::Glyphs), 2 * glyphs);
+
+  // A group whose glyphs are spent ends the drawings that make more.
+  MetafileLimits limits = MetafileBudgetGroup::Default();
+  limits[MetafileCost::Glyphs] = glyphs;
+  MetafileBudgetGroup small(limits);
+  const MetafileBudgetScope scope(&small);
+  MetafileBudget first, second;
+  played(picture, first);
+  EXPECT_FALSE(first.spent());
+  EmfBuilder more;
+  fontRec(more, -12);
+  more.text(10, 40, "abcdef");
+  played(more.bytes(), second);
+  EXPECT_TRUE(second.spent());
+  EXPECT_TRUE(second.spentInGroup());
+  EXPECT_EQ(second.spentOn(), MetafileCost::Glyphs);
+}
+
+// Letters larger than the engine keeps pictures of are filled from their
+// outlines each time they are drawn: charged by the outlines' elements
+// every time, so a letter of many curves costs more than a dot.
+TEST(MetafileBudget, LargeLettersAreChargedByTheirOutlinesEachTimeTheyAreDrawn) {
+  const auto points = [](const QByteArray& text, int times) {
+    EmfBuilder b;
+    fontRec(b, -150);
+    for (int i = 0; i < times; ++i) b.text(0, 0, text);
+    MetafileBudget budget;
+    played(b.bytes(), budget);
+    EXPECT_FALSE(budget.spent());
+    return budget.used(MetafileCost::Points);
+  };
+  const qint64 dots = points("....", 1), ws = points("WWWW", 1), wsTwice = points("WWWW", 2);
+  const qint64 ampersands = points("&&&&", 1);
+  // A W has some tens of elements, an ampersand more, a dot a handful.
+  EXPECT_GT(ws, dots + 4 * 8);
+  EXPECT_GT(ampersands, ws);
+  // Drawn again, its outlines are loaded and filled again.
+  EXPECT_GT(wsTwice - ws, 4 * 8 + 8);
+}
+
+// Letters far larger than the picture are built from their outlines only
+// where they can show: those wholly outside a window around it are left
+// out, and what shows is the same.
+TEST(MetafileBudget, GiantLettersOutsideThePictureAreLeftOut) {
+  const auto drawn = [](const QByteArray& text, int advance) {
+    EmfBuilder b;
+    fontRec(b, -80);
+    spacedText(b, 4, 4, text, advance);
+    QImage img(480, 480, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    MetafileBudget budget;
+    EXPECT_TRUE(PlayMetafile(b.bytes(), p, QRectF(0, 0, 480, 480), &budget));
+    EXPECT_FALSE(budget.spent());
+    return img;
+  };
+  const QImage h = drawn("H", 60);
+  ASSERT_GT(darkCount(h, QRect(0, 0, 240, 480)), 1000);
+  // Letters far to the right: nothing of them shows.
+  EXPECT_EQ(drawn("HWWWWWWWWWWWWWWWWWWWW", 400), h);
+  // The next letter in the picture is drawn.
+  const QImage two = drawn("HH", 60);
+  EXPECT_EQ(darkCount(two, QRect(0, 0, 280, 480)), darkCount(h, QRect(0, 0, 280, 480)));
+  EXPECT_GT(darkCount(two, QRect(300, 0, 180, 480)), 1000);
 }
