@@ -8,7 +8,9 @@
 //     design view);
 //   - export: a text box holding the picture published as a picture;
 //   - paste: the picture pasted into the text-box editor's control, laid
-//     out and painted twice.
+//     out and painted twice;
+//   - editor: a site of one page holding the picture opened in the editor
+//     window, until the design view shows the page.
 // Cases: 25 and 2,000 pattern brushes of one row of bits (EMF and WMF), 100
 // bitmap records (EMF, and a plain WMF sized by what it draws), 200,000
 // pattern fills over the picture, 200,000 set pixels, 100,000 opaque text
@@ -20,43 +22,61 @@
 // glyph numbers), 60,000 texts each
 // in a face of its own, a clip of 800 one-pixel rows combined with one of
 // 800 one-pixel columns, paths of 300,000 lines and of 100,000 arcs of ten
-// turns each built record by record.
+// turns each built record by record; 16,000 different ideographs (a 6 MB
+// picture) at 64 sizes, at 64 turns, and in 8 texts of letters 250 pixels
+// high, which the font engine fills from their outlines. The ideographs
+// cost their real work only where a face with them is installed
+// (fonts-noto-cjk); elsewhere they are drawn as missing-glyph boxes.
 //
 // Pages: one page of 200 different pictures, exported as the program
-// exports a site (its pictures drawn several at a time): 200 pictures of
-// 2,000 texts each in faces of their own, and 200 clips of 800 x 800
-// stripes.
+// exports a site (its pictures drawn several at a time), and opened in the
+// editor window (from opening the site until the design view shows the
+// page; the window's thread is busy all that time): 200 pictures of 2,000
+// texts each in faces of their own, 200 clips of 800 x 800 stripes, and 200
+// pictures of 16,000 ideographs at 64 sizes.
 //
 //   bench_metafile_hostile [benchmark options]
 //   bench_metafile_hostile --run CASE PATH   (one case in this process)
 // Counters: ms (the work, in the child), peak_mb (growth of the child's
 // resident memory peak over what it held before the work), vm_mb (the
-// child's peak of address space), load (one-minute load average when the
-// case ended). A picture case that takes more than 10 s, a page that takes
-// more than 60 s, one that grows by more than 1 GB or maps more than 4 GB,
-// or one that does not produce its pictures fails the run.
+// child's peak of address space; in the editor, its growth, the browser
+// reserving much), load (one-minute load average when the case ended). A
+// picture case that takes more than 10 s, a page that takes more than 60 s,
+// one that grows by more than 1 GB or maps more than 4 GB, or one that does
+// not produce its pictures fails the run.
 // Run with QT_QPA_PLATFORM=offscreen (set when not given).
 
 #include "BenchCheck.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "BenchFolders.h"
 #include "../tests/common/MetafileBuilder.h"
+#include "editor/commands/cwClipBoard.h"
+#include "editor/design/DesignView.h"
+#include "editor/window/wEditMain.h"
+#include "model/cwMruManager.h"
+#include "platform/MessageService.h"
 #include "platform/metafile/Metafile.h"
 #include "richtext/controls/RichTextEdit.h"
 #include "richtext/document/CRVData.h"
@@ -271,6 +291,64 @@ QByteArray facesPicture(int variant) {
   return b.bytes();
 }
 
+// A font of `height` units whose letters are turned by `escapement` tenths
+// of a degree.
+void turnedFont(EmfBuilder& b, quint32 handle, int height, int escapement, const QByteArray& face) {
+  QByteArray p = dwords({handle, height, 0, escapement, escapement, 400, 0x86000000, 0});
+  for (int i = 0; i < 32; ++i) test::putU16(p, i < face.size() ? quint16(uchar(face[i])) : 0);
+  b.rec(82, p).rec(37, dwords({handle}));
+}
+
+// ExtTextOutW of UTF-16 text, each letter `advance` units after the one before.
+void wideText(EmfBuilder& b, int x, int y, const QString& s, int advance) {
+  const int n = int(s.size());
+  const int dxAt = 76 + (2 * n + 3) / 4 * 4;
+  QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, 0, 0, 0, 0, 0, dxAt});
+  for (QChar c : s) test::putU16(p, c.unicode());
+  while (p.size() % 4) p.append('\0');
+  for (int i = 0; i < n; ++i) p += dwords({advance});
+  b.rec(84, p);
+}
+
+// 16,000 different ideographs from U+4E00 on (`from` later).
+QString ideographs(int from = 0) {
+  QString s;
+  s.reserve(16000);
+  for (int i = 0; i < 16000; ++i) s.append(QChar(char16_t(0x4E00 + from + i)));
+  return s;
+}
+
+// 64 texts of them, one at each size from 1 to 64 units, in about 6 MB.
+QByteArray ideographSizes(int variant = 0) {
+  EmfBuilder b;
+  const QString text = ideographs(variant * 24);
+  for (int i = 0; i < 64; ++i) {
+    turnedFont(b, quint32(2 + i % 2), -(i + 1), 0, "SimSun");
+    wideText(b, 0, 1 + i * 3 % 90, text, i + 1);
+  }
+  return b.bytes();
+}
+
+// 64 texts of them at 24 units, each turned 5.6 degrees more.
+QByteArray ideographAngles() {
+  EmfBuilder b;
+  const QString text = ideographs();
+  for (int i = 0; i < 64; ++i) {
+    turnedFont(b, quint32(2 + i % 2), -24, i * 56, "SimSun");
+    wideText(b, 48, 48, text, 24);
+  }
+  return b.bytes();
+}
+
+// 8 texts of them 250 units high: filled from their outlines.
+QByteArray outlineIdeographs() {
+  EmfBuilder b;
+  const QString text = ideographs();
+  turnedFont(b, 2, -250, 0, "SimSun");
+  for (int i = 0; i < 8; ++i) wideText(b, -i * 40, -i * 30, text, 250);
+  return b.bytes();
+}
+
 struct Case {
   const char* name;
   std::function<QByteArray()> make;
@@ -299,6 +377,9 @@ const std::vector<Case>& cases() {
       {"clip_800_rows_and_800_columns", [] { return clipStripes(); }},
       {"path_of_300000_lines", pathLines},
       {"path_of_100000_ten_turn_arcs", pathArcs},
+      {"ideographs_16000_at_64_sizes", [] { return ideographSizes(); }},
+      {"ideographs_16000_at_64_angles", ideographAngles},
+      {"ideographs_16000_in_8_texts_at_250_px", outlineIdeographs},
   };
   return list;
 }
@@ -313,13 +394,14 @@ const std::vector<PageCase>& pageCases() {
   static const std::vector<PageCase> list = {
       {"page_of_200_pictures_of_2000_faces", facesPicture},
       {"page_of_200_clips_of_800x800_stripes", clipStripes},
+      {"page_of_200_pictures_of_16000_ideographs_at_64_sizes", ideographSizes},
   };
   return list;
 }
 
 constexpr int kPagePictures = 200;
 
-const char* const kPaths[] = {"player", "insert", "export", "paste"};
+const char* const kPaths[] = {"player", "insert", "export", "paste", "editor"};
 
 long statusKb(const char* field) {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -338,6 +420,25 @@ class AppPictureRenderer : public TPictureRenderer {
   }
 };
 
+// A site of one page holding every file as a picture object.
+void fillPage(TXMLWebSite& site, const QStringList& files) {
+  site.NewSite();
+  TXMLWebPage* page = site.GetPageAt(0);
+  for (int i = 0; i < files.size(); ++i) {
+    auto made = page->NewComponent(ckImage);
+    TXMLWebComponent* c = made.get();
+    c->SetId(QStringLiteral("pic%1").arg(i));
+    c->SetLeft(10 + i % 10 * 100);
+    c->SetTop(10 + i / 10 * 100);
+    c->SetWidth(96);
+    c->SetHeight(96);
+    c->SetAttr(QStringLiteral("src"), files[i]);
+    c->SetAttr(QStringLiteral("previewfile"), files[i]);
+    c->SetAttr(QStringLiteral("alt"), QStringLiteral("pic%1").arg(i));
+    page->AddComponent(std::move(made));
+  }
+}
+
 // Exports a site of one page holding every file as a picture object, as
 // the program does (the pictures drawn several at a time); false when the
 // page or any of its pictures is missing from the export.
@@ -353,22 +454,9 @@ bool exportPage(const QStringList& files, const QString& folder) {
   AppPictureRenderer renderer;
   SetPublishRenderer(&renderer);
   TXMLWebSite site;
-  site.NewSite();
+  fillPage(site, files);
   CurrentSite = &site;
   TXMLWebPage* page = site.GetPageAt(0);
-  for (int i = 0; i < files.size(); ++i) {
-    auto made = page->NewComponent(ckImage);
-    TXMLWebComponent* c = made.get();
-    c->SetId(QStringLiteral("pic%1").arg(i));
-    c->SetLeft(10 + i % 10 * 100);
-    c->SetTop(10 + i / 10 * 100);
-    c->SetWidth(96);
-    c->SetHeight(96);
-    c->SetAttr(QStringLiteral("src"), files[i]);
-    c->SetAttr(QStringLiteral("previewfile"), files[i]);
-    c->SetAttr(QStringLiteral("alt"), QStringLiteral("pic%1").arg(i));
-    page->AddComponent(std::move(made));
-  }
   TSitePublishInfo job;
   job.OutputFolder = folder + QStringLiteral("/out/");
   const bool ok = PublishSite(&site, &job, true);
@@ -389,6 +477,73 @@ bool exportPage(const QStringList& files, const QString& folder) {
     if (name.endsWith(QLatin1String(".emf")) || QImage(job.OutputFolder + name).isNull()) return false;
   }
   return true;
+}
+
+// The editor window's child process: the program's folders in a private
+// place, and what the program sets up at its start.
+struct EditorProgram {
+  EditorProgram() {
+    InitPaths();
+    ResetSettingsToDefaults();
+    auto boxes = std::make_unique<RecordingMessageService>();
+    boxes->defaultAnswer = IDOK;
+    previous = setMessageService(std::move(boxes));
+    RegisterComponentHtmlWriter();
+    RegisterPreviewBuilder();
+    RegisterRichTextBoxServices();
+    SetPublishRenderer(&renderer);
+    RecentFiles = new TMRUManager(20);
+    TavolinClipBoard = new TTavolinClipBoard();
+  }
+  ~EditorProgram() {
+    delete TavolinClipBoard;
+    TavolinClipBoard = nullptr;
+    delete RecentFiles;
+    RecentFiles = nullptr;
+    SetPublishRenderer(nullptr);
+    setMessageService(std::move(previous));
+  }
+  AppPictureRenderer renderer;
+  std::unique_ptr<MessageService> previous;
+};
+
+// Waits in the event loop until the design view has run every queued
+// operation; false when it does not within two minutes.
+bool waitForView(DesignView* view) {
+  QDeadlineTimer deadline(120000);
+  while (view->hasPendingWork()) {
+    if (deadline.hasExpired()) return false;
+    QEventLoop loop;
+    QObject::connect(view, &DesignView::batchApplied, &loop, &QEventLoop::quit);
+    QObject::connect(view, &DesignView::ready, &loop, &QEventLoop::quit);
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// Opens the site in `editor` and waits until the design view shows its
+// page; false when it does not, or when a picture object of the page is
+// not shown as a drawn picture.
+bool openInEditor(TfrmEditMain& editor, const QString& siteFile, int pictures) {
+  editor.OpenSite(siteFile, false);
+  if (!waitForView(editor.designView())) return false;
+  TXMLWebPage* page = editor.CurrentPage();
+  if (!page || page->GetComponentCount() != pictures) return false;
+  for (int i = 0; i < pictures; ++i) {
+    const QString shown = page->GetComponent(i)->GetAttr(QStringLiteral("previewfile"));
+    if (shown.endsWith(QLatin1String(".emf")) || shown.endsWith(QLatin1String(".wmf")) || QImage(shown).isNull())
+      return false;
+  }
+  return true;
+}
+
+// A site file of one page holding the files, in folder.
+QString siteOf(const QStringList& files, const QString& folder) {
+  TXMLWebSite site;
+  fillPage(site, files);
+  const QString path = folder + QStringLiteral("/site.wss");
+  return site.SaveToFile(path) ? path : QString();
 }
 
 // Resets the peak of resident memory, so that the work's own peak is read.
@@ -458,75 +613,86 @@ bool runPath(const QString& path, const QByteArray& data, const QString& file) {
   return false;
 }
 
-// In the child: makes the page's files, then exports it and prints
-// "ms peak_mb vm_mb ok".
-int runPageChild(const QString& caseName) {
+// Measures `work` from here and prints "ms peak_mb vm_mb ok"; in the
+// editor, vm_mb is the growth of the address space.
+int measured(const std::function<bool()>& work, bool vmGrowth) {
+  if (!resetPeak()) return 2;
+  const long before = statusKb("VmRSS"), vmBefore = statusKb("VmSize");
+  QElapsedTimer t;
+  t.start();
+  const bool ok = work();
+  const double ms = t.nsecsElapsed() / 1e6;
+  const long peak = statusKb("VmHWM"), vm = statusKb("VmPeak") - (vmGrowth ? vmBefore : 0);
+  std::printf("%.1f %.1f %.1f %d\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0);
+  return 0;
+}
+
+// In the child: writes the files, then does the work of `how` on them.
+int runFiles(const QStringList& names, const std::function<QByteArray(int)>& make, const QString& how,
+             const std::function<bool(const QByteArray&, const QString&)>& one) {
+  const QTemporaryDir dir;
+  QStringList files;
+  QByteArray first;
+  for (int i = 0; i < names.size(); ++i) {
+    const QByteArray data = make(i);
+    const QString file = dir.filePath(names[i]);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return 2;
+    files << file;
+    if (i == 0) first = data;
+  }
+  if (how == QLatin1String("editor")) {
+    const EditorProgram program;
+    const QString site = siteOf(files, dir.path());
+    if (site.isEmpty()) return 2;
+    TfrmEditMain editor;
+    editor.resize(1024, 768);
+    editor.show();
+    return measured([&] { return openInEditor(editor, site, int(files.size())); }, true);
+  }
+  if (how == QLatin1String("page")) return measured([&] { return exportPage(files, dir.path()); }, false);
+  // What the other ways take they read from the file themselves.
+  if (how == QLatin1String("insert") || how == QLatin1String("export")) first.clear();
+  return measured([&] { return one(first, files[0]); }, false);
+}
+
+// In the child: one page case, exported ("page") or opened in the editor.
+int runPageChild(const QString& caseName, const QString& how) {
   for (const PageCase& c : pageCases()) {
     if (caseName != QLatin1String(c.name)) continue;
-    const QTemporaryDir dir;
-    QStringList files;
-    for (int i = 0; i < kPagePictures; ++i) {
-      const QByteArray data = c.make(i);
-      const QString file = dir.filePath(QStringLiteral("picture%1.emf").arg(i));
-      QFile f(file);
-      if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return 2;
-      files << file;
-    }
-    if (!resetPeak()) return 2;
-    const long before = statusKb("VmRSS");
-    QElapsedTimer t;
-    t.start();
-    const bool ok = exportPage(files, dir.path());
-    const double ms = t.nsecsElapsed() / 1e6;
-    const long peak = statusKb("VmHWM"), vm = statusKb("VmPeak");
-    std::printf("%.1f %.1f %.1f %d\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0);
-    return 0;
+    QStringList names;
+    for (int i = 0; i < kPagePictures; ++i) names << QStringLiteral("picture%1.emf").arg(i);
+    return runFiles(names, c.make, how, {});
   }
   return 2;
 }
 
-// In the child: makes the case's file, then does the work and prints
-// "ms peak_mb vm_mb ok".
+// In the child: one picture case through one way in.
 int runChild(const QString& caseName, const QString& path) {
   for (const Case& c : cases()) {
     if (caseName != QLatin1String(c.name)) continue;
-    const QTemporaryDir dir;
-    QByteArray data = c.make();
+    const QByteArray data = c.make();
     // Paste takes the enhanced metafiles of the clipboard: a WMF goes in as a file would.
-    const QString file = dir.filePath(data.startsWith(QByteArray("\x01\0\0\0", 4)) ? "picture.emf" : "picture.wmf");
-    {
-      QFile f(file);
-      if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return 2;
-    }
-    if (path == QLatin1String("insert") || path == QLatin1String("export")) data.clear();
-    if (!resetPeak()) return 2;
-    const long before = statusKb("VmRSS");
-    QElapsedTimer t;
-    t.start();
-    const bool ok = runPath(path, data, file);
-    const double ms = t.nsecsElapsed() / 1e6;
-    const long peak = statusKb("VmHWM"), vm = statusKb("VmPeak");
-    std::printf("%.1f %.1f %.1f %d\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0);
-    return 0;
+    const QString name = data.startsWith(QByteArray("\x01\0\0\0", 4)) ? "picture.emf" : "picture.wmf";
+    return runFiles({name}, [&](int) { return data; }, path,
+                    [&](const QByteArray& d, const QString& file) { return runPath(path, d, file); });
   }
   return 2;
 }
 
 // Runs one case in a child process and checks its figures.
-void BM_Hostile(benchmark::State& state, const char* name, const char* path) {
-  const bool page = std::strcmp(path, "page") == 0;
+void BM_Hostile(benchmark::State& state, const char* name, const char* path, bool page) {
   for (auto _ : state) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                page ? QStringList{QStringLiteral("--page"), QString::fromLatin1(name)}
-                     : QStringList{QStringLiteral("--run"), QString::fromLatin1(name), QString::fromLatin1(path)});
+                {QString::fromLatin1(page ? "--page" : "--run"), QString::fromLatin1(name), QString::fromLatin1(path)});
     if (!tavolin::bench::Check(state, child.waitForFinished(page ? 600000 : 120000), "the case did not end in time")) {
       child.kill();
       child.waitForFinished();
       return;
     }
-    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (!tavolin::bench::Check(state, child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                                           out.size() == 4,
                                "the case did not run to its end"))
@@ -537,6 +703,10 @@ void BM_Hostile(benchmark::State& state, const char* name, const char* path) {
     state.counters["peak_mb"] = mb;
     state.counters["vm_mb"] = vm;
     state.counters["load"] = loadAverage();
+    // A case in error shows no counters: its figures go to the log.
+    if (out[3] != "1" || ms > (page ? kMaxPageMs : kMaxMs) || mb > kMaxMb || vm > kMaxVmMb)
+      std::fprintf(stderr, "%s/%s: %.0f ms, grew %.0f MB, mapped %.0f MB, load %.1f\n", name, path, ms, mb, vm,
+                   loadAverage());
     if (!tavolin::bench::Check(state, out[3] == "1", "the pictures were not produced")) return;
     if (!tavolin::bench::Check(state, ms <= (page ? kMaxPageMs : kMaxMs), page ? "took more than 60 s" : "took more than 10 s"))
       return;
@@ -548,19 +718,30 @@ void BM_Hostile(benchmark::State& state, const char* name, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool child = argc == 4 && (std::strcmp(argv[1], "--run") == 0 || std::strcmp(argv[1], "--page") == 0);
+  std::optional<QTemporaryDir> home;
+  if (child && std::strcmp(argv[3], "editor") == 0) {
+    // The editor window keeps its folders and settings in a private place;
+    // its design view shares its GL context with the widgets.
+    home.emplace();
+    tavolin::bench::UsePrivateFolders(home->path());
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
+  if (child && std::strcmp(argv[1], "--run") == 0)
     return runChild(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
-  if (argc == 3 && std::strcmp(argv[1], "--page") == 0) return runPageChild(QString::fromLatin1(argv[2]));
+  if (child) return runPageChild(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
   for (const PageCase& c : pageCases())
-    benchmark::RegisterBenchmark((std::string(c.name) + "/page").c_str(), BM_Hostile, c.name, "page")
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    for (const char* how : {"page", "editor"})
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + how).c_str(), BM_Hostile, c.name, how, true)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   for (const Case& c : cases())
     for (const char* path : kPaths)
-      benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);

@@ -22,15 +22,26 @@ namespace {
 std::mutex g_lock;
 int g_exports = 0;  // PageMetafileBudgets alive
 QHash<const TXMLWebPage*, std::shared_ptr<MetafileBudgetGroup>> g_pages;
+MetafileLimits g_limits = MetafileBudgetGroup::Default();
 
 }  // namespace
 
 std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page) {
   const std::lock_guard<std::mutex> hold(g_lock);
-  if (g_exports == 0) return std::make_shared<MetafileBudgetGroup>();
+  if (g_exports == 0) return std::make_shared<MetafileBudgetGroup>(g_limits);
   std::shared_ptr<MetafileBudgetGroup>& group = g_pages[page];
-  if (!group) group = std::make_shared<MetafileBudgetGroup>();
+  if (!group) group = std::make_shared<MetafileBudgetGroup>(g_limits);
   return group;
+}
+
+void SetPageMetafileLimits(const MetafileLimits& limits) {
+  const std::lock_guard<std::mutex> hold(g_lock);
+  g_limits = limits;
+}
+
+MetafileLimits PageMetafileLimits() {
+  const std::lock_guard<std::mutex> hold(g_lock);
+  return g_limits;
 }
 
 PageMetafileBudgets::PageMetafileBudgets() {

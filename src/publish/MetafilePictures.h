@@ -9,6 +9,7 @@
 namespace tavolin {
 
 class MetafileBudgetGroup;
+struct MetafileLimits;
 class TXMLWebPage;
 
 // The PNG that the metafile at `local` (a stored reference) draws at its
@@ -16,12 +17,16 @@ class TXMLWebPage;
 // file's content. Empty for any other file, or when it cannot be drawn.
 QString MetafileAsPng(const QString& local);
 
-// The budget that every metafile drawn for one page's export shares, so
-// that a page of many costly pictures still ends in bounded time. While a
-// PageMetafileBudgets lives, a page keeps one budget for all of the export
-// (its pictures drawn ahead on other threads, then the page itself);
-// otherwise each call gives a new one.
+// The budget that every metafile drawn for one page's export, or for
+// showing it in the editor, shares, so that a page of many costly pictures
+// still ends in bounded time. While a PageMetafileBudgets lives, a page
+// keeps one budget for all of the work (its pictures drawn ahead on other
+// threads, then the page itself); otherwise each call gives a new one.
 std::shared_ptr<MetafileBudgetGroup> PageMetafileBudget(const TXMLWebPage* page);
+// The limits of the page budgets made from now on; MetafileBudgetGroup's
+// defaults unless set.
+void SetPageMetafileLimits(const MetafileLimits& limits);
+MetafileLimits PageMetafileLimits();
 
 class PageMetafileBudgets {
  public:

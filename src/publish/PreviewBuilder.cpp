@@ -883,6 +883,9 @@ void TPictureRenderer::BuildPreviews(TXMLWebPage* page, const QString& folder) {
     explicit Counted(const PageNames* n) { g_pageNames = n; }
     ~Counted() { g_pageNames = nullptr; }
   } counted(&names);
+  // The page's metafiles share one budget, as when the page is exported.
+  const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
+  const MetafileBudgetScope budgetScope(budget.get());
   BuildPagePreviews(page, folder);
 }
 

@@ -56,7 +56,9 @@
 #include "platform/Folders.h"
 #include "model/PreviewRenderer.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
 #include "publish/ComponentHtml.h"
+#include "publish/MetafilePictures.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
@@ -1315,10 +1317,19 @@ void TfrmEditMain::ShowPage() {
   ClearSelection();
   ResetDocument();
   currentPage_->EnsureComponents();
+  // The metafiles drawn while the page is shown share one budget, as when
+  // it is exported: a page of many costly pictures shows in seconds, its
+  // pictures past the budget empty.
+  const PageMetafileBudgets showing;
+  const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(currentPage_);
+  const MetafileBudgetScope budgetScope(budget.get());
   // Drawn pictures whose attributes changed, or that are not there yet, are
-  // made again; the others are kept.
-  if (PublishRenderer* renderer = GetPublishRenderer())
+  // made again (several at a time by the program's own renderer); the
+  // others are kept.
+  if (PublishRenderer* renderer = GetPublishRenderer()) {
+    if (dynamic_cast<TPictureRenderer*>(renderer)) renderer->DrawPictures({currentPage_}, {}, workingFolder_);
     renderer->BuildPreviews(currentPage_, workingFolder_);
+  }
   ApplyBodyAttributes();
 
   treeUpdate_ = true;
