@@ -543,6 +543,7 @@ class Player {
     try {
       if (wmf_) runWmf();
       else runEmf();
+      if (QImage* device = deviceImage()) memory_.Settle(*device);
     } catch (const std::bad_alloc&) {
       outOfMemory_ = true;
     }
@@ -859,6 +860,7 @@ class Player {
       lines = clippedPath(path, window, false);
       path = clippedPath(path, window, true);
     }
+    if (mixOnPixels(t, path, lines, fill && dc_.brush.style != 1, stroke ? p : QPen(Qt::NoPen), width)) return;
     if (fill && dc_.brush.style != 1) {
       if (!spendFill(t, path, false, dc_.brush.style == 0 ? 1 : 16)) return;
       clipped([&] {
@@ -887,6 +889,68 @@ class Player {
         painter_->strokePath(lines, p);
       });
     }
+  }
+
+  // SetROP2's mixing done on the pixels of a picture: the shape covers
+  // whole pixels, as the system's do, and each is combined with what is
+  // there (see rasterBlit), so that what the mode leaves stays as it was,
+  // transparency too, and a shape drawn twice in exclusive-or leaves
+  // nothing. False when the painter's mixing is to be used (a device whose
+  // pixels cannot be read, or plain copying).
+  bool mixOnPixels(const QTransform& t, const QPainterPath& area, const QPainterPath& lines, bool fill, const QPen& p,
+                   double width) {
+    const int rop = dc_.rop2;
+    if (rop < 1 || rop > 16 || rop == 11 || rop == 13) return false;
+    QImage* device = deviceImage();
+    if (!device || (device->format() != QImage::Format_RGB32 && device->format() != QImage::Format_ARGB32 &&
+                    device->format() != QImage::Format_ARGB32_Premultiplied))
+      return false;
+    const QTransform d = painter_->deviceTransform();
+    QRectF reach = d.mapRect(area.boundingRect().united(lines.boundingRect()));
+    const double grow = std::max(2.0, width + 2);
+    reach.adjust(-grow, -grow, grow, grow);
+    QRect bounds = reach.intersected(entryDevice_.mapRect(baseClip_.boundingRect())).toAlignedRect() & device->rect();
+    if (dc_.hasClip) bounds &= dc_.clip.boundingRect();
+    if (dc_.hasMeta) bounds &= dc_.meta.boundingRect();
+    if (bounds.isEmpty() || clipEmpty_) return true;
+    // The two-operand mode as a three-operand one that ignores the source.
+    int index = 0;
+    for (int pd = 0; pd < 4; ++pd)
+      if (((rop - 1) >> pd) & 1) index |= (1 << ((pd >> 1) * 4 + (pd & 1))) | (1 << ((pd >> 1) * 4 + 2 + (pd & 1)));
+    const auto apply = [&](const std::function<void(QPainter&)>& cover, const RopBrush& with) {
+      QImage covered(bounds.size(), QImage::Format_ARGB32);
+      if (covered.isNull()) return;
+      covered.fill(0);
+      {
+        QPainter cp(&covered);
+        cp.setTransform(d * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
+        cover(cp);
+      }
+      const QImage out = RopPixels(bounds, device, nullptr, with, &covered, index, 0xAA, &memory_);
+      if (out.isNull()) return;
+      clipped([&] {
+        painter_->save();
+        toDevicePixels();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setCompositionMode(QPainter::CompositionMode_Source);
+        painter_->drawImage(bounds.topLeft(), out);
+        painter_->restore();
+      });
+    };
+    if (fill) {
+      RopBrush b;
+      if (!spendFill(t, area, false, dc_.brush.style == 0 ? 1 : 16)) return true;
+      if (ropBrush(b)) apply([&](QPainter& cp) { cp.fillPath(area, Qt::white); }, b);
+    }
+    if (p.style() != Qt::NoPen) {
+      if (!spendStroke(t, lines, width)) return true;
+      RopBrush b;
+      b.color = p.color().rgba();
+      QPen white = p;
+      white.setColor(Qt::white);
+      apply([&](QPainter& cp) { cp.strokePath(lines, white); }, b);
+    }
+    return true;
   }
 
   // An inside-frame pen wider than a device pixel draws the frame of a

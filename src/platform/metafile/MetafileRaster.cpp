@@ -178,6 +178,28 @@ void RopMemory::set(QPoint at, const Entry& e) {
   entries_.insert(key(at), e);
 }
 
+bool RopMemory::Same(QRgb written, QRgb now) {
+  // A device that keeps colours unpremultiplied gives them back rounded.
+  return qAlpha(now) == kMarked && std::abs(qRed(now) - qRed(written)) <= 2 &&
+         std::abs(qGreen(now) - qGreen(written)) <= 2 && std::abs(qBlue(now) - qBlue(written)) <= 2;
+}
+
+void RopMemory::Settle(QImage& device) const {
+  if (entries_.isEmpty() || !device.isDetached() ||
+      (device.format() != QImage::Format_ARGB32 && device.format() != QImage::Format_ARGB32_Premultiplied))
+    return;
+  for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
+    const int x = int(quint32(it.key())), y = int(it.key() >> 32);
+    if (!device.rect().contains(x, y)) continue;
+    QRgb& c = reinterpret_cast<QRgb*>(device.scanLine(y))[x];
+    const QRgb now = device.format() == QImage::Format_ARGB32 ? qPremultiply(c) : c;
+    if (!Same(it->written, now)) continue;
+    const QRgb plain = qUnpremultiply(now);
+    const QRgb opaque = qRgba(qRed(plain), qGreen(plain), qBlue(plain), 255);
+    c = device.format() == QImage::Format_ARGB32 ? opaque : qPremultiply(opaque);
+  }
+}
+
 void RopMemory::erase(QPoint at) {
   if (entries_.remove(key(at))) budget_.release(MetafileCost::Bytes, qint64(sizeof(Entry) + 16));
 }
@@ -243,8 +265,9 @@ QImage RopPixels(const QRect& at, const QImage* device, const QImage* source, co
       // beneath shows (all of it when the pixel is transparent).
       int known = qAlpha(d);
       quint32 keep = 0xFFFFFFu, flip = 0;
-      const RopMemory::Entry* remembered = memory && known == 255 ? memory->find(QPoint(dx, dy)) : nullptr;
-      if (remembered && remembered->written == d) {
+      const RopMemory::Entry* remembered =
+          memory && known == RopMemory::kMarked && !memory->empty() ? memory->find(QPoint(dx, dy)) : nullptr;
+      if (remembered && RopMemory::Same(remembered->written, d)) {
         known = 0;
         keep = remembered->keep, flip = remembered->flip;
       }
@@ -264,11 +287,16 @@ QImage RopPixels(const QRect& at, const QImage* device, const QImage* source, co
       }
       QRgb result = known == 0 ? unknown : mix(0xFF000000u | knownResult, unknown, known);
       if (sourceAlpha < 255) result = mix(result, d, sourceAlpha);
-      line[x] = result;
       if (memory) {
-        if (!exact && known == 0 && sourceAlpha == 255) memory->set(QPoint(dx, dy), {result, keep, flip});
-        else if (remembered) memory->erase(QPoint(dx, dy));
+        if (!exact && known == 0 && sourceAlpha == 255) {
+          // Marked as the operation's own until something else is drawn there.
+          result = qPremultiply(qRgba(qRed(result), qGreen(result), qBlue(result), RopMemory::kMarked));
+          memory->set(QPoint(dx, dy), {result, keep, flip});
+        } else if (remembered) {
+          memory->erase(QPoint(dx, dy));
+        }
       }
+      line[x] = result;
     }
   }
   return out;

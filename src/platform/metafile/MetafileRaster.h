@@ -64,8 +64,16 @@ class RopMemory {
   RopMemory(const RopMemory&) = delete;
   RopMemory& operator=(const RopMemory&) = delete;
 
+  // Such pixels are drawn as over white but a step short of opaque, so that
+  // anything drawn over them later (opaque) is told from them.
+  static constexpr int kMarked = 254;
+  // Whether a device pixel (premultiplied) is still the one written.
+  static bool Same(QRgb written, QRgb now);
+  // Once the drawing is done, the marked pixels still there are made opaque.
+  void Settle(QImage& device) const;
+
   struct Entry {
-    QRgb written;  // the pixel as it was drawn: a pixel changed since is no longer the operation's
+    QRgb written;  // premultiplied, as drawn: a pixel changed since is no longer the operation's
     quint32 keep;  // bits of the background that show, the others
     quint32 flip;  // exclusive-or-ed with these
   };

@@ -222,6 +222,55 @@ TEST(MetafileRaster, MaskedBlitsOfABrushDrawItsPattern) {
   }
 }
 
+// Pens and brushes that mix with what is there (SetROP2) do so pixel by
+// pixel too: a shape drawn twice in exclusive-or leaves what was beneath,
+// transparency included. Writers clip a fill to a shape that way: the fill
+// exclusive-or-ed, the shape in black, the fill again.
+TEST(MetafileRaster, MixedPensAndBrushesCancelOverTransparency) {
+  const auto xorFill = [](EmfBuilder& b, quint32 rgb, quint32 handle) {
+    b.rec(20, dwords({7})).rec(39, dwords({handle, 0, ref(rgb), 0})).rec(37, dwords({handle}));
+    b.rec(37, dwords({0x80000008})).rectangle(0, 0, 97, 97);
+  };
+  const struct {
+    const char* name;
+    std::function<void(EmfBuilder&)> build;
+    const char* left[2];  // upper and lower left quarter
+    const char* right[2];
+  } cases[] = {
+      {"twice in exclusive-or", [&](EmfBuilder& b) {
+         xorFill(b, 0x00C000, 1);
+         xorFill(b, 0x00C000, 2);
+       },
+       {"T", "T"}, {"T", "T"}},
+      {"clipped to the left half",
+       [&](EmfBuilder& b) {
+         xorFill(b, 0x00C000, 1);
+         b.rec(20, dwords({13})).solidBrush(0x000000, 2).rectangle(0, 0, 48, 97);
+         xorFill(b, 0x00C000, 3);
+       },
+       {"00C000", "00C000"}, {"T", "T"}},
+      {"clipped to the left half over a blue band",
+       [&](EmfBuilder& b) {
+         b.solidBrush(0x0000FF, 4).rectangle(0, 0, 97, 48);
+         xorFill(b, 0x00C000, 1);
+         b.rec(20, dwords({13})).solidBrush(0x000000, 2).rectangle(0, 0, 48, 97);
+         xorFill(b, 0x00C000, 3);
+       },
+       {"00C000", "00C000"}, {"0000FF", "T"}},
+      {"once, as over white", [&](EmfBuilder& b) { xorFill(b, 0x00C000, 1); }, {"FF3FFF", "FF3FFF"}, {"FF3FFF", "FF3FFF"}},
+  };
+  for (const auto& c : cases) {
+    EmfBuilder b;
+    c.build(b);
+    const QImage img = RenderMetafile(b.bytes(), QSize(96, 96));
+    ASSERT_FALSE(img.isNull());
+    for (int row = 0; row < 2; ++row) {
+      EXPECT_EQ(seen(img.pixel(24, 24 + 48 * row)), c.left[row]) << c.name << ", left, row " << row;
+      EXPECT_EQ(seen(img.pixel(72, 24 + 48 * row)), c.right[row]) << c.name << ", right, row " << row;
+    }
+  }
+}
+
 // A mitred join reaches as far as the system's default limit (10) lets it
 // when no SetMiterLimit is given: a 10-pixel pen turning back at 24.8
 // degrees has its tip 23.3 pixels past the corner (a ratio of 4.7).
