@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include <memory>
+#include <vector>
+
 #include "forms/textbox/wEditorText.h"
 #include "forms/textbox/wTableNew.h"
 #include "model/cwUndoRedo.h"
@@ -49,6 +52,72 @@ void selectCells(TRVTableItemInfo& t, const TTableCellRange& r) {
   t.Select(r.TopRow, r.LeftCol, r.RowCount - 1, r.ColCount - 1);
 }
 
+// The editors from the one holding a table out to the window's: cell
+// editors of enclosing tables hold nested ones.
+std::vector<TCustomRichTextEdit*> editorsOutward(TCustomRichTextEdit* editor) {
+  std::vector<TCustomRichTextEdit*> out;
+  for (TCustomRichTextEdit* e = editor; e;) {
+    out.push_back(e);
+    auto* cell = qobject_cast<TRVTableInplaceEdit*>(e);
+    e = cell ? cell->Outer() : nullptr;
+  }
+  return out;
+}
+
+// The least move of a view [viewLo, viewLo + size) along one side that
+// shows [lo, hi): wholly when it fits; when longer than the view, a part of
+// it is enough (its near end when none shows).
+int leastScroll(int lo, int hi, int viewLo, int size) {
+  const int viewHi = viewLo + size;
+  if (hi - lo <= size) {
+    if (lo < viewLo) return lo;
+    if (hi > viewHi) return hi - size;
+    return viewLo;
+  }
+  if (hi <= viewLo) return hi - size;
+  if (lo >= viewHi) return lo;
+  return viewLo;
+}
+
+// The rectangle of cells in the document of the window's editor, or an
+// empty one.
+QRect cellsInRoot(TCustomRichTextEdit& root, TCustomRichTextEdit& holder, TRVTableItemInfo& t,
+                  const TTableCellRange& r) {
+  if (r.IsEmpty() || r.TopRow + r.RowCount > t.RowCount() || r.LeftCol + r.ColCount > t.ColCount()) return {};
+  int no = 0, left = 0, top = 0;
+  TRVEditRVData* d = holder.RVData();
+  if (!d->GetItemPlace(&t, no, left, top)) return {};
+  QRect box;
+  for (const auto& [row, col] : {std::pair{r.TopRow, r.LeftCol},
+                                 std::pair{r.TopRow + r.RowCount - 1, r.LeftCol + r.ColCount - 1}}) {
+    int mr = row, mc = col;
+    const TRVTableCellData* cell = t.GetCell(row, col);
+    if (!cell) cell = t.Rows.GetCoveringCell(row, col, mr, mc);
+    if (!cell) return {};
+    box |= QRect(left + cell->Left(), top + cell->Top(), cell->Width(), cell->Height);
+  }
+  // From the holder's document through the views out to the window's.
+  box.translate(-d->GetHOffs(), -d->GetVOffs());
+  box.moveTopLeft(holder.viewport()->mapTo(root.viewport(), box.topLeft()));
+  return box.translated(root.RVData()->GetHOffs(), root.RVData()->GetVOffs());
+}
+
+// Puts the window's view back where it was before a command (as far as the
+// document's new size allows), then scrolls it the least that shows the
+// cells the command left selected.
+void restoreView(TCustomRichTextEdit& root, QPoint view, const QRect& cells) {
+  root.SetHPos(view.x());
+  root.SetVPos(view.y(), true);
+  if (cells.isEmpty()) return;
+  const QWidget* vp = root.viewport();
+  const int step = std::max(1, root.VSmallStep());
+  const int x = leastScroll(cells.left(), cells.left() + cells.width(), root.HPos(), vp->width());
+  const int y = leastScroll(cells.top(), cells.top() + cells.height(), root.VPos() * step, vp->height());
+  root.SetHPos(x);
+  // Whole steps that still show the edge scrolled to.
+  if (y != root.VPos() * step) root.SetVPos(y > root.VPos() * step ? (y + step - 1) / step : y / step, true);
+}
+
 void runTableAction(TfrmEditorText& w, int code) {
   TTableCommandTarget target = WindowTableTarget(w);
   auto* editor = target.Doc ? qobject_cast<TCustomRichTextEdit*>(target.Doc->RichText()) : nullptr;
@@ -62,16 +131,27 @@ void runTableAction(TfrmEditorText& w, int code) {
     editor->Beep();
     return;
   }
-  const int itemNo = editor->RVData()->GetItemNo(target.Table);
-  int data = 0;
-  editor->BeginItemModify(itemNo, data);
+  // The view stays where it is: the caret of the document waits beside the
+  // table while its cells change, and showing it would take the view to the
+  // table's end.
+  TCustomRichTextEdit& root = *w.rvEditor;
+  const QPoint view(root.HPos(), root.VPos());
   TTableCellRange selection;
   bool done = false;
-  if (code >= 0) done = ExecuteTableCommand(target, code, &w, &selection);
-  else done = EditTableProperties(target, code == -2, &w);
-  editor->EndItemModify(itemNo, data);
-  if (done) selectCells(*target.Table, selection);
-  editor->Change();
+  {
+    std::vector<std::unique_ptr<TRVKeepView>> held;
+    for (TCustomRichTextEdit* e : editorsOutward(editor)) held.push_back(std::make_unique<TRVKeepView>(*e->RVData()));
+    const int itemNo = editor->RVData()->GetItemNo(target.Table);
+    int data = 0;
+    editor->BeginItemModify(itemNo, data);
+    if (code >= 0) done = ExecuteTableCommand(target, code, &w, &selection);
+    else done = EditTableProperties(target, code == -2, &w);
+    editor->EndItemModify(itemNo, data);
+    if (done) selectCells(*target.Table, selection);
+    editor->Change();
+  }
+  // Unless the cells it left selected are out of view: then they show.
+  restoreView(root, view, done ? cellsInRoot(root, *editor, *target.Table, selection) : QRect());
   UpdateTableActions(w);
   editor->viewport()->update();
 }

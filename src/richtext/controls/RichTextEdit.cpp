@@ -762,14 +762,26 @@ void TCustomRichTextEdit::undoOrRedo(bool redo) {
     QApplication::beep();
     return;
   }
+  TCustomRichTextEdit* root = GetRootEditor();
+  const QPoint view = root ? QPoint(root->HPos(), root->VPos()) : QPoint();
+  const bool itemStep = (redo ? *RVData()->RedoList : *RVData()->UndoList).LastGroupKind() == rvukModifyItem;
   guardedEdit([&] { redo ? RVData()->Redo() : RVData()->Undo(); });
   if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
   // A step that reopened a cell has asked the cell's editor to go on inside
   // it; that editor goes on at once, so that the step is whole when this
   // returns, however deep the cells nest, and the next Undo or Redo cannot
   // overtake it.
-  if (TCustomRichTextEdit* reopened = GetActiveEditor(); reopened != this)
+  if (TCustomRichTextEdit* reopened = GetActiveEditor(); reopened != this) {
     QCoreApplication::sendPostedEvents(reopened, TRVEditPostedEvent::kType);
+    return;
+  }
+  // A step over a table's rows, columns or cells leaves the caret waiting
+  // beside the table, as tall as the table: the view stays where the user
+  // had it rather than going to the table's end.
+  if (root && itemStep && dynamic_cast<TRVTableItemInfo*>(GetCurrentItem())) {
+    root->SetHPos(view.x());
+    root->SetVPos(view.y(), true);
+  }
 }
 
 void TCustomRichTextEdit::ClearUndo() {
