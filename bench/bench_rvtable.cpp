@@ -10,7 +10,8 @@
 // in the larger table may cost at most three times those in the smaller;
 // so may Ctrl+C of two by two selected cells;
 // and the memory the undo list holds for 50 such changes (9 deleted
-// columns) against the table's own, below a tenth. Every check or goal
+// columns) against the table's own, below a tenth; so must what nine
+// columns deleted one at a time, each laid out, add to the heap. Every check or goal
 // that fails makes the program exit non-zero. Run with
 // QT_QPA_PLATFORM=offscreen.
 
@@ -570,6 +571,61 @@ void BM_TableChangeUndoMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableChangeUndoMemory)->DenseRange(kParaStyle, kIndent)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Nine of the ten columns of a 400 x 10 table deleted one at a time as the
+// table commands delete them (merged cells shrinking), the document laid out
+// after each. One cell's colour is set before, so that whatever a first
+// change makes lazily exists already. What the heap grows by across the
+// deletes, the cells they move into the undo list being no new memory, is
+// held against the heap the table took to build and lay out; fails at a
+// tenth or more, and when undoing the deletes does not give the table back.
+void BM_TableDeleteColumnsMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    TRVStyle style;
+    const size_t start = mallinfo2().uordblks;
+    auto doc = std::make_unique<TRVEditRVData>();
+    doc->SetRVStyle(&style);
+    doc->AreaWidth = 610;
+    auto* t = new TRVTableItemInfo(400, 10, doc.get());
+    for (int r = 0; r < 400; ++r)
+      for (int c = 0; c < 10; ++c) {
+        TRVTableCellData* cell = t->GetCell(r, c);
+        cell->Clear();
+        cell->AddTextItem("some cell text " + QByteArray::number(r * 10 + c), 0, 0);
+      }
+    doc->AppendItem("", t);
+    doc->Format();
+    const size_t tableBytes = mallinfo2().uordblks - start;
+    bool made = t->ChangeCellIntProperty("Color", 0x00FFFF, 0, 0);
+    doc->Format();
+    const QByteArray original = Saved(*doc);
+    const long before = long(mallinfo2().uordblks);
+    for (int k = 0; k < 9; ++k) {
+      made = t->DeleteCols(0, 1, true) && made;
+      doc->Format();
+    }
+    const long growth = long(mallinfo2().uordblks) - before;
+    made = made && t->ColCount() == 1 && t->RowCount() == 400 && doc->UndoList->Count() == 10;
+    state.counters["table_kb"] = double(tableBytes) / 1024.0;
+    state.counters["growth_kb"] = double(growth) / 1024.0;
+    state.counters["growth_pct"] = 100.0 * double(growth) / double(std::max<size_t>(1, tableBytes));
+    if (!made) {
+      Fail(state, "a column was not deleted or the delete was not recorded");
+      return;
+    }
+    if (growth * 10 >= long(tableBytes)) {
+      Fail(state, "the deletes grow the heap by a tenth of the table or more");
+      return;
+    }
+    for (int k = 0; k < 9; ++k) doc->Undo();
+    doc->Format();
+    if (Saved(*doc) != original) {
+      Fail(state, "undoing the deletes did not give the table back");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_TableDeleteColumnsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Two by two cells selected in a table of the given rows and copied as
 // Ctrl+C copies them: the selection as RVF and as text. The copy holds the

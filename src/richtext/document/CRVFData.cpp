@@ -114,6 +114,8 @@ void TCustomRVFormattedData::keepOtherWidthLayout() {
   o.version = ItemsVersion();
 }
 
+void TCustomRVFormattedData::DropOtherWidthLayout() { otherWidth_.reset(); }
+
 bool TCustomRVFormattedData::takeOtherWidthLayout(int documentWidth, int textWidth) {
   if (!otherWidth_) return false;
   OtherWidthLayout& o = *otherWidth_;

@@ -158,6 +158,11 @@ class TCustomRVFormattedData : public TCustomRVData {
   // Where the last resized pass scrolled the view to keep its top line
   // (-1: it did not): the control scrolls there again once its range is set.
   int ResizedViewTop = -1;
+  // The lines kept from the widths before the last width change: a document
+  // that leaves its place (a cell parked in an undo record) comes back at
+  // the widths it has now, so they are only held memory.
+  bool HasOtherWidthLayout() const { return otherWidth_ != nullptr; }
+  void DropOtherWidthLayout();
   // The pass after only the width changed (the items, styles and margins
   // are those of the last pass): the lines of a paragraph whose breaks
   // cannot move at the new width stay and have only their alignment redone,

@@ -202,6 +202,7 @@ void TRVTableRows::Dispose(TRVTableCellData* cell) {
     // Every cell a change parks is of this grid: one outermost document.
     cell->DetachControls(Parking->empty() ? nullptr : Parking->back());
     cell->List = nullptr;
+    cell->DropOtherWidthLayout();
     Parking->push_back(cell);
   } else {
     delete cell;

@@ -543,6 +543,7 @@ class TRVUndoTableGrid : public TRVUndoModifyItemProps {
     for (TRVTableCellData* c : leaving) {
       c->DetachControls(inverse->Parked.empty() ? nullptr : inverse->Parked.back());
       c->List = nullptr;
+      c->DropOtherWidthLayout();
       inverse->Parked.push_back(c);
     }
     // The cells coming back belong to the grid again; the record frees the rest.
