@@ -441,6 +441,10 @@ QString DesignDocument::baseStyleSheet() {
   return QStringLiteral(
       ".SBCOMPONENT,.COMPARTNER{position:absolute;overflow:hidden;box-sizing:border-box;cursor:default}"
       ".SBCOMPONENT:empty,.COMPARTNER:empty{overflow:clip}"
+      // The page is in quirks mode, where a table would start again from the
+      // browser's default font size: a text box's table keeps the box's, so
+      // its rows are as tall as in the text-box editor.
+      ".SBCOMPONENT table{font-size:100%}"
       // Paper shows the page, not the selection frames and grid of editing.
       "@media print{.COMPARTNER{border-width:0!important}.DESIGNGRID{display:none!important}}");
 }
