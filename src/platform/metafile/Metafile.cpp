@@ -26,6 +26,7 @@
 #include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QTransform>
 
 #include <algorithm>
@@ -861,6 +862,12 @@ class Player {
       path = clippedPath(path, window, true);
     }
     if (mixOnPixels(t, path, lines, fill && dc_.brush.style != 1, stroke ? p : QPen(Qt::NoPen), width)) return;
+    // While pixels wait for an exclusive-or to come back (see RopMemory),
+    // shapes cover whole pixels as the system's do, so that a shape drawn
+    // between the two leaves no smoothed edge for the second to mix with.
+    const bool smooth = painter_->testRenderHint(QPainter::Antialiasing);
+    if (!memory_.empty()) painter_->setRenderHint(QPainter::Antialiasing, false);
+    const auto restoreSmoothing = qScopeGuard([&] { painter_->setRenderHint(QPainter::Antialiasing, smooth); });
     if (fill && dc_.brush.style != 1) {
       if (!spendFill(t, path, false, dc_.brush.style == 0 ? 1 : 16)) return;
       clipped([&] {

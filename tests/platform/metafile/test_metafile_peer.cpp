@@ -172,3 +172,30 @@ TEST(MetafilePeerFiles, MaskedTilesKeepTransparencyAndMeetWithoutSeams) {
     EXPECT_EQ(qAlpha(clear.pixel(size.width() - 2, size.height() - 2)), 0);
   }
 }
+
+// LibreOffice clips a gradient to its shape by exclusive-or: the bands over
+// the shape's box, the shape in black, the bands again. Drawn over
+// transparency, the box around the ellipse stays transparent (no white
+// corners) and the ellipse is opaque; over white, it has no black left in
+// it from the shape drawn between.
+TEST(MetafilePeerFiles, GradientsClippedByExclusiveOrLeaveTheirBoxTransparent) {
+  const QByteArray data = peerFile("lo-gradient.emf");
+  for (const QSize size : {ReadMetafileHeader(data).size, QSize(240, 192)}) {
+    SCOPED_TRACE(size.width());
+    const QImage clear = RenderMetafile(data, size);
+    ASSERT_FALSE(clear.isNull());
+    int outside = 0, opaqueOutside = 0, inside = 0, seeThrough = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        // The ellipse spans 0.1 to 0.9 across and 0.125 to 0.875 down.
+        const double u = ((x + 0.5) / size.width() - 0.5) / 0.4, v = ((y + 0.5) / size.height() - 0.5) / 0.375;
+        const double r = u * u + v * v;
+        if (r > 1.15 && std::abs(u) < 1 && std::abs(v) < 1) ++outside, opaqueOutside += qAlpha(clear.pixel(x, y)) != 0;
+        if (r < 0.85) ++inside, seeThrough += qAlpha(clear.pixel(x, y)) != 255;
+      }
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(opaqueOutside, 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(seeThrough, 0);
+  }
+}
