@@ -202,3 +202,40 @@ TEST(TableViewCommands, CellsACommandMovesOutOfViewComeIntoViewWithTheLeastScrol
     f.run("actUndo");
   }
 }
+
+// Undo and Redo with the keys while a cell is being edited: the cell's own
+// typing goes first, then the editor closes and the command before it is
+// undone, and the view stays where the user had it through all of it.
+TEST(TableViewCommands, KeysUndoFromInsideACellKeepTheView) {
+  CommandWindow f(40, 30);
+  const QPoint view(700, 200);
+  f.scrollTo(view);
+  f.t->Select(13, 9, 1, 1);
+  settle();
+  f.run("actMergeCells");
+  ASSERT_EQ(pointText(viewPlace(*f.w)), pointText(view));
+  QWidget* vp = f.w->rvEditor->viewport();
+  const QRect cell = cellInView(*f.w, *f.t, 16, 10);
+  ASSERT_TRUE(vp->rect().contains(cell));
+  click(*f.w, vp, cell.center());
+  ASSERT_NE(f.t->CellEditor(), nullptr);
+  typeKeys("x");
+  settle();
+  struct Step {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool merged;
+  };
+  const Step steps[] = {
+      {"Ctrl+Z: the typing", Qt::Key_Z, Qt::ControlModifier, true},
+      {"Ctrl+Z: the merge", Qt::Key_Z, Qt::ControlModifier, false},
+      {"Ctrl+Y: the merge again", Qt::Key_Y, Qt::ControlModifier, true},
+  };
+  for (const Step& s : steps) {
+    key(*f.w, s.key, s.mods);
+    EXPECT_EQ(pointText(viewPlace(*f.w)), pointText(view)) << s.what;
+    EXPECT_EQ(viewFaults(*f.w), "") << s.what;
+    EXPECT_EQ(f.t->GetCell(14, 10) == nullptr, s.merged) << s.what;
+  }
+}
