@@ -185,11 +185,15 @@ struct ViewWindowFixture {
 
 // Shows the window as its modal run does and waits until the window system
 // has it on the screen and active.
+// A busy machine's window manager can take a while: the waits are long, and
+// end as soon as the window is there.
+inline constexpr int kWindowWait = 30000;
+
 inline void showWindow(TfrmEditorText& w) {
   w.show();
   w.activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kWindowWait));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w, kWindowWait));
   settle();
 }
 
@@ -199,8 +203,8 @@ inline TEditorWindowExec modally(std::function<void(TfrmEditorText&)> steps) {
   return [steps = std::move(steps)](TfrmEditorText& w) {
     bool ran = false;
     QTimer::singleShot(0, &w, [&] {
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, kWindowWait));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&w, kWindowWait));
       settle();
       steps(w);
       ran = true;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -33,7 +35,7 @@ TEST(TableScrollBars, BarsShowTheViewFromOpeningThroughClicksKeysAndCommands) {
   QWidget main;
   main.resize(1200, 800);
   main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, kWindowWait));
   ASSERT_TRUE(RunTableInsertInWindow(&main, f.component.get(), tableSize(30, 12), modally([&](TfrmEditorText& w) {
     look(w, "new table shown");
     TRVTableItemInfo& t = tableOf(w);
@@ -92,7 +94,11 @@ TEST(TableScrollBars, BarsShowTheViewFromOpeningThroughClicksKeysAndCommands) {
     look(w, "window made smaller");
     w.showMaximized();
     settle();
-    QTRY_VERIFY(w.isMaximized() || QGuiApplication::platformName() == "offscreen");
+    // The window manager maximises it when it gets to it.
+    QDeadlineTimer deadline(kWindowWait);
+    while (!w.isMaximized() && QGuiApplication::platformName() != "offscreen" && !deadline.hasExpired())
+      QTest::qWait(20);
+    EXPECT_TRUE(w.isMaximized() || QGuiApplication::platformName() == "offscreen");
     settle();
     look(w, "window maximised");
     w.showNormal();
