@@ -73,9 +73,12 @@ class CodePageTable {
       const char32_t c = char32_t(u[0]) | char32_t(u[1]) << 8 | char32_t(u[2]) << 16 | char32_t(u[3]) << 24;
       return c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000) ? c : 0xFFFD;
     };
-    for (int b = 0x80; b < 0x100; ++b) {
+    // The ASCII range too: JOHAB's 0x5C is the won sign.
+    for (int b = 0; b < 0x100; ++b) {
       const uchar in = uchar(b);
-      if (!double_ || !leadByte(codePage, in)) single_[b] = one(&in, 1);
+      if (double_ && leadByte(codePage, in)) continue;
+      const char32_t c = one(&in, 1);
+      if (b >= 0x80 || c != 0xFFFD) single_[b] = c;
     }
     if (double_) {
       pairs_.assign(0x10000, 0xFFFD);

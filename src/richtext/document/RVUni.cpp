@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/metafile/MetafileText.h"
 #include "richtext/document/RVTypes.h"
 
 namespace tavolin {
@@ -78,7 +79,11 @@ bool convert(const QByteArray& from, const QByteArray& to, const QByteArray& in,
 }  // namespace
 
 int RVDefaultAnsiCodePage() { return g_defaultCodePage; }
-void SetRVDefaultAnsiCodePage(int codePage) { g_defaultCodePage = codePage > 0 ? codePage : 1252; }
+void SetRVDefaultAnsiCodePage(int codePage) {
+  g_defaultCodePage = codePage > 0 ? codePage : 1252;
+  // Metafiles read text of DEFAULT_CHARSET fonts in the same code page.
+  SetMetafileDefaultCodePage(g_defaultCodePage);
+}
 
 void CheckUnicodeByteLength(qsizetype byteLength) {
   if (byteLength % 2 != 0) throw ERichTextError("Can't perform Unicode operation");

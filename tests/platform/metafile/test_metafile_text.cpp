@@ -135,7 +135,7 @@ TEST(MetafileText, CharacterSetsReadTheirCodePages) {
       {77, bytesOf({0x8A, 0xA5}), QStringLiteral("ä•")},                         // MAC
       {128, bytesOf({0x93, 0xFA, 0x96, 0x7B, 0xB1}), QStringLiteral("日本ｱ")},  // SHIFTJIS, a trail byte '{'
       {129, bytesOf({0xC7, 0xD1}), QStringLiteral("한")},                        // HANGUL
-      {130, bytesOf({0xD0, 0x65}), QStringLiteral("한")},                        // JOHAB
+      {130, bytesOf({0xD0, 0x65, 0x5C}), QStringLiteral("한₩")},                 // JOHAB, its own 0x5C
       {134, bytesOf({0xD6, 0xD0, 0xCE, 0xC4}), QStringLiteral("中文")},          // GB2312
       {136, bytesOf({0xA4, 0xA4, 0xA4, 0xE5}), QStringLiteral("中文")},          // CHINESEBIG5
       {161, bytesOf({0xC5, 0xEB}), QStringLiteral("Ελ")},                        // GREEK
@@ -255,6 +255,18 @@ TEST(MetafileText, LibreOfficeWmfReadsAsItsEmf) {
                             QStringLiteral("العربية "),    QStringLiteral("123")};
   EXPECT_EQ(wmf, want);
   EXPECT_EQ(emf, want);
+}
+
+// Vowel marks and points are characters of their own in code pages 1256
+// and 1255: the WMF's texts read as the same texts of its EMF, marks kept
+// where they stand (not merged into the letters before them).
+TEST(MetafileText, LibreOfficeMarksReadAsInItsEmf) {
+  const QStringList wmf = MetafileTexts(textFixture("lo-marks.wmf"));
+  const QStringList emf = MetafileTexts(textFixture("lo-marks.emf"));
+  ASSERT_GE(wmf.size(), 8);
+  for (const QString& t : wmf) EXPECT_TRUE(emf.contains(t)) << t.toStdString();
+  EXPECT_TRUE(wmf.contains(u16(u"\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645")));
+  EXPECT_TRUE(wmf.contains(u16(u"\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD, ")));
 }
 
 // EMR_SMALLTEXTOUT's 8-bit characters are the low bytes of UTF-16 units:

@@ -5,6 +5,7 @@
 #include "richtext/layout/DLines.h"
 #include "richtext/io/RVFMisc.h"
 #include "richtext/document/RVUni.h"
+#include "platform/metafile/MetafileText.h"
 
 using namespace tavolin;
 
@@ -129,10 +130,15 @@ TEST(RVUni, AsciiTextConvertsAsTheCodePageSaysTable) {
 }
 
 TEST(RVUni, DefaultCodePageSetting) {
+  // One setting for the engine's text and for metafiles' text in
+  // DEFAULT_CHARSET fonts.
+  const uchar c0 = 0xC0;
   SetRVDefaultAnsiCodePage(1251);
   EXPECT_EQ(RawToWideString(AnsiToUnicode(0, "\xC0")), QStringLiteral("\u0410"));
+  EXPECT_EQ(DecodeMetafileText(&c0, 1, 1), QStringLiteral("\u0410"));
   SetRVDefaultAnsiCodePage(1252);
   EXPECT_EQ(RawToWideString(AnsiToUnicode(0, "\xC0")), QStringLiteral("\u00C0"));
+  EXPECT_EQ(DecodeMetafileText(&c0, 1, 1), QStringLiteral("\u00C0"));
 }
 
 TEST(RVUni, CharsetTables) {
