@@ -20,9 +20,8 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-
-#include <sys/resource.h>
 
 #include "../tests/common/MetafileBuilder.h"
 #include "platform/metafile/Metafile.h"
@@ -35,10 +34,19 @@ namespace {
 constexpr int kChars = 16384;
 constexpr int kTexts = 400;
 
-double peakMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
+// A field of /proc/self/status (kB) in MB; -1 when it cannot be read.
+double statusMb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+
+// Starts the resident memory peak afresh from what is held now.
+void resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 double load() {
@@ -80,7 +88,8 @@ void drawCase(benchmark::State& state, const std::function<QByteArray()>& make) 
   const QByteArray data = make();
   if (!bench::Check(state, ReadMetafileHeader(data).kind != MetafileKind::None, "the picture is not a metafile"))
     return;
-  const double before = peakMb();
+  resetPeak();
+  const double before = statusMb("VmRSS:");
   double ms = 0;
   bool inked = false;
   for (auto _ : state) {
@@ -91,7 +100,9 @@ void drawCase(benchmark::State& state, const std::function<QByteArray()>& make) 
     for (int y = 0; y < img.height() && !inked; ++y)
       for (int x = 0; x < img.width() && !inked; ++x) inked = qAlpha(img.pixel(x, y)) > 0;
   }
-  const double grown = peakMb() - before;
+  const double peak = statusMb("VmHWM:");
+  if (!bench::Check(state, before >= 0 && peak >= 0, "the memory peak could not be read")) return;
+  const double grown = peak - before;
   state.counters["ms"] = ms;
   state.counters["peak_mb"] = grown;
   state.counters["load"] = load();
