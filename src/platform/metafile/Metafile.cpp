@@ -925,6 +925,8 @@ class Player {
     for (int pd = 0; pd < 4; ++pd)
       if (((rop - 1) >> pd) & 1) index |= (1 << ((pd >> 1) * 4 + (pd & 1))) | (1 << ((pd >> 1) * 4 + 2 + (pd & 1)));
     const auto apply = [&](const std::function<void(QPainter&)>& cover, const RopBrush& with) {
+      // Each pixel is worked out on its own: many times the painter's cost.
+      if (!spendPixels(MetafileBudget::Area(QRectF(bounds)) * 16)) return;
       QImage covered(bounds.size(), QImage::Format_ARGB32);
       if (covered.isNull()) return;
       covered.fill(0);
@@ -1197,6 +1199,35 @@ class Player {
     if ((RopReadsPattern(index) || (maskPart && RopReadsPattern(back))) && !ropBrush(pattern)) return true;
     if (part.isNull() && (RopReadsSource(index) || (maskPart && RopReadsSource(back)))) return true;
     const bool copy = index == 0xCC && !maskPart;
+    const bool shrinks = !part.isNull() && (whole.width() < part.width() || whole.height() < part.height());
+    if (copy && !shrinks) {
+      // Growing, each pixel is repeated (or, halftone, blended with its
+      // neighbours) as the painter's own scaling does, and fast: the bitmap
+      // goes straight onto its pixels.
+      clipped([&] {
+        painter_->save();
+        toDevicePixels();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == kStretchHalftone);
+        painter_->drawImage(QRectF(whole), part);
+        painter_->restore();
+      });
+      return true;
+    }
+    if (part.isNull() && !maskPart && (index == 0x00 || index == 0xFF || index == 0xF0)) {
+      // Black, white or the brush over whole pixels, as the painter fills.
+      clipped([&] {
+        painter_->save();
+        toDevicePixels();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->fillRect(whole, index == 0x00 ? QBrush(Qt::black) : index == 0xFF ? QBrush(Qt::white) : placed(brush()));
+        painter_->restore();
+      });
+      return true;
+    }
+    // Each pixel is worked out on its own here: many times the painter's
+    // cost of copying it.
+    if (!copy && !spendPixels(MetafileBudget::Area(QRectF(shown)) * 16)) return true;
     // Bands of rows, so that a bitmap stretched over a large device holds
     // little at once.
     const int rows = std::max(1, (1 << 18) / std::max(1, shown.width()));
