@@ -446,7 +446,13 @@ QString DesignDocument::baseStyleSheet() {
       // its rows are as tall as in the text-box editor.
       ".SBCOMPONENT table{font-size:100%}"
       // Paper shows the page, not the selection frames and grid of editing.
-      "@media print{.COMPARTNER{border-width:0!important}.DESIGNGRID{display:none!important}}");
+      // Where a sheet ends across an object, the browser would carry a
+      // picture or a line of text that the sheet cannot hold whole over to
+      // the next sheet, below the object's part there, which clips it: an
+      // object sized by itself is printed as it is drawn, cut at the sheet's
+      // edge and going on on the next.
+      "@media print{.COMPARTNER{border-width:0!important}.DESIGNGRID{display:none!important}"
+      ".SBCOMPONENT{contain:size}}");
 }
 
 bool DesignDocument::farFromView(const DesignElement* e) const {
