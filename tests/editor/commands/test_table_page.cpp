@@ -46,7 +46,8 @@ struct TableCase {
 };
 
 // How a browser laid out the object with this id: its table rows, how many
-// of them reach past the box, and where the outer table's last row ends.
+// of them reach past the box, where the outer table's last row ends, and
+// the browser's default font size.
 QString layoutQuery(const QString& id) {
   return QStringLiteral(
              "(function(id){var box=document.getElementById(id);if(!box)return 'no box';"
@@ -55,8 +56,10 @@ QString layoutQuery(const QString& id) {
              "if(r.bottom>b.bottom+0.5||r.right>b.right+0.5)out++;}"
              "var t=box.getElementsByTagName('table')[0];if(!t)return 'no table';"
              "var last=t.rows[t.rows.length-1].getBoundingClientRect();"
+             "var probe=document.createElement('span');probe.style.fontSize='medium';document.body.appendChild(probe);"
+             "var medium=parseInt(getComputedStyle(probe).fontSize);probe.remove();"
              "return 'rows '+rows.length+' outside '+out+' last row ends '+Math.round(last.bottom-b.top)+"
-             "' of '+Math.round(b.height);})('%1')")
+             "' of '+Math.round(b.height)+' medium '+medium;})('%1')")
       .arg(id);
 }
 
@@ -150,6 +153,9 @@ TEST(TablePage, ATableIsDrawnWholeInsideItsObjectInTheViewTheExportedPageAndPrin
     EXPECT_GE(numberAfter(shown, "rows"), k.rows + (k.nested ? 6 : 0)) << shown.toStdString();
     EXPECT_EQ(numberAfter(shown, "outside"), 0) << "exported page: " << shown.toStdString();
     EXPECT_LE(numberAfter(shown, "ends"), c->GetHeight()) << shown.toStdString();
+    if (k.browserFontPx > 0) {
+      EXPECT_EQ(numberAfter(shown, "medium"), k.browserFontPx) << "the browser kept its own default font size";
+    }
 
     // On paper the last row's words are there.
     if (k.typed.empty()) continue;
