@@ -304,9 +304,15 @@ void wideText(EmfBuilder& b, int x, int y, const QString& s, int advance) {
   const int n = int(s.size());
   const int dxAt = 76 + (2 * n + 3) / 4 * 4;
   QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, 0, 0, 0, 0, 0, dxAt});
-  for (QChar c : s) test::putU16(p, c.unicode());
-  while (p.size() % 4) p.append('\0');
-  for (int i = 0; i < n; ++i) p += dwords({advance});
+  const qsizetype at = p.size();
+  p.resize(dxAt - 8 + 4 * n, '\0');
+  uchar* out = reinterpret_cast<uchar*>(p.data());
+  for (int i = 0; i < n; ++i) {
+    out[at + 2 * i] = uchar(s[i].unicode() & 0xFF);
+    out[at + 2 * i + 1] = uchar(s[i].unicode() >> 8);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 4; ++k) out[dxAt - 8 + 4 * i + k] = uchar(quint32(advance) >> (8 * k));
   b.rec(84, p);
 }
 

@@ -195,17 +195,21 @@ QString ImageDrawingExt(const TXMLWebComponent* c, bool metafile) {
 // from the object here, so it may run on another thread. A metafile that is
 // not turned is drawn at the size the object shows it (its own size when the
 // object has none); a turned one at its own size, turned as other pictures.
+// The metafile is read when it is drawn: a page's pictures, made ready
+// together, do not all hold their files at once.
 std::function<bool(const QString&)> ImageDrawer(TXMLWebComponent* c, bool metafile) {
   const QString src = Attr(c, "src");
   const int angle = c->GetAttrInt(QStringLiteral("angle"));
   const int mirror = c->GetAttrInt(QStringLiteral("mirror"));
   if (metafile && angle == 0 && mirror == 0) {
-    const QByteArray data = ReadMetafileFile(NormalizeLocalPath(src));
-    if (data.isEmpty()) return {};
+    const QString path = NormalizeLocalPath(src);
+    if (!IsMetafileFile(path)) return {};
     const int border = c->GetAttrInt(QStringLiteral("borderstyle")) != 0 ? c->GetAttrInt(QStringLiteral("borderwidth")) : 0;
     QSize size(c->GetWidth() - 2 * border, c->GetHeight() - 2 * border);
     if (size.width() <= 0 || size.height() <= 0) size = QSize();
-    return [data, size](const QString& file) {
+    return [path, size](const QString& file) {
+      const QByteArray data = ReadMetafileFile(path);
+      if (data.isEmpty()) return false;
       const QImage image = RenderMetafile(data, size);
       return !image.isNull() && SavePicture(image, file, PictureFormatFromExt(file));
     };
