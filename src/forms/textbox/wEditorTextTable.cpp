@@ -255,7 +255,18 @@ void UpdateTableActions(TfrmEditorText& w) {
 void StartEditingTable(TfrmEditorText& w) {
   TCustomRichTextEdit* editor = nullptr;
   TRVTableItemInfo* table = nullptr;
-  if (w.TableMode() && w.rvEditor->GetCurrentItemOfClass(editor, table)) table->EditCell(0, 0);
+  if (w.TableMode() && w.rvEditor->GetCurrentItemOfClass(editor, table)) {
+    // The window opens at the document's top left, on the first cell:
+    // whatever the view did while the window was being made (its view a
+    // few pixels small, the caret after a new table at the table's end)
+    // is not where the user starts.
+    {
+      TRVKeepView still(*w.rvEditor->RVData());
+      table->EditCell(0, 0);
+    }
+    w.rvEditor->SetHPos(0);
+    w.rvEditor->SetVPos(0, true);
+  }
   UpdateTableActions(w);
   // The caret is in the first cell now: the font and paragraph tools show
   // its text, whatever the window showed for the box it edited before.

@@ -140,6 +140,7 @@ TEST(TableScrollBars, ArrowsGrooveAndThumbScrollTheWayTheyPoint) {
         {"thumb dragged to the left end", [&] { dragThumb(w, h, -drawn(h).at - 5); }, -1, 0},
     };
     EXPECT_EQ(viewFaults(w), "") << "as opened";
+    EXPECT_EQ(pointText(viewPlace(w)), "0,0") << "a new table opens at its top left";
     for (const Step& s : steps) {
       const QPoint before = viewPlace(w);
       s.act();
@@ -152,7 +153,7 @@ TEST(TableScrollBars, ArrowsGrooveAndThumbScrollTheWayTheyPoint) {
     }
     EXPECT_EQ(w.rvEditor->HPos(), 0) << log;
   };
-  ASSERT_TRUE(RunTableInsertInWindow(nullptr, f.component.get(), tableSize(60, 14), [&](TfrmEditorText& w) {
+  ASSERT_TRUE(RunTableInsertInWindow(nullptr, f.component.get(), tableSize(60, 40), [&](TfrmEditorText& w) {
     walk(w);
     w.hide();
     return true;
