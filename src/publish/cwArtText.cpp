@@ -154,7 +154,8 @@ bool TArtText::LoadFromComponent(const TXMLWebComponent* c) {
       file.clear();
       if (!TempFolder.isEmpty()) {
         try {
-          if (!IsPlainPathComponent(name))
+          // A hidden name would be a file no site may name, this copy too.
+          if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.')))
             name = QFileInfo(GenerateName(TempFolder, QStringLiteral("arttext"), QString())).fileName();
           file = TempFolder + name;
           if (!Base64ToFile(c->GetAttr(QStringLiteral("PictureData")), file)) file.clear();
