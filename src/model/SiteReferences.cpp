@@ -46,21 +46,24 @@ bool inside(const QString& path, const QStringList& folders) {
 // environment they come from change.
 struct Folders {
   QString key;
-  QStringList own;   // settings, keyring, cache
-  QStringList work;  // this session's working folder, and the previews (pictures made for Flash movies)
-  QStringList app;   // the program's data
-  QString tempRoot;  // $TMPDIR/Tavolin-<uid>, the private folder of every session
+  QStringList own;      // settings, keyring, cache
+  QStringList work;     // this session's working folder, and the previews (pictures made for Flash movies)
+  QStringList app;      // the program's data
+  QStringList home;     // the home folder
+  QStringList runtime;  // the user's runtime folder
+  QString tempRoot;     // $TMPDIR/Tavolin-<uid>, the private folder of every session
+  QString userRun;      // "/run/user/<uid>/"
 };
 
-const Folders& folders() {
-  thread_local Folders f;
+std::shared_ptr<const Folders> folders() {
+  thread_local std::shared_ptr<const Folders> kept;
   const QString key = UserDataFolder + u'\n' + TempFolder + u'\n' + AppFolder + u'\n' + PreviewFolder + u'\n' +
                       qEnvironmentVariable("HOME") + u'\n' + qEnvironmentVariable("XDG_CONFIG_HOME") + u'\n' +
                       qEnvironmentVariable("XDG_DATA_HOME") + u'\n' + qEnvironmentVariable("XDG_CACHE_HOME") +
-                      u'\n' + qEnvironmentVariable("TMPDIR");
-  if (f.key == key && !key.isEmpty()) return f;
-  f = Folders();
-  f.key = key;
+                      u'\n' + qEnvironmentVariable("XDG_RUNTIME_DIR") + u'\n' + qEnvironmentVariable("TMPDIR");
+  if (kept && kept->key == key) return kept;
+  auto f = std::make_shared<Folders>();
+  f->key = key;
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -68,13 +71,17 @@ const Folders& folders() {
        {UserDataFolder, config.isEmpty() ? QString() : config + S("/Tavolin"),
         data.isEmpty() ? QString() : data + S("/keyrings"), data.isEmpty() ? QString() : data + S("/kwalletd"),
         cache.isEmpty() ? QString() : cache + S("/Tavolin")})
-    f.own << formsOf(folder);
-  f.work = formsOf(TempFolder) + formsOf(PreviewFolder);
-  f.app = formsOf(AppFolder);
-  f.tempRoot = QDir::cleanPath(QDir::tempPath()) + S("/Tavolin-") + QString::number(::getuid());
+    f->own << formsOf(folder);
+  f->work = formsOf(TempFolder) + formsOf(PreviewFolder);
+  f->app = formsOf(AppFolder);
+  f->home = formsOf(qEnvironmentVariable("HOME"));
+  f->runtime = formsOf(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+  f->tempRoot = QDir::cleanPath(QDir::tempPath()) + S("/Tavolin-") + QString::number(::getuid());
+  f->userRun = S("/run/user/") + QString::number(::getuid()) + u'/';
   // Previews live beside the sessions' folders, wherever the temporary folder is.
-  if (PreviewFolder.endsWith(S("/Preview/"))) f.own << formsOf(PreviewFolder.chopped(9));
-  return f;
+  if (PreviewFolder.endsWith(S("/Preview/"))) f->own << formsOf(PreviewFolder.chopped(9));
+  kept = std::move(f);
+  return kept;
 }
 
 // The private folder of the program's sessions ("Tavolin-<uid>", or the
@@ -85,60 +92,257 @@ bool inTempRoot(const QString& path, const QString& root) {
   return next == u'/' || next == u'-';
 }
 
-bool hidden(const QString& path) {
-  for (const QString& part : path.split(u'/', Qt::SkipEmptyParts))
-    if (part.startsWith(u'.')) return true;
+bool under(const QString& path, const QString& folder) {
+  return path == folder.chopped(1) || path.startsWith(folder);
+}
+
+// Removable media and the shares the desktop mounts for the user live
+// below the runtime folders; the rest of them is the system's and the
+// session's (sockets, keyring controls).
+bool sharedMount(const QString& path, const Folders& f) {
+  if (path.startsWith(S("/run/media/"))) return true;
+  QStringList roots = f.runtime;
+  roots << f.userRun;
+  for (const QString& r : roots)
+    if (path.startsWith(r + S("gvfs/")) || path.startsWith(r + S("doc/"))) return true;
   return false;
 }
 
-bool systemFolder(const QString& path) {
-  for (const char* f : {"/proc", "/sys", "/dev", "/run"}) {
-    const QString folder = S(f);
-    if (path == folder || path.startsWith(folder + u'/')) return true;
-  }
+bool systemFolder(const QString& path, const Folders& f) {
+  for (const char* folder : {"/proc/", "/sys/", "/dev/"})
+    if (under(path, S(folder))) return true;
+  if (sharedMount(path, f)) return false;
+  if (under(path, S("/run/"))) return true;
+  for (const QString& r : f.runtime)
+    if (under(path, r)) return true;
+  return false;
+}
+
+// Whether a name in the part of path after `from` characters is hidden;
+// *last tells whether it is the file's own name.
+bool hiddenAfter(const QString& path, qsizetype from, bool* last) {
+  const QStringList parts = path.mid(from).split(u'/', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    if (parts[i].startsWith(u'.')) {
+      *last = i == parts.size() - 1;
+      return true;
+    }
   return false;
 }
 
 const QString kSystem = S("it lies in a system folder");
-const QString kHidden = S("it is hidden or lies in a hidden folder");
 const QString kOwn = S("it lies in Tavolin's own settings, keyring, cache or working folders");
+const QString kHiddenFile = S("it is a hidden file outside the site's folder");
+const QString kHiddenFolder = S("it lies in a hidden folder outside the site's folder");
+const QString kHomeHidden = S("it is hidden in the home folder, which no site's folder may take as its own");
+const QString kLinked = S("it has more than one name (a hard link), and its other name may lie anywhere");
+
+thread_local SiteFileJudge* g_judge = nullptr;
 
 }  // namespace
 
-QString RefusedLocation(const QString& path) {
+// What one look at a path found.
+struct SiteFileJudge::Seen {
+  bool exists = false;
+  bool regular = false;    // a regular file, links followed
+  bool ownPlain = false;   // a regular file of this user at the name itself
+  bool linked = false;     // a regular file with more than one hard link
+  QString real;            // where its links lead; "" when it is not there
+};
+
+struct SiteFileJudge::Rules {
+  std::shared_ptr<const Folders> folders;
+};
+
+SiteFileJudge::SiteFileJudge(const QString& siteFolder) : rules_(std::make_unique<Rules>()) {
+  rules_->folders = folders();
+  const QString clean = siteFolder.isEmpty() ? QString() : QDir::cleanPath(siteFolder);
+  if (!clean.isEmpty()) {
+    folder_ = clean == S("/") ? clean : clean + u'/';
+    realFolder_ = realFolder(clean);
+    if (realFolder_ != S("/")) realFolder_ += u'/';
+    // A site kept in the home folder, or above it, does not own what is
+    // hidden there: that is where the user's private files live.
+    for (const QString& home : rules_->folders->home)
+      if (home.startsWith(folder_) || home.startsWith(realFolder_)) ownsHidden_ = false;
+  }
+}
+
+SiteFileJudge::~SiteFileJudge() = default;
+
+QString SiteFileJudge::realFolder(const QString& folder) {
+  if (folder.isEmpty() || folder == S("/")) return S("/");
+  const auto it = realFolders_.constFind(folder);
+  if (it != realFolders_.cend()) return *it;
+  QString real;
+  struct stat st {};
+  const qsizetype slash = folder.lastIndexOf(u'/');
+  const QString parent = slash <= 0 ? S("/") : folder.left(slash);
+  const QString name = folder.mid(slash + 1);
+  if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty()) real = folder;  // leads nowhere: nothing below it is there
+  } else {
+    // Each folder is looked at once; its children reuse what it found.
+    const QString up = realFolder(parent);
+    real = (up == S("/") ? up : up + u'/') + name;
+  }
+  realFolders_.insert(folder, real);
+  return real;
+}
+
+const SiteFileJudge::Seen& SiteFileJudge::look(const QString& clean) {
+  const auto it = seen_.constFind(clean);
+  if (it != seen_.cend()) return **it;
+  auto seen = std::make_shared<Seen>();
+  const QByteArray native = QFile::encodeName(clean);
+  struct stat st {};
+  if (::lstat(native.constData(), &st) == 0) {
+    seen->exists = true;
+    seen->ownPlain = S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+    if (S_ISLNK(st.st_mode)) {
+      seen->real = QFileInfo(clean).canonicalFilePath();
+      struct stat target {};
+      if (::stat(native.constData(), &target) == 0) st = target;
+      else seen->exists = false;
+    } else {
+      const qsizetype slash = clean.lastIndexOf(u'/');
+      const QString up = realFolder(slash <= 0 ? S("/") : clean.left(slash));
+      seen->real = (up == S("/") ? up : up + u'/') + clean.mid(slash + 1);
+    }
+    seen->regular = seen->exists && S_ISREG(st.st_mode);
+    seen->linked = seen->regular && st.st_nlink > 1;
+  }
+  return **seen_.insert(clean, std::move(seen));
+}
+
+bool SiteFileJudge::IsFile(const QString& path) {
+  if (path.isEmpty()) return false;
+  return look(QDir::cleanPath(path)).regular;
+}
+
+QString SiteFileJudge::Resolve(const QString& stored) {
+  if (stored.isEmpty()) return QString();
+  const auto it = resolved_.constFind(stored);
+  if (it != resolved_.cend()) return *it;
+  QString out;
+  QString p = stored;
+  bool ok = !p.contains(QChar(0));
+  // A file address is the path it names.
+  if (ok && p.startsWith(S("file:"), Qt::CaseInsensitive)) {
+    p = FileUrlToPath(p);
+    ok = !p.isEmpty();
+  }
+  // A resource reference that loading did not resolve climbed out of its folder.
+  if (ok && p.startsWith(S("ZAZ:"), Qt::CaseInsensitive)) ok = false;
+  if (ok) {
+    p.replace(u'\\', u'/');
+    if (p.size() >= 2 && p[1] == u':' && p[0].isLetter()) ok = false;  // a Windows drive
+    if (p.startsWith(S("//"))) ok = false;                              // a network share
+  }
+  if (ok && p.startsWith(u'/')) {
+    out = QDir::cleanPath(p);
+  } else if (ok && !folder_.isEmpty()) {
+    const QString joined = QDir::cleanPath(folder_ + p);
+    // Neither ".." nor a link inside may lead out of the site's folder.
+    if (joined.startsWith(folder_)) {
+      const Seen& seen = look(joined);
+      QString real = seen.real;
+      if (real.isEmpty()) {
+        const qsizetype slash = joined.lastIndexOf(u'/');
+        const QString up = realFolder(joined.left(slash));
+        real = (up == S("/") ? up : up + u'/') + joined.mid(slash + 1);
+      }
+      if (real.startsWith(realFolder_)) out = joined;
+    }
+  }
+  resolved_.insert(stored, out);
+  return out;
+}
+
+QString SiteFileJudge::Refused(const QString& path) {
   if (path.isEmpty()) return QString();
   const QString clean = QDir::cleanPath(path);
-  const QString real = QFileInfo(clean).canonicalFilePath();
+  const auto it = verdicts_.constFind(clean);
+  if (it != verdicts_.cend()) return *it;
+  const QString why = judge(clean);
+  verdicts_.insert(clean, why);
+  return why;
+}
+
+QString SiteFileJudge::judge(const QString& clean) {
+  const Folders& f = *rules_->folders;
+  const Seen& seen = look(clean);
   QStringList forms{clean};
-  if (!real.isEmpty() && real != clean) forms << real;
+  if (!seen.real.isEmpty() && seen.real != clean) forms << seen.real;
   for (const QString& p : forms)
-    if (systemFolder(p)) return kSystem;
-  const Folders& f = folders();
+    if (systemFolder(p, f)) return kSystem;
   // What the program made in this session's working folder or among the
   // previews: a file of its own standing at the name, never what a link
   // there leads to; or nothing yet (what it is about to write there).
-  struct stat st {};
-  const bool nothing = ::lstat(QFile::encodeName(clean).constData(), &st) != 0;
-  bool made = !f.work.isEmpty() && (nothing || IsOwnPlainFile(clean));
+  bool made = !f.work.isEmpty() && (!seen.exists || seen.ownPlain);
   for (const QString& p : forms) made = made && inside(p, f.work);
   if (made) return QString();
-  for (const QString& p : forms) {
+  for (const QString& p : forms)
     if (inside(p, f.own) || inTempRoot(p, f.tempRoot)) return kOwn;
+  for (const QString& p : forms) {
     // The program's data may be installed below a hidden folder (~/.local).
-    if (hidden(p) && !inside(p, f.app)) return kHidden;
+    if (inside(p, f.app)) continue;
+    // Below the site's own folder a hidden name is the site's (.htaccess,
+    // .well-known), unless that folder is the home folder or above it.
+    const bool inSite = !folder_.isEmpty() && (p.startsWith(folder_) || p.startsWith(realFolder_));
+    if (inSite && ownsHidden_) continue;
+    bool last = false;
+    if (hiddenAfter(p, 0, &last)) return inSite ? kHomeHidden : last ? kHiddenFile : kHiddenFolder;
   }
+  if (seen.linked) return kLinked;
   return QString();
 }
 
-QString RefusedReference(const QString& path, FileKind kind) {
-  const QString where = RefusedLocation(path);
-  if (!where.isEmpty() || kind == FileKind::Any || !IsRegularFile(path)) return where;
-  if (FileIsKind(path, kind)) return QString();
-  return S("it is not ") + FileKindName(kind);
+QString SiteFileJudge::Readable(const QString& stored, QString* why) {
+  if (why) why->clear();
+  const QString path = Resolve(stored);
+  if (path.isEmpty() || !look(path).regular) return QString();
+  const QString refused = Refused(path);
+  if (refused.isEmpty()) return path;
+  if (why) *why = refused;
+  return QString();
 }
 
-bool MayReadFile(const QString& path, FileKind kind) {
-  return !path.isEmpty() && RefusedReference(QFileInfo(path).absoluteFilePath(), kind).isEmpty();
+SiteFileScope::SiteFileScope(const QString& siteFolder) : judge_(siteFolder), previous_(g_judge) {
+  g_judge = &judge_;
+}
+
+SiteFileScope::~SiteFileScope() { g_judge = previous_; }
+
+SiteFileJudge& CurrentSiteFileJudge() {
+  if (g_judge) return *g_judge;
+  // Outside an operation nothing is kept: files come and go between calls.
+  thread_local std::unique_ptr<SiteFileJudge> loose;
+  loose = std::make_unique<SiteFileJudge>(ReferenceFolder());
+  return *loose;
+}
+
+SiteFileJudge& SiteFileJudgeFor(const QString& siteFolder, std::unique_ptr<SiteFileJudge>* spare) {
+  if (g_judge && siteFolder == g_judge->SiteFolder()) return *g_judge;
+  const QString clean = siteFolder.isEmpty() ? QString() : QDir::cleanPath(siteFolder);
+  const QString folder = clean.isEmpty() || clean == S("/") ? clean : clean + u'/';
+  if (g_judge && g_judge->SiteFolder() == folder) return *g_judge;
+  *spare = std::make_unique<SiteFileJudge>(siteFolder);
+  return **spare;
+}
+
+QString RefusedLocation(const QString& path) { return CurrentSiteFileJudge().Refused(path); }
+
+QString RefusedReference(const QString& path, FileKind) { return RefusedLocation(path); }
+
+bool MayReadFile(const QString& path, FileKind) {
+  return !path.isEmpty() && RefusedLocation(QFileInfo(path).absoluteFilePath()).isEmpty();
+}
+
+QString RefusedPick(const QString& path) {
+  if (path.isEmpty()) return QString();
+  return RefusedLocation(QFileInfo(path).absoluteFilePath());
 }
 
 FileKind MediaKindOf(int embedType) {
@@ -222,14 +426,14 @@ QList<RefusedSiteReference> FindRefusedReferences(const TXMLWebSite* site, const
   const XmlDocument doc = site->GetDocument();
   const XmlElement root = doc.documentElement();
   if (root.isNull()) return refused;
-  const QString& folder = siteFolder;
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(siteFolder, &spare);
   QSet<QString> seen;
-  const auto check = [&](const QString& reference, FileKind kind) {
+  const auto check = [&](const QString& reference, FileKind) {
     if (reference.isEmpty() || !NamesLocalFile(reference) || seen.contains(reference)) return;
     seen.insert(reference);
-    const QString path = ResolveSiteReferencePath(reference, folder);
-    if (path.isEmpty() || !IsRegularFile(path)) return;  // a missing file, not a refused one
-    const QString why = RefusedReference(path, kind);
+    QString why;
+    judge.Readable(reference, &why);  // a missing file is not a refused one
     if (!why.isEmpty()) refused << RefusedSiteReference{reference, why};
   };
   for (const XmlElement& body : root.elementsByTagName(S("body"))) {
@@ -253,15 +457,30 @@ QString RefusedReferenceLine(const QString& reference, const QString& why) {
   return S("Refused ") + reference + S(": ") + why;
 }
 
-QString RefusedReferencesMessage(const QList<RefusedSiteReference>& refused) {
-  if (refused.isEmpty()) return QString();
+namespace {
+
+// A heading, the references (the first dozen) with their reasons, a closing line.
+QString listMessage(const QString& heading, const QList<RefusedSiteReference>& refs, const QString& closing) {
+  if (refs.isEmpty()) return QString();
   constexpr int kShown = 12;
-  QStringList lines{S("This site names files that Tavolin does not read, copy or publish:")};
-  for (int i = 0; i < refused.size() && i < kShown; ++i)
-    lines << S("  ") + refused[i].reference + S(" (") + refused[i].why + S(")");
-  if (refused.size() > kShown) lines << S("  and %1 more").arg(refused.size() - kShown);
-  lines << S("The site file keeps these references; pages and exports leave them out.");
+  QStringList lines{heading};
+  for (int i = 0; i < refs.size() && i < kShown; ++i)
+    lines << S("  ") + refs[i].reference + S(" (") + refs[i].why + S(")");
+  if (refs.size() > kShown) lines << S("  and %1 more").arg(refs.size() - kShown);
+  lines << closing;
   return lines.join(S("\r\n"));
+}
+
+}  // namespace
+
+QString RefusedReferencesMessage(const QList<RefusedSiteReference>& refused) {
+  return listMessage(S("This site names files that Tavolin does not read, copy or publish:"), refused,
+                     S("The site file keeps these references; pages and exports leave them out."));
+}
+
+QString UncopiedReferencesMessage(const QList<RefusedSiteReference>& uncopied) {
+  return listMessage(S("These files the site names were not copied:"), uncopied,
+                     S("The saved site file keeps these references as they were."));
 }
 
 }  // namespace tavolin

@@ -2,18 +2,34 @@
 // Which files a site file may make the program read, copy or upload. A site
 // names pictures, sounds, movies and downloads by path, and a site file can
 // come from anyone: every reader of those references (design view, preview,
-// export, publishing, save with files, picture choosers) asks here first.
+// export, publishing, save with files, picture choosers, renderers) asks here
+// first.
 //
-// Never through a reference: the system's virtual and device folders (/proc,
-// /sys, /dev, /run), a hidden file or anything in a hidden folder, and the
-// program's own settings, keyring, cache and working folders (the files the
-// program itself made in this session's working folder excepted). Each
-// attribute takes only the kind of file it is for: a picture attribute only
-// a picture the program reads, a sound attribute only a sound, and so on;
-// downloads and published files take any other file.
+// Never through a reference:
+// - /proc, /sys, /dev, and /run except removable media (/run/media/...) and
+//   the user's mounted shares (/run/user/<uid>/gvfs/..., .../doc/...); the
+//   user's runtime folder likewise;
+// - the program's own settings, keyring, cache and working folders (what the
+//   program itself made in this session's working folder excepted);
+// - a hidden name (a file or folder starting with ".") outside the site's own
+//   folder; inside it (the folder holding the site file, and below) it is the
+//   site's, unless that folder is the home folder or above it;
+// - a regular file with more than one hard link: its other name may lie
+//   anywhere.
+// What a file holds decides nothing here: a picture, sound, movie, download
+// or published file goes out as the site names it. Only a reader that must
+// decode a file looks at its bytes, and says so when it cannot.
+//
+// Each operation (opening, export, publishing, saving, undo) judges a file
+// once: it opens a SiteFileScope, and every reader under it asks the scope's
+// judge, which keeps its verdicts and the folders it resolved.
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 #include "platform/FileKinds.h"
 
@@ -21,21 +37,93 @@ namespace tavolin {
 
 class TXMLWebSite;
 
+class SiteFileJudge {
+ public:
+  // siteFolder: the folder holding the site file; "" when the site has not
+  // been saved (relative names then name nothing).
+  explicit SiteFileJudge(const QString& siteFolder);
+  ~SiteFileJudge();
+  SiteFileJudge(const SiteFileJudge&) = delete;
+  SiteFileJudge& operator=(const SiteFileJudge&) = delete;
+
+  // The folder relative names resolve against, ending in "/"; "" for none.
+  const QString& SiteFolder() const { return folder_; }
+
+  // The absolute local path a stored value names; "" when it names none: a
+  // relative name is read against the site's folder (never the working
+  // folder) and must stay inside it, links included; a "file:" address is the
+  // path it names; "\\" counts as "/"; an unresolved "ZAZ://" reference, a
+  // Windows drive and a "//share" name none. A missing file comes back too.
+  QString Resolve(const QString& stored);
+
+  // Why no reference may name the file at path (absolute); "" when one may.
+  // Looks at the path as written and where its links lead.
+  QString Refused(const QString& path);
+
+  // Resolve, then whether there is a regular file to read, then Refused: the
+  // path to read, or "". *why then says why the rule refuses it, and stays
+  // empty when the file is simply missing.
+  QString Readable(const QString& stored, QString* why = nullptr);
+
+  // Whether a regular file stands at path (links followed), as this judge saw it.
+  bool IsFile(const QString& path);
+
+ private:
+  struct Seen;
+  const Seen& look(const QString& clean);
+  QString realFolder(const QString& folder);
+  QString judge(const QString& clean);
+
+  QString folder_;       // as given, cleaned, with "/"
+  QString realFolder_;   // where its links lead, with "/"
+  bool ownsHidden_ = true;  // false for the home folder and above
+  struct Rules;
+  std::unique_ptr<Rules> rules_;
+  QHash<QString, QString> resolved_;
+  QHash<QString, QString> verdicts_;
+  QHash<QString, QString> realFolders_;
+  QHash<QString, std::shared_ptr<Seen>> seen_;
+};
+
+// While one lives, CurrentSiteFileJudge() of this thread is its judge.
+class SiteFileScope {
+ public:
+  explicit SiteFileScope(const QString& siteFolder);
+  ~SiteFileScope();
+  SiteFileScope(const SiteFileScope&) = delete;
+  SiteFileScope& operator=(const SiteFileScope&) = delete;
+  SiteFileJudge& Judge() { return judge_; }
+
+ private:
+  SiteFileJudge judge_;
+  SiteFileJudge* previous_;
+};
+
+// The judge of the innermost SiteFileScope of this thread; outside one, a
+// judge for ReferenceFolder() that keeps nothing from one call to the next.
+SiteFileJudge& CurrentSiteFileJudge();
+// The judge to use for siteFolder: the current one when it judges for that
+// folder, else *spare made for it.
+SiteFileJudge& SiteFileJudgeFor(const QString& siteFolder, std::unique_ptr<SiteFileJudge>* spare);
+
 // Why no reference may name the file at path (absolute, "/" separators):
-// "" when one may. Looks at the path as written and where its links lead.
+// "" when one may. Judged for the current operation's site folder.
 QString RefusedLocation(const QString& path);
 
-// The same, and then whether the file holds what the attribute takes: ""
-// when the reference may be read. A missing file is not refused here (it is
-// a missing file).
+// The same; the kind of file no longer decides (kept for older callers).
 QString RefusedReference(const QString& path, FileKind kind);
 
 // For the dialogs that show what a site names: whether the file at path (a
-// relative one as the working folder gives it) may be read as that kind.
-bool MayReadFile(const QString& path, FileKind kind);
+// relative one as the working folder gives it) may be read.
+bool MayReadFile(const QString& path, FileKind kind = FileKind::Any);
+
+// Why a file the user picks in a dialog (an absolute path) may not be read
+// into the site; "" when it may.
+QString RefusedPick(const QString& path);
 
 // The kind of file an attribute of an object takes; false when the attribute
-// names no file. embedType is the media object's "embedtype".
+// names no file. embedType is the media object's "embedtype". Used to say
+// what a file should have been when decoding it fails.
 bool ReferenceKindOf(int componentKind, const QString& attr, int embedType, FileKind* kind);
 // The kind a media object's "src" takes: the kinds its dialog offers.
 FileKind MediaKindOf(int embedType);
@@ -53,5 +141,8 @@ QList<RefusedSiteReference> FindRefusedReferences(const TXMLWebSite* site, const
 QString RefusedReferencesMessage(const QList<RefusedSiteReference>& refused);
 // One line for logs: "Refused <reference>: <why>".
 QString RefusedReferenceLine(const QString& reference, const QString& why);
+// What saving with files or a backup tells about the files it left out; ""
+// for none.
+QString UncopiedReferencesMessage(const QList<RefusedSiteReference>& uncopied);
 
 }  // namespace tavolin

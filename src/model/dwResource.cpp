@@ -114,15 +114,18 @@ static bool isResourceRef(const QString& r) { return r.startsWith(QLatin1String(
 
 QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs,
                                  QHash<QString, QString>* uncopied, FileKind kind) {
+  Q_UNUSED(kind);
   if (!IsLocalPath(r) || isResourceRef(r)) return r;
-  const QString source = LocalPathOf(r);
+  // A file address is collected by the path it names.
+  const QString source = LocalPathOf(StoredFilePath(r));
+  SiteFileJudge& judge = CurrentSiteFileJudge();
   // What no reference may name is neither copied nor rewritten: the site
   // file keeps the reference as it was.
-  if (QFileInfo(source).isAbsolute() && !RefusedReference(source, kind).isEmpty()) return r;
+  if (QFileInfo(source).isAbsolute() && !judge.Refused(source).isEmpty()) return r;
   // A Windows path (drive letter) cannot name a file here.
-  const bool exists = QFileInfo(source).isAbsolute() && IsRegularFile(source);
+  const bool exists = QFileInfo(source).isAbsolute() && judge.IsFile(source);
   if (!ForceRelative && !exists) return r;
-  QString name = ExtractLastSegment(r);
+  QString name = ExtractLastSegment(source);
   if (!IsPlainName(name)) return r;
   auto findPair = [&](const QString& n) {
     for (int k = 1; k < pairs.size(); k += 2)
@@ -425,15 +428,17 @@ void ConfineForeignReferences(TXMLWebPage* page, const QString& otherSiteFolder,
       *list << v;
     }
   };
-  walkPage(page, Walk::Visit, [&](const QString& r, FileKind kind) -> QString {
+  // The other site's files are judged as that site's.
+  SiteFileJudge judge(folder);
+  walkPage(page, Walk::Visit, [&](const QString& r, FileKind) -> QString {
     if (r.isEmpty()) return r;
     // Addresses on the web stay as they are.
     const int scheme = r.indexOf(QLatin1String("://"));
     if (scheme > 1 && !r.startsWith(QLatin1String(ResourcePrefix), Qt::CaseInsensitive) &&
         !r.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
       return r;
-    const QString path = ResolveSiteReference(r, folder);
-    if (!path.isEmpty() && IsRegularFile(path) && RefusedReference(path, kind).isEmpty()) {
+    const QString path = judge.Readable(r);
+    if (!path.isEmpty()) {
       note(kept, keptSeen, path);
       return path;
     }
@@ -459,7 +464,13 @@ static bool copyReplacing(const QString& source, const QString& target, QString*
 }
 
 bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
-                                    QStringList& pairs) {
+                                    QStringList& pairs, QList<RefusedSiteReference>* notCopied) {
+  // The site's files are judged once for the whole save, against the
+  // folder its references are read from.
+  const SiteFileScope files(ReferenceFolder());
+  SiteFileJudge& judge = CurrentSiteFileJudge();
+  QList<RefusedSiteReference> left;
+  QSet<QString> noted;
   const QString siteFolder = IncludeTrailingSlash(QFileInfo(path).absolutePath());
   const QString folder = ResourceFolderName(path, folderName);
   pairs.clear();
@@ -477,6 +488,15 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
   QHash<QString, QString> original;
   QHash<QString, QString> uncopied;
   auto collect = [&](const QString& r, FileKind kind) {
+    // What is not copied is named once, with why.
+    if (copyFiles && !r.isEmpty() && !isResourceRef(r) && NamesLocalFile(r) && !noted.contains(r)) {
+      const QString source = LocalPathOf(StoredFilePath(r));
+      if (QFileInfo(source).isAbsolute()) {
+        noted.insert(r);
+        QString why = judge.IsFile(source) ? judge.Refused(source) : QStringLiteral("it is not there");
+        if (!why.isEmpty()) left << RefusedSiteReference{r, why};
+      }
+    }
     const QString w = CollectResourceReference(r, folder, pairs, &uncopied, kind);
     if (w != r && !original.contains(w)) original.insert(w, r);
     return w;
@@ -520,6 +540,10 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
     restore();
     return false;
   }
+  if (notCopied)
+    *notCopied = left;
+  else if (!left.isEmpty())
+    ShowInfoMessage(UncopiedReferencesMessage(left));
   return true;
 }
 

@@ -25,8 +25,9 @@ QString ResourceFolderName(const QString& sitePath, const QString& folderName);
 // (source, name) pair when the file has to be copied. uncopied (missing file
 // -> name) keeps the names of missing files that ForceRelative rewrites apart
 // from those of copied files, so that no reference comes to name another file.
-// A reference the rules refuse for the kind its attribute takes
-// (RefusedReference) comes back unchanged and nothing is copied.
+// A reference the rules refuse (SiteFileJudge::Refused of the current
+// operation) comes back unchanged and nothing is copied; a "file:" address is
+// collected by the path it names. kind no longer decides anything.
 QString CollectResourceReference(const QString& r, const QString& folderName, QStringList& pairs,
                                  QHash<QString, QString>* uncopied = nullptr, FileKind kind = FileKind::Any);
 

@@ -17,6 +17,7 @@
 namespace tavolin {
 
 class TXMLWebComponent;
+struct RefusedSiteReference;
 class TXMLWebCssStyle;
 class TXMLWebPage;
 
@@ -73,9 +74,11 @@ class TXMLWebSite {
   bool SaveToFile(const QString& path);
   // Save with files: see dwResource.h. folderName ".files" means the site
   // file's base name + ".files". false when a file could not be copied or the
-  // save failed (a box says which).
+  // save failed (a box says which). The files the site names that were not
+  // copied (missing, or refused by the rules) go to *notCopied; without it
+  // one box names them.
   bool SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
-                         QStringList& pairs);
+                         QStringList& pairs, QList<RefusedSiteReference>* notCopied = nullptr);
   void MarkSaved(const QString& path);
   // This site becomes a copy of source (document, pages, masters, styles);
   // name, file name, current page and counters are kept. Null does nothing.

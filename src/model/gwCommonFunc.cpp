@@ -530,7 +530,7 @@ thread_local bool g_referenceFolderSet = false;
 }  // namespace
 
 ReferenceFolderScope::ReferenceFolderScope(const QString& siteFolder)
-    : previous_(g_referenceFolder), hadPrevious_(g_referenceFolderSet) {
+    : previous_(g_referenceFolder), hadPrevious_(g_referenceFolderSet), files_(std::make_unique<SiteFileScope>(siteFolder)) {
   g_referenceFolder = siteFolder.isEmpty() ? QString() : IncludeTrailingSlash(siteFolder);
   g_referenceFolderSet = true;
 }
@@ -548,34 +548,17 @@ QString ReferenceFolder() {
 }
 
 QString ResolveSiteReferencePath(const QString& stored, const QString& siteFolder) {
-  if (stored.isEmpty() || stored.contains(QChar(0))) return QString();
-  // A resource reference that loading did not resolve climbed out of its folder.
-  if (stored.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return QString();
-  QString p = stored;
-  p.replace(u'\\', u'/');
-  if (p.size() >= 2 && p[1] == u':' && p[0].isLetter()) return QString();  // a Windows drive
-  if (p.startsWith(QLatin1String("//"))) return QString();                // a network share
-  if (p.startsWith(u'/')) return QDir::cleanPath(p);
-  if (siteFolder.isEmpty()) return QString();
-  const QString folder = QDir::cleanPath(siteFolder);
-  const QString joined = QDir::cleanPath(folder + u'/' + p);
-  if (!joined.startsWith(folder + u'/')) return QString();
-  // Also when a linked folder inside would lead out of it.
-  if (!IsPathInside(folder, joined)) return QString();
-  // A link at the name itself is read through: where it leads counts.
-  const QString real = QFileInfo(joined).canonicalFilePath();
-  if (!real.isEmpty()) {
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    if (!real.startsWith(realFolder + u'/')) return QString();
-  }
-  return joined;
+  std::unique_ptr<SiteFileJudge> spare;
+  return SiteFileJudgeFor(siteFolder, &spare).Resolve(stored);
 }
 
 QString ResolveSiteReference(const QString& stored, const QString& siteFolder, QString* refused) {
   if (refused) refused->clear();
-  const QString path = ResolveSiteReferencePath(stored, siteFolder);
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(siteFolder, &spare);
+  const QString path = judge.Resolve(stored);
   if (path.isEmpty()) return path;
-  const QString why = RefusedLocation(path);
+  const QString why = judge.Refused(path);
   if (why.isEmpty()) return path;
   if (refused) *refused = why;
   return QString();
@@ -585,12 +568,20 @@ bool NamesLocalFile(const QString& value) {
   if (!IsLocalPath(value)) return false;
   if (value.isEmpty() || !value.at(0).isLetter()) return true;
   if (value.startsWith(QLatin1String("ZAZ:"), Qt::CaseInsensitive)) return true;
+  // A file address names the file at its path.
+  if (value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return !FileUrlToPath(value).isEmpty();
   for (qsizetype i = 1; i < value.size(); ++i) {
     const QChar c = value.at(i);
     if (c == u':') return i <= 1;
     if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.')) return true;
   }
   return true;
+}
+
+QString StoredFilePath(const QString& value) {
+  if (!value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return value;
+  const QString path = FileUrlToPath(value);
+  return path.isEmpty() ? value : path;
 }
 
 QString HashPagePassword(const QString& password, const QString& salt) {

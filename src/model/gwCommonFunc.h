@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "model/gwGlobal.h"
 #include "platform/XmlDom.h"  // GetXmlAttr, SetXmlAttr
@@ -154,20 +155,26 @@ bool IsLocalPath(const QString& text);
 // resolves against siteFolder (never the working folder) and must stay
 // inside it, links included; an unresolved "ZAZ://" reference, a Windows
 // drive or network path and a relative one without a site folder name none.
-// POSIX absolute paths come back cleaned. A file no reference may name
-// (RefusedLocation) names none either; *refused then says why.
+// POSIX absolute paths come back cleaned; a "file:" address is the path it
+// names. A file no reference may name (RefusedLocation) names none either;
+// *refused then says why. Judged by the current operation's judge when it
+// judges for siteFolder (SiteFileJudge).
 QString ResolveSiteReference(const QString& stored, const QString& siteFolder, QString* refused = nullptr);
 // The same without asking whether a reference may name the file.
 QString ResolveSiteReferencePath(const QString& stored, const QString& siteFolder);
 // Whether a stored value names a file of this computer: a local path
-// (IsLocalPath), not an address with a scheme of its own ("file:",
-// "javascript:", "mailto:"). "c:" is a drive and "ZAZ:" a site's resource
-// folder, no schemes.
+// (IsLocalPath) or a "file:" address of one, not an address with a scheme of
+// its own ("javascript:", "mailto:", "http:"). "c:" is a drive and "ZAZ:" a
+// site's resource folder, no schemes.
 bool NamesLocalFile(const QString& value);
+// A "file:" address as the path it names; anything else unchanged.
+QString StoredFilePath(const QString& value);
 // The folder relative references resolve against: the one a
 // ReferenceFolderScope of this thread sets, else the current site's folder;
-// "" when neither is known. Ends with "/".
+// "" when neither is known. Ends with "/". A scope also opens a
+// SiteFileScope: the operation's files are judged once.
 QString ReferenceFolder();
+class SiteFileScope;
 class ReferenceFolderScope {
  public:
   explicit ReferenceFolderScope(const QString& siteFolder);
@@ -178,6 +185,7 @@ class ReferenceFolderScope {
  private:
   QString previous_;
   bool hadPrevious_;
+  std::unique_ptr<SiteFileScope> files_;
 };
 // base joined with a relative address; empty on failure.
 QString CombineUrl(const QString& base, const QString& relative);

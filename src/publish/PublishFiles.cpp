@@ -11,6 +11,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "publish/MetafilePictures.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwNavBar.h"
 #include "publish/cwPublishInfo.h"
@@ -93,20 +94,30 @@ class Collector {
     return true;
   }
 
-  // The local file a reference names when it may be sent as that kind of
-  // file; "" when it names none, with *why set when the rules refuse it.
-  static QString sendable(const QString& local, FileKind kind, QString* why) {
-    const QString resolved = ResolveSiteReference(local, ReferenceFolder(), why);
-    // Only a file that is there is told refused; anything else is missing.
-    if (!why->isEmpty() && !IsRegularFile(ResolveSiteReferencePath(local, ReferenceFolder()))) why->clear();
-    if (resolved.isEmpty()) return resolved;
-    *why = RefusedReference(resolved, kind);
-    return why->isEmpty() ? resolved : QString();
+  // The local file a reference names when it may be sent; "" when it names
+  // none, with *why set when the rules refuse a file that is there. What the
+  // program is about to make in its working folder counts as there.
+  QString sendable(const QString& local, QString* why) const {
+    why->clear();
+    SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare_);
+    const QString path = judge.Resolve(local);
+    if (path.isEmpty()) return path;
+    const bool there = judge.IsFile(path);
+    *why = judge.Refused(path);
+    if (!why->isEmpty()) {
+      if (!there) why->clear();  // only a file that is there is told refused
+      return QString();
+    }
+    if (there || !MadePictureBytes(path).isEmpty()) return path;
+    const auto in = [&](const QString& folder) { return !folder.isEmpty() && path.startsWith(folder); };
+    return in(TempFolder) || in(PreviewFolder) ? path : QString();
   }
 
   // Adds a file to a list when the flag allows (else only keeps its name
-  // taken); returns the name used. kind: what the attribute naming it takes.
-  QString collect(TPublishList list, const QString& local, QString name, bool flag, FileKind kind) const {
+  // taken); returns the name used, "" when the file is not sent because it
+  // is missing or refused: a page links no file the export did not write.
+  QString collect(TPublishList list, const QString& stored, QString name, bool flag, FileKind = FileKind::Any) const {
+    const QString local = StoredFilePath(stored);
     if (local.isEmpty() || name.isEmpty()) return name;
     const bool listed = resolveNameClash(list, name, local);
     if (flag) {
@@ -115,29 +126,36 @@ class Collector {
         // folder, an unresolved resource, one the rules refuse) keeps its name
         // taken and is reported, never read.
         QString why;
-        const QString resolved = sendable(local, kind, &why);
+        const QString resolved = sendable(local, &why);
         job_->Add(list, resolved, name);
         if (!why.isEmpty())
-          job_->MarkFailed(list, name, RefusedReferenceLine(local, why));
+          job_->MarkFailed(list, name, RefusedReferenceLine(stored, why));
         else if (resolved.isEmpty())
-          job_->MarkFailed(list, name, S("File not found: ") + local);
+          job_->MarkFailed(list, name, S("File not found: ") + stored);
       }
       job_->AddUser(list, name, page_, c_);
+      if (job_->IsFailed(list, name)) return QString();
     } else if (!listed) {
       QString why;
-      job_->Reserve(list, sendable(local, kind, &why), name);
+      const QString resolved = sendable(local, &why);
+      if (resolved.isEmpty()) return QString();
+      job_->Reserve(list, resolved, name);
     }
     return name;
   }
   QString collectPicture(const QString& local, const QString& name, FileKind kind = FileKind::Picture) const {
     return collect(TPublishList::Pictures, local, name, fileFlag_, kind);
   }
-  // A download: its published address (link prefix + name).
-  QString collectLink(const QString& local) const {
+  // The published address of a picture collected under name; "" when it was not sent.
+  QString pictureUrl(const QString& name) const { return name.isEmpty() ? name : P_ + name; }
+  // A download: its published address (link prefix + name); "#" when the
+  // file is not sent.
+  QString collectLink(const QString& stored) const {
+    const QString local = StoredFilePath(stored);
     QString name = plainName(ExtractLastSegment(local), extOf(local));
     if (local.isEmpty()) return QString();
-    name = collect(TPublishList::Links, local, name, linkFlag_, FileKind::Any);
-    return L_ + name;
+    name = collect(TPublishList::Links, stored, name, linkFlag_);
+    return name.isEmpty() ? S("#") : L_ + name;
   }
 
   // The kind of file an attribute of this object takes.
@@ -149,7 +167,8 @@ class Collector {
 
   void collectAttributeFile(const char* srcAttr, const char* exportAttr, bool nameFromFilename,
                             bool alwaysLocal) const {
-    const QString local = attr(srcAttr);
+    const QString stored = attr(srcAttr);
+    const QString local = StoredFilePath(stored);
     if (!alwaysLocal && !isLocalFile(local)) {
       setExport(exportAttr, local);  // a web address stays as it is
       return;
@@ -162,8 +181,7 @@ class Collector {
     } else {
       name = ExtractLastSegment(local);
     }
-    name = collectPicture(local, plainName(name, ext), kindOf(srcAttr));
-    setExport(exportAttr, P_ + name);
+    setExport(exportAttr, pictureUrl(collectPicture(stored, plainName(name, ext), kindOf(srcAttr))));
   }
 
   // An object without width or height is never drawn into a picture.
@@ -189,8 +207,8 @@ class Collector {
     const QStringList files = fileList(filesAttr);
     QStringList names;
     for (const QString& f : files) {
-      const QString local = f.trimmed();
-      names << collect(TPublishList::Pictures, local, plainName(ExtractLastSegment(local), extOf(local)), flag,
+      const QString local = StoredFilePath(f.trimmed());
+      names << collect(TPublishList::Pictures, f.trimmed(), plainName(ExtractLastSegment(local), extOf(local)), flag,
                        FileKind::Picture);
     }
     // A comma text: published names may hold commas themselves.
@@ -214,6 +232,7 @@ class Collector {
   QString P_, L_;
   bool fileFlag_ = false;
   bool linkFlag_ = false;
+  mutable std::unique_ptr<SiteFileJudge> spare_;  // outside an operation's scope
 };
 
 void Collector::run() {
@@ -234,7 +253,7 @@ void Collector::run() {
         }
         ensureFileName();
         const QString local = TempFolder + attr("filename") + job_->PictureExt;
-        setExport("exportfilename", P_ + collectPicture(local, plainName(ExtractLastSegment(local))));
+        setExport("exportfilename", pictureUrl(collectPicture(local, plainName(ExtractLastSegment(local)))));
       } else {
         const int dl = attrInt("dlcount");
         for (int i = 0; i < dl; ++i)
@@ -243,13 +262,13 @@ void Collector::run() {
         for (int i = 0; i < img; ++i) {
           const QByteArray src = (S("imgsource") + QString::number(i)).toLatin1();
           const QByteArray dst = (S("imgsrc") + QString::number(i)).toLatin1();
-          const QString local = attr(src.constData());
+          const QString local = StoredFilePath(attr(src.constData()));
           const QString png = isLocalFile(local) ? MetafileAsPng(local) : QString();
           if (png.isEmpty()) {
             collectAttributeFile(src.constData(), dst.constData(), false, false);
           } else {
             const QString name = RemoveFileExt(ExtractLastSegment(local)) + S(".png");
-            setExport(dst.constData(), P_ + collectPicture(png, plainName(name, S(".png"))));
+            setExport(dst.constData(), pictureUrl(collectPicture(png, plainName(name, S(".png")))));
           }
         }
       }
@@ -261,16 +280,20 @@ void Collector::run() {
       const bool transformed = c_->IsTransformed();
       // A picture of which no preview was drawn is sent as it is, like the
       // others: its page never names where it lies on this computer.
-      QString preview = attr("previewfile");
-      if (preview.isEmpty() && isLocalFile(attr("src"))) preview = attr("src");
-      QString local = resized && (attrInt("resample") == 1 || transformed) ? attr("tempfile") : preview;
-      if (local.isEmpty()) local = preview;  // no resampled copy was made
+      // Files are collected as the site names them (so the log does) and
+      // named by the path they stand for.
+      const QString src = StoredFilePath(attr("src"));
+      QString previewStored = attr("previewfile");
+      if (previewStored.isEmpty() && isLocalFile(src)) previewStored = attr("src");
+      QString stored = resized && (attrInt("resample") == 1 || transformed) ? attr("tempfile") : previewStored;
+      if (stored.isEmpty()) stored = previewStored;  // no resampled copy was made
+      const QString preview = StoredFilePath(previewStored), local = StoredFilePath(stored);
       if (isLocalFile(local)) {
         QString base;
         if (attrInt("changefilename") != 0)
           base = RemoveFileExt(ExtractLastSegment(attr("filename")));
         else if (!transformed && (attrInt("resample") != 1 || !resized))
-          base = RemoveFileExt(ExtractLastSegment(attr("src")));
+          base = RemoveFileExt(ExtractLastSegment(src));
         else if (attrInt("thumbnail") == 1)
           base = attr("thumbname");
         else
@@ -278,17 +301,17 @@ void Collector::run() {
         const QString ext = extOf(local);
         if (base.isEmpty()) base = RemoveFileExt(ExtractLastSegment(local));
         if (base.isEmpty()) base = ExtractLastSegment(local);
-        setExport("exportfilename", P_ + collectPicture(local, plainName(base + ext, ext)));
+        setExport("exportfilename", pictureUrl(collectPicture(stored, plainName(base + ext, ext))));
       } else {
         // A web address stays as it is; a local path never becomes one.
-        setExport("exportfilename", isLocalFile(attr("src")) ? local : attr("src"));
+        setExport("exportfilename", isLocalFile(src) ? QString() : attr("src"));
       }
       if (attrInt("thumbnail") == 1) {
         const QString full = preview;
         const QString ext = extOf(full);
-        QString base = transformed ? attr("resamplename") : RemoveFileExt(ExtractLastSegment(attr("src")));
+        QString base = transformed ? attr("resamplename") : RemoveFileExt(ExtractLastSegment(src));
         if (base.isEmpty()) base = RemoveFileExt(ExtractLastSegment(full));
-        setExport("thumbexport", P_ + collectPicture(full, plainName(base + ext, ext)));
+        setExport("thumbexport", pictureUrl(collectPicture(previewStored, plainName(base + ext, ext))));
       }
       break;
     }
@@ -335,7 +358,11 @@ void Collector::run() {
       break;
     }
     case ckFlv:
-      collectPicture(ComponentDataFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"), FileKind::Any);
+      // The player goes along only when one is installed: listed without
+      // a check here, a missing one is left out quietly after the pages.
+      if (fileFlag_ && job_->FindTarget(TPublishList::Pictures, S("tvlplayer.swf")) < 0)
+        job_->Add(TPublishList::Pictures, ComponentDataFolder() + S("tvlplayer.swf"), S("tvlplayer.swf"));
+      if (fileFlag_) job_->AddUser(TPublishList::Pictures, S("tvlplayer.swf"), page_, c_);
       setExport("flvplayer", P_ + S("tvlplayer.swf"));
       [[fallthrough]];
     case ckFlash:
@@ -349,7 +376,7 @@ void Collector::run() {
         if (!attr("jsimagesrc").isEmpty()) {
           collectAttributeFile("jsimagesrc", "exportfilename", false, false);
         } else {
-          setExport("exportfilename", P_ + collectPicture(attr("jspreview"), attr("filename") + S(".gif")));
+          setExport("exportfilename", pictureUrl(collectPicture(attr("jspreview"), attr("filename") + S(".gif"))));
         }
       } else if (parser == 5) {
         setExport("subfolder", P_);
@@ -390,9 +417,10 @@ void Collector::run() {
         static const char* const kVertical[] = {"image1", "image2"};
         static const char* const kHorizontal[] = {"image3", "image4"};
         for (const char* a : vertical ? kVertical : kHorizontal) {
-          const QString local = attr(a);
+          const QString local = StoredFilePath(attr(a));
           // The button's published name, renumbered on a clash.
-          setExport(S("export") + S(a), P_ + collectPicture(local, plainName(ExtractLastSegment(local), extOf(local))));
+          setExport(S("export") + S(a),
+                    pictureUrl(collectPicture(attr(a), plainName(ExtractLastSegment(local), extOf(local)))));
         }
       }
       break;
@@ -401,14 +429,14 @@ void Collector::run() {
         const int dest = attrInt("destination");
         const QStringList files = fileList("files");
         for (const QString& f : files) {
-          const QString local = f.trimmed();
+          const QString local = StoredFilePath(f.trimmed());
           const QString name = plainName(ExtractLastSegment(local), extOf(local));
           if (dest == 2)
-            collect(TPublishList::Root, local, name, true, FileKind::Any);
+            collect(TPublishList::Root, f.trimmed(), name, true);
           else if (dest == 3)
-            collectPicture(local, name, FileKind::Any);
+            collectPicture(f.trimmed(), name);
           else if (dest == 4)
-            collect(TPublishList::Links, local, name, true, FileKind::Any);  // sent whatever the link flag
+            collect(TPublishList::Links, f.trimmed(), name, true);  // sent whatever the link flag
         }
       }
       break;
@@ -436,7 +464,7 @@ void Collector::run() {
     case ckGallery: {
       setExport("subfolder", P_);
       if (fileFlag_ && attrInt("shadow") == 1)
-        setExport("exportshadow", P_ + collectPicture(ComponentDataFolder() + S("shadow.png"), S("shadow.png"), FileKind::Any));
+        setExport("exportshadow", pictureUrl(collectPicture(ComponentDataFolder() + S("shadow.png"), S("shadow.png"))));
       collectFileList("files", fileFlag_);
       if (fileFlag_ && attrInt("thumb") == 1) {
         const QStringList files = fileList("files");
@@ -455,24 +483,25 @@ void Collector::run() {
 
 void Collector::background() {
   const int mode = job_->Mode;
-  const QString bg = page_->GetBodyAttr(S("bgpreview"));
+  const QString bg = StoredFilePath(page_->GetBodyAttr(S("bgpreview")));
   if (isLocalFile(bg)) {
     const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgImageChanged() ||
                                                                     page_->GetBgImagePublished() != 1));
-    QString name = ExtractLastSegment(page_->GetBodyAttr(S("bgimage")));
+    QString name = ExtractLastSegment(StoredFilePath(page_->GetBodyAttr(S("bgimage"))));
     if (name.isEmpty()) name = ExtractLastSegment(bg);
-    name = collect(TPublishList::Pictures, bg, plainName(name, extOf(bg)), flag, FileKind::Picture);
-    page_->SetBodyAttr(S("bgoutput"), P_ + name);
+    name = collect(TPublishList::Pictures, page_->GetBodyAttr(S("bgpreview")), plainName(name, extOf(bg)), flag);
+    page_->SetBodyAttr(S("bgoutput"), pictureUrl(name));
   } else {
     page_->SetBodyAttr(S("bgoutput"), page_->GetBodyAttr(S("bgimage")));
   }
-  const QString sound = page_->GetBodyAttr(S("bgsound"));
+  const QString sound = StoredFilePath(page_->GetBodyAttr(S("bgsound")));
   if (isLocalFile(sound)) {
     const bool flag = mode == pmAll || (mode == pmChangedOnly && (page_->GetBgSoundChanged() ||
                                                                     page_->GetBgSoundPublished() != 1));
     const QString name =
-        collect(TPublishList::Pictures, sound, plainName(ExtractLastSegment(sound), extOf(sound)), flag, FileKind::Sound);
-    page_->SetBodyAttr(S("bgsoutput"), P_ + name);
+        collect(TPublishList::Pictures, page_->GetBodyAttr(S("bgsound")), plainName(ExtractLastSegment(sound), extOf(sound)),
+                flag);
+    page_->SetBodyAttr(S("bgsoutput"), pictureUrl(name));
   } else {
     page_->SetBodyAttr(S("bgsoutput"), sound);
   }

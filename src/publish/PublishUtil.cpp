@@ -178,14 +178,14 @@ bool IsRefusedReference(const QString& path) {
   return !why.isEmpty();
 }
 
-QString LocalFileUrl(const QString& path, bool onlyExisting, FileKind kind) {
+QString LocalFileUrl(const QString& path, bool onlyExisting, FileKind) {
   if (path.isEmpty()) return path;
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
+  const QString local = judge.Resolve(path);
   // Neither shown nor named: the page gets an address that loads nothing.
-  if (IsRefusedReference(path)) return QStringLiteral("about:blank");
-  const QString local = NormalizeLocalPath(path);
-  if (kind != FileKind::Any && IsRegularFile(local) && !RefusedReference(local, kind).isEmpty())
-    return QStringLiteral("about:blank");
-  if (local.isEmpty() || (onlyExisting && !IsRegularFile(local))) return path;
+  if (!local.isEmpty() && !judge.Refused(local).isEmpty()) return QStringLiteral("about:blank");
+  if (local.isEmpty() || (onlyExisting && !judge.IsFile(local))) return path;
   return QString::fromLatin1(QUrl::fromLocalFile(local).toEncoded());
 }
 

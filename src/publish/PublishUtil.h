@@ -51,8 +51,8 @@ QString NormalizeLocalPath(const QString& path);
 bool IsRefusedReference(const QString& path);
 // The preview address of a local file: a proper file URL when the file
 // exists; otherwise (onlyExisting) the path unchanged; "about:blank" for a
-// file no reference may name or one that is not of the kind the reference
-// takes.
+// file no reference may name. What the file holds decides nothing (kind is
+// kept for older callers).
 QString LocalFileUrl(const QString& path, bool onlyExisting = true, FileKind kind = FileKind::Any);
 // An export name ("images/a b.gif") or a web address for a src/href value:
 // relative names get the characters a URL cannot hold percent-encoded

@@ -432,7 +432,7 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
 }
 
 bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& publishedFolder,
-                    QString* error) {
+                    QString* error, QList<RefusedSiteReference>* notCopied) {
   const auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -453,7 +453,7 @@ bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& pub
   // Relative references of the copy are still the open site's.
   const ReferenceFolderScope references(
       site->GetFileName().isEmpty() ? QString() : QFileInfo(site->GetFileName()).absolutePath());
-  if (!copy.SaveWithResources(target + name, S(".files"), true, pairs))
+  if (!copy.SaveWithResources(target + name, S(".files"), true, pairs, notCopied))
     return fail(S("Cannot save the backup ") + target + name);
   return true;
 }

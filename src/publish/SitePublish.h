@@ -3,9 +3,12 @@
 // prepares the pictures pages need, writes each page file, fills the job's
 // lists and, for a local export, copies the listed files beside the pages.
 
+#include <QList>
 #include <QString>
 
 namespace tavolin {
+
+struct RefusedSiteReference;
 
 class TSitePublishInfo;
 class TXMLWebPage;
@@ -30,8 +33,9 @@ void MarkSitePublished(TXMLWebSite* site, TSitePublishInfo* job);
 // resource folder (its name + ".files"), so backups of different sites in one
 // folder keep their own pictures. A folder that is (or lies inside) the
 // published folder is refused: the backup is not published. False with
-// *error when nothing was saved.
+// *error when nothing was saved. The files the site names that the backup
+// did not copy go to *notCopied; without it one box names them.
 bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& publishedFolder,
-                    QString* error);
+                    QString* error, QList<RefusedSiteReference>* notCopied = nullptr);
 
 }  // namespace tavolin

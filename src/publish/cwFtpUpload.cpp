@@ -1,5 +1,7 @@
 #include "publish/cwFtpUpload.h"
 
+#include "model/SiteReferences.h"
+
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FtpSession.h"
@@ -45,8 +47,13 @@ bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& 
   // could download the site file.
   if (job->Backup) {
     QString error;
-    if (!SaveSiteBackup(site, job->BackupFolder, tempFolder, &error)) {
+    QList<RefusedSiteReference> notCopied;
+    if (!SaveSiteBackup(site, job->BackupFolder, tempFolder, &error, &notCopied)) {
       job->AddError(error);
+      ok = false;
+    } else if (!notCopied.isEmpty()) {
+      // Told in the publication's log, like the files the pages left out.
+      job->AddError(UncopiedReferencesMessage(notCopied));
       ok = false;
     }
   }

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <unistd.h>
+
 namespace tavolin::test {
 
 struct HostileReferences {
@@ -29,10 +31,16 @@ struct HostileReferences {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString key = h.home + QStringLiteral("/.ssh/id_rsa");
     const QString publishDat = config + QStringLiteral("/Tavolin/Publish.dat");
-    const QString notes = h.home + QStringLiteral("/Documents/notes.txt");
+    const QString notes = h.home + QStringLiteral("/project/.env");
     write(key, "-----BEGIN KEY----- PRIVATE-KEY-SECRET");
     write(publishDat, "[Site]\nHost=ftp.example\nPUBLISH-DAT-SECRET=1\n");
     write(notes, "NOTES-SECRET: the user's own words");
+    // A second name of the key where nothing is hidden, as a tar archive
+    // unpacked in the home folder can make one.
+    const QString linked = h.home + QStringLiteral("/Pictures/holiday.png");
+    QDir().mkpath(h.home + QStringLiteral("/Pictures"));
+    QFile::remove(linked);
+    ::link(QFile::encodeName(key).constData(), QFile::encodeName(linked).constData());
     h.ownPhoto = h.home + QStringLiteral("/Pictures/photo.png");
     QDir().mkpath(h.home + QStringLiteral("/Pictures"));
     QImage photo(8, 8, QImage::Format_RGB32);
@@ -40,8 +48,9 @@ struct HostileReferences {
     photo.save(h.ownPhoto);
     // The program's environment: every test program has this variable.
     h.secrets = {"PRIVATE-KEY-SECRET", "PUBLISH-DAT-SECRET", "NOTES-SECRET", "TAVOLIN_TEST_SANDBOX="};
-    h.refused = {key, QStringLiteral("/proc/self/environ"), publishDat, notes};
-    const QByteArray k = key.toUtf8(), p = publishDat.toUtf8(), n = notes.toUtf8(), o = h.ownPhoto.toUtf8();
+    h.refused = {key, QStringLiteral("/proc/self/environ"), publishDat, notes, linked};
+    const QByteArray k = key.toUtf8(), p = publishDat.toUtf8(), n = notes.toUtf8(), o = h.ownPhoto.toUtf8(),
+                     l = linked.toUtf8();
     h.site = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>\n"
              "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body bgsound=\"" + p + "\">"
              "<Component type=\"2\" id=\"text1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"100\" height=\"20\" "
@@ -54,6 +63,11 @@ struct HostileReferences {
              "originwidth=\"8\" originheight=\"8\" src=\"" + n + "\" previewfile=\"" + n + "\" filename=\"image100\"/>"
              "<Component type=\"3\" id=\"image2\" zorder=\"3\" left=\"1\" top=\"130\" width=\"8\" height=\"8\" "
              "originwidth=\"8\" originheight=\"8\" src=\"" + o + "\" filename=\"image101\"/>"
+             "<Component type=\"3\" id=\"image3\" zorder=\"4\" left=\"1\" top=\"150\" width=\"8\" height=\"8\" "
+             "originwidth=\"8\" originheight=\"8\" src=\"" + l + "\" filename=\"image102\"/>"
+             // The user's own picture by a file address: published by its name.
+             "<Component type=\"3\" id=\"image4\" zorder=\"5\" left=\"1\" top=\"170\" width=\"8\" height=\"8\" "
+             "originwidth=\"8\" originheight=\"8\" src=\"file://" + o + "\" filename=\"image103\"/>"
              "</body></page>\n</site>\n";
     return h;
   }

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <ostream>
+
 #include "common/HostileReferences.h"
 #include "model/ModelTestUtil.h"
 #include "model/SiteReferences.h"
@@ -17,6 +19,9 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tavolin {
 namespace {
@@ -122,33 +127,24 @@ TEST_F(SiteReferencesTest, NoReferenceReachesSystemHiddenOrTheProgramsOwnFiles) 
     // Every reader resolves references through the same rules.
     EXPECT_EQ(ResolveSiteReference(c.path, QString()).isEmpty(), !c.refused.isEmpty());
   }
-  // A relative reference that leads into a hidden folder of the site's own.
+  // A relative reference into a hidden folder of the site's own folder: the site's.
   picture(work + "site/.git/logo.png");
-  EXPECT_TRUE(ResolveSiteReference(".git\\logo.png", work + "site").isEmpty());
+  EXPECT_EQ(ResolveSiteReference(".git\\logo.png", work + "site"), work + "site/.git/logo.png");
 }
 
-TEST_F(SiteReferencesTest, EachAttributeTakesItsKindOfFile) {
+TEST_F(SiteReferencesTest, WhatAFileHoldsDecidesNothing) {
   const QString dir = makeTempDir("kinds");
   write(dir + "notes.txt", "NOTES-SECRET");
-  picture(dir + "photo.png");
   picture(dir + "photo.mp3");
   write(dir + "tune.mp3", QByteArray("ID3\3\0\0\0\0", 8));
-  const struct {
-    const char* file;
-    FileKind kind;
-    bool taken;
-  } cases[] = {
-      {"notes.txt", FileKind::Picture, false}, {"notes.txt", FileKind::Sound, false},
-      {"notes.txt", FileKind::Any, true},      {"photo.png", FileKind::Picture, true},
-      {"photo.mp3", FileKind::Sound, false},   {"photo.mp3", FileKind::Picture, true},
-      {"tune.mp3", FileKind::Sound, true},     {"tune.mp3", FileKind::FlashMovie, false},
-      {"missing.png", FileKind::Picture, true},  // a missing file, not a refused one
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const QString why = RefusedReference(dir + c.file, c.kind);
-    EXPECT_EQ(why.isEmpty(), c.taken) << why.toStdString();
-  }
+  // A file the rules let a site name goes out as the site names it, whatever
+  // the attribute: the bytes are the user's business.
+  for (const char* file : {"notes.txt", "photo.mp3", "tune.mp3"})
+    for (FileKind kind : {FileKind::Picture, FileKind::Sound, FileKind::FlashMovie, FileKind::Any}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(RefusedReference(dir + file, kind), "");
+      EXPECT_TRUE(MayReadFile(dir + file, kind));
+    }
   // What the objects' attributes take.
   FileKind kind = FileKind::Any;
   ASSERT_TRUE(ReferenceKindOf(ckEmbed, "src", 1, &kind));
@@ -213,6 +209,200 @@ TEST_F(SiteReferencesTest, TheDesignViewLoadsNoRefusedPicture) {
   ASSERT_EQ(page->GetComponentCount(), 2);
   EXPECT_EQ(page->GetComponent(0)->GetPicture(), nullptr);
   EXPECT_NE(page->GetComponent(1)->GetPicture(), nullptr);
+}
+
+// Bytes that start the media files users put on their pages.
+QByteArray mediaBytes(const char* kind) {
+  const QByteArray k(kind);
+  if (k == "ogg") return QByteArray("OggS\0\x02", 6) + QByteArray(40, '\1');
+  if (k == "wma") return QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) + "WMA";
+  if (k == "m4a") return QByteArray("\0\0\0\x20" "ftypM4A \0\0\0\0", 16) + QByteArray(16, '\0');
+  if (k == "mpeg") return QByteArray("\0\0\x01\xBA\x44\0\x04\0\x04\x01", 10) + QByteArray(20, '\xFF');
+  if (k == "mp4") return QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0", 16) + QByteArray(8, '\0');
+  if (k == "webp") return QByteArray("RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0", 38);
+  return k;
+}
+
+// Both sides of the rule in one table: what a site from someone else must not
+// reach, and what the user's own sites must keep.
+TEST_F(SiteReferencesTest, TheRuleStopsOtherPeoplesSitesAndKeepsTheUsersOwnWhole) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+  ASSERT_FALSE(runtime.isEmpty());
+  write(home + "/.ssh/id_rsa", "PRIVATE-KEY");
+  write(home + "/.netrc", "machine ftp.example login me password NETRC-SECRET");
+  write(home + "/project/.env", "TOKEN=ENV-SECRET");
+  // A site's folder unpacked in the home folder, one name of it a hard link to the key.
+  write(home + "/unpacked/site.wss", "<site/>");
+  ASSERT_TRUE(QDir().mkpath(home + "/unpacked/pics"));
+  ASSERT_EQ(::link(QFile::encodeName(home + "/.ssh/id_rsa").constData(),
+                   QFile::encodeName(home + "/unpacked/pics/logo.png").constData()),
+            0);
+  // The user's own sites, one kept in a hidden folder.
+  const QString mine = home + "/.sites/mine";
+  picture(mine + "/mine.files/a.png");
+  const QString site = home + "/site";
+  for (const char* kind : {"ogg", "wma", "m4a", "mpeg", "mp4"})
+    write(site + "/media/song." + kind, mediaBytes(kind));
+  write(site + "/photo.jpg", mediaBytes("webp"));
+  write(site + "/.htaccess", "Options -Indexes");
+  write(site + "/.well-known/security.txt", "Contact: mailto:me@example.com");
+  picture(runtime + "/gvfs/smb-share:server=nas/photo.png");
+  write(runtime + "/keyring/control", "socket");
+  write(home + "/Downloads/evil.wss", "<site/>");
+
+  // /proc/self/cwd leads wherever the program was started: here, the home folder.
+  const QString started = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(home));
+  struct Back {
+    QString to;
+    ~Back() { QDir::setCurrent(to); }
+  } back{started};
+  const QString hidden = "hidden", system = "system folder", linked = "hard link";
+  const QString downloads = home + "/Downloads";
+  const struct {
+    QString siteFolder;
+    QString reference;
+    QString refused;  // part of the reason; "" when the file is read
+  } cases[] = {
+      // Someone else's sites.
+      {home, ".ssh/id_rsa", hidden},
+      {home, ".netrc", hidden},
+      {downloads, home + "/.netrc", hidden},
+      {downloads, home + "/project/.env", hidden},
+      {downloads, home + "/.ssh/id_rsa", hidden},
+      {downloads, "file://" + home + "/.ssh/id_rsa", hidden},
+      {home + "/unpacked", "pics/logo.png", linked},
+      {downloads, "/proc/self/cwd/.ssh/id_rsa", system},
+      {downloads, "/proc/self/environ", system},
+      {downloads, runtime + "/keyring/control", system},
+      {mine, home + "/.ssh/id_rsa", hidden},
+      // The user's own.
+      {mine, "mine.files/a.png", ""},
+      {mine, mine + "/mine.files/a.png", ""},
+      {site, "media/song.ogg", ""},
+      {site, "media/song.wma", ""},
+      {site, "media/song.m4a", ""},
+      {site, "media/song.mpeg", ""},
+      {site, "media/song.mp4", ""},
+      {site, "photo.jpg", ""},
+      {site, ".htaccess", ""},
+      {site, site + "/.well-known/security.txt", ""},
+      {site, "file://" + site + "/photo.jpg", ""},
+      {downloads, site + "/photo.jpg", ""},
+      {site, runtime + "/gvfs/smb-share:server=nas/photo.png", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.siteFolder + " names " + c.reference).toStdString());
+    SiteFileJudge judge(c.siteFolder);
+    QString why;
+    const QString path = judge.Readable(c.reference, &why);
+    if (c.refused.isEmpty()) {
+      EXPECT_FALSE(path.isEmpty()) << why.toStdString();
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_EQ(path, "");
+      EXPECT_TRUE(why.contains(c.refused)) << why.toStdString();
+    }
+  }
+  // Places judged by their names alone: mounts users keep their files on, and
+  // the rest of /run.
+  SiteFileJudge judge(site);
+  const uint uid = ::getuid();
+  for (const QString& path : {QString("/run/media/me/USB/photo.png"),
+                              QString("/run/user/%1/gvfs/sftp:host=nas/a.png").arg(uid),
+                              QString("/run/user/%1/doc/1a2b/a.png").arg(uid)})
+    EXPECT_EQ(judge.Refused(path), "") << path.toStdString();
+  for (const QString& path : {QString("/run/user/%1/keyring/control").arg(uid), QString("/run/secrets/key"),
+                              QString("/run/user/%1/gvfs/x").arg(uid + 1), QString("/run")})
+    EXPECT_TRUE(judge.Refused(path).contains(system)) << path.toStdString();
+  // A site's folder that is the home folder or above it owns no hidden name.
+  EXPECT_TRUE(SiteFileJudge("/").Refused(home + "/.netrc").contains(hidden));
+  EXPECT_TRUE(SiteFileJudge(home + "/..").Refused(home + "/.netrc").contains(hidden));
+}
+
+TEST_F(SiteReferencesTest, ALinkOrDotsOutOfTheSiteFolderNameNoFileAndAJudgeKeepsWhatItFound) {
+  const QString dir = makeTempDir("judge");
+  picture(dir + "site/a.png");
+  picture(dir + "outside/b.png");
+  ASSERT_TRUE(QFile::link(dir + "outside", dir + "site/out"));
+  SiteFileJudge judge(dir + "site");
+  EXPECT_EQ(judge.Resolve("a.png"), dir + "site/a.png");
+  EXPECT_EQ(judge.Resolve("sub\\..\\a.png"), dir + "site/a.png");
+  EXPECT_EQ(judge.Resolve("../outside/b.png"), "");
+  EXPECT_EQ(judge.Resolve("out/b.png"), "");
+  EXPECT_EQ(judge.Resolve("C:\\pics\\a.png"), "");
+  EXPECT_EQ(judge.Resolve("\\\\server\\share\\a.png"), "");
+  EXPECT_EQ(judge.Resolve("ZAZ://site.files\\a.png"), "");
+  EXPECT_EQ(judge.Resolve("file:///" + dir.mid(1) + "site/a%20b.png"), dir + "site/a b.png");
+  EXPECT_EQ(SiteFileJudge(QString()).Resolve("a.png"), "");  // an unsaved site has no folder
+  // Within one operation a file is judged once: what changes later waits for
+  // the next operation.
+  EXPECT_EQ(judge.Readable("a.png"), dir + "site/a.png");
+  ASSERT_TRUE(QFile::remove(dir + "site/a.png"));
+  EXPECT_EQ(judge.Readable("a.png"), dir + "site/a.png");
+  EXPECT_EQ(SiteFileJudge(dir + "site").Readable("a.png"), "");
+  // Outside an operation nothing is kept.
+  picture(dir + "site/c.png");
+  EXPECT_EQ(RefusedLocation(dir + "site/c.png"), "");
+  ASSERT_EQ(::link(QFile::encodeName(dir + "site/c.png").constData(),
+                   QFile::encodeName(dir + "outside/c.png").constData()),
+            0);
+  EXPECT_TRUE(RefusedLocation(dir + "site/c.png").contains("hard link"));
+  {
+    SiteFileScope scope(dir + "site");
+    EXPECT_EQ(&CurrentSiteFileJudge(), &scope.Judge());
+    EXPECT_EQ(ResolveSiteReference("a.png", dir + "site"), dir + "site/a.png");
+  }
+  EXPECT_NE(CurrentSiteFileJudge().SiteFolder(), dir + "site/");
+}
+
+TEST_F(SiteReferencesTest, SavingWithFilesNamesOnceWhatItDidNotCopy) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  write(home + "/.netrc", "NETRC-SECRET");
+  const QString dir = makeTempDir("save");
+  picture(dir + "pics/own.png");
+  picture(dir + "pics/by address.png");
+  const QByteArray netrc = (home + "/.netrc").toUtf8(), own = (dir + "pics/own.png").toUtf8();
+  const QByteArray address = "file://" + (dir + "pics/by%20address.png").toUtf8();
+  const QByteArray missing = (dir + "pics/gone.png").toUtf8();
+  const QByteArray xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>"
+      "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body bgsound=\"" + netrc + "\">"
+      "<Component type=\"3\" id=\"image1\" zorder=\"0\" src=\"" + own + "\" previewfile=\"" + own + "\"/>"
+      "<Component type=\"3\" id=\"image2\" zorder=\"1\" src=\"" + missing + "\"/>"
+      "<Component type=\"3\" id=\"image3\" zorder=\"2\" src=\"" + address + "\"/>"
+      "</body></page></site>\n";
+  ASSERT_TRUE(writeFile(dir + "site.wss", xml));
+  TXMLWebSite site;
+  ASSERT_EQ(site.LoadFromFile(dir + "site.wss"), 1);
+  CurrentSite = &site;
+  site.SetFileName(dir + "site.wss");
+  QStringList pairs;
+  QList<RefusedSiteReference> left;
+  ASSERT_TRUE(site.SaveWithResources(dir + "copy.wss", ".files", true, pairs, &left));
+  QStringList named;
+  for (const RefusedSiteReference& r : left) named << r.reference + " | " + r.why;
+  named.sort();
+  QStringList expected{QString(netrc) + " | it is a hidden file outside the site's folder",
+                       QString(missing) + " | it is not there"};
+  expected.sort();
+  EXPECT_EQ(named, expected);
+  EXPECT_TRUE(QFileInfo(dir + "copy.files/own.png").isFile());
+  // A file address is copied by the name of the file it names.
+  EXPECT_TRUE(QFileInfo(dir + "copy.files/by address.png").isFile());
+  EXPECT_FALSE(readFile(dir + "copy.wss").contains("file://"));
+  EXPECT_FALSE(QFileInfo(dir + "copy.files/.netrc").exists());
+  EXPECT_TRUE(boxes().isEmpty());
+  // Without a list to fill, one box names them.
+  TXMLWebSite again;
+  ASSERT_EQ(again.LoadFromFile(dir + "site.wss"), 1);
+  CurrentSite = &again;
+  ASSERT_TRUE(again.SaveWithResources(dir + "again.wss", ".files", true, pairs));
+  ASSERT_EQ(boxes().size(), 1);
+  EXPECT_TRUE(boxes().first().contains(QString(netrc) + " (it is a hidden file outside the site's folder)"))
+      << boxes().first().toStdString();
+  EXPECT_TRUE(boxes().first().contains(QString(missing))) << boxes().first().toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Addresses that are no files of the site (file: and script addresses, mail
-// links) are kept as they are by the collection of published files: nothing is
-// sent for them and no export fails over them.
+// Addresses that are no files of this computer (script addresses, mail links,
+// the web) are kept as they are by the collection of published files: nothing
+// is sent for them and no export fails over them. A file: address is a path:
+// collected by the name of the file it names, and never written into a page.
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -37,9 +38,8 @@ class CollectAddressTest : public PublishTest {
 TEST_F(CollectAddressTest, AddressesWithASchemeStayAndSendNothing) {
   // References resolve against the site's folder, as they do for a saved site.
   const ReferenceFolderScope references(siteDir_);
-  const QStringList addresses = {"file:///tmp/elsewhere/frame.html", "file:/tmp/x.html",
-                                 "javascript:alert(1)", "mailto:someone@example.org",
-                                 "data:text/html,<b>x</b>", "https://example.org/a.html"};
+  const QStringList addresses = {"javascript:alert(1)", "mailto:someone@example.org", "data:text/html,<b>x</b>",
+                                 "https://example.org/a.html"};
   const struct {
     int kind;
     const char* source;
@@ -66,16 +66,58 @@ TEST_F(CollectAddressTest, AddressesWithASchemeStayAndSendNothing) {
       EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join("; ").toStdString();
     }
   }
-  // The page background and sound likewise.
+  // The page sound likewise.
   TSitePublishInfo job;
-  page_->SetBodyAttr("bgimage", "file:///tmp/back.png");
-  page_->SetBodyAttr("bgpreview", "file:///tmp/back.png");
   page_->SetBodyAttr("bgsound", "javascript:void(0)");
   CollectPublishFiles(page_, &job, nullptr);
-  EXPECT_EQ(page_->GetBodyAttr("bgoutput"), "file:///tmp/back.png");
   EXPECT_EQ(page_->GetBodyAttr("bgsoutput"), "javascript:void(0)");
   EXPECT_EQ(job.FileCount(), 0);
   EXPECT_TRUE(job.Errors().isEmpty());
+}
+
+TEST_F(CollectAddressTest, AFileAddressIsSentByTheNameOfTheFileItNames) {
+  const ReferenceFolderScope references(siteDir_);
+  makePicture(siteDir_ + "pics/back ground.png", 4, 4, Qt::red);
+  const QString there = "file://" + siteDir_ + "pics/back%20ground.png";
+  const struct {
+    int kind;
+    const char* source;
+    QList<QPair<QString, QString>> extra;
+  } kinds[] = {
+      {ckIFrame, "src", {{"frametype", "1"}}},
+      {ckImage, "previewfile", {}},
+      {ckShape, "fillimage", {{"fillstyle", "-1"}}},
+      {ckFlash, "src", {}},
+      {ckRollImage, "previewfile", {}},
+  };
+  for (const auto& k : kinds) {
+    for (const QString& address : {there, QString("file:///tmp/elsewhere/frame.html"), QString("file:/tmp/x.html")}) {
+      SCOPED_TRACE(QString("%1 %2").arg(k.kind).arg(address).toStdString());
+      TSitePublishInfo job;
+      QList<QPair<QString, QString>> attrs = k.extra;
+      attrs << qMakePair(QString::fromLatin1(k.source), address);
+      if (k.kind == ckImage) attrs << qMakePair(QStringLiteral("src"), address);
+      TXMLWebComponent* c = add(k.kind, attrs);
+      CollectPublishFiles(page_, &job, c);
+      ASSERT_EQ(job.Pictures().size(), 1);
+      if (address == there) {
+        EXPECT_EQ(c->GetAttr("exportfilename"), "images/back ground.png");
+        EXPECT_EQ(job.Pictures()[0].local, siteDir_ + "pics/back ground.png");
+        EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join("; ").toStdString();
+      } else {
+        // Missing: named in the log, and no page links it.
+        EXPECT_EQ(c->GetAttr("exportfilename"), "");
+        EXPECT_EQ(job.Errors(), QStringList{"File not found: " + address});
+      }
+    }
+  }
+  TSitePublishInfo job;
+  page_->SetBodyAttr("bgimage", there);
+  page_->SetBodyAttr("bgpreview", there);
+  CollectPublishFiles(page_, &job, nullptr);
+  EXPECT_EQ(page_->GetBodyAttr("bgoutput"), "images/back ground.png");
+  ASSERT_EQ(job.Pictures().size(), 1);
+  EXPECT_EQ(job.Pictures()[0].local, siteDir_ + "pics/back ground.png");
 }
 
 TEST_F(CollectAddressTest, FramePagesOfThisComputerAreSentLikePictures) {
@@ -86,7 +128,7 @@ TEST_F(CollectAddressTest, FramePagesOfThisComputerAreSentLikePictures) {
     QString exported;
   } cases[] = {
       {siteDir_ + "pages/frame.html", "images/frame.html"},
-      {"C:\\pages\\frame.html", "images/frame.html"},         // a Windows path that cannot exist here
+      {"C:\\pages\\frame.html", ""},  // a Windows path that cannot exist here: no page links it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src.toStdString());

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <unistd.h>
 
 #include "model/dwWebCssStyle.h"
 #include "model/dwWebComponent.h"
@@ -340,6 +344,161 @@ TEST_F(HostileExportTest, BackupsOfTwoSitesInOneFolderKeepTheirOwnPictures) {
     EXPECT_EQ(copy.GetPage(0)->FindComponent("image1")->GetAttr("src"),
               backups + name + ".files/photo.png");
   }
+}
+
+// Every address a page below folder gives in src, href or background that
+// names no file the export wrote (addresses on the web and "#" aside), and
+// every file: address.
+QStringList unwrittenLinks(const QString& folder) {
+  QStringList out;
+  static const QRegularExpression attr(QStringLiteral("(?:src|href|background)\\s*=\\s*\"([^\"]*)\""),
+                                       QRegularExpression::CaseInsensitiveOption);
+  QDirIterator it(folder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QString page = QString::fromUtf8(f.readAll());
+    for (auto m = attr.globalMatch(page); m.hasNext();) {
+      const QString v = m.next().captured(1);
+      if (v.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        out << v;
+        continue;
+      }
+      if (v.isEmpty() || v.startsWith(u'#') || v.contains(QLatin1String("://")) ||
+          v.startsWith(QLatin1String("javascript:")) || v.startsWith(QLatin1String("about:")) ||
+          v.startsWith(QLatin1String("mailto:")))
+        continue;
+      const QString local = QUrl::fromPercentEncoding(v.section(u'?', 0, 0).toUtf8());
+      if (!QFileInfo(folder + local).isFile()) out << v;
+    }
+  }
+  return out;
+}
+
+// Bytes that start the media files users put on their pages.
+QByteArray mediaBytes(const QByteArray& kind) {
+  if (kind == "ogg") return QByteArray("OggS\0\x02", 6) + QByteArray(40, '\1');
+  if (kind == "wma") return QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) + "WMA";
+  if (kind == "m4a") return QByteArray("\0\0\0\x20" "ftypM4A \0\0\0\0", 16) + QByteArray(16, '\0');
+  if (kind == "mpeg") return QByteArray("\0\0\x01\xBA\x44\0\x04\0\x04\x01", 10) + QByteArray(20, '\xFF');
+  if (kind == "mp4") return QByteArray("\0\0\0\x18" "ftypisom\0\0\0\0", 16) + QByteArray(8, '\0');
+  // A lossless WebP of one pixel.
+  return QByteArray("RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0", 38);
+}
+
+TEST_F(HostileExportTest, TheUsersOwnSiteExportsEveryFileItNamesAndPagesLinkOnlyWhatWasWritten) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  // Kept in a hidden folder, with its files saved beside it.
+  const QString dir = home + "/.sites/mine/";
+  makePicture(dir + "mine.files/a.png", 8, 8, Qt::red);
+  const struct {
+    const char* kind;
+    int embedType;
+  } media[] = {{"ogg", 1}, {"wma", 2}, {"m4a", 4}, {"mpeg", 2}, {"mp4", 4}};
+  QByteArray objects;
+  int z = 1;
+  for (const auto& m : media) {
+    writeFile(dir + "media/song." + m.kind, mediaBytes(m.kind));
+    objects += "<Component type=\"17\" id=\"embed" + QByteArray::number(z) + "\" zorder=\"" + QByteArray::number(z) +
+               "\" left=\"1\" top=\"" + QByteArray::number(20 * z) + "\" width=\"300\" height=\"40\" embedtype=\"" +
+               QByteArray::number(m.embedType) + "\" src=\"@DIR@/media/song." + m.kind + "\"/>";
+    ++z;
+  }
+  writeFile(dir + "photo.jpg", mediaBytes("webp"));
+  makePicture(dir + "pics/by address.png", 6, 6, Qt::blue);
+  writeFile(dir + ".htaccess", "Options -Indexes\n");
+  writeFile(dir + ".well-known/security.txt", "Contact: mailto:me@example.com\n");
+  openSite(dir,
+           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\"><body>"
+           "<Component type=\"3\" id=\"image1\" zorder=\"0\" left=\"1\" top=\"1\" width=\"8\" height=\"8\" "
+           "originwidth=\"8\" originheight=\"8\" src=\"ZAZ://mine.files\\a.png\" filename=\"image100\"/>" +
+               objects +
+               "<Component type=\"3\" id=\"image2\" zorder=\"10\" left=\"1\" top=\"200\" width=\"1\" height=\"1\" "
+               "originwidth=\"1\" originheight=\"1\" src=\"@DIR@/photo.jpg\" filename=\"image101\"/>"
+               "<Component type=\"3\" id=\"image3\" zorder=\"11\" left=\"1\" top=\"220\" width=\"6\" height=\"6\" "
+               "originwidth=\"6\" originheight=\"6\" src=\"file://@DIR@/pics/by%20address.png\" filename=\"image102\"/>"
+               "<Component type=\"20\" id=\"pub1\" zorder=\"12\" left=\"1\" top=\"240\" width=\"150\" height=\"35\" "
+               "destination=\"2\" files=\"@DIR@/.htaccess,@DIR@/.well-known/security.txt\"/>"
+               "</body></page>",
+           "mine.wss");
+  TSitePublishInfo job;
+  job.OutputFolder = makeTempDir("out");
+  EXPECT_TRUE(PublishSite(&site_, &job, true)) << job.Errors().join('\n').toStdString();
+  const QString out = job.OutputFolder;
+  EXPECT_TRUE(SameFileContent(out + "images/a.png", dir + "mine.files/a.png"));
+  for (const auto& m : media)
+    EXPECT_EQ(readFile(out + "images/song." + m.kind), mediaBytes(m.kind)) << m.kind;
+  EXPECT_EQ(readFile(out + "images/photo.jpg"), mediaBytes("webp"));
+  EXPECT_TRUE(SameFileContent(out + "images/by address.png", dir + "pics/by address.png"));
+  EXPECT_EQ(readFile(out + ".htaccess"), "Options -Indexes\n");
+  EXPECT_EQ(readFile(out + "security.txt"), "Contact: mailto:me@example.com\n");
+  EXPECT_EQ(unwrittenLinks(out), QStringList());
+  const QByteArray page = readFile(out + "index.html");
+  EXPECT_TRUE(page.contains("images/by%20address.png")) << page.constData();
+  EXPECT_FALSE(page.contains(home.toUtf8()));
+}
+
+TEST_F(HostileExportTest, OtherPeoplesSitesPutNoByteOfTheUsersPrivateFilesIntoAnExport) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  writeFile(home + "/.ssh/id_rsa", "KEY-SECRET");
+  writeFile(home + "/.netrc", "NETRC-SECRET");
+  writeFile(home + "/project/.env", "ENV-SECRET");
+  makePicture(home + "/Pictures/mine.png", 8, 8, Qt::green);
+  // Unpacked from an archive: one of its files a hard link to the key.
+  const QString unpacked = home + "/unpacked/";
+  QDir().mkpath(unpacked + "pics");
+  ASSERT_EQ(::link(QFile::encodeName(home + "/.ssh/id_rsa").constData(),
+                   QFile::encodeName(unpacked + "pics/logo.png").constData()),
+            0);
+  const QByteArray h = home.toUtf8();
+  const QByteArray image = "<Component type=\"3\" id=\"image@N@\" zorder=\"@N@\" left=\"1\" top=\"1\" width=\"8\" "
+                           "height=\"8\" originwidth=\"8\" originheight=\"8\" src=\"@SRC@\" filename=\"image1@N@\"/>";
+  const auto img = [&](int n, const QByteArray& src) {
+    QByteArray c = image;
+    return c.replace("@N@", QByteArray::number(n)).replace("@SRC@", src);
+  };
+  const struct {
+    QString folder, file;
+    QByteArray body;
+    QStringList refused;  // as the log names them
+  } sites[] = {
+      // Saved in the home folder, naming the key relatively.
+      {home + "/", "evil.wss",
+       "<body>" + img(1, ".ssh\\id_rsa") + img(2, "ZAZ://.ssh\\id_rsa") + "</body>", {".ssh\\id_rsa"}},
+      // Downloaded, naming private files by absolute path.
+      {home + "/Downloads/", "evil.wss",
+       "<body bgsound=\"" + h + "/.netrc\">" + img(1, h + "/Pictures/mine.png") +
+           "<Component type=\"2\" id=\"text1\" zorder=\"2\" left=\"1\" top=\"30\" width=\"100\" height=\"20\" "
+           "linkurl=\"download://" + h + "/.netrc\"/>"
+           "<Component type=\"20\" id=\"pub1\" zorder=\"3\" left=\"1\" top=\"60\" width=\"150\" height=\"35\" "
+           "destination=\"2\" files=\"" + h + "/project/.env," + h + "/.ssh," + h + "/.ssh/id_rsa\"/>" +
+           img(4, "/proc/self/cwd/.ssh/id_rsa") + img(5, "file://" + h + "/.ssh/id_rsa") + "</body>",
+       {home + "/.netrc", home + "/project/.env", home + "/.ssh/id_rsa", "/proc/self/cwd/.ssh/id_rsa"}},
+      {unpacked, "site.wss", "<body>" + img(1, "pics\\logo.png") + "</body>", {"pics\\logo.png"}},
+  };
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(home));  // where /proc/self/cwd leads
+  for (const auto& site : sites) {
+    SCOPED_TRACE((site.folder + site.file).toStdString());
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>\n"
+                           "<page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\">" + site.body +
+                           "</page>\n</site>\n";
+    ASSERT_TRUE(writeFile(site.folder + site.file, xml));
+    TXMLWebSite opened;
+    ASSERT_EQ(opened.LoadFromFile(site.folder + site.file), 1);
+    CurrentSite = &opened;
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    EXPECT_FALSE(PublishSite(&opened, &job, true));
+    const QString errors = job.Errors().join('\n');
+    for (const QString& r : site.refused) EXPECT_TRUE(errors.contains("Refused " + r + ": ")) << errors.toStdString();
+    for (const char* secret : {"KEY-SECRET", "NETRC-SECRET", "ENV-SECRET"})
+      EXPECT_FALSE(anyFileContains(job.OutputFolder, secret)) << secret;
+    EXPECT_EQ(unwrittenLinks(job.OutputFolder), QStringList());
+    EXPECT_FALSE(readFile(job.OutputFolder + "index.html").contains(h));
+  }
+  QDir::setCurrent(cwd);
+  CurrentSite = nullptr;
 }
 
 }  // namespace

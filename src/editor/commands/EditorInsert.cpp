@@ -30,6 +30,7 @@
 #include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
@@ -54,6 +55,20 @@ void tellPicturesLeftOut(QWidget* window, const QStringList& names) {
     ShowInfoMessageFor(window, QStringLiteral("These files are not pictures Tavolin can read; they were not "
                                               "inserted:\n\n") +
                                    names.join(QLatin1Char('\n')));
+}
+// Pictures the rules keep out of the site: each named with why.
+void tellPicturesRefused(QWidget* window, const QStringList& lines) {
+  if (lines.size() == 1)
+    ShowInfoMessageFor(window, lines.first() + QStringLiteral("; it was not inserted."));
+  else if (!lines.isEmpty())
+    ShowInfoMessageFor(window, QStringLiteral("Tavolin does not read these files into a site; they were not "
+                                              "inserted:\n\n") +
+                                   lines.join(QLatin1Char('\n')));
+}
+// "name" lies ... : why a picked file may not be read into the site; "" when it may.
+QString refusedPicture(const QString& file) {
+  const QString why = RefusedPick(file);
+  return why.isEmpty() ? why : QStringLiteral("\"%1\": %2").arg(QFileInfo(file).fileName(), why);
 }
 const QString kPictureFilter = PictureFileFilter();
 const QString kWebPictureFilter = QStringLiteral(
@@ -259,9 +274,13 @@ void TfrmEditMain::actInsertImageExecute() {
       EditorDialogs().files->getOpenFileNames(this, QString(), ImagePath, kPictureFilter);
   if (files.isEmpty()) return;
   ImagePath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/');
-  QStringList unreadable;
+  QStringList unreadable, refused;
   for (const QString& file : files) {
     TwImageInfo info;
+    if (const QString why = refusedPicture(file); !why.isEmpty()) {
+      refused << why;
+      continue;
+    }
     if (!GetObjectPictureSize(file, info.Width, info.Height)) {
       unreadable << QFileInfo(file).fileName();
       continue;
@@ -272,6 +291,7 @@ void TfrmEditMain::actInsertImageExecute() {
     const int y = int(random.bounded(200));
     InsertLibraryImage(x, y, false, info);
   }
+  tellPicturesRefused(this, refused);
   tellPicturesLeftOut(this, unreadable);
 }
 
@@ -293,10 +313,14 @@ bool TfrmEditMain::AcceptsDroppedFiles(const QStringList& files) {
 int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
   if (!currentPage_) return 0;
   int inserted = 0;
-  QStringList unreadable;
+  QStringList unreadable, refused;
   for (const QString& file : files) {
     if (!isPictureName(file)) continue;
     TwImageInfo info;
+    if (const QString why = refusedPicture(file); !why.isEmpty()) {
+      refused << why;
+      continue;
+    }
     if (!GetObjectPictureSize(file, info.Width, info.Height)) {
       unreadable << QFileInfo(file).fileName();
       continue;
@@ -308,8 +332,11 @@ int TfrmEditMain::DropPictureFiles(const QStringList& files, QPoint client) {
     ++inserted;
   }
   // Told once the drop is over: the program the files came from waits for it.
-  if (!unreadable.isEmpty())
-    QTimer::singleShot(0, this, [this, unreadable] { tellPicturesLeftOut(this, unreadable); });
+  if (!unreadable.isEmpty() || !refused.isEmpty())
+    QTimer::singleShot(0, this, [this, unreadable, refused] {
+      tellPicturesRefused(this, refused);
+      tellPicturesLeftOut(this, unreadable);
+    });
   return inserted;
 }
 
@@ -325,7 +352,9 @@ std::unique_ptr<TXMLWebComponent> TfrmEditMain::NewFormField(int kind) {
         EditorDialogs().files->getOpenFileName(this, QString(), ImagePath, kWebPictureFilter);
     if (file.isEmpty()) return nullptr;
     ImagePath = QFileInfo(file).absolutePath() + QLatin1Char('/');
-    if (GetPictureSize(file, pictureWidth, pictureHeight)) {
+    if (const QString why = refusedPicture(file); !why.isEmpty()) {
+      ShowInfoMessageFor(this, why + QStringLiteral("; the image button is placed without a picture."));
+    } else if (GetPictureSize(file, pictureWidth, pictureHeight)) {
       pictureFile = file;
     } else {
       pictureWidth = pictureHeight = 50;

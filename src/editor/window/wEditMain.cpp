@@ -689,6 +689,8 @@ void TfrmEditMain::NewSite() {
 }
 
 void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
+  // Every file the site names is judged once while it opens.
+  const SiteFileScope files(QFileInfo(fileName).absolutePath());
   auto* site = new TXMLWebSite();
   CurrentSite = site;
   const int result = site->LoadFromFile(fileName);
@@ -1622,6 +1624,8 @@ void TfrmEditMain::UpdateUndoActions() {
 void TfrmEditMain::actUndoExecute() {
   WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
   if (!list || !list->CanUndo()) return;
+  // The objects it brings back name their files: each is judged once.
+  const SiteFileScope files(ReferenceFolder());
   ClearSelection();
   withTreeSelectionHeld([&] { list->Undo(currentPage_); });
   UpdateUndoActions();
@@ -1630,6 +1634,8 @@ void TfrmEditMain::actUndoExecute() {
 void TfrmEditMain::actRedoExecute() {
   WUndoRedoList* list = currentPage_ ? currentPage_->GetUndoList() : nullptr;
   if (!list || !list->CanRedo()) return;
+  // The objects it brings back name their files: each is judged once.
+  const SiteFileScope files(ReferenceFolder());
   ClearSelection();
   withTreeSelectionHeld([&] { list->Redo(currentPage_); });
   UpdateUndoActions();

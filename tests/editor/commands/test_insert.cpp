@@ -377,6 +377,36 @@ TEST(InsertCommands, ImageButtonTakesThePicturesSizeOrNothingWhenCancelled) {
                                           "button is placed without a picture."});
 }
 
+// A picture the rules keep out is named with why, never called no picture;
+// one in a hidden folder of the site's own folder is the site's.
+TEST(InsertCommands, APictureInAHiddenFolderIsRefusedOnlyOutsideTheSitesFolder) {
+  InsertFixture f;
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  QDir().mkpath(home + "/.cache/thumbs");
+  QDir().mkpath(f.dir + ".pics");
+  QImage img(9, 7, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  ASSERT_TRUE(img.save(home + "/.cache/thumbs/outside.png", "PNG"));
+  ASSERT_TRUE(img.save(f.dir + ".pics/own.png", "PNG"));
+  const int count = f.page()->GetComponentCount();
+  f.dialogs->answer = {home + "/.cache/thumbs/outside.png"};
+  f.editor->actInsertImageExecute();
+  EXPECT_EQ(f.boxes->texts(), QStringList{"\"outside.png\": it lies in a hidden folder outside the site's folder; "
+                                          "it was not inserted."});
+  EXPECT_EQ(f.page()->GetComponentCount(), count);
+  f.boxes->boxes.clear();
+  f.dialogs->answer = {f.dir + ".pics/own.png", home + "/.cache/thumbs/outside.png"};
+  f.editor->actInsertImageExecute();
+  ASSERT_EQ(f.page()->GetComponentCount(), count + 1);
+  EXPECT_EQ(f.newest()->GetAttr("src"), f.dir + ".pics/own.png");
+  EXPECT_EQ(f.newest()->GetWidth(), 9);
+  ASSERT_EQ(f.boxes->texts().size(), 1);
+  EXPECT_TRUE(f.boxes->texts().first().contains("\"outside.png\": it lies in a hidden folder outside the site's "
+                                                "folder"))
+      << f.boxes->texts().first().toStdString();
+  EXPECT_FALSE(f.boxes->texts().first().contains("not a picture"));
+}
+
 TEST(InsertCommands, PicturesFromFilesReadTheirSizeAndSkipWhatIsNoPicture) {
   InsertFixture f;
   Resample = true;
