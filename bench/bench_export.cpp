@@ -21,9 +21,13 @@
 //                   cache holding what the first export drew.
 // Counters: open_ms and export_ms (medians; with the pictures cold_ms and
 // warm_ms), export_to_open (median of the per-iteration quotients; with the
-// pictures cold_to_open and warm_to_open; the aims are 2 for HTML only and 3
-// with the pictures), pages and pictures (written by each export), drawn and
+// pictures cold_to_open and warm_to_open), with the pictures cp_ms and
+// warm_to_cp (the export after a reopen beside `cp -r` of its own output,
+// run right after it), pages and pictures (written by each export), drawn and
 // cached (per export: pictures drawn, pictures taken from the cache), threads.
+// Goals, checked: HTML only within 2 times the opening (export_to_open), with
+// the pictures within 3 times copying the output (warm_to_cp); a case that
+// misses its goal fails the run.
 // Each export is checked for its work: every page written, and with the
 // pictures one picture file in the export per drawn object, every one of them
 // drawn with the cache emptied and taken from it after. A case that finds less
@@ -126,7 +130,7 @@ void fail(benchmark::State& state, const QString& why) {
 // One opening of the site and its export into a fresh output folder, with a
 // fresh working folder (a new session of the program).
 struct Run {
-  double open = 0, exported = 0;
+  double open = 0, exported = 0, copied = 0;
   tavolin::DrawingStats before, after;
   int pages = 0, shapePictures = 0, pictures = 0;
   QString error;
@@ -162,8 +166,22 @@ Run openAndExport(const QString& path, int mode, const QStringList& drawnNames) 
   run.pages = job.WrittenPageCount() == countFiles(out, {QStringLiteral("*.html")}) ? job.WrittenPageCount() : -1;
   run.shapePictures = presentFiles(out + job.PicturePrefix(), drawnNames);
   run.pictures = countFiles(out + job.PictureSubFolder, {QStringLiteral("*")});
+  if (mode != tavolin::pmPagesOnly) {
+    // The same files copied by the system's own tool, as the yardstick.
+    const QString copy = g_work + QStringLiteral("/copy");
+    QDir(copy).removeRecursively();
+    t.restart();
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), out, copy}) != 0) {
+      run.error = QStringLiteral("cp -r of the output failed");
+      return run;
+    }
+    run.copied = t.nsecsElapsed() / 1e9;
+  }
   return run;
 }
+
+constexpr double kHtmlToOpenGoal = 2.0;
+constexpr double kPicturesToCopyGoal = 3.0;
 
 long long drawnBy(const Run& r) { return r.after.drawn - r.before.drawn; }
 long long cachedBy(const Run& r) { return r.after.fromCache - r.before.fromCache; }
@@ -205,7 +223,7 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
     fail(state, QStringLiteral("the site holds nothing to export"));
     return;
   }
-  std::vector<double> opens, exports, ratios, warms, warmRatios;
+  std::vector<double> opens, exports, ratios, warms, warmRatios, copies, copyRatios;
   long long drawn = 0, cached = 0, pictures = 0, runs = 0;
   for (auto _ : state) {
     // The first export of the site ever: nothing kept from earlier sessions.
@@ -228,6 +246,10 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
       pictures += run.pictures;
       ++runs;
       *exported = run.exported;
+      if (!drawsAll && withPictures) {
+        copies.push_back(run.copied);
+        copyRatios.push_back(run.exported / run.copied);
+      }
       return true;
     };
     double seconds = 0;
@@ -244,9 +266,21 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
     state.counters["cold_to_open"] = median(ratios);
     state.counters["warm_ms"] = median(warms) * 1e3;
     state.counters["warm_to_open"] = median(warmRatios);
+    state.counters["cp_ms"] = median(copies) * 1e3;
+    state.counters["warm_to_cp"] = median(copyRatios);
   } else {
     state.counters["export_ms"] = median(exports) * 1e3;
     state.counters["export_to_open"] = median(ratios);
+  }
+  // The figures of a failed case are not reported: say them here.
+  if (withPictures && median(copyRatios) > kPicturesToCopyGoal) {
+    std::fprintf(stderr, "export with pictures: %.1f ms, cp -r: %.1f ms, %.2f times\n", median(warms) * 1e3,
+                 median(copies) * 1e3, median(copyRatios));
+    fail(state, QStringLiteral("the export with pictures takes more than 3 times copying its output"));
+  } else if (!withPictures && median(ratios) > kHtmlToOpenGoal) {
+    std::fprintf(stderr, "HTML-only export: %.1f ms, opening: %.1f ms, %.2f times\n", median(exports) * 1e3,
+                 median(opens) * 1e3, median(ratios));
+    fail(state, QStringLiteral("the HTML-only export takes more than 2 times opening the site"));
   }
   state.counters["pages"] = expectedPages;
   state.counters["pictures"] = double(pictures) / n;

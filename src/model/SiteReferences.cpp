@@ -152,10 +152,20 @@ struct SiteFileJudge::Seen {
 
 struct SiteFileJudge::Rules {
   std::shared_ptr<const Folders> folders;
+  // The program's folders the rules were made from: set at start-up, but
+  // a judge made before they are set must not judge by the old ones.
+  QString user, temp, app, preview;
+  bool stale() const {
+    return user != UserDataFolder || temp != TempFolder || app != AppFolder || preview != PreviewFolder;
+  }
+  void take() {
+    folders = tavolin::folders();
+    user = UserDataFolder, temp = TempFolder, app = AppFolder, preview = PreviewFolder;
+  }
 };
 
 SiteFileJudge::SiteFileJudge(const QString& siteFolder) : rules_(std::make_unique<Rules>()) {
-  rules_->folders = folders();
+  rules_->take();
   const QString clean = siteFolder.isEmpty() ? QString() : QDir::cleanPath(siteFolder);
   if (!clean.isEmpty()) {
     folder_ = clean == S("/") ? clean : clean + u'/';
@@ -263,6 +273,10 @@ QString SiteFileJudge::Resolve(const QString& stored) {
 QString SiteFileJudge::Refused(const QString& path) {
   if (path.isEmpty()) return QString();
   const QString clean = QDir::cleanPath(path);
+  if (rules_->stale()) {
+    rules_->take();
+    verdicts_.clear();
+  }
   const auto it = verdicts_.constFind(clean);
   if (it != verdicts_.cend()) return *it;
   const QString why = judge(clean);
