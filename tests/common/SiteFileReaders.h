@@ -25,6 +25,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include "common/TestEnv.h"
 #include "model/dwWebComponent.h"
 #include "richtext/document/CRVData.h"
@@ -323,8 +325,24 @@ struct PrivatePicture {
                     QStringLiteral("/proc/self/cwd/secret.png"),
                     QStringLiteral("/proc/self/cwd/.face"),
                     QStringLiteral("secret.png"),
-                    QStringLiteral(".face")};
+                    QStringLiteral(".face"),
+                    kHardLink,
+                    kHardLinkRelative};
     return p;
+  }
+
+  // A hard link inside the site's folder to the private file, as extracting
+  // a site's archive in the home can leave one, by path or relative name.
+  static inline const QString kHardLink = QStringLiteral("@hard link@");
+  static inline const QString kHardLinkRelative = QStringLiteral("@hard link, relative@");
+
+  // The reference as the site in siteFolder names it; makes the hard link.
+  QString placeIn(const QString& reference, const QString& siteFolder) const {
+    if (reference != kHardLink && reference != kHardLinkRelative) return reference;
+    QDir().mkpath(siteFolder + QStringLiteral("pics"));
+    const QString link = siteFolder + QStringLiteral("pics/linked.png");
+    ::link(QFile::encodeName(hidden).constData(), QFile::encodeName(link).constData());
+    return reference == kHardLink ? link : QStringLiteral("pics/linked.png");
   }
 };
 

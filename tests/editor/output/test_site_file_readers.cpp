@@ -60,7 +60,7 @@ TEST_F(SiteFileReaders, APrivateFileNamedEverywhereReachesNoOutput) {
   for (const QString& reference : secret.references) {
     SCOPED_TRACE(reference.toStdString());
     const QString dir = makeTempDir(QStringLiteral("site"));
-    ASSERT_TRUE(writeFile(dir + "site.wss", SiteNamingEverywhere(reference)));
+    ASSERT_TRUE(writeFile(dir + "site.wss", SiteNamingEverywhere(secret.placeIn(reference, dir))));
     // A program started in a folder that holds the file under that name.
     WorkingFolderScope cwd(secret.cwd);
     TXMLWebSite site;

@@ -38,7 +38,7 @@ TEST_F(SiteReadersPublish, TheServerGetsNoByteOfAPrivateFileNamedEverywhere) {
   for (const QString& reference : secret.references) {
     SCOPED_TRACE(reference.toStdString());
     const QString dir = test::makeTempDir(QStringLiteral("site"));
-    ASSERT_TRUE(writeFile(dir + QStringLiteral("site.wss"), test::SiteNamingEverywhere(reference)));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("site.wss"), test::SiteNamingEverywhere(secret.placeIn(reference, dir))));
     test::WorkingFolderScope cwd(secret.cwd);
     TXMLWebSite site;
     ASSERT_EQ(site.LoadFromFile(dir + QStringLiteral("site.wss")), 1);
