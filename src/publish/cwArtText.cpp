@@ -1,5 +1,6 @@
 #include "publish/cwArtText.h"
 
+#include "model/SiteReferences.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "platform/FileUtil.h"
@@ -36,10 +37,7 @@ QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The file a texture name is read from: only one a site may name (a
 // relative name against the site's folder); "" for any other.
-QString textureSource(const QString& name) {
-  const QString local = NormalizeLocalPath(name);
-  return IsRegularFile(local) ? local : QString();
-}
+QString textureSource(const QString& name) { return CurrentSiteFileJudge().Readable(name); }
 
 }  // namespace
 

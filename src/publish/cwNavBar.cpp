@@ -1,5 +1,6 @@
 #include "publish/cwNavBar.h"
 
+#include "model/SiteReferences.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "platform/AlphaPixels.h"
@@ -24,8 +25,8 @@ constexpr TColor kFuchsia = 0xFF00FF;
 // A button picture the bar names, read only where a site may make the
 // program read (a relative name against the site's folder).
 std::unique_ptr<QImage> LoadIfExists(const QString& name) {
-  const QString file = NormalizeLocalPath(name);
-  if (file.isEmpty() || !IsRegularFile(file)) return nullptr;
+  const QString file = CurrentSiteFileJudge().Readable(name);
+  if (file.isEmpty()) return nullptr;
   auto img = std::make_unique<QImage>();
   if (!LoadPicture(file, img.get())) return nullptr;
   // Kept premultiplied, as the painter draws it, so that it converts nothing itself.

@@ -1,14 +1,12 @@
 #include "forms/objects/DialogFiles.h"
 
-#include "platform/FileUtil.h"
-#include "publish/PublishUtil.h"
+#include "model/SiteReferences.h"
 
 namespace tavolin {
 
 QString DialogReadableFile(const QString& name) {
   if (name.trimmed().isEmpty()) return QString();
-  const QString local = NormalizeLocalPath(name);
-  return IsRegularFile(local) ? local : QString();
+  return CurrentSiteFileJudge().Readable(name);
 }
 
 }  // namespace tavolin

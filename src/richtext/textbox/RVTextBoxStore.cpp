@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "model/SiteReferences.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
@@ -51,10 +52,7 @@ QString localPath(const QString& stored) {
 // The file a picture name of a text box is read from: one the site may make
 // the program read, a relative name against the site's folder (never the
 // working folder); "" for any other, which then counts as missing.
-QString readablePicture(const QString& stored) {
-  const QString file = ResolveSiteReference(localPath(stored), ReferenceFolder());
-  return IsRegularFile(file) ? file : QString();
-}
+QString readablePicture(const QString& stored) { return CurrentSiteFileJudge().Readable(localPath(stored)); }
 
 // The local file a picture address of a text box's HTML names: what the
 // design-view pass ("file:///") or the export pass ("images:///") made of a
