@@ -391,7 +391,7 @@ bool ReferenceKindOf(int componentKind, const QString& attr, int embedType, File
                                       S("preloadpreviewfile"), S("fillimage"), S("normalimage"),
                                       S("mouseoverimage"), S("jsimagesrc"),   S("jspreview"),
                                       S("image"),        S("image1"),         S("image2"),
-                                      S("image3"),       S("image4")};
+                                      S("image3"),       S("image4"),         S("TexturePicture")};
   if (pictures.contains(attr) || numbered(attr, "imgsource")) return take(FileKind::Picture);
   if (attr == S("mouseoversound")) return take(FileKind::Sound);
   // Downloads take any file.

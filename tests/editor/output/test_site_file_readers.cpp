@@ -122,6 +122,14 @@ TEST_F(SiteFileReaders, TheTableHoldsEveryAttributeTheRuleKnows) {
   // picture are made again at open and export.
   missing.sort();
   EXPECT_EQ(missing, QStringList({"jspreview", "preloadimg", "tempfile"})) << missing.join(u' ').toStdString();
+  // And the other way: every object's attribute a reader takes is one the
+  // rule knows, so that the open message names it when it is refused.
+  for (const ReaderRow& row : SiteReaderRows()) {
+    if (row.kind == ckBody || QLatin1String(row.attr) == QLatin1String("rvf")) continue;
+    const int embedType = QString::fromLatin1(row.with).contains(QStringLiteral("embedtype=\"1\"")) ? 1 : 0;
+    EXPECT_TRUE(ReferenceKindOf(row.kind, QString::fromLatin1(row.attr), embedType, nullptr))
+        << row.kind << " " << row.attr;
+  }
 }
 
 }  // namespace
