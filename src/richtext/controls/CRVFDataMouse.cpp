@@ -635,14 +635,24 @@ void TCustomRVFormattedData::GetItemAt(int x, int y, bool strict, TCustomRVForma
   itemAtDocPoint(this, x + GetHOffs(), y + GetVOffs(), strict, data, itemNo, itemOffs, 0);
 }
 
-void TCustomRVFormattedData::ShowRectangle(int left, int top, int width, int height) {
+void TCustomRVFormattedData::ShowRectangle(int left, int top, int width, int height, bool bottomEnd) {
   const int h = GetHOffs();
   if (left < h || left + width > h + GetAreaWidth()) HScrollTo(left - GetAreaWidth() / 4);
   const int step = GetVSmallStep();
   const int v = GetVOffs();
+  const int area = GetAreaHeight();
   const int bottom = top + height;
-  if (bottom > v + GetAreaHeight() - 2 * step && top < v + step) return;  // taller than the view
-  if (bottom > v + GetAreaHeight()) ScrollTo(bottom + step - GetAreaHeight(), true);
+  if (bottom > v + area - 2 * step && top < v + step) {
+    // Taller than the view: the end that matters is shown, and the view
+    // stays while that end is in it.
+    if (bottomEnd) {
+      if (bottom > v + area) ScrollTo(bottom + step - area, true);
+    } else if (top < v) {
+      ScrollTo(top, true);
+    }
+    return;
+  }
+  if (bottom > v + area) ScrollTo(bottom + step - area, true);
   else if (top < v) ScrollTo(top, true);
 }
 

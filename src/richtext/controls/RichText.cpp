@@ -1168,7 +1168,14 @@ void TCustomRichText::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TCustomRichText::KeyDown(QKeyEvent* e) { TRVScroller::keyPressEvent(e); }
 
+// Counted in the caret code: what a key moves the view follows.
+extern int KeyPressDepth;
+
 void TCustomRichText::keyPressEvent(QKeyEvent* e) {
+  struct Counted {
+    Counted() { ++KeyPressDepth; }
+    ~Counted() { --KeyPressDepth; }
+  } counted;
   guarded([&] {
     const auto mods = e->modifiers();
     if (IsCopyShortcut(mods, e->key())) {

@@ -464,6 +464,11 @@ void TRVEditRVData::updateTypingStyleFromItem(int itemNo) {
   FallbackTextStyleNo = stored;
 }
 
+// Key presses an editor control is handling now (its key handler counts
+// them): a caret a key takes beside a tall item shows the end it reached,
+// while a caret a command or a click parks there moves no view.
+int KeyPressDepth = 0;
+
 void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   if (State & 0x8) return;
   if (CaretDrawItemNo == -1) {
@@ -482,11 +487,12 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   CaretHeight = std::min(di->Height + 2, 1000);
   CaretX = cp.X + cp.XShift - 1;
   CaretY = di->Top - 1;
-  // Beside an item taller than the caret (a long table) the caret stands
-  // where the user arrived: at the item's top before it, at its bottom after.
-  if (CaretHeight < di->Height + 2 && cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo) &&
-      GetItem(di->ItemNo)->StyleNo < 0)
-    CaretY = di->Top + di->Height + 1 - CaretHeight;
+  // Beside a tall item (a long table) the caret stands where the user
+  // arrived: at the item's top before it, at its bottom after it; the view
+  // follows that end.
+  const bool afterObject =
+      cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo) && GetItem(di->ItemNo)->StyleNo < 0;
+  if (afterObject) CaretY = di->Top + di->Height + 1 - CaretHeight;
   const int itemNo = di->ItemNo;
   // An object at the caret (a picture, a control) is framed as the current item.
   TCustomRVItemInfo* current = GetItem(itemNo)->GetBoolValue(rvbpActiveItem) ? GetItem(itemNo) : nullptr;
@@ -516,7 +522,8 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     CaretJumpID = jump;
     Invalidate();
   }
-  if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle) Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight);
+  if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle)
+    Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight, afterObject && KeyPressDepth > 0);
   if (Host.CaretMoved) Host.CaretMoved();
 }
 

@@ -44,7 +44,8 @@ struct TRVEditHost {
   // Paragraph style conversion: (style, user data) -> new style.
   std::function<int(int paraNo, int userData)> ParaStyleConversion;
   std::function<void()> Beep;
-  std::function<void(int x, int y, int w, int h)> ShowRectangle;
+  // bottomEnd: of a caret taller than the view its bottom is shown.
+  std::function<void(int x, int y, int w, int h, bool bottomEnd)> ShowRectangle;
   // False when a hyperlink at the caret is not to look as under the mouse.
   std::function<bool()> HighlightCaretJumps;
 };

@@ -58,18 +58,18 @@ void TRVTableInplaceRVData::GetOriginEx(int& x, int& y) const {
   y -= GetVOffs();
 }
 
-void TRVTableInplaceRVData::ShowRectangle(int left, int top, int width, int height) {
+void TRVTableInplaceRVData::ShowRectangle(int left, int top, int width, int height, bool bottomEnd) {
   TRVTableInplaceEdit* ed = editor();
   TCustomRichTextEdit* outer = ed ? ed->Outer() : nullptr;
   // The editor's own height: its viewport follows only once it is shown.
   if (!outer || !ed->Table() || DocumentHeight > ed->height())
-    return TRVEditRVData::ShowRectangle(left, top, width, height);
+    return TRVEditRVData::ShowRectangle(left, top, width, height, bottomEnd);
   // Brought into view by the editor holding the table, and so on outwards.
   TRVEditRVData* od = outer->RVData();
   const QPoint at = ed->viewport()->mapTo(outer->viewport(), QPoint(0, 0));
   const int x = left - GetHOffs() + at.x() + od->GetHOffs(), y = top - GetVOffs() + at.y() + od->GetVOffs();
-  if (od->Host.ShowRectangle) od->Host.ShowRectangle(x, y, width, height);
-  else od->ShowRectangle(x, y, width, height);
+  if (od->Host.ShowRectangle) od->Host.ShowRectangle(x, y, width, height, bottomEnd);
+  else od->ShowRectangle(x, y, width, height, bottomEnd);
 }
 
 void TRVTableInplaceRVData::DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) {
@@ -235,6 +235,9 @@ void TRVTableInplaceEdit::KeyDown(QKeyEvent* e) {
   TCustomRichTextEdit::KeyDown(e);
 }
 
+// Counted in the caret code: what a key moves the view follows.
+extern int KeyPressDepth;
+
 bool TRVTableInplaceEdit::event(QEvent* e) {
   // Tab and Shift+Tab move between cells before focus handling sees them.
   if (e->type() == QEvent::KeyPress && table_) {
@@ -249,7 +252,15 @@ bool TRVTableInplaceEdit::event(QEvent* e) {
     return true;
   }
   if (e->type() == TRVCellMoveEvent::kType) {
-    if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
+    // The rest of a caret key: the caret leaving the cell.
+    ++KeyPressDepth;
+    try {
+      if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
+    } catch (...) {
+      --KeyPressDepth;
+      throw;
+    }
+    --KeyPressDepth;
     return true;
   }
   return TCustomRichTextEdit::event(e);

@@ -4,7 +4,8 @@
 // copy of the cells changed directly: where the caret is, that nothing is
 // selected, that the caret is in view and drawn where the cell is, that a
 // typed letter lands at the caret and shows there.
-// TAVOLIN_SEED runs one seed of choice, TAVOLIN_WALK_STEPS sets the steps.
+// TAVOLIN_SEED runs one seed of choice, TAVOLIN_CARET_SEEDS=first,count a
+// range of choice, TAVOLIN_WALK_STEPS sets the steps.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "common/SeedRange.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/textbox/TableCommands.h"
 #include "forms/textbox/wEditorText.h"
@@ -407,40 +409,52 @@ struct Walk {
 
 int walkSteps() { return qEnvironmentVariableIsSet("TAVOLIN_WALK_STEPS") ? qEnvironmentVariableIntValue("TAVOLIN_WALK_STEPS") : 100; }
 
-std::vector<unsigned> walkSeeds() {
-  if (qEnvironmentVariableIsSet("TAVOLIN_SEED")) return {unsigned(qEnvironmentVariableIntValue("TAVOLIN_SEED"))};
-  return {1, 2, 3};
-}
-
 struct Shape {
   const char* what;
   int rows, cols;
   bool nested;
 };
 
-}  // namespace
-
-TEST(TableCaretView, KeysKeepTheCaretInViewAndLettersLandAtIt) {
+// Walks of every shape for the seeds of a range (or the one of
+// TAVOLIN_SEED, or the range of TAVOLIN_CARET_SEEDS=first,count).
+void walkShapes(SeedRange range) {
+  const SeedRange seeds = SeedsFromEnv(range, "TAVOLIN_CARET_SEEDS");
   const Shape shapes[] = {
       {"200 rows of 3 cells, taller than the view", 200, 3, false},
       {"40 rows of 30 cells, wider than the view", 40, 30, false},
       {"60 rows of 3 cells in a cell of another table", 60, 3, true},
   };
-  for (const Shape& s : shapes)
-    for (unsigned seed : walkSeeds()) {
+  for (int i = 0; i < seeds.count; ++i)
+    for (const Shape& s : shapes) {
+      const unsigned seed = seeds.first + unsigned(i);
       SCOPED_TRACE(std::string(s.what) + ", seed " + std::to_string(seed));
       WindowFixture f;
       TRVTableItemInfo* t = openWindow(f, s.rows, s.cols, s.nested);
       ASSERT_NE(t, nullptr);
       Walk walk(*f.w, *t, s.nested, seed);
       walk.check(true);
-      for (int i = 0; i < walkSteps() && !::testing::Test::HasFailure(); ++i) {
+      for (int n = 0; n < walkSteps() && !::testing::Test::HasFailure(); ++n) {
         const bool keys = walk.step();
         walk.check(keys);
       }
       if (::testing::Test::HasFailure()) return;
     }
 }
+
+class TableCaretWalk : public testing::TestWithParam<SeedRange> {};
+
+std::string PrintSeeds(const testing::TestParamInfo<SeedRange>& info) {
+  return "Seeds" + std::to_string(info.param.first) + "To" + std::to_string(info.param.first + info.param.count - 1);
+}
+
+}  // namespace
+
+TEST(TableCaretView, KeysKeepTheCaretInViewAndLettersLandAtIt) { walkShapes({1, 10}); }
+
+// More seeds in further ctest entries, so that the walks run side by side.
+TEST_P(TableCaretWalk, KeysKeepTheCaretInViewAndLettersLandAtIt) { walkShapes(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(CaretB, TableCaretWalk, testing::Values(SeedRange{11, 10}), PrintSeeds);
+INSTANTIATE_TEST_SUITE_P(CaretC, TableCaretWalk, testing::Values(SeedRange{21, 10}), PrintSeeds);
 
 TEST(TableCaretView, CtrlEndAndCtrlHomeReachTheDocumentsEndsFromAnyCell) {
   // The window's table stands in a read-only paragraph: the document's end

@@ -494,6 +494,58 @@ TEST(RichTextControl, ScrollerRangesWheelAndVerticalSteps) {
   EXPECT_EQ(v.rt.VSmallStep(), 10);
 }
 
+// ShowRectangle brings a rectangle into view; of one taller than the view
+// it shows the end asked for (the top, or the bottom for a caret standing
+// after a tall item) and leaves the view while that end is in it.
+TEST(RichTextControl, ShowRectangleShowsTheAskedEndOfARectangleTallerThanTheView) {
+  Viewer v(false);
+  for (int i = 0; i < 400; ++i) v.rt.AddTextItem(QStringLiteral("line %1").arg(i), 0, 0);
+  v.rt.Format();
+  QApplication::processEvents();
+  TRichTextRVData* d = v.d();
+  const int area = d->GetAreaHeight(), step = d->GetVSmallStep();
+  ASSERT_GT(d->DocumentHeight, 10 * area);
+  const int start = 4 * area / step * step;  // where every case starts, mid-document
+  enum Shows { Still, Top, Bottom };
+  struct Case {
+    const char* what;
+    int top, height;  // from the view's top at the start
+    bool bottomEnd;
+    Shows shows;
+  };
+  const Case cases[] = {
+      {"short, inside", 20, 40, false, Still},
+      {"short, below", area + 100, 40, false, Bottom},
+      {"short, above", -200, 40, false, Top},
+      {"short, below, bottom end asked", area + 100, 40, true, Bottom},
+      {"tall, top in view", 1, 3 * area, false, Still},
+      {"tall, top above the view", -100, 3 * area, false, Top},
+      {"tall, far above", -2 * area, 4 * area, false, Top},
+      {"tall, bottom end below the view", -100, area + 300, true, Bottom},
+      {"tall, bottom end in view", -2 * area, 3 * area - step, true, Still},
+      {"tall, bottom end far below", -area, 5 * area, true, Bottom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    v.rt.ScrollTo(start);
+    QApplication::processEvents();
+    ASSERT_EQ(d->GetVOffs(), start);
+    const int top = start + c.top, bottom = top + c.height;
+    d->ShowRectangle(0, top, 5, c.height, c.bottomEnd);
+    const int now = d->GetVOffs();
+    switch (c.shows) {
+      case Still: EXPECT_EQ(now, start); break;
+      case Top:
+        EXPECT_TRUE(top >= now && top < now + step) << "top " << top << " view from " << now;
+        break;
+      case Bottom:
+        EXPECT_TRUE(bottom <= now + area && bottom > now + area - 2 * step)
+            << "bottom " << bottom << " view from " << now << " to " << now + area;
+        break;
+    }
+  }
+}
+
 // Smooth wheels report eighths of a notch and touchpads report pixels: both
 // must scroll, partial notches adding up to whole ones.
 TEST(RichTextControl, WheelPartialNotchesAndPixelDeltasScroll) {
