@@ -1104,6 +1104,7 @@ void TCustomRichText::mousePressEvent(QMouseEvent* e) {
     lastMousePos_ = pt;
     lastShift_ = toShift(e->modifiers(), e->buttons());
     pressPos_ = pt;
+    pressTime_ = e->timestamp();
     if (focusPolicy() != Qt::NoFocus && !hasFocus()) {
       data_->FocusedByMouse = true;
       setFocus(Qt::MouseFocusReason);
@@ -1159,6 +1160,7 @@ void TCustomRichText::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
     lastMousePos_ = pt;
     lastShift_ = toShift(e->modifiers(), e->buttons()) | ssDouble;
+    pressTime_ = e->timestamp();
     data_->MouseDown(toButton(e->button()), lastShift_, pt.x(), pt.y());
     if (OnDblClick) OnDblClick(this);
     if (e->button() == Qt::LeftButton) data_->HandleDblClick(pt.x(), pt.y());

@@ -124,6 +124,9 @@ class TCustomRichText : public TRVScroller {
   // scrolls until the drag ends.
   void AutoScrollAt(const QPoint& pt, int shift);
   void StopAutoScroll();
+  // The time stamp of the last button press in the view (the window
+  // system's clock, in milliseconds): what tells a double click.
+  quint64 PressTime() const { return pressTime_; }
 
   // ---- events ----------------------------------------------------------------
   std::function<void(TCustomRichText*, int id)> OnJump;
@@ -411,6 +414,7 @@ class TCustomRichText : public TRVScroller {
   QPoint lastMousePos_;
   int lastShift_ = 0;
   QPoint pressPos_;
+  quint64 pressTime_ = 0;
   bool startDragPosted_ = false;
   // The button went up after the drag was posted and before it started.
   bool releasedBeforeDrag_ = false;

@@ -367,10 +367,15 @@ int shiftOf(const QMouseEvent* e) {
 
 }  // namespace
 
+void TRVTableInplaceEdit::RememberClickTime() {
+  // The press went to the editor holding the table.
+  if (outer_) clickTime_ = outer_->PressTime();
+}
+
 void TRVTableInplaceEdit::mousePressEvent(QMouseEvent* e) {
-  const bool doubleClick = e->button() == Qt::LeftButton && clickTime_.isValid() &&
-                           clickTime_.elapsed() < QApplication::doubleClickInterval();
-  clickTime_.invalidate();
+  const bool doubleClick = e->button() == Qt::LeftButton && clickTime_ && e->timestamp() >= *clickTime_ &&
+                           e->timestamp() - *clickTime_ < quint64(QApplication::doubleClickInterval());
+  clickTime_.reset();
   // The first click went to the editor outside and opened this one.
   if (doubleClick) mouseDoubleClickEvent(e);
   else TCustomRichTextEdit::mousePressEvent(e);

@@ -5,9 +5,10 @@
 // scroll bars, takes read-only state and undo from the editor outside, and
 // moves editing to a neighbouring cell with Tab and the caret keys.
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPoint>
+
+#include <optional>
 
 #include "richtext/editing/RVERVData.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -90,8 +91,9 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   bool Transparent() const { return transparent_; }
 
   // A press within the double-click time after the click that opened the
-  // editor is a double click.
-  void RememberClickTime() { clickTime_.start(); }
+  // editor is a double click: the times are the events' own, so a second
+  // press counts by when the user made it, not by when it was handled.
+  void RememberClickTime();
   void SetJumpMode(bool on) override;
   bool GetReadOnly() const override;
   void SetReadOnly(bool value) override;
@@ -126,7 +128,9 @@ class TRVTableInplaceEdit : public TCustomRichTextEdit {
   bool selectedLook_ = false;
   bool transparent_ = false;
   TColor savedColor_ = clNone;
-  QElapsedTimer clickTime_;
+  // The time stamp of the press that opened the editor, while a second
+  // press may still make it a double click.
+  std::optional<quint64> clickTime_;
   // The point in the outer editor's client area.
   QPoint toOuter(const QPoint& p) const;
   // Posts an event to the outermost control; false when there is none.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <random>
 
+#include "common/SeedRange.h"
 #include "forms/TableWindowTestUtil.h"
 #include "forms/textbox/TableCommands.h"
 #include "forms/textbox/wEditorText.h"
@@ -62,6 +63,7 @@ struct BigTableWindow {
   std::shared_ptr<TXMLWebComponent> component;
   TfrmEditorText* w = nullptr;
   TRVTableItemInfo* t = nullptr;
+  int oldDoubleClick = 0;
 
   using Dress = std::function<void(TRVTableItemInfo&, TRVStyle&)>;
   BigTableWindow(int rows, int cols, int width, const Dress& dress = {}) {
@@ -74,6 +76,11 @@ struct BigTableWindow {
     site.NewSite();
     // A steady caret: what is painted does not change between two looks.
     QApplication::setCursorFlashTime(0);
+    // No two clicks of a walk make a double click, however fast the machine:
+    // QTest stamps a press at least half a second after the last release,
+    // longer than this.
+    oldDoubleClick = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
     component = site.GetPageAt(0)->NewComponent(ckTable);
     w = TfrmEditorText::Instance();
     AttachTableCommands(*w);
@@ -101,6 +108,7 @@ struct BigTableWindow {
   ~BigTableWindow() {
     TfrmEditorText::DestroyInstance();
     QApplication::setCursorFlashTime(1000);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(oldDoubleClick);
     setMessageService(std::move(old));
   }
 
@@ -591,9 +599,13 @@ struct TableWalk : BigTableWindow {
 }  // namespace
 
 // Walks through big tables of each kind, wider and taller than the view.
+// TAVOLIN_SEED runs one seed of choice, TAVOLIN_MOUSE_SEEDS=first,count a
+// range of choice.
 TEST(TableWindowMouse, WalksOfClicksDragsLettersEscapeAndScrollingKeepEveryCellRight) {
+  const SeedRange seeds = SeedsFromEnv({1, 2}, "TAVOLIN_MOUSE_SEEDS");
   for (Kind k : {Kind::Plain, Kind::Merged, Kind::Nested, Kind::Links}) {
-    for (unsigned seed : {1u, 2u}) {
+    for (int i = 0; i < seeds.count; ++i) {
+      const unsigned seed = seeds.first + unsigned(i);
       SCOPED_TRACE(std::string(kindName(k)) + ", seed " + std::to_string(seed));
       TableWalk walk(k, seed, 120, 30);
       walk.run(40);

@@ -75,17 +75,24 @@ struct TableEditor {
   int colBorder(int k) const {
     return t->Formatting.ColumnLefts[size_t(k)] - (2 * t->CellBorderWidth + t->CellHSpacing) / 2;
   }
+  // The mouse events' own clock (ms), as the window system stamps them:
+  // what tells a double click from two clicks.
+  quint64 clock = 100000;
+  void later(int ms) { clock += quint64(ms); }
   void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
              Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), b, held, mods);
+    e.setTimestamp(++clock);
     QApplication::sendEvent(w, &e);
   }
   void click(QPoint p) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(rt.viewport()->mapToGlobal(p)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(++clock);
     QApplication::sendEvent(rt.viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), QPointF(rt.viewport()->mapToGlobal(p)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(++clock);
     QApplication::sendEvent(rt.viewport(), &release);
     QApplication::processEvents();
   }
@@ -347,7 +354,7 @@ TEST(RVTableEdit, ADragOutOfTheCellEditorSelectsCells) {
       e.click(e.inCell(0, 0));
       ASSERT_NE(e.ed(), nullptr);
       // A press soon after the click that opened the cell is a double click.
-      QTest::qWait(QApplication::doubleClickInterval() + 20);
+      e.later(QApplication::doubleClickInterval() + 20);
     }
     // Mouse events go to the widget that took the press.
     QWidget* w = k.fromOpenEditor ? e.ed()->viewport() : outer;

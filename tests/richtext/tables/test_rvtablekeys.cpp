@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -370,32 +371,48 @@ TEST(RVTableKeys, TheCellEditorsDocumentHandsJumpsAndDoubleClicksToTheRootContro
 }
 
 TEST(RVTableKeys, ASecondPressSoonAfterTheClickThatOpenedTheCellIsADoubleClick) {
-  for (bool soon : {true, false}) {
-    SCOPED_TRACE(soon ? "within the double-click time" : "after it");
+  // The presses carry their own times, as the window system stamps them:
+  // what counts is when the user pressed, not when the press was handled.
+  struct Interval {
+    int old = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    Interval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(400); }
+    ~Interval() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(old); }
+  } interval;
+  struct Case {
+    const char* what;
+    quint64 after;  // ms from the first press to the second
+    bool doubleClick;
+  };
+  const Case cases[] = {{"at once", 0, true},
+                        {"just within the double-click time", 399, true},
+                        {"just after it", 400, false},
+                        {"long after", 5000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     KeyTable k;
     int no, left, top;
     ASSERT_TRUE(k.rt.RVData()->GetItemPlace(k.t, no, left, top));
     const TRVTableCellData* cell = k.t->GetCell(0, 1);
     const QPoint p(left + cell->Left() + k.t->CellPadding + 6 - k.rt.RVData()->GetHOffs(),
                    top + cell->Top() + k.t->CellPadding + 4 - k.rt.RVData()->GetVOffs());
-    auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held, quint64 time) {
       QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+      e.setTimestamp(time);
       QApplication::sendEvent(w, &e);
     };
-    send(k.rt.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton);
-    send(k.rt.viewport(), QEvent::MouseButtonRelease, p, Qt::NoButton);
+    const quint64 first = 100000;
+    send(k.rt.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, first);
+    send(k.rt.viewport(), QEvent::MouseButtonRelease, p, Qt::NoButton, first + 1);
     QApplication::processEvents();
     ASSERT_EQ(k.edited(), std::pair(0, 1));
-    const int interval = QApplication::doubleClickInterval();
-    if (!soon) QTest::qWait(interval + 20);
     QWidget* vp = k.ed()->viewport();
     const QPoint q = vp->mapFrom(k.rt.viewport(), p);
-    send(vp, QEvent::MouseButtonPress, q, Qt::LeftButton);
-    send(vp, QEvent::MouseButtonRelease, q, Qt::NoButton);
+    send(vp, QEvent::MouseButtonPress, q, Qt::LeftButton, first + c.after);
+    send(vp, QEvent::MouseButtonRelease, q, Qt::NoButton, first + c.after + 1);
     QApplication::processEvents();
     TRVEditRVData* d = k.ed()->RVData();
     // A double click selects the word "r0c1"; a late press only places the caret.
-    EXPECT_EQ(d->SelectionExists(), soon);
+    EXPECT_EQ(d->SelectionExists(), c.doubleClick);
   }
 }
 
