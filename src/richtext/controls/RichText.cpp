@@ -30,6 +30,7 @@
 #include "richtext/tables/RVTable.h"
 #include "richtext/document/RVUni.h"
 #include "platform/metafile/MetafileBudget.h"
+#include "richtext/document/RVKeyPress.h"
 
 namespace tavolin {
 
@@ -1170,14 +1171,8 @@ void TCustomRichText::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TCustomRichText::KeyDown(QKeyEvent* e) { TRVScroller::keyPressEvent(e); }
 
-// Counted in the caret code: what a key moves the view follows.
-extern int KeyPressDepth;
-
 void TCustomRichText::keyPressEvent(QKeyEvent* e) {
-  struct Counted {
-    Counted() { ++KeyPressDepth; }
-    ~Counted() { --KeyPressDepth; }
-  } counted;
+  TRVKeyPressScope key;
   guarded([&] {
     const auto mods = e->modifiers();
     if (IsCopyShortcut(mods, e->key())) {

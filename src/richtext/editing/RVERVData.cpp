@@ -10,6 +10,7 @@
 #include "richtext/document/RVMarker.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/document/RVUni.h"
+#include "richtext/document/RVKeyPress.h"
 
 namespace tavolin {
 
@@ -464,11 +465,6 @@ void TRVEditRVData::updateTypingStyleFromItem(int itemNo) {
   FallbackTextStyleNo = stored;
 }
 
-// Key presses an editor control is handling now (its key handler counts
-// them): a caret a key takes beside a tall item shows the end it reached,
-// while a caret a command or a click parks there moves no view.
-int KeyPressDepth = 0;
-
 void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   if (State & 0x8) return;
   if (CaretDrawItemNo == -1) {
@@ -523,7 +519,7 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     Invalidate();
   }
   if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle)
-    Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight, afterObject && KeyPressDepth > 0);
+    Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight, afterObject && TRVKeyPressScope::Active());
   if (Host.CaretMoved) Host.CaretMoved();
 }
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "richtext/tables/RVTable.h"
+#include "richtext/document/RVKeyPress.h"
 
 namespace tavolin {
 
@@ -235,9 +236,6 @@ void TRVTableInplaceEdit::KeyDown(QKeyEvent* e) {
   TCustomRichTextEdit::KeyDown(e);
 }
 
-// Counted in the caret code: what a key moves the view follows.
-extern int KeyPressDepth;
-
 bool TRVTableInplaceEdit::event(QEvent* e) {
   // Tab and Shift+Tab move between cells before focus handling sees them.
   if (e->type() == QEvent::KeyPress && table_) {
@@ -253,14 +251,8 @@ bool TRVTableInplaceEdit::event(QEvent* e) {
   }
   if (e->type() == TRVCellMoveEvent::kType) {
     // The rest of a caret key: the caret leaving the cell.
-    ++KeyPressDepth;
-    try {
-      if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
-    } catch (...) {
-      --KeyPressDepth;
-      throw;
-    }
-    --KeyPressDepth;
+    TRVKeyPressScope key;
+    if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
     return true;
   }
   return TCustomRichTextEdit::event(e);
