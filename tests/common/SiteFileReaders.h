@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "common/TestEnv.h"
+#include "common/WorkingFolder.h"
 #include "model/dwWebComponent.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVGraphic.h"
@@ -346,16 +347,5 @@ struct PrivatePicture {
   }
 };
 
-// Runs with the working folder set to folder, as a program started there.
-class WorkingFolderScope {
- public:
-  explicit WorkingFolderScope(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
-  ~WorkingFolderScope() { QDir::setCurrent(previous_); }
-  WorkingFolderScope(const WorkingFolderScope&) = delete;
-  WorkingFolderScope& operator=(const WorkingFolderScope&) = delete;
-
- private:
-  QString previous_;
-};
 
 }  // namespace tavolin::test

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "common/TestEnv.h"
+#include "common/WorkingFolder.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
@@ -34,15 +35,6 @@ void picture(const QString& path, QRgb colour) {
   img.fill(colour);
   ASSERT_TRUE(SavePng(img, path));
 }
-
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
-  ~WorkingFolder() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
 
 struct Sites {
   QString site, cwd, hidden;
@@ -89,7 +81,7 @@ QByteArray storedCopy() {
 
 TEST(RendererSiteFiles, WordArtTexturesReadOnlyWhatTheSiteMayName) {
   const Sites s = Sites::make();
-  WorkingFolder cwd(s.cwd);
+  test::WorkingFolderScope cwd(s.cwd);
   ReferenceFolderScope site(s.site);
   const QString saved = TempFolder;
   TempFolder = test::makeTempDir("work");
@@ -118,7 +110,7 @@ TEST(RendererSiteFiles, WordArtTexturesReadOnlyWhatTheSiteMayName) {
 
 TEST(RendererSiteFiles, NavigationButtonPicturesReadOnlyWhatTheSiteMayName) {
   const Sites s = Sites::make();
-  WorkingFolder cwd(s.cwd);
+  test::WorkingFolderScope cwd(s.cwd);
   ReferenceFolderScope site(s.site);
   for (const Case& c : cases(s)) {
     for (const char* attr : {"normalimage", "mouseoverimage"}) {

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "common/TestEnv.h"
+#include "common/WorkingFolder.h"
 #include "forms/objects/DialogFiles.h"
 #include "forms/objects/wShapeFillEffect.h"
 #include "model/dwWebComponent.h"
@@ -25,15 +26,6 @@ void picture(const QString& path, QRgb colour) {
   img.fill(colour);
   ASSERT_TRUE(img.save(path));
 }
-
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
-  ~WorkingFolder() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
 
 struct Files {
   QString site, cwd, hidden;
@@ -51,7 +43,7 @@ struct Files {
 
 TEST(DialogSiteFiles, NamesStandForTheFilesEveryReaderReads) {
   const Files f = Files::make();
-  WorkingFolder cwd(f.cwd);
+  test::WorkingFolderScope cwd(f.cwd);
   ReferenceFolderScope site(f.site);
   const struct {
     const char* name;
@@ -79,7 +71,7 @@ TEST(DialogSiteFiles, NamesStandForTheFilesEveryReaderReads) {
 // the site may name.
 TEST(DialogSiteFiles, TheFillDialogKeepsNoCopyOfAFileTheSiteMayNotName) {
   const Files f = Files::make();
-  WorkingFolder cwd(f.cwd);
+  test::WorkingFolderScope cwd(f.cwd);
   ReferenceFolderScope site(f.site);
   for (const QString& stored : {f.hidden, QStringLiteral("pics/other.png"), QStringLiteral("pics/fill.png")}) {
     SCOPED_TRACE(stored.toStdString());

@@ -35,15 +35,6 @@ using namespace tavolin;
 
 namespace {
 
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
-  ~WorkingFolder() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
-
 }  // namespace
 
 TEST(TextBoxWindowSiteFiles, OpenedAndConfirmedItReadsAndExportsOnlyTheSitesOwnPictures) {
@@ -60,7 +51,7 @@ TEST(TextBoxWindowSiteFiles, OpenedAndConfirmedItReadsAndExportsOnlyTheSitesOwnP
     ~Uninstall() { SetPublishRenderer(nullptr); }
   } uninstall;
   const test::PrivatePicture secret = test::PrivatePicture::make();
-  WorkingFolder cwd(secret.cwd);
+  test::WorkingFolderScope cwd(secret.cwd);
 
   const QString dir = test::makeTempDir("site");
   QDir().mkpath(dir + "pics");

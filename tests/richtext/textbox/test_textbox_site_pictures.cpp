@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/TestEnv.h"
+#include "common/WorkingFolder.h"
 #include "model/gwCommonFunc.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/document/RVGraphic.h"
@@ -37,15 +38,6 @@ void writePicture(const QString& path) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
 }
-
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
-  ~WorkingFolder() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
 
 struct Files {
   QString site;     // the site's folder, "/" at the end
@@ -94,7 +86,7 @@ QSize pictureSize(TCustomRVData& d, int itemNo) {
 
 TEST(TextBoxSitePictures, StoredDocumentsReadOnlyWhatTheSiteMayName) {
   const Files f = Files::make();
-  WorkingFolder cwd(f.cwd);
+  test::WorkingFolderScope cwd(f.cwd);
   ReferenceFolderScope site(f.site);
   for (const Case& c : cases(f)) {
     SCOPED_TRACE(c.name);
@@ -121,7 +113,7 @@ TEST(TextBoxSitePictures, StoredDocumentsReadOnlyWhatTheSiteMayName) {
 
 TEST(TextBoxSitePictures, HtmlPicturesReadOnlyWhatTheSiteMayName) {
   const Files f = Files::make();
-  WorkingFolder cwd(f.cwd);
+  test::WorkingFolderScope cwd(f.cwd);
   ReferenceFolderScope site(f.site);
   TextBoxLinkCodec codec;
   for (const Case& c : cases(f)) {
