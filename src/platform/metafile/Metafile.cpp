@@ -2131,12 +2131,10 @@ class Player {
       recordAt_ = off;
       if (off > 0) {
         // A path keeps its points where they were on the device when they
-        // were given: a mapping changed while it is built moves them back
-        // into the new one's units.
-        QTransform before;
-        const bool building = inPath_ && !path_.isEmpty() && transform(before);
+        // were given, until it is used: before a record that may add to it
+        // or use it, it is moved into the units of the mapping in force.
+        if ((inPath_ || !path_.isEmpty()) && !changesMapping(type)) keepPathOnDevice();
         emfRecord(type, d.sub(off, size));
-        if (building && inPath_ && !path_.isEmpty()) keepPathOnDevice(before);
       }
       off += size;
     }
@@ -2924,19 +2922,47 @@ class Player {
     dc_.breakCount = int(std::clamp<qint64>(count, 0, 1 << 20));
   }
 
-  // The path, built in the units `before` mapped, moved into those of the
-  // mapping in force, so that it stays where it was on the device.
-  void keepPathOnDevice(const QTransform& before) {
-    QTransform after;
-    if (!transform(after) || after == before) return;
+  // Records that only change the mapping: a path is moved once, by the
+  // next record that may add to it or use it, however many come between.
+  static bool changesMapping(quint32 type) {
+    switch (type) {
+      case 9:    // SetWindowExtEx
+      case 10:   // SetWindowOrgEx
+      case 11:   // SetViewportExtEx
+      case 12:   // SetViewportOrgEx
+      case 17:   // SetMapMode
+      case 31:   // ScaleViewportExtEx
+      case 32:   // ScaleWindowExtEx
+      case 33:   // SaveDC
+      case 34:   // RestoreDC
+      case 35:   // SetWorldTransform
+      case 36:   // ModifyWorldTransform
+      case 115:  // SetLayout
+        return true;
+      default: return false;
+    }
+  }
+
+  // The path, whose points are in the units pathUnits_ maps, moved into
+  // those of the mapping in force, so that it stays where it was on the
+  // device. An empty path takes the mapping's units as they are; under a
+  // mapping that cannot be undone the path waits in the units it has.
+  void keepPathOnDevice() {
+    QTransform now;
+    if (!transform(now) || now == pathUnits_) return;
+    if (path_.isEmpty()) {
+      pathUnits_ = now;
+      return;
+    }
     bool invertible = false;
-    const QTransform back = after.inverted(&invertible);
+    const QTransform back = now.inverted(&invertible);
     if (!invertible || !spend(path_.elementCount())) return;
-    const QTransform move = before * back;
+    const QTransform move = pathUnits_ * back;
     if (!finite(move)) return;
     const Qt::FillRule rule = path_.fillRule();
     path_ = move.map(path_);
     path_.setFillRule(rule);
+    pathUnits_ = now;
   }
 
   // FlattenPath: curves become lines as fine as the device's pixels.
@@ -3241,6 +3267,7 @@ class Player {
   bool inPath_ = false;
   bool newFigure_ = true;  // the path's next line starts a figure at the current position
   QPainterPath path_;
+  QTransform pathUnits_;  // the mapping in force when the path's points were last moved
   MetafileBudget& budget_;
   RopMemory memory_;  // what raster operations left over an unknown background
   QRectF targetDevice_;  // the target's pixels on the device

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -12,10 +13,12 @@
 #include <numbers>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "common/MetafileBuilder.h"
 #include "common/MetafileFamilies.h"
+#include "common/TestEnv.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/metafile/DrawnMetafile.h"
 
@@ -373,5 +376,95 @@ TEST(MetafileRecords, WidenedCurvesAreWholeOutlines) {
                                 .bytes();
     // A disc of radius 9 about (48, 48).
     EXPECT_EQ(darkCount(drawn(data), QRect(43, 43, 11, 11)), 11 * 11) << mode;
+  }
+}
+
+namespace {
+
+QByteArray pathFixture(const char* name) {
+  QFile f(test::fixturePath(QStringLiteral("metafiles/paths/") + QLatin1String(name)));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+  return f.readAll();
+}
+
+}  // namespace
+
+// A path keeps its points where they were on the device until it is used,
+// whatever mapping is in force then: files whose mapping changes after
+// EndPath fill their square where it was built, at 10..33.
+TEST(MetafileRecords, PathFilesFillTheirSquareWhereItWasBuilt) {
+  for (const char* name : {"path_identity.emf", "path_after.emf", "path_winorg.emf"}) {
+    const QByteArray data = pathFixture(name);
+    QImage img(100, 100, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      ASSERT_TRUE(PlayMetafile(data, p, QRectF(0, 0, 100, 100))) << name;
+    }
+    EXPECT_EQ(darkCount(img, QRect(11, 11, 22, 22)), 22 * 22) << name;
+    EXPECT_EQ(darkCount(img, QRect(0, 0, 100, 9)), 0) << name;
+    EXPECT_EQ(darkCount(img, QRect(0, 0, 9, 100)), 0) << name;
+    EXPECT_EQ(darkCount(img, QRect(36, 0, 64, 100)), 0) << name;
+    EXPECT_EQ(darkCount(img, QRect(0, 36, 100, 64)), 0) << name;
+  }
+}
+
+// Every use of a path (filled, stroked, both, made the clip, widened or
+// flattened and then filled) takes it where it was built, after any change
+// of mapping between EndPath and the use: the square of 10..34 stays there.
+TEST(MetafileRecords, PathsStayOnTheDeviceWhenTheMappingChangesAfterEndPath) {
+  const struct {
+    const char* name;
+    std::function<void(EmfBuilder&)> before, after;
+  } mappings[] = {
+      {"SetWorldTransform scaling by 3", {}, [](EmfBuilder& b) { b.xform(35, 3, 0, 0, 3, 0, 0); }},
+      {"ModifyWorldTransform moving by 40", {}, [](EmfBuilder& b) { b.xform(36, 1, 0, 0, 1, 40, 40, 2); }},
+      {"SetWindowOrgEx to -20,-20", {}, [](EmfBuilder& b) { b.rec(10, dwords({-20, -20})); }},
+      {"SetViewportOrgEx to 30,30", {}, [](EmfBuilder& b) { b.rec(12, dwords({30, 30})); }},
+      {"SetViewportExtEx tripled", [](EmfBuilder& b) { b.rec(17, dwords({8})).rec(9, dwords({10, 10})).rec(11, dwords({10, 10})); },
+       [](EmfBuilder& b) { b.rec(11, dwords({30, 30})); }},
+      {"RestoreDC of a halved world", [](EmfBuilder& b) { b.rec(33, {}).xform(35, 0.5f, 0, 0, 0.5f, 0, 0); },
+       [](EmfBuilder& b) { b.rec(34, dwords({-1})); }},
+  };
+  // The square, at 10..34 on the device under the mapping `before` sets.
+  const auto square = [](EmfBuilder& b, bool halved) {
+    const int k = halved ? 2 : 1;
+    b.rec(27, dwords({10 * k, 10 * k})).rec(54, dwords({34 * k, 10 * k})).rec(54, dwords({34 * k, 34 * k}));
+    b.rec(54, dwords({10 * k, 34 * k})).rec(61, {});
+  };
+  const struct {
+    const char* name;
+    std::function<void(EmfBuilder&)> use;
+    bool filled;
+  } uses[] = {
+      {"FillPath", [](EmfBuilder& b) { b.rec(62, emfBounds()); }, true},
+      {"StrokeAndFillPath", [](EmfBuilder& b) { b.rec(63, emfBounds()); }, true},
+      {"StrokePath", [](EmfBuilder& b) { b.rec(64, emfBounds()); }, false},
+      {"SelectClipPath, then a fill of the picture",
+       [](EmfBuilder& b) { b.rec(67, dwords({5})).rectangle(-200, -200, 400, 400); }, true},
+      {"FlattenPath, then FillPath", [](EmfBuilder& b) { b.rec(65, {}).rec(62, emfBounds()); }, true},
+      {"WidenPath, then FillPath", [](EmfBuilder& b) { b.rec(66, {}).rec(62, emfBounds()); }, false},
+  };
+  for (const auto& m : mappings) {
+    for (const auto& u : uses) {
+      EmfBuilder b;
+      b.solidBrush(0, 1).rec(38, dwords({2, 0, 2, 0, 0})).rec(37, dwords({2}));
+      if (m.before) m.before(b);
+      b.rec(59, {});
+      square(b, std::string(m.name).starts_with("RestoreDC"));
+      b.rec(60, {});
+      m.after(b);
+      u.use(b);
+      const QImage img = drawn(b.bytes());
+      const std::string name = std::string(m.name) + ", " + u.name;
+      if (u.filled) EXPECT_GE(darkCount(img, QRect(12, 12, 20, 20)), 20 * 20 * 95 / 100) << name;
+      // The outline of the square: its left and top edges.
+      EXPECT_GT(darkCount(img, QRect(8, 14, 4, 16)), 16) << name;
+      EXPECT_GT(darkCount(img, QRect(14, 8, 16, 4)), 16) << name;
+      EXPECT_EQ(darkCount(img, QRect(40, 0, 56, 96)), 0) << name;
+      EXPECT_EQ(darkCount(img, QRect(0, 40, 96, 56)), 0) << name;
+      EXPECT_EQ(darkCount(img, QRect(0, 0, 6, 96)), 0) << name;
+      EXPECT_EQ(darkCount(img, QRect(0, 0, 96, 6)), 0) << name;
+    }
   }
 }
