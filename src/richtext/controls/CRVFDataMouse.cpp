@@ -635,23 +635,21 @@ void TCustomRVFormattedData::GetItemAt(int x, int y, bool strict, TCustomRVForma
   itemAtDocPoint(this, x + GetHOffs(), y + GetVOffs(), strict, data, itemNo, itemOffs, 0);
 }
 
-void TCustomRVFormattedData::ShowRectangle(int left, int top, int width, int height, bool bottomEnd) {
+void TCustomRVFormattedData::ShowRectangle(int left, int top, int width, int height, int lineAbove,
+                                           int lineBelow) {
   const int h = GetHOffs();
   if (left < h || left + width > h + GetAreaWidth()) HScrollTo(left - GetAreaWidth() / 4);
   const int step = GetVSmallStep();
   const int v = GetVOffs();
   const int area = GetAreaHeight();
+  // A rectangle reaching from above the view to below it is in view
+  // already: whatever part of it the user looks at stays.
+  const auto covers = [&](int t, int b) { return b > v + area - 2 * step && t < v + step; };
   const int bottom = top + height;
-  if (bottom > v + area - 2 * step && top < v + step) {
-    // Taller than the view: the end that matters is shown, and the view
-    // stays while that end is in it.
-    if (bottomEnd) {
-      if (bottom > v + area) ScrollTo(bottom + step - area, true);
-    } else if (top < v) {
-      ScrollTo(top, true);
-    }
-    return;
-  }
+  if (covers(top, bottom)) return;
+  // The same for the line the rectangle stands in (a caret beside an object
+  // taller than the view is only a part of its line).
+  if ((lineAbove > 0 || lineBelow > 0) && covers(top - lineAbove, bottom + lineBelow)) return;
   if (bottom > v + area) ScrollTo(bottom + step - area, true);
   else if (top < v) ScrollTo(top, true);
 }

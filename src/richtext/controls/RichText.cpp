@@ -30,7 +30,6 @@
 #include "richtext/tables/RVTable.h"
 #include "richtext/document/RVUni.h"
 #include "platform/metafile/MetafileBudget.h"
-#include "richtext/document/RVKeyPress.h"
 
 namespace tavolin {
 
@@ -1172,7 +1171,6 @@ void TCustomRichText::mouseDoubleClickEvent(QMouseEvent* e) {
 void TCustomRichText::KeyDown(QKeyEvent* e) { TRVScroller::keyPressEvent(e); }
 
 void TCustomRichText::keyPressEvent(QKeyEvent* e) {
-  TRVKeyPressScope key;
   guarded([&] {
     const auto mods = e->modifiers();
     if (IsCopyShortcut(mods, e->key())) {

@@ -179,11 +179,11 @@ void TCustomRichTextEdit::wireHost() {
   h.Beep = [this] {
     if (Style() && Style()->UseSound) QApplication::beep();
   };
-  h.ShowRectangle = [this](int x, int y, int w, int hh, bool bottomEnd) {
+  h.ShowRectangle = [this](int x, int y, int w, int hh, int lineAbove, int lineBelow) {
     // Also what a cell editor inside asks for while this view is held.
     if (noScroll_ || RVData()->KeepViewDepth > 0) return;
     syncScrollRange();
-    RVData()->ShowRectangle(x, y, w, hh, bottomEnd);
+    RVData()->ShowRectangle(x, y, w, hh, lineAbove, lineBelow);
   };
 }
 

@@ -431,10 +431,10 @@ class TCustomRVFormattedData : public TCustomRVData {
   // document holding the position (null, and itemNo -1, when none does).
   void GetItemAt(int x, int y, bool strict, TCustomRVFormattedData*& data, int& itemNo, int& itemOffs) const;
   // Scrolls so that a rectangle of the document is in view; a
-  // sub-document has the view holding it scrolled. Of a rectangle taller
-  // than the view its top is shown, or its bottom with bottomEnd (a caret
-  // standing after a tall item).
-  virtual void ShowRectangle(int left, int top, int width, int height, bool bottomEnd = false);
+  // sub-document has the view holding it scrolled. A rectangle reaching
+  // from above the view to below it moves nothing; lineAbove and lineBelow
+  // extend it to the line it stands in, which counts the same way.
+  virtual void ShowRectangle(int left, int top, int width, int height, int lineAbove = 0, int lineBelow = 0);
   // The document that holds this one's items now: a cell open in an
   // editor answers the editor's document.
   virtual TCustomRVFormattedData* GetActiveData() { return this; }

@@ -45,13 +45,13 @@ class TRVItemFormattedData : public TCustomRVFormattedData {
   }
   // A sub-document does not scroll: the document at its root shows the
   // rectangle, moved by where this one lies in it.
-  void ShowRectangle(int left, int top, int width, int height, bool bottomEnd = false) override {
+  void ShowRectangle(int left, int top, int width, int height, int lineAbove = 0, int lineBelow = 0) override {
     auto* root = dynamic_cast<TCustomRVFormattedData*>(GetRootData());
     if (!root || root == this) return;
     int x = 0, y = 0, rx = 0, ry = 0;
     GetOrigin(x, y);
     root->GetOrigin(rx, ry);
-    root->ShowRectangle(left + x - rx, top + y - ry, width, height, bottomEnd);
+    root->ShowRectangle(left + x - rx, top + y - ry, width, height, lineAbove, lineBelow);
   }
   // Something dragged over the control showing the sub-document.
   TRVDragDropCaretInfo* GetDragDropCaretInfo() const override {

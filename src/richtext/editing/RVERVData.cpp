@@ -10,7 +10,6 @@
 #include "richtext/document/RVMarker.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/document/RVUni.h"
-#include "richtext/document/RVKeyPress.h"
 
 namespace tavolin {
 
@@ -483,12 +482,11 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   CaretHeight = std::min(di->Height + 2, 1000);
   CaretX = cp.X + cp.XShift - 1;
   CaretY = di->Top - 1;
-  // Beside a tall item (a long table) the caret stands where the user
-  // arrived: at the item's top before it, at its bottom after it; the view
-  // follows that end.
-  const bool afterObject =
-      cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo) && GetItem(di->ItemNo)->StyleNo < 0;
-  if (afterObject) CaretY = di->Top + di->Height + 1 - CaretHeight;
+  // Beside an item taller than the caret can be (a long table) the caret
+  // stands where the user arrived: at the item's top before it, at its
+  // bottom after it.
+  if (cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo) && GetItem(di->ItemNo)->StyleNo < 0)
+    CaretY = di->Top + di->Height + 1 - CaretHeight;
   const int itemNo = di->ItemNo;
   // An object at the caret (a picture, a control) is framed as the current item.
   TCustomRVItemInfo* current = GetItem(itemNo)->GetBoolValue(rvbpActiveItem) ? GetItem(itemNo) : nullptr;
@@ -518,8 +516,11 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     CaretJumpID = jump;
     Invalidate();
   }
+  // The caret's whole line counts too: a click beside the middle of such an
+  // item, or a key that reaches it there, leaves the view on it.
   if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle)
-    Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight, afterObject && TRVKeyPressScope::Active());
+    Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight, CaretY - (di->Top - 1),
+                       di->Top + di->Height + 1 - (CaretY + CaretHeight));
   if (Host.CaretMoved) Host.CaretMoved();
 }
 

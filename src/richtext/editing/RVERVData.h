@@ -44,8 +44,9 @@ struct TRVEditHost {
   // Paragraph style conversion: (style, user data) -> new style.
   std::function<int(int paraNo, int userData)> ParaStyleConversion;
   std::function<void()> Beep;
-  // bottomEnd: of a caret taller than the view its bottom is shown.
-  std::function<void(int x, int y, int w, int h, bool bottomEnd)> ShowRectangle;
+  // The rectangle to show, and how far the line it stands in reaches
+  // above and below it.
+  std::function<void(int x, int y, int w, int h, int lineAbove, int lineBelow)> ShowRectangle;
   // False when a hyperlink at the caret is not to look as under the mouse.
   std::function<bool()> HighlightCaretJumps;
 };

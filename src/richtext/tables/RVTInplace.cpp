@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 
 #include "richtext/tables/RVTable.h"
-#include "richtext/document/RVKeyPress.h"
 
 namespace tavolin {
 
@@ -59,18 +58,19 @@ void TRVTableInplaceRVData::GetOriginEx(int& x, int& y) const {
   y -= GetVOffs();
 }
 
-void TRVTableInplaceRVData::ShowRectangle(int left, int top, int width, int height, bool bottomEnd) {
+void TRVTableInplaceRVData::ShowRectangle(int left, int top, int width, int height, int lineAbove,
+                                          int lineBelow) {
   TRVTableInplaceEdit* ed = editor();
   TCustomRichTextEdit* outer = ed ? ed->Outer() : nullptr;
   // The editor's own height: its viewport follows only once it is shown.
   if (!outer || !ed->Table() || DocumentHeight > ed->height())
-    return TRVEditRVData::ShowRectangle(left, top, width, height, bottomEnd);
+    return TRVEditRVData::ShowRectangle(left, top, width, height, lineAbove, lineBelow);
   // Brought into view by the editor holding the table, and so on outwards.
   TRVEditRVData* od = outer->RVData();
   const QPoint at = ed->viewport()->mapTo(outer->viewport(), QPoint(0, 0));
   const int x = left - GetHOffs() + at.x() + od->GetHOffs(), y = top - GetVOffs() + at.y() + od->GetVOffs();
-  if (od->Host.ShowRectangle) od->Host.ShowRectangle(x, y, width, height, bottomEnd);
-  else od->ShowRectangle(x, y, width, height, bottomEnd);
+  if (od->Host.ShowRectangle) od->Host.ShowRectangle(x, y, width, height, lineAbove, lineBelow);
+  else od->ShowRectangle(x, y, width, height, lineAbove, lineBelow);
 }
 
 void TRVTableInplaceRVData::DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) {
@@ -250,8 +250,6 @@ bool TRVTableInplaceEdit::event(QEvent* e) {
     return true;
   }
   if (e->type() == TRVCellMoveEvent::kType) {
-    // The rest of a caret key: the caret leaving the cell.
-    TRVKeyPressScope key;
     if (table_) table_->MoveEditing(static_cast<TRVCellMoveEvent*>(e)->Direction);
     return true;
   }

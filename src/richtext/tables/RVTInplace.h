@@ -49,7 +49,7 @@ class TRVTableInplaceRVData : public TRVEditRVData {
   void GetOriginEx(int& x, int& y) const override;
   // An editor as tall as its document does not scroll: the editor holding
   // the table shows the rectangle, moved to where this editor lies in it.
-  void ShowRectangle(int left, int top, int width, int height, bool bottomEnd = false) override;
+  void ShowRectangle(int left, int top, int width, int height, int lineAbove = 0, int lineBelow = 0) override;
   // Control actions go where the cell's go: to the document holding the
   // table, with the table's item number.
   void DoControlAction(TRVControlAction action, int itemNo, TCustomRVItemInfo* item) override;

@@ -368,18 +368,26 @@ struct Walk {
       EXPECT_EQ(d->GetCaretItemOffs(), outside < 0 ? 0 : 1);
       EXPECT_FALSE(d->SelectionExists());
       if (caretInView && active == w.rvEditor) {
-        // Beside a table taller than the view the caret is as tall as the
-        // view allows, at the end it stands at: that end's row is in view,
-        // and the caret's side of it.
+        // Beside a table taller than the view the caret stands at the end
+        // it reached. It is in view when that end's row is, with the caret
+        // on its side of it, or when the caret or its line (the table)
+        // reaches from above the view to below it: the view then stays.
         const QRect c = inRoot(w, active->viewport(), active->CaretRect());
         const QRect end = cellShown(w, t, outside < 0 ? 0 : rows() - 1, outside < 0 ? 0 : cols() - 1);
-        // A caret that covers the view scrolls it no further: up to a
-        // scroll step of that row may stay hidden.
+        const QRect line = cellShown(w, t, 0, 0).united(cellShown(w, t, rows() - 1, cols() - 1));
         const int step = w.rvEditor->VSmallStep();
-        EXPECT_TRUE(end.top() >= -step && end.bottom() < view->height() + step)
-            << "row " << (outside < 0 ? 0 : rows() - 1) << " at " << end.y() << " view " << view->height();
-        EXPECT_TRUE(c.left() >= 0 && c.left() < view->width() && c.intersects(end.adjusted(-8, 0, 8, 0)))
-            << "caret at " << c.x() << "," << c.y() << " " << c.height() << " high";
+        const auto covers = [&](const QRect& r) {
+          return r.top() < step && r.top() + r.height() > view->height() - 2 * step;
+        };
+        EXPECT_TRUE(c.left() >= 0 && c.left() < view->width()) << "caret at x " << c.x();
+        if (!covers(c) && !covers(line)) {
+          // A caret that covers the view scrolls it no further: up to a
+          // scroll step of that row may stay hidden.
+          EXPECT_TRUE(end.top() >= -step && end.bottom() < view->height() + step)
+              << "row " << (outside < 0 ? 0 : rows() - 1) << " at " << end.y() << " view " << view->height();
+          EXPECT_TRUE(c.intersects(end.adjusted(-8, 0, 8, 0)))
+              << "caret at " << c.x() << "," << c.y() << " " << c.height() << " high";
+        }
       }
       return;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -34,6 +35,7 @@
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
 #include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/RVGraphic.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTInplace.h"
@@ -227,6 +229,93 @@ TEST(TableWindowMouse, AClickInAWideTableScrollsNothingAndTheLetterLandsInTheCel
     want.insert(std::clamp(caret - 1, 0, int(want.size())), QChar::fromLatin1(k.letter));
     EXPECT_EQ(str(f.textOf(k.r, k.c)), str(want));
     EXPECT_EQ(str(f.scroll()), str(before)) << "the view moved as the letter was typed";
+  }
+}
+
+// A click in the empty space right of an object taller than the view, with
+// the view in the object's middle, puts the caret after the object and
+// leaves the view where it was: a long narrow table in a table object, a
+// tall picture in a text box. Nearer either end of the object the view
+// stays too while the object covers it.
+TEST(TableWindowMouse, AClickBesideAnObjectTallerThanTheViewLeavesTheViewStill) {
+  auto tallPicture = [](TfrmEditorText& w) {
+    QImage img(100, 1500, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    auto graphic = std::make_unique<TRVGraphic>("TPNGObject", png);
+    w.rvEditor->setFocus();
+    ASSERT_TRUE(w.rvEditor->InsertPicture(QString(), graphic, 0));
+  };
+  struct Case {
+    const char* what;
+    bool table;
+    double at;  // where the view's middle stands along the object, 0 top .. 1 bottom
+  };
+  const Case cases[] = {
+      {"80x2 table, view in its middle", true, 0.5},
+      {"80x2 table, view at a third", true, 0.35},
+      {"100x1500 picture, view in its middle", false, 0.5},
+      {"100x1500 picture, view at two thirds", false, 0.65},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::optional<BigTableWindow> tableWindow;
+    std::unique_ptr<MessageService> old;
+    TXMLWebSite site;
+    std::shared_ptr<TXMLWebComponent> component;
+    TfrmEditorText* w = nullptr;
+    if (k.table) {
+      tableWindow.emplace(80, 2, 0);
+      w = tableWindow->w;
+    } else {
+      old = setMessageService(std::make_unique<RecordingMessageService>());
+      InitPaths();
+      ResetSettingsToDefaults();
+      site.NewSite();
+      component = site.GetPageAt(0)->NewComponent(ckText);
+      w = TfrmEditorText::Instance();
+      w->SetTableMode(false);
+      w->LoadFromComponent(component.get());
+      w->resize(1000, 700);
+      w->show();
+      w->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+      tallPicture(*w);
+      settle();
+    }
+    TCustomRichTextEdit& view = *w->rvEditor;
+    TRVEditRVData& doc = *view.RVData();
+    // The tall object and its line in the document.
+    int itemNo = -1;
+    for (int i = 0; i < doc.ItemCount() && itemNo < 0; ++i)
+      if (doc.GetItemStyle(i) < 0) itemNo = i;
+    ASSERT_GE(itemNo, 0);
+    const TRVDrawLineInfo* di = doc.DrawItems.GetItem(doc.GetItem(itemNo)->DrawItemNo);
+    const int area = view.viewport()->height(), step = std::max(1, view.VSmallStep());
+    ASSERT_GT(di->Height, area + 4 * step) << "the object is not taller than the view";
+    // The view's middle at the chosen place of the object, in whole steps.
+    const int middle = di->Top + int(di->Height * k.at);
+    view.SetVPos((middle - area / 2) / step, true);
+    settle();
+    const QPoint before(view.HPos(), view.VPos());
+    // Right of the object, in the middle of the view.
+    const QPoint at(std::min(di->Left + di->Width + 60, view.viewport()->width() - 10), area / 2);
+    ASSERT_GT(at.x(), di->Left - doc.GetHOffs() + di->Width) << "no room right of the object";
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, view.viewport()->mapTo(w, at));
+    settle();
+    EXPECT_EQ(str(QPoint(view.HPos(), view.VPos())), str(before)) << "the view moved";
+    if (tableWindow) {
+      EXPECT_EQ(tableWindow->t->CellEditor(), nullptr);
+    }
+    EXPECT_EQ(doc.GetCaretItemNo(), itemNo);
+    EXPECT_EQ(doc.GetCaretItemOffs(), 1) << "the caret is not after the object";
+    if (!tableWindow) {
+      TfrmEditorText::DestroyInstance();
+      setMessageService(std::move(old));
+    }
   }
 }
 

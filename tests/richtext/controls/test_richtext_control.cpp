@@ -494,10 +494,10 @@ TEST(RichTextControl, ScrollerRangesWheelAndVerticalSteps) {
   EXPECT_EQ(v.rt.VSmallStep(), 10);
 }
 
-// ShowRectangle brings a rectangle into view; of one taller than the view
-// it shows the end asked for (the top, or the bottom for a caret standing
-// after a tall item) and leaves the view while that end is in it.
-TEST(RichTextControl, ShowRectangleShowsTheAskedEndOfARectangleTallerThanTheView) {
+// ShowRectangle brings a rectangle into view; one reaching from above the
+// view to below it is in view already and moves nothing, and so is a
+// rectangle whose line does (a caret beside an object taller than the view).
+TEST(RichTextControl, ShowRectangleLeavesTheViewOnARectangleThatCoversIt) {
   Viewer v(false);
   for (int i = 0; i < 400; ++i) v.rt.AddTextItem(QStringLiteral("line %1").arg(i), 0, 0);
   v.rt.Format();
@@ -510,20 +510,25 @@ TEST(RichTextControl, ShowRectangleShowsTheAskedEndOfARectangleTallerThanTheView
   struct Case {
     const char* what;
     int top, height;  // from the view's top at the start
-    bool bottomEnd;
+    int lineAbove, lineBelow;
     Shows shows;
   };
   const Case cases[] = {
-      {"short, inside", 20, 40, false, Still},
-      {"short, below", area + 100, 40, false, Bottom},
-      {"short, above", -200, 40, false, Top},
-      {"short, below, bottom end asked", area + 100, 40, true, Bottom},
-      {"tall, top in view", 1, 3 * area, false, Still},
-      {"tall, top above the view", -100, 3 * area, false, Top},
-      {"tall, far above", -2 * area, 4 * area, false, Top},
-      {"tall, bottom end below the view", -100, area + 300, true, Bottom},
-      {"tall, bottom end in view", -2 * area, 3 * area - step, true, Still},
-      {"tall, bottom end far below", -area, 5 * area, true, Bottom},
+      {"short, inside", 20, 40, 0, 0, Still},
+      {"short, below", area + 100, 40, 0, 0, Bottom},
+      {"short, above", -200, 40, 0, 0, Top},
+      {"tall, top in the view's first step", step - 1, 3 * area, 0, 0, Still},
+      {"tall, from above to below the view", -100, area + 300, 0, 0, Still},
+      {"tall, far above to far below", -2 * area, 5 * area, 0, 0, Still},
+      {"tall, bottom in the view's last steps", -area, 2 * area - step, 0, 0, Still},
+      {"tall, top in view", 2 * step, 3 * area, 0, 0, Bottom},
+      {"tall, bottom in view", -2 * area, 2 * area + area / 2, 0, 0, Top},
+      {"tall, wholly below", area + 50, 2 * area, 0, 0, Bottom},
+      {"caret inside, its line covering the view", 20, 40, 300, 3 * area, Still},
+      {"caret below, its line covering the view", area + 100, 40, area + 200, 500, Still},
+      {"caret above, its line covering the view", -500, 40, 100, 3 * area, Still},
+      {"caret below, its line starting in view", area + 100, 40, area, 500, Bottom},
+      {"caret above, its line ending in view", -500, 40, 100, 500, Top},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -531,7 +536,7 @@ TEST(RichTextControl, ShowRectangleShowsTheAskedEndOfARectangleTallerThanTheView
     QApplication::processEvents();
     ASSERT_EQ(d->GetVOffs(), start);
     const int top = start + c.top, bottom = top + c.height;
-    d->ShowRectangle(0, top, 5, c.height, c.bottomEnd);
+    d->ShowRectangle(0, top, 5, c.height, c.lineAbove, c.lineBelow);
     const int now = d->GetVOffs();
     switch (c.shows) {
       case Still: EXPECT_EQ(now, start); break;
