@@ -1199,21 +1199,6 @@ class Player {
     if ((RopReadsPattern(index) || (maskPart && RopReadsPattern(back))) && !ropBrush(pattern)) return true;
     if (part.isNull() && (RopReadsSource(index) || (maskPart && RopReadsSource(back)))) return true;
     const bool copy = index == 0xCC && !maskPart;
-    const bool shrinks = !part.isNull() && (whole.width() < part.width() || whole.height() < part.height());
-    if (copy && !shrinks) {
-      // Growing, each pixel is repeated (or, halftone, blended with its
-      // neighbours) as the painter's own scaling does, and fast: the bitmap
-      // goes straight onto its pixels.
-      clipped([&] {
-        painter_->save();
-        toDevicePixels();
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == kStretchHalftone);
-        painter_->drawImage(QRectF(whole), part);
-        painter_->restore();
-      });
-      return true;
-    }
     if (part.isNull() && !maskPart && (index == 0x00 || index == 0xFF || index == 0xF0)) {
       // Black, white or the brush over whole pixels, as the painter fills.
       clipped([&] {
@@ -1227,19 +1212,29 @@ class Player {
     }
     // Each pixel is worked out on its own here: many times the painter's
     // cost of copying it.
-    if (!copy && !spendPixels(MetafileBudget::Area(QRectF(shown)) * 16)) return true;
+    const qint64 area = MetafileBudget::Area(QRectF(shown));
+    if (!copy && !spendPixels(area * 16)) return true;
     // Bands of rows, so that a bitmap stretched over a large device holds
     // little at once.
     const int rows = std::max(1, (1 << 18) / std::max(1, shown.width()));
+    // Stretching costs by its mode and by the pixels it reads and makes;
+    // the area was charged before the bits were decoded.
+    if (!part.isNull()) {
+      qint64 work = StretchWork(part.size(), whole.size(), dc_.stretchMode, shown.translated(-whole.topLeft()), rows);
+      if (!mask.isNull()) work += area * kStretchPlainUnits;
+      if (!spendPixels(std::max<qint64>(0, work - area))) return true;
+    }
+    const QImage noPicture;
     for (int top = shown.top(); top <= shown.bottom(); top += rows) {
       const QRect band(shown.left(), top, shown.width(), std::min(rows, shown.bottom() + 1 - top));
       const QRect inWhole = band.translated(-whole.topLeft());
-      const QImage source = part.isNull() ? QImage() : StretchPixels(part, whole.size(), dc_.stretchMode, inWhole);
+      if (!part.isNull() && !StretchPixelsInto(part, whole.size(), dc_.stretchMode, inWhole, copy, band_)) return true;
+      const QImage& source = part.isNull() ? noPicture : band_;
       const QImage bandMask = mask.isNull() ? QImage() : StretchPixels(mask, whole.size(), kStretchDrop, inWhole);
-      if ((!part.isNull() && source.isNull()) || (!mask.isNull() && bandMask.isNull())) return true;
+      if (!mask.isNull() && bandMask.isNull()) return true;
       QImage out;
       if (copy) {
-        out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        out = source;
       } else {
         out = RopPixels(band, device, source.isNull() ? nullptr : &source, pattern,
                         bandMask.isNull() ? nullptr : &bandMask, index, back, &memory_);
@@ -3270,6 +3265,7 @@ class Player {
   QTransform pathUnits_;  // the mapping in force when the path's points were last moved
   MetafileBudget& budget_;
   RopMemory memory_;  // what raster operations left over an unknown background
+  QImage band_;       // the pixels of a stretched bitmap's band, kept for the next
   QRectF targetDevice_;  // the target's pixels on the device
   std::unordered_map<QString, FontEntry> fonts_;
   MetafileGlyphCost glyphCost_;

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavolin {
 
@@ -28,104 +33,300 @@ void sourceRange(qint64 i, qint64 src, qint64 dst, bool all, int& lo, int& hi) {
   lo = int(a), hi = int(b);
 }
 
-struct Tap {
-  int at;
-  float weight;
+// HALFTONE's weights along one side, for destination pixels [from, from +
+// n): an average of the covered pixels when shrinking, the two nearest
+// centres blended when growing. Pixel i takes taps [first[i], first[i + 1]).
+struct Taps {
+  std::vector<int> first, at;
+  std::vector<float> weight;
 };
 
-// HALFTONE's weights along one side: an average of the covered pixels when
-// shrinking, the two nearest centres blended when growing.
-std::vector<Tap> halftoneTaps(qint64 i, qint64 src, qint64 dst) {
-  std::vector<Tap> taps;
-  if (src > dst) {
-    int lo, hi;
-    sourceRange(i, src, dst, true, lo, hi);
-    const float w = 1.0f / float(hi - lo);
-    for (int k = lo; k < hi; ++k) taps.push_back({k, w});
-    return taps;
+Taps halftoneTaps(qint64 from, int n, qint64 src, qint64 dst) {
+  Taps t;
+  t.first.reserve(size_t(n) + 1);
+  for (int k = 0; k < n; ++k) {
+    const qint64 i = from + k;
+    t.first.push_back(int(t.at.size()));
+    if (src > dst) {
+      int lo, hi;
+      sourceRange(i, src, dst, true, lo, hi);
+      const float w = 1.0f / float(hi - lo);
+      for (int s = lo; s < hi; ++s) t.at.push_back(s), t.weight.push_back(w);
+      continue;
+    }
+    const double u = (double(i) + 0.5) * double(src) / double(dst) - 0.5;
+    const double base = std::floor(u);
+    const float f = float(u - base);
+    const int a = int(std::clamp<double>(base, 0, double(src - 1)));
+    const int b = int(std::clamp<double>(base + 1, 0, double(src - 1)));
+    t.at.push_back(a), t.weight.push_back(1 - f);
+    if (f > 0) t.at.push_back(b), t.weight.push_back(f);
   }
-  const double u = (double(i) + 0.5) * double(src) / double(dst) - 0.5;
-  const double base = std::floor(u);
-  const float f = float(u - base);
-  const int a = int(std::clamp<double>(base, 0, double(src - 1)));
-  const int b = int(std::clamp<double>(base + 1, 0, double(src - 1)));
-  taps.push_back({a, 1 - f});
-  if (f > 0) taps.push_back({b, f});
-  return taps;
+  t.first.push_back(int(t.at.size()));
+  return t;
+}
+
+// The four channels of a premultiplied pixel as floats, in the order the
+// pixel holds them in memory: every step treats the four alike, so the
+// processor works on them at once.
+#if defined(__SSE2__)
+struct Channels {
+  __m128 v = _mm_setzero_ps();
+  static Channels of(QRgb p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(int(p));
+    return {_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero))};
+  }
+  void add(float w, Channels c) { v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(w), c.v)); }
+  // Rounded to bytes, saturated.
+  QRgb pixel() const {
+    const __m128i i = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_packs_epi32(i, i);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  }
+};
+#else
+struct Channels {
+  float v[4] = {0, 0, 0, 0};
+  static Channels of(QRgb p) {
+    Channels c;
+    const auto* bytes = reinterpret_cast<const uchar*>(&p);
+    for (int i = 0; i < 4; ++i) c.v[i] = float(bytes[i]);
+    return c;
+  }
+  void add(float w, Channels c) {
+    for (int i = 0; i < 4; ++i) v[i] += w * c.v[i];
+  }
+  QRgb pixel() const {
+    QRgb p;
+    auto* bytes = reinterpret_cast<uchar*>(&p);
+    for (int i = 0; i < 4; ++i) bytes[i] = uchar(std::clamp(int(v[i] + 0.5f), 0, 255));
+    return p;
+  }
+};
+#endif
+
+void addWeighted(const QRgb* row, int from, int n, float w, Channels* to) {
+  for (int c = 0; c < n; ++c) to[c].add(w, Channels::of(row[from + c]));
+}
+
+// `values` (over `from`) combined by each pixel's taps.
+void applyTaps(const Taps& taps, const Channels* values, int from, int n, Channels* to) {
+  for (int x = 0; x < n; ++x) {
+    Channels c;
+    for (int k = taps.first[size_t(x)]; k < taps.first[size_t(x) + 1]; ++k)
+      c.add(taps.weight[size_t(k)], values[taps.at[size_t(k)] - from]);
+    to[x] = c;
+  }
+}
+
+// A row written out as pixels; false when one is not opaque. Weighted sums
+// of premultiplied pixels keep each colour within the alpha, rounding too.
+bool packRow(const Channels* v, int n, bool premultiplied, QRgb* line) {
+  QRgb opaque = 0xFF000000u;
+  for (int x = 0; x < n; ++x) opaque &= line[x] = v[x].pixel();
+  if (opaque == 0xFF000000u) return true;
+  if (!premultiplied)
+    for (int x = 0; x < n; ++x) line[x] = qUnpremultiply(line[x]);
+  return false;
+}
+
+// HALFTONE: each side's weights applied in turn, the side that is not
+// shrunk second so that each source pixel is read once: rows of a bitmap
+// grown downwards are combined across once each and kept while in use.
+bool halftonePixels(const QImage& image, QSize size, const QRect& want, bool premultiplied, QImage& out) {
+  const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (src.isNull()) return false;
+  const qint64 sw = src.width(), sh = src.height();
+  const int w = want.width(), h = want.height();
+  const Taps cols = halftoneTaps(want.left(), w, sw, size.width());
+  const Taps rows = halftoneTaps(want.top(), h, sh, size.height());
+  const int c0 = cols.at.front(), c1 = cols.at.back() + 1;  // taps run left to right
+  std::vector<Channels> line(static_cast<size_t>(w));
+  bool opaque = true;
+  if (sh > size.height()) {
+    // Shrunk downwards: the rows of each destination row summed, then across.
+    std::vector<Channels> sum(static_cast<size_t>(c1 - c0));
+    for (int y = 0; y < h; ++y) {
+      std::fill(sum.begin(), sum.end(), Channels());
+      for (int k = rows.first[size_t(y)]; k < rows.first[size_t(y) + 1]; ++k)
+        addWeighted(reinterpret_cast<const QRgb*>(src.constScanLine(rows.at[size_t(k)])), c0, c1 - c0,
+                    rows.weight[size_t(k)], sum.data());
+      applyTaps(cols, sum.data(), c0, w, line.data());
+      opaque &= packRow(line.data(), w, premultiplied, reinterpret_cast<QRgb*>(out.scanLine(y)));
+    }
+  } else {
+    // Grown (or kept) downwards: each source row made across once, kept
+    // while the destination rows blend it with its neighbour.
+    std::vector<Channels> across[2] = {std::vector<Channels>(static_cast<size_t>(w)),
+                                       std::vector<Channels>(static_cast<size_t>(w))};
+    int made[2] = {-1, -1};
+    std::vector<Channels> one(static_cast<size_t>(c1 - c0));
+    const auto rowAcross = [&](int r) -> const Channels* {
+      for (int k = 0; k < 2; ++k)
+        if (made[k] == r) return across[k].data();
+      const int k = made[0] < made[1] ? 0 : 1;  // rows are asked for top to bottom
+      std::fill(one.begin(), one.end(), Channels());
+      addWeighted(reinterpret_cast<const QRgb*>(src.constScanLine(r)), c0, c1 - c0, 1.0f, one.data());
+      applyTaps(cols, one.data(), c0, w, across[k].data());
+      made[k] = r;
+      return across[k].data();
+    };
+    for (int y = 0; y < h; ++y) {
+      const int k0 = rows.first[size_t(y)], k1 = rows.first[size_t(y) + 1];
+      const Channels* a = rowAcross(rows.at[size_t(k0)]);
+      const float wa = rows.weight[size_t(k0)];
+      if (k1 - k0 == 1) {
+        for (int x = 0; x < w; ++x) line[size_t(x)] = Channels(), line[size_t(x)].add(wa, a[x]);
+      } else {
+        const Channels* b = rowAcross(rows.at[size_t(k0) + 1]);
+        a = rowAcross(rows.at[size_t(k0)]);
+        const float wb = rows.weight[size_t(k0) + 1];
+        for (int x = 0; x < w; ++x) {
+          Channels c;
+          c.add(wa, a[x]);
+          c.add(wb, b[x]);
+          line[size_t(x)] = c;
+        }
+      }
+      opaque &= packRow(line.data(), w, premultiplied, reinterpret_cast<QRgb*>(out.scanLine(y)));
+    }
+  }
+  if (opaque && premultiplied) out.reinterpretAsFormat(QImage::Format_RGB32);
+  return true;
+}
+
+// A column's colours combined down the rows a destination row covers
+// (BLACKONWHITE ands them, WHITEONBLACK ors them): transparent pixels (no
+// part of the bitmap) take no part.
+struct Down {
+  quint32 rgb;
+  int alpha;
+  bool any;
+  // The colour alone; none of the pixels part of the bitmap, `middle` stands for them.
+  QRgb pixel(QRgb middle) const { return any ? (quint32(alpha) << 24) | rgb : middle; }
+};
+
+void downRows(const QImage& src, int rowLo, int rowHi, int c0, int mode, std::vector<Down>& down) {
+  for (Down& d : down) d = {mode == kStretchAnd ? 0xFFFFFFu : 0u, 0, false};
+  for (int sy = rowLo; sy < rowHi; ++sy) {
+    const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy)) + c0;
+    for (size_t c = 0; c < down.size(); ++c) {
+      const QRgb p = s[c];
+      Down& d = down[c];
+      d.alpha = std::max(d.alpha, qAlpha(p));
+      if (qAlpha(p) < 128) continue;
+      d.any = true;
+      if (mode == kStretchAnd) d.rgb &= p & 0xFFFFFFu;
+      else d.rgb |= p & 0xFFFFFFu;
+    }
+  }
 }
 
 }  // namespace
 
-QImage StretchPixels(const QImage& image, QSize size, int mode, const QRect& part) {
+QImage StretchPixels(const QImage& image, QSize size, int mode, const QRect& part, bool premultiplied) {
+  QImage out;
+  return StretchPixelsInto(image, size, mode, part, premultiplied, out) ? out : QImage();
+}
+
+bool StretchPixelsInto(const QImage& image, QSize size, int mode, const QRect& part, bool premultiplied, QImage& out) {
   const QRect want = part & QRect(QPoint(), size);
-  if (image.isNull() || want.isEmpty()) return {};
-  QImage out(want.size(), QImage::Format_ARGB32);
-  if (out.isNull()) return out;
-  const qint64 sw = image.width(), sh = image.height(), dw = size.width(), dh = size.height();
-  if (mode == kStretchHalftone) {
-    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (src.isNull()) return {};
-    std::vector<std::vector<Tap>> columns(size_t(want.width()));
-    for (int x = 0; x < want.width(); ++x) columns[size_t(x)] = halftoneTaps(want.left() + x, sw, dw);
-    for (int y = 0; y < want.height(); ++y) {
-      const std::vector<Tap> rows = halftoneTaps(want.top() + y, sh, dh);
-      auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-      for (int x = 0; x < want.width(); ++x) {
-        float a = 0, r = 0, g = 0, b = 0;
-        for (const Tap& row : rows) {
-          const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(row.at));
-          for (const Tap& col : columns[size_t(x)]) {
-            const float w = row.weight * col.weight;
-            const QRgb c = s[col.at];
-            a += w * float(qAlpha(c)), r += w * float(qRed(c)), g += w * float(qGreen(c)), b += w * float(qBlue(c));
-          }
-        }
-        const auto ch = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
-        const int alpha = ch(a);
-        line[x] = qUnpremultiply(qRgba(std::min(ch(r), alpha), std::min(ch(g), alpha), std::min(ch(b), alpha), alpha));
-      }
-    }
-    return out;
-  }
+  if (image.isNull() || want.isEmpty()) return false;
+  // A picture of the size kept from the band before is written over: a
+  // new one costs the system's work of handing out its pages each time.
+  const QImage::Format format = premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+  if (out.size() == want.size() && out.isDetached() && (out.format() == format || (premultiplied && out.format() == QImage::Format_RGB32)))
+    out.reinterpretAsFormat(format);
+  else
+    out = QImage(want.size(), format);
+  if (out.isNull()) return false;
+  if (mode == kStretchHalftone) return halftonePixels(image, size, want, premultiplied, out);
   const QImage src = image.convertToFormat(QImage::Format_ARGB32);  // no copy when it is one
-  if (src.isNull()) return {};
+  if (src.isNull()) return false;
+  const qint64 sw = image.width(), sh = image.height(), dw = size.width(), dh = size.height();
+  const int w = want.width();
   const bool all = mode == kStretchAnd || mode == kStretchOr;
-  std::vector<int> colLo(size_t(want.width())), colHi(size_t(want.width()));
-  for (int x = 0; x < want.width(); ++x) sourceRange(want.left() + x, sw, dw, all, colLo[size_t(x)], colHi[size_t(x)]);
+  std::vector<int> colLo(static_cast<size_t>(w)), colHi(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) sourceRange(want.left() + x, sw, dw, all, colLo[size_t(x)], colHi[size_t(x)]);
+  const int c0 = colLo.front(), c1 = colHi.back();
+  std::vector<Down> down(static_cast<size_t>(c1 - c0));
+  std::vector<QRgb> column(down.size());
+  const QRgb* previous = nullptr;
+  int prevLo = -1, prevHi = -1;
+  bool opaque = true;
   for (int y = 0; y < want.height(); ++y) {
     int rowLo, rowHi;
     sourceRange(want.top() + y, sh, dh, all, rowLo, rowHi);
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < want.width(); ++x) {
-      const int lo = colLo[size_t(x)], hi = colHi[size_t(x)];
-      if (hi - lo == 1 && rowHi - rowLo == 1) {
-        line[x] = reinterpret_cast<const QRgb*>(src.constScanLine(rowLo))[lo];
-        continue;
-      }
-      // The colours of the pixels left out are combined; transparent ones
-      // (no part of the bitmap) take no part.
-      quint32 rgb = mode == kStretchAnd ? 0xFFFFFFu : 0u;
-      int alpha = 0;
-      bool any = false;
-      for (int sy = rowLo; sy < rowHi; ++sy) {
-        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-        for (int sx = lo; sx < hi; ++sx) {
-          const QRgb c = s[sx];
-          alpha = std::max(alpha, qAlpha(c));
-          if (qAlpha(c) < 128) continue;
-          any = true;
-          if (mode == kStretchAnd) rgb &= c & 0xFFFFFFu;
-          else rgb |= c & 0xFFFFFFu;
-        }
-      }
-      if (!any) {
-        line[x] = reinterpret_cast<const QRgb*>(src.constScanLine((rowLo + rowHi) / 2))[(lo + hi) / 2];
-        continue;
-      }
-      line[x] = (quint32(alpha) << 24) | rgb;
+    // Rows grown downwards repeat the one above.
+    if (previous && rowLo == prevLo && rowHi == prevHi) {
+      std::copy(previous, previous + w, line);
+      continue;
     }
+    prevLo = rowLo, prevHi = rowHi;
+    if (rowHi - rowLo == 1 && !(all && sw > dw)) {
+      const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(rowLo));
+      for (int x = 0; x < w; ++x) line[x] = s[colLo[size_t(x)]];
+    } else if (sw <= dw) {
+      // Rows shrunk, columns not: each column's colour once, then repeated.
+      downRows(src, rowLo, rowHi, c0, mode, down);
+      const auto* middle = reinterpret_cast<const QRgb*>(src.constScanLine((rowLo + rowHi) / 2));
+      for (size_t c = 0; c < down.size(); ++c) column[c] = down[c].pixel(middle[c0 + int(c)]);
+      for (int x = 0; x < w; ++x) line[x] = column[size_t(colLo[size_t(x)] - c0)];
+    } else {
+      downRows(src, rowLo, rowHi, c0, mode, down);
+      const auto* middle = reinterpret_cast<const QRgb*>(src.constScanLine((rowLo + rowHi) / 2));
+      for (int x = 0; x < w; ++x) {
+        const int lo = colLo[size_t(x)], hi = colHi[size_t(x)];
+        quint32 rgb = mode == kStretchAnd ? 0xFFFFFFu : 0u;
+        int alpha = 0;
+        bool any = false;
+        for (int c = lo; c < hi; ++c) {
+          const Down& d = down[size_t(c - c0)];
+          alpha = std::max(alpha, d.alpha);
+          if (!d.any) continue;
+          any = true;
+          if (mode == kStretchAnd) rgb &= d.rgb;
+          else rgb |= d.rgb;
+        }
+        // None of them part of the bitmap: the middle one stands for them.
+        line[x] = any ? (quint32(alpha) << 24) | rgb : middle[(lo + hi) / 2];
+      }
+    }
+    for (int x = 0; x < w; ++x) {
+      if (qAlpha(line[x]) == 255) continue;
+      opaque = false;
+      if (premultiplied) line[x] = qPremultiply(line[x]);
+    }
+    previous = line;
   }
-  return out;
+  if (opaque && premultiplied) out.reinterpretAsFormat(QImage::Format_RGB32);
+  return true;
+}
+
+qint64 StretchWork(QSize source, QSize size, int mode, const QRect& part, int bandRows) {
+  const QRect want = part & QRect(QPoint(), size);
+  if (source.isEmpty() || want.isEmpty()) return 0;
+  const double sw = source.width(), sh = source.height(), dw = size.width(), dh = size.height();
+  const double w = want.width(), h = want.height(), dest = w * h;
+  // The source columns and rows the part reads.
+  const double cols = std::min(sw, std::ceil(w * sw / dw) + 1), rows = std::min(sh, std::ceil(h * sh / dh) + 1);
+  const double bands = std::ceil(h / std::max(1, bandRows));
+  // Getting the bitmap ready (cut out, turned, converted) reads it all.
+  double work = sw * sh * kStretchPrepareUnits;
+  // Rows of the destination worked out (the others copy the one above).
+  const double made = std::min(h, rows + 2 * bands);
+  if (mode == kStretchHalftone) {
+    if (sh > dh) work += rows * cols * kStretchReadUnits;  // each row summed once
+    else work += made * (cols + 2 * w) * kStretchAcrossUnits;  // each row made across once
+    work += dest * kStretchHalftoneUnits;
+  } else {
+    const bool reduces = (mode == kStretchAnd || mode == kStretchOr) && (sw > dw || sh > dh);
+    if (reduces) work += rows * cols * kStretchReadUnits;
+    work += dest * kStretchPlainUnits + made * w * kStretchPlainUnits;
+  }
+  return work >= 9e18 ? std::numeric_limits<qint64>::max() : qint64(work);
 }
 
 QImage MaskPixels(const QImage& mask, QPoint origin, QSize size) {

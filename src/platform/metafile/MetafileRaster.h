@@ -29,9 +29,27 @@ class MetafileBudget;
 enum StretchMode { kStretchAnd = 1, kStretchOr = 2, kStretchDrop = 3, kStretchHalftone = 4 };
 
 // `image` stretched to `size` pixels, of which only `part` (inside
-// QRect(QPoint(), size)) is made: ARGB32, not premultiplied. Null when
-// either is empty.
-QImage StretchPixels(const QImage& image, QSize size, int mode, const QRect& part);
+// QRect(QPoint(), size)) is made: ARGB32, not premultiplied, or when
+// `premultiplied` ARGB32_Premultiplied (RGB32 when every pixel is opaque).
+// Null when either is empty. Each source pixel of the part is read about
+// once, and each destination pixel made from its own taps; rows grown
+// downwards are copied (StretchWork gives the cost).
+QImage StretchPixels(const QImage& image, QSize size, int mode, const QRect& part, bool premultiplied = false);
+// The same into `out`, whose pixels are reused when it is of the part's
+// size and not shared; false (and `out` left as it may be) when nothing is made.
+bool StretchPixelsInto(const QImage& image, QSize size, int mode, const QRect& part, bool premultiplied, QImage& out);
+
+// The work of stretching a bitmap of `source` pixels to `size` and making
+// `part` of it in bands of `bandRows` rows (StretchPixels, and the drawing of
+// what it makes), in the budget's pixel units (about a nanosecond each):
+// each destination pixel by the mode, and each source pixel read. The
+// units a pixel, as measured on the program's own stretching:
+inline constexpr int kStretchPlainUnits = 1;     // a destination pixel drawn, and again when picked (not copied)
+inline constexpr int kStretchHalftoneUnits = 3;  // a destination pixel blended from its taps, and drawn
+inline constexpr int kStretchReadUnits = 2;      // a source pixel combined down a column (shrinking)
+inline constexpr int kStretchAcrossUnits = 1;    // HALFTONE growing downwards: a source or destination pixel of a row made across
+inline constexpr int kStretchPrepareUnits = 2;   // a source pixel cut out, turned and converted first
+qint64 StretchWork(QSize source, QSize size, int mode, const QRect& part, int bandRows);
 
 // The pixels of a mask (monochrome: light pixels set) that go with a
 // source of `size` pixels whose upper-left one is mask pixel `origin`:

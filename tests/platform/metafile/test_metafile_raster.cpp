@@ -8,12 +8,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/MetafileBuilder.h"
 #include "common/MetafileFamilies.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileRaster.h"
 
 using namespace tavolin;
 using test::dwords;
@@ -296,4 +301,119 @@ TEST(MetafileRaster, MitredJoinsReachTheDefaultLimit) {
         if (qAlpha(img.pixel(x, y)) > 0) rightmost = std::max(rightmost, x);
     EXPECT_EQ(rightmost, 83) << c.name;
   }
+}
+
+namespace {
+
+// Stretching as each mode defines it, one destination pixel at a time from
+// all the source pixels it takes: what the stretching must give, however it
+// gets there.
+QRgb stretchedPixel(const QImage& src, QSize size, int mode, int x, int y) {
+  const auto range = [](qint64 i, qint64 s, qint64 d, bool all, int& lo, int& hi) {
+    qint64 a = all && s > d ? i * s / d : (2 * i + 1) * s / (2 * d);
+    qint64 b = all && s > d ? std::max(a + 1, (i + 1) * s / d) : a + 1;
+    a = std::clamp<qint64>(a, 0, s - 1), b = std::clamp<qint64>(b, a + 1, s);
+    lo = int(a), hi = int(b);
+  };
+  if (mode == kStretchHalftone) {
+    // Weights along each side: the covered pixels averaged when shrinking,
+    // the two nearest centres when growing.
+    const auto taps = [&](qint64 i, qint64 s, qint64 d) {
+      std::vector<std::pair<int, double>> t;
+      if (s > d) {
+        int lo, hi;
+        range(i, s, d, true, lo, hi);
+        for (int k = lo; k < hi; ++k) t.push_back({k, 1.0 / (hi - lo)});
+        return t;
+      }
+      const double u = (i + 0.5) * double(s) / double(d) - 0.5, base = std::floor(u), f = u - base;
+      t.push_back({int(std::clamp<double>(base, 0, s - 1)), 1 - f});
+      t.push_back({int(std::clamp<double>(base + 1, 0, s - 1)), f});
+      return t;
+    };
+    double c[4] = {0, 0, 0, 0};
+    for (const auto& [row, wr] : taps(y, src.height(), size.height()))
+      for (const auto& [col, wc] : taps(x, src.width(), size.width())) {
+        const QRgb p = qPremultiply(src.pixel(col, row));
+        c[0] += wr * wc * qAlpha(p), c[1] += wr * wc * qRed(p), c[2] += wr * wc * qGreen(p), c[3] += wr * wc * qBlue(p);
+      }
+    const auto ch = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    return qUnpremultiply(qRgba(ch(c[1]), ch(c[2]), ch(c[3]), ch(c[0])));
+  }
+  const bool all = mode == kStretchAnd || mode == kStretchOr;
+  int x0, x1, y0, y1;
+  range(x, src.width(), size.width(), all, x0, x1);
+  range(y, src.height(), size.height(), all, y0, y1);
+  quint32 rgb = mode == kStretchAnd ? 0xFFFFFFu : 0u;
+  int alpha = 0;
+  bool any = false;
+  for (int sy = y0; sy < y1; ++sy)
+    for (int sx = x0; sx < x1; ++sx) {
+      const QRgb p = src.pixel(sx, sy);
+      alpha = std::max(alpha, qAlpha(p));
+      if (qAlpha(p) < 128) continue;
+      any = true;
+      rgb = mode == kStretchAnd ? rgb & (p & 0xFFFFFFu) : rgb | (p & 0xFFFFFFu);
+    }
+  return any ? (quint32(alpha) << 24) | rgb : src.pixel((x0 + x1) / 2, (y0 + y1) / 2);
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qAlpha(a) - qAlpha(b)) <= tolerance && std::abs(qRed(a) - qRed(b)) <= tolerance &&
+         std::abs(qGreen(a) - qGreen(b)) <= tolerance && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+}  // namespace
+
+// Each mode stretches as it is defined, pixel by pixel: growing and
+// shrinking along either side, parts of the destination, pixels that are
+// no part of the bitmap (transparent) and half transparent ones; the
+// premultiplied result is the same pixels premultiplied.
+TEST(MetafileRaster, StretchingGivesEachModesPixels) {
+  const auto source = [](int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const quint32 c = quint32(x * 97 + y * 31) * 0x010203u & 0xFFFFFFu;
+        const int a = (x + 2 * y) % 7 == 0 ? 0 : (x * 3 + y) % 5 == 0 ? 100 : 255;
+        img.setPixel(x, y, (quint32(a) << 24) | c);
+      }
+    return img;
+  };
+  const struct {
+    QSize from, to;
+    QRect part;  // empty: all of it
+  } cases[] = {
+      {{2, 2}, {37, 29}, {}},        {{1, 101}, {40, 50}, {}},        {{1, 99}, {40, 100}, {}},
+      {{400, 8}, {50, 60}, {}},      {{8, 400}, {60, 50}, {}},        {{90, 70}, {31, 23}, {}},
+      {{30, 40}, {70, 90}, {}},      {{64, 64}, {64, 64}, {}},        {{300, 5}, {7, 300}, {}},
+      {{50, 50}, {120, 17}, {3, 5, 40, 9}}, {{200, 150}, {40, 60}, {10, 20, 25, 30}},
+  };
+  for (const auto& c : cases)
+    for (int mode : {kStretchAnd, kStretchOr, kStretchDrop, kStretchHalftone}) {
+      const QImage src = source(c.from.width(), c.from.height());
+      const QRect part = c.part.isEmpty() ? QRect(QPoint(), c.to) : c.part;
+      const QImage plain = StretchPixels(src, c.to, mode, part);
+      const QImage premultiplied = StretchPixels(src, c.to, mode, part, true);
+      const std::string name = std::to_string(c.from.width()) + "x" + std::to_string(c.from.height()) + " to " +
+                               std::to_string(c.to.width()) + "x" + std::to_string(c.to.height()) + ", mode " +
+                               std::to_string(mode);
+      ASSERT_EQ(plain.size(), part.size()) << name;
+      ASSERT_EQ(premultiplied.size(), part.size()) << name;
+      EXPECT_EQ(plain.format(), QImage::Format_ARGB32) << name;
+      int wrong = 0, wrongPremultiplied = 0;
+      for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+          const QRgb want = stretchedPixel(src, c.to, mode, part.left() + x, part.top() + y);
+          // Blends are made premultiplied: a step of rounding there is some
+          // steps of colour where the alpha is low.
+          const int tolerance = mode == kStretchHalftone ? 2 + 255 / std::max(1, qAlpha(want)) : 0;
+          wrong += !near(plain.pixel(x, y), want, tolerance);
+          // Premultiplied, or opaque pixels all of them (RGB32): the same bits.
+          const QRgb made = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y))[x];
+          wrongPremultiplied += !near(made, qPremultiply(want), mode == kStretchHalftone ? 1 : 0);
+        }
+      EXPECT_EQ(wrong, 0) << name;
+      EXPECT_EQ(wrongPremultiplied, 0) << name;
+    }
 }

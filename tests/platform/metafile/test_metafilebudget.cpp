@@ -651,3 +651,50 @@ TEST(MetafileBudget, GiantLettersOutsideThePictureAreLeftOut) {
   EXPECT_EQ(darkCount(two, QRect(0, 0, 280, 480)), darkCount(h, QRect(0, 0, 280, 480)));
   EXPECT_GT(darkCount(two, QRect(300, 0, 180, 480)), 1000);
 }
+
+// Stretching a bitmap costs by its mode and direction: HALFTONE blends each
+// destination pixel from its neighbours, shrinking reads every source pixel
+// it combines, and getting the bitmap ready reads it all; a picture whose
+// stretching passes its budget ends there.
+TEST(MetafileBudget, StretchedBitmapsAreChargedByModeAndDirection) {
+  const auto stretched = [](int mode, int w, int h, int records = 1) {
+    EmfBuilder b;
+    if (mode) b.rec(21, dwords({mode}));
+    const QByteArray dib = test::dib24(w, h, 0x336699);
+    for (int i = 0; i < records; ++i) b.stretchDib(0, 0, 96, 96, dib);
+    return b.bytes();
+  };
+  constexpr qint64 area = 96 * 96;
+  const struct {
+    const char* name;
+    QByteArray data;
+    qint64 min, max;
+  } cases[] = {
+      // Picked pixels repeated down the rows cost little more than drawing them.
+      {"2x2 grown, default mode", stretched(0, 2, 2), area, 2 * area},
+      {"2x2 grown, COLORONCOLOR", stretched(3, 2, 2), area, 2 * area},
+      {"2x2 grown, HALFTONE", stretched(4, 2, 2), 3 * area, 4 * area},
+      // Each destination row of a strip is worked out on its own.
+      {"1x200 shrunk, BLACKONWHITE", stretched(1, 1, 200), 2 * area, 3 * area},
+      {"1x200 shrunk, HALFTONE", stretched(4, 1, 200), 3 * area, 5 * area},
+      // Shrinking reads the source: 400 x 400 pixels, each combined once.
+      {"400x400 shrunk, WHITEONBLACK", stretched(2, 400, 400), 4 * 160000, 5 * 160000 + 3 * area},
+      {"400x400 shrunk, HALFTONE", stretched(4, 400, 400), 4 * 160000, 5 * 160000 + 5 * area},
+      // COLORONCOLOR picks one pixel of each; the bitmap is still read once to be made ready.
+      {"400x400 shrunk, COLORONCOLOR", stretched(3, 400, 400), 2 * 160000, 2 * 160000 + 3 * area},
+  };
+  for (const auto& c : cases) {
+    MetafileBudget budget;
+    played(c.data, budget);
+    EXPECT_FALSE(budget.spent()) << c.name;
+    EXPECT_GE(budget.used(MetafileCost::Pixels), c.min) << c.name;
+    EXPECT_LE(budget.used(MetafileCost::Pixels), c.max) << c.name;
+  }
+  // 40 HALFTONE records over the picture in a budget of 50 of its areas:
+  // the drawing ends on the Pixels limit, what was drawn kept.
+  MetafileBudget budget(limitsWith(MetafileCost::Pixels, 50 * area));
+  const QImage img = played(stretched(4, 2, 2, 40), budget);
+  EXPECT_TRUE(budget.spent());
+  EXPECT_EQ(budget.spentOn(), MetafileCost::Pixels);
+  EXPECT_EQ(img.pixel(48, 48), 0xFF336699u);
+}
