@@ -28,19 +28,30 @@
 // cost their real work only where a face with them is installed
 // (fonts-noto-cjk); elsewhere they are drawn as missing-glyph boxes.
 //
+// Stretched bitmaps: 2,000 StretchDIBits records over a 1000 x 1000
+// picture in each stretch mode (BLACKONWHITE, WHITEONBLACK, COLORONCOLOR,
+// HALFTONE): a 2 x 2 bitmap grown, a 1 x 1001 strip shrunk (and grown
+// across), 4000 x 8 and 8 x 4000 bitmaps shrunk along their length; a
+// 1 x 999 strip grown in the default mode; a 4000 x 4000 picture of one
+// record.
+//
 // Pages: one page of 200 different pictures, exported as the program
 // exports a site (its pictures drawn several at a time), and opened in the
 // editor window (from opening the site until the design view shows the
 // page; the window's thread is busy all that time): 200 pictures of 2,000
 // texts each in faces of their own, 200 clips of 800 x 800 stripes, and 200
-// pictures of 16,000 ideographs at 64 sizes.
+// pictures of 16,000 ideographs at 64 sizes; 200 pictures of the stretched
+// 2 x 2 (HALFTONE) and 1 x 1001 (BLACKONWHITE) bitmaps, those also through
+// the program itself ("cli": `tavolin --export` of the site); a site of
+// the 4000 x 4000 picture of one record at its own size.
 //
 //   bench_metafile_hostile [benchmark options]
 //   bench_metafile_hostile --run CASE PATH   (one case in this process)
 // Counters: ms (the work, in the child), peak_mb (growth of the child's
-// resident memory peak over what it held before the work), vm_mb (the
-// child's peak of address space; in the editor, its growth, the browser
-// reserving much), load (one-minute load average when the case ended). A
+// resident memory peak over what it held before the work; through the
+// program, its whole peak), vm_mb (the child's peak of address space; in
+// the editor, its growth, the browser reserving much; through the program,
+// not measured), load (one-minute load average when the case ended). A
 // picture case that takes more than 10 s, a page that takes more than 60 s,
 // one that grows by more than 1 GB or maps more than 4 GB, or one that does
 // not produce its pictures fails the run.
@@ -58,9 +69,13 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -355,10 +370,77 @@ QByteArray outlineIdeographs() {
   return b.bytes();
 }
 
+// ---------------------------------------------------------------- stretched bitmaps
+
+// A bottom-up 24-bit DIB of many colours; `variant` changes them.
+QByteArray colourfulDib(int w, int h, int variant = 0) {
+  QByteArray b = dwords({40, w, h});
+  test::putU16(b, 1);
+  test::putU16(b, 24);
+  b += dwords({0, 0, 0, 0, 0, 0});
+  const int stride = (w * 3 + 3) / 4 * 4;
+  for (int row = 0; row < h; ++row) {
+    QByteArray line;
+    for (int x = 0; x < w; ++x) {
+      const quint32 c = quint32(x * 97 + row * 31 + variant * 13) * 0x010203u;
+      line.append(char(c & 0xFF)).append(char((c >> 8) & 0xFF)).append(char((c >> 16) & 0xFF));
+    }
+    b += line + QByteArray(stride - line.size(), '\0');
+  }
+  return b;
+}
+
+// A picture of `side` x `side` pixels at 96 dpi.
+EmfBuilder pictureOf(int side) {
+  const int hundredths = int(std::lround(side * 2540.0 / 96));
+  return EmfBuilder(QRect(0, 0, hundredths, hundredths));
+}
+
+// SetStretchBltMode's modes.
+enum { kBlackOnWhite = 1, kWhiteOnBlack = 2, kColorOnColor = 3, kHalftone = 4 };
+
+// 2,000 StretchDIBits records of a w x h bitmap over a 1000 x 1000
+// picture, after SetStretchBltMode(mode) unless mode is 0.
+QByteArray stretchedRecords(int mode, int w, int h, int variant = 0) {
+  EmfBuilder b = pictureOf(1000);
+  if (mode) b.rec(21, dwords({mode}));
+  const QByteArray dib = colourfulDib(w, h, variant);
+  for (int i = 0; i < 2000; ++i) b.stretchDib(0, 0, 1000, 1000, dib);
+  return b.bytes();
+}
+
+// One harmless record (a filled rectangle) on a picture of 4000 x 4000 pixels.
+QByteArray oneRecordAt4000() { return pictureOf(4000).solidBrush(0x3366CC, 1).rectangle(100, 100, 3900, 3900).bytes(); }
+
 struct Case {
   const char* name;
   std::function<QByteArray()> make;
 };
+
+// The stretched bitmaps in each mode and direction.
+const std::vector<Case>& stretchCases() {
+  static const std::vector<Case> list = [] {
+    static const char* const modes[] = {"blackonwhite", "whiteonblack", "coloroncolor", "halftone"};
+    static std::vector<std::string> names;
+    const struct {
+      const char* name;
+      int w, h;
+    } bitmaps[] = {{"2x2_grown", 2, 2}, {"1x1001_shrunk", 1, 1001}, {"4000x8_shrunk", 4000, 8}, {"8x4000_shrunk", 8, 4000}};
+    for (const auto& b : bitmaps)
+      for (const char* mode : modes) names.push_back(std::string("stretched_2000_") + b.name + "_" + mode);
+    std::vector<Case> l;
+    size_t at = 0;
+    for (const auto& b : bitmaps)
+      for (int m = 1; m <= 4; ++m) {
+        const int w = b.w, h = b.h;
+        l.push_back({names[at++].c_str(), [m, w, h] { return stretchedRecords(m, w, h); }});
+      }
+    l.push_back({"stretched_2000_1x999_grown_default_mode", [] { return stretchedRecords(0, 1, 999); }});
+    l.push_back({"one_record_at_4000x4000", oneRecordAt4000});
+    return l;
+  }();
+  return list;
+}
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> list = {
@@ -394,7 +476,21 @@ const std::vector<Case>& cases() {
 struct PageCase {
   const char* name;
   std::function<QByteArray(int)> make;
+  int pictures = 200;
+  int side = 96;  // of each picture object, in pixels
 };
+
+// Pages of stretched bitmaps (each picture's colours its own), and a site
+// of the 4000 x 4000 picture of one record at its own size.
+const std::vector<PageCase>& stretchPageCases() {
+  static const std::vector<PageCase> list = {
+      {"page_of_200_stretched_2x2_grown_halftone", [](int i) { return stretchedRecords(kHalftone, 2, 2, i); }},
+      {"page_of_200_stretched_1x1001_shrunk_blackonwhite",
+       [](int i) { return stretchedRecords(kBlackOnWhite, 1, 1001, i); }},
+      {"site_of_one_record_at_4000x4000", [](int) { return oneRecordAt4000(); }, 1, 4000},
+  };
+  return list;
+}
 
 const std::vector<PageCase>& pageCases() {
   static const std::vector<PageCase> list = {
@@ -427,7 +523,7 @@ class AppPictureRenderer : public TPictureRenderer {
 };
 
 // A site of one page holding every file as a picture object.
-void fillPage(TXMLWebSite& site, const QStringList& files) {
+void fillPage(TXMLWebSite& site, const QStringList& files, int side = 96) {
   site.NewSite();
   TXMLWebPage* page = site.GetPageAt(0);
   for (int i = 0; i < files.size(); ++i) {
@@ -436,8 +532,8 @@ void fillPage(TXMLWebSite& site, const QStringList& files) {
     c->SetId(QStringLiteral("pic%1").arg(i));
     c->SetLeft(10 + i % 10 * 100);
     c->SetTop(10 + i / 10 * 100);
-    c->SetWidth(96);
-    c->SetHeight(96);
+    c->SetWidth(side);
+    c->SetHeight(side);
     c->SetAttr(QStringLiteral("src"), files[i]);
     c->SetAttr(QStringLiteral("previewfile"), files[i]);
     c->SetAttr(QStringLiteral("alt"), QStringLiteral("pic%1").arg(i));
@@ -445,10 +541,12 @@ void fillPage(TXMLWebSite& site, const QStringList& files) {
   }
 }
 
+bool pageShowsPictures(const QString& out, const QString& pageFile, int pictures);
+
 // Exports a site of one page holding every file as a picture object, as
 // the program does (the pictures drawn several at a time); false when the
 // page or any of its pictures is missing from the export.
-bool exportPage(const QStringList& files, const QString& folder) {
+bool exportPage(const QStringList& files, const QString& folder, int side) {
   ResetSettingsToDefaults();
   AppFolder = QStringLiteral(TAVOLIN_DATA_DIR "/");
   ComponentFolder = AppFolder + QStringLiteral("Component/");
@@ -460,7 +558,7 @@ bool exportPage(const QStringList& files, const QString& folder) {
   AppPictureRenderer renderer;
   SetPublishRenderer(&renderer);
   TXMLWebSite site;
-  fillPage(site, files);
+  fillPage(site, files, side);
   CurrentSite = &site;
   TXMLWebPage* page = site.GetPageAt(0);
   TSitePublishInfo job;
@@ -468,11 +566,17 @@ bool exportPage(const QStringList& files, const QString& folder) {
   const bool ok = PublishSite(&site, &job, true);
   SetPublishRenderer(nullptr);
   CurrentSite = nullptr;
-  QFile html(job.OutputFolder + page->GetFileName());
-  if (!ok || !html.open(QIODevice::ReadOnly)) return false;
+  return ok && pageShowsPictures(job.OutputFolder, page->GetFileName(), int(files.size()));
+}
+
+// Whether the exported page in `out` shows each of `pictures` pictures as
+// a picture a browser reads.
+bool pageShowsPictures(const QString& out, const QString& pageFile, int pictures) {
+  QFile html(out + pageFile);
+  if (!html.open(QIODevice::ReadOnly)) return false;
   const QByteArray text = html.readAll();
   // Every picture is on the page as a picture a browser reads.
-  for (int i = 0; i < files.size(); ++i) {
+  for (int i = 0; i < pictures; ++i) {
     const QByteArray alt = "alt=\"pic" + QByteArray::number(i) + "\"";
     const qsizetype at = text.indexOf(alt);
     if (at < 0) return false;
@@ -480,7 +584,7 @@ bool exportPage(const QStringList& files, const QString& folder) {
     const qsizetype end = text.indexOf('"', src + 5);
     if (src < 0 || end < 0) return false;
     const QString name = QString::fromUtf8(text.mid(src + 5, end - src - 5));
-    if (name.endsWith(QLatin1String(".emf")) || QImage(job.OutputFolder + name).isNull()) return false;
+    if (name.endsWith(QLatin1String(".emf")) || QImage(out + name).isNull()) return false;
   }
   return true;
 }
@@ -545,9 +649,9 @@ bool openInEditor(TfrmEditMain& editor, const QString& siteFile, int pictures) {
 }
 
 // A site file of one page holding the files, in folder.
-QString siteOf(const QStringList& files, const QString& folder) {
+QString siteOf(const QStringList& files, const QString& folder, int side = 96) {
   TXMLWebSite site;
-  fillPage(site, files);
+  fillPage(site, files, side);
   const QString path = folder + QStringLiteral("/site.wss");
   return site.SaveToFile(path) ? path : QString();
 }
@@ -633,9 +737,47 @@ int measured(const std::function<bool()>& work, bool vmGrowth) {
   return 0;
 }
 
+// Exports the site file into `out` with the program itself (`tavolin
+// --export`), its folders and settings under `home`; false when it fails or
+// the page misses a picture.
+bool exportThroughProgram(const QString& site, const QString& home, const QString& out, int pictures) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+  env.insert(QStringLiteral("TAVOLIN_APPDIR"), QStringLiteral(TAVOLIN_DATA_DIR));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // Another build of the program may be measured in its place.
+  program.start(qEnvironmentVariable("TAVOLIN_BENCH_PROGRAM", QStringLiteral(TAVOLIN_PROGRAM)),
+                {QStringLiteral("--export"), site, out});
+  if (!program.waitForFinished(600000)) {
+    program.kill();
+    program.waitForFinished();
+    return false;
+  }
+  return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 &&
+         pageShowsPictures(out + QStringLiteral("/"), QStringLiteral("index.html"), pictures);
+}
+
+// The program's run measured from the outside: its time and its resident
+// peak (it is the only child waited for).
+int measuredProgram(const std::function<bool()>& work) {
+  QElapsedTimer t;
+  t.start();
+  const bool ok = work();
+  const double ms = t.nsecsElapsed() / 1e6;
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  std::printf("%.1f %.1f %.1f %d\n", ms, children.ru_maxrss / 1024.0, 0.0, ok ? 1 : 0);
+  return 0;
+}
+
 // In the child: writes the files, then does the work of `how` on them.
 int runFiles(const QStringList& names, const std::function<QByteArray(int)>& make, const QString& how,
-             const std::function<bool(const QByteArray&, const QString&)>& one) {
+             const std::function<bool(const QByteArray&, const QString&)>& one, int side = 96) {
   const QTemporaryDir dir;
   QStringList files;
   QByteArray first;
@@ -649,40 +791,49 @@ int runFiles(const QStringList& names, const std::function<QByteArray(int)>& mak
   }
   if (how == QLatin1String("editor")) {
     const EditorProgram program;
-    const QString site = siteOf(files, dir.path());
+    const QString site = siteOf(files, dir.path(), side);
     if (site.isEmpty()) return 2;
     TfrmEditMain editor;
     editor.resize(1024, 768);
     editor.show();
     return measured([&] { return openInEditor(editor, site, int(files.size())); }, true);
   }
-  if (how == QLatin1String("page")) return measured([&] { return exportPage(files, dir.path()); }, false);
+  if (how == QLatin1String("page")) return measured([&] { return exportPage(files, dir.path(), side); }, false);
+  if (how == QLatin1String("cli")) {
+    const QString site = siteOf(files, dir.path(), side);
+    if (site.isEmpty() || !QDir().mkpath(dir.filePath(QStringLiteral("home")))) return 2;
+    return measuredProgram(
+        [&] { return exportThroughProgram(site, dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("out")), int(files.size())); });
+  }
   // What the other ways take they read from the file themselves.
   if (how == QLatin1String("insert") || how == QLatin1String("export")) first.clear();
   return measured([&] { return one(first, files[0]); }, false);
 }
 
-// In the child: one page case, exported ("page") or opened in the editor.
+// In the child: one page case, exported ("page"), opened in the editor or
+// exported by the program ("cli").
 int runPageChild(const QString& caseName, const QString& how) {
-  for (const PageCase& c : pageCases()) {
-    if (caseName != QLatin1String(c.name)) continue;
-    QStringList names;
-    for (int i = 0; i < kPagePictures; ++i) names << QStringLiteral("picture%1.emf").arg(i);
-    return runFiles(names, c.make, how, {});
-  }
+  for (const auto* list : {&pageCases(), &stretchPageCases()})
+    for (const PageCase& c : *list) {
+      if (caseName != QLatin1String(c.name)) continue;
+      QStringList names;
+      for (int i = 0; i < c.pictures; ++i) names << QStringLiteral("picture%1.emf").arg(i);
+      return runFiles(names, c.make, how, {}, c.side);
+    }
   return 2;
 }
 
 // In the child: one picture case through one way in.
 int runChild(const QString& caseName, const QString& path) {
-  for (const Case& c : cases()) {
-    if (caseName != QLatin1String(c.name)) continue;
-    const QByteArray data = c.make();
-    // Paste takes the enhanced metafiles of the clipboard: a WMF goes in as a file would.
-    const QString name = data.startsWith(QByteArray("\x01\0\0\0", 4)) ? "picture.emf" : "picture.wmf";
-    return runFiles({name}, [&](int) { return data; }, path,
-                    [&](const QByteArray& d, const QString& file) { return runPath(path, d, file); });
-  }
+  for (const auto* list : {&cases(), &stretchCases()})
+    for (const Case& c : *list) {
+      if (caseName != QLatin1String(c.name)) continue;
+      const QByteArray data = c.make();
+      // Paste takes the enhanced metafiles of the clipboard: a WMF goes in as a file would.
+      const QString name = data.startsWith(QByteArray("\x01\0\0\0", 4)) ? "picture.emf" : "picture.wmf";
+      return runFiles({name}, [&](int) { return data; }, path,
+                      [&](const QByteArray& d, const QString& file) { return runPath(path, d, file); });
+    }
   return 2;
 }
 
@@ -726,6 +877,11 @@ void BM_Hostile(benchmark::State& state, const char* name, const char* path, boo
 int main(int argc, char** argv) {
   const bool child = argc == 4 && (std::strcmp(argv[1], "--run") == 0 || std::strcmp(argv[1], "--page") == 0);
   std::optional<QTemporaryDir> home;
+  if (child && std::strcmp(argv[1], "--page") == 0 && std::strcmp(argv[3], "editor") != 0) {
+    // No drawing kept from an earlier run serves this one.
+    home.emplace();
+    tavolin::bench::UsePrivateFolders(home->path());
+  }
   if (child && std::strcmp(argv[3], "editor") == 0) {
     // The editor window keeps its folders and settings in a private place;
     // its design view shares its GL context with the widgets.
@@ -746,6 +902,18 @@ int main(int argc, char** argv) {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
   for (const Case& c : cases())
+    for (const char* path : kPaths)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  for (const PageCase& c : stretchPageCases())
+    for (const char* how : {"page", "editor", "cli"})
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + how).c_str(), BM_Hostile, c.name, how, true)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  for (const Case& c : stretchCases())
     for (const char* path : kPaths)
       benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
           ->Iterations(1)
