@@ -299,6 +299,11 @@ class TRvHtmlImporter::Impl {
     int pendingCode = 0;
     int pendingNumber = 1;
     bool itemPending = false;
+    // The pending item shows no marker ("list-style-type:none").
+    bool pendingUnmarked = false;
+    // The open list item's paragraph is the document's last one: another
+    // block of the item goes on a new line of it.
+    bool itemLine = false;
   };
 
   Impl(TRvHtmlImporter& o, TCustomRVData& doc) : o_(o), root_(doc), doc_(&doc), rvStyle_(*doc.GetRVStyle()) {}
@@ -519,7 +524,8 @@ class TRvHtmlImporter::Impl {
     const ListCode& c = listCode(code);
     return lv.ListType == c.type && (c.type != rvlstBullet || lv.FormatString == QByteArray(c.bullet));
   }
-  void insertMarker() {
+  // False when no marker was added (an item outside any list, or no document).
+  bool insertMarker() {
     TRVListInfo* list = ensureListStyle(false);
     const int depth = static_cast<int>(c_.lists.size());
     int level = -1;
@@ -540,8 +546,9 @@ class TRvHtmlImporter::Impl {
         setUpLevel(*lv, level, c_.pendingCode, depth);
       }
     }
-    if (level < 0 || !doc_) return;
+    if (level < 0 || !doc_) return false;
     doc_->SetParaListMarker(-1, c_.listStyle, true, c_.paraStyle, c_.pendingNumber, level);
+    return true;
   }
   void pushList(int kind, int code, int counter) {
     c_.lists.append({kind, code, counter});
@@ -553,6 +560,7 @@ class TRvHtmlImporter::Impl {
     } else if (rvStyle_.ListStyles().Count() > 0) {
       c_.listStyle = 0;
     }
+    c_.itemLine = false;
     openPara_ = -1;
   }
   void closeList(int kind) {
@@ -564,24 +572,59 @@ class TRvHtmlImporter::Impl {
         break;
       }
     }
+    c_.itemLine = false;
+    openPara_ = -1;
+  }
+  // A list item that ends before any content of its own still shows its
+  // marker, on an empty line.
+  void endPendingItem() {
+    if (!c_.itemPending || !doc_) return;
+    if (prepareParagraph() == -1 && c_.itemLine) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);
+    c_.itemLine = false;
     openPara_ = -1;
   }
 
   // ---- text
-  // The paragraph the next item goes to: a new one of the container's style
-  // (-1 when the item continues the open paragraph). Inserts list markers.
+  // A new line of the open paragraph (see prepareParagraph).
+  static constexpr int kNewLine = -2;
+  // Where the next item goes: a new paragraph of the container's style, -1
+  // to continue the open paragraph, or kNewLine for a new line of the open
+  // list item. A pending list item's marker comes first, on the same line.
   int prepareParagraph() {
     if (c_.itemPending) {
-      insertMarker();
-      c_.pendingCode = 0;
       c_.itemPending = false;
+      const bool marked = insertMarker();
+      c_.pendingCode = 0;
+      c_.itemLine = marked;
       openPara_ = c_.paraStyle;
+      return marked ? -1 : openPara_;
     }
     if (c_.paraStyle == openPara_) return -1;
     openPara_ = c_.paraStyle;
-    if (c_.lists.isEmpty()) return openPara_;
-    insertMarker();
-    return -1;
+    // A paragraph or a break inside a list item starts a new line under the
+    // item's text, with no marker of its own, as a browser shows it.
+    if (c_.itemLine) return kNewLine;
+    return openPara_;
+  }
+  // Appends Item's text as prepared by prepareParagraph.
+  void placed(int paraNo) {
+    if (paraNo == kNewLine && doc_->ItemCount() > 0) doc_->GetItem(doc_->ItemCount() - 1)->SetBR(true);
+    else if (paraNo >= 0) c_.itemLine = false;
+  }
+  // A form field stands apart from the text beside it: the words on either
+  // side never run together.
+  void separateWords() {
+    if (collected_.isEmpty() && openPara_ >= 0 && !p_->PrevSpace) {
+      collected_ = " ";
+      p_->PrevSpace = true;
+    }
+  }
+  // Text after a block start or end begins a new paragraph (or a new line of
+  // the list item); blanks waiting there start nothing.
+  void endBlock() {
+    p_->PrevSpace = true;
+    if (trimmedCtl(collected_).isEmpty()) collected_.clear();
+    openPara_ = -1;
   }
   TRVTag linkTag(int& styleNo) {
     TRVTag tag;
@@ -610,11 +653,16 @@ class TRvHtmlImporter::Impl {
   QString textOf(const QByteArray& s) const {
     return o_.Encoding == rvhtmleUTF8 ? QString::fromUtf8(s) : QString::fromLatin1(s);
   }
+  // Paragraph numbers as prepareParagraph gives them.
   void addLine(const QByteArray& text, int styleNo, const TRVTag& tag, int paraNo) {
-    if (o_.Encoding == rvhtmleUTF8)
-      doc_->AppendTextUnicodeTag(WideToRawString(QString::fromUtf8(text)), styleNo, tag, paraNo);
+    const int para = paraNo == kNewLine ? -1 : paraNo;
+    if (text.isEmpty())
+      doc_->AppendTextRawTag(QByteArray(), styleNo, tag, para);
+    else if (o_.Encoding == rvhtmleUTF8)
+      doc_->AppendTextUnicodeTag(WideToRawString(QString::fromUtf8(text)), styleNo, tag, para);
     else
-      doc_->AppendTextAnsiTag(text, styleNo, tag, paraNo);
+      doc_->AppendTextAnsiTag(text, styleNo, tag, para);
+    placed(paraNo);
   }
   void flush(bool separateLines = false) {
     if (!doc_) {
@@ -622,13 +670,8 @@ class TRvHtmlImporter::Impl {
       return;
     }
     // Blanks alone wait for the next text: the blank between two inline
-    // elements goes with the text that follows.
-    if (c_.itemPending) {
-      insertMarker();
-      c_.pendingCode = 0;
-      c_.itemPending = false;
-      openPara_ = c_.paraStyle;
-    }
+    // elements goes with the text that follows. A pending list item's
+    // marker waits with them, so that it stands on the line of its text.
     if (trimmedCtl(collected_).isEmpty()) return;
     const int paraNo = prepareParagraph();
     int styleNo = curStyle_;
@@ -640,20 +683,24 @@ class TRvHtmlImporter::Impl {
       addLine(text, styleNo, tag, paraNo);
       return;
     }
-    // Lines after a break start paragraphs of the container's style; an
-    // empty line is an empty paragraph.
+    // Lines after a break start paragraphs of the container's style (new
+    // lines inside a list item); an empty line is an empty paragraph. A
+    // break at the end starts no line until more text comes: a browser
+    // shows no empty line for the line feed before "</pre>".
     qsizetype start = 0;
-    for (int lineNo = 0;; ++lineNo) {
+    int para = paraNo;
+    for (;;) {
       qsizetype br = start;
       while (br < text.size() && text[br] != '\r' && text[br] != '\n') ++br;
       const QByteArray line = text.mid(start, br - start);
-      const int para = lineNo == 0 ? paraNo : c_.paraStyle;
       if (!line.isEmpty()) addLine(line, styleNo, tag, para);
-      else if (para >= 0) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), para);
+      else if (para != -1) addLine(QByteArray(), curStyle_, TRVTag(), para);
       if (br >= text.size()) break;
       start = br + 1;
       if (text[br] == '\r' && start < text.size() && text[start] == '\n') ++start;
-      openPara_ = c_.paraStyle;
+      openPara_ = -1;
+      if (start >= text.size()) break;
+      para = prepareParagraph();
     }
   }
 
@@ -705,9 +752,10 @@ class TRvHtmlImporter::Impl {
     TRVGraphicItemInfo* item = styleNo == rvsHotPicture ? new TRVHotGraphicItemInfo(doc_, std::move(g), 0)
                                                         : new TRVGraphicItemInfo(doc_, std::move(g), 0);
     item->StyleNo = styleNo;
-    item->ParaNo = paraNo;
+    item->ParaNo = paraNo == kNewLine ? -1 : paraNo;
     item->Tag = tag;
     doc_->AppendItem(name, item);
+    placed(paraNo);
     const int last = doc_->ItemCount() - 1;
     if (w > 0) doc_->SetItemIntProperty(last, rvepImageWidth, w);
     if (h > 0) doc_->SetItemIntProperty(last, rvepImageHeight, h);
@@ -882,19 +930,13 @@ class TRvHtmlImporter::Impl {
   }
 
   // ---- tags
-  void skipUntil(std::initializer_list<const char*> ends, QByteArray* collect = nullptr,
-                 bool textOnly = false) {
-    while (!p_->AtEnd()) {
-      p_->Next();
-      if (p_->Kind == htkTag) {
-        const QByteArray name = p_->Text.toLower();
-        for (const char* e : ends)
-          if (name == e) return;
-        if (collect && !textOnly) *collect += p_->Text;
-      } else if (collect) {
-        *collect += p_->Text;
-      }
-    }
+  // The contents of a script, style, title... element, which hold no
+  // markup: up to its first end tag, whatever quotes or tags stand before
+  // it. The end tag itself is read too.
+  QByteArray rawContents(const QByteArray& name) {
+    const QByteArray raw = p_->ReadRawText(name);
+    if (!p_->AtEnd()) p_->Next();
+    return raw;
   }
   void tag();
 
@@ -969,6 +1011,7 @@ class TRvHtmlImporter::Impl {
     if (f.kind == kCaptionFrame) table_ = f.table;
     if (f.kind == kTableFrame) {
       table_ = f.table;
+      c_.itemLine = false;
       if (f.waiting && doc_) {
         closeMarkerLine(doc_);
         TRVTableItemInfoH* t = f.waiting.release();
@@ -1055,6 +1098,8 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
   if (name == "table") {
     // A table needs a document, a cell budget and a nesting level left.
     if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;
+    // A list item that starts with a table shows its marker on a line of its own.
+    endPendingItem();
     auto t = std::make_unique<TRVTableItemInfoH>(1, 1, doc_);
     // Until it joins that document, its cells find the style sheet through it.
     t->Rows.HostRVData = doc_;
@@ -1201,16 +1246,28 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
 void TRvHtmlImporter::Impl::tag() {
   const QByteArray name = p_->Text.toLower();
   const auto is = [&](const char* n) { return name == n; };
-  if (is("script") || is("noembed")) {
-    skipUntil({"/script", "/noembed"});
+  // Elements whose contents a browser does not show (and whose text holds
+  // no markup): skipped, with no text collected first.
+  if (is("script") || is("noembed") || is("iframe") || is("noframes")) {
+    rawContents(name);
     return;
   }
   flush();
   if (is("title")) {
-    QByteArray t;
-    skipUntil({"/title"}, &t);
-    o_.Title += textOf(t);
+    o_.Title += textOf(p_->DecodeText(rawContents(name)).trimmed());
     p_->PrevSpace = true;
+  } else if (is("textarea") || is("xmp")) {
+    // Shown as written, tags and all; a text field stands apart from the
+    // words around it.
+    separateWords();
+    QByteArray text = p_->DecodeText(rawContents(name));
+    if (p_->CollapseSpaces && p_->PrevSpace && text.startsWith(' ')) text.remove(0, 1);
+    if (!text.isEmpty()) {
+      collected_ += text;
+      p_->PrevSpace = text.endsWith(' ');
+    }
+    flush();
+    separateWords();
   } else if (is("body")) {
     if (p_->HasAttr("bgcolor")) o_.Color = ReadColor(p_->Attr("bgcolor"));
     if (p_->HasAttr("text")) {
@@ -1225,21 +1282,10 @@ void TRvHtmlImporter::Impl::tag() {
       }
     }
   } else if (is("style")) {
-    QByteArray css;
-    while (!p_->AtEnd()) {
-      p_->Next();
-      if (p_->Kind == htkTag && p_->Text.toLower() == "/style") break;
-      if (p_->Kind == htkComment) {
-        QByteArray c = p_->Text;
-        if (c.startsWith("<!--")) c.remove(0, 4);
-        if (c.endsWith("-->")) c.chop(3);
-        css += c;
-      } else if (p_->Kind == htkText) {
-        css += p_->Text;
-      }
-      css += ' ';
-    }
-    readStyleBlock(css);
+    // Comment markers around the rules (for very old browsers) are no part of them.
+    QByteArray css = rawContents(name);
+    css.replace("<!--", " ").replace("-->", " ");
+    readStyleBlock(css.simplified());
   } else if (is("p")) {
     p_->PrevSpace = true;
     const QByteArray cls = p_->Attr("class");
@@ -1257,37 +1303,34 @@ void TRvHtmlImporter::Impl::tag() {
     } else {
       pushPara(readAlign(c_.alignStack.last()));
     }
-    openPara_ = -1;
+    endBlock();
   } else if (is("/p")) {
     popPara();
-    openPara_ = -1;
+    endBlock();
   } else if (is("div")) {
-    if (c_.lists.isEmpty()) {
-      pushPara(readAlign(c_.alignStack.last()));
-      openPara_ = -1;
-    }
+    // Inside a list a division only starts a new line of the item.
+    if (c_.lists.isEmpty()) pushPara(readAlign(c_.alignStack.last()));
+    endBlock();
   } else if (is("center")) {
     pushPara(rvaCenter);
+    endBlock();
   } else if (is("/div") || is("/center")) {
-    p_->PrevSpace = true;
-    if (c_.lists.isEmpty()) {
-      popPara();
-      openPara_ = -1;
-    }
+    if (c_.lists.isEmpty()) popPara();
+    endBlock();
   } else if (is("br")) {
-    p_->PrevSpace = true;
-    if (openPara_ < 0 && doc_) doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), c_.paraStyle);
-    openPara_ = -1;
+    // A break on a line of its own is an empty line (of the list item, inside one).
+    if (openPara_ < 0 && doc_) addLine(QByteArray(), curStyle_, TRVTag(), prepareParagraph());
+    endBlock();
   } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     popPara();
-    openPara_ = -1;
+    endBlock();
     // Headings keep the sizes browsers give them (h1 24 points down to h6 8).
     font_.style = fsBold;
     font_.size = HtmlSizeToPoints(7 - (name[1] - '0'));
     fontChanged(true);
   } else if (name.size() == 3 && name[0] == '/' && name[1] == 'h' && name[2] >= '1' && name[2] <= '6') {
     popPara();
-    openPara_ = -1;
+    endBlock();
     restoreFont();
   } else if (is("pre")) {
     p_->CollapseSpaces = false;
@@ -1295,13 +1338,14 @@ void TRvHtmlImporter::Impl::tag() {
     font_.size = o_.DefaultCFontSize;
     fontChanged(true);
     // Preformatted text is a block of its own, as a browser shows it: two
-    // blocks in a row do not run together into one line.
-    openPara_ = -1;
+    // blocks in a row do not run together into one line. A browser shows
+    // no line for a line feed right after the tag.
+    endBlock();
+    p_->SkipLineBreak();
   } else if (is("/pre")) {
     p_->CollapseSpaces = true;
-    p_->PrevSpace = true;
     restoreFont();
-    openPara_ = -1;
+    endBlock();
   } else if (is("b") || is("strong")) {
     font_.style |= fsBold;
     fontChanged(true);
@@ -1413,15 +1457,30 @@ void TRvHtmlImporter::Impl::tag() {
       if (c_.fontStack.size() > linkDepth_) c_.fontStack.resize(linkDepth_);
       loadFontFrom(curStyle_);
     }
-  } else if (is("ol")) {
-    pushList(1, ReadListTypeCode(p_->Attr("type"), 4), toIntOr(p_->Attr("start"), 1));
-  } else if (is("ul")) {
-    const int depth = static_cast<int>(c_.lists.size());
-    const int def = depth == 0 ? 1 : depth == 1 ? 2 : 3;
-    pushList(0, ReadListTypeCode(p_->Attr("type"), def), toIntOr(p_->Attr("start"), 1));
+  } else if (is("ol") || is("ul")) {
+    // An item that starts with a nested list shows its marker on a line of
+    // its own; one that shows no marker (as the engine writes a list that
+    // starts deeper than its first level) has no line at all.
+    if (c_.itemPending && c_.pendingUnmarked) c_.itemPending = false;
+    endPendingItem();
+    endBlock();
+    if (is("ol")) {
+      pushList(1, ReadListTypeCode(p_->Attr("type"), 4), toIntOr(p_->Attr("start"), 1));
+    } else {
+      const int depth = static_cast<int>(c_.lists.size());
+      const int def = depth == 0 ? 1 : depth == 1 ? 2 : 3;
+      pushList(0, ReadListTypeCode(p_->Attr("type"), def), toIntOr(p_->Attr("start"), 1));
+    }
   } else if (is("/ol") || is("/ul")) {
+    endPendingItem();
     closeList(is("/ol") ? 1 : 0);
+    endBlock();
+  } else if (is("/li")) {
+    endPendingItem();
+    c_.itemLine = false;
+    endBlock();
   } else if (is("li")) {
+    endPendingItem();
     const int value = toIntOr(p_->Attr("value"), 0);
     int number = 1;
     int code = 0;
@@ -1438,17 +1497,24 @@ void TRvHtmlImporter::Impl::tag() {
     c_.pendingNumber = number;
     c_.pendingCode = code;
     c_.itemPending = true;
-    openPara_ = -1;
+    const QByteArray css = p_->Attr("style");
+    c_.pendingUnmarked = CssValue(css, "list-style-type").trimmed().toLower() == "none" ||
+                         CssValue(css, "list-style").trimmed().toLower() == "none";
+    c_.itemLine = false;
+    endBlock();
   } else if (is("hr")) {
+    endPendingItem();
     if (doc_) doc_->AppendBreak();
-    openPara_ = -1;
+    c_.itemLine = false;
+    endBlock();
   } else if (is("img")) {
     if (doc_) image();
+  } else if (is("button") || is("/button") || is("input") || is("select") || is("/select")) {
+    separateWords();
   } else if (isOtherBlock(name)) {
     // Blocks not read further (definition lists, sections, quotes) still
     // end their paragraph: the words on either side must not run together.
-    p_->PrevSpace = true;
-    openPara_ = -1;
+    endBlock();
   } else {
     tableTag(name);
   }
@@ -1514,6 +1580,7 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
   // Tables still open end here.
   while (!frames_.empty()) closeFrames(kTableFrame);
   doc_ = &root_;
+  endPendingItem();
   // A list marker never ends a document alone.
   if (doc_->ItemCount() > 0 && doc_->GetItem(doc_->ItemCount() - 1)->StyleNo == rvsListMarker)
     doc_->AppendTextRawTag(QByteArray(), curStyle_, TRVTag(), -1);

@@ -165,7 +165,11 @@ bool THtmlParser::opensMarkup(qsizetype at) const {
 
 void THtmlParser::readComment() {
   Kind = htkComment;
-  const qsizetype end = text_.indexOf("-->", pos_ + 4);
+  // "<!-->" and "<!--->" are whole comments, as a browser reads them.
+  qsizetype end = -1;
+  if (text_.mid(pos_ + 4, 1) == ">") end = pos_ + 2;
+  else if (text_.mid(pos_ + 4, 2) == "->") end = pos_ + 3;
+  else end = text_.indexOf("-->", pos_ + 4);
   // An unclosed comment runs to the end of the text, as in a browser.
   const qsizetype stop = end < 0 ? text_.size() : end + 3;
   Text = text_.mid(pos_, stop - pos_);
@@ -215,17 +219,37 @@ void THtmlParser::readTag() {
   pos_ = i;
 }
 
-void THtmlParser::readText() {
-  Kind = htkText;
+QByteArray THtmlParser::ReadRawText(const QByteArray& elementName) {
   const qsizetype n = text_.size();
-  qsizetype end = pos_;
-  while (end < n && !(text_[end] == '<' && opensMarkup(end)) && text_[end] != '\n') ++end;
-  if (end < n && text_[end] == '\n') {
-    ++end;
+  const QByteArray endTag = "</" + elementName.toLower();
+  qsizetype at = pos_;
+  qsizetype stop = n;
+  while ((at = text_.indexOf("</", at)) >= 0) {
+    // Only the element's own end tag, in any case, followed by a blank,
+    // "/", ">" or the end: "</scripts" or "</b>" end nothing.
+    const qsizetype after = at + endTag.size();
+    if (after <= n && qstrnicmp(text_.constData() + at, endTag.constData(), endTag.size()) == 0 &&
+        (after == n || isBlank(text_[after]) || text_[after] == '/' || text_[after] == '>')) {
+      stop = at;
+      break;
+    }
+    at += 2;
+  }
+  const QByteArray raw = text_.mid(pos_, stop - pos_);
+  Line += static_cast<int>(raw.count('\n'));
+  pos_ = stop;
+  return raw;
+}
+
+void THtmlParser::SkipLineBreak() {
+  if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+  if (pos_ < text_.size() && text_[pos_] == '\n') {
+    ++pos_;
     ++Line;
   }
-  const QByteArray raw = text_.mid(pos_, end - pos_);
-  pos_ = end;
+}
+
+QByteArray THtmlParser::DecodeText(const QByteArray& raw) const {
   QByteArray out;
   out.reserve(raw.size());
   for (qsizetype i = 0; i < raw.size();) {
@@ -256,6 +280,21 @@ void THtmlParser::readText() {
     out += c;
     ++i;
   }
+  return out;
+}
+
+void THtmlParser::readText() {
+  Kind = htkText;
+  const qsizetype n = text_.size();
+  qsizetype end = pos_;
+  while (end < n && !(text_[end] == '<' && opensMarkup(end)) && text_[end] != '\n') ++end;
+  if (end < n && text_[end] == '\n') {
+    ++end;
+    ++Line;
+  }
+  const QByteArray raw = text_.mid(pos_, end - pos_);
+  pos_ = end;
+  QByteArray out = DecodeText(raw);
   if (CollapseSpaces && PrevSpace && !out.isEmpty() && !raw.isEmpty() && isBlank(raw[0]))
     out.remove(0, 1);
   if (!out.isEmpty()) PrevSpace = out.endsWith(' ');

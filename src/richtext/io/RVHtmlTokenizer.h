@@ -44,6 +44,18 @@ class THtmlParser {
   // character, nothing for an unusable number, or "&name;" unchanged.
   QByteArray DecodeReference(const QByteArray& name) const;
 
+  // The contents of an element whose text holds no markup (script, style,
+  // title, textarea...): everything up to the first end tag of that name,
+  // whatever quotes or tags come before it, as a browser reads them. The
+  // position moves to that end tag (or to the end of the text) and the
+  // raw contents are returned; Line counts their line feeds.
+  QByteArray ReadRawText(const QByteArray& elementName);
+  // Skips one line break (LF, CR LF or CR) at the current position.
+  void SkipLineBreak();
+  // Raw text as a text token decodes it: references, and blanks collapsed
+  // when CollapseSpaces is set (PrevSpace is not read or changed).
+  QByteArray DecodeText(const QByteArray& raw) const;
+
  private:
   bool opensMarkup(qsizetype at) const;
   void readComment();

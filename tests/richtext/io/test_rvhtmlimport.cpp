@@ -14,6 +14,7 @@
 #include "richtext/document/RVMarker.h"
 #include "richtext/style/RVStyle.h"
 #include "richtext/tables/RVTable.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 #include "richtext/document/RVUni.h"
 
 using namespace tavolin;
@@ -50,7 +51,9 @@ struct Imported {
     return QString::fromLatin1(names[style.ParaStyles().At(p)->Alignment]);
   }
   // One line per paragraph: "align|" then the items: text "..."{font},
-  // markers <list.level#number>, pictures [pic], lines ---, tags after "->".
+  // markers <list.level#number>, pictures [pic], lines ---, tables [table],
+  // tags after "->";
+  // "/" before an item that starts a new line of its paragraph.
   QString dump() const {
     QStringList paras;
     QString cur;
@@ -59,6 +62,8 @@ struct Imported {
       if (doc.IsParaStart(i)) {
         if (i > 0) paras << cur;
         cur = align(item->ParaNo) + QLatin1Char('|');
+      } else if (item->GetBR()) {
+        cur += QLatin1Char('/');
       }
       const int st = item->StyleNo;
       if (st >= 0) {
@@ -72,6 +77,8 @@ struct Imported {
         cur += QStringLiteral("[pic]");
       } else if (st == rvsBreak) {
         cur += QStringLiteral("---");
+      } else if (st == rvsTable) {
+        cur += QStringLiteral("[table]");
       }
       if (!item->Tag.Str.isEmpty()) cur += QStringLiteral("->") + QString::fromUtf8(item->Tag.Str);
     }
@@ -165,6 +172,123 @@ TEST(HtmlImport, Lists) {
       // An item outside any list has no marker.
       {"<li>x", "left|\"x\"{Arial 10}"},
       {"<ul><li></ul>", "left|<0.0#1>\"\"{Arial 10}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+}
+
+// A list item's marker stands on the line of the item's first text, and the
+// item's other blocks follow on lines of their own with no marker, as a
+// browser shows them: no empty bullets, no bullets the page does not show.
+TEST(HtmlImport, ListItemsHoldingBlocks) {
+  struct Case {
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"<ul>\n<li><p>Alpha item</p></li>\n<li><p>Bravo item</p></li>\n</ul>",
+       "left|<0.0#1>\"Alpha item\"{Arial 10}\nleft|<0.0#2>\"Bravo item\"{Arial 10}"},
+      {"<ul><li><p>A</p>more<p>B</p></li><li>x</ul>",
+       "left|<0.0#1>\"A\"{Arial 10}/\"more\"{Arial 10}/\"B\"{Arial 10}\nleft|<0.0#2>\"x\"{Arial 10}"},
+      {"<ul><li><div>c</div><div>d</div></li></ul>", "left|<0.0#1>\"c\"{Arial 10}/\"d\"{Arial 10}"},
+      {"<ol><li>a<br>b<br><br>c</ol>",
+       "left|<0.0#1>\"a\"{Arial 10}/\"b\"{Arial 10}/\"\"{Arial 10}/\"c\"{Arial 10}"},
+      {"<ol><li><pre>\nx\ny\n</pre></li><li>z</ol>",
+       "left|<0.0#1>\"x\"{Courier New 10}/\"y\"{Courier New 10}\nleft|<0.0#2>\"z\"{Arial 10}"},
+      {"<ul><li><p>x</p><ul><li><p>y</p></li></ul></li><li>z</ul>",
+       "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|<0.0#2>\"z\"{Arial 10}"},
+      // Text after a nested list, or in a list outside any item, has no marker.
+      {"<ul><li>x<ul><li>y</ul>z</ul><ul>loose</ul>",
+       "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|\"z\"{Arial 10}\nleft|\"loose\"{Arial 10}"},
+      // An empty item is an empty bullet; one starting with a break, a
+      // bullet over an empty line.
+      {"<ul><li> </li><li>\n<li><br>w</ul>",
+       "left|<0.0#1>\"\"{Arial 10}\nleft|<0.0#2>\"\"{Arial 10}\nleft|<0.0#3>\"\"{Arial 10}/\"w\"{Arial 10}"},
+      // An item holding only a nested list keeps its number; one that shows
+      // no marker (as the engine writes a list starting deeper) has no line.
+      {"<ol><li>a<li><ol><li>inner</ol><li>c</ol>",
+       "left|<0.0#1>\"a\"{Arial 10}\nleft|<0.0#2>\"\"{Arial 10}\nleft|<0.1#1>\"inner\"{Arial 10}\n"
+       "left|<0.0#3>\"c\"{Arial 10}"},
+      {"<ul><li style=\"list-style-type:none\"><ul><li>y</ul></ul>", "left|<0.1#1>\"y\"{Arial 10}"},
+      {"<dl><dt>T</dt>\n<dd><p>one</p>\n<p>two</p></dd></dl>",
+       "left|\"T\"{Arial 10}\nleft|\"one\"{Arial 10}\nleft|\"two\"{Arial 10}"},
+      // An item outside any list is a paragraph of its own.
+      {"a<li>x", "left|\"a\"{Arial 10}\nleft|\"x\"{Arial 10}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+}
+
+// What the text box stores: one bullet per item, with its text.
+TEST(HtmlImport, TextBoxStoresOneBulletPerListItem) {
+  TextBoxDocument box;
+  ASSERT_TRUE(box.ImportHtml(QStringLiteral("<ul>\n<li><p>Alpha item</p></li>\n<li><p>Bravo item</p>\n"
+                                            "<p>Bravo more</p></li>\n</ul>"),
+                             TextBoxLinkCodec()));
+  TextBoxStoredContent stored;
+  ASSERT_TRUE(box.Save(TextBoxLinkCodec(), false, stored));
+  EXPECT_TRUE(stored.html.contains(QStringLiteral("<li>Alpha item</li>\r\n<li>Bravo item<br>\r\nBravo more</li>")))
+      << stored.html.toStdString();
+  EXPECT_EQ(stored.html.count(QStringLiteral("<li")), 2) << stored.html.toStdString();
+}
+
+// Script, style and the other elements whose text holds no markup end at
+// their own end tag, whatever quotes and tags they hold; comments end at
+// their first "-->".
+TEST(HtmlImport, ElementsWithoutMarkupEndAtTheirEndTag) {
+  struct Case {
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"<script>var h = \"<a href='\";</script><p>Kept text</p>", "left|\"Kept text\"{Arial 10}"},
+      {"<SCRIPT type=x>if (a<b && c>d) s = '</scripts>' + \"<p title='\"</SCRIPT \n>after <b>bold</b>",
+       "left|\"after \"{Arial 10}\"bold\"{Arial 10 b}"},
+      {"<style>p:after { content: \"<a href='\" }</style>styled", "left|\"styled\"{Arial 10}"},
+      {"<noembed><b>x</noembed>y<iframe src=a.htm><p>fallback</p></iframe>z", "left|\"yz\"{Arial 10}"},
+      // A field shows what it holds as written, apart from the words beside it.
+      {"see<textarea>a <b>b</b> &amp; c</textarea>d",
+       "left|\"see\"{Arial 10}\" a <b>b</b> & c\"{Arial 10}\" d\"{Arial 10}"},
+      {"a<!-->b<!--->c<!-- <p> -- <script> -->d", "left|\"abcd\"{Arial 10}"},
+      // Unclosed, the script takes the rest of the page, as in a browser.
+      {"a<script>b<p>c", "left|\"a\"{Arial 10}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+  // The style block and title are read from their raw text.
+  Imported im;
+  im.load("<title>A <b> &amp; B</title><style><!-- body { color: #ff0000; } /* <p title='x> */ --></style>t");
+  EXPECT_EQ(im.imp.Title, QStringLiteral("A <b> & B"));
+  EXPECT_EQ(im.dump().toStdString(), std::string("left|\"t\"{Arial 10 #0000ff}"));
+}
+
+// The end of a block (and a form field) separates the words on either side,
+// and blanks between blocks start nothing.
+TEST(HtmlImport, BlockEndsSeparateWords) {
+  struct Case {
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"<pre>code OK</pre>copy", "left|\"code OK\"{Courier New 10}\nleft|\"copy\"{Arial 10}"},
+      {"<pre>x // OK</code><button class=copy>copy</button></pre>",
+       "left|\"x // OK\"{Courier New 10}\" copy\"{Courier New 10}"},
+      {"<ul><li>a</li>b</ul>", "left|<0.0#1>\"a\"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"<center>a<center>b</center>c</center>", "center|\"a\"{Arial 10}\ncenter|\"b\"{Arial 10}\ncenter|\"c\"{Arial 10}"},
+      {"<p>a</p>\n<p>b</p> \n <h2>c</h2>\n<div>d</div>\n e",
+       "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}\nleft|\"c\"{Arial 18 b}\nleft|\"d\"{Arial 10}\nleft|\"e\"{Arial 10}"},
+      {"<table><tr><td>a</td><td>b</td></tr></table>c", "left|[table]\nleft|\"c\"{Arial 10}"},
+      {"name<input type=text value=v>next<select><option>o</select>end",
+       "left|\"name\"{Arial 10}\" next\"{Arial 10}\" o\"{Arial 10}\" end\"{Arial 10}"},
+      // A browser shows no line for the line feeds right after "<pre>" and
+      // right before "</pre>".
+      {"<pre>\nline1\n\nline2\n</pre>\n<p>next</p>",
+       "left|\"line1\"{Courier New 10}\nleft|\"\"{Courier New 10}\nleft|\"line2\"{Courier New 10}\n"
+       "left|\"next\"{Arial 10}"},
+      {"<pre>a\n<b>b</b>\n</pre>", "left|\"a\"{Courier New 10}\nleft|\"b\"{Courier New 10 b}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);

@@ -176,3 +176,61 @@ TEST(HtmlTokenizer, NulEndsTheText) {
   ASSERT_EQ(toks.size(), 1);
   EXPECT_EQ(toks[0].text, "ab");
 }
+
+// "<!-->" and "<!--->" are whole comments, as a browser reads them.
+TEST(HtmlTokenizer, ShortestComments) {
+  const QList<Tok> toks = tokenize("a<!-->b<!--->c");
+  ASSERT_EQ(toks.size(), 5);
+  EXPECT_EQ(toks[1].text, "<!-->");
+  EXPECT_EQ(toks[2].text, "b");
+  EXPECT_EQ(toks[3].text, "<!--->");
+  EXPECT_EQ(toks[4].text, "c");
+}
+
+// The raw contents of an element run to its own end tag in any case,
+// whatever quotes, tags or other end tags come first.
+TEST(HtmlTokenizer, RawTextEndsAtTheElementsEndTag) {
+  struct Case {
+    const char* html;  // after the start tag
+    const char* name;
+    const char* raw;
+    const char* next;  // the tag read next
+  } cases[] = {
+      {"var h = \"<a href='\";</script>x", "script", "var h = \"<a href='\";", "/script"},
+      {"a</scripts></SCRIPT\n>x", "script", "a</scripts>", "/SCRIPT"},
+      {"p{x:\"</p>\"}</style/>", "style", "p{x:\"</p>\"}", "/style"},
+      {"<!-- </title> -->", "title", "<!-- ", "/title"},
+      {"never closed <b>", "script", "never closed <b>", ""},
+      {"a</script", "script", "a", "/script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    THtmlParser p(c.html);
+    EXPECT_EQ(p.ReadRawText(c.name), QByteArray(c.raw));
+    if (*c.next) {
+      p.Next();
+      EXPECT_EQ(p.Kind, htkTag);
+      EXPECT_EQ(p.Text, QByteArray(c.next));
+    } else {
+      EXPECT_TRUE(p.AtEnd());
+    }
+  }
+  THtmlParser lines("a\nb\n</textarea>");
+  lines.ReadRawText("textarea");
+  EXPECT_EQ(lines.Line, 3);
+}
+
+TEST(HtmlTokenizer, SkipsOneLineBreak) {
+  for (const char* html : {"\nx", "\r\nx", "\rx"}) {
+    THtmlParser p(html);
+    p.CollapseSpaces = false;
+    p.SkipLineBreak();
+    p.Next();
+    EXPECT_EQ(p.Text, "x");
+  }
+  THtmlParser two("\n\nx");
+  two.CollapseSpaces = false;
+  two.SkipLineBreak();
+  two.Next();
+  EXPECT_EQ(two.Text, "\n");
+}
