@@ -33,7 +33,7 @@
 // HALFTONE): a 2 x 2 bitmap grown, a 1 x 1001 strip shrunk (and grown
 // across), 4000 x 8 and 8 x 4000 bitmaps shrunk along their length; a
 // 1 x 999 strip grown in the default mode; a 4000 x 4000 picture of one
-// record.
+// record (an inversion of all of it).
 //
 // Pages: one page of 200 different pictures, exported as the program
 // exports a site (its pictures drawn several at a time), and opened in the
@@ -409,8 +409,14 @@ QByteArray stretchedRecords(int mode, int w, int h, int variant = 0) {
   return b.bytes();
 }
 
-// One harmless record (a filled rectangle) on a picture of 4000 x 4000 pixels.
-QByteArray oneRecordAt4000() { return pictureOf(4000).solidBrush(0x3366CC, 1).rectangle(100, 100, 3900, 3900).bytes(); }
+// One harmless record on a picture of 4000 x 4000 pixels: the picture
+// inverted (BitBlt DSTINVERT) over the transparency it is drawn on, which
+// the drawing remembers for every pixel.
+QByteArray oneRecordAt4000() {
+  return pictureOf(4000)
+      .rec(76, dwords({0, 0, 0, 0, 0, 0, 4000, 4000, 0x00550009, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+      .bytes();
+}
 
 struct Case {
   const char* name;

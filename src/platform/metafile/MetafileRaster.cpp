@@ -361,22 +361,80 @@ bool RopReadsDestination(int index) { return ((index >> 1) & 0x55) != (index & 0
 bool RopReadsSource(int index) { return ((index >> 2) & 0x33) != (index & 0x33); }
 bool RopReadsPattern(int index) { return ((index >> 4) & 0x0F) != (index & 0x0F); }
 
-RopMemory::~RopMemory() { budget_.release(MetafileCost::Bytes, qint64(entries_.size()) * qint64(sizeof(Entry) + 16)); }
+RopMemory::~RopMemory() { budget_.release(MetafileCost::Bytes, held_); }
 
-const RopMemory::Entry* RopMemory::find(QPoint at) const {
-  const auto it = entries_.constFind(key(at));
-  return it == entries_.constEnd() ? nullptr : &*it;
+QRgb RopMemory::Written(quint32 keep, quint32 flip) {
+  const QRgb bits = (keep ^ flip) & 0xFFFFFFu;
+  return qPremultiply(qRgba(qRed(bits), qGreen(bits), qBlue(bits), kMarked));
+}
+
+RopMemory::Tile* RopMemory::tile(QPoint at) const {
+  const quint64 k = key(at);
+  if (k == lastKey_) return last_;
+  const auto it = tiles_.find(k);
+  lastKey_ = k;
+  last_ = it == tiles_.end() ? nullptr : it->second.get();
+  return last_;
+}
+
+bool RopMemory::find(QPoint at, Entry& out) const {
+  const Tile* t = count_ ? tile(at) : nullptr;
+  if (!t) return false;
+  const int x = at.x() & (kTile - 1), y = at.y() & (kTile - 1);
+  const Bits b = t->each ? t->each[size_t(y * kTile + x)] : ((t->set[y] >> x) & 1) ? t->same : Bits();
+  if (b.keep == 0) return false;
+  out = {Written(b.keep, b.flip), b.keep, b.flip};
+  return true;
 }
 
 void RopMemory::set(QPoint at, const Entry& e) {
-  const auto it = entries_.find(key(at));
-  if (it != entries_.end()) {
-    *it = e;
-    return;
+  if (e.keep == 0) return;
+  Tile* t = tile(at);
+  if (!t) {
+    // Without room the pixel simply stays as over white.
+    if (!budget_.charge(MetafileCost::Bytes, qint64(sizeof(Tile)) + 64)) return;
+    held_ += qint64(sizeof(Tile)) + 64;
+    auto made = std::make_unique<Tile>();
+    t = made.get();
+    tiles_.emplace(key(at), std::move(made));
+    lastKey_ = key(at), last_ = t;
   }
-  // Without room the pixel simply stays as over white.
-  if (!budget_.charge(MetafileCost::Bytes, qint64(sizeof(Entry) + 16))) return;
-  entries_.insert(key(at), e);
+  const int x = at.x() & (kTile - 1), y = at.y() & (kTile - 1);
+  const Bits b{e.keep, e.flip};
+  if (!t->each) {
+    const bool was = (t->set[y] >> x) & 1;
+    if (t->count == 0 || (t->same.keep == b.keep && t->same.flip == b.flip) || (was && t->count == 1)) {
+      t->same = b;
+      if (!was) t->set[y] |= quint64(1) << x, ++t->count, ++count_;
+      return;
+    }
+    // Pixels that remember differently: each its own.
+    constexpr qint64 cells = qint64(kTile) * kTile * qint64(sizeof(Bits));
+    if (!budget_.charge(MetafileCost::Bytes, cells)) return;
+    held_ += cells;
+    t->each = std::make_unique<Bits[]>(size_t(kTile) * kTile);
+    for (int row = 0; row < kTile; ++row)
+      for (int col = 0; col < kTile; ++col)
+        if ((t->set[row] >> col) & 1) t->each[size_t(row * kTile + col)] = t->same;
+  }
+  Bits& cell = t->each[size_t(y * kTile + x)];
+  if (cell.keep == 0) ++t->count, ++count_;
+  cell = b;
+}
+
+void RopMemory::erase(QPoint at) {
+  Tile* t = count_ ? tile(at) : nullptr;
+  if (!t) return;
+  const int x = at.x() & (kTile - 1), y = at.y() & (kTile - 1);
+  if (t->each) {
+    Bits& cell = t->each[size_t(y * kTile + x)];
+    if (cell.keep == 0) return;
+    cell = Bits();
+  } else {
+    if (!((t->set[y] >> x) & 1)) return;
+    t->set[y] &= ~(quint64(1) << x);
+  }
+  --t->count, --count_;
 }
 
 bool RopMemory::Same(QRgb written, QRgb now) {
@@ -386,23 +444,30 @@ bool RopMemory::Same(QRgb written, QRgb now) {
 }
 
 void RopMemory::Settle(QImage& device) const {
-  if (entries_.isEmpty() || !device.isDetached() ||
+  if (count_ == 0 || !device.isDetached() ||
       (device.format() != QImage::Format_ARGB32 && device.format() != QImage::Format_ARGB32_Premultiplied))
     return;
-  for (auto it = entries_.constBegin(); it != entries_.constEnd(); ++it) {
-    const int x = int(quint32(it.key())), y = int(it.key() >> 32);
-    if (!device.rect().contains(x, y)) continue;
-    QRgb& c = reinterpret_cast<QRgb*>(device.scanLine(y))[x];
-    const QRgb now = device.format() == QImage::Format_ARGB32 ? qPremultiply(c) : c;
-    if (!Same(it->written, now)) continue;
-    const QRgb plain = qUnpremultiply(now);
-    const QRgb opaque = qRgba(qRed(plain), qGreen(plain), qBlue(plain), 255);
-    c = device.format() == QImage::Format_ARGB32 ? opaque : qPremultiply(opaque);
+  const bool plain = device.format() == QImage::Format_ARGB32;
+  for (const auto& [k, t] : tiles_) {
+    if (t->count == 0) continue;
+    const int x0 = int(quint32(k)) << kTileBits, y0 = int(quint32(k >> 32)) << kTileBits;
+    for (int row = 0; row < kTile; ++row) {
+      const int y = y0 + row;
+      if (y < 0 || y >= device.height()) continue;
+      auto* line = reinterpret_cast<QRgb*>(device.scanLine(y));
+      for (int col = 0; col < kTile; ++col) {
+        const int x = x0 + col;
+        const Bits b = t->each ? t->each[size_t(row * kTile + col)] : ((t->set[row] >> col) & 1) ? t->same : Bits();
+        if (b.keep == 0 || x < 0 || x >= device.width()) continue;
+        QRgb& c = line[x];
+        const QRgb now = plain ? qPremultiply(c) : c;
+        if (!Same(Written(b.keep, b.flip), now)) continue;
+        const QRgb unmarked = qUnpremultiply(now);
+        const QRgb opaque = qRgba(qRed(unmarked), qGreen(unmarked), qBlue(unmarked), 255);
+        c = plain ? opaque : qPremultiply(opaque);
+      }
+    }
   }
-}
-
-void RopMemory::erase(QPoint at) {
-  if (entries_.remove(key(at))) budget_.release(MetafileCost::Bytes, qint64(sizeof(Entry) + 16));
 }
 
 namespace {
@@ -466,11 +531,12 @@ QImage RopPixels(const QRect& at, const QImage* device, const QImage* source, co
       // beneath shows (all of it when the pixel is transparent).
       int known = qAlpha(d);
       quint32 keep = 0xFFFFFFu, flip = 0;
-      const RopMemory::Entry* remembered =
-          memory && known == RopMemory::kMarked && !memory->empty() ? memory->find(QPoint(dx, dy)) : nullptr;
-      if (remembered && RopMemory::Same(remembered->written, d)) {
+      RopMemory::Entry was;
+      const bool remembered =
+          memory && known == RopMemory::kMarked && !memory->empty() && memory->find(QPoint(dx, dy), was);
+      if (remembered && RopMemory::Same(was.written, d)) {
         known = 0;
-        keep = remembered->keep, flip = remembered->flip;
+        keep = was.keep, flip = was.flip;
       }
       const QRgb knownColor = known > 0 ? qUnpremultiply(d) : 0u;
       const quint32 knownResult = apply(knownColor & 0xFFFFFFu);
@@ -491,7 +557,7 @@ QImage RopPixels(const QRect& at, const QImage* device, const QImage* source, co
       if (memory) {
         if (!exact && known == 0 && sourceAlpha == 255) {
           // Marked as the operation's own until something else is drawn there.
-          result = qPremultiply(qRgba(qRed(result), qGreen(result), qBlue(result), RopMemory::kMarked));
+          result = RopMemory::Written(keep, flip);
           memory->set(QPoint(dx, dy), {result, keep, flip});
         } else if (remembered) {
           memory->erase(QPoint(dx, dy));

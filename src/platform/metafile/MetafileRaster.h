@@ -11,12 +11,14 @@
 // and the operation is remembered, so that a later one that undoes it (the
 // exclusive-or of a bitmap drawn twice) gives the transparency back.
 
-#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRgb>
 #include <QSize>
+
+#include <memory>
+#include <unordered_map>
 
 namespace tavolin {
 
@@ -73,8 +75,10 @@ bool RopReadsSource(int index);
 bool RopReadsPattern(int index);
 
 // What the operations remember of pixels whose result depends on a
-// background not known (see above), by device pixel. Entries cost the
-// budget's Bytes while kept.
+// background not known (see above), by device pixel. It is kept in tiles of
+// 64 x 64 pixels: a tile whose pixels all remember the same (the usual
+// case: one operation over an area) holds that once and a bit a pixel.
+// Tiles cost the budget's Bytes while kept.
 class RopMemory {
  public:
   explicit RopMemory(MetafileBudget& budget) : budget_(budget) {}
@@ -95,15 +99,35 @@ class RopMemory {
     quint32 keep;  // bits of the background that show, the others
     quint32 flip;  // exclusive-or-ed with these
   };
-  const Entry* find(QPoint at) const;
+  // The pixel an entry of `keep` and `flip` is drawn as: the bits as over
+  // white, marked.
+  static QRgb Written(quint32 keep, quint32 flip);
+  bool find(QPoint at, Entry& out) const;
+  // Entries are made of their keep and flip; `written` must be Written(keep, flip).
   void set(QPoint at, const Entry& e);
   void erase(QPoint at);
-  bool empty() const { return entries_.isEmpty(); }
+  bool empty() const { return count_ == 0; }
 
  private:
-  static quint64 key(QPoint at) { return quint64(quint32(at.y())) << 32 | quint32(at.x()); }
+  static constexpr int kTileBits = 6, kTile = 1 << kTileBits;
+  struct Bits {
+    quint32 keep = 0, flip = 0;  // keep 0: nothing remembered (never an entry's)
+  };
+  struct Tile {
+    Bits same;                       // what every remembered pixel remembers, until they differ
+    quint64 set[kTile] = {};         // a bit a pixel, by row, while they do not
+    std::unique_ptr<Bits[]> each;    // once they do: each pixel's own
+    int count = 0;
+  };
+  static quint64 key(QPoint at) {
+    return quint64(quint32(at.y() >> kTileBits)) << 32 | quint32(at.x() >> kTileBits);
+  }
+  Tile* tile(QPoint at) const;
   MetafileBudget& budget_;
-  QHash<quint64, Entry> entries_;
+  std::unordered_map<quint64, std::unique_ptr<Tile>> tiles_;
+  mutable quint64 lastKey_ = ~0ull;
+  mutable Tile* last_ = nullptr;
+  qint64 count_ = 0, held_ = 0;
 };
 
 // The result of a raster operation over the device pixels `at`:

@@ -698,3 +698,23 @@ TEST(MetafileBudget, StretchedBitmapsAreChargedByModeAndDirection) {
   EXPECT_EQ(budget.spentOn(), MetafileCost::Pixels);
   EXPECT_EQ(img.pixel(48, 48), 0xFF336699u);
 }
+
+// What an inversion over transparency remembers (to give the transparency
+// back when it is inverted again) is held by areas, not by pixels: a
+// picture inverted twice over all of it needs little memory, and ends
+// transparent.
+TEST(MetafileBudget, InversionsOverLargeAreasHoldLittle) {
+  constexpr int side = 1000;
+  const int hundredths = side * 2540 / 96;
+  EmfBuilder b{QRect(0, 0, hundredths, hundredths)};
+  const QByteArray dstInvert = dwords({0, 0, 0, 0, 0, 0, side, side, 0x00550009, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  b.rec(76, dstInvert).rec(76, dstInvert);
+  MetafileBudget budget(limitsWith(MetafileCost::Bytes, 2 * 1024 * 1024));
+  const QImage img = RenderMetafile(b.bytes(), QSize(side, side), &budget);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_FALSE(budget.spent());
+  int shown = 0;
+  for (int y = 0; y < side; y += 7)
+    for (int x = 0; x < side; x += 7) shown += qAlpha(img.pixel(x, y)) != 0;
+  EXPECT_EQ(shown, 0);
+}
