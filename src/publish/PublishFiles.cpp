@@ -113,32 +113,60 @@ class Collector {
     return in(TempFolder) || in(PreviewFolder) ? path : QString();
   }
 
+  // The folder prefix of a list's names on the server.
+  QString prefixOf(TPublishList list) const {
+    return list == TPublishList::Pictures ? P_ : list == TPublishList::Links ? L_ : QString();
+  }
+
+  // A file the page links but that is not sent, being missing here or
+  // refused: the log says so once per file; with the flag on (it should
+  // have been sent) as a failure of the object, otherwise as a note.
+  void tellNotSent(TPublishList list, const QString& stored, const QString& name, const QString& why,
+                   bool flag) const {
+    if (job_->NamesOnly) return;
+    const QString line = (why.isEmpty() ? S("File not found: ") + stored : RefusedReferenceLine(stored, why)) +
+                         S(" (") + prefixOf(list) + name + S(" not sent)");
+    const bool first = job_->FirstTold(QString::number(int(list)) + QLatin1Char(':') + stored);
+    if (!flag) {
+      if (first) job_->AddNote(line);
+      return;
+    }
+    if (job_->FindTarget(list, name) < 0) {
+      // Keeps the name taken, so that no other file is sent under it.
+      job_->Add(list, QString(), name);
+      job_->MarkFailed(list, name, first ? line : QString());
+    } else if (first) {
+      job_->AddError(line);
+    }
+    if (job_->IsFailed(list, name))
+      job_->AddUser(list, name, page_, c_);
+    else
+      job_->MarkUserFailed(page_, c_);
+  }
+
   // Adds a file to a list when the flag allows (else only keeps its name
-  // taken); returns the name used, "" when the file is not sent because it
-  // is missing or refused: a page links no file the export did not write.
+  // taken); returns the name the page links, in every mode. A file that is
+  // missing here or refused is linked by its own name (or the listed name it
+  // shares: it has no content to tell it apart, so it is never renumbered)
+  // and told as not sent.
   QString collect(TPublishList list, const QString& stored, QString name, bool flag, FileKind = FileKind::Any) const {
     const QString local = StoredFilePath(stored);
     if (local.isEmpty() || name.isEmpty()) return name;
-    const bool listed = resolveNameClash(list, name, local);
+    // A reference that names no file that may be sent (outside the site's
+    // folder, an unresolved resource, one the rules refuse) is never read.
+    QString why;
+    const QString resolved = sendable(local, &why);
+    if (resolved.isEmpty()) {
+      const int at = job_->FindTarget(list, name);
+      if (at >= 0) name = job_->Pairs(list).at(at).target;
+      tellNotSent(list, stored, name, why, flag);
+      return name;
+    }
+    const bool listed = resolveNameClash(list, name, resolved);
     if (flag) {
-      if (!listed) {
-        // A reference that names no file that may be sent (outside the site's
-        // folder, an unresolved resource, one the rules refuse) keeps its name
-        // taken and is reported, never read.
-        QString why;
-        const QString resolved = sendable(local, &why);
-        job_->Add(list, resolved, name);
-        if (!why.isEmpty())
-          job_->MarkFailed(list, name, RefusedReferenceLine(stored, why));
-        else if (resolved.isEmpty())
-          job_->MarkFailed(list, name, S("File not found: ") + stored);
-      }
+      if (!listed) job_->Add(list, resolved, name);
       job_->AddUser(list, name, page_, c_);
-      if (job_->IsFailed(list, name)) return QString();
     } else if (!listed) {
-      QString why;
-      const QString resolved = sendable(local, &why);
-      if (resolved.isEmpty()) return QString();
       job_->Reserve(list, resolved, name);
     }
     return name;
@@ -146,16 +174,13 @@ class Collector {
   QString collectPicture(const QString& local, const QString& name, FileKind kind = FileKind::Picture) const {
     return collect(TPublishList::Pictures, local, name, fileFlag_, kind);
   }
-  // The published address of a picture collected under name; "" when it was not sent.
+  // The published address of a picture collected under name.
   QString pictureUrl(const QString& name) const { return name.isEmpty() ? name : P_ + name; }
-  // A download: its published address (link prefix + name); "#" when the
-  // file is not sent.
+  // A download: its published address (link prefix + name).
   QString collectLink(const QString& stored) const {
     const QString local = StoredFilePath(stored);
-    QString name = plainName(ExtractLastSegment(local), extOf(local));
     if (local.isEmpty()) return QString();
-    name = collect(TPublishList::Links, stored, name, linkFlag_);
-    return name.isEmpty() ? S("#") : L_ + name;
+    return L_ + collect(TPublishList::Links, stored, plainName(ExtractLastSegment(local), extOf(local)), linkFlag_);
   }
 
   // The kind of file an attribute of this object takes.
@@ -471,7 +496,13 @@ void Collector::run() {
         QStringList thumbs;
         for (const QString& f : files) {
           const QString name = attr("prefix") + ExtractLastSegment(f.trimmed());
-          thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
+          // No small picture is made of a picture that is not sent: the
+          // page links it by name, and the log names the picture itself.
+          QString why;
+          if (sendable(StoredFilePath(f.trimmed()), &why).isEmpty())
+            thumbs << plainName(name, extOf(name));
+          else
+            thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
         }
         setExport("exportthumbs", JoinCommaText(thumbs));
       }

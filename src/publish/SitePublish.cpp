@@ -109,9 +109,11 @@ bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
 void reserveNames(TXMLWebPage* page, TSitePublishInfo* job) {
   const int mode = job->Mode;
   job->Mode = pmPagesOnly;  // collects names only
+  job->NamesOnly = true;
   CollectPublishFiles(page, job, nullptr);
   for (int i = 0; i < page->GetComponentCount(); ++i) CollectPublishFiles(page, job, page->GetComponent(i));
   job->Mode = mode;
+  job->NamesOnly = false;
 }
 
 // Copies the files of a local export into the output folder while the pages

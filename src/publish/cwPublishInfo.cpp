@@ -54,7 +54,12 @@ void TSitePublishInfo::Clear() {
   }
   users_.clear();
   failed_.clear();
+  failedComponents_.clear();
+  failedBackgrounds_.clear();
+  failedUserPages_.clear();
   reserved_.clear();
+  told_.clear();
+  notes_.clear();
   writtenPages_.clear();
   failedPages_.clear();
   errors_.clear();
@@ -89,12 +94,27 @@ void TSitePublishInfo::MarkFailed(TPublishList list, const QString& target,
   if (!reason.isEmpty()) errors_ << reason;
 }
 
+void TSitePublishInfo::MarkUserFailed(const TXMLWebPage* page, const TXMLWebComponent* component) {
+  if (component)
+    failedComponents_.insert(component);
+  else
+    failedBackgrounds_.insert(page);
+  failedUserPages_.insert(page);
+}
+
+bool TSitePublishInfo::FirstTold(const QString& file) {
+  if (told_.contains(file)) return false;
+  told_.insert(file);
+  return true;
+}
+
 bool TSitePublishInfo::IsFailed(TPublishList list, const QString& target) const {
   return failed_.contains(key(list, target));
 }
 
 bool TSitePublishInfo::ComponentFilesFailed(const TXMLWebPage* page,
                                             const TXMLWebComponent* component) const {
+  if (component ? failedComponents_.contains(component) : failedBackgrounds_.contains(page)) return true;
   for (const QString& k : failed_) {
     const auto it = users_.constFind(k);
     if (it == users_.constEnd()) continue;
@@ -105,6 +125,7 @@ bool TSitePublishInfo::ComponentFilesFailed(const TXMLWebPage* page,
 }
 
 bool TSitePublishInfo::PageFilesFailed(const TXMLWebPage* page) const {
+  if (failedUserPages_.contains(page)) return true;
   for (const QString& k : failed_) {
     const auto it = users_.constFind(k);
     if (it == users_.constEnd()) continue;

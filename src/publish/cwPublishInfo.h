@@ -46,6 +46,10 @@ class TSitePublishInfo {
   // published folder, so the site file (and what it holds) is not published.
   QString BackupFolder;
 
+  // Set while a page that is not written only keeps its files' names taken
+  // (changed files only): nothing is said about its files then.
+  bool NamesOnly = false;
+
   bool IsAllFiles() const { return Mode == pmAll; }
   bool IsChangedOnly() const { return Mode == pmChangedOnly; }
   bool IsPagesOnly() const { return Mode == pmPagesOnly; }
@@ -91,6 +95,9 @@ class TSitePublishInfo {
   // Marks a listed file as not sent (a failed copy or upload).
   void MarkFailed(TPublishList list, const QString& target, const QString& reason);
   bool IsFailed(TPublishList list, const QString& target) const;
+  // Marks an object (or a page background, component null) as not having all
+  // its files sent, when the file it lacks shares a listed name with another.
+  void MarkUserFailed(const TXMLWebPage* page, const TXMLWebComponent* component);
   // True when a file the object (or, for null, the page background) needs failed.
   bool ComponentFilesFailed(const TXMLWebPage* page, const TXMLWebComponent* component) const;
   // True when any file of the page failed (its objects' or background).
@@ -106,6 +113,13 @@ class TSitePublishInfo {
   // Messages of everything that could not be written or sent.
   const QStringList& Errors() const { return errors_; }
   void AddError(const QString& message) { errors_ << message; }
+  // Files the pages link that this publication does not send and that are
+  // missing or refused here (pages only, unchanged objects): told, not
+  // failures, since the server keeps what it was sent before.
+  const QStringList& Notes() const { return notes_; }
+  void AddNote(const QString& message) { notes_ << message; }
+  // True the first time a file is told about; later uses of it stay quiet.
+  bool FirstTold(const QString& file);
 
  private:
   static int index(TPublishList l) { return int(l); }
@@ -120,6 +134,12 @@ class TSitePublishInfo {
   QHash<QString, QList<User>> users_;  // key(list, target) -> users
   QSet<QString> failed_;               // key(list, target)
   QHash<QString, QString> reserved_;    // key(list, target) -> local file
+  // Users lacking a file whose name another file holds in a list.
+  QSet<const TXMLWebComponent*> failedComponents_;
+  QSet<const TXMLWebPage*> failedBackgrounds_;
+  QSet<const TXMLWebPage*> failedUserPages_;
+  QSet<QString> told_;
+  QStringList notes_;
   QSet<const TXMLWebPage*> writtenPages_;
   QSet<const TXMLWebPage*> failedPages_;
   QStringList errors_;

@@ -105,9 +105,10 @@ TEST_F(CollectAddressTest, AFileAddressIsSentByTheNameOfTheFileItNames) {
         EXPECT_EQ(job.Pictures()[0].local, siteDir_ + "pics/back ground.png");
         EXPECT_TRUE(job.Errors().isEmpty()) << job.Errors().join("; ").toStdString();
       } else {
-        // Missing: named in the log, and no page links it.
-        EXPECT_EQ(c->GetAttr("exportfilename"), "");
-        EXPECT_EQ(job.Errors(), QStringList{"File not found: " + address});
+        // Missing: linked by its own name, and named in the log as not sent.
+        const QString name = "images/" + address.section('/', -1);
+        EXPECT_EQ(c->GetAttr("exportfilename"), name);
+        EXPECT_EQ(job.Errors(), QStringList{"File not found: " + address + " (" + name + " not sent)"});
       }
     }
   }
@@ -128,7 +129,7 @@ TEST_F(CollectAddressTest, FramePagesOfThisComputerAreSentLikePictures) {
     QString exported;
   } cases[] = {
       {siteDir_ + "pages/frame.html", "images/frame.html"},
-      {"C:\\pages\\frame.html", ""},  // a Windows path that cannot exist here: no page links it
+      {"C:\\pages\\frame.html", "images/frame.html"},  // a Windows path that cannot exist here: linked by name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src.toStdString());

@@ -494,7 +494,10 @@ TEST_F(HostileExportTest, OtherPeoplesSitesPutNoByteOfTheUsersPrivateFilesIntoAn
     for (const QString& r : site.refused) EXPECT_TRUE(errors.contains("Refused " + r + ": ")) << errors.toStdString();
     for (const char* secret : {"KEY-SECRET", "NETRC-SECRET", "ENV-SECRET"})
       EXPECT_FALSE(anyFileContains(job.OutputFolder, secret)) << secret;
-    EXPECT_EQ(unwrittenLinks(job.OutputFolder), QStringList());
+    // A refused file is linked by its name, which the log names as not sent.
+    for (const QString& link : unwrittenLinks(job.OutputFolder))
+      EXPECT_TRUE(errors.contains(" (" + QUrl::fromPercentEncoding(link.toUtf8()) + " not sent)"))
+          << link.toStdString() << "\n" << errors.toStdString();
     EXPECT_FALSE(readFile(job.OutputFolder + "index.html").contains(h));
   }
   QDir::setCurrent(cwd);

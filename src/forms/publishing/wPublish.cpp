@@ -569,7 +569,8 @@ void TfrmPublish::publishLocal() {
     job.OutputFolder = path;
     PublishSite(site_, &job, true);
     MarkSitePublished(site_, &job);
-    if (!job.Errors().isEmpty()) ShowInfoMessageFor(this, job.Errors().join(QStringLiteral("\r\n")));
+    const QStringList told = job.Errors() + job.Notes();
+    if (!told.isEmpty()) ShowInfoMessageFor(this, told.join(QStringLiteral("\r\n")));
   }
   if (chkBackup->isChecked()) {
     QString error;

@@ -82,6 +82,8 @@ void TfrmPublishState::StartPublish() {
     prepared = false;
     for (const QString& e : job_->Errors()) Log(e);
   }
+  // Files the pages link that stay as the server has them.
+  for (const QString& n : job_->Notes()) Log(n);
   session_ = SessionFactory();
   upload_ = std::make_unique<TFtpUpload>(job_.get(), profile_, session_.get());
   upload_->TimeoutSeconds = TimeoutSeconds;

@@ -3,6 +3,7 @@
 #include "forms/publishing/wPublishState.h"
 
 #include "common/FtpTestServer.h"
+#include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "platform/FtpSession.h"
 #include "platform/IniFile.h"
@@ -501,6 +502,51 @@ TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
   EXPECT_EQ(session->opens, 2);
   EXPECT_FALSE(w.btnStop->isEnabled());
   EXPECT_TRUE(w.MsgMemo->toPlainText().endsWith(QStringLiteral("Publishing Completed ! ")));
+}
+
+// Publishing the HTML only from a computer that lacks a picture: the page
+// links it by name, and both the upload window's log and the local
+// publication's message say it was not sent.
+TEST_F(PublishDialog, HtmlOnlyPublishingTellsOfFilesThisComputerLacks) {
+  const QString gone = test::makeTempDir(QStringLiteral("gone")) + QStringLiteral("pics/photo.png");
+  const QString told = QStringLiteral("File not found: ") + gone + QStringLiteral(" (images/photo.png not sent)");
+  auto picture = site_.GetPage(0)->NewComponent(ckImage);
+  picture->SetWidth(8), picture->SetHeight(8);
+  picture->SetAttr(QStringLiteral("src"), gone);
+  picture->SetAttr(QStringLiteral("previewfile"), gone);
+  site_.GetPage(0)->AddComponent(std::move(picture));
+
+  TfrmPublishState w;
+  BlockingSession* session = nullptr;
+  w.SessionFactory = [&session] {
+    auto s = std::make_unique<BlockingSession>();
+    s->block = false;
+    session = s.get();
+    return std::unique_ptr<FtpSession>(std::move(s));
+  };
+  TFTPProfile profile;
+  profile.Host = QStringLiteral("host.invalid");
+  w.SetProfile(profile);
+  w.SetSite(&site_);
+  w.Job()->Mode = pmPagesOnly;
+  int ended = 0;
+  QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+  w.StartPublish();
+  ASSERT_TRUE(waitFor([&] { return ended == 1; }, 10000));
+  const QString log = w.MsgMemo->toPlainText();
+  EXPECT_TRUE(log.contains(told)) << log.toStdString();
+  EXPECT_TRUE(log.endsWith(QStringLiteral("Publishing Completed ! "))) << log.toStdString();
+  EXPECT_TRUE(readFile(TempFolder + QStringLiteral("index.html")).contains("src=\"images/photo.png\""));
+
+  const QString folder = test::makeTempDir(QStringLiteral("local"));
+  TfrmPublish dlg;
+  dlg.rbLocal->click();
+  dlg.rbHtmlOnly->click();
+  dlg.edtFolder->setText(folder);
+  dlg.Publish();
+  ASSERT_FALSE(boxes().texts().isEmpty());
+  EXPECT_TRUE(boxes().texts().last().contains(told)) << boxes().texts().last().toStdString();
+  EXPECT_TRUE(readFile(folder + QStringLiteral("index.html")).contains("src=\"images/photo.png\""));
 }
 
 // Through the dialog to a real server: a wrong remote folder fails, Resume
