@@ -1,7 +1,10 @@
 #include "model/dwPageImport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,10 +12,13 @@
 #include <QSet>
 #include <QStringConverter>
 #include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "model/TextBoxServices.h"
 #include "model/dwModelUtil.h"
@@ -30,8 +36,10 @@ namespace {
 // A page file larger than this is no page file.
 constexpr qint64 kMaxOldPageBytes = 256 * 1024 * 1024;
 // Limits of one HTML import: elements read, objects made, files fetched.
-constexpr int kMaxElements = 50000;
-constexpr int kMaxObjects = 5000;
+constexpr int kMaxElements = 300000;
+// About ten seconds of work for the import itself.
+constexpr int kMaxObjects = 50000;
+int g_maxObjects = kMaxObjects;
 constexpr int kMaxFetches = 1000;
 constexpr int kMaxDepth = 400;
 constexpr int kMaxNavItems = 1000;
@@ -86,6 +94,8 @@ const QStringList& TextNodeTags() {
   return g_textNodeTags;
 }
 
+void SetHtmlImportObjectLimitForTest(int objects) { g_maxObjects = objects > 0 ? objects : kMaxObjects; }
+
 void SetTextNodeTagsForTest(const QStringList& tags) {
   g_textNodeTags = tags;
   g_textNodeTagsRead = true;
@@ -108,6 +118,14 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
   }
   const QJsonArray els = root.value(QLatin1String("els")).toArray();
   if (els.isEmpty()) return false;
+  const QJsonObject cut = root.value(QLatin1String("cut")).toObject();
+  const auto count = [](const QJsonValue& v) {
+    const double n = v.toDouble();
+    return std::isfinite(n) ? qint64(std::clamp(n, 0.0, 1.0e12)) : qint64(0);
+  };
+  doc.elementsCut = count(cut.value(QLatin1String("els")));
+  doc.textCut = count(cut.value(QLatin1String("html")));
+  if (els.size() > kMaxElements) doc.elementsCut += els.size() - kMaxElements;
   const auto num = [](const QJsonObject& o, const char* key) {
     const double v = o.value(QLatin1String(key)).toDouble();
     // Rectangles far outside any page are clamped, so integer maths stays sound.
@@ -151,6 +169,7 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
       e->textWidth = std::max(0.0, at(2));
       e->textHeight = std::max(0.0, at(3));
     }
+    e->svg = o.value(QLatin1String("svg")).toString();
     e->bgImage = o.value(QLatin1String("bg")).toString();
     e->bgRepeat = o.value(QLatin1String("rep")).toString();
     e->bgPosition = o.value(QLatin1String("pos")).toString();
@@ -514,6 +533,72 @@ struct TRect {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
+// An SVG drawing of a page, kept to what draws it: shapes, text, gradients,
+// clip paths and references inside the drawing. Scripts, foreign content and
+// anything that names a file or an address are left out, so that drawing it
+// reads nothing outside it. Empty when it is no drawing.
+QByteArray drawingOnly(const QString& markup) {
+  static const QSet<QString> kept = {
+      "svg",      "g",        "defs",     "symbol", "use",     "path",           "rect",           "circle",
+      "ellipse",  "line",     "polyline", "polygon", "text",   "tspan",          "textPath",       "title",
+      "desc",     "switch",   "a",        "stop",   "linearGradient", "radialGradient", "clipPath", "mask",
+      "pattern",  "marker"};
+  QXmlStreamReader in(markup);
+  in.setNamespaceProcessing(true);
+  QByteArray out;
+  QXmlStreamWriter writer(&out);
+  int skipping = 0, depth = 0, elements = 0;
+  bool rooted = false;
+  while (!in.atEnd()) {
+    const QXmlStreamReader::TokenType token = in.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      ++depth;
+      const QString name = in.name().toString();
+      const bool svgNamespace = in.namespaceUri() == QLatin1String("http://www.w3.org/2000/svg");
+      if (skipping || !svgNamespace || !kept.contains(name) || ++elements > 20000 || depth > 200 ||
+          (depth == 1 && name != QLatin1String("svg"))) {
+        ++skipping;
+        continue;
+      }
+      if (depth == 1) {
+        rooted = true;
+        writer.writeStartElement(QStringLiteral("svg"));
+        writer.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
+        writer.writeNamespace(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("xlink"));
+      } else {
+        writer.writeStartElement(name);
+      }
+      for (const QXmlStreamAttribute& a : in.attributes()) {
+        const QString local = a.name().toString();
+        if (!a.namespaceUri().isEmpty() && local != QLatin1String("href")) continue;
+        if (local.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) continue;
+        const QString value = a.value().toString();
+        // References stay inside the drawing.
+        if (local == QLatin1String("href")) {
+          if (value.startsWith(QLatin1Char('#')))
+            writer.writeAttribute(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href"), value);
+          continue;
+        }
+        if (value.contains(QLatin1String("url(")) && !value.contains(QLatin1String("url(#")) &&
+            !value.contains(QLatin1String("url(\"#")) && !value.contains(QLatin1String("url('#")))
+          continue;
+        writer.writeAttribute(local, value);
+      }
+    } else if (token == QXmlStreamReader::EndElement) {
+      --depth;
+      if (skipping) {
+        --skipping;
+        continue;
+      }
+      writer.writeEndElement();
+    } else if (token == QXmlStreamReader::Characters && !skipping && depth > 0) {
+      writer.writeCharacters(in.text().toString());
+    }
+  }
+  if (in.hasError() || !rooted) return QByteArray();
+  return out;
+}
+
 class HtmlImport {
  public:
   HtmlImport(TXMLWebPage* page, const THtmlDocument& doc, THtmlImportServices* services)
@@ -550,12 +635,22 @@ class HtmlImport {
   bool textInChildren(const THtmlElement* e) const {
     return !e->children.empty() && (!e->hasMarkup || !visible(ElementRect(e)));
   }
+  // Something the walk would have made once the page holds all the objects
+  // an import makes.
+  void overLimit(const THtmlElement* e, bool asText);
   void leftOut(const QString& what) const {
     if (services_) services_->LeftOut(what);
   }
   bool IsTextOnly(const THtmlElement* e) const { return textOnly_.value(e, false); }
   void computeTextOnly();
-  QString FetchFile(const QString& address);
+  // why receives, for a file that could not be had, the reason when no
+  // download said it already.
+  QString FetchFile(const QString& address, QString* why = nullptr);
+  QString inlinePicture(const QString& address, QString* why);
+  QString drawingPicture(const QString& markup, const TRect& r, QString* why);
+  void importPicture(const THtmlElement* e, const TRect& r);
+  void importRule(const THtmlElement* e, const TRect& r);
+  void nameLeftOut(const THtmlElement* e);
   QString FrameSource(const QString& src);
   QString join(const QString& address) const {
     if (address.isEmpty()) return QString();
@@ -564,7 +659,7 @@ class HtmlImport {
   std::unique_ptr<TXMLWebComponent> newObject(int kind, const TRect& r, const QString& idPrefix = {});
   std::unique_ptr<TXMLWebComponent> newField(int formType, const TRect& r);
   void add(std::unique_ptr<TXMLWebComponent> c);
-  bool full() const { return made_ >= kMaxObjects; }
+  bool full() const { return made_ >= g_maxObjects; }
 
   void importHead();
   void importBody();
@@ -585,6 +680,9 @@ class HtmlImport {
   IdPool ids_;
   QHash<const THtmlElement*, bool> textOnly_;
   QHash<QString, QString> fetched_;
+  QHash<QString, QString> whyNot_;
+  qint64 overLimit_ = 0;
+  qint64 tooDeep_ = 0;
   bool local_ = false;
   QString pageFolder_;
   int fetches_ = 0;
@@ -609,28 +707,41 @@ void HtmlImport::computeTextOnly() {
   }
 }
 
-QString HtmlImport::FetchFile(const QString& address) {
+QString HtmlImport::FetchFile(const QString& address, QString* why) {
   if (address.isEmpty()) return QString();
   const auto known = fetched_.constFind(address);
-  if (known != fetched_.constEnd()) return known.value();
-  QString result;
+  if (known != fetched_.constEnd()) {
+    if (why) *why = whyNot_.value(address);
+    return known.value();
+  }
+  QString result, reason;
   const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (url.isValid() && scheme == QLatin1String("file")) {
+  if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+    result = inlinePicture(address, &reason);
+  } else if (url.isValid() && scheme == QLatin1String("file")) {
     // Only files of the imported page's own folder are read.
     const QString path = QDir::cleanPath(url.toLocalFile());
     if (local_ && !path.isEmpty() && IsPathInside(pageFolder_, path) && IsRegularFile(path))
       result = path;
     else if (local_ && !path.isEmpty() && !IsPathInside(pageFolder_, path))
       leftOut(QStringLiteral("%1 (outside the imported page's folder)").arg(path));
+    else if (local_)
+      reason = QStringLiteral("not found");
+    else
+      reason = QStringLiteral("a file of this computer, named by a web page");
   } else if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-             services_ && fetches_ < kMaxFetches) {
-    ++fetches_;
+             services_) {
     QString name = FileNameFromUrl(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
     name = QUrl::fromPercentEncoding(name.toUtf8());
     QString host = url.host();
     if (!IsPlainPathComponent(host)) host = QStringLiteral("remote");
-    if (!name.isEmpty()) {
+    if (fetches_ >= kMaxFetches) {
+      reason = QStringLiteral("an import fetches at most %1 files").arg(kMaxFetches);
+    } else if (name.isEmpty()) {
+      reason = QStringLiteral("the address names no file");
+    } else {
+      ++fetches_;
       const QString ext = QFileInfo(name).suffix();
       // A name that cannot be a file name here gets one of our own.
       if (!IsPlainPathComponent(name) || name.startsWith(QLatin1Char('.')))
@@ -643,15 +754,62 @@ QString HtmlImport::FetchFile(const QString& address) {
           QString target = folder + name;
           if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target))
             result = target;
+          else
+            reason = QStringLiteral("could not be copied into the import folder");
         }
         QFile::remove(temp);
       } catch (const std::exception&) {
         result.clear();
       }
     }
+  } else if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    reason = QStringLiteral("not a web address or a file of the page's folder");
   }
   fetched_.insert(address, result);
+  if (!reason.isEmpty()) whyNot_.insert(address, reason);
+  if (why) *why = reason;
   return result;
+}
+
+// A picture written into its address ("data:image/png;base64,..."), stored
+// as a file of the import folder.
+QString HtmlImport::inlinePicture(const QString& address, QString* why) {
+  constexpr qsizetype kMaxInlineBytes = 32 * 1024 * 1024;
+  const qsizetype comma = address.indexOf(QLatin1Char(','));
+  if (comma < 0 || address.size() > kMaxInlineBytes * 2) {
+    *why = QStringLiteral("an unreadable picture written into the page");
+    return QString();
+  }
+  const QString header = address.mid(5, comma - 5).toLower();
+  const QString type = header.section(QLatin1Char(';'), 0, 0).trimmed();
+  static const QHash<QString, QString> extensions = {{QStringLiteral("image/png"), QStringLiteral("png")},
+                                                     {QStringLiteral("image/jpeg"), QStringLiteral("jpg")},
+                                                     {QStringLiteral("image/jpg"), QStringLiteral("jpg")},
+                                                     {QStringLiteral("image/gif"), QStringLiteral("gif")},
+                                                     {QStringLiteral("image/bmp"), QStringLiteral("bmp")}};
+  const QString ext = extensions.value(type);
+  if (ext.isEmpty()) {
+    *why = QStringLiteral("a picture of the kind %1 written into the page").arg(type.left(60));
+    return QString();
+  }
+  const QByteArray payload = address.mid(comma + 1).toLatin1();
+  const QByteArray bytes = header.contains(QLatin1String(";base64"))
+                               ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                               : QByteArray::fromPercentEncoding(payload);
+  QImage probe;
+  if (bytes.isEmpty() || bytes.size() > kMaxInlineBytes || !probe.loadFromData(bytes) || probe.isNull()) {
+    *why = QStringLiteral("an unreadable picture written into the page");
+    return QString();
+  }
+  try {
+    const QString folder = IncludeTrailingSlash(ImportFolder) + QStringLiteral("inline/");
+    if (!ForceFolder(folder)) throw std::runtime_error("folder");
+    const QString file = GenerateName(folder, QStringLiteral("picture"), QLatin1Char('.') + ext);
+    if (WriteFileAtomic(file, bytes)) return file;
+  } catch (const std::exception&) {
+  }
+  *why = QStringLiteral("could not be written into the import folder");
+  return QString();
 }
 
 // What an inline frame shows: a web address as it is; on a local page a file
@@ -841,15 +999,19 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
 
 void HtmlImport::WalkElement(const THtmlElement* e, int depth) {
   if (services_) services_->Pump();
-  if (full() || depth > kMaxDepth) return;
+  if (depth > kMaxDepth) {
+    ++tooDeep_;
+    return;
+  }
   if (e->children.empty()) {
     ImportElement(e, IsTextOnly(e));
     return;
   }
   if (e->tag == QLatin1String("form")) {
     ImportForm(e, depth);
-  } else if (e->tag == QLatin1String("select")) {
-    // A list has its options as children; it is one field all the same.
+  } else if (e->tag == QLatin1String("select") || e->tag == QLatin1String("button")) {
+    // A list has its options as children, a button its caption; each is one
+    // field all the same.
     ImportElement(e, false);
   } else if (IsTextOnly(e) && !textInChildren(e)) {
     ImportElement(e, true);
@@ -861,18 +1023,22 @@ void HtmlImport::WalkElement(const THtmlElement* e, int depth) {
 void HtmlImport::WalkFormElement(const QString& formName, const QString& formId,
                                  const THtmlElement* e, int depth) {
   if (services_) services_->Pump();
-  if (full() || depth > kMaxDepth) return;
+  if (depth > kMaxDepth) {
+    ++tooDeep_;
+    return;
+  }
   const bool field = e->tag == QLatin1String("input") || e->tag == QLatin1String("textarea") ||
-                     e->tag == QLatin1String("select");
-  if (e->children.empty() || (field && e->tag != QLatin1String("select"))) {
+                     e->tag == QLatin1String("select") || e->tag == QLatin1String("button");
+  if (e->children.empty() || (field && e->tag != QLatin1String("select") && e->tag != QLatin1String("button"))) {
     if (field)
       ImportField(formName, formId, e);
     else
       ImportElement(e, IsTextOnly(e));
     return;
   }
-  // A list has its options as children; it is one field all the same.
-  if (e->tag == QLatin1String("select")) {
+  // A list has its options as children, a button its caption; each is one
+  // field all the same.
+  if (e->tag == QLatin1String("select") || e->tag == QLatin1String("button")) {
     ImportField(formName, formId, e);
   } else if (e->tag == QLatin1String("form")) {
     ImportForm(e, depth);
@@ -884,6 +1050,11 @@ void HtmlImport::WalkFormElement(const QString& formName, const QString& formId,
 }
 
 void HtmlImport::ImportForm(const THtmlElement* e, int depth) {
+  if (full()) {
+    // Past the limit only what the form holds is counted.
+    for (const THtmlElement* child : e->children) WalkFormElement(QString(), QString(), child, depth + 1);
+    return;
+  }
   const TRect r = ElementRect(e);
   auto c = newField(ffForm, {r.left, r.top, 104, 31});
   const QString id = c->GetId();
@@ -901,13 +1072,24 @@ void HtmlImport::ImportForm(const THtmlElement* e, int depth) {
 }
 
 void HtmlImport::ImportField(const QString& formName, const QString& formId, const THtmlElement* e) {
-  if (full()) return;
+  if (full()) {
+    overLimit(e, false);
+    return;
+  }
   QString kind = e->tag;
   if (kind == QLatin1String("input")) {
     kind = attr(e, "type").toLower();
     if (kind.isEmpty()) kind = QStringLiteral("text");
   }
+  // A button element is the button its type says (submit unless told), with
+  // its content as caption.
+  const bool buttonElement = e->tag == QLatin1String("button");
+  if (buttonElement) {
+    kind = attr(e, "type").toLower();
+    if (kind != QLatin1String("reset") && kind != QLatin1String("button")) kind = QStringLiteral("submit");
+  }
   TRect r = ElementRect(e);
+  if (buttonElement && !visible(r)) return;
   int formType = 0;
   std::unique_ptr<TXMLWebComponent> c;
   const auto textField = [&](int inputType) {
@@ -970,7 +1152,9 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
   c->SetAttr(QStringLiteral("formname"), attr(e, "name").isEmpty() ? c->GetId() : attr(e, "name"));
   c->SetAttr(QStringLiteral("parentform"), formId);
   c->SetAttr(QStringLiteral("parentformname"), formName);
-  const QString value = e->attrs.contains(QLatin1String("value")) ? attr(e, "value") : e->value;
+  const QString value = buttonElement ? e->value.simplified()
+                       : e->attrs.contains(QLatin1String("value")) ? attr(e, "value")
+                                                                   : e->value;
   if (!value.isEmpty() && kind != QLatin1String("select")) c->SetAttr(QStringLiteral("formvalue"), value);
   add(std::move(c));
 }
@@ -990,13 +1174,150 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   add(std::move(c));
 }
 
+// Drawn at the size the browser drew it, into a picture of the import folder.
+QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QString* why) {
+  constexpr int kMaxSide = 8000;
+  if (r.width > kMaxSide || r.height > kMaxSide) {
+    *why = QStringLiteral("larger than %1 x %1 pixels").arg(kMaxSide);
+    return QString();
+  }
+  const QByteArray svg = drawingOnly(markup);
+  QImage image;
+  if (!svg.isEmpty()) {
+    QBuffer buffer;
+    buffer.setData(svg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    reader.setScaledSize(QSize(r.width, r.height));
+    image = reader.read();
+  }
+  if (image.isNull()) {
+    *why = QStringLiteral("could not be drawn");
+    return QString();
+  }
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  try {
+    const QString folder = IncludeTrailingSlash(ImportFolder) + QStringLiteral("drawings/");
+    if (image.save(&out, "PNG") && ForceFolder(folder)) {
+      const QString file = GenerateName(folder, QStringLiteral("drawing"), QStringLiteral(".png"));
+      if (WriteFileAtomic(file, png)) return file;
+    }
+  } catch (const std::exception&) {
+  }
+  *why = QStringLiteral("could not be written into the import folder");
+  return QString();
+}
+
+void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
+  const QString src = attr(e, "src").trimmed();
+  const bool inline_ = src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+  const QString address = inline_ ? src : join(src);
+  const bool shows = r.width >= 1 && r.height >= 1;
+  QString why, file;
+  if (inline_ && src.startsWith(QLatin1String("data:image/svg+xml"), Qt::CaseInsensitive)) {
+    // A drawing written into the address: drawn like an inline one.
+    if (!shows) return;
+    const qsizetype comma = src.indexOf(QLatin1Char(','));
+    const QString header = src.left(comma);
+    const QByteArray payload = src.mid(comma + 1).toUtf8();
+    const QByteArray markup = header.contains(QLatin1String(";base64"), Qt::CaseInsensitive)
+                                  ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                  : QByteArray::fromPercentEncoding(payload);
+    if (comma > 0) file = drawingPicture(QString::fromUtf8(markup), r, &why);
+    else why = QStringLiteral("could not be drawn");
+    if (file.isEmpty()) {
+      leftOut(QStringLiteral("an SVG picture written into the page (%1)").arg(why));
+      return;
+    }
+  } else {
+    file = FetchFile(address, &why);
+  }
+  if (file.isEmpty() || (local_ && !inline_ && !IsRegularFile(file))) {
+    // Downloads that failed were named by the downloader with their reason.
+    if (shows && !address.isEmpty() && (!why.isEmpty() || (local_ && !file.isEmpty()))) {
+      const QString shown = inline_ ? QStringLiteral("a picture written into the page")
+                                    : QUrl(address).toDisplayString(QUrl::PreferLocalFile).left(300);
+      leftOut(QStringLiteral("%1 (%2)").arg(shown, why.isEmpty() ? QStringLiteral("not found") : why));
+    }
+    return;
+  }
+  if (!shows) return;
+  auto c = newObject(ckImage, r);
+  setPicture(c.get(), file, r, local_ && !inline_);
+  if (QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) != 0)
+    c->SetAttrInt(QStringLiteral("resample"), 1);
+  if (e->parent && e->parent->tag == QLatin1String("a")) {
+    c->SetAttr(QStringLiteral("linkurl"), attr(e->parent, "href"));
+    c->SetAttr(QStringLiteral("linktype"), attr(e->parent, "target"));
+    c->SetAttr(QStringLiteral("linktitle"), attr(e->parent, "title"));
+  }
+  add(std::move(c));
+}
+
+// A rule the width of the browser's, its line where the browser drew it: the
+// object's rule sits below the margin a rule has.
+void HtmlImport::importRule(const THtmlElement* e, const TRect& r) {
+  constexpr int kRuleMargin = 8;
+  if (r.width < 1) return;
+  auto c = newObject(ckHr, r);
+  bool ok = false;
+  int size = attr(e, "size").toInt(&ok);
+  if (!ok || size < 1) size = std::max(2, r.height);
+  size = std::min(size, 100);
+  c->SetAttrInt(QStringLiteral("hrsize"), size);
+  c->SetTop(std::max(0, r.top - kRuleMargin));
+  c->SetHeight(size + 15);
+  if (e->attrs.contains(QLatin1String("noshade"))) c->SetAttr(QStringLiteral("noshade"), QStringLiteral("noshade"));
+  const QString color = attr(e, "color").trimmed();
+  if (!color.isEmpty()) c->SetAttr(QStringLiteral("hrcolor"), color.left(40));
+  add(std::move(c));
+}
+
+// Parts of a page the import makes nothing of are named.
+void HtmlImport::nameLeftOut(const THtmlElement* e) {
+  static const QHash<QString, QString> kinds = {{QStringLiteral("frame"), QStringLiteral("a frame")},
+                                                {QStringLiteral("video"), QStringLiteral("a video")},
+                                                {QStringLiteral("audio"), QStringLiteral("a sound")},
+                                                {QStringLiteral("canvas"), QStringLiteral("a drawing a script makes")},
+                                                {QStringLiteral("embed"), QStringLiteral("a plug-in")},
+                                                {QStringLiteral("applet"), QStringLiteral("a plug-in")},
+                                                {QStringLiteral("object"), QStringLiteral("a plug-in")}};
+  const auto kind = kinds.constFind(e->tag);
+  if (kind == kinds.constEnd()) return;
+  const TRect r = ElementRect(e);
+  if (e->tag != QLatin1String("frame") && !visible(r)) return;
+  QString source = attr(e, "src");
+  if (source.isEmpty()) source = attr(e, "data");
+  if (source.isEmpty()) source = attr(e, "movie");
+  const QString address = source.isEmpty() ? QString() : join(source);
+  leftOut(QStringLiteral("%1%2 (%3 is not imported)")
+              .arg(address.isEmpty() ? QStringLiteral("<%1>").arg(e->tag)
+                                     : QUrl(address).toDisplayString(QUrl::PreferLocalFile).left(300),
+                   e->tag == QLatin1String("frame") ? QStringLiteral(", a frame's page") : QString(),
+                   kind.value()));
+}
+
+void HtmlImport::overLimit(const THtmlElement* e, bool asText) {
+  static const QSet<QString> things = {"img", "input", "textarea", "select", "button", "iframe", "svg", "hr"};
+  if (asText ? e->hasMarkup && !e->innerText.trimmed().isEmpty() : things.contains(e->tag)) ++overLimit_;
+}
+
 void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
-  if (full()) return;
+  if (full()) {
+    overLimit(e, asText);
+    return;
+  }
+  const QString& tag = e->tag;
+  if (tag == QLatin1String("hr")) {
+    importRule(e, ElementRect(e));
+    return;
+  }
   if (asText) {
     ImportText(e);
     return;
   }
-  const QString& tag = e->tag;
   const TRect r = ElementRect(e);
   if (tag == QLatin1String("bgsound")) {
     const QString file = FetchFile(join(attr(e, "src")));
@@ -1005,25 +1326,31 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
       page_->SetBodyAttr(QStringLiteral("bgsoundloop"), attr(e, "loop"));
     }
   } else if (tag == QLatin1String("img")) {
-    const QString file = FetchFile(join(attr(e, "src")));
-    if (file.isEmpty() || (local_ && !IsRegularFile(file)) || r.width < 1 || r.height < 1) return;
-    auto c = newObject(ckImage, r);
-    setPicture(c.get(), file, r, local_);
-    if (QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) != 0)
-      c->SetAttrInt(QStringLiteral("resample"), 1);
-    if (e->parent && e->parent->tag == QLatin1String("a")) {
-      c->SetAttr(QStringLiteral("linkurl"), attr(e->parent, "href"));
-      c->SetAttr(QStringLiteral("linktype"), attr(e->parent, "target"));
-      c->SetAttr(QStringLiteral("linktitle"), attr(e->parent, "title"));
-    }
-    add(std::move(c));
-  } else if (tag == QLatin1String("object")) {
-    if (attr(e, "classid").compare(QLatin1String("clsid:D27CDB6E-AE6D-11CF-96B8-444553540000"),
-                                   Qt::CaseInsensitive) != 0 ||
-        r.width < 2 || r.height < 2)
+    importPicture(e, r);
+  } else if (tag == QLatin1String("svg")) {
+    if (!visible(r)) return;
+    QString why = QStringLiteral("could not be drawn");
+    const QString file = e->svg.isEmpty() ? QString() : drawingPicture(e->svg, r, &why);
+    if (file.isEmpty()) {
+      const QString name = attr(e, "id").isEmpty() ? QString() : QLatin1Char(' ') + attr(e, "id").left(60);
+      leftOut(QStringLiteral("an SVG drawing%1 at %2, %3 (%4)").arg(name).arg(r.left).arg(r.top).arg(why));
       return;
-    const QString file = FetchFile(join(attr(e, "movie")));
-    if (file.isEmpty()) return;
+    }
+    auto c = newObject(ckImage, r);
+    setPicture(c.get(), file, r, false);
+    c->SetAttrInt(QStringLiteral("resample"), 1);
+    add(std::move(c));
+  } else if (tag == QLatin1String("object") &&
+             attr(e, "classid").compare(QLatin1String("clsid:D27CDB6E-AE6D-11CF-96B8-444553540000"),
+                                        Qt::CaseInsensitive) == 0) {
+    if (r.width < 2 || r.height < 2) return;
+    QString why;
+    const QString file = FetchFile(join(attr(e, "movie")), &why);
+    if (file.isEmpty()) {
+      if (!why.isEmpty())
+        leftOut(QStringLiteral("%1 (a Flash movie, %2)").arg(join(attr(e, "movie")).left(300), why));
+      return;
+    }
     auto c = newObject(ckFlash, r);
     c->SetAttr(QStringLiteral("src"), file);
     const QString preview = services_ ? services_->FlashPreview(file, r.width, r.height) : QString();
@@ -1041,8 +1368,10 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
     c->SetAttr(QStringLiteral("frameborder"), attr(e, "frameborder"));
     add(std::move(c));
   } else if (tag == QLatin1String("input") || tag == QLatin1String("textarea") ||
-             tag == QLatin1String("select")) {
+             tag == QLatin1String("select") || tag == QLatin1String("button")) {
     ImportField(QString(), QString(), e);
+  } else {
+    nameLeftOut(e);
   }
 }
 
@@ -1071,6 +1400,19 @@ bool HtmlImport::run() {
   } catch (const std::exception&) {
     return false;
   }
+  // What the limits of an import cut off.
+  if (overLimit_ > 0)
+    leftOut(QStringLiteral("%1 more text boxes, pictures and fields of the page's end (an import makes at most "
+                           "%2 objects)")
+                .arg(overLimit_)
+                .arg(g_maxObjects));
+  if (tooDeep_ > 0)
+    leftOut(QStringLiteral("%1 parts of the page nested more than %2 levels deep").arg(tooDeep_).arg(kMaxDepth));
+  if (doc_.elementsCut > 0)
+    leftOut(QStringLiteral("the last %1 elements of the page (too many elements for one import)")
+                .arg(doc_.elementsCut));
+  if (doc_.textCut > 0)
+    leftOut(QStringLiteral("%1 characters of text past the first 32 MB of the page's text").arg(doc_.textCut));
   return true;
 }
 

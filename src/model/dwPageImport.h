@@ -18,7 +18,9 @@ namespace tavolin {
 
 class TXMLWebPage;
 
-// One element of a laid-out HTML document.
+// One element of a laid-out HTML document. Loose text of an element (text
+// beside its child elements) comes as elements of the tag "#text", in their
+// place among its children, with the box the text is drawn in.
 struct THtmlElement {
   QString tag;                       // lower case
   QHash<QString, QString> attrs;     // lower-case names
@@ -39,6 +41,8 @@ struct THtmlElement {
   qint64 maxLength = -1;
   QString value;
   QStringList optionTexts, optionValues;
+  // An inline SVG drawing: its markup, styles written in, sized to its box.
+  QString svg;
   THtmlElement* parent = nullptr;
   std::vector<THtmlElement*> children;
 };
@@ -53,6 +57,10 @@ struct THtmlDocument {
   };
   std::vector<Meta> metas;
   std::vector<std::unique_ptr<THtmlElement>> elements;
+  // What the snapshot could not hold: elements past its cap, and characters
+  // of text past its cap for markup.
+  qint64 elementsCut = 0;
+  qint64 textCut = 0;
   THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }
 };
 
@@ -77,6 +85,8 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
 // the program folder's "textnode.txt" (empty when missing).
 const QStringList& TextNodeTags();
 void SetTextNodeTagsForTest(const QStringList& tags);
+// The most objects one HTML import makes (0: the program's own limit).
+void SetHtmlImportObjectLimitForTest(int objects);
 
 // What the HTML import asks of its caller.
 class THtmlImportServices {

@@ -41,14 +41,29 @@ int g_loadTimeoutMs = 40000;
 
 // Walks the loaded page in the program's own script world and returns its
 // elements as JSON: box, attributes, computed background, form state, and
-// for the outermost text-only elements their HTML and text. Elements and
-// markup are capped so that no page can make the answer unbounded.
+// for the outermost text-only elements their HTML and text. Text that sits
+// loose in an element beside pictures, forms or blocks comes as runs ("#text"
+// entries in their place among the element's children): the text nodes and
+// inline text-only elements between its other children, with the box the
+// browser draws them in. An inline SVG drawing comes as its markup, its
+// computed styles written into it. Elements and markup are capped so that no
+// page can make the answer unbounded; what the caps cut is counted.
 const char kWalkerScript[] = R"JS(
 (function (never) {
-  const MAX_ELEMENTS = 50000, MAX_HTML = 16 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
+  const MAX_ELEMENTS = 250000, MAX_HTML = 32 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
+  const MAX_SVG = 2 * 1024 * 1024, MAX_SVG_PARTS = 5000;
   const noText = new Set(never);
+  // Elements whose own text nodes the browser does not show as text.
+  const noLoose = new Set(['script', 'style', 'select', 'textarea', 'option', 'optgroup', 'datalist', 'svg',
+                           'math', 'object', 'iframe', 'video', 'audio', 'canvas', 'noscript', 'template',
+                           'head', 'title', 'map', 'frameset', 'applet', 'embed', 'button']);
+  // A run inside one of these keeps its formatting (a copy of the element's tag).
+  const keepTag = new Set(['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'blockquote', 'center', 'address',
+                           'dt', 'dd', 'a', 'b', 'i', 'u', 'em', 'strong', 'font', 'span', 'code', 'tt', 'small',
+                           'big', 'sub', 'sup', 's', 'strike', 'label', 'nobr', 'kbd', 'var', 'samp', 'cite', 'q',
+                           'abbr', 'mark', 'del', 'ins']);
   const d = document, body = d.body;
-  const out = { url: d.URL, title: null, metas: [], els: [] };
+  const out = { url: d.URL, title: null, metas: [], els: [], cut: { els: 0, html: 0 } };
   const title = d.getElementsByTagName('title')[0];
   if (title) out.title = title.text;
   for (const m of d.getElementsByTagName('meta')) {
@@ -57,48 +72,200 @@ const char kWalkerScript[] = R"JS(
                     m.getAttribute('content') || '']);
   }
   if (!body) return JSON.stringify(out);
+  // Every part is laid out, also what the page leaves undrawn until it is
+  // scrolled to: the import takes all of it.
+  const unskip = d.createElement('style');
+  unskip.textContent = '* { content-visibility: visible !important; }';
+  (d.head || d.documentElement).appendChild(unskip);
   const scroller = d.scrollingElement || d.documentElement;
   const sx = scroller.scrollLeft, sy = scroller.scrollTop;
-  const list = [], index = new Map();
+  const list = [], index = new Map(), up = [];
   const walker = d.createTreeWalker(body, NodeFilter.SHOW_ELEMENT);
-  for (let n = body; n && list.length < MAX_ELEMENTS; n = walker.nextNode()) {
+  let n = body;
+  for (; n && list.length < MAX_ELEMENTS; n = walker.nextNode()) {
     index.set(n, list.length);
+    up.push(list.length ? index.get(n.parentElement) : -1);
     list.push(n);
   }
-  const textOnly = new Array(list.length);
-  for (let i = list.length - 1; i >= 0; --i) {
-    const e = list[i];
-    let ok = !noText.has(e.localName.toLowerCase());
-    if (ok) for (const c of e.children) {
-      const j = index.get(c);
-      if (j === undefined || !textOnly[j]) { ok = false; break; }
-    }
-    textOnly[i] = ok;
+  const firstCut = n;
+  for (; n; n = walker.nextNode()) ++out.cut.els;
+  // Text-only elements (every child text-only too), and the last element of
+  // each element's subtree; the elements that hold what the cap cut are
+  // neither whole nor text-only.
+  const textOnly = new Array(list.length), last = new Array(list.length);
+  for (let i = 0; i < list.length; ++i) {
+    textOnly[i] = !noText.has(list[i].localName.toLowerCase());
+    last[i] = i;
+  }
+  for (let a = firstCut ? firstCut.parentElement : null; a; a = a.parentElement) {
+    const j = index.get(a);
+    if (j === undefined) break;
+    textOnly[j] = false;
+    last[j] = list.length;
+  }
+  for (let i = list.length - 1; i > 0; --i) {
+    const p = up[i];
+    if (!textOnly[i]) textOnly[p] = false;
+    if (last[i] > last[p]) last[p] = last[i];
   }
   const word = (v, low, high) => v === '0%' ? low : v === '50%' ? 'center' : v === '100%' ? high : low;
   let budget = MAX_HTML;
-  // The text of the outermost text-only elements is taken. One whose box
-  // holds none of it (a body of height 0 whose text is placed absolutely)
-  // leaves it to its children; a childless one is taken where its text is drawn.
-  const taken = new Array(list.length).fill(false);
   const span = (a, b) => Math.round(a + b) - Math.round(a);
+  // Never drawn, wherever they stand.
+  const hidden = new Set(['script', 'style', 'template', 'link', 'meta']);
+  const esc = t => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const blank = t => !/\S/.test(t);
+
+  // ---- loose text ----
+  const outIndex = new Map();
+  const hosts = [];
+  const flush = h => {
+    const run = h.run;
+    h.run = [];
+    const shows = x => x.nodeType === 3 ? !blank(x.data) : x.localName !== 'br' && !blank(x.textContent);
+    let a = 0, b = run.length - 1;
+    while (a <= b && !shows(run[a])) ++a;
+    while (b >= a && !shows(run[b])) --b;
+    if (a > b) return;
+    const range = d.createRange();
+    const first = run[a], last = run[b];
+    if (first.nodeType === 3) range.setStart(first, first.data.search(/\S/));
+    else range.setStartBefore(first);
+    if (last.nodeType === 3) {
+      let k = last.data.length;
+      while (k > 0 && /\s/.test(last.data[k - 1])) --k;
+      range.setEnd(last, k);
+    } else {
+      range.setEndAfter(last);
+    }
+    const r = range.getBoundingClientRect();
+    if (span(r.left + sx, r.width) <= 1 || span(r.top + sy, r.height) <= 1) return;
+    let html = '', txt = '';
+    for (let k = a; k <= b; ++k) {
+      const x = run[k];
+      if (x.nodeType === 3) { html += esc(x.data); txt += x.data; }
+      else { html += x.outerHTML; txt += x.textContent; }
+    }
+    const host = h.e, tag = host.localName.toLowerCase();
+    let open = '', close = '';
+    if (keepTag.has(tag)) {
+      const copy = host.cloneNode(false).outerHTML;
+      const at = copy.lastIndexOf('</');
+      if (at > 0) { open = copy.slice(0, at); close = copy.slice(at); }
+    }
+    if (!open) { open = '<div>'; close = '</div>'; }
+    if (tag !== 'pre' && preformatted[h.i]) {
+      open = '<pre>' + open;
+      close += '</pre>';
+    }
+    html = open + html + close;
+    if (html.length > budget) { out.cut.html += txt.length; return; }
+    budget -= html.length;
+    out.els.push({ t: '#text', p: outIndex.get(host), x: r.left + sx, y: r.top + sy, w: r.width, h: r.height,
+                   a: {}, html: html, txt: txt });
+  };
+  // Takes the host's child nodes up to the given one (to the end for null).
+  const advance = (h, upTo) => {
+    const nodes = h.e.childNodes;
+    while (h.k < nodes.length && nodes[h.k] !== upTo) {
+      const x = nodes[h.k++];
+      if (x.nodeType === 3) h.run.push(x);
+      else if (x.nodeType === 1) flush(h);   // an element past the cap
+    }
+  };
+
+  // ---- inline drawings ----
+  const styled = ['fill', 'fill-opacity', 'fill-rule', 'stroke', 'stroke-width', 'stroke-opacity',
+                  'stroke-dasharray', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'font-family', 'font-size',
+                  'font-weight', 'font-style', 'text-anchor', 'visibility'];
+  const drawing = (e, w, h) => {
+    if (e.getElementsByTagName('*').length > MAX_SVG_PARTS) return null;
+    const copy = e.cloneNode(true);
+    const from = [e, ...e.getElementsByTagName('*')], to = [copy, ...copy.getElementsByTagName('*')];
+    for (let k = 0; k < from.length && k < to.length; ++k) {
+      const cs = getComputedStyle(from[k]);
+      let s = cs.display === 'none' ? 'display:none;' : '';
+      for (const p of styled) s += p + ':' + cs.getPropertyValue(p) + ';';
+      to[k].setAttribute('style', s);
+    }
+    copy.setAttribute('width', String(w));
+    copy.setAttribute('height', String(h));
+    if (!copy.hasAttribute('viewBox')) copy.setAttribute('viewBox', '0 0 ' + w + ' ' + h);
+    const text = new XMLSerializer().serializeToString(copy);
+    return text.length <= MAX_SVG ? text : null;
+  };
+
+  // Styles are all read before any box: reading a style between boxes would
+  // have the browser lay the page out again for the next box.
+  const display = new Array(list.length), background = new Array(list.length);
+  const preformatted = new Array(list.length);
   for (let i = 0; i < list.length; ++i) {
     const e = list[i], tag = e.localName.toLowerCase();
+    if (last[i] > i) preformatted[i] = getComputedStyle(e).whiteSpace.startsWith('pre');
+    if (i === 0) continue;
+    if (textOnly[i] && !textOnly[up[i]]) display[i] = getComputedStyle(e).display;
+    if (tag === 'div' || tag === 'td' || tag === 'table') {
+      const cs = getComputedStyle(e);
+      if (cs.backgroundImage && cs.backgroundImage !== 'none')
+        background[i] = [cs.backgroundImage, cs.backgroundRepeat,
+                         word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
+                         word(cs.backgroundPositionX, 'left', 'right')];
+    }
+  }
+  const drawings = [];
+  const taken = new Array(list.length).fill(false);
+  const skipped = new Array(list.length).fill(false);
+  for (let i = 0; i < list.length; ++i) {
+    const e = list[i], tag = e.localName.toLowerCase();
+    const pi = up[i];
+    if (pi >= 0 && skipped[pi]) { skipped[i] = true; continue; }
+    while (hosts.length && last[hosts[hosts.length - 1].i] < i) {
+      const h = hosts.pop();
+      advance(h, null);
+      flush(h);
+    }
+    const host = hosts.length ? hosts[hosts.length - 1] : null;
+    if (host && host.i === pi) {
+      advance(host, e);
+      ++host.k;
+      // Only a text-only element can join the run; of the others only those
+      // never drawn let it go on.
+      const shown = !textOnly[i] ? (hidden.has(tag) ? 'none' : 'block')
+                  : display[i] !== undefined ? display[i] : getComputedStyle(e).display;
+      if (shown !== 'none') {
+        if (textOnly[i] && (shown === 'inline' || tag === 'br')) {
+          // Part of the run: its text comes with the run.
+          host.run.push(e);
+          skipped[i] = true;
+          continue;
+        }
+        flush(host);
+      }
+    }
+    const parent = i === 0 ? -1 : outIndex.get(e.parentElement);
+    const inTaken = i > 0 && taken[pi];
+    taken[i] = inTaken;
+    // Inside a text already taken only box backgrounds are looked for.
+    if (inTaken && background[i] === undefined) {
+      outIndex.set(e, out.els.length);
+      out.els.push({ t: tag, p: parent === undefined ? 0 : parent });
+      continue;
+    }
     const r = e.getBoundingClientRect();
-    const parent = i === 0 ? -1 : index.get(e.parentElement);
     const o = { t: tag, p: parent === undefined ? 0 : parent, x: r.left + sx, y: r.top + sy,
                 w: r.width, h: r.height, a: {} };
     for (const at of e.attributes)
       if (at.value.length <= MAX_ATTR) o.a[at.name.toLowerCase()] = at.value;
-    const inTaken = i > 0 && taken[o.p];
-    taken[i] = inTaken;
     const shows = span(o.x, r.width) > 1 && span(o.y, r.height) > 1;
+    // The text of the outermost text-only elements is taken. One whose box
+    // holds none of it (a body of height 0 whose text is placed absolutely)
+    // leaves it to its children; a childless one is taken where its text is drawn.
     if (textOnly[i] && !inTaken && (shows || e.children.length === 0)) {
       const html = e.outerHTML;
       if (html.length <= budget) {
         budget -= html.length;
         o.html = html;
-        o.txt = e.innerText;
+        o.txt = e.textContent;
         taken[i] = true;
         if (!shows) {
           const range = d.createRange();
@@ -106,23 +273,18 @@ const char kWalkerScript[] = R"JS(
           const t = range.getBoundingClientRect();
           o.tb = [t.left + sx, t.top + sy, t.width, t.height];
         }
+      } else {
+        out.cut.html += e.textContent.length;
       }
     }
-    if (tag === 'div' || tag === 'td' || tag === 'table') {
-      const cs = getComputedStyle(e);
-      if (cs.backgroundImage && cs.backgroundImage !== 'none') {
-        o.bg = cs.backgroundImage;
-        o.rep = cs.backgroundRepeat;
-        o.pos = word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
-                word(cs.backgroundPositionX, 'left', 'right');
-      }
-    }
+    if (background[i] !== undefined) [o.bg, o.rep, o.pos] = background[i];
     if (tag === 'img' && (e.currentSrc || e.src)) o.a.src = e.currentSrc || e.src;
     if (tag === 'input' || tag === 'textarea' || tag === 'select') {
       o.chk = !!e.checked;
       o.val = String(e.value || '').slice(0, MAX_ATTR);
       if (typeof e.maxLength === 'number') o.ml = e.maxLength;
     }
+    if (tag === 'button') o.val = String(e.textContent || '').slice(0, MAX_ATTR);
     if (tag === 'select') {
       o.mul = !!e.multiple;
       o.opts = [];
@@ -135,7 +297,29 @@ const char kWalkerScript[] = R"JS(
       for (const p of e.querySelectorAll('param'))
         if ((p.getAttribute('name') || '').toLowerCase() === 'movie') { o.a.movie = p.getAttribute('value') || ''; break; }
     }
+    outIndex.set(e, out.els.length);
     out.els.push(o);
+    if (tag === 'svg') {
+      // One picture: its parts are no elements of the page.
+      if (!inTaken && shows) drawings.push([o, e, span(o.x, r.width), span(o.y, r.height)]);
+      skipped[i] = true;
+      continue;
+    }
+    if (!inTaken && !taken[i] && e.children.length > 0 && !noLoose.has(tag))
+      hosts.push({ e: e, i: i, k: 0, run: [] });
+  }
+  while (hosts.length) {
+    const h = hosts.pop();
+    advance(h, null);
+    flush(h);
+  }
+  // Drawings last: their styles are read once every box is.
+  for (const [o, e, w, h] of drawings) {
+    const markup = drawing(e, w, h);
+    if (markup !== null && markup.length <= budget) {
+      budget -= markup.length;
+      o.svg = markup;
+    }
   }
   return JSON.stringify(out);
 })

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -204,6 +205,137 @@ TEST(PageImport, LocalHtmlPageLandsWhereTheBrowserDrewIt) {
   EXPECT_TRUE(exported[0]["t"].toString().simplified().contains("Hello there")) << exported[0]["t"].toString().toStdString();
   EXPECT_TRUE(exported[3]["t"].toString().contains("Cell one"));
   EXPECT_TRUE(exported[3]["t"].toString().contains("Cell two"));
+}
+
+// The page's text boxes as the user reads them, one line per box in the
+// page's order.
+QStringList boxTexts(TXMLWebPage* page) {
+  QStringList texts;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    if (c->GetType() == ckText || c->GetType() == ckTable)
+      texts << QTextDocumentFragment::fromHtml(c->GetExportHtml()).toPlainText().simplified();
+  }
+  return texts;
+}
+
+TEST(PageImport, LooseTextBesidePicturesFormsAndBlocksComesInWhereTheBrowserShowsIt) {
+  ImportFixture f;
+  const QString dir = makeTempDir("loose");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(10, 10)));
+  const struct {
+    const char* name;
+    const char* body;
+    QStringList inOrder;  // phrases, each inside one box, in this order
+  } cases[] = {
+      {"inbody", "<img src=\"dot.png\" width=\"10\" height=\"10\"> Loose alpha text", {"Loose alpha text"}},
+      {"inparagraph", "<p><img src=\"dot.png\" width=\"10\" height=\"10\"> Charlie <b>bold</b> text</p><p>Delta</p>",
+       {"Charlie bold text", "Delta"}},
+      {"formlist",
+       "<form action=\"/x\"><input type=\"text\" name=\"q\"></form> Loose echo text "
+       "<ul><li>Foxtrot item</li></ul> Loose golf text",
+       {"Loose echo text", "Foxtrot item", "Loose golf text"}},
+      {"cellsdivs",
+       "<table><tr><td><img src=\"dot.png\" width=\"10\" height=\"10\"> Kilo cell</td><td>Lima cell</td></tr></table>"
+       "<div><img src=\"dot.png\" width=\"10\" height=\"10\">Mike <a href=\"x.html\">link</a> words"
+       "<p>November para</p> Oscar tail</div>",
+       {"Kilo cell", "Lima cell", "Mike link words", "November para", "Oscar tail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + c.name + ".html";
+    ASSERT_TRUE(writeFile(file, QStringLiteral("<html><body style=\"margin:0;font:16px Arial\">%1</body></html>")
+                                    .arg(QString::fromUtf8(c.body))
+                                    .toUtf8()));
+    f.editor->ImportHtmlPage(file);
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr);
+    const QStringList texts = boxTexts(page);
+    qsizetype at = -1;
+    for (const QString& phrase : c.inOrder) {
+      qsizetype found = -1;
+      for (qsizetype i = 0; i < texts.size() && found < 0; ++i)
+        if (texts[i].contains(phrase)) found = i;
+      EXPECT_GT(found, at) << phrase.toStdString() << " in " << texts.join(" | ").toStdString();
+      at = std::max(at, found);
+    }
+  }
+  // The loose text stands beside its picture, on its line.
+  TXMLWebPage* page = CurrentSite->FindPageByName("inbody");
+  TXMLWebComponent* picture = f.firstOfKind(page, ckImage);
+  TXMLWebComponent* text = f.firstOfKind(page, ckText);
+  ASSERT_TRUE(picture && text);
+  EXPECT_GE(text->GetLeft(), picture->GetLeft() + 10);
+  EXPECT_LT(text->GetLeft(), picture->GetLeft() + 30);
+  EXPECT_LT(std::abs(text->GetTop() - picture->GetTop()), 12);
+}
+
+TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
+  ImportFixture f;
+  const QString dir = makeTempDir("named");
+  const QString inlinePng = QString::fromLatin1(png(8, 8, Qt::green).toBase64());
+  const QString html = QStringLiteral(
+      "<html><body style=\"margin:0\">"
+      "<p>Above the rule</p>"
+      "<hr size=\"3\" style=\"width:300px\">"
+      "<svg id=\"chart\" width=\"40\" height=\"20\" style=\"display:block\">"
+      "<rect width=\"40\" height=\"20\" style=\"fill:#ff0000\"/><image href=\"file:///etc/passwd\"/></svg>"
+      "<img src=\"missing.png\" width=\"20\" height=\"20\">"
+      "<img src=\"data:image/png;base64,%1\" width=\"8\" height=\"8\">"
+      "<video src=\"clip.mp4\" width=\"50\" height=\"40\"></video>"
+      "<button type=\"button\">Go <b>now</b></button><button name=\"send\" value=\"v\">Send</button>"
+      "</body></html>").arg(inlinePng);
+  ASSERT_TRUE(writeFile(dir + "named.html", html.toUtf8()));
+  ASSERT_TRUE(writeFile(dir + "frames.html",
+                        "<html><frameset cols=\"50%,50%\"><frame src=\"left.html\"><frame src=\"right.html\">"
+                        "</frameset></html>"));
+  ASSERT_TRUE(writeFile(dir + "left.html", "<p>Left</p>"));
+  ASSERT_TRUE(writeFile(dir + "right.html", "<p>Right</p>"));
+
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(dir + "named.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("named");
+  ASSERT_NE(page, nullptr);
+  // The rule, as wide as the browser drew it, its line where the browser drew it.
+  TXMLWebComponent* rule = f.firstOfKind(page, ckHr);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->GetAttr("hrsize"), "3");
+  EXPECT_NEAR(rule->GetWidth(), 300, 2);
+  // The drawing, drawn into a picture of its size; the picture written into
+  // the page, stored as a file.
+  QList<TXMLWebComponent*> pictures;
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    if (page->GetComponent(i)->GetType() == ckImage) pictures << page->GetComponent(i);
+  ASSERT_EQ(pictures.size(), 2);
+  const QImage drawing(pictures[0]->GetAttr("src"));
+  ASSERT_FALSE(drawing.isNull()) << pictures[0]->GetAttr("src").toStdString();
+  EXPECT_EQ(drawing.size(), QSize(40, 20));
+  EXPECT_EQ(drawing.pixelColor(20, 10), QColor(Qt::red));
+  EXPECT_EQ(pictures[0]->GetWidth(), 40);
+  EXPECT_TRUE(pictures[1]->GetAttr("src").startsWith(ImportFolder)) << pictures[1]->GetAttr("src").toStdString();
+  EXPECT_EQ(QImage(pictures[1]->GetAttr("src")).pixelColor(4, 4), QColor(Qt::green));
+  // The button, with its caption.
+  TXMLWebComponent* button = page->FindComponent("formbutton1");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetAttr("formvalue"), "Go now");
+  EXPECT_EQ(button->GetAttr("buttontype"), "0");
+  // One without a type submits.
+  TXMLWebComponent* send = page->FindComponent("formbutton2");
+  ASSERT_NE(send, nullptr);
+  EXPECT_EQ(send->GetAttr("formvalue"), "Send");
+  EXPECT_EQ(send->GetAttr("buttontype"), "1");
+  // What could not come is named.
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  const QString told = f.boxes->texts().last();
+  EXPECT_TRUE(told.contains(dir + "missing.png (not found)")) << told.toStdString();
+  EXPECT_TRUE(told.contains("clip.mp4 (a video is not imported)")) << told.toStdString();
+
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(dir + "frames.html");
+  ASSERT_FALSE(f.boxes->texts().isEmpty());
+  const QString frames = f.boxes->texts().last();
+  EXPECT_TRUE(frames.contains(dir + "left.html, a frame's page (a frame is not imported)")) << frames.toStdString();
+  EXPECT_TRUE(frames.contains(dir + "right.html")) << frames.toStdString();
 }
 
 TEST(PageImport, RemotePagesFillTheEmptyStartPageStopLateAndFailOpenly) {

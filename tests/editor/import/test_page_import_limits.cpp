@@ -26,6 +26,7 @@
 #include "editor/import/HtmlPageReader.h"
 #include "editor/LocalHttpServer.h"
 #include "editor/window/wMain.h"
+#include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -327,6 +328,43 @@ TEST(PageImportLimits, AbsolutelyPlacedTextOfAStandardsModePageIsImported) {
   f.boxes->boxes.clear();
   f.editor->ImportHtmlPage(dir + "missing.html");
   EXPECT_TRUE(f.lastMessage().contains("could not be opened")) << f.lastMessage().toStdString();
+}
+
+// ---- pages of many objects ---------------------------------------------------------------------
+
+TEST(PageImportLimits, LargePagesComeInWholeAndObjectsPastTheLimitAreNamed) {
+  LimitsFixture f;
+  const QString dir = makeTempDir("many");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(4, 4)));
+  // More pictures than the import once stopped at, without a word.
+  QByteArray many = "<html><body style=\"margin:0\">";
+  constexpr int kPictures = 5100;
+  for (int i = 0; i < kPictures; ++i) many += "<img src=\"dot.png\" width=\"4\" height=\"4\">";
+  ASSERT_TRUE(writeFile(dir + "many.html", many + "<p>Last words</p></body></html>"));
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(dir + "many.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("many");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(f.ofKind(page, ckImage).size(), kPictures);
+  EXPECT_TRUE(f.pageText(page).contains("Last words"));
+  EXPECT_TRUE(f.boxes->texts().isEmpty()) << f.lastMessage().toStdString();
+
+  // Past the limit: what is left out is counted and named.
+  struct Limit {
+    Limit() { SetHtmlImportObjectLimitForTest(3); }
+    ~Limit() { SetHtmlImportObjectLimitForTest(0); }
+  } limit;
+  ASSERT_TRUE(writeFile(dir + "few.html",
+                        "<html><body><p>One</p><img src=\"dot.png\"><p>Two</p><img src=\"dot.png\"><p>Three</p>"
+                        "<form><input name=\"q\"></form><img src=\"dot.png\"> Loose end</body></html>"));
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(dir + "few.html");
+  TXMLWebPage* few = CurrentSite->FindPageByName("few");
+  ASSERT_NE(few, nullptr);
+  EXPECT_EQ(few->GetComponentCount(), 3);
+  EXPECT_TRUE(f.lastMessage().contains("5 more text boxes, pictures and fields of the page's end (an import makes "
+                                       "at most 3 objects)"))
+      << f.lastMessage().toStdString();
 }
 
 // ---- frames and the export of an imported page ------------------------------------------------
