@@ -53,10 +53,11 @@ const char kWalkerScript[] = R"JS(
   const MAX_ELEMENTS = 250000, MAX_HTML = 32 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
   const MAX_SVG = 2 * 1024 * 1024, MAX_SVG_PARTS = 5000;
   const noText = new Set(never);
-  // Elements whose own text nodes the browser does not show as text.
+  // Elements whose own text nodes are never shown as text of the page (what
+  // else the browser does not draw has no box and is passed over).
   const noLoose = new Set(['script', 'style', 'select', 'textarea', 'option', 'optgroup', 'datalist', 'svg',
-                           'math', 'object', 'iframe', 'video', 'audio', 'canvas', 'noscript', 'template',
-                           'head', 'title', 'map', 'frameset', 'applet', 'embed', 'button']);
+                           'iframe', 'video', 'audio', 'canvas', 'template', 'head', 'title', 'map',
+                           'frameset', 'applet', 'embed', 'button']);
   // A run inside one of these keeps its formatting (a copy of the element's tag).
   const keepTag = new Set(['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'pre', 'blockquote', 'center', 'address',
                            'dt', 'dd', 'a', 'b', 'i', 'u', 'em', 'strong', 'font', 'span', 'code', 'tt', 'small',
@@ -128,15 +129,15 @@ const char kWalkerScript[] = R"JS(
     while (b >= a && !shows(run[b])) --b;
     if (a > b) return;
     const range = d.createRange();
-    const first = run[a], last = run[b];
+    const first = run[a], end = run[b];
     if (first.nodeType === 3) range.setStart(first, first.data.search(/\S/));
     else range.setStartBefore(first);
-    if (last.nodeType === 3) {
-      let k = last.data.length;
-      while (k > 0 && /\s/.test(last.data[k - 1])) --k;
-      range.setEnd(last, k);
+    if (end.nodeType === 3) {
+      let k = end.data.length;
+      while (k > 0 && /\s/.test(end.data[k - 1])) --k;
+      range.setEnd(end, k);
     } else {
-      range.setEndAfter(last);
+      range.setEndAfter(end);
     }
     const r = range.getBoundingClientRect();
     if (span(r.left + sx, r.width) <= 1 || span(r.top + sy, r.height) <= 1) return;
