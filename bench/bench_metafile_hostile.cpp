@@ -63,6 +63,7 @@
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -507,6 +508,106 @@ const std::vector<PageCase>& pageCases() {
   return list;
 }
 
+// ---------------------------------------------------------- font fallback
+// Text in scripts the requested face lacks makes the font engine search the
+// other installed faces for each new face, size and style: 400 x 400
+// pictures of letters of Thai, Bengali, Sinhala, Javanese, Myanmar and
+// Ethiopic, and of Old Uyghur and Toto (which no face of a desktop has), in
+// one face at 120 sizes, in 1,600 faces at 8 sizes, and one letter in 400
+// texts in 44 faces the system has; a page of 200 pictures of the first.
+// These run with a fontconfig file of the bench's own that reads the
+// system's font folders, as a desktop does (see useDesktopFonts).
+
+const QRect kFallbackFrame(0, 0, 10583, 10583);  // 400 x 400 pixels
+
+QString coveredLetters() { return QString::fromUtf8("กขค কখগ කඛග ꦄꦧꦕ ကခဂ ሀለሐ"); }
+QString uncoveredLetters() { return QString::fromUcs4(U"\U00010F70\U00010F71\U0001E290\U0001E291"); }
+
+// ExtTextOutW of UTF-16 text with no spacing of its own.
+void plainWideText(EmfBuilder& b, int x, int y, const QString& s) {
+  QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, int(s.size()), 76, 0, 0, 0, 0, 0, 0});
+  for (QChar c : s) test::putU16(p, c.unicode());
+  while (p.size() % 4) p.append('\0');
+  b.rec(84, p);
+}
+
+// One face at 120 sizes (from `variant` units on), each size a text of the
+// letters faces have and one of letters none has.
+QByteArray fallbackSizes(int variant = 0) {
+  EmfBuilder b(kFallbackFrame);
+  for (int i = 0; i < 120; ++i) {
+    turnedFont(b, quint32(2 + i % 2), -(1 + (i + variant) % 160), 0, "Arial");
+    plainWideText(b, 4, 4 + i * 3, coveredLetters());
+    plainWideText(b, 200, 4 + i * 3, uncoveredLetters());
+  }
+  return b.bytes();
+}
+
+// 1,600 faces no system has, each at 8 sizes.
+QByteArray fallbackFaces() {
+  EmfBuilder b(kFallbackFrame);
+  const QString text = coveredLetters() + uncoveredLetters();
+  for (int face = 0; face < 1600; ++face)
+    for (int size = 0; size < 8; ++size) {
+      turnedFont(b, quint32(2 + size % 2), -(8 + size * 3), 0, "Fallback Face " + QByteArray::number(face));
+      plainWideText(b, face % 300, (face / 4 + size * 7) % 390, text);
+    }
+  return b.bytes();
+}
+
+// 400 texts of one letter no face has, each in one of 44 faces the system
+// has, at a size of its own.
+QByteArray fallbackSystemFaces() {
+  QStringList families = QFontDatabase::families();
+  families.resize(std::min<qsizetype>(families.size(), 44));
+  EmfBuilder b(kFallbackFrame);
+  for (int i = 0; i < 400 && !families.isEmpty(); ++i) {
+    turnedFont(b, quint32(2 + i % 2), -(6 + i), 0, families[i % families.size()].toLatin1());
+    plainWideText(b, i % 380, (i * 7) % 390, uncoveredLetters().left(2));
+  }
+  return b.bytes();
+}
+
+const std::vector<Case>& fallbackCases() {
+  static const std::vector<Case> list = {
+      {"fallback_text_in_one_face_at_120_sizes", [] { return fallbackSizes(); }},
+      {"fallback_text_in_1600_faces_at_8_sizes", fallbackFaces},
+      {"fallback_letter_in_400_texts_in_44_faces", fallbackSystemFaces},
+  };
+  return list;
+}
+
+const std::vector<PageCase>& fallbackPageCases() {
+  static const std::vector<PageCase> list = {
+      {"page_of_200_pictures_of_fallback_text_at_120_sizes", fallbackSizes},
+  };
+  return list;
+}
+
+// The bench measures with the fonts of a desktop, not those of the tests: a
+// fontconfig file of its own reads the system's font folders and rules (the
+// tests' file may be set in the environment). Says which, and how many.
+void useDesktopFonts(const QString& folder) {
+  const QString conf = folder + QStringLiteral("/fonts.conf");
+  QFile f(conf);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+          "  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
+          "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+          "  <cachedir>/var/cache/fontconfig</cachedir>\n  <cachedir>" +
+          folder.toUtf8() + "/cache</cachedir>\n</fontconfig>\n");
+  f.close();
+  qputenv("FONTCONFIG_FILE", conf.toUtf8());
+}
+
+void sayFonts() {
+  int faces = 0;
+  for (const QString& family : QFontDatabase::families()) faces += int(QFontDatabase::styles(family).size());
+  std::fprintf(stderr, "fonts: the system's font folders (/usr/share/fonts, /usr/local/share/fonts) through %s: "
+               "%lld families, %d faces\n", qgetenv("FONTCONFIG_FILE").constData(),
+               qlonglong(QFontDatabase::families().size()), faces);
+}
+
 constexpr int kPagePictures = 200;
 
 const char* const kPaths[] = {"player", "insert", "export", "paste", "editor"};
@@ -819,7 +920,7 @@ int runFiles(const QStringList& names, const std::function<QByteArray(int)>& mak
 // In the child: one page case, exported ("page"), opened in the editor or
 // exported by the program ("cli").
 int runPageChild(const QString& caseName, const QString& how) {
-  for (const auto* list : {&pageCases(), &stretchPageCases()})
+  for (const auto* list : {&pageCases(), &stretchPageCases(), &fallbackPageCases()})
     for (const PageCase& c : *list) {
       if (caseName != QLatin1String(c.name)) continue;
       QStringList names;
@@ -831,7 +932,7 @@ int runPageChild(const QString& caseName, const QString& how) {
 
 // In the child: one picture case through one way in.
 int runChild(const QString& caseName, const QString& path) {
-  for (const auto* list : {&cases(), &stretchCases()})
+  for (const auto* list : {&cases(), &stretchCases(), &fallbackCases()})
     for (const Case& c : *list) {
       if (caseName != QLatin1String(c.name)) continue;
       const QByteArray data = c.make();
@@ -897,10 +998,17 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The children read the parent's font file.
+  std::optional<QTemporaryDir> fonts;
+  if (!child) {
+    fonts.emplace();
+    useDesktopFonts(fonts->path());
+  }
   QApplication app(argc, argv);
   if (child && std::strcmp(argv[1], "--run") == 0)
     return runChild(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
   if (child) return runPageChild(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
+  sayFonts();
   for (const PageCase& c : pageCases())
     for (const char* how : {"page", "editor"})
       benchmark::RegisterBenchmark((std::string(c.name) + "/" + how).c_str(), BM_Hostile, c.name, how, true)
@@ -920,6 +1028,18 @@ int main(int argc, char** argv) {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
   for (const Case& c : stretchCases())
+    for (const char* path : kPaths)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  for (const PageCase& c : fallbackPageCases())
+    for (const char* how : {"page", "editor", "cli"})
+      benchmark::RegisterBenchmark((std::string(c.name) + "/" + how).c_str(), BM_Hostile, c.name, how, true)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  for (const Case& c : fallbackCases())
     for (const char* path : kPaths)
       benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
           ->Iterations(1)

@@ -5,6 +5,7 @@
 #include "platform/metafile/MetafileBudget.h"
 #include "platform/metafile/MetafileBlit.h"
 #include "platform/metafile/MetafileFlood.h"
+#include "platform/metafile/MetafileFallback.h"
 #include "platform/metafile/MetafileGlyphCost.h"
 #include "platform/metafile/MetafileRaster.h"
 #include "platform/metafile/MetafileGlyphs.h"
@@ -1328,14 +1329,9 @@ class Player {
     }
   }
 
-  struct FontEntry {
-    QFont font;
-    QFontMetricsF metrics;
-  };
-
   // Fonts are kept by face, size and style: making one asks the system's
   // font matching, too slow to do for every piece of text.
-  const FontEntry* fontFor(const FontState& f, int pixels) {
+  const MetafileFont* fontFor(const FontState& f, int pixels) {
     const QString face = f.face.isEmpty() ? QStringLiteral("Arial") : f.face;
     const int weight = f.weight > 0 ? std::clamp(f.weight, 100, 900) : 0;
     const QString key = face + QChar(0) + QString::number(pixels) + QChar(',') + QString::number(weight) +
@@ -1350,7 +1346,7 @@ class Player {
     font.setUnderline(f.underline);
     font.setStrikeOut(f.strike);
     const QFontMetricsF metrics(font, painter_->device());
-    return &fonts_.emplace(key, FontEntry{font, metrics}).first->second;
+    return &fonts_.emplace(key, MetafileFont{font, metrics}).first->second;
   }
 
   // 8-bit text in the code page of the selected font's character set; dx,
@@ -1395,20 +1391,27 @@ class Player {
     const int pixels = std::max(1, int(std::lround(em)));
     const int madePixels = std::min(pixels, kMaxFontPixels);
     const double k = double(pixels) / madePixels, xs = xScale / k;
-    const FontEntry* made = fontFor(f, madePixels);
+    const MetafileFont* made = fontFor(f, madePixels);
     if (!made) return;
-    const QFont& font = made->font;
-    const QFontMetricsF& fm = made->metrics;
-    MetafileGlyphText g;
-    if (glyphs && !g.set(font, s)) return;
     // Scripts that join their letters or run right to left are shaped and
     // set in visual order (not when the text asks to be left as it is,
     // ETO_IGNORELANGUAGE). ETO_RTLREADING and TA_RTLREADING read right to
     // left.
-    MetafileShapedText shaped;
     const bool shape = !glyphs && !(options & 0x1000) && MetafileTextNeedsShaping(s);
+    // Letters its face lacks come from the faces found for them once, not
+    // from a search of every installed face at each size.
+    MetafileFontFallback::Choice chosen{made, nullptr};
+    if (!glyphs) chosen = fallback_.choose(budget_, *made, s, painter_->device(), shape);
+    if (!chosen.font) return;
+    const QFont& font = chosen.font->font;
+    const QFontMetricsF& fm = made->metrics;  // the face's own height and baseline
+    const QFontMetricsF& drawnWidths = chosen.font->metrics;
+    MetafileGlyphText g;
+    if (glyphs && !g.set(font, s)) return;
+    MetafileShapedText shaped;
     // Shaping costs about twice a plain text's work a character.
-    if (shape && (!spend(2 * s.size()) || !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100), painter_->device())))
+    if (shape && (!spend(2 * s.size()) || !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100),
+                                                      painter_->device(), chosen.runs)))
       return;
     // SetTextCharExtra and SetTextJustification: without spacing of its
     // own, each character is followed by that much more, and each space by
@@ -1424,7 +1427,7 @@ class Player {
       for (qsizetype i = 0; i < s.size(); ++i) {
         const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
         const double extra = dc_.charExtra + (s[i] == QLatin1Char(' ') ? perBreak : 0.0);
-        spaced.push_back(fm.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xs + extra);
+        spaced.push_back(drawnWidths.horizontalAdvance(s.mid(i, pair ? 2 : 1)) / xs + extra);
         if (pair) spaced.push_back(0), ++i;
       }
     }
@@ -1435,7 +1438,7 @@ class Player {
     } else if (!steps.empty()) {
       for (double d : steps) width += d * xs;
     } else {
-      width = glyphs ? g.width() : fm.horizontalAdvance(s);
+      width = glyphs ? g.width() : drawnWidths.horizontalAdvance(s);
     }
     if (!std::isfinite(width)) return;
     if ((options & 2) && rect) fillRect(*rect, dc_.bkColor);  // ETO_OPAQUE
@@ -3267,7 +3270,8 @@ class Player {
   RopMemory memory_;  // what raster operations left over an unknown background
   QImage band_;       // the pixels of a stretched bitmap's band, kept for the next
   QRectF targetDevice_;  // the target's pixels on the device
-  std::unordered_map<QString, FontEntry> fonts_;
+  std::unordered_map<QString, MetafileFont> fonts_;
+  MetafileFontFallback fallback_;  // after fonts_: it refers to them
   MetafileGlyphCost glyphCost_;
   QRectF bounds_;
   QTransform entryDevice_;

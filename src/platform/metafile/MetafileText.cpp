@@ -293,7 +293,8 @@ int unsplit(const QString& text, int to) {
   return to > 0 && to < text.size() && text[to - 1].isHighSurrogate() && text[to].isLowSurrogate() ? to + 1 : to;
 }
 
-bool MetafileShapedText::set(const QFont& font, const QString& s, bool rightToLeft, QPaintDevice* device) {
+bool MetafileShapedText::set(const QFont& font, const QString& s, bool rightToLeft, QPaintDevice* device,
+                             const std::vector<MetafileFontRun>* runs) {
   clusters_.clear();
   glyphs_.clear();
   fonts_.clear();
@@ -332,6 +333,21 @@ bool MetafileShapedText::set(const QFont& font, const QString& s, bool rightToLe
     const QString piece = text.mid(pieceFrom, pieceTo - pieceFrom);
     QTextLayout layout(piece, f, device);
     layout.setTextOption(option);
+    if (runs) {
+      QList<QTextLayout::FormatRange> formats;
+      for (const MetafileFontRun& run : *runs) {
+        const int from = std::max(run.from, pieceFrom), to = std::min(run.to, pieceTo);
+        if (from >= to) continue;
+        QTextLayout::FormatRange range;
+        range.start = from - pieceFrom;
+        range.length = to - from;
+        QFont own = run.font;
+        own.setKerning(false);
+        range.format.setFont(own);
+        formats.push_back(range);
+      }
+      layout.setFormats(formats);
+    }
     layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();

@@ -4,6 +4,7 @@
 // their letters or run right to left shaped and put in visual order, its
 // spacing array spacing whole clusters.
 
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -11,7 +12,6 @@
 
 #include <vector>
 
-class QFont;
 class QPaintDevice;
 class QPainter;
 class QPainterPath;
@@ -40,6 +40,12 @@ QString DecodeMetafileText(const uchar* bytes, qint64 n, int charset, std::vecto
 // character as it comes.
 bool MetafileTextNeedsShaping(const QString& s);
 
+// A run of a text, characters [from, to), laid out in a font of its own.
+struct MetafileFontRun {
+  int from = 0, to = 0;
+  QFont font;
+};
+
 // One text laid out as a playback lays out complex scripts: the characters
 // are shaped together and cut into clusters (a letter with its marks, a
 // ligature); the clusters are put in visual order; with spacing, each
@@ -48,8 +54,10 @@ class MetafileShapedText {
  public:
   // Lays out `s` in `font` measured on `device` (none: the screen), in the
   // reading order given (right to left for ETO_RTLREADING and
-  // TA_RTLREADING); false when nothing can be laid out.
-  bool set(const QFont& font, const QString& s, bool rightToLeft, QPaintDevice* device = nullptr);
+  // TA_RTLREADING), the `runs` given in their own fonts; false when nothing
+  // can be laid out.
+  bool set(const QFont& font, const QString& s, bool rightToLeft, QPaintDevice* device = nullptr,
+           const std::vector<MetafileFontRun>* runs = nullptr);
   // The clusters' own widths added up.
   double width() const;
   // The text's own spacing, one per UTF-16 unit: each cluster's width on

@@ -1,0 +1,200 @@
+// Letters a face lacks, drawn from the face the font engine finds for them:
+// found once for a face, style and script, not at every size; drawn as the
+// engine draws them by itself; and what the engine still searches for by
+// itself charged to the budget.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <vector>
+
+#include "common/MetafileBuilder.h"
+#include "platform/metafile/Metafile.h"
+#include "platform/metafile/MetafileBudget.h"
+#include "platform/metafile/MetafileFallback.h"
+
+using namespace tavolin;
+using test::dwords;
+using test::EmfBuilder;
+
+namespace {
+
+// The tests' faces: Liberation has no Armenian and no Lao, DejaVu Sans has
+// both; no face has Thai or Ethiopic.
+const QString kArmenian = QString::fromUtf8("Բարեւ Ձեզ");
+const QString kLao = QString::fromUtf8("ສະບາຍດີ");
+const QString kThai = QString::fromUtf8("สวัสดี");
+const QString kEthiopic = QString::fromUtf8("ሰላም");
+
+// ExtCreateFontIndirectW of `height` units, weight and style, selected.
+void font(EmfBuilder& b, int height, const QString& face, int weight = 400, bool italic = false) {
+  QByteArray p = dwords({2, height, 0, 0, 0, weight, italic ? 1 : 0, 0});
+  for (int i = 0; i < 32; ++i) test::putU16(p, i < face.size() ? face[i].unicode() : 0);
+  b.rec(82, p).rec(37, dwords({2}));
+}
+
+// ExtTextOutW of UTF-16 text at x, y, with a spacing array when `advance`.
+void text(EmfBuilder& b, int x, int y, const QString& s, int advance = 0) {
+  const qint64 n = s.size();
+  const qint64 dxAt = advance ? 76 + (n * 2 + 3) / 4 * 4 : 0;
+  QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, 0, 0, 0, 0, 0, dxAt});
+  for (QChar c : s) test::putU16(p, c.unicode());
+  while (p.size() % 4) p.append('\0');
+  if (advance)
+    for (qint64 i = 0; i < n; ++i) test::putU32(p, quint32(advance));
+  b.rec(84, p);
+}
+
+// A picture of 200 x 200 units (pixels when drawn at 200 x 200) of `s` in
+// `face` at `sizes` sizes from 6 units on, in each of `weights` weights, a
+// line each.
+QByteArray atSizes(const QString& face, const QString& s, int sizes, int weights = 1) {
+  EmfBuilder b(QRect(0, 0, 5292, 5292));
+  b.rec(18, dwords({1}));  // SetBkMode TRANSPARENT
+  for (int w = 0; w < weights; ++w)
+    for (int i = 0; i < sizes; ++i) {
+      font(b, -(6 + i), face, 100 + 100 * w);
+      text(b, 2, (i * 5) % 190, s);
+    }
+  return b.bytes();
+}
+
+QImage drawn(const QByteArray& data, MetafileBudget* budget = nullptr, QSize size = QSize(200, 200)) {
+  QImage img(size, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  EXPECT_TRUE(PlayMetafile(data, p, QRectF(QPointF(0, 0), QSizeF(size)), budget));
+  return img;
+}
+
+// Drawn as the engine draws it when it searches by itself.
+QImage drawnBySearching(const QByteArray& data, QSize size = QSize(200, 200)) {
+  MetafileFontFallback::SetEnabled(false);
+  const QImage img = drawn(data, nullptr, size);
+  MetafileFontFallback::SetEnabled(true);
+  return img;
+}
+
+int inked(const QImage& img) { return test::darkCount(img, img.rect()); }
+
+}  // namespace
+
+// A face that lacks a script is searched for once, whatever the number of
+// sizes and drawings: the engine's search at every size is what made a
+// picture of one face at many sizes take many seconds.
+TEST(MetafileFallback, FacesAreFoundOnceForAFaceStyleAndScript) {
+  MetafileFontFallback::Forget();
+  struct Case {
+    const char* what;
+    QString face, text;
+    bool inked;  // the face draws no box for letters it lacks
+  };
+  const std::vector<Case> cases = {
+      {"Armenian, which another face has", QStringLiteral("Liberation Sans"), kArmenian, true},
+      {"Thai, which no face has", QStringLiteral("Liberation Serif"), kThai, false},
+      {"Lao, shaped, which another face has", QStringLiteral("Liberation Mono"), kLao, true},
+      {"Ethiopic beside Latin, which no face has", QStringLiteral("Liberation Sans"), "Ab " + kEthiopic, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray picture = atSizes(c.face, c.text, 40);
+    const quint64 before = MetafileFontFallback::Searches();
+    MetafileBudget budget;
+    const QImage once = drawn(picture, &budget);
+    EXPECT_FALSE(budget.spent());
+    EXPECT_EQ(MetafileFontFallback::Searches() - before, 1u);
+    // Found for the program, not for one drawing.
+    const QImage again = drawn(picture);
+    EXPECT_EQ(MetafileFontFallback::Searches() - before, 1u);
+    EXPECT_EQ(again, once);
+    EXPECT_EQ(once, drawnBySearching(picture));
+    if (c.inked) {
+      EXPECT_GT(inked(once), 1000);
+    }
+  }
+  // The same face in bold is another style: the engine searches afresh.
+  EmfBuilder b(QRect(0, 0, 5292, 5292));
+  font(b, -20, QStringLiteral("Liberation Sans"), 700);
+  text(b, 2, 2, kArmenian);
+  const quint64 before = MetafileFontFallback::Searches();
+  drawn(b.bytes());
+  EXPECT_EQ(MetafileFontFallback::Searches() - before, 0u) << "the faces searched do not depend on the weight";
+  EmfBuilder italic(QRect(0, 0, 5292, 5292));
+  font(italic, -20, QStringLiteral("Liberation Sans"), 400, true);
+  text(italic, 2, 2, kArmenian);
+  drawn(italic.bytes());
+  EXPECT_EQ(MetafileFontFallback::Searches() - before, 1u) << "the faces searched depend on the style";
+}
+
+// Text drawn from the faces found is drawn exactly as the engine draws it
+// when it searches by itself: letters of other faces, letters of no face,
+// shaped scripts whose runs take faces of their own, faces the system does
+// not have, spacing arrays, letters larger than the engine keeps.
+TEST(MetafileFallback, TextIsDrawnAsTheEngineDrawsIt) {
+  struct Case {
+    const char* what;
+    QString face, text;
+    int advance = 0;
+    int sizes = 12;
+  };
+  const std::vector<Case> cases = {
+      {"Latin only", QStringLiteral("Liberation Sans"), QStringLiteral("Wave AV")},
+      {"Armenian from another face", QStringLiteral("Liberation Sans"), "A " + kArmenian + " z"},
+      {"Armenian with spacing", QStringLiteral("Liberation Serif"), kArmenian, 9},
+      {"Lao shaped from another face", QStringLiteral("Liberation Sans"), "x " + kLao},
+      {"Thai in no face", QStringLiteral("Liberation Sans"), "Ab " + kThai},
+      {"Ethiopic in no face with spacing", QStringLiteral("DejaVu Serif"), kEthiopic + "1", 12},
+      {"Armenian and Ethiopic: the engine searches", QStringLiteral("Liberation Sans"), kArmenian + kEthiopic},
+      {"Lao, Latin and Thai runs", QStringLiteral("Liberation Sans"), "Ab " + kLao + " " + kThai + " cd"},
+      {"Hebrew and Armenian", QStringLiteral("Liberation Sans"), QString::fromUtf8("שלום ") + kArmenian},
+      {"a face the system lacks", QStringLiteral("Tahoma"), kArmenian + " " + kLao},
+      {"an unknown face", QStringLiteral("No Such Face 7"), "Q " + kArmenian + kThai},
+      {"letters far larger than kept", QStringLiteral("Liberation Sans"), kArmenian.left(2), 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmfBuilder b(QRect(0, 0, 5292, 5292));
+    b.rec(18, dwords({1}));
+    for (int i = 0; i < c.sizes; ++i) {
+      font(b, c.sizes == 2 ? -(300 + 200 * i) : -(8 + 5 * i), c.face);
+      text(b, 2, 4 + i * 15, c.text, c.advance);
+    }
+    const QByteArray picture = b.bytes();
+    for (QSize size : {QSize(200, 200), QSize(450, 450)}) {
+      MetafileFontFallback::Forget();
+      const QImage searched = drawnBySearching(picture, size);
+      const QImage found = drawn(picture, nullptr, size);
+      EXPECT_GT(inked(searched), 0);
+      EXPECT_TRUE(found == searched) << size.width();
+    }
+  }
+}
+
+// What the engine still searches for by itself (letters of another face
+// beside letters no face has, in one plain text) is charged at each size:
+// the picture ends within its budget where it went on before.
+TEST(MetafileFallback, SearchesTheEngineMakesAreCharged) {
+  MetafileFontFallback::Forget();
+  MetafileLimits limits = MetafileLimits::Default();
+  limits[MetafileCost::Fonts] = 100;
+  // 60 fonts: 30 sizes in 2 weights.
+  const QByteArray picture = atSizes(QStringLiteral("Liberation Sans"), kArmenian + kEthiopic, 30, 2);
+  MetafileBudget searching(limits);
+  MetafileFontFallback::SetEnabled(false);
+  drawn(picture, &searching);
+  MetafileFontFallback::SetEnabled(true);
+  EXPECT_FALSE(searching.spent()) << "a font a size fits the budget";
+  MetafileBudget budget(limits);
+  drawn(picture, &budget);
+  EXPECT_TRUE(budget.spent());
+  EXPECT_EQ(budget.spentOn(), MetafileCost::Fonts);
+  // The same text in the face found for it: a font and a face a size, and
+  // the search once.
+  const QByteArray found = atSizes(QStringLiteral("Liberation Sans"), kArmenian, 20, 2);
+  MetafileBudget faces(limits);
+  drawn(found, &faces);
+  EXPECT_FALSE(faces.spent());
+  EXPECT_LE(faces.used(MetafileCost::Fonts), 2 * 40 + 4);
+}
