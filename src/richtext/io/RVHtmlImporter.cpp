@@ -327,6 +327,8 @@ class TRvHtmlImporter::Impl {
   TColor linkColor_ = clBlue;
   int openPara_ = -1;
   QByteArray collected_;
+  // The collected text holds a blank written as a reference ("&nbsp;").
+  bool collectedHard_ = false;
   bool styleBlockRead_ = false;
   bool backgroundFromCss_ = false;
   QList<int> textClasses_;
@@ -623,7 +625,7 @@ class TRvHtmlImporter::Impl {
   // the list item); blanks waiting there start nothing.
   void endBlock() {
     p_->PrevSpace = true;
-    if (trimmedCtl(collected_).isEmpty()) collected_.clear();
+    if (trimmedCtl(collected_).isEmpty()) clearCollected();
     openPara_ = -1;
   }
   TRVTag linkTag(int& styleNo) {
@@ -664,21 +666,27 @@ class TRvHtmlImporter::Impl {
       doc_->AppendTextAnsiTag(text, styleNo, tag, para);
     placed(paraNo);
   }
+  void clearCollected() {
+    collected_.clear();
+    collectedHard_ = false;
+  }
   void flush(bool separateLines = false) {
     if (!doc_) {
-      collected_.clear();
+      clearCollected();
       return;
     }
     // Blanks alone wait for the next text: the blank between two inline
     // elements goes with the text that follows. A pending list item's
     // marker waits with them, so that it stands on the line of its text.
-    if (trimmedCtl(collected_).isEmpty()) return;
+    // A blank written as a reference where a line starts holds the line, as
+    // in a browser ("<p>&nbsp;</p>" is an empty line).
+    if (collected_.isEmpty() || (trimmedCtl(collected_).isEmpty() && !(collectedHard_ && openPara_ < 0))) return;
     const int paraNo = prepareParagraph();
     int styleNo = curStyle_;
     const TRVTag tag = linkTag(styleNo);
     curStyle_ = styleNo;
     const QByteArray text = collected_;
-    collected_.clear();
+    clearCollected();
     if (separateLines) {
       addLine(text, styleNo, tag, paraNo);
       return;
@@ -1173,7 +1181,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     }
     closeFrames(kCellFrame);
     p_->PrevSpace = true;
-    collected_.clear();
+    clearCollected();
     if (doc_ || !table_) return;
     if (table_->CurRow < 0) {
       openFrame(kRowFrame, rvaLeft);
@@ -1569,6 +1577,7 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
         break;
       case htkText:
         collected_ += p_->Text;
+        collectedHard_ = collectedHard_ || p_->ReferenceBlank;
         if (o_.SeparateLines) flush(true);
         break;
       case htkTag:

@@ -141,6 +141,7 @@ QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
 
 void THtmlParser::Next() {
   Attributes.clear();
+  ReferenceBlank = false;
   if (AtEnd()) {
     Kind = htkText;
     Text.clear();
@@ -165,13 +166,26 @@ bool THtmlParser::opensMarkup(qsizetype at) const {
 
 void THtmlParser::readComment() {
   Kind = htkComment;
-  // "<!-->" and "<!--->" are whole comments, as a browser reads them.
-  qsizetype end = -1;
-  if (text_.mid(pos_ + 4, 1) == ">") end = pos_ + 2;
-  else if (text_.mid(pos_ + 4, 2) == "->") end = pos_ + 3;
-  else end = text_.indexOf("-->", pos_ + 4);
-  // An unclosed comment runs to the end of the text, as in a browser.
-  const qsizetype stop = end < 0 ? text_.size() : end + 3;
+  // "<!-->" and "<!--->" are whole comments, and "--!>" ends one too, as
+  // a browser reads them. An unclosed comment runs to the end of the text.
+  qsizetype stop = text_.size();
+  if (text_.mid(pos_ + 4, 1) == ">") {
+    stop = pos_ + 5;
+  } else if (text_.mid(pos_ + 4, 2) == "->") {
+    stop = pos_ + 6;
+  } else {
+    const qsizetype n = text_.size();
+    for (qsizetype at = text_.indexOf("--", pos_ + 4); at >= 0; at = text_.indexOf("--", at + 1)) {
+      if (at + 2 < n && text_[at + 2] == '>') {
+        stop = at + 3;
+        break;
+      }
+      if (at + 3 < n && text_[at + 2] == '!' && text_[at + 3] == '>') {
+        stop = at + 4;
+        break;
+      }
+    }
+  }
   Text = text_.mid(pos_, stop - pos_);
   pos_ = stop;
 }
@@ -249,7 +263,8 @@ void THtmlParser::SkipLineBreak() {
   }
 }
 
-QByteArray THtmlParser::DecodeText(const QByteArray& raw) const {
+QByteArray THtmlParser::DecodeText(const QByteArray& raw, bool* referenceBlank) const {
+  if (referenceBlank) *referenceBlank = false;
   QByteArray out;
   out.reserve(raw.size());
   for (qsizetype i = 0; i < raw.size();) {
@@ -273,6 +288,7 @@ QByteArray THtmlParser::DecodeText(const QByteArray& raw) const {
         }
         decoded = collapsed;
       }
+      if (referenceBlank && decoded.contains(' ') && !decoded.startsWith('&')) *referenceBlank = true;
       out += decoded;
       i = semi < 0 ? raw.size() : semi + 1;
       continue;
@@ -294,7 +310,7 @@ void THtmlParser::readText() {
   }
   const QByteArray raw = text_.mid(pos_, end - pos_);
   pos_ = end;
-  QByteArray out = DecodeText(raw);
+  QByteArray out = DecodeText(raw, &ReferenceBlank);
   if (CollapseSpaces && PrevSpace && !out.isEmpty() && !raw.isEmpty() && isBlank(raw[0]))
     out.remove(0, 1);
   if (!out.isEmpty()) PrevSpace = out.endsWith(' ');

@@ -28,6 +28,9 @@ class THtmlParser {
   // The comment (whole, with its markers), the decoded text, or the tag
   // name as written.
   QByteArray Text;
+  // The text token holds a blank written as a character reference
+  // ("&nbsp;"): a blank a browser keeps where it drops others.
+  bool ReferenceBlank = false;
   // "name=value" entries, or "name" for an attribute without a value.
   QList<QByteArray> Attributes;
   int Line = 1;
@@ -54,7 +57,8 @@ class THtmlParser {
   void SkipLineBreak();
   // Raw text as a text token decodes it: references, and blanks collapsed
   // when CollapseSpaces is set (PrevSpace is not read or changed).
-  QByteArray DecodeText(const QByteArray& raw) const;
+  // ReferenceBlank, when given, tells whether a reference gave a blank.
+  QByteArray DecodeText(const QByteArray& raw, bool* referenceBlank = nullptr) const;
 
  private:
   bool opensMarkup(qsizetype at) const;

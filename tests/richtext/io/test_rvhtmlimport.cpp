@@ -296,6 +296,29 @@ TEST(HtmlImport, BlockEndsSeparateWords) {
   }
 }
 
+// A blank written as a reference holds a line where it stands alone, as a
+// browser shows it ("<p>&nbsp;</p>" is an empty line, which the engine's
+// own HTML writes for a paragraph of blanks); elsewhere it is a blank like
+// any other and never starts the next paragraph.
+TEST(HtmlImport, BlanksWrittenAsReferences) {
+  struct Case {
+    const char* html;
+    const char* dump;
+  } cases[] = {
+      {"<p>&nbsp;</p>\n<p>x</p>", "left|\" \"{Arial 10}\nleft|\"x\"{Arial 10}"},
+      {"a<br>&nbsp;<br>b", "left|\"a\"{Arial 10}\nleft|\" \"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"<h1>T</h1>\n&nbsp;\n<p>x</p>", "left|\"T\"{Arial 24 b}\nleft|\"  \"{Arial 10}\nleft|\"x\"{Arial 10}"},
+      {"<ul><li>&nbsp;</li><li>b</ul>", "left|<0.0#1>\" \"{Arial 10}\nleft|<0.0#2>\"b\"{Arial 10}"},
+      {"<p align=center><b>a</b>&nbsp;</p>x", "center|\"a\"{Arial 10 b}\nleft|\"x\"{Arial 10}"},
+      {"<b>a</b>&nbsp;<i>b</i>", "left|\"a\"{Arial 10 b}\" b\"{Arial 10 i}"},
+      {"<p> </p>\n<p>x</p>", "left|\"x\"{Arial 10}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+  }
+}
+
 TEST(HtmlImport, ListLevelsFollowTheListTypes) {
   Imported im;
   im.load("<ul><li>a<ul><li>b<ul type=square><li>c</ul></ul></ul><ol type=I><li>d</ol>");

@@ -185,6 +185,24 @@ TEST(HtmlTokenizer, ShortestComments) {
   EXPECT_EQ(toks[2].text, "b");
   EXPECT_EQ(toks[3].text, "<!--->");
   EXPECT_EQ(toks[4].text, "c");
+  const QList<Tok> bang = tokenize("<!-- a -- b --!>x");
+  ASSERT_EQ(bang.size(), 2);
+  EXPECT_EQ(bang[0].text, "<!-- a -- b --!>");
+  EXPECT_EQ(bang[1].text, "x");
+}
+
+// Whether a text token holds a blank written as a reference.
+TEST(HtmlTokenizer, TellsBlanksWrittenAsReferences) {
+  struct Case {
+    const char* html;
+    bool referenceBlank;
+  } cases[] = {{"&nbsp;", true}, {"a&#32;b", true}, {"a b", false}, {"&amp; ", false}, {"&nb sp;", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    THtmlParser p(c.html);
+    p.Next();
+    EXPECT_EQ(p.ReferenceBlank, c.referenceBlank);
+  }
 }
 
 // The raw contents of an element run to its own end tag in any case,
