@@ -42,6 +42,28 @@ void giveBackFreedMemory() {
 
 }  // namespace
 
+void TfrmEditMain::waitForPictures(const QElapsedTimer& clock, int limitMs) {
+  // The answer may come after the wait gave up: it lands in a state of its own.
+  struct Answer {
+    bool answered = false;
+    bool loaded = false;
+  };
+  bool loaded = false;
+  while (!loaded && clock.elapsed() < limitMs) {
+    auto answer = std::make_shared<Answer>();
+    wbEditor_->runInProgramWorld(
+        QStringLiteral("Array.prototype.every.call(document.images,function(i){return i.complete;})"),
+        [answer](const QVariant& v) {
+          answer->answered = true;
+          answer->loaded = v.toBool();
+        });
+    while (!answer->answered && clock.elapsed() < limitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    loaded = answer->loaded;
+    if (!loaded) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
 QPrinter* SessionPrinter() {
   static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
   return printer;
@@ -128,6 +150,9 @@ void TfrmEditMain::actFilePrintExecute() {
   clock.start();
   while (wbEditor_->hasPendingWork() && clock.elapsed() < 10000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The pictures of the content just put in are still loading: the paper
+  // would leave out what has not arrived (a big photo takes a while).
+  waitForPictures(clock, 10000);
 
   {
     TfrmPrintPreview preview(this);

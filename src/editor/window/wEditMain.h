@@ -15,6 +15,7 @@
 
 class QAction;
 class QDockWidget;
+class QElapsedTimer;
 class QEvent;
 class QLabel;
 class QMenu;
@@ -401,6 +402,9 @@ class TfrmEditMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Waits, until the clock reaches the limit, for the pictures of the design
+  // view's page to finish loading.
+  void waitForPictures(const QElapsedTimer& clock, int limitMs);
   void objectNodeChosen(QTreeWidgetItem* item);
   void createActions();
   void installImportCommands(QMenu* file, QToolBar* pageBar);

@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPageSize>
+#include <QPdfDocument>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
@@ -349,3 +355,108 @@ TEST(PrintPreview, ThePreviewDrawsWhatIsShownAndGivesItsMemoryBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a PDF's pages drawn at 96 dots per inch that are clearly of one
+// colour: red, green or blue.
+int pdfPixelsOf(const QString& file, int channel) {
+  QPdfDocument doc;
+  if (doc.load(file) != QPdfDocument::Error::None) return -1;
+  int n = 0;
+  for (int i = 0; i < doc.pageCount(); ++i) {
+    const QImage img = doc.render(i, (doc.pagePointSize(i) * 96.0 / 72.0).toSize()).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < img.width(); ++x) {
+        const int c[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
+        bool clear = c[channel] > 200;
+        for (int k = 0; k < 3; ++k)
+          if (k != channel && c[k] >= 70) clear = false;
+        n += clear ? 1 : 0;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+// A page far wider than the sheet, of many objects, so that the view holds
+// back the contents of those far from sight: a camera photo (a big JPEG
+// shown at 896x672) and a picture below it both cross the sheet's right
+// edge. Each is printed with what the sheet shows of it, in portrait and in
+// landscape, through File > Print as the user prints.
+TEST(PrintPreview, PicturesPartlyOnTheSheetArePrintedCutAtItsEdge) {
+  PrintFixture f;
+  const QString dir = test::makeTempDir("wideprint");
+  // Green, with the grain of a photo, four times the size it is shown at.
+  QImage photo(896 * 4, 672 * 4, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+    for (int x = 0; x < photo.width(); ++x) line[x] = qRgb((x * y) % 40, 215 + (x * 7 + y * 13) % 40, (x + 3 * y) % 40);
+  }
+  ASSERT_TRUE(photo.save(dir + "photo.jpg", "JPEG", 95));
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(dir + "picture.png", "PNG"));
+  // The sheet shows the page's first 1,077 pixels across in portrait (its
+  // 190 mm at 96 dots per inch, shrunk as far as the browser shrinks a wide
+  // page); the photo has 100 of them, the picture 177.
+  constexpr int kPhotoLeft = 977, kPictureLeft = 900;
+  auto add = [&](TComponentKind kind, int left, int top, int width, int height, const QString& file) {
+    auto c = f.page()->NewComponent(kind);
+    c->SetLeft(left);
+    c->SetTop(top);
+    c->SetWidth(width);
+    c->SetHeight(height);
+    if (kind == ckImage) {
+      c->SetAttr("src", file);
+      c->SetAttr("previewfile", file);
+    } else {
+      c->SetHtmlCode(file);
+    }
+    f.editor->InsertNewComponent(std::move(c));
+  };
+  add(ckImage, kPhotoLeft, 300, 896, 672, dir + "photo.jpg");
+  add(ckImage, kPictureLeft, 1000, 300, 200, dir + "picture.png");
+  // The page's right edge at 2,692, and words far from the view.
+  add(ckText, 2592, 40, 100, 50, "<div>edge</div>");
+  for (int i = 0; i < DesignDocument::HoldBackFrom / 2; ++i)
+    add(ckText, 1900 + (i % 6) * 120, 100 + 30 * (i / 6), 100, 25, QString("<div>w%1</div>").arg(i));
+  f.editor->ClearSelection();
+  f.editor->ShowPage();
+  ASSERT_TRUE(test::waitForView(f.editor->designView()));
+
+  SessionPrinter()->setPageSize(QPageSize(QPageSize::A4));
+  SessionPrinter()->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+    const bool portrait = orientation == QPageLayout::Portrait;
+    SCOPED_TRACE(portrait ? "portrait" : "landscape");
+    SessionPrinter()->setPageOrientation(orientation);
+    const QString pdf = dir + (portrait ? "portrait.pdf" : "landscape.pdf");
+    EditorDialogs().print = [&](QWidget*, QPrinter* printer) {
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(pdf);
+      return true;
+    };
+    EditorDialogs().printPreview = [](TfrmPrintPreview* dialog) {
+      dialog->findChild<QAction*>("actPreviewPrint")->trigger();
+    };
+    f.editor->action("actFilePrint")->trigger();
+    // The scale of the print, from the red box wholly on the sheet (400x200).
+    const int red = pdfPixelsOf(pdf, 0);
+    ASSERT_GT(red, 0) << "nothing printed";
+    const double scale = std::sqrt(red / 80000.0);
+    const double printable = (portrait ? 190 : 277) / 25.4 * 96;
+    const int sheet = int(printable / scale);
+    // Columns of each picture on the sheet, and the pixels they make.
+    const int photoOn = std::clamp(sheet - kPhotoLeft, 0, 896), pictureOn = std::clamp(sheet - kPictureLeft, 0, 300);
+    if (portrait) {
+      ASSERT_TRUE(photoOn > 50 && photoOn < 150 && pictureOn > 100 && pictureOn < 300)
+          << "the sheet ends at " << sheet << ", not across both pictures";
+    }
+    EXPECT_GT(pdfPixelsOf(pdf, 1), photoOn * 672 * scale * scale * 0.85) << "the photo";
+    EXPECT_GT(pdfPixelsOf(pdf, 2), pictureOn * 200 * scale * scale * 0.85) << "the picture";
+  }
+}
