@@ -651,6 +651,7 @@ class HtmlImport {
   void importPicture(const THtmlElement* e, const TRect& r);
   void importRule(const THtmlElement* e, const TRect& r);
   void nameLeftOut(const THtmlElement* e);
+  void nameMissing(const QString& address, const QString& why, const QString& what);
   QString FrameSource(const QString& src);
   QString join(const QString& address) const {
     if (address.isEmpty()) return QString();
@@ -911,7 +912,9 @@ void HtmlImport::importBody() {
   }
   const QString background = attr(body, "background");
   if (!background.isEmpty()) {
-    const QString file = FetchFile(join(background));
+    QString why;
+    const QString file = FetchFile(join(background), &why);
+    if (file.isEmpty()) nameMissing(join(background), why, QStringLiteral("the page's background picture"));
     page_->SetBodyAttr(QStringLiteral("bgimage"), file);
     page_->SetBodyAttr(QStringLiteral("bgpreview"), file);
   }
@@ -1128,8 +1131,13 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
     c = newField(formType, r);
     if (e->checked) c->SetAttrInt(QStringLiteral("radiostate"), 1);
   } else if (kind == QLatin1String("image")) {
-    const QString file = FetchFile(join(attr(e, "src")));
-    if (file.isEmpty() || (local_ && !IsRegularFile(file))) return;
+    QString why;
+    const QString address = join(attr(e, "src"));
+    const QString file = FetchFile(address, &why);
+    if (file.isEmpty() || (local_ && !IsRegularFile(file))) {
+      nameMissing(address, file.isEmpty() ? why : QStringLiteral("not found"), QStringLiteral("an image button's picture"));
+      return;
+    }
     formType = ffImage;
     c = newField(formType, r);
     setPicture(c.get(), file, r, local_);
@@ -1236,11 +1244,9 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   }
   if (file.isEmpty() || (local_ && !inline_ && !IsRegularFile(file))) {
     // Downloads that failed were named by the downloader with their reason.
-    if (shows && !address.isEmpty() && (!why.isEmpty() || (local_ && !file.isEmpty()))) {
-      const QString shown = inline_ ? QStringLiteral("a picture written into the page")
-                                    : QUrl(address).toDisplayString(QUrl::PreferLocalFile).left(300);
-      leftOut(QStringLiteral("%1 (%2)").arg(shown, why.isEmpty() ? QStringLiteral("not found") : why));
-    }
+    if (shows)
+      nameMissing(inline_ ? QString() : address, file.isEmpty() ? why : QStringLiteral("not found"),
+                  QStringLiteral("a picture written into the page"));
     return;
   }
   if (!shows) return;
@@ -1254,6 +1260,15 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
     c->SetAttr(QStringLiteral("linktitle"), attr(e->parent, "title"));
   }
   add(std::move(c));
+}
+
+// A file the import could not have, by its address (or by what it is when
+// the address is the file itself), with the reason; files whose download
+// failed were named by the downloader.
+void HtmlImport::nameMissing(const QString& address, const QString& why, const QString& what) {
+  if (why.isEmpty()) return;
+  const QString shown = address.isEmpty() ? what : QUrl(address).toDisplayString(QUrl::PreferLocalFile).left(300);
+  leftOut(QStringLiteral("%1 (%2)").arg(shown, why));
 }
 
 // A rule the width of the browser's, its line where the browser drew it: the

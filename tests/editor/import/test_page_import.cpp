@@ -275,7 +275,7 @@ TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
   const QString dir = makeTempDir("named");
   const QString inlinePng = QString::fromLatin1(png(8, 8, Qt::green).toBase64());
   const QString html = QStringLiteral(
-      "<html><body style=\"margin:0\">"
+      "<html><body style=\"margin:0\" background=\"nobg.png\">"
       "<p>Above the rule</p>"
       "<hr size=\"3\" style=\"width:300px\">"
       "<svg id=\"chart\" width=\"40\" height=\"20\" style=\"display:block\">"
@@ -283,6 +283,7 @@ TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
       "<img src=\"missing.png\" width=\"20\" height=\"20\">"
       "<img src=\"data:image/png;base64,%1\" width=\"8\" height=\"8\">"
       "<video src=\"clip.mp4\" width=\"50\" height=\"40\"></video>"
+      "<form><input type=\"image\" src=\"nobutton.png\" width=\"30\" height=\"10\"></form>"
       "<button type=\"button\">Go <b>now</b></button><button name=\"send\" value=\"v\">Send</button>"
       "</body></html>").arg(inlinePng);
   ASSERT_TRUE(writeFile(dir + "named.html", html.toUtf8()));
@@ -329,6 +330,8 @@ TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
   const QString told = f.boxes->texts().last();
   EXPECT_TRUE(told.contains(dir + "missing.png (not found)")) << told.toStdString();
   EXPECT_TRUE(told.contains("clip.mp4 (a video is not imported)")) << told.toStdString();
+  EXPECT_TRUE(told.contains(dir + "nobg.png (not found)")) << told.toStdString();
+  EXPECT_TRUE(told.contains(dir + "nobutton.png (not found)")) << told.toStdString();
 
   f.boxes->boxes.clear();
   f.editor->ImportHtmlPage(dir + "frames.html");
