@@ -1128,8 +1128,14 @@ class Player {
     if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
     const int index = rop == 0x00330008 ? 0xCC : int((rop >> 16) & 0xFF);
     if (rasterBlit(dest, part, index)) return;
+    // Turned or sheared, the painter samples every pixel through the turn:
+    // several times a straight copy (charged before the bits were decoded),
+    // and more when it blends them (HALFTONE).
+    const qint64 area = MetafileBudget::Area((t * entry_).mapRect(dest.normalized()).intersected(targetDevice_));
+    if (!spendPixels(area * (dc_.stretchMode == kStretchHalftone ? kTurnedSmoothUnits : kTurnedUnits), area)) return;
     clipped([&] { blit(dest, part, rop); });
   }
+  static constexpr int kTurnedUnits = 4, kTurnedSmoothUnits = 10;
 
   // The pixels of the device when the painter draws on a picture: raster
   // operations read what is there from them.

@@ -657,9 +657,11 @@ TEST(MetafileBudget, GiantLettersOutsideThePictureAreLeftOut) {
 // it combines, and getting the bitmap ready reads it all; a picture whose
 // stretching passes its budget ends there.
 TEST(MetafileBudget, StretchedBitmapsAreChargedByModeAndDirection) {
-  const auto stretched = [](int mode, int w, int h, int records = 1) {
+  const auto stretched = [](int mode, int w, int h, int records = 1, bool turned = false) {
     EmfBuilder b;
     if (mode) b.rec(21, dwords({mode}));
+    // Turned by 30 degrees about the picture's centre, still covering it.
+    if (turned) b.xform(35, 0.866f, 0.5f, -0.5f, 0.866f, 30.43f, -17.57f);
     const QByteArray dib = test::dib24(w, h, 0x336699);
     for (int i = 0; i < records; ++i) b.stretchDib(0, 0, 96, 96, dib);
     return b.bytes();
@@ -682,6 +684,9 @@ TEST(MetafileBudget, StretchedBitmapsAreChargedByModeAndDirection) {
       {"400x400 shrunk, HALFTONE", stretched(4, 400, 400), 4 * 160000, 5 * 160000 + 5 * area},
       // COLORONCOLOR picks one pixel of each; the bitmap is still read once to be made ready.
       {"400x400 shrunk, COLORONCOLOR", stretched(3, 400, 400), 2 * 160000, 2 * 160000 + 3 * area},
+      // Turned, the painter samples every pixel through the turn.
+      {"2x2 turned, COLORONCOLOR", stretched(3, 2, 2, 1, true), 5 * area, 6 * area},
+      {"2x2 turned, HALFTONE", stretched(4, 2, 2, 1, true), 11 * area, 12 * area},
   };
   for (const auto& c : cases) {
     MetafileBudget budget;
