@@ -51,7 +51,8 @@
 // resident memory peak over what it held before the work; through the
 // program, its whole peak), vm_mb (the child's peak of address space; in
 // the editor, its growth, the browser reserving much; through the program,
-// not measured), load (one-minute load average when the case ended). A
+// not measured), cpu_ms (processor time of all the child's threads, or the
+// program's), load (one-minute load average when the case ended). A
 // picture case that takes more than 10 s, a page that takes more than 60 s,
 // one that grows by more than 1 GB or maps more than 4 GB, or one that does
 // not produce its pictures fails the run.
@@ -830,17 +831,27 @@ bool runPath(const QString& path, const QByteArray& data, const QString& file) {
   return false;
 }
 
-// Measures `work` from here and prints "ms peak_mb vm_mb ok"; in the
+// Processor time used so far by this process (who == RUSAGE_SELF) or by
+// the children it waited for, in milliseconds.
+double processorMs(int who) {
+  rusage used{};
+  getrusage(who, &used);
+  return (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3 + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+}
+
+// Measures `work` from here and prints "ms peak_mb vm_mb ok cpu_ms"; in the
 // editor, vm_mb is the growth of the address space.
 int measured(const std::function<bool()>& work, bool vmGrowth) {
   if (!resetPeak()) return 2;
   const long before = statusKb("VmRSS"), vmBefore = statusKb("VmSize");
+  const double cpuBefore = processorMs(RUSAGE_SELF);
   QElapsedTimer t;
   t.start();
   const bool ok = work();
   const double ms = t.nsecsElapsed() / 1e6;
   const long peak = statusKb("VmHWM"), vm = statusKb("VmPeak") - (vmGrowth ? vmBefore : 0);
-  std::printf("%.1f %.1f %.1f %d\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0);
+  std::printf("%.1f %.1f %.1f %d %.1f\n", ms, (peak - before) / 1024.0, vm / 1024.0, ok ? 1 : 0,
+              processorMs(RUSAGE_SELF) - cpuBefore);
   return 0;
 }
 
@@ -878,7 +889,8 @@ int measuredProgram(const std::function<bool()>& work) {
   const double ms = t.nsecsElapsed() / 1e6;
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
-  std::printf("%.1f %.1f %.1f %d\n", ms, children.ru_maxrss / 1024.0, 0.0, ok ? 1 : 0);
+  std::printf("%.1f %.1f %.1f %d %.1f\n", ms, children.ru_maxrss / 1024.0, 0.0, ok ? 1 : 0,
+              processorMs(RUSAGE_CHILDREN));
   return 0;
 }
 
@@ -958,7 +970,7 @@ void BM_Hostile(benchmark::State& state, const char* name, const char* path, boo
     }
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (!tavolin::bench::Check(state, child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                                          out.size() == 4,
+                                          out.size() >= 4,
                                "the case did not run to its end"))
       return;
     const double ms = out[0].toDouble(), mb = out[1].toDouble(), vm = out[2].toDouble();
@@ -966,6 +978,8 @@ void BM_Hostile(benchmark::State& state, const char* name, const char* path, boo
     state.counters["ms"] = ms;
     state.counters["peak_mb"] = mb;
     state.counters["vm_mb"] = vm;
+    // The processor time of all threads: the work itself on a busy machine.
+    if (out.size() > 4) state.counters["cpu_ms"] = out[4].toDouble();
     state.counters["load"] = loadAverage();
     // A case in error shows no counters: its figures go to the log.
     if (out[3] != "1" || ms > (page ? kMaxPageMs : kMaxMs) || mb > kMaxMb || vm > kMaxVmMb)
