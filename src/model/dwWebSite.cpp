@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/ModelAssert.h"
+#include "model/WorkingFolders.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -81,9 +82,11 @@ struct TXMLWebSite::Reading final : XmlReadObserver {
   QSet<const _xmlNode*> withGlobal;
   std::vector<_xmlNode*> withReference;
   std::vector<_xmlNode*> withOddName;
+  std::vector<_xmlNode*> withWorkingName;  // may name a file in a working folder
+  const QByteArray workingMark = WorkingFolderMark();
 
   void element(_xmlNode* e, const Attr* attrs, int count) override {
-    bool reference = false, oddName = false;
+    bool reference = false, oddName = false, working = false;
     for (int i = 0; i < count; ++i) {
       const QByteArrayView name = attrs[i].name, value = attrs[i].value;
       const auto is = [&name](QByteArrayView other) {
@@ -104,8 +107,12 @@ struct TXMLWebSite::Reading final : XmlReadObserver {
           break;
       }
       if (!reference) reference = mayHoldReference(value);
+      // A path or a file address.
+      if (!working && !value.isEmpty() && (value[0] == '/' || value[0] == 'f' || value[0] == 'F'))
+        working = value.indexOf(workingMark) >= 0;
     }
     if (reference) withReference.push_back(e);
+    if (working) withWorkingName.push_back(e);
     if (oddName) withOddName.push_back(e);
   }
 };
@@ -183,6 +190,12 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
     if (reading.sawEveryAttribute) reading_ = &reading;
     root_.removeAttribute(QStringLiteral("FullPath"));
     root_.removeAttribute(QStringLiteral("templatepreview"));
+    // Pictures drawn by the process that saved the site are drawn again here.
+    if (reading_) {
+      for (_xmlNode* node : reading.withWorkingName) ForgetWorkingFolderDrawings(doc_.elementFor(node));
+    } else {
+      for (const XmlElement& e : root_.elementsByTagName(QStringLiteral("Component"))) ForgetWorkingFolderDrawings(e);
+    }
     fileName_ = path;
     LoadGlobalComponents();
     LoadCss();

@@ -827,7 +827,9 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       if (!IsRegularFile(NormalizeLocalPath(src))) {
         const QString movie = Attr(c, "flashdata");
         if (!movie.isEmpty()) {
-          src = GenerateName(folder, QStringLiteral("swf"), QString()) + DotExt(src);
+          // A movie whose name was forgotten (it lay in another working folder) is a Flash movie still.
+          const QString ext = DotExt(src);
+          src = GenerateName(folder, QStringLiteral("swf"), QString()) + (ext.isEmpty() ? QStringLiteral(".swf") : ext);
           c->SetAttr(QStringLiteral("src"), src);
           Base64ToFile(movie, src);
         }

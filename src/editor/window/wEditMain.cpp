@@ -48,6 +48,7 @@
 #include "model/SiteReferences.h"
 #include "model/dwWebSite.h"
 #include "model/ViewOperations.h"
+#include "model/WorkingFolders.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
@@ -136,15 +137,10 @@ TfrmEditMain::TfrmEditMain(QWidget* parent) : QMainWindow(parent) {
 
   // The working folder for rendered pictures; it takes the place of the
   // temporary folder from now on and goes with it at shut-down.
-  if (!TempFolder.isEmpty()) {
-    // Marked in use while this process lives: a later start clears it once
-    // the process has ended, however it ended.
-    workingFolder_ = MakeSessionFolder(TempFolder, QString::fromLatin1(kSessionFolderPrefix));
-    if (workingFolder_.isEmpty())
-      workingFolder_ = TempFolder;
-    else
-      TempFolder = workingFolder_;
-  }
+  // Marked in use while this process lives: a later start clears it once
+  // the process has ended, however it ended.
+  workingFolder_ = OpenSessionFolder();
+  if (workingFolder_.isEmpty()) workingFolder_ = TempFolder;
 
   wbEditor_ = new DesignView(this);
   setCentralWidget(wbEditor_);

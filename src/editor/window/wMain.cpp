@@ -11,6 +11,7 @@
 #include "editor/window/wEditMain.h"
 #include "model/cwMruManager.h"
 #include "model/gwCommonFunc.h"
+#include "model/WorkingFolders.h"
 #include "model/gwGlobal.h"
 #include "platform/IniFile.h"
 #include "platform/Folders.h"
@@ -177,10 +178,9 @@ void TfrmMain::FormDestroy() {
   WriteSettings();
   delete TavolinClipBoard;
   TavolinClipBoard = nullptr;
-  if (!TempFolder.isEmpty()) {
-    DeleteFolderTree(StripTrailingBackslash(TempFolder));
-    ReleaseSessionFolder(TempFolder);
-  }
+  // Only this process's own working folder: other windows and exports of
+  // the user keep theirs, and the previews they share stay.
+  CloseSessionFolder();
 }
 
 }  // namespace tavolin
