@@ -4,8 +4,8 @@
 //   tavolin [SITE]                 the editor
 //   tavolin --export SITE FOLDER   exports the site into the folder, no window
 //   tavolin --data-folder          prints the folder of the program's data
+//   tavolin --help                 prints the usage
 #include <QApplication>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <unistd.h>
@@ -13,17 +13,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/RegisterDialogs.h"
-#include "editor/output/EditorSiteOutput.h"
 #include "editor/window/wMain.h"
 #include "forms/common/QtColorChooser.h"
 #include "forms/common/QtMessageService.h"
-#include "forms/textbox/TableCommands.h"
 #include "forms/textbox/wEditorText.h"
-#include "model/PreviewRenderer.h"
 #include "model/dwWebComponent.h"
-#include "model/dwWebPage.h"
-#include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
@@ -45,56 +41,73 @@ class AppPictureRenderer : public tavolin::TPictureRenderer {
   }
 };
 
-// Exports the site file into folder as the editor's Export command does,
-// after drawing its objects' pictures as opening it does. 0 when every file
-// was written; the report goes to standard error.
-int exportSite(const QString& siteFile, const QString& folder) {
-  tavolin::InitPaths();
-  tavolin::ReadSettingsFile();
-  tavolin::TXMLWebSite site;
-  if (site.LoadFromFile(siteFile) != tavolin::slSite) {
-    std::fprintf(stderr, "Tavolin: %s is no site file Tavolin can read.\n", qPrintable(siteFile));
-    return 1;
-  }
-  site.SetFileName(QFileInfo(siteFile).absoluteFilePath());
-  tavolin::CurrentSite = &site;
-  for (int i = 0; i < site.GetPageCount(); ++i) tavolin::BuildPagePreviews(site.GetPageAt(i), tavolin::TempFolder);
-  QString report;
-  const bool ok = tavolin::ExportSiteToFolder(&site, folder, &report);
-  tavolin::CurrentSite = nullptr;
-  // The working folder of this run goes, as when the editor closes.
-  if (!tavolin::TempFolder.isEmpty()) {
-    tavolin::DeleteFolderTree(tavolin::StripTrailingBackslash(tavolin::TempFolder));
-    tavolin::ReleaseSessionFolder(tavolin::TempFolder);
-  }
-  if (!report.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(report));
-  return ok ? 0 : 1;
+// Installed, the program reads the data installed beside it
+// (share/tavolin); run from the build tree, the checkout's data folder.
+void useDataOfTheBuild() {
+  if (!qEnvironmentVariableIsSet("TAVOLIN_APPDIR") && tavolin::ResolveAppFolder(QString()).isEmpty())
+    qputenv("TAVOLIN_APPDIR", QByteArray(TAVOLIN_DATA_DIR));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QString wrong;
+  const tavolin::CommandLineRequest request = tavolin::ReadCommandLine(args, &wrong);
+  switch (request) {
+    case tavolin::CommandLineRequest::Help:
+      std::fputs(qPrintable(tavolin::CommandLineUsage()), stdout);
+      return 0;
+    case tavolin::CommandLineRequest::Wrong:
+      std::fprintf(stderr, "tavolin: %s\n\n%s", qPrintable(wrong), qPrintable(tavolin::CommandLineUsage()));
+      return 2;
+    case tavolin::CommandLineRequest::DataFolder: {
+      const QCoreApplication app(argc, argv);
+      useDataOfTheBuild();
+      std::printf("%s\n", qPrintable(tavolin::ResolveAppFolder(QString())));
+      return 0;
+    }
+    case tavolin::CommandLineRequest::Export:
+      // No window, and no display needed: pictures and text are drawn off
+      // screen (unless the caller chose a window system).
+      if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      break;
+    case tavolin::CommandLineRequest::Editor:
+      // The browser behind the design view and the preview refuses to start
+      // its sandbox for root and takes the whole program down; run it
+      // unsandboxed.
+      if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("Tavolin: running as root, so the design view and preview run without the browser sandbox.\n",
+                   stderr);
+      }
+      break;
+  }
+  const bool windowless = request == tavolin::CommandLineRequest::Export;
   // The design view shares its GL context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // The browser behind the design view and the preview refuses to start its
-  // sandbox for root and takes the whole program down; run it unsandboxed.
-  if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    std::fputs("Tavolin: running as root, so the design view and preview run without the browser sandbox.\n", stderr);
-  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
-  // Installed, the program reads the data installed beside it
-  // (share/tavolin); run from the build tree, the checkout's data folder.
-  if (!qEnvironmentVariableIsSet("TAVOLIN_APPDIR") && tavolin::ResolveAppFolder(QString()).isEmpty())
-    qputenv("TAVOLIN_APPDIR", QByteArray(TAVOLIN_DATA_DIR));
-  tavolin::setMessageService(std::make_unique<tavolin::QtMessageService>());
+  useDataOfTheBuild();
+  // A run without a window tells everything on standard error: a message
+  // box no one can see would wait for ever.
+  if (windowless)
+    tavolin::setMessageService(tavolin::MakeStderrMessageService());
+  else
+    tavolin::setMessageService(std::make_unique<tavolin::QtMessageService>());
   // The layers below cannot call up; these register the pieces they call.
   tavolin::RegisterComponentHtmlWriter();
   tavolin::RegisterPreviewBuilder();
   tavolin::RegisterRichTextBoxServices();
   AppPictureRenderer renderer;
   tavolin::SetPublishRenderer(&renderer);
+  struct RendererScope {
+    ~RendererScope() { tavolin::SetPublishRenderer(nullptr); }
+  } rendererScope;
+
+  if (windowless) return tavolin::ExportSiteCommand(args.at(2), args.at(3));
+
   // Every dialog the editor can open.
   tavolin::RegisterDialogs();
   tavolin::InstallQtColorChooser();
@@ -105,22 +118,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const QStringList args = QCoreApplication::arguments();
-  if (args.size() == 2 && args.at(1) == QLatin1String("--data-folder")) {
-    std::printf("%s\n", qPrintable(tavolin::ResolveAppFolder(QString())));
-    tavolin::SetPublishRenderer(nullptr);
-    return 0;
-  }
-  if (args.size() > 1 && args.at(1) == QLatin1String("--export")) {
-    int code = 2;
-    if (args.size() == 4)
-      code = exportSite(args.at(2), args.at(3));
-    else
-      std::fputs("Usage: tavolin --export SITE FOLDER\n", stderr);
-    tavolin::SetPublishRenderer(nullptr);
-    return code;
-  }
-  const QString siteFile = args.size() > 1 ? args.at(1) : QString();
+  const QStringList left = QCoreApplication::arguments();
+  const QString siteFile = left.size() > 1 ? left.at(1) : QString();
   int result = 0;
   {
     auto frame = std::make_unique<tavolin::TfrmMain>(siteFile);
@@ -129,6 +128,5 @@ int main(int argc, char** argv) {
   }
   // The text-box editor lives until the program ends.
   tavolin::TfrmEditorText::DestroyInstance();
-  tavolin::SetPublishRenderer(nullptr);
   return result;
 }

@@ -62,6 +62,8 @@ MessageService& messageService() {
   return *s;
 }
 
+std::unique_ptr<MessageService> MakeStderrMessageService() { return std::make_unique<StderrMessageService>(); }
+
 std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService> service) {
   auto& s = current();
   std::unique_ptr<MessageService> old = std::move(s);

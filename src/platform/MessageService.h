@@ -54,6 +54,9 @@ QString MessageCaption(const QString& caption);
 // The service in use. Before any is installed, a service that writes the
 // text to stderr and answers the default button is used.
 MessageService& messageService();
+// A service for runs without a window (the command line): each box's text
+// goes to standard error, and the box answers its default button.
+std::unique_ptr<MessageService> MakeStderrMessageService();
 // Installs a service (takes ownership); returns the previous one.
 std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService> service);
 

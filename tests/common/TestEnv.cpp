@@ -23,4 +23,6 @@ QString dataPath(const QString& relative) { return QStringLiteral(TAVOLIN_DATA_D
 
 QString testFontConfig() { return QStringLiteral(TAVOLIN_TEST_FONTCONFIG); }
 
+QString programPath() { return QStringLiteral(TAVOLIN_PROGRAM); }
+
 }  // namespace tavolin::test

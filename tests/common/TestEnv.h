@@ -13,5 +13,7 @@ QString fixturePath(const QString& relative);
 QString dataPath(const QString& relative = QString());
 // The fontconfig file that gives the tests their own fonts.
 QString testFontConfig();
+// The program as built (the tavolin executable), for tests that run it.
+QString programPath();
 
 }  // namespace tavolin::test

@@ -22,7 +22,11 @@
 #include "model/wCommonMessage.h"
 #include "platform/DesktopOpen.h"
 #include "platform/MessageService.h"
+#include "platform/metafile/MetafileBudget.h"
+#include "publish/MetafilePictures.h"
+#include "publish/PreviewBuilder.h"
 #include "publish/PageHtml.h"
+#include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
@@ -152,7 +156,12 @@ QString PreviewPages(TXMLWebSite* site, TXMLWebPage* currentPage, bool allPages,
   const QString work = folderOrTemp(workingFolder);
   QStringList failures;
   QString currentFile;
+  // Each page's metafiles share one budget, as when the page is shown or
+  // exported: a page of many costly pictures still ends in bounded time.
+  const PageMetafileBudgets budgets;
   const auto write = [&](TXMLWebPage* page) {
+    const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
+    const MetafileBudgetScope budgetScope(budget.get());
     PrepareForPublish(page, true);
     QString why;
     const bool ok = writePageFile(page, previewFolder, page->GetFileName(), &why);
@@ -163,12 +172,25 @@ QString PreviewPages(TXMLWebSite* site, TXMLWebPage* currentPage, bool allPages,
     PreviewCss = LoadDefaultCss() + S("\r\n") + site->GetCssText();
     bool currentSeen = false;
     if (allPages) {
-      for (TXMLWebPage* page : site->GetPagesInOrder()) {
+      const QList<TXMLWebPage*> pages = site->GetPagesInOrder();
+      QList<TXMLWebPage*> stale;
+      for (TXMLWebPage* page : pages) {
         if (page == currentPage)
           currentSeen = true;
         else
           page->EnsureComponents();
-        if (page->GetPreviewsStale()) BuildPagePreviews(page, work);
+        if (page->GetPreviewsStale()) stale << page;
+      }
+      // Their pictures are drawn all at once, several at a time, each page
+      // under its own budget.
+      PublishRenderer* renderer = GetPublishRenderer();
+      if (!stale.isEmpty() && dynamic_cast<TPictureRenderer*>(renderer)) renderer->DrawPictures(stale, {}, work);
+      for (TXMLWebPage* page : pages) {
+        if (page->GetPreviewsStale()) {
+          const std::shared_ptr<MetafileBudgetGroup> budget = PageMetafileBudget(page);
+          const MetafileBudgetScope budgetScope(budget.get());
+          BuildPagePreviews(page, work);
+        }
         write(page);
       }
     }

@@ -1,0 +1,138 @@
+#include "app/CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/output/EditorSiteOutput.h"
+#include "model/WorkingFolders.h"
+#include "model/dwWebSite.h"
+#include "model/gwCommonFunc.h"
+#include "model/gwGlobal.h"
+
+namespace tavolin {
+
+namespace {
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+void say(const QString& text) {
+  std::fprintf(stderr, "Tavolin: %s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+// The working folder of the export goes however the export ends; the
+// private temporary folder and what other processes keep there stay.
+struct SessionFolderScope {
+  ~SessionFolderScope() { CloseSessionFolder(); }
+};
+
+struct OpenSiteScope {
+  explicit OpenSiteScope(TXMLWebSite* site) { CurrentSite = site; }
+  ~OpenSiteScope() { CurrentSite = nullptr; }
+};
+
+// Why the folder cannot take the export; empty when it can (made if missing).
+QString unwritableFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  if (info.exists() && !info.isDir()) return S("it is not a folder");
+  if (!ForceFolder(folder)) return S("the folder cannot be made");
+  if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+    return S("it cannot be written (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  return QString();
+}
+
+}  // namespace
+
+QString CommandLineUsage() {
+  return S("Usage: tavolin [SITE]\n"
+           "       tavolin --export SITE FOLDER\n"
+           "       tavolin --data-folder\n"
+           "       tavolin --help\n"
+           "\n"
+           "  SITE                  a site file (.wss) to open in the editor; without it the\n"
+           "                        editor starts with a new site\n"
+           "  --export SITE FOLDER  writes the site's pages, pictures and files into FOLDER\n"
+           "                        as File > Export does, without a window; messages go to\n"
+           "                        standard error, and the exit status is 0 only when every\n"
+           "                        file was written\n"
+           "  --data-folder         prints the folder the program reads its data from\n"
+           "                        (templates, page styles, scripts)\n"
+           "  --help, -h            prints this text\n");
+}
+
+CommandLineRequest ReadCommandLine(const QStringList& args, QString* why) {
+  const auto wrong = [&](const QString& text) {
+    if (why) *why = text;
+    return CommandLineRequest::Wrong;
+  };
+  if (args.size() < 2) return CommandLineRequest::Editor;
+  const QString first = args.at(1);
+  if (first == S("--help") || first == S("-h")) return CommandLineRequest::Help;
+  if (first == S("--export")) {
+    if (args.size() != 4) return wrong(S("--export takes a site file and a folder."));
+    return CommandLineRequest::Export;
+  }
+  if (first == S("--data-folder")) {
+    if (args.size() != 2) return wrong(S("--data-folder takes nothing after it."));
+    return CommandLineRequest::DataFolder;
+  }
+  // The editor also takes the window system's own options (-platform,
+  // -style ...), each with one dash.
+  if (first.startsWith(S("--"))) return wrong(S("there is no option %1.").arg(first));
+  return CommandLineRequest::Editor;
+}
+
+int ExportSiteCommand(const QString& siteFile, const QString& folder) {
+  InitPaths();
+  ReadSettingsFile();
+  const QFileInfo file(siteFile);
+  if (!file.exists()) {
+    say(S("%1: there is no such file.").arg(siteFile));
+    return 1;
+  }
+  if (file.isDir()) {
+    say(S("%1 is a folder, not a site file.").arg(siteFile));
+    return 1;
+  }
+  if (folder.trimmed().isEmpty()) {
+    say(S("No export folder was named."));
+    return 1;
+  }
+  // Its own working folder: other windows and exports of the user keep theirs.
+  const SessionFolderScope session;
+  QString why;
+  if (OpenSessionFolder(&why).isEmpty()) {
+    say(S("No working folder can be made in %1: %2").arg(TempFolder, why));
+    return 1;
+  }
+  TXMLWebSite site;
+  if (site.LoadFromFile(siteFile) != slSite) {
+    say(S("%1 is no site file Tavolin can read.").arg(siteFile));
+    return 1;
+  }
+  site.SetFileName(file.absoluteFilePath());
+  const QString out = QDir(folder).absolutePath();
+  // Told before any picture is drawn.
+  if (const QString cannot = unwritableFolder(out); !cannot.isEmpty()) {
+    say(S("The site %1 cannot be exported into %2: %3.").arg(siteFile, out, cannot));
+    return 1;
+  }
+  const OpenSiteScope open(&site);
+  // The export draws each page's pictures itself, under the page's budget,
+  // as the editor's Export command does.
+  QString report;
+  const bool ok = ExportSiteToFolder(&site, out, &report);
+  if (!report.isEmpty()) say(report);
+  if (!ok) say(S("The site %1 was not exported completely into %2.").arg(siteFile, out));
+  return ok ? 0 : 1;
+}
+
+}  // namespace tavolin

@@ -1,0 +1,260 @@
+// The program run from the command line, as a user in a terminal runs it:
+// --help, the windowless export of files that are no sites, and several
+// processes of one user at once, each keeping its own working folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/MetafileBuilder.h"
+#include "common/TestEnv.h"
+#include "platform/Folders.h"
+
+namespace tavolin::test {
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every run gets the test's own home, settings and fonts, and the
+// temporary folder given. With a display it runs on the tests' window
+// system, where a window no one sees waits for ever; without one it runs
+// as from a terminal over a remote login.
+std::unique_ptr<QProcess> start(const QStringList& args, const QString& tmp, bool display = true) {
+  auto p = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", QDir::cleanPath(tmp));
+  if (display) {
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+  } else {
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+  }
+  p->setProcessEnvironment(env);
+  p->start(programPath(), args);
+  return p;
+}
+
+struct Ran {
+  bool ended = false;
+  int code = -1;
+  QString out, err;
+};
+
+// Runs the program to its end; a run still going after 30 s is stopped and
+// counts as not ended.
+Ran run(const QStringList& args, const QString& tmp, bool display = true) {
+  auto p = start(args, tmp, display);
+  Ran r;
+  if (!p->waitForStarted(30000)) return r;
+  r.ended = p->waitForFinished(30000);
+  if (!r.ended) {
+    p->kill();
+    p->waitForFinished(5000);
+  }
+  r.code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p->readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p->readAllStandardError());
+  return r;
+}
+
+QString privateFolderIn(const QString& tmp) {
+  return QDir::cleanPath(tmp) + "/Tavolin-" + QString::number(::getuid()) + "/";
+}
+
+// The files below folder, by name relative to it.
+QStringList filesBelow(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
+  out.sort();
+  return out;
+}
+
+// The pictures a written page links (src of its img elements), as files
+// beside it.
+QStringList linkedPictures(const QString& page) {
+  QStringList out;
+  static const QRegularExpression src(QStringLiteral("<img[^>]*\\ssrc=\"([^\"]+)\""),
+                                      QRegularExpression::CaseInsensitiveOption);
+  const QString html = QString::fromUtf8(readFile(page));
+  for (auto m = src.globalMatch(html); m.hasNext();) out << QFileInfo(page).absolutePath() + "/" + m.next().captured(1);
+  return out;
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
+  const QString tmp = makeTempDir("help-tmp");
+  for (const char* option : {"--help", "-h"}) {
+    const Ran r = run({option}, tmp);
+    ASSERT_TRUE(r.ended) << option;
+    EXPECT_EQ(r.code, 0) << option << " " << r.err.toStdString();
+    for (const char* said : {"SITE", "--export SITE FOLDER", "--data-folder", "--help"})
+      EXPECT_TRUE(r.out.contains(QString::fromLatin1(said))) << option << " says no " << said << ":\n"
+                                                             << r.out.toStdString();
+  }
+  // An option the program does not know is told, with the usage, and ends.
+  const Ran wrong = run({"--exprot", "site.wss", "out"}, tmp);
+  ASSERT_TRUE(wrong.ended);
+  EXPECT_EQ(wrong.code, 2);
+  EXPECT_TRUE(wrong.err.contains("--exprot")) << wrong.err.toStdString();
+  EXPECT_TRUE(wrong.err.contains("--export SITE FOLDER")) << wrong.err.toStdString();
+}
+
+// What the windowless export refuses ends at once with a message on
+// standard error naming the file, and writes no page; a site it can read
+// is exported as before.
+TEST(CommandLine, TheWindowlessExportAnswersForFilesThatAreNoSites) {
+  const QString dir = makeTempDir("cli-export");
+  const QString tmp = makeTempDir("cli-export-tmp");
+  const QByteArray site = readFile(fixturePath("editor/plain.wss"));
+  ASSERT_FALSE(site.isEmpty());
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(dir + "picture.wss", "PNG"));
+  ASSERT_TRUE(writeFile(dir + "empty.wss", QByteArray()));
+  ASSERT_TRUE(writeFile(dir + "truncated.wss", site.left(site.size() / 2)));
+  ASSERT_TRUE(writeFile(dir + "site.wss", site));
+  ASSERT_TRUE(writeFile(dir + "a file", "not a folder"));
+  struct Case {
+    const char* what;
+    QString site, folder;
+    bool exported;
+    QString named;  // what the message must name
+    bool display = true;
+  };
+  const Case cases[] = {
+      {"a PNG named .wss", dir + "picture.wss", dir + "out-png", false, dir + "picture.wss"},
+      {"an empty file", dir + "empty.wss", dir + "out-empty", false, dir + "empty.wss"},
+      {"a truncated site", dir + "truncated.wss", dir + "out-truncated", false, dir + "truncated.wss"},
+      {"a missing file", dir + "missing.wss", dir + "out-missing", false, dir + "missing.wss"},
+      {"a folder as the site", dir, dir + "out-folder", false, dir},
+      {"an export folder that cannot be made", dir + "site.wss", dir + "a file/out", false, dir + "a file/out"},
+      {"a PNG named .wss, with no display", dir + "picture.wss", dir + "out-png2", false, dir + "picture.wss", false},
+      {"a site", dir + "site.wss", dir + "out-site", true, QString()},
+      {"a site, with no display", dir + "site.wss", dir + "out-site2", true, QString(), false},
+  };
+  for (const Case& c : cases) {
+    const Ran r = run({"--export", c.site, c.folder}, tmp, c.display);
+    ASSERT_TRUE(r.ended) << c.what << ": the export did not end in 30 s";
+    if (c.exported) {
+      EXPECT_EQ(r.code, 0) << c.what << ": " << r.err.toStdString();
+      EXPECT_TRUE(QFileInfo(c.folder + "/index.html").isFile()) << c.what;
+      continue;
+    }
+    EXPECT_NE(r.code, 0) << c.what;
+    EXPECT_GE(r.code, 0) << c.what << ": the export did not end by itself";
+    EXPECT_TRUE(r.err.contains(QDir::cleanPath(c.named))) << c.what << ": " << r.err.toStdString();
+    EXPECT_TRUE(filesBelow(c.folder).isEmpty()) << c.what << ": " << filesBelow(c.folder).join(", ").toStdString();
+  }
+}
+
+// Two exports and an editor of one user at once. The editor (this test,
+// holding a working folder as an editor does) and the previews stay whole
+// while the exports end; an export of many turned metafile pictures, held
+// still while another export runs from start to end, still writes every
+// picture its page links.
+TEST(CommandLine, ProcessesOfOneUserKeepTheirWorkingFoldersWhileOthersEnd) {
+  const QString dir = makeTempDir("cli-together");
+  const QString tmp = makeTempDir("cli-together-tmp");
+  const QString own = privateFolderIn(tmp);
+  ASSERT_TRUE(QDir().mkpath(own));
+  ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+  // The editor: its working folder, marked in use, with a picture in it,
+  // and a preview page among the shared previews.
+  const QString editorFolder = MakeSessionFolder(own, QString::fromLatin1(kSessionFolderPrefix));
+  ASSERT_FALSE(editorFolder.isEmpty());
+  ASSERT_TRUE(writeFile(editorFolder + "shape12345.gif", "GIF89a"));
+  ASSERT_TRUE(QDir().mkpath(own + "Preview"));
+  ASSERT_TRUE(writeFile(own + "Preview/index.html", "<html></html>"));
+
+  // A page of 36 turned metafile pictures, each a file of its own.
+  constexpr int kPictures = 36;
+  QString components;
+  for (int i = 0; i < kPictures; ++i) {
+    EmfBuilder b(QRect(0, 0, 10583, 10583), QSize(960, 960), QSize(254, 254));
+    b.solidBrush(0x3366CC + i, 1);
+    for (int k = 0; k < 4000; ++k) b.ellipse(k % 380, (k * 7) % 380, k % 380 + 40, (k * 7) % 380 + 30);
+    const QString file = dir + QStringLiteral("picture%1.emf").arg(i);
+    ASSERT_TRUE(writeFile(file, b.bytes()));
+    components += QStringLiteral(
+                      "<Component type=\"3\" id=\"image%1\" left=\"%2\" top=\"%3\" width=\"120\" height=\"120\" "
+                      "zorder=\"%1\" angle=\"30\" originwidth=\"400\" originheight=\"400\" src=\"%4\" "
+                      "previewfile=\"%4\" filename=\"image%1\"/>")
+                      .arg(i)
+                      .arg(10 + (i % 6) * 130)
+                      .arg(10 + (i / 6) * 130)
+                      .arg(file);
+  }
+  const QString turned = dir + "turned.wss";
+  ASSERT_TRUE(writeFile(turned, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>"
+                                 "<page id=\"p1\" name=\"index\" pageindex=\"0\"><body>" +
+                                 components + "</body></page></site>\n")
+                                    .toUtf8()));
+  ASSERT_TRUE(QFile::copy(fixturePath("editor/plain.wss"), dir + "plain.wss"));
+
+  // The turned export, held still once it has begun to draw.
+  auto first = start({"--export", turned, dir + "out-turned"}, tmp);
+  ASSERT_TRUE(first->waitForStarted(30000));
+  const QStringList before = filesBelow(own);
+  bool drawing = false;
+  QElapsedTimer waited;
+  waited.start();
+  while (!drawing && first->state() == QProcess::Running && waited.elapsed() < 120000) {
+    for (const QString& f : filesBelow(own))
+      if (!before.contains(f) && QFileInfo(f).fileName().startsWith("img")) drawing = true;
+    if (!drawing) QThread::msleep(2);
+  }
+  ASSERT_TRUE(drawing) << "the turned export drew nothing";
+  ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+
+  // Another export, from start to end, while the first is held.
+  const Ran second = run({"--export", dir + "plain.wss", dir + "out-plain"}, tmp);
+  ASSERT_EQ(::kill(pid_t(first->processId()), SIGCONT), 0);
+  ASSERT_TRUE(second.ended);
+  EXPECT_EQ(second.code, 0) << second.err.toStdString();
+  EXPECT_TRUE(QFileInfo(dir + "out-plain/index.html").isFile());
+
+  ASSERT_TRUE(first->waitForFinished(300000));
+  const QString firstErr = QString::fromLocal8Bit(first->readAllStandardError());
+  EXPECT_EQ(first->exitCode(), 0) << firstErr.toStdString();
+  const QStringList linked = linkedPictures(dir + "out-turned/index.html");
+  EXPECT_EQ(linked.size(), kPictures) << firstErr.toStdString();
+  for (const QString& picture : linked) EXPECT_TRUE(QFileInfo(picture).isFile()) << picture.toStdString();
+
+  // The editor's folder and the previews are whole; of the exports nothing
+  // is left behind.
+  EXPECT_TRUE(QFileInfo(editorFolder + "shape12345.gif").isFile());
+  EXPECT_TRUE(QFileInfo(own + "Preview/index.html").isFile());
+  QStringList left = QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  left.sort();
+  QStringList kept{"Preview", QDir(editorFolder).dirName()};
+  kept.sort();
+  EXPECT_EQ(left, kept) << left.join(", ").toStdString();
+  ReleaseSessionFolder(editorFolder);
+}
+
+}  // namespace tavolin::test
