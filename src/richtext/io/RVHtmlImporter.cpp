@@ -610,8 +610,13 @@ class TRvHtmlImporter::Impl {
   }
   // Appends Item's text as prepared by prepareParagraph.
   void placed(int paraNo) {
-    if (paraNo == kNewLine && doc_->ItemCount() > 0) doc_->GetItem(doc_->ItemCount() - 1)->SetBR(true);
+    const int n = doc_->ItemCount();
+    // A marker always shares its line with the item after it.
+    if (paraNo == kNewLine && n > 1 && doc_->GetItem(n - 2)->StyleNo != rvsListMarker) doc_->GetItem(n - 1)->SetBR(true);
     else if (paraNo >= 0) c_.itemLine = false;
+  }
+  bool endsWithMarker() const {
+    return doc_->ItemCount() > 0 && doc_->GetItem(doc_->ItemCount() - 1)->StyleNo == rvsListMarker;
   }
   // A form field stands apart from the text beside it: the words on either
   // side never run together.
@@ -702,7 +707,7 @@ class TRvHtmlImporter::Impl {
       while (br < text.size() && text[br] != '\r' && text[br] != '\n') ++br;
       const QByteArray line = text.mid(start, br - start);
       if (!line.isEmpty()) addLine(line, styleNo, tag, para);
-      else if (para != -1) addLine(QByteArray(), curStyle_, TRVTag(), para);
+      else if (para != -1 || endsWithMarker()) addLine(QByteArray(), curStyle_, TRVTag(), para);
       if (br >= text.size()) break;
       start = br + 1;
       if (text[br] == '\r' && start < text.size() && text[start] == '\n') ++start;

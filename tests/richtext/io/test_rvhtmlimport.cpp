@@ -196,6 +196,7 @@ TEST(HtmlImport, ListItemsHoldingBlocks) {
        "left|<0.0#1>\"a\"{Arial 10}/\"b\"{Arial 10}/\"\"{Arial 10}/\"c\"{Arial 10}"},
       {"<ol><li><pre>\nx\ny\n</pre></li><li>z</ol>",
        "left|<0.0#1>\"x\"{Courier New 10}/\"y\"{Courier New 10}\nleft|<0.0#2>\"z\"{Arial 10}"},
+      {"<ol><li><pre>\n\nx</pre></ol>", "left|<0.0#1>\"\"{Courier New 10}/\"x\"{Courier New 10}"},
       {"<ul><li><p>x</p><ul><li><p>y</p></li></ul></li><li>z</ul>",
        "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|<0.0#2>\"z\"{Arial 10}"},
       // Text after a nested list, or in a list outside any item, has no marker.
