@@ -608,12 +608,15 @@ class TRvHtmlImporter::Impl {
     if (c_.itemLine) return kNewLine;
     return openPara_;
   }
-  // Appends Item's text as prepared by prepareParagraph.
+  // Finishes the item just appended where prepareParagraph placed it: on a
+  // new line of the list item, or in a paragraph after the item's own.
   void placed(int paraNo) {
     const int n = doc_->ItemCount();
     // A marker always shares its line with the item after it.
-    if (paraNo == kNewLine && n > 1 && doc_->GetItem(n - 2)->StyleNo != rvsListMarker) doc_->GetItem(n - 1)->SetBR(true);
-    else if (paraNo >= 0) c_.itemLine = false;
+    if (paraNo == kNewLine && n > 1 && doc_->GetItem(n - 2)->StyleNo != rvsListMarker)
+      doc_->GetItem(n - 1)->SetBR(true);
+    else if (paraNo >= 0)
+      c_.itemLine = false;
   }
   bool endsWithMarker() const {
     return doc_->ItemCount() > 0 && doc_->GetItem(doc_->ItemCount() - 1)->StyleNo == rvsListMarker;
