@@ -1,6 +1,9 @@
 // Stored references, one a line, as a site file may hold them, judged for a
 // site kept in a folder of its own: nothing may crash, a relative name never
-// leads out of the site's folder, and a judge keeps to what it said.
+// leads out of the site's folder (also by ".." after a link to a folder
+// outside it), a judge keeps to what it said, what it lets through opens as
+// the file judged, and a file address names a local path only without a host
+// or on localhost.
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +15,10 @@
 
 #include "FuzzEnv.h"
 #include "model/SiteReferences.h"
+#include "model/gwCommonFunc.h"
+#include "platform/FileUtil.h"
+
+#include <sys/stat.h>
 
 using namespace tavolin;
 
@@ -36,6 +43,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   touch(g_site + QStringLiteral("site/.htaccess"));
   touch(g_site + QStringLiteral("outside.png"));
   QFile::link(g_site + QStringLiteral("outside.png"), g_site + QStringLiteral("site/out.png"));
+  // A link to a folder beside the site, and one back into the site.
+  touch(g_site + QStringLiteral("docs/.ssh/id_rsa"));
+  touch(g_site + QStringLiteral("site/.ssh/id_rsa"));
+  QFile::link(g_site + QStringLiteral("docs"), g_site + QStringLiteral("site/d"));
+  QFile::link(g_site + QStringLiteral("site"), g_site + QStringLiteral("site/self"));
+  QFile::link(g_site + QStringLiteral("site/loop"), g_site + QStringLiteral("site/loop"));
   g_site += QStringLiteral("site/");
   return 0;
 }
@@ -56,6 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString readable = judge.Readable(stored, &why);
     if (!readable.isEmpty() && (readable != path || !why.isEmpty() || !judge.Refused(path).isEmpty())) std::abort();
     if (judge.Resolve(stored) != path || judge.Readable(stored) != readable) std::abort();
+    if (!readable.isEmpty()) {
+      // What may be read opens as the file judged, where its links lead.
+      const JudgedFile file = judge.Judged(readable);
+      if (!file.IsValid()) std::abort();
+      if (relative && !QFile::decodeName(file.real).startsWith(g_site)) std::abort();
+      const FileHandle fd = OpenJudgedFile(file);
+      struct stat st {};
+      if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || st.st_ino != file.inode) std::abort();
+    }
+    // A file address: a local path, only without a host or on localhost.
+    const QString local = FileUrlToPath(stored);
+    if (!local.isEmpty() && (!local.startsWith(QLatin1Char('/')) || local.contains(QChar(0)))) std::abort();
+    if (stored.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) && !local.isEmpty()) {
+      const QString host = stored.mid(7).section(QLatin1Char('/'), 0, 0);
+      if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) std::abort();
+    }
   }
   return 0;
 }

@@ -7,8 +7,11 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -16,6 +19,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "platform/XmlDom.h"
 
 namespace tavolin {
@@ -58,7 +62,7 @@ struct Folders {
 std::shared_ptr<const Folders> folders() {
   thread_local std::shared_ptr<const Folders> kept;
   const QString key = UserDataFolder + u'\n' + TempFolder + u'\n' + AppFolder + u'\n' + PreviewFolder + u'\n' +
-                      qEnvironmentVariable("HOME") + u'\n' + qEnvironmentVariable("XDG_CONFIG_HOME") + u'\n' +
+                      HomeFolder() + u'\n' + qEnvironmentVariable("XDG_CONFIG_HOME") + u'\n' +
                       qEnvironmentVariable("XDG_DATA_HOME") + u'\n' + qEnvironmentVariable("XDG_CACHE_HOME") +
                       u'\n' + qEnvironmentVariable("XDG_RUNTIME_DIR") + u'\n' + qEnvironmentVariable("TMPDIR");
   if (kept && kept->key == key) return kept;
@@ -74,7 +78,7 @@ std::shared_ptr<const Folders> folders() {
     f->own << formsOf(folder);
   f->work = formsOf(TempFolder) + formsOf(PreviewFolder);
   f->app = formsOf(AppFolder);
-  f->home = formsOf(qEnvironmentVariable("HOME"));
+  f->home = formsOf(HomeFolder());
   f->runtime = formsOf(qEnvironmentVariable("XDG_RUNTIME_DIR"));
   f->tempRoot = QDir::cleanPath(QDir::tempPath()) + S("/Tavolin-") + QString::number(::getuid());
   f->userRun = S("/run/user/") + QString::number(::getuid()) + u'/';
@@ -136,6 +140,7 @@ const QString kHiddenFile = S("it is a hidden file outside the site's folder");
 const QString kHiddenFolder = S("it lies in a hidden folder outside the site's folder");
 const QString kHomeHidden = S("it is hidden in the home folder, which no site's folder may take as its own");
 const QString kLinked = S("it has more than one name (a hard link), and its other name may lie anywhere");
+const QString kChanged = S("it changed between being checked and being read");
 
 thread_local SiteFileJudge* g_judge = nullptr;
 
@@ -147,7 +152,11 @@ struct SiteFileJudge::Seen {
   bool regular = false;    // a regular file, links followed
   bool ownPlain = false;   // a regular file of this user at the name itself
   bool linked = false;     // a regular file with more than one hard link
-  QString real;            // where its links lead; "" when it is not there
+  bool changed = false;    // it changed while it was being looked at
+  QString written;         // the path without "." and "//"; after a "..", where the climb led
+  QString real;            // where its links lead; "" when it cannot be reached
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 struct SiteFileJudge::Rules {
@@ -166,69 +175,177 @@ struct SiteFileJudge::Rules {
 
 SiteFileJudge::SiteFileJudge(const QString& siteFolder) : rules_(std::make_unique<Rules>()) {
   rules_->take();
-  const QString clean = siteFolder.isEmpty() ? QString() : QDir::cleanPath(siteFolder);
-  if (!clean.isEmpty()) {
-    folder_ = clean == S("/") ? clean : clean + u'/';
-    realFolder_ = realFolder(clean);
-    if (realFolder_ != S("/")) realFolder_ += u'/';
+  if (!siteFolder.isEmpty() && siteFolder.startsWith(u'/')) {
+    given_ = siteFolder.endsWith(u'/') ? siteFolder : siteFolder + u'/';
+    const Place at = place(siteFolder);
+    if (at.real.isEmpty() || at.written == S("/")) {
+      folder_ = realFolder_ = at.written.isEmpty() ? QString() : S("/");
+    } else {
+      folder_ = at.written + u'/';
+      realFolder_ = at.real == S("/") ? at.real : at.real + u'/';
+    }
     // A site kept in the home folder, or above it, does not own what is
     // hidden there: that is where the user's private files live.
     for (const QString& home : rules_->folders->home)
-      if (home.startsWith(folder_) || home.startsWith(realFolder_)) ownsHidden_ = false;
+      if (!folder_.isEmpty() && (home.startsWith(folder_) || home.startsWith(realFolder_))) ownsHidden_ = false;
   }
 }
 
 SiteFileJudge::~SiteFileJudge() = default;
 
-QString SiteFileJudge::realFolder(const QString& folder) {
-  if (folder.isEmpty() || folder == S("/")) return S("/");
-  const auto it = realFolders_.constFind(folder);
-  if (it != realFolders_.cend()) return *it;
-  QString real;
-  struct stat st {};
-  const qsizetype slash = folder.lastIndexOf(u'/');
-  const QString parent = slash <= 0 ? S("/") : folder.left(slash);
-  const QString name = folder.mid(slash + 1);
-  if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    real = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty()) real = folder;  // leads nowhere: nothing below it is there
-  } else {
-    // Each folder is looked at once; its children reuse what it found.
-    const QString up = realFolder(parent);
-    real = (up == S("/") ? up : up + u'/') + name;
-  }
-  realFolders_.insert(folder, real);
-  return real;
+namespace {
+
+QString parentOf(const QString& real) {
+  const qsizetype slash = real.lastIndexOf(u'/');
+  return slash <= 0 ? S("/") : real.left(slash);
 }
 
-const SiteFileJudge::Seen& SiteFileJudge::look(const QString& clean) {
-  const auto it = seen_.constFind(clean);
+QString joined(const QString& folder, const QString& name) {
+  return folder == S("/") ? folder + name : folder + u'/' + name;
+}
+
+constexpr int kMaxLinks = 40;  // as the system counts before it gives up
+
+}  // namespace
+
+// Where the name `path` (a real folder + one name) leads, its own links
+// followed as the system follows them. Each name is looked at once.
+SiteFileJudge::Step SiteFileJudge::follow(const QString& path, int* links) {
+  const auto it = steps_.constFind(path);
+  if (it != steps_.cend()) return *it;
+  Step step;
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(path);
+  if (::lstat(native.constData(), &st) != 0) {
+    step.real = path;
+    step.kind = Step::Missing;
+  } else if (S_ISLNK(st.st_mode)) {
+    step.link = true;
+    QByteArray target(4096, '\0');
+    const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size() || ++*links > kMaxLinks) {
+      step.real = path;
+      step.kind = Step::Missing;
+      step.loop = true;
+      steps_.insert(path, step);
+      return step;
+    }
+    target.resize(n);
+    const QString text = QFile::decodeName(target);
+    QString real = text.startsWith(u'/') ? S("/") : parentOf(path);
+    Step::Kind kind = Step::Folder;
+    bool loop = false;
+    walk(&real, text.split(u'/'), links, &kind, &loop);
+    step.real = real;
+    step.kind = kind;
+    step.loop = loop;
+  } else {
+    step.real = path;
+    step.kind = S_ISDIR(st.st_mode) ? Step::Folder : Step::Other;
+  }
+  steps_.insert(path, step);
+  return step;
+}
+
+// Follows names from the real folder *real as the system does: ".." climbs
+// from where the links so far led. *kind is what the last name is.
+void SiteFileJudge::walk(QString* real, const QStringList& parts, int* links, Step::Kind* kind, bool* loop) {
+  *kind = Step::Folder;
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part == S(".")) continue;
+    if (*kind != Step::Folder) {
+      *kind = Step::Missing;  // a name below something that is no folder
+      *real = part == S("..") ? parentOf(*real) : joined(*real, part);
+      continue;
+    }
+    if (part == S("..")) {
+      *real = parentOf(*real);
+      continue;
+    }
+    const Step step = follow(joined(*real, part), links);
+    *real = step.real;
+    *kind = step.kind;
+    if (step.loop) {
+      *loop = true;
+      return;
+    }
+  }
+}
+
+SiteFileJudge::Place SiteFileJudge::place(const QString& path) {
+  Place at;
+  if (!path.startsWith(u'/') || path.contains(QChar(0))) return at;
+  QString written = S("/"), real = S("/");
+  Step::Kind kind = Step::Folder;
+  int links = 0;
+  bool missing = false;
+  for (const QString& part : path.split(u'/')) {
+    if (part.isEmpty() || part == S(".")) continue;
+    if (kind != Step::Folder) missing = true;
+    if (part == S("..")) {
+      // The system climbs from where the links led, not from the name.
+      real = parentOf(real);
+      written = real;
+      at.lastLink = false;
+      continue;
+    }
+    written = joined(written, part);
+    if (missing) {
+      real = joined(real, part);
+      continue;
+    }
+    const Step step = follow(joined(real, part), &links);
+    if (step.loop) {
+      at.written = written;
+      at.missing = true;
+      return at;
+    }
+    real = step.real;
+    kind = step.kind;
+    at.lastLink = step.link;
+  }
+  at.written = written;
+  at.real = real;
+  at.missing = missing || kind == Step::Missing;
+  return at;
+}
+
+const SiteFileJudge::Seen& SiteFileJudge::look(const QString& path) {
+  const auto it = seen_.constFind(path);
   if (it != seen_.cend()) return **it;
   auto seen = std::make_shared<Seen>();
-  const QByteArray native = QFile::encodeName(clean);
-  struct stat st {};
-  if (::lstat(native.constData(), &st) == 0) {
-    seen->exists = true;
-    seen->ownPlain = S_ISREG(st.st_mode) && st.st_uid == ::getuid();
-    if (S_ISLNK(st.st_mode)) {
-      seen->real = QFileInfo(clean).canonicalFilePath();
-      struct stat target {};
-      if (::stat(native.constData(), &target) == 0) st = target;
-      else seen->exists = false;
-    } else {
-      const qsizetype slash = clean.lastIndexOf(u'/');
-      const QString up = realFolder(slash <= 0 ? S("/") : clean.left(slash));
-      seen->real = (up == S("/") ? up : up + u'/') + clean.mid(slash + 1);
+  const Place at = place(path);
+  seen->written = at.written.isEmpty() ? path : at.written;
+  seen->real = at.real;
+  if (!at.missing && !at.real.isEmpty()) {
+    RunSiteFileTestHook(SiteFileStep::Judging, path);
+    // The file itself, reached again by its real path with no link on the
+    // way: what was judged is the file readers will be given.
+    const FileHandle fd(OpenWithoutLinks(QFile::encodeName(at.real), O_PATH));
+    struct stat st {};
+    if (fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      seen->changed = true;  // a link put at the name since it was followed
+    } else if (fd.isOpen() && ::fstat(fd.get(), &st) == 0) {
+      seen->exists = true;
+      seen->regular = S_ISREG(st.st_mode);
+      seen->ownPlain = seen->regular && st.st_uid == ::getuid() && !at.lastLink;
+      seen->linked = seen->regular && st.st_nlink > 1;
+      seen->device = st.st_dev;
+      seen->inode = st.st_ino;
+    } else if (!fd.isOpen() && errno != ENOENT && errno != ENOTDIR && errno != EACCES) {
+      seen->changed = true;
     }
-    seen->regular = seen->exists && S_ISREG(st.st_mode);
-    seen->linked = seen->regular && st.st_nlink > 1;
   }
-  return **seen_.insert(clean, std::move(seen));
+  std::shared_ptr<Seen>& kept = seen_[path];
+  kept = std::move(seen);
+  // The path as written names the same look.
+  if (kept->written != path && !seen_.contains(kept->written)) seen_.insert(kept->written, kept);
+  return *kept;
 }
 
 bool SiteFileJudge::IsFile(const QString& path) {
   if (path.isEmpty()) return false;
-  return look(QDir::cleanPath(path)).regular;
+  return look(path).regular;
 }
 
 QString SiteFileJudge::Resolve(const QString& stored) {
@@ -251,20 +368,12 @@ QString SiteFileJudge::Resolve(const QString& stored) {
     if (p.startsWith(S("//"))) ok = false;                              // a network share
   }
   if (ok && p.startsWith(u'/')) {
-    out = QDir::cleanPath(p);
+    out = look(p).written;
   } else if (ok && !folder_.isEmpty()) {
-    const QString joined = QDir::cleanPath(folder_ + p);
     // Neither ".." nor a link inside may lead out of the site's folder.
-    if (joined.startsWith(folder_)) {
-      const Seen& seen = look(joined);
-      QString real = seen.real;
-      if (real.isEmpty()) {
-        const qsizetype slash = joined.lastIndexOf(u'/');
-        const QString up = realFolder(joined.left(slash));
-        real = (up == S("/") ? up : up + u'/') + joined.mid(slash + 1);
-      }
-      if (real.startsWith(realFolder_)) out = joined;
-    }
+    const Seen& seen = look(given_ + p);
+    const bool named = seen.written.startsWith(folder_) || seen.written.startsWith(realFolder_);
+    if (named && !seen.real.isEmpty() && seen.real.startsWith(realFolder_)) out = seen.written;
   }
   resolved_.insert(stored, out);
   return out;
@@ -272,23 +381,23 @@ QString SiteFileJudge::Resolve(const QString& stored) {
 
 QString SiteFileJudge::Refused(const QString& path) {
   if (path.isEmpty()) return QString();
-  const QString clean = QDir::cleanPath(path);
   if (rules_->stale()) {
     rules_->take();
     verdicts_.clear();
   }
-  const auto it = verdicts_.constFind(clean);
+  const auto it = verdicts_.constFind(path);
   if (it != verdicts_.cend()) return *it;
-  const QString why = judge(clean);
-  verdicts_.insert(clean, why);
+  const QString why = judge(path);
+  verdicts_.insert(path, why);
   return why;
 }
 
-QString SiteFileJudge::judge(const QString& clean) {
+QString SiteFileJudge::judge(const QString& path) {
   const Folders& f = *rules_->folders;
-  const Seen& seen = look(clean);
-  QStringList forms{clean};
-  if (!seen.real.isEmpty() && seen.real != clean) forms << seen.real;
+  const Seen& seen = look(path);
+  if (seen.changed) return kChanged;
+  QStringList forms{seen.written};
+  if (!seen.real.isEmpty() && seen.real != seen.written) forms << seen.real;
   for (const QString& p : forms)
     if (systemFolder(p, f)) return kSystem;
   // What the program made in this session's working folder or among the
@@ -323,6 +432,113 @@ QString SiteFileJudge::Readable(const QString& stored, QString* why) {
   return QString();
 }
 
+JudgedFile SiteFileJudge::Judged(const QString& path, QString* why) {
+  if (why) why->clear();
+  if (path.isEmpty()) return JudgedFile();
+  const Folders& f = *rules_->folders;
+  const bool work = inside(look(path).written, f.work);
+  if (!look(path).exists || work) {
+    // Not there when first asked about, or the program's own (which it
+    // draws again while it works): looked at once more, now.
+    const QString written = look(path).written;
+    steps_.remove(look(path).real);
+    seen_.remove(path);
+    seen_.remove(written);
+    verdicts_.remove(path);
+  }
+  const Seen& seen = look(path);
+  const QString refused = Refused(path);
+  if (!refused.isEmpty()) {
+    if (why && (seen.exists || seen.changed)) *why = refused;
+    return JudgedFile();
+  }
+  // In the program's own folders only what it made there: never a link.
+  if (!seen.regular || (work && !seen.ownPlain)) return JudgedFile();
+  JudgedFile file;
+  file.path = path;
+  file.real = QFile::encodeName(seen.real);
+  file.device = seen.device;
+  file.inode = seen.inode;
+  file.ownOnly = work;
+  return file;
+}
+
+bool SiteFileJudge::ReadFile(const QString& path, QByteArray* bytes, QString* why) {
+  const JudgedFile file = Judged(path, why);
+  return file.IsValid() && ReadJudgedFile(file, bytes, why);
+}
+
+bool SameJudgedContents(const JudgedFile& a, const JudgedFile& b) {
+  if (a.IsValid() && a.device == b.device && a.inode == b.inode) return true;
+  const FileHandle fa = OpenJudgedFile(a), fb = OpenJudgedFile(b);
+  return fa.isOpen() && fb.isOpen() && SameOpenFileContents(fa.get(), fb.get());
+}
+
+bool JudgedFileMatches(const JudgedFile& file, const QString& path) {
+  const FileHandle fa = OpenJudgedFile(file);
+  if (!fa.isOpen()) return false;
+  const FileHandle fb(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  return fb.isOpen() && SameOpenFileContents(fa.get(), fb.get());
+}
+
+namespace {
+
+std::function<void(SiteFileStep, const QString&)>* g_hook = nullptr;
+
+}  // namespace
+
+void SetSiteFileTestHook(std::function<void(SiteFileStep, const QString&)> hook) {
+  delete g_hook;
+  g_hook = hook ? new std::function<void(SiteFileStep, const QString&)>(std::move(hook)) : nullptr;
+}
+
+void RunSiteFileTestHook(SiteFileStep step, const QString& path) {
+  if (g_hook) (*g_hook)(step, path);
+}
+
+FileHandle OpenJudgedFile(const JudgedFile& file, QString* why) {
+  if (why) why->clear();
+  if (!file.IsValid()) {
+    if (why) *why = S("it is not there");
+    return FileHandle();
+  }
+  RunSiteFileTestHook(SiteFileStep::Opening, file.path);
+  // Where it was found, with no link on the way: a link put anywhere on it
+  // since, or another file in its place, is not the file judged.
+  FileHandle fd(OpenWithoutLinks(file.real, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  // What the program made in its own folders it may make again meanwhile,
+  // and shares with its drawing cache: any file of this user there will do.
+  const bool seen = fd.isOpen() && ::fstat(fd.get(), &st) == 0;
+  const bool same = file.ownOnly ? st.st_uid == ::getuid()
+                                 : st.st_dev == file.device && st.st_ino == file.inode && st.st_nlink <= 1;
+  if (!seen || !S_ISREG(st.st_mode) || !same) {
+    if (why) *why = kChanged;
+    return FileHandle();
+  }
+  RunSiteFileTestHook(SiteFileStep::Reading, file.path);
+  return fd;
+}
+
+bool ReadJudgedFile(const JudgedFile& file, QByteArray* bytes, QString* why) {
+  const FileHandle fd = OpenJudgedFile(file, why);
+  if (!fd.isOpen()) return false;
+  return ReadOpenFile(fd.get(), bytes, why);
+}
+
+bool CopyJudgedFile(const JudgedFile& file, const QString& dest, QString* why, WriteMode mode) {
+  const FileHandle fd = OpenJudgedFile(file, why);
+  if (!fd.isOpen()) return false;
+  return CopyOpenFileAtomic(fd.get(), dest, why, mode);
+}
+
+bool SiteFileJudge::JudgesFor(const QString& siteFolder) const {
+  if (siteFolder == folder_ || siteFolder == given_) return true;
+  if (siteFolder.isEmpty() || siteFolder.endsWith(u'/')) return false;
+  const QString slashed = siteFolder + u'/';
+  return slashed == folder_ || slashed == given_;
+}
+
 SiteFileScope::SiteFileScope(const QString& siteFolder) : judge_(siteFolder), previous_(g_judge) {
   g_judge = &judge_;
 }
@@ -338,10 +554,7 @@ SiteFileJudge& CurrentSiteFileJudge() {
 }
 
 SiteFileJudge& SiteFileJudgeFor(const QString& siteFolder, std::unique_ptr<SiteFileJudge>* spare) {
-  if (g_judge && siteFolder == g_judge->SiteFolder()) return *g_judge;
-  const QString clean = siteFolder.isEmpty() ? QString() : QDir::cleanPath(siteFolder);
-  const QString folder = clean.isEmpty() || clean == S("/") ? clean : clean + u'/';
-  if (g_judge && g_judge->SiteFolder() == folder) return *g_judge;
+  if (g_judge && g_judge->JudgesFor(siteFolder)) return *g_judge;
   *spare = std::make_unique<SiteFileJudge>(siteFolder);
   return **spare;
 }

@@ -29,13 +29,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 #include "platform/FileKinds.h"
+#include "platform/FileUtil.h"
 
 namespace tavolin {
 
 class TXMLWebSite;
+struct JudgedFile;
 
 class SiteFileJudge {
  public:
@@ -68,22 +73,85 @@ class SiteFileJudge {
   // Whether a regular file stands at path (links followed), as this judge saw it.
   bool IsFile(const QString& path);
 
+  // The file at path (absolute, as Resolve gives it) that readers may open:
+  // none when it is missing or refused (*why then says why the rules refuse
+  // it, and stays empty for a missing file). A file not there when first
+  // looked at is looked at once more (what the program makes meanwhile).
+  JudgedFile Judged(const QString& path, QString* why = nullptr);
+  // The whole of the file at path, read from the file judged.
+  bool ReadFile(const QString& path, QByteArray* bytes, QString* why = nullptr);
+
+  // Whether this judge judges for siteFolder (as given or as resolved).
+  bool JudgesFor(const QString& siteFolder) const;
+
  private:
   struct Seen;
-  const Seen& look(const QString& clean);
-  QString realFolder(const QString& folder);
-  QString judge(const QString& clean);
+  // What one name of a real folder is, its own links followed.
+  struct Step {
+    enum Kind { Missing, Folder, Other } kind = Missing;
+    QString real;
+    bool link = false;
+    bool loop = false;
+  };
+  // A path as the system resolves it: without "." and "//" (after a "..",
+  // where the climb led), and with every link followed.
+  struct Place {
+    QString written;
+    QString real;
+    bool lastLink = false;  // the last name is a link
+    bool missing = true;
+  };
+  const Seen& look(const QString& path);
+  Step follow(const QString& path, int* links);
+  void walk(QString* real, const QStringList& parts, int* links, Step::Kind* kind, bool* loop);
+  Place place(const QString& path);
+  QString judge(const QString& path);
 
-  QString folder_;       // as given, cleaned, with "/"
+  QString given_;        // the folder as given, with "/"
+  QString folder_;       // as written (resolved as the system does), with "/"
   QString realFolder_;   // where its links lead, with "/"
   bool ownsHidden_ = true;  // false for the home folder and above
   struct Rules;
   std::unique_ptr<Rules> rules_;
   QHash<QString, QString> resolved_;
   QHash<QString, QString> verdicts_;
-  QHash<QString, QString> realFolders_;
+  QHash<QString, Step> steps_;
   QHash<QString, std::shared_ptr<Seen>> seen_;
 };
+
+// What readers are given of a file the judge let through: where it lies, with
+// no link on the way, and which file stood there.
+struct JudgedFile {
+  QString path;       // as the site names it (resolved), for messages
+  QByteArray real;    // the path with every link followed
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool ownOnly = false;  // in the program's working folders: only this user's own file
+  bool IsValid() const { return !real.isEmpty(); }
+};
+
+// Opens the judged file for reading, when it is still the file judged: a
+// regular file with one name, the same device and inode, reached with no
+// link on the way. Otherwise nothing is opened and *why says why (the file
+// is then refused like any other). Safe on any thread.
+FileHandle OpenJudgedFile(const JudgedFile& file, QString* why = nullptr);
+// Its whole content, or a copy of it written to dest (WriteFileAtomic's way).
+bool ReadJudgedFile(const JudgedFile& file, QByteArray* bytes, QString* why = nullptr);
+bool CopyJudgedFile(const JudgedFile& file, const QString& dest, QString* why = nullptr,
+                    WriteMode mode = WriteMode::Auto);
+
+// Whether two judged files hold the same bytes; whether a judged file holds
+// the bytes of the file at path (an output of the program's own).
+bool SameJudgedContents(const JudgedFile& a, const JudgedFile& b);
+bool JudgedFileMatches(const JudgedFile& file, const QString& path);
+
+// The moments a test may act on a file between its judging and its reading:
+// after the names were followed and before the file is looked at (Judging),
+// before a reader opens it (Opening), after it was opened and before it is
+// read (Reading).
+enum class SiteFileStep { Judging, Opening, Reading };
+void SetSiteFileTestHook(std::function<void(SiteFileStep step, const QString& path)> hook);
+void RunSiteFileTestHook(SiteFileStep step, const QString& path);
 
 // While one lives, CurrentSiteFileJudge() of this thread is its judge.
 class SiteFileScope {

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "model/dwModelUtil.h"
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
@@ -150,7 +154,7 @@ QString CollectResourceReference(const QString& r, const QString& folderName, QS
       if (found < 0) break;
       const QString other = pairs[found - 1];
       // The same file, or one with the same bytes, is copied once.
-      if (other == source || SameFileBytes(other, source)) {
+      if (other == source || SameJudgedContents(judge.Judged(other), judge.Judged(source))) {
         collected = true;
         break;
       }
@@ -453,14 +457,26 @@ void TXMLWebPage::ExpandResourcePaths(const QString& siteFolder) {
            [&](const QString& r, FileKind) { return ExpandResourceReference(r, folder); });
 }
 
-// Copies source to target through a temporary file of its own, so that a
-// failed copy never leaves half a file and never touches another file of the
-// folder. An identical file already there is kept.
-static bool copyReplacing(const QString& source, const QString& target, QString* why) {
-  const QFileInfo si(source), ti(target);
-  if (si.exists() && ti.exists() && si.canonicalFilePath() == ti.canonicalFilePath()) return true;
-  if (SameFileBytes(source, target)) return true;
-  return CopyFileAtomic(source, target, why);
+// Copies the judged file to target through a temporary file of its own, so
+// that a failed copy never leaves half a file and never touches another file
+// of the folder. An identical file already there is kept. *refused says why
+// the file judged could not be read (it changed since); *why why it could not
+// be written.
+static bool copyReplacing(const JudgedFile& source, const QString& target, QString* refused, QString* why) {
+  const FileHandle in = OpenJudgedFile(source, refused);
+  if (!in.isOpen()) return false;
+  struct stat st {};
+  if (::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_dev == source.device && st.st_ino == source.inode) return true;
+    const FileHandle there(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    const bool same = there.isOpen() && SameOpenFileContents(in.get(), there.get());
+    if (same) return true;
+    if (::lseek(in.get(), 0, SEEK_SET) != 0) {
+      if (why) *why = QStringLiteral("Cannot read the file again");
+      return false;
+    }
+  }
+  return CopyOpenFileAtomic(in.get(), target, why);
 }
 
 bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderName, bool copyFiles,
@@ -525,15 +541,28 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
       restore();
       return false;
     }
+    // Each file is read as it was judged; one that changed since is left
+    // out like any refused file, and its references stay as they were.
+    QSet<QString> dropped;
     for (int k = 0; k + 1 < pairs.size(); k += 2) {
-      QString why;
-      if (!copyReplacing(pairs[k], target + pairs[k + 1], &why)) {
-        ShowInfoMessage(QStringLiteral("Save Failed! ") +
-                        QStringLiteral("Cannot copy %1 to %2: %3")
-                            .arg(pairs[k], target + pairs[k + 1], why));
-        restore();
-        return false;
+      QString why, refused;
+      const JudgedFile file = judge.Judged(pairs[k], &refused);
+      if (file.IsValid() && copyReplacing(file, target + pairs[k + 1], &refused, &why)) continue;
+      const QString w = QLatin1String(ResourcePrefix) + folder + QLatin1Char('\\') + pairs[k + 1];
+      if (!file.IsValid() || !refused.isEmpty()) {
+        dropped.insert(w);
+        left << RefusedSiteReference{original.value(w, pairs[k]),
+                                     refused.isEmpty() ? QStringLiteral("it is not there") : refused};
+        continue;
       }
+      ShowInfoMessage(QStringLiteral("Save Failed! ") +
+                      QStringLiteral("Cannot copy %1 to %2: %3").arg(pairs[k], target + pairs[k + 1], why));
+      restore();
+      return false;
+    }
+    if (!dropped.isEmpty()) {
+      const RefMap back = [&](const QString& r, FileKind) { return dropped.contains(r) ? original.value(r, r) : r; };
+      for (const auto& page : pages_) walkPage(page.get(), Walk::Expand, back);
     }
   }
   if (!SaveToFile(path)) {

@@ -518,10 +518,26 @@ void DecodeOldLinkProps(const QString& text, QString& url, QString& target, QStr
 }
 
 QString FileUrlToPath(const QString& url) {
-  if (!url.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) return QString();
-  const QUrl u(url, QUrl::TolerantMode);
-  if (!u.isValid() || !u.isLocalFile()) return QString();
-  return u.toLocalFile();
+  if (!url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QString();
+  QString rest = url.mid(5);
+  // The path ends where a query or a fragment begins.
+  for (qsizetype i = 0; i < rest.size(); ++i)
+    if (rest.at(i) == u'?' || rest.at(i) == u'#') {
+      rest.truncate(i);
+      break;
+    }
+  if (rest.startsWith(QLatin1String("//"))) {
+    // "file://host/path": only no host or "localhost" is this computer.
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'), 2);
+    const QString host = rest.mid(2, slash < 0 ? -1 : slash - 2);
+    if (slash < 0 || (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0))
+      return QString();
+    rest = rest.mid(slash);
+  }
+  if (!rest.startsWith(QLatin1Char('/'))) return QString();
+  const QByteArray bytes = QByteArray::fromPercentEncoding(rest.toUtf8());
+  if (bytes.contains('\0')) return QString();
+  return QString::fromUtf8(bytes);
 }
 
 namespace {

@@ -13,9 +13,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -447,10 +450,9 @@ bool IsOwnPlainFile(const QString& path) {
          st.st_uid == ::getuid();
 }
 
-bool CopyFileAtomic(const QString& source, const QString& dest, SourceCheck check, QString* error, WriteMode mode) {
-  struct stat st {};
-  const int in = openRegular(source, error, &st, check == SourceCheck::OwnPlainFile);
-  if (in < 0) return false;
+namespace {
+
+bool copyOpen(int in, const struct stat& st, const QString& dest, QString* error, WriteMode mode) {
   AtomicWriter w(dest, mode);
   bool ok = w.open(error);
   // The size seen at opening is copied in the kernel where it can be.
@@ -478,8 +480,100 @@ bool CopyFileAtomic(const QString& source, const QString& dest, SourceCheck chec
       if (n < chunk) break;  // a short read is the end of the file
     }
   }
-  ::close(in);
   return ok && w.commit(error);
+}
+
+}  // namespace
+
+bool CopyFileAtomic(const QString& source, const QString& dest, SourceCheck check, QString* error, WriteMode mode) {
+  struct stat st {};
+  const int in = openRegular(source, error, &st, check == SourceCheck::OwnPlainFile);
+  if (in < 0) return false;
+  const bool ok = copyOpen(in, st, dest, error, mode);
+  ::close(in);
+  return ok;
+}
+
+bool CopyOpenFileAtomic(int fd, const QString& dest, QString* error, WriteMode mode) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    setError(error, QStringLiteral("Not a regular file"));
+    return false;
+  }
+  return copyOpen(fd, st, dest, error, mode);
+}
+
+int OpenWithoutLinks(const QByteArray& path, int flags) {
+  if (path.isEmpty() || path.at(0) != '/' || path.contains('\0')) {
+    errno = ENOENT;
+    return -1;
+  }
+  flags |= O_CLOEXEC | O_NOFOLLOW;
+  // The kernel refuses every link on the way in one call where it can.
+  static std::atomic<bool> noOpenat2{false};
+  if (!noOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how {};
+    how.flags = quint64(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    for (;;) {
+      const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
+      if (fd >= 0) return int(fd);
+      if (errno == EINTR || errno == EAGAIN) continue;
+      if (errno != ENOSYS && errno != EPERM) return -1;  // EPERM: a filter that does not know the call
+      noOpenat2.store(true, std::memory_order_relaxed);
+      break;
+    }
+  }
+  // Else one folder at a time, none of them a link.
+  int dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  const QList<QByteArray> parts = path.split('/');
+  qsizetype last = parts.size() - 1;
+  while (last > 0 && parts.at(last).isEmpty()) --last;
+  for (qsizetype i = 1; i <= last; ++i) {
+    const QByteArray& part = parts.at(i);
+    if (part.isEmpty() || part == ".") continue;
+    const bool final = i == last;
+    const int next = ::openat(dir, part == ".." ? ".." : part.constData(),
+                              final ? flags : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(dir);
+    if (next < 0) {
+      errno = err == ENOTDIR ? ELOOP : err;
+      return -1;
+    }
+    dir = next;
+  }
+  return dir;
+}
+
+bool ReadOpenFile(int fd, QByteArray* bytes, QString* error) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    setError(error, QStringLiteral("Not a regular file"));
+    return false;
+  }
+  QByteArray all;
+  all.resize(qint64(st.st_size) + 1);  // one more: notices a file that grew
+  qint64 got = 0;
+  for (;;) {
+    if (got == all.size()) all.resize(all.size() * 2 + 4096);
+    const qint64 n = readFull(fd, all.data() + got, all.size() - got);
+    if (n < 0) {
+      setError(error, errnoText(errno));
+      return false;
+    }
+    got += n;
+    if (got < all.size()) break;
+  }
+  all.resize(got);
+  if (bytes) *bytes = std::move(all);
+  return true;
+}
+
+void FileHandle::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
 }
 
 int RemoveStaleTempFiles(const QString& path) {
@@ -532,14 +626,23 @@ bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error) {
 }
 
 bool SameFileContents(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {};
   const int fa = openRegular(a, nullptr, &sa);
   if (fa < 0) return false;
-  const int fb = openRegular(b, nullptr, &sb);
+  const int fb = openRegular(b, nullptr);
   if (fb < 0) {
     ::close(fa);
     return false;
   }
+  const bool same = SameOpenFileContents(fa, fb);
+  ::close(fa);
+  ::close(fb);
+  return same;
+}
+
+bool SameOpenFileContents(int fa, int fb) {
+  struct stat sa {}, sb {};
+  if (::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
   bool same = sa.st_size == sb.st_size;
   if (same && !(sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)) {
     constexpr qint64 kChunk = 64 * 1024;
@@ -554,8 +657,6 @@ bool SameFileContents(const QString& a, const QString& b) {
       if (na < kChunk) break;
     }
   }
-  ::close(fa);
-  ::close(fb);
   return same;
 }
 

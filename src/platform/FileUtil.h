@@ -61,6 +61,45 @@ bool CopyFileAtomic(const QString& source, const QString& dest, QString* error =
 enum class SourceCheck { AnyRegular, OwnPlainFile };
 bool CopyFileAtomic(const QString& source, const QString& dest, SourceCheck check, QString* error = nullptr,
                     WriteMode mode = WriteMode::Auto);
+// The same from an open regular file, read from where it stands (a file
+// just opened: all of it); fd stays open.
+bool CopyOpenFileAtomic(int fd, const QString& dest, QString* error = nullptr, WriteMode mode = WriteMode::Auto);
+
+// Opens an absolute path with open's flags when no symbolic link lies on the
+// way, the last name included: -1 (errno ELOOP) when one does. Lets a file
+// be opened again exactly where it was found, never where a link put there
+// since leads.
+int OpenWithoutLinks(const QByteArray& path, int flags);
+
+// The whole of an open regular file from where it stands; fd stays open.
+bool ReadOpenFile(int fd, QByteArray* bytes, QString* error = nullptr);
+
+// An open file descriptor, closed with its owner.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() { reset(); }
+  FileHandle(FileHandle&& o) noexcept : fd_(o.release()) {}
+  FileHandle& operator=(FileHandle&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
 // A regular file of this user at path itself (not reached through a link).
 bool IsOwnPlainFile(const QString& path);
 
@@ -84,6 +123,8 @@ bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error = null
 
 // Both regular files, readable and byte for byte the same.
 bool SameFileContents(const QString& a, const QString& b);
+// The same for two open files, each read from where it stands.
+bool SameOpenFileContents(int fa, int fb);
 
 // Removes the folder and everything in it. Symbolic links inside are removed
 // as links, never followed; a path that is itself a link is refused. True when

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,51 @@
 #include "platform/FileUtil.h"
 
 namespace tavolin {
+
+namespace {
+
+std::mutex g_homeLock;
+std::function<QString()> g_passwordHome;
+
+QString passwordEntryHome() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (size <= 0) size = 16384;
+  for (int attempt = 0; attempt < 6; ++attempt, size *= 4) {
+    std::vector<char> buf(static_cast<size_t>(size));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int err = ::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found);
+    if (err == ERANGE) continue;
+    if (err != 0 || !found || !found->pw_dir) return QString();
+    return QFile::decodeName(found->pw_dir);
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString PickHomeFolder(const QString& homeVariable, const std::function<QString()>& passwordHome) {
+  QString home = homeVariable;
+  if (!home.startsWith(QLatin1Char('/')) && passwordHome) home = passwordHome();
+  // Only an absolute folder names one; "/" alone is no one's home.
+  if (!home.startsWith(QLatin1Char('/'))) return QString();
+  while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
+  return home;
+}
+
+QString HomeFolder() {
+  std::function<QString()> lookup;
+  {
+    const std::lock_guard<std::mutex> hold(g_homeLock);
+    lookup = g_passwordHome;
+  }
+  return PickHomeFolder(qEnvironmentVariable("HOME"), lookup ? lookup : passwordEntryHome);
+}
+
+void SetPasswordHomeLookup(std::function<QString()> lookup) {
+  const std::lock_guard<std::mutex> hold(g_homeLock);
+  g_passwordHome = std::move(lookup);
+}
 
 namespace {
 

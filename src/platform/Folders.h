@@ -4,12 +4,23 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tavolin {
 
 // The program's data folder: $TAVOLIN_APPDIR when set, else share/tavolin
 // beside the installed program (<program folder>/../share/tavolin), else the
 // data folder of the build the program was made from.
 QString ResolveAppFolder(const QString& builtInDataDir);
+
+// The user's home folder, without a trailing "/": $HOME, or the home of the
+// user's password entry when HOME is unset, empty or no absolute path; ""
+// when neither names one.
+QString HomeFolder();
+// The same from the value of HOME and a look-up of the password entry's home.
+QString PickHomeFolder(const QString& homeVariable, const std::function<QString()>& passwordHome);
+// Replaces the look-up of the password entry (tests); an empty one restores it.
+void SetPasswordHomeLookup(std::function<QString()> lookup);
 
 // $XDG_CONFIG_HOME/Tavolin/ (usually ~/.config/Tavolin/), created if missing.
 QString UserConfigFolder();

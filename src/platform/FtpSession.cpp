@@ -11,6 +11,13 @@
 #include <cstring>
 #include <mutex>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/FileUtil.h"
+
 namespace tavolin {
 
 bool IsPlainRemoteName(const QString& name) {
@@ -120,6 +127,7 @@ class CurlFtpSession final : public FtpSession {
   }
   bool makeDir(const QString& name) override;
   bool putFile(const QString& localPath, const QString& remoteName, FtpTransferType type) override;
+  bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) override;
   bool list(QStringList* names) override;
   void quit() override { closeHandle(true); }
   void abort() override {
@@ -522,10 +530,22 @@ bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName
   if (!checkReady()) return false;
   if (!IsPlainRemoteName(remoteName))
     return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
+  const FileHandle in(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!in.isOpen()) return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, QString::fromLocal8Bit(std::strerror(errno))));
+  return putOpenFile(in.get(), localPath, remoteName, type);
+}
+
+bool CurlFtpSession::putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) {
+  if (!checkReady()) return false;
+  if (!IsPlainRemoteName(remoteName))
+    return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(QStringLiteral("Cannot read %1: not a regular file").arg(shownName));
   for (int attempt = 0;; ++attempt) {
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-      return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
+    QFile file;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+      return fail(QStringLiteral("Cannot read %1: %2").arg(shownName, file.errorString()));
     uploadSize_ = file.size();
     CrLfToLfReader text(&file);
     if (type == FtpTransferType::Ascii) {

@@ -62,6 +62,9 @@ class FtpSession {
   // (same folder) and tries the file once more.
   virtual bool putFile(const QString& localPath, const QString& remoteName,
                        FtpTransferType type) = 0;
+  // The same from an open regular file, sent from its start (it stays open);
+  // shownName names it in messages.
+  virtual bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) = 0;
   // Names in the current folder; fails when there are more than the
   // settings' maxListedNames.
   virtual bool list(QStringList* names) = 0;

@@ -52,8 +52,8 @@ QString inlined(const QString& text, const char* tag, const char* type) {
 
 // A file address for a script or sound value: quotes and blanks encoded, so
 // the value is safe inside an attribute and a JavaScript string.
-QString scriptSafeUrl(const QString& url) {
-  QString u = RelativeUrl(url);
+QString scriptSafeUrl(const QString& url, bool publishing) {
+  QString u = publishing ? RelativeUrl(url) : url;
   u.replace(QLatin1Char('\''), S("%27"));
   u.replace(QLatin1Char('"'), S("%22"));
   u.replace(QLatin1Char('<'), S("%3C"));
@@ -184,7 +184,7 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   if (!body("bgsound").isEmpty()) {
     bodyStart += BgSoundScript.isEmpty() ? LoadBgSoundScript() : BgSoundScript;
     const QString file =
-        publishing ? scriptSafeUrl(body("bgsoutput")) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true, FileKind::Sound));
+        publishing ? scriptSafeUrl(body("bgsoutput"), true) : scriptSafeUrl(LocalFileUrl(body("bgsound"), true, FileKind::Sound), false);
     // A missing or unreadable count reads as -1: play without end.
     bool numeric = false;
     int loop = body("bgsoundloop").trimmed().toInt(&numeric);

@@ -202,6 +202,8 @@ static bool hasScheme(const QString& s) {
 }
 
 QString RelativeUrl(const QString& name) {
+  // A file address names a file of some computer, never one on the web.
+  if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QString();
   if (name.isEmpty() || hasScheme(name) || name.startsWith(QLatin1Char('#'))) return name;
   QString out;
   out.reserve(name.size() + 8);

@@ -56,7 +56,8 @@ bool IsRefusedReference(const QString& path);
 QString LocalFileUrl(const QString& path, bool onlyExisting = true, FileKind kind = FileKind::Any);
 // An export name ("images/a b.gif") or a web address for a src/href value:
 // relative names get the characters a URL cannot hold percent-encoded
-// ("#", "?", "%", blanks); addresses with a scheme stay as they are.
+// ("#", "?", "%", blanks); addresses with a scheme stay as they are, but a
+// "file:" address, which names a file of some computer, becomes "".
 QString RelativeUrl(const QString& name);
 
 // One plain path component: not empty, no "/", "\\" or NUL, not "." or "..".

@@ -6,7 +6,10 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <sys/stat.h>
+
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "model/SiteReferences.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileBudget.h"
@@ -44,46 +48,49 @@ QString extOf(const QString& path) {
   return dot <= 0 ? QString() : name.mid(dot);
 }
 
-// Copies the local file src (the stored name `source`, for messages) over
-// dest through a temporary file; false with error. The copy itself refuses
-// what is not a regular file, so the source is looked at again only to say
-// why a copy failed. A file this export made itself comes with its bytes
-// (`made`): they are written without reading the file again.
-// A file in the program's own working folders: only what the program made
-// there is copied, never what a link there leads to.
-SourceCheck checkFor(const QString& src) {
-  const auto inside = [&](const QString& folder) { return !folder.isEmpty() && src.startsWith(folder); };
-  return inside(TempFolder) || inside(PreviewFolder) ? SourceCheck::OwnPlainFile : SourceCheck::AnyRegular;
-}
-
-bool copyLocal(const QString& src, const QString& source, const QString& dest, QString& error,
-               WriteMode mode, SourceCheck check, const QByteArray& made = QByteArray()) {
-  const auto usable = [&] { return check == SourceCheck::OwnPlainFile ? IsOwnPlainFile(src) : IsRegularFile(src); };
-  if (src.isEmpty()) {
-    error = S("File not found: ") + source;
-    return false;
-  }
-  if (QFileInfo(src).absoluteFilePath() == QFileInfo(dest).absoluteFilePath()) {
-    if (usable()) return true;
-    error = S("File not found: ") + source;
-    return false;
-  }
+// Copies the file judged for the stored name `source` over dest through a
+// temporary file; false with error. What is read is the file judged: one
+// that changed since is refused and named. A file this export made itself
+// comes with its bytes (`made`): they are written without reading the file
+// again.
+bool copyLocal(const JudgedFile& file, const QString& source, const QString& dest, QString& error,
+               WriteMode mode, const QByteArray& made = QByteArray()) {
   QString why;
   if (!made.isEmpty()) {
     if (WriteFileAtomic(dest, made, &why, mode)) return true;
     error = S("Cannot write ") + dest + S(": ") + why;
     return false;
   }
-  if (!CopyFileAtomic(src, dest, check, &why, mode)) {
-    error = usable() ? S("Cannot write ") + dest + S(": ") + why : S("File not found: ") + source;
+  if (!file.IsValid()) {
+    error = S("File not found: ") + source;
+    return false;
+  }
+  const FileHandle in = OpenJudgedFile(file, &why);
+  if (!in.isOpen()) {
+    error = RefusedReferenceLine(source, why);
+    return false;
+  }
+  struct stat st {};
+  // Already in place (an output folder that holds the site's own files).
+  if (::stat(QFile::encodeName(dest).constData(), &st) == 0 && st.st_dev == file.device && st.st_ino == file.inode)
+    return true;
+  if (!CopyOpenFileAtomic(in.get(), dest, &why, mode)) {
+    error = S("Cannot write ") + dest + S(": ") + why;
     return false;
   }
   return true;
 }
 
 bool copyOver(const QString& source, const QString& dest, QString& error) {
-  const QString src = NormalizeLocalPath(source);
-  return copyLocal(src, source, dest, error, WriteMode::Auto, checkFor(src));
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
+  QString why;
+  const JudgedFile file = judge.Judged(NormalizeLocalPath(source), &why);
+  if (!why.isEmpty()) {
+    error = RefusedReferenceLine(source, why);
+    return false;
+  }
+  return copyLocal(file, source, dest, error, WriteMode::Auto);
 }
 
 bool writePage(TXMLWebPage* page, TSitePublishInfo* job, bool localExport) {
@@ -153,7 +160,7 @@ class ExportCopier {
     QString target, stored, source, dest, error;
     QByteArray made;  // the source's content when this export made it
     WriteMode mode = WriteMode::Synced;
-    SourceCheck check = SourceCheck::AnyRegular;
+    JudgedFile file;  // what is read
     bool ok = false;
   };
   // What the copying threads are handed over through.
@@ -200,7 +207,12 @@ class ExportCopier {
         c.dest = IsPlainPathComponent(p.target) ? folder + p.target : SafeJoin(job_->OutputFolder, prefix + p.target);
         c.source = NormalizeLocalPath(p.local);
         c.made = MadePictureBytes(c.source);
-        c.check = checkFor(c.source);
+        if (c.made.isEmpty()) {
+          // Judged here, read on the copying thread from what was judged.
+          QString why;
+          c.file = judge().Judged(c.source, &why);
+          if (!why.isEmpty()) c.error = RefusedReferenceLine(p.local, why);
+        }
         if (c.dest.isEmpty()) c.error = S("Not a valid file name: ") + p.target;
       }
       batch.push_back(std::move(c));
@@ -210,10 +222,12 @@ class ExportCopier {
     HandOver(&kCopies);
     running_ << QtConcurrent::map(batches_[i].back(), [](Copy& c) {
       TakeOver(&kCopies);
-      if (c.error.isEmpty()) c.ok = copyLocal(c.source, c.stored, c.dest, c.error, c.mode, c.check, c.made);
+      if (c.error.isEmpty()) c.ok = copyLocal(c.file, c.stored, c.dest, c.error, c.mode, c.made);
       HandOver(&kCopies);
     });
   }
+
+  SiteFileJudge& judge() { return SiteFileJudgeFor(ReferenceFolder(), &spare_); }
 
   void wait() {
     for (QFuture<void>& f : running_) f.waitForFinished();
@@ -228,6 +242,7 @@ class ExportCopier {
   QString folderProblem_[3];
   std::deque<std::vector<Copy>> batches_[3];  // the workers hold on to their batch
   QList<QFuture<void>> running_;
+  std::unique_ptr<SiteFileJudge> spare_;
 };
 
 }  // namespace
@@ -413,14 +428,24 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
   // A file that is not there can be neither copied nor uploaded. The
   // program's Flash players are not installed everywhere: without them the
   // pages play what a browser can by itself, so they are left out quietly.
+  // What is there is judged once more only when it was not there before;
+  // the upload reads each file as judged here.
   const QString components = ComponentDataFolder();
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
   for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
     const QList<TPublishPair> pairs = job->Pairs(list);
     for (const TPublishPair& p : pairs) {
       if (job->IsFailed(list, p.target)) continue;
       const QString local = NormalizeLocalPath(p.local);
-      const bool there = checkFor(local) == SourceCheck::OwnPlainFile ? IsOwnPlainFile(local) : IsRegularFile(local);
-      if (!MadePictureBytes(local).isEmpty() || there) continue;
+      QString why;
+      const JudgedFile file = judge.Judged(local, &why);
+      if (!why.isEmpty()) {
+        job->MarkFailed(list, p.target, RefusedReferenceLine(p.local, why));
+        continue;
+      }
+      if (!localExport) job->SetJudgedFile(list, p.target, file);
+      if (!MadePictureBytes(local).isEmpty() || file.IsValid()) continue;
       const QString name = QFileInfo(local).fileName();
       if (local == components + name && name.endsWith(S(".swf"), Qt::CaseInsensitive))
         job->Remove(list, p.target);

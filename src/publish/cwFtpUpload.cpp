@@ -4,11 +4,14 @@
 
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
+#include "platform/FileUtil.h"
 #include "platform/FtpSession.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace tavolin {
 
@@ -271,12 +274,26 @@ bool TFtpUpload::uploadPair(int list, int index) {
     log(QStringLiteral("Skipped : ") + pair.target);
     return true;
   }
-  const QFileInfo info(pair.local);
-  if (!info.isFile()) {
+  // The file the publication judged, read as it was judged: one that
+  // changed since is refused like any other.
+  // A job filled elsewhere has its files judged now.
+  QString why;
+  JudgedFile judged = job_->JudgedFileOf(listOf(list), pair.target);
+  if (!judged.IsValid()) judged = CurrentSiteFileJudge().Judged(pair.local, &why);
+  if (!judged.IsValid() && why.isEmpty()) {
     log(QStringLiteral("File not exists : ") + pair.local);
     job_->MarkFailed(listOf(list), pair.target, QStringLiteral("File not exists : ") + pair.local);
     return true;
   }
+  const FileHandle file = why.isEmpty() ? OpenJudgedFile(judged, &why) : FileHandle();
+  if (!file.isOpen()) {
+    const QString line = RefusedReferenceLine(pair.local, why);
+    log(line);
+    job_->MarkFailed(listOf(list), pair.target, line);
+    return true;
+  }
+  struct stat st {};
+  const qint64 size = ::fstat(file.get(), &st) == 0 ? qint64(st.st_size) : 0;
   // A name such as "gallery/a.gif" goes into that folder below the current one.
   QStringList folders = pair.target.split(QLatin1Char('/'));
   const QString name = folders.takeLast();
@@ -286,14 +303,14 @@ bool TFtpUpload::uploadPair(int list, int index) {
     session_->makeDir(folder);
     if (!session_->changeDir(folder)) return fail(QStringLiteral("Upload file failed"), session_->lastError());
   }
-  if (OnFileProgress) OnFileProgress(0, info.size());
+  if (OnFileProgress) OnFileProgress(0, size);
   const FtpTransferType type =
       IsBinaryTransfer(pair.local) ? FtpTransferType::Binary : FtpTransferType::Ascii;
-  if (!session_->putFile(pair.local, name, type))
+  if (!session_->putOpenFile(file.get(), pair.local, name, type))
     return fail(QStringLiteral("Upload file failed"), session_->lastError());
   for (int i = int(folders.size()); i > 0; --i)
     if (!session_->changeDirUp()) return fail(QStringLiteral("Upload file failed"), session_->lastError());
-  if (OnFileProgress) OnFileProgress(info.size(), info.size());
+  if (OnFileProgress) OnFileProgress(size, size);
   return true;
 }
 

@@ -60,6 +60,7 @@ void TSitePublishInfo::Clear() {
   reserved_.clear();
   told_.clear();
   notes_.clear();
+  judged_.clear();
   writtenPages_.clear();
   failedPages_.clear();
   errors_.clear();

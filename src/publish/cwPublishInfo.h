@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/SiteReferences.h"
+
 namespace tavolin {
 
 class TXMLWebComponent;
@@ -103,6 +105,15 @@ class TSitePublishInfo {
   // True when any file of the page failed (its objects' or background).
   bool PageFilesFailed(const TXMLWebPage* page) const;
 
+  // The file the publication judged for a listed pair: what the upload reads
+  // (an invalid one when none was judged).
+  void SetJudgedFile(TPublishList list, const QString& target, const JudgedFile& file) {
+    judged_.insert(key(list, target), file);
+  }
+  JudgedFile JudgedFileOf(TPublishList list, const QString& target) const {
+    return judged_.value(key(list, target));
+  }
+
   // ---- pages written ---------------------------------------------------------------
   void AddWrittenPage(const TXMLWebPage* page) { writtenPages_.insert(page); }
   bool PageWritten(const TXMLWebPage* page) const { return writtenPages_.contains(page); }
@@ -140,6 +151,7 @@ class TSitePublishInfo {
   QSet<const TXMLWebPage*> failedUserPages_;
   QSet<QString> told_;
   QStringList notes_;
+  QHash<QString, JudgedFile> judged_;  // key(list, target)
   QSet<const TXMLWebPage*> writtenPages_;
   QSet<const TXMLWebPage*> failedPages_;
   QStringList errors_;

@@ -19,6 +19,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/Folders.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -403,6 +404,197 @@ TEST_F(SiteReferencesTest, SavingWithFilesNamesOnceWhatItDidNotCopy) {
   EXPECT_TRUE(boxes().first().contains(QString(netrc) + " (it is a hidden file outside the site's folder)"))
       << boxes().first().toStdString();
   EXPECT_TRUE(boxes().first().contains(QString(missing))) << boxes().first().toStdString();
+}
+
+// Names are followed as the system follows them: a ".." after a link climbs
+// from where the link leads, and links the user made inside a site, or a
+// site folder that is itself a link, keep working.
+TEST_F(SiteReferencesTest, NamesAreFollowedAsTheSystemFollowsThem) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  write(home + "/.ssh/id_rsa", "REAL-KEY");
+  ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+  const QString evil = home + "/Downloads/evil";
+  write(evil + "/.ssh/id_rsa", "DECOY-KEY");
+  picture(evil + "/pics/a.png");
+  ASSERT_TRUE(QFile::link(home + "/Documents", evil + "/d"));
+  ASSERT_TRUE(QFile::link(evil + "/pics", evil + "/p"));
+  ASSERT_TRUE(QFile::link(evil + "/pics/a.png", evil + "/alias.png"));
+  ASSERT_TRUE(QFile::link(evil + "/loop", evil + "/loop"));
+  write(evil + "/plain.txt", "x");
+  const QString dir = makeTempDir("walk");
+  picture(dir + "real/site/b.png");
+  ASSERT_TRUE(QFile::link(dir + "real/site", dir + "linked"));
+  const QString hidden = "hidden";
+  const struct {
+    QString siteFolder;
+    QString reference;
+    QString read;     // the path read; "" when none
+    QString refused;  // part of the reason; "" when not refused
+  } cases[] = {
+      // A climb through a link to a folder leaves the site.
+      {evil, "d/../.ssh/id_rsa", "", ""},
+      {evil, evil + "/d/../.ssh/id_rsa", "", hidden},
+      {evil, "file://" + evil + "/d/../.ssh/id_rsa", "", hidden},
+      {evil, evil + "/d/../Downloads/evil/.ssh/id_rsa", evil + "/.ssh/id_rsa", ""},
+      // What the system cannot open names nothing.
+      {evil, "nothere/../pics/a.png", "", ""},
+      {evil, "plain.txt/../pics/a.png", "", ""},
+      {evil, "loop", "", ""},
+      {evil, "loop/../pics/a.png", "", ""},
+      // The site's own, links inside it included.
+      {evil, ".ssh/id_rsa", evil + "/.ssh/id_rsa", ""},
+      {evil, evil + "/pics/a.png", evil + "/pics/a.png", ""},
+      {evil, "p/a.png", evil + "/p/a.png", ""},
+      {evil, "p/../pics/a.png", evil + "/pics/a.png", ""},
+      {evil, "alias.png", evil + "/alias.png", ""},
+      {evil, "./pics//a.png", evil + "/pics/a.png", ""},
+      // A site folder that is a link.
+      {dir + "linked", "b.png", dir + "linked/b.png", ""},
+      {dir + "linked", dir + "linked/b.png", dir + "linked/b.png", ""},
+      {dir + "linked", "../linked/b.png", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.siteFolder + " names " + c.reference).toStdString());
+    SiteFileJudge judge(c.siteFolder);
+    QString why;
+    EXPECT_EQ(judge.Readable(c.reference, &why), c.read);
+    EXPECT_TRUE(c.refused.isEmpty() ? why.isEmpty() : why.contains(c.refused)) << why.toStdString();
+    // What may be read is read from the file judged.
+    if (!c.read.isEmpty()) {
+      QByteArray bytes;
+      EXPECT_TRUE(judge.ReadFile(c.read, &bytes));
+      EXPECT_FALSE(bytes.contains("REAL-KEY"));
+      EXPECT_FALSE(bytes.isEmpty());
+    }
+  }
+}
+
+// A file that changes between being judged and being read is not read: a
+// link or another file put at its name, or a link put in place of its folder.
+TEST_F(SiteReferencesTest, AFileChangedAfterItWasJudgedIsNotRead) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  const QString secret = home + "/.ssh/door_key";
+  write(secret, "SECRET-DOOR-KEY");
+  write(home + "/.ssh/pics/a.txt", "SECRET-DOOR-KEY");
+  const QString dir = makeTempDir("door");
+  enum Swap { SymLink, HardLink, FolderLink };
+  for (const SiteFileStep step : {SiteFileStep::Judging, SiteFileStep::Opening, SiteFileStep::Reading}) {
+    for (const Swap swap : {SymLink, HardLink, FolderLink}) {
+      SCOPED_TRACE(testing::Message() << "step " << int(step) << " swap " << int(swap));
+      const QString site = dir + QString("s%1%2/").arg(int(step)).arg(int(swap));
+      write(site + "pics/a.txt", "OWN-FILE");
+      const QString file = site + "pics/a.txt";
+      bool swapped = false;
+      SetSiteFileTestHook([&](SiteFileStep at, const QString& path) {
+        if (at != step || swapped || !path.endsWith("a.txt")) return;
+        swapped = true;
+        const QByteArray name = QFile::encodeName(file);
+        if (swap == FolderLink) {
+          ASSERT_EQ(::rename(QFile::encodeName(site + "pics").constData(), QFile::encodeName(site + "old").constData()), 0);
+          ASSERT_TRUE(QFile::link(home + "/.ssh/pics", site + "pics"));
+          return;
+        }
+        ASSERT_EQ(::unlink(name.constData()), 0);
+        if (swap == SymLink)
+          ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), name.constData()), 0);
+        else
+          ASSERT_EQ(::link(QFile::encodeName(secret).constData(), name.constData()), 0);
+      });
+      SiteFileJudge judge(site);
+      QString why;
+      const JudgedFile judged = judge.Judged(judge.Resolve("pics/a.txt"), &why);
+      QByteArray bytes;
+      const bool read = judged.IsValid() && ReadJudgedFile(judged, &bytes, &why);
+      SetSiteFileTestHook(nullptr);
+      EXPECT_TRUE(swapped);
+      EXPECT_FALSE(bytes.contains("SECRET")) << bytes.constData();
+      // Once open, the file read is the one opened.
+      if (step == SiteFileStep::Reading) {
+        EXPECT_TRUE(read);
+        EXPECT_EQ(bytes, "OWN-FILE");
+      } else {
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(why.isEmpty());
+      }
+    }
+  }
+}
+
+TEST_F(SiteReferencesTest, FileAddressesNameLocalFilesOnlyWithoutAHostOrOnLocalhost) {
+  const struct {
+    const char* url;
+    const char* path;
+  } cases[] = {
+      {"file:///home/me/pic.png", "/home/me/pic.png"},
+      {"file://localhost/home/me/pic.png", "/home/me/pic.png"},
+      {"FILE://LocalHost/home/me/a%20b.png", "/home/me/a b.png"},
+      {"file:/home/me/pic.png", "/home/me/pic.png"},
+      {"file:///home/me/%C3%A9t%C3%A9.png", "/home/me/\xC3\xA9t\xC3\xA9.png"},
+      {"file:///home/me/pic.png?x=1#top", "/home/me/pic.png"},
+      {"file://server/share/pic.png", ""},
+      {"file://localhost.example/pic.png", ""},
+      {"file://localhost:21/pic.png", ""},
+      {"file://localhost", ""},
+      {"file:pic.png", ""},
+      {"file:///a%00b.png", ""},
+      {"http://localhost/pic.png", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(FileUrlToPath(QString::fromUtf8(c.url)), QString::fromUtf8(c.path));
+  }
+  // The same file by either address, for a site and for what it names.
+  const QString dir = makeTempDir("address");
+  picture(dir + "site/pic.png");
+  SiteFileJudge judge(dir + "site");
+  EXPECT_EQ(judge.Readable("file://localhost" + dir + "site/pic.png"), dir + "site/pic.png");
+  EXPECT_EQ(judge.Readable("file://" + dir + "site/pic.png"), dir + "site/pic.png");
+  EXPECT_EQ(judge.Readable("file://elsewhere" + dir + "site/pic.png"), "");
+  EXPECT_FALSE(NamesLocalFile("file://elsewhere" + dir + "site/pic.png"));
+}
+
+TEST_F(SiteReferencesTest, WithoutHomeTheHomeIsThePasswordEntrysHome) {
+  const struct {
+    const char* variable;
+    const char* entry;
+    const char* home;
+  } cases[] = {
+      {"/home/me", "/srv/other", "/home/me"},
+      {"/home/me/", "/srv/other", "/home/me"},
+      {"", "/srv/me", "/srv/me"},
+      {"", "", ""},
+      {"", "relative", ""},
+      {"relative", "/srv/me", "/srv/me"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variable << " | " << c.entry);
+    EXPECT_EQ(PickHomeFolder(QString::fromUtf8(c.variable), [&] { return QString::fromUtf8(c.entry); }),
+              QString::fromUtf8(c.home));
+  }
+  // A site kept in the home folder owns no hidden name there, HOME or not.
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  write(home + "/.ssh/id_rsa", "PRIVATE-KEY");
+  write(home + "/site.wss", "<site/>");
+  struct Restore {
+    QByteArray home;
+    ~Restore() {
+      qputenv("HOME", home);
+      SetPasswordHomeLookup(nullptr);
+    }
+  } restore{qgetenv("HOME")};
+  SetPasswordHomeLookup([&] { return home; });
+  for (const bool unset : {true, false}) {
+    SCOPED_TRACE(unset);
+    if (unset)
+      qunsetenv("HOME");
+    else
+      qputenv("HOME", "");
+    EXPECT_EQ(HomeFolder(), home);
+    SiteFileJudge judge(home);
+    QString why;
+    EXPECT_EQ(judge.Readable(".ssh/id_rsa", &why), "");
+    EXPECT_TRUE(why.contains("hidden")) << why.toStdString();
+  }
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ class FakeSession : public FtpSession {
     if (progress) progress(1, 2);
     return check(calls.last());
   }
+  bool putOpenFile(int, const QString& shown, const QString& remote, FtpTransferType type) override {
+    return putFile(shown, remote, type);
+  }
   bool list(QStringList*) override { return true; }
   void quit() override {
     calls << QStringLiteral("quit");

@@ -450,6 +450,9 @@ class BlockingSession : public FtpSession {
     if (block) cv_.wait_for(l, std::chrono::seconds(10), [this] { return aborted_; });
     return !aborted_;
   }
+  bool putOpenFile(int, const QString& shown, const QString& remote, FtpTransferType type) override {
+    return putFile(shown, remote, type);
+  }
   bool list(QStringList*) override { return true; }
   void quit() override {}
   void abort() override {
