@@ -14,7 +14,7 @@ bool IsMetafilePicture(const TXMLWebComponent* component) {
 
 bool GetObjectPictureSize(const QString& fileName, int& width, int& height) {
   if (!MayReadFile(fileName, FileKind::Any)) return GetPictureSize(fileName, width, height);
-  const MetafileHeader header = ReadMetafileHeader(ReadMetafileFile(fileName));
+  const MetafileHeader header = ReadMetafileHeader(ReadSiteMetafile(fileName));
   if (header.kind != MetafileKind::None && header.size.width() > 0 && header.size.height() > 0) {
     width = header.size.width();
     height = header.size.height();

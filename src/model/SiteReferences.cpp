@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
+#include "platform/metafile/Metafile.h"
 #include "platform/XmlDom.h"
 
 namespace tavolin {
@@ -466,6 +468,38 @@ JudgedFile SiteFileJudge::Judged(const QString& path, QString* why) {
 bool SiteFileJudge::ReadFile(const QString& path, QByteArray* bytes, QString* why) {
   const JudgedFile file = Judged(path, why);
   return file.IsValid() && ReadJudgedFile(file, bytes, why);
+}
+
+bool ReadSiteFile(const QString& name, QByteArray* bytes, QString* why) {
+  if (why) why->clear();
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
+  const QString path = judge.Resolve(name);
+  return !path.isEmpty() && judge.ReadFile(path, bytes, why);
+}
+
+bool LoadSitePicture(const QString& name, QImage* image, QString* error, PictureFormat* format) {
+  QByteArray bytes;
+  QString why;
+  if (!ReadSiteFile(name, &bytes, &why)) {
+    if (error) *error = why.isEmpty() ? S("File not found: ") + name : RefusedReferenceLine(name, why);
+    if (image) *image = QImage();
+    return false;
+  }
+  return LoadPictureData(bytes, image, error, format);
+}
+
+QByteArray ReadSiteMetafile(const QString& name) {
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
+  const QString path = judge.Resolve(name);
+  // Only what starts as a metafile is read whole (the first bytes tell).
+  QByteArray bytes;
+  if (path.isEmpty() || !IsMetafileFile(path) || !judge.ReadFile(path, &bytes) || bytes.size() > kMetafileMaxFileBytes)
+    return {};
+  if (ReadMetafileHeader(bytes).kind == MetafileKind::None) return {};
+  bytes.squeeze();
+  return bytes;
 }
 
 bool SameJudgedContents(const JudgedFile& a, const JudgedFile& b) {

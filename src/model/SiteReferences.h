@@ -36,6 +36,9 @@
 
 #include "platform/FileKinds.h"
 #include "platform/FileUtil.h"
+#include "platform/PictureFile.h"
+
+class QImage;
 
 namespace tavolin {
 
@@ -139,6 +142,16 @@ FileHandle OpenJudgedFile(const JudgedFile& file, QString* why = nullptr);
 bool ReadJudgedFile(const JudgedFile& file, QByteArray* bytes, QString* why = nullptr);
 bool CopyJudgedFile(const JudgedFile& file, const QString& dest, QString* why = nullptr,
                     WriteMode mode = WriteMode::Auto);
+
+// Readers that decode a file a site names (pictures, movies, metafiles): the
+// name (stored or absolute) as the current operation's judge resolves it,
+// read from the file judged; false (*why when refused) for a file that
+// is missing, refused or changed since. Safe on any thread (a thread without
+// a scope of its own judges afresh).
+bool ReadSiteFile(const QString& name, QByteArray* bytes, QString* why = nullptr);
+bool LoadSitePicture(const QString& name, QImage* image, QString* error = nullptr, PictureFormat* format = nullptr);
+// The bytes of a metafile the site names; empty when it is none or unreadable.
+QByteArray ReadSiteMetafile(const QString& name);
 
 // Whether two judged files hold the same bytes; whether a judged file holds
 // the bytes of the file at path (an output of the program's own).

@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include "model/ModelAssert.h"
+#include "model/SiteReferences.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -352,9 +353,9 @@ const QImage* TXMLWebComponent::GetPicture() {
     // regular file; a metafile is drawn at its own size.
     const QString path = ResolveSiteReference(src, ReferenceFolder());
     if (!path.isEmpty() && IsRegularFile(path)) {
-      const QByteArray metafile = ReadMetafileFile(path);
+      const QByteArray metafile = ReadSiteMetafile(path);
       if (!metafile.isEmpty()) *image = RenderMetafile(metafile);
-      else image->load(path);
+      else LoadSitePicture(path, image.get());
     }
     if (!image->isNull())
       picture_ = std::move(image);

@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "model/SiteReferences.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
@@ -55,7 +56,7 @@ PageMetafileBudgets::~PageMetafileBudgets() {
 }
 
 QString MetafileAsPng(const QString& local) {
-  const QByteArray data = ReadMetafileFile(NormalizeLocalPath(local));
+  const QByteArray data = ReadSiteMetafile(NormalizeLocalPath(local));
   if (data.isEmpty()) return QString();
   const QString png = TempFolder + QStringLiteral("metafile-") +
                       QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().left(20)) +

@@ -1,5 +1,6 @@
 #include "publish/PreviewBuilder.h"
 
+#include "model/SiteReferences.h"
 #include "model/ObjectPictures.h"
 #include "model/dwWebComponent.h"
 #include "model/gwCommonFunc.h"
@@ -208,7 +209,7 @@ std::function<bool(const QString&)> ImageDrawer(TXMLWebComponent* c, bool metafi
     QSize size(c->GetWidth() - 2 * border, c->GetHeight() - 2 * border);
     if (size.width() <= 0 || size.height() <= 0) size = QSize();
     return [path, size](const QString& file) {
-      const QByteArray data = ReadMetafileFile(path);
+      const QByteArray data = ReadSiteMetafile(path);
       if (data.isEmpty()) return false;
       const QImage image = RenderMetafile(data, size);
       return !image.isNull() && SavePicture(image, file, PictureFormatFromExt(file));
@@ -795,7 +796,7 @@ void TPreviewBuilder::BuildComponentPreview(TXMLWebComponent* c, const QString& 
       if (!DrawsImage(c, metafile)) break;
       if (IsDrawingCurrent(c, Attr(c, "previewfile"))) break;
       // A metafile that cannot be played keeps the file it names.
-      if (metafile && ReadMetafileFile(NormalizeLocalPath(Attr(c, "src"))).isEmpty()) break;
+      if (metafile && ReadSiteMetafile(NormalizeLocalPath(Attr(c, "src"))).isEmpty()) break;
       const QString name = DrawingName(c, folder, QStringLiteral("img"), ImageDrawingExt(c, metafile));
       SetPreviewFile(c, name);
       MakeDrawing(c, name, [&](const QString& file) {

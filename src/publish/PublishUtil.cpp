@@ -382,7 +382,9 @@ bool SaveLinesToFile(const QString& path, const QString& text, const QString& ch
 }
 
 bool SameFileContent(const QString& a, const QString& b) {
-  return SameFileContents(NormalizeLocalPath(a), NormalizeLocalPath(b));
+  std::unique_ptr<SiteFileJudge> spare;
+  SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
+  return SameJudgedContents(judge.Judged(NormalizeLocalPath(a)), judge.Judged(NormalizeLocalPath(b)));
 }
 
 QString ComponentDataFolder() {

@@ -59,7 +59,7 @@ bool TArtText::SetTexturePicture(const QString& fileName, QString* error) {
     return false;
   }
   auto img = std::make_shared<QImage>();
-  if (!LoadPicture(source, img.get(), error)) return false;
+  if (!LoadSitePicture(source, img.get(), error)) return false;
   effect_.TexturePicture = img;
   return true;
 }

@@ -28,7 +28,7 @@ std::unique_ptr<QImage> LoadIfExists(const QString& name) {
   const QString file = CurrentSiteFileJudge().Readable(name);
   if (file.isEmpty()) return nullptr;
   auto img = std::make_unique<QImage>();
-  if (!LoadPicture(file, img.get())) return nullptr;
+  if (!LoadSitePicture(file, img.get())) return nullptr;
   // Kept premultiplied, as the painter draws it, so that it converts nothing itself.
   *img = PremultipliedArgb32(*img);
   return img;

@@ -1,5 +1,6 @@
 #include "publish/cwWebShape.h"
 
+#include "model/SiteReferences.h"
 #include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
 #include "publish/PublishUtil.h"
@@ -351,7 +352,7 @@ bool TWebShape::DrawGif(QByteArray* data) const {
     if (FillStyle == -1) {
       const QString& file = FillImage;
       QImage pic;
-      if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
+      if (!file.isEmpty() && LoadSitePicture(file, &pic)) {
         const QImage straightPic = pic;
         pic = PremultipliedArgb32(pic);
         cover = QImage(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -446,7 +447,7 @@ bool TWebShape::DrawPng(QByteArray* data) const {
   if (FillStyle == -1) {
     const QString& file = FillImage;
     QImage pic;
-    if (!file.isEmpty() && QFileInfo(file).isFile() && LoadPicture(file, &pic)) {
+    if (!file.isEmpty() && LoadSitePicture(file, &pic)) {
       brush = QBrush(PremultipliedArgb32(pic));
       // The painter works half a pixel off (below); the tiles stay on whole pixels.
       QTransform t = QTransform::fromTranslate(-0.5, -0.5);

@@ -1,5 +1,6 @@
 #include "publish/gwFlash.h"
 
+#include "model/SiteReferences.h"
 #include "platform/FileUtil.h"
 #include "publish/PublishUtil.h"
 
@@ -78,7 +79,8 @@ bool GetSwfSizeFromData(const QByteArray& data, int* width, int* height) {
 
 bool GetSwfSize(const QString& fileName, int* width, int* height) {
   QByteArray data;
-  if (!ReadWholeFile(NormalizeLocalPath(fileName), &data)) return false;
+  const QString path = NormalizeLocalPath(fileName);
+  if (path.isEmpty() || !ReadSiteFile(path, &data)) return false;
   return GetSwfSizeFromData(data, width, height);
 }
 

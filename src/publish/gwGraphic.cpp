@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/SiteReferences.h"
 #include "platform/AlphaPixels.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
@@ -663,14 +664,14 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
                              const QString& fileName, int* width, int* height) {
   QImage img;
   PictureFormat format = PictureFormat::Unknown;
-  const QByteArray metafile = ReadMetafileFile(sourceFile);
+  const QByteArray metafile = ReadSiteMetafile(sourceFile);
   if (!metafile.isEmpty()) {
     // Browsers show no metafiles: the turned drawing takes the format its
     // name asks for, a PNG or a GIF.
     img = RenderMetafile(metafile);
     format = PictureFormatFromExt(fileName);
     if (img.isNull() || (format != PictureFormat::Png && format != PictureFormat::Gif)) return false;
-  } else if (!LoadPicture(sourceFile, &img, nullptr, &format)) {
+  } else if (!LoadSitePicture(sourceFile, &img, nullptr, &format)) {
     return false;
   }
   return RotateGraphicToFile(mirror, angle, img, format, fileName, width, height);
@@ -825,7 +826,7 @@ void StretchGraphic(int width, int height, const QImage& source, QImage& dest) {
 bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height) {
   const QString ext = QFileInfo(sourceFile).suffix().toLower();
   QImage img;
-  if (!LoadPicture(sourceFile, &img)) return false;
+  if (!LoadSitePicture(sourceFile, &img)) return false;
   QImage out;
   if (ext != u"gif") {
     // The high-quality path: a bicubic (Mitchell) filter on premultiplied

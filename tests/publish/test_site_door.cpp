@@ -225,6 +225,43 @@ TEST_F(SiteDoorTest, AFileSwappedBetweenJudgingAndReadingIsNeverSent) {
       }
 }
 
+// Swapped after the publication judged its files and before the upload:
+// links to the key are refused, not uploaded.
+TEST_F(SiteDoorTest, FilesSwappedAfterTheJudgingAreNotUploaded) {
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  ASSERT_TRUE(writeFile(home + "/.ssh/id_rsa", "SECRET-KEY-7f3a"));
+  test::FtpTestServer server;
+  ASSERT_TRUE(server.problem().isEmpty());
+  const QString dir = makeTempDir("swap");
+  QByteArray body;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(writeFile(dir + QString("pics/f%1.png").arg(i), "OWN-" + QByteArray::number(i)));
+    body += image(i, dir + QString("pics/f%1.png").arg(i));
+  }
+  TXMLWebSite site;
+  openSite(site, dir, body);
+  TSitePublishInfo job;
+  QDir().mkpath(server.root() + "s");
+  PrepareFtpPublish(&site, &job, makeTempDir("ftpwork"));
+  for (int i = 0; i < 3; ++i) {
+    const QByteArray name = QFile::encodeName(dir + QString("pics/f%1.png").arg(i));
+    ::unlink(name.constData());
+    ::symlink(QFile::encodeName(home + "/.ssh/id_rsa").constData(), name.constData());
+  }
+  TFTPProfile profile;
+  profile.Host = "ftp://127.0.0.1";
+  profile.Port = server.port();
+  profile.UserName = server.user();
+  profile.Password = server.password();
+  profile.RemoteFolder = "s";
+  auto session = createFtpSession();
+  TFtpUpload upload(&job, profile, session.get());
+  upload.TimeoutSeconds = 10;
+  upload.Run();
+  EXPECT_EQ(holding(filesIn(server.root() + "s"), "SECRET"), QStringList());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(job.IsFailed(TPublishList::Pictures, QString("f%1.png").arg(i)));
+}
+
 // A picture, a sound and a download named file://localhost/... are the
 // user's own files: published like file:/// ones, and no page names a path
 // of this computer or a file address.

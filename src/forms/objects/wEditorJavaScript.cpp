@@ -31,6 +31,7 @@
 #include "forms/common/ColorButton.h"
 #include "forms/common/wLinkBrowser.h"
 #include "forms/objects/ObjectDialogRun.h"
+#include "model/SiteReferences.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -67,7 +68,9 @@ QString copyPicture(const QString& name, const QString& folder) {
   } catch (const std::exception&) {
     return QString();
   }
-  return CopyFileAtomic(file, target, nullptr, WriteMode::Bulk) ? target : QString();
+  // Copied from the file judged, as every file a site names.
+  const JudgedFile judged = CurrentSiteFileJudge().Judged(file);
+  return judged.IsValid() && CopyJudgedFile(judged, target, nullptr, WriteMode::Bulk) ? target : QString();
 }
 
 // The library's own picture decoded into the folder.

@@ -238,7 +238,7 @@ void TfrmEditorGallery::lstFilesClick() {
   edtTitle->setText(titles_[i]);
   QImage img;
   const QString file = DialogReadableFile(files_[i]);
-  if (file.isEmpty() || !LoadPicture(file, &img) || img.isNull()) {
+  if (file.isEmpty() || !LoadSitePicture(file, &img) || img.isNull()) {
     Image1->clear();
     return;
   }

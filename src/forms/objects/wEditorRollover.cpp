@@ -53,7 +53,7 @@ QImage drawPlaceholder() {
 
 bool loadExisting(const QString& name, QImage* img) {
   const QString file = DialogReadableFile(name);
-  return !file.isEmpty() && LoadPicture(file, img) && !img->isNull();
+  return !file.isEmpty() && LoadSitePicture(file, img) && !img->isNull();
 }
 
 // The desktop's sound player, when one is installed; what it says is ignored.

@@ -145,6 +145,11 @@ TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 ma
   }
   // Never more than the file holds: the picture keeps what is read.
   QByteArray data = file.read(std::min<qint64>(file.size(), maxBytes) + 1);
+  return ReadRVPictureData(std::move(data), maxBytes, maxPixels, decode);
+}
+
+TRVPictureFile ReadRVPictureData(QByteArray data, qint64 maxBytes, qint64 maxPixels, bool decode) {
+  TRVPictureFile r;
   data.squeeze();
   if (data.size() > maxBytes) {
     r.status = TRVPictureFile::TooManyBytes;

@@ -110,6 +110,8 @@ struct TRVPictureFile {
 // With `decode`, a picture whose bytes are kept is decoded too, so that one
 // that cannot be shown is refused here.
 TRVPictureFile ReadRVPictureFile(const QString& path, qint64 maxBytes, qint64 maxPixels, bool decode);
+// The same for a file's bytes already read.
+TRVPictureFile ReadRVPictureData(QByteArray data, qint64 maxBytes, qint64 maxPixels, bool decode);
 
 // A picture's bytes in a format Qt writes ("PNG", "BMP"); empty when it cannot be written.
 QByteArray EncodedImage(const QImage& image, const char* format);

@@ -188,7 +188,12 @@ std::unique_ptr<TRVGraphic> ReadPictureFile(const QString& path, QString* error)
   // Only regular files: no devices, pipes or folders behind a picture name.
   if (path.isEmpty() || !IsRegularFile(path)) return fail(QStringLiteral("The file does not exist."));
   if (QFileInfo(path).size() > kTextBoxPictureFileCap) return fail(QStringLiteral("The file is too large."));
-  TRVPictureFile file = ReadRVPictureFile(path, kTextBoxPictureFileCap, kMaxDecodedPicturePixels, false);
+  // Read from the file judged, as every file a site names.
+  QByteArray bytes;
+  QString why;
+  if (!CurrentSiteFileJudge().ReadFile(path, &bytes, &why))
+    return fail(why.isEmpty() ? QStringLiteral("The file does not exist.") : why);
+  TRVPictureFile file = ReadRVPictureData(std::move(bytes), kTextBoxPictureFileCap, kMaxDecodedPicturePixels, false);
   switch (file.status) {
     case TRVPictureFile::Read:
       return std::make_unique<TRVGraphic>(std::move(file.graphic));
