@@ -180,8 +180,10 @@ SiteFileJudge::SiteFileJudge(const QString& siteFolder) : rules_(std::make_uniqu
   if (!siteFolder.isEmpty() && siteFolder.startsWith(u'/')) {
     given_ = siteFolder.endsWith(u'/') ? siteFolder : siteFolder + u'/';
     const Place at = place(siteFolder);
-    if (at.real.isEmpty() || at.written == S("/")) {
-      folder_ = realFolder_ = at.written.isEmpty() ? QString() : S("/");
+    if (at.real.isEmpty()) {
+      // A folder the system cannot reach (links in a loop) holds nothing.
+    } else if (at.written == S("/")) {
+      folder_ = realFolder_ = at.written;
     } else {
       folder_ = at.written + u'/';
       realFolder_ = at.real == S("/") ? at.real : at.real + u'/';
