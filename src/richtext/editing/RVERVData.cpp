@@ -485,8 +485,9 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
   // Beside an item taller than the caret can be (a long table) the caret
   // stands where the user arrived: at the item's top before it, at its
   // bottom after it.
-  if (cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo) && GetItem(di->ItemNo)->StyleNo < 0)
-    CaretY = di->Top + di->Height + 1 - CaretHeight;
+  const bool besideObject = GetItem(di->ItemNo)->StyleNo < 0;
+  const bool afterObject = besideObject && cp.Offset >= GetDrawItemEndOffset(CaretDrawItemNo);
+  if (afterObject) CaretY = di->Top + di->Height + 1 - CaretHeight;
   const int itemNo = di->ItemNo;
   // An object at the caret (a picture, a control) is framed as the current item.
   TCustomRVItemInfo* current = GetItem(itemNo)->GetBoolValue(rvbpActiveItem) ? GetItem(itemNo) : nullptr;
@@ -516,11 +517,19 @@ void TRVEditRVData::ChangeCaret(bool scrollToCaret, bool keepCurrentStyles) {
     CaretJumpID = jump;
     Invalidate();
   }
-  // The caret's whole line counts too: a click beside the middle of such an
-  // item, or a key that reaches it there, leaves the view on it.
-  if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle)
-    Host.ShowRectangle(CaretX, CaretY, 5, CaretHeight, CaretY - (di->Top - 1),
-                       di->Top + di->Height + 1 - (CaretY + CaretHeight));
+  if (scrollToCaret && KeepViewDepth == 0 && Host.ShowRectangle) {
+    // Beside an object taller than the view what must show is the end the
+    // caret stands at, as much of it as a line of text: a click beside the
+    // object's end, where the user looks, moves nothing. The caret's whole
+    // line counts too: beside the object's middle the view stays as well.
+    int showY = CaretY, showH = CaretHeight;
+    if (besideObject && di->Height > GetAreaHeight()) {
+      const int part = std::min(CaretHeight, 20);
+      if (afterObject) showY = CaretY + CaretHeight - part;
+      showH = part;
+    }
+    Host.ShowRectangle(CaretX, showY, 5, showH, showY - (di->Top - 1), di->Top + di->Height + 1 - (showY + showH));
+  }
   if (Host.CaretMoved) Host.CaretMoved();
 }
 

@@ -235,8 +235,8 @@ TEST(TableWindowMouse, AClickInAWideTableScrollsNothingAndTheLetterLandsInTheCel
 // A click in the empty space right of an object taller than the view, with
 // the view in the object's middle, puts the caret after the object and
 // leaves the view where it was: a long narrow table in a table object, a
-// tall picture in a text box. Nearer either end of the object the view
-// stays too while the object covers it.
+// tall picture in a text box. Nearer its top the view stays too while the
+// object covers it, and so it does with the object's end in view.
 TEST(TableWindowMouse, AClickBesideAnObjectTallerThanTheViewLeavesTheViewStill) {
   auto tallPicture = [](TfrmEditorText& w) {
     QImage img(100, 1500, QImage::Format_RGB32);
@@ -247,18 +247,26 @@ TEST(TableWindowMouse, AClickBesideAnObjectTallerThanTheViewLeavesTheViewStill) 
     img.save(&buffer, "PNG");
     auto graphic = std::make_unique<TRVGraphic>("TPNGObject", png);
     w.rvEditor->setFocus();
+    // Lines of text after it, so that the view can stand with the
+    // picture's end in it; the picture is alone in its paragraph.
+    QString lines;
+    for (int i = 0; i < 60; ++i) lines += QStringLiteral("\nline %1").arg(i);
+    w.rvEditor->InsertTextW(lines);
+    w.rvEditor->SetSelectionBounds(0, 1, 0, 1);
     ASSERT_TRUE(w.rvEditor->InsertPicture(QString(), graphic, 0));
   };
   struct Case {
     const char* what;
     bool table;
-    double at;  // where the view's middle stands along the object, 0 top .. 1 bottom
+    double at;  // where the view's middle stands along the object, 0 top .. 1 bottom;
+                // 2: the object's end in the view's lower half
   };
   const Case cases[] = {
       {"80x2 table, view in its middle", true, 0.5},
       {"80x2 table, view at a third", true, 0.35},
       {"100x1500 picture, view in its middle", false, 0.5},
       {"100x1500 picture, view at two thirds", false, 0.65},
+      {"100x1500 picture, its end in view", false, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -297,7 +305,7 @@ TEST(TableWindowMouse, AClickBesideAnObjectTallerThanTheViewLeavesTheViewStill) 
     const int area = view.viewport()->height(), step = std::max(1, view.VSmallStep());
     ASSERT_GT(di->Height, area + 4 * step) << "the object is not taller than the view";
     // The view's middle at the chosen place of the object, in whole steps.
-    const int middle = di->Top + int(di->Height * k.at);
+    const int middle = k.at > 1 ? di->Top + di->Height - area / 4 : di->Top + int(di->Height * k.at);
     view.SetVPos((middle - area / 2) / step, true);
     settle();
     const QPoint before(view.HPos(), view.VPos());
