@@ -25,7 +25,7 @@ constexpr qint64 kFacesPerFont = 8;
 // nanosecond).
 constexpr qint64 kProbeWork = 20000;
 // Answers kept for the program; past this many the table starts afresh.
-constexpr qsizetype kMaxKept = 1 << 18;
+constexpr qsizetype kMaxKept = 1 << 16;
 constexpr QChar kSep(0x1F);
 // The face of a run the engine draws as boxes (it does not search).
 const QString kBoxes = QStringLiteral("\x01");
@@ -243,7 +243,14 @@ const MetafileFont* MetafileFontFallback::fontNaming(const MetafileFont& own, co
   fresh = it == made_.end();
   if (!fresh) return &it->second;
   QFont font = own.font;
-  font.setFamilies(named);
+  // The engine keeps the fonts it makes by the first face named, not by the
+  // faces after it: the run's face is named in other letter case (faces
+  // match whatever their case), so that these fonts and those of other text
+  // in that face are kept apart and none takes the faces the other names.
+  QStringList apart = named;
+  QString& first = apart.front();
+  for (QChar& ch : first) ch = ch.isUpper() ? ch.toLower() : ch.toUpper();
+  font.setFamilies(apart);
   // Only letters no face has: the run's face alone, without the search.
   if (!merging) font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
   return &made_.emplace(key, MetafileFont{font, QFontMetricsF(font, device)}).first->second;
@@ -270,7 +277,8 @@ bool MetafileFontFallback::facesFor(MetafileBudget& budget, Face& face, const QF
   bool ordered = faces.size() < 2;
   for (size_t round = 0; !ordered && round < faces.size() * faces.size(); ++round) {
     ordered = true;
-    for (const auto& [c, f] : drawnBy) {
+    for (const auto& [letter, f] : drawnBy) {
+      const char32_t c = letter;
       const auto mine = std::find(faces.begin(), faces.end(), f);
       const auto other =
           std::find_if(faces.begin(), mine, [&](const QString& o) { return rawOf(o, style).supportsCharacter(c); });
