@@ -243,16 +243,21 @@ const MetafileFont* MetafileFontFallback::fontNaming(const MetafileFont& own, co
   fresh = it == made_.end();
   if (!fresh) return &it->second;
   QFont font = own.font;
-  // The engine keeps the fonts it makes by the first face named, not by the
-  // faces after it: the run's face is named in other letter case (faces
-  // match whatever their case), so that these fonts and those of other text
-  // in that face are kept apart and none takes the faces the other names.
-  QStringList apart = named;
-  QString& first = apart.front();
-  for (QChar& ch : first) ch = ch.isUpper() ? ch.toLower() : ch.toUpper();
-  font.setFamilies(apart);
-  // Only letters no face has: the run's face alone, without the search.
-  if (!merging) font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+  if (merging) {
+    // The engine keeps the fonts it makes by the first face named, not by
+    // the faces after it: the run's face is named in other letter case
+    // (faces match whatever their case), so that these fonts and those of
+    // other text in that face are kept apart and none takes the faces the
+    // other names.
+    QStringList apart = named;
+    QString& first = apart.front();
+    for (QChar& ch : first) ch = ch.isUpper() ? ch.toLower() : ch.toUpper();
+    font.setFamilies(apart);
+  } else {
+    // Only letters no face has: the run's face alone, without the search.
+    font.setFamilies(named);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+  }
   return &made_.emplace(key, MetafileFont{font, QFontMetricsF(font, device)}).first->second;
 }
 
