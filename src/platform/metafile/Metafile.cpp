@@ -1206,6 +1206,20 @@ class Player {
     if ((RopReadsPattern(index) || (maskPart && RopReadsPattern(back))) && !ropBrush(pattern)) return true;
     if (part.isNull() && (RopReadsSource(index) || (maskPart && RopReadsSource(back)))) return true;
     const bool copy = index == 0xCC && !maskPart;
+    const bool shrinks = !part.isNull() && (whole.width() < part.width() || whole.height() < part.height());
+    if (copy && !shrinks && !(painter_->paintEngine() && painter_->paintEngine()->type() == QPaintEngine::Raster)) {
+      // A printer, a document or a recording keeps the bitmap as it is,
+      // scaled: its pixels are made where it is shown, at that resolution.
+      clipped([&] {
+        painter_->save();
+        toDevicePixels();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == kStretchHalftone);
+        painter_->drawImage(QRectF(whole), part);
+        painter_->restore();
+      });
+      return true;
+    }
     if (part.isNull() && !maskPart && (index == 0x00 || index == 0xFF || index == 0xF0)) {
       // Black, white or the brush over whole pixels, as the painter fills.
       clipped([&] {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -416,4 +418,64 @@ TEST(MetafileRaster, StretchingGivesEachModesPixels) {
       EXPECT_EQ(wrong, 0) << name;
       EXPECT_EQ(wrongPremultiplied, 0) << name;
     }
+}
+
+namespace {
+
+// A device of 960 x 960 pixels that draws nothing, as a printer's or a
+// document's: it notes the largest picture given to it.
+class ImageEngine : public QPaintEngine {
+ public:
+  ImageEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap& pm, const QRectF&) override { note(pm.size()); }
+  void drawImage(const QRectF&, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
+    note(image.size());
+  }
+  Type type() const override { return QPaintEngine::User; }
+  void note(QSize s) { largest = std::max(largest, qint64(s.width()) * s.height()); }
+  qint64 largest = 0;
+};
+
+class ImageDevice : public QPaintDevice {
+ public:
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable ImageEngine engine;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+      case PdmHeight: return 960;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      default: return QPaintDevice::metric(m);
+    }
+  }
+};
+
+}  // namespace
+
+// A printer or a document is given a bitmap grown over the picture as the
+// bitmap, scaled, not as pixels of the size it is shown at (a 2 x 2 bitmap
+// over a page would be a page of pixels in the document).
+TEST(MetafileRaster, PrintersAndDocumentsGetGrownBitmapsAsTheyAre) {
+  const QByteArray dib = test::dib24(2, 2, 0x3366CC);
+  for (int mode : {kStretchAnd, kStretchHalftone}) {
+    EmfBuilder b;
+    b.rec(21, dwords({mode})).stretchDib(0, 0, 96, 96, dib);
+    ImageDevice device;
+    {
+      QPainter p(&device);
+      ASSERT_TRUE(PlayMetafile(b.bytes(), p, QRectF(0, 0, 960, 960)));
+    }
+    EXPECT_GT(device.engine.largest, 0) << mode;
+    EXPECT_LE(device.engine.largest, 4) << mode;
+  }
 }
