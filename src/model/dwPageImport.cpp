@@ -650,6 +650,7 @@ class HtmlImport {
   QString drawingPicture(const QString& markup, const TRect& r, QString* why);
   void importPicture(const THtmlElement* e, const TRect& r);
   void importRule(const THtmlElement* e, const TRect& r);
+  void importDrawing(const THtmlElement* e, const TRect& r);
   void nameLeftOut(const THtmlElement* e);
   void nameMissing(const QString& address, const QString& why, const QString& what);
   QString FrameSource(const QString& src);
@@ -1262,6 +1263,21 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   add(std::move(c));
 }
 
+void HtmlImport::importDrawing(const THtmlElement* e, const TRect& r) {
+  if (!visible(r)) return;
+  QString why = QStringLiteral("could not be drawn");
+  const QString file = e->svg.isEmpty() ? QString() : drawingPicture(e->svg, r, &why);
+  if (file.isEmpty()) {
+    const QString name = attr(e, "id").isEmpty() ? QString() : QLatin1Char(' ') + attr(e, "id").left(60);
+    leftOut(QStringLiteral("an SVG drawing%1 at %2, %3 (%4)").arg(name).arg(r.left).arg(r.top).arg(why));
+    return;
+  }
+  auto c = newObject(ckImage, r);
+  setPicture(c.get(), file, r, false);
+  c->SetAttrInt(QStringLiteral("resample"), 1);
+  add(std::move(c));
+}
+
 // A file the import could not have, by its address (or by what it is when
 // the address is the file itself), with the reason; files whose download
 // failed were named by the downloader.
@@ -1325,8 +1341,13 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
     return;
   }
   const QString& tag = e->tag;
+  // A rule and a drawing are what they are, whatever the list of tags says.
   if (tag == QLatin1String("hr")) {
     importRule(e, ElementRect(e));
+    return;
+  }
+  if (tag == QLatin1String("svg")) {
+    importDrawing(e, ElementRect(e));
     return;
   }
   if (asText) {
@@ -1342,19 +1363,6 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
     }
   } else if (tag == QLatin1String("img")) {
     importPicture(e, r);
-  } else if (tag == QLatin1String("svg")) {
-    if (!visible(r)) return;
-    QString why = QStringLiteral("could not be drawn");
-    const QString file = e->svg.isEmpty() ? QString() : drawingPicture(e->svg, r, &why);
-    if (file.isEmpty()) {
-      const QString name = attr(e, "id").isEmpty() ? QString() : QLatin1Char(' ') + attr(e, "id").left(60);
-      leftOut(QStringLiteral("an SVG drawing%1 at %2, %3 (%4)").arg(name).arg(r.left).arg(r.top).arg(why));
-      return;
-    }
-    auto c = newObject(ckImage, r);
-    setPicture(c.get(), file, r, false);
-    c->SetAttrInt(QStringLiteral("resample"), 1);
-    add(std::move(c));
   } else if (tag == QLatin1String("object") &&
              attr(e, "classid").compare(QLatin1String("clsid:D27CDB6E-AE6D-11CF-96B8-444553540000"),
                                         Qt::CaseInsensitive) == 0) {

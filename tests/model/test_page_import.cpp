@@ -448,6 +448,64 @@ TEST_F(PageImportTest, RemotePicturesAreDownloadedIntoTheImportFolder) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {
+  // A red picture of this computer that a hostile drawing names in every way
+  // a drawing can name a file.
+  const QString red = makeTempDir(QStringLiteral("private")) + "red.png";
+  ASSERT_TRUE(writeFile(red, pictureBytes(40, 20)));
+  const QString redUrl = QUrl::fromLocalFile(red).toString();
+  const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"20\" "
+                                     "viewBox=\"0 0 40 20\">%1</svg>");
+  const struct {
+    const char* name;
+    QString markup;
+    int width;
+    bool drawn;             // a picture comes of it
+    QColor middle;          // its middle pixel
+  } cases[] = {
+      {"shape", svg.arg("<rect width=\"40\" height=\"20\" style=\"fill:#0000ff\"/>"), 40, true, QColor(Qt::blue)},
+      {"gradient", svg.arg("<defs><linearGradient id=\"g\"><stop offset=\"0\" style=\"stop-color:#00ff00\"/>"
+                           "<stop offset=\"1\" style=\"stop-color:#00ff00\"/></linearGradient></defs>"
+                           "<rect width=\"40\" height=\"20\" style=\"fill:url(#g)\"/>"),
+       40, true, QColor(Qt::green)},
+      {"image", svg.arg("<image width=\"40\" height=\"20\" href=\"%1\"/>").arg(redUrl), 40, true, QColor(0, 0, 0, 0)},
+      {"xlink", svg.arg("<image width=\"40\" height=\"20\" xlink:href=\"%1\"/>").arg(red), 40, true, QColor(0, 0, 0, 0)},
+      {"use", svg.arg("<use xlink:href=\"%1#x\"/>").arg(redUrl), 40, true, QColor(0, 0, 0, 0)},
+      // The style that names the file goes, the shape stays with the default fill.
+      {"pattern", svg.arg("<rect width=\"40\" height=\"20\" style=\"fill:url(%1)\"/>").arg(redUrl), 40, true,
+       QColor(Qt::black)},
+      {"garbage", QStringLiteral("<svg><rect"), 40, false, QColor()},
+      {"huge", svg.arg("<rect width=\"40\" height=\"20\"/>"), 9000, false, QColor()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.NewSite();
+    page_ = site_.GetPage(0);
+    Snapshot s("http://example.org/page.html");
+    const int body = s.add("body", -1, {0, 0, 800, 600});
+    s.add("svg", body, {10, 10, double(c.width), 20}, {{"id", c.name}}, {{"svg", c.markup}});
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    FakeDownloads net;
+    ASSERT_TRUE(page_->ImportHtml(doc, &net));
+    if (!c.drawn) {
+      EXPECT_EQ(page_->GetComponentCount(), 0);
+      ASSERT_EQ(net.left.size(), 1);
+      EXPECT_TRUE(net.left[0].startsWith(QStringLiteral("an SVG drawing %1 at 10, 10 (").arg(c.name)))
+          << net.left[0].toStdString();
+      continue;
+    }
+    ASSERT_EQ(page_->GetComponentCount(), 1);
+    const QString file = page_->GetComponent(0)->GetAttr("src");
+    EXPECT_TRUE(file.startsWith(ImportFolder)) << file.toStdString();
+    const QImage picture(file);
+    ASSERT_EQ(picture.size(), QSize(c.width, 20));
+    EXPECT_EQ(picture.pixelColor(20, 10).rgba(), c.middle.rgba()) << picture.pixelColor(20, 10).name().toStdString();
+    EXPECT_TRUE(net.left.isEmpty());
+  }
+}
+
 TEST_F(PageImportTest, InlineFramesShowOnlyPagesOfTheImportedFolderOrTheWeb) {
   const QString dir = makeTempDir(QStringLiteral("frames"));
   const QString outside = makeTempDir(QStringLiteral("elsewhere")) + "outside.html";
