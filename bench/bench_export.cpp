@@ -290,9 +290,9 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
 }
 
 BENCHMARK_CAPTURE(BM_ExportVsOpen, html_only, int(tavolin::pmPagesOnly))
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK_CAPTURE(BM_ExportVsOpen, with_pictures, int(tavolin::pmAll))
-    ->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
 

@@ -81,6 +81,11 @@ QString TXMLWebComponent::GetAttr(const QString& name) const {
   return attrNode().attribute(name);
 }
 
+QString TXMLWebComponent::GetAttr(QLatin1StringView name) const {
+  if (name == kId || name == kZOrder || name == kGlobal) return node_.attribute(name);
+  return attrNode().attribute(name);
+}
+
 QString TXMLWebComponent::checkedPathName(const QString& name, const QString& value) const {
   if (value.isEmpty()) return value;
   if (name != QLatin1String("filename")) return IsSafePublishedName(value) ? value : QString();
@@ -113,6 +118,11 @@ int TXMLWebComponent::GetAttrInt(const QString& name) const {
   return isOwnOnly(name) ? node_.attributeInt(name) : attrNode().attributeInt(name);
 }
 
+int TXMLWebComponent::GetAttrInt(QLatin1StringView name) const {
+  if (name == kId || name == kZOrder || name == kGlobal) return node_.attributeInt(name);
+  return attrNode().attributeInt(name);
+}
+
 void TXMLWebComponent::SetAttrInt(const QString& name, int value) {
   SetAttr(name, QString::number(value));
 }
@@ -137,27 +147,27 @@ void TXMLWebComponent::RemoveAttr(const QString& name) {
   if (name == kId) idChanged();
 }
 
-int TXMLWebComponent::GetLeft() const { return GetAttrInt(QStringLiteral("left")); }
+int TXMLWebComponent::GetLeft() const { return attrNode().attributeInt(QLatin1StringView("left")); }
 void TXMLWebComponent::SetLeft(int value) { SetAttrInt(QStringLiteral("left"), value); }
-int TXMLWebComponent::GetTop() const { return GetAttrInt(QStringLiteral("top")); }
+int TXMLWebComponent::GetTop() const { return attrNode().attributeInt(QLatin1StringView("top")); }
 void TXMLWebComponent::SetTop(int value) { SetAttrInt(QStringLiteral("top"), value); }
-int TXMLWebComponent::GetWidth() const { return GetAttrInt(QStringLiteral("width")); }
+int TXMLWebComponent::GetWidth() const { return attrNode().attributeInt(QLatin1StringView("width")); }
 void TXMLWebComponent::SetWidth(int value) { SetAttrInt(QStringLiteral("width"), value); }
-int TXMLWebComponent::GetHeight() const { return GetAttrInt(QStringLiteral("height")); }
+int TXMLWebComponent::GetHeight() const { return attrNode().attributeInt(QLatin1StringView("height")); }
 void TXMLWebComponent::SetHeight(int value) { SetAttrInt(QStringLiteral("height"), value); }
 
 QRect TXMLWebComponent::GetBounds() const {
   return QRect(QPoint(GetLeft(), GetTop()), QSize(GetWidth(), GetHeight()));
 }
 
-int TXMLWebComponent::GetZOrder() const { return AttrToInt(node_.attribute(kZOrder)); }
+int TXMLWebComponent::GetZOrder() const { return node_.attributeInt(QLatin1StringView("zorder")); }
 void TXMLWebComponent::SetZOrder(int value) { node_.setAttribute(kZOrder, QString::number(value)); }
-QString TXMLWebComponent::GetId() const { return node_.attribute(kId); }
+QString TXMLWebComponent::GetId() const { return node_.attribute(QLatin1StringView("id")); }
 void TXMLWebComponent::SetId(const QString& id) {
   node_.setAttribute(kId, id);
   idChanged();
 }
-int TXMLWebComponent::GetType() const { return GetAttrInt(QStringLiteral("type")); }
+int TXMLWebComponent::GetType() const { return attrNode().attributeInt(QLatin1StringView("type")); }
 void TXMLWebComponent::SetType(int kind) { SetAttrInt(QStringLiteral("type"), kind); }
 int TXMLWebComponent::GetLock() const { return GetAttrInt(QStringLiteral("lock")); }
 void TXMLWebComponent::SetLock(int value) { SetAttrInt(QStringLiteral("lock"), value); }

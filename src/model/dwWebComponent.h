@@ -129,11 +129,14 @@ class TXMLWebComponent {
   // ---- attributes ----------------------------------------------------------
   // Missing reads as ""; integers read 0 when empty or not a number.
   QString GetAttr(const QString& name) const;
+  // The same for a name spelled in the program, read without a conversion.
+  QString GetAttr(QLatin1StringView name) const;
   // An empty value leaves an empty attribute. "filename", "exportfilename" and
   // "dlfilename" become paths: a value that is not one plain path component is
   // replaced ("filename" by a fresh generated name, the others by "").
   void SetAttr(const QString& name, const QString& value);
   int GetAttrInt(const QString& name) const;
+  int GetAttrInt(QLatin1StringView name) const;
   void SetAttrInt(const QString& name, int value);
   // The own element, never redirected.
   QString GetOwnAttr(const QString& name) const;

@@ -343,8 +343,21 @@ QString TXMLWebPage::NewFormFieldId(int formType) const {
 }
 
 void TXMLWebPage::SortByZOrder() {
-  std::stable_sort(components_.begin(), components_.end(),
-                   [](const auto& a, const auto& b) { return a->GetZOrder() < b->GetZOrder(); });
+  // Each object's stacking place is read once, not at every comparison.
+  std::vector<std::pair<int, size_t>> keyed;
+  keyed.reserve(components_.size());
+  bool sorted = true;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    keyed.emplace_back(components_[i]->GetZOrder(), i);
+    sorted = sorted && (i == 0 || keyed[i - 1].first <= keyed[i].first);
+  }
+  if (!sorted) {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::unique_ptr<TXMLWebComponent>> order;
+    order.reserve(components_.size());
+    for (const auto& k : keyed) order.push_back(std::move(components_[k.second]));
+    components_ = std::move(order);
+  }
   componentIndexStale_ = true;  // the first of equal ids may be another
 }
 

@@ -115,7 +115,31 @@ bool fitsXmlText(const QString& s) { return fitsDocument(s, true); }
 // nothing and is never written.
 class Utf8 {
  public:
-  explicit Utf8(const QString& s) {
+  explicit Utf8(const QString& s) { init(s); }
+  // A name the program spells itself: plain ASCII nearly always.
+  explicit Utf8(QLatin1StringView s) {
+    const qsizetype n = s.size();
+    const char* p = s.data();
+    bool ascii = n < qsizetype(sizeof(buf_));
+    for (qsizetype i = 0; i < n && ascii; ++i) ascii = p[i] > 0;
+    if (!ascii) {
+      init(QString(s));
+      return;
+    }
+    std::memcpy(buf_, p, size_t(n));
+    buf_[n] = '\0';
+    ptr_ = buf_;
+    len_ = n;
+    valid_ = true;
+  }
+  const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(ptr_); }
+  // At most XmlDocument::kMaxBytes, so it fits libxml2's int lengths.
+  int size() const { return int(len_); }
+  bool isEmpty() const { return len_ == 0; }
+  bool valid() const { return valid_; }
+
+ private:
+  void init(const QString& s) {
     const qsizetype n = s.size();
     if (n > XmlDocument::kMaxBytes / 3 && !fitsDocument(s, false)) return;
     const QChar* u = s.constData();
@@ -143,13 +167,6 @@ class Utf8 {
     len_ = heap_.size();
     valid_ = true;
   }
-  const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(ptr_); }
-  // At most XmlDocument::kMaxBytes, so it fits libxml2's int lengths.
-  int size() const { return int(len_); }
-  bool isEmpty() const { return len_ == 0; }
-  bool valid() const { return valid_; }
-
- private:
   char buf_[64];
   QByteArray heap_;
   const char* ptr_ = "";
@@ -218,10 +235,12 @@ xmlAttrPtr findAttr(const xmlNode* node, const Utf8& n) {
     return nullptr;
   }
   if (!byDictionary(node)) return xmlHasNsProp(node, name, nullptr);
-  const xmlChar* own = xmlDictExists(node->doc->dict, name, len);
-  if (!own) return nullptr;
+  // An element holds a few attributes: comparing their names costs less
+  // than finding this name in the document's dictionary first.
   for (xmlAttrPtr a = node->properties; a; a = a->next)
-    if (a->name == own && !a->ns) return a;
+    if (!a->ns && a->name[0] == name[0] &&
+        std::strcmp(reinterpret_cast<const char*>(a->name), reinterpret_cast<const char*>(name)) == 0)
+      return a;
   return nullptr;
 }
 
@@ -369,7 +388,6 @@ QByteArray dumpNode(xmlNodePtr node, bool asDocument) {
 
 }  // namespace
 
-
 namespace detail {
 
 struct XmlDocData {
@@ -407,16 +425,28 @@ QString XmlElement::tagName() const {
   return fromX(node_->name);
 }
 
-QString XmlElement::attribute(const QString& name) const {
-  if (!node_) return {};
-  const Utf8 n(name);
-  xmlAttrPtr a = findAttr(node_, n);
+namespace {
+
+QString attributeOf(xmlNodePtr node, const Utf8& n) {
+  xmlAttrPtr a = findAttr(node, n);
   if (!a) return {};
-  if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetNoNsProp(node_, n.x()));  // declared default
+  if (a->type != XML_ATTRIBUTE_NODE) return takeX(xmlGetNoNsProp(node, n.x()));  // declared default
   const xmlNode* c = a->children;
   if (!c) return {};
   if (c->next == nullptr && c->type == XML_TEXT_NODE) return fromX(c->content);
-  return takeX(xmlNodeListGetString(node_->doc, a->children, 1));
+  return takeX(xmlNodeListGetString(node->doc, a->children, 1));
+}
+
+}  // namespace
+
+QString XmlElement::attribute(const QString& name) const {
+  if (!node_) return {};
+  return attributeOf(node_, Utf8(name));
+}
+
+QString XmlElement::attribute(QLatin1StringView name) const {
+  if (!node_) return {};
+  return attributeOf(node_, Utf8(name));
 }
 
 namespace {
@@ -461,9 +491,23 @@ bool asciiInt(const char* p, int* value, bool* ok) {
 
 }  // namespace
 
+namespace {
+int attributeIntOf(xmlNodePtr node, const Utf8& n, int defaultValue);
+}  // namespace
+
 int XmlElement::attributeInt(const QString& name, int defaultValue) const {
   if (!node_) return defaultValue;
-  const Utf8 n(name);
+  return attributeIntOf(node_, Utf8(name), defaultValue);
+}
+
+int XmlElement::attributeInt(QLatin1StringView name, int defaultValue) const {
+  if (!node_) return defaultValue;
+  return attributeIntOf(node_, Utf8(name), defaultValue);
+}
+
+namespace {
+
+int attributeIntOf(xmlNodePtr node_, const Utf8& n, int defaultValue) {
   xmlAttrPtr a = findAttr(node_, n);
   if (!a) return defaultValue;
   bool plain = false;
@@ -475,9 +519,11 @@ int XmlElement::attributeInt(const QString& name, int defaultValue) const {
     if (asciiInt(reinterpret_cast<const char*>(text), &v, &ok)) return ok ? v : defaultValue;
   }
   bool ok = false;
-  const int v = attribute(name).trimmed().toInt(&ok);
+  const int v = attributeOf(node_, n).trimmed().toInt(&ok);
   return ok ? v : defaultValue;
 }
+
+}  // namespace
 
 bool XmlElement::attributeIs(const QString& name, QLatin1StringView value) const {
   if (!node_) return value.isEmpty();

@@ -48,12 +48,15 @@ class XmlElement {
   // reads only the attribute of no namespace; "prefix:name" reads one of a
   // namespace, as attributeNames() lists it.
   QString attribute(const QString& name) const;
+  // The same for a name spelled in the program (no conversion on the way).
+  QString attribute(QLatin1StringView name) const;
   QString attribute(const QString& name, const QString& defaultValue) const;
   bool hasAttribute(const QString& name) const;
   // The value read as a whole decimal number, white space around it allowed
   // (as QString::trimmed().toInt() reads it); defaultValue when it is
   // missing or not such a number. Reads without making a copy of the text.
   int attributeInt(const QString& name, int defaultValue = 0) const;
+  int attributeInt(QLatin1StringView name, int defaultValue = 0) const;
   // Whether the value is exactly `value` (a missing attribute has the value
   // ""), compared without making a copy of the text.
   bool attributeIs(const QString& name, QLatin1StringView value) const;

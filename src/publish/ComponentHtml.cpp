@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <charconv>
+#include <climits>
+
 #include "model/SiteReferences.h"
 #include "model/dwResource.h"
 #include "model/dwWebCssStyle.h"
@@ -30,23 +33,50 @@ TXMLWebSite* ComponentWriter::Site() const {
   return site ? site : CurrentSite;
 }
 
-QString ComponentWriter::Attr(const char* name) const { return c_->GetAttr(S(name)); }
-int ComponentWriter::AttrInt(const char* name) const { return c_->GetAttrInt(S(name)); }
+QString ComponentWriter::Attr(const char* name) const { return c_->GetAttr(QLatin1StringView(name)); }
+int ComponentWriter::AttrInt(const char* name) const { return c_->GetAttrInt(QLatin1StringView(name)); }
 QString ComponentWriter::AttrHtml(const char* name) const { return HtmlEscape(Attr(name)); }
 
+namespace {
+
+void appendInt(QString& s, int v) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(QLatin1StringView(buf, r.ptr - buf));
+}
+
+// The start tag of an absolutely placed container, left open after the
+// z-index (pages are many such tags: built by appending).
+QString placedDiv(const QString& id, int left, int top, int width, int height, int z, bool clipped) {
+  QString s;
+  s.reserve(112 + id.size());
+  s += QLatin1String("<div id=\"");
+  s += HtmlEscape(id);
+  s += QLatin1String(clipped ? "\" style=\"position:absolute; overflow:hidden; left:" : "\" style=\"position:absolute; left:");
+  appendInt(s, left);
+  s += QLatin1String("px; top:");
+  appendInt(s, top);
+  if (width != INT_MIN) {
+    s += QLatin1String("px; width:");
+    appendInt(s, width);
+    s += QLatin1String("px; height:");
+    appendInt(s, height);
+  }
+  s += QLatin1String("px; z-index:");
+  appendInt(s, z);
+  return s;
+}
+
+}  // namespace
+
 QString ComponentWriter::PlainDiv(bool withBackground, bool closed) const {
-  QString s = QStringLiteral(
-                  "<div id=\"%1\" style=\"position:absolute; overflow:hidden; left:%2px; "
-                  "top:%3px; width:%4px; height:%5px; z-index:%6")
-                  .arg(HtmlEscape(c_->GetId()))
-                  .arg(c_->GetLeft())
-                  .arg(c_->GetTop())
-                  .arg(c_->GetWidth())
-                  .arg(c_->GetHeight())
-                  .arg(c_->GetZOrder());
-  if (withBackground && !Attr("bgcolor").isEmpty())
-    s += QStringLiteral("; background-color:") + AttrHtml("bgcolor");
-  if (closed) s += QStringLiteral("\">");
+  QString s = placedDiv(c_->GetId(), c_->GetLeft(), c_->GetTop(), c_->GetWidth(), c_->GetHeight(), c_->GetZOrder(),
+                        true);
+  if (withBackground) {
+    const QString bg = Attr("bgcolor");
+    if (!bg.isEmpty()) s += QLatin1String("; background-color:") + HtmlEscape(bg);
+  }
+  if (closed) s += QLatin1String("\">");
   return s;
 }
 
@@ -61,22 +91,13 @@ QString ComponentWriter::BorderedDiv() const {
   const QString bg = Attr("bgcolor").isEmpty()
                          ? QString()
                          : QStringLiteral("; background-color:") + AttrHtml("bgcolor");
-  const auto tag = [&](int w, int h) {
-    return QStringLiteral(
-               "<div id=\"%1\" style=\"position:absolute; overflow:hidden; left:%2px; top:%3px; "
-               "width:%4px; height:%5px; z-index:%6")
-               .arg(HtmlEscape(c_->GetId()))
-               .arg(c_->GetLeft())
-               .arg(c_->GetTop())
-               .arg(w)
-               .arg(h)
-               .arg(c_->GetZOrder()) +
-           border + bg + S("\">");
-  };
+  const QString id = c_->GetId();
+  const int left = c_->GetLeft(), top = c_->GetTop(), z = c_->GetZOrder();
+  const auto tag = [&](int w, int h) { return placedDiv(id, left, top, w, h, z, true) + border + bg + S("\">"); };
   const int bw = AttrInt("borderwidth");
-  return S("<!--[if IE]>") + tag(c_->GetWidth(), c_->GetHeight()) + S("<![endif]-->") + CRLF +
-         S("<!--[if !IE]>-->") + tag(c_->GetWidth() - 2 * bw, c_->GetHeight() - 2 * bw) +
-         S("<!--<![endif]-->") + CRLF;
+  const int width = c_->GetWidth(), height = c_->GetHeight();
+  return S("<!--[if IE]>") + tag(width, height) + S("<![endif]-->") + CRLF +
+         S("<!--[if !IE]>-->") + tag(width - 2 * bw, height - 2 * bw) + S("<!--<![endif]-->") + CRLF;
 }
 
 QString ComponentWriter::PositionDiv(const QString& id) const {
@@ -84,11 +105,7 @@ QString ComponentWriter::PositionDiv(const QString& id) const {
 }
 
 QString ComponentWriter::PositionDiv(const QString& id, int left, int top) const {
-  return QStringLiteral("<div id=\"%1\" style=\"position:absolute; left:%2px; top:%3px; z-index:%4")
-      .arg(HtmlEscape(id))
-      .arg(left)
-      .arg(top)
-      .arg(c_->GetZOrder());
+  return placedDiv(id, left, top, INT_MIN, INT_MIN, c_->GetZOrder(), false);
 }
 
 QString ComponentWriter::ResolveLink(const QString& link, const QString& downloadName) const {
@@ -179,11 +196,24 @@ static void dropReferences(QString& text, const QString& prefix, QChar quote, co
   }
 }
 
+// Where the next quote + "page://" (the scheme in any case) starts at or
+// after from; -1 when none. Looks for the "://" first, which has no case.
+static qsizetype indexOfQuotedPage(QStringView text, qsizetype from) {
+  const QChar* d = text.data();
+  const qsizetype n = text.size();
+  for (qsizetype at = from + 5; at + 2 < n; ++at) {
+    if (d[at] != QLatin1Char(':') || d[at + 1] != QLatin1Char('/') || d[at + 2] != QLatin1Char('/')) continue;
+    const qsizetype start = at - 5;
+    if (d[start] == QLatin1Char('"') && text.mid(start + 1, 4).compare(QLatin1String("page"), Qt::CaseInsensitive) == 0)
+      return start;
+  }
+  return -1;
+}
+
 QString ComponentWriter::RewriteTextLinks(const QString& html) const {
   QString text = html;
   TXMLWebSite* site = Site();
-  static const QString quotedPage = QStringLiteral("\"page://");
-  if (site && text.contains(quotedPage, Qt::CaseInsensitive)) {
+  if (site && indexOfQuotedPage(text, 0) >= 0) {
     for (int i = 0; i < site->GetPageCount(); ++i) {
       TXMLWebPage* p = site->GetPageAt(i);
       if (!p) continue;
@@ -194,7 +224,7 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
   }
   // Links to pages that are gone.
   for (;;) {
-    const qsizetype at = text.indexOf(quotedPage, 0, Qt::CaseInsensitive);
+    const qsizetype at = indexOfQuotedPage(text, 0);
     if (at < 0) break;
     const qsizetype end = text.indexOf(QLatin1Char('"'), at + 1);
     if (end < 0) break;
@@ -235,6 +265,7 @@ QString ComponentWriter::RewriteTextLinks(const QString& html) const {
     }
     // Whatever is left would name a path of this computer on the web.
     for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
+      if (!text.contains(QLatin1String("://"))) break;
       dropReferences(text, QStringLiteral("download://"), quote, QStringLiteral("#"));
       dropReferences(text, QStringLiteral("images:///"), quote, QStringLiteral("about:blank"));
     }

@@ -35,9 +35,15 @@ QString equivMeta(const QString& name, const QString& value) {
 
 // A data file's text; a missing file is reported to the job and left out.
 QString dataText(const QString& relative, TSitePublishInfo* job) {
+  const QString key = S("data:") + relative;
+  if (job) {
+    const auto known = job->SharedTexts.constFind(key);
+    if (known != job->SharedTexts.constEnd()) return *known;
+  }
   bool ok = false;
   const QString text = LoadComponentText(relative, &ok);
   if (!ok && job) job->AddError(S("Cannot open file ") + ComponentDataFolder() + relative);
+  if (ok && job) job->SharedTexts.insert(key, text);
   return text;
 }
 
@@ -296,7 +302,15 @@ QString PageToHtml(TXMLWebPage* page, TSitePublishInfo* job, bool publishing) {
   }
   // Link styles also dress the links of pictures and shapes.
   if ((needCss || anyLinkStyle) && site) {
-    const QString css = site->GetCssText();
+    QString css;
+    if (!job) {
+      css = site->GetCssText();
+    } else if (const auto known = job->SharedTexts.constFind(S("css")); known != job->SharedTexts.constEnd()) {
+      css = *known;
+    } else {
+      css = site->GetCssText();
+      job->SharedTexts.insert(S("css"), css);
+    }
     if (!css.isEmpty()) head += css + CRLF;
   }
   if (needAc && EnableIEAcFix) {

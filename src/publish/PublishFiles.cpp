@@ -68,8 +68,8 @@ class Collector {
   }
 
   QString attr(const QString& n) const { return c_->GetAttr(n); }
-  QString attr(const char* n) const { return c_->GetAttr(S(n)); }
-  int attrInt(const char* n) const { return c_->GetAttrInt(S(n)); }
+  QString attr(const char* n) const { return c_->GetAttr(QLatin1StringView(n)); }
+  int attrInt(const char* n) const { return c_->GetAttrInt(QLatin1StringView(n)); }
   void setExport(const QString& n, const QString& v) const { SetExportAttr(c_, n, v); }
   void setExport(const char* n, const QString& v) const { SetExportAttr(c_, S(n), v); }
 

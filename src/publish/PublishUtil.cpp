@@ -1,5 +1,7 @@
 #include "publish/PublishUtil.h"
 
+#include <algorithm>
+
 #include "platform/FileUtil.h"
 
 #include <QDir>
@@ -20,6 +22,12 @@
 namespace tavolin {
 
 QString HtmlEscape(const QString& text) {
+  // Most values hold nothing to escape: they are returned as they are.
+  const auto special = [](QChar c) {
+    const char16_t u = c.unicode();
+    return u == '&' || u == '<' || u == '>' || u == '"' || u == '\'';
+  };
+  if (std::none_of(text.cbegin(), text.cend(), special)) return text;
   QString out;
   out.reserve(text.size() + 8);
   for (QChar c : text) {

@@ -52,6 +52,10 @@ class TSitePublishInfo {
   // (changed files only): nothing is said about its files then.
   bool NamesOnly = false;
 
+  // Texts every page of one publication shares (the site's link styles,
+  // data files), made once.
+  QHash<QString, QString> SharedTexts;
+
   bool IsAllFiles() const { return Mode == pmAll; }
   bool IsChangedOnly() const { return Mode == pmChangedOnly; }
   bool IsPagesOnly() const { return Mode == pmPagesOnly; }
