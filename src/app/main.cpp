@@ -24,6 +24,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/Folders.h"
+#include "platform/ParallelRun.h"
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
 #include "publish/PublishRenderers.h"
@@ -103,7 +104,10 @@ int main(int argc, char** argv) {
   AppPictureRenderer renderer;
   tavolin::SetPublishRenderer(&renderer);
   struct RendererScope {
-    ~RendererScope() { tavolin::SetPublishRenderer(nullptr); }
+    ~RendererScope() {
+      tavolin::SetPublishRenderer(nullptr);
+      tavolin::EndParallelHelpers();
+    }
   } rendererScope;
 
   if (windowless) return tavolin::ExportSiteCommand(args.at(2), args.at(3));

@@ -51,7 +51,14 @@ class Helper : public QRunnable {
   std::shared_ptr<Shared> shared_;
 };
 
+QThreadPool& helperPool() {
+  static QThreadPool pool;
+  return pool;
+}
+
 }  // namespace
+
+void EndParallelHelpers() { helperPool().waitForDone(); }
 
 void RunParallel(size_t count, int threads, const std::function<void(size_t)>& body) {
   if (count == 0) return;
@@ -64,7 +71,7 @@ void RunParallel(size_t count, int threads, const std::function<void(size_t)>& b
   if (helpers > 0) {
     // A pool of its own: helpers queued behind other work of a shared pool
     // would leave the calling thread to do it all alone.
-    static QThreadPool pool;
+    QThreadPool& pool = helperPool();
     if (pool.maxThreadCount() < helpers) pool.setMaxThreadCount(helpers);
     for (int k = 0; k < helpers; ++k) {
       QRunnable* helper = new Helper(shared);

@@ -11,5 +11,8 @@ namespace tavolin {
 // throw. Worker threads are kept between calls. body may call RunParallel
 // again: on a helper thread that call runs on the helper alone.
 void RunParallel(size_t count, int threads, const std::function<void(size_t)>& body);
+// Lets the kept worker threads end. The program calls it before it ends,
+// while what the threads hold of Qt's per-thread data can still go.
+void EndParallelHelpers();
 
 }  // namespace tavolin

@@ -209,6 +209,13 @@ TEST(CommandLine, ProcessesOfOneUserKeepTheirWorkingFoldersWhileOthersEnd) {
                       .arg(10 + (i / 6) * 130)
                       .arg(file);
   }
+  // And art text, whose letters the drawing threads make.
+  for (int i = 0; i < 4; ++i)
+    components += QStringLiteral("<Component type=\"19\" id=\"art%1\" left=\"10\" top=\"%2\" width=\"200\" "
+                                 "height=\"60\" zorder=\"%3\" text=\"Art %1\" fontsize=\"24\"/>")
+                      .arg(i)
+                      .arg(820 + i * 70)
+                      .arg(kPictures + i);
   const QString turned = dir + "turned.wss";
   ASSERT_TRUE(writeFile(turned, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<site version=\"3.0\"><css/><components/>"
                                  "<page id=\"p1\" name=\"index\" pageindex=\"0\"><body>" +
@@ -241,8 +248,10 @@ TEST(CommandLine, ProcessesOfOneUserKeepTheirWorkingFoldersWhileOthersEnd) {
   ASSERT_TRUE(first->waitForFinished(300000));
   const QString firstErr = QString::fromLocal8Bit(first->readAllStandardError());
   EXPECT_EQ(first->exitCode(), 0) << firstErr.toStdString();
+  // Its drawing threads end with it, leaving no complaint on the terminal.
+  EXPECT_FALSE(firstErr.contains("QThreadStorage")) << firstErr.toStdString();
   const QStringList linked = linkedPictures(dir + "out-turned/index.html");
-  EXPECT_EQ(linked.size(), kPictures) << firstErr.toStdString();
+  EXPECT_EQ(linked.size(), kPictures + 4) << firstErr.toStdString();
   for (const QString& picture : linked) EXPECT_TRUE(QFileInfo(picture).isFile()) << picture.toStdString();
 
   // The editor's folder and the previews are whole; of the exports nothing
