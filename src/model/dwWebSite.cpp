@@ -107,9 +107,14 @@ struct TXMLWebSite::Reading final : XmlReadObserver {
           break;
       }
       if (!reference) reference = mayHoldReference(value);
-      // A path or a file address.
-      if (!working && !value.isEmpty() && (value[0] == '/' || value[0] == 'f' || value[0] == 'F'))
-        working = value.indexOf(workingMark) >= 0;
+      // A path or a file address that may name one: the folder's name as
+      // written, or hidden behind references or percent signs.
+      if (!working && !value.isEmpty()) {
+        const char first = value[0];
+        working = value.indexOf('&') >= 0 ||
+                  ((first == '/' || first == '\\' || first == 'f' || first == 'F') &&
+                   (value.indexOf(workingMark) >= 0 || value.indexOf('%') >= 0));
+      }
     }
     if (reference) withReference.push_back(e);
     if (working) withWorkingName.push_back(e);

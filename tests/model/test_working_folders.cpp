@@ -30,6 +30,7 @@ TEST_F(WorkingFolderNamesTest, DrawingsInAWorkingFolderAreForgottenAndTheUsersNa
     QString stored;
     QString after;  // the value once opened
     QString extra = QString();  // further attributes of the element
+    bool raw = false;           // stored as written in the file, references and all
   };
   const Case cases[] = {
       // What the program drew: forgotten (an image names its picture again).
@@ -45,6 +46,11 @@ TEST_F(WorkingFolderNamesTest, DrawingsInAWorkingFolderAreForgottenAndTheUsersNa
       {"a file address", ckShape, "previewfile", "file://" + work + "shapeHHHHH.gif", ""},
       {"a private folder of another name", ckArtText, "previewfile", fallback + "arttextJJJJJ.gif", ""},
       {"a movie the site carries", ckFlash, "src", work + "swfKKKKK.swf", "", "flashdata=\"Rldh\""},
+      {"a name with backslashes", ckArtText, "previewfile", QString(work).replace('/', '\\') + "arttextNNNNN.gif", ""},
+      {"a file address in percent signs", ckShape, "previewfile",
+       "file://" + QString(work).replace("Tavolin-", "Tavolin%2D") + "shapePPPPP.gif", ""},
+      {"a name in character references", ckShape, "previewfile", "&#47;" + work.mid(1) + "shapeQQQQQ.gif", "",
+       QString(), true},
       // What the user named: kept, wherever it lies.
       {"an image's own picture", ckImage, "src", work + "picture.png", work + "picture.png"},
       {"a picture of the user's", ckShape, "previewfile", mine + "fill.png", mine + "fill.png"},
@@ -59,7 +65,8 @@ TEST_F(WorkingFolderNamesTest, DrawingsInAWorkingFolderAreForgottenAndTheUsersNa
   QString components;
   int n = 0;
   for (const Case& c : cases) {
-    QString attrs = QStringLiteral("%1=\"%2\"").arg(QString::fromLatin1(c.attr), c.stored.toHtmlEscaped());
+    QString attrs =
+        QStringLiteral("%1=\"%2\"").arg(QString::fromLatin1(c.attr), c.raw ? c.stored : c.stored.toHtmlEscaped());
     if (c.kind == ckImage && QLatin1String(c.attr) != QLatin1String("src")) attrs += " src=\"" + mine + "photo.png\"";
     components += QStringLiteral("<Component type=\"%1\" id=\"c%2\" left=\"0\" top=\"0\" width=\"10\" height=\"10\" %3 %4/>")
                       .arg(c.kind)
