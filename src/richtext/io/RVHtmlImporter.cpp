@@ -1525,7 +1525,8 @@ void TRvHtmlImporter::Impl::tag() {
     endBlock();
   } else if (is("img")) {
     if (doc_) image();
-  } else if (is("button") || is("/button") || is("input") || is("select") || is("/select")) {
+  } else if (is("button") || is("/button") || is("input") || is("select") || is("/select") || is("option") ||
+             is("/option")) {
     separateWords();
   } else if (isOtherBlock(name)) {
     // Blocks not read further (definition lists, sections, quotes) still

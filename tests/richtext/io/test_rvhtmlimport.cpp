@@ -282,8 +282,8 @@ TEST(HtmlImport, BlockEndsSeparateWords) {
       {"<p>a</p>\n<p>b</p> \n <h2>c</h2>\n<div>d</div>\n e",
        "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}\nleft|\"c\"{Arial 18 b}\nleft|\"d\"{Arial 10}\nleft|\"e\"{Arial 10}"},
       {"<table><tr><td>a</td><td>b</td></tr></table>c", "left|[table]\nleft|\"c\"{Arial 10}"},
-      {"name<input type=text value=v>next<select><option>o</select>end",
-       "left|\"name\"{Arial 10}\" next\"{Arial 10}\" o\"{Arial 10}\" end\"{Arial 10}"},
+      {"name<input type=text value=v>next<select><option>o<option>p</option><option>q</select>end",
+       "left|\"name\"{Arial 10}\" next\"{Arial 10}\" o\"{Arial 10}\" p\"{Arial 10}\" q\"{Arial 10}\" end\"{Arial 10}"},
       // A browser shows no line for the line feeds right after "<pre>" and
       // right before "</pre>".
       {"<pre>\nline1\n\nline2\n</pre>\n<p>next</p>",
