@@ -154,7 +154,6 @@ struct SiteFileJudge::Seen {
   bool regular = false;    // a regular file, links followed
   bool ownPlain = false;   // a regular file of this user at the name itself
   bool linked = false;     // a regular file with more than one hard link
-  bool changed = false;    // it changed while it was being looked at
   QString written;         // the path without "." and "//"; after a "..", where the climb led
   QString real;            // where its links lead; "" when it cannot be reached
   dev_t device = 0;
@@ -243,9 +242,13 @@ SiteFileJudge::Step SiteFileJudge::follow(const QString& path, int* links) {
     step.real = real;
     step.kind = kind;
     step.loop = loop;
+    // What the link leads to, as its own name found it.
+    const auto led = steps_.constFind(real);
+    if (led != steps_.cend()) step.found = led->found;
   } else {
     step.real = path;
     step.kind = S_ISDIR(st.st_mode) ? Step::Folder : Step::Other;
+    step.found = st;
   }
   steps_.insert(path, step);
   return step;
@@ -322,23 +325,20 @@ const SiteFileJudge::Seen& SiteFileJudge::look(const QString& path) {
   seen->written = at.written.isEmpty() ? path : at.written;
   seen->real = at.real;
   if (!at.missing && !at.real.isEmpty()) {
-    RunSiteFileTestHook(SiteFileStep::Judging, path);
-    // The file itself, reached again by its real path with no link on the
-    // way: what was judged is the file readers will be given.
-    const FileHandle fd(OpenWithoutLinks(QFile::encodeName(at.real), O_PATH));
-    struct stat st {};
-    if (fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      seen->changed = true;  // a link put at the name since it was followed
-    } else if (fd.isOpen() && ::fstat(fd.get(), &st) == 0) {
+    // The file the walk found at its real path. Readers open that path again
+    // with no link on the way and take only this file, with one name: what
+    // a link or a rename shows meanwhile is never read.
+    const auto step = steps_.constFind(at.real);
+    if (step != steps_.cend() && step->found.st_mode != 0 && !S_ISLNK(step->found.st_mode)) {
+      const struct stat& st = step->found;
       seen->exists = true;
       seen->regular = S_ISREG(st.st_mode);
       seen->ownPlain = seen->regular && st.st_uid == ::getuid() && !at.lastLink;
       seen->linked = seen->regular && st.st_nlink > 1;
       seen->device = st.st_dev;
       seen->inode = st.st_ino;
-    } else if (!fd.isOpen() && errno != ENOENT && errno != ENOTDIR && errno != EACCES) {
-      seen->changed = true;
     }
+    RunSiteFileTestHook(SiteFileStep::Judging, path);
   }
   std::shared_ptr<Seen>& kept = seen_[path];
   kept = std::move(seen);
@@ -399,7 +399,6 @@ QString SiteFileJudge::Refused(const QString& path) {
 QString SiteFileJudge::judge(const QString& path) {
   const Folders& f = *rules_->folders;
   const Seen& seen = look(path);
-  if (seen.changed) return kChanged;
   QStringList forms{seen.written};
   if (!seen.real.isEmpty() && seen.real != seen.written) forms << seen.real;
   for (const QString& p : forms)
@@ -453,7 +452,7 @@ JudgedFile SiteFileJudge::Judged(const QString& path, QString* why) {
   const Seen& seen = look(path);
   const QString refused = Refused(path);
   if (!refused.isEmpty()) {
-    if (why && (seen.exists || seen.changed)) *why = refused;
+    if (why && seen.exists) *why = refused;
     return JudgedFile();
   }
   // In the program's own folders only what it made there: never a link.

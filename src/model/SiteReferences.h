@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/FileKinds.h"
@@ -95,6 +96,7 @@ class SiteFileJudge {
     QString real;
     bool link = false;
     bool loop = false;
+    struct stat found {};  // of what stands at `real` (not a link)
   };
   // A path as the system resolves it: without "." and "//" (after a "..",
   // where the climb led), and with every link followed.

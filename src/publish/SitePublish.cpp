@@ -438,6 +438,8 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     for (const TPublishPair& p : pairs) {
       if (job->IsFailed(list, p.target)) continue;
       const QString local = NormalizeLocalPath(p.local);
+      // What this export made is copied from its bytes.
+      if (localExport && !MadePictureBytes(local).isEmpty()) continue;
       QString why;
       const JudgedFile file = judge.Judged(local, &why);
       if (!why.isEmpty()) {
