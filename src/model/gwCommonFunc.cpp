@@ -271,7 +271,12 @@ bool IsValidFileName(const QString& name) {
 
 bool GetPictureSize(const QString& fileName, int& width, int& height) {
   int w = 0, h = 0;
-  if (MayReadFile(fileName, FileKind::Any) && ReadPictureSize(fileName, &w, &h) && w > 0 && h > 0) {
+  // Read from the file judged, as every file a site names.
+  const QString path = fileName.startsWith(u'/') ? fileName : QFileInfo(fileName).absoluteFilePath();
+  const FileHandle fd = fileName.isEmpty() ? FileHandle() : OpenJudgedFile(CurrentSiteFileJudge().Judged(path));
+  QFile file;
+  if (fd.isOpen() && file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) &&
+      ReadPictureSizeFrom(&file, &w, &h) && w > 0 && h > 0) {
     width = w;
     height = h;
     return true;

@@ -638,6 +638,23 @@ bool LoadPictureData(const QByteArray& data, QImage* image, QString* error,
   return readImage(reader, image, error, format, BmpBitsComplete(data, data.size()));
 }
 
+bool ReadPictureSizeFrom(QIODevice* device, int* width, int* height, QString* error) {
+  QImageReader reader(device);
+  reader.setDecideFormatFromContent(true);
+  const QSize s = reader.size();
+  if (!s.isValid()) {
+    // Some handlers only know the size after decoding.
+    QImage img;
+    if (!device->seek(0) || !LoadPictureData(device->readAll(), &img, error)) return false;
+    if (width) *width = img.width();
+    if (height) *height = img.height();
+    return true;
+  }
+  if (width) *width = s.width();
+  if (height) *height = s.height();
+  return true;
+}
+
 bool ReadPictureSize(const QString& path, int* width, int* height, QString* error) {
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);

@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QIODevice;
+
 class QImage;
 class QByteArray;
 
@@ -56,6 +58,8 @@ bool LoadPictureData(const QByteArray& data, QImage* image, QString* error = nul
                      PictureFormat* format = nullptr);
 // Width and height of a picture file without decoding it; false when unreadable.
 bool ReadPictureSize(const QString& path, int* width, int* height, QString* error = nullptr);
+// The same from an open file, read from its start.
+bool ReadPictureSizeFrom(QIODevice* device, int* width, int* height, QString* error = nullptr);
 
 // GIF through giflib. Pixels less than half opaque become the transparent
 // index; all others are written opaque. When the opaque colours (plus the
