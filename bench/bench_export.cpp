@@ -19,9 +19,12 @@
 //                   emptied first (the first export of a site ever: every
 //                   shape drawn), then opened again and exported with the
 //                   cache holding what the first export drew.
+// Each case runs nine iterations and judges their medians.
 // Counters: open_ms and export_ms (medians; with the pictures cold_ms and
 // warm_ms), export_to_open (median of the per-iteration quotients; with the
-// pictures cold_to_open and warm_to_open), with the pictures cp_ms and
+// pictures cold_to_open and warm_to_open), cpu_export_to_open (HTML only: the
+// same quotient in processor time of the thread, which a busy machine
+// disturbs less), with the pictures cp_ms and
 // warm_to_cp (the export after a reopen beside `cp -r` of its own output,
 // run right after it), pages and pictures (written by each export), drawn and
 // cached (per export: pictures drawn, pictures taken from the cache), threads.
@@ -47,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "model/dwWebComponent.h"
@@ -75,6 +79,12 @@ class AppPictureRenderer : public tavolin::TPictureRenderer {
     return tavolin::SaveTextBoxAsImage(component, path);
   }
 };
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -131,6 +141,7 @@ void fail(benchmark::State& state, const QString& why) {
 // fresh working folder (a new session of the program).
 struct Run {
   double open = 0, exported = 0, copied = 0;
+  double openCpu = 0, exportedCpu = 0;  // processor time of this thread
   tavolin::DrawingStats before, after;
   int pages = 0, shapePictures = 0, pictures = 0;
   QString error;
@@ -147,21 +158,25 @@ Run openAndExport(const QString& path, int mode, const QStringList& drawnNames) 
   run.before = tavolin::GetDrawingStats();
   QElapsedTimer t;
   t.start();
+  double cpu = threadSeconds();
   tavolin::TXMLWebSite site;
   if (site.LoadFromFile(path) != 1) {
     run.error = QStringLiteral("cannot open the site");
     return run;
   }
   run.open = t.nsecsElapsed() / 1e9;
+  run.openCpu = threadSeconds() - cpu;
   tavolin::TSitePublishInfo job;
   job.Mode = mode;
   job.OutputFolder = out;
   t.restart();
+  cpu = threadSeconds();
   if (!tavolin::PublishSite(&site, &job, true)) {
     run.error = job.Errors().join(QLatin1Char('\n'));
     return run;
   }
   run.exported = t.nsecsElapsed() / 1e9;
+  run.exportedCpu = threadSeconds() - cpu;
   run.after = tavolin::GetDrawingStats();
   run.pages = job.WrittenPageCount() == countFiles(out, {QStringLiteral("*.html")}) ? job.WrittenPageCount() : -1;
   run.shapePictures = presentFiles(out + job.PicturePrefix(), drawnNames);
@@ -223,7 +238,7 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
     fail(state, QStringLiteral("the site holds nothing to export"));
     return;
   }
-  std::vector<double> opens, exports, ratios, warms, warmRatios, copies, copyRatios;
+  std::vector<double> opens, exports, ratios, warms, warmRatios, copies, copyRatios, cpuRatios;
   long long drawn = 0, cached = 0, pictures = 0, runs = 0;
   for (auto _ : state) {
     // The first export of the site ever: nothing kept from earlier sessions.
@@ -241,6 +256,7 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
       opens.push_back(run.open);
       times.push_back(run.exported);
       quotients.push_back(run.exported / run.open);
+      if (drawsAll) cpuRatios.push_back(run.exportedCpu / run.openCpu);
       drawn += drawnBy(run);
       cached += cachedBy(run);
       pictures += run.pictures;
@@ -271,6 +287,9 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
   } else {
     state.counters["export_ms"] = median(exports) * 1e3;
     state.counters["export_to_open"] = median(ratios);
+    // The same in processor time of the thread that opens and exports,
+    // which a busy machine disturbs less.
+    state.counters["cpu_export_to_open"] = median(cpuRatios);
   }
   // The figures of a failed case are not reported: say them here.
   if (withPictures && median(copyRatios) > kPicturesToCopyGoal) {
@@ -278,8 +297,8 @@ void BM_ExportVsOpen(benchmark::State& state, int mode) {
                  median(copies) * 1e3, median(copyRatios));
     fail(state, QStringLiteral("the export with pictures takes more than 3 times copying its output"));
   } else if (!withPictures && median(ratios) > kHtmlToOpenGoal) {
-    std::fprintf(stderr, "HTML-only export: %.1f ms, opening: %.1f ms, %.2f times\n", median(exports) * 1e3,
-                 median(opens) * 1e3, median(ratios));
+    std::fprintf(stderr, "HTML-only export: %.1f ms, opening: %.1f ms, %.2f times (%.2f in processor time)\n",
+                 median(exports) * 1e3, median(opens) * 1e3, median(ratios), median(cpuRatios));
     fail(state, QStringLiteral("the HTML-only export takes more than 2 times opening the site"));
   }
   state.counters["pages"] = expectedPages;

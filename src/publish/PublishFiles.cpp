@@ -124,19 +124,21 @@ class Collector {
   void tellNotSent(TPublishList list, const QString& stored, const QString& name, const QString& why,
                    bool flag) const {
     if (job_->NamesOnly) return;
-    const QString line = (why.isEmpty() ? S("File not found: ") + stored : RefusedReferenceLine(stored, why)) +
-                         S(" (") + prefixOf(list) + name + S(" not sent)");
     const bool first = job_->FirstTold(QString::number(int(list)) + QLatin1Char(':') + stored);
+    const auto line = [&] {
+      return (why.isEmpty() ? S("File not found: ") + stored : RefusedReferenceLine(stored, why)) + S(" (") +
+             prefixOf(list) + name + S(" not sent)");
+    };
     if (!flag) {
-      if (first) job_->AddNote(line);
+      if (first) job_->AddNote(line());
       return;
     }
     if (job_->FindTarget(list, name) < 0) {
       // Keeps the name taken, so that no other file is sent under it.
       job_->Add(list, QString(), name);
-      job_->MarkFailed(list, name, first ? line : QString());
+      job_->MarkFailed(list, name, first ? line() : QString());
     } else if (first) {
-      job_->AddError(line);
+      job_->AddError(line());
     }
     if (job_->IsFailed(list, name))
       job_->AddUser(list, name, page_, c_);
