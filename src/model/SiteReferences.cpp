@@ -340,9 +340,10 @@ const SiteFileJudge::Seen& SiteFileJudge::look(const QString& path) {
     }
     RunSiteFileTestHook(SiteFileStep::Judging, path);
   }
-  std::shared_ptr<Seen>& kept = seen_[path];
-  kept = std::move(seen);
-  // The path as written names the same look.
+  // The path as written names the same look (a copy of the pointer: an
+  // insertion may move what the hash holds).
+  const std::shared_ptr<Seen> kept = seen;
+  seen_.insert(path, seen);
   if (kept->written != path && !seen_.contains(kept->written)) seen_.insert(kept->written, kept);
   return *kept;
 }
