@@ -656,20 +656,12 @@ bool ReadPictureSizeFrom(QIODevice* device, int* width, int* height, QString* er
 }
 
 bool ReadPictureSize(const QString& path, int* width, int* height, QString* error) {
-  QImageReader reader(path);
-  reader.setDecideFormatFromContent(true);
-  const QSize s = reader.size();
-  if (!s.isValid()) {
-    // Some handlers only know the size after decoding.
-    QImage img;
-    if (!LoadPicture(path, &img, error)) return false;
-    if (width) *width = img.width();
-    if (height) *height = img.height();
-    return true;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    setError(error, QStringLiteral("File not found: %1").arg(path));
+    return false;
   }
-  if (width) *width = s.width();
-  if (height) *height = s.height();
-  return true;
+  return ReadPictureSizeFrom(&file, width, height, error);
 }
 
 bool SaveGif(const QImage& image, const QString& path, QString* error) {
