@@ -403,11 +403,21 @@ enum { kBlackOnWhite = 1, kWhiteOnBlack = 2, kColorOnColor = 3, kHalftone = 4 };
 
 // 2,000 StretchDIBits records of a w x h bitmap over a 1000 x 1000
 // picture, after SetStretchBltMode(mode) unless mode is 0.
-QByteArray stretchedRecords(int mode, int w, int h, int variant = 0) {
+// How many stretch records of a w x h bitmap a picture file may hold: 2000,
+// or fewer where the bitmaps are so large that 2000 of them would pass the
+// largest picture file the program reads into a text box or a page (such a
+// file is refused at once, and the case would measure nothing).
+int stretchRecordsFitting(int w, int h) {
+  const qint64 record = 80 + colourfulDib(w, h).size() + 8;
+  const qint64 largest = std::min(kMetafileMaxFileBytes, kTextBoxPictureFileCap) - 64 * 1024;
+  return int(std::min<qint64>(2000, largest / record));
+}
+
+QByteArray stretchedRecords(int mode, int w, int h, int variant = 0, int records = 2000) {
   EmfBuilder b = pictureOf(1000);
   if (mode) b.rec(21, dwords({mode}));
   const QByteArray dib = colourfulDib(w, h, variant);
-  for (int i = 0; i < 2000; ++i) b.stretchDib(0, 0, 1000, 1000, dib);
+  for (int i = 0; i < records; ++i) b.stretchDib(0, 0, 1000, 1000, dib);
   return b.bytes();
 }
 
@@ -423,7 +433,17 @@ QByteArray oneRecordAt4000() {
 struct Case {
   const char* name;
   std::function<QByteArray()> make;
+  // Too large for a picture file: only the ways that take the bytes
+  // themselves (the player, a paste).
+  bool bytesOnly = false;
+  // Made to fit a picture file: only the ways that read one.
+  bool filesOnly = false;
 };
+
+bool TakesPath(const Case& c, const char* path) {
+  const bool bytes = std::strcmp(path, "player") == 0 || std::strcmp(path, "paste") == 0;
+  return bytes ? !c.filesOnly : !c.bytesOnly;
+}
 
 // The stretched bitmaps in each mode and direction.
 const std::vector<Case>& stretchCases() {
@@ -434,15 +454,23 @@ const std::vector<Case>& stretchCases() {
       const char* name;
       int w, h;
     } bitmaps[] = {{"2x2_grown", 2, 2}, {"1x1001_shrunk", 1, 1001}, {"4000x8_shrunk", 4000, 8}, {"8x4000_shrunk", 8, 4000}};
-    for (const auto& b : bitmaps)
-      for (const char* mode : modes) names.push_back(std::string("stretched_2000_") + b.name + "_" + mode);
+    // Bitmaps too large for 2000 of them in a file go through the files as
+    // many as fit.
+    names.reserve(2 * std::size(bitmaps) * std::size(modes));
     std::vector<Case> l;
-    size_t at = 0;
-    for (const auto& b : bitmaps)
+    for (const auto& b : bitmaps) {
+      const int fitting = stretchRecordsFitting(b.w, b.h);
       for (int m = 1; m <= 4; ++m) {
         const int w = b.w, h = b.h;
-        l.push_back({names[at++].c_str(), [m, w, h] { return stretchedRecords(m, w, h); }});
+        const std::string tail = std::string("_") + b.name + "_" + modes[m - 1];
+        names.push_back("stretched_2000" + tail);
+        l.push_back({names.back().c_str(), [m, w, h] { return stretchedRecords(m, w, h); }, fitting < 2000});
+        if (fitting == 2000) continue;
+        names.push_back("stretched_" + std::to_string(fitting) + tail);
+        l.push_back(
+            {names.back().c_str(), [m, w, h, fitting] { return stretchedRecords(m, w, h, 0, fitting); }, false, true});
       }
+    }
     l.push_back({"stretched_2000_1x999_grown_default_mode", [] { return stretchedRecords(0, 1, 999); }});
     l.push_back({"one_record_at_4000x4000", oneRecordAt4000});
     return l;
@@ -1043,10 +1071,11 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
   for (const Case& c : stretchCases())
     for (const char* path : kPaths)
-      benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
+      if (TakesPath(c, path))
+        benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
   for (const PageCase& c : fallbackPageCases())
     for (const char* how : {"page", "editor", "cli"})
       benchmark::RegisterBenchmark((std::string(c.name) + "/" + how).c_str(), BM_Hostile, c.name, how, true)
