@@ -637,6 +637,22 @@ QStringList XmlElement::attributeNames() const {
   return out;
 }
 
+void XmlElement::forEachAttribute(const std::function<void(const QString&, const QString&)>& visit) const {
+  if (!node_) return;
+  for (xmlAttrPtr a = node_->properties; a; a = a->next) {
+    if (a->ns) {
+      // Read by its listed name, as attribute() finds it (rare: our files use no namespaces).
+      const QString name = a->ns->prefix ? fromX(a->ns->prefix) + QLatin1Char(':') + fromX(a->name) : fromX(a->name);
+      visit(name, attribute(name));
+      continue;
+    }
+    // A plain name is on the element once: its own value is the one read.
+    bool plain = false;
+    const xmlChar* text = plainValue(a, &plain);
+    visit(fromX(a->name), plain ? fromX(text) : takeX(xmlNodeListGetString(node_->doc, a->children, 1)));
+  }
+}
+
 int XmlElement::attributeCount() const {
   int n = 0;
   if (node_)

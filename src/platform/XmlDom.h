@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct _xmlNode;
@@ -73,6 +74,9 @@ class XmlElement {
   void moveAttribute(const QString& name, int index);
   // Names in document order.
   QStringList attributeNames() const;
+  // Each attribute's name, as attributeNames() lists it, and the value
+  // attribute() reads for that name, in document order, in one walk.
+  void forEachAttribute(const std::function<void(const QString& name, const QString& value)>& visit) const;
   int attributeCount() const;
 
   // Concatenated text of all descendant text and CDATA nodes.

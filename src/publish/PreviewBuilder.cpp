@@ -261,13 +261,14 @@ QString DrawingKey(const TXMLWebComponent* c) {
       QStringLiteral("dllink"),      QStringLiteral("dlfilename"),    QStringLiteral("navdl")};
   QString key;
   const auto add = [&](const XmlElement& e) {
-    for (const QString& name : e.attributeNames()) {
-      if (ignored.contains(name)) continue;
+    // One walk over the attributes, not a look-up of each name.
+    e.forEachAttribute([&](const QString& name, const QString& value) {
+      if (ignored.contains(name)) return;
       key += name;
       key += QChar(0x1F);
-      key += e.attribute(name);
+      key += value;
       key += QChar(0x1E);
-    }
+    });
     for (const XmlElement& child : e.childElements()) key += QString::fromUtf8(child.toXml());
     key += QChar(0x1D);
   };

@@ -636,6 +636,45 @@ TEST(XmlDom, AnObserverSeesEachElementWithItsAttributesAsItIsRead) {
   EXPECT_TRUE(bad.documentElement().isNull());
 }
 
+// One walk over the attributes shows each name as attributeNames() lists it
+// with the value attribute() reads for it, in the same order: entities,
+// character references, namespaces and values the file's DTD gives alike.
+TEST(XmlDom, EachAttributeWalkedAgreesWithNamesAndValues) {
+  const char* const docs[] = {
+      "<r><e/></r>",
+      "<r><e a=\"1\" b=\"\" c=\"x&amp;y\" d=\"&#160;&lt;&#x5A;\" e=\"line&#10;two\"/></r>",
+      "<!DOCTYPE r [<!ENTITY w \"world\">]><r><e a=\"hello &w;\" b=\"&w;&w;\"/></r>",
+      "<r xmlns:q=\"urn:q\"><e q:n=\"12\" n=\"5\"/></r>",
+      "<r xmlns:q=\"urn:q\"><e n=\"5\" q:n=\"12\"/></r>",
+      "<r><e xmlns:q=\"urn:q\" q:n=\"../x\" n=\"7\"/></r>",
+      "<r><e xml:n=\"../x\" z=\"2\"/></r>",
+      "<r><e q:n=\"../x\" n=\"7\"/></r>",
+      "<r xmlns=\"urn:d\"><e n=\"7\"/></r>",
+      "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><e a:n=\"1\" b:n=\"2\"/></r>",
+      "<!DOCTYPE r [<!ATTLIST e d CDATA \"given\" q:n CDATA \"../x\">]><r xmlns:q=\"urn:q\"><e a=\"1\"/></r>",
+  };
+  for (const char* xml : docs) {
+    SCOPED_TRACE(xml);
+    XmlDocument doc;
+    XmlParseError err;
+    ASSERT_TRUE(doc.loadXml(QByteArray(xml), &err)) << err.toString().toStdString();
+    XmlElement e = doc.documentElement().firstChildElement();
+    ASSERT_FALSE(e.isNull());
+    QStringList want, got;
+    for (const QString& n : e.attributeNames()) want << n + "=" + e.attribute(n);
+    e.forEachAttribute([&](const QString& n, const QString& v) { got << n + "=" + v; });
+    EXPECT_EQ(got, want);
+    e.setAttribute("added", "last");
+    got.clear();
+    e.forEachAttribute([&](const QString& n, const QString& v) { got << n + "=" + v; });
+    EXPECT_EQ(got, want << "added=last");
+  }
+  XmlElement none;
+  int visits = 0;
+  none.forEachAttribute([&](const QString&, const QString&) { ++visits; });
+  EXPECT_EQ(visits, 0);
+}
+
 // Our documents use no namespaces. An attribute of one is never what a plain
 // name reads, wherever it stands and whichever reader asks, or a hostile file
 // could show a name check one value and the writer another.
