@@ -182,12 +182,21 @@ int removeStaleInFolder(const QByteArray& dir) {
 void sweepFolderOnce(const QByteArray& dir) {
   static std::mutex lock;
   static QSet<QByteArray> swept;
+  // The folder this thread wrote last was swept: the many files of one
+  // folder do not each take the lock the writing threads share.
+  thread_local QByteArray last;
+  if (!last.isEmpty() && last == dir) return;
   {
     const std::lock_guard<std::mutex> guard(lock);
-    if (swept.contains(dir)) return;
-    swept.insert(dir);
+    const bool done = swept.contains(dir);
+    if (!done) swept.insert(dir);
+    if (done) {
+      last = dir;
+      return;
+    }
   }
   removeStaleInFolder(dir);
+  last = dir;
 }
 
 // Files made by O_TMPFILE have no name until they are linked in through
