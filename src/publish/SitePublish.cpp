@@ -200,7 +200,7 @@ class ExportCopier {
     batch.reserve(size_t(pairs.size() - done_[i]));
     for (qsizetype k = done_[i]; k < pairs.size(); ++k) {
       const TPublishPair& p = pairs.at(k);
-      Copy c{p.target, p.local, QString(), QString(), problem, QByteArray(), mode_};
+      Copy c{p.target, p.local, QString(), QString(), problem, QByteArray(), mode_, JudgedFile()};
       if (problem.isEmpty()) {
         // A plain name lands in the folder checked above; anything else is
         // checked on its own.

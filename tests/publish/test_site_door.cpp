@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <mutex>
 
 #include "common/FtpTestServer.h"
 #include "model/SiteReferences.h"
@@ -161,7 +162,10 @@ TEST_F(SiteDoorTest, AFileSwappedBetweenJudgingAndReadingIsNeverSent) {
         openSite(site, dir, body);
         bool folderSwapped = false;
         QSet<QString> swapped;
+        // The copying threads reach the hook at once: one swap at a time.
+        std::mutex swapping;
         SetSiteFileTestHook([&](SiteFileStep at, const QString& path) {
+          const std::lock_guard<std::mutex> hold(swapping);
           if (at != step || !path.startsWith(dir + "pics/") || swapped.contains(path)) return;
           swapped.insert(path);
           if (swap == FolderLink) {
@@ -217,10 +221,14 @@ TEST_F(SiteDoorTest, AFileSwappedBetweenJudgingAndReadingIsNeverSent) {
           const QString told = job.Errors().join("\n") + log;
           for (int i = 0; i < kFiles; ++i) {
             const QString name = QString("f%1.png").arg(i);
-            if (!sent.contains("images/" + name)) EXPECT_TRUE(told.contains(name)) << name.toStdString();
+            if (!sent.contains("images/" + name)) {
+              EXPECT_TRUE(told.contains(name)) << name.toStdString();
+            }
           }
           EXPECT_LT(holding(sent, "OWN-").size(), kFiles);
-          if (step == SiteFileStep::Reading) EXPECT_GE(holding(sent, "OWN-").size(), 1);
+          if (step == SiteFileStep::Reading) {
+            EXPECT_GE(holding(sent, "OWN-").size(), 1);
+          }
         }
       }
 }
