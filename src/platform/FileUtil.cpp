@@ -610,28 +610,8 @@ bool IsRegularFile(const QString& path) {
 }
 
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error) {
-  struct stat st {};
-  const int fd = openRegular(path, error, &st);
-  if (fd < 0) return false;
-  QByteArray all;
-  qint64 size = st.st_size;
-  all.resize(size + 1);  // one more: notices a file that grew
-  qint64 got = 0;
-  for (;;) {
-    if (got == all.size()) all.resize(all.size() * 2 + 4096);
-    const qint64 n = readFull(fd, all.data() + got, all.size() - got);
-    if (n < 0) {
-      setError(error, errnoText(errno));
-      ::close(fd);
-      return false;
-    }
-    got += n;
-    if (got < all.size()) break;
-  }
-  ::close(fd);
-  all.resize(got);
-  if (bytes) *bytes = std::move(all);
-  return true;
+  const FileHandle file(openRegular(path, error));
+  return file.get() >= 0 && ReadOpenFile(file.get(), bytes, error);
 }
 
 bool SameFileContents(const QString& a, const QString& b) {
