@@ -457,7 +457,9 @@ TEST(MetafileRecords, PathsStayOnTheDeviceWhenTheMappingChangesAfterEndPath) {
       u.use(b);
       const QImage img = drawn(b.bytes());
       const std::string name = std::string(m.name) + ", " + u.name;
-      if (u.filled) EXPECT_GE(darkCount(img, QRect(12, 12, 20, 20)), 20 * 20 * 95 / 100) << name;
+      if (u.filled) {
+        EXPECT_GE(darkCount(img, QRect(12, 12, 20, 20)), 20 * 20 * 95 / 100) << name;
+      }
       // The outline of the square: its left and top edges.
       EXPECT_GT(darkCount(img, QRect(8, 14, 4, 16)), 16) << name;
       EXPECT_GT(darkCount(img, QRect(14, 8, 16, 4)), 16) << name;
