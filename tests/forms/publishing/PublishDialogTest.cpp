@@ -469,22 +469,31 @@ class BlockingSession : public FtpSession {
   bool aborted_ = false;
 };
 
-TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
-  TfrmPublishState w;
-  BlockingSession* session = nullptr;
-  w.SessionFactory = [&session] {
+// Starts publishing the site through the window, over blocking sessions
+// (whether the first blocks as given), to a made-up host; *session is the
+// last session made and ended counts the window's ends.
+void startOverBlockingSessions(TfrmPublishState& w, TXMLWebSite& site, int mode, bool block,
+                               BlockingSession*& session, int& ended) {
+  w.SessionFactory = [&session, block] {
     auto s = std::make_unique<BlockingSession>();
+    s->block = block;
     session = s.get();
     return std::unique_ptr<FtpSession>(std::move(s));
   };
   TFTPProfile profile;
   profile.Host = QStringLiteral("host.invalid");
   w.SetProfile(profile);
-  w.SetSite(&site_);
-  w.Job()->Mode = pmAll;
-  int ended = 0;
+  w.SetSite(&site);
+  w.Job()->Mode = mode;
   QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
   w.StartPublish();
+}
+
+TEST_F(PublishDialog, StopAnswersAtOnceAndResumeFinishes) {
+  TfrmPublishState w;
+  BlockingSession* session = nullptr;
+  int ended = 0;
+  startOverBlockingSessions(w, site_, pmAll, true, session, ended);
   ASSERT_TRUE(waitFor([&] { return session && session->puts >= 1; }, 10000));
   EXPECT_TRUE(w.Running());
   EXPECT_FALSE(w.btnOK->isEnabled());
@@ -521,20 +530,8 @@ TEST_F(PublishDialog, HtmlOnlyPublishingTellsOfFilesThisComputerLacks) {
 
   TfrmPublishState w;
   BlockingSession* session = nullptr;
-  w.SessionFactory = [&session] {
-    auto s = std::make_unique<BlockingSession>();
-    s->block = false;
-    session = s.get();
-    return std::unique_ptr<FtpSession>(std::move(s));
-  };
-  TFTPProfile profile;
-  profile.Host = QStringLiteral("host.invalid");
-  w.SetProfile(profile);
-  w.SetSite(&site_);
-  w.Job()->Mode = pmPagesOnly;
   int ended = 0;
-  QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
-  w.StartPublish();
+  startOverBlockingSessions(w, site_, pmPagesOnly, false, session, ended);
   ASSERT_TRUE(waitFor([&] { return ended == 1; }, 10000));
   const QString log = w.MsgMemo->toPlainText();
   EXPECT_TRUE(log.contains(told)) << log.toStdString();
