@@ -1116,8 +1116,10 @@ class Player {
     return spendArea(t, dest) && budget_.used(MetafileCost::Pixels) > before;
   }
 
-  void bitmap(QRectF dest, const QImage& image, QRectF source, quint32 rop) {
+  // Stretched by `stretch` (a StretchMode), or when 0 by the mode in force.
+  void bitmap(QRectF dest, const QImage& image, QRectF source, quint32 rop, int stretch = 0) {
     if (image.isNull() || !painter_) return;
+    if (stretch == 0) stretch = dc_.stretchMode;
     source = source.normalized().intersected(QRectF(image.rect()));
     if (source.isEmpty() || dest.width() == 0 || dest.height() == 0) return;
     QTransform t;
@@ -1127,13 +1129,13 @@ class Player {
     if (across || dest.height() < 0) part = part.mirrored(across, dest.height() < 0);
     if (rop == 0x00330008) part.invertPixels();  // NOTSRCCOPY
     const int index = rop == 0x00330008 ? 0xCC : int((rop >> 16) & 0xFF);
-    if (rasterBlit(dest, part, index)) return;
+    if (rasterBlit(dest, part, index, nullptr, 0xAA, stretch)) return;
     // Turned or sheared, the painter samples every pixel through the turn:
     // several times a straight copy (charged before the bits were decoded),
     // and more when it blends them (HALFTONE).
     const qint64 area = MetafileBudget::Area((t * entry_).mapRect(dest.normalized()).intersected(targetDevice_));
-    if (!spendPixels(area * (dc_.stretchMode == kStretchHalftone ? kTurnedSmoothUnits : kTurnedUnits), area)) return;
-    clipped([&] { blit(dest, part, rop); });
+    if (!spendPixels(area * (stretch == kStretchHalftone ? kTurnedSmoothUnits : kTurnedUnits), area)) return;
+    clipped([&] { blit(dest, part, rop, stretch); });
   }
   static constexpr int kTurnedUnits = 4, kTurnedSmoothUnits = 10;
 
@@ -1170,7 +1172,10 @@ class Player {
   // brush and what is there by raster operation `index`, or where `mask`
   // (of part's size, stretched alike) is clear by `back`. False when the
   // mapping turns or shears the picture, which is left to the painter.
-  bool rasterBlit(const QRectF& dest, QImage part, int index, const QImage* maskPart = nullptr, int back = 0xAA) {
+  // `stretch` 0 is the stretch mode in force.
+  bool rasterBlit(const QRectF& dest, QImage part, int index, const QImage* maskPart = nullptr, int back = 0xAA,
+                  int stretch = 0) {
+    if (stretch == 0) stretch = dc_.stretchMode;
     QTransform t;
     if (!painter_ || !prepare(t)) return true;
     const QTransform d = painter_->deviceTransform();
@@ -1199,7 +1204,7 @@ class Player {
     if (!part.isNull() && (across || down)) part = part.mirrored(across, down);
     // In the format the stretching reads, once for all the bands.
     if (!part.isNull())
-      part = part.convertToFormat(dc_.stretchMode == kStretchHalftone ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+      part = part.convertToFormat(stretch == kStretchHalftone ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
     QImage mask;
     if (maskPart) mask = (across || down) ? maskPart->mirrored(across, down) : *maskPart;
     RopBrush pattern;
@@ -1214,7 +1219,7 @@ class Player {
         painter_->save();
         toDevicePixels();
         painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == kStretchHalftone);
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, stretch == kStretchHalftone);
         painter_->drawImage(QRectF(whole), part);
         painter_->restore();
       });
@@ -1241,7 +1246,7 @@ class Player {
     // Stretching costs by its mode and by the pixels it reads and makes;
     // the area was charged before the bits were decoded.
     if (!part.isNull()) {
-      qint64 work = StretchWork(part.size(), whole.size(), dc_.stretchMode, shown.translated(-whole.topLeft()), rows);
+      qint64 work = StretchWork(part.size(), whole.size(), stretch, shown.translated(-whole.topLeft()), rows);
       if (!mask.isNull()) work += area * kStretchPlainUnits;
       if (!spendPixels(std::max<qint64>(0, work - area))) return true;
     }
@@ -1249,7 +1254,7 @@ class Player {
     for (int top = shown.top(); top <= shown.bottom(); top += rows) {
       const QRect band(shown.left(), top, shown.width(), std::min(rows, shown.bottom() + 1 - top));
       const QRect inWhole = band.translated(-whole.topLeft());
-      if (!part.isNull() && !StretchPixelsInto(part, whole.size(), dc_.stretchMode, inWhole, copy, band_)) return true;
+      if (!part.isNull() && !StretchPixelsInto(part, whole.size(), stretch, inWhole, copy, band_)) return true;
       const QImage& source = part.isNull() ? noPicture : band_;
       const QImage bandMask = mask.isNull() ? QImage() : StretchPixels(mask, whole.size(), kStretchDrop, inWhole);
       if (!mask.isNull() && bandMask.isNull()) return true;
@@ -1277,7 +1282,7 @@ class Player {
     return true;
   }
 
-  void blit(const QRectF& dest, const QImage& part, quint32 rop) {
+  void blit(const QRectF& dest, const QImage& part, quint32 rop, int stretch) {
     const QPainter::CompositionMode mode = painter_->compositionMode();
     const bool mixes = (rop == 0x008800C6 || rop == 0x00EE0086 || rop == 0x00660046) && painter_->paintEngine() &&
                        painter_->paintEngine()->hasFeature(QPaintEngine::BlendModes);
@@ -1295,7 +1300,7 @@ class Player {
     }
     // HALFTONE stretching averages the pixels; the other modes pick them.
     const bool smooth = painter_->testRenderHint(QPainter::SmoothPixmapTransform);
-    painter_->setRenderHint(QPainter::SmoothPixmapTransform, dc_.stretchMode == 4);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, stretch == kStretchHalftone);
     drawImage(dest.normalized(), part);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter_->setCompositionMode(mode);
@@ -3168,26 +3173,42 @@ class Player {
   // AlphaBlend (a constant opacity, and the source's own alpha when its
   // format says so) or TransparentBlt (one colour of the source not drawn):
   // both laid out as StretchBlt, the raster operation's place holding the
-  // blend or the colour.
+  // blend or the colour. Shrinking, neither ands nor ors the pixels it
+  // leaves out: AlphaBlend picks the ones it keeps whatever the stretch
+  // mode, TransparentBlt too unless HALFTONE averages them.
   void blendBlt(Span r, bool alpha) {
     if (!r.has(0, 108)) return;
     const QRectF dest(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
     const quint32 how = r.u32(40);
+    const Span info = r.sub(r.u32(84), r.u32(88));
+    const QRectF given(r.i32(44), r.i32(48), r.i32(100), r.i32(104));
+    QRectF source = sourceXform(r, 52).mapRect(given);
+    const bool own = alpha && ((how >> 24) & 1);  // AC_SRC_ALPHA
+    if (alpha) {
+      // AlphaBlend refuses to mirror, to read beyond its bitmap, and
+      // per-pixel alpha of a bitmap of fewer than 32 bits.
+      if (dest.width() < 0 || dest.height() < 0 || given.width() < 0 || given.height() < 0) return;
+      const int bits = info.u32(0) == 12 ? info.u16(10) : info.u16(14);
+      const bool packed = info.u32(0) >= 40 && (info.u32(16) == 4 || info.u32(16) == 5);  // JPEG or PNG bits
+      if (own && !packed && bits != 32) return;
+      const QSize size = dibSize(info);
+      if (size.isEmpty() || !QRectF(QPointF(0, 0), QSizeF(size)).contains(source)) return;
+    }
     bool up = true;
     const Dib dib = emfDib(r, r.u32(84), r.u32(88), r.u32(92), r.u32(96), r.u32(80), &up, dest);
-    QRectF to = dest, source(r.i32(44), r.i32(48), r.i32(100), r.i32(104));
+    QRectF to = dest;
     if (!dib.clip(to, source)) return;
     if (!alpha) {
-      bitmap(to, WithoutColor(dib.image, colorRef(how).rgb()), source, 0x00CC0020);
+      const int stretch = dc_.stretchMode == kStretchHalftone ? kStretchHalftone : kStretchDrop;
+      bitmap(to, WithoutColor(dib.image, colorRef(how).rgb()), source, 0x00CC0020, stretch);
       return;
     }
-    const Span info = r.sub(r.u32(84), r.u32(88));
-    const bool own = ((how >> 24) & 1) && info.u16(14) == 32 && (info.u32(16) == 0 || info.u32(16) == 3);
+    const bool withAlpha = own && info.u16(14) == 32 && (info.u32(16) == 0 || info.u32(16) == 3);
     // The picture's rows are the first ones of the bits, whichever way they run.
-    const QImage img = own ? WithDibAlpha(dib.image, r.sub(r.u32(92), r.u32(96)).p, r.u32(96), up) : dib.image;
+    const QImage img = withAlpha ? WithDibAlpha(dib.image, r.sub(r.u32(92), r.u32(96)).p, r.u32(96), up) : dib.image;
     const double opacity = painter_->opacity();
     painter_->setOpacity(opacity * ((how >> 16) & 0xFF) / 255.0);
-    bitmap(to, img, source, 0x00CC0020);
+    bitmap(to, img, source, 0x00CC0020, kStretchDrop);
     painter_->setOpacity(opacity);
   }
 

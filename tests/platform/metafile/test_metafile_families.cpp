@@ -707,6 +707,169 @@ TEST(MetafileFamilies, BlendedShadedAndInvertingRecordsDrawWhereTheySay) {
   for (const auto& c : cases) expectShape(c.data, c.shape, c.name);
 }
 
+namespace {
+
+// A bottom-up DIB of 16 (5 bits a colour), 24 or 32 bits whose pixels
+// at(x, y) gives as 0xAARRGGBB.
+template <typename At>
+QByteArray dibOf(int bits, int w, int h, At at) {
+  QByteArray b = dwords({40, w, h});
+  test::putU16(b, 1);
+  test::putU16(b, quint16(bits));
+  b += dwords({0, 0, 0, 0, 0, 0});
+  const int stride = ((w * bits + 31) / 32) * 4;
+  for (int row = 0; row < h; ++row) {
+    QByteArray line;
+    for (int x = 0; x < w; ++x) {
+      const quint32 c = at(x, h - 1 - row);
+      if (bits == 16) {
+        test::putU16(line, quint16(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31)));
+      } else if (bits == 24) {
+        for (int shift : {0, 8, 16}) line.append(char((c >> shift) & 0xFF));
+      } else {
+        test::putU32(line, c);
+      }
+    }
+    b += line + QByteArray(stride - line.size(), '\0');
+  }
+  return b;
+}
+
+// The picture (96 x 96) drawn over white, the stretch mode set first.
+QImage overWhite(int stretchMode, quint32 type, const QByteArray& record) {
+  QImage img(96, 96, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  EXPECT_TRUE(PlayMetafile(EmfBuilder().rec(21, dwords({stretchMode})).rec(type, record).bytes(), p, QRectF(0, 0, 96, 96)));
+  return img;
+}
+
+int pixelsApart(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+}  // namespace
+
+// AlphaBlend picks the pixels it keeps whatever the stretch mode
+// (COLORONCOLOR), TransparentBlt under BLACKONWHITE and WHITEONBLACK too:
+// grid lines 7 pixels apart drawn at a fifth keep the white between them, pixel for pixel
+// as StretchDIBits draws them picking.
+TEST(MetafileFamilies, BlendsShrinkByPickingPixels) {
+  const QByteArray grid = dibOf(24, 300, 200, [](int x, int y) { return x % 7 == 0 || y % 7 == 0 ? 0u : 0xFFFFFFu; });
+  const QRect dest(0, 0, 60, 40);
+  const QImage picked = overWhite(3, 81, test::stretchDibits(grid, 40, dest, QSize(300, 200)));
+  ASSERT_GT(darkCount(picked, dest), 0);
+  ASSERT_LT(darkCount(picked, dest), dest.width() * dest.height() / 2);
+  const struct {
+    const char* name;
+    int mode;
+    quint32 type, how;
+  } cases[] = {
+      {"AlphaBlend, BLACKONWHITE", 1, 114, 0x00FF0000},
+      {"AlphaBlend, WHITEONBLACK", 2, 114, 0x00FF0000},
+      {"AlphaBlend, COLORONCOLOR", 3, 114, 0x00FF0000},
+      {"AlphaBlend, HALFTONE", 4, 114, 0x00FF0000},
+      {"TransparentBlt of red, BLACKONWHITE", 1, 116, 0x0000FF},
+      {"TransparentBlt of red, WHITEONBLACK", 2, 116, 0x0000FF},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pixelsApart(overWhite(c.mode, c.type, blendBlt(c.how, grid, 40, dest, QSize(300, 200))), picked), 0) << c.name;
+  // Plain blits keep the mode: BLACKONWHITE keeps every line.
+  EXPECT_GT(darkCount(overWhite(1, 81, test::stretchDibits(grid, 40, dest, QSize(300, 200))), dest),
+            dest.width() * dest.height() * 8 / 10);
+}
+
+// A blend drawn at a fifth keeps its colours: each pixel is, over white,
+// the blend of one of the source pixels it covers, by the constant opacity
+// and, with AC_SRC_ALPHA, the pixels' own premultiplied alpha. AC_SRC_ALPHA
+// on a bitmap of less than 32 bits is refused, as are mirrored blends and
+// sources reaching outside the bitmap; the source is read through the
+// record's source transform.
+TEST(MetafileFamilies, ShrunkBlendsKeepTheirColours) {
+  const int w = 300, h = 200;
+  // Smooth colours, and alpha across the picture.
+  const auto colour = [&](int x, int y) {
+    return quint32(x * 255 / (w - 1)) << 16 | quint32(y * 255 / (h - 1)) << 8 | quint32((x + y) * 255 / (w + h - 2));
+  };
+  const auto alpha = [&](int x, int) { return 40 + x * 215 / (w - 1); };
+  const auto premultiplied = [&](int x, int y) {
+    const quint32 c = colour(x, y);
+    const int a = alpha(x, y);
+    return quint32(a) << 24 | ((c >> 16 & 0xFF) * a / 255) << 16 | ((c >> 8 & 0xFF) * a / 255) << 8 | ((c & 0xFF) * a / 255);
+  };
+  const auto five = [](int v) { return (v >> 3) * 255 / 31; };  // a colour as 16 bits keep it
+  const struct {
+    const char* name;
+    int bits;
+    quint32 how;
+    std::function<quint32(int, int)> at;
+    // Over white: one channel (shift 16, 8, 0) of source pixel x, y blended.
+    std::function<double(int, int, int)> blended;
+  } cases[] = {
+      {"24 bits at half opacity", 24, 0x00800000, colour,
+       [&](int x, int y, int s) { return (colour(x, y) >> s & 0xFF) * 128 / 255.0 + 255 * (1 - 128 / 255.0); }},
+      {"16 bits at three quarters", 16, 0x00C00000, colour,
+       [&](int x, int y, int s) { return five(colour(x, y) >> s & 0xFF) * 192 / 255.0 + 255 * (1 - 192 / 255.0); }},
+      {"32 bits of their own alpha", 32, 0x01FF0000, premultiplied,
+       [&](int x, int y, int s) { return double(premultiplied(x, y) >> s & 0xFF) + 255 - alpha(x, y); }},
+      {"32 bits of their own alpha at half opacity", 32, 0x01800000, premultiplied,
+       [&](int x, int y, int s) { return (double(premultiplied(x, y) >> s & 0xFF) + 255 - alpha(x, y)) * 128 / 255 + 255 * (1 - 128 / 255.0); }},
+      {"32 bits, their alpha bytes not asked for", 32, 0x00FF0000, [&](int x, int y) { return colour(x, y); },
+       [&](int x, int y, int s) { return double(colour(x, y) >> s & 0xFF); }},
+  };
+  const QRect dest(0, 0, 60, 40);
+  for (const auto& c : cases) {
+    const QImage img = overWhite(1, 114, blendBlt(c.how, dibOf(c.bits, w, h, c.at), 40, dest, QSize(w, h)));
+    int wrong = 0;
+    for (int y = 0; y < dest.height(); ++y)
+      for (int x = 0; x < dest.width(); ++x)
+        for (int s : {16, 8, 0}) {
+          double lo = 1e9, hi = -1e9;
+          for (int sy = 5 * y; sy < 5 * y + 5; ++sy)
+            for (int sx = 5 * x; sx < 5 * x + 5; ++sx) {
+              lo = std::min(lo, c.blended(sx, sy, s));
+              hi = std::max(hi, c.blended(sx, sy, s));
+            }
+          const int v = int(img.pixel(x, y) >> s & 0xFF);
+          if (v < lo - 3 || v > hi + 3) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+  // What the blend refuses draws nothing; what it takes it draws.
+  const QByteArray black24 = test::dib24(30, 20, 0);
+  const QByteArray black32 = dibOf(32, 30, 20, [](int, int) { return 0xFF000000u; });
+  const QByteArray leftBlack = dibOf(32, 30, 20, [](int x, int) { return x < 15 ? 0xFF000000u : 0xFFFFFFFFu; });
+  const auto halfPixels = [](QByteArray record) {
+    QByteArray scale;
+    for (float f : {2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f}) test::putF32(scale, f);
+    return record.replace(52 - 8, 24, scale);
+  };
+  const auto source = [](QByteArray record, QRect r) {
+    return record.replace(44 - 8, 8, dwords({r.x(), r.y()})).replace(100 - 8, 8, dwords({r.width(), r.height()}));
+  };
+  const struct {
+    const char* name;
+    QByteArray record;
+    int ink;
+  } drawnOrNot[] = {
+      {"AC_SRC_ALPHA on 24 bits", blendBlt(0x01FF0000, black24, 40, dest, QSize(30, 20)), 0},
+      {"mirrored across", blendBlt(0x00FF0000, black32, 40, QRect(60, 0, -60, 40), QSize(30, 20)), 0},
+      {"mirrored down", blendBlt(0x00FF0000, black32, 40, QRect(0, 40, 60, -40), QSize(30, 20)), 0},
+      {"source past the bitmap", source(blendBlt(0x00FF0000, black32, 40, dest, QSize(30, 20)), QRect(10, 0, 30, 20)), 0},
+      {"source of negative height", source(blendBlt(0x00FF0000, black32, 40, dest, QSize(30, 20)), QRect(0, 20, 30, -20)), 0},
+      {"the same, inside", source(blendBlt(0x00FF0000, black32, 40, dest, QSize(30, 20)), QRect(10, 0, 20, 20)), 60 * 40},
+      {"AC_SRC_ALPHA on 32 bits", blendBlt(0x01FF0000, black32, 40, dest, QSize(30, 20)), 60 * 40},
+      {"no alpha asked on 24 bits", blendBlt(0x00FF0000, black24, 40, dest, QSize(30, 20)), 60 * 40},
+      // Source units of half a pixel: 15 x 10 of them are the whole bitmap,
+      // its left half black.
+      {"source through its transform", halfPixels(blendBlt(0x00FF0000, leftBlack, 40, dest, QSize(15, 10))), 30 * 40},
+  };
+  for (const auto& c : drawnOrNot) EXPECT_EQ(darkCount(overWhite(1, 114, c.record), QRect(0, 0, 96, 96)), c.ink) << c.name;
+}
+
 // SmallTextOut draws as ExtTextOutW does with the same text.
 TEST(MetafileFamilies, SmallTextsDrawAsTheirLongForm) {
   QByteArray font = dwords({1, -30, 0, 0, 0, 400, 0, 0});
