@@ -622,12 +622,15 @@ class HtmlImport {
   }
   TRect ElementRect(const THtmlElement* e) const { return rectOf(e->left, e->top, e->width, e->height); }
   static bool visible(const TRect& r) { return r.width > 1 && r.height > 1; }
-  // Where an element's text is drawn: its box, or where its text overflows a
-  // box too small to hold it.
+  // Where an element's text is drawn: the rectangle of its text where the
+  // browser told it (the element may only wrap it, or be too small to hold
+  // it), else its box.
   TRect TextRect(const THtmlElement* e) const {
-    const TRect r = ElementRect(e);
-    if (visible(r) || !e->hasTextBox) return r;
-    return rectOf(e->textLeft, e->textTop, e->textWidth, e->textHeight);
+    if (e->hasTextBox) {
+      const TRect t = rectOf(e->textLeft, e->textTop, e->textWidth, e->textHeight);
+      if (visible(t)) return t;
+    }
+    return ElementRect(e);
   }
   // A text-only element whose text the browser handed over piece by piece
   // (its own box holds none of it, e.g. a body of height 0 whose text is

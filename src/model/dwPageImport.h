@@ -29,8 +29,9 @@ struct THtmlElement {
   QString innerText;                 // only for elements that may become text
   QString outerHtml;                 // likewise
   bool hasMarkup = false;            // innerText and outerHtml were taken
-  // Where the text is drawn, for an element whose own box is too small to
-  // hold it (a box of height 0 whose text overflows it).
+  // Where the text is drawn when that is not the element's box: the content
+  // boxes of the blocks that hold it (a wrapper's box is larger, beside a
+  // floated column), or where it overflows a box too small to hold it.
   bool hasTextBox = false;
   double textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
   // Computed background of the box: image ("none" or url(...)), repeat, position.

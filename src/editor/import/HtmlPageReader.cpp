@@ -41,13 +41,17 @@ int g_loadTimeoutMs = 40000;
 
 // Walks the loaded page in the program's own script world and returns its
 // elements as JSON: box, attributes, computed background, form state, and
-// for the outermost text-only elements their HTML and text. Text that sits
-// loose in an element beside pictures, forms or blocks comes as runs ("#text"
-// entries in their place among the element's children): the text nodes and
-// inline text-only elements between its other children, with the box the
-// browser draws them in. An inline SVG drawing comes as its markup, its
-// computed styles written into it. Elements and markup are capped so that no
-// page can make the answer unbounded; what the caps cut is counted.
+// for the outermost text-only elements their HTML and text with the
+// rectangle of the text. Text that sits loose in an element beside pictures,
+// forms or blocks comes as runs ("#text" entries in their place among the
+// element's children): the text nodes and inline text-only elements between
+// its other children, with the box the browser draws them in; a run whose
+// box would cover what the browser shows apart from it comes in pieces of
+// whole lines. What the browser does not show is left out, and inline
+// elements the page makes blocks stay on lines of their own. An inline SVG
+// drawing comes as its markup, its computed styles written into it. Elements
+// and markup are capped so that no page can make the answer unbounded; what
+// the caps cut is counted.
 const char kWalkerScript[] = R"JS(
 (function (never) {
   const MAX_ELEMENTS = 250000, MAX_HTML = 32 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
@@ -63,6 +67,18 @@ const char kWalkerScript[] = R"JS(
                            'dt', 'dd', 'a', 'b', 'i', 'u', 'em', 'strong', 'font', 'span', 'code', 'tt', 'small',
                            'big', 'sub', 'sup', 's', 'strike', 'label', 'nobr', 'kbd', 'var', 'samp', 'cite', 'q',
                            'abbr', 'mark', 'del', 'ins']);
+  // Tags a text box reads as part of a line: where the page's style makes
+  // one a block, its markup is set in a block of its own, so that its line
+  // stays apart as the browser shows it.
+  const inlineTag = new Set(['a', 'abbr', 'acronym', 'b', 'bdi', 'bdo', 'big', 'cite', 'code', 'data', 'del',
+                             'dfn', 'em', 'font', 'i', 'ins', 'kbd', 'label', 'mark', 'nobr', 'q', 's', 'samp',
+                             'small', 'span', 'strike', 'strong', 'sub', 'sup', 'time', 'tt', 'u', 'var']);
+  // Lists and tables: a text box draws their indents and frames itself, so
+  // their whole box is where their text goes.
+  const ownBox = new Set(['ul', 'ol', 'menu', 'dir', 'table']);
+  // Kept whatever the page's style: a form's data, and frames (named, never drawn).
+  const kept = e => e.localName === 'form' || e.localName === 'frame' || e.localName === 'frameset' ||
+                    (e.localName === 'input' && String(e.type).toLowerCase() === 'hidden');
   const d = document, body = d.body;
   const out = { url: d.URL, title: null, metas: [], els: [], cut: { els: 0, html: 0 } };
   const title = d.getElementsByTagName('title')[0];
@@ -73,13 +89,6 @@ const char kWalkerScript[] = R"JS(
                     m.getAttribute('content') || '']);
   }
   if (!body) return JSON.stringify(out);
-  // Every part is laid out, also what the page leaves undrawn until it is
-  // scrolled to: the import takes all of it.
-  const unskip = d.createElement('style');
-  unskip.textContent = '* { content-visibility: visible !important; }';
-  (d.head || d.documentElement).appendChild(unskip);
-  const scroller = d.scrollingElement || d.documentElement;
-  const sx = scroller.scrollLeft, sy = scroller.scrollTop;
   const list = [], index = new Map(), up = [];
   const walker = d.createTreeWalker(body, NodeFilter.SHOW_ELEMENT);
   let n = body;
@@ -90,36 +99,244 @@ const char kWalkerScript[] = R"JS(
   }
   const firstCut = n;
   for (; n; n = walker.nextNode()) ++out.cut.els;
-  // Text-only elements (every child text-only too), and the last element of
-  // each element's subtree; the elements that hold what the cap cut are
-  // neither whole nor text-only.
-  const textOnly = new Array(list.length), last = new Array(list.length);
-  for (let i = 0; i < list.length; ++i) {
-    textOnly[i] = !noText.has(list[i].localName.toLowerCase());
-    last[i] = i;
-  }
+  const count = list.length;
+  // The last element of each element's subtree; the elements that hold what
+  // the cap cut are neither whole nor text-only.
+  const last = new Array(count), textOnly = new Array(count);
+  for (let i = 0; i < count; ++i) last[i] = i;
+  const cutHolders = new Set();
   for (let a = firstCut ? firstCut.parentElement : null; a; a = a.parentElement) {
     const j = index.get(a);
     if (j === undefined) break;
-    textOnly[j] = false;
-    last[j] = list.length;
+    cutHolders.add(j);
+    last[j] = count;
   }
-  for (let i = list.length - 1; i > 0; --i) {
-    const p = up[i];
-    if (!textOnly[i]) textOnly[p] = false;
-    if (last[i] > last[p]) last[p] = last[i];
-  }
+  for (let i = count - 1; i > 0; --i) if (last[i] > last[up[i]]) last[up[i]] = last[i];
   const word = (v, low, high) => v === '0%' ? low : v === '50%' ? 'center' : v === '100%' ? high : low;
+
+  // ---- styles ----
+  // All read before any box (and before the page is laid out whole below):
+  // reading a style between boxes would have the browser lay the page out
+  // again for the next box.
+  const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
+  const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
+  const closedSummary = new Map();
+  for (let i = 0; i < count; ++i) {
+    const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
+    disp[i] = cs.display;
+    veiled[i] = cs.visibility !== 'visible';
+    contentHidden[i] = cs.contentVisibility === 'hidden';
+    // Only these can be hidden by their box: clipped to nothing, or put
+    // outside the page.
+    boxed[i] = cs.position !== 'static' || cs.overflowX !== 'visible' || cs.overflowY !== 'visible' ||
+               cs.clip !== 'auto';
+    if (last[i] > i) preformatted[i] = cs.whiteSpace.startsWith('pre');
+    if (tag === 'details' && !e.open) {
+      let s = null;
+      for (const c of e.children) if (c.localName === 'summary') { s = c; break; }
+      closedSummary.set(i, s);
+    }
+    if (i > 0 && (tag === 'div' || tag === 'td' || tag === 'table')) {
+      if (cs.backgroundImage && cs.backgroundImage !== 'none')
+        background[i] = [cs.backgroundImage, cs.backgroundRepeat,
+                         word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
+                         word(cs.backgroundPositionX, 'left', 'right')];
+    }
+  }
+  // What the browser does not show, whole subtrees: display none, the body
+  // of a closed <details>, what content-visibility hides, and what is
+  // invisible with nothing visible inside. mute: the element's own text is
+  // not shown (its children may be).
+  const seenBelow = new Array(count).fill(false);
+  for (let i = count - 1; i > 0; --i) if (!veiled[i] || seenBelow[i]) seenBelow[up[i]] = true;
+  const hid = new Array(count).fill(false), mute = new Array(count).fill(false);
+  for (let i = 0; i < count; ++i) {
+    const e = list[i], p = up[i];
+    mute[i] = veiled[i] || contentHidden[i] || closedSummary.has(i);
+    if (i === 0) continue;
+    hid[i] = hid[p] || contentHidden[p] || (closedSummary.has(p) && closedSummary.get(p) !== e) ||
+             (!kept(e) && (disp[i] === 'none' || (veiled[i] && !seenBelow[i])));
+  }
+  // Text-only elements (every child shown text-only too).
+  for (let i = 0; i < count; ++i)
+    textOnly[i] = !noText.has(list[i].localName.toLowerCase()) && !cutHolders.has(i) && !(veiled[i] && seenBelow[i]);
+  for (let i = count - 1; i > 0; --i) if (!textOnly[i] && !hid[i]) textOnly[up[i]] = false;
+  // Subtrees whose markup needs more than outerHTML: below[i] for the
+  // element's descendants, dirty[i] with the element itself.
+  const dirty = new Array(count).fill(false), below = new Array(count).fill(false);
+  for (let i = count - 1; i >= 0; --i) {
+    const tag = list[i].localName.toLowerCase();
+    if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])))
+      dirty[i] = true;
+    if (below[i]) dirty[i] = true;
+    if (i > 0 && dirty[i]) below[up[i]] = true;
+  }
+
+  // Every part is laid out, also what the page leaves undrawn until it is
+  // scrolled to: the import takes all of it.
+  const unskip = d.createElement('style');
+  unskip.textContent = '* { content-visibility: visible !important; }';
+  (d.head || d.documentElement).appendChild(unskip);
+  const scroller = d.scrollingElement || d.documentElement;
+  const sx = scroller.scrollLeft, sy = scroller.scrollTop;
   let budget = MAX_HTML;
   const span = (a, b) => Math.round(a + b) - Math.round(a);
   // Never drawn, wherever they stand.
   const hidden = new Set(['script', 'style', 'template', 'link', 'meta']);
   const esc = t => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   const blank = t => !/\S/.test(t);
+  const boxGone = new Map();
+  // Not shown: hidden by style, or a box clipped to nothing or wholly
+  // outside the page.
+  const gone = j => {
+    if (hid[j]) return true;
+    if (!boxed[j] || j === 0 || disp[j] === 'contents' || kept(list[j])) return false;
+    let g = boxGone.get(j);
+    if (g === undefined) {
+      const r = list[j].getBoundingClientRect(), cs = getComputedStyle(list[j]);
+      const clips = cs.overflowX !== 'visible' || cs.overflowY !== 'visible' || cs.clip !== 'auto';
+      g = (r.width > 0 && r.height > 0 && (r.right + sx <= 0 || r.bottom + sy <= 0)) ||
+          (clips && (span(r.left + sx, r.width) <= 1 || span(r.top + sy, r.height) <= 1));
+      boxGone.set(j, g);
+    }
+    return g;
+  };
+
+  // ---- markup of what is shown ----
+  // Markup as outerHTML writes it, less what the browser does not show, with
+  // inline elements the page makes blocks set in blocks; of the text only the
+  // characters from..to, counted over the shown text nodes in order.
+  const sr = { pos: 0, from: 0, to: Infinity, txt: '' };
+  const put = (x, top) => {
+    if (x.nodeType === 3) {
+      const s = x.data, a = sr.pos;
+      sr.pos += s.length;
+      const f = Math.max(0, sr.from - a), t = Math.min(s.length, sr.to - a);
+      if (t <= f) return '';
+      const part = f === 0 && t === s.length ? s : s.slice(f, t);
+      sr.txt += part;
+      return esc(part);
+    }
+    if (x.nodeType !== 1) return '';
+    const j = index.get(x);
+    if (!top && j !== undefined && gone(j)) return '';
+    if (j === undefined || !(top ? below[j] : dirty[j])) {
+      const text = x.textContent, a = sr.pos;
+      const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
+                                        : a >= sr.from && a + text.length <= sr.to;
+      if (inside) {
+        sr.pos += text.length;
+        sr.txt += text;
+        return x.outerHTML;
+      }
+      if (text.length === 0 || a + text.length <= sr.from || a >= sr.to) {
+        sr.pos += text.length;
+        return '';
+      }
+    }
+    const shallow = x.cloneNode(false).outerHTML, at = shallow.lastIndexOf('</');
+    const open = at > 0 ? shallow.slice(0, at) : shallow, close = at > 0 ? shallow.slice(at) : '';
+    const had = sr.txt.length, own = !(j !== undefined && mute[j]);
+    let inner = '';
+    for (let c = x.firstChild; c; c = c.nextSibling)
+      if (own || c.nodeType !== 3) inner += put(c, false);
+    if (!top && !inner && sr.txt.length === had) return '';
+    const html = open + inner + close;
+    if (!top && j !== undefined && inlineTag.has(x.localName.toLowerCase()) &&
+        !/^(inline|contents|none)/.test(disp[j]))
+      return '<div>' + html + '</div>';
+    return html;
+  };
+  const markupOf = (nodes, from, to, top) => {
+    sr.pos = 0;
+    sr.from = from;
+    sr.to = to;
+    sr.txt = '';
+    let html = '';
+    for (const x of nodes) html += put(x, top);
+    return [html, sr.txt];
+  };
+  // The shown text nodes of nodes, in the order markupOf counts them: [node, position].
+  const textsOf = nodes => {
+    const found = [];
+    let pos = 0;
+    const visit = (x, own) => {
+      if (x.nodeType === 3) {
+        if (own) {
+          found.push([x, pos]);
+          pos += x.data.length;
+        }
+        return;
+      }
+      if (x.nodeType !== 1) return;
+      const j = index.get(x);
+      if (j !== undefined && gone(j)) return;
+      const o = !(j !== undefined && mute[j]);
+      for (let c = x.firstChild; c; c = c.nextSibling) visit(c, o);
+    };
+    for (const x of nodes) visit(x, true);
+    return found;
+  };
+
+  // ---- where text is ----
+  const box = (j, inner) => {
+    const q = list[j].getBoundingClientRect();
+    let l = q.left + sx, t = q.top + sy, r = q.right + sx, b = q.bottom + sy;
+    if (inner) {
+      const cs = getComputedStyle(list[j]), f = v => parseFloat(v) || 0;
+      l += f(cs.borderLeftWidth) + f(cs.paddingLeft);
+      t += f(cs.borderTopWidth) + f(cs.paddingTop);
+      r -= f(cs.borderRightWidth) + f(cs.paddingRight);
+      b -= f(cs.borderBottomWidth) + f(cs.paddingBottom);
+    }
+    return [l, t, Math.max(l, r), Math.max(t, b)];
+  };
+  const union = (u, q) => !u ? q : !q ? u : [Math.min(u[0], q[0]), Math.min(u[1], q[1]), Math.max(u[2], q[2]),
+                                             Math.max(u[3], q[3])];
+  const inlineLevel = j => /^(inline|contents)/.test(disp[j]);
+  // The rectangle of a text-only element's text: the content box of each
+  // block that holds text; an element that only wraps blocks is as large as
+  // they are. Lists and tables keep their whole box. Null without text.
+  const textPlace = j => {
+    const e = list[j];
+    if (ownBox.has(e.localName.toLowerCase()) || /table$/.test(disp[j])) return box(j, false);
+    let holds = false, u = null;
+    const blocks = [];
+    for (let c = e.firstChild; c && !holds; c = c.nextSibling) {
+      if (c.nodeType === 3) {
+        if (!mute[j] && !blank(c.data)) holds = true;
+      } else if (c.nodeType === 1) {
+        const k = index.get(c);
+        if (k === undefined) holds = !blank(c.textContent);
+        else if (!gone(k)) {
+          if (inlineLevel(k)) holds = !blank(c.textContent);
+          else blocks.push(k);
+        }
+      }
+    }
+    if (holds) return box(j, true);
+    for (const k of blocks) u = union(u, textPlace(k));
+    return u;
+  };
 
   // ---- loose text ----
   const outIndex = new Map();
-  const hosts = [];
+  const hosts = [], runs = [];
+  // The line boxes of text nodes, in order: [left, top, right, bottom].
+  const range = d.createRange();
+  const lineOf = (lines, q) => {
+    const t = q.top + sy, b = q.bottom + sy;
+    const cur = lines[lines.length - 1];
+    if (cur && Math.min(cur[3], b) - Math.max(cur[1], t) > 0.5 * Math.min(cur[3] - cur[1], b - t)) {
+      cur[0] = Math.min(cur[0], q.left + sx);
+      cur[1] = Math.min(cur[1], t);
+      cur[2] = Math.max(cur[2], q.right + sx);
+      cur[3] = Math.max(cur[3], b);
+    } else {
+      lines.push([q.left + sx, t, q.right + sx, b]);
+    }
+    return lines.length - 1;
+  };
   const flush = h => {
     const run = h.run;
     h.run = [];
@@ -128,7 +345,6 @@ const char kWalkerScript[] = R"JS(
     while (a <= b && !shows(run[a])) ++a;
     while (b >= a && !shows(run[b])) --b;
     if (a > b) return;
-    const range = d.createRange();
     const first = run[a], end = run[b];
     if (first.nodeType === 3) range.setStart(first, first.data.search(/\S/));
     else range.setStartBefore(first);
@@ -141,12 +357,6 @@ const char kWalkerScript[] = R"JS(
     }
     const r = range.getBoundingClientRect();
     if (span(r.left + sx, r.width) <= 1 || span(r.top + sy, r.height) <= 1) return;
-    let html = '', txt = '';
-    for (let k = a; k <= b; ++k) {
-      const x = run[k];
-      if (x.nodeType === 3) { html += esc(x.data); txt += x.data; }
-      else { html += x.outerHTML; txt += x.textContent; }
-    }
     const host = h.e, tag = host.localName.toLowerCase();
     let open = '', close = '';
     if (keepTag.has(tag)) {
@@ -159,18 +369,35 @@ const char kWalkerScript[] = R"JS(
       open = '<pre>' + open;
       close += '</pre>';
     }
-    html = open + html + close;
-    if (html.length > budget) { out.cut.html += txt.length; return; }
-    budget -= html.length;
-    out.els.push({ t: '#text', p: outIndex.get(host), x: r.left + sx, y: r.top + sy, w: r.width, h: r.height,
-                   a: {}, html: html, txt: txt });
+    // Its lines, first roughly (a run on one line is done with); a run of
+    // several lines by its text nodes, each knowing its lines.
+    let lines = [];
+    for (const q of range.getClientRects()) if (q.width > 0) lineOf(lines, q);
+    let texts = null;
+    if (lines.length > 1) {
+      lines = [];
+      texts = textsOf(run.slice(a, b + 1));
+      for (const t of texts) {
+        range.selectNodeContents(t[0]);
+        let lo = -1, hi = -1;
+        for (const q of range.getClientRects()) {
+          if (q.width <= 0) continue;
+          hi = lineOf(lines, q);
+          if (lo < 0) lo = hi;
+        }
+        t.push(lo, hi);
+      }
+    }
+    const o = { t: '#text', p: outIndex.get(host), x: r.left + sx, y: r.top + sy, w: r.width, h: r.height, a: {} };
+    out.els.push(o);
+    runs.push({ o, nodes: run.slice(a, b + 1), open, close, lines: lines.length > 1 ? lines : null, texts });
   };
   // Takes the host's child nodes up to the given one (to the end for null).
   const advance = (h, upTo) => {
     const nodes = h.e.childNodes;
     while (h.k < nodes.length && nodes[h.k] !== upTo) {
       const x = nodes[h.k++];
-      if (x.nodeType === 3) h.run.push(x);
+      if (x.nodeType === 3) { if (!mute[h.i]) h.run.push(x); }
       else if (x.nodeType === 1) flush(h);   // an element past the cap
     }
   };
@@ -196,27 +423,10 @@ const char kWalkerScript[] = R"JS(
     return text.length <= MAX_SVG ? text : null;
   };
 
-  // Styles are all read before any box: reading a style between boxes would
-  // have the browser lay the page out again for the next box.
-  const display = new Array(list.length), background = new Array(list.length);
-  const preformatted = new Array(list.length);
-  for (let i = 0; i < list.length; ++i) {
-    const e = list[i], tag = e.localName.toLowerCase();
-    if (last[i] > i) preformatted[i] = getComputedStyle(e).whiteSpace.startsWith('pre');
-    if (i === 0) continue;
-    if (textOnly[i] && !textOnly[up[i]]) display[i] = getComputedStyle(e).display;
-    if (tag === 'div' || tag === 'td' || tag === 'table') {
-      const cs = getComputedStyle(e);
-      if (cs.backgroundImage && cs.backgroundImage !== 'none')
-        background[i] = [cs.backgroundImage, cs.backgroundRepeat,
-                         word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
-                         word(cs.backgroundPositionX, 'left', 'right')];
-    }
-  }
   const drawings = [];
-  const taken = new Array(list.length).fill(false);
-  const skipped = new Array(list.length).fill(false);
-  for (let i = 0; i < list.length; ++i) {
+  const taken = new Array(count).fill(false);
+  const skipped = new Array(count).fill(false);
+  for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase();
     const pi = up[i];
     if (pi >= 0 && skipped[pi]) { skipped[i] = true; continue; }
@@ -226,13 +436,14 @@ const char kWalkerScript[] = R"JS(
       flush(h);
     }
     const host = hosts.length ? hosts[hosts.length - 1] : null;
+    // What is not shown is passed over; the run around it goes on.
+    const notShown = i > 0 && gone(i);
     if (host && host.i === pi) {
       advance(host, e);
       ++host.k;
       // Only a text-only element can join the run; of the others only those
       // never drawn let it go on.
-      const shown = !textOnly[i] ? (hidden.has(tag) ? 'none' : 'block')
-                  : display[i] !== undefined ? display[i] : getComputedStyle(e).display;
+      const shown = notShown ? 'none' : !textOnly[i] ? (hidden.has(tag) ? 'none' : 'block') : disp[i];
       if (shown !== 'none') {
         if (textOnly[i] && (shown === 'inline' || tag === 'br')) {
           // Part of the run: its text comes with the run.
@@ -243,15 +454,15 @@ const char kWalkerScript[] = R"JS(
         flush(host);
       }
     }
+    if (notShown) {
+      skipped[i] = true;
+      continue;
+    }
     const parent = i === 0 ? -1 : outIndex.get(e.parentElement);
     const inTaken = i > 0 && taken[pi];
     taken[i] = inTaken;
     // Inside a text already taken only box backgrounds are looked for.
-    if (inTaken && background[i] === undefined) {
-      outIndex.set(e, out.els.length);
-      out.els.push({ t: tag, p: parent === undefined ? 0 : parent });
-      continue;
-    }
+    if (inTaken && background[i] === undefined) continue;
     const r = e.getBoundingClientRect();
     const o = { t: tag, p: parent === undefined ? 0 : parent, x: r.left + sx, y: r.top + sy,
                 w: r.width, h: r.height, a: {} };
@@ -262,20 +473,26 @@ const char kWalkerScript[] = R"JS(
     // holds none of it (a body of height 0 whose text is placed absolutely)
     // leaves it to its children; a childless one is taken where its text is drawn.
     if (textOnly[i] && !inTaken && (shows || e.children.length === 0)) {
-      const html = e.outerHTML;
+      const [html, txt] = markupOf([e], 0, Infinity, true);
       if (html.length <= budget) {
         budget -= html.length;
         o.html = html;
-        o.txt = e.textContent;
+        o.txt = txt;
         taken[i] = true;
+        let t = null;
         if (!shows) {
-          const range = d.createRange();
           range.selectNodeContents(e);
-          const t = range.getBoundingClientRect();
-          o.tb = [t.left + sx, t.top + sy, t.width, t.height];
+          const q = range.getBoundingClientRect();
+          t = [q.left + sx, q.top + sy, q.width, q.height];
+        } else {
+          const q = textPlace(i) || box(i, true);
+          if (Math.abs(q[0] - o.x) > 0.5 || Math.abs(q[1] - o.y) > 0.5 || Math.abs(q[2] - q[0] - o.w) > 0.5 ||
+              Math.abs(q[3] - q[1] - o.h) > 0.5)
+            t = [q[0], q[1], q[2] - q[0], q[3] - q[1]];
         }
+        if (t) o.tb = t;
       } else {
-        out.cut.html += e.textContent.length;
+        out.cut.html += txt.length;
       }
     }
     if (background[i] !== undefined) [o.bg, o.rep, o.pos] = background[i];
@@ -314,6 +531,147 @@ const char kWalkerScript[] = R"JS(
     advance(h, null);
     flush(h);
   }
+
+  // ---- runs of several lines ----
+  // A run's box holds all its lines. Where that box would cover something
+  // the browser shows apart from the run's text (a picture inside its first
+  // or last line, the text before or after it on those lines, a float
+  // beside it), the run is cut into pieces of whole lines whose boxes cover
+  // nothing of it.
+  const ROW = 32;
+  const things = [], rows = new Map();
+  const thing = (q, owner) => {
+    if (!(q[2] - q[0] > 1 && q[3] - q[1] > 1)) return;
+    const id = things.length;
+    things.push([q, owner]);
+    for (let y = Math.floor(q[1] / ROW), yEnd = Math.floor(q[3] / ROW); y <= yEnd; ++y) {
+      let row = rows.get(y);
+      if (!row) rows.set(y, row = []);
+      row.push(id);
+    }
+  };
+  const drawn = new Set(['img', 'svg', 'input', 'textarea', 'select', 'button', 'iframe', 'object', 'embed',
+                         'video', 'canvas', 'hr', 'applet']);
+  const runOf = new Map();
+  for (const run of runs) runOf.set(run.o, run);
+  for (const o of out.els) {
+    const run = runOf.get(o);
+    if (run) {
+      if (run.lines) for (const q of run.lines) thing(q, run);
+      else thing([o.x, o.y, o.x + o.w, o.y + o.h], run);
+    } else if (o.html !== undefined) {
+      const t = o.tb || [o.x, o.y, o.w, o.h];
+      thing([t[0], t[1], t[0] + t[2], t[1] + t[3]], o);
+    } else if (drawn.has(o.t)) {
+      thing([o.x, o.y, o.x + o.w, o.y + o.h], o);
+    }
+  }
+  const meets = (p, q) => Math.min(p[2], q[2]) - Math.max(p[0], q[0]) > 1 && Math.min(p[3], q[3]) - Math.max(p[1], q[1]) > 1;
+  // Where line k of a run begins, as a position of markupOf.
+  const lineStart = (run, k) => {
+    const lines = run.lines;
+    const at = (t, i) => {
+      // The line of the character at i, or of the next one drawn.
+      for (let c = i; c < t.data.length && c < i + 16; ++c) {
+        range.setStart(t, c);
+        range.setEnd(t, c + 1);
+        for (const q of range.getClientRects()) {
+          if (q.width <= 0) continue;
+          const m = (q.top + q.bottom) / 2 + sy;
+          let lo = 0, hi = lines.length - 1;
+          while (lo < hi) {
+            const mid = (lo + hi) >> 1;
+            if (m > lines[mid][3]) lo = mid + 1; else hi = mid;
+          }
+          return lo;
+        }
+      }
+      return -1;
+    };
+    // Asked for its lines in order: the search goes on where it stopped.
+    for (let n = run.next || 0; n < run.texts.length; ++n) {
+      const [t, pos, lo, hi] = run.texts[n];
+      if (lo < 0 || hi < k) continue;
+      run.next = n;
+      if (lo >= k) return pos;
+      let a = 1, b = t.data.length - 1;
+      while (a < b) {
+        const m = (a + b) >> 1;
+        if (at(t, m) >= k) b = m; else a = m + 1;
+      }
+      return pos + a;
+    }
+    return Infinity;
+  };
+  const pieces = new Map();
+  for (const run of runs) {
+    let parts = [[0, Infinity, [run.o.x, run.o.y, run.o.x + run.o.w, run.o.y + run.o.h]]];
+    if (run.lines) {
+      const all = run.lines.reduce(union, null), seen = new Set(), apart = [];
+      for (let y = Math.floor(all[1] / ROW), yEnd = Math.floor(all[3] / ROW); y <= yEnd; ++y)
+        for (const id of rows.get(y) || []) {
+          if (seen.has(id)) continue;
+          seen.add(id);
+          const [q, owner] = things[id];
+          if (owner !== run && meets(q, all) && !run.lines.some(l => meets(l, q))) apart.push(q);
+        }
+      if (apart.length) {
+        parts = [];
+        let s = 0, u = run.lines[0];
+        for (let k = 1; k <= run.lines.length; ++k) {
+          const next = k < run.lines.length ? union(u, run.lines[k]) : null;
+          if (next && !apart.some(q => meets(q, next))) {
+            u = next;
+            continue;
+          }
+          parts.push([s, k, u]);
+          s = k;
+          if (next) u = run.lines[k];
+        }
+        let from = 0;
+        parts = parts.map(([a, b, q]) => {
+          const to = b < run.lines.length ? lineStart(run, b) : Infinity;
+          const piece = [from, to, q];
+          from = to;
+          return piece;
+        });
+      }
+    }
+    const made = [];
+    for (const [from, to, q] of parts) {
+      const [inner, txt] = markupOf(run.nodes, from, to, false);
+      if (blank(txt)) continue;
+      const html = run.open + inner + run.close;
+      const o = { t: '#text', p: run.o.p, x: q[0], y: q[1], w: q[2] - q[0], h: q[3] - q[1], a: {} };
+      if (html.length > budget) {
+        out.cut.html += txt.length;
+      } else {
+        budget -= html.length;
+        o.html = html;
+        o.txt = txt;
+      }
+      made.push(o);
+    }
+    pieces.set(run.o, made);
+  }
+  // The pieces take their run's place; later elements name their parents anew.
+  const moved = new Array(out.els.length);
+  const els = [];
+  out.els.forEach((o, i) => {
+    const made = pieces.get(o);
+    if (made) {
+      moved[i] = els.length;
+      for (const m of made) {
+        m.p = moved[m.p];
+        els.push(m);
+      }
+    } else {
+      moved[i] = els.length;
+      if (i > 0) o.p = moved[o.p];
+      els.push(o);
+    }
+  });
+  out.els = els;
   // Drawings last: their styles are read once every box is.
   for (const [o, e, w, h] of drawings) {
     const markup = drawing(e, w, h);

@@ -270,6 +270,187 @@ TEST(PageImport, LooseTextBesidePicturesFormsAndBlocksComesInWhereTheBrowserShow
   EXPECT_LT(std::abs(text->GetTop() - picture->GetTop()), 12);
 }
 
+// Objects of the page whose rectangles cover one another (by more than a
+// pixel each way), named by id and text.
+QStringList overlaps(TXMLWebPage* page) {
+  QStringList found;
+  const auto name = [](TXMLWebComponent* c) {
+    QString text = QTextDocumentFragment::fromHtml(c->GetExportHtml()).toPlainText().simplified().left(30);
+    return QStringLiteral("%1 [%2,%3 %4x%5] \"%6\"")
+        .arg(c->GetId())
+        .arg(c->GetLeft())
+        .arg(c->GetTop())
+        .arg(c->GetWidth())
+        .arg(c->GetHeight())
+        .arg(text);
+  };
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    for (int j = i + 1; j < page->GetComponentCount(); ++j) {
+      TXMLWebComponent *a = page->GetComponent(i), *b = page->GetComponent(j);
+      const int w = std::min(a->GetLeft() + a->GetWidth(), b->GetLeft() + b->GetWidth()) -
+                    std::max(a->GetLeft(), b->GetLeft());
+      const int h = std::min(a->GetTop() + a->GetHeight(), b->GetTop() + b->GetHeight()) -
+                    std::max(a->GetTop(), b->GetTop());
+      if (w > 1 && h > 1) found << name(a) + " over " + name(b);
+    }
+  return found;
+}
+
+TEST(PageImport, TextAroundPicturesInWrappingLinesCoversNothing) {
+  ImportFixture f;
+  const QString dir = makeTempDir("wrapping");
+  ASSERT_TRUE(writeFile(dir + "f.png", png(14, 12)));
+  ASSERT_TRUE(writeFile(dir + "big.png", png(60, 50)));
+  const QString words = "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november ";
+  const struct {
+    const char* name;
+    QString body;
+  } cases[] = {
+      // A formula picture inside a paragraph that wraps, as documentation
+      // generators write them.
+      {"formula", "<p>" + words + words + "<img src=\"f.png\" width=\"14\" height=\"12\" alt=\"x\"> " + words + words +
+                      "</p>"},
+      {"formulas", "<p class=\"x\">" + words + "<img src=\"f.png\" width=\"14\" height=\"12\"> oscar papa " + words +
+                       "<img src=\"f.png\" width=\"14\" height=\"12\"> " + words + "<a href=\"#\"><img src=\"f.png\" "
+                       "width=\"14\" height=\"12\"></a>, " + words + "</p>"},
+      // Lines broken by hand, a picture at the end of a short one.
+      {"breaks", "<div>" + words + "<br>short line <img src=\"f.png\" width=\"14\" height=\"12\"><br>" + words +
+                     words + "</div>"},
+      // A picture the text flows around.
+      {"float", "<div><img src=\"big.png\" width=\"60\" height=\"50\" style=\"float:right\">" + words + words + words +
+                    "</div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + c.name + ".html";
+    ASSERT_TRUE(writeFile(file, QStringLiteral("<html><body style=\"margin:8px;width:300px;font:16px Arial\">%1"
+                                               "</body></html>")
+                                    .arg(c.body)
+                                    .toUtf8()));
+    f.editor->ImportHtmlPage(file);
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(overlaps(page).join('\n').toStdString(), "");
+    // Every word is kept, in order.
+    QString all = boxTexts(page).join(' ');
+    all.replace(',', ' ');
+    QString expected = QTextDocumentFragment::fromHtml(c.body).toPlainText();
+    expected.replace(',', ' ').remove(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(all.simplified().toStdString(), expected.simplified().toStdString());
+  }
+}
+
+TEST(PageImport, WhatTheBrowserDoesNotShowStaysOut) {
+  ImportFixture f;
+  const QString dir = makeTempDir("unseen");
+  ASSERT_TRUE(writeFile(dir + "diagram.png", png(300, 400)));
+  const QString html = QStringLiteral(
+      "<html><head><style>.sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0,0,0,0)}"
+      ".off{position:absolute;left:-9999px}</style></head>"
+      "<body style=\"margin:8px;font:16px Arial\">"
+      "<p>Shown one <span style=\"display:none\">secretone</span> shown two"
+      " <span style=\"visibility:hidden\">secrettwo</span> <span class=\"sr\">secretthree</span></p>"
+      "<details><summary>Shown summary</summary><ul><li>secretfour</li></ul>"
+      "<img src=\"diagram.png\" width=\"300\" height=\"400\"> secretfive</details>"
+      "<details><summary>Shown sum two</summary>secretsix <b>secretseven</b></details>"
+      "<details open><summary>Open summary</summary><p>Shown open</p></details>"
+      "<div class=\"off\">secreteight <img src=\"diagram.png\"></div>"
+      "<div style=\"height:0;overflow:hidden\">secretnine</div>"
+      "<div style=\"visibility:hidden\">secretten <span style=\"visibility:visible\">Shown inside</span></div>"
+      "<p>Shown last</p></body></html>");
+  ASSERT_TRUE(writeFile(dir + "unseen.html", html.toUtf8()));
+  f.editor->ImportHtmlPage(dir + "unseen.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("unseen");
+  ASSERT_NE(page, nullptr);
+  const QString all = boxTexts(page).join(" | ");
+  for (const char* shown : {"Shown one", "shown two", "Shown summary", "Shown sum two", "Open summary",
+                            "Shown open", "Shown inside", "Shown last"})
+    EXPECT_TRUE(all.contains(shown)) << shown << " in " << all.toStdString();
+  EXPECT_FALSE(all.contains("secret")) << all.toStdString();
+  // Neither picture is drawn, so neither comes in.
+  EXPECT_EQ(f.firstOfKind(page, ckImage), nullptr);
+  EXPECT_EQ(overlaps(page).join('\n').toStdString(), "");
+}
+
+TEST(PageImport, TextTakesTheRectangleOfItsTextNotOfItsWrapper) {
+  ImportFixture f;
+  const QString dir = makeTempDir("columns");
+  QString paragraphs;
+  for (int i = 0; i < 6; ++i) paragraphs += QStringLiteral("<p id=\"p%1\">Main text paragraph number %1 of the page.</p>").arg(i);
+  // A main column beside a sidebar floated left of it, as a documentation
+  // generator's basic layout has them.
+  const QString html = QStringLiteral(
+      "<html><head><style>"
+      "body{margin:0;font:16px Arial}"
+      "div.documentwrapper{float:left;width:100%}"
+      "div.bodywrapper{margin:0 0 0 230px}"
+      "div.body{padding:0 20px 30px 20px}"
+      "div.sidebar{float:left;width:230px;margin-left:-100%}"
+      "div.boxed{clear:both;margin:10px;border:5px solid black;padding:20px}"
+      "</style></head><body>"
+      "<div class=\"documentwrapper\"><div class=\"bodywrapper\"><div class=\"body\"><div class=\"section\">"
+      "<h1 id=\"h\">Title of the page</h1>%1</div></div></div></div>"
+      "<div class=\"sidebar\"><h3>Contents</h3><ul><li><a href=\"#h\">Title</a></li></ul>"
+      "<form action=\"search.html\"><input type=\"text\" name=\"q\"><input type=\"submit\" value=\"Go\"></form></div>"
+      "<div class=\"boxed\" id=\"boxed\">Boxed text</div>"
+      "</body></html>").arg(paragraphs);
+  ASSERT_TRUE(writeFile(dir + "columns.html", html.toUtf8()));
+  f.editor->ImportHtmlPage(dir + "columns.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("columns");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(overlaps(page).join('\n').toStdString(), "");
+  TXMLWebComponent *main = nullptr, *boxed = nullptr;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    const QString text = QTextDocumentFragment::fromHtml(c->GetExportHtml()).toPlainText();
+    if (text.contains("Title of the page")) main = c;
+    if (text.contains("Boxed text")) boxed = c;
+  }
+  ASSERT_TRUE(main && boxed);
+  // Where the browser draws the heading's text and the boxed text.
+  const QJsonArray drawn = boxesIn(QUrl::fromLocalFile(dir + "columns.html"), {"h", "boxed"});
+  ASSERT_EQ(drawn.size(), 2);
+  // The sidebar's objects stand at 0: the import moves nothing.
+  EXPECT_NEAR(main->GetLeft(), drawn[0]["x"].toDouble(), 3);
+  EXPECT_NEAR(main->GetTop(), drawn[0]["y"].toDouble(), 3);
+  EXPECT_NEAR(boxed->GetLeft(), drawn[1]["x"].toDouble() + 25, 3);
+  EXPECT_NEAR(boxed->GetTop(), drawn[1]["y"].toDouble() + 25, 3);
+  EXPECT_NEAR(boxed->GetWidth(), drawn[1]["w"].toDouble() - 50, 3);
+}
+
+TEST(PageImport, InlineElementsMadeBlocksKeepTheirWordsApart) {
+  ImportFixture f;
+  const QString dir = makeTempDir("blocks");
+  const struct {
+    const char* name;
+    const char* body;
+    QStringList words;
+  } cases[] = {
+      {"strong", "<a href=\"next.html\"><strong>Previous</strong><strong>Chapter</strong></a>",
+       {"Previous", "Chapter"}},
+      {"spans", "<div><span class=\"b\">One</span><span class=\"b\">Two</span><b>Three</b></div>",
+       {"One", "Two", "Three"}},
+      // In loose text beside a picture.
+      {"loose", "<div><img src=\"x.png\" width=\"5\" height=\"5\"><a href=\"a\"><strong>Up</strong><strong>Home"
+                "</strong></a></div>",
+       {"Up", "Home"}},
+  };
+  ASSERT_TRUE(writeFile(dir + "x.png", png(5, 5)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + c.name + ".html";
+    ASSERT_TRUE(writeFile(file, QStringLiteral("<html><head><style>strong,.b{display:block}</style></head>"
+                                               "<body style=\"font:16px Arial\">%1</body></html>")
+                                    .arg(QString::fromUtf8(c.body))
+                                    .toUtf8()));
+    f.editor->ImportHtmlPage(file);
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr);
+    const QStringList words = boxTexts(page).join(' ').split(' ', Qt::SkipEmptyParts);
+    EXPECT_EQ(words.join(' ').toStdString(), c.words.join(' ').toStdString());
+  }
+}
+
 TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
   ImportFixture f;
   const QString dir = makeTempDir("named");
