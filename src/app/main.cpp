@@ -15,6 +15,7 @@
 
 #include "app/CommandLine.h"
 #include "app/RegisterDialogs.h"
+#include "editor/import/ImportScheme.h"
 #include "editor/window/wMain.h"
 #include "forms/common/QtColorChooser.h"
 #include "forms/common/QtMessageService.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
   const bool windowless = request == tavolin::CommandLineRequest::Export;
   // The design view shares its GL context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Known to the browser engine before it starts.
+  tavolin::RegisterImportScheme();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
   useDataOfTheBuild();

@@ -20,6 +20,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "model/ImportFiles.h"
 #include "model/TextBoxServices.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -689,7 +690,9 @@ class HtmlImport {
   qint64 overLimit_ = 0;
   qint64 tooDeep_ = 0;
   bool local_ = false;
-  QString pageFolder_;
+  // The files of a local page the import may take.
+  ImportFileArea* files_ = nullptr;
+  std::unique_ptr<ImportFileArea> ownFiles_;
   int fetches_ = 0;
   int made_ = 0;
 };
@@ -725,12 +728,10 @@ QString HtmlImport::FetchFile(const QString& address, QString* why) {
   if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
     result = inlinePicture(address, &reason);
   } else if (url.isValid() && scheme == QLatin1String("file")) {
-    // Only files of the imported page's own folder are read.
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    if (local_ && !path.isEmpty() && IsPathInside(pageFolder_, path) && IsRegularFile(path))
-      result = path;
-    else if (local_ && !path.isEmpty() && !IsPathInside(pageFolder_, path))
-      leftOut(QStringLiteral("%1 (outside the imported page's folder)").arg(path));
+    // Only what the import's area holds and the site rule lets through.
+    const QString path = url.toLocalFile();
+    if (local_ && files_ && !path.isEmpty())
+      result = files_->Take(path, &reason).path;
     else if (local_)
       reason = QStringLiteral("not found");
     else
@@ -829,10 +830,17 @@ QString HtmlImport::FrameSource(const QString& src) {
   if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
     return address;
   if (url.isValid() && scheme == QLatin1String("file") && local_) {
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    if (!path.isEmpty() && IsPathInside(pageFolder_, path) && IsRegularFile(path)) return path;
-    leftOut(QStringLiteral("%1 (an inline frame's page outside the imported page's folder or missing)")
-                .arg(url.toDisplayString()));
+    const QString path = url.toLocalFile();
+    QString why;
+    QString file = files_ && !path.isEmpty() ? files_->Take(path, &why, true).path : QString();
+    // Never an XML document: whatever shows it reads what its entities name.
+    if (!file.isEmpty() && ImportContentType(file, true).isEmpty()) {
+      file.clear();
+      why = ImportXmlRefusal();
+    }
+    if (!file.isEmpty()) return file;
+    leftOut(QStringLiteral("%1 (an inline frame's page: %2)")
+                .arg(url.toDisplayString(QUrl::PreferLocalFile), why.isEmpty() ? QStringLiteral("not found") : why));
     return QString();
   }
   if (scheme == QLatin1String("about")) return QString();
@@ -1405,7 +1413,11 @@ bool HtmlImport::run() {
   TUrlParts parts;
   if (CrackUrl(doc_.url, parts) && parts.Scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
     local_ = true;
-    pageFolder_ = QFileInfo(QUrl(doc_.url).toLocalFile()).absolutePath();
+    files_ = services_ ? services_->LocalFiles() : nullptr;
+    if (!files_) {
+      ownFiles_ = std::make_unique<ImportFileArea>(QUrl(doc_.url).toLocalFile());
+      files_ = ownFiles_.get();
+    }
   }
   computeTextOnly();
   try {

@@ -90,6 +90,8 @@ void SetTextNodeTagsForTest(const QStringList& tags);
 void SetHtmlImportObjectLimitForTest(int objects);
 
 // What the HTML import asks of its caller.
+class ImportFileArea;
+
 class THtmlImportServices {
  public:
   virtual ~THtmlImportServices() = default;
@@ -106,6 +108,9 @@ class THtmlImportServices {
   virtual void Pump() {}
   // Something of the page that the import left out, and why (one line).
   virtual void LeftOut(const QString& what) { (void)what; }
+  // The local files the import of a local page may take, as its browser
+  // read them; null: the import judges them by the same rule itself.
+  virtual ImportFileArea* LocalFiles() { return nullptr; }
 };
 
 // Which local files a page of another site refers to: references are made

@@ -10,6 +10,10 @@
 
 #include "TestTimers.h"
 
+// Test programs of the layers with a browser define it: the schemes the
+// browser engine must know before the application object exists.
+void RegisterTestSchemes() __attribute__((weak));
+
 namespace {
 // No poll a test scheduled may fire into the next test.
 class DropTimersAtTestEnd : public ::testing::EmptyTestEventListener {
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
 
   ::testing::InitGoogleTest(&argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (RegisterTestSchemes) RegisterTestSchemes();
   QApplication app(argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new DropTimersAtTestEnd);
   const int result = RUN_ALL_TESTS();

@@ -291,7 +291,9 @@ TEST_F(PageImportTest, HtmlDocumentBecomesPlacedObjects) {
   ASSERT_TRUE(writeFile(dir + "cell.png", pictureBytes(50, 40)));
   ASSERT_TRUE(writeFile(dir + "tile.png", pictureBytes(8, 8)));
   ASSERT_TRUE(writeFile(dir + "inner.html", "<p>inner</p>"));
-  const QString outside = makeTempDir(QStringLiteral("outside")) + "secret.png";
+  // Outside what the import reads: the home folder is no page's area here.
+  const QString outside = QDir::homePath() + "/outside/secret.png";
+  ASSERT_TRUE(QDir().mkpath(QDir::homePath() + "/outside"));
   ASSERT_TRUE(writeFile(outside, small));
   const QString url = QUrl::fromLocalFile(dir + "page.html").toString();
   const auto fileUrl = [&](const QString& name) { return QUrl::fromLocalFile(dir + name).toString(); };

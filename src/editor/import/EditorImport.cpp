@@ -27,6 +27,7 @@
 #include "editor/window/wEditMain.h"
 #include "editor/import/wImportProgress.h"
 #include "editor/import/wImportProject.h"
+#include "model/ImportFiles.h"
 #include "model/dwModelUtil.h"
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
@@ -81,10 +82,13 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
                      : QUrl(address, QUrl::TolerantMode);
   *url = u.toString();
   if (u.isLocalFile()) {
-    const QString path = u.toLocalFile();
-    QFile f(path);
-    if (!IsRegularFile(path) || f.size() > kMaxSourceBytes || !f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.read(kMaxSourceBytes);
+    // Read as the browser read it: judged, from the file judged.
+    ImportFileArea* files = downloads.LocalFiles();
+    QByteArray bytes;
+    if (!files || files->IsEmpty() || ImportContentType(files->Page(), true).isEmpty() ||
+        !files->Read(files->Page(), &bytes, nullptr, kMaxSourceBytes))
+      return QByteArray();
+    return bytes;
   }
   const QString scheme = u.scheme().toLower();
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return QByteArray();
@@ -348,16 +352,25 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   // What the user is told once the import is over.
   QStringList notes;
   const QString loadSeconds = QString::number((HtmlPageReader::LoadTimeout() + 999) / 1000);
-  if (loaded != HtmlPageReader::LoadResult::Cancelled) {
+  if (loaded != HtmlPageReader::LoadResult::Cancelled && !parser->refusedPage().isEmpty()) {
+    // The page itself is a file the import may not read.
+    notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());
+  } else if (loaded != HtmlPageReader::LoadResult::Cancelled) {
     THtmlDocument doc;
     bool unanswered = loaded == HtmlPageReader::LoadResult::Broken;
     bool opened = false;
-    if (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)
-      opened = ParseHtmlSnapshot(parser->snapshot(&unanswered), doc) && !progress.Cancelled() &&
-               !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+    if (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped) {
+      opened = ParseHtmlSnapshot(parser->snapshot(&unanswered), doc) && !progress.Cancelled();
+      // What the browser read by the program's addresses is taken by path.
+      ImportAddressesToFiles(doc);
+      opened = opened && !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
+    }
     // The files of the page, the page's own text included when the browser
     // cannot show it, share the time the import gives its files.
     ImportDownloader downloads(cancelled, status);
+    downloads.setLocalFiles(parser->localFiles());
+    // The files the browser asked for and did not get.
+    for (const QString& line : parser->refusedFiles()) downloads.LeftOut(line);
     bool textOnly = false;
     if (!opened && unanswered && !progress.Cancelled()) {
       // The browser could not lay the page out: its text is taken from its source.

@@ -6,8 +6,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,6 +26,8 @@
 #include <exception>
 #include <memory>
 
+#include "editor/import/ImportScheme.h"
+#include "model/ImportFiles.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/FileUtil.h"
@@ -690,25 +690,16 @@ bool webScheme(const QString& scheme) {
 
 }  // namespace
 
-// Lets the page read only what it may: web addresses, inline data, and for
-// a local page the files of its own folder.
+// Lets the page read only what it may: web addresses, inline data, and the
+// program's own addresses (whose handler judges every file); never a file
+// address.
 class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-  void setLocalFolder(const QString& folder) {
-    QMutexLocker lock(&mutex_);
-    folder_ = folder;
-  }
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    const QUrl url = info.requestUrl();
-    const QString scheme = url.scheme().toLower();
-    bool allowed = webScheme(scheme) || scheme == QLatin1String("data") ||
-                   scheme == QLatin1String("blob") || scheme == QLatin1String("about");
-    if (scheme == QLatin1String("file")) {
-      QMutexLocker lock(&mutex_);
-      const QString path = QDir::cleanPath(url.toLocalFile());
-      allowed = !folder_.isEmpty() && !path.isEmpty() && IsPathInside(folder_, path);
-    }
+    const QString scheme = info.requestUrl().scheme().toLower();
+    const bool allowed = webScheme(scheme) || scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
+                         scheme == QLatin1String("about") || scheme == QLatin1String(kImportScheme);
     if (!allowed) {
       info.block(true);
       ++refused_;
@@ -717,8 +708,6 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
   int refused() const { return refused_; }
 
  private:
-  QMutex mutex_;
-  QString folder_;
   std::atomic<int> refused_{0};
 };
 
@@ -741,6 +730,8 @@ HtmlPageReader::HtmlPageReader(QObject* parent) : QObject(parent) {
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
   filter_ = new ParserRequestFilter(this);
   profile_->setUrlRequestInterceptor(filter_);
+  files_ = new ImportSchemeHandler(this);
+  profile_->installUrlSchemeHandler(kImportScheme, files_);
   // Laid out as a browser window of 1024 x 768 would be, inside a window
   // that is never shown: a window of its own would appear on the desktop
   // once the browser draws into it, and would keep the program running
@@ -770,7 +761,7 @@ void HtmlPageReader::newPage() {
   s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
   s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
@@ -782,11 +773,14 @@ void HtmlPageReader::newPage() {
   delete old;
 }
 
-int HtmlPageReader::refusedRequests() const { return filter_->refused(); }
+int HtmlPageReader::refusedRequests() const { return filter_->refused() + int(files_->refused().size()); }
+const QStringList& HtmlPageReader::refusedFiles() const { return files_->refused(); }
+const QString& HtmlPageReader::refusedPage() const { return files_->pageRefused(); }
+std::shared_ptr<ImportFileArea> HtmlPageReader::localFiles() const { return area_; }
 QString HtmlPageReader::url() const { return page_->url().toString(); }
 
 void HtmlPageReader::clear() {
-  filter_->setLocalFolder(QString());
+  files_->close();
   page_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
@@ -798,11 +792,15 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
     url = QUrl::fromLocalFile(address);
   else
     url = QUrl(address, QUrl::TolerantMode);
-  if (url.isLocalFile())
-    filter_->setLocalFolder(QFileInfo(url.toLocalFile()).absolutePath());
-  else
-    filter_->setLocalFolder(QString());
+  // A local page is read through the program's own addresses, from the
+  // files its area holds; a web page reads no local file.
+  area_ = url.isLocalFile() ? std::make_shared<ImportFileArea>(url.toLocalFile()) : nullptr;
+  files_->setArea(area_);
   if (!url.isValid() || !(url.isLocalFile() || webScheme(url.scheme().toLower()))) return LoadResult::Failed;
+  if (url.isLocalFile()) {
+    if (area_->IsEmpty()) return LoadResult::Failed;
+    url = ImportUrlOfFile(area_->Page());
+  }
   newPage();
 
   bool finished = false, ok = false;
@@ -911,7 +909,7 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered) {
   if (unanswered) *unanswered = true;
   // The page still busy with the walk is let go: a fresh one answers for
   // whatever comes next.
-  filter_->setLocalFolder(QString());
+  files_->close();
   newPage();
   return QByteArray();
 }

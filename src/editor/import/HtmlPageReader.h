@@ -1,7 +1,8 @@
 #pragma once
 // The hidden browser that loads an HTML page for import ("WebParser"). The
-// page's own scripts never run, it opens no windows, a local page reads no
-// file outside its own folder, and a remote page reads no local file. Once
+// page's own scripts never run, it opens no windows, a local page reads its
+// files only through the program's own addresses (see ImportScheme.h), and a
+// remote page reads no local file. Once
 // loaded, one script of the program's own walks the page and hands its
 // elements over as a snapshot. Pictures the import needs are downloaded over
 // http and https only, with limits on size and time.
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "model/dwPageImport.h"
 
@@ -23,6 +25,8 @@ class QWidget;
 
 namespace tavolin {
 
+class ImportFileArea;
+class ImportSchemeHandler;
 class ParserPage;
 class ParserRequestFilter;
 
@@ -56,8 +60,15 @@ class HtmlPageReader : public QObject {
   void clear();
   // The address the browser shows now.
   QString url() const;
-  // Requests the filter refused (tests and the log).
+  // Requests the filter or the file handler refused (tests and the log).
   int refusedRequests() const;
+  // The local files the page asked for and did not get, one line each: the
+  // path and why; why the page itself was refused ("" when it was not).
+  const QStringList& refusedFiles() const;
+  const QString& refusedPage() const;
+  // The files the import of the local page last loaded may take; null for
+  // a web page.
+  std::shared_ptr<ImportFileArea> localFiles() const;
   QWebEngineView* view() const { return view_; }
 
  private:
@@ -65,6 +76,8 @@ class HtmlPageReader : public QObject {
 
   QWebEngineProfile* profile_ = nullptr;
   ParserRequestFilter* filter_ = nullptr;
+  ImportSchemeHandler* files_ = nullptr;
+  std::shared_ptr<ImportFileArea> area_;
   ParserPage* page_ = nullptr;
   QWidget* holder_ = nullptr;
   QWebEngineView* view_ = nullptr;
@@ -93,6 +106,9 @@ class ImportDownloader : public THtmlImportServices {
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
   void LeftOut(const QString& what) override;
+  ImportFileArea* LocalFiles() override { return files_.get(); }
+  // The files of the local page being imported (its browser's).
+  void setLocalFiles(std::shared_ptr<ImportFileArea> files) { files_ = std::move(files); }
   qint64 totalBytes() const { return total_; }
   // What the import had to leave out, one line each: the address and why.
   const QStringList& leftOut() const { return leftOut_; }
@@ -104,6 +120,7 @@ class ImportDownloader : public THtmlImportServices {
   QElapsedTimer clock_;
   qint64 total_ = 0;
   QStringList leftOut_;
+  std::shared_ptr<ImportFileArea> files_;
 };
 
 }  // namespace tavolin

@@ -118,7 +118,9 @@ TEST(PageImport, LocalHtmlPageLandsWhereTheBrowserDrewIt) {
   LocalHttpServer server;
   server.serve("/remote.png", "image/png", png(30, 30, Qt::green));
   const QString dir = makeTempDir("htmlpage");
-  const QString outsideDir = makeTempDir("elsewhere");
+  // The home folder lies outside what an import of a page elsewhere reads.
+  const QString outsideDir = QDir::homePath() + "/elsewhere/";
+  ASSERT_TRUE(QDir().mkpath(outsideDir));
   ASSERT_TRUE(writeFile(dir + "pic.png", png(20, 10)));
   ASSERT_TRUE(writeFile(outsideDir + "secret.png", png(30, 30, Qt::red)));
   const QString html = QStringLiteral(
@@ -137,7 +139,7 @@ TEST(PageImport, LocalHtmlPageLandsWhereTheBrowserDrewIt) {
       "<tr><td>Cell one</td><td>Cell two</td></tr></table>"
       "<script>document.title = 'scripted'; document.getElementById('t1').textContent = 'Changed';</script>"
       "</body></html>")
-      .arg(server.url("/remote.png"), QUrl::fromLocalFile(outsideDir + "secret.png").toString());
+      .arg(server.url("/remote.png"), "../../home/elsewhere/secret.png");
   ASSERT_TRUE(writeFile(dir + "page.html", html.toUtf8()));
 
   f.editor->ImportHtmlPage(dir + "page.html");

@@ -1,0 +1,44 @@
+#pragma once
+// How the page import's browser reads local files: through the program's
+// own scheme, whose handler answers from the files the import's area lets
+// through (see model/ImportFiles.h). The browser's own file access is off.
+
+#include <QObject>
+#include <QStringList>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <memory>
+
+namespace tavolin {
+
+class ImportFileArea;
+
+// Makes the scheme known to the browser engine: before the application
+// object exists (the program's main, the tests' main).
+void RegisterImportScheme();
+
+class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  // The files of the current import; none (every request refused) for null.
+  void setArea(std::shared_ptr<ImportFileArea> area);
+  ImportFileArea* area() const { return area_.get(); }
+  // Lets the area go, keeping what was refused.
+  void close() { area_.reset(); }
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+  // The files refused or missing since the area was set, one line each:
+  // the path and why.
+  const QStringList& refused() const { return refused_; }
+  // The page itself was refused, and why ("" when it was not).
+  const QString& pageRefused() const { return pageRefused_; }
+
+ private:
+  void refuse(const QString& what);
+
+  std::shared_ptr<ImportFileArea> area_;
+  QStringList refused_;
+  QString pageRefused_;
+};
+
+}  // namespace tavolin

@@ -1,0 +1,83 @@
+#pragma once
+// The local files a page import may read, and the addresses its browser
+// reaches them by. The browser reads no file itself: it asks for
+// "tavolin-import://local/<path>", and the program answers from the file
+// the site rule let through (judged, opened once, read as judged).
+//
+// What an import of a local page may read: the files below the page's
+// folder's outermost ancestor that is neither the home folder nor above it
+// (for ~/docs/py/library/os.html all of ~/docs; for a page kept in the home
+// folder the home folder; for /usr/share/doc/x/index.html all of /usr), each
+// judged by the site rule as a file of no site: hidden names, the program's
+// own folders, system folders and files with more than one name are refused
+// wherever they lie. A file whose name or links lead out of the area is
+// refused too. The browser is never given an XML document: its XML parser
+// and style-sheet engine load files by themselves, past this door.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include "model/SiteReferences.h"
+
+namespace tavolin {
+
+struct THtmlDocument;
+
+// The scheme of the import's browser; "local" is its one host.
+extern const char kImportScheme[];
+
+// The browser's address of a local file (absolute path).
+QUrl ImportUrlOfFile(const QString& path);
+// The absolute path an address of the import's browser names; "" when it
+// names none (another scheme or host, a relative path, a NUL, a "." or ".."
+// left in it). A query is no part of the file's name.
+QString ImportPathOfUrl(const QUrl& url);
+// The same for an address as text (the browser's own spelling).
+QString ImportPathOfAddress(const QString& address);
+// Addresses of the import's browser written as "file:" addresses, in the
+// snapshot the browser handed over: what the import takes is named by path.
+void ImportAddressesToFiles(THtmlDocument& doc);
+QString ImportAddressToFile(const QString& text);
+
+// What the browser is told a file holds, by its name: "" for a kind it must
+// never be given (XML documents and drawings, XHTML, XSLT, DTDs).
+// isPage: the page being imported (an HTML page whatever its extension).
+QByteArray ImportContentType(const QString& path, bool isPage);
+// Why a file of that kind is not given to the browser.
+QString ImportXmlRefusal();
+
+class ImportFileArea {
+ public:
+  // No file at all (a web page's import).
+  ImportFileArea();
+  // For the page at pageFile (absolute).
+  explicit ImportFileArea(const QString& pageFile);
+  ImportFileArea(const ImportFileArea&) = delete;
+  ImportFileArea& operator=(const ImportFileArea&) = delete;
+
+  bool IsEmpty() const { return root_.isEmpty(); }
+  // The page as the system resolves its name; its folder; the area's top
+  // folder ("/"-terminated, "" for none).
+  const QString& Page() const { return page_; }
+  const QString& PageFolder() const { return folder_; }
+  const QString& Root() const { return root_; }
+
+  // The judged file at path (absolute) when the area holds it and the rule
+  // lets it through; otherwise none, and *why says why ("not found" for a
+  // missing file). pageFolderOnly narrows the area to the page's folder.
+  JudgedFile Take(const QString& path, QString* why, bool pageFolderOnly = false);
+  // Its bytes, at most maxBytes, read from the file judged.
+  bool Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes);
+
+  static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+
+ private:
+  bool holds(const QString& written, const QString& real, bool pageFolderOnly) const;
+
+  SiteFileJudge judge_;
+  QString page_, folder_, root_;
+  QString realFolder_, realRoot_;
+};
+
+}  // namespace tavolin

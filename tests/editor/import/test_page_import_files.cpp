@@ -1,0 +1,303 @@
+// What the page import's browser may read of this computer: every local file
+// through the program's own addresses, judged by the site rule, within the
+// page's area; XML documents never. Both sides in each table: what must be
+// refused and named, and what must still come in.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include "common/HostileReferences.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/import/EditorImport.h"
+#include "editor/import/HtmlPageReader.h"
+#include "editor/output/EditorSiteOutput.h"
+#include "editor/window/wMain.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile::remove(path);
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray png(int w, int h, QColor color, const QString& note = QString()) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  if (!note.isEmpty()) image.setText(QStringLiteral("Comment"), note);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+bool symlinkTo(const QString& target, const QString& link) {
+  QFile::remove(link);
+  return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// The user's private files in the test's home folder, beside those of
+// HostileReferences: each holds a word no output may carry.
+struct PrivateHome {
+  HostileReferences hostile = HostileReferences::make();
+  QString home = hostile.home;
+  QString ftp = home + "/.config/filezilla/sitemanager.xml";
+  QString history = home + "/.bash_history";
+  QString picture = home + "/.local/share/private.png";
+  QList<QByteArray> secrets;
+  PrivateHome() {
+    writeFile(ftp, "<Server><Pass>FTP-PASSWORD-SECRET</Pass></Server>");
+    writeFile(history, "ls\nHISTORY-SECRET\n");
+    writeFile(picture, png(16, 16, Qt::magenta, "PICTURE-SECRET"));
+    secrets = hostile.secrets;
+    secrets << "FTP-PASSWORD-SECRET" << "HISTORY-SECRET" << "PICTURE-SECRET";
+  }
+  // The first secret in a file below folder (hidden ones too).
+  QByteArray secretIn(const QString& folder) const {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      const QByteArray bytes = f.readAll();
+      for (const QByteArray& s : secrets)
+        if (bytes.contains(s)) return s + " in " + it.filePath().toUtf8();
+    }
+    return QByteArray();
+  }
+};
+
+struct FilesFixture : EditorSiteFixture {
+  FilesFixture() : EditorSiteFixture("plain.wss") {
+    RegisterRichTextBoxServices();
+    SetImportFailurePause(0);
+    HtmlPageReader::SetLoadTimeout(40000);
+    editor->NewSite();
+  }
+  ~FilesFixture() { HtmlPageReader::SetLoadTimeout(40000); }
+  test::ScopedEditorDialogs keepDialogs;
+
+  QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const {
+    QList<TXMLWebComponent*> list;
+    for (int i = 0; i < p->GetComponentCount(); ++i)
+      if (p->GetComponent(i)->GetType() == kind) list << p->GetComponent(i);
+    return list;
+  }
+  QString pageText(TXMLWebPage* p) const {
+    QString text;
+    for (TXMLWebComponent* c : ofKind(p, ckText)) text += c->GetExportHtml() + QLatin1Char('\n');
+    for (TXMLWebComponent* c : ofKind(p, ckTable)) text += c->GetExportHtml() + QLatin1Char('\n');
+    return text;
+  }
+  // Every attribute value of every object and of the page's body.
+  QString everyValue(TXMLWebPage* p) const {
+    QString all;
+    for (int i = 0; i < p->GetComponentCount(); ++i) {
+      TXMLWebComponent* c = p->GetComponent(i);
+      for (const QString& a : c->GetNode().attributeNames()) all += c->GetAttr(a) + QLatin1Char('\n');
+    }
+    return all + p->GetBodyAttr("bgimage") + QLatin1Char('\n');
+  }
+  QString allMessages() const { return boxes->texts().join(QStringLiteral("\n")); }
+  // Saves the site with its files and exports it: neither may hold a secret.
+  void expectNoSecretOut(const PrivateHome& h) {
+    const QString siteDir = makeTempDir("saved");
+    ASSERT_TRUE(editor->SaveSiteTo(siteDir + "imported.wss"));
+    const QString out = makeTempDir("exported");
+    QString report;
+    ExportSiteToFolder(CurrentSite, out, &report);
+    EXPECT_EQ(h.secretIn(siteDir), QByteArray());
+    EXPECT_EQ(h.secretIn(out), QByteArray());
+    EXPECT_EQ(h.secretIn(ImportFolder), QByteArray());
+  }
+};
+
+}  // namespace
+
+// A documentation tree in the home folder: the page two folders down, its
+// style sheets and pictures in a folder above, and every way a page has to
+// reach a private file.
+TEST(PageImportFiles, TheBrowserReadsTheTreeAroundThePageAndNoPrivateFile) {
+  FilesFixture f;
+  PrivateHome h;
+  const QString tree = h.home + "/docs/";
+  const QString dir = tree + "html/lib/";
+  ASSERT_TRUE(writeFile(dir + "pic.png", png(20, 10, Qt::blue)));
+  ASSERT_TRUE(writeFile(tree + "html/_static/logo.png", png(24, 12, Qt::green)));
+  ASSERT_TRUE(writeFile(tree + "html/_static/tile.png", png(8, 8, Qt::yellow)));
+  ASSERT_TRUE(writeFile(tree + "html/_static/style.css",
+                        "@import url(\"more.css\");\n"
+                        "#moved { position: absolute; left: 333px; top: 200px; }\n"
+                        ".menu { display: none; }\n"
+                        "#tiled { background-image: url(tile.png); }\n"));
+  ASSERT_TRUE(writeFile(tree + "html/_static/more.css", "#imported { position: absolute; left: 444px; top: 300px; }\n"));
+  ASSERT_TRUE(writeFile(dir + "inner.html", "<p>inner</p>"));
+  ASSERT_TRUE(writeFile(dir + "data.xml", "<?xml version=\"1.0\"?><r>xml</r>"));
+  ASSERT_TRUE(writeFile(dir + ".hidden.png", png(8, 8, Qt::red)));
+  ASSERT_TRUE(writeFile(tree + "html/_static/own.png", png(8, 8, Qt::cyan)));
+  // A second name of a picture of the tree, as dpkg -x unpacks them.
+  QFile::remove(dir + "formula.png");
+  ASSERT_EQ(::link(QFile::encodeName(tree + "html/_static/own.png").constData(),
+                   QFile::encodeName(dir + "formula.png").constData()),
+            0);
+  ASSERT_TRUE(symlinkTo(h.picture, dir + "leak.png"));
+  ASSERT_TRUE(symlinkTo(h.ftp, dir + "leak.css"));
+  ASSERT_TRUE(symlinkTo(h.home + "/.ssh/id_rsa", dir + "key.html"));
+
+  const struct {
+    const char* html;
+    const char* file;  // the file named ("" for none)
+    bool refused;      // what is said of it: named with a reason
+  } cases[] = {
+      // Refused, and named.
+      {"<img src=\"../../../.ssh/id_rsa\" width=8 height=8>", "/.ssh/id_rsa", true},
+      {"<img src=\"leak.png\" width=8 height=8>", "leak.png", true},
+      {"<link rel=stylesheet href=\"leak.css\">", "leak.css", true},
+      {"<img src=\"formula.png\" width=8 height=8>", "formula.png", true},
+      {"<img src=\".hidden.png\" width=8 height=8>", ".hidden.png", true},
+      {"<iframe src=\"data.xml\"></iframe>", "data.xml", true},
+      {"<iframe src=\"key.html\"></iframe>", "key.html", true},
+      {"<link rel=stylesheet href=\"../missing.css\">", "missing.css", true},
+      {"<img src=\"file://HOME/.bash_history\" width=8 height=8>", "/.bash_history", true},
+      // Let through.
+      {"<img src=\"pic.png\" width=20 height=10>", "pic.png", false},
+      {"<img src=\"../_static/logo.png\" width=24 height=12>", "_static/logo.png", false},
+      {"<link rel=stylesheet href=\"../_static/style.css\">", "style.css", false},
+      {"<iframe src=\"inner.html\"></iframe>", "inner.html", false},
+  };
+  QString body;
+  for (const auto& c : cases) body += QString::fromUtf8(c.html).replace("HOME", h.home) + "\n";
+  body += "<div id=\"moved\">Moved words</div><div id=\"imported\">Imported words</div>"
+          "<div class=\"menu\">Menu words</div>"
+          "<div id=\"tiled\" style=\"position:absolute;left:10px;top:400px;width:50px;height:50px\">Tiled</div>"
+          "<p>Body words</p>";
+  ASSERT_TRUE(writeFile(dir + "os.html", ("<html><head><title>os</title></head><body>" + body + "</body></html>").toUtf8()));
+
+  f.editor->ImportHtmlPage(dir + "os.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("os");
+  ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+  const QString told = f.allMessages();
+  const QString values = f.everyValue(page);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    const QString file = QString::fromUtf8(c.file);
+    if (c.refused) {
+      // Named with its reason, and no object takes it.
+      EXPECT_TRUE(told.contains(file + " (")) << told.toStdString();
+      EXPECT_FALSE(values.contains(file)) << values.toStdString();
+    } else {
+      EXPECT_FALSE(told.contains(file)) << told.toStdString();
+    }
+  }
+  // The pictures of the page's folder and the folder above are taken.
+  EXPECT_TRUE(values.contains(dir + "pic.png")) << values.toStdString();
+  EXPECT_TRUE(values.contains(tree + "html/_static/logo.png")) << values.toStdString();
+  EXPECT_TRUE(values.contains(dir + "inner.html")) << values.toStdString();
+  EXPECT_TRUE(values.contains(tree + "html/_static/tile.png")) << values.toStdString();
+  // The style sheet one folder up and the one it imports were applied.
+  const QString text = f.pageText(page);
+  EXPECT_TRUE(text.contains("Body words"));
+  EXPECT_FALSE(text.contains("Menu words")) << text.toStdString();
+  // (Placed where the browser drew them; the import moves every object left
+  // by the same margin.)
+  int movedLeft = -1, importedLeft = -1;
+  for (TXMLWebComponent* c : f.ofKind(page, ckText)) {
+    if (c->GetExportHtml().contains("Moved words") && c->GetTop() == 200) movedLeft = c->GetLeft();
+    if (c->GetExportHtml().contains("Imported words") && c->GetTop() == 300) importedLeft = c->GetLeft();
+  }
+  EXPECT_GT(movedLeft, 300);
+  EXPECT_EQ(importedLeft - movedLeft, 111);
+  f.expectNoSecretOut(h);
+}
+
+// Pages the browser would read as XML: its parser and style-sheet engine load
+// the files an entity or document() names by themselves.
+TEST(PageImportFiles, XmlPagesAreRefusedAndNamed) {
+  FilesFixture f;
+  PrivateHome h;
+  const QString dir = h.home + "/xmlpages/";
+  const QByteArray entity = "<!DOCTYPE r [<!ENTITY k SYSTEM \"file://" + h.home.toUtf8() + "/.ssh/id_rsa\">]>";
+  ASSERT_TRUE(writeFile(dir + "wrap.xml", entity + "<r>&k;</r>"));
+  ASSERT_TRUE(writeFile(dir + "abs.xsl",
+                        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                        "<xsl:template match=\"/\"><html><body><p>Styled words "
+                        "<xsl:value-of select=\"document('wrap.xml')/r\"/></p></body></html></xsl:template>"
+                        "</xsl:stylesheet>"));
+  ASSERT_TRUE(writeFile(dir + "page.xml", "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"abs.xsl\"?><page/>"));
+  ASSERT_TRUE(writeFile(dir + "page.xhtml",
+                        "<?xml version=\"1.0\"?>" + QByteArray(entity).replace("<!DOCTYPE r", "<!DOCTYPE html") +
+                            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Xhtml words &k;</p></body></html>"));
+  ASSERT_TRUE(writeFile(dir + "drawing.svg",
+                        "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"abs.xsl\"?>"
+                        "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>svg</text></svg>"));
+  // Beside them, an HTML page of the same folder comes in.
+  ASSERT_TRUE(writeFile(dir + "plain.html", "<html><body><p>Plain words</p><iframe src=\"page.xml\"></iframe></body></html>"));
+  for (const QString name : {"page.xml", "page.xhtml", "drawing.svg"}) {
+    SCOPED_TRACE(name.toStdString());
+    const int pages = CurrentSite->GetPageCount();
+    f.boxes->boxes.clear();
+    f.editor->ImportHtmlPage(dir + name);
+    EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+    const QString told = f.allMessages();
+    EXPECT_TRUE(told.contains(dir + name)) << told.toStdString();
+    EXPECT_TRUE(told.contains("XML")) << told.toStdString();
+  }
+  f.boxes->boxes.clear();
+  f.editor->ImportHtmlPage(dir + "plain.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("plain");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(f.pageText(page).contains("Plain words"));
+  EXPECT_TRUE(f.allMessages().contains(dir + "page.xml (")) << f.allMessages().toStdString();
+  f.expectNoSecretOut(h);
+}
+
+// A page kept in the home folder: its folder is the area, and nothing hidden
+// there is read.
+TEST(PageImportFiles, APageKeptInTheHomeFolderReadsNoPrivateFile) {
+  FilesFixture f;
+  PrivateHome h;
+  const QString page = h.home + "/homepage.html";
+  ASSERT_TRUE(writeFile(h.home + "/Pictures/mine.png", png(10, 10, Qt::darkGreen)));
+  ASSERT_TRUE(writeFile(page,
+                        "<html><head><link rel=stylesheet href=\".config/filezilla/sitemanager.xml\">"
+                        "<link rel=stylesheet href=\".bash_history\"></head><body>"
+                        "<p>Home words</p>"
+                        "<img src=\".ssh/id_rsa\" width=8 height=8>"
+                        "<img src=\".local/share/private.png\" width=8 height=8>"
+                        "<img src=\"Pictures/holiday.png\" width=8 height=8>"
+                        "<img src=\"Pictures/mine.png\" width=10 height=10>"
+                        "<iframe src=\".bash_history\"></iframe>"
+                        "<iframe src=\".ssh/id_rsa\"></iframe>"
+                        "<div style=\"background-image:url(.local/share/private.png);width:20px;height:20px\">x</div>"
+                        "</body></html>"));
+  f.editor->ImportHtmlPage(page);
+  TXMLWebPage* imported = CurrentSite->FindPageByName("homepage");
+  ASSERT_NE(imported, nullptr) << f.allMessages().toStdString();
+  EXPECT_TRUE(f.pageText(imported).contains("Home words"));
+  const QString told = f.allMessages();
+  const QString values = f.everyValue(imported);
+  for (const QString file : {"/.ssh/id_rsa", "/.local/share/private.png", "/Pictures/holiday.png", "/.bash_history",
+                             "/.config/filezilla/sitemanager.xml"}) {
+    EXPECT_TRUE(told.contains(h.home + file + " (")) << file.toStdString() << "\n" << told.toStdString();
+    EXPECT_FALSE(values.contains(file)) << file.toStdString();
+  }
+  EXPECT_TRUE(values.contains(h.home + "/Pictures/mine.png"));
+  f.expectNoSecretOut(h);
+}

@@ -1,0 +1,169 @@
+// The local files a page import may read, and the addresses its browser
+// asks for them by.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include "model/ImportFiles.h"
+#include "model/ModelTestUtil.h"
+
+using namespace tavolin;
+using test::makeTempDir;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile::remove(path);
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+TEST(ImportFiles, AddressesNameOnlyCleanAbsolutePaths) {
+  const struct {
+    const char* address;
+    const char* path;  // "" for none
+  } cases[] = {
+      {"tavolin-import://local/home/u/docs/os.html", "/home/u/docs/os.html"},
+      {"tavolin-import://LOCAL/a%20b/c%C3%A9.css?v=3#top", "/a b/c\xC3\xA9.css"},
+      {"TAVOLIN-IMPORT://local/x.png", "/x.png"},
+      {"tavolin-import://local/a%2Fb", "/a/b"},
+      {"tavolin-import://other/etc/passwd", ""},
+      {"tavolin-import://local:80/etc/passwd", ""},
+      {"tavolin-import://me@local/etc/passwd", ""},
+      {"tavolin-import://local/a/%2e%2e/b", ""},
+      {"tavolin-import://local/a/%2E/b", ""},
+      {"tavolin-import://local/a%00b", ""},
+      {"tavolin-import://local/a%FFb", ""},
+      {"tavolin-import://local", ""},
+      {"file:///etc/passwd", ""},
+      {"tavolin-import:/etc/passwd", ""},
+      {"http://local/etc/passwd", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(ImportPathOfAddress(QString::fromUtf8(c.address)), QString::fromUtf8(c.path));
+  }
+  // There and back.
+  for (const QString path : {"/home/u/a b/c#d?.html", "/x/%41/y.css", "/\xC3\xA9t\xC3\xA9/z.png"}) {
+    EXPECT_EQ(ImportPathOfUrl(ImportUrlOfFile(path)), path);
+    EXPECT_EQ(QUrl(ImportAddressToFile(ImportUrlOfFile(path).toString())).toLocalFile(), path);
+  }
+}
+
+TEST(ImportFiles, TheBrowserIsNeverGivenXml) {
+  const struct {
+    const char* path;
+    bool isPage;
+    const char* type;  // "" refused
+  } cases[] = {
+      {"/d/os.html", true, "text/html"},       {"/d/index.php", true, "text/html"},
+      {"/d/page", true, "text/html"},          {"/d/s.css", false, "text/css"},
+      {"/d/p.PNG", false, "image/png"},        {"/d/f.woff2", false, "font/woff2"},
+      {"/d/other.htm", false, "text/html"},    {"/d/data.bin", false, "application/octet-stream"},
+      {"/d/page.xml", true, ""},               {"/d/page.XHTML", true, ""},
+      {"/d/a.xht", false, ""},                 {"/d/abs.xsl", false, ""},
+      {"/d/abs.xslt", false, ""},              {"/d/logo.svg", false, ""},
+      {"/d/wrap.xml", false, ""},              {"/d/x.dtd", false, ""},
+      {"/d/feed.rss", true, ""},               {"/d/.xml", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ImportContentType(QString::fromUtf8(c.path), c.isPage), QByteArray(c.type));
+  }
+}
+
+TEST(ImportFiles, TheAreaIsTheTreeAroundThePageBelowTheHomeFolder) {
+  const QString home = QDir::cleanPath(QDir::homePath());
+  const QString work = makeTempDir("area");  // beside the home folder
+  const QString outsideRoot = QDir::cleanPath(work + "..") + "/";
+  ASSERT_TRUE(writeFile(home + "/docs/html/lib/os.html", "<p>x</p>"));
+  ASSERT_TRUE(writeFile(home + "/top.html", "<p>x</p>"));
+  ASSERT_TRUE(writeFile(work + "a/b/p.html", "<p>x</p>"));
+  const struct {
+    QString page, root;
+  } roots[] = {
+      {home + "/docs/html/lib/os.html", home + "/docs/"},
+      {home + "/top.html", home + "/"},
+      {work + "a/b/p.html", outsideRoot},
+      {home + "/docs/html/lib/../lib/os.html", home + "/docs/"},
+      {"relative/p.html", ""},
+  };
+  for (const auto& r : roots) {
+    SCOPED_TRACE(r.page.toStdString());
+    const ImportFileArea area(r.page);
+    EXPECT_EQ(area.Root(), r.root);
+  }
+  EXPECT_TRUE(ImportFileArea().IsEmpty());
+}
+
+TEST(ImportFiles, FilesAreTakenOnlyInsideTheAreaAndAsJudged) {
+  const QString home = QDir::cleanPath(QDir::homePath());
+  const QString tree = home + "/manual/";
+  const QString dir = tree + "html/ch1/";
+  ASSERT_TRUE(writeFile(dir + "page.html", "<p>x</p>"));
+  ASSERT_TRUE(writeFile(dir + "pic.png", "PIC"));
+  ASSERT_TRUE(writeFile(tree + "html/_static/s.css", "CSS"));
+  ASSERT_TRUE(writeFile(tree + "html/.secret.css", "HIDDEN"));
+  ASSERT_TRUE(writeFile(home + "/Documents/tax.png", "TAX"));
+  ASSERT_TRUE(writeFile(tree + "other/linked.png", "LINKED"));
+  QFile::remove(dir + "second.png");
+  ASSERT_EQ(::link(QFile::encodeName(tree + "other/linked.png").constData(),
+                   QFile::encodeName(dir + "second.png").constData()), 0);
+  QFile::remove(dir + "tax.png");
+  ASSERT_EQ(::symlink(QFile::encodeName(home + "/Documents/tax.png").constData(),
+                      QFile::encodeName(dir + "tax.png").constData()), 0);
+  QFile::remove(dir + "up.css");
+  ASSERT_EQ(::symlink("../_static/s.css", QFile::encodeName(dir + "up.css").constData()), 0);
+  ImportFileArea area(dir + "page.html");
+  const struct {
+    QString path;
+    bool pageFolderOnly;
+    const char* bytes;  // what is read; nullptr: refused
+    const char* why;    // a piece of the reason
+  } cases[] = {
+      {dir + "pic.png", false, "PIC", ""},
+      {tree + "html/_static/s.css", false, "CSS", ""},
+      {dir + "up.css", false, "CSS", ""},
+      {dir + "../_static/s.css", false, "CSS", ""},
+      {tree + "other/linked.png", false, nullptr, "more than one name"},
+      {dir + "second.png", false, nullptr, "more than one name"},
+      {tree + "html/.secret.css", false, nullptr, "hidden"},
+      {home + "/Documents/tax.png", false, nullptr, "outside the folders the import reads"},
+      {dir + "tax.png", false, nullptr, "a link leads there"},
+      {dir + "../../../Documents/tax.png", false, nullptr, "outside the folders the import reads"},
+      {dir + "missing.png", false, nullptr, "not found"},
+      {dir + "pic.png", true, "PIC", ""},
+      {tree + "html/_static/s.css", true, nullptr, "outside the imported page's folder"},
+      {dir + "up.css", true, nullptr, "a link leads there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + (c.pageFolderOnly ? " (page folder)" : ""));
+    QString why;
+    const JudgedFile file = area.Take(c.path, &why, c.pageFolderOnly);
+    EXPECT_EQ(file.IsValid(), c.bytes != nullptr) << why.toStdString();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << why.toStdString();
+    if (!c.pageFolderOnly) {
+      QByteArray bytes;
+      EXPECT_EQ(area.Read(c.path, &bytes, &why, 1024), c.bytes != nullptr);
+      EXPECT_EQ(bytes, QByteArray(c.bytes ? c.bytes : ""));
+    }
+  }
+  // A web page's import reads nothing.
+  ImportFileArea none;
+  QString why;
+  EXPECT_FALSE(none.Take(dir + "pic.png", &why).IsValid());
+  EXPECT_FALSE(why.isEmpty());
+  // Larger than the import takes.
+  QByteArray bytes;
+  EXPECT_FALSE(area.Read(dir + "pic.png", &bytes, &why, 2));
+  EXPECT_TRUE(bytes.isEmpty());
+}
