@@ -854,10 +854,52 @@ void TCustomRichTextEdit::typeText(const QString& text) {
     // One character at a time, a surrogate pair as one.
     for (int i = 0; i < text.size(); ++i) {
       const int n = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+      int partialNo = -1;
+      if (d->GetPartialSelection(partialNo)) {
+        // The rest goes on in the cell that took the character.
+        if (TCustomRichTextEdit* cell = typeOverSelectedCells(text.mid(i, n)); cell && i + n < text.size())
+          cell->typeText(text.mid(i + n));
+        return;
+      }
       d->KeyTyped(text.mid(i, n));
       i += n - 1;
     }
   });
+}
+
+// Typing over selected cells replaces them as typing replaces selected
+// text: the cells are cleared (as Delete clears them) and the character
+// goes into the first of them, which opens with the caret after it. The
+// character belongs to the clearing step, so one Undo gives back the cells
+// as they were, selected again.
+TCustomRichTextEdit* TCustomRichTextEdit::typeOverSelectedCells(const QString& ch) {
+  TRVEditRVData* d = RVData();
+  int no = -1;
+  auto* table = dynamic_cast<TRVTableItemInfo*>(const_cast<TCustomRVItemInfo*>(d->GetPartialSelection(no)));
+  if (!table || !Style() || !table->CanDeletePartiallySelected()) {
+    Beep();
+    return nullptr;
+  }
+  if (!BeforeChange(false)) return nullptr;
+  int row = -1, col = -1;
+  if (!table->ClearSelectedCellsForTyping(row, col)) {
+    Beep();
+    return nullptr;
+  }
+  if (no >= 0 && no < d->ItemCount() && d->DrawItems.Count() > 0) {
+    d->ReformatDrawRange(d->ParaDrawRangeOf(no, no), 0);
+    d->PlaceCaretAgain();
+  }
+  viewport()->update();
+  if (!table->StartEditing(row, col, false, true) || !table->CellEditor()) return nullptr;
+  TCustomRichTextEdit* cell = table->CellEditor();
+  // The cell's own history starts after the character.
+  TRVUndoList& history = *cell->RVData()->UndoList;
+  const qint32 limit = history.MaxGroups;
+  history.MaxGroups = 0;
+  cell->typeText(ch);
+  history.MaxGroups = limit;
+  return cell;
 }
 
 void TCustomRichTextEdit::typeTab() {

@@ -308,6 +308,9 @@ class TCustomRichTextEdit : public TCustomRichText {
   void convertPicture(int itemNo, int toStyle);
   void switchToUnicodeStyleFor(const QString& text);
   void typeText(const QString& text);
+  // A character typed over selected cells of a table in this document; the
+  // editor of the cell that took it, or null.
+  TCustomRichTextEdit* typeOverSelectedCells(const QString& ch);
   void typeTab();
   void moveKey(int key, bool shift, bool ctrl);
   bool caretVisible() const;

@@ -642,8 +642,8 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
 
 void TRVEditRVData::KeyTyped(const QString& ch) {
   if (ch.isEmpty()) return;
-  // Cells selected in a table take no typing: the character would land
-  // beside the table, not in the cells.
+  // Cells selected in a table: typing over them opens a cell, which only
+  // the control can do; here the character would land beside the table.
   int partialNo = -1;
   if (!GetRVStyle() || GetPartialSelection(partialNo)) {
     Beep();

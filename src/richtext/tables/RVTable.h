@@ -564,6 +564,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool CanDeleteCells(const std::vector<std::pair<int, int>>& cells) const;
   // Empties the cells (one undo step); false when nothing could be cleared.
   bool DeleteCellsContent(const std::vector<std::pair<int, int>>& cells);
+  // A character typed over the selected cells: they are emptied as one undo
+  // step even when they held nothing, so that the character typed into the
+  // first of them (its place in row, col) goes with that step. False when
+  // no cell may be cleared.
+  bool ClearSelectedCellsForTyping(int& row, int& col);
   // A style applied to whole cells: mode 0 text style conversion, 1 the
   // paragraph style Value, 2 paragraph style conversion; convert maps
   // (style, Value) to the new style, else the conversion handlers of the
@@ -661,6 +666,9 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   void SelectCols(int col, int count);
   void SelectRows(int row, int count);
   bool GetSelectionBounds(bool useEditedCell, int& topRow, int& leftCol, int& colCount, int& rowCount);
+  // The selection as Select took it: its start cell and the offsets to the
+  // opposite corner; false without one.
+  bool GetSelectionAnchor(int& startRow, int& startCol, int& rowOffs, int& colOffs) const;
   bool IsCellSelected(int row, int col) const;
   // The places of the selected cells, each merged cell once at its main
   // place, in grid order: found from the selected rectangle, not by a walk
@@ -879,6 +887,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool applyChangedValues(const std::vector<std::pair<QByteArray, qint32>>& changed, int row, int col);
   void checkRange(int topRow, int leftCol, int colCount, int rowCount) const;
   int deleteEmptyLines(bool cols);
+  // Empties the cells as one undo step (also when they are empty already
+  // with evenEmpty); a selection of cells comes back when it is undone.
+  bool clearCells(const std::vector<std::pair<int, int>>& cells, bool evenEmpty);
+  // In an editable document: an undo record of the cells selected now.
+  void recordCellSelection(TRVEditRVData& e);
   // The stored properties back to a new table's, before a body is read.
   void resetProperties();
   // Every cell placed at the columns' widths and laid out as its width asks,

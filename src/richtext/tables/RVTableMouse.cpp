@@ -409,6 +409,15 @@ void TRVTableItemInfo::SelectRows(int row, int count) {
   Select(row, 0, count - 1, Rows.GetItem(row)->Count() - 1);
 }
 
+bool TRVTableItemInfo::GetSelectionAnchor(int& startRow, int& startCol, int& rowOffs, int& colOffs) const {
+  if (!(State & rvtsSelExists) || selStartRow_ < 0 || selStartCol_ < 0) return false;
+  startRow = selStartRow_;
+  startCol = selStartCol_;
+  rowOffs = selRowOffs_;
+  colOffs = selColOffs_;
+  return true;
+}
+
 bool TRVTableItemInfo::GetSelectionBounds(bool useEditedCell, int& topRow, int& leftCol, int& colCount,
                                           int& rowCount) {
   TCustomRVFormattedData* doc = HostFormatted();

@@ -377,14 +377,29 @@ bool TRVTableItemInfo::CanDeletePartiallySelected() const {
 }
 
 void TRVTableItemInfo::DeletePartiallySelected() {
-  if (State & rvtsSelExists) DeleteCellsContent(CellsAllowedForEditing(SelectedCells()));
+  if (State & rvtsSelExists) clearCells(CellsAllowedForEditing(SelectedCells()), false);
 }
 
 bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>& cells) {
+  return clearCells(cells, false);
+}
+
+bool TRVTableItemInfo::ClearSelectedCellsForTyping(int& row, int& col) {
+  if (!(State & rvtsSelExists)) return false;
+  const std::vector<std::pair<int, int>> cells = CellsAllowedForEditing(SelectedCells());
+  if (!clearCells(cells, true)) return false;
+  row = cells.front().first;
+  col = cells.front().second;
+  return true;
+}
+
+bool TRVTableItemInfo::clearCells(const std::vector<std::pair<int, int>>& cells, bool evenEmpty) {
   if (cells.empty() || !CanDeleteCells(cells)) return false;
-  bool any = false;
-  for (const auto& [r, c] : cells) any |= GetCell(r, c) && GetCell(r, c)->HasContent(true);
-  if (!any) return false;
+  if (!evenEmpty) {
+    bool any = false;
+    for (const auto& [r, c] : cells) any |= GetCell(r, c) && GetCell(r, c)->HasContent(true);
+    if (!any) return false;
+  }
   // The grid keeps its shape: only the cleared cells' rectangle is looked at.
   int top = RowCount(), left = ColCount(), bottom = 0, right = 0;
   for (const auto& [r, c] : cells) {
@@ -393,9 +408,18 @@ bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>
     bottom = std::max(bottom, r + 1);
     right = std::max(right, c + 1);
   }
+  CloseEditor(true);
+  auto* host = dynamic_cast<TRVEditRVData*>(Rows.HostRVData);
+  // The selection goes into the step first, so that undoing the step
+  // selects the cells once they are back.
+  const bool ownGroup = host && host->UndoDest != 2 && host->UndoList->GroupDepth == 0 &&
+                        host->GetItemNo(this) >= 0 && host->BeginUndoGroup(rvukModifyItem);
+  if (ownGroup) host->SetUndoGroupMode(true);
+  if (host && (State & rvtsSelExists)) recordCellSelection(*host);
   TRVEditRVData* e = BeginTableChange(cells, top, bottom, left, right);
   Rows.ClearCells(cells);
   EndTableChange(e);
+  if (ownGroup) host->SetUndoGroupMode(false);
   return true;
 }
 

@@ -659,6 +659,47 @@ void TRVTableItemInfo::EndTableChange(TRVEditRVData* e) {
   if (e) e->Change();
 }
 
+// ---- the selected cells ------------------------------------------------------------------
+
+namespace {
+
+// The cells a step found selected. Undone after the step's other records
+// gave the cells back, it selects them again; its inverse holds what was
+// selected at that moment (nothing, as the step left it), so Redo lets go
+// of them again.
+class TRVUndoCellSelection : public TRVUndoModifyItemProps {
+ public:
+  bool Selected = false;
+  qint32 StartRow = -1, StartCol = -1, RowOffs = 0, ColOffs = 0;
+
+  static std::unique_ptr<TRVUndoCellSelection> Of(const TRVTableItemInfo& t, int itemNo) {
+    auto r = std::make_unique<TRVUndoCellSelection>();
+    r->Kind = rvrkModifyItem;
+    r->ItemNo = r->LastItemNo = itemNo;
+    r->Selected = t.GetSelectionAnchor(r->StartRow, r->StartCol, r->RowOffs, r->ColOffs);
+    return r;
+  }
+  bool NeedsFormatting() const override { return false; }
+  void Undo(TRVEditRVData& data) override {
+    TRVTableItemInfo* t = tableAt(data, ItemNo);
+    if (TRVUndoList* l = data.GetActiveUndoList()) l->AddRecord(Of(*t, ItemNo));
+    auto fits = [&](int r, int c) { return r >= 0 && c >= 0 && r < t->RowCount() && c < t->ColCount(); };
+    // A selection the grid no longer holds is only let go.
+    if (Selected && fits(StartRow, StartCol) && fits(StartRow + RowOffs, StartCol + ColOffs))
+      t->Select(StartRow, StartCol, RowOffs, ColOffs);
+    else if (t->PartiallySelected())
+      t->Deselect();
+  }
+};
+
+}  // namespace
+
+void TRVTableItemInfo::recordCellSelection(TRVEditRVData& e) {
+  const int itemNo = e.GetItemNo(this);
+  if (itemNo < 0) return;
+  if (TRVUndoList* l = e.GetActiveUndoList()) l->AddRecord(TRVUndoCellSelection::Of(*this, itemNo));
+}
+
 // ---- a cell's background picture ---------------------------------------------------------
 
 namespace {

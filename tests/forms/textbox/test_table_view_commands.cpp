@@ -239,3 +239,56 @@ TEST(TableViewCommands, KeysUndoFromInsideACellKeepTheView) {
     EXPECT_EQ(f.t->GetCell(14, 10) == nullptr, s.merged) << s.what;
   }
 }
+
+// Letters typed right after Merge Cells, as a user types them: the merged
+// cell stays selected, the first letter takes the place of its text and
+// opens it with the caret after the letter, the next letters follow there.
+// One Undo after the first letter gives back the merged cell with its text,
+// selected again; the letters after it go one Undo each; the Undo after them
+// takes back the merge. The view stays where the user had it.
+TEST(TableViewCommands, LettersTypedRightAfterMergeCellsFillTheMergedCell) {
+  CommandWindow f(3, 3);
+  f.t->Select(0, 0, 0, 1);
+  settle();
+  f.run("actMergeCells");
+  const QString merged = "0.00.1,0.2/1.0,1.1,1.2/2.0,2.1,2.2";
+  ASSERT_EQ(texts(*f.t), merged);
+  ASSERT_TRUE(f.t->IsCellSelected(0, 0));
+  ASSERT_EQ(f.t->CellEditor(), nullptr);
+  const QPoint view = viewPlace(*f.w);
+  auto type = [&](const char* letters) {
+    for (const char* p = letters; *p; ++p) {
+      QTest::keyClick(f.w->windowHandle(), *p);
+      settle();
+    }
+  };
+  auto undoKey = [&] { key(*f.w, Qt::Key_Z, Qt::ControlModifier); };
+
+  type("M");
+  EXPECT_EQ(texts(*f.t), "M,0.2/1.0,1.1,1.2/2.0,2.1,2.2");
+  ASSERT_NE(f.t->CellEditor(), nullptr);
+  EXPECT_EQ(std::make_pair(f.t->CellEditor()->Row(), f.t->CellEditor()->Col()), std::make_pair(0, 0));
+  EXPECT_EQ(QApplication::focusWidget(), f.t->CellEditor());
+  EXPECT_EQ(f.t->CellEditor()->RVData()->GetCaretItemOffs(), 2);
+  EXPECT_EQ(pointText(viewPlace(*f.w)), pointText(view));
+  EXPECT_EQ(viewFaults(*f.w), "");
+
+  f.run("actUndo");
+  EXPECT_EQ(texts(*f.t), merged);
+  EXPECT_EQ(f.t->GetCell(0, 1), nullptr);
+  EXPECT_TRUE(f.t->IsCellSelected(0, 0));
+  EXPECT_EQ(f.t->CellEditor(), nullptr);
+
+  type("MERGED");
+  EXPECT_EQ(texts(*f.t), "MERGED,0.2/1.0,1.1,1.2/2.0,2.1,2.2");
+  EXPECT_EQ(pointText(viewPlace(*f.w)), pointText(view));
+  for (int i = 0; i < 5; ++i) undoKey();
+  EXPECT_EQ(texts(*f.t), "M,0.2/1.0,1.1,1.2/2.0,2.1,2.2");
+  undoKey();
+  EXPECT_EQ(texts(*f.t), merged);
+  EXPECT_TRUE(f.t->IsCellSelected(0, 0));
+  undoKey();
+  EXPECT_NE(f.t->GetCell(0, 1), nullptr);
+  EXPECT_EQ(texts(*f.t), "0.0,0.1,0.2/1.0,1.1,1.2/2.0,2.1,2.2");
+  EXPECT_EQ(pointText(viewPlace(*f.w)), pointText(view));
+}

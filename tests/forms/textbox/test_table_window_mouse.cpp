@@ -603,8 +603,24 @@ struct TableWalk : BigTableWindow {
     const QChar letter = QChar::fromLatin1(char('A' + pick(0, 25)));
     log << QStringLiteral("type %1").arg(letter);
     const QPoint before = scroll();
+    if ((!edited || !editorOf(*edited)) && (t->State & rvtsSelExists)) {
+      // Cells selected: the letter takes their place, in the first of them,
+      // which opens. Tables nested in them go with their text.
+      const std::vector<std::pair<int, int>> cells = t->SelectedCells();
+      for (const auto& [r, c] : cells) {
+        model[size_t(r * cols + c)].clear();
+        if (TRVTableItemInfo* in = nestedAt.take(key(r, c))) innerModel.remove(in);
+      }
+      const Target first{cells.front().first, cells.front().second};
+      modelOf(first) = letter;
+      type(QString(letter));
+      edited = first;
+      ASSERT_NE(editorOf(first), nullptr) << "the letter opened no cell";
+      EXPECT_EQ(str(docText(layoutOf(first))), str(QString(letter)));
+      return;
+    }
     if (!edited || !editorOf(*edited)) {
-      // Cells selected, or no cell open: the letter lands nowhere.
+      // No cell open: the letter lands nowhere.
       type(QString(letter));
       return;
     }

@@ -298,7 +298,7 @@ TEST(RVTableKeys, RandomSessionsOfKeysAndTableCommandsUndoAndRedoByteForByte) {
                                     Qt::Key_End, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return};
     for (int step = 0; step < 60; ++step) {
       TRVTableItemInfo* t = firstTable(k.rt);
-      const int op = pick(0, 9);
+      const int op = pick(0, 10);
       log += QByteArray::number(op) + " ";
       if (op <= 3 || !t || t->Rows.IsEmpty()) {
         // A letter or a key typed into whatever has the focus.
@@ -319,6 +319,11 @@ TEST(RVTableKeys, RandomSessionsOfKeysAndTableCommandsUndoAndRedoByteForByte) {
           case 9:
             if (pick(0, 1)) t->ApplyToCells(1, pick(0, 1), t->CellsInRange(0, 0, n, m));
             else t->DeleteCellsContent(t->CellsInRange(mr, mc, 1, 1));
+            break;
+          case 10:
+            // Cells selected as the mouse selects them, for the keys that follow.
+            t->Select(mr, mc, pick(-std::min(mr, 1), std::min(m - 1 - mr, 1)),
+                      pick(-std::min(mc, 1), std::min(n - 1 - mc, 1)));
             break;
         }
         QApplication::processEvents();
@@ -496,41 +501,105 @@ TEST(RVTableKeys, StylesAndClearingAskOnCellEditingForEachCell) {
 }
 
 TEST(RVTableKeys, KeysOverSelectedCells) {
-  // A letter typed over selected cells only beeps: nothing is typed beside
-  // the table and the cells stay selected. Delete and Backspace clear the
-  // selected cells as one step that Undo takes back.
+  // Letters typed over selected cells replace them as typing replaces
+  // selected text: the cells are cleared and the first letter goes into the
+  // first of them in reading order (not the cell the selection started
+  // from), whose editor opens with the caret after it; the next letter
+  // follows there. Delete and Backspace only clear them. Undo gives back the
+  // cells as they were, selected from the same cell; the first letter goes
+  // with the clearing, so after one letter that is one Undo. Redo repeats it.
+  enum Refusal { None, FirstCellRefusesEditing, ACellIsDeleteProtected };
   struct Case {
     const char* name;
-    Qt::Key key;
-    bool clears;
+    std::vector<Qt::Key> keys;
+    Refusal refusal;
+    QString typed;            // what the cell that takes the typing holds afterwards
+    std::pair<int, int> cell;  // that cell, (-1, -1) when none opens
+    int undos;                 // Undo commands that give back the cells
   } cases[] = {
-      {"a letter", Qt::Key_A, false},
-      {"Delete", Qt::Key_Delete, true},
-      {"Backspace", Qt::Key_Backspace, true},
+      {"a letter", {Qt::Key_A}, None, "a", {0, 1}, 1},
+      {"two letters", {Qt::Key_A, Qt::Key_B}, None, "ab", {0, 1}, 2},
+      {"a letter when the first cell may not be edited", {Qt::Key_A}, FirstCellRefusesEditing, "a", {0, 2}, 1},
+      {"a letter over a cell that may not be deleted", {Qt::Key_A}, ACellIsDeleteProtected, "", {-1, -1}, 0},
+      {"Delete", {Qt::Key_Delete}, None, "", {-1, -1}, 1},
+      {"Backspace", {Qt::Key_Backspace}, None, "", {-1, -1}, 1},
+  };
+  auto cellText = [](const TRVTableItemInfo& t, int r, int c) {
+    const TCustomRVData& d = t.LayoutData(*t.GetCell(r, c));
+    QByteArray text;
+    for (int i = 0; i < d.ItemCount(); ++i) text += d.GetItemTextRaw(i);
+    return QString::fromLatin1(text);
+  };
+  auto cellTexts = [&](const TRVTableItemInfo& t) {
+    QStringList out;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) out << cellText(t, r, c);
+    return out.join(',');
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyTable k;
-    k.t->Select(0, 1, 1, 1);
+    if (c.refusal == FirstCellRefusesEditing)
+      k.t->OnCellEditing = [](TRVTableItemInfo*, int r, int col, bool& allow) { allow = !(r == 0 && col == 1); };
+    if (c.refusal == ACellIsDeleteProtected) {
+      TFontInfo* locked = k.style->TextStyles().Add();
+      locked->Protection = rvprDeleteProtect;
+      locked->Standard = false;
+      k.t->GetCell(1, 1)->GetItem(0)->StyleNo = k.style->TextStyles().Count() - 1;
+    }
+    // Dragged from the bottom right cell up to the left: rows 0-1, columns 1-2.
+    k.t->Select(1, 2, -1, -1);
     QApplication::processEvents();
-    ASSERT_TRUE(k.t->IsCellSelected(1, 2));
+    ASSERT_TRUE(k.t->IsCellSelected(0, 1));
     const QByteArray before = k.rvf();
+    const QString textsBefore = cellTexts(*k.t);
     const int beeps = k.rt.RVData()->BeepCount;
-    k.key(c.key);
-    EXPECT_EQ(k.rvf() == before, !c.clears);
-    EXPECT_EQ(k.rt.RVData()->BeepCount > beeps, !c.clears);
+    for (Qt::Key key : c.keys) k.key(key);
+    EXPECT_EQ(k.rt.RVData()->BeepCount > beeps, c.undos == 0);
+    // Nothing lands beside the table.
+    EXPECT_EQ(k.rt.RVData()->ItemCount(), 3);
+    EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(2), QByteArray("after"));
     for (int r = 0; r < 3; ++r)
       for (int col = 0; col < 3; ++col) {
-        const bool selected = r < 2 && col > 0;
-        EXPECT_EQ(k.t->GetCell(r, col)->HasContent(true), !(c.clears && selected)) << r << col;
+        const bool cleared = c.undos > 0 && r < 2 && col > 0 &&
+                             !(c.refusal == FirstCellRefusesEditing && r == 0 && col == 1);
+        const QString expected = std::pair(r, col) == c.cell ? c.typed
+                                 : cleared                    ? QString()
+                                                              : QStringLiteral("r%1c%2").arg(r).arg(col);
+        EXPECT_EQ(cellText(*k.t, r, col), expected) << r << col;
       }
-    if (!c.clears) {
-      EXPECT_TRUE(k.t->IsCellSelected(0, 1));
-      EXPECT_FALSE(k.rt.RVData()->CanUndo());
+    EXPECT_EQ(k.edited(), c.cell);
+    if (c.cell.first >= 0) {
+      ASSERT_NE(k.ed(), nullptr);
+      EXPECT_EQ(QApplication::focusWidget(), k.ed());
+      EXPECT_EQ(k.ed()->RVData()->GetCaretItemNo(), 0);
+      EXPECT_EQ(k.ed()->RVData()->GetCaretItemOffs(), c.typed.size() + 1);
+      EXPECT_FALSE(k.t->PartiallySelected());
+    }
+    if (c.undos == 0) {
+      EXPECT_EQ(k.rvf(), before);
+      EXPECT_TRUE(k.t->IsCellSelected(1, 2));
+      EXPECT_FALSE(k.rt.CanUndo());
       continue;
     }
-    k.rt.Undo();
+    const QString textsAfter = cellTexts(*k.t);
+    for (int i = 0; i < c.undos; ++i) {
+      ASSERT_TRUE(k.rt.CanUndo());
+      if (i + 1 < c.undos) EXPECT_NE(cellTexts(*k.t), textsBefore) << "Undo " << i;
+      k.rt.Undo();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(k.ed(), nullptr);
     EXPECT_EQ(k.rvf(), before);
+    int startRow = -1, startCol = -1, rowOffs = 0, colOffs = 0;
+    ASSERT_TRUE(k.t->GetSelectionAnchor(startRow, startCol, rowOffs, colOffs));
+    EXPECT_EQ(QList<int>({startRow, startCol, rowOffs, colOffs}), QList<int>({1, 2, -1, -1}));
+    for (int i = 0; i < c.undos; ++i) {
+      k.rt.Redo();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(cellTexts(*k.t), textsAfter);
+    EXPECT_FALSE(k.rt.CanRedo());
   }
 }
 
