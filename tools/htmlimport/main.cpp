@@ -1,10 +1,12 @@
-// File > Import > HTML Page over real pages: for each page the share of the
-// words the browser shows (document.body.innerText of the same browser) that
-// the imported page keeps, in order; the time of the whole import (loading,
-// reading the page, making the objects); and the program's peak memory.
+// tavolin-htmlimport: File > Import > HTML Page over real pages, for
+// measuring the import against pages found on the web: for each page the
+// share of the words the browser shows (document.body.innerText of the same
+// browser) that the imported page keeps, in order; the time of the whole
+// import (loading, reading the page, making the objects); and the program's
+// peak memory.
 //
-//   bench_editor_htmlimport [--min-share PERCENT] FILE.html...
-//   bench_editor_htmlimport --list FILE   (one page path a line)
+//   tavolin-htmlimport [--min-share PERCENT] FILE.html...
+//   tavolin-htmlimport --list FILE   (one page path a line)
 //
 // Each page is imported in a process of its own (so the memory figure is the
 // page's). The run fails when a page cannot be imported, when an import takes
@@ -15,10 +17,13 @@
 // the longest common subsequence of the two word lists, as diff finds it. The
 // browser's words are those of the whole page, also of parts it leaves undrawn
 // until they are scrolled to (content-visibility).
-
-#include "BenchFolders.h"
+//
+// HTMLIMPORT_SHOW_LOST=1 prints the words a page lost, HTMLIMPORT_SHOW_LEFT_OUT=1
+// what its import left out, and HTMLIMPORT_PREVIEW=FILE writes the imported
+// page's preview to FILE (its import folder is kept).
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -36,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "editor/import/HtmlPageReader.h"
@@ -56,6 +62,21 @@ using namespace tavolin;
 namespace {
 
 constexpr qint64 kLimitMs = 40000;
+
+// The program's folders, settings and working files go to the page's own
+// temporary folder, as in the tests.
+void usePrivateFolders(const QString& folder) {
+  const QByteArray root = folder.toLocal8Bit();
+  for (const char* sub : {"home", "home/.config", "tmp", "runtime"})
+    QDir().mkpath(QString::fromLocal8Bit(root + "/" + sub));
+  setenv("HOME", (root + "/home").constData(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
+  setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
+  setenv("TMPDIR", (root + "/tmp").constData(), 1);
+  QFile::setPermissions(folder + QStringLiteral("/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
+}
 
 QStringList wordsOf(const QString& text) {
   static const QRegularExpression split(QStringLiteral("[^\\p{L}\\p{N}]+"));
@@ -105,7 +126,7 @@ qsizetype keptInOrder(const QStringList& shown, const QStringList& kept, const Q
   diff.start(QStringLiteral("diff"), {a, b});
   if (!diff.waitForFinished(600000)) return -1;
   qsizetype dropped = 0;
-  const bool show = qEnvironmentVariableIsSet("BENCH_SHOW_LOST");
+  const bool show = qEnvironmentVariableIsSet("HTMLIMPORT_SHOW_LOST");
   for (const QByteArray& line : diff.readAllStandardOutput().split('\n'))
     if (line.startsWith("< ")) {
       ++dropped;
@@ -122,7 +143,7 @@ long peakMegabytes() {
 
 // One page: "shown kept objects milliseconds megabytes leftout" on stdout.
 int importOne(const QString& file, const QString& work) {
-  bench::UsePrivateFolders(work);
+  usePrivateFolders(work);
   ResetSettingsToDefaults();
   AppFolder = QStringLiteral(TAVOLIN_DATA_DIR "/");
   ComponentFolder = AppFolder + QStringLiteral("Component/");
@@ -173,8 +194,8 @@ int importOne(const QString& file, const QString& work) {
   std::printf("%lld %lld %d %lld %ld %lld\n", (long long)shown.size(), (long long)inOrder,
               page->GetComponentCount(), (long long)ms, peakMegabytes(), (long long)downloads.leftOut().size());
   for (const QString& line : downloads.leftOut()) std::fprintf(stderr, "  left out: %s\n", qPrintable(line));
-  // BENCH_PREVIEW=FILE: the imported page's preview, to look at.
-  const QString preview = qEnvironmentVariable("BENCH_PREVIEW");
+  // HTMLIMPORT_PREVIEW=FILE: the imported page's preview, to look at.
+  const QString preview = qEnvironmentVariable("HTMLIMPORT_PREVIEW");
   if (!preview.isEmpty()) {
     QString why;
     const QString written = PreviewPages(&site, page, false, TempFolder, &why);
@@ -215,7 +236,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.isEmpty()) {
-    std::fprintf(stderr, "usage: bench_editor_htmlimport [--min-share PERCENT] FILE.html... | --list FILE\n");
+    std::fprintf(stderr, "usage: tavolin-htmlimport [--min-share PERCENT] FILE.html... | --list FILE\n");
     return 1;
   }
   bool failed = false;
@@ -226,7 +247,7 @@ int main(int argc, char** argv) {
   for (const QString& file : files) {
     QTemporaryDir work;
     // A preview refers to the import's files: they stay.
-    if (qEnvironmentVariableIsSet("BENCH_PREVIEW")) work.setAutoRemove(false);
+    if (qEnvironmentVariableIsSet("HTMLIMPORT_PREVIEW")) work.setAutoRemove(false);
     QProcess one;
     one.setProcessChannelMode(QProcess::SeparateChannels);
     one.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), file, work.path()});
@@ -244,7 +265,7 @@ int main(int argc, char** argv) {
     const double share = shown ? 100.0 * double(kept) / double(shown) : 100.0;
     std::printf("%-70s %8lld %8.2f %7s %7lld %6lld %5s\n", qPrintable(file.right(70)), shown, share,
                 fields[2].constData(), ms, mb, fields[5].constData());
-    if (qEnvironmentVariableIsSet("BENCH_SHOW_LEFT_OUT")) std::printf("%s", errors.constData());
+    if (qEnvironmentVariableIsSet("HTMLIMPORT_SHOW_LEFT_OUT")) std::printf("%s", errors.constData());
     allShown += shown;
     allKept += kept;
     if (share < 95) ++under95;
