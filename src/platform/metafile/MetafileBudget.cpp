@@ -2,6 +2,8 @@
 
 #include <QRectF>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,6 +26,11 @@ MetafileLimits MetafileLimits::Default() {
   // The glyph pictures the font engine makes and keeps for its fonts: some
   // tens of thousands of glyphs of text sizes.
   l[MetafileCost::Glyphs] = 32LL * 1024 * 1024;
+  // The units keep an ordinary picture far below these; a picture whose
+  // real work they miss ends here, with time left of a picture's ten
+  // seconds for the rest of its page.
+  l[MetafileCost::Time] = 5000;
+  l[MetafileCost::Elapsed] = 8000;
   return l;
 }
 
@@ -34,6 +41,24 @@ thread_local std::vector<MetafileBudgetGroup*> t_groups;
 
 qint64 added(qint64 used, qint64 amount) {
   return amount > std::numeric_limits<qint64>::max() - used ? std::numeric_limits<qint64>::max() : used + amount;
+}
+
+// Reading the clocks is a system call: every this many charges, and at
+// each charge of work that may take long.
+constexpr int kChargesPerReading = 16;
+
+qint64 nanoseconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// This thread, as an address of its own.
+const void* thisThread() { return &t_groups; }
+
+bool slowWork(MetafileCost kind) {
+  return kind == MetafileCost::Fonts || kind == MetafileCost::Texts || kind == MetafileCost::Glyphs ||
+         kind == MetafileCost::Decoded;
 }
 
 }  // namespace
@@ -51,6 +76,44 @@ bool MetafileBudget::charge(MetafileCost kind, qint64 amount) {
   for (size_t k = 0; k < groups_.size(); ++k)
     if (!chargeGroup(k, kind, amount)) return false;
   if (kind == MetafileCost::Bytes) heldInGroups_ += amount;
+  return !clockDue(kind) || checkTime();
+}
+
+bool MetafileBudget::clockDue(MetafileCost kind) {
+  return !started_ || ++sinceCheck_ >= kChargesPerReading || slowWork(kind);
+}
+
+bool MetafileBudget::spendOn(MetafileCost kind, bool inGroup) {
+  spent_ = true;
+  spentInGroup_ = spentInGroup_ || inGroup;
+  spentOn_ = kind;
+  return false;
+}
+
+bool MetafileBudget::checkTime() {
+  if (spent_) return false;
+  sinceCheck_ = 0;
+  const qint64 wall = nanoseconds(CLOCK_MONOTONIC), cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  qint64 delta = 0;
+  if (!started_) {
+    started_ = true;
+    wallStart_ = wall;
+  } else if (thread_ == thisThread()) {
+    delta = std::max<qint64>(0, cpu - cpuMark_);
+  }
+  // Charged on another thread than before: its time counts from here.
+  thread_ = thisThread();
+  cpuMark_ = cpu;
+  cpuNs_ += delta;
+  used_[size_t(MetafileCost::Time)] = cpuNs_ / 1000000;
+  if (used_[size_t(MetafileCost::Time)] > limits_[MetafileCost::Time]) return spendOn(MetafileCost::Time, false);
+  used_[size_t(MetafileCost::Elapsed)] = (wall - wallStart_) / 1000000;
+  if (used_[size_t(MetafileCost::Elapsed)] > limits_[MetafileCost::Elapsed])
+    return spendOn(MetafileCost::Elapsed, false);
+  for (MetafileBudgetGroup* g : groups_) {
+    MetafileCost kind = MetafileCost::Time;
+    if (!g->spendTime(delta, wall, kind)) return spendOn(kind, true);
+  }
   return true;
 }
 
@@ -82,11 +145,11 @@ bool MetafileBudget::chargeOnce(MetafileCost kind, std::span<const Once> items) 
     fresh.push_back(item);
     own = added(own, std::max<qint64>(0, item.amount));
   }
-  if (fresh.empty()) return true;
+  if (fresh.empty()) return !clockDue(kind) || checkTime();
   if (!chargeOwn(kind, own)) return false;
   for (size_t k = 0; k < groups_.size(); ++k)
     if (!chargeGroup(k, kind, groups_[k]->firstOnThisThread(fresh))) return false;
-  return true;
+  return !clockDue(kind) || checkTime();
 }
 
 void MetafileBudget::release(MetafileCost kind, qint64 amount) {
@@ -109,6 +172,10 @@ MetafileLimits MetafileBudgetGroup::Default() {
   l[MetafileCost::Fonts] *= 4;
   l[MetafileCost::Glyphs] *= 4;
   l[MetafileCost::Bytes] = 512LL * 1024 * 1024;
+  // A page's pictures are drawn several at a time: their processor time
+  // adds up, and the page ends well within a minute.
+  l[MetafileCost::Time] = 40000;
+  l[MetafileCost::Elapsed] = 45000;
   return l;
 }
 
@@ -131,6 +198,28 @@ bool MetafileBudgetGroup::charge(MetafileCost kind, qint64 amount) {
   }
   spent_.store(true, std::memory_order_relaxed);
   return false;
+}
+
+bool MetafileBudgetGroup::spendTime(qint64 cpuNs, qint64 wallNow, MetafileCost& kind) {
+  qint64 start = 0;
+  wallStart_.compare_exchange_strong(start, wallNow, std::memory_order_relaxed);
+  start = wallStart_.load(std::memory_order_relaxed);
+  const qint64 cpu = cpuNs_.fetch_add(std::max<qint64>(0, cpuNs), std::memory_order_relaxed) + std::max<qint64>(0, cpuNs);
+  used_[size_t(MetafileCost::Time)].store(cpu / 1000000, std::memory_order_relaxed);
+  qint64 elapsed = std::max<qint64>(0, wallNow - start) / 1000000;
+  // Drawings read their clocks at different moments: the latest reading holds.
+  qint64 was = used_[size_t(MetafileCost::Elapsed)].load(std::memory_order_relaxed);
+  while (elapsed > was &&
+         !used_[size_t(MetafileCost::Elapsed)].compare_exchange_weak(was, elapsed, std::memory_order_relaxed)) {
+  }
+  if (spent()) return false;
+  for (MetafileCost k : {MetafileCost::Time, MetafileCost::Elapsed})
+    if (used(k) > limits_[k]) {
+      kind = k;
+      spent_.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  return true;
 }
 
 qint64 MetafileBudgetGroup::firstOnThisThread(std::span<const MetafileBudget::Once> items) {

@@ -31,8 +31,13 @@ enum class MetafileCost {
   Fonts,    // fonts made (each face, size and style once)
   Glyphs,   // glyphs the font engine makes: each new glyph (a character or glyph number of one face,
             // size, style and turn) once, by the bytes of the picture the engine keeps of it
+  // Measured, not charged: what the units leave out (work no one foresaw,
+  // a slow disk, a busy machine) still ends the drawing. Read where the
+  // units are charged, every few charges and at each font.
+  Time,     // milliseconds of processor time of the drawing's thread (a group: its drawings' sum)
+  Elapsed,  // milliseconds since the drawing's first charge (a group: since its first drawing's)
 };
-inline constexpr int kMetafileCostKinds = 9;
+inline constexpr int kMetafileCostKinds = 11;
 
 struct MetafileLimits {
   std::array<qint64, kMetafileCostKinds> max{};
@@ -78,6 +83,9 @@ class MetafileBudget {
   void releaseHeld();
 
   bool spent() const { return spent_; }
+  // Reads the clocks now: false when the drawing has run out of time
+  // (Time or Elapsed), as charge().
+  bool checkTime();
   // Whether a group it charges refused (the limit passed was the group's).
   bool spentInGroup() const { return spentInGroup_; }
   // The kind whose limit was passed first (meaningful when spent()).
@@ -92,6 +100,8 @@ class MetafileBudget {
  private:
   bool chargeOwn(MetafileCost kind, qint64 amount);
   bool chargeGroup(size_t k, MetafileCost kind, qint64 amount);
+  bool spendOn(MetafileCost kind, bool inGroup);
+  bool clockDue(MetafileCost kind);
 
   MetafileLimits limits_;
   std::array<qint64, kMetafileCostKinds> used_{};
@@ -100,6 +110,12 @@ class MetafileBudget {
   MetafileCost spentOn_ = MetafileCost::Records;
   std::vector<MetafileBudgetGroup*> groups_;
   qint64 heldInGroups_ = 0;  // Bytes the groups were charged
+  // The clocks: processor time of the thread last read on and when, wall
+  // time at the first charge (nanoseconds); charges since the last reading.
+  bool started_ = false;
+  const void* thread_ = nullptr;
+  qint64 cpuMark_ = 0, cpuNs_ = 0, wallStart_ = 0;
+  int sinceCheck_ = 0;
 };
 
 // Work shared by many drawings: the metafiles of one page's export, or of
@@ -120,6 +136,10 @@ class MetafileBudgetGroup {
   // seen); a drawing charges that.
   qint64 firstOnThisThread(std::span<const MetafileBudget::Once> items);
   void release(MetafileCost kind, qint64 amount);
+  // A drawing's processor time since its last reading, and the wall clock
+  // now (nanoseconds): false once the group is spent, `kind` then the time
+  // that ran out (unchanged when it was spent before).
+  bool spendTime(qint64 cpuNs, qint64 wallNow, MetafileCost& kind);
 
   bool spent() const { return spent_.load(std::memory_order_relaxed); }
   qint64 used(MetafileCost kind) const { return used_[size_t(kind)].load(std::memory_order_relaxed); }
@@ -134,6 +154,7 @@ class MetafileBudgetGroup {
   MetafileLimits limits_;
   std::array<std::atomic<qint64>, kMetafileCostKinds> used_{};
   std::atomic<bool> spent_{false};
+  std::atomic<qint64> cpuNs_{0}, wallStart_{0};
   std::mutex onceLock_;
   std::unordered_set<quint64> once_;  // keys seen, each with its thread
 };

@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -502,6 +505,111 @@ TEST(MetafileBudget, AGroupEndsTheDrawingsThatShareIt) {
   EXPECT_TRUE(little.charge(MetafileCost::Bytes, 500));
   EXPECT_FALSE(held.spent());
   EXPECT_EQ(held.used(MetafileCost::Bytes), 500);
+}
+
+namespace {
+
+qint64 threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Work the units do not see: a millisecond of the processor's time.
+void busyMillisecond() {
+  const qint64 until = threadCpuMs() + 1;
+  volatile quint64 x = 1;
+  while (threadCpuMs() < until)
+    for (int i = 0; i < 1000; ++i) x = x * 6364136223846793005ULL + 1;
+}
+
+}  // namespace
+
+// What the units leave out still ends a drawing: its thread's processor
+// time and its time since it began are read where the units are charged.
+// Work the units cover, however long the machine takes, is ended by the
+// units alone; charges that cost little never meet the clocks' limits.
+TEST(MetafileBudget, TimeTheUnitsMissEndsTheDrawing) {
+  const auto spin = [] { busyMillisecond(); };
+  const auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+  struct Case {
+    const char* what;
+    std::function<void()> work;  // done before each charge
+    qint64 time, elapsed;        // the limits
+    bool ends;
+    MetafileCost on;
+  } cases[] = {
+      {"processor time", spin, 40, 100000, true, MetafileCost::Time},
+      {"waiting", wait, 100000, 200, true, MetafileCost::Elapsed},
+      {"charges alone", [] {}, 40, 200, false, MetafileCost::Records},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MetafileLimits l = MetafileLimits::Default();
+    l[MetafileCost::Time] = c.time;
+    l[MetafileCost::Elapsed] = c.elapsed;
+    l[MetafileCost::Records] = std::numeric_limits<qint64>::max();
+    MetafileBudget b(l);
+    int charges = 0;
+    while (charges < 3000 && b.charge(MetafileCost::Records, 0)) {
+      c.work();
+      ++charges;
+    }
+    EXPECT_EQ(b.spent(), c.ends);
+    if (!c.ends) continue;
+    EXPECT_EQ(b.spentOn(), c.on);
+    EXPECT_GT(b.used(c.on), b.limit(c.on));
+    // Read every few charges: ended soon after its limit.
+    EXPECT_LT(charges, 3 * b.limit(c.on) + 40);
+  }
+
+  // A picture the units would let run for seconds: a thousand fonts each
+  // drawing text, with work limits far above it, ends by its time.
+  EmfBuilder b;
+  for (int i = 0; i < 1000; ++i) {
+    fontRec(b, -(6 + i % 300), i * 7, 400, "Face " + QByteArray::number(i));
+    b.text(4, i % 90, "Wave");
+  }
+  MetafileLimits l = MetafileLimits::Default();
+  for (qint64& max : l.max) max = std::numeric_limits<qint64>::max();
+  l[MetafileCost::Time] = 30;
+  l[MetafileCost::Elapsed] = 100000;
+  MetafileBudget clocked(l);
+  const qint64 before = threadCpuMs();
+  const QImage cut = played(b.bytes(), clocked);
+  EXPECT_TRUE(clocked.spent());
+  EXPECT_EQ(clocked.spentOn(), MetafileCost::Time);
+  EXPECT_LT(clocked.used(MetafileCost::Fonts), 1000);
+  EXPECT_GT(darkCount(cut, cut.rect()), 0) << "what was drawn stays";
+  EXPECT_LT(threadCpuMs() - before, 2000);
+}
+
+// A group's processor time is its drawings' sum: drawings that each stay
+// within their own time end once together they pass the group's.
+TEST(MetafileBudget, AGroupsTimeIsItsDrawingsSum) {
+  MetafileLimits page = MetafileBudgetGroup::Default();
+  page[MetafileCost::Time] = 60;
+  MetafileBudgetGroup group(page);
+  const MetafileBudgetScope scope(&group);
+  std::vector<int> spins;
+  for (int d = 0; d < 10; ++d) {
+    MetafileBudget drawing;  // five seconds of its own
+    int n = 0;
+    while (n < 25 && drawing.charge(MetafileCost::Fonts, 1)) {
+      busyMillisecond();
+      ++n;
+    }
+    spins.push_back(n);
+    if (drawing.spent() && n > 0) {  // the drawing that ran the group out
+      EXPECT_TRUE(drawing.spentInGroup());
+      EXPECT_EQ(drawing.spentOn(), MetafileCost::Time);
+    }
+  }
+  EXPECT_TRUE(group.spent());
+  EXPECT_GE(group.used(MetafileCost::Time), 60);
+  EXPECT_EQ(spins[0], 25);
+  EXPECT_EQ(spins[1], 25);
+  EXPECT_EQ(spins.back(), 0) << "a spent group ends the drawings after it at once";
 }
 
 // The font engine makes a picture of each glyph the first time it draws it
