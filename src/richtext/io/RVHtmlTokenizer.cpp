@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
+
 #include "richtext/document/RVUni.h"
 
 namespace tavolin {
@@ -19,6 +21,10 @@ const QHash<QByteArray, int>& namedReferences() {
     t.insert("amp", 38);
     t.insert("lt", 60);
     t.insert("gt", 62);
+    // Upper-case spellings HTML keeps from its first versions.
+    for (const char* name : {"AMP", "LT", "GT", "QUOT"}) t.insert(name, t.value(QByteArray(name).toLower()));
+    t.insert("COPY", 169);
+    t.insert("REG", 174);
     static const char* const latin1[] = {
         "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
         "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",
@@ -79,9 +85,27 @@ const QHash<QByteArray, int>& namedReferences() {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 void appendUtf8(QByteArray& out, char32_t code) {
   const QString s = QString::fromUcs4(&code, 1);
   out += s.toUtf8();
+}
+
+// The names HTML also reads without their ";" (the Latin-1 ones and the
+// markup characters): "&copy 2024" and "?a=1&amp" hold references too.
+bool readsWithoutSemicolon(int code) {
+  return code == 32 || code == 34 || code == 38 || code == 60 || code == 62 || (code >= 161 && code <= 255);
+}
+constexpr int kLongestLegacyName = 6;  // "frac12", "middot"...
+
+// Numbers 128 to 159 name what the page's code page (1252) puts there, as
+// HTML reads them: "&#150;" is a dash, not a control character.
+char32_t windowsCodeFor(qint64 code) {
+  static const char16_t c1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                  0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  return code >= 0x80 && code <= 0x9F ? c1[code - 0x80] : static_cast<char32_t>(code);
 }
 
 }  // namespace
@@ -108,16 +132,18 @@ bool THtmlParser::HasAttr(const QByteArray& name) const {
   return false;
 }
 
+QByteArray THtmlParser::characterBytes(char32_t code, bool named) const {
+  QByteArray out;
+  if (Encoding == rvhtmleUTF8) appendUtf8(out, code);
+  else if (named && code < 256) out.append(static_cast<char>(code));
+  else out = UnicodeToAnsi(CodePage, WideToRawString(QString::fromUcs4(&code, 1)));
+  return out;
+}
+
 QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
   const auto& table = namedReferences();
   const auto it = table.constFind(name);
-  if (it != table.constEnd()) {
-    QByteArray out;
-    if (Encoding == rvhtmleUTF8) appendUtf8(out, static_cast<char32_t>(*it));
-    else if (*it < 256) out.append(static_cast<char>(*it));
-    else out = UnicodeToAnsi(CodePage, WideToRawString(QString(QChar(static_cast<char16_t>(*it)))));
-    return out;
-  }
+  if (it != table.constEnd()) return characterBytes(static_cast<char32_t>(*it), true);
   if (name.startsWith('#')) {
     bool ok = false;
     qint64 code = 0;
@@ -127,16 +153,84 @@ QByteArray THtmlParser::DecodeReference(const QByteArray& name) const {
     // UTF-8 can carry the character.
     const qint64 maxCode = Encoding == rvhtmleUTF8 ? 0x10FFFF : 0xFFFF;
     if (!ok || code < 1 || code > maxCode || (code >= 0xD800 && code <= 0xDFFF)) return QByteArray();
-    QByteArray out;
-    if (Encoding == rvhtmleUTF8) {
-      appendUtf8(out, static_cast<char32_t>(code));
-    } else {
-      const QString w(QChar(static_cast<char16_t>(code)));
-      out = UnicodeToAnsi(CodePage, WideToRawString(w));
-    }
-    return out;
+    return characterBytes(windowsCodeFor(code), false);
   }
   return "&" + name + ";";
+}
+
+bool THtmlParser::readReference(const QByteArray& raw, qsizetype& i, bool inAttribute, QByteArray& out) const {
+  const qsizetype n = raw.size();
+  qsizetype j = i + 1;
+  if (j < n && raw[j] == '#') {
+    ++j;
+    const bool hex = j < n && (raw[j] == 'x' || raw[j] == 'X');
+    if (hex) ++j;
+    const qsizetype digits = j;
+    qint64 code = 0;
+    for (; j < n; ++j) {
+      const char c = raw[j];
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) break;
+      // Past the last character every number is as unusable as the next.
+      code = std::min<qint64>(code * (hex ? 16 : 10) + d, 0x7FFFFFFF);
+    }
+    // "&#" without digits is text.
+    if (j == digits) return false;
+    if (j < n && raw[j] == ';') ++j;
+    const qint64 maxCode = Encoding == rvhtmleUTF8 ? 0x10FFFF : 0xFFFF;
+    if (code >= 1 && code <= maxCode && !(code >= 0xD800 && code <= 0xDFFF))
+      out += characterBytes(windowsCodeFor(code), false);
+    i = j;
+    return true;
+  }
+  while (j < n && isAsciiAlnum(raw[j])) ++j;
+  const QByteArray name = raw.mid(i + 1, j - i - 1);
+  if (name.isEmpty()) return false;
+  const auto& table = namedReferences();
+  // A blank written as a reference holds its place in text; in a value it
+  // is the no-break space HTML makes of it.
+  const auto put = [&](int code) {
+    if (inAttribute && code == 32) code = 160;
+    out += characterBytes(static_cast<char32_t>(code), true);
+  };
+  const bool semicolon = j < n && raw[j] == ';';
+  const auto it = table.constFind(name);
+  if (it != table.constEnd() && (semicolon || readsWithoutSemicolon(*it))) {
+    // In a value, "&copy=2" is part of an address, not a reference.
+    if (semicolon || !inAttribute || j >= n || raw[j] != '=') {
+      put(*it);
+      i = semicolon ? j + 1 : j;
+      return true;
+    }
+    return false;
+  }
+  // In text the longest name HTML reads without ";" counts ("&copy2024");
+  // in a value letters or digits after it make it part of the address.
+  if (inAttribute) return false;
+  for (qsizetype len = std::min<qsizetype>(name.size(), kLongestLegacyName); len >= 2; --len) {
+    const QByteArray prefix = name.left(len);
+    const auto p = table.constFind(prefix);
+    if (p != table.constEnd() && readsWithoutSemicolon(*p)) {
+      put(*p);
+      i += 1 + len;
+      return true;
+    }
+  }
+  return false;
+}
+
+QByteArray THtmlParser::DecodeAttributeValue(const QByteArray& raw) const {
+  if (!raw.contains('&')) return raw;
+  QByteArray out;
+  out.reserve(raw.size());
+  for (qsizetype i = 0; i < raw.size();) {
+    if (raw[i] == '&' && readReference(raw, i, true, out)) continue;
+    out += raw[i++];
+  }
+  return out;
 }
 
 void THtmlParser::Next() {
@@ -210,9 +304,10 @@ void THtmlParser::readTag() {
         ++i;
         while (i < n && isBlank(text_[i])) ++i;
         QByteArray value;
-        if (i < n && text_[i] == '"') {
+        if (i < n && (text_[i] == '"' || text_[i] == '\'')) {
+          const char quote = text_[i];
           ++i;
-          qsizetype q = text_.indexOf('"', i);
+          qsizetype q = text_.indexOf(quote, i);
           if (q < 0) q = n;
           value = text_.mid(i, q - i);
           i = q < n ? q + 1 : n;
@@ -223,7 +318,7 @@ void THtmlParser::readTag() {
         }
         if (i < n && text_[i] == ' ') ++i;
         entry += '=';
-        entry += value;
+        entry += DecodeAttributeValue(value);
       }
       Attributes.append(entry);
     }
@@ -275,23 +370,11 @@ QByteArray THtmlParser::DecodeText(const QByteArray& raw, bool* referenceBlank) 
       continue;
     }
     if (c == '&') {
-      // The name runs to ";" or to the end of the text, so "&amp" is "&".
-      const qsizetype semi = raw.indexOf(';', i + 1);
-      const qsizetype end = semi < 0 ? raw.size() : semi;
-      QByteArray decoded = DecodeReference(raw.mid(i + 1, end - i - 1));
-      if (CollapseSpaces && decoded.startsWith('&')) {
-        // A name that is no reference stays as text, its blanks collapsed.
-        QByteArray collapsed;
-        for (qsizetype k = 0; k < decoded.size(); ++k) {
-          if (!isBlank(decoded[k])) collapsed += decoded[k];
-          else if (!collapsed.endsWith(' ')) collapsed += ' ';
-        }
-        decoded = collapsed;
+      const qsizetype before = out.size();
+      if (readReference(raw, i, false, out)) {
+        if (referenceBlank && out.indexOf(' ', before) >= 0) *referenceBlank = true;
+        continue;
       }
-      if (referenceBlank && decoded.contains(' ') && !decoded.startsWith('&')) *referenceBlank = true;
-      out += decoded;
-      i = semi < 0 ? raw.size() : semi + 1;
-      continue;
     }
     out += c;
     ++i;

@@ -2,8 +2,8 @@
 // Reads HTML as a flat run of tokens (comments, text, tags with their
 // attributes) for the HTML importer. Builds no tree and knows no tag names;
 // a closing tag is a tag whose name starts with "/". White space outside
-// preformatted text collapses the way a browser shows it, and complete
-// character references are decoded.
+// preformatted text collapses the way a browser shows it, and character
+// references are decoded as HTML reads them, in text and in attribute values.
 
 #include <QByteArray>
 #include <QList>
@@ -31,7 +31,8 @@ class THtmlParser {
   // The text token holds a blank written as a character reference
   // ("&nbsp;"): a blank a browser keeps where it drops others.
   bool ReferenceBlank = false;
-  // "name=value" entries, or "name" for an attribute without a value.
+  // "name=value" entries, or "name" for an attribute without a value; the
+  // values with their character references decoded ("&amp;" is "&").
   QList<QByteArray> Attributes;
   int Line = 1;
   bool CollapseSpaces = true;
@@ -46,6 +47,10 @@ class THtmlParser {
   // A character reference's text (the name without "&" and ";"): its
   // character, nothing for an unusable number, or "&name;" unchanged.
   QByteArray DecodeReference(const QByteArray& name) const;
+  // An attribute value as written (without its quotes) with its references
+  // decoded once. A "&" that starts no reference stays, and so does one in
+  // "?a=1&copy=2" (a name without ";" followed by "=", a letter or a digit).
+  QByteArray DecodeAttributeValue(const QByteArray& raw) const;
 
   // The contents of an element whose text holds no markup (script, style,
   // title, textarea...): everything up to the first end tag of that name,
@@ -62,6 +67,12 @@ class THtmlParser {
 
  private:
   bool opensMarkup(qsizetype at) const;
+  // The bytes of a character in the current encoding; a named one below 256
+  // is that byte in 8-bit text.
+  QByteArray characterBytes(char32_t code, bool named) const;
+  // Reads the reference at raw[i] ("&") into out and moves i past it; false
+  // (nothing read) when the "&" starts none.
+  bool readReference(const QByteArray& raw, qsizetype& i, bool inAttribute, QByteArray& out) const;
   void readComment();
   void readTag();
   void readText();

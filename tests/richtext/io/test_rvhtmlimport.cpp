@@ -130,8 +130,8 @@ TEST(HtmlImport, DocumentsFromHtml) {
       {"<a href=a.htm>a<a href=b.htm>b</a>c",
        "left|\"a\"{Arial 10 u #ff0000 link}->a.htm\"b\"{Arial 10 u #ff0000 link}->a.htm\"c\"{Arial 10}"},
       {"Tom &amp; Jerry &copy; &lt;b&gt; &#8364; &unknown; Tom & Jerry",
-       // The last "&" has no ";": the rest of the text is its name.
-       "left|\"Tom & Jerry \u00a9 <b> \u20ac &unknown; Tom & Jerry;\"{Arial 10}"},
+       // A "&" that starts no reference is text, as a browser shows it.
+       "left|\"Tom & Jerry \u00a9 <b> \u20ac &unknown; Tom & Jerry\"{Arial 10}"},
       {"<pre>a  b\r\n\r\nc</pre>",
        "left|\"a  b\"{Courier New 10}\nleft|\"\"{Courier New 10}\nleft|\"c\"{Courier New 10}"},
       {"a<hr>b", "left|\"a\"{Arial 10}\nleft|---\nleft|\"b\"{Arial 10}"},
@@ -571,7 +571,8 @@ TEST(HtmlImport, PicturesComeOnlyFromThePagesFolder) {
   html += "<img src=\"img/ok.png\" height=4><img src='img\\ok.png'>";
   im.load(html);
 
-  EXPECT_EQ(pics.loaded, QStringList{QStringLiteral("img/ok.png")});
+  // A value in single quotes is read without them.
+  EXPECT_EQ(pics.loaded, (QStringList{QStringLiteral("img/ok.png"), QStringLiteral("img\\ok.png")}));
   // Every source went to the one loader, backgrounds included.
   EXPECT_TRUE(pics.asked.contains(QStringLiteral("../outside.png")));
   EXPECT_TRUE(pics.asked.contains(QStringLiteral("http://127.0.0.1:9/b.png")));

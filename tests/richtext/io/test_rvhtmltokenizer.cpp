@@ -42,7 +42,8 @@ TEST(HtmlTokenizer, TagsAndAttributes) {
       {"</TD>", "/TD", {}},
       {"<br/>", "br", {}},
       {"<br />", "br", {"/"}},
-      {"<img src=a.gif width='10'>", "img", {"src=a.gif", "width='10'"}},
+      {"<img src=a.gif width='10'>", "img", {"src=a.gif", "width=10"}},
+      {"<p title='say \"hi\"' class='a b'>", "p", {"title=say \"hi\"", "class=a b"}},
       {"<input disabled>", "input", {"disabled"}},
       {"<a href=\"x y.htm\" title = \"t\">", "a", {"href=x y.htm", "title=t"}},
       {"<p align=\"center", "p", {"align=center"}},
@@ -146,16 +147,23 @@ TEST(HtmlTokenizer, CharacterReferences) {
       {"&euro;&ndash;&rsquo;&Omega;", rvhtmleANSI, QByteArray("\x80\x96\x92?")},
       {"a&#0;b", rvhtmleANSI, QByteArray("ab")},
       {"a&#70000;b&#55296;c", rvhtmleANSI, QByteArray("abc")},
-      {"&Eacute;&EACUTE;", rvhtmleANSI, QByteArray("\xC9&EACUTE;")},
-      // A reference without ";" takes the rest of the text as its name.
-      {"Tom & Jerry", rvhtmleANSI, QByteArray("Tom & Jerry;")},
-      {"AT&T", rvhtmleANSI, QByteArray("AT&T;")},
+      {"&Eacute;&EACUTE;&AMP;&COPY;", rvhtmleANSI, QByteArray("\xC9&EACUTE;&\xA9")},
+      // A "&" that starts no reference is text; the names HTML reads without
+      // ";" are read so, as far as they go.
+      {"Tom & Jerry", rvhtmleANSI, QByteArray("Tom & Jerry")},
+      {"AT&T; Q&A", rvhtmleANSI, QByteArray("AT&T; Q&A")},
       {"&amp", rvhtmleANSI, QByteArray("&")},
       {"a &lt", rvhtmleANSI, QByteArray("a <")},
-      {"&lt b", rvhtmleANSI, QByteArray("&lt b;")},
-      {"x &  y\n", rvhtmleANSI, QByteArray("x & y ;")},
-      // Numbers that cannot be read give nothing; an empty name stays.
-      {"&#;&#x;&;", rvhtmleANSI, QByteArray("&;")},
+      {"&lt b", rvhtmleANSI, QByteArray("< b")},
+      {"&copy2024 &notit; &euro &hellip", rvhtmleANSI, QByteArray("\xA9" "2024 \xACit; &euro &hellip")},
+      {"x &  y\n", rvhtmleANSI, QByteArray("x & y ")},
+      // Numbers: ";" may be left out; an unusable number gives nothing; "&#"
+      // without digits is text. Numbers 128 to 159 are what code page 1252
+      // puts there.
+      {"&#38 &#x26&#;&#x;&;&#xZZ;", rvhtmleANSI, QByteArray("& &&#;&#x;&;&#xZZ;")},
+      {"a&#65 b &#99999999999999999999;c", rvhtmleANSI, QByteArray("aA b c")},
+      {"&#150;&#x92;&#128;", rvhtmleUTF8, QByteArray("\xE2\x80\x93\xE2\x80\x99\xE2\x82\xAC")},
+      {"&#150;&#x92;", rvhtmleANSI, QByteArray("\x96\x92")},
       {"&amp;amp;", rvhtmleANSI, QByteArray("&amp;")},
       {"&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;", rvhtmleANSI,
        QByteArray("&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;")},
@@ -168,6 +176,38 @@ TEST(HtmlTokenizer, CharacterReferences) {
     p.Next();
     EXPECT_EQ(p.Kind, htkText);
     EXPECT_EQ(p.Text, c.text);
+  }
+}
+
+// Attribute values are read as HTML reads them: references decoded once,
+// a "&" that starts none kept, and "&name" before "=", a letter or a digit
+// left as part of an address.
+TEST(HtmlTokenizer, AttributeValuesAreDecodedOnce) {
+  struct Case {
+    const char* html;
+    TRVHTMLEncoding enc;
+    QByteArray value;  // of "v"
+  } cases[] = {
+      {"<a v=\"s?q=alpha&amp;lang=en\">", rvhtmleUTF8, "s?q=alpha&lang=en"},
+      {"<a v=\"s?q=alpha&lang=en\">", rvhtmleUTF8, "s?q=alpha&lang=en"},
+      {"<a v=s?q=alpha&lang=en&amp;x=1>", rvhtmleUTF8, "s?q=alpha&lang=en&x=1"},
+      {"<a v='s?a=1&amp;b=2'>", rvhtmleUTF8, "s?a=1&b=2"},
+      {"<a v=\"&amp;amp;\">", rvhtmleUTF8, "&amp;"},
+      {"<a v=\"?a=1&copy=2&not3&amp\">", rvhtmleUTF8, "?a=1&copy=2&not3&"},
+      {"<a v=\"?x&copy;y&copy\">", rvhtmleUTF8, "?x\xC2\xA9y\xC2\xA9"},
+      {"<a v=\"& &; &# &#x; &unknown; a&b\">", rvhtmleUTF8, "& &; &# &#x; &unknown; a&b"},
+      {"<a v=\"&quot;q&quot; &lt;&gt; &#38;&#x26; &#150;\">", rvhtmleUTF8, "\"q\" <> && \xE2\x80\x93"},
+      {"<a v=\"a&nbsp;b&#0;c\">", rvhtmleUTF8, "a\xC2\xA0" "bc"},
+      {"<a v=\"&eacute;&#233;&euro;&#1071;&nbsp;\">", rvhtmleANSI, "\xE9\xE9\x80?\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    THtmlParser p(c.html);
+    p.Encoding = c.enc;
+    p.CodePage = 1252;
+    p.Next();
+    EXPECT_EQ(p.Kind, htkTag);
+    EXPECT_EQ(p.Attr("v"), c.value);
   }
 }
 

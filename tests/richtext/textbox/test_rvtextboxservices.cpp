@@ -95,6 +95,42 @@ TEST(TextBoxServicesImport, ALinkWithAnEmptyAddressIsWrittenBackAsText) {
   }
 }
 
+// An address holding "&" is kept as the page meant it, whether the page
+// wrote "&amp;" (as a browser hands its markup over) or a bare "&", and both
+// written forms escape each "&" once.
+TEST(TextBoxServicesImport, AddressesHoldingAmpersandsAreWrittenOnceEscaped) {
+  Registered reg;
+  TextBoxServices* services = GetTextBoxServices();
+  ASSERT_NE(services, nullptr);
+  const struct {
+    const char* html;
+    const char* address;  // as stored
+    const char* written;  // in both written forms
+  } cases[] = {
+      {"<a href=\"http://example.com/s?q=alpha&amp;lang=en\">x</a>", "http://example.com/s?q=alpha&lang=en",
+       "href=\"http://example.com/s?q=alpha&amp;lang=en\""},
+      {"<a href=\"http://example.com/s?q=alpha&lang=en\">x</a>", "http://example.com/s?q=alpha&lang=en",
+       "href=\"http://example.com/s?q=alpha&amp;lang=en\""},
+      {"<a href=http://example.com/s?q=alpha&lang=en&amp;n=1>x</a>", "http://example.com/s?q=alpha&lang=en&n=1",
+       "href=\"http://example.com/s?q=alpha&amp;lang=en&amp;n=1\""},
+      {"<a href='page.html?a=1&amp;b=2&copy=3'>x</a>", "page.html?a=1&b=2&copy=3",
+       "href=\"page.html?a=1&amp;b=2&amp;copy=3\""},
+      // Written twice over by an earlier export: one level comes off.
+      {"<a href=\"a.html?x=1&amp;amp;y=2\">x</a>", "a.html?x=1&amp;y=2", "href=\"a.html?x=1&amp;amp;y=2\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    TextObject box;
+    ASSERT_TRUE(services->ImportHtml(box.c, QString::fromUtf8(c.html)));
+    const QString tag = EncodeLinkProps(QString::fromUtf8(c.address), QString(), QString(), QString());
+    EXPECT_TRUE(DumpTextBoxRvf(box.c->GetRvf()).endsWith("->" + tag)) << DumpTextBoxRvf(box.c->GetRvf()).toStdString();
+    for (const QString& html : {box.c->GetHtmlCode(), box.c->GetExportHtml()}) {
+      EXPECT_TRUE(html.contains(QString::fromUtf8(c.written))) << html.toStdString();
+      EXPECT_EQ(html.count("&amp;"), QString::fromUtf8(c.written).count("&amp;")) << html.toStdString();
+    }
+  }
+}
+
 TEST(TextBoxServicesImport, RegistrationKeepsServicesAlreadyThere) {
   SetTextBoxServices(nullptr);
   TRichTextBoxServices other;
