@@ -584,9 +584,25 @@ class BodyWriter {
     const TCustomRVItemInfo& item = *data_.GetItem(i);
     const bool px = p_.Options & rvhtmlPixelMode;
     lastItem_ = i;
+    const int continued = continuedLevel(item);
     if (!item.GetSameAsPrev()) {
       if (item.GetBR()) {
         out_ += "<br>" + kCRLF;
+      } else if (continued >= 0) {
+        if (continued == currentLevel_) {
+          // Another line of the item just written.
+          out_ += "<br>" + kCRLF;
+        } else {
+          // Back in the item the deeper lists stand in: they end, it stays open.
+          if (liOpen_) {
+            out_ += "</li>" + kCRLF;
+            paraCode(i, false);
+          }
+          closeTo(continued, true);
+          out_ += kCRLF;
+          keptLi_[continued] = false;
+          liOpen_ = true;
+        }
       } else {
         if (liOpen_) {
           if (nestsDeeper(item)) {
@@ -628,6 +644,8 @@ class BodyWriter {
           if (const TRVCPInfo* cp = item.Checkpoint) out_ += kCRLF + anchor(cp);
           return;  // the marker itself is shown by the list item
         }
+      } else if (continued >= 0) {
+        // goes on inside the open list item
       } else if (!dynamic_cast<const TRVBreakItemInfo*>(&item)) {
         closeLists(px);
         paraCode(i, true);
@@ -665,6 +683,24 @@ class BodyWriter {
     if (!hint.isEmpty()) out_ += "</span>";
   }
 
+  // A paragraph with no marker whose text is indented as far as the text of
+  // an open list item goes on in that item (text after a list nested in it):
+  // that item's level, or -1.
+  int continuedLevel(const TCustomRVItemInfo& item) const {
+    if (currentList_ < 0 || !item.IsParaStart() || item.StyleNo == rvsListMarker ||
+        dynamic_cast<const TRVBreakItemInfo*>(&item))
+      return -1;
+    const TParaInfo* para = style_.ParaStyles().At(item.ParaNo);
+    if (!para || para->LeftIndent <= 0) return -1;
+    const TRVListInfo* list = listOf(style_, currentList_);
+    for (int k = currentLevel_; k >= 0; --k) {
+      const bool open = k == currentLevel_ ? liOpen_ : keptLi_.value(k);
+      const TRVListLevel* l = levelOf(list, k);
+      if (open && l && l->LeftIndent == para->LeftIndent) return k;
+    }
+    return -1;
+  }
+
   // Whether a new paragraph is a list item one level deeper in the open list.
   bool nestsDeeper(const TCustomRVItemInfo& item) const {
     if (item.StyleNo != rvsListMarker || !item.IsParaStart() || (p_.Options & rvhtmlMarkersAsText)) return false;
@@ -675,11 +711,12 @@ class BodyWriter {
   // Lists are nested the way browsers expect: a deeper list stands inside the
   // list item before it, and a level that has no item of its own gets an
   // unmarked one.
-  void closeTo(int level) {
+  // KeepItem: the list item of Level stays open.
+  void closeTo(int level, bool keepItem = false) {
     const TRVListInfo* list = listOf(style_, currentList_);
     for (int k = currentLevel_; k > level; --k) {
       if (const TRVListLevel* l = levelOf(list, k)) out_ += l->GetHTMLCloseTag();
-      if (k - 1 >= 0 && keptLi_.value(k - 1)) {
+      if (k - 1 >= 0 && keptLi_.value(k - 1) && !(keepItem && k - 1 == level)) {
         out_ += "</li>";
         keptLi_[k - 1] = false;
       }

@@ -288,6 +288,10 @@ class TRvHtmlImporter::Impl {
     int kind = 0;  // 0 unordered, 1 ordered
     int code = 0;
     int counter = 1;
+    // An item of this list is open (after "<li>", before "</li>"), and the
+    // list level its marker took (-1: none yet).
+    bool itemOpen = false;
+    int itemLevel = -1;
   };
   struct Container {
     QList<TRVAlignment> alignStack;
@@ -304,6 +308,8 @@ class TRvHtmlImporter::Impl {
     // The open list item's paragraph is the document's last one: another
     // block of the item goes on a new line of it.
     bool itemLine = false;
+    // The size and vertical shift each open sup or sub found.
+    QList<QPair<int, int>> shifts;
   };
 
   Impl(TRvHtmlImporter& o, TCustomRVData& doc) : o_(o), root_(doc), doc_(&doc), rvStyle_(*doc.GetRVStyle()) {}
@@ -343,6 +349,10 @@ class TRvHtmlImporter::Impl {
   // equal ones.
   QHash<QByteArray, int> styleIndex_;
   int alignStyle_[4] = {-1, -1, -1, -1};
+  // Paragraph styles indented to a list item's text, by base style and indent.
+  QHash<qint64, int> indentedStyle_;
+  // The paragraph prepareParagraph gave last goes on in an open list item.
+  bool continuesItem_ = false;
 
   static QByteArray styleKey(const QString& name, int size, TColor color, TFontStyles style, int vshift,
                              bool jump) {
@@ -474,6 +484,20 @@ class TRvHtmlImporter::Impl {
     cached = idx;
     return idx;
   }
+  // The paragraph style Base with its text indented to Indent pixels.
+  int indentedStyleOf(int base, int indent) {
+    TParaInfos& ps = rvStyle_.ParaStyles();
+    const qint64 key = (qint64(base) << 32) | quint32(indent);
+    const auto it = indentedStyle_.constFind(key);
+    if (it != indentedStyle_.constEnd() && *it < ps.Count()) return *it;
+    TParaInfo* n = ps.Add();
+    n->Assign(*ps.Items(base));
+    n->LeftIndent = indent;
+    n->Standard = false;
+    const int idx = ps.Count() - 1;
+    indentedStyle_.insert(key, idx);
+    return idx;
+  }
   void recomputePara() {
     const int given = c_.paraStack.last();
     c_.paraStyle = given >= 0 ? given : styleForAlignment(c_.alignStack.last());
@@ -550,6 +574,7 @@ class TRvHtmlImporter::Impl {
     }
     if (level < 0 || !doc_) return false;
     doc_->SetParaListMarker(-1, c_.listStyle, true, c_.paraStyle, c_.pendingNumber, level);
+    if (!c_.lists.isEmpty()) c_.lists.last().itemLevel = level;
     return true;
   }
   void pushList(int kind, int code, int counter) {
@@ -593,6 +618,7 @@ class TRvHtmlImporter::Impl {
   // to continue the open paragraph, or kNewLine for a new line of the open
   // list item. A pending list item's marker comes first, on the same line.
   int prepareParagraph() {
+    continuesItem_ = false;
     if (c_.itemPending) {
       c_.itemPending = false;
       const bool marked = insertMarker();
@@ -606,7 +632,25 @@ class TRvHtmlImporter::Impl {
     // A paragraph or a break inside a list item starts a new line under the
     // item's text, with no marker of its own, as a browser shows it.
     if (c_.itemLine) return kNewLine;
+    // Text of an item after a list nested in it (or after a line) stays in
+    // the item: a paragraph under the item's text, with no marker.
+    if (!c_.lists.isEmpty() && c_.lists.last().itemOpen) {
+      continuesItem_ = true;
+      return indentedStyleOf(c_.paraStyle, itemTextIndent());
+    }
     return openPara_;
+  }
+  // Where the text of the innermost open list item starts.
+  int itemTextIndent() {
+    const int depth = static_cast<int>(c_.lists.size());
+    int level = c_.lists.last().itemLevel;
+    if (level < 0 && o_.EnforceListLevels) level = depth - 1;
+    const TRVListInfos& ls = rvStyle_.ListStyles();
+    if (c_.listStyle >= 0 && c_.listStyle < ls.Count() && level >= 0) {
+      const TRVListInfo* list = ls.Items(c_.listStyle);
+      if (level < list->Levels.Count()) return list->Levels.Items(level)->LeftIndent;
+    }
+    return 24 * depth + 24;
   }
   // Finishes the item just appended where prepareParagraph placed it: on a
   // new line of the list item, or in a paragraph after the item's own.
@@ -616,7 +660,7 @@ class TRvHtmlImporter::Impl {
     if (paraNo == kNewLine && n > 1 && doc_->GetItem(n - 2)->StyleNo != rvsListMarker)
       doc_->GetItem(n - 1)->SetBR(true);
     else if (paraNo >= 0)
-      c_.itemLine = false;
+      c_.itemLine = continuesItem_;
   }
   bool endsWithMarker() const {
     return doc_->ItemCount() > 0 && doc_->GetItem(doc_->ItemCount() - 1)->StyleNo == rvsListMarker;
@@ -926,6 +970,7 @@ class TRvHtmlImporter::Impl {
           case 2:
             readParaRule(*rvStyle_.ParaStyles().Items(0), rule);
             std::fill(std::begin(alignStyle_), std::end(alignStyle_), -1);
+            indentedStyle_.clear();
             break;
           default: {
             TParaInfos& ps = rvStyle_.ParaStyles();
@@ -1340,9 +1385,9 @@ void TRvHtmlImporter::Impl::tag() {
   } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
     popPara();
     endBlock();
-    // Headings keep the sizes browsers give them (h1 24 points down to h6 8).
+    // Every heading is bold text of HTML size 2.
     font_.style = fsBold;
-    font_.size = HtmlSizeToPoints(7 - (name[1] - '0'));
+    font_.size = HtmlSizeToPoints(2);
     fontChanged(true);
   } else if (name.size() == 3 && name[0] == '/' && name[1] == 'h' && name[2] >= '1' && name[2] <= '6') {
     popPara();
@@ -1387,12 +1432,21 @@ void TRvHtmlImporter::Impl::tag() {
     font_.style &= ~fsStrikeOut;
     fontChanged(false);
   } else if (is("sup") || is("sub")) {
+    c_.shifts.append({font_.size, vshift_});
     vshift_ = is("sup") ? 45 : -25;
-    font_.size = static_cast<int>(std::nearbyint(font_.size / 2.0));
+    // Halving again and again still leaves text that shows.
+    font_.size = std::max(1, static_cast<int>(std::nearbyint(font_.size / 2.0)));
     fontChanged(true);
   } else if (is("/sup") || is("/sub")) {
-    vshift_ = 0;
-    font_.size = std::min(font_.size * 2, 1638);
+    // The size and shift the tag found come back whole: doubling a halved
+    // size would not give an odd size back.
+    if (!c_.shifts.isEmpty()) {
+      const QPair<int, int> found = c_.shifts.takeLast();
+      font_.size = found.first;
+      vshift_ = found.second;
+    } else {
+      vshift_ = 0;
+    }
     fontChanged(false);
   } else if (is("font")) {
     if (p_->HasAttr("face")) {
@@ -1494,6 +1548,7 @@ void TRvHtmlImporter::Impl::tag() {
   } else if (is("/li")) {
     endPendingItem();
     c_.itemLine = false;
+    if (!c_.lists.isEmpty()) c_.lists.last().itemOpen = false;
     endBlock();
   } else if (is("li")) {
     endPendingItem();
@@ -1513,6 +1568,10 @@ void TRvHtmlImporter::Impl::tag() {
     c_.pendingNumber = number;
     c_.pendingCode = code;
     c_.itemPending = true;
+    if (!c_.lists.isEmpty()) {
+      c_.lists.last().itemOpen = true;
+      c_.lists.last().itemLevel = -1;
+    }
     const QByteArray css = p_->Attr("style");
     c_.pendingUnmarked = CssValue(css, "list-style-type").trimmed().toLower() == "none" ||
                          CssValue(css, "list-style").trimmed().toLower() == "none";

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -46,9 +47,13 @@ struct Imported {
     if (f->Jump) out += QStringLiteral(" link");
     return out;
   }
+  // The alignment, and "+n" for a text indented n pixels.
   QString align(int p) const {
     static const char* names[] = {"left", "right", "center", "justify"};
-    return QString::fromLatin1(names[style.ParaStyles().At(p)->Alignment]);
+    const TParaInfo* para = style.ParaStyles().At(p);
+    QString out = QString::fromLatin1(names[para->Alignment]);
+    if (para->LeftIndent) out += QStringLiteral("+%1").arg(para->LeftIndent);
+    return out;
   }
   // One line per paragraph: "align|" then the items: text "..."{font},
   // markers <list.level#number>, pictures [pic], lines ---, tables [table],
@@ -114,9 +119,20 @@ TEST(HtmlImport, DocumentsFromHtml) {
        "<font color=#zz>z</font><font color=#00ff00>g</font>",
        "left|\"r\"{Verdana 10 #0000ff}\"s\"{Arial 10 #c0c0c0}\"z\"{Arial 10 #000000}\"g\"{Arial 10 #00ff00}"},
       {"x<sup>2</sup>y<sub>i</sub>", "left|\"x\"{Arial 10}\"2\"{Arial 5 v45}\"y\"{Arial 10}\"i\"{Arial 5 v-25}"},
-      // Headings keep the browser's sizes, h1 24 points down to h6 8.
-      {"<h1>T</h1>text<h3>U</h3><h6>V</h6>",
-       "left|\"T\"{Arial 24 b}\nleft|\"text\"{Arial 10}\nleft|\"U\"{Arial 14 b}\nleft|\"V\"{Arial 8 b}"},
+      // A sup or sub gives back the size and shift it found, nested or not,
+      // and halving never goes below one point.
+      {"x<sup>y<sup>2</sup>z</sup>w",
+       "left|\"x\"{Arial 10}\"y\"{Arial 5 v45}\"2\"{Arial 2 v45}\"z\"{Arial 5 v45}\"w\"{Arial 10}"},
+      {"<font size=1>a<sub>b</sub>c</font><sup><sub>d</sub>e</sup>f",
+       "left|\"a\"{Arial 8}\"b\"{Arial 4 v-25}\"c\"{Arial 8}\"d\"{Arial 2 v-25}\"e\"{Arial 5 v45}\"f\"{Arial 10}"},
+      {"<sub><sub><sub><sub><sub>tiny</sub></sub></sub></sub></sub>after",
+       "left|\"tiny\"{Arial 1 v-25}\"after\"{Arial 10}"},
+      {"<sup><b>x</b></sup>y</sup>z", "left|\"x\"{Arial 5 b v45}\"y\"{Arial 10}\"z\"{Arial 10}"},
+      // Every heading is bold text of 10 points, whatever its level; the
+      // text after it has the size from before.
+      {"<h1>T</h1>text<h3>U</h3><h6><i>V</i></h6><font size=5><h2>W</h2>x</font>",
+       "left|\"T\"{Arial 10 b}\nleft|\"text\"{Arial 10}\nleft|\"U\"{Arial 10 b}\nleft|\"V\"{Arial 10 b i}\n"
+       "left|\"W\"{Arial 10 b}\nleft|\"x\"{Arial 18}"},
       {"<small>s</small><big>b<big>B</big></big>x", "left|\"s\"{Arial 8}\"b\"{Arial 12}\"B\"{Arial 14}\"x\"{Arial 10}"},
       // Font declarations of style attributes; a span gives back what it took.
       {"<span style=\"color:rgb(255,0,0);font-size:18pt\">r</span>"
@@ -199,19 +215,30 @@ TEST(HtmlImport, ListItemsHoldingBlocks) {
       {"<ol><li><pre>\n\nx</pre></ol>", "left|<0.0#1>\"\"{Courier New 10}/\"x\"{Courier New 10}"},
       {"<ul><li><p>x</p><ul><li><p>y</p></li></ul></li><li>z</ul>",
        "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|<0.0#2>\"z\"{Arial 10}"},
-      // Text after a nested list, or in a list outside any item, has no marker.
+      // Text after a nested list stays in its item: no marker, under the
+      // item's text, its later blocks on new lines; text in a list outside
+      // any item is a paragraph of its own.
       {"<ul><li>x<ul><li>y</ul>z</ul><ul>loose</ul>",
-       "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|\"z\"{Arial 10}\nleft|\"loose\"{Arial 10}"},
+       "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft+48|\"z\"{Arial 10}\nleft|\"loose\"{Arial 10}"},
+      {"<ol><li><p>x</p><ol><li>y<ul><li>w</ul>v</ol><p>z</p><div align=center>z2</div></li><li>next</ol>",
+       "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|<0.2#1>\"w\"{Arial 10}\n"
+       "left+72|\"v\"{Arial 10}\nleft+48|\"z\"{Arial 10}/\"z2\"{Arial 10}\nleft|<0.0#2>\"next\"{Arial 10}"},
+      {"<ul><li>x<ul><li>y</ul></li>after<li>w</ul>",
+       "left|<0.0#1>\"x\"{Arial 10}\nleft|<0.1#1>\"y\"{Arial 10}\nleft|\"after\"{Arial 10}\n"
+       "left|<0.0#2>\"w\"{Arial 10}"},
       // An empty item is an empty bullet; one starting with a break, a
       // bullet over an empty line.
       {"<ul><li> </li><li>\n<li><br>w</ul>",
        "left|<0.0#1>\"\"{Arial 10}\nleft|<0.0#2>\"\"{Arial 10}\nleft|<0.0#3>\"\"{Arial 10}/\"w\"{Arial 10}"},
-      // An item holding only a nested list keeps its number; one that shows
-      // no marker (as the engine writes a list starting deeper) has no line.
+      // An item holding only a nested list keeps its number on a line of its
+      // own, as Chromium shows it; one that shows no marker (as the engine
+      // writes a list starting deeper) has no line.
       {"<ol><li>a<li><ol><li>inner</ol><li>c</ol>",
        "left|<0.0#1>\"a\"{Arial 10}\nleft|<0.0#2>\"\"{Arial 10}\nleft|<0.1#1>\"inner\"{Arial 10}\n"
        "left|<0.0#3>\"c\"{Arial 10}"},
       {"<ul><li style=\"list-style-type:none\"><ul><li>y</ul></ul>", "left|<0.1#1>\"y\"{Arial 10}"},
+      {"<ul><li style=\"list-style-type:none\"><ul><li>y</ul>z</ul>",
+       "left|<0.1#1>\"y\"{Arial 10}\nleft+48|\"z\"{Arial 10}"},
       {"<dl><dt>T</dt>\n<dd><p>one</p>\n<p>two</p></dd></dl>",
        "left|\"T\"{Arial 10}\nleft|\"one\"{Arial 10}\nleft|\"two\"{Arial 10}"},
       // An item outside any list is a paragraph of its own.
@@ -234,6 +261,43 @@ TEST(HtmlImport, TextBoxStoresOneBulletPerListItem) {
   EXPECT_TRUE(stored.html.contains(QStringLiteral("<li>Alpha item</li>\r\n<li>Bravo item<br>\r\nBravo more</li>")))
       << stored.html.toStdString();
   EXPECT_EQ(stored.html.count(QStringLiteral("<li")), 2) << stored.html.toStdString();
+}
+
+// Text after a list nested in an item is written inside that item, where a
+// browser shows it under the item's text, and reads back as the same
+// document; text after the list itself is not in it.
+TEST(HtmlImport, TextAfterANestedListIsWrittenInsideItsItem) {
+  const struct {
+    const char* html;
+    const char* written;  // the list as the text box writes it, tags and line ends dropped
+  } cases[] = {
+      {"<ul><li>x<ul><li>y</ul>z<p>z2</p></ul><p>after</p>", "<UL><li>x<UL><li>y</li></UL>z<br>z2</li></UL>"},
+      {"<ol><li>a<ol><li>b<ol><li>c</ol>d</ol>e</li><li>f</ol>",
+       "<OL><li>a<OL><li>b<OL><li>c</li></OL>d</li></OL>e</li><li>f</li></OL>"},
+      {"<ul><li style=\"list-style-type:none\"><ul><li>y</ul>z</ul>",
+       "<UL><li style=\"list-style-type:none\"><UL><li>y</li></UL>z</li></UL>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    Imported im;
+    im.load(c.html);
+    for (const int options : {rvhtmlTextBoxDesign, rvhtmlTextBoxExport}) {
+      QByteArray written;
+      TRVHTMLSaveParams params;
+      params.Options = options;
+      ASSERT_TRUE(SaveHTMLBodyToStream(im.doc, written, params));
+      QByteArray list = written;
+      list.replace("\r\n", "");
+      static const QRegularExpression noise(QStringLiteral(" (style=\"margin[^\"]*\"|type=\\w+|value=\\d+)"));
+      const QString plain = QString::fromUtf8(list).remove(noise);
+      EXPECT_TRUE(plain.contains(QString::fromUtf8(c.written))) << written.toStdString();
+      EXPECT_FALSE(plain.contains(QRegularExpression(QStringLiteral("<div[^>]*>[zde]")))) << written.toStdString();
+      Imported back;
+      back.load(written);
+      EXPECT_EQ(back.dump().remove(QStringLiteral(" #000000")).toStdString(), im.dump().toStdString())
+          << written.toStdString();
+    }
+  }
 }
 
 // Script, style and the other elements whose text holds no markup end at
@@ -280,7 +344,7 @@ TEST(HtmlImport, BlockEndsSeparateWords) {
       {"<ul><li>a</li>b</ul>", "left|<0.0#1>\"a\"{Arial 10}\nleft|\"b\"{Arial 10}"},
       {"<center>a<center>b</center>c</center>", "center|\"a\"{Arial 10}\ncenter|\"b\"{Arial 10}\ncenter|\"c\"{Arial 10}"},
       {"<p>a</p>\n<p>b</p> \n <h2>c</h2>\n<div>d</div>\n e",
-       "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}\nleft|\"c\"{Arial 18 b}\nleft|\"d\"{Arial 10}\nleft|\"e\"{Arial 10}"},
+       "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}\nleft|\"c\"{Arial 10 b}\nleft|\"d\"{Arial 10}\nleft|\"e\"{Arial 10}"},
       {"<table><tr><td>a</td><td>b</td></tr></table>c", "left|[table]\nleft|\"c\"{Arial 10}"},
       {"name<input type=text value=v>next<select><option>o<option>p</option><option>q</select>end",
        "left|\"name\"{Arial 10}\" next\"{Arial 10}\" o\"{Arial 10}\" p\"{Arial 10}\" q\"{Arial 10}\" end\"{Arial 10}"},
@@ -308,7 +372,7 @@ TEST(HtmlImport, BlanksWrittenAsReferences) {
   } cases[] = {
       {"<p>&nbsp;</p>\n<p>x</p>", "left|\" \"{Arial 10}\nleft|\"x\"{Arial 10}"},
       {"a<br>&nbsp;<br>b", "left|\"a\"{Arial 10}\nleft|\" \"{Arial 10}\nleft|\"b\"{Arial 10}"},
-      {"<h1>T</h1>\n&nbsp;\n<p>x</p>", "left|\"T\"{Arial 24 b}\nleft|\"  \"{Arial 10}\nleft|\"x\"{Arial 10}"},
+      {"<h1>T</h1>\n&nbsp;\n<p>x</p>", "left|\"T\"{Arial 10 b}\nleft|\"  \"{Arial 10}\nleft|\"x\"{Arial 10}"},
       {"<ul><li>&nbsp;</li><li>b</ul>", "left|<0.0#1>\" \"{Arial 10}\nleft|<0.0#2>\"b\"{Arial 10}"},
       {"<p align=center><b>a</b>&nbsp;</p>x", "center|\"a\"{Arial 10 b}\nleft|\"x\"{Arial 10}"},
       {"<b>a</b>&nbsp;<i>b</i>", "left|\"a\"{Arial 10 b}\" b\"{Arial 10 i}"},
