@@ -179,6 +179,57 @@ void BM_ImportHtml100K(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportHtml100K)->Unit(benchmark::kMillisecond);
 
+// Lists whose items go on after a nested list, and addresses full of
+// references, at two sizes: the import time grows with the page.
+void BM_ImportHtmlListsAndAddresses(benchmark::State& state) {
+  const qsizetype bytes = state.range(0) * 1024;
+  QByteArray html = "<body>";
+  int n = 0;
+  while (html.size() < bytes) {
+    html += "<ul><li>item <a href=\"s?q=" + QByteArray::number(n) +
+            "&amp;lang=en&copy=2&#38;x=&#x26;\">link</a><ul><li>inner <sup>a<sub>b</sub></sup></ul>after "
+            "<b>the</b> list<p>more</p></li></ul><h2>Head &amp; more</h2>\n";
+    ++n;
+  }
+  const QByteArray address = "s?q=0&lang=en&copy=2&x=&";
+  int expectedItems = 0;
+  {
+    TRVStyle style;
+    TCustomRVData doc;
+    doc.SetRVStyle(&style);
+    doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+    TRvHtmlImporter imp;
+    imp.LoadHtml(doc, html);
+    int links = 0, indented = 0;
+    bool firstAddress = false;
+    for (int i = 0; i < doc.ItemCount(); ++i) {
+      const TCustomRVItemInfo* item = doc.GetItem(i);
+      if (item->StyleNo >= 0 && style.TextStyles().Items(item->StyleNo)->Jump) {
+        if (links == 0) firstAddress = item->Tag.Str == address;
+        ++links;
+      }
+      if (doc.IsParaStart(i) && style.ParaStyles().Items(item->ParaNo)->LeftIndent == 48) ++indented;
+    }
+    if (!bench::Check(state, links == n && firstAddress, "an address went missing or changed")) return;
+    if (!bench::Check(state, indented == n, "text after a nested list left its item")) return;
+    expectedItems = doc.ItemCount();
+  }
+  int wrong = 0;
+  for (auto _ : state) {
+    TRVStyle style;
+    TCustomRVData doc;
+    doc.SetRVStyle(&style);
+    doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
+    TRvHtmlImporter imp;
+    imp.LoadHtml(doc, html);
+    benchmark::DoNotOptimize(doc.ItemCount());
+    if (doc.ItemCount() != expectedItems) ++wrong;
+  }
+  if (!bench::Check(state, wrong == 0, "an import gave another document")) return;
+  state.counters["bytes"] = double(html.size());
+}
+BENCHMARK(BM_ImportHtmlListsAndAddresses)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

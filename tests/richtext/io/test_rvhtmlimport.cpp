@@ -141,6 +141,9 @@ TEST(HtmlImport, DocumentsFromHtml) {
        "<span style=\"background-color:#00ff00\">p</span><font color=red style=\"color:#00f\">f</font>e",
        "left|\"r\"{Arial 18 #0000ff}\"c\"{Courier New 10 b i}\"n\"{Arial 10 u}\"b\"{Arial 10 b}"
        "\"p\"{Arial 10}\"f\"{Arial 10 #ff0000}\"e\"{Arial 10}"},
+      // A style attribute as a browser writes it out: its quotes as references.
+      {"<span style=\"font-family: &quot;Courier New&quot;, monospace; font-size: 18pt;\">c</span>e",
+       "left|\"c\"{Courier New 18}\"e\"{Arial 10}"},
       {"go <a href=\"page2.html\">there</a> now",
        "left|\"go \"{Arial 10}\"there\"{Arial 10 u #ff0000 link}->page2.html\" now\"{Arial 10}"},
       {"<a href=a.htm>a<a href=b.htm>b</a>c",
