@@ -1,6 +1,7 @@
 // Fuzz target for the HTML importer. The first byte picks the importer's
 // settings; the rest is the page. Every imported document must refer only to
-// styles that exist and must save and read back as RVF item for item.
+// styles that exist and must save and read back as RVF item for item; the
+// HTML it is written as imports again under the same rules.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "FuzzEnv.h"
 #include "richtext/document/CRVData.h"
+#include "richtext/io/CRVDataHTML.h"
 #include "richtext/document/RVGraphic.h"
 #include "richtext/io/RVHtmlImporter.h"
 #include "richtext/document/RVItem.h"
@@ -40,6 +42,16 @@ class AnyPicture : public THtmlPictureSource {
 
 void check(bool ok) {
   if (!ok) std::abort();
+}
+
+void checkStyles(const TCustomRVData& doc, const TRVStyle& style) {
+  const int textStyles = style.TextStyles().Count();
+  const int paraStyles = style.ParaStyles().Count();
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = doc.GetItem(i);
+    check(item->ParaNo >= 0 && item->ParaNo < paraStyles);
+    check(item->StyleNo < textStyles);
+  }
 }
 
 }  // namespace
@@ -72,13 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imp.ClearDocument = false;
     imp.LoadHtml(doc, html);
   }
-  const int textStyles = style.TextStyles().Count();
-  const int paraStyles = style.ParaStyles().Count();
-  for (int i = 0; i < doc.ItemCount(); ++i) {
-    const TCustomRVItemInfo* item = doc.GetItem(i);
-    check(item->ParaNo >= 0 && item->ParaNo < paraStyles);
-    check(item->StyleNo < textStyles);
-  }
+  checkStyles(doc, style);
   QByteArray rvf;
   check(doc.SaveRVF(rvf));
   TRVStyle style2;
@@ -92,5 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QByteArray again;
   check(doc2.SaveRVF(again));
   check(again == rvf);
+  // Written as a text box writes it and read in again.
+  TRVHTMLSaveParams params;
+  params.Options = (mode & 1) ? rvhtmlTextBoxExport : rvhtmlTextBoxDesign;
+  params.Events.WriteHyperlink = [](const TCustomRVData& d, int itemNo, int, QByteArray& target, QByteArray&) {
+    target = d.GetItem(itemNo)->Tag.Str;
+  };
+  QByteArray written;
+  check(SaveHTMLBodyToStream(doc, written, params));
+  TRVStyle style3;
+  TCustomRVData doc3;
+  doc3.SetRVStyle(&style3);
+  doc3.SetOptions(doc.GetOptions());
+  TRvHtmlImporter back;
+  back.Encoding = rvhtmleUTF8;
+  back.LoadHtml(doc3, written);
+  checkStyles(doc3, style3);
   return 0;
 }
