@@ -1382,8 +1382,11 @@ class Player {
   }
 
   // With `glyphs`, s holds glyph numbers of the selected font, not characters.
+  // In the advanced graphics mode the letters go through the world
+  // transform whole, as their places do; in the compatible one they keep
+  // their shape, upright at the size the y axis gives.
   void text(QPointF ref, const QString& given, const std::vector<double>& dx, quint32 options, const QRectF* rect,
-            bool glyphs = false) {
+            bool glyphs = false, bool advanced = false) {
     // Symbol and Wingdings are not installed: their characters are drawn
     // as the ones they show, in a face that holds them.
     const int symbols = glyphs ? 0 : SymbolFaceTable(dc_.font.face);
@@ -1408,14 +1411,32 @@ class Player {
     if (symbols) f.face = SymbolFallbackFace();
     double em = f.height == 0 ? 12.0 : std::abs(f.height) * yScale;
     if (f.height > 0) em *= 0.86;  // a cell height: the letters take about this much of it
-    if (!(em >= 0.5) || em > 20000 || !(xScale > 0)) return;
+    if (!(em >= 0.5) || em > 20000 || !(xScale > 0) || !(yScale > 0)) return;
     // Letters larger than kMaxFontPixels are made at that size and drawn
     // scaled: the font engine keeps pictures of its glyphs at the size it
     // is asked for, hundreds of megabytes each for letters larger than the
     // screen. Below, sizes are in that font's pixels.
     const int pixels = std::max(1, int(std::lround(em)));
     const int madePixels = std::min(pixels, kMaxFontPixels);
-    const double k = double(pixels) / madePixels, xs = xScale / k;
+    const double k = double(pixels) / madePixels;
+    // The letters' own transform, from their font's pixels to the device's
+    // (less the place): advanced, the font's pixels are logical units
+    // shrunk by the y axis's scale, their up the logical y axis's down, or
+    // its up where the mapping turns it up (so that they stand upright and
+    // read to the right there unless the world transform turns them).
+    QTransform glyphsOn;
+    if (advanced) {
+      bool invertible = false;
+      const QTransform page = dc_.world.inverted(&invertible) * t;
+      if (!invertible) return;
+      glyphsOn = QTransform::fromScale(k / yScale, k / yScale) *
+                 QTransform::fromScale(page.m11() < 0 ? -1 : 1, page.m22() < 0 ? -1 : 1) *
+                 QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    } else {
+      glyphsOn = QTransform::fromScale(k, k);
+    }
+    // Logical units along the baseline in the font's pixels.
+    const double xs = (advanced ? yScale : xScale) / k;
     const MetafileFont* made = fontFor(f, madePixels);
     if (!made) return;
     // Scripts that join their letters or run right to left are shaped and
@@ -1431,8 +1452,16 @@ class Player {
     const QFont& font = chosen.font->font;
     const QFontMetricsF& fm = made->metrics;  // the face's own height and baseline
     const QFontMetricsF& drawnWidths = chosen.font->metrics;
+    // Letters set one by one (spaced, or given as glyph numbers) are drawn
+    // without the font's underline and strike-out, which would give each
+    // its own piece: the lines run under the whole text, as under shaped
+    // text.
+    const bool decorated = font.underline() || font.strikeOut();
+    QFont plain = font;
+    plain.setUnderline(false);
+    plain.setStrikeOut(false);
     MetafileGlyphText g;
-    if (glyphs && !g.set(font, s)) return;
+    if (glyphs && !g.set(plain, s)) return;
     MetafileShapedText shaped;
     // Shaping costs about twice a plain text's work a character.
     if (shape && (!spend(2 * s.size()) || !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100),
@@ -1471,8 +1500,11 @@ class Player {
     // The glyphs and their background cover about the text's box; each
     // glyph's outline is turned into spans over all the rows of its size,
     // also those outside the picture.
-    const QRectF box = entry_.mapRect(QRectF(0, 0, std::abs(width) * k, fm.height() * k));
-    const double glyphRows = double(s.size()) * em * std::sqrt(std::abs(entry_.determinant()));
+    const QRectF box = (glyphsOn * entry_).mapRect(QRectF(0, 0, std::abs(width), fm.height()));
+    // Sheared or stretched in the advanced mode, a letter may stand over
+    // more rows than its size.
+    const double letterRows = advanced ? (glyphsOn * entry_).mapRect(QRectF(0, 0, fm.height(), fm.height())).height() : 0.0;
+    const double glyphRows = double(s.size()) * std::max(em * std::sqrt(std::abs(entry_.determinant())), letterRows);
     if (!spendPixels(std::min(MetafileBudget::Area(box), MetafileBudget::Area(targetDevice_))) ||
         !spendPixels(qint64(std::min(glyphRows * 64, 9e18))))
       return;
@@ -1490,11 +1522,23 @@ class Player {
       case 8: baseline = -fm.descent(); break;
       default: break;
     }
-    const double angle = std::atan2(ux.dy(), ux.dx()) * 180 / std::numbers::pi - f.escapement / 10.0;
-    const QTransform textT = QTransform::fromScale(k, k) * QTransform().rotate(angle) *
+    // Compatible, the letters turn with the x axis; advanced, the world
+    // transform turns them.
+    const double turn = advanced ? 0.0 : std::atan2(ux.dy(), ux.dx()) * 180 / std::numbers::pi;
+    const QTransform textT = QTransform().rotate(turn - f.escapement / 10.0) * glyphsOn *
                              QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
+    if (!finite(textT)) return;
     if (!glyphCost_.charge(budget_, font, s, glyphs, textT * entry_)) return;
-    QPainterPath outline;
+    const bool lines = decorated && (glyphs || (!shape && !steps.empty()));
+    const QFont& letterFont = lines ? plain : font;
+    const auto eachLine = [&](auto&& f) {
+      if (!lines) return;
+      const double thickness = std::max(1.0, drawnWidths.lineWidth());
+      const QRectF along(std::min(x0, x0 + width), 0, std::abs(width), thickness);
+      if (font.underline()) f(along.translated(0, baseline + drawnWidths.underlinePos()));
+      if (font.strikeOut()) f(along.translated(0, baseline - drawnWidths.ascent() / 3));
+    };
+    QPainterPath outline, lineOutline;
     if (k > 1) {
       // Letters this large are filled as their outlines, cut to a window
       // around the picture; letters wholly outside it are left out.
@@ -1509,7 +1553,7 @@ class Player {
           const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
           const QString piece = steps.empty() ? s : s.mid(i, pair ? 2 : 1);
           QPainterPath letter;
-          letter.addText(QPointF(x, baseline), font, piece);
+          letter.addText(QPointF(x, baseline), letterFont, piece);
           if (window.isNull() || window.intersects(letter.boundingRect())) outline.addPath(letter);
           if (steps.empty()) break;
           x += (i < qsizetype(steps.size()) ? steps[i] : 0) * xs;
@@ -1520,6 +1564,7 @@ class Player {
         }
       }
       if (!window.isNull() && !window.contains(outline.boundingRect())) outline = clippedPath(outline, window, true);
+      eachLine([&](const QRectF& r) { lineOutline.addRect(window.isNull() ? r : r.intersected(window)); });
     }
     const bool clipToRect = (options & 4) && rect;  // ETO_CLIPPED
     if (clipToRect) clipDirty_ = true;
@@ -1533,10 +1578,11 @@ class Player {
       painter_->setTransform(textT * entry_);
       if (dc_.bkMode == 2 && !(options & 2))
         painter_->fillRect(QRectF(x0, baseline - fm.ascent(), width, fm.ascent() + fm.descent()), dc_.bkColor);
-      painter_->setFont(font);
+      painter_->setFont(letterFont);
       painter_->setPen(dc_.textColor);
       if (k > 1) {
         painter_->fillPath(outline, dc_.textColor);
+        painter_->fillPath(lineOutline, dc_.textColor);
       } else if (glyphs) {
         g.draw(*painter_, QPointF(x0, baseline), steps, xs);
       } else if (shape) {
@@ -1555,8 +1601,25 @@ class Player {
           }
         }
       }
+      if (k <= 1) eachLine([&](const QRectF& r) { fillLine(r, dc_.textColor); });
     });
     if (updateCp) dc_.cur = ref + QPointF(width / xs, 0);
+  }
+
+  // A line under or through a text, over whole device pixels where the
+  // text stands upright, as the system draws them (a pixel at least).
+  void fillLine(const QRectF& r, const QColor& color) {
+    const QTransform d = painter_->deviceTransform();
+    if (d.type() > QTransform::TxScale) {
+      painter_->fillRect(r, color);
+      return;
+    }
+    const QRectF on = d.mapRect(r);
+    const double top = std::round(on.top()), bottom = std::max(top + 1, std::round(on.bottom()));
+    painter_->save();
+    toDevicePixels();
+    painter_->fillRect(QRectF(on.left(), top, on.width(), bottom - top), color);
+    painter_->restore();
   }
 
   // ---------------------------------------------------------- clipping
@@ -2594,7 +2657,7 @@ class Player {
   }
 
   // One text of ExtTextOut or PolyTextOut: its fields start at `at`, its
-  // offsets count from the record's start.
+  // offsets count from the record's start, which gives the graphics mode.
   void emfText(Span r, bool wide, qint64 at) {
     if (!r.has(at, 40)) return;
     const QPointF ref = pointl(r, at);
@@ -2616,7 +2679,7 @@ class Player {
     } else {
       s = narrowText(r, off, n, &dx);  // one spacing per byte
     }
-    text(ref, s, dx, options, (options & 6) ? &rect : nullptr, glyphs);
+    text(ref, s, dx, options, (options & 6) ? &rect : nullptr, glyphs, r.u32(24) == 2);  // GM_ADVANCED
   }
 
   // ---------------------------------------------------------- regions, flood fills, masked blits
@@ -3282,7 +3345,7 @@ class Player {
       s.resize(n);
       for (qint64 i = 0; i < n; ++i) s[i] = QChar(r.u16(at + 2 * i));
     }
-    text(ref, s, {}, options & 0x16, hasRect && (options & 6) ? &rect : nullptr, glyphs);
+    text(ref, s, {}, options & 0x16, hasRect && (options & 6) ? &rect : nullptr, glyphs, r.u32(24) == 2);
   }
 
   const Layout& m_;

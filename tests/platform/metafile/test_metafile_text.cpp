@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/MetafileBuilder.h"
@@ -60,21 +65,24 @@ test::WmfBuilder& wmfText(test::WmfBuilder& b, int x, int y, const QByteArray& s
 }
 
 // ExtCreateFontIndirectW of `height` units in a face (DejaVu Sans) of a character set, selected.
-EmfBuilder& emfFont(EmfBuilder& b, int charset, int height = -40, const QString& face = QStringLiteral("DejaVu Sans")) {
-  QByteArray p = dwords({1, height, 0, 0, 0, 400, qint64(quint32(charset) << 24), 0});
+// `styles` holds the italic, underline and strike-out bytes (0x01, 0x0100, 0x010000).
+EmfBuilder& emfFont(EmfBuilder& b, int charset, int height = -40, const QString& face = QStringLiteral("DejaVu Sans"),
+                    quint32 styles = 0) {
+  QByteArray p = dwords({1, height, 0, 0, 0, 400, qint64(quint32(charset) << 24 | styles), 0});
   for (int i = 0; i < 32; ++i) test::putU16(p, i < face.size() ? face[i].unicode() : 0);
   b.rec(82, p);
   return b.rec(37, dwords({1}));
 }
 
 // ExtTextOutW (or ExtTextOutA of `narrow` bytes) at x, y with a spacing array.
+// In the graphics mode given (1 compatible, 2 advanced).
 EmfBuilder& emfText(EmfBuilder& b, int x, int y, const QString& s, const std::vector<int>& dx, quint32 options = 0,
-                    const QByteArray& narrow = {}) {
+                    const QByteArray& narrow = {}, int graphicsMode = 1) {
   const bool wide = narrow.isEmpty();
   const qint64 n = wide ? s.size() : narrow.size();
   const qint64 chars = wide ? n * 2 : n;
   const qint64 dxAt = dx.empty() ? 0 : 76 + (chars + 3) / 4 * 4;
-  QByteArray p = dwords({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, options, 0, 0, 0, 0, dxAt});
+  QByteArray p = dwords({0, 0, 0, 0, graphicsMode, 0, 0, x, y, n, 76, options, 0, 0, 0, 0, dxAt});
   if (wide) {
     for (QChar c : s) test::putU16(p, c.unicode());
   } else {
@@ -312,6 +320,177 @@ TEST(MetafileText, SymbolFacesShowTheirCharacters) {
   const QImage shown = drawnAt(symbol.bytes());
   EXPECT_GT(darkCount(shown, shown.rect()), 30);
   EXPECT_EQ(shown, drawnAt(greek.bytes()));
+}
+
+// The ink's bounding box; empty when there is none.
+QRect inkBox(const QImage& img) {
+  QRect box;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (dark(img, x, y)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// The share of the columns [from, to) with ink in rows [top, bottom).
+double inkedColumns(const QImage& img, int from, int to, int top, int bottom) {
+  int n = 0;
+  for (int x = from; x < to; ++x) n += inkIn(img, x, x + 1, top, bottom) > 0;
+  return double(n) / (to - from);
+}
+
+// In the advanced graphics mode the letters go through the whole world
+// transform as their places do: scaled across they widen, sheared they
+// lean, mirrored they face the other way. A mapping whose y axis runs up
+// leaves them upright. The compatible mode keeps letters of the font's
+// own shape, only their places moved.
+TEST(MetafileText, AdvancedModeDrawsLettersThroughTheWorldTransform) {
+  // 384 x 192 pixels, a unit a pixel.
+  const auto start = [](int height) {
+    EmfBuilder b(QRect(0, 0, 10160, 5080));
+    b.rec(22, dwords({24}));
+    b.rec(18, dwords({1}));
+    emfFont(b, 1, height);
+    return b;
+  };
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "compatible" : "advanced");
+    // Four letters 14 units apart, three times as wide across: the ink
+    // of each widens with its cell or stays in a third of it.
+    EmfBuilder wide = start(-20);
+    wide.xform(35, 3, 0, 0, 1, 0, 0);
+    emfText(wide, 10, 60, QStringLiteral("HHHH"), {14, 14, 14, 14}, 0, {}, mode);
+    const QImage w = drawnAt(wide.bytes(), QSize(384, 192));
+    const double across = inkedColumns(w, 30, 30 + 4 * 42 - 9, 30, 70);
+    if (mode == 2) EXPECT_GT(across, 0.6);
+    else EXPECT_LT(across, 0.4);
+    // The height is the font's either way.
+    EXPECT_GT(inkBox(w).height(), 10);
+    EXPECT_LE(inkBox(w).height(), 20);
+
+    // Sheared: x' = x - y / 2, so the tops of the strokes stand right of
+    // their feet by half their height.
+    EmfBuilder sheared = start(-40);
+    sheared.xform(35, 1, 0, -0.5f, 1, 0, 0);
+    emfText(sheared, 100, 60, QStringLiteral("IIII"), {20, 20, 20, 20}, 0, {}, mode);
+    const QImage s = drawnAt(sheared.bytes(), QSize(384, 192));
+    const auto top = inkCentre(s, 32, 41), foot = inkCentre(s, 51, 60);
+    ASSERT_TRUE(top && foot);
+    if (mode == 2) {
+      EXPECT_GT(*top - *foot, 6);
+      EXPECT_LT(*top - *foot, 13);
+    } else {
+      EXPECT_LT(std::abs(*top - *foot), 2);
+    }
+  }
+  // An L's corner: the quarter of its ink box without ink tells how it
+  // faces (upright: the upper right one).
+  const auto emptyQuarter = [](const QImage& img) {
+    const QRect box = inkBox(img);
+    const int midX = box.center().x(), midY = box.center().y();
+    const QRect quarters[] = {QRect(QPoint(box.left(), box.top()), QPoint(midX - 2, midY - 2)),
+                              QRect(QPoint(midX + 2, box.top()), QPoint(box.right(), midY - 2)),
+                              QRect(QPoint(box.left(), midY + 2), QPoint(midX - 2, box.bottom())),
+                              QRect(QPoint(midX + 2, midY + 2), box.bottomRight())};
+    const char* names[] = {"upper left", "upper right", "lower left", "lower right"};
+    std::string empty;
+    for (int i = 0; i < 4; ++i)
+      if (darkCount(img, quarters[i]) == 0) empty += std::string(empty.empty() ? "" : ", ") + names[i];
+    return empty;
+  };
+  const struct {
+    const char* name;
+    std::function<void(EmfBuilder&)> mapping;
+    const char* empty;
+  } facing[] = {
+      {"as it is", [](EmfBuilder&) {}, "upper right"},
+      {"mirrored across", [](EmfBuilder& b) { b.xform(35, -1, 0, 0, 1, 384, 0); }, "upper left"},
+      {"mirrored down", [](EmfBuilder& b) { b.xform(35, 1, 0, 0, -1, 0, 120); }, "lower right"},
+      {"turned a quarter", [](EmfBuilder& b) { b.xform(35, 0, 1, -1, 0, 192, 0); }, "lower right"},
+      {"a mapping whose y runs up",
+       [](EmfBuilder& b) {
+         b.rec(17, dwords({8}));                  // MM_ANISOTROPIC
+         b.rec(9, dwords({384, 192}));            // window extent
+         b.rec(11, dwords({384, -192}));          // viewport extent
+         b.rec(12, dwords({0, 192}));             // viewport origin
+       },
+       "upper right"},
+      {"turned a quarter where y runs up",
+       [](EmfBuilder& b) {
+         b.rec(17, dwords({8}));
+         b.rec(9, dwords({384, 192}));
+         b.rec(11, dwords({384, -192}));
+         b.rec(12, dwords({0, 192}));
+         b.xform(35, 0, 1, -1, 0, 350, -90);  // the text runs up the page
+       },
+       "upper left"},
+  };
+  for (const auto& c : facing) {
+    SCOPED_TRACE(c.name);
+    EmfBuilder b(QRect(0, 0, 10160, 5080));
+    b.rec(22, dwords({24}));
+    b.rec(18, dwords({1}));
+    c.mapping(b);
+    emfFont(b, 1, -50);
+    emfText(b, 150, 100, QStringLiteral("L"), {}, 0, {}, 2);
+    const QImage img = drawnAt(b.bytes(), QSize(384, 192));
+    ASSERT_GT(darkCount(img, img.rect()), 50);
+    EXPECT_EQ(emptyQuarter(img), c.empty);
+  }
+}
+
+// Underline and strike-out of spaced text run as one line under the whole
+// text, drawn in letters of any size, from either kind of metafile.
+TEST(MetafileText, SpacedTextIsUnderlinedInOneLine) {
+  // EMF and WMF of `size` pixels, a unit a pixel, text on the baseline,
+  // in DejaVu Sans of `styles` (underline 0x0100, strike-out 0x010000).
+  const auto emf = [](QSize size, int height, quint32 styles, int x, int y, const QString& s, const std::vector<int>& dx,
+                      quint32 options = 0) {
+    EmfBuilder b(QRect(0, 0, size.width() * 2540 / 96, size.height() * 2540 / 96));
+    b.rec(22, dwords({24}));
+    b.rec(18, dwords({1}));
+    emfFont(b, 1, height, QStringLiteral("DejaVu Sans"), styles);
+    return emfText(b, x, y, s, dx, options).bytes();
+  };
+  QFont dejaVu(QStringLiteral("DejaVu Sans"));
+  dejaVu.setPixelSize(20);
+  const QList<quint32> ids = QRawFont::fromFont(dejaVu).glyphIndexesForString(QStringLiteral("H"));
+  ASSERT_EQ(ids.size(), 1);
+  const QString glyphH(QChar(char16_t(ids.front())));
+  const auto wmf = [](int height, int styles, int x, int y, const QByteArray& s, const std::vector<int>& dx) {
+    test::WmfBuilder b(true, QRect(0, 0, 192, 96), 96);
+    b.rec(0x012E, words({24})).rec(0x0102, words({1}));
+    b.rec(0x02FB, words({height, 0, 0, 0, 400, styles & 0xFFFF, styles >> 16, 0, 0}) + QByteArray("DejaVu Sans").leftJustified(32, '\0'));
+    b.rec(0x012D, words({0}));
+    return wmfText(b, x, y, s, dx).bytes();
+  };
+  const struct {
+    const char* name;
+    QByteArray data;
+    QSize size;
+    int from, to, baseline, em;
+  } cases[] = {
+      {"EMF underline", emf(QSize(192, 96), -20, 0x0100, 10, 60, QStringLiteral("HHHH"), {40, 40, 40, 40}), QSize(192, 96), 10,
+       170, 60, 20},
+      {"EMF strike-out", emf(QSize(192, 96), -20, 0x010000, 10, 60, QStringLiteral("HHHH"), {40, 40, 40, 40}),
+       QSize(192, 96), 10, 170, 60, 20},
+      {"EMF underline of giant letters", emf(QSize(960, 384), -300, 0x0100, 20, 300, QStringLiteral("HH"), {420, 420}),
+       QSize(960, 384), 20, 860, 300, 300},
+      {"EMF underline of glyph numbers", emf(QSize(192, 96), -20, 0x0100, 10, 60, glyphH.repeated(4), {40, 40, 40, 40}, 0x10),
+       QSize(192, 96), 10, 170, 60, 20},
+      {"WMF underline", wmf(-20, 0x0100, 10, 60, "HHHH", {40, 40, 40, 40}), QSize(192, 96), 10, 170, 60, 20},
+      {"WMF strike-out", wmf(-20, 0x010000, 10, 60, "HHHH", {40, 40, 40, 40}), QSize(192, 96), 10, 170, 60, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = drawnAt(c.data, c.size);
+    ASSERT_GT(darkCount(img, img.rect()), c.em);
+    // The row of the most ink beside the baseline (a strike-out above it,
+    // an underline below) is inked along the whole text.
+    int best = 0;
+    for (int y = c.baseline - c.em / 2; y < c.baseline + c.em / 4; ++y)
+      best = std::max(best, inkIn(img, c.from, c.to, y, y + 1));
+    EXPECT_GE(best, (c.to - c.from) * 9 / 10);
+  }
 }
 
 // Letters that run right to left are set from the right: the first one
