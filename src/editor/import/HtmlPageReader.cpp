@@ -157,10 +157,12 @@ const char kWalkerScript[] = R"JS(
     hid[i] = hid[p] || contentHidden[p] || (closedSummary.has(p) && closedSummary.get(p) !== e) ||
              (!kept(e) && (disp[i] === 'none' || (veiled[i] && !seenBelow[i])));
   }
-  // Text-only elements (every child shown text-only too).
+  // Text-only elements (every child text-only too; a hidden one as well, so
+  // that a page's parts come in as separately as the ones beside them). One
+  // invisible with something visible inside has its own text left out.
   for (let i = 0; i < count; ++i)
     textOnly[i] = !noText.has(list[i].localName.toLowerCase()) && !cutHolders.has(i) && !(veiled[i] && seenBelow[i]);
-  for (let i = count - 1; i > 0; --i) if (!textOnly[i] && !hid[i]) textOnly[up[i]] = false;
+  for (let i = count - 1; i > 0; --i) if (!textOnly[i]) textOnly[up[i]] = false;
   // Subtrees whose markup needs more than outerHTML: below[i] for the
   // element's descendants, dirty[i] with the element itself.
   const dirty = new Array(count).fill(false), below = new Array(count).fill(false);
