@@ -71,16 +71,16 @@ struct PrivateHome {
     secrets << "FTP-PASSWORD-SECRET" << "HISTORY-SECRET" << "PICTURE-SECRET";
   }
   // The first secret in a file below folder (hidden ones too).
-  QByteArray secretIn(const QString& folder) const {
+  std::string secretIn(const QString& folder) const {
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       QFile f(it.next());
       if (!f.open(QIODevice::ReadOnly)) continue;
       const QByteArray bytes = f.readAll();
       for (const QByteArray& s : secrets)
-        if (bytes.contains(s)) return s + " in " + it.filePath().toUtf8();
+        if (bytes.contains(s)) return (s + " in " + it.filePath().toUtf8()).toStdString();
     }
-    return QByteArray();
+    return std::string();
   }
 };
 
@@ -123,9 +123,9 @@ struct FilesFixture : EditorSiteFixture {
     const QString out = makeTempDir("exported");
     QString report;
     ExportSiteToFolder(CurrentSite, out, &report);
-    EXPECT_EQ(h.secretIn(siteDir), QByteArray());
-    EXPECT_EQ(h.secretIn(out), QByteArray());
-    EXPECT_EQ(h.secretIn(ImportFolder), QByteArray());
+    EXPECT_EQ(h.secretIn(siteDir), "");
+    EXPECT_EQ(h.secretIn(out), "");
+    EXPECT_EQ(h.secretIn(ImportFolder), "");
   }
 };
 
