@@ -694,14 +694,20 @@ bool webScheme(const QString& scheme) {
 
 // Lets the page read only what it may: web addresses, inline data, and the
 // program's own addresses (whose handler judges every file); never a file
-// address.
+// address. Nor what a style sheet's document() and imports ask for (besides
+// scripts, which never run): the browser's XSLT engine parses those itself
+// and would load the local files their entities name, past every filter.
 class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     const QString scheme = info.requestUrl().scheme().toLower();
-    const bool allowed = webScheme(scheme) || scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
-                         scheme == QLatin1String("about") || scheme == QLatin1String(kImportScheme);
+    const auto type = info.resourceType();
+    const bool parsed = type == QWebEngineUrlRequestInfo::ResourceTypeSubResource ||
+                        type == QWebEngineUrlRequestInfo::ResourceTypeXhr;
+    const bool allowed = !parsed && (webScheme(scheme) || scheme == QLatin1String("data") ||
+                                     scheme == QLatin1String("blob") || scheme == QLatin1String("about") ||
+                                     scheme == QLatin1String(kImportScheme));
     if (!allowed) {
       info.block(true);
       ++refused_;

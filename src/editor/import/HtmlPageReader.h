@@ -2,7 +2,8 @@
 // The hidden browser that loads an HTML page for import ("WebParser"). The
 // page's own scripts never run, it opens no windows, a local page reads its
 // files only through the program's own addresses (see ImportScheme.h), and a
-// remote page reads no local file. Once
+// remote page reads no local file (nor what an XSLT style sheet loads, whose
+// entities the engine would read past every filter). Once
 // loaded, one script of the program's own walks the page and hands its
 // elements over as a snapshot. Pictures the import needs are downloaded over
 // http and https only, with limits on size and time.

@@ -17,6 +17,7 @@
 #include "common/HostileReferences.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
+#include "editor/LocalHttpServer.h"
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
@@ -299,5 +300,66 @@ TEST(PageImportFiles, APageKeptInTheHomeFolderReadsNoPrivateFile) {
     EXPECT_FALSE(values.contains(file)) << file.toStdString();
   }
   EXPECT_TRUE(values.contains(h.home + "/Pictures/mine.png"));
+  f.expectNoSecretOut(h);
+}
+
+// A web page read as XML with a style sheet: what the style sheet loads
+// (document(), imports) is parsed by the browser's XSLT engine, which would
+// load a local file an entity there names by itself. Those loads are
+// refused; the style sheet's own words and an ordinary web page still come in.
+TEST(PageImportFiles, WebPagesReadAsXmlReachNoLocalFile) {
+  FilesFixture f;
+  PrivateHome h;
+  LocalHttpServer server;
+  const QByteArray key = "file://" + h.home.toUtf8() + "/.ssh/id_rsa";
+  const QByteArray xsl = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+  const auto styled = [&](const QByteArray& select) {
+    return xsl + "<xsl:template match=\"/\"><html><body><p>Styled words <xsl:value-of select=\"" + select +
+           "\"/></p></body></html></xsl:template></xsl:stylesheet>";
+  };
+  server.serve("/wrap.xml", "application/xml", "<!DOCTYPE r [<!ENTITY k SYSTEM \"" + key + "\">]><r>&k;</r>");
+  server.serve("/doc.xsl", "application/xml", styled("document('wrap.xml')/r"));
+  server.serve("/import.xsl", "application/xml", xsl + "<xsl:import href=\"doc.xsl\"/></xsl:stylesheet>");
+  server.serve("/data.xsl", "application/xml",
+               styled("document('data:text/xml,%3C!DOCTYPE r [%3C!ENTITY k SYSTEM %22" + key +
+                      "%22>]>%3Cr>%26k;%3C/r>')/r"));
+  server.serve("/own.xsl", "application/xml",
+               "<!DOCTYPE x [<!ENTITY k SYSTEM \"" + key + "\">]>" + styled("'&k;'"));
+  const auto page = [](const QByteArray& sheet) {
+    return "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"" + sheet + "\"?><page/>";
+  };
+  server.serve("/doc.xml", "application/xml", page("doc.xsl"));
+  server.serve("/import.xml", "text/xml", page("import.xsl"));
+  server.serve("/data.xml", "application/xml", page("data.xsl"));
+  server.serve("/own.xml", "application/xml", page("own.xsl"));
+  server.serve("/importown.xsl", "application/xml", xsl + "<xsl:import href=\"own.xsl\"/></xsl:stylesheet>");
+  server.serve("/importown.xml", "application/xml", page("importown.xsl"));
+  server.serve("/sheet.xml", "application/xml",
+               page("data:text/xsl," + QUrl::toPercentEncoding(styled("document('" + server.url("/wrap.xml").toUtf8() + "')/r"))));
+  server.serve("/entity.xhtml", "application/xhtml+xml",
+               "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY k SYSTEM \"" + key + "\">]>"
+               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Xhtml words &k;</p></body></html>");
+  server.serve("/style.css", "text/css", "#pic { position: absolute; left: 500px; top: 250px; width: 77px; height: 33px; }");
+  server.serve("/pic.png", "image/png", png(10, 10, Qt::blue));
+  server.serve("/web.html", "text/html",
+               "<html><head><link rel=stylesheet href=\"style.css\"></head><body><p>Web words</p>"
+               "<img id=\"pic\" src=\"pic.png\"></body></html>");
+  for (const char* name : {"/doc.xml", "/import.xml", "/data.xml", "/own.xml", "/importown.xml", "/sheet.xml", "/entity.xhtml"}) {
+    SCOPED_TRACE(name);
+    const int pages = CurrentSite->GetPageCount();
+    f.editor->ImportHtmlPage(server.url(name));
+    QString text;
+    for (int i = pages; i < CurrentSite->GetPageCount(); ++i) text += f.pageText(CurrentSite->GetPage(i));
+    EXPECT_FALSE(text.contains("SECRET")) << text.toStdString();
+  }
+  f.editor->ImportHtmlPage(server.url("/web.html"));
+  TXMLWebPage* web = CurrentSite->FindPageByName("web");
+  ASSERT_NE(web, nullptr);
+  EXPECT_TRUE(f.pageText(web).contains("Web words"));
+  // Its style sheet was applied.
+  const QList<TXMLWebComponent*> pictures = f.ofKind(web, ckImage);
+  ASSERT_EQ(pictures.size(), 1);
+  EXPECT_EQ(pictures[0]->GetTop(), 250);
+  EXPECT_EQ(pictures[0]->GetWidth(), 77);
   f.expectNoSecretOut(h);
 }
