@@ -5,8 +5,12 @@
 #include <QHash>
 #include <QTextLayout>
 
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "platform/metafile/MetafileBudget.h"
@@ -15,11 +19,15 @@ namespace tavolin {
 
 namespace {
 
-// The engine's search tries the installed faces one by one, each a font
-// matching of the system's, about a tenth of what making a font costs
-// (measured: some 50 microseconds a face, 0.5 ms a font): a search is
-// charged one font for every 8 installed faces.
-constexpr qint64 kFacesPerFont = 8;
+// The engine's search tries the installed families one by one: for each it
+// makes a font at the size asked for, opening the family's face file and
+// reading its tables, and it drops the faces that lack the script's tables
+// again, to open them at the next size. Measured, a font is about 2.5 ms
+// of the budget's time; a face some 0.3 ms and about 3 ms for each
+// megabyte of its file (the large collections of Chinese, Japanese and
+// Korean faces take tens of milliseconds each).
+constexpr double kFontsPerFace = 0.125;
+constexpr double kFontsPerMegabyte = 1.2;
 // Asking the engine for a letter once it has searched for the face, style
 // and script: a small layout, some microseconds (Pixels are about a
 // nanosecond).
@@ -58,6 +66,54 @@ struct Kept {
 Kept& kept() {
   static Kept k;
   return k;
+}
+
+// What a search opens: the installed families, and for each the largest
+// file of its faces (the one the engine opens is not known beforehand).
+struct Installed {
+  int patterns = -1;  // faces fontconfig lists: the table is read again when they change
+  qint64 families = 0, bytes = 0;
+};
+
+Installed readInstalled(int patterns) {
+  Installed in;
+  in.patterns = patterns;
+  QHash<QByteArray, qint64> largest;
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    const FcFontSet* set = FcConfigGetFonts(nullptr, which);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
+          FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      struct stat st {};
+      const qint64 size = stat(reinterpret_cast<const char*>(file), &st) == 0 ? qint64(st.st_size) : 0;
+      qint64& big = largest[QByteArray(reinterpret_cast<const char*>(family))];
+      big = std::max(big, size);
+    }
+  }
+  in.families = largest.size();
+  for (qint64 b : largest) in.bytes += b;
+  return in;
+}
+
+int listedPatterns() {
+  int n = 0;
+  for (FcSetName which : {FcSetSystem, FcSetApplication})
+    if (const FcFontSet* set = FcConfigGetFonts(nullptr, which)) n += set->nfont;
+  return n;
+}
+
+Installed installed() {
+  static std::mutex lock;
+  static Installed known;
+  // Qt has read the font configuration by now: the faces it knows.
+  QFontDatabase::families();
+  const std::lock_guard<std::mutex> hold(lock);
+  const int patterns = listedPatterns();
+  if (patterns != known.patterns) known = readInstalled(patterns);
+  return known;
 }
 
 // The engine does not look for these in other faces.
@@ -100,9 +156,14 @@ void MetafileFontFallback::Forget() {
 
 void MetafileFontFallback::SetEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
 
+qint64 MetafileFontFallback::SearchCost() {
+  const Installed in = installed();
+  const double fonts = double(in.families) * kFontsPerFace + double(in.bytes) / (1024.0 * 1024.0) * kFontsPerMegabyte;
+  return std::max<qint64>(1, qint64(std::ceil(fonts)));
+}
+
 qint64 MetafileFontFallback::searchCost() {
-  if (searchCost_ < 0)
-    searchCost_ = std::max<qint64>(1, (QFontDatabase::families().size() + kFacesPerFont - 1) / kFacesPerFont);
+  if (searchCost_ < 0) searchCost_ = SearchCost();
   return searchCost_;
 }
 
@@ -261,6 +322,25 @@ const MetafileFont* MetafileFontFallback::fontNaming(const MetafileFont& own, co
   return &made_.emplace(key, MetafileFont{font, QFontMetricsF(font, device)}).first->second;
 }
 
+const QFont& MetafileFontFallback::boxesFont(const MetafileFont& own, char32_t letter, bool& fresh) {
+  const auto it = boxes_.find(&own);
+  fresh = it == boxes_.end();
+  if (!fresh) return it->second;
+  // A face no one has, alone: the engine finds no face with the script's
+  // tables and draws boxes of the font's size, as it does for the run in
+  // its own font, looking only at the faces the system says have the
+  // script. Its first text is of that script, so that it draws every
+  // script as boxes (a font that merges no faces keeps its first engine).
+  QFont font = own.font;
+  font.setFamilies({kBoxes});
+  font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+  QTextLayout first(ucs(letter), font);
+  first.beginLayout();
+  first.createLine();
+  first.endLayout();
+  return boxes_.emplace(&own, font).first->second;
+}
+
 bool MetafileFontFallback::facesFor(MetafileBudget& budget, Face& face, const QFont& style,
                                     const std::vector<size_t>& missing, std::vector<QString>& faces, bool& noFace,
                                     bool& alone) {
@@ -381,14 +461,17 @@ MetafileFontFallback::Choice MetafileFontFallback::chooseFor(MetafileBudget& bud
     runs.push_back(std::move(run));
     j = end;
   }
-  const auto needs = [](const Run& r) { return r.noFace || !r.faces.empty(); };
+  // A run of a script whose tables no face has is drawn as boxes: in its
+  // own font the engine would open every face again at each size to find
+  // that out.
+  const auto needs = [](const Run& r) { return r.noFace || !r.faces.empty() || r.family == kBoxes; };
   if (std::none_of(runs.begin(), runs.end(), needs)) return {&own, nullptr};  // every letter in its run's face
 
   // One font for the whole text when every run takes the same face: that
   // face, then the faces of all runs (unless no order serves them all).
   const bool oneFace =
       std::all_of(runs.begin(), runs.end(), [&](const Run& r) { return r.family == runs.front().family; });
-  if (oneFace) {
+  if (oneFace && runs.front().family != kBoxes) {
     std::vector<size_t> all;
     for (const Run& r : runs) all.insert(all.end(), r.missing.begin(), r.missing.end());
     std::vector<QString> faces;
@@ -410,9 +493,14 @@ MetafileFontFallback::Choice MetafileFontFallback::chooseFor(MetafileBudget& bud
   qint64 fonts = 0;
   for (const Run& r : runs) {
     if (!needs(r)) continue;
+    bool fresh = false;
+    if (r.family == kBoxes) {
+      list->push_back(MetafileFontRun{units[r.from], units[r.to], boxesFont(own, letters[r.from].context ? letters[r.from].context : letters[r.from].c, fresh)});
+      if (fresh) ++fonts;
+      continue;
+    }
     QStringList named{r.family};
     for (const QString& f : r.faces) named.push_back(f);
-    bool fresh = false;
     list->push_back(
         MetafileFontRun{units[r.from], units[r.to], fontNaming(own, named, !r.faces.empty(), device, fresh)->font});
     if (fresh) fonts += std::max<qint64>(1, qint64(r.faces.size()));

@@ -60,6 +60,9 @@ class MetafileFontFallback {
   // Searches through the installed faces made so far in this program (for
   // tests).
   static quint64 Searches();
+  // What one search of the engine is charged (Fonts): a share for each
+  // installed family it opens a face of, and for the size of its file.
+  static qint64 SearchCost();
   // Forgets the faces found (for tests).
   static void Forget();
   // Off: every text is laid out in its own font and the engine searches as
@@ -86,6 +89,8 @@ class MetafileFontFallback {
   const MetafileFont* fontNaming(const MetafileFont& own, const QStringList& named, bool merging,
                                  QPaintDevice* device, bool& fresh);
   Choice searchAlone(MetafileBudget& budget, const MetafileFont& own);
+  // `own` drawing runs of the script of `letter` as boxes, made once.
+  const QFont& boxesFont(const MetafileFont& own, char32_t letter, bool& fresh);
   Face* faceOf(const MetafileFont& own);
   // What the engine takes for the letter: the face of its run, and the face
   // that draws it (empty when none does); false when the budget is spent.
@@ -102,6 +107,7 @@ class MetafileFontFallback {
   std::unordered_set<QString> searched_;                 // face, style and script the engine searched for
   std::unordered_map<QString, MetafileFont> made_;       // fonts made, by own font and faces named
   std::unordered_set<const MetafileFont*> searchedAll_;  // own fonts left to search by themselves
+  std::unordered_map<const MetafileFont*, QFont> boxes_;  // own fonts drawing boxes
   std::unordered_map<QString, QRawFont> raws_;           // faces, to see which letters they have
   std::unordered_map<quint64, Choice> memo_;  // by own font and text
   std::vector<std::unique_ptr<std::vector<MetafileFontRun>>> runs_;

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include <atomic>
 #include <vector>
 
 #include "common/MetafileBuilder.h"
+#include "common/TestEnv.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileBudget.h"
 #include "platform/metafile/MetafileFallback.h"
@@ -27,6 +34,10 @@ const QString kArmenian = QString::fromUtf8("Բարեւ Ձեզ");
 const QString kLao = QString::fromUtf8("ສະບາຍດີ");
 const QString kThai = QString::fromUtf8("สวัสดี");
 const QString kEthiopic = QString::fromUtf8("ሰላም");
+// Scripts whose letters the engine draws only from faces with their tables,
+// which no test face has.
+const QString kBengali = QString::fromUtf8("বাংলা");
+const QString kSinhala = QString::fromUtf8("සිංහල");
 
 // ExtCreateFontIndirectW of `height` units, weight and style, selected.
 void font(EmfBuilder& b, int height, const QString& face, int weight = 400, bool italic = false) {
@@ -78,6 +89,29 @@ QImage drawnBySearching(const QByteArray& data, QSize size = QSize(200, 200)) {
 }
 
 int inked(const QImage& img) { return test::darkCount(img, img.rect()); }
+
+// The font engine says so each time it opens a face at a size and drops it
+// for lacking a script's tables.
+std::atomic<int> g_dropped{0};
+QtMessageHandler g_before = nullptr;
+
+void countDropped(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("OpenType support missing"))) {
+    ++g_dropped;
+    return;
+  }
+  if (g_before) g_before(type, context, message);
+}
+
+// Faces the engine opened and dropped while `work` ran.
+template <typename Work>
+int facesDropped(Work&& work) {
+  g_dropped = 0;
+  g_before = qInstallMessageHandler(countDropped);
+  work();
+  qInstallMessageHandler(g_before);
+  return g_dropped.load();
+}
 
 }  // namespace
 
@@ -197,4 +231,86 @@ TEST(MetafileFallback, SearchesTheEngineMakesAreCharged) {
   drawn(found, &faces);
   EXPECT_FALSE(faces.spent());
   EXPECT_LE(faces.used(MetafileCost::Fonts), 2 * 40 + 4);
+}
+
+// Scripts whose tables no face has are drawn as boxes: in the text's own
+// font the engine opened every installed face again at each size to find
+// that out (with large face files, seconds for a picture); the faces are
+// looked at once, and the boxes are the ones the engine draws.
+TEST(MetafileFallback, ScriptsNoFaceHasTablesForAreBoxesWithoutASearchAtEachSize) {
+  struct Case {
+    const char* what;
+    QString face, text;  // a face of its own: the engine keeps what it made for a face and size
+  };
+  const std::vector<Case> cases = {
+      {"Bengali", QStringLiteral("Liberation Sans"), kBengali},
+      {"Bengali and Sinhala", QStringLiteral("Liberation Serif"), kBengali + " " + kSinhala},
+      {"Latin, Bengali and Armenian", QStringLiteral("DejaVu Serif"), "Ab " + kBengali + " " + kArmenian},
+  };
+  constexpr int kSizes = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MetafileFontFallback::Forget();
+    const QByteArray one = atSizes(c.face, c.text, 1);
+    const QByteArray many = atSizes(c.face, c.text, kSizes);
+    QImage found, searched;
+    const int atOneSize = facesDropped([&] { drawn(one); });
+    const int atMany = facesDropped([&] { found = drawn(many); });
+    const int bySearching = facesDropped([&] { searched = drawnBySearching(many); });
+    EXPECT_GT(atOneSize, 5) << "the engine opens the faces to find the script's tables";
+    // At most the face the system says has the script, at each new size.
+    EXPECT_LE(atMany, atOneSize + kSizes) << "the faces are not opened again at each size";
+    EXPECT_GT(bySearching, 5 * kSizes) << "the engine by itself opens them at each size";
+    EXPECT_GT(inked(found), 0);
+    EXPECT_TRUE(found == searched);
+  }
+}
+
+namespace {
+
+// A copy of a test face under another family name (the same number of
+// letters, in both spellings of its name table), followed by `padding`
+// bytes.
+QString renamedFace(const QTemporaryDir& dir, const QByteArray& name, qint64 padding) {
+  QFile from(QFileInfo(test::testFontConfig()).path() + QStringLiteral("/files/LiberationSans-Regular.ttf"));
+  if (!from.open(QIODevice::ReadOnly)) return {};
+  QByteArray data = from.readAll();
+  const QByteArray was = "Liberation";
+  EXPECT_EQ(name.size(), was.size());
+  QByteArray wideWas, wideName;
+  for (int i = 0; i < was.size(); ++i) wideWas.append('\0').append(was[i]), wideName.append('\0').append(name[i]);
+  data.replace(was, name).replace(wideWas, wideName);
+  data.append(QByteArray(padding, '\0'));
+  const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".ttf"));
+  QFile to(path);
+  if (!to.open(QIODevice::WriteOnly) || to.write(data) != data.size()) return {};
+  return path;
+}
+
+}  // namespace
+
+// A search of the engine is charged by what it opens: a face of each
+// installed family, and the file it reads it from, so that the same
+// picture costs more where the faces are many or large.
+TEST(MetafileFallback, SearchesAreChargedByTheFacesTheEngineOpens) {
+  const QTemporaryDir dir;
+  const qint64 before = MetafileFontFallback::SearchCost();
+  const int small = QFontDatabase::addApplicationFont(renamedFace(dir, "Qiberation", 0));
+  ASSERT_GE(small, 0);
+  const qint64 withSmall = MetafileFontFallback::SearchCost();
+  const int large = QFontDatabase::addApplicationFont(renamedFace(dir, "Ziberation", 16LL * 1024 * 1024));
+  ASSERT_GE(large, 0);
+  const qint64 withLarge = MetafileFontFallback::SearchCost();
+  EXPECT_GT(withSmall, before) << "another family";
+  EXPECT_GE(withLarge - withSmall, 10) << "a family of a file 16 MB larger";
+
+  // A drawing's search is charged that.
+  MetafileFontFallback::Forget();
+  MetafileBudget budget;
+  drawn(atSizes(QStringLiteral("Liberation Serif"), kThai, 1), &budget);
+  EXPECT_GE(budget.used(MetafileCost::Fonts), withLarge);
+
+  QFontDatabase::removeApplicationFont(large);
+  QFontDatabase::removeApplicationFont(small);
+  EXPECT_EQ(MetafileFontFallback::SearchCost(), before);
 }
