@@ -561,7 +561,8 @@ TEST_F(PageImportTest, InlineFramesShowOnlyPagesOfTheImportedFolderOrTheWeb) {
 TEST_F(PageImportTest, TextDrawnOutsideItsParentsBoxIsTakenWhereItIsDrawn) {
   // A standards-mode body holding only absolutely placed text is 0 pixels
   // high: the browser hands each text over on its own, and a box of height 0
-  // whose text overflows it comes with where the text is drawn.
+  // whose text overflows it comes with where the text is drawn. So does a
+  // box larger than its text.
   Snapshot s("http://127.0.0.1:9/abs.html");
   const int body = s.add("body", -1, {8, 8, 1008, 0});
   s.add("div", body, {40, 30, 200, 19}, {}, markup("<div>First words</div>", "First words"));
@@ -569,6 +570,11 @@ TEST_F(PageImportTest, TextDrawnOutsideItsParentsBoxIsTakenWhereItIsDrawn) {
   QJsonObject overflow = markup("<div>Overflowing words</div>", "Overflowing words");
   overflow["tb"] = QJsonArray{40, 400, 130, 19};
   s.add("div", body, {40, 400, 300, 0}, {}, overflow);
+  // A wrapper as wide as the page whose text the browser draws in a column
+  // beside a floated one: the text box takes the column.
+  QJsonObject column = markup("<div><div>Column words</div></div>", "Column words");
+  column["tb"] = QJsonArray{270, 520, 700, 60};
+  s.add("div", body, {0, 500, 1024, 100}, {}, column);
   // Text-only, but nothing of it is drawn: nothing.
   QJsonObject hidden = markup("<div>hidden</div>", "hidden");
   hidden["tb"] = QJsonArray{0, 0, 0, 0};
@@ -577,12 +583,12 @@ TEST_F(PageImportTest, TextDrawnOutsideItsParentsBoxIsTakenWhereItIsDrawn) {
   ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
   ASSERT_TRUE(page_->ImportHtml(doc, nullptr));
   EXPECT_EQ(boxes_.imported, (QStringList{"<div>First words</div>", "<div>Second words</div>",
-                                          "<div>Overflowing words</div>"}));
-  ASSERT_EQ(page_->GetComponentCount(), 3);
+                                          "<div>Overflowing words</div>", "<div><div>Column words</div></div>"}));
+  ASSERT_EQ(page_->GetComponentCount(), 4);
   const struct {
     int left, top, width, height;
-  } boxes[] = {{0, 30, 200, 19}, {260, 200, 150, 19}, {0, 400, 130, 19}};
-  for (int i = 0; i < 3; ++i) {
+  } boxes[] = {{0, 30, 200, 19}, {260, 200, 150, 19}, {0, 400, 130, 19}, {230, 520, 700, 60}};
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     TXMLWebComponent* c = page_->GetComponent(i);
     EXPECT_EQ(c->GetType(), ckText);
