@@ -335,6 +335,13 @@ void TCustomRichTextEdit::EndInsertion() {
 
 bool TCustomRichTextEdit::InsertItem(const QString& name, TCustomRVItemInfo* item) {
   if (!item) return false;
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertItem(name, item);
+  if (cells.refused) {
+    delete item;
+    return false;
+  }
   bool ok = false;
   if (!BeginInsertion()) {
     delete item;
@@ -349,6 +356,10 @@ bool TCustomRichTextEdit::InsertItem(const QString& name, TCustomRVItemInfo* ite
 }
 
 void TCustomRichTextEdit::InsertText(const QByteArray& text, bool caretBefore) {
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertText(text, caretBefore);
+  if (cells.refused) return;
   if (!BeginInsertion()) return;
   TRVEditRVData* d = RVData();
   const int ci = d->GetCaretItemNo(), co = d->GetCaretItemOffs();
@@ -360,6 +371,10 @@ void TCustomRichTextEdit::InsertText(const QByteArray& text, bool caretBefore) {
 }
 
 void TCustomRichTextEdit::InsertTextW(const QString& text, bool caretBefore) {
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertTextW(text, caretBefore);
+  if (cells.refused) return;
   if (!BeginInsertion()) return;
   TRVEditRVData* d = RVData();
   switchToUnicodeStyleFor(text);
@@ -385,6 +400,10 @@ void TCustomRichTextEdit::switchToUnicodeStyleFor(const QString& text) {
 }
 
 void TCustomRichTextEdit::InsertRawUnicodeText(const QString& text) {
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertRawUnicodeText(text);
+  if (cells.refused) return;
   if (!BeginInsertion()) return;
   TRVEditRVData* d = RVData();
   switchToUnicodeStyleFor(text);
@@ -396,6 +415,10 @@ bool TCustomRichTextEdit::InsertTextFromFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = f.readAll();
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertTextFromFile(fileName);
+  if (cells.refused) return true;
   if (!BeginInsertion()) return true;
   TRVEditRVData* d = RVData();
   bool ok = false;
@@ -405,6 +428,10 @@ bool TCustomRichTextEdit::InsertTextFromFile(const QString& fileName) {
 }
 
 bool TCustomRichTextEdit::InsertStringTag(const QString& text, const TRVTag& tag) {
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertStringTag(text, tag);
+  if (cells.refused) return false;
   if (!BeginInsertion()) return false;
   TRVEditRVData* d = RVData();
   bool ok = false;
@@ -431,6 +458,10 @@ bool TCustomRichTextEdit::InsertStringTag(const QString& text, const TRVTag& tag
 }
 
 bool TCustomRichTextEdit::InsertTab() {
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertTab();
+  if (cells.refused) return false;
   if (!BeginInsertion()) return false;
   TRVEditRVData* d = RVData();
   bool ok = false;
@@ -446,6 +477,10 @@ bool TCustomRichTextEdit::InsertTab() {
 
 bool TCustomRichTextEdit::InsertPicture(const QString& name, std::unique_ptr<TRVGraphic>& graphic, int vAlign) {
   if (!graphic) return false;
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.cell) return cells.cell->InsertPicture(name, graphic, vAlign);
+  if (cells.refused) return false;
   if (!BeginInsertion()) return false;
   TRVEditRVData* d = RVData();
   bool ok = false;
@@ -856,9 +891,16 @@ void TCustomRichTextEdit::typeText(const QString& text) {
       const int n = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
       int partialNo = -1;
       if (d->GetPartialSelection(partialNo)) {
-        // The rest goes on in the cell that took the character.
-        if (TCustomRichTextEdit* cell = typeOverSelectedCells(text.mid(i, n)); cell && i + n < text.size())
-          cell->typeText(text.mid(i + n));
+        // The first character goes with the clearing of the cells; the
+        // rest is typing of its own in the cell.
+        QPointer<TCustomRichTextEdit> cell;
+        {
+          CellInput cells;
+          overSelectedCells(cells);
+          cell = cells.cell;
+          if (cell) cell->typeText(text.mid(i, n));
+        }
+        if (cell && i + n < text.size()) cell->typeText(text.mid(i + n));
         return;
       }
       d->KeyTyped(text.mid(i, n));
@@ -867,39 +909,42 @@ void TCustomRichTextEdit::typeText(const QString& text) {
   });
 }
 
-// Typing over selected cells replaces them as typing replaces selected
-// text: the cells are cleared (as Delete clears them) and the character
-// goes into the first of them, which opens with the caret after it. The
-// character belongs to the clearing step, so one Undo gives back the cells
-// as they were, selected again.
-TCustomRichTextEdit* TCustomRichTextEdit::typeOverSelectedCells(const QString& ch) {
+// Typing, Enter, Tab and insertions over selected cells: the cells are
+// cleared (as Delete clears them) and what comes goes into the first of
+// them, which opens with the caret after it. It belongs to the clearing
+// step, so one Undo gives back the cells as they were, selected again.
+void TCustomRichTextEdit::overSelectedCells(CellInput& input) {
   TRVEditRVData* d = RVData();
   int no = -1;
-  auto* table = dynamic_cast<TRVTableItemInfo*>(const_cast<TCustomRVItemInfo*>(d->GetPartialSelection(no)));
+  const TCustomRVItemInfo* partial = d->GetPartialSelection(no);
+  if (!partial) return;
+  input.refused = true;
+  auto* table = dynamic_cast<TRVTableItemInfo*>(const_cast<TCustomRVItemInfo*>(partial));
   if (!table || !Style() || !table->CanDeletePartiallySelected()) {
     Beep();
-    return nullptr;
+    return;
   }
-  if (!BeforeChange(false)) return nullptr;
+  if (!BeforeChange(false)) return;
   int row = -1, col = -1;
-  if (!table->ClearSelectedCellsForTyping(row, col)) {
+  if (!table->ClearSelectedCellsForInput(row, col)) {
     Beep();
-    return nullptr;
+    return;
   }
   if (no >= 0 && no < d->ItemCount() && d->DrawItems.Count() > 0) {
     d->ReformatDrawRange(d->ParaDrawRangeOf(no, no), 0);
     d->PlaceCaretAgain();
   }
   viewport()->update();
-  if (!table->StartEditing(row, col, false, true) || !table->CellEditor()) return nullptr;
-  TCustomRichTextEdit* cell = table->CellEditor();
-  // The cell's own history starts after the character.
-  TRVUndoList& history = *cell->RVData()->UndoList;
-  const qint32 limit = history.MaxGroups;
+  if (!table->StartEditing(row, col, false, true) || !table->CellEditor()) return;
+  input.refused = false;
+  input.cell = table->CellEditor();
+  TRVUndoList& history = *input.cell->RVData()->UndoList;
+  input.limit = history.MaxGroups;
   history.MaxGroups = 0;
-  cell->typeText(ch);
-  history.MaxGroups = limit;
-  return cell;
+}
+
+TCustomRichTextEdit::CellInput::~CellInput() {
+  if (cell) cell->RVData()->UndoList->MaxGroups = limit;
 }
 
 void TCustomRichTextEdit::typeTab() {
@@ -935,6 +980,15 @@ void TCustomRichTextEdit::moveKey(int key, bool shift, bool ctrl) {
     d->DoSelect();
   }
   RecheckEditedWord(d->GetCaretItemNo());
+}
+
+void TCustomRichTextEdit::pressEnter(bool shift) {
+  CellInput cells;
+  overSelectedCells(cells);
+  if (cells.refused) return;
+  TCustomRichTextEdit* target = cells.cell ? cells.cell.data() : this;
+  guardedEdit([&] { target->RVData()->HandleEnterKey(shift); });
+  target->viewport()->update();
 }
 
 void TCustomRichTextEdit::KeyDown(QKeyEvent* e) {
@@ -991,8 +1045,7 @@ void TCustomRichTextEdit::KeyDown(QKeyEvent* e) {
         Beep();
         return;
       }
-      guardedEdit([&] { d->HandleEnterKey(shift); });
-      viewport()->update();
+      pressEnter(shift);
       return;
     case Qt::Key_Tab:
       if (ctrl) {

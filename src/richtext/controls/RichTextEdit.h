@@ -308,9 +308,22 @@ class TCustomRichTextEdit : public TCustomRichText {
   void convertPicture(int itemNo, int toStyle);
   void switchToUnicodeStyleFor(const QString& text);
   void typeText(const QString& text);
-  // A character typed over selected cells of a table in this document; the
-  // editor of the cell that took it, or null.
-  TCustomRichTextEdit* typeOverSelectedCells(const QString& ch);
+  // Input arriving while cells of a table in this document are selected
+  // replaces them, as it replaces selected text: the cells are cleared as
+  // one undo step and the first of them opens for the input (cell). The cell
+  // keeps no history of the input while this lives, so that the clearing
+  // step takes it back with the cells. refused: the cells stay (beeped).
+  struct CellInput {
+    bool refused = false;
+    QPointer<TCustomRichTextEdit> cell;
+    qint32 limit = 0;
+    CellInput() = default;
+    CellInput(const CellInput&) = delete;
+    CellInput& operator=(const CellInput&) = delete;
+    ~CellInput();
+  };
+  void overSelectedCells(CellInput& input);
+  void pressEnter(bool shift);
   void typeTab();
   void moveKey(int key, bool shift, bool ctrl);
   bool caretVisible() const;

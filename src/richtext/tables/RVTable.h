@@ -564,11 +564,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool CanDeleteCells(const std::vector<std::pair<int, int>>& cells) const;
   // Empties the cells (one undo step); false when nothing could be cleared.
   bool DeleteCellsContent(const std::vector<std::pair<int, int>>& cells);
-  // A character typed over the selected cells: they are emptied as one undo
-  // step even when they held nothing, so that the character typed into the
-  // first of them (its place in row, col) goes with that step. False when
-  // no cell may be cleared.
-  bool ClearSelectedCellsForTyping(int& row, int& col);
+  // Input over the selected cells: they are emptied as one undo step even
+  // when they held nothing, so that what goes into the first of them (its
+  // place in row, col) goes with that step. False when no cell may be
+  // cleared.
+  bool ClearSelectedCellsForInput(int& row, int& col);
   // A style applied to whole cells: mode 0 text style conversion, 1 the
   // paragraph style Value, 2 paragraph style conversion; convert maps
   // (style, Value) to the new style, else the conversion handlers of the

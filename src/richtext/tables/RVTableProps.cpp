@@ -384,7 +384,7 @@ bool TRVTableItemInfo::DeleteCellsContent(const std::vector<std::pair<int, int>>
   return clearCells(cells, false);
 }
 
-bool TRVTableItemInfo::ClearSelectedCellsForTyping(int& row, int& col) {
+bool TRVTableItemInfo::ClearSelectedCellsForInput(int& row, int& col) {
   if (!(State & rvtsSelExists)) return false;
   const std::vector<std::pair<int, int>> cells = CellsAllowedForEditing(SelectedCells());
   if (!clearCells(cells, true)) return false;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QStyleHints>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/document/RVUni.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
 #include "richtext/controls/RichTextEdit.h"
@@ -585,7 +587,9 @@ TEST(RVTableKeys, KeysOverSelectedCells) {
     const QString textsAfter = cellTexts(*k.t);
     for (int i = 0; i < c.undos; ++i) {
       ASSERT_TRUE(k.rt.CanUndo());
-      if (i + 1 < c.undos) EXPECT_NE(cellTexts(*k.t), textsBefore) << "Undo " << i;
+      if (i + 1 < c.undos) {
+        EXPECT_NE(cellTexts(*k.t), textsBefore) << "Undo " << i;
+      }
       k.rt.Undo();
       QApplication::processEvents();
     }
@@ -600,6 +604,75 @@ TEST(RVTableKeys, KeysOverSelectedCells) {
     }
     EXPECT_EQ(cellTexts(*k.t), textsAfter);
     EXPECT_FALSE(k.rt.CanRedo());
+  }
+}
+
+TEST(RVTableKeys, TabEnterInputMethodsAndInsertionsOverSelectedCellsGoIntoTheFirstCell) {
+  // Whatever else comes while cells are selected takes their place as a
+  // letter does, never beside the table: the cells are cleared and the
+  // input goes into the first of them, which opens; one Undo gives back the
+  // cells, selected, and Redo puts the input back in the cell.
+  auto textOf = [](const TCustomRVData& d) {
+    QString text;
+    for (int i = 0; i < d.ItemCount(); ++i) {
+      if (i > 0 && d.IsParaStart(i)) text += u'|';
+      const TCustomRVItemInfo* item = d.GetItem(i);
+      if (item->StyleNo == rvsTab) text += u'\t';
+      else if (item->StyleNo >= 0)
+        text += item->IsUnicode() ? RawToWideString(d.GetItemTextRaw(i)) : QString::fromLatin1(d.GetItemTextRaw(i));
+    }
+    return text;
+  };
+  auto imeCommit = [](const QString& text) {
+    QInputMethodEvent e(QString(), {});
+    e.setCommitString(text);
+    QApplication::sendEvent(QApplication::focusWidget(), &e);
+    QApplication::processEvents();
+  };
+  QMimeData clip;
+  clip.setText(QStringLiteral("pasted"));
+  struct Case {
+    const char* name;
+    std::function<void(KeyTable&)> input;
+    QString cell;  // the first cell's text afterwards: "|" a new paragraph, "\t" a tab
+  } cases[] = {
+      {"Tab", [](KeyTable& k) { k.key(Qt::Key_Tab); }, "\t"},
+      {"Ctrl+Tab", [](KeyTable& k) { k.key(Qt::Key_Tab, Qt::ControlModifier); }, "\t"},
+      {"Enter", [](KeyTable& k) { k.key(Qt::Key_Return); }, "|"},
+      {"an input method's two characters", [&](KeyTable&) { imeCommit(QStringLiteral("xy")); }, "xy"},
+      {"an input method's one character", [&](KeyTable&) { imeCommit(QStringLiteral("z")); }, "z"},
+      {"Insert Symbol", [](KeyTable& k) { k.rt.InsertTextW(QString(QChar(0xA7)), false); }, QString(QChar(0xA7))},
+      {"Ctrl+V", [&](KeyTable& k) {
+         TCustomRichTextEdit::ClipboardOverride = &clip;
+         k.key(Qt::Key_V, Qt::ControlModifier);
+         TCustomRichTextEdit::ClipboardOverride = nullptr;
+       }, "pasted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyTable k;
+    k.t->Select(1, 2, -1, -1);
+    QApplication::processEvents();
+    const QByteArray before = k.rvf();
+    const int beeps = k.rt.RVData()->BeepCount;
+    c.input(k);
+    EXPECT_EQ(k.rt.RVData()->BeepCount, beeps);
+    EXPECT_EQ(k.rt.RVData()->ItemCount(), 3);
+    EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(0), QByteArray("before"));
+    EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(2), QByteArray("after"));
+    EXPECT_EQ(k.edited(), std::make_pair(0, 1));
+    EXPECT_EQ(textOf(k.t->LayoutData(*k.t->GetCell(0, 1))), c.cell);
+    for (const auto& [r, col] : {std::pair(0, 2), std::pair(1, 1), std::pair(1, 2)})
+      EXPECT_EQ(textOf(*k.t->GetCell(r, col)), QString()) << r << col;
+    k.rt.Undo();
+    QApplication::processEvents();
+    EXPECT_EQ(k.ed(), nullptr);
+    EXPECT_EQ(k.rvf(), before);
+    EXPECT_TRUE(k.t->IsCellSelected(0, 1));
+    EXPECT_TRUE(k.t->IsCellSelected(1, 2));
+    k.rt.Redo();
+    QApplication::processEvents();
+    EXPECT_EQ(textOf(k.t->LayoutData(*k.t->GetCell(0, 1))), c.cell);
   }
 }
 
