@@ -427,10 +427,12 @@ const char* const kNavTargets[] = {"", "_blank", "_parent", "_self", "_top"};
 bool TXMLWebPage::ImportOldPage(const QString& fileName, const QString& resourceFolder) {
   importProblems_.clear();
   try {
-    QFile f(fileName);
-    if (!IsRegularFile(fileName) || !f.open(QIODevice::ReadOnly) || f.size() > kMaxOldPageBytes)
+    // Judged and read on one open file, which never waits on a pipe.
+    qint64 size = 0;
+    const FileHandle f(OpenRegularFile(fileName, nullptr, &size));
+    QByteArray bytes;
+    if (!f.isOpen() || size > kMaxOldPageBytes || !ReadOpenFile(f.get(), &bytes) || bytes.size() > kMaxOldPageBytes)
       return false;
-    QByteArray bytes = f.readAll();
     bytes.replace("<TavolinComponent", "<Component");
     bytes.replace("</TavolinComponent>", "</Component>");
     XmlDocument doc;

@@ -189,12 +189,13 @@ QString NextNumberedFileName(const QString& path) {
 }
 
 qint64 FileSizeByName(const QString& fileName) {
-  QFile f(fileName);
-  if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly)) {
+  qint64 size = 0;
+  const FileHandle f(OpenRegularFile(fileName, nullptr, &size));
+  if (!f.isOpen()) {
     ShowInfoMessage(QStringLiteral("Fatal Error: Cannot open ") + fileName + QStringLiteral(" (binary)"));
     return 0;
   }
-  return f.size();
+  return size;
 }
 
 bool CopyFileUnique(const QString& source, QString& target) {

@@ -224,6 +224,15 @@ bool writeAll(int fd, const char* data, qint64 size, int* err) {
   return true;
 }
 
+// What stands at a path that is no regular file, in words.
+QString kindOf(const struct stat& s) {
+  if (S_ISFIFO(s.st_mode)) return QStringLiteral("A named pipe, not a file");
+  if (S_ISSOCK(s.st_mode)) return QStringLiteral("A socket, not a file");
+  if (S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode)) return QStringLiteral("A device, not a file");
+  if (S_ISDIR(s.st_mode)) return QStringLiteral("A folder, not a file");
+  return QStringLiteral("Not a regular file");
+}
+
 // Opens a regular file for reading without blocking on a pipe or device and
 // without reading anything from what is not a regular file.
 // With ownOnly, a link at path and another user's file are refused too.
@@ -235,13 +244,19 @@ int openRegular(const QString& path, QString* error, struct stat* st = nullptr, 
   }
   const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (ownOnly ? O_NOFOLLOW : 0));
   if (fd < 0) {
-    setError(error, errno == ELOOP && ownOnly ? QStringLiteral("A symbolic link") : errnoText(errno));
+    const int err = errno;
+    struct stat s {};
+    // A socket cannot be opened at all; the message says what it is.
+    if (err == ENXIO && ::stat(native.constData(), &s) == 0 && !S_ISREG(s.st_mode))
+      setError(error, kindOf(s));
+    else
+      setError(error, err == ELOOP && ownOnly ? QStringLiteral("A symbolic link") : errnoText(err));
     return -1;
   }
   struct stat s {};
   if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || (ownOnly && s.st_uid != ::getuid())) {
     ::close(fd);
-    setError(error, QStringLiteral("Not a regular file of this user"));
+    setError(error, S_ISREG(s.st_mode) ? QStringLiteral("Not a file of this user") : kindOf(s));
     return -1;
   }
   // Reads of a regular file never wait, so O_NONBLOCK can stay.
@@ -607,6 +622,13 @@ bool IsRegularFile(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   struct stat st {};
   return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int OpenRegularFile(const QString& path, QString* error, qint64* size) {
+  struct stat st {};
+  const int fd = openRegular(path, error, &st);
+  if (fd >= 0 && size) *size = qint64(st.st_size);
+  return fd;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error) {

@@ -118,6 +118,12 @@ int RemoveStaleTempFilesIn(const QString& folder);
 // or copy. Devices, pipes and sockets are not.
 bool IsRegularFile(const QString& path);
 
+// Opens a regular file (links followed) for reading, judged on the open file
+// itself: the open never waits on a named pipe or a device, and anything but
+// a regular file is refused, *error saying what stands there ("A named pipe,
+// not a file"). -1 when refused; *size is the file's size.
+int OpenRegularFile(const QString& path, QString* error = nullptr, qint64* size = nullptr);
+
 // The whole of a regular file; false (and *error) when it cannot be read.
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error = nullptr);
 

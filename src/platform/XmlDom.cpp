@@ -967,26 +967,40 @@ bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
 }
 
 bool XmlDocument::loadFile(const QString& path, XmlParseError* error, XmlReadObserver* observer) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
+  const auto fail = [&](const QString& why) {
     if (!d_) d_ = std::make_shared<detail::XmlDocData>();
     installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);
     if (error) {
       *error = XmlParseError();
       error->code = XML_IO_LOAD_ERROR;
-      error->message = QStringLiteral("Cannot read %1: %2").arg(path, f.errorString());
+      error->message = QStringLiteral("Cannot read %1: %2").arg(path, why);
     }
     return false;
-  }
+  };
+  // Judged and read on one open file: a named pipe or a device put at the
+  // name is refused at once instead of waited on.
+  QString why;
+  qint64 size = 0;
+  const FileHandle file(OpenRegularFile(path, &why, &size));
+  if (!file.isOpen()) return fail(why);
   // Refused before reading: the whole file would be held in memory only to be turned away.
-  if (f.size() > kMaxBytes) {
+  if (size > kMaxBytes) {
     if (!d_) d_ = std::make_shared<detail::XmlDocData>();
     installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);
-    setTooLarge(error, f.size());
+    setTooLarge(error, size);
     if (error) error->message = QStringLiteral("Cannot read %1: %2").arg(path, error->message);
     return false;
   }
-  return loadXml(f.readAll(), error, observer);
+  QByteArray bytes;
+  if (!ReadOpenFile(file.get(), &bytes, &why)) return fail(why);
+  if (bytes.size() > kMaxBytes) {
+    if (!d_) d_ = std::make_shared<detail::XmlDocData>();
+    installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);
+    setTooLarge(error, bytes.size());
+    if (error) error->message = QStringLiteral("Cannot read %1: %2").arg(path, error->message);
+    return false;
+  }
+  return loadXml(bytes, error, observer);
 }
 
 QByteArray XmlDocument::toXml() const {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/SpecialFiles.h"
 #include "model/ModelTestUtil.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"
@@ -295,4 +296,58 @@ TEST_F(HostileSiteTest, OpeningRepairsTheFileNamesOfObjectsOfAnyTag) {
       EXPECT_TRUE(name.isEmpty() || IsPlainName(name)) << name.toStdString();
     }
   }
+}
+
+// A site file that is no regular file (a named pipe or a socket an archive
+// can carry, a device, a folder) is refused at once and named with what it
+// is; a link to a site file and the site file itself open as ever.
+TEST_F(HostileSiteTest, ASiteFileThatIsNoRegularFileIsRefusedAtOnceAndNamed) {
+  const QString dir = makeTempDir("kinds");
+  writeRaw(dir + "site.wss", kProtectedSite);
+  ASSERT_TRUE(tavolin::test::MakeNamedPipe(dir + "pipe.wss"));
+  // A socket's name must be short.
+  QString socket = dir + "socket.wss";
+  if (QFile::encodeName(socket).size() > 100) socket = QStringLiteral("/tmp/tvl-site-%1.wss").arg(::getpid());
+  ::unlink(QFile::encodeName(socket).constData());
+  ASSERT_TRUE(tavolin::test::MakeSocketFile(socket));
+  ASSERT_TRUE(QDir().mkpath(dir + "folder.wss"));
+  ASSERT_TRUE(QFile::link(dir + "site.wss", dir + "link.wss"));
+  ASSERT_TRUE(QFile::link(dir + "pipe.wss", dir + "link-to-pipe.wss"));
+  ASSERT_TRUE(QFile::link("/dev/null", dir + "device.wss"));
+  const struct {
+    const char* what;
+    QString file;
+    const char* named;  // what the message says it is; nullptr: it opens
+  } cases[] = {
+      {"a named pipe", dir + "pipe.wss", "named pipe"},
+      {"a link to a named pipe", dir + "link-to-pipe.wss", "named pipe"},
+      {"a socket", socket, "socket"},
+      {"a device", "/dev/null", "device"},
+      {"a link to a device", dir + "device.wss", "device"},
+      {"a folder", dir + "folder.wss", "folder"},
+      {"a link to a site file", dir + "link.wss", nullptr},
+      {"a site file", dir + "site.wss", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_->boxes.clear();
+    int result = -1;
+    {
+      const tavolin::test::PipeWaitGuard guard(dir + "pipe.wss");
+      TXMLWebSite site;
+      result = site.LoadFromFile(c.file);
+      EXPECT_FALSE(guard.waited()) << "the open waited on the pipe";
+      if (!c.named) EXPECT_EQ(site.GetPageCount(), 2);
+    }
+    if (!c.named) {
+      EXPECT_EQ(result, slSite);
+      EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+      continue;
+    }
+    EXPECT_EQ(result, slFailed);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().first().contains(c.file)) << boxes().first().toStdString();
+    EXPECT_TRUE(boxes().first().contains(QString::fromLatin1(c.named))) << boxes().first().toStdString();
+  }
+  ::unlink(QFile::encodeName(socket).constData());
 }

@@ -19,7 +19,9 @@
 
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "common/MetafileBuilder.h"
+#include "common/SpecialFiles.h"
 #include "common/TestEnv.h"
 #include "platform/Folders.h"
 
@@ -138,6 +140,13 @@ TEST(CommandLine, TheWindowlessExportAnswersForFilesThatAreNoSites) {
   ASSERT_TRUE(writeFile(dir + "truncated.wss", site.left(site.size() / 2)));
   ASSERT_TRUE(writeFile(dir + "site.wss", site));
   ASSERT_TRUE(writeFile(dir + "a file", "not a folder"));
+  // Things an archive from someone else can carry under a site's name.
+  ASSERT_TRUE(MakeNamedPipe(dir + "pipe.wss"));
+  QString socket = dir + "socket.wss";
+  if (QFile::encodeName(socket).size() > 100) socket = QStringLiteral("/tmp/tvl-cli-%1.wss").arg(::getpid());
+  ::unlink(QFile::encodeName(socket).constData());
+  ASSERT_TRUE(MakeSocketFile(socket));
+  ASSERT_TRUE(QFile::link(dir + "site.wss", dir + "link.wss"));
   struct Case {
     const char* what;
     QString site, folder;
@@ -155,6 +164,10 @@ TEST(CommandLine, TheWindowlessExportAnswersForFilesThatAreNoSites) {
       {"a PNG named .wss, with no display", dir + "picture.wss", dir + "out-png2", false, dir + "picture.wss", false},
       {"a site", dir + "site.wss", dir + "out-site", true, QString()},
       {"a site, with no display", dir + "site.wss", dir + "out-site2", true, QString(), false},
+      {"a named pipe", dir + "pipe.wss", dir + "out-pipe", false, dir + "pipe.wss"},
+      {"a socket", socket, dir + "out-socket", false, socket},
+      {"a device", "/dev/null", dir + "out-device", false, "/dev/null"},
+      {"a link to a site", dir + "link.wss", dir + "out-link", true, QString()},
   };
   for (const Case& c : cases) {
     const Ran r = run({"--export", c.site, c.folder}, tmp, c.display);
@@ -169,6 +182,7 @@ TEST(CommandLine, TheWindowlessExportAnswersForFilesThatAreNoSites) {
     EXPECT_TRUE(r.err.contains(QDir::cleanPath(c.named))) << c.what << ": " << r.err.toStdString();
     EXPECT_TRUE(filesBelow(c.folder).isEmpty()) << c.what << ": " << filesBelow(c.folder).join(", ").toStdString();
   }
+  ::unlink(QFile::encodeName(socket).constData());
 }
 
 // Two exports and an editor of one user at once. The editor (this test,
