@@ -65,29 +65,99 @@ QString CommandLineUsage() {
            "                        file was written\n"
            "  --data-folder         prints the folder the program reads its data from\n"
            "                        (templates, page styles, scripts)\n"
-           "  --help, -h            prints this text\n");
+           "  --help, -h            prints this text\n"
+           "  --                    ends the options: what follows is a file or folder name,\n"
+           "                        even one that starts with \"-\"\n"
+           "\n"
+           "Options may stand before or after SITE and FOLDER (tavolin SITE --export FOLDER).\n"
+           "Qt's own options (-style NAME, -platform NAME, -reverse ...) are passed on to Qt.\n");
 }
 
-CommandLineRequest ReadCommandLine(const QStringList& args, QString* why) {
+namespace {
+
+// Qt's own options, taken as Qt takes them: with their value in the next
+// argument, or (the ones Qt reads so) after "=".
+struct ToolkitOption {
+  const char* name;
+  bool value;
+  bool joined;  // "-name=value" too
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"-platform", true, false},     {"-platformpluginpath", true, false}, {"-platformtheme", true, false},
+    {"-plugin", true, false},       {"-qwindowgeometry", true, false},    {"-qwindowicon", true, false},
+    {"-qwindowtitle", true, false}, {"-session", true, false},            {"-display", true, false},
+    {"-geometry", true, false},     {"-title", true, false},              {"-name", true, false},
+    {"-style", true, true},         {"-stylesheet", true, true},          {"-reverse", false, false},
+    {"-widgetcount", false, false}, {"-nograb", false, false},            {"-dograb", false, false},
+};
+
+}  // namespace
+
+CommandLine ReadCommandLine(const QStringList& args) {
+  CommandLine line;
+  bool help = false, exporting = false, dataFolder = false;
+  QStringList operands;
   const auto wrong = [&](const QString& text) {
-    if (why) *why = text;
-    return CommandLineRequest::Wrong;
+    line = CommandLine();
+    line.request = CommandLineRequest::Wrong;
+    line.why = text;
+    return line;
   };
-  if (args.size() < 2) return CommandLineRequest::Editor;
-  const QString first = args.at(1);
-  if (first == S("--help") || first == S("-h")) return CommandLineRequest::Help;
-  if (first == S("--export")) {
-    if (args.size() != 4) return wrong(S("--export takes a site file and a folder."));
-    return CommandLineRequest::Export;
+  bool options = true;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args.at(i);
+    if (!options || a == S("-") || !a.startsWith(u'-')) {
+      if (a.isEmpty()) return wrong(S("an empty argument names no file."));
+      operands << a;
+      continue;
+    }
+    if (a == S("--")) {
+      options = false;
+    } else if (a == S("--help") || a == S("-h")) {
+      help = true;
+    } else if (a == S("--export")) {
+      exporting = true;
+    } else if (a == S("--data-folder")) {
+      dataFolder = true;
+    } else {
+      const ToolkitOption* known = nullptr;
+      for (const ToolkitOption& o : kToolkitOptions) {
+        const QString name = S(o.name);
+        if (a == name || (o.joined && a.startsWith(name + u'=') && a.size() > name.size() + 1)) {
+          known = &o;
+          break;
+        }
+      }
+      if (!known) return wrong(S("there is no option %1.").arg(a));
+      line.toolkit << a;
+      if (known->value && a == S(known->name)) {
+        if (i + 1 >= args.size()) return wrong(S("%1 takes a value after it.").arg(a));
+        line.toolkit << args.at(++i);
+      }
+    }
   }
-  if (first == S("--data-folder")) {
-    if (args.size() != 2) return wrong(S("--data-folder takes nothing after it."));
-    return CommandLineRequest::DataFolder;
+  if (help) {
+    line.request = CommandLineRequest::Help;
+    return line;
   }
-  // The editor also takes the window system's own options (-platform,
-  // -style ...), each with one dash.
-  if (first.startsWith(S("--"))) return wrong(S("there is no option %1.").arg(first));
-  return CommandLineRequest::Editor;
+  if (exporting && dataFolder) return wrong(S("--export and --data-folder cannot be given together."));
+  if (exporting) {
+    if (operands.size() != 2) return wrong(S("--export takes a site file and a folder."));
+    line.request = CommandLineRequest::Export;
+    line.site = operands.at(0);
+    line.folder = operands.at(1);
+    return line;
+  }
+  if (dataFolder) {
+    if (!operands.isEmpty()) return wrong(S("--data-folder takes nothing else (%1).").arg(operands.first()));
+    line.request = CommandLineRequest::DataFolder;
+    return line;
+  }
+  if (operands.size() > 1)
+    return wrong(S("the editor opens one site file; %1 is one too many.").arg(operands.at(1)));
+  line.request = CommandLineRequest::Editor;
+  if (!operands.isEmpty()) line.site = operands.first();
+  return line;
 }
 
 int ExportSiteCommand(const QString& siteFile, const QString& folder) {

@@ -1,25 +1,38 @@
 #pragma once
 // What the program does from the command line without a window: the usage
-// text and the windowless export.
+// text, the reading of the arguments and the windowless export.
 
 #include <QString>
+#include <QStringList>
 
 namespace tavolin {
 
 // The text `tavolin --help` prints.
 QString CommandLineUsage();
 
-// What the first arguments ask for.
+// What the arguments ask for.
 enum class CommandLineRequest {
   Editor,      // [SITE]: the editor, opening SITE when given
   Help,        // --help, -h
   Export,      // --export SITE FOLDER
   DataFolder,  // --data-folder
-  Wrong,       // an option the program does not know, or the wrong arguments to one
+  Wrong,       // an argument the program cannot place
 };
-// args as main receives them, the program's name first. *why says what is
-// wrong with a Wrong request.
-CommandLineRequest ReadCommandLine(const QStringList& args, QString* why = nullptr);
+
+struct CommandLine {
+  CommandLineRequest request = CommandLineRequest::Editor;
+  QString site;    // Editor (empty: a new site) and Export
+  QString folder;  // Export
+  // The window system's own options (-style fusion, -platform offscreen ...),
+  // each with its value, in the order given: only these reach Qt.
+  QStringList toolkit;
+  QString why;  // what is wrong with a Wrong request
+};
+
+// args as main receives them, the program's name first. Options may stand
+// before or after the site file and the folder; "--" ends the options, so
+// that a file named like one can be given.
+CommandLine ReadCommandLine(const QStringList& args);
 
 // Exports the site file into folder as the editor's Export command does,
 // its pictures drawn as opening the site draws them, in a working folder of

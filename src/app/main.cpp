@@ -5,6 +5,7 @@
 //   tavolin --export SITE FOLDER   exports the site into the folder, no window
 //   tavolin --data-folder          prints the folder of the program's data
 //   tavolin --help                 prints the usage
+// Options may stand before or after the file names; "--" ends them.
 #include <QApplication>
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/RegisterDialogs.h"
@@ -55,17 +57,18 @@ void useDataOfTheBuild() {
 int main(int argc, char** argv) {
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  QString wrong;
-  const tavolin::CommandLineRequest request = tavolin::ReadCommandLine(args, &wrong);
+  const tavolin::CommandLine line = tavolin::ReadCommandLine(args);
+  const tavolin::CommandLineRequest request = line.request;
   switch (request) {
     case tavolin::CommandLineRequest::Help:
       std::fputs(qPrintable(tavolin::CommandLineUsage()), stdout);
       return 0;
     case tavolin::CommandLineRequest::Wrong:
-      std::fprintf(stderr, "tavolin: %s\n\n%s", qPrintable(wrong), qPrintable(tavolin::CommandLineUsage()));
+      std::fprintf(stderr, "tavolin: %s\n\n%s", qPrintable(line.why), qPrintable(tavolin::CommandLineUsage()));
       return 2;
     case tavolin::CommandLineRequest::DataFolder: {
-      const QCoreApplication app(argc, argv);
+      int count = 1;
+      const QCoreApplication app(count, argv);
       useDataOfTheBuild();
       std::printf("%s\n", qPrintable(tavolin::ResolveAppFolder(QString())));
       return 0;
@@ -87,11 +90,19 @@ int main(int argc, char** argv) {
       break;
   }
   const bool windowless = request == tavolin::CommandLineRequest::Export;
+  // Qt sees only its own options: a site file named like one of them stays
+  // a file name.
+  std::vector<QByteArray> toolkitArgs{QByteArray(argv[0])};
+  for (const QString& a : line.toolkit) toolkitArgs.push_back(a.toLocal8Bit());
+  std::vector<char*> toolkitArgv;
+  for (QByteArray& a : toolkitArgs) toolkitArgv.push_back(a.data());
+  toolkitArgv.push_back(nullptr);
+  int toolkitArgc = int(toolkitArgs.size());
   // The design view shares its GL context with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Known to the browser engine before it starts.
   tavolin::RegisterImportScheme();
-  QApplication app(argc, argv);
+  QApplication app(toolkitArgc, toolkitArgv.data());
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
   useDataOfTheBuild();
   // A run without a window tells everything on standard error: a message
@@ -113,7 +124,7 @@ int main(int argc, char** argv) {
     }
   } rendererScope;
 
-  if (windowless) return tavolin::ExportSiteCommand(args.at(2), args.at(3));
+  if (windowless) return tavolin::ExportSiteCommand(line.site, line.folder);
 
   // Every dialog the editor can open.
   tavolin::RegisterDialogs();
@@ -125,11 +136,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const QStringList left = QCoreApplication::arguments();
-  const QString siteFile = left.size() > 1 ? left.at(1) : QString();
   int result = 0;
   {
-    auto frame = std::make_unique<tavolin::TfrmMain>(siteFile);
+    auto frame = std::make_unique<tavolin::TfrmMain>(line.site);
     frame->showAsSettingsSay();
     result = app.exec();
   }

@@ -125,6 +125,96 @@ TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
   EXPECT_TRUE(wrong.err.contains("--export SITE FOLDER")) << wrong.err.toStdString();
 }
 
+// Where each argument goes, options standing anywhere; what cannot be
+// placed is wrong, and nothing of it reaches the window system.
+TEST(CommandLine, ArgumentsArePlacedWhereverTheOptionsStand) {
+  using R = CommandLineRequest;
+  const struct {
+    QStringList args;
+    R request;
+    QString site, folder;
+    QStringList toolkit;
+  } cases[] = {
+      {{}, R::Editor, "", "", {}},
+      {{"site.wss"}, R::Editor, "site.wss", "", {}},
+      {{"--export", "site.wss", "out"}, R::Export, "site.wss", "out", {}},
+      {{"site.wss", "--export", "out"}, R::Export, "site.wss", "out", {}},
+      {{"site.wss", "out", "--export"}, R::Export, "site.wss", "out", {}},
+      {{"--export", "--", "-site.wss", "--out"}, R::Export, "-site.wss", "--out", {}},
+      {{"--", "--export"}, R::Editor, "--export", "", {}},
+      {{"-"}, R::Editor, "-", "", {}},
+      {{"-style", "fusion", "site.wss"}, R::Editor, "site.wss", "", {"-style", "fusion"}},
+      {{"site.wss", "-style=fusion", "-reverse"}, R::Editor, "site.wss", "", {"-style=fusion", "-reverse"}},
+      {{"site.wss", "--export", "out", "-platform", "offscreen"}, R::Export, "site.wss", "out", {"-platform", "offscreen"}},
+      {{"--", "-style", "x"}, R::Wrong, "", "", {}},
+      {{"--help"}, R::Help, "", "", {}},
+      {{"site.wss", "-h"}, R::Help, "", "", {}},
+      {{"--data-folder"}, R::DataFolder, "", "", {}},
+      {{"--exprot", "site.wss", "out"}, R::Wrong, "", "", {}},
+      {{"site.wss", "extra.wss"}, R::Wrong, "", "", {}},
+      {{"site.wss", "--export"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "more"}, R::Wrong, "", "", {}},
+      {{"--export=out", "site.wss"}, R::Wrong, "", "", {}},
+      {{"--data-folder", "site.wss"}, R::Wrong, "", "", {}},
+      {{"--data-folder", "--export", "site.wss", "out"}, R::Wrong, "", "", {}},
+      {{"-x", "site.wss"}, R::Wrong, "", "", {}},
+      {{"site.wss", "-style"}, R::Wrong, "", "", {}},
+      {{"-platform=offscreen", "site.wss"}, R::Wrong, "", "", {}},
+      {{""}, R::Wrong, "", "", {}},
+      {{"--help", "--bogus"}, R::Wrong, "", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CommandLine line = ReadCommandLine(QStringList{"tavolin"} + c.args);
+    EXPECT_EQ(int(line.request), int(c.request)) << line.why.toStdString();
+    EXPECT_EQ(line.site, c.site);
+    EXPECT_EQ(line.folder, c.folder);
+    EXPECT_EQ(line.toolkit, c.toolkit);
+    EXPECT_EQ(line.why.isEmpty(), c.request != R::Wrong);
+  }
+}
+
+// Run as a script runs it, without a display: options after the site file
+// export, and an argument that cannot be placed ends at once with the usage
+// and exit status 2, without starting the window system.
+TEST(CommandLine, OptionsAfterTheSiteFileExportAndWrongArgumentsEndWithTheUsage) {
+  const QString dir = makeTempDir("cli-order");
+  const QString tmp = makeTempDir("cli-order-tmp");
+  ASSERT_TRUE(QFile::copy(fixturePath("editor/plain.wss"), dir + "site.wss"));
+  ASSERT_TRUE(QFile::copy(fixturePath("editor/plain.wss"), dir + "-odd.wss"));
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir));  // where the relative name is found
+  const struct {
+    const char* what;
+    QStringList args;
+    QString exported;  // the folder it exports into; empty: wrong arguments
+  } cases[] = {
+      {"SITE --export FOLDER", {dir + "site.wss", "--export", dir + "out1"}, dir + "out1"},
+      {"SITE FOLDER --export", {dir + "site.wss", dir + "out2", "--export"}, dir + "out2"},
+      {"a site named like an option after --", {"--export", "--", "-odd.wss", dir + "out3"}, dir + "out3"},
+      {"two site files", {dir + "site.wss", dir + "other.wss"}, ""},
+      {"--export without a folder", {dir + "site.wss", "--export"}, ""},
+      {"an unknown option after the site", {dir + "site.wss", "--exprot", dir + "out4"}, ""},
+      {"an unknown one-dash option", {"-x", dir + "site.wss"}, ""},
+      {"an empty argument", {""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ran r = run(c.args, tmp, false);
+    ASSERT_TRUE(r.ended);
+    if (!c.exported.isEmpty()) {
+      EXPECT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_TRUE(QFileInfo(c.exported + "/index.html").isFile());
+      continue;
+    }
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Usage: tavolin")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "out4"));
+  }
+  QDir::setCurrent(cwd);
+}
+
 // What the windowless export refuses ends at once with a message on
 // standard error naming the file, and writes no page; a site it can read
 // is exported as before.
