@@ -14,6 +14,7 @@
 #include "publish/ComponentHtml.h"
 #include "publish/PageHtml.h"
 #include "publish/cwPublishInfo.h"
+#include "platform/XmlDom.h"
 
 using namespace tavolin;
 
@@ -43,6 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TSitePublishInfo job;
     job.OutputFolder = TempFolder + QStringLiteral("out/");
     (void)PageToHtml(page, &job, true);
+    // The names the export gave its files: names of the export or web
+    // addresses, never a file's address or a network path.
+    const auto foreign = [](const QString& v) {
+      const QString t = v.trimmed();
+      return t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("//")) ||
+             t.startsWith(QLatin1String("\\\\"));
+    };
+    for (const char* body : {"bgoutput", "bgsoutput"})
+      if (foreign(page->GetBodyAttr(QString::fromLatin1(body)))) std::abort();
+    const int collected = std::min(page->GetComponentCount(), 64);
+    for (int k = 0; k < collected; ++k) {
+      const XmlElement e = page->GetComponent(k)->GetAttrNode();
+      for (const char* name : {"exportfilename", "exportfilename2", "exportsound", "thumbexport", "dlfilename",
+                               "exportthumbs", "exportfiles", "dllink0", "imgsrc0", "navdl0", "dlfilename0"})
+        if (!e.isNull() && foreign(e.attribute(QString::fromLatin1(name)))) std::abort();
+    }
     (void)PageToHtml(page, nullptr, false);
     const int objects = std::min(page->GetComponentCount(), 64);
     for (int k = 0; k < objects; ++k) (void)ComponentToDesignHtml(page->GetComponent(k));

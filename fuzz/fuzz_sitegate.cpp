@@ -3,7 +3,7 @@
 // leads out of the site's folder (also by ".." after a link to a folder
 // outside it), a judge keeps to what it said, what it lets through opens as
 // the file judged, and a file address names a local path only without a host
-// or on localhost.
+// or on localhost, and never a network path.
 #include <cstdint>
 #include <cstdlib>
 
@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A file address: a local path, only without a host or on localhost.
     const QString local = FileUrlToPath(stored);
     if (!local.isEmpty() && (!local.startsWith(QLatin1Char('/')) || local.contains(QChar(0)))) std::abort();
+    // A network path ("file:////host/share") is a file of another computer.
+    if (local.startsWith(QLatin1String("//")) || local.startsWith(QLatin1String("/\\"))) std::abort();
     if (stored.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) && !local.isEmpty()) {
       const QString host = stored.mid(7).section(QLatin1Char('/'), 0, 0);
       if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) std::abort();

@@ -542,7 +542,9 @@ QString FileUrlToPath(const QString& url) {
   }
   if (!rest.startsWith(QLatin1Char('/'))) return QString();
   const QByteArray bytes = QByteArray::fromPercentEncoding(rest.toUtf8());
-  if (bytes.contains('\0')) return QString();
+  // "file:////host/share/..." (and "//" after "localhost") is a network
+  // path: a file of another computer.
+  if (bytes.contains('\0') || bytes.startsWith("//") || bytes.startsWith("/\\")) return QString();
   return QString::fromUtf8(bytes);
 }
 

@@ -144,7 +144,9 @@ int DecodeLinkProps(const QString& text, QString& url, QString& target, QString&
                     QString& style);
 // address + "[link]" + target + "[linkcss]" + style.
 void DecodeOldLinkProps(const QString& text, QString& url, QString& target, QString& style);
-// "file:///..." -> local path; empty when it is no file address.
+// "file:///..." -> local path; empty when it is no file address or names a
+// file of another computer (a host other than "localhost", or a network
+// path such as "file:////host/share/...").
 QString FileUrlToPath(const QString& url);
 // "file:///" + path with "\\" as "/"; with onlyExisting and no file there, the path unchanged.
 QString PathToFileUrl(const QString& path, bool onlyExisting);

@@ -117,9 +117,8 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
     if (design) {
       src = LocalFileUrl(file, true, FileKind::Picture);
     } else if (publishing) {
-      const QString full = PublishedNameAt(w, "exportfiles", published, name);
-      src = RelativeUrl(folder + (thumbs ? PublishedNameAt(w, "exportthumbs", published, prefix + name) : full));
-      link = RelativeUrl(folder + full);
+      link = PublishedUrlAt(w, "exportfiles", published, folder, name);
+      src = thumbs ? PublishedUrlAt(w, "exportthumbs", published, folder, prefix + name) : link;
     } else {
       src = LocalFileUrl(thumbs ? TempFolder + prefix + name : file, true, FileKind::Picture);
       link = LocalFileUrl(file, true, FileKind::Picture);

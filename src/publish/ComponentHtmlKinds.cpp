@@ -122,6 +122,13 @@ QString PublishedNameAt(const ComponentWriter& w, const char* listAttr, int i,
   return name.isEmpty() ? fallback : name;
 }
 
+QString PublishedUrlAt(const ComponentWriter& w, const char* listAttr, int i, const QString& folder,
+                       const QString& fallback) {
+  const QStringList names = SplitCommaText(w.Attr(listAttr));
+  if (i >= 0 && i < names.size() && names.at(i).isEmpty()) return QString();
+  return RelativeUrl(folder + PublishedNameAt(w, listAttr, i, fallback));
+}
+
 QString InertAddress(const QString& address) {
   QString out;
   out.reserve(address.size() + 8);

@@ -63,6 +63,11 @@ QString ColourValue(const QString& value);
 // list does not have one.
 QString PublishedNameAt(const ComponentWriter& w, const char* listAttr, int i,
                         const QString& fallback);
+// The published address of entry i: folder + its name, as a src value; ""
+// when the collection gave the entry no address (a file of another computer);
+// folder + fallback when the list does not have entry i.
+QString PublishedUrlAt(const ComponentWriter& w, const char* listAttr, int i, const QString& folder,
+                       const QString& fallback);
 
 // An address made safe to stand in a script string and an attribute at once:
 // quotes, angle brackets, backslashes, blanks and control characters are

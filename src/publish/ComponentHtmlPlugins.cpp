@@ -68,7 +68,7 @@ QList<SlideItem> slideItems(const ComponentWriter& w) {
     // Preview names the file by its URL, so that a page opened from disk
     // finds it whatever its name holds.
     it.url = w.Publishing()
-                 ? RelativeUrl(folder + PublishedNameAt(w, "exportfiles", published, ExtractLastSegment(file)))
+                 ? PublishedUrlAt(w, "exportfiles", published, folder, ExtractLastSegment(file))
                  : LocalFileUrl(file, true, FileKind::Picture);
     ++published;
     it.link = w.ResolveLink(EntryAt(links, i), w.Component()->GetAttr(S("dlfilename") + QString::number(i)));
@@ -279,9 +279,13 @@ QString IFrameHtml(const ComponentWriter& w) {
   const QString folder = IncludeTrailingSlash(w.Attr("subfolder"));
   const auto picture = [&](const char* attr) {
     const QString local = w.Attr(attr);
-    const QString published = w.Attr((QByteArray("export") + attr).constData());
+    const QByteArray exportAttr = QByteArray("export") + attr;
+    const QString published = w.Attr(exportAttr.constData());
+    // Collected without a name: a file of another computer, linked by no address.
+    const bool none = published.isEmpty() && w.Component()->GetAttrNode().hasAttribute(QString::fromLatin1(exportAttr));
     const QString name = published.isEmpty() ? folder + ExtractLastSegment(local) : published;
-    return HtmlEscape(w.Publishing() ? RelativeUrl(name) : LocalFileUrl(local, true, FileKind::Picture));
+    if (w.Publishing()) return none ? QString() : HtmlEscape(RelativeUrl(name));
+    return HtmlEscape(LocalFileUrl(local, true, FileKind::Picture));
   };
   if (vertical) {
     script.replace(S("#imgscrollup#"), picture("image1"));

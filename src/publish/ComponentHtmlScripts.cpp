@@ -37,7 +37,7 @@ QString scrollerImages(const ComponentWriter& w, const QString& folder) {
     if (file.isEmpty()) continue;
     const QString name = ExtractLastSegment(file);
     const QString src =
-        w.Publishing() ? RelativeUrl(folder + PublishedNameAt(w, "exportfiles", published, name))
+        w.Publishing() ? PublishedUrlAt(w, "exportfiles", published, folder, name)
                        : LocalFileUrl(file, true, FileKind::Picture);
     ++published;
     const QString link =

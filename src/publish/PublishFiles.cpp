@@ -49,6 +49,19 @@ QString uniqueTickName(const QString& prefix) {
 // address with a scheme of its own is kept as it is and not sent).
 bool isLocalFile(const QString& s) { return NamesLocalFile(s); }
 
+// A "file:" address that names no file of this computer (a network path, a
+// host of its own): pages get no address for it.
+bool isForeignFileAddress(const QString& stored) {
+  return stored.trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive) && FileUrlToPath(stored.trimmed()).isEmpty();
+}
+
+// What a page may carry for a reference that is not collected: a web
+// address as it is; a "file:" address names a file of some computer, never
+// one on the web, so none.
+QString addressOf(const QString& value) {
+  return value.trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ? QString() : value;
+}
+
 bool sameFile(const QString& a, const QString& b) {
   const QString x = NormalizeLocalPath(a), y = NormalizeLocalPath(b);
   if (x == y) return true;
@@ -146,12 +159,30 @@ class Collector {
       job_->MarkUserFailed(page_, c_);
   }
 
+  // A file of another computer: never read, and linked by no address; told
+  // once, as a failure of the object when its files should have gone.
+  void tellForeign(const QString& stored, bool flag) const {
+    if (job_->NamesOnly) return;
+    const bool first = job_->FirstTold(S("foreign:") + stored);
+    const QString line = S("Not sent: ") + stored + S(" names a file of another computer (linked by no address)");
+    if (!flag) {
+      if (first) job_->AddNote(line);
+      return;
+    }
+    if (first) job_->AddError(line);
+    job_->MarkUserFailed(page_, c_);
+  }
+
   // Adds a file to a list when the flag allows (else only keeps its name
   // taken); returns the name the page links, in every mode. A file that is
   // missing here or refused is linked by its own name (or the listed name it
   // shares: it has no content to tell it apart, so it is never renumbered)
   // and told as not sent.
   QString collect(TPublishList list, const QString& stored, QString name, bool flag, FileKind = FileKind::Any) const {
+    if (isForeignFileAddress(stored)) {
+      tellForeign(stored, flag);
+      return QString();
+    }
     const QString local = StoredFilePath(stored);
     if (local.isEmpty() || name.isEmpty()) return name;
     // A reference that names no file that may be sent (outside the site's
@@ -182,7 +213,8 @@ class Collector {
   QString collectLink(const QString& stored) const {
     const QString local = StoredFilePath(stored);
     if (local.isEmpty()) return QString();
-    return L_ + collect(TPublishList::Links, stored, plainName(ExtractLastSegment(local), extOf(local)), linkFlag_);
+    const QString name = collect(TPublishList::Links, stored, plainName(ExtractLastSegment(local), extOf(local)), linkFlag_);
+    return name.isEmpty() ? name : L_ + name;
   }
 
   // The kind of file an attribute of this object takes.
@@ -196,8 +228,13 @@ class Collector {
                             bool alwaysLocal) const {
     const QString stored = attr(srcAttr);
     const QString local = StoredFilePath(stored);
+    if (isForeignFileAddress(stored)) {
+      tellForeign(stored, fileFlag_);
+      setExport(exportAttr, QString());
+      return;
+    }
     if (!alwaysLocal && !isLocalFile(local)) {
-      setExport(exportAttr, local);  // a web address stays as it is
+      setExport(exportAttr, addressOf(local));  // a web address stays as it is
       return;
     }
     QString name;
@@ -331,9 +368,13 @@ void Collector::run() {
         setExport("exportfilename", pictureUrl(collectPicture(stored, plainName(base + ext, ext))));
       } else {
         // A web address stays as it is; a local path never becomes one.
-        setExport("exportfilename", isLocalFile(src) ? QString() : attr("src"));
+        if (isForeignFileAddress(attr("src")) || isForeignFileAddress(stored))
+          tellForeign(isForeignFileAddress(attr("src")) ? attr("src") : stored, fileFlag_);
+        setExport("exportfilename", isLocalFile(src) ? QString() : addressOf(attr("src")));
       }
-      if (attrInt("thumbnail") == 1) {
+      if (attrInt("thumbnail") == 1 && (isForeignFileAddress(attr("src")) || isForeignFileAddress(previewStored))) {
+        setExport("thumbexport", QString());  // the full picture is not here either
+      } else if (attrInt("thumbnail") == 1) {
         const QString full = preview;
         const QString ext = extOf(full);
         QString base = transformed ? attr("resamplename") : RemoveFileExt(ExtractLastSegment(src));
@@ -501,7 +542,9 @@ void Collector::run() {
           // No small picture is made of a picture that is not sent: the
           // page links it by name, and the log names the picture itself.
           QString why;
-          if (sendable(StoredFilePath(f.trimmed()), &why).isEmpty())
+          if (isForeignFileAddress(f))
+            thumbs << QString();  // no address, as the picture itself
+          else if (sendable(StoredFilePath(f.trimmed()), &why).isEmpty())
             thumbs << plainName(name, extOf(name));
           else
             thumbs << collectPicture(TempFolder + name, plainName(name, extOf(name)));
@@ -525,7 +568,8 @@ void Collector::background() {
     name = collect(TPublishList::Pictures, page_->GetBodyAttr(S("bgpreview")), plainName(name, extOf(bg)), flag);
     page_->SetBodyAttr(S("bgoutput"), pictureUrl(name));
   } else {
-    page_->SetBodyAttr(S("bgoutput"), page_->GetBodyAttr(S("bgimage")));
+    if (isForeignFileAddress(page_->GetBodyAttr(S("bgpreview")))) tellForeign(page_->GetBodyAttr(S("bgpreview")), mode == pmAll);
+    page_->SetBodyAttr(S("bgoutput"), addressOf(page_->GetBodyAttr(S("bgimage"))));
   }
   const QString sound = StoredFilePath(page_->GetBodyAttr(S("bgsound")));
   if (isLocalFile(sound)) {
@@ -536,7 +580,8 @@ void Collector::background() {
                 flag);
     page_->SetBodyAttr(S("bgsoutput"), pictureUrl(name));
   } else {
-    page_->SetBodyAttr(S("bgsoutput"), sound);
+    if (isForeignFileAddress(page_->GetBodyAttr(S("bgsound")))) tellForeign(page_->GetBodyAttr(S("bgsound")), mode == pmAll);
+    page_->SetBodyAttr(S("bgsoutput"), addressOf(sound));
   }
 }
 
@@ -545,7 +590,9 @@ void Collector::background() {
 void SetExportAttr(TXMLWebComponent* component, const QString& name, const QString& value) {
   XmlElement e = component->GetAttrNode();
   if (e.isNull()) return;
-  e.setAttribute(name, value);
+  // Export names are names of the export or web addresses, never a file's
+  // address on some computer.
+  e.setAttribute(name, addressOf(value));
 }
 
 void CollectPublishFiles(TXMLWebPage* page, TSitePublishInfo* job, TXMLWebComponent* component) {

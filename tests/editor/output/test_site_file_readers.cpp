@@ -4,6 +4,7 @@
 // previews, exports or publications, whatever the working folder holds;
 // and each of those readers still reads the site's own files.
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -101,6 +102,55 @@ TEST_F(SiteFileReaders, EachReaderReadsTheSitesOwnFile) {
     ExportSiteToFolder(&site, exported, &report);
     EXPECT_FALSE(FileShowing(exported, kOwnMark, kOwnColor).isEmpty()) << report.toStdString();
     CurrentSite = nullptr;
+  }
+}
+
+// A "file:" address in any reader's attribute: one of this computer is sent
+// and linked by its export name; one of another computer (a network path, a
+// host of its own) is read nowhere and linked by no address, so no written
+// file names a path of any computer.
+TEST_F(SiteFileReaders, FileAddressesOfThisComputerAreSentAndOthersLinkedByNoAddress) {
+  for (const ReaderRow& row : SiteReaderRows()) {
+    SCOPED_TRACE(QStringLiteral("kind %1 %2 %3").arg(row.kind).arg(QLatin1String(row.attr), QLatin1String(row.with)).toStdString());
+    const QString ext = MarkedFiles::extOf(row.file);
+    const QString dir = makeTempDir(QStringLiteral("site"));
+    const QString own = dir + QStringLiteral("own/own") + ext;
+    ASSERT_TRUE(writeFile(own, MarkedFiles::bytesOf(row.file, kOwnColor, kOwnMark)));
+    const struct {
+      QString ref;
+      bool here;
+    } forms[] = {
+        {"file://" + own, true},
+        {"file://localhost" + own, true},
+        {"file:////tvlhost/share/tvlsecret" + ext, false},
+        {"file://tvlhost/share/tvlsecret" + ext, false},
+    };
+    for (const auto& form : forms) {
+      SCOPED_TRACE(form.ref.toStdString());
+      ASSERT_TRUE(writeFile(dir + "site.wss", SiteOfRow(row, form.ref)));
+      TXMLWebSite site;
+      open(site, dir + "site.wss");
+      const QString exported = makeTempDir(QStringLiteral("export"));
+      QString report;
+      ExportSiteToFolder(&site, exported, &report);
+      ASSERT_TRUE(QFileInfo(exported + "index.html").isFile()) << report.toStdString();
+      QDirIterator it(exported, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString file = it.next();
+        const QByteArray bytes = readFile(file);
+        EXPECT_FALSE(bytes.contains("tvlhost") || bytes.contains("tvlsecret")) << file.toStdString();
+        EXPECT_FALSE(bytes.toLower().contains("file:")) << file.toStdString();
+        EXPECT_FALSE(bytes.contains(QDir::cleanPath(dir).toUtf8())) << file.toStdString();
+      }
+      // A file the page links is told as not sent; one drawn into an
+      // object's picture is drawn without it.
+      static const QStringList drawn = {"rvf", "normalimage", "mouseoverimage", "TexturePicture"};
+      if (form.here)
+        EXPECT_FALSE(FileShowing(exported, kOwnMark, kOwnColor).isEmpty()) << report.toStdString();
+      else if (!drawn.contains(QLatin1String(row.attr)))
+        EXPECT_TRUE(report.contains(form.ref + " names a file of another computer")) << report.toStdString();
+      CurrentSite = nullptr;
+    }
   }
 }
 
