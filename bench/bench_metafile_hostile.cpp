@@ -43,7 +43,9 @@
 // pictures of 16,000 ideographs at 64 sizes; 200 pictures of the stretched
 // 2 x 2 (HALFTONE) and 1 x 1001 (BLACKONWHITE) bitmaps, those also through
 // the program itself ("cli": `tavolin --export` of the site); a site of
-// the 4000 x 4000 picture of one record at its own size.
+// the 4000 x 4000 picture of one record at its own size. The pictures of
+// font fallback and of ideographs also go through the program, a picture
+// a page.
 //
 //   bench_metafile_hostile [benchmark options]
 //   bench_metafile_hostile --run CASE PATH   (one case in this process)
@@ -56,7 +58,9 @@
 // picture case that takes more than 10 s, a page that takes more than 60 s,
 // one that grows by more than 1 GB or maps more than 4 GB, or one that does
 // not produce its pictures fails the run.
-// Run with QT_QPA_PLATFORM=offscreen (set when not given).
+// Run with QT_QPA_PLATFORM=offscreen (set when not given). The fonts are
+// those of the system's font folders; TAVOLIN_BENCH_FONTCONFIG names
+// another fontconfig file (another machine's fonts, to compare).
 
 #include "BenchCheck.h"
 
@@ -617,6 +621,11 @@ const std::vector<PageCase>& fallbackPageCases() {
 // fontconfig file of its own reads the system's font folders and rules (the
 // tests' file may be set in the environment). Says which, and how many.
 void useDesktopFonts(const QString& folder) {
+  // Another machine's fonts, to compare.
+  if (qEnvironmentVariableIsSet("TAVOLIN_BENCH_FONTCONFIG")) {
+    qputenv("FONTCONFIG_FILE", qgetenv("TAVOLIN_BENCH_FONTCONFIG"));
+    return;
+  }
   const QString conf = folder + QStringLiteral("/fonts.conf");
   QFile f(conf);
   if (!f.open(QIODevice::WriteOnly)) return;
@@ -1082,9 +1091,16 @@ int main(int argc, char** argv) {
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
+  // The font pictures also through the program itself, a picture a page.
   for (const Case& c : fallbackCases())
-    for (const char* path : kPaths)
+    for (const char* path : {"player", "insert", "export", "paste", "editor", "cli"})
       benchmark::RegisterBenchmark((std::string(c.name) + "/" + path).c_str(), BM_Hostile, c.name, path, false)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+  for (const Case& c : cases())
+    if (std::strncmp(c.name, "ideographs_", 11) == 0)
+      benchmark::RegisterBenchmark((std::string(c.name) + "/cli").c_str(), BM_Hostile, c.name, "cli", false)
           ->Iterations(1)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);

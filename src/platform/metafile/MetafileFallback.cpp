@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "platform/metafile/MetafileBudget.h"
@@ -20,14 +21,15 @@ namespace tavolin {
 namespace {
 
 // The engine's search tries the installed families one by one: for each it
-// makes a font at the size asked for, opening the family's face file and
-// reading its tables, and it drops the faces that lack the script's tables
-// again, to open them at the next size. Measured, a font is about 2.5 ms
-// of the budget's time; a face some 0.3 ms and about 3 ms for each
-// megabyte of its file (the large collections of Chinese, Japanese and
-// Korean faces take tens of milliseconds each).
-constexpr double kFontsPerFace = 0.125;
-constexpr double kFontsPerMegabyte = 1.2;
+// makes a font at the size asked for, opening a face file and reading its
+// tables, and it drops the faces that lack a script's tables, to open them
+// again at the next size. Measured where no face has the letter or the
+// script's tables: about 1.4 ms a family (a font is about 2.5 ms of the
+// budget) and 0.05 ms a megabyte of its file. Where a face has the letter
+// the engine stops there, and fontconfig puts such faces first.
+constexpr double kFontsPerFamily = 0.5;
+constexpr double kFontsPerMegabyte = 0.02;
+constexpr qint64 kFoundShare = 10;
 // Asking the engine for a letter once it has searched for the face, style
 // and script: a small layout, some microseconds (Pixels are about a
 // nanosecond).
@@ -73,6 +75,7 @@ Kept& kept() {
 struct Installed {
   int patterns = -1;  // faces fontconfig lists: the table is read again when they change
   qint64 families = 0, bytes = 0;
+  std::shared_ptr<QHash<char32_t, bool>> anyHas = std::make_shared<QHash<char32_t, bool>>();
 };
 
 Installed readInstalled(int patterns) {
@@ -105,15 +108,37 @@ int listedPatterns() {
   return n;
 }
 
-Installed installed() {
-  static std::mutex lock;
+std::mutex g_installedLock;
+
+// Under g_installedLock.
+Installed& installed() {
   static Installed known;
-  // Qt has read the font configuration by now: the faces it knows.
-  QFontDatabase::families();
-  const std::lock_guard<std::mutex> hold(lock);
   const int patterns = listedPatterns();
   if (patterns != known.patterns) known = readInstalled(patterns);
   return known;
+}
+
+// Whether an installed face has the letter, as fontconfig lists them.
+bool anyFaceHas(Installed& in, char32_t c) {
+  const auto it = in.anyHas->constFind(c);
+  if (it != in.anyHas->constEnd()) return *it;
+  bool has = false;
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    const FcFontSet* set = FcConfigGetFonts(nullptr, which);
+    for (int i = 0; set && i < set->nfont && !has; ++i) {
+      FcCharSet* chars = nullptr;
+      has = FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, c);
+    }
+  }
+  if (in.anyHas->size() >= kMaxKept) in.anyHas->clear();
+  in.anyHas->insert(c, has);
+  return has;
+}
+
+qint64 fullSearch(const Installed& in) {
+  const double fonts =
+      double(in.families) * kFontsPerFamily + double(in.bytes) / (1024.0 * 1024.0) * kFontsPerMegabyte;
+  return std::max<qint64>(1, qint64(std::ceil(fonts)));
 }
 
 // The engine does not look for these in other faces.
@@ -156,15 +181,19 @@ void MetafileFontFallback::Forget() {
 
 void MetafileFontFallback::SetEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
 
-qint64 MetafileFontFallback::SearchCost() {
-  const Installed in = installed();
-  const double fonts = double(in.families) * kFontsPerFace + double(in.bytes) / (1024.0 * 1024.0) * kFontsPerMegabyte;
-  return std::max<qint64>(1, qint64(std::ceil(fonts)));
+qint64 MetafileFontFallback::SearchCost(char32_t letter) {
+  // Qt has read the font configuration by now: the faces it knows.
+  QFontDatabase::families();
+  const std::lock_guard<std::mutex> hold(g_installedLock);
+  Installed& in = installed();
+  const qint64 full = fullSearch(in);
+  return letter && anyFaceHas(in, letter) ? std::max<qint64>(1, full / kFoundShare) : full;
 }
 
-qint64 MetafileFontFallback::searchCost() {
-  if (searchCost_ < 0) searchCost_ = SearchCost();
-  return searchCost_;
+qint64 MetafileFontFallback::searchCost(char32_t letter) {
+  const auto it = searchCost_.find(letter);
+  if (it != searchCost_.end()) return it->second;
+  return searchCost_.emplace(letter, SearchCost(letter)).first->second;
 }
 
 MetafileFontFallback::Face* MetafileFontFallback::faceOf(const MetafileFont& own) {
@@ -208,7 +237,7 @@ bool MetafileFontFallback::probe(MetafileBudget& budget, Face& face, const Lette
   // later ones, and letters the face has, little.
   const QString runKey = face.key + kSep + QString::number(letter.script);
   if (!searched_.count(runKey) && !face.primary.supportsCharacter(letter.c)) {
-    if (!budget.charge(MetafileCost::Fonts, searchCost())) return false;
+    if (!budget.charge(MetafileCost::Fonts, searchCost(letter.c))) return false;
     searched_.insert(runKey);
     g_searches.fetch_add(1, std::memory_order_relaxed);
   } else if (!budget.charge(MetafileCost::Pixels, kProbeWork)) {
@@ -290,7 +319,7 @@ MetafileFontFallback::Choice MetafileFontFallback::choose(MetafileBudget& budget
 MetafileFontFallback::Choice MetafileFontFallback::searchAlone(MetafileBudget& budget, const MetafileFont& own) {
   // The engine searches by itself, at its cost, once for each font.
   if (!searchedAll_.count(&own)) {
-    if (!budget.charge(MetafileCost::Fonts, searchCost())) return {};
+    if (!budget.charge(MetafileCost::Fonts, searchCost(0))) return {};
     searchedAll_.insert(&own);
     g_searches.fetch_add(1, std::memory_order_relaxed);
   }

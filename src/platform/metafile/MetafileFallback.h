@@ -60,9 +60,10 @@ class MetafileFontFallback {
   // Searches through the installed faces made so far in this program (for
   // tests).
   static quint64 Searches();
-  // What one search of the engine is charged (Fonts): a share for each
-  // installed family it opens a face of, and for the size of its file.
-  static qint64 SearchCost();
+  // What one search of the engine for `letter` is charged (Fonts): a share
+  // for each installed family it opens a face of and for the size of its
+  // file; a tenth of that where a face has the letter (0: any letter).
+  static qint64 SearchCost(char32_t letter = 0);
   // Forgets the faces found (for tests).
   static void Forget();
   // Off: every text is laid out in its own font and the engine searches as
@@ -100,7 +101,7 @@ class MetafileFontFallback {
   bool faceForRun(MetafileBudget& budget, Face& face, const Letter& first, QString& family);
   bool faceForLetter(MetafileBudget& budget, Face& face, const Letter& letter, QString& family);
   const QRawFont& rawOf(const QString& family, const QFont& style);
-  qint64 searchCost();
+  qint64 searchCost(char32_t letter);
 
   std::unordered_map<QString, std::unique_ptr<Face>> faceByName_;  // by face, weight and style asked for
   std::unordered_map<const MetafileFont*, Face*> faces_;
@@ -112,7 +113,7 @@ class MetafileFontFallback {
   std::unordered_map<quint64, Choice> memo_;  // by own font and text
   std::vector<std::unique_ptr<std::vector<MetafileFontRun>>> runs_;
   std::vector<Letter> letters_;                            // scratch
-  qint64 searchCost_ = -1;
+  std::unordered_map<char32_t, qint64> searchCost_;  // by letter
 };
 
 }  // namespace tavolin

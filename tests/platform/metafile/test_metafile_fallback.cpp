@@ -269,9 +269,9 @@ TEST(MetafileFallback, ScriptsNoFaceHasTablesForAreBoxesWithoutASearchAtEachSize
 namespace {
 
 // A copy of a test face under another family name (the same number of
-// letters, in both spellings of its name table), followed by `padding`
-// bytes.
-QString renamedFace(const QTemporaryDir& dir, const QByteArray& name, qint64 padding) {
+// letters, in both spellings of its name table), its file grown to `size`
+// bytes when larger (a sparse file: only its tables are read).
+QString renamedFace(const QTemporaryDir& dir, const QByteArray& name, qint64 size = 0) {
   QFile from(QFileInfo(test::testFontConfig()).path() + QStringLiteral("/files/LiberationSans-Regular.ttf"));
   if (!from.open(QIODevice::ReadOnly)) return {};
   QByteArray data = from.readAll();
@@ -280,10 +280,10 @@ QString renamedFace(const QTemporaryDir& dir, const QByteArray& name, qint64 pad
   QByteArray wideWas, wideName;
   for (int i = 0; i < was.size(); ++i) wideWas.append('\0').append(was[i]), wideName.append('\0').append(name[i]);
   data.replace(was, name).replace(wideWas, wideName);
-  data.append(QByteArray(padding, '\0'));
   const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".ttf"));
   QFile to(path);
   if (!to.open(QIODevice::WriteOnly) || to.write(data) != data.size()) return {};
+  if (size > data.size() && !to.resize(size)) return {};
   return path;
 }
 
@@ -291,18 +291,21 @@ QString renamedFace(const QTemporaryDir& dir, const QByteArray& name, qint64 pad
 
 // A search of the engine is charged by what it opens: a face of each
 // installed family, and the file it reads it from, so that the same
-// picture costs more where the faces are many or large.
+// picture costs more where the faces are many or large; a search for a
+// letter some face has stops at that face.
 TEST(MetafileFallback, SearchesAreChargedByTheFacesTheEngineOpens) {
   const QTemporaryDir dir;
   const qint64 before = MetafileFontFallback::SearchCost();
-  const int small = QFontDatabase::addApplicationFont(renamedFace(dir, "Qiberation", 0));
-  ASSERT_GE(small, 0);
-  const qint64 withSmall = MetafileFontFallback::SearchCost();
-  const int large = QFontDatabase::addApplicationFont(renamedFace(dir, "Ziberation", 16LL * 1024 * 1024));
-  ASSERT_GE(large, 0);
+  std::vector<int> added;
+  for (const char* name : {"Aiberation", "Biberation", "Ciberation", "Diberation"})
+    added.push_back(QFontDatabase::addApplicationFont(renamedFace(dir, name)));
+  const qint64 withFamilies = MetafileFontFallback::SearchCost();
+  added.push_back(QFontDatabase::addApplicationFont(renamedFace(dir, "Ziberation", 256LL * 1024 * 1024)));
   const qint64 withLarge = MetafileFontFallback::SearchCost();
-  EXPECT_GT(withSmall, before) << "another family";
-  EXPECT_GE(withLarge - withSmall, 10) << "a family of a file 16 MB larger";
+  for (int id : added) ASSERT_GE(id, 0);
+  EXPECT_GE(withFamilies, before + 1) << "four more families";
+  EXPECT_GE(withLarge, withFamilies + 4) << "a family of a file of 256 MB";
+  EXPECT_LT(MetafileFontFallback::SearchCost(kArmenian[0].unicode()), withLarge) << "DejaVu has Armenian";
 
   // A drawing's search is charged that.
   MetafileFontFallback::Forget();
@@ -310,7 +313,6 @@ TEST(MetafileFallback, SearchesAreChargedByTheFacesTheEngineOpens) {
   drawn(atSizes(QStringLiteral("Liberation Serif"), kThai, 1), &budget);
   EXPECT_GE(budget.used(MetafileCost::Fonts), withLarge);
 
-  QFontDatabase::removeApplicationFont(large);
-  QFontDatabase::removeApplicationFont(small);
+  for (int id : added) QFontDatabase::removeApplicationFont(id);
   EXPECT_EQ(MetafileFontFallback::SearchCost(), before);
 }
