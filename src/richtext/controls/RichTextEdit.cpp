@@ -492,8 +492,41 @@ bool TCustomRichTextEdit::InsertPicture(const QString& name, std::unique_ptr<TRV
   return ok;
 }
 
+namespace {
+
+// Whether a document reads with the editor's styles, read with a copy of
+// them so that the check adds no style to the editor's.
+bool rvfReads(const TRVEditRVData& d, const QByteArray& rvf) {
+  if (!d.GetRVStyle()) return false;
+  TRVStyle styles;
+  styles.SetTextStyles(d.GetRVStyle()->TextStyles());
+  styles.SetParaStyles(d.GetRVStyle()->ParaStyles());
+  styles.SetListStyles(d.GetRVStyle()->ListStyles());
+  TCustomRVData tmp;
+  tmp.SetRVStyle(&styles);
+  tmp.SetOptions(d.GetOptions());
+  tmp.SetRVFOptions(d.GetRVFOptions());
+  tmp.SetRVFTextStylesReadMode(d.GetRVFTextStylesReadMode());
+  tmp.SetRVFParaStylesReadMode(d.GetRVFParaStylesReadMode());
+  return tmp.LoadRVF(rvf) && tmp.ItemCount() > 0;
+}
+
+}  // namespace
+
 bool TCustomRichTextEdit::InsertRVF(const QByteArray& rvf) {
   TRVEditRVData* d = RVData();
+  int partialNo = -1;
+  if (d->GetPartialSelection(partialNo)) {
+    // A document that does not read leaves the selected cells as they are.
+    if (!rvfReads(*d, rvf)) {
+      Beep();
+      return false;
+    }
+    CellInput cells;
+    overSelectedCells(cells);
+    if (cells.cell) return cells.cell->InsertRVF(rvf);
+    if (cells.refused) return true;
+  }
   if (!BeforeChange(false)) return true;
   if (!CanEditAtCaret()) {
     Beep();

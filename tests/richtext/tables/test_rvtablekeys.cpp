@@ -631,6 +631,15 @@ TEST(RVTableKeys, TabEnterInputMethodsAndInsertionsOverSelectedCellsGoIntoTheFir
   };
   QMimeData clip;
   clip.setText(QStringLiteral("pasted"));
+  // "efo" of another document, as copying it gives it.
+  std::unique_ptr<QMimeData> copied;
+  {
+    KeyTable other;
+    other.rt.RVData()->SetSelectionBounds(0, 2, 0, 5);
+    copied = other.rt.CreateSelectionMimeData();
+  }
+  QMimeData broken;
+  broken.setData(QLatin1String(kRVFMimeType), QByteArray("\x05\0\0\0junk!", 9));
   struct Case {
     const char* name;
     std::function<void(KeyTable&)> input;
@@ -647,6 +656,17 @@ TEST(RVTableKeys, TabEnterInputMethodsAndInsertionsOverSelectedCellsGoIntoTheFir
          k.key(Qt::Key_V, Qt::ControlModifier);
          TCustomRichTextEdit::ClipboardOverride = nullptr;
        }, "pasted"},
+      {"Ctrl+V of copied text", [&](KeyTable& k) {
+         TCustomRichTextEdit::ClipboardOverride = copied.get();
+         k.key(Qt::Key_V, Qt::ControlModifier);
+         TCustomRichTextEdit::ClipboardOverride = nullptr;
+       }, "efo"},
+      // A document that does not read changes nothing and keeps the cells.
+      {"Ctrl+V of a document that does not read", [&](KeyTable& k) {
+         TCustomRichTextEdit::ClipboardOverride = &broken;
+         k.key(Qt::Key_V, Qt::ControlModifier);
+         TCustomRichTextEdit::ClipboardOverride = nullptr;
+       }, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -656,10 +676,17 @@ TEST(RVTableKeys, TabEnterInputMethodsAndInsertionsOverSelectedCellsGoIntoTheFir
     const QByteArray before = k.rvf();
     const int beeps = k.rt.RVData()->BeepCount;
     c.input(k);
-    EXPECT_EQ(k.rt.RVData()->BeepCount, beeps);
     EXPECT_EQ(k.rt.RVData()->ItemCount(), 3);
     EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(0), QByteArray("before"));
     EXPECT_EQ(k.rt.RVData()->GetItemTextAnsi(2), QByteArray("after"));
+    if (c.cell.isEmpty()) {
+      EXPECT_EQ(k.rvf(), before);
+      EXPECT_TRUE(k.t->IsCellSelected(1, 2));
+      EXPECT_EQ(k.ed(), nullptr);
+      EXPECT_FALSE(k.rt.CanUndo());
+      continue;
+    }
+    EXPECT_EQ(k.rt.RVData()->BeepCount, beeps);
     EXPECT_EQ(k.edited(), std::make_pair(0, 1));
     EXPECT_EQ(textOf(k.t->LayoutData(*k.t->GetCell(0, 1))), c.cell);
     for (const auto& [r, col] : {std::pair(0, 2), std::pair(1, 1), std::pair(1, 2)})
