@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
+  // An import keeps what it judged for its own life only: a fresh one now
+  // and then, as every import is.
+  static int runs = 0;
+  if (++runs % 2000 == 0) g_area = std::make_unique<ImportFileArea>(g_tree + QStringLiteral("html/lib/os.html"));
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   (void)ImportAddressToFile(text);
   // As written, and as a name below the page's folder.

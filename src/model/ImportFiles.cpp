@@ -107,9 +107,9 @@ QByteArray ImportContentType(const QString& path, bool isPage) {
   const qsizetype dot = name.lastIndexOf(u'.');
   const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
   if (xml.contains(ext)) return QByteArray();
-  if (isPage) return "text/html";
-  // Anything else is offered as bytes the browser cannot take for a document.
-  return types.value(ext, "application/octet-stream");
+  // Anything else is offered as bytes the browser cannot take for a
+  // document; the page itself is read as HTML whatever its name.
+  return types.value(ext, isPage ? "text/html" : "application/octet-stream");
 }
 
 QString ImportXmlRefusal() {

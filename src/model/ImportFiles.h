@@ -42,7 +42,7 @@ QString ImportAddressToFile(const QString& text);
 
 // What the browser is told a file holds, by its name: "" for a kind it must
 // never be given (XML documents and drawings, XHTML, XSLT, DTDs).
-// isPage: the page being imported (an HTML page whatever its extension).
+// isPage: the page being imported (an HTML page unless its name says otherwise).
 QByteArray ImportContentType(const QString& path, bool isPage);
 // Why a file of that kind is not given to the browser.
 QString ImportXmlRefusal();

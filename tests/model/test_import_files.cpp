@@ -67,6 +67,7 @@ TEST(ImportFiles, TheBrowserIsNeverGivenXml) {
   } cases[] = {
       {"/d/os.html", true, "text/html"},       {"/d/index.php", true, "text/html"},
       {"/d/page", true, "text/html"},          {"/d/s.css", false, "text/css"},
+      {"/d/notes.txt", true, "text/plain"},    {"/d/page.asp", true, "text/html"},
       {"/d/p.PNG", false, "image/png"},        {"/d/f.woff2", false, "font/woff2"},
       {"/d/other.htm", false, "text/html"},    {"/d/data.bin", false, "application/octet-stream"},
       {"/d/page.xml", true, ""},               {"/d/page.XHTML", true, ""},
