@@ -1,6 +1,7 @@
 #include "model/dwPageImport.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringConverter>
 #include <QUrl>
@@ -44,6 +46,13 @@ int g_maxObjects = kMaxObjects;
 constexpr int kMaxFetches = 1000;
 constexpr int kMaxDepth = 400;
 constexpr int kMaxNavItems = 1000;
+// A file written into the page (a data: address) is at most this large.
+constexpr qsizetype kMaxInlineBytes = 32 * 1024 * 1024;
+// A drawing is drawn when it has at most this many parts, counted as often
+// as its references (<use>, url(#...)) draw them.
+constexpr qint64 kMaxDrawingParts = 100000;
+// All drawings of one import together.
+constexpr qint64 kMaxDrawnPixels = 200LL * 1000 * 1000;
 
 QStringList g_textNodeTags;
 bool g_textNodeTagsRead = false;
@@ -171,6 +180,7 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
       e->textHeight = std::max(0.0, at(3));
     }
     e->svg = o.value(QLatin1String("svg")).toString();
+    e->srcLength = count(o.value(QLatin1String("sl")));
     e->bgImage = o.value(QLatin1String("bg")).toString();
     e->bgRepeat = o.value(QLatin1String("rep")).toString();
     e->bgPosition = o.value(QLatin1String("pos")).toString();
@@ -267,20 +277,26 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
   QString text;
   bool space = false;   // a blank is owed before the next word
   bool line = true;     // at the start of a line
+  // Past maxChars the text is only counted.
+  const auto add = [&](QStringView piece) {
+    const qsizetype fits = std::clamp<qsizetype>(maxChars - text.size(), 0, piece.size());
+    text += piece.left(fits);
+    result.leftOut += piece.size() - fits;
+  };
   const auto breakLine = [&] {
-    if (!line) text += u'\n';
+    if (!line) add(u"\n");
     line = true;
     space = false;
   };
-  const auto put = [&](const QString& piece) {
-    if (space && !line) text += u' ';
-    text += piece;
+  const auto put = [&](QStringView piece) {
+    if (space && !line) add(u" ");
+    add(piece);
     space = false;
     line = false;
   };
   const qsizetype n = s.size();
   qsizetype i = 0;
-  while (i < n && text.size() < maxChars) {
+  while (i < n) {
     const QChar c = s[i];
     if (c == u'<') {
       if (QStringView(s).mid(i, 4) == QLatin1String("<!--")) {
@@ -345,7 +361,7 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
     // A run of ordinary characters at once.
     qsizetype k = i + 1;
     while (k < n && !s[k].isSpace() && s[k] != u'<' && s[k] != u'&') ++k;
-    put(s.mid(i, k - i));
+    put(QStringView(s).mid(i, k - i));
     i = k;
   }
   if (text.size() > maxChars) text.truncate(maxChars);
@@ -536,11 +552,70 @@ struct TRect {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
+// The parts an SVG drawing draws, each counted as often as references
+// draw it; more than kMaxDrawingParts (a reference to itself counts as
+// endless) gives kMaxDrawingParts + 1.
+class DrawingParts {
+ public:
+  // A kept element under parent (-1 for the root); returns its number.
+  int add(int parent, const QString& id) {
+    parts_.push_back({});
+    const int n = int(parts_.size()) - 1;
+    if (parent >= 0) parts_[size_t(parent)].children.push_back(n);
+    if (!id.isEmpty() && !ids_.contains(id)) ids_.insert(id, n);
+    return n;
+  }
+  void refer(int part, const QString& id) { parts_[size_t(part)].refs << id; }
+  qint64 total() {
+    if (parts_.empty()) return 0;
+    memo_.assign(parts_.size(), -1);
+    return weight(0, 0);
+  }
+
+ private:
+  struct Part {
+    std::vector<int> children;
+    QStringList refs;
+  };
+  static constexpr qint64 kOver = kMaxDrawingParts + 1;
+  static constexpr qint64 kVisiting = -2;
+  qint64 weight(int n, int depth) {
+    qint64& known = memo_[size_t(n)];
+    if (known >= 0) return known;
+    if (known == kVisiting || depth > 1000) return kOver;
+    known = kVisiting;
+    qint64 sum = 1;
+    const Part& p = parts_[size_t(n)];
+    for (int child : p.children) {
+      if (sum >= kOver) break;
+      sum += weight(child, depth + 1);
+    }
+    for (const QString& id : p.refs) {
+      if (sum >= kOver) break;
+      const auto target = ids_.constFind(id);
+      if (target != ids_.constEnd()) sum += weight(target.value(), depth + 1);
+    }
+    memo_[size_t(n)] = std::min(sum, kOver);
+    return memo_[size_t(n)];
+  }
+  std::vector<Part> parts_;
+  QHash<QString, int> ids_;
+  std::vector<qint64> memo_;
+};
+
+// The ids a value refers to with url(#id).
+void urlReferences(const QString& value, int part, DrawingParts& parts) {
+  static const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?#([^\"')\\s]+)"));
+  if (!value.contains(QLatin1String("url("))) return;
+  for (auto it = url.globalMatch(value); it.hasNext();) parts.refer(part, it.next().captured(1));
+}
+
 // An SVG drawing of a page, kept to what draws it: shapes, text, gradients,
 // clip paths and references inside the drawing. Scripts, foreign content and
 // anything that names a file or an address are left out, so that drawing it
-// reads nothing outside it. Empty when it is no drawing.
-QByteArray drawingOnly(const QString& markup) {
+// reads nothing outside it. Empty when it is no drawing (why says so) or when
+// its references would draw more than kMaxDrawingParts parts.
+QByteArray drawingOnly(const QString& markup, QString* why) {
   static const QSet<QString> kept = {
       "svg",      "g",        "defs",     "symbol", "use",     "path",           "rect",           "circle",
       "ellipse",  "line",     "polyline", "polygon", "text",   "tspan",          "textPath",       "title",
@@ -552,6 +627,8 @@ QByteArray drawingOnly(const QString& markup) {
   QXmlStreamWriter writer(&out);
   int skipping = 0, depth = 0, elements = 0;
   bool rooted = false;
+  DrawingParts parts;
+  std::vector<int> open;
   while (!in.atEnd()) {
     const QXmlStreamReader::TokenType token = in.readNext();
     if (token == QXmlStreamReader::StartElement) {
@@ -571,6 +648,8 @@ QByteArray drawingOnly(const QString& markup) {
       } else {
         writer.writeStartElement(name);
       }
+      const int part = parts.add(open.empty() ? -1 : open.back(), in.attributes().value(QLatin1String("id")).toString());
+      open.push_back(part);
       for (const QXmlStreamAttribute& a : in.attributes()) {
         const QString local = a.name().toString();
         if (!a.namespaceUri().isEmpty() && local != QLatin1String("href")) continue;
@@ -578,13 +657,16 @@ QByteArray drawingOnly(const QString& markup) {
         const QString value = a.value().toString();
         // References stay inside the drawing.
         if (local == QLatin1String("href")) {
-          if (value.startsWith(QLatin1Char('#')))
+          if (value.startsWith(QLatin1Char('#'))) {
             writer.writeAttribute(QStringLiteral("http://www.w3.org/1999/xlink"), QStringLiteral("href"), value);
+            parts.refer(part, value.mid(1));
+          }
           continue;
         }
         if (value.contains(QLatin1String("url(")) && !value.contains(QLatin1String("url(#")) &&
             !value.contains(QLatin1String("url(\"#")) && !value.contains(QLatin1String("url('#")))
           continue;
+        urlReferences(value, part, parts);
         writer.writeAttribute(local, value);
       }
     } else if (token == QXmlStreamReader::EndElement) {
@@ -594,11 +676,19 @@ QByteArray drawingOnly(const QString& markup) {
         continue;
       }
       writer.writeEndElement();
+      if (!open.empty()) open.pop_back();
     } else if (token == QXmlStreamReader::Characters && !skipping && depth > 0) {
       writer.writeCharacters(in.text().toString());
     }
   }
-  if (in.hasError() || !rooted) return QByteArray();
+  if (in.hasError() || !rooted) {
+    *why = QStringLiteral("could not be read");
+    return QByteArray();
+  }
+  if (parts.total() > kMaxDrawingParts) {
+    *why = QStringLiteral("more than %1 parts to draw once its references are followed").arg(kMaxDrawingParts);
+    return QByteArray();
+  }
   return out;
 }
 
@@ -697,6 +787,7 @@ class HtmlImport {
   std::unique_ptr<ImportFileArea> ownFiles_;
   int fetches_ = 0;
   int made_ = 0;
+  qint64 drawnPixels_ = 0;
 };
 
 void HtmlImport::computeTextOnly() {
@@ -779,13 +870,34 @@ QString HtmlImport::FetchFile(const QString& address, QString* why) {
   return result;
 }
 
+// A file the import makes in a folder of the import folder, named by what it
+// holds: importing the same page again finds its files there instead of
+// adding copies. Written as bulk output: a page may hold thousands.
+QString importedFile(const QString& subfolder, const QString& prefix, const QString& ext, const QByteArray& bytes) {
+  try {
+    const QString folder = IncludeTrailingSlash(ImportFolder) + subfolder + QLatin1Char('/');
+    if (!ForceFolder(folder)) return QString();
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32));
+    QString file = folder + prefix + hash + QLatin1Char('.') + ext;
+    if (IsRegularFile(file)) {
+      QFile there(file);
+      if (there.size() == bytes.size() && there.open(QIODevice::ReadOnly) && there.readAll() == bytes) return file;
+      // Something else stands at the name: it stays as it is.
+      file = GenerateName(folder, prefix, QLatin1Char('.') + ext);
+    }
+    if (WriteFileAtomic(file, bytes, nullptr, WriteMode::Bulk)) return file;
+  } catch (const std::exception&) {
+  }
+  return QString();
+}
+
 // A picture written into its address ("data:image/png;base64,..."), stored
 // as a file of the import folder.
 QString HtmlImport::inlinePicture(const QString& address, QString* why) {
-  constexpr qsizetype kMaxInlineBytes = 32 * 1024 * 1024;
   const qsizetype comma = address.indexOf(QLatin1Char(','));
-  if (comma < 0 || address.size() > kMaxInlineBytes * 2) {
-    *why = QStringLiteral("an unreadable picture written into the page");
+  if (comma < 0) {
+    *why = QStringLiteral("unreadable");
     return QString();
   }
   const QString header = address.mid(5, comma - 5).toLower();
@@ -797,27 +909,45 @@ QString HtmlImport::inlinePicture(const QString& address, QString* why) {
                                                      {QStringLiteral("image/bmp"), QStringLiteral("bmp")}};
   const QString ext = extensions.value(type);
   if (ext.isEmpty()) {
-    *why = QStringLiteral("a picture of the kind %1 written into the page").arg(type.left(60));
+    *why = QStringLiteral("of the kind %1, which the import does not take").arg(type.left(60));
+    return QString();
+  }
+  const bool base64 = header.contains(QLatin1String(";base64"));
+  // Base64 holds three bytes in four characters, a percent sign one in three.
+  if ((address.size() - comma - 1) / (base64 ? 4 : 3) * (base64 ? 3 : 1) > kMaxInlineBytes) {
+    *why = QStringLiteral("larger than 32 MB");
     return QString();
   }
   const QByteArray payload = address.mid(comma + 1).toLatin1();
-  const QByteArray bytes = header.contains(QLatin1String(";base64"))
-                               ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                               : QByteArray::fromPercentEncoding(payload);
-  QImage probe;
-  if (bytes.isEmpty() || bytes.size() > kMaxInlineBytes || !probe.loadFromData(bytes) || probe.isNull()) {
-    *why = QStringLiteral("an unreadable picture written into the page");
+  const QByteArray bytes = base64 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
+                                  : QByteArray::fromPercentEncoding(payload);
+  if (bytes.size() > kMaxInlineBytes) {
+    *why = QStringLiteral("larger than 32 MB");
     return QString();
   }
-  try {
-    const QString folder = IncludeTrailingSlash(ImportFolder) + QStringLiteral("inline/");
-    if (!ForceFolder(folder)) throw std::runtime_error("folder");
-    const QString file = GenerateName(folder, QStringLiteral("picture"), QLatin1Char('.') + ext);
-    if (WriteFileAtomic(file, bytes)) return file;
-  } catch (const std::exception&) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  const qint64 limitMb = QImageReader::allocationLimit();
+  const QImage::Format format = reader.imageFormat();
+  const int pixelBytes =
+      format == QImage::Format_Invalid ? 4 : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+  if (size.isValid() && limitMb > 0 && qint64(size.width()) * size.height() * pixelBytes > limitMb * 1024 * 1024) {
+    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(limitMb);
+    return QString();
   }
-  *why = QStringLiteral("could not be written into the import folder");
-  return QString();
+  if (bytes.isEmpty() || reader.read().isNull()) {
+    *why = QStringLiteral("unreadable");
+    return QString();
+  }
+  const QString file = importedFile(QStringLiteral("inline"), QStringLiteral("picture"), ext, bytes);
+  if (file.isEmpty()) *why = QStringLiteral("could not be written into the import folder");
+  return file;
 }
 
 // What an inline frame shows: a web address as it is; on a local page a file
@@ -1203,9 +1333,24 @@ QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QStrin
     *why = QStringLiteral("larger than %1 x %1 pixels").arg(kMaxSide);
     return QString();
   }
-  const QByteArray svg = drawingOnly(markup);
+  // The picture reader's memory limit holds for drawings too.
+  const qint64 bytes = qint64(r.width) * r.height * 4;
+  const qint64 limitMb = QImageReader::allocationLimit();
+  if (limitMb > 0 && bytes > limitMb * 1024 * 1024) {
+    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a drawing may take").arg(r.width).arg(r.height).arg(limitMb);
+    return QString();
+  }
+  // The drawings of one import share a budget, so that many large ones
+  // still end in time.
+  if (drawnPixels_ + qint64(r.width) * r.height > kMaxDrawnPixels) {
+    *why = QStringLiteral("the import draws at most %1 million pixels of drawings").arg(kMaxDrawnPixels / 1000000);
+    return QString();
+  }
+  drawnPixels_ += qint64(r.width) * r.height;
+  const QByteArray svg = drawingOnly(markup, why);
+  if (svg.isEmpty()) return QString();
   QImage image;
-  if (!svg.isEmpty()) {
+  {
     QBuffer buffer;
     buffer.setData(svg);
     buffer.open(QIODevice::ReadOnly);
@@ -1220,13 +1365,10 @@ QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QStrin
   QByteArray png;
   QBuffer out(&png);
   out.open(QIODevice::WriteOnly);
-  try {
-    const QString folder = IncludeTrailingSlash(ImportFolder) + QStringLiteral("drawings/");
-    if (image.save(&out, "PNG") && ForceFolder(folder)) {
-      const QString file = GenerateName(folder, QStringLiteral("drawing"), QStringLiteral(".png"));
-      if (WriteFileAtomic(file, png)) return file;
-    }
-  } catch (const std::exception&) {
+  if (image.save(&out, "PNG")) {
+    image = QImage();
+    const QString file = importedFile(QStringLiteral("drawings"), QStringLiteral("drawing"), QStringLiteral("png"), png);
+    if (!file.isEmpty()) return file;
   }
   *why = QStringLiteral("could not be written into the import folder");
   return QString();
@@ -1238,6 +1380,16 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   const QString address = inline_ ? src : join(src);
   const bool shows = r.width >= 1 && r.height >= 1;
   QString why, file;
+  if (inline_ && e->srcLength > 0) {
+    // Handed over without its data: too long for any picture taken (in
+    // base64 more than 32 MB).
+    if (shows)
+      leftOut(src.contains(QLatin1String(";base64"), Qt::CaseInsensitive)
+                  ? QStringLiteral("a picture written into the page (larger than 32 MB)")
+                  : QStringLiteral("a picture written into the page (%1 characters, more than the import reads)")
+                        .arg(e->srcLength));
+    return;
+  }
   if (inline_ && src.startsWith(QLatin1String("data:image/svg+xml"), Qt::CaseInsensitive)) {
     // A drawing written into the address: drawn like an inline one.
     if (!shows) return;

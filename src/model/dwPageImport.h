@@ -44,6 +44,9 @@ struct THtmlElement {
   QStringList optionTexts, optionValues;
   // An inline SVG drawing: its markup, styles written in, sized to its box.
   QString svg;
+  // A picture written into an address too long to hand over: the address's
+  // length (its "src" then holds only the part before the data).
+  qint64 srcLength = 0;
   THtmlElement* parent = nullptr;
   std::vector<THtmlElement*> children;
 };
@@ -72,10 +75,11 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc);
 // The title and text of an HTML page read from its bytes without laying it
 // out, for a page the browser could not show: markup, scripts, styles and
 // comments are left out, blocks become lines, entities are decoded. The text
-// holds at most maxChars characters.
+// holds at most maxChars characters; left out counts those past them.
 struct THtmlSourceText {
   QString title;
   QString text;
+  qint64 leftOut = 0;
 };
 THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 1024 * 1024);
 // A document whose body is one box of text (blank lines part paragraphs), for

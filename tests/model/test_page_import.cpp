@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -505,6 +506,180 @@ TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {
     ASSERT_EQ(picture.size(), QSize(c.width, 20));
     EXPECT_EQ(picture.pixelColor(20, 10).rgba(), c.middle.rgba()) << picture.pixelColor(20, 10).name().toStdString();
     EXPECT_TRUE(net.left.isEmpty());
+  }
+}
+
+// Nine levels of ten references each draw a billion rectangles from 2 KB.
+QString nestedUses(int levels) {
+  QString defs = QStringLiteral("<rect id=\"l0\" width=\"1\" height=\"1\"/>");
+  for (int level = 1; level <= levels; ++level) {
+    defs += QStringLiteral("<g id=\"l%1\">").arg(level);
+    for (int k = 0; k < 10; ++k) defs += QStringLiteral("<use xlink:href=\"#l%1\"/>").arg(level - 1);
+    defs += QStringLiteral("</g>");
+  }
+  return QStringLiteral("<defs>%1</defs><use xlink:href=\"#l%2\"/>").arg(defs).arg(levels);
+}
+
+TEST_F(PageImportTest, DrawingsBeyondTheirLimitsAreNamedWithTheLimitThatHeld) {
+  const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"20\">"
+                                     "%1</svg>");
+  QString laughs = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY l0 \"lol\">");
+  for (int level = 1; level <= 9; ++level) {
+    laughs += QStringLiteral("<!ENTITY l%1 \"").arg(level);
+    for (int k = 0; k < 10; ++k) laughs += QStringLiteral("&l%1;").arg(level - 1);
+    laughs += QStringLiteral("\">");
+  }
+  laughs += QStringLiteral("]>") + svg.arg("<text y=\"10\">&l9;</text>");
+  const struct {
+    const char* name;
+    QString markup;
+    int size;
+    QString why;  // empty: drawn
+  } cases[] = {
+      // What a drawing may do: reuse its parts a thousand times, or fill
+      // with a pattern, a few hundred thousand pixels large.
+      {"uses", svg.arg(nestedUses(3)), 20, ""},
+      {"pattern", svg.arg("<defs><pattern id=\"p\" width=\"4\" height=\"4\"><use xlink:href=\"#r\"/></pattern>"
+                          "<rect id=\"r\" width=\"2\" height=\"2\"/></defs>"
+                          "<rect width=\"40\" height=\"20\" style=\"fill:url(#p)\"/>"),
+       20, ""},
+      {"wide", svg.arg("<rect width=\"40\" height=\"20\"/>"), 700, ""},
+      // What it may not.
+      {"bomb", svg.arg(nestedUses(9)), 20, "more than 100000 parts to draw once its references are followed"},
+      {"patterns",
+       svg.arg("<defs><pattern id=\"p0\"><rect width=\"1\" height=\"1\"/></pattern>" +
+               [] {
+                 QString p;
+                 for (int level = 1; level <= 6; ++level) {
+                   p += QStringLiteral("<pattern id=\"p%1\">").arg(level);
+                   for (int k = 0; k < 10; ++k)
+                     p += QStringLiteral("<rect width=\"1\" height=\"1\" fill=\"url(#p%1)\"/>").arg(level - 1);
+                   p += QStringLiteral("</pattern>");
+                 }
+                 return p;
+               }() +
+               "</defs><rect width=\"40\" height=\"20\" style=\"fill:url(#p6)\"/>"),
+       20, "more than 100000 parts to draw once its references are followed"},
+      {"itself", svg.arg("<g id=\"a\"><rect width=\"1\" height=\"1\"/><use xlink:href=\"#a\"/></g>"), 20,
+       "more than 100000 parts to draw once its references are followed"},
+      {"laughs", laughs, 20, "could not be read"},
+      // The picture reader's limit (128 MB) is the one that holds.
+      {"large", svg.arg("<rect width=\"40\" height=\"20\"/>"), 7990,
+       QStringLiteral("7990 x 7990 pixels, more than the %1 MB a drawing may take")
+           .arg(QImageReader::allocationLimit())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.NewSite();
+    page_ = site_.GetPage(0);
+    Snapshot s("http://example.org/page.html");
+    const int body = s.add("body", -1, {0, 0, 800, 600});
+    s.add("svg", body, {10, 10, double(c.size), double(c.size)}, {{"id", c.name}}, {{"svg", c.markup}});
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    FakeDownloads net;
+    ASSERT_TRUE(page_->ImportHtml(doc, &net));
+    if (c.why.isEmpty()) {
+      EXPECT_EQ(page_->GetComponentCount(), 1);
+      EXPECT_TRUE(net.left.isEmpty()) << net.left.join("; ").toStdString();
+      continue;
+    }
+    EXPECT_EQ(page_->GetComponentCount(), 0);
+    EXPECT_EQ(net.left, QStringList(QStringLiteral("an SVG drawing %1 at 10, 10 (%2)").arg(c.name, c.why)));
+  }
+}
+
+// A page of tens of thousands of small pictures written into it: each is
+// written once, as bulk output, and named by what it holds, so that
+// importing the page again adds nothing to the import folder.
+TEST_F(PageImportTest, ManyPicturesWrittenIntoThePageComeInOnceEach) {
+  constexpr int kPictures = 60000;
+  Snapshot s("http://example.org/dots.html");
+  const int body = s.add("body", -1, {0, 0, 800, 600});
+  for (int i = 0; i < kPictures; ++i) {
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(QColor::fromRgb(QRgb(0xff000000u | quint32(i + 1))));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    s.add("img", body, {double(i % 400) * 2, double(i / 400) * 2, 2, 2},
+          {{"src", QString::fromLatin1("data:image/png;base64," + png.toBase64())}});
+  }
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  const QDir inlineFolder(ImportFolder + "inline");
+  const auto files = [&] { return inlineFolder.entryList(QDir::Files | QDir::Hidden | QDir::System); };
+  QStringList first;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    site_.NewSite();
+    page_ = site_.GetPage(0);
+    FakeDownloads net;
+    ASSERT_TRUE(page_->ImportHtml(doc, &net));
+    // An import makes at most 50,000 objects; the rest are counted.
+    ASSERT_EQ(page_->GetComponentCount(), 50000);
+    EXPECT_EQ(net.left, QStringList(QStringLiteral("%1 more text boxes, pictures and fields of the page's end (an "
+                                                   "import makes at most 50000 objects)")
+                                        .arg(kPictures - 50000)));
+    const QStringList there = files();
+    EXPECT_EQ(there.size(), 50000);
+    if (round == 0) first = there;
+    else EXPECT_EQ(there, first);
+    QImage last(page_->GetComponent(49999)->GetAttr("src"));
+    EXPECT_EQ(last.pixel(0, 0), 0xff000000u | 50000u);
+  }
+}
+
+TEST_F(PageImportTest, PicturesWrittenIntoThePageAreNamedWithTheLimitThatHeld) {
+  // A PNG whose header promises 20000 x 20000 pixels.
+  QByteArray vast = pictureBytes(2, 2);
+  const auto be32 = [](quint32 v) {
+    QByteArray b;
+    for (int shift = 24; shift >= 0; shift -= 8) b.append(char(v >> shift));
+    return b;
+  };
+  vast.replace(16, 8, be32(20000) + be32(20000));
+  quint32 crc = 0xffffffffu;  // of the header chunk's type and data
+  for (int i = 12; i < 29; ++i) {
+    crc ^= quint8(vast[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  vast.replace(29, 4, be32(~crc));
+  const QString huge = QStringLiteral("data:image/png;base64,") + QString(45 * 1024 * 1024, u'A');
+  const struct {
+    const char* name;
+    QString src;
+    qint64 length;  // handed over by its length only
+    QString why;    // empty: imported
+  } cases[] = {
+      {"small", QString::fromLatin1("data:image/png;base64," + pictureBytes(3, 3).toBase64()), 0, ""},
+      {"percent", QString::fromLatin1("data:image/png," + pictureBytes(3, 3).toPercentEncoding()), 0, ""},
+      {"long", "data:image/png;base64,", 140 * 1000 * 1000, "a picture written into the page (larger than 32 MB)"},
+      {"over", huge, 0, "a picture written into the page (larger than 32 MB)"},
+      {"vast", QString::fromLatin1("data:image/png;base64," + vast.toBase64()), 0,
+       QStringLiteral("a picture written into the page (20000 x 20000 pixels, more than the %1 MB a picture may take)")
+           .arg(QImageReader::allocationLimit())},
+      {"garbage", "data:image/png;base64,AAAA", 0, "a picture written into the page (unreadable)"},
+      {"kind", "data:image/webp;base64,AAAA", 0,
+       "a picture written into the page (of the kind image/webp, which the import does not take)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.NewSite();
+    page_ = site_.GetPage(0);
+    Snapshot s("http://example.org/page.html");
+    const int body = s.add("body", -1, {0, 0, 800, 600});
+    QJsonObject extra;
+    if (c.length) extra["sl"] = double(c.length);
+    s.add("img", body, {10, 10, 30, 30}, {{"src", c.src}}, extra);
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    FakeDownloads net;
+    ASSERT_TRUE(page_->ImportHtml(doc, &net));
+    EXPECT_EQ(page_->GetComponentCount(), c.why.isEmpty() ? 1 : 0);
+    EXPECT_EQ(net.left, c.why.isEmpty() ? QStringList() : QStringList(c.why));
   }
 }
 

@@ -72,11 +72,14 @@ QStringList outside(const QStringList& files, const QString& folder) {
   return out;
 }
 
+// The most of a page's source read for its text, and the most text taken.
+constexpr qint64 kMaxSourceBytes = 64 * 1024 * 1024;
+constexpr qsizetype kMaxSourceText = 32 * 1024 * 1024;
+
 // The page's own bytes, for a page the browser could not show: a local file
 // as it is, a web page downloaded within the import's limits. url receives
 // the page's address.
 QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url) {
-  constexpr qint64 kMaxSourceBytes = 16 * 1024 * 1024;
   const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
                      ? QUrl::fromLocalFile(address)
                      : QUrl(address, QUrl::TolerantMode);
@@ -352,14 +355,19 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   // What the user is told once the import is over.
   QStringList notes;
   const QString loadSeconds = QString::number((HtmlPageReader::LoadTimeout() + 999) / 1000);
-  if (loaded != HtmlPageReader::LoadResult::Cancelled && !parser->refusedPage().isEmpty()) {
+  // A page larger than the browser is given is still read for its text.
+  const std::shared_ptr<ImportFileArea> area = parser->localFiles();
+  const bool tooLarge = !parser->refusedPage().isEmpty() && area && !area->IsEmpty() &&
+                        QFileInfo(area->Page()).size() > ImportFileArea::kMaxFileBytes;
+  if (loaded != HtmlPageReader::LoadResult::Cancelled && !parser->refusedPage().isEmpty() && !tooLarge) {
     // The page itself is a file the import may not read.
     notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());
   } else if (loaded != HtmlPageReader::LoadResult::Cancelled) {
     THtmlDocument doc;
-    bool unanswered = loaded == HtmlPageReader::LoadResult::Broken;
+    bool unanswered = loaded == HtmlPageReader::LoadResult::Broken || tooLarge;
     bool opened = false;
-    if (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped) {
+    if (!tooLarge &&
+        (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)) {
       opened = ParseHtmlSnapshot(parser->snapshot(&unanswered), doc) && !progress.Cancelled();
       // What the browser read by the program's addresses is taken by path.
       ImportAddressesToFiles(doc);
@@ -372,22 +380,37 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     // The files the browser asked for and did not get.
     for (const QString& line : parser->refusedFiles()) downloads.LeftOut(line);
     bool textOnly = false;
+    // Why the browser did not show the page, for the message.
+    const QString browserTrouble =
+        tooLarge ? QStringLiteral("The page is larger than the %1 MB the browser is given")
+                       .arg(ImportFileArea::kMaxFileBytes / (1024 * 1024))
+        : parser->exhausted()
+            ? QStringLiteral("The browser needed more than %1 MB to show the page (it may be too large or too "
+                             "deeply nested)")
+                  .arg(HtmlPageReader::MaxBrowserBytes / (1024 * 1024))
+            : QStringLiteral("The browser could not show the page within %1 seconds (it may be too large or too "
+                             "deeply nested)")
+                  .arg(loadSeconds);
     if (!opened && unanswered && !progress.Cancelled()) {
       // The browser could not lay the page out: its text is taken from its source.
       progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));
       QString url;
       const QByteArray source = pageSource(address, downloads, &url);
       if (!source.isEmpty() && !progress.Cancelled()) {
-        const THtmlSourceText text = TextOfHtmlSource(source);
+        const THtmlSourceText text = TextOfHtmlSource(source, kMaxSourceText);
         if (!text.text.isEmpty()) {
           PlainTextDocument(url, text, doc);
           opened = textOnly = true;
+          if (text.leftOut > 0)
+            downloads.LeftOut(QStringLiteral("%1 characters of text past the first 32 MB of the page's text")
+                                  .arg(text.leftOut));
         }
       }
-      if (!opened && !progress.Cancelled())
-        notes << QStringLiteral("The browser could not show %1 within %2 seconds, and no text could be read from "
-                                "it: nothing was imported.")
-                     .arg(address.left(300), loadSeconds);
+      if (!opened && !progress.Cancelled() && tooLarge)
+        notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());
+      else if (!opened && !progress.Cancelled())
+        notes << QStringLiteral("%1, and no text could be read from %2: nothing was imported.")
+                     .arg(browserTrouble, address.left(300));
     }
     if (!opened && !progress.Cancelled()) {
       progress.SetCaption(QStringLiteral("Opening failed or Invalid url address"));
@@ -403,10 +426,8 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     } else if (opened) {
       progress.SetCaption(QStringLiteral("Importing, please wait..."));
       if (textOnly)
-        notes << QStringLiteral("The browser could not show the page within %1 seconds (it may be too large or "
-                                "too deeply nested): only its text was imported, without its layout, pictures "
-                                "and forms.")
-                     .arg(loadSeconds);
+        notes << browserTrouble + QStringLiteral(": only its text was imported, without its layout, pictures and "
+                                                 "forms.");
       else if (loaded == HtmlPageReader::LoadResult::Stopped)
         notes << QStringLiteral("The page did not finish loading within %1 seconds: it was imported as far as it "
                                 "had loaded.")

@@ -16,11 +16,15 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <exception>
@@ -39,6 +43,103 @@ namespace {
 
 int g_loadTimeoutMs = 40000;
 
+// Runs in the program's own script world before the page's first element:
+// references of drawings (<use>, <image>, <feImage>) and drawings written
+// into a picture's address are set aside as the parser brings them, before
+// the browser lays anything out. A few bytes of nested references expand to
+// billions of parts, which the browser would try to draw until its memory
+// runs out; the import draws the drawings itself, each within its own limits.
+// A picture held back shows an empty drawing of its own size meanwhile.
+const char kGuardScript[] = R"JS(
+(function () {
+  const SVG = 'http://www.w3.org/2000/svg', XLINK = 'http://www.w3.org/1999/xlink';
+  const MAX_SRC = 48 * 1024 * 1024;
+  const refs = new Set(['use', 'image', 'feImage']);
+  const holdRef = e => {
+    const x = e.getAttributeNS(XLINK, 'href');
+    if (x !== null) { e.setAttribute('data-tavolin-xlink-href', x); e.removeAttributeNS(XLINK, 'href'); }
+    const h = e.getAttribute('href');
+    if (h !== null) { e.setAttribute('data-tavolin-href', h); e.removeAttribute('href'); }
+  };
+  const sized = /\b(width|height|viewBox)\s*=\s*("[^"]*"|'[^']*')/g;
+  // The first bytes of a picture written into an address.
+  const head = (src, chars) => {
+    const comma = src.indexOf(',');
+    const body = src.slice(comma + 1, comma + 1 + chars);
+    return /;base64/i.test(src.slice(0, comma))
+        ? atob(body.replace(/%3D/gi, '=').replace(/[^A-Za-z0-9+\/=]/g, '').replace(/=+$/, '').replace(/(.{4})*(.{1})$/, '$1'))
+        : unescape(body);
+  };
+  // A picture's size in pixels from its first bytes (PNG, GIF, BMP, JPEG).
+  const pixels = bytes => {
+    const b = i => bytes.charCodeAt(i) & 255;
+    const be = (i, n) => { let v = 0; for (let k = 0; k < n; ++k) v = v * 256 + b(i + k); return v; };
+    const le = (i, n) => { let v = 0; for (let k = n - 1; k >= 0; --k) v = v * 256 + b(i + k); return v; };
+    if (bytes.startsWith('\x89PNG') && bytes.length >= 24) return [be(16, 4), be(20, 4)];
+    if (bytes.startsWith('GIF8') && bytes.length >= 10) return [le(6, 2), le(8, 2)];
+    if (bytes.startsWith('BM') && bytes.length >= 26) return [le(18, 4), Math.abs(le(22, 4) | 0)];
+    if (b(0) === 0xFF && b(1) === 0xD8) {
+      for (let i = 2; i + 9 < bytes.length && b(i) === 0xFF; i += 2 + be(i + 2, 2)) {
+        const m = b(i + 1);
+        if (m >= 0xC0 && m <= 0xCF && m !== 0xC4 && m !== 0xC8 && m !== 0xCC) return [be(i + 7, 2), be(i + 5, 2)];
+      }
+    }
+    return null;
+  };
+  // An empty picture of a size: a transparent GIF, the same address for the
+  // same size, so that the browser keeps one picture for all of them.
+  const le16 = v => String.fromCharCode(v & 255, v >> 8);
+  const emptyGif = (w, h) => 'data:image/gif;base64,' +
+      btoa('GIF89a' + le16(w) + le16(h) + '\x80\x00\x00\x00\x00\x00\xff\xff\xff' +
+           '\x21\xf9\x04\x01\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00' +
+           '\x02\x02\x44\x01\x00\x3b');
+  const shown = new WeakMap();
+  // Pictures written into the page are read by the import itself: the
+  // browser gets an empty picture of the same size (thousands of distinct
+  // ones would each take it memory, and a drawing may expand without end).
+  const holdPicture = e => {
+    const src = e.getAttribute('src');
+    if (src === null || shown.get(e) === src || !/^\s*data:/i.test(src)) return;
+    const drawing = /^\s*data:image\/svg/i.test(src), long = src.length > MAX_SRC;
+    let empty = null;
+    try {
+      if (drawing) {
+        let root = '';
+        const tag = /<svg\b[^>]*>/i.exec(head(src, 65536 * 4));
+        if (tag) for (const m of tag[0].matchAll(sized)) root += ' ' + m[1] + '=' + m[2];
+        empty = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg"' + root + '/>');
+      } else {
+        const size = pixels(head(src, 65536 * 4));
+        if (size && size[0] > 0 && size[1] > 0 && size[0] < 65536 && size[1] < 65536) empty = emptyGif(size[0], size[1]);
+      }
+    } catch (err) {
+    }
+    if (empty === null && !drawing && !long) return;
+    if (empty === null) empty = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg"/>');
+    // A picture too large to import keeps only its kind and length.
+    e.setAttribute('data-tavolin-src', long ? src.slice(0, Math.min(200, src.indexOf(',') + 1)) : src);
+    if (long) e.setAttribute('data-tavolin-src-length', String(src.length));
+    shown.set(e, empty);
+    e.setAttribute('src', empty);
+  };
+  const hold = e => {
+    if (e.namespaceURI === SVG && refs.has(e.localName)) holdRef(e);
+    else if (e.localName === 'img') holdPicture(e);
+  };
+  const visit = n => {
+    if (n.nodeType !== 1) return;
+    hold(n);
+    if (n.firstElementChild) for (const e of n.querySelectorAll('use, image, feImage, img')) hold(e);
+  };
+  new MutationObserver(records => {
+    for (const r of records) {
+      if (r.type === 'attributes') hold(r.target);
+      else for (const n of r.addedNodes) visit(n);
+    }
+  }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['href', 'src'] });
+})();
+)JS";
+
 // Walks the loaded page in the program's own script world and returns its
 // elements as JSON: box, attributes, computed background, form state, and
 // for the outermost text-only elements their HTML and text with the
@@ -55,7 +156,8 @@ int g_loadTimeoutMs = 40000;
 const char kWalkerScript[] = R"JS(
 (function (never) {
   const MAX_ELEMENTS = 250000, MAX_HTML = 32 * 1024 * 1024, MAX_ATTR = 65536, MAX_OPTIONS = 2000;
-  const MAX_SVG = 2 * 1024 * 1024, MAX_SVG_PARTS = 5000;
+  const MAX_SVG = 2 * 1024 * 1024, MAX_SVG_PARTS = 5000, MAX_SRC = 48 * 1024 * 1024;
+  const XLINK = 'http://www.w3.org/1999/xlink';
   const noText = new Set(never);
   // Elements whose own text nodes are never shown as text of the page (what
   // else the browser does not draw has no box and is passed over).
@@ -258,6 +360,18 @@ const char kWalkerScript[] = R"JS(
     for (const x of nodes) html += put(x, top);
     return [html, sr.txt];
   };
+  // Markup too long for what is left of the budget (with around more
+  // characters): that of as much of the start of its text as fits, as
+  // [html, txt]; null when none does.
+  const fit = (nodes, from, top, around, html, txt) => {
+    let keep = txt.length;
+    while (keep > 0 && html.length + around > budget) {
+      keep = Math.floor(keep * Math.max(0, budget - around) / html.length) - 1;
+      if (keep <= 0) return null;
+      [html, txt] = markupOf(nodes, from, from + keep, top);
+    }
+    return keep > 0 && !blank(txt) ? [html, txt] : null;
+  };
   // The shown text nodes of nodes, in the order markupOf counts them: [node, position].
   const textsOf = nodes => {
     const found = [];
@@ -418,6 +532,12 @@ const char kWalkerScript[] = R"JS(
       for (const p of styled) s += p + ':' + cs.getPropertyValue(p) + ';';
       to[k].setAttribute('style', s);
     }
+    // The references set aside while the page loaded are the drawing's own.
+    for (const c of to) {
+      const x = c.getAttribute('data-tavolin-xlink-href'), h = c.getAttribute('data-tavolin-href');
+      if (x !== null) { c.setAttributeNS(XLINK, 'xlink:href', x); c.removeAttribute('data-tavolin-xlink-href'); }
+      if (h !== null) { c.setAttribute('href', h); c.removeAttribute('data-tavolin-href'); }
+    }
     copy.setAttribute('width', String(w));
     copy.setAttribute('height', String(h));
     if (!copy.hasAttribute('viewBox')) copy.setAttribute('viewBox', '0 0 ' + w + ' ' + h);
@@ -475,7 +595,15 @@ const char kWalkerScript[] = R"JS(
     // holds none of it (a body of height 0 whose text is placed absolutely)
     // leaves it to its children; a childless one is taken where its text is drawn.
     if (textOnly[i] && !inTaken && (shows || e.children.length === 0)) {
-      const [html, txt] = markupOf([e], 0, Infinity, true);
+      let [html, txt] = markupOf([e], 0, Infinity, true);
+      if (html.length > budget) {
+        // The start of its text that fits is kept; nothing inside it is
+        // counted again.
+        const part = fit([e], 0, true, 0, html, txt);
+        out.cut.html += txt.length - (part ? part[1].length : 0);
+        taken[i] = true;
+        if (part) [html, txt] = part;
+      }
       if (html.length <= budget) {
         budget -= html.length;
         o.html = html;
@@ -493,12 +621,23 @@ const char kWalkerScript[] = R"JS(
             t = [q[0], q[1], q[2] - q[0], q[3] - q[1]];
         }
         if (t) o.tb = t;
-      } else {
-        out.cut.html += txt.length;
       }
     }
     if (background[i] !== undefined) [o.bg, o.rep, o.pos] = background[i];
-    if (tag === 'img' && (e.currentSrc || e.src)) o.a.src = e.currentSrc || e.src;
+    if (tag === 'img') {
+      const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
+      const src = held !== null ? held.trim() : e.currentSrc || e.src;
+      // An address too long for any picture the import takes is named by its length.
+      if (length !== null) {
+        o.a.src = src;
+        o.sl = Number(length);
+      } else if (src && src.length > MAX_SRC && /^data:/i.test(src)) {
+        o.a.src = src.slice(0, Math.min(200, src.indexOf(',') + 1));
+        o.sl = src.length;
+      } else if (src) {
+        o.a.src = src;
+      }
+    }
     if (tag === 'input' || tag === 'textarea' || tag === 'select') {
       o.chk = !!e.checked;
       o.val = String(e.value || '').slice(0, MAX_ATTR);
@@ -641,13 +780,17 @@ const char kWalkerScript[] = R"JS(
     }
     const made = [];
     for (const [from, to, q] of parts) {
-      const [inner, txt] = markupOf(run.nodes, from, to, false);
+      let [inner, txt] = markupOf(run.nodes, from, to, false);
       if (blank(txt)) continue;
+      const around = run.open.length + run.close.length;
+      if (inner.length + around > budget) {
+        const part = fit(run.nodes, from, false, around, inner, txt);
+        out.cut.html += txt.length - (part ? part[1].length : 0);
+        if (part) [inner, txt] = part;
+      }
       const html = run.open + inner + run.close;
       const o = { t: '#text', p: run.o.p, x: q[0], y: q[1], w: q[2] - q[0], h: q[3] - q[1], a: {} };
-      if (html.length > budget) {
-        out.cut.html += txt.length;
-      } else {
+      if (html.length <= budget) {
         budget -= html.length;
         o.html = html;
         o.txt = txt;
@@ -688,6 +831,16 @@ const char kWalkerScript[] = R"JS(
 
 bool webScheme(const QString& scheme) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The resident size of a process, 0 when it cannot be read.
+qint64 residentBytes(qint64 pid) {
+  if (pid <= 0) return 0;
+  QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.read(200).split(' ');
+  static const qint64 pageBytes = ::sysconf(_SC_PAGESIZE);
+  return fields.size() > 1 ? fields[1].toLongLong() * pageBytes : 0;
 }
 
 }  // namespace
@@ -777,8 +930,24 @@ void HtmlPageReader::newPage() {
   s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
   s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+  QWebEngineScript guard;
+  guard.setName(QStringLiteral("tavolin-guard"));
+  guard.setSourceCode(QString::fromUtf8(kGuardScript));
+  guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  guard.setWorldId(QWebEngineScript::ApplicationWorld);
+  guard.setRunsOnSubFrames(true);
+  page_->scripts().insert(guard);
   view_->setPage(page_);
   delete old;
+}
+
+bool HtmlPageReader::overMemory() {
+  if (overMemory_) return true;
+  if (residentBytes(page_->renderProcessPid()) <= MaxBrowserBytes) return false;
+  // Ended at once: left alone it would grow until the system runs short.
+  overMemory_ = true;
+  ::kill(pid_t(page_->renderProcessPid()), SIGKILL);
+  return true;
 }
 
 int HtmlPageReader::refusedRequests() const { return filter_->refused() + int(files_->refused().size()); }
@@ -810,6 +979,7 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
     url = ImportUrlOfFile(area_->Page());
   }
   newPage();
+  overMemory_ = false;
 
   bool finished = false, ok = false;
   QEventLoop loop;
@@ -838,6 +1008,11 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
   connect(&tick, &QTimer::timeout, &loop, [&] {
     if (cancelled && cancelled()) {
       wasCancelled = true;
+      loop.quit();
+      return;
+    }
+    if (overMemory()) {
+      broken = true;
       loop.quit();
       return;
     }
@@ -910,7 +1085,13 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered) {
   connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
   limit.start(g_loadTimeoutMs);
   const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+  QTimer watch;
+  connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
+    if (overMemory()) loop.quit();
+  });
+  watch.start(50);
   if (!answer->done) loop.exec();
+  watch.stop();
   disconnect(ended);
   answer->loop = nullptr;
   if (answer->done) return answer->json;

@@ -44,8 +44,12 @@ class HtmlPageReader : public QObject {
   static void SetLoadTimeout(int milliseconds);
   static int LoadTimeout();
 
+  // The most memory the browser's page process may take for a page: past
+  // it the process is ended and the load counts as broken.
+  static constexpr qint64 MaxBrowserBytes = 640LL * 1024 * 1024;
+
   // Broken: the browser's page process ended on the page (it could not
-  // lay it out).
+  // lay it out, or needed more than MaxBrowserBytes: see exhausted()).
   enum class LoadResult { Loaded, Stopped, Failed, Cancelled, Broken };
   // Loads a local file path or an address and waits, pumping events, until
   // the page has loaded, was stopped after the time-out, or cancelled()
@@ -61,6 +65,8 @@ class HtmlPageReader : public QObject {
   void clear();
   // The address the browser shows now.
   QString url() const;
+  // The last page loaded needed more memory than the browser may take.
+  bool exhausted() const { return overMemory_; }
   // Requests the filter or the file handler refused (tests and the log).
   int refusedRequests() const;
   // The local files the page asked for and did not get, one line each: the
@@ -74,6 +80,8 @@ class HtmlPageReader : public QObject {
 
  private:
   void newPage();
+  // Ends the page's process once it holds more than MaxBrowserBytes.
+  bool overMemory();
 
   QWebEngineProfile* profile_ = nullptr;
   ParserRequestFilter* filter_ = nullptr;
@@ -82,6 +90,7 @@ class HtmlPageReader : public QObject {
   ParserPage* page_ = nullptr;
   QWidget* holder_ = nullptr;
   QWebEngineView* view_ = nullptr;
+  bool overMemory_ = false;
 };
 
 // Downloads for the import: http and https only, no redirect to a less safe

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -143,7 +144,9 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
   const QString text = f->pageText(page);
   EXPECT_TRUE(text.contains("Top text")) << text.toStdString();
   EXPECT_TRUE(text.contains("deep words")) << text.toStdString();
-  EXPECT_TRUE(f->lastMessage().contains("The browser could not show the page " + withinSeconds(limit)))
+  // Given up at its time, or at the memory the browser may take.
+  EXPECT_TRUE(f->lastMessage().contains("The browser could not show the page " + withinSeconds(limit)) ||
+              f->lastMessage().contains("The browser needed more than 640 MB to show the page"))
       << f->lastMessage().toStdString();
   EXPECT_TRUE(f->lastMessage().contains("only its text was imported")) << f->lastMessage().toStdString();
 
@@ -159,6 +162,84 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
   waitFor([] { return false; }, 300);
   f.reset();
   SUCCEED();
+}
+
+// ---- drawings and text past their limits ----------------------------------------------------
+
+// Nine levels of ten references each draw a billion rectangles from 2 KB.
+QByteArray nestedUses(int levels, const QByteArray& id) {
+  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" id=\"" +
+                   id + "\" width=\"300\" height=\"200\"><defs><rect id=\"" + id +
+                   "0\" width=\"3\" height=\"3\" fill=\"red\"/>";
+  for (int level = 1; level <= levels; ++level) {
+    svg += "<g id=\"" + id + QByteArray::number(level) + "\">";
+    for (int k = 0; k < 10; ++k) svg += "<use xlink:href=\"#" + id + QByteArray::number(level - 1) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#" + id + QByteArray::number(levels) + "\"/></svg>";
+}
+
+QByteArray svgPicture(const QByteArray& svg) { return "data:image/svg+xml;base64," + svg.toBase64(); }
+
+TEST(PageImportLimits, DrawingsThatExpandWithoutEndAreGivenUpEachWithALine) {
+  LimitsFixture f;
+  QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY l0 \"lol\">";
+  for (int level = 1; level <= 9; ++level) {
+    laughs += "<!ENTITY l" + QByteArray::number(level) + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&l" + QByteArray::number(level - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\"><text y=\"20\">&l9;</text></svg>";
+  // Beside them, a drawing and a picture of the ordinary kind.
+  const QByteArray page =
+      "<html><body><p>Words beside the drawings</p>" + nestedUses(9, "bomb") + "<img width=\"300\" height=\"200\" src=\"" +
+      svgPicture(nestedUses(9, "inner")) + "\"><img width=\"300\" height=\"200\" src=\"" + svgPicture(laughs) + "\">" +
+      nestedUses(2, "tiles") + "<img src=\"data:image/png;base64," + png(8, 8).toBase64() + "\"></body></html>";
+  const QString dir = makeTempDir("bombs");
+  ASSERT_TRUE(writeFile(dir + "bombs.html", page));
+  f.editor->ImportHtmlPage(dir + "bombs.html");
+  TXMLWebPage* p = CurrentSite->FindPageByName("bombs");
+  ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+  EXPECT_TRUE(f.pageText(p).contains("Words beside the drawings")) << f.pageText(p).toStdString();
+  // The ordinary drawing and picture come in; the picture has its own size.
+  const QList<TXMLWebComponent*> pictures = f.ofKind(p, ckImage);
+  ASSERT_EQ(pictures.size(), 2) << f.lastMessage().toStdString();
+  QList<QSize> sizes;
+  for (TXMLWebComponent* c : pictures) sizes << QSize(c->GetWidth(), c->GetHeight());
+  EXPECT_TRUE(sizes.contains(QSize(300, 200)) && sizes.contains(QSize(8, 8)));
+  const QString told = f.lastMessage();
+  EXPECT_FALSE(told.contains("only its text")) << told.toStdString();
+  const QStringList lines = told.split("\r\n");
+  const QString tooMany = "more than 100000 parts to draw once its references are followed";
+  EXPECT_TRUE(lines.filter(QRegularExpression("^an SVG drawing bomb at \\d+, \\d+ \\(" + tooMany + "\\)$")).size() == 1)
+      << told.toStdString();
+  EXPECT_TRUE(lines.contains("an SVG picture written into the page (" + tooMany + ")")) << told.toStdString();
+  EXPECT_TRUE(lines.contains("an SVG picture written into the page (could not be read)")) << told.toStdString();
+}
+
+// One block of 40 MB of text: the browser cannot show it within its memory,
+// and the page's first 32 MB of text come in, with the true rest named.
+TEST(PageImportLimits, AHugeTextKeepsItsFirst32MegabytesAndNamesTheRest) {
+  LimitsFixture f;
+  constexpr qint64 kChars = 40'000'000;
+  QByteArray text(kChars, 'x');
+  for (qint64 i = 0; i < kChars; i += 80) text[i] = '\n';
+  text.replace(1, 10, "First line");
+  const QString dir = makeTempDir("huge");
+  ASSERT_TRUE(writeFile(dir + "huge.html", "<html><body><pre>" + text + "</pre></body></html>"));
+  text.clear();
+  f.editor->ImportHtmlPage(dir + "huge.html");
+  TXMLWebPage* p = CurrentSite->FindPageByName("huge");
+  ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+  const QList<TXMLWebComponent*> boxes = f.ofKind(p, ckText);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0]->GetExportHtml().left(100000).contains("First line"));
+  // Its text is 40,000,000 characters (its line breaks as blanks, and the
+  // end of the block), of which 32 MB (33,554,432) are kept.
+  const QString told = f.lastMessage();
+  EXPECT_TRUE(told.contains(QStringLiteral("\r\n%1 characters of text past the first 32 MB of the page's text")
+                                .arg(kChars - 32 * 1024 * 1024)))
+      << told.toStdString();
 }
 
 // ---- downloads and the import's time --------------------------------------------------------

@@ -1,0 +1,469 @@
+// File > Import > HTML Page against pages made to exhaust it: drawings of
+// nested <use> (inline and as a data: picture), an SVG picture whose DOCTYPE
+// multiplies its entities, 60,000 small distinct data: pictures, one <pre> of
+// 40 MB, 20 inline drawings of 7990 x 7990 pixels and a data: picture of
+// 100 MB. Each page is made here and imported by the program's own window
+// (set up as the program sets itself up) in a process of its own.
+//
+//   bench_editor_htmlimport_limits [--keep] [PAGE...]
+//
+// For every page: the import's time, and the peak memory of the program and
+// its browser processes together (the resident sizes of the process and of
+// all its descendants, summed, sampled every 20 ms; beside it the sum of each
+// process's own high-water mark, which bounds it from above). The run fails
+// when an import takes more than 60 s, when the sampled peak passes 1 GB, or
+// when what the import kept and said is not what the page holds (the
+// message must name what was left out, with the cap that held).
+
+#include "BenchFolders.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "editor/window/wEditMain.h"
+#include "editor/window/wMain.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "platform/MessageService.h"
+#include "publish/ComponentHtml.h"
+#include "publish/PreviewBuilder.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+
+namespace {
+
+constexpr qint64 kLimitMs = 60000;
+constexpr qint64 kLimitMb = 1024;
+// A page that takes longer than this is stopped (and fails).
+constexpr int kGiveUpMs = 240000;
+
+constexpr int kPictures = 60000;
+constexpr qint64 kPreChars = 40'000'000;
+
+QByteArray pngOf(const QImage& image, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG", quality);
+  return bytes;
+}
+
+const char kWords[] = "<p>Words beside the drawing</p>";
+
+// Nine levels of ten <use> each: a billion rectangles from 2 KB.
+QByteArray useBomb() {
+  QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                   "width=\"300\" height=\"200\"><defs><rect id=\"l0\" width=\"3\" height=\"3\" fill=\"red\"/>";
+  for (int level = 1; level <= 9; ++level) {
+    svg += "<g id=\"l" + QByteArray::number(level) + "\">";
+    for (int k = 0; k < 10; ++k) svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#l9\"/></svg>";
+}
+
+QByteArray laughs() {
+  QByteArray dtd = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY l0 \"lol\">";
+  for (int level = 1; level <= 9; ++level) {
+    dtd += "<!ENTITY l" + QByteArray::number(level) + " \"";
+    for (int k = 0; k < 10; ++k) dtd += "&l" + QByteArray::number(level - 1) + ";";
+    dtd += "\">";
+  }
+  return dtd + "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\"><text x=\"0\" "
+               "y=\"20\">&l9;</text></svg>";
+}
+
+QByteArray dataPicture(const char* type, const QByteArray& bytes) {
+  return QByteArray("data:") + type + ";base64," + bytes.toBase64();
+}
+
+struct Page {
+  const char* name;
+  std::function<QByteArray()> html;
+  // What the import must have kept and said; empty when all is well, else why not.
+  std::function<QString(const QJsonObject&)> check;
+};
+
+QString message(const QJsonObject& r) { return r.value("message").toString(); }
+bool keptWords(const QJsonObject& r) { return r.value("text").toString().contains("Wordsbesidethedrawing"); }
+bool textOnly(const QJsonObject& r) { return message(r).contains("only its text was imported"); }
+
+QString drawingGivenUp(const QJsonObject& r, const QString& line) {
+  if (!keptWords(r)) return "the words beside the drawing are missing";
+  if (textOnly(r)) return "the page fell back to its source text";
+  if (!message(r).contains(line)) return "the message does not name the drawing";
+  return {};
+}
+
+const QList<Page>& pages() {
+  static const QList<Page> list = {
+      {"use-inline", [] { return "<html><body>" + QByteArray(kWords) + useBomb() + "</body></html>"; },
+       [](const QJsonObject& r) { return drawingGivenUp(r, "an SVG drawing"); }},
+      {"use-data",
+       [] {
+         return "<html><body>" + QByteArray(kWords) + "<img width=\"300\" height=\"200\" src=\"" +
+                dataPicture("image/svg+xml", useBomb()) + "\"></body></html>";
+       },
+       [](const QJsonObject& r) { return drawingGivenUp(r, "an SVG picture written into the page"); }},
+      {"laughs-data",
+       [] {
+         return "<html><body>" + QByteArray(kWords) + "<img width=\"300\" height=\"200\" src=\"" +
+                dataPicture("image/svg+xml", laughs()) + "\"></body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         if (!keptWords(r)) return "the words beside the picture are missing";
+         if (textOnly(r)) return "the page fell back to its source text";
+         return {};
+       }},
+      {"pictures-60000",
+       [] {
+         QByteArray html = "<html><body style=\"margin:0\"><p>Words beside the drawing</p>";
+         for (int i = 0; i < kPictures; ++i) {
+           QImage dot(1, 1, QImage::Format_RGB32);
+           dot.fill(QColor::fromRgb(QRgb(0xff000000u | quint32(i + 1))));
+           html += "<img width=\"2\" height=\"2\" src=\"" + dataPicture("image/png", pngOf(dot)) + "\">";
+         }
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         // The text and the first 49,999 pictures make the 50,000 objects.
+         const int images = r.value("images").toInt();
+         if (images != 49999 || !keptWords(r))
+           return QStringLiteral("%1 pictures of the 49999 the import makes room for").arg(images);
+         if (!message(r).contains(QStringLiteral("%1 more text boxes, pictures and fields").arg(kPictures - images)))
+           return "the message does not count the pictures past the limit";
+         if (r.value("inlineFiles").toInt() != images) return "the import folder holds other than the pictures";
+         return {};
+       }},
+      {"pre-40mb",
+       [] {
+         QByteArray text(kPreChars, 'x');
+         for (qint64 i = 0; i < kPreChars; i += 80) text[i] = '\n';
+         text.replace(1, 9, "FirstWord");
+         return "<html><body><pre>" + text + "</pre></body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         if (!r.value("text").toString().contains("FirstWord")) return "the first 32 MB were not kept";
+         static const QRegularExpression told("(\\d+) characters of text past the first 32 MB");
+         const auto m = told.match(message(r));
+         if (!m.hasMatch()) return "the message does not say what was left out";
+         const qint64 left = m.captured(1).toLongLong(), kept = qint64(r.value("textChars").toDouble());
+         // Kept counts no line breaks (one in 80).
+         if (left + kept < kPreChars - kPreChars / 80 - 1000 || left + kept > kPreChars)
+           return QStringLiteral("%1 characters named left out and %2 kept of %3").arg(left).arg(kept).arg(kPreChars);
+         return {};
+       }},
+      {"drawings-7990",
+       [] {
+         QByteArray html = "<html><body><p>Words beside the drawing</p>";
+         for (int i = 0; i < 20; ++i)
+           html += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"7990\" height=\"7990\" id=\"d" +
+                   QByteArray::number(i) + "\"><circle cx=\"3995\" cy=\"3995\" r=\"" + QByteArray::number(1000 + i) +
+                   "\" fill=\"#3366cc\"/></svg>";
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         // Each drawing is a picture, or named with the cap that held.
+         const int images = r.value("images").toInt();
+         const int named = int(message(r).count(QRegularExpression("an SVG drawing d\\d+ at")));
+         if (images + named != 20) return QStringLiteral("%1 drawn and %2 named of 20").arg(images).arg(named);
+         if (message(r).contains("could not be drawn")) return "a drawing is named as one that could not be drawn";
+         return {};
+       }},
+      {"picture-100mb",
+       [] {
+         // Random pixels, stored without compression: 100 MB of PNG.
+         QImage noise(5800, 5800, QImage::Format_RGB888);
+         for (int y = 0; y < noise.height(); ++y) {
+           auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+           QRandomGenerator::global()->fillRange(line, noise.bytesPerLine() / 4);
+         }
+         return "<html><body>" + QByteArray(kWords) + "<img width=\"300\" height=\"200\" src=\"" +
+                dataPicture("image/png", pngOf(noise, 100)) + "\"></body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         if (!keptWords(r)) return "the words beside the picture are missing";
+         if (!message(r).contains("larger than 32 MB")) return "the message does not name the 32 MB cap";
+         return {};
+       }},
+  };
+  return list;
+}
+
+// ---- the import, in a process of its own -------------------------------------------------------
+
+// The characters of HTML outside its tags, blanks and line breaks left out
+// (entities count as one).
+QString visibleText(const QString& html) {
+  QString out;
+  bool inTag = false, inEntity = false;
+  for (const QChar c : html) {
+    if (inTag) {
+      inTag = c != u'>';
+    } else if (c == u'<') {
+      inTag = true;
+    } else if (inEntity) {
+      inEntity = c != u';';
+    } else if (c == u'&') {
+      inEntity = true;
+      out += u'?';
+    } else if (!c.isSpace()) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int importOne(const QString& file, const QString& work, int argc, char** argv) {
+  bench::UsePrivateFolders(work);
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tavolin"));
+  auto recording = std::make_unique<RecordingMessageService>();
+  RecordingMessageService* boxes = recording.get();
+  setMessageService(std::move(recording));
+  RegisterComponentHtmlWriter();
+  RegisterPreviewBuilder();
+  RegisterRichTextBoxServices();
+  int rc = 0;
+  {
+    TfrmMain frame;
+    frame.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!CurrentSite && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!CurrentSite || !frame.editor()) {
+      std::fprintf(stderr, "the window opened no site\n");
+      std::_Exit(2);
+    }
+    const int pagesBefore = CurrentSite->GetPageCount();
+    QElapsedTimer clock;
+    clock.start();
+    frame.editor()->ImportHtmlPage(file);
+    const qint64 ms = clock.elapsed();
+    QJsonObject r;
+    r.insert("ms", double(ms));
+    r.insert("message", boxes->texts().join("\n\n"));
+    TXMLWebPage* page = CurrentSite->GetPageCount() > pagesBefore ? CurrentSite->GetPage(CurrentSite->GetPageCount() - 1)
+                                                                  : CurrentSite->FindPageByName(QFileInfo(file).completeBaseName());
+    int images = 0, objects = 0;
+    QString text;
+    qint64 textChars = 0;
+    if (page) {
+      page->EnsureComponents();
+      objects = page->GetComponentCount();
+      for (int i = 0; i < objects; ++i) {
+        TXMLWebComponent* c = page->GetComponent(i);
+        if (c->GetType() == ckImage) ++images;
+        if (c->GetType() == ckText) {
+          const QString plain = visibleText(c->GetExportHtml());
+          textChars += plain.size();
+          text += plain.left(1000) + u'\n';
+        }
+      }
+    }
+    r.insert("objects", objects);
+    r.insert("images", images);
+    r.insert("text", text);
+    r.insert("textChars", double(textChars));
+    int inlineFiles = 0;
+    for (QDirIterator it(ImportFolder + QStringLiteral("inline"), QDir::Files | QDir::Hidden); it.hasNext(); it.next())
+      ++inlineFiles;
+    r.insert("inlineFiles", inlineFiles);
+    std::printf("%s\n", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+  }
+  std::_Exit(rc);
+}
+
+// ---- memory of a process and its descendants ----------------------------------------------------
+
+struct Sample {
+  qint64 rssKb = 0;
+};
+
+qint64 statusKb(const QByteArray& status, const char* key) {
+  const qsizetype at = status.indexOf(key);
+  if (at < 0) return 0;
+  return status.mid(at + qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
+}
+
+class TreeMemory {
+ public:
+  explicit TreeMemory(qint64 root) : root_(root) {}
+  // The summed resident size of the tree now; keeps each process's high-water mark.
+  qint64 sampleKb() {
+    QHash<qint64, qint64> parent;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      bool ok = false;
+      const qint64 pid = name.toLongLong(&ok);
+      if (!ok) continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      const qsizetype close = line.lastIndexOf(')');
+      const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+      if (fields.size() > 1) parent.insert(pid, fields[1].toLongLong());
+    }
+    qint64 sum = 0;
+    for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
+      qint64 p = it.key();
+      int guard = 0;
+      while (p > 1 && p != root_ && ++guard < 64) p = parent.value(p, 0);
+      if (p != root_) continue;
+      QFile status(QStringLiteral("/proc/%1/status").arg(it.key()));
+      if (!status.open(QIODevice::ReadOnly)) continue;
+      const QByteArray s = status.readAll();
+      sum += statusKb(s, "VmRSS:");
+      hwm_[it.key()] = std::max(hwm_.value(it.key()), statusKb(s, "VmHWM:"));
+      ++seen_;
+    }
+    if (sum > peak_ && qEnvironmentVariableIsSet("BENCH_SHOW_PEAK")) {
+      std::fprintf(stderr, "peak %lld kB:", (long long)sum);
+      for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
+        qint64 p = it.key();
+        int guard = 0;
+        while (p > 1 && p != root_ && ++guard < 64) p = parent.value(p, 0);
+        if (p == root_) std::fprintf(stderr, " %lld(hwm %lld)", (long long)it.key(), (long long)hwm_.value(it.key()));
+      }
+      std::fprintf(stderr, "\n");
+    }
+    peak_ = std::max(peak_, sum);
+    return sum;
+  }
+  qint64 peakKb() const { return peak_; }
+  qint64 highWaterKb() const {
+    qint64 sum = 0;
+    for (qint64 kb : hwm_) sum += kb;
+    return sum;
+  }
+  int processes() const { return int(hwm_.size()); }
+
+ private:
+  qint64 root_;
+  qint64 peak_ = 0;
+  int seen_ = 0;
+  QHash<qint64, qint64> hwm_;
+};
+
+QString loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--one") == 0)
+    return importOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc, argv);
+  QCoreApplication app(argc, argv);
+  bool keep = false;
+  QStringList wanted;
+  for (int i = 1; i < argc; ++i) {
+    const QString a = QString::fromLocal8Bit(argv[i]);
+    if (a == QLatin1String("--keep")) keep = true;
+    else wanted << a;
+  }
+  for (const QString& w : wanted) {
+    bool known = false;
+    for (const Page& p : pages()) known = known || w == QLatin1String(p.name);
+    if (!known) {
+      std::fprintf(stderr, "no page %s; the pages:", qPrintable(w));
+      for (const Page& p : pages()) std::fprintf(stderr, " %s", p.name);
+      std::fprintf(stderr, "\n");
+      return 2;
+    }
+  }
+  bool failed = false;
+  std::printf("load average %s on %ld processors\n", qPrintable(loadAverage()), sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-16s %8s %9s %9s %6s  %s\n", "page", "s", "peak MB", "HWM MB", "procs", "result");
+  for (const Page& p : pages()) {
+    if (!wanted.isEmpty() && !wanted.contains(QLatin1String(p.name))) continue;
+    QTemporaryDir work;
+    work.setAutoRemove(!keep);
+    const QString file = work.path() + QStringLiteral("/") + QLatin1String(p.name) + QStringLiteral(".html");
+    {
+      QFile out(file);
+      const QByteArray html = p.html();
+      if (!out.open(QIODevice::WriteOnly) || out.write(html) != html.size()) {
+        std::printf("%-16s could not be written\n", p.name);
+        failed = true;
+        continue;
+      }
+    }
+    QProcess one;
+    one.setProcessChannelMode(QProcess::SeparateChannels);
+    one.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), file, work.path()});
+    if (!one.waitForStarted()) {
+      std::printf("%-16s did not start\n", p.name);
+      failed = true;
+      continue;
+    }
+    TreeMemory memory(one.processId());
+    QElapsedTimer clock;
+    clock.start();
+    bool ended = false;
+    while (!(ended = one.waitForFinished(20))) {
+      memory.sampleKb();
+      if (clock.elapsed() > kGiveUpMs) break;
+    }
+    if (!ended) {
+      // The browser's processes go with the program.
+      const qint64 pid = one.processId();
+      ::kill(pid_t(pid), SIGKILL);
+      one.waitForFinished(5000);
+    }
+    const QByteArray output = one.readAllStandardOutput();
+    const QJsonObject r = QJsonDocument::fromJson(output.trimmed().split('\n').value(0)).object();
+    const qint64 peakMb = memory.peakKb() / 1024, hwmMb = memory.highWaterKb() / 1024;
+    QString why;
+    if (!ended)
+      why = QStringLiteral("did not end within %1 s").arg(kGiveUpMs / 1000);
+    else if (r.isEmpty())
+      why = QStringLiteral("ended without a result (exit %1): %2")
+                .arg(one.exitCode())
+                .arg(QString::fromLocal8Bit(one.readAllStandardError().right(400)));
+    else if (r.value("ms").toDouble() > kLimitMs)
+      why = QStringLiteral("took longer than %1 s").arg(kLimitMs / 1000);
+    else if (peakMb > kLimitMb)
+      why = QStringLiteral("used more than %1 MB").arg(kLimitMb);
+    else
+      why = p.check(r);
+    const double seconds = ended && !r.isEmpty() ? r.value("ms").toDouble() / 1000 : clock.elapsed() / 1000.0;
+    std::printf("%-16s %8.1f %9lld %9lld %6d  %s\n", p.name, seconds, (long long)peakMb, (long long)hwmMb,
+                memory.processes(), why.isEmpty() ? "ok" : qPrintable("FAILED: " + why));
+    if (qEnvironmentVariableIsSet("BENCH_SHOW_MESSAGE") || !why.isEmpty())
+      std::printf("    message: %s\n", qPrintable(message(r).left(1500).replace("\r\n", "\n    ")));
+    std::fflush(stdout);
+    if (!why.isEmpty()) failed = true;
+  }
+  std::printf("load average %s\n", qPrintable(loadAverage()));
+  return failed ? 1 : 0;
+}
