@@ -1458,8 +1458,10 @@ class Player {
     // text.
     const bool decorated = font.underline() || font.strikeOut();
     QFont plain = font;
-    plain.setUnderline(false);
-    plain.setStrikeOut(false);
+    if (decorated) {
+      plain.setUnderline(false);
+      plain.setStrikeOut(false);
+    }
     MetafileGlyphText g;
     if (glyphs && !g.set(plain, s)) return;
     MetafileShapedText shaped;
