@@ -641,8 +641,11 @@ void useDesktopFonts(const QString& folder) {
 void sayFonts() {
   int faces = 0;
   for (const QString& family : QFontDatabase::families()) faces += int(QFontDatabase::styles(family).size());
-  std::fprintf(stderr, "fonts: the system's font folders (/usr/share/fonts, /usr/local/share/fonts) through %s: "
-               "%lld families, %d faces\n", qgetenv("FONTCONFIG_FILE").constData(),
+  std::fprintf(stderr, "fonts: %s through %s: %lld families, %d faces\n",
+               qEnvironmentVariableIsSet("TAVOLIN_BENCH_FONTCONFIG")
+                   ? "another machine's"
+                   : "the system's font folders (/usr/share/fonts, /usr/local/share/fonts)",
+               qgetenv("FONTCONFIG_FILE").constData(),
                qlonglong(QFontDatabase::families().size()), faces);
 }
 
