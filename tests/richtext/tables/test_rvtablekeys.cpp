@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,6 +18,7 @@
 #include <functional>
 
 #include "richtext/RVDocTestUtil.h"
+#include "richtext/document/RVGraphic.h"
 #include "richtext/document/RVUni.h"
 #include "richtext/tables/RVTInplace.h"
 #include "richtext/tables/RVTable.h"
@@ -618,6 +621,7 @@ TEST(RVTableKeys, TabEnterInputMethodsAndInsertionsOverSelectedCellsGoIntoTheFir
       if (i > 0 && d.IsParaStart(i)) text += u'|';
       const TCustomRVItemInfo* item = d.GetItem(i);
       if (item->StyleNo == rvsTab) text += u'\t';
+      else if (item->StyleNo == rvsPicture) text += QStringLiteral("[picture]");
       else if (item->StyleNo >= 0)
         text += item->IsUnicode() ? RawToWideString(d.GetItemTextRaw(i)) : QString::fromLatin1(d.GetItemTextRaw(i));
     }
@@ -650,6 +654,16 @@ TEST(RVTableKeys, TabEnterInputMethodsAndInsertionsOverSelectedCellsGoIntoTheFir
       {"Enter", [](KeyTable& k) { k.key(Qt::Key_Return); }, "|"},
       {"an input method's two characters", [&](KeyTable&) { imeCommit(QStringLiteral("xy")); }, "xy"},
       {"an input method's one character", [&](KeyTable&) { imeCommit(QStringLiteral("z")); }, "z"},
+      {"Insert Picture", [](KeyTable& k) {
+         QImage img(8, 8, QImage::Format_RGB32);
+         img.fill(Qt::red);
+         QByteArray png;
+         QBuffer buffer(&png);
+         buffer.open(QIODevice::WriteOnly);
+         img.save(&buffer, "PNG");
+         auto graphic = std::make_unique<TRVGraphic>("TPNGObject", png);
+         k.rt.InsertPicture(QString(), graphic, 0);
+       }, "[picture]"},
       {"Insert Symbol", [](KeyTable& k) { k.rt.InsertTextW(QString(QChar(0xA7)), false); }, QString(QChar(0xA7))},
       {"Ctrl+V", [&](KeyTable& k) {
          TCustomRichTextEdit::ClipboardOverride = &clip;
