@@ -437,7 +437,7 @@ const char kWalkerScript[] = R"JS(
 
   // ---- loose text ----
   const outIndex = new Map();
-  const hosts = [], runs = [];
+  const hosts = [], runs = [], takenAt = new Map();
   // The line boxes of text nodes, in order: [left, top, right, bottom].
   const range = d.createRange();
   const lineOf = (lines, q) => {
@@ -609,6 +609,7 @@ const char kWalkerScript[] = R"JS(
         o.html = html;
         o.txt = txt;
         taken[i] = true;
+        takenAt.set(o, i);
         let t = null;
         if (!shows) {
           range.selectNodeContents(e);
@@ -673,12 +674,12 @@ const char kWalkerScript[] = R"JS(
     flush(h);
   }
 
-  // ---- runs of several lines ----
+  // ---- texts of several lines ----
   // A run's box holds all its lines. Where that box would cover something
   // the browser shows apart from the run's text (a picture inside its first
   // or last line, the text before or after it on those lines, a float
   // beside it), the run is cut into pieces of whole lines whose boxes cover
-  // nothing of it.
+  // nothing of it; so is a text taken whole.
   const ROW = 32;
   const things = [], rows = new Map();
   const thing = (q, owner) => {
@@ -744,40 +745,44 @@ const char kWalkerScript[] = R"JS(
     }
     return Infinity;
   };
-  const pieces = new Map();
-  for (const run of runs) {
-    let parts = [[0, Infinity, [run.o.x, run.o.y, run.o.x + run.o.w, run.o.y + run.o.h]]];
-    if (run.lines) {
-      const all = run.lines.reduce(union, null), seen = new Set(), apart = [];
-      for (let y = Math.floor(all[1] / ROW), yEnd = Math.floor(all[3] / ROW); y <= yEnd; ++y)
-        for (const id of rows.get(y) || []) {
-          if (seen.has(id)) continue;
-          seen.add(id);
-          const [q, owner] = things[id];
-          if (owner !== run && meets(q, all) && !run.lines.some(l => meets(l, q))) apart.push(q);
-        }
-      if (apart.length) {
-        parts = [];
-        let s = 0, u = run.lines[0];
-        for (let k = 1; k <= run.lines.length; ++k) {
-          const next = k < run.lines.length ? union(u, run.lines[k]) : null;
-          if (next && !apart.some(q => meets(q, next))) {
-            u = next;
-            continue;
-          }
-          parts.push([s, k, u]);
-          s = k;
-          if (next) u = run.lines[k];
-        }
-        let from = 0;
-        parts = parts.map(([a, b, q]) => {
-          const to = b < run.lines.length ? lineStart(run, b) : Infinity;
-          const piece = [from, to, q];
-          from = to;
-          return piece;
-        });
+  // What the browser shows apart from a text whose lines are given: the
+  // things that meet the box of all its lines but none of its lines (with
+  // one line, the things that meet it).
+  const apartFrom = (owner, lines) => {
+    const all = lines.reduce(union, null), seen = new Set(), apart = [];
+    if (lines.length === 1) lines = [];
+    for (let y = Math.floor(all[1] / ROW), yEnd = Math.floor(all[3] / ROW); y <= yEnd; ++y)
+      for (const id of rows.get(y) || []) {
+        if (seen.has(id)) continue;
+        seen.add(id);
+        const [q, o] = things[id];
+        if (o !== owner && meets(q, all) && !lines.some(l => meets(l, q))) apart.push(q);
       }
+    return apart;
+  };
+  // Pieces of whole lines whose boxes meet none of apart: [from, to, box].
+  const cut = (run, apart) => {
+    const parts = [];
+    let s = 0, u = run.lines[0];
+    for (let k = 1; k <= run.lines.length; ++k) {
+      const next = k < run.lines.length ? union(u, run.lines[k]) : null;
+      if (next && !apart.some(q => meets(q, next))) {
+        u = next;
+        continue;
+      }
+      parts.push([s, k, u]);
+      s = k;
+      if (next) u = run.lines[k];
     }
+    let from = 0;
+    return parts.map(([a, b, q]) => {
+      const to = b < run.lines.length ? lineStart(run, b) : Infinity;
+      const piece = [from, to, q];
+      from = to;
+      return piece;
+    });
+  };
+  const piecesOf = (run, parts, parent) => {
     const made = [];
     for (const [from, to, q] of parts) {
       let [inner, txt] = markupOf(run.nodes, from, to, false);
@@ -789,7 +794,7 @@ const char kWalkerScript[] = R"JS(
         if (part) [inner, txt] = part;
       }
       const html = run.open + inner + run.close;
-      const o = { t: '#text', p: run.o.p, x: q[0], y: q[1], w: q[2] - q[0], h: q[3] - q[1], a: {} };
+      const o = { t: '#text', p: parent, x: q[0], y: q[1], w: q[2] - q[0], h: q[3] - q[1], a: {} };
       if (html.length <= budget) {
         budget -= html.length;
         o.html = html;
@@ -797,23 +802,68 @@ const char kWalkerScript[] = R"JS(
       }
       made.push(o);
     }
-    pieces.set(run.o, made);
+    return made;
+  };
+  // A run's pieces take its place.
+  const pieces = new Map();
+  for (const run of runs) {
+    let parts = [[0, Infinity, [run.o.x, run.o.y, run.o.x + run.o.w, run.o.y + run.o.h]]];
+    if (run.lines) {
+      const apart = apartFrom(run, run.lines);
+      if (apart.length) parts = cut(run, apart);
+    }
+    pieces.set(run.o, piecesOf(run, parts, run.o.p));
   }
-  // The pieces take their run's place; later elements name their parents anew.
+  // A text taken whole whose box covers something shown apart from its lines
+  // (a picture floated beside a paragraph) comes as pieces inside its element.
+  const inside = new Map();
+  for (const [o, i] of takenAt) {
+    if (ownBox.has(o.t) || /table$/.test(disp[i])) continue;
+    const t = o.tb || [o.x, o.y, o.w, o.h];
+    if (!apartFrom(o, [[t[0], t[1], t[0] + t[2], t[1] + t[3]]]).length) continue;
+    const texts = textsOf([list[i]]), lines = [];
+    let ordered = true;
+    for (const x of texts) {
+      range.selectNodeContents(x[0]);
+      let lo = -1, hi = -1;
+      for (const q of range.getClientRects()) {
+        if (q.width <= 0) continue;
+        const had = lines.length;
+        hi = lineOf(lines, q);
+        if (had && lines.length > had && lines[hi][1] < lines[had - 1][1] - 1) ordered = false;
+        if (lo < 0) lo = hi;
+      }
+      x.push(lo, hi);
+    }
+    // Lines out of order (a part placed elsewhere) cannot be cut.
+    if (lines.length < 2 || !ordered) continue;
+    const apart = apartFrom(o, lines);
+    if (!apart.length) continue;
+    const run = { o, nodes: [list[i]], open: '', close: '', lines, texts };
+    budget += o.html.length;
+    inside.set(o, piecesOf(run, cut(run, apart), -1));
+    delete o.html;
+    delete o.txt;
+    delete o.tb;
+  }
+  // Later elements name their parents anew.
   const moved = new Array(out.els.length);
   const els = [];
   out.els.forEach((o, i) => {
     const made = pieces.get(o);
+    moved[i] = els.length;
     if (made) {
-      moved[i] = els.length;
       for (const m of made) {
         m.p = moved[m.p];
         els.push(m);
       }
-    } else {
-      moved[i] = els.length;
-      if (i > 0) o.p = moved[o.p];
-      els.push(o);
+      return;
+    }
+    if (i > 0) o.p = moved[o.p];
+    els.push(o);
+    for (const m of inside.get(o) || []) {
+      m.p = moved[i];
+      els.push(m);
     }
   });
   out.els = els;

@@ -321,6 +321,9 @@ TEST(PageImport, TextAroundPicturesInWrappingLinesCoversNothing) {
       // A picture the text flows around.
       {"float", "<div><img src=\"big.png\" width=\"60\" height=\"50\" style=\"float:right\">" + words + words + words +
                     "</div>"},
+      // A paragraph beside a picture floated left of it.
+      {"floatblock", "<div><img src=\"big.png\" width=\"60\" height=\"50\" style=\"float:left\"><p>" + words +
+                         words + words + "</p><p>" + words + "</p></div>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
