@@ -802,6 +802,9 @@ class TRvHtmlImporter::Impl {
       } else if (o_.OnReadHyperlink) {
         int s = curStyle_;
         tag = linkTag(s);
+        // A picture the link gives an address to links there, as a linked
+        // picture made in the editor does.
+        if (!tag.Str.isEmpty()) styleNo = rvsHotPicture;
       } else {
         QByteArray target = withoutLineBreaks(link_);
         if (o_.Options & rvhtmloBasePathLinks) target = fullPath(target);

@@ -131,6 +131,23 @@ TEST(TextBoxServicesImport, AddressesHoldingAmpersandsAreWrittenOnceEscaped) {
   }
 }
 
+// A picture inside a link keeps the link: both written forms link it to
+// the address the page gave, and a link to nowhere leaves a plain picture.
+TEST(TextBoxServicesImport, APictureInsideALinkKeepsItsAddress) {
+  Registered reg;
+  TextBoxServices* services = GetTextBoxServices();
+  ASSERT_NE(services, nullptr);
+  TextObject box;
+  ASSERT_TRUE(services->ImportHtml(box.c, QStringLiteral("<p><a href=\"x.html?a=1&amp;b=2\"><img src=\"p.png\"></a> "
+                                                         "<a href=\"\"><img src=\"q.png\"></a></p>")));
+  for (const QString& html : {box.c->GetHtmlCode(), box.c->GetExportHtml()}) {
+    SCOPED_TRACE(html.toStdString());
+    EXPECT_EQ(html.count(QStringLiteral("<a ")), 1);
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<a href=\"x.html\\?a=1&amp;b=2\"[^>]*><IMG"))));
+    EXPECT_EQ(html.count(QStringLiteral("<IMG")), 2);
+  }
+}
+
 TEST(TextBoxServicesImport, RegistrationKeepsServicesAlreadyThere) {
   SetTextBoxServices(nullptr);
   TRichTextBoxServices other;
