@@ -413,6 +413,8 @@ struct XmlDocData {
 // ---------------------------------------------------------------------------
 
 QString XmlParseError::toString() const {
+  // A file that could not be read at all has no place to point at.
+  if (line <= 0) return message;
   return QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
 }
 

@@ -348,6 +348,7 @@ TEST_F(HostileSiteTest, ASiteFileThatIsNoRegularFileIsRefusedAtOnceAndNamed) {
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes().first().contains(c.file)) << boxes().first().toStdString();
     EXPECT_TRUE(boxes().first().contains(QString::fromLatin1(c.named))) << boxes().first().toStdString();
+    EXPECT_FALSE(boxes().first().contains("line 0")) << boxes().first().toStdString();
   }
   ::unlink(QFile::encodeName(socket).constData());
 }
