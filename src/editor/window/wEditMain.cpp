@@ -881,7 +881,9 @@ void TfrmEditMain::RebuildRecentMenu() {
 }
 
 void TfrmEditMain::RecentItemClick(const QString& path) {
-  if (!QFileInfo(path).isFile()) {
+  // Something else put at the name (a named pipe, a folder) is opened, so
+  // that the open says what it is.
+  if (!QFileInfo::exists(path)) {
     ShowInfoMessageFor(this, QStringLiteral("File not exists!   "));
     if (RecentFiles) RecentFiles->Remove(path);
     RebuildRecentMenu();

@@ -1,6 +1,7 @@
 // A site file that is a named pipe (an archive from someone else can carry
-// one) given to the editor's open, Import Site or the old page import: the
-// editor says why at once, never waits on the pipe, and stays usable.
+// one) given to the editor's open, a recent file, Import Site or the old
+// page import: the editor says why at once, never waits on the pipe, and
+// stays usable.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -41,6 +42,7 @@ TEST(SiteFileKinds, TheEditorRefusesANamedPipeAtOnceAndStaysUsable) {
          f.editor->OpenSite(pipe, true);
        },
        "named pipe"},
+      {"a recent file", [&] { f.editor->RecentItemClick(pipe); }, "named pipe"},
       {"Import > Page from Another Project", [&] { f.editor->action("actFileImportProject")->trigger(); },
        "named pipe"},
       {"Import > Tavolin V1.x File", [&] { f.editor->action("actPageImport")->trigger(); }, ""},
