@@ -24,15 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   if (line.request == CommandLineRequest::Export && (line.site.isEmpty() || line.folder.isEmpty())) std::abort();
   if (line.request != CommandLineRequest::Export && !line.folder.isEmpty()) std::abort();
-  // Every option Qt gets starts with one dash, and stands before any "--".
-  const qsizetype end = args.indexOf(QStringLiteral("--"));
-  for (qsizetype i = 0; i < line.toolkit.size(); ++i) {
-    const QString& t = line.toolkit.at(i);
-    const qsizetype at = args.indexOf(t, 1);
-    if (at < 0 || (end >= 0 && at > end)) std::abort();
+  // What Qt gets is taken from the arguments in their order (a subsequence),
+  // starting with an option of one dash.
+  qsizetype from = 1;
+  for (const QString& t : line.toolkit) {
+    from = args.indexOf(t, from);
+    if (from < 0) std::abort();
+    ++from;
   }
   if (!line.toolkit.isEmpty() && (!line.toolkit.first().startsWith(u'-') || line.toolkit.first().startsWith(QStringLiteral("--"))))
     std::abort();
+  const qsizetype end = args.indexOf(QStringLiteral("--"));
   // The site and folder are arguments as given, never options of ours.
   for (const QString& named : {line.site, line.folder}) {
     if (named.isEmpty()) continue;
