@@ -1452,10 +1452,9 @@ class Player {
     const QFont& font = chosen.font->font;
     const QFontMetricsF& fm = made->metrics;  // the face's own height and baseline
     const QFontMetricsF& drawnWidths = chosen.font->metrics;
-    // Letters set one by one (spaced, or given as glyph numbers) are drawn
-    // without the font's underline and strike-out, which would give each
-    // its own piece: the lines run under the whole text, as under shaped
-    // text.
+    // Letters set one by one (spaced, shaped, or given as glyph numbers)
+    // are drawn without the font's underline and strike-out, which would
+    // give each its own piece: the lines run under the whole text.
     const bool decorated = font.underline() || font.strikeOut();
     QFont plain = font;
     if (decorated) {
@@ -1466,7 +1465,7 @@ class Player {
     if (glyphs && !g.set(plain, s)) return;
     MetafileShapedText shaped;
     // Shaping costs about twice a plain text's work a character.
-    if (shape && (!spend(2 * s.size()) || !shaped.set(font, s, (options & 0x80) || (dc_.textAlign & 0x100),
+    if (shape && (!spend(2 * s.size()) || !shaped.set(plain, s, (options & 0x80) || (dc_.textAlign & 0x100),
                                                       painter_->device(), chosen.runs)))
       return;
     // SetTextCharExtra and SetTextJustification: without spacing of its
@@ -1531,7 +1530,7 @@ class Player {
                              QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
     if (!finite(textT)) return;
     if (!glyphCost_.charge(budget_, font, s, glyphs, textT * entry_)) return;
-    const bool lines = decorated && (glyphs || (!shape && !steps.empty()));
+    const bool lines = decorated && (glyphs || shape || !steps.empty());
     const QFont& letterFont = lines ? plain : font;
     const auto eachLine = [&](auto&& f) {
       if (!lines) return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -438,8 +439,9 @@ TEST(MetafileText, AdvancedModeDrawsLettersThroughTheWorldTransform) {
   }
 }
 
-// Underline and strike-out of spaced text run as one line under the whole
-// text, drawn in letters of any size, from either kind of metafile.
+// Underline and strike-out of spaced, shaped or glyph-numbered text run as
+// one line under the whole text, over whole pixels, drawn in letters of any
+// size, from either kind of metafile.
 TEST(MetafileText, SpacedTextIsUnderlinedInOneLine) {
   // EMF and WMF of `size` pixels, a unit a pixel, text on the baseline,
   // in DejaVu Sans of `styles` (underline 0x0100, strike-out 0x010000).
@@ -456,6 +458,8 @@ TEST(MetafileText, SpacedTextIsUnderlinedInOneLine) {
   const QList<quint32> ids = QRawFont::fromFont(dejaVu).glyphIndexesForString(QStringLiteral("H"));
   ASSERT_EQ(ids.size(), 1);
   const QString glyphH(QChar(char16_t(ids.front())));
+  const int shapedWidth = int(QFontMetricsF(dejaVu).horizontalAdvance(u16(u"\u05D4\u05D4\u05D4\u05D4")));
+  ASSERT_GT(shapedWidth, 20);
   const auto wmf = [](int height, int styles, int x, int y, const QByteArray& s, const std::vector<int>& dx) {
     test::WmfBuilder b(true, QRect(0, 0, 192, 96), 96);
     b.rec(0x012E, words({24})).rec(0x0102, words({1}));
@@ -477,6 +481,10 @@ TEST(MetafileText, SpacedTextIsUnderlinedInOneLine) {
        QSize(960, 384), 20, 860, 300, 300},
       {"EMF underline of glyph numbers", emf(QSize(192, 96), -20, 0x0100, 10, 60, glyphH.repeated(4), {40, 40, 40, 40}, 0x10),
        QSize(192, 96), 10, 170, 60, 20},
+      {"EMF underline of shaped text", emf(QSize(192, 96), -20, 0x0100, 10, 60, u16(u"\u05D4\u05D4\u05D4\u05D4"), {40, 40, 40, 40}),
+       QSize(192, 96), 10, 170, 60, 20},
+      {"EMF strike-out of shaped text without spacing", emf(QSize(192, 96), -20, 0x010000, 10, 60, u16(u"\u05D4\u05D4\u05D4\u05D4"), {}),
+       QSize(192, 96), 10, 10 + shapedWidth, 60, 20},
       {"WMF underline", wmf(-20, 0x0100, 10, 60, "HHHH", {40, 40, 40, 40}), QSize(192, 96), 10, 170, 60, 20},
       {"WMF strike-out", wmf(-20, 0x010000, 10, 60, "HHHH", {40, 40, 40, 40}), QSize(192, 96), 10, 170, 60, 20},
   };
