@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "FuzzEnv.h"
+#include "model/ImportFiles.h"
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   THtmlDocument doc;
   if (!ParseHtmlSnapshot(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), doc)) return 0;
+  // As the editor hands it over: the browser's own addresses as files.
+  ImportAddressesToFiles(doc);
   TXMLWebSite site;
   site.NewSite();
   CurrentSite = &site;
