@@ -209,7 +209,9 @@ const QList<Page>& pages() {
        },
        [](const QJsonObject& r) -> QString {
          if (!keptWords(r)) return "the words beside the picture are missing";
-         if (!message(r).contains("larger than 32 MB")) return "the message does not name the 32 MB cap";
+         // The picture, or the page that holds it, is over the 32 MB its kind may have.
+         if (!message(r).contains("larger than 32 MB") && !message(r).contains("larger than the 32 MB"))
+           return "the message does not name the 32 MB cap";
          return {};
        }},
   };

@@ -176,13 +176,25 @@ JudgedFile ImportFileArea::Take(const QString& path, QString* why, bool pageFold
   return file;
 }
 
-bool ImportFileArea::Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes) {
+bool ImportFileArea::Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes, bool* cut) {
   bytes->clear();
+  if (cut) *cut = false;
   const JudgedFile file = Take(path, why);
   if (!file.IsValid()) return false;
   const FileHandle fd = OpenJudgedFile(file, why);
   if (!fd.isOpen()) return false;
   struct stat st {};
+  if (cut && ::fstat(fd.get(), &st) == 0 && st.st_size > maxBytes) {
+    // Its start, from the same open file.
+    QFile start;
+    if (!start.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+      if (why) *why = QStringLiteral("could not be read");
+      return false;
+    }
+    *bytes = start.read(maxBytes);
+    *cut = true;
+    return bytes->size() == maxBytes;
+  }
   if (::fstat(fd.get(), &st) != 0 || st.st_size > maxBytes) {
     if (why) *why = QStringLiteral("larger than %1").arg(megabytes(maxBytes));
     return false;

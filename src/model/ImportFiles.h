@@ -67,8 +67,9 @@ class ImportFileArea {
   // lets it through; otherwise none, and *why says why ("not found" for a
   // missing file). pageFolderOnly narrows the area to the page's folder.
   JudgedFile Take(const QString& path, QString* why, bool pageFolderOnly = false);
-  // Its bytes, at most maxBytes, read from the file judged.
-  bool Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes);
+  // Its bytes, at most maxBytes, read from the file judged. With cut, a
+  // larger file gives its first maxBytes and *cut says so.
+  bool Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes, bool* cut = nullptr);
 
   static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
 

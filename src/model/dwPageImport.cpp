@@ -373,16 +373,35 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
   doc = THtmlDocument();
   doc.url = url;
   doc.title = source.title;
-  QString html = QStringLiteral("<body>");
-  const QStringList lines = source.text.split(u'\n', Qt::SkipEmptyParts);
-  for (const QString& l : lines) html += QStringLiteral("<p>") + l.toHtmlEscaped() + QStringLiteral("</p>");
+  // Built line by line in place: the text may be tens of megabytes.
+  QString html;
+  html.reserve(source.text.size() + source.text.size() / 8 + 64);
+  html += QStringLiteral("<body>");
+  qsizetype lines = 0;
+  for (qsizetype at = 0; at < source.text.size();) {
+    qsizetype end = source.text.indexOf(u'\n', at);
+    if (end < 0) end = source.text.size();
+    if (end > at) {
+      html += QStringLiteral("<p>");
+      for (const QChar c : QStringView(source.text).mid(at, end - at)) {
+        if (c == u'<') html += QStringLiteral("&lt;");
+        else if (c == u'>') html += QStringLiteral("&gt;");
+        else if (c == u'&') html += QStringLiteral("&amp;");
+        else if (c == u'"') html += QStringLiteral("&quot;");
+        else html += c;
+      }
+      html += QStringLiteral("</p>");
+      ++lines;
+    }
+    at = end + 1;
+  }
   html += QStringLiteral("</body>");
   auto body = std::make_unique<THtmlElement>();
   body->tag = QStringLiteral("body");
   body->left = 0;
   body->top = 0;
   body->width = 760;
-  body->height = std::clamp<double>(20.0 * double(lines.size()), 20.0, 1.0e6);
+  body->height = std::clamp<double>(20.0 * double(lines), 20.0, 1.0e6);
   body->hasMarkup = true;
   body->outerHtml = html;
   body->innerText = source.text;

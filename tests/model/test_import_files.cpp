@@ -163,8 +163,20 @@ TEST(ImportFiles, FilesAreTakenOnlyInsideTheAreaAndAsJudged) {
   QString why;
   EXPECT_FALSE(none.Take(dir + "pic.png", &why).IsValid());
   EXPECT_FALSE(why.isEmpty());
-  // Larger than the import takes.
+  // Larger than the import takes: refused, or when its start will do (a
+  // page read for its text), that start and the word that there is more.
   QByteArray bytes;
   EXPECT_FALSE(area.Read(dir + "pic.png", &bytes, &why, 2));
   EXPECT_TRUE(bytes.isEmpty());
+  bool cut = false;
+  EXPECT_TRUE(area.Read(dir + "pic.png", &bytes, &why, 2, &cut));
+  EXPECT_EQ(bytes, "PI");
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(area.Read(dir + "pic.png", &bytes, &why, 3, &cut));
+  EXPECT_EQ(bytes, "PIC");
+  EXPECT_FALSE(cut);
+  // The start of a file the rule refuses is refused all the same.
+  EXPECT_FALSE(area.Read(dir + "tax.png", &bytes, &why, 2, &cut));
+  EXPECT_TRUE(bytes.isEmpty());
+  EXPECT_FALSE(cut);
 }

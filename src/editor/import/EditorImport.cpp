@@ -77,9 +77,11 @@ constexpr qint64 kMaxSourceBytes = 64 * 1024 * 1024;
 constexpr qsizetype kMaxSourceText = 32 * 1024 * 1024;
 
 // The page's own bytes, for a page the browser could not show: a local file
-// as it is, a web page downloaded within the import's limits. url receives
-// the page's address.
-QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url) {
+// as it is (its first kMaxSourceBytes; cut says when there was more), a web
+// page downloaded within the import's limits. url receives the page's
+// address.
+QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url, bool* cut) {
+  *cut = false;
   const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
                      ? QUrl::fromLocalFile(address)
                      : QUrl(address, QUrl::TolerantMode);
@@ -89,7 +91,7 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
     ImportFileArea* files = downloads.LocalFiles();
     QByteArray bytes;
     if (!files || files->IsEmpty() || ImportContentType(files->Page(), true).isEmpty() ||
-        !files->Read(files->Page(), &bytes, nullptr, kMaxSourceBytes))
+        !files->Read(files->Page(), &bytes, nullptr, kMaxSourceBytes, cut))
       return QByteArray();
     return bytes;
   }
@@ -377,8 +379,10 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     // cannot show it, share the time the import gives its files.
     ImportDownloader downloads(cancelled, status);
     downloads.setLocalFiles(parser->localFiles());
-    // The files the browser asked for and did not get.
-    for (const QString& line : parser->refusedFiles()) downloads.LeftOut(line);
+    // The files the browser asked for and did not get (a page too large for
+    // it is told of once, below).
+    for (const QString& line : parser->refusedFiles())
+      if (!tooLarge || !line.startsWith(area->Page() + QStringLiteral(" ("))) downloads.LeftOut(line);
     bool textOnly = false;
     // Why the browser did not show the page, for the message.
     const QString browserTrouble =
@@ -395,9 +399,14 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       // The browser could not lay the page out: its text is taken from its source.
       progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));
       QString url;
-      const QByteArray source = pageSource(address, downloads, &url);
+      bool sourceCut = false;
+      QByteArray source = pageSource(address, downloads, &url, &sourceCut);
       if (!source.isEmpty() && !progress.Cancelled()) {
         const THtmlSourceText text = TextOfHtmlSource(source, kMaxSourceText);
+        source.clear();
+        if (sourceCut)
+          downloads.LeftOut(QStringLiteral("the page past the first %1 MB of its source")
+                                .arg(kMaxSourceBytes / (1024 * 1024)));
         if (!text.text.isEmpty()) {
           PlainTextDocument(url, text, doc);
           opened = textOnly = true;
