@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <mutex>
 
 #include "platform/metafile/MetafileBudget.h"
@@ -75,7 +74,7 @@ Kept& kept() {
 struct Installed {
   int patterns = -1;  // faces fontconfig lists: the table is read again when they change
   qint64 families = 0, bytes = 0;
-  std::shared_ptr<QHash<char32_t, bool>> anyHas = std::make_shared<QHash<char32_t, bool>>();
+  QHash<char32_t, bool> anyHas;  // whether a face has a letter
 };
 
 Installed readInstalled(int patterns) {
@@ -120,8 +119,8 @@ Installed& installed() {
 
 // Whether an installed face has the letter, as fontconfig lists them.
 bool anyFaceHas(Installed& in, char32_t c) {
-  const auto it = in.anyHas->constFind(c);
-  if (it != in.anyHas->constEnd()) return *it;
+  const auto it = in.anyHas.constFind(c);
+  if (it != in.anyHas.constEnd()) return *it;
   bool has = false;
   for (FcSetName which : {FcSetSystem, FcSetApplication}) {
     const FcFontSet* set = FcConfigGetFonts(nullptr, which);
@@ -130,8 +129,8 @@ bool anyFaceHas(Installed& in, char32_t c) {
       has = FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, c);
     }
   }
-  if (in.anyHas->size() >= kMaxKept) in.anyHas->clear();
-  in.anyHas->insert(c, has);
+  if (in.anyHas.size() >= kMaxKept) in.anyHas.clear();
+  in.anyHas.insert(c, has);
   return has;
 }
 
