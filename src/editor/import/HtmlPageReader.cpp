@@ -110,7 +110,11 @@ const char kGuardScript[] = R"JS(
         empty = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg"' + root + '/>');
       } else {
         const size = pixels(head(src, 65536 * 4));
-        if (size && size[0] > 0 && size[1] > 0 && size[0] < 65536 && size[1] < 65536) empty = emptyGif(size[0], size[1]);
+        // A vast size is no GIF: the browser would hold all its pixels.
+        if (size && size[0] > 0 && size[1] > 0)
+          empty = size[0] <= 4096 && size[1] <= 4096 ? emptyGif(size[0], size[1])
+                : 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="' +
+                                                             size[0] + '" height="' + size[1] + '"/>');
       }
     } catch (err) {
     }

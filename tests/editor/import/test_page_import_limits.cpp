@@ -194,19 +194,21 @@ TEST(PageImportLimits, DrawingsThatExpandWithoutEndAreGivenUpEachWithALine) {
   const QByteArray page =
       "<html><body><p>Words beside the drawings</p>" + nestedUses(9, "bomb") + "<img width=\"300\" height=\"200\" src=\"" +
       svgPicture(nestedUses(9, "inner")) + "\"><img width=\"300\" height=\"200\" src=\"" + svgPicture(laughs) + "\">" +
-      nestedUses(2, "tiles") + "<img src=\"data:image/png;base64," + png(8, 8).toBase64() + "\"></body></html>";
+      nestedUses(2, "tiles") + "<img src=\"data:image/png;base64," + png(8, 8).toBase64() + "\"><img src=\"data:image/png;base64," +
+      png(5000, 10).toBase64() + "\"></body></html>";
   const QString dir = makeTempDir("bombs");
   ASSERT_TRUE(writeFile(dir + "bombs.html", page));
   f.editor->ImportHtmlPage(dir + "bombs.html");
   TXMLWebPage* p = CurrentSite->FindPageByName("bombs");
   ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
   EXPECT_TRUE(f.pageText(p).contains("Words beside the drawings")) << f.pageText(p).toStdString();
-  // The ordinary drawing and picture come in; the picture has its own size.
+  // The ordinary drawing and pictures come in; the pictures have their own
+  // size, also where the browser only saw their size.
   const QList<TXMLWebComponent*> pictures = f.ofKind(p, ckImage);
-  ASSERT_EQ(pictures.size(), 2) << f.lastMessage().toStdString();
+  ASSERT_EQ(pictures.size(), 3) << f.lastMessage().toStdString();
   QList<QSize> sizes;
   for (TXMLWebComponent* c : pictures) sizes << QSize(c->GetWidth(), c->GetHeight());
-  EXPECT_TRUE(sizes.contains(QSize(300, 200)) && sizes.contains(QSize(8, 8)));
+  EXPECT_TRUE(sizes.contains(QSize(300, 200)) && sizes.contains(QSize(8, 8)) && sizes.contains(QSize(5000, 10)));
   const QString told = f.lastMessage();
   EXPECT_FALSE(told.contains("only its text")) << told.toStdString();
   const QStringList lines = told.split("\r\n");
