@@ -6,6 +6,7 @@
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "platform/FileUtil.h"
 
 #include <QAction>
 #include <QFile>
@@ -114,9 +115,11 @@ bool TfrmEditorHtmlCode::OpenFile() {
   if (!ChooseFile) return false;
   const QString file = ChooseFile();
   if (file.isEmpty()) return false;
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  SynMemo1->SetLines(SplitCodeLines(decodeText(f.readAll())), true);
+  // Only a regular file, read without waiting: a named pipe or a device
+  // picked by mistake never freezes the dialog.
+  QByteArray bytes;
+  if (!ReadWholeFile(file, &bytes)) return false;
+  SynMemo1->SetLines(SplitCodeLines(decodeText(bytes)), true);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
+#include "platform/FileUtil.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -526,9 +527,9 @@ void TfrmEditorBody::LoadHeaderFromFile() {
   if (!ChooseTextFile) return;
   const QString file = ChooseTextFile();
   if (file.isEmpty()) return;
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  const QByteArray data = f.readAll();
+  // Only a regular file, read without waiting on a named pipe or a device.
+  QByteArray data;
+  if (!ReadWholeFile(file, &data)) return;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(data);
   // Not UTF-8: an older page's 8-bit text.

@@ -2,6 +2,7 @@
 #include "forms/site/wEditorExtractHtml.h"
 #include "forms/objects/wEditorHtmlCode.h"
 
+#include "common/SpecialFiles.h"
 #include "common/TestEnv.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"
@@ -136,6 +137,17 @@ TEST(HtmlCodeEditorTest, OpenReplacesTextUndoably) {
   EXPECT_FALSE(dlg.OpenFile());
   dlg.ChooseFile = [] { return test::makeTempDir() + QStringLiteral("missing.txt"); };
   EXPECT_FALSE(dlg.OpenFile());
+  EXPECT_EQ(dlg.GetCode(), QStringLiteral("<p>caf\u00e9</p>\r\nline2"));
+  // A named pipe or a device picked by mistake: nothing is waited on or read.
+  const QString pipe = test::makeTempDir() + QStringLiteral("pipe.htm");
+  ASSERT_TRUE(test::MakeNamedPipe(pipe));
+  for (const QString& file : {pipe, QStringLiteral("/dev/null")}) {
+    SCOPED_TRACE(file.toStdString());
+    const test::PipeWaitGuard guard(pipe);
+    dlg.ChooseFile = [&] { return file; };
+    EXPECT_FALSE(dlg.OpenFile());
+    EXPECT_FALSE(guard.waited());
+  }
   EXPECT_EQ(dlg.GetCode(), QStringLiteral("<p>caf\u00e9</p>\r\nline2"));
 }
 

@@ -1,5 +1,6 @@
 #include "forms/site/wEditorBody.h"
 
+#include "common/SpecialFiles.h"
 #include "common/TestEnv.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
@@ -548,6 +549,18 @@ TEST_F(EditorBodyTest, HeaderLoadsFromATextFile) {
   EXPECT_EQ(dlg.MemoHead->toPlainText(),
             QStringLiteral("<link rel=\"icon\" href=\"f.ico\">\n<!-- ") + QString::fromUtf8("\xC3\xA9t\xC3\xA9") +
                 QStringLiteral(" -->"));
+  // A named pipe or a device picked by mistake: nothing is waited on or read.
+  const QString pipe = dir + QStringLiteral("pipe.txt");
+  ASSERT_TRUE(test::MakeNamedPipe(pipe));
+  const QString before = dlg.MemoHead->toPlainText();
+  for (const QString& file : {pipe, QStringLiteral("/dev/null")}) {
+    SCOPED_TRACE(file.toStdString());
+    const test::PipeWaitGuard guard(pipe);
+    dlg.ChooseTextFile = [&] { return file; };
+    dlg.LoadHeaderFromFile();
+    EXPECT_FALSE(guard.waited());
+  }
+  EXPECT_EQ(dlg.MemoHead->toPlainText(), before);
 }
 
 // ---- undo and apply to all ---------------------------------------------------------------------
