@@ -26,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray html(reinterpret_cast<const char*>(data), qsizetype(size));
   const THtmlSourceText text = TextOfHtmlSource(html, 4096);
   if (text.text.size() > 4096) __builtin_trap();
+  // The page as the import's browser gets it differs only by the names of
+  // the attributes set aside.
+  const QByteArray served = SetAsideInlinePictures(html);
+  const qsizetype renamed = served.count("data-tavolin-src") - html.count("data-tavolin-src");
+  if (renamed < 0 || served.size() != html.size() + renamed * 13) __builtin_trap();
+  QByteArray back = served;
+  if (renamed > 0 && html.count("data-tavolin-src") == 0 && back.replace("data-tavolin-src", "src") != html)
+    __builtin_trap();
   THtmlDocument doc;
   PlainTextDocument(QStringLiteral("http://127.0.0.1/page.html"), text, doc);
   TXMLWebSite site;

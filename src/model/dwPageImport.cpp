@@ -369,6 +369,90 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
   return result;
 }
 
+QByteArray SetAsideInlinePictures(const QByteArray& html) {
+  const qsizetype n = html.size();
+  if (html.startsWith("\xFF\xFE") || html.startsWith("\xFE\xFF") || html.left(4096).contains('\0')) return html;
+  static const QSet<QByteArray> raw = {"script", "style",   "textarea", "title",    "xmp",
+                                       "iframe", "noembed", "noframes", "plaintext"};
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  QByteArray out;
+  qsizetype copied = 0, i = 0;
+  while (i < n) {
+    const qsizetype lt = html.indexOf('<', i);
+    if (lt < 0) break;
+    if (html.mid(lt, 4) == "<!--") {
+      const qsizetype close = html.indexOf("-->", lt + 4);
+      i = close < 0 ? n : close + 3;
+      continue;
+    }
+    qsizetype k = lt + 1;
+    const bool closing = k < n && html[k] == '/';
+    if (closing) ++k;
+    if (k >= n || !letter(html[k])) {
+      i = lt + 1;
+      continue;
+    }
+    const qsizetype nameStart = k;
+    while (k < n && !blank(html[k]) && html[k] != '/' && html[k] != '>') ++k;
+    const QByteArray name = html.mid(nameStart, k - nameStart).toLower();
+    const bool picture = !closing && name == "img";
+    // Its attributes, to the tag's end.
+    while (k < n && html[k] != '>') {
+      if (blank(html[k]) || html[k] == '/') {
+        ++k;
+        continue;
+      }
+      const qsizetype attrStart = k;
+      while (k < n && !blank(html[k]) && html[k] != '/' && html[k] != '>' && html[k] != '=') ++k;
+      const qsizetype attrEnd = k;
+      qsizetype v = k;
+      while (v < n && blank(html[v])) ++v;
+      qsizetype valueStart = -1;
+      if (v < n && html[v] == '=') {
+        ++v;
+        while (v < n && blank(html[v])) ++v;
+        if (v < n && (html[v] == '"' || html[v] == '\'')) {
+          const char quote = html[v];
+          valueStart = v + 1;
+          const qsizetype close = html.indexOf(quote, valueStart);
+          k = close < 0 ? n : close + 1;
+        } else {
+          valueStart = v;
+          k = v;
+          while (k < n && !blank(html[k]) && html[k] != '>') ++k;
+        }
+      }
+      if (picture && valueStart >= 0 && attrEnd - attrStart == 3 &&
+          html.mid(attrStart, 3).compare("src", Qt::CaseInsensitive) == 0) {
+        qsizetype at = valueStart;
+        while (at < n && blank(html[at])) ++at;
+        if (html.mid(at, 5).compare("data:", Qt::CaseInsensitive) == 0) {
+          if (out.isEmpty()) out.reserve(n + 4096);
+          out.append(html.constData() + copied, attrStart - copied);
+          out.append("data-tavolin-src");
+          copied = attrEnd;
+        }
+      }
+    }
+    i = k < n ? k + 1 : n;
+    // Raw text runs to its own end tag.
+    if (!closing && raw.contains(name)) {
+      if (name == "plaintext") break;
+      qsizetype end = i;
+      for (;;) {
+        end = html.indexOf("</", end);
+        if (end < 0 || html.mid(end + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0) break;
+        end += 2;
+      }
+      i = end < 0 ? n : end;
+    }
+  }
+  if (copied == 0) return html;
+  out.append(html.constData() + copied, n - copied);
+  return out;
+}
+
 void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc) {
   doc = THtmlDocument();
   doc.url = url;

@@ -86,6 +86,14 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 10
 // TXMLWebPage::ImportHtml.
 void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc);
 
+// An HTML page as the import's browser gets it: every <img> whose address
+// holds the picture itself ("data:") has that address as "data-tavolin-src"
+// instead of "src", so that the browser never keeps thousands of pictures
+// while it reads the page (the import reads them itself). Markup inside
+// comments and raw text is left as it is, and so is a page whose bytes are
+// not ASCII-based (UTF-16).
+QByteArray SetAsideInlinePictures(const QByteArray& html);
+
 // The lower-case tag names whose content never counts as text, read once from
 // the program folder's "textnode.txt" (empty when missing).
 const QStringList& TextNodeTags();

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <cstring>
+
 #include "common/TestEnv.h"
 #include "model/ModelTestUtil.h"
 #include "model/TextBoxServices.h"
@@ -772,6 +774,38 @@ TEST_F(PageImportTest, TextDrawnOutsideItsParentsBoxIsTakenWhereItIsDrawn) {
     EXPECT_EQ(c->GetWidth(), boxes[i].width);
     EXPECT_EQ(c->GetHeight(), boxes[i].height);
   }
+}
+
+TEST(HtmlSourceText, PicturesWrittenIntoThePageAreSetAsideForTheBrowser) {
+  const struct {
+    const char* page;
+    const char* served;  // nullptr: as it is
+  } cases[] = {
+      // Set aside: every way a page writes a picture's own address.
+      {"<img src=\"data:image/png;base64,AA\">", "<img data-tavolin-src=\"data:image/png;base64,AA\">"},
+      {"<IMG width=2 SRC='data:image/gif,x' height=2>", "<IMG width=2 data-tavolin-src='data:image/gif,x' height=2>"},
+      {"<img src=data:image/png;base64,AA alt=x>", "<img data-tavolin-src=data:image/png;base64,AA alt=x>"},
+      {"<img alt=\"a > b\" src = \" DATA:image/png,x\">", "<img alt=\"a > b\" data-tavolin-src = \" DATA:image/png,x\">"},
+      {"<p>a</p><img src=\"data:,1\"/><img src=\"data:,2\">",
+       "<p>a</p><img data-tavolin-src=\"data:,1\"/><img data-tavolin-src=\"data:,2\">"},
+      // Left as they are: other addresses, other elements and attributes,
+      // and markup that is text or no markup at all.
+      {"<img src=\"pic.png\"><img data-src=\"data:,x\"><img xsrc=\"data:,x\">", nullptr},
+      {"<script src=\"data:text/javascript,x\"></script><iframe src=\"data:text/html,x\"></iframe>", nullptr},
+      {"<!-- <img src=\"data:,x\"> --><textarea><img src=\"data:,x\"></textarea>", nullptr},
+      {"<title><img src=\"data:,x\"></title><script>\"<img src=\\\"data:,x\\\">\"</script>", nullptr},
+      {"<xmp><img src=\"data:,x\"></xmp><p>", nullptr},
+      {"<img alt='<img src=\"data:,x\">' src=\"p.png\">", nullptr},
+      {"\xFF\xFE<\0i\0m\0g\0 \0s\0r\0c\0=\0d\0a\0t\0a\0:\0>\0", nullptr},
+  };
+  for (const auto& c : cases) {
+    const QByteArray page(c.page, qsizetype(std::strlen(c.page)) + (c.page[0] == '\xFF' ? 27 : 0));
+    SCOPED_TRACE(page.toStdString());
+    EXPECT_EQ(SetAsideInlinePictures(page), c.served ? QByteArray(c.served) : page);
+  }
+  // After raw text the reading goes on.
+  EXPECT_EQ(SetAsideInlinePictures("<style>a{}</style><img src=\"data:,x\">"),
+            "<style>a{}</style><img data-tavolin-src=\"data:,x\">");
 }
 
 TEST(HtmlSourceText, TextOfAPageWithoutTheBrowser) {

@@ -67,7 +67,7 @@ const char kGuardScript[] = R"JS(
     const comma = src.indexOf(',');
     const body = src.slice(comma + 1, comma + 1 + chars);
     return /;base64/i.test(src.slice(0, comma))
-        ? atob(body.replace(/%3D/gi, '=').replace(/[^A-Za-z0-9+\/=]/g, '').replace(/=+$/, '').replace(/(.{4})*(.{1})$/, '$1'))
+        ? atob((b => b.slice(0, b.length - b.length % 4))(body.replace(/%3D/gi, '=').replace(/[^A-Za-z0-9+\/]/g, '')))
         : unescape(body);
   };
   // A picture's size in pixels from its first bytes (PNG, GIF, BMP, JPEG).
@@ -98,8 +98,17 @@ const char kGuardScript[] = R"JS(
   // browser gets an empty picture of the same size (thousands of distinct
   // ones would each take it memory, and a drawing may expand without end).
   const holdPicture = e => {
-    const src = e.getAttribute('src');
-    if (src === null || shown.get(e) === src || !/^\s*data:/i.test(src)) return;
+    let src = e.getAttribute('src');
+    const early = src === null;
+    if (early) {
+      // Set aside already as the program handed the page over.
+      src = e.getAttribute('data-tavolin-src');
+      if (src === null || shown.has(e) || !/^\s*data:/i.test(src)) return;
+      // Sized by the page: the browser needs no picture to lay it out.
+      if (e.hasAttribute('width') && e.hasAttribute('height') && src.length <= MAX_SRC) return;
+    } else if (shown.get(e) === src || !/^\s*data:/i.test(src)) {
+      return;
+    }
     const drawing = /^\s*data:image\/svg/i.test(src), long = src.length > MAX_SRC;
     let empty = null;
     try {
@@ -118,7 +127,14 @@ const char kGuardScript[] = R"JS(
       }
     } catch (err) {
     }
-    if (empty === null && !drawing && !long) return;
+    if (empty === null && !drawing && !long) {
+      // Of a kind the import does not size: the browser shows it itself.
+      if (early) {
+        shown.set(e, src);
+        e.setAttribute('src', src);
+      }
+      return;
+    }
     if (empty === null) empty = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg"/>');
     // A picture too large to import keeps only its kind and length.
     e.setAttribute('data-tavolin-src', long ? src.slice(0, Math.min(200, src.indexOf(',') + 1)) : src);

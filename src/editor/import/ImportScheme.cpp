@@ -6,6 +6,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "model/ImportFiles.h"
+#include "model/dwPageImport.h"
 
 namespace tavolin {
 
@@ -55,6 +56,8 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
                                                  : QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
+  // The pictures written into an HTML page are the import's to read.
+  if (isPage && type == "text/html") bytes = SetAsideInlinePictures(bytes);
   auto* buffer = new QBuffer(job);
   buffer->setData(bytes);
   buffer->open(QIODevice::ReadOnly);

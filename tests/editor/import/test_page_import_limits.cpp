@@ -219,6 +219,41 @@ TEST(PageImportLimits, DrawingsThatExpandWithoutEndAreGivenUpEachWithALine) {
   EXPECT_TRUE(lines.contains("an SVG picture written into the page (could not be read)")) << told.toStdString();
 }
 
+// Sixty thousand small pictures written into the page, each a different one
+// and sized only by itself: the browser lays them out without keeping one of
+// them, and the import takes as many as it makes objects, each at its size.
+TEST(PageImportLimits, SixtyThousandPicturesWrittenIntoThePageComeIn) {
+  LimitsFixture f;
+  constexpr int kPictures = 60000;
+  QByteArray page = "<html><body style=\"margin:0\"><p>Words before the pictures</p>";
+  for (int i = 0; i < kPictures; ++i) {
+    QImage dot(1 + i % 3, 1, QImage::Format_RGB32);
+    dot.fill(QColor::fromRgb(QRgb(0xff000000u | quint32(i + 1))));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    page += "<img src=\"data:image/png;base64," + bytes.toBase64() + "\">";
+  }
+  const QString dir = makeTempDir("dots");
+  ASSERT_TRUE(writeFile(dir + "dots.html", page + "</body></html>"));
+  page.clear();
+  f.editor->ImportHtmlPage(dir + "dots.html");
+  TXMLWebPage* p = CurrentSite->FindPageByName("dots");
+  ASSERT_NE(p, nullptr) << f.lastMessage().toStdString();
+  EXPECT_TRUE(f.pageText(p).contains("Words before the pictures"));
+  const QList<TXMLWebComponent*> pictures = f.ofKind(p, ckImage);
+  ASSERT_EQ(pictures.size(), 49999) << f.lastMessage().toStdString();
+  for (int i : {0, 1, 2, 49998}) {
+    EXPECT_EQ(pictures[i]->GetWidth(), 1 + i % 3) << i;
+    EXPECT_EQ(pictures[i]->GetHeight(), 1) << i;
+    EXPECT_EQ(QImage(pictures[i]->GetAttr("src")).pixel(0, 0), 0xff000000u | quint32(i + 1)) << i;
+  }
+  EXPECT_EQ(f.lastMessage(), QStringLiteral("Left out of the imported page:\r\n%1 more text boxes, pictures and fields "
+                                            "of the page's end (an import makes at most 50000 objects)")
+                                 .arg(kPictures - 49999));
+}
+
 // One block of 40 MB of text: the browser cannot show it within its memory,
 // and the page's first 32 MB of text come in, with the true rest named.
 TEST(PageImportLimits, AHugeTextKeepsItsFirst32MegabytesAndNamesTheRest) {
