@@ -188,6 +188,10 @@ bool IsRefusedReference(const QString& path) {
 
 QString LocalFileUrl(const QString& path, bool onlyExisting, FileKind) {
   if (path.isEmpty()) return path;
+  // A file address of another computer (a network path, a host of its own)
+  // is no file here: the browser is never sent there.
+  if (path.trimmed().startsWith(QLatin1String("file:"), Qt::CaseInsensitive) && FileUrlToPath(path.trimmed()).isEmpty())
+    return QStringLiteral("about:blank");
   std::unique_ptr<SiteFileJudge> spare;
   SiteFileJudge& judge = SiteFileJudgeFor(ReferenceFolder(), &spare);
   const QString local = judge.Resolve(path);

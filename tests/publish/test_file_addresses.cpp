@@ -12,6 +12,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "publish/PageHtml.h"
 #include "publish/PublishTestUtil.h"
 #include "publish/SitePublish.h"
 #include "publish/cwPublishInfo.h"
@@ -134,6 +135,10 @@ TEST_F(FileAddressTest, EveryObjectLinksAFileOfThisComputerByItsNameAndAnyOtherB
       EXPECT_EQ(QFileInfo(job.OutputFolder + "images/" + f.name).isFile(), f.sent);
       EXPECT_FALSE(log.contains("another computer")) << log.toStdString();
     } else {
+      // The preview hands the browser no address of the other computer
+      // either (a gallery's thumbnail is named in the working folder).
+      const QString preview = PageToHtml(site.GetPage(0), nullptr, false);
+      EXPECT_FALSE(preview.contains("tvlhost")) << preview.toStdString();
       // Never read, and told once as not sent.
       EXPECT_EQ(log.count("Not sent: " + f.ref + " names a file of another computer"), 1) << log.toStdString();
       EXPECT_FALSE(job.Errors().isEmpty());
