@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks File > Import > HTML Page on real pages against headless Chromium.
 
-For each page: the import runs through bench_editor_htmlimport (one process
-per page), which writes the imported page's preview; Chromium then reads the
+For each page: the import runs through tavolin-htmlimport (one process per
+page; --tool names it, or an older build of it), which writes the imported
+page's preview; Chromium then reads the
 original page and the preview and this script compares them:
 
   words     the words Chromium shows on the original page (body.innerText)
@@ -15,9 +16,9 @@ original page and the preview and this script compares them:
             or a picture of the other (clipped to the objects' boxes)
   changed   link addresses of the preview that no link of the original has
             (attribute values as the browser reads them)
-  ms, MB    the import's time and the bench process's peak memory
+  ms, MB    the import's time and the importing process's peak memory
 
-  pageimport_check.py --bench PATH --work DIR [--list FILE] [PAGE.html ...]
+  pageimport_check.py --tool PATH --work DIR [--list FILE] [PAGE.html ...]
 
 The original pages are read from copies written beside them (their scripts
 removed, the check added), so their folders must be writable; nothing is
@@ -133,7 +134,7 @@ def kept_in_order(shown, kept, work):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--bench", required=True)
+    ap.add_argument("--tool", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--list")
     ap.add_argument("pages", nargs="*")
@@ -151,8 +152,10 @@ def main():
                                                 "ms", "MB"))
     for n, page in enumerate(pages):
         preview = os.path.join(args.work, "preview%d.html" % n)
-        run = subprocess.run([args.bench, page], env=dict(env, BENCH_PREVIEW=preview), capture_output=True)
-        # The bench's table names a page by its last 70 characters.
+        # Older builds of the tool read BENCH_PREVIEW.
+        run = subprocess.run([args.tool, page], env=dict(env, HTMLIMPORT_PREVIEW=preview, BENCH_PREVIEW=preview),
+                             capture_output=True)
+        # The tool's table names a page by its last 70 characters.
         line = [l for l in run.stdout.decode().split("\n") if l.startswith(page[-70:])]
         fields = line[0].split() if line else []
         if run.returncode != 0 or len(fields) < 7 or not os.path.exists(preview):

@@ -195,6 +195,11 @@ const char kWalkerScript[] = R"JS(
   const inlineTag = new Set(['a', 'abbr', 'acronym', 'b', 'bdi', 'bdo', 'big', 'cite', 'code', 'data', 'del',
                              'dfn', 'em', 'font', 'i', 'ins', 'kbd', 'label', 'mark', 'nobr', 'q', 's', 'samp',
                              'small', 'span', 'strike', 'strong', 'sub', 'sup', 'time', 'tt', 'u', 'var']);
+  // Tags a text box reads as blocks, and those of lists.
+  const lineTag = new Set(['li', 'div', 'p', 'dt', 'dd', 'center', 'address', 'blockquote', 'section', 'article',
+                           'nav', 'header', 'footer', 'aside', 'main', 'figure', 'figcaption', 'ul', 'ol', 'menu',
+                           'dir', 'dl']);
+  const listTag = new Set(['ul', 'ol', 'menu', 'dir']);
   // Lists and tables: a text box draws their indents and frames itself, so
   // their whole box is where their text goes.
   const ownBox = new Set(['ul', 'ol', 'menu', 'dir', 'table']);
@@ -285,12 +290,26 @@ const char kWalkerScript[] = R"JS(
   for (let i = 0; i < count; ++i)
     textOnly[i] = !noText.has(list[i].localName.toLowerCase()) && !cutHolders.has(i) && !(veiled[i] && seenBelow[i]);
   for (let i = count - 1; i > 0; --i) if (!textOnly[i]) textOnly[up[i]] = false;
+  // Blocks the page's style sets in a line (a bar of links made of a list)
+  // are written as spans, and a list that shows no item marks as a block:
+  // the tag to write instead, or null.
+  const hasItem = new Array(count).fill(false);
+  for (let i = 1; i < count; ++i) if (disp[i] === 'list-item') hasItem[up[i]] = true;
+  const retag = j => {
+    const tag = list[j].localName.toLowerCase(), dj = disp[j];
+    if (!lineTag.has(tag) || dj === 'contents' || dj === 'none' || dj === 'inline-table') return null;
+    if (dj.startsWith('inline')) return 'span';
+    if (tag === 'li' && dj !== 'list-item') return 'div';
+    if (listTag.has(tag) && !hasItem[j]) return 'div';
+    return null;
+  };
   // Subtrees whose markup needs more than outerHTML: below[i] for the
   // element's descendants, dirty[i] with the element itself.
   const dirty = new Array(count).fill(false), below = new Array(count).fill(false);
   for (let i = count - 1; i >= 0; --i) {
     const tag = list[i].localName.toLowerCase();
-    if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])))
+    if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
+        retag(i) !== null)
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -359,7 +378,12 @@ const char kWalkerScript[] = R"JS(
       }
     }
     const shallow = x.cloneNode(false).outerHTML, at = shallow.lastIndexOf('</');
-    const open = at > 0 ? shallow.slice(0, at) : shallow, close = at > 0 ? shallow.slice(at) : '';
+    let open = at > 0 ? shallow.slice(0, at) : shallow, close = at > 0 ? shallow.slice(at) : '';
+    const as = j !== undefined && at > 0 ? retag(j) : null;
+    if (as) {
+      open = '<' + as + open.slice(1 + x.localName.length);
+      close = '</' + as + '>';
+    }
     const had = sr.txt.length, own = !(j !== undefined && mute[j]);
     let inner = '';
     for (let c = x.firstChild; c; c = c.nextSibling)

@@ -454,6 +454,28 @@ TEST(PageImport, InlineElementsMadeBlocksKeepTheirWordsApart) {
     const QStringList words = boxTexts(page).join(' ').split(' ', Qt::SkipEmptyParts);
     EXPECT_EQ(words.join(' ').toStdString(), c.words.join(' ').toStdString());
   }
+  // And blocks it sets in a line stay in one line: a bar of links made of a
+  // list, paragraphs made inline.
+  const QString file = dir + "bar.html";
+  ASSERT_TRUE(writeFile(file, "<html><head><style>ul{list-style:none;margin:0;padding:0}li,.i{display:inline}"
+                              ".b li{display:block}</style></head><body style=\"font:16px Arial\">"
+                              "<div id=\"bar\"><ul><li><a href=\"a.html\">Debian</a> &#187;</li> <li><a href=\"b.html\">"
+                              "en</a> &#187;</li> <li>Guide</li></ul></div>"
+                              "<div><p class=\"i\">One</p> <p class=\"i\">two</p></div>"
+                              "<div><ul class=\"b\"><li>Alone</li><li>Apart</li></ul></div></body></html>"));
+  f.editor->ImportHtmlPage(file);
+  TXMLWebPage* page = CurrentSite->FindPageByName("bar");
+  ASSERT_NE(page, nullptr);
+  QStringList lines;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    if (c->GetType() != ckText) continue;
+    for (const QString& line : QTextDocumentFragment::fromHtml(c->GetExportHtml()).toPlainText().split('\n'))
+      if (!line.simplified().isEmpty()) lines << line.simplified();
+    // No list marks where the browser shows none.
+    EXPECT_FALSE(c->GetExportHtml().contains("<li", Qt::CaseInsensitive)) << c->GetExportHtml().toStdString();
+  }
+  EXPECT_EQ(lines.join('|').toStdString(), QString::fromUtf8("Debian \u00bb en \u00bb Guide|One two|Alone|Apart").toStdString());
 }
 
 TEST(PageImport, RulesDrawingsAndButtonsComeInAndWhatCannotIsNamed) {
