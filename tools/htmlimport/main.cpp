@@ -47,6 +47,7 @@
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "model/dwPageImport.h"
+#include "model/ImportFiles.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -174,6 +175,9 @@ int importOne(const QString& file, const QString& work) {
     std::fprintf(stderr, "%s: no snapshot\n", qPrintable(file));
     return 2;
   }
+  // As the editor does: what the browser read by the program's addresses is
+  // taken by path.
+  ImportAddressesToFiles(doc);
   ImportDownloader downloads;
   const bool ok = page->ImportHtml(doc, &downloads);
   const qint64 ms = clock.elapsed();
