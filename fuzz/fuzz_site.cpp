@@ -43,22 +43,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     page->EnsureComponents();
     TSitePublishInfo job;
     job.OutputFolder = TempFolder + QStringLiteral("out/");
+    // The names the export gives its files: names of the export or web
+    // addresses (a stored "//host/x" is one without a scheme), never a
+    // file's address or a Windows network path. Names the file brings are
+    // marked first, so only what this export wrote is judged.
+    static const char* const kNames[] = {"exportfilename", "exportfilename2", "exportsound", "thumbexport",
+                                         "dlfilename", "exportthumbs", "exportfiles", "dllink0", "imgsrc0",
+                                         "navdl0", "dlfilename0"};
+    const QString unset = QStringLiteral("\x01unset");
+    const int collected = std::min(page->GetComponentCount(), 64);
+    for (int k = 0; k < collected; ++k) {
+      XmlElement e = page->GetComponent(k)->GetAttrNode();
+      if (e.isNull()) continue;
+      for (const char* name : kNames)
+        if (e.hasAttribute(QString::fromLatin1(name))) e.setAttribute(QString::fromLatin1(name), unset);
+    }
     (void)PageToHtml(page, &job, true);
-    // The names the export gave its files: names of the export or web
-    // addresses, never a file's address or a network path.
     const auto foreign = [](const QString& v) {
       const QString t = v.trimmed();
-      return t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("//")) ||
-             t.startsWith(QLatin1String("\\\\"));
+      return t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("\\\\"));
     };
     for (const char* body : {"bgoutput", "bgsoutput"})
       if (foreign(page->GetBodyAttr(QString::fromLatin1(body)))) std::abort();
-    const int collected = std::min(page->GetComponentCount(), 64);
-    for (int k = 0; k < collected; ++k) {
+    for (int k = 0; k < std::min(page->GetComponentCount(), collected); ++k) {
       const XmlElement e = page->GetComponent(k)->GetAttrNode();
-      for (const char* name : {"exportfilename", "exportfilename2", "exportsound", "thumbexport", "dlfilename",
-                               "exportthumbs", "exportfiles", "dllink0", "imgsrc0", "navdl0", "dlfilename0"})
-        if (!e.isNull() && foreign(e.attribute(QString::fromLatin1(name)))) std::abort();
+      if (e.isNull()) continue;
+      for (const char* name : kNames) {
+        const QString v = e.attribute(QString::fromLatin1(name));
+        if (v != unset && foreign(v)) std::abort();
+      }
     }
     (void)PageToHtml(page, nullptr, false);
     const int objects = std::min(page->GetComponentCount(), 64);
