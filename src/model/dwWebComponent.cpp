@@ -241,8 +241,14 @@ XmlElement TXMLWebComponent::contentChild(const char* marker, const char* child)
 
 void TXMLWebComponent::setContent(const char* marker, const char* child, const char* old1,
                                   const char* old2, const QString& text) {
+  XmlElement e = contentHolder(marker, child, old1, old2);
+  if (!e.isNull()) e.setText(text);
+}
+
+XmlElement TXMLWebComponent::contentHolder(const char* marker, const char* child, const char* old1,
+                                           const char* old2) {
   XmlElement holder = GetAttrNode();
-  if (holder.isNull()) return;
+  if (holder.isNull()) return XmlElement();
   // A child left over without its marker is reused: a second one would hide
   // the new text behind the old (reading takes the first).
   XmlElement e = holder.firstChildElement(QLatin1String(child));
@@ -256,7 +262,7 @@ void TXMLWebComponent::setContent(const char* marker, const char* child, const c
       if (old && holder.hasAttribute(QLatin1String(old)))
         holder.setAttribute(QLatin1String(old), QString());
   }
-  e.setText(text);
+  return e;
 }
 
 QString TXMLWebComponent::GetRvf() const {
@@ -316,6 +322,16 @@ void TXMLWebComponent::RestoreContentForm(const ContentForm& form) {
 void TXMLWebComponent::SetRvf(const QString& text) {
   const ContentPlace& p = kContentPlaces[0];
   setContent(p.marker, p.child, p.old1, p.old2, text);
+}
+
+bool TXMLWebComponent::SetRvfLines(const QByteArray& asciiLines) {
+  for (const char c : asciiLines) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || (u < 0x20 && u != '\t' && u != '\n' && u != '\r')) return false;
+  }
+  const ContentPlace& p = kContentPlaces[0];
+  XmlElement e = contentHolder(p.marker, p.child, p.old1, p.old2);
+  return !e.isNull() && e.setAsciiText(asciiLines);
 }
 
 QString TXMLWebComponent::GetHtmlCode() const {

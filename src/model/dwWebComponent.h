@@ -190,6 +190,9 @@ class TXMLWebComponent {
   // kinds, "exporthtml" for all) until the first write moves them.
   QString GetRvf() const;
   void SetRvf(const QString& text);
+  // The same from the stored lines' ASCII bytes (see RvfToBase64Lines);
+  // false, nothing changed, for bytes that are not such text.
+  bool SetRvfLines(const QByteArray& asciiLines);
   QString GetHtmlCode() const;
   void SetHtmlCode(const QString& text);
   QString GetExportHtml() const;
@@ -252,6 +255,8 @@ class TXMLWebComponent {
   XmlElement contentChild(const char* marker, const char* child) const;
   void setContent(const char* marker, const char* child, const char* old1, const char* old2,
                   const QString& text);
+  // The child that holds a content, made and marked when missing.
+  XmlElement contentHolder(const char* marker, const char* child, const char* old1, const char* old2);
   QString checkedPathName(const QString& name, const QString& value) const;
   void idChanged() const;
 

@@ -673,10 +673,20 @@ QString XmlElement::text() const {
 
 bool XmlElement::setText(const QString& text) {
   if (!node_ || !fitsXmlText(text)) return false;
+  return replaceText(text.isEmpty() ? QByteArray() : toXmlText(text), text.isEmpty());
+}
+
+bool XmlElement::setAsciiText(const QByteArray& text) {
+  if (!node_ || text.size() > XmlDocument::kMaxBytes) return false;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 || droppedFromXml(char16_t(c))) return false;
+  return replaceText(text, text.isEmpty());
+}
+
+bool XmlElement::replaceText(const QByteArray& v, bool none) {
   // Made before the old children go, so that a failure leaves them.
   xmlNodePtr t = nullptr;
-  if (!text.isEmpty()) {
-    const QByteArray v = toXmlText(text);
+  if (!none) {
     t = xmlNewDocTextLen(node_->doc, reinterpret_cast<const xmlChar*>(v.constData()), int(v.size()));
     if (!t) return false;
   }

@@ -85,6 +85,10 @@ class XmlElement {
   // children kept, on a null element or a text longer than a document the
   // parser reads back.
   bool setText(const QString& text);
+  // The same for a text of plain ASCII given as its bytes (a long stored
+  // document is handed over without a copy of twice its size); false, the
+  // children kept, when a byte is not ASCII or not XML text.
+  bool setAsciiText(const QByteArray& text);
   // Text and CDATA nodes directly below this element only, and their
   // removal (child elements stay).
   QString ownText() const;
@@ -124,6 +128,8 @@ class XmlElement {
   _xmlNode* rawNode() const { return node_; }
 
  private:
+  // Replaces all children by one text node of UTF-8 v (none: no node).
+  bool replaceText(const QByteArray& v, bool none);
   friend class XmlDocument;
   XmlElement(std::shared_ptr<detail::XmlDocData> doc, _xmlNode* node)
       : doc_(std::move(doc)), node_(node) {}

@@ -151,6 +151,29 @@ TEST(XmlDom, CharactersXmlCannotHoldAreDroppedSoTheFileStaysReadable) {
   EXPECT_EQ(again.documentElement().text(), "xy");
 }
 
+// ASCII bytes are stored as the same text would be; anything else is
+// refused and the element keeps what it held.
+TEST(XmlDom, AsciiTextIsStoredAsTextOrRefusedWhole) {
+  XmlDocument doc;
+  XmlElement root = doc.createElement("r");
+  doc.setDocumentElement(root);
+  XmlElement a = doc.createElement("a"), b = doc.createElement("b");
+  root.appendChild(a);
+  root.appendChild(b);
+  const QByteArray lines = "QUJD\r\nREVG\r\n\t<&>";
+  ASSERT_TRUE(a.setAsciiText(lines));
+  ASSERT_TRUE(b.setText(QString::fromLatin1(lines)));
+  EXPECT_EQ(a.text(), b.text());
+  EXPECT_EQ(reparse(doc).documentElement().firstChildElement("a").text(), QString::fromLatin1(lines));
+  for (const QByteArray& bad : {QByteArray("caf\xc3\xa9"), QByteArray("a\x01b"), QByteArray("a\0b", 3)}) {
+    EXPECT_FALSE(a.setAsciiText(bad)) << bad.toHex().constData();
+    EXPECT_EQ(a.text(), QString::fromLatin1(lines));
+  }
+  ASSERT_TRUE(a.setAsciiText(QByteArray()));
+  EXPECT_EQ(a.text(), "");
+  EXPECT_FALSE(XmlElement().setAsciiText("x"));
+}
+
 TEST(XmlDom, NavigationAndSearch) {
   XmlDocument doc = parse(
       "<site><css><a n='1'/></css><components/>"

@@ -66,11 +66,15 @@ bool TRichTextBoxServices::StoreContent(TXMLWebComponent* c, const TextBoxStored
   c->SetHtmlCode(content.html);
   c->SetExportHtml(content.exportHtml);
   c->SetRvf(content.rvf);
+  storeLists(c, content);
+  return true;
+}
+
+void TRichTextBoxServices::storeLists(TXMLWebComponent* c, const TextBoxStoredContent& content) {
   storeFileList(c, QStringLiteral("dlcount"), QStringLiteral("dlsrc"), QStringLiteral("dllink"), content.downloads);
   storeFileList(c, QStringLiteral("imgcount"), QStringLiteral("imgsource"), QStringLiteral("imgsrc"),
                 content.pictures);
   c->SetAttr(QStringLiteral("editorbgcolor"), editorBgColorOf(c));
-  return true;
 }
 
 QString TRichTextBoxServices::ConvertOldComponent(TXMLWebComponent* component) {
@@ -107,10 +111,29 @@ bool TRichTextBoxServices::ImportHtml(TXMLWebComponent* component, const QString
   TextBoxDocument& doc = document(component);
   const TextBoxLinkCodec codec = SiteTextBoxLinkCodec();
   TextBoxStoredContent content;
-  const bool ok = doc.ImportHtml(html, codec) && doc.Save(codec, false, content);
+  // An imported text may be tens of megabytes: each part goes into the
+  // object as soon as it is made, in the order StoreContent writes them.
+  TextBoxContentSink sink;
+  sink.html = [component](QString& text) {
+    component->SetHtmlCode(text);
+    text = QString();
+  };
+  sink.exportHtml = [component](QString& text) {
+    component->SetExportHtml(text);
+    text = QString();
+  };
+  sink.rvfLines = [component](QByteArray& lines) {
+    const bool stored = component->SetRvfLines(lines);
+    lines = QByteArray();
+    return stored;
+  };
+  // The height comes once the parts are in, in its place before them.
+  if (component->GetHeight() < 10) component->SetHeight(component->GetHeight());
+  const bool ok = doc.ImportHtml(html, codec) && doc.Save(codec, false, content, &sink);
   if (ok && component->GetHeight() < 10) component->SetHeight(doc.DocumentHeight(component->GetWidth()));
   doc.Clear();
-  return ok && StoreContent(component, content);
+  if (ok) storeLists(component, content);
+  return ok;
 }
 
 TextBoxLoadResult TRichTextBoxServices::Resave(TXMLWebComponent* component, QString* reason) {

@@ -52,6 +52,8 @@ class TRichTextBoxServices : public TextBoxServices {
 
  private:
   TextBoxDocument& document(TXMLWebComponent* component);
+  // StoreContent's lists and "editorbgcolor".
+  void storeLists(TXMLWebComponent* component, const TextBoxStoredContent& content);
   std::unique_ptr<TextBoxDocument> doc_;
   TColor defaultTextColor_ = 0;
 };

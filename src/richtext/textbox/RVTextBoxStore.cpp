@@ -142,11 +142,17 @@ QByteArray TextToItemBytes(const QString& text) { return FileNameToItemText(0, t
 
 QString ItemBytesToText(const QByteArray& bytes) { return ItemTextToFileName(0, bytes); }
 
-QString RvfToBase64Lines(const QByteArray& rvf) {
-  const QByteArray b64 = rvf.toBase64();
-  QString out;
-  out.reserve(b64.size() + b64.size() / 38 + 2);
-  for (qsizetype i = 0; i < b64.size(); i += 76) out += QString::fromLatin1(b64.mid(i, 76)) + QStringLiteral("\r\n");
+QString RvfToBase64Lines(const QByteArray& rvf) { return QString::fromLatin1(RvfToBase64LineBytes(rvf)); }
+
+QByteArray RvfToBase64LineBytes(const QByteArray& rvf) {
+  // 57 bytes make one whole line of 76 characters.
+  constexpr qsizetype kLineBytes = 57;
+  QByteArray out;
+  out.reserve((rvf.size() + kLineBytes - 1) / kLineBytes * 78);
+  for (qsizetype i = 0; i < rvf.size(); i += kLineBytes) {
+    out += QByteArray::fromRawData(rvf.constData() + i, std::min(kLineBytes, rvf.size() - i)).toBase64();
+    out += "\r\n";
+  }
   return out;
 }
 
@@ -392,7 +398,7 @@ bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLin
 }
 
 bool WriteTextBoxContent(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& passIn,
-                         TextBoxStoredContent& out) {
+                         TextBoxStoredContent& out, const TextBoxContentSink* sink) {
   out = TextBoxStoredContent();
   try {
     TextBoxHtmlPass pass = passIn;
@@ -400,13 +406,20 @@ bool WriteTextBoxContent(TCustomRVData& doc, const TextBoxLinkCodec& codec, cons
     pass.downloads = nullptr;
     pass.pictures = nullptr;
     out.html = TextBoxBodyHtml(doc, codec, pass);
+    if (sink && sink->html) sink->html(out.html);
     pass.exportPass = true;
     pass.convertOldLinks = false;
     pass.downloads = &out.downloads;
     pass.pictures = &out.pictures;
     out.exportHtml = TextBoxBodyHtml(doc, codec, pass);
+    if (sink && sink->exportHtml) sink->exportHtml(out.exportHtml);
     QByteArray rvf;
     if (!doc.SaveRVF(rvf)) return false;
+    if (sink && sink->rvfLines) {
+      QByteArray lines = RvfToBase64LineBytes(rvf);
+      rvf = QByteArray();
+      return sink->rvfLines(lines);
+    }
     out.rvf = RvfToBase64Lines(rvf);
     return true;
   } catch (const std::exception&) {
@@ -500,7 +513,8 @@ void TextBoxDocument::UseArialForBaseStyles() {
   for (int i = 0; i < std::min(2, t.Count()); ++i) t.Items(i)->FontName = QStringLiteral("Arial");
 }
 
-bool TextBoxDocument::Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out) {
+bool TextBoxDocument::Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out,
+                           const TextBoxContentSink* sink) {
   TCustomRVData& doc = Data();
   try {
     doc.RemoveUnusedStyles(true, true, true);
@@ -511,7 +525,7 @@ bool TextBoxDocument::Save(const TextBoxLinkCodec& codec, bool convertOldLinks, 
   TextBoxHtmlPass pass;
   pass.convertOldLinks = convertOldLinks;
   pass.pictureFolder = pictureFolder_;
-  return WriteTextBoxContent(doc, codec, pass, out);
+  return WriteTextBoxContent(doc, codec, pass, out, sink);
 }
 
 int TextBoxDocument::DocumentHeight(int width) {

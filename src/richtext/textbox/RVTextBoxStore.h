@@ -71,6 +71,8 @@ QString ItemBytesToText(const QByteArray& bytes);
 
 // Base64 in lines of 76 characters, each ended by CR LF.
 QString RvfToBase64Lines(const QByteArray& rvf);
+// The same as ASCII bytes, made line by line.
+QByteArray RvfToBase64LineBytes(const QByteArray& rvf);
 // The bytes of a stored document; false when the text is not base64.
 bool Base64LinesToRvf(const QString& text, QByteArray& rvf);
 
@@ -132,8 +134,16 @@ bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLin
 // the RVF. Pass gives the older-links flag and the picture folder; its
 // export flag and lists are set here. False when the document could not be
 // written.
+// A sink takes each part as soon as it is made (it may clear it), so that a
+// long document is never held in all its forms at once; the RVF then goes
+// to it as ASCII lines (RvfToBase64LineBytes) and never into Out.
+struct TextBoxContentSink {
+  std::function<void(QString& html)> html;
+  std::function<void(QString& exportHtml)> exportHtml;
+  std::function<bool(QByteArray& rvfLines)> rvfLines;
+};
 bool WriteTextBoxContent(TCustomRVData& doc, const TextBoxLinkCodec& codec, const TextBoxHtmlPass& pass,
-                         TextBoxStoredContent& out);
+                         TextBoxStoredContent& out, const TextBoxContentSink* sink = nullptr);
 
 class TextBoxDocument {
  public:
@@ -167,7 +177,8 @@ class TextBoxDocument {
   // Writes the stored form. convertOldLinks: link tags of the older form are
   // rewritten into the comma-text form first. Pictures found beside the site
   // get their new path. False when the document could not be written.
-  bool Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out);
+  bool Save(const TextBoxLinkCodec& codec, bool convertOldLinks, TextBoxStoredContent& out,
+            const TextBoxContentSink* sink = nullptr);
 
   // Height in pixels of the document laid out at width pixels.
   int DocumentHeight(int width);

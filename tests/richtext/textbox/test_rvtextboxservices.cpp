@@ -77,6 +77,60 @@ TEST(TextBoxServicesImport, HtmlBecomesTheObjectsDocumentAndHtml) {
   EXPECT_FALSE(services->ImportHtml(nullptr, QStringLiteral("x")));
 }
 
+namespace {
+// An element and those after it: tags, texts and attributes in order (the
+// names the site makes up left out).
+QStringList shapeOf(XmlElement e) {
+  QStringList out;
+  for (; !e.isNull(); e = e.nextSiblingElement()) {
+    out << e.tagName() + u'|' + e.ownText();
+    for (const QString& name : e.attributeNames())
+      if (name != QLatin1String("id") && name != QLatin1String("filename")) out << name + u'=' + e.attribute(name);
+    out << shapeOf(e.firstChildElement());
+  }
+  return out;
+}
+}  // namespace
+
+// The stored lines are the RVF's base64 cut every 76 characters, each
+// ended by CR LF, at every length around a line's end.
+TEST(TextBoxServicesImport, StoredLinesAreTheBase64InLinesOf76) {
+  for (const int n : {0, 1, 2, 3, 56, 57, 58, 113, 114, 115, 1000}) {
+    QByteArray rvf(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i) rvf[i] = char(i * 37 + 11);
+    const QByteArray b64 = rvf.toBase64();
+    QByteArray expected;
+    for (qsizetype i = 0; i < b64.size(); i += 76) expected += b64.mid(i, 76) + "\r\n";
+    EXPECT_EQ(RvfToBase64LineBytes(rvf), expected) << n;
+    EXPECT_EQ(RvfToBase64Lines(rvf), QString::fromLatin1(expected)) << n;
+  }
+}
+
+// Importing HTML stores each part as it is made: the object ends as the
+// whole save stored at once would leave it.
+TEST(TextBoxServicesImport, PartsStoredAsMadeEqualTheWholeSave) {
+  Registered reg;
+  const QString html = QStringLiteral("<p>Line <b>one</b> &amp; <a href=\"next.html\">two</a></p><pre>a\n  b</pre>"
+                                      "<p>%1</p>")
+                           .arg(QString(5000, u'w'));
+  TextObject streamed, whole;
+  RichTextBoxServices().SetDefaultTextColor(0x112233);
+  ASSERT_TRUE(RichTextBoxServices().ImportHtml(streamed.c, html));
+  TextBoxDocument doc;
+  doc.SetDefaultTextColor(0x112233);
+  ASSERT_TRUE(doc.ImportHtml(html, SiteTextBoxLinkCodec()));
+  TextBoxStoredContent content;
+  ASSERT_TRUE(doc.Save(SiteTextBoxLinkCodec(), false, content));
+  ASSERT_LT(whole.c->GetHeight(), 10);
+  whole.c->SetHeight(doc.DocumentHeight(whole.c->GetWidth()));
+  ASSERT_TRUE(RichTextBoxServices().StoreContent(whole.c, content));
+  EXPECT_EQ(streamed.c->GetRvf(), content.rvf);
+  EXPECT_EQ(streamed.c->GetHtmlCode(), content.html);
+  EXPECT_EQ(streamed.c->GetExportHtml(), content.exportHtml);
+  // The same attributes in the same order, and the same content children.
+  EXPECT_EQ(shapeOf(streamed.c->GetNode()), shapeOf(whole.c->GetNode()));
+}
+
 // A link with an empty address (href="") reads in with no address to keep,
 // so both written forms give its words as text; the real link stays one.
 TEST(TextBoxServicesImport, ALinkWithAnEmptyAddressIsWrittenBackAsText) {
