@@ -76,7 +76,7 @@ QString ImportAddressToFile(const QString& text) {
 void ImportAddressesToFiles(THtmlDocument& doc) {
   doc.url = ImportAddressToFile(doc.url);
   for (const auto& e : doc.elements) {
-    for (auto it = e->attrs.begin(); it != e->attrs.end(); ++it) it.value() = ImportAddressToFile(it.value());
+    for (THtmlAttrs::Item& a : e->attrs) a.value = ImportAddressToFile(a.value);
     e->bgImage = ImportAddressToFile(e->bgImage);
   }
 }

@@ -113,11 +113,58 @@ void SetTextNodeTagsForTest(const QStringList& tags) {
 
 // ---- snapshot -------------------------------------------------------------------
 
+void THtmlAttrs::insert(const QString& name, const QString& value) {
+  for (Item& i : items_)
+    if (i.name == name) {
+      i.value = value;
+      return;
+    }
+  items_.push_back({name, value});
+}
+
+void THtmlAttrs::assign(std::vector<Item>&& items) {
+  items_.clear();
+  items_.reserve(items.size());
+  if (items.size() <= 16) {
+    for (Item& i : items) insert(i.name, i.value);
+    return;
+  }
+  QHash<QString, size_t> at;
+  at.reserve(qsizetype(items.size()));
+  for (Item& i : items) {
+    const auto found = at.constFind(i.name);
+    if (found != at.cend()) {
+      items_[found.value()].value = std::move(i.value);
+    } else {
+      at.insert(i.name, items_.size());
+      items_.push_back(std::move(i));
+    }
+  }
+}
+
+namespace {
+bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc);
+}  // namespace
+
 bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
   doc = THtmlDocument();
   QJsonParseError error;
-  const QJsonDocument d = QJsonDocument::fromJson(json, &error);
+  QJsonDocument d = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError || !d.isObject()) return false;
+  return parseSnapshot(d, doc);
+}
+
+bool ParseHtmlSnapshot(QByteArray&& json, THtmlDocument& doc) {
+  doc = THtmlDocument();
+  QJsonParseError error;
+  QJsonDocument d = QJsonDocument::fromJson(json, &error);
+  json = QByteArray();
+  if (error.error != QJsonParseError::NoError || !d.isObject()) return false;
+  return parseSnapshot(d, doc);
+}
+
+namespace {
+bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
   const QJsonObject root = d.object();
   doc.url = root.value(QLatin1String("url")).toString();
   doc.title = root.value(QLatin1String("title")).toString();
@@ -160,8 +207,10 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
     e->width = std::max(0.0, num(o, "w"));
     e->height = std::max(0.0, num(o, "h"));
     const QJsonObject attrs = o.value(QLatin1String("a")).toObject();
-    for (auto it = attrs.begin(); it != attrs.end(); ++it)
-      e->attrs.insert(it.key().toLower(), it.value().toString());
+    std::vector<THtmlAttrs::Item> items;
+    items.reserve(size_t(attrs.size()));
+    for (auto it = attrs.begin(); it != attrs.end(); ++it) items.push_back({it.key().toLower(), it.value().toString()});
+    e->attrs.assign(std::move(items));
     if (o.contains(QLatin1String("html"))) {
       e->hasMarkup = true;
       e->outerHtml = o.value(QLatin1String("html")).toString();
@@ -197,6 +246,7 @@ bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc) {
   }
   return true;
 }
+}  // namespace
 
 // ---- page text without the browser ----------------------------------------------------
 

@@ -18,12 +18,45 @@ namespace tavolin {
 
 class TXMLWebPage;
 
+// An element's attributes by lower-case name, in a flat list: an element has
+// few, and a hash of its own would take kilobytes each for pages of tens of
+// thousands of elements. A name is there at most once.
+class THtmlAttrs {
+ public:
+  struct Item {
+    QString name, value;
+  };
+  // Sets a name's value (the last one given wins).
+  void insert(const QString& name, const QString& value);
+  bool contains(QLatin1StringView name) const { return find(name) != nullptr; }
+  QString value(QLatin1StringView name) const {
+    const Item* i = find(name);
+    return i ? i->value : QString();
+  }
+  qsizetype size() const { return qsizetype(items_.size()); }
+  std::vector<Item>::iterator begin() { return items_.begin(); }
+  std::vector<Item>::iterator end() { return items_.end(); }
+  std::vector<Item>::const_iterator begin() const { return items_.begin(); }
+  std::vector<Item>::const_iterator end() const { return items_.end(); }
+  // Takes a whole list at once (the last value of a name wins), in time
+  // linear in its length.
+  void assign(std::vector<Item>&& items);
+
+ private:
+  const Item* find(QLatin1StringView name) const {
+    for (const Item& i : items_)
+      if (i.name == name) return &i;
+    return nullptr;
+  }
+  std::vector<Item> items_;
+};
+
 // One element of a laid-out HTML document. Loose text of an element (text
 // beside its child elements) comes as elements of the tag "#text", in their
 // place among its children, with the box the text is drawn in.
 struct THtmlElement {
   QString tag;                       // lower case
-  QHash<QString, QString> attrs;     // lower-case names
+  THtmlAttrs attrs;                  // lower-case names
   // The element's box in document coordinates (scroll offsets added).
   double left = 0, top = 0, width = 0, height = 0;
   QString innerText;                 // only for elements that may become text
@@ -71,6 +104,8 @@ struct THtmlDocument {
 // The browser's JSON snapshot (see the reader's script) as a document; false
 // for text that is not such a snapshot. Limits keep hostile pages in check.
 bool ParseHtmlSnapshot(const QByteArray& json, THtmlDocument& doc);
+// The same, letting the snapshot's bytes go as soon as they are read.
+bool ParseHtmlSnapshot(QByteArray&& json, THtmlDocument& doc);
 
 // The title and text of an HTML page read from its bytes without laying it
 // out, for a page the browser could not show: markup, scripts, styles and

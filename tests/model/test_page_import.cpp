@@ -852,6 +852,37 @@ TEST_F(PageImportTest, PlainTextDocumentBecomesOneTextBox) {
   EXPECT_EQ(boxes_.imported, QStringList{"<body><p>Top &lt;b&gt;</p><p>deep</p></body>"});
 }
 
+// Attributes are read by their lower-case names; a name given twice (in
+// two cases) keeps the value given last, for few attributes as for many.
+TEST_F(PageImportTest, SnapshotAttributesAreReadByLowerCaseName) {
+  for (const int many : {3, 40}) {
+    Snapshot s("http://x/");
+    const int body = s.add("body", -1, QRectF(0, 0, 800, 600));
+    QJsonObject attrs;
+    for (int i = 0; i < many; ++i) attrs[QStringLiteral("a%1").arg(i)] = QStringLiteral("v%1").arg(i);
+    attrs["SRC"] = "upper.png";
+    attrs["src"] = "lower.png";
+    attrs["Width"] = "20";
+    s.add("img", body, QRectF(5, 5, 20, 20), attrs);
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    const THtmlAttrs& a = doc.elements.at(1)->attrs;
+    EXPECT_EQ(a.size(), many + 2) << many;
+    EXPECT_EQ(a.value(QLatin1String("src")), "lower.png") << many;
+    EXPECT_EQ(a.value(QLatin1String("width")), "20") << many;
+    EXPECT_TRUE(a.contains(QLatin1String("a2"))) << many;
+    EXPECT_EQ(a.value(QLatin1String("a2")), "v2") << many;
+    EXPECT_FALSE(a.contains(QLatin1String("Width"))) << many;
+    EXPECT_EQ(a.value(QLatin1String("height")), QString()) << many;
+    // Read from a snapshot handed over whole, the same.
+    THtmlDocument taken;
+    QByteArray json = s.json();
+    ASSERT_TRUE(ParseHtmlSnapshot(std::move(json), taken));
+    EXPECT_EQ(taken.elements.at(1)->attrs.value(QLatin1String("src")), "lower.png");
+    EXPECT_EQ(taken.elements.at(1)->attrs.size(), a.size());
+  }
+}
+
 TEST_F(PageImportTest, HostileSnapshotsAreRefused) {
   const QByteArray cases[] = {
       "",

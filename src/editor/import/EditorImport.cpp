@@ -370,7 +370,10 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     bool opened = false;
     if (!tooLarge &&
         (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)) {
-      opened = ParseHtmlSnapshot(parser->snapshot(&unanswered), doc) && !progress.Cancelled();
+      QByteArray snapshot = parser->snapshot(&unanswered);
+      // The objects are made without the browser's page.
+      if (!unanswered) parser->release();
+      opened = ParseHtmlSnapshot(std::move(snapshot), doc) && !progress.Cancelled();
       // What the browser read by the program's addresses is taken by path.
       ImportAddressesToFiles(doc);
       opened = opened && !QUrl(doc.url).scheme().isEmpty() && QUrl(doc.url).scheme() != QLatin1String("about");
@@ -449,6 +452,9 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       } catch (const std::exception&) {
         ok = false;
       }
+      // The page's objects are made: the snapshot goes before the page is shown.
+      const QString url = doc.url;
+      doc = THtmlDocument();
       TXMLWebPage* reused = fresh ? nullptr : page;
       // Cancelled while pictures came in: a new page is dropped.
       if (ok && !(fresh && progress.Cancelled())) {
@@ -457,7 +463,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
         if (nothing)
           notes << QStringLiteral("Nothing could be taken from %1: the page shows no text, pictures or form "
                                   "fields that could be imported.")
-                       .arg(doc.url.left(300));
+                       .arg(url.left(300));
       } else if (!ok) {
         notes << QStringLiteral("The page could not be imported.");
       }

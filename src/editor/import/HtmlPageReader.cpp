@@ -1050,6 +1050,8 @@ const QString& HtmlPageReader::refusedPage() const { return files_->pageRefused(
 std::shared_ptr<ImportFileArea> HtmlPageReader::localFiles() const { return area_; }
 QString HtmlPageReader::url() const { return page_->url().toString(); }
 
+void HtmlPageReader::release() { newPage(); }
+
 void HtmlPageReader::clear() {
   files_->close();
   page_->setUrl(QUrl(QStringLiteral("about:blank")));

@@ -63,6 +63,10 @@ class HtmlPageReader : public QObject {
   QByteArray snapshot(bool* unanswered = nullptr);
   // Sends the browser to a blank page.
   void clear();
+  // Lets the loaded page go, and the browser's process that held it, once
+  // its snapshot is taken: the objects are made without it. What the page
+  // was refused stays listed; the next load starts afresh.
+  void release();
   // The address the browser shows now.
   QString url() const;
   // The last page loaded needed more memory than the browser may take.

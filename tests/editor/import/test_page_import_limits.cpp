@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -559,6 +560,39 @@ TEST(PageImportLimits, TheHiddenBrowserNeverShowsAWindow) {
   QWidget* browserWindow = f.editor->WebParser()->view()->window();
   EXPECT_FALSE(browserWindow->isVisible());
   EXPECT_FALSE(browserWindow->testAttribute(Qt::WA_QuitOnClose));
+}
+
+// Once the page's snapshot is taken, the page and the browser's process
+// that held it go before any object is made; what the page was refused
+// stays listed.
+TEST(PageImportLimits, TheBrowsersPageGoesOnceItsSnapshotIsTaken) {
+  LimitsFixture f;
+  const QString dir = makeTempDir("release");
+  ASSERT_TRUE(writeFile(dir + "page.html", "<html><body><p>Released words</p><img src=\"missing.png\"></body></html>"));
+  HtmlPageReader* reader = f.editor->WebParser();
+  HtmlPageReader::SetLoadTimeout(60000);
+  ASSERT_EQ(reader->load(dir + "page.html", {}, {}), HtmlPageReader::LoadResult::Loaded);
+  const qint64 pid = reader->view()->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  bool unanswered = true;
+  const QByteArray snapshot = reader->snapshot(&unanswered);
+  ASSERT_FALSE(unanswered);
+  EXPECT_TRUE(snapshot.contains("Released words"));
+  const QStringList refused = reader->refusedFiles();
+  reader->release();
+  const auto running = [pid] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (running() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(running());
+  EXPECT_NE(reader->view()->page()->renderProcessPid(), pid);
+  EXPECT_EQ(reader->refusedFiles(), refused);
 }
 
 // The program's end ends the browser engine for good, so this runs in a
