@@ -18,6 +18,8 @@ const char kImportScheme[] = "tavolin-import";
 namespace {
 
 const QString kHost = QStringLiteral("local");
+// The host of a drawing asked for as a picture.
+const QString kPictureHost = QStringLiteral("picture");
 const QString kPrefix = QStringLiteral("tavolin-import://local/");
 
 QString parentOf(const QString& path) {
@@ -51,16 +53,26 @@ QUrl ImportUrlOfFile(const QString& path) {
   return url;
 }
 
-QString ImportPathOfUrl(const QUrl& url) {
+QUrl ImportPictureUrlOfFile(const QString& path) {
+  QUrl url = ImportUrlOfFile(path);
+  url.setHost(kPictureHost);
+  return url;
+}
+
+QString ImportPathOfUrl(const QUrl& url, bool* picture) {
+  if (picture) *picture = false;
   if (!url.isValid() || url.scheme().compare(QLatin1String(kImportScheme), Qt::CaseInsensitive) != 0 ||
-      url.host().compare(kHost, Qt::CaseInsensitive) != 0 || url.port() != -1 || !url.userInfo().isEmpty())
+      url.port() != -1 || !url.userInfo().isEmpty())
     return QString();
+  const bool asPicture = picture && url.host().compare(kPictureHost, Qt::CaseInsensitive) == 0;
+  if (!asPicture && url.host().compare(kHost, Qt::CaseInsensitive) != 0) return QString();
   const QString path = url.path(QUrl::FullyDecoded);
   if (!path.startsWith(u'/') || path.contains(QChar(0)) || path.contains(QChar::ReplacementCharacter)) return QString();
   // The browser takes "." and ".." out of every address it asks for; one
   // left in was not written by it.
   for (const QStringView part : QStringView(path).split(u'/'))
     if (part == u"." || part == u"..") return QString();
+  if (picture) *picture = asPicture;
   return path;
 }
 
@@ -110,6 +122,10 @@ QByteArray ImportContentType(const QString& path, bool isPage) {
   // Anything else is offered as bytes the browser cannot take for a
   // document; the page itself is read as HTML whatever its name.
   return types.value(ext, isPage ? "text/html" : "application/octet-stream");
+}
+
+bool ImportDrawingAsPicture(const QString& path) {
+  return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }
 
 QString ImportXmlRefusal() {

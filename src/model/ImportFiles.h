@@ -31,8 +31,16 @@ extern const char kImportScheme[];
 QUrl ImportUrlOfFile(const QString& path);
 // The absolute path an address of the import's browser names; "" when it
 // names none (another scheme or host, a relative path, a NUL, a "." or ".."
-// left in it). A query is no part of the file's name.
-QString ImportPathOfUrl(const QUrl& url);
+// left in it). A query is no part of the file's name. With picture, an
+// address of a drawing asked for as a picture names its file too, and
+// *picture says which it was.
+QString ImportPathOfUrl(const QUrl& url, bool* picture = nullptr);
+// The address of a drawing's file asked for as a picture: the browser is
+// given a PNG the program drew, never the drawing's XML.
+QUrl ImportPictureUrlOfFile(const QString& path);
+// A file the browser is given as such a picture when it asks for it as one
+// (an SVG drawing).
+bool ImportDrawingAsPicture(const QString& path);
 // The same for an address as text (the browser's own spelling).
 QString ImportPathOfAddress(const QString& address);
 // Addresses of the import's browser written as "file:" addresses, in the

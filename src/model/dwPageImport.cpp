@@ -768,7 +768,8 @@ void urlReferences(const QString& value, int part, DrawingParts& parts) {
 // anything that names a file or an address are left out, so that drawing it
 // reads nothing outside it. Empty when it is no drawing (why says so) or when
 // its references would draw more than kMaxDrawingParts parts.
-QByteArray drawingOnly(const QString& markup, QString* why) {
+template <typename Markup>
+QByteArray drawingOnly(const Markup& markup, QString* why) {
   static const QSet<QString> kept = {
       "svg",      "g",        "defs",     "symbol", "use",     "path",           "rect",           "circle",
       "ellipse",  "line",     "polyline", "polygon", "text",   "tspan",          "textPath",       "title",
@@ -844,6 +845,106 @@ QByteArray drawingOnly(const QString& markup, QString* why) {
   }
   return out;
 }
+
+// A drawing kept to what draws it (drawingOnly), drawn at size within the
+// limits of one import: its side, the picture reader's memory limit, and
+// the pixels all drawings of the import may take together (drawnPixels).
+QImage drawDrawing(const QByteArray& svg, QSize size, qint64* drawnPixels, QString* why) {
+  if (svg.isEmpty()) return QImage();
+  constexpr int kMaxSide = 8000;
+  if (size.width() > kMaxSide || size.height() > kMaxSide) {
+    *why = QStringLiteral("larger than %1 x %1 pixels").arg(kMaxSide);
+    return QImage();
+  }
+  const qint64 pixels = qint64(size.width()) * size.height();
+  const qint64 limitMb = QImageReader::allocationLimit();
+  if (limitMb > 0 && pixels * 4 > limitMb * 1024 * 1024) {
+    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a drawing may take")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(limitMb);
+    return QImage();
+  }
+  if (*drawnPixels + pixels > kMaxDrawnPixels) {
+    *why = QStringLiteral("the import draws at most %1 million pixels of drawings").arg(kMaxDrawnPixels / 1000000);
+    return QImage();
+  }
+  *drawnPixels += pixels;
+  QBuffer buffer;
+  buffer.setData(svg);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "svg");
+  reader.setScaledSize(size);
+  QImage image = reader.read();
+  if (image.isNull()) *why = QStringLiteral("could not be drawn");
+  return image;
+}
+
+// A length of the drawing's root as a browser takes it for a picture's own
+// size, in pixels; 0 for none (a percentage, nothing or nonsense).
+double drawingLength(QStringView text) {
+  static const QHash<QString, double> units = {
+      {QString(), 1},        {QStringLiteral("px"), 1},         {QStringLiteral("pt"), 96.0 / 72},
+      {QStringLiteral("pc"), 16}, {QStringLiteral("in"), 96},   {QStringLiteral("cm"), 96 / 2.54},
+      {QStringLiteral("mm"), 96 / 25.4}, {QStringLiteral("q"), 96 / 101.6}, {QStringLiteral("em"), 16},
+      {QStringLiteral("ex"), 8}};
+  const QString t = text.trimmed().toString().toLower();
+  qsizetype end = 0;
+  while (end < t.size() && (t[end].isDigit() || t[end] == u'.' || t[end] == u'+' || t[end] == u'-' ||
+                            ((t[end] == u'e') && end + 1 < t.size() && (t[end + 1].isDigit() || t[end + 1] == u'-'))))
+    ++end;
+  bool ok = false;
+  const double number = t.left(end).toDouble(&ok);
+  const auto unit = units.constFind(t.mid(end).trimmed());
+  if (!ok || unit == units.constEnd() || !std::isfinite(number) || number <= 0) return 0;
+  return std::min(number * unit.value(), 1e6);
+}
+
+// A drawing's own size as a browser lays a picture of it out: its width and
+// height; one of them and the proportions of its viewBox; the viewBox alone;
+// else 300 x 150.
+QSize drawingSize(const QByteArray& svg) {
+  QXmlStreamReader in(svg);
+  while (!in.atEnd() && in.readNext() != QXmlStreamReader::StartElement) {
+  }
+  double width = drawingLength(in.attributes().value(QLatin1String("width")));
+  double height = drawingLength(in.attributes().value(QLatin1String("height")));
+  const QStringList box = in.attributes().value(QLatin1String("viewBox")).toString().simplified()
+                              .replace(QLatin1Char(','), QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  double boxWidth = 0, boxHeight = 0;
+  if (box.size() == 4) {
+    boxWidth = box[2].toDouble();
+    boxHeight = box[3].toDouble();
+    if (!std::isfinite(boxWidth) || !std::isfinite(boxHeight) || boxWidth <= 0 || boxHeight <= 0) boxWidth = boxHeight = 0;
+  }
+  if (boxWidth > 0) {
+    if (width > 0 && height <= 0) height = width * boxHeight / boxWidth;
+    else if (height > 0 && width <= 0) width = height * boxWidth / boxHeight;
+    else if (width <= 0 && height <= 0) width = boxWidth, height = boxHeight;
+  }
+  if (width <= 0 || height <= 0) width = 300, height = 150;
+  const auto side = [](double v) { return int(std::clamp(std::lround(v), 1L, 1000000L)); };
+  return QSize(side(width), side(height));
+}
+
+}  // namespace
+
+QByteArray DrawingAsPicture(const QByteArray& svg, qint64* drawnPixels, QString* why) {
+  const QByteArray kept = drawingOnly(svg, why);
+  if (kept.isEmpty()) return QByteArray();
+  const QImage image = drawDrawing(kept, drawingSize(kept), drawnPixels, why);
+  if (image.isNull()) return QByteArray();
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (!image.save(&out, "PNG")) {
+    *why = QStringLiteral("could not be drawn");
+    return QByteArray();
+  }
+  return png;
+}
+
+namespace {
 
 class HtmlImport {
  public:
@@ -1481,40 +1582,8 @@ void HtmlImport::ImportText(const THtmlElement* e) {
 
 // Drawn at the size the browser drew it, into a picture of the import folder.
 QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QString* why) {
-  constexpr int kMaxSide = 8000;
-  if (r.width > kMaxSide || r.height > kMaxSide) {
-    *why = QStringLiteral("larger than %1 x %1 pixels").arg(kMaxSide);
-    return QString();
-  }
-  // The picture reader's memory limit holds for drawings too.
-  const qint64 bytes = qint64(r.width) * r.height * 4;
-  const qint64 limitMb = QImageReader::allocationLimit();
-  if (limitMb > 0 && bytes > limitMb * 1024 * 1024) {
-    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a drawing may take").arg(r.width).arg(r.height).arg(limitMb);
-    return QString();
-  }
-  // The drawings of one import share a budget, so that many large ones
-  // still end in time.
-  if (drawnPixels_ + qint64(r.width) * r.height > kMaxDrawnPixels) {
-    *why = QStringLiteral("the import draws at most %1 million pixels of drawings").arg(kMaxDrawnPixels / 1000000);
-    return QString();
-  }
-  drawnPixels_ += qint64(r.width) * r.height;
-  const QByteArray svg = drawingOnly(markup, why);
-  if (svg.isEmpty()) return QString();
-  QImage image;
-  {
-    QBuffer buffer;
-    buffer.setData(svg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "svg");
-    reader.setScaledSize(QSize(r.width, r.height));
-    image = reader.read();
-  }
-  if (image.isNull()) {
-    *why = QStringLiteral("could not be drawn");
-    return QString();
-  }
+  QImage image = drawDrawing(drawingOnly(markup, why), QSize(r.width, r.height), &drawnPixels_, why);
+  if (image.isNull()) return QString();
   QByteArray png;
   QBuffer out(&png);
   out.open(QIODevice::WriteOnly);

@@ -121,6 +121,13 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 10
 // TXMLWebPage::ImportHtml.
 void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc);
 
+// An SVG file as a PNG picture of the drawing's own size (its width and
+// height, or its viewBox, as a browser sizes a picture of it), drawn by the
+// program from what draws it only (no entity, script or other file is
+// read), within the limits of the import's drawings; drawnPixels is the
+// import's count of pixels drawn so far. Empty when it cannot be, and why.
+QByteArray DrawingAsPicture(const QByteArray& svg, qint64* drawnPixels, QString* why);
+
 // An HTML page as the import's browser gets it: every <img> whose address
 // holds the picture itself ("data:") has that address as "data-tavolin-src"
 // instead of "src", so that the browser never keeps thousands of pictures

@@ -958,6 +958,14 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
     if (!allowed) {
       info.block(true);
       ++refused_;
+      return;
+    }
+    // A local drawing asked for as a picture is laid out at its own size
+    // from a picture the program draws; asked for as anything else it is
+    // refused, its XML never reaching the browser.
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeImage && scheme == QLatin1String(kImportScheme)) {
+      const QString path = ImportPathOfUrl(info.requestUrl());
+      if (!path.isEmpty() && ImportDrawingAsPicture(path)) info.redirect(ImportPictureUrlOfFile(path));
     }
   }
   int refused() const { return refused_; }

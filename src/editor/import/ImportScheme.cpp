@@ -25,6 +25,8 @@ void ImportSchemeHandler::setArea(std::shared_ptr<ImportFileArea> area) {
   area_ = std::move(area);
   refused_.clear();
   pageRefused_.clear();
+  drawnPixels_ = 0;
+  drawn_.clear();
 }
 
 void ImportSchemeHandler::refuse(const QString& what) {
@@ -33,8 +35,9 @@ void ImportSchemeHandler::refuse(const QString& what) {
 }
 
 void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-  const QString path = ImportPathOfUrl(job->requestUrl());
-  const bool isPage = area_ && !path.isEmpty() && path == area_->Page();
+  bool picture = false;
+  const QString path = ImportPathOfUrl(job->requestUrl(), &picture);
+  const bool isPage = !picture && area_ && !path.isEmpty() && path == area_->Page();
   QString why;
   QByteArray type;
   QByteArray bytes;
@@ -42,6 +45,24 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     why = QStringLiteral("not a file the import reads");
   } else if (!area_) {
     why = QStringLiteral("a file of this computer, named by a web page");
+  } else if (picture) {
+    // A drawing the browser lays out as a picture: a PNG the program drew
+    // from what draws it, so that the browser parses no XML.
+    type = "image/png";
+    if (!ImportDrawingAsPicture(path)) {
+      why = QStringLiteral("not a file the import reads");
+    } else if (const auto known = drawn_.constFind(path); known != drawn_.constEnd()) {
+      // Drawn once per import, however often the page asks.
+      bytes = known->first;
+      why = known->second;
+    } else {
+      if (area_->Read(path, &bytes, &why, ImportFileArea::kMaxFileBytes)) {
+        bytes = DrawingAsPicture(bytes, &drawnPixels_, &why);
+        if (bytes.isEmpty())
+          why = QStringLiteral("an SVG picture not drawn: ") + (why.isEmpty() ? QStringLiteral("could not be drawn") : why);
+      }
+      drawn_.insert(path, {bytes, why});
+    }
   } else if ((type = ImportContentType(path, isPage)).isEmpty()) {
     why = ImportXmlRefusal();
   } else {

@@ -3,6 +3,7 @@
 // own scheme, whose handler answers from the files the import's area lets
 // through (see model/ImportFiles.h). The browser's own file access is off.
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QWebEngineUrlSchemeHandler>
@@ -25,7 +26,10 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   void setArea(std::shared_ptr<ImportFileArea> area);
   ImportFileArea* area() const { return area_.get(); }
   // Lets the area go, keeping what was refused.
-  void close() { area_.reset(); }
+  void close() {
+    area_.reset();
+    drawn_.clear();
+  }
   void requestStarted(QWebEngineUrlRequestJob* job) override;
   // The files refused or missing since the area was set, one line each:
   // the path and why.
@@ -39,6 +43,10 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   std::shared_ptr<ImportFileArea> area_;
   QStringList refused_;
   QString pageRefused_;
+  // Pixels of the drawings drawn as pictures for the browser.
+  qint64 drawnPixels_ = 0;
+  // What each drawing gave: the picture, or why none.
+  QHash<QString, std::pair<QByteArray, QString>> drawn_;
 };
 
 }  // namespace tavolin

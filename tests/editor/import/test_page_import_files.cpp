@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QUrl>
@@ -24,6 +25,7 @@
 #include "editor/window/wMain.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
+#include "model/dwPageImport.h"
 #include "model/dwWebSite.h"
 #include "richtext/textbox/RVTextBoxServices.h"
 
@@ -249,7 +251,13 @@ TEST(PageImportFiles, XmlPagesAreRefusedAndNamed) {
                         "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"abs.xsl\"?>"
                         "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>svg</text></svg>"));
   // Beside them, an HTML page of the same folder comes in.
-  ASSERT_TRUE(writeFile(dir + "plain.html", "<html><body><p>Plain words</p><iframe src=\"page.xml\"></iframe></body></html>"));
+  // A drawing it frames, embeds or holds as an object is XML for the
+  // browser and refused; the same drawing as a picture is drawn by the
+  // program and shown.
+  ASSERT_TRUE(writeFile(dir + "plain.html",
+                        "<html><body><p>Plain words</p><iframe src=\"page.xml\"></iframe>"
+                        "<iframe src=\"drawing.svg\"></iframe><object data=\"drawing.svg\"></object>"
+                        "<embed src=\"drawing.svg\"><img src=\"drawing.svg\" alt=\"drawn\"></body></html>"));
   for (const QString name : {"page.xml", "page.xhtml", "drawing.svg"}) {
     SCOPED_TRACE(name.toStdString());
     const int pages = CurrentSite->GetPageCount();
@@ -266,6 +274,64 @@ TEST(PageImportFiles, XmlPagesAreRefusedAndNamed) {
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(f.pageText(page).contains("Plain words"));
   EXPECT_TRUE(f.allMessages().contains(dir + "page.xml (")) << f.allMessages().toStdString();
+  EXPECT_TRUE(f.allMessages().contains(dir + "drawing.svg (an XML document")) << f.allMessages().toStdString();
+  EXPECT_EQ(f.ofKind(page, ckImage).size(), 1);
+  f.expectNoSecretOut(h);
+}
+
+// A local drawing the browser shows as a picture is drawn by the program
+// from what draws it: an entity, a picture or a style sheet it names is never
+// read, and a drawing whose references multiply without end is refused
+// within the limits and named.
+TEST(PageImportFiles, DrawingsShownAsPicturesReadNothingElse) {
+  FilesFixture f;
+  PrivateHome h;
+  const QString dir = h.home + "/drawn/";
+  const QByteArray home = h.home.toUtf8();
+  const QByteArray entity =
+      "<?xml version=\"1.0\"?><?xml-stylesheet href=\"file://" + home + "/.bash_history\"?>"
+      "<!DOCTYPE svg [<!ENTITY k SYSTEM \"file://" + home + "/.bash_history\">]>"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" "
+      "height=\"10\"><rect width=\"20\" height=\"10\" fill=\"#00ff00\"/>"
+      "<image xlink:href=\"file://" + home + "/.local/share/private.png\" width=\"20\" height=\"10\"/>"
+      "<image href=\"../.local/share/private.png\" width=\"20\" height=\"10\"/>"
+      "<text y=\"9\" fill=\"#00ff00\">&k;</text></svg>";
+  // Ten levels of ten references each: 10^10 parts.
+  QByteArray bomb = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\"><defs>"
+                    "<rect id=\"l0\" width=\"1\" height=\"1\"/>";
+  for (int level = 1; level <= 10; ++level) {
+    bomb += "<g id=\"l" + QByteArray::number(level) + "\">";
+    for (int i = 0; i < 10; ++i) bomb += "<use href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+    bomb += "</g>";
+  }
+  bomb += "</defs><use href=\"#l10\"/></svg>";
+  ASSERT_TRUE(writeFile(dir + "entity.svg", entity));
+  ASSERT_TRUE(writeFile(dir + "bomb.svg", bomb));
+  ASSERT_TRUE(writeFile(dir + "page.html", "<html><body><p>Drawn words <img src=\"entity.svg\"> and "
+                                           "<img src=\"bomb.svg\"> end</p></body></html>"));
+  // Drawn as the browser is given it: green only, nothing named read.
+  qint64 drawn = 0;
+  QString why;
+  QImage picture = QImage::fromData(DrawingAsPicture(entity, &drawn, &why), "PNG");
+  ASSERT_FALSE(picture.isNull()) << why.toStdString();
+  EXPECT_EQ(picture.size(), QSize(20, 10));
+  picture = picture.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) ASSERT_EQ(picture.pixel(x, y), qRgb(0, 255, 0)) << x << "," << y;
+  EXPECT_TRUE(DrawingAsPicture(bomb, &drawn, &why).isEmpty());
+  EXPECT_TRUE(why.contains("parts")) << why.toStdString();
+
+  QElapsedTimer timer;
+  timer.start();
+  f.editor->ImportHtmlPage(dir + "page.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("page");
+  ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+  EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_TRUE(f.pageText(page).contains("Drawn words"));
+  const QString told = f.allMessages();
+  EXPECT_TRUE(told.contains(dir + "bomb.svg (")) << told.toStdString();
+  EXPECT_TRUE(told.contains("parts")) << told.toStdString();
+  EXPECT_FALSE(told.contains(dir + "entity.svg (")) << told.toStdString();
   f.expectNoSecretOut(h);
 }
 
