@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QWidget>
 
 #include <algorithm>
@@ -288,14 +287,24 @@ QString TextBoxBodyHtml(TCustomRVData& doc, const TextBoxLinkCodec& codec, const
   };
   QByteArray out;
   SaveHTMLBodyToStream(doc, out, params);
-  // The text of a string list: lines ended by CR LF.
-  const QStringList lines = QString::fromUtf8(out).split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
-  QString text;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (i == lines.size() - 1 && lines[i].isEmpty()) break;
-    text += lines[i] + QStringLiteral("\r\n");
+  // The text of a string list: lines ended by CR LF (a last one too). Made
+  // in one pass over the bytes: the text may be tens of megabytes.
+  QByteArray lines;
+  lines.reserve(out.size() + out.size() / 16 + 2);
+  const char* p = out.constData();
+  const qsizetype n = out.size();
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (p[i] != '\r' && p[i] != '\n') continue;
+    lines.append(p + from, i - from);
+    lines += "\r\n";
+    if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+    from = i + 1;
   }
-  return text;
+  lines.append(p + from, n - from);
+  if (n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n') lines += "\r\n";
+  out = QByteArray();
+  return QString::fromUtf8(lines);
 }
 
 void SetupTextBoxStyle(TRVStyle& style, quint32 defaultTextColor, const QString& unicodeFont) {
