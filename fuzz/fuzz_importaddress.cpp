@@ -1,7 +1,8 @@
 // Addresses the page import's browser asks for, as its handler reads them:
 // nothing may crash; a path comes back only absolute, without NUL, "." or
-// "..", and goes there and back unchanged; XML is never given to the
-// browser; and a file the import's area lets through lies inside the area
+// "..", and goes there and back unchanged, as a drawing's picture address
+// too (which names a file only to a reader that takes one); XML is never
+// given to the browser; and a file the import's area lets through lies inside the area
 // however its name climbs or its links lead.
 #include <cstdint>
 #include <cstdlib>
@@ -58,14 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   (void)ImportAddressToFile(text);
   // As written, and as a name below the page's folder.
-  const QString addresses[] = {text, ImportUrlOfFile(g_area->PageFolder()).toString() + text};
+  const QString addresses[] = {text, ImportUrlOfFile(g_area->PageFolder()).toString() + text,
+                               ImportPictureUrlOfFile(g_area->PageFolder()).toString() + text};
   for (const QString& address : addresses) {
-    const QString path = ImportPathOfAddress(address);
+    bool picture = false;
+    const QString path = ImportPathOfUrl(QUrl(address, QUrl::StrictMode), &picture);
+    if (path.isEmpty() != ImportPathOfAddress(address).isEmpty() && !picture) std::abort();
     if (path.isEmpty()) continue;
     if (!path.startsWith(u'/') || path.contains(QChar(0))) std::abort();
     for (const QString& part : path.split(u'/'))
       if (part == QStringLiteral(".") || part == QStringLiteral("..")) std::abort();
     if (ImportPathOfUrl(ImportUrlOfFile(path)) != path) std::abort();
+    bool asPicture = true;
+    if (ImportPathOfUrl(ImportUrlOfFile(path), &asPicture) != path || asPicture) std::abort();
+    if (ImportPathOfUrl(ImportPictureUrlOfFile(path), &asPicture) != path || !asPicture) std::abort();
+    if (!ImportPathOfUrl(ImportPictureUrlOfFile(path)).isEmpty()) std::abort();
     const QByteArray type = ImportContentType(path, false);
     if (type.contains("xml") || ImportContentType(path, true).contains("xml")) std::abort();
     QString why;
