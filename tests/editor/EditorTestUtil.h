@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "editor/design/DesignView.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
 #include "editor/window/EditorDialogs.h"
 
 namespace tavolin::test {
@@ -21,6 +23,14 @@ inline const bool kWebEngineSandboxOff = [] {
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   return true;
 }();
+
+// The page's objects of one kind, in stacking order.
+inline QList<TXMLWebComponent*> componentsOfKind(TXMLWebPage* page, int kind) {
+  QList<TXMLWebComponent*> list;
+  for (int i = 0; i < page->GetComponentCount(); ++i)
+    if (page->GetComponent(i)->GetType() == kind) list << page->GetComponent(i);
+  return list;
+}
 
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
   QDeadlineTimer deadline(timeoutMs);

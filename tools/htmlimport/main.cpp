@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BenchFolders.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "model/dwPageImport.h"
@@ -64,20 +65,6 @@ namespace {
 
 constexpr qint64 kLimitMs = 40000;
 
-// The program's folders, settings and working files go to the page's own
-// temporary folder, as in the tests.
-void usePrivateFolders(const QString& folder) {
-  const QByteArray root = folder.toLocal8Bit();
-  for (const char* sub : {"home", "home/.config", "tmp", "runtime"})
-    QDir().mkpath(QString::fromLocal8Bit(root + "/" + sub));
-  setenv("HOME", (root + "/home").constData(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/home/.config").constData(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
-  setenv("TMPDIR", (root + "/tmp").constData(), 1);
-  QFile::setPermissions(folder + QStringLiteral("/runtime"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!getenv("TAVOLIN_APPDIR")) setenv("TAVOLIN_APPDIR", TAVOLIN_DATA_DIR, 1);
-}
 
 QStringList wordsOf(const QString& text) {
   static const QRegularExpression split(QStringLiteral("[^\\p{L}\\p{N}]+"));
@@ -144,7 +131,9 @@ long peakMegabytes() {
 
 // One page: "shown kept objects milliseconds megabytes leftout" on stdout.
 int importOne(const QString& file, const QString& work) {
-  usePrivateFolders(work);
+  // The program's folders, settings and working files go to the page's own
+  // temporary folder, as in the tests.
+  bench::UsePrivateFolders(work);
   ResetSettingsToDefaults();
   AppFolder = QStringLiteral(TAVOLIN_DATA_DIR "/");
   ComponentFolder = AppFolder + QStringLiteral("Component/");

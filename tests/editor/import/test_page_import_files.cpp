@@ -97,12 +97,7 @@ struct FilesFixture : EditorSiteFixture {
   ~FilesFixture() { HtmlPageReader::SetLoadTimeout(40000); }
   test::ScopedEditorDialogs keepDialogs;
 
-  QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const {
-    QList<TXMLWebComponent*> list;
-    for (int i = 0; i < p->GetComponentCount(); ++i)
-      if (p->GetComponent(i)->GetType() == kind) list << p->GetComponent(i);
-    return list;
-  }
+  QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const { return test::componentsOfKind(p, kind); }
   QString pageText(TXMLWebPage* p) const {
     QString text;
     for (TXMLWebComponent* c : ofKind(p, ckText)) text += c->GetExportHtml() + QLatin1Char('\n');

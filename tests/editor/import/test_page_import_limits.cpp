@@ -81,12 +81,7 @@ struct LimitsFixture : EditorSiteFixture {
   ~LimitsFixture() { HtmlPageReader::SetLoadTimeout(40000); }
   test::ScopedEditorDialogs keepDialogs;
 
-  QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const {
-    QList<TXMLWebComponent*> list;
-    for (int i = 0; i < p->GetComponentCount(); ++i)
-      if (p->GetComponent(i)->GetType() == kind) list << p->GetComponent(i);
-    return list;
-  }
+  QList<TXMLWebComponent*> ofKind(TXMLWebPage* p, int kind) const { return test::componentsOfKind(p, kind); }
   // All text of the page's text boxes.
   QString pageText(TXMLWebPage* p) const {
     QString text;
