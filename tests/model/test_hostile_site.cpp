@@ -337,7 +337,9 @@ TEST_F(HostileSiteTest, ASiteFileThatIsNoRegularFileIsRefusedAtOnceAndNamed) {
       TXMLWebSite site;
       result = site.LoadFromFile(c.file);
       EXPECT_FALSE(guard.waited()) << "the open waited on the pipe";
-      if (!c.named) EXPECT_EQ(site.GetPageCount(), 2);
+      if (!c.named) {
+        EXPECT_EQ(site.GetPageCount(), 2);
+      }
     }
     if (!c.named) {
       EXPECT_EQ(result, slSite);

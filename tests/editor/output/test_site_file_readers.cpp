@@ -145,10 +145,11 @@ TEST_F(SiteFileReaders, FileAddressesOfThisComputerAreSentAndOthersLinkedByNoAdd
       // A file the page links is told as not sent; one drawn into an
       // object's picture is drawn without it.
       static const QStringList drawn = {"rvf", "normalimage", "mouseoverimage", "TexturePicture"};
-      if (form.here)
+      if (form.here) {
         EXPECT_FALSE(FileShowing(exported, kOwnMark, kOwnColor).isEmpty()) << report.toStdString();
-      else if (!drawn.contains(QLatin1String(row.attr)))
+      } else if (!drawn.contains(QLatin1String(row.attr))) {
         EXPECT_TRUE(report.contains(form.ref + " names a file of another computer")) << report.toStdString();
+      }
       CurrentSite = nullptr;
     }
   }
