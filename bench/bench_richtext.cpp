@@ -139,6 +139,23 @@ void BM_ScrollRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollRepaint)->Unit(benchmark::kMillisecond);
 
+// The timed imports of a page checked once: each gives as many items.
+void timeImports(benchmark::State& state, const QByteArray& html, int expectedItems, quint32 options) {
+  int wrong = 0;
+  for (auto _ : state) {
+    TRVStyle style;
+    TCustomRVData doc;
+    doc.SetRVStyle(&style);
+    doc.SetOptions(doc.GetOptions() | options);
+    TRvHtmlImporter imp;
+    imp.LoadHtml(doc, html);
+    benchmark::DoNotOptimize(doc.ItemCount());
+    if (doc.ItemCount() != expectedItems) ++wrong;
+  }
+  if (!bench::Check(state, wrong == 0, "an import gave another document")) return;
+  state.counters["bytes"] = double(html.size());
+}
+
 void BM_ImportHtml100K(benchmark::State& state) {
   QByteArray html = "<html><head><title>t</title><style>p{color:#333}</style></head><body>";
   int n = 0;
@@ -164,18 +181,7 @@ void BM_ImportHtml100K(benchmark::State& state) {
     if (!bench::Check(state, links == n, "links went missing")) return;
     expectedItems = doc.ItemCount();
   }
-  int wrong = 0;
-  for (auto _ : state) {
-    TRVStyle style;
-    TCustomRVData doc;
-    doc.SetRVStyle(&style);
-    TRvHtmlImporter imp;
-    imp.LoadHtml(doc, html);
-    benchmark::DoNotOptimize(doc.ItemCount());
-    if (doc.ItemCount() != expectedItems) ++wrong;
-  }
-  if (!bench::Check(state, wrong == 0, "an import gave another document")) return;
-  state.counters["bytes"] = double(html.size());
+  timeImports(state, html, expectedItems, 0);
 }
 BENCHMARK(BM_ImportHtml100K)->Unit(benchmark::kMillisecond);
 
@@ -214,19 +220,7 @@ void BM_ImportHtmlListsAndAddresses(benchmark::State& state) {
     if (!bench::Check(state, indented == n, "text after a nested list left its item")) return;
     expectedItems = doc.ItemCount();
   }
-  int wrong = 0;
-  for (auto _ : state) {
-    TRVStyle style;
-    TCustomRVData doc;
-    doc.SetRVStyle(&style);
-    doc.SetOptions(doc.GetOptions() | rvoTagsArePChars);
-    TRvHtmlImporter imp;
-    imp.LoadHtml(doc, html);
-    benchmark::DoNotOptimize(doc.ItemCount());
-    if (doc.ItemCount() != expectedItems) ++wrong;
-  }
-  if (!bench::Check(state, wrong == 0, "an import gave another document")) return;
-  state.counters["bytes"] = double(html.size());
+  timeImports(state, html, expectedItems, rvoTagsArePChars);
 }
 BENCHMARK(BM_ImportHtmlListsAndAddresses)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond);
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/SpecialFiles.h"
+#include "common/NonRegularFiles.h"
 #include "model/ModelTestUtil.h"
 #include "model/dwModelUtil.h"
 #include "model/dwWebComponent.h"

@@ -21,7 +21,7 @@
 
 #include "app/CommandLine.h"
 #include "common/MetafileBuilder.h"
-#include "common/SpecialFiles.h"
+#include "common/NonRegularFiles.h"
 #include "common/TestEnv.h"
 #include "platform/Folders.h"
 

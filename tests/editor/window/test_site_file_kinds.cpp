@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "common/SpecialFiles.h"
+#include "common/NonRegularFiles.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/window/EditorDialogs.h"
 #include "model/dwWebSite.h"

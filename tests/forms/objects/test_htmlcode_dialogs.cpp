@@ -2,7 +2,7 @@
 #include "forms/site/wEditorExtractHtml.h"
 #include "forms/objects/wEditorHtmlCode.h"
 
-#include "common/SpecialFiles.h"
+#include "common/NonRegularFiles.h"
 #include "common/TestEnv.h"
 #include "model/cwUndoRedo.h"
 #include "model/dwWebComponent.h"

@@ -1,6 +1,6 @@
 #include "forms/site/wEditorBody.h"
 
-#include "common/SpecialFiles.h"
+#include "common/NonRegularFiles.h"
 #include "common/TestEnv.h"
 #include "model/ViewOperations.h"
 #include "model/cwUndoRedo.h"
