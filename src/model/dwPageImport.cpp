@@ -1134,9 +1134,12 @@ QString importedFile(const QString& subfolder, const QString& prefix, const QStr
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32));
     QString file = folder + prefix + hash + QLatin1Char('.') + ext;
-    if (IsRegularFile(file)) {
-      QFile there(file);
-      if (there.size() == bytes.size() && there.open(QIODevice::ReadOnly) && there.readAll() == bytes) return file;
+    // Compared on the file that was opened, which never waits on a pipe.
+    qint64 size = 0;
+    const FileHandle there(OpenRegularFile(file, nullptr, &size));
+    if (there.isOpen()) {
+      QByteArray held;
+      if (size == bytes.size() && ReadOpenFile(there.get(), &held) && held == bytes) return file;
       // Something else stands at the name: it stays as it is.
       file = GenerateName(folder, prefix, QLatin1Char('.') + ext);
     }
