@@ -1,37 +1,59 @@
 #!/usr/bin/env python3
 """Checks File > Import > HTML Page on real pages against headless Chromium.
 
-For each page: the import runs through tavolin-htmlimport (one process per
-page; --tool names it, or an older build of it), which writes the imported
-page's preview; Chromium then reads the
-original page and the preview and this script compares them:
+For each page the import runs through tavolin-htmlimport (one process per
+page; --tool names it, or an older build of it). With --program (the
+tavolin executable) the site holding the imported page is saved as File >
+Save saves it and exported by `tavolin --export`, and the exported page is
+checked; without it, the imported page's preview is. Chromium then draws the
+original page and the checked one at the same window width and this script
+compares them:
 
   words     the words Chromium shows on the original page (body.innerText)
-  kept      how many of them the preview shows in the same order (diff's
-            longest common subsequence); words are runs of letters and
-            digits, compared without case
-  objects   objects the import made
-  overlaps  pairs of objects of the preview whose drawn parts cover each
-            other: a line of text or a picture of one over a line of text
-            or a picture of the other (clipped to the objects' boxes)
-  changed   link addresses of the preview that no link of the original has
-            (attribute values as the browser reads them)
-  ms, MB    the import's time and the importing process's peak memory
+  kept%     share of them the checked page holds in the same order (diff's
+            longest common subsequence), drawn or not; words are runs of
+            letters and digits, compared without case
+  seen%     share of them the checked page shows in the same order: a word
+            counts only when its drawn box lies inside every box that clips
+            it (overflow hidden or clip), on the page (not left of or above
+            it) and uncovered (see covered)
+  cut       words of the checked page drawn partly or wholly outside a box
+            that clips them (more than 1 px across, or more than a fifth of
+            the word's height up or down)
+  covered   words of the checked page that a line of text of another object
+            overlaps, or a picture or a box with a background of an object
+            drawn above theirs (a fifth of the word's area or more)
+  pic/txt   objects that cover text of another object: pairs (picture or
+            background box over text, text over text)
+  objects   objects of the checked page
+  changed   link addresses of the checked page that no link of the original
+            has (attribute values as the browser reads them)
+  ms        the import's time (tavolin-htmlimport's figure)
+  MB        the peak of the summed resident memory of the importing process
+            and its browser's processes, sampled every 100 ms (--json also
+            gives the proportional figure)
 
-  pageimport_check.py --tool PATH --work DIR [--list FILE] [PAGE.html ...]
+  pageimport_check.py --tool PATH --work DIR [--program TAVOLIN] [--list FILE]
+                      [--jobs N] [--width PX] [--json FILE] [PAGE.html ...]
 
 The original pages are read from copies written beside them (their scripts
 removed, the check added), so their folders must be writable; nothing is
-fetched from the network (every host name fails to resolve).
+fetched from the network (every host name fails to resolve). Pages are
+grouped by the package folder they lie in (/usr/share/doc/NAME/...,
+/usr/share/gtk-doc/html/NAME/...) for the totals.
 """
 
 import argparse
+import concurrent.futures
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import urllib.parse
 
 CHECK = r"""
@@ -39,47 +61,177 @@ CHECK = r"""
 window.addEventListener('load', function () {
   var r = {};
   var b = document.body;
-  r.text = b ? b.innerText : '';
   r.links = [];
   document.querySelectorAll('a[href]').forEach(function (a) { r.links.push(a.getAttribute('href')); });
-  if (%(objects)s && b) {
-    // Drawn parts of each object: its lines of text and its pictures, clipped to its box.
-    var parts = [];
-    var objs = [].filter.call(b.children, function (e) { return getComputedStyle(e).position === 'absolute'; });
-    var range = document.createRange();
-    objs.forEach(function (o, k) {
-      var box = o.getBoundingClientRect();
-      var add = function (q) {
-        var l = Math.max(q.left, box.left), t = Math.max(q.top, box.top);
-        var rr = Math.min(q.right, box.right), bb = Math.min(q.bottom, box.bottom);
-        if (rr - l > 2 && bb - t > 2) parts.push([l + scrollX, t + scrollY, rr + scrollX, bb + scrollY, k]);
-      };
-      var w = document.createTreeWalker(o, NodeFilter.SHOW_TEXT);
-      for (var t = w.nextNode(); t; t = w.nextNode()) {
-        if (!/\S/.test(t.data)) continue;
-        range.selectNodeContents(t);
-        [].forEach.call(range.getClientRects(), add);
+  r.text = b ? b.innerText : '';
+  if (!%(objects)s || !b) { document.title = encodeURIComponent(JSON.stringify(r)); return; }
+  var styleOf = function (e) { return getComputedStyle(e); };
+  // An object is the outermost absolutely placed element holding a node.
+  var objectOf = new Map();
+  var objects = [];
+  var findObject = function (e) {
+    if (objectOf.has(e)) return objectOf.get(e);
+    var o = -1;
+    if (e !== b && e.parentElement && e !== document.documentElement) {
+      o = findObject(e.parentElement);
+      if (o < 0 && styleOf(e).position === 'absolute') { o = objects.length; objects.push(e); }
+    }
+    objectOf.set(e, o);
+    return o;
+  };
+  // The rectangle a node's boxes clip it to: the padding boxes of every
+  // element up to the root whose overflow hides.
+  var all = b.querySelectorAll('*');
+  all.forEach(findObject);
+  var clips = new Map();
+  var clipOf = function (e) {
+    if (!e || e === document.documentElement) return {l: -1e9, t: -1e9, r: 1e9, b: 1e9, by: null};
+    if (clips.has(e)) return clips.get(e);
+    var c = Object.assign({}, clipOf(e.parentElement));
+    var s = styleOf(e);
+    var hx = s.overflowX === 'hidden' || s.overflowX === 'clip';
+    var hy = s.overflowY === 'hidden' || s.overflowY === 'clip';
+    if ((hx || hy) && e !== b) {
+      var q = e.getBoundingClientRect();
+      var bl = parseFloat(s.borderLeftWidth) || 0, br = parseFloat(s.borderRightWidth) || 0;
+      var bt = parseFloat(s.borderTopWidth) || 0, bb = parseFloat(s.borderBottomWidth) || 0;
+      if (hx) { c.l = Math.max(c.l, q.left + bl); c.r = Math.min(c.r, q.right - br); }
+      if (hy) { c.t = Math.max(c.t, q.top + bt); c.b = Math.min(c.b, q.bottom - bb); }
+      c.by = e;
+    }
+    clips.set(e, c);
+    return c;
+  };
+  var describe = function (e) {
+    if (!e) return '';
+    var q = e.getBoundingClientRect();
+    return e.localName + (e.id ? '#' + e.id : '') + (e.className && e.className.baseVal === undefined && e.className ? '.' + String(e.className).split(' ')[0] : '') +
+      ' ' + Math.round(q.left + scrollX) + ',' + Math.round(q.top + scrollY) + ' ' + Math.round(q.width) + 'x' + Math.round(q.height);
+  };
+  var range = document.createRange();
+  var re = /[\p{L}\p{N}]+/gu;
+  var words = [];
+  var w = document.createTreeWalker(b, NodeFilter.SHOW_TEXT);
+  for (var t = w.nextNode(); t; t = w.nextNode()) {
+    var el = t.parentElement;
+    if (!el || !/[\p{L}\p{N}]/u.test(t.data)) continue;
+    var s = styleOf(el);
+    if (s.visibility !== 'visible' || s.display === 'none') continue;
+    var clip = clipOf(el), obj = findObject(el), m;
+    re.lastIndex = 0;
+    while ((m = re.exec(t.data))) {
+      range.setStart(t, m.index);
+      range.setEnd(t, m.index + m[0].length);
+      var rs = range.getClientRects();
+      var u = null;
+      for (var i = 0; i < rs.length; ++i) {
+        var q = rs[i];
+        if (q.width <= 0 || q.height <= 0) continue;
+        u = u ? {l: Math.min(u.l, q.left), t: Math.min(u.t, q.top), r: Math.max(u.r, q.right), b: Math.max(u.b, q.bottom)}
+              : {l: q.left, t: q.top, r: q.right, b: q.bottom};
       }
-      if (o.localName === 'img') add(box);
-      o.querySelectorAll('img').forEach(function (i) { add(i.getBoundingClientRect()); });
-    });
-    var rows = {}, pairs = {};
-    parts.forEach(function (p, n) {
-      for (var y = Math.floor(p[1] / 40); y <= Math.floor(p[3] / 40); ++y) (rows[y] = rows[y] || []).push(n);
-    });
-    Object.keys(rows).forEach(function (y) {
-      var row = rows[y];
-      for (var i = 0; i < row.length; ++i)
-        for (var j = i + 1; j < row.length; ++j) {
-          var p = parts[row[i]], q = parts[row[j]];
-          if (p[4] === q[4]) continue;
-          if (Math.min(p[2], q[2]) - Math.max(p[0], q[0]) > 2 && Math.min(p[3], q[3]) - Math.max(p[1], q[1]) > 2)
-            pairs[Math.min(p[4], q[4]) + ' ' + Math.max(p[4], q[4])] = 1;
-        }
-    });
-    r.overlaps = Object.keys(pairs).length;
-    r.objects = objs.length;
+      if (!u) { words.push({node: t, s: m.index, e: m.index + m[0].length, drawn: false}); continue; }
+      var h = u.b - u.t;
+      var cut = u.l < clip.l - 1 || u.r > clip.r + 1 || u.t < clip.t - h / 5 || u.b > clip.b + h / 5 ||
+                u.l + scrollX < -1 || u.t + scrollY < -h / 5;
+      words.push({node: t, s: m.index, e: m.index + m[0].length, drawn: true, u: u, obj: obj, cut: cut,
+                  clip: clip, text: m[0]});
+    }
   }
+  // What may cover a word: other objects' words, and pictures and boxes with
+  // a background drawn above it, each clipped as it is drawn.
+  var rank = objects.map(function (o, k) {
+    var z = parseInt(styleOf(o).zIndex, 10);
+    return [isNaN(z) ? 0 : z, k];
+  });
+  var above = function (a, c) {
+    if (a < 0 || c < 0) return false;
+    return rank[a][0] !== rank[c][0] ? rank[a][0] > rank[c][0] : a > c;
+  };
+  var parts = [];
+  var clipped = function (q, c) {
+    var l = Math.max(q.left, c.l), tt = Math.max(q.top, c.t), rr = Math.min(q.right, c.r), bb = Math.min(q.bottom, c.b);
+    return rr - l > 0 && bb - tt > 0 ? {l: l, t: tt, r: rr, b: bb} : null;
+  };
+  words.forEach(function (x, n) {
+    if (!x.drawn || x.obj < 0) return;
+    var c = clipped({left: x.u.l, top: x.u.t, right: x.u.r, bottom: x.u.b}, x.clip);
+    if (c) parts.push({q: c, obj: x.obj, kind: 'text', word: n});
+  });
+  all.forEach(function (e) {
+    var o = findObject(e);
+    if (o < 0) return;
+    var s = styleOf(e);
+    if (s.visibility !== 'visible') return;
+    var pic = /^(img|svg|canvas|object|embed|video|iframe)$/.test(e.localName) ||
+              (e.localName === 'input' && e.type === 'image');
+    var box = !pic && (s.backgroundImage !== 'none' || !/rgba\(.*, 0\)$|transparent/.test(s.backgroundColor));
+    if (!pic && !box) return;
+    var c = clipped(e.getBoundingClientRect(), clipOf(e.parentElement));
+    if (c) parts.push({q: c, obj: o, kind: pic ? 'picture' : 'box', el: e});
+  });
+  var rows = {};
+  parts.forEach(function (p, n) {
+    for (var y = Math.floor(p.q.t / 40); y <= Math.floor(p.q.b / 40); ++y) (rows[y] = rows[y] || []).push(n);
+  });
+  var pairs = {}, covers = [];
+  r.coveredSamples = [];
+  words.forEach(function (x, n) {
+    if (!x.drawn || x.cut || x.obj < 0) return;
+    var area = (x.u.r - x.u.l) * (x.u.b - x.u.t), seen = {};
+    for (var y = Math.floor(x.u.t / 40); y <= Math.floor(x.u.b / 40); ++y) (rows[y] || []).forEach(function (k) {
+      if (seen[k] || x.covered) return;
+      seen[k] = 1;
+      var p = parts[k];
+      if (p.obj === x.obj) return;
+      if (p.kind !== 'text' && !above(p.obj, x.obj)) return;
+      var iw = Math.min(p.q.r, x.u.r) - Math.max(p.q.l, x.u.l), ih = Math.min(p.q.b, x.u.b) - Math.max(p.q.t, x.u.t);
+      if (iw <= 0 || ih <= 0 || iw * ih < area / 5) return;
+      x.covered = true;
+      var key = p.kind === 'text' ? 'text ' + Math.min(p.obj, x.obj) + ' ' + Math.max(p.obj, x.obj)
+                                  : 'picture ' + p.obj + ' ' + x.obj;
+      if (!pairs[key]) {
+        pairs[key] = 1;
+        if (r.coveredSamples.length < 12)
+          r.coveredSamples.push({word: x.text, by: p.kind, over: describe(objects[x.obj]),
+                                 coverer: p.kind === 'text' ? describe(objects[p.obj]) + ' "' + words[p.word].text + '"'
+                                                            : describe(p.el) + ' ' + (p.el.getAttribute('src') || '').slice(-60)});
+      }
+    });
+  });
+  r.pictureOverText = Object.keys(pairs).filter(function (k) { return k[0] === 'p'; }).length;
+  r.textOverText = Object.keys(pairs).filter(function (k) { return k[0] === 't'; }).length;
+  r.cut = 0; r.covered = 0; r.undrawn = 0;
+  r.cutSamples = [];
+  var cutBy = {};
+  words.forEach(function (x) {
+    if (!x.drawn) { ++r.undrawn; return; }
+    if (x.cut) {
+      ++r.cut;
+      var by = x.clip.by ? describe(x.clip.by) : 'the page edge';
+      if (!cutBy[by]) {
+        cutBy[by] = 1;
+        if (r.cutSamples.length < 12)
+          r.cutSamples.push({word: x.text, at: Math.round(x.u.l + scrollX) + ',' + Math.round(x.u.t + scrollY), by: by,
+                             font: styleOf(x.node.parentElement).fontSize + ' ' + styleOf(x.node.parentElement).fontFamily.slice(0, 30)});
+      }
+    } else if (x.covered) ++r.covered;
+  });
+  r.cutBoxes = Object.keys(cutBy).length;
+  r.objects = objects.length;
+  // What is seen: the words that are neither cut nor covered, in the order
+  // the browser reads them out (later words of a node first, so that the
+  // earlier offsets hold).
+  for (var k = words.length - 1; k >= 0; --k) {
+    var x = words[k];
+    if (!x.drawn || (!x.cut && !x.covered)) continue;
+    range.setStart(x.node, x.s);
+    range.setEnd(x.node, x.e);
+    var span = document.createElement('span');
+    span.style.visibility = 'hidden';
+    range.surroundContents(span);
+  }
+  r.seen = b.innerText;
   document.title = encodeURIComponent(JSON.stringify(r));
 });
 </script>
@@ -88,7 +240,7 @@ window.addEventListener('load', function () {
 SCRIPT = re.compile(r"<script\b.*?</script\s*>", re.I | re.S)
 
 
-def chromium(page, objects):
+def chromium(page, objects, width):
     """What the check found on a page, read from a copy written beside it."""
     with open(page, "rb") as f:
         html = f.read().decode("utf-8", "replace")
@@ -105,9 +257,11 @@ def chromium(page, objects):
                 ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--no-first-run", "--user-data-dir=" + profile, "--allow-file-access-from-files",
-                 "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=1024,768",
+                 "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=%d,800" % width,
                  "--virtual-time-budget=3000", "--dump-dom", "file://" + urllib.parse.quote(copy)],
-                capture_output=True, timeout=120).stdout.decode("utf-8", "replace")
+                capture_output=True, timeout=300).stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        return None
     finally:
         os.remove(copy)
     m = re.search(r"<title>(.*?)</title>", out, re.S)
@@ -132,61 +286,196 @@ def kept_in_order(shown, kept, work):
     return len(shown) - sum(1 for line in out.split("\n") if line.startswith("< "))
 
 
+def descendants(root):
+    """The processes below root (not root itself)."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name in parentheses may hold blanks.
+        fields = stat[stat.rfind(")") + 2:].split()
+        children.setdefault(int(fields[1]), []).append(int(name))
+    found, todo = [], [root]
+    while todo:
+        for c in children.get(todo.pop(), []):
+            found.append(c)
+            todo.append(c)
+    return found
+
+
+def memory_of(pids):
+    """Summed resident and proportional memory of the processes, in kB."""
+    rss = pss = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/smaps_rollup" % pid) as f:
+                for line in f:
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+        except OSError:
+            pass
+    return rss, pss
+
+
+def run_sampled(cmd, env, timeout, itself):
+    """Runs cmd; returns (completed process, peak summed RSS MB, peak PSS MB) of its descendants, and of
+    itself when itself is true."""
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    peak = [0, 0]
+    done = threading.Event()
+
+    def sample():
+        while not done.is_set():
+            rss, pss = memory_of(descendants(proc.pid) + ([proc.pid] if itself else []))
+            peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
+            done.wait(0.1)
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+    done.set()
+    sampler.join()
+    return subprocess.CompletedProcess(cmd, proc.returncode, out, err), peak[0] // 1024, peak[1] // 1024
+
+
+def package_of(page):
+    m = re.match(r"/usr/share/(?:doc|gtk-doc/html|devhelp/books)/([^/]+)/", page)
+    if m:
+        return m.group(1)
+    m = re.match(r"/usr/share/([^/]+)/", page)
+    return m.group(1) if m else os.path.dirname(page)
+
+
+def check_page(n, page, args):
+    """Imports, exports and checks one page; a dict of its figures, or of why it failed."""
+    work = os.path.join(args.work, "page%d" % n)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QTWEBENGINE_DISABLE_SANDBOX="1", TMPDIR=work,
+               HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"))
+    result = {"page": page, "package": package_of(page)}
+    preview = os.path.join(work, "preview.html")
+    site = os.path.join(work, "site.wss")
+    tool_env = dict(env, HTMLIMPORT_PREVIEW=preview, BENCH_PREVIEW=preview)
+    if args.program:
+        tool_env["HTMLIMPORT_SITE"] = site
+    run, rss, pss = run_sampled([args.tool, page], tool_env, 600, False)
+    result["stderr"] = run.stderr.decode("utf-8", "replace")[-4000:]
+    # The tool's table names a page by its last 70 characters.
+    line = [l for l in run.stdout.decode().split("\n") if l.startswith(page[-70:])]
+    fields = line[0].split() if line else []
+    if run.returncode != 0 or len(fields) < 7 or not os.path.exists(preview):
+        result["failed"] = "import"
+        return result
+    result.update(ms=int(fields[4]), toolMB=int(fields[5]), MB=rss, pssMB=pss)
+    checked = preview
+    if args.program:
+        out = os.path.join(work, "export")
+        started = time.monotonic()
+        ex, ex_rss, _ = run_sampled([args.program, "--export", site, out], env, 600, True)
+        result.update(exportMs=int(1000 * (time.monotonic() - started)), exportMB=ex_rss,
+                      exportSays=ex.stderr.decode("utf-8", "replace")[-2000:])
+        pages = sorted(f for f in os.listdir(out) if f.endswith(".html")) if os.path.isdir(out) else []
+        if ex.returncode != 0 or len(pages) != 1:
+            result["failed"] = "export (%d, %d pages)" % (ex.returncode, len(pages))
+            return result
+        checked = os.path.join(out, pages[0])
+    original = chromium(page, False, args.width)
+    imported = chromium(checked, True, args.width)
+    if original is None or imported is None:
+        result["failed"] = "check"
+        return result
+    shown = words(original["text"])
+    links = set(original["links"])
+    result.update(words=len(shown), kept=kept_in_order(shown, words(imported["text"]), work),
+                  seen=kept_in_order(shown, words(imported["seen"]), work),
+                  changed=sum(1 for h in imported["links"] if h not in links), links=len(imported["links"]))
+    for key in ("objects", "cut", "covered", "undrawn", "pictureOverText", "textOverText", "cutBoxes",
+                "cutSamples", "coveredSamples"):
+        result[key] = imported[key]
+    if not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    return result
+
+
+def share(part, whole):
+    return 100.0 * part / whole if whole else 100.0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--program", help="the tavolin executable: check the exported page")
     ap.add_argument("--list")
+    ap.add_argument("--jobs", type=int, default=1)
+    ap.add_argument("--width", type=int, default=1280)
+    ap.add_argument("--json", help="writes every page's figures and samples to this file")
+    ap.add_argument("--keep", action="store_true", help="keeps each page's import, site and export")
     ap.add_argument("pages", nargs="*")
     args = ap.parse_args()
     pages = list(args.pages)
     if args.list:
         with open(args.list) as f:
-            pages += [line.strip() for line in f if line.strip()]
+            pages += [line.strip() for line in f if line.strip() and not line.startswith("#")]
     os.makedirs(args.work, exist_ok=True)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QTWEBENGINE_DISABLE_SANDBOX="1",
-               TMPDIR=args.work)
-    total = {"words": 0, "kept": 0, "overlaps": 0, "links": 0, "changed": 0}
-    slowest, peak = (0, ""), (0, "")
-    print("%-60s %7s %7s %7s %8s %7s %7s %5s" % ("page", "words", "kept%", "objects", "overlaps", "changed",
-                                                "ms", "MB"))
-    for n, page in enumerate(pages):
-        preview = os.path.join(args.work, "preview%d.html" % n)
-        # Older builds of the tool read BENCH_PREVIEW.
-        run = subprocess.run([args.tool, page], env=dict(env, HTMLIMPORT_PREVIEW=preview, BENCH_PREVIEW=preview),
-                             capture_output=True)
-        # The tool's table names a page by its last 70 characters.
-        line = [l for l in run.stdout.decode().split("\n") if l.startswith(page[-70:])]
-        fields = line[0].split() if line else []
-        if run.returncode != 0 or len(fields) < 7 or not os.path.exists(preview):
-            print("%-60s FAILED" % page[-60:])
-            continue
-        ms, mb = int(fields[4]), int(fields[5])
-        original = chromium(page, False)
-        imported = chromium(preview, True)
-        if original is None or imported is None:
-            print("%-60s NO CHECK" % page[-60:])
-            continue
-        shown = words(original["text"])
-        kept = kept_in_order(shown, words(imported["text"]), args.work)
-        links = set(original["links"])
-        changed = sum(1 for h in imported["links"] if h not in links)
-        print("%-60s %7d %7.2f %7d %8d %7d %7d %5d" % (
-            page[-60:], len(shown), 100.0 * kept / len(shown) if shown else 100.0, imported["objects"],
-            imported["overlaps"], changed, ms, mb))
-        sys.stdout.flush()
-        total["words"] += len(shown)
-        total["kept"] += kept
-        total["overlaps"] += imported["overlaps"]
-        total["links"] += len(imported["links"])
-        total["changed"] += changed
-        slowest = max(slowest, (ms, page))
-        peak = max(peak, (mb, page))
-    print("\n%d pages: %.2f%% of %d words kept in order; %d overlapping pairs; %d of %d link addresses changed" % (
-        len(pages), 100.0 * total["kept"] / max(1, total["words"]), total["words"], total["overlaps"],
-        total["changed"], total["links"]))
-    print("slowest import %.1f s (%s); peak memory %d MB (%s)" % (slowest[0] / 1000.0, slowest[1], peak[0], peak[1]))
+    args.work = os.path.abspath(args.work)
+    head = "%-58s %7s %7s %7s %6s %7s %4s %4s %7s %7s %6s %5s" % (
+        "page", "words", "kept%", "seen%", "cut", "covered", "pic", "txt", "objects", "changed", "ms", "MB")
+    print(head)
+    results = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for r in pool.map(lambda np: check_page(np[0], np[1], args), enumerate(pages)):
+            results.append(r)
+            if "failed" in r:
+                print("%-58s FAILED (%s)" % (r["page"][-58:], r["failed"]))
+            else:
+                print("%-58s %7d %7.2f %7.2f %6d %7d %4d %4d %7d %7d %6d %5d" % (
+                    r["page"][-58:], r["words"], share(r["kept"], r["words"]), share(r["seen"], r["words"]),
+                    r["cut"], r["covered"], r["pictureOverText"], r["textOverText"], r["objects"], r["changed"],
+                    r["ms"], r["MB"]))
+            sys.stdout.flush()
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    packages = {}
+    for r in results:
+        packages.setdefault(r["package"], []).append(r)
+    packages["all"] = results
+    print("\n%-24s %5s %6s %8s %7s %7s %7s %7s %4s %4s %7s %6s" % (
+        "package", "pages", "failed", "words", "kept%", "seen%", "cut", "covered", "pic", "txt", "max ms", "max MB"))
+    for name, rs in packages.items():
+        ok = [r for r in rs if "failed" not in r]
+        total = lambda k: sum(r[k] for r in ok)
+        print("%-24s %5d %6d %8d %7.2f %7.2f %7d %7d %4d %4d %7d %6d" % (
+            name[:24], len(rs), len(rs) - len(ok), total("words"), share(total("kept"), total("words")),
+            share(total("seen"), total("words")), total("cut"), total("covered"), total("pictureOverText"),
+            total("textOverText"), max([r["ms"] for r in ok] or [0]), max([r["MB"] for r in ok] or [0])))
+    ok = [r for r in results if "failed" not in r]
+    if ok:
+        slowest = max(ok, key=lambda r: r["ms"])
+        biggest = max(ok, key=lambda r: r["MB"])
+        print("slowest import %.1f s (%s); peak memory %d MB program and browser, %d MB proportional (%s)" % (
+            slowest["ms"] / 1000.0, slowest["page"], biggest["MB"], biggest["pssMB"], biggest["page"]))
+        if args.program:
+            print("slowest export %.1f s; export's peak memory %d MB" % (
+                max(r["exportMs"] for r in ok) / 1000.0, max(r["exportMB"] for r in ok)))
+    return 1 if len(ok) != len(results) else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -19,8 +19,10 @@
 // until they are scrolled to (content-visibility).
 //
 // HTMLIMPORT_SHOW_LOST=1 prints the words a page lost, HTMLIMPORT_SHOW_LEFT_OUT=1
-// what its import left out, and HTMLIMPORT_PREVIEW=FILE writes the imported
-// page's preview to FILE (its import folder is kept).
+// what its import left out, HTMLIMPORT_PREVIEW=FILE writes the imported
+// page's preview to FILE and HTMLIMPORT_SITE=FILE saves the site holding it
+// to FILE as File > Save does, for `tavolin --export` (the import folder is
+// kept for both).
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +48,7 @@
 
 #include "BenchFolders.h"
 #include "editor/import/HtmlPageReader.h"
+#include "editor/import/ImportScheme.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "model/dwPageImport.h"
 #include "model/ImportFiles.h"
@@ -158,30 +161,41 @@ int importOne(const QString& file, const QString& work) {
   }
   const qint64 loadMs = clock.elapsed();
   THtmlDocument doc;
-  const QByteArray snapshot = reader.snapshot();
+  bool unanswered = false;
+  QByteArray snapshot = reader.snapshot(&unanswered);
   const qint64 snapshotMs = clock.elapsed() - loadMs;
-  if (!ParseHtmlSnapshot(snapshot, doc)) {
+  // The words the browser shows are read once the snapshot is taken, so the
+  // page the import reads is the editor's; their time is no part of the import.
+  const QString shownText =
+      unanswered ? QString()
+                 : runScript(reader.view()->page(),
+                             QStringLiteral("(() => { const s = document.createElement('style');"
+                                            " s.textContent = '* { content-visibility: visible !important; }';"
+                                            " (document.head || document.documentElement).appendChild(s);"
+                                            " return document.body ? document.body.innerText : ''; })()"));
+  const qint64 shownMs = clock.elapsed() - loadMs - snapshotMs;
+  // As the editor does: the objects are made without the browser's page.
+  if (!unanswered) reader.release();
+  if (!ParseHtmlSnapshot(std::move(snapshot), doc)) {
     std::fprintf(stderr, "%s: no snapshot\n", qPrintable(file));
     return 2;
   }
+  const qsizetype elements = qsizetype(doc.elements.size());
   // As the editor does: what the browser read by the program's addresses is
-  // taken by path.
+  // taken by path, from the files of the browser's area, and what the browser
+  // was refused is named.
   ImportAddressesToFiles(doc);
   ImportDownloader downloads;
+  downloads.setLocalFiles(reader.localFiles());
+  for (const QString& line : reader.refusedFiles()) downloads.LeftOut(line);
   const bool ok = page->ImportHtml(doc, &downloads);
-  const qint64 ms = clock.elapsed();
-  std::fprintf(stderr, "  times: load %lld ms, page snapshot %lld ms (%lld KB), objects %lld ms\n", (long long)loadMs,
-               (long long)snapshotMs, (long long)snapshot.size() / 1024, (long long)(ms - loadMs - snapshotMs));
+  const qint64 ms = clock.elapsed() - shownMs;
+  std::fprintf(stderr, "  times: load %lld ms, page snapshot %lld ms (%lld elements), objects %lld ms\n", (long long)loadMs,
+               (long long)snapshotMs, (long long)elements, (long long)(ms - loadMs - snapshotMs));
   if (!ok) {
     std::fprintf(stderr, "%s: import failed\n", qPrintable(file));
     return 2;
   }
-  const QString shownText =
-      runScript(reader.view()->page(),
-                QStringLiteral("(() => { const s = document.createElement('style');"
-                               " s.textContent = '* { content-visibility: visible !important; }';"
-                               " (document.head || document.documentElement).appendChild(s);"
-                               " return document.body ? document.body.innerText : ''; })()"));
   const QStringList shown = wordsOf(shownText), kept = wordsOf(pageText(page));
   const qsizetype inOrder = keptInOrder(shown, kept, work);
   std::printf("%lld %lld %d %lld %ld %lld\n", (long long)shown.size(), (long long)inOrder,
@@ -195,6 +209,15 @@ int importOne(const QString& file, const QString& work) {
     if (written.isEmpty() || !QFile::copy(written, preview))
       std::fprintf(stderr, "no preview: %s\n", qPrintable(why));
   }
+  // HTMLIMPORT_SITE=FILE: the site saved as File > Save saves a new site.
+  const QString siteFile = qEnvironmentVariable("HTMLIMPORT_SITE");
+  if (!siteFile.isEmpty()) {
+    if (!site.SaveToFile(siteFile)) {
+      std::fprintf(stderr, "%s: the site could not be saved\n", qPrintable(siteFile));
+      return 2;
+    }
+    site.MarkSaved(siteFile);
+  }
   CurrentSite = nullptr;
   return 0;
 }
@@ -207,6 +230,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == QLatin1String("--one")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Known to the browser engine before it starts, as in the editor.
+    RegisterImportScheme();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavolin"));
     const int rc = importOne(args[1], args[2]);
@@ -240,7 +265,8 @@ int main(int argc, char** argv) {
   for (const QString& file : files) {
     QTemporaryDir work;
     // A preview refers to the import's files: they stay.
-    if (qEnvironmentVariableIsSet("HTMLIMPORT_PREVIEW")) work.setAutoRemove(false);
+    if (qEnvironmentVariableIsSet("HTMLIMPORT_PREVIEW") || qEnvironmentVariableIsSet("HTMLIMPORT_SITE"))
+      work.setAutoRemove(false);
     QProcess one;
     one.setProcessChannelMode(QProcess::SeparateChannels);
     one.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), file, work.path()});
