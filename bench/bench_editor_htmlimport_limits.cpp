@@ -16,6 +16,7 @@
 // message must name what was left out, with the cap that held).
 
 #include "BenchFolders.h"
+#include "TreeMemory.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,6 +44,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/import/ImportScheme.h"
 #include "editor/window/wEditMain.h"
 #include "editor/window/wMain.h"
 #include "model/dwWebComponent.h"
@@ -246,6 +248,8 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   bench::UsePrivateFolders(work);
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // As the program does: known to the browser engine before it starts.
+  RegisterImportScheme();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
   auto recording = std::make_unique<RecordingMessageService>();
@@ -305,76 +309,6 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   std::_Exit(rc);
 }
 
-// ---- memory of a process and its descendants ----------------------------------------------------
-
-struct Sample {
-  qint64 rssKb = 0;
-};
-
-qint64 statusKb(const QByteArray& status, const char* key) {
-  const qsizetype at = status.indexOf(key);
-  if (at < 0) return 0;
-  return status.mid(at + qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
-}
-
-class TreeMemory {
- public:
-  explicit TreeMemory(qint64 root) : root_(root) {}
-  // The summed resident size of the tree now; keeps each process's high-water mark.
-  qint64 sampleKb() {
-    QHash<qint64, qint64> parent;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      bool ok = false;
-      const qint64 pid = name.toLongLong(&ok);
-      if (!ok) continue;
-      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-      if (!stat.open(QIODevice::ReadOnly)) continue;
-      const QByteArray line = stat.readAll();
-      const qsizetype close = line.lastIndexOf(')');
-      const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-      if (fields.size() > 1) parent.insert(pid, fields[1].toLongLong());
-    }
-    qint64 sum = 0;
-    for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
-      qint64 p = it.key();
-      int guard = 0;
-      while (p > 1 && p != root_ && ++guard < 64) p = parent.value(p, 0);
-      if (p != root_) continue;
-      QFile status(QStringLiteral("/proc/%1/status").arg(it.key()));
-      if (!status.open(QIODevice::ReadOnly)) continue;
-      const QByteArray s = status.readAll();
-      sum += statusKb(s, "VmRSS:");
-      hwm_[it.key()] = std::max(hwm_.value(it.key()), statusKb(s, "VmHWM:"));
-      ++seen_;
-    }
-    if (sum > peak_ && qEnvironmentVariableIsSet("BENCH_SHOW_PEAK")) {
-      std::fprintf(stderr, "peak %lld kB:", (long long)sum);
-      for (auto it = parent.constBegin(); it != parent.constEnd(); ++it) {
-        qint64 p = it.key();
-        int guard = 0;
-        while (p > 1 && p != root_ && ++guard < 64) p = parent.value(p, 0);
-        if (p == root_) std::fprintf(stderr, " %lld(hwm %lld)", (long long)it.key(), (long long)hwm_.value(it.key()));
-      }
-      std::fprintf(stderr, "\n");
-    }
-    peak_ = std::max(peak_, sum);
-    return sum;
-  }
-  qint64 peakKb() const { return peak_; }
-  qint64 highWaterKb() const {
-    qint64 sum = 0;
-    for (qint64 kb : hwm_) sum += kb;
-    return sum;
-  }
-  int processes() const { return int(hwm_.size()); }
-
- private:
-  qint64 root_;
-  qint64 peak_ = 0;
-  int seen_ = 0;
-  QHash<qint64, qint64> hwm_;
-};
-
 QString loadAverage() {
   QFile f(QStringLiteral("/proc/loadavg"));
   return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
@@ -428,7 +362,7 @@ int main(int argc, char** argv) {
       failed = true;
       continue;
     }
-    TreeMemory memory(one.processId());
+    bench::TreeMemory memory(one.processId());
     QElapsedTimer clock;
     clock.start();
     bool ended = false;

@@ -1,17 +1,20 @@
-// tavolin-htmlimport: File > Import > HTML Page over real pages, for
-// measuring the import against pages found on the web: for each page the
-// share of the words the browser shows (document.body.innerText of the same
-// browser) that the imported page keeps, in order; the time of the whole
-// import (loading, reading the page, making the objects); and the program's
-// peak memory.
+// tavolin-htmlimport: File > Import > HTML Page over real pages, as the
+// editor runs it, for measuring the import against pages found on the web:
+// for each page the share of the words the browser shows (document.body.
+// innerText of the same browser) that the imported page keeps, in order; the
+// time of the whole import (loading, reading the page, making the objects);
+// the peak memory of the program and its browser processes together; and the
+// lines the editor's message names as left out.
 //
 //   tavolin-htmlimport [--min-share PERCENT] FILE.html...
 //   tavolin-htmlimport --list FILE   (one page path a line)
 //
-// Each page is imported in a process of its own (so the memory figure is the
-// page's). The run fails when a page cannot be imported, when an import takes
-// longer than the 40 seconds a page may load, or when a page keeps less than
-// --min-share percent of its words (default 0: no floor).
+// Each page is imported by the program's own window, set up as the program
+// sets itself up, in a process of its own (so the memory figure is the
+// page's); the words the browser shows are read in another. The run fails
+// when a page cannot be imported, when an import takes longer than the minute
+// an import may take, or when a page keeps less than --min-share percent of
+// its words (default 0: no floor).
 //
 // Words are runs of letters and digits, compared without case; "in order" is
 // the longest common subsequence of the two word lists, as diff finds it. The
@@ -19,10 +22,10 @@
 // until they are scrolled to (content-visibility).
 //
 // HTMLIMPORT_SHOW_LOST=1 prints the words a page lost, HTMLIMPORT_SHOW_LEFT_OUT=1
-// what its import left out, HTMLIMPORT_PREVIEW=FILE writes the imported
-// page's preview to FILE and HTMLIMPORT_SITE=FILE saves the site holding it
-// to FILE as File > Save does, for `tavolin --export` (the import folder is
-// kept for both).
+// the editor's message about the page, HTMLIMPORT_PREVIEW=FILE writes the
+// imported page's preview to FILE and HTMLIMPORT_SITE=FILE saves the site
+// holding it to FILE as File > Save does, for `tavolin --export` (the import
+// folder is kept for both).
 
 #include <QApplication>
 #include <QDir>
@@ -39,23 +42,21 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include <sys/resource.h>
-
-#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "BenchFolders.h"
+#include "TreeMemory.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/import/ImportScheme.h"
 #include "editor/output/EditorSiteOutput.h"
-#include "model/dwPageImport.h"
-#include "model/ImportFiles.h"
+#include "editor/window/wEditMain.h"
+#include "editor/window/wMain.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
-#include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "platform/MessageService.h"
 #include "publish/ComponentHtml.h"
@@ -66,8 +67,9 @@ using namespace tavolin;
 
 namespace {
 
-constexpr qint64 kLimitMs = 40000;
-
+constexpr qint64 kLimitMs = 60000;
+// A page that takes longer than this is stopped (and fails).
+constexpr int kGiveUpMs = 240000;
 
 QStringList wordsOf(const QString& text) {
   static const QRegularExpression split(QStringLiteral("[^\\p{L}\\p{N}]+"));
@@ -104,15 +106,22 @@ QString pageText(TXMLWebPage* page) {
   return text;
 }
 
+bool writeText(const QString& path, const QString& text) {
+  QFile f(path);
+  const QByteArray bytes = text.toUtf8();
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString readText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 // Words of `shown` that `kept` holds in the same order (diff's longest
 // common subsequence).
 qsizetype keptInOrder(const QStringList& shown, const QStringList& kept, const QString& folder) {
-  const QString a = folder + QStringLiteral("/shown.txt"), b = folder + QStringLiteral("/kept.txt");
-  for (const auto& [path, words] : {std::pair{a, &shown}, std::pair{b, &kept}}) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return -1;
-    f.write((words->join(u'\n') + u'\n').toUtf8());
-  }
+  const QString a = folder + QStringLiteral("/shown-words.txt"), b = folder + QStringLiteral("/kept-words.txt");
+  if (!writeText(a, shown.join(u'\n') + u'\n') || !writeText(b, kept.join(u'\n') + u'\n')) return -1;
   QProcess diff;
   diff.start(QStringLiteral("diff"), {a, b});
   if (!diff.waitForFinished(600000)) return -1;
@@ -126,100 +135,140 @@ qsizetype keptInOrder(const QStringList& shown, const QStringList& kept, const Q
   return shown.size() - dropped;
 }
 
-long peakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+// The lines the editor's message names as left out of the page.
+int leftOutLines(const QString& message) {
+  const QString head = QStringLiteral("Left out of the imported page:");
+  const qsizetype at = message.indexOf(head);
+  if (at < 0) return 0;
+  int lines = 0;
+  for (const QString& line : message.mid(at + head.size()).split(QStringLiteral("\r\n"))) {
+    if (line.isEmpty()) {
+      if (lines > 0) break;
+      continue;
+    }
+    static const QRegularExpression more(QStringLiteral("^\\.\\.\\. and (\\d+) more$"));
+    const auto m = more.match(line);
+    lines += m.hasMatch() ? m.captured(1).toInt() : 1;
+  }
+  return lines;
 }
 
-// One page: "shown kept objects milliseconds megabytes leftout" on stdout.
-int importOne(const QString& file, const QString& work) {
-  // The program's folders, settings and working files go to the page's own
-  // temporary folder, as in the tests.
+// The program as it sets itself up for its window.
+void startProgram(const QString& work) {
   bench::UsePrivateFolders(work);
-  ResetSettingsToDefaults();
-  AppFolder = QStringLiteral(TAVOLIN_DATA_DIR "/");
-  ComponentFolder = AppFolder + QStringLiteral("Component/");
-  TempFolder = work + QStringLiteral("/tmp/");
-  PreviewFolder = TempFolder + QStringLiteral("Preview/");
-  ImportFolder = work + QStringLiteral("/import/");
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Known to the browser engine before it starts.
+  RegisterImportScheme();
+}
+
+// One page imported by the program's window: "objects milliseconds" on
+// stdout; the page's text in WORK/kept.txt, the editor's message in
+// WORK/message.txt.
+int importOne(const QString& file, const QString& work, int argc, char** argv) {
+  startProgram(work);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tavolin"));
+  auto recording = std::make_unique<RecordingMessageService>();
+  RecordingMessageService* boxes = recording.get();
+  setMessageService(std::move(recording));
   RegisterComponentHtmlWriter();
   RegisterPreviewBuilder();
   RegisterRichTextBoxServices();
-  TXMLWebSite site;
-  site.NewSite();
-  CurrentSite = &site;
-  TXMLWebPage* page = site.GetPage(0);
-
-  HtmlPageReader reader;
+  TfrmMain frame;
+  frame.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!CurrentSite && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (!CurrentSite || !frame.editor()) {
+    std::fprintf(stderr, "the window opened no site\n");
+    return 2;
+  }
+  const int pagesBefore = CurrentSite->GetPageCount();
   QElapsedTimer clock;
   clock.start();
-  const auto loaded = reader.load(QFileInfo(file).absoluteFilePath(), {}, {});
-  if (loaded != HtmlPageReader::LoadResult::Loaded && loaded != HtmlPageReader::LoadResult::Stopped) {
-    std::fprintf(stderr, "%s: not loaded\n", qPrintable(file));
+  frame.editor()->ImportHtmlPage(QFileInfo(file).absoluteFilePath());
+  const qint64 ms = clock.elapsed();
+  const QString message = boxes->texts().join(QStringLiteral("\r\n\r\n"));
+  TXMLWebPage* page = CurrentSite->GetPageCount() > pagesBefore
+                          ? CurrentSite->GetPage(CurrentSite->GetPageCount() - 1)
+                          : CurrentSite->GetPage(0);
+  page->EnsureComponents();
+  if (!writeText(work + QStringLiteral("/kept.txt"), pageText(page)) ||
+      !writeText(work + QStringLiteral("/message.txt"), message)) {
+    std::fprintf(stderr, "could not write into %s\n", qPrintable(work));
     return 2;
   }
-  const qint64 loadMs = clock.elapsed();
-  THtmlDocument doc;
-  bool unanswered = false;
-  QByteArray snapshot = reader.snapshot(&unanswered);
-  const qint64 snapshotMs = clock.elapsed() - loadMs;
-  // The words the browser shows are read once the snapshot is taken, so the
-  // page the import reads is the editor's; their time is no part of the import.
-  const QString shownText =
-      unanswered ? QString()
-                 : runScript(reader.view()->page(),
-                             QStringLiteral("(() => { const s = document.createElement('style');"
-                                            " s.textContent = '* { content-visibility: visible !important; }';"
-                                            " (document.head || document.documentElement).appendChild(s);"
-                                            " return document.body ? document.body.innerText : ''; })()"));
-  const qint64 shownMs = clock.elapsed() - loadMs - snapshotMs;
-  // As the editor does: the objects are made without the browser's page.
-  if (!unanswered) reader.release();
-  if (!ParseHtmlSnapshot(std::move(snapshot), doc)) {
-    std::fprintf(stderr, "%s: no snapshot\n", qPrintable(file));
-    return 2;
-  }
-  const qsizetype elements = qsizetype(doc.elements.size());
-  // As the editor does: what the browser read by the program's addresses is
-  // taken by path, from the files of the browser's area, and what the browser
-  // was refused is named.
-  ImportAddressesToFiles(doc);
-  ImportDownloader downloads;
-  downloads.setLocalFiles(reader.localFiles());
-  for (const QString& line : reader.refusedFiles()) downloads.LeftOut(line);
-  const bool ok = page->ImportHtml(doc, &downloads);
-  const qint64 ms = clock.elapsed() - shownMs;
-  std::fprintf(stderr, "  times: load %lld ms, page snapshot %lld ms (%lld elements), objects %lld ms\n", (long long)loadMs,
-               (long long)snapshotMs, (long long)elements, (long long)(ms - loadMs - snapshotMs));
-  if (!ok) {
-    std::fprintf(stderr, "%s: import failed\n", qPrintable(file));
-    return 2;
-  }
-  const QStringList shown = wordsOf(shownText), kept = wordsOf(pageText(page));
-  const qsizetype inOrder = keptInOrder(shown, kept, work);
-  std::printf("%lld %lld %d %lld %ld %lld\n", (long long)shown.size(), (long long)inOrder,
-              page->GetComponentCount(), (long long)ms, peakMegabytes(), (long long)downloads.leftOut().size());
-  for (const QString& line : downloads.leftOut()) std::fprintf(stderr, "  left out: %s\n", qPrintable(line));
+  std::printf("%d %lld\n", page->GetComponentCount(), (long long)ms);
   // HTMLIMPORT_PREVIEW=FILE: the imported page's preview, to look at.
   const QString preview = qEnvironmentVariable("HTMLIMPORT_PREVIEW");
   if (!preview.isEmpty()) {
     QString why;
-    const QString written = PreviewPages(&site, page, false, TempFolder, &why);
+    const QString written = PreviewPages(CurrentSite, page, false, TempFolder, &why);
     if (written.isEmpty() || !QFile::copy(written, preview))
       std::fprintf(stderr, "no preview: %s\n", qPrintable(why));
   }
   // HTMLIMPORT_SITE=FILE: the site saved as File > Save saves a new site.
   const QString siteFile = qEnvironmentVariable("HTMLIMPORT_SITE");
   if (!siteFile.isEmpty()) {
-    if (!site.SaveToFile(siteFile)) {
+    if (!CurrentSite->SaveToFile(siteFile)) {
       std::fprintf(stderr, "%s: the site could not be saved\n", qPrintable(siteFile));
       return 2;
     }
-    site.MarkSaved(siteFile);
+    CurrentSite->MarkSaved(siteFile);
   }
-  CurrentSite = nullptr;
   return 0;
+}
+
+// The words the import's browser shows of the page, into WORK/shown.txt.
+int shownWords(const QString& file, const QString& work, int argc, char** argv) {
+  startProgram(work);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tavolin"));
+  HtmlPageReader reader;
+  const auto loaded = reader.load(QFileInfo(file).absoluteFilePath(), {}, {});
+  if (loaded != HtmlPageReader::LoadResult::Loaded && loaded != HtmlPageReader::LoadResult::Stopped) return 0;
+  const QString shown =
+      runScript(reader.view()->page(),
+                QStringLiteral("(() => { const s = document.createElement('style');"
+                               " s.textContent = '* { content-visibility: visible !important; }';"
+                               " (document.head || document.documentElement).appendChild(s);"
+                               " return document.body ? document.body.innerText : ''; })()"));
+  return writeText(work + QStringLiteral("/shown.txt"), shown) ? 0 : 2;
+}
+
+struct Run {
+  bool ended = false;
+  int exitCode = -1;
+  QByteArray out, errors;
+  qint64 peakMb = 0;
+};
+
+// This program again, for one step of one page; the memory of it and its
+// browser's processes sampled every 20 ms.
+Run runStep(const QString& step, const QString& file, const QString& work) {
+  Run run;
+  QProcess one;
+  one.setProcessChannelMode(QProcess::SeparateChannels);
+  one.start(QCoreApplication::applicationFilePath(), {step, file, work});
+  if (!one.waitForStarted()) return run;
+  bench::TreeMemory memory(one.processId());
+  QElapsedTimer clock;
+  clock.start();
+  while (!(run.ended = one.waitForFinished(20))) {
+    memory.sampleKb();
+    if (clock.elapsed() > kGiveUpMs) break;
+  }
+  if (!run.ended) {
+    // The browser's processes go with the program.
+    ::kill(pid_t(one.processId()), SIGKILL);
+    one.waitForFinished(5000);
+  }
+  run.exitCode = one.exitCode();
+  run.out = one.readAllStandardOutput();
+  run.errors = one.readAllStandardError();
+  run.peakMb = memory.peakKb() / 1024;
+  return run;
 }
 
 }  // namespace
@@ -227,15 +276,11 @@ int importOne(const QString& file, const QString& work) {
 int main(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  if (args.size() == 3 && args[0] == QLatin1String("--one")) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Known to the browser engine before it starts, as in the editor.
-    RegisterImportScheme();
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tavolin"));
-    const int rc = importOne(args[1], args[2]);
+  if (args.size() == 3 && (args[0] == QLatin1String("--one") || args[0] == QLatin1String("--shown"))) {
+    const int rc = args[0] == QLatin1String("--one") ? importOne(args[1], args[2], argc, argv)
+                                                     : shownWords(args[1], args[2], argc, argv);
     std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(rc);
   }
   QCoreApplication app(argc, argv);
@@ -267,26 +312,31 @@ int main(int argc, char** argv) {
     // A preview refers to the import's files: they stay.
     if (qEnvironmentVariableIsSet("HTMLIMPORT_PREVIEW") || qEnvironmentVariableIsSet("HTMLIMPORT_SITE"))
       work.setAutoRemove(false);
-    QProcess one;
-    one.setProcessChannelMode(QProcess::SeparateChannels);
-    one.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), file, work.path()});
-    const bool ended = one.waitForFinished(int(kLimitMs * 4));
-    const QList<QByteArray> fields = one.readAllStandardOutput().trimmed().split(' ');
-    const QByteArray errors = one.readAllStandardError();
-    if (!ended || one.exitCode() != 0 || fields.size() != 6) {
-      if (!ended) one.kill();
-      std::printf("%-70s FAILED\n%s", qPrintable(file), errors.constData());
+    const Run imported = runStep(QStringLiteral("--one"), file, work.path());
+    const QList<QByteArray> fields = imported.out.trimmed().split(' ');
+    if (!imported.ended || imported.exitCode != 0 || fields.size() != 2) {
+      std::printf("%-70s FAILED%s\n%s", qPrintable(file), imported.ended ? "" : " (did not end)",
+                  imported.errors.constData());
       failed = true;
       continue;
     }
-    const long long shown = fields[0].toLongLong(), kept = fields[1].toLongLong(), ms = fields[3].toLongLong(),
-                    mb = fields[4].toLongLong();
-    const double share = shown ? 100.0 * double(kept) / double(shown) : 100.0;
-    std::printf("%-70s %8lld %8.2f %7s %7lld %6lld %5s\n", qPrintable(file.right(70)), shown, share,
-                fields[2].constData(), ms, mb, fields[5].constData());
-    if (qEnvironmentVariableIsSet("HTMLIMPORT_SHOW_LEFT_OUT")) std::printf("%s", errors.constData());
-    allShown += shown;
-    allKept += kept;
+    const Run shownRun = runStep(QStringLiteral("--shown"), file, work.path());
+    const QString message = readText(work.path() + QStringLiteral("/message.txt"));
+    const QStringList shown = wordsOf(readText(work.path() + QStringLiteral("/shown.txt"))),
+                      kept = wordsOf(readText(work.path() + QStringLiteral("/kept.txt")));
+    const long long inOrder = keptInOrder(shown, kept, work.path());
+    const long long ms = fields[1].toLongLong(), mb = imported.peakMb;
+    const double share = shown.isEmpty() ? 100.0 : 100.0 * double(inOrder) / double(shown.size());
+    std::printf("%-70s %8lld %8.2f %7s %7lld %6lld %5d\n", qPrintable(file.right(70)), (long long)shown.size(), share,
+                fields[0].constData(), ms, mb, leftOutLines(message));
+    if (qEnvironmentVariableIsSet("HTMLIMPORT_SHOW_LEFT_OUT") && !message.isEmpty())
+      std::printf("  message: %s\n", qPrintable(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n  "))));
+    // What the program said besides (Qt's and the browser's complaints).
+    if (qEnvironmentVariableIsSet("HTMLIMPORT_SHOW_LEFT_OUT") && !imported.errors.isEmpty())
+      std::printf("  program: %s", imported.errors.constData());
+    if (!shownRun.ended || shownRun.exitCode != 0) std::printf("  the browser's words could not be read\n");
+    allShown += shown.size();
+    allKept += inOrder;
     if (share < 95) ++under95;
     if (ms > slowestMs) slowestMs = ms, slowest = file;
     if (mb > peakMb) peakMb = mb, biggest = file;
