@@ -70,10 +70,19 @@ QString CommandLineUsage() {
            "                        even one that starts with \"-\"\n"
            "\n"
            "Options may stand before or after SITE and FOLDER (tavolin SITE --export FOLDER).\n"
-           "Qt's own options (-style NAME, -platform NAME, -reverse ...) are passed on to Qt.\n");
+           "Qt's own options (-style NAME, -platform NAME, -reverse ...) are passed on to Qt;\n"
+           "--export takes none that needs a display or names a file, and leaves out those\n"
+           "that act on windows only (-qwindowtitle, -geometry ...).\n");
 }
 
 namespace {
+
+// What the export, which shows no window, does with one of Qt's options.
+enum class Windowless {
+  Pass,    // nothing to do with windows or files: Qt gets it
+  Ignore,  // acts on windows only: dropped
+  Refuse,  // needs a display, or has Qt read a file or load a plugin: wrong
+};
 
 // Qt's own options, taken as Qt takes them: with their value in the next
 // argument, or (the ones Qt reads so) after "=".
@@ -81,15 +90,44 @@ struct ToolkitOption {
   const char* name;
   bool value;
   bool joined;  // "-name=value" too
+  Windowless windowless;
+  bool file;  // the value names a file Qt reads
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"-platform", true, false},     {"-platformpluginpath", true, false}, {"-platformtheme", true, false},
-    {"-plugin", true, false},       {"-qwindowgeometry", true, false},    {"-qwindowicon", true, false},
-    {"-qwindowtitle", true, false}, {"-session", true, false},            {"-display", true, false},
-    {"-geometry", true, false},     {"-title", true, false},              {"-name", true, false},
-    {"-style", true, true},         {"-stylesheet", true, true},          {"-reverse", false, false},
-    {"-widgetcount", false, false}, {"-nograb", false, false},            {"-dograb", false, false},
+    {"-platform", true, false, Windowless::Refuse, false},
+    {"-platformpluginpath", true, false, Windowless::Refuse, false},
+    {"-platformtheme", true, false, Windowless::Refuse, false},
+    {"-plugin", true, false, Windowless::Refuse, false},
+    {"-qwindowgeometry", true, false, Windowless::Ignore, false},
+    {"-qwindowicon", true, false, Windowless::Refuse, true},
+    {"-qwindowtitle", true, false, Windowless::Ignore, false},
+    {"-session", true, false, Windowless::Ignore, false},
+    {"-display", true, false, Windowless::Refuse, false},
+    {"-geometry", true, false, Windowless::Ignore, false},
+    {"-title", true, false, Windowless::Ignore, false},
+    {"-name", true, false, Windowless::Ignore, false},
+    {"-style", true, true, Windowless::Pass, false},
+    {"-stylesheet", true, true, Windowless::Refuse, true},
+    {"-reverse", false, false, Windowless::Pass, false},
+    {"-widgetcount", false, false, Windowless::Pass, false},
+    {"-nograb", false, false, Windowless::Ignore, false},
+    {"-dograb", false, false, Windowless::Ignore, false},
 };
+
+const ToolkitOption* toolkitOption(const QString& a) {
+  for (const ToolkitOption& o : kToolkitOptions) {
+    const QString name = S(o.name);
+    if (a == name || (o.joined && a.startsWith(name + u'=') && a.size() > name.size() + 1)) return &o;
+  }
+  return nullptr;
+}
+
+// The value of an option read from toolkit at i (and the next argument
+// when it stands apart).
+QString optionValue(const QStringList& toolkit, int i, const ToolkitOption& o) {
+  const QString& a = toolkit.at(i);
+  return a == S(o.name) ? toolkit.value(i + 1) : a.mid(qsizetype(std::strlen(o.name)) + 1);
+}
 
 }  // namespace
 
@@ -120,19 +158,20 @@ CommandLine ReadCommandLine(const QStringList& args) {
     } else if (a == S("--data-folder")) {
       dataFolder = true;
     } else {
-      const ToolkitOption* known = nullptr;
-      for (const ToolkitOption& o : kToolkitOptions) {
-        const QString name = S(o.name);
-        if (a == name || (o.joined && a.startsWith(name + u'=') && a.size() > name.size() + 1)) {
-          known = &o;
-          break;
-        }
-      }
+      const ToolkitOption* known = toolkitOption(a);
       if (!known) return wrong(S("there is no option %1.").arg(a));
       line.toolkit << a;
       if (known->value && a == S(known->name)) {
         if (i + 1 >= args.size()) return wrong(S("%1 takes a value after it.").arg(a));
         line.toolkit << args.at(++i);
+      }
+      // Qt would wait on a pipe or a device for ever before the program
+      // could say a word.
+      if (known->file) {
+        const QString file = optionValue(line.toolkit, int(line.toolkit.size()) - (a == S(known->name) ? 2 : 1), *known);
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile())
+          return wrong(S("%1 names %2, which is no regular file.").arg(S(known->name), file));
       }
     }
   }
@@ -143,6 +182,24 @@ CommandLine ReadCommandLine(const QStringList& args) {
   if (exporting && dataFolder) return wrong(S("--export and --data-folder cannot be given together."));
   if (exporting) {
     if (operands.size() != 2) return wrong(S("--export takes a site file and a folder."));
+    // The export shows no window and needs no display: what would need one,
+    // or have Qt read a file, is refused; what acts on windows only is dropped.
+    QStringList kept;
+    for (int i = 0; i < line.toolkit.size(); ++i) {
+      const ToolkitOption& o = *toolkitOption(line.toolkit.at(i));
+      const bool apart = o.value && line.toolkit.at(i) == S(o.name);
+      const QString value = o.value ? optionValue(line.toolkit, i, o) : QString();
+      const bool offscreen = S(o.name) == S("-platform") && value == S("offscreen");
+      if (o.windowless == Windowless::Refuse && !offscreen)
+        return wrong(S("--export runs without a window and cannot take %1%2.")
+                         .arg(S(o.name), o.value ? S(" ") + value : QString()));
+      if (o.windowless != Windowless::Ignore) {
+        kept << line.toolkit.at(i);
+        if (apart) kept << line.toolkit.at(i + 1);
+      }
+      if (apart) ++i;
+    }
+    line.toolkit = kept;
     line.request = CommandLineRequest::Export;
     line.site = operands.at(0);
     line.folder = operands.at(1);

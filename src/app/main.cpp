@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
     }
     case tavolin::CommandLineRequest::Export:
       // No window, and no display needed: pictures and text are drawn off
-      // screen (unless the caller chose a window system).
-      if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      // screen, whatever window system the environment names (one that
+      // cannot start would end the program before it could say a word).
+      qputenv("QT_QPA_PLATFORM", "offscreen");
       break;
     case tavolin::CommandLineRequest::Editor:
       // The browser behind the design view and the preview refuses to start

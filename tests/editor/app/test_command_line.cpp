@@ -42,7 +42,10 @@ QByteArray readFile(const QString& path) {
 // temporary folder given. With a display it runs on the tests' window
 // system, where a window no one sees waits for ever; without one it runs
 // as from a terminal over a remote login.
-std::unique_ptr<QProcess> start(const QStringList& args, const QString& tmp, bool display = true) {
+// Without a display, platform is the window system the environment names
+// (none when empty).
+std::unique_ptr<QProcess> start(const QStringList& args, const QString& tmp, bool display = true,
+                                const QString& platform = {}) {
   auto p = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", QDir::cleanPath(tmp));
@@ -52,6 +55,7 @@ std::unique_ptr<QProcess> start(const QStringList& args, const QString& tmp, boo
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
   }
   p->setProcessEnvironment(env);
   p->start(programPath(), args);
@@ -66,8 +70,8 @@ struct Ran {
 
 // Runs the program to its end; a run still going after 30 s is stopped and
 // counts as not ended.
-Ran run(const QStringList& args, const QString& tmp, bool display = true) {
-  auto p = start(args, tmp, display);
+Ran run(const QStringList& args, const QString& tmp, bool display = true, const QString& platform = {}) {
+  auto p = start(args, tmp, display, platform);
   Ran r;
   if (!p->waitForStarted(30000)) return r;
   r.ended = p->waitForFinished(30000);
@@ -146,6 +150,24 @@ TEST(CommandLine, ArgumentsArePlacedWhereverTheOptionsStand) {
       {{"-style", "fusion", "site.wss"}, R::Editor, "site.wss", "", {"-style", "fusion"}},
       {{"site.wss", "-style=fusion", "-reverse"}, R::Editor, "site.wss", "", {"-style=fusion", "-reverse"}},
       {{"site.wss", "--export", "out", "-platform", "offscreen"}, R::Export, "site.wss", "out", {"-platform", "offscreen"}},
+      // The export shows no window: what acts on windows only is dropped,
+      // what needs a display or has Qt read a file is refused.
+      {{"--export", "site.wss", "out", "-qwindowtitle", "T", "-geometry", "9x9", "-style", "fusion", "-reverse",
+        "-nograb", "-qwindowgeometry", "9x9", "-name", "n", "-title", "t", "-session", "s", "-widgetcount"},
+       R::Export, "site.wss", "out", {"-style", "fusion", "-reverse", "-widgetcount"}},
+      {{"--export", "site.wss", "out", "-style=fusion"}, R::Export, "site.wss", "out", {"-style=fusion"}},
+      {{"--export", "site.wss", "out", "-qwindowicon", "icon.png"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-platform", "xcb"}, R::Wrong, "", "", {}},
+      {{"-platform", "wayland", "--export", "site.wss", "out"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-stylesheet=look.qss"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-stylesheet", "look.qss"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-display", ":0"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-platformtheme", "gtk3"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-platformpluginpath", "/tmp"}, R::Wrong, "", "", {}},
+      {{"--export", "site.wss", "out", "-plugin", "evdevkeyboard"}, R::Wrong, "", "", {}},
+      // The editor has a window for them.
+      {{"site.wss", "-qwindowicon", "icon.png", "-platform", "xcb"}, R::Editor, "site.wss", "",
+       {"-qwindowicon", "icon.png", "-platform", "xcb"}},
       {{"--", "-style", "x"}, R::Wrong, "", "", {}},
       {{"--help"}, R::Help, "", "", {}},
       {{"site.wss", "-h"}, R::Help, "", "", {}},
@@ -213,6 +235,50 @@ TEST(CommandLine, OptionsAfterTheSiteFileExportAndWrongArgumentsEndWithTheUsage)
     EXPECT_FALSE(QFileInfo::exists(dir + "out4"));
   }
   QDir::setCurrent(cwd);
+}
+
+// Run from a terminal without a display: Qt's options that would need one,
+// or have Qt read a pipe, end at once with the usage; those that act on
+// windows only and the ordinary ones export; so does a window system named
+// by the environment that cannot start here.
+TEST(CommandLine, TheWindowlessExportEndsWhateverQtOptionsItIsGiven) {
+  const QString dir = makeTempDir("cli-qtoptions");
+  const QString tmp = makeTempDir("cli-qtoptions-tmp");
+  ASSERT_TRUE(QFile::copy(fixturePath("editor/plain.wss"), dir + "site.wss"));
+  ASSERT_TRUE(MakeNamedPipe(dir + "icon.png"));
+  ASSERT_TRUE(writeFile(dir + "look.qss", "QWidget { color: red; }"));
+  const QString site = dir + "site.wss";
+  const struct {
+    const char* what;
+    QStringList args;
+    QString platform;  // the window system the environment names
+    bool exported;     // else: refused with the usage
+  } cases[] = {
+      {"an icon that is a pipe", {"--export", site, dir + "o1", "-qwindowicon", dir + "icon.png"}, "", false},
+      {"a style sheet that is a pipe", {"--export", site, dir + "o2", "-stylesheet=" + dir + "icon.png"}, "", false},
+      {"a style sheet file", {"--export", site, dir + "o3", "-stylesheet", dir + "look.qss"}, "", false},
+      {"the X window system", {"--export", site, dir + "o4", "-platform", "xcb"}, "", false},
+      {"a display", {"--export", site, dir + "o5", "-display", ":99"}, "", false},
+      {"the editor with an icon that is a pipe", {"-qwindowicon", dir + "icon.png", site}, "", false},
+      {"options of windows and ordinary ones",
+       {"--export", site, dir + "o6", "-qwindowtitle", "T", "-geometry", "9x9", "-style", "fusion", "-reverse",
+        "-platform", "offscreen"},
+       "", true},
+      {"the X window system named by the environment", {"--export", site, dir + "o7"}, "xcb", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ran r = run(c.args, tmp, false, c.platform);
+    ASSERT_TRUE(r.ended) << "did not end in 30 s";
+    if (c.exported) {
+      EXPECT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_TRUE(QFileInfo(c.args.at(2) + "/index.html").isFile());
+      continue;
+    }
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Usage: tavolin")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(c.args.at(2) + "/index.html"));
+  }
 }
 
 // What the windowless export refuses ends at once with a message on
