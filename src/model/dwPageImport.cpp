@@ -30,7 +30,9 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileKinds.h"
 #include "platform/FileUtil.h"
+#include "platform/PictureFile.h"
 
 namespace tavolin {
 
@@ -927,6 +929,66 @@ QSize drawingSize(const QByteArray& svg) {
   return QSize(side(width), side(height));
 }
 
+// Markup that may be a drawing: text starting with "<" that names <svg>
+// near its start.
+bool mayBeDrawing(const QByteArray& bytes) {
+  qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  return i < bytes.size() && bytes[i] == '<' && bytes.left(kKindHeadBytes).contains("<svg");
+}
+
+// Whether the bytes of a file a page names as a picture, sound or movie are
+// one (for a picture the whole file, else its start; whole: nothing
+// follows). A picture is one the program's picture reader decodes within
+// its limits (*size: its size), or a drawing the import's drawing reader
+// takes; a sound or a movie is told by its first bytes. Otherwise *why says
+// what it is not.
+bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, QSize* size) {
+  *size = QSize();
+  const QByteArray head = bytes.left(kKindHeadBytes);
+  const bool headWhole = whole && bytes.size() <= kKindHeadBytes;
+  if (kind == FileKind::Picture) {
+    if (mayBeDrawing(bytes)) {
+      if (!whole) {
+        *why = QStringLiteral("larger than 32 MB");
+        return false;
+      }
+      QString reason;
+      if (!drawingOnly(bytes, &reason).isEmpty()) return true;
+      *why = QStringLiteral("not a picture the import takes: a drawing that ") +
+             (reason == QLatin1String("could not be read") ? QStringLiteral("cannot be read") : QStringLiteral("has ") + reason);
+      return false;
+    }
+    if (!HeadIsKind(head, headWhole, FileKind::Picture)) {
+      *why = QStringLiteral("not a picture: the import takes GIF, PNG, JPEG, BMP and icon files and SVG drawings");
+      return false;
+    }
+    if (!whole) {
+      *why = QStringLiteral("larger than 32 MB");
+      return false;
+    }
+    QImage image;
+    QString error;
+    // The reader widens Qt's allocation limit, which is one for the whole
+    // program; the import's own limits for drawings and written-in pictures
+    // are measured against it, so it is put back.
+    const int allocationLimit = QImageReader::allocationLimit();
+    const bool read = LoadPictureData(bytes, &image, &error);
+    QImageReader::setAllocationLimit(allocationLimit);
+    if (!read) {
+      *why = QStringLiteral("a picture the program cannot read: ") + error;
+      return false;
+    }
+    *size = image.size();
+    return true;
+  }
+  if (HeadIsKind(head, headWhole, kind)) return true;
+  *why = kind == FileKind::Sound
+             ? QStringLiteral("not a sound: the page's sound takes WAV, MIDI, RealAudio, AU, AIFF and MP3 files")
+             : QStringLiteral("not ") + FileKindName(kind);
+  return false;
+}
+
 }  // namespace
 
 QByteArray DrawingAsPicture(const QByteArray& svg, qint64* drawnPixels, QString* why) {
@@ -993,9 +1055,12 @@ class HtmlImport {
   }
   bool IsTextOnly(const THtmlElement* e) const { return textOnly_.value(e, false); }
   void computeTextOnly();
-  // why receives, for a file that could not be had, the reason when no
-  // download said it already.
-  QString FetchFile(const QString& address, QString* why = nullptr);
+  // The file at address when it is of that kind (a picture, a sound or a
+  // Flash movie); why receives, for a file that could not be had, the
+  // reason when no download said it already; size a picture's size where
+  // it was decoded.
+  QString FetchFile(const QString& address, FileKind kind, QString* why = nullptr, QSize* size = nullptr);
+  bool localIsKind(const QString& path, FileKind kind, QString* why, QSize* size);
   QString inlinePicture(const QString& address, QString* why);
   QString drawingPicture(const QString& markup, const TRect& r, QString* why);
   void importPicture(const THtmlElement* e, const TRect& r);
@@ -1024,7 +1089,8 @@ class HtmlImport {
   void ImportField(const QString& formName, const QString& formId, const THtmlElement* e);
   void ImportElement(const THtmlElement* e, bool asText);
   void ImportText(const THtmlElement* e);
-  void setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize);
+  // known: the picture's size where the import decoded it.
+  void setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize, QSize known = QSize());
 
   TXMLWebPage* page_;
   const THtmlDocument& doc_;
@@ -1033,6 +1099,7 @@ class HtmlImport {
   QHash<const THtmlElement*, bool> textOnly_;
   QHash<QString, QString> fetched_;
   QHash<QString, QString> whyNot_;
+  QHash<QString, QSize> sizes_;
   qint64 overLimit_ = 0;
   qint64 tooDeep_ = 0;
   bool local_ = false;
@@ -1062,27 +1129,35 @@ void HtmlImport::computeTextOnly() {
   }
 }
 
-QString HtmlImport::FetchFile(const QString& address, QString* why) {
+QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* why, QSize* size) {
+  if (size) *size = QSize();
   if (address.isEmpty()) return QString();
-  const auto known = fetched_.constFind(address);
+  const QString key = QString::number(int(kind)) + QLatin1Char(':') + address;
+  const auto known = fetched_.constFind(key);
   if (known != fetched_.constEnd()) {
-    if (why) *why = whyNot_.value(address);
+    if (why) *why = whyNot_.value(key);
+    if (size) *size = sizes_.value(key);
     return known.value();
   }
   QString result, reason;
+  QSize found;
   const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-    result = inlinePicture(address, &reason);
+    if (kind == FileKind::Picture) result = inlinePicture(address, &reason);
+    else reason = QStringLiteral("not %1").arg(FileKindName(kind));
   } else if (url.isValid() && scheme == QLatin1String("file")) {
-    // Only what the import's area holds and the site rule lets through.
+    // Only what the import's area holds and the site rule lets through, and
+    // only when it is what the page takes it for.
     const QString path = url.toLocalFile();
-    if (local_ && files_ && !path.isEmpty())
-      result = files_->Take(path, &reason).path;
-    else if (local_)
+    if (local_ && files_ && !path.isEmpty()) {
+      const JudgedFile file = files_->Take(path, &reason);
+      if (file.IsValid() && localIsKind(path, kind, &reason, &found)) result = file.path;
+    } else if (local_) {
       reason = QStringLiteral("not found");
-    else
+    } else {
       reason = QStringLiteral("a file of this computer, named by a web page");
+    }
   } else if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
              services_) {
     QString name = FileNameFromUrl(url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment));
@@ -1103,9 +1178,20 @@ QString HtmlImport::FetchFile(const QString& address, QString* why) {
         const QString temp = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("dl"),
                                           QLatin1Char('.') + QFileInfo(name).suffix());
         if (services_->Download(url.toString(), temp) && IsRegularFile(temp)) {
+          // A reply that is not what the page takes it for is dropped.
+          QFile reply(temp);
+          QByteArray bytes;
+          bool whole = false;
+          if (reply.open(QIODevice::ReadOnly)) {
+            bytes = reply.read(kind == FileKind::Picture ? kMaxInlineBytes : kKindHeadBytes);
+            whole = reply.atEnd();
+            reply.close();
+          }
           const QString folder = IncludeTrailingSlash(ImportFolder) + host + QLatin1Char('/');
           QString target = folder + name;
-          if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target))
+          if (!takenAs(bytes, whole, kind, &reason, &found))
+            reason = QStringLiteral("the reply is ") + reason;
+          else if (ForceFolder(folder) && IsPathInside(ImportFolder, target) && CopyFileUnique(temp, target))
             result = target;
           else
             reason = QStringLiteral("could not be copied into the import folder");
@@ -1118,10 +1204,23 @@ QString HtmlImport::FetchFile(const QString& address, QString* why) {
   } else if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     reason = QStringLiteral("not a web address or a file of the page's folder");
   }
-  fetched_.insert(address, result);
-  if (!reason.isEmpty()) whyNot_.insert(address, reason);
+  if (result.isEmpty()) found = QSize();
+  fetched_.insert(key, result);
+  if (!reason.isEmpty()) whyNot_.insert(key, reason);
+  if (found.isValid()) sizes_.insert(key, found);
   if (why) *why = reason;
+  if (size) *size = found;
   return result;
+}
+
+// Read from the file judged: all of a picture, the start of anything else.
+bool HtmlImport::localIsKind(const QString& path, FileKind kind, QString* why, QSize* size) {
+  QByteArray bytes;
+  bool cut = false;
+  if (kind == FileKind::Picture ? !files_->Read(path, &bytes, why, kMaxInlineBytes)
+                                : !files_->Read(path, &bytes, why, kKindHeadBytes, &cut))
+    return false;
+  return takenAs(bytes, !cut, kind, why, size);
 }
 
 // A file the import makes in a folder of the import folder, named by what it
@@ -1265,11 +1364,11 @@ void HtmlImport::add(std::unique_ptr<TXMLWebComponent> c) {
   ++made_;
 }
 
-void HtmlImport::setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize) {
+void HtmlImport::setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize, QSize known) {
   int w = r.width, h = r.height;
   if (ownSize) {
-    int pw = 0, ph = 0;
-    if (GetPictureSize(file, pw, ph)) {
+    int pw = known.width(), ph = known.height();
+    if (known.isValid() || GetPictureSize(file, pw, ph)) {
       w = pw;
       h = ph;
     }
@@ -1314,7 +1413,7 @@ void HtmlImport::importBody() {
   const QString background = attr(body, "background");
   if (!background.isEmpty()) {
     QString why;
-    const QString file = FetchFile(join(background), &why);
+    const QString file = FetchFile(join(background), FileKind::Picture, &why);
     if (file.isEmpty()) nameMissing(join(background), why, QStringLiteral("the page's background picture"));
     page_->SetBodyAttr(QStringLiteral("bgimage"), file);
     page_->SetBodyAttr(QStringLiteral("bgpreview"), file);
@@ -1352,11 +1451,16 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
     if (address.size() >= 2 && (address.startsWith(QLatin1Char('"')) || address.startsWith(QLatin1Char('\''))))
       address = address.mid(1, address.size() - 2);
   }
-  const QString file = FetchFile(join(address));
-  if (file.isEmpty() || !IsRegularFile(file)) return;
+  QString why;
+  QSize size;
+  const QString file = FetchFile(join(address), FileKind::Picture, &why, &size);
   const TRect r = ElementRect(e);
-  int w = 0, h = 0;
-  if (r.width <= 1 || r.height <= 1 || !GetPictureSize(file, w, h) || w <= 1 || h <= 1) return;
+  if (file.isEmpty() || !IsRegularFile(file)) {
+    if (visible(r)) nameMissing(join(address), file.isEmpty() ? why : QStringLiteral("not found"), QStringLiteral("a box's background picture"));
+    return;
+  }
+  int w = size.width(), h = size.height();
+  if (r.width <= 1 || r.height <= 1 || (!size.isValid() && !GetPictureSize(file, w, h)) || w <= 1 || h <= 1) return;
   const auto image = [&](int left, int top) {
     auto c = newObject(ckImage, {left, top, w, h});
     setPicture(c.get(), file, {left, top, w, h}, false);
@@ -1534,14 +1638,15 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
   } else if (kind == QLatin1String("image")) {
     QString why;
     const QString address = join(attr(e, "src"));
-    const QString file = FetchFile(address, &why);
+    QSize size;
+    const QString file = FetchFile(address, FileKind::Picture, &why, &size);
     if (file.isEmpty() || (local_ && !IsRegularFile(file))) {
       nameMissing(address, file.isEmpty() ? why : QStringLiteral("not found"), QStringLiteral("an image button's picture"));
       return;
     }
     formType = ffImage;
     c = newField(formType, r);
-    setPicture(c.get(), file, r, local_);
+    setPicture(c.get(), file, r, local_, size);
   } else if (kind == QLatin1String("hidden")) {
     formType = ffHidden;
     r.width = 104;
@@ -1605,6 +1710,7 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   const QString address = inline_ ? src : join(src);
   const bool shows = r.width >= 1 && r.height >= 1;
   QString why, file;
+  QSize size;
   if (inline_ && e->srcLength > 0) {
     // Handed over without its data: too long for any picture taken (in
     // base64 more than 32 MB).
@@ -1631,7 +1737,7 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
       return;
     }
   } else {
-    file = FetchFile(address, &why);
+    file = FetchFile(address, FileKind::Picture, &why, &size);
   }
   if (file.isEmpty() || (local_ && !inline_ && !IsRegularFile(file))) {
     // Downloads that failed were named by the downloader with their reason.
@@ -1642,7 +1748,7 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   }
   if (!shows) return;
   auto c = newObject(ckImage, r);
-  setPicture(c.get(), file, r, local_ && !inline_);
+  setPicture(c.get(), file, r, local_ && !inline_, size);
   if (QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) != 0)
     c->SetAttrInt(QStringLiteral("resample"), 1);
   if (e->parent && e->parent->tag == QLatin1String("a")) {
@@ -1746,8 +1852,11 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
   }
   const TRect r = ElementRect(e);
   if (tag == QLatin1String("bgsound")) {
-    const QString file = FetchFile(join(attr(e, "src")));
-    if (!file.isEmpty()) {
+    QString why;
+    const QString file = FetchFile(join(attr(e, "src")), FileKind::Sound, &why);
+    if (file.isEmpty()) {
+      nameMissing(join(attr(e, "src")), why, QStringLiteral("the page's background sound"));
+    } else {
       page_->SetBodyAttr(QStringLiteral("bgsound"), file);
       page_->SetBodyAttr(QStringLiteral("bgsoundloop"), attr(e, "loop"));
     }
@@ -1758,10 +1867,9 @@ void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
                                         Qt::CaseInsensitive) == 0) {
     if (r.width < 2 || r.height < 2) return;
     QString why;
-    const QString file = FetchFile(join(attr(e, "movie")), &why);
+    const QString file = FetchFile(join(attr(e, "movie")), FileKind::FlashMovie, &why);
     if (file.isEmpty()) {
-      if (!why.isEmpty())
-        leftOut(QStringLiteral("%1 (a Flash movie, %2)").arg(join(attr(e, "movie")).left(300), why));
+      nameMissing(join(attr(e, "movie")), why, QStringLiteral("a Flash movie"));
       return;
     }
     auto c = newObject(ckFlash, r);

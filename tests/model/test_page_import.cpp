@@ -453,6 +453,120 @@ TEST_F(PageImportTest, RemotePicturesAreDownloadedIntoTheImportFolder) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
+// What a page names as a picture, a sound or a Flash movie comes in only when
+// it is one: a picture the program's reader decodes within its limits, a
+// drawing the import can read, a sound or a movie told by its first bytes;
+// a downloaded reply likewise. Each file refused is named with why.
+TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
+  const QString dir = makeTempDir(QStringLiteral("kinds"));
+  const QString x = dir + "x/";
+  ASSERT_TRUE(QDir().mkpath(x));
+  const QByteArray statement = "Statement of account 1234\nBalance 5000\n";
+  ASSERT_TRUE(writeFile(dir + "statement.txt", statement));
+  ASSERT_TRUE(writeFile(x + "pic.png", pictureBytes(20, 10)));
+  ASSERT_TRUE(writeFile(x + "named.png", statement));
+  QByteArray cut = pictureBytes(40, 40);
+  cut.truncate(60);
+  ASSERT_TRUE(writeFile(x + "cut.png", cut));
+  // A picture whose header claims 30000 x 30000 pixels.
+  const QByteArray huge("GIF89a\x30\x75\x30\x75\x00\x00\x00"
+                        "\x2C\x00\x00\x00\x00\x30\x75\x30\x75\x80\x00\x00\x00\xFF\xFF\xFF"
+                        "\x02\x02\x44\x01\x00\x3B", 35);
+  ASSERT_TRUE(writeFile(x + "huge.gif", huge));
+  ASSERT_TRUE(writeFile(x + "drawing.svg", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                           "width=\"30\" height=\"20\"><rect width=\"30\" height=\"20\"/></svg>"));
+  ASSERT_TRUE(writeFile(x + "settings.xml", "<?xml version=\"1.0\"?><settings><svg/><pass>x</pass></settings>"));
+  ASSERT_TRUE(writeFile(x + "tune.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(28, '\0')));
+  ASSERT_TRUE(writeFile(x + "tune.mid", QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14)));
+  ASSERT_TRUE(writeFile(x + "movie.swf", QByteArray("FWS\x06\x20\x00\x00\x00\x50\x00\x0F\xA0\x00\x00\x0B\xB8", 16)));
+  const QString url = QUrl::fromLocalFile(x + "page.html").toString();
+  const QString web = "http://127.0.0.1:9/";
+  enum Use { Img, Button, BodyBack, BoxBack, CellBack, Sound, Movie };
+  const struct {
+    const char* name;
+    Use use;
+    QString address;  // as the page names it
+    bool in;          // the file comes in
+    const char* why;  // a piece of the reason it is named with
+  } cases[] = {
+      // Refused, and named.
+      {"text as picture", Img, "../statement.txt", false, "not a picture"},
+      {"text as image button", Button, "../statement.txt", false, "not a picture"},
+      {"text as page background", BodyBack, "../statement.txt", false, "not a picture"},
+      {"text as box background", BoxBack, "../statement.txt", false, "not a picture"},
+      {"text as cell background", CellBack, "../statement.txt", false, "not a picture"},
+      {"text as sound", Sound, "../statement.txt", false, "not a sound"},
+      {"text as movie", Movie, "../statement.txt", false, "not a Flash movie"},
+      {"text named as a picture", Img, "named.png", false, "not a picture"},
+      {"picture cut short", Img, "cut.png", false, "cannot read"},
+      {"picture past the limit", Img, "huge.gif", false, "too large"},
+      {"XML that is no drawing", Img, "settings.xml", false, "drawing"},
+      {"picture as sound", Sound, "pic.png", false, "not a sound"},
+      {"sound as picture", Img, "tune.wav", false, "not a picture"},
+      {"picture as movie", Movie, "pic.png", false, "not a Flash movie"},
+      {"web reply that is text", Img, web + "router.conf", false, "the reply is not a picture"},
+      {"web reply named as a picture", Img, web + "fake.png", false, "the reply is not a picture"},
+      {"web reply as sound", Sound, web + "fake.wav", false, "the reply is not a sound"},
+      // Let through.
+      {"picture", Img, "pic.png", true, ""},
+      {"image button", Button, "pic.png", true, ""},
+      {"page background", BodyBack, "pic.png", true, ""},
+      {"box background", BoxBack, "pic.png", true, ""},
+      {"cell background", CellBack, "pic.png", true, ""},
+      {"drawing", Img, "drawing.svg", true, ""},
+      {"wave sound", Sound, "tune.wav", true, ""},
+      {"MIDI sound", Sound, "tune.mid", true, ""},
+      {"movie", Movie, "movie.swf", true, ""},
+      {"web picture", Img, web + "real.png", true, ""},
+      {"web sound", Sound, web + "real.wav", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMLWebPage* page = site_.GetPage(site_.AddPage(site_.NewPage()));
+    ASSERT_NE(page, nullptr);
+    Snapshot s(url);
+    const QJsonObject body = c.use == BodyBack ? QJsonObject{{"background", c.address}} : QJsonObject{};
+    const int b = s.add("body", -1, {0, 0, 800, 600}, body);
+    switch (c.use) {
+      case Img: s.add("img", b, {10, 10, 20, 10}, {{"src", c.address}}); break;
+      case Button: s.add("input", b, {10, 10, 20, 10}, {{"type", "image"}, {"src", c.address}}); break;
+      case BodyBack: break;
+      case BoxBack: s.add("div", b, {10, 10, 20, 10}, {}, {{"bg", "url(\"" + c.address + "\")"}, {"rep", "no-repeat"}}); break;
+      case CellBack: s.add("td", b, {10, 10, 20, 10}, {{"background", c.address}}); break;
+      case Sound: s.add("bgsound", b, {0, 0, 0, 0}, {{"src", c.address}}); break;
+      case Movie:
+        s.add("object", b, {10, 10, 40, 30},
+              {{"classid", "clsid:D27CDB6E-AE6D-11CF-96B8-444553540000"}, {"movie", c.address}});
+        break;
+    }
+    THtmlDocument doc;
+    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+    FakeDownloads net;
+    net.bodies.insert(web + "router.conf", "admin_password=hunter2\n");
+    net.bodies.insert(web + "fake.png", "<html><body>Not found</body></html>");
+    net.bodies.insert(web + "fake.wav", "<html><body>Not found</body></html>");
+    net.bodies.insert(web + "real.png", pictureBytes(12, 9));
+    net.bodies.insert(web + "real.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(28, '\0'));
+    ASSERT_TRUE(page->ImportHtml(doc, &net));
+    QString taken = page->GetBodyAttr("bgimage") + '\n' + page->GetBodyAttr("bgsound") + '\n';
+    for (int i = 0; i < page->GetComponentCount(); ++i)
+      for (const char* a : {"src", "fillimage"}) taken += page->GetComponent(i)->GetAttr(a) + '\n';
+    const QString told = net.left.join('\n');
+    const QString name = c.address.mid(c.address.lastIndexOf('/') + 1);
+    if (c.in) {
+      EXPECT_TRUE(taken.contains(name)) << taken.toStdString() << told.toStdString();
+      EXPECT_FALSE(told.contains(name)) << told.toStdString();
+    } else {
+      EXPECT_FALSE(taken.contains(name)) << taken.toStdString();
+      EXPECT_TRUE(told.contains(name + " (")) << told.toStdString();
+      EXPECT_TRUE(told.contains(QString::fromUtf8(c.why))) << told.toStdString();
+    }
+  }
+  // No reply that was refused is kept in the import folder.
+  const QStringList stored = QDir(ImportFolder + "127.0.0.1/").entryList(QDir::Files);
+  EXPECT_EQ(stored, (QStringList{"real.png", "real.wav"}));
+}
+
 TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {
   // A red picture of this computer that a hostile drawing names in every way
   // a drawing can name a file.
