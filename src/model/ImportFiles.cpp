@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "model/dwPageImport.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
@@ -39,6 +41,105 @@ QString slashed(const QString& folder) {
 QString realFolderOf(const QString& folder) {
   const QString real = QFileInfo(folder).canonicalFilePath();
   return real.isEmpty() ? QString() : slashed(real);
+}
+
+// Where the folders that many trees share lie; tests set it.
+QString g_systemRoot;
+
+QStringList partsOf(const QString& folder) { return folder.split(u'/', Qt::SkipEmptyParts); }
+
+QString joined(const QStringList& parts, qsizetype count) {
+  QString out = QStringLiteral("/");
+  for (qsizetype i = 0; i < count; ++i) out += parts[i] + u'/';
+  return out;
+}
+
+bool isMountPoint(const QString& folder) {
+  struct stat here {}, up {};
+  return ::stat(QFile::encodeName(folder).constData(), &here) == 0 &&
+         ::stat(QFile::encodeName(parentOf(QDir::cleanPath(folder))).constData(), &up) == 0 &&
+         here.st_dev != up.st_dev;
+}
+
+// Folders whose every child is a tree of its own (a program's or user's
+// temporary folder, a mounted disk, a package's documentation): "*" stands
+// for any one name. The tree is the name after the pattern.
+struct SharedFolders {
+  QString root;  // the system root of these names, without the last "/"
+  QList<QStringList> patterns;
+  explicit SharedFolders(const QString& systemRoot) : root(QDir::cleanPath(systemRoot)) {
+    if (root == QStringLiteral("/") || root == QStringLiteral(".")) root.clear();
+    const QStringList rootParts = partsOf(root);
+    for (const char* p : {"tmp", "var/tmp", "dev/shm", "mnt", "media", "media/*", "run/media/*", "usr/share/doc",
+                          "usr/local/share/doc"})
+      patterns << rootParts + QString::fromLatin1(p).split(u'/');
+  }
+  bool matches(const QStringList& pattern, const QStringList& parts) const {
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+      if (pattern[i] != QStringLiteral("*") && pattern[i] != parts[i]) return false;
+    return true;
+  }
+  // The number of names of the tree that holds folder (0: none), or -1 when
+  // folder is one of these shared folders or above one.
+  qsizetype treeOf(const QStringList& parts) const {
+    if (parts.isEmpty()) return -1;
+    qsizetype best = 0;
+    for (const QStringList& pattern : patterns) {
+      // /media/<disk> mounted there itself is a disk, not a user's folder.
+      if (pattern.last() == QStringLiteral("*") && pattern.size() >= 2 &&
+          pattern[pattern.size() - 2] == QStringLiteral("media") && parts.size() >= pattern.size() &&
+          matches(pattern, parts) && isMountPoint(joined(parts, pattern.size())))
+        continue;
+      if (parts.size() <= pattern.size()) {
+        if (matches(pattern.mid(0, parts.size()), parts)) return -1;
+        continue;
+      }
+      if (!matches(pattern, parts)) continue;
+      best = std::max(best, pattern.size() + 1);
+    }
+    return best;
+  }
+};
+
+// The outermost folder from top down to folder that neither holds a home
+// folder nor is a shared one; "" for none.
+QString outermostFrom(const QStringList& parts, qsizetype top, const QStringList& homes, const SharedFolders& shared) {
+  for (qsizetype n = top; n <= parts.size(); ++n) {
+    const QString f = joined(parts, n);
+    bool blocked = shared.treeOf(parts.mid(0, n)) < 0;
+    for (const QString& h : homes)
+      if (h.startsWith(f)) blocked = true;
+    if (!blocked) return f;
+  }
+  return QString();
+}
+
+// The name of the folder a browser saves beside a page ("page_files/").
+QString ownFilesFolder(const QString& page) {
+  QString name = page.mid(page.lastIndexOf(u'/') + 1);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot > 0) name.truncate(dot);
+  return name + QStringLiteral("_files/");
+}
+
+// The area of a page in folder ("/"-terminated, clean): below a home folder
+// the outermost folder below it; elsewhere the page's tree in a shared
+// folder, or the page's folder and at most two above it (never a top
+// folder). *pageOnly when the page lies straight in a shared folder.
+QString areaOf(const QString& folder, const QStringList& homes, bool* pageOnly) {
+  *pageOnly = false;
+  const QStringList parts = partsOf(folder);
+  const SharedFolders shared(g_systemRoot);
+  for (const QString& h : homes) {
+    if (folder == h) return folder;
+    if (within(folder, h)) return h + partsOf(folder.mid(h.size())).first() + u'/';
+  }
+  const qsizetype tree = shared.treeOf(parts);
+  qsizetype top = tree;
+  if (tree == 0) top = std::max<qsizetype>(std::min<qsizetype>(2, parts.size()), parts.size() - 2);
+  const QString root = tree < 0 ? QString() : outermostFrom(parts, top, homes, shared);
+  if (root.isEmpty()) *pageOnly = true;
+  return root;
 }
 
 QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB"); }
@@ -133,6 +234,8 @@ QString ImportXmlRefusal() {
                         "parser would load the files it names itself");
 }
 
+void SetImportSystemRootForTest(const QString& root) { g_systemRoot = root; }
+
 ImportFileArea::ImportFileArea() : judge_(QString()) {}
 
 ImportFileArea::ImportFileArea(const QString& pageFile) : judge_(QString()) {
@@ -140,30 +243,31 @@ ImportFileArea::ImportFileArea(const QString& pageFile) : judge_(QString()) {
   page_ = judge_.Resolve(pageFile);
   if (page_.isEmpty() || page_ == QStringLiteral("/")) return;
   const QString folder = parentOf(page_);
-  // The outermost folder above the page's that neither is the home folder
-  // nor holds it.
   QStringList homes;
   const QString home = QDir::cleanPath(HomeFolder());
   if (!home.isEmpty()) homes << slashed(home);
   const QString realHome = realFolderOf(home);
   if (!realHome.isEmpty()) homes << realHome;
-  const auto holdsHome = [&](const QString& f) {
-    for (const QString& h : homes)
-      if (h.startsWith(slashed(f))) return true;
-    return false;
-  };
-  QString root = folder;
-  for (QString up = parentOf(folder); up != QStringLiteral("/") && !holdsHome(up); up = parentOf(up)) root = up;
   folder_ = slashed(folder);
-  root_ = slashed(root);
   realFolder_ = realFolderOf(folder_);
-  realRoot_ = realFolderOf(root_);
-  if (realFolder_.isEmpty() || realRoot_.isEmpty()) folder_.clear(), root_.clear();
+  realPage_ = QFileInfo(page_).canonicalFilePath();
+  // The page as written and as its links lead: each side keeps to its own tree.
+  bool pageOnly = false, realPageOnly = false;
+  root_ = areaOf(folder_, homes, &pageOnly);
+  realRoot_ = realFolder_.isEmpty() ? QString() : areaOf(realFolder_, homes, &realPageOnly);
+  if (pageOnly || realPageOnly) {
+    // Straight in a shared folder: the page and the folder a browser saves
+    // beside it, nothing else of that folder.
+    pageOnly_ = true;
+    root_ = folder_ + ownFilesFolder(page_);
+    realRoot_ = realPage_.isEmpty() ? QString() : slashed(parentOf(realPage_)) + ownFilesFolder(realPage_);
+  }
+  if (realFolder_.isEmpty() || realRoot_.isEmpty() || (pageOnly_ && realPage_.isEmpty())) folder_.clear(), root_.clear();
 }
 
 bool ImportFileArea::holds(const QString& written, const QString& real, bool pageFolderOnly) const {
-  return pageFolderOnly ? within(written, folder_) && within(real, realFolder_)
-                        : within(written, root_) && within(real, realRoot_);
+  const bool inArea = (within(written, root_) && within(real, realRoot_)) || (written == page_ && real == realPage_);
+  return inArea && (!pageFolderOnly || (within(written, folder_) && within(real, realFolder_)));
 }
 
 JudgedFile ImportFileArea::Take(const QString& path, QString* why, bool pageFolderOnly) {
@@ -172,8 +276,10 @@ JudgedFile ImportFileArea::Take(const QString& path, QString* why, bool pageFold
   const QString written = root_.isEmpty() ? QString() : judge_.Resolve(path);
   if (root_.isEmpty()) {
     reason = QStringLiteral("a file of this computer, named by a web page");
-  } else if (written.isEmpty() || !within(written, root_)) {
-    reason = QStringLiteral("outside the folders the import reads (%1)").arg(root_);
+  } else if (written.isEmpty() || (!within(written, root_) && written != page_)) {
+    reason = pageOnly_ ? QStringLiteral("in a shared folder, of which the import reads only the page and %1")
+                             .arg(root_)
+                       : QStringLiteral("outside the folders the import reads (%1)").arg(root_);
   } else if (pageFolderOnly && !within(written, folder_)) {
     reason = QStringLiteral("outside the imported page's folder");
   } else {

@@ -4,15 +4,24 @@
 // "tavolin-import://local/<path>", and the program answers from the file
 // the site rule let through (judged, opened once, read as judged).
 //
-// What an import of a local page may read: the files below the page's
-// folder's outermost ancestor that is neither the home folder nor above it
-// (for ~/docs/py/library/os.html all of ~/docs; for a page kept in the home
-// folder the home folder; for /usr/share/doc/x/index.html all of /usr), each
-// judged by the site rule as a file of no site: hidden names, the program's
+// What an import of a local page may read: the files of its area, each
+// judged by the site rule as a file of no site (hidden names, the program's
 // own folders, system folders and files with more than one name are refused
-// wherever they lie. A file whose name or links lead out of the area is
-// refused too. The browser is never given an XML document: its XML parser
-// and style-sheet engine load files by themselves, past this door.
+// wherever they lie). Below the home folder the area is the page folder's
+// outermost ancestor below the home folder (for ~/docs/py/library/os.html
+// all of ~/docs; for a page kept in the home folder the home folder).
+// Elsewhere it is the page's own tree, never a shared folder's other
+// content: in a temporary folder (/tmp, /var/tmp, /dev/shm) or on a mounted
+// disk (/mnt, /media/<user>, /run/media/<user>) the page's folder there
+// (/tmp/<x>/, /mnt/<disk>/), in a package's documentation
+// (/usr/share/doc/<package>/) that package's; anywhere else the page's
+// folder and at most two folders above it, never a top folder nor one that
+// holds a shared one. A page straight in a shared folder reads only itself
+// and the folder a browser saves beside it ("page_files/"). The page's name
+// and where its links lead must each keep to such an area; a file whose
+// name or links lead out of it is refused. The browser is never given an
+// XML document: its XML parser and style-sheet engine load files by
+// themselves, past this door.
 
 #include <QByteArray>
 #include <QString>
@@ -55,6 +64,9 @@ QByteArray ImportContentType(const QString& path, bool isPage);
 // Why a file of that kind is not given to the browser.
 QString ImportXmlRefusal();
 
+// Where the shared folders named above lie ("" for "/"), for tests.
+void SetImportSystemRootForTest(const QString& root);
+
 class ImportFileArea {
  public:
   // No file at all (a web page's import).
@@ -86,7 +98,8 @@ class ImportFileArea {
 
   SiteFileJudge judge_;
   QString page_, folder_, root_;
-  QString realFolder_, realRoot_;
+  QString realPage_, realFolder_, realRoot_;
+  bool pageOnly_ = false;
 };
 
 }  // namespace tavolin

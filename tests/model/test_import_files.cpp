@@ -180,3 +180,73 @@ TEST(ImportFiles, FilesAreTakenOnlyInsideTheAreaAndAsJudged) {
   EXPECT_TRUE(bytes.isEmpty());
   EXPECT_FALSE(cut);
 }
+
+// A page outside the home folder reads its own tree only: never a shared
+// folder's other content (temporary folders, the other disks of a mount
+// folder), while a package's documentation still reads the style sheets and
+// pictures one or two folders up, through the link its package makes.
+TEST(ImportFiles, APageOutsideTheHomeFolderReadsItsOwnTreeOnly) {
+  const QString sys = makeTempDir("system");
+  SetImportSystemRootForTest(sys);
+  struct Restore {
+    ~Restore() { SetImportSystemRootForTest(QString()); }
+  } restore;
+  const QString doc = sys + "usr/share/doc/";
+  const QStringList files = {
+      "tmp/x/site/page.html", "tmp/x/site/pic.png", "tmp/x/style.css", "tmp/other/shot.png", "tmp/krb5cc_1000",
+      "tmp/saved.html", "tmp/saved_files/pic.png", "tmp/shot.png",
+      "var/tmp/y/page.html", "var/tmp/y/pic.png", "var/tmp/z/pic.png",
+      "dev/shm/s/page.html", "dev/shm/s/pic.png", "dev/shm/t/pic.png",
+      "mnt/disk/web/page.html", "mnt/disk/web/pic.png", "mnt/disk/style/s.css", "mnt/otherdisk/private/photo.png",
+      "media/user/disk/web/page.html", "media/user/disk/pic.png", "media/user/other/photo.png",
+      "run/media/user/disk/site/page.html", "run/media/user/disk/logo.png", "run/media/user/other/photo.png",
+      "usr/share/doc/pkg/html/_static/basic.css", "usr/share/doc/pkg/html/library/os.html",
+      "usr/share/doc/pkg/html/c-api/sub/abstract.html", "usr/share/doc/other/secret.png",
+      "usr/share/javascript/jquery/jquery.js",
+      "opt/app/docs/html/a/b/page.html", "opt/app/docs/html/style.css", "opt/app/docs/private.png",
+      "var/page.html", "var/page_files/pic.png", "var/lib/db.png"};
+  for (const QString& f : files) ASSERT_TRUE(writeFile(sys + f, "x")) << f.toStdString();
+  // The package's documentation as the distribution lays it out: the tree
+  // under another package's name, reached through links.
+  QDir().mkpath(doc + "pkg-doc");
+  ASSERT_EQ(::symlink("../pkg/html", QFile::encodeName(doc + "pkg-doc/html").constData()), 0);
+  ASSERT_EQ(::symlink("../../../../javascript/jquery/jquery.js",
+                      QFile::encodeName(doc + "pkg/html/_static/jquery.js").constData()), 0);
+  const struct {
+    const char* page;
+    const char* root;  // the area's folder
+    QStringList taken, refused;
+  } cases[] = {
+      {"tmp/x/site/page.html", "tmp/x/", {"tmp/x/site/pic.png", "tmp/x/style.css"},
+       {"tmp/other/shot.png", "tmp/krb5cc_1000", "tmp/shot.png"}},
+      {"tmp/saved.html", "tmp/saved_files/", {"tmp/saved.html", "tmp/saved_files/pic.png"},
+       {"tmp/shot.png", "tmp/krb5cc_1000", "tmp/other/shot.png", "tmp/x/style.css"}},
+      {"var/tmp/y/page.html", "var/tmp/y/", {"var/tmp/y/pic.png"}, {"var/tmp/z/pic.png"}},
+      {"dev/shm/s/page.html", "dev/shm/s/", {"dev/shm/s/pic.png"}, {"dev/shm/t/pic.png"}},
+      {"mnt/disk/web/page.html", "mnt/disk/", {"mnt/disk/web/pic.png", "mnt/disk/style/s.css"},
+       {"mnt/otherdisk/private/photo.png"}},
+      {"media/user/disk/web/page.html", "media/user/disk/", {"media/user/disk/pic.png"},
+       {"media/user/other/photo.png"}},
+      {"run/media/user/disk/site/page.html", "run/media/user/disk/", {"run/media/user/disk/logo.png"},
+       {"run/media/user/other/photo.png"}},
+      {"usr/share/doc/pkg-doc/html/library/os.html", "usr/share/doc/pkg-doc/", {"usr/share/doc/pkg-doc/html/_static/basic.css"},
+       {"usr/share/doc/other/secret.png", "usr/share/doc/pkg-doc/html/_static/jquery.js"}},
+      {"usr/share/doc/pkg/html/c-api/sub/abstract.html", "usr/share/doc/pkg/", {"usr/share/doc/pkg/html/_static/basic.css"},
+       {"usr/share/doc/other/secret.png"}},
+      {"opt/app/docs/html/a/b/page.html", "opt/app/docs/html/", {"opt/app/docs/html/style.css"},
+       {"opt/app/docs/private.png"}},
+      {"var/page.html", "var/page_files/", {"var/page_files/pic.png"}, {"var/lib/db.png", "var/tmp/y/pic.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    ImportFileArea area(sys + c.page);
+    EXPECT_EQ(area.Root(), sys + c.root);
+    QString why;
+    EXPECT_TRUE(area.Take(sys + c.page, &why).IsValid()) << why.toStdString();
+    for (const QString& f : c.taken) EXPECT_TRUE(area.Take(sys + f, &why).IsValid()) << f.toStdString() << ": " << why.toStdString();
+    for (const QString& f : c.refused) {
+      EXPECT_FALSE(area.Take(sys + f, &why).IsValid()) << f.toStdString();
+      EXPECT_FALSE(why.isEmpty()) << f.toStdString();
+    }
+  }
+}

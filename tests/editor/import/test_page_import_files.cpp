@@ -23,6 +23,7 @@
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "editor/window/wMain.h"
+#include "model/ImportFiles.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwPageImport.h"
@@ -423,4 +424,170 @@ TEST(PageImportFiles, WebPagesReadAsXmlReachNoLocalFile) {
   EXPECT_EQ(pictures[0]->GetTop(), 250);
   EXPECT_EQ(pictures[0]->GetWidth(), 77);
   f.expectNoSecretOut(h);
+}
+
+namespace {
+
+// Every file below folder whose bytes are those given.
+QStringList filesHolding(const QString& folder, const QByteArray& bytes) {
+  QStringList found;
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes) found << it.filePath();
+  }
+  return found;
+}
+
+// The text of every file below folder.
+QByteArray everything(const QString& folder) {
+  QByteArray all;
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly)) all += f.readAll() + '\n';
+  }
+  return all;
+}
+
+}  // namespace
+
+// A page in the downloads folder naming another download as its picture,
+// sound and movie, and a web page's reply that is no picture: none of them
+// is taken or published, each is named; the page's own picture and a web
+// picture still come in and are published.
+TEST(PageImportFiles, OnlyPicturesSoundsAndMoviesComeInAsThem) {
+  FilesFixture f;
+  PrivateHome h;
+  LocalHttpServer server;
+  const QString dir = h.home + "/Downloads/x/";
+  ASSERT_TRUE(writeFile(h.home + "/Downloads/statement.txt", "Account STATEMENT-SECRET balance\n"));
+  const QByteArray own = png(16, 12, Qt::darkBlue), webPicture = png(14, 10, Qt::darkRed);
+  ASSERT_TRUE(writeFile(dir + "own.png", own));
+  server.serve("/router.conf", "image/png", "admin_password=ROUTER-SECRET\n");
+  server.serve("/web.png", "image/png", webPicture);
+  h.secrets << "STATEMENT-SECRET" << "ROUTER-SECRET";
+  ASSERT_TRUE(writeFile(dir + "page.html",
+                        ("<html><body background=\"../statement.txt\"><bgsound src=\"../statement.txt\">"
+                         "<p>Statement words</p>"
+                         "<img src=\"../statement.txt\" width=20 height=20>"
+                         "<input type=image src=\"../statement.txt\" width=20 height=20>"
+                         "<table><tr><td background=\"../statement.txt\" width=30 height=30>cell</td></tr></table>"
+                         "<object classid=\"clsid:D27CDB6E-AE6D-11CF-96B8-444553540000\" width=40 height=30>"
+                         "<param name=movie value=\"../statement.txt\"></object>"
+                         "<img src=\"" + server.url("/router.conf") + "\" width=20 height=20>"
+                         "<img src=\"own.png\"> <img src=\"" + server.url("/web.png") + "\">"
+                         "</body></html>").toUtf8()));
+  f.editor->ImportHtmlPage(dir + "page.html");
+  TXMLWebPage* page = CurrentSite->FindPageByName("page");
+  ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+  EXPECT_TRUE(f.pageText(page).contains("Statement words"));
+  const QString told = f.allMessages();
+  EXPECT_TRUE(told.contains(h.home + "/Downloads/statement.txt (not a picture")) << told.toStdString();
+  EXPECT_TRUE(told.contains(h.home + "/Downloads/statement.txt (not a sound")) << told.toStdString();
+  EXPECT_TRUE(told.contains("/router.conf (the reply is not a picture")) << told.toStdString();
+  const QString values = f.everyValue(page) + page->GetBodyAttr("bgsound");
+  EXPECT_FALSE(values.contains("statement.txt")) << values.toStdString();
+  EXPECT_FALSE(values.contains("router.conf")) << values.toStdString();
+
+  const QString siteDir = makeTempDir("saved");
+  ASSERT_TRUE(f.editor->SaveSiteTo(siteDir + "kinds.wss"));
+  const QString out = makeTempDir("exported");
+  QString report;
+  ExportSiteToFolder(CurrentSite, out, &report);
+  EXPECT_EQ(h.secretIn(out), "");
+  EXPECT_EQ(h.secretIn(ImportFolder), "");
+  const QByteArray published = everything(out);
+  EXPECT_FALSE(published.contains("<audio")) << published.toStdString();
+  EXPECT_FALSE(published.contains("statement")) << published.toStdString();
+  EXPECT_EQ(filesHolding(out, own).size(), 1) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, webPicture).size(), 1) << report.toStdString();
+}
+
+// Pages outside the home folder, in a temporary folder and on a mounted
+// disk: other folders of /tmp and other disks stay out, the page's own
+// pictures and a web picture come in; a package's documentation, its style
+// sheets and pictures one or two folders up through its package's link,
+// still comes in styled.
+TEST(PageImportFiles, APageOutsideTheHomeFolderPublishesOnlyItsOwnTree) {
+  FilesFixture f;
+  PrivateHome h;
+  LocalHttpServer server;
+  const QString sys = makeTempDir("system");
+  SetImportSystemRootForTest(sys);
+  struct Restore {
+    ~Restore() { SetImportSystemRootForTest(QString()); }
+  } restore;
+  const QByteArray webPicture = png(14, 10, Qt::darkRed);
+  server.serve("/web.png", "image/png", webPicture);
+  ASSERT_TRUE(writeFile(sys + "tmp/other/shot.png", png(12, 12, Qt::red, "SHOT-SECRET")));
+  ASSERT_TRUE(writeFile(sys + "tmp/krb5cc_1000", "KERBEROS-SECRET"));
+  ASSERT_TRUE(writeFile(sys + "mnt/otherdisk/private/photo.png", png(12, 12, Qt::red, "DISK-SECRET")));
+  h.secrets << "SHOT-SECRET" << "KERBEROS-SECRET" << "DISK-SECRET";
+  const QByteArray tmpOwn = png(16, 12, Qt::darkBlue), diskOwn = png(18, 12, Qt::darkGreen);
+  ASSERT_TRUE(writeFile(sys + "tmp/x/site/own.png", tmpOwn));
+  ASSERT_TRUE(writeFile(sys + "mnt/disk/pictures/own.png", diskOwn));
+  const QString web = "<img src=\"" + server.url("/web.png") + "\">";
+  ASSERT_TRUE(writeFile(sys + "tmp/x/site/tmppage.html",
+                        ("<html><body><p>Tmp words</p><img src=\"own.png\">" + web +
+                         "<img src=\"../../other/shot.png\" width=12 height=12>"
+                         "<img src=\"../../krb5cc_1000\" width=12 height=12>"
+                         "<div style=\"background:url(../../other/shot.png);width:12px;height:12px\">b</div>"
+                         "</body></html>").toUtf8()));
+  ASSERT_TRUE(writeFile(sys + "mnt/disk/web/diskpage.html",
+                        ("<html><body><p>Disk words</p><img src=\"../pictures/own.png\">" + web +
+                         "<img src=\"../../otherdisk/private/photo.png\" width=12 height=12>"
+                         "<img src=\"" + QUrl::fromLocalFile(sys + "tmp/other/shot.png").toString() +
+                         "\" width=12 height=12></body></html>").toUtf8()));
+  // A package's documentation, laid out as the distribution does it.
+  const QString doc = sys + "usr/share/doc/";
+  ASSERT_TRUE(writeFile(doc + "pkg/html/_static/style.css",
+                        "#moved { position: absolute; left: 333px; top: 200px; }\n.menu { display: none; }\n"));
+  const QByteArray logo = png(24, 12, Qt::green);
+  ASSERT_TRUE(writeFile(doc + "pkg/html/_static/logo.png", logo));
+  const QByteArray styled = "<div id=\"moved\">Moved words</div><div class=\"menu\">Menu words</div>";
+  ASSERT_TRUE(writeFile(doc + "pkg/html/library/os.html",
+                        "<html><head><link rel=stylesheet href=\"../_static/style.css\"></head><body>" + styled +
+                            "<img src=\"../_static/logo.png\"></body></html>"));
+  ASSERT_TRUE(writeFile(doc + "pkg/html/c-api/sub/abstract.html",
+                        "<html><head><link rel=stylesheet href=\"../../_static/style.css\"></head><body>" + styled +
+                            "<img src=\"../../_static/logo.png\"></body></html>"));
+  QDir().mkpath(doc + "pkg-doc");
+  ASSERT_TRUE(symlinkTo("../pkg/html", doc + "pkg-doc/html"));
+
+  f.editor->ImportHtmlPage(sys + "tmp/x/site/tmppage.html");
+  f.editor->ImportHtmlPage(sys + "mnt/disk/web/diskpage.html");
+  for (const char* name : {"tmppage", "diskpage"}) {
+    SCOPED_TRACE(name);
+    TXMLWebPage* page = CurrentSite->FindPageByName(name);
+    ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+    EXPECT_EQ(f.ofKind(page, ckImage).size(), 2) << f.everyValue(page).toStdString();
+  }
+  const QString told = f.allMessages();
+  for (const QString file : {"tmp/other/shot.png (", "tmp/krb5cc_1000 (", "mnt/otherdisk/private/photo.png ("})
+    EXPECT_TRUE(told.contains(sys + file)) << file.toStdString() << "\n" << told.toStdString();
+  for (const QString page : {"pkg-doc/html/library/os.html", "pkg-doc/html/c-api/sub/abstract.html"}) {
+    SCOPED_TRACE(page.toStdString());
+    const int before = CurrentSite->GetPageCount();
+    f.editor->ImportHtmlPage(doc + page);
+    ASSERT_EQ(CurrentSite->GetPageCount(), before + 1) << f.allMessages().toStdString();
+    TXMLWebPage* imported = CurrentSite->GetPage(before);
+    const QString text = f.pageText(imported);
+    EXPECT_FALSE(text.contains("Menu words")) << text.toStdString();
+    bool moved = false;
+    for (TXMLWebComponent* c : f.ofKind(imported, ckText))
+      if (c->GetExportHtml().contains("Moved words") && c->GetTop() == 200) moved = true;
+    EXPECT_TRUE(moved) << text.toStdString();
+    ASSERT_EQ(f.ofKind(imported, ckImage).size(), 1);
+    EXPECT_EQ(f.ofKind(imported, ckImage)[0]->GetAttr("src"), doc + "pkg-doc/html/_static/logo.png");
+  }
+
+  const QString out = makeTempDir("exported");
+  QString report;
+  ExportSiteToFolder(CurrentSite, out, &report);
+  EXPECT_EQ(h.secretIn(out), "");
+  EXPECT_EQ(filesHolding(out, tmpOwn).size(), 1) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, diskOwn).size(), 1) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, webPicture).size(), 1) << report.toStdString();
+  EXPECT_EQ(filesHolding(out, logo).size(), 1) << report.toStdString();
 }
