@@ -298,25 +298,42 @@ JudgedFile ImportFileArea::Take(const QString& path, QString* why, bool pageFold
   return file;
 }
 
-bool ImportFileArea::Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes, bool* cut) {
-  bytes->clear();
-  if (cut) *cut = false;
-  const JudgedFile file = Take(path, why);
-  if (!file.IsValid()) return false;
+namespace {
+qint64 g_maxServedBytes = 0;
+constexpr qint64 kProgramMaxServedBytes = 256LL * 1024 * 1024;
+}  // namespace
+
+qint64 ImportFileArea::MaxServedBytes() { return g_maxServedBytes > 0 ? g_maxServedBytes : kProgramMaxServedBytes; }
+void ImportFileArea::SetMaxServedBytes(qint64 bytes) { g_maxServedBytes = std::max<qint64>(0, bytes); }
+
+QString ImportFileArea::UsedUp() {
+  return QStringLiteral("the import's %1 were used up").arg(megabytes(MaxServedBytes()));
+}
+
+bool ImportFileArea::Spend(qint64 bytes) {
+  if (bytes < 0 || spent_ + bytes > MaxServedBytes()) return false;
+  spent_ += bytes;
+  return true;
+}
+
+void ImportFileArea::DropHeld() {
+  held_.clear();
+  heldBytes_ = 0;
+}
+
+bool ImportFileArea::readWhole(const JudgedFile& file, QByteArray* bytes, QString* why, qint64 maxBytes) {
+  const FileKey key{file.device, file.inode};
+  if (const auto known = held_.constFind(key); known != held_.constEnd()) {
+    if (known->size() > maxBytes) {
+      if (why) *why = QStringLiteral("larger than %1").arg(megabytes(maxBytes));
+      return false;
+    }
+    *bytes = *known;
+    return true;
+  }
   const FileHandle fd = OpenJudgedFile(file, why);
   if (!fd.isOpen()) return false;
   struct stat st {};
-  if (cut && ::fstat(fd.get(), &st) == 0 && st.st_size > maxBytes) {
-    // Its start, from the same open file.
-    QFile start;
-    if (!start.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-      if (why) *why = QStringLiteral("could not be read");
-      return false;
-    }
-    *bytes = start.read(maxBytes);
-    *cut = true;
-    return bytes->size() == maxBytes;
-  }
   if (::fstat(fd.get(), &st) != 0 || st.st_size > maxBytes) {
     if (why) *why = QStringLiteral("larger than %1").arg(megabytes(maxBytes));
     return false;
@@ -327,7 +344,64 @@ bool ImportFileArea::Read(const QString& path, QByteArray* bytes, QString* why, 
     bytes->clear();
     return false;
   }
+  // Kept for the next name or address of the same file, as long as all that
+  // is kept fits what the import may give.
+  if (bytes->size() <= kMaxFileBytes && heldBytes_ + bytes->size() <= MaxServedBytes()) {
+    held_.insert(key, *bytes);
+    heldBytes_ += bytes->size();
+  }
   return true;
+}
+
+bool ImportFileArea::Serve(const QString& path, QByteArray* bytes, QString* why) {
+  bytes->clear();
+  const JudgedFile file = Take(path, why);
+  if (!file.IsValid()) return false;
+  const auto known = held_.constFind(FileKey{file.device, file.inode});
+  if (known == held_.constEnd()) {
+    // Sized before it is read: a file past the total is never read.
+    struct stat st {};
+    if (::stat(file.real.constData(), &st) == 0 && st.st_size <= kMaxFileBytes &&
+        spent_ + st.st_size > MaxServedBytes()) {
+      if (why) *why = UsedUp();
+      return false;
+    }
+  }
+  if (!readWhole(file, bytes, why, kMaxFileBytes)) return false;
+  if (!Spend(bytes->size())) {
+    bytes->clear();
+    if (why) *why = UsedUp();
+    return false;
+  }
+  return true;
+}
+
+bool ImportFileArea::Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes, bool* cut) {
+  bytes->clear();
+  if (cut) *cut = false;
+  const JudgedFile file = Take(path, why);
+  if (!file.IsValid()) return false;
+  if (const auto known = held_.constFind(FileKey{file.device, file.inode});
+      known != held_.constEnd() && known->size() <= maxBytes) {
+    *bytes = *known;
+    return true;
+  }
+  if (!cut) return readWhole(file, bytes, why, maxBytes);
+  const FileHandle fd = OpenJudgedFile(file, why);
+  if (!fd.isOpen()) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > maxBytes) {
+    // Its start, from the same open file.
+    QFile start;
+    if (!start.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+      if (why) *why = QStringLiteral("could not be read");
+      return false;
+    }
+    *bytes = start.read(maxBytes);
+    *cut = true;
+    return bytes->size() == maxBytes;
+  }
+  return readWhole(file, bytes, why, maxBytes);
 }
 
 }  // namespace tavolin

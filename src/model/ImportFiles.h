@@ -24,6 +24,7 @@
 // themselves, past this door.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QUrl>
 
@@ -89,12 +90,45 @@ class ImportFileArea {
   JudgedFile Take(const QString& path, QString* why, bool pageFolderOnly = false);
   // Its bytes, at most maxBytes, read from the file judged. With cut, a
   // larger file gives its first maxBytes and *cut says so.
+  // A file read whole once is given from what was read (see Serve).
   bool Read(const QString& path, QByteArray* bytes, QString* why, qint64 maxBytes, bool* cut = nullptr);
 
+  // The bytes of the file at path for the import's browser (at most
+  // kMaxFileBytes). Each file is read once per import, known by the device
+  // and inode of the file judged, however many names or addresses the page
+  // gives it; every byte given counts against the import's total, and past it
+  // the file is refused and *why says so.
+  bool Serve(const QString& path, QByteArray* bytes, QString* why);
+  // Counts bytes the import takes otherwise (its downloads) against the same
+  // total: false, and nothing counted, when they do not fit.
+  bool Spend(qint64 bytes);
+  qint64 Spent() const { return spent_; }
+  // Why a file is refused once the total is used up.
+  static QString UsedUp();
+  // Lets go of the files read for the browser (the import is over with them).
+  void DropHeld();
+
   static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+  // All an import may give its browser and download.
+  static qint64 MaxServedBytes();
+  // Tests choose a smaller total (0 restores the program's).
+  static void SetMaxServedBytes(qint64 bytes);
 
  private:
   bool holds(const QString& written, const QString& real, bool pageFolderOnly) const;
+  struct FileKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileKey& o) const { return device == o.device && inode == o.inode; }
+  };
+  friend size_t qHash(const FileKey& k, size_t seed) { return qHashMulti(seed, quint64(k.device), quint64(k.inode)); }
+  // The whole file judged, from what was read or read now (and kept while
+  // the held bytes fit the import's total).
+  bool readWhole(const JudgedFile& file, QByteArray* bytes, QString* why, qint64 maxBytes);
+
+  QHash<FileKey, QByteArray> held_;
+  qint64 heldBytes_ = 0;
+  qint64 spent_ = 0;
 
   SiteFileJudge judge_;
   QString page_, folder_, root_;

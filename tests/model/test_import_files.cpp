@@ -250,3 +250,69 @@ TEST(ImportFiles, APageOutsideTheHomeFolderReadsItsOwnTreeOnly) {
     }
   }
 }
+
+// The files of one import are read once, known by the file judged (its
+// device and inode), whatever name or address the page gives them; every
+// byte the browser is given, and every byte downloaded, counts against one
+// total for the import.
+TEST(ImportFiles, EachFileIsReadOncePerImportAndEveryByteGivenCounts) {
+  struct Total {
+    Total() { ImportFileArea::SetMaxServedBytes(4500); }
+    ~Total() { ImportFileArea::SetMaxServedBytes(0); }
+  } total;
+  const QString dir = makeTempDir("served");
+  ASSERT_TRUE(writeFile(dir + "page.html", "<p>page</p>"));
+  ASSERT_TRUE(writeFile(dir + "big.bin", QByteArray(1000, 'a')));
+  ASSERT_TRUE(writeFile(dir + "small.css", QByteArray(400, 'c')));
+  // A link to its own folder, as an archive can carry: endless names of one file.
+  ASSERT_EQ(::symlink(".", QFile::encodeName(dir + "d").constData()), 0);
+  ImportFileArea area(dir + "page.html");
+  QByteArray bytes;
+  QString why;
+  ASSERT_TRUE(area.Serve(dir + "big.bin", &bytes, &why)) << why.toStdString();
+  EXPECT_EQ(bytes, QByteArray(1000, 'a'));
+  // Changed in place after it was read: the import keeps what it read once.
+  {
+    QFile same(dir + "big.bin");
+    ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+    ASSERT_EQ(same.write(QByteArray(1000, 'b')), 1000);
+  }
+  for (const QString name : {"big.bin", "d/big.bin", "d/d/d/big.bin"}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(area.Serve(dir + name, &bytes, &why)) << why.toStdString();
+    EXPECT_EQ(bytes, QByteArray(1000, 'a'));
+  }
+  EXPECT_EQ(area.Spent(), 4000);
+  // The page's text read for itself is what was read too, and counts nothing.
+  ASSERT_TRUE(area.Read(dir + "d/big.bin", &bytes, &why, 1 << 20));
+  EXPECT_EQ(bytes, QByteArray(1000, 'a'));
+  EXPECT_EQ(area.Spent(), 4000);
+  // Past the total the file is refused and the reason says so; what still
+  // fits comes, and so does a download that fits.
+  EXPECT_FALSE(area.Serve(dir + "d/big.bin", &bytes, &why));
+  EXPECT_TRUE(bytes.isEmpty());
+  EXPECT_EQ(why, ImportFileArea::UsedUp());
+  EXPECT_TRUE(why.contains("were used up")) << why.toStdString();
+  ASSERT_TRUE(area.Serve(dir + "small.css", &bytes, &why)) << why.toStdString();
+  EXPECT_EQ(bytes, QByteArray(400, 'c'));
+  EXPECT_TRUE(area.Spend(100));
+  EXPECT_FALSE(area.Spend(1));
+  EXPECT_EQ(area.Spent(), 4500);
+  // Another import reads the file afresh, and a new file put at the name
+  // later is another file, for the import after.
+  ImportFileArea next(dir + "page.html");
+  ASSERT_TRUE(next.Serve(dir + "big.bin", &bytes, &why)) << why.toStdString();
+  EXPECT_EQ(bytes, QByteArray(1000, 'b'));
+  // (The old file stays, under another name, so that its inode is not reused.)
+  ASSERT_TRUE(QFile::rename(dir + "big.bin", dir + "old.bin"));
+  ASSERT_TRUE(writeFile(dir + "big.bin", QByteArray(1000, 'n')));
+  ImportFileArea after(dir + "page.html");
+  ASSERT_TRUE(after.Serve(dir + "d/big.bin", &bytes, &why)) << why.toStdString();
+  EXPECT_EQ(bytes, QByteArray(1000, 'n'));
+  // A file larger than the total is never read: refused at its size.
+  ImportFileArea third(dir + "page.html");
+  ASSERT_TRUE(writeFile(dir + "huge.bin", QByteArray(5000, 'h')));
+  EXPECT_FALSE(third.Serve(dir + "huge.bin", &bytes, &why));
+  EXPECT_EQ(why, ImportFileArea::UsedUp());
+  EXPECT_EQ(third.Spent(), 0);
+}

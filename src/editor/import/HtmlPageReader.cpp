@@ -1058,10 +1058,15 @@ const QString& HtmlPageReader::refusedPage() const { return files_->pageRefused(
 std::shared_ptr<ImportFileArea> HtmlPageReader::localFiles() const { return area_; }
 QString HtmlPageReader::url() const { return page_->url().toString(); }
 
-void HtmlPageReader::release() { newPage(); }
+void HtmlPageReader::release() {
+  newPage();
+  // Nothing reads the page's files for the browser any more.
+  if (area_) area_->DropHeld();
+}
 
 void HtmlPageReader::clear() {
   files_->close();
+  if (area_) area_->DropHeld();
   page_->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
@@ -1246,13 +1251,25 @@ QString ImportDownloader::FlashPreview(const QString& movie, int width, int heig
   }
 }
 
+qint64 ImportDownloader::spent() const { return files_ ? files_->Spent() : total_; }
+
+bool ImportDownloader::spend(qint64 bytes) {
+  if (files_ ? !files_->Spend(bytes) : total_ + bytes > MaxTotalBytes) return false;
+  total_ += bytes;
+  return true;
+}
+
+QString ImportDownloader::usedUp() const {
+  return files_ ? ImportFileArea::UsedUp() : QStringLiteral("the import's 256 MB were used up");
+}
+
 bool ImportDownloader::Download(const QString& address, const QString& file) {
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || !webScheme(url.scheme().toLower())) return false;
   if (cancelled_ && cancelled_()) return false;
   const QString shown = url.toDisplayString();
-  if (total_ >= MaxTotalBytes) {
-    LeftOut(shown + QStringLiteral(" (the import's 256 MB were used up)"));
+  if (spent() >= (files_ ? ImportFileArea::MaxServedBytes() : MaxTotalBytes)) {
+    LeftOut(shown + QStringLiteral(" (") + usedUp() + QLatin1Char(')'));
     return false;
   }
   // The whole import's time is shared by its files; each gets its own limit too.
@@ -1274,15 +1291,13 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
     const QByteArray chunk = reply->readAll();
-    if (out.size() + chunk.size() > MaxFileBytes || total_ + chunk.size() > MaxTotalBytes) {
+    if (out.size() + chunk.size() > MaxFileBytes || !spend(chunk.size())) {
       failed = true;
-      why = out.size() + chunk.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB")
-                                                      : QStringLiteral("the import's 256 MB were used up");
+      why = out.size() + chunk.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB") : usedUp();
       reply->abort();
       return;
     }
     out += chunk;
-    total_ += chunk.size();
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -1312,12 +1327,11 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   tick.stop();
   if (!failed && reply->bytesAvailable() > 0) {
     const QByteArray rest = reply->readAll();
-    if (out.size() + rest.size() > MaxFileBytes) {
+    if (out.size() + rest.size() > MaxFileBytes || !spend(rest.size())) {
       failed = true;
-      why = QStringLiteral("larger than 32 MB");
+      why = out.size() + rest.size() > MaxFileBytes ? QStringLiteral("larger than 32 MB") : usedUp();
     } else {
       out += rest;
-      total_ += rest.size();
     }
   }
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

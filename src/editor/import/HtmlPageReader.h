@@ -98,7 +98,8 @@ class HtmlPageReader : public QObject {
 };
 
 // Downloads for the import: http and https only, no redirect to a less safe
-// scheme, at most MaxFileBytes per file and MaxTotalBytes per import. Every
+// scheme, at most MaxFileBytes per file and MaxTotalBytes per import (for a
+// local page, the total its browser's files share; see ImportFileArea). Every
 // file must be in within the file time limit and all files of one import
 // within the total time limit (a file that trickles in never stalls); a
 // transfer that stalls for StallTimeoutMs ends sooner. What could not be
@@ -123,6 +124,7 @@ class ImportDownloader : public THtmlImportServices {
   ImportFileArea* LocalFiles() override { return files_.get(); }
   // The files of the local page being imported (its browser's).
   void setLocalFiles(std::shared_ptr<ImportFileArea> files) { files_ = std::move(files); }
+  // The bytes downloaded.
   qint64 totalBytes() const { return total_; }
   // What the import had to leave out, one line each: the address and why.
   const QStringList& leftOut() const { return leftOut_; }
@@ -130,6 +132,12 @@ class ImportDownloader : public THtmlImportServices {
  private:
   std::function<bool()> cancelled_;
   std::function<void(const QString&)> status_;
+  // What the import took so far, and counting more: the local page's total
+  // when there is one.
+  qint64 spent() const;
+  bool spend(qint64 bytes);
+  QString usedUp() const;
+
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;
   qint64 total_ = 0;

@@ -63,10 +63,12 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
       }
       drawn_.insert(path, {bytes, why});
     }
+    // The picture given counts against the import's total, however often.
+    if (why.isEmpty() && !area_->Spend(bytes.size())) why = ImportFileArea::UsedUp();
   } else if ((type = ImportContentType(path, isPage)).isEmpty()) {
     why = ImportXmlRefusal();
   } else {
-    area_->Read(path, &bytes, &why, ImportFileArea::kMaxFileBytes);
+    area_->Serve(path, &bytes, &why);
   }
   if (!why.isEmpty()) {
     const QString shown = path.isEmpty() ? job->requestUrl().toDisplayString().left(300) : path;

@@ -591,3 +591,55 @@ TEST(PageImportFiles, APageOutsideTheHomeFolderPublishesOnlyItsOwnTree) {
   EXPECT_EQ(filesHolding(out, webPicture).size(), 1) << report.toStdString();
   EXPECT_EQ(filesHolding(out, logo).size(), 1) << report.toStdString();
 }
+
+// One file of the page's folder named by many addresses (a query is no part
+// of a file's name) is read once; every byte the browser is given and every
+// byte downloaded count against the import's one total, and what is past it
+// is refused and named. Under the total everything comes in.
+TEST(PageImportFiles, EveryByteGivenCountsAgainstOneTotalForTheImport) {
+  struct Total {
+    Total() { ImportFileArea::SetMaxServedBytes(6 * 1024 * 1024); }
+    ~Total() { ImportFileArea::SetMaxServedBytes(0); }
+  } total;
+  // A web picture of about 1 MB: pixels that do not compress.
+  QImage noisy(600, 600, QImage::Format_RGB888);
+  quint32 seed = 1;
+  for (int y = 0; y < noisy.height(); ++y)
+    for (int x = 0; x < noisy.bytesPerLine(); ++x) noisy.scanLine(y)[x] = uchar((seed = seed * 1103515245u + 12345u) >> 24);
+  QByteArray web;
+  QBuffer buffer(&web);
+  buffer.open(QIODevice::WriteOnly);
+  noisy.save(&buffer, "PNG");
+  ASSERT_GT(web.size(), 1000 * 1000);
+  LocalHttpServer server;
+  server.serve("/web.png", "image/png", web);
+  const struct {
+    int times;          // addresses of the 1 MB file
+    bool refused;       // the file and the download after it are named
+  } cases[] = {{4, false}, {20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.times);
+    FilesFixture f;
+    const QString dir = makeTempDir("total");
+    QByteArray noise(1024 * 1024, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919) % 251);
+    ASSERT_TRUE(writeFile(dir + "big.bin", noise));
+    ASSERT_TRUE(writeFile(dir + "own.png", png(10, 10, Qt::blue)));
+    QByteArray html = "<html><body><p>Words of the page</p><img src=\"own.png\" width=10 height=10>";
+    for (int i = 0; i < c.times; ++i) html += "<img src=\"big.bin?" + QByteArray::number(i) + "\" width=1 height=1>";
+    html += "<p><img src=\"" + server.url("/web.png").toUtf8() + "\" width=12 height=6></p></body></html>";
+    ASSERT_TRUE(writeFile(dir + "total.html", html));
+    f.editor->ImportHtmlPage(dir + "total.html");
+    TXMLWebPage* page = CurrentSite->FindPageByName("total");
+    ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+    const QString told = f.allMessages();
+    EXPECT_TRUE(f.pageText(page).contains("Words of the page"));
+    const QString values = f.everyValue(page);
+    EXPECT_TRUE(values.contains(dir + "own.png")) << values.toStdString();
+    const QString usedUp = QStringLiteral(" (the import's 6 MB were used up)");
+    EXPECT_EQ(told.contains(dir + "big.bin" + usedUp), c.refused) << told.toStdString();
+    EXPECT_EQ(told.contains(server.url("/web.png") + usedUp), c.refused) << told.toStdString();
+    // The web picture came in when it fitted.
+    EXPECT_EQ(values.contains(ImportFolder), !c.refused) << values.toStdString();
+  }
+}
