@@ -313,7 +313,7 @@ QString textHtml(const ComponentWriter& w) {
                     S("\" title=\"") + w.AttrHtml("alt") + S("\">"));
     return s + S("</div>") + CRLF;
   }
-  s += w.WrapLink(c->GetExportHtml()) + S("</div>") + CRLF;
+  s += w.WrapLink(WithBreakableBlanks(c->GetExportHtml())) + S("</div>") + CRLF;
   return w.RewriteTextLinks(s);
 }
 
@@ -392,7 +392,7 @@ QString drawnPictureHtml(const ComponentWriter& w) {
 QString marqueeHtml(const ComponentWriter& w) {
   QString s = w.BorderedDiv() + CRLF + S("<marquee");
   s += MarqueeAttributes(w.Component(), true);
-  s += S(">") + CRLF + w.WrapLink(w.Component()->GetExportHtml()) + S("</marquee>") + CRLF +
+  s += S(">") + CRLF + w.WrapLink(WithBreakableBlanks(w.Component()->GetExportHtml())) + S("</marquee>") + CRLF +
        S("</div>") + CRLF;
   return w.RewriteTextLinks(s);
 }

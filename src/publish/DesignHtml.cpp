@@ -147,7 +147,7 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
   };
   switch (c->GetType() & 0x7F) {
     case ckText:
-    case ckTable: return withDrawnMetafiles(c->GetHtmlCode());
+    case ckTable: return withDrawnMetafiles(WithBreakableBlanks(c->GetHtmlCode()));
     case ckShape: {
       const int fill = attrInt("fillstyle");
       if (fill > 0) return drawn("<img border=0 src=\"", attr("previewfile"));
@@ -173,7 +173,8 @@ QString ComponentToDesignHtml(TXMLWebComponent* c) {
     }
     case ckMarquee: {
       const QString s = S("<marquee") + MarqueeAttributes(c, false);
-      return s + S(" width=100% height=100%>") + withDrawnMetafiles(c->GetHtmlCode()) + S("</marquee>");
+      return s + S(" width=100% height=100%>") + withDrawnMetafiles(WithBreakableBlanks(c->GetHtmlCode())) +
+             S("</marquee>");
     }
     case ckJavaScript: {
       const int parser = attrInt("jspaser");

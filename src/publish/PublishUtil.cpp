@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <iconv.h>
@@ -366,6 +367,89 @@ QByteArray EncodePageText(const QString& text, const QString& charset) {
       appendRef(out, cp);
     }
   }
+  return out;
+}
+
+namespace {
+
+// Tags inside a line of text-box HTML: runs, links, hints and anchors.
+bool runTag(QStringView html, qsizetype lt, qsizetype gt) {
+  qsizetype i = lt + 1;
+  if (i < gt && html[i] == u'/') ++i;
+  const qsizetype from = i;
+  while (i < gt && html[i].isLetter()) ++i;
+  static const QSet<QString> inLine = {"a", "b", "i", "u", "s", "sub", "sup", "font", "span", "strong", "em"};
+  return inLine.contains(html.sliced(from, i - from).toString().toLower());
+}
+
+bool pictureTag(QStringView html, qsizetype lt, qsizetype gt) {
+  return gt - lt > 3 && html.sliced(lt + 1, 3).compare(u"img", Qt::CaseInsensitive) == 0;
+}
+
+constexpr QStringView kNbsp = u"&nbsp;";
+// A tag is looked for this far at most: a lone bracket of raw code never
+// makes the scan go over the whole text again.
+constexpr qsizetype kTagReach = 2048;
+
+// Whether what stands before position at, in its line, is something the
+// browser shows (a character or a picture) rather than a blank or the
+// line's start.
+bool shownBefore(QStringView html, qsizetype at) {
+  qsizetype j = at - 1;
+  while (j >= 0) {
+    const QChar c = html[j];
+    if (c == u'>') {
+      qsizetype lt = j - 1;
+      while (lt >= 0 && j - lt < kTagReach && html[lt] != u'<') --lt;
+      if (lt < 0 || html[lt] != u'<') return true;
+      if (pictureTag(html, lt, j)) return true;
+      if (!runTag(html, lt, j)) return false;
+      j = lt - 1;
+      continue;
+    }
+    if (c.isSpace()) return false;
+    if (c == u';' && j >= 5 && html.sliced(j - 5, 6) == kNbsp) return false;
+    return true;
+  }
+  return false;
+}
+
+bool shownAfter(QStringView html, qsizetype at) {
+  qsizetype j = at;
+  while (j < html.size()) {
+    const QChar c = html[j];
+    if (c == u'<') {
+      qsizetype gt = j + 1;
+      while (gt < html.size() && gt - j < kTagReach && html[gt] != u'>') ++gt;
+      if (gt >= html.size() || html[gt] != u'>') return true;
+      if (pictureTag(html, j, gt)) return true;
+      if (!runTag(html, j, gt)) return false;
+      j = gt + 1;
+      continue;
+    }
+    if (c.isSpace()) return false;
+    if (html.sliced(j).startsWith(kNbsp)) return false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString WithBreakableBlanks(const QString& html) {
+  qsizetype at = html.indexOf(kNbsp);
+  if (at < 0) return html;
+  QString out;
+  out.reserve(html.size());
+  qsizetype copied = 0;
+  for (; at >= 0; at = html.indexOf(kNbsp, at + kNbsp.size())) {
+    if (!shownBefore(html, at) || !shownAfter(html, at + kNbsp.size())) continue;
+    out += QStringView(html).sliced(copied, at - copied);
+    out += u' ';
+    copied = at + kNbsp.size();
+  }
+  if (copied == 0) return html;
+  out += QStringView(html).sliced(copied);
   return out;
 }
 

@@ -80,6 +80,15 @@ QString ToCrLfLines(const QString& text);
 bool SaveLinesToFile(const QString& path, const QString& text, const QString& charset,
                      QString* error = nullptr);
 
+// Text-box HTML as a browser should wrap it: text boxes stored before blanks
+// at the ends of text runs were written as plain spaces hold "&nbsp;" there,
+// where a line cannot break, so that a line of links parted by ", " runs past
+// its box. Such an "&nbsp;" between two visible characters of a line (tags of
+// runs and links between them do not count) becomes a plain space; one next
+// to another blank, or at a line's start or end, stays. HTML written now has
+// none of them and comes back unchanged.
+QString WithBreakableBlanks(const QString& html);
+
 // Two files with the same bytes (a missing file equals nothing).
 bool SameFileContent(const QString& a, const QString& b);
 

@@ -13,6 +13,7 @@
 #include "publish/ComponentHtml.h"
 #include "publish/ComponentHtmlParts.h"
 #include "publish/PublishTestUtil.h"
+#include "publish/PublishUtil.h"
 
 namespace tavolin::test {
 namespace {
@@ -315,6 +316,41 @@ TEST_F(ObjectHtmlTest, DesignViewHtml) {
   auto t = make(ckText, {});
   t->SetHtmlCode(QStringLiteral("<font style=\"font-size:12px\">x</font>"));
   EXPECT_EQ(ComponentToDesignHtml(t.get()), QStringLiteral("<font style=\"font-size:12px\">x</font>"));
+}
+
+// Text boxes stored with "&nbsp;" at the ends of their runs (the form older
+// versions wrote) are shown and published with a plain space where the
+// browser keeps one, so that their lines wrap; a blank the browser would
+// drop stays fixed, and what the writer makes now comes out as it is.
+TEST_F(ObjectHtmlTest, StoredBlanksAtRunEndsBecomePlacesWhereLinesBreak) {
+  const struct {
+    const char* what;
+    QString stored, shown;
+  } cases[] = {
+      {"links parted by commas",
+       "<div><a href=\"page://p1\">one</a>,&nbsp;<a href=\"x\">two</a>,&nbsp;<a href=\"y\">three</a></div>",
+       "<div><a href=\"page://p1\">one</a>, <a href=\"x\">two</a>, <a href=\"y\">three</a></div>"},
+      {"a bold word between blanks", "<div>x&nbsp;<font class=\"ws14\"><B>y</B></font>&nbsp;z</div>",
+       "<div>x <font class=\"ws14\"><B>y</B></font> z</div>"},
+      {"before a picture and after an entity", "<div>&amp;&nbsp;<IMG src=\"a.png\">&nbsp;&#233;</div>",
+       "<div>&amp; <IMG src=\"a.png\"> &#233;</div>"},
+      {"at a line's start and end, after a break", "<div>&nbsp;x&nbsp;<br>\r\n&nbsp;y&nbsp;</div>",
+       "<div>&nbsp;x&nbsp;<br>\r\n&nbsp;y&nbsp;</div>"},
+      {"next to other blanks", "<div>a&nbsp; b &nbsp;c&nbsp;&nbsp;d</div>", "<div>a&nbsp; b &nbsp;c&nbsp;&nbsp;d</div>"},
+      {"a list item and a cell", "<li>&nbsp;x</li><td>y&nbsp;</td>", "<li>&nbsp;x</li><td>y&nbsp;</td>"},
+      {"a bracket of raw code", "a>&nbsp;b<", "a> b<"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(WithBreakableBlanks(k.stored).toStdString(), k.shown.toStdString());
+    auto c = make(ckText, {}, k.stored);
+    c->SetHtmlCode(k.stored);
+    EXPECT_TRUE(ComponentToDesignHtml(c.get()).contains(k.shown)) << ComponentToDesignHtml(c.get()).toStdString();
+    const QString published = ComponentToHtml(c.get(), true);
+    QString expected = k.shown;
+    expected.replace("page://p1", "index.html");
+    EXPECT_TRUE(published.contains(expected)) << published.toStdString();
+  }
 }
 
 }  // namespace

@@ -283,12 +283,14 @@ QByteArray GetDisplayText(const QByteArray& s, int itemOptions, bool allCaps, in
   return WideToRawString(w);
 }
 
-QByteArray UnicodeToHTML(const QByteArray& s, bool htmlCode) {
+QByteArray UnicodeToHTML(const QByteArray& s, bool htmlCode, THTMLBlankEdges* edges) {
   CheckUnicodeByteLength(s.size());
   const int n = static_cast<int>(s.size() / 2);
   QByteArray out;
   out.reserve(s.size());
-  bool prevPlainBlank = false;
+  const THTMLBlankEdges alone;
+  const THTMLBlankEdges& at = edges ? *edges : alone;
+  bool prevPlainBlank = at.blankBefore;
   for (int i = 0; i < n; ++i) {
     char16_t u = unitAt(s, i);
     if (u >= 128) {
@@ -307,6 +309,7 @@ QByteArray UnicodeToHTML(const QByteArray& s, bool htmlCode) {
     const char c = static_cast<char>(u);
     if (htmlCode) {
       out += c;
+      prevPlainBlank = false;
       continue;
     }
     switch (c) {
@@ -314,7 +317,7 @@ QByteArray UnicodeToHTML(const QByteArray& s, bool htmlCode) {
       case '<': out += "&lt;"; prevPlainBlank = false; break;
       case '>': out += "&gt;"; prevPlainBlank = false; break;
       case ' ':
-        if (i == 0 || i == n - 1 || prevPlainBlank) {
+        if (prevPlainBlank || (i == n - 1 && at.lineEnd)) {
           out += "&nbsp;";
           prevPlainBlank = false;
         } else {
@@ -325,6 +328,7 @@ QByteArray UnicodeToHTML(const QByteArray& s, bool htmlCode) {
       default: out += c; prevPlainBlank = false; break;
     }
   }
+  if (edges) edges->endsWithPlainBlank = prevPlainBlank;
   return out;
 }
 

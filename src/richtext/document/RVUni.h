@@ -69,10 +69,24 @@ QByteArray KeyboardAnsiToUnicode(const QByteArray& s);
 QByteArray GetDisplayText(const QByteArray& s, int itemOptions, bool allCaps, int codePage,
                           bool lastPart, bool removeZeroWidth, bool showSoftHyphens);
 
+// Where a piece of text stands in its line, for its blanks: blankBefore when
+// it starts a line or follows a blank written as a plain space, lineEnd when
+// it ends a line. endsWithPlainBlank receives whether a blank right after
+// the piece would be dropped (its last character was written as a plain
+// space, or it is empty and blankBefore was set).
+struct THTMLBlankEdges {
+  bool blankBefore = true;
+  bool lineEnd = true;
+  bool endsWithPlainBlank = false;
+};
+
 // Unicode text as HTML: code units of 128 and above as numeric references
 // (a surrogate pair as one reference of the whole code point); & < > escaped
-// and blanks at the start, end and after a blank as &nbsp; unless htmlCode.
-QByteArray UnicodeToHTML(const QByteArray& unicodeBytes, bool htmlCode);
+// unless htmlCode. A blank is a plain space, where a browser may break the
+// line, except where a browser would drop it: after another plain space, at
+// the start of a line or at its end; there it is &nbsp;. Without edges the
+// text is taken as a line of its own.
+QByteArray UnicodeToHTML(const QByteArray& unicodeBytes, bool htmlCode, THTMLBlankEdges* edges = nullptr);
 
 // Line breaking: the class of a code unit (0..19) and the search for the last
 // place before code unit index (0-based) where a line may break, -1 for none.

@@ -28,9 +28,15 @@ const QByteArray kCRLF("\r\n");
 
 // Text of a QString as HTML: & < > escaped, characters beyond ASCII as one
 // numeric reference per code point; runs of blanks kept visible the way the
-// 8-bit writer does ("&nbsp; "). With HTMLCode the text is written as it is.
-QByteArray ansiTextToHTML(const QString& text, bool htmlCode) {
-  if (htmlCode) return text.toUtf8();
+// 8-bit writer does ("&nbsp; "). With edges, a blank at either end is a plain
+// space where a browser keeps it (so that the line may break there) and
+// "&nbsp;" where it would drop it (see THTMLBlankEdges). With HTMLCode the
+// text is written as it is.
+QByteArray ansiTextToHTML(const QString& text, bool htmlCode, THTMLBlankEdges* edges = nullptr) {
+  if (htmlCode) {
+    if (edges) edges->endsWithPlainBlank = false;
+    return text.toUtf8();
+  }
   QByteArray out;
   out.reserve(text.size() + 16);
   for (qsizetype i = 0; i < text.size(); ++i) {
@@ -52,8 +58,16 @@ QByteArray ansiTextToHTML(const QString& text, bool htmlCode) {
       case ' ': {
         qsizetype n = 1;
         while (i + n < text.size() && text[i + n] == QLatin1Char(' ')) ++n;
-        for (qsizetype k = 0; k + 1 < n; ++k) out.append("&nbsp;");
-        out.append(' ');
+        const bool dropsFirst = edges && i == 0 && edges->blankBefore;
+        const bool dropsLast = edges && i + n == text.size() && edges->lineEnd;
+        if (dropsLast) {
+          for (qsizetype k = 0; k < n; ++k) out.append("&nbsp;");
+        } else if (dropsFirst && n == 1) {
+          out.append("&nbsp;");
+        } else {
+          for (qsizetype k = 0; k + 1 < n; ++k) out.append("&nbsp;");
+          out.append(' ');
+        }
         i += n - 1;
         continue;
       }
@@ -67,6 +81,8 @@ QByteArray ansiTextToHTML(const QString& text, bool htmlCode) {
     else
       out.append(' ');  // control characters never reach the page
   }
+  if (edges)
+    edges->endsWithPlainBlank = text.isEmpty() ? edges->blankBefore : out.endsWith(' ') || out.endsWith('\t');
   return out;
 }
 
@@ -178,11 +194,14 @@ void saveTab(QByteArray& out, const TRVTabItemInfo& tab, TRVItemHTMLContext& ctx
     piece = ansiTextToHTML(RawToWideString(AnsiToUnicode(0, tab.Leader)), false);
     length = static_cast<int>(tab.Leader.size());
   } else {
-    piece = " &nbsp;";
+    // A plain space where the line starts or one was just written would be
+    // dropped: the pair then starts with the fixed blank.
+    piece = ctx.Blanks && ctx.Blanks->blankBefore ? QByteArray("&nbsp; ") : QByteArray(" &nbsp;");
     length = 2;
   }
   const int copies = (count + length - 1) / length;
   for (int i = 0; i < copies; ++i) out += piece;
+  if (ctx.Blanks) ctx.Blanks->endsWithPlainBlank = copies > 0 ? out.endsWith(' ') : ctx.Blanks->blankBefore;
 }
 
 // The text of a marker shown as text: its display string through the marker
@@ -552,31 +571,58 @@ class BodyWriter {
     return "<a href=\"" + EscapeHTMLAttr(target) + "\"" + (extras.isEmpty() ? QByteArray() : " " + extras) + ">";
   }
 
+  bool endsLine(int itemNo) const {
+    return itemNo + 1 >= data_.ItemCount() || !data_.GetItem(itemNo + 1)->GetSameAsPrev();
+  }
+
+  // The item's text; its blanks as the line around it needs them (a plain
+  // space where a browser may break the line, "&nbsp;" where it would drop
+  // the blank).
   QByteArray itemText(int itemNo, const TCustomRVItemInfo& item, int styleNo) {
     QByteArray supplied;
-    if (p_.Events.SaveItem && p_.Events.SaveItem(data_, itemNo, supplied)) return supplied;
+    if (p_.Events.SaveItem && p_.Events.SaveItem(data_, itemNo, supplied)) {
+      blankDropped_ = supplied.endsWith(' ');
+      return supplied;
+    }
     const QByteArray& raw = data_.GetItemTextRaw(itemNo);
     if (raw.isEmpty() && !item.GetSameAsPrev()) {
-      if (itemNo == data_.ItemCount() - 1 || !data_.GetItem(itemNo + 1)->GetSameAsPrev()) return "<BR>";
+      if (itemNo == data_.ItemCount() - 1 || !data_.GetItem(itemNo + 1)->GetSameAsPrev()) {
+        blankDropped_ = true;
+        return "<BR>";
+      }
     }
     const TFontInfo& s = textStyle(styleNo);
     const bool htmlCode = s.Options & rvteoHTMLCode;
     if (sameText(s.FontName, "Symbol")) {
-      if (item.IsUnicode()) return MakeHTMLCharRefsW(RawToWideString(raw));
-      return MakeHTMLCharRefsA(raw);
+      QByteArray text = item.IsUnicode() ? MakeHTMLCharRefsW(RawToWideString(raw)) : MakeHTMLCharRefsA(raw);
+      blankDropped_ = text.isEmpty() ? blankDropped_ : text.endsWith(' ');
+      return text;
     }
-    if (item.IsUnicode()) return UnicodeToHTML(raw, htmlCode);
-    return ansiTextToHTML(itemTextAsString(data_, itemNo), htmlCode);
+    THTMLBlankEdges edges;
+    edges.blankBefore = blankDropped_;
+    edges.lineEnd = endsLine(itemNo);
+    QByteArray text = item.IsUnicode() ? UnicodeToHTML(raw, htmlCode, &edges)
+                                       : ansiTextToHTML(itemTextAsString(data_, itemNo), htmlCode, &edges);
+    blankDropped_ = edges.endsWithPlainBlank;
+    return text;
   }
 
   // An object's HTML: what the SaveItem event gives, else the item's own.
   QByteArray objectHtml(int itemNo, const TCustomRVItemInfo& item) {
     QByteArray html;
+    THTMLBlankEdges edges;
+    edges.blankBefore = blankDropped_;
+    edges.lineEnd = endsLine(itemNo);
+    edges.endsWithPlainBlank = false;
     if (!(p_.Events.SaveItem && p_.Events.SaveItem(data_, itemNo, html))) {
       ctx_.ItemNo = itemNo;
       ctx_.ItemText = data_.GetItemTextRaw(itemNo);
+      ctx_.Blanks = &edges;
       SaveItemToHTML(html, item, ctx_);
+      ctx_.Blanks = nullptr;
     }
+    // A line is a block of its own: what follows it starts a line.
+    blankDropped_ = dynamic_cast<const TRVBreakItemInfo*>(&item) ? true : edges.endsWithPlainBlank;
     return html;
   }
 
@@ -586,6 +632,7 @@ class BodyWriter {
     lastItem_ = i;
     const int continued = continuedLevel(item);
     if (!item.GetSameAsPrev()) {
+      blankDropped_ = true;
       if (item.GetBR()) {
         out_ += "<br>" + kCRLF;
       } else if (continued >= 0) {
@@ -655,7 +702,8 @@ class BodyWriter {
         closeLists(px);
       }
     }
-    if (const TRVCPInfo* cp = item.Checkpoint) out_ += kCRLF + anchor(cp);
+    // Inside a line a line break would show as a blank between the words.
+    if (const TRVCPInfo* cp = item.Checkpoint) out_ += (item.GetSameAsPrev() ? QByteArray() : kCRLF) + anchor(cp);
 
     QByteArray hint;
     const QByteArray link = hyperlinkTag(i, item);
@@ -768,6 +816,9 @@ class BodyWriter {
   int currentLevel_ = -1;  // its innermost open level
   QList<bool> keptLi_;     // per level: its list item stays open around a deeper list
   bool paraOpen_ = false;
+  // A blank written now as a plain space would be dropped by a browser: the
+  // line starts here, or a plain space was just written.
+  bool blankDropped_ = true;
   int checkpointNo_ = 0;
   int lastItem_ = -1;
 };

@@ -23,6 +23,7 @@ class TRVListInfo;
 class TRVMarkerItemInfo;
 class TRVStyle;
 struct TRVListPicture;
+struct THTMLBlankEdges;
 
 // Option bits of the HTML writers.
 enum : int {
@@ -106,6 +107,9 @@ struct TRVItemHTMLContext {
   bool UseCSS = false;
   TRVHTMLBulletList* Bullets = nullptr;
   const TRVHTMLEvents* Events = nullptr;
+  // Where the item stands in its line, for the blanks of a tab; none: a tab
+  // written as it always was.
+  THTMLBlankEdges* Blanks = nullptr;
 };
 
 // The HTML an object item writes for itself (pictures, lines, tabs, image-list

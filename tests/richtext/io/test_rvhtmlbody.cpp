@@ -154,6 +154,56 @@ TEST(RVHtmlBody, TextIsEscapedAndReferencedByCodePoint) {
   for (char c : html) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "plain ASCII output";
 }
 
+// A blank at either end of a text item is a plain space where the browser
+// keeps it, so that a line of links parted by ", " or "x <b>y</b> z" can
+// wrap there; "&nbsp;" only where the browser would drop a plain one: next
+// to another blank, at the start or end of a line. 8-bit (style 0) and
+// Unicode (style 5) text alike, in both forms of the writer.
+TEST(RVHtmlBody, BlanksAtItemEndsLetTheLineBreakWhereTheBrowserKeepsThem) {
+  struct Piece {
+    const char* text;
+    int style;
+    int starts;  // 0: goes on in the line, 1: a new paragraph, 2: a new line of the paragraph
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    QByteArray html;  // without the wrapper; S and E stand for the tags around a run of style 1
+    QByteArray unicodeHtml = {};  // when Unicode text writes a run of blanks its own way
+  };
+  const Case cases[] = {
+      {"links parted by commas", {{"one", 4, 1}, {", ", 0, 0}, {"two", 4, 0}, {", ", 0, 0}, {"three", 4, 0}},
+       "<div>one, two, three</div>"},
+      {"a bold word between blanks", {{"x ", 0, 1}, {"y", 1, 0}, {" z", 0, 0}}, "<div>x SyE z</div>"},
+      {"blanks meeting across items", {{"x ", 0, 1}, {" y", 1, 0}}, "<div>x S&nbsp;yE</div>"},
+      {"a blank at the start and end of a paragraph", {{" x ", 0, 1}}, "<div>&nbsp;x&nbsp;</div>"},
+      {"blanks around a line break",
+       {{"x ", 0, 1}, {" y", 0, 2}},
+       "<div>x&nbsp;<br>\r\n&nbsp;y</div>"},
+      {"a run of blanks ending an item", {{"x  ", 0, 1}, {"y", 1, 0}}, "<div>x&nbsp; SyE</div>",
+       "<div>x &nbsp;SyE</div>"},
+      {"an empty run between blanks", {{"x ", 0, 1}, {"", 1, 0}, {" y", 0, 0}},
+       "<div>x SE&nbsp;y</div>"},
+  };
+  for (const Case& c : cases) {
+    for (const int plain : {0, 5}) {
+      SCOPED_TRACE(std::string(c.what) + (plain == 0 ? ", 8-bit text" : ", Unicode text"));
+      HtmlDoc d;
+      for (const Piece& p : c.pieces) {
+        const int style = p.style == 0 ? plain : p.style;
+        d.Text(QString::fromLatin1(p.text), style, p.starts == 0 ? -1 : 0);
+        if (p.starts == 2) d.doc.GetItem(d.doc.ItemCount() - 1)->SetBR(true);
+      }
+      const QByteArray& html = plain == 5 && !c.unicodeHtml.isEmpty() ? c.unicodeHtml : c.html;
+      QByteArray exported = html, design = html;
+      exported.replace("S", "<font class=\"ws14\"><B>").replace("E", "</B></font>");
+      design.replace("S", "<font style=\"font-size:19px;\"><B>").replace("E", "</B></font>");
+      EXPECT_EQ(d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper), exported + "\r\n");
+      EXPECT_EQ(d.Html(rvhtmlTextBoxDesign | rvhtmlNoWrapper), design + "\r\n");
+    }
+  }
+}
+
 TEST(RVHtmlBody, HtmlCodeAndRtfOnlyStyles) {
   HtmlDoc d;
   TFontInfo* code = d.style.TextStyles().Add();
@@ -204,6 +254,13 @@ TEST(RVHtmlBody, ParagraphsLineBreaksAndAnchors) {
             "<div>\r\n<a name=RichTextCheckpoint0></a>three</div>\r\n<a name=RichTextCheckpoint1></a>");
   const QByteArray named = d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper | rvhtmlCheckpointNames);
   EXPECT_NE(named.indexOf("<a name=\"first &quot;mark&quot;\"></a>three"), -1);
+
+  // An anchor inside a word keeps the word whole: no line break before it.
+  HtmlDoc inWord;
+  inWord.Text("wh", 0, 0);
+  inWord.doc.AppendCheckpoint("", false, TRVTag());
+  inWord.More("ole", 0);
+  EXPECT_EQ(inWord.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper), "<div>wh<a name=RichTextCheckpoint0></a>ole</div>\r\n");
 }
 
 TEST(RVHtmlBody, BulletedListThenPlainParagraph) {

@@ -1,0 +1,114 @@
+// Text a reader cannot see is lost: every word of a text box lies inside the
+// box where it is drawn (a text box is written with a fixed size that clips
+// what runs past it). A line of links parted by ", " and runs between blanks
+// wrap inside their box, in the exported page and in the design view.
+#include <gtest/gtest.h>
+
+#include "common/TestEnv.h"
+#include "editor/ChromiumLayout.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/output/EditorSiteOutput.h"
+#include "model/TextBoxServices.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// What a browser shows of the boxes of a page: "cut N of M" words whose box
+// on screen reaches past the edges of the object that holds them (ids: the
+// objects, "" for every absolutely placed object of the page), and "covered
+// K" pairs of objects that overlap.
+QString shownQuery(const QStringList& ids) {
+  return QStringLiteral(
+             "(function(ids){var boxes=[];"
+             "if(ids.length)ids.forEach(function(i){var e=document.getElementById(i);if(e)boxes.push(e);});"
+             "else document.querySelectorAll('body > div[id]').forEach(function(e){"
+             "if(getComputedStyle(e).position==='absolute')boxes.push(e);});"
+             "var cut=0,all=0;boxes.forEach(function(b){var q=b.getBoundingClientRect();"
+             "var w=document.createTreeWalker(b,NodeFilter.SHOW_TEXT);"
+             "for(var n=w.nextNode();n;n=w.nextNode()){var re=/[^\\s\\u00a0]+/g,m;while((m=re.exec(n.data))){"
+             "all++;var r=document.createRange();r.setStart(n,m.index);r.setEnd(n,m.index+m[0].length);"
+             "var rs=r.getClientRects(),ok=rs.length>0;for(var k=0;k<rs.length;k++){var x=rs[k];"
+             "if(x.right>q.right+0.5||x.bottom>q.bottom+0.5||x.left<q.left-0.5||x.top<q.top-0.5)ok=false;}"
+             "if(!ok)cut++;}}});"
+             "var covered=0;for(var i=0;i<boxes.length;i++)for(var j=i+1;j<boxes.length;j++){"
+             "var a=boxes[i].getBoundingClientRect(),c=boxes[j].getBoundingClientRect();"
+             "if(Math.min(a.right,c.right)-Math.max(a.left,c.left)>1&&Math.min(a.bottom,c.bottom)-Math.max(a.top,c.top)>1)"
+             "covered++;}"
+             "return 'cut '+cut+' of '+all+' covered '+covered;})(%1)")
+      .arg(ids.isEmpty() ? QStringLiteral("[]") : "['" + ids.join("','") + "']");
+}
+
+int numberAfter(const QString& text, const QString& word) {
+  const QStringList parts = text.split(' ');
+  const int at = parts.indexOf(word);
+  return at >= 0 && at + 1 < parts.size() ? parts[at + 1].toInt() : -1;
+}
+
+QString repeated(const QString& pattern, int count) {
+  QString s;
+  for (int i = 0; i < count; ++i) s += pattern.arg(i);
+  return s;
+}
+
+}  // namespace
+
+TEST(TextInItsBox, LinesOfLinksAndRunsBetweenBlanksWrapInsideTheirBox) {
+  struct Case {
+    const char* what;
+    QString html;
+  };
+  const Case cases[] = {
+      {"links parted by commas",
+       "<p>" + repeated("<a href=\"http://example.invalid/%1\">entry%1</a>, ", 40) + "</p>"},
+      {"bold words between blanks", "<p>" + repeated("x%1 <b>y%1</b> z%1 ", 40) + "</p>"},
+      {"italic words after a line break", "<p>start<br>" + repeated(" <i>w%1</i>", 40) + "</p>"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EditorSiteFixture f("plain.wss");
+    RegisterRichTextBoxServices();
+    // A site of one page holding the text box, opened as a user opens it.
+    const QString dir = makeTempDir("textinbox");
+    QString id;
+    {
+      TXMLWebSite site;
+      site.NewSite();
+      TXMLWebPage* page = site.GetPageAt(0);
+      auto made = page->NewComponent(ckText);
+      TXMLWebComponent* c = made.get();
+      c->SetLeft(20);
+      c->SetTop(20);
+      c->SetWidth(180);
+      c->SetHeight(600);
+      ASSERT_TRUE(GetTextBoxServices()->ImportHtml(c, k.html));
+      id = c->GetId();
+      page->AddComponent(std::move(made));
+      ASSERT_TRUE(site.SaveToFile(dir + "site.wss"));
+    }
+    f.editor->OpenSite(dir + "site.wss", false);
+    ASSERT_NE(f.page(), nullptr);
+
+    // The exported page, drawn by a browser.
+    const QString out = makeTempDir("textinbox-out");
+    QString report;
+    ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+    const QString shown = chromiumLayout(out, f.page()->GetName() + DefaultExt, shownQuery({id}));
+    ASSERT_FALSE(shown.isEmpty()) << "chromium is not installed";
+    EXPECT_GE(numberAfter(shown, "of"), 40) << shown.toStdString();
+    EXPECT_EQ(numberAfter(shown, "cut"), 0) << "exported page: " << shown.toStdString();
+
+    // The design view.
+    ASSERT_TRUE(waitForView(f.editor->designView()));
+    const QString view = evalInView(f.editor->designView(), shownQuery({id})).toString();
+    EXPECT_GE(numberAfter(view, "of"), 40) << view.toStdString();
+    EXPECT_EQ(numberAfter(view, "cut"), 0) << "design view: " << view.toStdString();
+  }
+}
