@@ -21,7 +21,9 @@ class TextBoxServices {
   // went wrong (the older form is then kept), empty when all went well.
   // Never throws.
   virtual QString ConvertOldComponent(TXMLWebComponent* component) = 0;
-  // Turns a piece of HTML into the object's rich-text document; false on error.
+  // Turns a piece of HTML into the object's rich-text document, and makes
+  // the object at least as tall as that text laid out at its width; false
+  // on error.
   virtual bool ImportHtml(TXMLWebComponent* component, const QString& html) = 0;
 };
 

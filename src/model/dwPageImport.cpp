@@ -18,7 +18,9 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <queue>
 #include <exception>
 #include <stdexcept>
 
@@ -1109,6 +1111,8 @@ class HtmlImport {
   int fetches_ = 0;
   int made_ = 0;
   qint64 drawnPixels_ = 0;
+  // Text boxes made taller than the page drew them: the height it drew.
+  QHash<const TXMLWebComponent*, int> grownFrom_;
 };
 
 void HtmlImport::computeTextOnly() {
@@ -1685,6 +1689,8 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   } catch (const std::exception&) {
     return;
   }
+  // Grown to hold its text as the page is written: what lies below makes room.
+  if (c->GetHeight() > r.height) grownFrom_.insert(c.get(), r.height);
   add(std::move(c));
 }
 
@@ -1921,6 +1927,7 @@ bool HtmlImport::run() {
   }
   try {
     if (const THtmlElement* body = doc_.body()) WalkElement(body, 0);
+    MakeRoomBelowGrownObjects(page_, grownFrom_);
     page_->NormalisePositions();
   } catch (const std::exception&) {
     return false;
@@ -1949,6 +1956,65 @@ bool TXMLWebPage::ImportHtml(const THtmlDocument& document, THtmlImportServices*
   const bool ok = import.run();
   SetPreviewsStale(true);
   return ok;
+}
+
+void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore) {
+  if (!page || heightBefore.isEmpty()) return;
+  struct Placed {
+    TXMLWebComponent* c;
+    int left, right, top, bottom;  // as the page drew it
+    int grewBy;
+  };
+  std::vector<Placed> all;
+  int minLeft = INT_MAX, maxRight = INT_MIN;
+  for (int i = 0; i < page->GetComponentCount(); ++i) {
+    TXMLWebComponent* c = page->GetComponent(i);
+    if (c->GetType() == ckForm) {
+      const int ft = c->GetAttrInt(QStringLiteral("formtype"));
+      if (ft == ffForm || ft == ffHidden) continue;
+    }
+    const int height = c->GetHeight();
+    const int before = heightBefore.value(c, height);
+    const int left = c->GetLeft(), width = std::max(1, c->GetWidth());
+    Placed p{c, left, int(std::min<qint64>(INT_MAX, qint64(left) + width)), c->GetTop(),
+             int(std::clamp<qint64>(qint64(c->GetTop()) + std::max(0, before), INT_MIN, INT_MAX)),
+             std::max(0, height - before)};
+    minLeft = std::min(minLeft, p.left);
+    maxRight = std::max(maxRight, p.right);
+    all.push_back(p);
+  }
+  if (all.empty()) return;
+  // Columns of a few pixels each (fewer, wider ones on a very wide page):
+  // an object's move reaches what lies below it in the columns it spans.
+  const qint64 span = qint64(maxRight) - minLeft;
+  const qint64 columnWidth = std::max<qint64>(8, span / 4096 + 1);
+  const auto column = [&](int x) { return int((qint64(x) - minLeft) / columnWidth); };
+  std::vector<int> moved(size_t(column(maxRight - 1)) + 1, 0);
+  std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
+    return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
+  });
+  // Objects already placed, by where their bottom was: each adds how far its
+  // bottom moved to its columns once the walk is below it.
+  using Done = std::pair<int, int>;  // the bottom as drawn, the index in all
+  std::priority_queue<Done, std::vector<Done>, std::greater<Done>> above;
+  std::vector<int> bottomMoved(all.size(), 0);
+  // Boxes drawn touching may overlap by a rounded pixel.
+  constexpr int kTouch = 2;
+  for (size_t i = 0; i < all.size(); ++i) {
+    Placed& o = all[i];
+    while (!above.empty() && above.top().first <= o.top + kTouch) {
+      const Placed& p = all[size_t(above.top().second)];
+      const int by = bottomMoved[size_t(above.top().second)];
+      above.pop();
+      if (by <= 0) continue;
+      for (int k = column(p.left), last = column(p.right - 1); k <= last; ++k) moved[size_t(k)] = std::max(moved[size_t(k)], by);
+    }
+    int shift = 0;
+    for (int k = column(o.left), last = column(o.right - 1); k <= last; ++k) shift = std::max(shift, moved[size_t(k)]);
+    if (shift > 0) o.c->SetTop(int(std::min<qint64>(INT_MAX, qint64(o.top) + shift)));
+    bottomMoved[i] = shift + o.grewBy;
+    above.emplace(o.bottom, int(i));
+  }
 }
 
 void TXMLWebPage::NormalisePositions() {

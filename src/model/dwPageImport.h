@@ -136,6 +136,15 @@ QByteArray DrawingAsPicture(const QByteArray& svg, qint64* drawnPixels, QString*
 // not ASCII-based (UTF-16).
 QByteArray SetAsideInlinePictures(const QByteArray& html);
 
+// After objects of a page were made taller than the page drew them (text
+// boxes grown to hold their text): every object below a grown one, in the
+// columns it spans, moves down as far as the bottom above it moved, so that
+// nothing is covered and the gaps stay as they were. heightBefore: the
+// height each grown object had. Forms and hidden fields (placed below
+// everything later) stay.
+class TXMLWebComponent;
+void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebComponent*, int>& heightBefore);
+
 // The lower-case tag names whose content never counts as text, read once from
 // the program folder's "textnode.txt" (empty when missing).
 const QStringList& TextNodeTags();

@@ -1050,6 +1050,51 @@ TEST_F(PageImportTest, NormalisingSkipsFormsAndFreeCode) {
   }
 }
 
+// A text box made taller than the page drew it (to hold its text) pushes what
+// lies below it in its columns down by as much as its bottom moved, on down
+// the column; what stands beside it, above it or on it stays, and so do the
+// forms that the normalising places.
+TEST_F(PageImportTest, ObjectsBelowAGrownTextBoxMakeRoomForIt) {
+  struct Obj {
+    const char* what;
+    int kind, formType, left, top, width, height;
+    int heightBefore;  // 0: not grown
+    int topAfter;
+  };
+  const Obj objs[] = {
+      {"the grown text box", ckText, 0, 10, 10, 100, 80, 40, 10},
+      {"a picture right below it", ckImage, 0, 20, 50, 50, 10, 0, 90},
+      {"text below the picture, 5 px apart", ckText, 0, 10, 65, 100, 20, 0, 105},
+      {"a wide footer far below", ckText, 0, 0, 500, 400, 20, 0, 540},
+      {"a column beside it", ckText, 0, 120, 30, 50, 300, 0, 30},
+      {"the column's next box below it", ckText, 0, 120, 340, 50, 20, 0, 340},
+      {"a picture on the grown box", ckImage, 0, 15, 20, 10, 10, 0, 20},
+      {"a second grown box in the column beside", ckText, 0, 300, 10, 80, 60, 30, 10},
+      {"under both columns", ckText, 0, 60, 400, 300, 10, 0, 440},
+      {"a form", ckForm, ffForm, 10, 60, 104, 31, 0, 60},
+  };
+  QHash<const TXMLWebComponent*, int> before;
+  for (const Obj& o : objs) {
+    auto c = page_->NewComponent(o.kind);
+    if (o.formType) c->SetAttrInt("formtype", o.formType);
+    c->SetLeft(o.left);
+    c->SetTop(o.top);
+    c->SetWidth(o.width);
+    c->SetHeight(o.height);
+    if (o.heightBefore) before.insert(c.get(), o.heightBefore);
+    page_->AddComponent(std::move(c));
+  }
+  MakeRoomBelowGrownObjects(page_, before);
+  for (int i = 0; i < int(std::size(objs)); ++i) {
+    EXPECT_EQ(page_->GetComponent(i)->GetTop(), objs[i].topAfter) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetLeft(), objs[i].left) << objs[i].what;
+    EXPECT_EQ(page_->GetComponent(i)->GetHeight(), objs[i].height) << objs[i].what;
+  }
+  // Nothing grown: nothing moves.
+  MakeRoomBelowGrownObjects(page_, {});
+  EXPECT_EQ(page_->GetComponent(1)->GetTop(), 90);
+}
+
 // ---- pages of other site files -------------------------------------------------------------
 
 TEST_F(PageImportTest, ForeignReferencesAreConfined) {

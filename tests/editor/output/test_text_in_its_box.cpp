@@ -1,13 +1,22 @@
 // Text a reader cannot see is lost: every word of a text box lies inside the
 // box where it is drawn (a text box is written with a fixed size that clips
 // what runs past it). A line of links parted by ", " and runs between blanks
-// wrap inside their box, in the exported page and in the design view.
+// wrap inside their box, in the exported page and in the design view; an
+// imported text whose lines come out taller than the page drew them gets a
+// taller box, and what stood below it moves down instead of being covered.
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 
 #include "common/TestEnv.h"
 #include "editor/ChromiumLayout.h"
 #include "editor/EditorSiteFixture.h"
 #include "editor/EditorTestUtil.h"
+#include "editor/import/EditorImport.h"
+#include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
 #include "model/TextBoxServices.h"
 #include "model/dwWebComponent.h"
@@ -50,6 +59,21 @@ int numberAfter(const QString& text, const QString& word) {
   const QStringList parts = text.split(' ');
   const int at = parts.indexOf(word);
   return at >= 0 && at + 1 < parts.size() ? parts[at + 1].toInt() : -1;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray png(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
 }
 
 QString repeated(const QString& pattern, int count) {
@@ -110,5 +134,55 @@ TEST(TextInItsBox, LinesOfLinksAndRunsBetweenBlanksWrapInsideTheirBox) {
     const QString view = evalInView(f.editor->designView(), shownQuery({id})).toString();
     EXPECT_GE(numberAfter(view, "of"), 40) << view.toStdString();
     EXPECT_EQ(numberAfter(view, "cut"), 0) << "design view: " << view.toStdString();
+  }
+}
+
+// Pages whose text the import sets in the text boxes' own font, larger than
+// the page's: a footer in small print in a narrow column with a picture and
+// more text right below it, and a table of members in small print.
+TEST(TextInItsBox, ImportedTextIsNeverCutByItsBoxAndCoversNothingBelowIt) {
+  struct Case {
+    const char* what;
+    QString body;
+  };
+  const QString words = repeated("word%1 ", 60);
+  const Case cases[] = {
+      {"a footer above a picture and more text",
+       "<div style=\"width:170px;font:9px/10px Arial\">Copyright 2024 The Example Foundation. " + words +
+           "</div><img src=\"bar.png\" width=\"150\" height=\"20\" style=\"display:block\">"
+           "<div style=\"width:170px;font:9px/10px Arial\">After the picture " +
+           repeated("more%1 ", 20) + "</div>"},
+      {"a table of members in small print above a picture and a heading",
+       "<table style=\"width:260px;font:9px/10px Arial;border-collapse:collapse\">" +
+           repeated("<tr><td>int</td><td><a href=\"#m%1\">member%1</a> (long parameter list %1)</td></tr>", 12) +
+           "</table><img src=\"bar.png\" width=\"150\" height=\"20\" style=\"display:block\">"
+           "<h3 style=\"margin:0;font:12px Arial\">Next section heading</h3>"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScopedEditorDialogs keepDialogs;
+    EditorSiteFixture f("plain.wss");
+    RegisterRichTextBoxServices();
+    SetImportFailurePause(0);
+    f.editor->NewSite();
+    const QString dir = makeTempDir("textfits");
+    ASSERT_TRUE(writeFile(dir + "bar.png", png(150, 20)));
+    ASSERT_TRUE(writeFile(dir + "page.html",
+                          ("<html><head><title>t</title></head><body style=\"margin:0\">" + k.body + "</body></html>")
+                              .toUtf8()));
+    f.editor->ImportHtmlPage(dir + "page.html");
+    ASSERT_FALSE(HtmlImportRunning());
+    TXMLWebPage* page = CurrentSite->FindPageByName("page");
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->GetComponentCount(), 3);
+
+    const QString out = makeTempDir("textfits-out");
+    QString report;
+    ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
+    const QString shown = chromiumLayout(out, "page" + DefaultExt, shownQuery({}));
+    ASSERT_FALSE(shown.isEmpty()) << "chromium is not installed";
+    EXPECT_GE(numberAfter(shown, "of"), 60) << shown.toStdString();
+    EXPECT_EQ(numberAfter(shown, "cut"), 0) << shown.toStdString();
+    EXPECT_EQ(numberAfter(shown, "covered"), 0) << shown.toStdString();
   }
 }
