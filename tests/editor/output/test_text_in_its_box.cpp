@@ -92,7 +92,7 @@ TEST(TextInItsBox, LinesOfLinksAndRunsBetweenBlanksWrapInsideTheirBox) {
   const Case cases[] = {
       {"links parted by commas",
        "<p>" + repeated("<a href=\"http://example.invalid/%1\">entry%1</a>, ", 40) + "</p>"},
-      {"bold words between blanks", "<p>" + repeated("x%1 <b>y%1</b> z%1 ", 40) + "</p>"},
+      {"bold words between blanks", "<p>" + repeated("x%1 <b>y%1</b> ", 40) + "</p>"},
       {"italic words after a line break", "<p>start<br>" + repeated(" <i>w%1</i>", 40) + "</p>"},
   };
   for (const Case& k : cases) {
