@@ -342,7 +342,15 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
     line = true;
     space = false;
   };
+  // The <details> elements around the text, closed or open, and whether the
+  // text is in the summary of the innermost one: of a closed one only its
+  // first summary is shown.
+  std::vector<bool> details;
+  qsizetype closedDetails = 0;
+  bool summaryShown = false, summarySeen = false;
+  const auto shown = [&] { return closedDetails == 0 || (closedDetails == 1 && details.back() && summaryShown); };
   const auto put = [&](QStringView piece) {
+    if (!shown()) return;
     if (space && !line) add(u" ");
     add(piece);
     space = false;
@@ -381,6 +389,27 @@ THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars) {
           break;
         }
         ++k;
+      }
+      if (name == QLatin1String("details")) {
+        if (!closing) {
+          static const QRegularExpression open(QStringLiteral("\\sopen(\\s|=|/|$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+          const bool closed = !open.match(QStringView(s).mid(nameStart, k - nameStart)).hasMatch();
+          details.push_back(closed);
+          closedDetails += closed;
+          summarySeen = summaryShown = false;
+          breakLine();
+        } else if (!details.empty()) {
+          closedDetails -= details.back();
+          details.pop_back();
+          summarySeen = true;
+          summaryShown = false;
+          breakLine();
+        }
+      } else if (name == QLatin1String("summary") && !details.empty()) {
+        if (!closing && !summarySeen) summaryShown = summarySeen = true;
+        else if (closing) summaryShown = false;
+        breakLine();
       }
       i = k < n ? k + 1 : n;
       if (blockElement(name)) breakLine();

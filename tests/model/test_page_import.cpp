@@ -944,6 +944,15 @@ TEST(HtmlSourceText, TextOfAPageWithoutTheBrowser) {
       {"<p>unclosed <b", "", "unclosed"},
       {nested, "", "Top\ndeep"},
       {russian, "", QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")},
+      // Of a closed <details> only its summary.
+      {"<p>Shown</p><details><summary>Sum</summary>secret <img src=x.png> <b>secret</b></details><p>After</p>", "",
+       "Shown\nSum\nAfter"},
+      {"<details>secret<summary>Sum</summary>secret<summary>secret</summary></details>after", "", "Sum\nafter"},
+      {"<details open><summary>Sum</summary>Body</details><details\nOPEN=\"\">Two</details>", "", "Sum\nBody\nTwo"},
+      {"<details><summary>Sum</summary><details open><summary>secret</summary>secret</details>secret</details>"
+       "<details data-open=1 class=\"open\"><summary>S2</summary>secret</details>end",
+       "", "Sum\nS2\nend"},
+      {"<details><summary>Sum</summary>never closed", "", "Sum"},
       {"", "", ""},
   };
   for (const auto& c : cases) {

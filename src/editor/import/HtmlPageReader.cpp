@@ -363,7 +363,9 @@ const char kWalkerScript[] = R"JS(
     if (x.nodeType !== 1) return '';
     const j = index.get(x);
     if (!top && j !== undefined && gone(j)) return '';
-    if (j === undefined || !(top ? below[j] : dirty[j])) {
+    // A taken element whose own text is not shown (a closed <details>)
+    // is written without it, like any other.
+    if (j === undefined || !(top ? below[j] || mute[j] : dirty[j])) {
       const text = x.textContent, a = sr.pos;
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
                                         : a >= sr.from && a + text.length <= sr.to;

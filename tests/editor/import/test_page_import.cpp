@@ -436,6 +436,56 @@ TEST(PageImport, WhatTheBrowserDoesNotShowStaysOut) {
   EXPECT_EQ(overlaps(page).join('\n').toStdString(), "");
 }
 
+// Every part of a closed <details> but its summary stays out, however its
+// body is made and whatever stands beside it: a picture beside the details
+// and the summary still come in.
+TEST(PageImport, EveryPartOfAClosedDetailsButItsSummaryStaysOut) {
+  ImportFixture f;
+  const QString dir = makeTempDir("details");
+  ASSERT_TRUE(writeFile(dir + "beside.png", png(30, 40)));
+  ASSERT_TRUE(writeFile(dir + "inside.png", png(20, 20)));
+  const QString beside = "<img src=\"beside.png\" width=\"30\" height=\"40\" style=\"float:left\">";
+  const struct {
+    const char* name;
+    QString body;
+    int pictures;  // those the browser draws
+  } cases[] = {
+      {"loose", "<div>" + beside + "<details><summary>Shown sum</summary>secretone</details></div>", 1},
+      {"loosetwo", "<div>" + beside + "<details><summary>Shown sum</summary>secretone\nsecrettwo</details></div>", 1},
+      {"nosummary", "<div>" + beside + "<details>secretone</details></div>", 1},
+      {"picture", "<details><summary>Shown sum</summary><img src=\"inside.png\"> secretone</details>", 0},
+      {"blocks", "<div>" + beside + "<details><summary>Shown sum</summary><p>secretone</p>secrettwo</details></div>", 1},
+      {"inline", "<div>Shown words " + beside + "<details style=\"display:inline\"><summary style=\"display:inline\">"
+                 "Shown sum</summary>secretone</details> shown tail</div>", 1},
+      {"nested", "<div>" + beside + "<details><summary>Shown sum</summary><details open><summary>secretone</summary>"
+                 "secrettwo</details></details></div>", 1},
+      {"skipped", "<div>" + beside + "<div style=\"content-visibility:hidden\">secretone</div><p>Shown sum</p></div>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + c.name + ".html";
+    ASSERT_TRUE(writeFile(file, QStringLiteral("<html><body style=\"margin:8px;font:16px Arial\">%1<p>Shown last</p>"
+                                               "</body></html>").arg(c.body).toUtf8()));
+    f.editor->ImportHtmlPage(file);
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr);
+    const QString all = boxTexts(page).join(" | ");
+    EXPECT_FALSE(all.contains("secret")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Shown last")) << all.toStdString();
+    if (c.body.contains("Shown sum") && QString(c.name) != "nosummary")
+      EXPECT_TRUE(all.contains("Shown sum")) << all.toStdString();
+    int pictures = 0;
+    for (int i = 0; i < page->GetComponentCount(); ++i) {
+      TXMLWebComponent* o = page->GetComponent(i);
+      if (o->GetType() == ckImage) {
+        ++pictures;
+        EXPECT_TRUE(o->GetAttr("src").endsWith("beside.png")) << o->GetAttr("src").toStdString();
+      }
+    }
+    EXPECT_EQ(pictures, c.pictures);
+  }
+}
+
 TEST(PageImport, TextTakesTheRectangleOfItsTextNotOfItsWrapper) {
   ImportFixture f;
   const QString dir = makeTempDir("columns");
