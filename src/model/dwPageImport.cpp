@@ -913,51 +913,10 @@ QImage drawDrawing(const QByteArray& svg, QSize size, qint64* drawnPixels, QStri
   return image;
 }
 
-// A length of the drawing's root as a browser takes it for a picture's own
-// size, in pixels; 0 for none (a percentage, nothing or nonsense).
-double drawingLength(QStringView text) {
-  static const QHash<QString, double> units = {
-      {QString(), 1},        {QStringLiteral("px"), 1},         {QStringLiteral("pt"), 96.0 / 72},
-      {QStringLiteral("pc"), 16}, {QStringLiteral("in"), 96},   {QStringLiteral("cm"), 96 / 2.54},
-      {QStringLiteral("mm"), 96 / 25.4}, {QStringLiteral("q"), 96 / 101.6}, {QStringLiteral("em"), 16},
-      {QStringLiteral("ex"), 8}};
-  const QString t = text.trimmed().toString().toLower();
-  qsizetype end = 0;
-  while (end < t.size() && (t[end].isDigit() || t[end] == u'.' || t[end] == u'+' || t[end] == u'-' ||
-                            ((t[end] == u'e') && end + 1 < t.size() && (t[end + 1].isDigit() || t[end + 1] == u'-'))))
-    ++end;
-  bool ok = false;
-  const double number = t.left(end).toDouble(&ok);
-  const auto unit = units.constFind(t.mid(end).trimmed());
-  if (!ok || unit == units.constEnd() || !std::isfinite(number) || number <= 0) return 0;
-  return std::min(number * unit.value(), 1e6);
-}
-
-// A drawing's own size as a browser lays a picture of it out: its width and
-// height; one of them and the proportions of its viewBox; the viewBox alone;
-// else 300 x 150.
+// A drawing's own size as a browser lays a picture of it out.
 QSize drawingSize(const QByteArray& svg) {
-  QXmlStreamReader in(svg);
-  while (!in.atEnd() && in.readNext() != QXmlStreamReader::StartElement) {
-  }
-  double width = drawingLength(in.attributes().value(QLatin1String("width")));
-  double height = drawingLength(in.attributes().value(QLatin1String("height")));
-  const QStringList box = in.attributes().value(QLatin1String("viewBox")).toString().simplified()
-                              .replace(QLatin1Char(','), QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  double boxWidth = 0, boxHeight = 0;
-  if (box.size() == 4) {
-    boxWidth = box[2].toDouble();
-    boxHeight = box[3].toDouble();
-    if (!std::isfinite(boxWidth) || !std::isfinite(boxHeight) || boxWidth <= 0 || boxHeight <= 0) boxWidth = boxHeight = 0;
-  }
-  if (boxWidth > 0) {
-    if (width > 0 && height <= 0) height = width * boxHeight / boxWidth;
-    else if (height > 0 && width <= 0) width = height * boxWidth / boxHeight;
-    else if (width <= 0 && height <= 0) width = boxWidth, height = boxHeight;
-  }
-  if (width <= 0 || height <= 0) width = 300, height = 150;
-  const auto side = [](double v) { return int(std::clamp(std::lround(v), 1L, 1000000L)); };
-  return QSize(side(width), side(height));
+  const QSize size = SvgPictureSize(svg);
+  return size.isValid() ? size : QSize(300, 150);
 }
 
 // Markup that may be a drawing: text starting with "<" that names <svg>
@@ -1121,7 +1080,7 @@ class HtmlImport {
   void ImportElement(const THtmlElement* e, bool asText);
   void ImportText(const THtmlElement* e);
   // known: the picture's size where the import decoded it.
-  void setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize, QSize known = QSize());
+  void setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, QSize known = QSize());
 
   TXMLWebPage* page_;
   const THtmlDocument& doc_;
@@ -1397,19 +1356,22 @@ void HtmlImport::add(std::unique_ptr<TXMLWebComponent> c) {
   ++made_;
 }
 
-void HtmlImport::setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, bool ownSize, QSize known) {
-  int w = r.width, h = r.height;
-  if (ownSize) {
-    int pw = known.width(), ph = known.height();
-    if (known.isValid() || GetPictureSize(file, pw, ph)) {
-      w = pw;
-      h = ph;
-    }
-    c->SetWidth(w);
-    c->SetHeight(h);
+// A picture takes the size the page draws it, its file's own size where the
+// page draws it at none; the file's own size stays its origin, so that the
+// published page scales it as the original did.
+void HtmlImport::setPicture(TXMLWebComponent* c, const QString& file, const TRect& r, QSize known) {
+  int pw = known.width(), ph = known.height();
+  const bool own = known.isValid() || GetPictureSize(file, pw, ph);
+  if (r.width < 1 || r.height < 1) {
+    if (!own) pw = std::max(1, r.width), ph = std::max(1, r.height);
+    c->SetWidth(pw);
+    c->SetHeight(ph);
+  } else if (!own) {
+    pw = r.width;
+    ph = r.height;
   }
-  c->SetAttrInt(QStringLiteral("originwidth"), w);
-  c->SetAttrInt(QStringLiteral("originheight"), h);
+  c->SetAttrInt(QStringLiteral("originwidth"), pw);
+  c->SetAttrInt(QStringLiteral("originheight"), ph);
   c->SetAttr(QStringLiteral("src"), file);
   c->SetAttr(QStringLiteral("previewfile"), file);
 }
@@ -1496,7 +1458,7 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
   if (r.width <= 1 || r.height <= 1 || (!size.isValid() && !GetPictureSize(file, w, h)) || w <= 1 || h <= 1) return;
   const auto image = [&](int left, int top) {
     auto c = newObject(ckImage, {left, top, w, h});
-    setPicture(c.get(), file, {left, top, w, h}, false);
+    setPicture(c.get(), file, {left, top, w, h}, QSize(w, h));
     add(std::move(c));
   };
   if (w == r.width && h == r.height) {
@@ -1679,7 +1641,7 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
     }
     formType = ffImage;
     c = newField(formType, r);
-    setPicture(c.get(), file, r, local_, size);
+    setPicture(c.get(), file, r, size);
   } else if (kind == QLatin1String("hidden")) {
     formType = ffHidden;
     r.width = 104;
@@ -1783,7 +1745,7 @@ void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   }
   if (!shows) return;
   auto c = newObject(ckImage, r);
-  setPicture(c.get(), file, r, local_ && !inline_, size);
+  setPicture(c.get(), file, r, size);
   if (QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) != 0)
     c->SetAttrInt(QStringLiteral("resample"), 1);
   if (e->parent && e->parent->tag == QLatin1String("a")) {
@@ -1804,7 +1766,7 @@ void HtmlImport::importDrawing(const THtmlElement* e, const TRect& r) {
     return;
   }
   auto c = newObject(ckImage, r);
-  setPicture(c.get(), file, r, false);
+  setPicture(c.get(), file, r);
   c->SetAttrInt(QStringLiteral("resample"), 1);
   add(std::move(c));
 }

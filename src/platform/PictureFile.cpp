@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QtEndian>
+#include <QXmlStreamReader>
 #include <QBuffer>
 
 #include <gif_lib.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tavolin {
@@ -638,9 +640,68 @@ bool LoadPictureData(const QByteArray& data, QImage* image, QString* error,
   return readImage(reader, image, error, format, BmpBitsComplete(data, data.size()));
 }
 
+namespace {
+
+// A length of a drawing's root in pixels as CSS counts them; 0 for none (a
+// percentage, nothing or nonsense).
+double svgLength(QStringView text) {
+  static const QHash<QString, double> units = {
+      {QString(), 1},        {QStringLiteral("px"), 1},         {QStringLiteral("pt"), 96.0 / 72},
+      {QStringLiteral("pc"), 16}, {QStringLiteral("in"), 96},   {QStringLiteral("cm"), 96 / 2.54},
+      {QStringLiteral("mm"), 96 / 25.4}, {QStringLiteral("q"), 96 / 101.6}, {QStringLiteral("em"), 16},
+      {QStringLiteral("ex"), 8}};
+  const QString t = text.trimmed().toString().toLower();
+  qsizetype end = 0;
+  while (end < t.size() && (t[end].isDigit() || t[end] == u'.' || t[end] == u'+' || t[end] == u'-' ||
+                            ((t[end] == u'e') && end + 1 < t.size() && (t[end + 1].isDigit() || t[end + 1] == u'-'))))
+    ++end;
+  bool ok = false;
+  const double number = t.left(end).toDouble(&ok);
+  const auto unit = units.constFind(t.mid(end).trimmed());
+  if (!ok || unit == units.constEnd() || !std::isfinite(number) || number <= 0) return 0;
+  return std::min(number * unit.value(), 1e6);
+}
+
+}  // namespace
+
+QSize SvgPictureSize(const QByteArray& svg) {
+  QXmlStreamReader in(svg);
+  while (!in.atEnd() && in.readNext() != QXmlStreamReader::StartElement) {
+  }
+  if (in.tokenType() != QXmlStreamReader::StartElement || in.name() != QLatin1String("svg")) return QSize();
+  double width = svgLength(in.attributes().value(QLatin1String("width")));
+  double height = svgLength(in.attributes().value(QLatin1String("height")));
+  const QStringList box = in.attributes().value(QLatin1String("viewBox")).toString().simplified()
+                              .replace(QLatin1Char(','), QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  double boxWidth = 0, boxHeight = 0;
+  if (box.size() == 4) {
+    boxWidth = box[2].toDouble();
+    boxHeight = box[3].toDouble();
+    if (!std::isfinite(boxWidth) || !std::isfinite(boxHeight) || boxWidth <= 0 || boxHeight <= 0) boxWidth = boxHeight = 0;
+  }
+  if (boxWidth > 0) {
+    if (width > 0 && height <= 0) height = width * boxHeight / boxWidth;
+    else if (height > 0 && width <= 0) width = height * boxWidth / boxHeight;
+    else if (width <= 0 && height <= 0) width = boxWidth, height = boxHeight;
+  }
+  if (width <= 0 || height <= 0) width = 300, height = 150;
+  const auto side = [](double v) { return int(std::clamp(std::lround(v), 1L, 1000000L)); };
+  return QSize(side(width), side(height));
+}
+
 bool ReadPictureSizeFrom(QIODevice* device, int* width, int* height, QString* error) {
   QImageReader reader(device);
   reader.setDecideFormatFromContent(true);
+  // Qt sizes a drawing at 90 pixels an inch; a page draws it at 96.
+  if (reader.format() == "svg" && device->seek(0)) {
+    // The root element is near the start; the rest is never needed.
+    const QSize drawn = SvgPictureSize(device->peek(256 * 1024));
+    if (drawn.isValid()) {
+      if (width) *width = drawn.width();
+      if (height) *height = drawn.height();
+      return true;
+    }
+  }
   const QSize s = reader.size();
   if (!s.isValid()) {
     // Some handlers only know the size after decoding.

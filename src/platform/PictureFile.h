@@ -6,6 +6,7 @@
 // old file whole. Nothing here throws; failures come back as false plus text.
 
 #include <QByteArrayView>
+#include <QSize>
 #include <QString>
 
 class QIODevice;
@@ -58,8 +59,14 @@ bool LoadPictureData(const QByteArray& data, QImage* image, QString* error = nul
                      PictureFormat* format = nullptr);
 // Width and height of a picture file without decoding it; false when unreadable.
 bool ReadPictureSize(const QString& path, int* width, int* height, QString* error = nullptr);
-// The same from an open file, read from its start.
+// The same from an open file, read from its start. An SVG drawing has the
+// size a browser gives a picture of it (SvgPictureSize).
 bool ReadPictureSizeFrom(QIODevice* device, int* width, int* height, QString* error = nullptr);
+// An SVG drawing's own size as a browser lays a picture of it out, at 96
+// pixels an inch as CSS counts: its width and height; one of them and the
+// proportions of its viewBox; the viewBox alone; else 300 x 150. Invalid
+// when the text holds no drawing's root element.
+QSize SvgPictureSize(const QByteArray& svg);
 
 // GIF through giflib. Pixels less than half opaque become the transparent
 // index; all others are written opaque. When the opaque colours (plus the

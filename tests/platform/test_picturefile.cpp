@@ -291,6 +291,40 @@ TEST(PictureFileFormats, IconsLoad) {
   EXPECT_EQ(h, 16);
 }
 
+// A drawing's size is the one a browser gives a picture of it: CSS counts 96
+// pixels an inch, where Qt's own reader counts 90.
+TEST(PictureFileFormats, DrawingsHaveTheSizeABrowserDrawsThem) {
+  const QString dir = test::makeTempDir("svgsize");
+  const struct {
+    const char* root;
+    int width, height;
+  } cases[] = {
+      {"width=\"2in\" height=\"0.5in\"", 192, 48},
+      {"width=\"72pt\" height=\"36pt\"", 96, 48},
+      {"width=\"2.54cm\" height=\"10mm\"", 96, 38},
+      {"width=\"3pc\" height=\"20\"", 48, 20},
+      {"width=\"1in\" viewBox=\"0 0 40 10\"", 96, 24},
+      {"height=\"18pt\" viewBox=\"0 0 40 10\"", 96, 24},
+      {"viewBox=\"0 0 70 20\"", 70, 20},
+      {"width=\"50%\"", 300, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    const QByteArray svg = QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ") + c.root +
+                           "><rect width=\"10\" height=\"10\"/></svg>";
+    EXPECT_EQ(SvgPictureSize(svg), QSize(c.width, c.height));
+    QFile f(dir + "d.svg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(svg);
+    f.close();
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPictureSize(dir + "d.svg", &w, &h));
+    EXPECT_EQ(QSize(w, h), QSize(c.width, c.height));
+  }
+  EXPECT_FALSE(SvgPictureSize("<html><svg width=\"10\" height=\"10\"/></html>").isValid());
+  EXPECT_FALSE(SvgPictureSize("not a drawing").isValid());
+}
+
 TEST(PictureFileGif, DeclaredKeyIsWrittenEvenWhenUnused) {
   const QString dir = test::makeTempDir("gifdecl");
   QImage img(4, 4, QImage::Format_RGB32);

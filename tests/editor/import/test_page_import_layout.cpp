@@ -1,0 +1,282 @@
+// Imported pages as a reader sees them once exported: each small page is
+// imported as the editor imports it, the site exported, and both the page
+// and its export drawn by a headless Chromium, which tells where every
+// picture, field and word is and whether a box's edge cuts a word.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+#include "editor/ChromiumLayout.h"
+#include "editor/EditorSiteFixture.h"
+#include "editor/EditorTestUtil.h"
+#include "editor/import/EditorImport.h"
+#include "editor/import/HtmlPageReader.h"
+#include "editor/output/EditorSiteOutput.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "richtext/textbox/RVTextBoxServices.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QByteArray png(int w, int h, QColor color = Qt::blue) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile::remove(path);
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Box {
+  QString name;  // a picture's address, a field's type, a word
+  double x = 0, y = 0, w = 0, h = 0;
+  bool shown = false;  // a picture that loaded; a word no box's edge cuts
+  double right() const { return x + w; }
+  double bottom() const { return y + h; }
+};
+
+bool meet(const Box& a, const Box& b) {
+  return std::min(a.right(), b.right()) - std::max(a.x, b.x) > 1 &&
+         std::min(a.bottom(), b.bottom()) - std::max(a.y, b.y) > 1;
+}
+
+// What a browser drew of a page.
+struct Drawn {
+  QList<Box> pictures, fields, words;
+  QHash<QString, Box> ids;  // elements with an id
+  QString error;
+  // The words shown, in the order of the page.
+  QStringList shownWords() const {
+    QStringList list;
+    for (const Box& w : words)
+      if (w.shown) list << w.name.toLower();
+    return list;
+  }
+  const Box* word(const QString& text) const {
+    for (const Box& w : words)
+      if (w.name == text) return &w;
+    return nullptr;
+  }
+  // Words a picture is drawn over.
+  QStringList covered() const {
+    QStringList list;
+    for (const Box& p : pictures)
+      for (const Box& w : words)
+        if (w.shown && meet(p, w)) list << w.name + " under " + p.name;
+    return list;
+  }
+};
+
+// Reports every picture, field, element with an id and word of the page;
+// a word counts as shown when it has a box, is visible, and no box that
+// clips what overflows it cuts it.
+const char kProbe[] = R"JS((function(){
+  const out = {p: [], f: [], w: [], ids: {}};
+  const r4 = q => [q.left + scrollX, q.top + scrollY, q.width, q.height];
+  for (const m of document.images)
+    out.p.push([m.getAttribute('src') || '', ...r4(m.getBoundingClientRect()), m.complete && m.naturalWidth > 0 ? 1 : 0]);
+  for (const m of document.querySelectorAll('input,select,textarea,button'))
+    out.f.push([m.type || m.localName, ...r4(m.getBoundingClientRect()), 1]);
+  for (const e of document.body.querySelectorAll('[id]')) out.ids[e.id] = r4(e.getBoundingClientRect());
+  const clipsOf = new Map();
+  const clips = e => {
+    if (!e || e === document.documentElement) return [];
+    let c = clipsOf.get(e);
+    if (c) return c;
+    const cs = getComputedStyle(e);
+    c = clips(e.parentElement);
+    if (cs.overflowX !== 'visible' || cs.overflowY !== 'visible') c = c.concat([e.getBoundingClientRect()]);
+    clipsOf.set(e, c);
+    return c;
+  };
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+    const p = t.parentElement;
+    if (!p || /^(script|style|title|option)$/i.test(p.localName)) continue;
+    const seen = getComputedStyle(p).visibility === 'visible', cl = clips(p), re = /\S+/g;
+    let m;
+    while ((m = re.exec(t.data))) {
+      range.setStart(t, m.index);
+      range.setEnd(t, m.index + m[0].length);
+      const q = range.getBoundingClientRect();
+      let shown = seen && q.width > 0 && q.height > 0;
+      for (const c of cl)
+        if (q.left < c.left - 1 || q.right > c.right + 1 || q.top < c.top - 1 || q.bottom > c.bottom + 1) shown = false;
+      out.w.push([m[0], ...r4(q), shown ? 1 : 0]);
+    }
+  }
+  return btoa(unescape(encodeURIComponent(JSON.stringify(out))));
+})())JS";
+
+Drawn drawnPage(const QString& folder, const QString& page) {
+  Drawn d;
+  const QString answer = chromiumLayout(folder, page, QString::fromUtf8(kProbe));
+  if (answer.isEmpty()) {
+    d.error = "chromium is not installed";
+    return d;
+  }
+  const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromBase64(answer.toLatin1()));
+  if (!json.isObject()) {
+    d.error = "no answer from the page: " + answer.left(200);
+    return d;
+  }
+  const QJsonObject o = json.object();
+  const auto boxes = [](const QJsonValue& v) {
+    QList<Box> list;
+    for (const QJsonValue& e : v.toArray()) {
+      const QJsonArray a = e.toArray();
+      list << Box{a[0].toString(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble(), a[4].toDouble(),
+                  a[5].toInt() != 0};
+    }
+    return list;
+  };
+  d.pictures = boxes(o["p"]);
+  d.fields = boxes(o["f"]);
+  d.words = boxes(o["w"]);
+  const QJsonObject ids = o["ids"].toObject();
+  for (auto it = ids.begin(); it != ids.end(); ++it) {
+    const QJsonArray a = it.value().toArray();
+    d.ids.insert(it.key(), Box{it.key(), a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble(), true});
+  }
+  return d;
+}
+
+// The words of want that are missing from have, each as often as it is
+// missing.
+QStringList missing(QStringList want, const QStringList& have) {
+  QHash<QString, int> count;
+  for (const QString& w : have) ++count[w];
+  QStringList out;
+  for (const QString& w : want)
+    if (count[w]-- <= 0) out << w;
+  return out;
+}
+
+struct LayoutFixture : EditorSiteFixture {
+  LayoutFixture() : EditorSiteFixture("plain.wss") {
+    RegisterRichTextBoxServices();
+    SetImportFailurePause(0);
+    HtmlPageReader::SetLoadTimeout(40000);
+    editor->NewSite();
+  }
+  ~LayoutFixture() { HtmlPageReader::SetLoadTimeout(40000); }
+  test::ScopedEditorDialogs keepDialogs;
+
+  QString allMessages() const { return boxes->texts().join(QStringLiteral("\n")); }
+
+  // Imports dir/name.html, exports the site, and draws the page and its export.
+  struct Result {
+    TXMLWebPage* page = nullptr;
+    QString out;  // the export's folder
+    Drawn original, exported;
+  };
+  Result importAndDraw(const QString& dir, const QString& name, const QString& body,
+                       const QString& head = QString()) {
+    Result r;
+    const QString file = dir + name + ".html";
+    if (!writeFile(file, QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head>"
+                                        "<body style=\"margin:8px;font:16px Arial\">%2</body></html>")
+                             .arg(head, body)
+                             .toUtf8()))
+      return r;
+    boxes->boxes.clear();
+    editor->ImportHtmlPage(file);
+    r.page = CurrentSite->FindPageByName(name);
+    if (!r.page) return r;
+    r.out = makeTempDir("exported");
+    QString report;
+    if (!ExportSiteToFolder(CurrentSite, r.out, &report)) return r;
+    r.original = drawnPage(dir, name + ".html");
+    r.exported = drawnPage(r.out, r.page->GetName() + DefaultExt);
+    return r;
+  }
+};
+
+#define EXPECT_DRAWN(r)                                       \
+  do {                                                        \
+    ASSERT_NE((r).page, nullptr);                             \
+    ASSERT_EQ((r).original.error.toStdString(), "");          \
+    ASSERT_EQ((r).exported.error.toStdString(), "");          \
+  } while (0)
+
+}  // namespace
+
+// ---- pictures --------------------------------------------------------------------------------
+
+// A picture shown smaller or larger than its file is exported at the size the
+// page shows it, so that the menu beside it and the line below stay clear.
+TEST(PageImportLayout, PicturesAndImageFieldsTakeTheSizeThePageDrawsThem) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("drawnsize");
+  ASSERT_TRUE(writeFile(dir + "logo.png", png(400, 145)));
+  ASSERT_TRUE(writeFile(dir + "go.png", png(100, 50, Qt::green)));
+  // 2 x 0.5 inches: 192 x 48 as CSS draws it.
+  ASSERT_TRUE(writeFile(dir + "inch.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"0.5in\">"
+                                          "<rect width=\"100%\" height=\"100%\" fill=\"#208040\"/></svg>"));
+  const struct {
+    const char* name;
+    const char* body;
+    const char* file;  // the picture's file name
+    int fileWidth, fileHeight;
+  } cases[] = {
+      {"styled", "<div><img src=\"logo.png\" style=\"width:170px\" alt=\"logo\"><span>Menu alpha bravo</span></div>"
+                 "<p>Breadcrumb charlie delta</p>",
+       "logo.png", 400, 145},
+      {"attributes", "<div><img src=\"logo.png\" width=\"100\" height=\"30\">Menu echo foxtrot</div>"
+                     "<p>Below golf hotel</p>",
+       "logo.png", 400, 145},
+      {"larger", "<div><img src=\"go.png\" width=\"150\" height=\"75\">Beside india juliet</div>"
+                 "<p>Below kilo lima</p>",
+       "go.png", 100, 50},
+      {"field", "<form action=\"/x\"><input type=\"image\" src=\"go.png\" width=\"40\" height=\"20\">"
+                "<span>After mike november</span></form><p>Below oscar papa</p>",
+       "go.png", 100, 50},
+      {"inches", "<div><img src=\"inch.svg\" alt=\"drawn\">Beside quebec romeo</div><p>Below sierra tango</p>",
+       "inch.svg", 192, 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, QString::fromUtf8(c.body));
+    EXPECT_DRAWN(r);
+    const bool field = QByteArray(c.name) == "field";
+    const QList<Box>& was = field ? r.original.fields : r.original.pictures;
+    const QList<Box>& now = field ? r.exported.fields : r.exported.pictures;
+    ASSERT_EQ(was.size(), 1);
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NEAR(now[0].w, was[0].w, 1);
+    EXPECT_NEAR(now[0].h, was[0].h, 1);
+    EXPECT_EQ(r.exported.covered().join(", ").toStdString(), "");
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    // The object keeps the file's own size, so that the page scales it.
+    const QList<TXMLWebComponent*> objects = componentsOfKind(r.page, field ? ckForm : ckImage);
+    const auto it = std::find_if(objects.begin(), objects.end(),
+                                 [](TXMLWebComponent* o) { return !o->GetAttr("src").isEmpty(); });
+    ASSERT_NE(it, objects.end());
+    EXPECT_EQ((*it)->GetAttrInt("originwidth"), c.fileWidth);
+    EXPECT_EQ((*it)->GetAttrInt("originheight"), c.fileHeight);
+  }
+}
+
