@@ -31,6 +31,11 @@ function(tavolin_write_suite_tests exe ctest_file workdir label fontconfig)
   endforeach()
   set(script "")
   foreach(suite IN LISTS suites)
+    # Suites that need a real X server run only in their XServer entries
+    # (XServerTests.cmake).
+    if(suite MATCHES "OnXServer$")
+      continue()
+    endif()
     # A hang still ends: five minutes for a suite, and half a minute more for
     # each further test in it. Bigger suites start first (until ctest has
     # timed them once), so that the run does not end waiting on one of them.

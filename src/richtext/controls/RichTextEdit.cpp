@@ -389,14 +389,7 @@ void TCustomRichTextEdit::InsertTextW(const QString& text, bool caretBefore) {
 void TCustomRichTextEdit::switchToUnicodeStyleFor(const QString& text) {
   // Text the typing style's code page cannot hold goes into the style
   // sheet's Unicode style, so that nothing typed or pasted turns into "?".
-  TRVEditRVData* d = RVData();
-  const int st = d->GetActualCurTextStyleNo();
-  if (d->IsStyleUnicode(st) || !Style()) return;
-  const int cp = d->GetStyleCodePage(st);
-  const QByteArray raw = WideToRawString(text);
-  const int def = Style()->DefUnicodeStyle;
-  if (AnsiToUnicode(cp, UnicodeToAnsi(cp, raw)) != raw && def >= 0 && def < Style()->TextStyles().Count())
-    d->SetCurTextStyleNo(def);
+  RVData()->SwitchToUnicodeStyleFor(text);
 }
 
 void TCustomRichTextEdit::InsertRawUnicodeText(const QString& text) {
@@ -436,7 +429,18 @@ bool TCustomRichTextEdit::InsertStringTag(const QString& text, const TRVTag& tag
   TRVEditRVData* d = RVData();
   bool ok = false;
   guardedEdit([&] {
-    const int st = d->CurTextStyleNo;
+    int st = d->CurTextStyleNo;
+    {
+      // A name its style's code page cannot hold goes into the Unicode
+      // form of that style (a link stays a link).
+      const int actual = d->GetActualStyleNo(st, d->CurParaStyleNo);
+      const int cp = d->GetStyleCodePage(actual);
+      const QByteArray raw = WideToRawString(text);
+      if (!d->IsStyleUnicode(actual) && AnsiToUnicode(cp, UnicodeToAnsi(cp, raw)) != raw) {
+        const int twin = d->UnicodeTwinOf(actual);
+        if (twin >= 0) st = twin;
+      }
+    }
     auto* item = new TRVTextItemInfo(d);
     item->StyleNo = st;
     item->ParaNo = d->CurParaStyleNo;

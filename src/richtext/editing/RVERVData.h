@@ -233,8 +233,16 @@ class TRVEditRVData : public TRichTextRVData {
   bool InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelection = false);
 
   // ---- typing, deletion, Enter ----------------------------------------------------------
+  // Makes the typing style one that holds Text: unchanged when its code page
+  // holds every character, else the style sheet's Unicode style (a Unicode
+  // copy of the typing style when the sheet has no usable one).
+  void SwitchToUnicodeStyleFor(const QString& text);
+  // A Unicode style like StyleNo: StyleNo itself when it is Unicode, else an
+  // equal style of the sheet that is, else a new one appended. -1 without a sheet.
+  int UnicodeTwinOf(int styleNo);
   // A character typed with the keyboard (UTF-16; 8-bit typing styles get
-  // it in their code page).
+  // it in their code page, or give way to the Unicode style when it has no
+  // place for it).
   void KeyTyped(const QString& ch);
   void InsertTyped(const QByteArray& text);
   bool CanDeleteSelection();

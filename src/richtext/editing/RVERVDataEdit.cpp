@@ -640,6 +640,38 @@ bool TRVEditRVData::InsertRVFAtCaret(const QByteArray& rvf, bool replaceSelectio
 
 // ---------------------------------------------------------------- typing
 
+int TRVEditRVData::UnicodeTwinOf(int styleNo) {
+  TRVStyle* sheet = GetRVStyle();
+  if (!sheet) return -1;
+  TFontInfos& styles = sheet->TextStyles();
+  if (styleNo < 0 || styleNo >= styles.Count()) return -1;
+  if (styles.At(styleNo)->Unicode) return styleNo;
+  TFontInfo twin;
+  twin.Assign(*styles.At(styleNo));
+  twin.Unicode = true;
+  twin.Standard = false;
+  const int found = styles.FindEqualStyle(styleNo, twin, RVAllFontInfoProperties);
+  if (found >= 0 && styles.At(found)->Unicode) return found;
+  styles.Add()->Assign(twin);
+  return styles.Count() - 1;
+}
+
+void TRVEditRVData::SwitchToUnicodeStyleFor(const QString& text) {
+  TRVStyle* sheet = GetRVStyle();
+  if (!sheet || text.isEmpty()) return;
+  const int st = GetActualCurTextStyleNo();
+  if (IsStyleUnicode(st)) return;
+  const int cp = GetStyleCodePage(st);
+  const QByteArray raw = WideToRawString(text);
+  if (AnsiToUnicode(cp, UnicodeToAnsi(cp, raw)) == raw) return;
+  const int def = sheet->DefUnicodeStyle;
+  const TFontInfos& styles = sheet->TextStyles();
+  // A document from elsewhere may leave the sheet without its Unicode
+  // style; the letter still goes in whole, in a Unicode copy of the typing style.
+  const int target = def >= 0 && def < styles.Count() && styles.At(def)->Unicode ? def : UnicodeTwinOf(st);
+  if (target >= 0) SetCurTextStyleNo(target);
+}
+
 void TRVEditRVData::KeyTyped(const QString& ch) {
   if (ch.isEmpty()) return;
   // Cells selected in a table: typing over them opens a cell, which only
@@ -657,6 +689,9 @@ void TRVEditRVData::KeyTyped(const QString& ch) {
     if (!beforeChange()) return;
     DeleteSelection();
   }
+  // A letter the typing style's code page has no place for goes into the
+  // Unicode style, as inserted text does.
+  SwitchToUnicodeStyleFor(ch);
   const int st = GetActualCurTextStyleNo();
   if (ch.size() > 1) {
     // A character of two 2-byte units goes in as one insertion.

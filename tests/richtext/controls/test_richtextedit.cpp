@@ -774,7 +774,8 @@ TEST(RichTextEdit, PastedTextKeepsTheTypingStyleWhenItsCodePageHoldsItTable) {
   const Case cases[] = {
       {QStringLiteral("caf\u00e9"), 2, 0},        // Latin text stays in the 8-bit style
       {QStringLiteral("\u03a9mega"), 2, 2},       // Greek goes into the Unicode style
-      {QStringLiteral("\u03a9mega"), -1, 0},      // without one, the 8-bit style takes what it can
+      // Without one, a Unicode copy of the typing style takes it whole.
+      {QStringLiteral("\u03a9mega"), -1, 5},
   };
   for (const Case& c : cases) {
     Editor e;
@@ -788,8 +789,9 @@ TEST(RichTextEdit, PastedTextKeepsTheTypingStyleWhenItsCodePageHoldsItTable) {
     TCustomRichTextEdit::ClipboardOverride = nullptr;
     const int last = e.rt.ItemCount() - 1;
     EXPECT_EQ(e.rt.GetItemStyle(last), c.expectedStyle) << c.text.toStdString();
-    if (c.expectedStyle == 2) {
+    if (c.expectedStyle != 0) {
       EXPECT_EQ(e.rt.GetItemText(last), c.text);
+      EXPECT_TRUE(e.style->TextStyles().Items(c.expectedStyle)->Unicode);
     }
     e.key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(e.shape(), "x");

@@ -557,8 +557,11 @@ TEST(RichTextEditDrop, ALinkBecomesAHyperlinkThroughTheReadHyperlinkEvent) {
     const char* title;
     std::string shape;
   };
+  // A title the link style's code page cannot hold goes into a Unicode copy
+  // of that style: still a link, its letters whole.
   const Case cases[] = {{"Example page", "ab|<Example page>|cd"},
-                        {nullptr, "ab|<https://example.com/x>|cd"}};
+                        {nullptr, "ab|<https://example.com/x>|cd"},
+                        {"Страница", "ab|Страница|cd"}};
   for (const Case& c : cases) {
     Editor e;
     e.rt.AcceptDragDropFormats = rvddDefault | rvddURL;
@@ -575,11 +578,14 @@ TEST(RichTextEditDrop, ALinkBecomesAHyperlinkThroughTheReadHyperlinkEvent) {
     m.setUrls({QUrl(QStringLiteral("https://example.com/x"))});
     if (c.title)
       m.setData(QStringLiteral("text/x-moz-url"),
-                mozUrl(QStringLiteral("https://example.com/x"), QString::fromLatin1(c.title)));
+                mozUrl(QStringLiteral("https://example.com/x"), QString::fromUtf8(c.title)));
     ASSERT_EQ(e.drop(m, e.at(0, 3)), Qt::CopyAction);
     EXPECT_EQ(target, QStringLiteral("https://example.com/x"));
     EXPECT_EQ(e.shape(), c.shape);
     EXPECT_EQ(e.d()->GetItem(1)->Tag.Str, QByteArray("https://example.com/x"));
+    const TFontInfo* link = e.style->TextStyles().At(e.d()->GetItem(1)->StyleNo);
+    EXPECT_TRUE(link->Jump);
+    EXPECT_EQ(e.d()->GetItem(1)->IsUnicode(), link->Unicode);
   }
 }
 

@@ -1648,6 +1648,8 @@ TEST(RVEditRandom, SessionsKeepInvariantsReadBackAndUndoByteForByte) {
       // What is saved reads back byte for byte.
       const QByteArray saved = e.rvf();
       EditDoc back;
+      // Letters the sheet had no style for added one to it while typing.
+      back.style->SetTextStyles(e.style->TextStyles());
       ASSERT_TRUE(back.d.LoadRVF(saved)) << "seed " << seed << " step " << step << " actions " << log;
       ASSERT_EQ(back.rvf(), saved) << "seed " << seed << " step " << step << " actions " << log << "\n"
                                    << e.shape() << "\n->\n" << back.shape();

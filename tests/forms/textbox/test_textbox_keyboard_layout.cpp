@@ -1,0 +1,211 @@
+// Typing on a real keyboard with a Russian layout: the X server's keymap is
+// set with setxkbmap and the keys are pressed through the server's test
+// extension (xdotool), so the letters come through the window system and
+// Qt's keyboard handling as a user's do. Into a new text box, an open table
+// cell and selected cells; after OK the box's stored HTML and document hold
+// the letters as typed. Runs only on a real X server (ctest's
+// XServer_KeyboardTyping, through tests/cmake/RunUnderX.sh).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextDocumentFragment>
+
+#include "forms/TableViewCheck.h"
+#include "forms/textbox/TextBoxFormat.h"
+#include "forms/textbox/TextBoxStore.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVUni.h"
+#include "richtext/textbox/RVTextBoxStore.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+QString U8(const char* s) { return QString::fromUtf8(s); }
+
+// Runs a tool of the X server's session; what it printed when it failed.
+std::string runTool(const QString& program, const QStringList& args) {
+  const QString path = QStandardPaths::findExecutable(program);
+  if (path.isEmpty()) return program.toStdString() + " is not installed (scripts/packages.txt lists it)";
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(path, args);
+  // The window keeps taking its events while the keys go in.
+  const QDeadlineTimer deadline(60000);
+  while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    p.waitForFinished(20);
+    QCoreApplication::processEvents();
+  }
+  if (p.state() != QProcess::NotRunning) {
+    p.kill();
+    p.waitForFinished();
+    return program.toStdString() + " did not finish";
+  }
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return program.toStdString() + " " + args.join(' ').toStdString() + " failed: " + p.readAll().toStdString();
+  return {};
+}
+
+// The Russian layout for the test's keys; the US one again afterwards.
+struct RussianLayout {
+  std::string fault;
+  RussianLayout() {
+    fault = runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("ru")});
+    // Qt reads the new keymap from the server's notice.
+    QTest::qWait(300);
+  }
+  ~RussianLayout() {
+    runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
+    QTest::qWait(100);
+  }
+};
+
+// Presses keys by their X names, as a user presses them.
+std::string pressKeys(const QStringList& keysyms) {
+  return runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                        QStringLiteral("40")} +
+                                                keysyms);
+}
+
+// "привет" and "Мир" on the Russian layout, with a blank between.
+const QStringList kPrivetMir = {"Cyrillic_pe", "Cyrillic_er", "Cyrillic_i",  "Cyrillic_ve", "Cyrillic_ie",
+                                "Cyrillic_te", "space",       "Cyrillic_EM", "Cyrillic_i",  "Cyrillic_er"};
+const QString kPrivetMirText = U8("привет Мир");
+
+QString documentText(const TCustomRVData& d) {
+  QString out;
+  for (int i = 0; i < d.ItemCount(); ++i) {
+    const TCustomRVItemInfo* it = d.GetItem(i);
+    if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(it)) {
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColCount(); ++c)
+          if (const TRVTableCellData* cell = t->GetCell(r, c)) out += "[" + documentText(t->LayoutData(*cell)) + "]";
+      continue;
+    }
+    if (it->StyleNo < 0) continue;
+    const QByteArray raw = d.GetItemTextRaw(i);
+    out += it->IsUnicode() ? RawToWideString(raw)
+                           : RawToWideString(AnsiToUnicode(d.GetStyleCodePage(d.GetActualStyle(it)), raw));
+  }
+  return out;
+}
+
+QString storedDocumentText(const TXMLWebComponent* c) {
+  TRVStyle sheet;
+  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
+  TCustomRVData doc;
+  doc.SetRVStyle(&sheet);
+  EXPECT_EQ(LoadStoredDocument(doc, c), TStoredLoad::Loaded);
+  return documentText(doc);
+}
+
+QString htmlWords(const QString& html) {
+  return QTextDocumentFragment::fromHtml(html).toPlainText().replace(QChar(0xA0), QLatin1Char(' ')).simplified();
+}
+
+// Waits until the window's document shows Want (the keys' events are the
+// window system's to deliver); what it shows then.
+QString waitForText(TfrmEditorText& w, const QString& want) {
+  QTest::qWaitFor([&] { return documentText(*w.rvEditor->RVData()) == want; }, 10000);
+  return documentText(*w.rvEditor->RVData());
+}
+
+bool onRealXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+}  // namespace
+
+// A new text box, and one whose stored text is 8-bit text of a Western code
+// page (as site files of earlier versions hold it).
+TEST(KeyboardLayoutTypingOnXServer, RussianKeysTypedIntoATextBoxAreStoredAsTyped) {
+  if (!onRealXServer()) GTEST_SKIP() << "needs a real X server (ctest's XServer_KeyboardTyping)";
+  for (const bool stored8bit : {false, true}) {
+    SCOPED_TRACE(stored8bit ? "a box of 8-bit text" : "a new box");
+    ViewWindowFixture f;
+    RussianLayout layout;
+    ASSERT_EQ(layout.fault, "");
+    auto box = f.site.GetPageAt(0)->NewComponent(ckText);
+    box->SetWidth(300);
+    box->SetHeight(120);
+    box->SetAttr(QStringLiteral("html"), QStringLiteral("Double click to edit text"));
+    if (stored8bit) {
+      TRVStyle sheet;
+      SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
+      TCustomRVData old;
+      old.SetRVStyle(&sheet);
+      old.SetRVFOptions(TextBoxRVFOptions());
+      old.AddTextItem(QByteArray("Old text"), 0, 0);
+      QByteArray rvf;
+      ASSERT_TRUE(old.SaveRVF(rvf));
+      box->SetRvf(RvfToBase64Lines(rvf));
+    }
+    QWidget main;
+    main.resize(1200, 800);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, kWindowWait));
+    bool ran = false;
+    QString shown;
+    test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+      ran = true;
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kWindowWait));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(w, kWindowWait));
+      w->rvEditor->setFocus();
+      settle();
+      w->Command("actSelectAll")->trigger();
+      // The first key replaces the box's text.
+      EXPECT_EQ(pressKeys(kPrivetMir), "");
+      shown = waitForText(*w, kPrivetMirText);
+      w->btnOK->click();
+    });
+    WItemComponent item(box->GetId());
+    ASSERT_TRUE(RunTextBoxEditor(&main, f.site.GetPageAt(0), box.get(), &item));
+    ASSERT_TRUE(ran);
+    // OK records the new content for the page's undo list, which writes it.
+    for (const TAttributeItem& a : item.Items) {
+      if (a.Name == QLatin1String("rvf")) box->SetRvf(a.NewValue);
+      else if (a.Name == QLatin1String("html")) box->SetHtmlCode(a.NewValue);
+      else if (a.Name == QLatin1String("exporthtml")) box->SetExportHtml(a.NewValue);
+    }
+    EXPECT_EQ(shown.toStdString(), kPrivetMirText.toStdString());
+    EXPECT_EQ(storedDocumentText(box.get()).toStdString(), kPrivetMirText.toStdString());
+    EXPECT_EQ(htmlWords(box->GetHtmlCode()).toStdString(), kPrivetMirText.toStdString());
+    EXPECT_EQ(htmlWords(box->GetExportHtml()).toStdString(), kPrivetMirText.toStdString());
+  }
+}
+
+TEST(KeyboardLayoutTypingOnXServer, RussianKeysTypedIntoAnOpenCellAndOverSelectedCellsAreStoredAsTyped) {
+  if (!onRealXServer()) GTEST_SKIP() << "needs a real X server (ctest's XServer_KeyboardTyping)";
+  ViewWindowFixture f;
+  RussianLayout layout;
+  ASSERT_EQ(layout.fault, "");
+  QWidget main;
+  main.resize(1200, 800);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, kWindowWait));
+  const QString expected = "[" + kPrivetMirText + U8("][][ёж][]");
+  QString shown;
+  ASSERT_TRUE(RunTableInsertInWindow(&main, f.component.get(), tableSize(2, 2), modally([&](TfrmEditorText& w) {
+    TRVTableItemInfo& t = tableOf(w);
+    ASSERT_NE(t.CellEditor(), nullptr);
+    EXPECT_EQ(pressKeys(kPrivetMir), "");
+    waitForText(w, "[" + kPrivetMirText + "][][][]");
+    // Two cells selected; "old" in them goes with the first key.
+    t.EditCell(1, 0);
+    settle();
+    typeKeys(QStringLiteral("old"));
+    t.Select(1, 0, 0, 1);
+    w.rvEditor->setFocus();
+    settle();
+    EXPECT_EQ(pressKeys({"Cyrillic_io", "Cyrillic_zhe"}), "");
+    shown = waitForText(w, expected);
+  })));
+  EXPECT_EQ(shown.toStdString(), expected.toStdString());
+  EXPECT_EQ(storedDocumentText(f.component.get()).toStdString(), expected.toStdString());
+  EXPECT_EQ(htmlWords(f.component->GetExportHtml()).toStdString(), (kPrivetMirText + U8(" ёж")).toStdString());
+}

@@ -1,0 +1,232 @@
+// Letters of every script typed into the editor control, by key presses
+// (plain, AltGr, a character outside the 16-bit range) and input-method
+// commits: each is kept as typed. A letter the typing style's code page can
+// hold stays in that style; one it cannot hold goes into the style sheet's
+// Unicode style, as pasted text does.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <memory>
+#include <string>
+
+#include "richtext/RVDocTestUtil.h"
+#include "richtext/controls/RichTextEdit.h"
+#include "richtext/document/RVItem.h"
+#include "richtext/document/RVUni.h"
+#include "richtext/editing/RVERVData.h"
+#include "richtext/style/RVStyle.h"
+
+using namespace tavolin;
+using namespace tavolin::test;
+
+namespace {
+
+// Text styles of the test sheet: 0 Western, 1 bold, 2 Unicode, 3 link,
+// 4 Cyrillic (code page 1251).
+constexpr int kWestern = 0, kBold = 1, kUnicode = 2, kLink = 3, kCyrillic = 4;
+
+enum class Way { Key, AltGr, Commit, Paste };
+
+QString U8(const char* s) { return QString::fromUtf8(s); }
+
+struct Editor {
+  std::unique_ptr<TRVStyle> style = MakeStyleSheet();
+  TRichTextEdit rt;
+  explicit Editor(int typingStyle, int defUnicodeStyle = kUnicode) {
+    style->DefUnicodeStyle = defUnicodeStyle;
+    rt.SetStyle(style.get());
+    rt.resize(600, 300);
+    rt.Clear();
+    rt.AddTextItem(QString(), typingStyle, 0);
+    rt.show();
+    rt.Format();
+    rt.SetSelectionBounds(0, 1, 0, 1);
+    rt.SetCurTextStyleNo(typingStyle);
+  }
+  TRVEditRVData* d() const { return rt.RVData(); }
+
+  void put(const QString& text, Way way) {
+    switch (way) {
+      case Way::Key:
+      case Way::AltGr: {
+        // AltGr reaches the program as Ctrl+Alt on some systems.
+        const auto mods = way == Way::AltGr ? Qt::ControlModifier | Qt::AltModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, 0, mods, text);
+        QApplication::sendEvent(&rt, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, mods, text);
+        QApplication::sendEvent(&rt, &release);
+        break;
+      }
+      case Way::Commit: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(&rt, &commit);
+        break;
+      }
+      case Way::Paste: {
+        QMimeData m;
+        m.setText(text);
+        TCustomRichTextEdit::ClipboardOverride = &m;
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(&rt, &paste);
+        TCustomRichTextEdit::ClipboardOverride = nullptr;
+        break;
+      }
+    }
+  }
+  // Each letter on its own, as a keyboard sends them; a character outside
+  // the 16-bit range (two UTF-16 units) is one key.
+  void typeEach(const QString& text, Way way) {
+    for (int i = 0; i < text.size(); ++i) {
+      const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      put(text.mid(i, n), way);
+      i += n - 1;
+    }
+  }
+
+  QString text() const {
+    QString out;
+    for (int i = 0; i < rt.ItemCount(); ++i) out += rt.GetItemText(i);
+    return out;
+  }
+  // The items as "style:text", each item's bytes in its style's encoding.
+  std::string items() const {
+    std::string out;
+    for (int i = 0; i < rt.ItemCount(); ++i) {
+      const TCustomRVItemInfo* it = rt.GetItem(i);
+      if (i) out += " | ";
+      out += std::to_string(it->StyleNo) + ":" + rt.GetItemText(i).toStdString();
+      const bool unicodeStyle = it->StyleNo >= 0 && style->TextStyles().At(it->StyleNo)->Unicode;
+      if (it->IsUnicode() != unicodeStyle) out += " (encoding differs from its style)";
+    }
+    return out;
+  }
+};
+
+QString saveAndReadBack(const Editor& e) {
+  QByteArray rvf;
+  e.rt.SaveRVF(rvf, false);
+  TestDoc back;
+  EXPECT_TRUE(back.doc.LoadRVF(rvf));
+  QString out;
+  for (int i = 0; i < back.doc.ItemCount(); ++i) {
+    const TCustomRVItemInfo* it = back.doc.GetItem(i);
+    const QByteArray raw = back.doc.GetItemTextRaw(i);
+    out += it->IsUnicode() ? RawToWideString(raw)
+                           : RawToWideString(AnsiToUnicode(back.doc.GetStyleCodePage(it->StyleNo), raw));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Between two Latin letters, one letter of each script, each way a letter
+// comes in: the style it lands in, and the text kept, in the editor and in
+// the document saved and read back.
+TEST(RichTextEditScripts, EachTypedLetterIsKeptInAStyleThatHoldsIt) {
+  struct Case {
+    const char* what;
+    int typing;
+    Way way;
+    QString letter;
+    std::string items;  // what the document holds afterwards
+  };
+  const QString emoji = QString::fromUcs4(U"\U0001F600");
+  const Case cases[] = {
+      // What the typing style's code page holds stays in that style.
+      {"e acute in a Western style", kWestern, Way::Key, U8("é"), "0:aéb"},
+      {"a euro sign by AltGr in a Western style", kWestern, Way::AltGr, U8("€"), "0:a€b"},
+      {"Cyrillic in a Cyrillic style", kCyrillic, Way::Key, U8("Ж"), "4:aЖb"},
+      {"Cyrillic committed in a Cyrillic style", kCyrillic, Way::Commit, U8("Ж"), "4:aЖb"},
+      {"Greek in the Unicode style", kUnicode, Way::Key, U8("Ω"), "2:aΩb"},
+      // What it cannot hold goes into the Unicode style, and what follows
+      // stays there.
+      {"Cyrillic in a Western style", kWestern, Way::Key, U8("П"), "0:a | 2:Пb"},
+      {"Cyrillic in a bold style", kBold, Way::Key, U8("П"), "1:a | 2:Пb"},
+      {"e acute in a Cyrillic style", kCyrillic, Way::Key, U8("é"), "4:a | 2:éb"},
+      {"Greek", kWestern, Way::Key, U8("Ω"), "0:a | 2:Ωb"},
+      {"Hebrew", kWestern, Way::Key, U8("ש"), "0:a | 2:שb"},
+      {"Arabic", kWestern, Way::Key, U8("س"), "0:a | 2:سb"},
+      {"a CJK letter", kWestern, Way::Key, U8("中"), "0:a | 2:中b"},
+      {"an l with stroke by AltGr", kWestern, Way::AltGr, U8("ł"), "0:a | 2:łb"},
+      {"a CJK letter committed by an input method", kWestern, Way::Commit, U8("中"), "0:a | 2:中b"},
+      {"Cyrillic committed by an input method", kWestern, Way::Commit, U8("П"), "0:a | 2:Пb"},
+      {"an emoji typed as one key", kWestern, Way::Key, emoji, "0:a | 2:" + emoji.toStdString() + "b"},
+      {"an emoji committed", kWestern, Way::Commit, emoji, "0:a | 2:" + emoji.toStdString() + "b"},
+      {"an emoji in a link style", kLink, Way::Key, emoji, "3:a | 2:" + emoji.toStdString() + "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e(c.typing);
+    e.put(U8("a"), c.way);
+    e.put(c.letter, c.way);
+    e.put(U8("b"), c.way);
+    EXPECT_EQ(e.text().toStdString(), (U8("a") + c.letter + U8("b")).toStdString());
+    EXPECT_EQ(e.items(), c.items);
+    EXPECT_EQ(saveAndReadBack(e).toStdString(), (U8("a") + c.letter + U8("b")).toStdString());
+  }
+}
+
+// Words of each script typed letter by letter are the words pasted: the same
+// text, in the same order, and a style whose encoding holds it.
+TEST(RichTextEditScripts, WordsTypedLetterByLetterAreTheWordsPasted) {
+  const QString words[] = {U8("Привет"), U8("Ωμεγα"), U8("שלום עולם"), U8("سلام عليكم"), U8("中文字"),
+                           QString::fromUcs4(U"\U0001F600\U0001F44D"), U8("été")};
+  for (const QString& w : words) {
+    SCOPED_TRACE(w.toStdString());
+    for (Way way : {Way::Key, Way::Commit}) {
+      Editor typed(kWestern), pasted(kWestern);
+      typed.typeEach(U8("ab ") + w + U8(" z"), way);
+      pasted.put(U8("ab ") + w + U8(" z"), Way::Paste);
+      EXPECT_EQ(typed.text().toStdString(), pasted.text().toStdString());
+      EXPECT_EQ(typed.text().toStdString(), (U8("ab ") + w + U8(" z")).toStdString());
+      EXPECT_EQ(typed.items().find("encoding differs"), std::string::npos) << typed.items();
+      // The caret stands after the last letter, where the next one goes.
+      EXPECT_EQ(typed.rt.GetItemText(typed.rt.CurItemNo()).size() + 1, typed.rt.CurItemOffs());
+      EXPECT_EQ(typed.rt.CurItemNo(), typed.rt.ItemCount() - 1);
+    }
+  }
+}
+
+// A style sheet whose Unicode style is missing or is no Unicode style (a
+// document from elsewhere): the letter still goes in whole, in a Unicode copy
+// of the typing style, reused for the next such letter; a sheet with its
+// Unicode style uses that one.
+TEST(RichTextEditScripts, WithoutAUsableUnicodeStyleALetterGoesIntoAUnicodeCopyOfTheTypingStyle) {
+  struct Case {
+    const char* what;
+    int defUnicode;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"the sheet's Unicode style", kUnicode, false},
+      {"no Unicode style", -1, true},
+      {"a Unicode style number past the sheet", 40, true},
+      {"a Unicode style number naming a Western style", kCyrillic, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e(kBold, c.defUnicode);
+    const int before = e.style->TextStyles().Count();
+    e.typeEach(U8("aЖЯb"), Way::Key);
+    EXPECT_EQ(e.text().toStdString(), U8("aЖЯb").toStdString());
+    ASSERT_EQ(e.rt.ItemCount(), 2);
+    const int got = e.rt.GetItem(1)->StyleNo;
+    const TFontInfo* s = e.style->TextStyles().At(got);
+    EXPECT_TRUE(s->Unicode);
+    EXPECT_TRUE(e.rt.GetItem(1)->IsUnicode());
+    if (c.copied) {
+      EXPECT_EQ(e.style->TextStyles().Count(), before + 1);
+      EXPECT_EQ(got, before);
+      EXPECT_EQ(s->Style, fsBold) << "the copy keeps the typing style's look";
+    } else {
+      EXPECT_EQ(e.style->TextStyles().Count(), before);
+      EXPECT_EQ(got, kUnicode);
+    }
+  }
+}
