@@ -1127,7 +1127,8 @@ void TfrmEditorText::actInsertSymbolExecute() {
   const int previous = editor->GetActualCurTextStyleNo();
   const int symbolStyle = SymbolTextStyle(*rvs, previous, fontName, charset);
   editor->SetCurTextStyleNo(symbolStyle);
-  editor->InsertTextW(QString(QChar(code)), false);
+  // The letter the grid showed, not its byte read as Latin-1.
+  editor->InsertTextW(SymbolText(code, fontName, charset), false);
   editor->SetCurTextStyleNo(previous);
 }
 

@@ -392,6 +392,13 @@ bool RunInsertSymbolDialog(QWidget* parent, quint16& code, QString& fontName, in
   return true;
 }
 
+QString SymbolText(quint16 code, const QString& fontName, int charset) {
+  if (charset == TfrmInsertSymbol::kUnicodeCharset) return QString(QChar(char16_t(code)));
+  const char byte = char(code % 256);
+  if (RVSymbolFaceKind(fontName, charset)) return QString(QChar(char16_t(quint8(byte))));
+  return RawToWideString(AnsiToUnicode(CharsetToCodePage(charset), QByteArray(1, byte)));
+}
+
 int SymbolTextStyle(TRVStyle& sheet, int curStyleNo, const QString& fontName, int charset) {
   TFontInfos& styles = sheet.TextStyles();
   // A style number the sheet lacks starts from the first style, not from

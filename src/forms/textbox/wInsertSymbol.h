@@ -102,6 +102,12 @@ class TfrmInsertSymbol : public TOkCancelDialog {
 bool RunInsertSymbolDialog(QWidget* parent, quint16& code, QString& fontName, int& charset,
                            const std::function<bool(TfrmInsertSymbol&)>& exec = {});
 
+// The character a code of the grid stands for, as the document keeps it:
+// in Unicode mode the code itself; in a character set the letter that set's
+// code page gives the byte, as the grid shows it; in a symbol face (Symbol,
+// Wingdings) the byte, which that face's drawing maps.
+QString SymbolText(quint16 code, const QString& fontName, int charset);
+
 // The text style a symbol is typed in: the current style with the symbol's
 // font and character set, Unicode, kept from switching styles by itself;
 // an equal style of the sheet when there is one, else appended.

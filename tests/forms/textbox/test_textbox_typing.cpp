@@ -26,6 +26,7 @@
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
 #include "forms/textbox/wEditorText.h"
+#include "forms/textbox/wInsertSymbol.h"
 #include "forms/textbox/wTableNew.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
@@ -304,3 +305,60 @@ TEST(TextBoxTyping, LettersTypedIntoAnOpenCellAndOverSelectedCellsAreKept) {
   EXPECT_EQ(exportedWords(f, c->GetId()).toStdString(), words.toStdString());
 }
 
+// Insert Symbol puts in the letter its grid shows: in a character set, the
+// letter that set's code page gives the code, not the code read as Latin-1;
+// in Unicode mode the code itself.
+TEST(TextBoxTyping, InsertSymbolPutsInTheLetterItsGridShows) {
+  struct Case {
+    const char* what;
+    int code;
+    const char* font;
+    int charset;
+    QString letter;
+  };
+  const Case cases[] = {
+      {"a Cyrillic capital A in the Cyrillic set", 0xC0, "DejaVu Sans", 204, U8("А")},
+      {"a Greek capital iota in the Greek set", 0xC9, "DejaVu Sans", 161, U8("Ι")},
+      {"the euro sign in the Western set", 0x80, "DejaVu Sans", 0, U8("€")},
+      {"e acute in the Western set", 0xE9, "DejaVu Sans", 0, U8("é")},
+      {"Cyrillic zhe in Unicode mode", 0x416, "DejaVu Sans", 1, U8("Ж")},
+  };
+  TypingFixture f;
+  const int before = f.page()->GetComponentCount();
+  f.editor->action("actInserText")->trigger();
+  TXMLWebComponent* box = f.page()->GetComponent(before);
+  ASSERT_NE(box, nullptr);
+  QString expected;
+  bool opened = false;
+  test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+    opened = true;
+    w->rvEditor->setFocus();
+    settle();
+    w->Command("actSelectAll")->trigger();
+    typeLetters(U8("x"), Way::Key);
+    expected = U8("x");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      bool chosen = false;
+      test::answerNextDialog<TfrmInsertSymbol>([&](TfrmInsertSymbol* s) {
+        s->SelectSymbol(c.code, QString::fromLatin1(c.font), c.charset);
+        quint16 code = 0;
+        QString font;
+        int charset = -1;
+        s->GetSymbol(code, font, charset);
+        chosen = code == c.code && font == QLatin1String(c.font) && charset == c.charset;
+        s->accept();
+      });
+      w->Command("actInsertSymbol")->trigger();
+      ASSERT_TRUE(chosen) << "the dialog does not offer the font and character set";
+      expected += c.letter;
+      EXPECT_EQ(documentText(*w->rvEditor->RVData()).toStdString(), expected.toStdString());
+    }
+    w->btnOK->click();
+  });
+  f.select({box->GetId()});
+  f.editor->DesignDoubleClick();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(storedDocumentText(box).toStdString(), expected.toStdString());
+  EXPECT_EQ(htmlWords(box->GetExportHtml()).toStdString(), expected.toStdString());
+}
