@@ -333,13 +333,26 @@ bool ImportFileArea::readWhole(const JudgedFile& file, QByteArray* bytes, QStrin
   }
   const FileHandle fd = OpenJudgedFile(file, why);
   if (!fd.isOpen()) return false;
+  return readOpen(fd.get(), key, bytes, why, maxBytes, {});
+}
+
+bool ImportFileArea::readOpen(int fd, const FileKey& key, QByteArray* bytes, QString* why, qint64 maxBytes,
+                              const std::function<QString(qint64)>& refusal) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || st.st_size > maxBytes) {
+  if (::fstat(fd, &st) != 0 || st.st_size > maxBytes) {
     if (why) *why = QStringLiteral("larger than %1").arg(megabytes(maxBytes));
     return false;
   }
+  // Sized before it is read: a file that does not fit is never read.
+  if (refusal) {
+    const QString no = refusal(st.st_size);
+    if (!no.isEmpty()) {
+      if (why) *why = no;
+      return false;
+    }
+  }
   QString error;
-  if (!ReadOpenFile(fd.get(), bytes, &error) || bytes->size() > maxBytes) {
+  if (!ReadOpenFile(fd, bytes, &error) || bytes->size() > maxBytes) {
     if (why) *why = error.isEmpty() ? QStringLiteral("could not be read") : error;
     bytes->clear();
     return false;
@@ -353,26 +366,37 @@ bool ImportFileArea::readWhole(const JudgedFile& file, QByteArray* bytes, QStrin
   return true;
 }
 
-bool ImportFileArea::Serve(const QString& path, QByteArray* bytes, QString* why) {
+bool ImportFileArea::Serve(const QString& path, QByteArray* bytes, QString* why, qint64 room, const QString& past) {
   bytes->clear();
   const JudgedFile file = Take(path, why);
   if (!file.IsValid()) return false;
-  const auto known = held_.constFind(FileKey{file.device, file.inode});
-  if (known == held_.constEnd()) {
-    // Sized before it is read: a file past the total is never read.
-    struct stat st {};
-    if (::stat(file.real.constData(), &st) == 0 && st.st_size <= kMaxFileBytes &&
-        spent_ + st.st_size > MaxServedBytes()) {
-      if (why) *why = UsedUp();
+  // Why a file of this size may not be given: the import's total, or the
+  // room the caller gives.
+  const auto refusal = [&](qint64 size) {
+    if (spent_ + size > MaxServedBytes()) return UsedUp();
+    if (room >= 0 && size > room) return past;
+    return QString();
+  };
+  const FileKey key{file.device, file.inode};
+  if (const auto known = held_.constFind(key); known != held_.constEnd()) {
+    const QString no = refusal(known->size());
+    if (!no.isEmpty()) {
+      if (why) *why = no;
+      return false;
+    }
+    *bytes = *known;
+  } else {
+    const FileHandle fd = OpenJudgedFile(file, why);
+    if (!fd.isOpen() || !readOpen(fd.get(), key, bytes, why, kMaxFileBytes, refusal)) return false;
+    // Grown since it was sized: what it holds now must fit too.
+    const QString no = refusal(bytes->size());
+    if (!no.isEmpty()) {
+      bytes->clear();
+      if (why) *why = no;
       return false;
     }
   }
-  if (!readWhole(file, bytes, why, kMaxFileBytes)) return false;
-  if (!Spend(bytes->size())) {
-    bytes->clear();
-    if (why) *why = UsedUp();
-    return false;
-  }
+  spent_ += bytes->size();
   return true;
 }
 

@@ -28,6 +28,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 #include "model/SiteReferences.h"
 
 namespace tavolin {
@@ -98,7 +100,8 @@ class ImportFileArea {
   // and inode of the file judged, however many names or addresses the page
   // gives it; every byte given counts against the import's total, and past it
   // the file is refused and *why says so.
-  bool Serve(const QString& path, QByteArray* bytes, QString* why);
+  // With room, a file larger than room is refused too, and *why is past.
+  bool Serve(const QString& path, QByteArray* bytes, QString* why, qint64 room = -1, const QString& past = {});
   // Counts bytes the import takes otherwise (its downloads) against the same
   // total: false, and nothing counted, when they do not fit.
   bool Spend(qint64 bytes);
@@ -125,6 +128,10 @@ class ImportFileArea {
   // The whole file judged, from what was read or read now (and kept while
   // the held bytes fit the import's total).
   bool readWhole(const JudgedFile& file, QByteArray* bytes, QString* why, qint64 maxBytes);
+  // The same from the open file fd; refusal, given the file's size, says
+  // why it may not be read ("" when it may).
+  bool readOpen(int fd, const FileKey& key, QByteArray* bytes, QString* why, qint64 maxBytes,
+                const std::function<QString(qint64)>& refusal);
 
   QHash<FileKey, QByteArray> held_;
   qint64 heldBytes_ = 0;

@@ -315,4 +315,11 @@ TEST(ImportFiles, EachFileIsReadOncePerImportAndEveryByteGivenCounts) {
   EXPECT_FALSE(third.Serve(dir + "huge.bin", &bytes, &why));
   EXPECT_EQ(why, ImportFileArea::UsedUp());
   EXPECT_EQ(third.Spent(), 0);
+  // A caller's own room: a file larger than it is refused with the caller's
+  // reason and counts nothing; one that fits comes.
+  EXPECT_FALSE(third.Serve(dir + "small.css", &bytes, &why, 399, "no room"));
+  EXPECT_EQ(why, "no room");
+  EXPECT_EQ(third.Spent(), 0);
+  ASSERT_TRUE(third.Serve(dir + "small.css", &bytes, &why, 400, "no room")) << why.toStdString();
+  EXPECT_EQ(third.Spent(), 400);
 }

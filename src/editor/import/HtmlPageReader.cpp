@@ -52,6 +52,18 @@ int g_loadTimeoutMs = 40000;
 // A picture held back shows an empty drawing of its own size meanwhile.
 const char kGuardScript[] = R"JS(
 (function () {
+  // A frame nested deeper than the import loads stops before it is read (its
+  // own frames never start) and is named: it goes to an address the request
+  // filter refuses and records.
+  {
+    let depth = 0;
+    for (let w = window; w !== w.parent && depth <= MAX_FRAME_DEPTH; w = w.parent) ++depth;
+    if (depth > MAX_FRAME_DEPTH) {
+      window.stop();
+      location.replace('FRAME_TOO_DEEP?' + encodeURIComponent(location.href));
+      return;
+    }
+  }
   const SVG = 'http://www.w3.org/2000/svg', XLINK = 'http://www.w3.org/1999/xlink';
   const MAX_SRC = 48 * 1024 * 1024;
   const refs = new Set(['use', 'image', 'feImage']);
@@ -925,6 +937,9 @@ const char kWalkerScript[] = R"JS(
 })
 )JS";
 
+// The host of the address a frame nested too deep is sent to.
+const char kFrameTooDeepHost[] = "frame-too-deep";
+
 bool webScheme(const QString& scheme) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
@@ -948,7 +963,10 @@ qint64 residentBytes(qint64 pid) {
 // and would load the local files their entities name, past every filter.
 class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
  public:
-  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  ParserRequestFilter(ImportSchemeHandler* files, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), files_(files) {}
+  // A new import: its frames are counted afresh.
+  void startImport() { frames_ = 0; }
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     const QString scheme = info.requestUrl().scheme().toLower();
     const auto type = info.resourceType();
@@ -962,6 +980,13 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
       ++refused_;
       return;
     }
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame && !allowFrame(info.requestUrl())) {
+      info.block(true);
+      ++refused_;
+      return;
+    }
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet && scheme == QLatin1String(kImportScheme))
+      files_->expectStyleSheet(info.requestUrl());
     // A local drawing asked for as a picture is laid out at its own size
     // from a picture the program draws; asked for as anything else it is
     // refused, its XML never reaching the browser.
@@ -973,7 +998,47 @@ class ParserRequestFilter : public QWebEngineUrlRequestInterceptor {
   int refused() const { return refused_; }
 
  private:
+  // Frames never come in with their content, but every frame the browser
+  // loads may load more (a link to its own folder gives each level new
+  // addresses): a local page's frames are held to its folder, and the frames
+  // of one import are capped in number here and in depth by the guard script,
+  // which sends a frame nested too deep to the address kFrameTooDeep names.
+  bool allowFrame(const QUrl& url) {
+    const QString address = url.toDisplayString();
+    const QString shown = url.scheme().compare(QLatin1String(kImportScheme), Qt::CaseInsensitive) == 0
+                              ? ImportPathOfUrl(url)
+                              : address.left(300);
+    if (url.scheme().compare(QLatin1String(kImportScheme), Qt::CaseInsensitive) == 0 &&
+        url.host().compare(QLatin1String(kFrameTooDeepHost), Qt::CaseInsensitive) == 0) {
+      const QUrl frame(QUrl::fromPercentEncoding(url.query(QUrl::FullyEncoded).toUtf8()));
+      const QString path = ImportPathOfUrl(frame);
+      files_->refuse(QStringLiteral("%1 (an inline frame nested deeper than %2 frames)")
+                         .arg(path.isEmpty() ? frame.toDisplayString().left(300) : path)
+                         .arg(HtmlPageReader::MaxFrameDepth));
+      return false;
+    }
+    if (++frames_ > HtmlPageReader::MaxFrames) {
+      files_->refuse(QStringLiteral("%1 (an inline frame past the %2 an import loads)")
+                         .arg(shown.isEmpty() ? address.left(300) : shown)
+                         .arg(HtmlPageReader::MaxFrames));
+      return false;
+    }
+    const QString path = ImportPathOfUrl(url);
+    ImportFileArea* area = files_->area();
+    if (path.isEmpty() || !area || area->IsEmpty()) return true;
+    // What the handler would give, but outside the page's folder: refused
+    // as the import refuses such a frame.
+    QString why;
+    if (area->Take(path, &why).IsValid() && !area->Take(path, &why, true).IsValid()) {
+      files_->refuse(QStringLiteral("%1 (an inline frame's page: %2)").arg(path, why));
+      return false;
+    }
+    return true;
+  }
+
+  ImportSchemeHandler* files_;
   std::atomic<int> refused_{0};
+  int frames_ = 0;
 };
 
 // Never opens another window.
@@ -993,10 +1058,10 @@ HtmlPageReader::HtmlPageReader(QObject* parent) : QObject(parent) {
   profile_ = new QWebEngineProfile(this);
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-  filter_ = new ParserRequestFilter(this);
-  profile_->setUrlRequestInterceptor(filter_);
   files_ = new ImportSchemeHandler(this);
   profile_->installUrlSchemeHandler(kImportScheme, files_);
+  filter_ = new ParserRequestFilter(files_, this);
+  profile_->setUrlRequestInterceptor(filter_);
   // Laid out as a browser window of 1024 x 768 would be, inside a window
   // that is never shown: a window of its own would appear on the desktop
   // once the browser draws into it, and would keep the program running
@@ -1036,7 +1101,11 @@ void HtmlPageReader::newPage() {
   s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
   QWebEngineScript guard;
   guard.setName(QStringLiteral("tavolin-guard"));
-  guard.setSourceCode(QString::fromUtf8(kGuardScript));
+  guard.setSourceCode(QString::fromUtf8(kGuardScript)
+                          .replace(QStringLiteral("MAX_FRAME_DEPTH"), QString::number(MaxFrameDepth))
+                          .replace(QStringLiteral("FRAME_TOO_DEEP"), QStringLiteral("%1://%2/")
+                                                                        .arg(QLatin1String(kImportScheme),
+                                                                             QLatin1String(kFrameTooDeepHost))));
   guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
   guard.setWorldId(QWebEngineScript::ApplicationWorld);
   guard.setRunsOnSubFrames(true);
@@ -1091,6 +1160,7 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
   }
   newPage();
   overMemory_ = false;
+  filter_->startImport();
 
   bool finished = false, ok = false;
   QEventLoop loop;

@@ -48,6 +48,12 @@ class HtmlPageReader : public QObject {
   // it the process is ended and the load counts as broken.
   static constexpr qint64 MaxBrowserBytes = 640LL * 1024 * 1024;
 
+  // The most frames the browser loads for one import, and how deep they may
+  // nest (a frame of the page is 1 deep); past either a frame is refused and
+  // named. Frames never come in with their content.
+  static constexpr int MaxFrames = 32;
+  static constexpr int MaxFrameDepth = 3;
+
   // Broken: the browser's page process ended on the page (it could not
   // lay it out, or needed more than MaxBrowserBytes: see exhausted()).
   enum class LoadResult { Loaded, Stopped, Failed, Cancelled, Broken };

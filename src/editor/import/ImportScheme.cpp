@@ -27,6 +27,17 @@ void ImportSchemeHandler::setArea(std::shared_ptr<ImportFileArea> area) {
   pageRefused_.clear();
   drawnPixels_ = 0;
   drawn_.clear();
+  styleBytes_ = 0;
+  styleRequests_.clear();
+}
+
+void ImportSchemeHandler::expectStyleSheet(const QUrl& url) {
+  // Bounded: a request that never reaches the handler leaves its address.
+  if (styleRequests_.size() < 100000) styleRequests_.insert(url);
+}
+
+QString ImportSchemeHandler::styleUsedUp() {
+  return QStringLiteral("the %1 MB of style sheets an import reads were used up").arg(kMaxStyleBytes / (1024 * 1024));
 }
 
 void ImportSchemeHandler::refuse(const QString& what) {
@@ -38,6 +49,8 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   bool picture = false;
   const QString path = ImportPathOfUrl(job->requestUrl(), &picture);
   const bool isPage = !picture && area_ && !path.isEmpty() && path == area_->Page();
+  // A style sheet by how the page asks for it, whatever its name says.
+  const bool asStyle = styleRequests_.remove(job->requestUrl()) || path.endsWith(QLatin1String(".css"), Qt::CaseInsensitive);
   QString why;
   QByteArray type;
   QByteArray bytes;
@@ -67,8 +80,11 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     if (why.isEmpty() && !area_->Spend(bytes.size())) why = ImportFileArea::UsedUp();
   } else if ((type = ImportContentType(path, isPage)).isEmpty()) {
     why = ImportXmlRefusal();
-  } else {
+  } else if (!asStyle) {
     area_->Serve(path, &bytes, &why);
+  } else if (area_->Serve(path, &bytes, &why, kMaxStyleBytes - styleBytes_, styleUsedUp())) {
+    // The browser holds a style sheet several times over as it parses it.
+    styleBytes_ += bytes.size();
   }
   if (!why.isEmpty()) {
     const QString shown = path.isEmpty() ? job->requestUrl().toDisplayString().left(300) : path;

@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QUrl>
 #include <QStringList>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -36,9 +38,17 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   const QStringList& refused() const { return refused_; }
   // The page itself was refused, and why ("" when it was not).
   const QString& pageRefused() const { return pageRefused_; }
+  // Names a file refused (the path and why), once.
+  void refuse(const QString& what);
+
+  // The request filter saw the page ask for url as a style sheet.
+  void expectStyleSheet(const QUrl& url);
+
+  // All the style sheets of one import together.
+  static constexpr qint64 kMaxStyleBytes = 32LL * 1024 * 1024;
 
  private:
-  void refuse(const QString& what);
+  static QString styleUsedUp();
 
   std::shared_ptr<ImportFileArea> area_;
   QStringList refused_;
@@ -47,6 +57,8 @@ class ImportSchemeHandler : public QWebEngineUrlSchemeHandler {
   qint64 drawnPixels_ = 0;
   // What each drawing gave: the picture, or why none.
   QHash<QString, std::pair<QByteArray, QString>> drawn_;
+  qint64 styleBytes_ = 0;
+  QSet<QUrl> styleRequests_;
 };
 
 }  // namespace tavolin

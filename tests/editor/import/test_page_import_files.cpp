@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <unistd.h>
@@ -641,5 +642,96 @@ TEST(PageImportFiles, EveryByteGivenCountsAgainstOneTotalForTheImport) {
     EXPECT_EQ(told.contains(server.url("/web.png") + usedUp), c.refused) << told.toStdString();
     // The web picture came in when it fitted.
     EXPECT_EQ(values.contains(ImportFolder), !c.refused) << values.toStdString();
+  }
+}
+
+// Frames never come in with their content, but each frame the browser loads
+// may load more: a link to the page's own folder gives every level new
+// addresses, four frames a level make thousands. The browser loads a local
+// page's frames from its folder only, at most 32 of them and 3 deep, and
+// each refused one is named; the page's own frames still come in.
+TEST(PageImportFiles, FramesAreHeldToThePagesFolderAndCappedInNumberAndDepth) {
+  const QString folder = makeTempDir("frames");
+  ASSERT_TRUE(writeFile(folder + "other.html", "<p>Other words</p>"));
+  const struct {
+    const char* name;
+    int framesALevel;   // <iframe src="d/PAGE"> in the page, through d -> .
+    const char* more;   // further frames of the page
+    const char* named;  // what the message names below the page's folder, after
+                        // any number of "d/" (which level reaches the cap first
+                        // depends on the order the browser loads them in); ""
+                        // for nothing about frames
+  } cases[] = {
+      {"chain", 1, "", "d/d/d/d/chain.html (an inline frame nested deeper than 3 frames)"},
+      {"four", 4, "", "four.html (an inline frame past the 32 an import loads)"},
+      {"many", 0, "MANY", "frame.html (an inline frame past the 32 an import loads)"},
+      {"outside", 0, "<iframe src=\"../other.html\"></iframe>", ""},
+      {"plain", 0, "<iframe src=\"frame.html\"></iframe>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesFixture f;
+    const QString dir = folder + c.name + "/";
+    ASSERT_TRUE(writeFile(dir + "frame.html", "<p>Framed words</p>"));
+    ASSERT_TRUE(symlinkTo(".", dir + "d"));
+    const QString name = QString::fromUtf8(c.name) + ".html";
+    QString html = "<html><body><p>Words of the page</p>";
+    for (int i = 0; i < c.framesALevel; ++i) html += "<iframe src=\"d/" + name + "\"></iframe>";
+    if (QString::fromUtf8(c.more) == "MANY")
+      for (int i = 0; i < 40; ++i) html += QStringLiteral("<iframe src=\"frame.html?%1\"></iframe>").arg(i);
+    else
+      html += QString::fromUtf8(c.more);
+    ASSERT_TRUE(writeFile(dir + name, (html + "</body></html>").toUtf8()));
+    f.editor->ImportHtmlPage(dir + name);
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+    EXPECT_TRUE(f.pageText(page).contains("Words of the page"));
+    const QString told = f.allMessages();
+    if (*c.named) {
+      const QRegularExpression line("\n" + QRegularExpression::escape(dir) + "(d/)*" +
+                                    QRegularExpression::escape(QString::fromUtf8(c.named)));
+      EXPECT_TRUE(told.contains(line)) << told.toStdString();
+    } else {
+      EXPECT_FALSE(told.contains("an inline frame past") || told.contains("nested deeper")) << told.toStdString();
+    }
+    // The frame outside the page's folder never reaches the browser.
+    const QString refused = f.editor->WebParser()->refusedFiles().join("\n");
+    EXPECT_EQ(refused.contains(folder + "other.html (an inline frame's page: outside the imported page's folder"),
+              QString::fromUtf8(c.name) == "outside")
+        << refused.toStdString();
+    // The page's own frames come in as frames.
+    EXPECT_GE(f.ofKind(page, ckIFrame).size(), c.framesALevel) << told.toStdString();
+  }
+}
+
+// The browser holds a style sheet several times over as it parses it: all
+// the style sheets of an import share 32 MB, whatever their names say, and
+// one past it is refused and named. Under it they apply.
+TEST(PageImportFiles, StyleSheetsShareTheirOwnTotal) {
+  const struct {
+    int sheets;    // links to one 12 MB file taken as a style sheet
+    bool refused;  // the last is named
+  } cases[] = {{2, false}, {3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheets);
+    FilesFixture f;
+    const QString dir = makeTempDir("sheets");
+    ASSERT_TRUE(writeFile(dir + "big.bin", "/*" + QByteArray(12 * 1024 * 1024, 'x') + "*/"));
+    ASSERT_TRUE(writeFile(dir + "small.css", "#hidden { display: none; }"));
+    QByteArray html = "<html><head>";
+    for (int i = 0; i < c.sheets; ++i) html += "<link rel=\"stylesheet\" href=\"big.bin?" + QByteArray::number(i) + "\">";
+    html += "<link rel=\"stylesheet\" href=\"small.css\"></head>"
+            "<body><p>Words of the page</p><p id=\"hidden\">Hidden words</p></body></html>";
+    ASSERT_TRUE(writeFile(dir + "sheets.html", html));
+    f.editor->ImportHtmlPage(dir + "sheets.html");
+    TXMLWebPage* page = CurrentSite->FindPageByName("sheets");
+    ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
+    const QString told = f.allMessages(), text = f.pageText(page);
+    EXPECT_TRUE(text.contains("Words of the page"));
+    const QString usedUp = " (the 32 MB of style sheets an import reads were used up)";
+    EXPECT_EQ(told.contains(dir + "big.bin" + usedUp), c.refused) << told.toStdString();
+    // A small sheet that still fits applies.
+    EXPECT_FALSE(told.contains(dir + "small.css")) << told.toStdString();
+    EXPECT_FALSE(text.contains("Hidden words")) << text.toStdString();
   }
 }
