@@ -972,7 +972,9 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
     *size = image.size();
     return true;
   }
-  if (HeadIsKind(head, headWhole, kind)) return true;
+  // A play list is text of addresses, which any list of links a user keeps
+  // would pass for: a page's sound is a sound itself.
+  if (HeadIsKind(head, kind == FileKind::Sound ? false : headWhole, kind)) return true;
   *why = kind == FileKind::Sound
              ? QStringLiteral("not a sound: the page's sound takes WAV, MIDI, RealAudio, AU, AIFF and MP3 files")
              : QStringLiteral("not ") + FileKindName(kind);

@@ -477,6 +477,7 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
                                            "width=\"30\" height=\"20\"><rect width=\"30\" height=\"20\"/></svg>"));
   ASSERT_TRUE(writeFile(x + "settings.xml", "<?xml version=\"1.0\"?><settings><svg/><pass>x</pass></settings>"));
   ASSERT_TRUE(writeFile(x + "tune.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(28, '\0')));
+  ASSERT_TRUE(writeFile(dir + "links.ram", "http://bank.example/statement\nhttps://mail.example/inbox\n"));
   ASSERT_TRUE(writeFile(x + "tune.mid", QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14)));
   ASSERT_TRUE(writeFile(x + "movie.swf", QByteArray("FWS\x06\x20\x00\x00\x00\x50\x00\x0F\xA0\x00\x00\x0B\xB8", 16)));
   const QString url = QUrl::fromLocalFile(x + "page.html").toString();
@@ -497,6 +498,7 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
       {"text as cell background", CellBack, "../statement.txt", false, "not a picture"},
       {"text as sound", Sound, "../statement.txt", false, "not a sound"},
       {"text as movie", Movie, "../statement.txt", false, "not a Flash movie"},
+      {"links as sound", Sound, "../links.ram", false, "not a sound"},
       {"text named as a picture", Img, "named.png", false, "not a picture"},
       {"picture cut short", Img, "cut.png", false, "cannot read"},
       {"picture past the limit", Img, "huge.gif", false, "too large"},
