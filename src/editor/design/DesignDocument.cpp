@@ -445,6 +445,9 @@ QString DesignDocument::baseStyleSheet() {
       // browser's default font size: a text box's table keeps the box's, so
       // its rows are as tall as in the text-box editor.
       ".SBCOMPONENT table{font-size:100%}"
+      // A text box's word longer than its line breaks where the line ends, as
+      // the text-box editor breaks it, instead of running past the box's edge.
+      ".SBCOMPONENT>font{overflow-wrap:break-word}"
       // Paper shows the page, not the selection frames and grid of editing.
       // Where a sheet ends across an object, the browser would carry a
       // picture or a line of text that the sheet cannot hold whole over to

@@ -1,9 +1,10 @@
 // Text a reader cannot see is lost: every word of a text box lies inside the
 // box where it is drawn (a text box is written with a fixed size that clips
-// what runs past it). A line of links parted by ", " and runs between blanks
-// wrap inside their box, in the exported page and in the design view; an
-// imported text whose lines come out taller than the page drew them gets a
-// taller box, and what stood below it moves down instead of being covered.
+// what runs past it). A line of links parted by ", ", runs between blanks and
+// a word longer than its line wrap inside their box, in the exported page and
+// in the design view; an imported text whose lines come out taller than the
+// page drew them gets a taller box, and what stood below it moves down
+// instead of being covered.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -84,16 +85,19 @@ QString repeated(const QString& pattern, int count) {
 
 }  // namespace
 
-TEST(TextInItsBox, LinesOfLinksAndRunsBetweenBlanksWrapInsideTheirBox) {
+TEST(TextInItsBox, LinesOfLinksRunsAndLongWordsWrapInsideTheirBox) {
   struct Case {
     const char* what;
     QString html;
+    int words;
   };
   const Case cases[] = {
       {"links parted by commas",
-       "<p>" + repeated("<a href=\"http://example.invalid/%1\">entry%1</a>, ", 40) + "</p>"},
-      {"bold words between blanks", "<p>" + repeated("x%1 <b>y%1</b> ", 40) + "</p>"},
-      {"italic words after a line break", "<p>start<br>" + repeated(" <i>w%1</i>", 40) + "</p>"},
+       "<p>" + repeated("<a href=\"http://example.invalid/%1\">entry%1</a>, ", 40) + "</p>", 40},
+      {"bold words between blanks", "<p>" + repeated("x%1 <b>y%1</b> ", 40) + "</p>", 80},
+      {"italic words after a line break", "<p>start<br>" + repeated(" <i>w%1</i>", 40) + "</p>", 41},
+      {"a word longer than the box's width",
+       "<p>see java.util.concurrent.ConcurrentHashMap.KeySetView.newKeySetOfTheMap for it</p>", 4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -126,13 +130,13 @@ TEST(TextInItsBox, LinesOfLinksAndRunsBetweenBlanksWrapInsideTheirBox) {
     ASSERT_TRUE(ExportSiteToFolder(CurrentSite, out, &report)) << report.toStdString();
     const QString shown = chromiumLayout(out, f.page()->GetName() + DefaultExt, shownQuery({id}));
     ASSERT_FALSE(shown.isEmpty()) << "chromium is not installed";
-    EXPECT_GE(numberAfter(shown, "of"), 40) << shown.toStdString();
+    EXPECT_GE(numberAfter(shown, "of"), k.words) << shown.toStdString();
     EXPECT_EQ(numberAfter(shown, "cut"), 0) << "exported page: " << shown.toStdString();
 
     // The design view.
     ASSERT_TRUE(waitForView(f.editor->designView()));
     const QString view = evalInView(f.editor->designView(), shownQuery({id})).toString();
-    EXPECT_GE(numberAfter(view, "of"), 40) << view.toStdString();
+    EXPECT_GE(numberAfter(view, "of"), k.words) << view.toStdString();
     EXPECT_EQ(numberAfter(view, "cut"), 0) << "design view: " << view.toStdString();
   }
 }
