@@ -1190,9 +1190,10 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     TColor back = clNone;
     if (p_->HasAttr("bgcolor")) back = ReadColor(p_->Attr("bgcolor"));
     else if (const QByteArray c = CssValue(p_->Attr("style"), "background-color"); !c.isEmpty()) back = ReadColor(c);
+    // Judged on the table's own colour, which the background does not reach until below.
     t->BorderLightColor = p_->HasAttr("bordercolorlight") ? ReadColor(p_->Attr("bordercolorlight"))
-                          : ColorToRGB(back) == ColorToRGB(clBtnHighlight) ? clBtnFace
-                                                                           : clBtnHighlight;
+                          : ColorToRGB(t->Color) == ColorToRGB(clBtnHighlight) ? clBtnFace
+                                                                               : clBtnHighlight;
     t->CellBorderLightColor = t->BorderLightColor;
     t->BestWidth = p_->HasAttr("width") ? htmlLength(p_->Attr("width"), true) : 0;
     t->ParaNo = styleForAlignment(readAlign(c_.alignStack.last()));

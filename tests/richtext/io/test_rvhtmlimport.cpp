@@ -911,3 +911,33 @@ TEST(HtmlImportTables, TagSoupImportsAndReadsBackItemForItem) {
     }
   }
 }
+
+// The light border colour is judged on the table's own colour before the
+// page's background is given to it, so a background never changes it; only
+// "bordercolorlight" does.
+TEST(HtmlImportTables, TheLightBorderColourIgnoresTheBackground) {
+  struct Case {
+    const char* html;
+    TColor light;
+    TColor color;  // the table's colour afterwards
+  } cases[] = {
+      {"<table border=1><tr><td>a</table>", clBtnFace, clNone},
+      {"<table border=1 bgcolor=white><tr><td>a</table>", clBtnFace, 0xFFFFFF},
+      {"<table border=1 bgcolor=red><tr><td>a</table>", clBtnFace, 0x0000FF},
+      {"<table border=1 bgcolor=#c0c0c0><tr><td>a</table>", clBtnFace, 0xC0C0C0},
+      {"<table border=1 style=\"background-color: navy\"><tr><td>a</table>", clBtnFace, 0x800000},
+      {"<table border=1 bgcolor=red bordercolorlight=lime><tr><td>a</table>", 0x00FF00, 0x0000FF},
+      {"<table bordercolorlight=#000080><tr><td>a</table>", 0x800000, clNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Imported im;
+    im.load(c.html);
+    ASSERT_EQ(im.doc.ItemCount(), 1);
+    auto* t = dynamic_cast<TRVTableItemInfo*>(im.doc.GetItem(0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->BorderLightColor, c.light);
+    EXPECT_EQ(t->CellBorderLightColor, c.light);
+    EXPECT_EQ(t->Color, c.color);
+  }
+}
