@@ -498,6 +498,10 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
       return false;
     }
   }
+  // Asked before any file is copied: No changes nothing.
+  DiskStamp expected;
+  bool guarded = false;
+  if (!confirmOverwrite(path, &expected, &guarded)) return false;
 
   // Every rewrite is remembered, so that a failed save can put the open
   // site's references back as they were.
@@ -565,7 +569,7 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
       for (const auto& page : pages_) walkPage(page.get(), Walk::Expand, back);
     }
   }
-  if (!SaveToFile(path)) {
+  if (!writeSiteFile(path, expected, guarded)) {
     restore();
     return false;
   }

@@ -1,5 +1,6 @@
 #include "model/dwWebSite.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "model/gwConst.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageService.h"
 
 namespace tavolin {
 
@@ -25,6 +28,34 @@ namespace {
 
 QString folderOf(const QString& path) {
   return IncludeTrailingSlash(QFileInfo(path).absolutePath());
+}
+
+// The name a site file is known by: its folder resolved, so that two ways
+// of naming one folder name one file; the file's own name as written.
+QString siteFileKey(const QString& path) {
+  if (path.isEmpty()) return QString();
+  const QFileInfo info(path);
+  QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  if (folder.isEmpty()) folder = QDir::cleanPath(info.absolutePath());
+  return IncludeTrailingSlash(folder) + info.fileName();
+}
+
+// The question before a site file that changed since it was read or written
+// is written over.
+QString overwriteQuestion(const QString& path, const DiskStamp& now) {
+  const QString name = QDir::toNativeSeparators(path);
+  if (now.kind == DiskStamp::Absent)
+    return QStringLiteral(
+               "The site file %1 has been removed or renamed since this window opened or last saved it.\r\n\r\n"
+               "Save the site there again? ")
+        .arg(name);
+  return QStringLiteral(
+             "The site file %1 has been changed by another program or window since this window opened or last "
+             "saved it.\r\n\r\n"
+             "Replace it with the site as it is here? The other version will be lost.\r\n"
+             "No leaves the file as it is and keeps your changes open here, unsaved: Save As can save them "
+             "under another name. ")
+      .arg(name);
 }
 
 // A value that may hold a resource reference: one holding "ZAZ://", or '&'
@@ -165,6 +196,8 @@ void TXMLWebSite::NewSite() {
   attachDocument(doc);
   name_ = QStringLiteral("New Site");
   fileName_.clear();
+  disk_ = std::make_shared<DiskRecord>();
+  borrowedDisk_ = false;
   root_.appendChild(doc_.createElement(QStringLiteral("css")));
   LoadCss();
   componentsNode_ = root_.appendChild(doc_.createElement(QStringLiteral("components")));
@@ -177,7 +210,8 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
   XmlDocument doc;
   XmlParseError error;
   Reading reading;
-  if (!doc.loadFile(path, &error, &reading)) {
+  DiskStamp stamp;
+  if (!doc.loadFile(path, &error, &reading, &stamp)) {
     const QString code =
         QString::number(uint(error.code), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     ShowInfoMessage(QStringLiteral("Error Code : 0X") + code + QStringLiteral("\n") +
@@ -188,6 +222,8 @@ int TXMLWebSite::LoadFromFile(const QString& path) {
   if (root.isNull()) return slFailed;
   if (root.tagName() == QLatin1String("site")) {
     attachDocument(doc);
+    disk_ = std::make_shared<DiskRecord>(DiskRecord{siteFileKey(path), stamp});
+    borrowedDisk_ = false;
     struct Forget {
       const Reading*& reading;
       ~Forget() { reading = nullptr; }
@@ -298,14 +334,71 @@ void TXMLWebSite::sanitizeNames() {
 }
 
 bool TXMLWebSite::SaveToFile(const QString& path) {
+  DiskStamp expected;
+  bool guarded = false;
+  if (!confirmOverwrite(path, &expected, &guarded)) return false;
+  return writeSiteFile(path, expected, guarded);
+}
+
+bool TXMLWebSite::confirmOverwrite(const QString& path, DiskStamp* expected, bool* guarded) {
+  *guarded = false;
+  const DiskRecord& known = *disk_;
+  if (known.key.isEmpty() || known.stamp.kind == DiskStamp::Unknown || siteFileKey(path) != known.key) return true;
+  const DiskStamp now = StampOfPath(path, &known.stamp);
+  *guarded = true;
+  if (SameFileState(known.stamp, now)) {
+    *expected = known.stamp;
+    return true;
+  }
+  if (ShowMessageBox(nullptr, overwriteQuestion(path, now), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+    return false;
+  // What the user agreed to replace, and nothing that comes after it.
+  *expected = now;
+  return true;
+}
+
+bool TXMLWebSite::writeSiteFile(const QString& path, DiskStamp expected, bool guarded) {
   SetAttr(QStringLiteral("version"), QStringLiteral("3.0"));
   UpdatePublishFlags();
-  QString error;
-  if (!doc_.saveFile(path, &error)) {
-    ShowInfoMessage(QStringLiteral("Save Failed! ") + error);
+  const QByteArray xml = doc_.toXml();
+  // A file the parser would refuse is not written over one it reads.
+  if (xml.size() > XmlDocument::kMaxBytes) {
+    ShowInfoMessage(QStringLiteral("Save Failed! ") +
+                    QStringLiteral("The document is too large to save (%1 bytes; at most %2)")
+                        .arg(xml.size())
+                        .arg(XmlDocument::kMaxBytes));
     return false;
   }
-  return true;
+  // Another window may save while this one writes, or while its user reads
+  // the question: the file is looked at again just before it is replaced.
+  for (int round = 0;; ++round) {
+    bool changedMeanwhile = false;
+    AtomicWriteChecks checks;
+    DiskStamp written;
+    checks.written = &written;
+    if (guarded) {
+      checks.beforeReplace = [&](QString* why) {
+        if (SameFileState(expected, StampOfPath(path, &expected))) return true;
+        changedMeanwhile = true;
+        if (why) *why = QStringLiteral("The file was changed by another program while it was being saved.");
+        return false;
+      };
+    }
+    QString error;
+    if (WriteFileAtomic(path, xml, &error, WriteMode::Synced, checks)) {
+      const QString key = siteFileKey(path);
+      if (key == disk_->key)
+        disk_->stamp = written;
+      else if (!borrowedDisk_)
+        *disk_ = DiskRecord{key, written};
+      return true;
+    }
+    if (!changedMeanwhile || round >= 2) {
+      ShowInfoMessage(QStringLiteral("Save Failed! ") + error);
+      return false;
+    }
+    if (!confirmOverwrite(path, &expected, &guarded)) return false;
+  }
 }
 
 void TXMLWebSite::MarkSaved(const QString& path) {
@@ -324,6 +417,8 @@ void TXMLWebSite::Assign(const TXMLWebSite* source) {
   XmlDocument doc;
   doc.setDocumentElement(doc.importElement(source->root_, true));
   attachDocument(doc);
+  disk_ = source->disk_;
+  borrowedDisk_ = true;
   LoadGlobalComponents();
   LoadPages();
   LoadCss();

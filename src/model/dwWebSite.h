@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/DiskStamp.h"
 #include "platform/XmlDom.h"
 
 namespace tavolin {
@@ -70,7 +71,11 @@ class TXMLWebSite {
   int LoadFromFile(const QString& path);
   // Writes "version" 3.0 and the publication flags, then the file through a
   // temporary file; false (box "Save Failed! " with the reason) on failure,
-  // the old file left whole.
+  // the old file left whole. Over the site file this site (or the site it is
+  // a copy of) last read or wrote, it first checks that the file is still
+  // as it was then: when another program or window has changed, replaced or
+  // removed it, the user is asked whether to write over it, and No leaves it
+  // as it is and returns false.
   bool SaveToFile(const QString& path);
   // Save with files: see dwResource.h. folderName ".files" means the site
   // file's base name + ".files". false when a file could not be copied or the
@@ -82,7 +87,12 @@ class TXMLWebSite {
   void MarkSaved(const QString& path);
   // This site becomes a copy of source (document, pages, masters, styles);
   // name, file name, current page and counters are kept. Null does nothing.
+  // The copy knows source's site file as source does: writing over it
+  // checks it the same way, and source learns what the copy wrote there.
   void Assign(const TXMLWebSite* source);
+  // The site file as this site last read or wrote it (Unknown before).
+  QString GetDiskFile() const { return disk_->key; }
+  DiskStamp GetDiskStamp() const { return disk_->stamp; }
   void LoadCss();
   // Wraps every page and its objects; afterEach, when given, is called for
   // each page as soon as its objects are wrapped, while they are at hand.
@@ -191,6 +201,19 @@ class TXMLWebSite {
   QString MakeLink(const QString& target, const QString& bookmark, int kind) const;
 
  private:
+  // The site file as last read or written, shared with the copies of the site.
+  struct DiskRecord {
+    QString key;  // its path, its folder resolved
+    DiskStamp stamp;
+  };
+  std::shared_ptr<DiskRecord> disk_ = std::make_shared<DiskRecord>();
+  // A copy (Assign): its writes elsewhere do not move the record.
+  bool borrowedDisk_ = false;
+  // Before path is written: true when the write may go on. *guarded tells
+  // whether the write must find *expected at the name when it replaces it.
+  bool confirmOverwrite(const QString& path, DiskStamp* expected, bool* guarded);
+  // Writes the document; on success the record follows the file written.
+  bool writeSiteFile(const QString& path, DiskStamp expected, bool guarded);
   struct Reading;
   void attachDocument(const XmlDocument& doc);
   void sanitizeNames();

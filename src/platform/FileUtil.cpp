@@ -362,11 +362,14 @@ class AtomicWriter {
     return 1;
   }
 
-  bool commit(QString* error) {
+  // ready, when given, sees the whole new file just before it takes the
+  // name; false leaves the old file as it is.
+  bool commit(QString* error, const std::function<bool(int fd)>& ready = {}) {
     if (synced_ && ::fsync(fd_) != 0) {
       setError(error, errnoText(errno));
       return false;
     }
+    if (ready && !ready(fd_)) return false;
     if (unnamed_ && !synced_ && !existed_) {
       // Nothing stood at the name: the whole file is linked in under it at
       // once (the link fails if something has appeared there meanwhile).
@@ -462,6 +465,16 @@ bool BulkWriteActive() { return g_bulkDepth > 0; }
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WriteMode mode) {
   AtomicWriter w(path, mode);
   return w.open(error) && w.write(bytes.constData(), bytes.size(), error) && w.commit(error);
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WriteMode mode,
+                     const AtomicWriteChecks& checks) {
+  AtomicWriter w(path, mode);
+  if (!w.open(error) || !w.write(bytes.constData(), bytes.size(), error)) return false;
+  return w.commit(error, [&](int fd) {
+    if (checks.written) *checks.written = StampOfOpenFile(fd, bytes);
+    return !checks.beforeReplace || checks.beforeReplace(error);
+  });
 }
 
 bool CopyFileAtomic(const QString& source, const QString& dest, QString* error, WriteMode mode) {

@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+#include "platform/DiskStamp.h"
+
 namespace tavolin {
 
 // Not empty, no "/", "\\" or NUL, and not "." or "..".
@@ -50,6 +54,17 @@ bool BulkWriteActive();
 // clears it of stale temporary files (RemoveStaleTempFilesIn).
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                      WriteMode mode = WriteMode::Auto);
+
+// A write that must not replace something it did not expect: beforeReplace
+// runs once the new file is whole, just before it takes the name, and false
+// (with *error set) leaves the old file as it is. written receives the stamp
+// of the file written.
+struct AtomicWriteChecks {
+  std::function<bool(QString* error)> beforeReplace;
+  DiskStamp* written = nullptr;
+};
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, WriteMode mode,
+                     const AtomicWriteChecks& checks);
 
 // Copies a regular file into place the same way. Anything but a regular file
 // (a device, a pipe, a folder) is refused without being read.

@@ -978,7 +978,7 @@ bool XmlDocument::loadXml(const QString& text, XmlParseError* error) {
   return takeParsed(*d_, d_.use_count() > 1, doc);
 }
 
-bool XmlDocument::loadFile(const QString& path, XmlParseError* error, XmlReadObserver* observer) {
+bool XmlDocument::loadFile(const QString& path, XmlParseError* error, XmlReadObserver* observer, DiskStamp* stamp) {
   const auto fail = [&](const QString& why) {
     if (!d_) d_ = std::make_shared<detail::XmlDocData>();
     installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);
@@ -1005,6 +1005,7 @@ bool XmlDocument::loadFile(const QString& path, XmlParseError* error, XmlReadObs
   }
   QByteArray bytes;
   if (!ReadOpenFile(file.get(), &bytes, &why)) return fail(why);
+  if (stamp) *stamp = StampOfOpenFile(file.get(), bytes);
   if (bytes.size() > kMaxBytes) {
     if (!d_) d_ = std::make_shared<detail::XmlDocData>();
     installDoc(*d_, newTrackedDoc(), d_.use_count() > 1);

@@ -23,6 +23,7 @@ struct XmlDocData;
 }
 
 class XmlDocument;
+struct DiskStamp;
 
 struct XmlParseError {
   int code = 0;       // libxml2 error code, 0 when none
@@ -165,8 +166,9 @@ class XmlDocument {
 
   // Parsing never loads DTDs, external entities or anything from the network.
   // Any declared encoding is read. On failure the document is left empty.
+  // stamp, when given, receives the stamp of the file as it was read.
   bool loadFile(const QString& path, XmlParseError* error = nullptr,
-                XmlReadObserver* observer = nullptr);
+                XmlReadObserver* observer = nullptr, DiskStamp* stamp = nullptr);
   bool loadXml(const QByteArray& data, XmlParseError* error = nullptr,
                XmlReadObserver* observer = nullptr);
   bool loadXml(const QString& text, XmlParseError* error = nullptr);

@@ -1,0 +1,91 @@
+#include "platform/DiskStamp.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/FileUtil.h"
+
+namespace tavolin {
+
+namespace {
+
+QByteArray digestOf(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+void fillFromStat(DiskStamp& s, const struct stat& st) {
+  s.kind = S_ISREG(st.st_mode) ? DiskStamp::File : DiskStamp::Other;
+  s.device = quint64(st.st_dev);
+  s.inode = quint64(st.st_ino);
+  s.size = qint64(st.st_size);
+  s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+DiskStamp StampOfOpenFile(int fd, const QByteArray& bytes) {
+  DiskStamp s;
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    s.kind = DiskStamp::Other;
+    return s;
+  }
+  fillFromStat(s, st);
+  if (s.kind == DiskStamp::File) s.digest = digestOf(bytes);
+  return s;
+}
+
+DiskStamp StampOfPath(const QString& path, const DiskStamp* like) {
+  DiskStamp s;
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (name.isEmpty() || ::stat(name.constData(), &st) != 0) {
+    s.kind = (errno == ENOENT || errno == ENOTDIR || name.isEmpty()) ? DiskStamp::Absent : DiskStamp::Other;
+    return s;
+  }
+  fillFromStat(s, st);
+  if (s.kind != DiskStamp::File) return s;
+  // The bytes are judged on the file opened, which may differ from the one
+  // looked at a moment ago.
+  qint64 size = 0;
+  const FileHandle file(OpenRegularFile(path, nullptr, &size));
+  struct stat opened {};
+  if (!file.isOpen() || ::fstat(file.get(), &opened) != 0) {
+    s.kind = DiskStamp::Other;
+    return s;
+  }
+  fillFromStat(s, opened);
+  if (like && like->size != s.size) return s;
+  QByteArray bytes;
+  if (!ReadOpenFile(file.get(), &bytes)) {
+    s.kind = DiskStamp::Other;
+    return s;
+  }
+  s.size = bytes.size();
+  s.digest = digestOf(bytes);
+  return s;
+}
+
+bool SameFileState(const DiskStamp& a, const DiskStamp& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case DiskStamp::Unknown:
+      return false;
+    case DiskStamp::Absent:
+      return true;
+    case DiskStamp::Other:
+      return a.device == b.device && a.inode == b.inode;
+    case DiskStamp::File:
+      if (!a.digest.isEmpty() && !b.digest.isEmpty()) return a.size == b.size && a.digest == b.digest;
+      return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs;
+  }
+  return false;
+}
+
+}  // namespace tavolin
