@@ -16,6 +16,7 @@
 #include "model/dwWebSite.h"
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
+#include "platform/FileNames.h"
 
 namespace tavolin {
 
@@ -222,7 +223,9 @@ int ExportSiteCommand(const QString& siteFile, const QString& folder) {
   ReadSettingsFile();
   const QFileInfo file(siteFile);
   if (!file.exists()) {
-    say(S("%1: there is no such file.").arg(siteFile));
+    // A name that is not UTF-8 reaches the program spoilt: the file is there.
+    const QString unreadable = UnreadableNameMessage(siteFile);
+    say(unreadable.isEmpty() ? S("%1: there is no such file.").arg(siteFile) : unreadable);
     return 1;
   }
   if (file.isDir()) {
@@ -247,6 +250,11 @@ int ExportSiteCommand(const QString& siteFile, const QString& folder) {
   }
   site.SetFileName(file.absoluteFilePath());
   const QString out = QDir(folder).absolutePath();
+  // Made anew under the spoilt name, it would be another folder.
+  if (const QString unreadable = UnreadableNameMessage(out); !unreadable.isEmpty()) {
+    say(S("The site %1 cannot be exported there. ").arg(siteFile) + unreadable);
+    return 1;
+  }
   // Told before any picture is drawn.
   if (const QString cannot = unwritableFolder(out); !cannot.isEmpty()) {
     say(S("The site %1 cannot be exported into %2: %3.").arg(siteFile, out, cannot));

@@ -54,6 +54,7 @@
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
 #include "platform/MessageService.h"
+#include "platform/FileNames.h"
 #include "platform/Folders.h"
 #include "model/PreviewRenderer.h"
 #include "platform/metafile/Metafile.h"
@@ -685,6 +686,15 @@ void TfrmEditMain::NewSite() {
 }
 
 void TfrmEditMain::OpenSite(const QString& fileName, bool asTemplate) {
+  // A file whose name is not UTF-8 cannot be opened by the name the program
+  // was given; the user learns that rather than that it is missing.
+  if (!QFileInfo::exists(fileName)) {
+    if (const QString unreadable = UnreadableNameMessage(fileName); !unreadable.isEmpty()) {
+      ShowInfoMessageFor(this, unreadable);
+      NewSite();
+      return;
+    }
+  }
   // Every file the site names is judged once while it opens.
   const SiteFileScope files(QFileInfo(fileName).absolutePath());
   auto* site = new TXMLWebSite();
@@ -805,7 +815,15 @@ void TfrmEditMain::actFileNewExecute() {
 void TfrmEditMain::actFileLoadExecute() {
   const QString file = EditorDialogs().files->getOpenFileName(
       this, QStringLiteral("Open"), OpenPath, QString::fromLatin1(kSiteFilter));
-  if (file.isEmpty() || !QuerySaveChanges()) return;
+  if (file.isEmpty()) return;
+  // Told before the open site is given up for it.
+  if (!QFileInfo::exists(file)) {
+    if (const QString unreadable = UnreadableNameMessage(file); !unreadable.isEmpty()) {
+      ShowInfoMessageFor(this, unreadable);
+      return;
+    }
+  }
+  if (!QuerySaveChanges()) return;
   CloseSite();
   OpenPath = folderOf(file);
   OpenSite(file, false);
@@ -869,7 +887,8 @@ void TfrmEditMain::RebuildRecentMenu() {
   if (!RecentFiles) return;
   for (const QString& entry : RecentFiles->Items()) {
     if (!entry.endsWith(QLatin1String(".wss"), Qt::CaseInsensitive)) continue;
-    if (!entry.startsWith(QLatin1String("\\\\")) && !QFileInfo(entry).isFile()) continue;
+    if (!entry.startsWith(QLatin1String("\\\\")) && !QFileInfo(entry).isFile() && UnreadableFileName(entry).isEmpty())
+      continue;
     QString shown = entry;
     // The path is data, not an access key.
     shown.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -884,6 +903,10 @@ void TfrmEditMain::RecentItemClick(const QString& path) {
   // Something else put at the name (a named pipe, a folder) is opened, so
   // that the open says what it is.
   if (!QFileInfo::exists(path)) {
+    if (const QString unreadable = UnreadableNameMessage(path); !unreadable.isEmpty()) {
+      ShowInfoMessageFor(this, unreadable);
+      return;
+    }
     ShowInfoMessageFor(this, QStringLiteral("File not exists!   "));
     if (RecentFiles) RecentFiles->Remove(path);
     RebuildRecentMenu();

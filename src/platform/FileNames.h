@@ -1,0 +1,25 @@
+#pragma once
+// Names of files that the toolkit cannot spell. On Linux a file's name is
+// bytes; the toolkit reads every name as UTF-8 and turns each byte that is
+// not UTF-8 into U+FFFD, so a file named in another encoding (an old Latin-1
+// archive's "caf\xE9.wss") can be neither named nor listed through it.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavolin {
+
+// The bytes of a name as text: UTF-8 where they are UTF-8, each other byte
+// as \xHH.
+QString ShowNameBytes(const QByteArray& name);
+
+// When path names nothing, but the folders on its way hold entries whose
+// names are not UTF-8 and read as the text of path: that path with each
+// byte that is not UTF-8 shown as \xHH. Empty when path names a file or
+// when nothing stands there under any such name.
+QString UnreadableFileName(const QString& path);
+
+// What the user is told about such a file (empty for any other path).
+QString UnreadableNameMessage(const QString& path);
+
+}  // namespace tavolin
