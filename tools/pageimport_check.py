@@ -9,7 +9,10 @@ checked; without it, the imported page's preview is. Chromium then draws the
 original page and the checked one at the same window width and this script
 compares them:
 
-  words     the words Chromium shows on the original page (body.innerText)
+  words     the words Chromium shows on the original page (body.innerText
+            but the words its own boxes clip, as for seen% below: a link
+            moved off the page or a word its box hides by a negative indent
+            is not shown)
   kept%     share of them the checked page holds in the same order (diff's
             longest common subsequence), drawn or not; words are runs of
             letters and digits, compared without case
@@ -23,8 +26,8 @@ compares them:
   covered   words of the checked page that a line of text of another object
             overlaps, or a picture or a box with a background of an object
             drawn above theirs (a fifth of the word's area or more)
-  pic/txt   objects that cover text of another object: pairs (picture or
-            background box over text, text over text)
+  pic/txt   objects that cover text of another object: pairs (a picture
+            over text; text, or a box with a background, over text)
   objects   objects of the checked page
   changed   link addresses of the checked page that no link of the original
             has (attribute values as the browser reads them)
@@ -34,7 +37,12 @@ compares them:
             gives the proportional figure)
 
   pageimport_check.py --tool PATH --work DIR [--program TAVOLIN] [--list FILE]
-                      [--jobs N] [--width PX] [--json FILE] [PAGE.html ...]
+                      [--jobs N] [--width PX] [--json FILE] [--keep | --recheck]
+                      [PAGE.html ...]
+
+--keep keeps each page's import, site and export in the work folder;
+--recheck checks the kept ones again (with the figures of the import kept
+beside them) instead of importing again.
 
 The original pages are read from copies written beside them (their scripts
 removed, the check added), so their folders must be writable; nothing is
@@ -64,7 +72,8 @@ window.addEventListener('load', function () {
   r.links = [];
   document.querySelectorAll('a[href]').forEach(function (a) { r.links.push(a.getAttribute('href')); });
   r.text = b ? b.innerText : '';
-  if (!%(objects)s || !b) { document.title = encodeURIComponent(JSON.stringify(r)); return; }
+  if (!b) { document.title = encodeURIComponent(JSON.stringify(r)); return; }
+  var objectsToo = %(objects)s;
   var styleOf = function (e) { return getComputedStyle(e); };
   // An object is the outermost absolutely placed element holding a node.
   var objectOf = new Map();
@@ -139,68 +148,71 @@ window.addEventListener('load', function () {
     }
   }
   // What may cover a word: other objects' words, and pictures and boxes with
-  // a background drawn above it, each clipped as it is drawn.
-  var rank = objects.map(function (o, k) {
-    var z = parseInt(styleOf(o).zIndex, 10);
-    return [isNaN(z) ? 0 : z, k];
-  });
-  var above = function (a, c) {
-    if (a < 0 || c < 0) return false;
-    return rank[a][0] !== rank[c][0] ? rank[a][0] > rank[c][0] : a > c;
-  };
-  var parts = [];
-  var clipped = function (q, c) {
-    var l = Math.max(q.left, c.l), tt = Math.max(q.top, c.t), rr = Math.min(q.right, c.r), bb = Math.min(q.bottom, c.b);
-    return rr - l > 0 && bb - tt > 0 ? {l: l, t: tt, r: rr, b: bb} : null;
-  };
-  words.forEach(function (x, n) {
-    if (!x.drawn || x.obj < 0) return;
-    var c = clipped({left: x.u.l, top: x.u.t, right: x.u.r, bottom: x.u.b}, x.clip);
-    if (c) parts.push({q: c, obj: x.obj, kind: 'text', word: n});
-  });
-  all.forEach(function (e) {
-    var o = findObject(e);
-    if (o < 0) return;
-    var s = styleOf(e);
-    if (s.visibility !== 'visible') return;
-    var pic = /^(img|svg|canvas|object|embed|video|iframe)$/.test(e.localName) ||
-              (e.localName === 'input' && e.type === 'image');
-    var box = !pic && (s.backgroundImage !== 'none' || !/rgba\(.*, 0\)$|transparent/.test(s.backgroundColor));
-    if (!pic && !box) return;
-    var c = clipped(e.getBoundingClientRect(), clipOf(e.parentElement));
-    if (c) parts.push({q: c, obj: o, kind: pic ? 'picture' : 'box', el: e});
-  });
-  var rows = {};
-  parts.forEach(function (p, n) {
-    for (var y = Math.floor(p.q.t / 40); y <= Math.floor(p.q.b / 40); ++y) (rows[y] = rows[y] || []).push(n);
-  });
-  var pairs = {}, covers = [];
-  r.coveredSamples = [];
-  words.forEach(function (x, n) {
-    if (!x.drawn || x.cut || x.obj < 0) return;
-    var area = (x.u.r - x.u.l) * (x.u.b - x.u.t), seen = {};
-    for (var y = Math.floor(x.u.t / 40); y <= Math.floor(x.u.b / 40); ++y) (rows[y] || []).forEach(function (k) {
-      if (seen[k] || x.covered) return;
-      seen[k] = 1;
-      var p = parts[k];
-      if (p.obj === x.obj) return;
-      if (p.kind !== 'text' && !above(p.obj, x.obj)) return;
-      var iw = Math.min(p.q.r, x.u.r) - Math.max(p.q.l, x.u.l), ih = Math.min(p.q.b, x.u.b) - Math.max(p.q.t, x.u.t);
-      if (iw <= 0 || ih <= 0 || iw * ih < area / 5) return;
-      x.covered = true;
-      var key = p.kind === 'text' ? 'text ' + Math.min(p.obj, x.obj) + ' ' + Math.max(p.obj, x.obj)
-                                  : 'picture ' + p.obj + ' ' + x.obj;
-      if (!pairs[key]) {
-        pairs[key] = 1;
-        if (r.coveredSamples.length < 12)
-          r.coveredSamples.push({word: x.text, by: p.kind, over: describe(objects[x.obj]),
-                                 coverer: p.kind === 'text' ? describe(objects[p.obj]) + ' "' + words[p.word].text + '"'
-                                                            : describe(p.el) + ' ' + (p.el.getAttribute('src') || '').slice(-60)});
-      }
+  // a background drawn above it, each clipped as it is drawn. A box over
+  // text counts with the text boxes.
+  r.pictureOverText = 0; r.textOverText = 0; r.coveredSamples = [];
+  if (objectsToo) {
+    var rank = objects.map(function (o, k) {
+      var z = parseInt(styleOf(o).zIndex, 10);
+      return [isNaN(z) ? 0 : z, k];
     });
-  });
-  r.pictureOverText = Object.keys(pairs).filter(function (k) { return k[0] === 'p'; }).length;
-  r.textOverText = Object.keys(pairs).filter(function (k) { return k[0] === 't'; }).length;
+    var above = function (a, c) {
+      if (a < 0 || c < 0) return false;
+      return rank[a][0] !== rank[c][0] ? rank[a][0] > rank[c][0] : a > c;
+    };
+    var parts = [];
+    var clipped = function (q, c) {
+      var l = Math.max(q.left, c.l), tt = Math.max(q.top, c.t), rr = Math.min(q.right, c.r), bb = Math.min(q.bottom, c.b);
+      return rr - l > 0 && bb - tt > 0 ? {l: l, t: tt, r: rr, b: bb} : null;
+    };
+    words.forEach(function (x, n) {
+      if (!x.drawn || x.obj < 0) return;
+      var c = clipped({left: x.u.l, top: x.u.t, right: x.u.r, bottom: x.u.b}, x.clip);
+      if (c) parts.push({q: c, obj: x.obj, kind: 'text', word: n});
+    });
+    all.forEach(function (e) {
+      var o = findObject(e);
+      if (o < 0) return;
+      var s = styleOf(e);
+      if (s.visibility !== 'visible') return;
+      var pic = /^(img|svg|canvas|object|embed|video|iframe)$/.test(e.localName) ||
+                (e.localName === 'input' && e.type === 'image');
+      var box = !pic && (s.backgroundImage !== 'none' || !/rgba\(.*, 0\)$|transparent/.test(s.backgroundColor));
+      if (!pic && !box) return;
+      var c = clipped(e.getBoundingClientRect(), clipOf(e.parentElement));
+      if (c) parts.push({q: c, obj: o, kind: pic ? 'picture' : 'box', el: e});
+    });
+    var rows = {};
+    parts.forEach(function (p, n) {
+      for (var y = Math.floor(p.q.t / 40); y <= Math.floor(p.q.b / 40); ++y) (rows[y] = rows[y] || []).push(n);
+    });
+    var pairs = {};
+    words.forEach(function (x, n) {
+      if (!x.drawn || x.cut || x.obj < 0) return;
+      var area = (x.u.r - x.u.l) * (x.u.b - x.u.t), seen = {};
+      for (var y = Math.floor(x.u.t / 40); y <= Math.floor(x.u.b / 40); ++y) (rows[y] || []).forEach(function (k) {
+        if (seen[k] || x.covered) return;
+        seen[k] = 1;
+        var p = parts[k];
+        if (p.obj === x.obj) return;
+        if (p.kind !== 'text' && !above(p.obj, x.obj)) return;
+        var iw = Math.min(p.q.r, x.u.r) - Math.max(p.q.l, x.u.l), ih = Math.min(p.q.b, x.u.b) - Math.max(p.q.t, x.u.t);
+        if (iw <= 0 || ih <= 0 || iw * ih < area / 5) return;
+        x.covered = true;
+        var key = p.kind === 'text' ? 'text ' + Math.min(p.obj, x.obj) + ' ' + Math.max(p.obj, x.obj)
+                                    : p.kind + ' ' + p.obj + ' ' + x.obj;
+        if (!pairs[key]) {
+          pairs[key] = 1;
+          if (r.coveredSamples.length < 12)
+            r.coveredSamples.push({word: x.text, by: p.kind, over: describe(objects[x.obj]),
+                                   coverer: p.kind === 'text' ? describe(objects[p.obj]) + ' "' + words[p.word].text + '"'
+                                                              : describe(p.el) + ' ' + (p.el.getAttribute('src') || '').slice(-60)});
+        }
+      });
+    });
+    r.pictureOverText = Object.keys(pairs).filter(function (k) { return k[0] === 'p'; }).length;
+    r.textOverText = Object.keys(pairs).length - r.pictureOverText;
+  }
   r.cut = 0; r.covered = 0; r.undrawn = 0;
   r.cutSamples = [];
   var cutBy = {};
@@ -324,16 +336,29 @@ def memory_of(pids):
     return rss, pss
 
 
+def importing(pids):
+    """Of the processes below tavolin-htmlimport, those of the step that imports (--one) and its browser."""
+    steps = []
+    for pid in pids:
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"\0--one\0" in f.read():
+                    steps.append(pid)
+        except OSError:
+            pass
+    return [p for s in steps for p in [s] + descendants(s)] if steps else pids
+
+
 def run_sampled(cmd, env, timeout, itself):
-    """Runs cmd; returns (completed process, peak summed RSS MB, peak PSS MB) of its descendants, and of
-    itself when itself is true."""
+    """Runs cmd; returns (completed process, peak summed RSS MB, peak PSS MB) of the importing step below
+    it and its browser, or of itself and all below it when itself is true."""
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     peak = [0, 0]
     done = threading.Event()
 
     def sample():
         while not done.is_set():
-            rss, pss = memory_of(descendants(proc.pid) + ([proc.pid] if itself else []))
+            rss, pss = memory_of(descendants(proc.pid) + [proc.pid] if itself else importing(descendants(proc.pid)))
             peak[0], peak[1] = max(peak[0], rss), max(peak[1], pss)
             done.wait(0.1)
 
@@ -360,9 +385,17 @@ def package_of(page):
 def check_page(n, page, args):
     """Imports, exports and checks one page; a dict of its figures, or of why it failed."""
     work = os.path.join(args.work, "page%d" % n)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
     home = os.path.join(work, "home")
+    kept = os.path.join(work, "import.json")
+    if args.recheck:
+        with open(kept) as f:
+            result = json.load(f)
+        if result.get("page") != page:
+            return {"page": page, "package": package_of(page), "failed": "no kept import"}
+        if "failed" in result:
+            return result
+        return check(result, work, args)
+    shutil.rmtree(work, ignore_errors=True)
     os.makedirs(home)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QTWEBENGINE_DISABLE_SANDBOX="1", TMPDIR=work,
                HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
@@ -380,34 +413,51 @@ def check_page(n, page, args):
     fields = line[0].split() if line else []
     if run.returncode != 0 or len(fields) < 7 or not os.path.exists(preview):
         result["failed"] = "import"
-        return result
+        return remember(result, kept, args)
     result.update(ms=int(fields[4]), toolMB=int(fields[5]), MB=rss, pssMB=pss)
-    checked = preview
+    result["checked"] = preview
     if args.program:
         out = os.path.join(work, "export")
         started = time.monotonic()
         ex, ex_rss, _ = run_sampled([args.program, "--export", site, out], env, 600, True)
         result.update(exportMs=int(1000 * (time.monotonic() - started)), exportMB=ex_rss,
                       exportSays=ex.stderr.decode("utf-8", "replace")[-2000:])
-        pages = sorted(f for f in os.listdir(out) if f.endswith(".html")) if os.path.isdir(out) else []
-        if ex.returncode != 0 or len(pages) != 1:
-            result["failed"] = "export (%d, %d pages)" % (ex.returncode, len(pages))
-            return result
-        checked = os.path.join(out, pages[0])
+        pages = [os.path.join(out, f) for f in os.listdir(out) if f.endswith(".html")] if os.path.isdir(out) else []
+        if ex.returncode != 0 or not pages:
+            result["failed"] = "export (%d)" % ex.returncode
+            return remember(result, kept, args)
+        # The imported page: a site the import adds a page to keeps its empty first one.
+        result["checked"] = max(pages, key=os.path.getsize)
+    return check(remember(result, kept, args), work, args)
+
+
+def remember(result, kept, args):
+    """Keeps what the import and export gave for --recheck."""
+    if args.keep:
+        with open(kept, "w") as f:
+            json.dump(result, f)
+    return result
+
+
+def check(result, work, args):
+    """Draws the original and the checked page and adds the comparison to result."""
+    page, checked = result["page"], result["checked"]
     original = chromium(page, False, args.width)
     imported = chromium(checked, True, args.width)
     if original is None or imported is None:
         result["failed"] = "check"
         return result
-    shown = words(original["text"])
+    # What the original shows: its words but those its own boxes clip.
+    shown = words(original["seen"])
     links = set(original["links"])
     result.update(words=len(shown), kept=kept_in_order(shown, words(imported["text"]), work),
                   seen=kept_in_order(shown, words(imported["seen"]), work),
                   changed=sum(1 for h in imported["links"] if h not in links), links=len(imported["links"]))
+    result["clippedInOriginal"] = original["cut"]
     for key in ("objects", "cut", "covered", "undrawn", "pictureOverText", "textOverText", "cutBoxes",
                 "cutSamples", "coveredSamples"):
         result[key] = imported[key]
-    if not args.keep:
+    if not args.keep and not args.recheck:
         shutil.rmtree(work, ignore_errors=True)
     return result
 
@@ -426,6 +476,7 @@ def main():
     ap.add_argument("--width", type=int, default=1280)
     ap.add_argument("--json", help="writes every page's figures and samples to this file")
     ap.add_argument("--keep", action="store_true", help="keeps each page's import, site and export")
+    ap.add_argument("--recheck", action="store_true", help="checks the kept imports and exports again")
     ap.add_argument("pages", nargs="*")
     args = ap.parse_args()
     pages = list(args.pages)
