@@ -38,11 +38,13 @@ compares them:
 
   pageimport_check.py --tool PATH --work DIR [--program TAVOLIN] [--list FILE]
                       [--jobs N] [--width PX] [--json FILE] [--keep | --recheck]
+                      [--originals DIR]
                       [PAGE.html ...]
 
 --keep keeps each page's import, site and export in the work folder;
 --recheck checks the kept ones again (with the figures of the import kept
-beside them) instead of importing again.
+beside them) instead of importing again. --originals DIR keeps what
+Chromium found on each original page, for the next run over the same pages.
 
 The original pages are read from copies written beside them (their scripts
 removed, the check added), so their folders must be writable; nothing is
@@ -53,6 +55,7 @@ grouped by the package folder they lie in (/usr/share/doc/NAME/...,
 
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -260,8 +263,9 @@ def chromium(page, objects, width):
     check = CHECK % {"objects": "true" if objects else "false"}
     m = re.search(r"<head[^>]*>", html, re.I)
     html = html[: m.end()] + check + html[m.end():] if m else check + html
-    copy = os.path.join(os.path.dirname(page), ".pageimport-check-" + os.path.basename(page))
-    with open(copy, "w", encoding="utf-8") as f:
+    # A name of its own: two checks of one page never share a copy.
+    fd, copy = tempfile.mkstemp(prefix=".pageimport-check-", suffix=".html", dir=os.path.dirname(page))
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
         f.write(html)
     try:
         with tempfile.TemporaryDirectory() as profile:
@@ -439,10 +443,29 @@ def remember(result, kept, args):
     return result
 
 
+def original_of(page, args):
+    """What the check found on the original page, from --originals when it was found before (the same page
+    file, width and check)."""
+    if not args.originals:
+        return chromium(page, False, args.width)
+    st = os.stat(page)
+    key = hashlib.sha256(repr((page, st.st_size, st.st_mtime_ns, args.width, CHECK)).encode()).hexdigest()
+    cached = os.path.join(args.originals, key + ".json")
+    if os.path.exists(cached):
+        with open(cached) as f:
+            return json.load(f)
+    found = chromium(page, False, args.width)
+    if found is not None:
+        os.makedirs(args.originals, exist_ok=True)
+        with open(cached, "w") as f:
+            json.dump(found, f)
+    return found
+
+
 def check(result, work, args):
     """Draws the original and the checked page and adds the comparison to result."""
     page, checked = result["page"], result["checked"]
-    original = chromium(page, False, args.width)
+    original = original_of(page, args)
     imported = chromium(checked, True, args.width)
     if original is None or imported is None:
         result["failed"] = "check"
@@ -477,6 +500,8 @@ def main():
     ap.add_argument("--json", help="writes every page's figures and samples to this file")
     ap.add_argument("--keep", action="store_true", help="keeps each page's import, site and export")
     ap.add_argument("--recheck", action="store_true", help="checks the kept imports and exports again")
+    ap.add_argument("--originals", help="a folder keeping what the check found on each original page, for "
+                                         "later runs over the same pages")
     ap.add_argument("pages", nargs="*")
     args = ap.parse_args()
     pages = list(args.pages)
