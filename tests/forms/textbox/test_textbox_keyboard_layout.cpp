@@ -1,9 +1,10 @@
-// Typing on a real keyboard with a Russian layout: the X server's keymap is
-// set with setxkbmap and the keys are pressed through the server's test
-// extension (xdotool), so the letters come through the window system and
-// Qt's keyboard handling as a user's do. Into a new text box, an open table
-// cell and selected cells; after OK the box's stored HTML and document hold
-// the letters as typed. Runs only on a real X server (ctest's
+// Typing on a real keyboard with a Russian layout (and Greek, Hebrew and
+// Arabic ones, a dead key and AltGr): the X server's keymap is set with
+// setxkbmap and the keys are pressed through the server's test extension
+// (xdotool), so the letters come through the window system and Qt's
+// keyboard handling as a user's do. Into a new text box, an open table cell
+// and selected cells; after OK the box's stored HTML and document hold the
+// letters as typed. Runs only on a real X server (ctest's
 // XServer_KeyboardTyping, through tests/cmake/RunUnderX.sh).
 #include <gtest/gtest.h>
 
@@ -208,4 +209,70 @@ TEST(KeyboardLayoutTypingOnXServer, RussianKeysTypedIntoAnOpenCellAndOverSelecte
   EXPECT_EQ(shown.toStdString(), expected.toStdString());
   EXPECT_EQ(storedDocumentText(f.component.get()).toStdString(), expected.toStdString());
   EXPECT_EQ(htmlWords(f.component->GetExportHtml()).toStdString(), (kPrivetMirText + U8(" ёж")).toStdString());
+}
+
+// One box typed through several keyboard layouts in turn, as a user switches
+// them: Greek, Hebrew and Arabic letters, a dead key composing a letter, and
+// a letter of the AltGr level. Each layout's letters arrive as typed.
+TEST(KeyboardLayoutTypingOnXServer, LettersOfOtherLayoutsDeadKeysAndAltGrAreStoredAsTyped) {
+  if (!onRealXServer()) GTEST_SKIP() << "needs a real X server (ctest's XServer_KeyboardTyping)";
+  struct Case {
+    const char* what;
+    QStringList setxkbmap;  // the layout
+    QStringList keys;
+    QString letters;
+  };
+  const Case cases[] = {
+      {"Greek", {"-layout", "gr"}, {"Greek_OMEGA", "Greek_mu", "Greek_epsilon", "Greek_gamma", "Greek_alpha"},
+       U8("Ωμεγα")},
+      {"Hebrew", {"-layout", "il"}, {"hebrew_shin", "hebrew_lamed", "hebrew_waw", "hebrew_finalmem"}, U8("שלום")},
+      {"Arabic", {"-layout", "ara"}, {"Arabic_seen", "Arabic_lam", "Arabic_alef", "Arabic_meem"}, U8("سلام")},
+      {"dead keys", {"-layout", "us", "-variant", "intl"}, {"dead_acute", "e", "t", "dead_acute", "e"}, U8("été")},
+      {"AltGr", {"-layout", "pl"}, {"ISO_Level3_Shift+l", "ISO_Level3_Shift+s"}, U8("łś")},
+      {"Russian", {"-layout", "ru"}, {"Cyrillic_yu"}, U8("ю")},
+  };
+  ViewWindowFixture f;
+  auto box = f.site.GetPageAt(0)->NewComponent(ckText);
+  box->SetWidth(300);
+  box->SetHeight(120);
+  TRVStyle sheet;
+  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
+  TCustomRVData old;
+  old.SetRVStyle(&sheet);
+  old.SetRVFOptions(TextBoxRVFOptions());
+  old.AddTextItem(QByteArray("Old text"), 0, 0);
+  QByteArray rvf;
+  ASSERT_TRUE(old.SaveRVF(rvf));
+  box->SetRvf(RvfToBase64Lines(rvf));
+  QWidget main;
+  main.resize(1200, 800);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, kWindowWait));
+  QString expected;
+  bool ran = false;
+  test::answerNextDialog<TfrmEditorText>([&](TfrmEditorText* w) {
+    ran = true;
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kWindowWait));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w, kWindowWait));
+    w->rvEditor->setFocus();
+    settle();
+    w->Command("actSelectAll")->trigger();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ASSERT_EQ(runTool(QStringLiteral("setxkbmap"), c.setxkbmap), "");
+      QTest::qWait(300);
+      ASSERT_EQ(pressKeys(c.keys + QStringList{QStringLiteral("space")}), "");
+      expected += c.letters + QLatin1Char(' ');
+      EXPECT_EQ(waitForText(*w, expected).toStdString(), expected.toStdString());
+    }
+    w->btnOK->click();
+  });
+  WItemComponent item(box->GetId());
+  const bool accepted = RunTextBoxEditor(&main, f.site.GetPageAt(0), box.get(), &item);
+  runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(accepted);
+  for (const TAttributeItem& a : item.Items)
+    if (a.Name == QLatin1String("exporthtml")) box->SetExportHtml(a.NewValue);
+  EXPECT_EQ(htmlWords(box->GetExportHtml()).toStdString(), expected.simplified().toStdString());
 }
