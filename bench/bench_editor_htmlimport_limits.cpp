@@ -1,9 +1,12 @@
 // File > Import > HTML Page against pages made to exhaust it: drawings of
 // nested <use> (inline and as a data: picture), an SVG picture whose DOCTYPE
 // multiplies its entities, 60,000 small distinct data: pictures, one <pre> of
-// 40 MB, 20 inline drawings of 7990 x 7990 pixels and a data: picture of
-// 100 MB. Each page is made here and imported by the program's own window
-// (set up as the program sets itself up) in a process of its own.
+// 40 MB, 20 inline drawings of 7990 x 7990 pixels, a data: picture of
+// 100 MB, and pages that name the files of their folder to exhaust the
+// program: one 30 MB file named by 1,000 addresses as a picture and by 300 as
+// a style sheet, and frames that nest through a link to their own folder,
+// four a level. Each page is made here and imported by the program's own
+// window (set up as the program sets itself up) in a process of its own.
 //
 //   bench_editor_htmlimport_limits [--keep] [PAGE...]
 //
@@ -110,11 +113,32 @@ struct Page {
   std::function<QByteArray()> html;
   // What the import must have kept and said; empty when all is well, else why not.
   std::function<QString(const QJsonObject&)> check;
+  // The files the page names, made in its folder; false when they could not be.
+  std::function<bool(const QString& folder)> files = {};
 };
+
+constexpr qint64 kBigFileBytes = 30LL * 1024 * 1024;
+
+// A file of the page's folder that is no picture and no style sheet.
+bool bigFile(const QString& folder) {
+  QByteArray bytes(kBigFileBytes, '\0');
+  QRandomGenerator generator(86);
+  generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+  QFile out(folder + QStringLiteral("/big.bin"));
+  return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 
 QString message(const QJsonObject& r) { return r.value("message").toString(); }
 bool keptWords(const QJsonObject& r) { return r.value("text").toString().contains("Wordsbesidethedrawing"); }
 bool textOnly(const QJsonObject& r) { return message(r).contains("only its text was imported"); }
+
+QString wordsAndNamed(const QJsonObject& r, const QString& line) {
+  if (!keptWords(r)) return "the words of the page are missing";
+  if (textOnly(r)) return "the page fell back to its source text";
+  if (!message(r).contains(line)) return "the message does not say: " + line;
+  return {};
+}
 
 QString drawingGivenUp(const QJsonObject& r, const QString& line) {
   if (!keptWords(r)) return "the words beside the drawing are missing";
@@ -215,6 +239,33 @@ const QList<Page>& pages() {
          if (!message(r).contains("larger than 32 MB") && !message(r).contains("larger than the 32 MB"))
            return "the message does not name the 32 MB cap";
          return {};
+       }},
+      {"one-file-1000",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords);
+         for (int i = 0; i < 1000; ++i) html += "<img src=\"big.bin?" + QByteArray::number(i) + "\" width=1 height=1>";
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) { return wordsAndNamed(r, "/big.bin (the import's 256 MB were used up)"); }, bigFile},
+      {"sheets-300",
+       [] {
+         QByteArray html = "<html><head>";
+         for (int i = 0; i < 300; ++i) html += "<link rel=\"stylesheet\" href=\"big.bin?" + QByteArray::number(i) + "\">";
+         return html + "</head><body>" + kWords + "</body></html>";
+       },
+       [](const QJsonObject& r) {
+         return wordsAndNamed(r, "/big.bin (the 32 MB of style sheets an import reads were used up)");
+       },
+       bigFile},
+      {"frames-link",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords);
+         for (int i = 0; i < 4; ++i) html += "<iframe src=\"d/frames-link.html\"></iframe>";
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) { return wordsAndNamed(r, "frames-link.html (an inline frame past the 32 an import loads)"); },
+       [](const QString& folder) {
+         return ::symlink(".", QFile::encodeName(folder + QStringLiteral("/d")).constData()) == 0;
        }},
   };
   return list;
@@ -344,11 +395,15 @@ int main(int argc, char** argv) {
     if (!wanted.isEmpty() && !wanted.contains(QLatin1String(p.name))) continue;
     QTemporaryDir work;
     work.setAutoRemove(!keep);
-    const QString file = work.path() + QStringLiteral("/") + QLatin1String(p.name) + QStringLiteral(".html");
+    // A page with files of its own has a folder of its own, beside the
+    // program's private folders.
+    const QString folder = p.files ? work.path() + QStringLiteral("/site") : work.path();
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/") + QLatin1String(p.name) + QStringLiteral(".html");
     {
       QFile out(file);
       const QByteArray html = p.html();
-      if (!out.open(QIODevice::WriteOnly) || out.write(html) != html.size()) {
+      if (!out.open(QIODevice::WriteOnly) || out.write(html) != html.size() || (p.files && !p.files(folder))) {
         std::printf("%-16s could not be written\n", p.name);
         failed = true;
         continue;
