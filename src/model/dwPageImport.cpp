@@ -1956,7 +1956,7 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
   struct Placed {
     TXMLWebComponent* c;
     int left, right, top, bottom;  // as the page drew it
-    int grewBy;
+    qint64 grewBy;
   };
   std::vector<Placed> all;
   int minLeft = INT_MAX, maxRight = INT_MIN;
@@ -1971,7 +1971,7 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
     const int left = c->GetLeft(), width = std::max(1, c->GetWidth());
     Placed p{c, left, int(std::min<qint64>(INT_MAX, qint64(left) + width)), c->GetTop(),
              int(std::clamp<qint64>(qint64(c->GetTop()) + std::max(0, before), INT_MIN, INT_MAX)),
-             std::max(0, height - before)};
+             std::max<qint64>(0, qint64(height) - std::max(0, before))};
     minLeft = std::min(minLeft, p.left);
     maxRight = std::max(maxRight, p.right);
     all.push_back(p);
@@ -1982,7 +1982,7 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
   const qint64 span = qint64(maxRight) - minLeft;
   const qint64 columnWidth = std::max<qint64>(8, span / 4096 + 1);
   const auto column = [&](int x) { return int((qint64(x) - minLeft) / columnWidth); };
-  std::vector<int> moved(size_t(column(maxRight - 1)) + 1, 0);
+  std::vector<qint64> moved(size_t(column(maxRight - 1)) + 1, 0);
   std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
     return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
   });
@@ -1990,21 +1990,23 @@ void MakeRoomBelowGrownObjects(TXMLWebPage* page, const QHash<const TXMLWebCompo
   // bottom moved to its columns once the walk is below it.
   using Done = std::pair<int, int>;  // the bottom as drawn, the index in all
   std::priority_queue<Done, std::vector<Done>, std::greater<Done>> above;
-  std::vector<int> bottomMoved(all.size(), 0);
+  std::vector<qint64> bottomMoved(all.size(), 0);
   // Boxes drawn touching may overlap by a rounded pixel.
   constexpr int kTouch = 2;
   for (size_t i = 0; i < all.size(); ++i) {
     Placed& o = all[i];
-    while (!above.empty() && above.top().first <= o.top + kTouch) {
+    while (!above.empty() && qint64(above.top().first) <= qint64(o.top) + kTouch) {
       const Placed& p = all[size_t(above.top().second)];
-      const int by = bottomMoved[size_t(above.top().second)];
+      const qint64 by = bottomMoved[size_t(above.top().second)];
       above.pop();
       if (by <= 0) continue;
-      for (int k = column(p.left), last = column(p.right - 1); k <= last; ++k) moved[size_t(k)] = std::max(moved[size_t(k)], by);
+      for (int k = column(p.left), last = column(p.right - 1); k <= last; ++k)
+        moved[size_t(k)] = std::max(moved[size_t(k)], by);
     }
-    int shift = 0;
-    for (int k = column(o.left), last = column(o.right - 1); k <= last; ++k) shift = std::max(shift, moved[size_t(k)]);
-    if (shift > 0) o.c->SetTop(int(std::min<qint64>(INT_MAX, qint64(o.top) + shift)));
+    qint64 shift = 0;
+    for (int k = column(o.left), last = column(o.right - 1); k <= last; ++k)
+      shift = std::max(shift, moved[size_t(k)]);
+    if (shift > 0) o.c->SetTop(int(std::min<qint64>(INT_MAX, o.top + shift)));
     bottomMoved[i] = shift + o.grewBy;
     above.emplace(o.bottom, int(i));
   }

@@ -1104,6 +1104,24 @@ TEST_F(PageImportTest, ObjectsBelowAGrownTextBoxMakeRoomForIt) {
   // Nothing grown: nothing moves.
   MakeRoomBelowGrownObjects(page_, {});
   EXPECT_EQ(page_->GetComponent(1)->GetTop(), 90);
+
+  // Places and sizes at the ends of the numbers stay within them.
+  TXMLWebPage* far = page_;
+  while (far->GetComponentCount() > 0) far->RemoveComponent(far->GetComponent(0));
+  const int edges[][4] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX, 5},
+                          {0, INT_MAX - 10, 100, 1000}, {-50, 0, INT_MAX, INT_MAX}};
+  QHash<const TXMLWebComponent*, int> grown;
+  for (const auto& e : edges) {
+    auto c = far->NewComponent(ckText);
+    c->SetLeft(e[0]);
+    c->SetTop(e[1]);
+    c->SetWidth(e[2]);
+    c->SetHeight(e[3]);
+    grown.insert(c.get(), 1);
+    far->AddComponent(std::move(c));
+  }
+  MakeRoomBelowGrownObjects(far, grown);
+  for (int i = 0; i < far->GetComponentCount(); ++i) EXPECT_GE(far->GetComponent(i)->GetTop(), edges[i][1]) << i;
 }
 
 // ---- pages of other site files -------------------------------------------------------------
