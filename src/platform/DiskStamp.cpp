@@ -1,6 +1,6 @@
 #include "platform/DiskStamp.h"
 
-#include <QCryptographicHash>
+#include <QHash>
 #include <QFile>
 
 #include <fcntl.h>
@@ -15,8 +15,12 @@ namespace tavolin {
 
 namespace {
 
+// Tells one version of a file from another at memory speed (opening a site
+// hashes all of it); it is no defence against a file made to collide.
 QByteArray digestOf(const QByteArray& bytes) {
-  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+  const quint64 parts[2] = {quint64(qHash(QByteArrayView(bytes), size_t(0x9E3779B97F4A7C15ull))),
+                            quint64(qHash(QByteArrayView(bytes), size_t(0xC2B2AE3D27D4EB4Full)))};
+  return QByteArray(reinterpret_cast<const char*>(parts), sizeof parts);
 }
 
 void fillFromStat(DiskStamp& s, const struct stat& st) {
