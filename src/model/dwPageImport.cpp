@@ -1126,7 +1126,11 @@ void HtmlImport::computeTextOnly() {
 QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* why, QSize* size) {
   if (size) *size = QSize();
   if (address.isEmpty()) return QString();
-  const QString key = QString::number(int(kind)) + QLatin1Char(':') + address;
+  // A query is no part of a local file's name: one file, however addressed,
+  // is looked at once.
+  const QUrl named(address, QUrl::StrictMode);
+  const QString key = QString::number(int(kind)) + QLatin1Char(':') +
+                      (named.isLocalFile() ? named.toLocalFile() : address);
   const auto known = fetched_.constFind(key);
   if (known != fetched_.constEnd()) {
     if (why) *why = whyNot_.value(key);
@@ -1778,7 +1782,11 @@ void HtmlImport::importDrawing(const THtmlElement* e, const TRect& r) {
 // failed were named by the downloader.
 void HtmlImport::nameMissing(const QString& address, const QString& why, const QString& what) {
   if (why.isEmpty()) return;
-  const QString shown = address.isEmpty() ? what : QUrl(address).toDisplayString(QUrl::PreferLocalFile).left(300);
+  const QUrl url(address);
+  // A local file by its path alone: named once, however the page addressed it.
+  const QString shown = address.isEmpty()    ? what
+                        : url.isLocalFile() ? url.toLocalFile().left(300)
+                                            : url.toDisplayString(QUrl::PreferLocalFile).left(300);
   leftOut(QStringLiteral("%1 (%2)").arg(shown, why));
 }
 

@@ -640,6 +640,10 @@ TEST(PageImportFiles, EveryByteGivenCountsAgainstOneTotalForTheImport) {
     const QString usedUp = QStringLiteral(" (the import's 6 MB were used up)");
     EXPECT_EQ(told.contains(dir + "big.bin" + usedUp), c.refused) << told.toStdString();
     EXPECT_EQ(told.contains(server.url("/web.png") + usedUp), c.refused) << told.toStdString();
+    // One file, however many addresses the page gives it, is named by its
+    // path once for each reason.
+    EXPECT_LE(told.count(dir + "big.bin"), 2) << told.toStdString();
+    EXPECT_FALSE(told.contains("big.bin?")) << told.toStdString();
     // The web picture came in when it fitted.
     EXPECT_EQ(values.contains(ImportFolder), !c.refused) << values.toStdString();
   }
