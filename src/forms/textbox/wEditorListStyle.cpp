@@ -31,6 +31,7 @@
 #include "richtext/layout/RVDrawer.h"
 #include "richtext/document/RVMarker.h"
 #include "richtext/layout/RVReport.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 #include "richtext/style/RVStyle.h"
 
 namespace tavolin {
@@ -453,7 +454,8 @@ void TfrmEditorListStyle::LoadFromDocument(const TCustomRVData& doc, int firstIt
       }
       case rvlstPicture: {
         pgcpc->setCurrentIndex(pgImageBullet);
-        edtImage->setText(QFile::decodeName(level->FormatString));
+        // Names are kept as the engine keeps an item's file name.
+        edtImage->setText(ItemBytesToText(level->FormatString));
         const TRVListPicture* picture = level->PictureOrNull();
         img = picture ? picture->ToImage() : QImage();
         if (!img.isNull()) {
@@ -504,7 +506,7 @@ void TfrmEditorListStyle::GetListStyle(std::unique_ptr<TRVListInfo>& listStyle, 
       if (imgPicture_ && !img.isNull()) {
         level->ListType = rvlstPicture;
         level->SetPicture(imgPicture_.get());
-        level->FormatString = QFile::encodeName(edtImage->text());
+        level->FormatString = TextToItemBytes(edtImage->text());
         level->LeftIndent = img.width() + level->MarkerIndent + 10;
       } else {
         level->ListType = rvlstBullet;

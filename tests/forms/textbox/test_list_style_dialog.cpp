@@ -23,6 +23,7 @@
 #include "platform/PlatformColors.h"
 #include "richtext/document/CRVData.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/textbox/RVTextBoxStore.h"
 
 namespace tavolin {
 namespace {
@@ -240,6 +241,41 @@ TEST(ListStyleDialog, BrowsedPictureBecomesAPictureBullet) {
   d.ChooseImageFile = [](const QString&) { return QString(); };
   d.btnBrowse->click();
   EXPECT_EQ(d.edtImage->text(), path);
+}
+
+// A picture bullet's file name keeps its letters: the document names the
+// file as the engine reads names back (and as site files of earlier versions
+// wrote them), and the dialog opened again on the list shows the same path.
+TEST(ListStyleDialog, APictureBulletsFileNameKeepsItsLetters) {
+  MessageRecorder messages;
+  const QString folder = test::makeTempDir("bulletnames");
+  for (const char* name : {"dot.png", "caf\xC3\xA9.png", "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.png",
+                           "\xE5\x90\x8D.png"}) {
+    const QString path = writePng(folder, QString::fromUtf8(name), 16, 16);
+    SCOPED_TRACE(path.toStdString());
+    Dialog d;
+    d.ChooseImageFile = [&](const QString&) { return path; };
+    d.btnBrowse->click();
+    ASSERT_TRUE(d.HasPicture());
+    std::unique_ptr<TRVListInfo> list;
+    int cont = 0, start = 0;
+    bool use = true;
+    d.GetListStyle(list, cont, start, use);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ItemBytesToText(list->Levels[0]->FormatString).toStdString(), path.toStdString());
+
+    TRVStyle sheet;
+    TCustomRVData doc;
+    doc.SetRVStyle(&sheet);
+    sheet.ListStyles().Add()->Assign(*list);
+    doc.SetParaListMarker(-1, 0, false, 0, 1, 0);
+    doc.AddTextItem("picture", 0, -1);
+    Dialog again;
+    again.LoadFromDocument(doc, 1, 1);
+    EXPECT_EQ(again.pgcpc->currentIndex(), Dialog::pgImageBullet);
+    EXPECT_EQ(again.edtImage->text().toStdString(), path.toStdString());
+  }
+  EXPECT_TRUE(messages.rec->boxes.isEmpty());
 }
 
 TEST(ListStyleDialog, BulletFolderOffersSmallPicturesTheDialogTakes) {
