@@ -1056,6 +1056,7 @@ class HtmlImport {
   QString inlinePicture(const QString& address, QString* why);
   QString drawingPicture(const QString& markup, const TRect& r, QString* why);
   void importPicture(const THtmlElement* e, const TRect& r);
+  bool noPicture(const QString& src, const TRect& r, const QString& what);
   void importRule(const THtmlElement* e, const TRect& r);
   void importDrawing(const THtmlElement* e, const TRect& r);
   void nameLeftOut(const THtmlElement* e);
@@ -1637,6 +1638,7 @@ void HtmlImport::ImportField(const QString& formName, const QString& formId, con
     c = newField(formType, r);
     if (e->checked) c->SetAttrInt(QStringLiteral("radiostate"), 1);
   } else if (kind == QLatin1String("image")) {
+    if (noPicture(attr(e, "src"), r, QStringLiteral("an image button"))) return;
     QString why;
     const QString address = join(attr(e, "src"));
     QSize size;
@@ -1707,11 +1709,36 @@ QString HtmlImport::drawingPicture(const QString& markup, const TRect& r, QStrin
   return QString();
 }
 
+// An address that is empty or names the page itself shows no picture (the
+// browser would take the page for one): named where the browser shows its
+// empty box.
+bool HtmlImport::noPicture(const QString& src, const TRect& r, const QString& what) {
+  const QString trimmed = src.trimmed();
+  QString why;
+  if (trimmed.isEmpty()) {
+    why = QStringLiteral("%1 at %2, %3 whose address is empty").arg(what).arg(r.left).arg(r.top);
+  } else if (!trimmed.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+    const QUrl address(join(trimmed)), page(doc_.url);
+    const bool itself = address.isLocalFile() && page.isLocalFile()
+                            ? address.toLocalFile() == page.toLocalFile()
+                            : address.adjusted(QUrl::RemoveFragment) == page.adjusted(QUrl::RemoveFragment);
+    if (itself)
+      why = QStringLiteral("%1 (%2 at %3, %4 whose address names the page itself)")
+                .arg(address.toDisplayString(QUrl::PreferLocalFile).left(300), what)
+                .arg(r.left)
+                .arg(r.top);
+  }
+  if (why.isEmpty()) return false;
+  if (r.width >= 1 && r.height >= 1) leftOut(why);
+  return true;
+}
+
 void HtmlImport::importPicture(const THtmlElement* e, const TRect& r) {
   const QString src = attr(e, "src").trimmed();
   const bool inline_ = src.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
   const QString address = inline_ ? src : join(src);
   const bool shows = r.width >= 1 && r.height >= 1;
+  if (noPicture(src, r, QStringLiteral("a picture"))) return;
   QString why, file;
   QSize size;
   if (inline_ && e->srcLength > 0) {

@@ -352,6 +352,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
   };
 
   progress.SetCaption(QStringLiteral("Opening web page, please wait..."));
+  parser->setLayoutWidth(wbEditor_ ? wbEditor_->width() : 0);
   const HtmlPageReader::LoadResult loaded = parser->load(address, cancelled, status);
   progress.SetStatus(QString());
   // What the user is told once the import is over.

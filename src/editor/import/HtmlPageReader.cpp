@@ -685,7 +685,10 @@ const char kWalkerScript[] = R"JS(
     if (background[i] !== undefined) [o.bg, o.rep, o.pos] = background[i];
     if (tag === 'img') {
       const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
-      const src = held !== null ? held.trim() : e.currentSrc || e.src;
+      // An empty address stays empty (the browser would name the page itself).
+      const own = e.getAttribute('src');
+      const src = held !== null ? held.trim()
+                : own !== null && !/\S/.test(own) && !e.getAttribute('srcset') ? '' : e.currentSrc || e.src;
       // An address too long for any picture the import takes is named by its length.
       if (length !== null) {
         o.a.src = src;
@@ -1062,16 +1065,16 @@ HtmlPageReader::HtmlPageReader(QObject* parent) : QObject(parent) {
   profile_->installUrlSchemeHandler(kImportScheme, files_);
   filter_ = new ParserRequestFilter(files_, this);
   profile_->setUrlRequestInterceptor(filter_);
-  // Laid out as a browser window of 1024 x 768 would be, inside a window
-  // that is never shown: a window of its own would appear on the desktop
-  // once the browser draws into it, and would keep the program running
-  // after its last real window closed.
+  // Laid out as a desktop browser's window would be, inside a window that
+  // is never shown: a window of its own would appear on the desktop once
+  // the browser draws into it, and would keep the program running after its
+  // last real window closed. Narrower, many style sheets switch to a
+  // tablet's layout and hide parts of the page.
   holder_ = new QWidget();
   holder_->setAttribute(Qt::WA_DontShowOnScreen);
   holder_->setAttribute(Qt::WA_QuitOnClose, false);
-  holder_->resize(1024, 768);
   view_ = new QWebEngineView(holder_);
-  view_->resize(1024, 768);
+  setLayoutWidth(DesktopWidth);
   newPage();
 }
 
@@ -1128,6 +1131,14 @@ const QStringList& HtmlPageReader::refusedFiles() const { return files_->refused
 const QString& HtmlPageReader::refusedPage() const { return files_->pageRefused(); }
 std::shared_ptr<ImportFileArea> HtmlPageReader::localFiles() const { return area_; }
 QString HtmlPageReader::url() const { return page_->url().toString(); }
+
+void HtmlPageReader::setLayoutWidth(int pixels) {
+  const int width = std::clamp(pixels, DesktopWidth, 8192);
+  holder_->resize(width, 768);
+  view_->resize(width, 768);
+}
+
+int HtmlPageReader::layoutWidth() const { return view_->width(); }
 
 void HtmlPageReader::release() {
   newPage();

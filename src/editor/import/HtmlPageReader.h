@@ -75,6 +75,10 @@ class HtmlPageReader : public QObject {
   void release();
   // The address the browser shows now.
   QString url() const;
+  // Pages are laid out as wide as a desktop browser's window, or wider.
+  static constexpr int DesktopWidth = 1280;
+  void setLayoutWidth(int pixels);
+  int layoutWidth() const;
   // The last page loaded needed more memory than the browser may take.
   bool exhausted() const { return overMemory_; }
   // Requests the filter or the file handler refused (tests and the log).

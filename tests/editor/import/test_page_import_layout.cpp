@@ -280,3 +280,70 @@ TEST(PageImportLayout, PicturesAndImageFieldsTakeTheSizeThePageDrawsThem) {
   }
 }
 
+
+// ---- the browser's width ---------------------------------------------------------------------
+
+// Style sheets switch to a narrow layout below a desktop's width: the import
+// lays the page out as a desktop browser does (1280 pixels, or as wide as the
+// design view when that is wider), so a sidebar such a page hides on a
+// tablet comes in.
+TEST(PageImportLayout, PagesAreLaidOutAtADesktopWidth) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("desktop");
+  const QString head = "#side{position:absolute;left:1000px;top:8px;width:200px}"
+                       "#wide{position:absolute;left:1300px;top:8px;width:200px;display:none}"
+                       "@media (max-width:1200px){#side{display:none}}"
+                       "@media (min-width:1500px){#wide{display:block}}";
+  const QString body = "<p>Main words</p><div id=\"side\">Sidebar alpha link</div><div id=\"wide\">Wide bravo</div>";
+  const auto r = f.importAndDraw(dir, "desktop", body, head);
+  EXPECT_DRAWN(r);
+  EXPECT_EQ(missing({"main", "words", "sidebar", "alpha", "link"}, r.exported.shownWords()).join(' ').toStdString(), "");
+  EXPECT_EQ(missing({"wide"}, r.exported.shownWords()).join(' ').toStdString(), "wide");
+
+  // A design view wider than that.
+  f.editor->designView()->resize(1600, 700);
+  const auto wider = f.importAndDraw(dir, "wider", body, head);
+  EXPECT_DRAWN(wider);
+  EXPECT_EQ(missing({"main", "words", "sidebar", "alpha", "link", "wide", "bravo"}, wider.exported.shownWords())
+                .join(' ')
+                .toStdString(),
+            "");
+}
+
+// ---- pictures without a picture --------------------------------------------------------------
+
+// An empty picture address, or one that names the page itself, is no picture:
+// nothing is made of it (the export would publish the page as a broken
+// picture), and the message names it.
+TEST(PageImportLayout, PicturesWhoseAddressIsEmptyOrThePageMakeNothingAndAreNamed) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("nopicture");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(10, 10)));
+  const QString body = "<p id=\"top\">Before words</p>"
+                       "<img src=\"\" width=\"20\" height=\"20\" alt=\"\">"
+                       "<img src=\" \" width=\"20\" height=\"20\" alt=\"\">"
+                       "<img src=\"#top\" width=\"20\" height=\"20\" alt=\"\">"
+                       "<img src=\"nopicture.html\" width=\"20\" height=\"20\" alt=\"\">"
+                       "<img src=\"nopicture.html?v=2#x\" width=\"20\" height=\"20\" alt=\"\">"
+                       "<form action=\"/x\"><input type=\"image\" src=\"\" width=\"20\" height=\"20\" alt=\"\"></form>"
+                       "<img src=\"dot.png\" width=\"10\" height=\"10\" alt=\"\"><p>After words</p>";
+  const auto r = f.importAndDraw(dir, "nopicture", body);
+  EXPECT_DRAWN(r);
+  const QList<TXMLWebComponent*> pictures = componentsOfKind(r.page, ckImage);
+  ASSERT_EQ(pictures.size(), 1);
+  EXPECT_EQ(pictures[0]->GetAttr("src"), dir + "dot.png");
+  for (TXMLWebComponent* c : componentsOfKind(r.page, ckForm))
+    EXPECT_NE(c->GetAttrInt("formtype"), ffImage) << c->GetAttr("src").toStdString();
+  // The exported page shows its one picture, and publishes no page as one.
+  ASSERT_EQ(r.exported.pictures.size(), 1);
+  EXPECT_TRUE(r.exported.pictures[0].shown);
+  QDirIterator it(r.out, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    EXPECT_FALSE(file.contains("/images/") && file.endsWith(".html")) << file.toStdString();
+  }
+  EXPECT_EQ(missing({"before", "words", "after", "words"}, r.exported.shownWords()).join(' ').toStdString(), "");
+  const QString told = f.allMessages();
+  EXPECT_EQ(told.count("address is empty"), 3) << told.toStdString();
+  EXPECT_EQ(told.count("names the page itself"), 3) << told.toStdString();
+}
