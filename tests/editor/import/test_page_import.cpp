@@ -66,7 +66,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QJsonArray boxesIn(const QUrl& url, const QStringList& ids) {
   QWebEngineView view;
   view.setAttribute(Qt::WA_DontShowOnScreen);
-  view.resize(1024, 768);
+  view.resize(HtmlPageReader::DesktopWidth, 768);
   view.show();
   bool loaded = false;
   QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
