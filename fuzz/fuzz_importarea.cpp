@@ -68,6 +68,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   const size_t pick = data[0] % std::size(kPages);
+  // An import keeps what it judged for its own life only: a fresh area now
+  // and then, as every import has.
+  static int runs = 0;
+  if (++runs % 2000 == 0)
+    for (size_t i = 0; i < std::size(kPages); ++i)
+      g_areas[i] = std::make_unique<ImportFileArea>(g_sys + QString::fromLatin1(kPages[i]));
   ImportFileArea& area = *g_areas[pick];
   const QString name = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
   for (const QString& path : {area.PageFolder() + name, g_sys + name}) {
