@@ -1070,6 +1070,11 @@ class HtmlImport {
   std::unique_ptr<TXMLWebComponent> newField(int formType, const TRect& r);
   void add(std::unique_ptr<TXMLWebComponent> c);
   bool full() const { return made_ >= g_maxObjects; }
+  // The import's time is up: asked once an element, remembered once so.
+  bool late() {
+    if (late_.isEmpty() && services_) late_ = services_->OutOfTime();
+    return !late_.isEmpty();
+  }
 
   void importHead();
   void importBody();
@@ -1094,6 +1099,8 @@ class HtmlImport {
   QHash<QString, QString> whyNot_;
   QHash<QString, QSize> sizes_;
   qint64 overLimit_ = 0;
+  QString late_;
+  qint64 leftLate_ = 0;
   qint64 tooDeep_ = 0;
   bool local_ = false;
   // The files of a local page the import may take.
@@ -1429,10 +1436,14 @@ void HtmlImport::importBoxBackgrounds() {
     if (full()) return;
     const bool hasStyleImage =
         !e->bgImage.isEmpty() && e->bgImage.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
-    if (e->tag == QLatin1String("div") && hasStyleImage)
+    const bool box = e->tag == QLatin1String("div") && hasStyleImage;
+    const bool cell = (e->tag == QLatin1String("td") || e->tag == QLatin1String("table")) &&
+                      (!attr(e.get(), "background").isEmpty() || hasStyleImage);
+    if ((box || cell) && late())
+      ++leftLate_;
+    else if (box)
       ImportBoxBackground(e.get(), false);
-    else if ((e->tag == QLatin1String("td") || e->tag == QLatin1String("table")) &&
-             (!attr(e.get(), "background").isEmpty() || hasStyleImage))
+    else if (cell)
       ImportBoxBackground(e.get(), true);
   }
 }
@@ -1560,7 +1571,7 @@ void HtmlImport::WalkFormElement(const QString& formName, const QString& formId,
 }
 
 void HtmlImport::ImportForm(const THtmlElement* e, int depth) {
-  if (full()) {
+  if (full() || late()) {
     // Past the limit only what the form holds is counted.
     for (const THtmlElement* child : e->children) WalkFormElement(QString(), QString(), child, depth + 1);
     return;
@@ -1582,7 +1593,7 @@ void HtmlImport::ImportForm(const THtmlElement* e, int depth) {
 }
 
 void HtmlImport::ImportField(const QString& formName, const QString& formId, const THtmlElement* e) {
-  if (full()) {
+  if (full() || late()) {
     overLimit(e, false);
     return;
   }
@@ -1862,11 +1873,12 @@ void HtmlImport::nameLeftOut(const THtmlElement* e) {
 
 void HtmlImport::overLimit(const THtmlElement* e, bool asText) {
   static const QSet<QString> things = {"img", "input", "textarea", "select", "button", "iframe", "svg", "hr"};
-  if (asText ? e->hasMarkup && !e->innerText.trimmed().isEmpty() : things.contains(e->tag)) ++overLimit_;
+  if (asText ? e->hasMarkup && !e->innerText.trimmed().isEmpty() : things.contains(e->tag))
+    ++(full() ? overLimit_ : leftLate_);
 }
 
 void HtmlImport::ImportElement(const THtmlElement* e, bool asText) {
-  if (full()) {
+  if (full() || late()) {
     overLimit(e, asText);
     return;
   }
@@ -1966,6 +1978,10 @@ bool HtmlImport::run() {
                            "%2 objects)")
                 .arg(overLimit_)
                 .arg(g_maxObjects));
+  if (leftLate_ > 0)
+    leftOut(QStringLiteral("%1 more text boxes, pictures and fields of the page's end (not made: %2)")
+                .arg(leftLate_)
+                .arg(late_));
   if (tooDeep_ > 0)
     leftOut(QStringLiteral("%1 parts of the page nested more than %2 levels deep").arg(tooDeep_).arg(kMaxDepth));
   if (doc_.elementsCut > 0)

@@ -174,6 +174,9 @@ class THtmlImportServices {
   // The local files the import of a local page may take, as its browser
   // read them; null: the import judges them by the same rule itself.
   virtual ImportFileArea* LocalFiles() { return nullptr; }
+  // Empty while the import has time left; once it is up, why (the import
+  // then makes no more objects and names how many it left out).
+  virtual QString OutOfTime() { return QString(); }
 };
 
 // Which local files a page of another site refers to: references are made

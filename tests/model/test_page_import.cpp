@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <functional>
 
 #include "common/TestEnv.h"
 #include "model/ModelTestUtil.h"
@@ -281,6 +282,9 @@ class FakeDownloads : public THtmlImportServices {
   }
   void Pump() override { ++pumps; }
   void LeftOut(const QString& what) override { left << what; }
+  QString OutOfTime() override { return late ? late() : QString(); }
+  // Why the import's time is up; empty while it is not.
+  std::function<QString()> late;
   QHash<QString, QByteArray> bodies;
   QStringList asked;
   QStringList left;
@@ -747,6 +751,60 @@ TEST_F(PageImportTest, ManyPicturesWrittenIntoThePageComeInOnceEach) {
     else EXPECT_EQ(there, first);
     QImage last(page_->GetComponent(49999)->GetAttr("src"));
     EXPECT_EQ(last.pixel(0, 0), 0xff000000u | 50000u);
+  }
+}
+
+// Once the import's time is up no more objects are made, nor files fetched
+// for them; what is left is counted and named with the reason.
+TEST_F(PageImportTest, ObjectsPastTheImportsTimeAreCountedAndNamed) {
+  Snapshot s("http://example.org/late.html");
+  const int body = s.add("body", -1, {0, 0, 800, 600});
+  for (int i = 0; i < 3; ++i)
+    s.add("div", body, {10, 10 + 40.0 * i, 200, 30}, {},
+          markup(QStringLiteral("<div>early %1</div>").arg(i), QStringLiteral("early %1").arg(i)));
+  s.add("img", body, {300, 10, 20, 10}, {{"src", "http://example.org/late.png"}});
+  s.add("div", body, {300, 40, 200, 30}, {}, markup("<div>late words</div>", "late words"));
+  s.add("td", body, {300, 100, 50, 40}, {{"background", "http://example.org/cell.png"}});
+  const int form = s.add("form", body, {10, 200, 300, 100}, {{"name", "f"}});
+  s.add("input", form, {10, 200, 150, 20}, {{"type", "text"}, {"name", "q"}});
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  FakeDownloads net;
+  net.bodies.insert("http://example.org/late.png", pictureBytes(20, 10));
+  net.bodies.insert("http://example.org/cell.png", pictureBytes(50, 40));
+  const struct {
+    const char* what;
+    int textBoxes;  // made before the time is up
+    QStringList left;
+    QStringList asked;
+  } cases[] = {
+      {"time enough", 1000, {}, {"http://example.org/cell.png", "http://example.org/late.png"}},
+      {"up after three text boxes", 3,
+       {"3 more text boxes, pictures and fields of the page's end (not made: the import's 60 seconds were up)"},
+       {"http://example.org/cell.png"}},
+      {"up from the start", 0,
+       {"7 more text boxes, pictures and fields of the page's end (not made: the import's 60 seconds were up)"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    site_.NewSite();
+    page_ = site_.GetPage(0);
+    boxes_.imported.clear();
+    net.left.clear();
+    net.asked.clear();
+    const int before = int(boxes_.imported.size());
+    net.late = [&] {
+      return boxes_.imported.size() - before >= c.textBoxes ? QStringLiteral("the import's 60 seconds were up")
+                                                             : QString();
+    };
+    ASSERT_TRUE(page_->ImportHtml(doc, &net));
+    EXPECT_EQ(net.left, c.left);
+    net.asked.sort();
+    EXPECT_EQ(net.asked, c.asked);
+    int texts = 0;
+    for (int i = 0; i < page_->GetComponentCount(); ++i) texts += page_->GetComponent(i)->GetType() == ckText;
+    EXPECT_EQ(texts, std::min(c.textBoxes, 4));
   }
 }
 
