@@ -5,8 +5,11 @@
 // 100 MB, and pages that name the files of their folder to exhaust the
 // program: one 30 MB file named by 1,000 addresses as a picture and by 300 as
 // a style sheet, and frames that nest through a link to their own folder,
-// four a level. Each page is made here and imported by the program's own
-// window (set up as the program sets itself up) in a process of its own.
+// four a level; a million spans in one paragraph, 22 MB of blocks nested 500
+// deep, 26 MB of blocks side by side, and 150,000 blocks beside a picture a
+// server on 127.0.0.1 sends one byte a second. Each page is made here and
+// imported by the program's own window (set up as the program sets itself
+// up) in a process of its own; the server runs in this one.
 //
 //   bench_editor_htmlimport_limits [--keep] [PAGE...]
 //
@@ -58,6 +61,7 @@
 #include "publish/ComponentHtml.h"
 #include "publish/PreviewBuilder.h"
 #include "richtext/textbox/RVTextBoxServices.h"
+#include "../tests/editor/LocalHttpServer.h"
 
 using namespace tavolin;
 
@@ -70,6 +74,11 @@ constexpr int kGiveUpMs = 240000;
 
 constexpr int kPictures = 60000;
 constexpr qint64 kPreChars = 40'000'000;
+constexpr int kSpans = 1'000'000;
+constexpr int kBesideBlocks = 150'000;
+
+// The address of the picture that comes in one byte a second.
+QString g_slowPicture;
 
 QByteArray pngOf(const QImage& image, int quality = -1) {
   QByteArray bytes;
@@ -144,6 +153,17 @@ QString drawingGivenUp(const QJsonObject& r, const QString& line) {
   if (!keptWords(r)) return "the words beside the drawing are missing";
   if (textOnly(r)) return "the page fell back to its source text";
   if (!message(r).contains(line)) return "the message does not name the drawing";
+  return {};
+}
+
+// The words kept; where the import's time ran out, the message says which
+// step it was.
+QString wordsKeptAndTimeNamed(const QJsonObject& r) {
+  if (!keptWords(r)) return "the words at the start of the page are missing";
+  static const QRegularExpression anyTime("within \\d+ seconds|\\d+ seconds were up");
+  static const QRegularExpression named("(loading|lay out|text could not be read|not made|not loaded)[^\\n]*\\d+ seconds");
+  const QString m = message(r);
+  if (m.contains(anyTime) && !m.contains(named)) return "the message does not name the step whose time ran out";
   return {};
 }
 
@@ -267,6 +287,45 @@ const QList<Page>& pages() {
        [](const QString& folder) {
          return ::symlink(".", QFile::encodeName(folder + QStringLiteral("/d")).constData()) == 0;
        }},
+      {"spans-million",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords) + "<p>";
+         for (int i = 0; i < kSpans; ++i) html += "<span>w" + QByteArray::number(i) + "</span> ";
+         return html + "</p></body></html>";
+       },
+       [](const QJsonObject& r) { return wordsKeptAndTimeNamed(r); }},
+      {"nested-22mb",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords);
+         for (int group = 0; html.size() < 22 * 1024 * 1024; ++group) {
+           for (int level = 0; level < 500; ++level) html += "<div>n" + QByteArray::number(level) + ' ';
+           for (int level = 0; level < 500; ++level) html += "</div>";
+         }
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) { return wordsKeptAndTimeNamed(r); }},
+      {"wide-26mb",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords);
+         for (int i = 0; html.size() < 26 * 1024 * 1024; ++i) html += "<div>wide words " + QByteArray::number(i) + "</div>";
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) { return wordsKeptAndTimeNamed(r); }},
+      {"trickle-150000",
+       [] {
+         QByteArray html = "<html><body>" + QByteArray(kWords) + "<img width=\"40\" height=\"40\" src=\"" +
+                           g_slowPicture.toUtf8() + "\">";
+         for (int i = 0; i < kBesideBlocks; ++i) html += "<div>block " + QByteArray::number(i) + "</div>";
+         return html + "</body></html>";
+       },
+       [](const QJsonObject& r) -> QString {
+         if (const QString why = wordsKeptAndTimeNamed(r); !why.isEmpty()) return why;
+         if (r.value("images").toInt() != 0) return "a picture that never came in was imported";
+         // Named as left out, unless the page came in as its text only.
+         if (!message(r).contains(g_slowPicture + " (") && !textOnly(r))
+           return "the message does not name the picture left out";
+         return {};
+       }},
   };
   return list;
 }
@@ -388,6 +447,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // One byte a second of an announced megabyte: never a stall.
+  test::LocalHttpServer server;
+  QImage dot(40, 40, QImage::Format_RGB32);
+  dot.fill(Qt::blue);
+  server.trickle(QStringLiteral("/slow.png"), "image/png", pngOf(dot).left(16), 1024 * 1024, 1, 1000);
+  g_slowPicture = server.url(QStringLiteral("/slow.png"));
   bool failed = false;
   std::printf("load average %s on %ld processors\n", qPrintable(loadAverage()), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("%-16s %8s %9s %9s %6s  %s\n", "page", "s", "peak MB", "HWM MB", "procs", "result");
@@ -421,7 +486,9 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     bool ended = false;
-    while (!(ended = one.waitForFinished(20))) {
+    // The server answers from this loop.
+    while (!(ended = one.waitForFinished(10))) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       memory.sampleKb();
       if (clock.elapsed() > kGiveUpMs) break;
     }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -109,6 +110,16 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
     bytes.clear();
   }
   return bytes;
+}
+
+// The size of a local page in whole megabytes; 0 for a web page.
+qint64 localPageMegabytes(const QString& address) {
+  const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
+                     ? QUrl::fromLocalFile(address)
+                     : QUrl(address, QUrl::TolerantMode);
+  if (!u.isLocalFile()) return 0;
+  const QFileInfo info(u.toLocalFile());
+  return info.isFile() ? info.size() / (1024 * 1024) : 0;
 }
 
 }  // namespace
@@ -351,13 +362,22 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     if (g_importRunning && ImportProgress == &progress) progress.SetStatus(text);
   };
 
+  // One time for the whole import. Where the browser cannot show the page,
+  // its text is read from its source, which takes time in step with the
+  // source's size: the load and the walk end in time for it, and no object
+  // is made past the end.
+  const qint64 limitMs = HtmlPageReader::ImportTimeLimit();
+  const qint64 textFrom = limitMs - std::min(limitMs / 2, limitMs / 8 + limitMs * localPageMegabytes(address) / 80);
+  const qint64 stopMs = std::min<qint64>(HtmlPageReader::LoadTimeout(), textFrom - limitMs / 8);
+  const QDeadlineTimer stopLoad(stopMs), giveUpLoad(textFrom - limitMs / 16), walkEnd(textFrom), end(limitMs);
+  const QString importSeconds = QString::number((limitMs + 999) / 1000);
   progress.SetCaption(QStringLiteral("Opening web page, please wait..."));
   parser->setLayoutWidth(wbEditor_ ? wbEditor_->width() : 0);
-  const HtmlPageReader::LoadResult loaded = parser->load(address, cancelled, status);
+  const HtmlPageReader::LoadResult loaded = parser->load(address, cancelled, status, stopLoad, giveUpLoad);
   progress.SetStatus(QString());
   // What the user is told once the import is over.
   QStringList notes;
-  const QString loadSeconds = QString::number((HtmlPageReader::LoadTimeout() + 999) / 1000);
+  const QString loadSeconds = QString::number((stopMs + 999) / 1000);
   // A page larger than the browser is given is still read for its text.
   const std::shared_ptr<ImportFileArea> area = parser->localFiles();
   const bool tooLarge = !parser->refusedPage().isEmpty() && area && !area->IsEmpty() &&
@@ -371,7 +391,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     bool opened = false;
     if (!tooLarge &&
         (loaded == HtmlPageReader::LoadResult::Loaded || loaded == HtmlPageReader::LoadResult::Stopped)) {
-      QByteArray snapshot = parser->snapshot(&unanswered);
+      QByteArray snapshot = parser->snapshot(&unanswered, walkEnd);
       // The objects are made without the browser's page.
       if (!unanswered) parser->release();
       opened = ParseHtmlSnapshot(std::move(snapshot), doc) && !progress.Cancelled();
@@ -383,12 +403,14 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
     // cannot show it, share the time the import gives its files.
     ImportDownloader downloads(cancelled, status);
     downloads.setLocalFiles(parser->localFiles());
+    downloads.setDeadline(end, int((limitMs + 999) / 1000));
     // The files the browser asked for and did not get (a page too large for
     // it is told of once, below).
     for (const QString& line : parser->refusedFiles())
       if (!tooLarge || !line.startsWith(area->Page() + QStringLiteral(" ("))) downloads.LeftOut(line);
     bool textOnly = false;
     // Why the browser did not show the page, for the message.
+    using End = HtmlPageReader::ProcessEnd;
     const QString browserTrouble =
         tooLarge ? QStringLiteral("The page is larger than the %1 MB the browser is given")
                        .arg(ImportFileArea::kMaxFileBytes / (1024 * 1024))
@@ -396,9 +418,15 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
             ? QStringLiteral("The browser needed more than %1 MB to show the page (it may be too large or too "
                              "deeply nested)")
                   .arg(HtmlPageReader::MaxBrowserBytes / (1024 * 1024))
-            : QStringLiteral("The browser could not show the page within %1 seconds (it may be too large or too "
-                             "deeply nested)")
-                  .arg(loadSeconds);
+        : parser->processEnd() == End::Crashed
+            ? QStringLiteral("The browser crashed while showing the page (it may be too large or too deeply nested)")
+        : parser->processEnd() == End::Killed
+            ? QStringLiteral("The browser was ended by the system or another program while showing the page")
+        : parser->processEnd() == End::Failed
+            ? QStringLiteral("The browser ended with exit status %1 while showing the page").arg(parser->processExitCode())
+            : QStringLiteral("The browser could not lay out the page within the import's %1 seconds (it may be too "
+                             "large or too deeply nested)")
+                  .arg(importSeconds);
     if (!opened && unanswered && !progress.Cancelled()) {
       // The browser could not lay the page out: its text is taken from its source.
       progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));
@@ -421,6 +449,9 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       }
       if (!opened && !progress.Cancelled() && tooLarge)
         notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());
+      else if (!opened && !progress.Cancelled() && !downloads.OutOfTime().isEmpty())
+        notes << QStringLiteral("%1, and the page's text could not be read before %2: nothing was imported.")
+                     .arg(browserTrouble, downloads.OutOfTime());
       else if (!opened && !progress.Cancelled())
         notes << QStringLiteral("%1, and no text could be read from %2: nothing was imported.")
                      .arg(browserTrouble, address.left(300));

@@ -42,6 +42,7 @@ namespace tavolin {
 namespace {
 
 int g_loadTimeoutMs = 40000;
+int g_walkPauseMs = 0;
 
 // Runs in the program's own script world before the page's first element:
 // references of drawings (<use>, <image>, <feImage>) and drawings written
@@ -1055,6 +1056,8 @@ class ParserPage : public QWebEnginePage {
 
 void HtmlPageReader::SetLoadTimeout(int milliseconds) { g_loadTimeoutMs = std::max(100, milliseconds); }
 int HtmlPageReader::LoadTimeout() { return g_loadTimeoutMs; }
+int HtmlPageReader::ImportTimeLimit() { return g_loadTimeoutMs + g_loadTimeoutMs / 2; }
+void HtmlPageReader::SetWalkPauseForTest(int milliseconds) { g_walkPauseMs = std::max(0, milliseconds); }
 
 HtmlPageReader::HtmlPageReader(QObject* parent) : QObject(parent) {
   // A profile of its own, kept in memory: nothing of the imported page stays.
@@ -1113,6 +1116,15 @@ void HtmlPageReader::newPage() {
   guard.setWorldId(QWebEngineScript::ApplicationWorld);
   guard.setRunsOnSubFrames(true);
   page_->scripts().insert(guard);
+  // An end the program did not ask for is told as what it was.
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus how, int code) {
+            if (overMemory_) return;
+            processExitCode_ = code;
+            processEnd_ = how == QWebEnginePage::CrashedTerminationStatus  ? ProcessEnd::Crashed
+                          : how == QWebEnginePage::KilledTerminationStatus ? ProcessEnd::Killed
+                                                                           : ProcessEnd::Failed;
+          });
   view_->setPage(page_);
   delete old;
 }
@@ -1154,7 +1166,10 @@ void HtmlPageReader::clear() {
 
 HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
                                                 const std::function<bool()>& cancelled,
-                                                const std::function<void(const QString&)>& status) {
+                                                const std::function<void(const QString&)>& status,
+                                                QDeadlineTimer stopBy, QDeadlineTimer giveUp) {
+  processEnd_ = ProcessEnd::None;
+  processExitCode_ = 0;
   QUrl url;
   if (!address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute())
     url = QUrl::fromLocalFile(address);
@@ -1210,11 +1225,12 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
     }
     // A page that never finishes is stopped and imported as far as it got;
     // a browser that does not even stop is given up on.
-    if (!stopped && clock.elapsed() > g_loadTimeoutMs) {
+    if (!stopped && (clock.elapsed() > g_loadTimeoutMs || stopBy.hasExpired() || giveUp.hasExpired())) {
       stopped = true;
       page_->triggerAction(QWebEnginePage::Stop);
     }
-    if (stopped && clock.elapsed() > qint64(g_loadTimeoutMs) + g_loadTimeoutMs / 4) loop.quit();
+    if (stopped && (clock.elapsed() > qint64(g_loadTimeoutMs) + g_loadTimeoutMs / 4 || giveUp.hasExpired()))
+      loop.quit();
   });
   tick.start();
   page_->load(url);
@@ -1244,7 +1260,7 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
   return finished && ok ? LoadResult::Loaded : LoadResult::Failed;
 }
 
-QByteArray HtmlPageReader::snapshot(bool* unanswered) {
+QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
   if (unanswered) *unanswered = false;
   const QStringList& never = TextNodeTags();
   QStringList quoted;
@@ -1253,8 +1269,11 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered) {
     t.remove(QRegularExpression(QStringLiteral("[^a-z0-9-]")));
     if (!t.isEmpty()) quoted << QLatin1Char('"') + t + QLatin1Char('"');
   }
-  const QString script = QString::fromUtf8(kWalkerScript).trimmed() + QStringLiteral("([") +
-                         quoted.join(QLatin1Char(',')) + QStringLiteral("])");
+  QString script = QString::fromUtf8(kWalkerScript).trimmed() + QStringLiteral("([") +
+                   quoted.join(QLatin1Char(',')) + QStringLiteral("])");
+  if (g_walkPauseMs > 0)
+    script = QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < %1); })(), ").arg(g_walkPauseMs) +
+             script;
   // The answer may come after this call has given up on it (at the latest
   // when the page goes): it owns what it writes to, and the wait's loop is
   // only reached while it runs.
@@ -1271,11 +1290,13 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered) {
     answer->done = true;
     if (answer->loop) answer->loop->quit();
   });
-  // A page the browser cannot lay out in time is given as long as its load.
+  // A page the browser cannot lay out in time is given as long as its
+  // load, within what is left of the import's time.
   QTimer limit;
   limit.setSingleShot(true);
   connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  limit.start(g_loadTimeoutMs);
+  limit.start(until.isForever() ? g_loadTimeoutMs
+                                 : int(std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs)));
   const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
   QTimer watch;
   connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
@@ -1320,6 +1341,16 @@ ImportDownloader::~ImportDownloader() { delete manager_; }
 
 void ImportDownloader::Pump() { QCoreApplication::processEvents(); }
 
+void ImportDownloader::setDeadline(QDeadlineTimer end, int seconds) {
+  end_ = end;
+  endSeconds_ = seconds;
+}
+
+QString ImportDownloader::OutOfTime() {
+  if (!end_.hasExpired()) return QString();
+  return QStringLiteral("the import's %1 were up").arg(seconds(endSeconds_ * 1000));
+}
+
 void ImportDownloader::LeftOut(const QString& what) {
   if (!leftOut_.contains(what)) leftOut_ << what;
 }
@@ -1361,7 +1392,13 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
     LeftOut(shown + QStringLiteral(" (not loaded: the import's %1 for files were up)").arg(seconds(TotalTimeLimit())));
     return false;
   }
-  const qint64 limit = std::min<qint64>(FileTimeLimit(), totalLeft);
+  if (const QString late = OutOfTime(); !late.isEmpty()) {
+    LeftOut(shown + QStringLiteral(" (not loaded: ") + late + QLatin1Char(')'));
+    return false;
+  }
+  const qint64 importLeft = end_.isForever() ? totalLeft : end_.remainingTime();
+  const bool byImport = importLeft < std::min<qint64>(FileTimeLimit(), totalLeft);
+  const qint64 limit = std::min({qint64(FileTimeLimit()), totalLeft, importLeft});
   // Gathered here (a file has at most 32 MB) and written beside the target
   // and renamed only when whole: a failed download leaves what was there.
   QByteArray out;
@@ -1401,7 +1438,8 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
     } else if (started.elapsed() > limit) {
       // However steadily it comes in, a file has its time.
       failed = true;
-      why = QStringLiteral("not loaded within %1").arg(seconds(int(limit)));
+      why = byImport ? QStringLiteral("not loaded: ") + OutOfTime()
+                     : QStringLiteral("not loaded within %1").arg(seconds(int(limit)));
       reply->abort();
     }
   });

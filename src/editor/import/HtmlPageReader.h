@@ -9,6 +9,7 @@
 // http and https only, with limits on size and time.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QElapsedTimer>
 #include <QString>
@@ -43,6 +44,14 @@ class HtmlPageReader : public QObject {
   // import get (see ImportDownloader).
   static void SetLoadTimeout(int milliseconds);
   static int LoadTimeout();
+  // The whole import's time, half as long again as the load's (60 seconds
+  // for the program's 40): loading the page, laying it out for the walk,
+  // reading its text where the browser cannot show it, and making its
+  // objects with their files all end within it.
+  static int ImportTimeLimit();
+  // Tests: the walk first waits this long in the browser, as it does on a
+  // page the browser takes long to lay out.
+  static void SetWalkPauseForTest(int milliseconds);
 
   // The most memory the browser's page process may take for a page: past
   // it the process is ended and the load counts as broken.
@@ -57,16 +66,26 @@ class HtmlPageReader : public QObject {
   // Broken: the browser's page process ended on the page (it could not
   // lay it out, or needed more than MaxBrowserBytes: see exhausted()).
   enum class LoadResult { Loaded, Stopped, Failed, Cancelled, Broken };
+  // How the browser's page process ended by itself during the last load or
+  // walk (not for want of memory: see exhausted()).
+  enum class ProcessEnd { None, Crashed, Killed, Failed };
   // Loads a local file path or an address and waits, pumping events, until
-  // the page has loaded, was stopped after the time-out, or cancelled()
-  // says so. status receives the browser's progress texts.
+  // the page has loaded, was stopped after the time-out (or at stopBy when
+  // that comes first), or cancelled() says so; a browser that has not
+  // stopped by giveUp is given up on. status receives the browser's
+  // progress texts.
   LoadResult load(const QString& address, const std::function<bool()>& cancelled,
-                  const std::function<void(const QString&)>& status);
+                  const std::function<void(const QString&)>& status,
+                  QDeadlineTimer stopBy = QDeadlineTimer(QDeadlineTimer::Forever),
+                  QDeadlineTimer giveUp = QDeadlineTimer(QDeadlineTimer::Forever));
   // The loaded page as a snapshot (see ParseHtmlSnapshot); empty on failure.
-  // The page gets as long as the load time-out to answer; unanswered says
-  // when it did not answer in time or its process ended (the page is then
-  // let go).
-  QByteArray snapshot(bool* unanswered = nullptr);
+  // The page gets as long as the load time-out to answer, and no longer
+  // than until; unanswered says when it did not answer in time or its
+  // process ended (the page is then let go).
+  QByteArray snapshot(bool* unanswered = nullptr, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
+  ProcessEnd processEnd() const { return processEnd_; }
+  // The exit status of a page process that failed (ProcessEnd::Failed).
+  int processExitCode() const { return processExitCode_; }
   // Sends the browser to a blank page.
   void clear();
   // Lets the loaded page go, and the browser's process that held it, once
@@ -105,6 +124,8 @@ class HtmlPageReader : public QObject {
   QWidget* holder_ = nullptr;
   QWebEngineView* view_ = nullptr;
   bool overMemory_ = false;
+  ProcessEnd processEnd_ = ProcessEnd::None;
+  int processExitCode_ = 0;
 };
 
 // Downloads for the import: http and https only, no redirect to a less safe
@@ -127,7 +148,11 @@ class ImportDownloader : public THtmlImportServices {
   explicit ImportDownloader(std::function<bool()> cancelled = {},
                             std::function<void(const QString&)> status = {});
   ~ImportDownloader() override;
+  // The import's end: no file is waited for past it, and the import makes
+  // no object once it has passed (see OutOfTime); seconds names it.
+  void setDeadline(QDeadlineTimer end, int seconds);
   bool Download(const QString& url, const QString& file) override;
+  QString OutOfTime() override;
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
   void LeftOut(const QString& what) override;
@@ -150,6 +175,8 @@ class ImportDownloader : public THtmlImportServices {
 
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;
+  QDeadlineTimer end_{QDeadlineTimer::Forever};
+  int endSeconds_ = 0;
   qint64 total_ = 0;
   QStringList leftOut_;
   std::shared_ptr<ImportFileArea> files_;

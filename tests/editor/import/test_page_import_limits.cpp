@@ -20,6 +20,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <signal.h>
+
 #include "editor/window/EditorDialogs.h"
 #include "editor/import/EditorImport.h"
 #include "editor/EditorSiteFixture.h"
@@ -140,9 +142,12 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
   const QString text = f->pageText(page);
   EXPECT_TRUE(text.contains("Top text")) << text.toStdString();
   EXPECT_TRUE(text.contains("deep words")) << text.toStdString();
-  // Given up at its time, or at the memory the browser may take.
-  EXPECT_TRUE(f->lastMessage().contains("The browser could not show the page " + withinSeconds(limit)) ||
-              f->lastMessage().contains("The browser needed more than 640 MB to show the page"))
+  // Given up at the import's time, at the memory the browser may take, or
+  // when the browser crashed on it.
+  EXPECT_TRUE(f->lastMessage().contains("The browser could not lay out the page within the import's " +
+                                        QString::number((limit * 3 / 2 + 999) / 1000) + " seconds") ||
+              f->lastMessage().contains("The browser needed more than 640 MB to show the page") ||
+              f->lastMessage().contains("The browser crashed while showing the page"))
       << f->lastMessage().toStdString();
   EXPECT_TRUE(f->lastMessage().contains("only its text was imported")) << f->lastMessage().toStdString();
 
@@ -294,8 +299,13 @@ TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
   std::unique_ptr<LimitsFixture> f;
   int limit = 4000;
   qint64 took = 0;
-  const auto pictureLeftOut = [&server](int limitMs) {
-    return server.url("/slow.png") + " (not loaded " + withinSeconds(limitMs / 2);
+  // At the picture's own limit, or at the import's end when that comes first.
+  const auto pictureLeftOut = [&server, &f](int limitMs) {
+    const QString told = f->lastMessage(), picture = server.url("/slow.png");
+    return told.contains(picture + " (not loaded " + withinSeconds(limitMs / 2)) ||
+           told.contains(QStringLiteral("%1 (not loaded: the import's %2 seconds were up)")
+                             .arg(picture)
+                             .arg((limitMs * 3 / 2 + 999) / 1000));
   };
   for (;; limit *= 2) {
     f.reset();
@@ -304,7 +314,7 @@ TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
     clock.start();
     f->editor->ImportHtmlPage(server.url("/trickle.html"));
     took = clock.elapsed();
-    if (f->lastMessage().contains(pictureLeftOut(limit)) || limit >= kLongestLimitMs) break;
+    if (pictureLeftOut(limit) || limit >= kLongestLimitMs) break;
   }
   SCOPED_TRACE(QStringLiteral("load limit %1 ms").arg(limit).toStdString());
   EXPECT_LT(took, qint64(limit) * 15 / 2);
@@ -313,8 +323,106 @@ TEST(PageImportLimits, TricklingPictureIsLeftOutInTimeAndSaidSo) {
   EXPECT_TRUE(f->pageText(page).contains("Words before the")) << f->pageText(page).toStdString();
   EXPECT_TRUE(f->ofKind(page, ckImage).isEmpty());
   const QString told = f->lastMessage();
-  EXPECT_TRUE(told.contains(pictureLeftOut(limit))) << told.toStdString();
+  EXPECT_TRUE(pictureLeftOut(limit)) << told.toStdString();
   EXPECT_TRUE(told.contains("did not finish loading " + withinSeconds(limit))) << told.toStdString();
+}
+
+// Loading, laying out and reading the text share one time: a page that never
+// finishes loading and that the browser does not lay out in time still
+// ends within the import's time, the message naming the step that ran out.
+TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
+  constexpr int kLoadMs = 4000;
+  LimitsFixture f(kLoadMs);
+  struct Pause {
+    Pause() { HtmlPageReader::SetWalkPauseForTest(10 * kLoadMs); }
+    ~Pause() { HtmlPageReader::SetWalkPauseForTest(0); }
+  } pause;
+  LocalHttpServer server;
+  server.hold("/held.png");
+  // The page's own text comes in a few bytes at a time, for days.
+  server.trickle("/slowtext.html", "text/html", "<html><body><p>Trickled words</p><p>", 30'000'000, 10, 100);
+  const QString dir = makeTempDir("onetime");
+  ASSERT_TRUE(writeFile(dir + "held.html", ("<html><body><p>Held words</p><img src=\"" + server.url("/held.png") +
+                                            "\" width=\"20\" height=\"20\"></body></html>")
+                                               .toUtf8()));
+  const QString limit = QString::number(HtmlPageReader::ImportTimeLimit() / 1000);
+  ASSERT_EQ(limit, "6");
+  const QString notLaidOut =
+      "The browser could not lay out the page within the import's 6 seconds (it may be too large or too deeply nested)";
+  const struct {
+    const char* what;
+    QString address, name;
+    QString words;  // kept, or none
+    QString told;
+  } cases[] = {
+      {"the text read from the file", dir + "held.html", "held", "Held words",
+       notLaidOut + ": only its text was imported, without its layout, pictures and forms."},
+      {"the text downloaded again", server.url("/slowtext.html"), "slowtext", "",
+       notLaidOut + ", and the page's text could not be read before the import's 6 seconds were up: nothing was "
+                    "imported."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.boxes->boxes.clear();
+    const int pages = CurrentSite->GetPageCount();
+    QElapsedTimer clock;
+    clock.start();
+    f.editor->ImportHtmlPage(c.address);
+    const qint64 took = clock.elapsed();
+    // The time the program gives, and room for a busy machine's last steps;
+    // the load, walk and text given their own times would take 10 seconds.
+    EXPECT_LT(took, HtmlPageReader::ImportTimeLimit() + kLoadMs / 2);
+    EXPECT_EQ(f.lastMessage(), c.told);
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    if (c.words.isEmpty()) {
+      EXPECT_EQ(CurrentSite->GetPageCount(), pages);
+      continue;
+    }
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(f.pageText(page).contains(c.words)) << f.pageText(page).toStdString();
+  }
+}
+
+// A browser whose page process ends by itself while the page loads, crashed
+// or ended from outside, is named as such; the page's text comes in as when
+// the browser cannot show it.
+TEST(PageImportLimits, ABrowserThatEndsByItselfIsNamedAndThePagesTextKept) {
+  LimitsFixture f;
+  LocalHttpServer server;
+  server.hold("/held.png");
+  const QString dir = makeTempDir("ended");
+  const struct {
+    const char* name;
+    int signal;
+    QString told;
+  } cases[] = {
+      {"crashed", SIGSEGV, "The browser crashed while showing the page (it may be too large or too deeply nested)"},
+      {"killed", SIGKILL, "The browser was ended by the system or another program while showing the page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir + c.name + ".html";
+    ASSERT_TRUE(writeFile(file, ("<html><body><p>Words of the page</p><img src=\"" + server.url("/held.png") +
+                                 "\" width=\"20\" height=\"20\"></body></html>")
+                                    .toUtf8()));
+    f.boxes->boxes.clear();
+    server.requested.clear();
+    // Once the browser asks for the picture, the page is loading.
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+      const qint64 pid = f.editor->WebParser()->view()->page()->renderProcessPid();
+      if (!server.requested.contains("/held.png") || pid <= 0) return;
+      ::kill(pid_t(pid), c.signal);
+      end.stop();
+    });
+    end.start(20);
+    f.editor->ImportHtmlPage(file);
+    end.stop();
+    TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
+    ASSERT_NE(page, nullptr) << f.lastMessage().toStdString();
+    EXPECT_TRUE(f.pageText(page).contains("Words of the page")) << f.pageText(page).toStdString();
+    EXPECT_EQ(f.lastMessage(), c.told + ": only its text was imported, without its layout, pictures and forms.");
+  }
 }
 
 TEST(ImportDownloads, EveryFileAndAllFilesOfAnImportHaveATimeLimit) {
