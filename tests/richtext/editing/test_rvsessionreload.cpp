@@ -74,6 +74,9 @@ struct ReloadRun {
     // Sheets saved with the document start fresh; the others are the session's.
     auto sheet = (f == Form::RvfWithStyles || f == Form::TextBox) ? std::make_unique<TRVStyle>()
                                                                  : MakeSessionStyleSheet();
+    // A letter its typing style had no place for added a text style to the
+    // session's sheet.
+    if (f == Form::RvfText || f == Form::RvfBinary) sheet->SetTextStyles(s.style->TextStyles());
     auto fresh = RandomSession::MakeControl(sheet.get(), s.rt->width(), s.rt->height(), optionsOf(f));
     TRVStyle* sheetPtr = sheet.get();
     const QString folder = QFileInfo(pictureFile).absolutePath();
