@@ -260,10 +260,12 @@ const char kWalkerScript[] = R"JS(
   // again for the next box.
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
+  const floatItem = new Array(count).fill(false);
   const closedSummary = new Map();
   for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
+    floatItem[i] = tag === 'li' && cs.cssFloat !== 'none';
     veiled[i] = cs.visibility !== 'visible';
     contentHidden[i] = cs.contentVisibility === 'hidden';
     // Only these can be hidden by their box: clipped to nothing, or put
@@ -307,11 +309,12 @@ const char kWalkerScript[] = R"JS(
   // are written as spans, and a list that shows no item marks as a block:
   // the tag to write instead, or null.
   const hasItem = new Array(count).fill(false);
-  for (let i = 1; i < count; ++i) if (disp[i] === 'list-item') hasItem[up[i]] = true;
+  for (let i = 1; i < count; ++i) if (disp[i] === 'list-item' && !floatItem[i]) hasItem[up[i]] = true;
   const retag = j => {
     const tag = list[j].localName.toLowerCase(), dj = disp[j];
     if (!lineTag.has(tag) || dj === 'contents' || dj === 'none' || dj === 'inline-table') return null;
-    if (dj.startsWith('inline')) return 'span';
+    // Items floated side by side stand in a line as inline ones do.
+    if (dj.startsWith('inline') || floatItem[j]) return 'span';
     if (tag === 'li' && dj !== 'list-item') return 'div';
     if (listTag.has(tag) && !hasItem[j]) return 'div';
     return null;
@@ -397,7 +400,8 @@ const char kWalkerScript[] = R"JS(
     const as = j !== undefined && at > 0 ? retag(j) : null;
     if (as) {
       open = '<' + as + open.slice(1 + x.localName.length);
-      close = '</' + as + '>';
+      // Floated items stand apart by their padding: a blank keeps their words apart.
+      close = '</' + as + '>' + (floatItem[j] ? ' ' : '');
     }
     const had = sr.txt.length, own = !(j !== undefined && mute[j]);
     let inner = '';

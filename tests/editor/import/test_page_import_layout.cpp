@@ -347,3 +347,49 @@ TEST(PageImportLayout, PicturesWhoseAddressIsEmptyOrThePageMakeNothingAndAreName
   EXPECT_EQ(told.count("address is empty"), 3) << told.toStdString();
   EXPECT_EQ(told.count("names the page itself"), 3) << told.toStdString();
 }
+
+// ---- bars of floated items -------------------------------------------------------------------
+
+// A navigation bar of list items floated in a line (as documentation tools
+// write their top bars) is one line of the exported page too: every item
+// shown, left to right as the page shows them, none cut by the bar's box.
+TEST(PageImportLayout, ItemsFloatedInALineComeInOnOneLine) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("floats");
+  const QString head = "ul.bar{list-style:none;margin:0;padding:0}ul.bar li{float:left;padding:5px 6px;"
+                       "text-transform:uppercase}.top{background:#4d7a97;height:2.8em;overflow:hidden}"
+                       ".clear{overflow:hidden;background:#dee3e9}";
+  const QString items = "<li><a href=\"o.html\">Overview</a></li><li><a href=\"p.html\">Package</a></li>"
+                        "<li class=\"rev\">Class</li><li><a href=\"t.html\">Tree</a></li>"
+                        "<li><a href=\"d.html\">Deprecated</a></li><li><a href=\"i.html\">Index</a></li>"
+                        "<li><a href=\"h.html\">Help</a></li>";
+  const struct {
+    const char* name;
+    QString body;
+  } cases[] = {
+      // The bar's box has a height of its own.
+      {"tallbar", "<div class=\"top\"><ul class=\"bar\">" + items + "</ul></div><p>Below the bar</p>"},
+      // The list holds its floats itself.
+      {"clearbar", "<ul class=\"bar clear\">" + items + "</ul><p>Below the bar</p>"},
+      // Written on lines of their own in the page's source.
+      {"linebar", "<div class=\"top\"><ul class=\"bar\">\n" + QString(items).replace("</li>", "</li>\n") +
+                      "</ul></div><p>Below the bar</p>"},
+  };
+  const QStringList bar = {"overview", "package", "class", "tree", "deprecated", "index", "help"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    QList<const Box*> shown;
+    for (const QString& word : bar) {
+      for (const Box& w : r.exported.words)
+        if (w.name.toLower() == word && w.shown) shown << &w;
+    }
+    ASSERT_EQ(shown.size(), bar.size());
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+      EXPECT_NEAR(shown[i]->y, shown[0]->y, 2) << shown[i]->name.toStdString();
+      EXPECT_GT(shown[i]->x, shown[i - 1]->right()) << shown[i]->name.toStdString();
+    }
+  }
+}
