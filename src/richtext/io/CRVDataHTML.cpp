@@ -201,6 +201,12 @@ void saveTab(QByteArray& out, const TRVTabItemInfo& tab, TRVItemHTMLContext& ctx
   }
   const int copies = (count + length - 1) / length;
   for (int i = 0; i < copies; ++i) out += piece;
+  // A plain space ending the line would be dropped: the tab's last blank
+  // there is the fixed one.
+  if (copies > 0 && tab.Leader.isEmpty() && ctx.Blanks && ctx.Blanks->lineEnd && out.endsWith(' ')) {
+    out.chop(1);
+    out += "&nbsp;";
+  }
   if (ctx.Blanks) ctx.Blanks->endsWithPlainBlank = copies > 0 ? out.endsWith(' ') : ctx.Blanks->blankBefore;
 }
 

@@ -204,6 +204,33 @@ TEST(RVHtmlBody, BlanksAtItemEndsLetTheLineBreakWhereTheBrowserKeepsThem) {
   }
 }
 
+// A tab is written as blanks in pairs; a line's first and last blank are
+// fixed ones, or the browser would drop them and the tab would shrink.
+TEST(RVHtmlBody, TabsKeepEveryBlankWhereTheyStartOrEndALine) {
+  struct Case {
+    const char* what;
+    const char* before;  // text before the tab in its paragraph, nullptr: the tab starts it
+    const char* after;   // text after it, nullptr: the tab ends the paragraph
+    QByteArray html;
+  };
+  const Case cases[] = {
+      {"inside a line", "a", "b", "<div>a &nbsp; &nbsp;b</div>"},
+      {"starting a line", nullptr, "b", "<div>&nbsp; &nbsp; b</div>"},
+      {"ending a line", "a", nullptr, "<div>a &nbsp; &nbsp;</div>"},
+      {"alone in its line", nullptr, nullptr, "<div>&nbsp; &nbsp;&nbsp;</div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HtmlDoc d;
+    if (c.before) d.Text(QString::fromLatin1(c.before), 0);
+    d.Tab(0);
+    if (!c.before) d.doc.GetItem(d.doc.ItemCount() - 1)->SetSameAsPrev(false);
+    if (c.after) d.More(QString::fromLatin1(c.after), 0);
+    EXPECT_EQ(d.Html(rvhtmlTextBoxExport | rvhtmlNoWrapper), c.html + "\r\n");
+    EXPECT_EQ(d.Html(rvhtmlTextBoxDesign | rvhtmlNoWrapper), c.html + "\r\n");
+  }
+}
+
 TEST(RVHtmlBody, HtmlCodeAndRtfOnlyStyles) {
   HtmlDoc d;
   TFontInfo* code = d.style.TextStyles().Add();
