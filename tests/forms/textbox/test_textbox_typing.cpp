@@ -186,20 +186,26 @@ const QString kEmoji = QString::fromUcs4(U"\U0001F600");
 // A text box's text selected and typed over with letters of every script,
 // each a key press (AltGr and a dead key among them), one letter and several
 // committed by an input method. OK stores them; the page shows them. In a
-// new text box, and in one whose stored text is 8-bit text of a Western code
-// page (as site files of earlier versions hold it).
+// new text box, and in ones whose stored text is 8-bit text of a Western or
+// a Cyrillic code page (as site files of earlier versions hold it).
 TEST(TextBoxTyping, LettersOfEveryScriptTypedIntoABoxAreKeptInItsHtmlItsDocumentAndThePage) {
-  for (const bool stored8bit : {false, true}) {
-    SCOPED_TRACE(stored8bit ? "a box of 8-bit text" : "a new box");
+  struct Case {
+    const char* what;
+    int charset;  // of the stored 8-bit text; -1: a new box
+  };
+  for (const Case& c : {Case{"a new box", -1}, Case{"a box of Western 8-bit text", 0},
+                        Case{"a box of Cyrillic 8-bit text", 204}}) {
+    SCOPED_TRACE(c.what);
     TypingFixture f;
     const int before = f.page()->GetComponentCount();
     f.editor->action("actInserText")->trigger();
     ASSERT_EQ(f.page()->GetComponentCount(), before + 1);
     TXMLWebComponent* box = f.page()->GetComponent(before);
     ASSERT_EQ(box->GetType(), ckText);
-    if (stored8bit) {
+    if (c.charset >= 0) {
       TRVStyle sheet;
       SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
+      sheet.TextStyles().Items(0)->Charset = c.charset;
       TCustomRVData old;
       old.SetRVStyle(&sheet);
       old.SetRVFOptions(TextBoxRVFOptions());
