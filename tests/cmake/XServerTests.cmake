@@ -2,6 +2,8 @@
 # manager (Xvfb and openbox, through RunUnderX.sh): there the window system,
 # not the test, sizes, places, activates and re-lays windows, as on a
 # user's desktop. The entry is skipped only when no X server can start.
+# A suite whose name ends in "OnXServer" needs the real server (it sets the
+# keyboard layout or presses keys through it): it runs only in its entry here.
 #
 #   tavolin_x_test(NAME LAYER FILTER)
 #     NAME    the ctest entry
