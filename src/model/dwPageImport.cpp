@@ -1098,6 +1098,14 @@ class HtmlImport {
   QHash<QString, QString> fetched_;
   QHash<QString, QString> whyNot_;
   QHash<QString, QSize> sizes_;
+  // What a local file was found to be, by kind and file.
+  struct Verdict {
+    bool taken = false;
+    QString why;
+    QSize size;
+  };
+  QHash<QString, Verdict> verdicts_;
+  qint64 picturesRead_ = 0;
   qint64 overLimit_ = 0;
   QString late_;
   qint64 leftLate_ = 0;
@@ -1158,7 +1166,22 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
     const QString path = url.toLocalFile();
     if (local_ && files_ && !path.isEmpty()) {
       const JudgedFile file = files_->Take(path, &reason);
-      if (file.IsValid() && localIsKind(path, kind, &reason, &found)) result = file.path;
+      if (file.IsValid()) {
+        // Looked at once per file and kind, whatever its addresses.
+        const QString id = QStringLiteral("%1:%2:%3").arg(int(kind)).arg(file.device).arg(file.inode);
+        auto verdict = verdicts_.constFind(id);
+        if (verdict == verdicts_.constEnd()) {
+          Verdict v;
+          v.taken = localIsKind(path, kind, &v.why, &v.size);
+          verdict = verdicts_.insert(id, v);
+        }
+        if (verdict->taken) {
+          result = file.path;
+          found = verdict->size;
+        } else {
+          reason = verdict->why;
+        }
+      }
     } else if (local_) {
       reason = QStringLiteral("not found");
     } else {
@@ -1220,12 +1243,20 @@ QString HtmlImport::FetchFile(const QString& address, FileKind kind, QString* wh
 }
 
 // Read from the file judged: all of a picture, the start of anything else.
+// The pictures one import reads whole share the import's total of bytes.
 bool HtmlImport::localIsKind(const QString& path, FileKind kind, QString* why, QSize* size) {
   QByteArray bytes;
   bool cut = false;
-  if (kind == FileKind::Picture ? !files_->Read(path, &bytes, why, kMaxInlineBytes)
-                                : !files_->Read(path, &bytes, why, kKindHeadBytes, &cut))
+  if (kind == FileKind::Picture) {
+    const qint64 left = std::max<qint64>(0, ImportFileArea::MaxServedBytes() - picturesRead_);
+    if (!files_->Read(path, &bytes, why, std::min<qint64>(kMaxInlineBytes, left))) {
+      if (left < kMaxInlineBytes && why->startsWith(QLatin1String("larger than"))) *why = ImportFileArea::UsedUp();
+      return false;
+    }
+    picturesRead_ += bytes.size();
+  } else if (!files_->Read(path, &bytes, why, kKindHeadBytes, &cut)) {
     return false;
+  }
   return takenAs(bytes, !cut, kind, why, size);
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/TestEnv.h"
 #include "model/ModelTestUtil.h"
+#include "model/ImportFiles.h"
 #include "model/TextBoxServices.h"
 #include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
@@ -571,6 +572,44 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
   // No reply that was refused is kept in the import folder.
   const QStringList stored = QDir(ImportFolder + "127.0.0.1/").entryList(QDir::Files);
   EXPECT_EQ(stored, (QStringList{"real.png", "real.wav"}));
+}
+
+// The pictures of a local page are read whole once each, whatever their
+// addresses, and together within the import's total: past it a picture is
+// named as refused.
+TEST_F(PageImportTest, LocalPicturesAreReadOnceEachWithinTheImportsTotal) {
+  const QString dir = makeTempDir(QStringLiteral("total"));
+  const QByteArray one = pictureBytes(20, 10), two = pictureBytes(10, 20), three = pictureBytes(5, 40);
+  ASSERT_TRUE(writeFile(dir + "one.png", one));
+  ASSERT_TRUE(writeFile(dir + "two.png", two));
+  ASSERT_TRUE(writeFile(dir + "three.png", three));
+  ImportFileArea::SetMaxServedBytes(one.size() + two.size() + three.size() / 2);
+  struct Restore {
+    ~Restore() { ImportFileArea::SetMaxServedBytes(0); }
+  } restore;
+  const auto fileUrl = [&](const QString& name) { return QUrl::fromLocalFile(dir + name).toString(); };
+  Snapshot s(fileUrl("page.html"));
+  const int body = s.add("body", -1, {0, 0, 800, 600});
+  // One file by five names.
+  s.add("img", body, {10, 10, 20, 10}, {{"src", fileUrl("one.png")}});
+  for (int i = 1; i < 5; ++i) {
+    const QString name = QStringLiteral("name%1.png").arg(i);
+    QFile::remove(dir + name);
+    ASSERT_TRUE(QFile::link(dir + "one.png", dir + name));
+    s.add("img", body, {10.0 + 30 * i, 10, 20, 10}, {{"src", fileUrl(name)}});
+  }
+  s.add("img", body, {10, 100, 10, 20}, {{"src", fileUrl("two.png")}});
+  s.add("img", body, {10, 200, 5, 40}, {{"src", fileUrl("three.png")}});
+  THtmlDocument doc;
+  ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+  FakeDownloads net;
+  ASSERT_TRUE(page_->ImportHtml(doc, &net));
+  QStringList taken;
+  for (int i = 0; i < page_->GetComponentCount(); ++i) taken << QFileInfo(page_->GetComponent(i)->GetAttr("src")).fileName();
+  EXPECT_EQ(taken.count("one.png") + taken.filter("name").size(), 5) << taken.join(' ').toStdString();
+  EXPECT_EQ(taken.count("two.png"), 1);
+  EXPECT_EQ(taken.count("three.png"), 0);
+  EXPECT_TRUE(net.left.join('\n').contains(dir + "three.png (" + ImportFileArea::UsedUp())) << net.left.join('\n').toStdString();
 }
 
 TEST_F(PageImportTest, InlineDrawingsDrawOnlyWhatTheyHold) {
