@@ -237,6 +237,16 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     e->bgImage = o.value(QLatin1String("bg")).toString();
     e->bgRepeat = o.value(QLatin1String("rep")).toString();
     e->bgPosition = o.value(QLatin1String("pos")).toString();
+    e->bgX = o.value(QLatin1String("bgx")).toString().left(200);
+    e->bgY = o.value(QLatin1String("bgy")).toString().left(200);
+    const QJsonArray inset = o.value(QLatin1String("bga")).toArray();
+    if (inset.size() == 4) {
+      e->hasBgArea = true;
+      for (int k = 0; k < 4; ++k) {
+        const double v = inset.at(k).toDouble();
+        e->bgInset[k] = std::isfinite(v) ? std::clamp(v, 0.0, 1.0e5) : 0.0;
+      }
+    }
     e->checked = o.value(QLatin1String("chk")).toBool();
     e->multiple = o.value(QLatin1String("mul")).toBool();
     e->maxLength = qint64(o.value(QLatin1String("ml")).toDouble(-1));
@@ -1479,6 +1489,31 @@ void HtmlImport::importBoxBackgrounds() {
   }
 }
 
+namespace {
+
+// The offset of a picture of size picture in an area of size area from a
+// computed background position on one axis ("12.8px", "50%",
+// "calc(100% - 8px)"): its lengths plus its percentages of what the area
+// leaves free.
+double backgroundOffset(const QString& value, double area, double picture) {
+  static const QRegularExpression term(QStringLiteral("(-?\\d*\\.?\\d+(?:[eE][+-]?\\d+)?)(px|%)"));
+  double offset = 0;
+  auto it = term.globalMatch(value);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    double v = m.captured(1).toDouble();
+    if (!std::isfinite(v)) continue;
+    // An operator before the term: "calc(100% - 8px)".
+    qsizetype at = m.capturedStart() - 1;
+    while (at >= 0 && value[at] == u' ') --at;
+    if (at >= 0 && value[at] == u'-') v = -v;
+    offset += m.captured(2) == QLatin1String("%") ? v * (area - picture) / 100 : v;
+  }
+  return std::clamp(offset, -1.0e6, 1.0e6);
+}
+
+}  // namespace
+
 void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst) {
   QString address = attributeFirst ? attr(e, "background") : QString();
   bool fromStyle = false;
@@ -1514,21 +1549,39 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
     image(r.left, r.top);
     return;
   }
-  QString repeat = fromStyle ? e->bgRepeat.toLower() : QString();
+  QString repeat = fromStyle || e->hasBgArea ? e->bgRepeat.toLower() : QString();
   if (repeat.isEmpty()) repeat = QStringLiteral("repeat");
-  const auto shape = [&](int width, int height) {
-    auto c = newObject(ckShape, {r.left, r.top, width, height});
+  const auto shape = [&](int left, int top, int width, int height) {
+    if (width < 1 || height < 1) return;
+    auto c = newObject(ckShape, {left, top, width, height});
     c->SetAttrInt(QStringLiteral("fillstyle"), -1);
     c->SetAttr(QStringLiteral("fillimage"), file);
     add(std::move(c));
   };
+  // Where the browser draws the picture: its position within the box its
+  // origin names (the padding box unless the page says otherwise).
+  int x = r.left, y = r.top;
+  if (e->hasBgArea) {
+    const double areaLeft = e->left + e->bgInset[0], areaTop = e->top + e->bgInset[1];
+    const double areaWidth = e->width - e->bgInset[0] - e->bgInset[2];
+    const double areaHeight = e->height - e->bgInset[1] - e->bgInset[3];
+    x = int(std::lround(areaLeft + backgroundOffset(e->bgX, areaWidth, w)));
+    y = int(std::lround(areaTop + backgroundOffset(e->bgY, areaHeight, h)));
+  }
   if (repeat == QLatin1String("repeat")) {
-    shape(r.width, r.height);
+    shape(r.left, r.top, r.width, r.height);
   } else if (repeat == QLatin1String("repeat-x")) {
-    shape(r.width, h);
+    // A strip across the box, as far as the box shows it.
+    const int top = std::max(y, r.top), bottom = std::min(y + h, r.top + r.height);
+    shape(r.left, top, r.width, bottom - top);
   } else if (repeat == QLatin1String("repeat-y")) {
-    shape(w, r.height);
+    const int left = std::max(x, r.left), right = std::min(x + w, r.left + r.width);
+    shape(left, r.top, right - left, r.height);
   } else if (repeat == QLatin1String("no-repeat")) {
+    if (e->hasBgArea) {
+      image(x, y);
+      return;
+    }
     const QStringList words = fromStyle ? e->bgPosition.split(QLatin1Char(' '), Qt::SkipEmptyParts)
                                         : QStringList();
     QString vertical, horizontal;

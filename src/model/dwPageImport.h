@@ -69,6 +69,12 @@ struct THtmlElement {
   double textLeft = 0, textTop = 0, textWidth = 0, textHeight = 0;
   // Computed background of the box: image ("none" or url(...)), repeat, position.
   QString bgImage, bgRepeat, bgPosition;
+  // Where the browser places the picture: its computed position on each
+  // axis ("12px", "50%", "calc(100% - 8px)") within the box its origin
+  // names, given as insets from the element's box (left, top, right, bottom).
+  QString bgX, bgY;
+  bool hasBgArea = false;
+  double bgInset[4] = {0, 0, 0, 0};
   // Form controls: current state as the browser reports it.
   bool checked = false;
   bool multiple = false;

@@ -279,10 +279,19 @@ const char kWalkerScript[] = R"JS(
       closedSummary.set(i, s);
     }
     if (i > 0 && (tag === 'div' || tag === 'td' || tag === 'table')) {
-      if (cs.backgroundImage && cs.backgroundImage !== 'none')
+      if (cs.backgroundImage && cs.backgroundImage !== 'none') {
+        // Where the picture is placed: the box its background-origin names,
+        // as insets from the border box, and the position within it.
+        const f = v => parseFloat(v) || 0, origin = cs.backgroundOrigin;
+        const inset = origin === 'border-box' ? [0, 0, 0, 0]
+            : [f(cs.borderLeftWidth), f(cs.borderTopWidth), f(cs.borderRightWidth), f(cs.borderBottomWidth)];
+        if (origin === 'content-box')
+          [f(cs.paddingLeft), f(cs.paddingTop), f(cs.paddingRight), f(cs.paddingBottom)].forEach((v, k) => inset[k] += v);
         background[i] = [cs.backgroundImage, cs.backgroundRepeat,
                          word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
-                         word(cs.backgroundPositionX, 'left', 'right')];
+                         word(cs.backgroundPositionX, 'left', 'right'),
+                         cs.backgroundPositionX, cs.backgroundPositionY, inset];
+      }
     }
   }
   // What the browser does not show, whole subtrees: display none, the body
@@ -304,7 +313,10 @@ const char kWalkerScript[] = R"JS(
   // invisible with something visible inside has its own text left out.
   for (let i = 0; i < count; ++i)
     textOnly[i] = !noText.has(list[i].localName.toLowerCase()) && !cutHolders.has(i) && !(veiled[i] && seenBelow[i]);
-  for (let i = count - 1; i > 0; --i) if (!textOnly[i]) textOnly[up[i]] = false;
+  // A block with a background picture keeps its text apart, in its content
+  // box, clear of the picture.
+  for (let i = count - 1; i > 0; --i)
+    if (!textOnly[i] || (background[i] !== undefined && list[i].localName.toLowerCase() === 'div')) textOnly[up[i]] = false;
   // Blocks the page's style sets in a line (a bar of links made of a list)
   // are written as spans, and a list that shows no item marks as a block:
   // the tag to write instead, or null.
@@ -687,7 +699,7 @@ const char kWalkerScript[] = R"JS(
         if (t) o.tb = t;
       }
     }
-    if (background[i] !== undefined) [o.bg, o.rep, o.pos] = background[i];
+    if (background[i] !== undefined) [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga] = background[i];
     if (tag === 'img') {
       const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
       // An empty address stays empty (the browser would name the page itself).

@@ -65,6 +65,7 @@ bool meet(const Box& a, const Box& b) {
 // What a browser drew of a page.
 struct Drawn {
   QList<Box> pictures, fields, words;
+  QList<Box> backgrounds;  // boxes drawn with a background picture, by id
   QHash<QString, Box> ids;  // elements with an id
   QString error;
   // The words shown, in the order of the page.
@@ -100,6 +101,9 @@ const char kProbe[] = R"JS((function(){
   for (const m of document.querySelectorAll('input,select,textarea,button'))
     out.f.push([m.type || m.localName, ...r4(m.getBoundingClientRect()), 1]);
   for (const e of document.body.querySelectorAll('[id]')) out.ids[e.id] = r4(e.getBoundingClientRect());
+  out.b = [];
+  for (const e of document.body.querySelectorAll('*'))
+    if (getComputedStyle(e).backgroundImage !== 'none') out.b.push([e.id, ...r4(e.getBoundingClientRect()), 1]);
   const clipsOf = new Map();
   const clips = e => {
     if (!e || e === document.documentElement) return [];
@@ -156,6 +160,7 @@ Drawn drawnPage(const QString& folder, const QString& page) {
   d.pictures = boxes(o["p"]);
   d.fields = boxes(o["f"]);
   d.words = boxes(o["w"]);
+  d.backgrounds = boxes(o["b"]);
   const QJsonObject ids = o["ids"].toObject();
   for (auto it = ids.begin(); it != ids.end(); ++it) {
     const QJsonArray a = it.value().toArray();
@@ -391,5 +396,69 @@ TEST(PageImportLayout, ItemsFloatedInALineComeInOnOneLine) {
       EXPECT_NEAR(shown[i]->y, shown[0]->y, 2) << shown[i]->name.toStdString();
       EXPECT_GT(shown[i]->x, shown[i - 1]->right()) << shown[i]->name.toStdString();
     }
+  }
+}
+
+// ---- box backgrounds -------------------------------------------------------------------------
+
+// A box's background picture lands where the browser draws it: placed by
+// its background-position in the box's padding box (or the box its
+// background-origin names), within its border; the box's text stays in
+// its content box, clear of the picture.
+TEST(PageImportLayout, BoxBackgroundsLandWhereTheBrowserDrawsThem) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("backgrounds");
+  ASSERT_TRUE(writeFile(dir + "icon.png", png(40, 40, Qt::red)));
+  ASSERT_TRUE(writeFile(dir + "bar.png", png(10, 30, Qt::green)));
+  // Half an inch square: 48 x 48 as CSS draws it.
+  ASSERT_TRUE(writeFile(dir + "half.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0.5in\" height=\"36pt\">"
+                                          "<rect width=\"100%\" height=\"100%\" fill=\"#208040\"/></svg>"));
+  const struct {
+    const char* name;
+    const char* style;
+    int dx, dy;  // where the picture is drawn, from the box's top left corner
+    int w, h;    // its size (a strip: its height)
+    bool strip;  // repeated along the box: a strip as wide as the box
+  } cases[] = {
+      // The box: 400 x 60 inside a 3 pixel border.
+      {"corner", "padding:10px 60px 10px 12px;background:url(icon.png) no-repeat right 8px top 6px", 427, 9, 40, 40,
+       false},
+      {"ems", "padding:10px 12px 10px 60px;background:url(icon.png) 0.8em 0.8em no-repeat", 16, 16, 40, 40, false},
+      {"bottomcenter", "padding:10px 12px 50px 12px;background:url(icon.png) no-repeat 50% 100%", 195, 83, 40, 40,
+       false},
+      {"borderorigin", "padding:10px 12px 10px 60px;background:url(icon.png) no-repeat 4px 4px;"
+                       "background-origin:border-box", 4, 4, 40, 40, false},
+      {"strip", "padding:10px 12px 50px 12px;background:url(bar.png) repeat-x left bottom", 0, 93, 478 - 48, 30,
+       true},
+      {"drawing", "padding:10px 60px 10px 12px;background:url(half.svg) no-repeat right top", 427, 3, 48, 48,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString body = QStringLiteral("<div id=\"box\" style=\"width:400px;height:60px;border:3px solid #888;%1\">"
+                                        "Note alpha bravo charlie</div><p>Below delta</p>")
+                             .arg(c.style);
+    const auto r = f.importAndDraw(dir, c.name, body);
+    EXPECT_DRAWN(r);
+    ASSERT_TRUE(r.original.ids.contains("box"));
+    const Box box = r.original.ids["box"];
+    const Box* was = r.original.word("Note");
+    const Box* now = r.exported.word("Note");
+    ASSERT_TRUE(was && now);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    EXPECT_EQ(r.exported.covered().join(", ").toStdString(), "");
+    // Where the picture is, from the first word of the box.
+    Box drawn;
+    if (c.strip) {
+      ASSERT_EQ(r.exported.backgrounds.size(), 1);
+      drawn = r.exported.backgrounds[0];
+    } else {
+      ASSERT_EQ(r.exported.pictures.size(), 1);
+      drawn = r.exported.pictures[0];
+      EXPECT_NEAR(drawn.w, c.w, 1);
+    }
+    EXPECT_NEAR(drawn.h, c.h, 1);
+    EXPECT_NEAR(drawn.x - now->x, box.x + c.dx - was->x, 1.5);
+    EXPECT_NEAR(drawn.y - now->y, box.y + c.dy - was->y, 1.5);
   }
 }
