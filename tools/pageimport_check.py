@@ -9,10 +9,10 @@ checked; without it, the imported page's preview is. Chromium then draws the
 original page and the checked one at the same window width and this script
 compares them:
 
-  words     the words Chromium shows on the original page (body.innerText
-            but the words its own boxes clip, as for seen% below: a link
-            moved off the page or a word its box hides by a negative indent
-            is not shown)
+  words     the words Chromium shows on the original page (body.innerText,
+            with the captions of push buttons, but the words its own boxes
+            clip, as for seen% below: a link moved off the page or a word
+            its box hides by a negative indent is not shown)
   kept%     share of them the checked page holds in the same order (diff's
             longest common subsequence), drawn or not; words are runs of
             letters and digits, compared without case
@@ -234,6 +234,25 @@ window.addEventListener('load', function () {
   });
   r.cutBoxes = Object.keys(cutBy).length;
   r.objects = objects.length;
+  // A push button's caption is its value, which innerText leaves out: the
+  // caption takes the button's place as text, hidden when a box clips the
+  // button (the page is measured already).
+  var hideButtons = [];
+  b.querySelectorAll('input').forEach(function (e) {
+    if (!/^(submit|button|reset)$/.test(e.type) || !e.value) return;
+    var s = styleOf(e);
+    if (s.display === 'none') return;
+    var q = e.getBoundingClientRect(), c = clipOf(e.parentElement);
+    var span = document.createElement('span');
+    span.textContent = ' ' + e.value + ' ';
+    if (s.visibility !== 'visible') span.style.visibility = 'hidden';
+    else if (q.width > 0 && (q.left < c.l - 1 || q.right > c.r + 1 || q.top < c.t - q.height / 5 ||
+                             q.bottom > c.b + q.height / 5 || q.left + scrollX < -1 || q.top + scrollY < -1))
+      hideButtons.push(span);
+    e.replaceWith(span);
+  });
+  r.text = b.innerText;
+  hideButtons.forEach(function (span) { span.style.visibility = 'hidden'; });
   // What is seen: the words that are neither cut nor covered, in the order
   // the browser reads them out (later words of a node first, so that the
   // earlier offsets hold).
