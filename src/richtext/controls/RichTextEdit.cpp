@@ -356,9 +356,12 @@ bool TCustomRichTextEdit::InsertItem(const QString& name, TCustomRVItemInfo* ite
 }
 
 void TCustomRichTextEdit::InsertText(const QByteArray& text, bool caretBefore) {
+  // The bytes are in this editor's typing code page; a cell opened for them
+  // may keep another, so they reach it as the letters they stand for.
+  const int cp = RVData()->GetStyleCodePage(RVData()->GetActualCurTextStyleNo());
   CellInput cells;
   overSelectedCells(cells);
-  if (cells.cell) return cells.cell->InsertText(text, caretBefore);
+  if (cells.cell) return cells.cell->InsertTextW(RawToWideString(AnsiToUnicode(cp, text)), caretBefore);
   if (cells.refused) return;
   if (!BeginInsertion()) return;
   TRVEditRVData* d = RVData();

@@ -20,6 +20,8 @@
 #include "richtext/document/RVUni.h"
 #include "richtext/editing/RVERVData.h"
 #include "richtext/style/RVStyle.h"
+#include "richtext/tables/RVTInplace.h"
+#include "richtext/tables/RVTable.h"
 
 using namespace tavolin;
 using namespace tavolin::test;
@@ -56,10 +58,13 @@ struct Editor {
       case Way::AltGr: {
         // AltGr reaches the program as Ctrl+Alt on some systems.
         const auto mods = way == Way::AltGr ? Qt::ControlModifier | Qt::AltModifier : Qt::NoModifier;
+        // Keys go where the focus is: an open cell's editor takes them.
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && rt.isAncestorOf(focus) ? focus : &rt;
         QKeyEvent press(QEvent::KeyPress, 0, mods, text);
-        QApplication::sendEvent(&rt, &press);
+        QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, 0, mods, text);
-        QApplication::sendEvent(&rt, &release);
+        QApplication::sendEvent(target, &release);
         break;
       }
       case Way::Commit: {
@@ -228,5 +233,49 @@ TEST(RichTextEditScripts, WithoutAUsableUnicodeStyleALetterGoesIntoAUnicodeCopyO
       EXPECT_EQ(e.style->TextStyles().Count(), before);
       EXPECT_EQ(got, kUnicode);
     }
+  }
+}
+
+// Text pasted or typed over selected cells whose text is in another code page
+// than the typing style outside the table: the cell takes the letters as they
+// were, whatever code page each side keeps.
+TEST(RichTextEditScripts, LettersPastedOrTypedOverSelectedCellsAreKeptWhateverCodePageEachSideKeeps) {
+  struct Case {
+    const char* what;
+    int outside, cells;  // text styles outside the table and in its cells
+    Way way;
+    QString text;
+  };
+  const Case cases[] = {
+      {"Western letters pasted into Cyrillic cells", kWestern, kCyrillic, Way::Paste, U8("café")},
+      {"Cyrillic letters pasted into Western cells", kCyrillic, kWestern, Way::Paste, U8("Жук")},
+      {"Western letters typed into Cyrillic cells", kWestern, kCyrillic, Way::Key, U8("café")},
+      {"Cyrillic letters typed into Western cells", kCyrillic, kWestern, Way::Key, U8("Жук")},
+      {"Cyrillic letters pasted into Cyrillic cells", kCyrillic, kCyrillic, Way::Paste, U8("Жук")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e(c.outside);
+    e.rt.Clear();
+    e.rt.AddTextItem(QString(), c.outside, 0);
+    auto* t = new TRVTableItemInfo(1, 2, e.rt.RVData());
+    for (int col = 0; col < 2; ++col) {
+      t->GetCell(0, col)->Clear();
+      t->GetCell(0, col)->AddTextItem(QByteArray("x"), c.cells, 0);
+    }
+    e.rt.RVData()->AppendItem(QByteArray(), t);
+    e.rt.Format();
+    e.rt.SetSelectionBounds(0, 1, 0, 1);
+    e.rt.SetCurTextStyleNo(c.outside);
+    t->Select(0, 0, 0, 1);
+    QApplication::processEvents();
+    if (c.way == Way::Paste) e.put(c.text, Way::Paste);
+    else e.typeEach(c.text, Way::Key);
+    QApplication::processEvents();
+    TRVTableInplaceEdit* cell = t->CellEditor();
+    ASSERT_NE(cell, nullptr);
+    QString got;
+    for (int i = 0; i < cell->ItemCount(); ++i) got += cell->GetItemText(i);
+    EXPECT_EQ(got.toStdString(), c.text.toStdString());
   }
 }
