@@ -261,11 +261,12 @@ const char kWalkerScript[] = R"JS(
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
   const floatItem = new Array(count).fill(false);
-  const closedSummary = new Map();
+  const closedSummary = new Map(), scrolls = [];
   for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
     floatItem[i] = tag === 'li' && cs.cssFloat !== 'none';
+    if (cs.overflowY === 'auto' || cs.overflowY === 'scroll') scrolls.push(i);
     veiled[i] = cs.visibility !== 'visible';
     contentHidden[i] = cs.contentVisibility === 'hidden';
     // Only these can be hidden by their box: clipped to nothing, or put
@@ -293,6 +294,25 @@ const char kWalkerScript[] = R"JS(
                          cs.backgroundPositionX, cs.backgroundPositionY, inset];
       }
     }
+  }
+  // A box that scrolls is unrolled: what a reader reaches by scrolling it
+  // is laid out in full and what follows it moves below, as an exported
+  // page has no box that scrolls. Sizes are read first, then all written.
+  const unroll = scrolls.filter(i => list[i].scrollHeight > list[i].clientHeight + 1).map(i => {
+    const e = list[i], cs = getComputedStyle(e), pcs = e.parentElement ? getComputedStyle(e.parentElement) : null;
+    return [i, cs.height, cs.display === 'block', pcs && /flex$/.test(pcs.display) && pcs.flexDirection.startsWith('column'),
+            cs.position !== 'static' || cs.clip !== 'auto'];
+  });
+  for (const [i, height, block, column, placed] of unroll) {
+    const st = list[i].style, set = (k, v) => st.setProperty(k, v, 'important');
+    set('overflow', 'visible');
+    set('height', 'auto');
+    set('max-height', 'none');
+    set('min-height', height);
+    // Still holding its floats, and grown rather than squeezed in a column.
+    if (block) set('display', 'flow-root');
+    if (column) { set('flex-basis', 'auto'); set('flex-shrink', '0'); }
+    boxed[i] = placed;
   }
   // What the browser does not show, whole subtrees: display none, the body
   // of a closed <details>, what content-visibility hides, and what is

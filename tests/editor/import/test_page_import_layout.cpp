@@ -286,6 +286,73 @@ TEST(PageImportLayout, PicturesAndImageFieldsTakeTheSizeThePageDrawsThem) {
 }
 
 
+// ---- boxes that scroll ------------------------------------------------------------------------
+
+// Shown words that another shown word is drawn over.
+QStringList wordsOverWords(const Drawn& d) {
+  QStringList list;
+  for (qsizetype i = 0; i < d.words.size(); ++i)
+    for (qsizetype k = i + 1; k < d.words.size(); ++k)
+      if (d.words[i].shown && d.words[k].shown && meet(d.words[i], d.words[k]))
+        list << d.words[i].name + " under " + d.words[k].name;
+  return list;
+}
+
+// What a reader reaches by scrolling a box of the page is shown in the
+// exported page, and what follows the box stands below all of it.
+TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("scrolling");
+  ASSERT_TRUE(writeFile(dir + "dot.png", png(20, 20)));
+  const QString paragraphs = "<p>First alpha</p><p>Second bravo</p><p>Third charlie</p><p>Fourth delta</p>"
+                             "<p>Fifth echo</p><p>Sixth foxtrot</p>";
+  const struct {
+    const char* name;
+    QString head, body;
+  } cases[] = {
+      // A picture and paragraphs: each comes in apart.
+      {"parts", "#box{width:300px;height:80px;border:1px solid #888;overflow:auto}",
+       "<h1>Heading words</h1><div id=\"box\"><img src=\"dot.png\" alt=\"\">" + paragraphs +
+           "</div><p>After golf hotel</p><p>Then india juliet</p>"},
+      // Scrolled one way only, in a column of boxes of a set height.
+      {"column", "#col{display:flex;flex-direction:column;height:200px}#col div{flex:1 1 0;overflow-y:scroll}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div id=\"col\"><div>" + paragraphs +
+           "</div><div>Kilo lima<br>mike november<br>oscar papa<br>quebec romeo<br>sierra tango<br>uniform "
+           "victor</div></div><p>After golf hotel</p>"},
+      // Text alone, as an editable page shows it.
+      {"text", "#ed{width:300px;height:60px;border:1px solid #888;overflow:scroll;white-space:pre-line}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><div id=\"ed\">The Rime of the Ancient Mariner\n"
+       "Argument\nHow a Ship having passed the Line was driven by storms\nto the cold Country towards the "
+       "South Pole\nand how from thence she made her course</div><p>After golf hotel</p>"},
+      // Lines of code longer than their box.
+      {"code", "pre{width:260px;max-height:50px;overflow:auto;background:#eee}",
+       "<h1>Heading words</h1><img src=\"dot.png\" alt=\"\"><pre>template &lt;typename Lockable&gt; bool "
+       "wait_until(Lockable&amp; lock, const time_point&amp; abs_time, Predicate pred) const\nsecond line\n"
+       "third line\nfourth line</pre><p>After golf hotel</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, c.head);
+    EXPECT_DRAWN(r);
+    // Every word of the page, those the original shows only when scrolled to as well.
+    QStringList all;
+    for (const Box& w : r.original.words) all << w.name.toLower();
+    EXPECT_EQ(missing(all, r.exported.shownWords()).join(' ').toStdString(), "");
+    EXPECT_EQ(wordsOverWords(r.exported).join(", ").toStdString(), "");
+    EXPECT_EQ(r.exported.covered().join(", ").toStdString(), "");
+    // What follows comes after the box's last word.
+    const Box* last = nullptr;
+    for (const Box& w : r.exported.words)
+      if (w.name != "After" && w.name != "golf" && w.name != "hotel" && w.name != "Then" && w.name != "india" &&
+          w.name != "juliet" && (!last || w.bottom() > last->bottom()))
+        last = &w;
+    const Box* after = r.exported.word("After");
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->y, last->bottom() - 1) << last->name.toStdString();
+  }
+}
+
 // ---- the browser's width ---------------------------------------------------------------------
 
 // Style sheets switch to a narrow layout below a desktop's width: the import
