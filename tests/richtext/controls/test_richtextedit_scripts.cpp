@@ -39,12 +39,17 @@ QString U8(const char* s) { return QString::fromUtf8(s); }
 struct Editor {
   std::unique_ptr<TRVStyle> style = MakeStyleSheet();
   TRichTextEdit rt;
-  explicit Editor(int typingStyle, int defUnicodeStyle = kUnicode) {
+  explicit Editor(int typingStyle, int defUnicodeStyle = kUnicode, TRVBiDiMode direction = rvbdUnspecified) {
     style->DefUnicodeStyle = defUnicodeStyle;
+    // Paragraph style 2: the paragraph's direction.
+    TParaInfo* para = style->ParaStyles().Add();
+    para->BiDiMode = direction;
+    para->Alignment = direction == rvbdRightToLeft ? rvaRight : rvaLeft;
+    para->Standard = false;
     rt.SetStyle(style.get());
     rt.resize(600, 300);
     rt.Clear();
-    rt.AddTextItem(QString(), typingStyle, 0);
+    rt.AddTextItem(QString(), typingStyle, 2);
     rt.show();
     rt.Format();
     rt.SetSelectionBounds(0, 1, 0, 1);
@@ -117,6 +122,8 @@ QString saveAndReadBack(const Editor& e) {
   QByteArray rvf;
   e.rt.SaveRVF(rvf, false);
   TestDoc back;
+  back.style->SetTextStyles(e.style->TextStyles());
+  back.style->SetParaStyles(e.style->ParaStyles());
   EXPECT_TRUE(back.doc.LoadRVF(rvf));
   QString out;
   for (int i = 0; i < back.doc.ItemCount(); ++i) {
@@ -178,14 +185,17 @@ TEST(RichTextEditScripts, EachTypedLetterIsKeptInAStyleThatHoldsIt) {
 }
 
 // Words of each script typed letter by letter are the words pasted: the same
-// text, in the same order, and a style whose encoding holds it.
+// text, in the same order, and a style whose encoding holds it; in a
+// left-to-right and in a right-to-left paragraph.
 TEST(RichTextEditScripts, WordsTypedLetterByLetterAreTheWordsPasted) {
   const QString words[] = {U8("Привет"), U8("Ωμεγα"), U8("שלום עולם"), U8("سلام عليكم"), U8("中文字"),
                            QString::fromUcs4(U"\U0001F600\U0001F44D"), U8("été")};
   for (const QString& w : words) {
     SCOPED_TRACE(w.toStdString());
-    for (Way way : {Way::Key, Way::Commit}) {
-      Editor typed(kWestern), pasted(kWestern);
+    for (const auto& [way, direction] : {std::pair{Way::Key, rvbdUnspecified}, std::pair{Way::Commit, rvbdUnspecified},
+                                         std::pair{Way::Key, rvbdRightToLeft}, std::pair{Way::Commit, rvbdRightToLeft}}) {
+      SCOPED_TRACE(direction == rvbdRightToLeft ? "right to left" : "left to right");
+      Editor typed(kWestern, kUnicode, direction), pasted(kWestern, kUnicode, direction);
       typed.typeEach(U8("ab ") + w + U8(" z"), way);
       pasted.put(U8("ab ") + w + U8(" z"), Way::Paste);
       EXPECT_EQ(typed.text().toStdString(), pasted.text().toStdString());
