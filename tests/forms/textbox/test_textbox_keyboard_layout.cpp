@@ -212,8 +212,8 @@ TEST(KeyboardLayoutTypingOnXServer, RussianKeysTypedIntoAnOpenCellAndOverSelecte
 }
 
 // One box typed through several keyboard layouts in turn, as a user switches
-// them: Greek, Hebrew and Arabic letters, a dead key composing a letter, and
-// a letter of the AltGr level. Each layout's letters arrive as typed.
+// them: Greek, Hebrew and Arabic letters, a dead key composing a letter, a
+// letter of the AltGr level and a compose-key sequence. Each layout's letters arrive as typed.
 TEST(KeyboardLayoutTypingOnXServer, LettersOfOtherLayoutsDeadKeysAndAltGrAreStoredAsTyped) {
   if (!onRealXServer()) GTEST_SKIP() << "needs a real X server (ctest's XServer_KeyboardTyping)";
   struct Case {
@@ -230,6 +230,8 @@ TEST(KeyboardLayoutTypingOnXServer, LettersOfOtherLayoutsDeadKeysAndAltGrAreStor
       {"dead keys", {"-layout", "us", "-variant", "intl"}, {"dead_acute", "e", "t", "dead_acute", "e"}, U8("été")},
       {"AltGr", {"-layout", "pl"}, {"ISO_Level3_Shift+l", "ISO_Level3_Shift+s"}, U8("łś")},
       {"Russian", {"-layout", "ru"}, {"Cyrillic_yu"}, U8("ю")},
+      // The compose key on right Alt: Compose, o, / makes ø.
+      {"a compose sequence", {"-layout", "us", "-option", "compose:ralt"}, {"Multi_key", "o", "slash"}, U8("ø")},
   };
   ViewWindowFixture f;
   auto box = f.site.GetPageAt(0)->NewComponent(ckText);
@@ -269,7 +271,8 @@ TEST(KeyboardLayoutTypingOnXServer, LettersOfOtherLayoutsDeadKeysAndAltGrAreStor
   });
   WItemComponent item(box->GetId());
   const bool accepted = RunTextBoxEditor(&main, f.site.GetPageAt(0), box.get(), &item);
-  runTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")});
+  runTool(QStringLiteral("setxkbmap"),
+          {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-option"), QString()});
   ASSERT_TRUE(ran);
   ASSERT_TRUE(accepted);
   for (const TAttributeItem& a : item.Items)
