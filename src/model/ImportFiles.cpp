@@ -225,6 +225,72 @@ QByteArray ImportContentType(const QString& path, bool isPage) {
   return types.value(ext, isPage ? "text/html" : "application/octet-stream");
 }
 
+namespace {
+
+// Whether bytes are UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF) with at least one character past ASCII.
+bool Utf8PastAscii(const QByteArray& bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  bool past = false;
+  for (qsizetype i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int more = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i <= more) return false;
+    if (s[i + 1] < lo || s[i + 1] > hi) return false;
+    for (int k = 2; k <= more; ++k)
+      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+    i += more + 1;
+    past = true;
+  }
+  return past;
+}
+
+// Whether the head of an HTML page (up to its body) names a character set.
+bool HtmlNamesCharset(const QByteArray& bytes) {
+  // A head past this is a page's text, not where it names its letters.
+  constexpr qsizetype kHeadBytes = 1024 * 1024;
+  QByteArray head = bytes.left(kHeadBytes).toLower();
+  if (const qsizetype body = head.indexOf("<body"); body >= 0) head.truncate(body);
+  for (qsizetype at = head.indexOf("<meta"); at >= 0; at = head.indexOf("<meta", at + 5)) {
+    const qsizetype end = head.indexOf('>', at);
+    const QByteArrayView tag = QByteArrayView(head).sliced(at, (end < 0 ? head.size() : end) - at);
+    for (qsizetype c = tag.indexOf("charset"); c >= 0; c = tag.indexOf("charset", c + 7)) {
+      qsizetype k = c + 7;
+      while (k < tag.size() && (tag[k] == ' ' || tag[k] == '\t' || tag[k] == '\n' || tag[k] == '\r')) ++k;
+      if (k < tag.size() && tag[k] == '=') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QByteArray ImportHtmlCharset(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))
+    return QByteArray();
+  if (HtmlNamesCharset(bytes) || !Utf8PastAscii(bytes)) return QByteArray();
+  return QByteArrayLiteral("utf-8");
+}
+
 bool ImportDrawingAsPicture(const QString& path) {
   return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
 }

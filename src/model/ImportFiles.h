@@ -66,6 +66,11 @@ QString ImportAddressToFile(const QString& text);
 QByteArray ImportContentType(const QString& path, bool isPage);
 // Why a file of that kind is not given to the browser.
 QString ImportXmlRefusal();
+// The character set to tell the browser an HTML file is in: "utf-8" for a
+// page that names none (no byte order mark, no meta charset before its
+// body) whose bytes are all UTF-8 with some past ASCII, as a browser reading
+// it from a file takes it; "" otherwise, so the page's own choice stands.
+QByteArray ImportHtmlCharset(const QByteArray& bytes);
 
 // Where the shared folders named above lie ("" for "/"), for tests.
 void SetImportSystemRootForTest(const QString& root);

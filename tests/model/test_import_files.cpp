@@ -82,6 +82,44 @@ TEST(ImportFiles, TheBrowserIsNeverGivenXml) {
   }
 }
 
+// A page that names no character set is given to the browser as UTF-8 only
+// when every byte of it is, as a browser reading a file decides.
+TEST(ImportFiles, APageIsGivenAsUtf8OnlyWhenItNamesNoCharacterSetAndIsUtf8) {
+  const QByteArray text = "<p>Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xf0\x9f\x98\x80</p>";
+  const struct {
+    const char* name;
+    QByteArray page;
+    bool utf8;
+  } cases[] = {
+      {"unnamed", "<html><head><title>x</title></head><body>" + text, true},
+      {"no head", text, true},
+      {"ascii only", "<html><body><p>plain words</p>", false},
+      {"meta charset", "<html><head><meta charset=\"iso-8859-1\"></head><body>" + text, false},
+      {"meta in capitals", "<HTML><HEAD><META CHARSET = 'UTF-8'></HEAD><BODY>" + text, false},
+      {"http-equiv", "<meta http-equiv=\"content-type\" content=\"text/html;charset=koi8-r\">" + text, false},
+      {"late in the head", "<html><head><!--" + QByteArray(5000, 'x') + "--><meta charset=latin1></head>" + text,
+       false},
+      // In the text of the page, no declaration.
+      {"meta after the body", "<html><body>" + text + "<meta charset=latin1>", true},
+      {"charset without a value", "<html><head><meta name=\"charset\"></head><body>" + text, true},
+      {"byte order mark", "\xEF\xBB\xBF<html><body>" + text, false},
+      {"utf-16 mark", QByteArray("\xFF\xFE<\0h\0", 6) + text, false},
+      {"latin-1 letters", "<html><body><p>caf\xe9</p>", false},
+      {"cut sequence at the end", "<p>\xe6\x97\xa5\xe6\x97", false},
+      {"overlong slash", "<p>\xe6\x97\xa5\xc0\xaf", false},
+      {"overlong three bytes", "<p>\xe0\x80\xaf", false},
+      {"surrogate", "<p>\xed\xa0\x80", false},
+      {"past U+10FFFF", "<p>\xf4\x90\x80\x80", false},
+      {"stray continuation", "<p>\xe6\x97\xa5\x80", false},
+      {"five bytes", "<p>\xf8\x88\x80\x80\x80", false},
+      {"nul bytes", QByteArray("<p>\0\xc3\xa9\0</p>", 9), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ImportHtmlCharset(c.page), c.utf8 ? QByteArray("utf-8") : QByteArray());
+  }
+}
+
 TEST(ImportFiles, TheAreaIsTheTreeAroundThePageBelowTheHomeFolder) {
   const QString home = QDir::cleanPath(QDir::homePath());
   const QString work = makeTempDir("area");  // beside the home folder

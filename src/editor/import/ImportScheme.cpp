@@ -95,8 +95,12 @@ void ImportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
                                                  : QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  // The pictures written into an HTML page are the import's to read.
-  if (isPage && type == "text/html") bytes = SetAsideInlinePictures(bytes);
+  if (type == "text/html") {
+    // A page that names no character set is read as a browser reads a file.
+    if (const QByteArray charset = ImportHtmlCharset(bytes); !charset.isEmpty()) type += "; charset=" + charset;
+    // The pictures written into an HTML page are the import's to read.
+    if (isPage) bytes = SetAsideInlinePictures(bytes);
+  }
   auto* buffer = new QBuffer(job);
   buffer->setData(bytes);
   buffer->open(QIODevice::ReadOnly);

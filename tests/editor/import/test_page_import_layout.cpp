@@ -200,13 +200,17 @@ struct LayoutFixture : EditorSiteFixture {
   };
   Result importAndDraw(const QString& dir, const QString& name, const QString& body,
                        const QString& head = QString()) {
+    return importBytesAndDraw(dir, name,
+                              QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style>"
+                                             "</head><body style=\"margin:8px;font:16px Arial\">%2</body></html>")
+                                  .arg(head, body)
+                                  .toUtf8());
+  }
+  // The same with the page's bytes as given.
+  Result importBytesAndDraw(const QString& dir, const QString& name, const QByteArray& bytes) {
     Result r;
     const QString file = dir + name + ".html";
-    if (!writeFile(file, QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head>"
-                                        "<body style=\"margin:8px;font:16px Arial\">%2</body></html>")
-                             .arg(head, body)
-                             .toUtf8()))
-      return r;
+    if (!writeFile(file, bytes)) return r;
     boxes->boxes.clear();
     editor->ImportHtmlPage(file);
     r.page = CurrentSite->FindPageByName(name);
@@ -350,6 +354,50 @@ TEST(PageImportLayout, WhatABoxScrollsToIsShownAndWhatFollowsStandsBelowIt) {
     ASSERT_NE(last, nullptr);
     ASSERT_NE(after, nullptr);
     EXPECT_GE(after->y, last->bottom() - 1) << last->name.toStdString();
+  }
+}
+
+// ---- the page's letters ---------------------------------------------------------------------
+
+// A page that names no character set is read as a browser reads it: bytes
+// that are UTF-8 as UTF-8, others as before; a page that names one keeps it.
+TEST(PageImportLayout, APageThatNamesNoCharacterSetIsReadAsABrowserReadsIt) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("letters");
+  const QByteArray words = "Go source is UTF-8: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e and \xce\xb1\xce\xb2 are "
+                           "identifiers, Gr\xc3\xbc\xc3\x9f" "e";
+  const struct {
+    const char* name;
+    QByteArray page;
+    QStringList shown;  // words the exported page must show
+    bool asDrawn = true;  // the original as the test's browser draws it holds them too
+  } cases[] = {
+      {"unnamed", "<html><head><title>spec</title></head><body><p>" + words + "</p></body></html>",
+       {QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"), QString::fromUtf8("\xce\xb1\xce\xb2"),
+        QString::fromUtf8("identifiers,"), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e")}},
+      // The declaration comes after a long comment, past where a browser looks.
+      {"late", "<html><head><!--" + QByteArray(1100, 'x') + "--><meta charset=\"iso-8859-1\"></head><body><p>" +
+                   words + "</p></body></html>",
+       {}},
+      // Named: the page's own choice, whatever its bytes.
+      {"named", "<html><head><meta charset=\"iso-8859-1\"></head><body><p>" + words + "</p></body></html>",
+       {QString::fromUtf8("Gr\xc3\x83\xc2\xbc\xc3\x83\xc5\xb8" "e")}},
+      {"header", "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                 "</head><body><p>" + words + "</p></body></html>",
+       {QString::fromUtf8("Gr\xc3\x83\xc2\xbc\xc3\x83\xc5\xb8" "e")}},
+      // Not UTF-8: as a browser reads it without a name (the test's drawing
+      // of the original goes through UTF-8, so only the export is drawn).
+      {"latin", "<html><head></head><body><p>Gr\xfc\xdf" "e caf\xe9 ordinary words</p></body></html>",
+       {QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e"), QString::fromUtf8("caf\xc3\xa9")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importBytesAndDraw(dir, c.name, c.page);
+    EXPECT_DRAWN(r);
+    if (c.asDrawn) EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    QStringList shown;
+    for (const QString& w : c.shown) shown << w.toLower();
+    EXPECT_EQ(missing(shown, r.exported.shownWords()).join(' ').toStdString(), "");
   }
 }
 
