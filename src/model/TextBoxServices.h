@@ -25,6 +25,9 @@ class TextBoxServices {
   // the object at least as tall as that text laid out at its width; false
   // on error.
   virtual bool ImportHtml(TXMLWebComponent* component, const QString& html) = 0;
+  // What the last ImportHtml had to leave out (rows of tables past what one
+  // text box takes), one line; empty when nothing.
+  virtual QString ImportLeftOut() const { return QString(); }
 };
 
 // The registered services, or null while no editor exists.

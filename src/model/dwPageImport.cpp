@@ -1783,6 +1783,8 @@ void HtmlImport::ImportText(const THtmlElement* e) {
   } catch (const std::exception&) {
     return;
   }
+  if (const QString left = services->ImportLeftOut(); !left.isEmpty())
+    leftOut(QStringLiteral("%1 (the text at %2, %3)").arg(left).arg(r.left).arg(r.top));
   // Grown to hold its text as the page is written: what lies below makes room.
   if (c->GetHeight() > r.height) grownFrom_.insert(c.get(), r.height);
   add(std::move(c));

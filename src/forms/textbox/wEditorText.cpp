@@ -909,9 +909,10 @@ void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
   // A box kept only as HTML (older or hand-made site files) shows that HTML;
   // what it shows is written back only once edited.
   const QString html = component ? component->GetHtmlCode() : QString();
+  QString htmlLeftOut;
   if (lastLoad_ == TStoredLoad::Empty && !html.trimmed().isEmpty()) {
     importing_ = true;
-    const bool read = ImportTextBoxHtml(doc, html, SiteTextBoxLinkCodec(), defaultTextColor_, true);
+    const bool read = ImportTextBoxHtml(doc, html, SiteTextBoxLinkCodec(), defaultTextColor_, true, &htmlLeftOut);
     importing_ = false;
     if (read) {
       lastLoad_ = TStoredLoad::FromHtml;
@@ -945,6 +946,12 @@ void TfrmEditorText::LoadFromComponent(TXMLWebComponent* component) {
   rvEditor->ClearUndo();
   rvEditor->SetModified(false);
   rvEditorChange();
+  if (lastLoad_ == TStoredLoad::FromHtml && !htmlLeftOut.isEmpty())
+    messageService().show(this,
+                          QStringLiteral("Not all of the text of this object can be shown: %1 are left out. The "
+                                         "stored text is kept unless you change it and click OK.")
+                              .arg(htmlLeftOut),
+                          MB_OK | MB_ICONWARNING);
   if (lastLoad_ == TStoredLoad::Failed)
     messageService().show(this,
                           QStringLiteral("The text of this object could not be read completely. What could be "

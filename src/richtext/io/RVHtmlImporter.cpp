@@ -1020,6 +1020,7 @@ class TRvHtmlImporter::Impl {
     TRVTableItemInfoH* table = nullptr;       // the table current below it
     TColor color = clNone;
     int valign = 1;
+    bool dropped = false;  // a row past what the import takes: its cells are left out
   };
   std::vector<Frame> frames_;
   TRVTableItemInfoH* table_ = nullptr;
@@ -1112,6 +1113,41 @@ class TRvHtmlImporter::Impl {
     return def;
   }
   void tableTag(const QByteArray& name);
+  // The current table holds as many cells as a table may: it joins its
+  // document now, and its rows go on in a further table of the same columns
+  // and look, which the table's frame holds from here on.
+  void continueTable() {
+    if (frames_.empty() || frames_.back().kind != kTableFrame || frames_.back().waiting.get() != table_ ||
+        !frames_.back().doc || cellsAdded_ + table_->ColCount() > TRvHtmlImporter::MaxImportCells)
+      return;
+    Frame& f = frames_.back();
+    const TRVTableItemInfoH* full = table_;
+    auto next = std::make_unique<TRVTableItemInfoH>(1, full->ColCount(), f.doc);
+    next->Rows.HostRVData = f.doc;
+    cellsAdded_ += full->ColCount();
+    next->BorderWidth = full->BorderWidth;
+    next->CellBorderWidth = full->CellBorderWidth;
+    next->BorderVSpacing = full->BorderVSpacing;
+    next->BorderHSpacing = full->BorderHSpacing;
+    next->CellVSpacing = full->CellVSpacing;
+    next->CellHSpacing = full->CellHSpacing;
+    next->BorderStyle = full->BorderStyle;
+    next->CellBorderStyle = full->CellBorderStyle;
+    next->CellPadding = full->CellPadding;
+    next->BorderColor = full->BorderColor;
+    next->CellBorderColor = full->CellBorderColor;
+    next->BorderLightColor = full->BorderLightColor;
+    next->CellBorderLightColor = full->CellBorderLightColor;
+    next->BestWidth = full->BestWidth;
+    next->ParaNo = full->ParaNo;
+    next->Color = full->Color;
+    closeMarkerLine(f.doc);
+    f.doc->AddItemAsIs(QByteArray(), f.waiting.release());
+    f.waiting = std::move(next);
+    table_ = f.waiting.get();
+    table_->CurRow = -1;
+    table_->CurCol = -1;
+  }
 };
 
 namespace {
@@ -1161,7 +1197,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
   }
   if (name == "table") {
     // A table needs a document, a cell budget and a nesting level left.
-    if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= rvMaxTableCells) return;
+    if (!doc_ || depth() >= rvMaxTableNesting || cellsAdded_ >= TRvHtmlImporter::MaxImportCells) return;
     // A list item that starts with a table shows its marker on a line of its own.
     endPendingItem();
     auto t = std::make_unique<TRVTableItemInfoH>(1, 1, doc_);
@@ -1214,11 +1250,19 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     }
     closeFrames(kRowFrame);
     if (name == "/tr") return;
+    bool dropped = false;
     if (!doc_ && table_) {
+      if (table_->CurRow + 1 >= table_->RowCount() &&
+          qint64(table_->RowCount() + 1) * table_->ColCount() > rvMaxTableCells)
+        continueTable();
       ++table_->CurRow;
       if (table_->CurRow >= table_->RowCount()) {
-        if (cellsAdded_ + table_->ColCount() > rvMaxTableCells) {
+        if (cellsAdded_ + table_->ColCount() > TRvHtmlImporter::MaxImportCells ||
+            qint64(table_->RowCount() + 1) * table_->ColCount() > rvMaxTableCells) {
+          // Past what the import takes: the row is left out and counted.
           --table_->CurRow;
+          dropped = true;
+          ++o_.RowsLeftOut;
         } else {
           table_->Rows.Add(table_->ColCount());
           cellsAdded_ += table_->ColCount();
@@ -1227,6 +1271,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
       table_->CurCol = -1;
     }
     openFrame(kRowFrame, readAlign(rvaLeft));
+    frames_.back().dropped = dropped;
     frames_.back().valign = valignOf(frames_.back().valign);
     if (p_->HasAttr("bgcolor")) frames_.back().color = ReadColor(p_->Attr("bgcolor"));
     return;
@@ -1240,6 +1285,7 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     p_->PrevSpace = true;
     clearCollected();
     if (doc_ || !table_) return;
+    if (!frames_.empty() && frames_.back().kind == kRowFrame && frames_.back().dropped) return;
     if (table_->CurRow < 0) {
       openFrame(kRowFrame, rvaLeft);
       table_->CurRow = 0;
@@ -1249,7 +1295,11 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
     while (!cell) {
       ++table_->CurCol;
       if (table_->CurCol >= table_->ColCount()) {
-        if (cellsAdded_ + table_->RowCount() > rvMaxTableCells) return;  // over the cap: dropped
+        if (cellsAdded_ + table_->RowCount() > TRvHtmlImporter::MaxImportCells ||
+            qint64(table_->RowCount()) * (table_->ColCount() + 1) > rvMaxTableCells) {
+          ++o_.CellsLeftOut;
+          return;
+        }
         table_->Rows.InsertCols(table_->ColCount(), 1, -1, false);
         cellsAdded_ += table_->RowCount();
       }
@@ -1271,7 +1321,9 @@ void TRvHtmlImporter::Impl::tableTag(const QByteArray& name) {
       // Spans grow the grid only within the cell budget.
       const int rows = std::max(table_->RowCount(), table_->CurRow + rowspan);
       const int cols = std::max(table_->ColCount(), table_->CurCol + colspan);
-      if (qint64(rows) * cols - qint64(table_->RowCount()) * table_->ColCount() + cellsAdded_ > rvMaxTableCells) {
+      if (qint64(rows) * cols - qint64(table_->RowCount()) * table_->ColCount() + cellsAdded_ >
+              TRvHtmlImporter::MaxImportCells ||
+          qint64(rows) * cols > rvMaxTableCells) {
         rowspan = std::min(rowspan, table_->RowCount() - table_->CurRow);
         colspan = std::min(colspan, table_->ColCount() - table_->CurCol);
       } else {
@@ -1672,6 +1724,7 @@ TRvHtmlImporter::~TRvHtmlImporter() = default;
 
 void TRvHtmlImporter::LoadHtml(TCustomRVData& doc, const QByteArray& html) {
   if (!doc.GetRVStyle()) throw ERichTextError("The document has no style sheet");
+  RowsLeftOut = CellsLeftOut = 0;
   d_ = std::make_unique<Impl>(*this, doc);
   d_->run(html);
   d_.reset();

@@ -93,6 +93,13 @@ class TRvHtmlImporter {
   // Imports into Doc (bound to its style sheet). The caller formats the
   // document afterwards.
   void LoadHtml(TCustomRVData& doc, const QByteArray& html);
+  // A table of more cells than one table holds goes on in further tables;
+  // all tables of one import hold at most this many cells.
+  static constexpr int MaxImportCells = 100000;
+  // What the last LoadHtml left out of its tables past that: rows, and cells
+  // of rows wider than a table holds.
+  int RowsLeftOut = 0;
+  int CellsLeftOut = 0;
 
   // Readers of attribute and CSS values.
   static TColor ReadColor(const QByteArray& text);  // as a platform colour (BGR)

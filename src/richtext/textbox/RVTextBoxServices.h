@@ -33,6 +33,7 @@ class TRichTextBoxServices : public TextBoxServices {
   // written, no pictures read (pictures show the invalid picture). Stores the
   // content like the editor does. False when the HTML could not be read.
   bool ImportHtml(TXMLWebComponent* component, const QString& html) override;
+  QString ImportLeftOut() const override { return importLeftOut_; }
 
   // A new text box's content from plain text: one paragraph per line in the
   // given font and size; its height becomes the laid-out text's height (at
@@ -56,6 +57,7 @@ class TRichTextBoxServices : public TextBoxServices {
   void storeLists(TXMLWebComponent* component, const TextBoxStoredContent& content);
   std::unique_ptr<TextBoxDocument> doc_;
   TColor defaultTextColor_ = 0;
+  QString importLeftOut_;
 };
 
 // The engine-wide instance (it serves whether or not it is registered).

@@ -378,7 +378,8 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 }
 
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
-                       quint32 defaultTextColor, bool readPictures) {
+                       quint32 defaultTextColor, bool readPictures, QString* leftOut) {
+  if (leftOut) leftOut->clear();
   TRVStyle* style = doc.GetRVStyle();
   if (!style) return false;
   try {
@@ -399,6 +400,11 @@ bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLin
     };
     importer.LoadHtml(doc, html.toUtf8());
     if (readPictures) namePicturesByFile(doc);
+    if (leftOut && (importer.RowsLeftOut > 0 || importer.CellsLeftOut > 0))
+      *leftOut = (importer.RowsLeftOut > 0 ? QStringLiteral("%1 rows").arg(importer.RowsLeftOut) : QString()) +
+                 (importer.RowsLeftOut > 0 && importer.CellsLeftOut > 0 ? QStringLiteral(" and ") : QString()) +
+                 (importer.CellsLeftOut > 0 ? QStringLiteral("%1 cells").arg(importer.CellsLeftOut) : QString()) +
+                 QStringLiteral(" of tables past the %1 cells one text box holds").arg(TRvHtmlImporter::MaxImportCells);
     return true;
   } catch (const std::exception&) {
     doc.Clear();
@@ -491,9 +497,9 @@ TextBoxLoadResult TextBoxDocument::LoadForEditing(const QString& storedRvf, QStr
   return LoadTextBoxForEditing(Data(), storedRvf, reason);
 }
 
-bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec) {
+bool TextBoxDocument::ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut) {
   Clear();
-  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false)) return true;
+  if (ImportTextBoxHtml(Data(), html, codec, defaultTextColor_, false, leftOut)) return true;
   Clear();
   return false;
 }

@@ -126,8 +126,10 @@ TextBoxLoadResult LoadTextBoxForEditing(TCustomRVData& doc, const QString& store
 // passes write it: "file:///" or "images:///" and the path) is read from
 // that file and named by its path, as inserted pictures are; else no
 // picture is read. False when the HTML could not be read (Doc is cleared).
+// leftOut: what the import had to leave out (rows of tables past the cells
+// one text box holds), one line; empty when nothing.
 bool ImportTextBoxHtml(TCustomRVData& doc, const QString& html, const TextBoxLinkCodec& codec,
-                       quint32 defaultTextColor, bool readPictures);
+                       quint32 defaultTextColor, bool readPictures, QString* leftOut = nullptr);
 
 // The stored form of Doc: both HTML passes (the design-view pass first: it
 // rewrites older link tags and renames moved pictures when Pass asks) and
@@ -167,7 +169,8 @@ class TextBoxDocument {
   // Replaces the document by imported HTML (Arial 10, links kept as written
   // and tagged by the codec, no pictures read). False when the HTML could
   // not be read.
-  bool ImportHtml(const QString& html, const TextBoxLinkCodec& codec);
+  // leftOut: what the import had to leave out, one line (empty when nothing).
+  bool ImportHtml(const QString& html, const TextBoxLinkCodec& codec, QString* leftOut = nullptr);
   // Replaces the document by plain text: one paragraph per line, in a style
   // of the given font and size (points).
   void SetPlainText(const QString& text, const QString& fontName, int fontSize);

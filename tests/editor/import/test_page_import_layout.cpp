@@ -22,6 +22,7 @@
 #include "editor/import/EditorImport.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/output/EditorSiteOutput.h"
+#include "model/dwPageImport.h"
 #include "model/dwWebComponent.h"
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
@@ -576,4 +577,55 @@ TEST(PageImportLayout, BoxBackgroundsLandWhereTheBrowserDrawsThem) {
     EXPECT_NEAR(drawn.x - now->x, box.x + c.dx - was->x, 1.5);
     EXPECT_NEAR(drawn.y - now->y, box.y + c.dy - was->y, 1.5);
   }
+}
+
+// ---- long tables -----------------------------------------------------------------------------
+
+// A table of more cells than one table holds keeps every row in the exported
+// page, in order; one past what an import takes is named in the message with
+// the rows left out.
+TEST(PageImportLayout, LongTablesKeepTheirRowsOrNameTheRowsLeftOut) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("longtable");
+  const auto table = [](int rows) {
+    QString html = "<table border=\"1\">";
+    for (int r = 0; r < rows; ++r) html += QStringLiteral("<tr><td>a%1</td><td>b%1</td></tr>").arg(r);
+    return html + "</table><p>After the table</p>";
+  };
+  const auto r = f.importAndDraw(dir, "longtable", table(5500));
+  EXPECT_DRAWN(r);
+  QStringList drawn;
+  for (const Box& w : r.exported.words) drawn << w.name.toLower();
+  QStringList want;
+  for (int i = 0; i < 5500; ++i) want << QStringLiteral("a%1").arg(i) << QStringLiteral("b%1").arg(i);
+  EXPECT_EQ(missing(want, drawn).mid(0, 10).join(' ').toStdString(), "");
+  // In the page's order.
+  qsizetype at = 0;
+  for (const QString& w : want) {
+    at = drawn.indexOf(w, at);
+    ASSERT_GE(at, 0) << w.toStdString();
+  }
+  EXPECT_EQ(f.allMessages().toStdString(), "");
+
+  // Past what one import takes (a page the import's browser cannot even lay
+  // out; as its snapshot would give it), named in the import's message.
+  THtmlDocument doc;
+  doc.url = QUrl::fromLocalFile(dir + "hugetable.html").toString();
+  auto body = std::make_unique<THtmlElement>();
+  body->tag = "body";
+  body->width = 800;
+  body->height = 600;
+  body->hasMarkup = true;
+  body->outerHtml = "<body>" + table(52000) + "</body>";
+  body->innerText = "a0 b0";
+  doc.elements.push_back(std::move(body));
+  struct Told : THtmlImportServices {
+    QStringList lines;
+    bool Download(const QString&, const QString&) override { return false; }
+    void LeftOut(const QString& what) override { lines << what; }
+  } told;
+  TXMLWebPage* page = CurrentSite->GetPage(CurrentSite->AddPage(CurrentSite->NewPage()));
+  ASSERT_TRUE(page->ImportHtml(doc, &told));
+  EXPECT_EQ(told.lines.join('\n').toStdString(),
+            "2000 rows of tables past the 100000 cells one text box holds (the text at 0, 0)");
 }

@@ -941,3 +941,68 @@ TEST(HtmlImportTables, TheLightBorderColourIgnoresTheBackground) {
     EXPECT_EQ(t->Color, c.color);
   }
 }
+
+// A table of more cells than one table holds goes on in further tables of the
+// same columns and look, every row kept in order; past what one import takes
+// in all, the rows left out are counted.
+TEST(HtmlImportTables, ALongTableGoesOnInFurtherTablesAndWhatIsLeftOutIsCounted) {
+  const auto rows = [](int count, int cols) {
+    QByteArray html = "<table border=1 cellpadding=3 width=\"80%\" bgcolor=\"#ffff00\">";
+    for (int r = 0; r < count; ++r) {
+      html += "<tr>";
+      for (int c = 0; c < cols; ++c) html += "<td>r" + QByteArray::number(r) + "c" + QByteArray::number(c) + "</td>";
+      html += "</tr>";
+    }
+    return html + "</table><p>after</p>";
+  };
+  const struct {
+    const char* name;
+    int rows, cols;
+  } cases[] = {{"just over one table", 3400, 3}, {"three tables", 2600, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Imported im;
+    im.load(rows(c.rows, c.cols));
+    EXPECT_EQ(im.imp.RowsLeftOut, 0);
+    int next = 0;
+    QList<const TRVTableItemInfo*> tables;
+    for (int i = 0; i < im.doc.ItemCount(); ++i)
+      if (auto* t = dynamic_cast<const TRVTableItemInfo*>(im.doc.GetItem(i))) tables << t;
+    ASSERT_GT(tables.size(), 1);
+    for (const TRVTableItemInfo* t : tables) {
+      EXPECT_LE(t->RowCount() * t->ColCount(), rvMaxTableCells);
+      ASSERT_EQ(t->ColCount(), c.cols);
+      EXPECT_EQ(t->BorderWidth, 1);
+      EXPECT_EQ(t->CellPadding, 3);
+      EXPECT_EQ(t->BestWidth, -80);
+      EXPECT_EQ(t->Color, tables[0]->Color);
+      for (int r = 0; r < t->RowCount(); ++r, ++next)
+        ASSERT_EQ(cellText(t, r, c.cols - 1), QStringLiteral("r%1c%2").arg(next).arg(c.cols - 1));
+    }
+    EXPECT_EQ(next, c.rows);
+    EXPECT_TRUE(im.dump().endsWith("\"after\"{Arial 10}")) << im.dump().right(80).toStdString();
+  }
+  // More than one import takes: the rest of the rows are counted, never
+  // written into rows that were kept.
+  Imported big;
+  big.load(rows(60000, 2));
+  int kept = 0;
+  for (int i = 0; i < big.doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<const TRVTableItemInfo*>(big.doc.GetItem(i))) {
+      for (int r = 0; r < t->RowCount(); ++r, ++kept) ASSERT_EQ(cellText(t, r, 0), QStringLiteral("r%1c0").arg(kept));
+    }
+  EXPECT_GT(big.imp.RowsLeftOut, 0);
+  EXPECT_EQ(kept + big.imp.RowsLeftOut, 60000);
+  // The text box's import names them.
+  TRVStyle style;
+  TCustomRVData doc;
+  doc.SetRVStyle(&style);
+  QString leftOut;
+  ASSERT_TRUE(ImportTextBoxHtml(doc, QString::fromUtf8(rows(60000, 2)), TextBoxLinkCodec(), 0, false, &leftOut));
+  EXPECT_EQ(leftOut.toStdString(), QStringLiteral("%1 rows of tables past the %2 cells one text box holds")
+                                       .arg(big.imp.RowsLeftOut)
+                                       .arg(TRvHtmlImporter::MaxImportCells)
+                                       .toStdString());
+  ASSERT_TRUE(ImportTextBoxHtml(doc, QString::fromUtf8(rows(3400, 3)), TextBoxLinkCodec(), 0, false, &leftOut));
+  EXPECT_EQ(leftOut.toStdString(), "");
+}

@@ -1219,12 +1219,14 @@ TEST(RVTableImport, NestedTablesAndCaps) {
     for (int i = 0; i < d.ItemCount(); ++i)
       if (auto* tt = dynamic_cast<const TRVTableItemInfo*>(d.GetItem(i))) {
         cells += tt->RowCount() * tt->ColCount();
+        // Each table within the cap; more rows go on in further tables.
+        EXPECT_LE(tt->RowCount() * tt->ColCount(), rvMaxTableCells);
         EXPECT_TRUE(tt->Rows.CheckInvariants().isEmpty());
       }
   };
   count(huge.doc);
   EXPECT_GT(cells, 0);
-  EXPECT_LE(cells, rvMaxTableCells);
+  EXPECT_LE(cells, TRvHtmlImporter::MaxImportCells);
   // Deep nesting stops at the cap; the text still arrives.
   QByteArray deep;
   for (int i = 0; i < 40; ++i) deep += "<table><tr><td>";
