@@ -239,6 +239,7 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     e->bgPosition = o.value(QLatin1String("pos")).toString();
     e->bgX = o.value(QLatin1String("bgx")).toString().left(200);
     e->bgY = o.value(QLatin1String("bgy")).toString().left(200);
+    e->bgSize = o.value(QLatin1String("bgs")).toString().left(200);
     const QJsonArray inset = o.value(QLatin1String("bga")).toArray();
     if (inset.size() == 4) {
       e->hasBgArea = true;
@@ -1512,6 +1513,37 @@ double backgroundOffset(const QString& value, double area, double picture) {
   return std::clamp(offset, -1.0e6, 1.0e6);
 }
 
+// The size a background picture of its own size own is drawn at in an area,
+// from a computed background-size ("auto", "contain", "cover", one or two of
+// lengths, percentages of the area and "auto").
+QSize backgroundSize(const QString& value, double areaWidth, double areaHeight, QSize own) {
+  const QString v = value.trimmed().toLower();
+  if (v.isEmpty() || v.contains(QLatin1Char(',')) || areaWidth <= 0 || areaHeight <= 0) return own;
+  const auto side = [](double x) { return int(std::clamp(std::lround(x), 1L, 100000L)); };
+  if (v == QLatin1String("contain") || v == QLatin1String("cover")) {
+    const double sx = areaWidth / own.width(), sy = areaHeight / own.height();
+    const double s = v == QLatin1String("contain") ? std::min(sx, sy) : std::max(sx, sy);
+    return QSize(side(own.width() * s), side(own.height() * s));
+  }
+  const QStringList parts = v.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (parts.size() > 2) return own;
+  // A length, a percentage of the area, or 0 for auto; -1 for nonsense.
+  const auto length = [](const QString& t, double area) {
+    if (t == QLatin1String("auto")) return 0.0;
+    bool ok = false;
+    const double n = t.endsWith(QLatin1Char('%')) ? t.chopped(1).toDouble(&ok) * area / 100
+                     : t.endsWith(QLatin1String("px")) ? t.chopped(2).toDouble(&ok)
+                                                        : 0;
+    return ok && std::isfinite(n) && n > 0 ? n : -1.0;
+  };
+  double width = length(parts[0], areaWidth), height = parts.size() > 1 ? length(parts[1], areaHeight) : 0;
+  if (width < 0 || height < 0) return own;
+  if (width == 0 && height == 0) return own;
+  if (width == 0) width = height * own.width() / own.height();
+  if (height == 0) height = width * own.height() / own.width();
+  return QSize(side(width), side(height));
+}
+
 }  // namespace
 
 void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst) {
@@ -1540,9 +1572,17 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
   }
   int w = size.width(), h = size.height();
   if (r.width <= 1 || r.height <= 1 || (!size.isValid() && !GetPictureSize(file, w, h)) || w <= 1 || h <= 1) return;
+  const QSize own(w, h);
+  if (e->hasBgArea) {
+    // Drawn at the size the page's background-size gives it.
+    const QSize drawn = backgroundSize(e->bgSize, e->width - e->bgInset[0] - e->bgInset[2],
+                                       e->height - e->bgInset[1] - e->bgInset[3], own);
+    w = drawn.width();
+    h = drawn.height();
+  }
   const auto image = [&](int left, int top) {
     auto c = newObject(ckImage, {left, top, w, h});
-    setPicture(c.get(), file, {left, top, w, h}, QSize(w, h));
+    setPicture(c.get(), file, {left, top, w, h}, own);
     add(std::move(c));
   };
   if (w == r.width && h == r.height) {

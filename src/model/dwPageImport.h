@@ -73,6 +73,8 @@ struct THtmlElement {
   // axis ("12px", "50%", "calc(100% - 8px)") within the box its origin
   // names, given as insets from the element's box (left, top, right, bottom).
   QString bgX, bgY;
+  // The size it is drawn at (background-size: "auto", "contain", "20px 50%").
+  QString bgSize;
   bool hasBgArea = false;
   double bgInset[4] = {0, 0, 0, 0};
   // Form controls: current state as the browser reports it.

@@ -291,7 +291,7 @@ const char kWalkerScript[] = R"JS(
         background[i] = [cs.backgroundImage, cs.backgroundRepeat,
                          word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
                          word(cs.backgroundPositionX, 'left', 'right'),
-                         cs.backgroundPositionX, cs.backgroundPositionY, inset];
+                         cs.backgroundPositionX, cs.backgroundPositionY, inset, cs.backgroundSize];
       }
     }
   }
@@ -719,7 +719,7 @@ const char kWalkerScript[] = R"JS(
         if (t) o.tb = t;
       }
     }
-    if (background[i] !== undefined) [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga] = background[i];
+    if (background[i] !== undefined) [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga, o.bgs] = background[i];
     if (tag === 'img') {
       const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
       // An empty address stays empty (the browser would name the page itself).

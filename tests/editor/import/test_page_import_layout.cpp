@@ -548,6 +548,11 @@ TEST(PageImportLayout, BoxBackgroundsLandWhereTheBrowserDrawsThem) {
        true},
       {"drawing", "padding:10px 60px 10px 12px;background:url(half.svg) no-repeat right top", 427, 3, 48, 48,
        false},
+      // Drawn smaller than its file, as pictures for sharp screens are.
+      {"sized", "padding:10px 60px 10px 12px;background:url(icon.png) no-repeat right 8px top 6px / 20px", 447, 9, 20,
+       20, false},
+      {"contained", "padding:10px 12px 10px 84px;background:url(icon.png) no-repeat 0 0 / contain", 3, 3, 80, 80,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
