@@ -260,12 +260,13 @@ const char kWalkerScript[] = R"JS(
   // again for the next box.
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
-  const floatItem = new Array(count).fill(false);
+  const floatItem = new Array(count).fill(false), marked = new Array(count).fill(true);
   const closedSummary = new Map(), scrolls = [];
   for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
     floatItem[i] = tag === 'li' && cs.cssFloat !== 'none';
+    if (tag === 'li') marked[i] = cs.listStyleType !== 'none' || cs.listStyleImage !== 'none';
     if (cs.overflowY === 'auto' || cs.overflowY === 'scroll') scrolls.push(i);
     veiled[i] = cs.visibility !== 'visible';
     contentHidden[i] = cs.contentVisibility === 'hidden';
@@ -341,13 +342,13 @@ const char kWalkerScript[] = R"JS(
   // are written as spans, and a list that shows no item marks as a block:
   // the tag to write instead, or null.
   const hasItem = new Array(count).fill(false);
-  for (let i = 1; i < count; ++i) if (disp[i] === 'list-item' && !floatItem[i]) hasItem[up[i]] = true;
+  for (let i = 1; i < count; ++i) if (disp[i] === 'list-item' && !floatItem[i] && marked[i]) hasItem[up[i]] = true;
   const retag = j => {
     const tag = list[j].localName.toLowerCase(), dj = disp[j];
     if (!lineTag.has(tag) || dj === 'contents' || dj === 'none' || dj === 'inline-table') return null;
     // Items floated side by side stand in a line as inline ones do.
     if (dj.startsWith('inline') || floatItem[j]) return 'span';
-    if (tag === 'li' && dj !== 'list-item') return 'div';
+    if (tag === 'li' && (dj !== 'list-item' || !marked[j])) return 'div';
     if (listTag.has(tag) && !hasItem[j]) return 'div';
     return null;
   };
@@ -427,9 +428,16 @@ const char kWalkerScript[] = R"JS(
         return '';
       }
     }
-    const shallow = x.cloneNode(false).outerHTML, at = shallow.lastIndexOf('</');
+    const copy = x.cloneNode(false), as0 = j !== undefined ? retag(j) : null;
+    // A list written as blocks keeps the indent the page gives it.
+    if (as0 === 'div' && (listTag.has(x.localName.toLowerCase()) || x.localName.toLowerCase() === 'li')) {
+      const cs = getComputedStyle(x), px = v => parseFloat(v) || 0;
+      const indent = Math.round(px(cs.marginLeft) + px(cs.borderLeftWidth) + px(cs.paddingLeft));
+      copy.setAttribute('style', indent > 0 ? 'margin-left:' + indent + 'px' : '');
+    }
+    const shallow = copy.outerHTML, at = shallow.lastIndexOf('</');
     let open = at > 0 ? shallow.slice(0, at) : shallow, close = at > 0 ? shallow.slice(at) : '';
-    const as = j !== undefined && at > 0 ? retag(j) : null;
+    const as = at > 0 ? as0 : null;
     if (as) {
       open = '<' + as + open.slice(1 + x.localName.length);
       // Floated items stand apart by their padding: a blank keeps their words apart.

@@ -296,6 +296,8 @@ class TRvHtmlImporter::Impl {
   struct Container {
     QList<TRVAlignment> alignStack;
     QList<int> paraStack;
+    // The left indent of the open blocks' text, in pixels.
+    QList<int> indentStack;
     QList<int> fontStack;
     QList<ListEntry> lists;
     int paraStyle = 0;
@@ -500,17 +502,34 @@ class TRvHtmlImporter::Impl {
   }
   void recomputePara() {
     const int given = c_.paraStack.last();
+    const int indent = c_.indentStack.isEmpty() ? 0 : c_.indentStack.last();
     c_.paraStyle = given >= 0 ? given : styleForAlignment(c_.alignStack.last());
+    if (given < 0 && indent > 0) c_.paraStyle = indentedStyleOf(c_.paraStyle, indent);
   }
-  void pushPara(TRVAlignment a, int paraIdx = -1) {
+  // A block indented by more pixels than the one around it.
+  void pushPara(TRVAlignment a, int paraIdx = -1, int more = 0) {
     c_.alignStack.append(a);
     c_.paraStack.append(paraIdx);
+    const int around = c_.indentStack.isEmpty() ? 0 : c_.indentStack.last();
+    c_.indentStack.append(std::min(around + std::max(more, 0), kMaxIndent));
     recomputePara();
   }
   void popPara() {
     if (c_.alignStack.size() > 1) c_.alignStack.removeLast();
     if (c_.paraStack.size() > 1) c_.paraStack.removeLast();
+    if (c_.indentStack.size() > 1) c_.indentStack.removeLast();
     recomputePara();
+  }
+  // Deeper than any page indents its text.
+  static constexpr int kMaxIndent = 2000;
+  // The pixels a block's own style indents it by ("margin-left:20px").
+  int ownIndent() const {
+    QByteArray v = CssValue(p_->Attr("style"), "margin-left").trimmed().toLower();
+    if (!v.endsWith("px")) return 0;
+    v.chop(2);
+    bool ok = false;
+    const double px = v.trimmed().toDouble(&ok);
+    return ok && px > 0 ? static_cast<int>(std::min<double>(px + 0.5, kMaxIndent)) : 0;
   }
   TRVAlignment readAlign(TRVAlignment def) const {
     const QByteArray a = p_->Attr("align");
@@ -1426,7 +1445,7 @@ void TRvHtmlImporter::Impl::tag() {
     endBlock();
   } else if (is("div")) {
     // Inside a list a division only starts a new line of the item.
-    if (c_.lists.isEmpty()) pushPara(readAlign(c_.alignStack.last()));
+    if (c_.lists.isEmpty()) pushPara(readAlign(c_.alignStack.last()), -1, ownIndent());
     endBlock();
   } else if (is("center")) {
     pushPara(rvaCenter);

@@ -402,6 +402,53 @@ TEST(PageImportLayout, APageThatNamesNoCharacterSetIsReadAsABrowserReadsIt) {
   }
 }
 
+// ---- lists ---------------------------------------------------------------------------------
+
+// Nested lists whose items show no mark (a sidebar's table of contents) are
+// indented as the page indents them, level by level, so that the entries
+// deep down stay inside their column; no mark the page hides is shown.
+TEST(PageImportLayout, ListsThatShowNoMarksTakeThePagesIndents) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("indents");
+  const QString entries =
+      "<h3>Contents</h3><ul><li><a href=\"#\">Top</a><ul><li><a href=\"#o\">Second level</a><ul>"
+      "<li><a href=\"#f\">Third</a><ul><li><a href=\"#a\">Flask.before_first_request</a></li>"
+      "<li><a href=\"#b\">Flask.add_template_filter</a></li></ul></li></ul></li></ul></li></ul>";
+  const QString sidebar = "<div class=\"main\"><h1>API</h1><p>This part of the documentation covers all the "
+                          "interfaces.</p></div><div class=\"side\">" + entries + "</div>";
+  const struct {
+    const char* name;
+    QString head;
+  } cases[] = {
+      {"margins", ".side{float:left;width:220px;margin-left:-100%;font-size:14px}.main{float:left;width:100%}"
+                  ".main>*{margin-left:240px}.side ul{list-style:none;margin:10px 0;padding:0}"
+                  ".side ul ul{margin-left:20px}"},
+      {"paddings", ".side{float:left;width:220px;margin-left:-100%;font-size:14px}.main{float:left;width:100%}"
+                   ".main>*{margin-left:240px}.side ul{list-style-type:none;padding-left:12px}"
+                   ".side li{padding-left:4px}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, sidebar, c.head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    // Each level as far right of the first as on the page.
+    const Box* top[2] = {r.original.word("Top"), r.exported.word("Top")};
+    ASSERT_TRUE(top[0] && top[1]);
+    for (const char* w : {"Second", "Third", "Flask.before_first_request", "Flask.add_template_filter"}) {
+      const Box* was = r.original.word(w);
+      const Box* now = r.exported.word(w);
+      ASSERT_TRUE(was && now) << w;
+      EXPECT_NEAR(now->x - top[1]->x, was->x - top[0]->x, 2) << w;
+    }
+    // No item mark the page hides.
+    QFile page(r.out + r.page->GetName() + DefaultExt);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_FALSE(html.contains("<li", Qt::CaseInsensitive)) << html.toStdString();
+  }
+}
+
 // ---- the browser's width ---------------------------------------------------------------------
 
 // Style sheets switch to a narrow layout below a desktop's width: the import

@@ -303,6 +303,35 @@ TEST(HtmlImport, TextAfterANestedListIsWrittenInsideItsItem) {
   }
 }
 
+// A division indented by its style in pixels indents its text, and the
+// divisions inside it from there; other units and values indent nothing.
+TEST(HtmlImport, DivisionsIndentedInPixelsIndentTheirText) {
+  QByteArray deep;
+  for (int i = 0; i < 300; ++i) deep += "<div style=\"margin-left:20px\">";
+  deep += "deep";
+  const struct {
+    const char* name;
+    QByteArray html;
+    const char* dump;
+  } cases[] = {
+      {"nested", "<div style=\"margin-left:20px\">a<div style=\"margin-left: 20.4px\">b</div>c</div>d",
+       "left+20|\"a\"{Arial 10}\nleft+40|\"b\"{Arial 10}\nleft+20|\"c\"{Arial 10}\nleft|\"d\"{Arial 10}"},
+      {"plain inside", "<div style=\"margin-left:16px\"><div>a</div><p align=center>b</p></div>",
+       "left+16|\"a\"{Arial 10}\ncenter+16|\"b\"{Arial 10}"},
+      {"negative", "<div style=\"margin-left:-30px\">a</div>", "left|\"a\"{Arial 10}"},
+      {"other unit", "<div style=\"margin-left:2em\">a</div>", "left|\"a\"{Arial 10}"},
+      {"not a number", "<div style=\"margin-left:nanpx\">a</div><div style=\"margin-left:px\">b</div>",
+       "left|\"a\"{Arial 10}\nleft|\"b\"{Arial 10}"},
+      {"vast", "<div style=\"margin-left:1e300px\">a</div>", "left+2000|\"a\"{Arial 10}"},
+      {"deep", deep, "left+2000|\"deep\"{Arial 10}"},
+      {"unclosed end", "a</div></div><div style=\"margin-left:8px\">b", "left|\"a\"{Arial 10}\nleft+8|\"b\"{Arial 10}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(importDump(c.html).toStdString(), c.dump);
+  }
+}
+
 // Script, style and the other elements whose text holds no markup end at
 // their own end tag, whatever quotes and tags they hold; comments end at
 // their first "-->".
