@@ -261,11 +261,15 @@ const char kWalkerScript[] = R"JS(
   const disp = new Array(count), background = new Array(count), preformatted = new Array(count);
   const veiled = new Array(count), contentHidden = new Array(count), boxed = new Array(count);
   const floatItem = new Array(count).fill(false), marked = new Array(count).fill(true);
+  // Boxes set in a row of flexible boxes, and those that set their children so.
+  const inRow = new Array(count).fill(false), flexRow = new Array(count).fill(false);
   const closedSummary = new Map(), scrolls = [];
   for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
-    floatItem[i] = tag === 'li' && cs.cssFloat !== 'none';
+    flexRow[i] = /flex$/.test(cs.display) && !cs.flexDirection.startsWith('column');
+    inRow[i] = i > 0 && flexRow[up[i]];
+    floatItem[i] = tag === 'li' && (cs.cssFloat !== 'none' || inRow[i]);
     if (tag === 'li') marked[i] = cs.listStyleType !== 'none' || cs.listStyleImage !== 'none';
     if (cs.overflowY === 'auto' || cs.overflowY === 'scroll') scrolls.push(i);
     veiled[i] = cs.visibility !== 'visible';
@@ -451,7 +455,8 @@ const char kWalkerScript[] = R"JS(
     const html = open + inner + close;
     if (!top && j !== undefined && inlineTag.has(x.localName.toLowerCase()) &&
         !/^(inline|contents|none)/.test(disp[j]))
-      return '<div>' + html + '</div>';
+      // Links set side by side in a row stay in its line, their words apart.
+      return inRow[j] ? html + ' ' : '<div>' + html + '</div>';
     return html;
   };
   const markupOf = (nodes, from, to, top) => {

@@ -449,6 +449,54 @@ TEST(PageImportLayout, ListsThatShowNoMarksTakeThePagesIndents) {
   }
 }
 
+// ---- rows of flexible boxes ------------------------------------------------------------------
+
+// A bar of links the page sets in a row of flexible boxes (a list or bare
+// links) is one line of the exported page too, left to right as the page
+// shows them; a column of them stays one under another.
+TEST(PageImportLayout, ItemsOfAFlexibleRowComeInOnOneLine) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("flexrows");
+  const QString head = ".nav{display:flex;list-style:none;margin:0;padding:0;height:28px;overflow:hidden}"
+                       ".nav li,.nav a{padding:0 12px}.col{display:flex;flex-direction:column;list-style:none}";
+  const QStringList bar = {"started", "guide", "reference", "development", "notes"};
+  const QString items = "<li><a href=\"a.html\">Started</a></li><li><a href=\"b.html\">Guide</a></li>"
+                        "<li><a href=\"c.html\">Reference</a></li><li><a href=\"d.html\">Development</a></li>"
+                        "<li><a href=\"e.html\">Notes</a></li>";
+  const struct {
+    const char* name;
+    QString body;
+    bool row;
+  } cases[] = {
+      {"list", "<ul class=\"nav\">" + items + "</ul><p>Body text under the bar.</p>", true},
+      {"links", "<nav class=\"nav\"><a href=\"a.html\">Started</a><a href=\"b.html\">Guide</a>"
+                "<a href=\"c.html\">Reference</a><a href=\"d.html\">Development</a><a href=\"e.html\">Notes</a>"
+                "</nav><p>Body text under the bar.</p>",
+       true},
+      {"column", "<ul class=\"col\">" + items + "</ul><p>Body text under the bar.</p>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    QList<const Box*> shown;
+    for (const QString& word : bar) {
+      for (const Box& w : r.exported.words)
+        if (w.name.toLower() == word && w.shown) shown << &w;
+    }
+    ASSERT_EQ(shown.size(), bar.size());
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+      if (c.row) {
+        EXPECT_NEAR(shown[i]->y, shown[0]->y, 2) << shown[i]->name.toStdString();
+        EXPECT_GT(shown[i]->x, shown[i - 1]->right()) << shown[i]->name.toStdString();
+      } else {
+        EXPECT_GE(shown[i]->y, shown[i - 1]->bottom() - 1) << shown[i]->name.toStdString();
+      }
+    }
+  }
+}
+
 // ---- the browser's width ---------------------------------------------------------------------
 
 // Style sheets switch to a narrow layout below a desktop's width: the import
