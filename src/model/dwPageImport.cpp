@@ -34,6 +34,7 @@
 #include "model/gwGlobal.h"
 #include "platform/FileKinds.h"
 #include "platform/FileUtil.h"
+#include "platform/ImageAllocationLimit.h"
 #include "platform/PictureFile.h"
 
 namespace tavolin {
@@ -57,6 +58,9 @@ constexpr qsizetype kMaxInlineBytes = 32 * 1024 * 1024;
 constexpr qint64 kMaxDrawingParts = 100000;
 // All drawings of one import together.
 constexpr qint64 kMaxDrawnPixels = 200LL * 1000 * 1000;
+// What one drawing, or one picture written into the page, may take decoded:
+// the import's own limit, whatever other readers of the program allow.
+constexpr int kMaxImportDecodeMb = 128;
 
 QStringList g_textNodeTags;
 bool g_textNodeTagsRead = false;
@@ -901,8 +905,8 @@ QImage drawDrawing(const QByteArray& svg, QSize size, qint64* drawnPixels, QStri
     return QImage();
   }
   const qint64 pixels = qint64(size.width()) * size.height();
-  const qint64 limitMb = QImageReader::allocationLimit();
-  if (limitMb > 0 && pixels * 4 > limitMb * 1024 * 1024) {
+  const qint64 limitMb = kMaxImportDecodeMb;
+  if (pixels * 4 > limitMb * 1024 * 1024) {
     *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a drawing may take")
                .arg(size.width())
                .arg(size.height())
@@ -919,6 +923,7 @@ QImage drawDrawing(const QByteArray& svg, QSize size, qint64* drawnPixels, QStri
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "svg");
   reader.setScaledSize(size);
+  const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
   QImage image = reader.read();
   if (image.isNull()) *why = QStringLiteral("could not be drawn");
   return image;
@@ -970,13 +975,7 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
     }
     QImage image;
     QString error;
-    // The reader widens Qt's allocation limit, which is one for the whole
-    // program; the import's own limits for drawings and written-in pictures
-    // are measured against it, so it is put back.
-    const int allocationLimit = QImageReader::allocationLimit();
-    const bool read = LoadPictureData(bytes, &image, &error);
-    QImageReader::setAllocationLimit(allocationLimit);
-    if (!read) {
+    if (!LoadPictureData(bytes, &image, &error)) {
       *why = QStringLiteral("a picture the program cannot read: ") + error;
       return false;
     }
@@ -1334,17 +1333,18 @@ QString HtmlImport::inlinePicture(const QString& address, QString* why) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize size = reader.size();
-  const qint64 limitMb = QImageReader::allocationLimit();
+  const qint64 limitMb = kMaxImportDecodeMb;
   const QImage::Format format = reader.imageFormat();
   const int pixelBytes =
       format == QImage::Format_Invalid ? 4 : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
-  if (size.isValid() && limitMb > 0 && qint64(size.width()) * size.height() * pixelBytes > limitMb * 1024 * 1024) {
+  if (size.isValid() && qint64(size.width()) * size.height() * pixelBytes > limitMb * 1024 * 1024) {
     *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
                .arg(size.width())
                .arg(size.height())
                .arg(limitMb);
     return QString();
   }
+  const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
   if (bytes.isEmpty() || reader.read().isNull()) {
     *why = QStringLiteral("unreadable");
     return QString();

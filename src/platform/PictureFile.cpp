@@ -2,6 +2,7 @@
 
 #include "platform/AlphaPixels.h"
 #include "platform/FileUtil.h"
+#include "platform/ImageAllocationLimit.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -48,7 +49,7 @@ bool readImage(QImageReader& reader, QImage* image, QString* error, PictureForma
   reader.setAutoTransform(false);
   // Qt's own limit would refuse less than ours with a reason of its own; the
   // size check below is the limit, this only keeps Qt from deciding first.
-  reader.setAllocationLimit(int(kMaxDecodedPicturePixels * 4 / (1024 * 1024)) + 1);
+  const ScopedImageAllocationLimit limit(int(kMaxDecodedPicturePixels * 4 / (1024 * 1024)) + 1);
   const PictureFormat detected = fromQtName(reader.format());
   const QSize size = reader.size();
   if (size.isValid() && !PictureSizeDecodable(size.width(), size.height())) {

@@ -725,29 +725,41 @@ TEST_F(PageImportTest, DrawingsBeyondTheirLimitsAreNamedWithTheLimitThatHeld) {
       {"itself", svg.arg("<g id=\"a\"><rect width=\"1\" height=\"1\"/><use xlink:href=\"#a\"/></g>"), 20,
        "more than 100000 parts to draw once its references are followed"},
       {"laughs", laughs, 20, "could not be read"},
-      // The picture reader's limit (128 MB) is the one that holds.
+      // The import's own limit for one drawing (128 MB) is the one that holds.
       {"large", svg.arg("<rect width=\"40\" height=\"20\"/>"), 7990,
-       QStringLiteral("7990 x 7990 pixels, more than the %1 MB a drawing may take")
-           .arg(QImageReader::allocationLimit())},
+       "7990 x 7990 pixels, more than the 128 MB a drawing may take"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    site_.NewSite();
-    page_ = site_.GetPage(0);
-    Snapshot s("http://example.org/page.html");
-    const int body = s.add("body", -1, {0, 0, 800, 600});
-    s.add("svg", body, {10, 10, double(c.size), double(c.size)}, {{"id", c.name}}, {{"svg", c.markup}});
-    THtmlDocument doc;
-    ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
-    FakeDownloads net;
-    ASSERT_TRUE(page_->ImportHtml(doc, &net));
-    if (c.why.isEmpty()) {
-      EXPECT_EQ(page_->GetComponentCount(), 1);
-      EXPECT_TRUE(net.left.isEmpty()) << net.left.join("; ").toStdString();
-      continue;
+  // The import's limits are its own, whatever limit Qt's image readers have
+  // for the rest of the program (one for the whole program, which other
+  // readers may have set).
+  const int qtLimit = QImageReader::allocationLimit();
+  struct Restore {
+    int limit;
+    ~Restore() { QImageReader::setAllocationLimit(limit); }
+  } restore{qtLimit};
+  for (const int otherLimit : {qtLimit, 1, 1024}) {
+    QImageReader::setAllocationLimit(otherLimit);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(otherLimit);
+      site_.NewSite();
+      page_ = site_.GetPage(0);
+      Snapshot s("http://example.org/page.html");
+      const int body = s.add("body", -1, {0, 0, 800, 600});
+      s.add("svg", body, {10, 10, double(c.size), double(c.size)}, {{"id", c.name}}, {{"svg", c.markup}});
+      THtmlDocument doc;
+      ASSERT_TRUE(ParseHtmlSnapshot(s.json(), doc));
+      FakeDownloads net;
+      ASSERT_TRUE(page_->ImportHtml(doc, &net));
+      EXPECT_EQ(QImageReader::allocationLimit(), otherLimit);
+      if (c.why.isEmpty()) {
+        EXPECT_EQ(page_->GetComponentCount(), 1);
+        EXPECT_TRUE(net.left.isEmpty()) << net.left.join("; ").toStdString();
+        continue;
+      }
+      EXPECT_EQ(page_->GetComponentCount(), 0);
+      EXPECT_EQ(net.left, QStringList(QStringLiteral("an SVG drawing %1 at 10, 10 (%2)").arg(c.name, c.why)));
     }
-    EXPECT_EQ(page_->GetComponentCount(), 0);
-    EXPECT_EQ(net.left, QStringList(QStringLiteral("an SVG drawing %1 at 10, 10 (%2)").arg(c.name, c.why)));
   }
 }
 
@@ -874,8 +886,7 @@ TEST_F(PageImportTest, PicturesWrittenIntoThePageAreNamedWithTheLimitThatHeld) {
       {"long", "data:image/png;base64,", 140 * 1000 * 1000, "a picture written into the page (larger than 32 MB)"},
       {"over", huge, 0, "a picture written into the page (larger than 32 MB)"},
       {"vast", QString::fromLatin1("data:image/png;base64," + vast.toBase64()), 0,
-       QStringLiteral("a picture written into the page (20000 x 20000 pixels, more than the %1 MB a picture may take)")
-           .arg(QImageReader::allocationLimit())},
+       "a picture written into the page (20000 x 20000 pixels, more than the 128 MB a picture may take)"},
       {"garbage", "data:image/png;base64,AAAA", 0, "a picture written into the page (unreadable)"},
       {"kind", "data:image/webp;base64,AAAA", 0,
        "a picture written into the page (of the kind image/webp, which the import does not take)"},

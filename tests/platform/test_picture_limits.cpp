@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "common/TestEnv.h"
+#include "platform/ImageAllocationLimit.h"
 #include "platform/PictureFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QtEndian>
+
+#include <memory>
 
 using namespace tavolin;
 
@@ -207,4 +212,48 @@ TEST(PictureLimits, BitmapsWhosePixelsEndEarlyAreRefused) {
   EXPECT_TRUE(BmpBitsComplete(QByteArray("\x89PNG\r\n\x1a\n"), 8));
   EXPECT_TRUE(BmpBitsComplete(bmp(4096, 4096, 8, 16, 1), 16));
   EXPECT_TRUE(BmpBitsComplete(QByteArray("BM"), 2));
+}
+
+// Qt's limit on what an image reader allocates is one for the whole program:
+// a reader that needs another limit has it for its read only, so that no
+// later reader (and no test after it) meets a limit it did not choose.
+TEST(PictureLimits, ReadersLeaveQtsAllocationLimitAsTheyFoundIt) {
+  const int before = QImageReader::allocationLimit();
+  struct Restore {
+    int limit;
+    ~Restore() { QImageReader::setAllocationLimit(limit); }
+  } restore{before};
+  QImage small(4, 3, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(small.save(&buffer, "PNG"));
+  for (const int limit : {before, 7, 0}) {
+    SCOPED_TRACE(limit);
+    QImageReader::setAllocationLimit(limit);
+    QImage image;
+    QString error;
+    ASSERT_TRUE(LoadPictureData(bytes, &image, &error)) << error.toStdString();
+    EXPECT_EQ(image.size(), QSize(4, 3));
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
+  }
+  // Nested and overlapping limits: the largest holds while any is set, 0
+  // (no limit) above all; the last one gone puts back the first one's.
+  QImageReader::setAllocationLimit(9);
+  {
+    auto outer = std::make_unique<ScopedImageAllocationLimit>(300);
+    EXPECT_EQ(QImageReader::allocationLimit(), 300);
+    auto inner = std::make_unique<ScopedImageAllocationLimit>(20);
+    EXPECT_EQ(QImageReader::allocationLimit(), 300);
+    outer.reset();
+    EXPECT_EQ(QImageReader::allocationLimit(), 20);
+    {
+      const ScopedImageAllocationLimit none(0);
+      EXPECT_EQ(QImageReader::allocationLimit(), 0);
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), 20);
+    inner.reset();
+  }
+  EXPECT_EQ(QImageReader::allocationLimit(), 9);
 }

@@ -1,5 +1,7 @@
 #include "platform/metafile/MetafileBlit.h"
 
+#include "platform/ImageAllocationLimit.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPointF>
@@ -151,8 +153,12 @@ QImage DecodeEmbeddedPicture(const uchar* data, qint64 size, bool png, QSize hea
   // The header's size was charged before: a file of another size is refused
   // before it is decoded.
   if (reader.size() != header) return {};
-  reader.setAllocationLimit(int(std::min<qint64>(1024, qint64(header.width()) * header.height() * 8 / (1024 * 1024) + 1)));
-  const QImage image = reader.read();
+  QImage image;
+  {
+    const ScopedImageAllocationLimit limit(
+        int(std::min<qint64>(1024, qint64(header.width()) * header.height() * 8 / (1024 * 1024) + 1)));
+    image = reader.read();
+  }
   if (image.size() != header) return {};
   return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/FileUtil.h"
+#include "platform/ImageAllocationLimit.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/PastedPicture.h"
 #include "platform/PictureFile.h"
@@ -192,7 +193,7 @@ bool TCustomRichTextEdit::ReadPicture(const QByteArray& bytes, std::unique_ptr<T
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf);
   reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(kPictureAllocationLimitMB);
+  const ScopedImageAllocationLimit allocationLimit(kPictureAllocationLimitMB);
   const QByteArray format = reader.format().toLower();
   // The header's size is checked before anything is decoded.
   const QSize size = reader.size();

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/AlphaPixels.h"
+#include "platform/ImageAllocationLimit.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/PictureFile.h"
 #include "richtext/io/RVFMisc.h"
@@ -201,8 +202,8 @@ TRVPictureFile ReadRVPictureData(QByteArray data, qint64 maxBytes, qint64 maxPix
     return r;
   }
   // Nor may any other header understate what the decoder makes.
-  reader.setAllocationLimit(int(std::min<qint64>(std::numeric_limits<int>::max(),
-                                                 std::max<qint64>(1, (maxPixels * 4 + (1 << 20) - 1) >> 20))));
+  const ScopedImageAllocationLimit allocationLimit(int(std::min<qint64>(
+      std::numeric_limits<int>::max(), std::max<qint64>(1, (maxPixels * 4 + (1 << 20) - 1) >> 20))));
   const char* keptAs = format == "png"                       ? "TPNGObject"
                        : format == "gif"                     ? "TGIFImage"
                        : format == "jpeg" || format == "jpg" ? "TJPEGImage"
