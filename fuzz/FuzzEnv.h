@@ -6,6 +6,8 @@
 // without a dialog and forgotten. Every target includes this once.
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -68,6 +70,13 @@ inline QString StartProgram(int* argc, char*** argv) {
   RegisterPreviewBuilder();
   RegisterRichTextBoxServices();
   return SetUpProgramState();
+}
+
+// Makes a one-byte file at path, with its folders: the trees the targets judge.
+inline void TouchFile(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write("x");
 }
 
 }  // namespace tavolin::fuzz

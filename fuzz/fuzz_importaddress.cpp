@@ -24,12 +24,6 @@ namespace {
 QString g_tree;
 std::unique_ptr<ImportFileArea> g_area;
 
-void touch(const QString& path) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write("x");
-}
-
 bool within(const QString& path, const QString& folder) { return path.startsWith(folder); }
 
 }  // namespace
@@ -40,10 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // A documentation tree: the page two folders down, a hidden file, a link
   // out of the tree, a link up inside it, and a file beside the tree.
   g_tree = QDir::cleanPath(work + QStringLiteral("/../importtree")) + QStringLiteral("/tree/");
-  touch(g_tree + QStringLiteral("html/lib/os.html"));
-  touch(g_tree + QStringLiteral("html/_static/s.css"));
-  touch(g_tree + QStringLiteral("html/.hidden.css"));
-  touch(g_tree + QStringLiteral("../beside.png"));
+  fuzz::TouchFile(g_tree + QStringLiteral("html/lib/os.html"));
+  fuzz::TouchFile(g_tree + QStringLiteral("html/_static/s.css"));
+  fuzz::TouchFile(g_tree + QStringLiteral("html/.hidden.css"));
+  fuzz::TouchFile(g_tree + QStringLiteral("../beside.png"));
   QFile::link(g_tree + QStringLiteral("../beside.png"), g_tree + QStringLiteral("html/lib/out.png"));
   QFile::link(QStringLiteral("../_static"), g_tree + QStringLiteral("html/lib/st"));
   g_area = std::make_unique<ImportFileArea>(g_tree + QStringLiteral("html/lib/os.html"));

@@ -35,12 +35,6 @@ const char* const kTrees[][2] = {{"tmp/x/", "tmp/x/"},
                                  {"opt/app/docs/", "opt/app/docs/"}};
 std::unique_ptr<ImportFileArea> g_areas[std::size(kPages)];
 
-void touch(const QString& path) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write("x");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -52,8 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                         "media/user/other/d.png", "usr/share/doc/pkg/html/_static/s.css",
                         "usr/share/doc/other/e.png", "usr/share/javascript/j.js", "opt/app/docs/html/s.css",
                         "opt/app/f.png", "opt/other/g.png"})
-    touch(g_sys + QString::fromLatin1(f));
-  for (const char* p : kPages) touch(g_sys + QString::fromLatin1(p).replace("pkg-doc/html", "pkg/html"));
+    fuzz::TouchFile(g_sys + QString::fromLatin1(f));
+  for (const char* p : kPages) fuzz::TouchFile(g_sys + QString::fromLatin1(p).replace("pkg-doc/html", "pkg/html"));
   QDir().mkpath(g_sys + QStringLiteral("usr/share/doc/pkg-doc"));
   QFile::link(QStringLiteral("../pkg/html"), g_sys + QStringLiteral("usr/share/doc/pkg-doc/html"));
   QFile::link(QStringLiteral("../../../../javascript/j.js"), g_sys + QStringLiteral("usr/share/doc/pkg/html/_static/j.js"));

@@ -26,12 +26,6 @@ namespace {
 
 QString g_site;
 
-void touch(const QString& path) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write("x");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -39,13 +33,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   const QString work = fuzz::SetUpProgramState();
   // A site with a hidden file of its own, a file beside it and a link out.
   g_site = QDir::cleanPath(work + QStringLiteral("/../fuzzsite")) + QLatin1Char('/');
-  touch(g_site + QStringLiteral("site/a.png"));
-  touch(g_site + QStringLiteral("site/.htaccess"));
-  touch(g_site + QStringLiteral("outside.png"));
+  fuzz::TouchFile(g_site + QStringLiteral("site/a.png"));
+  fuzz::TouchFile(g_site + QStringLiteral("site/.htaccess"));
+  fuzz::TouchFile(g_site + QStringLiteral("outside.png"));
   QFile::link(g_site + QStringLiteral("outside.png"), g_site + QStringLiteral("site/out.png"));
   // A link to a folder beside the site, and one back into the site.
-  touch(g_site + QStringLiteral("docs/.ssh/id_rsa"));
-  touch(g_site + QStringLiteral("site/.ssh/id_rsa"));
+  fuzz::TouchFile(g_site + QStringLiteral("docs/.ssh/id_rsa"));
+  fuzz::TouchFile(g_site + QStringLiteral("site/.ssh/id_rsa"));
   QFile::link(g_site + QStringLiteral("docs"), g_site + QStringLiteral("site/d"));
   QFile::link(g_site + QStringLiteral("site"), g_site + QStringLiteral("site/self"));
   QFile::link(g_site + QStringLiteral("site/loop"), g_site + QStringLiteral("site/loop"));
