@@ -448,6 +448,11 @@ QString DesignDocument::baseStyleSheet() {
       // A text box's word longer than its line breaks where the line ends, as
       // the text-box editor breaks it, instead of running past the box's edge.
       ".SBCOMPONENT>font{overflow-wrap:break-word}"
+      // Its lists are indented as the text-box editor indents them, as in
+      // the exported page.
+      ".SBCOMPONENT>font ul,.SBCOMPONENT>font ol{padding-left:48px}"
+      ".SBCOMPONENT>font li>ul,.SBCOMPONENT>font li>ol,.SBCOMPONENT>font ul>ul,.SBCOMPONENT>font ul>ol,"
+      ".SBCOMPONENT>font ol>ul,.SBCOMPONENT>font ol>ol{padding-left:24px}"
       // Paper shows the page, not the selection frames and grid of editing.
       // Where a sheet ends across an object, the browser would carry a
       // picture or a line of text that the sheet cannot hold whole over to

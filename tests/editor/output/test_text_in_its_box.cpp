@@ -161,6 +161,12 @@ TEST(TextInItsBox, ImportedTextIsNeverCutByItsBoxAndCoversNothingBelowIt) {
            repeated("<tr><td>int</td><td><a href=\"#m%1\">member%1</a> (long parameter list %1)</td></tr>", 12) +
            "</table><img src=\"bar.png\" width=\"150\" height=\"20\" style=\"display:block\">"
            "<h3 style=\"margin:0;font:12px Arial\">Next section heading</h3>"},
+      // Each level indented as the text-box editor indents it.
+      {"lists nested four deep in a narrow column above a picture",
+       "<div style=\"width:200px;font:13px Arial\"><ul><li>Top<ul><li>Second<ul><li>Third<ul>" +
+           repeated("<li>item%1 entry%1 words%1</li>", 20) +
+           "</ul></li></ul></li></ul></li></ul></div><img src=\"bar.png\" width=\"150\" height=\"20\" "
+           "style=\"display:block\"><p>After the list</p>"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
