@@ -50,13 +50,16 @@ class TreeMemory {
       QFile status(QStringLiteral("/proc/%1/status").arg(it.key()));
       if (!status.open(QIODevice::ReadOnly)) continue;
       const QByteArray s = status.readAll();
-      sum += StatusKb(s, "VmRSS:");
+      const qint64 rss = StatusKb(s, "VmRSS:");
+      sum += rss;
+      rss_[it.key()] = rss;
       hwm_[it.key()] = std::max(hwm_.value(it.key()), StatusKb(s, "VmHWM:"));
       members << it.key();
     }
     if (sum > peak_ && qEnvironmentVariableIsSet("BENCH_SHOW_PEAK")) {
       std::fprintf(stderr, "peak %lld kB:", (long long)sum);
-      for (qint64 pid : members) std::fprintf(stderr, " %lld(hwm %lld)", (long long)pid, (long long)hwm_.value(pid));
+      for (qint64 pid : members) std::fprintf(stderr, " %lld(rss %lld hwm %lld)", (long long)pid, (long long)rss_.value(pid),
+                                       (long long)hwm_.value(pid));
       std::fprintf(stderr, "\n");
     }
     peak_ = std::max(peak_, sum);
@@ -69,11 +72,18 @@ class TreeMemory {
     return sum;
   }
   int processes() const { return int(hwm_.size()); }
+  // Each process's own high-water mark, for BENCH_SHOW_PEAK.
+  void printHighWaterKb() const {
+    for (auto it = hwm_.constBegin(); it != hwm_.constEnd(); ++it)
+      std::fprintf(stderr, " %lld(hwm %lld)", (long long)it.key(), (long long)it.value());
+    std::fprintf(stderr, "\n");
+  }
 
  private:
   qint64 root_;
   qint64 peak_ = 0;
   QHash<qint64, qint64> hwm_;
+  QHash<qint64, qint64> rss_;
 };
 
 }  // namespace tavolin::bench

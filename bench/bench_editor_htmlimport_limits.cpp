@@ -500,6 +500,7 @@ int main(int argc, char** argv) {
     }
     const QByteArray output = one.readAllStandardOutput();
     const QJsonObject r = QJsonDocument::fromJson(output.trimmed().split('\n').value(0)).object();
+    if (qEnvironmentVariableIsSet("BENCH_SHOW_PEAK")) memory.printHighWaterKb();
     const qint64 peakMb = memory.peakKb() / 1024, hwmMb = memory.highWaterKb() / 1024;
     QString why;
     if (!ended)

@@ -417,7 +417,7 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
         : parser->exhausted()
             ? QStringLiteral("The browser needed more than %1 MB to show the page (it may be too large or too "
                              "deeply nested)")
-                  .arg(HtmlPageReader::MaxBrowserBytes / (1024 * 1024))
+                  .arg(parser->exhaustedLimit() / (1024 * 1024))
         : parser->processEnd() == End::Crashed
             ? QStringLiteral("The browser crashed while showing the page (it may be too large or too deeply nested)")
         : parser->processEnd() == End::Killed

@@ -1178,11 +1178,12 @@ void HtmlPageReader::newPage() {
   delete old;
 }
 
-bool HtmlPageReader::overMemory() {
+bool HtmlPageReader::overMemory(qint64 limit) {
   if (overMemory_) return true;
-  if (residentBytes(page_->renderProcessPid()) <= MaxBrowserBytes) return false;
+  if (residentBytes(page_->renderProcessPid()) <= limit) return false;
   // Ended at once: left alone it would grow until the system runs short.
   overMemory_ = true;
+  overMemoryLimit_ = limit;
   ::kill(pid_t(page_->renderProcessPid()), SIGKILL);
   return true;
 }
@@ -1260,14 +1261,14 @@ HtmlPageReader::LoadResult HtmlPageReader::load(const QString& address,
   QElapsedTimer clock;
   clock.start();
   QTimer tick;
-  tick.setInterval(50);
+  tick.setInterval(MemoryCheckMs);
   connect(&tick, &QTimer::timeout, &loop, [&] {
     if (cancelled && cancelled()) {
       wasCancelled = true;
       loop.quit();
       return;
     }
-    if (overMemory()) {
+    if (overMemory(MaxLoadingBytes)) {
       broken = true;
       loop.quit();
       return;
@@ -1349,9 +1350,9 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
   const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
   QTimer watch;
   connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
-    if (overMemory()) loop.quit();
+    if (overMemory(MaxBrowserBytes)) loop.quit();
   });
-  watch.start(50);
+  watch.start(MemoryCheckMs);
   if (!answer->done) loop.exec();
   watch.stop();
   disconnect(ended);

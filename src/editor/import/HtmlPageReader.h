@@ -54,8 +54,16 @@ class HtmlPageReader : public QObject {
   static void SetWalkPauseForTest(int milliseconds);
 
   // The most memory the browser's page process may take for a page: past
-  // it the process is ended and the load counts as broken.
+  // it the process is ended and the load counts as broken. While the page
+  // loads it may take less: laying it out for its snapshot takes about half
+  // as much again as loading it, so a page past MaxLoadingBytes while it
+  // loads would pass MaxBrowserBytes in the walk anyway, and ending it
+  // early leaves the program the memory for the page's text.
   static constexpr qint64 MaxBrowserBytes = 640LL * 1024 * 1024;
+  static constexpr qint64 MaxLoadingBytes = 480LL * 1024 * 1024;
+  // How often the page process's memory is looked at: it can grow by some
+  // 200 MB a second.
+  static constexpr int MemoryCheckMs = 20;
 
   // The most frames the browser loads for one import, and how deep they may
   // nest (a frame of the page is 1 deep); past either a frame is refused and
@@ -98,8 +106,10 @@ class HtmlPageReader : public QObject {
   static constexpr int DesktopWidth = 1280;
   void setLayoutWidth(int pixels);
   int layoutWidth() const;
-  // The last page loaded needed more memory than the browser may take.
+  // The last page loaded needed more memory than the browser may take, and
+  // the limit it passed.
   bool exhausted() const { return overMemory_; }
+  qint64 exhaustedLimit() const { return overMemoryLimit_; }
   // Requests the filter or the file handler refused (tests and the log).
   int refusedRequests() const;
   // The local files the page asked for and did not get, one line each: the
@@ -113,8 +123,8 @@ class HtmlPageReader : public QObject {
 
  private:
   void newPage();
-  // Ends the page's process once it holds more than MaxBrowserBytes.
-  bool overMemory();
+  // Ends the page's process once it holds more than limit bytes.
+  bool overMemory(qint64 limit);
 
   QWebEngineProfile* profile_ = nullptr;
   ParserRequestFilter* filter_ = nullptr;
@@ -124,6 +134,7 @@ class HtmlPageReader : public QObject {
   QWidget* holder_ = nullptr;
   QWebEngineView* view_ = nullptr;
   bool overMemory_ = false;
+  qint64 overMemoryLimit_ = 0;
   ProcessEnd processEnd_ = ProcessEnd::None;
   int processExitCode_ = 0;
 };

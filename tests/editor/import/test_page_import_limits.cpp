@@ -146,6 +146,7 @@ TEST(PageImportLimits, DeeplyNestedTablesEndInTimeWithTheirTextAndNoCrash) {
   // when the browser crashed on it.
   EXPECT_TRUE(f->lastMessage().contains("The browser could not lay out the page within the import's " +
                                         QString::number((limit * 3 / 2 + 999) / 1000) + " seconds") ||
+              f->lastMessage().contains("The browser needed more than 480 MB to show the page") ||
               f->lastMessage().contains("The browser needed more than 640 MB to show the page") ||
               f->lastMessage().contains("The browser crashed while showing the page"))
       << f->lastMessage().toStdString();
