@@ -559,12 +559,22 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
   QString html;
   html.reserve(source.text.size() + source.text.size() / 8 + 64);
   html += QStringLiteral("<body>");
+  // A text box holds each paragraph as objects of its own: past
+  // kMaxPlainTextParagraphs lines, several lines share a paragraph.
   qsizetype lines = 0;
   for (qsizetype at = 0; at < source.text.size();) {
     qsizetype end = source.text.indexOf(u'\n', at);
     if (end < 0) end = source.text.size();
+    if (end > at) ++lines;
+    at = end + 1;
+  }
+  const qsizetype perParagraph = (lines + kMaxPlainTextParagraphs - 1) / kMaxPlainTextParagraphs;
+  qsizetype inParagraph = 0;
+  for (qsizetype at = 0; at < source.text.size();) {
+    qsizetype end = source.text.indexOf(u'\n', at);
+    if (end < 0) end = source.text.size();
     if (end > at) {
-      html += QStringLiteral("<p>");
+      html += inParagraph == 0 ? QStringLiteral("<p>") : QStringLiteral(" ");
       for (const QChar c : QStringView(source.text).mid(at, end - at)) {
         if (c == u'<') html += QStringLiteral("&lt;");
         else if (c == u'>') html += QStringLiteral("&gt;");
@@ -572,11 +582,14 @@ void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlD
         else if (c == u'"') html += QStringLiteral("&quot;");
         else html += c;
       }
-      html += QStringLiteral("</p>");
-      ++lines;
+      if (++inParagraph == perParagraph) {
+        html += QStringLiteral("</p>");
+        inParagraph = 0;
+      }
     }
     at = end + 1;
   }
+  if (inParagraph > 0) html += QStringLiteral("</p>");
   html += QStringLiteral("</body>");
   auto body = std::make_unique<THtmlElement>();
   body->tag = QStringLiteral("body");

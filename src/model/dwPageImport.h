@@ -126,7 +126,10 @@ struct THtmlSourceText {
 };
 THtmlSourceText TextOfHtmlSource(const QByteArray& html, qsizetype maxChars = 1024 * 1024);
 // A document whose body is one box of text (blank lines part paragraphs), for
-// TXMLWebPage::ImportHtml.
+// TXMLWebPage::ImportHtml. A text of more lines than kMaxPlainTextParagraphs
+// sets as many lines a paragraph, parted by blanks, as keep the paragraphs
+// within it.
+constexpr qsizetype kMaxPlainTextParagraphs = 100000;
 void PlainTextDocument(const QString& url, const THtmlSourceText& source, THtmlDocument& doc);
 
 // An SVG file as a PNG picture of the drawing's own size (its width and

@@ -1085,6 +1085,35 @@ TEST_F(PageImportTest, PlainTextDocumentBecomesOneTextBox) {
   EXPECT_EQ(boxes_.imported, QStringList{"<body><p>Top &lt;b&gt;</p><p>deep</p></body>"});
 }
 
+// A text of many lines keeps every line, in order, in at most
+// kMaxPlainTextParagraphs paragraphs; a shorter one has a paragraph a line.
+TEST_F(PageImportTest, PlainTextOfManyLinesSharesParagraphs) {
+  const qsizetype most = kMaxPlainTextParagraphs;
+  struct Case {
+    qsizetype lines, paragraphs;
+  };
+  for (const Case c : {Case{3, 3}, Case{most, most}, Case{most + 1, (most + 2) / 2}, Case{3 * most, most},
+                       Case{3 * most + 1, (3 * most + 4) / 4}}) {
+    QString text, joined;
+    for (qsizetype i = 0; i < c.lines; ++i) {
+      const QString line = QStringLiteral("w%1 &").arg(i);
+      text += line + (i % 7 == 0 ? QStringLiteral("\n\n") : QStringLiteral("\n"));
+      joined += (i ? QStringLiteral(" ") : QString()) + line;
+    }
+    THtmlDocument doc;
+    PlainTextDocument("http://127.0.0.1:9/long.html", {"Long", text}, doc);
+    ASSERT_NE(doc.body(), nullptr);
+    const QString html = doc.body()->outerHtml;
+    EXPECT_EQ(html.count(QLatin1String("<p>")), c.paragraphs) << c.lines;
+    EXPECT_EQ(html.count(QLatin1String("</p>")), c.paragraphs) << c.lines;
+    QString words = html;
+    words.replace(QLatin1String("</p><p>"), QLatin1String(" "));
+    words.remove(QLatin1String("<body><p>")).remove(QLatin1String("</p></body>")).replace(QLatin1String("&amp;"),
+                                                                                         QLatin1String("&"));
+    EXPECT_TRUE(words == joined) << c.lines;
+  }
+}
+
 // Attributes are read by their lower-case names; a name given twice (in
 // two cases) keeps the value given last, for few attributes as for many.
 TEST_F(PageImportTest, SnapshotAttributesAreReadByLowerCaseName) {
