@@ -1324,6 +1324,26 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
   if (g_walkPauseMs > 0)
     script = QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < %1); })(), ").arg(g_walkPauseMs) +
              script;
+  // A page the browser cannot lay out in time is given as long as its
+  // load, within what is left of the import's time. It is laid out first
+  // within what a page may take while it loads: the walk's own objects take
+  // the rest.
+  const QDeadlineTimer end(until.isForever() ? g_loadTimeoutMs
+                                             : std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs));
+  QByteArray json;
+  if (answer(QStringLiteral("document.documentElement ? document.documentElement.getBoundingClientRect().height : 0"),
+             MaxLoadingBytes, end, &json) &&
+      answer(script, MaxBrowserBytes, end, &json))
+    return json;
+  if (unanswered) *unanswered = true;
+  // The page still busy with the walk is let go: a fresh one answers for
+  // whatever comes next.
+  files_->close();
+  newPage();
+  return QByteArray();
+}
+
+bool HtmlPageReader::answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json) {
   // The answer may come after this call has given up on it (at the latest
   // when the page goes): it owns what it writes to, and the wait's loop is
   // only reached while it runs.
@@ -1340,30 +1360,23 @@ QByteArray HtmlPageReader::snapshot(bool* unanswered, QDeadlineTimer until) {
     answer->done = true;
     if (answer->loop) answer->loop->quit();
   });
-  // A page the browser cannot lay out in time is given as long as its
-  // load, within what is left of the import's time.
   QTimer limit;
   limit.setSingleShot(true);
   connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  limit.start(until.isForever() ? g_loadTimeoutMs
-                                 : int(std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs)));
+  limit.start(int(std::clamp<qint64>(until.remainingTime(), 0, g_loadTimeoutMs)));
   const auto ended = connect(page_, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
   QTimer watch;
-  connect(&watch, &QTimer::timeout, &loop, [this, &loop] {
-    if (overMemory(MaxBrowserBytes)) loop.quit();
+  connect(&watch, &QTimer::timeout, &loop, [this, &loop, memoryLimit] {
+    if (overMemory(memoryLimit)) loop.quit();
   });
   watch.start(MemoryCheckMs);
   if (!answer->done) loop.exec();
   watch.stop();
   disconnect(ended);
   answer->loop = nullptr;
-  if (answer->done) return answer->json;
-  if (unanswered) *unanswered = true;
-  // The page still busy with the walk is let go: a fresh one answers for
-  // whatever comes next.
-  files_->close();
-  newPage();
-  return QByteArray();
+  if (!answer->done) return false;
+  *json = std::move(answer->json);
+  return true;
 }
 
 // ---- downloads ----------------------------------------------------------------------------

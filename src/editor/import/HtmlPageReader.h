@@ -123,6 +123,10 @@ class HtmlPageReader : public QObject {
 
  private:
   void newPage();
+  // Runs script in the page and waits until it answers, until runs out, or
+  // the page's process holds more than memoryLimit; false when it did not
+  // answer. json receives the answer as text.
+  bool answer(const QString& script, qint64 memoryLimit, QDeadlineTimer until, QByteArray* json);
   // Ends the page's process once it holds more than limit bytes.
   bool overMemory(qint64 limit);
 
