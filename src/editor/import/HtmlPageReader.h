@@ -55,9 +55,9 @@ class HtmlPageReader : public QObject {
 
   // The most memory the browser's page process may take for a page: past
   // it the process is ended and the load counts as broken. While the page
-  // loads it may take less: laying it out for its snapshot takes about half
-  // as much again as loading it, so a page past MaxLoadingBytes while it
-  // loads would pass MaxBrowserBytes in the walk anyway, and ending it
+  // loads and is laid out it may take less: the walk that reads it for its
+  // snapshot takes about half as much again, so a page past MaxLoadingBytes
+  // before the walk would pass MaxBrowserBytes in it anyway, and ending it
   // early leaves the program the memory for the page's text.
   static constexpr qint64 MaxBrowserBytes = 640LL * 1024 * 1024;
   static constexpr qint64 MaxLoadingBytes = 480LL * 1024 * 1024;
