@@ -27,7 +27,9 @@ compares them:
             overlaps, or a picture or a box with a background of an object
             drawn above theirs (a fifth of the word's area or more)
   pic/txt   objects that cover text of another object: pairs (a picture
-            over text; text, or a box with a background, over text)
+            over text; text, or a box with a background, over text);
+            the totals also give text drawn over a picture of another
+            object (pairs), which stays readable
   objects   objects of the checked page
   changed   link addresses of the checked page that no link of the original
             has (attribute values as the browser reads them)
@@ -153,7 +155,7 @@ window.addEventListener('load', function () {
   // What may cover a word: other objects' words, and pictures and boxes with
   // a background drawn above it, each clipped as it is drawn. A box over
   // text counts with the text boxes.
-  r.pictureOverText = 0; r.textOverText = 0; r.coveredSamples = [];
+  r.pictureOverText = 0; r.textOverText = 0; r.textOverPicture = 0; r.coveredSamples = [];
   if (objectsToo) {
     var rank = objects.map(function (o, k) {
       var z = parseInt(styleOf(o).zIndex, 10);
@@ -189,7 +191,7 @@ window.addEventListener('load', function () {
     parts.forEach(function (p, n) {
       for (var y = Math.floor(p.q.t / 40); y <= Math.floor(p.q.b / 40); ++y) (rows[y] = rows[y] || []).push(n);
     });
-    var pairs = {};
+    var pairs = {}, under = {};
     words.forEach(function (x, n) {
       if (!x.drawn || x.cut || x.obj < 0) return;
       var area = (x.u.r - x.u.l) * (x.u.b - x.u.t), seen = {};
@@ -198,9 +200,13 @@ window.addEventListener('load', function () {
         seen[k] = 1;
         var p = parts[k];
         if (p.obj === x.obj) return;
-        if (p.kind !== 'text' && !above(p.obj, x.obj)) return;
         var iw = Math.min(p.q.r, x.u.r) - Math.max(p.q.l, x.u.l), ih = Math.min(p.q.b, x.u.b) - Math.max(p.q.t, x.u.t);
         if (iw <= 0 || ih <= 0 || iw * ih < area / 5) return;
+        if (p.kind !== 'text' && !above(p.obj, x.obj)) {
+          // Drawn over a picture: still read, but not where it stood.
+          if (p.kind === 'picture') under[p.obj + ' ' + x.obj] = 1;
+          return;
+        }
         x.covered = true;
         var key = p.kind === 'text' ? 'text ' + Math.min(p.obj, x.obj) + ' ' + Math.max(p.obj, x.obj)
                                     : p.kind + ' ' + p.obj + ' ' + x.obj;
@@ -215,6 +221,7 @@ window.addEventListener('load', function () {
     });
     r.pictureOverText = Object.keys(pairs).filter(function (k) { return k[0] === 'p'; }).length;
     r.textOverText = Object.keys(pairs).length - r.pictureOverText;
+    r.textOverPicture = Object.keys(under).length;
   }
   r.cut = 0; r.covered = 0; r.undrawn = 0;
   r.cutSamples = [];
@@ -496,7 +503,8 @@ def check(result, work, args):
                   seen=kept_in_order(shown, words(imported["seen"]), work),
                   changed=sum(1 for h in imported["links"] if h not in links), links=len(imported["links"]))
     result["clippedInOriginal"] = original["cut"]
-    for key in ("objects", "cut", "covered", "undrawn", "pictureOverText", "textOverText", "cutBoxes",
+    for key in ("objects", "cut", "covered", "undrawn", "pictureOverText", "textOverText", "textOverPicture",
+                "cutBoxes",
                 "cutSamples", "coveredSamples"):
         result[key] = imported[key]
     if not args.keep and not args.recheck:
@@ -564,6 +572,7 @@ def main():
     if ok:
         slowest = max(ok, key=lambda r: r["ms"])
         biggest = max(ok, key=lambda r: r["MB"])
+        print("text over a picture of another object: %d pairs" % sum(r["textOverPicture"] for r in ok))
         print("slowest import %.1f s (%s); peak memory %d MB program and browser, %d MB proportional (%s)" % (
             slowest["ms"] / 1000.0, slowest["page"], biggest["MB"], biggest["pssMB"], biggest["page"]))
         if args.program:
