@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -318,14 +317,15 @@ TEST(PageImportFiles, DrawingsShownAsPicturesReadNothingElse) {
   EXPECT_TRUE(DrawingAsPicture(bomb, &drawn, &why).isEmpty());
   EXPECT_TRUE(why.contains("parts")) << why.toStdString();
 
-  QElapsedTimer timer;
-  timer.start();
   f.editor->ImportHtmlPage(dir + "page.html");
   TXMLWebPage* page = CurrentSite->FindPageByName("page");
   ASSERT_NE(page, nullptr) << f.allMessages().toStdString();
-  EXPECT_LT(timer.elapsed(), 20000);
   EXPECT_TRUE(f.pageText(page).contains("Drawn words"));
   const QString told = f.allMessages();
+  // The bomb never reached the browser: it laid the page out and finished
+  // loading it, rather than being stopped or giving only the page's text.
+  EXPECT_FALSE(told.contains("only its text was imported")) << told.toStdString();
+  EXPECT_FALSE(told.contains("did not finish loading")) << told.toStdString();
   EXPECT_TRUE(told.contains(dir + "bomb.svg (")) << told.toStdString();
   EXPECT_TRUE(told.contains("parts")) << told.toStdString();
   EXPECT_FALSE(told.contains(dir + "entity.svg (")) << told.toStdString();

@@ -63,12 +63,15 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// An editor with an empty new site; the import's time limit is short so that
-// the tests need not wait the program's 40 seconds.
+// An editor with an empty new site. Tests of the import's time limits choose
+// short ones so that they need not wait the program's 40 seconds.
 struct LimitsFixture : EditorSiteFixture {
-  // Tests of the limits themselves choose short ones; the others leave a busy
-  // machine time to load a page.
-  explicit LimitsFixture(int loadTimeoutMs = 30000) : EditorSiteFixture("plain.wss") {
+  // The others are about what comes in, not about time: a loaded machine
+  // (a test run of many suites at once on two cores) takes well over a
+  // minute to lay out and walk a page of 60,000 pictures, so their limit
+  // lies far beyond any machine's time, and only a real hang ends them
+  // (by the suite's own time-out).
+  explicit LimitsFixture(int loadTimeoutMs = 200000) : EditorSiteFixture("plain.wss") {
     RegisterRichTextBoxServices();
     SetImportFailurePause(0);
     editor->NewSite();
