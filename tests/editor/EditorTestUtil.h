@@ -32,7 +32,13 @@ inline QList<TXMLWebComponent*> componentsOfKind(TXMLWebPage* page, int kind) {
   return list;
 }
 
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+// How long a test waits for something the program is to do (a window shown,
+// an answer from the browser, a helper program's file). Only a fault runs
+// into it: on a busy machine of two cores running many suites at once the
+// event may come seconds late, and the wait ends as soon as it comes.
+constexpr int kEventWaitMs = 60000;
+
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = kEventWaitMs) {
   QDeadlineTimer deadline(timeoutMs);
   while (!done()) {
     if (deadline.hasExpired()) return false;
@@ -43,12 +49,12 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
 }
 
 // Every queued operation has run in the page.
-inline bool waitForView(DesignView* view, int timeoutMs = 20000) {
+inline bool waitForView(DesignView* view, int timeoutMs = kEventWaitMs) {
   return waitFor([view] { return !view->hasPendingWork(); }, timeoutMs);
 }
 
 // Runs a script in the program's world and waits for its result.
-inline QVariant evalInView(DesignView* view, const QString& script, int timeoutMs = 20000) {
+inline QVariant evalInView(DesignView* view, const QString& script, int timeoutMs = kEventWaitMs) {
   QVariant result;
   bool done = false;
   view->runInProgramWorld(script, [&](const QVariant& v) {

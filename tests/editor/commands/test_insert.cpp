@@ -672,7 +672,7 @@ TEST(InsertCommands, DroppedFilesInsertOnlyReadablePicturesAtTheDropPoint) {
   // A picture that cannot be read is named once the drop is over; other
   // files were never pictures.
   EXPECT_TRUE(f.boxes->boxes.isEmpty());
-  EXPECT_TRUE(test::waitFor([&] { return !f.boxes->boxes.isEmpty(); }, 5000));
+  EXPECT_TRUE(test::waitFor([&] { return !f.boxes->boxes.isEmpty(); }, test::kEventWaitMs));
   EXPECT_EQ(f.boxes->texts(), QStringList{"\"fake.gif\" is not a picture Tavolin can read: it was not inserted."});
   ASSERT_EQ(f.page()->GetComponentCount(), count + 2);
   for (int i = 0; i < 2; ++i) {

@@ -240,7 +240,7 @@ TEST(DesignView, RendersTheMirrorRefusesNavigationAndReportsSize) {
   // A click on a link inside the document must not leave it.
   const int refusedBefore = view.refusedNavigations();
   test::evalInView(&view, "document.getElementById('lnk').click(); 1");
-  ASSERT_TRUE(test::waitFor([&] { return view.refusedNavigations() > refusedBefore; }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return view.refusedNavigations() > refusedBefore; }, test::kEventWaitMs));
   EXPECT_EQ(test::evalInView(&view, "document.getElementById('t1') ? 1 : 0").toInt(), 1);
   // Put back at the front and changed in the same batch, and again in the
   // next: the page holds the element once, in its last state.
@@ -262,5 +262,5 @@ TEST(DesignView, RendersTheMirrorRefusesNavigationAndReportsSize) {
         "for (const c of d.children) if (c.tagName==='DIV') g=c;"
         "return g ? [parseInt(g.style.width), parseInt(g.style.height)] : [0,0];})()").toList();
     return g.size() == 2 && g[0].toInt() >= 1599 && g[1].toInt() >= 1249;
-  }, 5000));
+  }, test::kEventWaitMs));
 }

@@ -631,7 +631,7 @@ TEST_F(MailProgramTest, ProgramGetsTheArgumentsAndItsFailureIsShown) {
   const QString log = installStandIn(0);
   QString error;
   ASSERT_TRUE(EmailPage(&site, site.FindPageByName("news"), work, &error)) << error.toStdString();
-  ASSERT_TRUE(waitFor([&] { return QFileInfo(log).size() > 0; }, 10000));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(log).size() > 0; }, kEventWaitMs));
   EXPECT_EQ(readFile(log), "--attach\n" + QFile::encodeName(work) + "mail.html\n");
   waitFor([] { return false; }, 300);  // its end is handled
   EXPECT_TRUE(boxes().boxes.isEmpty());
@@ -639,7 +639,7 @@ TEST_F(MailProgramTest, ProgramGetsTheArgumentsAndItsFailureIsShown) {
   installStandIn(3);
   ASSERT_TRUE(RunMailProgram(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), work + "mail.html"},
                              &error));
-  ASSERT_TRUE(waitFor([] { return !boxes().boxes.isEmpty(); }, 10000));
+  ASSERT_TRUE(waitFor([] { return !boxes().boxes.isEmpty(); }, kEventWaitMs));
   EXPECT_TRUE(boxes().boxes[0].text.contains(QStringLiteral("no mail program is set up")));
 }
 

@@ -263,7 +263,7 @@ TEST(CommandTable, TheDeleteKeyActsOnceInTheViewAndInTheObjectTree) {
   TableFixture f;
   f.editor->show();
   f.editor->activateWindow();
-  ASSERT_TRUE(test::waitFor([&] { return f.editor->isActiveWindow(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return f.editor->isActiveWindow(); }, test::kEventWaitMs));
   ASSERT_TRUE(test::waitForView(f.editor->designView()));
   // Shown on both commands of the table that own it.
   EXPECT_EQ(f.editor->action("actDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
@@ -294,7 +294,7 @@ TEST(CommandTable, TheDeleteKeyActsOnceInTheViewAndInTheObjectTree) {
   for (int i = 0; i < root->childCount(); ++i)
     if (root->child(i)->text(0) == "c") tree->setCurrentItem(root->child(i));
   tree->setFocus();
-  ASSERT_TRUE(test::waitFor([&] { return tree->hasFocus(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return tree->hasFocus(); }, test::kEventWaitMs));
   f.select({"c"});
   ASSERT_EQ(tree->currentItem()->text(0), "c");
   press(tree);

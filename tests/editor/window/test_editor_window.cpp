@@ -245,17 +245,17 @@ TEST(FrameWindow, RecentFilesOpenTheChosenSiteByKeyboardAndMouse) {
 
   // By keyboard: the submenu is reached with Down and opened with Right.
   QTest::keyClick(&frame, Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, test::kEventWaitMs));
   for (int i = 0; i < 20 && file->activeAction() != recent->menuAction(); ++i) QTest::keyClick(file, Qt::Key_Down);
   ASSERT_EQ(file->activeAction(), recent->menuAction());
   QTest::keyClick(file, Qt::Key_Right);
-  ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }, test::kEventWaitMs));
   ASSERT_TRUE(file->isVisible());  // not gone on to the next menu
   QTest::keyClick(recent, Qt::Key_Down);
   ASSERT_NE(recent->activeAction(), nullptr);
   EXPECT_EQ(recent->activeAction()->data().toString(), second);
   QTest::keyClick(recent, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentSite && CurrentSite->GetFileName() == second; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentSite && CurrentSite->GetFileName() == second; }, test::kEventWaitMs));
   EXPECT_FALSE(file->isVisible());
   EXPECT_EQ(entries(), (QStringList{second, QFileInfo(first).absoluteFilePath()}));
   EXPECT_EQ(frame.windowTitle(), "Tavolin - [demo - index]");
@@ -263,9 +263,9 @@ TEST(FrameWindow, RecentFilesOpenTheChosenSiteByKeyboardAndMouse) {
   // By mouse.
   QAction* fileItem = file->menuAction();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileItem).center());
-  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, test::kEventWaitMs));
   QTest::mouseMove(file, file->actionGeometry(recent->menuAction()).center());
-  ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([recent] { return recent->isVisible(); }, test::kEventWaitMs));
   QAction* target = recent->actions().value(1);
   ASSERT_NE(target, nullptr);
   ASSERT_EQ(target->data().toString(), QFileInfo(first).absoluteFilePath());
@@ -273,7 +273,8 @@ TEST(FrameWindow, RecentFilesOpenTheChosenSiteByKeyboardAndMouse) {
   QTest::mouseMove(recent, at);
   QTest::mouseClick(recent, Qt::LeftButton, {}, at);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return CurrentSite && CurrentSite->GetFileName() == QFileInfo(first).absoluteFilePath(); }));
+      [&] { return CurrentSite && CurrentSite->GetFileName() == QFileInfo(first).absoluteFilePath(); },
+      test::kEventWaitMs));
   EXPECT_FALSE(recent->isVisible());
   EXPECT_TRUE(doubles.boxes->boxes.isEmpty());
   EXPECT_TRUE(frame.close());
@@ -936,10 +937,10 @@ TEST(EditorWindow, TreeShortcutsActInTheirOwnTree) {
   f.editor->actPageAddExecute();
   f.editor->show();
   f.editor->activateWindow();
-  ASSERT_TRUE(test::waitFor([&] { return f.editor->isActiveWindow(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return f.editor->isActiveWindow(); }, test::kEventWaitMs));
   QTreeWidget* tree = f.editor->pageTree();
   tree->setFocus();
-  ASSERT_TRUE(test::waitFor([&] { return tree->hasFocus(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return tree->hasFocus(); }, test::kEventWaitMs));
   const auto press = [&](int key, Qt::KeyboardModifiers mods) {
     QKeyEvent down(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(tree, &down);

@@ -202,7 +202,7 @@ TEST(WindowFeedback, ObjectTreeHighlightsEverySelectedObject) {
   f.editor->show();
   for (QTabWidget* tabs : f.editor->findChildren<QTabWidget*>()) tabs->setCurrentIndex(1);
   QTreeWidget* tree = f.editor->objectTree();
-  ASSERT_TRUE(test::waitFor([&] { return tree->isVisible(); }, 5000));
+  ASSERT_TRUE(test::waitFor([&] { return tree->isVisible(); }, test::kEventWaitMs));
   QTreeWidgetItem* a = nullptr;
   for (int i = 0; i < root->childCount(); ++i)
     if (root->child(i)->text(0) == "a") a = root->child(i);
@@ -360,7 +360,7 @@ TEST(WindowFeedback, PreviewWithoutABrowserSaysWhereThePagesAre) {
   f.boxes->boxes.clear();
   const QString log = opener.install(3);
   preview->trigger();
-  ASSERT_TRUE(test::waitFor([&] { return !f.boxes->boxes.isEmpty(); }, 10000));
+  ASSERT_TRUE(test::waitFor([&] { return !f.boxes->boxes.isEmpty(); }, test::kEventWaitMs));
   const QString text = f.boxes->boxes[0].text;
   EXPECT_TRUE(text.contains("no web browser is set up")) << text.toStdString();
   EXPECT_TRUE(text.contains(QFileInfo(page).absolutePath())) << text.toStdString();
@@ -372,7 +372,7 @@ TEST(WindowFeedback, PreviewWithoutABrowserSaysWhereThePagesAre) {
   f.boxes->boxes.clear();
   const QString ok = opener.install(0);
   preview->trigger();
-  ASSERT_TRUE(test::waitFor([&] { return QFileInfo(ok).size() > 0; }, 10000));
+  ASSERT_TRUE(test::waitFor([&] { return QFileInfo(ok).size() > 0; }, test::kEventWaitMs));
   test::waitFor([] { return false; }, 300);  // its end is handled
   EXPECT_TRUE(f.boxes->boxes.isEmpty());
 }
