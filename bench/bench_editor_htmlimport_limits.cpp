@@ -22,6 +22,7 @@
 // message must name what was left out, with the cap that held).
 
 #include "BenchFolders.h"
+#include "EditorImportWindow.h"
 #include "TreeMemory.h"
 
 #include <QApplication>
@@ -362,20 +363,11 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   RegisterImportScheme();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
-  auto recording = std::make_unique<RecordingMessageService>();
-  RecordingMessageService* boxes = recording.get();
-  setMessageService(std::move(recording));
-  RegisterComponentHtmlWriter();
-  RegisterPreviewBuilder();
-  RegisterRichTextBoxServices();
+  RecordingMessageService* boxes = bench::RecordMessagesAndRegisterWriters();
   int rc = 0;
   {
     TfrmMain frame;
-    frame.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!CurrentSite && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!CurrentSite || !frame.editor()) {
+    if (!bench::ShowWithItsSite(frame)) {
       std::fprintf(stderr, "the window opened no site\n");
       std::_Exit(2);
     }

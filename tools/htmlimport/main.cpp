@@ -48,6 +48,7 @@
 #include <memory>
 
 #include "BenchFolders.h"
+#include "EditorImportWindow.h"
 #include "TreeMemory.h"
 #include "editor/import/HtmlPageReader.h"
 #include "editor/import/ImportScheme.h"
@@ -169,18 +170,9 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   startProgram(work);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
-  auto recording = std::make_unique<RecordingMessageService>();
-  RecordingMessageService* boxes = recording.get();
-  setMessageService(std::move(recording));
-  RegisterComponentHtmlWriter();
-  RegisterPreviewBuilder();
-  RegisterRichTextBoxServices();
+  RecordingMessageService* boxes = bench::RecordMessagesAndRegisterWriters();
   TfrmMain frame;
-  frame.show();
-  QElapsedTimer wait;
-  wait.start();
-  while (!CurrentSite && wait.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  if (!CurrentSite || !frame.editor()) {
+  if (!bench::ShowWithItsSite(frame)) {
     std::fprintf(stderr, "the window opened no site\n");
     return 2;
   }
