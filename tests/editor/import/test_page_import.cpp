@@ -71,7 +71,7 @@ QJsonArray boxesIn(const QUrl& url, const QStringList& ids) {
   bool loaded = false;
   QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
   view.load(url);
-  EXPECT_TRUE(waitFor([&] { return loaded; }, 30000));
+  EXPECT_TRUE(waitFor([&] { return loaded; }, kEventWaitMs));
   QJsonArray idList;
   for (const QString& id : ids) idList.append(id);
   const QString script =
@@ -85,7 +85,7 @@ QJsonArray boxesIn(const QUrl& url, const QStringList& ids) {
     json = v.toString();
     done = true;
   });
-  EXPECT_TRUE(waitFor([&] { return done; }, 30000));
+  EXPECT_TRUE(waitFor([&] { return done; }, kEventWaitMs));
   return QJsonDocument::fromJson(json.toUtf8()).array();
 }
 

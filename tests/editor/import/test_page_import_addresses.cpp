@@ -35,7 +35,7 @@ QStringList linkAddresses(const QUrl& url) {
   bool loaded = false;
   QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
   view.load(url);
-  EXPECT_TRUE(waitFor([&] { return loaded; }, 30000));
+  EXPECT_TRUE(waitFor([&] { return loaded; }, kEventWaitMs));
   QString json;
   bool done = false;
   view.page()->runJavaScript(
@@ -44,7 +44,7 @@ QStringList linkAddresses(const QUrl& url) {
         json = v.toString();
         done = true;
       });
-  EXPECT_TRUE(waitFor([&] { return done; }, 30000));
+  EXPECT_TRUE(waitFor([&] { return done; }, kEventWaitMs));
   QStringList out;
   for (const QJsonValue& v : QJsonDocument::fromJson(json.toUtf8()).array()) out << v.toString();
   return out;
