@@ -43,13 +43,17 @@ PictureFormat fromQtName(const QByteArray& name) {
   return PictureFormat::Unknown;
 }
 
+// What Qt's reader may allocate while the program's readers decode: a little
+// more than the largest picture they take.
+constexpr int kDecodeAllocationLimitMb = int(kMaxDecodedPicturePixels * 4 / (1024 * 1024)) + 1;
+
 // bitsComplete: false for a BMP whose rows end early, refused once its size is known to be decodable.
 bool readImage(QImageReader& reader, QImage* image, QString* error, PictureFormat* format, bool bitsComplete) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   // Qt's own limit would refuse less than ours with a reason of its own; the
   // size check below is the limit, this only keeps Qt from deciding first.
-  const ScopedImageAllocationLimit limit(int(kMaxDecodedPicturePixels * 4 / (1024 * 1024)) + 1);
+  const ScopedImageAllocationLimit limit(kDecodeAllocationLimitMb);
   const PictureFormat detected = fromQtName(reader.format());
   const QSize size = reader.size();
   if (size.isValid() && !PictureSizeDecodable(size.width(), size.height())) {
@@ -574,7 +578,10 @@ bool BmpBitsComplete(QByteArrayView head, qint64 size) {
 }
 
 QImage DecodedPictureBytes(const QByteArray& data) {
-  return BmpBitsComplete(data, data.size()) ? QImage::fromData(data) : QImage();
+  if (!BmpBitsComplete(data, data.size())) return QImage();
+  // Decoded up to the program's own limit, as every other picture reader.
+  const ScopedImageAllocationLimit limit(kDecodeAllocationLimitMb);
+  return QImage::fromData(data);
 }
 
 bool PictureFileBitsComplete(const QString& path) {
