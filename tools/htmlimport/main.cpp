@@ -6,7 +6,7 @@
 // the peak memory of the program and its browser processes together; and the
 // lines the editor's message names as left out.
 //
-//   tavolin-htmlimport [--min-share PERCENT] FILE.html...
+//   tavolin-htmlimport [--min-share PERCENT] FILE.html|http://ADDRESS...
 //   tavolin-htmlimport --list FILE   (one page path a line)
 //
 // Each page is imported by the program's own window, set up as the program
@@ -163,6 +163,11 @@ void startProgram(const QString& work) {
   RegisterImportScheme();
 }
 
+// A web page's address as it is, a file by its whole path.
+QString pageAddress(const QString& page) {
+  return page.contains(QLatin1String("://")) ? page : QFileInfo(page).absoluteFilePath();
+}
+
 // One page imported by the program's window: "objects milliseconds" on
 // stdout; the page's text in WORK/kept.txt, the editor's message in
 // WORK/message.txt.
@@ -179,7 +184,7 @@ int importOne(const QString& file, const QString& work, int argc, char** argv) {
   const int pagesBefore = CurrentSite->GetPageCount();
   QElapsedTimer clock;
   clock.start();
-  frame.editor()->ImportHtmlPage(QFileInfo(file).absoluteFilePath());
+  frame.editor()->ImportHtmlPage(pageAddress(file));
   const qint64 ms = clock.elapsed();
   const QString message = boxes->texts().join(QStringLiteral("\r\n\r\n"));
   TXMLWebPage* page = CurrentSite->GetPageCount() > pagesBefore
@@ -218,7 +223,7 @@ int shownWords(const QString& file, const QString& work, int argc, char** argv) 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavolin"));
   HtmlPageReader reader;
-  const auto loaded = reader.load(QFileInfo(file).absoluteFilePath(), {}, {});
+  const auto loaded = reader.load(pageAddress(file), {}, {});
   if (loaded != HtmlPageReader::LoadResult::Loaded && loaded != HtmlPageReader::LoadResult::Stopped) return 0;
   const QString shown =
       runScript(reader.view()->page(),

@@ -77,11 +77,26 @@ QStringList outside(const QStringList& files, const QString& folder) {
 constexpr qint64 kMaxSourceBytes = 64 * 1024 * 1024;
 constexpr qsizetype kMaxSourceText = 32 * 1024 * 1024;
 
+// The time the page's text still needs once its source is in: making its
+// objects and showing them, and reading about a megabyte and a third of
+// source a second at the program's 60 seconds.
+qint64 textShareMs(qint64 limitMs, qint64 sourceBytes) {
+  return limitMs / 16 + limitMs * sourceBytes / (80LL * 1024 * 1024);
+}
+
+QString byteSize(qint64 bytes) {
+  if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+  return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
 // The page's own bytes, for a page the browser could not show: a local file
 // as it is (its first kMaxSourceBytes; cut says when there was more), a web
 // page downloaded within the import's limits. url receives the page's
-// address.
-QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url, bool* cut) {
+// address. A web page's size is known only as it comes: its source stops
+// coming, and what came is kept, once the rest of the import needs the time
+// left for the text of what came; late receives the bytes kept then.
+QByteArray pageSource(const QString& address, ImportDownloader& downloads, QString* url, bool* cut,
+                      QDeadlineTimer end, qint64 limitMs, qint64* late) {
   *cut = false;
   const QUrl u = !address.contains(QLatin1String("://")) && QFileInfo(address).isAbsolute()
                      ? QUrl::fromLocalFile(address)
@@ -100,12 +115,11 @@ QByteArray pageSource(const QString& address, ImportDownloader& downloads, QStri
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return QByteArray();
   QByteArray bytes;
   try {
-    const QString temp = GenerateName(IncludeTrailingSlash(TempFolder), QStringLiteral("page"), QStringLiteral(".html"));
-    if (downloads.Download(u.toString(), temp)) {
-      QFile f(temp);
-      if (f.open(QIODevice::ReadOnly)) bytes = f.read(kMaxSourceBytes);
-    }
-    QFile::remove(temp);
+    bool stopped = false;
+    bytes = downloads.Read(
+        u.toString(), [&](qint64 received) { return end.remainingTime() < textShareMs(limitMs, received); },
+        &stopped);
+    if (stopped) *late = bytes.size();
   } catch (const std::exception&) {
     bytes.clear();
   }
@@ -432,7 +446,28 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       progress.SetCaption(QStringLiteral("Reading the page's text, please wait..."));
       QString url;
       bool sourceCut = false;
-      QByteArray source = pageSource(address, downloads, &url, &sourceCut);
+      qint64 lateAt = -1;
+      QByteArray source = pageSource(address, downloads, &url, &sourceCut, end, limitMs, &lateAt);
+      // A source that came whole but larger than the time left for its text
+      // is read as far as the time goes, up to the end of a line or tag (one
+      // stopped as it came already fits, within the last steps' time).
+      const qint64 left = end.remainingTime();
+      if (lateAt < 0 && !source.isEmpty() && left < textShareMs(limitMs, source.size())) {
+        const qint64 fits =
+            std::max<qint64>(0, left - limitMs / 32) * (80LL * 1024 * 1024) / std::max<qint64>(1, limitMs);
+        qsizetype at = qsizetype(std::min<qint64>(fits, source.size()));
+        for (qsizetype k = at; k > 0 && at - k < 4096; --k)
+          if (source[k - 1] == '>' || source[k - 1] == '\n') {
+            at = k;
+            break;
+          }
+        source.truncate(at);
+        lateAt = at;
+      }
+      if (lateAt >= 0)
+        downloads.LeftOut(QStringLiteral("the page's text past the first %1 of its source (not read: the import's %2 "
+                                         "seconds would have been up before it was)")
+                              .arg(byteSize(lateAt), importSeconds));
       if (!source.isEmpty() && !progress.Cancelled()) {
         const THtmlSourceText text = TextOfHtmlSource(source, kMaxSourceText);
         source.clear();
@@ -449,9 +484,11 @@ void TfrmEditMain::ImportHtmlPage(const QString& address) {
       }
       if (!opened && !progress.Cancelled() && tooLarge)
         notes << QStringLiteral("%1 was not imported: %2.").arg(address.left(300), parser->refusedPage());
-      else if (!opened && !progress.Cancelled() && !downloads.OutOfTime().isEmpty())
+      else if (!opened && !progress.Cancelled() && (!downloads.OutOfTime().isEmpty() || lateAt >= 0))
         notes << QStringLiteral("%1, and the page's text could not be read before %2: nothing was imported.")
-                     .arg(browserTrouble, downloads.OutOfTime());
+                     .arg(browserTrouble, downloads.OutOfTime().isEmpty()
+                                              ? QStringLiteral("the import's %1 seconds were up").arg(importSeconds)
+                                              : downloads.OutOfTime());
       else if (!opened && !progress.Cancelled())
         notes << QStringLiteral("%1, and no text could be read from %2: nothing was imported.")
                      .arg(browserTrouble, address.left(300));

@@ -1441,6 +1441,24 @@ QString ImportDownloader::usedUp() const {
 }
 
 bool ImportDownloader::Download(const QString& address, const QString& file) {
+  QByteArray out;
+  if (!fetch(address, out, {}, nullptr)) return false;
+  QString writeError;
+  if (WriteFileAtomic(file, out, &writeError)) return true;
+  LeftOut(QUrl(address, QUrl::StrictMode).toDisplayString() + QStringLiteral(" (could not be written: ") + writeError +
+          QLatin1Char(')'));
+  return false;
+}
+
+QByteArray ImportDownloader::Read(const QString& address, const std::function<bool(qint64)>& stopAt, bool* stopped) {
+  QByteArray out;
+  if (stopped) *stopped = false;
+  if (!fetch(address, out, stopAt, stopped)) out.clear();
+  return out;
+}
+
+bool ImportDownloader::fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt,
+                             bool* stopped) {
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || !webScheme(url.scheme().toLower())) return false;
   if (cancelled_ && cancelled_()) return false;
@@ -1462,9 +1480,9 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
   const qint64 importLeft = end_.isForever() ? totalLeft : end_.remainingTime();
   const bool byImport = importLeft < std::min<qint64>(FileTimeLimit(), totalLeft);
   const qint64 limit = std::min({qint64(FileTimeLimit()), totalLeft, importLeft});
-  // Gathered here (a file has at most 32 MB) and written beside the target
-  // and renamed only when whole: a failed download leaves what was there.
-  QByteArray out;
+  // Gathered here (a file has at most 32 MB); Download writes it beside the
+  // target and renames it only when whole.
+  bool cutShort = false;
   if (status_) status_(shown);
   QNetworkRequest request(url);
   request.setMaximumRedirectsAllowed(5);
@@ -1498,6 +1516,10 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
     if (cancelled_ && cancelled_()) {
       failed = true;
       reply->abort();
+    } else if (stopAt && !out.isEmpty() && stopAt(out.size())) {
+      // What came is kept: the rest of the import needs the time.
+      cutShort = true;
+      reply->abort();
     } else if (started.elapsed() > limit) {
       // However steadily it comes in, a file has its time.
       failed = true;
@@ -1519,13 +1541,10 @@ bool ImportDownloader::Download(const QString& address, const QString& file) {
     }
   }
   const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  bool ok = !failed && reply->error() == QNetworkReply::NoError && httpStatus >= 200 && httpStatus < 300 &&
-            webScheme(reply->url().scheme().toLower());
-  QString writeError;
-  if (ok && !WriteFileAtomic(file, out, &writeError)) {
-    ok = false;
-    why = QStringLiteral("could not be written: ") + writeError;
-  }
+  const bool whole = reply->error() == QNetworkReply::NoError ||
+                     (cutShort && reply->error() == QNetworkReply::OperationCanceledError);
+  bool ok = !failed && whole && httpStatus >= 200 && httpStatus < 300 && webScheme(reply->url().scheme().toLower());
+  if (ok && cutShort && stopped) *stopped = true;
   if (!ok && why.isEmpty() && !(cancelled_ && cancelled_())) {
     if (reply->error() == QNetworkReply::OperationCanceledError ||
         reply->error() == QNetworkReply::TimeoutError)

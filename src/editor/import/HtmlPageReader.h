@@ -167,6 +167,11 @@ class ImportDownloader : public THtmlImportServices {
   // no object once it has passed (see OutOfTime); seconds names it.
   void setDeadline(QDeadlineTimer end, int seconds);
   bool Download(const QString& url, const QString& file) override;
+  // The bytes of one address as far as they come before stopAt says, from
+  // the bytes received so far, that the rest must do without them; stopped
+  // then tells so and what came is kept. Empty when nothing could be had
+  // (the reason is listed as for Download).
+  QByteArray Read(const QString& url, const std::function<bool(qint64 received)>& stopAt, bool* stopped);
   QString OutOfTime() override;
   QString FlashPreview(const QString& movie, int width, int height) override;
   void Pump() override;
@@ -187,6 +192,8 @@ class ImportDownloader : public THtmlImportServices {
   qint64 spent() const;
   bool spend(qint64 bytes);
   QString usedUp() const;
+  // A download into out; stopAt and stopped as for Read.
+  bool fetch(const QString& address, QByteArray& out, const std::function<bool(qint64)>& stopAt, bool* stopped);
 
   QNetworkAccessManager* manager_ = nullptr;
   QElapsedTimer clock_;

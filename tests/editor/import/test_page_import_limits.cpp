@@ -345,6 +345,9 @@ TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
   server.hold("/held.png");
   // The page's own text comes in a few bytes at a time, for days.
   server.trickle("/slowtext.html", "text/html", "<html><body><p>Trickled words</p><p>", 30'000'000, 10, 100);
+  // A large page whose size shows only as it comes: 20 MB in eight seconds,
+  // longer than the whole import however early the browser gives up on it.
+  server.trickle("/large.html", "text/html", "<html><body><p>First words</p><p>", 20'000'000, 128 * 1024, 50);
   const QString dir = makeTempDir("onetime");
   ASSERT_TRUE(writeFile(dir + "held.html", ("<html><body><p>Held words</p><img src=\"" + server.url("/held.png") +
                                             "\" width=\"20\" height=\"20\"></body></html>")
@@ -353,17 +356,26 @@ TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
   ASSERT_EQ(limit, "6");
   const QString notLaidOut =
       "The browser could not lay out the page within the import's 6 seconds (it may be too large or too deeply nested)";
+  const QString textOnly = notLaidOut + ": only its text was imported, without its layout, pictures and forms.";
+  // What the text step left out, from the first bytes of the source it kept.
+  const QString readAsFar = "\r\n\r\nLeft out of the imported page:\r\nthe page's text past the first [0-9.]+ [KM]B of "
+                            "its source \\(not read: the import's 6 seconds would have been up before it was\\)$";
+  const QRegularExpression cutShort("^" + QRegularExpression::escape(textOnly) + readAsFar);
+  // The browser may give up on the large page sooner, for its memory.
+  const QRegularExpression largeCutShort(
+      "^The browser (could not lay out|needed more than)[^\r]*: only its text was imported, without its layout, "
+      "pictures and forms\\." + readAsFar);
   const struct {
     const char* what;
     QString address, name;
     QString words;  // kept, or none
-    QString told;
+    QRegularExpression told;
   } cases[] = {
       {"the text read from the file", dir + "held.html", "held", "Held words",
-       notLaidOut + ": only its text was imported, without its layout, pictures and forms."},
-      {"the text downloaded again", server.url("/slowtext.html"), "slowtext", "",
-       notLaidOut + ", and the page's text could not be read before the import's 6 seconds were up: nothing was "
-                    "imported."},
+       QRegularExpression("^" + QRegularExpression::escape(textOnly) + "$")},
+      {"the text downloaded again, as far as it came", server.url("/slowtext.html"), "slowtext", "Trickled words",
+       cutShort},
+      {"a large page read as far as the time went", server.url("/large.html"), "large", "First words", largeCutShort},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,14 +388,14 @@ TEST(PageImportLimits, TheWholeImportEndsWithinItsTimeNamingTheStepThatRanOut) {
     // The time the program gives, and room for a busy machine's last steps;
     // the load, walk and text given their own times would take 10 seconds.
     EXPECT_LT(took, HtmlPageReader::ImportTimeLimit() + kLoadMs / 2);
-    EXPECT_EQ(f.lastMessage(), c.told);
+    EXPECT_TRUE(c.told.match(f.lastMessage()).hasMatch()) << f.lastMessage().toStdString();
     TXMLWebPage* page = CurrentSite->FindPageByName(c.name);
-    if (c.words.isEmpty()) {
-      EXPECT_EQ(CurrentSite->GetPageCount(), pages);
-      continue;
-    }
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(f.pageText(page).contains(c.words)) << f.pageText(page).toStdString();
+    EXPECT_EQ(CurrentSite->GetPageCount(), pages + 1);
+    const QString text = f.pageText(page);
+    EXPECT_TRUE(text.contains(c.words)) << text.left(1000).toStdString();
+    // Only what came in time: never the whole of a page served for longer.
+    EXPECT_LT(text.size(), 20'000'000);
   }
 }
 
