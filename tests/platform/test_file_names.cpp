@@ -70,7 +70,9 @@ TEST(FileNames, NamesThatAreNotUtf8AreFoundAndShown) {
     SCOPED_TRACE(c.path.toStdString());
     EXPECT_EQ(UnreadableFileName(c.path), c.shown);
     EXPECT_EQ(UnreadableNameMessage(c.path).isEmpty(), c.shown.isEmpty());
-    if (!c.shown.isEmpty()) EXPECT_TRUE(UnreadableNameMessage(c.path).contains("cannot be read"));
+    if (!c.shown.isEmpty()) {
+      EXPECT_TRUE(UnreadableNameMessage(c.path).contains("cannot be read"));
+    }
   }
   EXPECT_EQ(ShowNameBytes("caf\xC3\xA9 \xE9\xFF\xC3"), QString("caf\u00e9 \\xE9\\xFF\\xC3"));
   EXPECT_EQ(ShowNameBytes("\xED\xA0\x80 \xF0\x9F\x98\x80"), QString("\\xED\\xA0\\x80 \U0001F600"));

@@ -158,7 +158,9 @@ TEST(UnreadableNames, TheExportSaysTheNameCannotBeReadAndAMissingFileIsStillMiss
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(c.notSaid)) << r.err.toStdString();
-    if (QByteArray(c.said).contains("\\xE9")) EXPECT_TRUE(r.err.contains("cannot be read")) << r.err.toStdString();
+    if (QByteArray(c.said).contains("\\xE9")) {
+      EXPECT_TRUE(r.err.contains("cannot be read")) << r.err.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(c.folder))) << "nothing is made for a site that is not read";
   }
   // An export folder named in Latin-1 that is there is not made again under a spoilt name.

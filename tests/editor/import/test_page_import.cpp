@@ -472,8 +472,9 @@ TEST(PageImport, EveryPartOfAClosedDetailsButItsSummaryStaysOut) {
     const QString all = boxTexts(page).join(" | ");
     EXPECT_FALSE(all.contains("secret")) << all.toStdString();
     EXPECT_TRUE(all.contains("Shown last")) << all.toStdString();
-    if (c.body.contains("Shown sum") && QString(c.name) != "nosummary")
+    if (c.body.contains("Shown sum") && QString(c.name) != "nosummary") {
       EXPECT_TRUE(all.contains("Shown sum")) << all.toStdString();
+    }
     int pictures = 0;
     for (int i = 0; i < page->GetComponentCount(); ++i) {
       TXMLWebComponent* o = page->GetComponent(i);

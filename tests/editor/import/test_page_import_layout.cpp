@@ -395,7 +395,9 @@ TEST(PageImportLayout, APageThatNamesNoCharacterSetIsReadAsABrowserReadsIt) {
     SCOPED_TRACE(c.name);
     const auto r = f.importBytesAndDraw(dir, c.name, c.page);
     EXPECT_DRAWN(r);
-    if (c.asDrawn) EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    if (c.asDrawn) {
+      EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    }
     QStringList shown;
     for (const QString& w : c.shown) shown << w.toLower();
     EXPECT_EQ(missing(shown, r.exported.shownWords()).join(' ').toStdString(), "");

@@ -114,7 +114,8 @@ QString htmlWords(const QString& html) {
 // Waits until the window's document shows Want (the keys' events are the
 // window system's to deliver); what it shows then.
 QString waitForText(TfrmEditorText& w, const QString& want) {
-  QTest::qWaitFor([&] { return documentText(*w.rvEditor->RVData()) == want; }, 10000);
+  // A text that never comes shows in the caller's comparison.
+  (void)QTest::qWaitFor([&] { return documentText(*w.rvEditor->RVData()) == want; }, 10000);
   return documentText(*w.rvEditor->RVData());
 }
 
