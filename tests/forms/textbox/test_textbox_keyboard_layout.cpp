@@ -18,6 +18,7 @@
 #include <QTextDocumentFragment>
 
 #include "forms/TableViewCheck.h"
+#include "forms/TypedTextCheck.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
 #include "richtext/document/RVItem.h"
@@ -80,43 +81,12 @@ const QStringList kPrivetMir = {"Cyrillic_pe", "Cyrillic_er", "Cyrillic_i",  "Cy
                                 "Cyrillic_te", "space",       "Cyrillic_EM", "Cyrillic_i",  "Cyrillic_er"};
 const QString kPrivetMirText = U8("привет Мир");
 
-QString documentText(const TCustomRVData& d) {
-  QString out;
-  for (int i = 0; i < d.ItemCount(); ++i) {
-    const TCustomRVItemInfo* it = d.GetItem(i);
-    if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(it)) {
-      for (int r = 0; r < t->RowCount(); ++r)
-        for (int c = 0; c < t->ColCount(); ++c)
-          if (const TRVTableCellData* cell = t->GetCell(r, c)) out += "[" + documentText(t->LayoutData(*cell)) + "]";
-      continue;
-    }
-    if (it->StyleNo < 0) continue;
-    const QByteArray raw = d.GetItemTextRaw(i);
-    out += it->IsUnicode() ? RawToWideString(raw)
-                           : RawToWideString(AnsiToUnicode(d.GetStyleCodePage(d.GetActualStyle(it)), raw));
-  }
-  return out;
-}
-
-QString storedDocumentText(const TXMLWebComponent* c) {
-  TRVStyle sheet;
-  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
-  TCustomRVData doc;
-  doc.SetRVStyle(&sheet);
-  EXPECT_EQ(LoadStoredDocument(doc, c), TStoredLoad::Loaded);
-  return documentText(doc);
-}
-
-QString htmlWords(const QString& html) {
-  return QTextDocumentFragment::fromHtml(html).toPlainText().replace(QChar(0xA0), QLatin1Char(' ')).simplified();
-}
-
 // Waits until the window's document shows Want (the keys' events are the
 // window system's to deliver); what it shows then.
 QString waitForText(TfrmEditorText& w, const QString& want) {
   // A text that never comes shows in the caller's comparison.
-  (void)QTest::qWaitFor([&] { return documentText(*w.rvEditor->RVData()) == want; }, 10000);
-  return documentText(*w.rvEditor->RVData());
+  (void)QTest::qWaitFor([&] { return documentText(*w.rvEditor->RVData(), false) == want; }, 10000);
+  return documentText(*w.rvEditor->RVData(), false);
 }
 
 bool onRealXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
@@ -175,7 +145,7 @@ TEST(KeyboardLayoutTypingOnXServer, RussianKeysTypedIntoATextBoxAreStoredAsTyped
       else if (a.Name == QLatin1String("exporthtml")) box->SetExportHtml(a.NewValue);
     }
     EXPECT_EQ(shown.toStdString(), kPrivetMirText.toStdString());
-    EXPECT_EQ(storedDocumentText(box.get()).toStdString(), kPrivetMirText.toStdString());
+    EXPECT_EQ(storedDocumentText(box.get(), false).toStdString(), kPrivetMirText.toStdString());
     EXPECT_EQ(htmlWords(box->GetHtmlCode()).toStdString(), kPrivetMirText.toStdString());
     EXPECT_EQ(htmlWords(box->GetExportHtml()).toStdString(), kPrivetMirText.toStdString());
   }
@@ -208,7 +178,7 @@ TEST(KeyboardLayoutTypingOnXServer, RussianKeysTypedIntoAnOpenCellAndOverSelecte
     shown = waitForText(w, expected);
   })));
   EXPECT_EQ(shown.toStdString(), expected.toStdString());
-  EXPECT_EQ(storedDocumentText(f.component.get()).toStdString(), expected.toStdString());
+  EXPECT_EQ(storedDocumentText(f.component.get(), false).toStdString(), expected.toStdString());
   EXPECT_EQ(htmlWords(f.component->GetExportHtml()).toStdString(), (kPrivetMirText + U8(" ёж")).toStdString());
 }
 

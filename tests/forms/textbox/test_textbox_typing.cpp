@@ -23,6 +23,7 @@
 #include "editor/window/EditorDialogs.h"
 #include "forms/ModalAnswer.h"
 #include "forms/TableWindowTestUtil.h"
+#include "forms/TypedTextCheck.h"
 #include "forms/textbox/TextBoxFormat.h"
 #include "forms/textbox/TextBoxStore.h"
 #include "forms/textbox/wEditorText.h"
@@ -104,41 +105,6 @@ void typeWithDeadKey(int deadKey, int key, const QString& composed) {
   sendKey(deadKey, Qt::NoModifier, QString());
   sendKey(key, Qt::NoModifier, composed);
   settle();
-}
-
-// The text of a document as a reader sees it: items in order, the cells of
-// a table each between "[" and "]".
-QString documentText(const TCustomRVData& d) {
-  QString out;
-  for (int i = 0; i < d.ItemCount(); ++i) {
-    const TCustomRVItemInfo* it = d.GetItem(i);
-    if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(it)) {
-      for (int r = 0; r < t->RowCount(); ++r)
-        for (int c = 0; c < t->ColCount(); ++c)
-          if (const TRVTableCellData* cell = t->GetCell(r, c)) out += "[" + documentText(t->LayoutData(*cell)) + "]";
-      continue;
-    }
-    if (it->StyleNo < 0) continue;
-    if (i > 0 && it->IsParaStart()) out += "\n";
-    const QByteArray raw = d.GetItemTextRaw(i);
-    out += it->IsUnicode() ? RawToWideString(raw)
-                           : RawToWideString(AnsiToUnicode(d.GetStyleCodePage(d.GetActualStyle(it)), raw));
-  }
-  return out;
-}
-
-QString storedDocumentText(const TXMLWebComponent* c) {
-  TRVStyle sheet;
-  SetupTextBoxStyle(sheet, clWindowText, QStringLiteral("DejaVu Sans"));
-  TCustomRVData doc;
-  doc.SetRVStyle(&sheet);
-  EXPECT_EQ(LoadStoredDocument(doc, c), TStoredLoad::Loaded);
-  return documentText(doc);
-}
-
-// The words of HTML as a reader gets them, blanks made plain.
-QString htmlWords(const QString& html) {
-  return QTextDocumentFragment::fromHtml(html).toPlainText().replace(QChar(0xA0), QLatin1Char(' ')).simplified();
 }
 
 QVariant runJs(QWebEnginePage& page, const QString& script) {
