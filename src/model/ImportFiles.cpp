@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "model/dwPageImport.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
 
@@ -231,35 +232,12 @@ namespace {
 // U+10FFFF) with at least one character past ASCII.
 bool Utf8PastAscii(const QByteArray& bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qsizetype n = bytes.size();
   bool past = false;
-  for (qsizetype i = 0; i < n;) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int more = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i <= more) return false;
-    if (s[i + 1] < lo || s[i + 1] > hi) return false;
-    for (int k = 2; k <= more; ++k)
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-    i += more + 1;
-    past = true;
+  for (qsizetype i = 0; i < bytes.size();) {
+    const int n = Utf8SequenceLength(s + i, bytes.size() - i);
+    if (n == 0) return false;
+    past = past || n > 1;
+    i += n;
   }
   return past;
 }

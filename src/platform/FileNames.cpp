@@ -10,10 +10,7 @@
 
 namespace tavolin {
 
-namespace {
-
-// The length of the UTF-8 sequence at p (1 to 4), 0 when none starts there.
-int utf8Length(const unsigned char* p, qsizetype left) {
+int Utf8SequenceLength(const unsigned char* p, qsizetype left) {
   const unsigned char c = p[0];
   int n = 0;
   char32_t v = 0;
@@ -32,13 +29,11 @@ int utf8Length(const unsigned char* p, qsizetype left) {
   return n;
 }
 
-}  // namespace
-
 QString ShowNameBytes(const QByteArray& name) {
   QString out;
   const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
   for (qsizetype i = 0; i < name.size();) {
-    const int n = utf8Length(p + i, name.size() - i);
+    const int n = Utf8SequenceLength(p + i, name.size() - i);
     if (n == 0) {
       out += QStringLiteral("\\x") + QString::number(uint(p[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
       ++i;

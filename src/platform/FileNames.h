@@ -9,6 +9,11 @@
 
 namespace tavolin {
 
+// The length (1 to 4) of the UTF-8 sequence that starts at p, with left
+// bytes there; 0 when none does (overlong forms, surrogates and code points
+// past U+10FFFF are none).
+int Utf8SequenceLength(const unsigned char* p, qsizetype left);
+
 // The bytes of a name as text: UTF-8 where they are UTF-8, each other byte
 // as \xHH.
 QString ShowNameBytes(const QByteArray& name);
