@@ -128,6 +128,8 @@ class CurlFtpSession final : public FtpSession {
   bool makeDir(const QString& name) override;
   bool putFile(const QString& localPath, const QString& remoteName, FtpTransferType type) override;
   bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) override;
+  bool renameFile(const QString& from, const QString& to) override;
+  bool deleteFile(const QString& name) override;
   bool list(QStringList* names) override;
   void quit() override { closeHandle(true); }
   void abort() override {
@@ -137,9 +139,18 @@ class CurlFtpSession final : public FtpSession {
   }
   bool wasAborted() const override { return aborted_; }
   QString lastError() const override { return lastError_; }
+  int lastReplyCode() const override { return refusal_; }
 
  private:
   enum class Op { Probe, Upload, List };
+  // What a request does, for the words of its failure.
+  enum class Doing { Login, Folder, MakeDir, Upload, Rename, Delete, List };
+  // A final reply of the server and the command it answered.
+  struct Answer {
+    QByteArray command;
+    int code = 0;
+    QString text;
+  };
 
   void note(const QString& text) {
     if (log_) log_(text);
@@ -152,6 +163,19 @@ class CurlFtpSession final : public FtpSession {
     lastError_ = message;
     return false;
   }
+  void doing(Doing what, const QString& name = QString(), const QString& other = QString()) {
+    doing_ = what;
+    doingName_ = name;
+    doingOther_ = other;
+  }
+  // The failure of the current request in words, from libcurl's result and
+  // the server's last answer (code, text).
+  QString describe(CURLcode rc, int code, const QString& answer) const;
+  QString during() const;
+  // A command sent in the post-quote was answered with a refusal: the
+  // request fails with the server's words and the session goes on.
+  bool refused(const Answer& answer);
+  const Answer* answerTo(const char* command) const;
   void takeLine(bool incoming, const QByteArray& line);
 
   static int debugCallback(CURL*, curl_infotype type, char* data, size_t size, void* self);
@@ -176,7 +200,13 @@ class CurlFtpSession final : public FtpSession {
   bool absolute_ = false;
   bool encrypted_ = false;
   bool authSent_ = false;
-  int lastReply_ = 0;
+  int lastReply_ = 0;         // the answer to the last command sent, 0 before it came
+  QString lastReplyText_;
+  QByteArray lastCommand_;   // its verb
+  QList<Answer> answers_;    // of the current request
+  int refusal_ = 0;
+  Doing doing_ = Doing::Login;
+  QString doingName_, doingOther_;
   CURLcode lastCode_ = CURLE_OK;
   std::atomic<bool> abortRequested_{false};
   bool aborted_ = false;
@@ -216,13 +246,19 @@ void CurlFtpSession::takeLine(bool incoming, const QByteArray& raw) {
     if (raw.size() >= 4 && std::isdigit(uchar(raw[0])) && std::isdigit(uchar(raw[1])) &&
         std::isdigit(uchar(raw[2])) && raw[3] == ' ') {
       lastReply_ = raw.left(3).toInt();
+      // A hostile server's line is cut to what a message can show.
+      lastReplyText_ = line.left(200);
+      if (answers_.size() < 64) answers_.append({lastCommand_, lastReply_, lastReplyText_});
       if (authSent_) {
         authSent_ = false;
         if (lastReply_ == 234) encrypted_ = true;
       }
     }
-  } else if (raw.startsWith("AUTH ")) {
-    authSent_ = true;
+  } else {
+    lastCommand_ = raw.left(raw.indexOf(' ')).toUpper();
+    lastReply_ = 0;
+    lastReplyText_.clear();
+    if (raw.startsWith("AUTH ")) authSent_ = true;
   }
   note(MaskFtpLogLine((incoming ? QStringLiteral("< ") : QStringLiteral("> ")) + line));
 }
@@ -276,6 +312,7 @@ void CurlFtpSession::closeHandle(bool sayGoodbye) {
 }
 
 bool CurlFtpSession::checkReady() {
+  refusal_ = 0;
   if (abortRequested_) {
     aborted_ = true;
     closeHandle(false);
@@ -348,6 +385,10 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
   curl_easy_setopt(curl_, CURLOPT_QUOTE, noop);
   errorBuffer_[0] = 0;
   lastReply_ = 0;
+  lastReplyText_.clear();
+  lastCommand_.clear();
+  answers_.clear();
+  refusal_ = 0;
   received_.clear();
   receivedTooMuch_ = false;
   // A name takes at most a few hundred bytes on any server.
@@ -368,7 +409,138 @@ bool CurlFtpSession::perform(Op op, const QByteArray& url) {
     closeHandle(false);
     return fail(QStringLiteral("Aborted"));
   }
-  lastError_ = QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
+  lastError_ = describe(rc, lastReply_, lastReplyText_);
+  // The server said no, and said it: the connection is still good (libcurl
+  // logs in again by itself should it have closed it).
+  switch (rc) {
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_PARTIAL_FILE:
+      if (lastReply_ >= 400 && lastReply_ != 421) refusal_ = lastReply_;
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+QString CurlFtpSession::during() const {
+  switch (doing_) {
+    case Doing::Login:
+      return QString();
+    case Doing::Folder:
+      return QStringLiteral(" while opening the folder %1").arg(doingName_);
+    case Doing::MakeDir:
+      return QStringLiteral(" while making the folder %1").arg(doingName_);
+    case Doing::Upload:
+      return QStringLiteral(" while %1 was being sent").arg(doingName_);
+    case Doing::Rename:
+      return QStringLiteral(" while %1 was being renamed").arg(doingName_);
+    case Doing::Delete:
+      return QStringLiteral(" while %1 was being deleted").arg(doingName_);
+    case Doing::List:
+      return QStringLiteral(" while the folder was being listed");
+  }
+  return QString();
+}
+
+QString CurlFtpSession::describe(CURLcode rc, int code, const QString& answer) const {
+  const QString whileDoing = during();
+  const QString said = answer.isEmpty() ? QString() : QStringLiteral(" (") + answer + QStringLiteral(")");
+  const QString detail = QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc));
+  const int seconds = settings_.timeoutSeconds > 0 ? settings_.timeoutSeconds : 60;
+  // The server's own answer says best what went wrong.
+  if (code >= 400) {
+    switch (code) {
+      case 421:
+        return QStringLiteral("The server closed the connection%1%2.").arg(whileDoing, said);
+      case 425:
+        return QStringLiteral("The server could not open the data connection%1%2.").arg(whileDoing, said);
+      case 426:
+        return QStringLiteral("The server broke off the transfer%1%2.").arg(whileDoing, said);
+      case 452:
+      case 552:
+        if (doing_ == Doing::Upload)
+          return QStringLiteral("The server has no room for %1: its disk is full or the account's space is used up%2.")
+              .arg(doingName_, said);
+        return QStringLiteral("The server has no room left: its disk is full or the account's space is used up%1.")
+            .arg(said);
+      default:
+        break;
+    }
+    if (rc == CURLE_LOGIN_DENIED || doing_ == Doing::Login || code == 530)
+      return QStringLiteral("The server refused the login%1: check the user name and the password.").arg(said);
+    switch (doing_) {
+      case Doing::Folder:
+        return QStringLiteral("The server refused to open the folder %1%2.").arg(doingName_, said);
+      case Doing::MakeDir:
+        return QStringLiteral("The server refused to make the folder %1%2.").arg(doingName_, said);
+      case Doing::Upload:
+        return QStringLiteral("The server refused to store %1%2: the account may not write there, or the server "
+                              "does not allow the name.")
+            .arg(doingName_, said);
+      case Doing::Rename:
+        return QStringLiteral("The server refused to rename %1 to %2%3.").arg(doingName_, doingOther_, said);
+      case Doing::Delete:
+        return QStringLiteral("The server refused to delete %1%2.").arg(doingName_, said);
+      case Doing::List:
+        return QStringLiteral("The server refused to list the folder%1.").arg(said);
+      case Doing::Login:
+        break;
+    }
+  }
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return QStringLiteral("The server name %1 could not be found.").arg(settings_.host);
+    case CURLE_COULDNT_CONNECT:
+      if (doing_ == Doing::Login)
+        return QStringLiteral("The server refused the connection: nothing answers on %1 port %2.")
+            .arg(settings_.host)
+            .arg(settings_.port);
+      return QStringLiteral("The server refused the data connection%1.").arg(whileDoing);
+    case CURLE_OPERATION_TIMEDOUT:
+      return QStringLiteral("The server did not answer for %1%2.")
+          .arg(seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds), whileDoing);
+    case CURLE_LOGIN_DENIED:
+      return QStringLiteral("The server refused the login: check the user name and the password.");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return QStringLiteral("The server closed the connection%1.").arg(whileDoing);
+    case CURLE_WEIRD_SERVER_REPLY:
+      return QStringLiteral("The server's answer was not one of an FTP server%1.").arg(whileDoing);
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_PORT_FAILED:
+      return QStringLiteral("The server could not open the data connection back to this computer%1: passive "
+                            "mode may help.")
+          .arg(whileDoing);
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+      return QStringLiteral("The server's answer to the passive-mode request could not be used%1.").arg(whileDoing);
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return QStringLiteral("The server's certificate is not trusted: %1").arg(detail);
+    case CURLE_SSL_CONNECT_ERROR:
+      return QStringLiteral("The encrypted connection could not be set up%1: %2").arg(whileDoing, detail);
+    default:
+      return detail;
+  }
+}
+
+const CurlFtpSession::Answer* CurlFtpSession::answerTo(const char* command) const {
+  for (const Answer& a : answers_)
+    if (a.command == command) return &a;
+  return nullptr;
+}
+
+bool CurlFtpSession::refused(const Answer& answer) {
+  refusal_ = answer.code;
+  lastError_ = describe(CURLE_QUOTE_ERROR, answer.code, answer.text);
   return false;
 }
 
@@ -383,6 +555,8 @@ bool CurlFtpSession::open(const FtpSettings& settings) {
   reused_ = false;
   dir_.clear();
   absolute_ = false;
+  refusal_ = 0;
+  doing(Doing::Login);
   if (!isPlainHost(settings.host)) return fail(QStringLiteral("Invalid host name"));
   if (settings.port < 1 || settings.port > 65535) return fail(QStringLiteral("Invalid port"));
 
@@ -485,6 +659,7 @@ bool CurlFtpSession::changeDir(const QString& path) {
       return fail(QStringLiteral("Invalid folder name: %1").arg(part));
     dir.append(part);
   }
+  doing(Doing::Folder, path);
   if (!perform(Op::Probe, dirUrl(dir, absolute))) return false;
   dir_ = dir;
   absolute_ = absolute;
@@ -498,9 +673,42 @@ bool CurlFtpSession::makeDir(const QString& name) {
   if (!IsPlainRemoteName(name)) return fail(QStringLiteral("Invalid folder name: %1").arg(name));
   // "*": a refused MKD must not make libcurl drop the control connection.
   postQuote_ = curl_slist_append(nullptr, ("*MKD " + name.toUtf8()).constData());
+  doing(Doing::MakeDir, name);
   if (!perform(Op::Probe, dirUrl(dir_, absolute_))) return false;
-  if (lastReply_ == 0 || lastReply_ >= 400)
-    return fail(QStringLiteral("Could not make the folder %1").arg(name));
+  const Answer* mkd = answerTo("MKD");
+  if (!mkd) return fail(QStringLiteral("Could not make the folder %1").arg(name));
+  if (mkd->code >= 400) return refused(*mkd);
+  return true;
+}
+
+bool CurlFtpSession::renameFile(const QString& from, const QString& to) {
+  if (!checkReady()) return false;
+  for (const QString& name : {from, to})
+    if (!IsPlainRemoteName(name)) return fail(QStringLiteral("Invalid file name: %1").arg(name));
+  // "*": a refusal is read from the answers, and keeps the connection.
+  postQuote_ = curl_slist_append(nullptr, ("*RNFR " + from.toUtf8()).constData());
+  postQuote_ = curl_slist_append(postQuote_, ("*RNTO " + to.toUtf8()).constData());
+  doing(Doing::Rename, from, to);
+  if (!perform(Op::Probe, dirUrl(dir_, absolute_))) return false;
+  const Answer* rnfr = answerTo("RNFR");
+  const Answer* rnto = answerTo("RNTO");
+  if (!rnfr || !rnto) return fail(QStringLiteral("The server did not answer the renaming of %1.").arg(from));
+  if (rnfr->code >= 400) return refused(*rnfr);
+  if (rnto->code >= 400) return refused(*rnto);
+  if (rnfr->code != 350 || rnto->code / 100 != 2)
+    return refused({rnto->command, 550, rnto->text});  // an answer that is no success
+  return true;
+}
+
+bool CurlFtpSession::deleteFile(const QString& name) {
+  if (!checkReady()) return false;
+  if (!IsPlainRemoteName(name)) return fail(QStringLiteral("Invalid file name: %1").arg(name));
+  postQuote_ = curl_slist_append(nullptr, ("*DELE " + name.toUtf8()).constData());
+  doing(Doing::Delete, name);
+  if (!perform(Op::Probe, dirUrl(dir_, absolute_))) return false;
+  const Answer* dele = answerTo("DELE");
+  if (!dele) return fail(QStringLiteral("The server did not answer the deleting of %1.").arg(name));
+  if (dele->code >= 400) return refused(*dele);
   return true;
 }
 
@@ -532,7 +740,8 @@ bool CurlFtpSession::putFile(const QString& localPath, const QString& remoteName
     return fail(QStringLiteral("Invalid file name: %1").arg(remoteName));
   const FileHandle in(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!in.isOpen()) return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, QString::fromLocal8Bit(std::strerror(errno))));
-  return putOpenFile(in.get(), localPath, remoteName, type);
+  // Messages name the file as the server knows it.
+  return putOpenFile(in.get(), remoteName, remoteName, type);
 }
 
 bool CurlFtpSession::putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) {
@@ -543,6 +752,7 @@ bool CurlFtpSession::putOpenFile(int fd, const QString& shownName, const QString
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     return fail(QStringLiteral("Cannot read %1: not a regular file").arg(shownName));
   for (int attempt = 0;; ++attempt) {
+    doing(Doing::Upload, shownName);
     QFile file;
     if (::lseek(fd, 0, SEEK_SET) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
       return fail(QStringLiteral("Cannot read %1: %2").arg(shownName, file.errorString()));
@@ -573,6 +783,7 @@ bool CurlFtpSession::list(QStringList* names) {
   if (!checkReady()) return false;
   const QString tooMany = QStringLiteral("The folder listing holds more than %1 names").arg(settings_.maxListedNames);
   for (int attempt = 0;; ++attempt) {
+    doing(Doing::List);
     curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
     if (perform(Op::List, dirUrl(dir_, absolute_))) break;
     if (receivedTooMuch_) {

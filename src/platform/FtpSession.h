@@ -65,6 +65,11 @@ class FtpSession {
   // The same from an open regular file, sent from its start (it stays open);
   // shownName names it in messages.
   virtual bool putOpenFile(int fd, const QString& shownName, const QString& remoteName, FtpTransferType type) = 0;
+  // Renames a file of the current folder (RNFR, RNTO); a file at `to` is
+  // replaced where the server allows it.
+  virtual bool renameFile(const QString& from, const QString& to) = 0;
+  // Deletes a file of the current folder.
+  virtual bool deleteFile(const QString& name) = 0;
   // Names in the current folder; fails when there are more than the
   // settings' maxListedNames.
   virtual bool list(QStringList* names) = 0;
@@ -75,8 +80,13 @@ class FtpSession {
   virtual void abort() = 0;
   virtual bool wasAborted() const = 0;
 
-  // Text of the last failure, for the log.
+  // Text of the last failure, for the log: what happened in plain words
+  // (the server's own answer added where it said one).
   virtual QString lastError() const = 0;
+  // The code of the server's answer that refused the last failed call (550,
+  // 552 ...); 0 when it failed some other way (connection lost or refused,
+  // time-out, stop, a local file). After a refusal the session goes on.
+  virtual int lastReplyCode() const = 0;
 };
 
 // The libcurl implementation.

@@ -68,6 +68,12 @@ QString FtpHostName(const QString& host) {
   return h.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive) ? h.mid(6) : h;
 }
 
+QString FtpUploadTempName(const QString& name) {
+  const QString temp = name + QStringLiteral(".tavolin-part");
+  // Longer names are refused by most file systems a server writes to.
+  return temp.toUtf8().size() > 255 ? QString() : temp;
+}
+
 TFtpUpload::TFtpUpload(TSitePublishInfo* job, const TFTPProfile& profile, FtpSession* session)
     : job_(job), profile_(profile), session_(session) {
   session_->setLogHandler([this](const QString& line) {
@@ -130,8 +136,14 @@ TFtpUpload::Outcome TFtpUpload::Run() {
       return Outcome::NothingToPublish;
     }
   } else {
-    // Redo the interrupted file (or the subfolder step at position 0).
-    if (position_ >= 0) --position_;
+    // Redo the interrupted file (or the subfolder step at position 0), and
+    // count it once. A run that ended between two steps, or before its
+    // first, has nothing to redo.
+    if (stepBegun_) {
+      if (position_ >= 0) --position_;
+      if (step_ > 0) --step_;
+      stepBegun_ = false;
+    }
     log(QString());
   }
   for (const QString& sub : {job_->PictureSubFolder, job_->LinkSubFolder}) {
@@ -167,7 +179,8 @@ TFtpUpload::Outcome TFtpUpload::Run() {
     fail(QStringLiteral("Change to Remote Folder failed"), session_->lastError());
     return outcome();
   }
-  if (resuming && (phase_ == kPictures || phase_ == kLinks) && position_ >= 1) {
+  // Position 0 and on: the phase had entered its subfolder.
+  if (resuming && (phase_ == kPictures || phase_ == kLinks) && position_ >= 0) {
     const QString sub = phase_ == kPictures ? job_->PictureSubFolder : job_->LinkSubFolder;
     if (!sub.isEmpty()) {
       remoteDir_ = sub;
@@ -177,8 +190,7 @@ TFtpUpload::Outcome TFtpUpload::Run() {
       }
     }
   }
-  while (uploadNext()) {
-  }
+  while (uploadNext()) stepBegun_ = false;
   return outcome();
 }
 
@@ -186,6 +198,7 @@ bool TFtpUpload::uploadNext() {
   if (ended_) return false;
   if (stopRequested_) return fail(QString());
   ++step_;
+  stepBegun_ = true;
   if (OnStep) OnStep(step_, StepCount());
 
   const int count[3] = {int(job_->RootFiles().size()), int(job_->Pictures().size()),
@@ -203,6 +216,7 @@ bool TFtpUpload::uploadNext() {
   const auto complete = [this] {
     phase_ = 0;
     position_ = -1;
+    stepBegun_ = false;
     succeeded_ = true;
     session_->quit();
     finish();
@@ -306,11 +320,51 @@ bool TFtpUpload::uploadPair(int list, int index) {
   if (OnFileProgress) OnFileProgress(0, size);
   const FtpTransferType type =
       IsBinaryTransfer(pair.local) ? FtpTransferType::Binary : FtpTransferType::Ascii;
-  if (!session_->putOpenFile(file.get(), pair.local, name, type))
-    return fail(QStringLiteral("Upload file failed"), session_->lastError());
+  if (!sendFile(file.get(), pair.target, name, type)) return false;
   for (int i = int(folders.size()); i > 0; --i)
     if (!session_->changeDirUp()) return fail(QStringLiteral("Upload file failed"), session_->lastError());
   if (OnFileProgress) OnFileProgress(size, size);
+  return true;
+}
+
+}  // namespace tavolin
+
+namespace tavolin {
+
+bool TFtpUpload::sendFile(int fd, const QString& shownName, const QString& name, FtpTransferType type) {
+  const QString failed = QStringLiteral("Upload file failed");
+  const QString temp = direct_ ? QString() : FtpUploadTempName(name);
+  if (!temp.isEmpty()) {
+    if (session_->putOpenFile(fd, shownName, temp, type)) {
+      if (session_->renameFile(temp, name)) return true;
+      if (session_->lastReplyCode() == 0) return fail(failed, session_->lastError());
+      log(session_->lastError());
+      log(QStringLiteral("This server does not rename files: %1 and the files after it go up under their own "
+                         "names, so a connection cut while one is sent leaves it incomplete on the server until "
+                         "it is sent again.")
+              .arg(shownName));
+      direct_ = true;
+      (void)session_->deleteFile(temp);  // the whole copy: not left behind
+    } else {
+      const int code = session_->lastReplyCode();
+      const QString error = session_->lastError();
+      // Cut, timed out or stopped: the next try overwrites the part sent.
+      if (code == 0) return fail(failed, error);
+      // A refusal may come after part of the file: that part takes no room.
+      (void)session_->deleteFile(temp);
+      // Some servers refuse names they do not know (the extension, say),
+      // where the file's own name would do.
+      if (code != 550 && code != 553) return fail(failed, error);
+      log(error);
+      log(QStringLiteral("%1 goes up under its own name instead, so a connection cut while it is sent leaves it "
+                         "incomplete on the server until it is sent again.")
+              .arg(shownName));
+    }
+  } else if (!direct_) {
+    log(QStringLiteral("The name %1 is too long to take a temporary name beside it: it goes up under its own name.")
+            .arg(shownName));
+  }
+  if (!session_->putOpenFile(fd, shownName, name, type)) return fail(failed, session_->lastError());
   return true;
 }
 

@@ -4,6 +4,13 @@
 // each in its subfolder. Run() blocks (give it a worker thread); Stop() may
 // come from any thread; after a failure or a stop, Run() again resumes with
 // the interrupted file.
+//
+// Each file goes up under a temporary name beside its own
+// (FtpUploadTempName) and is renamed over the old file once it is whole, so
+// a cut connection leaves the old file as it was. The temporary name is the
+// same on every try, so the next try overwrites what a cut one left. A
+// server that refuses the rename gets this and the remaining files under
+// their own names, and the log says so.
 
 #include "publish/cwPublishProfiles.h"
 
@@ -15,6 +22,7 @@
 namespace tavolin {
 
 class FtpSession;
+enum class FtpTransferType;
 class TSitePublishInfo;
 class TXMLWebSite;
 
@@ -27,6 +35,10 @@ bool PrepareFtpPublish(TXMLWebSite* site, TSitePublishInfo* job, const QString& 
 
 // "ftp://" at the start (any case) removed.
 QString FtpHostName(const QString& host);
+
+// The name a file goes up under before it replaces `name`; empty when the
+// name is too long to take the addition (that file goes up directly).
+QString FtpUploadTempName(const QString& name);
 
 class TFtpUpload {
  public:
@@ -60,6 +72,9 @@ class TFtpUpload {
  private:
   bool uploadNext();  // false once the job has ended (any way)
   bool uploadPair(int list, int index);
+  // Sends the open file as `name` in the current folder, through its
+  // temporary name where the server allows it.
+  bool sendFile(int fd, const QString& shownName, const QString& name, FtpTransferType type);
   bool fail(const QString& message, const QString& detail = QString());
   void finish();
   void log(const QString& line) {
@@ -76,6 +91,11 @@ class TFtpUpload {
   bool finished_ = false;
   bool succeeded_ = false;
   bool ended_ = false;  // the current run has ended
+  // The step the run ended in had begun and not finished: a resume does it
+  // again, and counts it once.
+  bool stepBegun_ = false;
+  // The server refused a rename: files go up under their own names.
+  bool direct_ = false;
   std::atomic<bool> stopRequested_{false};
   QString remoteDir_;  // the phase subfolder the session is in; "" for the remote folder
 };

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -41,14 +42,22 @@ class FtpTestServer {
     // Refuse EPSV and name another loopback address (where nothing listens)
     // in PASV replies: a client must still use the server's own address.
     bool pasvNamesOtherAddress = false;
+    // pyftpdlib: answers given instead of doing a command. The key is the
+    // command ("RNFR"), or the command and a shell pattern its argument must
+    // match ("STOR *.part"); the value is the whole reply ("550 No.").
+    QMap<QString, QString> answers;
+    // pyftpdlib: the server process ends (as a server that is switched off
+    // or loses its network) once this many bytes of the first upload whose
+    // name matches the shell pattern stopInUploadOf have arrived and been
+    // written.
+    qint64 stopAfterBytes = 0;
+    QString stopInUploadOf = QStringLiteral("*");
   };
 
   // The folder it serves and its events file live in a fresh temporary folder.
   FtpTestServer() : FtpTestServer(Options()) {}
   explicit FtpTestServer(const Options& options)
       : user_(options.user), password_(options.password) {
-    const Security security = options.security;
-    const QString user = options.user, password = options.password;
     work_ = makeTempDir(QStringLiteral("ftp"));
     root_ = work_ + QStringLiteral("root/");
     QDir().mkpath(root_);
@@ -56,19 +65,48 @@ class FtpTestServer {
       startVsftpd(options.requireTlsReuse);
       return;
     }
+    if (options.security == Security::Tls && !makeCertificate()) return;
+    startPyftpdlib(options, 0);
+  }
+  ~FtpTestServer() { stop(); }
+
+  // pyftpdlib: the server back after it stopped (or was stopped), on the
+  // same port, folder and user, with these options (security, user and
+  // password stay). False when it does not start.
+  bool restart(const Options& options) {
+    if (vsftpd_ || port_ == 0) return false;
+    stop();
+    const int port = port_;
+    port_ = 0;
+    startPyftpdlib(options, port);
+    return port_ == port;
+  }
+  // True once the server's process has ended (waits a while for it).
+  bool waitUntilStopped() {
+    return !process_ || process_->state() == QProcess::NotRunning || process_->waitForFinished(10000);
+  }
+
+ private:
+  void startPyftpdlib(const Options& options, int port) {
     const QString script = work_ + QStringLiteral("server.py");
     {
       QFile f(script);
       if (!f.open(QIODevice::WriteOnly)) return;
       f.write(kScript);
     }
-    QStringList args{script, root_, user, password, work_ + QStringLiteral("events.log"),
+    QStringList args{script, root_, user_, password_, work_ + QStringLiteral("events.log"),
                      options.pasvNamesOtherAddress ? QStringLiteral("1") : QStringLiteral("0")};
-    if (security == Security::Tls) {
-      if (!makeCertificate()) return;
-      args << certFile_ << work_ + QStringLiteral("key.pem");
-    }
+    if (!certFile_.isEmpty()) args << certFile_ << work_ + QStringLiteral("key.pem");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FTP_TEST_PORT"), QString::number(port));
+    QStringList answers;
+    for (auto it = options.answers.begin(); it != options.answers.end(); ++it)
+      answers << it.key() + QLatin1Char('\t') + it.value();
+    env.insert(QStringLiteral("FTP_TEST_ANSWERS"), answers.join(QLatin1Char('\n')));
+    env.insert(QStringLiteral("FTP_TEST_STOP_BYTES"), QString::number(options.stopAfterBytes));
+    env.insert(QStringLiteral("FTP_TEST_STOP_IN"), options.stopInUploadOf);
     process_ = std::make_unique<QProcess>();
+    process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     // A file, so the server's own logging can never fill a pipe and stall it.
     process_->setStandardErrorFile(work_ + QStringLiteral("server.err"));
@@ -92,7 +130,8 @@ class FtpTestServer {
       stop();
     }
   }
-  ~FtpTestServer() { stop(); }
+
+ public:
 
   // Empty when the server runs; else why it does not (the test skips).
   QString problem() const { return port_ > 0 ? QString() : problem_; }
@@ -271,7 +310,12 @@ try:
 except Exception as e:
     print("NOSERVER pyftpdlib is not available: %s" % e, flush=True)
     sys.exit(0)
+import fnmatch
 root, user, password, events, pasv_lies = sys.argv[1:6]
+answers = [l.split("\t", 1) for l in os.environ.get("FTP_TEST_ANSWERS", "").split("\n") if "\t" in l]
+stop_bytes = int(os.environ.get("FTP_TEST_STOP_BYTES", "0"))
+stop_in = os.environ.get("FTP_TEST_STOP_IN", "*")
+stopping = [False]
 base = FTPHandler
 if len(sys.argv) > 7:
     try:
@@ -294,6 +338,31 @@ class Handler(base):
         event("received " + os.path.relpath(file, root))
     def on_incomplete_file_received(self, file):
         event("incomplete " + os.path.relpath(file, root))
+    def process_command(self, cmd, *args, **kwargs):
+        arg = self._last_arg if hasattr(self, "_last_arg") else ""
+        for key, reply in answers:
+            name, _, pattern = key.partition(" ")
+            if name == cmd and (not pattern or fnmatch.fnmatchcase(arg, pattern)):
+                self.respond(reply)
+                return
+        if cmd in ("STOR", "APPE") and fnmatch.fnmatchcase(arg, stop_in):
+            stopping[0] = True
+        return base.process_command(self, cmd, *args, **kwargs)
+    def pre_process_command(self, line, cmd, arg):
+        self._last_arg = arg or ""
+        return base.pre_process_command(self, line, cmd, arg)
+class Dtp(base.dtp_handler):
+    def handle_read(self):
+        base.dtp_handler.handle_read(self)
+        if stopping[0] and self.tot_bytes_received >= stop_bytes:
+            try:
+                self.file_obj.flush()
+            except Exception:
+                pass
+            os._exit(0)
+    handle_read_event = handle_read
+if stop_bytes > 0:
+    Handler.dtp_handler = Dtp
 auth = DummyAuthorizer()
 auth.add_user(user, password, root, perm="elradfmwMT")
 Handler.authorizer = auth
@@ -302,7 +371,7 @@ Handler.auth_failed_timeout = 0.1
 if pasv_lies == "1":
     Handler.masquerade_address = "127.0.0.2"
     Handler.proto_cmds = {k: v for k, v in base.proto_cmds.items() if k != "EPSV"}
-server = FTPServer(("127.0.0.1", 0), Handler)
+server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), Handler)
 print("PORT %d" % server.address[1], flush=True)
 def watch():
     sys.stdin.read()

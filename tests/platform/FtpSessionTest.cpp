@@ -367,9 +367,141 @@ TEST(FtpSession, HangingServerIsLeftByStopOrTimeout) {
     EXPECT_LT(clock.elapsed(), c.maxMs);
     EXPECT_EQ(session->wasAborted(), c.stop);
     if (!c.stop) {
-      EXPECT_FALSE(session->lastError().isEmpty());
+      EXPECT_EQ(session->lastError().toStdString(), "The server did not answer for 1 second while a.bin was being sent.");
+      EXPECT_EQ(session->lastReplyCode(), 0);
     }
   }
+}
+
+// A port that was free a moment ago: nothing listens there.
+int freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// What went wrong is said in words (the server's answer added where it gave
+// one), and a refusal names its code and leaves the session usable.
+TEST(FtpSessionWords, FailuresAreToldInWords) {
+  enum class Act { Open, Put, Cd };
+  const struct {
+    const char* name;
+    Act act;
+    const char* answerKey;  // the server answers this command so
+    const char* answer;
+    qint64 stopAfterBytes;  // the server stops during the upload
+    const char* words;      // %1: the port
+    int code;
+  } cases[] = {
+      {"nothing listens", Act::Open, nullptr, nullptr, 0,
+       "The server refused the connection: nothing answers on 127.0.0.1 port %1.", 0},
+      {"wrong password", Act::Open, nullptr, nullptr, 0,
+       "The server refused the login (530 Authentication failed.): check the user name and the password.", 0},
+      {"server stopped mid-file", Act::Put, nullptr, nullptr, 1,
+       "The server closed the connection while big.bin was being sent.", 0},
+      {"server closing", Act::Put, "STOR big.bin", "421 Service not available, closing control connection.", 0,
+       "The server closed the connection while big.bin was being sent (421 Service not available, closing control "
+       "connection.).",
+       0},
+      {"disk full", Act::Put, "STOR big.bin", "552 Disk full.", 0,
+       "The server has no room for big.bin: its disk is full or the account's space is used up (552 Disk full.).",
+       552},
+      {"no permission", Act::Put, "STOR big.bin", "550 Not enough privileges.", 0,
+       "The server refused to store big.bin (550 Not enough privileges.): the account may not write there, or the "
+       "server does not allow the name.",
+       550},
+      {"missing folder", Act::Cd, nullptr, nullptr, 0,
+       "The server refused to open the folder missing (550 No such file or directory.).", 550},
+  };
+  const QString local = test::makeTempDir();
+  writeFile(local + QStringLiteral("big.bin"), QByteArray(2 * 1024 * 1024, 'b'));
+  writeFile(local + QStringLiteral("small.bin"), "s");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpTestServer::Options o = serverOptions();
+    if (c.answerKey) o.answers.insert(QString::fromUtf8(c.answerKey), QString::fromUtf8(c.answer));
+    o.stopAfterBytes = c.stopAfterBytes;
+    FtpTestServer server(o);
+    REQUIRE_SERVER(server);
+    FtpSettings s = settingsFor(server);
+    const QString name = QString::fromUtf8(c.name);
+    if (name == QLatin1String("nothing listens")) s.port = freeLoopbackPort();
+    if (name == QLatin1String("wrong password")) s.password = QStringLiteral("wrong-Pw-5");
+    auto session = createFtpSession();
+    Logged log;
+    log.attach(*session);
+    bool ok = session->open(s);
+    if (c.act != Act::Open) {
+      ASSERT_TRUE(ok) << session->lastError().toStdString();
+      ok = c.act == Act::Put ? session->putFile(local + QStringLiteral("big.bin"), QStringLiteral("big.bin"),
+                                                FtpTransferType::Binary)
+                             : session->changeDir(QStringLiteral("missing"));
+    }
+    EXPECT_FALSE(ok);
+    QString words = QString::fromUtf8(c.words);
+    words.replace(QStringLiteral("%1"), QString::number(s.port));
+    EXPECT_EQ(session->lastError().toStdString(), words.toStdString()) << log.text().toStdString();
+    EXPECT_EQ(session->lastReplyCode(), c.code);
+    if (c.code != 0) {
+      // A refusal leaves the session usable.
+      EXPECT_TRUE(session->putFile(local + QStringLiteral("small.bin"), QStringLiteral("small.bin"),
+                                   FtpTransferType::Binary))
+          << session->lastError().toStdString();
+      EXPECT_EQ(session->lastReplyCode(), 0);
+      EXPECT_EQ(server.fileContent(QStringLiteral("small.bin")), QByteArray("s"));
+    }
+  }
+}
+
+// Renaming replaces the file at the new name; deleting removes one; both
+// refused say so with the server's code and the session goes on.
+TEST(FtpSession, RenameAndDelete) {
+  FtpTestServer server(serverOptions());
+  REQUIRE_SERVER(server);
+  writeFile(server.root() + QStringLiteral("page.html"), "old");
+  const QString local = test::makeTempDir();
+  writeFile(local + QStringLiteral("new.html"), "new");
+  auto session = createFtpSession();
+  ASSERT_TRUE(session->open(settingsFor(server)));
+  ASSERT_TRUE(session->putFile(local + QStringLiteral("new.html"), QStringLiteral("page.html.part"),
+                               FtpTransferType::Binary));
+  EXPECT_TRUE(session->renameFile(QStringLiteral("page.html.part"), QStringLiteral("page.html")))
+      << session->lastError().toStdString();
+  EXPECT_EQ(server.fileContent(QStringLiteral("page.html")), QByteArray("new"));
+  EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("page.html.part")));
+
+  const struct {
+    const char* name;
+    std::function<bool()> call;
+    const char* words;
+    int code;
+  } refusals[] = {
+      {"rename a missing file", [&] { return session->renameFile(QStringLiteral("gone"), QStringLiteral("x")); },
+       "The server refused to rename gone to x (550 No such file or directory.).", 550},
+      {"delete a missing file", [&] { return session->deleteFile(QStringLiteral("gone")); },
+       "The server refused to delete gone (550 No such file or directory.).", 550},
+      {"rename into a folder", [&] { return session->renameFile(QStringLiteral("page.html"), QStringLiteral("a/b")); },
+       "Invalid file name: a/b", 0},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_FALSE(r.call());
+    EXPECT_EQ(session->lastError().toStdString(), r.words);
+    EXPECT_EQ(session->lastReplyCode(), r.code);
+  }
+  EXPECT_TRUE(session->deleteFile(QStringLiteral("page.html"))) << session->lastError().toStdString();
+  EXPECT_FALSE(QFile::exists(server.root() + QStringLiteral("page.html")));
+  session->quit();
+  EXPECT_EQ(server.events().count(QStringLiteral("connect")), 1);
 }
 
 // A server that answers each command from a table, on 127.0.0.1, for one

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 
 namespace tavolin {
 namespace {
@@ -19,7 +21,9 @@ class FakeSession : public FtpSession {
  public:
   QStringList calls;
   QString refuse;                          // a call text that fails
+  int refusalCode = 0;                     // its server answer; 0: the connection failed
   std::function<void(const QString&)> onPut;  // runs inside a put
+  std::function<void(const QString&)> afterCall;  // runs after a call that succeeded
   bool aborted = false, open_ = false;
   QString dir;
 
@@ -57,6 +61,14 @@ class FakeSession : public FtpSession {
   bool putOpenFile(int, const QString& shown, const QString& remote, FtpTransferType type) override {
     return putFile(shown, remote, type);
   }
+  bool renameFile(const QString& from, const QString& to) override {
+    calls << QStringLiteral("rename %1 %2").arg(from, to);
+    return check(calls.last());
+  }
+  bool deleteFile(const QString& name) override {
+    calls << QStringLiteral("dele ") + name;
+    return check(calls.last());
+  }
   bool list(QStringList*) override { return true; }
   void quit() override {
     calls << QStringLiteral("quit");
@@ -65,16 +77,52 @@ class FakeSession : public FtpSession {
   void abort() override { aborted = true; }
   bool wasAborted() const override { return aborted; }
   QString lastError() const override { return QStringLiteral("refused"); }
+  int lastReplyCode() const override { return code; }
 
  private:
-  bool answer(const QString& call) { return call != refuse; }
-  bool check(const QString& call) {
-    if (aborted || !open_) return false;
-    return answer(call);
+  bool answer(const QString& call) {
+    code = call == refuse ? refusalCode : 0;
+    return call != refuse;
   }
+  bool check(const QString& call) {
+    code = 0;
+    if (aborted || !open_) return false;
+    const bool ok = answer(call);
+    if (ok && afterCall) afterCall(call);
+    return ok;
+  }
+  int code = 0;
   LogHandler log;
   ProgressHandler progress;
 };
+
+// The calls of an upload as the test lists them ("put NAME T"), each file
+// going up under its temporary name and renamed over its own.
+QStringList viaTemp(const QStringList& calls) {
+  QStringList out;
+  for (const QString& c : calls) {
+    const QStringList words = c.split(QLatin1Char(' '));
+    if (words.size() == 3 && words[0] == QLatin1String("put")) {
+      const QString temp = FtpUploadTempName(words[1]);
+      out << QStringLiteral("put %1 %2").arg(temp, words[2]) << QStringLiteral("rename %1 %2").arg(temp, words[1]);
+    } else {
+      out << c;
+    }
+  }
+  return out;
+}
+
+// Every file below root: its path from there and its bytes.
+QMap<QString, QByteArray> filesBelow(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    files.insert(QDir(root).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+  }
+  return files;
+}
 
 class FtpUpload : public ::testing::Test {
  protected:
@@ -151,10 +199,10 @@ TEST_F(FtpUpload, PhasesInOrderWithSubfoldersAndTypes) {
   const Run r = run(upload);
   EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Completed);
   EXPECT_EQ(session_.calls,
-            (QStringList{"open host.example:2121 u passive", "cd www", "put index.html A",
-                         "put default.css A", "mkd images", "cd images", "put a.gif I",
-                         "put notes.txt A", "put b.jpg I", "up", "mkd files", "cd files",
-                         "put doc.pdf I", "quit"}));
+            viaTemp({"open host.example:2121 u passive", "cd www", "put index.html A",
+                     "put default.css A", "mkd images", "cd images", "put a.gif I",
+                     "put notes.txt A", "put b.jpg I", "up", "mkd files", "cd files",
+                     "put doc.pdf I", "quit"}));
   EXPECT_EQ(r.log.first(), QStringLiteral("Preparing to Connect ..."));
   EXPECT_EQ(r.log.last(), QStringLiteral("Publishing Completed ! "));
   EXPECT_TRUE(r.log.contains(QStringLiteral("> PASS *******")));
@@ -169,8 +217,8 @@ TEST_F(FtpUpload, EmptySubfoldersAndRemoteFolder) {
   addLink(QStringLiteral("z.zip"));
   TFtpUpload upload(&job_, profile_, &session_);
   EXPECT_EQ(run(upload).outcome, TFtpUpload::Outcome::Completed);
-  EXPECT_EQ(session_.calls, (QStringList{"open host.example:2121 u passive", "put index.html A",
-                                         "put a.gif I", "mkd files", "cd files", "put z.zip I", "quit"}));
+  EXPECT_EQ(session_.calls, viaTemp({"open host.example:2121 u passive", "put index.html A", "put a.gif I",
+                                     "mkd files", "cd files", "put z.zip I", "quit"}));
 }
 
 // A remote folder named like the picture subfolder is still the remote folder:
@@ -195,7 +243,7 @@ TEST_F(FtpUpload, RemoteFolderNamedLikeThePictureFolder) {
     addLink(QStringLiteral("z.zip"));
     TFtpUpload upload(&job_, profile_, &session);
     EXPECT_EQ(run(upload).outcome, TFtpUpload::Outcome::Completed);
-    EXPECT_EQ(session.calls, c.calls);
+    EXPECT_EQ(session.calls, viaTemp(c.calls));
   }
 }
 
@@ -217,8 +265,8 @@ TEST_F(FtpUpload, MissingLocalFileIsSkippedAndNotRecorded) {
   const Run r = run(upload);
   EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Completed);
   EXPECT_TRUE(r.log.contains(QStringLiteral("File not exists : ") + local_ + QStringLiteral("gone.gif")));
-  EXPECT_FALSE(session_.calls.contains(QStringLiteral("put gone.gif I")));
-  EXPECT_TRUE(session_.calls.contains(QStringLiteral("put here.gif I")));
+  EXPECT_FALSE(session_.calls.join(' ').contains(QStringLiteral("gone.gif")));
+  EXPECT_TRUE(session_.calls.contains(QStringLiteral("rename here.gif.tavolin-part here.gif")));
   EXPECT_TRUE(job_.IsFailed(TPublishList::Pictures, QStringLiteral("gone.gif")));
   EXPECT_FALSE(job_.IsFailed(TPublishList::Pictures, QStringLiteral("here.gif")));
 }
@@ -230,7 +278,8 @@ TEST_F(FtpUpload, FailuresEndWithTheirMessage) {
   } cases[] = {{"open host.example:2121 u passive", "Unable to establish a connection to server: "},
                {"cd www", "Change to Remote Folder failed"},
                {"cd images", "Change to Remote Folder failed"},
-               {"put a.gif I", "Upload file failed"}};
+               {"put a.gif.tavolin-part I", "Upload file failed"},
+               {"rename a.gif.tavolin-part a.gif", "Upload file failed"}};
   addRoot(QStringLiteral("index.html"));
   addPicture(QStringLiteral("a.gif"));
   for (const auto& c : cases) {
@@ -263,7 +312,7 @@ TEST_F(FtpUpload, StopDuringSecondPictureThenResume) {
   addLink(QStringLiteral("d.zip"));
   TFtpUpload upload(&job_, profile_, &session_);
   session_.onPut = [&](const QString& remote) {
-    if (remote == QStringLiteral("b.gif")) upload.Stop();
+    if (remote == FtpUploadTempName(QStringLiteral("b.gif"))) upload.Stop();
   };
   Run r = run(upload);
   EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Stopped);
@@ -275,8 +324,8 @@ TEST_F(FtpUpload, StopDuringSecondPictureThenResume) {
   r = run(upload);
   EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Completed);
   EXPECT_EQ(session_.calls,
-            (QStringList{"open host.example:2121 u passive", "cd www", "cd images", "put b.gif I",
-                         "put c.gif I", "up", "mkd files", "cd files", "put d.zip I", "quit"}));
+            viaTemp({"open host.example:2121 u passive", "cd www", "cd images", "put b.gif I", "put c.gif I", "up",
+                     "mkd files", "cd files", "put d.zip I", "quit"}));
   EXPECT_EQ(r.log.first(), QString());
   EXPECT_EQ(r.log.at(1), QStringLiteral("Preparing to Connect ..."));
   EXPECT_TRUE(upload.Succeeded());
@@ -291,8 +340,8 @@ TEST_F(FtpUpload, ResumeAfterAFailedSubfolderRedoesIt) {
   session_.refuse.clear();
   session_.calls.clear();
   EXPECT_EQ(run(upload).outcome, TFtpUpload::Outcome::Completed);
-  EXPECT_EQ(session_.calls, (QStringList{"open host.example:2121 u passive", "cd www", "mkd images",
-                                         "cd images", "put a.gif I", "quit"}));
+  EXPECT_EQ(session_.calls, viaTemp({"open host.example:2121 u passive", "cd www", "mkd images", "cd images",
+                                     "put a.gif I", "quit"}));
 }
 
 TEST_F(FtpUpload, NestedSubfoldersAndTargetsInFolders) {
@@ -305,9 +354,9 @@ TEST_F(FtpUpload, NestedSubfoldersAndTargetsInFolders) {
   const Run r = run(upload);
   EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Failed);  // the climb out is refused
   EXPECT_EQ(session_.calls,
-            (QStringList{"open host.example:2121 u passive", "cd www", "put index.html A", "mkd media",
-                         "cd media", "mkd pics", "cd pics", "mkd gal", "cd gal", "put x.gif I", "up",
-                         "up", "up", "mkd files", "cd files", "put d.zip I"}));
+            viaTemp({"open host.example:2121 u passive", "cd www", "put index.html A", "mkd media", "cd media",
+                     "mkd pics", "cd pics", "mkd gal", "cd gal", "put x.gif I", "up", "up", "up", "mkd files",
+                     "cd files", "put d.zip I"}));
   EXPECT_TRUE(r.log.contains(QStringLiteral("Not a plain file name: ../e.zip")));
 }
 
@@ -317,8 +366,244 @@ TEST_F(FtpUpload, FilesThatWereNotWrittenAreNotSent) {
   job_.MarkFailed(TPublishList::Root, QStringLiteral("broken.html"), QStringLiteral("disk full"));
   TFtpUpload upload(&job_, profile_, &session_);
   EXPECT_EQ(run(upload).outcome, TFtpUpload::Outcome::Completed);
-  EXPECT_TRUE(session_.calls.contains(QStringLiteral("put index.html A")));
-  EXPECT_FALSE(session_.calls.contains(QStringLiteral("put broken.html A")));
+  EXPECT_TRUE(session_.calls.contains(QStringLiteral("rename index.html.tavolin-part index.html")));
+  EXPECT_FALSE(session_.calls.join(' ').contains(QStringLiteral("broken.html")));
+}
+
+// However a run ends (a cut file, a cut rename, a resume that cannot
+// connect, a stop between two steps or inside one), the next run does the
+// unfinished step again and nothing before it, into the right folder, and
+// counts every step once: the last run ends at the step count.
+TEST_F(FtpUpload, ResumeGoesOnWhereItStoppedAndCountsEachStepOnce) {
+  struct Attempt {
+    const char* refuse;     // the call that fails in this run
+    const char* stopAfter;  // Stop once this call has succeeded
+  };
+  const struct {
+    const char* name;
+    std::vector<Attempt> attempts;  // each ends unfinished; one more run completes
+    QStringList lastCalls;
+    int firstStep;  // of the last run
+  } cases[] = {
+      {"cut during the first page",
+       {{"put p0.html.tavolin-part A", nullptr}},
+       {"open host.example:2121 u passive", "cd www", "put p0.html A", "put p1.html A", "mkd images", "cd images",
+        "put i0.gif I", "put i1.gif I", "up", "mkd files", "cd files", "put l0.zip I", "quit"},
+       2},
+      {"cut while the second picture is renamed",
+       {{"rename i1.gif.tavolin-part i1.gif", nullptr}},
+       {"open host.example:2121 u passive", "cd www", "cd images", "put i1.gif I", "up", "mkd files", "cd files",
+        "put l0.zip I", "quit"},
+       8},
+      {"cut during the first picture, then the first resume cannot connect",
+       {{"put i0.gif.tavolin-part I", nullptr}, {"open host.example:2121 u passive", nullptr}},
+       {"open host.example:2121 u passive", "cd www", "cd images", "put i0.gif I", "put i1.gif I", "up", "mkd files",
+        "cd files", "put l0.zip I", "quit"},
+       7},
+      {"stopped between the second page and the pictures",
+       {{nullptr, "rename p1.html.tavolin-part p1.html"}},
+       {"open host.example:2121 u passive", "cd www", "mkd images", "cd images", "put i0.gif I", "put i1.gif I", "up",
+        "mkd files", "cd files", "put l0.zip I", "quit"},
+       4},
+      {"stopped once the picture folder was entered",
+       {{nullptr, "cd images"}},
+       {"open host.example:2121 u passive", "cd www", "cd images", "put i0.gif I", "put i1.gif I", "up", "mkd files",
+        "cd files", "put l0.zip I", "quit"},
+       6},
+      {"stopped while the picture folder was being made",
+       {{nullptr, "mkd images"}},
+       {"open host.example:2121 u passive", "cd www", "mkd images", "cd images", "put i0.gif I", "put i1.gif I", "up",
+        "mkd files", "cd files", "put l0.zip I", "quit"},
+       5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    job_.Clear();
+    addRoot(QStringLiteral("p0.html"));
+    addRoot(QStringLiteral("p1.html"));
+    addPicture(QStringLiteral("i0.gif"));
+    addPicture(QStringLiteral("i1.gif"));
+    addLink(QStringLiteral("l0.zip"));
+    FakeSession session;
+    TFtpUpload upload(&job_, profile_, &session);
+    ASSERT_EQ(upload.StepCount(), 13);
+    for (const Attempt& a : c.attempts) {
+      session.refuse = a.refuse ? QString::fromUtf8(a.refuse) : QString();
+      session.afterCall = [&upload, a](const QString& call) {
+        if (a.stopAfter && call == QString::fromUtf8(a.stopAfter)) upload.Stop();
+      };
+      EXPECT_NE(run(upload).outcome, TFtpUpload::Outcome::Completed);
+    }
+    session.refuse.clear();
+    session.afterCall = nullptr;
+    session.calls.clear();
+    const Run r = run(upload);
+    EXPECT_EQ(r.outcome, TFtpUpload::Outcome::Completed);
+    EXPECT_EQ(session.calls, viaTemp(c.lastCalls));
+    ASSERT_FALSE(r.steps.isEmpty());
+    EXPECT_EQ(r.steps.first(), c.firstStep);
+    EXPECT_EQ(r.steps.last(), 13);
+    EXPECT_EQ(r.steps.size(), 13 - c.firstStep + 1);
+  }
+}
+
+// A server that refuses the rename gets the file under its own name (and
+// the rest of the job too), its temporary copy deleted; one that refuses
+// the temporary name gets that file under its own name; a refusal that
+// says the server has no room ends the job, the part sent deleted.
+TEST_F(FtpUpload, RefusalsAroundTheTemporaryName) {
+  const struct {
+    const char* refuse;
+    int code;
+    TFtpUpload::Outcome outcome;
+    QStringList calls;  // after the login
+    const char* told;
+  } cases[] = {
+      {"rename p0.html.tavolin-part p0.html",
+       550,
+       TFtpUpload::Outcome::Completed,
+       {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "dele p0.html.tavolin-part",
+        "put p0.html A", "put p1.html A", "mkd images", "cd images", "put i0.gif I", "quit"},
+       "This server does not rename files: p0.html and the files after it go up under their own names, so a "
+       "connection cut while one is sent leaves it incomplete on the server until it is sent again."},
+      {"put p0.html.tavolin-part A",
+       553,
+       TFtpUpload::Outcome::Completed,
+       {"put p0.html.tavolin-part A", "dele p0.html.tavolin-part", "put p0.html A", "put p1.html.tavolin-part A",
+        "rename p1.html.tavolin-part p1.html", "mkd images", "cd images", "put i0.gif.tavolin-part I",
+        "rename i0.gif.tavolin-part i0.gif", "quit"},
+       "p0.html goes up under its own name instead, so a connection cut while it is sent leaves it incomplete on "
+       "the server until it is sent again."},
+      {"put p1.html.tavolin-part A",
+       552,
+       TFtpUpload::Outcome::Failed,
+       {"put p0.html.tavolin-part A", "rename p0.html.tavolin-part p0.html", "put p1.html.tavolin-part A",
+        "dele p1.html.tavolin-part"},
+       "Upload file failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refuse);
+    job_.Clear();
+    addRoot(QStringLiteral("p0.html"));
+    addRoot(QStringLiteral("p1.html"));
+    addPicture(QStringLiteral("i0.gif"));
+    FakeSession session;
+    session.refuse = QString::fromUtf8(c.refuse);
+    session.refusalCode = c.code;
+    TFtpUpload upload(&job_, profile_, &session);
+    const Run r = run(upload);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(session.calls.mid(2), c.calls);
+    EXPECT_TRUE(r.log.contains(QString::fromUtf8(c.told))) << r.log.join('\n').toStdString();
+  }
+}
+
+// The server goes away in the middle of a page: every file it holds is its
+// old one or the whole new one, the log says what happened in words, and
+// once the server is back Resume sends the rest, counting each step once.
+TEST_F(FtpUpload, ServerStoppedInTheMiddleOfAFileThenResume) {
+  test::FtpTestServer::Options o;
+  o.stopInUploadOf = QStringLiteral("Home.html*");
+  o.stopAfterBytes = 1;
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  const QByteArray oldIndex = "<p>old index</p>\n", oldHome = QByteArray(30000, 'o') + "\n";
+  ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site/images")));
+  for (const auto& [name, bytes] : {std::pair{"site/index.html", oldIndex}, std::pair{"site/Home.html", oldHome},
+                                    std::pair{"site/images/a.gif", QByteArray("GIF-old")}}) {
+    QFile f(server.root() + QString::fromUtf8(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const QMap<QString, QByteArray> before = filesBelow(server.root());
+  // Far larger than what one read of the server takes: it stops mid-file.
+  const QByteArray newHome = QByteArray(2 * 1024 * 1024, 'n');
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>new index</p>"), QStringLiteral("index.html"));
+  job_.AddRootFile(file(QStringLiteral("Home.html"), newHome), QStringLiteral("Home.html"));
+  job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), "GIF-new"), QStringLiteral("a.gif"));
+  job_.Add(TPublishList::Links, file(QStringLiteral("d.zip"), "PK-new"), QStringLiteral("d.zip"));
+  profile_.Host = QStringLiteral("127.0.0.1");
+  profile_.Port = server.port();
+  profile_.UserName = server.user();
+  profile_.Password = server.password();
+  profile_.RemoteFolder = QStringLiteral("site");
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run cut = run(upload);
+  ASSERT_EQ(cut.outcome, TFtpUpload::Outcome::Failed) << cut.log.join('\n').toStdString();
+  EXPECT_TRUE(server.waitUntilStopped());
+  const QStringList ending = cut.log.mid(cut.log.size() - 4);
+  EXPECT_EQ(ending, (QStringList{"The server closed the connection while Home.html was being sent.",
+                                 "Upload file failed", QString(), "Publishing Failed ! "}))
+      << cut.log.join('\n').toStdString();
+
+  // The first page was replaced whole; the others are as they were, and the
+  // part of Home.html that arrived is beside it, not in its place.
+  QMap<QString, QByteArray> expected = before;
+  expected[QStringLiteral("site/index.html")] = "<p>new index</p>";
+  QMap<QString, QByteArray> after = filesBelow(server.root());
+  const QByteArray part = after.take(QStringLiteral("site/Home.html.tavolin-part"));
+  EXPECT_EQ(after, expected);
+  EXPECT_LT(part.size(), newHome.size());
+
+  ASSERT_TRUE(server.restart(test::FtpTestServer::Options()));
+  const Run resumed = run(upload);
+  const QString log = resumed.log.join('\n');
+  ASSERT_EQ(resumed.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_EQ(filesBelow(server.root()),
+            (QMap<QString, QByteArray>{{"site/index.html", "<p>new index</p>"},
+                                       {"site/Home.html", newHome},
+                                       {"site/images/a.gif", "GIF-new"},
+                                       {"site/files/d.zip", "PK-new"}}));
+  // Home.html again and what follows it; index.html not again.
+  EXPECT_FALSE(log.contains(QStringLiteral("index.html"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("> RNTO Home.html"))) << log.toStdString();
+  ASSERT_FALSE(cut.steps.isEmpty());
+  ASSERT_FALSE(resumed.steps.isEmpty());
+  EXPECT_EQ(resumed.steps.first(), cut.steps.last());
+  EXPECT_EQ(resumed.steps.last(), upload.StepCount());
+}
+
+// A server that will not rename files gets each file under its own name,
+// the first temporary copy deleted, and the log says so.
+TEST_F(FtpUpload, ServerRefusingTheRenameGetsTheDirectUpload) {
+  test::FtpTestServer::Options o;
+  o.answers.insert(QStringLiteral("RNFR"), QStringLiteral("550 Renaming is not allowed here."));
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  ASSERT_TRUE(QDir().mkpath(server.root() + QStringLiteral("site")));
+  {
+    QFile f(server.root() + QStringLiteral("site/index.html"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<p>old</p>");
+  }
+  job_.AddRootFile(file(QStringLiteral("index.html"), "<p>new</p>"), QStringLiteral("index.html"));
+  job_.AddRootFile(file(QStringLiteral("about.html"), "<p>about</p>"), QStringLiteral("about.html"));
+  job_.Add(TPublishList::Pictures, file(QStringLiteral("a.gif"), "GIF"), QStringLiteral("a.gif"));
+  profile_.Host = QStringLiteral("127.0.0.1");
+  profile_.Port = server.port();
+  profile_.UserName = server.user();
+  profile_.Password = server.password();
+  profile_.RemoteFolder = QStringLiteral("site");
+  auto session = createFtpSession();
+  TFtpUpload upload(&job_, profile_, session.get());
+  upload.TimeoutSeconds = 10;
+  const Run r = run(upload);
+  const QString log = r.log.join('\n');
+  ASSERT_EQ(r.outcome, TFtpUpload::Outcome::Completed) << log.toStdString();
+  EXPECT_EQ(filesBelow(server.root()), (QMap<QString, QByteArray>{{"site/index.html", "<p>new</p>"},
+                                                                  {"site/about.html", "<p>about</p>"},
+                                                                  {"site/images/a.gif", "GIF"}}));
+  EXPECT_TRUE(r.log.contains(QStringLiteral(
+      "The server refused to rename index.html.tavolin-part to index.html (550 Renaming is not allowed here.).")))
+      << log.toStdString();
+  EXPECT_TRUE(r.log.contains(QStringLiteral(
+      "This server does not rename files: index.html and the files after it go up under their own names, so a "
+      "connection cut while one is sent leaves it incomplete on the server until it is sent again.")))
+      << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("> RNFR")), 1);
+  EXPECT_TRUE(log.contains(QStringLiteral("> STOR about.html\n")));
 }
 
 TEST(FtpHost, PrefixRemovedInAnyCase) {
@@ -367,8 +652,12 @@ TEST_F(FtpUpload, PublishesToAServer) {
   QStringList types;
   for (const QString& l : r.log)
     if (l.startsWith(QLatin1String("> TYPE ")) || l.startsWith(QLatin1String("> STOR "))) types << l;
-  EXPECT_EQ(types, (QStringList{"> TYPE A", "> STOR index.html", "> TYPE I", "> STOR a.gif", "> TYPE A",
-                                "> STOR n.txt", "> TYPE I", "> STOR b.gif", "> STOR d.zip"}));
+  EXPECT_EQ(types, (QStringList{"> TYPE A", "> STOR index.html.tavolin-part", "> TYPE I", "> STOR a.gif.tavolin-part",
+                                "> TYPE A", "> STOR n.txt.tavolin-part", "> TYPE I", "> STOR b.gif.tavolin-part",
+                                "> STOR d.zip.tavolin-part"}));
+  // Each went up beside its own name and took it; nothing else is left.
+  EXPECT_EQ(server.events().filter(QStringLiteral("received ")).size(), 5);
+  EXPECT_TRUE(QStringList(filesBelow(server.root()).keys()).filter(QStringLiteral("tavolin-part")).isEmpty());
 }
 
 // A one-letter password hides only the PASS line: replies that hold its

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
@@ -453,6 +454,8 @@ class BlockingSession : public FtpSession {
   bool putOpenFile(int, const QString& shown, const QString& remote, FtpTransferType type) override {
     return putFile(shown, remote, type);
   }
+  bool renameFile(const QString&, const QString&) override { return !aborted_; }
+  bool deleteFile(const QString&) override { return !aborted_; }
   bool list(QStringList*) override { return true; }
   void quit() override {}
   void abort() override {
@@ -462,6 +465,7 @@ class BlockingSession : public FtpSession {
   }
   bool wasAborted() const override { return aborted_; }
   QString lastError() const override { return QStringLiteral("aborted"); }
+  int lastReplyCode() const override { return 0; }
 
  private:
   std::mutex m_;
@@ -547,6 +551,80 @@ TEST_F(PublishDialog, HtmlOnlyPublishingTellsOfFilesThisComputerLacks) {
   ASSERT_FALSE(boxes().texts().isEmpty());
   EXPECT_TRUE(boxes().texts().last().contains(told)) << boxes().texts().last().toStdString();
   EXPECT_TRUE(readFile(folder + QStringLiteral("index.html")).contains("src=\"images/photo.png\""));
+}
+
+// "Publish all files" to a server that stops in the middle of the front
+// page: the live page stays as it was, the log says what happened in
+// words, and once the server is back Resume sends the rest, every file
+// whole, the count ending at its maximum.
+TEST_F(PublishDialog, ServerStoppedInTheMiddleOfAPageThenResume) {
+  // Far larger than what one read of the server takes: it stops mid-page.
+  auto code = site_.GetPage(0)->NewComponent(ckHtml);
+  code->SetAttr(QStringLiteral("script"), QStringLiteral("<!-- ") + QString(600000, QLatin1Char('x')) +
+                                              QStringLiteral(" -->"));
+  site_.GetPage(0)->AddComponent(std::move(code));
+  test::FtpTestServer::Options o;
+  o.stopInUploadOf = QStringLiteral("index.html*");
+  o.stopAfterBytes = 1;
+  test::FtpTestServer server(o);
+  ASSERT_TRUE(server.problem().isEmpty()) << "no test FTP server: " << server.problem().toStdString();
+  const QByteArray oldFront = "<html><body>the page as it was</body></html>\n";
+  ASSERT_TRUE(writeFile(server.root() + QStringLiteral("www/index.html"), oldFront));
+
+  TfrmPublishState w;
+  w.TimeoutSeconds = 10;
+  TFTPProfile profile;
+  profile.Host = QStringLiteral("127.0.0.1");
+  profile.Port = server.port();
+  profile.UserName = server.user();
+  profile.Password = server.password();
+  profile.RemoteFolder = QStringLiteral("www");
+  w.SetProfile(profile);
+  w.SetSite(&site_);
+  w.Job()->Mode = pmAll;
+  w.Job()->Backup = false;
+  int ended = 0;
+  QObject::connect(&w, &TfrmPublishState::Ended, [&ended] { ++ended; });
+  w.StartPublish();
+  ASSERT_TRUE(waitFor([&] { return ended == 1; }));
+  QStringList lines = w.MsgMemo->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_EQ(lines.mid(lines.size() - 4),
+            (QStringList{"The server closed the connection while index.html was being sent.", "Upload file failed",
+                         QString(), "Publishing Failed ! "}))
+      << w.MsgMemo->toPlainText().right(2000).toStdString();
+  EXPECT_EQ(w.btnStop->text(), QStringLiteral("&Resume"));
+  EXPECT_EQ(server.fileContent(QStringLiteral("www/index.html")), oldFront);
+
+  ASSERT_TRUE(server.restart(test::FtpTestServer::Options()));
+  w.btnStop->click();  // Resume
+  ASSERT_TRUE(waitFor([&] { return ended == 2; }));
+  const QString log = w.MsgMemo->toPlainText();
+  ASSERT_TRUE(w.Succeeded()) << log.right(3000).toStdString();
+  EXPECT_EQ(w.PB->value(), w.PB->maximum());
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("%1/%1").arg(w.PB->maximum()));
+  // Every file the job holds is on the server as written here (pages go up
+  // as text: the server keeps its own line ends), and nothing else is.
+  QStringList onServer;
+  QDirIterator it(server.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) onServer << QDir(server.root() + QStringLiteral("www")).relativeFilePath(it.next());
+  QStringList sent;
+  for (TPublishList list : {TPublishList::Root, TPublishList::Pictures, TPublishList::Links}) {
+    const QString folder = list == TPublishList::Pictures ? w.Job()->PictureSubFolder + QStringLiteral("/")
+                           : list == TPublishList::Links  ? w.Job()->LinkSubFolder + QStringLiteral("/")
+                                                          : QString();
+    for (const TPublishPair& pair : w.Job()->Pairs(list)) {
+      sent << folder + pair.target;
+      QByteArray local = readFile(pair.local);
+      if (!IsBinaryTransfer(pair.local)) local.replace("\r\n", "\n");
+      EXPECT_TRUE(server.fileContent(QStringLiteral("www/") + folder + pair.target) == local)
+          << pair.target.toStdString();
+    }
+  }
+  onServer.sort();
+  sent.sort();
+  EXPECT_EQ(onServer, sent);
+  EXPECT_TRUE(sent.contains(QStringLiteral("index.html")));
+  EXPECT_GT(server.fileContent(QStringLiteral("www/index.html")).size(), 600000);
 }
 
 // Through the dialog to a real server: a wrong remote folder fails, Resume
