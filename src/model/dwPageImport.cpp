@@ -1,6 +1,7 @@
 #include "model/dwPageImport.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +191,7 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
   };
   doc.elementsCut = count(cut.value(QLatin1String("els")));
   doc.textCut = count(cut.value(QLatin1String("html")));
+  doc.backgroundsCut = count(cut.value(QLatin1String("bg")));
   if (els.size() > kMaxElements) doc.elementsCut += els.size() - kMaxElements;
   const auto num = [](const QJsonObject& o, const char* key) {
     const double v = o.value(QLatin1String(key)).toDouble();
@@ -244,14 +246,18 @@ bool parseSnapshot(const QJsonDocument& d, THtmlDocument& doc) {
     e->bgX = o.value(QLatin1String("bgx")).toString().left(200);
     e->bgY = o.value(QLatin1String("bgy")).toString().left(200);
     e->bgSize = o.value(QLatin1String("bgs")).toString().left(200);
-    const QJsonArray inset = o.value(QLatin1String("bga")).toArray();
-    if (inset.size() == 4) {
-      e->hasBgArea = true;
+    const auto insets = [&](const char* key, double* to) {
+      const QJsonArray inset = o.value(QLatin1String(key)).toArray();
+      if (inset.size() != 4) return false;
       for (int k = 0; k < 4; ++k) {
         const double v = inset.at(k).toDouble();
-        e->bgInset[k] = std::isfinite(v) ? std::clamp(v, 0.0, 1.0e5) : 0.0;
+        to[k] = std::isfinite(v) ? std::clamp(v, 0.0, 1.0e5) : 0.0;
       }
-    }
+      return true;
+    };
+    e->hasBgArea = insets("bga", e->bgInset);
+    e->hasBgClip = insets("bgk", e->bgClip);
+    e->bgColor = o.value(QLatin1String("bgc")).toString().left(200);
     e->checked = o.value(QLatin1String("chk")).toBool();
     e->multiple = o.value(QLatin1String("mul")).toBool();
     e->maxLength = qint64(o.value(QLatin1String("ml")).toDouble(-1));
@@ -1103,6 +1109,8 @@ class HtmlImport {
   void importBody();
   void importBoxBackgrounds();
   void ImportBoxBackground(const THtmlElement* e, bool attributeFirst);
+  QString colourTile(const QColor& colour);
+  QString backgroundPart(const QString& file, QSize drawn, const QRect& part, QString* why);
   void WalkElement(const THtmlElement* e, int depth);
   void WalkFormElement(const QString& formName, const QString& formId, const THtmlElement* e,
                        int depth);
@@ -1142,6 +1150,8 @@ class HtmlImport {
   qint64 drawnPixels_ = 0;
   // Text boxes made taller than the page drew them: the height it drew.
   QHash<const TXMLWebComponent*, int> grownFrom_;
+  // The pictures that fill boxes with a colour, by colour.
+  QHash<QString, QString> tiles_;
 };
 
 void HtmlImport::computeTextOnly() {
@@ -1491,9 +1501,11 @@ void HtmlImport::importBoxBackgrounds() {
     if (full()) return;
     const bool hasStyleImage =
         !e->bgImage.isEmpty() && e->bgImage.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
-    const bool box = e->tag == QLatin1String("div") && hasStyleImage;
-    const bool cell = (e->tag == QLatin1String("td") || e->tag == QLatin1String("table")) &&
-                      (!attr(e.get(), "background").isEmpty() || hasStyleImage);
+    const bool table = e->tag == QLatin1String("td") || e->tag == QLatin1String("table");
+    // Any box the browser draws a background picture in (headings and list
+    // items are drawn with strips as often as blocks), the browser's body aside.
+    const bool box = !table && hasStyleImage && e.get() != doc_.body();
+    const bool cell = table && (!attr(e.get(), "background").isEmpty() || hasStyleImage);
     if ((box || cell) && late())
       ++leftLate_;
     else if (box)
@@ -1559,10 +1571,126 @@ QSize backgroundSize(const QString& value, double areaWidth, double areaHeight, 
 
 }  // namespace
 
+namespace {
+
+// A colour as the browser computes it ("rgb(1, 2, 3)", "rgba(1, 2, 3, 0.5)"):
+// invalid for any other form, and for one that draws nothing.
+QColor computedColour(const QString& css) {
+  static const QRegularExpression rgb(QStringLiteral(
+      "^rgba?\\(\\s*([0-9.]+)[\\s,]+([0-9.]+)[\\s,]+([0-9.]+)(?:\\s*[,/]\\s*([0-9.]+)(%?))?\\s*\\)$"));
+  const QRegularExpressionMatch m = rgb.match(css.trimmed());
+  if (!m.hasMatch()) return QColor();
+  const auto byte = [](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(v, 0.0, 255.0))) : 0; };
+  const auto channel = [&](int k) { return byte(m.captured(k).toDouble()); };
+  double alpha = m.captured(4).isEmpty() ? 1.0 : m.captured(4).toDouble();
+  if (!m.captured(5).isEmpty()) alpha /= 100;
+  const int a = byte(alpha * 255);
+  if (a == 0) return QColor();
+  return QColor(channel(1), channel(2), channel(3), a);
+}
+
+}  // namespace
+
+// A picture of the import folder that, repeated, fills a box with colour.
+QString HtmlImport::colourTile(const QColor& colour) {
+  const QString key = colour.name(QColor::HexArgb);
+  const auto known = tiles_.constFind(key);
+  if (known != tiles_.cend()) return known.value();
+  QImage tile(8, 8, QImage::Format_ARGB32);
+  tile.fill(colour);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  const QString file = tile.save(&out, "PNG")
+                           ? importedFile(QStringLiteral("backgrounds"), QStringLiteral("colour"), QStringLiteral("png"), png)
+                           : QString();
+  tiles_.insert(key, file);
+  return file;
+}
+
+// The part of a background picture that a box shows: the picture drawn at
+// the size drawn, cut to part (in pixels of that size), as a picture of the
+// import folder; empty, and why, when it cannot be within the import's
+// limits.
+QString HtmlImport::backgroundPart(const QString& file, QSize drawn, const QRect& part, QString* why) {
+  const qint64 limit = qint64(kMaxImportDecodeMb) * 1024 * 1024;
+  if (qint64(drawn.width()) * drawn.height() * 4 > limit) {
+    *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
+               .arg(drawn.width())
+               .arg(drawn.height())
+               .arg(kMaxImportDecodeMb);
+    return QString();
+  }
+  QByteArray bytes;
+  QString error;
+  qint64 size = 0;
+  const FileHandle in(OpenRegularFile(file, &error, &size));
+  if (!in.isOpen() || size > kMaxInlineBytes || !ReadOpenFile(in.get(), &bytes, &error)) {
+    *why = size > kMaxInlineBytes ? QStringLiteral("larger than 32 MB") : QStringLiteral("unreadable");
+    return QString();
+  }
+  QImage image;
+  if (mayBeDrawing(bytes)) {
+    image = drawDrawing(drawingOnly(bytes, why), drawn, &drawnPixels_, why);
+    if (!image.isNull()) image = image.copy(part);
+  } else {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize own = reader.size();
+    if (own.isValid() && qint64(own.width()) * own.height() * 4 > limit) {
+      *why = QStringLiteral("%1 x %2 pixels, more than the %3 MB a picture may take")
+                 .arg(own.width())
+                 .arg(own.height())
+                 .arg(kMaxImportDecodeMb);
+      return QString();
+    }
+    const ScopedImageAllocationLimit allocationLimit(kMaxImportDecodeMb);
+    if (own.isValid() && own != drawn) reader.setScaledSize(drawn);
+    image = reader.read();
+    if (!image.isNull()) {
+      if (image.size() != drawn) image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      image = image.copy(part);
+    }
+  }
+  if (image.isNull()) {
+    if (why->isEmpty()) *why = QStringLiteral("unreadable");
+    return QString();
+  }
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  if (image.save(&out, "PNG")) {
+    image = QImage();
+    const QString made = importedFile(QStringLiteral("backgrounds"), QStringLiteral("part"), QStringLiteral("png"), png);
+    if (!made.isEmpty()) return made;
+  }
+  *why = QStringLiteral("could not be written into the import folder");
+  return QString();
+}
+
 void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst) {
+  const TRect r = ElementRect(e);
+  // The box the background is drawn within: its border box unless the page
+  // clips it to a smaller one.
+  TRect area = r;
+  if (e->hasBgClip)
+    area = rectOf(e->left + e->bgClip[0], e->top + e->bgClip[1], e->width - e->bgClip[0] - e->bgClip[2],
+                  e->height - e->bgClip[1] - e->bgClip[3]);
+  const auto shape = [&](int left, int top, int width, int height, const QString& fill) {
+    if (width < 1 || height < 1 || fill.isEmpty()) return;
+    auto c = newObject(ckShape, {left, top, width, height});
+    c->SetAttrInt(QStringLiteral("fillstyle"), -1);
+    c->SetAttr(QStringLiteral("fillimage"), fill);
+    add(std::move(c));
+  };
+  // The colour beneath the picture first, as the browser paints it.
+  if (const QColor colour = computedColour(e->bgColor); colour.isValid() && visible(area))
+    shape(area.left, area.top, area.width, area.height, colourTile(colour));
+
   QString address = attributeFirst ? attr(e, "background") : QString();
   bool fromStyle = false;
-  if (address.isEmpty() || e->tag == QLatin1String("div")) {
+  if (address.isEmpty() || !attributeFirst) {
     address = e->bgImage;
     fromStyle = true;
   }
@@ -1578,13 +1706,17 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
   QString why;
   QSize size;
   const QString file = FetchFile(join(address), FileKind::Picture, &why, &size);
-  const TRect r = ElementRect(e);
   if (file.isEmpty() || !IsRegularFile(file)) {
     if (visible(r)) nameMissing(join(address), file.isEmpty() ? why : QStringLiteral("not found"), QStringLiteral("a box's background picture"));
     return;
   }
   int w = size.width(), h = size.height();
-  if (r.width <= 1 || r.height <= 1 || (!size.isValid() && !GetPictureSize(file, w, h)) || w <= 1 || h <= 1) return;
+  if (r.width <= 1 || r.height <= 1 || (!size.isValid() && !GetPictureSize(file, w, h)) || w < 1 || h < 1) return;
+  QString repeat = fromStyle || e->hasBgArea ? e->bgRepeat.toLower() : QString();
+  if (repeat.isEmpty()) repeat = QStringLiteral("repeat");
+  // A strip is often one pixel across (Doxygen's bars); a picture drawn once
+  // that small is a spacer.
+  if (repeat == QLatin1String("no-repeat") && (w <= 1 || h <= 1)) return;
   const QSize own(w, h);
   if (e->hasBgArea) {
     // Drawn at the size the page's background-size gives it.
@@ -1598,19 +1730,21 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
     setPicture(c.get(), file, {left, top, w, h}, own);
     add(std::move(c));
   };
-  if (w == r.width && h == r.height) {
+  // The part of the picture (placed at left, top) that the box shows, as a
+  // picture of its own: the picture object would run over what follows the
+  // box, and a strip whose top the box cuts would repeat from its top.
+  const auto part = [&](int left, int top, const QRect& shown) {
+    QString whyNot;
+    const QString made = backgroundPart(file, QSize(w, h), shown.translated(-left, -top), &whyNot);
+    if (made.isEmpty())
+      nameMissing(join(address), whyNot, QStringLiteral("the part of a box's background picture the box shows"));
+    return made;
+  };
+  if (w == r.width && h == r.height && area.left == r.left && area.top == r.top && area.width == r.width &&
+      area.height == r.height) {
     image(r.left, r.top);
     return;
   }
-  QString repeat = fromStyle || e->hasBgArea ? e->bgRepeat.toLower() : QString();
-  if (repeat.isEmpty()) repeat = QStringLiteral("repeat");
-  const auto shape = [&](int left, int top, int width, int height) {
-    if (width < 1 || height < 1) return;
-    auto c = newObject(ckShape, {left, top, width, height});
-    c->SetAttrInt(QStringLiteral("fillstyle"), -1);
-    c->SetAttr(QStringLiteral("fillimage"), file);
-    add(std::move(c));
-  };
   // Where the browser draws the picture: its position within the box its
   // origin names (the padding box unless the page says otherwise).
   int x = r.left, y = r.top;
@@ -1621,37 +1755,52 @@ void HtmlImport::ImportBoxBackground(const THtmlElement* e, bool attributeFirst)
     x = int(std::lround(areaLeft + backgroundOffset(e->bgX, areaWidth, w)));
     y = int(std::lround(areaTop + backgroundOffset(e->bgY, areaHeight, h)));
   }
+  const QRect box(area.left, area.top, area.width, area.height);
   if (repeat == QLatin1String("repeat")) {
-    shape(r.left, r.top, r.width, r.height);
+    shape(area.left, area.top, area.width, area.height, file);
   } else if (repeat == QLatin1String("repeat-x")) {
     // A strip across the box, as far as the box shows it.
-    const int top = std::max(y, r.top), bottom = std::min(y + h, r.top + r.height);
-    shape(r.left, top, r.width, bottom - top);
+    const QRect shown = box.intersected(QRect(box.left(), y, box.width(), h));
+    if (shown.isEmpty()) return;
+    const bool whole = shown.top() == y && shown.height() == h && QSize(w, h) == own;
+    shape(shown.left(), shown.top(), shown.width(), shown.height(),
+          whole ? file : part(0, y, QRect(0, shown.top(), w, shown.height())));
   } else if (repeat == QLatin1String("repeat-y")) {
-    const int left = std::max(x, r.left), right = std::min(x + w, r.left + r.width);
-    shape(left, r.top, right - left, r.height);
+    const QRect shown = box.intersected(QRect(x, box.top(), w, box.height()));
+    if (shown.isEmpty()) return;
+    const bool whole = shown.left() == x && shown.width() == w && QSize(w, h) == own;
+    shape(shown.left(), shown.top(), shown.width(), shown.height(),
+          whole ? file : part(x, 0, QRect(shown.left(), 0, shown.width(), h)));
   } else if (repeat == QLatin1String("no-repeat")) {
-    if (e->hasBgArea) {
+    if (!e->hasBgArea) {
+      const QStringList words = fromStyle ? e->bgPosition.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                          : QStringList();
+      QString vertical, horizontal;
+      if (words.size() == 1) {
+        vertical = horizontal = words[0].toLower();
+      } else if (words.size() == 2) {
+        vertical = words[0].toLower();
+        horizontal = words[1].toLower();
+      } else if (!words.isEmpty()) {
+        return;
+      }
+      if (vertical == QLatin1String("center")) y = r.top + (r.height - h) / 2;
+      else if (vertical == QLatin1String("bottom")) y = r.top + r.height - h;
+      if (horizontal == QLatin1String("center")) x = r.left + (r.width - w) / 2;
+      else if (horizontal == QLatin1String("right")) x = r.left + r.width - w;
+    }
+    const QRect placed(x, y, w, h);
+    const QRect shown = box.intersected(placed);
+    if (shown.isEmpty()) return;
+    if (shown == placed) {
       image(x, y);
       return;
     }
-    const QStringList words = fromStyle ? e->bgPosition.split(QLatin1Char(' '), Qt::SkipEmptyParts)
-                                        : QStringList();
-    QString vertical, horizontal;
-    if (words.size() == 1) {
-      vertical = horizontal = words[0].toLower();
-    } else if (words.size() == 2) {
-      vertical = words[0].toLower();
-      horizontal = words[1].toLower();
-    } else if (!words.isEmpty()) {
-      return;
-    }
-    int top = r.top, left = r.left;
-    if (vertical == QLatin1String("center")) top = r.top + (r.height - h) / 2;
-    else if (vertical == QLatin1String("bottom")) top = r.top + r.height - h;
-    if (horizontal == QLatin1String("center")) left = r.left + (r.width - w) / 2;
-    else if (horizontal == QLatin1String("right")) left = r.left + r.width - w;
-    image(left, top);
+    const QString made = part(x, y, shown);
+    if (made.isEmpty()) return;
+    auto c = newObject(ckImage, {shown.left(), shown.top(), shown.width(), shown.height()});
+    setPicture(c.get(), made, {shown.left(), shown.top(), shown.width(), shown.height()}, shown.size());
+    add(std::move(c));
   }
 }
 
@@ -2126,6 +2275,9 @@ bool HtmlImport::run() {
   if (doc_.elementsCut > 0)
     leftOut(QStringLiteral("the last %1 elements of the page (too many elements for one import)")
                 .arg(doc_.elementsCut));
+  if (doc_.backgroundsCut > 0)
+    leftOut(QStringLiteral("the background pictures and colours of boxes inside tables and other text taken whole: %1")
+                .arg(doc_.backgroundsCut));
   if (doc_.textCut > 0)
     leftOut(QStringLiteral("%1 characters of text past the first 32 MB of the page's text").arg(doc_.textCut));
   return true;

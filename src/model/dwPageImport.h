@@ -77,6 +77,12 @@ struct THtmlElement {
   QString bgSize;
   bool hasBgArea = false;
   double bgInset[4] = {0, 0, 0, 0};
+  // The box the background is drawn within (its background-clip), as
+  // insets from the element's box, and the colour beneath the picture
+  // (a CSS colour; empty when the page draws none).
+  bool hasBgClip = false;
+  double bgClip[4] = {0, 0, 0, 0};
+  QString bgColor;
   // Form controls: current state as the browser reports it.
   bool checked = false;
   bool multiple = false;
@@ -106,6 +112,8 @@ struct THtmlDocument {
   // of text past its cap for markup.
   qint64 elementsCut = 0;
   qint64 textCut = 0;
+  // Background pictures of boxes inside text taken whole, left out.
+  qint64 backgroundsCut = 0;
   THtmlElement* body() const { return elements.empty() ? nullptr : elements.front().get(); }
 };
 

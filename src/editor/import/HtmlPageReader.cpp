@@ -220,7 +220,7 @@ const char kWalkerScript[] = R"JS(
   const kept = e => e.localName === 'form' || e.localName === 'frame' || e.localName === 'frameset' ||
                     (e.localName === 'input' && String(e.type).toLowerCase() === 'hidden');
   const d = document, body = d.body;
-  const out = { url: d.URL, title: null, metas: [], els: [], cut: { els: 0, html: 0 } };
+  const out = { url: d.URL, title: null, metas: [], els: [], cut: { els: 0, html: 0, bg: 0 } };
   const title = d.getElementsByTagName('title')[0];
   if (title) out.title = title.text;
   for (const m of d.getElementsByTagName('meta')) {
@@ -284,19 +284,29 @@ const char kWalkerScript[] = R"JS(
       for (const c of e.children) if (c.localName === 'summary') { s = c; break; }
       closedSummary.set(i, s);
     }
-    if (i > 0 && (tag === 'div' || tag === 'td' || tag === 'table')) {
+    // Boxes drawn with a background picture (cells and tables, and blocks of
+    // any tag: headings and list items are drawn with strips as often as
+    // divs), with the colour beneath it.
+    if (i > 0 && (tag === 'div' || tag === 'td' || tag === 'table' ||
+                  (/url\(/.test(cs.backgroundImage) && !/^(inline|contents|none)$/.test(cs.display)))) {
       if (cs.backgroundImage && cs.backgroundImage !== 'none') {
         // Where the picture is placed: the box its background-origin names,
-        // as insets from the border box, and the position within it.
-        const f = v => parseFloat(v) || 0, origin = cs.backgroundOrigin;
-        const inset = origin === 'border-box' ? [0, 0, 0, 0]
-            : [f(cs.borderLeftWidth), f(cs.borderTopWidth), f(cs.borderRightWidth), f(cs.borderBottomWidth)];
-        if (origin === 'content-box')
-          [f(cs.paddingLeft), f(cs.paddingTop), f(cs.paddingRight), f(cs.paddingBottom)].forEach((v, k) => inset[k] += v);
+        // as insets from the border box, and the position within it; and
+        // the box it is drawn within (background-clip), likewise.
+        const f = v => parseFloat(v) || 0;
+        const insetOf = box => {
+          const inset = box === 'border-box' ? [0, 0, 0, 0]
+              : [f(cs.borderLeftWidth), f(cs.borderTopWidth), f(cs.borderRightWidth), f(cs.borderBottomWidth)];
+          if (box === 'content-box')
+            [f(cs.paddingLeft), f(cs.paddingTop), f(cs.paddingRight), f(cs.paddingBottom)].forEach((v, k) => inset[k] += v);
+          return inset;
+        };
         background[i] = [cs.backgroundImage, cs.backgroundRepeat,
                          word(cs.backgroundPositionY, 'top', 'bottom') + ' ' +
                          word(cs.backgroundPositionX, 'left', 'right'),
-                         cs.backgroundPositionX, cs.backgroundPositionY, inset, cs.backgroundSize];
+                         cs.backgroundPositionX, cs.backgroundPositionY, insetOf(cs.backgroundOrigin),
+                         cs.backgroundSize, insetOf(cs.backgroundClip),
+                         /^rgba\(.*,\s*0\)$|^transparent$/.test(cs.backgroundColor) ? '' : cs.backgroundColor];
       }
     }
   }
@@ -339,9 +349,12 @@ const char kWalkerScript[] = R"JS(
   for (let i = 0; i < count; ++i)
     textOnly[i] = !noText.has(list[i].localName.toLowerCase()) && !cutHolders.has(i) && !(veiled[i] && seenBelow[i]);
   // A block with a background picture keeps its text apart, in its content
-  // box, clear of the picture.
+  // box, clear of the picture and on its strip; cells stay in their table.
+  const tablePart = new Set(['td', 'th', 'tr', 'thead', 'tbody', 'tfoot', 'caption', 'table', 'col', 'colgroup']);
+  const keptApart = i => background[i] !== undefined && !tablePart.has(list[i].localName.toLowerCase()) &&
+                     !/^table/.test(disp[i]);
   for (let i = count - 1; i > 0; --i)
-    if (!textOnly[i] || (background[i] !== undefined && list[i].localName.toLowerCase() === 'div')) textOnly[up[i]] = false;
+    if (!textOnly[i] || keptApart(i)) textOnly[up[i]] = false;
   // Blocks the page's style sets in a line (a bar of links made of a list)
   // are written as spans, and a list that shows no item marks as a block:
   // the tag to write instead, or null.
@@ -540,6 +553,13 @@ const char kWalkerScript[] = R"JS(
     }
     if (holds) return box(j, true);
     for (const k of blocks) u = union(u, textPlace(k));
+    // A box drawn with a background picture sets its text in its content
+    // box, whatever margins its blocks have (a title pulled out over the
+    // picture beside the note): the text stays clear of the picture.
+    if (u && background[j] !== undefined) {
+      const c = box(j, true), l = Math.max(u[0], c[0]);
+      u = [l, u[1], Math.max(l, Math.min(u[2], c[2])), u[3]];
+    }
     return u;
   };
 
@@ -693,6 +713,13 @@ const char kWalkerScript[] = R"JS(
     taken[i] = inTaken;
     // Inside a text already taken only box backgrounds are looked for.
     if (inTaken && background[i] === undefined) continue;
+    // Other boxes there (a heading cell's strip) would be drawn where the
+    // page draws them, apart from their text as the text box sets it: they
+    // are counted as left out.
+    if (inTaken && !/^(div|td|table)$/.test(tag)) {
+      ++out.cut.bg;
+      continue;
+    }
     const r = e.getBoundingClientRect();
     const o = { t: tag, p: parent === undefined ? 0 : parent, x: r.left + sx, y: r.top + sy,
                 w: r.width, h: r.height, a: {} };
@@ -732,7 +759,7 @@ const char kWalkerScript[] = R"JS(
         if (t) o.tb = t;
       }
     }
-    if (background[i] !== undefined) [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga, o.bgs] = background[i];
+    if (background[i] !== undefined) [o.bg, o.rep, o.pos, o.bgx, o.bgy, o.bga, o.bgs, o.bgk, o.bgc] = background[i];
     if (tag === 'img') {
       const held = e.getAttribute('data-tavolin-src'), length = e.getAttribute('data-tavolin-src-length');
       // An empty address stays empty (the browser would name the page itself).
@@ -915,6 +942,20 @@ const char kWalkerScript[] = R"JS(
     }
     return made;
   };
+  // The box of text whose lines (all: their box) stand beside what its box
+  // t ([x, y, w, h]) would cover: as wide as the room the lines have
+  // between those things, else as high as the lines only, else the lines'
+  // own box.
+  const besideAll = (t, all, covered) => {
+    let l = t[0], r = t[0] + t[2];
+    for (const q of covered) {
+      if (q[0] >= all[2] - 1) r = Math.min(r, q[0]);
+      else if (q[2] <= all[0] + 1) l = Math.max(l, q[2]);
+    }
+    for (const q of [[l, t[1], r, t[1] + t[3]], [l, all[1], r, all[3]], all])
+      if (q === all || (q[2] - q[0] >= all[2] - all[0] - 1 && !covered.some(c => meets(c, q))))
+        return [q[0], q[1], q[2] - q[0], q[3] - q[1]];
+  };
   // A run's pieces take its place.
   const pieces = new Map();
   for (const run of runs) {
@@ -947,9 +988,15 @@ const char kWalkerScript[] = R"JS(
       x.push(lo, hi);
     }
     // Lines out of order (a part placed elsewhere) cannot be cut.
-    if (lines.length < 2 || !ordered) continue;
-    const apart = apartFrom(o, lines);
-    if (!apart.length) continue;
+    if (!lines.length || !ordered) continue;
+    const apart = lines.length > 1 ? apartFrom(o, lines) : [];
+    if (!apart.length) {
+      // Every line stands beside what the box would cover (a picture floated
+      // beside the whole paragraph, in a cell or a column): the text box
+      // keeps to the side the lines are on.
+      o.tb = besideAll(t, lines.reduce(union, null), apartFrom(o, [[t[0], t[1], t[0] + t[2], t[1] + t[3]]]));
+      continue;
+    }
     const run = { o, nodes: [list[i]], open: '', close: '', lines, texts };
     budget += o.html.length;
     inside.set(o, piecesOf(run, cut(run, apart), -1));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -730,4 +731,212 @@ TEST(PageImportLayout, LongTablesKeepTheirRowsOrNameTheRowsLeftOut) {
   ASSERT_TRUE(page->ImportHtml(doc, &told));
   EXPECT_EQ(told.lines.join('\n').toStdString(),
             "2000 rows of tables past the 100000 cells one text box holds (the text at 0, 0)");
+}
+
+// ---- what boxes draw behind their text -------------------------------------------------------
+
+namespace {
+
+// The exported page as a reader's window shows it, 1280 pixels wide: a
+// headless Chromium's screenshot. Null when no Chromium is installed.
+QImage chromiumShot(const QString& folder, const QString& page, int height) {
+  const QString browser = QStandardPaths::findExecutable("chromium");
+  if (browser.isEmpty()) return QImage();
+  const QTemporaryDir profile;
+  const QString shot = folder + "shot.png";
+  QFile::remove(shot);
+  QProcess p;
+  p.start(browser, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--no-first-run", "--user-data-dir=" + profile.path(), "--allow-file-access-from-files",
+                    "--host-resolver-rules=MAP * ~NOTFOUND", "--hide-scrollbars", "--force-device-scale-factor=1",
+                    QStringLiteral("--window-size=1280,%1").arg(height), "--virtual-time-budget=1000",
+                    "--screenshot=" + shot, QUrl::fromLocalFile(folder + page).toString()});
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    return QImage();
+  }
+  return QImage(shot);
+}
+
+// The colour the shot shows at a point of the original page, moved as far as
+// the word at moves from the original to the export; "" when outside it.
+QString colourAt(const QImage& shot, const Box& was, const Box& now, double x, double y) {
+  const int px = int(std::lround(x + now.x - was.x)), py = int(std::lround(y + now.y - was.y));
+  if (!shot.valid(px, py)) return QStringLiteral("outside");
+  return QColor(shot.pixel(px, py)).name();
+}
+
+// Whether two colours are alike (what a picture's scaling or a PNG's colour
+// handling may change).
+bool alike(const QString& a, const QString& b) {
+  const QColor p(a), q(b);
+  return p.isValid() && q.isValid() && std::abs(p.red() - q.red()) <= 6 && std::abs(p.green() - q.green()) <= 6 &&
+         std::abs(p.blue() - q.blue()) <= 6;
+}
+
+}  // namespace
+
+// A box drawn with a background picture beside its text comes in with its
+// text in its content box whatever margins its blocks have (a note's title
+// pulled out over the picture), the picture beside it, the part of a picture
+// larger than the box as the box shows it, and the box's colour behind.
+TEST(PageImportBoxes, BoxesKeepTheirTextBesideTheirPictureAndTheirColour) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("boxpictures");
+  ASSERT_TRUE(writeFile(dir + "pic.png", png(100, 100, QColor("#1ea01e"))));
+  ASSERT_TRUE(writeFile(dir + "tall.png", png(120, 160, QColor("#c81e1e"))));
+  const QString after = "<p>After the box india juliet</p><p>Second paragraph after papa quebec romeo</p>";
+  const struct {
+    const char* name;
+    QString head, body;
+    // Points of the box (from its top left corner) and the colour each must
+    // show: the picture's, or the box's where neither picture nor text is.
+    struct Point {
+      int x, y;
+      const char* colour;
+    } points[2];
+  } cases[] = {
+      // A Sphinx note with its picture beside it, the title pulled out over the padding.
+      {"note", ".note{padding:10px 10px 10px 140px;background:#eeeeff url(pic.png) no-repeat 20px 40px;"
+               "min-height:150px;border:1px solid #9999cc}.note p.title{margin-left:-140px;font-weight:bold}",
+       "<p>Before the box alpha bravo</p><div class=\"note\" id=\"box\"><p class=\"title\">Note</p><p>The whole "
+       "note charlie delta echo foxtrot golf hotel lies beside the picture and never on it.</p></div>" + after,
+       {{70, 90, "#1ea01e"}, {1000, 150, "#eeeeff"}}},
+      // The same written as a definition list's term.
+      {"term", "dl.note{padding:10px 10px 10px 140px;background:#eeeeff url(pic.png) no-repeat 20px 10px;"
+               "min-height:150px}dl.note dt{margin-left:-140px;font-weight:bold}dl.note dd{margin:0}",
+       "<dl class=\"note\" id=\"box\"><dt>Warning</dt><dd>The whole warning kilo lima mike lies beside the "
+       "picture and never on it.</dd></dl>" + after,
+       {{70, 60, "#1ea01e"}, {1000, 150, "#eeeeff"}}},
+      // A box 60 pixels tall drawn with a picture 160 tall: the box shows its top.
+      {"tall", ".box{height:60px;padding:0 0 0 130px;background:#ffee88 url(tall.png) no-repeat 0 0}",
+       "<div class=\"box\" id=\"box\">Short box kilo lima</div>" + after, {{60, 30, "#c81e1e"}, {1000, 30, "#ffee88"}}},
+      // Placed so that the box cuts its top and its bottom.
+      {"cut", ".box{height:60px;padding:0 0 0 130px;background:#ffee88 url(tall.png) no-repeat 0 -50px}",
+       "<div class=\"box\" id=\"box\">Short box kilo lima</div>" + after, {{60, 30, "#c81e1e"}, {1000, 30, "#ffee88"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, c.head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    // No picture lies on a word, nor on what follows the box.
+    EXPECT_EQ(r.exported.covered().join(", ").toStdString(), "");
+    ASSERT_TRUE(r.original.ids.contains("box"));
+    const Box box = r.original.ids["box"];
+    const Box* was = r.original.word("After");
+    const Box* now = r.exported.word("After");
+    ASSERT_TRUE(was && now);
+    const QImage shot = chromiumShot(r.out, r.page->GetName() + DefaultExt, 900);
+    ASSERT_FALSE(shot.isNull());
+    for (const auto& p : c.points) {
+      const QString seen = colourAt(shot, *was, *now, box.x + p.x, box.y + p.y);
+      EXPECT_TRUE(alike(seen, p.colour)) << p.x << "," << p.y << ": " << seen.toStdString() << " for " << p.colour;
+    }
+  }
+}
+
+// Boxes of text drawn with a repeated strip and a colour beneath it (the bars
+// of Doxygen's headers and member titles, and a bar of tabs whose strip is
+// moved up) show both in the exported page: the strip as far as the box
+// shows it, the colour where the strip does not reach; a strip the import
+// leaves out is named.
+TEST(PageImportBoxes, StripsAndTheirColourReachTheExportedPage) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("strips");
+  // One pixel across (as Doxygen draws its bars): ten rows of one colour over ten of another.
+  QImage strip(1, 20, QImage::Format_RGB32);
+  strip.fill(QColor("#2828c8"));
+  for (int y = 10; y < 20; ++y)
+    strip.setPixel(0, y, QColor("#c828c8").rgb());
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(strip.save(&buffer, "PNG"));
+  ASSERT_TRUE(writeFile(dir + "strip.png", bytes));
+  const QString bar = "background-image:url(strip.png);background-repeat:repeat-x;background-color:#e2e8f2;";
+  const QString after = "<p>After the bars india juliet</p>";
+  const struct {
+    const char* name;
+    QString head, body;
+    const char* top;  // the colour of the box's first rows
+  } cases[] = {
+      {"header", "div.header{" + bar + "border-bottom:1px solid #c4cfe5}div.headertitle{padding:5px 5px 5px 10px}"
+                 ".title{font-size:150%;font-weight:bold;min-height:30px}",
+       "<div class=\"header\" id=\"box\"><div class=\"headertitle\"><div class=\"title\">SDL_endian.h File "
+       "Reference</div></div></div>" + after,
+       "#2828c8"},
+      {"memtitle", "h2.memtitle{" + bar + "padding:8px 8px 16px;font-size:16px;border:1px solid #a8b8d9;margin:0}",
+       "<h2 class=\"memtitle\" id=\"box\"><span class=\"permalink\"><a href=\"#x\">&#9670;&nbsp;</a></span>"
+       "SDL_Swap16</h2><div class=\"memproto\">Uint16 SDL_Swap16(Uint16 x)</div>" + after,
+       "#2828c8"},
+      // Moved up by half its height: the box shows its lower half at the top.
+      {"tabs", "div.tabs{" + bar + "background-position:0 -10px;min-height:36px}",
+       "<div class=\"tabs\" id=\"box\">Main Page Related Pages Files</div>" + after, "#c828c8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body, c.head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    EXPECT_EQ(r.exported.covered().join(", ").toStdString(), "");
+    ASSERT_TRUE(r.original.ids.contains("box"));
+    const Box box = r.original.ids["box"];
+    const Box* was = r.original.word("After");
+    const Box* now = r.exported.word("After");
+    ASSERT_TRUE(was && now);
+    const QImage shot = chromiumShot(r.out, r.page->GetName() + DefaultExt, 600);
+    ASSERT_FALSE(shot.isNull());
+    // At the box's right end, clear of its words: the strip's first rows, then the colour.
+    const double x = box.right() - 20;
+    const QString top = colourAt(shot, *was, *now, x, box.y + 4);
+    EXPECT_TRUE(alike(top, c.top)) << top.toStdString();
+    const QString below = colourAt(shot, *was, *now, x, box.y + 26);
+    EXPECT_TRUE(alike(below, "#e2e8f2")) << below.toStdString();
+  }
+  // A heading cell of a table that comes in whole as one text box: its strip
+  // would not lie where the text box sets the cell, and the message says so.
+  const auto r = f.importAndDraw(dir, "parameters",
+                                 "<table class=\"fieldtable\"><tr><th colspan=\"2\">Parameters</th></tr><tr>"
+                                 "<td>flags</td><td>the flags lima mike</td></tr></table>" + after,
+                                 ".fieldtable th{" + bar + "padding:5px 5px 20px}");
+  EXPECT_DRAWN(r);
+  EXPECT_TRUE(f.allMessages().contains("background pictures and colours of boxes inside tables and other text taken "
+                                       "whole: 1"))
+      << f.allMessages().toStdString();
+}
+
+// Text in a table cell (or a column) that holds a picture floated beside it
+// flows beside the picture in the exported page, as the browser wraps it: no
+// picture lies on its words, whether the paragraph is shorter than the
+// picture, of one line, or longer.
+TEST(PageImportBoxes, TextBesideAFloatedPictureStaysBesideIt) {
+  LayoutFixture f;
+  const QString dir = makeTempDir("cellfloats");
+  ASSERT_TRUE(writeFile(dir + "fig.png", png(200, 150, QColor("#1e1ec8"))));
+  const QString head = "td{vertical-align:top;border:1px solid #888;width:520px}.fig{float:right;margin:0 0 8px 8px}";
+  const QString figure = "<div class=\"fig\"><img src=\"fig.png\" alt=\"\"><br>Figure caption</div>";
+  const QString shortText = "<p>Text in the cell alpha bravo charlie delta echo foxtrot golf hotel india juliet "
+                            "kilo lima mike november oscar papa.</p>";
+  const QString longText = "<p>" + QString("Longer words run past the picture quebec romeo sierra tango. ").repeated(8) +
+                           "</p>";
+  const struct {
+    const char* name;
+    QString body;
+  } cases[] = {
+      {"cell", "<table><tr><td>" + figure + shortText + "</td><td>Other cell words</td></tr></table>"},
+      {"oneline", "<table><tr><td>" + figure + "<p>One line uniform victor</p></td><td>Other cell</td></tr></table>"},
+      {"longer", "<table><tr><td>" + figure + longText + "</td><td>Other cell words</td></tr></table>"},
+      {"column", "<div style=\"width:520px\">" + figure + shortText + "</div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = f.importAndDraw(dir, c.name, c.body + "<p>After the table</p>", head);
+    EXPECT_DRAWN(r);
+    EXPECT_EQ(missing(r.original.shownWords(), r.exported.shownWords()).join(' ').toStdString(), "");
+    EXPECT_EQ(r.exported.covered().join(", ").toStdString(), "");
+    ASSERT_EQ(r.exported.pictures.size(), 1);
+    EXPECT_TRUE(r.exported.pictures[0].shown);
+  }
 }
