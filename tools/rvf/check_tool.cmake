@@ -89,3 +89,52 @@ if(NOT dump_before STREQUAL dump_after)
 endif()
 expect_contains("${dump_after}" "text style 1 ansi \" and a link\" tag \"url=http://www.example.org/a&20b")
 expect_contains("${dump_after}" "1 \"Jump 1\" font \"Arial\" size 10 style 4")
+
+# fromhtml: text boxes kept only as HTML (a hand-written site, a template)
+# get the document the editor reads from their HTML, which is laid out to
+# size the box; a box with a document keeps it, and so does the preview.
+set(html ${FIXTURES}/textboxes_html.wss)
+run_tool(0 out err dump ${html})
+expect_contains("${out}" "object text1 (text, page index)\n  empty")
+expect_contains("${out}" "object g_text1 (text, shared)\n  empty")
+run_tool(0 out err fromhtml ${html} ${WORK}/fromhtml.wss)
+run_tool(0 out err dump ${WORK}/fromhtml.wss)
+foreach(words "\"Shared footer\"" "\"Heading\"" "\"First line\"" "\"Привет\"" "\" and a link\"")
+  expect_contains("${out}" "${words}")
+endforeach()
+string(FIND "${out}" "empty" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "a text box kept only as HTML is still without a document:\n${out}")
+endif()
+file(READ ${WORK}/fromhtml.wss converted)
+expect_contains("${converted}" "templatepreview=\"R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=\"")
+# Made again from its own output, nothing changes.
+run_tool(0 out err fromhtml ${WORK}/fromhtml.wss ${WORK}/fromhtml2.wss)
+run_tool(0 dump_once err dump ${WORK}/fromhtml.wss)
+run_tool(0 dump_twice err dump ${WORK}/fromhtml2.wss)
+if(NOT dump_once STREQUAL dump_twice)
+  message(FATAL_ERROR "fromhtml changed documents it had made:\n${dump_once}\n---\n${dump_twice}")
+endif()
+run_tool(2 out err fromhtml ${WORK}/missing.wss ${WORK}/never.wss)
+if(EXISTS ${WORK}/never.wss)
+  message(FATAL_ERROR "fromhtml wrote a site for a file that is not there")
+endif()
+
+# text: a stored document of the lines given, which a site reads back.
+run_tool(0 out err text ${WORK}/lines.dat "First line" "Second line")
+file(READ ${WORK}/lines.dat stored)
+file(WRITE ${WORK}/lines.wss "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<site version=\"3.0\">
+  <components/>
+  <page id=\"p1\" name=\"index\" ext=\".html\" pageindex=\"0\">
+    <body>
+      <Component type=\"2\" id=\"lines\" left=\"0\" top=\"0\" width=\"200\" height=\"50\" newcode=\"1\"><rvf>${stored}</rvf></Component>
+    </body>
+  </page>
+</site>
+")
+run_tool(0 out err dump ${WORK}/lines.wss)
+expect_contains("${out}" "\"First line\"")
+expect_contains("${out}" "\"Second line\"")
+expect_contains("${out}" "font \"Arial\" size 10")
+run_tool(2 out err text ${WORK}/no-lines.dat)

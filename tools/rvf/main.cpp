@@ -20,8 +20,12 @@
 // Exit status 0 when every document loaded; 1 (with the object's id and the
 // reason on stderr) otherwise; 2 for a wrong command line or a site that
 // cannot be opened or saved.
+//
+// Documents are laid out (a box read from HTML takes the height of its
+// text), which needs the font database and so a GUI application: the tool
+// runs it on the off-screen platform, so it needs no display.
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -182,7 +186,10 @@ int text(const QString& outPath, const QStringList& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Set before the application starts: a window system named by the
+  // environment that cannot start would end the tool before it could work.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == QLatin1String("dump")) return dump(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("resave")) return resave(args[2], args[3]);
