@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QStyleHints>
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "platform/MessageService.h"
 #include "richtext/layout/RVDrawer.h"
@@ -1157,9 +1159,151 @@ bool TCustomRichTextEdit::event(QEvent* e) {
 
 // ------------------------------------------------------------- input methods
 
+namespace {
+
+// What input methods are offered around the caret (Qt::ImSurroundingText
+// and Qt::ImCursorPosition): the text of the items of the caret's line of
+// its paragraph that stand between objects, tabs and line breaks, at most
+// kImRunSide characters either side of the caret.
+constexpr int kImRunSide = 1024;
+
+struct ImTextRun {
+  QString text;
+  int caret = 0;        // in text
+  int windowStart = 0;  // where text starts in the whole run
+  // Each item of the run, where it starts in the whole run, its length.
+  std::vector<int> items, starts, lengths;
+};
+
+ImTextRun imTextRunOf(const TCustomRichTextEdit& editor) {
+  ImTextRun run;
+  const TRVEditRVData* d = editor.RVData();
+  if (!editor.Style() || d->ItemCount() == 0 || d->DrawItems.Count() == 0 || d->CaretDrawItemNo < 0) return run;
+  int ci = editor.CurItemNo(), co = editor.CurItemOffs();
+  if (ci < 0 || ci >= d->ItemCount()) return run;
+  const auto isText = [&](int i) { return d->GetItem(i)->StyleNo >= 0; };
+  // Item i goes on the same line as the one before it.
+  const auto continues = [&](int i) { return i > 0 && d->GetItem(i)->GetSameAsPrev(); };
+  if (!isText(ci)) {
+    // Beside an object the caret also stands at the end or start of the
+    // text next to it on the same line.
+    if (co >= 1 && ci + 1 < d->ItemCount() && continues(ci + 1) && isText(ci + 1)) {
+      ++ci;
+      co = d->GetOffsBeforeItem(ci);
+    } else if (co < 1 && continues(ci) && isText(ci - 1)) {
+      --ci;
+      co = d->GetOffsAfterItem(ci);
+    } else {
+      return run;
+    }
+  }
+  // The items of the run, gathered until the window is full on each side.
+  int first = ci, last = ci, before = 0, after = 0;
+  while (before < kImRunSide && continues(first) && isText(first - 1)) before += d->ItemLength(--first);
+  while (after < kImRunSide && last + 1 < d->ItemCount() && continues(last + 1) && isText(last + 1))
+    after += d->ItemLength(++last);
+  QString whole;
+  int caret = 0;
+  for (int i = first; i <= last; ++i) {
+    const QString t = editor.GetItemText(i);
+    if (i == ci) {
+      const TCustomRVItemInfo* item = d->GetItem(i);
+      const int offs = std::clamp(co - 1, 0, d->ItemLength(i));
+      // 8-bit text of a code page of two-byte letters counts bytes.
+      caret = int(whole.size()) +
+              (item->IsUnicode() || t.size() == d->ItemLength(i)
+                   ? offs
+                   : int(AnsiToUnicode(d->GetStyleCodePage(d->GetActualStyle(item)),
+                                       d->GetItemTextRaw(i).left(offs))
+                             .size() /
+                         2));
+    }
+    run.items.push_back(i);
+    run.starts.push_back(int(whole.size()));
+    run.lengths.push_back(int(t.size()));
+    whole += t;
+  }
+  int from = std::max(0, caret - kImRunSide), to = std::min(int(whole.size()), caret + kImRunSide);
+  // The window never splits a letter of two units.
+  if (from > 0 && whole[from].isLowSurrogate()) ++from;
+  if (to < whole.size() && to > 0 && whole[to].isLowSurrogate()) --to;
+  run.windowStart = from;
+  run.text = whole.mid(from, to - from);
+  run.caret = caret - from;
+  return run;
+}
+
+// The item and item offset of a position of the whole run.
+void imRunPosition(const TRVEditRVData* d, const ImTextRun& run, int position, int& itemNo, int& itemOffs) {
+  size_t k = 0;
+  while (k + 1 < run.items.size() && position > run.starts[k] + run.lengths[k]) ++k;
+  itemNo = run.items[k];
+  const int units = std::clamp(position - run.starts[k], 0, run.lengths[k]);
+  const TCustomRVItemInfo* item = d->GetItem(itemNo);
+  int offs = units;
+  if (!item->IsUnicode() && run.lengths[k] != d->ItemLength(itemNo)) {
+    // Bytes of a two-byte code page: the first byte count that holds as
+    // many letters.
+    const QByteArray& raw = d->GetItemTextRaw(itemNo);
+    const int cp = d->GetStyleCodePage(d->GetActualStyle(item));
+    offs = int(raw.size());
+    for (int b = 0; b <= raw.size(); ++b)
+      if (AnsiToUnicode(cp, raw.left(b)).size() / 2 >= units) {
+        offs = b;
+        break;
+      }
+  }
+  itemOffs = offs + 1;
+}
+
+}  // namespace
+
 void TCustomRichTextEdit::inputMethodEvent(QInputMethodEvent* e) {
   guardedEdit([&] {
-    const QString commit = e->commitString();
+    QString commit = e->commitString();
+    // A range rewrites text the input method was offered ("e" of "Vie"
+    // becoming "ệ"); an empty commit with a range only deletes. The range
+    // is selected and replaced as typing replaces a selection, in one undo
+    // step; a selection there was gives way to it. Only what was offered is
+    // taken: a range reaching past it (into another paragraph, an object,
+    // text beyond the window) is cut to it, and one wholly outside leaves
+    // the commit to go in as any other.
+    const ImTextRun run = e->replacementLength() > 0 && !GetReadOnly() ? imTextRunOf(*this) : ImTextRun();
+    if (!run.items.empty()) {
+      const int windowEnd = run.windowStart + int(run.text.size());
+      const qint64 caret = run.windowStart + run.caret;
+      qint64 from = std::max<qint64>(caret + e->replacementStart(), run.windowStart);
+      qint64 to = std::min<qint64>(caret + e->replacementStart() + e->replacementLength(), windowEnd);
+      if (from < to) {
+        // Never half a letter of two units.
+        const auto at = [&](qint64 p) { return run.text[qsizetype(p - run.windowStart)]; };
+        if (from > run.windowStart && at(from).isLowSurrogate() && at(from - 1).isHighSurrogate()) --from;
+        if (to < windowEnd && at(to).isLowSurrogate() && at(to - 1).isHighSurrogate()) ++to;
+        TRVEditRVData* d = RVData();
+        int si = 0, so = 0, ei = 0, eo = 0;
+        imRunPosition(d, run, int(from), si, so);
+        imRunPosition(d, run, int(to), ei, eo);
+        const int caretItem = CurItemNo(), caretOffs = CurItemOffs();
+        const int typingStyle = d->CurTextStyleNo;
+        d->Deselect();
+        d->SetSelectionBounds(si, so, ei, eo);
+        if (BeginInsertion()) {
+          d->SetCurTextStyleNo(typingStyle);
+          if (!commit.isEmpty()) {
+            switchToUnicodeStyleFor(commit);
+            guardedEdit([&] { d->InsertTextAtCaretW(commit, true); });
+          }
+          EndInsertion();
+        } else {
+          // Refused (protected text): all stays, the commit too.
+          d->Deselect();
+          d->SetCaretAtItem(caretItem, caretOffs, true);
+          d->SetCurTextStyleNo(typingStyle);
+          viewport()->update();
+        }
+        commit.clear();
+      }
+    }
     if (!commit.isEmpty()) {
       const bool single = commit.size() == 1 || (commit.size() == 2 && commit[0].isHighSurrogate());
       // Control characters (a form feed, a line break) are never typed into
@@ -1212,16 +1356,8 @@ QVariant TCustomRichTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     }
     case Qt::ImHints: return int(Qt::ImhMultiLine);
     case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition: {
-      const int i = CurItemNo();
-      if (i < 0 || d->GetItem(i)->StyleNo < 0) return 0;
-      return std::max(0, CurItemOffs() - 1);
-    }
-    case Qt::ImSurroundingText: {
-      const int i = CurItemNo();
-      if (i < 0 || d->GetItem(i)->StyleNo < 0) return QString();
-      return GetItemText(i);
-    }
+    case Qt::ImAnchorPosition: return imTextRunOf(*this).caret;
+    case Qt::ImSurroundingText: return imTextRunOf(*this).text;
     default: return TCustomRichText::inputMethodQuery(query);
   }
 }
@@ -1251,7 +1387,10 @@ void TCustomRichTextEdit::caretMoved() {
     lastCaretRect_ = now;
   }
   restartBlink();
-  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImFont);
+  // Input methods that rewrite what was typed read the text around the caret again.
+  if (hasFocus())
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImFont | Qt::ImSurroundingText |
+                                           Qt::ImCursorPosition | Qt::ImAnchorPosition);
   if (OnCaretMove && !Destroying) OnCaretMove(GetRootEditor());
 }
 
