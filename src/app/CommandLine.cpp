@@ -132,10 +132,11 @@ QString optionValue(const QStringList& toolkit, int i, const ToolkitOption& o) {
 
 }  // namespace
 
-CommandLine ReadCommandLine(const QStringList& args) {
+CommandLine ReadCommandLine(const QStringList& args, const QList<QByteArray>& spelt) {
   CommandLine line;
   bool help = false, exporting = false, dataFolder = false;
   QStringList operands;
+  QList<QByteArray> operandBytes;
   const auto wrong = [&](const QString& text) {
     line = CommandLine();
     line.request = CommandLineRequest::Wrong;
@@ -148,6 +149,7 @@ CommandLine ReadCommandLine(const QStringList& args) {
     if (!options || a == S("-") || !a.startsWith(u'-')) {
       if (a.isEmpty()) return wrong(S("an empty argument names no file."));
       operands << a;
+      operandBytes << spelt.value(i);
       continue;
     }
     if (a == S("--")) {
@@ -204,6 +206,7 @@ CommandLine ReadCommandLine(const QStringList& args) {
     line.request = CommandLineRequest::Export;
     line.site = operands.at(0);
     line.folder = operands.at(1);
+    line.folderSpelt = operandBytes.at(1);
     return line;
   }
   if (dataFolder) {
@@ -218,7 +221,7 @@ CommandLine ReadCommandLine(const QStringList& args) {
   return line;
 }
 
-int ExportSiteCommand(const QString& siteFile, const QString& folder) {
+int ExportSiteCommand(const QString& siteFile, const QString& folder, const QByteArray& folderSpelt) {
   InitPaths();
   ReadSettingsFile();
   const QFileInfo file(siteFile);
@@ -251,7 +254,7 @@ int ExportSiteCommand(const QString& siteFile, const QString& folder) {
   site.SetFileName(file.absoluteFilePath());
   const QString out = QDir(folder).absolutePath();
   // Made anew under the spoilt name, it would be another folder.
-  if (const QString unreadable = UnreadableNameMessage(out); !unreadable.isEmpty()) {
+  if (const QString unreadable = UnwritableFolderNameMessage(out, folderSpelt); !unreadable.isEmpty()) {
     say(S("The site %1 cannot be exported there. ").arg(siteFile) + unreadable);
     return 1;
   }

@@ -56,8 +56,12 @@ void useDataOfTheBuild() {
 
 int main(int argc, char** argv) {
   QStringList args;
-  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  const tavolin::CommandLine line = tavolin::ReadCommandLine(args);
+  QList<QByteArray> spelt;
+  for (int i = 0; i < argc; ++i) {
+    spelt << QByteArray(argv[i]);
+    args << QString::fromLocal8Bit(argv[i]);
+  }
+  const tavolin::CommandLine line = tavolin::ReadCommandLine(args, spelt);
   const tavolin::CommandLineRequest request = line.request;
   switch (request) {
     case tavolin::CommandLineRequest::Help:
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
     }
   } rendererScope;
 
-  if (windowless) return tavolin::ExportSiteCommand(line.site, line.folder);
+  if (windowless) return tavolin::ExportSiteCommand(line.site, line.folder, line.folderSpelt);
 
   // Every dialog the editor can open.
   tavolin::RegisterDialogs();

@@ -22,6 +22,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/wCommonMessage.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 
 namespace tavolin {
@@ -497,6 +498,11 @@ bool TXMLWebSite::SaveWithResources(const QString& path, const QString& folderNa
                       QStringLiteral("The resource folder name \"%1\" is not valid.").arg(folder));
       return false;
     }
+  }
+  // A folder whose name is not UTF-8 would be made again under the spoilt name.
+  if (const QString spoilt = UnwritableFolderNameMessage(siteFolder + folder); !spoilt.isEmpty()) {
+    ShowInfoMessage(QStringLiteral("Save Failed! ") + spoilt);
+    return false;
   }
   // Asked before any file is copied: No changes nothing.
   DiskStamp expected;

@@ -24,6 +24,7 @@
 #include "model/dwWebSite.h"
 #include "model/wCommonMessage.h"
 #include "platform/DesktopOpen.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 #include "platform/MessageService.h"
 #include "platform/Folders.h"
@@ -111,6 +112,9 @@ bool PathExists(const QString& path) { return GetPathAttributes(path) != INVALID
 bool ForceFolder(const QString& path) {
   if (path.isEmpty()) return false;
   if (IsExistingFolder(path)) return true;
+  // A path through a folder whose name is not UTF-8 would be made anew
+  // under the spoilt name: another folder than the one meant.
+  if (!UnwritableFolderNameMessage(path).isEmpty()) return false;
   return QDir().mkpath(path) && IsExistingFolder(path);
 }
 

@@ -45,51 +45,116 @@ QString ShowNameBytes(const QByteArray& name) {
   return out;
 }
 
-QString UnreadableFileName(const QString& path) {
-  if (path.isEmpty()) return QString();
-  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  struct stat st {};
-  if (::lstat(QFile::encodeName(absolute).constData(), &st) == 0) return QString();
-  // Each name on the way as it stands on the disk.
+namespace {
+
+bool isUtf8(const QByteArray& name) {
+  const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
+  for (qsizetype i = 0; i < name.size();) {
+    const int n = Utf8SequenceLength(p + i, name.size() - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// An absolute path as the disk spells it: each name on the way that is
+// there under its UTF-8 spelling, or (read) under a name that is not UTF-8
+// and that the toolkit reads as the text given; from the first name that is
+// not there on, the UTF-8 spelling. The path stays empty when a name that is
+// not there can be no spoilt name.
+struct DiskSpelling {
+  QByteArray path;
+  bool unreadable = false;  // a name on the way is not UTF-8
+  bool exists = true;       // every name is there
+};
+
+DiskSpelling spellOnDisk(const QString& absolute) {
+  DiskSpelling out;
   QByteArray found = "/";
-  bool unreadable = false;
+  struct stat st {};
   const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   for (const QString& part : parts) {
     const QByteArray spelt = QFile::encodeName(part);
-    if (::lstat((found + spelt).constData(), &st) == 0) {
+    if (!out.exists || ::lstat((found + spelt).constData(), &st) == 0) {
       found += spelt + '/';
       continue;
     }
-    // Only a name the toolkit spoilt can be the one meant.
-    if (!part.contains(QChar(0xFFFD))) return QString();
-    DIR* dir = ::opendir(found.constData());
-    if (!dir) return QString();
     QByteArray match;
-    while (const dirent* e = ::readdir(dir)) {
-      const QByteArray name(e->d_name);
-      if (QFile::decodeName(name) == part && QFile::encodeName(part) != name) {
-        match = name;
-        break;
+    // Only a name the toolkit spoilt can be the one meant.
+    if (part.contains(QChar(0xFFFD))) {
+      if (DIR* dir = ::opendir(found.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+          const QByteArray name(e->d_name);
+          if (QFile::decodeName(name) == part && QFile::encodeName(part) != name) {
+            match = name;
+            break;
+          }
+        }
+        ::closedir(dir);
       }
     }
-    ::closedir(dir);
-    if (match.isEmpty()) return QString();
-    unreadable = true;
+    if (match.isEmpty()) {
+      out.exists = false;
+      found += spelt + '/';
+      continue;
+    }
+    out.unreadable = true;
     found += match + '/';
   }
-  if (!unreadable) return QString();
   found.chop(1);
-  return ShowNameBytes(found);
+  out.path = found.isEmpty() ? QByteArray("/") : found;
+  return out;
 }
 
-QString UnreadableNameMessage(const QString& path) {
-  const QString shown = UnreadableFileName(path);
-  if (shown.isEmpty()) return QString();
+QString unreadableText(const QString& shown) {
   return QStringLiteral(
              "%1 is there, but its name cannot be read: it is not UTF-8 text (each \\xHH is a byte that is "
              "not), so Tavolin cannot open it by that name. Rename it to a UTF-8 name (for example with: "
              "convmv -f latin1 -t utf8 --notest NAME) and try again.")
       .arg(shown);
+}
+
+QString unmakeableText(const QString& shown) {
+  return QStringLiteral(
+             "%1 cannot be made: its name is not UTF-8 text (each \\xHH is a byte that is not), so Tavolin "
+             "cannot write a folder by that name. Choose a UTF-8 name (a folder on the way can be renamed, for "
+             "example with: convmv -f latin1 -t utf8 --notest NAME) and try again.")
+      .arg(shown);
+}
+
+}  // namespace
+
+QString UnreadableFileName(const QString& path) {
+  if (path.isEmpty()) return QString();
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  struct stat st {};
+  if (::lstat(QFile::encodeName(absolute).constData(), &st) == 0) return QString();
+  const DiskSpelling disk = spellOnDisk(absolute);
+  if (!disk.unreadable || !disk.exists) return QString();
+  return ShowNameBytes(disk.path);
+}
+
+QString UnreadableNameMessage(const QString& path) {
+  const QString shown = UnreadableFileName(path);
+  if (shown.isEmpty()) return QString();
+  return unreadableText(shown);
+}
+
+QString UnwritableFolderNameMessage(const QString& path, const QByteArray& spelt) {
+  struct stat st {};
+  if (!spelt.isEmpty() && !isUtf8(spelt)) {
+    QByteArray raw = spelt;
+    if (!raw.startsWith('/')) raw = QFile::encodeName(QDir::currentPath()) + '/' + raw;
+    while (raw.size() > 1 && raw.endsWith('/')) raw.chop(1);
+    const bool exists = ::lstat(raw.constData(), &st) == 0;
+    return exists ? unreadableText(ShowNameBytes(raw)) : unmakeableText(ShowNameBytes(raw));
+  }
+  if (path.isEmpty()) return QString();
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  if (::lstat(QFile::encodeName(absolute).constData(), &st) == 0) return QString();
+  const DiskSpelling disk = spellOnDisk(absolute);
+  if (!disk.unreadable) return QString();
+  return disk.exists ? unreadableText(ShowNameBytes(disk.path)) : unmakeableText(ShowNameBytes(disk.path));
 }
 
 }  // namespace tavolin

@@ -27,4 +27,13 @@ QString UnreadableFileName(const QString& path);
 // What the user is told about such a file (empty for any other path).
 QString UnreadableNameMessage(const QString& path);
 
+// What the user is told about a folder named to be written into (an export,
+// a publication, a backup, a save with files) when it cannot be written
+// under the name given: a name that is not UTF-8 can be neither made nor
+// reached through the toolkit, and made under the spoilt name it would be
+// another folder. spelt: the bytes the name was given as (a command line's
+// argument), or empty for a name that came as text (a dialog's), which is
+// judged by what stands on the disk. Empty when the folder can be written.
+QString UnwritableFolderNameMessage(const QString& path, const QByteArray& spelt = QByteArray());
+
 }  // namespace tavolin

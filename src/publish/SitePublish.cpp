@@ -21,6 +21,7 @@
 #include "model/gwCommonFunc.h"
 #include "model/gwGlobal.h"
 #include "model/SiteReferences.h"
+#include "platform/FileNames.h"
 #include "platform/FileUtil.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileBudget.h"
@@ -361,6 +362,10 @@ bool PublishSite(TXMLWebSite* site, TSitePublishInfo* job, bool localExport) {
     return false;
   }
   QString out = job->OutputFolder;
+  if (const QString spoilt = UnwritableFolderNameMessage(out); !spoilt.isEmpty()) {
+    job->AddError(spoilt);
+    return false;
+  }
   if (out.isEmpty() || !ForceFolder(out)) {
     job->AddError(S("Cannot create folder ") + out);
     return false;
@@ -474,6 +479,7 @@ bool SaveSiteBackup(TXMLWebSite* site, const QString& folder, const QString& pub
     if (target == published || target.startsWith(published) || IsPathInside(published, target + S("backup.wss")))
       return fail(S("The backup of the site file cannot go into the published folder ") + published);
   }
+  if (const QString spoilt = UnwritableFolderNameMessage(target); !spoilt.isEmpty()) return fail(spoilt);
   if (!ForceFolder(target)) return fail(S("Cannot create folder ") + target);
   const QString name = site->GetFileName().isEmpty() ? S("untitled.wss") : QFileInfo(site->GetFileName()).fileName();
   TXMLWebSite copy;

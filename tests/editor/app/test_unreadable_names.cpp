@@ -3,10 +3,12 @@
 // cannot be read, never that the file is missing.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -28,6 +31,8 @@
 #include "model/dwWebPage.h"
 #include "model/dwWebSite.h"
 #include "model/gwGlobal.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
 
 using namespace tavolin;
 
@@ -209,4 +214,141 @@ TEST(UnreadableNames, TheEditorSaysTheNameCannotBeRead) {
   EXPECT_TRUE(saidUnreadable()) << f.boxes->texts().join("\n").toStdString();
   ASSERT_NE(CurrentSite, nullptr);
   EXPECT_TRUE(CurrentSite->GetFileName().isEmpty());
+}
+
+namespace {
+
+// The names in a folder as the disk spells them.
+QList<QByteArray> rawEntries(const QByteArray& dir) {
+  QList<QByteArray> out;
+  if (DIR* d = ::opendir(dir.constData())) {
+    while (const dirent* e = ::readdir(d)) {
+      const QByteArray name(e->d_name);
+      if (name != "." && name != "..") out << name;
+    }
+    ::closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool isFolderWithFiles(const QByteArray& path) {
+  struct stat st {};
+  return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && !rawEntries(path).isEmpty();
+}
+
+}  // namespace
+
+// The windowless export into a folder named as the user typed it: UTF-8
+// names of every kind are made and written; a name with a byte that is not
+// UTF-8 (new, or a new folder inside a Latin-1 one) is refused with the
+// reason and exit status 1, and no folder of another name appears.
+TEST(UnreadableNames, TheExportWritesIntoTheFolderNamedOrRefusesIt) {
+  const QString dir = test::makeTempDir("latin1-folder");
+  const QString tmp = test::makeTempDir("latin1-folder-tmp");
+  const QByteArray raw = QFile::encodeName(dir);
+  struct RemoveRaw {
+    QByteArray raw;
+    ~RemoveRaw() { ::rmdir((raw + "d\xE9j\xE0").constData()); }
+  } removeRaw{raw};
+  const QByteArray site = raw + "site.wss";
+  ASSERT_TRUE(putRaw(site, fixture("editor/plain.wss")));
+  ASSERT_EQ(::mkdir((raw + "d\xE9j\xE0").constData(), 0755), 0);
+  struct Case {
+    const char* what;
+    QByteArray folder;  // under dir
+    int code;
+    const char* said;  // in the message of a refusal
+  };
+  const Case cases[] = {
+      {"a plain name", "out", 0, nullptr},
+      {"a UTF-8 name with accents", "d\xC3\xA9j\xC3\xA0 vu", 0, nullptr},
+      {"a CJK name", "\xE5\x87\xBA\xE5\x8A\x9B", 0, nullptr},
+      {"a name with spaces", "my site export", 0, nullptr},
+      {"a new name with a Latin-1 byte", "out\xE9", 1, "out\\xE9 cannot be made"},
+      {"a new folder in a Latin-1 one", "d\xE9j\xE0/new", 1, "d\\xE9j\\xE0/new cannot be made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QList<QByteArray> before = rawEntries(raw);
+    const QList<QByteArray> inLatin1 = rawEntries(raw + "d\xE9j\xE0");
+    const RawRun r = runRaw({"--export", site, raw + c.folder}, tmp);
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    if (c.code == 0) {
+      EXPECT_TRUE(isFolderWithFiles(raw + c.folder)) << "the export is in the folder named";
+      continue;
+    }
+    EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("not UTF-8")) << r.err.toStdString();
+    EXPECT_EQ(rawEntries(raw), before) << "no folder of another name";
+    EXPECT_EQ(rawEntries(raw + "d\xE9j\xE0"), inLatin1);
+  }
+}
+
+// Folders chosen in the editor (the export's folder dialog, the publication
+// into a folder, the files folder of a save with files): in a folder whose
+// name is not UTF-8 nothing is made under the spoilt name, and the user is
+// told why; UTF-8 names are written.
+TEST(UnreadableNames, AFolderChosenInTheEditorIsWrittenAsNamedOrRefused) {
+  test::ScopedEditorDialogs keep;
+  test::EditorSiteFixture f(QStringLiteral("plain.wss"));
+  const QByteArray raw = QFile::encodeName(f.dir);
+  struct RemoveRaw {
+    QByteArray raw;
+    ~RemoveRaw() { ::rmdir((raw + "d\xE9j\xE0").constData()); }
+  } removeRaw{raw};
+  ASSERT_EQ(::mkdir((raw + "d\xE9j\xE0").constData(), 0755), 0);
+  // What a folder dialog gives for the Latin-1 folder.
+  const QString latin1 = QFile::decodeName(raw + "d\xE9j\xE0");
+  const QString shownNew = f.dir + "d\\xE9j\\xE0/new";
+  struct Case {
+    const char* what;
+    QString folder;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a plain name", f.dir + "out", true},
+      {"accents and spaces", f.dir + QString::fromUtf8("déjà vu"), true},
+      {"a CJK name", f.dir + QString::fromUtf8("出力"), true},
+      {"a new folder in a Latin-1 one", latin1 + "/new", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.boxes->boxes.clear();
+    EditorDialogs().exportFolder = [&](QWidget*, const QString&, const QString&) { return c.folder; };
+    f.editor->action("actFileExport")->trigger();
+    const QStringList said = f.boxes->texts();
+    if (c.written) {
+      EXPECT_EQ(said.join("\n").toStdString(), "");
+      EXPECT_TRUE(isFolderWithFiles(QFile::encodeName(c.folder)));
+      continue;
+    }
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(shownNew + " cannot be made")) << said[0].toStdString();
+    EXPECT_EQ(rawEntries(raw + "d\xE9j\xE0"), QList<QByteArray>());
+  }
+  // Published into a folder there.
+  {
+    SCOPED_TRACE("publish into a folder");
+    TSitePublishInfo job;
+    job.OutputFolder = latin1 + "/new/";
+    EXPECT_FALSE(PublishSite(CurrentSite, &job, false));
+    EXPECT_TRUE(job.Errors().join("\n").contains(shownNew + " cannot be made")) << job.Errors().join("\n").toStdString();
+    EXPECT_EQ(rawEntries(raw + "d\xE9j\xE0"), QList<QByteArray>());
+  }
+  // Saved with its files there; the open site keeps its file.
+  {
+    SCOPED_TRACE("save with files");
+    f.boxes->boxes.clear();
+    const bool relative = SaveRelative;
+    SaveRelative = true;
+    EXPECT_FALSE(f.editor->SaveSiteTo(latin1 + "/site.wss"));
+    SaveRelative = relative;
+    const QStringList said = f.boxes->texts();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(f.dir + "d\\xE9j\\xE0/site.files cannot be made")) << said[0].toStdString();
+    EXPECT_EQ(rawEntries(raw + "d\xE9j\xE0"), QList<QByteArray>());
+    EXPECT_EQ(CurrentSite->GetFileName(), f.dir + "plain.wss");
+  }
 }
