@@ -110,9 +110,18 @@ char32_t windowsCodeFor(qint64 code) {
 
 }  // namespace
 
-THtmlParser::THtmlParser(const QByteArray& text) : text_(text) {
-  const qsizetype nul = text_.indexOf('\0');
-  if (nul >= 0) text_.truncate(nul);
+THtmlParser::THtmlParser(const QByteArray& text) : text_(text) {}
+
+QByteArray THtmlParser::withoutNul(const QByteArray& raw) const {
+  if (!raw.contains('\0')) return raw;
+  const QByteArray replacement = characterBytes(0xFFFD, false);
+  QByteArray out;
+  out.reserve(raw.size());
+  for (const char c : raw) {
+    if (c == '\0') out += replacement;
+    else out += c;
+  }
+  return out;
 }
 
 QByteArray THtmlParser::Attr(const QByteArray& name) const {
@@ -280,7 +289,7 @@ void THtmlParser::readComment() {
       }
     }
   }
-  Text = text_.mid(pos_, stop - pos_);
+  Text = withoutNul(text_.mid(pos_, stop - pos_));
   pos_ = stop;
 }
 
@@ -291,14 +300,14 @@ void THtmlParser::readTag() {
   const qsizetype nameStart = i;
   if (i < n) ++i;  // the name has at least one character, so "</p" keeps its "/"
   while (i < n && !isBlank(text_[i]) && text_[i] != '/' && text_[i] != '>') ++i;
-  Text = text_.mid(nameStart, i - nameStart);
+  Text = withoutNul(text_.mid(nameStart, i - nameStart));
   if (i < n && isBlank(text_[i])) {
     while (i < n && text_[i] != '>') {
       while (i < n && isBlank(text_[i])) ++i;
       if (i >= n || text_[i] == '>') break;
       const qsizetype an = i;
       while (i < n && !isBlank(text_[i]) && text_[i] != '=' && text_[i] != '>') ++i;
-      QByteArray entry = text_.mid(an, i - an);
+      QByteArray entry = withoutNul(text_.mid(an, i - an));
       while (i < n && isBlank(text_[i])) ++i;
       if (i < n && text_[i] == '=') {
         ++i;
@@ -318,7 +327,7 @@ void THtmlParser::readTag() {
         }
         if (i < n && text_[i] == ' ') ++i;
         entry += '=';
-        entry += DecodeAttributeValue(value);
+        entry += DecodeAttributeValue(withoutNul(value));
       }
       Attributes.append(entry);
     }
@@ -347,7 +356,7 @@ QByteArray THtmlParser::ReadRawText(const QByteArray& elementName) {
   const QByteArray raw = text_.mid(pos_, stop - pos_);
   Line += static_cast<int>(raw.count('\n'));
   pos_ = stop;
-  return raw;
+  return withoutNul(raw);
 }
 
 void THtmlParser::SkipLineBreak() {
@@ -364,9 +373,15 @@ QByteArray THtmlParser::DecodeText(const QByteArray& raw, bool* referenceBlank) 
   out.reserve(raw.size());
   for (qsizetype i = 0; i < raw.size();) {
     const char c = raw[i];
+    // A NUL in a page's text shows nothing, as in a browser; the text goes
+    // on after it.
+    if (c == '\0') {
+      ++i;
+      continue;
+    }
     if (CollapseSpaces && isBlank(c)) {
       out += ' ';
-      while (i < raw.size() && isBlank(raw[i])) ++i;
+      while (i < raw.size() && (isBlank(raw[i]) || raw[i] == '\0')) ++i;
       continue;
     }
     if (c == '&') {
@@ -394,7 +409,9 @@ void THtmlParser::readText() {
   const QByteArray raw = text_.mid(pos_, end - pos_);
   pos_ = end;
   QByteArray out = DecodeText(raw, &ReferenceBlank);
-  if (CollapseSpaces && PrevSpace && !out.isEmpty() && !raw.isEmpty() && isBlank(raw[0]))
+  qsizetype first = 0;
+  while (first < raw.size() && raw[first] == '\0') ++first;
+  if (CollapseSpaces && PrevSpace && !out.isEmpty() && first < raw.size() && isBlank(raw[first]))
     out.remove(0, 1);
   if (!out.isEmpty()) PrevSpace = out.endsWith(' ');
   if (!CollapseSpaces) out.replace("\r\n", "\r");

@@ -16,7 +16,9 @@ enum THtmlTokenKind { htkComment = 0, htkText = 1, htkTag = 2 };
 
 class THtmlParser {
  public:
-  // The text ends at its first NUL byte, if any.
+  // A NUL byte ends nothing: in text it shows nothing and is dropped; in
+  // tag names, attributes, comments and the contents of script, title,
+  // textarea... it is U+FFFD, as a browser reads it.
   explicit THtmlParser(const QByteArray& text);
 
   bool AtEnd() const { return pos_ >= text_.size(); }
@@ -67,6 +69,8 @@ class THtmlParser {
 
  private:
   bool opensMarkup(qsizetype at) const;
+  // raw with each NUL byte as U+FFFD in the current encoding.
+  QByteArray withoutNul(const QByteArray& raw) const;
   // The bytes of a character in the current encoding; a named one below 256
   // is that byte in 8-bit text.
   QByteArray characterBytes(char32_t code, bool named) const;

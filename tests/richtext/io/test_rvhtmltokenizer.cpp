@@ -211,10 +211,47 @@ TEST(HtmlTokenizer, AttributeValuesAreDecodedOnce) {
   }
 }
 
-TEST(HtmlTokenizer, NulEndsTheText) {
-  const QList<Tok> toks = tokenize(QByteArray("ab\0<b>c", 7));
-  ASSERT_EQ(toks.size(), 1);
-  EXPECT_EQ(toks[0].text, "ab");
+// The bytes of a literal, NUL bytes and all (without the one that ends it).
+template <size_t N>
+QByteArray withNul(const char (&s)[N]) {
+  return QByteArray(s, N - 1);
+}
+
+// A NUL byte ends nothing, as in a browser: in text it shows nothing, in
+// names, values, comments and raw contents it is U+FFFD.
+TEST(HtmlTokenizer, ReadsPastANulByte) {
+  struct Case {
+    QByteArray html;
+    TRVHTMLEncoding enc;
+    QList<QByteArray> texts;  // the tokens, tags as "<name attributes>"
+  } cases[] = {
+      {withNul("ab\0<b>c"), rvhtmleUTF8, {"ab", "<b>", "c"}},
+      {withNul("a\0b \0\0 c"), rvhtmleUTF8, {"ab c"}},
+      {withNul("<p\0 v=\"x\0y\">z"), rvhtmleUTF8, {"<p\xEF\xBF\xBD v=x\xEF\xBF\xBDy>", "z"}},
+      {withNul("<!-- \0 -->w"), rvhtmleUTF8, {"<!-- \xEF\xBF\xBD -->", "w"}},
+      {withNul("\0"), rvhtmleUTF8, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html.toStdString());
+    QList<QByteArray> got;
+    for (const Tok& t : tokenize(c.html, c.enc, true, false)) {
+      if (t.kind != htkTag) {
+        got << t.text;
+        continue;
+      }
+      QByteArray tag = "<" + t.text;
+      for (const QByteArray& a : t.attrs) tag += " " + a;
+      got << tag + ">";
+    }
+    EXPECT_EQ(got, c.texts);
+  }
+  // The contents of an element without markup go on past it too.
+  THtmlParser p(withNul("a\0b</title>c"));
+  p.Encoding = rvhtmleUTF8;
+  EXPECT_EQ(p.ReadRawText("title"), QByteArray("a\xEF\xBF\xBD" "b"));
+  p.Next();
+  p.Next();
+  EXPECT_EQ(p.Text, "c");
 }
 
 // "<!-->" and "<!--->" are whole comments, as a browser reads them.
