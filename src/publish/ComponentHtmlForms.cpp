@@ -118,9 +118,9 @@ QString galleryLayout(const ComponentWriter& w, bool design) {
       src = LocalFileUrl(file, true, FileKind::Picture);
     } else if (publishing) {
       link = PublishedUrlAt(w, "exportfiles", published, folder, name);
-      src = thumbs ? PublishedUrlAt(w, "exportthumbs", published, folder, prefix + name) : link;
+      src = thumbs ? PublishedUrlAt(w, "exportthumbs", published, folder, GalleryThumbName(prefix, name)) : link;
     } else {
-      src = LocalFileUrl(thumbs ? TempFolder + prefix + name : file, true, FileKind::Picture);
+      src = LocalFileUrl(thumbs ? TempFolder + GalleryThumbName(prefix, name) : file, true, FileKind::Picture);
       link = LocalFileUrl(file, true, FileKind::Picture);
     }
     int dw = nw, dh = nh;

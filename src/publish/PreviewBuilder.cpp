@@ -187,9 +187,10 @@ bool DrawsImage(const TXMLWebComponent* c, bool metafile) {
 }
 
 // The extension of that picture: a metafile becomes a drawn picture of the
-// program's format for them, a turned picture keeps its file's format.
+// program's format for them, a turned picture keeps its file's format where
+// it is one the program writes (an SVG drawing becomes a PNG).
 QString ImageDrawingExt(const TXMLWebComponent* c, bool metafile) {
-  return metafile ? PictureExt : DotExt(Attr(c, "src"));
+  return metafile ? PictureExt : RewrittenPictureExt(Attr(c, "src"));
 }
 
 // Draws that picture into the file it is given; everything it needs is read
@@ -217,14 +218,11 @@ std::function<bool(const QString&)> ImageDrawer(TXMLWebComponent* c, bool metafi
   }
   const QImage* pic = c->GetPicture();
   if (!pic) return {};
-  PictureFormat format = PictureFormat::Unknown;
-  if (!metafile) {
-    format = PictureFormatOfFile(src);
-    if (format == PictureFormat::Unknown) format = PictureFormatFromExt(src);
-  }
-  return [picture = *pic, mirror, angle, format](const QString& file) {
+  // Written in the format its name says, which a page and a server go by.
+  return [picture = *pic, mirror, angle](const QString& file) {
     int w = 0, h = 0;
-    const PictureFormat to = format == PictureFormat::Unknown ? PictureFormatFromExt(file) : format;
+    const PictureFormat to = PictureFormatFromExt(file);
+    if (to == PictureFormat::Unknown || to == PictureFormat::Ico) return false;
     return RotateGraphicToFile(mirror != 0, angle, picture, to, file, &w, &h);
   };
 }

@@ -1,4 +1,5 @@
 #include "publish/PublishFiles.h"
+#include "publish/gwGraphic.h"
 
 #include <QFileInfo>
 
@@ -538,7 +539,7 @@ void Collector::run() {
         const QStringList files = fileList("files");
         QStringList thumbs;
         for (const QString& f : files) {
-          const QString name = attr("prefix") + ExtractLastSegment(f.trimmed());
+          const QString name = GalleryThumbName(attr("prefix"), f.trimmed());
           // No small picture is made of a picture that is not sent: the
           // page links it by name, and the log names the picture itself.
           QString why;

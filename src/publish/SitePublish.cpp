@@ -33,6 +33,7 @@
 #include "publish/PublishRenderers.h"
 #include "publish/PublishUtil.h"
 #include "publish/cwPublishInfo.h"
+#include "publish/gwGraphic.h"
 #include "publish/cwSiteMap.h"
 
 namespace tavolin {
@@ -42,12 +43,6 @@ namespace {
 PublishRenderer* g_renderer = nullptr;
 
 QString S(const char* s) { return QString::fromLatin1(s); }
-
-QString extOf(const QString& path) {
-  const QString name = ExtractLastSegment(path);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot <= 0 ? QString() : name.mid(dot);
-}
 
 // Copies the file judged for the stored name `source` over dest through a
 // temporary file; false with error. What is read is the file judged: one
@@ -293,7 +288,9 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
           if (metafile && !c->IsTransformed()) {
             // Drawn at the object's size already.
           } else if (render && r && IsRegularFile(preview)) {
-            const QString made = GenerateName(TempFolder, S("img"), extOf(metafile ? preview : attr("src")));
+            // Named for what the resampler writes: an SVG drawn at another
+            // size becomes a PNG, and its name says so.
+            const QString made = GenerateName(TempFolder, S("img"), RewrittenPictureExt(preview));
             if (r->ResamplePicture(preview, c->GetWidth(), c->GetHeight(), made)) temp = made;
           }
           c->SetAttr(S("tempfile"), temp);
@@ -325,20 +322,26 @@ void PrepareForPublish(TXMLWebPage* page, bool render) {
           const int tw = attrInt("thumbwidth"), th = attrInt("thumbheight");
           for (int j = 0; j < files.size(); ++j) {
             const QString file = NormalizeLocalPath(files[j].trimmed());
-            const QString name = attr("prefix") + ExtractLastSegment(files[j].trimmed());
+            const QString name = GalleryThumbName(attr("prefix"), files[j].trimmed());
             if (!IsPlainComponent(name) || !IsRegularFile(file)) continue;
             const QString thumb = TempFolder + name;
             const int w = j < widths.size() ? widths[j].toInt() : 0;
             const int h = j < heights.size() ? heights[j].toInt() : 0;
-            if ((tw < w || th < h) && r) {
+            // A picture of a kind the program does not write again (an SVG
+            // drawing) gets a small picture of its own size too, so that its
+            // name says what it holds.
+            const bool rewritten = ExtractLastSegment(files[j].trimmed()) != name.mid(attr("prefix").size());
+            if ((tw < w || th < h || rewritten) && r) {
               int ow = tw, oh = th;
-              if (attrInt("maintain") == 1 && w > 0 && h > 0) {
+              if (!(tw < w || th < h)) {
+                ow = w, oh = h;
+              } else if (attrInt("maintain") == 1 && w > 0 && h > 0) {
                 const double s = qMin(double(tw) / w, double(th) / h);
                 ow = qMax(1, qRound(w * s));
                 oh = qMax(1, qRound(h * s));
               }
               r->ResamplePicture(file, ow, oh, thumb);
-            } else if (!(tw < w || th < h)) {
+            } else if (!(tw < w || th < h) && !rewritten) {
               QString error;
               copyOver(file, thumb, error);
             }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/SiteReferences.h"
+#include "model/gwCommonFunc.h"
 #include "platform/AlphaPixels.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/ParallelRun.h"
@@ -671,8 +672,13 @@ bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
     img = RenderMetafile(metafile);
     format = PictureFormatFromExt(fileName);
     if (img.isNull() || (format != PictureFormat::Png && format != PictureFormat::Gif)) return false;
-  } else if (!LoadSitePicture(sourceFile, &img, nullptr, &format)) {
-    return false;
+  } else {
+    // The file says by its name what it holds, whatever the source was.
+    format = PictureFormatFromExt(fileName);
+    if (format != PictureFormat::Gif && format != PictureFormat::Png && format != PictureFormat::Jpeg &&
+        format != PictureFormat::Bmp)
+      return false;
+    if (!LoadSitePicture(sourceFile, &img)) return false;
   }
   return RotateGraphicToFile(mirror, angle, img, format, fileName, width, height);
 }
@@ -823,18 +829,45 @@ void StretchGraphic(int width, int height, const QImage& source, QImage& dest) {
   dest.setDotsPerMeterY(kDotsPerMeter96);
 }
 
+QString RewrittenPictureExt(const QString& sourceName) {
+  switch (PictureFormatFromExt(sourceName)) {
+    case PictureFormat::Gif:
+    case PictureFormat::Png:
+    case PictureFormat::Jpeg:
+    case PictureFormat::Bmp: {
+      // Rare spellings (".jpe", ".dib") become the ones every server knows.
+      const QString name = ExtractLastSegment(sourceName);
+      const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')));
+      static const QStringList common = {".gif", ".png", ".jpg", ".jpeg", ".bmp"};
+      return common.contains(ext.toLower()) ? ext : PictureFormatExt(PictureFormatFromExt(sourceName));
+    }
+    default: return QStringLiteral(".png");
+  }
+}
+
+QString GalleryThumbName(const QString& prefix, const QString& file) {
+  const QString name = ExtractLastSegment(file);
+  const QString ext = RewrittenPictureExt(name);
+  if (name.endsWith(ext)) return prefix + name;
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return prefix + (dot < 0 ? name : name.left(dot)) + ext;
+}
+
 bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height) {
-  const QString ext = QFileInfo(sourceFile).suffix().toLower();
+  const PictureFormat format = PictureFormatFromExt(destFile);
+  if (format != PictureFormat::Gif && format != PictureFormat::Png && format != PictureFormat::Jpeg &&
+      format != PictureFormat::Bmp)
+    return false;
   QImage img;
   if (!LoadSitePicture(sourceFile, &img)) return false;
   QImage out;
-  if (ext != u"gif") {
+  if (format != PictureFormat::Gif) {
     // The high-quality path: a bicubic (Mitchell) filter on premultiplied
-    // alpha, encoder by extension with PNG for anything unknown.
+    // alpha.
     if (width <= 0 || height <= 0) return false;
     ResampleGraphic(width, height, 6, out, img);
-    if (ext == u"bmp") return SaveBmp(DropAlpha(out), destFile);
-    if (ext == u"jpg" || ext == u"jpeg") return SaveJpeg(out, destFile, 90);
+    if (format == PictureFormat::Bmp) return SaveBmp(DropAlpha(out), destFile);
+    if (format == PictureFormat::Jpeg) return SaveJpeg(out, destFile, 90);
     return SavePng(out, destFile);
   }
   if (width < 2 || height < 2) StretchGraphic(2, 2, img, out);

@@ -68,7 +68,9 @@ void RotateBitmapAnyAngle(const QImage& source, QImage& dest, double angle);
 bool RotateGraphicToFile(bool mirror, int angle, const QImage& source,
                          PictureFormat sourceFormat, const QString& fileName, int* width,
                          int* height);
-// The same, loading the source from a file first (its content decides the format).
+// The same, loading the source from a file first; the file is written in
+// the format its name's extension names (RewrittenPictureExt gives it),
+// never any other.
 bool RotateGraphicFileToFile(bool mirror, int angle, const QString& sourceFile,
                              const QString& fileName, int* width, int* height);
 
@@ -87,8 +89,21 @@ void ResampleGraphic(int width, int height, int filter, QImage& dest, const QIma
 // The same with a plain nearest-pixel stretch.
 void StretchGraphic(int width, int height, const QImage& source, QImage& dest);
 
-// Writes the picture file resized to width x height, in the format of the
-// source file's extension. False when nothing was written.
+// The extension (with its dot) of the picture a file becomes when it is
+// written again (resampled, turned): a GIF, PNG, JPEG or BMP keeps its
+// kind and its name's spelling of it; anything else (an SVG drawing, an
+// icon, a name without a picture's extension) becomes a PNG, as browsers
+// and servers take a file for what its name says.
+QString RewrittenPictureExt(const QString& sourceName);
+
+// The name of a gallery's small picture of a file: the prefix and the
+// file's name, whose extension becomes RewrittenPictureExt's where that
+// differs (an SVG drawing's small picture is a PNG).
+QString GalleryThumbName(const QString& prefix, const QString& file);
+
+// Writes the picture file resized to width x height, in the format destFile's
+// extension names (GIF, PNG, JPEG or BMP; RewrittenPictureExt gives it).
+// False when nothing was written, also for a name of any other kind.
 bool ResizeImageFile(const QString& sourceFile, const QString& destFile, int width, int height);
 
 // The largest size of the source's proportions inside the box; nothing is set

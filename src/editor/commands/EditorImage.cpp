@@ -49,7 +49,8 @@ bool TransformImage(TfrmEditMain* window, TXMLWebComponent* o, int degrees, int 
 
   if (angle != a || mirror != m) {
     // A metafile is turned into a drawn picture, which browsers show.
-    const QString suffix = IsMetafileFile(source) ? PictureExt : QLatin1Char('.') + QFileInfo(source).suffix();
+    // Another kind (an SVG drawing) becomes a PNG, named as one.
+    const QString suffix = IsMetafileFile(source) ? PictureExt : RewrittenPictureExt(source);
     QString file;
     try {
       file = GenerateName(window->workingFolder(), QStringLiteral("img"), suffix);

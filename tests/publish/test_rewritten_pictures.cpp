@@ -1,0 +1,241 @@
+// Pictures the output writes again (resampled to the size an object shows
+// them, turned, made small for a gallery) go out under a name whose
+// extension says what the file holds: browsers and servers go by the name,
+// and a PNG named ".svg" is a broken picture on every page.
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include "editor/ChromiumCheck.h"
+#include "model/dwWebComponent.h"
+#include "model/dwWebPage.h"
+#include "model/dwWebSite.h"
+#include "model/gwGlobal.h"
+#include "platform/PictureFile.h"
+#include "publish/PreviewBuilder.h"
+#include "publish/PublishRenderers.h"
+#include "publish/PublishTestUtil.h"
+#include "publish/SitePublish.h"
+#include "publish/cwPublishInfo.h"
+#include "publish/gwGraphic.h"
+
+namespace tavolin::test {
+namespace {
+
+// A drawing of 128 x 128: a green square on white.
+const QByteArray kLogo =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\">"
+    "<rect width=\"128\" height=\"128\" fill=\"#ffffff\"/><rect x=\"16\" y=\"16\" width=\"96\" height=\"96\" "
+    "fill=\"#20a040\"/></svg>";
+
+// What a file's bytes are, by its first bytes: a picture format, or "svg".
+QString kindOfBytes(const QByteArray& bytes) {
+  const PictureFormat f = PictureFormatFromData(bytes.left(16));
+  if (f != PictureFormat::Unknown) return PictureFormatExt(f);
+  if (bytes.trimmed().startsWith("<svg") || bytes.trimmed().startsWith("<?xml")) return ".svg";
+  return "?";
+}
+
+// What a name says it is, as a server and a browser read it.
+QString kindOfName(const QString& name) {
+  const QString ext = QFileInfo(name).suffix().toLower();
+  if (ext == "svg") return ".svg";
+  const PictureFormat f = PictureFormatFromExt(name);
+  return f == PictureFormat::Unknown ? "?" : PictureFormatExt(f);
+}
+
+class NoTextRenderer : public TPictureRenderer {
+ public:
+  bool SaveTextAsImage(TXMLWebComponent*, const QString&) override { return false; }
+};
+
+class RewrittenPictureTest : public PublishTest {
+ protected:
+  void SetUp() override {
+    PublishTest::SetUp();
+    RegisterPreviewBuilder();
+    SetPublishRenderer(&renderer_);
+    dir_ = makeTempDir(QStringLiteral("pictures"));
+    ASSERT_TRUE(writeFile(dir_ + "logo.svg", kLogo));
+    makePicture(dir_ + "photo.png", 64, 48, Qt::red);
+    makePicture(dir_ + "photo.jpg", 64, 48, Qt::blue);
+    {
+      QImage gif(64, 48, QImage::Format_RGB32);
+      gif.fill(Qt::green);
+      ASSERT_TRUE(SaveGif(gif, dir_ + "photo.gif"));
+    }
+    makePicture(dir_ + "photo.bmp", 64, 48, Qt::yellow);
+    // A PNG under a JPEG's name.
+    makePicture(dir_ + "lying.png", 64, 48, Qt::cyan);
+    ASSERT_TRUE(QFile::rename(dir_ + "lying.png", dir_ + "lying.jpg"));
+    site_.NewSite();
+    CurrentSite = &site_;
+  }
+  void TearDown() override {
+    SetPublishRenderer(nullptr);
+    PublishTest::TearDown();
+  }
+  TXMLWebComponent* add(const QString& id, const QString& file, QSize own, QSize shown) {
+    TXMLWebPage* page = site_.GetPageAt(0);
+    auto made = page->NewComponent(ckImage);
+    TXMLWebComponent* c = made.get();
+    c->SetId(id);
+    c->SetLeft(10 + 140 * page->GetComponentCount());
+    c->SetTop(10);
+    c->SetWidth(shown.width());
+    c->SetHeight(shown.height());
+    c->SetAttr("src", file);
+    c->SetAttr("previewfile", file);
+    c->SetAttr("alt", id);
+    c->SetAttrInt("originwidth", own.width());
+    c->SetAttrInt("originheight", own.height());
+    page->AddComponent(std::move(made));
+    return c;
+  }
+  static QString shownPicture(const QString& html, const QString& alt) {
+    const QRegularExpression img("<img src=\"([^\"]+)\" alt=\"" + alt + "\"");
+    const QRegularExpressionMatch m = img.match(html);
+    return m.hasMatch() ? m.captured(1) : QString();
+  }
+
+  NoTextRenderer renderer_;
+  TXMLWebSite site_;
+  QString dir_;
+};
+
+// Every kind of picture object that writes its file again, and the gallery's
+// small pictures: exported and published, each file's bytes are what its
+// name says, at the size the page shows, and a browser shows every picture.
+TEST_F(RewrittenPictureTest, PicturesWrittenAgainAreNamedForWhatTheyHold) {
+  struct Case {
+    const char* id;
+    const char* file;
+    QSize own, shown;
+    int angle;
+    const char* kind;  // of the published file
+    QSize picture;     // as published
+  } cases[] = {
+      {"svgsmaller", "logo.svg", {128, 128}, {116, 116}, 0, ".png", {116, 116}},
+      {"svglarger", "logo.svg", {128, 128}, {200, 150}, 0, ".png", {200, 150}},
+      {"svgturned", "logo.svg", {128, 128}, {128, 128}, 90, ".png", {128, 128}},
+      {"svgown", "logo.svg", {128, 128}, {128, 128}, 0, ".svg", {}},
+      {"png", "photo.png", {64, 48}, {32, 24}, 0, ".png", {32, 24}},
+      {"jpg", "photo.jpg", {64, 48}, {32, 24}, 0, ".jpg", {32, 24}},
+      {"gif", "photo.gif", {64, 48}, {32, 24}, 0, ".gif", {32, 24}},
+      {"bmp", "photo.bmp", {64, 48}, {32, 24}, 0, ".bmp", {32, 24}},
+      {"jpgturned", "photo.jpg", {64, 48}, {48, 64}, 270, ".jpg", {48, 64}},
+      {"lying", "lying.jpg", {64, 48}, {32, 24}, 0, ".jpg", {32, 24}},
+      {"lyingturned", "lying.jpg", {64, 48}, {48, 64}, 90, ".jpg", {48, 64}},
+  };
+  for (const Case& c : cases) {
+    TXMLWebComponent* o = add(c.id, dir_ + c.file, c.own, c.shown);
+    o->SetAttrInt("resample", 1);
+    if (c.angle) o->SetAttrInt("angle", c.angle);
+  }
+  // A gallery whose small pictures are 50 x 50 at most: the drawing's is a
+  // PNG, and so is the small one of a drawing smaller than that.
+  ASSERT_TRUE(writeFile(dir_ + "icon.svg", QByteArray(kLogo).replace("\"128\"", "\"40\"")));
+  {
+    TXMLWebPage* page = site_.GetPageAt(0);
+    auto made = page->NewComponent(ckGallery);
+    TXMLWebComponent* g = made.get();
+    g->SetId("gallery");
+    g->SetLeft(10);
+    g->SetTop(300);
+    g->SetWidth(400);
+    g->SetHeight(200);
+    g->SetAttr("files", dir_ + "logo.svg," + dir_ + "photo.jpg," + dir_ + "icon.svg," + dir_ + "photo.gif");
+    g->SetAttr("imgwidths", "128,64,40,64");
+    g->SetAttr("imgheights", "128,48,40,48");
+    g->SetAttrInt("thumb", 1);
+    g->SetAttrInt("thumbwidth", 50);
+    g->SetAttrInt("thumbheight", 50);
+    g->SetAttrInt("maintain", 1);
+    g->SetAttr("prefix", "tn_");
+    page->AddComponent(std::move(made));
+  }
+
+  for (const bool localExport : {true, false}) {
+    SCOPED_TRACE(localExport ? "export" : "publication");
+    TSitePublishInfo job;
+    job.OutputFolder = makeTempDir("out");
+    ASSERT_TRUE(PublishSite(&site_, &job, localExport)) << job.Errors().join('\n').toStdString();
+    const QString page = site_.GetPageAt(0)->GetFileName();
+    const QString html = QString::fromUtf8(readFile(job.OutputFolder + page));
+    // Where each published name comes from (a publication sends the list).
+    QHash<QString, QString> files;
+    for (const TPublishPair& p : job.Pictures())
+      files.insert(job.PictureSubFolder + "/" + p.target, localExport ? job.OutputFolder + job.PictureSubFolder + "/" + p.target : p.local);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      const QString src = shownPicture(html, c.id);
+      ASSERT_FALSE(src.isEmpty()) << html.toStdString();
+      ASSERT_TRUE(files.contains(src)) << src.toStdString();
+      const QByteArray bytes = readFile(files.value(src));
+      EXPECT_EQ(kindOfName(src).toStdString(), c.kind);
+      EXPECT_EQ(kindOfBytes(bytes).toStdString(), c.kind);
+      if (c.picture.isValid()) {
+        QImage img;
+        ASSERT_TRUE(LoadPictureData(bytes, &img));
+        EXPECT_EQ(img.size(), c.picture);
+      }
+    }
+    // Every picture sent is what its name says, the gallery's too.
+    int thumbs = 0;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+      SCOPED_TRACE(it.key().toStdString());
+      EXPECT_EQ(kindOfName(it.key()), kindOfBytes(readFile(it.value())));
+      if (QFileInfo(it.key()).fileName().startsWith("tn_")) ++thumbs;
+    }
+    EXPECT_EQ(thumbs, 4);
+    for (const char* thumb : {"tn_logo.png", "tn_icon.png", "tn_photo.jpg", "tn_photo.gif"})
+      EXPECT_TRUE(html.contains(QString::fromLatin1(thumb))) << thumb;
+    if (localExport) {
+      // A reader of the exported page sees every picture.
+      const QString seen = chromiumCheck(job.OutputFolder, page);
+      if (!seen.isEmpty()) {
+        EXPECT_EQ(seen.toStdString(), "loaded " + std::to_string(std::size(cases) + 4) + " broken 0 errors 0");
+      }
+    }
+  }
+}
+
+// The names a picture written again takes, and the resampler's refusal to
+// write a file under a name of another kind.
+TEST_F(RewrittenPictureTest, TheNameOfAPictureWrittenAgain) {
+  const struct {
+    const char* source;
+    const char* ext;
+    const char* thumb;  // of a gallery with the prefix "tn_"
+  } cases[] = {
+      {"logo.svg", ".png", "tn_logo.png"},   {"a/b\\Logo.SVG", ".png", "tn_Logo.png"},
+      {"photo.JPG", ".JPG", "tn_photo.JPG"}, {"photo.jpeg", ".jpeg", "tn_photo.jpeg"},
+      {"photo.jpe", ".jpg", "tn_photo.jpg"}, {"old.dib", ".bmp", "tn_old.bmp"},
+      {"icon.ico", ".png", "tn_icon.png"},   {"anim.gif", ".gif", "tn_anim.gif"},
+      {"shot.png", ".png", "tn_shot.png"},   {"noext", ".png", "tn_noext.png"},
+      {"pic.webp", ".png", "tn_pic.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(RewrittenPictureExt(c.source).toStdString(), c.ext);
+    EXPECT_EQ(GalleryThumbName("tn_", c.source).toStdString(), c.thumb);
+  }
+  const QString out = makeTempDir("resized");
+  EXPECT_TRUE(ResizeImageFile(dir_ + "logo.svg", out + "a.png", 58, 58));
+  EXPECT_EQ(kindOfBytes(readFile(out + "a.png")), ".png");
+  EXPECT_EQ(QImage(out + "a.png").size(), QSize(58, 58));
+  EXPECT_FALSE(ResizeImageFile(dir_ + "logo.svg", out + "b.svg", 58, 58));
+  EXPECT_FALSE(QFileInfo::exists(out + "b.svg"));
+  EXPECT_TRUE(ResizeImageFile(dir_ + "lying.jpg", out + "c.jpg", 32, 24));
+  EXPECT_EQ(kindOfBytes(readFile(out + "c.jpg")), ".jpg");
+  int w = 0, h = 0;
+  EXPECT_TRUE(RotateGraphicFileToFile(false, 90, dir_ + "logo.svg", out + "d.png", &w, &h));
+  EXPECT_EQ(kindOfBytes(readFile(out + "d.png")), ".png");
+  EXPECT_FALSE(RotateGraphicFileToFile(false, 90, dir_ + "logo.svg", out + "e.svg", &w, &h));
+  EXPECT_FALSE(QFileInfo::exists(out + "e.svg"));
+}
+
+}  // namespace
+}  // namespace tavolin::test
