@@ -264,9 +264,20 @@ const char kWalkerScript[] = R"JS(
   // Boxes set in a row of flexible boxes, and those that set their children so.
   const inRow = new Array(count).fill(false), flexRow = new Array(count).fill(false);
   const closedSummary = new Map(), scrolls = [];
+  // Inline boxes whose margins, borders or padding set their words apart
+  // from the words beside them: [left, right, font size] in pixels.
+  const roomOf = new Array(count);
   for (let i = 0; i < count; ++i) {
     const e = list[i], tag = e.localName.toLowerCase(), cs = getComputedStyle(e);
     disp[i] = cs.display;
+    if (i > 0 && cs.display.startsWith('inline')) {
+      const f = v => parseFloat(v) || 0;
+      const l = f(cs.marginLeft) + f(cs.borderLeftWidth) + f(cs.paddingLeft);
+      const r = f(cs.marginRight) + f(cs.borderRightWidth) + f(cs.paddingRight);
+      // A border drawn between two words sets them apart whatever its width.
+      if (l !== 0 || r !== 0)
+        roomOf[i] = [l, r, f(cs.fontSize), f(cs.borderLeftWidth) > 0, f(cs.borderRightWidth) > 0];
+    }
     flexRow[i] = /flex$/.test(cs.display) && !cs.flexDirection.startsWith('column');
     inRow[i] = i > 0 && flexRow[up[i]];
     floatItem[i] = tag === 'li' && (cs.cssFloat !== 'none' || inRow[i]);
@@ -375,7 +386,7 @@ const char kWalkerScript[] = R"JS(
   for (let i = count - 1; i >= 0; --i) {
     const tag = list[i].localName.toLowerCase();
     if (hid[i] || mute[i] || boxed[i] || (inlineTag.has(tag) && !/^(inline|contents|none)/.test(disp[i])) ||
-        retag(i) !== null)
+        retag(i) !== null || roomOf[i] !== undefined)
       dirty[i] = true;
     if (below[i]) dirty[i] = true;
     if (i > 0 && dirty[i]) below[up[i]] = true;
@@ -415,7 +426,18 @@ const char kWalkerScript[] = R"JS(
   // Markup as outerHTML writes it, less what the browser does not show, with
   // inline elements the page makes blocks set in blocks; of the text only the
   // characters from..to, counted over the shown text nodes in order.
-  const sr = { pos: 0, from: 0, to: Infinity, txt: '' };
+  // gap: the room the boxes passed since the last text leave, em: the
+  // largest font size among them. Words that room sets apart get a blank.
+  const sr = { pos: 0, from: 0, to: Infinity, txt: '', gap: 0, em: 0, line: false };
+  const apartBlank = text => {
+    if (text.length === 0) return '';
+    const b = (sr.line || (sr.gap > 0 && sr.gap >= 0.2 * sr.em)) && sr.txt.length > 0 &&
+              !/\s/.test(sr.txt[sr.txt.length - 1]) && !/\s/.test(text[0]) ? ' ' : '';
+    sr.gap = 0;
+    sr.em = 0;
+    sr.line = false;
+    return b;
+  };
   const put = (x, top) => {
     if (x.nodeType === 3) {
       const s = x.data, a = sr.pos;
@@ -423,8 +445,9 @@ const char kWalkerScript[] = R"JS(
       const f = Math.max(0, sr.from - a), t = Math.min(s.length, sr.to - a);
       if (t <= f) return '';
       const part = f === 0 && t === s.length ? s : s.slice(f, t);
+      const b = apartBlank(part);
       sr.txt += part;
-      return esc(part);
+      return b + esc(part);
     }
     if (x.nodeType !== 1) return '';
     const j = index.get(x);
@@ -436,9 +459,10 @@ const char kWalkerScript[] = R"JS(
       const inside = text.length === 0 ? (a > sr.from || (a === 0 && sr.from === 0)) && a <= sr.to
                                         : a >= sr.from && a + text.length <= sr.to;
       if (inside) {
+        const b = apartBlank(text);
         sr.pos += text.length;
         sr.txt += text;
-        return x.outerHTML;
+        return b + x.outerHTML;
       }
       if (text.length === 0 || a + text.length <= sr.from || a >= sr.to) {
         sr.pos += text.length;
@@ -461,9 +485,20 @@ const char kWalkerScript[] = R"JS(
       close = '</' + as + '>' + (floatItem[j] ? ' ' : '');
     }
     const had = sr.txt.length, own = !(j !== undefined && mute[j]);
+    const room = j !== undefined && !top ? roomOf[j] : undefined;
+    if (room) {
+      sr.gap += room[0];
+      sr.em = Math.max(sr.em, room[2]);
+      sr.line = sr.line || room[3];
+    }
     let inner = '';
     for (let c = x.firstChild; c; c = c.nextSibling)
       if (own || c.nodeType !== 3) inner += put(c, false);
+    if (room) {
+      sr.gap += room[1];
+      sr.em = Math.max(sr.em, room[2]);
+      sr.line = sr.line || room[4];
+    }
     if (!top && !inner && sr.txt.length === had) return '';
     const html = open + inner + close;
     if (!top && j !== undefined && inlineTag.has(x.localName.toLowerCase()) &&
@@ -477,6 +512,9 @@ const char kWalkerScript[] = R"JS(
     sr.from = from;
     sr.to = to;
     sr.txt = '';
+    sr.gap = 0;
+    sr.em = 0;
+    sr.line = false;
     let html = '';
     for (const x of nodes) html += put(x, top);
     return [html, sr.txt];

@@ -69,6 +69,8 @@ TColor rgbToColor(quint32 rgb) {
 
 bool isCssSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool isOtherBlock(const QByteArray& name);
+
 QByteArray trimmedCtl(const QByteArray& s) {
   qsizetype a = 0, b = s.size();
   while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
@@ -355,6 +357,21 @@ class TRvHtmlImporter::Impl {
   QHash<qint64, int> indentedStyle_;
   // The paragraph prepareParagraph gave last goes on in an open list item.
   bool continuesItem_ = false;
+  // Elements open with room on their right (their end separates the words
+  // on either side) or that the page makes blocks.
+  struct OpenBox {
+    QByteArray name;
+    double right = 0;
+    bool border = false;
+    bool block = false;
+  };
+  QList<OpenBox> openBoxes_;
+  // The room (pixels) the boxes passed since the last text leave; whether
+  // a border is drawn in it (a line between two words sets them apart).
+  double pendingRoom_ = 0;
+  bool pendingBorder_ = false;
+  // Declarations of the page's style blocks for ".class" and "tag.class".
+  QHash<QByteArray, QByteArray> classRules_;
 
   static QByteArray styleKey(const QString& name, int size, TColor color, TFontStyles style, int vshift,
                              bool jump) {
@@ -696,6 +713,8 @@ class TRvHtmlImporter::Impl {
   // the list item); blanks waiting there start nothing.
   void endBlock() {
     p_->PrevSpace = true;
+    pendingRoom_ = 0;
+    pendingBorder_ = false;
     if (trimmedCtl(collected_).isEmpty()) clearCollected();
     openPara_ = -1;
   }
@@ -844,6 +863,207 @@ class TRvHtmlImporter::Impl {
     doc_->SetItemIntProperty(last, rvepSpacing, 0);
     doc_->SetItemStrProperty(last, rvespAlt, p_->Attr("alt"));
     doc_->SetItemStrProperty(last, rvespImageFileName, file);
+  }
+
+  // ---- boxes drawn apart
+  // A CSS length in pixels at the given font size; 0 for none, "auto" and
+  // nonsense. A percentage counts as wide: lines are far wider than a blank.
+  static double cssPixels(const QByteArray& value, double fontPx) {
+    const QByteArray v = value.trimmed().toLower();
+    qsizetype end = 0;
+    while (end < v.size() && (std::isdigit(static_cast<unsigned char>(v[end])) || v[end] == '.' || v[end] == '-' ||
+                              v[end] == '+'))
+      ++end;
+    bool ok = false;
+    const double n = v.left(end).toDouble(&ok);
+    if (!ok || !std::isfinite(n)) return 0;
+    const QByteArray unit = v.mid(end).trimmed();
+    double px = 0;
+    if (unit.isEmpty() || unit == "px") px = n;
+    else if (unit == "pt") px = n * 96 / 72;
+    else if (unit == "pc") px = n * 16;
+    else if (unit == "em" || unit == "rem") px = n * fontPx;
+    else if (unit == "ex" || unit == "ch") px = n * fontPx / 2;
+    else if (unit == "in") px = n * 96;
+    else if (unit == "cm") px = n * 96 / 2.54;
+    else if (unit == "mm") px = n * 96 / 25.4;
+    else if (unit == "%") px = n > 0 ? fontPx : n < 0 ? -fontPx : 0;
+    return std::clamp(px, -1e5, 1e5);
+  }
+  static QList<QByteArray> cssWords(const QByteArray& value) {
+    QList<QByteArray> words;
+    QByteArray cur;
+    int depth = 0;
+    for (const char c : value) {
+      if (c == '(') ++depth;
+      else if (c == ')' && depth > 0) --depth;
+      if (depth == 0 && isCssSpace(c)) {
+        if (!cur.isEmpty()) words << cur;
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.isEmpty()) words << cur;
+    return words;
+  }
+  // The left or right value of a shorthand of one to four values (margin,
+  // padding, border-width, border-style).
+  static QByteArray boxSide(const QByteArray& value, bool left) {
+    const QList<QByteArray> w = cssWords(value.trimmed().toLower());
+    if (w.isEmpty()) return QByteArray();
+    if (w.size() == 1) return w[0];
+    return left && w.size() >= 4 ? w[3] : w[1];
+  }
+  // The room a box's declarations put on one side of its text: margin,
+  // border (only one with a style that draws) and padding, in pixels;
+  // border tells whether a border is drawn there.
+  static double sideRoom(const QByteArray& css, bool left, double fontPx, bool* border) {
+    const QByteArray side = left ? "left" : "right";
+    QByteArray margin = CssValue(css, "margin-" + side);
+    if (margin.isEmpty()) margin = boxSide(CssValue(css, "margin"), left);
+    QByteArray padding = CssValue(css, "padding-" + side);
+    if (padding.isEmpty()) padding = boxSide(CssValue(css, "padding"), left);
+    QByteArray style = CssValue(css, "border-" + side + "-style").trimmed().toLower();
+    if (style.isEmpty()) style = boxSide(CssValue(css, "border-style"), left);
+    QByteArray width = CssValue(css, "border-" + side + "-width").trimmed().toLower();
+    if (width.isEmpty()) width = boxSide(CssValue(css, "border-width"), left);
+    static const QList<QByteArray> styles = {"none",   "hidden", "dotted", "dashed", "solid",
+                                             "double", "groove", "ridge",  "inset",  "outset"};
+    for (const QByteArray& shorthand : {QByteArray("border-" + side), QByteArray("border")}) {
+      for (const QByteArray& w : cssWords(CssValue(css, shorthand).toLower())) {
+        if (styles.contains(w)) {
+          if (style.isEmpty()) style = w;
+        } else if (width.isEmpty() && (w == "thin" || w == "medium" || w == "thick" ||
+                                       std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '.')) {
+          width = w;
+        }
+      }
+    }
+    double line = 0;
+    if (!style.isEmpty() && style != "none" && style != "hidden") {
+      if (width.isEmpty() || width == "medium") line = 3;
+      else if (width == "thin") line = 1;
+      else if (width == "thick") line = 5;
+      else line = std::max(0.0, cssPixels(width, fontPx));
+    }
+    *border = line > 0;
+    return cssPixels(margin, fontPx) + std::max(0.0, cssPixels(padding, fontPx)) + line;
+  }
+  // The rules of a style block for one class ("a.el", ".mlabel"); rules of
+  // other selectors say nothing the import reads for this.
+  void readClassRules(QByteArray css) {
+    for (qsizetype c = css.indexOf("/*"); c >= 0; c = css.indexOf("/*", c)) {
+      const qsizetype e = css.indexOf("*/", c + 2);
+      css.replace(c, (e < 0 ? css.size() : e + 2) - c, " ");
+    }
+    static const QRegularExpression simple(QStringLiteral("^([a-z0-9]*)\\.([-_a-zA-Z0-9]+)$"));
+    qsizetype pos = 0;
+    const qsizetype n = css.size();
+    while (pos < n) {
+      const qsizetype open = css.indexOf('{', pos);
+      if (open < 0) break;
+      const QByteArray selectors = css.mid(pos, open - pos).trimmed();
+      if (selectors.startsWith('@')) {
+        // An at-rule's block, nested rules and all.
+        const qsizetype semi = css.indexOf(';', pos);
+        if (semi >= 0 && semi < open) {
+          pos = semi + 1;
+          continue;
+        }
+        int depth = 0;
+        qsizetype i = open;
+        for (; i < n; ++i) {
+          if (css[i] == '{') ++depth;
+          else if (css[i] == '}' && --depth == 0) break;
+        }
+        pos = i + 1;
+        continue;
+      }
+      qsizetype close = css.indexOf('}', open);
+      if (close < 0) close = n;
+      const QByteArray rule = css.mid(open + 1, close - open - 1);
+      pos = close + 1;
+      for (const QByteArray& sel : selectors.split(',')) {
+        const QRegularExpressionMatch m = simple.match(QString::fromLatin1(sel.trimmed()));
+        if (!m.hasMatch() || classRules_.size() >= 10000) continue;
+        const QByteArray key = m.captured(1).toLower().toLatin1() + '.' + m.captured(2).toLatin1();
+        // A later rule wins: its declarations are read first.
+        QByteArray& held = classRules_[key];
+        if (held.size() < 65536) held = rule + ';' + held;
+      }
+    }
+  }
+  // The declarations that lay out the element at hand: its style attribute,
+  // then the rules for its classes.
+  QByteArray boxDeclarations(const QByteArray& name) const {
+    QByteArray css = p_->Attr("style");
+    if (classRules_.isEmpty()) return css;
+    const QByteArray cls = p_->Attr("class");
+    if (cls.isEmpty()) return css;
+    for (const QByteArray& c : cls.simplified().split(' ')) {
+      const auto own = classRules_.constFind(name + '.' + c);
+      if (own != classRules_.constEnd()) css += ';' + *own;
+      const auto any = classRules_.constFind('.' + c);
+      if (any != classRules_.constEnd()) css += ';' + *any;
+    }
+    return css;
+  }
+  // Elements the import reads as blocks already, and those without an end.
+  static bool readAsBlockOrEmpty(const QByteArray& name) {
+    static const QList<QByteArray> names = {
+        "p",     "div",   "center", "pre",    "ul",   "ol",   "li",    "table", "tr",   "td",   "th",
+        "caption", "hr",  "br",     "h1",     "h2",   "h3",   "h4",    "h5",    "h6",   "img",  "input",
+        "meta",  "link",  "wbr",    "area",   "base", "col",  "embed", "param", "source", "track", "body",
+        "html",  "head",  "style",  "title",  "script", "textarea", "xmp", "select", "option", "button"};
+    return names.contains(name) || isOtherBlock(name);
+  }
+  // A start or end tag of an element: room its margins, borders or padding
+  // leave beside its text, or a block the page makes of it.
+  void boxTag(const QByteArray& name) {
+    if (name.startsWith('/')) {
+      const QByteArray bare = name.mid(1);
+      for (qsizetype i = openBoxes_.size() - 1; i >= 0; --i) {
+        if (openBoxes_[i].name != bare) continue;
+        const OpenBox box = openBoxes_[i];
+        openBoxes_.resize(i);
+        if (box.block) {
+          endBlock();
+        } else {
+          pendingRoom_ += box.right;
+          pendingBorder_ = pendingBorder_ || box.border;
+        }
+        break;
+      }
+      return;
+    }
+    if (name.isEmpty() || name.startsWith('!') || name.startsWith('?') || readAsBlockOrEmpty(name)) return;
+    const QByteArray css = boxDeclarations(name);
+    if (css.isEmpty()) return;
+    const double fontPx = font_.size * 96.0 / 72;
+    const QByteArray display = CssValue(css, "display").trimmed().toLower();
+    if (display == "block" || display == "list-item" || display == "table" || display == "flex" ||
+        display == "grid" || display == "flow-root") {
+      endBlock();
+      if (openBoxes_.size() < 10000) openBoxes_.append({name, 0, false, true});
+      return;
+    }
+    bool leftBorder = false, rightBorder = false;
+    pendingRoom_ += sideRoom(css, true, fontPx, &leftBorder);
+    pendingBorder_ = pendingBorder_ || leftBorder;
+    const double right = sideRoom(css, false, fontPx, &rightBorder);
+    if ((right != 0 || rightBorder) && openBoxes_.size() < 10000) openBoxes_.append({name, right, rightBorder, false});
+  }
+  // Text after room that sets it apart from the text before (a fifth of
+  // the font's size, narrower than any blank, or a border between them)
+  // starts with a blank.
+  void apartText(bool afterBlank) {
+    const QByteArray& text = p_->Text;
+    if (text.isEmpty()) return;
+    const bool apart = pendingBorder_ || pendingRoom_ >= 0.2 * font_.size * 96.0 / 72;
+    if (apart && !afterBlank && openPara_ >= 0 && !isCssSpace(text[0])) collected_ += ' ';
+    pendingRoom_ = 0;
+    pendingBorder_ = false;
   }
 
   // ---- style blocks
@@ -1389,6 +1609,7 @@ void TRvHtmlImporter::Impl::tag() {
     return;
   }
   flush();
+  boxTag(name);
   if (is("title")) {
     o_.Title += textOf(p_->DecodeText(rawContents(name)).trimmed());
     p_->PrevSpace = true;
@@ -1422,6 +1643,7 @@ void TRvHtmlImporter::Impl::tag() {
     QByteArray css = rawContents(name);
     css.replace("<!--", " ").replace("-->", " ");
     readStyleBlock(css.simplified());
+    readClassRules(css);
   } else if (is("p")) {
     p_->PrevSpace = true;
     const QByteArray cls = p_->Attr("class");
@@ -1709,6 +1931,7 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
   p_->PrevSpace = true;
   int lastLine = p_->Line;
   while (!p_->AtEnd()) {
+    const bool afterBlank = p_->PrevSpace;
     p_->Next();
     if (p_->Line != lastLine) {
       lastLine = p_->Line;
@@ -1719,6 +1942,7 @@ void TRvHtmlImporter::Impl::run(const QByteArray& htmlIn) {
         if (o_.OnComment) o_.OnComment(p_->Text);
         break;
       case htkText:
+        apartText(afterBlank);
         collected_ += p_->Text;
         collectedHard_ = collectedHard_ || p_->ReferenceBlank;
         if (o_.SeparateLines) flush(true);

@@ -393,6 +393,118 @@ TEST(HtmlImport, BlockEndsSeparateWords) {
   }
 }
 
+// The bytes of a literal, NUL bytes and all (without the one that ends it).
+template <size_t N>
+QByteArray withNul(const char (&s)[N]) {
+  return QByteArray(s, N - 1);
+}
+
+// A NUL byte in a page (one in a long index) ends nothing: the text after it
+// comes in as a browser shows it, in the document and in what the text box
+// stores.
+TEST(HtmlImport, TextGoesOnPastANulByte) {
+  struct Case {
+    QByteArray html;
+    const char* dump;
+  } cases[] = {
+      {withNul("<p>alpha\0bravo</p><p>charlie</p>"),
+       "left|\"alphabravo\"{Arial 10}\nleft|\"charlie\"{Arial 10}"},
+      {withNul("one \0<b>two</b>\0 three"), "left|\"one \"{Arial 10}\"two\"{Arial 10 b}\" three\"{Arial 10}"},
+      {withNul("<pre>x\0\ny</pre>z"), "left|\"x\"{Courier New 10}\nleft|\"y\"{Courier New 10}\nleft|\"z\"{Arial 10}"},
+      {withNul("<a href=\"p\0q.htm\">link</a> after"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html.toStdString());
+    if (c.dump) {
+      EXPECT_EQ(importDump(c.html).toStdString(), std::string(c.dump));
+    } else {
+      Imported im;
+      im.load(c.html);
+      EXPECT_TRUE(im.dump().contains(QStringLiteral("\" after\"")));
+      EXPECT_TRUE(im.dump().contains(QStringLiteral("->p\uFFFDq.htm"))) << im.dump().toStdString();
+    }
+  }
+  // The text box's import, as paste and a page's text boxes use it.
+  QString page = QStringLiteral("<p>before</p>");
+  page += QChar(0);
+  for (int i = 0; i < 500; ++i) page += QStringLiteral("<p>word%1</p>").arg(i);
+  TextBoxDocument box;
+  ASSERT_TRUE(box.ImportHtml(page, TextBoxLinkCodec()));
+  TextBoxStoredContent stored;
+  ASSERT_TRUE(box.Save(TextBoxLinkCodec(), false, stored));
+  EXPECT_TRUE(stored.html.contains(QStringLiteral("before"))) << stored.html.left(300).toStdString();
+  EXPECT_TRUE(stored.html.contains(QStringLiteral("word0"))) << stored.html.left(300).toStdString();
+  EXPECT_TRUE(stored.html.contains(QStringLiteral("word499"))) << stored.html.right(300).toStdString();
+  EXPECT_FALSE(stored.html.contains(QChar(0)));
+}
+
+namespace {
+
+// The text of an imported page: its paragraphs on lines of their own.
+QString importedText(const QByteArray& html) {
+  Imported im;
+  im.load(html);
+  QStringList paras;
+  QString cur;
+  for (int i = 0; i < im.doc.ItemCount(); ++i) {
+    const TCustomRVItemInfo* item = im.doc.GetItem(i);
+    if (i > 0 && im.doc.IsParaStart(i)) {
+      paras << cur;
+      cur.clear();
+    }
+    if (item->StyleNo >= 0)
+      cur += item->IsUnicode() ? RawToWideString(im.doc.GetItemTextRaw(i))
+                               : RawToWideString(AnsiToUnicode(1252, im.doc.GetItemTextRaw(i)));
+  }
+  if (im.doc.ItemCount() > 0) paras << cur;
+  return paras.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// Two inline boxes a browser draws apart (by their margins, borders or
+// padding, set in their style or by their class in the page's style block,
+// or a box the page makes a block) come in as two words; boxes drawn side
+// by side stay one word, as they show.
+TEST(HtmlImport, BoxesDrawnApartKeepTheirWordsApart) {
+  struct Case {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      // Drawn apart.
+      {"<span style=\"margin-right:4px\">protected</span><span>virtual</span>", "protected virtual"},
+      {"<span style=\"padding:0 3px\">a</span><span style=\"padding:0 3px\">b</span>", "a b"},
+      {"<code style=\"border:1px solid #ccc\">x</code><code>y</code>", "x y"},
+      {"a<span style=\"margin-left:1em\">b</span>", "a b"},
+      {"<b style=\"margin: 0 0.5em 0 0\">bold</b>next", "bold next"},
+      {"<span style=\"border-right-style:solid\">a</span>b", "a b"},
+      {"<span style=\"display:block\">a</span><span>b</span>c", "a\nbc"},
+      {"<style>span.mlabel { margin-right: 4px; padding: 2px 3px }</style>"
+       "<span class=\"mlabel\">protected</span><span class=\"mlabel\">virtual</span>",
+       "protected virtual"},
+      {"<style>/* lines */ .lineno{padding-right:4px;margin-right:9px} @media print { .x { margin:0 } }</style>"
+       "<pre><span class=\"lineno\">   39</span>namespace x\n<span class=\"lineno\">   40</span>{</pre>",
+       "   39 namespace x\n   40 {"},
+      {"<style>.a, em.b { margin-left: 6px }</style>x<em class=\"c b\">y</em>", "x y"},
+      // Drawn side by side: one word.
+      {"<b>bold</b><i>italic</i>", "bolditalic"},
+      {"<span style=\"margin:0\">a</span>b", "ab"},
+      {"<span style=\"border:1px\">a</span>b", "ab"},
+      {"<span style=\"border:2px none\">a</span>b", "ab"},
+      {"<span style=\"padding:0.1px\">a</span>b", "ab"},
+      {"<span style=\"margin-right:-4px;padding-right:4px\">a</span>b", "ab"},
+      {"<span style=\"margin-left:6px\">a</span>b", "ab"},
+      {"<span style=\"padding:2px 0\">a</span>b", "ab"},
+      {"<style>div.lineno { margin-right: 9px } .other span { margin: 9px }</style><span class=\"lineno\">a</span>b",
+       "ab"},
+      {"<span style=\"margin-right:4px\">a</span> b", "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(importedText(c.html).toStdString(), std::string(c.text));
+  }
+}
+
 // A blank written as a reference holds a line where it stands alone, as a
 // browser shows it ("<p>&nbsp;</p>" is an empty line, which the engine's
 // own HTML writes for a paragraph of blanks); elsewhere it is a blank like
