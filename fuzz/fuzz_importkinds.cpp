@@ -2,7 +2,7 @@
 // page could shape them, lying in the page's folder or sent as a download's
 // reply: nothing may crash, and what comes in is what the page took it for
 // (a picture the program's reader decodes or a drawing, a sound or a movie
-// by its first bytes). The first byte picks the use and where the file is;
+// by its first bytes, never a text). The first byte picks the use and where the file is;
 // the rest is the file.
 #include <cstdint>
 #include <cstdlib>
@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(LoadPictureData(held, &image) || held.contains("<svg"));
     } else {
       check(HeadIsKind(head, whole, use == 1 ? FileKind::Sound : FileKind::FlashMovie));
+      // A text never comes in as a sound or a movie, whatever it starts with.
+      check(!HeadIsText(head));
     }
   }
   CurrentSite = nullptr;

@@ -307,6 +307,19 @@ ImportFileArea::ImportFileArea(const QString& pageFile) : judge_(QString()) {
     realRoot_ = realPage_.isEmpty() ? QString() : slashed(parentOf(realPage_)) + ownFilesFolder(realPage_);
   }
   if (realFolder_.isEmpty() || realRoot_.isEmpty() || (pageOnly_ && realPage_.isEmpty())) folder_.clear(), root_.clear();
+  // The shared memory folder is a temporary folder like /tmp, though the
+  // site rule keeps to the system all of /dev that holds it: a page's own
+  // tree there is read as it is in /tmp, and nothing else of /dev.
+  const QString shm = slashed(QDir::cleanPath(g_systemRoot + QStringLiteral("/dev/shm")));
+  const QString realShm = realFolderOf(shm);
+  if (!root_.isEmpty() && !realShm.isEmpty() && within(root_, shm) && within(realRoot_, realShm)) {
+    judge_.AllowInSystemFolder(root_);
+    judge_.AllowInSystemFolder(realRoot_);
+    if (pageOnly_ && within(page_, shm) && within(realPage_, realShm)) {
+      judge_.AllowInSystemFolder(page_);
+      judge_.AllowInSystemFolder(realPage_);
+    }
+  }
 }
 
 bool ImportFileArea::holds(const QString& written, const QString& real, bool pageFolderOnly) const {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "model/dwModelUtil.h"
@@ -402,8 +403,12 @@ QString SiteFileJudge::judge(const QString& path) {
   const Seen& seen = look(path);
   QStringList forms{seen.written};
   if (!seen.real.isEmpty() && seen.real != seen.written) forms << seen.real;
-  for (const QString& p : forms)
-    if (systemFolder(p, f)) return kSystem;
+  for (const QString& p : forms) {
+    const bool allowed = std::any_of(allowedSystem_.cbegin(), allowedSystem_.cend(), [&](const QString& a) {
+      return a.endsWith(u'/') ? p.startsWith(a) && p.size() > a.size() : p == a;
+    });
+    if (!allowed && systemFolder(p, f)) return kSystem;
+  }
   // What the program made in this session's working folder or among the
   // previews: a file of its own standing at the name, never what a link
   // there leads to; or nothing yet (what it is about to write there).
@@ -424,6 +429,12 @@ QString SiteFileJudge::judge(const QString& path) {
   }
   if (seen.linked) return kLinked;
   return QString();
+}
+
+void SiteFileJudge::AllowInSystemFolder(const QString& path) {
+  if (path.isEmpty() || !path.startsWith(u'/') || allowedSystem_.contains(path)) return;
+  allowedSystem_ << path;
+  verdicts_.clear();
 }
 
 QString SiteFileJudge::Readable(const QString& stored, QString* why) {

@@ -88,6 +88,12 @@ class SiteFileJudge {
   // Whether this judge judges for siteFolder (as given or as resolved).
   bool JudgesFor(const QString& siteFolder) const;
 
+  // Lets through what lies at path (a file) or below it (a folder, ending
+  // in "/") though it lies in a system folder; every other rule still
+  // holds. For a page's own tree in the shared memory folder (/dev/shm),
+  // a temporary folder like /tmp whatever folder holds it.
+  void AllowInSystemFolder(const QString& path);
+
  private:
   struct Seen;
   // What one name of a real folder is, its own links followed.
@@ -116,6 +122,7 @@ class SiteFileJudge {
   QString folder_;       // as written (resolved as the system does), with "/"
   QString realFolder_;   // where its links lead, with "/"
   bool ownsHidden_ = true;  // false for the home folder and above
+  QStringList allowedSystem_;  // see AllowInSystemFolder
   struct Rules;
   std::unique_ptr<Rules> rules_;
   QHash<QString, QString> resolved_;

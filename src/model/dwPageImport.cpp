@@ -985,7 +985,8 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
       return false;
     }
     if (!HeadIsKind(head, headWhole, FileKind::Picture)) {
-      *why = QStringLiteral("not a picture: the import takes GIF, PNG, JPEG, BMP and icon files and SVG drawings");
+      *why = QStringLiteral("not a picture%1: the import takes GIF, PNG, JPEG, BMP and icon files and SVG drawings")
+                 .arg(HeadIsText(head) ? QStringLiteral(" but a text") : QString());
       return false;
     }
     if (!whole) {
@@ -1004,9 +1005,11 @@ bool takenAs(const QByteArray& bytes, bool whole, FileKind kind, QString* why, Q
   // A play list is text of addresses, which any list of links a user keeps
   // would pass for: a page's sound is a sound itself.
   if (HeadIsKind(head, kind == FileKind::Sound ? false : headWhole, kind)) return true;
+  // A text is told as one: its first letters may spell a sound's.
+  const QString text = HeadIsText(head) ? QStringLiteral(" but a text") : QString();
   *why = kind == FileKind::Sound
-             ? QStringLiteral("not a sound: the page's sound takes WAV, MIDI, RealAudio, AU, AIFF and MP3 files")
-             : QStringLiteral("not ") + FileKindName(kind);
+             ? QStringLiteral("not a sound%1: the page's sound takes WAV, MIDI, RealAudio, AU, AIFF and MP3 files").arg(text)
+             : QStringLiteral("not ") + FileKindName(kind) + text;
   return false;
 }
 

@@ -32,6 +32,11 @@ bool HeadIsKind(const QByteArray& head, bool whole, FileKind kind);
 // picture. False when the file cannot be read.
 bool FileIsKind(const QString& path, FileKind kind);
 
+// Whether bytes that start a file are text: UTF-8 (with or without a
+// byte-order mark) or UTF-16 after its mark, with no control character but
+// blanks and line ends. A text is none of the binary kinds above.
+bool HeadIsText(const QByteArray& head);
+
 // "a picture", "a sound" ... for messages.
 QString FileKindName(FileKind kind);
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <QUuid>
 
 #include <unistd.h>
 
@@ -285,6 +286,50 @@ TEST(ImportFiles, APageOutsideTheHomeFolderReadsItsOwnTreeOnly) {
     for (const QString& f : c.refused) {
       EXPECT_FALSE(area.Take(sys + f, &why).IsValid()) << f.toStdString();
       EXPECT_FALSE(why.isEmpty()) << f.toStdString();
+    }
+  }
+}
+
+// The shared temporary folders where they lie on this system: a page in one
+// reads its own tree there, the shared memory folder's too (the site rule
+// keeps the rest of /dev to the system), and never a sibling's.
+TEST(ImportFiles, APageInATemporaryFolderReadsItsOwnTreeThere) {
+  const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
+  QStringList made;
+  struct Remove {
+    QStringList* paths;
+    ~Remove() {
+      for (const QString& p : *paths) p.endsWith(u'/') ? void(QDir(p).removeRecursively()) : void(QFile::remove(p));
+    }
+  } remove{&made};
+  for (const QString top : {"/tmp/", "/var/tmp/", "/dev/shm/"}) {
+    SCOPED_TRACE(top.toStdString());
+    const QString mine = top + "tavolin-area-" + id + "/", other = top + "tavolin-other-" + id + "/";
+    const QString loose = top + "tavolin-loose-" + id + ".png", saved = top + "tavolin-saved-" + id + ".html";
+    const QString savedFiles = top + "tavolin-saved-" + id + "_files/";
+    made << mine << other << loose << saved << savedFiles;
+    for (const QString& f : {mine + "site/page.html", mine + "site/pic.png", mine + "style.css", other + "shot.png",
+                             loose, saved, savedFiles + "pic.png"})
+      ASSERT_TRUE(writeFile(f, "x")) << f.toStdString();
+    const struct {
+      QString page, root;
+      QStringList taken, refused;
+    } cases[] = {
+        {mine + "site/page.html", mine, {mine + "site/page.html", mine + "site/pic.png", mine + "style.css"},
+         {other + "shot.png", loose, saved}},
+        {saved, savedFiles, {saved, savedFiles + "pic.png"}, {mine + "style.css", other + "shot.png", loose}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.page.toStdString());
+      ImportFileArea area(c.page);
+      EXPECT_EQ(area.Root(), c.root);
+      QString why;
+      for (const QString& f : c.taken) EXPECT_TRUE(area.Take(f, &why).IsValid()) << f.toStdString() << ": " << why.toStdString();
+      for (const QString& f : c.refused) {
+        EXPECT_FALSE(area.Take(f, &why).IsValid()) << f.toStdString();
+        EXPECT_TRUE(why.startsWith("outside the folders the import reads") || why.startsWith("in a shared folder"))
+            << f.toStdString() << ": " << why.toStdString();
+      }
     }
   }
 }

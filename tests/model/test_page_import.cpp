@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/MediaBytes.h"
 #include "common/TestEnv.h"
 #include "model/ModelTestUtil.h"
 #include "model/ImportFiles.h"
@@ -481,10 +482,27 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
   ASSERT_TRUE(writeFile(x + "drawing.svg", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
                                            "width=\"30\" height=\"20\"><rect width=\"30\" height=\"20\"/></svg>"));
   ASSERT_TRUE(writeFile(x + "settings.xml", "<?xml version=\"1.0\"?><settings><svg/><pass>x</pass></settings>"));
-  ASSERT_TRUE(writeFile(x + "tune.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(28, '\0')));
+  ASSERT_TRUE(writeFile(x + "tune.wav", test::WaveFile()));
+  ASSERT_TRUE(writeFile(x + "tune.mp3", test::Mp3File()));
+  ASSERT_TRUE(writeFile(x + "frames.mp3", test::Mp3Frames(4)));
+  ASSERT_TRUE(writeFile(x + "tune.au", test::AuFile()));
+  ASSERT_TRUE(writeFile(x + "tune.aif", test::AiffFile()));
+  // Texts as Windows writes them (UTF-16 with a byte-order mark, UTF-8
+  // with one) and a text whose first letters spell an MP3 tag's.
+  const QString passwords = "passwords\r\nmail: hunter2\r\n";
+  QByteArray utf16le("\xFF\xFE", 2), utf16be("\xFE\xFF", 2);
+  for (const QChar ch : passwords) {
+    utf16le += char(ch.unicode() & 0xFF), utf16le += char(ch.unicode() >> 8);
+    utf16be += char(ch.unicode() >> 8), utf16be += char(ch.unicode() & 0xFF);
+  }
+  ASSERT_TRUE(writeFile(dir + "utf16le.txt", utf16le));
+  ASSERT_TRUE(writeFile(dir + "utf16be.txt", utf16be));
+  ASSERT_TRUE(writeFile(dir + "utf8bom.txt", "\xEF\xBB\xBF" + passwords.toUtf8()));
+  ASSERT_TRUE(writeFile(dir + "id3.txt", "ID3 tags to fix; card PIN 4711\n"));
   ASSERT_TRUE(writeFile(dir + "links.ram", "http://bank.example/statement\nhttps://mail.example/inbox\n"));
-  ASSERT_TRUE(writeFile(x + "tune.mid", QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14)));
-  ASSERT_TRUE(writeFile(x + "movie.swf", QByteArray("FWS\x06\x20\x00\x00\x00\x50\x00\x0F\xA0\x00\x00\x0B\xB8", 16)));
+  ASSERT_TRUE(writeFile(x + "tune.mid", test::MidiFile()));
+  ASSERT_TRUE(writeFile(x + "movie.swf", test::SwfFile()));
+  ASSERT_TRUE(writeFile(x + "notes.swf", "FWS: forward with standing orders\n"));
   const QString url = QUrl::fromLocalFile(x + "page.html").toString();
   const QString web = "http://127.0.0.1:9/";
   enum Use { Img, Button, BodyBack, BoxBack, CellBack, Sound, Movie };
@@ -501,7 +519,12 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
       {"text as page background", BodyBack, "../statement.txt", false, "not a picture"},
       {"text as box background", BoxBack, "../statement.txt", false, "not a picture"},
       {"text as cell background", CellBack, "../statement.txt", false, "not a picture"},
-      {"text as sound", Sound, "../statement.txt", false, "not a sound"},
+      {"text as sound", Sound, "../statement.txt", false, "not a sound but a text"},
+      {"utf-16le text as sound", Sound, "../utf16le.txt", false, "not a sound but a text"},
+      {"utf-16be text as sound", Sound, "../utf16be.txt", false, "not a sound but a text"},
+      {"utf-8 text with a byte-order mark as sound", Sound, "../utf8bom.txt", false, "not a sound but a text"},
+      {"text starting ID3 as sound", Sound, "../id3.txt", false, "not a sound but a text"},
+      {"text starting FWS as movie", Movie, "notes.swf", false, "not a Flash movie but a text"},
       {"text as movie", Movie, "../statement.txt", false, "not a Flash movie"},
       {"links as sound", Sound, "../links.ram", false, "not a sound"},
       {"text named as a picture", Img, "named.png", false, "not a picture"},
@@ -513,7 +536,8 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
       {"picture as movie", Movie, "pic.png", false, "not a Flash movie"},
       {"web reply that is text", Img, web + "router.conf", false, "the reply is not a picture"},
       {"web reply named as a picture", Img, web + "fake.png", false, "the reply is not a picture"},
-      {"web reply as sound", Sound, web + "fake.wav", false, "the reply is not a sound"},
+      {"web reply as sound", Sound, web + "fake.wav", false, "the reply is not a sound but a text"},
+      {"web reply of utf-16 text as sound", Sound, web + "notes.mp3", false, "the reply is not a sound but a text"},
       // Let through.
       {"picture", Img, "pic.png", true, ""},
       {"image button", Button, "pic.png", true, ""},
@@ -523,6 +547,10 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
       {"drawing", Img, "drawing.svg", true, ""},
       {"wave sound", Sound, "tune.wav", true, ""},
       {"MIDI sound", Sound, "tune.mid", true, ""},
+      {"MP3 sound", Sound, "tune.mp3", true, ""},
+      {"MP3 sound without a tag", Sound, "frames.mp3", true, ""},
+      {"AU sound", Sound, "tune.au", true, ""},
+      {"AIFF sound", Sound, "tune.aif", true, ""},
       {"movie", Movie, "movie.swf", true, ""},
       {"web picture", Img, web + "real.png", true, ""},
       {"web sound", Sound, web + "real.wav", true, ""},
@@ -553,7 +581,8 @@ TEST_F(PageImportTest, FilesComeInOnlyAsWhatThePageTakesThemFor) {
     net.bodies.insert(web + "fake.png", "<html><body>Not found</body></html>");
     net.bodies.insert(web + "fake.wav", "<html><body>Not found</body></html>");
     net.bodies.insert(web + "real.png", pictureBytes(12, 9));
-    net.bodies.insert(web + "real.wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + QByteArray(28, '\0'));
+    net.bodies.insert(web + "real.wav", test::WaveFile());
+    net.bodies.insert(web + "notes.mp3", "\xFF\xFEn\0o\0t\0e\0s\0");
     ASSERT_TRUE(page->ImportHtml(doc, &net));
     QString taken = page->GetBodyAttr("bgimage") + '\n' + page->GetBodyAttr("bgsound") + '\n';
     for (int i = 0; i < page->GetComponentCount(); ++i)
